@@ -1,0 +1,29 @@
+# The two set-up commands of a fresh machine: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+
+.PHONY: run test deps build build-test bench clean
+
+deps:
+	./scripts/install-deps
+
+build: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS)
+
+run: build
+	@mkdir -p out
+	cd out && ../build/cli/yol ../examples/tour.yol
+	@echo "yol: the run's log is above; its output files are in ./out"
+
+build-test: deps
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DYOL_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+
+test: build-test
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	./build/bench/yol_bench
+
+clean:
+	rm -rf build build-asan out

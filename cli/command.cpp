@@ -1,0 +1,1 @@
+// The yol command: runs a program file statement by statement.

@@ -1,0 +1,39 @@
+#include "dsup/module_frame.h"
+
+#include "host/loader.h"
+
+#ifndef YOL_MODULE_NAME
+#define YOL_MODULE_NAME "yol"
+#endif
+
+GlobalAnchor* v_global_gcb_anchor = nullptr;
+LoaderAnchor* v_global_pidb_anchor = nullptr;
+void* Exported_VyHandle = nullptr;
+
+namespace {
+// Each module tags its pool requests with a constant of its own.
+constexpr int32_t kModuleTag = 0x594F4C00;
+
+ModuleInfo vi_mcn = {{'Y', 'O', 'L', 'M', 'O', 'D', ' ', ' '}, 0x594F4C01u, "0.1", YOL_MODULE_NAME,
+                     "yol output delivery", {}};
+}  // namespace
+
+void* mcn_main(void* global_anchor, void* loader_anchor) {
+  v_global_gcb_anchor = static_cast<GlobalAnchor*>(global_anchor);
+  v_global_pidb_anchor = static_cast<LoaderAnchor*>(loader_anchor);
+  himodcn(nullptr);
+  Exported_VyHandle = v_global_gcb_anchor ? v_global_gcb_anchor->kernel : nullptr;
+  return &vi_mcn;
+}
+
+void* vmalcp_handler(Pool* pool, int64_t size, int32_t flags) {
+  return pool ? pool->allocate(pool, size, flags, __builtin_return_address(0), kModuleTag) : nullptr;
+}
+
+void* vmalloc_handler(Pool* pool, int64_t size, int32_t flags) {
+  return pool ? pool->allocate(pool, size, flags, __builtin_return_address(0), kModuleTag) : nullptr;
+}
+
+void vmfree_handler(Pool* pool, void* block, int64_t size, int32_t flags) {
+  if (pool) pool->free(pool, block, size, flags, kModuleTag);
+}

@@ -1,0 +1,109 @@
+// BASE.FACTORY: the class factory that `xobinit` yields. `find_class` answers
+// a class by name; `new_inst` finds a class and sends it `new` with the
+// placement and the other items the caller gave.
+#include <string>
+#include <vector>
+
+#include "host/classes.h"
+#include "host/host_classes.h"
+#include "host/selectors.h"
+
+namespace {
+struct FactoryData {
+  char package[32];
+  int32_t package_length;
+};
+
+const AttributeItem* find_item(int32_t count, const AttributeItem* items, int16_t id) {
+  for (int32_t i = 0; i < count; ++i)
+    if (items[i].id == id) return &items[i];
+  return nullptr;
+}
+
+Status find_class(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  const AttributeItem* name = find_item(count, items, attr::class_name);
+  AttributeItem* out = const_cast<AttributeItem*>(find_item(count, items, attr::result_object));
+  if (!name || !out) return st::bad_item;
+  std::string_view full = name->text_view();
+  std::string_view package = "base", cls = full;
+  if (auto dot = full.find('.'); dot != std::string_view::npos) {
+    package = full.substr(0, dot);
+    cls = full.substr(dot + 1);
+  } else if (const AttributeItem* pkg = find_item(count, items, attr::class_package)) {
+    package = pkg->text_view();
+  }
+  ClassRecord* rec = nullptr;
+  Status s = host_find_class(package, cls, &rec);
+  out->v.obj = failed(s) ? nullptr : rec->class_object;
+  return s;
+}
+
+Status new_inst(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  const AttributeItem* package = find_item(count, items, attr::class_package);
+  const AttributeItem* name = find_item(count, items, attr::class_name);
+  AttributeItem* out = const_cast<AttributeItem*>(find_item(count, items, attr::result_object));
+  if (!package || !name || !out) return st::bad_item;
+  out->v.obj = nullptr;
+  ClassRecord* rec = nullptr;
+  Status s = host_find_class(package->text_view(), name->text_view(), &rec);
+  if (failed(s)) return s;
+  std::vector<AttributeItem> args;
+  args.push_back(item_obj_out(0));
+  for (int32_t i = 0; i < count; ++i) {
+    int16_t id = items[i].id;
+    if (id != attr::class_package && id != attr::class_name && id != attr::result_object) args.push_back(items[i]);
+  }
+  s = call_fixed(rec->class_object, rec, sel::new_, static_cast<int32_t>(args.size()), args.data());
+  if (!failed(s)) out->v.obj = args[0].v.obj;
+  return s;
+}
+
+const MethodDeclaration kInstanceMethods[] = {{sel::find_class, 0, 0}, {sel::new_inst, 0, 0}};
+const char* const kModules[] = {"HOST    "};
+}  // namespace
+
+Status class_factory_setup(ClassRequest* request) {
+  if (!request->result) {
+    ClassDescription d{};
+    d.request = request;
+    d.instance_methods = kInstanceMethods;
+    d.instance_method_count = 2;
+    d.modules = kModules;
+    d.module_count = 1;
+    d.parent = "BASE.OBJECT";
+    d.package = "BASE";
+    d.package_length = 4;
+    d.class_name = "FACTORY";
+    d.class_length = 7;
+    d.instance_size = sizeof(FactoryData);
+    d.version = 701;
+    d.hash_size = 64;
+    Status s = xobmkcl(request, &d);
+    if (failed(s)) return s;
+  }
+  ClassRecord* cls = wobggcb();
+  Callable* c = nullptr;
+  virv2g(find_class, &c, sel::find_class, nullptr);
+  xobasse(request, sel::find_class, c, 1, cls);
+  virv2g(new_inst, &c, sel::new_inst, nullptr);
+  xobasse(request, sel::new_inst, c, 1, cls);
+  return 0;
+}
+
+Object* xobinit(TaskContext*) {
+  // One factory serves every context: it holds no per-context state.
+  static Object* factory = nullptr;
+  static ClassRecord* built_for = nullptr;
+  ClassRecord* rec = nullptr;
+  if (failed(host_find_class("base", "factory", &rec))) return nullptr;
+  if (factory && built_for == rec) return factory;
+  static struct {
+    Object header;
+    FactoryData data;
+  } storage;
+  storage = {};
+  factory = &storage.header;
+  *factory = Object{rec, nullptr, nullptr, 0};
+  built_for = rec;
+  return factory;
+}

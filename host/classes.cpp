@@ -1,0 +1,373 @@
+#include "host/classes.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "host/anchor.h"
+#include "host/host_classes.h"
+#include "host/log.h"
+#include "host/pools.h"
+#include "host/selectors.h"
+
+namespace {
+constexpr int32_t kHashSize = 64;
+
+struct ModuleEntry {
+  LookupFn lookup = nullptr;
+  void* handle = nullptr;
+  bool in_process = false;
+  bool initialised = false;
+  bool failed = false;
+  LoaderAnchor loader{};
+  std::string name;
+};
+
+struct Registry {
+  std::map<std::string, ClassRecord*> classes;  // "package.class", lower case
+  std::vector<std::unique_ptr<ClassRecord>> records;
+  std::vector<std::unique_ptr<ClassLayout>> layouts;
+  std::vector<std::unique_ptr<MethodEntry>> entries;
+  std::vector<std::unique_ptr<MethodEntry*[]>> bucket_arrays;
+  std::vector<std::unique_ptr<Callable>> callables;
+  std::vector<std::unique_ptr<char[]>> blocks;
+  std::map<std::string, std::string> routes;  // "package.class" or "package." -> module
+  std::map<std::string, std::unique_ptr<ModuleEntry>> modules;
+  ClassRecord* building = nullptr;
+  std::string module_dir;
+  bool defaults = false;
+};
+
+Registry& reg_raw() {
+  static Registry r;
+  return r;
+}
+
+// The registry, with the host's own classes and default routes installed.
+Registry& reg() {
+  Registry& r = reg_raw();
+  if (!r.defaults) {
+    r.defaults = true;
+    host_install_default_classes();
+  }
+  return r;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string module_key(std::string_view name) {
+  std::string n = lower(name);
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  return n;
+}
+
+void add_entry(ClassRecord* cls, int32_t selector, Callable* callable, ClassRecord* context) {
+  MethodEntry*& head = cls->buckets[selector & cls->hash_mask];
+  for (MethodEntry* e = head; e; e = e->next) {
+    if (e->selector == selector) {
+      e->callable = callable;
+      e->context = context;
+      return;
+    }
+  }
+  auto e = std::make_unique<MethodEntry>(MethodEntry{head, context, callable, selector});
+  head = e.get();
+  reg().entries.push_back(std::move(e));
+}
+
+void* zeroed_block(size_t size) {
+  auto block = std::make_unique<char[]>(size ? size : 1);
+  std::memset(block.get(), 0, size ? size : 1);
+  void* p = block.get();
+  reg().blocks.push_back(std::move(block));
+  return p;
+}
+
+// Runs the set-ups of the modules after the first that the class names, so
+// that each binds its own methods.
+void run_other_modules(ClassRequest* request, const std::string& first) {
+  ClassRecord* cls = request->result;
+  for (const auto& m : cls->layout->modules) {
+    if (m == first) continue;
+    LookupFn lookup = host_load_module(m);
+    if (!lookup) continue;  // an absent second module leaves its methods declared only
+    ClassRecord* saved = reg().building;
+    reg().building = cls;
+    ClassRequest* rp = request;
+    lookup(1, &rp);
+    reg().building = saved;
+  }
+}
+
+std::string route_of(const std::string& package, const std::string& cls) {
+  auto& routes = reg().routes;
+  auto it = routes.find(package + "." + cls);
+  if (it != routes.end()) return it->second;
+  it = routes.find(package + ".");
+  return it == routes.end() ? std::string() : it->second;
+}
+}  // namespace
+
+void host_set_module_dir(std::string_view dir) { reg().module_dir = std::string(dir); }
+
+std::string host_module_dir() {
+  if (!reg().module_dir.empty()) return reg().module_dir;
+  if (const char* env = std::getenv("YOL_MODULES")) return env;
+#ifdef YOL_DEFAULT_MODULE_DIR
+  return YOL_DEFAULT_MODULE_DIR;
+#else
+  return ".";
+#endif
+}
+
+void host_register_module(std::string_view module, LookupFn lookup) {
+  auto e = std::make_unique<ModuleEntry>();
+  e->lookup = lookup;
+  e->in_process = true;
+  e->name = module_key(module);
+  reg().modules[e->name] = std::move(e);
+}
+
+void host_catalog_route(std::string_view package, std::string_view cls, std::string_view module) {
+  reg().routes[lower(package) + "." + lower(cls)] = module_key(module);
+}
+
+LookupFn host_load_module(std::string_view module) {
+  std::string key = module_key(module);
+  auto& slot = reg().modules[key];
+  if (!slot) {
+    slot = std::make_unique<ModuleEntry>();
+    slot->name = key;
+  }
+  ModuleEntry& m = *slot;
+  if (m.failed) return nullptr;
+  if (!m.lookup && !m.in_process) {
+    std::string path = host_module_dir() + "/" + key + ".so";
+    m.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    MainFn main_fn = m.handle ? reinterpret_cast<MainFn>(dlsym(m.handle, "mcn_main")) : nullptr;
+    m.lookup = m.handle ? reinterpret_cast<LookupFn>(dlsym(m.handle, key.c_str())) : nullptr;
+    if (!m.handle || !main_fn || !m.lookup) {
+      const char* why = m.handle ? "it has no module entries" : dlerror();
+      host_log_error("Module " + key + " could not be loaded: " + (why ? why : "unknown reason") + ".");
+      m.failed = true;
+      m.lookup = nullptr;
+      return nullptr;
+    }
+    m.loader.module = m.name.c_str();
+    main_fn(host_anchor(), &m.loader);
+  }
+  if (!m.initialised) {
+    m.initialised = true;
+    m.lookup(0, nullptr);
+  }
+  return m.lookup;
+}
+
+void host_classes_reset() {
+  Registry& r = reg();
+  r.classes.clear();
+  r.records.clear();
+  r.layouts.clear();
+  r.entries.clear();
+  r.bucket_arrays.clear();
+  r.callables.clear();
+  r.blocks.clear();
+  r.routes.clear();
+  r.building = nullptr;
+  for (auto it = r.modules.begin(); it != r.modules.end();) {
+    if (it->second->in_process) {
+      it = r.modules.erase(it);
+    } else {
+      it->second->initialised = false;
+      it->second->failed = false;
+      ++it;
+    }
+  }
+  r.defaults = false;
+}
+
+Status host_find_class(std::string_view package, std::string_view cls, ClassRecord** out) {
+  if (out) *out = nullptr;
+  std::string pkg = lower(package), name = lower(cls);
+  std::string key = pkg + "." + name;
+  if (auto it = reg().classes.find(key); it != reg().classes.end()) {
+    if (out) *out = it->second;
+    return 0;
+  }
+  std::string module = route_of(pkg, name);
+  LookupFn lookup = module.empty() ? nullptr : host_load_module(module);
+  if (!lookup) {
+    wrmksub({std::string(cls), module.empty() ? std::string(package) : module});
+    return st::class_not_found;
+  }
+  ClassRequest request{};
+  request.factory = xobinit(nullptr);
+  request.class_name = cls.data();
+  request.class_length = static_cast<int32_t>(cls.size());
+  request.package_name = package.data();
+  request.package_length = static_cast<int32_t>(package.size());
+  ClassRequest* rp = &request;
+  Status s = lookup(1, &rp);
+  if (failed(s)) return s;
+  if (!request.result) return st::class_not_found;
+  run_other_modules(&request, module);
+  reg().classes[key] = request.result;
+  reg().classes[lower(request.result->layout->name)] = request.result;
+  if (out) *out = request.result;
+  return 0;
+}
+
+Status xobmkcl(ClassRequest* request, const ClassDescription* d) {
+  if (!request || !d) return st::make(0x80000001u);
+  if (request->result) return 0;
+  std::string_view parent_name = d->parent ? d->parent : "";
+  ClassRecord* parent = nullptr;
+  if (!parent_name.empty()) {
+    auto dot = parent_name.find('.');
+    if (dot == std::string_view::npos) return st::class_not_found;
+    Status s = host_find_class(parent_name.substr(0, dot), parent_name.substr(dot + 1), &parent);
+    if (failed(s)) return s;
+  }
+  auto layout = std::make_unique<ClassLayout>();
+  layout->package = std::string(d->package, static_cast<size_t>(d->package_length));
+  layout->class_name = std::string(d->class_name, static_cast<size_t>(d->class_length));
+  layout->name = layout->package + "." + layout->class_name;
+  layout->level_offset = static_cast<int32_t>(sizeof(Object));
+  layout->instance_size = d->instance_size;
+  layout->flags = d->flags;
+  for (int32_t i = 0; i < d->module_count; ++i) layout->modules.push_back(module_key(d->modules[i]));
+
+  auto rec = std::make_unique<ClassRecord>();
+  ClassRecord* cls = rec.get();
+  cls->layout = layout.get();
+  cls->parent = parent;
+  cls->hash_mask = kHashSize - 1;
+  auto buckets = std::make_unique<MethodEntry*[]>(kHashSize);
+  std::fill(buckets.get(), buckets.get() + kHashSize, nullptr);
+  cls->buckets = buckets.get();
+  if (parent) std::copy(std::begin(parent->fixed), std::end(parent->fixed), std::begin(cls->fixed));
+  cls->attributes.assign(d->attributes, d->attributes + d->attribute_count);
+  cls->shared_data = d->shared_size > 0 ? zeroed_block(static_cast<size_t>(d->shared_size)) : nullptr;
+  auto* meta = static_cast<Object*>(zeroed_block(sizeof(Object)));
+  meta->cls = cls;
+  cls->class_object = meta;
+  for (int32_t i = 0; i < d->class_method_count; ++i)
+    if (!d->class_methods[i].forward) add_entry(cls, d->class_methods[i].selector, nullptr, cls);
+  for (int32_t i = 0; i < d->instance_method_count; ++i)
+    if (!d->instance_methods[i].forward) add_entry(cls, d->instance_methods[i].selector, nullptr, cls);
+
+  reg().layouts.push_back(std::move(layout));
+  reg().bucket_arrays.push_back(std::move(buckets));
+  reg().records.push_back(std::move(rec));
+  request->result = cls;
+  reg().building = cls;
+  return 0;
+}
+
+ClassRecord* wobggcb() { return reg().building; }
+
+Status virv2g(MethodFn fn, Callable** out, int32_t selector, void* image) {
+  if (!out) return st::make(0x80000001u);
+  if (!fn) {
+    *out = nullptr;
+    return 0;
+  }
+  auto c = std::make_unique<Callable>(Callable{fn, image, selector});
+  *out = c.get();
+  reg().callables.push_back(std::move(c));
+  return 0;
+}
+
+Status xobasse(ClassRequest*, int32_t selector, Callable* callable, int32_t kind, ClassRecord* cls) {
+  if (!cls) return st::make(0x80000001u);
+  if (kind == 3) {
+    cls->accessors.emplace_back(selector, callable);
+    return 0;
+  }
+  add_entry(cls, selector, callable, cls);
+  if (selector >= 1 && selector <= 4 && callable) cls->fixed[selector - 1] = FixedSlot{callable, cls};
+  return 0;
+}
+
+Status wobmth(Object* object, ClassRecord* cls, int32_t selector, int32_t count, AttributeItem* items) {
+  ClassRecord* c = cls ? cls : (object ? object->cls : nullptr);
+  bool declared = false;
+  for (; c; c = c->parent) {
+    for (MethodEntry* e = c->buckets[selector & c->hash_mask]; e; e = e->next) {
+      if (e->selector != selector) continue;
+      if (e->callable)
+        return e->callable->code(object, e->context, e->callable->selector, count, items, e->callable);
+      declared = true;
+      break;
+    }
+  }
+  return declared ? 0 : st::no_method;
+}
+
+Status call_fixed(Object* object, ClassRecord* cls, int32_t selector, int32_t count, AttributeItem* items) {
+  if (!cls || selector < 1 || selector > 4) return st::no_method;
+  const FixedSlot& slot = cls->fixed[selector - 1];
+  if (!slot.callable) return st::no_method;
+  return slot.callable->code(object, slot.context, slot.callable->selector, count, items, slot.callable);
+}
+
+std::string_view wobsels(int32_t selector) {
+  const char* n = selector_name(selector);
+  return n ? std::string_view(n) : std::string_view();
+}
+
+void obj_ref_link(ObjectRef* ref, Object* object) {
+  ref->object = object;
+  ref->link = object ? object->references : nullptr;
+  if (object) object->references = ref;
+}
+
+void obj_ref_unlink(ObjectRef* ref) {
+  if (!ref || !ref->object) return;
+  for (ObjectRef** p = &ref->object->references; *p; p = &(*p)->link) {
+    if (*p == ref) {
+      *p = ref->link;
+      break;
+    }
+  }
+  ref->object = nullptr;
+  ref->link = nullptr;
+}
+
+void xobdepd(Object* object) {
+  ObjectRef* r = object ? object->references : nullptr;
+  while (r) {
+    ObjectRef* next = r->link;
+    r->object = nullptr;
+    r->link = nullptr;
+    r = next;
+  }
+  if (object) object->references = nullptr;
+}
+
+Status host_new_inst(std::string_view package, std::string_view cls, Object** out, const AttributeItem* placement,
+                     int32_t extra_count, const AttributeItem* extra) {
+  std::vector<AttributeItem> items;
+  items.push_back(item_text(attr::class_package, package));
+  items.push_back(item_text(attr::class_name, cls));
+  items.push_back(item_obj_out(attr::result_object));
+  if (placement) items.push_back(*placement);
+  for (int32_t i = 0; i < extra_count; ++i) items.push_back(extra[i]);
+  Status s = wobmth(xobinit(nullptr), nullptr, sel::new_inst, static_cast<int32_t>(items.size()), items.data());
+  if (out) *out = failed(s) ? nullptr : items[2].v.obj;
+  return s;
+}
+
+Status host_delete(Object* object, int32_t count, AttributeItem* items) {
+  if (!object) return 0;
+  return wobmth(object, nullptr, sel::delete_, count, items);
+}

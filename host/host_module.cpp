@@ -1,0 +1,35 @@
+// The host's own in-process module: the classes of package "base", and the
+// default routes of the class catalog.
+#include <cctype>
+#include <string_view>
+
+#include "host/host_classes.h"
+#include "host/log.h"
+
+namespace {
+bool same(std::string_view a, const ClassRequest* r) {
+  std::string_view b(r->class_name, static_cast<size_t>(r->class_length));
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+Status host_lookup(int32_t flag, ClassRequest** request) {
+  if (flag == 0) return 0;
+  ClassRequest* r = *request;
+  if (same("object", r)) return base_object_setup(r);
+  if (same("factory", r)) return class_factory_setup(r);
+  wrmksub({std::string(r->class_name, static_cast<size_t>(r->class_length)), "HOST"});
+  return st::class_not_found;
+}
+}  // namespace
+
+void host_install_default_classes() {
+  host_register_module("host", host_lookup);
+  host_catalog_route("base", "", "host");
+  host_catalog_route("yol", "", "quvyol");
+  host_catalog_route("template", "", "quvyol");
+  host_catalog_route("format", "", "quvyol");
+  host_catalog_route("yol", "statement", "quvyolt");
+}

@@ -1,0 +1,52 @@
+// The log: NOTE:/WARNING:/ERROR: lines, the line record that trace routines
+// format onto, the error log of statuses, and message substitutions.
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "host/status.h"
+
+enum class Severity { note, warning, error };
+
+// Where log lines go: a stream (standard error by default) or, for tests, a string.
+void host_log_set_stream(std::FILE* stream);
+void host_log_capture(std::string* sink);
+// Writes one line as it stands.
+void host_log_write(std::string_view line);
+// Writes "NOTE: ", "WARNING: " or "ERROR: " and the text.
+void host_log(Severity severity, std::string_view text);
+inline void host_log_note(std::string_view t) { host_log(Severity::note, t); }
+inline void host_log_warning(std::string_view t) { host_log(Severity::warning, t); }
+inline void host_log_error(std::string_view t) { host_log(Severity::error, t); }
+// Number of ERROR lines written since the last reset.
+int32_t host_log_error_count();
+void host_log_reset_counts();
+
+// The current log line: its text starts at the second byte of the buffer.
+struct LogLine {
+  char buffer[4097];
+  int32_t length;
+};
+LogLine* xplogl(int32_t which);
+void xpselec(int32_t which, int32_t how);
+// Formats onto the current log line (printf directives, plus %b for a counted
+// text given as length then pointer).
+Status xpsf(const char* format, int32_t length, ...);
+Status vxpsf(const char* format, int32_t length, va_list args);
+// Writes the current line out and clears it.
+Status xplflsh(int32_t which);
+Status xpopset(int32_t which, int32_t option, int32_t value);
+
+// Substitutions for the next message or error (%1, %2 ... in its text).
+void wrmksub(std::initializer_list<std::string> substitutions);
+// Writes the text of a status to the error log with the pending substitutions.
+Status xprrlog(int32_t kind, Status status);
+// The text of a status (with the pending substitutions applied, which are kept).
+std::string host_status_text(Status status);
+// Debug diagnostics, written only when the debug log is on.
+void xebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void host_debug_log(bool on);

@@ -1,0 +1,81 @@
+#include "host/messages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace {
+// Sorted by table, then number.
+constexpr Message kMessages[] = {
+    {580, 496, Severity::note, "STATGRAPHICS"},
+};
+
+struct StatusText {
+  uint32_t code;
+  const char* text;
+};
+
+constexpr StatusText kStatusTexts[] = {
+    {0x80000803u, "Out of memory."},
+    {0x80008001u, "The class has no method for this request."},
+    {0x80008002u, "The attribute is not set."},
+    {0x80008008u, "Class %1 was not found in module %2."},
+    {0x80008015u, "An unknown item was given."},
+    {0x8000200Du, "The number does not fit its field."},
+    {0x80122001u, "The output system has no session control block."},
+    {0x80122002u, "The output system has no task control block."},
+    {0x80122018u, "A stored stream could not be read."},
+    {0x80122019u, "A stream could not be written."},
+    {0x8012213Fu, "The request failed."},
+};
+}  // namespace
+
+const Message* host_message(int32_t table, int32_t number) {
+  for (const auto& m : kMessages)
+    if (m.table == table && m.number == number) return &m;
+  return nullptr;
+}
+
+std::string host_status_message(Status status) {
+  uint32_t code = static_cast<uint32_t>(status) & st::kMask;
+  for (const auto& t : kStatusTexts)
+    if ((t.code & st::kMask) == code) return t.text;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "Request failed with status 0x%08X.", static_cast<uint32_t>(status));
+  return buf;
+}
+
+Status xpmstr(int32_t table, int32_t number, char* buffer, int32_t capacity, int32_t* length) {
+  if (length) *length = 0;
+  const Message* m = host_message(table, number);
+  if (!m) return st::make(0x8001B009u);
+  int32_t n = static_cast<int32_t>(std::strlen(m->text));
+  if (capacity > 0 && buffer) {
+    n = std::min(n, capacity - 1);
+    std::memcpy(buffer, m->text, static_cast<size_t>(n));
+    buffer[n] = 0;
+  }
+  if (length) *length = n;
+  return 0;
+}
+
+Status xpmlog(int32_t table, int32_t number, std::initializer_list<std::string> substitutions) {
+  const Message* m = host_message(table, number);
+  if (!m) return st::make(0x8001B009u);
+  std::string text;
+  std::vector<std::string> subs(substitutions);
+  std::string_view t = m->text;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '%' && i + 1 < t.size() && t[i + 1] >= '1' && t[i + 1] <= '9') {
+      size_t k = static_cast<size_t>(t[i + 1] - '1');
+      if (k < subs.size()) text += subs[k];
+      ++i;
+    } else {
+      text += t[i];
+    }
+  }
+  host_log(m->severity, text);
+  return 0;
+}

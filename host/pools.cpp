@@ -1,0 +1,78 @@
+#include "host/pools.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+struct BlockHead {
+  BlockHead* prev;
+  BlockHead* next;
+  int64_t size;
+  int64_t pad;
+};
+static_assert(sizeof(BlockHead) % 16 == 0);
+
+namespace {
+void* allocate(Pool* pool, int64_t size, int32_t /*flags*/, const void* /*requester*/, int32_t /*tag*/) {
+  if (!pool || size < 0) return nullptr;
+  auto* head = static_cast<BlockHead*>(std::calloc(1, sizeof(BlockHead) + static_cast<size_t>(size)));
+  if (!head) return nullptr;
+  head->size = size;
+  head->next = pool->blocks;
+  if (pool->blocks) pool->blocks->prev = head;
+  pool->blocks = head;
+  pool->live_bytes += size;
+  return head + 1;
+}
+
+void release(Pool* pool, void* block, int64_t /*size*/, int32_t /*flags*/, int32_t /*tag*/) {
+  if (!pool || !block) return;
+  auto* head = static_cast<BlockHead*>(block) - 1;
+  if (head->prev) head->prev->next = head->next;
+  else pool->blocks = head->next;
+  if (head->next) head->next->prev = head->prev;
+  pool->live_bytes -= head->size;
+  std::free(head);
+}
+}  // namespace
+
+Pool* wmrpc(int64_t /*initial*/, int64_t extent, int32_t flags, TaskContext* owner) {
+  auto* pool = new (std::nothrow) Pool{};
+  if (!pool) return nullptr;
+  pool->allocate = allocate;
+  pool->free = release;
+  pool->owner = owner;
+  pool->extent = extent;
+  pool->flags = flags;
+  return pool;
+}
+
+int32_t xmpoold(Pool* pool) {
+  if (!pool) return 0;
+  BlockHead* b = pool->blocks;
+  while (b) {
+    BlockHead* next = b->next;
+    std::free(b);
+    b = next;
+  }
+  delete pool;
+  return 0;
+}
+
+void* pool_alloc(Pool* pool, int64_t size, int32_t flags) {
+  return pool ? pool->allocate(pool, size, flags, nullptr, 0) : nullptr;
+}
+
+void pool_free(Pool* pool, void* block) {
+  if (pool) pool->free(pool, block, 0, 0, 0);
+}
+
+void* xmrealc(Pool* pool, void* block, int64_t size) {
+  if (!block) return pool_alloc(pool, size);
+  auto* head = static_cast<BlockHead*>(block) - 1;
+  void* fresh = pool_alloc(pool, size);
+  if (!fresh) return nullptr;
+  std::memcpy(fresh, block, static_cast<size_t>(head->size < size ? head->size : size));
+  pool_free(pool, block);
+  return fresh;
+}

@@ -1,0 +1,30 @@
+#include "host/selectors.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+struct Named {
+  int32_t number;
+  const char* name;
+};
+
+// Sorted by number.
+constexpr Named kNames[] = {
+    {1, "set_attrs"},     {2, "get_attrs"},      {3, "new"},
+    {4, "delete"},        {118, "pool"},         {139, "task_context"},
+    {143, "class_package"}, {144, "result_object"}, {145, "find_class"},
+    {146, "class_name"},  {147, "new_inst"},     {164, "add"},
+    {175, "get"},         {179, "remove"},       {422, "add_output"},
+    {428, "end_output"},  {525, "presentation"}, {573, "delete_principal"},
+    {733, "setup"},       {766, "process_data"}, {1863, "delete_string_manager"},
+    {2535, "event_out"},
+};
+}  // namespace
+
+const char* selector_name(int32_t selector) {
+  auto it = std::lower_bound(std::begin(kNames), std::end(kNames), selector,
+                             [](const Named& n, int32_t s) { return n.number < s; });
+  if (it == std::end(kNames) || it->number != selector) return nullptr;
+  return it->name;
+}

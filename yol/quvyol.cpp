@@ -1,0 +1,65 @@
+// The class-lookup entry of the main module: answers class requests by
+// package and class name, compared ignoring case at exact length.
+#include <iterator>
+#include <string>
+
+#include "hostcm/strings.h"
+#include "host/log.h"
+#include "yol/setups.h"
+
+namespace {
+using SetupFn = Status (*)(ClassRequest*);
+
+struct ClassName {
+  const char* name;
+  SetupFn setup;  // null: the class's subsystem is not part of this module yet
+};
+
+// In the order they are compared.
+constexpr ClassName kYol[] = {
+    {"output", nullptr},       {"server", nullptr},         {"manager", nullptr},
+    {"matrix", nullptr},       {"equation", nullptr},       {"factoid", nullptr},
+    {"directory", nullptr},    {"dsuper", nullptr},         {"data", nullptr},
+    {"datatree", nullptr},     {"datalink", nullptr},       {"string_manager", nullptr},
+    {"output_helper", nullptr}, {"os_manager", nullptr},    {"ObjectStore", nullptr},
+    {"yol", yol},              {"exp_op", nullptr},         {"format", nullptr},
+};
+constexpr ClassName kTemplate[] = {
+    {"template", nullptr}, {"table", nullptr}, {"column", nullptr}, {"title", nullptr},
+    {"header", nullptr},   {"footer", nullptr}, {"tree", nullptr},  {"style", nullptr},
+};
+constexpr ClassName kFormat[] = {
+    {"quvreport", nullptr},
+    {"stream", nullptr},
+};
+
+bool equal(const char* literal, const char* text, int32_t length) {
+  return wzsteqn(literal, wzstlen(literal), text, length) == 1;
+}
+
+template <size_t N>
+const ClassName* match(const ClassName (&table)[N], const ClassRequest* r) {
+  for (const auto& c : table)
+    if (equal(c.name, r->class_name, r->class_length)) return &c;
+  return nullptr;
+}
+
+const ClassName* find(const ClassRequest* r) {
+  if (equal("yol", r->package_name, r->package_length)) return match(kYol, r);
+  if (equal("template", r->package_name, r->package_length)) return match(kTemplate, r);
+  if (equal("format", r->package_name, r->package_length)) return match(kFormat, r);
+  return nullptr;
+}
+}  // namespace
+
+Status quvyol(int32_t flag, ClassRequest** request) {
+  if (flag == 0) {
+    zyoli();
+    return 0;
+  }
+  ClassRequest* r = *request;
+  const ClassName* c = find(r);
+  if (c && c->setup) return c->setup(r);
+  wrmksub({std::string(r->class_name, static_cast<size_t>(r->class_length)), "QUVYOL"});
+  return st::class_not_found;
+}
