@@ -210,7 +210,8 @@ Status host_find_class(std::string_view package, std::string_view cls, ClassReco
     return st::class_not_found;
   }
   ClassRequest request{};
-  request.factory = xobinit(nullptr);
+  // The host's own classes are built without a factory: the factory is one of them.
+  request.factory = pkg == "base" ? nullptr : xobinit(nullptr);
   request.class_name = cls.data();
   request.class_length = static_cast<int32_t>(cls.size());
   request.package_name = package.data();

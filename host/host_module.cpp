@@ -1,5 +1,5 @@
-// The host's own in-process module: the classes of package "base", and the
-// default routes of the class catalog.
+// The host's own in-process module: the classes of packages "base" and
+// "collection", and the default routes of the class catalog.
 #include <cctype>
 #include <string_view>
 
@@ -20,6 +20,7 @@ Status host_lookup(int32_t flag, ClassRequest** request) {
   ClassRequest* r = *request;
   if (same("object", r)) return base_object_setup(r);
   if (same("factory", r)) return class_factory_setup(r);
+  if (same("associativearray", r)) return associative_array_setup(r);
   wrmksub({std::string(r->class_name, static_cast<size_t>(r->class_length)), "HOST"});
   return st::class_not_found;
 }
@@ -28,6 +29,7 @@ Status host_lookup(int32_t flag, ClassRequest** request) {
 void host_install_default_classes() {
   host_register_module("host", host_lookup);
   host_catalog_route("base", "", "host");
+  host_catalog_route("collection", "", "host");
   host_catalog_route("yol", "", "quvyol");
   host_catalog_route("template", "", "quvyol");
   host_catalog_route("format", "", "quvyol");

@@ -36,9 +36,14 @@ std::string subcontext_name(Session* session) {
   return name;
 }
 
+void free_preferences(SessionControlBlock* b, Session* session);
+
 // A block that exists without a server is rebuilt in place: everything but
-// its statement object and CRC table is cleared.
-void clear_for_rebuild(SessionControlBlock* b) {
+// its statement object and CRC table is cleared. What an earlier, failed start
+// allocated is released first so that nothing is lost.
+void clear_for_rebuild(SessionControlBlock* b, Session* session) {
+  free_preferences(b, session);
+  xmpoold(b->block_pool);
   Object* statement = b->statement;
   uint32_t* crc = b->crc_table;
   std::memset(static_cast<void*>(b), 0, sizeof *b);
@@ -186,7 +191,7 @@ SessionControlBlock* yoltini(TaskContext* context) {
     return nullptr;
   }
   if (b) {
-    clear_for_rebuild(b);
+    clear_for_rebuild(b, session);
   } else {
     b = static_cast<SessionControlBlock*>(pool_alloc(session->pool, sizeof(SessionControlBlock), 0x2006));
     if (!b) {

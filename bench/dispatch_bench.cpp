@@ -1,0 +1,51 @@
+// Cost of a method call through the class system, beside a C++ virtual call.
+#include <benchmark/benchmark.h>
+
+#include "host/classes.h"
+#include "host/tasks.h"
+#include "tests/support/class_builder.h"
+
+using namespace testing_support;
+
+namespace {
+int64_t g_counter = 0;
+
+Status bump(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  ++g_counter;
+  return 0;
+}
+
+struct Base {
+  virtual ~Base() = default;
+  virtual int call() = 0;
+};
+struct Mid : Base {
+  int call() override {
+    ++g_counter;
+    return 0;
+  }
+};
+struct Leaf : Mid {};
+
+void BM_wobmth_two_levels_up(benchmark::State& state) {
+  Session* s = host_session_begin("BENCH");
+  add_test_class({"BEN", "A", "BASE.OBJECT", 8, {{900, bump}}, {}});
+  add_test_class({"BEN", "B", "BEN.A", 8, {{901, bump}}, {}});
+  add_test_class({"BEN", "C", "BEN.B", 8, {{902, bump}}, {}});
+  Object* c = nullptr;
+  host_new_inst("ben", "c", &c, nullptr);
+  for (auto _ : state) benchmark::DoNotOptimize(wobmth(c, nullptr, 900, 0, nullptr));
+  host_delete(c);
+  host_session_end(s);
+  host_classes_reset();
+  clear_test_classes();
+}
+BENCHMARK(BM_wobmth_two_levels_up);
+
+void BM_virtual_call(benchmark::State& state) {
+  Leaf leaf;
+  Base* volatile p = &leaf;
+  for (auto _ : state) benchmark::DoNotOptimize(p->call());
+}
+BENCHMARK(BM_virtual_call);
+}  // namespace

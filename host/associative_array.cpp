@@ -1,0 +1,256 @@
+// COLLECTION.ASSOCIATIVEARRAY: items kept under keys. A key is a StringHandle
+// (compared by its pointer value), a counted text (compared by its bytes) or an
+// integer. `add` (164) stores a value item under its key, replacing any earlier
+// one; `get` (175) answers the stored item; `remove` (179) drops it. The array
+// keeps its own copy of text keys and of counted-text values; a nested list
+// (type 28) is kept as given, its items staying the caller's.
+#include <map>
+#include <memory_resource>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "host/classes.h"
+#include "host/host_classes.h"
+#include "host/pools.h"
+#include "host/selectors.h"
+
+namespace {
+// Pool blocks are aligned for any fundamental type.
+constexpr size_t kPoolAlignment = alignof(std::max_align_t);
+
+// Every byte the array holds comes from the object's pool: dropping the pool,
+// with or without a delete first, releases the whole array.
+class PoolResource final : public std::pmr::memory_resource {
+ public:
+  explicit PoolResource(Pool* pool) : pool_(pool) {}
+
+ private:
+  void* do_allocate(size_t bytes, size_t alignment) override {
+    void* block = alignment <= kPoolAlignment ? pool_alloc(pool_, static_cast<int64_t>(bytes)) : nullptr;
+    if (!block) throw std::bad_alloc();
+    return block;
+  }
+  void do_deallocate(void* block, size_t, size_t) override { pool_free(pool_, block); }
+  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+  Pool* pool_;
+};
+
+struct Entry {
+  using allocator_type = std::pmr::polymorphic_allocator<char>;
+  explicit Entry(const allocator_type& alloc) : bytes(alloc) {}
+  Entry(const Entry&) = delete;
+  Entry& operator=(const Entry&) = delete;
+
+  AttributeItem item{};
+  std::pmr::string bytes;  // the copy a counted-text value points at
+};
+
+enum class KeyKind { text, number, handle };
+
+struct Key {
+  KeyKind kind;
+  std::string_view text;
+  int64_t number;
+  const void* handle;
+};
+
+struct Store {
+  explicit Store(Pool* pool) : resource(pool), texts(&resource), numbers(&resource), handles(&resource) {}
+
+  PoolResource resource;
+  std::pmr::map<std::pmr::string, Entry, std::less<>> texts;
+  std::pmr::map<int64_t, Entry> numbers;
+  std::pmr::map<const void*, Entry> handles;
+};
+static_assert(alignof(Store) <= kPoolAlignment);
+
+struct ArrayData {
+  Store* store;
+};
+
+bool key_of(const AttributeItem& it, Key* key) {
+  *key = Key{KeyKind::number, {}, 0, nullptr};
+  switch (it.type) {
+    case ty::text:
+      if (!it.p.text && it.v.counted.len) return false;
+      key->kind = KeyKind::text;
+      key->text = it.text_view();
+      return true;
+    case ty::i16: key->number = it.v.i16; return true;
+    case ty::i32: key->number = it.v.i32; return true;
+    case ty::i64: key->number = it.v.i64; return true;
+    case ty::handle:
+      key->kind = KeyKind::handle;
+      key->handle = it.v.ptr;
+      return true;
+    default: return false;
+  }
+}
+
+template <class Map, class K>
+Entry* find_in(Map& map, const K& k) {
+  auto it = map.find(k);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+Entry* find(Store& store, const Key& key) {
+  switch (key.kind) {
+    case KeyKind::text: return find_in(store.texts, key.text);
+    case KeyKind::number: return find_in(store.numbers, key.number);
+    case KeyKind::handle: return find_in(store.handles, key.handle);
+  }
+  return nullptr;
+}
+
+// The entry of a key, made empty when the key is new. May throw bad_alloc.
+Entry& slot(Store& store, const Key& key) {
+  if (Entry* e = find(store, key)) return *e;
+  switch (key.kind) {
+    case KeyKind::text: return store.texts.try_emplace(std::pmr::string(key.text, &store.resource)).first->second;
+    case KeyKind::number: return store.numbers.try_emplace(key.number).first->second;
+    case KeyKind::handle: break;
+  }
+  return store.handles.try_emplace(key.handle).first->second;
+}
+
+bool erase(Store& store, const Key& key) {
+  switch (key.kind) {
+    case KeyKind::text: {
+      auto it = store.texts.find(key.text);
+      if (it == store.texts.end()) return false;
+      store.texts.erase(it);
+      return true;
+    }
+    case KeyKind::number: return store.numbers.erase(key.number) > 0;
+    case KeyKind::handle: break;
+  }
+  return store.handles.erase(key.handle) > 0;
+}
+
+// Checks the key item (item 0) of a call and gives the instance's store.
+Status prepare(Object* self, ClassRecord* context, int32_t count, const AttributeItem* items, int32_t needed,
+               Store** store, Key* key) {
+  *store = self ? data_of<ArrayData>(self, context)->store : nullptr;
+  if (!*store || count < needed || !items || !key_of(items[0], key)) return st::bad_item;
+  return 0;
+}
+
+Status put_value(Store& store, const Key& key, const AttributeItem& value) {
+  try {
+    // Copy the text first, so that a failure leaves any earlier value in place.
+    std::pmr::string copy(&store.resource);
+    if (value.type == ty::text) copy.assign(value.text_view());
+    Entry& e = slot(store, key);
+    e.bytes.swap(copy);
+    e.item = value;
+    e.item.status = 0;
+    if (value.type == ty::text) {
+      e.item.p.text = e.bytes.data();
+      e.item.v.counted.cap = e.item.v.counted.len;
+    }
+  } catch (const std::bad_alloc&) {
+    return st::out_of_memory;
+  }
+  return 0;
+}
+
+Status array_add(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Store* store = nullptr;
+  Key key{};
+  if (Status s = prepare(self, context, count, items, 2, &store, &key); failed(s)) return s;
+  const AttributeItem& value = items[1];
+  if (value.type == ty::text && !value.p.text && value.v.counted.len) return st::bad_item;
+  return put_value(*store, key, value);
+}
+
+Status array_get(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Store* store = nullptr;
+  Key key{};
+  if (Status s = prepare(self, context, count, items, 2, &store, &key); failed(s)) return s;
+  const Entry* e = find(*store, key);
+  if (!e) {
+    items[1].status = st::assoc_absent;
+    return st::assoc_absent;
+  }
+  items[1] = e->item;
+  return 0;
+}
+
+Status array_remove(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Store* store = nullptr;
+  Key key{};
+  if (Status s = prepare(self, context, count, items, 1, &store, &key); failed(s)) return s;
+  return erase(*store, key) ? 0 : st::assoc_absent;
+}
+
+Status array_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1 || !items) return st::bad_item;
+  items[0].id = 0;
+  items[0].type = ty::object;
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s)) return s;
+  Object* obj = items[0].v.obj;
+  void* place = pool_alloc(obj->pool, sizeof(Store));
+  if (!place) {
+    call_fixed(obj, obj->cls, sel::delete_, 0, nullptr);
+    items[0].v.obj = nullptr;
+    return st::out_of_memory;
+  }
+  data_of<ArrayData>(obj, context)->store = new (place) Store(obj->pool);
+  return s;
+}
+
+Status array_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  if (!self) return 0;
+  auto* data = data_of<ArrayData>(self, context);
+  if (Store* store = data->store) {
+    data->store = nullptr;
+    store->~Store();
+    pool_free(self->pool, store);
+  }
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+}
+
+const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
+const MethodDeclaration kInstanceMethods[] = {
+    {sel::delete_, 0, 0}, {sel::add, 0, 0}, {sel::get, 0, 0}, {sel::remove, 0, 0}};
+const char* const kModules[] = {"HOST    "};
+}  // namespace
+
+Status associative_array_setup(ClassRequest* request) {
+  if (!request->result) {
+    ClassDescription d{};
+    d.request = request;
+    d.class_methods = kClassMethods;
+    d.class_method_count = 1;
+    d.instance_methods = kInstanceMethods;
+    d.instance_method_count = 4;
+    d.modules = kModules;
+    d.module_count = 1;
+    d.parent = "BASE.OBJECT";
+    d.package = "COLLECTION";
+    d.package_length = 10;
+    d.class_name = "ASSOCIATIVEARRAY";
+    d.class_length = 16;
+    d.instance_size = sizeof(ArrayData);
+    d.version = 701;
+    d.hash_size = 64;
+    Status s = xobmkcl(request, &d);
+    if (failed(s)) return s;
+  }
+  ClassRecord* cls = wobggcb();
+  if (request->bound == 0) request->bound = 1;
+  const std::pair<int32_t, MethodFn> binds[] = {{sel::new_, array_new},
+                                                {sel::delete_, array_delete},
+                                                {sel::add, array_add},
+                                                {sel::get, array_get},
+                                                {sel::remove, array_remove}};
+  for (const auto& [selector, fn] : binds) {
+    Callable* c = nullptr;
+    virv2g(fn, &c, selector, request->image);
+    xobasse(request, selector, c, selector == sel::new_ ? 0 : 1, cls);
+  }
+  return 0;
+}

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "host/classes.h"
+#include "host/log.h"
+#include "host/pools.h"
+#include "host/tasks.h"
+#include "support/class_builder.h"
+
+using namespace testing_support;
+
+namespace {
+ClassRecord* g_seen_context = nullptr;
+int32_t g_seen_selector = 0;
+
+Status record_call(Object*, ClassRecord* ctx, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  g_seen_context = ctx;
+  g_seen_selector = selector;
+  return 7;
+}
+
+Status other_call(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 9; }
+
+class ClassSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_ = host_session_begin("T");
+    add_test_class({"TST", "A", "BASE.OBJECT", 16, {{900, record_call}, {903, record_call}}, {}});
+    add_test_class({"TST", "B", "TST.A", 16, {{904, other_call}}, {}});
+    add_test_class({"TST", "C", "TST.B", 16, {{901, nullptr}, {903, nullptr}}, {}});
+  }
+  void TearDown() override {
+    host_session_end(session_);
+    host_classes_reset();
+    clear_test_classes();
+  }
+  Object* make(const char* cls) {
+    Object* o = nullptr;
+    EXPECT_EQ(host_new_inst("tst", cls, &o, nullptr), 0);
+    return o;
+  }
+  Session* session_ = nullptr;
+};
+
+TEST_F(ClassSystem, DispatchReachesGrandparentWithItsContext) {
+  Object* c = make("c");
+  ClassRecord* a = nullptr;
+  ASSERT_EQ(host_find_class("tst", "a", &a), 0);
+  EXPECT_EQ(wobmth(c, nullptr, 900, 0, nullptr), 7);
+  EXPECT_EQ(g_seen_context, a);
+  EXPECT_EQ(g_seen_selector, 900);
+  EXPECT_EQ(c->cls->layout->name, "TST.C");
+  host_delete(c);
+}
+
+TEST_F(ClassSystem, DeclaredOnlySelectors) {
+  Object* c = make("c");
+  // Declared by C, implemented nowhere: answers 0.
+  EXPECT_EQ(wobmth(c, nullptr, 901, 0, nullptr), 0);
+  // Declared by C without a routine, implemented by A: A's routine runs.
+  EXPECT_EQ(wobmth(c, nullptr, 903, 0, nullptr), 7);
+  // Declared nowhere in the chain.
+  EXPECT_EQ(wobmth(c, nullptr, 902, 0, nullptr), st::no_method);
+  // Starting the walk at a given class skips the levels below it.
+  ClassRecord* b = nullptr;
+  ASSERT_EQ(host_find_class("tst", "b", &b), 0);
+  EXPECT_EQ(wobmth(c, b, 904, 0, nullptr), 9);
+  EXPECT_EQ(wobmth(c, b->parent, 904, 0, nullptr), st::no_method);
+  host_delete(c);
+}
+
+TEST_F(ClassSystem, UnknownClassAnswersNotFoundWithSubstitutions) {
+  Object* o = nullptr;
+  EXPECT_TRUE(status_is(host_new_inst("tst", "nosuch", &o, nullptr), st::class_not_found));
+  EXPECT_EQ(o, nullptr);
+}
+
+TEST_F(ClassSystem, MissingModuleIsALogLineNotACrash) {
+  std::string log;
+  host_log_capture(&log);
+  host_catalog_route("zz", "", "nosuchmodule");
+  Object* o = nullptr;
+  Status s = host_new_inst("zz", "thing", &o, nullptr);
+  host_log_capture(nullptr);
+  EXPECT_TRUE(status_is(s, st::class_not_found));
+  EXPECT_NE(log.find("ERROR: Module nosuchmodule could not be loaded"), std::string::npos) << log;
+  xprrlog(0, s);  // the caller reports it with the substitutions the lookup set
+}
+
+TEST_F(ClassSystem, PlacementPoolAndDeleteFreesTheInstance) {
+  Pool* pool = wmrpc(0, 1024, 0, nullptr);
+  AttributeItem placement = item_ptr(attr::pool, pool);
+  Object* o = nullptr;
+  ASSERT_EQ(host_new_inst("tst", "b", &o, &placement), 0);
+  EXPECT_EQ(o->pool, pool);
+  EXPECT_EQ(pool->live_bytes, static_cast<int64_t>(sizeof(Object)) + 16);
+  ObjectRef ref{};
+  obj_ref_link(&ref, o);
+  EXPECT_EQ(host_delete(o), 0);
+  EXPECT_EQ(ref.object, nullptr);  // references are cleared on delete
+  EXPECT_EQ(pool->live_bytes, 0);
+  xmpoold(pool);
+}
+
+TEST_F(ClassSystem, DeclaredAttributesByOffsetFlagBitsAndUnknownIds) {
+  add_test_class({"TST",
+                  "D",
+                  "BASE.OBJECT",
+                  16,
+                  {},
+                  {{10, 0, attraccess::read_write, ty::i32, 0, 0, 0},
+                   {11, 4, attraccess::read_write, ty::flag, 0, 0, 0},
+                   {12, 4, attraccess::read_write, ty::flag, 9, 0, 0}}});
+  Object* d = make("d");
+  AttributeItem set[] = {item_i32(10, 42), item_flag(11, 1), item_flag(12, 1)};
+  EXPECT_EQ(wobmth(d, nullptr, sel::set_attrs, 3, set), 0);
+  const auto* bytes = static_cast<const uint8_t*>(obj_data(d, d->cls)) + 4;
+  EXPECT_EQ(bytes[0], 0x80);  // bit 0 is the top bit of the first byte
+  EXPECT_EQ(bytes[1], 0x40);  // bit 9 is 0x40 of the second byte
+  AttributeItem get[] = {item_of(10, ty::i32), item_of(12, ty::flag), item_i64(77, 5)};
+  EXPECT_TRUE(status_is(wobmth(d, nullptr, sel::get_attrs, 3, get), st::attr_not_set));
+  EXPECT_EQ(get[0].v.i32, 42);
+  EXPECT_EQ(get[1].p.flag, 1);
+  EXPECT_TRUE(status_is(get[2].status, st::attr_not_set));
+  EXPECT_EQ(get[2].v.i64, 0);  // the value area of an unknown attribute is cleared
+  host_delete(d);
+}
+
+TEST(ClassModules, LoadsTheMainModuleByName) {
+  Session* s = host_session_begin("T");
+  ClassRecord* rec = nullptr;
+  ASSERT_EQ(host_find_class("YOL", "Yol", &rec), 0);
+  EXPECT_EQ(rec->layout->name, "YOL.YOL");
+  EXPECT_EQ(rec->parent->layout->name, "BASE.OBJECT");
+  host_session_end(s);
+  host_classes_reset();
+}
+}  // namespace

@@ -1,0 +1,65 @@
+// A session for tests of the main module: its lookup entry registered in
+// process, and small doubles of the classes of later subsystems that session
+// start creates (the destination server, the statement object, the string
+// manager), each counting what was done to it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "host/log.h"
+#include "host/tasks.h"
+#include "support/class_builder.h"
+#include "yol/control_blocks.h"
+#include "yol/setups.h"
+
+namespace testing_support {
+
+struct DoubleCounts {
+  int news = 0;
+  int deletes = 0;
+  int16_t last_delete_item = 0;
+};
+
+inline std::map<std::string, DoubleCounts>& double_counts() {
+  static std::map<std::string, DoubleCounts> c;
+  return c;
+}
+
+inline Status double_new(Object* self, ClassRecord* ctx, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  Status s = call_fixed(self, ctx->parent, sel::new_, n, items);
+  if (!failed(s)) ++double_counts()[ctx->layout->name].news;
+  return s;
+}
+
+inline Status double_delete(Object* self, ClassRecord* ctx, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  auto& c = double_counts()[ctx->layout->name];
+  ++c.deletes;
+  c.last_delete_item = n > 0 ? items[0].id : 0;
+  return call_fixed(self, ctx->parent, sel::delete_, 0, nullptr);
+}
+
+inline void add_double(const char* name) {
+  add_test_class({"YOL", name, "YOL.YOL", 64, {{sel::new_, double_new, 0}, {sel::delete_, double_delete, 1}}, {}});
+}
+
+class YolSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_register_module("quvyol", quvyol);
+    session_ = host_session_begin("T");
+  }
+  void TearDown() override {
+    if (session_) host_session_end(session_);
+    host_classes_reset();
+    clear_test_classes();
+    double_counts().clear();
+  }
+  // Registers the doubles a session start needs.
+  void with_doubles() {
+    add_double("SERVER");
+    add_double("STATEMENT");
+    add_double("STRING_MANAGER");
+  }
+  Session* session_ = nullptr;
+};
+
+}  // namespace testing_support
