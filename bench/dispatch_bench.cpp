@@ -20,7 +20,7 @@ struct Base {
   virtual int call() = 0;
 };
 struct Mid : Base {
-  int call() override {
+  __attribute__((noinline)) int call() override {
     ++g_counter;
     return 0;
   }
@@ -44,8 +44,11 @@ BENCHMARK(BM_wobmth_two_levels_up);
 
 void BM_virtual_call(benchmark::State& state) {
   Leaf leaf;
-  Base* volatile p = &leaf;
-  for (auto _ : state) benchmark::DoNotOptimize(p->call());
+  Base* p = &leaf;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(p);  // the compiler cannot know the dynamic type
+    benchmark::DoNotOptimize(p->call());
+  }
 }
 BENCHMARK(BM_virtual_call);
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/class_setup.h"
 #include "host/classes.h"
 #include "host/host_classes.h"
 #include "host/pools.h"
@@ -220,37 +221,12 @@ const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status associative_array_setup(ClassRequest* request) {
-  if (!request->result) {
-    ClassDescription d{};
-    d.request = request;
-    d.class_methods = kClassMethods;
-    d.class_method_count = 1;
-    d.instance_methods = kInstanceMethods;
-    d.instance_method_count = 4;
-    d.modules = kModules;
-    d.module_count = 1;
-    d.parent = "BASE.OBJECT";
-    d.package = "COLLECTION";
-    d.package_length = 10;
-    d.class_name = "ASSOCIATIVEARRAY";
-    d.class_length = 16;
-    d.instance_size = sizeof(ArrayData);
-    d.version = 701;
-    d.hash_size = 64;
-    Status s = xobmkcl(request, &d);
-    if (failed(s)) return s;
-  }
-  ClassRecord* cls = wobggcb();
-  if (request->bound == 0) request->bound = 1;
-  const std::pair<int32_t, MethodFn> binds[] = {{sel::new_, array_new},
-                                                {sel::delete_, array_delete},
-                                                {sel::add, array_add},
-                                                {sel::get, array_get},
-                                                {sel::remove, array_remove}};
-  for (const auto& [selector, fn] : binds) {
-    Callable* c = nullptr;
-    virv2g(fn, &c, selector, request->image);
-    xobasse(request, selector, c, selector == sel::new_ ? 0 : 1, cls);
-  }
-  return 0;
+  return setup_class(request,
+                     {"COLLECTION", "ASSOCIATIVEARRAY", "BASE.OBJECT", kModules, kClassMethods, kInstanceMethods, {},
+                      sizeof(ArrayData)},
+                     {{sel::new_, array_new, 0},
+                      {sel::delete_, array_delete, 1},
+                      {sel::add, array_add, 1},
+                      {sel::get, array_get, 1},
+                      {sel::remove, array_remove, 1}});
 }

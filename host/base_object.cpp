@@ -3,6 +3,7 @@
 // to the object and frees it; set_attrs and get_attrs serve declared attributes.
 #include <cstring>
 
+#include "host/class_setup.h"
 #include "host/classes.h"
 #include "host/host_classes.h"
 #include "host/pools.h"
@@ -144,33 +145,9 @@ const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status base_object_setup(ClassRequest* request) {
-  if (!request->result) {
-    ClassDescription d{};
-    d.request = request;
-    d.class_methods = kClassMethods;
-    d.class_method_count = 1;
-    d.instance_methods = kInstanceMethods;
-    d.instance_method_count = 3;
-    d.modules = kModules;
-    d.module_count = 1;
-    d.package = "BASE";
-    d.package_length = 4;
-    d.class_name = "OBJECT";
-    d.class_length = 6;
-    d.version = 701;
-    d.hash_size = 64;
-    Status s = xobmkcl(request, &d);
-    if (failed(s)) return s;
-  }
-  ClassRecord* cls = wobggcb();
-  const std::pair<int32_t, MethodFn> binds[] = {{sel::new_, base_new},
-                                                {sel::set_attrs, base_set_attrs},
-                                                {sel::get_attrs, base_get_attrs},
-                                                {sel::delete_, base_delete}};
-  for (const auto& [selector, fn] : binds) {
-    Callable* c = nullptr;
-    virv2g(fn, &c, selector, nullptr);
-    xobasse(request, selector, c, selector == sel::new_ ? 0 : 1, cls);
-  }
-  return 0;
+  return setup_class(request, {"BASE", "OBJECT", nullptr, kModules, kClassMethods, kInstanceMethods},
+                     {{sel::new_, base_new, 0},
+                      {sel::set_attrs, base_set_attrs, 1},
+                      {sel::get_attrs, base_get_attrs, 1},
+                      {sel::delete_, base_delete, 1}});
 }

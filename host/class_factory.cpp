@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/class_setup.h"
 #include "host/classes.h"
 #include "host/host_classes.h"
 #include "host/selectors.h"
@@ -63,31 +64,9 @@ const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status class_factory_setup(ClassRequest* request) {
-  if (!request->result) {
-    ClassDescription d{};
-    d.request = request;
-    d.instance_methods = kInstanceMethods;
-    d.instance_method_count = 2;
-    d.modules = kModules;
-    d.module_count = 1;
-    d.parent = "BASE.OBJECT";
-    d.package = "BASE";
-    d.package_length = 4;
-    d.class_name = "FACTORY";
-    d.class_length = 7;
-    d.instance_size = sizeof(FactoryData);
-    d.version = 701;
-    d.hash_size = 64;
-    Status s = xobmkcl(request, &d);
-    if (failed(s)) return s;
-  }
-  ClassRecord* cls = wobggcb();
-  Callable* c = nullptr;
-  virv2g(find_class, &c, sel::find_class, nullptr);
-  xobasse(request, sel::find_class, c, 1, cls);
-  virv2g(new_inst, &c, sel::new_inst, nullptr);
-  xobasse(request, sel::new_inst, c, 1, cls);
-  return 0;
+  return setup_class(request,
+                     {"BASE", "FACTORY", "BASE.OBJECT", kModules, {}, kInstanceMethods, {}, sizeof(FactoryData)},
+                     {{sel::find_class, find_class, 1}, {sel::new_inst, new_inst, 1}});
 }
 
 Object* xobinit(TaskContext*) {

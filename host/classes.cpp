@@ -92,6 +92,34 @@ void* zeroed_block(size_t size) {
   return p;
 }
 
+MethodEntry* own_entry(ClassRecord* cls, int32_t selector) {
+  for (MethodEntry* e = cls->buckets[selector & cls->hash_mask]; e; e = e->next)
+    if (e->selector == selector) return e;
+  return nullptr;
+}
+
+// Once every module has bound its methods, the class takes copies of what it
+// inherits, so that a call finds its routine at the first level it looks at.
+// The parent is final already, so its buckets hold everything above it. A
+// selector this class declares without a routine takes the inherited routine,
+// as the walk up the chain would find it.
+void finalize_class(ClassRecord* cls) {
+  ClassRecord* parent = cls->parent;
+  if (parent) {
+    for (int32_t b = 0; b <= parent->hash_mask; ++b) {
+      for (MethodEntry* e = parent->buckets[b]; e; e = e->next) {
+        MethodEntry* mine = own_entry(cls, e->selector);
+        if (!mine) add_entry(cls, e->selector, e->callable, e->context);
+        else if (!mine->callable && e->callable) {
+          mine->callable = e->callable;
+          mine->context = e->context;
+        }
+      }
+    }
+  }
+  cls->finalized = true;
+}
+
 // Runs the set-ups of the modules after the first that the class names, so
 // that each binds its own methods.
 void run_other_modules(ClassRequest* request, const std::string& first) {
@@ -221,6 +249,7 @@ Status host_find_class(std::string_view package, std::string_view cls, ClassReco
   if (failed(s)) return s;
   if (!request.result) return st::class_not_found;
   run_other_modules(&request, module);
+  if (!request.result->finalized) finalize_class(request.result);
   reg().classes[key] = request.result;
   reg().classes[lower(request.result->layout->name)] = request.result;
   if (out) *out = request.result;

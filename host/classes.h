@@ -124,6 +124,7 @@ struct ClassRecord {
   std::vector<std::pair<int32_t, Callable*>> accessors;  // attribute id -> accessor
   void* shared_data;
   Object* class_object;  // the receiver of class methods such as `new`
+  bool finalized;        // inherited methods copied in: a call looks at one level
 };
 
 // An instance. Word 0 its class, word 1 the head of the chain of references to

@@ -7,20 +7,24 @@
 #include "host/log.h"
 
 namespace {
-bool same(std::string_view a, const ClassRequest* r) {
-  std::string_view b(r->class_name, static_cast<size_t>(r->class_length));
+bool equal_nocase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
 }
 
+bool same(std::string_view package, std::string_view cls, const ClassRequest* r) {
+  return equal_nocase(package, std::string_view(r->package_name, static_cast<size_t>(r->package_length))) &&
+         equal_nocase(cls, std::string_view(r->class_name, static_cast<size_t>(r->class_length)));
+}
+
 Status host_lookup(int32_t flag, ClassRequest** request) {
   if (flag == 0) return 0;
   ClassRequest* r = *request;
-  if (same("object", r)) return base_object_setup(r);
-  if (same("factory", r)) return class_factory_setup(r);
-  if (same("associativearray", r)) return associative_array_setup(r);
+  if (same("base", "object", r)) return base_object_setup(r);
+  if (same("base", "factory", r)) return class_factory_setup(r);
+  if (same("collection", "associativearray", r)) return associative_array_setup(r);
   wrmksub({std::string(r->class_name, static_cast<size_t>(r->class_length)), "HOST"});
   return st::class_not_found;
 }

@@ -34,25 +34,7 @@ const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
 
 Status yol(ClassRequest* request) {
-  if (!request->result) {
-    ClassDescription d{};
-    d.request = request;
-    d.class_methods = kClassMethods;
-    d.class_method_count = 1;
-    d.modules = kModules;
-    d.module_count = 1;
-    d.parent = "BASE.OBJECT";
-    d.package = "YOL";
-    d.package_length = 3;
-    d.class_name = "YOL";
-    d.class_length = 3;
-    d.instance_size = sizeof(YolData);
-    d.flags = 3;
-    d.version = 701;
-    d.hash_size = 64;
-    Status s = xobmkcl(request, &d);
-    if (failed(s)) return s;
-  }
-  bind_methods(request, {{sel::new_, yol_new, 0}});
-  return 0;
+  return setup_class(request,
+                     {"YOL", "YOL", "BASE.OBJECT", kModules, kClassMethods, {}, {}, sizeof(YolData), 3},
+                     {{sel::new_, yol_new, 0}});
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "host/class_setup.h"
 #include "host/classes.h"
 
 struct SessionControlBlock;
@@ -19,13 +20,3 @@ inline bool yol_tracing(Object* self, const ClassRecord* context) {
   const auto* d = data_of<YolData>(self, context);
   return d->trace && (*d->trace & 1u);
 }
-
-struct MethodBinding {
-  int32_t selector;
-  MethodFn fn;
-  int32_t kind;  // 0 class method, 1 instance method, 3 accessor
-};
-
-// Steps 2 to 4 of every set-up: take the class under construction, mark the
-// request bound and bind each method of this module.
-void bind_methods(ClassRequest* request, std::initializer_list<MethodBinding> methods);

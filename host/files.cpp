@@ -1,0 +1,313 @@
+#include "host/files.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "host/libraries.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kCatalogVersion = 1;
+constexpr int kBusyMillis = 5000;
+constexpr int32_t kLongestRecord = 32767;
+
+struct Record {
+  int32_t id;
+  std::vector<unsigned char> bytes;
+};
+
+struct Place {
+  std::string library;
+  std::string catalog;
+};
+
+struct Request {
+  std::vector<Place> places;  // where to look, in order (writing uses the first)
+  std::string name;
+  std::string type;
+  int32_t direction = 0;
+  int32_t record_size = 0;
+};
+
+// Default places of member types whose blocks leave the library blank.
+struct DefaultPlace {
+  const char* type;
+  Place write;
+  std::vector<Place> read;
+};
+
+const std::vector<DefaultPlace>& default_places() {
+  static const std::vector<DefaultPlace> d = {
+      {"TRANTAB", {"QUVUSER", "PROFILE"}, {{"QUVUSER", "PROFILE"}, {"QUVHELP", "PROFILE"}}},
+  };
+  return d;
+}
+
+struct DbCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Db = std::unique_ptr<sqlite3, DbCloser>;
+
+struct StmtFinalizer {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+// A name field: trailing blanks (and zero bytes) dropped, upper-cased; false
+// when what is left breaks the name rule. An all-blank field gives "".
+bool field_name(const char* field, size_t size, std::string* out) {
+  while (size > 0 && (field[size - 1] == ' ' || field[size - 1] == '\0')) --size;
+  out->clear();
+  for (size_t i = 0; i < size; ++i) {
+    auto c = static_cast<unsigned char>(field[i]);
+    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    bool digit = c >= '0' && c <= '9';
+    if (!letter && !(digit && i > 0)) return false;
+    out->push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
+  }
+  return true;
+}
+
+Status parse_block(const FileNameBlock& b, Request* r) {
+  std::string library, catalog;
+  if (b.name_length < 1 || b.name_length > static_cast<int16_t>(sizeof b.name)) return file_st::bad_request;
+  if (b.direction != file_read && b.direction != file_write) return file_st::bad_request;
+  if (!field_name(b.library, sizeof b.library, &library) ||
+      !field_name(b.catalog, sizeof b.catalog, &catalog) ||
+      !field_name(b.name, static_cast<size_t>(b.name_length), &r->name) ||
+      !field_name(b.type, sizeof b.type, &r->type) || r->name.empty() || r->type.empty())
+    return file_st::bad_request;
+  r->direction = b.direction;
+  r->record_size = b.record_size > 0 ? b.record_size : kLongestRecord;
+  if (!library.empty()) {
+    if (catalog.empty()) return file_st::bad_request;
+    r->places = {{library, catalog}};
+    return 0;
+  }
+  for (const auto& d : default_places()) {
+    if (r->type != d.type) continue;
+    r->places = b.direction == file_write ? std::vector<Place>{d.write} : d.read;
+    return 0;
+  }
+  return file_st::bad_request;
+}
+
+// The catalog's file, or "" when its library is not known.
+std::string catalog_file(const Place& p) {
+  std::string dir = host_library_path(p.library);
+  if (dir.empty()) return {};
+  std::string file = p.catalog;
+  for (auto& c : file) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return (fs::path(dir) / (file + ".ycat")).string();
+}
+
+Status exec(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : file_st::io_failed;
+}
+
+Status prepare(sqlite3* db, const char* sql, Stmt* out) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) return file_st::io_failed;
+  out->reset(s);
+  return 0;
+}
+
+Status catalog_version(sqlite3* db, int* version) {
+  Stmt s;
+  if (failed(prepare(db, "PRAGMA user_version", &s))) return file_st::io_failed;
+  if (sqlite3_step(s.get()) != SQLITE_ROW) return file_st::io_failed;
+  *version = sqlite3_column_int(s.get(), 0);
+  return 0;
+}
+
+Status open_db(const std::string& file, bool write, Db* out) {
+  sqlite3* db = nullptr;
+  int flags = write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
+  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  out->reset(db);
+  if (rc != SQLITE_OK) return file_st::io_failed;
+  sqlite3_busy_timeout(db, kBusyMillis);
+  return 0;
+}
+
+// Makes a new catalog's tables; checks an existing catalog's version.
+Status prepare_catalog(sqlite3* db) {
+  if (failed(exec(db, "BEGIN IMMEDIATE"))) return file_st::io_failed;
+  int version = 0;
+  Status s = catalog_version(db, &version);
+  if (!failed(s) && version == 0) {
+    s = exec(db,
+             "CREATE TABLE entries(entry INTEGER PRIMARY KEY, name TEXT NOT NULL,"
+             " type TEXT NOT NULL, UNIQUE(name, type));"
+             "CREATE TABLE records(entry INTEGER NOT NULL, sequence INTEGER NOT NULL,"
+             " id INTEGER NOT NULL, bytes BLOB NOT NULL, PRIMARY KEY(entry, sequence));"
+             "PRAGMA user_version = 1");
+  } else if (!failed(s) && version != kCatalogVersion) {
+    s = file_st::io_failed;
+  }
+  if (failed(s) || failed(exec(db, "COMMIT"))) {
+    exec(db, "ROLLBACK");
+    return file_st::io_failed;
+  }
+  return 0;
+}
+
+// Loads an entry's records in order; st::entry_not_found when it is absent.
+Status load_entry(sqlite3* db, const Request& r, std::vector<Record>* records) {
+  int version = 0;
+  if (failed(catalog_version(db, &version)) || version != kCatalogVersion) return file_st::io_failed;
+  Stmt s;
+  if (failed(prepare(db,
+                     "SELECT r.id, r.bytes FROM entries e LEFT JOIN records r ON r.entry = e.entry"
+                     " WHERE e.name = ?1 AND e.type = ?2 ORDER BY r.sequence",
+                     &s)))
+    return file_st::io_failed;
+  sqlite3_bind_text(s.get(), 1, r.name.data(), static_cast<int>(r.name.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(s.get(), 2, r.type.data(), static_cast<int>(r.type.size()), SQLITE_TRANSIENT);
+  bool found = false;
+  int rc;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    found = true;
+    if (sqlite3_column_type(s.get(), 0) == SQLITE_NULL) continue;  // an entry without records
+    auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(s.get(), 1));
+    int n = sqlite3_column_bytes(s.get(), 1);
+    Record rec{static_cast<int32_t>(sqlite3_column_int64(s.get(), 0)), {}};
+    if (data && n > 0) rec.bytes.assign(data, data + n);
+    records->push_back(std::move(rec));
+  }
+  if (rc != SQLITE_DONE) return file_st::io_failed;
+  return found ? 0 : st::entry_not_found;
+}
+
+Status replace_entry(sqlite3* db, const Request& r, const std::vector<Record>& records) {
+  Stmt del_records, del_entry, add_entry, add_record;
+  if (failed(prepare(db,
+                     "DELETE FROM records WHERE entry IN"
+                     " (SELECT entry FROM entries WHERE name = ?1 AND type = ?2)",
+                     &del_records)) ||
+      failed(prepare(db, "DELETE FROM entries WHERE name = ?1 AND type = ?2", &del_entry)) ||
+      failed(prepare(db, "INSERT INTO entries(name, type) VALUES(?1, ?2)", &add_entry)) ||
+      failed(prepare(db, "INSERT INTO records(entry, sequence, id, bytes) VALUES(?1, ?2, ?3, ?4)",
+                     &add_record)))
+    return file_st::io_failed;
+  for (sqlite3_stmt* s : {del_records.get(), del_entry.get(), add_entry.get()}) {
+    sqlite3_bind_text(s, 1, r.name.data(), static_cast<int>(r.name.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, r.type.data(), static_cast<int>(r.type.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(s) != SQLITE_DONE) return file_st::io_failed;
+  }
+  sqlite3_int64 entry = sqlite3_last_insert_rowid(db);
+  int64_t sequence = 0;
+  for (const Record& rec : records) {
+    sqlite3_stmt* s = add_record.get();
+    sqlite3_reset(s);
+    sqlite3_bind_int64(s, 1, entry);
+    sqlite3_bind_int64(s, 2, ++sequence);
+    sqlite3_bind_int64(s, 3, rec.id);
+    if (rec.bytes.empty())
+      sqlite3_bind_zeroblob(s, 4, 0);  // a null pointer would bind NULL
+    else
+      sqlite3_bind_blob(s, 4, rec.bytes.data(), static_cast<int>(rec.bytes.size()), SQLITE_STATIC);
+    if (sqlite3_step(s) != SQLITE_DONE) return file_st::io_failed;
+  }
+  return 0;
+}
+}  // namespace
+
+struct HostFile {
+  Request request;
+  Db db;                        // writing: the catalog, kept open until the commit
+  std::vector<Record> records;  // reading: the entry; writing: what is to be stored
+  size_t next = 0;
+  Status failure = 0;           // writing: the first failed write
+};
+
+namespace {
+Status open_for_reading(HostFile* f) {
+  for (const Place& p : f->request.places) {
+    std::string file = catalog_file(p);
+    std::error_code ec;
+    if (file.empty() || !fs::exists(file, ec)) continue;
+    Db db;
+    if (failed(open_db(file, false, &db))) return file_st::io_failed;
+    if (failed(exec(db.get(), "BEGIN"))) return file_st::io_failed;
+    Status s = load_entry(db.get(), f->request, &f->records);
+    exec(db.get(), "COMMIT");
+    if (!status_is(s, st::entry_not_found)) return s;
+    f->records.clear();
+  }
+  return st::entry_not_found;
+}
+
+Status open_for_writing(HostFile* f) {
+  const Place& p = f->request.places.front();
+  if (host_library_read_only(p.library)) return file_st::read_only;
+  std::string file = catalog_file(p);
+  if (file.empty()) return file_st::io_failed;
+  std::error_code ec;
+  fs::create_directories(fs::path(file).parent_path(), ec);
+  if (ec) return file_st::io_failed;
+  if (failed(open_db(file, true, &f->db))) return file_st::io_failed;
+  return prepare_catalog(f->db.get());
+}
+}  // namespace
+
+Status xhoopen(const FileNameBlock* block, HostFile** file) {
+  if (!block || !file) return file_st::bad_request;
+  *file = nullptr;
+  auto f = std::make_unique<HostFile>();
+  Status s = parse_block(*block, &f->request);
+  if (failed(s)) return s;
+  s = f->request.direction == file_read ? open_for_reading(f.get()) : open_for_writing(f.get());
+  if (failed(s)) return s;
+  *file = f.release();
+  return 0;
+}
+
+Status xhoread(HostFile* file, void* buffer, int32_t capacity, int32_t* length, int32_t* id) {
+  if (length) *length = 0;
+  if (!file || (!buffer && capacity > 0) || capacity < 0) return file_st::bad_request;
+  if (file->request.direction != file_read) return file_st::wrong_direction;
+  if (file->next >= file->records.size()) return st::end_of_file;
+  const Record& rec = file->records[file->next++];
+  if (rec.bytes.size() > static_cast<size_t>(capacity)) return file_st::record_too_long;
+  if (!rec.bytes.empty()) std::memcpy(buffer, rec.bytes.data(), rec.bytes.size());
+  if (length) *length = static_cast<int32_t>(rec.bytes.size());
+  if (id) *id = rec.id;
+  return 0;
+}
+
+Status xhowrit(HostFile* file, const void* data, int32_t length, int32_t id) {
+  if (!file) return file_st::bad_request;
+  if (file->request.direction != file_write) return file_st::wrong_direction;
+  Status s = 0;
+  if (length < 0 || (!data && length > 0)) s = file_st::bad_request;
+  else if (length > file->request.record_size) s = file_st::record_too_long;
+  if (failed(s)) {
+    if (!failed(file->failure)) file->failure = s;
+    return s;
+  }
+  const auto* p = static_cast<const unsigned char*>(data);
+  file->records.push_back({id, std::vector<unsigned char>(p, p + length)});
+  return 0;
+}
+
+Status xhoclos(HostFile* file) {
+  if (!file) return file_st::bad_request;
+  std::unique_ptr<HostFile> f(file);
+  if (f->request.direction != file_write) return 0;
+  if (failed(f->failure)) return f->failure;
+  sqlite3* db = f->db.get();
+  if (failed(exec(db, "BEGIN IMMEDIATE"))) return file_st::io_failed;
+  if (failed(replace_entry(db, f->request, f->records)) || failed(exec(db, "COMMIT"))) {
+    exec(db, "ROLLBACK");
+    return file_st::io_failed;
+  }
+  return 0;
+}

@@ -1,0 +1,206 @@
+#include "host/files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/libraries.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+const FileNameBlock* ptr(const FileNameBlock& b) { return &b; }
+
+// QUVUSER and QUVHELP in fresh temporary directories.
+class CatalogFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/yol-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "help");
+    setenv("YOL_USER", (root_ / "user").c_str(), 1);
+    setenv("YOL_HELP", (root_ / "help").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("YOL_USER");
+    unsetenv("YOL_HELP");
+    host_libraries_end();
+    fs::remove_all(root_);
+  }
+
+  static FileNameBlock block(const char* library, const char* catalog, const char* name,
+                             int32_t direction, const char* type = "TRANTAB ") {
+    FileNameBlock b{};
+    std::memset(b.library, ' ', 8);
+    std::memset(b.catalog, ' ', 8);
+    std::memcpy(b.library, library, std::strlen(library));
+    std::memcpy(b.catalog, catalog, std::strlen(catalog));
+    b.name_length = static_cast<int16_t>(std::strlen(name));
+    std::memcpy(b.name, name, std::strlen(name));
+    std::memcpy(b.type, type, 8);
+    b.direction = direction;
+    b.record_size = 16;
+    return b;
+  }
+
+  // Writes an entry whose records are the given texts, ids 1, 2, ...
+  static Status write(const FileNameBlock& b, const std::vector<std::string>& records) {
+    HostFile* f = nullptr;
+    Status s = xhoopen(&b, &f);
+    if (failed(s)) return s;
+    int32_t id = 0;
+    for (const auto& r : records) xhowrit(f, r.data(), static_cast<int32_t>(r.size()), ++id);
+    return xhoclos(f);
+  }
+
+  // Reads an entry as "id:text" pieces, or the failure of the open.
+  static std::string read(const FileNameBlock& b) {
+    HostFile* f = nullptr;
+    Status s = xhoopen(&b, &f);
+    if (failed(s)) return "failed " + std::to_string(static_cast<uint32_t>(s));
+    std::string out;
+    char buffer[16];
+    int32_t length = 0, id = 0;
+    while ((s = xhoread(f, buffer, sizeof buffer, &length, &id)) == 0)
+      out += std::to_string(id) + ":" + std::string(buffer, static_cast<size_t>(length)) + " ";
+    EXPECT_EQ(s, st::end_of_file);
+    EXPECT_EQ(xhoclos(f), 0);
+    return out;
+  }
+
+  fs::path root_;
+};
+
+TEST_F(CatalogFiles, WritesAndReadsRecordsInOrderWithTheirIds) {
+  EXPECT_EQ(write(block("QUVUSER", "PROFILE", "danish", file_write), {"ab", "", "cde"}), 0);
+  EXPECT_TRUE(fs::exists(root_ / "user" / "profile.ycat"));
+  // Names compare without regard to case.
+  EXPECT_EQ(read(block("quvuser", "profile", "DANISH", file_read)), "1:ab 2: 3:cde ");
+  // The same name under another member type is another entry.
+  EXPECT_EQ(read(block("QUVUSER", "PROFILE", "DANISH", file_read, "SOURCE  ")),
+            "failed " + std::to_string(static_cast<uint32_t>(st::entry_not_found)));
+}
+
+TEST_F(CatalogFiles, RewritingReplacesAndAFailedWriteKeepsThePreviousVersion) {
+  FileNameBlock w = block("QUVUSER", "PROFILE", "T1", file_write);
+  ASSERT_EQ(write(w, {"old", "older"}), 0);
+  ASSERT_EQ(write(w, {"new"}), 0);
+  FileNameBlock r = block("QUVUSER", "PROFILE", "T1", file_read);
+  EXPECT_EQ(read(r), "1:new ");
+
+  HostFile* f = nullptr;
+  ASSERT_EQ(xhoopen(&w, &f), 0);
+  EXPECT_EQ(xhowrit(f, "lost", 4, 1), 0);
+  EXPECT_EQ(xhowrit(f, "seventeen bytes!!", 17, 2), file_st::record_too_long);
+  EXPECT_EQ(xhoclos(f), file_st::record_too_long);
+  EXPECT_EQ(read(r), "1:new ");
+}
+
+TEST_F(CatalogFiles, DefaultPlaceOfTablesIsTheUserProfileThenTheHelpLibrary) {
+  // A table only in the help library is found there.
+  ASSERT_EQ(write(block("QUVUSER", "PROFILE", "SHIPPED", file_write), {"h"}), 0);
+  fs::rename(root_ / "user" / "profile.ycat", root_ / "help" / "profile.ycat");
+  EXPECT_EQ(read(block("", "", "SHIPPED", file_read)), "1:h ");
+  // Written with a blank library: QUVUSER.PROFILE, read before the help library.
+  ASSERT_EQ(write(block("", "", "MINE", file_write), {"u"}), 0);
+  ASSERT_EQ(write(block("", "", "SHIPPED", file_write), {"own"}), 0);
+  EXPECT_EQ(read(block("QUVUSER", "PROFILE", "MINE", file_read)), "1:u ");
+  EXPECT_EQ(read(block("", "", "SHIPPED", file_read)), "1:own ");
+  EXPECT_EQ(read(block("QUVHELP", "PROFILE", "SHIPPED", file_read)), "1:h ");
+  EXPECT_EQ(read(block("", "", "NEITHER", file_read)),
+            "failed " + std::to_string(static_cast<uint32_t>(st::entry_not_found)));
+  // The help library is never written.
+  HostFile* f = nullptr;
+  EXPECT_EQ(xhoopen(ptr(block("QUVHELP", "PROFILE", "X", file_write)), &f), file_st::read_only);
+}
+
+TEST_F(CatalogFiles, BadRequestsAnswerClearFailures) {
+  HostFile* f = nullptr;
+  struct Case {
+    FileNameBlock b;
+    Status expected;
+  };
+  FileNameBlock long_name = block("QUVUSER", "PROFILE", "A", file_read);
+  long_name.name_length = 33;
+  FileNameBlock no_direction = block("QUVUSER", "PROFILE", "A", 3);
+  const Case cases[] = {
+      {block("../x", "PROFILE", "A", file_write), file_st::bad_request},
+      {block("QUVUSER", "PRO/FILE", "A", file_write), file_st::bad_request},
+      {block("QUVUSER", "PROFILE", "A'; DROP", file_write), file_st::bad_request},
+      {block("QUVUSER", "PROFILE", "1ABC", file_write), file_st::bad_request},
+      {block("QUVUSER", "", "A", file_write), file_st::bad_request},
+      {block("", "", "A", file_write, "OTHER   "), file_st::bad_request},
+      {long_name, file_st::bad_request},
+      {no_direction, file_st::bad_request},
+      {block("NOSUCH", "PROFILE", "A", file_read), st::entry_not_found},
+      {block("QUVUSER", "PROFILE", "ABSENT", file_read), st::entry_not_found},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(xhoopen(&c.b, &f), c.expected) << std::string(c.b.name, 8);
+    EXPECT_EQ(f, nullptr);
+  }
+  EXPECT_FALSE(fs::exists(root_ / "x"));
+  EXPECT_EQ(xhoopen(nullptr, &f), file_st::bad_request);
+  EXPECT_EQ(xhoclos(nullptr), file_st::bad_request);
+}
+
+TEST_F(CatalogFiles, DirectionsAndRecordSizesAreChecked) {
+  FileNameBlock w = block("QUVUSER", "PROFILE", "T2", file_write);
+  ASSERT_EQ(write(w, {"0123456789abcdef"}), 0);
+  HostFile* f = nullptr;
+  ASSERT_EQ(xhoopen(ptr(block("QUVUSER", "PROFILE", "T2", file_read)), &f), 0);
+  char small[4];
+  int32_t length = -1, id = 0;
+  EXPECT_EQ(xhowrit(f, "x", 1, 1), file_st::wrong_direction);
+  EXPECT_EQ(xhoread(f, small, sizeof small, &length, &id), file_st::record_too_long);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(xhoread(f, small, sizeof small, &length, &id), st::end_of_file);
+  EXPECT_EQ(xhoclos(f), 0);
+
+  ASSERT_EQ(xhoopen(&w, &f), 0);
+  EXPECT_EQ(xhoread(f, small, sizeof small, &length, &id), file_st::wrong_direction);
+  EXPECT_EQ(xhoclos(f), 0);
+}
+
+TEST_F(CatalogFiles, AFileThatIsNoCatalogIsAFailureNotAnEmptyCatalog) {
+  fs::create_directories(root_ / "user");
+  std::ofstream(root_ / "user" / "profile.ycat") << "this is not a catalog at all, just text";
+  HostFile* f = nullptr;
+  EXPECT_EQ(xhoopen(ptr(block("QUVUSER", "PROFILE", "A", file_read)), &f), file_st::io_failed);
+  EXPECT_EQ(xhoopen(ptr(block("QUVUSER", "PROFILE", "A", file_write)), &f), file_st::io_failed);
+}
+
+TEST(Libraries, KnownLibrariesAndTheRunsWorkDirectory) {
+  setenv("YOL_USER", "/some/where", 1);
+  EXPECT_EQ(host_library_path("quvuser"), "/some/where");
+  unsetenv("YOL_USER");
+  const char* home = getenv("HOME");
+  const std::string saved = home ? home : "";
+  setenv("HOME", "/home/tester", 1);
+  EXPECT_EQ(host_library_path("QUVUSER"), "/home/tester/.local/share/yol/user");
+  if (home) setenv("HOME", saved.c_str(), 1);
+  else unsetenv("HOME");
+  unsetenv("YOL_HELP");
+  EXPECT_EQ(host_library_path("QUVHELP"), "");
+  EXPECT_EQ(host_library_path("MYLIB"), "");
+  EXPECT_TRUE(host_library_read_only("QuvHelp"));
+  EXPECT_FALSE(host_library_read_only("WORK"));
+
+  std::string work = host_library_path("WORK");
+  ASSERT_FALSE(work.empty());
+  EXPECT_TRUE(fs::is_directory(work));
+  EXPECT_EQ(host_library_path("work"), work);
+  std::ofstream(fs::path(work) / "scratch") << "x";
+  host_libraries_end();
+  EXPECT_FALSE(fs::exists(work));
+  std::string again = host_library_path("WORK");
+  EXPECT_TRUE(fs::is_directory(again));
+  host_libraries_end();
+}
+}  // namespace
