@@ -67,7 +67,7 @@ TreeNode* ztrebdf(TreeNode** root, TreeNode* node, int32_t key_length, int32_t k
   TreeNode** point_link = root;
   TreeNode** link = root;
   while (TreeNode* cur = *link) {
-    if (depth == kMaxDepth) return nullptr;
+    if (depth == kMaxDepth || cur->balance < -1 || cur->balance > 1) return nullptr;
     int32_t c = compare(node, cur, key_length, key_offset);
     if (c == 0) return cur;
     if (cur->balance != 0) {

@@ -17,7 +17,7 @@ using TreeCompare = int32_t (*)(const TreeNode* a, const TreeNode* b, int32_t ke
 // bytes as unsigned bytes (a key length of 0 makes every key equal). Answers
 // node once inserted, or the node that already holds an equal key (node is then
 // not inserted). Null only for a null root reference or node, a negative key
-// offset, or a tree too deep to be balanced (damaged links).
+// offset, or a damaged tree (too deep to be balanced, or a balance outside -1..1).
 TreeNode* ztrebdf(TreeNode** root, TreeNode* node, int32_t key_length, int32_t key_offset,
                   TreeCompare compare);
 
