@@ -1,1 +1,139 @@
 // The yol command: runs a program file statement by statement.
+#include "cli/command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include "cli/program_run.h"
+#include "cli/statement_table.h"
+#include "cli/texts.h"
+#include "host/classes.h"
+#include "host/libraries.h"
+#include "host/log.h"
+#include "host/macros.h"
+#include "host/options.h"
+#include "host/tasks.h"
+#include "host/titles.h"
+
+namespace {
+// Reads a whole file; false with the reason when it cannot.
+bool read_file(const std::string& path, std::string* text, std::string* reason) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
+  bool ok = !std::ferror(file);
+  if (!ok) *reason = std::strerror(errno);
+  std::fclose(file);
+  return ok;
+}
+
+std::string base_name(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The run's own state starts and ends empty, so that runs in one process do
+// not see each other's symbols, titles or options.
+void reset_run_state() {
+  host_macros_reset();
+  host_titles_reset();
+  host_options_reset();
+}
+
+// Whether two paths name one existing file (opening the log must not empty the program).
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ignored;
+  return std::filesystem::equivalent(a, b, ignored);
+}
+
+int usage_error(const std::string& text) {
+  std::fprintf(stderr, "ERROR: %s\n%s\n", text.c_str(), texts::usage_line().c_str());
+  return exit_status::usage;
+}
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  CommandLine line;
+  for (int i = 1; i < argc && line.error.empty(); ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      line.help = true;
+    } else if (arg == "--version") {
+      line.version = true;
+    } else if (arg == "--log") {
+      if (i + 1 >= argc || std::string_view(argv[i + 1]).empty())
+        line.error = texts::log_needs_file();
+      else
+        line.log = argv[++i];
+    } else if (arg.rfind("--log=", 0) == 0) {
+      line.log = std::string(arg.substr(6));
+      if (line.log.empty()) line.error = texts::log_needs_file();
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      line.error = texts::unknown_argument(arg);
+    } else if (!line.program.empty()) {
+      line.error = texts::many_programs();
+    } else {
+      line.program = std::string(arg);
+    }
+  }
+  if (line.error.empty() && !line.help && !line.version && line.program.empty()) line.error = texts::no_program();
+  return line;
+}
+
+int run_program_file(const std::string& path, const StatementTable& table) {
+  std::string program;
+  std::string reason;
+  if (!read_file(path, &program, &reason)) {
+    host_log_error(texts::program_not_read(path, reason));
+    return exit_status::usage;
+  }
+  const std::string file = base_name(path);
+  reset_run_state();
+  host_log_reset_counts();
+  Session* session = host_session_begin("YOL");
+  int32_t failed = ProgramRun(file, program, table).run();
+  host_session_end(session);
+  host_classes_reset();
+  host_libraries_end();
+  reset_run_state();
+  bool clean = failed == 0 && host_log_error_count() == 0;
+  host_log_note(clean ? texts::run_clean(file) : texts::run_failed(file, failed));
+  return clean ? exit_status::clean : exit_status::failed;
+}
+
+int yol_main(int argc, const char* const* argv) {
+  CommandLine line = parse_command_line(argc, argv);
+  if (line.help) {
+    std::fputs(texts::usage().c_str(), stdout);
+    return exit_status::clean;
+  }
+  if (line.version) {
+    std::puts(texts::version().c_str());
+    return exit_status::clean;
+  }
+  if (!line.error.empty()) return usage_error(line.error);
+  std::FILE* log = nullptr;
+  if (!line.log.empty()) {
+    if (same_file(line.log, line.program)) return usage_error(texts::log_is_program(line.log));
+    log = std::fopen(line.log.c_str(), "w");
+    if (!log) {
+      std::fprintf(stderr, "ERROR: %s\n", texts::log_not_opened(line.log, std::strerror(errno)).c_str());
+      return exit_status::usage;
+    }
+    host_log_set_stream(log);
+  }
+  int status = run_program_file(line.program, standard_statements());
+  if (log) {
+    host_log_set_stream(nullptr);
+    std::fclose(log);
+  }
+  return status;
+}

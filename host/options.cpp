@@ -1,60 +1,111 @@
 #include "host/options.h"
 
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <cstring>
 #include <map>
 
 namespace {
-struct Known {
-  const char* name;
-  int32_t number;
-};
-constexpr Known kKnown[] = {
-    {"DEBUG", option::debug},
-    {"VALIDVARNAME", 0},
-    {"TEXTURELOC", 0},
-    {"LINESIZE", 0},
-    {"PAGESIZE", 0},
-    {"CENTER", 0},
-    {"NOCENTER", 0},
-    {"DATE", 0},
-    {"NODATE", 0},
-    {"NUMBER", 0},
-    {"NONUMBER", 0},
+constexpr int64_t kNone = 0;
+constexpr OptionInfo kKnown[] = {
+    {"DEBUG", option::debug, OptionKind::text, kNone, kNone, false},
+    {"VALIDVARNAME", 0, OptionKind::text, kNone, kNone, false},
+    {"TEXTURELOC", 0, OptionKind::text, kNone, kNone, false},
+    {"LINESIZE", 0, OptionKind::number, 64, 256, false},
+    {"PAGESIZE", 0, OptionKind::number, 15, 32767, false},
+    {"CENTER", 0, OptionKind::flag, kNone, kNone, true},
+    {"DATE", 0, OptionKind::flag, kNone, kNone, true},
+    {"NUMBER", 0, OptionKind::flag, kNone, kNone, true},
 };
 
-std::map<std::string, std::string>& values() {
-  static std::map<std::string, std::string> v;
+struct Values {
+  std::map<std::string, std::string> texts;
+  std::map<std::string, bool> flags;
+};
+
+Values& values() {
+  static Values v;
   return v;
 }
 
 std::string upper(std::string_view s) {
   std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (auto& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
 }
 
-const Known* find_known(std::string_view name) {
-  std::string n = upper(name);
+const OptionInfo* find_exact(std::string_view upper_name) {
   for (const auto& k : kKnown)
-    if (n == k.name) return &k;
+    if (upper_name == k.name) return &k;
   return nullptr;
+}
+
+// A whole number within the option's range, written back in its plain form.
+bool whole_number(const OptionInfo& info, std::string_view text, std::string* out) {
+  int64_t n = 0;
+  const char* begin = text.data();
+  const char* end = text.data() + text.size();
+  if (begin != end && *begin == '+') ++begin;
+  auto result = std::from_chars(begin, end, n);
+  if (result.ec != std::errc() || result.ptr != end || n < info.min || n > info.max) return false;
+  *out = std::to_string(n);
+  return true;
 }
 }  // namespace
 
-Status host_option_set(std::string_view name, std::string_view value) {
-  const Known* k = find_known(name);
-  if (!k) return st::make(0x8001B009u);
-  values()[k->name] = std::string(value);
+const OptionInfo* host_option_info(std::string_view name) {
+  std::string n = upper(name);
+  if (const OptionInfo* k = find_exact(n)) return k;
+  if (n.size() > 2 && n.compare(0, 2, "NO") == 0) {
+    const OptionInfo* k = find_exact(std::string_view(n).substr(2));
+    if (k && k->kind == OptionKind::flag) return k;
+  }
+  return nullptr;
+}
+
+Status host_option_item(std::string_view name, std::optional<std::string_view> value) {
+  const OptionInfo* info = host_option_info(name);
+  if (!info) return option::unknown;
+  if (info->kind == OptionKind::flag) {
+    if (value) return option::takes_no_value;
+    values().flags[info->name] = upper(name) == info->name;
+    return 0;
+  }
+  if (!value) return option::needs_value;
+  std::string stored(*value);
+  if (info->kind == OptionKind::number && !whole_number(*info, *value, &stored)) return option::bad_value;
+  values().texts[info->name] = std::move(stored);
   return 0;
 }
 
-void host_options_reset() { values().clear(); }
+Status host_option_set(std::string_view name, std::string_view value) {
+  const OptionInfo* info = host_option_info(name);
+  bool as_flag = info && info->kind == OptionKind::flag && value.empty();
+  return host_option_item(name, as_flag ? std::nullopt : std::optional<std::string_view>(value));
+}
+
+bool host_option_on(std::string_view flag) {
+  const OptionInfo* info = host_option_info(flag);
+  if (!info || info->kind != OptionKind::flag) return false;
+  auto it = values().flags.find(info->name);
+  return it == values().flags.end() ? info->initially_on : it->second;
+}
+
+void host_options_reset() {
+  values().texts.clear();
+  values().flags.clear();
+}
 
 Status xoptcgt(std::string_view name, std::string* value) {
-  auto it = values().find(upper(name));
-  if (it == values().end()) return st::make(0x8001B009u);
+  const OptionInfo* info = host_option_info(name);
+  if (!info) return option::unknown;
+  if (info->kind == OptionKind::flag) {
+    if (value) *value = std::string(host_option_on(info->name) ? "" : "NO") + info->name;
+    return 0;
+  }
+  auto it = values().texts.find(info->name);
+  if (it == values().texts.end()) return option::unknown;
   if (value) *value = it->second;
   return 0;
 }
@@ -63,12 +114,12 @@ Status xyrcgef(int32_t number, char* buffer, int32_t capacity, int32_t* length) 
   if (length) *length = 0;
   for (const auto& k : kKnown) {
     if (k.number != number || number == 0) continue;
-    auto it = values().find(k.name);
-    if (it == values().end()) return st::make(0x8001B009u);
+    auto it = values().texts.find(k.name);
+    if (it == values().texts.end()) return option::unknown;
     int32_t n = std::min<int32_t>(capacity, static_cast<int32_t>(it->second.size()));
     if (buffer && n > 0) std::memcpy(buffer, it->second.data(), static_cast<size_t>(n));
     if (length) *length = n;
     return 0;
   }
-  return st::make(0x8001B009u);
+  return option::unknown;
 }

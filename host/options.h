@@ -1,6 +1,9 @@
 // System options: set by the OPTIONS statement, read by name or by number.
+// An option is a flag (NAME turns it on, NONAME off), a text, or a whole number
+// within a range.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,13 +11,37 @@
 
 namespace option {
 constexpr int32_t debug = 4163;  // the diagnostic keywords (DEBUG=)
-}
 
-// Sets an option by name (case-insensitive); 0, or a failure for an unknown name.
+constexpr Status unknown = st::make(0x8001B009u);  // no such option; or, when read, no value set
+constexpr Status needs_value = st::make(0x8001B00Au);
+constexpr Status takes_no_value = st::make(0x8001B00Bu);
+constexpr Status bad_value = st::make(0x8001B00Cu);
+}  // namespace option
+
+enum class OptionKind { flag, text, number };
+
+struct OptionInfo {
+  const char* name;
+  int32_t number;  // 0 when it cannot be read by number
+  OptionKind kind;
+  int64_t min;  // number options: the range of values
+  int64_t max;
+  bool initially_on;  // flags
+};
+
+// The option of a name (case-insensitive); NONAME finds the flag NAME. Null when unknown.
+const OptionInfo* host_option_info(std::string_view name);
+// One item of the OPTIONS statement: NAME or NONAME (flags), NAME=value (others).
+Status host_option_item(std::string_view name, std::optional<std::string_view> value);
+// Sets an option by name: a flag by NAME or NONAME with an empty value, any
+// other option with its value.
 Status host_option_set(std::string_view name, std::string_view value);
+// Whether a flag is on (false for an unknown name).
+bool host_option_on(std::string_view flag);
 // Forgets every value set (between runs and tests).
 void host_options_reset();
-// A text option by name; 0x8001B009 when it has no value.
+// A text option by name; 0x8001B009 when it has no value. A flag answers its
+// name, or its name with NO before it when it is off.
 Status xoptcgt(std::string_view name, std::string* value);
 // A character option by number into a buffer of up to capacity bytes.
 Status xyrcgef(int32_t number, char* buffer, int32_t capacity, int32_t* length);

@@ -1,0 +1,28 @@
+// The yol command: its command line, and a program file run in a host session.
+#pragma once
+#include <string>
+
+class StatementTable;
+
+namespace exit_status {
+constexpr int clean = 0;
+constexpr int failed = 1;  // a statement failed
+constexpr int usage = 2;   // a wrong command line, or a program file that cannot be read
+}  // namespace exit_status
+
+struct CommandLine {
+  bool help = false;
+  bool version = false;
+  std::string log;      // the log file; empty: standard error
+  std::string program;
+  std::string error;    // what is wrong with the command line
+};
+
+CommandLine parse_command_line(int argc, const char* const* argv);
+
+// Runs a program file in a host session with the statements of the table and
+// answers the exit status. Log lines go where the host log is set to go.
+int run_program_file(const std::string& path, const StatementTable& table);
+
+// The whole command: what main calls.
+int yol_main(int argc, const char* const* argv);

@@ -1,0 +1,13 @@
+#include "cli/global_statements.h"
+
+#include "cli/statement_table.h"
+
+StatementTable standard_statements() {
+  StatementTable table;
+  table.add("%LET", let_statement);
+  table.add("%PUT", put_statement);
+  table.add("OPTIONS", options_statement);
+  table.add("TITLE", title_statement, true);
+  table.add("FOOTNOTE", footnote_statement, true);
+  return table;
+}

@@ -1,0 +1,13 @@
+// The global statements the command knows, each a handler of the statement table.
+#pragma once
+#include "cli/statement.h"
+
+// %LET name = value;  sets a macro variable to the value, blanks trimmed.
+bool let_statement(StatementContext& context);
+// %PUT text;  writes the text to the log.
+bool put_statement(StatementContext& context);
+// OPTIONS name name=value NOname ...;
+bool options_statement(StatementContext& context);
+// TITLE[n] 'text' ...;  and  FOOTNOTE[n] 'text' ...;
+bool title_statement(StatementContext& context);
+bool footnote_statement(StatementContext& context);

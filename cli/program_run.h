@@ -1,0 +1,51 @@
+// One run of a program: reads its statements one after the other, substitutes
+// macro references, and hands each statement to its handler, or a PROC step to
+// its procedure. A statement that fails is counted and the run goes on.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "cli/statement.h"
+#include "cli/statement_reader.h"
+#include "cli/statement_table.h"
+
+class ProgramRun {
+ public:
+  // `file` is the name the messages give for the program.
+  ProgramRun(std::string file, std::string_view program, const StatementTable& table);
+
+  // Runs every statement; answers how many failed.
+  int32_t run();
+  int32_t failed() const { return failed_; }
+
+  // ERROR and WARNING lines that say where in the program they belong.
+  void error(int32_t position, std::string_view text);
+  void warning(int32_t position, std::string_view text);
+
+  // ---- For steps ----
+  const RawStatement* peek_raw() { return reader_.peek(); }
+  bool next_raw(RawStatement* out) { return reader_.next(out); }
+  // Substitutes macro references (warning about those left unresolved) and
+  // finds the first word; false, with its ERROR line, for a flawed statement.
+  bool prepare(const RawStatement& raw, Statement* out);
+  // Reports the flaw of a statement that has one; false when it had one.
+  bool check_flaw(const RawStatement& raw);
+  // Runs a statement through the table; false when it failed or is not known.
+  bool run_statement(const Statement& statement);
+  // Counts a statement that failed.
+  void record(bool ran) { failed_ += ran ? 0 : 1; }
+
+ private:
+  void run_step(const Statement& proc);
+  std::string where(int32_t position, std::string_view text) const;
+
+  std::string file_;
+  StatementReader reader_;
+  const StatementTable& table_;
+  int32_t failed_ = 0;
+};
+
+// The statement words that give a program its steps.
+bool starts_step(const RawStatement& raw);
+bool ends_step(const RawStatement& raw);

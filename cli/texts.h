@@ -1,0 +1,47 @@
+// Every text the yol command writes, in one place.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace texts {
+// ---- The command line ----
+std::string usage();
+std::string usage_line();
+std::string version();
+std::string unknown_argument(std::string_view argument);
+std::string log_needs_file();
+std::string no_program();
+std::string many_programs();
+std::string log_is_program(std::string_view path);
+std::string log_not_opened(std::string_view path, std::string_view reason);
+std::string program_not_read(std::string_view path, std::string_view reason);
+std::string run_clean(std::string_view file);
+std::string run_failed(std::string_view file, int32_t failed);
+
+// ---- Statements ----
+// "FILE line N: TEXT": where a statement's message comes from.
+std::string located(std::string_view file, int32_t line, std::string_view text);
+std::string unknown_statement(std::string_view word);
+std::string unknown_procedure(std::string_view name);
+std::string proc_without_name();
+std::string unresolved_reference(std::string_view name);
+std::string unclosed_string();
+std::string unclosed_comment();
+
+std::string let_needs_name();
+std::string let_needs_equals(std::string_view name);
+std::string bad_macro_name(std::string_view name);
+std::string macro_value_too_long(std::string_view name);
+
+std::string title_line_out_of_range(std::string_view word);
+std::string title_needs_quotes(std::string_view word, std::string_view found);
+std::string title_too_long(std::string_view word);
+
+std::string option_expected_name(std::string_view found);
+std::string option_unknown(std::string_view name);
+std::string option_needs_value(std::string_view name);
+std::string option_takes_no_value(std::string_view name);
+std::string option_bad_number(std::string_view name, int64_t min, int64_t max);
+std::string option_unclosed_list(std::string_view name);
+}  // namespace texts

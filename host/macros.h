@@ -1,0 +1,57 @@
+// The global macro symbol table and "&name" substitution. Names are kept in
+// upper case, so they match without regard to case. There is one table for the
+// whole run: the scopes and modes that callers pass are accepted and do not
+// change where a symbol lives.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/status.h"
+
+struct TokenAnchor;
+
+namespace macro {
+constexpr size_t kMaxNameLength = 32;
+constexpr size_t kMaxValueLength = 65534;
+constexpr Status not_found = st::make(0x80280001u);
+constexpr Status bad_name = st::make(0x80280002u);
+constexpr Status too_long = st::make(0x80280003u);
+constexpr Status not_a_number = st::make(0x80280004u);
+}  // namespace macro
+
+// A valid symbol name: a letter or "_" first, then letters, digits or "_", at
+// most 32 characters.
+bool macro_name_valid(std::string_view name);
+// Sets a symbol; macro::bad_name or macro::too_long when it cannot be set.
+Status macro_put(std::string_view name, std::string_view value);
+// The value of a symbol; false when there is none.
+bool macro_get(std::string_view name, std::string* value);
+// Forgets every symbol (between runs and tests).
+void host_macros_reset();
+
+// A reference that named no symbol: its name (upper case) and where it starts.
+struct MacroReference {
+  std::string name;
+  size_t offset;
+};
+
+// Replaces each "&name" (and "&name.", whose period ends the name and goes
+// with it) by the symbol's value, in code and in double-quoted strings; text
+// in single quotes and in /* */ comments stays as written. A reference to no
+// symbol stays as written and is listed in `unresolved`. Values are not
+// scanned again, so a value that holds "&" is taken as it stands.
+std::string macro_substitute(std::string_view text, std::vector<MacroReference>* unresolved);
+
+// ---- The symbol services by the names the system calls ----
+// Sets a symbol (any mode: 70, 71 ...).
+Status xjsympc(TokenAnchor* anchor, const char* name, int32_t name_length, const char* value, int32_t value_length,
+               int32_t mode);
+// Gets a symbol's value: a copy, terminated, to be released with `xjsymfr`.
+Status xjsymgc(TokenAnchor* anchor, const char* name, int32_t name_length, char** value, int32_t* value_length,
+               int32_t scope);
+void xjsymfr(char* value);
+// Gets a symbol's value read as a number ('N'); macro::not_a_number when it is none.
+Status xjsymgn(TokenAnchor* anchor, const char* name, int32_t name_length, double* value, int32_t type);
