@@ -2,17 +2,15 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <system_error>
+
+#include "host/library_names.h"
 
 namespace {
 namespace fs = std::filesystem;
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string setting(const char* name) {
   const char* value = std::getenv(name);
@@ -43,22 +41,113 @@ std::string user_path() {
   if (home.empty()) return {};
   return (fs::path(home) / ".local/share/yol/user").string();
 }
+
+struct Assigned {
+  std::string directory;
+  bool read_only = false;
+};
+
+std::map<std::string, Assigned>& assigned() {
+  static std::map<std::string, Assigned> libraries;
+  return libraries;
+}
+
+bool builtin(const std::string& upper) {
+  return upper == "WORK" || upper == "QUVUSER" || upper == "QUVHELP";
+}
+
+// The libraries in the order xhlnxt2 walks them.
+std::vector<std::string> library_order() {
+  std::vector<std::string> order = {"WORK", "QUVUSER", "QUVHELP"};
+  for (const auto& [name, library] : assigned()) order.push_back(name);
+  return order;
+}
+
+void fill_info(const std::string& name, LibraryInfo* info) {
+  std::memset(info->name, ' ', sizeof info->name);
+  std::memcpy(info->name, name.data(), name.size());
+  info->flags = 0;
+  std::string dir = host_library_path(name);
+  std::error_code ec;
+  if (dir.empty() || (fs::exists(dir, ec) && !fs::is_directory(dir, ec))) info->flags |= lib_flag::unusable;
+  if (host_library_read_only(name)) info->flags |= lib_flag::read_only;
+}
 }  // namespace
 
 std::string host_library_path(std::string_view name) {
-  const std::string n = upper(name);
+  const std::string n = libname::upper(name);
   if (n == "WORK") return work_path();
   if (n == "QUVUSER") return user_path();
   if (n == "QUVHELP") return setting("YOL_HELP");
-  return {};
+  auto it = assigned().find(n);
+  return it == assigned().end() ? std::string() : it->second.directory;
 }
 
-bool host_library_read_only(std::string_view name) { return upper(name) == "QUVHELP"; }
+bool host_library_read_only(std::string_view name) {
+  const std::string n = libname::upper(name);
+  if (n == "QUVHELP") return true;
+  auto it = assigned().find(n);
+  return it != assigned().end() && it->second.read_only;
+}
 
 void host_libraries_end() {
+  assigned().clear();
   std::string& dir = work_dir();
   if (dir.empty()) return;
   std::error_code ec;
   fs::remove_all(dir, ec);
   dir.clear();
+}
+
+Status host_library_assign(std::string_view name, std::string_view directory, bool read_only) {
+  std::string n;
+  if (!libname::library(name, &n) || n.empty() || builtin(n)) return lib_st::bad_name;
+  if (directory.empty()) return lib_st::bad_request;
+  assigned()[n] = Assigned{std::string(directory), read_only};
+  return 0;
+}
+
+void host_library_deassign(std::string_view name) { assigned().erase(libname::upper(name)); }
+
+Status xhlinf2(LibraryInfo* info) {
+  if (!info) return lib_st::bad_request;
+  std::string n;
+  if (!libname::library(std::string_view(info->name, sizeof info->name), &n)) return lib_st::bad_name;
+  if (n.empty()) n = libname::kDefaultLibrary;
+  if (host_library_path(n).empty() && !builtin(n)) return lib_st::no_library;
+  fill_info(n, info);
+  return 0;
+}
+
+Status xhlcnf2(int32_t* word, LibraryInfo* info) {
+  if (word) *word = 0;
+  Status s = xhlinf2(info);
+  if (!failed(s)) info->flag &= static_cast<uint8_t>(~1u);
+  return s;
+}
+
+Status xhldflb(char library[8]) {
+  if (!library) return lib_st::bad_request;
+  std::memset(library, ' ', 8);
+  std::memcpy(library, libname::kDefaultLibrary, std::strlen(libname::kDefaultLibrary));
+  return 0;
+}
+
+Status xhlnxt2(LibraryInfo* info) {
+  if (!info) return lib_st::bad_request;
+  std::string after;
+  if (!libname::library(std::string_view(info->name, sizeof info->name), &after)) return lib_st::bad_name;
+  std::vector<std::string> order = library_order();
+  size_t i = 0;
+  if (!after.empty()) {
+    while (i < order.size() && order[i] != after) ++i;
+    if (i == order.size()) return lib_st::no_library;
+    ++i;
+  }
+  for (; i < order.size(); ++i) {
+    if (host_library_path(order[i]).empty()) continue;
+    fill_info(order[i], info);
+    return 0;
+  }
+  return lib_st::end;
 }

@@ -3,12 +3,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <iterator>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 // Sorted by table, then number.
 constexpr Message kMessages[] = {
+    {205, 95, Severity::note, "ERROR"},   {205, 96, Severity::note, "NOTE"},
+    {205, 97, Severity::note, "WARNING"}, {205, 98, Severity::note, "FATAL"},
+    {205, 99, Severity::note, "line"},    {205, 100, Severity::note, "column"},
+    {249, 121, Severity::note, "The colour %1 is not a gray; gray level %2 is used."},
+    {580, 72, Severity::warning, "Apparent symbolic reference %1 not resolved."},
+    {580, 166, Severity::warning, "The value of the macro variable %1 is not a number."},
     {580, 496, Severity::note, "STATGRAPHICS"},
 };
 
@@ -23,7 +33,9 @@ constexpr StatusText kStatusTexts[] = {
     {0x80008002u, "The attribute is not set."},
     {0x80008008u, "Class %1 was not found in module %2."},
     {0x80008015u, "An unknown item was given."},
+    {0x80008021u, "Too few items were given to %2."},
     {0x8000200Du, "The number does not fit its field."},
+    {0x8001B009u, "The requested message or value does not exist."},
     {0x8001C001u, "The file request is not valid."},
     {0x8001C002u, "The catalog could not be read or written."},
     {0x8001C003u, "The record is too long for the file."},
@@ -31,8 +43,15 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001C005u, "The library is read-only."},
     {0x8001C006u, "The catalog entry was not found."},
     {0x8001C00Au, "The catalog entry ended before the record asked for."},
+    {0x8001D008u, "Syntax error in the expression: %1"},
+    {0x8001D009u, "%1"},
+    {0x8001D00Au, "The expression still holds a string-table reference: %1"},
+    {0x8001D00Bu, "The stored expression is malformed: %1"},
+    {0x8001D00Cu, "The expression is nested too deeply: %1"},
+    {0x8001D00Du, "The expression cannot be stored: %1"},
     {0x80122001u, "The output system has no session control block."},
     {0x80122002u, "The output system has no task control block."},
+    {0x80122004u, "Invalid arguments were given to %2."},
     {0x80122018u, "A stored stream could not be read."},
     {0x80122019u, "A stream could not be written."},
     {0x8012213Fu, "The request failed."},
@@ -84,5 +103,40 @@ Status xpmlog(int32_t table, int32_t number, std::initializer_list<std::string> 
     }
   }
   host_log(m->severity, text);
+  return 0;
+}
+
+namespace {
+// Messages defined at run time. Texts are never freed, so that an address that
+// wkread gave stays readable after the message is replaced.
+struct DefinedMessages {
+  std::deque<std::string> texts;
+  std::map<std::pair<int32_t, int32_t>, const std::string*> index;
+};
+DefinedMessages& defined() {
+  static DefinedMessages d;
+  return d;
+}
+}  // namespace
+
+void host_message_define(int32_t table, int32_t number, std::string_view text) {
+  auto& d = defined();
+  d.texts.emplace_back(text);
+  d.index[{table, number}] = &d.texts.back();
+}
+
+Status wkread(int32_t table, int32_t number, const char** text, int32_t* length) {
+  if (text) *text = nullptr;
+  if (length) *length = 0;
+  auto& d = defined();
+  if (auto it = d.index.find({table, number}); it != d.index.end()) {
+    if (text) *text = it->second->data();
+    if (length) *length = static_cast<int32_t>(it->second->size());
+    return 0;
+  }
+  const Message* m = host_message(table, number);
+  if (!m) return st::make(0x8001B009u);
+  if (text) *text = m->text;
+  if (length) *length = static_cast<int32_t>(std::strlen(m->text));
   return 0;
 }

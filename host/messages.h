@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "host/log.h"
 #include "host/status.h"
@@ -23,3 +24,8 @@ std::string host_status_message(Status status);
 Status xpmstr(int32_t table, int32_t number, char* buffer, int32_t capacity, int32_t* length);
 // Writes a message to the log with its severity and substitutions.
 Status xpmlog(int32_t table, int32_t number, std::initializer_list<std::string> substitutions = {});
+// Reads a message's text without copying it: its address (valid for the life of
+// the process) and length; 0x8001B009 when the catalog has no such message.
+Status wkread(int32_t table, int32_t number, const char** text, int32_t* length);
+// Defines or replaces a message that wkread reads (tests; tables loaded at run time).
+void host_message_define(int32_t table, int32_t number, std::string_view text);

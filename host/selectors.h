@@ -13,10 +13,12 @@ constexpr int32_t new_inst = 147;
 constexpr int32_t add = 164;
 constexpr int32_t get = 175;
 constexpr int32_t remove = 179;
+constexpr int32_t semantics = 262;
 constexpr int32_t add_output = 422;
 constexpr int32_t end_output = 428;
 constexpr int32_t presentation = 525;
 constexpr int32_t setup = 733;
+constexpr int32_t init_var = 798;
 constexpr int32_t process_data = 766;
 constexpr int32_t event_out = 2535;
 }  // namespace sel

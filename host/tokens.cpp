@@ -421,3 +421,11 @@ Status xtoknum(Tokenizer* tokenizer, double* value) {
   if (value) *value = t->current().number;
   return 0;
 }
+
+Status xhqrel(Tokenizer* tokenizer, int32_t how, int32_t) {
+  Tokenizer* t = resolve(tokenizer);
+  if (!t) return tokst::no_tokenizer;
+  if (how != -4) return tokst::bad_option;
+  t->reset(t->mark());
+  return 0;
+}

@@ -233,3 +233,7 @@ int32_t xtsctle(Tokenizer* tokenizer, int32_t limit);
 Status xtokstr(Tokenizer* tokenizer, char* buffer, int32_t capacity, int32_t* length);
 // The current token's numeric value; tokst::not_a_number when it is no number.
 Status xtoknum(Tokenizer* tokenizer, double* value);
+// Releases the tokenizer's queue: with `how` -4 the tokens read ahead are dropped
+// and read again, under the settings then in force, when next asked for. Other
+// kinds answer tokst::bad_option.
+Status xhqrel(Tokenizer* tokenizer, int32_t how, int32_t count);

@@ -20,7 +20,7 @@ constexpr ClassName kYol[] = {
     {"output", nullptr},       {"server", nullptr},         {"manager", nullptr},
     {"matrix", nullptr},       {"equation", nullptr},       {"factoid", nullptr},
     {"directory", nullptr},    {"dsuper", nullptr},         {"data", nullptr},
-    {"datatree", nullptr},     {"datalink", nullptr},       {"string_manager", nullptr},
+    {"datatree", nullptr},     {"datalink", nullptr},       {"string_manager", yoltrnd},
     {"output_helper", nullptr}, {"os_manager", nullptr},    {"ObjectStore", nullptr},
     {"yol", yol},              {"exp_op", nullptr},         {"format", nullptr},
 };

@@ -6,6 +6,7 @@
 YOL_EXPORT Status quvyol(int32_t flag, ClassRequest** request);
 
 Status yol(ClassRequest* request);  // YOL.YOL
+Status yoltrnd(ClassRequest* request);  // YOL.STRING_MANAGER
 
 // Exports and withdraws the main module's service vector.
 Status zyoli();

@@ -5,16 +5,33 @@
 
 #include "host/loader.h"
 #include "yol/control_blocks.h"
+#include "yol/string_services.h"
 
 constexpr int32_t kYolVector = 320;
 constexpr int32_t kYolVectorId = 0x80140;  // vector 320 with the export flag
 
 struct YolVector {
-  Status (*zyold)();                                     // slot 1
-  SessionControlBlock* (*yoltini)(TaskContext*);         // slot 9
-  void (*yoltrce)(const ClassLayout*, const Task*, int32_t, const char*, ...);  // slot 35
-  TaskControlBlock* (*yolilcb)(TaskContext*, int32_t);  // slot 36
-  SessionControlBlock* (*yolggcb)(TaskContext*);         // slot 49
+  Status (*zyold)();                                                                     // slot 1
+  int32_t (*yolslen)(StringHandle);                                                      // slot 7
+  StringHandle (*yolstxs)(Object*, const char*, int32_t, ...);                           // slot 8
+  SessionControlBlock* (*yoltini)(TaskContext*);                                         // slot 9
+  StringHandle (*yolstxt)(Object*, const char*, int32_t);                                // slot 10
+  StringHandle (*yolmsg)(int32_t, int32_t);                                              // slot 16
+  StringHandle (*yolmsgs)(int32_t, int32_t, ...);                                        // slot 17
+  StringHandle (*yoltxt)(const char*, int32_t);                                          // slots 18, 20
+  StringHandle (*yoltxts)(const char*, int32_t, ...);                                    // slots 19, 21
+  Status (*yolsmem)(int32_t, StringSet*, void**, int32_t*, int32_t);                     // slot 23
+  Status (*yoluniq)(Object*, Pool*, NameNode**, StringHandle*, int32_t, int32_t, int32_t);  // slot 32
+  void (*yoltrce)(const ClassLayout*, const Task*, int32_t, const char*, ...);           // slot 35
+  TaskControlBlock* (*yolilcb)(TaskContext*, int32_t);                                   // slot 36
+  Status (*yolsfmt)(Object*, const char*, int32_t, const char**, int32_t*, ...);         // slot 39
+  Status (*yolgstr)(Object*, StringHandle, const char**, int32_t*);                      // slot 40
+  StringHandle (*yolznam)(const char*, int32_t);                                         // slot 42
+  StringHandle (*yolznms)(const char*, int32_t, ...);                                    // slot 43
+  SessionControlBlock* (*yolggcb)(TaskContext*);                                         // slot 49
+  Status (*yolsraw)(Object*, StringHandle, const char**, int32_t*);                      // slot 56
+  StringHandle (*yolsmsg)(Object*, int32_t, int32_t);                                    // slot 61
+  StringHandle (*yolsmgs)(Object*, int32_t, int32_t, ...);                               // slot 62
 };
 
 extern const YolVector zyoltbl;

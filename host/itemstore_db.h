@@ -1,0 +1,109 @@
+// The database of one item store (see host/itemstore.h for the layout): rows of
+// items, read and written through prepared statements with bound parameters,
+// and the store's nested write transaction. Internal to the item store.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/status.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+struct ItemRow {
+  int64_t id = 0;
+  int64_t parent = 0;  // 0: the root
+  std::string name;
+  int32_t number = 1;
+  int32_t kind = 0;
+  int32_t entry_type = 0;
+  std::string label;
+  std::string info;
+  int64_t size = 0;
+  int32_t use_count = 0;
+  double created = 0;
+  double modified = 0;
+  int32_t count = 0;           // next_child: entries of a directory
+  std::vector<uint8_t> data;   // only when asked for
+};
+
+// The current host date-time value (seconds since 1 January 1960, local time).
+double itemstore_now();
+
+class StoreDb {
+ public:
+  static constexpr int64_t kRoot = 1;
+
+  ~StoreDb();
+  // Opens the database of a store file; with create a missing or empty file
+  // gets its tables. writable: open for writing when the file allows it.
+  static Status open(const std::string& file, bool create, bool writable, std::unique_ptr<StoreDb>* out);
+
+  bool writable() const { return writable_; }
+  int32_t flags() const { return flags_; }
+  Status set_flags(int32_t flags);
+
+  // Nested write transaction: the outermost begin starts it, the outermost end
+  // commits it, or rolls it back when a write failed inside it.
+  Status begin_write();
+  Status end_write();
+  bool in_write() const { return depth_ > 0; }
+
+  Status get(int64_t id, bool with_data, ItemRow* row);
+  // number 0: the lowest copy of the name.
+  Status find(int64_t parent, std::string_view name, int32_t number, bool with_data, ItemRow* row);
+  Status highest_number(int64_t parent, std::string_view name, int32_t* number);
+  // The entry after `after` (an id; 0 for the first) of a directory, in the
+  // order of making; is_st::end when there is none.
+  Status next_child(int64_t parent, int64_t after, ItemRow* row);
+  Status child_count(int64_t id, int32_t* count);
+  // "\" and the levels from the root ("#n" for copies above 1).
+  Status path(int64_t id, std::string* out);
+  // True when id is ancestor or the same item as item.
+  Status contains(int64_t ancestor, int64_t item, bool* inside);
+  // Rows of an item and everything below it, parents before their children,
+  // with their data.
+  Status subtree(int64_t id, std::vector<ItemRow>* rows);
+
+  // Writes (inside a write transaction).
+  Status insert(const ItemRow& row, int64_t* id);
+  // Stores a member's or link's bytes under (parent, name, number): replaces
+  // them in an existing item of the same kind (its attributes too when
+  // replace_attributes), or makes the item. is_st::wrong_kind when an item of
+  // another kind holds the name.
+  Status store_data(const ItemRow& row, bool replace_attributes);
+  Status set_data(int64_t id, const std::vector<uint8_t>& data);
+  Status set_info(int64_t id, std::string_view info);
+  Status set_label(int64_t id, std::string_view label);
+  Status set_use_count(int64_t id, int32_t count);
+  Status move(int64_t id, int64_t parent, std::string_view name, int32_t number);
+  Status remove_tree(int64_t id);
+  Status remove_children(int64_t id);
+
+ private:
+  enum Sql : int {
+    kGet, kGetData, kFind, kFindData, kHighest, kNextChild, kChildCount, kPath, kSubtree,
+    kInsert, kStoreKeep, kStoreReplace, kSetData, kSetInfo, kSetLabel, kSetUseCount, kMove,
+    kRemoveTree, kRemoveChildren, kSetFlags, kSqlCount
+  };
+
+  explicit StoreDb(sqlite3* db) : db_(db) {}
+  Status prepare_schema(bool create);
+  Status exec(const char* sql);
+  sqlite3_stmt* statement(Sql which);
+  // Steps a statement that changes rows; a failure spoils the transaction.
+  Status write_step(sqlite3_stmt* s);
+  Status read_row(sqlite3_stmt* s, bool with_data, ItemRow* row);
+  Status one_row(sqlite3_stmt* s, bool with_data, ItemRow* row);
+
+  sqlite3* db_;
+  std::array<sqlite3_stmt*, kSqlCount> statements_{};
+  bool writable_ = false;
+  int32_t flags_ = 0;
+  int32_t depth_ = 0;
+  bool spoiled_ = false;  // a write of the open transaction failed
+};

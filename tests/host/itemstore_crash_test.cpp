@@ -1,0 +1,103 @@
+// A writer killed in the middle of its transaction leaves the previous version
+// of what it was replacing readable.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "host/itemstore.h"
+#include "tests/host/itemstore_fixture.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kMembers = 64;
+constexpr size_t kMemberSize = 64 * 1024;  // 4 MiB in all: more than SQLite's page cache holds
+
+std::string member_name(int i) { return "m" + std::to_string(i); }
+
+class ItemStoreCrashTest : public ItemStoreTest {
+ protected:
+  // Runs `work` in a child process that reports through a pipe when it is done
+  // and then waits inside its open transaction until it is killed.
+  static void kill_while_writing(const std::function<bool()>& work) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(fds[0]);
+      if (!work()) _exit(1);
+      char c = 'x';
+      if (write(fds[1], &c, 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    close(fds[1]);
+    char c = 0;
+    ssize_t got = read(fds[0], &c, 1);
+    close(fds[0]);
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_EQ(got, 1) << "the writer failed before it got into its transaction";
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+
+  std::string store_file() const { return (root_ / "user" / "crash.yis").string(); }
+};
+
+TEST_F(ItemStoreCrashTest, AReplacedDirectoryComesBackWhole) {
+  IsHandle s = open_store("QUVUSER.CRASH", is_access::update);
+  IsHandle t = open(s, "T", is_kind::directory, is_access::write_new);
+  for (int i = 0; i < kMembers; ++i) ASSERT_EQ(write_member(t, member_name(i), std::string(kMemberSize, 'o')), 0);
+  ASSERT_EQ(xysclos(s, 0), 0);
+
+  kill_while_writing([] {
+    IsHandle h = 0, dir = 0;
+    if (xysopen(0, &h, "QUVUSER.CRASH", 13, nullptr, is_kind::store, is_access::update, nullptr) != 0) return false;
+    // Replacing the directory empties it at once, inside the transaction.
+    if (xysopen(h, &dir, "T", 1, nullptr, is_kind::directory, is_access::write_new, nullptr) != 0) return false;
+    std::string bytes(kMemberSize, 'n');
+    for (int i = 0; i < kMembers; ++i) {
+      IsHandle m = 0;
+      std::string name = member_name(i);
+      if (xysopen(dir, &m, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::member,
+                  is_access::write_new, nullptr) != 0 ||
+          itemstore_append(m, bytes.data(), bytes.size()) != 0 || xysclos(m, 0) != 0)
+        return false;
+    }
+    return true;
+  });
+  EXPECT_TRUE(fs::exists(store_file() + "-journal")) << "the writer should have died inside its transaction";
+
+  s = open_store("QUVUSER.CRASH", is_access::read);
+  IsHandle dir = open(s, "T", is_kind::directory, is_access::read);
+  EXPECT_EQ(list(dir).size(), static_cast<size_t>(kMembers));
+  for (int i = 0; i < kMembers; ++i) EXPECT_EQ(read_member(dir, member_name(i)), std::string(kMemberSize, 'o'));
+  EXPECT_EQ(xysclos(s, 0), 0);
+}
+
+TEST_F(ItemStoreCrashTest, AMemberBeingRewrittenKeepsItsOldBytes) {
+  IsHandle s = open_store("QUVUSER.CRASH", is_access::update);
+  ASSERT_EQ(write_member(s, "_def_", "previous version"), 0);
+  ASSERT_EQ(xysclos(s, 0), 0);
+
+  kill_while_writing([] {
+    IsHandle h = 0, m = 0;
+    if (xysopen(0, &h, "QUVUSER.CRASH", 13, nullptr, is_kind::store, is_access::update, nullptr) != 0 ||
+        xysopen(h, &m, "_def_", 5, nullptr, is_kind::member, is_access::write_new, nullptr) != 0)
+      return false;
+    return xyswrit(m, "*c", 11, "new version") == 0;
+  });
+
+  s = open_store("QUVUSER.CRASH", is_access::update);
+  EXPECT_EQ(read_member(s, "_def_"), "previous version");
+  // The store is writable again: the killed writer's lock went with it.
+  ASSERT_EQ(write_member(s, "_def_", "next version"), 0);
+  EXPECT_EQ(read_member(s, "_def_"), "next version");
+  EXPECT_EQ(xysclos(s, 0), 0);
+}
+}  // namespace
