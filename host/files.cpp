@@ -6,16 +6,21 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "host/libraries.h"
+#include "host/library_names.h"
+#include "host/sqlite_db.h"
 
 namespace {
 namespace fs = std::filesystem;
 
+using sqlite_db::Db;
+using sqlite_db::Stmt;
+
 constexpr int kCatalogVersion = 1;
-constexpr int kBusyMillis = 5000;
 constexpr int32_t kLongestRecord = 32767;
 
 struct Record {
@@ -50,29 +55,10 @@ const std::vector<DefaultPlace>& default_places() {
   return d;
 }
 
-struct DbCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Db = std::unique_ptr<sqlite3, DbCloser>;
-
-struct StmtFinalizer {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
-// A name field: trailing blanks (and zero bytes) dropped, upper-cased; false
-// when what is left breaks the name rule. An all-blank field gives "".
+// A blank-padded name field of a block, by the library name rule; an all-blank
+// field gives "".
 bool field_name(const char* field, size_t size, std::string* out) {
-  while (size > 0 && (field[size - 1] == ' ' || field[size - 1] == '\0')) --size;
-  out->clear();
-  for (size_t i = 0; i < size; ++i) {
-    auto c = static_cast<unsigned char>(field[i]);
-    bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-    bool digit = c >= '0' && c <= '9';
-    if (!letter && !(digit && i > 0)) return false;
-    out->push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
-  }
-  return true;
+  return libname::field(std::string_view(field, size), size, out);
 }
 
 Status parse_block(const FileNameBlock& b, Request* r) {
@@ -103,83 +89,52 @@ Status parse_block(const FileNameBlock& b, Request* r) {
 std::string catalog_file(const Place& p) {
   std::string dir = host_library_path(p.library);
   if (dir.empty()) return {};
-  std::string file = p.catalog;
-  for (auto& c : file) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return (fs::path(dir) / (file + ".ycat")).string();
-}
-
-Status exec(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : file_st::io_failed;
-}
-
-Status prepare(sqlite3* db, const char* sql, Stmt* out) {
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) return file_st::io_failed;
-  out->reset(s);
-  return 0;
-}
-
-Status catalog_version(sqlite3* db, int* version) {
-  Stmt s;
-  if (failed(prepare(db, "PRAGMA user_version", &s))) return file_st::io_failed;
-  if (sqlite3_step(s.get()) != SQLITE_ROW) return file_st::io_failed;
-  *version = sqlite3_column_int(s.get(), 0);
-  return 0;
+  return libname::member_file(dir, p.catalog, libname::type_extension("CATALOG"));
 }
 
 Status open_db(const std::string& file, bool write, Db* out) {
-  sqlite3* db = nullptr;
   int flags = write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
-  out->reset(db);
-  if (rc != SQLITE_OK) return file_st::io_failed;
-  sqlite3_busy_timeout(db, kBusyMillis);
-  return 0;
+  return sqlite_db::open(file, flags, out) == SQLITE_OK ? 0 : file_st::io_failed;
 }
 
 // Makes a new catalog's tables; checks an existing catalog's version.
 Status prepare_catalog(sqlite3* db) {
-  if (failed(exec(db, "BEGIN IMMEDIATE"))) return file_st::io_failed;
+  sqlite_db::Transaction t(db, true);
+  if (!t.started()) return file_st::io_failed;
   int version = 0;
-  Status s = catalog_version(db, &version);
-  if (!failed(s) && version == 0) {
-    s = exec(db,
-             "CREATE TABLE entries(entry INTEGER PRIMARY KEY, name TEXT NOT NULL,"
-             " type TEXT NOT NULL, UNIQUE(name, type));"
-             "CREATE TABLE records(entry INTEGER NOT NULL, sequence INTEGER NOT NULL,"
-             " id INTEGER NOT NULL, bytes BLOB NOT NULL, PRIMARY KEY(entry, sequence));"
-             "PRAGMA user_version = 1");
-  } else if (!failed(s) && version != kCatalogVersion) {
-    s = file_st::io_failed;
+  bool ok = sqlite_db::user_version(db, &version);
+  if (ok && version == 0) {
+    ok = sqlite_db::exec(db,
+                         "CREATE TABLE entries(entry INTEGER PRIMARY KEY, name TEXT NOT NULL,"
+                         " type TEXT NOT NULL, UNIQUE(name, type));"
+                         "CREATE TABLE records(entry INTEGER NOT NULL, sequence INTEGER NOT NULL,"
+                         " id INTEGER NOT NULL, bytes BLOB NOT NULL, PRIMARY KEY(entry, sequence))") &&
+         sqlite_db::set_user_version(db, kCatalogVersion);
+  } else if (ok) {
+    ok = version == kCatalogVersion;
   }
-  if (failed(s) || failed(exec(db, "COMMIT"))) {
-    exec(db, "ROLLBACK");
-    return file_st::io_failed;
-  }
-  return 0;
+  return ok && t.commit() ? 0 : file_st::io_failed;
 }
 
 // Loads an entry's records in order; st::entry_not_found when it is absent.
 Status load_entry(sqlite3* db, const Request& r, std::vector<Record>* records) {
   int version = 0;
-  if (failed(catalog_version(db, &version)) || version != kCatalogVersion) return file_st::io_failed;
+  if (!sqlite_db::user_version(db, &version) || version != kCatalogVersion) return file_st::io_failed;
   Stmt s;
-  if (failed(prepare(db,
-                     "SELECT r.id, r.bytes FROM entries e LEFT JOIN records r ON r.entry = e.entry"
-                     " WHERE e.name = ?1 AND e.type = ?2 ORDER BY r.sequence",
-                     &s)))
+  if (!sqlite_db::prepare(db,
+                          "SELECT r.id, r.bytes FROM entries e LEFT JOIN records r ON r.entry = e.entry"
+                          " WHERE e.name = ?1 AND e.type = ?2 ORDER BY r.sequence",
+                          &s))
     return file_st::io_failed;
-  sqlite3_bind_text(s.get(), 1, r.name.data(), static_cast<int>(r.name.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_text(s.get(), 2, r.type.data(), static_cast<int>(r.type.size()), SQLITE_TRANSIENT);
+  sqlite_db::bind_text(s.get(), 1, r.name);
+  sqlite_db::bind_text(s.get(), 2, r.type);
   bool found = false;
   int rc;
   while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
     found = true;
     if (sqlite3_column_type(s.get(), 0) == SQLITE_NULL) continue;  // an entry without records
-    auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(s.get(), 1));
-    int n = sqlite3_column_bytes(s.get(), 1);
     Record rec{static_cast<int32_t>(sqlite3_column_int64(s.get(), 0)), {}};
-    if (data && n > 0) rec.bytes.assign(data, data + n);
+    sqlite_db::column_blob(s.get(), 1, &rec.bytes);
     records->push_back(std::move(rec));
   }
   if (rc != SQLITE_DONE) return file_st::io_failed;
@@ -188,32 +143,29 @@ Status load_entry(sqlite3* db, const Request& r, std::vector<Record>* records) {
 
 Status replace_entry(sqlite3* db, const Request& r, const std::vector<Record>& records) {
   Stmt del_records, del_entry, add_entry, add_record;
-  if (failed(prepare(db,
-                     "DELETE FROM records WHERE entry IN"
-                     " (SELECT entry FROM entries WHERE name = ?1 AND type = ?2)",
-                     &del_records)) ||
-      failed(prepare(db, "DELETE FROM entries WHERE name = ?1 AND type = ?2", &del_entry)) ||
-      failed(prepare(db, "INSERT INTO entries(name, type) VALUES(?1, ?2)", &add_entry)) ||
-      failed(prepare(db, "INSERT INTO records(entry, sequence, id, bytes) VALUES(?1, ?2, ?3, ?4)",
-                     &add_record)))
+  if (!sqlite_db::prepare(db,
+                          "DELETE FROM records WHERE entry IN"
+                          " (SELECT entry FROM entries WHERE name = ?1 AND type = ?2)",
+                          &del_records) ||
+      !sqlite_db::prepare(db, "DELETE FROM entries WHERE name = ?1 AND type = ?2", &del_entry) ||
+      !sqlite_db::prepare(db, "INSERT INTO entries(name, type) VALUES(?1, ?2)", &add_entry) ||
+      !sqlite_db::prepare(db, "INSERT INTO records(entry, sequence, id, bytes) VALUES(?1, ?2, ?3, ?4)",
+                          &add_record))
     return file_st::io_failed;
   for (sqlite3_stmt* s : {del_records.get(), del_entry.get(), add_entry.get()}) {
-    sqlite3_bind_text(s, 1, r.name.data(), static_cast<int>(r.name.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 2, r.type.data(), static_cast<int>(r.type.size()), SQLITE_TRANSIENT);
+    sqlite_db::bind_text(s, 1, r.name);
+    sqlite_db::bind_text(s, 2, r.type);
     if (sqlite3_step(s) != SQLITE_DONE) return file_st::io_failed;
   }
-  sqlite3_int64 entry = sqlite3_last_insert_rowid(db);
+  int64_t entry = sqlite3_last_insert_rowid(db);
   int64_t sequence = 0;
   for (const Record& rec : records) {
     sqlite3_stmt* s = add_record.get();
     sqlite3_reset(s);
-    sqlite3_bind_int64(s, 1, entry);
-    sqlite3_bind_int64(s, 2, ++sequence);
-    sqlite3_bind_int64(s, 3, rec.id);
-    if (rec.bytes.empty())
-      sqlite3_bind_zeroblob(s, 4, 0);  // a null pointer would bind NULL
-    else
-      sqlite3_bind_blob(s, 4, rec.bytes.data(), static_cast<int>(rec.bytes.size()), SQLITE_STATIC);
+    sqlite_db::bind_int(s, 1, entry);
+    sqlite_db::bind_int(s, 2, ++sequence);
+    sqlite_db::bind_int(s, 3, rec.id);
+    sqlite_db::bind_blob(s, 4, rec.bytes.data(), rec.bytes.size());
     if (sqlite3_step(s) != SQLITE_DONE) return file_st::io_failed;
   }
   return 0;
@@ -236,9 +188,10 @@ Status open_for_reading(HostFile* f) {
     if (file.empty() || !fs::exists(file, ec)) continue;
     Db db;
     if (failed(open_db(file, false, &db))) return file_st::io_failed;
-    if (failed(exec(db.get(), "BEGIN"))) return file_st::io_failed;
+    sqlite_db::Transaction t(db.get(), false);
+    if (!t.started()) return file_st::io_failed;
     Status s = load_entry(db.get(), f->request, &f->records);
-    exec(db.get(), "COMMIT");
+    t.commit();
     if (!status_is(s, st::entry_not_found)) return s;
     f->records.clear();
   }
@@ -304,10 +257,7 @@ Status xhoclos(HostFile* file) {
   if (f->request.direction != file_write) return 0;
   if (failed(f->failure)) return f->failure;
   sqlite3* db = f->db.get();
-  if (failed(exec(db, "BEGIN IMMEDIATE"))) return file_st::io_failed;
-  if (failed(replace_entry(db, f->request, f->records)) || failed(exec(db, "COMMIT"))) {
-    exec(db, "ROLLBACK");
-    return file_st::io_failed;
-  }
-  return 0;
+  sqlite_db::Transaction t(db, true);
+  if (!t.started()) return file_st::io_failed;
+  return failed(replace_entry(db, f->request, f->records)) || !t.commit() ? file_st::io_failed : 0;
 }

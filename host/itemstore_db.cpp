@@ -9,9 +9,14 @@
 #include "host/itemstore.h"
 
 namespace {
+using sqlite_db::bind_blob;
+using sqlite_db::bind_int;
+using sqlite_db::bind_real;
+using sqlite_db::bind_text;
+using sqlite_db::column_blob;
+
 constexpr int kApplicationId = 0x59495331;  // "YIS1": this host's item store
 constexpr int kVersion = 1;
-constexpr int kBusyMillis = 5000;
 constexpr int kMaxDepth = 4096;  // levels of a path that a store may hold
 constexpr double kUnixEpochFrom1960 = 315619200.0;
 
@@ -86,46 +91,28 @@ const char* const kSchema =
     "CREATE UNIQUE INDEX items_name ON items(parent, name, number);"
     "CREATE INDEX items_parent ON items(parent);";
 
-void bind_text(sqlite3_stmt* s, int i, std::string_view text) {
-  sqlite3_bind_text(s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+// Binds ?2 to ?9 of an insert or store: the columns that both take from the row.
+void bind_item(sqlite3_stmt* s, const ItemRow& row) {
+  bind_text(s, 2, row.name);
+  bind_int(s, 3, row.number);
+  bind_int(s, 4, row.kind);
+  bind_int(s, 5, row.entry_type);
+  bind_blob(s, 6, row.label.data(), row.label.size());
+  bind_blob(s, 7, row.info.data(), row.info.size());
+  bind_blob(s, 8, row.data.data(), row.data.size());
+  bind_int(s, 9, static_cast<int64_t>(row.data.size()));
 }
 
-// A blob column from bytes; an empty one is bound as a zero-length blob (a null
-// pointer would bind NULL).
-void bind_blob(sqlite3_stmt* s, int i, const void* data, size_t size) {
-  if (size == 0)
-    sqlite3_bind_zeroblob(s, i, 0);
-  else
-    sqlite3_bind_blob64(s, i, data, size, SQLITE_STATIC);
+// The first column of the one row a statement gives.
+bool one_int(sqlite3_stmt* s, int64_t* out) {
+  if (!s || sqlite3_step(s) != SQLITE_ROW) return false;
+  *out = sqlite3_column_int64(s, 0);
+  return true;
 }
 
-std::string column_bytes(sqlite3_stmt* s, int i) {
-  auto* p = static_cast<const char*>(sqlite3_column_blob(s, i));
-  int n = sqlite3_column_bytes(s, i);
-  return p && n > 0 ? std::string(p, static_cast<size_t>(n)) : std::string();
-}
-
-// Frees a statement's bindings and resets it when the call that used it ends.
-struct Reset {
-  sqlite3_stmt* s;
-  ~Reset() {
-    if (s) {
-      sqlite3_reset(s);
-      sqlite3_clear_bindings(s);
-    }
-  }
-};
-
-int32_t query_int(sqlite3* db, const char* sql, bool* ok) {
-  sqlite3_stmt* s = nullptr;
-  *ok = false;
-  int32_t value = 0;
-  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
-    value = sqlite3_column_int(s, 0);
-    *ok = true;
-  }
-  sqlite3_finalize(s);
-  return value;
+// A write that should have changed one item: is_st::not_found when it changed none.
+Status changed_one(sqlite3* db, Status st) {
+  return !failed(st) && sqlite3_changes(db) == 0 ? is_st::not_found : st;
 }
 }  // namespace
 
@@ -139,22 +126,15 @@ double itemstore_now() {
          static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-StoreDb::~StoreDb() {
-  if (depth_ > 0) exec("ROLLBACK");
-  for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
-  sqlite3_close_v2(db_);
-}
-
 Status StoreDb::open(const std::string& file, bool create, bool writable, std::unique_ptr<StoreDb>* out) {
-  sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_NOMUTEX | (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
   if (create) flags |= SQLITE_OPEN_CREATE;
-  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
-  std::unique_ptr<StoreDb> store(new StoreDb(db));
+  sqlite_db::Db db;
+  int rc = sqlite_db::open(file, flags, &db);
   if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN && !create ? is_st::not_found : is_st::io_failed;
-  sqlite3_busy_timeout(db, kBusyMillis);
-  sqlite3_extended_result_codes(db, 0);
-  store->writable_ = writable && !sqlite3_db_readonly(db, "main");
+  sqlite3_extended_result_codes(db.get(), 0);
+  std::unique_ptr<StoreDb> store(new StoreDb(std::move(db)));
+  store->writable_ = writable && !sqlite3_db_readonly(store->db_.get(), "main");
   Status s = store->prepare_schema(create && store->writable_);
   if (failed(s)) return s;
   *out = std::move(store);
@@ -164,61 +144,72 @@ Status StoreDb::open(const std::string& file, bool create, bool writable, std::u
 // Checks that the file is an item store of this version; a new (empty) file
 // gets the tables when create is set.
 Status StoreDb::prepare_schema(bool create) {
-  bool ok = false;
-  int32_t app = query_int(db_, "PRAGMA application_id", &ok);
-  if (!ok) return is_st::io_failed;
+  sqlite3* db = db_.get();
+  int app = 0;
+  if (!sqlite_db::application_id(db, &app)) return is_st::io_failed;
   if (app == 0) {
     if (!create) return is_st::io_failed;
     if (failed(begin_write())) return is_st::io_failed;
     // Looked at again under the write lock: another process may have made the
-    // tables meanwhile.
-    app = query_int(db_, "PRAGMA application_id", &ok);
-    int32_t objects = query_int(db_, "SELECT count(*) FROM sqlite_master", &ok);
+    // tables meanwhile. (A look that fails counts as 0.)
+    int objects = 0;
+    sqlite_db::application_id(db, &app);
+    sqlite_db::query_int(db, "SELECT count(*) FROM sqlite_master", &objects);
     if (app != 0 || objects != 0) {
       end_write();
       return app == kApplicationId ? prepare_schema(false) : is_st::io_failed;
     }
-    ItemRow root;
-    root.name = "\\";
-    root.kind = is_kind::directory;
-    root.entry_type = is_entry::directory;
-    root.created = root.modified = itemstore_now();
-    int64_t id = 0;
-    const std::string marks = "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                              "; PRAGMA user_version = " + std::to_string(kVersion);
-    Status s = exec(kSchema);
-    if (!failed(s)) s = exec(marks.c_str());
-    if (!failed(s)) s = insert(root, &id);
-    if (!failed(s) && id != kRoot) s = is_st::io_failed;
-    if (failed(s)) spoiled_ = true;
-    Status e = end_write();
-    if (failed(s) || failed(e)) return is_st::io_failed;
-  } else if (app != kApplicationId || query_int(db_, "PRAGMA user_version", &ok) != kVersion) {
+    if (failed(make_schema())) spoiled_ = true;  // then end_write rolls back
+    if (failed(end_write())) return is_st::io_failed;
+  } else {
+    int version = 0;
+    if (app != kApplicationId || !sqlite_db::user_version(db, &version) || version != kVersion)
+      return is_st::io_failed;
+  }
+  int flags = 0;
+  if (!sqlite_db::query_int(db, "SELECT flags FROM store", &flags)) return is_st::io_failed;
+  flags_ = flags;
+  return 0;
+}
+
+// The tables, marks and root of a new store (inside the write transaction).
+Status StoreDb::make_schema() {
+  sqlite3* db = db_.get();
+  if (!sqlite_db::exec(db, kSchema) || !sqlite_db::set_application_id(db, kApplicationId) ||
+      !sqlite_db::set_user_version(db, kVersion))
     return is_st::io_failed;
-  }
-  flags_ = query_int(db_, "SELECT flags FROM store", &ok);
-  return ok ? 0 : is_st::io_failed;
+  ItemRow root;
+  root.name = "\\";
+  root.kind = is_kind::directory;
+  root.entry_type = is_entry::directory;
+  root.created = root.modified = itemstore_now();
+  int64_t id = 0;
+  Status s = insert(root, &id);
+  return !failed(s) && id != kRoot ? is_st::io_failed : s;
 }
 
-Status StoreDb::exec(const char* sql) {
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : is_st::io_failed;
+sqlite_db::StmtUse StoreDb::use(Sql which, int64_t first) {
+  sqlite_db::Stmt& s = statements_[which];
+  if (!s) sqlite_db::prepare(db_.get(), kSql[which], &s, true);
+  if (s) bind_int(s.get(), 1, first);
+  return sqlite_db::StmtUse(s.get());
 }
 
-sqlite3_stmt* StoreDb::statement(Sql which) {
-  sqlite3_stmt*& s = statements_[which];
-  if (!s && sqlite3_prepare_v3(db_, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(s);
-    s = nullptr;
-  }
+sqlite_db::StmtUse StoreDb::walk(Sql which, int64_t id) {
+  sqlite_db::StmtUse s = use(which, id);
+  if (s) bind_int(s, 2, kMaxDepth);
   return s;
 }
 
 Status StoreDb::begin_write() {
   if (!writable_) return is_st::access;
   if (depth_ == 0) {
-    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return is_st::in_use;
-    if (rc != SQLITE_OK) return is_st::io_failed;
+    write_.emplace(db_.get(), true);
+    int rc = write_->begin_result();
+    if (rc != SQLITE_OK) {
+      write_.reset();
+      return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? is_st::in_use : is_st::io_failed;
+    }
     spoiled_ = false;
   }
   ++depth_;
@@ -228,10 +219,10 @@ Status StoreDb::begin_write() {
 Status StoreDb::end_write() {
   if (depth_ <= 0) return is_st::bad_request;
   if (--depth_ > 0) return 0;
-  if (!spoiled_ && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return 0;
-  if (!sqlite3_get_autocommit(db_)) exec("ROLLBACK");
+  bool committed = !spoiled_ && write_->commit();
+  write_.reset();  // rolls back what a failed write or commit left open
   spoiled_ = false;
-  return is_st::io_failed;
+  return committed ? 0 : is_st::io_failed;
 }
 
 Status StoreDb::write_step(sqlite3_stmt* s) {
@@ -247,11 +238,7 @@ Status StoreDb::write_step(sqlite3_stmt* s) {
 }
 
 Status StoreDb::set_flags(int32_t flags) {
-  sqlite3_stmt* s = statement(kSetFlags);
-  Reset r{s};
-  if (!s) return is_st::io_failed;
-  sqlite3_bind_int(s, 1, flags);
-  Status st = write_step(s);
+  Status st = write_step(use(kSetFlags, flags));
   if (!failed(st)) flags_ = flags;
   return st;
 }
@@ -261,12 +248,12 @@ Status StoreDb::set_flags(int32_t flags) {
 Status StoreDb::read_row(sqlite3_stmt* s, bool with_data, ItemRow* row) {
   row->id = sqlite3_column_int64(s, 0);
   row->parent = sqlite3_column_type(s, 1) == SQLITE_NULL ? 0 : sqlite3_column_int64(s, 1);
-  row->name = column_bytes(s, 2);
+  row->name = column_blob(s, 2);
   int64_t number = sqlite3_column_int64(s, 3);
   row->kind = sqlite3_column_int(s, 4);
   row->entry_type = sqlite3_column_int(s, 5);
-  row->label = column_bytes(s, 6);
-  row->info = column_bytes(s, 7);
+  row->label = column_blob(s, 6);
+  row->info = column_blob(s, 7);
   row->size = sqlite3_column_int64(s, 8);
   int64_t use_count = sqlite3_column_int64(s, 9);
   row->created = sqlite3_column_double(s, 10);
@@ -274,9 +261,7 @@ Status StoreDb::read_row(sqlite3_stmt* s, bool with_data, ItemRow* row) {
   row->data.clear();
   row->count = 0;
   if (with_data) {
-    auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(s, 12));
-    int n = sqlite3_column_bytes(s, 12);
-    if (p && n > 0) row->data.assign(p, p + n);
+    column_blob(s, 12, &row->data);
   } else if (sqlite3_column_type(s, 12) == SQLITE_INTEGER) {
     int64_t count = sqlite3_column_int64(s, 12);
     if (count < 0 || count > INT32_MAX) return st::stream_unreadable;
@@ -296,6 +281,7 @@ Status StoreDb::read_row(sqlite3_stmt* s, bool with_data, ItemRow* row) {
 }
 
 Status StoreDb::one_row(sqlite3_stmt* s, bool with_data, ItemRow* row) {
+  if (!s) return is_st::io_failed;
   int rc = sqlite3_step(s);
   if (rc == SQLITE_DONE) return is_st::not_found;
   if (rc != SQLITE_ROW) return is_st::io_failed;
@@ -303,63 +289,46 @@ Status StoreDb::one_row(sqlite3_stmt* s, bool with_data, ItemRow* row) {
 }
 
 Status StoreDb::get(int64_t id, bool with_data, ItemRow* row) {
-  sqlite3_stmt* s = statement(with_data ? kGetData : kGet);
-  Reset r{s};
-  if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, id);
-  return one_row(s, with_data, row);
+  return one_row(use(with_data ? kGetData : kGet, id), with_data, row);
 }
 
 Status StoreDb::find(int64_t parent, std::string_view name, int32_t number, bool with_data, ItemRow* row) {
-  sqlite3_stmt* s = statement(with_data ? kFindData : kFind);
-  Reset r{s};
+  sqlite_db::StmtUse s = use(with_data ? kFindData : kFind, parent);
   if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, parent);
   bind_text(s, 2, name);
-  sqlite3_bind_int(s, 3, number);
+  bind_int(s, 3, number);
   return one_row(s, with_data, row);
 }
 
 Status StoreDb::highest_number(int64_t parent, std::string_view name, int32_t* number) {
-  sqlite3_stmt* s = statement(kHighest);
-  Reset r{s};
+  sqlite_db::StmtUse s = use(kHighest, parent);
   if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, parent);
   bind_text(s, 2, name);
-  if (sqlite3_step(s) != SQLITE_ROW) return is_st::io_failed;
-  int64_t n = sqlite3_column_int64(s, 0);
+  int64_t n = 0;
+  if (!one_int(s, &n)) return is_st::io_failed;
   if (n < 0 || n > INT32_MAX) return st::stream_unreadable;
   *number = static_cast<int32_t>(n);
   return 0;
 }
 
 Status StoreDb::next_child(int64_t parent, int64_t after, ItemRow* row) {
-  sqlite3_stmt* s = statement(kNextChild);
-  Reset r{s};
+  sqlite_db::StmtUse s = use(kNextChild, parent);
   if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, parent);
-  sqlite3_bind_int64(s, 2, after);
+  bind_int(s, 2, after);
   Status st = one_row(s, false, row);
   return status_is(st, is_st::not_found) ? is_st::end : st;
 }
 
 Status StoreDb::child_count(int64_t id, int32_t* count) {
-  sqlite3_stmt* s = statement(kChildCount);
-  Reset r{s};
-  if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, id);
-  if (sqlite3_step(s) != SQLITE_ROW) return is_st::io_failed;
-  int64_t n = sqlite3_column_int64(s, 0);
+  int64_t n = 0;
+  if (!one_int(use(kChildCount, id), &n)) return is_st::io_failed;
   *count = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
   return 0;
 }
 
 Status StoreDb::path(int64_t id, std::string* out) {
-  sqlite3_stmt* s = statement(kPath);
-  Reset r{s};
+  sqlite_db::StmtUse s = walk(kPath, id);
   if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, id);
-  sqlite3_bind_int(s, 2, kMaxDepth);
   out->clear();
   int rc;
   bool reached_root = false;
@@ -369,7 +338,7 @@ Status StoreDb::path(int64_t id, std::string* out) {
       continue;
     }
     out->push_back('\\');
-    *out += column_bytes(s, 2);
+    *out += column_blob(s, 2);
     int64_t number = sqlite3_column_int64(s, 3);
     if (number != 1) *out += "#" + std::to_string(number);
   }
@@ -380,11 +349,8 @@ Status StoreDb::path(int64_t id, std::string* out) {
 }
 
 Status StoreDb::contains(int64_t ancestor, int64_t item, bool* inside) {
-  sqlite3_stmt* s = statement(kPath);
-  Reset r{s};
+  sqlite_db::StmtUse s = walk(kPath, item);
   if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, item);
-  sqlite3_bind_int(s, 2, kMaxDepth);
   *inside = false;
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW)
@@ -393,11 +359,8 @@ Status StoreDb::contains(int64_t ancestor, int64_t item, bool* inside) {
 }
 
 Status StoreDb::subtree(int64_t id, std::vector<ItemRow>* rows) {
-  sqlite3_stmt* s = statement(kSubtree);
-  Reset r{s};
+  sqlite_db::StmtUse s = walk(kSubtree, id);
   if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, id);
-  sqlite3_bind_int(s, 2, kMaxDepth);
   rows->clear();
   std::unordered_set<int64_t> seen;
   int rc;
@@ -413,134 +376,75 @@ Status StoreDb::subtree(int64_t id, std::vector<ItemRow>* rows) {
 }
 
 Status StoreDb::insert(const ItemRow& row, int64_t* id) {
-  sqlite3_stmt* s = statement(kInsert);
-  Reset r{s};
+  sqlite_db::StmtUse s = use(kInsert, row.parent);
   if (!s) return is_st::io_failed;
-  if (row.parent == 0)
-    sqlite3_bind_null(s, 1);
-  else
-    sqlite3_bind_int64(s, 1, row.parent);
-  bind_text(s, 2, row.name);
-  sqlite3_bind_int(s, 3, row.number);
-  sqlite3_bind_int(s, 4, row.kind);
-  sqlite3_bind_int(s, 5, row.entry_type);
-  bind_blob(s, 6, row.label.data(), row.label.size());
-  bind_blob(s, 7, row.info.data(), row.info.size());
-  bind_blob(s, 8, row.data.data(), row.data.size());
-  sqlite3_bind_int64(s, 9, static_cast<sqlite3_int64>(row.data.size()));
-  sqlite3_bind_int(s, 10, row.use_count);
-  sqlite3_bind_double(s, 11, row.created);
-  sqlite3_bind_double(s, 12, row.modified);
+  if (row.parent == 0) sqlite_db::bind_null(s, 1);  // the root
+  bind_item(s, row);
+  bind_int(s, 10, row.use_count);
+  bind_real(s, 11, row.created);
+  bind_real(s, 12, row.modified);
   Status st = write_step(s);
-  if (!failed(st)) *id = sqlite3_last_insert_rowid(db_);
+  if (!failed(st)) *id = sqlite3_last_insert_rowid(db_.get());
   return st;
 }
 
 Status StoreDb::store_data(const ItemRow& row, bool replace_attributes) {
-  sqlite3_stmt* s = statement(replace_attributes ? kStoreReplace : kStoreKeep);
-  Reset r{s};
+  sqlite_db::StmtUse s = use(replace_attributes ? kStoreReplace : kStoreKeep, row.parent);
   if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, row.parent);
-  bind_text(s, 2, row.name);
-  sqlite3_bind_int(s, 3, row.number);
-  sqlite3_bind_int(s, 4, row.kind);
-  sqlite3_bind_int(s, 5, row.entry_type);
-  bind_blob(s, 6, row.label.data(), row.label.size());
-  bind_blob(s, 7, row.info.data(), row.info.size());
-  bind_blob(s, 8, row.data.data(), row.data.size());
-  sqlite3_bind_int64(s, 9, static_cast<sqlite3_int64>(row.data.size()));
-  sqlite3_bind_double(s, 10, itemstore_now());
-  sqlite3_bind_int(s, 11, row.use_count);
+  bind_item(s, row);
+  bind_real(s, 10, itemstore_now());
+  bind_int(s, 11, row.use_count);
   Status st = write_step(s);
-  if (!failed(st) && sqlite3_changes(db_) == 0) st = is_st::wrong_kind;
-  return st;
+  return !failed(st) && sqlite3_changes(db_.get()) == 0 ? is_st::wrong_kind : st;
 }
 
 Status StoreDb::set_data(int64_t id, const std::vector<uint8_t>& data) {
-  sqlite3_stmt* s = statement(kSetData);
-  Reset r{s};
+  sqlite_db::StmtUse s = use(kSetData, id);
   if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, id);
   bind_blob(s, 2, data.data(), data.size());
-  sqlite3_bind_int64(s, 3, static_cast<sqlite3_int64>(data.size()));
-  sqlite3_bind_double(s, 4, itemstore_now());
-  Status st = write_step(s);
-  if (!failed(st) && sqlite3_changes(db_) == 0) st = is_st::not_found;
-  return st;
+  bind_int(s, 3, static_cast<int64_t>(data.size()));
+  bind_real(s, 4, itemstore_now());
+  return changed_one(db_.get(), write_step(s));
 }
 
-namespace {
-Status changed_one(sqlite3* db, Status st) {
-  return !failed(st) && sqlite3_changes(db) == 0 ? is_st::not_found : st;
-}
-}  // namespace
-
-Status StoreDb::set_info(int64_t id, std::string_view info) {
-  sqlite3_stmt* s = statement(kSetInfo);
-  Reset r{s};
+Status StoreDb::set_bytes(Sql which, int64_t id, std::string_view bytes) {
+  sqlite_db::StmtUse s = use(which, id);
   if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, id);
-  bind_blob(s, 2, info.data(), info.size());
-  sqlite3_bind_double(s, 3, itemstore_now());
-  return changed_one(db_, write_step(s));
+  bind_blob(s, 2, bytes.data(), bytes.size());
+  bind_real(s, 3, itemstore_now());
+  return changed_one(db_.get(), write_step(s));
 }
 
-Status StoreDb::set_label(int64_t id, std::string_view label) {
-  sqlite3_stmt* s = statement(kSetLabel);
-  Reset r{s};
-  if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, id);
-  bind_blob(s, 2, label.data(), label.size());
-  sqlite3_bind_double(s, 3, itemstore_now());
-  return changed_one(db_, write_step(s));
-}
+Status StoreDb::set_info(int64_t id, std::string_view info) { return set_bytes(kSetInfo, id, info); }
+
+Status StoreDb::set_label(int64_t id, std::string_view label) { return set_bytes(kSetLabel, id, label); }
 
 Status StoreDb::set_use_count(int64_t id, int32_t count) {
-  sqlite3_stmt* s = statement(kSetUseCount);
-  Reset r{s};
+  sqlite_db::StmtUse s = use(kSetUseCount, id);
   if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, id);
-  sqlite3_bind_int(s, 2, count);
-  return changed_one(db_, write_step(s));
+  bind_int(s, 2, count);
+  return changed_one(db_.get(), write_step(s));
 }
 
 Status StoreDb::move(int64_t id, int64_t parent, std::string_view name, int32_t number) {
-  sqlite3_stmt* s = statement(kMove);
-  Reset r{s};
+  sqlite_db::StmtUse s = use(kMove, id);
   if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, id);
-  sqlite3_bind_int64(s, 2, parent);
+  bind_int(s, 2, parent);
   bind_text(s, 3, name);
-  sqlite3_bind_int(s, 4, number);
-  sqlite3_bind_double(s, 5, itemstore_now());
-  return changed_one(db_, write_step(s));
+  bind_int(s, 4, number);
+  bind_real(s, 5, itemstore_now());
+  return changed_one(db_.get(), write_step(s));
 }
 
-Status StoreDb::remove_tree(int64_t id) {
-  sqlite3_stmt* s = statement(kRemoveTree);
-  Reset r{s};
-  if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, id);
-  return write_step(s);
-}
+Status StoreDb::remove_tree(int64_t id) { return write_step(use(kRemoveTree, id)); }
 
-Status StoreDb::remove_children(int64_t id) {
-  sqlite3_stmt* s = statement(kRemoveChildren);
-  Reset r{s};
-  if (!s) return is_st::io_failed;
-  sqlite3_bind_int64(s, 1, id);
-  return write_step(s);
-}
+Status StoreDb::remove_children(int64_t id) { return write_step(use(kRemoveChildren, id)); }
 
 Status itemstore_settle_file(const std::string& file) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc == SQLITE_OK) {
-    sqlite3_busy_timeout(db, kBusyMillis);
-    // Reading takes the shared lock, which first rolls back what an interrupted
-    // writer left in a journal.
-    rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-  }
-  sqlite3_close_v2(db);
-  return rc == SQLITE_OK ? 0 : is_st::io_failed;
+  sqlite_db::Db db;
+  // Reading takes the shared lock, which first rolls back what an interrupted
+  // writer left in a journal.
+  bool ok = sqlite_db::open(file, SQLITE_OPEN_READWRITE, &db) == SQLITE_OK &&
+            sqlite_db::exec(db.get(), "SELECT count(*) FROM sqlite_master");
+  return ok ? 0 : is_st::io_failed;
 }

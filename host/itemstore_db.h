@@ -5,14 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "host/sqlite_db.h"
 #include "host/status.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 struct ItemRow {
   int64_t id = 0;
@@ -38,7 +38,6 @@ class StoreDb {
  public:
   static constexpr int64_t kRoot = 1;
 
-  ~StoreDb();
   // Opens the database of a store file; with create a missing or empty file
   // gets its tables. writable: open for writing when the file allows it.
   static Status open(const std::string& file, bool create, bool writable, std::unique_ptr<StoreDb>* out);
@@ -91,17 +90,27 @@ class StoreDb {
     kRemoveTree, kRemoveChildren, kSetFlags, kSqlCount
   };
 
-  explicit StoreDb(sqlite3* db) : db_(db) {}
+  explicit StoreDb(sqlite_db::Db db) : db_(std::move(db)) {}
   Status prepare_schema(bool create);
-  Status exec(const char* sql);
-  sqlite3_stmt* statement(Sql which);
+  Status make_schema();
+  // The kept statement `which` for one call, with ?1 bound to first (null when
+  // it cannot be prepared).
+  sqlite_db::StmtUse use(Sql which, int64_t first);
+  // The same for a walk up or down the tree from id, ?2 bound to the deepest
+  // level a store holds.
+  sqlite_db::StmtUse walk(Sql which, int64_t id);
   // Steps a statement that changes rows; a failure spoils the transaction.
   Status write_step(sqlite3_stmt* s);
   Status read_row(sqlite3_stmt* s, bool with_data, ItemRow* row);
   Status one_row(sqlite3_stmt* s, bool with_data, ItemRow* row);
+  // Sets the bytes of item id (?2) and its modification time (?3).
+  Status set_bytes(Sql which, int64_t id, std::string_view bytes);
 
-  sqlite3* db_;
-  std::array<sqlite3_stmt*, kSqlCount> statements_{};
+  // Declared in the order they must go: the transaction is rolled back, the
+  // statements finalized, then the connection closed.
+  sqlite_db::Db db_;
+  std::array<sqlite_db::Stmt, kSqlCount> statements_;
+  std::optional<sqlite_db::Transaction> write_;  // the open write transaction
   bool writable_ = false;
   int32_t flags_ = 0;
   int32_t depth_ = 0;

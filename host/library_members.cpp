@@ -55,6 +55,7 @@ const char* type_extension(std::string_view type) {
   if (!field(type, 8, &t)) return nullptr;
   if (t == "ITEMSTOR") return ".yis";
   if (t == "CATALOG") return ".ycat";
+  if (t == "DATA") return ".ydat";
   return nullptr;
 }
 }  // namespace libname
@@ -109,7 +110,9 @@ Status ready_to_change(const MemberDescriptor& m, const std::string& file) {
   if (host_library_read_only(library)) return lib_st::not_writable;
   if (!exists(file)) return lib_st::no_member;
   if (itemstore_file_in_use(file)) return lib_st::in_use;
-  return itemstore_settle_file(file);
+  // Only item stores keep a journal to settle; other members are plain files.
+  std::string type(m.type, sizeof m.type);
+  return type.rfind("ITEMSTOR", 0) == 0 ? itemstore_settle_file(file) : 0;
 }
 }  // namespace
 

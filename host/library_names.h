@@ -1,6 +1,6 @@
-// The name rules of libraries and their members, shared by the library services
-// and the item store: a letter or "_", then letters, digits or "_"; libraries
-// up to 8 characters, members up to 32; compared in upper case.
+// The name rules of libraries and their members, shared by the library services,
+// the item store and catalog files: a letter or "_", then letters, digits or
+// "_"; libraries up to 8 characters, members up to 32; compared in upper case.
 #pragma once
 #include <string>
 #include <string_view>

@@ -20,7 +20,9 @@ LogState& state() {
   return s;
 }
 
-std::string apply_subs(std::string_view text, const std::vector<std::string>& subs) {
+}  // namespace
+
+std::string host_apply_substitutions(std::string_view text, const std::vector<std::string>& subs) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
@@ -33,7 +35,6 @@ std::string apply_subs(std::string_view text, const std::vector<std::string>& su
   }
   return out;
 }
-}  // namespace
 
 void host_log_set_stream(std::FILE* stream) { state().stream = stream ? stream : stderr; }
 void host_log_capture(std::string* sink) { state().capture = sink; }
@@ -143,7 +144,7 @@ Status xplflsh(int32_t) {
 void wrmksub(std::initializer_list<std::string> substitutions) { state().subs.assign(substitutions); }
 
 std::string host_status_text(Status status) {
-  return apply_subs(host_status_message(status), state().subs);
+  return host_apply_substitutions(host_status_message(status), state().subs);
 }
 
 Status xprrlog(int32_t, Status status) {

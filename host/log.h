@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/status.h"
 
@@ -43,6 +44,8 @@ Status xpopset(int32_t which, int32_t option, int32_t value);
 
 // Substitutions for the next message or error (%1, %2 ... in its text).
 void wrmksub(std::initializer_list<std::string> substitutions);
+// Replaces %1 ... %9 in a text by the substitutions (absent ones by nothing).
+std::string host_apply_substitutions(std::string_view text, const std::vector<std::string>& substitutions);
 // Writes the text of a status to the error log with the pending substitutions.
 Status xprrlog(int32_t kind, Status status);
 // The text of a status (with the pending substitutions applied, which are kept).

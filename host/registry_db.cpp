@@ -10,34 +10,23 @@
 
 namespace {
 namespace fs = std::filesystem;
+using sqlite_db::Stmt;
 
 constexpr int kApplicationId = 0x59524731;  // "YRG1": this host's registry
 constexpr int kVersion = 1;
-constexpr int kBusyMillis = 5000;
 
-struct StmtFinalizer {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
-
-Status exec(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : reg_st::io_failed;
+// sql prepared, with ?1 bound to id; null when it cannot be prepared.
+Stmt bound(sqlite3* db, const char* sql, int64_t id) {
+  Stmt s;
+  if (sqlite_db::prepare(db, sql, &s)) sqlite_db::bind_int(s.get(), 1, id);
+  return s;
 }
 
-Status prepare(sqlite3* db, const char* sql, Stmt* out) {
-  sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) return reg_st::io_failed;
-  out->reset(s);
-  return 0;
-}
-
-void bind_text(sqlite3_stmt* s, int index, std::string_view text) {
-  sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-std::string column_text(sqlite3_stmt* s, int column) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(s, column))) : std::string();
+// The same, with ?2 bound to name.
+Stmt bound(sqlite3* db, const char* sql, int64_t id, std::string_view name) {
+  Stmt s = bound(db, sql, id);
+  if (s) sqlite_db::bind_text(s.get(), 2, name);
+  return s;
 }
 
 // A value's bytes: int32 values are kept as integers, the others as blobs.
@@ -46,24 +35,44 @@ std::string column_data(sqlite3_stmt* s, int column, int32_t kind) {
     int32_t v = sqlite3_column_int(s, column);
     return std::string(reinterpret_cast<const char*>(&v), sizeof v);
   }
-  const void* p = sqlite3_column_blob(s, column);
-  return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(s, column)))
-           : std::string();
+  return sqlite_db::column_blob(s, column);
 }
+
+RegEntry read_entry(sqlite3_stmt* s) { return {sqlite3_column_int64(s, 0), sqlite_db::column_text(s, 1)}; }
 
 RegValue read_value(sqlite3_stmt* s) {
   RegValue v;
-  v.name = column_text(s, 0);
+  v.name = sqlite_db::column_text(s, 0);
   v.kind = sqlite3_column_int(s, 1);
   v.data = column_data(s, 2, v.kind);
   return v;
 }
 
-Status pragma_int(sqlite3* db, const char* sql, int* out) {
-  Stmt s;
-  if (failed(prepare(db, sql, &s)) || sqlite3_step(s.get()) != SQLITE_ROW) return reg_st::io_failed;
-  *out = sqlite3_column_int(s.get(), 0);
-  return 0;
+// Every row that sql gives for ?1 = id, each taken by read.
+template <class T>
+Status all_rows(sqlite3* db, const char* sql, int64_t id, T (*read)(sqlite3_stmt*), std::vector<T>* out) {
+  out->clear();
+  Stmt s = bound(db, sql, id);
+  if (!s) return reg_st::io_failed;
+  int rc;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) out->push_back(read(s.get()));
+  return rc == SQLITE_DONE ? 0 : reg_st::io_failed;
+}
+
+// The row that sql gives for ?1 = id and ?2 = name, taken by read into *out;
+// *found false (and *out left as it was) when there is none.
+template <class T>
+Status one_row(sqlite3* db, const char* sql, int64_t id, std::string_view name, T (*read)(sqlite3_stmt*), T* out,
+               bool* found) {
+  *found = false;
+  Stmt s = bound(db, sql, id, name);
+  if (!s) return reg_st::io_failed;
+  int rc = sqlite3_step(s.get());
+  if (rc == SQLITE_ROW) {
+    *out = read(s.get());
+    *found = true;
+  }
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? 0 : reg_st::io_failed;
 }
 }  // namespace
 
@@ -90,8 +99,6 @@ Status reg_check_value(int32_t kind, std::string_view data) {
   return data.size() > reg_limit::data ? reg_st::bad_kind : 0;
 }
 
-RegistryDb::~RegistryDb() { sqlite3_close_v2(db_); }
-
 Status RegistryDb::open(const std::string& file, bool writable, bool create, std::unique_ptr<RegistryDb>* out) {
   out->reset();
   std::error_code ec;
@@ -101,12 +108,10 @@ Status RegistryDb::open(const std::string& file, bool writable, bool create, std
     fs::path dir = fs::path(file).parent_path();
     if (!dir.empty()) fs::create_directories(dir, ec);
   }
-  sqlite3* db = nullptr;
+  sqlite_db::Db db;
   int flags = writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
-  std::unique_ptr<RegistryDb> r(new RegistryDb(db));
-  if (rc != SQLITE_OK) return reg_st::io_failed;
-  sqlite3_busy_timeout(db, kBusyMillis);
+  if (sqlite_db::open(file, flags, &db) != SQLITE_OK) return reg_st::io_failed;
+  std::unique_ptr<RegistryDb> r(new RegistryDb(std::move(db)));
   Status s = r->prepare_tables(writable);
   if (failed(s)) return s;
   *out = std::move(r);
@@ -116,95 +121,56 @@ Status RegistryDb::open(const std::string& file, bool writable, bool create, std
 // A new file gets its tables; an existing one must be a registry of this version.
 // An empty file opened only for reading is no registry yet.
 Status RegistryDb::prepare_tables(bool writable) {
+  sqlite3* db = db_.get();
   int app = 0, version = 0;
-  if (failed(pragma_int(db_, "PRAGMA application_id", &app)) ||
-      failed(pragma_int(db_, "PRAGMA user_version", &version)))
-    return reg_st::io_failed;
+  if (!sqlite_db::application_id(db, &app) || !sqlite_db::user_version(db, &version)) return reg_st::io_failed;
   if (app == kApplicationId && version == kVersion) return 0;
   if (app != 0 || version != 0) return reg_st::io_failed;
   int tables = 0;
-  if (failed(pragma_int(db_, "SELECT count(*) FROM sqlite_master", &tables)) || tables != 0)
+  if (!sqlite_db::query_int(db, "SELECT count(*) FROM sqlite_master", &tables) || tables != 0)
     return reg_st::io_failed;
   if (!writable) return reg_st::absent;
-  Status s = exec(db_,
-                  "BEGIN IMMEDIATE;"
-                  "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
-                  " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
-                  "CREATE TABLE vals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL,"
-                  " name TEXT NOT NULL COLLATE NOCASE, kind INTEGER NOT NULL, data NOT NULL,"
-                  " UNIQUE(key, name));"
-                  "PRAGMA application_id = 1498564401; PRAGMA user_version = 1; COMMIT");
-  static_assert(kApplicationId == 1498564401);
-  if (failed(s)) exec(db_, "ROLLBACK");
-  return s;
+  sqlite_db::Transaction t(db, true);
+  bool ok = t.started() &&
+            sqlite_db::exec(db,
+                            "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
+                            " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
+                            "CREATE TABLE vals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL,"
+                            " name TEXT NOT NULL COLLATE NOCASE, kind INTEGER NOT NULL, data NOT NULL,"
+                            " UNIQUE(key, name))") &&
+            sqlite_db::set_application_id(db, kApplicationId) && sqlite_db::set_user_version(db, kVersion) &&
+            t.commit();
+  return ok ? 0 : reg_st::io_failed;
 }
 
 Status RegistryDb::find_key(int64_t parent, std::string_view name, RegEntry* out) {
-  out->id = kAbsent;
-  out->name.clear();
-  Stmt s;
-  if (failed(prepare(db_, "SELECT id, name FROM keys WHERE parent = ?1 AND name = ?2", &s))) return reg_st::io_failed;
-  sqlite3_bind_int64(s.get(), 1, parent);
-  bind_text(s.get(), 2, name);
-  int rc = sqlite3_step(s.get());
-  if (rc == SQLITE_ROW) {
-    out->id = sqlite3_column_int64(s.get(), 0);
-    out->name = column_text(s.get(), 1);
-    return 0;
-  }
-  return rc == SQLITE_DONE ? 0 : reg_st::io_failed;
+  *out = {kAbsent, {}};
+  bool found = false;
+  return one_row(db_.get(), "SELECT id, name FROM keys WHERE parent = ?1 AND name = ?2", parent, name, read_entry,
+                 out, &found);
 }
 
 Status RegistryDb::subkeys(int64_t key, std::vector<RegEntry>* out) {
-  out->clear();
-  Stmt s;
-  if (failed(prepare(db_, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY id", &s))) return reg_st::io_failed;
-  sqlite3_bind_int64(s.get(), 1, key);
-  int rc;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
-    out->push_back({sqlite3_column_int64(s.get(), 0), column_text(s.get(), 1)});
-  return rc == SQLITE_DONE ? 0 : reg_st::io_failed;
+  return all_rows(db_.get(), "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY id", key, read_entry, out);
 }
 
 Status RegistryDb::values(int64_t key, std::vector<RegValue>* out) {
-  out->clear();
-  Stmt s;
-  if (failed(prepare(db_, "SELECT name, kind, data FROM vals WHERE key = ?1 ORDER BY id", &s)))
-    return reg_st::io_failed;
-  sqlite3_bind_int64(s.get(), 1, key);
-  int rc;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) out->push_back(read_value(s.get()));
-  return rc == SQLITE_DONE ? 0 : reg_st::io_failed;
+  return all_rows(db_.get(), "SELECT name, kind, data FROM vals WHERE key = ?1 ORDER BY id", key, read_value, out);
 }
 
 Status RegistryDb::find_value(int64_t key, std::string_view name, RegValue* out, bool* found) {
-  *found = false;
-  Stmt s;
-  if (failed(prepare(db_, "SELECT name, kind, data FROM vals WHERE key = ?1 AND name = ?2", &s)))
-    return reg_st::io_failed;
-  sqlite3_bind_int64(s.get(), 1, key);
-  bind_text(s.get(), 2, name);
-  int rc = sqlite3_step(s.get());
-  if (rc == SQLITE_ROW) {
-    *out = read_value(s.get());
-    *found = true;
-    return 0;
-  }
-  return rc == SQLITE_DONE ? 0 : reg_st::io_failed;
+  return one_row(db_.get(), "SELECT name, kind, data FROM vals WHERE key = ?1 AND name = ?2", key, name, read_value,
+                 out, found);
 }
 
-Status RegistryDb::begin() { return exec(db_, "BEGIN IMMEDIATE"); }
-Status RegistryDb::commit() { return exec(db_, "COMMIT"); }
-void RegistryDb::rollback() { exec(db_, "ROLLBACK"); }
+Status RegistryDb::begin() { return sqlite_db::exec(db_.get(), "BEGIN IMMEDIATE") ? 0 : reg_st::io_failed; }
+Status RegistryDb::commit() { return sqlite_db::exec(db_.get(), "COMMIT") ? 0 : reg_st::io_failed; }
+void RegistryDb::rollback() { sqlite_db::exec(db_.get(), "ROLLBACK"); }
 
 Status RegistryDb::make_key(int64_t parent, std::string_view name, int64_t* out) {
-  Stmt s;
-  if (failed(prepare(db_, "INSERT INTO keys(parent, name) VALUES(?1, ?2) ON CONFLICT(parent, name) DO NOTHING",
-                     &s)))
-    return reg_st::io_failed;
-  sqlite3_bind_int64(s.get(), 1, parent);
-  bind_text(s.get(), 2, name);
-  if (sqlite3_step(s.get()) != SQLITE_DONE) return reg_st::io_failed;
+  Stmt s = bound(db_.get(), "INSERT INTO keys(parent, name) VALUES(?1, ?2) ON CONFLICT(parent, name) DO NOTHING",
+                 parent, name);
+  if (!s || sqlite3_step(s.get()) != SQLITE_DONE) return reg_st::io_failed;
   RegEntry e;
   Status st = find_key(parent, name, &e);
   if (failed(st) || e.id == kAbsent) return reg_st::io_failed;
@@ -213,23 +179,18 @@ Status RegistryDb::make_key(int64_t parent, std::string_view name, int64_t* out)
 }
 
 Status RegistryDb::set_value(int64_t key, std::string_view name, int32_t kind, std::string_view data) {
-  Stmt s;
-  if (failed(prepare(db_,
-                     "INSERT INTO vals(key, name, kind, data) VALUES(?1, ?2, ?3, ?4)"
-                     " ON CONFLICT(key, name) DO UPDATE SET kind = excluded.kind, data = excluded.data",
-                     &s)))
-    return reg_st::io_failed;
-  sqlite3_bind_int64(s.get(), 1, key);
-  bind_text(s.get(), 2, name);
-  sqlite3_bind_int(s.get(), 3, kind);
+  Stmt s = bound(db_.get(),
+                 "INSERT INTO vals(key, name, kind, data) VALUES(?1, ?2, ?3, ?4)"
+                 " ON CONFLICT(key, name) DO UPDATE SET kind = excluded.kind, data = excluded.data",
+                 key, name);
+  if (!s) return reg_st::io_failed;
+  sqlite_db::bind_int(s.get(), 3, kind);
   if (kind == reg_kind::int32) {
     int32_t v = 0;
     std::memcpy(&v, data.data(), sizeof v);
-    sqlite3_bind_int(s.get(), 4, v);
-  } else if (data.empty()) {
-    sqlite3_bind_zeroblob(s.get(), 4, 0);  // a null pointer would bind NULL
+    sqlite_db::bind_int(s.get(), 4, v);
   } else {
-    sqlite3_bind_blob(s.get(), 4, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+    sqlite_db::bind_blob(s.get(), 4, data.data(), data.size());
   }
   return sqlite3_step(s.get()) == SQLITE_DONE ? 0 : reg_st::io_failed;
 }

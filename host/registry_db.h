@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "host/sqlite_db.h"
 #include "host/status.h"
-
-struct sqlite3;
 
 // Limits of names, paths and data (host/registry.h).
 namespace reg_limit {
@@ -43,7 +43,6 @@ class RegistryDb {
   static constexpr int64_t kRoot = 0;  // the root key has no row; its children have parent 0
   static constexpr int64_t kAbsent = -1;
 
-  ~RegistryDb();
   // Opens a registry file. An existing file must be a registry. A missing file
   // answers reg_st::absent unless create is given (then its directory and the
   // file are made). writable: open for writing.
@@ -65,7 +64,7 @@ class RegistryDb {
   Status set_value(int64_t key, std::string_view name, int32_t kind, std::string_view data);
 
  private:
-  explicit RegistryDb(sqlite3* db) : db_(db) {}
+  explicit RegistryDb(sqlite_db::Db db) : db_(std::move(db)) {}
   Status prepare_tables(bool writable);
-  sqlite3* db_;
+  sqlite_db::Db db_;
 };

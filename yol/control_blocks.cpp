@@ -9,6 +9,8 @@
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/selectors.h"
+#include "yol/graphics_switch.h"
+#include "yol/preference_words.h"
 #include "yol/preferences.h"
 
 namespace {
@@ -44,6 +46,10 @@ void free_preferences(SessionControlBlock* b, Session* session);
 void clear_for_rebuild(SessionControlBlock* b, Session* session) {
   free_preferences(b, session);
   xmpoold(b->block_pool);
+  // The references chained into other objects' lists leave those lists first.
+  obj_ref_unlink(&b->server);
+  obj_ref_unlink(&b->report_client);
+  obj_ref_unlink(&b->doc_manager);
   Object* statement = b->statement;
   uint32_t* crc = b->crc_table;
   std::memset(static_cast<void*>(b), 0, sizeof *b);
@@ -136,6 +142,20 @@ void set_inline_characters(SessionControlBlock* b) {
   b->punctuation[2] = '}';
 }
 
+// In a session with a results window, STATGRAPHICS below YOL\GUI\RESULTS
+// switches statistical graphics on from the start.
+void switch_graphics_for_results(SessionControlBlock* b, TaskContext* sub) {
+  int64_t mode = 0;
+  if (failed(xytngl(sub, 0, "__EXECUTIVE_RUNMODE", 19, &mode)) || !(mode & 2)) return;
+  RegKey key = 0;
+  if (failed(xaaopen(sub, 0, kResultsKey, static_cast<int32_t>(sizeof kResultsKey - 1), &key))) return;
+  std::string_view name = preference_word(prefmsg::statgraphics);
+  int64_t on = 0;
+  if (!name.empty()) yolqbl(sub, key, name.data(), static_cast<int32_t>(name.size()), &on);
+  if (on) yolgrph(b, grswitch::on, sessopt::statgraph);
+  xaaclos(key);
+}
+
 // Steps after the block is published: everything the session needs once.
 SessionControlBlock* finish_session(SessionControlBlock* b, Session* session, TaskContext* sub) {
   if (!fill_preferences(b, session)) {
@@ -145,6 +165,8 @@ SessionControlBlock* finish_session(SessionControlBlock* b, Session* session, Ta
   b->block_pool = wmrpc(0, 1024, 0, sub);
   fill_library_record(&b->library, session);
   b->destination_preferences = PreferenceList{0, 0, nullptr};
+  int32_t inherited = 0;
+  yolpref(b->block_pool, nullptr, 0, 0, prefmask::all, b, &b->destination_preferences, &inherited);
   xam_register(session, b);
   Object* server = nullptr;
   Status s = new_session_object("server", sub, &server);
@@ -164,6 +186,7 @@ SessionControlBlock* finish_session(SessionControlBlock* b, Session* session, Ta
     report(st::out_of_memory);
     return nullptr;
   }
+  switch_graphics_for_results(b, sub);
   set_inline_characters(b);
   return b;
 }
@@ -240,6 +263,8 @@ void exitgcb(TaskContext* context, int32_t handle) {
     if (session) session->yol_block = nullptr;
     return;
   }
+  if (b->graphics_identity) yolgrph(b, grswitch::off, sessopt::statgraph);
+  if (b->static_graph && b->static_graph->identity) yolgrph(b, grswitch::off, sessopt::static_graph);
   if (b->statement) {
     host_delete(b->statement);
     b->statement = nullptr;

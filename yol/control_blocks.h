@@ -49,10 +49,19 @@ struct PreferenceRow {
 };
 static_assert(sizeof(PreferenceRow) == 32);
 
+// One destination's preferences: item 0 the kind's key name (id 525 when the
+// destination is to be opened at start-up), items 1 and 2 the instance's key
+// name (ids 103 and 2700), then one item per recognised value.
+struct PreferenceEntry {
+  int16_t capacity;
+  int16_t count;
+  AttributeItem* items;
+};
+
 struct PreferenceList {
   int16_t capacity;
   int16_t count;
-  AttributeItem* entries;
+  PreferenceEntry* entries;
 };
 
 struct LibraryRecord {
@@ -87,8 +96,9 @@ struct SessionControlBlock {
   uint8_t escape_flag;
   uint8_t escape_char;
   uint8_t punctuation[3];
-  int64_t saved_preference;
-  int32_t preference_changed;
+  int64_t saved_preference;   // the last value of the path-use preference (message 625)
+  int32_t preference_changed;  // set when a key's value of it differs from the saved one
+  CountedText saved_path;      // the server's path default (attribute 1870)
 };
 
 namespace tcbkind {

@@ -16,6 +16,7 @@
 #include "yol/setups.h"
 #include "yol/string_format.h"
 #include "yol/string_methods.h"
+#include "yol/string_tables.h"
 #include "yol/string_unique.h"
 #include "yol/yoltrce.h"
 
@@ -538,6 +539,11 @@ Status yoltrnd(ClassRequest* request) {
                       {smsel::stats, sm_stats, 1},
                       {smsel::length, sm_length, 1},
                       {smsel::unique, string_unique, 1},
+                      {smsel::string_table, string_manager_string_table, 1},
+                      {smsel::del_string_table, string_manager_del_string_table, 1},
+                      {smsel::persist_string, string_manager_persist_string, 1},
+                      {smsel::restore_string, string_manager_restore_string, 1},
+                      {smsel::export_strings, string_manager_export_strings, 1},
                       {smattr::message_table, sm_attribute, 3},
                       {smattr::scan_directives, sm_attribute, 3},
                       {smattr::longest_key, sm_attribute, 3},

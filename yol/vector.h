@@ -6,6 +6,7 @@
 #include "host/loader.h"
 #include "yol/control_blocks.h"
 #include "yol/string_services.h"
+#include "yol/string_tables.h"
 
 constexpr int32_t kYolVector = 320;
 constexpr int32_t kYolVectorId = 0x80140;  // vector 320 with the export flag
@@ -24,6 +25,8 @@ struct YolVector {
   Status (*yoluniq)(Object*, Pool*, NameNode**, StringHandle*, int32_t, int32_t, int32_t);  // slot 32
   void (*yoltrce)(const ClassLayout*, const Task*, int32_t, const char*, ...);           // slot 35
   TaskControlBlock* (*yolilcb)(TaskContext*, int32_t);                                   // slot 36
+  Status (*yolsstr)(StringTable*, StringHandle, int16_t*, int32_t);                      // slot 37
+  Status (*yolrstr)(StringTable*, StringHandle*, int16_t);                               // slot 38
   Status (*yolsfmt)(Object*, const char*, int32_t, const char**, int32_t*, ...);         // slot 39
   Status (*yolgstr)(Object*, StringHandle, const char**, int32_t*);                      // slot 40
   StringHandle (*yolznam)(const char*, int32_t);                                         // slot 42

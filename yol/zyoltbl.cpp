@@ -1,6 +1,7 @@
 #include "dsup/module_frame.h"
 #include "yol/setups.h"
 #include "yol/string_services.h"
+#include "yol/string_tables.h"
 #include "yol/vector.h"
 #include "yol/yoltrce.h"
 
@@ -18,6 +19,8 @@ const YolVector zyoltbl = {
     .yoluniq = yoluniq,
     .yoltrce = yoltrce,
     .yolilcb = yolilcb,
+    .yolsstr = yolsstr,
+    .yolrstr = yolrstr,
     .yolsfmt = yolsfmt,
     .yolgstr = yolgstr,
     .yolznam = yolznam,

@@ -1,0 +1,181 @@
+// Inside the data-set service: the open data sets, their transfers and the
+// database of one data-set file. Internal to host/datasets*.cpp.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/datasets.h"
+#include "host/sqlite_db.h"
+
+// One variable as the data set keeps it.
+struct DsVariable {
+  std::string name;   // as given, without trailing blanks
+  std::string upper;  // the name in upper case, for comparing
+  int8_t type = 0;
+  int32_t length = 0;
+  std::string label;
+  std::string format;
+  int16_t format_width = 0;
+  int16_t format_decimals = 0;
+  std::string informat;
+  int16_t informat_width = 0;
+  int16_t informat_decimals = 0;
+  int32_t offset = 0;  // in the observation record
+
+  // Bytes of the variable in the observation record.
+  int32_t stored_length() const { return type == ds_type::numeric ? 8 : length; }
+};
+
+// Checks a variable's attributes against the rules (ds_st::bad_variable when
+// one breaks them) and fills its upper-case name.
+Status ds_check_variable(DsVariable* v);
+
+// The database of one data-set file.
+class DataSetDb {
+ public:
+  DataSetDb(const DataSetDb&) = delete;
+  DataSetDb& operator=(const DataSetDb&) = delete;
+
+  // Makes a new file with the tables and opens its one transaction.
+  static Status create(const std::string& file, std::unique_ptr<DataSetDb>* out);
+  // Opens an existing file for reading and checks that it is a data set.
+  static Status open(const std::string& file, std::unique_ptr<DataSetDb>* out);
+
+  // Writing (inside the transaction that create opened).
+  Status write_variables(const std::vector<DsVariable>& variables);
+  Status append(int64_t number, const std::vector<uint8_t>& record);
+  // Records the observation count and label and commits.
+  Status finish(int64_t observations, std::string_view label);
+
+  // Reading.
+  Status read_header(int64_t* observations, std::string* label);
+  Status read_variables(std::vector<DsVariable>* variables);
+  // The next observation's record (ds_st::end after the last); a record of
+  // another size than expected answers ds_st::unreadable.
+  Status next(size_t expected, std::vector<uint8_t>* record);
+
+ private:
+  DataSetDb() = default;
+  // The status of the connection's last failure.
+  Status failure() const;
+  Status exec(const char* sql);
+
+  sqlite_db::Db db_;
+  sqlite_db::Stmt insert_;  // appending observations
+  sqlite_db::Stmt rows_;    // reading observations
+  bool rows_done_ = false;  // the last observation was read
+};
+
+// A transfer (writing) or reader: slots bound to variables.
+struct DsBinding {
+  int32_t variable = 0;  // index into the data set's variables
+  void* slot = nullptr;
+  int32_t slot_length = 0;
+};
+
+struct DsTransfer {
+  DsHandle dataset = 0;
+  bool output = false;
+  int32_t capacity = 0;  // bindings announced at the start
+  bool ended = false;    // the definitions or bindings are complete
+  std::vector<DsBinding> bindings;
+};
+
+// An open data set.
+struct DataSet {
+  bool output = false;
+  std::string library;  // upper case
+  std::string member;   // upper case
+  std::string file;     // the member's file
+  std::string part;     // output: the private file being written
+  std::unique_ptr<DataSetDb> db;
+  std::vector<DsVariable> variables;
+  int32_t record_length = 0;
+  std::vector<uint8_t> record;  // the current observation
+  bool have_record = false;     // input: an observation was read
+  bool defined = false;         // output: the variable definitions ended
+  int64_t observations = 0;     // written so far, or stored
+  std::string label;
+  DsHandle transfer = 0;   // the open transfer or reader
+  Status failure = 0;      // output: a failed write; the close abandons the data set
+  int64_t values_cut = 0;  // pending message: character values cut to their length
+};
+
+// Handles of one kind: kind bit, generation and slot + 1, so that a slot used
+// again does not answer to an old handle and a handle of the other kind finds
+// nothing.
+template <class T, uint64_t Kind>
+class DsRegistry {
+ public:
+  DsHandle add(std::unique_ptr<T> item) {
+    uint32_t index;
+    if (!free_.empty()) {
+      index = free_.back();
+      free_.pop_back();
+    } else {
+      index = static_cast<uint32_t>(slots_.size());
+      slots_.emplace_back();
+    }
+    Slot& slot = slots_[index];
+    slot.generation = (slot.generation + 1) & kGenerationMask;
+    if (slot.generation == 0) slot.generation = 1;
+    slot.item = std::move(item);
+    return Kind | (static_cast<uint64_t>(slot.generation) << 32) | (static_cast<uint64_t>(index) + 1);
+  }
+  T* find(DsHandle handle) const {
+    uint64_t index = handle & 0xFFFFFFFFu;
+    if ((handle & kKindBit) != Kind || index == 0 || index > slots_.size()) return nullptr;
+    const Slot& slot = slots_[index - 1];
+    if (!slot.item || slot.generation != ((handle >> 32) & kGenerationMask)) return nullptr;
+    return slot.item.get();
+  }
+  std::unique_ptr<T> take(DsHandle handle) {
+    if (!find(handle)) return nullptr;
+    uint32_t index = static_cast<uint32_t>(handle & 0xFFFFFFFFu) - 1;
+    free_.push_back(index);
+    return std::move(slots_[index].item);
+  }
+  int32_t count() const { return static_cast<int32_t>(slots_.size() - free_.size()); }
+  // True when `test` holds for one of the items.
+  template <class Test>
+  bool any(Test test) const {
+    for (const Slot& slot : slots_)
+      if (slot.item && test(*slot.item)) return true;
+    return false;
+  }
+
+ private:
+  static constexpr uint64_t kKindBit = uint64_t{1} << 63;
+  static constexpr uint32_t kGenerationMask = 0x7FFFFFFFu;
+  static_assert(Kind == 0 || Kind == kKindBit);
+  struct Slot {
+    uint32_t generation = 0;
+    std::unique_ptr<T> item;
+  };
+  std::vector<Slot> slots_;
+  std::vector<uint32_t> free_;
+};
+
+using DsDataSets = DsRegistry<DataSet, 0>;
+using DsTransfers = DsRegistry<DsTransfer, uint64_t{1} << 63>;
+
+DsDataSets& ds_datasets();
+DsTransfers& ds_transfers();
+// Every public data-set call runs under this lock.
+std::recursive_mutex& ds_lock();
+// Ends a data set's transfer or reader, if any.
+void ds_end_transfer(DataSet& ds);
+// A counted text without trailing blanks and zero bytes; false for a negative
+// length or a missing text.
+bool ds_counted_text(const char* text, int32_t length, std::string* out);
+// Gives the variables their offsets and the data set its record length, and
+// fills the record with empty values (missing numbers, blank characters).
+void ds_lay_out(DataSet* ds);
+// The transfer (output) or reader (input) of a handle and its data set:
+// ds_st::bad_handle for no open one, ds_st::bad_order for one of the other
+// direction.
+Status ds_transfer_of(DsHandle handle, bool output, DsTransfer** transfer, DataSet** ds);

@@ -1,0 +1,108 @@
+// The small layer over SQLite that the host's stores share (catalogs, the
+// registry, item stores): owning handles, statements, bound values, columns,
+// the version marks of a file and a scoped transaction. It answers plain
+// success or SQLite result codes; each store maps failures to its own statuses.
+// Values reach SQL only as bound parameters.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace sqlite_db {
+// How long a connection waits for another process's lock before giving up.
+inline constexpr int kBusyMillis = 5000;
+
+struct CloseDb {
+  void operator()(sqlite3* db) const;
+};
+// An open connection; closed when the handle goes.
+using Db = std::unique_ptr<sqlite3, CloseDb>;
+
+struct FinalizeStmt {
+  void operator()(sqlite3_stmt* s) const;
+};
+// A prepared statement; finalized when the handle goes.
+using Stmt = std::unique_ptr<sqlite3_stmt, FinalizeStmt>;
+
+// Opens file with SQLITE_OPEN_* flags and sets the busy timeout. Answers the
+// SQLite result code; *out holds the connection even when the open failed (it
+// must still be closed).
+int open(const std::string& file, int flags, Db* out);
+
+// Runs one or more statements that give no rows; false when one fails.
+bool exec(sqlite3* db, const char* sql);
+// Prepares sql into *out (null when it fails). persistent: the statement is
+// kept for many uses.
+bool prepare(sqlite3* db, const char* sql, Stmt* out, bool persistent = false);
+// The first column of the first row that sql gives; false (and *out left as
+// it was) when it gives no row.
+bool query_int(sqlite3* db, const char* sql, int* out);
+
+// The marks a file carries in its header: which kind of file it is and the
+// version of its tables.
+bool user_version(sqlite3* db, int* out);
+bool set_user_version(sqlite3* db, int version);
+bool application_id(sqlite3* db, int* out);
+bool set_application_id(sqlite3* db, int id);
+
+void bind_text(sqlite3_stmt* s, int index, std::string_view text);
+// Binds bytes as a blob; empty bytes give a zero-length blob (not NULL). The
+// bytes are not copied: they must stay until the last step that uses them.
+void bind_blob(sqlite3_stmt* s, int index, const void* data, size_t size);
+void bind_int(sqlite3_stmt* s, int index, int64_t value);
+void bind_real(sqlite3_stmt* s, int index, double value);
+void bind_null(sqlite3_stmt* s, int index);
+
+// The bytes of a column of the current row ("" for NULL).
+std::string column_text(sqlite3_stmt* s, int column);
+std::string column_blob(sqlite3_stmt* s, int column);
+// The same, into *out.
+void column_blob(sqlite3_stmt* s, int column, std::vector<unsigned char>* out);
+
+// One use of a kept statement (prepared persistent): when the use ends, the
+// statement is reset and its bindings cleared, ready for the next. Stands for
+// the statement itself, which may be null (it could not be prepared).
+class StmtUse {
+ public:
+  explicit StmtUse(sqlite3_stmt* s) : s_(s) {}
+  StmtUse(StmtUse&& other) noexcept : s_(other.s_) { other.s_ = nullptr; }
+  StmtUse(const StmtUse&) = delete;
+  StmtUse& operator=(const StmtUse&) = delete;
+  StmtUse& operator=(StmtUse&&) = delete;
+  ~StmtUse();
+
+  operator sqlite3_stmt*() const { return s_; }
+
+ private:
+  sqlite3_stmt* s_;
+};
+
+// A transaction for the length of a scope: begun at construction, rolled back
+// at the end of the scope unless commit succeeded.
+class Transaction {
+ public:
+  // immediate: take the write lock at once (BEGIN IMMEDIATE), so that a write
+  // later in the transaction does not find another writer in the way.
+  Transaction(sqlite3* db, bool immediate);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  bool started() const;
+  // The SQLite result code of BEGIN (SQLITE_BUSY: another writer holds the lock).
+  int begin_result() const { return begin_result_; }
+  // False when the commit failed; what is left open is rolled back at the end.
+  bool commit();
+
+ private:
+  sqlite3* db_;
+  int begin_result_;
+  bool committed_ = false;
+};
+}  // namespace sqlite_db
