@@ -175,7 +175,7 @@ Status ds_transfer_of(DsHandle handle, bool output, DsTransfer** transfer, DataS
 }
 
 void ds_end_transfer(DataSet& ds) {
-  if (ds.transfer) ds_transfers().take(ds.transfer);
+  if (ds.transfer) ds_transfers().remove(ds.transfer);
   ds.transfer = 0;
 }
 
@@ -201,7 +201,7 @@ Status xoopen(DsHandle* handle, const MemberDescriptor* name, int32_t mode) {
 
 Status xoclose(DsHandle handle, int32_t mode) {
   std::lock_guard<std::recursive_mutex> lock(ds_lock());
-  std::unique_ptr<DataSet> ds = ds_datasets().take(handle);
+  std::unique_ptr<DataSet> ds = ds_datasets().remove(handle);
   if (!ds) return ds_st::bad_handle;
   ds_end_transfer(*ds);
   return ds->output ? close_output(*ds, mode) : 0;
@@ -268,5 +268,5 @@ Status xomsg(DsHandle handle) {
 
 int32_t host_datasets_open_handles() {
   std::lock_guard<std::recursive_mutex> lock(ds_lock());
-  return ds_datasets().count() + ds_transfers().count();
+  return ds_datasets().size() + ds_transfers().size();
 }

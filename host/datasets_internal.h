@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/datasets.h"
+#include "host/handle_registry.h"
 #include "host/sqlite_db.h"
 
 // One variable as the data set keeps it.
@@ -105,63 +106,11 @@ struct DataSet {
   int64_t values_cut = 0;  // pending message: character values cut to their length
 };
 
-// Handles of one kind: kind bit, generation and slot + 1, so that a slot used
-// again does not answer to an old handle and a handle of the other kind finds
-// nothing.
-template <class T, uint64_t Kind>
-class DsRegistry {
- public:
-  DsHandle add(std::unique_ptr<T> item) {
-    uint32_t index;
-    if (!free_.empty()) {
-      index = free_.back();
-      free_.pop_back();
-    } else {
-      index = static_cast<uint32_t>(slots_.size());
-      slots_.emplace_back();
-    }
-    Slot& slot = slots_[index];
-    slot.generation = (slot.generation + 1) & kGenerationMask;
-    if (slot.generation == 0) slot.generation = 1;
-    slot.item = std::move(item);
-    return Kind | (static_cast<uint64_t>(slot.generation) << 32) | (static_cast<uint64_t>(index) + 1);
-  }
-  T* find(DsHandle handle) const {
-    uint64_t index = handle & 0xFFFFFFFFu;
-    if ((handle & kKindBit) != Kind || index == 0 || index > slots_.size()) return nullptr;
-    const Slot& slot = slots_[index - 1];
-    if (!slot.item || slot.generation != ((handle >> 32) & kGenerationMask)) return nullptr;
-    return slot.item.get();
-  }
-  std::unique_ptr<T> take(DsHandle handle) {
-    if (!find(handle)) return nullptr;
-    uint32_t index = static_cast<uint32_t>(handle & 0xFFFFFFFFu) - 1;
-    free_.push_back(index);
-    return std::move(slots_[index].item);
-  }
-  int32_t count() const { return static_cast<int32_t>(slots_.size() - free_.size()); }
-  // True when `test` holds for one of the items.
-  template <class Test>
-  bool any(Test test) const {
-    for (const Slot& slot : slots_)
-      if (slot.item && test(*slot.item)) return true;
-    return false;
-  }
-
- private:
-  static constexpr uint64_t kKindBit = uint64_t{1} << 63;
-  static constexpr uint32_t kGenerationMask = 0x7FFFFFFFu;
-  static_assert(Kind == 0 || Kind == kKindBit);
-  struct Slot {
-    uint32_t generation = 0;
-    std::unique_ptr<T> item;
-  };
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> free_;
-};
-
-using DsDataSets = DsRegistry<DataSet, 0>;
-using DsTransfers = DsRegistry<DsTransfer, uint64_t{1} << 63>;
+// Data sets and transfers are handles of two kinds (bit 63 clear or set, a
+// 31-bit generation), so that a handle of the one kind finds nothing among the
+// other.
+using DsDataSets = HandleRegistry<DataSet, 0, 0x7FFFFFFFu>;
+using DsTransfers = HandleRegistry<DsTransfer, uint64_t{1} << 63, 0x7FFFFFFFu>;
 
 DsDataSets& ds_datasets();
 DsTransfers& ds_transfers();

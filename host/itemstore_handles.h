@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/handle_registry.h"
 #include "host/itemstore.h"
 #include "host/itemstore_db.h"
 
@@ -47,22 +48,18 @@ struct Handle {
   std::string info_path, info_block, info_label, info_target;
 };
 
+// The item store's handles (kind bits 0, a full 32-bit generation); add also
+// writes the handle into its record.
 class HandleTable {
  public:
   static HandleTable& instance();
   IsHandle add(std::unique_ptr<Handle> handle);
-  Handle* find(IsHandle id) const;
-  std::unique_ptr<Handle> take(IsHandle id);
-  int32_t count() const { return count_; }
+  Handle* find(IsHandle id) const { return handles_.find(id); }
+  std::unique_ptr<Handle> take(IsHandle id) { return handles_.remove(id); }
+  int32_t count() const { return handles_.size(); }
 
  private:
-  struct Slot {
-    uint32_t generation = 0;
-    std::unique_ptr<Handle> handle;
-  };
-  std::vector<Slot> slots_;
-  std::vector<uint32_t> free_;
-  int32_t count_ = 0;
+  HandleRegistry<Handle> handles_;
 };
 
 // Store files open in this process, by file name.

@@ -1,10 +1,6 @@
 // Data sets: variables bound to slots, observations written and streamed back,
 // attributes kept, bad descriptors refused, and a new version that appears
 // whole or not at all.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,9 +12,11 @@
 #include "host/format_values.h"
 #include "host/log.h"
 #include "tests/host/itemstore_fixture.h"
+#include "tests/support/crash_child.h"
 
 namespace {
 namespace fs = std::filesystem;
+using testing_support::kill_while_writing;
 
 // One variable to define: its attributes and its slot in a record buffer.
 struct Var {
@@ -403,31 +401,6 @@ TEST_F(DataSetTest, FilesThatAreNoDataSetsAreUnreadable) {
 // (or no data set), and the next writer clears away what it left.
 class DataSetCrashTest : public DataSetTest {
  protected:
-  // Runs `work` in a child that reports through a pipe when it is done and
-  // then waits, its data set still open, until it is killed.
-  static void kill_while_writing(const std::function<bool()>& work) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      if (!work()) _exit(1);
-      char c = 'x';
-      if (write(fds[1], &c, 1) != 1) _exit(1);
-      for (;;) pause();
-    }
-    close(fds[1]);
-    char c = 0;
-    ssize_t got = read(fds[0], &c, 1);
-    close(fds[0]);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_EQ(got, 1) << "the writer failed before it was in the middle of its data set";
-    ASSERT_TRUE(WIFSIGNALED(status));
-  }
-
   // Opens a data set for writing and appends many observations, leaving it open.
   static bool write_many(const MemberDescriptor& m) {
     DsHandle ds = 0, t = 0;

@@ -1,18 +1,16 @@
 // A writer killed in the middle of its transaction leaves the previous version
 // of what it was replacing readable.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "host/itemstore.h"
 #include "tests/host/itemstore_fixture.h"
+#include "tests/support/crash_child.h"
 
 namespace {
 namespace fs = std::filesystem;
+using testing_support::kill_while_writing;
 
 constexpr int kMembers = 64;
 constexpr size_t kMemberSize = 64 * 1024;  // 4 MiB in all: more than SQLite's page cache holds
@@ -21,31 +19,6 @@ std::string member_name(int i) { return "m" + std::to_string(i); }
 
 class ItemStoreCrashTest : public ItemStoreTest {
  protected:
-  // Runs `work` in a child process that reports through a pipe when it is done
-  // and then waits inside its open transaction until it is killed.
-  static void kill_while_writing(const std::function<bool()>& work) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(fds[0]);
-      if (!work()) _exit(1);
-      char c = 'x';
-      if (write(fds[1], &c, 1) != 1) _exit(1);
-      for (;;) pause();
-    }
-    close(fds[1]);
-    char c = 0;
-    ssize_t got = read(fds[0], &c, 1);
-    close(fds[0]);
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_EQ(got, 1) << "the writer failed before it got into its transaction";
-    ASSERT_TRUE(WIFSIGNALED(status));
-  }
-
   std::string store_file() const { return (root_ / "user" / "crash.yis").string(); }
 };
 
