@@ -8,7 +8,7 @@ deps:
 
 build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build -j $(JOBS)
+	cmake --build build -j $(JOBS) --target yol
 
 run: build
 	@mkdir -p out
@@ -23,6 +23,7 @@ test: build-test
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	cmake --build build -j $(JOBS) --target yol_bench
 	./build/bench/yol_bench
 
 clean:

@@ -36,10 +36,12 @@ const char kName[] = "TableTemplate1";  // 14 bytes
 const char kPath[] = "Base.Template2";  // 14 bytes
 
 Bytes worked_layout() {
-  Bytes b = {0x02, 0x65, 0, 0, 0, 0, 0, 0,   // 613, padding 2-7
-             0, 0, 0, 0, 0, 0, 0, 1,         // int64 1 at 8-15
-             0x00, 0x69, 0, 0,               // 105 at 16-17, padding
-             0, 0, 0, 14};                   // count at 20-23
+  Bytes b;
+  b.reserve(64);
+  b.insert(b.end(), {0x02, 0x65, 0, 0, 0, 0, 0, 0,   // 613, padding 2-7
+                     0, 0, 0, 0, 0, 0, 0, 1,         // int64 1 at 8-15
+                     0x00, 0x69, 0, 0,               // 105 at 16-17, padding
+                     0, 0, 0, 14});                  // count at 20-23
   b.insert(b.end(), kName, kName + 14);      // 24-37
   b.insert(b.end(), {0x02, 0x67, 0, 0, 0, 14});  // 615 at 38-39, count at 40-43
   b.insert(b.end(), kPath, kPath + 14);      // 44-57
