@@ -1,5 +1,5 @@
 // The host's format catalog: the built-in numeric and character formats, found
-// by name, split out of a specification such as "COMMA12.2", and named again
+// by name, split out of a format text such as "COMMA12.2", and named again
 // from a handle.
 //
 // A format handle is a positive multiple of 100: ((kind << 18) | number) * 100.
@@ -42,7 +42,7 @@ constexpr int32_t kFormatNameLength = 32;
 
 namespace fmtst {
 constexpr Status not_found = st::make(0x8001D831u);      // no format of that name (or kind)
-constexpr Status bad_spec = st::make(0x8001D832u);       // not a format specification
+constexpr Status bad_spec = st::make(0x8001D832u);       // not a format text
 constexpr Status bad_handle = st::make(0x8001D833u);     // no format has that handle
 constexpr Status bad_width = st::make(0x8001D834u);      // width outside the format's range
 constexpr Status wrong_value = st::make(0x8001D835u);    // a text for a numeric format, or the reverse
@@ -81,7 +81,7 @@ struct HostFormat {
 // The format a handle names (decimals added to it are ignored), or null.
 const HostFormat* host_format(int64_t handle);
 
-// Splits a specification "[$]name[w].[d]" (trailing blanks allowed) into the
+// Splits a format text "[$]name[w].[d]" (trailing blanks allowed) into the
 // name, blank-padded to 32 characters (null: not wanted), the width and the
 // decimals; a width or decimals not written give -1. The name's trailing
 // digits are its width. fmtst::bad_spec for anything else: no ".", a name that

@@ -1,5 +1,5 @@
 // Small services of the exported vector that many callers share: format
-// specifications split and built back, a nested property list forwarded to an
+// format texts split and built back, a nested property list forwarded to an
 // object, model names, and the task's string manager.
 #pragma once
 #include <cstdint>
@@ -10,12 +10,12 @@
 
 struct TaskContext;
 
-// The buffer `yolcrtf` writes a specification into.
+// The buffer `yolcrtf` writes a format text into.
 constexpr int32_t kFormatTextSize = 45;
 // The attribute whose item holds (or counts) the properties `yolsetp` forwards.
 constexpr int16_t kForwardedProperties = 148;
 
-// Splits a format specification ("COMMA12.2", "$8", "BEST", "12.3"; length -1:
+// Splits a format text ("COMMA12.2", "$8", "BEST", "12.3"; length -1:
 // zero-terminated) into its parts. Each output may be null:
 //   name      32 bytes, the name blank-padded;
 //   info      the format's information (host/format_names.h, fmtinfo) as eight
@@ -25,12 +25,12 @@ constexpr int16_t kForwardedProperties = 148;
 //   decimals  0 when none is written after a width, -1 when neither is.
 // The format is looked up (case ignored) when a handle or the information is
 // asked for; the lookup's status is the answer. An empty text answers 0 with a
-// blank name, width -1 and decimals 0; a text that is no specification answers
+// blank name, width -1 and decimals 0; a text that is no format text answers
 // fmtst::bad_spec with those same outputs.
 Status yolsplf(TaskContext* context, const char* text, int32_t length, char* name, int16_t* info, int64_t* handle,
                int32_t* width, int32_t* decimals);
 
-// Writes a specification back into `buffer` (kFormatTextSize bytes, always
+// Writes a format text back into `buffer` (kFormatTextSize bytes, always
 // terminated). Without a format (handle below 0): appends at *position
 // "w.d", "w." or "." (width 0; a width or decimals below 0 counts as 0) and
 // advances the position. With a format: writes from the start "NAMEw.d",

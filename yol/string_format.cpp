@@ -32,7 +32,7 @@
 namespace strfmt {
 namespace {
 constexpr int32_t kLongestText = 32767;   // a zero-terminated text is read at most this far
-constexpr int32_t kLongestSpec = 64;      // a specification given by "&"
+constexpr int32_t kLongestSpec = 64;      // a format text given by "&"
 constexpr int32_t kNameRecordSize = 80;
 constexpr int32_t kCountedRecord = 34, kLongCountedRecord = 258;
 constexpr int32_t kMessageTable = 580;
@@ -50,7 +50,7 @@ struct Value {
   double as_double() const { return type == kind::dbl ? d : static_cast<double>(i); }
 };
 
-// A format specification of a directive or a record, resolved.
+// A format text of a directive or a record, resolved.
 struct Spec {
   bool given = false;
   FormatRef ref;
