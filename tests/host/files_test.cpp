@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/libraries.h"
+#include "support/temp_libraries.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -19,21 +20,6 @@ const FileNameBlock* ptr(const FileNameBlock& b) { return &b; }
 // QUVUSER and QUVHELP in fresh temporary directories.
 class CatalogFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/yol-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directories(root_ / "help");
-    setenv("YOL_USER", (root_ / "user").c_str(), 1);
-    setenv("YOL_HELP", (root_ / "help").c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("YOL_USER");
-    unsetenv("YOL_HELP");
-    host_libraries_end();
-    fs::remove_all(root_);
-  }
-
   static FileNameBlock block(const char* library, const char* catalog, const char* name,
                              int32_t direction, const char* type = "TRANTAB ") {
     FileNameBlock b{};
@@ -74,12 +60,12 @@ class CatalogFiles : public ::testing::Test {
     return out;
   }
 
-  fs::path root_;
+  testing_support::TempLibraries libraries_{"files", testing_support::TempLibraries::Help::present};
 };
 
 TEST_F(CatalogFiles, WritesAndReadsRecordsInOrderWithTheirIds) {
   EXPECT_EQ(write(block("QUVUSER", "PROFILE", "danish", file_write), {"ab", "", "cde"}), 0);
-  EXPECT_TRUE(fs::exists(root_ / "user" / "profile.ycat"));
+  EXPECT_TRUE(fs::exists(libraries_.root() / "user" / "profile.ycat"));
   // Names compare without regard to case.
   EXPECT_EQ(read(block("quvuser", "profile", "DANISH", file_read)), "1:ab 2: 3:cde ");
   // The same name under another member type is another entry.
@@ -105,7 +91,7 @@ TEST_F(CatalogFiles, RewritingReplacesAndAFailedWriteKeepsThePreviousVersion) {
 TEST_F(CatalogFiles, DefaultPlaceOfTablesIsTheUserProfileThenTheHelpLibrary) {
   // A table only in the help library is found there.
   ASSERT_EQ(write(block("QUVUSER", "PROFILE", "SHIPPED", file_write), {"h"}), 0);
-  fs::rename(root_ / "user" / "profile.ycat", root_ / "help" / "profile.ycat");
+  fs::rename(libraries_.root() / "user" / "profile.ycat", libraries_.root() / "help" / "profile.ycat");
   EXPECT_EQ(read(block("", "", "SHIPPED", file_read)), "1:h ");
   // Written with a blank library: QUVUSER.PROFILE, read before the help library.
   ASSERT_EQ(write(block("", "", "MINE", file_write), {"u"}), 0);
@@ -145,7 +131,7 @@ TEST_F(CatalogFiles, BadRequestsAnswerClearFailures) {
     EXPECT_EQ(xhoopen(&c.b, &f), c.expected) << std::string(c.b.name, 8);
     EXPECT_EQ(f, nullptr);
   }
-  EXPECT_FALSE(fs::exists(root_ / "x"));
+  EXPECT_FALSE(fs::exists(libraries_.root() / "x"));
   EXPECT_EQ(xhoopen(nullptr, &f), file_st::bad_request);
   EXPECT_EQ(xhoclos(nullptr), file_st::bad_request);
 }
@@ -169,8 +155,8 @@ TEST_F(CatalogFiles, DirectionsAndRecordSizesAreChecked) {
 }
 
 TEST_F(CatalogFiles, AFileThatIsNoCatalogIsAFailureNotAnEmptyCatalog) {
-  fs::create_directories(root_ / "user");
-  std::ofstream(root_ / "user" / "profile.ycat") << "this is not a catalog at all, just text";
+  fs::create_directories(libraries_.root() / "user");
+  std::ofstream(libraries_.root() / "user" / "profile.ycat") << "this is not a catalog at all, just text";
   HostFile* f = nullptr;
   EXPECT_EQ(xhoopen(ptr(block("QUVUSER", "PROFILE", "A", file_read)), &f), file_st::io_failed);
   EXPECT_EQ(xhoopen(ptr(block("QUVUSER", "PROFILE", "A", file_write)), &f), file_st::io_failed);

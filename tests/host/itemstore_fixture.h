@@ -11,23 +11,12 @@
 
 #include "host/itemstore.h"
 #include "host/libraries.h"
+#include "support/temp_libraries.h"
 
 class ItemStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/yol-itemstore-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "help");
-    setenv("YOL_USER", (root_ / "user").c_str(), 1);
-    setenv("YOL_HELP", (root_ / "help").c_str(), 1);
-  }
   void TearDown() override {
     EXPECT_EQ(itemstore_open_handles(), 0) << "a test left handles open";
-    unsetenv("YOL_USER");
-    unsetenv("YOL_HELP");
-    host_libraries_end();
-    std::filesystem::remove_all(root_);
   }
 
   static IsHandle open_store(std::string_view name, int32_t access, Status* status = nullptr,
@@ -94,5 +83,6 @@ class ItemStoreTest : public ::testing::Test {
     return names;
   }
 
-  std::filesystem::path root_;
+  testing_support::TempLibraries libraries_{"itemstore", testing_support::TempLibraries::Help::present};
+  const std::filesystem::path& root_ = libraries_.root();  // for the tests built on this fixture
 };

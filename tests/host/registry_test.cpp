@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/libraries.h"
+#include "support/temp_libraries.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -16,20 +17,8 @@ namespace fs = std::filesystem;
 // QUVUSER (not made yet) and QUVHELP in fresh temporary directories.
 class Registry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/yol-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    fs::create_directories(root_ / "help");
-    setenv("YOL_USER", (root_ / "user").c_str(), 1);
-    setenv("YOL_HELP", (root_ / "help").c_str(), 1);
-  }
   void TearDown() override {
     EXPECT_EQ(host_registry_open_keys(), 0);
-    unsetenv("YOL_USER");
-    unsetenv("YOL_HELP");
-    host_libraries_end();
-    fs::remove_all(root_);
   }
 
   static void load_user(const std::string& text) {
@@ -83,7 +72,7 @@ class Registry : public ::testing::Test {
     return names;
   }
 
-  fs::path root_;
+  testing_support::TempLibraries libraries_{"registry", testing_support::TempLibraries::Help::present};
 };
 
 TEST_F(Registry, OpensPathsWithoutRegardToCaseAndReportsTheStoredSpelling) {
@@ -236,7 +225,7 @@ TEST_F(Registry, WritesToAShippedKeyGoToTheUserFileAndAreSeenByOpenKeys) {
   ASSERT_EQ(xaaclos(first), 0);
   ASSERT_EQ(xaaclos(second), 0);
 
-  setenv("YOL_USER", (root_ / "other").c_str(), 1);  // only the shipped file now
+  setenv("YOL_USER", (libraries_.root() / "other").c_str(), 1);  // only the shipped file now
   RegKey shipped = open("YOL\\GUI");
   int32_t length = 0, kind = 0;
   EXPECT_EQ(xaaqval(shipped, "Mine", 4, nullptr, 0, &length, &kind), reg_st::absent);
@@ -303,6 +292,6 @@ TEST_F(Registry, TextFixtureErrorsNameTheLineAndWriteNothing) {
   }
   EXPECT_FALSE(fs::exists(host_registry_user_file()));
   int32_t line = 0;
-  EXPECT_EQ(host_registry_load_file("", (root_ / "missing.txt").string(), &line), reg_st::io_failed);
+  EXPECT_EQ(host_registry_load_file("", (libraries_.root() / "missing.txt").string(), &line), reg_st::io_failed);
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include "host/log.h"
 #include "host/registry.h"
 #include "host/tasks.h"
+#include "support/temp_libraries.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -22,20 +23,11 @@ constexpr double kAny = -1;  // a component not checked
 class Colours : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/yol-colours-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("YOL_USER", (root_ / "user").c_str(), 1);
-    setenv("YOL_HELP", (root_ / "help").c_str(), 1);
     session_ = host_session_begin("T");
   }
   void TearDown() override {
     host_session_end(session_);
     EXPECT_EQ(host_registry_open_keys(), 0);
-    unsetenv("YOL_USER");
-    unsetenv("YOL_HELP");
-    host_libraries_end();
-    fs::remove_all(root_);
   }
 
   static ColourRecord ask(const std::string& name, int32_t type, int32_t* form, double black_generation = 1.0) {
@@ -54,7 +46,7 @@ class Colours : public ::testing::Test {
     }
   }
 
-  fs::path root_;
+  testing_support::TempLibraries libraries_{"colours"};
   Session* session_ = nullptr;
 };
 

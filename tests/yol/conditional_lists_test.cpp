@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "host/options.h"
 #include "host/selectors.h"
 #include "string_store_fixture.h"
+#include "support/temp_libraries.h"
 #include "yol/conditional_list_entries.h"
 #include "yol/expression_strings.h"
 #include "yol/memory_sink.h"
@@ -104,11 +106,7 @@ class ConditionalLists : public StringStoreTest {
     host_log_capture(nullptr);
     if (store_dir_) xysclos(store_dir_, 4);
     host_libraries_end();
-    if (!root_.empty()) {
-      unsetenv("YOL_USER");
-      unsetenv("YOL_HELP");
-      std::filesystem::remove_all(root_);
-    }
+    libraries_.reset();
     StringStoreTest::TearDown();
   }
 
@@ -146,12 +144,7 @@ class ConditionalLists : public StringStoreTest {
 
   // ---- Stores: a temporary item store holding "_def_" and "_strings_" ----
   void open_store() {
-    char pattern[] = "/tmp/yol-condlists-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "help");
-    setenv("YOL_USER", (root_ / "user").c_str(), 1);
-    setenv("YOL_HELP", (root_ / "help").c_str(), 1);
+    libraries_.emplace("condlists", TempLibraries::Help::present);
     ASSERT_EQ(xysopen(0, &store_dir_, ".", 1, nullptr, is_kind::store, is_access::write_new, nullptr), 0);
   }
   StringTable* table(int32_t mode) {
@@ -195,7 +188,7 @@ class ConditionalLists : public StringStoreTest {
 
   Pool* lists_ = nullptr;
   ConditionalList list_ = nullptr;
-  std::filesystem::path root_;
+  std::optional<TempLibraries> libraries_;
   IsHandle store_dir_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "host/libraries.h"
 #include "host/selectors.h"
 #include "string_store_fixture.h"
+#include "support/temp_libraries.h"
 #include "yol/control_blocks.h"
 
 using namespace testing_support;
@@ -112,20 +114,12 @@ class DocumentHelpers : public StringStoreTest {
                     8,
                     {{sel::new_, thing_new, 0}, {183, thing_persist}, {184, thing_restore}, {sel::delete_, thing_delete}},
                     {}});
-    char pattern[] = "/tmp/yol-dochelpers-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "help");
-    setenv("YOL_USER", (root_ / "user").c_str(), 1);
-    setenv("YOL_HELP", (root_ / "help").c_str(), 1);
+    libraries_.emplace("dochelpers", TempLibraries::Help::present);
     ASSERT_EQ(xysopen(0, &doc_, ".", 1, nullptr, is_kind::store, is_access::write_new, nullptr), 0);
   }
   void TearDown() override {
     if (doc_) xysclos(doc_, 4);
-    host_libraries_end();
-    unsetenv("YOL_USER");
-    unsetenv("YOL_HELP");
-    std::filesystem::remove_all(root_);
+    libraries_.reset();
     StringStoreTest::TearDown();
   }
 
@@ -174,7 +168,7 @@ class DocumentHelpers : public StringStoreTest {
     return out;
   }
 
-  std::filesystem::path root_;
+  std::optional<TempLibraries> libraries_;
   IsHandle doc_ = 0;
 };
 

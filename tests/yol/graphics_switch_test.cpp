@@ -10,6 +10,7 @@
 #include "host/libraries.h"
 #include "host/registry.h"
 #include "server_double.h"
+#include "support/temp_libraries.h"
 
 using namespace testing_support;
 
@@ -121,23 +122,14 @@ TEST_F(GraphicsSwitch, SessionEndClosesEveryUsersDestination) {
 class GraphicsAtSessionStart : public YolSession {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/yol-graphics-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("YOL_USER", (root_ / "user").c_str(), 1);
-    setenv("YOL_HELP", (root_ / "help").c_str(), 1);
     YolSession::SetUp();
     add_server_double();
   }
   void TearDown() override {
     YolSession::TearDown();
     EXPECT_EQ(host_registry_open_keys(), 0);
-    unsetenv("YOL_USER");
-    unsetenv("YOL_HELP");
-    host_libraries_end();
-    fs::remove_all(root_);
   }
-  fs::path root_;
+  TempLibraries libraries_{"graphics"};
 };
 
 TEST_F(GraphicsAtSessionStart, StatgraphicsYesInAResultsWindowSession) {

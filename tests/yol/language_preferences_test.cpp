@@ -12,6 +12,7 @@
 #include "host/libraries.h"
 #include "host/registry.h"
 #include "host/tasks.h"
+#include "support/temp_libraries.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -21,11 +22,6 @@ namespace fs = std::filesystem;
 class LanguagePreferences : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/yol-nls-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("YOL_USER", (root_ / "user").c_str(), 1);
-    setenv("YOL_HELP", (root_ / "help").c_str(), 1);
     session_ = host_session_begin("T");
     saved_encoding_ = host_anchor()->encoding->kind;
     int32_t line = 0;
@@ -45,10 +41,6 @@ class LanguagePreferences : public ::testing::Test {
     host_anchor()->encoding->kind = saved_encoding_;
     host_session_end(session_);
     EXPECT_EQ(host_registry_open_keys(), 0);
-    unsetenv("YOL_USER");
-    unsetenv("YOL_HELP");
-    host_libraries_end();
-    fs::remove_all(root_);
   }
 
   static std::string preference(const char* subkey, const char* name, int32_t capacity = 64) {
@@ -68,7 +60,7 @@ class LanguagePreferences : public ::testing::Test {
     return out.substr(0, static_cast<size_t>(length));
   }
 
-  fs::path root_;
+  testing_support::TempLibraries libraries_{"nls"};
   Session* session_ = nullptr;
   int32_t saved_encoding_ = 0;
 };

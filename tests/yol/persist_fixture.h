@@ -12,6 +12,7 @@
 
 #include "host/itemstore.h"
 #include "host/libraries.h"
+#include "support/temp_libraries.h"
 #include "support/yol_session.h"
 #include "yol/string_services.h"
 #include "yol/string_tables.h"
@@ -22,12 +23,6 @@ namespace testing_support {
 class PersistTest : public YolSession {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/yol-persist-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    std::filesystem::create_directories(root_ / "help");
-    setenv("YOL_USER", (root_ / "user").c_str(), 1);
-    setenv("YOL_HELP", (root_ / "help").c_str(), 1);
     YolSession::SetUp();
     add_double("SERVER");
     add_double("STATEMENT");
@@ -42,10 +37,6 @@ class PersistTest : public YolSession {
     open_.clear();
     YolSession::TearDown();
     EXPECT_EQ(itemstore_open_handles(), 0) << "a test left handles open";
-    unsetenv("YOL_USER");
-    unsetenv("YOL_HELP");
-    host_libraries_end();
-    std::filesystem::remove_all(root_);
   }
 
   // A new store (write-new) whose root carries the given kind bytes; kept open
@@ -146,7 +137,7 @@ class PersistTest : public YolSession {
     Bytes& counted(std::string_view s) { return i32(static_cast<int64_t>(s.size())).text(s); }
   };
 
-  std::filesystem::path root_;
+  TempLibraries libraries_{"persist", TempLibraries::Help::present};
   Object* manager_ = nullptr;
   IsHandle store_ = 0;
   std::vector<IsHandle> open_;

@@ -12,6 +12,7 @@
 #include "host/pools.h"
 #include "host/registry.h"
 #include "server_double.h"
+#include "support/temp_libraries.h"
 
 using namespace testing_support;
 
@@ -47,11 +48,6 @@ std::vector<std::string> describe(const PreferenceList& list) {
 class Preferences : public YolSession {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/yol-preferences-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("YOL_USER", (root_ / "user").c_str(), 1);
-    setenv("YOL_HELP", (root_ / "help").c_str(), 1);
     YolSession::SetUp();
     add_server_double();
     pool_ = wmrpc(0, 1024, 0, nullptr);
@@ -61,10 +57,6 @@ class Preferences : public YolSession {
     xmpoold(pool_);
     YolSession::TearDown();
     EXPECT_EQ(host_registry_open_keys(), 0);
-    unsetenv("YOL_USER");
-    unsetenv("YOL_HELP");
-    host_libraries_end();
-    fs::remove_all(root_);
   }
 
   static void load(const std::string& text) {
@@ -86,7 +78,7 @@ class Preferences : public YolSession {
     return describe(list);
   }
 
-  fs::path root_;
+  TempLibraries libraries_{"preferences"};
   Pool* pool_ = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "host/libraries.h"
 #include "host/log.h"
 #include "host/registry.h"
+#include "support/temp_libraries.h"
 #include "support/yol_session.h"
 
 using namespace testing_support;
@@ -22,11 +23,6 @@ namespace fs = std::filesystem;
 class Viewers : public YolSession {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/yol-viewers-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    setenv("YOL_USER", (root_ / "user").c_str(), 1);
-    setenv("YOL_HELP", (root_ / "help").c_str(), 1);
     unsetenv("YOL_VIEWER");
     host_browser_forget();
     YolSession::SetUp();
@@ -40,10 +36,6 @@ class Viewers : public YolSession {
     host_browser_forget();
     YolSession::TearDown();
     EXPECT_EQ(host_registry_open_keys(), 0);
-    unsetenv("YOL_USER");
-    unsetenv("YOL_HELP");
-    host_libraries_end();
-    fs::remove_all(root_);
   }
   static void set_view(const std::string& value) {
     int32_t line = -1;
@@ -51,7 +43,7 @@ class Viewers : public YolSession {
   }
   static size_t shown() { return host_browser_requests().size(); }
 
-  fs::path root_;
+  TempLibraries libraries_{"viewers"};
   SessionControlBlock* block_ = nullptr;
   int window_ = 0;
 };
