@@ -22,7 +22,7 @@ constexpr ClassName kYol[] = {
     {"directory", nullptr},    {"dsuper", nullptr},         {"data", nullptr},
     {"datatree", nullptr},     {"datalink", nullptr},       {"string_manager", yoltrnd},
     {"output_helper", nullptr}, {"os_manager", nullptr},    {"ObjectStore", nullptr},
-    {"yol", yol},              {"exp_op", nullptr},         {"format", nullptr},
+    {"yol", yol},              {"exp_op", nullptr},         {"format", yolfmt},
 };
 constexpr ClassName kTemplate[] = {
     {"template", nullptr}, {"table", nullptr}, {"column", nullptr}, {"title", nullptr},
