@@ -143,7 +143,7 @@ int32_t format_dbl(double value, char* out16) {
   return 16 - i;
 }
 
-// The format specification of a format reference label, e.g. "COMMA10.2".
+// The format text of a format reference label, e.g. "COMMA10.2".
 int32_t format_fmt(const char* name32, int16_t w, int8_t dec, char* out, int32_t size) {
   std::string name(name32, static_cast<size_t>(wzstrip(name32, 32)));
   int32_t d = dec;
