@@ -59,6 +59,13 @@ class YolSession : public ::testing::Test {
     add_double("STATEMENT");
     add_double("STRING_MANAGER");
   }
+  // Doubles for the server and the statement, and the task's real string store.
+  Object* with_string_store() {
+    add_double("SERVER");
+    add_double("STATEMENT");
+    TaskControlBlock* b = yolilcb(session_->context, tcbkind::procedure);
+    return b ? b->string_manager : nullptr;
+  }
   Session* session_ = nullptr;
 };
 

@@ -24,11 +24,7 @@ class PersistTest : public YolSession {
  protected:
   void SetUp() override {
     YolSession::SetUp();
-    add_double("SERVER");
-    add_double("STATEMENT");
-    TaskControlBlock* b = yolilcb(session_->context, tcbkind::procedure);
-    ASSERT_NE(b, nullptr);
-    manager_ = b->string_manager;
+    manager_ = with_string_store();
     ASSERT_NE(manager_, nullptr);
     store_ = open_store("QUVUSER.PERSIST");
   }

@@ -18,11 +18,7 @@ class StringUnique : public YolSession {
  protected:
   void SetUp() override {
     YolSession::SetUp();
-    add_double("SERVER");
-    add_double("STATEMENT");
-    TaskControlBlock* b = yolilcb(session_->context, tcbkind::procedure);
-    ASSERT_NE(b, nullptr);
-    manager_ = b->string_manager;
+    manager_ = with_string_store();
     ASSERT_NE(manager_, nullptr);
   }
   void TearDown() override {
