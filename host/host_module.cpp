@@ -3,6 +3,9 @@
 #include <cctype>
 #include <string_view>
 
+#include "host/collection_list.h"
+#include "host/collection_set.h"
+#include "host/collection_tree.h"
 #include "host/host_classes.h"
 #include "host/log.h"
 
@@ -25,6 +28,10 @@ Status host_lookup(int32_t flag, ClassRequest** request) {
   if (same("base", "object", r)) return base_object_setup(r);
   if (same("base", "factory", r)) return class_factory_setup(r);
   if (same("collection", "associativearray", r)) return associative_array_setup(r);
+  if (same("collection", "tree", r)) return collection_tree_setup(r);
+  if (same("collection", "list", r)) return collection_list_setup(r);
+  if (same("collection", "set", r)) return collection_set_setup(r);
+  if (same("collection", "iterator", r)) return collection_iterator_setup(r);
   wrmksub({std::string(r->class_name, static_cast<size_t>(r->class_length)), "HOST"});
   return st::class_not_found;
 }

@@ -21,16 +21,17 @@ constexpr ClassName kYol[] = {
     {"matrix", nullptr},       {"equation", nullptr},       {"factoid", nullptr},
     {"directory", nullptr},    {"dsuper", nullptr},         {"data", nullptr},
     {"datatree", nullptr},     {"datalink", nullptr},       {"string_manager", yoltrnd},
-    {"output_helper", nullptr}, {"os_manager", nullptr},    {"ObjectStore", nullptr},
+    {"output_helper", nullptr}, {"os_manager", yolosm},     {"ObjectStore", yolstore},
     {"yol", yol},              {"exp_op", nullptr},         {"format", yolfmt},
 };
 constexpr ClassName kTemplate[] = {
-    {"template", nullptr}, {"table", nullptr}, {"column", nullptr}, {"title", nullptr},
-    {"header", nullptr},   {"footer", nullptr}, {"tree", nullptr},  {"style", nullptr},
+    {"template", yoltmpl}, {"table", yolttab},  {"column", yoltcol}, {"title", yolttit},
+    {"header", yolttit},   {"footer", yolttit}, {"tree", yolttre},  {"style", yoltyled},
+    {"note", yolttit},  // a title stored under the alias "note" must restore
 };
 constexpr ClassName kFormat[] = {
-    {"quvreport", nullptr},
-    {"stream", nullptr},
+    {"quvreport", yolfmtbi},
+    {"stream", yolfmtst},
 };
 
 bool equal(const char* literal, const char* text, int32_t length) {

@@ -91,8 +91,12 @@ struct ElementEntry {
   } inline_area;
   ElementEntry* next;
   int32_t mark;  // attributes/extra items: 1 when derived (not persisted); objects: the link flag
-  int32_t capacity;  // size of the separate buffer of a counted value, 0 when inline
+  int32_t capacity;  // size of the separate buffer of a counted value, 0 when inline;
+                     // attached objects: kOwnedObject for a child made while reading the stream
 };
+// An attached object the element made while reading its stream: it lives in
+// the element's pool and is deleted with the element.
+constexpr int32_t kOwnedObject = 1;
 static_assert(sizeof(AttributeItem) == 24);
 
 // A node of the attribute index or the object index (balanced tree, unsigned key).
@@ -135,7 +139,9 @@ struct TemplateData {
   uint8_t flags[kFlagAreaSize];
   uint8_t set_mask[kFlagAreaSize];
   uint8_t visiting;
+  uint8_t own_pool;  // 1 when the element made its pool for itself (dropped whole with it)
 };
+static_assert(sizeof(TemplateData) == 168);  // subclass data starts here
 
 // Flag b is bit 0x80 >> (b mod 8) of byte b div 8.
 inline bool flag_bit(const uint8_t* area, int32_t bit) {
@@ -163,7 +169,9 @@ int32_t template_flag(const ClassRecord* cls, uint8_t* flags, uint8_t* set_mask,
 // The entry of an attribute id in the element's attribute index (own and
 // inherited), or null.
 ElementEntry* template_find_attribute(const TemplateData* data, int32_t id);
-// The attached object entry of a name (by its text CRC), or null.
+// The attached object entry of a name (own and inherited), or null. The index
+// is keyed by the name's text CRC; a match also compares the texts, ignoring
+// the case of letters as the CRC does.
 ElementEntry* template_find_object(const TemplateData* data, StringHandle name);
 
 // The element's pool (where its entries, nodes and buffers come from).
@@ -178,7 +186,8 @@ int32_t template_child_index(const ClassRecord* cls);
 const char* template_child_class(int32_t code);
 
 // Logs a reader's failure once and answers the unreadable-stream status; a
-// status that already is the unreadable one is answered without logging.
+// status that already is the unreadable one is answered without logging (and
+// success as it is).
 Status template_read_failure(Status status);
 
 // The class set-ups of this module's template classes.

@@ -12,6 +12,7 @@
 #include "host/big_endian.h"
 #include "host/files.h"
 #include "host/format_names.h"
+#include "host/format_procedure.h"
 #include "host/format_values.h"
 #include "host/libraries.h"
 #include "host/log.h"
@@ -583,9 +584,12 @@ void fill_search_outs(const SearchItems& found, const std::string& name, const c
     if (it->id == 305 && it->v.ptr) put_counted(it->v.ptr, library);
     if (it->id == 3551 && it->v.ptr) put_counted(it->v.ptr, "FORMATS ");
     if (it->id == 3552) {
-      // The host's catalog entries carry no stamp: every entry reports 0.
+      // An entry written before stamps were kept reports 0.
+      double stamp = 0;
+      const std::string lib(library, static_cast<size_t>(wzstrip(library, 8)));
+      if (failed(host_format_stamp(lib, "FORMATS", name, &stamp))) stamp = 0;
       it->type = ty::dbl;
-      it->v.d = 0;
+      it->v.d = stamp;
     }
   }
 }

@@ -1,6 +1,16 @@
-// The template compiler module's lookup entry and its set-ups.
+// The template compiler module: its class-lookup entry and the set-ups that
+// give the template classes of the main module their compile-side methods.
+// The module builds no class of its own: each template class names "QUVYOLM "
+// as its second module, and the class system calls this entry while it builds
+// the class; the matching set-up then binds its methods to that class.
 #pragma once
 #include "dsup/module_frame.h"
+#include "host/class_setup.h"
 #include "host/classes.h"
 
 YOL_EXPORT Status quvyolm(int32_t flag, ClassRequest** request);
+
+Status yoltmp2l(ClassRequest* request);  // TEMPLATE.TEMPLATE
+Status yoltbl2l(ClassRequest* request);  // TEMPLATE.TABLE
+Status yolcol2l(ClassRequest* request);  // TEMPLATE.COLUMN
+Status yoltit2l(ClassRequest* request);  // TEMPLATE.TITLE, for titles, headers and footers

@@ -43,7 +43,7 @@ TEST_F(RootClass, LookupNamesMatchIgnoringCaseAtExactLength) {
     bool found;
   } cases[] = {
       {"yol", "yol", true},       {"YOL", "Yol", true},        {"yol", "yolx", false},
-      {"yol", "yo", false},       {"template", "note", false}, {"nopkg", "yol", false},
+      {"yol", "yo", false},       {"template", "notes", false}, {"nopkg", "yol", false},
   };
   for (const auto& c : cases) {
     ClassRequest r{};

@@ -1,0 +1,88 @@
+// COLLECTION.ITERATOR: walks a COLLECTION.SET (see host/collection_set.h).
+#include "host/class_setup.h"
+#include "host/collection_set.h"
+#include "host/selectors.h"
+
+namespace {
+struct IteratorData {
+  ObjectRef set;  // cleared by the class system when the set is deleted
+  int32_t position;
+  int32_t reserved;
+};
+
+IteratorData* iterator_of(Object* self, ClassRecord* context) {
+  return self ? data_of<IteratorData>(self, context) : nullptr;
+}
+
+bool at_end(const IteratorData* d) { return d->position >= collection_set_count(d->set.object); }
+
+Status iterator_attach(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
+                       Callable*) {
+  IteratorData* d = iterator_of(self, context);
+  if (!d || count < 1 || !items || items[0].type != ty::object || !items[0].v.obj) return st::bad_item;
+  if (!collection_is_set(items[0].v.obj)) return st::bad_item;
+  obj_ref_unlink(&d->set);
+  obj_ref_link(&d->set, items[0].v.obj);
+  d->position = 0;
+  return 0;
+}
+
+Status iterator_delete(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
+                       Callable*) {
+  if (!self) return 0;
+  obj_ref_unlink(&iterator_of(self, context)->set);
+  return call_fixed(self, context->parent, sel::delete_, count, items);
+}
+
+Status iterator_next(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  IteratorData* d = iterator_of(self, context);
+  if (!d) return st::bad_item;
+  if (at_end(d)) return st::iter_end;
+  ++d->position;
+  return at_end(d) ? st::iter_end : 0;
+}
+
+Status iterator_attribute(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem* items,
+                          Callable*) {
+  IteratorData* d = iterator_of(self, context);
+  if (!d || selector != sel::get_attrs) return st::attr_not_set;
+  AttributeItem& out = items[0];
+  if (out.id == setattr::at_end) {
+    out.v.i64 = 0;
+    out.v.i32 = at_end(d) ? 1 : 0;
+    out.status = 0;
+    return 0;
+  }
+  AttributeItem element;
+  if (!collection_set_element(d->set.object, d->position, &element)) {
+    out.status = st::iter_end;
+    return st::iter_end;
+  }
+  int16_t id = out.id;
+  out = element;
+  out.id = id;
+  out.status = 0;
+  return 0;
+}
+
+const MethodDeclaration kInstanceMethods[] = {{sel::delete_, 0, 0}, {setsel::attach, 0, 0}, {setsel::next, 0, 0}};
+const AttributeDeclaration kAttributes[] = {
+    {setattr::current, -1, attraccess::read_only, ty::text, 0, 0, 0},
+    {setattr::current_key, -1, attraccess::read_only, ty::text, 0, 0, 0},
+    {setattr::current_value, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
+    {setattr::at_end, -1, attraccess::read_only, ty::i32, 0, 0, 0}};
+const char* const kModules[] = {"HOST    "};
+}  // namespace
+
+Status collection_iterator_setup(ClassRequest* request) {
+  return setup_class(request,
+                     {"COLLECTION", "ITERATOR", "BASE.OBJECT", kModules, {}, kInstanceMethods, kAttributes,
+                      sizeof(IteratorData)},
+                     {{sel::delete_, iterator_delete, 1},
+                      {setsel::attach, iterator_attach, 1},
+                      {setsel::next, iterator_next, 1},
+                      {setattr::current, iterator_attribute, 3},
+                      {setattr::current_key, iterator_attribute, 3},
+                      {setattr::current_value, iterator_attribute, 3},
+                      {setattr::at_end, iterator_attribute, 3}});
+}

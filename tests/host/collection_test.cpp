@@ -1,0 +1,145 @@
+// The host's tree, list and set collections, called through the class system.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/classes.h"
+#include "host/collection_list.h"
+#include "host/collection_set.h"
+#include "host/collection_tree.h"
+#include "host/pools.h"
+#include "host/selectors.h"
+#include "host/tasks.h"
+
+namespace {
+class Collections : public ::testing::Test {
+ protected:
+  void SetUp() override { session_ = host_session_begin("T"); }
+  void TearDown() override {
+    host_session_end(session_);
+    host_classes_reset();
+  }
+  static Object* make(const char* cls) {
+    Object* o = nullptr;
+    EXPECT_EQ(host_new_inst("collection", cls, &o, nullptr), 0) << cls;
+    return o;
+  }
+  static Status attach(Object* parent, Object* child, int32_t position) {
+    AttributeItem items[2] = {item_obj(0, child), item_i32(0, position)};
+    return wobmth(parent, nullptr, treesel::attach, 2, items);
+  }
+  // The children in list order, by the names the test gave them.
+  std::string order(Object* parent) {
+    std::string out;
+    for (Object* c = tree_data(parent)->first_child; c; c = tree_data(c)->next) out += names_.at(c);
+    EXPECT_EQ(static_cast<int32_t>(out.size()), tree_data(parent)->child_count);
+    return out;
+  }
+  static Status add(Object* o, std::vector<AttributeItem> items) {
+    return wobmth(o, nullptr, sel::add, static_cast<int32_t>(items.size()), items.data());
+  }
+
+  Session* session_ = nullptr;
+  std::map<Object*, std::string> names_;
+};
+
+TEST_F(Collections, TreeAttachesAtPositionsAndHandsChildrenOut) {
+  Pool* pool = host_current_context()->pool;
+  const int64_t baseline = pool->live_bytes;
+  Object* root = make("tree");
+  Object* a = make("tree");
+  Object* b = make("tree");
+  Object* c = make("tree");
+  names_ = {{a, "a"}, {b, "b"}, {c, "c"}};
+  ASSERT_EQ(attach(root, a, -1), 0);
+  ASSERT_EQ(attach(root, b, 1), 0);   // before a
+  ASSERT_EQ(attach(root, c, 99), 0);  // past the end: last
+  EXPECT_EQ(order(root), "bac");
+  EXPECT_EQ(attach(a, root, -1), st::bad_item);  // a node cannot hang below its own child
+
+  AttributeItem at[2] = {item_obj_out(0), item_i32(0, 2)};
+  ASSERT_EQ(wobmth(root, nullptr, treesel::child_at, 2, at), 0);
+  EXPECT_EQ(at[0].v.obj, a);
+  at[1].v.i32 = 4;
+  ASSERT_EQ(wobmth(root, nullptr, treesel::child_at, 2, at), 0);
+  EXPECT_EQ(at[0].v.obj, nullptr);
+
+  AttributeItem all = item_of(0, kTreeChildArrayType);
+  ASSERT_EQ(wobmth(root, nullptr, treesel::children, 1, &all), 0);
+  ASSERT_EQ(all.v.counted.len, 3);
+  auto** array = static_cast<Object**>(all.p.ptr);
+  EXPECT_EQ(array[0], b);
+  EXPECT_EQ(array[2], c);
+  pool_free(root->pool, array);
+
+  AttributeItem former = item_obj_out(0);
+  ASSERT_EQ(wobmth(a, nullptr, treesel::detach, 1, &former), 0);
+  EXPECT_EQ(former.v.obj, root);
+  EXPECT_EQ(order(root), "bc");
+  EXPECT_TRUE(status_is(wobmth(a, nullptr, treesel::detach, 0, nullptr), tree_st::not_attached));
+
+  // Deleting a child takes it out of the list; deleting the root deletes the rest.
+  ASSERT_EQ(host_delete(b), 0);
+  EXPECT_EQ(order(root), "c");
+  ASSERT_EQ(attach(c, a, -1), 0);
+  ASSERT_EQ(host_delete(root), 0);
+  EXPECT_EQ(pool->live_bytes, baseline);
+}
+
+TEST_F(Collections, ListRendersLinesFragmentsAndNesting) {
+  Object* list = make("list");
+  ASSERT_EQ(add(list, {item_text(0, "STORE: S"), item_i32(0, listctl::line)}), 0);
+  ASSERT_EQ(add(list, {item_i32(0, listctl::open_level)}), 0);
+  ASSERT_EQ(add(list, {item_text(0, "41"), item_i32(0, listctl::fragment)}), 0);
+  ASSERT_EQ(add(list, {item_text(0, "42"), item_i32(0, listctl::fragment)}), 0);
+  ASSERT_EQ(add(list, {item_text(0, "| AB |"), item_i32(0, listctl::line)}), 0);
+  ASSERT_EQ(add(list, {item_i32(0, listctl::close_level)}), 0);
+  ASSERT_EQ(add(list, {item_i32(0, listctl::close_level)}), 0);  // never below the first level
+  ASSERT_EQ(add(list, {item_text(0, "END")}), 0);
+  EXPECT_EQ(add(list, {item_text(0, "x"), item_i32(0, -7)}), st::bad_item);
+  std::vector<std::string> lines;
+  ASSERT_EQ(collection_list_lines(list, &lines), 0);
+  EXPECT_EQ(lines, (std::vector<std::string>{"STORE: S", "  41 42 | AB |", "END"}));
+  EXPECT_EQ(collection_list_lines(make("tree"), &lines), st::bad_item);
+  host_delete(list);
+}
+
+TEST_F(Collections, SetKeepsDistinctElementsAndItsIteratorWalksThem) {
+  Object* set = make("set");
+  for (const char* name : {"Beta", "Alpha", "Beta", "alpha"}) ASSERT_EQ(add(set, {item_text(0, name)}), 0);
+  ASSERT_EQ(add(set, {item_i32(0, 7)}), 0);
+  ASSERT_EQ(add(set, {item_i64(0, 7)}), 0);  // the same integer
+  AttributeItem count = item_i32(setattr::count, 0);
+  ASSERT_EQ(wobmth(set, nullptr, sel::get_attrs, 1, &count), 0);
+  EXPECT_EQ(count.v.i32, 4);
+
+  AttributeItem iter = item_obj_out(0);
+  ASSERT_EQ(wobmth(set, nullptr, setsel::new_iter, 1, &iter), 0);
+  Object* it = iter.v.obj;
+  std::vector<std::string> seen;
+  for (;;) {
+    AttributeItem state[2] = {item_i32(setattr::at_end, 0), item_of(setattr::current, ty::text)};
+    ASSERT_EQ(wobmth(it, nullptr, sel::get_attrs, 2, state), 0);
+    if (state[0].v.i32) break;
+    seen.push_back(state[1].type == ty::text ? std::string(state[1].text_view()) : std::to_string(state[1].v.i32));
+    Status s = wobmth(it, nullptr, setsel::next, 0, nullptr);
+    ASSERT_TRUE(s == 0 || s == st::iter_end);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"Beta", "Alpha", "alpha", "7"}));
+  EXPECT_EQ(wobmth(it, nullptr, setsel::next, 0, nullptr), st::iter_end);
+
+  // Attached again it starts over; once its set is gone it stays at its end.
+  AttributeItem again = item_obj(0, set);
+  ASSERT_EQ(wobmth(it, nullptr, setsel::attach, 1, &again), 0);
+  AttributeItem first = item_of(setattr::current_value, ty::text);
+  ASSERT_EQ(wobmth(it, nullptr, sel::get_attrs, 1, &first), 0);
+  EXPECT_EQ(first.text_view(), "Beta");
+  host_delete(set);
+  AttributeItem end = item_i32(setattr::at_end, 0);
+  ASSERT_EQ(wobmth(it, nullptr, sel::get_attrs, 1, &end), 0);
+  EXPECT_EQ(end.v.i32, 1);
+  host_delete(it);
+}
+}  // namespace

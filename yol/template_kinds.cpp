@@ -1,0 +1,57 @@
+#include "yol/template_kinds.h"
+
+#include "host/pools.h"
+#include "host/selectors.h"
+#include "yol/yoltrce.h"
+
+Object* kind_new_element(Object* self, ClassRecord* context, int32_t count, AttributeItem* items, Status* status) {
+  if (count < 1) {
+    *status = st::bad_item;
+    return nullptr;
+  }
+  items[0].id = 0;
+  items[0].type = ty::object;
+  *status = call_fixed(self, context->parent, sel::new_, count, items);
+  return failed(*status) ? nullptr : items[0].v.obj;
+}
+
+void kind_switch_on(Object* element, std::initializer_list<int32_t> bits) {
+  TemplateData* d = template_data(element);
+  for (int32_t bit : bits) put_flag_bit(d->flags, bit, true);
+}
+
+Status kind_set_view(Object* element, const char* view) {
+  return kind_set_attrs(element, {item_text(-620, view)});
+}
+
+bool kind_restore_items(int32_t count, const AttributeItem* items, KindRestore* out) {
+  *out = KindRestore{};
+  if (count < 2 || !items) return false;
+  out->cursor = static_cast<TaggedCursor*>(items[0].v.ptr);
+  out->table = static_cast<StringTable*>(items[1].v.ptr);
+  if (count > 2) out->path_manager = items[2].v.obj;
+  if (count > 3) out->cache = items[3].v.obj;
+  return out->cursor && out->table;
+}
+
+Status kind_edit_declarations(Object* element, int32_t size) {
+  TemplateData* d = template_data(element);
+  const bool editing = d->yol.trace && (*d->yol.trace & kEditRestoreBit);
+  if (!editing || d->declarations) return 0;
+  d->declarations = static_cast<Declarations*>(pool_alloc(template_pool(element), size));
+  return d->declarations ? 0 : st::out_of_memory;
+}
+
+Status kind_read_text(Object* element, const KindRestore& r, int16_t id) {
+  int16_t index = 0;
+  if (Status s = r.cursor->read_i16(&index); s != 0) return s;
+  StringHandle handle = nullptr;
+  if (Status s = yolrstr(r.table, &handle, index); failed(s)) return s;
+  AttributeItem text = item_of(static_cast<int16_t>(-id), ty::handle);
+  text.v.ptr = handle;
+  return kind_set_attrs(element, {text, item_i32(tattr::kind, tkind::plain_text)});
+}
+
+void kind_trace(Object* self, const ClassRecord* context, int32_t selector, const char* text) {
+  if (self && yol_tracing(self, context)) yoltrce(context->layout, nullptr, selector, "%s", text);
+}

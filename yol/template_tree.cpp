@@ -1,0 +1,29 @@
+// TEMPLATE.TREE: a tree-view template. It adds one flag and its view class
+// name to the base element, and no stream section of its own.
+#include "yol/setups.h"
+#include "yol/template_kinds.h"
+
+namespace {
+Status tree_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Status s = 0;
+  Object* tree = kind_new_element(self, context, count, items, &s);
+  if (!tree) return s;
+  kind_trace(tree, context, tsel::new_, "Entered.");
+  s = kind_set_view(tree, "TREE_VIEW");
+  kind_trace(tree, context, tsel::new_, "Exited.");
+  return s;
+}
+
+constexpr KindFlag kFlags[] = {{634, 60}};
+constexpr auto kAttributes = kind_flag_declarations(kFlags);
+
+const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
+const MethodDeclaration kInstanceMethods[] = {{tsel::parse, 0, 1}};
+}  // namespace
+
+Status yolttre(ClassRequest* request) {
+  return setup_class(request,
+                     {"TEMPLATE", "TREE", "TEMPLATE.TEMPLATE", kTemplateKindModules, kClassMethods,
+                      kInstanceMethods, kAttributes, sizeof(TemplateData), 1},
+                     {{tsel::new_, tree_new, 0}});
+}

@@ -1,0 +1,221 @@
+// TEMPLATE.TEMPLATE, writing side: `persist` stores a template as the two
+// members of its directory ("_def_", the tagged stream of the template and its
+// children, and "_strings_", the string table the stream's indexes point
+// into); `persist_yourself` writes the base section every class level starts
+// with. The reading side, in the main module, reads exactly these records.
+#include <iterator>
+#include <string_view>
+
+#include "hostcm/strings.h"
+#include "yol/string_manager.h"
+#include "yol/tagged_stream.h"
+#include "yol/template_element.h"
+#include "yol/yol_services.h"
+#include "yolm/quvyolm.h"
+#include "yolm/writer_support.h"
+
+namespace {
+using yolm::PersistTarget;
+using yolm::written;
+
+constexpr std::string_view kDefMember = "_def_";
+constexpr std::string_view kStringsMember = "_strings_";
+constexpr std::string_view kTemplatePackage = "TEMPLATE";
+
+// The classes whose children are written as their own sections, with the
+// class code -1 - index; the reader keeps the same table.
+constexpr std::string_view kChildClasses[] = {"COLUMN", "TITLE", "TABLE", "TREE", "STYLE"};
+
+// Templates nest no deeper than a reader follows them; a template that holds
+// itself among its children fails instead of recursing without end.
+thread_local int32_t t_depth = 0;
+
+struct DepthGuard {
+  DepthGuard() { ++t_depth; }
+  ~DepthGuard() { --t_depth; }
+  bool too_deep() const { return t_depth > tagged::kMaxDepth; }
+};
+
+// The class code of a child: -1 - its row of the child class table when its
+// class is one of TEMPLATE's, else 0.
+int16_t child_code(const Object* child) {
+  const ClassLayout* layout = child->cls->layout;
+  if (wzsteqn(layout->package.data(), static_cast<int32_t>(layout->package.size()), kTemplatePackage.data(),
+              static_cast<int32_t>(kTemplatePackage.size())) != 1)
+    return 0;
+  for (int16_t i = 0; i < static_cast<int16_t>(std::size(kChildClasses)); ++i) {
+    std::string_view name = kChildClasses[i];
+    if (wzsteqn(name.data(), static_cast<int32_t>(name.size()), layout->class_name.data(),
+                static_cast<int32_t>(layout->class_name.size())) == 1)
+      return static_cast<int16_t>(-1 - i);
+  }
+  return 0;
+}
+
+Object* child_object(const ElementEntry* e) { return e->inline_area.reference.object; }
+
+// Children written: those with an object other than the template's parent,
+// which is attached under its name but stored by name (attribute 233).
+bool written_child(const TemplateData* d, const ElementEntry* e) {
+  Object* child = child_object(e);
+  return child && child != d->parent;
+}
+
+struct Counts {
+  int32_t attributes = 0;   // A: unmarked entries of the first attribute list
+  int32_t extra_items = 0;  // B: unmarked entries of the second
+  int32_t children = 0;     // C
+};
+
+int32_t unmarked(const ElementEntry* list) {
+  int32_t n = 0;
+  for (const ElementEntry* e = list; e; e = e->next) n += e->mark == 0;
+  return n;
+}
+
+Counts count_entries(const TemplateData* d) {
+  Counts c;
+  c.attributes = unmarked(d->attribute_list);
+  c.extra_items = unmarked(d->extra_list);
+  for (const ElementEntry* e = d->object_list; e; e = e->next) c.children += written_child(d, e);
+  return c;
+}
+
+int32_t list_length(const DeclarationCell* cell) {
+  int32_t n = 0;
+  for (; cell; cell = cell->next) ++n;
+  return n;
+}
+
+// 1814: the three declaration counts, then each list's (name, label) pairs in
+// list order (newest first).
+Status write_declarations(const PersistTarget& t, const Declarations* decl) {
+  if (!decl) return 0;
+  const int32_t n[3] = {list_length(decl->lists[0]), list_length(decl->lists[1]), list_length(decl->lists[2])};
+  if (n[0] == 0 && n[1] == 0 && n[2] == 0) return 0;
+  Status s = written(xyswrit(t.member, "siii", int{tattr::declarations}, n[0], n[1], n[2]));
+  for (const DeclarationCell* list : decl->lists) {
+    for (const DeclarationCell* c = list; s == 0 && c; c = c->next) {
+      int16_t name = -1;
+      int16_t label = -1;
+      if (failed(yolv::yolsstr(t.table, c->name, &name, 1)) || failed(yolv::yolsstr(t.table, c->text, &label, 1)))
+        return st::stream_not_written;
+      s = written(xyswrit(t.member, "ss", int{name}, int{label}));
+    }
+  }
+  return s;
+}
+
+Status write_conditional_list(const PersistTarget& t, Pool* pool, int16_t tag, ConditionalList list) {
+  if (!list) return 0;
+  Status s = written(xyswrit(t.member, "s", int{tag}));
+  return s != 0 ? s : written(yolv::yolsgpf(list, pool, t.member, t.table));
+}
+
+// One child: its entry (the name), its tag, its class code, then its stream.
+Status write_child(const PersistTarget& t, const ElementEntry* e) {
+  Object* child = child_object(e);
+  const int16_t code = child_code(child);
+  Status s = written(yolv::yolstpb(t.member, &e->item, t.table));
+  if (s == 0) s = written(xyswrit(t.member, "ss", int{static_cast<int16_t>(e->mark)}, int{code}));
+  if (s != 0) return s;
+  if (code == 0) return written(yolv::yolstob(t.member, child, t.table));
+  AttributeItem body[2] = {item_stream(0, t.member), item_ptr(0, t.table)};
+  return written(wobmth(child, nullptr, tsel::persist_yourself, 2, body));
+}
+
+Status write_children(const PersistTarget& t, const TemplateData* d) {
+  Status s = written(xyswrit(t.member, "s", int{tattr::objects}));
+  for (const ElementEntry* e = d->object_list; s == 0 && e; e = e->next)
+    if (written_child(d, e)) s = write_child(t, e);
+  return s;
+}
+
+// The unmarked entries of an attribute list after their tag; with kinds, a
+// string is followed by its kind ("i").
+Status write_entries(const PersistTarget& t, int16_t tag, const ElementEntry* list, bool kinds) {
+  Status s = written(xyswrit(t.member, "s", int{tag}));
+  for (const ElementEntry* e = list; s == 0 && e; e = e->next) {
+    if (e->mark != 0) continue;
+    s = written(yolv::yolstpb(t.member, &e->item, t.table));
+    if (s == 0 && kinds && e->item.type == ty::handle) s = written(xyswrit(t.member, "i", e->inline_area.kind));
+  }
+  return s;
+}
+
+// The base section, in the order the reader expects it.
+Status write_base(Object* self, const PersistTarget& t) {
+  const TemplateData* d = template_data(self);
+  Status s = written(xyswrit(t.member, "sl s*c s*c", int{tagged::kVersionTag}, int64_t{tagged::kVersion},
+                             int{tattr::flags}, kFlagAreaSize, static_cast<const void*>(d->flags),
+                             int{tattr::set_mask}, kFlagAreaSize, static_cast<const void*>(d->set_mask)));
+  if (s == 0) s = write_declarations(t, d->declarations);
+  if (s == 0) s = write_conditional_list(t, self->pool, tattr::first_list, d->first_list);
+  if (s == 0) s = write_conditional_list(t, self->pool, tattr::second_list, d->second_list);
+  const Counts c = count_entries(d);
+  if (s == 0 && (c.attributes || c.extra_items || c.children))
+    s = written(xyswrit(t.member, "siii", int{tattr::counts}, c.attributes, c.extra_items, c.children));
+  if (s == 0 && c.children) s = write_children(t, d);
+  if (s == 0 && c.extra_items) s = write_entries(t, tattr::extra_items, d->extra_list, false);
+  if (s == 0 && c.attributes) s = write_entries(t, tattr::attributes, d->attribute_list, true);
+  return s == 0 ? yolm::write_section_end(t.member) : s;
+}
+
+// 183: the base section of the template in items 0 (member) and 1 (table).
+Status persist_yourself(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                        Callable*) {
+  yolm::trace_method(self, context, selector, true);
+  DepthGuard depth;
+  PersistTarget t;
+  Status s = !depth.too_deep() && yolm::persist_target(count, items, &t) ? write_base(self, t)
+                                                                          : st::stream_not_written;
+  yolm::trace_method(self, context, selector, false);
+  return s;
+}
+
+// The string table of the run, kept in the directory's "_strings_".
+StringTable* new_string_table(Object* manager, IsHandle directory) {
+  AttributeItem items[4] = {item_of(0, ty::pointer), item_stream(0, directory), item_text(0, kStringsMember),
+                            item_i32(0, tblmode::write)};
+  if (failed(wobmth(manager, nullptr, smsel::string_table, 4, items))) return nullptr;
+  return static_cast<StringTable*>(items[0].v.ptr);
+}
+
+// "_def_": the template's stream. A stream that fails stays as far as it was
+// written: it lacks its final 614, so no reader takes it for a template.
+Status write_def(Object* self, IsHandle directory, StringTable* table) {
+  IsHandle member = 0;
+  Status s = xysopen(directory, &member, kDefMember.data(), static_cast<int32_t>(kDefMember.size()), nullptr,
+                     is_kind::member, is_access::write_new, nullptr);
+  if (failed(s)) return s;
+  AttributeItem body[2] = {item_stream(0, member), item_ptr(0, table)};
+  s = wobmth(self, nullptr, tsel::persist_yourself, 2, body);
+  // The member's bytes are stored at its close: a close that fails is a failed stream.
+  Status closed = xysclos(member, 1);
+  return failed(s) ? s : closed;
+}
+
+// 326: items 0 the template's open directory (type 17), 1 the string manager.
+Status persist(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+               Callable*) {
+  yolm::trace_method(self, context, selector, true);
+  IsHandle directory = count >= 2 && items ? stream_of(items[0]) : 0;
+  Object* manager = directory ? items[1].v.obj : nullptr;
+  StringTable* table = manager ? new_string_table(manager, directory) : nullptr;
+  Status s = st::stream_not_written;
+  if (table) {
+    Status def = write_def(self, directory, table);
+    // Released whatever the stream did: it writes "_strings_" and frees the table.
+    AttributeItem release = item_ptr(0, table);
+    s = wobmth(manager, nullptr, smsel::del_string_table, 1, &release);
+    if (failed(def) || failed(s)) s = st::stream_not_written;
+  }
+  yolm::trace_method(self, context, selector, false);
+  return s;
+}
+}  // namespace
+
+Status yoltmp2l(ClassRequest* request) {
+  bind_methods(request, {{tsel::persist, persist, 1}, {tsel::persist_yourself, persist_yourself, 1}});
+  return 0;
+}

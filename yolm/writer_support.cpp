@@ -1,0 +1,56 @@
+#include "yolm/writer_support.h"
+
+#include "yol/tagged_stream.h"
+#include "yol/template_element.h"
+#include "yol/yol_object.h"
+#include "yol/yol_services.h"
+
+namespace yolm {
+
+bool persist_target(int32_t count, const AttributeItem* items, PersistTarget* out) {
+  if (!items || count < 2) return false;
+  out->member = stream_of(items[0]);
+  out->table = static_cast<StringTable*>(items[1].v.ptr);
+  return out->member != 0 && out->table != nullptr;
+}
+
+Status write_section_start(IsHandle member) {
+  return written(xyswrit(member, "sl", int{tagged::kVersionTag}, int64_t{tagged::kVersion}));
+}
+
+Status write_section_end(IsHandle member) { return written(xyswrit(member, "s", int{tagged::kEndTag})); }
+
+Status write_string_record(const PersistTarget& target, int16_t tag, StringHandle handle, int32_t mark) {
+  int16_t index = -1;
+  if (failed(yolv::yolsstr(target.table, handle, &index, mark))) return st::stream_not_written;
+  return written(xyswrit(target.member, "ss", int{tag}, int{index}));
+}
+
+ElementEntry* own_attribute(const TemplateData* data, int16_t id) {
+  for (ElementEntry* e = data->attribute_list; e; e = e->next)
+    if (e->item.id == id) return e;
+  return nullptr;
+}
+
+void trace_method(Object* self, const ClassRecord* context, int32_t selector, bool entering) {
+  if (yol_tracing(self, context))
+    yolv::yoltrce(context->layout, nullptr, selector, "%s", entering ? "Entered." : "Exited.");
+}
+
+Status persist_level(Object* self, ClassRecord* context, int32_t count, AttributeItem* items,
+                     SectionWriter section) {
+  trace_method(self, context, tsel::persist_yourself, true);
+  PersistTarget target;
+  Status s = persist_target(count, items, &target) ? 0 : st::stream_not_written;
+  if (s == 0) s = wobmth(self, context->parent, tsel::persist_yourself, count, items);
+  if (!failed(s)) {
+    Status w = write_section_start(target.member);
+    if (w == 0) w = section(self, target);
+    if (w == 0) w = write_section_end(target.member);
+    if (w != 0) s = st::stream_not_written;
+  }
+  trace_method(self, context, tsel::persist_yourself, false);
+  return s;
+}
+
+}  // namespace yolm

@@ -1,0 +1,56 @@
+// What the stream writers of the template classes share: the two items of
+// `persist_yourself`, the framing of a class level's section, string records,
+// and the method trace. Every write answers 0 or the stream-not-written status
+// (0x80122019), so that a writer stops at its first failure.
+#pragma once
+#include <cstdint>
+
+#include "host/attribute.h"
+#include "host/classes.h"
+#include "host/itemstore.h"
+#include "host/status.h"
+#include "yol/string_manager.h"
+#include "yol/string_tables.h"
+
+struct TemplateData;
+struct ElementEntry;
+
+namespace yolm {
+
+// The open "_def_" member and the string table of one persist run.
+struct PersistTarget {
+  IsHandle member = 0;
+  StringTable* table = nullptr;
+};
+
+// Items 0 (the member, type 17) and 1 (the string table, type 17) of a
+// `persist_yourself` call; false when either is missing.
+bool persist_target(int32_t count, const AttributeItem* items, PersistTarget* out);
+
+// A write's status as the writers answer it.
+inline Status written(Status s) { return failed(s) ? st::stream_not_written : s; }
+
+// The opening of a class level's section ("sl": 613 and the version 1) and its
+// end ("s": 614).
+Status write_section_start(IsHandle member);
+Status write_section_end(IsHandle member);
+
+// "ss": the tag and the handle's index in the string table (-1 for none).
+Status write_string_record(const PersistTarget& target, int16_t tag, StringHandle handle, int32_t mark);
+
+// The entry of an id in the element's own first attribute list (whatever its
+// mark: the class levels keep their values there under negative ids), or null.
+ElementEntry* own_attribute(const TemplateData* data, int16_t id);
+
+// The "Entered."/"Exited." lines of a method, when the session traces methods.
+void trace_method(Object* self, const ClassRecord* context, int32_t selector, bool entering);
+
+// The frame of a subclass's `persist_yourself`: the parent class's
+// `persist_yourself` with the same items, then the section this level writes
+// between 613 and 614. The parent's failure is answered as it came; a failed
+// write of this level answers 0x80122019.
+using SectionWriter = Status (*)(Object* self, const PersistTarget& target);
+Status persist_level(Object* self, ClassRecord* context, int32_t count, AttributeItem* items,
+                     SectionWriter section);
+
+}  // namespace yolm
