@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace be {
 
@@ -50,5 +51,14 @@ inline void store64(void* p, uint64_t v) {
   std::memcpy(p, &v, 8);
 }
 inline void store_double(void* p, double v) { store64(p, std::bit_cast<uint64_t>(v)); }
+
+// Appends n bytes to a growing record. Resize and copy rather than insert:
+// GCC 12 at -O2 and above misreads a vector insert right after a push_back.
+inline void append_bytes(std::vector<uint8_t>& out, const void* p, size_t n) {
+  if (n == 0) return;
+  const size_t at = out.size();
+  out.resize(at + n);
+  std::memcpy(out.data() + at, p, n);
+}
 
 }  // namespace be

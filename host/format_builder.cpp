@@ -50,17 +50,17 @@ struct Bytes {
   Bytes& i16(int32_t v) {
     uint8_t t[2];
     be::store16(t, static_cast<uint16_t>(std::clamp(v, -32768, 32767)));
-    b.insert(b.end(), t, t + 2);
+    be::append_bytes(b, t, 2);
     return *this;
   }
   Bytes& dbl(double v) {
     uint8_t t[8];
     be::store_double(t, v);
-    b.insert(b.end(), t, t + 8);
+    be::append_bytes(b, t, 8);
     return *this;
   }
   Bytes& text(std::string_view s) {
-    b.insert(b.end(), s.begin(), s.end());
+    be::append_bytes(b, s.data(), s.size());
     return *this;
   }
   Bytes& counted(std::string_view s) { return i16(static_cast<int32_t>(s.size())).text(s); }

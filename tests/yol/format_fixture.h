@@ -28,16 +28,16 @@ struct EntryRecord {
   EntryRecord& i16(int16_t v) {
     uint8_t t[2];
     be::store16(t, static_cast<uint16_t>(v));
-    b.insert(b.end(), t, t + 2);
+    be::append_bytes(b, t, 2);
     return *this;
   }
   EntryRecord& dbl(double v) {
     uint8_t t[8];
     be::store_double(t, v);
-    b.insert(b.end(), t, t + 8);
+    be::append_bytes(b, t, 8);
     return *this;
   }
-  EntryRecord& text(std::string_view s) { return b.insert(b.end(), s.begin(), s.end()), *this; }
+  EntryRecord& text(std::string_view s) { return be::append_bytes(b, s.data(), s.size()), *this; }
   EntryRecord& counted(std::string_view s) { return i16(static_cast<int16_t>(s.size())).text(s); }
   EntryRecord& add(const EntryRecord& r) { return b.insert(b.end(), r.b.begin(), r.b.end()), *this; }
 };
