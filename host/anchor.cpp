@@ -23,10 +23,11 @@ struct Tables {
       cls[static_cast<std::size_t>(c)] = k;
       identity[static_cast<std::size_t>(c)] = static_cast<uint8_t>(c);
     }
-    // The numbered translation tables 0..4 (entries 2..6): 0 lower to upper,
-    // 1 upper to lower, the others identity until a session loads its own.
+    // The numbered translation tables 0..4 (entries 2..6): 0 and 2 lower to
+    // upper (the system's callers upper-case names through table 2), 1 upper
+    // to lower, the others identity until a session loads its own.
     translation = {identity.data(), identity.data(), upper.data(), lower.data(),
-                   identity.data(), identity.data(), identity.data()};
+                   upper.data(),    identity.data(), identity.data()};
   }
 };
 
