@@ -56,9 +56,7 @@ const Variable kVariables[kCntlinVariables] = {
 };
 #undef SLOT
 
-CntlinState* state_of(Object* self, ClassRecord* context) {
-  return static_cast<CntlinState*>(format_level_data(self, context));
-}
+CntlinState* state_of(Object* self, ClassRecord*) { return user_format_cntlin(self); }
 
 void blanks(char* field, size_t size) { std::memset(field, ' ', size); }
 

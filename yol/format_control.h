@@ -3,8 +3,8 @@
 // range records of a loaded format (yol/user_format.h) and submitted as
 // "PROC FORMAT CNTLIN=library.member" so that the host rebuilds the format.
 //
-// Methods (bound by the format classes that write control data sets; they
-// keep a CntlinState at the start of their own instance data):
+// Methods of YOL.FORMAT, inherited by the classes derived from it; their
+// state is the CntlinState in the YOL.FORMAT level (user_format_cntlin):
 //   3553 open_cntlin   [0] library (counted text; empty: WORK), [1] member
 //                      (counted text; empty: a new name of its own), [2] out:
 //                      type 7, the record buffer
@@ -118,6 +118,6 @@ Status describe_format_subclass(ClassRequest* request, ClassSpec layout);
 // The own data of the derived level that bound the running method.
 void* format_level_data(Object* self, const ClassRecord* context);
 
-// Binds the five methods to the class being set up; its own data must begin
-// with a CntlinState. Its description declares cntlin_sel::open ... export_map.
+// Binds the five methods to YOL.FORMAT, whose description declares
+// cntlin_sel::open ... export_map.
 void bind_cntlin_methods(ClassRequest* request);

@@ -21,7 +21,6 @@ constexpr Status kTooFewItems = st::make(0x80008021u);
 constexpr int32_t kNameTranslation = 2;
 
 struct StreamData {
-  CntlinState cntlin;         // the control data set of the formats being restored
   CntlinRecord* open_record;  // its record buffer; null while none is open
 };
 
@@ -160,12 +159,13 @@ Status restore_with(Object* self, ClassRecord* context, int32_t count, Attribute
 // Closes the control data set of the formats read and has the host rebuild
 // them. A data set whose rows could not all be written is not submitted.
 Status finish_restoring(Object* self, StreamData* d) {
-  if (!d->open_record && !d->cntlin.named) return 0;
+  CntlinState* cntlin = user_format_cntlin(self);
+  if (!d->open_record && !cntlin->named) return 0;
   d->open_record = nullptr;
   Status s = wobmth(self, nullptr, cntlin_sel::close, 0, nullptr);
   if (status_is(s, cntlin_st::write_failed)) {
-    xddel2(&d->cntlin.name);
-    d->cntlin.named = 0;
+    xddel2(&cntlin->name);
+    cntlin->named = 0;
   }
   if (failed(s)) return s;
   return wobmth(self, nullptr, cntlin_sel::submit, 0, nullptr);
@@ -234,11 +234,6 @@ const MethodDeclaration kMethods[] = {
     {fmt_stream_sel::restore, 0, 0},
     {fmt_stream_sel::mini_restore, 0, 0},
     {sel::delete_, 0, 0},
-    {cntlin_sel::open, 0, 0},
-    {cntlin_sel::write, 0, 0},
-    {cntlin_sel::close, 0, 0},
-    {cntlin_sel::submit, 0, 0},
-    {cntlin_sel::export_map, 0, 0},
 };
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
@@ -253,6 +248,5 @@ Status yolfmtst(ClassRequest* request) {
                          {fmt_stream_sel::restore, stream_restore, 1},
                          {fmt_stream_sel::mini_restore, stream_mini_restore, 1},
                          {sel::delete_, stream_delete, 1}});
-  bind_cntlin_methods(request);
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "host/files.h"
 #include "host/format_names.h"
 #include "host/format_procedure.h"
+#include "yol/format_control.h"
 #include "host/format_values.h"
 #include "host/libraries.h"
 #include "host/log.h"
@@ -53,6 +54,7 @@ struct FormatData {
   int32_t cursor;
   int32_t labels_remaining;
   int32_t label_index;
+  CntlinState cntlin;  // the control data set being written, if any
 };
 
 // Bounded reading of one stored record: a read past its end fails the record.
@@ -646,7 +648,10 @@ Status delete_object(Object* self, ClassRecord* context, int32_t, int32_t count,
 
 const MethodDeclaration kMethods[] = {{fmt_sel::load, 0, 0},          {fmt_sel::reset, 0, 0},
                                       {fmt_sel::next, 0, 0},          {fmt_sel::search, 0, 0},
-                                      {fmt_sel::delete_format, 0, 0}, {sel::delete_, 0, 0}};
+                                      {fmt_sel::delete_format, 0, 0}, {sel::delete_, 0, 0},
+                                      {cntlin_sel::open, 0, 0},       {cntlin_sel::write, 0, 0},
+                                      {cntlin_sel::close, 0, 0},      {cntlin_sel::submit, 0, 0},
+                                      {cntlin_sel::export_map, 0, 0}};
 constexpr int32_t at(size_t offset) { return static_cast<int32_t>(offset); }
 constexpr int32_t kRO = attraccess::read_only;
 const AttributeDeclaration kAttributes[] = {
@@ -669,8 +674,14 @@ const AttributeDeclaration kAttributes[] = {
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
 
+CntlinState* user_format_cntlin(Object* format) {
+  // Every level of an object shares one data block, so the object's own class
+  // finds the YOL.FORMAT level's data too.
+  return &static_cast<FormatData*>(obj_data(format, format->cls))->cntlin;
+}
+
 Status yolfmt(ClassRequest* request) {
-  return setup_class(request, {"YOL", "FORMAT", "YOL.YOL", kModules, {}, kMethods, kAttributes, sizeof(FormatData), 0},
+  const Status s = setup_class(request, {"YOL", "FORMAT", "YOL.YOL", kModules, {}, kMethods, kAttributes, sizeof(FormatData), 0},
                      {{fmt_sel::load, load, 1},
                       {fmt_sel::reset, reset, 1},
                       {fmt_sel::next, next, 1},
@@ -678,4 +689,7 @@ Status yolfmt(ClassRequest* request) {
                       {fmt_sel::permanent, permanent, 3},
                       {fmt_sel::delete_format, delete_format, 1},
                       {sel::delete_, delete_object, 1}});
+  if (failed(s)) return s;
+  bind_cntlin_methods(request);
+  return 0;
 }

@@ -26,6 +26,9 @@
 
 #include "host/status.h"
 
+struct Object;
+struct CntlinState;
+
 namespace fmt_sel {
 constexpr int32_t load = 3544;
 constexpr int32_t reset = 196;
@@ -78,3 +81,7 @@ struct FormatRange {
   char end_buffer[kRangeBufferSize];
   char tail[4];  // "rear"
 };
+
+// The control data set a format object is writing (open_cntlin ... submit_cntlin
+// keep it in the YOL.FORMAT level of the object's data).
+CntlinState* user_format_cntlin(Object* format);

@@ -61,7 +61,7 @@ class FormatControl : public FormatSession {
  protected:
   void SetUp() override {
     FormatSession::SetUp();
-    stream_ = make("format", "stream");  // the class that writes control data sets
+    stream_ = make("yol", "format");  // the methods belong to every user-format object
   }
   void TearDown() override {
     host_delete(stream_);
