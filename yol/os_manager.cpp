@@ -11,6 +11,7 @@
 #include "host/selectors.h"
 #include "yol/control_blocks.h"
 #include "yol/setups.h"
+#include "yol/template_listing.h"
 #include "yol/template_lookup.h"
 #include "yol/template_stores.h"
 #include "yol/yoltrce.h"
@@ -106,6 +107,8 @@ Status yolosm(ClassRequest* request) {
        {osmsel::persist_link, osm_persist, 1},
        {osmsel::delete_, osm_delete, 1},
        {osmsel::delete_tmpl, osm_delete_tmpl, 1},
+       {osmsel::list, osm_list, 1},
+       {osmsel::list_all, osm_list_all, 1},
        {osmsel::new_template, osm_new_template, 1},
        {osmsel::copypath, osm_copypath, 1},
        {osmsel::set_macro_var, osm_set_macro_var, 1},

@@ -31,6 +31,7 @@ constexpr int32_t kYolVectorHostWords = 3;
 using Unbuilt = void (*)();
 
 struct StyleAttribute;
+struct StyleName;
 
 struct YolVector {
   void* host[kYolVectorHostWords];
@@ -87,7 +88,7 @@ struct YolVector {
   const char* (*yolvterm)(const char*);
   SessionControlBlock* (*yolggcb)(TaskContext*);
   char* (*yolnorm)(char*, int32_t, int32_t);  // slot 50
-  Unbuilt yolsrc;
+  Status (*yolsrc)(TaskContext*, Object*, const char*, int32_t, int32_t, char*, char*, int32_t);
   Status (*yolkill)(Object*, Status);
   Unbuilt yoleqp;
   Status (*yolpref)(Pool*, const AttributeItem*, int32_t, RegKey, uint32_t, SessionControlBlock*, PreferenceList*,
@@ -111,7 +112,7 @@ struct YolVector {
   Status (*yolqnm)(TaskContext*, RegKey, const char*, int32_t, const int32_t*, int32_t, char*, int32_t*, int32_t*);
   Status (*yolsnm)(TaskContext*, RegKey, const char*, int32_t, const int32_t*, int32_t, const char*, int32_t,
                    int32_t*);
-  Unbuilt yoltyl;
+  Status (*yoltyl)(TaskContext*, StyleName**, int32_t*);
   Status (*yolcrtf)(TaskContext*, int64_t, int32_t, int32_t, char*, int32_t*);
   int32_t (*yoleb64)(double, char*, int32_t, int32_t*);
   Unbuilt yolgixf;

@@ -63,6 +63,13 @@ inline Status yoldels(const char* path, int32_t length) { return call<&YolVector
 inline Status yolrens(const char* old_name, int32_t old_length, const char* new_name, int32_t new_length) {
   return call<&YolVector::yolrens>(kMissing, old_name, old_length, new_name, new_length);
 }
+inline Status yolsrc(TaskContext* context, Object* writer, const char* name, int32_t length, int32_t value,
+                     char* library_cell, char* member_cell, int32_t options) {
+  return call<&YolVector::yolsrc>(kMissing, context, writer, name, length, value, library_cell, member_cell, options);
+}
+inline Status yoltyl(TaskContext* context, StyleName** names, int32_t* count) {
+  return call<&YolVector::yoltyl>(kMissing, context, names, count);
+}
 inline Status yoldfmt(Pool* pool, Object* written_formats) {
   return call<&YolVector::yoldfmt>(kMissing, pool, written_formats);
 }

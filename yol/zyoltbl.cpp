@@ -17,6 +17,8 @@
 #include "yol/style_service.h"
 #include "yol/vector.h"
 #include "yol/viewers.h"
+#include "yol/style_names.h"
+#include "yol/template_source.h"
 #include "yol/yolprse.h"
 #include "yol/yoltrce.h"
 
@@ -67,6 +69,7 @@ const YolVector zyoltbl = {
     .yolvterm = yolvterm,
     .yolggcb = yolggcb,
     .yolnorm = yolnorm,
+    .yolsrc = yolsrc,
     .yolkill = yolkill,
     .yolpref = yolpref,
     .yolswi = yolswi,
@@ -86,6 +89,7 @@ const YolVector zyoltbl = {
     .yolsbl = yolsbl,
     .yolqnm = yolqnm,
     .yolsnm = yolsnm,
+    .yoltyl = yoltyl,
     .yolcrtf = yolcrtf,
     .yoleb64 = yoleb64,
     .yolwcrd = yolwcrd,

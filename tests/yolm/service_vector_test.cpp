@@ -11,6 +11,8 @@
 #include "yol/setups.h"
 #include "yol/string_services.h"
 #include "yol/string_tables.h"
+#include "yol/style_names.h"
+#include "yol/template_source.h"
 #include "yol/viewers.h"
 #include "yol/yol_services.h"
 
@@ -39,8 +41,9 @@ TEST(ServiceVector, SlotsHoldTheirServices) {
   EXPECT_EQ(zyoltbl.yolsstr, &yolsstr);
   EXPECT_EQ(zyoltbl.yolvterm, &yolvterm);
   EXPECT_EQ(zyoltbl.yolrw, &yolrw);
+  EXPECT_EQ(zyoltbl.yolsrc, &yolsrc);
+  EXPECT_EQ(zyoltbl.yoltyl, &yoltyl);
   // Services not built yet leave their slots empty.
-  EXPECT_EQ(zyoltbl.yolsrc, nullptr);
   EXPECT_EQ(zyoltbl.yolgtag, nullptr);
 }
 

@@ -1,0 +1,53 @@
+// The source text of one template, style or link, as the template procedure's
+// SOURCE statement and the template listing show it: "define", the template's
+// keyword and name, the store clause, the template's own statements (written by
+// the template through its `source` method), "end"; or the "link" statement of
+// a link. Nothing is laid out here: every word and layout control goes to a
+// source writer object through its `add` (164), which makes the lines.
+//
+// Tokens: a counted-text item (id 0) is one word; an int32 item (id 0) is a
+// layout control (srcctl).
+#pragma once
+#include <cstdint>
+
+#include "host/classes.h"
+#include "host/status.h"
+#include "host/tasks.h"
+
+// Layout controls understood by a source writer.
+namespace srcctl {
+constexpr int32_t end_statement = -1;
+constexpr int32_t end_line = -2;
+constexpr int32_t indent = -3;
+constexpr int32_t outdent = -4;
+constexpr int32_t join = -5;  // no blank before the next word
+}  // namespace srcctl
+
+// Options of yolsrc.
+namespace srcopt {
+constexpr int32_t follow_links = 0x1;  // follow a chain of links and write the template it ends at
+constexpr int32_t report_store = 0x2;  // message 336 for the master store or a store read only
+constexpr int32_t empty_line = 0x4;    // end with an empty line
+}  // namespace srcopt
+
+namespace srcsel {
+constexpr int32_t add = 164;      // of the source writer
+constexpr int32_t source = 1810;  // of a template: (writer, value, part)
+constexpr int32_t heading = 596;  // the part: the heading statements; 0 the body
+}  // namespace srcsel
+
+// A store cell: an int16 length followed by the characters, at most 8 for a
+// library and 32 for a member.
+constexpr int32_t kSourceLibraryCell = 2 + 8;
+constexpr int32_t kSourceMemberCell = 2 + 32;
+
+// Writes the source of the template `name` (dotted levels) through `writer`.
+// `value` goes unchanged to the template's `source`. The cells, when given and
+// the member cell not empty, name the one store to look in; afterwards they
+// name the store where the template was found. Answers 0 or the status of the
+// last call that failed; 0x80122001 without a session control block or
+// destination server; 0x80122032 without a template-store path manager;
+// 0x80000000 when the name is not a template (message 204) or is a folder
+// (message 202); 0x80008015 for a missing writer or name.
+Status yolsrc(TaskContext* context, Object* writer, const char* name, int32_t length, int32_t value, char* library_cell,
+              char* member_cell, int32_t options);
