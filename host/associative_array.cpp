@@ -12,32 +12,12 @@
 
 #include "host/class_setup.h"
 #include "host/classes.h"
+#include "host/collection_pool.h"
 #include "host/host_classes.h"
 #include "host/pools.h"
 #include "host/selectors.h"
 
 namespace {
-// Pool blocks are aligned for any fundamental type.
-constexpr size_t kPoolAlignment = alignof(std::max_align_t);
-
-// Every byte the array holds comes from the object's pool: dropping the pool,
-// with or without a delete first, releases the whole array.
-class PoolResource final : public std::pmr::memory_resource {
- public:
-  explicit PoolResource(Pool* pool) : pool_(pool) {}
-
- private:
-  void* do_allocate(size_t bytes, size_t alignment) override {
-    void* block = alignment <= kPoolAlignment ? pool_alloc(pool_, static_cast<int64_t>(bytes)) : nullptr;
-    if (!block) throw std::bad_alloc();
-    return block;
-  }
-  void do_deallocate(void* block, size_t, size_t) override { pool_free(pool_, block); }
-  bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-
-  Pool* pool_;
-};
-
 struct Entry {
   using allocator_type = std::pmr::polymorphic_allocator<char>;
   explicit Entry(const allocator_type& alloc) : bytes(alloc) {}
@@ -57,15 +37,15 @@ struct Key {
   const void* handle;
 };
 
+// Every byte the array holds comes from the object's pool (see collection_pool.h).
 struct Store {
   explicit Store(Pool* pool) : resource(pool), texts(&resource), numbers(&resource), handles(&resource) {}
 
-  PoolResource resource;
+  CollectionPoolResource resource;
   std::pmr::map<std::pmr::string, Entry, std::less<>> texts;
   std::pmr::map<int64_t, Entry> numbers;
   std::pmr::map<const void*, Entry> handles;
 };
-static_assert(alignof(Store) <= kPoolAlignment);
 
 struct ArrayData {
   Store* store;
@@ -193,13 +173,13 @@ Status array_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
-  void* place = pool_alloc(obj->pool, sizeof(Store));
-  if (!place) {
+  Store* store = collection_make<Store>(obj->pool);
+  if (!store) {
     call_fixed(obj, obj->cls, sel::delete_, 0, nullptr);
     items[0].v.obj = nullptr;
     return st::out_of_memory;
   }
-  data_of<ArrayData>(obj, context)->store = new (place) Store(obj->pool);
+  data_of<ArrayData>(obj, context)->store = store;
   return s;
 }
 
@@ -208,8 +188,7 @@ Status array_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attrib
   auto* data = data_of<ArrayData>(self, context);
   if (Store* store = data->store) {
     data->store = nullptr;
-    store->~Store();
-    pool_free(self->pool, store);
+    collection_drop(self->pool, store);
   }
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }

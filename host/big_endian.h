@@ -1,9 +1,11 @@
 // Big-endian loads and stores at any address: every stored record is written
 // most significant byte first, whatever this machine's order.
 #pragma once
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace be {
@@ -60,5 +62,39 @@ inline void append_bytes(std::vector<uint8_t>& out, const void* p, size_t n) {
   out.resize(at + n);
   std::memcpy(out.data() + at, p, n);
 }
+
+// A record built value by value, big-endian and unaligned. An int16 outside
+// its range is stored as the nearest value it can hold; a counted text is its
+// length as int16, then its bytes.
+struct Record {
+  std::vector<uint8_t> b;
+  Record& byte(uint8_t v) {
+    b.push_back(v);
+    return *this;
+  }
+  Record& i16(int32_t v) {
+    uint8_t t[2];
+    store16(t, static_cast<uint16_t>(std::clamp(v, -32768, 32767)));
+    append_bytes(b, t, 2);
+    return *this;
+  }
+  Record& dbl(double v) {
+    uint8_t t[8];
+    store_double(t, v);
+    append_bytes(b, t, 8);
+    return *this;
+  }
+  Record& text(std::string_view s) {
+    append_bytes(b, s.data(), s.size());
+    return *this;
+  }
+  Record& counted(std::string_view s) {
+    return i16(static_cast<int32_t>(std::min(s.size(), size_t{0x7FFFFFFF}))).text(s);
+  }
+  Record& add(const Record& r) {
+    append_bytes(b, r.b.data(), r.b.size());
+    return *this;
+  }
+};
 
 }  // namespace be

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -260,4 +261,20 @@ Status xhoclos(HostFile* file) {
   sqlite_db::Transaction t(db, true);
   if (!t.started()) return file_st::io_failed;
   return failed(replace_entry(db, f->request, f->records)) || !t.commit() ? file_st::io_failed : 0;
+}
+
+FileNameBlock file_name_block(std::string_view library, std::string_view catalog, std::string_view name,
+                              std::string_view type, int32_t direction) {
+  auto pad = [](std::string_view text, char* field, size_t size) {
+    std::memset(field, ' ', size);
+    std::memcpy(field, text.data(), std::min(text.size(), size));
+  };
+  FileNameBlock b{};
+  pad(library, b.library, sizeof b.library);
+  pad(catalog, b.catalog, sizeof b.catalog);
+  pad(name, b.name, sizeof b.name);
+  b.name_length = static_cast<int16_t>(name.size());
+  pad(type, b.type, sizeof b.type);
+  b.direction = direction;
+  return b;
 }

@@ -14,6 +14,7 @@
 // written to QUVUSER.PROFILE; read from QUVUSER.PROFILE, then QUVHELP.PROFILE.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "host/status.h"
 
@@ -44,6 +45,11 @@ struct FileNameBlock {
   int32_t direction;   // file_read or file_write
   int16_t record_size; // writing: the longest record allowed (0: 32767)
 };
+
+// The block naming an entry: each text blank-padded to its field (cut to it
+// when longer), name_length the name's length.
+FileNameBlock file_name_block(std::string_view library, std::string_view catalog, std::string_view name,
+                              std::string_view type, int32_t direction);
 
 struct HostFile;
 

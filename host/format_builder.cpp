@@ -41,31 +41,6 @@ constexpr size_t kMostLabels = 255;
 constexpr int32_t kMostDecimals = 99;
 constexpr std::string_view kLetters = "SMRUJNOLHFI";
 
-struct Bytes {
-  std::vector<uint8_t> b;
-  Bytes& byte(uint8_t v) {
-    b.push_back(v);
-    return *this;
-  }
-  Bytes& i16(int32_t v) {
-    uint8_t t[2];
-    be::store16(t, static_cast<uint16_t>(std::clamp(v, -32768, 32767)));
-    be::append_bytes(b, t, 2);
-    return *this;
-  }
-  Bytes& dbl(double v) {
-    uint8_t t[8];
-    be::store_double(t, v);
-    be::append_bytes(b, t, 8);
-    return *this;
-  }
-  Bytes& text(std::string_view s) {
-    be::append_bytes(b, s.data(), s.size());
-    return *this;
-  }
-  Bytes& counted(std::string_view s) { return i16(static_cast<int32_t>(s.size())).text(s); }
-};
-
 std::string trim_right(std::string_view s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
   return std::string(s.substr(0, kLongestText));
@@ -169,11 +144,6 @@ double next_stamp() {
   return last;
 }
 
-void pad(std::string_view text, char* field, size_t size) {
-  std::memset(field, ' ', size);
-  std::memcpy(field, text.data(), std::min(text.size(), size));
-}
-
 bool special_of(std::string_view label, uint8_t* flags) {
   std::string t = trim(label);
   *flags = t == "_SAME_" ? 1 : t == "_ERROR_" ? 2 : 0;
@@ -234,7 +204,7 @@ bool FormatBuilder::range_of(const ControlRow& row, const std::string& letters, 
   range->flags = static_cast<uint8_t>((low ? rangebit::low : 0) | (high ? rangebit::high : 0) |
                                       (sexcl ? rangebit::start_excluded : 0) | (eexcl ? rangebit::end_excluded : 0));
   const bool single = !low && !high && !sexcl && !eexcl;
-  Bytes values;
+  be::Record values;
   if (numeric()) {
     double a = 0, b = 0;
     if (!low && !number_of(row.start, &a)) {
@@ -266,7 +236,7 @@ bool FormatBuilder::range_of(const ControlRow& row, const std::string& letters, 
 bool FormatBuilder::label_of(const ControlRow& row, const std::string& letters, std::vector<uint8_t>* label,
                              std::string* reason) const {
   const std::string text = trim_right(row.label);
-  Bytes out;
+  be::Record out;
   uint8_t flags = 0;
   if (has(letters, 'F')) {
     char name[kFormatNameLength];
@@ -339,13 +309,13 @@ bool FormatBuilder::add(const ControlRow& row, std::string* reason, std::string*
 }
 
 std::vector<uint8_t> FormatBuilder::header() const {
-  Bytes b;
+  be::Record b;
   b.i16(type_code_).i16(min_).i16(max_).i16(default_).i16(length_).dbl(fuzz_).byte(options_);
   return std::move(b.b);
 }
 
 std::vector<uint8_t> FormatBuilder::range_record(const Range& range) {
-  Bytes b;
+  be::Record b;
   const bool list = range.labels.size() > 1;
   b.byte(range.kind).byte(static_cast<uint8_t>(range.flags | (list ? rangebit::labels : 0)));
   b.b.insert(b.b.end(), range.values.begin(), range.values.end());
@@ -355,13 +325,7 @@ std::vector<uint8_t> FormatBuilder::range_record(const Range& range) {
 }
 
 bool FormatBuilder::write(std::string* reason) const {
-  FileNameBlock block{};
-  pad("WORK", block.library, sizeof block.library);
-  pad("FORMATS", block.catalog, sizeof block.catalog);
-  pad(entry_, block.name, sizeof block.name);
-  block.name_length = static_cast<int16_t>(entry_.size());
-  pad(entry_type_, block.type, sizeof block.type);
-  block.direction = file_write;
+  const FileNameBlock block = file_name_block("WORK", "FORMATS", entry_, entry_type_, file_write);
   HostFile* file = nullptr;
   Status s = xhoopen(&block, &file);
   if (failed(s)) {
@@ -374,7 +338,7 @@ bool FormatBuilder::write(std::string* reason) const {
   put(header(), record::header);
   for (const Range& range : ranges_) put(range_record(range), record::range);
   if (!other_.empty()) put(other_, record::other);
-  Bytes stamp;
+  be::Record stamp;
   put(stamp.dbl(next_stamp()).b, kFormatStampRecord);
   Status closed = xhoclos(file);
   if (!failed(s)) s = closed;

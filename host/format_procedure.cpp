@@ -297,17 +297,7 @@ Status host_format_stamp(std::string_view library, std::string_view catalog, std
   if (!host_format_entry(format, &entry, &type) || !libname::library(library, &lib) ||
       !libname::field(catalog, libname::kLibraryLength, &cat) || lib.empty() || cat.empty())
     return file_st::bad_request;
-  FileNameBlock b{};
-  auto pad = [](std::string_view text, char* field, size_t size) {
-    std::fill(field, field + size, ' ');
-    text.copy(field, size);
-  };
-  pad(lib, b.library, sizeof b.library);
-  pad(cat, b.catalog, sizeof b.catalog);
-  pad(entry, b.name, sizeof b.name);
-  b.name_length = static_cast<int16_t>(entry.size());
-  pad(type, b.type, sizeof b.type);
-  b.direction = file_read;
+  const FileNameBlock b = file_name_block(lib, cat, entry, type, file_read);
   HostFile* f = nullptr;
   Status s = xhoopen(&b, &f);
   if (failed(s)) return s;

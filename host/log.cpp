@@ -148,7 +148,9 @@ std::string host_status_text(Status status) {
 }
 
 Status xprrlog(int32_t, Status status) {
-  host_log_error(host_status_text(status));
+  // A positive status is a note, not an error: it must not fail the step.
+  if (failed(status)) host_log_error(host_status_text(status));
+  else host_log_note(host_status_text(status));
   state().subs.clear();
   return 0;
 }

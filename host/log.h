@@ -46,7 +46,8 @@ Status xpopset(int32_t which, int32_t option, int32_t value);
 void wrmksub(std::initializer_list<std::string> substitutions);
 // Replaces %1 ... %9 in a text by the substitutions (absent ones by nothing).
 std::string host_apply_substitutions(std::string_view text, const std::vector<std::string>& substitutions);
-// Writes the text of a status to the error log with the pending substitutions.
+// Logs the text of a status with the pending substitutions: an ERROR for a
+// failure, a NOTE for a positive status.
 Status xprrlog(int32_t kind, Status status);
 // The text of a status (with the pending substitutions applied, which are kept).
 std::string host_status_text(Status status);

@@ -13,16 +13,55 @@
 namespace {
 // Sorted by table, then number.
 constexpr Message kMessages[] = {
+    // The template procedure's own messages.
+    {139, 5, Severity::note, "%1 %2 has been written to %3.%4."},
+    {139, 6, Severity::note, "%1 has been deleted from %2.%3."},
+    {139, 13, Severity::note, "Template store listing"},
+    {139, 14, Severity::note, "Nothing was found to list in %1.%2."},
+    {139, 17, Severity::warning, "%1.%2 is not on the template path; nothing was removed."},
     {205, 95, Severity::note, "ERROR"},   {205, 96, Severity::note, "NOTE"},
     {205, 97, Severity::note, "WARNING"}, {205, 98, Severity::note, "FATAL"},
     {205, 99, Severity::note, "line"},    {205, 100, Severity::note, "column"},
     {249, 121, Severity::note, "The colour %1 is not a gray; gray level %2 is used."},
     {580, 32, Severity::warning, "The name %1 in the expression is not a known variable."},
+    {580, 41, Severity::warning, "%1 is not a flag of this template."},
+    {580, 42, Severity::warning, "The value of %1 is of type %3 and cannot be given as %2."},
+    {580, 44, Severity::warning, "The template %1 could not be restored; the element is used without it."},
+    {580, 45, Severity::warning, "The template %1 is not of the class this list expects; it is not used."},
+    {580, 48, Severity::warning, "The parent %1 is of another class; the template is used without it."},
+    {580, 60, Severity::warning, "The format %1 does not fit the type of the value; the attribute gets no value."},
     {580, 72, Severity::warning, "Apparent symbolic reference %1 not resolved."},
+    {580, 129, Severity::warning, "%1 was not deleted."},
+    {580, 164, Severity::note, "%1 exists already and is replaced."},
     {580, 166, Severity::warning, "The value of the macro variable %1 is not a number."},
     {580, 172, Severity::warning, "A translation value must be a character expression; its result kind is %1."},
+    // %1 is the length of the name in %2.
+    {580, 180, Severity::note, "Current %2 %3 list: %4"},
+    {580, 186, Severity::warning, "Nothing named %1 was found to inherit from."},
+    {580, 189, Severity::warning, "The parent chain of %1 reaches %2 levels; the parents beyond are not used."},
+    {580, 190, Severity::warning, "%1 inherits from itself through a cycle; that inheritance is not used."},
+    {580, 202, Severity::error, "%1 is a folder, not a template."},
+    {580, 203, Severity::warning, "The search for %1 stopped after 32 stores or links."},
+    {580, 204, Severity::error, "%1 was not found as a template."},
+    {580, 206, Severity::warning, "The style element %1 that a reference names was not found."},
+    {580, 207, Severity::warning, "The reference %1 names an attribute that the element does not have."},
+    {580, 208, Severity::warning, "The reference %1 leads back to itself."},
+    {580, 209, Severity::warning, "The reference %1 passes through more than %2 references."},
+    {580, 217, Severity::warning, "\"%2\" is not a valid value of the style attribute %1."},
+    {580, 218, Severity::warning, "A font has no form as one text; give its face, size, weight, style and width."},
+    {580, 219, Severity::warning, "Registry values are not available to styles; %1 gets no value."},
+    // %1 is 1 when the template is dropped, 2 when it is kept.
+    {580, 220, Severity::warning, "The template %2 did not pass the check of shipped templates."},
+    {580, 221, Severity::warning, "The check value of the template could not be computed; 0 is used."},
+    // The number, the library, the member, the access and an option text.
+    {580, 222, Severity::note, "%1. %2 %3(%4)%5"},
+    {580, 224, Severity::warning, "The reference %1 gives a value of another type; the attribute gets no value."},
     {580, 278, Severity::note, "VIEW"},
+    {580, 336, Severity::note, "The template comes from %1.%2, which cannot be updated."},
+    // The type of a stored object that has none.
+    {580, 349, Severity::note, "Unknown"},
     {580, 496, Severity::note, "STATGRAPHICS"},
+    {580, 504, Severity::error, "%1.%2 is not a template store; it is not added to the path."},
     {580, 622, Severity::note, "AUTHOR"},
     {580, 623, Severity::note, "OPERATOR"},
     {580, 624, Severity::note, "PATH"},
@@ -81,16 +120,44 @@ struct StatusText {
   const char* text;
 };
 
+// Sorted by code. Texts of positive codes are notes (nothing failed).
 constexpr StatusText kStatusTexts[] = {
+    {0x00000801u, "There is no further library or member."},
+    {0x0000302Eu, "The task holds the lock already."},
+    {0x00008031u, "There is nothing left to iterate over."},
+    {0x0001C00Au, "The end of the file was reached."},
+    {0x0001F8AFu, "The end of the directory was reached."},
+    {0x00122141u, "%1 was not found in the template stores."},
+    {0x00122236u, "An existing template was replaced."},
+    {0x001222B5u, "%1 is a format of the host, not a user format; nothing was loaded."},
+    {0x00403809u, "The member does not exist."},
+    {0x80000000u, "The request could not be completed."},
+    {0x80000001u, "A request to the host was given invalid arguments."},
     {0x80000803u, "Out of memory."},
+    {0x8000200Au, "There is no translation table of that number."},
+    {0x8000200Du, "The number does not fit its field."},
+    {0x80002035u, "The encoding name is not known."},
     {0x80008001u, "The class has no method for this request."},
     {0x80008002u, "The attribute is not set."},
     {0x80008008u, "Class %1 was not found in module %2."},
     {0x80008015u, "An unknown item was given."},
+    {0x8000801Eu, "Memory for the object could not be allocated."},
     {0x80008021u, "Too few items were given to %2."},
-    {0x8000200Du, "The number does not fit its field."},
-    {0x80002035u, "The encoding name is not known."},
+    {0x80008023u, "The node is not attached to a parent."},
+    {0x80008026u, "The key is not in the associative array."},
+    {0x8001B008u, "The value exists; no buffer was given to receive it."},
     {0x8001B009u, "The requested message or value does not exist."},
+    {0x8001B00Au, "The option needs a value."},
+    {0x8001B00Bu, "The option takes no value."},
+    {0x8001B00Cu, "The value of the option is not valid."},
+    {0x8001B041u, "The buffer is too small for the registry value; the value was cut short."},
+    {0x8001B042u, "The registry key or value name is empty or too long."},
+    {0x8001B043u, "The registry value kind is not known, or its data does not fit the kind."},
+    {0x8001B044u, "No registry key is open with this handle."},
+    {0x8001B045u, "The registry file could not be read or written."},
+    {0x8001B046u, "There is no user registry to write to; QUVUSER is not set."},
+    {0x8001B047u, "There are no further registry entries."},
+    {0x8001B048u, "A line of the registry text cannot be read."},
     {0x8001C001u, "The file request is not valid."},
     {0x8001C002u, "The catalog could not be read or written."},
     {0x8001C003u, "The record is too long for the file."},
@@ -104,13 +171,95 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001D00Bu, "The stored expression is malformed: %1"},
     {0x8001D00Cu, "The expression is nested too deeply: %1"},
     {0x8001D00Du, "The expression cannot be stored: %1"},
+    {0x8001D831u, "The format was not found."},
+    {0x8001D832u, "The text is not a format name."},
+    {0x8001D833u, "No format has this handle."},
+    {0x8001D834u, "The width is outside the range of the format."},
+    {0x8001D835u, "The format does not fit the type of the value."},
+    {0x8001D836u, "The text is not a number."},
+    {0x8001D837u, "The format request is not valid."},
+    {0x8001D840u, "The submitted text is not a step that this host runs."},
+    {0x8001E001u, "The task has no active graphics device."},
+    {0x8001F82Du, "The data set has no variable of that name or number."},
+    // Callers attach the name as substitution 1 or as substitution 2.
+    {0x8001F857u, "%1%2 is not a valid name."},
+    {0x8001F89Eu, "The store %1 is open for reading only; it cannot be written."},
+    {0x8001F8A0u, "The library of %1 is not assigned."},
+    {0x8001F8A1u, "The store or item was not found."},
+    {0x8001F8A2u, "No store or item is open with this handle."},
+    {0x8001F8A3u, "The library request is not valid."},
+    {0x8001F8A4u, "The member is open in this process already."},
+    {0x8001F8A5u, "The library file could not be read or written."},
+    {0x8001F8A6u, "The item is of another kind than the one asked for."},
+    {0x8001F8A7u, "The value is longer than a store can keep."},
+    {0x8001F8B1u, "No data set is open with this handle."},
+    {0x8001F8B2u, "The request does not fit the state of the data set."},
+    {0x8001F8B3u, "The description of the variable is not valid."},
+    {0x8001F8B4u, "The data set has a variable of that name already."},
+    {0x8001F8B5u, "More variables or bindings were given than announced."},
     {0x80122001u, "The output system has no session control block."},
     {0x80122002u, "The output system has no task control block."},
     {0x80122004u, "Invalid arguments were given to %2."},
+    {0x80122005u, "The name leaves no room for a counter that would make it unique."},
+    {0x80122006u, "An element name is empty or longer than 32 bytes."},
+    {0x80122007u, "The name is registered already."},
+    {0x8012200Bu, "The request for a unique name is not valid."},
+    {0x8012200Du, "The string set or the size asked for is not valid."},
+    {0x8012200Eu, "Nothing can be removed from an empty path."},
     {0x80122018u, "A stored stream could not be read."},
     {0x80122019u, "A stream could not be written."},
+    {0x80122032u, "The template %1 could not be restored."},
+    {0x80122033u, "%1 could not be written to any template store."},
+    {0x801220A0u, "%1 is a template where a folder is needed."},
+    {0x801220A1u, "%1 exists as another kind of item than the one needed."},
     {0x8012213Fu, "The request failed."},
+    {0x80122141u, "%1 was not found."},
+    {0x80122148u, "%1 is not a template store."},
+    {0x801221C2u, "Saved formats or an object header could not be read back."},
+    {0x801221C3u, "A format or an object header could not be saved."},
+    {0x801222B6u, "No format is loaded."},
+    {0x801222B7u, "The format %1 was not found in any catalog of the search list."},
+    {0x801222B8u, "The format reference %1 does not name a format."},
+    {0x801222B9u, "A row of the format control data set could not be written."},
+    {0x801222BAu, "The format procedure ended with completion code %1."},
+    {0x801E0001u, "The title or footnote line number is outside 1 to 10."},
+    {0x801E0002u, "The title or footnote text is too long."},
+    {0x801F0001u, "No tokenizer is active."},
+    {0x801F0002u, "The tokenizer option or request is not known."},
+    {0x801F0003u, "No tokenizer settings were saved."},
+    {0x801F0004u, "The token is not a number."},
+    {0x801F0005u, "The input has ended; there is no token."},
+    {0x801F0101u, "The statement failed."},
+    {0x801F0102u, "The parser descriptor holds no grammar."},
+    {0x80280001u, "The macro variable does not exist."},
+    {0x80280002u, "The macro variable name is not valid."},
+    {0x80280003u, "The macro variable value is too long."},
+    {0x80280004u, "The macro variable value is not a number."},
+    {0x80403809u, "The member does not exist."},
+    {0x8040381Bu, "%1 exists already."},
+    {0x80403828u, "%1 cannot be written: its library is read-only."},
 };
+
+constexpr bool messages_sorted() {
+  for (size_t i = 1; i < std::size(kMessages); ++i) {
+    const Message& a = kMessages[i - 1];
+    const Message& b = kMessages[i];
+    if (a.table > b.table || (a.table == b.table && a.number >= b.number)) return false;
+  }
+  return true;
+}
+static_assert(messages_sorted(), "the messages must stay sorted by table, then number");
+
+// Sorted by code; codes are compared under the mask, so no two may share a masked code.
+constexpr bool status_texts_sorted() {
+  for (size_t i = 1; i < std::size(kStatusTexts); ++i) {
+    if (kStatusTexts[i - 1].code >= kStatusTexts[i].code) return false;
+    for (size_t j = 0; j < i; ++j)
+      if ((kStatusTexts[j].code & st::kMask) == (kStatusTexts[i].code & st::kMask)) return false;
+  }
+  return true;
+}
+static_assert(status_texts_sorted(), "the status texts must stay sorted by code, each code once");
 }  // namespace
 
 const Message* host_message(int32_t table, int32_t number) {

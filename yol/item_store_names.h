@@ -8,6 +8,10 @@
 #include "host/classes.h"
 #include "host/status.h"
 
+// The member of an object's item-store directory that names its package and
+// class.
+inline constexpr char kTypeMember[] = "_type_";
+
 // Splits a name (leading and trailing blanks dropped; a negative length counts
 // as its magnitude) around the last run of digits of its base: kind 0 the base
 // name of a file name with the separators "." and "/", kind 1 also with "\",

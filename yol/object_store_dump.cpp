@@ -15,6 +15,7 @@
 #include "host/tasks.h"
 #include "hostcm/strings.h"
 #include "subs/zbugi.h"
+#include "yol/item_store_names.h"
 #include "yol/object_store.h"
 
 namespace {
@@ -24,7 +25,6 @@ constexpr int32_t kInfoAll = 1;
 constexpr int32_t kHexLevel = 2;
 constexpr int32_t kMaxDepth = 256;
 constexpr int16_t kNoOutputItem = 385;
-constexpr char kTypeMember[] = "_type_";
 
 struct Dump {
   Object* self;

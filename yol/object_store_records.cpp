@@ -11,11 +11,11 @@
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "host/tasks.h"
+#include "yol/item_store_names.h"
 #include "yol/object_store.h"
 
 namespace {
 constexpr char kLabelMember[] = "_label_";
-constexpr char kTypeMember[] = "_type_";
 constexpr int32_t kTypeTag = 143;
 constexpr int32_t kClassTag = 138;
 constexpr int32_t kInfoAll = 1;        // xysinfo request: information block, label, dates

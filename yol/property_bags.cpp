@@ -30,16 +30,6 @@ Status write_header(IsHandle stream, std::string_view package, std::string_view 
                          class_name.data()));
 }
 
-// The class name to store: the object's attribute 1815 when it answers one,
-// else its registered name.
-std::string stored_class_name(Object* object) {
-  AttributeItem it = item_of(pbattr::stored_class, ty::text);
-  if (!failed(wobmth(object, nullptr, sel::get_attrs, 1, &it)) && it.status == 0 && it.type == ty::text &&
-      it.p.text && it.v.counted.len > 0)
-    return std::string(it.text_view());
-  return object->cls->layout->class_name;
-}
-
 Status read_name(TaggedCursor& cursor, int16_t tag, int32_t limit, std::string_view* name) {
   int16_t found = 0;
   if (cursor.read_i16(&found) != 0 || found != tag) return st::stream_unreadable;
@@ -324,6 +314,14 @@ void release_objects(AttributeItem& it, int32_t depth) {
   }
 }
 }  // namespace
+
+std::string stored_class_name(Object* object) {
+  AttributeItem it = item_of(pbattr::stored_class, ty::text);
+  if (!failed(wobmth(object, nullptr, sel::get_attrs, 1, &it)) && it.status == 0 && it.type == ty::text &&
+      it.p.text && it.v.counted.len > 0)
+    return std::string(it.text_view());
+  return object->cls->layout->class_name;
+}
 
 Status yolstob(IsHandle stream, Object* object, StringTable* table) {
   if (!stream || !object) return st::stream_not_written;

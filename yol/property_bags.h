@@ -28,6 +28,7 @@
 //   (the key) and a PropertyBagItem (the value). No collection is count 0.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "host/classes.h"
@@ -91,6 +92,9 @@ struct ObjectHeader {
   bool empty() const { return package.empty() && class_name.empty(); }
 };
 
+// The class name an object is stored under: its attribute 1815 when it
+// answers one (non-empty text), else its registered class name.
+std::string stored_class_name(Object* object);
 // Writes the object's header and, with a string table, its body (through its
 // `persist_yourself`). 0x80122019 for a null stream or object, a name above
 // its limit, or a failed write; the status of `persist_yourself` as it came.

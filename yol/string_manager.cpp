@@ -26,15 +26,6 @@ constexpr int32_t kFirstWord = 95;
 constexpr int32_t kWordCount = 6;
 constexpr int32_t kBytesPerString = 48;  // what `stats` counts for each string's node and handle
 
-// ---- Trace convention: "Entered." and "Exited." around each method ----
-template <class Body>
-Status traced(Object* self, ClassRecord* context, int32_t selector, Body body) {
-  YOL_TRACE_ENTER(self, context, selector);
-  Status s = body();
-  YOL_TRACE_EXIT(self, context, selector);
-  return s;
-}
-
 // ---- new ----
 int64_t requested_page_size(int32_t count, const AttributeItem* items) {
   for (int32_t i = 1; i < count; ++i)
@@ -366,7 +357,7 @@ Status add_string(StringManagerData* m, const ClassRecord* context, const AddIte
 
 Status sm_add(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
               Callable*) {
-  return traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     if (count < 1) return st::bad_item;
     StringHandle h = nullptr;
     Status s = add_string(data_of<StringManagerData>(self, context), context, read_add_items(count, items), &h);
@@ -399,7 +390,7 @@ int32_t handle_length(StringHandleRecord* h) {
 
 Status sm_length(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
-  return traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     for (int32_t i = 0; i + 1 < count; ++i) {
       if (items[i].id != smattr::handle || items[i + 1].id != smattr::max_length) continue;
       items[i + 1].type = ty::i32;
@@ -419,7 +410,7 @@ const StringSet* stats_set(const StringManagerData* m, const AttributeItem& it) 
 
 Status sm_stats(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                 Callable*) {
-  return traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     const auto* m = data_of<StringManagerData>(self, context);
     const StringSet* set = nullptr;
     for (int32_t i = 0; i < count; ++i) {
@@ -441,7 +432,7 @@ Status sm_stats(Object* self, ClassRecord* context, int32_t selector, int32_t co
 }
 
 Status sm_del_string(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  return traced(self, context, selector, [] { return Status{0}; });
+  return yol_traced(self, context, selector, [] { return Status{0}; });
 }
 
 // ---- Attributes 383, 2441, 636 (read only) and 637 ----

@@ -15,14 +15,6 @@
 namespace {
 constexpr int32_t kMaxObjects = 32;
 
-template <class Body>
-Status traced(Object* self, ClassRecord* context, int32_t selector, Body body) {
-  YOL_TRACE_ENTER(self, context, selector);
-  Status s = body();
-  YOL_TRACE_EXIT(self, context, selector);
-  return s;
-}
-
 void set_counted(AttributeItem& it, const char* text, int32_t length) {
   it.type = ty::text;
   it.v.counted.len = static_cast<uint16_t>(length);
@@ -266,7 +258,7 @@ SetItems read_set_items(int32_t count, const AttributeItem* items) {
 
 Status string_manager_get(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                           Callable*) {
-  return traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     if (count < 2) {
       wrmksub({"", context->layout->name + " " + std::string(wobsels(selector))});
       return smstatus::too_few_items;
@@ -277,7 +269,7 @@ Status string_manager_get(Object* self, ClassRecord* context, int32_t selector, 
 
 Status string_manager_get_raw(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                               AttributeItem* items, Callable*) {
-  return traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     if (count < 2) return string_invalid_request(context, selector);
     int32_t length = 0;
     const char* text = raw_text(static_cast<const StringHandleRecord*>(items[1].v.ptr), &length);
@@ -296,7 +288,7 @@ Status string_manager_get_raw(Object* self, ClassRecord* context, int32_t select
 
 Status string_manager_string_set(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                  AttributeItem* items, Callable*) {
-  return traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     if (count < 1) return st::bad_item;
     auto* m = data_of<StringManagerData>(self, context);
     const SetItems s = read_set_items(count, items);
@@ -324,7 +316,7 @@ Status string_manager_string_set(Object* self, ClassRecord* context, int32_t sel
 
 Status string_manager_del_string_set(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                      AttributeItem* items, Callable*) {
-  return traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     if (count < 1 || !items[0].v.ptr) return Status{0};  // the default set is never deleted this way
     auto* m = data_of<StringManagerData>(self, context);
     StoreLock lock(m);
@@ -341,7 +333,7 @@ Status string_manager_del_string_set(Object* self, ClassRecord* context, int32_t
 // refer to, so it is never emptied: such a call is refused.
 Status string_manager_reset_string_set(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                        AttributeItem* items, Callable*) {
-  return traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     if (count < 1) return st::bad_item;
     auto* m = data_of<StringManagerData>(self, context);
     StoreLock lock(m);

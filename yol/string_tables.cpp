@@ -34,14 +34,6 @@ constexpr int32_t kSmallestString = 6;      // an int32 count and one int16 valu
 constexpr int32_t kFirstNodes = 16;
 constexpr int32_t kListingPrefix = 4;
 
-template <class Body>
-Status traced(Object* self, ClassRecord* context, int32_t selector, Body body) {
-  YOL_TRACE_ENTER(self, context, selector);
-  Status s = body();
-  YOL_TRACE_EXIT(self, context, selector);
-  return s;
-}
-
 // ---- The table record ----
 StringTable* new_table(StringManagerData* m, Object* owner, IsHandle store, std::string_view name, int32_t mode) {
   auto* t = static_cast<StringTable*>(pool_alloc(m->pool, sizeof(StringTable)));
@@ -281,7 +273,7 @@ bool string_table_valid(const StringTable* table) {
 
 Status string_manager_string_table(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                    AttributeItem* items, Callable*) {
-  return traced(self, context, selector, [&]() -> Status {
+  return yol_traced(self, context, selector, [&]() -> Status {
     if (count < 1) return st::bad_item;
     items[0].type = ty::pointer;
     items[0].v.ptr = nullptr;
@@ -306,7 +298,7 @@ Status string_manager_string_table(Object* self, ClassRecord* context, int32_t s
 
 Status string_manager_del_string_table(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                        AttributeItem* items, Callable*) {
-  return traced(self, context, selector, [&]() -> Status {
+  return yol_traced(self, context, selector, [&]() -> Status {
     if (count < 1) return st::bad_item;
     auto* t = static_cast<StringTable*>(items[0].v.ptr);
     if (!t) return 0;
@@ -319,7 +311,7 @@ Status string_manager_del_string_table(Object* self, ClassRecord* context, int32
 
 Status string_manager_persist_string(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                      AttributeItem* items, Callable*) {
-  return traced(self, context, selector, [&]() -> Status {
+  return yol_traced(self, context, selector, [&]() -> Status {
     if (count < 1) return st::bad_item;
     set_index(items[0], -1);
     if (count < 2) return 0;
@@ -338,7 +330,7 @@ Status string_manager_persist_string(Object* self, ClassRecord* context, int32_t
 
 Status string_manager_restore_string(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                      AttributeItem* items, Callable*) {
-  return traced(self, context, selector, [&]() -> Status {
+  return yol_traced(self, context, selector, [&]() -> Status {
     if (count < 1) return st::bad_item;
     set_handle(items[0], nullptr);
     StringHandle h = nullptr;
@@ -364,7 +356,7 @@ Status string_manager_restore_string(Object* self, ClassRecord* context, int32_t
 
 Status string_manager_export_strings(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                      AttributeItem* items, Callable*) {
-  return traced(self, context, selector, [&]() -> Status {
+  return yol_traced(self, context, selector, [&]() -> Status {
     if (count < 2) return st::bad_item;
     auto* t = static_cast<const StringTable*>(items[0].v.ptr);
     auto* out = static_cast<LineStream*>(items[1].v.ptr);

@@ -11,6 +11,7 @@
 #include "yol/expression_strings.h"
 #include "yol/setups.h"
 #include "yol/template_kinds.h"
+#include "yol/yoltrce.h"
 
 namespace {
 
@@ -70,40 +71,27 @@ Status read_expression(Object* self, const KindRestore& r) {
 }
 
 Status column_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  Status s = 0;
-  Object* column = kind_new_element(self, context, count, items, &s);
-  if (!column) return s;
-  kind_trace(column, context, tsel::new_, "Entered.");
-  kind_switch_on(column, {6, 21, 51});
-  kind_trace(column, context, tsel::new_, "Exited.");
-  return s;
+  return kind_new(self, context, count, items, [](Object* column, Status s) {
+    kind_switch_on(column, {6, 21, 51});
+    return s;
+  });
 }
 
 Status column_restore(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
                       Callable*) {
-  kind_trace(self, context, tsel::restore_yourself, "Entered.");
-  KindRestore r;
-  Status s = kind_restore_items(count, items, &r) ? 0 : st::bad_item;
-  if (s == 0) s = wobmth(self, context->parent, tsel::restore_yourself, count, items);
-  if (s == 0) {
-    s = kind_read_section(*r.cursor, [&](int16_t tag) -> Status {
-      if (tag == coltag::text) return kind_read_text(self, r, coltag::text);
-      if (tag == coltag::expression) return read_expression(self, r);
-      return st::stream_unreadable;
-    });
-  } else {
-    s = tagged_read_result(s);
-  }
-  kind_trace(self, context, tsel::restore_yourself, "Exited.");
-  return s;
+  return kind_restore(self, context, count, items, 0, [self](int16_t tag, const KindRestore& r) -> Status {
+    if (tag == coltag::text) return kind_read_text(self, r, coltag::text);
+    if (tag == coltag::expression) return read_expression(self, r);
+    return st::stream_unreadable;
+  });
 }
 
 Status column_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  kind_trace(self, context, tsel::delete_, "Entered.");
+  yol_trace_enter(self, context, tsel::delete_);
   ColumnData* d = column_data(self);
   xowrfret(d->expression);
   d->expression = nullptr;
-  kind_trace(self, context, tsel::delete_, "Exited.");
+  yol_trace_exit(self, context, tsel::delete_);
   return call_fixed(self, context->parent, tsel::delete_, 0, nullptr);
 }
 

@@ -216,7 +216,7 @@ ElementEntry* template_find_attribute(const TemplateData* data, int32_t id) {
 
 Status template_set_attrs(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                           Callable*) {
-  return template_traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     TemplateData* d = template_data(self);
     ElementEntry* last = nullptr;
     for (int32_t i = 0; i < count; ++i)
@@ -227,7 +227,7 @@ Status template_set_attrs(Object* self, ClassRecord* context, int32_t selector, 
 
 Status template_get_attrs(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                           Callable*) {
-  return template_traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     TemplateData* d = template_data(self);
     bool missing = false;
     for (int32_t i = 0; i < count; ++i) get_one(self, d, items[i], &missing);

@@ -1,6 +1,6 @@
 // Routines the files of TEMPLATE.TEMPLATE share among themselves: the methods
-// its set-up binds, the entry and index helpers and the trace wrapper. Other
-// classes use template_element.h.
+// its set-up binds and the entry and index helpers. Other classes use
+// template_element.h.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,15 +10,6 @@
 
 // Message table of the template messages.
 constexpr int32_t kTemplateMessages = 580;
-
-// "Entered." and "Exited." around a method's body when the session traces methods.
-template <class Body>
-Status template_traced(Object* self, ClassRecord* context, int32_t selector, Body body) {
-  YOL_TRACE_ENTER(self, context, selector);
-  Status s = body();
-  YOL_TRACE_EXIT(self, context, selector);
-  return s;
-}
 
 // ---- Methods bound by yoltmpl ----
 Status template_set_attrs(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

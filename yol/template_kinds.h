@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 
 #include "host/attribute.h"
@@ -36,9 +37,12 @@ constexpr std::array<AttributeDeclaration, N> kind_flag_declarations(const KindF
   return out;
 }
 
-// `new` of a class level: the parent's `new` with the same items; the new
-// element, or null with the status.
-Object* kind_new_element(Object* self, ClassRecord* context, int32_t count, AttributeItem* items, Status* status);
+// `new` of a class level, traced: the parent's `new` with the same items,
+// then `setup` with the new element and the parent's status; `setup`'s status
+// is answered. When the parent gives no element, its status.
+Status kind_new(Object* self, ClassRecord* context, int32_t count, AttributeItem* items,
+                const std::function<Status(Object* element, Status s)>& setup);
+
 // Switches flags on in the element's flag area (not in its set mask).
 void kind_switch_on(Object* element, std::initializer_list<int32_t> bits);
 // Sets the derived attribute 620 (the view class name) through `set_attrs`.
@@ -53,12 +57,16 @@ struct KindRestore {
   Object* path_manager = nullptr;
   Object* cache = nullptr;
 };
-// The items read; false when the cursor or the table is missing.
-bool kind_restore_items(int32_t count, const AttributeItem* items, KindRestore* out);
 
-// With the session's edit-restore bit set, gives the element a declarations
-// record of `size` bytes when it has none yet (0x80000803 without memory).
-Status kind_edit_declarations(Object* element, int32_t size);
+// `restore_yourself` of a class level, traced: reads the items (st::bad_item
+// when the cursor or the table is missing), gives the element a declarations
+// record of `declarations` bytes (none for 0) when the session's edit-restore
+// bit is set and it has none yet (0x80000803 without memory), runs the
+// parent's restore, then reads the level's own section with `on_tag` (see
+// kind_read_section). A failure before the section is answered as
+// tagged_read_result gives it.
+Status kind_restore(Object* self, ClassRecord* context, int32_t count, AttributeItem* items, int32_t declarations,
+                    const std::function<Status(int16_t tag, const KindRestore& r)>& on_tag);
 
 // Reads the int16 string index of a text at the cursor and sets it as the
 // derived attribute `id` (type 66) of kind 3.
@@ -78,6 +86,3 @@ template <class OnTag>
 Status kind_read_section(TaggedCursor& cursor, OnTag&& on_tag) {
   return tagged_read_result(read_tagged_object(cursor, on_tag));
 }
-
-// The trace lines of a method of a class level.
-void kind_trace(Object* self, const ClassRecord* context, int32_t selector, const char* text);

@@ -16,7 +16,6 @@
 namespace {
 constexpr int32_t kBriefInfo = 0x8a;
 constexpr int32_t kFullInfo = 0x1cb4;
-constexpr char kTypeMember[] = "_type_";
 constexpr int32_t kMaxDepth = 128;  // folder levels; a deeper store is not a template store
 constexpr size_t kTypeLength = sizeof(ListingEntry::type_text) - 1;
 

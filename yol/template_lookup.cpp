@@ -9,6 +9,7 @@
 #include "host/messages.h"
 #include "host/selectors.h"
 #include "yol/control_blocks.h"
+#include "yol/item_store_names.h"
 #include "yol/os_manager.h"
 #include "yol/property_bags.h"
 #include "yol/string_services.h"
@@ -19,7 +20,6 @@ constexpr int32_t kMessages = 580;
 constexpr int32_t kDepthMessage = 203;
 constexpr int32_t kVerifyMessage = 220;
 constexpr int16_t kNotesItem = -616;
-constexpr char kTypeMember[] = "_type_";
 
 // One lookup: what restore's items give and what the search has found.
 struct Lookup {

@@ -112,7 +112,7 @@ ElementEntry* template_find_object(const TemplateData* data, StringHandle name) 
 
 Status template_set_obj(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
-  return template_traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     TemplateData* d = template_data(self);
     for (int32_t i = 0; i + 1 < count;) {
       const AttributeItem& name = items[i];
@@ -128,7 +128,7 @@ Status template_set_obj(Object* self, ClassRecord* context, int32_t selector, in
 
 Status template_export_obj(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                            Callable*) {
-  return template_traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     if (count < 2) {
       wrmksub({self->cls->layout->name, template_attribute_name(selector)});
       return kTooFewItems;
@@ -145,7 +145,7 @@ Status template_export_obj(Object* self, ClassRecord* context, int32_t selector,
 
 Status template_object_list(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                             Callable*) {
-  return template_traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     if (count < 1) return st::bad_item;
     TemplateData* d = template_data(self);
     items[0] = item_of(0, 26);

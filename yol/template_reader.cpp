@@ -369,7 +369,7 @@ Status end_of_section(SectionReader& r) {
 
 Status template_restore_yourself(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                  AttributeItem* items, Callable*) {
-  return template_traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     if (count < 2 || !items[0].v.ptr) return template_read_failure(st::bad_item);
     SectionReader r{self,
                     template_data(self),

@@ -52,7 +52,7 @@ Status read_definition(Object* self, IsHandle directory, StringTable* table, Obj
 
 Status template_restore(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
-  return template_traced(self, context, selector, [&] {
+  return yol_traced(self, context, selector, [&] {
     TemplateData* d = template_data(self);
     if (count < 1) return template_read_failure(st::bad_item);
     if (!d->string_manager) d->string_manager = object_item(count, items, 1);

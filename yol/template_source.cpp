@@ -19,6 +19,7 @@
 #include "yol/control_blocks.h"
 #include "yol/item_store_names.h"
 #include "yol/os_manager.h"
+#include "yol/property_bags.h"
 #include "yol/quote_me.h"
 #include "yol/template_lookup.h"
 
@@ -121,16 +122,10 @@ void restore_template(Run& r, std::string_view name) {
   r.object = items[3].type == ty::object ? items[3].v.obj : nullptr;
 }
 
-// The keyword after "define": the class name the template was made
-// under (attribute 1815), else its registered class name; lower case.
+// The keyword after "define": the class name the template is stored under,
+// lower case.
 std::string keyword_of(Object* object) {
-  AttributeItem it = item_of(osmattr::type_word, ty::text);
-  std::string keyword;
-  if (!failed(wobmth(object, nullptr, sel::get_attrs, 1, &it)) && it.status == 0 && it.type == ty::text && it.p.text &&
-      it.v.counted.len > 0)
-    keyword = it.text_view();
-  else
-    keyword = object->cls->layout->class_name;
+  std::string keyword = stored_class_name(object);
   const uint8_t* lower = host_anchor()->lower;
   for (char& c : keyword) c = static_cast<char>(lower[static_cast<uint8_t>(c)]);
   return keyword;

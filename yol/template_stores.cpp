@@ -8,6 +8,7 @@
 #include "host/messages.h"
 #include "host/selectors.h"
 #include "yol/control_blocks.h"
+#include "yol/item_store_names.h"
 #include "yol/os_manager.h"
 #include "yol/property_bags.h"
 #include "yol/string_services.h"
@@ -19,7 +20,6 @@ constexpr int32_t kMessages = 580;
 constexpr int32_t kCheckValueMessage = 221;
 constexpr int32_t kNotes = 139;
 constexpr int32_t kWrittenNote = 5;
-constexpr char kTypeMember[] = "_type_";
 
 struct PersistRequest {
   bool link = false;

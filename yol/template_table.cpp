@@ -170,33 +170,20 @@ int32_t list_of_tag(int16_t tag) {
 }
 
 Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  Status s = 0;
-  Object* table = kind_new_element(self, context, count, items, &s);
-  if (!table) return s;
-  kind_trace(table, context, tsel::new_, "Entered.");
-  s = kind_set_view(table, "TABLE_VIEW");
-  if (!failed(s)) kind_switch_on(table, {6, 17, 21});
-  kind_trace(table, context, tsel::new_, "Exited.");
-  return s;
+  return kind_new(self, context, count, items, [](Object* table, Status) {
+    Status s = kind_set_view(table, "TABLE_VIEW");
+    if (!failed(s)) kind_switch_on(table, {6, 17, 21});
+    return s;
+  });
 }
 
 Status table_restore(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
                      Callable*) {
-  kind_trace(self, context, tsel::restore_yourself, "Entered.");
-  KindRestore r;
-  Status s = kind_restore_items(count, items, &r) ? 0 : st::bad_item;
-  if (s == 0) s = kind_edit_declarations(self, kEditDeclarationsSize);
-  if (s == 0) s = wobmth(self, context->parent, tsel::restore_yourself, count, items);
-  if (s == 0) {
-    s = kind_read_section(*r.cursor, [&](int16_t tag) -> Status {
-      const int32_t which = list_of_tag(tag);
-      return which < 0 ? st::stream_unreadable : read_list(self, r, which);
-    });
-  } else {
-    s = tagged_read_result(s);
-  }
-  kind_trace(self, context, tsel::restore_yourself, "Exited.");
-  return s;
+  return kind_restore(self, context, count, items, kEditDeclarationsSize,
+                      [self](int16_t tag, const KindRestore& r) -> Status {
+                        const int32_t which = list_of_tag(tag);
+                        return which < 0 ? st::stream_unreadable : read_list(self, r, which);
+                      });
 }
 
 constexpr KindFlag kFlags[] = {

@@ -23,33 +23,20 @@ const AttributeItem* find_item(int32_t count, const AttributeItem* items, int16_
 }
 
 Status title_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  Status s = 0;
-  Object* title = kind_new_element(self, context, count, items, &s);
-  if (!title) return s;
-  kind_trace(title, context, tsel::new_, "Entered.");
-  if (const AttributeItem* created = find_item(count, items, kCreatedAs)) s = kind_set_attrs(title, {*created});
-  kind_switch_on(title, {1, 72});
-  kind_trace(title, context, tsel::new_, "Exited.");
-  return s;
+  return kind_new(self, context, count, items, [count, items](Object* title, Status s) {
+    if (const AttributeItem* created = find_item(count, items, kCreatedAs)) s = kind_set_attrs(title, {*created});
+    kind_switch_on(title, {1, 72});
+    return s;
+  });
 }
 
 Status title_restore(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
                      Callable*) {
-  kind_trace(self, context, tsel::restore_yourself, "Entered.");
-  KindRestore r;
-  Status s = kind_restore_items(count, items, &r) ? 0 : st::bad_item;
-  if (s == 0) s = kind_edit_declarations(self, kEditDeclarationsSize);
-  if (s == 0) s = wobmth(self, context->parent, tsel::restore_yourself, count, items);
-  if (s == 0) {
-    s = kind_read_section(*r.cursor, [&](int16_t tag) -> Status {
-      if (tag >= kFirstText && tag <= kLastText) return kind_read_text(self, r, tag);
-      return st::stream_unreadable;
-    });
-  } else {
-    s = tagged_read_result(s);
-  }
-  kind_trace(self, context, tsel::restore_yourself, "Exited.");
-  return s;
+  return kind_restore(self, context, count, items, kEditDeclarationsSize,
+                      [self](int16_t tag, const KindRestore& r) -> Status {
+                        if (tag >= kFirstText && tag <= kLastText) return kind_read_text(self, r, tag);
+                        return st::stream_unreadable;
+                      });
 }
 
 // The set-up of an alias: the class of "title" in the same package.

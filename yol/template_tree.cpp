@@ -5,13 +5,7 @@
 
 namespace {
 Status tree_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  Status s = 0;
-  Object* tree = kind_new_element(self, context, count, items, &s);
-  if (!tree) return s;
-  kind_trace(tree, context, tsel::new_, "Entered.");
-  s = kind_set_view(tree, "TREE_VIEW");
-  kind_trace(tree, context, tsel::new_, "Exited.");
-  return s;
+  return kind_new(self, context, count, items, [](Object* tree, Status) { return kind_set_view(tree, "TREE_VIEW"); });
 }
 
 constexpr KindFlag kFlags[] = {{634, 60}};

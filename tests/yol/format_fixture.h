@@ -22,25 +22,7 @@
 namespace testing_support {
 
 // The records of a user format's catalog entry (layout: yol/user_format.h).
-struct EntryRecord {
-  std::vector<uint8_t> b;
-  EntryRecord& byte(uint8_t v) { return b.push_back(v), *this; }
-  EntryRecord& i16(int16_t v) {
-    uint8_t t[2];
-    be::store16(t, static_cast<uint16_t>(v));
-    be::append_bytes(b, t, 2);
-    return *this;
-  }
-  EntryRecord& dbl(double v) {
-    uint8_t t[8];
-    be::store_double(t, v);
-    be::append_bytes(b, t, 8);
-    return *this;
-  }
-  EntryRecord& text(std::string_view s) { return be::append_bytes(b, s.data(), s.size()), *this; }
-  EntryRecord& counted(std::string_view s) { return i16(static_cast<int16_t>(s.size())).text(s); }
-  EntryRecord& add(const EntryRecord& r) { return b.insert(b.end(), r.b.begin(), r.b.end()), *this; }
-};
+using EntryRecord = be::Record;
 
 // Header: type code, lengths min 1, max 40, default `deflt`, format 0, fuzz, options.
 inline EntryRecord entry_header(int16_t type, uint8_t options = 0x02, int16_t deflt = 8) {
@@ -61,15 +43,7 @@ struct CatalogEntry {
 };
 
 inline void write_catalog_entry(const char* library, std::string_view name, const char* type, const CatalogEntry& e) {
-  FileNameBlock b{};
-  std::memset(b.library, ' ', 8);
-  std::memcpy(b.library, library, std::strlen(library));
-  std::memcpy(b.catalog, "FORMATS ", 8);
-  std::memset(b.name, ' ', 32);
-  std::memcpy(b.name, name.data(), name.size());
-  b.name_length = static_cast<int16_t>(name.size());
-  std::memcpy(b.type, type, 8);
-  b.direction = file_write;
+  const FileNameBlock b = file_name_block(library, "FORMATS", name, type, file_write);
   HostFile* f = nullptr;
   ASSERT_EQ(xhoopen(&b, &f), 0);
   ASSERT_EQ(xhowrit(f, e.head.b.data(), static_cast<int32_t>(e.head.b.size()), 1), 0);

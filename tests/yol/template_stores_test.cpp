@@ -113,7 +113,7 @@ TEST_F(TemplateStores, DeleteFindsTheStoreThatHoldsTheName) {
   log_.clear();
   EXPECT_EQ(delete_tmpl("T"), st::reported);
   EXPECT_TRUE(logged("[129 T]"));
-  EXPECT_TRUE(logged("ERROR:"));  // the not-found note, with the name
+  EXPECT_TRUE(logged("NOTE:"));  // the not-found note, with the name
 }
 
 TEST_F(TemplateStores, NewTemplateStoreTakesTheFirstFreeName) {

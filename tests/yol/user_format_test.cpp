@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/big_endian.h"
-#include "host/files.h"
+#include "format_fixture.h"
 #include "host/format_values.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
@@ -15,58 +14,6 @@
 using namespace testing_support;
 
 namespace {
-
-// Builds the records of a user format's catalog entry.
-struct Record {
-  std::vector<uint8_t> b;
-  Record& byte(uint8_t v) { return b.push_back(v), *this; }
-  Record& i16(int16_t v) {
-    uint8_t t[2];
-    be::store16(t, static_cast<uint16_t>(v));
-    b.insert(b.end(), t, t + 2);
-    return *this;
-  }
-  Record& dbl(double v) {
-    uint8_t t[8];
-    be::store64(t, std::bit_cast<uint64_t>(v));
-    b.insert(b.end(), t, t + 8);
-    return *this;
-  }
-  Record& text(std::string_view s) { return b.insert(b.end(), s.begin(), s.end()), *this; }
-  Record& counted(std::string_view s) { return i16(static_cast<int16_t>(s.size())).text(s); }
-  Record& add(const Record& r) { return b.insert(b.end(), r.b.begin(), r.b.end()), *this; }
-};
-
-Record header(int16_t type, uint8_t options = 0x02) {
-  return Record{}.i16(type).i16(1).i16(40).i16(8).i16(0).dbl(1e-12).byte(options);
-}
-Record text_label(std::string_view s) { return Record{}.byte(6).counted(s); }
-
-struct Entry {
-  Record head;
-  std::vector<Record> ranges;
-  std::vector<uint8_t> other;  // empty: no OTHER label
-};
-
-void write_entry(const char* library, std::string_view name, const char* type, const Entry& e) {
-  FileNameBlock b{};
-  std::memset(b.library, ' ', 8);
-  std::memcpy(b.library, library, std::strlen(library));
-  std::memcpy(b.catalog, "FORMATS ", 8);
-  std::memset(b.name, ' ', 32);
-  std::memcpy(b.name, name.data(), name.size());
-  b.name_length = static_cast<int16_t>(name.size());
-  std::memcpy(b.type, type, 8);
-  b.direction = file_write;
-  HostFile* f = nullptr;
-  ASSERT_EQ(xhoopen(&b, &f), 0);
-  ASSERT_EQ(xhowrit(f, e.head.b.data(), static_cast<int32_t>(e.head.b.size()), 1), 0);
-  for (const auto& r : e.ranges) ASSERT_EQ(xhowrit(f, r.b.data(), static_cast<int32_t>(r.b.size()), 2), 0);
-  if (!e.other.empty()) {
-    ASSERT_EQ(xhowrit(f, e.other.data(), static_cast<int32_t>(e.other.size()), 3), 0);
-  }
-  ASSERT_EQ(xhoclos(f), 0);
-}
 
 struct Seen {
   std::string start, end, label;
@@ -139,11 +86,11 @@ TEST_F(UserFormat, HostFormatsAndMissingEntriesLoadNothing) {
 }
 
 TEST_F(UserFormat, NumericRangesWithOtherAndMissingValues) {
-  Entry e{header(1), {}, text_label("else").b};
-  e.ranges.push_back(Record{}.byte(1).byte(0x01).dbl(0).dbl(5).add(text_label("low")));
-  e.ranges.push_back(Record{}.byte(1).byte(0x0C).dbl(7).dbl(7).add(text_label("seven")));
-  e.ranges.push_back(Record{}.byte(2).byte(0).dbl(host_missing_value('A')).add(text_label("missing A")));
-  write_entry("WORK", "AGES", "FORMAT  ", e);
+  CatalogEntry e{entry_header(1), {}, text_label("else").b};
+  e.ranges.push_back(EntryRecord{}.byte(1).byte(0x01).dbl(0).dbl(5).add(text_label("low")));
+  e.ranges.push_back(EntryRecord{}.byte(1).byte(0x0C).dbl(7).dbl(7).add(text_label("seven")));
+  e.ranges.push_back(EntryRecord{}.byte(2).byte(0).dbl(host_missing_value('A')).add(text_label("missing A")));
+  write_catalog_entry("WORK", "AGES", "FORMAT  ", e);
 
   ASSERT_EQ(load("ages"), 0);
   EXPECT_EQ(range_count(), 4);
@@ -165,9 +112,9 @@ TEST_F(UserFormat, NumericRangesWithOtherAndMissingValues) {
 }
 
 TEST_F(UserFormat, SeveralLabelsRepeatTheRange) {
-  Record r = Record{}.byte(3).byte(0x10).counted("a").byte(3);
+  EntryRecord r = EntryRecord{}.byte(3).byte(0x10).counted("a").byte(3);
   for (const char* l : {"one", "two", "three"}) r.add(text_label(l));
-  write_entry("QUVUSER", "MULTI", "FORMATC ", Entry{header(11, 0x03), {r}, {}});
+  write_catalog_entry("QUVUSER", "MULTI", "FORMATC ", CatalogEntry{entry_header(11, 0x03), {r}, {}});
   ASSERT_EQ(load("$MULTI"), 0);
   EXPECT_EQ(range_count(), 1);
   auto got = ranges();
@@ -186,11 +133,11 @@ TEST_F(UserFormat, SeveralLabelsRepeatTheRange) {
 // record's buffers go to pool memory; counts past the stored record are refused.
 TEST_F(UserFormat, LongAndDamagedValuesStayBounded) {
   std::string long_text(300, 'x');
-  Record r = Record{}.byte(4).byte(0).i16(20).i16(3).text(std::string(20, 's')).text("end").add(text_label(long_text));
-  Record picture = Record{}.byte(3).byte(0).counted("p").byte(12).counted("009").dbl(10).counted("EUR").text(" .,");
+  EntryRecord r = EntryRecord{}.byte(4).byte(0).i16(20).i16(3).text(std::string(20, 's')).text("end").add(text_label(long_text));
+  EntryRecord picture = EntryRecord{}.byte(3).byte(0).counted("p").byte(12).counted("009").dbl(10).counted("EUR").text(" .,");
   picture.byte(1).byte(3).counted(std::string(40, 'L'));
-  Record damaged = Record{}.byte(3).byte(0).i16(500).text("short");
-  write_entry("WORK", "LONG", "INFMTC  ", Entry{header(30), {r, picture, damaged}, {}});
+  EntryRecord damaged = EntryRecord{}.byte(3).byte(0).i16(500).text("short");
+  write_catalog_entry("WORK", "LONG", "INFMTC  ", CatalogEntry{entry_header(30), {r, picture, damaged}, {}});
   ASSERT_EQ(load("@$LONG"), 0);
   AttributeItem it = item_of(kRangeItem, 7);
   it.v.ptr = nullptr;
@@ -215,12 +162,12 @@ TEST_F(UserFormat, LongAndDamagedValuesStayBounded) {
 }
 
 TEST_F(UserFormat, FormatReferenceLabelsAndSearch) {
-  Record r = Record{}.byte(2).byte(0).dbl(1);
+  EntryRecord r = EntryRecord{}.byte(2).byte(0).dbl(1);
   char name[32];
   std::memset(name, ' ', 32);
   std::memcpy(name, "COMMA", 5);
   r.byte(9).text(std::string_view(name, 32)).i16(10).byte(2);
-  write_entry("WORK", "REF", "INFMT   ", Entry{header(20), {r}, {}});
+  write_catalog_entry("WORK", "REF", "INFMT   ", CatalogEntry{entry_header(20), {r}, {}});
   ASSERT_EQ(load("@REF"), 0);
   auto got = ranges();
   ASSERT_EQ(got.size(), 1u);
