@@ -65,7 +65,9 @@ constexpr int kCount = 8;
 }  // namespace fmtinfo
 
 // How a built-in format writes its values.
-enum class FormatStyle { fixed, best, exponent, comma, dollar, percent, zeros, hex, pvalue, chars, upcase, char_hex };
+enum class FormatStyle {
+  fixed, best, exponent, comma, dollar, percent, zeros, hex, pvalue, chars, upcase, char_hex, datetime, mdyampm, sizekmg
+};
 
 struct HostFormat {
   const char* name;  // upper case; "" is not used (a blank name finds F)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/anchor.h"
+#include "host/format_dates.h"
 #include "host/formats.h"
 
 namespace {
@@ -123,13 +124,17 @@ std::string number_text(FormatStyle style, double value, int32_t width, int32_t 
     case FormatStyle::zeros: return zero_padded(value, width, decimals);
     case FormatStyle::hex: return hex_text(value, width);
     case FormatStyle::pvalue: return pvalue_text(value, decimals);
+    case FormatStyle::datetime: return datetime_text(value, width);
+    case FormatStyle::mdyampm: return mdyampm_text(value, width);
+    case FormatStyle::sizekmg: return sizekmg_text(value, decimals);
     default: return {};
   }
 }
 
 bool has_decimals(FormatStyle style) {
   return style == FormatStyle::fixed || style == FormatStyle::comma || style == FormatStyle::dollar ||
-         style == FormatStyle::percent || style == FormatStyle::zeros || style == FormatStyle::pvalue;
+         style == FormatStyle::percent || style == FormatStyle::zeros || style == FormatStyle::pvalue ||
+         style == FormatStyle::sizekmg;
 }
 
 bool fits(const std::string& text, int32_t width) { return !text.empty() && static_cast<int32_t>(text.size()) <= width; }
