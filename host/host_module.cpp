@@ -45,4 +45,5 @@ void host_install_default_classes() {
   host_catalog_route("template", "", "quvyol");
   host_catalog_route("format", "", "quvyol");
   host_catalog_route("yol", "statement", "quvyolt");
+  host_catalog_route("gendoc", "", "quvmrk");
 }

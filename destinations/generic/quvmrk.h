@@ -1,0 +1,8 @@
+// The generic document module: its class-lookup entry and the set-ups of the
+// classes it answers (packages "gendoc" and the generic text-output classes).
+#pragma once
+#include "dsup/module_frame.h"
+#include "host/class_setup.h"
+#include "host/classes.h"
+
+YOL_EXPORT Status quvmrk(int32_t flag, ClassRequest** request);
