@@ -6,7 +6,7 @@
 
 #include "host/host_classes.h"
 #include "host/ids.h"
-#include "yol/setups.h"
+#include "yol/core/setups.h"
 #include "yolm/quvyolm.h"
 
 namespace {
