@@ -314,6 +314,19 @@ TEST_F(StringManager, TextWithPlainArgumentsIsStoredAsItsExpansion) {
   EXPECT_EQ(get(add("100%d", {item_list(kContinueList, args, 1), item_i32(smattr::scan_directives, 0)})), "100%d");
 }
 
+// Explicit arguments carry no width or decimals: the directive's own apply.
+TEST_F(StringManager, ExplicitTextArgumentsTakeTheDirectivesDecimals) {
+  AttributeItem args[1] = {item_text(0, "abcdef")};
+  EXPECT_EQ(get(add("[%.2s]", {item_list(kContinueList, args, 1)})), "[ab]");
+  EXPECT_EQ(get(add("[%-8.3s]", {item_list(kContinueList, args, 1)})), "[     abc]");
+  // Kept with its arguments (a handle among them), the text is cut when expanded.
+  AttributeItem with_handle[2] = {item_text(0, "abcdef"), handle_item(0, add("Sales"))};
+  StringHandle h = add("[%.2s] %k", {item_list(kContinueList, with_handle, 2)});
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(string_entry(h)[3] & entryflag::formatted, entryflag::formatted);
+  EXPECT_EQ(get(h), "[ab] Sales");
+}
+
 TEST_F(StringManager, TextWithAHandleArgumentKeepsItsArguments) {
   StringHandle inner = add("Sales");
   AttributeItem args[2] = {handle_item(0, inner), item_text(0, "2024")};

@@ -68,6 +68,22 @@ TEST_F(SourceTest, LinkWithoutFollowingIsOnlyTheLinkStatement) {
             "link Base.L to Base.T / notes = \"notes\" #-1 define plain Base.T #-1 #-3 head body:one:7 #-4 end #-1");
 }
 
+// The longest label a link keeps, every character of it doubled by the
+// quoting, is written whole.
+TEST_F(SourceTest, TheLongestLabelIsQuotedWhole) {
+  ASSERT_EQ(add("WORK", "S1", osaccess::update), 0);
+  ASSERT_EQ(persist("Base.T", "one"), 0);
+  for (const char fill : {'%', '"'}) {
+    const std::string label(4094, fill);
+    const std::string name = fill == '%' ? "Base.P" : "Base.Q";
+    ASSERT_EQ(link(name, "Base.T", {}, label), 0);
+    ASSERT_EQ(source(name), 0) << fill;
+    const std::string doubled(2 * 4094, fill);
+    const std::string quoted = fill == '%' ? "%nrstr(\"" + doubled + "\")" : "\"" + doubled + "\"";
+    EXPECT_EQ(joined(), "link " + name + " to Base.T / notes = " + quoted + " #-1") << fill;
+  }
+}
+
 TEST_F(SourceTest, ChainLongerThanThirtyTwoLinksStopsAfterThirtyTwo) {
   ASSERT_EQ(add("WORK", "S1", osaccess::update), 0);
   ASSERT_EQ(persist("Base.T", "one"), 0);
