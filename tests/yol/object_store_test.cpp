@@ -241,9 +241,9 @@ TEST_F(ObjectStore, OpeningAStoreNodeForWritingKeepsItsEntries) {
 
   Object* node = store_node("WORK.KEEP");
   AttributeItem open[2] = {item_i32(nodeattr::access, is_access::write_new), item_of(nodeattr::handle, ty::i64)};
-  ASSERT_EQ(wobmth(node, nullptr, nodesel::open_tok, 2, open), 0);
+  EXPECT_EQ(wobmth(node, nullptr, nodesel::open_tok, 2, open), 0);
   EXPECT_NE(handle_of_item(open[1]), 0u);
-  ASSERT_EQ(wobmth(node, nullptr, nodesel::close_tok, 0, nullptr), 0);
+  EXPECT_EQ(wobmth(node, nullptr, nodesel::close_tok, 0, nullptr), 0);
   int32_t count = 0;
   ASSERT_EQ(make_children(node, 3, &count), 0);
   EXPECT_EQ(count, 2);

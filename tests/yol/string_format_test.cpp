@@ -325,12 +325,12 @@ TEST_F(StringFormatTest, ReplayedTextsTakeTheDirectivesDecimals) {
 TEST_F(StringFormatTest, TextsForTheMessagePrinterShowTheirPercentSigns) {
   Options print;
   print.resolve = 0;
-  const std::string line = collect(print, "Done: %s of %d", "50%d", 7);
-  EXPECT_EQ(line, "Done: 50%%d of 7");
+  const std::string line = collect(print, "Done: %s of %d", "50%", 7);
+  EXPECT_EQ(line, "Done: 50%% of 7");
   log_.clear();
   ASSERT_EQ(xpsf(line.data(), static_cast<int32_t>(line.size())), 0);
   ASSERT_EQ(xplflsh(0), 0);
-  EXPECT_NE(log_.find("Done: 50%d of 7"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("Done: 50% of 7"), std::string::npos) << log_;
 }
 
 TEST_F(StringFormatTest, FormatNamesAreKeptOnce) {

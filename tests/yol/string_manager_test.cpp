@@ -6,8 +6,10 @@
 #include <set>
 #include <string>
 
+#include "host/log.h"
 #include "host/messages.h"
 #include "string_store_fixture.h"
+#include "yol/control_blocks.h"
 
 using namespace testing_support;
 
@@ -399,7 +401,20 @@ TEST_F(StringManager, TaskControlBlockCreatesTheStoreAndTaskEndDeletesIt) {
   EXPECT_EQ(m->pool, b->string_pool);
   EXPECT_NE(string_add_plain(m, "task text", -1), nullptr);
   EXPECT_EQ(string_add_plain(m, "task text", 9), string_add_plain(m, "task text", -1));
-  host_task_end(t);  // deletes the store with the flag 1863, then drops its pool
+  // Task end deletes the store (with the flag 1863, then drops its pool): the
+  // store's method trace shows its delete running then, and only then.
+  uint32_t& mask = yolggcb(t->context)->trace_mask;
+  mask |= trace::methods;
+  std::string log;
+  host_log_capture(&log);
+  const std::string deleting = "OBJ(YOL.STRING_MANAGER) OM_delete(4) : Entered.";
+  EXPECT_EQ(string_add_plain(m, "more text", -1)->manager, m);
+  EXPECT_EQ(log.find(deleting), std::string::npos) << log;
+  host_task_end(t);
+  host_log_capture(nullptr);
+  mask &= ~trace::methods;
+  EXPECT_NE(log.find(deleting), std::string::npos) << log;
+  EXPECT_NE(log.find("OBJ(YOL.STRING_MANAGER) OM_delete(4) : Exited."), std::string::npos) << log;
 }
 
 TEST_F(StringManager, WordsOfTheFormatLanguageComeFromTheHostMessages) {
