@@ -55,13 +55,18 @@ TEST_F(StringManager, SameTextGivesSameHandleAndIsCountedOnce) {
   EXPECT_EQ(length(nullptr), 0);
 }
 
+// The values are CRC-32/MPEG-2 (polynomial 0x04C11DB7, start 0xFFFFFFFF, no
+// final xor), computed outside this code.
 TEST_F(StringManager, HashIsTheMsbFirstCrcOfTheKindByteAndTheText) {
   const uint32_t* table = data()->crc_table;
+  EXPECT_EQ(string_crc(table, 0xFFFFFFFFu, "123456789", 9), 0x0376E6E7u);
   StringHandle h = add("ab");
-  uint32_t crc = 0xFFFFFFFFu;
-  for (uint8_t b : {uint8_t('t'), uint8_t('a'), uint8_t('b')}) crc = table[(crc >> 24) ^ b] ^ (crc << 8);
-  EXPECT_EQ(h->key, crc);
-  EXPECT_EQ(h->text_crc, string_text_crc(table, "AB", 2));
+  EXPECT_EQ(h->key, 0xF669D003u);       // the kind byte "t", then "ab"
+  EXPECT_EQ(h->text_crc, 0xAEEC82F4u);  // "AB": the text CRC ignores case
+  StringHandle c = add("Column Header");
+  EXPECT_EQ(c->key, 0x654C4200u);
+  EXPECT_EQ(c->text_crc, 0x39F050A5u);
+  EXPECT_EQ(add("COLUMN HEADER")->key, 0x81B85CBEu);
   EXPECT_EQ(string_text_crc(table, "", 0), 0xFFFFFFFFu);
 }
 
