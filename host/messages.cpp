@@ -122,6 +122,7 @@ struct StatusText {
 
 // Sorted by code. Texts of positive codes are notes (nothing failed).
 constexpr StatusText kStatusTexts[] = {
+    {0x00000001u, "The value does not fit the width of its format; the field holds asterisks."},
     {0x00000801u, "There is no further library or member."},
     {0x0000302Eu, "The task holds the lock already."},
     {0x00008031u, "There is nothing left to iterate over."},
