@@ -143,6 +143,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x80008008u, "Class %1 was not found in module %2."},
     {0x80008015u, "An unknown item was given."},
     {0x8000801Eu, "Memory for the object could not be allocated."},
+    {0x80008020u, "An item given to %2 has a value that is not valid."},
     {0x80008021u, "Too few items were given to %2."},
     {0x80008023u, "The node is not attached to a parent."},
     {0x80008026u, "The key is not in the associative array."},

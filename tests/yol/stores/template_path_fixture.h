@@ -133,9 +133,8 @@ class TemplatePathTest : public YolSession {
     items.insert(items.end(), more.begin(), more.end());
     return call(osmsel::persist, items);
   }
-  Status link(std::string_view name, std::string_view target, std::vector<AttributeItem> more = {},
-              std::string_view notes = "notes") {
-    std::vector<AttributeItem> items = {item_text(0, name), item_text(0, target), item_text(0, notes),
+  Status link(std::string_view name, std::string_view target, std::vector<AttributeItem> more = {}) {
+    std::vector<AttributeItem> items = {item_text(0, name), item_text(0, target), item_text(0, "notes"),
                                         item_i32(0, 0)};
     items.insert(items.end(), more.begin(), more.end());
     return call(osmsel::persist_link, items);
