@@ -69,9 +69,6 @@ Spec spec_from_text(const char* text, int32_t length) {
   return s;
 }
 
-// The length of a text argument of S, B and V: decimals given are an explicit
-// length (at most |width|); a width alone reads at most |width| bytes, stopping
-// at a zero byte; with neither the text is zero-terminated.
 int32_t magnitude(int32_t v) { return std::min(std::abs(std::max(v, -kLongestText)), kLongestText); }
 
 // The explicit length that decimals give a text (at most |width|), or -1.
@@ -81,6 +78,9 @@ int32_t explicit_length(int32_t width, int32_t decimals) {
   return width != kNotGiven ? std::min(n, magnitude(width)) : n;
 }
 
+// The length of a text argument of S, B and V: decimals given are an explicit
+// length (at most |width|); a width alone reads at most |width| bytes, stopping
+// at a zero byte; with neither the text is zero-terminated.
 int32_t text_length(const char* text, int32_t width, int32_t decimals) {
   if (const int32_t n = explicit_length(width, decimals); n >= 0) return n;
   const int32_t most = width != kNotGiven ? magnitude(width) : kLongestText;
