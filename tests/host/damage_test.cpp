@@ -312,7 +312,7 @@ TEST_F(DamageTable, Registry) {
 
 // A file that cannot be read, or a directory in a store's place, is an error
 // that says so, not a store that does not exist.
-TEST_F(DamageTable, OpenErrorsSayWhatHappened) {
+TEST_F(DamageTable, ADirectoryInAStoresPlaceIsAnErrorThatSaysSo) {
   const std::string file = (libraries_.root() / "store.yis").string();
   fs::create_directory(file);
   std::unique_ptr<StoreDb> db;
@@ -320,7 +320,12 @@ TEST_F(DamageTable, OpenErrorsSayWhatHappened) {
   EXPECT_NE(log_.find("cannot be opened: it is not a file."), std::string::npos) << log_;
   fs::remove(file);
   EXPECT_EQ(StoreDb::open(file, false, false, &db), is_st::not_found);
+}
+
+TEST_F(DamageTable, AnUnreadableFileIsAnErrorThatSaysSo) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  const std::string file = (libraries_.root() / "store.yis").string();
+  std::unique_ptr<StoreDb> db;
   make_item_store(file);
   ::chmod(file.c_str(), 0);
   log_.clear();
