@@ -128,8 +128,12 @@ Status prepare_catalog(sqlite3* db) {
 
 // Loads an entry's records in order; st::entry_not_found when it is absent.
 Status load_entry(sqlite3* db, const Request& r, std::vector<Record>* records) {
-  int version = 0;
-  if (!sqlite_db::user_version(db, &version) || version != kCatalogVersion) return file_st::io_failed;
+  int version = 0, tables = -1;
+  if (!sqlite_db::user_version(db, &version)) return file_st::io_failed;
+  // A writer killed before it made the tables leaves an empty catalog, not a damaged one.
+  if (version == 0 && sqlite_db::query_int(db, "SELECT count(*) FROM sqlite_master", &tables) && tables == 0)
+    return st::entry_not_found;
+  if (version != kCatalogVersion) return file_st::io_failed;
   // An entry without records joins none: only the records that are there are
   // checked. The entry's count and the records' sequence find out a record
   // that a damaged index no longer leads to.

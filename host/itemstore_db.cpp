@@ -154,7 +154,9 @@ Status StoreDb::open(const std::string& file, bool create, bool writable, std::u
   sqlite3_extended_result_codes(db.get(), 0);
   std::unique_ptr<StoreDb> store(new StoreDb(std::move(db)));
   store->writable_ = writable && !sqlite3_db_readonly(store->db_.get(), "main");
-  Status s = store->prepare_schema(create && store->writable_);
+  // A file with no tables yet (its maker was killed before it made them) gets
+  // them from the next writer; a reader finds it empty or unreadable.
+  Status s = store->prepare_schema(store->writable_);
   if (failed(s)) return s;
   *out = std::move(store);
   return 0;

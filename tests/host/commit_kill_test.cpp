@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -93,8 +94,11 @@ TEST_F(CommitKillTest, ItemStore) {
       [&](int round) {
         note_journal(file);
         std::unique_ptr<StoreDb> db;
-        ASSERT_EQ(StoreDb::open(file, true, true, &db), 0) << "round " << round;
         std::vector<std::string> pieces;
+        // As a later run opens it: an existing file is not made again.
+        Status opened = StoreDb::open(file, false, true, &db);
+        if (status_is(opened, is_st::not_found)) return expect_one_version(pieces, round);
+        ASSERT_EQ(opened, 0) << "round " << round;
         for (int k = 0; k < kPieces; ++k) {
           ItemRow row;
           Status s = db->find(StoreDb::kRoot, "m" + std::to_string(k), 0, true, &row);
@@ -179,5 +183,29 @@ TEST_F(CommitKillTest, Registry) {
         expect_one_version(pieces, round);
       });
   std::printf("registry: %d of %d kills left a journal to roll back\n", journals_, kRounds);
+}
+// A writer killed before it made its tables leaves an empty file: readers find
+// nothing in it and the next writer makes the tables, as for a missing file.
+TEST_F(CommitKillTest, AnEmptyFileLeftByAKilledMakerIsAnEmptyStore) {
+  const std::string store = (libraries_.root() / "empty.yis").string();
+  std::ofstream(store).close();
+  std::unique_ptr<StoreDb> db;
+  ASSERT_EQ(StoreDb::open(store, false, true, &db), 0);
+  ItemRow row;
+  EXPECT_EQ(db->find(StoreDb::kRoot, "m0", 0, false, &row), is_st::not_found);
+
+  fs::create_directories(libraries_.root() / "user");
+  const std::string catalog =
+      libname::member_file(host_library_path("QUVUSER"), "EMPTY", libname::type_extension("CATALOG"));
+  std::ofstream(catalog).close();
+  FileNameBlock read = file_name_block("QUVUSER", "EMPTY", "ENTRY", "TRANTAB", file_read);
+  HostFile* f = nullptr;
+  EXPECT_EQ(xhoopen(&read, &f), st::entry_not_found);
+  FileNameBlock write = file_name_block("QUVUSER", "EMPTY", "ENTRY", "TRANTAB", file_write);
+  ASSERT_EQ(xhoopen(&write, &f), 0);
+  ASSERT_EQ(xhowrit(f, "x", 1, 1), 0);
+  ASSERT_EQ(xhoclos(f), 0);
+  ASSERT_EQ(xhoopen(&read, &f), 0);
+  EXPECT_EQ(xhoclos(f), 0);
 }
 }  // namespace
