@@ -139,6 +139,18 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   return line;
 }
 
+int32_t run_program_text(const std::string& name, std::string_view program, const StatementTable& table) {
+  reset_run_state();
+  host_log_reset_counts();
+  Session* session = host_session_begin("YOL");
+  int32_t failed = ProgramRun(name, program, table).run();
+  host_session_end(session);
+  host_classes_reset();
+  host_libraries_end();
+  reset_run_state();
+  return failed;
+}
+
 int run_program_file(const std::string& path, const StatementTable& table, uint64_t max_size) {
   std::string program;
   std::string reason;
@@ -152,14 +164,7 @@ int run_program_file(const std::string& path, const StatementTable& table, uint6
       return exit_status::usage;
   }
   const std::string file = base_name(path);
-  reset_run_state();
-  host_log_reset_counts();
-  Session* session = host_session_begin("YOL");
-  int32_t failed = ProgramRun(file, program, table).run();
-  host_session_end(session);
-  host_classes_reset();
-  host_libraries_end();
-  reset_run_state();
+  int32_t failed = run_program_text(file, program, table);
   bool clean = failed == 0 && host_log_error_count() == 0;
   host_log_note(clean ? texts::run_clean(file) : texts::run_failed(file, failed));
   return clean ? exit_status::clean : exit_status::failed;

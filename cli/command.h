@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class StatementTable;
 
@@ -30,6 +31,11 @@ CommandLine parse_command_line(int argc, const char* const* argv);
 // A file larger than `max_size` bytes is not run (an ERROR, exit status usage).
 int run_program_file(const std::string& path, const StatementTable& table,
                      uint64_t max_size = kDefaultMaxProgramSize);
+
+// Runs program text as the file `name` in a host session of its own, with the
+// run's symbols, titles and options starting and ending empty; answers how
+// many statements failed. The fuzz target of the program reader calls it too.
+int32_t run_program_text(const std::string& name, std::string_view program, const StatementTable& table);
 
 // The whole command: what main calls.
 int yol_main(int argc, const char* const* argv);

@@ -1,0 +1,27 @@
+// Entry points that run a reader of stored streams over bytes nobody has
+// checked, with everything it needs made and dropped around it, so that a fuzz
+// target and an ordinary test feed the same inputs to the same code.
+//
+// An input: a selector byte, a big-endian uint32 length L, L bytes of a
+// "_strings_" member (the string table the stream takes its strings from),
+// then the stream. The string manager is the task's (a session must be open).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "host/status.h"
+
+#include "host/tasks.h"
+
+struct Object;
+
+// The template stream reader: `restore_yourself` of a new element of the
+// template kind the selector byte names (modulo the number of kinds), styles
+// among them.
+Status restore_template_input(Object* string_manager, const uint8_t* data, size_t size);
+// The template kinds in the order the selector byte names them.
+const char* const* template_input_kinds(size_t* count);
+
+// The conditional-list stream reader (the selector byte is not used), its
+// entries in a pool of the context's.
+Status read_conditional_list_input(TaskContext* context, Object* string_manager, const uint8_t* data, size_t size);
