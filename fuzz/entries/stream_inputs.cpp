@@ -5,6 +5,7 @@
 #include "host/ids.h"
 #include "host/pools.h"
 #include "host/selectors.h"
+#include "yol/formats/format_stream_values.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/include/string_tables.h"
 #include "yol/include/tagged_cursor.h"
@@ -66,6 +67,16 @@ Status restore_template_input(Object* manager, const uint8_t* data, size_t size)
     s = wobmth(element, nullptr, sel::restore_yourself, 4, items);
     host_delete(element);
     return s;
+  });
+}
+
+Status read_format_stream_input(const uint8_t* data, size_t size) {
+  CursorValues values(data, static_cast<int64_t>(size));
+  CntlinRecord record{};
+  int32_t rows = 0;
+  return replay_stored_format(values, &record, [&rows] {
+    ++rows;
+    return Status{0};
   });
 }
 

@@ -22,6 +22,10 @@ Status restore_template_input(Object* string_manager, const uint8_t* data, size_
 // The template kinds in the order the selector byte names them.
 const char* const* template_input_kinds(size_t* count);
 
+// The format stream reader: a stored user format's member, the whole input,
+// replayed into a format control record row by row (no framing, no session).
+Status read_format_stream_input(const uint8_t* data, size_t size);
+
 // The conditional-list stream reader (the selector byte is not used), its
 // entries in a pool of the context's.
 Status read_conditional_list_input(TaskContext* context, Object* string_manager, const uint8_t* data, size_t size);

@@ -91,6 +91,16 @@ TEST_F(StreamCorpus, ConditionalListsEndWithADefinedStatus) {
   }
 }
 
+TEST(FormatStreamCorpus, EveryStoredFormatEndsWithADefinedStatus) {
+  std::vector<Seed> seeds = corpus("format_streams");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    Status s = read_format_stream_input(seed.bytes.data(), seed.bytes.size());
+    EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    expect_by_name(seed.name, failed(s));
+  }
+}
+
 // Programs run to their end; the valid ones without a failed statement.
 TEST(ProgramCorpus, EveryProgramRunsToItsEnd) {
   std::vector<Seed> seeds = corpus("program_reader");
