@@ -1,11 +1,15 @@
 #include "fuzz/entries/stream_inputs.h"
 
 #include "host/big_endian.h"
+
+#include <algorithm>
 #include "host/classes.h"
+#include "host/files.h"
 #include "host/ids.h"
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "yol/formats/format_stream_values.h"
+#include "yol/formats/user_format.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/include/string_tables.h"
 #include "yol/include/tagged_cursor.h"
@@ -78,6 +82,29 @@ Status read_format_stream_input(const uint8_t* data, size_t size) {
     ++rows;
     return Status{0};
   });
+}
+
+Status load_user_format_input(Object* format, const uint8_t* data, size_t size) {
+  FileNameBlock block = file_name_block("QUVUSER", "FORMATS", "FUZZ", "FORMAT", file_write);
+  HostFile* f = nullptr;
+  Status s = xhoopen(&block, &f);
+  if (failed(s)) return s;
+  for (size_t at = 0; at + 3 <= size;) {
+    const int32_t id = data[at];
+    const size_t length = std::min<size_t>(be::load16(data + at + 1), size - at - 3);
+    xhowrit(f, data + at + 3, static_cast<int32_t>(length), id);
+    at += 3 + length;
+  }
+  s = xhoclos(f);
+  if (failed(s)) return s;
+  AttributeItem name = item_text(0, "FUZZ");
+  s = wobmth(format, nullptr, fmt_sel::load, 1, &name);
+  if (failed(s)) return s;
+  AttributeItem range = item_of(kRangeItem, ty::v64);
+  range.v.ptr = nullptr;
+  while ((s = wobmth(format, nullptr, fmt_sel::next, 1, &range)) == 0) {
+  }
+  return status_is(s, st::iter_end) ? 0 : s;
 }
 
 Status read_conditional_list_input(TaskContext* context, Object* manager, const uint8_t* data, size_t size) {

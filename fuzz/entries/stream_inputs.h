@@ -26,6 +26,13 @@ const char* const* template_input_kinds(size_t* count);
 // replayed into a format control record row by row (no framing, no session).
 Status read_format_stream_input(const uint8_t* data, size_t size);
 
+// The reader of user-format catalog entries: the input is the entry's
+// records, each a byte id, a big-endian uint16 length and its bytes; they are
+// written as the entry FUZZ of type FORMAT in the catalog FORMATS of QUVUSER
+// (which must be set), then `format` (a YOL.FORMAT object) loads the entry
+// and hands out every range. Answers the load's status, or the walk's.
+Status load_user_format_input(Object* format, const uint8_t* data, size_t size);
+
 // The conditional-list stream reader (the selector byte is not used), its
 // entries in a pool of the context's.
 Status read_conditional_list_input(TaskContext* context, Object* string_manager, const uint8_t* data, size_t size);

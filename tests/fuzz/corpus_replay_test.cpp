@@ -14,7 +14,9 @@
 #include "cli/statement_table.h"
 #include "fuzz/entries/stream_inputs.h"
 #include "host/log.h"
+#include "support/temp_libraries.h"
 #include "support/yol_session.h"
+#include "yol/include/control_blocks.h"
 
 using namespace testing_support;
 
@@ -97,6 +99,36 @@ TEST(FormatStreamCorpus, EveryStoredFormatEndsWithADefinedStatus) {
   for (const Seed& seed : seeds) {
     Status s = read_format_stream_input(seed.bytes.data(), seed.bytes.size());
     EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    expect_by_name(seed.name, failed(s));
+  }
+}
+
+class UserFormatCorpus : public YolSession {
+ protected:
+  void SetUp() override {
+    YolSession::SetUp();
+    add_double("SERVER");
+    add_double("STATEMENT");
+    ASSERT_NE(yoltini(nullptr), nullptr);
+    ASSERT_EQ(host_new_inst("yol", "format", &format_, nullptr), 0);
+    host_log_capture(&log_);
+  }
+  void TearDown() override {
+    host_log_capture(nullptr);
+    if (format_) host_delete(format_);
+    YolSession::TearDown();
+  }
+  TempLibraries libraries_{"formatcorpus"};
+  Object* format_ = nullptr;
+  std::string log_;
+};
+
+TEST_F(UserFormatCorpus, EveryCatalogEntryEndsWithADefinedStatus) {
+  std::vector<Seed> seeds = corpus("user_format_catalogs");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    Status s = load_user_format_input(format_, seed.bytes.data(), seed.bytes.size());
+    EXPECT_TRUE(defined(s) || s == st::make(0x801222B7u)) << seed.name << ": " << std::hex << s;
     expect_by_name(seed.name, failed(s));
   }
 }
