@@ -14,7 +14,8 @@
 #include "host/host_classes.h"
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
+#include "host/methods.h"
 
 namespace {
 constexpr int32_t kHashSize = 64;
@@ -223,6 +224,21 @@ void host_classes_reset() {
     }
   }
   r.defaults = false;
+  set_method_trace(nullptr);
+}
+
+std::vector<int32_t> host_bound_selectors() {
+  std::vector<int32_t> out;
+  for (const auto& rec : reg_raw().records) {
+    for (int32_t b = 0; b <= rec->hash_mask; ++b)
+      for (const MethodEntry* e = rec->buckets[b]; e; e = e->next)
+        if (e->callable && e->context == rec.get()) out.push_back(e->selector);
+    for (const auto& [id, callable] : rec->accessors)
+      if (callable) out.push_back(id);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 Status host_find_class(std::string_view package, std::string_view cls, ClassRecord** out) {
