@@ -2,7 +2,8 @@
 // failing, for N = 1, 2, 3 ... until the operation gets through without
 // reaching the Nth, then does the same with the Nth item-store write failing
 // (host/faults.h). After each injected failure it checks that
-//   - the operation answered a failure status (negative: never 0, never a note);
+//   - the operation answered a failure status (negative: never 0, never a note),
+//     unless the row says it absorbs some failures by design;
 //   - no pool block made by the operation is left behind (unless the case says
 //     it may keep some, e.g. a cache it filled before the failure);
 //   - the case's `previous` check passes (e.g. the store still opens with the
@@ -57,6 +58,10 @@ struct FailureCase {
   void (*previous)(Env&) = nullptr;  // after a failure: what was there is still there
   void (*release)(Env&) = nullptr;   // after a success: free what the operation made
   bool keeps_blocks = false;         // a failure may leave pool blocks (caches) behind
+  // The operation may absorb a failure by design (a table that stays smaller
+  // when it cannot grow) and answer success; its own checks must then still
+  // hold. Other failures of the row must still answer a failure status.
+  bool absorbs = false;
 };
 
 template <class Env>
@@ -109,6 +114,10 @@ Attempt failure_attempt(const FailureCase<Env>& c, faults::Site site, int64_t n)
     EXPECT_FALSE(failed(s)) << "status " << std::hex << s << " without an injected failure";
     if (c.release) c.release(env);
     return failed(s) ? Attempt::fault : Attempt::got_through;
+  }
+  if (c.absorbs && !failed(s)) {
+    if (c.release) c.release(env);
+    return ::testing::Test::HasFailure() ? Attempt::fault : Attempt::failed_soundly;
   }
   bool sound = failed(s);
   EXPECT_TRUE(sound) << "an injected failure answered status " << std::hex << s;
