@@ -62,6 +62,17 @@ struct NodeEnv : SessionEnv {
   Object* child = nullptr;
 };
 
+// A node bound to the store and listing its children.
+Status bind_to_store(Object* node) {
+  AttributeItem bind[4] = {item_obj(0, nullptr), item_text(0, "WORK.NODES"), item_text(0, "WORK.NODES"),
+                           item_text(nodeattr::store_location_in, "WORK.NODES")};
+  Status s = wobmth(node, nullptr, nodesel::bind, 4, bind);
+  AttributeItem make[2] = {item_i32(nodeattr::child_count, -1), item_i32(nodeattr::sort, 3)};
+  if (!failed(s)) s = wobmth(node, nullptr, nodesel::make_children, 2, make);
+  if (!failed(s) && make[0].v.i32 != 1) s = st::bad_item;
+  return s;
+}
+
 std::string node_name(Object* node) {
   AttributeItem it = item_of(nodeattr::name, ty::text);
   EXPECT_EQ(wobmth(node, nullptr, sel::get_attrs, 1, &it), 0);
@@ -92,7 +103,7 @@ void nodes_unchanged(NodeEnv& e) {
 
 const FailureCase<NodeEnv> kNodes[] = {
     // name             operation      previous
-    {"YOL.OBJECTSTORE", [](NodeEnv&) { return object_life("yol", "ObjectStore"); }},
+    {"YOL.OBJECTSTORE", [](NodeEnv&) { return object_life("yol", "ObjectStore", {}, bind_to_store); }},
     {"node renamed", rename_child, nodes_unchanged},
     {"store node renamed", rename_store, nodes_unchanged},
     {"node label persisted", persist_label, nodes_unchanged},

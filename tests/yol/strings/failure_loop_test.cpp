@@ -85,15 +85,15 @@ Status many(Env& e) {
 }
 
 // A class's life in the test's pool.
-Status placed_life(Env& e, std::string_view package, std::string_view cls) {
+Status placed_life(Env& e, std::string_view package, std::string_view cls, std::vector<AttributeItem> attributes = {}) {
   AttributeItem placement = item_ptr(attr::pool, e.pool);
-  return object_life(package, cls, {}, nullptr, &placement);
+  return object_life(package, cls, std::move(attributes), nullptr, &placement);
 }
 
 const FailureCase<Env> kCases[] = {
     // name                           operation                                             ...
     {"YOL.YOL", [](Env&) { return object_life("yol", "yol"); }},
-    {"YOL.STRING_MANAGER", [](Env& e) { return placed_life(e, "yol", "string_manager"); }},
+    {"YOL.STRING_MANAGER", [](Env& e) { return placed_life(e, "yol", "string_manager", {item_i64(attr::page_size, 1000)}); }},
     // Texts interned and expanded until new pages, node blocks and buckets are
     // needed; buckets that cannot grow stay as they are (absorbed by design).
     {"strings interned and expanded", many, nullptr, nullptr, true, true},
