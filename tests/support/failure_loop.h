@@ -18,20 +18,22 @@
 // the table; object_life runs a class's new, its main method and its delete:
 //
 //   struct Env : SessionEnv {};                      // state for one attempt
+//   Status lay_out(Object* table) { ... }            // a class's main method, called
 //   Status rename_node(Env& e) { ... }               // an operation
-//   void holds_old_name(Env& e) { ... }              // after a failure
+//   void holds_old_name(Env& e) { ... }              // after a failure: nothing changed
 //
 //   const FailureCase<Env> kCases[] = {
-//       // name             operation                                 previous
-//       {"GENDOC.TABLE", [](Env&) { return object_life("gendoc", "table", {item_i32(attr::rows, 2)}, layout); }},
-//       {"node rename",  rename_node,                              holds_old_name},
+//       // name         operation                                                    previous
+//       {"GENDOC.TABLE", [](Env&) { return object_life("gendoc", "table", {item_text(attr::name, "T")}, lay_out); }},
+//       {"node rename",  rename_node,                                                 holds_old_name},
 //   };
 //   YOL_FAILURE_LOOP(GendocLoop, Env, kCases);
 //
 // YOL_FAILURE_LOOP makes one test per row (Table/GendocLoop.<...>/<row name>),
 // so ctest runs the rows in parallel and a fault names its row. A row that
 // keeps what it made (an object the retry makes again) names a `release` that
-// frees it; `release` runs after every success, the retry's too.
+// frees it; `release` runs after every success, the retry's too. Each row
+// prints how many allocations and writes it went through.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -59,8 +61,8 @@ struct FailureCase {
   void (*release)(Env&) = nullptr;   // after a success: free what the operation made
   bool keeps_blocks = false;         // a failure may leave pool blocks (caches) behind
   // The operation may absorb a failure by design (a table that stays smaller
-  // when it cannot grow) and answer success; its own checks must then still
-  // hold. Other failures of the row must still answer a failure status.
+  // when it cannot grow) and answer success; the operation's own checks of
+  // what it made must then catch a result that is not whole.
   bool absorbs = false;
 };
 
