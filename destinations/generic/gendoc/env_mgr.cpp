@@ -1,0 +1,321 @@
+// GENDOC.ENV_MGR: the set-up, creation and deletion of the environment
+// manager, its attributes, the run end, fonts, colours and the style sheet.
+// The bracket operations (`env_start`, `env_end`) and the cache are in
+// env_brackets.cpp.
+#include "destinations/generic/gendoc/env_mgr.h"
+
+#include <cstring>
+#include <string>
+
+#include "destinations/generic/gendoc/env_mgr_internal.h"
+#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/gendoc/gendoc_ids.h"
+#include "destinations/generic/gendoc/gendoc_trace.h"
+#include "host/anchor.h"
+#include "host/pools.h"
+#include "host/selectors.h"
+#include "host/tasks.h"
+#include "yol/control_blocks.h"
+
+namespace {
+constexpr int64_t kStringManagerSize = 8192;
+
+// ---- new ----
+struct NewItems {
+  Object* style = nullptr;
+  Object* adapter = nullptr;
+  Object* fonts = nullptr;
+  Object* colours = nullptr;
+  int32_t style_flag = 0;
+  PageGlobals* globals = nullptr;
+};
+
+NewItems read_new_items(int32_t count, AttributeItem* items) {
+  NewItems n;
+  gen_each_item(count - 1, items + 1, [&](AttributeItem& it) {
+    switch (it.id) {
+      case gattr::style:
+        if (it.type == ty::object) n.style = it.v.obj;
+        break;
+      case gattr::adapter: n.adapter = it.v.obj; break;
+      case gattr::font_table: n.fonts = it.v.obj; break;
+      case gattr::colour_table: n.colours = it.v.obj; break;
+      case gattr::style_flag: n.style_flag = gen_item_int(it); break;
+      case gattr::page_globals: n.globals = static_cast<PageGlobals*>(it.v.ptr); break;
+      default: break;
+    }
+  });
+  return n;
+}
+
+Status take_string_manager(Object* obj, EnvMgrData* m, Object* adapter) {
+  if (adapter) {
+    AttributeItem ask = item_obj_out(gattr::string_manager_284);
+    Status s = wobmth(adapter, nullptr, sel::get_attrs, 1, &ask);
+    if (failed(s)) return s;
+    m->string_manager = ask.v.obj;
+    return 0;
+  }
+  AttributeItem size = item_i64(gattr::string_set_size, kStringManagerSize);
+  AttributeItem pool = item_ptr(gattr::pool, obj->pool);
+  Status s = host_new_inst("yol", "string_manager", &m->string_manager, &pool, 1, &size);
+  m->own_string_manager = m->string_manager != nullptr;
+  return s;
+}
+
+// A scratch environment the manager fills from a style (no `resolve`).
+Status make_scratch(Object* obj, EnvMgrData* m, Object** env, AttributeItem** record) {
+  AttributeItem extra[4] = {item_obj(gattr::manager, obj), item_obj(gattr::string_manager, m->string_manager),
+                            item_i32(gattr::no_resolve, 1), item_ptr(gattr::page_globals, m->globals)};
+  AttributeItem pool = item_ptr(gattr::pool, obj->pool);
+  Status s = envmgr_new_object(obj, "environment", env, &pool, 4, extra);
+  *record = *env ? genenv_data(*env)->specified : nullptr;
+  return s;
+}
+
+Status build(Object* obj, EnvMgrData* m, const NewItems& n) {
+  m->globals = n.globals;
+  m->adapter = n.adapter;
+  m->style = n.style;
+  m->style_flag = n.style_flag;
+  m->fonts = n.fonts;
+  m->colours = n.colours;
+  Status s = take_string_manager(obj, m, n.adapter);
+  if (!failed(s)) s = make_scratch(obj, m, &m->base_environment, &m->base_record);
+  if (!failed(s)) s = make_scratch(obj, m, &m->override_environment, &m->override_record);
+  return s;
+}
+
+Status mgr_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1) return st::bad_item;
+  const NewItems n = read_new_items(count, items);
+  Status s = call_fixed(self, context->parent, gsel::new_, count, items);
+  if (failed(s)) return s;
+  Object* obj = items[0].v.obj;
+  GenTrace trace(obj, context, gsel::new_);
+  Status b = build(obj, envmgr_data(obj), n);
+  if (failed(b)) {
+    wobmth(obj, nullptr, gsel::delete_, 0, nullptr);
+    items[0].v.obj = nullptr;
+    return b;
+  }
+  return s;
+}
+
+// ---- delete ----
+Status mgr_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  {
+    GenTrace trace(self, context, gsel::delete_);
+    EnvMgrData* m = envmgr_data(self);
+    for (int32_t guard = 0; m->current_record && guard <= kEnvStackDepth + 1; ++guard)
+      wobmth(self, nullptr, gsel::env_end, 0, nullptr);
+    envmgr_empty_cache(m);
+    host_delete(m->base_environment);
+    host_delete(m->override_environment);
+    m->base_environment = m->override_environment = nullptr;
+    m->base_record = m->override_record = nullptr;
+    if (m->own_string_manager) host_delete(m->string_manager);
+    m->string_manager = nullptr;
+    m->own_string_manager = 0;
+  }
+  return call_fixed(self, context->parent, gsel::delete_, 0, nullptr);
+}
+
+Status mgr_end_run(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  GenTrace trace(self, context, gsel::end_run);
+  envmgr_empty_cache(envmgr_data(self));
+  return 0;
+}
+
+// ---- fonts and colours ----
+Status find_or_make(Object* self, Object* table, std::string_view key, const char* cls, AttributeItem* make_items,
+                    int32_t make_count, Object** out) {
+  *out = nullptr;
+  if (!table) return st::bad_item;
+  AttributeItem get[2] = {item_text(0, key), item_obj_out(0)};
+  Status s = wobmth(table, nullptr, gsel::get, 2, get);
+  if (!failed(s) && get[1].type == ty::object && get[1].v.obj) {
+    *out = get[1].v.obj;
+    return 0;
+  }
+  AttributeItem pool = item_ptr(gattr::pool, self->pool);
+  s = envmgr_new_object(self, cls, out, &pool, make_count, make_items);
+  if (failed(s)) return s;
+  AttributeItem add[2] = {item_text(0, key), item_obj(0, *out)};
+  return wobmth(table, nullptr, gsel::add, 2, add);
+}
+
+Status mgr_get_color(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  GenTrace trace(self, context, gsel::get_color);
+  if (count < 3 || items[0].type != ty::list || !items[0].p.items) return st::bad_item;
+  const int32_t index = gen_item_int(items[1]);
+  items[2] = item_obj(items[2].id, nullptr);
+  if (index < 0 || index >= items[0].v.counted.len) return 0;
+  const AttributeItem& spec = items[0].p.items[index];
+  if (!spec.type || !spec.v.ptr) return 0;
+  const std::string_view key(static_cast<const char*>(spec.v.ptr) + 8, 4);
+  EnvMgrData* m = envmgr_data(self);
+  AttributeItem make[2] = {item_ptr(gattr::page_globals, m->globals), spec};
+  make[1].id = gattr::colour_spec;
+  Object* colour = nullptr;
+  Status s = find_or_make(self, m->colours, key, "color", make, 2, &colour);
+  items[2].v.obj = colour;
+  return s;
+}
+
+// The key of a font: family, the size record's value and unit, style, weight and stretch.
+std::string font_key(const AttributeItem* record) {
+  std::string key;
+  const AttributeItem& family = record[envslot::font_family];
+  if (family.type == ty::text) key.append(family.text_view());
+  const AttributeItem& size = record[envslot::font_size];
+  if (size.type && size.v.ptr && (size.type == ty::v64 || size.type == ty::pointer))
+    key.append(static_cast<const char*>(size.v.ptr), 12);
+  for (int32_t slot : {envslot::font_style, envslot::font_weight, envslot::font_stretch}) {
+    const int32_t v = record[slot].type ? gen_slot_int(record[slot]) : 0;
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  return key;
+}
+
+Status mgr_get_font(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  GenTrace trace(self, context, gsel::get_font);
+  if (count < 2 || items[0].type != ty::list || !items[0].p.items || items[0].v.counted.len < kEnvSlots)
+    return st::bad_item;
+  AttributeItem* record = items[0].p.items;
+  EnvMgrData* m = envmgr_data(self);
+  AttributeItem make[2] = {item_ptr(gattr::page_globals, m->globals), gen_record_item(gattr::font_record, record)};
+  Object* font = nullptr;
+  Status s = find_or_make(self, m->fonts, font_key(record), "font", make, 2, &font);
+  items[1] = item_obj(items[1].id, font);
+  return s;
+}
+
+// ---- write_styles ----
+Pool* session_pool(EnvMgrData* m) {
+  if (m->session && m->session->host_session && m->session->host_session->pool) return m->session->host_session->pool;
+  return host_anchor()->global_pool;
+}
+
+Status write_one(Object* self, EnvMgrData* m, Object* document, Object* element) {
+  AttributeItem open[2] = {item_i32(gattr::raw, 1), item_obj(gattr::style, element)};
+  Status s = wobmth(document, nullptr, gsel::env_start, 2, open);
+  if (failed(s)) return s;
+  AttributeItem* record = m->current_record;
+  const bool skipped = record && gen_slot_int(record[envslot::not_in_sheet]) == 1;
+  if (record && !skipped) {
+    AttributeItem& name = record[envslot::rule_name];
+    if (name.type != ty::text || name.v.counted.len == 0 || !name.p.text) {
+      const std::string_view text = envmgr_element_name(self, m, element);
+      const int16_t id = name.id ? name.id : gattr::rule_name;
+      name = item_text(id, text);
+    }
+    AttributeItem zero = item_i32(0, 0);
+    s = wobmth(document, nullptr, gsel::write_style, 1, &zero);
+  }
+  Status e = wobmth(document, nullptr, gsel::env_end, 0, nullptr);
+  return failed(s) ? s : e;
+}
+
+Status mgr_write_styles(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
+                        Callable*) {
+  GenTrace trace(self, context, gsel::write_styles);
+  EnvMgrData* m = envmgr_data(self);
+  Object* document = count > 0 && items[0].type == ty::object ? items[0].v.obj : nullptr;
+  if (!m->style || !document) return 0;
+  AttributeItem list = item_of(0, 26);
+  Status s = wobmth(m->style, nullptr, gsel::object_list, 1, &list);
+  if (failed(s)) return s;
+  auto* elements = static_cast<Object**>(list.p.ptr);
+  for (int32_t i = 0; elements && i < list.v.counted.len; ++i)
+    if (elements[i]) s = write_one(self, m, document, elements[i]);
+  if (elements) pool_free(session_pool(m), elements);
+  return s;
+}
+
+// ---- attributes ----
+Status mgr_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  EnvMgrData* m = envmgr_data(self);
+  AttributeItem& it = items[0];
+  const bool write = selector == sel::set_attrs;
+  switch (it.id) {
+    case gattr::page_globals:
+      if (!write) {
+        it = item_ptr(it.id, m->globals);
+        break;
+      }
+      // The page globals' default font and colours come with the page globals themselves.
+      m->globals = static_cast<PageGlobals*>(it.v.ptr);
+      break;
+    case gattr::style:
+      if (write) m->style = it.type == ty::object ? it.v.obj : nullptr;
+      else it = item_obj(it.id, m->style);
+      break;
+    case gattr::string_manager:
+      if (write) m->string_manager = it.v.obj;
+      else it = item_obj(it.id, m->string_manager);
+      break;
+    case gattr::environment:
+      if (write) return st::attr_not_set;
+      it = item_obj(it.id, m->current);
+      break;
+    case gattr::resolved:
+      if (write) return st::attr_not_set;
+      it = m->current_record ? gen_record_item(it.id, m->current_record) : item_of(it.id, 0);
+      break;
+    case gattr::style_flag:
+      if (write) m->style_flag = gen_item_int(it);
+      else it = item_i32(it.id, m->style_flag);
+      break;
+    default: return st::attr_not_set;
+  }
+  it.status = 0;
+  return 0;
+}
+
+constexpr int32_t kRw = attraccess::read_write;
+constexpr int32_t kRo = attraccess::read_only;
+const AttributeDeclaration kAttributes[] = {
+    {gattr::page_globals, -1, kRw, ty::pointer, 0, 0, 0}, {gattr::style, -1, kRw, ty::object, 0, 0, 0},
+    {gattr::string_manager, -1, kRw, ty::object, 0, 0, 0}, {gattr::environment, -1, kRo, ty::object, 0, 0, 0},
+    {gattr::resolved, -1, kRo, ty::list, 0, 0, 0},         {gattr::style_flag, -1, kRw, ty::i32, 0, 0, 0},
+};
+const MethodDeclaration kClassMethods[] = {{gsel::new_, 0, 0}};
+const MethodDeclaration kMethods[] = {{gsel::delete_, 0, 0},      {gsel::env_start, 0, 0}, {gsel::env_end, 0, 0},
+                                      {gsel::write_styles, 0, 0}, {gsel::get_color, 0, 0}, {gsel::get_font, 0, 0},
+                                      {gsel::end_run, 0, 0}};
+const char* const kModules[] = {"QUVMRK  "};
+}  // namespace
+
+void envmgr_set_table_start(Object* manager, bool on) {
+  if (manager) envmgr_data(manager)->table_start = on ? 1 : 0;
+}
+
+bool envmgr_table_start(Object* manager) { return manager && envmgr_data(manager)->table_start != 0; }
+
+Status envmgr_new_object(Object* self, const char* cls, Object** out, const AttributeItem* placement, int32_t count,
+                         const AttributeItem* items) {
+  const ClassLayout* layout = self->cls->layout;
+  return host_new_inst(layout->package, cls, out, placement, count, items);
+}
+
+Status envmgr(ClassRequest* request) {
+  return setup_class(request,
+                     {"GENDOC", "ENV_MGR", "YOL.YOL", kModules, kClassMethods, kMethods, kAttributes,
+                      static_cast<int32_t>(sizeof(EnvMgrData)), 1},
+                     {{gsel::new_, mgr_new, 0},
+                      {gsel::delete_, mgr_delete, 1},
+                      {gsel::env_start, envmgr_env_start, 1},
+                      {gsel::env_end, envmgr_env_end, 1},
+                      {gsel::write_styles, mgr_write_styles, 1},
+                      {gsel::get_color, mgr_get_color, 1},
+                      {gsel::get_font, mgr_get_font, 1},
+                      {gsel::end_run, mgr_end_run, 1},
+                      {gattr::page_globals, mgr_attribute, 3},
+                      {gattr::style, mgr_attribute, 3},
+                      {gattr::string_manager, mgr_attribute, 3},
+                      {gattr::environment, mgr_attribute, 3},
+                      {gattr::resolved, mgr_attribute, 3},
+                      {gattr::style_flag, mgr_attribute, 3}});
+}
