@@ -55,8 +55,8 @@ void link_style(DocumentData* d, Object* style) {
 Status build(Object* obj, DocumentData* d, int32_t count, AttributeItem* items) {
   d->adapter = gen_object_of(count - 1, items + 1, gattr::adapter);
   link_style(d, gen_object_of(count - 1, items + 1, gattr::style));
-  Status s = make_host_object(obj, "collection", "associative_array", &d->fonts, 0, nullptr);
-  if (!failed(s)) s = make_host_object(obj, "collection", "associative_array", &d->colours, 0, nullptr);
+  Status s = make_host_object(obj, "collection", "associativearray", &d->fonts, 0, nullptr);
+  if (!failed(s)) s = make_host_object(obj, "collection", "associativearray", &d->colours, 0, nullptr);
   if (failed(s)) return s;
   d->package.set(obj->cls->layout->package);
   s = make_env_mgr(obj, d, d->package.view(), count - 1, items + 1);
