@@ -203,6 +203,7 @@ struct NewItems {
   int32_t raw = 0;
   int32_t no_resolve = 0;
   AttributeItem* base = nullptr;
+  bool overlay_given = false;
   AttributeItem* overlay = nullptr;
   int32_t overlay_count = 0;
   AttributeItem* override_record = nullptr;
@@ -226,6 +227,7 @@ NewItems read_new_items(int32_t count, AttributeItem* items) {
       case gattr::base_record: n.base = record_of(it); break;
       case gattr::override_style: n.override_record = record_of(it); break;
       case gattr::overlay_list:
+        n.overlay_given = true;
         n.overlay = it.p.items;
         n.overlay_count = it.type == ty::list ? it.v.counted.len : 0;
         break;
@@ -261,7 +263,7 @@ Status fill(Object* obj, EnvironmentData* e, const NewItems& n, int32_t* mapped)
   if (n.base)
     for (int32_t k = 1; k < kEnvSlots; ++k) e->specified[k] = n.base[k];
   set_self(obj, e);
-  if (n.overlay) {
+  if (n.overlay_given) {
     AttributeItem list[3] = {item_i32(gattr::mapped_count, 0), item_i32(gattr::inherited, 1),
                              gen_continue(n.overlay_count, n.overlay)};
     *mapped = overlay_items(e, 3, list);
@@ -296,7 +298,7 @@ Status env_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
     items[0].v.obj = nullptr;
     return f;
   }
-  answer(e, count, items, mapped, n.overlay != nullptr);
+  answer(e, count, items, mapped, n.overlay_given);
   return s;
 }
 
@@ -468,16 +470,17 @@ int32_t genenv_rules_word(EnvironmentData* e, bool table_start, int32_t resoluti
     if (width && width_here) bits |= 0xE000;
     else if (!frame.empty()) bits |= ((bits & 3) ? 0x2000 : 0) | ((bits & 12) ? 0x4000 : 0);
   }
-  const bool ruled = (bits & 0xE000) != 0;
+  // At a table start, a border width given here without a rules text spaces the
+  // cells and gives them the border colour; rules give spacing of their own.
   bool copy_colour = false;
   if (width_here && width == 0) bits &= ~0xE00F;
-  if (!width_here && !table_start) width = 0;
   if (!table_start) {
+    if (!width_here) width = 0;
     if (!spacing_here) spacing = 0;
-  } else if ((bits & 0xE000) && spacing == 0) {
+  } else if (spacing == 0 && (bits & 0xE000) && (!width_here || !rules.empty())) {
     spacing = resolution / kSpacingDivisor;
     bits |= 0x20000;
-  } else if (width_here && !ruled && width && rules.empty() && spacing == 0) {
+  } else if (spacing == 0 && width_here && width && rules.empty()) {
     spacing = resolution / kSpacingDivisor;
     copy_colour = true;
   }
