@@ -18,7 +18,7 @@
 
 #include "destinations/generic/gendoc/gendoc_items.h"
 #include "host/classes.h"
-#include "yol/yol_object.h"
+#include "yol/include/yol_object.h"
 
 struct PageGlobals;
 
