@@ -15,7 +15,7 @@
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/selectors.h"
-#include "yol/yol_services.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 constexpr int32_t kMessageTable = 580;

@@ -16,7 +16,7 @@
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "host/tasks.h"
-#include "yol/control_blocks.h"
+#include "yol/include/control_blocks.h"
 
 namespace {
 constexpr int64_t kStringManagerSize = 8192;

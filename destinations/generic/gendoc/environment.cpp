@@ -11,7 +11,7 @@
 #include "destinations/generic/gendoc/gendoc_trace.h"
 #include "host/options.h"
 #include "host/selectors.h"
-#include "yol/yol_services.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 constexpr uint32_t kKeepDecimalAlignment = 0x10000000u;  // session option flag

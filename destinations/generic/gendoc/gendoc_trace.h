@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "host/classes.h"
-#include "yol/yol_object.h"
-#include "yol/yol_services.h"
+#include "yol/include/yol_object.h"
+#include "yol/include/yol_services.h"
 
 class GenTrace {
  public:

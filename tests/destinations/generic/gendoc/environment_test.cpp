@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "gendoc_fixture.h"
-#include "yol/control_blocks.h"
+#include "yol/include/control_blocks.h"
 
 namespace testing_support {
 namespace {

@@ -23,7 +23,7 @@
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "support/yol_session.h"
-#include "yol/string_services.h"
+#include "yol/include/string_services.h"
 
 namespace testing_support {
 
