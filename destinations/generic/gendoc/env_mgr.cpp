@@ -60,7 +60,7 @@ Status take_string_manager(Object* obj, EnvMgrData* m, Object* adapter) {
   AttributeItem size = item_i64(gattr::string_set_size, kStringManagerSize);
   AttributeItem pool = item_ptr(gattr::pool, obj->pool);
   Status s = host_new_inst("yol", "string_manager", &m->string_manager, &pool, 1, &size);
-  m->own_string_manager = m->string_manager != nullptr;
+  m->owned_string_manager = m->string_manager;
   return s;
 }
 
@@ -115,9 +115,10 @@ Status mgr_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     host_delete(m->override_environment);
     m->base_environment = m->override_environment = nullptr;
     m->base_record = m->override_record = nullptr;
-    if (m->own_string_manager) host_delete(m->string_manager);
+    // A string manager given later (attribute 866) belongs to whoever gave it.
+    host_delete(m->owned_string_manager);
+    m->owned_string_manager = nullptr;
     m->string_manager = nullptr;
-    m->own_string_manager = 0;
   }
   return call_fixed(self, context->parent, gsel::delete_, 0, nullptr);
 }
