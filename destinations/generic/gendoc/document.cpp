@@ -246,6 +246,10 @@ Status doc_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
       if (write) d->override_record = it.type == ty::list ? it.p.items : nullptr;
       else it = d->override_record ? gen_record_item(it.id, d->override_record) : item_of(it.id, 0);
       break;
+    case gattr::session_block:
+      if (write) return st::attr_not_set;
+      it = item_ptr(it.id, d->session);
+      break;
     case gattr::kept_773:
       if (write) d->kept_773 = it.v.ptr;
       else it = item_ptr(it.id, d->kept_773);
@@ -269,6 +273,7 @@ constexpr AttributeDeclaration attribute(int16_t id, int32_t access, uint16_t ty
   return {id, -1, access, type, 0, 0, 0};
 }
 const AttributeDeclaration kAttributes[] = {
+    attribute(gattr::session_block, kRo, ty::pointer),
     attribute(gattr::page_globals, kRo, ty::pointer),
     attribute(gattr::environment_manager, kRw, ty::object),
     attribute(gattr::current_table, kRw, ty::object),

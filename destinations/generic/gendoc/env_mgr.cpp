@@ -236,6 +236,19 @@ Status mgr_write_styles(Object* self, ClassRecord* context, int32_t, int32_t cou
 }
 
 // ---- attributes ----
+// New page globals give the document its default font, kept under the empty
+// key. (Their default colours come from the device, with the page globals.)
+Status default_font(Object* self, EnvMgrData* m) {
+  AttributeItem make = item_ptr(gattr::page_globals, m->globals);
+  AttributeItem pool = item_ptr(gattr::pool, self->pool);
+  Object* font = nullptr;
+  Status s = envmgr_new_object(self, "font", &font, &pool, 1, &make);
+  if (failed(s)) return s;
+  if (!m->fonts) return st::bad_item;
+  AttributeItem add[2] = {item_text(0, {}), item_obj(0, font)};
+  return wobmth(m->fonts, nullptr, gsel::add, 2, add);
+}
+
 Status mgr_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
   EnvMgrData* m = envmgr_data(self);
   AttributeItem& it = items[0];
@@ -246,8 +259,8 @@ Status mgr_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
         it = item_ptr(it.id, m->globals);
         break;
       }
-      // The page globals' default font and colours come with the page globals themselves.
       m->globals = static_cast<PageGlobals*>(it.v.ptr);
+      if (m->globals) return default_font(self, m);
       break;
     case gattr::style:
       if (write) m->style = it.type == ty::object ? it.v.obj : nullptr;

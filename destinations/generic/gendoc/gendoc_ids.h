@@ -152,6 +152,7 @@ constexpr int16_t image_types = 3203;
 constexpr int16_t first_stacked_value = 3260;
 constexpr int16_t last_stacked_value = 3262;
 constexpr int16_t keep = 3327;
+constexpr int16_t session_block = 3710;  // the session control block of a YOL.YOL object
 constexpr int16_t element_name_out = 3758;
 constexpr int16_t no_bracket = 3788;
 constexpr int16_t font_record = 542;

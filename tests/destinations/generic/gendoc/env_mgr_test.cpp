@@ -147,6 +147,18 @@ TEST_F(EnvManager, SameFontKeyGivesTheSameFont) {
   EXPECT_EQ(recorder().fonts_made, 2);
 }
 
+TEST_F(EnvManager, PageGlobalsBringTheDefaultFont) {
+  Object* mgr = gendoc_data(doc_)->env_mgr;
+  int64_t globals[8] = {};
+  AttributeItem set = item_ptr(gattr::page_globals, globals);
+  ASSERT_EQ(wobmth(mgr, nullptr, sel::set_attrs, 1, &set), 0);
+  EXPECT_EQ(recorder().fonts_made, 1);
+  AttributeItem get[2] = {item_text(0, {}), item_obj_out(0)};
+  ASSERT_EQ(wobmth(m()->fonts, nullptr, gsel::get, 2, get), 0);
+  EXPECT_NE(get[1].v.obj, nullptr);
+  m()->globals = nullptr;  // the stand-in page globals go with the test
+}
+
 TEST_F(EnvManager, GetColorWithAnEmptySpecificationGivesNoColour) {
   Object* mgr = gendoc_data(doc_)->env_mgr;
   const uint8_t spec[12] = {0, 0, 0, 0, 0, 0, 0, 0, 10, 20, 30, 0};
