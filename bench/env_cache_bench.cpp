@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "destinations/generic/gendoc/env_mgr.h"
-#include "destinations/generic/gendoc/gendoc_ids.h"
+#include "host/ids.h"
 #include "destinations/generic/quvmrk.h"
 #include "host/classes.h"
 #include "host/selectors.h"
@@ -64,10 +64,10 @@ struct CacheSession {
     add_test_class({"YOL", "SERVER", "YOL.YOL", 64, {}, {}});
     add_test_class({"YOL", "STATEMENT", "YOL.YOL", 64, {}, {}});
     const auto yol_size = static_cast<int32_t>(sizeof(YolData));
-    add_test_class({"BENCH", "STYLE", "YOL.YOL", yol_size + 8, {{gsel::export_obj, export_obj}}, {}});
+    add_test_class({"BENCH", "STYLE", "YOL.YOL", yol_size + 8, {{sel::export_obj, export_obj}}, {}});
     add_test_class({"BENCH", "ELEMENT", "YOL.YOL", static_cast<int32_t>(sizeof(ElementData)),
-                    {{gsel::export_style, export_style}},
-                    {{gattr::style_name, yol_size, attraccess::read_write, ty::handle, 0, 0, 0}}});
+                    {{sel::export_style, export_style}},
+                    {{attr::name, yol_size, attraccess::read_write, ty::handle, 0, 0, 0}}});
     session = host_session_begin("BENCH");
     TaskControlBlock* block = yolilcb(session->context, tcbkind::procedure);
     Object* strings = block ? block->string_manager : nullptr;
@@ -95,17 +95,17 @@ struct CacheSession {
 // One run of the brackets through a fresh manager; the environments it made.
 void brackets(const CacheSession& s, bool bypass) {
   Object* manager = nullptr;
-  AttributeItem style = item_obj(gattr::style, s.style);
+  AttributeItem style = item_obj(attr::style, s.style);
   host_new_inst("gendoc", "env_mgr", &manager, nullptr, 1, &style);
-  AttributeItem body[2] = {item_text(gattr::style, "Body"), item_i32(gattr::no_cache, 1)};
-  wobmth(manager, nullptr, gsel::env_start, 2, body);
+  AttributeItem body[2] = {item_text(attr::style, "Body"), item_i32(attr::no_cache, 1)};
+  wobmth(manager, nullptr, sel::env_start, 2, body);
   for (int32_t i = 0; i < kBrackets; ++i) {
-    AttributeItem cell[4] = {item_i32(gattr::element_kind, gsel::cell_start),
-                             item_text(gattr::style, kElements[i % 5]), item_i32(1779, 0),
-                             item_i32(gattr::no_cache, bypass ? 1 : 0)};
-    wobmth(manager, nullptr, gsel::env_start, 4, cell);
-    AttributeItem end = item_i32(gattr::element_kind, gsel::cell_start);
-    wobmth(manager, nullptr, gsel::env_end, 1, &end);
+    AttributeItem cell[4] = {item_i32(attr::element_kind, sel::cell_start),
+                             item_text(attr::style, kElements[i % 5]), item_i32(1779, 0),
+                             item_i32(attr::no_cache, bypass ? 1 : 0)};
+    wobmth(manager, nullptr, sel::env_start, 4, cell);
+    AttributeItem end = item_i32(attr::element_kind, sel::cell_start);
+    wobmth(manager, nullptr, sel::env_end, 1, &end);
   }
   benchmark::DoNotOptimize(envmgr_data(manager)->cache_count);
   host_delete(manager);

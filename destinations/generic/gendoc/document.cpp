@@ -9,7 +9,7 @@
 #include <string>
 
 #include "destinations/generic/gendoc/document_internal.h"
-#include "destinations/generic/gendoc/gendoc_ids.h"
+#include "host/ids.h"
 #include "host/selectors.h"
 
 namespace {
@@ -17,26 +17,26 @@ constexpr int64_t kStringManagerSize = 8192;
 
 Status make_host_object(Object* self, std::string_view package, std::string_view cls, Object** out, int32_t count,
                         AttributeItem* items) {
-  AttributeItem pool = item_ptr(gattr::pool, self->pool);
+  AttributeItem pool = item_ptr(attr::pool, self->pool);
   return host_new_inst(package, cls, out, &pool, count, items);
 }
 
 Status make_string_manager(Object* self, Object** out) {
-  AttributeItem size = item_i64(gattr::string_set_size, kStringManagerSize);
+  AttributeItem size = item_i64(attr::page_size, kStringManagerSize);
   return make_host_object(self, "yol", "string_manager", out, 1, &size);
 }
 
 // The manager of a package: "env_mgr" with the document's tables and the caller's items.
 Status make_env_mgr(Object* self, DocumentData* d, std::string_view package, int32_t count, AttributeItem* items) {
-  AttributeItem made[4] = {item_ptr(gattr::page_globals, d->globals), item_obj(gattr::colour_table, d->colours),
-                           item_obj(gattr::font_table, d->fonts), gen_continue(count, items)};
+  AttributeItem made[4] = {item_ptr(attr::page_globals, d->globals), item_obj(attr::colour_table, d->colours),
+                           item_obj(attr::font_table, d->fonts), gen_continue(count, items)};
   d->env_mgr = nullptr;
   return make_host_object(self, package, "env_mgr", &d->env_mgr, 4, made);
 }
 
 void delete_values(Object* table) {
   if (!table) return;
-  AttributeItem apply = item_i32(attr::apply_selector, gsel::delete_);
+  AttributeItem apply = item_i32(attr::apply_selector, sel::delete_);
   wobmth(table, nullptr, sel::apply, 1, &apply);
 }
 
@@ -53,8 +53,8 @@ void link_style(DocumentData* d, Object* style) {
 
 // ---- new ----
 Status build(Object* obj, DocumentData* d, int32_t count, AttributeItem* items) {
-  d->adapter = gen_object_of(count - 1, items + 1, gattr::adapter);
-  link_style(d, gen_object_of(count - 1, items + 1, gattr::style));
+  d->adapter = gen_object_of(count - 1, items + 1, attr::adapter);
+  link_style(d, gen_object_of(count - 1, items + 1, attr::style));
   Status s = make_host_object(obj, "collection", "associativearray", &d->fonts, 0, nullptr);
   if (!failed(s)) s = make_host_object(obj, "collection", "associativearray", &d->colours, 0, nullptr);
   if (failed(s)) return s;
@@ -66,15 +66,15 @@ Status build(Object* obj, DocumentData* d, int32_t count, AttributeItem* items) 
 
 Status doc_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return st::bad_item;
-  Status s = call_fixed(self, context->parent, gsel::new_, count, items);
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
-  GenTrace trace(obj, context, gsel::new_);
+  GenTrace trace(obj, context, sel::new_);
   DocumentData* d = gendoc_data(obj);
   Status b = build(obj, d, count, items);
   if (failed(b)) {
     // The caller never sees a half-made document.
-    wobmth(obj, nullptr, gsel::delete_, 0, nullptr);
+    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
     items[0].v.obj = nullptr;
     int32_t failed_flag = 0;
     return gen_frame(&failed_flag, b);
@@ -86,7 +86,7 @@ Status doc_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
 Status doc_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   DocumentData* d = gendoc_data(self);
   {
-    GenTrace trace(self, context, gsel::delete_);
+    GenTrace trace(self, context, sel::delete_);
     gendoc_release_tables(d);
     link_style(d, nullptr);
     host_delete(d->env_mgr);
@@ -102,7 +102,7 @@ Status doc_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     d->override_environment = nullptr;
     d->override_record = nullptr;
   }
-  Status s = call_fixed(self, context->parent, gsel::delete_, 0, nullptr);
+  Status s = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   int32_t failed_flag = 0;
   return gen_frame(&failed_flag, s);
 }
@@ -110,22 +110,22 @@ Status doc_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
 Status doc_term(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   DocumentData* d = gendoc_data(self);
   {
-    GenTrace trace(self, context, gsel::term);
-    Status s = wobmth(self, nullptr, gsel::doc_end, 0, nullptr);
-    if (!failed(s)) s = wobmth(self, nullptr, gsel::close, 0, nullptr);
+    GenTrace trace(self, context, sel::term);
+    Status s = wobmth(self, nullptr, sel::doc_end, 0, nullptr);
+    if (!failed(s)) s = wobmth(self, nullptr, sel::close, 0, nullptr);
     if (failed(s)) return s;
     Object* manager = d->string_manager;
     d->string_manager = nullptr;
     if (Status m = host_delete(manager); failed(m)) return m;
   }
-  return wobmth(self, nullptr, gsel::delete_, count, items);
+  return wobmth(self, nullptr, sel::delete_, count, items);
 }
 
 // ---- renew ----
 Status renew(Object* self, DocumentData* d, int32_t count, AttributeItem* items) {
-  Object* style = gen_object_of(count, items, gattr::style);
-  const int32_t empty = gen_int_of(count, items, gattr::empty_tables, 1);
-  Status s = wobmth(self, nullptr, gsel::flush, 0, nullptr);
+  Object* style = gen_object_of(count, items, attr::style);
+  const int32_t empty = gen_int_of(count, items, attr::empty_tables, 1);
+  Status s = wobmth(self, nullptr, sel::flush, 0, nullptr);
   if (failed(s)) return s;
   host_delete(d->override_environment);
   d->override_environment = nullptr;
@@ -152,10 +152,10 @@ Status doc_renew(Object* self, ClassRecord* context, int32_t selector, int32_t c
 
 // ---- the environment manager ----
 Status rebind(DocumentData* d, Object* style, Object* string_manager) {
-  AttributeItem set[3] = {item_obj(gattr::style, style), item_i32(gattr::style_flag, 0),
-                          item_obj(gattr::string_manager, string_manager)};
+  AttributeItem set[3] = {item_obj(attr::style, style), item_i32(attr::style_flag, 0),
+                          item_obj(attr::string_manager, string_manager)};
   Status s = wobmth(d->env_mgr, nullptr, sel::set_attrs, string_manager ? 3 : 2, set);
-  return failed(s) ? s : wobmth(d->env_mgr, nullptr, gsel::end_run, 0, nullptr);
+  return failed(s) ? s : wobmth(d->env_mgr, nullptr, sel::end_run, 0, nullptr);
 }
 
 Status doc_new_envmgr(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -166,7 +166,7 @@ Status doc_new_envmgr(Object* self, ClassRecord* context, int32_t selector, int3
   if (!d->env_mgr)
     s = make_env_mgr(self, d, d->package.view(), count, items);
   else
-    s = rebind(d, gen_object_of(count, items, gattr::style), gen_object_of(count, items, gattr::string_manager));
+    s = rebind(d, gen_object_of(count, items, attr::style), gen_object_of(count, items, attr::string_manager));
   return gen_frame(&d->failed, s);
 }
 
@@ -182,9 +182,9 @@ Status doc_del_envmgr(Object* self, ClassRecord* context, int32_t selector, int3
 
 Status doc_end_run(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   return gendoc_framed(self, context, selector, [&](DocumentData* d) {
-    Status s = wobmth(self, nullptr, gsel::flush, 0, nullptr);
+    Status s = wobmth(self, nullptr, sel::flush, 0, nullptr);
     if (failed(s) || !d->env_mgr) return s;
-    return wobmth(d->env_mgr, nullptr, gsel::end_run, 0, nullptr);
+    return wobmth(d->env_mgr, nullptr, sel::end_run, 0, nullptr);
   });
 }
 
@@ -193,7 +193,7 @@ Status doc_end_run(Object* self, ClassRecord* context, int32_t selector, int32_t
 Status doc_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
   return gendoc_framed(self, context, selector, [&](DocumentData*) {
-    return gendoc_open_bracket(self, gsel::doc_start, count, items, true);
+    return gendoc_open_bracket(self, sel::doc_start, count, items, true);
   });
 }
 
@@ -203,7 +203,7 @@ Status doc_end(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   DocumentData* d = gendoc_data(self);
   if (!d->environment) return 0;
   AttributeItem rest = gen_continue(count, items);
-  return gen_frame(&d->failed, wobmth(self, nullptr, gsel::env_end, 1, &rest));
+  return gen_frame(&d->failed, wobmth(self, nullptr, sel::env_end, 1, &rest));
 }
 
 // ---- attributes ----
@@ -226,41 +226,41 @@ Status doc_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
     else it = item_i32(it.id, *field);
   };
   switch (it.id) {
-    case gattr::page_globals:
+    case attr::page_globals:
       if (write) return st::attr_not_set;
       it = item_ptr(it.id, d->globals);
       break;
-    case gattr::environment_manager: object(&d->env_mgr); break;
-    case gattr::current_table: object(&d->table); break;
-    case gattr::environment: object(&d->environment); break;
-    case gattr::current_cell: object(&d->cell); break;
-    case gattr::adapter: object(&d->adapter); break;
-    case gattr::override_environment: object(&d->override_environment); break;
-    case gattr::failed: number(&d->failed); break;
-    case gattr::kept_2783: number(&d->kept_2783); break;
-    case gattr::current_record:
+    case attr::environment_manager: object(&d->env_mgr); break;
+    case attr::current_table: object(&d->table); break;
+    case attr::environment: object(&d->environment); break;
+    case attr::current_cell: object(&d->cell); break;
+    case attr::adapter: object(&d->adapter); break;
+    case attr::override_environment: object(&d->override_environment); break;
+    case attr::failed: number(&d->failed); break;
+    case attr::kept_2783: number(&d->kept_2783); break;
+    case attr::current_record:
       if (write) d->record = it.type == ty::list ? it.p.items : nullptr;
       else it = d->record ? gen_record_item(it.id, d->record) : item_of(it.id, 0);
       break;
-    case gattr::override_record:
+    case attr::override_record:
       if (write) d->override_record = it.type == ty::list ? it.p.items : nullptr;
       else it = d->override_record ? gen_record_item(it.id, d->override_record) : item_of(it.id, 0);
       break;
-    case gattr::session_block:
+    case attr::session_block:
       if (write) return st::attr_not_set;
       it = item_ptr(it.id, d->session);
       break;
-    case gattr::kept_773:
+    case attr::kept_773:
       if (write) d->kept_773 = it.v.ptr;
       else it = item_ptr(it.id, d->kept_773);
       break;
-    case gattr::package_name: text_attribute(d->package, it, write); break;
-    case gattr::kept_2578: text_attribute(d->kept_2578, it, write); break;
-    case gattr::kept_2020: text_attribute(d->kept_2020, it, write); break;
-    case gattr::kept_898: text_attribute(d->kept_898, it, write); break;
-    case gattr::image_types: text_attribute(d->image_types, it, write); break;
-    case gattr::kept_978: text_attribute(d->kept_978, it, write); break;
-    case gattr::element_name: text_attribute(d->element_name, it, write); break;
+    case attr::package_name: text_attribute(d->package, it, write); break;
+    case attr::kept_2578: text_attribute(d->kept_2578, it, write); break;
+    case attr::kept_2020: text_attribute(d->kept_2020, it, write); break;
+    case attr::kept_898: text_attribute(d->kept_898, it, write); break;
+    case attr::image_types: text_attribute(d->image_types, it, write); break;
+    case attr::kept_978: text_attribute(d->kept_978, it, write); break;
+    case attr::element_name: text_attribute(d->element_name, it, write); break;
     default: return st::attr_not_set;
   }
   it.status = 0;
@@ -273,26 +273,26 @@ constexpr AttributeDeclaration attribute(int16_t id, int32_t access, uint16_t ty
   return {id, -1, access, type, 0, 0, 0};
 }
 const AttributeDeclaration kAttributes[] = {
-    attribute(gattr::session_block, kRo, ty::pointer),
-    attribute(gattr::page_globals, kRo, ty::pointer),
-    attribute(gattr::environment_manager, kRw, ty::object),
-    attribute(gattr::current_table, kRw, ty::object),
-    attribute(gattr::environment, kRw, ty::object),
-    attribute(gattr::current_cell, kRw, ty::object),
-    attribute(gattr::current_record, kRw, ty::list),
-    attribute(gattr::adapter, kRw, ty::object),
-    attribute(gattr::failed, kRw, ty::i32),
-    attribute(gattr::override_environment, kRw, ty::object),
-    attribute(gattr::override_record, kRw, ty::list),
-    attribute(gattr::kept_773, kRw, ty::pointer),
-    attribute(gattr::package_name, kRw, ty::text),
-    attribute(gattr::kept_2783, kRw, ty::i32),
-    attribute(gattr::kept_2578, kRw, ty::text),
-    attribute(gattr::kept_2020, kRw, ty::text),
-    attribute(gattr::kept_898, kRw, ty::text),
-    attribute(gattr::image_types, kRw, ty::text),
-    attribute(gattr::kept_978, kRw, ty::text),
-    attribute(gattr::element_name, kRw, ty::text),
+    attribute(attr::session_block, kRo, ty::pointer),
+    attribute(attr::page_globals, kRo, ty::pointer),
+    attribute(attr::environment_manager, kRw, ty::object),
+    attribute(attr::current_table, kRw, ty::object),
+    attribute(attr::environment, kRw, ty::object),
+    attribute(attr::current_cell, kRw, ty::object),
+    attribute(attr::current_record, kRw, ty::list),
+    attribute(attr::adapter, kRw, ty::object),
+    attribute(attr::failed, kRw, ty::i32),
+    attribute(attr::override_environment, kRw, ty::object),
+    attribute(attr::override_record, kRw, ty::list),
+    attribute(attr::kept_773, kRw, ty::pointer),
+    attribute(attr::package_name, kRw, ty::text),
+    attribute(attr::kept_2783, kRw, ty::i32),
+    attribute(attr::kept_2578, kRw, ty::text),
+    attribute(attr::kept_2020, kRw, ty::text),
+    attribute(attr::kept_898, kRw, ty::text),
+    attribute(attr::image_types, kRw, ty::text),
+    attribute(attr::kept_978, kRw, ty::text),
+    attribute(attr::element_name, kRw, ty::text),
 };
 
 // The document-event protocol, in the order of the method table; a null
@@ -302,72 +302,72 @@ struct Event {
   MethodFn fn;
 };
 const Event kEvents[] = {
-    {gsel::delete_, doc_delete},
-    {gsel::env_start, gendoc_env_start},
-    {gsel::env_end, gendoc_env_end},
-    {gsel::new_envmgr, doc_new_envmgr},
-    {gsel::del_envmgr, doc_del_envmgr},
-    {gsel::doc_start, doc_start},
-    {gsel::doc_end, doc_end},
-    {gsel::break_line, nullptr},
-    {gsel::document_ref, nullptr},
-    {gsel::image, nullptr},
-    {gsel::href, nullptr},
-    {gsel::line, nullptr},
-    {gsel::render_table, nullptr},
-    {gsel::render_section, nullptr},
-    {gsel::render_row, nullptr},
-    {gsel::paragraph, nullptr},
-    {gsel::format_paragraph, gendoc_format_paragraph},
-    {gsel::format_caption, gendoc_format_caption},
-    {gsel::paragraph_start, gendoc_paragraph_start},
-    {gsel::paragraph_end, gendoc_paragraph_end},
-    {gsel::put_string, nullptr},
-    {gsel::graph_start, gendoc_graph_start},
-    {gsel::graph_end, gendoc_graph_end},
-    {gsel::table_start, gendoc_table_start},
-    {gsel::table_end, gendoc_table_end},
-    {gsel::colspec_start, gendoc_forward},
-    {gsel::colspec, gendoc_forward},
-    {gsel::colspec_end, gendoc_forward},
-    {gsel::head_start, gendoc_forward_section},
-    {gsel::head_end, gendoc_forward_section},
-    {gsel::body_start, gendoc_forward_section},
-    {gsel::body_end, gendoc_forward_section},
-    {gsel::foot_start, gendoc_forward_section},
-    {gsel::foot_end, gendoc_forward_section},
-    {gsel::row_start, gendoc_forward},
-    {gsel::row_end, gendoc_forward},
-    {gsel::format_text, nullptr},
-    {gsel::format_cell, gendoc_format_cell},
-    {gsel::stacked_cell_start, gendoc_cell_start},
-    {gsel::stacked_cell_end, gendoc_cell_end},
-    {gsel::stacked_value_start, gendoc_stacked_value_start},
-    {gsel::stacked_value_end, gendoc_stacked_value_end},
-    {gsel::cell_start, gendoc_cell_start},
-    {gsel::cell_end, gendoc_cell_end},
-    {gsel::get_split, nullptr},
-    {gsel::get_space, nullptr},
-    {gsel::association_start, gendoc_association_start},
-    {gsel::association_end, gendoc_association_end},
-    {gsel::caption_start, gendoc_caption_start},
-    {gsel::caption_end, gendoc_caption_end},
-    {gsel::grseg, nullptr},
-    {gsel::end_run, doc_end_run},
-    {gsel::flush_buf, nullptr},
-    {gsel::flush, nullptr},
-    {gsel::open, nullptr},
-    {gsel::close, nullptr},
-    {gsel::pre_start, nullptr},
-    {gsel::pre_end, nullptr},
-    {gsel::create_global, nullptr},
-    {gsel::renew, doc_renew},
-    {gsel::modify_row, gendoc_forward},
-    {gsel::term, doc_term},
-    {gsel::layout_start, nullptr},
-    {gsel::layout_end, nullptr},
-    {gsel::region, nullptr},
-    {gsel::get_layout_cols, nullptr},
+    {sel::delete_, doc_delete},
+    {sel::env_start, gendoc_env_start},
+    {sel::env_end, gendoc_env_end},
+    {sel::new_envmgr, doc_new_envmgr},
+    {sel::del_envmgr, doc_del_envmgr},
+    {sel::doc_start, doc_start},
+    {sel::doc_end, doc_end},
+    {sel::break_line, nullptr},
+    {sel::document_ref, nullptr},
+    {sel::image, nullptr},
+    {sel::href, nullptr},
+    {sel::line, nullptr},
+    {sel::render_table, nullptr},
+    {sel::render_section, nullptr},
+    {sel::render_row, nullptr},
+    {sel::paragraph, nullptr},
+    {sel::format_paragraph, gendoc_format_paragraph},
+    {sel::format_caption, gendoc_format_caption},
+    {sel::paragraph_start, gendoc_paragraph_start},
+    {sel::paragraph_end, gendoc_paragraph_end},
+    {sel::put_string, nullptr},
+    {sel::graph_start, gendoc_graph_start},
+    {sel::graph_end, gendoc_graph_end},
+    {sel::table_start, gendoc_table_start},
+    {sel::table_end, gendoc_table_end},
+    {sel::colspec_start, gendoc_forward},
+    {sel::colspec, gendoc_forward},
+    {sel::colspec_end, gendoc_forward},
+    {sel::head_start, gendoc_forward_section},
+    {sel::head_end, gendoc_forward_section},
+    {sel::body_start, gendoc_forward_section},
+    {sel::body_end, gendoc_forward_section},
+    {sel::foot_start, gendoc_forward_section},
+    {sel::foot_end, gendoc_forward_section},
+    {sel::row_start, gendoc_forward},
+    {sel::row_end, gendoc_forward},
+    {sel::format_text, nullptr},
+    {sel::format_cell, gendoc_format_cell},
+    {sel::stacked_cell_start, gendoc_cell_start},
+    {sel::stacked_cell_end, gendoc_cell_end},
+    {sel::stacked_value_start, gendoc_stacked_value_start},
+    {sel::stacked_value_end, gendoc_stacked_value_end},
+    {sel::cell_start, gendoc_cell_start},
+    {sel::cell_end, gendoc_cell_end},
+    {sel::get_split, nullptr},
+    {sel::get_space, nullptr},
+    {sel::association_start, gendoc_association_start},
+    {sel::association_end, gendoc_association_end},
+    {sel::caption_start, gendoc_caption_start},
+    {sel::caption_end, gendoc_caption_end},
+    {sel::grseg, nullptr},
+    {sel::end_run, doc_end_run},
+    {sel::flush_buf, nullptr},
+    {sel::flush, nullptr},
+    {sel::open, nullptr},
+    {sel::close, nullptr},
+    {sel::pre_start, nullptr},
+    {sel::pre_end, nullptr},
+    {sel::create_global, nullptr},
+    {sel::renew, doc_renew},
+    {sel::modify_row, gendoc_forward},
+    {sel::term, doc_term},
+    {sel::layout_start, nullptr},
+    {sel::layout_end, nullptr},
+    {sel::region, nullptr},
+    {sel::get_layout_cols, nullptr},
 };
 static_assert(std::size(kEvents) == 66);
 
@@ -377,7 +377,7 @@ constexpr auto declarations() {
   return out;
 }
 const auto kMethods = declarations();
-const MethodDeclaration kClassMethods[] = {{gsel::new_, 0, 0}, {gsel::init, 0, 0}};
+const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}, {sel::init, 0, 0}};
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
@@ -390,7 +390,7 @@ Status gendoc(ClassRequest* request) {
   Status s = describe_class(request, {"GENDOC", "DOCUMENT", "YOL.YOL", kModules, kClassMethods, kMethods,
                                       kAttributes, static_cast<int32_t>(sizeof(DocumentData)), 0x803});
   if (failed(s)) return s;
-  bind_methods(request, {{gsel::new_, doc_new, 0}});
+  bind_methods(request, {{sel::new_, doc_new, 0}});
   for (const Event& e : kEvents)
     if (e.fn) bind_methods(request, {{e.selector, e.fn, 1}});
   for (const AttributeDeclaration& a : kAttributes) bind_methods(request, {{a.id, doc_attribute, 3}});

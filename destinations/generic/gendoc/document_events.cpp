@@ -7,7 +7,7 @@
 
 #include "destinations/generic/gendoc/document_internal.h"
 #include "destinations/generic/gendoc/env_mgr.h"
-#include "destinations/generic/gendoc/gendoc_ids.h"
+#include "host/ids.h"
 #include "host/log.h"
 
 namespace {
@@ -15,22 +15,22 @@ constexpr Status kPassedOn = st::make(0x80008020u);
 
 // The items a bracket or a new object sees first: the current environment
 // and its record, then whatever follows.
-AttributeItem environment_item(DocumentData* d) { return item_obj(gattr::environment, d->environment); }
-AttributeItem record_item(DocumentData* d) { return gen_record_item(gattr::resolved, d->record); }
+AttributeItem environment_item(DocumentData* d) { return item_obj(attr::environment, d->environment); }
+AttributeItem record_item(DocumentData* d) { return gen_record_item(attr::resolved, d->record); }
 
 // Sends a bracket selector on to the manager and takes the answer.
 Status bracket(Object* self, DocumentData* d, int32_t selector, int32_t count, AttributeItem* items) {
   if (!d->env_mgr) return st::no_method;
-  AttributeItem ask[4] = {item_obj_out(gattr::environment), item_list(gattr::resolved, nullptr, 0),
-                          item_text(gattr::element_name_out, {}), gen_continue(count, items)};
+  AttributeItem ask[4] = {item_obj_out(attr::environment), item_list(attr::resolved, nullptr, 0),
+                          item_text(attr::element_name_out, {}), gen_continue(count, items)};
   Status s = wobmth(d->env_mgr, nullptr, selector, 4, ask);
   if (failed(s)) return s;
   d->environment = ask[0].type == ty::object ? ask[0].v.obj : nullptr;
   d->record = ask[1].type == ty::list ? ask[1].p.items : nullptr;
   d->element_name.set(ask[2].type == ty::text ? ask[2].text_view() : std::string_view{});
   gen_each_item(count, items, [&](AttributeItem& it) {
-    if (it.id == gattr::environment) it = environment_item(d);
-    if (it.id == gattr::resolved) it = record_item(d);
+    if (it.id == attr::environment) it = environment_item(d);
+    if (it.id == attr::resolved) it = record_item(d);
   });
   (void)self;
   return s;
@@ -55,8 +55,8 @@ Object* pop_table(DocumentData* d) {
 }
 
 Status make_table(Object* self, DocumentData* d, bool nested, int32_t count, AttributeItem* items) {
-  AttributeItem made[6] = {item_ptr(gattr::page_globals, d->globals), item_obj(gattr::document, self),
-                           item_i32(gattr::nested, nested ? 1 : 0), environment_item(d), record_item(d),
+  AttributeItem made[6] = {item_ptr(attr::page_globals, d->globals), item_obj(attr::document, self),
+                           item_i32(attr::nested, nested ? 1 : 0), environment_item(d), record_item(d),
                            gen_continue(count, items)};
   Object* table = nullptr;
   Status s = gendoc_new_object(self, "table", &table, 6, made);
@@ -66,8 +66,8 @@ Status make_table(Object* self, DocumentData* d, bool nested, int32_t count, Att
 }
 
 Status start_table(Object* self, DocumentData* d, int32_t count, AttributeItem* items) {
-  if (!has_flag(count, items, gattr::no_bracket)) {
-    Status s = gendoc_open_bracket(self, gsel::table_start, count, items);
+  if (!has_flag(count, items, attr::no_bracket)) {
+    Status s = gendoc_open_bracket(self, sel::table_start, count, items);
     if (failed(s)) return s;
   }
   const bool nested = d->table != nullptr;
@@ -79,20 +79,20 @@ Status start_table(Object* self, DocumentData* d, int32_t count, AttributeItem* 
 }
 
 void release(Object* o) {
-  if (o) wobmth(o, nullptr, gsel::release, 0, nullptr);
+  if (o) wobmth(o, nullptr, sel::release, 0, nullptr);
 }
 }  // namespace
 
 Status gendoc_open_bracket(Object* self, int32_t kind, int32_t count, AttributeItem* items, bool no_cache) {
-  AttributeItem open[3] = {item_i32(gattr::element_kind, kind), item_i32(gattr::no_cache, 1),
+  AttributeItem open[3] = {item_i32(attr::element_kind, kind), item_i32(attr::no_cache, 1),
                            gen_continue(count, items)};
   if (!no_cache) open[1] = open[2];
-  return wobmth(self, nullptr, gsel::env_start, no_cache ? 3 : 2, open);
+  return wobmth(self, nullptr, sel::env_start, no_cache ? 3 : 2, open);
 }
 
 Status gendoc_close_bracket(Object* self, int32_t kind, int32_t count, AttributeItem* items) {
-  AttributeItem close[2] = {item_i32(gattr::element_kind, kind), gen_continue(count, items)};
-  return wobmth(self, nullptr, gsel::env_end, 2, close);
+  AttributeItem close[2] = {item_i32(attr::element_kind, kind), gen_continue(count, items)};
+  return wobmth(self, nullptr, sel::env_end, 2, close);
 }
 
 void gendoc_release_tables(DocumentData* d) {
@@ -104,12 +104,12 @@ void gendoc_release_tables(DocumentData* d) {
 // ---- environment brackets ----
 GENDOC_EVENT(gendoc_env_start) {
   return gendoc_framed(self, context, selector,
-                       [&](DocumentData* d) { return bracket(self, d, gsel::env_start, count, items); });
+                       [&](DocumentData* d) { return bracket(self, d, sel::env_start, count, items); });
 }
 
 GENDOC_EVENT(gendoc_env_end) {
   return gendoc_framed(self, context, selector,
-                       [&](DocumentData* d) { return bracket(self, d, gsel::env_end, count, items); });
+                       [&](DocumentData* d) { return bracket(self, d, sel::env_end, count, items); });
 }
 
 // ---- the table chain ----
@@ -127,12 +127,12 @@ GENDOC_EVENT(gendoc_table_end) {
   return gendoc_framed(self, context, selector, [&](DocumentData* d) {
     Status s = 0;
     if (Object* table = d->table) {
-      s = wobmth(table, nullptr, gsel::table_end, count, items);
+      s = wobmth(table, nullptr, sel::table_end, count, items);
       release(table);
       d->table = pop_table(d);
     }
-    if (failed(s) || has_flag(count, items, gattr::no_bracket)) return s;
-    return gendoc_close_bracket(self, gsel::table_start, count, items);
+    if (failed(s) || has_flag(count, items, attr::no_bracket)) return s;
+    return gendoc_close_bracket(self, sel::table_start, count, items);
   });
 }
 
@@ -161,13 +161,13 @@ GENDOC_EVENT(gendoc_cell_start) {
   DocumentData* d = gendoc_data(self);
   if (d->failed) return st::reported;
   if (!d->table) return 0;
-  if (!has_flag(count, items, gattr::no_bracket)) {
-    Status s = gendoc_open_bracket(self, gsel::cell_start, count, items);
+  if (!has_flag(count, items, attr::no_bracket)) {
+    Status s = gendoc_open_bracket(self, sel::cell_start, count, items);
     if (failed(s)) return s;
   }
-  AttributeItem ask[4] = {environment_item(d), record_item(d), item_obj_out(gattr::result_object),
+  AttributeItem ask[4] = {environment_item(d), record_item(d), item_obj_out(attr::result_object),
                           gen_continue(count, items)};
-  Status s = wobmth(d->table, nullptr, gsel::cell_start, 4, ask);
+  Status s = wobmth(d->table, nullptr, sel::cell_start, 4, ask);
   d->cell = ask[2].type == ty::object ? ask[2].v.obj : nullptr;
   return s;
 }
@@ -177,51 +177,51 @@ GENDOC_EVENT(gendoc_cell_end) {
   DocumentData* d = gendoc_data(self);
   if (d->failed) return st::reported;
   if (!d->table) return 0;
-  Status s = wobmth(d->table, nullptr, gsel::cell_end, count, items);
+  Status s = wobmth(d->table, nullptr, sel::cell_end, count, items);
   if (failed(s)) return s;
   d->cell = nullptr;
-  if (has_flag(count, items, gattr::no_bracket)) return s;
-  return gendoc_close_bracket(self, gsel::cell_start, count, items);
+  if (has_flag(count, items, attr::no_bracket)) return s;
+  return gendoc_close_bracket(self, sel::cell_start, count, items);
 }
 
 GENDOC_EVENT(gendoc_format_cell) {
   GenTrace trace(self, context, selector);
   if (gendoc_data(self)->failed) return st::reported;
-  Status s = wobmth(self, nullptr, gsel::cell_start, count, items);
+  Status s = wobmth(self, nullptr, sel::cell_start, count, items);
   if (failed(s)) return s;
-  return wobmth(self, nullptr, gsel::cell_end, count, items);
+  return wobmth(self, nullptr, sel::cell_end, count, items);
 }
 
 // The values of a stacked cell are written one per line.
 GENDOC_EVENT(gendoc_stacked_value_start) {
   GenTrace trace(self, context, selector);
-  if (has_flag(count, items, gattr::first_stacked_value)) return 0;
-  return wobmth(self, nullptr, gsel::format_text, count, items);
+  if (has_flag(count, items, attr::first_stacked_value)) return 0;
+  return wobmth(self, nullptr, sel::format_text, count, items);
 }
 
 GENDOC_EVENT(gendoc_stacked_value_end) {
   GenTrace trace(self, context, selector);
-  if (has_flag(count, items, gattr::last_stacked_value)) return 0;
-  return wobmth(self, nullptr, gsel::break_line, 0, nullptr);
+  if (has_flag(count, items, attr::last_stacked_value)) return 0;
+  return wobmth(self, nullptr, sel::break_line, 0, nullptr);
 }
 
 // ---- paragraphs, captions, associations ----
 GENDOC_EVENT(gendoc_paragraph_start) {
   return gendoc_framed(self, context, selector, [&](DocumentData*) {
-    return gendoc_open_bracket(self, gsel::paragraph_start, count, items);
+    return gendoc_open_bracket(self, sel::paragraph_start, count, items);
   });
 }
 
 GENDOC_EVENT(gendoc_paragraph_end) {
   return gendoc_framed(self, context, selector, [&](DocumentData*) {
-    return gendoc_close_bracket(self, gsel::paragraph_start, count, items);
+    return gendoc_close_bracket(self, sel::paragraph_start, count, items);
   });
 }
 
 GENDOC_EVENT(gendoc_format_paragraph) {
   return gendoc_framed(self, context, selector, [&](DocumentData*) {
-    Status s = wobmth(self, nullptr, gsel::paragraph_start, count, items);
-    return failed(s) ? s : wobmth(self, nullptr, gsel::paragraph_end, count, items);
+    Status s = wobmth(self, nullptr, sel::paragraph_start, count, items);
+    return failed(s) ? s : wobmth(self, nullptr, sel::paragraph_end, count, items);
   });
 }
 
@@ -229,10 +229,10 @@ GENDOC_EVENT(gendoc_caption_start) {
   return gendoc_framed(self, context, selector, [&](DocumentData* d) {
     d->in_caption = 1;
     d->caption_option = 1;
-    if (const AttributeItem* p = gen_find_item(count, items, gattr::caption_position))
+    if (const AttributeItem* p = gen_find_item(count, items, attr::caption_position))
       d->caption_position = p->type == ty::text ? (p->text_view().empty() ? 0 : p->text_view()[0])
                                                 : static_cast<char>(gen_item_int(*p));
-    if (const AttributeItem* o = gen_find_item(count, items, gattr::caption_option))
+    if (const AttributeItem* o = gen_find_item(count, items, attr::caption_option))
       d->caption_option = gen_item_int(*o);
     return Status{0};
   });
@@ -248,16 +248,16 @@ GENDOC_EVENT(gendoc_caption_end) {
 
 GENDOC_EVENT(gendoc_format_caption) {
   return gendoc_framed(self, context, selector, [&](DocumentData*) {
-    AttributeItem value = item_i32(gattr::caption_value, gen_int_of(count, items, gattr::caption_value));
-    Status s = wobmth(self, nullptr, gsel::caption_start, count, items);
-    return failed(s) ? s : wobmth(self, nullptr, gsel::caption_end, 1, &value);
+    AttributeItem value = item_i32(attr::caption_value, gen_int_of(count, items, attr::caption_value));
+    Status s = wobmth(self, nullptr, sel::caption_start, count, items);
+    return failed(s) ? s : wobmth(self, nullptr, sel::caption_end, 1, &value);
   });
 }
 
 GENDOC_EVENT(gendoc_association_start) {
   return gendoc_framed(self, context, selector, [&](DocumentData* d) {
     d->in_association = 1;
-    return gendoc_open_bracket(self, gsel::association_start, count, items);
+    return gendoc_open_bracket(self, sel::association_start, count, items);
   });
 }
 
@@ -265,7 +265,7 @@ GENDOC_EVENT(gendoc_association_end) {
   return gendoc_framed(self, context, selector, [&](DocumentData* d) {
     d->caption_ended = 0;
     d->in_association = 0;
-    return gendoc_close_bracket(self, gsel::association_start, count, items);
+    return gendoc_close_bracket(self, sel::association_start, count, items);
   });
 }
 
@@ -273,14 +273,14 @@ GENDOC_EVENT(gendoc_association_end) {
 GENDOC_EVENT(gendoc_graph_start) {
   GenTrace trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
-  Status s = gendoc_open_bracket(self, gsel::graph_start, count, items);
+  Status s = gendoc_open_bracket(self, sel::graph_start, count, items);
   if (failed(s)) return s;
-  AttributeItem name = item_of(gattr::graph_name, ty::handle);
-  AttributeItem number = item_i32(gattr::graph_number, 0);
+  AttributeItem name = item_of(attr::graph_name, ty::handle);
+  AttributeItem number = item_i32(attr::graph_number, 0);
   if (count > 0 && items[0].id == 0) name.v = items[0].v;
   if (count > 1 && items[1].id == 0) number.v.i32 = gen_item_int(items[1]);
-  AttributeItem made[8] = {item_ptr(gattr::page_globals, d->globals), item_obj(gattr::document, self),
-                           item_i32(gattr::nested, 0), environment_item(d), record_item(d), name, number,
+  AttributeItem made[8] = {item_ptr(attr::page_globals, d->globals), item_obj(attr::document, self),
+                           item_i32(attr::nested, 0), environment_item(d), record_item(d), name, number,
                            gen_continue(count, items)};
   Object* graph = nullptr;
   s = gendoc_new_object(self, "graph", &graph, 8, made);
@@ -292,9 +292,9 @@ GENDOC_EVENT(gendoc_graph_end) {
   GenTrace trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   if (Object* graph = d->graph) {
-    wobmth(graph, nullptr, gsel::graph_end, count, items);
+    wobmth(graph, nullptr, sel::graph_end, count, items);
     release(graph);
     d->graph = nullptr;
   }
-  return gendoc_close_bracket(self, gsel::graph_start, count, items);
+  return gendoc_close_bracket(self, sel::graph_start, count, items);
 }

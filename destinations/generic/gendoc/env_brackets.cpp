@@ -10,7 +10,7 @@
 #include "destinations/generic/gendoc/env_mgr_internal.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/environment.h"
-#include "destinations/generic/gendoc/gendoc_ids.h"
+#include "host/ids.h"
 #include "destinations/generic/gendoc/gendoc_trace.h"
 #include "host/log.h"
 #include "host/messages.h"
@@ -36,24 +36,24 @@ StartItems read_start_items(int32_t count, AttributeItem* items) {
   bool seen_style = false;
   gen_each_item(count, items, [&](AttributeItem& it) {
     switch (it.id) {
-      case gattr::style:
+      case attr::style:
         if (seen_style) break;
         seen_style = true;
         if (it.type == ty::object) a.element = it.v.obj;
         if (it.type == ty::text) a.name = it.text_view(), a.named = true;
         break;
-      case gattr::no_cache: a.no_cache |= gen_item_int(it) != 0; break;
-      case gattr::override_no_cache:
+      case attr::no_cache: a.no_cache |= gen_item_int(it) != 0; break;
+      case attr::override_no_cache:
         if (it.type == ty::object && it.v.obj) a.override_style = it.v.obj, a.no_cache = true;
         break;
-      case gattr::override_style:
+      case attr::override_style:
         if (it.type == ty::object && it.v.obj && !a.override_style) a.override_style = it.v.obj;
         break;
-      case gattr::raw:
+      case attr::raw:
         a.raw = gen_item_int(it);
         a.no_cache |= a.raw != 0;
         break;
-      case gattr::depth_value: a.depth = gen_item_int(it); break;
+      case attr::depth_value: a.depth = gen_item_int(it); break;
       default: break;
     }
   });
@@ -82,13 +82,13 @@ void report_unknown(EnvMgrData* m, std::string_view name) {
 Object* lookup(EnvMgrData* m, std::string_view name) {
   if (!m->style || name.empty()) return nullptr;
   AttributeItem ask[2] = {item_text(0, name), item_obj_out(0)};
-  if (failed(wobmth(m->style, nullptr, gsel::export_obj, 2, ask))) return nullptr;
+  if (failed(wobmth(m->style, nullptr, sel::export_obj, 2, ask))) return nullptr;
   return ask[1].type == ty::object ? ask[1].v.obj : nullptr;
 }
 
 // ---- the cache ----
 void release(Object* environment) {
-  if (environment) wobmth(environment, nullptr, gsel::release, 0, nullptr);
+  if (environment) wobmth(environment, nullptr, sel::release, 0, nullptr);
 }
 
 void drop_entry(EnvMgrData* m, int32_t i) {
@@ -160,7 +160,7 @@ Object* from_cache(EnvMgrData* m, const StartItems& a, int32_t count, AttributeI
     const EnvCacheEntry hit = e;
     std::memmove(&m->cache[1], &m->cache[0], sizeof(EnvCacheEntry) * static_cast<size_t>(i));
     m->cache[0] = hit;
-    wobmth(hit.environment, nullptr, gsel::bind, 0, nullptr);
+    wobmth(hit.environment, nullptr, sel::bind, 0, nullptr);
     m->current_record = hit.resolved;
     return hit.environment;
   }
@@ -174,7 +174,7 @@ ObjectRef* free_cache_ref(EnvMgrData* m) {
 }
 
 void remember(EnvMgrData* m, const StartItems& a, Object* environment, int32_t mapped) {
-  wobmth(environment, nullptr, gsel::bind, 0, nullptr);
+  wobmth(environment, nullptr, sel::bind, 0, nullptr);
   if (m->cache_count == kEnvCacheSize) drop_entry(m, kEnvCacheSize - 1);
   std::memmove(&m->cache[1], &m->cache[0], sizeof(EnvCacheEntry) * static_cast<size_t>(m->cache_count));
   EnvironmentData* d = genenv_data(environment);
@@ -189,9 +189,9 @@ void remember(EnvMgrData* m, const StartItems& a, Object* environment, int32_t m
 
 // ---- a new environment ----
 Status set_style(Object* environment, Object* style, EnvMgrData* m, int32_t raw, Object* holder) {
-  AttributeItem items[4] = {item_obj(0, style), item_i32(gattr::style_flag, m->style_flag),
-                            item_i32(gattr::raw, raw), item_obj(gattr::style, holder)};
-  return wobmth(environment, nullptr, gsel::set_style, holder ? 4 : 3, items);
+  AttributeItem items[4] = {item_obj(0, style), item_i32(attr::style_flag, m->style_flag),
+                            item_i32(attr::raw, raw), item_obj(attr::style, holder)};
+  return wobmth(environment, nullptr, sel::set_style, holder ? 4 : 3, items);
 }
 
 Status prepare_scratch(EnvMgrData* m, const StartItems& a, bool cached) {
@@ -213,23 +213,23 @@ Status make_environment(Object* self, EnvMgrData* m, const StartItems& a, bool c
                         AttributeItem* items, int32_t* mapped) {
   Status s = prepare_scratch(m, a, cached);
   if (failed(s)) return s;
-  AttributeItem out[1] = {item_i32(gattr::mapped_count, 0)};
+  AttributeItem out[1] = {item_i32(attr::mapped_count, 0)};
   AttributeItem extra[12] = {
-      item_ptr(gattr::page_globals, m->globals),
-      item_obj(gattr::manager, self),
-      item_obj(gattr::string_manager, m->string_manager),
-      item_i32(gattr::depth_value, a.depth),
-      gen_record_item(gattr::base_record, m->base_record),
-      item_list(gattr::overlay_list, items, static_cast<uint16_t>(count)),
-      item_i32(gattr::raw, a.raw),
-      item_i32(gattr::style_flag, m->style_flag),
-      item_i32(gattr::no_resolve, 0),
-      gen_record_item(gattr::override_style, m->override_record),
+      item_ptr(attr::page_globals, m->globals),
+      item_obj(attr::manager, self),
+      item_obj(attr::string_manager, m->string_manager),
+      item_i32(attr::depth_value, a.depth),
+      gen_record_item(attr::base_record, m->base_record),
+      item_list(attr::overlay_list, items, static_cast<uint16_t>(count)),
+      item_i32(attr::raw, a.raw),
+      item_i32(attr::style_flag, m->style_flag),
+      item_i32(attr::no_resolve, 0),
+      gen_record_item(attr::override_style, m->override_record),
       gen_continue(1, out),
   };
   const int32_t n = a.override_style ? 11 : 10;
   if (!a.override_style) extra[9] = gen_continue(1, out);
-  AttributeItem pool = item_ptr(gattr::pool, self->pool);
+  AttributeItem pool = item_ptr(attr::pool, self->pool);
   Object* environment = nullptr;
   s = envmgr_new_object(self, "environment", &environment, &pool, n, extra);
   if (failed(s)) return s;
@@ -248,10 +248,10 @@ std::string_view name_of(Object* environment) {
 void answer(EnvMgrData* m, int32_t count, AttributeItem* items) {
   const std::string_view name = name_of(m->current);
   gen_each_item(count, items, [&](AttributeItem& it) {
-    if (it.id == gattr::environment) it = item_obj(gattr::environment, m->current);
-    if (it.id == gattr::resolved)
-      it = m->current_record ? gen_record_item(gattr::resolved, m->current_record) : item_of(gattr::resolved, 0);
-    if (it.id == gattr::element_name_out) it = item_text(gattr::element_name_out, name);
+    if (it.id == attr::environment) it = item_obj(attr::environment, m->current);
+    if (it.id == attr::resolved)
+      it = m->current_record ? gen_record_item(attr::resolved, m->current_record) : item_of(attr::resolved, 0);
+    if (it.id == attr::element_name_out) it = item_text(attr::element_name_out, name);
   });
 }
 
@@ -304,7 +304,7 @@ Status start(Object* self, EnvMgrData* m, int32_t count, AttributeItem* items) {
 
 std::string_view envmgr_element_name(Object*, EnvMgrData* m, Object* element) {
   if (!element) return {};
-  AttributeItem ask = item_of(gattr::style_name, ty::handle);
+  AttributeItem ask = item_of(attr::name, ty::handle);
   if (failed(wobmth(element, nullptr, sel::get_attrs, 1, &ask)) || ask.status) return {};
   if (ask.type == ty::text) return ask.text_view();
   const char* text = nullptr;
@@ -328,12 +328,12 @@ void envmgr_empty_cache(EnvMgrData* m) {
 }
 
 Status envmgr_env_start(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  GenTrace trace(self, context, gsel::env_start);
+  GenTrace trace(self, context, sel::env_start);
   return start(self, envmgr_data(self), count, items);
 }
 
 Status envmgr_env_end(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  GenTrace trace(self, context, gsel::env_end);
+  GenTrace trace(self, context, sel::env_end);
   EnvMgrData* m = envmgr_data(self);
   Object* closing = m->current;
   m->current = nullptr;

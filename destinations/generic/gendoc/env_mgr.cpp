@@ -10,7 +10,7 @@
 #include "destinations/generic/gendoc/env_mgr_internal.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/environment.h"
-#include "destinations/generic/gendoc/gendoc_ids.h"
+#include "host/ids.h"
 #include "destinations/generic/gendoc/gendoc_trace.h"
 #include "host/anchor.h"
 #include "host/pools.h"
@@ -35,14 +35,14 @@ NewItems read_new_items(int32_t count, AttributeItem* items) {
   NewItems n;
   gen_each_item(count - 1, items + 1, [&](AttributeItem& it) {
     switch (it.id) {
-      case gattr::style:
+      case attr::style:
         if (it.type == ty::object) n.style = it.v.obj;
         break;
-      case gattr::adapter: n.adapter = it.v.obj; break;
-      case gattr::font_table: n.fonts = it.v.obj; break;
-      case gattr::colour_table: n.colours = it.v.obj; break;
-      case gattr::style_flag: n.style_flag = gen_item_int(it); break;
-      case gattr::page_globals: n.globals = static_cast<PageGlobals*>(it.v.ptr); break;
+      case attr::adapter: n.adapter = it.v.obj; break;
+      case attr::font_table: n.fonts = it.v.obj; break;
+      case attr::colour_table: n.colours = it.v.obj; break;
+      case attr::style_flag: n.style_flag = gen_item_int(it); break;
+      case attr::page_globals: n.globals = static_cast<PageGlobals*>(it.v.ptr); break;
       default: break;
     }
   });
@@ -51,14 +51,14 @@ NewItems read_new_items(int32_t count, AttributeItem* items) {
 
 Status take_string_manager(Object* obj, EnvMgrData* m, Object* adapter) {
   if (adapter) {
-    AttributeItem ask = item_obj_out(gattr::string_manager_284);
+    AttributeItem ask = item_obj_out(attr::adapter_strings);
     Status s = wobmth(adapter, nullptr, sel::get_attrs, 1, &ask);
     if (failed(s)) return s;
     m->string_manager = ask.v.obj;
     return 0;
   }
-  AttributeItem size = item_i64(gattr::string_set_size, kStringManagerSize);
-  AttributeItem pool = item_ptr(gattr::pool, obj->pool);
+  AttributeItem size = item_i64(attr::page_size, kStringManagerSize);
+  AttributeItem pool = item_ptr(attr::pool, obj->pool);
   Status s = host_new_inst("yol", "string_manager", &m->string_manager, &pool, 1, &size);
   m->owned_string_manager = m->string_manager;
   return s;
@@ -66,9 +66,9 @@ Status take_string_manager(Object* obj, EnvMgrData* m, Object* adapter) {
 
 // A scratch environment the manager fills from a style (no `resolve`).
 Status make_scratch(Object* obj, EnvMgrData* m, Object** env, AttributeItem** record) {
-  AttributeItem extra[4] = {item_obj(gattr::manager, obj), item_obj(gattr::string_manager, m->string_manager),
-                            item_i32(gattr::no_resolve, 1), item_ptr(gattr::page_globals, m->globals)};
-  AttributeItem pool = item_ptr(gattr::pool, obj->pool);
+  AttributeItem extra[4] = {item_obj(attr::manager, obj), item_obj(attr::string_manager, m->string_manager),
+                            item_i32(attr::no_resolve, 1), item_ptr(attr::page_globals, m->globals)};
+  AttributeItem pool = item_ptr(attr::pool, obj->pool);
   Status s = envmgr_new_object(obj, "environment", env, &pool, 4, extra);
   *record = *env ? genenv_data(*env)->specified : nullptr;
   return s;
@@ -90,13 +90,13 @@ Status build(Object* obj, EnvMgrData* m, const NewItems& n) {
 Status mgr_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return st::bad_item;
   const NewItems n = read_new_items(count, items);
-  Status s = call_fixed(self, context->parent, gsel::new_, count, items);
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
-  GenTrace trace(obj, context, gsel::new_);
+  GenTrace trace(obj, context, sel::new_);
   Status b = build(obj, envmgr_data(obj), n);
   if (failed(b)) {
-    wobmth(obj, nullptr, gsel::delete_, 0, nullptr);
+    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
     items[0].v.obj = nullptr;
     return b;
   }
@@ -106,10 +106,10 @@ Status mgr_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
 // ---- delete ----
 Status mgr_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   {
-    GenTrace trace(self, context, gsel::delete_);
+    GenTrace trace(self, context, sel::delete_);
     EnvMgrData* m = envmgr_data(self);
     for (int32_t guard = 0; m->current_record && guard <= kEnvStackDepth + 1; ++guard)
-      wobmth(self, nullptr, gsel::env_end, 0, nullptr);
+      wobmth(self, nullptr, sel::env_end, 0, nullptr);
     envmgr_empty_cache(m);
     host_delete(m->base_environment);
     host_delete(m->override_environment);
@@ -120,11 +120,11 @@ Status mgr_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     m->owned_string_manager = nullptr;
     m->string_manager = nullptr;
   }
-  return call_fixed(self, context->parent, gsel::delete_, 0, nullptr);
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
 Status mgr_end_run(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  GenTrace trace(self, context, gsel::end_run);
+  GenTrace trace(self, context, sel::end_run);
   envmgr_empty_cache(envmgr_data(self));
   return 0;
 }
@@ -135,20 +135,20 @@ Status find_or_make(Object* self, Object* table, std::string_view key, const cha
   *out = nullptr;
   if (!table) return st::bad_item;
   AttributeItem get[2] = {item_text(0, key), item_obj_out(0)};
-  Status s = wobmth(table, nullptr, gsel::get, 2, get);
+  Status s = wobmth(table, nullptr, sel::get, 2, get);
   if (!failed(s) && get[1].type == ty::object && get[1].v.obj) {
     *out = get[1].v.obj;
     return 0;
   }
-  AttributeItem pool = item_ptr(gattr::pool, self->pool);
+  AttributeItem pool = item_ptr(attr::pool, self->pool);
   s = envmgr_new_object(self, cls, out, &pool, make_count, make_items);
   if (failed(s)) return s;
   AttributeItem add[2] = {item_text(0, key), item_obj(0, *out)};
-  return wobmth(table, nullptr, gsel::add, 2, add);
+  return wobmth(table, nullptr, sel::add, 2, add);
 }
 
 Status mgr_get_color(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  GenTrace trace(self, context, gsel::get_color);
+  GenTrace trace(self, context, sel::get_color);
   if (count < 3 || items[0].type != ty::list || !items[0].p.items) return st::bad_item;
   const int32_t index = gen_item_int(items[1]);
   items[2] = item_obj(items[2].id, nullptr);
@@ -157,8 +157,8 @@ Status mgr_get_color(Object* self, ClassRecord* context, int32_t, int32_t count,
   if (!spec.type || !spec.v.ptr) return 0;
   const std::string_view key(static_cast<const char*>(spec.v.ptr) + 8, 4);
   EnvMgrData* m = envmgr_data(self);
-  AttributeItem make[2] = {item_ptr(gattr::page_globals, m->globals), spec};
-  make[1].id = gattr::colour_spec;
+  AttributeItem make[2] = {item_ptr(attr::page_globals, m->globals), spec};
+  make[1].id = attr::colour_spec;
   Object* colour = nullptr;
   Status s = find_or_make(self, m->colours, key, "color", make, 2, &colour);
   items[2].v.obj = colour;
@@ -181,12 +181,12 @@ std::string font_key(const AttributeItem* record) {
 }
 
 Status mgr_get_font(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  GenTrace trace(self, context, gsel::get_font);
+  GenTrace trace(self, context, sel::get_font);
   if (count < 2 || items[0].type != ty::list || !items[0].p.items || items[0].v.counted.len < kEnvSlots)
     return st::bad_item;
   AttributeItem* record = items[0].p.items;
   EnvMgrData* m = envmgr_data(self);
-  AttributeItem make[2] = {item_ptr(gattr::page_globals, m->globals), gen_record_item(gattr::font_record, record)};
+  AttributeItem make[2] = {item_ptr(attr::page_globals, m->globals), gen_record_item(attr::font_record, record)};
   Object* font = nullptr;
   Status s = find_or_make(self, m->fonts, font_key(record), "font", make, 2, &font);
   items[1] = item_obj(items[1].id, font);
@@ -200,8 +200,8 @@ Pool* session_pool(EnvMgrData* m) {
 }
 
 Status write_one(Object* self, EnvMgrData* m, Object* document, Object* element) {
-  AttributeItem open[2] = {item_i32(gattr::raw, 1), item_obj(gattr::style, element)};
-  Status s = wobmth(document, nullptr, gsel::env_start, 2, open);
+  AttributeItem open[2] = {item_i32(attr::raw, 1), item_obj(attr::style, element)};
+  Status s = wobmth(document, nullptr, sel::env_start, 2, open);
   if (failed(s)) return s;
   AttributeItem* record = m->current_record;
   const bool skipped = record && gen_slot_int(record[envslot::not_in_sheet]) == 1;
@@ -209,24 +209,24 @@ Status write_one(Object* self, EnvMgrData* m, Object* document, Object* element)
     AttributeItem& name = record[envslot::rule_name];
     if (name.type != ty::text || name.v.counted.len == 0 || !name.p.text) {
       const std::string_view text = envmgr_element_name(self, m, element);
-      const int16_t id = name.id ? name.id : gattr::rule_name;
+      const int16_t id = name.id ? name.id : attr::rule_name;
       name = item_text(id, text);
     }
     AttributeItem zero = item_i32(0, 0);
-    s = wobmth(document, nullptr, gsel::write_style, 1, &zero);
+    s = wobmth(document, nullptr, sel::write_style, 1, &zero);
   }
-  Status e = wobmth(document, nullptr, gsel::env_end, 0, nullptr);
+  Status e = wobmth(document, nullptr, sel::env_end, 0, nullptr);
   return failed(s) ? s : e;
 }
 
 Status mgr_write_styles(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
                         Callable*) {
-  GenTrace trace(self, context, gsel::write_styles);
+  GenTrace trace(self, context, sel::write_styles);
   EnvMgrData* m = envmgr_data(self);
   Object* document = count > 0 && items[0].type == ty::object ? items[0].v.obj : nullptr;
   if (!m->style || !document) return 0;
   AttributeItem list = item_of(0, 26);
-  Status s = wobmth(m->style, nullptr, gsel::object_list, 1, &list);
+  Status s = wobmth(m->style, nullptr, sel::object_list, 1, &list);
   if (failed(s)) return s;
   auto* elements = static_cast<Object**>(list.p.ptr);
   for (int32_t i = 0; elements && i < list.v.counted.len; ++i)
@@ -239,14 +239,14 @@ Status mgr_write_styles(Object* self, ClassRecord* context, int32_t, int32_t cou
 // New page globals give the document its default font, kept under the empty
 // key. (Their default colours come from the device, with the page globals.)
 Status default_font(Object* self, EnvMgrData* m) {
-  AttributeItem make = item_ptr(gattr::page_globals, m->globals);
-  AttributeItem pool = item_ptr(gattr::pool, self->pool);
+  AttributeItem make = item_ptr(attr::page_globals, m->globals);
+  AttributeItem pool = item_ptr(attr::pool, self->pool);
   Object* font = nullptr;
   Status s = envmgr_new_object(self, "font", &font, &pool, 1, &make);
   if (failed(s)) return s;
   if (!m->fonts) return st::bad_item;
   AttributeItem add[2] = {item_text(0, {}), item_obj(0, font)};
-  return wobmth(m->fonts, nullptr, gsel::add, 2, add);
+  return wobmth(m->fonts, nullptr, sel::add, 2, add);
 }
 
 Status mgr_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
@@ -254,7 +254,7 @@ Status mgr_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
   AttributeItem& it = items[0];
   const bool write = selector == sel::set_attrs;
   switch (it.id) {
-    case gattr::page_globals:
+    case attr::page_globals:
       if (!write) {
         it = item_ptr(it.id, m->globals);
         break;
@@ -262,23 +262,23 @@ Status mgr_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
       m->globals = static_cast<PageGlobals*>(it.v.ptr);
       if (m->globals) return default_font(self, m);
       break;
-    case gattr::style:
+    case attr::style:
       if (write) m->style = it.type == ty::object ? it.v.obj : nullptr;
       else it = item_obj(it.id, m->style);
       break;
-    case gattr::string_manager:
+    case attr::string_manager:
       if (write) m->string_manager = it.v.obj;
       else it = item_obj(it.id, m->string_manager);
       break;
-    case gattr::environment:
+    case attr::environment:
       if (write) return st::attr_not_set;
       it = item_obj(it.id, m->current);
       break;
-    case gattr::resolved:
+    case attr::resolved:
       if (write) return st::attr_not_set;
       it = m->current_record ? gen_record_item(it.id, m->current_record) : item_of(it.id, 0);
       break;
-    case gattr::style_flag:
+    case attr::style_flag:
       if (write) m->style_flag = gen_item_int(it);
       else it = item_i32(it.id, m->style_flag);
       break;
@@ -291,14 +291,14 @@ Status mgr_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
 constexpr int32_t kRw = attraccess::read_write;
 constexpr int32_t kRo = attraccess::read_only;
 const AttributeDeclaration kAttributes[] = {
-    {gattr::page_globals, -1, kRw, ty::pointer, 0, 0, 0}, {gattr::style, -1, kRw, ty::object, 0, 0, 0},
-    {gattr::string_manager, -1, kRw, ty::object, 0, 0, 0}, {gattr::environment, -1, kRo, ty::object, 0, 0, 0},
-    {gattr::resolved, -1, kRo, ty::list, 0, 0, 0},         {gattr::style_flag, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::page_globals, -1, kRw, ty::pointer, 0, 0, 0}, {attr::style, -1, kRw, ty::object, 0, 0, 0},
+    {attr::string_manager, -1, kRw, ty::object, 0, 0, 0}, {attr::environment, -1, kRo, ty::object, 0, 0, 0},
+    {attr::resolved, -1, kRo, ty::list, 0, 0, 0},         {attr::style_flag, -1, kRw, ty::i32, 0, 0, 0},
 };
-const MethodDeclaration kClassMethods[] = {{gsel::new_, 0, 0}};
-const MethodDeclaration kMethods[] = {{gsel::delete_, 0, 0},      {gsel::env_start, 0, 0}, {gsel::env_end, 0, 0},
-                                      {gsel::write_styles, 0, 0}, {gsel::get_color, 0, 0}, {gsel::get_font, 0, 0},
-                                      {gsel::end_run, 0, 0}};
+const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
+const MethodDeclaration kMethods[] = {{sel::delete_, 0, 0},      {sel::env_start, 0, 0}, {sel::env_end, 0, 0},
+                                      {sel::write_styles, 0, 0}, {sel::get_color, 0, 0}, {sel::get_font, 0, 0},
+                                      {sel::end_run, 0, 0}};
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
@@ -318,18 +318,18 @@ Status envmgr(ClassRequest* request) {
   return setup_class(request,
                      {"GENDOC", "ENV_MGR", "YOL.YOL", kModules, kClassMethods, kMethods, kAttributes,
                       static_cast<int32_t>(sizeof(EnvMgrData)), 1},
-                     {{gsel::new_, mgr_new, 0},
-                      {gsel::delete_, mgr_delete, 1},
-                      {gsel::env_start, envmgr_env_start, 1},
-                      {gsel::env_end, envmgr_env_end, 1},
-                      {gsel::write_styles, mgr_write_styles, 1},
-                      {gsel::get_color, mgr_get_color, 1},
-                      {gsel::get_font, mgr_get_font, 1},
-                      {gsel::end_run, mgr_end_run, 1},
-                      {gattr::page_globals, mgr_attribute, 3},
-                      {gattr::style, mgr_attribute, 3},
-                      {gattr::string_manager, mgr_attribute, 3},
-                      {gattr::environment, mgr_attribute, 3},
-                      {gattr::resolved, mgr_attribute, 3},
-                      {gattr::style_flag, mgr_attribute, 3}});
+                     {{sel::new_, mgr_new, 0},
+                      {sel::delete_, mgr_delete, 1},
+                      {sel::env_start, envmgr_env_start, 1},
+                      {sel::env_end, envmgr_env_end, 1},
+                      {sel::write_styles, mgr_write_styles, 1},
+                      {sel::get_color, mgr_get_color, 1},
+                      {sel::get_font, mgr_get_font, 1},
+                      {sel::end_run, mgr_end_run, 1},
+                      {attr::page_globals, mgr_attribute, 3},
+                      {attr::style, mgr_attribute, 3},
+                      {attr::string_manager, mgr_attribute, 3},
+                      {attr::environment, mgr_attribute, 3},
+                      {attr::resolved, mgr_attribute, 3},
+                      {attr::style_flag, mgr_attribute, 3}});
 }

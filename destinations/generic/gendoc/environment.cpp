@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "destinations/generic/gendoc/env_mgr.h"
-#include "destinations/generic/gendoc/gendoc_ids.h"
+#include "host/ids.h"
 #include "destinations/generic/gendoc/gendoc_trace.h"
 #include "host/options.h"
 #include "host/selectors.h"
@@ -64,8 +64,8 @@ struct Overlay {
 };
 
 int32_t slot_for(int16_t id) {
-  if (id == gattr::slot23_id) return 23;
-  if (id == gattr::alias_789) return 24;
+  if (id == attr::slot23_alias) return 23;
+  if (id == attr::slot24_alias) return 24;
   return gen_fast_path(id);
 }
 
@@ -82,7 +82,7 @@ void store_size(Overlay& o, AttributeItem& slot, int32_t value) {
 }
 
 void store_value(Overlay& o, AttributeItem& slot, const AttributeItem& it) {
-  if ((static_cast<uint32_t>(it.status) & st::kMask) == gstatus::set_to_none) {
+  if ((static_cast<uint32_t>(it.status) & st::kMask) == envstatus::set_to_none) {
     clear_slot(slot);
     return;
   }
@@ -104,19 +104,19 @@ void store_value(Overlay& o, AttributeItem& slot, const AttributeItem& it) {
 
 void overlay_one(Overlay& o, AttributeItem& it) {
   AttributeItem* spec = o.e->specified;
-  if (it.id == gattr::mapped_count) {
+  if (it.id == attr::mapped_count) {
     o.count_item = &it;
     return;
   }
-  if (it.id == gattr::inherited) {
+  if (it.id == attr::inherited) {
     o.mode = gen_item_int(it) ? envstatus::inherited : envstatus::given;
     return;
   }
-  if (it.id == gattr::horizontal_justify && it.type) {
+  if (it.id == attr::horizontal_justify && it.type) {
     spec[envslot::horizontal_defaulted].v.i32 = 0;
     o.gave_horizontal = true;
   }
-  if (it.id == gattr::vertical_justify && it.type) {
+  if (it.id == attr::vertical_justify && it.type) {
     spec[envslot::vertical_defaulted].v.i32 = 0;
     o.gave_vertical = true;
   }
@@ -127,7 +127,7 @@ void overlay_one(Overlay& o, AttributeItem& it) {
     store_size(o, spec[slot], it.v.i32);
   else if (it.type)
     store_value(o, spec[slot], it);
-  else if ((static_cast<uint32_t>(it.status) & st::kMask) == gstatus::set_to_none)
+  else if ((static_cast<uint32_t>(it.status) & st::kMask) == envstatus::set_to_none)
     clear_slot(spec[slot]);
 }
 
@@ -137,7 +137,7 @@ void mark(AttributeItem& flag_slot) {
 }
 
 AttributeItem justify_item(char letter) {
-  AttributeItem it = item_of(gattr::text_align, ty::byte);
+  AttributeItem it = item_of(attr::text_align, ty::byte);
   it.v.b = letter;
   return it;
 }
@@ -217,16 +217,16 @@ NewItems read_new_items(int32_t count, AttributeItem* items) {
   NewItems n;
   gen_each_item(count - 1, items + 1, [&](AttributeItem& it) {
     switch (it.id) {
-      case gattr::page_globals: n.globals = static_cast<PageGlobals*>(it.v.ptr); break;
-      case gattr::string_manager: n.string_manager = it.v.obj; break;
-      case gattr::manager: n.manager = it.v.obj; break;
-      case gattr::element_kind: n.kind = gen_item_int(it); break;
-      case gattr::depth_value: n.depth = gen_item_int(it); break;
-      case gattr::raw: n.raw = gen_item_int(it); break;
-      case gattr::no_resolve: n.no_resolve = gen_item_int(it); break;
-      case gattr::base_record: n.base = record_of(it); break;
-      case gattr::override_style: n.override_record = record_of(it); break;
-      case gattr::overlay_list:
+      case attr::page_globals: n.globals = static_cast<PageGlobals*>(it.v.ptr); break;
+      case attr::string_manager: n.string_manager = it.v.obj; break;
+      case attr::manager: n.manager = it.v.obj; break;
+      case attr::element_kind: n.kind = gen_item_int(it); break;
+      case attr::depth_value: n.depth = gen_item_int(it); break;
+      case attr::raw: n.raw = gen_item_int(it); break;
+      case attr::no_resolve: n.no_resolve = gen_item_int(it); break;
+      case attr::base_record: n.base = record_of(it); break;
+      case attr::override_style: n.override_record = record_of(it); break;
+      case attr::overlay_list:
         n.overlay_given = true;
         n.overlay = it.p.items;
         n.overlay_count = it.type == ty::list ? it.v.counted.len : 0;
@@ -238,9 +238,9 @@ NewItems read_new_items(int32_t count, AttributeItem* items) {
 }
 
 Status make_string_set(Object* self, EnvironmentData* e, Object* manager) {
-  AttributeItem ask[3] = {item_ptr(0, nullptr), item_ptr(gattr::pool, self->pool),
-                          item_i64(gattr::string_set_size, kStringSetSize)};
-  Status s = wobmth(manager, nullptr, gsel::string_set, 3, ask);
+  AttributeItem ask[3] = {item_ptr(0, nullptr), item_ptr(attr::pool, self->pool),
+                          item_i64(attr::page_size, kStringSetSize)};
+  Status s = wobmth(manager, nullptr, sel::string_set, 3, ask);
   if (failed(s)) return s;
   if (!ask[0].v.ptr) return st::out_of_memory;
   e->specified[envslot::string_set] = item_ptr(0, ask[0].v.ptr);
@@ -250,9 +250,9 @@ Status make_string_set(Object* self, EnvironmentData* e, Object* manager) {
 // Writes the records and the mapped count into the caller's out items.
 void answer(EnvironmentData* e, int32_t count, AttributeItem* items, int32_t mapped, bool overlaid) {
   gen_each_item(count, items, [&](AttributeItem& it) {
-    if (it.id == gattr::resolved) it = gen_record_item(gattr::resolved, e->resolved);
-    if (it.id == gattr::specified) it = gen_record_item(gattr::specified, e->specified);
-    if (it.id == gattr::mapped_count && overlaid) it = item_i32(gattr::mapped_count, mapped);
+    if (it.id == attr::resolved) it = gen_record_item(attr::resolved, e->resolved);
+    if (it.id == attr::specified) it = gen_record_item(attr::specified, e->specified);
+    if (it.id == attr::mapped_count && overlaid) it = item_i32(attr::mapped_count, mapped);
   });
 }
 
@@ -264,12 +264,12 @@ Status fill(Object* obj, EnvironmentData* e, const NewItems& n, int32_t* mapped)
     for (int32_t k = 1; k < kEnvSlots; ++k) e->specified[k] = n.base[k];
   set_self(obj, e);
   if (n.overlay_given) {
-    AttributeItem list[3] = {item_i32(gattr::mapped_count, 0), item_i32(gattr::inherited, 1),
+    AttributeItem list[3] = {item_i32(attr::mapped_count, 0), item_i32(attr::inherited, 1),
                              gen_continue(n.overlay_count, n.overlay)};
     *mapped = overlay_items(e, 3, list);
   }
   if (n.override_record) overlay_items(e, kEnvSlots, n.override_record);
-  if (!n.no_resolve) s = wobmth(obj, nullptr, gsel::resolve, 0, nullptr);
+  if (!n.no_resolve) s = wobmth(obj, nullptr, sel::resolve, 0, nullptr);
   return s;
 }
 
@@ -277,10 +277,10 @@ Status env_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   if (count < 1) return st::bad_item;
   const NewItems n = read_new_items(count, items);
   if (!n.string_manager) return st::bad_item;  // no string set without a string manager
-  Status s = call_fixed(self, context->parent, gsel::new_, count, items);
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
-  GenTrace trace(obj, context, gsel::new_);
+  GenTrace trace(obj, context, sel::new_);
   EnvironmentData* e = genenv_data(obj);
   e->globals = n.globals;
   e->references = 1;
@@ -294,7 +294,7 @@ Status env_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   Status f = fill(obj, e, n, &mapped);
   if (failed(f)) {
     // The creator never sees a half-made environment: it goes at once.
-    wobmth(obj, nullptr, gsel::delete_, 0, nullptr);
+    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
     items[0].v.obj = nullptr;
     return f;
   }
@@ -305,21 +305,21 @@ Status env_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
 // ---- the instance methods ----
 Status env_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   {
-    GenTrace trace(self, context, gsel::delete_);
+    GenTrace trace(self, context, sel::delete_);
     EnvironmentData* e = genenv_data(self);
     Object* manager = e->string_manager.object;
     if (manager && string_set_of(e)) {
       AttributeItem set = item_ptr(0, string_set_of(e));
-      wobmth(manager, nullptr, gsel::del_string_set, 1, &set);
+      wobmth(manager, nullptr, sel::del_string_set, 1, &set);
     }
     e->specified[envslot::string_set] = item_ptr(0, nullptr);
     if (manager) obj_ref_unlink(&e->string_manager);
   }
-  return call_fixed(self, context->parent, gsel::delete_, 0, nullptr);
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
 Status env_reset(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  GenTrace trace(self, context, gsel::reset);
+  GenTrace trace(self, context, sel::reset);
   reset_records(genenv_data(self));
   return 0;
 }
@@ -332,32 +332,32 @@ Status env_bind(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Ca
 Status env_release(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   EnvironmentData* e = genenv_data(self);
   if (e->references > 0) --e->references;
-  if (e->references > 0 || gen_int_of(count, items, gattr::keep)) return 0;
-  return wobmth(self, nullptr, gsel::delete_, 0, nullptr);
+  if (e->references > 0 || gen_int_of(count, items, attr::keep)) return 0;
+  return wobmth(self, nullptr, sel::delete_, 0, nullptr);
 }
 
 Status env_set_style(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  GenTrace trace(self, context, gsel::set_style);
+  GenTrace trace(self, context, sel::set_style);
   EnvironmentData* e = genenv_data(self);
   reset_records(e);
   set_self(self, e);
   Object* style = count > 0 && items[0].type == ty::object ? items[0].v.obj : nullptr;
   if (!style) return 0;
-  if (Object* holder = gen_object_of(count - 1, items + 1, gattr::style)) {
-    AttributeItem ask[2] = {gen_record_item(0, e->specified), item_obj(gattr::style, holder)};
-    return wobmth(style, nullptr, gsel::export_style, 2, ask);
+  if (Object* holder = gen_object_of(count - 1, items + 1, attr::style)) {
+    AttributeItem ask[2] = {gen_record_item(0, e->specified), item_obj(attr::style, holder)};
+    return wobmth(style, nullptr, sel::export_style, 2, ask);
   }
-  return wobmth(style, nullptr, gsel::export_style, kEnvSlots, e->specified);
+  return wobmth(style, nullptr, sel::export_style, kEnvSlots, e->specified);
 }
 
 Status env_overlay(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  GenTrace trace(self, context, gsel::overlay);
+  GenTrace trace(self, context, sel::overlay);
   overlay_items(genenv_data(self), count, items);
   return 0;
 }
 
 Status env_resolve_rules(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  GenTrace trace(self, context, gsel::resolve_rules);
+  GenTrace trace(self, context, sel::resolve_rules);
   EnvironmentData* e = genenv_data(self);
   // The mean resolution comes from the page globals; text documents have none.
   genenv_rules_word(e, e->manager ? envmgr_table_start(e->manager) : e->table_start, 0);
@@ -370,27 +370,27 @@ Status env_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
   AttributeItem& it = items[0];
   const bool write = selector == sel::set_attrs;
   switch (it.id) {
-    case gattr::style_name:
+    case attr::name:
       if (write) e->name.set(it.text_view());
       else it = item_text(it.id, e->name.view());
       break;
-    case gattr::stale:
+    case attr::stale:
       if (write) e->stale = gen_item_int(it);
       else it = item_i32(it.id, e->stale);
       break;
-    case gattr::width_alias:
+    case attr::width_alias:
       if (write) e->depth = gen_item_int(it);
       else it = item_i32(it.id, e->depth);
       break;
-    case gattr::element_kind:
+    case attr::element_kind:
       if (write) e->kind = gen_item_int(it);
       else it = item_i32(it.id, e->kind);
       break;
-    case gattr::specified:
+    case attr::specified:
       if (write) return st::attr_not_set;
       it = gen_record_item(it.id, e->specified);
       break;
-    case gattr::resolved:
+    case attr::resolved:
       if (write) return st::attr_not_set;
       it = gen_record_item(it.id, e->resolved);
       break;
@@ -403,14 +403,14 @@ Status env_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
 constexpr int32_t kRw = attraccess::read_write;
 constexpr int32_t kRo = attraccess::read_only;
 const AttributeDeclaration kAttributes[] = {
-    {gattr::style_name, -1, kRw, ty::text, 0, 0, 0}, {gattr::stale, -1, kRw, ty::i32, 0, 0, 0},
-    {gattr::specified, -1, kRo, ty::list, 0, 0, 0},  {gattr::resolved, -1, kRo, ty::list, 0, 0, 0},
-    {gattr::width_alias, -1, kRw, ty::i32, 0, 0, 0}, {gattr::element_kind, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::name, -1, kRw, ty::text, 0, 0, 0}, {attr::stale, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::specified, -1, kRo, ty::list, 0, 0, 0},  {attr::resolved, -1, kRo, ty::list, 0, 0, 0},
+    {attr::width_alias, -1, kRw, ty::i32, 0, 0, 0}, {attr::element_kind, -1, kRw, ty::i32, 0, 0, 0},
 };
-const MethodDeclaration kClassMethods[] = {{gsel::new_, 0, 0}};
-const MethodDeclaration kMethods[] = {{gsel::delete_, 0, 0}, {gsel::reset, 0, 0},     {gsel::bind, 0, 0},
-                                      {gsel::release, 0, 0}, {gsel::set_style, 0, 0}, {gsel::overlay, 0, 0},
-                                      {gsel::resolve, 0, 0}, {gsel::resolve_rules, 0, 0}};
+const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
+const MethodDeclaration kMethods[] = {{sel::delete_, 0, 0}, {sel::reset, 0, 0},     {sel::bind, 0, 0},
+                                      {sel::release, 0, 0}, {sel::set_style, 0, 0}, {sel::overlay, 0, 0},
+                                      {sel::resolve, 0, 0}, {sel::resolve_rules, 0, 0}};
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
@@ -493,7 +493,7 @@ int32_t genenv_rules_word(EnvironmentData* e, bool table_start, int32_t resoluti
                                {envslot::border_right_width, 2}};
   for (const auto& [slot, bit] : sides)
     if (gen_slot_int(res[slot]) && gen_slot_set(spec[slot])) bits |= bit;
-  res[envslot::rules_word] = item_i32(gattr::rules_word, bits);
+  res[envslot::rules_word] = item_i32(attr::rules, bits);
   return bits;
 }
 
@@ -501,18 +501,18 @@ Status genenv(ClassRequest* request) {
   return setup_class(request,
                      {"GENDOC", "ENVIRONMENT", "YOL.YOL", kModules, kClassMethods, kMethods, kAttributes,
                       static_cast<int32_t>(sizeof(EnvironmentData)), 0x801},
-                     {{gsel::new_, env_new, 0},
-                      {gsel::delete_, env_delete, 1},
-                      {gsel::reset, env_reset, 1},
-                      {gsel::bind, env_bind, 1},
-                      {gsel::release, env_release, 1},
-                      {gsel::set_style, env_set_style, 1},
-                      {gsel::overlay, env_overlay, 1},
-                      {gsel::resolve_rules, env_resolve_rules, 1},
-                      {gattr::style_name, env_attribute, 3},
-                      {gattr::stale, env_attribute, 3},
-                      {gattr::specified, env_attribute, 3},
-                      {gattr::resolved, env_attribute, 3},
-                      {gattr::width_alias, env_attribute, 3},
-                      {gattr::element_kind, env_attribute, 3}});
+                     {{sel::new_, env_new, 0},
+                      {sel::delete_, env_delete, 1},
+                      {sel::reset, env_reset, 1},
+                      {sel::bind, env_bind, 1},
+                      {sel::release, env_release, 1},
+                      {sel::set_style, env_set_style, 1},
+                      {sel::overlay, env_overlay, 1},
+                      {sel::resolve_rules, env_resolve_rules, 1},
+                      {attr::name, env_attribute, 3},
+                      {attr::stale, env_attribute, 3},
+                      {attr::specified, env_attribute, 3},
+                      {attr::resolved, env_attribute, 3},
+                      {attr::width_alias, env_attribute, 3},
+                      {attr::element_kind, env_attribute, 3}});
 }

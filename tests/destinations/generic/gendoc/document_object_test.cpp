@@ -11,7 +11,7 @@ class DocumentObject : public GendocTest {
     AttributeItem record[kEnvSlots] = {};
     record[envslot::font_family] = item_text(871, "Times");
     AttributeItem items[2] = {gen_record_item(0, record), item_obj_out(0)};
-    EXPECT_EQ(wobmth(gendoc_data(doc)->env_mgr, nullptr, gsel::get_font, 2, items), 0);
+    EXPECT_EQ(wobmth(gendoc_data(doc)->env_mgr, nullptr, sel::get_font, 2, items), 0);
     return items[1].v.obj;
   }
 };
@@ -25,7 +25,7 @@ TEST_F(DocumentObject, NewMakesTheManagerInItsOwnPackage) {
   EXPECT_EQ(d->env_mgr->cls->layout->name, "TDOC.ENV_MGR");
   EXPECT_EQ(envmgr_data(d->env_mgr)->style, style_);
   EXPECT_NE(d->string_manager, nullptr);
-  AttributeItem package = item_of(gattr::package_name, ty::text);
+  AttributeItem package = item_of(attr::package_name, ty::text);
   ASSERT_EQ(wobmth(doc, nullptr, sel::get_attrs, 1, &package), 0);
   EXPECT_EQ(package.text_view(), "TDOC");
   host_delete(doc);
@@ -34,12 +34,12 @@ TEST_F(DocumentObject, NewMakesTheManagerInItsOwnPackage) {
 TEST_F(DocumentObject, RenewMakesTheManagerInThePackageOfAttribute2760) {
   add_test_package("TDOC2");
   Object* doc = document();
-  AttributeItem package = item_text(gattr::package_name, "TDOC2");
+  AttributeItem package = item_text(attr::package_name, "TDOC2");
   ASSERT_EQ(wobmth(doc, nullptr, sel::set_attrs, 1, &package), 0);
-  ASSERT_EQ(send(doc, gsel::renew, {item_obj(gattr::style, style_)}), 0);
+  ASSERT_EQ(send(doc, sel::renew, {item_obj(attr::style, style_)}), 0);
   ASSERT_EQ(recorder().manager_packages.size(), 2u);
   EXPECT_EQ(recorder().manager_packages.back(), "TDOC2");
-  EXPECT_EQ(recorder().count("doc", gsel::flush), 1);
+  EXPECT_EQ(recorder().count("doc", sel::flush), 1);
   host_delete(doc);
 }
 
@@ -47,11 +47,11 @@ TEST_F(DocumentObject, RenewEmptiesFontsUnlessAskedToKeepThem) {
   Object* doc = document();
   Object* font = font_of(doc);
   ASSERT_NE(font, nullptr);
-  ASSERT_EQ(send(doc, gsel::renew, {item_i32(gattr::empty_tables, 0)}), 0);
+  ASSERT_EQ(send(doc, sel::renew, {item_i32(attr::empty_tables, 0)}), 0);
   EXPECT_EQ(recorder().fonts_deleted, 0);
   EXPECT_EQ(font_of(doc), font) << "the new manager finds the kept font";
   EXPECT_EQ(recorder().fonts_made, 1);
-  ASSERT_EQ(send(doc, gsel::renew), 0);
+  ASSERT_EQ(send(doc, sel::renew), 0);
   EXPECT_EQ(recorder().fonts_deleted, 1);
   EXPECT_NE(font_of(doc), nullptr);
   EXPECT_EQ(recorder().fonts_made, 2);
@@ -62,12 +62,12 @@ TEST_F(DocumentObject, RenewEmptiesFontsUnlessAskedToKeepThem) {
 TEST_F(DocumentObject, SecondNewEnvmgrRebindsAndEmptiesTheCache) {
   Object* doc = document();
   Object* manager = gendoc_data(doc)->env_mgr;
-  ASSERT_EQ(send(doc, gsel::doc_start, {item_text(gattr::style, "Body")}), 0);
-  ASSERT_EQ(send(doc, gsel::paragraph_start, {item_text(gattr::style, "UserText")}), 0);
-  ASSERT_EQ(send(doc, gsel::paragraph_end), 0);
+  ASSERT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0);
+  ASSERT_EQ(send(doc, sel::paragraph_start, {item_text(attr::style, "UserText")}), 0);
+  ASSERT_EQ(send(doc, sel::paragraph_end), 0);
   EXPECT_EQ(envmgr_data(manager)->cache_count, 1);
   Object* other = make("TDOC", "STYLE");
-  ASSERT_EQ(send(doc, gsel::new_envmgr, {item_obj(gattr::style, other), item_obj(gattr::string_manager, manager_)}),
+  ASSERT_EQ(send(doc, sel::new_envmgr, {item_obj(attr::style, other), item_obj(attr::string_manager, manager_)}),
             0);
   EXPECT_EQ(gendoc_data(doc)->env_mgr, manager);
   EXPECT_EQ(recorder().managers_made, 1);
@@ -75,33 +75,33 @@ TEST_F(DocumentObject, SecondNewEnvmgrRebindsAndEmptiesTheCache) {
   EXPECT_EQ(envmgr_data(manager)->style, other);
   EXPECT_EQ(envmgr_data(manager)->string_manager, manager_);
 
-  ASSERT_EQ(send(doc, gsel::del_envmgr), 0);
+  ASSERT_EQ(send(doc, sel::del_envmgr), 0);
   EXPECT_EQ(gendoc_data(doc)->env_mgr, nullptr);
-  ASSERT_EQ(send(doc, gsel::new_envmgr), 0);
+  ASSERT_EQ(send(doc, sel::new_envmgr), 0);
   EXPECT_EQ(recorder().managers_made, 2);
   host_delete(doc);
 }
 
 TEST_F(DocumentObject, TermEndsClosesAndDeletesOnce) {
   Object* doc = document();
-  ASSERT_EQ(send(doc, gsel::doc_start, {item_text(gattr::style, "Body")}), 0);
-  ASSERT_EQ(send(doc, gsel::table_start), 0);
+  ASSERT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0);
+  ASSERT_EQ(send(doc, sel::table_start), 0);
   const int32_t environments = recorder().environments_deleted;
   // Deleting the string manager twice, or a table left open, would trouble the sanitizers.
-  EXPECT_EQ(send(doc, gsel::term), 0);
-  EXPECT_EQ(recorder().count("doc", gsel::close), 1);
+  EXPECT_EQ(send(doc, sel::term), 0);
+  EXPECT_EQ(recorder().count("doc", sel::close), 1);
   EXPECT_EQ(recorder().tables_deleted, 1);
   EXPECT_GT(recorder().environments_deleted, environments);
 }
 
 TEST_F(DocumentObject, EndRunFlushesAndEmptiesTheCache) {
   Object* doc = document();
-  ASSERT_EQ(send(doc, gsel::doc_start, {item_text(gattr::style, "Body")}), 0);
-  ASSERT_EQ(send(doc, gsel::format_paragraph, {item_text(gattr::style, "UserText")}), 0);
+  ASSERT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0);
+  ASSERT_EQ(send(doc, sel::format_paragraph, {item_text(attr::style, "UserText")}), 0);
   EXPECT_EQ(manager_of(doc)->cache_count, 1);
-  ASSERT_EQ(send(doc, gsel::end_run), 0);
+  ASSERT_EQ(send(doc, sel::end_run), 0);
   EXPECT_EQ(manager_of(doc)->cache_count, 0);
-  EXPECT_EQ(recorder().count("doc", gsel::flush), 1);
+  EXPECT_EQ(recorder().count("doc", sel::flush), 1);
   host_delete(doc);
 }
 

@@ -5,7 +5,7 @@
 namespace testing_support {
 namespace {
 
-AttributeItem named(const char* element) { return item_text(gattr::style, element); }
+AttributeItem named(const char* element) { return item_text(attr::style, element); }
 
 class EnvManager : public GendocTest {
  protected:
@@ -13,9 +13,9 @@ class EnvManager : public GendocTest {
     GendocTest::SetUp();
     doc_ = document();
     ASSERT_NE(doc_, nullptr);
-    ASSERT_EQ(send(doc_, gsel::doc_start, {named("Body")}), 0);
-    ASSERT_EQ(send(doc_, gsel::table_start), 0);
-    ASSERT_EQ(send(doc_, gsel::row_start), 0);
+    ASSERT_EQ(send(doc_, sel::doc_start, {named("Body")}), 0);
+    ASSERT_EQ(send(doc_, sel::table_start), 0);
+    ASSERT_EQ(send(doc_, sel::row_start), 0);
   }
   void TearDown() override {
     host_delete(doc_);
@@ -23,9 +23,9 @@ class EnvManager : public GendocTest {
   }
   // One cell bracket; the environment it had.
   Object* cell(std::vector<AttributeItem> items) {
-    EXPECT_EQ(send(doc_, gsel::cell_start, items), 0);
+    EXPECT_EQ(send(doc_, sel::cell_start, items), 0);
     Object* environment = gendoc_data(doc_)->environment;
-    EXPECT_EQ(send(doc_, gsel::cell_end), 0);
+    EXPECT_EQ(send(doc_, sel::cell_end), 0);
     return environment;
   }
   EnvMgrData* m() { return manager_of(doc_); }
@@ -60,13 +60,13 @@ TEST_F(EnvManager, TheTwentyFirstEnvironmentDropsTheLeastRecentlyUsed) {
 
 TEST_F(EnvManager, NoCacheItemsAndTableStartsBypassTheCache) {
   const int32_t count = recorder().environments_made;
-  cell({named("DataCell"), item_i32(gattr::no_cache, 1)});
-  cell({named("DataCell"), item_i32(gattr::no_cache, 1)});
+  cell({named("DataCell"), item_i32(attr::no_cache, 1)});
+  cell({named("DataCell"), item_i32(attr::no_cache, 1)});
   EXPECT_EQ(recorder().environments_made, count + 2);
   EXPECT_EQ(m()->cache_count, 0);
-  ASSERT_EQ(send(doc_, gsel::table_start, {named("DataCell")}), 0);
-  ASSERT_EQ(send(doc_, gsel::table_end), 0);
-  ASSERT_EQ(send(doc_, gsel::table_start, {named("DataCell")}), 0);
+  ASSERT_EQ(send(doc_, sel::table_start, {named("DataCell")}), 0);
+  ASSERT_EQ(send(doc_, sel::table_end), 0);
+  ASSERT_EQ(send(doc_, sel::table_start, {named("DataCell")}), 0);
   EXPECT_EQ(recorder().environments_made, count + 4);
   EXPECT_EQ(m()->cache_count, 0);
   EXPECT_FALSE(envmgr_table_start(gendoc_data(doc_)->env_mgr)) << "cleared once the table exists";
@@ -95,22 +95,22 @@ TEST_F(EnvManager, UnknownElementIsReportedOncePerName) {
 TEST_F(EnvManager, MoreThanAHundredOpenBracketsFailTheDocument) {
   int32_t i = 0;
   Status s = 0;
-  for (; i < 200 && !failed(s); ++i) s = send(doc_, gsel::paragraph_start, {named("UserText")});
+  for (; i < 200 && !failed(s); ++i) s = send(doc_, sel::paragraph_start, {named("UserText")});
   EXPECT_EQ(s, st::reported);
   EXPECT_EQ(m()->depth, kEnvStackDepth);
   EXPECT_EQ(gendoc_data(doc_)->failed, 1);
   EXPECT_NE(log_.find("Environment stack overflow"), std::string::npos) << log_;
   EXPECT_EQ(host_log_error_count(), 1);
-  EXPECT_EQ(send(doc_, gsel::paragraph_end), st::reported);
+  EXPECT_EQ(send(doc_, sel::paragraph_end), st::reported);
 }
 
 TEST_F(EnvManager, AnEndWithNoLiveEnclosingEnvironmentFails) {
-  ASSERT_EQ(send(doc_, gsel::paragraph_start, {named("UserText")}), 0);
+  ASSERT_EQ(send(doc_, sel::paragraph_start, {named("UserText")}), 0);
   // The table's and the document's environments go away underneath the paragraph.
   ASSERT_EQ(m()->depth, 2);
   host_delete(m()->stack[1].object);
   host_delete(m()->stack[0].object);
-  EXPECT_EQ(send(doc_, gsel::paragraph_end), st::reported);
+  EXPECT_EQ(send(doc_, sel::paragraph_end), st::reported);
   EXPECT_EQ(m()->depth, 0);
   EXPECT_EQ(m()->current, nullptr);
   EXPECT_EQ(gendoc_data(doc_)->failed, 1);
@@ -119,8 +119,8 @@ TEST_F(EnvManager, AnEndWithNoLiveEnclosingEnvironmentFails) {
 
 TEST_F(EnvManager, EndAtDepthZeroLeavesNoCurrentEnvironment) {
   Object* doc = document();
-  ASSERT_EQ(send(doc, gsel::doc_start, {named("Body")}), 0);
-  ASSERT_EQ(send(doc, gsel::doc_end), 0);
+  ASSERT_EQ(send(doc, sel::doc_start, {named("Body")}), 0);
+  ASSERT_EQ(send(doc, sel::doc_end), 0);
   EXPECT_EQ(gendoc_data(doc)->environment, nullptr);
   EXPECT_EQ(gendoc_data(doc)->record, nullptr);
   EXPECT_EQ(manager_of(doc)->current, nullptr);
@@ -133,7 +133,7 @@ TEST_F(EnvManager, SameFontKeyGivesTheSameFont) {
   Object* mgr = gendoc_data(doc_)->env_mgr;
   auto font = [&](AttributeItem* r) {
     AttributeItem items[2] = {gen_record_item(0, r), item_obj_out(0)};
-    EXPECT_EQ(wobmth(mgr, nullptr, gsel::get_font, 2, items), 0);
+    EXPECT_EQ(wobmth(mgr, nullptr, sel::get_font, 2, items), 0);
     return items[1].v.obj;
   };
   Object* first = font(record);
@@ -150,11 +150,11 @@ TEST_F(EnvManager, SameFontKeyGivesTheSameFont) {
 TEST_F(EnvManager, PageGlobalsBringTheDefaultFont) {
   Object* mgr = gendoc_data(doc_)->env_mgr;
   int64_t globals[8] = {};
-  AttributeItem set = item_ptr(gattr::page_globals, globals);
+  AttributeItem set = item_ptr(attr::page_globals, globals);
   ASSERT_EQ(wobmth(mgr, nullptr, sel::set_attrs, 1, &set), 0);
   EXPECT_EQ(recorder().fonts_made, 1);
   AttributeItem get[2] = {item_text(0, {}), item_obj_out(0)};
-  ASSERT_EQ(wobmth(m()->fonts, nullptr, gsel::get, 2, get), 0);
+  ASSERT_EQ(wobmth(m()->fonts, nullptr, sel::get, 2, get), 0);
   EXPECT_NE(get[1].v.obj, nullptr);
   m()->globals = nullptr;  // the stand-in page globals go with the test
 }
@@ -166,7 +166,7 @@ TEST_F(EnvManager, GetColorWithAnEmptySpecificationGivesNoColour) {
   list[1].type = ty::v64;
   for (int32_t index : {0, 1, 1}) {
     AttributeItem items[3] = {item_list(0, list, 2), item_i32(0, index), item_obj_out(0)};
-    ASSERT_EQ(wobmth(mgr, nullptr, gsel::get_color, 3, items), 0);
+    ASSERT_EQ(wobmth(mgr, nullptr, sel::get_color, 3, items), 0);
     EXPECT_EQ(items[2].v.obj != nullptr, index == 1);
   }
   EXPECT_EQ(recorder().colours_made, 1);
@@ -176,7 +176,7 @@ TEST_F(EnvManager, WriteStylesSkipsElementsNotInTheSheet) {
   element("Hidden", {item_i32(3635, 1)});
   Object* mgr = gendoc_data(doc_)->env_mgr;
   AttributeItem target = item_obj(0, doc_);
-  ASSERT_EQ(wobmth(mgr, nullptr, gsel::write_styles, 1, &target), 0);
+  ASSERT_EQ(wobmth(mgr, nullptr, sel::write_styles, 1, &target), 0);
   const std::vector<std::string> expected = {"Body", "DataCell", "HeaderCell", "UserText"};
   EXPECT_EQ(recorder().styles_written, expected);
 }

@@ -14,9 +14,9 @@ class Environment : public GendocTest {
  protected:
   // A generic environment overlaid with the items (no `resolve`).
   Object* environment(std::vector<AttributeItem> overlay, int32_t raw = 0) {
-    AttributeItem items[4] = {item_obj(gattr::string_manager, manager_), item_i32(gattr::no_resolve, 1),
-                              item_i32(gattr::raw, raw),
-                              item_list(gattr::overlay_list, overlay.data(), static_cast<uint16_t>(overlay.size()))};
+    AttributeItem items[4] = {item_obj(attr::string_manager, manager_), item_i32(attr::no_resolve, 1),
+                              item_i32(attr::raw, raw),
+                              item_list(attr::overlay_list, overlay.data(), static_cast<uint16_t>(overlay.size()))};
     Object* e = nullptr;
     EXPECT_EQ(host_new_inst("gendoc", "environment", &e, nullptr, 4, items), 0);
     if (e) made_.push_back(e);
@@ -128,7 +128,7 @@ TEST_F(Environment, FrameAndRulesWord) {
     if (c.frame) items.push_back(item_text(676, c.frame));
     if (c.rules) items.push_back(item_text(679, c.rules));
     Object* e = environment(items);
-    ASSERT_EQ(send(e, gsel::resolve_rules), 0);
+    ASSERT_EQ(send(e, sel::resolve_rules), 0);
     const AttributeItem& word = genenv_data(e)->resolved[envslot::rules_word];
     EXPECT_EQ(word.id, 679);
     EXPECT_EQ(word.v.i32, c.word) << (c.frame ? c.frame : "-") << " " << (c.rules ? c.rules : "-");
@@ -159,18 +159,18 @@ TEST_F(Environment, TableStartWithABorderWidthTakesSpacingAndTheBorderColour) {
 
 TEST_F(Environment, ReleaseWithKeepLeavesTheObjectAtCountZero) {
   Object* e = environment({});
-  ASSERT_EQ(send(e, gsel::bind), 0);
+  ASSERT_EQ(send(e, sel::bind), 0);
   EXPECT_EQ(genenv_data(e)->references, 2);
-  ASSERT_EQ(send(e, gsel::release), 0);
-  ASSERT_EQ(send(e, gsel::release, {item_i32(gattr::keep, 1)}), 0);
+  ASSERT_EQ(send(e, sel::release), 0);
+  ASSERT_EQ(send(e, sel::release, {item_i32(attr::keep, 1)}), 0);
   EXPECT_EQ(genenv_data(e)->references, 0);  // still alive: ASan would object otherwise
   forget(e);
-  ASSERT_EQ(send(e, gsel::release), 0);  // the last release deletes it
+  ASSERT_EQ(send(e, sel::release), 0);  // the last release deletes it
 }
 
 TEST_F(Environment, SetStyleFillsTheSpecifiedRecordFromTheStyle) {
   Object* e = environment({item_i32(874, 1)});
-  ASSERT_EQ(send(e, gsel::set_style, {item_obj(0, style_elements()["HeaderCell"])}), 0);
+  ASSERT_EQ(send(e, sel::set_style, {item_obj(0, style_elements()["HeaderCell"])}), 0);
   EXPECT_EQ(gen_slot_letter(slot(e, envslot::text_align)), 'C');
   EXPECT_EQ(slot(e, envslot::font_weight).v.i32, 7);
   EXPECT_EQ(genenv_data(e)->resolved[envslot::self].v.obj, e);

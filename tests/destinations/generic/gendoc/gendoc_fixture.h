@@ -15,7 +15,7 @@
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/environment.h"
-#include "destinations/generic/gendoc/gendoc_ids.h"
+#include "host/ids.h"
 #include "destinations/generic/quvmrk.h"
 #include "host/log.h"
 #include "host/messages.h"
@@ -198,27 +198,27 @@ inline Status font_delete(Object* self, ClassRecord* ctx, int32_t sel, int32_t n
 inline void add_test_package(const std::string& package) {
   const int32_t yol_size = static_cast<int32_t>(sizeof(YolData));
   add_test_class({package, "DOCUMENT", "GENDOC.DOCUMENT", static_cast<int32_t>(sizeof(DocumentData)),
-                  {{gsel::break_line, doc_record},
-                   {gsel::format_text, doc_record},
-                   {gsel::flush, doc_record},
-                   {gsel::close, doc_record},
-                   {gsel::caption_end, doc_caption_end},
-                   {gsel::write_style, doc_write_style}},
+                  {{sel::break_line, doc_record},
+                   {sel::format_text, doc_record},
+                   {sel::flush, doc_record},
+                   {sel::close, doc_record},
+                   {sel::caption_end, doc_caption_end},
+                   {sel::write_style, doc_write_style}},
                   {}});
   add_test_class({package, "TABLE", "YOL.YOL", yol_size + 8,
                   {{sel::new_, table_new, 0},
-                   {gsel::table_end, table_event},
-                   {gsel::release, table_release},
-                   {gsel::cell_start, table_event},
-                   {gsel::cell_end, table_event},
-                   {gsel::row_start, table_event},
-                   {gsel::row_end, table_event},
-                   {gsel::colspec, table_event},
-                   {gsel::head_start, table_event},
-                   {gsel::body_start, table_event}},
+                   {sel::table_end, table_event},
+                   {sel::release, table_release},
+                   {sel::cell_start, table_event},
+                   {sel::cell_end, table_event},
+                   {sel::row_start, table_event},
+                   {sel::row_end, table_event},
+                   {sel::colspec, table_event},
+                   {sel::head_start, table_event},
+                   {sel::body_start, table_event}},
                   {}});
   add_test_class({package, "ENVIRONMENT", "GENDOC.ENVIRONMENT", static_cast<int32_t>(sizeof(EnvironmentData)),
-                  {{sel::new_, env_new_counted, 0}, {sel::delete_, env_delete_counted}, {gsel::resolve, env_resolve_copy}},
+                  {{sel::new_, env_new_counted, 0}, {sel::delete_, env_delete_counted}, {sel::resolve, env_resolve_copy}},
                   {}});
   add_test_class({package, "ENV_MGR", "GENDOC.ENV_MGR", static_cast<int32_t>(sizeof(EnvMgrData)),
                   {{sel::new_, mgr_new_counted, 0}},
@@ -242,11 +242,11 @@ class GendocTest : public YolSession {
     recorder() = Recorder{};
     add_test_package("TDOC");
     add_test_class({"TDOC", "STYLE", "YOL.YOL", static_cast<int32_t>(sizeof(YolData)) + 8,
-                    {{gsel::export_obj, style_export_obj}, {gsel::object_list, style_object_list}},
+                    {{sel::export_obj, style_export_obj}, {sel::object_list, style_object_list}},
                     {}});
     add_test_class({"TDOC", "ELEMENT", "YOL.YOL", static_cast<int32_t>(sizeof(ElementData)),
-                    {{gsel::export_style, element_export}},
-                    {{gattr::style_name, static_cast<int32_t>(sizeof(YolData)), attraccess::read_write,
+                    {{sel::export_style, element_export}},
+                    {{attr::name, static_cast<int32_t>(sizeof(YolData)), attraccess::read_write,
                       ty::handle, 0, 0, 0}}});
     style_ = make("TDOC", "STYLE");
     element("Body", {});
@@ -289,7 +289,7 @@ class GendocTest : public YolSession {
   // A new document of the test package with its manager bound to the style.
   Object* document() {
     Object* doc = nullptr;
-    AttributeItem style = item_obj(gattr::style, style_);
+    AttributeItem style = item_obj(attr::style, style_);
     EXPECT_EQ(host_new_inst("TDOC", "DOCUMENT", &doc, nullptr, 1, &style), 0);
     return doc;
   }

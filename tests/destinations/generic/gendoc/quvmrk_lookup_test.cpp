@@ -68,7 +68,7 @@ TEST_F(QuvmrkLookup, DocumentClassDeclaresTheWholeProtocol) {
   Object* doc = document();
   ASSERT_NE(doc, nullptr);
   // Declared content events answer 0; an undeclared selector answers "no method".
-  for (int32_t selector : {gsel::image, gsel::put_string, gsel::paragraph, gsel::grseg, gsel::layout_start})
+  for (int32_t selector : {sel::image, sel::put_string, sel::paragraph, sel::grseg, sel::layout_start})
     EXPECT_EQ(send(doc, selector), 0) << selector;
   EXPECT_EQ(send(doc, kNewPage), st::no_method);  // only paginating documents answer it
   host_delete(doc);
