@@ -6,8 +6,8 @@
 #pragma once
 #include "host/tasks.h"
 #include "support/yol_session.h"
-#include "yol/control_blocks.h"
-#include "yol/setups.h"
+#include "yol/include/control_blocks.h"
+#include "yol/core/setups.h"
 
 namespace testing_support {
 

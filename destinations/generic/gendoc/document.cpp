@@ -10,7 +10,7 @@
 
 #include "destinations/generic/gendoc/document_internal.h"
 #include "host/ids.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 
 namespace {
 constexpr int64_t kStringManagerSize = 8192;
@@ -69,7 +69,7 @@ Status doc_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
-  GenTrace trace(obj, context, sel::new_);
+  TraceGuard trace(obj, context, sel::new_);
   DocumentData* d = gendoc_data(obj);
   Status b = build(obj, d, count, items);
   if (failed(b)) {
@@ -86,7 +86,7 @@ Status doc_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
 Status doc_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   DocumentData* d = gendoc_data(self);
   {
-    GenTrace trace(self, context, sel::delete_);
+    TraceGuard trace(self, context, sel::delete_);
     gendoc_release_tables(d);
     link_style(d, nullptr);
     host_delete(d->env_mgr);
@@ -110,7 +110,7 @@ Status doc_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
 Status doc_term(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   DocumentData* d = gendoc_data(self);
   {
-    GenTrace trace(self, context, sel::term);
+    TraceGuard trace(self, context, sel::term);
     Status s = wobmth(self, nullptr, sel::doc_end, 0, nullptr);
     if (!failed(s)) s = wobmth(self, nullptr, sel::close, 0, nullptr);
     if (failed(s)) return s;
@@ -145,7 +145,7 @@ Status renew(Object* self, DocumentData* d, int32_t count, AttributeItem* items)
 
 Status doc_renew(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   return gen_frame(&d->failed, renew(self, d, count, items));
 }
@@ -160,7 +160,7 @@ Status rebind(DocumentData* d, Object* style, Object* string_manager) {
 
 Status doc_new_envmgr(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                       Callable*) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   Status s = 0;
   if (!d->env_mgr)
@@ -171,7 +171,7 @@ Status doc_new_envmgr(Object* self, ClassRecord* context, int32_t selector, int3
 }
 
 Status doc_del_envmgr(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   Object* manager = d->env_mgr;
   d->env_mgr = nullptr;
@@ -199,7 +199,7 @@ Status doc_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
 
 Status doc_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                Callable*) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   if (!d->environment) return 0;
   AttributeItem rest = gen_continue(count, items);
@@ -272,7 +272,7 @@ constexpr int32_t kRo = attraccess::read_only;
 constexpr AttributeDeclaration attribute(int16_t id, int32_t access, uint16_t type) {
   return {id, -1, access, type, 0, 0, 0};
 }
-const AttributeDeclaration kAttributes[] = {
+constexpr AttributeDeclaration kAttributes[] = {
     attribute(attr::session_block, kRo, ty::pointer),
     attribute(attr::page_globals, kRo, ty::pointer),
     attribute(attr::environment_manager, kRw, ty::object),
@@ -295,89 +295,91 @@ const AttributeDeclaration kAttributes[] = {
     attribute(attr::element_name, kRw, ty::text),
 };
 
-// The document-event protocol, in the order of the method table; a null
-// routine is declared for the destinations' documents to implement.
-struct Event {
-  int32_t selector;
-  MethodFn fn;
+// The document-event protocol, in the order of the method table: the
+// declared rows are for the destinations' documents to implement (`init` and
+// `create_global` come with the document factory, the layout events with
+// layout grids, `grseg` with graph segments).
+constexpr Method kMethods[] = {
+    {sel::new_, doc_new, Bind::class_method},
+    {sel::init, nullptr, Bind::declared},
+    {sel::delete_, doc_delete, Bind::instance},
+    {sel::env_start, gendoc_env_start, Bind::instance},
+    {sel::env_end, gendoc_env_end, Bind::instance},
+    {sel::new_envmgr, doc_new_envmgr, Bind::instance},
+    {sel::del_envmgr, doc_del_envmgr, Bind::instance},
+    {sel::doc_start, doc_start, Bind::instance},
+    {sel::doc_end, doc_end, Bind::instance},
+    {sel::break_line, nullptr, Bind::declared},
+    {sel::document_ref, nullptr, Bind::declared},
+    {sel::image, nullptr, Bind::declared},
+    {sel::href, nullptr, Bind::declared},
+    {sel::line, nullptr, Bind::declared},
+    {sel::render_table, nullptr, Bind::declared},
+    {sel::render_section, nullptr, Bind::declared},
+    {sel::render_row, nullptr, Bind::declared},
+    {sel::paragraph, nullptr, Bind::declared},
+    {sel::format_paragraph, gendoc_format_paragraph, Bind::instance},
+    {sel::format_caption, gendoc_format_caption, Bind::instance},
+    {sel::paragraph_start, gendoc_paragraph_start, Bind::instance},
+    {sel::paragraph_end, gendoc_paragraph_end, Bind::instance},
+    {sel::put_string, nullptr, Bind::declared},
+    {sel::graph_start, gendoc_graph_start, Bind::instance},
+    {sel::graph_end, gendoc_graph_end, Bind::instance},
+    {sel::table_start, gendoc_table_start, Bind::instance},
+    {sel::table_end, gendoc_table_end, Bind::instance},
+    {sel::colspec_start, gendoc_forward, Bind::instance},
+    {sel::colspec, gendoc_forward, Bind::instance},
+    {sel::colspec_end, gendoc_forward, Bind::instance},
+    {sel::head_start, gendoc_forward_section, Bind::instance},
+    {sel::head_end, gendoc_forward_section, Bind::instance},
+    {sel::body_start, gendoc_forward_section, Bind::instance},
+    {sel::body_end, gendoc_forward_section, Bind::instance},
+    {sel::foot_start, gendoc_forward_section, Bind::instance},
+    {sel::foot_end, gendoc_forward_section, Bind::instance},
+    {sel::row_start, gendoc_forward, Bind::instance},
+    {sel::row_end, gendoc_forward, Bind::instance},
+    {sel::format_text, nullptr, Bind::declared},
+    {sel::format_cell, gendoc_format_cell, Bind::instance},
+    {sel::stacked_cell_start, gendoc_cell_start, Bind::instance},
+    {sel::stacked_cell_end, gendoc_cell_end, Bind::instance},
+    {sel::stacked_value_start, gendoc_stacked_value_start, Bind::instance},
+    {sel::stacked_value_end, gendoc_stacked_value_end, Bind::instance},
+    {sel::cell_start, gendoc_cell_start, Bind::instance},
+    {sel::cell_end, gendoc_cell_end, Bind::instance},
+    {sel::get_split, nullptr, Bind::declared},
+    {sel::get_space, nullptr, Bind::declared},
+    {sel::association_start, gendoc_association_start, Bind::instance},
+    {sel::association_end, gendoc_association_end, Bind::instance},
+    {sel::caption_start, gendoc_caption_start, Bind::instance},
+    {sel::caption_end, gendoc_caption_end, Bind::instance},
+    {sel::grseg, nullptr, Bind::declared},
+    {sel::end_run, doc_end_run, Bind::instance},
+    {sel::flush_buf, nullptr, Bind::declared},
+    {sel::flush, nullptr, Bind::declared},
+    {sel::open, nullptr, Bind::declared},
+    {sel::close, nullptr, Bind::declared},
+    {sel::pre_start, nullptr, Bind::declared},
+    {sel::pre_end, nullptr, Bind::declared},
+    {sel::create_global, nullptr, Bind::declared},
+    {sel::renew, doc_renew, Bind::instance},
+    {sel::modify_row, gendoc_forward, Bind::instance},
+    {sel::term, doc_term, Bind::instance},
+    {sel::layout_start, nullptr, Bind::declared},
+    {sel::layout_end, nullptr, Bind::declared},
+    {sel::region, nullptr, Bind::declared},
+    {sel::get_layout_cols, nullptr, Bind::declared},
 };
-const Event kEvents[] = {
-    {sel::delete_, doc_delete},
-    {sel::env_start, gendoc_env_start},
-    {sel::env_end, gendoc_env_end},
-    {sel::new_envmgr, doc_new_envmgr},
-    {sel::del_envmgr, doc_del_envmgr},
-    {sel::doc_start, doc_start},
-    {sel::doc_end, doc_end},
-    {sel::break_line, nullptr},
-    {sel::document_ref, nullptr},
-    {sel::image, nullptr},
-    {sel::href, nullptr},
-    {sel::line, nullptr},
-    {sel::render_table, nullptr},
-    {sel::render_section, nullptr},
-    {sel::render_row, nullptr},
-    {sel::paragraph, nullptr},
-    {sel::format_paragraph, gendoc_format_paragraph},
-    {sel::format_caption, gendoc_format_caption},
-    {sel::paragraph_start, gendoc_paragraph_start},
-    {sel::paragraph_end, gendoc_paragraph_end},
-    {sel::put_string, nullptr},
-    {sel::graph_start, gendoc_graph_start},
-    {sel::graph_end, gendoc_graph_end},
-    {sel::table_start, gendoc_table_start},
-    {sel::table_end, gendoc_table_end},
-    {sel::colspec_start, gendoc_forward},
-    {sel::colspec, gendoc_forward},
-    {sel::colspec_end, gendoc_forward},
-    {sel::head_start, gendoc_forward_section},
-    {sel::head_end, gendoc_forward_section},
-    {sel::body_start, gendoc_forward_section},
-    {sel::body_end, gendoc_forward_section},
-    {sel::foot_start, gendoc_forward_section},
-    {sel::foot_end, gendoc_forward_section},
-    {sel::row_start, gendoc_forward},
-    {sel::row_end, gendoc_forward},
-    {sel::format_text, nullptr},
-    {sel::format_cell, gendoc_format_cell},
-    {sel::stacked_cell_start, gendoc_cell_start},
-    {sel::stacked_cell_end, gendoc_cell_end},
-    {sel::stacked_value_start, gendoc_stacked_value_start},
-    {sel::stacked_value_end, gendoc_stacked_value_end},
-    {sel::cell_start, gendoc_cell_start},
-    {sel::cell_end, gendoc_cell_end},
-    {sel::get_split, nullptr},
-    {sel::get_space, nullptr},
-    {sel::association_start, gendoc_association_start},
-    {sel::association_end, gendoc_association_end},
-    {sel::caption_start, gendoc_caption_start},
-    {sel::caption_end, gendoc_caption_end},
-    {sel::grseg, nullptr},
-    {sel::end_run, doc_end_run},
-    {sel::flush_buf, nullptr},
-    {sel::flush, nullptr},
-    {sel::open, nullptr},
-    {sel::close, nullptr},
-    {sel::pre_start, nullptr},
-    {sel::pre_end, nullptr},
-    {sel::create_global, nullptr},
-    {sel::renew, doc_renew},
-    {sel::modify_row, gendoc_forward},
-    {sel::term, doc_term},
-    {sel::layout_start, nullptr},
-    {sel::layout_end, nullptr},
-    {sel::region, nullptr},
-    {sel::get_layout_cols, nullptr},
-};
-static_assert(std::size(kEvents) == 66);
+static_assert(std::size(kMethods) == 68, "new and init, and the 66 events");
 
-constexpr auto declarations() {
-  std::array<MethodDeclaration, std::size(kEvents)> out{};
-  for (size_t i = 0; i < std::size(kEvents); ++i) out[i] = {kEvents[i].selector, 0, 0};
+// Every attribute is served by one accessor.
+constexpr auto methods_and_accessors() {
+  std::array<Method, std::size(kMethods) + std::size(kAttributes)> out{};
+  size_t i = 0;
+  for (const Method& m : kMethods) out[i++] = m;
+  for (const AttributeDeclaration& a : kAttributes) out[i++] = {a.id, doc_attribute, Bind::accessor};
   return out;
 }
-const auto kMethods = declarations();
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}, {sel::init, 0, 0}};
+constexpr auto kTable = methods_and_accessors();
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
@@ -387,12 +389,8 @@ Status gendoc_new_object(Object* self, std::string_view cls, Object** out, int32
 }
 
 Status gendoc(ClassRequest* request) {
-  Status s = describe_class(request, {"GENDOC", "DOCUMENT", "YOL.YOL", kModules, kClassMethods, kMethods,
-                                      kAttributes, static_cast<int32_t>(sizeof(DocumentData)), 0x803});
-  if (failed(s)) return s;
-  bind_methods(request, {{sel::new_, doc_new, 0}});
-  for (const Event& e : kEvents)
-    if (e.fn) bind_methods(request, {{e.selector, e.fn, 1}});
-  for (const AttributeDeclaration& a : kAttributes) bind_methods(request, {{a.id, doc_attribute, 3}});
-  return 0;
+  return setup_class(request,
+                     {"GENDOC", "DOCUMENT", "YOL.YOL", kModules, kAttributes,
+                      static_cast<int32_t>(sizeof(DocumentData)), 0x803},
+                     kTable);
 }

@@ -138,7 +138,7 @@ GENDOC_EVENT(gendoc_table_end) {
 
 // Column specifications, rows: the current table's answer, or 0 without a table.
 GENDOC_EVENT(gendoc_forward) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   if (d->failed) return st::reported;
   return d->table ? wobmth(d->table, nullptr, selector, count, items) : 0;
@@ -146,7 +146,7 @@ GENDOC_EVENT(gendoc_forward) {
 
 // Head, body and foot: 0 whatever the table answers, but a failure is logged.
 GENDOC_EVENT(gendoc_forward_section) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   if (d->failed) return st::reported;
   if (!d->table) return 0;
@@ -157,7 +157,7 @@ GENDOC_EVENT(gendoc_forward_section) {
 
 // ---- cells ----
 GENDOC_EVENT(gendoc_cell_start) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   if (d->failed) return st::reported;
   if (!d->table) return 0;
@@ -173,7 +173,7 @@ GENDOC_EVENT(gendoc_cell_start) {
 }
 
 GENDOC_EVENT(gendoc_cell_end) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   if (d->failed) return st::reported;
   if (!d->table) return 0;
@@ -185,7 +185,7 @@ GENDOC_EVENT(gendoc_cell_end) {
 }
 
 GENDOC_EVENT(gendoc_format_cell) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   if (gendoc_data(self)->failed) return st::reported;
   Status s = wobmth(self, nullptr, sel::cell_start, count, items);
   if (failed(s)) return s;
@@ -194,13 +194,13 @@ GENDOC_EVENT(gendoc_format_cell) {
 
 // The values of a stacked cell are written one per line.
 GENDOC_EVENT(gendoc_stacked_value_start) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   if (has_flag(count, items, attr::first_stacked_value)) return 0;
   return wobmth(self, nullptr, sel::format_text, count, items);
 }
 
 GENDOC_EVENT(gendoc_stacked_value_end) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   if (has_flag(count, items, attr::last_stacked_value)) return 0;
   return wobmth(self, nullptr, sel::break_line, 0, nullptr);
 }
@@ -271,7 +271,7 @@ GENDOC_EVENT(gendoc_association_end) {
 
 // ---- graphs ----
 GENDOC_EVENT(gendoc_graph_start) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   Status s = gendoc_open_bracket(self, sel::graph_start, count, items);
   if (failed(s)) return s;
@@ -289,7 +289,7 @@ GENDOC_EVENT(gendoc_graph_start) {
 }
 
 GENDOC_EVENT(gendoc_graph_end) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   if (Object* graph = d->graph) {
     wobmth(graph, nullptr, sel::graph_end, count, items);

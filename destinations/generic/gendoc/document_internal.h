@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "destinations/generic/gendoc/document.h"
-#include "destinations/generic/gendoc/gendoc_trace.h"
+#include "host/methods.h"
 
 // Runs an event's body under the common frame: nothing once the document has
 // failed (0x8012213F); a failure of the body fails the document (gen_frame).
 template <class Body>
 Status gendoc_framed(Object* self, const ClassRecord* context, int32_t selector, Body body) {
-  GenTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   if (d->failed) return st::reported;
   return gen_frame(&d->failed, body(d));

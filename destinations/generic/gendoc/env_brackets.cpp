@@ -11,10 +11,10 @@
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/environment.h"
 #include "host/ids.h"
-#include "destinations/generic/gendoc/gendoc_trace.h"
+#include "host/methods.h"
 #include "host/log.h"
 #include "host/messages.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -328,12 +328,12 @@ void envmgr_empty_cache(EnvMgrData* m) {
 }
 
 Status envmgr_env_start(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  GenTrace trace(self, context, sel::env_start);
+  TraceGuard trace(self, context, sel::env_start);
   return start(self, envmgr_data(self), count, items);
 }
 
 Status envmgr_env_end(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  GenTrace trace(self, context, sel::env_end);
+  TraceGuard trace(self, context, sel::env_end);
   EnvMgrData* m = envmgr_data(self);
   Object* closing = m->current;
   m->current = nullptr;

@@ -11,10 +11,10 @@
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/environment.h"
 #include "host/ids.h"
-#include "destinations/generic/gendoc/gendoc_trace.h"
+#include "host/methods.h"
 #include "host/anchor.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "yol/include/control_blocks.h"
 
@@ -93,7 +93,7 @@ Status mgr_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
-  GenTrace trace(obj, context, sel::new_);
+  TraceGuard trace(obj, context, sel::new_);
   Status b = build(obj, envmgr_data(obj), n);
   if (failed(b)) {
     wobmth(obj, nullptr, sel::delete_, 0, nullptr);
@@ -106,7 +106,7 @@ Status mgr_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
 // ---- delete ----
 Status mgr_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   {
-    GenTrace trace(self, context, sel::delete_);
+    TraceGuard trace(self, context, sel::delete_);
     EnvMgrData* m = envmgr_data(self);
     for (int32_t guard = 0; m->current_record && guard <= kEnvStackDepth + 1; ++guard)
       wobmth(self, nullptr, sel::env_end, 0, nullptr);
@@ -124,7 +124,7 @@ Status mgr_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
 }
 
 Status mgr_end_run(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  GenTrace trace(self, context, sel::end_run);
+  TraceGuard trace(self, context, sel::end_run);
   envmgr_empty_cache(envmgr_data(self));
   return 0;
 }
@@ -148,7 +148,7 @@ Status find_or_make(Object* self, Object* table, std::string_view key, const cha
 }
 
 Status mgr_get_color(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  GenTrace trace(self, context, sel::get_color);
+  TraceGuard trace(self, context, sel::get_color);
   if (count < 3 || items[0].type != ty::list || !items[0].p.items) return st::bad_item;
   const int32_t index = gen_item_int(items[1]);
   items[2] = item_obj(items[2].id, nullptr);
@@ -181,7 +181,7 @@ std::string font_key(const AttributeItem* record) {
 }
 
 Status mgr_get_font(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  GenTrace trace(self, context, sel::get_font);
+  TraceGuard trace(self, context, sel::get_font);
   if (count < 2 || items[0].type != ty::list || !items[0].p.items || items[0].v.counted.len < kEnvSlots)
     return st::bad_item;
   AttributeItem* record = items[0].p.items;
@@ -221,7 +221,7 @@ Status write_one(Object* self, EnvMgrData* m, Object* document, Object* element)
 
 Status mgr_write_styles(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
                         Callable*) {
-  GenTrace trace(self, context, sel::write_styles);
+  TraceGuard trace(self, context, sel::write_styles);
   EnvMgrData* m = envmgr_data(self);
   Object* document = count > 0 && items[0].type == ty::object ? items[0].v.obj : nullptr;
   if (!m->style || !document) return 0;
@@ -295,10 +295,22 @@ const AttributeDeclaration kAttributes[] = {
     {attr::string_manager, -1, kRw, ty::object, 0, 0, 0}, {attr::environment, -1, kRo, ty::object, 0, 0, 0},
     {attr::resolved, -1, kRo, ty::list, 0, 0, 0},         {attr::style_flag, -1, kRw, ty::i32, 0, 0, 0},
 };
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kMethods[] = {{sel::delete_, 0, 0},      {sel::env_start, 0, 0}, {sel::env_end, 0, 0},
-                                      {sel::write_styles, 0, 0}, {sel::get_color, 0, 0}, {sel::get_font, 0, 0},
-                                      {sel::end_run, 0, 0}};
+constexpr Method kMethods[] = {
+    {sel::new_, mgr_new, Bind::class_method},
+    {sel::delete_, mgr_delete, Bind::instance},
+    {sel::env_start, envmgr_env_start, Bind::instance},
+    {sel::env_end, envmgr_env_end, Bind::instance},
+    {sel::write_styles, mgr_write_styles, Bind::instance},
+    {sel::get_color, mgr_get_color, Bind::instance},
+    {sel::get_font, mgr_get_font, Bind::instance},
+    {sel::end_run, mgr_end_run, Bind::instance},
+    {attr::page_globals, mgr_attribute, Bind::accessor},
+    {attr::style, mgr_attribute, Bind::accessor},
+    {attr::string_manager, mgr_attribute, Bind::accessor},
+    {attr::environment, mgr_attribute, Bind::accessor},
+    {attr::resolved, mgr_attribute, Bind::accessor},
+    {attr::style_flag, mgr_attribute, Bind::accessor},
+};
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
@@ -316,20 +328,7 @@ Status envmgr_new_object(Object* self, const char* cls, Object** out, const Attr
 
 Status envmgr(ClassRequest* request) {
   return setup_class(request,
-                     {"GENDOC", "ENV_MGR", "YOL.YOL", kModules, kClassMethods, kMethods, kAttributes,
-                      static_cast<int32_t>(sizeof(EnvMgrData)), 1},
-                     {{sel::new_, mgr_new, 0},
-                      {sel::delete_, mgr_delete, 1},
-                      {sel::env_start, envmgr_env_start, 1},
-                      {sel::env_end, envmgr_env_end, 1},
-                      {sel::write_styles, mgr_write_styles, 1},
-                      {sel::get_color, mgr_get_color, 1},
-                      {sel::get_font, mgr_get_font, 1},
-                      {sel::end_run, mgr_end_run, 1},
-                      {attr::page_globals, mgr_attribute, 3},
-                      {attr::style, mgr_attribute, 3},
-                      {attr::string_manager, mgr_attribute, 3},
-                      {attr::environment, mgr_attribute, 3},
-                      {attr::resolved, mgr_attribute, 3},
-                      {attr::style_flag, mgr_attribute, 3}});
+                     {"GENDOC", "ENV_MGR", "YOL.YOL", kModules, kAttributes, static_cast<int32_t>(sizeof(EnvMgrData)),
+                      1},
+                     kMethods);
 }

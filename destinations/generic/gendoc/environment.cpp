@@ -8,9 +8,9 @@
 
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "host/ids.h"
-#include "destinations/generic/gendoc/gendoc_trace.h"
+#include "host/methods.h"
 #include "host/options.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -280,7 +280,7 @@ Status env_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
-  GenTrace trace(obj, context, sel::new_);
+  TraceGuard trace(obj, context, sel::new_);
   EnvironmentData* e = genenv_data(obj);
   e->globals = n.globals;
   e->references = 1;
@@ -305,7 +305,7 @@ Status env_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
 // ---- the instance methods ----
 Status env_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   {
-    GenTrace trace(self, context, sel::delete_);
+    TraceGuard trace(self, context, sel::delete_);
     EnvironmentData* e = genenv_data(self);
     Object* manager = e->string_manager.object;
     if (manager && string_set_of(e)) {
@@ -319,7 +319,7 @@ Status env_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
 }
 
 Status env_reset(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  GenTrace trace(self, context, sel::reset);
+  TraceGuard trace(self, context, sel::reset);
   reset_records(genenv_data(self));
   return 0;
 }
@@ -337,7 +337,7 @@ Status env_release(Object* self, ClassRecord*, int32_t, int32_t count, Attribute
 }
 
 Status env_set_style(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  GenTrace trace(self, context, sel::set_style);
+  TraceGuard trace(self, context, sel::set_style);
   EnvironmentData* e = genenv_data(self);
   reset_records(e);
   set_self(self, e);
@@ -351,13 +351,13 @@ Status env_set_style(Object* self, ClassRecord* context, int32_t, int32_t count,
 }
 
 Status env_overlay(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  GenTrace trace(self, context, sel::overlay);
+  TraceGuard trace(self, context, sel::overlay);
   overlay_items(genenv_data(self), count, items);
   return 0;
 }
 
 Status env_resolve_rules(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  GenTrace trace(self, context, sel::resolve_rules);
+  TraceGuard trace(self, context, sel::resolve_rules);
   EnvironmentData* e = genenv_data(self);
   // The mean resolution comes from the page globals; text documents have none.
   genenv_rules_word(e, e->manager ? envmgr_table_start(e->manager) : e->table_start, 0);
@@ -407,10 +407,23 @@ const AttributeDeclaration kAttributes[] = {
     {attr::specified, -1, kRo, ty::list, 0, 0, 0},  {attr::resolved, -1, kRo, ty::list, 0, 0, 0},
     {attr::width_alias, -1, kRw, ty::i32, 0, 0, 0}, {attr::element_kind, -1, kRw, ty::i32, 0, 0, 0},
 };
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kMethods[] = {{sel::delete_, 0, 0}, {sel::reset, 0, 0},     {sel::bind, 0, 0},
-                                      {sel::release, 0, 0}, {sel::set_style, 0, 0}, {sel::overlay, 0, 0},
-                                      {sel::resolve, 0, 0}, {sel::resolve_rules, 0, 0}};
+constexpr Method kMethods[] = {
+    {sel::new_, env_new, Bind::class_method},
+    {sel::delete_, env_delete, Bind::instance},
+    {sel::reset, env_reset, Bind::instance},
+    {sel::bind, env_bind, Bind::instance},
+    {sel::release, env_release, Bind::instance},
+    {sel::set_style, env_set_style, Bind::instance},
+    {sel::overlay, env_overlay, Bind::instance},
+    {sel::resolve, nullptr, Bind::declared},  // each destination's environment resolves
+    {sel::resolve_rules, env_resolve_rules, Bind::instance},
+    {attr::name, env_attribute, Bind::accessor},
+    {attr::stale, env_attribute, Bind::accessor},
+    {attr::specified, env_attribute, Bind::accessor},
+    {attr::resolved, env_attribute, Bind::accessor},
+    {attr::width_alias, env_attribute, Bind::accessor},
+    {attr::element_kind, env_attribute, Bind::accessor},
+};
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
@@ -499,20 +512,7 @@ int32_t genenv_rules_word(EnvironmentData* e, bool table_start, int32_t resoluti
 
 Status genenv(ClassRequest* request) {
   return setup_class(request,
-                     {"GENDOC", "ENVIRONMENT", "YOL.YOL", kModules, kClassMethods, kMethods, kAttributes,
+                     {"GENDOC", "ENVIRONMENT", "YOL.YOL", kModules, kAttributes,
                       static_cast<int32_t>(sizeof(EnvironmentData)), 0x801},
-                     {{sel::new_, env_new, 0},
-                      {sel::delete_, env_delete, 1},
-                      {sel::reset, env_reset, 1},
-                      {sel::bind, env_bind, 1},
-                      {sel::release, env_release, 1},
-                      {sel::set_style, env_set_style, 1},
-                      {sel::overlay, env_overlay, 1},
-                      {sel::resolve_rules, env_resolve_rules, 1},
-                      {attr::name, env_attribute, 3},
-                      {attr::stale, env_attribute, 3},
-                      {attr::specified, env_attribute, 3},
-                      {attr::resolved, env_attribute, 3},
-                      {attr::width_alias, env_attribute, 3},
-                      {attr::element_kind, env_attribute, 3}});
+                     kMethods);
 }
