@@ -74,6 +74,7 @@ Status doc_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   Status b = build(obj, d, count, items);
   if (failed(b)) {
     // The caller never sees a half-made document.
+    trace.cancel();
     wobmth(obj, nullptr, sel::delete_, 0, nullptr);
     items[0].v.obj = nullptr;
     int32_t failed_flag = 0;

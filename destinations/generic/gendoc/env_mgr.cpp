@@ -96,6 +96,7 @@ Status mgr_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   TraceGuard trace(obj, context, sel::new_);
   Status b = build(obj, envmgr_data(obj), n);
   if (failed(b)) {
+    trace.cancel();
     wobmth(obj, nullptr, sel::delete_, 0, nullptr);
     items[0].v.obj = nullptr;
     return b;

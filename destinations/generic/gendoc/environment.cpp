@@ -294,6 +294,7 @@ Status env_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   Status f = fill(obj, e, n, &mapped);
   if (failed(f)) {
     // The creator never sees a half-made environment: it goes at once.
+    trace.cancel();
     wobmth(obj, nullptr, sel::delete_, 0, nullptr);
     items[0].v.obj = nullptr;
     return f;
