@@ -13,10 +13,10 @@
 #include "host/big_endian.h"
 #include "host/collection_tree.h"
 #include "host/itemstore.h"
-#include "yol/object_store.h"
-#include "yol/string_manager.h"
-#include "yol/string_services.h"
-#include "yol/template_element.h"
+#include "yol/stores/object_store.h"
+#include "yol/include/string_manager.h"
+#include "yol/include/string_services.h"
+#include "yol/include/template_element.h"
 
 using namespace testing_support;
 
@@ -44,13 +44,13 @@ struct Env : SessionEnv {
 
 // One text interned into the string store and read back.
 Status intern(Env& e) {
-  std::vector<AttributeItem> items{item_of(0, ty::handle), item_text(smattr::text, "Column Header")};
-  Status s = wobmth(e.strings, nullptr, smsel::add, static_cast<int32_t>(items.size()), items.data());
+  std::vector<AttributeItem> items{item_of(0, ty::handle), item_text(attr::text, "Column Header")};
+  Status s = wobmth(e.strings, nullptr, sel::add_string, static_cast<int32_t>(items.size()), items.data());
   if (failed(s)) return s;
   EXPECT_NE(items[0].v.ptr, nullptr);
-  AttributeItem get[2] = {item_of(smattr::handle, ty::handle), item_of(smattr::buffer, ty::text)};
+  AttributeItem get[2] = {item_of(attr::string_handle, ty::handle), item_of(attr::buffer, ty::text)};
   get[0].v.ptr = items[0].v.ptr;
-  s = wobmth(e.strings, nullptr, smsel::get, 2, get);
+  s = wobmth(e.strings, nullptr, sel::get_string, 2, get);
   if (!failed(s)) {
     EXPECT_EQ(get[1].text_view(), "Column Header");
   }
