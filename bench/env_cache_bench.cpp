@@ -43,8 +43,8 @@ Status export_style(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem
   int32_t n = count;
   if (count >= 1 && items[0].type == ty::list) list = items[0].p.items, n = items[0].v.counted.len;
   for (int32_t i = 1; i < n; ++i) {
-    if (list[i].id == 874) list[i].type = ty::i32, list[i].v.i32 = 7;
-    if (list[i].id == 2343) list[i].type = ty::byte, list[i].v.b = 'R';
+    if (list[i].id == attr::font_weight) list[i].type = ty::i32, list[i].v.i32 = 7;
+    if (list[i].id == attr::text_align) list[i].type = ty::byte, list[i].v.b = 'R';
   }
   return 0;
 }
@@ -101,7 +101,7 @@ void brackets(const CacheSession& s, bool bypass) {
   wobmth(manager, nullptr, sel::env_start, 2, body);
   for (int32_t i = 0; i < kBrackets; ++i) {
     AttributeItem cell[4] = {item_i32(attr::element_kind, sel::cell_start),
-                             item_text(attr::style, kElements[i % 5]), item_i32(1779, 0),
+                             item_text(attr::style, kElements[i % 5]), item_i32(attr::cell_option, 0),
                              item_i32(attr::no_cache, bypass ? 1 : 0)};
     wobmth(manager, nullptr, sel::env_start, 4, cell);
     AttributeItem end = item_i32(attr::element_kind, sel::cell_start);

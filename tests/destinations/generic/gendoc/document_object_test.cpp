@@ -9,7 +9,7 @@ class DocumentObject : public GendocTest {
  protected:
   Object* font_of(Object* doc) {
     AttributeItem record[kEnvSlots] = {};
-    record[envslot::font_family] = item_text(871, "Times");
+    record[envslot::font_family] = item_text(attr::font_face, "Times");
     AttributeItem items[2] = {gen_record_item(0, record), item_obj_out(0)};
     EXPECT_EQ(wobmth(gendoc_data(doc)->env_mgr, nullptr, sel::get_font, 2, items), 0);
     return items[1].v.obj;
@@ -31,7 +31,7 @@ TEST_F(DocumentObject, NewMakesTheManagerInItsOwnPackage) {
   host_delete(doc);
 }
 
-TEST_F(DocumentObject, RenewMakesTheManagerInThePackageOfAttribute2760) {
+TEST_F(DocumentObject, RenewMakesTheManagerInThePackageItNames) {
   add_test_package("TDOC2");
   Object* doc = document();
   AttributeItem package = item_text(attr::package_name, "TDOC2");

@@ -34,27 +34,27 @@ class EnvManager : public GendocTest {
 
 TEST_F(EnvManager, RepeatedCellsShareOneEnvironmentAndAHitMovesToTheFront) {
   EXPECT_EQ(m()->cache_count, 0) << "the document and table brackets are not cached";
-  Object* data = cell({named("DataCell"), item_i32(1779, 1)});
+  Object* data = cell({named("DataCell"), item_i32(attr::cell_option, 1)});
   Object* header = cell({named("HeaderCell")});
   ASSERT_EQ(m()->cache_count, 2);
   EXPECT_EQ(m()->cache[0].environment, header);
   const int32_t made = recorder().environments_made;
-  EXPECT_EQ(cell({named("DataCell"), item_i32(1779, 1)}), data);
+  EXPECT_EQ(cell({named("DataCell"), item_i32(attr::cell_option, 1)}), data);
   EXPECT_EQ(recorder().environments_made, made);
   EXPECT_EQ(m()->cache[0].environment, data);
   EXPECT_EQ(m()->cache[1].environment, header);
   // Another value of a slot item is another environment.
-  EXPECT_NE(cell({named("DataCell"), item_i32(1779, 2)}), data);
+  EXPECT_NE(cell({named("DataCell"), item_i32(attr::cell_option, 2)}), data);
 }
 
 TEST_F(EnvManager, TheTwentyFirstEnvironmentDropsTheLeastRecentlyUsed) {
   std::vector<Object*> made;
-  for (int32_t i = 0; i <= kEnvCacheSize; ++i) made.push_back(cell({named("DataCell"), item_i32(1779, i)}));
+  for (int32_t i = 0; i <= kEnvCacheSize; ++i) made.push_back(cell({named("DataCell"), item_i32(attr::cell_option, i)}));
   EXPECT_EQ(m()->cache_count, kEnvCacheSize);
   const int32_t count = recorder().environments_made;
-  cell({named("DataCell"), item_i32(1779, kEnvCacheSize)});
+  cell({named("DataCell"), item_i32(attr::cell_option, kEnvCacheSize)});
   EXPECT_EQ(recorder().environments_made, count) << "the newest is cached";
-  cell({named("DataCell"), item_i32(1779, 0)});
+  cell({named("DataCell"), item_i32(attr::cell_option, 0)});
   EXPECT_EQ(recorder().environments_made, count + 1) << "the oldest was dropped";
 }
 
@@ -74,12 +74,12 @@ TEST_F(EnvManager, NoCacheItemsAndTableStartsBypassTheCache) {
 
 // Two cells that differ only in a double are two environments.
 TEST_F(EnvManager, CacheComparesEveryValueByItsBytes) {
-  Object* a = cell({named("DataCell"), item_double(1779, 1.5)});
-  Object* b = cell({named("DataCell"), item_double(1779, 2.5)});
+  Object* a = cell({named("DataCell"), item_double(attr::cell_option, 1.5)});
+  Object* b = cell({named("DataCell"), item_double(attr::cell_option, 2.5)});
   EXPECT_NE(a, b);
-  EXPECT_EQ(cell({named("DataCell"), item_double(1779, 1.5)}), a);
-  Object* t = cell({named("DataCell"), item_text(2343, "L")});
-  EXPECT_NE(cell({named("DataCell"), item_text(2343, "R")}), t);
+  EXPECT_EQ(cell({named("DataCell"), item_double(attr::cell_option, 1.5)}), a);
+  Object* t = cell({named("DataCell"), item_text(attr::text_align, "L")});
+  EXPECT_NE(cell({named("DataCell"), item_text(attr::text_align, "R")}), t);
 }
 
 TEST_F(EnvManager, UnknownElementIsReportedOncePerName) {
@@ -142,7 +142,7 @@ TEST_F(EnvManager, SameFontKeyGivesTheSameFont) {
   EXPECT_EQ(recorder().fonts_made, 1);
   AttributeItem other[kEnvSlots];
   std::copy(record, record + kEnvSlots, other);
-  other[envslot::font_weight] = item_i32(874, 9);
+  other[envslot::font_weight] = item_i32(attr::font_weight, 9);
   EXPECT_NE(font(other), first);
   EXPECT_EQ(recorder().fonts_made, 2);
 }
@@ -162,7 +162,7 @@ TEST_F(EnvManager, PageGlobalsBringTheDefaultFont) {
 TEST_F(EnvManager, GetColorWithAnEmptySpecificationGivesNoColour) {
   Object* mgr = gendoc_data(doc_)->env_mgr;
   const uint8_t spec[12] = {0, 0, 0, 0, 0, 0, 0, 0, 10, 20, 30, 0};
-  AttributeItem list[2] = {item_of(427, 0), item_ptr(427, const_cast<uint8_t*>(spec))};
+  AttributeItem list[2] = {item_of(attr::background_color, 0), item_ptr(attr::background_color, const_cast<uint8_t*>(spec))};
   list[1].type = ty::v64;
   for (int32_t index : {0, 1, 1}) {
     AttributeItem items[3] = {item_list(0, list, 2), item_i32(0, index), item_obj_out(0)};
@@ -173,7 +173,7 @@ TEST_F(EnvManager, GetColorWithAnEmptySpecificationGivesNoColour) {
 }
 
 TEST_F(EnvManager, WriteStylesSkipsElementsNotInTheSheet) {
-  element("Hidden", {item_i32(3635, 1)});
+  element("Hidden", {item_i32(attr::not_in_sheet, 1)});
   Object* mgr = gendoc_data(doc_)->env_mgr;
   AttributeItem target = item_obj(0, doc_);
   ASSERT_EQ(wobmth(mgr, nullptr, sel::write_styles, 1, &target), 0);

@@ -38,12 +38,12 @@ TEST_F(Environment, SlotTableMapsAliasesAndKeepsTheSlotId) {
     uint16_t type;
   };
   const Case cases[] = {
-      {item_i32(278, 5), 37, 675, ty::v64},       // width alias, an integer size
-      {item_i32(671, 6), 37, 675, ty::v64},       // the other width alias
-      {item_i32(872, 12), 42, 872, ty::v64},      // fontSize: a size record
-      {item_i32(874, 700), 90, 874, ty::i32},     // fontWeight stays an integer
-      {item_text(871, "Times"), 15, 871, ty::text},
-      {item_i32(1005, 1), 87, 274, ty::v64},      // vertical justification alias (a size outside 90..106)
+      {item_i32(attr::width_alias, 5), 37, 675, ty::v64},       // width alias, an integer size
+      {item_i32(attr::width_alias_other, 6), 37, 675, ty::v64},       // the other width alias
+      {item_i32(attr::font_size, 12), 42, 872, ty::v64},      // fontSize: a size record
+      {item_i32(attr::font_weight, 700), 90, 874, ty::i32},     // fontWeight stays an integer
+      {item_text(attr::font_face, "Times"), 15, 871, ty::text},
+      {item_i32(attr::vertical_alias, 1), 87, 274, ty::v64},      // vertical justification alias (a size outside 90..106)
   };
   for (const Case& c : cases) {
     Object* e = environment({c.item});
@@ -65,7 +65,7 @@ TEST_F(Environment, SlotTableMapsAliasesAndKeepsTheSlotId) {
 
 TEST_F(Environment, TextValuesAreCopiedIntoTheEnvironment) {
   char family[] = "Helvetica";
-  Object* e = environment({item_text(871, family)});
+  Object* e = environment({item_text(attr::font_face, family)});
   family[0] = 'X';
   EXPECT_EQ(slot(e, envslot::font_family).text_view(), "Helvetica");
 }
@@ -81,11 +81,11 @@ TEST_F(Environment, JustificationDefaults) {
   const Case cases[] = {
       {"no justification, CENTER", {}, "CENTER", false, 'C'},
       {"no justification, NOCENTER", {}, "NOCENTER", false, 'L'},
-      {"decimal becomes right", {byte_item(2343, 'D')}, "", false, 'R'},
-      {"decimal kept by the session flag", {byte_item(2343, 'D')}, "", true, 'D'},
-      {"textAlign copied", {byte_item(2343, 'L')}, "", false, 'L'},
-      {"given letter kept", {byte_item(273, 'R'), byte_item(2343, 'L')}, "", false, 'R'},
-      {"automatic", {byte_item(2343, 'A')}, "NOCENTER", false, 'L'},
+      {"decimal becomes right", {byte_item(attr::text_align, 'D')}, "", false, 'R'},
+      {"decimal kept by the session flag", {byte_item(attr::text_align, 'D')}, "", true, 'D'},
+      {"textAlign copied", {byte_item(attr::text_align, 'L')}, "", false, 'L'},
+      {"given letter kept", {byte_item(attr::horizontal_justify, 'R'), byte_item(attr::text_align, 'L')}, "", false, 'R'},
+      {"automatic", {byte_item(attr::text_align, 'A')}, "NOCENTER", false, 'L'},
   };
   SessionControlBlock* block = yolggcb(session_->context);
   ASSERT_NE(block, nullptr);
@@ -103,11 +103,11 @@ TEST_F(Environment, JustificationDefaults) {
 }
 
 TEST_F(Environment, VerticalTakesVerticalAlignAndRawKeepsBothAsGiven) {
-  Object* e = environment({byte_item(2634, 'T')});
+  Object* e = environment({byte_item(attr::vertical_align, 'T')});
   EXPECT_EQ(gen_slot_letter(slot(e, envslot::vertical)), 'T');
   EXPECT_EQ(slot(e, envslot::vertical_defaulted).v.i32, 1);
 
-  Object* raw = environment({byte_item(2343, 'D'), byte_item(2634, 'T')}, 1);
+  Object* raw = environment({byte_item(attr::text_align, 'D'), byte_item(attr::vertical_align, 'T')}, 1);
   EXPECT_EQ(slot(raw, envslot::horizontal).type, 0);
   EXPECT_EQ(slot(raw, envslot::vertical).type, 0);
 }
@@ -125,8 +125,8 @@ TEST_F(Environment, FrameAndRulesWord) {
   };
   for (const Case& c : cases) {
     std::vector<AttributeItem> items;
-    if (c.frame) items.push_back(item_text(676, c.frame));
-    if (c.rules) items.push_back(item_text(679, c.rules));
+    if (c.frame) items.push_back(item_text(attr::frame, c.frame));
+    if (c.rules) items.push_back(item_text(attr::rules, c.rules));
     Object* e = environment(items);
     ASSERT_EQ(send(e, sel::resolve_rules), 0);
     const AttributeItem& word = genenv_data(e)->resolved[envslot::rules_word];
@@ -142,15 +142,15 @@ TEST_F(Environment, TableStartWithABorderWidthTakesSpacingAndTheBorderColour) {
     bool colour_copied;
   };
   const Case cases[] = {
-      {{item_i32(667, 2)}, 15 | 0xE000, true},
-      {{item_i32(667, 2), item_text(679, "rows")}, 15 | 0xC000 | 0x20000, false},
-      {{item_i32(667, 0)}, 0, false},
+      {{item_i32(attr::border_width, 2)}, 15 | 0xE000, true},
+      {{item_i32(attr::border_width, 2), item_text(attr::rules, "rows")}, 15 | 0xC000 | 0x20000, false},
+      {{item_i32(attr::border_width, 0)}, 0, false},
   };
   for (const Case& c : cases) {
     Object* e = environment(c.items);
     EnvironmentData* d = genenv_data(e);
-    d->resolved[envslot::border_width] = item_i32(667, gen_slot_int(d->specified[envslot::border_width]));
-    d->resolved[envslot::border_color] = item_i32(668, 0x112233);
+    d->resolved[envslot::border_width] = item_i32(attr::border_width, gen_slot_int(d->specified[envslot::border_width]));
+    d->resolved[envslot::border_color] = item_i32(attr::border_color, 0x112233);
     EXPECT_EQ(genenv_rules_word(d, true, 300), c.word);
     EXPECT_EQ(gen_slot_int(d->resolved[envslot::border_spacing]), c.word ? 2 : 0);
     EXPECT_EQ(d->resolved[envslot::background_color].type == ty::i32, c.colour_copied);
@@ -169,7 +169,7 @@ TEST_F(Environment, ReleaseWithKeepLeavesTheObjectAtCountZero) {
 }
 
 TEST_F(Environment, SetStyleFillsTheSpecifiedRecordFromTheStyle) {
-  Object* e = environment({item_i32(874, 1)});
+  Object* e = environment({item_i32(attr::font_weight, 1)});
   ASSERT_EQ(send(e, sel::set_style, {item_obj(0, style_elements()["HeaderCell"])}), 0);
   EXPECT_EQ(gen_slot_letter(slot(e, envslot::text_align)), 'C');
   EXPECT_EQ(slot(e, envslot::font_weight).v.i32, 7);

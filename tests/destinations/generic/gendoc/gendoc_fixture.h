@@ -250,9 +250,9 @@ class GendocTest : public YolSession {
                       ty::handle, 0, 0, 0}}});
     style_ = make("TDOC", "STYLE");
     element("Body", {});
-    element("UserText", {item_text(871, "Courier")});
-    element("DataCell", {byte_item(2343, 'R')});
-    element("HeaderCell", {byte_item(2343, 'C'), item_i32(874, 7)});
+    element("UserText", {item_text(attr::font_face, "Courier")});
+    element("DataCell", {byte_item(attr::text_align, 'R')});
+    element("HeaderCell", {byte_item(attr::text_align, 'C'), item_i32(attr::font_weight, 7)});
   }
   void TearDown() override {
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) host_delete(*it);
