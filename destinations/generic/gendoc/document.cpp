@@ -10,6 +10,7 @@
 
 #include "destinations/generic/gendoc/document_internal.h"
 #include "host/ids.h"
+#include "host/methods.h"
 #include "host/ids.h"
 
 namespace {
@@ -37,12 +38,12 @@ Status make_env_mgr(Object* self, DocumentData* d, std::string_view package, int
 void delete_values(Object* table) {
   if (!table) return;
   AttributeItem apply = item_i32(attr::apply_selector, sel::delete_);
-  wobmth(table, nullptr, sel::apply, 1, &apply);
+  send(table, sel::apply, apply);
 }
 
 void empty_table(Object* table) {
   delete_values(table);
-  if (table) wobmth(table, nullptr, sel::remove_all, 0, nullptr);
+  if (table) send(table, sel::remove_all);
 }
 
 void link_style(DocumentData* d, Object* style) {
@@ -75,7 +76,7 @@ Status doc_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   if (failed(b)) {
     // The caller never sees a half-made document.
     trace.cancel();
-    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
+    send(obj, sel::delete_);
     items[0].v.obj = nullptr;
     int32_t failed_flag = 0;
     return gen_frame(&failed_flag, b);
@@ -112,8 +113,8 @@ Status doc_term(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
   DocumentData* d = gendoc_data(self);
   {
     TraceGuard trace(self, context, sel::term);
-    Status s = wobmth(self, nullptr, sel::doc_end, 0, nullptr);
-    if (!failed(s)) s = wobmth(self, nullptr, sel::close, 0, nullptr);
+    Status s = send(self, sel::doc_end);
+    if (!failed(s)) s = send(self, sel::close);
     if (failed(s)) return s;
     Object* manager = d->string_manager;
     d->string_manager = nullptr;
@@ -126,7 +127,7 @@ Status doc_term(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
 Status renew(Object* self, DocumentData* d, int32_t count, AttributeItem* items) {
   Object* style = gen_object_of(count, items, attr::style);
   const int32_t empty = gen_int_of(count, items, attr::empty_tables, 1);
-  Status s = wobmth(self, nullptr, sel::flush, 0, nullptr);
+  Status s = send(self, sel::flush);
   if (failed(s)) return s;
   host_delete(d->override_environment);
   d->override_environment = nullptr;
@@ -156,7 +157,7 @@ Status rebind(DocumentData* d, Object* style, Object* string_manager) {
   AttributeItem set[3] = {item_obj(attr::style, style), item_i32(attr::style_flag, 0),
                           item_obj(attr::string_manager, string_manager)};
   Status s = wobmth(d->env_mgr, nullptr, sel::set_attrs, string_manager ? 3 : 2, set);
-  return failed(s) ? s : wobmth(d->env_mgr, nullptr, sel::end_run, 0, nullptr);
+  return failed(s) ? s : send(d->env_mgr, sel::end_run);
 }
 
 Status doc_new_envmgr(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -183,9 +184,9 @@ Status doc_del_envmgr(Object* self, ClassRecord* context, int32_t selector, int3
 
 Status doc_end_run(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   return gendoc_framed(self, context, selector, [&](DocumentData* d) {
-    Status s = wobmth(self, nullptr, sel::flush, 0, nullptr);
+    Status s = send(self, sel::flush);
     if (failed(s) || !d->env_mgr) return s;
-    return wobmth(d->env_mgr, nullptr, sel::end_run, 0, nullptr);
+    return send(d->env_mgr, sel::end_run);
   });
 }
 
@@ -204,7 +205,7 @@ Status doc_end(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   DocumentData* d = gendoc_data(self);
   if (!d->environment) return 0;
   AttributeItem rest = gen_continue(count, items);
-  return gen_frame(&d->failed, wobmth(self, nullptr, sel::env_end, 1, &rest));
+  return gen_frame(&d->failed, send(self, sel::env_end, rest));
 }
 
 // ---- attributes ----

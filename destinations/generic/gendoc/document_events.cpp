@@ -8,6 +8,7 @@
 #include "destinations/generic/gendoc/document_internal.h"
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "host/ids.h"
+#include "host/methods.h"
 #include "host/log.h"
 
 namespace {
@@ -79,7 +80,7 @@ Status start_table(Object* self, DocumentData* d, int32_t count, AttributeItem* 
 }
 
 void release(Object* o) {
-  if (o) wobmth(o, nullptr, sel::release, 0, nullptr);
+  if (o) send(o, sel::release);
 }
 }  // namespace
 
@@ -202,7 +203,7 @@ GENDOC_EVENT(gendoc_stacked_value_start) {
 GENDOC_EVENT(gendoc_stacked_value_end) {
   TraceGuard trace(self, context, selector);
   if (has_flag(count, items, attr::last_stacked_value)) return 0;
-  return wobmth(self, nullptr, sel::break_line, 0, nullptr);
+  return send(self, sel::break_line);
 }
 
 // ---- paragraphs, captions, associations ----
@@ -250,7 +251,7 @@ GENDOC_EVENT(gendoc_format_caption) {
   return gendoc_framed(self, context, selector, [&](DocumentData*) {
     AttributeItem value = item_i32(attr::caption_value, gen_int_of(count, items, attr::caption_value));
     Status s = wobmth(self, nullptr, sel::caption_start, count, items);
-    return failed(s) ? s : wobmth(self, nullptr, sel::caption_end, 1, &value);
+    return failed(s) ? s : send(self, sel::caption_end, value);
   });
 }
 

@@ -88,7 +88,7 @@ Object* lookup(EnvMgrData* m, std::string_view name) {
 
 // ---- the cache ----
 void release(Object* environment) {
-  if (environment) wobmth(environment, nullptr, sel::release, 0, nullptr);
+  if (environment) send(environment, sel::release);
 }
 
 void drop_entry(EnvMgrData* m, int32_t i) {
@@ -160,7 +160,7 @@ Object* from_cache(EnvMgrData* m, const StartItems& a, int32_t count, AttributeI
     const EnvCacheEntry hit = e;
     std::memmove(&m->cache[1], &m->cache[0], sizeof(EnvCacheEntry) * static_cast<size_t>(i));
     m->cache[0] = hit;
-    wobmth(hit.environment, nullptr, sel::bind, 0, nullptr);
+    send(hit.environment, sel::bind);
     m->current_record = hit.resolved;
     return hit.environment;
   }
@@ -174,7 +174,7 @@ ObjectRef* free_cache_ref(EnvMgrData* m) {
 }
 
 void remember(EnvMgrData* m, const StartItems& a, Object* environment, int32_t mapped) {
-  wobmth(environment, nullptr, sel::bind, 0, nullptr);
+  send(environment, sel::bind);
   if (m->cache_count == kEnvCacheSize) drop_entry(m, kEnvCacheSize - 1);
   std::memmove(&m->cache[1], &m->cache[0], sizeof(EnvCacheEntry) * static_cast<size_t>(m->cache_count));
   EnvironmentData* d = genenv_data(environment);
@@ -305,7 +305,7 @@ Status start(Object* self, EnvMgrData* m, int32_t count, AttributeItem* items) {
 std::string_view envmgr_element_name(Object*, EnvMgrData* m, Object* element) {
   if (!element) return {};
   AttributeItem ask = item_of(attr::name, ty::handle);
-  if (failed(wobmth(element, nullptr, sel::get_attrs, 1, &ask)) || ask.status) return {};
+  if (failed(send(element, sel::get_attrs, ask)) || ask.status) return {};
   if (ask.type == ty::text) return ask.text_view();
   const char* text = nullptr;
   int32_t length = 0;

@@ -52,7 +52,7 @@ NewItems read_new_items(int32_t count, AttributeItem* items) {
 Status take_string_manager(Object* obj, EnvMgrData* m, Object* adapter) {
   if (adapter) {
     AttributeItem ask = item_obj_out(attr::adapter_strings);
-    Status s = wobmth(adapter, nullptr, sel::get_attrs, 1, &ask);
+    Status s = send(adapter, sel::get_attrs, ask);
     if (failed(s)) return s;
     m->string_manager = ask.v.obj;
     return 0;
@@ -97,7 +97,7 @@ Status mgr_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   Status b = build(obj, envmgr_data(obj), n);
   if (failed(b)) {
     trace.cancel();
-    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
+    send(obj, sel::delete_);
     items[0].v.obj = nullptr;
     return b;
   }
@@ -110,7 +110,7 @@ Status mgr_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     TraceGuard trace(self, context, sel::delete_);
     EnvMgrData* m = envmgr_data(self);
     for (int32_t guard = 0; m->current_record && guard <= kEnvStackDepth + 1; ++guard)
-      wobmth(self, nullptr, sel::env_end, 0, nullptr);
+      send(self, sel::env_end);
     envmgr_empty_cache(m);
     host_delete(m->base_environment);
     host_delete(m->override_environment);
@@ -214,9 +214,9 @@ Status write_one(Object* self, EnvMgrData* m, Object* document, Object* element)
       name = item_text(id, text);
     }
     AttributeItem zero = item_i32(0, 0);
-    s = wobmth(document, nullptr, sel::write_style, 1, &zero);
+    s = send(document, sel::write_style, zero);
   }
-  Status e = wobmth(document, nullptr, sel::env_end, 0, nullptr);
+  Status e = send(document, sel::env_end);
   return failed(s) ? s : e;
 }
 
@@ -227,7 +227,7 @@ Status mgr_write_styles(Object* self, ClassRecord* context, int32_t, int32_t cou
   Object* document = count > 0 && items[0].type == ty::object ? items[0].v.obj : nullptr;
   if (!m->style || !document) return 0;
   AttributeItem list = item_of(0, 26);
-  Status s = wobmth(m->style, nullptr, sel::object_list, 1, &list);
+  Status s = send(m->style, sel::object_list, list);
   if (failed(s)) return s;
   auto* elements = static_cast<Object**>(list.p.ptr);
   for (int32_t i = 0; elements && i < list.v.counted.len; ++i)

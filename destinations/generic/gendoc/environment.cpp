@@ -269,7 +269,7 @@ Status fill(Object* obj, EnvironmentData* e, const NewItems& n, int32_t* mapped)
     *mapped = overlay_items(e, 3, list);
   }
   if (n.override_record) overlay_items(e, kEnvSlots, n.override_record);
-  if (!n.no_resolve) s = wobmth(obj, nullptr, sel::resolve, 0, nullptr);
+  if (!n.no_resolve) s = send(obj, sel::resolve);
   return s;
 }
 
@@ -295,7 +295,7 @@ Status env_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   if (failed(f)) {
     // The creator never sees a half-made environment: it goes at once.
     trace.cancel();
-    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
+    send(obj, sel::delete_);
     items[0].v.obj = nullptr;
     return f;
   }
@@ -311,7 +311,7 @@ Status env_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     Object* manager = e->string_manager.object;
     if (manager && string_set_of(e)) {
       AttributeItem set = item_ptr(0, string_set_of(e));
-      wobmth(manager, nullptr, sel::del_string_set, 1, &set);
+      send(manager, sel::del_string_set, set);
     }
     e->specified[envslot::string_set] = item_ptr(0, nullptr);
     if (manager) obj_ref_unlink(&e->string_manager);
@@ -334,7 +334,7 @@ Status env_release(Object* self, ClassRecord*, int32_t, int32_t count, Attribute
   EnvironmentData* e = genenv_data(self);
   if (e->references > 0) --e->references;
   if (e->references > 0 || gen_int_of(count, items, attr::keep)) return 0;
-  return wobmth(self, nullptr, sel::delete_, 0, nullptr);
+  return send(self, sel::delete_);
 }
 
 Status env_set_style(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {

@@ -189,3 +189,26 @@ TEST_F(DocumentEvents, BracketAnswersTheEnvironmentAndItsRecord) {
 
 }  // namespace
 }  // namespace testing_support
+
+namespace testing_support {
+namespace {
+
+// A list that continues into itself is read a bounded number of times.
+TEST_F(DocumentEvents, ContinuationChainsEnd) {
+  AttributeItem cyclic[2] = {item_text(attr::style, "DataCell"), item_i32(0, 0)};
+  cyclic[1] = gen_continue(2, cyclic);
+  int32_t seen = 0;
+  gen_each_item(2, cyclic, [&](AttributeItem&) { ++seen; });
+  EXPECT_EQ(seen, kMaxContinuations + 1);
+
+  Object* doc = document();
+  ASSERT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0);
+  ASSERT_EQ(send(doc, sel::table_start), 0);
+  EXPECT_EQ(wobmth(doc, nullptr, sel::cell_start, 2, cyclic), 0);
+  EXPECT_EQ(gendoc_data(doc)->element_name.view(), "DataCell");
+  EXPECT_EQ(wobmth(doc, nullptr, sel::cell_end, 2, cyclic), 0);
+  host_delete(doc);
+}
+
+}  // namespace
+}  // namespace testing_support
