@@ -101,7 +101,7 @@ void brackets(const CacheSession& s, bool bypass) {
   wobmth(manager, nullptr, sel::env_start, 2, body);
   for (int32_t i = 0; i < kBrackets; ++i) {
     AttributeItem cell[4] = {item_i32(attr::element_kind, sel::cell_start),
-                             item_text(attr::style, kElements[i % 5]), item_i32(attr::cell_option, 0),
+                             item_text(attr::style, kElements[i % 5]), item_i32(attr::keep_blanks, 0),
                              item_i32(attr::no_cache, bypass ? 1 : 0)};
     wobmth(manager, nullptr, sel::env_start, 4, cell);
     AttributeItem end = item_i32(attr::element_kind, sel::cell_start);

@@ -126,7 +126,7 @@ Status doc_term(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
 // ---- renew ----
 Status renew(Object* self, DocumentData* d, int32_t count, AttributeItem* items) {
   Object* style = gen_object_of(count, items, attr::style);
-  const int32_t empty = gen_int_of(count, items, attr::empty_tables, 1);
+  const int32_t empty = gen_int_of(count, items, attr::clear_first, 1);
   Status s = send(self, sel::flush);
   if (failed(s)) return s;
   host_delete(d->override_environment);
@@ -257,9 +257,9 @@ Status doc_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
       else it = item_ptr(it.id, d->kept_773);
       break;
     case attr::package_name: text_attribute(d->package, it, write); break;
-    case attr::kept_2578: text_attribute(d->kept_2578, it, write); break;
-    case attr::kept_2020: text_attribute(d->kept_2020, it, write); break;
-    case attr::kept_898: text_attribute(d->kept_898, it, write); break;
+    case attr::encoding_name: text_attribute(d->encoding_name, it, write); break;
+    case attr::language_text: text_attribute(d->language_text, it, write); break;
+    case attr::translation_table: text_attribute(d->translation_table, it, write); break;
     case attr::image_types: text_attribute(d->image_types, it, write); break;
     case attr::kept_978: text_attribute(d->kept_978, it, write); break;
     case attr::element_name: text_attribute(d->element_name, it, write); break;
@@ -289,9 +289,9 @@ constexpr AttributeDeclaration kAttributes[] = {
     attribute(attr::kept_773, kRw, ty::pointer),
     attribute(attr::package_name, kRw, ty::text),
     attribute(attr::kept_2783, kRw, ty::i32),
-    attribute(attr::kept_2578, kRw, ty::text),
-    attribute(attr::kept_2020, kRw, ty::text),
-    attribute(attr::kept_898, kRw, ty::text),
+    attribute(attr::encoding_name, kRw, ty::text),
+    attribute(attr::language_text, kRw, ty::text),
+    attribute(attr::translation_table, kRw, ty::text),
     attribute(attr::image_types, kRw, ty::text),
     attribute(attr::kept_978, kRw, ty::text),
     attribute(attr::element_name, kRw, ty::text),

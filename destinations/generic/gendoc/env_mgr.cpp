@@ -51,7 +51,7 @@ NewItems read_new_items(int32_t count, AttributeItem* items) {
 
 Status take_string_manager(Object* obj, EnvMgrData* m, Object* adapter) {
   if (adapter) {
-    AttributeItem ask = item_obj_out(attr::adapter_strings);
+    AttributeItem ask = item_obj_out(attr::string_manager_284);
     Status s = send(adapter, sel::get_attrs, ask);
     if (failed(s)) return s;
     m->string_manager = ask.v.obj;

@@ -379,7 +379,7 @@ Status env_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
       if (write) e->stale = gen_item_int(it);
       else it = item_i32(it.id, e->stale);
       break;
-    case attr::width_alias:
+    case attr::width:
       if (write) e->depth = gen_item_int(it);
       else it = item_i32(it.id, e->depth);
       break;
@@ -406,7 +406,7 @@ constexpr int32_t kRo = attraccess::read_only;
 const AttributeDeclaration kAttributes[] = {
     {attr::name, -1, kRw, ty::text, 0, 0, 0}, {attr::stale, -1, kRw, ty::i32, 0, 0, 0},
     {attr::specified, -1, kRo, ty::list, 0, 0, 0},  {attr::resolved, -1, kRo, ty::list, 0, 0, 0},
-    {attr::width_alias, -1, kRw, ty::i32, 0, 0, 0}, {attr::element_kind, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::width, -1, kRw, ty::i32, 0, 0, 0}, {attr::element_kind, -1, kRw, ty::i32, 0, 0, 0},
 };
 constexpr Method kMethods[] = {
     {sel::new_, env_new, Bind::class_method},
@@ -422,7 +422,7 @@ constexpr Method kMethods[] = {
     {attr::stale, env_attribute, Bind::accessor},
     {attr::specified, env_attribute, Bind::accessor},
     {attr::resolved, env_attribute, Bind::accessor},
-    {attr::width_alias, env_attribute, Bind::accessor},
+    {attr::width, env_attribute, Bind::accessor},
     {attr::element_kind, env_attribute, Bind::accessor},
 };
 const char* const kModules[] = {"QUVMRK  "};

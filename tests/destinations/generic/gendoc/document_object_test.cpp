@@ -47,7 +47,7 @@ TEST_F(DocumentObject, RenewEmptiesFontsUnlessAskedToKeepThem) {
   Object* doc = document();
   Object* font = font_of(doc);
   ASSERT_NE(font, nullptr);
-  ASSERT_EQ(send(doc, sel::renew, {item_i32(attr::empty_tables, 0)}), 0);
+  ASSERT_EQ(send(doc, sel::renew, {item_i32(attr::clear_first, 0)}), 0);
   EXPECT_EQ(recorder().fonts_deleted, 0);
   EXPECT_EQ(font_of(doc), font) << "the new manager finds the kept font";
   EXPECT_EQ(recorder().fonts_made, 1);

@@ -34,27 +34,27 @@ class EnvManager : public GendocTest {
 
 TEST_F(EnvManager, RepeatedCellsShareOneEnvironmentAndAHitMovesToTheFront) {
   EXPECT_EQ(m()->cache_count, 0) << "the document and table brackets are not cached";
-  Object* data = cell({named("DataCell"), item_i32(attr::cell_option, 1)});
+  Object* data = cell({named("DataCell"), item_i32(attr::keep_blanks, 1)});
   Object* header = cell({named("HeaderCell")});
   ASSERT_EQ(m()->cache_count, 2);
   EXPECT_EQ(m()->cache[0].environment, header);
   const int32_t made = recorder().environments_made;
-  EXPECT_EQ(cell({named("DataCell"), item_i32(attr::cell_option, 1)}), data);
+  EXPECT_EQ(cell({named("DataCell"), item_i32(attr::keep_blanks, 1)}), data);
   EXPECT_EQ(recorder().environments_made, made);
   EXPECT_EQ(m()->cache[0].environment, data);
   EXPECT_EQ(m()->cache[1].environment, header);
   // Another value of a slot item is another environment.
-  EXPECT_NE(cell({named("DataCell"), item_i32(attr::cell_option, 2)}), data);
+  EXPECT_NE(cell({named("DataCell"), item_i32(attr::keep_blanks, 2)}), data);
 }
 
 TEST_F(EnvManager, TheTwentyFirstEnvironmentDropsTheLeastRecentlyUsed) {
   std::vector<Object*> made;
-  for (int32_t i = 0; i <= kEnvCacheSize; ++i) made.push_back(cell({named("DataCell"), item_i32(attr::cell_option, i)}));
+  for (int32_t i = 0; i <= kEnvCacheSize; ++i) made.push_back(cell({named("DataCell"), item_i32(attr::keep_blanks, i)}));
   EXPECT_EQ(m()->cache_count, kEnvCacheSize);
   const int32_t count = recorder().environments_made;
-  cell({named("DataCell"), item_i32(attr::cell_option, kEnvCacheSize)});
+  cell({named("DataCell"), item_i32(attr::keep_blanks, kEnvCacheSize)});
   EXPECT_EQ(recorder().environments_made, count) << "the newest is cached";
-  cell({named("DataCell"), item_i32(attr::cell_option, 0)});
+  cell({named("DataCell"), item_i32(attr::keep_blanks, 0)});
   EXPECT_EQ(recorder().environments_made, count + 1) << "the oldest was dropped";
 }
 
@@ -74,10 +74,10 @@ TEST_F(EnvManager, NoCacheItemsAndTableStartsBypassTheCache) {
 
 // Two cells that differ only in a double are two environments.
 TEST_F(EnvManager, CacheComparesEveryValueByItsBytes) {
-  Object* a = cell({named("DataCell"), item_double(attr::cell_option, 1.5)});
-  Object* b = cell({named("DataCell"), item_double(attr::cell_option, 2.5)});
+  Object* a = cell({named("DataCell"), item_double(attr::keep_blanks, 1.5)});
+  Object* b = cell({named("DataCell"), item_double(attr::keep_blanks, 2.5)});
   EXPECT_NE(a, b);
-  EXPECT_EQ(cell({named("DataCell"), item_double(attr::cell_option, 1.5)}), a);
+  EXPECT_EQ(cell({named("DataCell"), item_double(attr::keep_blanks, 1.5)}), a);
   Object* t = cell({named("DataCell"), item_text(attr::text_align, "L")});
   EXPECT_NE(cell({named("DataCell"), item_text(attr::text_align, "R")}), t);
 }

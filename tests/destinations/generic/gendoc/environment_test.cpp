@@ -38,7 +38,7 @@ TEST_F(Environment, SlotTableMapsAliasesAndKeepsTheSlotId) {
     uint16_t type;
   };
   const Case cases[] = {
-      {item_i32(attr::width_alias, 5), 37, 675, ty::v64},       // width alias, an integer size
+      {item_i32(attr::width, 5), 37, 675, ty::v64},       // width alias, an integer size
       {item_i32(attr::width_alias_other, 6), 37, 675, ty::v64},       // the other width alias
       {item_i32(attr::font_size, 12), 42, 872, ty::v64},      // fontSize: a size record
       {item_i32(attr::font_weight, 700), 90, 874, ty::i32},     // fontWeight stays an integer
