@@ -10,6 +10,7 @@
 #include "destinations/generic/gendoc/env_mgr_internal.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/environment.h"
+#include "host/assert.h"
 #include "host/ids.h"
 #include "host/methods.h"
 #include "host/log.h"
@@ -92,6 +93,7 @@ void release(Object* environment) {
 }
 
 void drop_entry(EnvMgrData* m, int32_t i) {
+  YOL_ASSERT(i >= 0 && i < m->cache_count);
   EnvCacheEntry& e = m->cache[i];
   release(e.environment);
   if (e.override_ref && e.override_ref->object) obj_ref_unlink(e.override_ref);
@@ -176,6 +178,7 @@ ObjectRef* free_cache_ref(EnvMgrData* m) {
 void remember(EnvMgrData* m, const StartItems& a, Object* environment, int32_t mapped) {
   send(environment, sel::bind);
   if (m->cache_count == kEnvCacheSize) drop_entry(m, kEnvCacheSize - 1);
+  YOL_ASSERT(m->cache_count < kEnvCacheSize);
   std::memmove(&m->cache[1], &m->cache[0], sizeof(EnvCacheEntry) * static_cast<size_t>(m->cache_count));
   EnvironmentData* d = genenv_data(environment);
   EnvCacheEntry& e = m->cache[0];
@@ -261,6 +264,7 @@ Status stack_failure(std::string_view what) {
 }
 
 void pop(EnvMgrData* m) {
+  YOL_ASSERT(m->depth > 0);
   --m->depth;
   ObjectRef& entry = m->stack[m->depth];
   Object* environment = entry.object;
