@@ -1,4 +1,6 @@
-// COLLECTION.ITERATOR: walks a COLLECTION.SET (see host/collection_set.h).
+// COLLECTION.ITERATOR: walks a COLLECTION.SET (see host/collection_set.h) or a
+// COLLECTION.ASSOCIATIVEARRAY (key 186, value 187 and 3343; host/associative_array.h).
+#include "host/associative_array.h"
 #include "host/class_setup.h"
 #include "host/collection_set.h"
 #include "host/selectors.h"
@@ -14,13 +16,27 @@ IteratorData* iterator_of(Object* self, ClassRecord* context) {
   return self ? data_of<IteratorData>(self, context) : nullptr;
 }
 
-bool at_end(const IteratorData* d) { return d->position >= collection_set_count(d->set.object); }
+constexpr int16_t kEntryValue = 3343;
+
+int32_t count_of(Object* target) {
+  return assoc_array_is(target) ? assoc_array_count(target) : collection_set_count(target);
+}
+
+bool at_end(const IteratorData* d) { return d->position >= count_of(d->set.object); }
+
+// The current element: for an array, its key (186) or its value (any other id).
+bool element_of(const IteratorData* d, int16_t id, AttributeItem* out) {
+  Object* target = d->set.object;
+  if (!assoc_array_is(target)) return collection_set_element(target, d->position, out);
+  return id == setattr::current_key ? assoc_array_entry(target, d->position, out, nullptr)
+                                    : assoc_array_entry(target, d->position, nullptr, out);
+}
 
 Status iterator_attach(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
                        Callable*) {
   IteratorData* d = iterator_of(self, context);
   if (!d || count < 1 || !items || items[0].type != ty::object || !items[0].v.obj) return st::bad_item;
-  if (!collection_is_set(items[0].v.obj)) return st::bad_item;
+  if (!collection_is_set(items[0].v.obj) && !assoc_array_is(items[0].v.obj)) return st::bad_item;
   obj_ref_unlink(&d->set);
   obj_ref_link(&d->set, items[0].v.obj);
   d->position = 0;
@@ -54,7 +70,7 @@ Status iterator_attribute(Object* self, ClassRecord* context, int32_t selector, 
     return 0;
   }
   AttributeItem element;
-  if (!collection_set_element(d->set.object, d->position, &element)) {
+  if (!element_of(d, out.id, &element)) {
     out.status = st::iter_end;
     return st::iter_end;
   }
@@ -70,7 +86,8 @@ const AttributeDeclaration kAttributes[] = {
     {setattr::current, -1, attraccess::read_only, ty::text, 0, 0, 0},
     {setattr::current_key, -1, attraccess::read_only, ty::text, 0, 0, 0},
     {setattr::current_value, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
-    {setattr::at_end, -1, attraccess::read_only, ty::i32, 0, 0, 0}};
+    {setattr::at_end, -1, attraccess::read_only, ty::i32, 0, 0, 0},
+    {kEntryValue, -1, attraccess::read_only, ty::pointer, 0, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
@@ -84,5 +101,6 @@ Status collection_iterator_setup(ClassRequest* request) {
                       {setattr::current, iterator_attribute, 3},
                       {setattr::current_key, iterator_attribute, 3},
                       {setattr::current_value, iterator_attribute, 3},
-                      {setattr::at_end, iterator_attribute, 3}});
+                      {setattr::at_end, iterator_attribute, 3},
+                      {kEntryValue, iterator_attribute, 3}});
 }
