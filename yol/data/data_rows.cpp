@@ -210,8 +210,11 @@ Status put_body(Object* self, DataData* d, int32_t count, AttributeItem* items) 
   for (int32_t r = 0; r < p.rows; ++r) {
     if (Status s = put_row(self, d, p, r); failed(s)) return s;
     if (d->rows_in_buffer < d->rows_per_buffer && !d->every_row) continue;
-    if (failed(result = data_deliver(self, finalcode::more))) return result;
+    result = data_deliver(self, finalcode::more);
+    // A full buffer moves on even when a reader failed: rows it did not take
+    // stay in the kept buffer for the next round.
     if (Status s = advance_buffer(self, d); failed(s)) return s;
+    if (failed(result)) return result;
   }
   return result;
 }
