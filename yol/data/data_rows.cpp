@@ -99,7 +99,10 @@ Status copy_value(Object* self, const ColumnRecord* c, uint8_t* row, const uint8
     case coltype::i32: std::memcpy(value, at, 4); return 0;
     case coltype::i64:
     case coltype::handle: std::memcpy(value, at, 8); return 0;
-    case coltype::number: std::memcpy(value, at, static_cast<size_t>(c->width)); return 0;
+    case coltype::number:
+      if (c->width == 8) std::memcpy(value, at, 8);  // the usual width, copied inline
+      else std::memcpy(value, at, static_cast<size_t>(c->width));
+      return 0;
     default: break;
   }
   if (c->given_type == coltype::text && c->fixed_buffer) {
