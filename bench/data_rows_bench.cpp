@@ -13,10 +13,10 @@
 #include "host/selectors.h"
 #include "host/tasks.h"
 #include "tests/support/class_builder.h"
-#include "yol/control_blocks.h"
+#include "yol/include/control_blocks.h"
 #include "yol/data/data_object.h"
-#include "yol/setups.h"
-#include "yol/string_services.h"
+#include "yol/core/setups.h"
+#include "yol/include/string_services.h"
 
 using namespace testing_support;
 

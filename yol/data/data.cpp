@@ -12,9 +12,9 @@
 #include "host/selectors.h"
 #include "host/tasks.h"
 #include "yol/data/data_object.h"
-#include "yol/setups.h"
-#include "yol/string_services.h"
-#include "yol/yoltrce.h"
+#include "yol/core/setups.h"
+#include "yol/include/string_services.h"
+#include "yol/core/tracing.h"
 
 namespace {
 constexpr int64_t kPoolSize = 1024;

@@ -10,9 +10,9 @@
 #include "host/log.h"
 #include "host/pools.h"
 #include "yol/data/data_object.h"
-#include "yol/keyed_values.h"
-#include "yol/string_services.h"
-#include "yol/yoltrce.h"
+#include "yol/core/keyed_values.h"
+#include "yol/include/string_services.h"
+#include "yol/core/tracing.h"
 
 namespace {
 constexpr int32_t kNameLimit = 32;

@@ -7,9 +7,9 @@
 #include "host/classes.h"
 #include "yol/data/data_ids.h"
 #include "yol/data/data_records.h"
-#include "yol/string_manager.h"
-#include "yol/string_unique.h"
-#include "yol/yol_object.h"
+#include "yol/include/string_manager.h"
+#include "yol/include/string_unique.h"
+#include "yol/include/yol_object.h"
 
 // Progress states (attribute 313).
 namespace progress {

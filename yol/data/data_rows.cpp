@@ -12,7 +12,7 @@
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "yol/data/data_object.h"
-#include "yol/yoltrce.h"
+#include "yol/core/tracing.h"
 
 namespace {
 // What the items of `put` ask for.

@@ -11,7 +11,7 @@
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "yol/data/data_object.h"
-#include "yol/yoltrce.h"
+#include "yol/core/tracing.h"
 
 namespace {
 TransferRecord* new_record(Object* self, DataData* d) {

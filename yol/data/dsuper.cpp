@@ -12,11 +12,11 @@
 #include "host/selectors.h"
 #include "yol/data/data_object.h"
 #include "yol/data/dsuper_methods.h"
-#include "yol/format_specs.h"
-#include "yol/keyed_values.h"
-#include "yol/setups.h"
-#include "yol/string_services.h"
-#include "yol/yoltrce.h"
+#include "yol/formats/format_specs.h"
+#include "yol/core/keyed_values.h"
+#include "yol/core/setups.h"
+#include "yol/include/string_services.h"
+#include "yol/core/tracing.h"
 
 namespace {
 constexpr int32_t kScalarKind = 7;

@@ -13,9 +13,9 @@
 #include "host/selectors.h"
 #include "yol/data/data_object.h"
 #include "yol/data/dsuper_methods.h"
-#include "yol/property_bags.h"
-#include "yol/string_tables.h"
-#include "yol/yoltrce.h"
+#include "yol/persist/property_bags.h"
+#include "yol/include/string_tables.h"
+#include "yol/core/tracing.h"
 
 namespace {
 constexpr char kSys[] = "_sys_";

@@ -13,8 +13,8 @@
 #include "host/print.h"
 #include "support/class_builder.h"
 #include "yol/data/data_object.h"
-#include "yol/persist_fixture.h"
-#include "yol/string_services.h"
+#include "yol/persist/persist_fixture.h"
+#include "yol/include/string_services.h"
 
 namespace testing_support {
 

@@ -5,7 +5,7 @@
 
 #include "yol/data/data_fixture.h"
 #include "yol/data/dsuper_methods.h"
-#include "yol/keyed_values.h"
+#include "yol/core/keyed_values.h"
 
 namespace testing_support {
 namespace {
