@@ -5,7 +5,7 @@
 // data object's time over the loop's (goal: at most 3).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <vector>
 
@@ -76,8 +76,11 @@ Object* make_table(Object* manager, Values* v, Layout* layout) {
   return o;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// The thread's CPU time: other work on a shared machine does not count.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 double run_data_object(Object* manager) {
@@ -88,14 +91,14 @@ double run_data_object(Object* manager) {
   host_new_inst("bench", "reader", &reader, nullptr);
   AttributeItem reg[3] = {item_of(102, ty::pointer), item_obj(763, reader), item_i32(764, sel::process_data)};
   wobmth(o, nullptr, datasel::init_transfer, 3, reg);
-  auto start = std::chrono::steady_clock::now();
+  const double start = cpu_seconds();
   for (int32_t i = 0; i < kRows; ++i) {
     v.number = i;
     wobmth(o, nullptr, datasel::put, 0, nullptr);
   }
   AttributeItem keep = item_i32(dataattr::keep, 0);
   wobmth(o, nullptr, datasel::term, 1, &keep);
-  const double elapsed = seconds_since(start);
+  const double elapsed = cpu_seconds() - start;
   host_delete(o);
   host_delete(reader);
   return elapsed;
@@ -107,7 +110,7 @@ double run_plain_loop(Object* manager, void (*deliver)(const uint8_t*, int32_t))
   Object* o = make_table(manager, &v, &layout);  // the same layout, read from a data object
   host_delete(o);
   std::vector<uint8_t> buffer(static_cast<size_t>(layout.row_length) * layout.rows_per_buffer);
-  auto start = std::chrono::steady_clock::now();
+  const double start = cpu_seconds();
   int32_t in_buffer = 0;
   for (int32_t i = 0; i < kRows; ++i) {
     v.number = i;
@@ -124,7 +127,7 @@ double run_plain_loop(Object* manager, void (*deliver)(const uint8_t*, int32_t))
     }
   }
   if (in_buffer) deliver(buffer.data(), in_buffer);
-  return seconds_since(start);
+  return cpu_seconds() - start;
 }
 
 void BM_data_rows_against_plain_loop(benchmark::State& state) {

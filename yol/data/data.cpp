@@ -54,6 +54,7 @@ Status data_new(Object* self, ClassRecord* context, int32_t selector, int32_t co
   d->rows_per_buffer = -1;
   d->buffer_size = -1;
   d->pool_owned_scalars = 1;
+  d->put_step_count = -1;
   d->own_pool = pooled ? 0 : 1;
   yol_trace_enter(obj, context, selector);
   yol_trace_exit(obj, context, selector);

@@ -345,6 +345,7 @@ Status change(Object* self, DataData* d, ColumnRecord* c, const AttributeItem& i
 }
 
 Status set_col_body(Object* self, DataData* d, int32_t count, AttributeItem* items) {
+  data_columns_changed(d);
   ColumnRecord* c = nullptr;
   const void* scalar_name = nullptr;
   if (count < 1) return st::bad_item;
@@ -456,6 +457,7 @@ Status data_del_col(Object* self, ClassRecord* context, int32_t selector, int32_
     while (c && c->name != items[0].v.ptr) before = c, c = c->next;
     if (!c) return Status{0};
     (before ? before->next : d->first_column) = c->next;
+    data_columns_changed(d);
     if (d->last_column == c) {
       d->last_column = before;
       if (d->progress == progress::created) d->row_length = before ? value_end(before) : 0;

@@ -64,6 +64,16 @@ struct DataData : DsuperData {
   void* saved_columns;
   void* scratch_row;
   int32_t own_pool;             // the object made its pool and drops it on delete
+  struct PutStep* put_steps;    // how `put` copies each column; rebuilt when a column changes
+  int32_t put_step_count;       // -1: to be rebuilt
+};
+
+// One column's copy in `put`: the common cases (a value read at an address
+// that moves by its stride) copied without looking at the column's kinds.
+struct PutStep {
+  ColumnRecord* column;
+  int32_t op;
+  int32_t reserved;
 };
 
 // The offset of a field in a level's data, for attribute declarations (the
@@ -110,5 +120,7 @@ Status data_change_transfer(Object*, ClassRecord*, int32_t, int32_t, AttributeIt
 Status data_deliver(Object* self, int32_t mode);
 // Releases the varying-length text copies held in a buffer's rows.
 void data_release_texts(Object* self, BufferNode* node);
+// Marks the put steps stale after a column changed.
+inline void data_columns_changed(DataData* d) { d->put_step_count = -1; }
 // Unlinks every reader's reference (before the object's memory goes).
 void data_unlink_readers(DataData* d);

@@ -69,7 +69,7 @@ Status put_text(Object* self, const ColumnRecord* c, uint8_t* value, const char*
   if (c->width > 0) {
     const int32_t n = std::min(length, c->width);
     if (n > 0) std::memcpy(value, text, static_cast<size_t>(n));
-    std::memset(value + std::max(n, 0), ' ', static_cast<size_t>(c->width - std::max(n, 0)));
+    if (n < c->width) std::memset(value + std::max(n, 0), ' ', static_cast<size_t>(c->width - std::max(n, 0)));
     store_length(value, std::max(n, 0));
     return 0;
   }
@@ -147,12 +147,67 @@ void step(ColumnRecord* c, int32_t r) {
   c->source_position = wrap ? 0 : c->source_position + c->stride;
 }
 
+namespace putop {
+constexpr int32_t general = 0;
+constexpr int32_t copy4 = 1;      // int32
+constexpr int32_t copy8 = 2;      // int64, string handle, double of 8
+constexpr int32_t text_fixed = 3; // a zero-terminated text into a fixed field
+}  // namespace putop
+
+int32_t put_op(const ColumnRecord* c) {
+  const bool moving = c->source_kind == colsource::address && c->offset_kind == coloffset::none &&
+                      c->repeat == 1 && c->cycle == 0;
+  if (!moving) return putop::general;
+  switch (c->given_type) {
+    case coltype::i32: return putop::copy4;
+    case coltype::i64:
+    case coltype::handle: return putop::copy8;
+    case coltype::number: return c->width == 8 ? putop::copy8 : putop::general;
+    case coltype::text: return c->fixed_buffer || c->width == 0 ? putop::general : putop::text_fixed;
+    case coltype::zero_text: return c->width == 0 ? putop::general : putop::text_fixed;
+    default: return putop::general;
+  }
+}
+
+Status prepare_steps(Object* self, DataData* d) {
+  if (d->put_step_count >= 0) return 0;
+  pool_free(self->pool, d->put_steps);
+  d->put_steps = nullptr;
+  if (d->column_count > 0) {
+    d->put_steps = static_cast<PutStep*>(pool_alloc(self->pool, int64_t{d->column_count} * sizeof(PutStep)));
+    if (!d->put_steps) return datastatus::no_memory;
+  }
+  int32_t n = 0;
+  for (ColumnRecord* c = d->first_column; c && n < d->column_count; c = c->next) d->put_steps[n++] = {c, put_op(c), 0};
+  d->put_step_count = n;
+  return 0;
+}
+
 Status put_row(Object* self, DataData* d, const PutRequest& p, int32_t r) {
   uint8_t* row = d->current_buffer->rows + int64_t{d->rows_in_buffer} * d->row_length;
-  for (ColumnRecord* c = d->first_column; c; c = c->next) {
-    Status s = copy_value(self, c, row, element(c, p, r), p.stored);
-    if (failed(s)) return s;
-    step(c, r);
+  const PutStep* end = d->put_steps + d->put_step_count;
+  for (const PutStep* k = d->put_steps; k != end; ++k) {
+    ColumnRecord* c = k->column;
+    const uint8_t* at = static_cast<const uint8_t*>(c->source) + c->source_position;
+    switch (k->op) {
+      case putop::copy4: std::memcpy(row + c->row_offset, at, 4); break;
+      case putop::copy8: std::memcpy(row + c->row_offset, at, 8); break;
+      case putop::text_fixed: {
+        uint8_t* value = row + c->row_offset;
+        const int32_t n = static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(at), static_cast<size_t>(c->width)));
+        std::memcpy(value, at, static_cast<size_t>(n));
+        if (n < c->width) std::memset(value + n, ' ', static_cast<size_t>(c->width - n));
+        store_length(value, n);
+        break;
+      }
+      default: {
+        Status s = copy_value(self, c, row, element(c, p, r), p.stored);
+        if (failed(s)) return s;
+        step(c, r);
+        continue;
+      }
+    }
+    c->source_position += c->stride;
   }
   ++d->rows_stored;
   ++d->rows_in_buffer;
@@ -207,8 +262,9 @@ Status put_body(Object* self, DataData* d, int32_t count, AttributeItem* items) 
   if (!d->current_buffer) return datastatus::no_memory;
   PutRequest p;
   if (Status s = read_put_items(count, items, &p); failed(s)) return s;
-  for (ColumnRecord* c = d->first_column; c; c = c->next)
-    if (!c->continue_flag) c->source_position = 0, c->repeat_counter = 1;
+  if (Status s = prepare_steps(self, d); failed(s)) return s;
+  for (const PutStep* k = d->put_steps; k != d->put_steps + d->put_step_count; ++k)
+    if (!k->column->continue_flag) k->column->source_position = 0, k->column->repeat_counter = 1;
   Status result = 0;
   for (int32_t r = 0; r < p.rows; ++r) {
     if (Status s = put_row(self, d, p, r); failed(s)) return s;
@@ -282,9 +338,11 @@ void data_release_texts(Object* self, BufferNode* node) {
   }
 }
 
+// The hot path: the trace switch is tested once per call.
 Status data_put(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                 Callable*) {
   DataData* d = data_of_table(self);
+  if (!yol_tracing(self, context)) return put_body(self, d, count, items);
   return yol_traced(self, context, selector, [&] { return put_body(self, d, count, items); });
 }
 

@@ -229,3 +229,26 @@ TEST_F(DataTransfer, PoolDoesNotGrowWithTheRows) {
 
 }  // namespace
 }  // namespace testing_support
+
+namespace testing_support {
+namespace {
+
+// `set_col` after rows were put takes effect at the next `put`.
+TEST_F(DataTransfer, SetColChangesTheSourceOfLaterRows) {
+  Object* o = make_data();
+  int32_t a = 1, b = 2;
+  ASSERT_EQ(send(o, datasel::new_col, {name("v"), item_i32(dataattr::value_type, 3), item_ptr(dataattr::source, &a)}), 0);
+  ASSERT_EQ(init(o), 0);
+  reader(o);
+  ASSERT_EQ(put(o), 0);
+  ASSERT_EQ(send(o, datasel::set_col, {item_i32(dataattr::column_number, 1), item_ptr(dataattr::source, &b)}), 0);
+  ASSERT_EQ(put(o), 0);
+  ASSERT_EQ(send(o, datasel::set_col, {item_i32(dataattr::column_number, 1), item_i32(dataattr::counter, 7)}), 0);
+  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 2)}), 0);
+  ASSERT_EQ(term(o, {item_i32(dataattr::keep, 0)}), 0);
+  EXPECT_EQ(ints_at(0), (std::vector<int32_t>{1, 2, 7, 8}));
+  host_delete(o);
+}
+
+}  // namespace
+}  // namespace testing_support
