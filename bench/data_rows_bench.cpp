@@ -54,22 +54,22 @@ Object* make_table(Object* manager, Values* v, Layout* layout) {
   host_new_inst("yol", "data", &o, nullptr);
   const char* names[6] = {"n", "a", "b", "c", "d", "t"};
   for (int i = 0; i < 6; ++i) {
-    std::vector<AttributeItem> items = {handle_item(dataattr::name, manager, names[i])};
-    if (i == 0) items.push_back(item_i32(dataattr::value_type, coltype::i32));
-    if (i == 0) items.push_back(item_ptr(dataattr::source, &v->number));
-    if (i >= 1 && i <= 4) items.push_back(item_ptr(dataattr::source, &v->d[i - 1]));
+    std::vector<AttributeItem> items = {handle_item(attr::name, manager, names[i])};
+    if (i == 0) items.push_back(item_i32(attr::value_type, coltype::i32));
+    if (i == 0) items.push_back(item_ptr(attr::source, &v->number));
+    if (i >= 1 && i <= 4) items.push_back(item_ptr(attr::source, &v->d[i - 1]));
     if (i == 5) {
-      items.push_back(item_i32(dataattr::value_type, coltype::zero_text));
-      items.push_back(item_i32(dataattr::length, 16));
-      items.push_back(item_ptr(dataattr::source, v->text));
+      items.push_back(item_i32(attr::value_type, coltype::zero_text));
+      items.push_back(item_i32(attr::length, 16));
+      items.push_back(item_ptr(attr::source, v->text));
     }
-    wobmth(o, nullptr, datasel::new_col, static_cast<int32_t>(items.size()), items.data());
-    AttributeItem info[2] = {item_i32(dataattr::column_number, i + 1), item_of(dataattr::row_offset, ty::i32)};
-    wobmth(o, nullptr, datasel::col_info, 2, info);
+    wobmth(o, nullptr, sel::new_col, static_cast<int32_t>(items.size()), items.data());
+    AttributeItem info[2] = {item_i32(attr::column_number, i + 1), item_of(attr::row_offset, ty::i32)};
+    wobmth(o, nullptr, sel::col_info, 2, info);
     layout->offsets[i] = info[1].v.i32;
   }
-  wobmth(o, nullptr, datasel::dsup_init, 0, nullptr);
-  AttributeItem sizes[2] = {item_of(dataattr::row_length, ty::i32), item_of(dataattr::rows_per_buffer, ty::i32)};
+  wobmth(o, nullptr, sel::dsup_init, 0, nullptr);
+  AttributeItem sizes[2] = {item_of(attr::row_length, ty::i32), item_of(attr::rows_per_buffer, ty::i32)};
   wobmth(o, nullptr, sel::get_attrs, 2, sizes);
   layout->row_length = sizes[0].v.i32;
   layout->rows_per_buffer = sizes[1].v.i32;
@@ -90,14 +90,14 @@ double run_data_object(Object* manager) {
   Object* reader = nullptr;
   host_new_inst("bench", "reader", &reader, nullptr);
   AttributeItem reg[3] = {item_of(102, ty::pointer), item_obj(763, reader), item_i32(764, sel::process_data)};
-  wobmth(o, nullptr, datasel::init_transfer, 3, reg);
+  wobmth(o, nullptr, sel::init_transfer, 3, reg);
   const double start = cpu_seconds();
   for (int32_t i = 0; i < kRows; ++i) {
     v.number = i;
-    wobmth(o, nullptr, datasel::put, 0, nullptr);
+    wobmth(o, nullptr, sel::put, 0, nullptr);
   }
-  AttributeItem keep = item_i32(dataattr::keep, 0);
-  wobmth(o, nullptr, datasel::term, 1, &keep);
+  AttributeItem keep = item_i32(attr::delete_on_term, 0);
+  wobmth(o, nullptr, sel::term, 1, &keep);
   const double elapsed = cpu_seconds() - start;
   host_delete(o);
   host_delete(reader);

@@ -56,11 +56,6 @@ struct ArrayData {
   Store* store;
 };
 
-constexpr int32_t kNewIter = 178;
-constexpr int32_t kCopyInto = 168;
-constexpr int32_t kAttach = 194;
-constexpr int16_t kCount = 158;
-
 bool key_of(const AttributeItem& it, Key* key) {
   *key = Key{KeyKind::number, {}, 0, nullptr};
   switch (it.type) {
@@ -213,7 +208,7 @@ Status array_new_iter(Object* self, ClassRecord*, int32_t, int32_t count, Attrib
   Status s = host_new_inst("collection", "iterator", &iterator, &placement);
   if (failed(s)) return s;
   AttributeItem target = item_obj(0, self);
-  s = wobmth(iterator, nullptr, kAttach, 1, &target);
+  s = wobmth(iterator, nullptr, sel::attach, 1, &target);
   if (failed(s)) {
     host_delete(iterator);
     return s;
@@ -267,8 +262,8 @@ Status array_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attrib
 
 const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
 const MethodDeclaration kInstanceMethods[] = {{sel::delete_, 0, 0}, {sel::add, 0, 0},      {sel::get, 0, 0},
-                                             {sel::remove, 0, 0},  {kNewIter, 0, 0},      {kCopyInto, 0, 0}};
-const AttributeDeclaration kAttributes[] = {{kCount, -1, attraccess::read_only, ty::i32, 0, 0, 0}};
+                                             {sel::remove, 0, 0},  {sel::new_iter, 0, 0},      {sel::copy_into, 0, 0}};
+const AttributeDeclaration kAttributes[] = {{attr::element_count, -1, attraccess::read_only, ty::i32, 0, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
@@ -281,9 +276,9 @@ Status associative_array_setup(ClassRequest* request) {
                       {sel::add, array_add, 1},
                       {sel::get, array_get, 1},
                       {sel::remove, array_remove, 1},
-                      {kNewIter, array_new_iter, 1},
-                      {kCopyInto, array_copy_into, 1},
-                      {kCount, array_count, 3}});
+                      {sel::new_iter, array_new_iter, 1},
+                      {sel::copy_into, array_copy_into, 1},
+                      {attr::element_count, array_count, 3}});
 }
 
 bool assoc_array_is(const Object* object) {

@@ -9,7 +9,7 @@
 
 #include "host/pools.h"
 #include "host/print.h"
-#include "host/selectors.h"
+#include "host/methods.h"
 #include "host/tasks.h"
 #include "yol/data/data_object.h"
 #include "yol/core/setups.h"
@@ -26,7 +26,7 @@ Status new_in_own_pool(Object* self, ClassRecord* context, int32_t count, Attrib
   Pool* pool = wmrpc(kPoolSize, kPoolExtent, 0, host_current_context());
   if (!pool) return datastatus::no_memory;
   std::vector<AttributeItem> placed(items, items + count);
-  placed.push_back(item_ptr(dataattr::pool, pool));
+  placed.push_back(item_ptr(attr::pool, pool));
   Status s = call_fixed(self, context->parent, sel::new_, count + 1, placed.data());
   items[0] = placed[0];
   if (failed(s) || !items[0].v.obj) {
@@ -42,8 +42,8 @@ Status data_new(Object* self, ClassRecord* context, int32_t selector, int32_t co
   if (count < 1) return st::bad_item;
   bool pooled = false;
   for (int32_t i = 1; i < count; ++i) {
-    if (items[i].id == dataattr::pool && items[i].v.ptr) pooled = true;
-    if (items[i].id == dataattr::task_context) items[i].id = 0;
+    if (items[i].id == attr::pool && items[i].v.ptr) pooled = true;
+    if (items[i].id == attr::task_context) items[i].id = 0;
   }
   items[0] = item_obj_out(items[0].id);
   Status s = pooled ? call_fixed(self, context->parent, sel::new_, count, items)
@@ -56,8 +56,7 @@ Status data_new(Object* self, ClassRecord* context, int32_t selector, int32_t co
   d->pool_owned_scalars = 1;
   d->put_step_count = -1;
   d->own_pool = pooled ? 0 : 1;
-  yol_trace_enter(obj, context, selector);
-  yol_trace_exit(obj, context, selector);
+  { TraceGuard trace(obj, context, selector); }
   return s;
 }
 
@@ -74,12 +73,13 @@ void release_column_scalars(DataData* d) {
 Status data_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
   DataData* d = data_of_table(self);
-  yol_trace_enter(self, context, selector);
-  xobdepd(self);
-  data_unlink_readers(d);
-  release_column_scalars(d);
-  yol_trace_exit(self, context, selector);
-  if (count > 0 && items[0].id == dataattr::keep_pool) return 0;
+  {
+    TraceGuard trace(self, context, selector);
+    xobdepd(self);
+    data_unlink_readers(d);
+    release_column_scalars(d);
+  }
+  if (count > 0 && items[0].id == attr::keep_pool) return 0;
   Pool* pool = self->pool;
   const bool drop = d->own_pool != 0;
   Status s = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
@@ -122,7 +122,7 @@ Status first_buffer(Object* self, DataData* d, int32_t size) {
 
 Status data_odo_init_body(Object* self, ClassRecord* context, int32_t count, AttributeItem* items) {
   DataData* d = data_of_table(self);
-  if (d->progress != progress::created) return data_wrong_state(datasel::dsup_init);
+  if (d->progress != progress::created) return data_wrong_state(sel::odo_init);
   if (d->rows_per_buffer >= 0 && d->buffer_size >= 0) return datastatus::both_sizes;
   d->row_length = round_up(d->row_length, 8);
   NameNode** names = &d->column_names;
@@ -134,61 +134,62 @@ Status data_odo_init_body(Object* self, ClassRecord* context, int32_t count, Att
   d->delivery = static_cast<DeliveryBlock*>(pool_alloc(self->pool, sizeof(DeliveryBlock)));
   if (!d->delivery) return datastatus::no_memory;
   d->progress = progress::initialised;
-  return wobmth(self, context->parent, datasel::dsup_init, count, items);
+  return wobmth(self, context->parent, sel::odo_init, count, items);
 }
 
 Status note_or_read(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
-
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {sel::delete_, 0, 0},          {datasel::new_col, 0, 0},       {datasel::set_col, 0, 0},
-    {datasel::del_col, 0, 0},      {datasel::col_info, 0, 0},      {datasel::dsup_init, 0, 0},
-    {datasel::put, 0, 0},          {datasel::term, 0, 0},          {datasel::flushit, 0, 0},
-    {datasel::init_transfer, 0, 0}, {datasel::term_transfer, 0, 0}, {datasel::suspend, 0, 0},
-    {datasel::resume, 0, 0},       {datasel::note, 0, 0},          {datasel::read, 0, 0},
-    {datasel::data_source, 0, 0},  {datasel::start_source, 0, 0},  {datasel::stop_source, 0, 0},
-    {datasel::dump, 0, 0},         {datasel::persist_yourself, 0, 0}, {datasel::restore_yourself, 0, 0},
-    {datasel::replay, 0, 0},       {datasel::print_scalars, 0, 0}, {datasel::override_scalars, 0, 0}};
 
 constexpr int32_t kRw = attraccess::read_write;
 constexpr int32_t kRo = attraccess::read_only;
 #define AT(field) field_offset<DataData>(&DataData::field)
 const AttributeDeclaration kAttributes[] = {
-    {dataattr::column_count, AT(column_count), kRo, ty::i32, 0, 0, 0},
-    {dataattr::first_column, AT(first_column), kRo, ty::v64, 0, 0, 0},
-    {dataattr::every_row, AT(every_row), kRw, ty::i32, 0, 0, 0},
-    {dataattr::rows_per_buffer, AT(rows_per_buffer), kRw, ty::i32, 0, 0, 0},
-    {dataattr::buffer_size, AT(buffer_size), kRw, ty::i32, 0, 0, 0},
-    {dataattr::row_length, AT(row_length), kRw, ty::i32, 0, 0, 0},
-    {dataattr::from_first_row, AT(from_first_row), kRw, ty::i32, 0, 0, 0},
-    {dataattr::best_formats, AT(best_formats), kRw, ty::i32, 0, 0, 0}};
+    {attr::column_count, AT(column_count), kRo, ty::i32, 0, 0, 0},
+    {attr::first_column, AT(first_column), kRo, ty::v64, 0, 0, 0},
+    {attr::every_row, AT(every_row), kRw, ty::i32, 0, 0, 0},
+    {attr::rows_per_buffer, AT(rows_per_buffer), kRw, ty::i32, 0, 0, 0},
+    {attr::buffer_size, AT(buffer_size), kRw, ty::i32, 0, 0, 0},
+    {attr::row_length, AT(row_length), kRw, ty::i32, 0, 0, 0},
+    {attr::from_first_row, AT(from_first_row), kRw, ty::i32, 0, 0, 0},
+    {attr::best_formats, AT(best_formats), kRw, ty::i32, 0, 0, 0}};
 #undef AT
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
 
 Status data_odo_init(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {
-  return yol_traced(self, context, selector, [&] { return data_odo_init_body(self, context, count, items); });
+  TraceGuard trace(self, context, selector);
+  return data_odo_init_body(self, context, count, items);
 }
 
 Status yoldatl(ClassRequest* request) {
-  return setup_class(request,
-                     {"YOL", "DATA", "YOL.DSUPER", kModules, kClassMethods, kInstanceMethods, kAttributes,
-                      sizeof(DataData)},
-                     {{sel::new_, data_new, 0},
-                      {sel::delete_, data_delete, 1},
-                      {datasel::new_col, data_new_col, 1},
-                      {datasel::set_col, data_set_col, 1},
-                      {datasel::del_col, data_del_col, 1},
-                      {datasel::col_info, data_col_info, 1},
-                      {datasel::dsup_init, data_odo_init, 1},
-                      {datasel::put, data_put, 1},
-                      {datasel::term, data_term, 1},
-                      {datasel::flushit, data_flushit, 1},
-                      {datasel::init_transfer, data_init_transfer, 1},
-                      {datasel::term_transfer, data_term_transfer, 1},
-                      {datasel::suspend, data_change_transfer, 1},
-                      {datasel::resume, data_change_transfer, 1},
-                      {datasel::note, note_or_read, 1},
-                      {datasel::read, note_or_read, 1}});
+  // In set-up order. Sources, dump and the table's own persistence come with
+  // later parts of the class: declared here, they answer through YOL.DSUPER.
+  static constexpr Method kMethods[] = {
+      {sel::new_, data_new, Bind::class_method},
+      {sel::delete_, data_delete, Bind::instance},
+      {sel::new_col, data_new_col, Bind::instance},
+      {sel::set_col, data_set_col, Bind::instance},
+      {sel::del_col, data_del_col, Bind::instance},
+      {sel::col_info, data_col_info, Bind::instance},
+      {sel::odo_init, data_odo_init, Bind::instance},
+      {sel::put, data_put, Bind::instance},
+      {sel::term, data_term, Bind::instance},
+      {sel::flushit, data_flushit, Bind::instance},
+      {sel::init_transfer, data_init_transfer, Bind::instance},
+      {sel::term_transfer, data_term_transfer, Bind::instance},
+      {sel::suspend, data_change_transfer, Bind::instance},
+      {sel::resume, data_change_transfer, Bind::instance},
+      {sel::note, note_or_read, Bind::instance},
+      {sel::read, note_or_read, Bind::instance},
+      {sel::data_source, nullptr, Bind::declared},
+      {sel::start_source, nullptr, Bind::declared},
+      {sel::stop_source, nullptr, Bind::declared},
+      {sel::dump, nullptr, Bind::declared},
+      {sel::persist_yourself, nullptr, Bind::declared},
+      {sel::restore_yourself, nullptr, Bind::declared},
+      {sel::replay, nullptr, Bind::declared},
+      {sel::print_scalars, nullptr, Bind::declared},
+      {sel::override_scalars, nullptr, Bind::declared},
+  };
+  return setup_class(request, {"YOL", "DATA", "YOL.DSUPER", kModules, kAttributes, sizeof(DataData)}, kMethods);
 }

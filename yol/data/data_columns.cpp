@@ -9,6 +9,7 @@
 #include "host/format_values.h"
 #include "host/log.h"
 #include "host/pools.h"
+#include "host/methods.h"
 #include "yol/data/data_object.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"
@@ -77,47 +78,47 @@ void take_descriptor(ColumnRequest& r, const VariableDescriptor* v, bool renamed
 
 Status read_item(Object* self, ColumnRequest& r, const AttributeItem& it) {
   switch (it.id) {
-    case dataattr::value_type: r.type = data_item_int(it); break;
-    case dataattr::offset: r.offset = data_item_int(it), r.offset_kind = coloffset::value, ++r.offsets; break;
-    case dataattr::flags:
+    case attr::value_type: r.type = data_item_int(it); break;
+    case attr::offset: r.offset = data_item_int(it), r.offset_kind = coloffset::value, ++r.offsets; break;
+    case attr::flags:
       r.has_flags = true;
       r.flags_byte = it.v.counted.len && it.p.text ? static_cast<uint8_t>(it.p.text[0]) : 0;
       break;
-    case dataattr::stride: r.stride = data_item_int(it); break;
-    case dataattr::name: r.name = static_cast<StringHandle>(it.v.ptr); break;
-    case dataattr::decimals: r.decimals = data_item_int(it); break;
-    case dataattr::width: r.width = data_item_int(it); break;
-    case dataattr::string_manager: if (it.v.obj) r.manager = it.v.obj; break;
-    case dataattr::source: r.source = it.v.ptr, r.source_kind = colsource::address, ++r.sources; break;
-    case dataattr::scalar_value: return add_scalar(self->pool, &r.scalars, r.scalar_name, it);
-    case dataattr::length:
+    case attr::stride: r.stride = data_item_int(it); break;
+    case attr::name: r.name = static_cast<StringHandle>(it.v.ptr); break;
+    case attr::decimals: r.decimals = data_item_int(it); break;
+    case attr::width: r.width = data_item_int(it); break;
+    case attr::string_manager: if (it.v.obj) r.manager = it.v.obj; break;
+    case attr::source: r.source = it.v.ptr, r.source_kind = colsource::address, ++r.sources; break;
+    case attr::scalar_value: return add_scalar(self->pool, &r.scalars, r.scalar_name, it);
+    case attr::length:
       r.has_length = true;
       r.length = data_item_int(it);
       r.negative_length = r.length <= 0;
       r.length = r.length < 0 ? -r.length : r.length;
       break;
-    case dataattr::label: r.label = static_cast<StringHandle>(it.v.ptr); break;
-    case dataattr::scalar_name: r.scalar_name = it.v.ptr; break;
-    case dataattr::best_formats: r.best = data_item_int(it); break;
-    case dataattr::template_name:
+    case attr::label: r.label = static_cast<StringHandle>(it.v.ptr); break;
+    case attr::scalar_name: r.scalar_name = it.v.ptr; break;
+    case attr::best_formats: r.best = data_item_int(it); break;
+    case attr::template_name:
       r.template_name = static_cast<StringHandle>(it.v.ptr);
       r.has_template = true;
       break;
-    case dataattr::format_name: r.format_name = static_cast<StringHandle>(it.v.ptr); break;
-    case dataattr::cycle: r.cycle = std::max(0, data_item_int(it)); break;
-    case dataattr::repeat: r.repeat = std::max(1, data_item_int(it)); break;
-    case dataattr::source_pointers: r.source = it.v.ptr, r.source_kind = colsource::indirect, ++r.sources; break;
-    case dataattr::offset_pointer:
+    case attr::format_name: r.format_name = static_cast<StringHandle>(it.v.ptr); break;
+    case attr::cycle: r.cycle = std::max(0, data_item_int(it)); break;
+    case attr::repeat: r.repeat = std::max(1, data_item_int(it)); break;
+    case attr::source_pointers: r.source = it.v.ptr, r.source_kind = colsource::indirect, ++r.sources; break;
+    case attr::offset_pointer:
       r.offset = reinterpret_cast<intptr_t>(it.v.ptr), r.offset_kind = coloffset::pointer, ++r.offsets;
       break;
-    case dataattr::continue_flag: r.continue_flag = static_cast<int16_t>(data_item_int(it) != 0); break;
-    case dataattr::descriptor:
-    case dataattr::descriptor_renamed:
-      take_descriptor(r, static_cast<const VariableDescriptor*>(it.v.ptr), it.id == dataattr::descriptor_renamed);
+    case attr::continue_flag: r.continue_flag = static_cast<int16_t>(data_item_int(it) != 0); break;
+    case attr::descriptor:
+    case attr::descriptor_renamed:
+      take_descriptor(r, static_cast<const VariableDescriptor*>(it.v.ptr), it.id == attr::descriptor_renamed);
       break;
-    case dataattr::counter: r.counter_start = it, r.source_kind = colsource::counter, ++r.sources; break;
-    case dataattr::zero_terminated: r.zero_terminated = data_item_int(it); break;
-    case dataattr::scalar_array: r.scalar_array = it.v.obj; break;
+    case attr::counter: r.counter_start = it, r.source_kind = colsource::counter, ++r.sources; break;
+    case attr::zero_terminated: r.zero_terminated = data_item_int(it); break;
+    case attr::scalar_array: r.scalar_array = it.v.obj; break;
     default: return st::bad_item;
   }
   return 0;
@@ -240,7 +241,7 @@ Status copy_scalar_array(ColumnRequest& r, Pool* pool) {
   if (!r.scalars && failed(data_new_collection(pool, kColumnScalarKind, kColumnScalarSize, &r.scalars)))
     return st::bad_item;
   AttributeItem into = item_obj(0, r.scalars);
-  Status s = wobmth(r.scalar_array, nullptr, datasel::copy_into, 1, &into);
+  Status s = wobmth(r.scalar_array, nullptr, sel::copy_into, 1, &into);
   r.scalars = into.v.obj;
   return s;
 }
@@ -291,8 +292,8 @@ ColumnRecord* column_by_name(DataData* d, const void* name) {
 
 // 347 and 348 select a column; true when the item was one of them.
 bool select_item(DataData* d, const AttributeItem& it, ColumnRecord** c, Status* s) {
-  if (it.id == dataattr::column_number) *c = column_by_number(d, data_item_int(it));
-  else if (it.id == dataattr::column_name) *c = column_by_name(d, it.v.ptr);
+  if (it.id == attr::column_number) *c = column_by_number(d, data_item_int(it));
+  else if (it.id == attr::column_name) *c = column_by_name(d, it.v.ptr);
   else return false;
   *s = *c ? 0 : datastatus::no_column;
   return true;
@@ -300,38 +301,38 @@ bool select_item(DataData* d, const AttributeItem& it, ColumnRecord** c, Status*
 
 Status change(Object* self, DataData* d, ColumnRecord* c, const AttributeItem& it, const void** scalar_name) {
   switch (it.id) {
-    case dataattr::offset: c->offset.start = data_item_int(it), c->offset_kind = coloffset::value; break;
-    case dataattr::stride: c->stride = data_item_int(it); break;
-    case dataattr::name: c->name = static_cast<StringHandle>(it.v.ptr); break;
-    case dataattr::decimals: c->decimals = c->declared_decimals = data_item_int(it); break;
-    case dataattr::width: c->format_width = c->declared_width = data_item_int(it); break;
-    case dataattr::source:
+    case attr::offset: c->offset.start = data_item_int(it), c->offset_kind = coloffset::value; break;
+    case attr::stride: c->stride = data_item_int(it); break;
+    case attr::name: c->name = static_cast<StringHandle>(it.v.ptr); break;
+    case attr::decimals: c->decimals = c->declared_decimals = data_item_int(it); break;
+    case attr::width: c->format_width = c->declared_width = data_item_int(it); break;
+    case attr::source:
       c->source = it.v.ptr, c->source_kind = colsource::address;
       c->stride = c->type == coltype::counted ? 16 : c->width;
       break;
-    case dataattr::scalar_value: {
+    case attr::scalar_value: {
       Status s = add_scalar(self->pool, &c->scalars, *scalar_name, it);
       c->has_scalars = c->scalars ? 1 : 0;
       return s;
     }
-    case dataattr::label: c->label = static_cast<StringHandle>(it.v.ptr); break;
-    case dataattr::scalar_name: *scalar_name = it.v.ptr; break;
-    case dataattr::best_formats:
+    case attr::label: c->label = static_cast<StringHandle>(it.v.ptr); break;
+    case attr::scalar_name: *scalar_name = it.v.ptr; break;
+    case attr::best_formats:
       c->best_method = data_item_int(it);
       if (c->best_method) d->best_formats = 1;
       break;
-    case dataattr::template_name: c->template_name = static_cast<StringHandle>(it.v.ptr); break;
-    case dataattr::format_name: c->format_name = static_cast<StringHandle>(it.v.ptr); break;
-    case dataattr::cycle: c->cycle = std::max(0, data_item_int(it)); break;
-    case dataattr::repeat: c->repeat = std::max(1, data_item_int(it)), c->repeat_counter = 1; break;
-    case dataattr::source_pointers: c->source = it.v.ptr, c->source_kind = colsource::indirect, c->stride = 8; break;
-    case dataattr::offset_pointer:
+    case attr::template_name: c->template_name = static_cast<StringHandle>(it.v.ptr); break;
+    case attr::format_name: c->format_name = static_cast<StringHandle>(it.v.ptr); break;
+    case attr::cycle: c->cycle = std::max(0, data_item_int(it)); break;
+    case attr::repeat: c->repeat = std::max(1, data_item_int(it)), c->repeat_counter = 1; break;
+    case attr::source_pointers: c->source = it.v.ptr, c->source_kind = colsource::indirect, c->stride = 8; break;
+    case attr::offset_pointer:
       c->offset.pointer = static_cast<const int32_t*>(it.v.ptr), c->offset_kind = coloffset::pointer;
       break;
-    case dataattr::continue_flag:
+    case attr::continue_flag:
       c->continue_flag = static_cast<int16_t>(data_item_int(it) != 0), c->source_position = 0;
       break;
-    case dataattr::counter:
+    case attr::counter:
       if (c->source_kind != colsource::counter) {
         c->source = nullptr;
         c->source_kind = colsource::counter;
@@ -390,35 +391,35 @@ void answer_ptr(AttributeItem* it, uint16_t type, const void* value) {
 
 Status info(const ColumnRecord* c, AttributeItem* it, const void* scalar_name) {
   switch (it->id) {
-    case dataattr::value_type: answer_i32(it, c->type); break;
-    case dataattr::offset: answer_i32(it, static_cast<int32_t>(c->offset.start)); break;
-    case dataattr::stride: answer_i32(it, c->stride); break;
-    case dataattr::name: answer_ptr(it, ty::handle, c->name); break;
-    case dataattr::decimals: answer_i32(it, c->declared_decimals); break;
-    case dataattr::width: answer_i32(it, c->declared_width); break;
-    case dataattr::source:
-    case dataattr::source_pointers: answer_ptr(it, ty::pointer, c->source); break;
-    case dataattr::scalar_value:
+    case attr::value_type: answer_i32(it, c->type); break;
+    case attr::offset: answer_i32(it, static_cast<int32_t>(c->offset.start)); break;
+    case attr::stride: answer_i32(it, c->stride); break;
+    case attr::name: answer_ptr(it, ty::handle, c->name); break;
+    case attr::decimals: answer_i32(it, c->declared_decimals); break;
+    case attr::width: answer_i32(it, c->declared_width); break;
+    case attr::source:
+    case attr::source_pointers: answer_ptr(it, ty::pointer, c->source); break;
+    case attr::scalar_value:
       if (!scalar_name || !c->scalars) return st::bad_item;
       read_scalar(c, scalar_name, it);
       break;
-    case dataattr::length: answer_i32(it, c->width); break;
-    case dataattr::label: answer_ptr(it, ty::handle, c->label); break;
-    case dataattr::best_formats: answer_i32(it, c->best_method); break;
-    case dataattr::template_name: answer_ptr(it, ty::handle, c->template_name); break;
-    case dataattr::format_name: answer_ptr(it, ty::handle, c->format_name); break;
-    case dataattr::offset_pointer: {
+    case attr::length: answer_i32(it, c->width); break;
+    case attr::label: answer_ptr(it, ty::handle, c->label); break;
+    case attr::best_formats: answer_i32(it, c->best_method); break;
+    case attr::template_name: answer_ptr(it, ty::handle, c->template_name); break;
+    case attr::format_name: answer_ptr(it, ty::handle, c->format_name); break;
+    case attr::offset_pointer: {
       const int16_t id = it->id;
       *it = item_of(id, 9);
       it->v.i64 = c->offset.start;
       break;
     }
-    case dataattr::continue_flag: answer_i32(it, c->continue_flag); break;
-    case dataattr::column_number_out: answer_i32(it, c->number); break;
-    case dataattr::column_record: answer_ptr(it, ty::v64, c); break;
-    case dataattr::row_offset: answer_i32(it, c->row_offset); break;
-    case dataattr::source_kind: answer_i32(it, c->source_kind); break;
-    case dataattr::offset_kind: answer_i32(it, c->offset_kind); break;
+    case attr::continue_flag: answer_i32(it, c->continue_flag); break;
+    case attr::column_number_out: answer_i32(it, c->number); break;
+    case attr::column_record: answer_ptr(it, ty::v64, c); break;
+    case attr::row_offset: answer_i32(it, c->row_offset); break;
+    case attr::source_kind: answer_i32(it, c->source_kind); break;
+    case attr::offset_kind: answer_i32(it, c->offset_kind); break;
     default: return st::bad_item;
   }
   return 0;
@@ -428,20 +429,20 @@ Status info(const ColumnRecord* c, AttributeItem* it, const void* scalar_name) {
 Status data_new_col(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
   DataData* d = data_of_table(self);
-  return yol_traced(self, context, selector, [&] {
-    if (d->progress != progress::created) return data_wrong_state(selector);
-    ColumnRequest r;
-    r.manager = dsuper_manager(self);
-    Status s = build_column(self, d, r, count, items);
-    if (r.scalars) host_delete(r.scalars);
-    return s;
-  });
+  TraceGuard trace(self, context, selector);
+  if (d->progress != progress::created) return data_wrong_state(selector);
+  ColumnRequest r;
+  r.manager = dsuper_manager(self);
+  Status s = build_column(self, d, r, count, items);
+  if (r.scalars) host_delete(r.scalars);
+  return s;
 }
 
 Status data_set_col(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
   DataData* d = data_of_table(self);
-  return yol_traced(self, context, selector, [&] { return set_col_body(self, d, count, items); });
+  TraceGuard trace(self, context, selector);
+  return set_col_body(self, d, count, items);
 }
 
 // Removes a column. The last column, before the layout is fixed, gives its
@@ -450,49 +451,47 @@ Status data_set_col(Object* self, ClassRecord* context, int32_t selector, int32_
 Status data_del_col(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
   DataData* d = data_of_table(self);
-  return yol_traced(self, context, selector, [&] {
-    if (count != 1) return st::bad_item;
-    ColumnRecord* before = nullptr;
-    ColumnRecord* c = d->first_column;
-    while (c && c->name != items[0].v.ptr) before = c, c = c->next;
-    if (!c) return Status{0};
-    (before ? before->next : d->first_column) = c->next;
-    data_columns_changed(d);
-    if (d->last_column == c) {
-      d->last_column = before;
-      if (d->progress == progress::created) d->row_length = before ? value_end(before) : 0;
-    }
-    --d->column_count;
-    d->has_varying = 0;
-    int32_t number = 0;
-    for (ColumnRecord* k = d->first_column; k; k = k->next) {
-      k->number = ++number;
-      if (column_is_varying(k)) d->has_varying = 1;
-    }
-    if (c->scalars) host_delete(c->scalars);
-    return Status{0};
-  });
+  TraceGuard trace(self, context, selector);
+  if (count != 1) return st::bad_item;
+  ColumnRecord* before = nullptr;
+  ColumnRecord* c = d->first_column;
+  while (c && c->name != items[0].v.ptr) before = c, c = c->next;
+  if (!c) return Status{0};
+  (before ? before->next : d->first_column) = c->next;
+  data_columns_changed(d);
+  if (d->last_column == c) {
+    d->last_column = before;
+    if (d->progress == progress::created) d->row_length = before ? value_end(before) : 0;
+  }
+  --d->column_count;
+  d->has_varying = 0;
+  int32_t number = 0;
+  for (ColumnRecord* k = d->first_column; k; k = k->next) {
+    k->number = ++number;
+    if (column_is_varying(k)) d->has_varying = 1;
+  }
+  if (c->scalars) host_delete(c->scalars);
+  return Status{0};
 }
 
 Status data_col_info(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {
   DataData* d = data_of_table(self);
-  return yol_traced(self, context, selector, [&] {
-    ColumnRecord* c = nullptr;
-    const void* scalar_name = nullptr;
-    for (int32_t i = 0; i < count; ++i) {
-      Status s = 0;
-      if (select_item(d, items[i], &c, &s)) {
-        if (failed(s)) return s;
-        continue;
-      }
-      if (items[i].id == dataattr::scalar_name) {
-        scalar_name = items[i].v.ptr;
-        continue;
-      }
-      if (!c) return datastatus::no_column;
-      if (failed(s = info(c, &items[i], scalar_name))) return s;
+  TraceGuard trace(self, context, selector);
+  ColumnRecord* c = nullptr;
+  const void* scalar_name = nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    Status s = 0;
+    if (select_item(d, items[i], &c, &s)) {
+      if (failed(s)) return s;
+      continue;
     }
-    return Status{0};
-  });
+    if (items[i].id == attr::scalar_name) {
+      scalar_name = items[i].v.ptr;
+      continue;
+    }
+    if (!c) return datastatus::no_column;
+    if (failed(s = info(c, &items[i], scalar_name))) return s;
+  }
+  return Status{0};
 }

@@ -11,6 +11,7 @@
 
 #include "host/pools.h"
 #include "host/selectors.h"
+#include "host/methods.h"
 #include "yol/data/data_object.h"
 #include "yol/core/tracing.h"
 
@@ -27,10 +28,10 @@ Status read_put_items(int32_t count, const AttributeItem* items, PutRequest* r) 
   for (int32_t i = 0; i < count; ++i) {
     const AttributeItem& it = items[i];
     switch (it.id) {
-      case dataattr::stride: r->stride = data_item_int(it); break;
-      case dataattr::source: r->record = static_cast<const uint8_t*>(it.v.ptr); break;
-      case dataattr::row_count: r->rows = data_item_int(it); break;
-      case dataattr::stored_values: r->stored = data_item_int(it) != 0; break;
+      case attr::stride: r->stride = data_item_int(it); break;
+      case attr::source: r->record = static_cast<const uint8_t*>(it.v.ptr); break;
+      case attr::row_count: r->rows = data_item_int(it); break;
+      case attr::stored_values: r->stored = data_item_int(it) != 0; break;
       default: return st::bad_item;
     }
   }
@@ -257,7 +258,7 @@ Status advance_buffer(Object* self, DataData* d) {
 
 Status put_body(Object* self, DataData* d, int32_t count, AttributeItem* items) {
   if (d->progress != progress::initialised && d->progress != progress::receiving)
-    return data_wrong_state(datasel::put);
+    return data_wrong_state(sel::put);
   d->progress = progress::receiving;
   if (!d->current_buffer) return datastatus::no_memory;
   PutRequest p;
@@ -299,14 +300,14 @@ struct TermRequest {
 };
 
 Status term_body(Object* self, DataData* d, int32_t count, AttributeItem* items) {
-  if (d->progress == progress::created) return data_wrong_state(datasel::term);
+  if (d->progress == progress::created) return data_wrong_state(sel::term);
   TermRequest t;
   for (int32_t i = 0; i < count; ++i) {
     const AttributeItem& it = items[i];
-    if (it.id == dataattr::keep) d->keep = data_item_int(it) == 0 ? 1 : 0;
-    if (it.id == dataattr::group_end) t.group = data_item_int(it) != 0;
-    if (it.id == dataattr::group_end_second) t.group_second = data_item_int(it) != 0;
-    if (it.id == dataattr::end_only) t.end_only = data_item_int(it) != 0;
+    if (it.id == attr::delete_on_term) d->keep = data_item_int(it) == 0 ? 1 : 0;
+    if (it.id == attr::group_end) t.group = data_item_int(it) != 0;
+    if (it.id == attr::group_end_second) t.group_second = data_item_int(it) != 0;
+    if (it.id == attr::end_only) t.end_only = data_item_int(it) != 0;
   }
   if (t.group || t.group_second) {
     const int32_t mode = t.end_only ? finalcode::end_only : t.group ? finalcode::group : finalcode::group_second;
@@ -343,22 +344,21 @@ Status data_put(Object* self, ClassRecord* context, int32_t selector, int32_t co
                 Callable*) {
   DataData* d = data_of_table(self);
   if (!yol_tracing(self, context)) return put_body(self, d, count, items);
-  return yol_traced(self, context, selector, [&] { return put_body(self, d, count, items); });
+  TraceGuard trace(self, context, selector);
+  return put_body(self, d, count, items);
 }
 
 Status data_flushit(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   DataData* d = data_of_table(self);
-  return yol_traced(self, context, selector, [&] {
-    if (d->progress == progress::created) return data_wrong_state(selector);
-    if (!d->current_buffer) return datastatus::no_memory;
-    return data_deliver(self, finalcode::more);
-  });
+  TraceGuard trace(self, context, selector);
+  if (d->progress == progress::created) return data_wrong_state(selector);
+  if (!d->current_buffer) return datastatus::no_memory;
+  return data_deliver(self, finalcode::more);
 }
 
 Status data_term(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
   DataData* d = data_of_table(self);
-  yol_trace_enter(self, context, selector);
-  yol_trace_exit(self, context, selector);
+  { TraceGuard trace(self, context, selector); }
   return term_body(self, d, count, items);
 }

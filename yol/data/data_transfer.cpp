@@ -10,6 +10,7 @@
 #include "host/conditions.h"
 #include "host/pools.h"
 #include "host/selectors.h"
+#include "host/methods.h"
 #include "yol/data/data_object.h"
 #include "yol/core/tracing.h"
 
@@ -40,10 +41,10 @@ Status init_body(Object* self, DataData* d, int32_t count, AttributeItem* items)
   int16_t reader_count = 0;
   int32_t keep = 0;
   for (int32_t i = 3; i < count; ++i) {
-    if (items[i].id == dataattr::reader_items) {
+    if (items[i].id == attr::reader_items) {
       reader_items = items[i].p.items;
       reader_count = static_cast<int16_t>(items[i].v.counted.len);
-    } else if (items[i].id == dataattr::keep_rows) {
+    } else if (items[i].id == attr::keep_rows) {
       keep = data_item_int(items[i]);
     } else {
       return st::bad_item;
@@ -60,7 +61,7 @@ Status init_body(Object* self, DataData* d, int32_t count, AttributeItem* items)
   (d->last_reader ? d->last_reader->next : d->first_reader) = t;
   d->last_reader = t;
   if (keep) d->keep_all_rows = 1;
-  items[0] = item_ptr(dataattr::transfer, t);
+  items[0] = item_ptr(attr::transfer, t);
   return 0;
 }
 
@@ -207,14 +208,14 @@ void data_unlink_readers(DataData* d) {
 Status data_init_transfer(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                           AttributeItem* items, Callable*) {
   DataData* d = data_of_table(self);
-  return yol_traced(self, context, selector, [&] { return init_body(self, d, count, items); });
+  TraceGuard trace(self, context, selector);
+  return init_body(self, d, count, items);
 }
 
 Status data_term_transfer(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                           AttributeItem* items, Callable*) {
   DataData* d = data_of_table(self);
-  yol_trace_enter(self, context, selector);
-  yol_trace_exit(self, context, selector);
+  { TraceGuard trace(self, context, selector); }
   auto* t = count > 0 ? static_cast<TransferRecord*>(items[0].v.ptr) : nullptr;
   const bool known = t && unlink_reader(d, t);
   if (known) {
@@ -231,10 +232,9 @@ Status data_term_transfer(Object* self, ClassRecord* context, int32_t selector, 
 Status data_change_transfer(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                             AttributeItem* items, Callable*) {
   DataData* d = data_of_table(self);
-  return yol_traced(self, context, selector, [&] {
-    auto* wanted = count > 0 ? static_cast<TransferRecord*>(items[0].v.ptr) : nullptr;
-    for (TransferRecord* t = d->first_reader; t; t = t->next)
-      if (t == wanted) t->suspended = selector == datasel::suspend ? 1 : 0;
-    return Status{0};
-  });
+  TraceGuard trace(self, context, selector);
+  auto* wanted = count > 0 ? static_cast<TransferRecord*>(items[0].v.ptr) : nullptr;
+  for (TransferRecord* t = d->first_reader; t; t = t->next)
+    if (t == wanted) t->suspended = selector == sel::suspend ? 1 : 0;
+  return Status{0};
 }

@@ -9,7 +9,7 @@
 
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/methods.h"
 #include "yol/data/data_object.h"
 #include "yol/data/dsuper_methods.h"
 #include "yol/formats/format_specs.h"
@@ -36,7 +36,7 @@ Status scalar_remove(Object* collection, const AttributeItem& name) {
   if (!collection) return 0;
   AttributeItem key = name;
   key.type = ty::handle;
-  Status s = wobmth(collection, nullptr, datasel::remove, 1, &key);
+  Status s = wobmth(collection, nullptr, sel::remove, 1, &key);
   return failed(s) && !status_is(s, st::assoc_absent) ? datastatus::scalars_failed : 0;
 }
 
@@ -49,15 +49,17 @@ Status scalar_get(Object* collection, const void* name, AttributeItem* item) {
 }
 
 Status dsuper_init(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  return yol_traced(self, context, selector, [] { return Status{0}; });
+  TraceGuard trace(self, context, selector);
+  return 0;
 }
 
 Status dsuper_term(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
   DsuperData* d = dsuper_of(self);
-  yol_trace_enter(self, context, selector);
-  if (count > 0 && items[0].id == dataattr::keep) d->keep = data_item_int(items[0]) == 0 ? 1 : 0;
-  yol_trace_exit(self, context, selector);
+  {
+    TraceGuard trace(self, context, selector);
+    if (count > 0 && items[0].id == attr::delete_on_term) d->keep = data_item_int(items[0]) == 0 ? 1 : 0;
+  }
   if (d->keep) return 0;
   return wobmth(self, nullptr, sel::delete_, 0, nullptr);
 }
@@ -68,36 +70,35 @@ Status dsuper_replay(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Ca
 Status print_one(Object* receiver, const AttributeItem& name, const AttributeItem& value) {
   if (value.type == ty::v64 || value.type == ty::object || value.type == ty::pointer) return 0;
   AttributeItem fact[2] = {name, value};
-  fact[0].id = dataattr::label;
+  fact[0].id = attr::label;
   fact[0].type = ty::handle;
-  fact[1].id = dataattr::scalar_value;
-  Status s = wobmth(receiver, nullptr, datasel::add, 2, fact);
+  fact[1].id = attr::scalar_value;
+  Status s = wobmth(receiver, nullptr, sel::add, 2, fact);
   if (failed(s)) return s;
-  AttributeItem group[2] = {item_text(dataattr::label, "Data"), item_i32(dataattr::print_label, 2)};
-  return wobmth(receiver, nullptr, datasel::add, 2, group);
+  AttributeItem group[2] = {item_text(attr::label, "Data"), item_i32(attr::print_group, 2)};
+  return wobmth(receiver, nullptr, sel::add, 2, group);
 }
 
 Status print_scalars(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {
   DsuperData* d = dsuper_of(self);
   if (count < 1 || !items[0].v.obj) return st::bad_item;
-  return yol_traced(self, context, selector, [&] {
-    AttributeItem size = item_of(dataattr::collection_count, ty::i32);
-    if (!d->scalars || failed(wobmth(d->scalars, nullptr, sel::get_attrs, 1, &size)) || size.v.i32 == 0)
-      return Status{0};
-    AttributeItem iter = item_obj_out(0);
-    Status s = wobmth(d->scalars, nullptr, datasel::new_iter, 1, &iter);
-    if (failed(s)) return s;
-    for (;;) {
-      AttributeItem at[3] = {item_of(dataattr::at_end, ty::i32), item_of(dataattr::current_key, ty::handle),
-                             item_of(dataattr::iterator_value, 0)};
-      if (failed(s = wobmth(iter.v.obj, nullptr, sel::get_attrs, 3, at)) || at[0].v.i32) break;
-      if (failed(s = print_one(items[0].v.obj, at[1], at[2]))) break;
-      wobmth(iter.v.obj, nullptr, datasel::next, 0, nullptr);
-    }
-    host_delete(iter.v.obj);
-    return failed(s) ? s : Status{0};
-  });
+  TraceGuard trace(self, context, selector);
+  AttributeItem size = item_of(attr::element_count, ty::i32);
+  if (!d->scalars || failed(wobmth(d->scalars, nullptr, sel::get_attrs, 1, &size)) || size.v.i32 == 0)
+    return Status{0};
+  AttributeItem iter = item_obj_out(0);
+  Status s = wobmth(d->scalars, nullptr, sel::new_iter, 1, &iter);
+  if (failed(s)) return s;
+  for (;;) {
+    AttributeItem at[3] = {item_of(attr::at_end, ty::i32), item_of(attr::current_key, ty::handle),
+                           item_of(attr::entry_value, 0)};
+    if (failed(s = wobmth(iter.v.obj, nullptr, sel::get_attrs, 3, at)) || at[0].v.i32) break;
+    if (failed(s = print_one(items[0].v.obj, at[1], at[2]))) break;
+    wobmth(iter.v.obj, nullptr, sel::next, 0, nullptr);
+  }
+  host_delete(iter.v.obj);
+  return failed(s) ? s : Status{0};
 }
 
 // The scalars of the array's "_DATA_" entry become the object's own: they are
@@ -107,41 +108,31 @@ Status override_scalars(Object* self, ClassRecord* context, int32_t selector, in
                         Callable*) {
   DsuperData* d = dsuper_of(self);
   if (count < 1 || !items[0].v.obj) return st::bad_item;
-  return yol_traced(self, context, selector, [&] {
-    StringHandle key = yolstxt(dsuper_manager(self), "_DATA_", 6);
-    AttributeItem get[2] = {item_of(0, ty::handle), item_obj_out(0)};
-    get[0].v.ptr = key;
-    Status s = wobmth(items[0].v.obj, nullptr, datasel::get, 2, get);
-    if (failed(s) && !status_is(s, st::assoc_absent)) return s;
-    if (d->scalars) host_delete(d->scalars);
-    d->scalars = nullptr;
-    if (failed(s) || !get[1].v.obj) return Status{0};
-    if (failed(s = data_new_collection(self->pool, kScalarKind, kScalarSize, &d->scalars))) return s;
-    AttributeItem into = item_obj(0, d->scalars);
-    return wobmth(get[1].v.obj, nullptr, datasel::copy_into, 1, &into);
-  });
+  TraceGuard trace(self, context, selector);
+  StringHandle key = yolstxt(dsuper_manager(self), "_DATA_", 6);
+  AttributeItem get[2] = {item_of(0, ty::handle), item_obj_out(0)};
+  get[0].v.ptr = key;
+  Status s = wobmth(items[0].v.obj, nullptr, sel::get, 2, get);
+  if (failed(s) && !status_is(s, st::assoc_absent)) return s;
+  if (d->scalars) host_delete(d->scalars);
+  d->scalars = nullptr;
+  if (failed(s) || !get[1].v.obj) return Status{0};
+  if (failed(s = data_new_collection(self->pool, kScalarKind, kScalarSize, &d->scalars))) return s;
+  AttributeItem into = item_obj(0, d->scalars);
+  return wobmth(get[1].v.obj, nullptr, sel::copy_into, 1, &into);
 }
-
-const MethodDeclaration kInstanceMethods[] = {
-    {datasel::dsup_init, 0, 0},      {sel::delete_, 0, 0},           {datasel::scalar_set, 0, 0},
-    {datasel::scalar_get, 0, 0},     {datasel::scalar_remove, 0, 0}, {datasel::init_transfer, 0, 0},
-    {datasel::term_transfer, 0, 0},  {datasel::term, 0, 0},          {datasel::data_source, 0, 0},
-    {datasel::start_source, 0, 0},   {datasel::stop_source, 0, 0},   {datasel::dump, 0, 0},
-    {datasel::persist, 0, 0},        {datasel::restore, 0, 0},       {datasel::replay, 0, 0},
-    {datasel::persist_yourself, 0, 0}, {datasel::restore_yourself, 0, 0}, {datasel::print_scalars, 0, 0},
-    {datasel::override_scalars, 0, 0}};
 
 constexpr int32_t kRw = attraccess::read_write;
 #define AT(field) field_offset<DsuperData>(&DsuperData::field)
 const AttributeDeclaration kAttributes[] = {
-    {dataattr::name, AT(name), kRw, ty::handle, 0, 0, 0},
-    {dataattr::label, AT(label), kRw, ty::handle, 0, 0, 0},
-    {dataattr::third_text, AT(third_text), kRw, ty::handle, 0, 0, 0},
-    {dataattr::scalar_name, AT(scalars), kRw, ty::object, 0, 0, 0},
-    {dataattr::string_manager, AT(string_manager), kRw, ty::object, 0, 0, 0},
-    {dataattr::item_store, AT(item_store), kRw, ty::pointer, 0, 0, 0},
-    {dataattr::progress, AT(progress), kRw, ty::i32, 0, 0, 0},
-    {dataattr::rows_stored, AT(rows_stored), attraccess::read_only, ty::i32, 0, 0, 0}};
+    {attr::name, AT(name), kRw, ty::handle, 0, 0, 0},
+    {attr::label, AT(label), kRw, ty::handle, 0, 0, 0},
+    {attr::third_text, AT(third_text), kRw, ty::handle, 0, 0, 0},
+    {attr::scalar_name, AT(scalars), kRw, ty::object, 0, 0, 0},
+    {attr::string_manager, AT(string_manager), kRw, ty::object, 0, 0, 0},
+    {attr::item_store, AT(item_store), kRw, ty::pointer, 0, 0, 0},
+    {attr::progress, AT(progress), kRw, ty::i32, 0, 0, 0},
+    {attr::rows_stored, AT(rows_stored), attraccess::read_only, ty::i32, 0, 0, 0}};
 #undef AT
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
@@ -169,8 +160,8 @@ Status data_wrong_state(int32_t selector) {
 
 Status data_new_collection(Pool* pool, int32_t kind, int32_t size, Object** out) {
   *out = nullptr;
-  AttributeItem placement = item_ptr(dataattr::pool, pool);
-  AttributeItem extra[2] = {item_i32(dataattr::collection_kind, kind), item_i32(dataattr::collection_size, size)};
+  AttributeItem placement = item_ptr(attr::pool, pool);
+  AttributeItem extra[2] = {item_i32(attr::collection_kind, kind), item_i32(attr::collection_size, size)};
   Status s = host_new_inst("Collection", "AssociativeArray", out, &placement, 2, extra);
   if (!failed(s) && !*out) s = datastatus::scalars_failed;
   return s;
@@ -181,54 +172,63 @@ Status data_new_collection(Pool* pool, int32_t kind, int32_t size, Object** out)
 Status dsuper_scalar(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {
   DsuperData* d = dsuper_of(self);
-  return yol_traced(self, context, selector, [&] {
-    const void* name = nullptr;
-    for (int32_t i = 0; i < count; ++i) {
-      AttributeItem& it = items[i];
-      if (it.id == dataattr::scalar_name) {
-        name = it.v.ptr;
-        if (selector == datasel::scalar_remove) {
-          if (Status s = scalar_remove(d->scalars, it); failed(s)) return s;
-        }
-      } else if (it.id == dataattr::scalar_value && selector == datasel::scalar_get) {
-        scalar_get(d->scalars, name, &it);
-      } else if (it.id == dataattr::scalar_value && selector == datasel::scalar_set) {
-        Object* collection = nullptr;
-        if (!name) continue;
-        Status s = scalar_collection(self, d, &collection);
-        if (failed(s)) return s;
-        if (failed(yoladvl(collection, name, &it, true))) return datastatus::scalars_failed;
+  TraceGuard trace(self, context, selector);
+  const void* name = nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    AttributeItem& it = items[i];
+    if (it.id == attr::scalar_name) {
+      name = it.v.ptr;
+      if (selector == sel::scalar_remove) {
+        if (Status s = scalar_remove(d->scalars, it); failed(s)) return s;
       }
+    } else if (it.id == attr::scalar_value && selector == sel::scalar_get) {
+      scalar_get(d->scalars, name, &it);
+    } else if (it.id == attr::scalar_value && selector == sel::scalar_set) {
+      Object* collection = nullptr;
+      if (!name) continue;
+      Status s = scalar_collection(self, d, &collection);
+      if (failed(s)) return s;
+      if (failed(yoladvl(collection, name, &it, true))) return datastatus::scalars_failed;
     }
-    return Status{0};
-  });
+  }
+  return Status{0};
 }
 
 Status dsuper_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {
   DsuperData* d = dsuper_of(self);
-  yol_trace_enter(self, context, selector);
-  if (d->scalars) host_delete(d->scalars);
-  if (d->persisted) host_delete(d->persisted);
-  d->scalars = d->persisted = nullptr;
-  yol_trace_exit(self, context, selector);
+  {
+    TraceGuard trace(self, context, selector);
+    if (d->scalars) host_delete(d->scalars);
+    if (d->persisted) host_delete(d->persisted);
+    d->scalars = d->persisted = nullptr;
+  }
   return call_fixed(self, context->parent, sel::delete_, count, items);
 }
 
 Status yoldsul(ClassRequest* request) {
-  return setup_class(request,
-                     {"YOL", "DSUPER", "YOL.YOL", kModules, {}, kInstanceMethods, kAttributes, sizeof(DsuperData)},
-                     {{datasel::dsup_init, dsuper_init, 1},
-                      {sel::delete_, dsuper_delete, 1},
-                      {datasel::scalar_set, dsuper_scalar, 1},
-                      {datasel::scalar_get, dsuper_scalar, 1},
-                      {datasel::scalar_remove, dsuper_scalar, 1},
-                      {datasel::term, dsuper_term, 1},
-                      {datasel::persist, dsuper_persist, 1},
-                      {datasel::restore, dsuper_restore, 1},
-                      {datasel::replay, dsuper_replay, 1},
-                      {datasel::persist_yourself, dsuper_persist_yourself, 1},
-                      {datasel::restore_yourself, dsuper_restore_yourself, 1},
-                      {datasel::print_scalars, print_scalars, 1},
-                      {datasel::override_scalars, override_scalars, 1}});
+  // In set-up order; the transfer and source selectors are declared only, so
+  // every data object answers them (0 where a class binds no routine).
+  static constexpr Method kMethods[] = {
+      {sel::dsup_init, dsuper_init, Bind::instance},
+      {sel::delete_, dsuper_delete, Bind::instance},
+      {sel::scalar_set, dsuper_scalar, Bind::instance},
+      {sel::scalar_get, dsuper_scalar, Bind::instance},
+      {sel::scalar_remove, dsuper_scalar, Bind::instance},
+      {sel::init_transfer, nullptr, Bind::declared},
+      {sel::term_transfer, nullptr, Bind::declared},
+      {sel::term, dsuper_term, Bind::instance},
+      {sel::data_source, nullptr, Bind::declared},
+      {sel::start_source, nullptr, Bind::declared},
+      {sel::stop_source, nullptr, Bind::declared},
+      {sel::dump, nullptr, Bind::declared},
+      {sel::persist, dsuper_persist, Bind::instance},
+      {sel::restore, dsuper_restore, Bind::instance},
+      {sel::replay, dsuper_replay, Bind::instance},
+      {sel::persist_yourself, dsuper_persist_yourself, Bind::instance},
+      {sel::restore_yourself, dsuper_restore_yourself, Bind::instance},
+      {sel::print_scalars, print_scalars, Bind::instance},
+      {sel::override_scalars, override_scalars, Bind::instance},
+  };
+  return setup_class(request, {"YOL", "DSUPER", "YOL.YOL", kModules, kAttributes, sizeof(DsuperData)}, kMethods);
 }

@@ -27,28 +27,28 @@ TEST_F(DataColumns, LayoutPlacesEachTypeAligned) {
     int n = 0;
     for (const auto& col : c.columns) {
       std::vector<AttributeItem> items = {name("c" + std::to_string(++n))};
-      if (col[0]) items.push_back(item_i32(dataattr::value_type, col[0]));
-      if (col[0] >= 5) items.push_back(item_i32(dataattr::length, col[1]));
-      ASSERT_EQ(send(o, datasel::new_col, items), 0) << c.title;
+      if (col[0]) items.push_back(item_i32(attr::value_type, col[0]));
+      if (col[0] >= 5) items.push_back(item_i32(attr::length, col[1]));
+      ASSERT_EQ(send(o, sel::new_col, items), 0) << c.title;
     }
     ColumnRecord* last = column(o, n);
     ASSERT_NE(last, nullptr) << c.title;
     EXPECT_EQ(last->row_offset, c.last_offset) << c.title;
     EXPECT_EQ(last->width, c.last_width) << c.title;
     ASSERT_EQ(init(o), 0) << c.title;
-    EXPECT_EQ(attribute(o, dataattr::row_length), c.row_length) << c.title;
+    EXPECT_EQ(attribute(o, attr::row_length), c.row_length) << c.title;
     host_delete(o);
   }
 }
 
 TEST_F(DataColumns, NameOnlyColumnIsNumericAndType6IsRecordedAs20) {
   Object* o = make_data();
-  ASSERT_EQ(send(o, datasel::new_col, {name("x")}), 0);
-  ASSERT_EQ(send(o, datasel::new_col, {name("t"), item_i32(dataattr::value_type, 6), item_i32(dataattr::length, 4)}),
+  ASSERT_EQ(send(o, sel::new_col, {name("x")}), 0);
+  ASSERT_EQ(send(o, sel::new_col, {name("t"), item_i32(attr::value_type, 6), item_i32(attr::length, 4)}),
             0);
-  AttributeItem info[3] = {item_i32(dataattr::column_number, 2), item_of(dataattr::value_type, ty::i32),
-                           item_of(dataattr::row_offset, ty::i32)};
-  ASSERT_EQ(wobmth(o, nullptr, datasel::col_info, 3, info), 0);
+  AttributeItem info[3] = {item_i32(attr::column_number, 2), item_of(attr::value_type, ty::i32),
+                           item_of(attr::row_offset, ty::i32)};
+  ASSERT_EQ(wobmth(o, nullptr, sel::col_info, 3, info), 0);
   EXPECT_EQ(info[1].v.i32, 20);
   EXPECT_EQ(info[2].v.i32, 12);
   EXPECT_EQ(column(o, 1)->type, 5);
@@ -73,41 +73,41 @@ TEST_F(DataColumns, BufferSizeFollowsRowsLineSizeAndLimit) {
   for (const auto& c : cases) {
     host_print_line_size_override(c.line_size);
     Object* o = make_data();
-    ASSERT_EQ(send(o, datasel::new_col,
-                   {name("t"), item_i32(dataattr::value_type, 20), item_i32(dataattr::length, c.row_bytes - 4)}),
+    ASSERT_EQ(send(o, sel::new_col,
+                   {name("t"), item_i32(attr::value_type, 20), item_i32(attr::length, c.row_bytes - 4)}),
               0);
     if (c.rows_per_buffer >= 0) {
-      AttributeItem set = item_i32(dataattr::rows_per_buffer, c.rows_per_buffer);
+      AttributeItem set = item_i32(attr::rows_per_buffer, c.rows_per_buffer);
       ASSERT_EQ(wobmth(o, nullptr, sel::set_attrs, 1, &set), 0);
     }
     ASSERT_EQ(init(o), 0);
-    EXPECT_EQ(attribute(o, dataattr::row_length), c.row_bytes);
-    EXPECT_EQ(attribute(o, dataattr::buffer_size), c.buffer_size) << c.row_bytes;
-    EXPECT_EQ(attribute(o, dataattr::rows_per_buffer), c.rows) << c.row_bytes;
+    EXPECT_EQ(attribute(o, attr::row_length), c.row_bytes);
+    EXPECT_EQ(attribute(o, attr::buffer_size), c.buffer_size) << c.row_bytes;
+    EXPECT_EQ(attribute(o, attr::rows_per_buffer), c.rows) << c.row_bytes;
     host_delete(o);
   }
 }
 
 TEST_F(DataColumns, BadInputAnswersItsStatus) {
   Object* o = make_data();
-  EXPECT_EQ(send(o, datasel::new_col, {name("a"), item_i32(999, 1)}), st::bad_item);
-  EXPECT_EQ(send(o, datasel::new_col, {name("a"), item_i32(dataattr::value_type, 20)}), datastatus::needs_length);
-  EXPECT_EQ(send(o, datasel::new_col, {name("a"), item_i32(dataattr::value_type, 9)}), datastatus::bad_type);
+  EXPECT_EQ(send(o, sel::new_col, {name("a"), item_i32(999, 1)}), st::bad_item);
+  EXPECT_EQ(send(o, sel::new_col, {name("a"), item_i32(attr::value_type, 20)}), datastatus::needs_length);
+  EXPECT_EQ(send(o, sel::new_col, {name("a"), item_i32(attr::value_type, 9)}), datastatus::bad_type);
   int32_t x = 0;
-  EXPECT_EQ(send(o, datasel::new_col, {name("a"), item_ptr(dataattr::source, &x), item_i32(dataattr::counter, 1)}),
+  EXPECT_EQ(send(o, sel::new_col, {name("a"), item_ptr(attr::source, &x), item_i32(attr::counter, 1)}),
             datastatus::two_sources);
-  EXPECT_EQ(attribute(o, dataattr::column_count), 0) << "a failed new_col adds nothing";
-  EXPECT_EQ(send(o, datasel::new_col,
-                 {name("long"), item_i32(dataattr::value_type, 20), item_i32(dataattr::length, 40000)}),
+  EXPECT_EQ(attribute(o, attr::column_count), 0) << "a failed new_col adds nothing";
+  EXPECT_EQ(send(o, sel::new_col,
+                 {name("long"), item_i32(attr::value_type, 20), item_i32(attr::length, 40000)}),
             datastatus::length_cut);
   EXPECT_EQ(column(o, 1)->width, 32767);
-  EXPECT_EQ(send(o, datasel::set_col, {name("nosuch", dataattr::column_name), item_i32(dataattr::stride, 4)}),
+  EXPECT_EQ(send(o, sel::set_col, {name("nosuch", attr::column_name), item_i32(attr::stride, 4)}),
             datastatus::no_column);
-  EXPECT_EQ(send(o, datasel::put), datastatus::wrong_state);
-  EXPECT_EQ(send(o, datasel::term), datastatus::wrong_state);
-  AttributeItem sizes[2] = {item_i32(dataattr::rows_per_buffer, 10), item_i32(dataattr::buffer_size, 100)};
+  EXPECT_EQ(send(o, sel::put), datastatus::wrong_state);
+  EXPECT_EQ(send(o, sel::term), datastatus::wrong_state);
+  AttributeItem sizes[2] = {item_i32(attr::rows_per_buffer, 10), item_i32(attr::buffer_size, 100)};
   ASSERT_EQ(wobmth(o, nullptr, sel::set_attrs, 2, sizes), 0);
-  EXPECT_EQ(send(o, datasel::dsup_init), datastatus::both_sizes);
+  EXPECT_EQ(send(o, sel::dsup_init), datastatus::both_sizes);
   host_delete(o);
 }
 
@@ -116,24 +116,24 @@ TEST_F(DataColumns, BadInputAnswersItsStatus) {
 TEST_F(DataColumns, DeletedColumnsNeverLetALaterOneOverlap) {
   Object* o = make_data();
   int32_t a[3] = {11, 12, 13}, b[3] = {21, 22, 23}, c[3] = {31, 32, 33};
-  ASSERT_EQ(send(o, datasel::new_col, {name("a"), item_i32(dataattr::value_type, 3), item_ptr(dataattr::source, a)}), 0);
-  ASSERT_EQ(send(o, datasel::new_col,
-                 {name("gone"), item_i32(dataattr::value_type, 20), item_i32(dataattr::length, 10)}),
+  ASSERT_EQ(send(o, sel::new_col, {name("a"), item_i32(attr::value_type, 3), item_ptr(attr::source, a)}), 0);
+  ASSERT_EQ(send(o, sel::new_col,
+                 {name("gone"), item_i32(attr::value_type, 20), item_i32(attr::length, 10)}),
             0);
-  ASSERT_EQ(send(o, datasel::del_col, {name("gone", 0)}), 0);
-  EXPECT_EQ(attribute(o, dataattr::row_length), 4) << "the last column's place, length word included, is back";
-  ASSERT_EQ(send(o, datasel::new_col, {name("b"), item_i32(dataattr::value_type, 3), item_ptr(dataattr::source, b)}), 0);
-  ASSERT_EQ(send(o, datasel::new_col, {name("c"), item_i32(dataattr::value_type, 3), item_ptr(dataattr::source, c)}), 0);
-  ASSERT_EQ(send(o, datasel::del_col, {name("b", 0)}), 0);
-  ASSERT_EQ(send(o, datasel::new_col, {name("d"), item_i32(dataattr::value_type, 3), item_ptr(dataattr::source, b)}), 0);
+  ASSERT_EQ(send(o, sel::del_col, {name("gone", 0)}), 0);
+  EXPECT_EQ(attribute(o, attr::row_length), 4) << "the last column's place, length word included, is back";
+  ASSERT_EQ(send(o, sel::new_col, {name("b"), item_i32(attr::value_type, 3), item_ptr(attr::source, b)}), 0);
+  ASSERT_EQ(send(o, sel::new_col, {name("c"), item_i32(attr::value_type, 3), item_ptr(attr::source, c)}), 0);
+  ASSERT_EQ(send(o, sel::del_col, {name("b", 0)}), 0);
+  ASSERT_EQ(send(o, sel::new_col, {name("d"), item_i32(attr::value_type, 3), item_ptr(attr::source, b)}), 0);
   ASSERT_EQ(column(o, 3)->number, 3);
   const int32_t offset_c = column(o, 2)->row_offset, offset_d = column(o, 3)->row_offset;
   EXPECT_EQ(offset_c, 8);
   EXPECT_EQ(offset_d, 12);
   ASSERT_EQ(init(o), 0);
   reader(o);
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 3)}), 0);
-  ASSERT_EQ(term(o, {item_i32(dataattr::keep, 0)}), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 3)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   EXPECT_EQ(ints_at(0), (std::vector<int32_t>{11, 12, 13}));
   EXPECT_EQ(ints_at(offset_c), (std::vector<int32_t>{31, 32, 33}));
   EXPECT_EQ(ints_at(offset_d), (std::vector<int32_t>{21, 22, 23}));

@@ -77,7 +77,7 @@ class DataTest : public PersistTest {
   }
 
   StringHandle h(std::string_view text) { return yolstxt(manager_, text.data(), static_cast<int32_t>(text.size())); }
-  AttributeItem name(std::string_view text, int16_t id = dataattr::name) {
+  AttributeItem name(std::string_view text, int16_t id = attr::name) {
     AttributeItem it = item_of(id, ty::handle);
     it.v.ptr = h(text);
     return it;
@@ -97,14 +97,14 @@ class DataTest : public PersistTest {
     return it.v.i32;
   }
   static ColumnRecord* column(Object* o, int32_t number) {
-    AttributeItem items[2] = {item_i32(dataattr::column_number, number), item_of(dataattr::column_record, 0)};
-    return failed(wobmth(o, nullptr, datasel::col_info, 2, items)) ? nullptr
+    AttributeItem items[2] = {item_i32(attr::column_number, number), item_of(attr::column_record, 0)};
+    return failed(wobmth(o, nullptr, sel::col_info, 2, items)) ? nullptr
                                                                    : static_cast<ColumnRecord*>(items[1].v.ptr);
   }
   // Initialises the object and tells the recorder its row length.
   Status init(Object* o) {
-    Status s = send(o, datasel::dsup_init);
-    recorder().row_length = attribute(o, dataattr::row_length);
+    Status s = send(o, sel::dsup_init);
+    recorder().row_length = attribute(o, attr::row_length);
     return s;
   }
   // A recording reader registered on the object; its transfer record.
@@ -115,11 +115,11 @@ class DataTest : public PersistTest {
     std::vector<AttributeItem> items = {item_of(102, ty::pointer), item_obj(763, r),
                                         item_i32(764, sel::process_data)};
     items.insert(items.end(), extra.begin(), extra.end());
-    EXPECT_EQ(wobmth(data, nullptr, datasel::init_transfer, static_cast<int32_t>(items.size()), items.data()), 0);
+    EXPECT_EQ(wobmth(data, nullptr, sel::init_transfer, static_cast<int32_t>(items.size()), items.data()), 0);
     return static_cast<TransferRecord*>(items[0].v.ptr);
   }
-  Status put(Object* o, std::vector<AttributeItem> items = {}) { return send(o, datasel::put, items); }
-  Status term(Object* o, std::vector<AttributeItem> items = {}) { return send(o, datasel::term, items); }
+  Status put(Object* o, std::vector<AttributeItem> items = {}) { return send(o, sel::put, items); }
+  Status term(Object* o, std::vector<AttributeItem> items = {}) { return send(o, sel::term, items); }
 
   // The int32 values at an offset of every row recorded, in order.
   static std::vector<int32_t> ints_at(int32_t offset) {

@@ -10,10 +10,10 @@ class DataTransfer : public DataTest {
   // the given rows per buffer.
   Object* counted(int32_t rows_per_buffer, int32_t from_first = 0) {
     Object* o = make_data();
-    EXPECT_EQ(send(o, datasel::new_col, {name("n"), item_i32(dataattr::value_type, 3), item_i32(dataattr::counter, 1)}),
+    EXPECT_EQ(send(o, sel::new_col, {name("n"), item_i32(attr::value_type, 3), item_i32(attr::counter, 1)}),
               0);
-    AttributeItem set[2] = {item_i32(dataattr::rows_per_buffer, rows_per_buffer),
-                            item_i32(dataattr::from_first_row, from_first)};
+    AttributeItem set[2] = {item_i32(attr::rows_per_buffer, rows_per_buffer),
+                            item_i32(attr::from_first_row, from_first)};
     EXPECT_EQ(wobmth(o, nullptr, sel::set_attrs, 2, set), 0);
     EXPECT_EQ(init(o), 0);
     return o;
@@ -30,9 +30,9 @@ TEST_F(DataTransfer, ThousandRowsArriveInBatchesWithFinalCodeOne) {
   Object* o = make_data();
   int32_t number = 0;
   const char* text = nullptr;
-  ASSERT_EQ(send(o, datasel::new_col, {name("i"), item_i32(dataattr::value_type, 3), item_ptr(dataattr::source, &number)}), 0);
-  ASSERT_EQ(send(o, datasel::new_col, {name("s"), item_i32(dataattr::value_type, 17), item_i32(dataattr::length, 0),
-                                       item_ptr(dataattr::source_pointers, &text)}),
+  ASSERT_EQ(send(o, sel::new_col, {name("i"), item_i32(attr::value_type, 3), item_ptr(attr::source, &number)}), 0);
+  ASSERT_EQ(send(o, sel::new_col, {name("s"), item_i32(attr::value_type, 17), item_i32(attr::length, 0),
+                                       item_ptr(attr::source_pointers, &text)}),
             0);
   ASSERT_EQ(init(o), 0);
   TransferRecord* t = reader(o);
@@ -49,15 +49,15 @@ TEST_F(DataTransfer, ThousandRowsArriveInBatchesWithFinalCodeOne) {
   for (size_t i = 0; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].code, finalcode::more);
   EXPECT_EQ(ints_at(0), range(1, 1000));
   EXPECT_EQ(calls[0].reader_items, 0);
-  EXPECT_EQ(send(o, datasel::term_transfer, {item_ptr(0, t)}), 0);
+  EXPECT_EQ(send(o, sel::term_transfer, {item_ptr(0, t)}), 0);
 }
 
 TEST_F(DataTransfer, LateReaderStartsAfterTheRowsStored) {
   Object* o = counted(20);
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 150)}), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 150)}), 0);
   reader(o);
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 10)}), 0);
-  ASSERT_EQ(term(o, {item_i32(dataattr::keep, 0)}), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 10)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   EXPECT_EQ(ints_at(0), range(151, 160));
   host_delete(o);
 }
@@ -66,8 +66,8 @@ TEST_F(DataTransfer, RewindToTheMarkOffersTheRowsAgain) {
   Object* o = counted(100);
   reader(o);
   recorder().script = {{10, disposition::advance_mark}, {0, disposition::rewind}};
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 30)}), 0);
-  ASSERT_EQ(send(o, datasel::flushit), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 30)}), 0);
+  ASSERT_EQ(send(o, sel::flushit), 0);
   ASSERT_EQ(recorder().calls.size(), 3u);
   EXPECT_EQ(recorder().calls[0].rows, 30);
   EXPECT_EQ(recorder().calls[1].rows, 20) << "rows 11 on, after the mark";
@@ -75,14 +75,14 @@ TEST_F(DataTransfer, RewindToTheMarkOffersTheRowsAgain) {
   int32_t first = 0;
   std::memcpy(&first, recorder().calls[2].bytes.data(), 4);
   EXPECT_EQ(first, 11);
-  ASSERT_EQ(term(o, {item_i32(dataattr::keep, 0)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   host_delete(o);
 }
 
 TEST_F(DataTransfer, TermWithoutRowsCallsOnceWithTheFinalCode) {
   Object* o = counted(10);
   reader(o);
-  ASSERT_EQ(term(o, {item_i32(dataattr::keep, 0)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   ASSERT_EQ(recorder().calls.size(), 1u);
   EXPECT_FALSE(recorder().calls[0].has_rows);
   EXPECT_EQ(recorder().calls[0].rows, 0);
@@ -93,21 +93,21 @@ TEST_F(DataTransfer, TermWithoutRowsCallsOnceWithTheFinalCode) {
 TEST_F(DataTransfer, ValueSourcesCountRepeatAndCycle) {
   Object* o = make_data();
   const char* elements[3] = {"a", "b", "c"};
-  ASSERT_EQ(send(o, datasel::new_col, {name("n"), item_i32(dataattr::value_type, 3), item_i32(dataattr::counter, 1)}), 0);
-  ASSERT_EQ(send(o, datasel::new_col,
-                 {name("e"), item_i32(dataattr::value_type, 17), item_i32(dataattr::length, 1),
-                  item_ptr(dataattr::source_pointers, elements), item_i32(dataattr::repeat, 2),
-                  item_i32(dataattr::cycle, 3)}),
+  ASSERT_EQ(send(o, sel::new_col, {name("n"), item_i32(attr::value_type, 3), item_i32(attr::counter, 1)}), 0);
+  ASSERT_EQ(send(o, sel::new_col,
+                 {name("e"), item_i32(attr::value_type, 17), item_i32(attr::length, 1),
+                  item_ptr(attr::source_pointers, elements), item_i32(attr::repeat, 2),
+                  item_i32(attr::cycle, 3)}),
             0);
   const int32_t text_at = column(o, 2)->row_offset;
   ASSERT_EQ(init(o), 0);
   reader(o);
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 3)}), 0);
-  ASSERT_EQ(send(o, datasel::flushit), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 3)}), 0);
+  ASSERT_EQ(send(o, sel::flushit), 0);
   EXPECT_EQ(ints_at(0), range(1, 3));
   recorder().calls.clear();
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 8)}), 0);
-  ASSERT_EQ(term(o, {item_i32(dataattr::keep, 0)}), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 8)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   std::string seen;
   for (const Delivery& d : recorder().calls)
     for (int32_t r = 0; r < d.rows; ++r) seen += static_cast<char>(d.bytes[r * recorder().row_length + text_at]);
@@ -118,12 +118,12 @@ TEST_F(DataTransfer, ValueSourcesCountRepeatAndCycle) {
 
 TEST_F(DataTransfer, AfterAGroupEndANewReaderStartsAtRowOne) {
   Object* o = counted(10);
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 25)}), 0);
-  ASSERT_EQ(term(o, {item_i32(dataattr::group_end, 1)}), 0);
-  EXPECT_EQ(attribute(o, dataattr::progress), progress::receiving);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 25)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::group_end, 1)}), 0);
+  EXPECT_EQ(attribute(o, attr::progress), progress::receiving);
   reader(o);
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 3)}), 0);
-  ASSERT_EQ(term(o, {item_i32(dataattr::keep, 0)}), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 3)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   EXPECT_EQ(ints_at(0), range(26, 28)) << "the rows of the new group: rows 1 to 3 of it";
   ASSERT_EQ(recorder().calls.size(), 1u);
   EXPECT_EQ(recorder().calls[0].code, finalcode::end);
@@ -133,18 +133,18 @@ TEST_F(DataTransfer, AfterAGroupEndANewReaderStartsAtRowOne) {
 TEST_F(DataTransfer, GroupCodesAndSuspendedReaders) {
   Object* o = counted(10);
   TransferRecord* t = reader(o);
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 2)}), 0);
-  ASSERT_EQ(term(o, {item_i32(dataattr::group_end_second, 1), item_i32(dataattr::end_only, 1)}), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 2)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::group_end_second, 1), item_i32(attr::end_only, 1)}), 0);
   ASSERT_EQ(recorder().calls.size(), 1u);
   EXPECT_EQ(recorder().calls[0].code, finalcode::end_only);
-  ASSERT_EQ(send(o, datasel::suspend, {item_ptr(0, t)}), 0);
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 2)}), 0);
-  ASSERT_EQ(term(o, {item_i32(dataattr::group_end, 1)}), 0);
+  ASSERT_EQ(send(o, sel::suspend, {item_ptr(0, t)}), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 2)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::group_end, 1)}), 0);
   EXPECT_EQ(recorder().calls.size(), 1u) << "a suspended reader gets nothing";
-  ASSERT_EQ(send(o, datasel::resume, {item_ptr(0, t)}), 0);
-  ASSERT_EQ(term(o, {item_i32(dataattr::keep, 0)}), 0);
+  ASSERT_EQ(send(o, sel::resume, {item_ptr(0, t)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   EXPECT_EQ(recorder().calls.back().code, finalcode::end);
-  EXPECT_EQ(send(o, datasel::term_transfer, {item_ptr(0, nullptr)}), datastatus::unknown_transfer);
+  EXPECT_EQ(send(o, sel::term_transfer, {item_ptr(0, nullptr)}), datastatus::unknown_transfer);
   host_delete(o);
 }
 
@@ -153,8 +153,8 @@ TEST_F(DataTransfer, LastTermTransferAfterTermDeletesTheObject) {
   Object* o = counted(10);
   TransferRecord* t = reader(o);
   ASSERT_EQ(term(o), 0);
-  EXPECT_EQ(attribute(o, dataattr::progress), progress::terminated);
-  EXPECT_EQ(send(o, datasel::term_transfer, {item_ptr(0, t)}), 0);  // ASan reports any later use
+  EXPECT_EQ(attribute(o, attr::progress), progress::terminated);
+  EXPECT_EQ(send(o, sel::term_transfer, {item_ptr(0, t)}), 0);  // ASan reports any later use
 }
 
 // A buffer whose rows a reader has not taken is not reused: the rows come in
@@ -163,8 +163,8 @@ TEST_F(DataTransfer, UnconsumedRowsArriveInTheNextRound) {
   Object* o = counted(10);
   reader(o);
   recorder().script = {{0, disposition::advance}};
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 20)}), 0);
-  ASSERT_EQ(term(o, {item_i32(dataattr::keep, 0)}), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 20)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   std::vector<int32_t> taken;
   for (size_t i = 1; i < recorder().calls.size(); ++i)
     for (int32_t r = 0; r < recorder().calls[i].rows; ++r) {
@@ -180,14 +180,14 @@ TEST_F(DataTransfer, FailingReaderRaisesTheStepCondition) {
   Object* o = counted(10);
   reader(o);
   recorder().fail_with = st::make(0x80122099u);
-  EXPECT_EQ(put(o, {item_i32(dataattr::row_count, 11)}), st::make(0x80122099u)) << "a full buffer of 11 rows";
+  EXPECT_EQ(put(o, {item_i32(attr::row_count, 11)}), st::make(0x80122099u)) << "a full buffer of 11 rows";
   recorder().fail_with = datastatus::no_memory;
-  EXPECT_EQ(send(o, datasel::flushit), datastatus::no_memory);
+  EXPECT_EQ(send(o, sel::flushit), datastatus::no_memory);
   EXPECT_EQ(host_step_conditions(), (std::vector<int32_t>{1012, 1016}));
   recorder().fail_with = 0;
   recorder().calls.clear();
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 2)}), 0);
-  ASSERT_EQ(term(o, {item_i32(dataattr::keep, 0)}), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 2)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   EXPECT_EQ(ints_at(0), range(1, 13)) << "the rows a failing reader did not take stay buffered";
   host_delete(o);
 }
@@ -198,11 +198,11 @@ TEST_F(DataTransfer, UnknownItemsAreRefused) {
   Object* r = nullptr;
   ASSERT_EQ(host_new_inst("test", "reader", &r, nullptr), 0);
   readers_.push_back(r);
-  EXPECT_EQ(send(o, datasel::init_transfer,
+  EXPECT_EQ(send(o, sel::init_transfer,
                  {item_of(102, ty::pointer), item_obj(763, r), item_i32(764, 766), item_i32(999, 1)}),
             st::bad_item);
-  EXPECT_EQ(put(o, {item_i32(dataattr::row_count, 0)}), 0);
-  EXPECT_EQ(attribute(o, dataattr::rows_stored), 0);
+  EXPECT_EQ(put(o, {item_i32(attr::row_count, 0)}), 0);
+  EXPECT_EQ(attribute(o, attr::rows_stored), 0);
   host_delete(o);
 }
 
@@ -211,19 +211,19 @@ TEST_F(DataTransfer, UnknownItemsAreRefused) {
 TEST_F(DataTransfer, PoolDoesNotGrowWithTheRows) {
   Object* o = make_data();
   const char* text = "a varying text of some length";
-  ASSERT_EQ(send(o, datasel::new_col, {name("s"), item_i32(dataattr::value_type, 17), item_i32(dataattr::length, 0),
-                                       item_ptr(dataattr::source_pointers, &text), item_i32(dataattr::stride, 0)}),
+  ASSERT_EQ(send(o, sel::new_col, {name("s"), item_i32(attr::value_type, 17), item_i32(attr::length, 0),
+                                       item_ptr(attr::source_pointers, &text), item_i32(attr::stride, 0)}),
             0);
   ASSERT_EQ(init(o), 0);
   reader(o);
   // Whole buffers, so that both counts leave the same rows buffered.
-  const int32_t per_buffer = attribute(o, dataattr::rows_per_buffer);
+  const int32_t per_buffer = attribute(o, attr::rows_per_buffer);
   const int32_t ten_thousand = 10000 / per_buffer * per_buffer;
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, ten_thousand)}), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, ten_thousand)}), 0);
   const int64_t at_10000 = o->pool->live_bytes;
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 9 * ten_thousand)}), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 9 * ten_thousand)}), 0);
   EXPECT_EQ(o->pool->live_bytes, at_10000);
-  ASSERT_EQ(term(o, {item_i32(dataattr::keep, 0)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   host_delete(o);
 }
 
@@ -237,15 +237,15 @@ namespace {
 TEST_F(DataTransfer, SetColChangesTheSourceOfLaterRows) {
   Object* o = make_data();
   int32_t a = 1, b = 2;
-  ASSERT_EQ(send(o, datasel::new_col, {name("v"), item_i32(dataattr::value_type, 3), item_ptr(dataattr::source, &a)}), 0);
+  ASSERT_EQ(send(o, sel::new_col, {name("v"), item_i32(attr::value_type, 3), item_ptr(attr::source, &a)}), 0);
   ASSERT_EQ(init(o), 0);
   reader(o);
   ASSERT_EQ(put(o), 0);
-  ASSERT_EQ(send(o, datasel::set_col, {item_i32(dataattr::column_number, 1), item_ptr(dataattr::source, &b)}), 0);
+  ASSERT_EQ(send(o, sel::set_col, {item_i32(attr::column_number, 1), item_ptr(attr::source, &b)}), 0);
   ASSERT_EQ(put(o), 0);
-  ASSERT_EQ(send(o, datasel::set_col, {item_i32(dataattr::column_number, 1), item_i32(dataattr::counter, 7)}), 0);
-  ASSERT_EQ(put(o, {item_i32(dataattr::row_count, 2)}), 0);
-  ASSERT_EQ(term(o, {item_i32(dataattr::keep, 0)}), 0);
+  ASSERT_EQ(send(o, sel::set_col, {item_i32(attr::column_number, 1), item_i32(attr::counter, 7)}), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 2)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   EXPECT_EQ(ints_at(0), (std::vector<int32_t>{1, 2, 7, 8}));
   host_delete(o);
 }

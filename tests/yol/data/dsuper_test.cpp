@@ -34,25 +34,25 @@ class Dsuper : public DataTest {
     facts().clear();
   }
   Status set_scalar(Object* o, std::string_view key, AttributeItem value) {
-    value.id = dataattr::scalar_value;
-    return send(o, datasel::scalar_set, {name(key, dataattr::scalar_name), value});
+    value.id = attr::scalar_value;
+    return send(o, sel::scalar_set, {name(key, attr::scalar_name), value});
   }
   AttributeItem get_scalar(Object* o, std::string_view key, uint16_t type = ty::i32) {
-    std::vector<AttributeItem> items = {name(key, dataattr::scalar_name), item_of(dataattr::scalar_value, type)};
-    EXPECT_EQ(wobmth(o, nullptr, datasel::scalar_get, 2, items.data()), 0);
+    std::vector<AttributeItem> items = {name(key, attr::scalar_name), item_of(attr::scalar_value, type)};
+    EXPECT_EQ(wobmth(o, nullptr, sel::scalar_get, 2, items.data()), 0);
     return items[1];
   }
   Status persist(Object* o, void* key, Object* manager, int32_t* number, AttributeItem* out = nullptr) {
     AttributeItem items[4] = {item_ptr(0, key), item_stream(0, store_), item_obj(0, manager), item_of(0, 0)};
     items[3].v.i64 = 0x5A5A5A5A5A5A5A5A;
-    Status s = wobmth(o, nullptr, datasel::persist, 4, items);
+    Status s = wobmth(o, nullptr, sel::persist, 4, items);
     if (number) *number = items[3].v.i32;
     if (out) *out = items[3];
     return s;
   }
   Status restore(Object* o, int32_t number) {
     AttributeItem items[3] = {item_stream(0, store_), item_i32(0, number), item_obj(0, manager_)};
-    return wobmth(o, nullptr, datasel::restore, 3, items);
+    return wobmth(o, nullptr, sel::restore, 3, items);
   }
   std::string store_file() {
     for (const auto& e : std::filesystem::recursive_directory_iterator(libraries_.root()))
@@ -80,10 +80,10 @@ TEST_F(Dsuper, ScalarsAreSetReplacedReadAndRemoved) {
   ASSERT_EQ(set_scalar(o, "n", item_i32(0, 1)), 0);
   ASSERT_EQ(set_scalar(o, "n", item_double(0, 2.5)), 0);
   AttributeItem got = get_scalar(o, "n");
-  EXPECT_EQ(got.id, dataattr::scalar_value);
+  EXPECT_EQ(got.id, attr::scalar_value);
   EXPECT_EQ(got.type, ty::dbl);
   EXPECT_EQ(got.v.d, 2.5);
-  ASSERT_EQ(send(o, datasel::scalar_remove, {name("n", dataattr::scalar_name)}), 0);
+  ASSERT_EQ(send(o, sel::scalar_remove, {name("n", attr::scalar_name)}), 0);
   EXPECT_EQ(get_scalar(o, "n").type, 0);
   host_delete(o);
 }
@@ -124,7 +124,7 @@ TEST_F(Dsuper, PersistWithoutKeyOrManagerWritesNothingAndAnswersNoMember) {
 
 TEST_F(Dsuper, RestoreGivesBackNameLabelAndScalars) {
   Object* o = make_data();
-  AttributeItem texts[2] = {name("Sales"), name("Sales by region", dataattr::label)};
+  AttributeItem texts[2] = {name("Sales"), name("Sales by region", attr::label)};
   ASSERT_EQ(wobmth(o, nullptr, sel::set_attrs, 2, texts), 0);
   ASSERT_EQ(set_scalar(o, "___NOBS___", item_i32(0, 12)), 0);
   ASSERT_EQ(set_scalar(o, "note", item_text(0, "kept as text")), 0);
@@ -135,7 +135,7 @@ TEST_F(Dsuper, RestoreGivesBackNameLabelAndScalars) {
 
   Object* back = make_data();
   ASSERT_EQ(restore(back, number), 0);
-  AttributeItem read[2] = {item_of(dataattr::name, ty::handle), item_of(dataattr::label, ty::handle)};
+  AttributeItem read[2] = {item_of(attr::name, ty::handle), item_of(attr::label, ty::handle)};
   ASSERT_EQ(wobmth(back, nullptr, sel::get_attrs, 2, read), 0);
   EXPECT_EQ(text(static_cast<StringHandle>(read[0].v.ptr)), "Sales");
   EXPECT_EQ(text(static_cast<StringHandle>(read[1].v.ptr)), "Sales by region");
@@ -190,11 +190,11 @@ TEST_F(Dsuper, OverrideScalarsCopiesAndNeverAdoptsTheFoundCollection) {
   ASSERT_EQ(yoladvl(found, h("answer"), &value, true), 0);
   AttributeItem add[2] = {item_of(0, ty::handle), item_obj(0, found)};
   add[0].v.ptr = h("_DATA_");
-  ASSERT_EQ(wobmth(array, nullptr, datasel::add, 2, add), 0);
+  ASSERT_EQ(wobmth(array, nullptr, sel::add, 2, add), 0);
 
   Object* o = make_data();
   ASSERT_EQ(set_scalar(o, "old", item_i32(0, 1)), 0);
-  ASSERT_EQ(send(o, datasel::override_scalars, {item_obj(0, array)}), 0);
+  ASSERT_EQ(send(o, sel::override_scalars, {item_obj(0, array)}), 0);
   host_delete(found);
   host_delete(array);
   EXPECT_EQ(get_scalar(o, "answer").v.i32, 42);
@@ -202,20 +202,20 @@ TEST_F(Dsuper, OverrideScalarsCopiesAndNeverAdoptsTheFoundCollection) {
 
   Object* empty = nullptr;
   ASSERT_EQ(data_new_collection(nullptr, 7, 10, &empty), 0);
-  ASSERT_EQ(send(o, datasel::override_scalars, {item_obj(0, empty)}), 0);
+  ASSERT_EQ(send(o, sel::override_scalars, {item_obj(0, empty)}), 0);
   EXPECT_EQ(get_scalar(o, "answer").type, 0) << "no \"_DATA_\": no scalars";
   host_delete(empty);
   host_delete(o);
 }
 
 TEST_F(Dsuper, PrintScalarsSendsOneFactPerValue) {
-  add_test_class({"TEST", "FACTS", "BASE.OBJECT", 8, {{datasel::add, facts_add, 1}}, {}});
+  add_test_class({"TEST", "FACTS", "BASE.OBJECT", 8, {{sel::add, facts_add, 1}}, {}});
   Object* receiver = nullptr;
   ASSERT_EQ(host_new_inst("test", "facts", &receiver, nullptr), 0);
   Object* o = make_data();
   ASSERT_EQ(set_scalar(o, "n", item_i32(0, 3)), 0);
   ASSERT_EQ(set_scalar(o, "p", item_ptr(0, this)), 0);
-  ASSERT_EQ(send(o, datasel::print_scalars, {item_obj(0, receiver)}), 0);
+  ASSERT_EQ(send(o, sel::print_scalars, {item_obj(0, receiver)}), 0);
   ASSERT_EQ(facts().size(), 2u) << "the address is left out";
   EXPECT_EQ(facts()[0].label, "handle");
   EXPECT_EQ(facts()[0].value_type, ty::i32);
@@ -226,14 +226,14 @@ TEST_F(Dsuper, PrintScalarsSendsOneFactPerValue) {
 
 TEST_F(Dsuper, TermKeepsTheObjectOnlyWhenAsked) {
   Object* o = make_data();
-  ASSERT_EQ(send(o, datasel::new_col, {name("x")}), 0);
+  ASSERT_EQ(send(o, sel::new_col, {name("x")}), 0);
   ASSERT_EQ(init(o), 0);
-  ASSERT_EQ(term(o, {item_i32(dataattr::keep, 0)}), 0);
-  EXPECT_EQ(attribute(o, dataattr::progress), progress::terminated);
-  EXPECT_EQ(send(o, datasel::data_source), 0) << "declared without a routine";
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
+  EXPECT_EQ(attribute(o, attr::progress), progress::terminated);
+  EXPECT_EQ(send(o, sel::data_source), 0) << "declared without a routine";
   host_delete(o);
   Object* gone = make_data();
-  ASSERT_EQ(send(gone, datasel::new_col, {name("x")}), 0);
+  ASSERT_EQ(send(gone, sel::new_col, {name("x")}), 0);
   ASSERT_EQ(init(gone), 0);
   EXPECT_EQ(term(gone), 0);  // deletes itself; ASan reports a leak otherwise
 }

@@ -72,7 +72,7 @@ class StringTables : public PersistTest {
   Status restore(const std::vector<uint8_t>& bytes, StringHandle* h = nullptr) {
     TaggedCursor cursor(bytes.data(), static_cast<int64_t>(bytes.size()));
     AttributeItem items[2] = {item_of(0, ty::handle), item_ptr(tblattr::member, &cursor)};
-    Status s = wobmth(manager_, nullptr, smsel::restore_string, 2, items);
+    Status s = wobmth(manager_, nullptr, sel::restore_string, 2, items);
     if (h) *h = static_cast<StringHandle>(items[0].v.ptr);
     return s;
   }
@@ -104,7 +104,7 @@ TEST_F(StringTables, FormattedStringIsWrittenWithItsArguments) {
   IsHandle m = begin_member(store_, "one");
   AttributeItem items[3] = {item_of(0, ty::i16), item_of(0, ty::handle), item_stream(tblattr::member, m)};
   items[1].v.ptr = total;
-  ASSERT_EQ(wobmth(manager_, nullptr, smsel::persist_string, 3, items), 0);
+  ASSERT_EQ(wobmth(manager_, nullptr, sel::persist_string, 3, items), 0);
   EXPECT_EQ(items[0].v.i16, -1);
   ASSERT_EQ(xysclos(m, 1), 0);
   Bytes want;
@@ -208,7 +208,7 @@ TEST_F(StringTables, ExportListsMarkedStringsWithStars) {
   ASSERT_NE(t, nullptr);
   Lines out;
   AttributeItem items[2] = {item_ptr(0, t), item_ptr(0, &out)};
-  ASSERT_EQ(wobmth(reader, nullptr, smsel::export_strings, 2, items), 0);
+  ASSERT_EQ(wobmth(reader, nullptr, sel::export_strings, 2, items), 0);
   EXPECT_EQ(out.lines, (std::vector<std::string>{"3", "*** abc", "    plain", "    Plain message"}));
   EXPECT_EQ(del_table(t), 0);
 }
@@ -323,7 +323,7 @@ TEST_F(StringTables, TablesNeedADirectoryANameAndAMode) {
   StringTable* t = table(store_, tblmode::write);
   Object* other = fresh_manager();
   AttributeItem it = item_ptr(0, t);
-  EXPECT_TRUE(failed(wobmth(other, nullptr, smsel::del_string_table, 1, &it)));
+  EXPECT_TRUE(failed(wobmth(other, nullptr, sel::del_string_table, 1, &it)));
   EXPECT_EQ(del_table(t), 0);
 }
 
