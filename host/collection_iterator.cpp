@@ -1,5 +1,6 @@
 // COLLECTION.ITERATOR: walks a COLLECTION.SET (see host/collection_set.h) or a
-// COLLECTION.ASSOCIATIVEARRAY (key 186, value 187 and 3343; host/associative_array.h).
+// COLLECTION.ASSOCIATIVEARRAY (key 186; value 187 and 3343, the item as it was
+// added, id included; host/associative_array.h).
 #include "host/associative_array.h"
 #include "host/collection_set.h"
 #include "host/methods.h"
@@ -71,9 +72,11 @@ Status iterator_attribute(Object* self, ClassRecord* context, int32_t selector, 
     out.status = st::iter_end;
     return st::iter_end;
   }
+  // An array's value is the whole item as it was added, its id included.
+  const bool whole = assoc_array_is(d->set.object) && out.id != attr::current_key;
   int16_t id = out.id;
   out = element;
-  out.id = id;
+  if (!whole) out.id = id;
   out.status = 0;
   return 0;
 }

@@ -96,8 +96,9 @@ Status write_new_copy(Object* self, Object* manager, IsHandle store, void* key, 
     if (!failed(s)) s = closed;
     if (failed(s)) xysdel(data, kMeta, static_cast<int32_t>(sizeof kMeta - 1), *number);
   }
-  if (sys) xysclos(sys, 1);
-  return s;
+  // Closing the outermost handle commits the whole copy: its failure is the copy's.
+  Status committed = sys ? xysclos(sys, 1) : 0;
+  return failed(s) ? s : committed;
 }
 }  // namespace
 

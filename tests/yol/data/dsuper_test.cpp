@@ -146,6 +146,26 @@ TEST_F(Dsuper, RestoreGivesBackNameLabelAndScalars) {
   host_delete(back);
 }
 
+// "_metadata_" of this level: "l" 4, "ss" the name and label indices, then
+// the scalar set (count, then index and property-bag item per scalar).
+TEST_F(Dsuper, MetadataRecordsAreLaidOutAsStored) {
+  Object* o = make_data();
+  AttributeItem texts[1] = {name("T")};
+  ASSERT_EQ(wobmth(o, nullptr, sel::set_attrs, 1, texts), 0);
+  ASSERT_EQ(set_scalar(o, "k", item_i32(0, 258)), 0);
+  int key = 0;
+  int32_t number = 0;
+  ASSERT_EQ(persist(o, &key, manager_, &number), 0);
+  host_delete(o);
+  IsHandle copy = 0;
+  ASSERT_EQ(xysopen(store_, &copy, kDataMetaPath, static_cast<int32_t>(sizeof kDataMetaPath - 1), &number,
+                    is_kind::directory, is_access::read, nullptr),
+            0);
+  const std::vector<uint8_t> expected = Bytes().i64(4).i16(0).i16(-1).i32(1).i16(1).i16(attr::scalar_value).i16(3).i32(258).b;
+  EXPECT_EQ(member_bytes(copy, "_metadata_"), expected);
+  xysclos(copy, 1);
+}
+
 // A short or hostile "_metadata_" answers 0x801221C2; the store stays usable.
 TEST_F(Dsuper, DamagedMetadataIsRefusedAndTheStoreStaysUsable) {
   Object* o = make_data();
