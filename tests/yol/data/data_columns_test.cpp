@@ -1,4 +1,5 @@
 // Columns of YOL.DATA: the row layout, buffer sizes, bad input and removal.
+#include "host/datasets.h"
 #include "yol/data/data_fixture.h"
 
 namespace testing_support {
@@ -137,6 +138,75 @@ TEST_F(DataColumns, DeletedColumnsNeverLetALaterOneOverlap) {
   EXPECT_EQ(ints_at(0), (std::vector<int32_t>{11, 12, 13}));
   EXPECT_EQ(ints_at(offset_c), (std::vector<int32_t>{31, 32, 33}));
   EXPECT_EQ(ints_at(offset_d), (std::vector<int32_t>{21, 22, 23}));
+  host_delete(o);
+}
+
+}  // namespace
+}  // namespace testing_support
+
+namespace testing_support {
+namespace {
+
+VariableDescriptor variable(const char* name, int8_t type, int32_t length, const char* label, const char* format) {
+  VariableDescriptor v{};
+  xvnamei(&v);
+  v.name = name;
+  v.name_length = static_cast<int16_t>(std::strlen(name));
+  v.type = type;
+  v.length = v.character_length = length;
+  v.label = label;
+  v.label_length = static_cast<int16_t>(std::strlen(label));
+  v.format = format;
+  v.format_length = static_cast<int16_t>(std::strlen(format));
+  v.format_width = 9;
+  v.format_decimals = 2;
+  return v;
+}
+
+// Host variable descriptors give name, label, type, length and format; a
+// name given twice is refused unless the descriptor may rename it.
+TEST_F(DataColumns, DescribedColumnsAndUniqueNames) {
+  Object* o = make_data();
+  VariableDescriptor price = variable("Price", ds_type::numeric, 8, "Unit price", "COMMA");
+  VariableDescriptor region = variable("Region", ds_type::character, 12, "Sales region", "$CHAR");
+  ASSERT_EQ(send(o, sel::new_col, {item_ptr(attr::descriptor, &price)}), 0);
+  ASSERT_EQ(send(o, sel::new_col, {item_ptr(attr::descriptor, &region)}), 0);
+  ColumnRecord* p = column(o, 1);
+  ColumnRecord* r = column(o, 2);
+  EXPECT_EQ(text(p->name), "Price");
+  EXPECT_EQ(text(p->label), "Unit price");
+  EXPECT_EQ(text(p->format_name), "COMMA");
+  EXPECT_EQ(p->type, 5);
+  EXPECT_EQ(p->declared_width, 9);
+  EXPECT_EQ(p->declared_decimals, 2);
+  EXPECT_EQ(p->flags, colflag::described);
+  EXPECT_EQ(r->type, 20);
+  EXPECT_EQ(r->given_type, 6);
+  EXPECT_EQ(r->width, 12);
+  EXPECT_EQ(send(o, sel::new_col, {item_ptr(attr::descriptor, &price)}), smstatus::name_registered);
+  ASSERT_EQ(send(o, sel::new_col, {item_ptr(attr::descriptor_renamed, &price)}), 0);
+  EXPECT_NE(text(column(o, 3)->name), "Price");
+  EXPECT_EQ(column(o, 3)->flags, colflag::renamed);
+  ASSERT_EQ(send(o, sel::new_col, {name("Price"), name("t", attr::template_name)}), 0)
+      << "a column named through its template stays out of the name set";
+  EXPECT_EQ(attribute(o, attr::column_count), 4);
+  host_delete(o);
+}
+
+// Column scalars: stored with the column, read back by col_info; a double not
+// stored comes back missing.
+TEST_F(DataColumns, ColumnScalarsAreReadBack) {
+  Object* o = make_data();
+  ASSERT_EQ(send(o, sel::new_col, {name("x"), name("w", attr::scalar_name), item_i32(attr::scalar_value, 7)}), 0);
+  EXPECT_EQ(send(o, sel::new_col, {name("y"), item_i32(attr::scalar_value, 7)}), st::bad_item)
+      << "a value without a name";
+  AttributeItem info[5] = {name("x", attr::column_name), name("w", attr::scalar_name),
+                           item_of(attr::scalar_value, ty::i32), name("none", attr::scalar_name),
+                           item_of(attr::scalar_value, ty::dbl)};
+  ASSERT_EQ(wobmth(o, nullptr, sel::col_info, 5, info), 0);
+  EXPECT_EQ(info[2].v.i32, 7);
+  EXPECT_EQ(info[4].type, ty::dbl);
+  EXPECT_GT(static_cast<uint64_t>(info[4].v.i64), 0xFFFEFFFFFFFFFFFFull) << "the missing value";
   host_delete(o);
 }
 
