@@ -252,3 +252,30 @@ TEST_F(DataTransfer, SetColChangesTheSourceOfLaterRows) {
 
 }  // namespace
 }  // namespace testing_support
+
+namespace testing_support {
+namespace {
+
+// The reader's own items come back with every call; a stored table's texts
+// are read zero-terminated.
+TEST_F(DataTransfer, ReaderItemsAndStoredTexts) {
+  Object* o = make_data();
+  const char* stored = "from a stored table";
+  ASSERT_EQ(send(o, sel::new_col, {name("t"), item_i32(attr::value_type, 20), item_i32(attr::length, 8),
+                                   item_ptr(attr::source_pointers, &stored), item_i32(attr::stride, 0)}),
+            0);
+  ASSERT_EQ(init(o), 0);
+  AttributeItem mine[2] = {item_i32(1, 1), item_i32(2, 2)};
+  reader(o, {item_list(attr::reader_items, mine, 2)});
+  ASSERT_EQ(put(o, {item_flag(attr::stored_values, 1)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
+  ASSERT_EQ(recorder().calls.size(), 1u);
+  EXPECT_EQ(recorder().calls[0].reader_items, 2);
+  const auto& row = recorder().calls[0].bytes;
+  EXPECT_EQ(std::string(row.begin() + 4, row.begin() + 12), "from a s");
+  EXPECT_EQ(ints_at(0), (std::vector<int32_t>{8}));
+  host_delete(o);
+}
+
+}  // namespace
+}  // namespace testing_support
