@@ -1,11 +1,13 @@
 // Putting rows through a YOL.DATA (int32, four doubles, a 16-byte text; one
 // `put` per row) to a reader that counts them, beside a plain loop that packs
 // the same values into the same row layout and hands each full buffer to a
-// function pointer. Both run in the same process; the counter `ratio` is the
-// data object's time over the loop's (goal: at most 3).
+// function pointer. Both run in the same process, each timed in CPU time and
+// the best of the iterations kept; the counter `ratio` is the data object's
+// time over the loop's (goal: at most 3).
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -138,21 +140,22 @@ void BM_data_rows_against_plain_loop(benchmark::State& state) {
   Session* session = host_session_begin("BENCH");
   TaskControlBlock* block = yolilcb(session->context, tcbkind::procedure);
   Object* manager = block ? block->string_manager : nullptr;
-  double data_seconds = 0, loop_seconds = 0;
+  // Best of the iterations for each side: other work on a shared machine
+  // only ever adds time.
+  double data_seconds = 1e9, loop_seconds = 1e9;
   for (auto _ : state) {
     g_rows = 0;
-    data_seconds += run_data_object(manager);
+    data_seconds = std::min(data_seconds, run_data_object(manager));
     benchmark::DoNotOptimize(g_rows);
-    loop_seconds += run_plain_loop(manager, count_buffer);
+    loop_seconds = std::min(loop_seconds, run_plain_loop(manager, count_buffer));
     benchmark::DoNotOptimize(g_rows);
   }
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["data_ns_per_row"] = data_seconds / iterations / kRows * 1e9;
-  state.counters["loop_ns_per_row"] = loop_seconds / iterations / kRows * 1e9;
+  state.counters["data_ns_per_row"] = data_seconds / kRows * 1e9;
+  state.counters["loop_ns_per_row"] = loop_seconds / kRows * 1e9;
   state.counters["ratio"] = loop_seconds > 0 ? data_seconds / loop_seconds : 0;
   host_session_end(session);
   host_classes_reset();
   clear_test_classes();
 }
-BENCHMARK(BM_data_rows_against_plain_loop)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_data_rows_against_plain_loop)->Iterations(7)->Unit(benchmark::kMillisecond);
 }  // namespace

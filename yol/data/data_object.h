@@ -66,14 +66,24 @@ struct DataData : DsuperData {
   int32_t own_pool;             // the object made its pool and drops it on delete
   struct PutStep* put_steps;    // how `put` copies each column; rebuilt when a column changes
   int32_t put_step_count;       // -1: to be rebuilt
+  int32_t put_step_count_built; // the steps the array holds
+  int32_t put_general_steps;    // steps that take the general way (they restart at each put)
 };
 
 // One column's copy in `put`: the common cases (a value read at an address
 // that moves by its stride) copied without looking at the column's kinds.
+// The column's source, place and stride are copied in (a change of the
+// column rebuilds the steps); a fast step keeps the source position itself and
+// gives it back to the column when the steps are rebuilt.
 struct PutStep {
   ColumnRecord* column;
+  const uint8_t* source;
   int32_t op;
-  int32_t reserved;
+  int32_t row_offset;
+  int32_t stride;
+  int32_t width;
+  int32_t position;
+  int32_t continues;
 };
 
 // The offset of a field in a level's data, for attribute declarations (the
@@ -85,8 +95,12 @@ int32_t field_offset(M T::*member) {
                               reinterpret_cast<const char*>(&probe));
 }
 
-inline DsuperData* dsuper_of(Object* o) { return static_cast<DsuperData*>(obj_data(o, o->cls)); }
-inline DataData* data_of_table(Object* o) { return static_cast<DataData*>(obj_data(o, o->cls)); }
+// Every level's data starts right after the object header (one data block per
+// instance), so no class record is read to find it: `put` runs once per row.
+inline DsuperData* dsuper_of(Object* o) { return reinterpret_cast<DsuperData*>(reinterpret_cast<char*>(o) + sizeof(Object)); }
+inline DataData* data_of_table(Object* o) { return reinterpret_cast<DataData*>(reinterpret_cast<char*>(o) + sizeof(Object)); }
+// The session traces methods (the root class's switch, read through the object's own data).
+inline bool data_tracing(const DsuperData* d) { return d->trace && (*d->trace & 1u); }
 
 // The string manager the object's texts use: its own, else the task's.
 Object* dsuper_manager(Object* self);

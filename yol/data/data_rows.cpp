@@ -148,6 +148,15 @@ void step(ColumnRecord* c, int32_t r) {
   c->source_position = wrap ? 0 : c->source_position + c->stride;
 }
 
+// A zero-terminated text into a fixed field of width bytes, blank-padded: the
+// bytes copied.
+int32_t copy_short_text(uint8_t* value, const uint8_t* text, int32_t width) {
+  const auto n = static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(text), static_cast<size_t>(width)));
+  std::memcpy(value, text, static_cast<size_t>(n));
+  if (n < width) std::memset(value + n, ' ', static_cast<size_t>(width - n));
+  return n;
+}
+
 namespace putop {
 constexpr int32_t general = 0;
 constexpr int32_t copy4 = 1;      // int32
@@ -172,6 +181,8 @@ int32_t put_op(const ColumnRecord* c) {
 
 Status prepare_steps(Object* self, DataData* d) {
   if (d->put_step_count >= 0) return 0;
+  for (int32_t i = 0; d->put_steps && i < d->put_step_count_built; ++i)
+    if (d->put_steps[i].op != putop::general) d->put_steps[i].column->source_position = d->put_steps[i].position;
   pool_free(self->pool, d->put_steps);
   d->put_steps = nullptr;
   if (d->column_count > 0) {
@@ -179,36 +190,36 @@ Status prepare_steps(Object* self, DataData* d) {
     if (!d->put_steps) return datastatus::no_memory;
   }
   int32_t n = 0;
-  for (ColumnRecord* c = d->first_column; c && n < d->column_count; c = c->next) d->put_steps[n++] = {c, put_op(c), 0};
-  d->put_step_count = n;
+  for (ColumnRecord* c = d->first_column; c && n < d->column_count; c = c->next)
+    d->put_steps[n++] = {c,        static_cast<const uint8_t*>(c->source), put_op(c), c->row_offset, c->stride,
+                         c->width, c->source_position,                     c->continue_flag};
+  d->put_step_count = d->put_step_count_built = n;
+  d->put_general_steps = 0;
+  for (int32_t i = 0; i < n; ++i) d->put_general_steps += d->put_steps[i].op == putop::general ? 1 : 0;
   return 0;
 }
 
 Status put_row(Object* self, DataData* d, const PutRequest& p, int32_t r) {
   uint8_t* row = d->current_buffer->rows + int64_t{d->rows_in_buffer} * d->row_length;
-  const PutStep* end = d->put_steps + d->put_step_count;
-  for (const PutStep* k = d->put_steps; k != end; ++k) {
-    ColumnRecord* c = k->column;
-    const uint8_t* at = static_cast<const uint8_t*>(c->source) + c->source_position;
+  PutStep* end = d->put_steps + d->put_step_count;
+  for (PutStep* k = d->put_steps; k != end; ++k) {
+    // A fast column starts each put at its first element unless it continues.
+    const int32_t position = r == 0 && !k->continues ? 0 : k->position;
+    const uint8_t* at = k->source + position;
+    uint8_t* value = row + k->row_offset;
     switch (k->op) {
-      case putop::copy4: std::memcpy(row + c->row_offset, at, 4); break;
-      case putop::copy8: std::memcpy(row + c->row_offset, at, 8); break;
-      case putop::text_fixed: {
-        uint8_t* value = row + c->row_offset;
-        const int32_t n = static_cast<int32_t>(strnlen(reinterpret_cast<const char*>(at), static_cast<size_t>(c->width)));
-        std::memcpy(value, at, static_cast<size_t>(n));
-        if (n < c->width) std::memset(value + n, ' ', static_cast<size_t>(c->width - n));
-        store_length(value, n);
-        break;
-      }
+      case putop::copy4: std::memcpy(value, at, 4); break;
+      case putop::copy8: std::memcpy(value, at, 8); break;
+      case putop::text_fixed: store_length(value, copy_short_text(value, at, k->width)); break;
       default: {
+        ColumnRecord* c = k->column;
         Status s = copy_value(self, c, row, element(c, p, r), p.stored);
         if (failed(s)) return s;
         step(c, r);
         continue;
       }
     }
-    c->source_position += c->stride;
+    k->position = position + k->stride;
   }
   ++d->rows_stored;
   ++d->rows_in_buffer;
@@ -264,8 +275,9 @@ Status put_body(Object* self, DataData* d, int32_t count, AttributeItem* items) 
   PutRequest p;
   if (Status s = read_put_items(count, items, &p); failed(s)) return s;
   if (Status s = prepare_steps(self, d); failed(s)) return s;
-  for (const PutStep* k = d->put_steps; k != d->put_steps + d->put_step_count; ++k)
-    if (!k->column->continue_flag) k->column->source_position = 0, k->column->repeat_counter = 1;
+  for (const PutStep* k = d->put_steps; d->put_general_steps && k != d->put_steps + d->put_step_count; ++k)
+    if (k->op == putop::general && !k->column->continue_flag)
+      k->column->source_position = 0, k->column->repeat_counter = 1;
   Status result = 0;
   for (int32_t r = 0; r < p.rows; ++r) {
     if (Status s = put_row(self, d, p, r); failed(s)) return s;
@@ -343,7 +355,7 @@ void data_release_texts(Object* self, BufferNode* node) {
 Status data_put(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                 Callable*) {
   DataData* d = data_of_table(self);
-  if (!yol_tracing(self, context)) return put_body(self, d, count, items);
+  if (!data_tracing(d)) return put_body(self, d, count, items);
   TraceGuard trace(self, context, selector);
   return put_body(self, d, count, items);
 }

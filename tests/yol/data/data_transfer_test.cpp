@@ -279,3 +279,30 @@ TEST_F(DataTransfer, ReaderItemsAndStoredTexts) {
 
 }  // namespace
 }  // namespace testing_support
+
+namespace testing_support {
+namespace {
+
+// A continuing column walks on across puts, also when the column changes in
+// between; another starts again at its first element at every put.
+TEST_F(DataTransfer, ContinueFlagKeepsTheSourcePositionAcrossPuts) {
+  Object* o = make_data();
+  int32_t values[6] = {1, 2, 3, 4, 5, 6};
+  ASSERT_EQ(send(o, sel::new_col, {name("c"), item_i32(attr::value_type, 3), item_ptr(attr::source, values),
+                                   item_i32(attr::continue_flag, 1)}),
+            0);
+  ASSERT_EQ(send(o, sel::new_col, {name("r"), item_i32(attr::value_type, 3), item_ptr(attr::source, values)}), 0);
+  ASSERT_EQ(init(o), 0);
+  reader(o);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 2)}), 0);
+  ASSERT_EQ(put(o), 0);
+  ASSERT_EQ(send(o, sel::set_col, {item_i32(attr::column_number, 2), name("R", attr::label)}), 0);
+  ASSERT_EQ(put(o, {item_i32(attr::row_count, 2)}), 0);
+  ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
+  EXPECT_EQ(ints_at(0), (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(ints_at(4), (std::vector<int32_t>{1, 2, 1, 1, 2}));
+  host_delete(o);
+}
+
+}  // namespace
+}  // namespace testing_support
