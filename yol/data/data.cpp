@@ -122,7 +122,7 @@ Status first_buffer(Object* self, DataData* d, int32_t size) {
 
 Status data_odo_init_body(Object* self, ClassRecord* context, int32_t count, AttributeItem* items) {
   DataData* d = data_of_table(self);
-  if (d->progress != progress::created) return data_wrong_state(sel::odo_init);
+  if (d->progress != progress::created) return data_wrong_state(sel::odo_init, "odo_init");
   if (d->rows_per_buffer >= 0 && d->buffer_size >= 0) return datastatus::both_sizes;
   d->row_length = round_up(d->row_length, 8);
   NameNode** names = &d->column_names;

@@ -1,12 +1,13 @@
 // The instance data of the data-object classes and the routines their files
-// share. YOL.DSUPER (dsuper*.cpp) is the base of every data object; YOL.DATA
+// share (the records other modules read are in yol/include/data_records.h). YOL.DSUPER (dsuper*.cpp) is the base of every data object; YOL.DATA
 // (data*.cpp) is the table data object built on it.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "host/classes.h"
 #include "yol/data/data_ids.h"
-#include "yol/data/data_records.h"
+#include "yol/include/data_records.h"
 #include "yol/include/string_manager.h"
 #include "yol/include/string_unique.h"
 #include "yol/include/yol_object.h"
@@ -105,7 +106,7 @@ inline bool data_tracing(const DsuperData* d) { return d->trace && (*d->trace & 
 // The string manager the object's texts use: its own, else the task's.
 Object* dsuper_manager(Object* self);
 // Sets substitution 1 to the method's name and answers 0x8012200E.
-Status data_wrong_state(int32_t selector);
+Status data_wrong_state(int32_t selector, std::string_view name = {});
 // An int32 from an item of any integer or flag type.
 int32_t data_item_int(const AttributeItem& item);
 // Creates a COLLECTION.ASSOCIATIVEARRAY in the pool (items 159 and 160 as given).

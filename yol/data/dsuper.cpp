@@ -152,8 +152,8 @@ int32_t data_item_int(const AttributeItem& it) {
   }
 }
 
-Status data_wrong_state(int32_t selector) {
-  std::string_view name = wobsels(selector);
+Status data_wrong_state(int32_t selector, std::string_view given) {
+  std::string_view name = given.empty() ? wobsels(selector) : given;
   wrmksub({name.empty() ? std::to_string(selector) : std::string(name)});
   return datastatus::wrong_state;
 }

@@ -1,4 +1,4 @@
-// The records of the data objects that readers outside this folder share: the
+// The records of the data objects that other modules read as well: the
 // column record, the layout of a row record, the transfer record of a
 // registered reader and the six-item delivery block. Destination views, the
 // document store's table helper and the self-test include this header; keep
