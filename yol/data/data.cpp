@@ -7,14 +7,14 @@
 #include <cstddef>
 #include <vector>
 
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/print.h"
-#include "host/methods.h"
 #include "host/tasks.h"
-#include "yol/data/data_object.h"
 #include "yol/core/setups.h"
-#include "yol/include/string_services.h"
 #include "yol/core/tracing.h"
+#include "yol/data/data_object.h"
+#include "yol/include/string_services.h"
 
 namespace {
 constexpr int64_t kPoolSize = 1024;

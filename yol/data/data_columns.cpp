@@ -8,12 +8,12 @@
 #include "host/datasets.h"
 #include "host/format_values.h"
 #include "host/log.h"
-#include "host/pools.h"
 #include "host/methods.h"
-#include "yol/data/data_object.h"
+#include "host/pools.h"
 #include "yol/core/keyed_values.h"
-#include "yol/include/string_services.h"
 #include "yol/core/tracing.h"
+#include "yol/data/data_object.h"
+#include "yol/include/string_services.h"
 
 namespace {
 constexpr int32_t kNameLimit = 32;

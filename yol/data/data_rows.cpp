@@ -9,11 +9,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/assert.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/selectors.h"
-#include "host/methods.h"
-#include "yol/data/data_object.h"
 #include "yol/core/tracing.h"
+#include "yol/data/data_object.h"
 
 namespace {
 // What the items of `put` ask for.
@@ -200,6 +201,9 @@ Status prepare_steps(Object* self, DataData* d) {
 }
 
 Status put_row(Object* self, DataData* d, const PutRequest& p, int32_t r) {
+  // A full buffer is always handed on before the next row is put.
+  YOL_ASSERT(d->row_length == 0 || d->rows_in_buffer < d->rows_per_buffer);
+  YOL_ASSERT(d->put_step_count == d->column_count);
   uint8_t* row = d->current_buffer->rows + int64_t{d->rows_in_buffer} * d->row_length;
   PutStep* end = d->put_steps + d->put_step_count;
   for (PutStep* k = d->put_steps; k != end; ++k) {

@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <climits>
 
+#include "host/assert.h"
 #include "host/conditions.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/selectors.h"
-#include "host/methods.h"
-#include "yol/data/data_object.h"
 #include "yol/core/tracing.h"
+#include "yol/data/data_object.h"
 
 namespace {
 TransferRecord* new_record(Object* self, DataData* d) {
@@ -161,6 +162,8 @@ Status offer_buffers(DataData* d, int32_t mode) {
   if (d->rows_per_buffer <= 0) return 0;
   for (int32_t n = smallest_next_row(d); n <= d->rows_stored; n = smallest_next_row(d)) {
     BufferNode* node = buffer_of_row(d, n);
+    // Rows from rows_released + 1 to rows_stored always lie in the buffer list.
+    YOL_ASSERT(node != nullptr);
     if (!node) return 0;
     const int32_t first = (n - 1) / d->rows_per_buffer * d->rows_per_buffer + 1;
     const int32_t last = std::min(d->rows_stored, first + d->rows_per_buffer - 1);

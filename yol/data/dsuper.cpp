@@ -8,15 +8,15 @@
 #include <string>
 
 #include "host/log.h"
-#include "host/pools.h"
 #include "host/methods.h"
+#include "host/pools.h"
+#include "yol/core/keyed_values.h"
+#include "yol/core/setups.h"
+#include "yol/core/tracing.h"
 #include "yol/data/data_object.h"
 #include "yol/data/dsuper_methods.h"
 #include "yol/formats/format_specs.h"
-#include "yol/core/keyed_values.h"
-#include "yol/core/setups.h"
 #include "yol/include/string_services.h"
-#include "yol/core/tracing.h"
 
 namespace {
 constexpr int32_t kScalarKind = 7;

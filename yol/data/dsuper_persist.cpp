@@ -9,14 +9,14 @@
 #include <cstdint>
 
 #include "host/itemstore.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/selectors.h"
-#include "host/methods.h"
+#include "yol/core/tracing.h"
 #include "yol/data/data_object.h"
 #include "yol/data/dsuper_methods.h"
-#include "yol/persist/property_bags.h"
 #include "yol/include/string_tables.h"
-#include "yol/core/tracing.h"
+#include "yol/persist/property_bags.h"
 
 namespace {
 constexpr char kSys[] = "_sys_";
