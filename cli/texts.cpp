@@ -56,6 +56,10 @@ std::string located(std::string_view file, int32_t line, std::string_view text) 
   return std::string(file) + " line " + std::to_string(line) + ": " + std::string(text);
 }
 
+std::string output_system_not_started() {
+  return "The YOL statement cannot run: the session's output system could not be started.";
+}
+
 std::string unknown_statement(std::string_view w) {
   // A statement may begin with a long string: its first 40 characters tell which.
   constexpr size_t kShown = 40;
