@@ -69,6 +69,8 @@ TEST_F(StatementTest, AFortyFirstItemIsRefused) {
   EXPECT_EQ(body(forty + " HOST;", &control), std::vector<std::string>{});
   EXPECT_EQ(control.state, parse_state::failed);
   EXPECT_TRUE(contains(log_, "more than one request can hold")) << log_;
+  auto* d = data_of<StatementData>(block_->statement, block_->statement->cls);
+  EXPECT_EQ(d->count, kBlockItems);  // nothing written past the items
   // The entry's three items count too.
   std::string selection = "HTML";
   for (int i = 0; i < 18; ++i) selection += " HOST";
