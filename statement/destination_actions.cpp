@@ -211,6 +211,39 @@ Status destination_keyword(const ActionCall& c) {
   return add.status();
 }
 
+namespace {
+// Tagset events: EVENT= name with its options, TEXT= alone, OPTIONS( name = value ... ).
+Status event_option(const ActionCall& c) {
+  struct EventItem {
+    int16_t code;
+    int16_t id;
+  };
+  static constexpr EventItem kTexts[] = {{1, attr::dest_event}, {2, attr::text},         {3, attr::event_name},
+                                         {4, attr::label},      {5, attr::url},          {6, attr::event_target},
+                                         {8, attr::event_file}};
+  const int16_t code = c.value(2);
+  Adder add{c};
+  for (const EventItem& e : kTexts)
+    if (e.code == code) add.text(e.id, c.text());
+  switch (code) {
+    case 9: add.i32(attr::region_start, 1); break;
+    case 10: add.i32(attr::event_finish, 1); break;
+    case 11:
+      add.text(attr::dest_event, "paragraph");
+      add.text(attr::text, c.text());
+      break;
+    case 12:
+    case 13: {
+      Status s = block_add_copy(c.d, c.self->pool, code == 12 ? attr::event_option_name : attr::event_option_value,
+                                c.text());
+      return status_is(s, stmtst::block_full) ? block_full(c) : s;
+    }
+    default: break;
+  }
+  return add.status();
+}
+}  // namespace
+
 Status request_action(const ActionCall& c) {
   StatementData* d = c.d;
   const int16_t which = c.value(1);
@@ -246,14 +279,7 @@ Status request_action(const ActionCall& c) {
       it.v.b = static_cast<int8_t>(t.empty() ? ' ' : t[0]);
       return block_add(d, it) ? 0 : block_full(c);
     }
-    case group::event:
-      if (c.value(2) == 11) {
-        Adder add{c};
-        add.text(attr::dest_event, "paragraph");
-        add.text(attr::text, c.text());
-        return add.status();
-      }
-      return 0;
+    case group::event: return event_option(c);
     case group::layout: return layout_action(c);
     case group::send: return block_send(c, sel::presentation);
     default: xpmlog(kMessages, 57, {std::to_string(which)}); return 0;

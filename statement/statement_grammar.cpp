@@ -203,7 +203,18 @@ markup_option = close
               | ( 'ATTRIBUTES' | 'ATTR' ) '=' @5(1, 4, 50, 1) '(' { attribute_entry } ')' @5(1, 4, 55, 1)
               | ( 'PARAMETERS' | 'PARM' ) '=' @5(1, 4, 50, 2) '(' { parameter_entry } ')' @5(1, 4, 55, 2)
               | 'TEXT' '=' @5(1, 15, 11) %string
+              | 'EVENT' '=' @5(1, 15, 1) %name [ '(' event_option { event_option } ')' ]
+              | 'OPTIONS' '(' { @5(1, 15, 12) %name '=' @5(1, 15, 13) %string } ')'
               | 'TABLEROWS' '=' @5(1, 2, 34) %integer ;
+event_option = 'TEXT' '=' @5(1, 15, 2) %string
+             | 'NAME' '=' @5(1, 15, 3) %string
+             | 'LABEL' '=' @5(1, 15, 4) %string
+             | 'URL' '=' @5(1, 15, 5) %string
+             | 'TARGET' '=' @5(1, 15, 6) %string
+             | 'FILE' '=' @5(1, 15, 8) ( 'BODY' | 'CONTENTS' )
+             | style
+             | 'START' @5(1, 15, 9)
+             | 'FINISH' @5(1, 15, 10) ;
 
 attribute_entry = ( @5(1, 4, 51, 1) %name | @5(1, 4, 52, 1) %string ) ( '=' @5(1, 4, 53, 1) %string | @5(1, 4, 53, -1) ) ;
 parameter_entry = ( @5(1, 4, 51, 2) %name | @5(1, 4, 52, 2) %string ) ( '=' @5(1, 4, 53, 2) %string | @5(1, 4, 53, -2) ) ;

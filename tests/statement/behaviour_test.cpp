@@ -72,8 +72,6 @@ TEST_F(StatementTest, AFortyFirstItemIsRefused) {
   auto* d = data_of<StatementData>(block_->statement, block_->statement->cls);
   EXPECT_EQ(d->count, kBlockItems);  // nothing written past the items
   // The entry's three items count too.
-  std::string selection = "HTML";
-  for (int i = 0; i < 18; ++i) selection += " HOST";
   EXPECT_EQ(body("PDF SELECT a;", &control).size(), 1u);
   EXPECT_EQ(control.state, parse_state::ok);
 }

@@ -40,6 +40,11 @@ const Case kDestinations[] = {
     {"HTML STYLE=styles.plain GTITLE;", {"525 {525 t\"MARKUP\"} {103 t\"HTML4\"} {2700 t\"HTML\"} {380 t\"styles.plain\"} {554 i1}"}},
     {"MARKUP FILE='x.xml' (URL=NONE NOTOP);", {"525 {525 t\"MARKUP\"} {2700 t\"MARKUP\"} {527 t\"x.xml\"} {551 t\" \"} {556 i1}"}},
     {"DOCUMENT NAME=lib.doc(WRITE);", {"525 {525 t\"DOCUMENT\"} {305 t\"lib\"} {306 t\"doc\"} {516 i2}"}},
+    {"MARKUP EVENT=row (TEXT='t' FILE=BODY START) OPTIONS(a='1');",
+     {"525 {525 t\"MARKUP\"} {2700 t\"MARKUP\"} {543 t\"row\"} {577 t\"t\"} {772 t\"BODY\"} {440 i1} {288 t\"a\"} "
+      "{287 t\"1\"}"}},
+    {"DOCUMENT DIR=(PATH=\\a.b (UPDATE) LABEL='L') CAT=lib.cat;",
+     {"525 {525 t\"DOCUMENT\"} {2400 r} {2461 i10} {2401 t\"L\"} {2621 t\"lib\"} {2622 t\"cat\"}"}},
     {"DOCUMENT CATALOG=_NULL_;", {"525 {525 t\"DOCUMENT\"} {2621 t\"\"} {2622 t\"\"}"}},
 };
 INSTANTIATE_TEST_SUITE_P(Destinations, Requests, ::testing::ValuesIn(kDestinations));
@@ -50,6 +55,7 @@ const Case kSelections[] = {
       "545 {545 i0} {326 i0} {546 i0} {138 p'd'}"}},
     {"EXCLUDE a.'b'#2 (PERSIST NOWARN);", {"545 {545 i1} {326 i5} {546 i0} {138 pa.'b'#2}"}},
     {"SELECT x#0;", {"545 {545 i0} {326 i0} {546 i0} {138 px}"}},
+    {"SELECT table/Print\\Output#1;", {"545 {545 i0} {326 i0} {546 i0} {138 ptable.Print.Output#1}"}},
     {"EXCLUDE ALL;", {"545 {545 i1} {547 i1}"}},
     {"SHOW;", {"545 {545 i2}"}},
     {"HTML SELECT NONE;", {"545 {525 t\"MARKUP\"} {103 t\"HTML4\"} {2700 t\"HTML\"} {545 i0} {547 i0}"}},
