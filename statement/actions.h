@@ -118,6 +118,16 @@ Status graphics_action(const ActionCall& c);       // kind 11
 Status session_flag_action(const ActionCall& c);   // kinds 8 to 10, 12 and 17
 Status session_text_action(const ActionCall& c);   // kinds 13 to 16
 
+// ---- Dotted names (dotted_names.cpp) ----
+void name_start(DottedName* name, std::string_view level);
+void name_append(DottedName* name, std::string_view level);
+std::string_view name_view(const DottedName& name);
+// Splits "library.member" (or "member": the session's default library);
+// false, with message 453 naming the statement part, when it cannot be split.
+bool split_store_name(const DottedName& name, const char* what, std::string* library, std::string* member);
+// The session's default library, blanks stripped.
+std::string default_library();
+
 // Frees the output path under construction (no directory-end event).
 void drop_path(StatementData* d);
 // Frees what the object holds between statements (its delete).

@@ -10,6 +10,7 @@
 #include "host/files.h"
 #include "host/log.h"
 #include "host/messages.h"
+#include "host/names.h"
 #include "host/methods.h"
 #include "host/registry.h"
 #include "hostcm/strings.h"
@@ -320,16 +321,9 @@ bool translation_table_exists(std::string_view name) {
   return true;
 }
 
-// A fileref or library name: a letter or "_" first, then letters, digits and
-// "_", at most eight characters.
+// A fileref or library name: an ordinary name of at most eight characters.
 bool valid_fileref(std::string_view name) {
-  if (name.empty() || name.size() > 8) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char ch = name[i];
-    const bool letter = std::isalpha(static_cast<unsigned char>(ch)) || ch == '_';
-    if (!letter && (i == 0 || !std::isdigit(static_cast<unsigned char>(ch)))) return false;
-  }
-  return true;
+  return name.size() <= 8 && znamver(namemode::ordinary, name.data(), static_cast<int32_t>(name.size())) == 1;
 }
 
 FileArea& current_area(StatementData* d) { return d->files[area_of(d->file_code)]; }

@@ -8,8 +8,6 @@
 #include "statement/actions.h"
 
 namespace {
-constexpr int32_t kNameNotSplit = 453;
-
 // Access codes of the document store.
 namespace doc_access {
 constexpr int32_t write = 2;
@@ -29,37 +27,12 @@ void copy_field(char* field, size_t size, std::string_view text) {
   field[n] = '\0';
 }
 
-// The session's default library, blanks stripped.
-std::string default_library() {
-  char library[8];
-  std::memset(library, ' ', sizeof library);
-  if (failed(xhldflb(library))) return "WORK";
-  std::string_view v(library, sizeof library);
-  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-  return std::string(v);
-}
-
 Status catalog_end(const ActionCall& c) {
-  StatementData* d = c.d;
-  const std::string_view name(d->catalog, static_cast<size_t>(d->catalog_length));
-  const size_t dot = name.find('.');
-  std::string library = dot == std::string_view::npos ? default_library() : std::string(name.substr(0, dot));
-  const std::string_view member = dot == std::string_view::npos ? name : name.substr(dot + 1);
-  if (library.size() > 8 || member.size() > 32 || member.empty()) {
-    xpmlog(580, kNameNotSplit, {"DOCUMENT", std::string(name)});
-    return 0;
-  }
-  return block_add_text(d, attr::catalog_library, library) && block_add_text(d, attr::catalog_member, member)
+  std::string library, member;
+  if (!split_store_name(c.d->catalog, "DOCUMENT", &library, &member)) return 0;
+  return block_add_text(c.d, attr::catalog_library, library) && block_add_text(c.d, attr::catalog_member, member)
              ? 0
              : block_full(c);
-}
-
-void catalog_append(StatementData* d, std::string_view part, bool dotted) {
-  const int32_t room = static_cast<int32_t>(sizeof d->catalog) - 1;
-  if (dotted && d->catalog_length < room) d->catalog[d->catalog_length++] = '.';
-  const int32_t n = std::min<int32_t>(static_cast<int32_t>(part.size()), room - d->catalog_length);
-  std::memcpy(d->catalog + d->catalog_length, part.data(), static_cast<size_t>(n));
-  d->catalog_length += n;
 }
 }  // namespace
 
@@ -95,15 +68,12 @@ Status document_option(const ActionCall& c) {
       return 0;
     }
     case 8: return block_add_text(d, attr::dir_label, c.text()) ? 0 : block_full(c);
-    case 9:
-      d->catalog_length = 0;
-      catalog_append(d, c.text(), false);
-      return 0;
+    case 9: name_start(&d->catalog, c.text()); return 0;
     case 10:
       return block_add_text(d, attr::catalog_library, "") && block_add_text(d, attr::catalog_member, "")
                  ? 0
                  : block_full(c);
-    case 11: catalog_append(d, c.text(), true); return 0;
+    case 11: name_append(&d->catalog, c.text()); return 0;
     case 12: return catalog_end(c);
     default: return 0;
   }

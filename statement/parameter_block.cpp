@@ -32,7 +32,7 @@ void block_reset(StatementData* d, Pool* pool) {
   d->doc_library[8] = '\0';
   d->doc_member[0] = '\0';
   d->doc_access = 0;
-  d->catalog_length = 0;
+  d->catalog.length = 0;
   d->xpopt_number = 0;
   d->number_counter = -1;
   d->entry.flags = 0;

@@ -5,14 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/libraries.h"
-#include "host/messages.h"
 #include "host/methods.h"
 #include "statement/actions.h"
 
 namespace {
-constexpr int32_t kNameNotSplit = 453;
-
 // Path modes: append, remove, or the position of the next prepended store.
 namespace mode {
 constexpr int32_t append = 943;
@@ -31,22 +27,6 @@ char first_letter(std::string_view word) {
   return word.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
 }
 
-void set_field(char* field, size_t size, int32_t* length, std::string_view text) {
-  const size_t n = std::min(text.size(), size - 1);
-  std::memcpy(field, text.data(), n);
-  field[n] = '\0';
-  *length = static_cast<int32_t>(n);
-}
-
-std::string default_library() {
-  char library[8];
-  std::memset(library, ' ', sizeof library);
-  if (failed(xhldflb(library))) return "WORK";
-  std::string_view v(library, sizeof library);
-  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-  return std::string(v);
-}
-
 Status clear_path(const ActionCall& c) {
   Object* server = c.server();
   return server ? send(server, sel::template_path) : 0;
@@ -55,24 +35,18 @@ Status clear_path(const ActionCall& c) {
 // One store of the list, once its parts are read.
 Status store_end(const ActionCall& c, Object* manager) {
   StatementData* d = c.d;
-  PathStore& p = d->store;
-  if (p.bad) {
-    std::string name = p.library_length ? std::string(p.library) + "." : std::string();
-    xpmlog(580, kNameNotSplit, {"PATH", name + p.member});
-    return 0;
-  }
+  std::string library, member;
+  if (!split_store_name(d->store.name, "PATH", &library, &member)) return 0;
   if (d->replace) {
     d->replace = 0;
     if (Status s = clear_path(c); failed(s)) return s;
   }
-  const std::string library = p.library_length ? std::string(p.library) : default_library();
-  const std::string_view member(p.member, static_cast<size_t>(p.member_length));
   Status s = 0;
   if (d->path_mode == mode::remove) {
     s = send(manager, sel::remove, item_i32(attr::access, store_access::any), item_i32(attr::remove_match, 1),
              item_text(attr::library, library), item_text(attr::member, member));
   } else {
-    s = send(manager, sel::add, item_i32(attr::access, p.access), item_i32(attr::position, d->path_mode),
+    s = send(manager, sel::add, item_i32(attr::access, d->store.access), item_i32(attr::position, d->path_mode),
              item_text(attr::library, library), item_text(attr::member, member));
     if (d->path_mode != mode::append) ++d->path_mode;
   }
@@ -108,16 +82,10 @@ Status template_path_action(const ActionCall& c) {
       }
       return 0;
     case 2:
-      std::memset(&p, 0, sizeof p);
-      set_field(p.member, sizeof p.member, &p.member_length, c.text());
-      p.bad = c.text().size() > 32;
+      name_start(&p.name, c.text());
       p.access = store_access::read;
       return 0;
-    case 7:
-      p.bad = p.bad || p.member_length > 8 || c.text().size() > 32;
-      set_field(p.library, sizeof p.library, &p.library_length, std::string_view(p.member, p.member_length));
-      set_field(p.member, sizeof p.member, &p.member_length, c.text());
-      return 0;
+    case 7: name_append(&p.name, c.text()); return 0;
     case 8:
       switch (first_letter(c.text())) {
         case 'U': p.access = store_access::update; break;

@@ -7,6 +7,7 @@
 
 #include "host/log.h"
 #include "host/messages.h"
+#include "host/names.h"
 #include "host/methods.h"
 #include "host/tokens.h"
 #include "statement/actions.h"
@@ -110,11 +111,18 @@ Status send_data_set(const ActionCall& c) {
   return s;
 }
 
-void set_member(EntryState& e, std::string_view name) {
-  const size_t n = std::min<size_t>(name.size(), sizeof e.member - 1);
-  std::memcpy(e.member, name.data(), n);
-  e.member[n] = '\0';
-  e.member_length = static_cast<int32_t>(n);
+// The data set's library and member; a one-level name leaves the library blank.
+void split_data_set(EntryState& e) {
+  std::vector<std::string_view> parts;
+  if (znamdiv(name_view(e.name), 2, &parts) != 0) {
+    xpmlog(kMessages, kNameNotSplit, {"OUTPUT", std::string(name_view(e.name))});
+    return;
+  }
+  if (parts.size() == 2) std::memcpy(e.library, parts[0].data(), parts[0].size());
+  const std::string_view member = parts.back();
+  std::memcpy(e.member, member.data(), member.size());
+  e.member[member.size()] = '\0';
+  e.member_length = static_cast<int32_t>(member.size());
 }
 }  // namespace
 
@@ -200,24 +208,14 @@ Status output_entry_action(const ActionCall& c) {
         std::memcpy(e.physical, t.data(), t.size());
         e.physical_length = static_cast<int32_t>(t.size());
       } else {
-        set_member(e, c.text());
+        name_start(&e.name, c.text());
       }
       return 0;
-    case 5: {
-      // library.member: the first name was the library.
-      const std::string_view library(e.member, static_cast<size_t>(e.member_length));
-      if (library.size() > 8) {
-        xpmlog(kMessages, kNameNotSplit, {"OUTPUT", std::string(library) + "." + std::string(c.text())});
-        e.member_length = 0;
-        return 0;
-      }
-      blank(e.library, sizeof e.library);
-      std::memcpy(e.library, library.data(), library.size());
-      set_member(e, c.text());
-      return 0;
-    }
+    case 5: name_append(&e.name, c.text()); return 0;
     case 3: return capture_options(c);
-    case 4: return send_data_set(c);
+    case 4:
+      if (e.name.length) split_data_set(e);
+      return send_data_set(c);
     default: return 0;
   }
 }

@@ -17,6 +17,12 @@ constexpr int32_t kFileAreas = 12;     // file specifications, by their code
 constexpr int32_t kLayoutNumbers = 100;
 constexpr int32_t kCopiedMax = kBlockItems;
 
+// A name read level by level ("library.member"), split when complete.
+struct DottedName {
+  char text[2 * kTextMax + 2];
+  int32_t length;
+};
+
 // One file specification: its text and the three ids its forms give.
 struct FileArea {
   char name[kTextMax + 1];
@@ -57,6 +63,7 @@ struct EntryState {
   char library[9];   // blank padded
   char member[33];
   int32_t member_length;
+  DottedName name;   // library.member as written, split at the entry's end
   char* options;     // the data-set options text (statement pool)
   int32_t options_length;
   char match_all_var[33];
@@ -68,12 +75,8 @@ struct EntryState {
 
 // A template store named by PATH, while its parts are read.
 struct PathStore {
-  char library[9];
-  char member[33];
-  int32_t library_length;
-  int32_t member_length;
+  DottedName name;
   int32_t access;
-  int32_t bad;  // the name cannot be split: the store is skipped
 };
 
 struct StatementData {
@@ -95,8 +98,7 @@ struct StatementData {
   char doc_library[9];
   char doc_member[33];
   int32_t doc_access;
-  char catalog[2 * kTextMax + 2];
-  int32_t catalog_length;
+  DottedName catalog;
   // XPOPTn's number until its value is read.
   int32_t xpopt_number;
   LayoutNumber numbers[kLayoutNumbers];
