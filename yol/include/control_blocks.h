@@ -27,10 +27,12 @@ constexpr uint32_t all = 0xFFFFFFFFu;
 namespace sessopt {
 constexpr uint32_t statgraph = 0x20;
 constexpr uint32_t monitor_started = 0x100;
-constexpr uint32_t verify_shipped = 0x200;
-constexpr uint32_t verify_shipped2 = 0x800;
-constexpr uint32_t write_check_values = 0x1000;
-constexpr uint32_t print_numbers = 0x400;
+// VERIFY's three levels (one of them at most is set): shipped templates are
+// checked and a mismatch warned about, or refused, or check values are written.
+constexpr uint32_t verify_warn = 0x200;
+constexpr uint32_t verify_error = 0x800;
+constexpr uint32_t verify_generate = 0x1000;
+constexpr uint32_t rbest = 0x400;  // RBEST: numbers printed in their best form
 constexpr uint32_t static_graph = 0x4000;
 constexpr uint32_t no_proc_title = 0x100000;
 constexpr uint32_t proc_title_set = 0x2000000;
@@ -38,11 +40,6 @@ constexpr uint32_t no_results = 0x4000000;
 constexpr uint32_t keep_list_objects = 0x8000000;
 constexpr uint32_t decimal_align = 0x10000000;
 constexpr uint32_t use_gopt = 0x40000000;
-// VERIFY's three levels: one of them at most is set.
-constexpr uint32_t verify_warn = verify_shipped;
-constexpr uint32_t verify_error = verify_shipped2;
-constexpr uint32_t verify_generate = write_check_values;
-constexpr uint32_t rbest = print_numbers;
 }  // namespace sessopt
 
 struct CountedText {
