@@ -227,3 +227,21 @@ TEST(StatementModule, AnswersOnlyItsClass) {
 
 }  // namespace
 }  // namespace statement_test
+
+namespace statement_test {
+namespace {
+
+TEST_F(StatementTest, MethodTracingShowsTheStatementsMethods) {
+  body("TRACE METHODS;");
+  log_.clear();
+  body("SHOW;");
+  body("TRACE OFF;");
+  EXPECT_NE(log_.find("Entered."), std::string::npos) << log_;
+  EXPECT_NE(log_.find("Exited."), std::string::npos) << log_;
+  log_.clear();
+  body("SHOW;");
+  EXPECT_EQ(log_.find("Entered."), std::string::npos) << log_;
+}
+
+}  // namespace
+}  // namespace statement_test
