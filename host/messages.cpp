@@ -63,6 +63,7 @@ constexpr Message kMessages[] = {
     {580, 336, Severity::note, "The template comes from %1.%2, which cannot be updated."},
     // The type of a stored object that has none.
     {580, 349, Severity::note, "Unknown"},
+    {580, 389, Severity::warning, "The style has no element %1; its part of the output is written without one."},
     {580, 453, Severity::warning, "%2 cannot be split into a library and a member; the %1 name is not used."},
     {580, 461, Severity::warning, "DATAPANEL must be 1 or more; %1 is not used."},
     {580, 496, Severity::note, "STATGRAPHICS"},

@@ -546,7 +546,7 @@ Status general_option(const ActionCall& c) {
         xpmlog(kMessages, msg::unknown_trantab, {std::string(c.text())});
         return 0;
       }
-      return block_add_text(d, attr::trantab, c.text()) ? 0 : block_full(c);
+      return block_add_text(d, attr::translation_table, c.text()) ? 0 : block_full(c);
     }
     case 36: return block_add_i32(d, attr::quvdate, 0) ? 0 : block_full(c);
     case 37: return block_add_i32(d, attr::headery, static_cast<int32_t>(c.token ? c.token->number : 0)) ? 0 : block_full(c);
@@ -558,7 +558,7 @@ Status general_option(const ActionCall& c) {
         xpmlog(kMessages, msg::unknown_encoding, {std::string(t)});
         return 0;
       }
-      return block_add_text(d, attr::encoding, t) ? 0 : block_full(c);
+      return block_add_text(d, attr::encoding_name, t) ? 0 : block_full(c);
     }
     case 71:
     case 72: return tagset_option(c, code);

@@ -12,7 +12,7 @@ namespace {
 constexpr int32_t kTooManyNumbers = 587;
 
 constexpr int32_t kLayoutMethod[] = {sel::layout_start, sel::layout_end, sel::region};
-constexpr int16_t kLayoutSizeTag[] = {attr::layout_width,   attr::height,      attr::column_gutter, attr::row_gutter,
+constexpr int16_t kLayoutSizeTag[] = {attr::width,   attr::height,      attr::column_gutter, attr::row_gutter,
                                       attr::column_widths, attr::row_heights, attr::layout_x,      attr::layout_y};
 constexpr int16_t kLayoutIntTag[] = {attr::columns, attr::layout_rows, attr::column,
                                      attr::layout_row, attr::column_span, attr::row_span};
