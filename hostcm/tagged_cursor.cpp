@@ -1,4 +1,4 @@
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 
 Status TaggedCursor::read_bytes(void* destination, int64_t count) {
   if (count < 0 || (count > 0 && !destination)) return st::short_read;
