@@ -152,7 +152,7 @@ const char* const kModules[] = {"QUVYOL  ", "QUVYOLM "};
 Status template_read_failure(Status status) { return tagged_read_result(status); }
 
 Status yoltmpl(ClassRequest* request) {
-  ClassSpec spec{"TEMPLATE",
+  LegacyClassSpec spec{"TEMPLATE",
                  "TEMPLATE",
                  "YOL.YOL",
                  kModules,
