@@ -12,7 +12,9 @@ using namespace testing_support;
 
 namespace {
 
+// Counters start from 0 whatever the tests before did in this process.
 struct Disarm : ::testing::Test {
+  void SetUp() override { faults::reset(); }
   void TearDown() override { faults::reset(); }
 };
 using Faults = Disarm;
