@@ -12,9 +12,8 @@ using namespace testing_support;
 
 namespace {
 
-// Counters start from 0 whatever the tests before did in this process.
 struct Disarm : ::testing::Test {
-  void SetUp() override { faults::reset(); }
+  void SetUp() override { faults::reset(); }  // counters from zero
   void TearDown() override { faults::reset(); }
 };
 using Faults = Disarm;
