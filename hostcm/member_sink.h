@@ -28,4 +28,7 @@ class MemberSink : public ByteSink {
 class MemberWriter : private MemberSink, public TaggedWriter {
  public:
   explicit MemberWriter(IsHandle member) : MemberSink(member), TaggedWriter(static_cast<MemberSink&>(*this)) {}
+  // A copy's writer would still append through this one's sink.
+  MemberWriter(const MemberWriter&) = delete;
+  MemberWriter& operator=(const MemberWriter&) = delete;
 };
