@@ -1,6 +1,7 @@
 // The host's own in-process module: the classes of packages "base" and
 // "collection", and the default routes of the class catalog.
 #include <cctype>
+#include <initializer_list>
 #include <string_view>
 
 #include "host/collection_list.h"
@@ -46,4 +47,8 @@ void host_install_default_classes() {
   host_catalog_route("format", "", "quvyol");
   host_catalog_route("yol", "statement", "quvyolt");
   host_catalog_route("gendoc", "", "quvmrk");
+  host_catalog_route("genio", "", "quvmrk");
+  for (const char* stream : {"stream", "stream_memory", "stream_flatfile", "stream_objectserver", "stream_catalog",
+                             "stream_itemstore"})
+    host_catalog_route("yol", stream, "quvmrk");
 }

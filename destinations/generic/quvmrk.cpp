@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "destinations/generic/text/text_setups.h"
 #include "host/log.h"
 #include "hostcm/strings.h"
 
@@ -18,7 +19,8 @@ struct ClassName {
 
 // One line per class the module answers.
 constexpr ClassName kClasses[] = {
-    {"", "", nullptr},
+    {"yol", "stream", mrkstrld},
+    {"yol", "stream_memory", mrkstrmld},
 };
 
 bool same(const char* want, const char* got, int32_t length) {
