@@ -21,6 +21,8 @@ struct ClassName {
 constexpr ClassName kClasses[] = {
     {"yol", "stream", mrkstrld},
     {"yol", "stream_memory", mrkstrmld},
+    {"genio", "document", mrkdoc},
+    {"genio", "section", mrksect},
 };
 
 bool same(const char* want, const char* got, int32_t length) {

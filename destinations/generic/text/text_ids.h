@@ -127,6 +127,8 @@ constexpr int16_t failed_mark = 2648;
 constexpr int16_t function_argument = 2697;
 constexpr int16_t function_result = 2698;
 constexpr int16_t stream_option_text = 2752;
+constexpr int16_t open_flag = 708;
+constexpr int16_t object_server = 2396;
 constexpr int16_t encoding_name = 2578;
 constexpr int16_t created = 3786;
 }  // namespace tattr
@@ -134,4 +136,6 @@ constexpr int16_t created = 3786;
 namespace tst {
 // Wrong number of items, or an operation the stream does not offer.
 constexpr Status refused = st::make(0x80008020u);
+// A section reference whose section is no longer open.
+constexpr Status no_section = st::make(0x80008015u);
 }  // namespace tst

@@ -4,3 +4,5 @@
 
 Status mrkstrld(ClassRequest* request);   // YOL.STREAM
 Status mrkstrmld(ClassRequest* request);  // YOL.STREAM_MEMORY
+Status mrkdoc(ClassRequest* request);     // GENIO.DOCUMENT
+Status mrksect(ClassRequest* request);    // GENIO.SECTION
