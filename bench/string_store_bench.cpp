@@ -15,9 +15,9 @@
 #include "host/selectors.h"
 #include "host/tasks.h"
 #include "tests/support/class_builder.h"
-#include "yol/control_blocks.h"
-#include "yol/setups.h"
-#include "yol/string_manager.h"
+#include "yol/include/control_blocks.h"
+#include "yol/core/setups.h"
+#include "yol/include/string_manager.h"
 
 using namespace testing_support;
 

@@ -1,6 +1,6 @@
 // libFuzzer target for the readers of stored members: the "_strings_" member,
 // property-bag items, scalar sets and object headers, fed through the same
-// entry point as tests/yol/member_corpus_test.cpp. Run it over its seeds,
+// entry point as tests/yol/persist/member_corpus_test.cpp. Run it over its seeds,
 // with the inputs it finds going to a folder of their own:
 //   member_readers_fuzz NEW_INPUTS_DIR fuzz/corpus/member_readers
 #include <cstddef>
@@ -10,9 +10,9 @@
 #include "host/log.h"
 #include "host/tasks.h"
 #include "support/class_builder.h"
-#include "yol/control_blocks.h"
-#include "yol/member_readers.h"
-#include "yol/setups.h"
+#include "yol/include/control_blocks.h"
+#include "yol/persist/member_readers.h"
+#include "yol/core/setups.h"
 
 namespace {
 // A session whose task has a string store. Session start creates the

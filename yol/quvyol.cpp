@@ -5,7 +5,7 @@
 
 #include "hostcm/strings.h"
 #include "host/log.h"
-#include "yol/setups.h"
+#include "yol/core/setups.h"
 
 namespace {
 using SetupFn = Status (*)(ClassRequest*);

@@ -2,8 +2,8 @@
 // holds its text (1811) and its compiled expression (283) in the expression
 // engine's stored image, cut into pieces.
 #include "host/expressions.h"
-#include "yol/template_column.h"
-#include "yol/yol_services.h"
+#include "yol/include/template_column.h"
+#include "yol/include/yol_services.h"
 #include "yolm/quvyolm.h"
 #include "yolm/writer_support.h"
 

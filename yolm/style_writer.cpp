@@ -1,12 +1,12 @@
 // TEMPLATE.STYLE, writing side: after the base section, the style section
-// (layout in yol/style_element.h): the replacement flag, the from name, and
+// (layout in yol/include/style_element.h): the replacement flag, the from name, and
 // the style's own attribute records, static ones first.
 #include "yolm/style_writer.h"
 
 #include "host/expressions.h"
 #include "host/itemstore.h"
-#include "yol/style_element.h"
-#include "yol/yol_services.h"
+#include "yol/include/style_element.h"
+#include "yol/include/yol_services.h"
 #include "yolm/writer_support.h"
 
 namespace {

@@ -4,8 +4,8 @@
 // text, and whether it is restored by reference.
 #include <climits>
 
-#include "yol/template_table.h"
-#include "yol/yol_services.h"
+#include "yol/include/template_table.h"
+#include "yol/include/yol_services.h"
 #include "yolm/quvyolm.h"
 #include "yolm/writer_support.h"
 

@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "hostcm/strings.h"
-#include "yol/string_manager.h"
-#include "yol/tagged_stream.h"
-#include "yol/template_element.h"
-#include "yol/yol_services.h"
+#include "yol/include/string_manager.h"
+#include "yol/include/tagged_stream.h"
+#include "yol/include/template_element.h"
+#include "yol/include/yol_services.h"
 #include "yolm/quvyolm.h"
 #include "yolm/writer_support.h"
 

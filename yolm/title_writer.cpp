@@ -1,6 +1,6 @@
 // TEMPLATE.TITLE (which also serves headers and footers), writing side: after
 // the base section, the title's section holds its up to three texts.
-#include "yol/template_element.h"
+#include "yol/include/template_element.h"
 #include "yolm/quvyolm.h"
 #include "yolm/writer_support.h"
 

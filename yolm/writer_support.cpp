@@ -1,9 +1,9 @@
 #include "yolm/writer_support.h"
 
-#include "yol/tagged_stream.h"
-#include "yol/template_element.h"
-#include "yol/yol_object.h"
-#include "yol/yol_services.h"
+#include "yol/include/tagged_stream.h"
+#include "yol/include/template_element.h"
+#include "yol/include/yol_object.h"
+#include "yol/include/yol_services.h"
 
 namespace yolm {
 

@@ -9,8 +9,8 @@
 #include "host/classes.h"
 #include "host/itemstore.h"
 #include "host/status.h"
-#include "yol/string_manager.h"
-#include "yol/string_tables.h"
+#include "yol/include/string_manager.h"
+#include "yol/include/string_tables.h"
 
 struct TemplateData;
 struct ElementEntry;

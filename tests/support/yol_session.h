@@ -8,8 +8,8 @@
 #include "host/log.h"
 #include "host/tasks.h"
 #include "support/class_builder.h"
-#include "yol/control_blocks.h"
-#include "yol/setups.h"
+#include "yol/include/control_blocks.h"
+#include "yol/core/setups.h"
 
 namespace testing_support {
 

@@ -6,7 +6,7 @@
 
 #include "host/class_setup.h"
 #include "host/log.h"
-#include "yol/template_element.h"
+#include "yol/include/template_element.h"
 #include "yolm/quvyolm.h"
 
 namespace {

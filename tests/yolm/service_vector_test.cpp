@@ -5,16 +5,16 @@
 #include <cstring>
 
 #include "support/yol_session.h"
-#include "yol/conditional_lists.h"
-#include "yol/expression_strings.h"
-#include "yol/property_bags.h"
-#include "yol/setups.h"
-#include "yol/string_services.h"
-#include "yol/string_tables.h"
-#include "yol/style_names.h"
-#include "yol/template_source.h"
-#include "yol/viewers.h"
-#include "yol/yol_services.h"
+#include "yol/include/conditional_lists.h"
+#include "yol/persist/expression_strings.h"
+#include "yol/persist/property_bags.h"
+#include "yol/core/setups.h"
+#include "yol/include/string_services.h"
+#include "yol/include/string_tables.h"
+#include "yol/styles/style_names.h"
+#include "yol/stores/template_source.h"
+#include "yol/output/viewers.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 using testing_support::YolSession;

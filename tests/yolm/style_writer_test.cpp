@@ -11,8 +11,8 @@
 #include "host/expressions.h"
 #include "host/options.h"
 #include "support/class_builder.h"
-#include "yol/style_fixture.h"
-#include "yol/style_internal.h"
+#include "tests/yol/styles/style_fixture.h"
+#include "yol/styles/style_internal.h"
 #include "yolm/quvyolm.h"
 
 namespace {

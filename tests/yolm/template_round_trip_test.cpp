@@ -9,9 +9,9 @@
 #include "host/expressions.h"
 #include "host/pools.h"
 #include "writer_fixture.h"
-#include "yol/conditional_lists.h"
-#include "yol/template_column.h"
-#include "yol/template_table.h"
+#include "yol/include/conditional_lists.h"
+#include "yol/include/template_column.h"
+#include "yol/include/template_table.h"
 
 namespace {
 using testing_support::WriterTest;

@@ -6,8 +6,8 @@
 #include "host/pools.h"
 #include "support/class_builder.h"
 #include "writer_fixture.h"
-#include "yol/string_tables.h"
-#include "yol/template_table.h"
+#include "yol/include/string_tables.h"
+#include "yol/include/template_table.h"
 
 namespace {
 using testing_support::WriterTest;

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "host/pools.h"
-#include "yol/persist_fixture.h"
-#include "yol/template_column.h"
-#include "yol/template_element.h"
+#include "tests/yol/persist/persist_fixture.h"
+#include "yol/include/template_column.h"
+#include "yol/include/template_element.h"
 #include "yolm/quvyolm.h"
 
 namespace testing_support {

@@ -1,0 +1,76 @@
+// GENDOC.ENV_MGR: the environment manager every document owns. For each
+// bracket (`env_start` 803 / `env_end` 804, sent on by the document) it finds or
+// makes the environment that the style element, the override style and the
+// event's items describe, keeps a most-recently-used cache of 20 environments
+// and the stack of open ones (at most 100 deep). It also owns the document's
+// tables of fonts and colours (`get_font` 884, `get_color` 883) and writes a
+// style sheet of all the style's elements (`write_styles` 2049).
+//
+// Destination packages derive their own ENV_MGR classes without adding
+// methods; they share this data block.
+//
+// Items of `env_start`: 380 the style element (object) or its name (text), 425
+// (no cache), 1778, 1830 / 2348 override styles, 2342 raw; out items 853 (the
+// environment), 852 (its resolved record, 115 slots) and 3758 (element name).
+// All of the caller's items are also overlaid on the new environment.
+#pragma once
+#include <cstdint>
+
+#include "destinations/generic/gendoc/gendoc_items.h"
+#include "host/classes.h"
+#include "yol/include/yol_object.h"
+
+struct PageGlobals;
+
+constexpr int32_t kEnvCacheSize = 20;
+constexpr int32_t kEnvStackDepth = 100;
+
+struct EnvCacheEntry {
+  Object* element;           // the style element (or none)
+  ObjectRef* override_ref;   // one of the cache references, or none
+  int32_t count;             // event items mapped into slots when it was made
+  Object* environment;
+  AttributeItem* specified;
+  AttributeItem* resolved;
+};
+
+struct EnvMgrData : YolData {
+  PageGlobals* globals;             // 1062 (accessor `set_global`)
+  Object* string_manager;           // 866
+  Object* style;                    // 380: element names are looked up here
+  Object* base_style;               // the element last exported into the base environment
+  int32_t base_style_valid;         // the base environment holds an export (of base_style)
+  Object* base_environment;
+  AttributeItem* base_record;
+  ObjectRef override_ref;           // the override style last exported
+  Object* override_environment;
+  AttributeItem* override_record;
+  Object* current;                  // 853
+  AttributeItem* current_record;    // 852
+  Object* fonts;                    // item 626
+  Object* colours;                  // item 2255
+  EnvCacheEntry cache[kEnvCacheSize];
+  int32_t cache_count;
+  ObjectRef cache_refs[kEnvCacheSize];
+  int32_t style_flag;               // 1879
+  ObjectRef stack[kEnvStackDepth];  // enclosing environments, innermost last
+  int32_t depth;
+  uint8_t warned[32];               // hash set of element names reported unknown
+  Object* adapter;                  // 443
+  int32_t own_string_manager;       // the manager made its string manager
+  int32_t table_start;              // a table is being started: no cache
+};
+
+// The manager data inside a manager object of any level.
+inline EnvMgrData* envmgr_data(Object* manager) {
+  return reinterpret_cast<EnvMgrData*>(reinterpret_cast<char*>(manager) + sizeof(Object));
+}
+
+// The table-start flag: while it is set the manager neither takes an
+// environment from its cache nor stores one there. Documents set it around the
+// creation of a table; it is mirrored into the page globals when there are some.
+void envmgr_set_table_start(Object* manager, bool on);
+bool envmgr_table_start(Object* manager);
+
+// The set-up of GENDOC.ENV_MGR (package "gendoc", class "env_mgr").
+Status envmgr(ClassRequest* request);

@@ -1,0 +1,75 @@
+// Reading the AttributeItems of a generic-document call: continuation items
+// (id 174) are followed to a bounded depth, positional items read by position,
+// and texts kept inline in an object's data, and the status frame that every
+// document event shares.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "host/attribute.h"
+#include "host/status.h"
+
+// Continuation chains longer than this are cut off: no list read loops forever.
+constexpr int32_t kMaxContinuations = 64;
+// Room for a name kept inside an object (style element names, packages).
+constexpr int32_t kNameRoom = 256;
+
+// Calls fn(item) for each item in order; on a continuation item the walk goes
+// on in the array it names, and the rest of the current array is not read.
+template <class F>
+void gen_each_item(int32_t count, AttributeItem* items, F fn) {
+  for (int32_t hops = 0; items && count > 0 && hops <= kMaxContinuations;) {
+    AttributeItem* next = nullptr;
+    int32_t next_count = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      if (items[i].id == kContinueList) {
+        next = items[i].p.items;
+        next_count = items[i].v.counted.len;
+        break;
+      }
+      fn(items[i]);
+    }
+    if (!next) return;
+    items = next;
+    count = next_count;
+    ++hops;
+  }
+}
+
+// The first item of an id (continuations followed), or null.
+AttributeItem* gen_find_item(int32_t count, AttributeItem* items, int16_t id);
+// The first item of an id after position 0 (item 0 is a result slot).
+AttributeItem* gen_find_named(int32_t count, AttributeItem* items, int16_t id);
+// An item's value as an int32 (byte, int16, int32, int64 or a flag); 0 without one.
+int32_t gen_item_int(const AttributeItem& it);
+// The int32 value of the first item of an id, or `absent` when there is none.
+int32_t gen_int_of(int32_t count, AttributeItem* items, int16_t id, int32_t absent = 0);
+// The object of the first object item of an id, or null.
+Object* gen_object_of(int32_t count, AttributeItem* items, int16_t id);
+// A continuation item that points at the caller's list.
+inline AttributeItem gen_continue(int32_t count, AttributeItem* items) {
+  return item_list(kContinueList, items, static_cast<uint16_t>(std::clamp(count, 0, 0xFFFF)));
+}
+// An out item of a slot array: receives a record of 115 slots.
+AttributeItem gen_record_item(int16_t id, AttributeItem* record);
+
+// A text kept inside an object's data, as inline text attributes keep it:
+// its length, then its bytes.
+template <int N>
+struct InlineText {
+  uint16_t length;
+  char bytes[N];
+
+  std::string_view view() const { return {bytes, std::min<size_t>(length, N)}; }
+  void set(std::string_view s) {
+    length = static_cast<uint16_t>(std::min<size_t>(s.size(), N));
+    if (length) std::memcpy(bytes, s.data(), length);
+  }
+};
+
+// The status frame of the document's events: a failure sets the failed flag,
+// is logged once (unless it is "failed and reported" or 0x80008020) and
+// becomes 0x8012213F; a success whose low 22 bits are 0x8005 becomes 0.
+Status gen_frame(int32_t* failed_flag, Status s);

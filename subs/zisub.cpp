@@ -1,8 +1,0 @@
-#include "subs/zisub.h"
-
-int64_t zisub(int32_t i, int32_t j) {
-  if (i < 0 || j < 0) return -1;
-  const int64_t hi = i > j ? i : j;
-  const int64_t lo = i > j ? j : i;
-  return hi * (hi + 1) / 2 + lo;
-}

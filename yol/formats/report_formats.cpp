@@ -1,0 +1,307 @@
+// FORMAT.QUVREPORT: writes a user format, and first the formats its labels
+// refer to, into a report-model document as mapping events.
+#include "yol/formats/report_formats.h"
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "host/format_names.h"
+#include "host/log.h"
+#include "host/selectors.h"
+#include "host/tasks.h"
+#include "hostcm/strings.h"
+#include "yol/formats/format_specs.h"
+#include "yol/formats/report_formats_internal.h"
+#include "yol/core/setups.h"
+#include "yol/formats/user_format.h"
+
+namespace {
+constexpr Status kTooFewItems = st::make(0x80008021u);
+
+// Event items.
+namespace ev {
+constexpr int16_t finish = 458;
+constexpr int16_t control = 818;
+constexpr int16_t control_options = 845;
+constexpr int16_t empty = 2712;
+constexpr int16_t name = 138;
+constexpr int16_t type = 103;
+constexpr int16_t default_length = 3473;
+constexpr int16_t fuzz = 282;
+constexpr int16_t max = 637;
+constexpr int16_t min = 3208;
+constexpr int16_t multilabel = 3476;
+constexpr int16_t not_sorted = 3479;
+constexpr int16_t round = 3480;
+constexpr int16_t datatype = 1996;
+constexpr int16_t fill = 2209;
+constexpr int16_t language = 3472;
+constexpr int16_t multiplier = 3477;
+constexpr int16_t no_edit = 3478;
+constexpr int16_t prefix = 3095;
+constexpr int16_t closure = 3470;
+constexpr int16_t start = 3481;
+constexpr int16_t end = 3475;
+constexpr int16_t value = 287;
+}  // namespace ev
+
+const char* const kLabelTypes[] = {"", "numeric", "normal", "picture", "format"};
+const char* const kDatetimes[] = {"", "Date", "Time", "Datetime"};
+
+std::string_view text_of(const char* text, int32_t length) {
+  return text && length > 0 ? std::string_view(text, static_cast<size_t>(length)) : std::string_view();
+}
+
+// The closure of a range by its excluded ends.
+std::string_view closure_of(uint16_t flags) {
+  const bool s = flags & rangeflag::start_excluded, e = flags & rangeflag::end_excluded;
+  if (s && e) return "openopen";
+  if (s) return "OPENCLOSED";
+  if (e) return "CLOSEDOPEN";
+  return "CLOSEDCLOSED";
+}
+
+void answer_text(AttributeItem* it, std::string_view text) {
+  it->type = ty::text;
+  it->p.text = text.data();
+  it->v.counted.len = static_cast<uint16_t>(text.size());
+}
+
+Status event(Object* target, int32_t number, std::initializer_list<AttributeItem> more = {}) {
+  std::vector<AttributeItem> items{item_i32(0, number)};
+  items.insert(items.end(), more);
+  return wobmth(target, nullptr, sel::event_out, static_cast<int32_t>(items.size()), items.data());
+}
+
+Status finish_event(Object* target, int32_t number) { return event(target, number, {item_i32(ev::finish, 1)}); }
+
+// The format name of a format label, blank-free; empty when it is none.
+std::string label_format(const FormatRange& r, int32_t* width, int32_t* decimals) {
+  char name[kFormatNameLength];
+  if (failed(yolsplf(host_current_context(), r.label, r.label_length, name, nullptr, nullptr, width, decimals)))
+    return {};
+  return std::string(name, static_cast<size_t>(wzstrip(name, kFormatNameLength)));
+}
+
+// ---- the formats that labels refer to ----
+struct References {
+  Object* names = nullptr;  // name in a label -> name written under
+  Object* writer = nullptr;
+  ~References() {
+    host_delete(writer);
+    host_delete(names);
+  }
+};
+
+// Writes a referenced format first (unless the host itself defines it); the
+// name to put in the labels.
+Status write_referenced(Object* self, Object* target, References* refs, const std::string& name, std::string* written) {
+  *written = name;
+  if (!refs->writer) {
+    AttributeItem placement = item_ptr(attr::pool, self->pool);
+    Status s = host_new_inst("Format", "QuvReport", &refs->writer, &placement);
+    if (failed(s)) return s;
+  }
+  AttributeItem load = item_text(0, name);
+  Status s = wobmth(refs->writer, nullptr, fmt_sel::load, 1, &load);
+  if (status_is(s, fmt_st::host_format)) return 0;
+  if (failed(s)) return s;
+  AttributeItem items[2] = {item_obj(rpt_attr::target, target), item_of(rpt_attr::written_name, ty::text)};
+  s = wobmth(refs->writer, nullptr, rpt_sel::write, 2, items);
+  if (!failed(s)) *written = std::string(items[1].text_view());
+  return s;
+}
+
+Status write_references(Object* self, Object* target, References* refs) {
+  AttributeItem placement = item_ptr(attr::pool, self->pool);
+  Status s = host_new_inst("collection", "associativeArray", &refs->names, &placement);
+  AttributeItem range = item_of(kRangeItem, ty::v64);
+  range.v.ptr = nullptr;
+  while (!failed(s) && (s = wobmth(self, nullptr, fmt_sel::next, 1, &range)) == 0) {
+    const auto* r = static_cast<const FormatRange*>(range.v.ptr);
+    if (r->label_kind != 4) continue;
+    int32_t width = 0, decimals = 0;
+    const std::string name = label_format(*r, &width, &decimals);
+    std::string written;
+    if (name.empty()) continue;
+    s = write_referenced(self, target, refs, name, &written);
+    AttributeItem add[2] = {item_text(0, name), item_text(0, written)};
+    if (!failed(s)) s = wobmth(refs->names, nullptr, sel::add, 2, add);
+  }
+  return failed(s) ? s : 0;
+}
+
+// A format label with the referenced name replaced by its written name.
+Status relabel(const References& refs, const FormatRange& r, std::string* label) {
+  int32_t width = 0, decimals = 0;
+  const std::string name = label_format(r, &width, &decimals);
+  if (name.empty()) return 0;
+  AttributeItem get[2] = {item_text(0, name), item_of(0, ty::text)};
+  Status s = wobmth(refs.names, nullptr, sel::get, 2, get);
+  if (status_is(s, st::assoc_absent)) return 0;
+  if (failed(s)) return s;
+  char buffer[kFormatTextSize];
+  const std::string_view written = get[1].text_view().substr(0, kFormatNameLength);
+  written.copy(buffer, written.size());
+  int32_t position = static_cast<int32_t>(written.size());
+  s = yolcrtf(host_current_context(), -1, width, decimals, buffer, &position);
+  if (failed(s)) return s;
+  label->assign(buffer, static_cast<size_t>(position));
+  return 0;
+}
+
+// ---- the events ----
+Status head_events(Object* target, const ReportData* d, const LoadedFormat& f) {
+  const char* type = f.informat ? "Invalue" : f.kind == 3 ? "Picture" : "Value";
+  Status s = event(target, map_event::mapping,
+                   {item_text(ev::name, std::string_view(d->written, static_cast<size_t>(d->written_length))),
+                    item_text(ev::type, type)});
+  if (s == 0) s = event(target, map_event::map_head);
+  if (s == 0)
+    s = event(target, map_event::map_options,
+              {item_i32(ev::default_length, f.default_length), item_double(ev::fuzz, f.fuzz),
+               item_i32(ev::max, f.max_length), item_i32(ev::min, f.min_length),
+               item_flag(ev::multilabel, f.multilabel), item_flag(ev::not_sorted, f.not_sorted),
+               item_flag(ev::round, f.round), item_i32(ev::control_options, 1), item_i32(ev::empty, 1)});
+  if (s == 0) s = finish_event(target, map_event::map_head);
+  if (s == 0) s = event(target, map_event::map_body);
+  return s;
+}
+
+Status relation_event(Object* target, const FormatRange& r) {
+  if (r.label_kind != 3) return event(target, map_event::map_relation);
+  const int32_t datetime = r.datetime_kind >= 0 && r.datetime_kind <= 3 ? r.datetime_kind : 0;
+  return event(target, map_event::map_relation,
+               {item_text(ev::datatype, kDatetimes[datetime]), item_text(ev::fill, std::string_view(&r.fill, 1)),
+                item_text(ev::language, text_of(r.language, std::min(r.language_length, kRangeLanguageSize))),
+                item_double(ev::multiplier, r.multiplier), item_flag(ev::no_edit, r.no_edit != 0),
+                item_text(ev::prefix, text_of(r.prefix, std::min(r.prefix_length, 2)))});
+}
+
+Status range_events(Object* self, Object* target, const References& refs, FormatRange* r) {
+  Status s = relation_event(target, *r);
+  AttributeItem interval[4] = {item_ptr(0, r), item_of(0, ty::text), item_of(0, ty::text), item_of(0, ty::text)};
+  if (s == 0) s = wobmth(self, nullptr, rpt_sel::compute_interval, 4, interval);
+  if (s == 0)
+    s = event(target, map_event::map_interval,
+              {item_text(ev::closure, interval[1].text_view()), item_i32(ev::control, 0),
+               item_text(ev::start, interval[2].text_view()), item_text(ev::end, interval[3].text_view()),
+               item_i32(ev::empty, 1)});
+  std::string label(text_of(r->label, std::min(r->label_length, kRangeLabelSize)));
+  if (s == 0 && r->label_kind == 4) s = relabel(refs, *r, &label);
+  const int32_t kind = r->label_kind >= 0 && r->label_kind <= 4 ? r->label_kind : 0;
+  if (s == 0)
+    s = event(target, map_event::map_display_value,
+              {item_text(ev::type, kLabelTypes[kind]), item_i32(ev::control, 0), item_text(ev::value, label),
+               item_i32(ev::empty, 1)});
+  if (s == 0) s = finish_event(target, map_event::map_relation);
+  return s;
+}
+
+Status write_events(Object* self, Object* target, const ReportData* d) {
+  References refs;
+  Status s = write_references(self, target, &refs);
+  if (failed(s)) return s;
+  s = wobmth(self, nullptr, fmt_sel::reset, 0, nullptr);
+  LoadedFormat f;
+  if (!failed(s)) s = read_loaded_format(self, &f);
+  if (!failed(s)) s = head_events(target, d, f);
+  AttributeItem range = item_of(kRangeItem, ty::v64);
+  range.v.ptr = nullptr;
+  while (s == 0 && (s = wobmth(self, nullptr, fmt_sel::next, 1, &range)) == 0)
+    s = range_events(self, target, refs, static_cast<FormatRange*>(range.v.ptr));
+  if (!status_is(s, st::iter_end)) return s;
+  s = finish_event(target, map_event::map_body);
+  return s == 0 ? finish_event(target, map_event::mapping) : s;
+}
+
+// ---- methods ----
+struct WriteItems {
+  Object* target = nullptr;
+  const AttributeItem* format = nullptr;
+  std::vector<AttributeItem*> outs;
+};
+
+void collect(int32_t count, AttributeItem* items, WriteItems* w, int32_t depth = 0) {
+  for (int32_t i = 0; i < count; ++i) {
+    AttributeItem& it = items[i];
+    if (it.id == kContinueList && depth < 16)
+      collect(it.v.counted.len, it.p.items, w, depth + 1);
+    else if (it.id == rpt_attr::target)
+      w->target = it.v.obj;
+    else if (it.id == rpt_attr::format)
+      w->format = &it;
+    else if (it.id == rpt_attr::written_name)
+      w->outs.push_back(&it);
+  }
+}
+
+// The format's name: from the item (text, or a reference the host names), or
+// the loaded format's.
+Status format_name(Object* self, const AttributeItem* format, std::string* name) {
+  if (format && format->type == ty::text) {
+    *name = std::string(format->text_view().substr(0, kFormatNameLength));
+  } else if (format && format->type == ty::i64) {
+    const char* shown = xfrshow(host_current_context(), format->v.i64);
+    if (!shown) {
+      wrmksub({std::to_string(format->v.i64)});
+      return fmt_st::bad_reference;
+    }
+    name->assign(shown, static_cast<size_t>(wzstrip(shown, kFormatNameLength)));
+  } else {
+    LoadedFormat f;
+    Status s = read_loaded_format(self, &f);
+    if (failed(s)) return s;
+    *name = f.name;
+  }
+  return name->empty() ? fmt_st::none_loaded : 0;
+}
+
+Status report_write(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  WriteItems w;
+  collect(count, items, &w);
+  if (!w.target && count > 0 && items[0].type == ty::object) w.target = items[0].v.obj;
+  if (!w.target) return kTooFewItems;
+  std::string name;
+  Status s = format_name(self, w.format, &name);
+  if (failed(s)) return s;
+  ReportData* d = report_data(self, context);
+  AttributeItem dup[3] = {item_obj(0, w.target), item_text(0, name), item_of(0, ty::text)};
+  s = wobmth(self, nullptr, rpt_sel::is_duplicate, 3, dup);
+  for (AttributeItem* out : w.outs)
+    answer_text(out, std::string_view(d->written, static_cast<size_t>(d->written_length)));
+  if (!status_is(s, st::assoc_absent)) return s;
+  if (w.format) {
+    AttributeItem load = item_text(0, name);
+    s = wobmth(self, nullptr, fmt_sel::load, 1, &load);
+    if (failed(s)) return s;
+  }
+  return write_events(self, w.target, d);
+}
+
+Status report_compute_interval(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 4 || !items[0].v.ptr) return kTooFewItems;
+  const auto* r = static_cast<const FormatRange*>(items[0].v.ptr);
+  const std::string_view start = text_of(r->start, r->start_length);
+  const bool single = (r->flags & rangeflag::other) || r->end_length <= 0 || !r->end || r->end == r->start;
+  answer_text(&items[2], start);
+  answer_text(&items[1], single ? std::string_view() : closure_of(r->flags));
+  answer_text(&items[3], single ? std::string_view() : text_of(r->end, r->end_length));
+  return 0;
+}
+
+const MethodDeclaration kMethods[] = {
+    {rpt_sel::write, 0, 0}, {rpt_sel::is_duplicate, 0, 0}, {rpt_sel::compute_interval, 0, 0}};
+const char* const kModules[] = {"QUVYOL  "};
+}  // namespace
+
+Status yolfmtbi(ClassRequest* request) {
+  Status s = describe_format_subclass(
+      request, {"FORMAT", "QUVREPORT", "YOL.FORMAT", kModules, {}, kMethods, {}, sizeof(ReportData), 0});
+  if (failed(s)) return s;
+  bind_methods(request, {{rpt_sel::write, report_write, 1},
+                         {rpt_sel::is_duplicate, report_is_duplicate, 1},
+                         {rpt_sel::compute_interval, report_compute_interval, 1}});
+  return 0;
+}

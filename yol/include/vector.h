@@ -1,0 +1,223 @@
+// The service vector the main module exports to every other module (vector
+// 320): its plain services, one pointer-sized word each, at fixed positions.
+// Words 0 to 2 belong to the host; word 3 is slot 0; slot n is word n + 3.
+// Other modules call the slots through the stubs of yol/include/yol_services.h; the
+// main module calls its functions directly.
+//
+// A slot whose service is not built yet holds null and is typed `Unbuilt`;
+// the work that builds the service gives the slot its function's type.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "host/expressions.h"
+#include "host/grammar.h"
+#include "host/itemstore.h"
+#include "host/loader.h"
+#include "host/registry.h"
+#include "yol/include/conditional_lists.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/output_paths.h"
+#include "yol/include/string_services.h"
+#include "yol/include/string_tables.h"
+#include "yol/include/tagged_cursor.h"
+#include "yol/include/parser_driver.h"
+
+constexpr int32_t kYolVector = 320;
+constexpr int32_t kYolVectorId = 0x80140;  // vector 320 with the export flag
+constexpr int32_t kYolVectorWords = 87;
+constexpr int32_t kYolVectorHostWords = 3;
+
+using Unbuilt = void (*)();
+
+struct StyleAttribute;
+struct StyleName;
+
+struct YolVector {
+  void* host[kYolVectorHostWords];
+  Unbuilt slot0;  // empty
+  Status (*zyold)();
+  Status (*yoladdp)(OutputPathNode**, Pool*, int32_t, const char*, int32_t, int64_t, const char*, int32_t, int64_t,
+                    uint32_t);
+  Status (*yolext)(int32_t, const char*, int32_t, int64_t*, const char**, int32_t*, const char**, int32_t*);
+  Unbuilt yoldelp;
+  Status (*yolforp)(OutputPathNode*, Pool*, int32_t, char, int32_t, Object*, char**, int32_t*);
+  OutputPathNode* (*yolparp)(OutputPathNode*);
+  int32_t (*yolslen)(StringHandle);
+  StringHandle (*yolstxs)(Object*, const char*, int32_t, ...);
+  SessionControlBlock* (*yoltini)(TaskContext*);
+  StringHandle (*yolstxt)(Object*, const char*, int32_t);  // slot 10
+  Status (*yolsetp)(Object*, AttributeItem*, int32_t);
+  Status (*yolsplf)(TaskContext*, const char*, int32_t, char*, int16_t*, int64_t*, int32_t*, int32_t*);
+  Status (*yolsetf)(ConditionalList*, Pool*, ExprNode*, ExprNode*, StringHandle, Object*);
+  int32_t (*yolgetf)(ConditionalList, const void*, ExprResult*, StringHandle*, Object**);
+  void (*yoldelf)(ConditionalList*, Pool*);
+  StringHandle (*yolmsg)(int32_t, int32_t);
+  StringHandle (*yolmsgs)(int32_t, int32_t, ...);
+  StringHandle (*yoltxt)(const char*, int32_t);
+  StringHandle (*yoltxts)(const char*, int32_t, ...);
+  StringHandle (*yoltxt_alias)(const char*, int32_t);  // slot 20: as slot 18
+  StringHandle (*yoltxts_alias)(const char*, int32_t, ...);  // slot 21: as slot 19
+  Unbuilt yolgstl;
+  Status (*yolsmem)(int32_t, StringSet*, void**, int32_t*, int32_t);
+  Object* (*yolgsm)();
+  int32_t (*yolresf)(ConditionalList, ExprResolver, void*, int32_t*, int32_t);
+  Status (*yolstsc)(IsHandle, Object*, Object**, StringTable*);
+  Status (*yolrssc)(TaggedCursor*, StringHandle*, AttributeItem*, StringTable*, Object*);
+  Status (*yolstob)(IsHandle, Object*, StringTable*);
+  Status (*yolrsob)(TaggedCursor*, Pool*, Object**, StringTable*, Object*, Object*);
+  Status (*yolstpb)(IsHandle, const AttributeItem*, StringTable*);  // slot 30
+  Status (*yolrspb)(TaggedCursor*, AttributeItem*, Pool*, StringTable*, Object*, Object*, AttributeItem*);
+  Status (*yoluniq)(Object*, Pool*, NameNode**, StringHandle*, int32_t, int32_t, int32_t);
+  Status (*yolsgpf)(ConditionalList, Pool*, IsHandle, StringTable*);
+  Status (*yolsgrf)(ConditionalList*, Pool*, TaggedCursor*, StringTable*);
+  void (*yoltrce)(const ClassLayout*, const Task*, int32_t, const char*, ...);
+  TaskControlBlock* (*yolilcb)(TaskContext*, int32_t);
+  Status (*yolsstr)(StringTable*, StringHandle, int16_t*, int32_t);
+  Status (*yolrstr)(StringTable*, StringHandle*, int16_t);
+  Status (*yolsfmt)(Object*, const char*, int32_t, const char**, int32_t*, ...);
+  Status (*yolgstr)(Object*, StringHandle, const char**, int32_t*);  // slot 40
+  void (*yolprse)(Object*, Tokenizer*, parse_grammar*, SemanticFunction, TokenFunction, void*, Object*, int32_t,
+                  const int16_t*, int32_t, const char*, uint32_t, ParseControl*, int32_t);
+  StringHandle (*yolznam)(const char*, int32_t);
+  StringHandle (*yolznms)(const char*, int32_t, ...);
+  Unbuilt yolsm;
+  Status (*yolsayf)(ConditionalList, Object*, Object*, int32_t);
+  Unbuilt slot46;  // empty
+  const char* (*yolvhtml)(const char*, int32_t);
+  const char* (*yolvterm)(const char*);
+  SessionControlBlock* (*yolggcb)(TaskContext*);
+  char* (*yolnorm)(char*, int32_t, int32_t);  // slot 50
+  Status (*yolsrc)(TaskContext*, Object*, const char*, int32_t, int32_t, char*, char*, int32_t);
+  Status (*yolkill)(Object*, Status);
+  Unbuilt yoleqp;
+  Status (*yolpref)(Pool*, const AttributeItem*, int32_t, RegKey, uint32_t, SessionControlBlock*, PreferenceList*,
+                    int32_t*);
+  Status (*yolswi)(ExprNode*, StringTable*, int32_t);
+  Status (*yolsraw)(Object*, StringHandle, const char**, int32_t*);
+  Status (*yolcpyf)(Pool*, ConditionalList, ConditionalList*);
+  Status (*yoldels)(const char*, int32_t);
+  Status (*yolrens)(const char*, int32_t, const char*, int32_t);
+  Status (*fmt_dbl)(double, int32_t, int32_t, int32_t, const char*, int32_t, char*, int32_t*);  // slot 60
+  StringHandle (*yolsmsg)(Object*, int32_t, int32_t);
+  StringHandle (*yolsmgs)(Object*, int32_t, int32_t, ...);
+  const char* (*yolvrtf)(const char*, int32_t);
+  const char* (*yolvpdf)(const char*, int32_t);
+  const char* (*yolvxls)(const char*, int32_t);
+  int32_t (*yolpart)(Object*, StyleAttribute*, char*, int32_t);
+  Status (*yolgrph)(SessionControlBlock*, int32_t, uint32_t);
+  Unbuilt yolgixs;
+  Status (*yolqbl)(TaskContext*, RegKey, const char*, int32_t, int64_t*);
+  Status (*yolsbl)(TaskContext*, RegKey, const char*, int32_t, const int32_t*);  // slot 70
+  Status (*yolqnm)(TaskContext*, RegKey, const char*, int32_t, const int32_t*, int32_t, char*, int32_t*, int32_t*);
+  Status (*yolsnm)(TaskContext*, RegKey, const char*, int32_t, const int32_t*, int32_t, const char*, int32_t,
+                   int32_t*);
+  Status (*yoltyl)(TaskContext*, StyleName**, int32_t*);
+  Status (*yolcrtf)(TaskContext*, int64_t, int32_t, int32_t, char*, int32_t*);
+  int32_t (*yoleb64)(double, char*, int32_t, int32_t*);
+  Unbuilt yolgixf;
+  int32_t (*yolwcrd)(const char*, int32_t, const char*, int32_t);
+  int32_t (*styalias)(int32_t);
+  Status (*yolsw)(const ExprNode*, Pool*, IsHandle, StringTable*, int32_t);
+  Status (*yolrw)(ExprNode**, Pool*, TaggedCursor*, StringTable*, int32_t);  // slot 80
+  Status (*yoldfmt)(Pool*, Object*);
+  StringHandle (*yoliqnm)(Object*, int32_t, int32_t, int32_t, int64_t);
+  Unbuilt yolgtag;  // slot 83
+};
+
+// The word that holds slot n.
+constexpr size_t yol_slot_offset(int32_t slot) {
+  return (static_cast<size_t>(slot) + kYolVectorHostWords) * sizeof(void*);
+}
+
+static_assert(sizeof(YolVector) == kYolVectorWords * sizeof(void*));
+static_assert(offsetof(YolVector, slot0) == yol_slot_offset(0));
+static_assert(offsetof(YolVector, zyold) == yol_slot_offset(1));
+static_assert(offsetof(YolVector, yoladdp) == yol_slot_offset(2));
+static_assert(offsetof(YolVector, yolext) == yol_slot_offset(3));
+static_assert(offsetof(YolVector, yoldelp) == yol_slot_offset(4));
+static_assert(offsetof(YolVector, yolforp) == yol_slot_offset(5));
+static_assert(offsetof(YolVector, yolparp) == yol_slot_offset(6));
+static_assert(offsetof(YolVector, yolslen) == yol_slot_offset(7));
+static_assert(offsetof(YolVector, yolstxs) == yol_slot_offset(8));
+static_assert(offsetof(YolVector, yoltini) == yol_slot_offset(9));
+static_assert(offsetof(YolVector, yolstxt) == yol_slot_offset(10));
+static_assert(offsetof(YolVector, yolsetp) == yol_slot_offset(11));
+static_assert(offsetof(YolVector, yolsplf) == yol_slot_offset(12));
+static_assert(offsetof(YolVector, yolsetf) == yol_slot_offset(13));
+static_assert(offsetof(YolVector, yolgetf) == yol_slot_offset(14));
+static_assert(offsetof(YolVector, yoldelf) == yol_slot_offset(15));
+static_assert(offsetof(YolVector, yolmsg) == yol_slot_offset(16));
+static_assert(offsetof(YolVector, yolmsgs) == yol_slot_offset(17));
+static_assert(offsetof(YolVector, yoltxt) == yol_slot_offset(18));
+static_assert(offsetof(YolVector, yoltxts) == yol_slot_offset(19));
+static_assert(offsetof(YolVector, yoltxt_alias) == yol_slot_offset(20));
+static_assert(offsetof(YolVector, yoltxts_alias) == yol_slot_offset(21));
+static_assert(offsetof(YolVector, yolgstl) == yol_slot_offset(22));
+static_assert(offsetof(YolVector, yolsmem) == yol_slot_offset(23));
+static_assert(offsetof(YolVector, yolgsm) == yol_slot_offset(24));
+static_assert(offsetof(YolVector, yolresf) == yol_slot_offset(25));
+static_assert(offsetof(YolVector, yolstsc) == yol_slot_offset(26));
+static_assert(offsetof(YolVector, yolrssc) == yol_slot_offset(27));
+static_assert(offsetof(YolVector, yolstob) == yol_slot_offset(28));
+static_assert(offsetof(YolVector, yolrsob) == yol_slot_offset(29));
+static_assert(offsetof(YolVector, yolstpb) == yol_slot_offset(30));
+static_assert(offsetof(YolVector, yolrspb) == yol_slot_offset(31));
+static_assert(offsetof(YolVector, yoluniq) == yol_slot_offset(32));
+static_assert(offsetof(YolVector, yolsgpf) == yol_slot_offset(33));
+static_assert(offsetof(YolVector, yolsgrf) == yol_slot_offset(34));
+static_assert(offsetof(YolVector, yoltrce) == yol_slot_offset(35));
+static_assert(offsetof(YolVector, yolilcb) == yol_slot_offset(36));
+static_assert(offsetof(YolVector, yolsstr) == yol_slot_offset(37));
+static_assert(offsetof(YolVector, yolrstr) == yol_slot_offset(38));
+static_assert(offsetof(YolVector, yolsfmt) == yol_slot_offset(39));
+static_assert(offsetof(YolVector, yolgstr) == yol_slot_offset(40));
+static_assert(offsetof(YolVector, yolprse) == yol_slot_offset(41));
+static_assert(offsetof(YolVector, yolznam) == yol_slot_offset(42));
+static_assert(offsetof(YolVector, yolznms) == yol_slot_offset(43));
+static_assert(offsetof(YolVector, yolsm) == yol_slot_offset(44));
+static_assert(offsetof(YolVector, yolsayf) == yol_slot_offset(45));
+static_assert(offsetof(YolVector, slot46) == yol_slot_offset(46));
+static_assert(offsetof(YolVector, yolvhtml) == yol_slot_offset(47));
+static_assert(offsetof(YolVector, yolvterm) == yol_slot_offset(48));
+static_assert(offsetof(YolVector, yolggcb) == yol_slot_offset(49));
+static_assert(offsetof(YolVector, yolnorm) == yol_slot_offset(50));
+static_assert(offsetof(YolVector, yolsrc) == yol_slot_offset(51));
+static_assert(offsetof(YolVector, yolkill) == yol_slot_offset(52));
+static_assert(offsetof(YolVector, yoleqp) == yol_slot_offset(53));
+static_assert(offsetof(YolVector, yolpref) == yol_slot_offset(54));
+static_assert(offsetof(YolVector, yolswi) == yol_slot_offset(55));
+static_assert(offsetof(YolVector, yolsraw) == yol_slot_offset(56));
+static_assert(offsetof(YolVector, yolcpyf) == yol_slot_offset(57));
+static_assert(offsetof(YolVector, yoldels) == yol_slot_offset(58));
+static_assert(offsetof(YolVector, yolrens) == yol_slot_offset(59));
+static_assert(offsetof(YolVector, fmt_dbl) == yol_slot_offset(60));
+static_assert(offsetof(YolVector, yolsmsg) == yol_slot_offset(61));
+static_assert(offsetof(YolVector, yolsmgs) == yol_slot_offset(62));
+static_assert(offsetof(YolVector, yolvrtf) == yol_slot_offset(63));
+static_assert(offsetof(YolVector, yolvpdf) == yol_slot_offset(64));
+static_assert(offsetof(YolVector, yolvxls) == yol_slot_offset(65));
+static_assert(offsetof(YolVector, yolpart) == yol_slot_offset(66));
+static_assert(offsetof(YolVector, yolgrph) == yol_slot_offset(67));
+static_assert(offsetof(YolVector, yolgixs) == yol_slot_offset(68));
+static_assert(offsetof(YolVector, yolqbl) == yol_slot_offset(69));
+static_assert(offsetof(YolVector, yolsbl) == yol_slot_offset(70));
+static_assert(offsetof(YolVector, yolqnm) == yol_slot_offset(71));
+static_assert(offsetof(YolVector, yolsnm) == yol_slot_offset(72));
+static_assert(offsetof(YolVector, yoltyl) == yol_slot_offset(73));
+static_assert(offsetof(YolVector, yolcrtf) == yol_slot_offset(74));
+static_assert(offsetof(YolVector, yoleb64) == yol_slot_offset(75));
+static_assert(offsetof(YolVector, yolgixf) == yol_slot_offset(76));
+static_assert(offsetof(YolVector, yolwcrd) == yol_slot_offset(77));
+static_assert(offsetof(YolVector, styalias) == yol_slot_offset(78));
+static_assert(offsetof(YolVector, yolsw) == yol_slot_offset(79));
+static_assert(offsetof(YolVector, yolrw) == yol_slot_offset(80));
+static_assert(offsetof(YolVector, yoldfmt) == yol_slot_offset(81));
+static_assert(offsetof(YolVector, yoliqnm) == yol_slot_offset(82));
+static_assert(offsetof(YolVector, yolgtag) == yol_slot_offset(83));
+
+extern const YolVector zyoltbl;
+
+// The exported vector as another module sees it, or null before quvyol loaded.
+inline const YolVector* yol_vector() { return static_cast<const YolVector*>(host_vector(kYolVector)); }
+

@@ -1,0 +1,5 @@
+#include "yol/include/memory_sink.h"
+
+#include "host/vector_sink.h"
+
+Status MemorySink::append(const void* data, size_t count) { return VectorSink(bytes_).append(data, count); }

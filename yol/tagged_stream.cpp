@@ -1,9 +1,0 @@
-#include "yol/tagged_stream.h"
-
-#include "host/log.h"
-
-Status tagged_read_result(Status status) {
-  if (!failed(status) || status_is(status, st::stream_unreadable)) return status;
-  xprrlog(0, status);
-  return st::stream_unreadable;
-}

@@ -1,0 +1,199 @@
+// TEMPLATE.TEMPLATE: the base class of every template element. This file holds
+// its set-up, `new` and `delete`, and the small routines the class levels and
+// the stream's writer and reader share; the attributes, attached objects, flags
+// and the stream reader live in the sibling template_*.cpp files.
+#include <cstddef>
+#include <vector>
+
+#include "host/log.h"
+#include "host/pools.h"
+#include "host/selectors.h"
+#include "host/tasks.h"
+#include "hostcm/strings.h"
+#include "yol/core/setups.h"
+#include "yol/templates/template_interface.h"
+#include "yol/templates/template_internal.h"
+
+namespace {
+// The child classes of the stream, by code -1 - index.
+constexpr const char* kChildClasses[] = {"COLUMN", "TITLE", "TABLE", "TREE", "STYLE"};
+constexpr int32_t kChildCount = static_cast<int32_t>(std::size(kChildClasses));
+
+Status new_in_own_pool(Object* self, ClassRecord* context, int32_t count, AttributeItem* items) {
+  Pool* pool = wmrpc(1024, 1024, 0, host_current_context());
+  if (!pool) return st::out_of_memory;
+  std::vector<AttributeItem> placed(items, items + count);
+  placed.push_back(item_ptr(attr::pool, pool));
+  Status s = call_fixed(self, context->parent, sel::new_, count + 1, placed.data());
+  items[0] = placed[0];
+  if (failed(s) || !items[0].v.obj) {
+    items[0].v.obj = nullptr;
+    xmpoold(pool);
+  }
+  return s;
+}
+
+Status template_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1) return st::bad_item;
+  Object* manager = nullptr;
+  bool pooled = false;
+  for (int32_t i = 1; i < count; ++i) {
+    if (items[i].id == tattr::string_manager)
+      manager = items[i].v.obj;
+    else if (items[i].id == attr::pool && items[i].v.ptr)
+      pooled = true;
+    else if (items[i].id == attr::task_context)
+      items[i].id = 0;
+  }
+  items[0] = item_obj_out(0);
+  Status s = pooled ? call_fixed(self, context->parent, sel::new_, count, items)
+                    : new_in_own_pool(self, context, count, items);
+  Object* element = items[0].v.obj;
+  if (failed(s) || !element) return failed(s) ? s : st::out_of_memory;
+  TemplateData* d = template_data(element);
+  d->string_manager = manager;
+  d->own_pool = pooled ? 0 : 1;
+  put_flag_bit(d->flags, 2, true);
+  put_flag_bit(d->flags, 59, true);
+  YOL_TRACE_ENTER(element, context, sel::new_);
+  YOL_TRACE_EXIT(element, context, sel::new_);
+  return s;
+}
+
+// Attached objects: each reference cell leaves its object's chain; objects the
+// element made while reading its stream (its children, in its pool) are deleted.
+void release_objects(TemplateData* d) {
+  for (ElementEntry* e = d->object_list; e; e = e->next) {
+    Object* o = e->inline_area.reference.object;
+    obj_ref_unlink(&e->inline_area.reference);
+    if (o && e->capacity == kOwnedObject) host_delete(o);
+  }
+}
+
+void free_entries(Pool* pool, ElementEntry* e, bool attributes) {
+  while (e) {
+    ElementEntry* next = e->next;
+    const auto* inline_bytes = static_cast<const void*>(&e->inline_area);
+    if (attributes && e->capacity > 0 && e->item.p.ptr && e->item.p.ptr != inline_bytes) pool_free(pool, e->item.p.ptr);
+    pool_free(pool, e);
+    e = next;
+  }
+}
+
+void free_declarations(Pool* pool, Declarations* decl) {
+  if (!decl) return;
+  for (DeclarationCell* list : decl->lists) {
+    while (list) {
+      DeclarationCell* next = list->next;
+      pool_free(pool, list);
+      list = next;
+    }
+  }
+  pool_free(pool, decl);
+}
+
+Status template_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*) {
+  YOL_TRACE_ENTER(self, context, selector);
+  TemplateData* d = template_data(self);
+  Pool* pool = template_pool(self);
+  release_objects(d);
+  yoldelf(&d->first_list, pool);
+  yoldelf(&d->second_list, pool);
+  if (d->own_pool) {
+    YOL_TRACE_EXIT(self, context, selector);
+    xobdepd(self);
+    xmpoold(pool);
+    return 0;
+  }
+  free_entries(pool, d->attribute_list, true);
+  free_entries(pool, d->extra_list, true);
+  free_entries(pool, d->object_list, false);
+  d->attribute_list = d->extra_list = d->object_list = nullptr;
+  template_index_free(pool, &d->attribute_index);
+  template_index_free(pool, &d->object_index);
+  pool_free(pool, d->spare);
+  d->spare = nullptr;
+  free_declarations(pool, d->declarations);
+  d->declarations = nullptr;
+  YOL_TRACE_EXIT(self, context, selector);
+  return call_fixed(self, context->parent, sel::delete_, count, items);
+}
+
+// Selectors in the order the class declares them; module index 1 marks the
+// compile-side methods that the template compiler (second module) binds.
+const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
+const MethodDeclaration kInstanceMethods[] = {
+    {tsel::set_current_optid, 0, 1},
+    {tsel::get_current_optid, 0, 1},
+    {tsel::set_obj, 0, 0},
+    {tsel::set_boolean, 0, 1},
+    {tsel::set_attrs, 0, 0},
+    {tsel::get_attrs, 0, 0},
+    {tsel::is_link, 0, 1},
+    {tsel::export_interface, 0, 0},
+    {tsel::export_obj, 0, 0},
+    {tsel::delete_, 0, 0},
+    {tsel::parse, 0, 1},
+    {tsel::persist, 0, 1},
+    {tsel::restore, 0, 0},
+    {tsel::persist_yourself, 0, 1},
+    {tsel::restore_yourself, 0, 0},
+    {tsel::source, 0, 1},
+    {tsel::semantics, 0, 1},
+    {tsel::object_list, 0, 0},
+    {tsel::init_var, 0, 1},
+};
+
+AttributeDeclaration flag_attribute(int32_t id, int32_t bit) {
+  return {id, static_cast<int32_t>(offsetof(TemplateData, flags)), attraccess::read_write, ty::flag, bit, 0, 0};
+}
+const AttributeDeclaration kAttributes[] = {flag_attribute(372, 1), flag_attribute(421, 2), flag_attribute(295, 59),
+                                            flag_attribute(611, 24), flag_attribute(444, 5)};
+const char* const kModules[] = {"QUVYOL  ", "QUVYOLM "};
+}  // namespace
+
+int32_t template_child_index(const ClassRecord* cls) {
+  const ClassLayout* l = cls ? cls->layout : nullptr;
+  if (!l || l->package.size() != 8 || wzsteqn(l->package.data(), 8, "TEMPLATE", 8) != 1) return -1;
+  const auto length = static_cast<int32_t>(l->class_name.size());
+  for (int32_t i = 0; i < kChildCount; ++i)
+    if (wzsteqn(l->class_name.data(), length, kChildClasses[i], wzstlen(kChildClasses[i])) == 1) return i;
+  return -1;
+}
+
+const char* template_child_class(int32_t code) {
+  const int32_t index = -1 - code;
+  return index >= 0 && index < kChildCount ? kChildClasses[index] : nullptr;
+}
+
+Status template_read_failure(Status status) {
+  if (!failed(status)) return status;
+  if (status_is(status, st::stream_unreadable)) return st::stream_unreadable;
+  xprrlog(0, status);
+  return st::stream_unreadable;
+}
+
+Status yoltmpl(ClassRequest* request) {
+  ClassSpec spec{"TEMPLATE",
+                 "TEMPLATE",
+                 "YOL.YOL",
+                 kModules,
+                 kClassMethods,
+                 kInstanceMethods,
+                 kAttributes,
+                 static_cast<int32_t>(sizeof(TemplateData)),
+                 0,
+                 template_flag_shared_size()};
+  return setup_class(request, spec,
+                     {{tsel::new_, template_new, 0},
+                      {tsel::set_obj, template_set_obj, 1},
+                      {tsel::set_attrs, template_set_attrs, 1},
+                      {tsel::get_attrs, template_get_attrs, 1},
+                      {tsel::export_obj, template_export_obj, 1},
+                      {tsel::export_interface, template_export_interface, 1},
+                      {tsel::delete_, template_delete, 1},
+                      {tsel::restore, template_restore, 1},
+                      {tsel::restore_yourself, template_restore_yourself, 1},
+                      {tsel::object_list, template_object_list, 1}});
+}
