@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "yol/strings/translation_tables.h"
+#include "yol/include/translation_tables.h"
 #include "host/encodings.h"
 #include "host/messages.h"
 #include "host/pools.h"

@@ -6,7 +6,6 @@
 #include "destinations/generic/text/document.h"
 
 #include <cstring>
-#include <vector>
 
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/sections.h"
@@ -23,13 +22,8 @@ using textout::item_int;
 using textout::item_text_of;
 
 namespace {
-// Where this level's data lies after the object header: after the whole block
-// of the generic document, which the set-up reads from the parent class.
-int32_t g_offset = 0;
-
 constexpr int32_t kHostTable = 205;
 constexpr int32_t kNoMemoryMessage = 116;
-constexpr int16_t kEnvManager = 802;
 constexpr int16_t kFileLabel = 2023;
 constexpr int16_t kText2608 = 2608;
 constexpr int16_t kText2611 = 2611;
@@ -121,9 +115,7 @@ METHOD(doc_flush) {
   if (failed(s)) return s;
   if (Object* stream = d->current_stream.object) s = wobmth(stream, nullptr, tsel::flush, 0, nullptr);
   if (failed(s) || selector != tsel::end_run) return s;
-  AttributeItem manager = item_of(kEnvManager, ty::object);
-  if (failed(textout::get_attr(self, &manager)) || !manager.v.obj) return 0;
-  return wobmth(manager.v.obj, nullptr, tsel::end_run, 0, nullptr);
+  return d->env_mgr ? wobmth(d->env_mgr, nullptr, tsel::end_run, 0, nullptr) : 0;
 }
 
 METHOD(doc_switch_stream) {
@@ -152,9 +144,7 @@ METHOD(doc_export_interface) {
 METHOD(doc_new_envmgr) {
   (void)selector;
   GenioDocData* d = genio_doc(self);
-  AttributeItem failed_mark = item_of(tattr::failed_mark, ty::i32);
-  textout::get_attr(self, &failed_mark);
-  if (d->failed || failed_mark.v.i32) return st::reported;
+  if (d->failed) return st::reported;
   Status s = wobmth(self, context->parent, tsel::new_envmgr, count, items);
   if ((static_cast<uint32_t>(s) & 0x3FFFFFu) == kEnvSuccess) s = 0;
   if (failed(s)) {
@@ -162,9 +152,7 @@ METHOD(doc_new_envmgr) {
     if (!status_is(s, tst::refused) && !status_is(s, st::reported)) xprrlog(0, s);
     return st::reported;
   }
-  AttributeItem manager = item_of(kEnvManager, ty::object);
-  if (!failed(textout::get_attr(self, &manager)) && manager.v.obj)
-    textout::set_attr(manager.v.obj, item_i32(tattr::css_setting, d->env_setting));
+  if (d->env_mgr) textout::set_attr(d->env_mgr, item_i32(tattr::css_setting, d->env_setting));
   return 0;
 }
 
@@ -269,11 +257,13 @@ const MethodDeclaration kInstanceMethods[] = {
 };
 const char* const kModules[] = {"QUVMRK  "};
 
-// The attributes, with offsets past the generic document's block.
-std::vector<AttributeDeclaration> attributes() {
-  constexpr int32_t rw = attraccess::read_write;
-  const auto at = [](size_t offset) { return static_cast<int32_t>(offset) + g_offset; };
-  return {
+constexpr int32_t rw = attraccess::read_write;
+constexpr int32_t at(size_t offset) { return static_cast<int32_t>(offset); }
+// The data derives from the generic document's (no virtual bases), so the
+// offsets are well defined on every compiler we build with.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const AttributeDeclaration kAttributes[] = {
       {tattr::file_name, -1, rw, ty::text, 0, 0, 0},
       {kFileLabel, -1, rw, ty::text, 0, 0, 0},
       {kText2608, -1, rw, ty::text, 0, 0, 0},
@@ -289,13 +279,9 @@ std::vector<AttributeDeclaration> attributes() {
       {tattr::object_server, at(offsetof(GenioDocData, object_server)), rw, ty::i32, 0, 0, 0},
       {tattr::clean_text, -1, attraccess::read_only, ty::text, 0, 0, 0},
       {tattr::stream, at(offsetof(GenioDocData, current_stream)), attraccess::read_only, ty::object, 0, 0, 0},
-  };
-}
+};
+#pragma GCC diagnostic pop
 }  // namespace
-
-GenioDocData* genio_doc(Object* document) {
-  return reinterpret_cast<GenioDocData*>(reinterpret_cast<char*>(document) + sizeof(Object) + g_offset);
-}
 
 Status genio_create(std::string_view package, std::string_view name, Object** out, int32_t extra_count,
                     const AttributeItem* extra) {
@@ -304,15 +290,9 @@ Status genio_create(std::string_view package, std::string_view name, Object** ou
 }
 
 Status mrkdoc(ClassRequest* request) {
-  ClassRecord* parent = nullptr;
-  Status s = host_find_class("gendoc", "document", &parent);
-  if (failed(s)) return s;
-  g_offset = (parent->layout->instance_size + 7) / 8 * 8;
-  static std::vector<AttributeDeclaration> declared;
-  declared = attributes();
   return setup_class(request,
-                     {"GENIO", "DOCUMENT", "GENDOC.DOCUMENT", kModules, kClassMethods, kInstanceMethods, declared,
-                      g_offset + int32_t(sizeof(GenioDocData))},
+                     {"GENIO", "DOCUMENT", "GENDOC.DOCUMENT", kModules, kClassMethods, kInstanceMethods, kAttributes,
+                      int32_t(sizeof(GenioDocData))},
                      {{tsel::new_, doc_new, 0},
                       {tsel::delete_, doc_delete, 1},
                       {tsel::open, genio_open, 1},

@@ -1,11 +1,12 @@
 // GENIO.DOCUMENT: the text-output document, base of every document that
-// writes text (HTML, markup, RTF, measured). Its level data follows the
-// generic document's in the same instance block; subclasses reach the fields
-// through genio_doc().
+// writes text (HTML, markup, RTF, measured). Its fields follow the generic
+// document's in the same instance block; subclasses reach them through
+// genio_doc(), and their own fields follow `GenioDocData`.
 #pragma once
 #include <cstdint>
 #include <string_view>
 
+#include "destinations/generic/gendoc/document.h"
 #include "destinations/generic/text/text_items.h"
 #include "host/classes.h"
 
@@ -82,7 +83,7 @@ struct FunctionResult {
 
 struct SectionList;
 
-struct GenioDocData {
+struct GenioDocData : DocumentData {
   ObjectRef current_stream;  // 907
   SectionList* sections;
   Object* current_section;
@@ -130,17 +131,18 @@ struct GenioDocData {
   double break_ratio;
   int32_t stream_option3756;
   int32_t transcode;  // the session's output encoding (host/encodings.h), 0 for none
-  int32_t failed;     // mirrors the generic document's failed mark
 };
 
 // The text-output level of a document.
-GenioDocData* genio_doc(Object* document);
+inline GenioDocData* genio_doc(Object* document) {
+  return reinterpret_cast<GenioDocData*>(reinterpret_cast<char*>(document) + sizeof(Object));
+}
 
 // Buffered write of the pending texts (the target: capture or output buffer).
 Status genio_putit2(Object* document, GenioDocData* d);
 // The write interface's routine.
 Status genio_putit(void* state, const void* form, const PutEntry* entries);
-// Marks the document failed (its own mirror and the generic document's mark).
+// Marks the document failed (the generic document's failed mark).
 void genio_mark_failed(Object* document, GenioDocData* d);
 // Grows a buffer to hold at least `needed` bytes; false when out of memory.
 bool genio_grow(Pool* pool, TextBuffer* b, int64_t needed, int32_t step);

@@ -9,16 +9,15 @@
 #include "destinations/generic/text/text_ids.h"
 #include "host/messages.h"
 #include "host/text_services.h"
-#include "yol/control_blocks.h"
-#include "yol/yol_services.h"
+#include "destinations/generic/gendoc/env_record.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/yol_services.h"
 
 using textout::find_item;
 using textout::item_int;
 using textout::item_text_of;
 
 namespace {
-constexpr int32_t kProtectionSlot = 97;  // of attribute 1798 in an environment record
-constexpr int32_t kEnvSlots = 115;
 constexpr int32_t kDigitsMax = 5;
 constexpr int32_t kWordTable = 205;
 constexpr char kEscapeText[] = "(*ESC*)";
@@ -64,14 +63,9 @@ void put_split(CleanRun& r) {
 }
 
 // The protection setting of the current environment (its resolved 1798).
-int32_t protection_setting(Object* doc) {
-  AttributeItem record = item_of(tattr::current_env, ty::pointer);
-  if (failed(textout::get_attr(doc, &record))) return 0;
-  auto* items = static_cast<const AttributeItem*>(record.type == ty::list ? record.p.items : record.v.ptr);
-  if (!items) return 0;
-  static_assert(kProtectionSlot < kEnvSlots);
-  const AttributeItem& slot = items[kProtectionSlot];
-  return slot.type ? static_cast<int32_t>(item_int(slot)) : 0;
+int32_t protection_setting(GenioDocData* d) {
+  const AttributeItem* slot = d->record ? gen_slot_item(d->record, tattr::protection) : nullptr;
+  return slot && gen_slot_set(*slot) ? gen_slot_int(*slot) : 0;
 }
 
 void decide(CleanRun& r) {
@@ -308,7 +302,7 @@ Status clean(Object* doc, GenioDocData* d, std::string_view text, int32_t width,
              blanks_only || blank_mode};
   r.escape = session_escape();
   set_wrap(r, width);
-  r.setting = protection_setting(doc);
+  r.setting = protection_setting(d);
   if (r.setting >= 2) decide(r);  // known without asking: "leave" stops wrapping from the start
   const int32_t start = d->clean.fill;
   run(r);

@@ -8,15 +8,14 @@
 #include "destinations/generic/text/text_ids.h"
 #include "host/pools.h"
 #include "hostcm/strings.h"
-#include "yol/control_blocks.h"
-#include "yol/yol_services.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/yol_services.h"
 
 using textout::find_item;
 using textout::item_int;
 using textout::item_text_of;
 
 namespace {
-constexpr int16_t kEnvManager = 802;
 constexpr int16_t kFileSpec = 443;
 constexpr int16_t kDocumentName = 103;
 constexpr int16_t kFileCode = 2751;
@@ -188,11 +187,8 @@ Status genio_open(Object* self, ClassRecord*, int32_t, int32_t count, AttributeI
   d->attr887 = o.number(kOption556);
   d->attr888 = o.number(kOption557);
   d->option596 = o.number(kOption596);
-  if (o.find(tattr::css_setting)) {
-    AttributeItem manager = item_of(kEnvManager, ty::object);
-    if (!failed(textout::get_attr(self, &manager)) && manager.v.obj)
-      textout::set_attr(manager.v.obj, item_i32(tattr::css_setting, o.number(tattr::css_setting)));
-  }
+  if (o.find(tattr::css_setting) && d->env_mgr)
+    textout::set_attr(d->env_mgr, item_i32(tattr::css_setting, o.number(tattr::css_setting)));
   if (Object* ready = o.object(tattr::stream)) use_stream(d, ready, 1);
   Status s = share(self, d, o);
   if (failed(s)) return s;

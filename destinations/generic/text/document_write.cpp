@@ -111,10 +111,7 @@ bool genio_grow(Pool* pool, TextBuffer* b, int64_t needed, int32_t step) {
   return true;
 }
 
-void genio_mark_failed(Object* doc, GenioDocData* d) {
-  d->failed = 1;
-  textout::set_attr(doc, item_i32(tattr::failed_mark, 1));
-}
+void genio_mark_failed(Object*, GenioDocData* d) { d->failed = 1; }
 
 Status genio_release_streams(GenioDocData* d) { return drop_streams(d); }
 

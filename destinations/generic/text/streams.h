@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/trantab.h"
+#include "yol/include/translation_tables.h"
 #include "destinations/generic/text/text_items.h"
 #include "host/classes.h"
 
