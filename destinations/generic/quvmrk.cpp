@@ -23,6 +23,13 @@ constexpr ClassName kClasses[] = {
     {"yol", "stream_memory", mrkstrmld},
     {"genio", "document", mrkdoc},
     {"genio", "section", mrksect},
+    {"genio", "table", mrktbl},
+    {"genio", "trow", mrktrow},
+    {"genio", "tcell", mrktcell},
+    {"genio", "font", mrkfont},
+    {"genio", "color", mrkclr},
+    {"genio", "environment", mrkenv},
+    {"genio", "env_mgr", mrkenvm},
 };
 
 bool same(const char* want, const char* got, int32_t length) {
