@@ -253,8 +253,24 @@ int32_t blanks_only_byte(CleanRun& r, int32_t p, uint8_t m) {
   return p + 1;
 }
 
+// Whether a byte can only be copied as it is (the common case, copied in runs).
+bool plain(const CleanRun& r, uint8_t c) {
+  if (c == ' ') return !r.wrap && !(r.blank_mode && r.d->map[c]);
+  return !r.d->map[c] && c != 0x03 && c != r.escape && c != '(' && !(c == '%' && r.print_directives);
+}
+
 void run(CleanRun& r) {
   for (int32_t p = 0; p < r.length && !failed(r.status);) {
+    if (!r.blanks_only) {
+      int32_t q = p;
+      while (q < r.length && plain(r, static_cast<uint8_t>(r.text[q]))) ++q;
+      if (q > p) {
+        put(r, r.text + p, q - p);
+        r.n += q - p;
+        p = q;
+        continue;
+      }
+    }
     const uint8_t c = static_cast<uint8_t>(r.text[p]);
     if (c >= 0x80 && !wzsxoff(r.text, r.length, p)) {
       copy(r, static_cast<char>(c));
