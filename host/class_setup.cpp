@@ -4,7 +4,7 @@
 
 #include "host/tasks.h"
 
-Status describe_class(ClassRequest* request, const ClassSpec& spec) {
+Status describe_class(ClassRequest* request, const LegacyClassSpec& spec) {
   if (request->result) return 0;
   ClassDescription d{};
   d.request = request;
@@ -40,7 +40,7 @@ void bind_methods(ClassRequest* request, std::initializer_list<MethodBinding> me
   }
 }
 
-Status setup_class(ClassRequest* request, const ClassSpec& spec, std::initializer_list<MethodBinding> methods) {
+Status setup_class(ClassRequest* request, const LegacyClassSpec& spec, std::initializer_list<MethodBinding> methods) {
   Status s = describe_class(request, spec);
   if (failed(s)) return s;
   bind_methods(request, methods);

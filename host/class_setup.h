@@ -1,12 +1,14 @@
-// The two steps every class set-up takes: describe the class (unless another
-// module built it first) and bind this module's routines to their selectors.
+// The older form of a class set-up, with separate declaration and binding
+// lists and bare binding kinds. Classes move to host/methods.h (one table of
+// Method rows); this header goes once none is left.
 #pragma once
 #include <initializer_list>
 #include <span>
 
 #include "host/classes.h"
+#include "host/methods.h"
 
-struct ClassSpec {
+struct LegacyClassSpec {
   const char* package;  // upper case
   const char* name;     // upper case
   const char* parent;   // "PACKAGE.CLASS", or null for a root
@@ -26,8 +28,8 @@ struct MethodBinding {
 };
 
 // Builds the class a spec describes, unless the request's class exists already.
-Status describe_class(ClassRequest* request, const ClassSpec& spec);
+Status describe_class(ClassRequest* request, const LegacyClassSpec& spec);
 // Takes the class under construction, marks the request bound and binds each routine.
 void bind_methods(ClassRequest* request, std::initializer_list<MethodBinding> methods);
 // Both steps, as a set-up takes them.
-Status setup_class(ClassRequest* request, const ClassSpec& spec, std::initializer_list<MethodBinding> methods);
+Status setup_class(ClassRequest* request, const LegacyClassSpec& spec, std::initializer_list<MethodBinding> methods);

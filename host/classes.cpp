@@ -10,10 +10,12 @@
 #include <memory>
 
 #include "host/anchor.h"
+#include "host/assert.h"
 #include "host/host_classes.h"
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
+#include "host/methods.h"
 
 namespace {
 constexpr int32_t kHashSize = 64;
@@ -105,6 +107,7 @@ MethodEntry* own_entry(ClassRecord* cls, int32_t selector) {
 // as the walk up the chain would find it.
 void finalize_class(ClassRecord* cls) {
   ClassRecord* parent = cls->parent;
+  YOL_ASSERT(!parent || parent->finalized);
   if (parent) {
     for (int32_t b = 0; b <= parent->hash_mask; ++b) {
       for (MethodEntry* e = parent->buckets[b]; e; e = e->next) {
@@ -221,6 +224,21 @@ void host_classes_reset() {
     }
   }
   r.defaults = false;
+  set_method_trace(nullptr);
+}
+
+std::vector<int32_t> host_bound_selectors() {
+  std::vector<int32_t> out;
+  for (const auto& rec : reg_raw().records) {
+    for (int32_t b = 0; b <= rec->hash_mask; ++b)
+      for (const MethodEntry* e = rec->buckets[b]; e; e = e->next)
+        if (e->callable && e->context == rec.get()) out.push_back(e->selector);
+    for (const auto& [id, callable] : rec->accessors)
+      if (callable) out.push_back(id);
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
 }
 
 Status host_find_class(std::string_view package, std::string_view cls, ClassRecord** out) {
@@ -363,12 +381,17 @@ void obj_ref_link(ObjectRef* ref, Object* object) {
 
 void obj_ref_unlink(ObjectRef* ref) {
   if (!ref || !ref->object) return;
+  [[maybe_unused]] bool linked = false;
   for (ObjectRef** p = &ref->object->references; *p; p = &(*p)->link) {
     if (*p == ref) {
       *p = ref->link;
+      linked = true;
       break;
     }
   }
+  // A cell that points at an object is in that object's chain until one of
+  // them goes (the object's delete clears every cell of its chain).
+  YOL_ASSERT(linked);
   ref->object = nullptr;
   ref->link = nullptr;
 }

@@ -1,7 +1,6 @@
 // COLLECTION.ITERATOR: walks a COLLECTION.SET (see host/collection_set.h).
-#include "host/class_setup.h"
 #include "host/collection_set.h"
-#include "host/selectors.h"
+#include "host/methods.h"
 
 namespace {
 struct IteratorData {
@@ -47,7 +46,7 @@ Status iterator_attribute(Object* self, ClassRecord* context, int32_t selector, 
   IteratorData* d = iterator_of(self, context);
   if (!d || selector != sel::get_attrs) return st::attr_not_set;
   AttributeItem& out = items[0];
-  if (out.id == setattr::at_end) {
+  if (out.id == attr::at_end) {
     out.v.i64 = 0;
     out.v.i32 = at_end(d) ? 1 : 0;
     out.status = 0;
@@ -65,24 +64,24 @@ Status iterator_attribute(Object* self, ClassRecord* context, int32_t selector, 
   return 0;
 }
 
-const MethodDeclaration kInstanceMethods[] = {{sel::delete_, 0, 0}, {setsel::attach, 0, 0}, {setsel::next, 0, 0}};
+constexpr Method kMethods[] = {
+    {sel::delete_, iterator_delete, Bind::instance},
+    {sel::attach, iterator_attach, Bind::instance},
+    {sel::next, iterator_next, Bind::instance},
+    {attr::current, iterator_attribute, Bind::accessor},
+    {attr::current_key, iterator_attribute, Bind::accessor},
+    {attr::current_value, iterator_attribute, Bind::accessor},
+    {attr::at_end, iterator_attribute, Bind::accessor},
+};
 const AttributeDeclaration kAttributes[] = {
-    {setattr::current, -1, attraccess::read_only, ty::text, 0, 0, 0},
-    {setattr::current_key, -1, attraccess::read_only, ty::text, 0, 0, 0},
-    {setattr::current_value, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
-    {setattr::at_end, -1, attraccess::read_only, ty::i32, 0, 0, 0}};
+    {attr::current, -1, attraccess::read_only, ty::text, 0, 0, 0},
+    {attr::current_key, -1, attraccess::read_only, ty::text, 0, 0, 0},
+    {attr::current_value, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
+    {attr::at_end, -1, attraccess::read_only, ty::i32, 0, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status collection_iterator_setup(ClassRequest* request) {
-  return setup_class(request,
-                     {"COLLECTION", "ITERATOR", "BASE.OBJECT", kModules, {}, kInstanceMethods, kAttributes,
-                      sizeof(IteratorData)},
-                     {{sel::delete_, iterator_delete, 1},
-                      {setsel::attach, iterator_attach, 1},
-                      {setsel::next, iterator_next, 1},
-                      {setattr::current, iterator_attribute, 3},
-                      {setattr::current_key, iterator_attribute, 3},
-                      {setattr::current_value, iterator_attribute, 3},
-                      {setattr::at_end, iterator_attribute, 3}});
+  return setup_class(request, {"COLLECTION", "ITERATOR", "BASE.OBJECT", kModules, kAttributes, sizeof(IteratorData)},
+                     kMethods);
 }

@@ -6,9 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "host/class_setup.h"
 #include "host/collection_pool.h"
-#include "host/selectors.h"
+#include "host/methods.h"
 
 namespace {
 struct Element {
@@ -97,7 +96,7 @@ Status set_new_iter(Object* self, ClassRecord*, int32_t, int32_t count, Attribut
   Status s = host_new_inst("collection", "iterator", &iterator, &placement);
   if (failed(s)) return s;
   AttributeItem target = item_obj(0, self);
-  s = wobmth(iterator, nullptr, setsel::attach, 1, &target);
+  s = wobmth(iterator, nullptr, sel::attach, 1, &target);
   if (failed(s)) {
     host_delete(iterator);
     return s;
@@ -130,21 +129,19 @@ Status set_delete(Object* self, ClassRecord* context, int32_t, int32_t count, At
   return call_fixed(self, context->parent, sel::delete_, count, items);
 }
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {{sel::delete_, 0, 0}, {sel::add, 0, 0}, {setsel::new_iter, 0, 0}};
-const AttributeDeclaration kAttributes[] = {{setattr::count, -1, attraccess::read_only, ty::i32, 0, 0, 0}};
+constexpr Method kMethods[] = {
+    {sel::new_, set_new, Bind::class_method},
+    {sel::delete_, set_delete, Bind::instance},
+    {sel::add, set_add, Bind::instance},
+    {sel::new_iter, set_new_iter, Bind::instance},
+    {attr::element_count, set_count, Bind::accessor},
+};
+const AttributeDeclaration kAttributes[] = {{attr::element_count, -1, attraccess::read_only, ty::i32, 0, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status collection_set_setup(ClassRequest* request) {
-  return setup_class(request,
-                     {"COLLECTION", "SET", "BASE.OBJECT", kModules, kClassMethods, kInstanceMethods, kAttributes,
-                      sizeof(SetData)},
-                     {{sel::new_, set_new, 0},
-                      {sel::delete_, set_delete, 1},
-                      {sel::add, set_add, 1},
-                      {setsel::new_iter, set_new_iter, 1},
-                      {setattr::count, set_count, 3}});
+  return setup_class(request, {"COLLECTION", "SET", "BASE.OBJECT", kModules, kAttributes, sizeof(SetData)}, kMethods);
 }
 
 bool collection_is_set(const Object* object) {

@@ -18,21 +18,8 @@
 
 #include "host/attribute.h"
 #include "host/classes.h"
+#include "host/ids.h"
 #include "host/status.h"
-
-namespace setsel {
-constexpr int32_t new_iter = 178;
-constexpr int32_t attach = 194;
-constexpr int32_t next = 195;
-}  // namespace setsel
-
-namespace setattr {
-constexpr int16_t count = 158;
-constexpr int16_t current = 185;
-constexpr int16_t current_key = 186;
-constexpr int16_t current_value = 187;
-constexpr int16_t at_end = 188;
-}  // namespace setattr
 
 Status collection_set_setup(ClassRequest* request);       // COLLECTION.SET
 Status collection_iterator_setup(ClassRequest* request);  // COLLECTION.ITERATOR

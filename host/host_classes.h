@@ -1,5 +1,9 @@
 // The classes the host itself provides, and their set-ups.
 #pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "host/classes.h"
 
 Status base_object_setup(ClassRequest* request);
@@ -7,3 +11,8 @@ Status class_factory_setup(ClassRequest* request);
 Status associative_array_setup(ClassRequest* request);  // COLLECTION.ASSOCIATIVEARRAY
 // Registers the host's own module and the default routes of the catalog.
 void host_install_default_classes();
+// Every (package, class) of the host's own module.
+std::vector<std::pair<std::string, std::string>> host_own_classes();
+// Every selector and accessor id bound to a routine in the classes built
+// since the last reset, each once.
+std::vector<int32_t> host_bound_selectors();

@@ -23,20 +23,36 @@ bool same(std::string_view package, std::string_view cls, const ClassRequest* r)
          equal_nocase(cls, std::string_view(r->class_name, static_cast<size_t>(r->class_length)));
 }
 
+struct HostClass {
+  const char* package;
+  const char* name;
+  Status (*setup)(ClassRequest*);
+};
+constexpr HostClass kHostClasses[] = {
+    {"base", "object", base_object_setup},
+    {"base", "factory", class_factory_setup},
+    {"collection", "associativearray", associative_array_setup},
+    {"collection", "tree", collection_tree_setup},
+    {"collection", "list", collection_list_setup},
+    {"collection", "set", collection_set_setup},
+    {"collection", "iterator", collection_iterator_setup},
+};
+
 Status host_lookup(int32_t flag, ClassRequest** request) {
   if (flag == 0) return 0;
   ClassRequest* r = *request;
-  if (same("base", "object", r)) return base_object_setup(r);
-  if (same("base", "factory", r)) return class_factory_setup(r);
-  if (same("collection", "associativearray", r)) return associative_array_setup(r);
-  if (same("collection", "tree", r)) return collection_tree_setup(r);
-  if (same("collection", "list", r)) return collection_list_setup(r);
-  if (same("collection", "set", r)) return collection_set_setup(r);
-  if (same("collection", "iterator", r)) return collection_iterator_setup(r);
+  for (const HostClass& c : kHostClasses)
+    if (same(c.package, c.name, r)) return c.setup(r);
   wrmksub({std::string(r->class_name, static_cast<size_t>(r->class_length)), "HOST"});
   return st::class_not_found;
 }
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> host_own_classes() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const HostClass& c : kHostClasses) out.emplace_back(c.package, c.name);
+  return out;
+}
 
 void host_install_default_classes() {
   host_register_module("host", host_lookup);

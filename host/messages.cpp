@@ -124,6 +124,7 @@ struct StatusText {
 
 // Sorted by code. Texts of positive codes are notes (nothing failed).
 constexpr StatusText kStatusTexts[] = {
+    {0x00000001u, "The value does not fit the width of its format; the field holds asterisks."},
     {0x00000801u, "There is no further library or member."},
     {0x0000302Eu, "The task holds the lock already."},
     {0x00008031u, "There is nothing left to iterate over."},
@@ -144,6 +145,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x80008008u, "Class %1 was not found in module %2."},
     {0x80008015u, "An unknown item was given."},
     {0x8000801Eu, "Memory for the object could not be allocated."},
+    {0x80008020u, "An item given to %2 has a value that is not valid."},
     {0x80008021u, "Too few items were given to %2."},
     {0x80008023u, "The node is not attached to a parent."},
     {0x80008026u, "The key is not in the associative array."},

@@ -2,6 +2,8 @@
 // package and class name, compared ignoring case at exact length.
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hostcm/strings.h"
 #include "host/log.h"
@@ -52,6 +54,18 @@ const ClassName* find(const ClassRequest* r) {
   return nullptr;
 }
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> quvyol_classes() {
+  std::vector<std::pair<std::string, std::string>> out;
+  auto add = [&](const char* package, const auto& table) {
+    for (const auto& c : table)
+      if (c.setup) out.emplace_back(package, c.name);
+  };
+  add("yol", kYol);
+  add("template", kTemplate);
+  add("format", kFormat);
+  return out;
+}
 
 Status quvyol(int32_t flag, ClassRequest** request) {
   if (flag == 0) {

@@ -177,7 +177,7 @@ Status persist_yourself(Object* self, ClassRecord* context, int32_t selector, in
 StringTable* new_string_table(Object* manager, IsHandle directory) {
   AttributeItem items[4] = {item_of(0, ty::pointer), item_stream(0, directory), item_text(0, kStringsMember),
                             item_i32(0, tblmode::write)};
-  if (failed(wobmth(manager, nullptr, smsel::string_table, 4, items))) return nullptr;
+  if (failed(wobmth(manager, nullptr, sel::string_table, 4, items))) return nullptr;
   return static_cast<StringTable*>(items[0].v.ptr);
 }
 
@@ -207,7 +207,7 @@ Status persist(Object* self, ClassRecord* context, int32_t selector, int32_t cou
     Status def = write_def(self, directory, table);
     // Released whatever the stream did: it writes "_strings_" and frees the table.
     AttributeItem release = item_ptr(0, table);
-    s = wobmth(manager, nullptr, smsel::del_string_table, 1, &release);
+    s = wobmth(manager, nullptr, sel::del_string_table, 1, &release);
     if (failed(def) || failed(s)) s = st::stream_not_written;
   }
   yolm::trace_method(self, context, selector, false);

@@ -111,33 +111,33 @@ TEST_F(Collections, SetKeepsDistinctElementsAndItsIteratorWalksThem) {
   for (const char* name : {"Beta", "Alpha", "Beta", "alpha"}) ASSERT_EQ(add(set, {item_text(0, name)}), 0);
   ASSERT_EQ(add(set, {item_i32(0, 7)}), 0);
   ASSERT_EQ(add(set, {item_i64(0, 7)}), 0);  // the same integer
-  AttributeItem count = item_i32(setattr::count, 0);
+  AttributeItem count = item_i32(attr::element_count, 0);
   ASSERT_EQ(wobmth(set, nullptr, sel::get_attrs, 1, &count), 0);
   EXPECT_EQ(count.v.i32, 4);
 
   AttributeItem iter = item_obj_out(0);
-  ASSERT_EQ(wobmth(set, nullptr, setsel::new_iter, 1, &iter), 0);
+  ASSERT_EQ(wobmth(set, nullptr, sel::new_iter, 1, &iter), 0);
   Object* it = iter.v.obj;
   std::vector<std::string> seen;
   for (;;) {
-    AttributeItem state[2] = {item_i32(setattr::at_end, 0), item_of(setattr::current, ty::text)};
+    AttributeItem state[2] = {item_i32(attr::at_end, 0), item_of(attr::current, ty::text)};
     ASSERT_EQ(wobmth(it, nullptr, sel::get_attrs, 2, state), 0);
     if (state[0].v.i32) break;
     seen.push_back(state[1].type == ty::text ? std::string(state[1].text_view()) : std::to_string(state[1].v.i32));
-    Status s = wobmth(it, nullptr, setsel::next, 0, nullptr);
+    Status s = wobmth(it, nullptr, sel::next, 0, nullptr);
     ASSERT_TRUE(s == 0 || s == st::iter_end);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"Beta", "Alpha", "alpha", "7"}));
-  EXPECT_EQ(wobmth(it, nullptr, setsel::next, 0, nullptr), st::iter_end);
+  EXPECT_EQ(wobmth(it, nullptr, sel::next, 0, nullptr), st::iter_end);
 
   // Attached again it starts over; once its set is gone it stays at its end.
   AttributeItem again = item_obj(0, set);
-  ASSERT_EQ(wobmth(it, nullptr, setsel::attach, 1, &again), 0);
-  AttributeItem first = item_of(setattr::current_value, ty::text);
+  ASSERT_EQ(wobmth(it, nullptr, sel::attach, 1, &again), 0);
+  AttributeItem first = item_of(attr::current_value, ty::text);
   ASSERT_EQ(wobmth(it, nullptr, sel::get_attrs, 1, &first), 0);
   EXPECT_EQ(first.text_view(), "Beta");
   host_delete(set);
-  AttributeItem end = item_i32(setattr::at_end, 0);
+  AttributeItem end = item_i32(attr::at_end, 0);
   ASSERT_EQ(wobmth(it, nullptr, sel::get_attrs, 1, &end), 0);
   EXPECT_EQ(end.v.i32, 1);
   host_delete(it);

@@ -25,7 +25,7 @@ class QuvyolmLookup : public ::testing::Test {
     r.class_length = static_cast<int32_t>(name.size());
     r.package_name = "template";
     r.package_length = 8;
-    ClassSpec spec{"TEMPLATE", names_.back().c_str(), nullptr, modules, {}, declared};
+    LegacyClassSpec spec{"TEMPLATE", names_.back().c_str(), nullptr, modules, {}, declared};
     EXPECT_EQ(describe_class(&r, spec), 0);
     *cls = r.result;
     ClassRequest* rp = &r;

@@ -1,13 +1,17 @@
 // YOL.YOL: the root of the system's classes. Its `new` ties each new object to
 // its session: the first words of the object's data point at the session
 // control block, so that every method tests the trace switch with one load.
+// Building the class installs the writer of every module's method trace lines.
 #include "yol/include/yol_object.h"
 
-#include "host/selectors.h"
-#include "yol/include/control_blocks.h"
+#include "host/methods.h"
 #include "yol/core/setups.h"
+#include "yol/core/tracing.h"
+#include "yol/include/control_blocks.h"
 
 namespace {
+ClassRecord* g_root = nullptr;  // YOL.YOL as last built
+
 Status yol_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return st::bad_item;
   items[0].id = 0;
@@ -29,12 +33,26 @@ Status yol_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   return s;
 }
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
+// Only objects of YOL.YOL's classes carry the session's trace switch.
+bool derived_from_root(const ClassRecord* c) {
+  for (; c; c = c->parent)
+    if (c == g_root) return true;
+  return false;
+}
+
+void trace_line(Object* self, const ClassRecord* context, int32_t selector, const char* text) {
+  if (derived_from_root(context) && yol_tracing(self, context))
+    yoltrce(context->layout, nullptr, selector, "%s", text);
+}
+
+constexpr Method kMethods[] = {{sel::new_, yol_new, Bind::class_method}};
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
 
 Status yol(ClassRequest* request) {
-  return setup_class(request,
-                     {"YOL", "YOL", "BASE.OBJECT", kModules, kClassMethods, {}, {}, sizeof(YolData), 3},
-                     {{sel::new_, yol_new, 0}});
+  Status s = setup_class(request, {"YOL", "YOL", "BASE.OBJECT", kModules, {}, sizeof(YolData), 3}, kMethods);
+  if (failed(s)) return s;
+  g_root = request->result;
+  set_method_trace(trace_line);
+  return s;
 }

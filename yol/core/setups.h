@@ -1,9 +1,15 @@
 // The class set-ups of the main module and the lookup entry that calls them.
 #pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "dsup/module_frame.h"
 #include "host/classes.h"
 
 YOL_EXPORT Status quvyol(int32_t flag, ClassRequest** request);
+// Every (package, class) the entry answers, for tests that build them all.
+std::vector<std::pair<std::string, std::string>> quvyol_classes();
 
 Status yol(ClassRequest* request);  // YOL.YOL
 Status yoltrnd(ClassRequest* request);  // YOL.STRING_MANAGER

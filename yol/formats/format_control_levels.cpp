@@ -27,7 +27,7 @@ constexpr int16_t option_j = 254;
 constexpr int32_t kDataAlignment = 8;
 }  // namespace
 
-Status describe_format_subclass(ClassRequest* request, ClassSpec layout) {
+Status describe_format_subclass(ClassRequest* request, LegacyClassSpec layout) {
   if (request->result) return 0;
   ClassRecord* parent = nullptr;
   Status s = host_find_class("yol", "format", &parent);

@@ -7,61 +7,13 @@
 #include <cstdint>
 
 #include "host/classes.h"
+#include "host/ids.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/tasks.h"
 #include "yol/include/yol_object.h"
 
 struct StringManagerData;
-
-// Selectors and attribute ids of the store.
-namespace smsel {
-constexpr int32_t add = 639;
-constexpr int32_t get_raw = 643;
-constexpr int32_t get = 644;
-constexpr int32_t string_set = 645;
-constexpr int32_t del_string_set = 654;
-constexpr int32_t reset_string_set = 655;
-constexpr int32_t del_string = 656;
-constexpr int32_t stats = 657;
-constexpr int32_t length = 289;
-constexpr int32_t string_table = 659;
-constexpr int32_t del_string_table = 660;
-constexpr int32_t persist_string = 661;
-constexpr int32_t restore_string = 663;
-constexpr int32_t unique = 664;
-constexpr int32_t export_strings = 2278;
-}  // namespace smsel
-
-namespace smattr {
-constexpr int16_t message_table = 383;
-constexpr int16_t scan_directives = 2441;
-constexpr int16_t longest_key = 636;
-constexpr int16_t longest_key_since = 637;
-constexpr int16_t page_size = 638;
-constexpr int16_t text = 577;
-constexpr int16_t message_number = 641;
-constexpr int16_t va_list_ptr = 642;
-constexpr int16_t name_mode = 640;
-constexpr int16_t handle = 507;
-constexpr int16_t buffer = 646;
-constexpr int16_t before = 648;
-constexpr int16_t after = 649;
-constexpr int16_t justify_width = 651;
-constexpr int16_t justify = 254;
-constexpr int16_t into_set = 153;
-constexpr int16_t string_set = 645;
-constexpr int16_t pool = 118;
-constexpr int16_t all_into_set = 2175;
-constexpr int16_t objects = 311;
-constexpr int16_t drop_letters = 650;
-constexpr int16_t resolve = 652;
-constexpr int16_t message_block = 653;
-constexpr int16_t message_block_size = 104;
-constexpr int16_t bytes_used = 658;
-constexpr int16_t string_count = 441;
-constexpr int16_t max_length = 289;
-constexpr int16_t uniqueness = 664;
-}  // namespace smattr
 
 namespace smstatus {
 constexpr Status too_many_arguments = st::make(0x80122004u);
@@ -262,8 +214,10 @@ struct StringStoreRequest {
   bool marked = false;           // flag bit 3
 };
 // Stores the string under the store's lock (the lock is re-entrant); its
-// handle, or null when nothing could be stored.
-StringHandle string_store(StringManagerData* m, const StringStoreRequest& request);
+// handle, or null when nothing could be stored. When that was for want of
+// memory, *status (if given) receives st::out_of_memory; a full bucket or a
+// string too long for a page is no failure and leaves *status as it was.
+StringHandle string_store(StringManagerData* m, const StringStoreRequest& request, Status* status = nullptr);
 // Adds a plain text to the store (as `add` with item 577 and no arguments).
 StringHandle string_add_plain(StringManagerData* m, const char* text, int32_t length);
 // The CRC-32 (MSB first, no final inversion) of bytes, continuing from crc.

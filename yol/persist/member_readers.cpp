@@ -74,7 +74,7 @@ Status run(const Input& in, Object* manager, Pool* pool) {
     default: s = st::stream_unreadable; break;
   }
   AttributeItem release = item_ptr(0, table);
-  wobmth(manager, nullptr, smsel::del_string_table, 1, &release);
+  wobmth(manager, nullptr, sel::del_string_table, 1, &release);
   return s;
 }
 }  // namespace

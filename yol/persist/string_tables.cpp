@@ -208,12 +208,12 @@ bool is_marked(const StringHandleRecord* h) {
 // A string expanded as `get` gives it to a listing: named references and host
 // print directives as written.
 std::string listed_text(Object* self, StringHandle h, Status* status) {
-  AttributeItem items[5] = {item_of(smattr::handle, ty::handle), item_of(smattr::objects, ty::list),
-                            item_i32(smattr::before, kListingPrefix), item_i32(smattr::resolve, 0),
-                            item_of(smattr::buffer, ty::text)};
+  AttributeItem items[5] = {item_of(attr::string_handle, ty::handle), item_of(attr::objects, ty::list),
+                            item_i32(attr::before, kListingPrefix), item_i32(attr::resolve, 0),
+                            item_of(attr::buffer, ty::text)};
   items[0].v.ptr = h;
   items[1].v.counted.len = 0xFFFF;  // count -1: named references stay
-  *status = wobmth(self, nullptr, smsel::get, 5, items);
+  *status = wobmth(self, nullptr, sel::get_string, 5, items);
   return std::string(items[4].text_view());
 }
 
@@ -372,7 +372,7 @@ Status yolsstr(StringTable* table, StringHandle handle, int16_t* index, int32_t 
   AttributeItem items[4] = {item_of(0, ty::i16), item_of(0, ty::handle), item_ptr(tblattr::table, table),
                             item_flag(tblattr::mark, mark)};
   items[1].v.ptr = handle;
-  Status s = wobmth(table->owner, nullptr, smsel::persist_string, 4, items);
+  Status s = wobmth(table->owner, nullptr, sel::persist_string, 4, items);
   *index = failed(s) ? int16_t{-1} : items[0].v.i16;
   return s;
 }
@@ -382,7 +382,7 @@ Status yolrstr(StringTable* table, StringHandle* handle, int16_t index) {
   if (!string_table_valid(table) || !handle) return st::stream_unreadable;
   AttributeItem items[3] = {item_of(0, ty::handle), item_ptr(tblattr::table, table), item_of(0, ty::i16)};
   items[2].v.i16 = index;
-  Status s = wobmth(table->owner, nullptr, smsel::restore_string, 3, items);
+  Status s = wobmth(table->owner, nullptr, sel::restore_string, 3, items);
   *handle = failed(s) ? nullptr : static_cast<StringHandle>(items[0].v.ptr);
   return s;
 }

@@ -402,18 +402,37 @@ void node_set_flag(NodeData* d, int32_t bit, bool on) {
 }
 
 Status node_set_text(Object* self, OwnedText* slot, std::string_view text, bool translate) {
-  if (text.size() > 0x7FFF) return node_st::invalid;
-  char* copy = nullptr;
-  if (!text.empty()) {
-    copy = static_cast<char*>(pool_alloc(self->pool, static_cast<int64_t>(text.size()) + 1));
-    if (!copy) return node_st::allocation;
-    std::memcpy(copy, text.data(), text.size());
-    if (translate) wztxxlt(2, copy, copy, static_cast<int32_t>(text.size()));
+  NodeTextCopy copy(self, text, translate);
+  if (copy.status() == 0) copy.install(slot);
+  return copy.status();
+}
+
+NodeTextCopy::NodeTextCopy(Object* self, std::string_view text, bool translate) : self_(self) {
+  if (text.size() > 0x7FFF) {
+    status_ = node_st::invalid;
+    return;
   }
-  node_free_text(self, slot);
-  slot->text = copy;
-  slot->length = static_cast<int32_t>(text.size());
-  return 0;
+  if (text.empty()) return;
+  copy_ = static_cast<char*>(pool_alloc(self->pool, static_cast<int64_t>(text.size()) + 1));
+  if (!copy_) {
+    status_ = node_st::allocation;
+    return;
+  }
+  std::memcpy(copy_, text.data(), text.size());
+  if (translate) wztxxlt(2, copy_, copy_, static_cast<int32_t>(text.size()));
+  length_ = static_cast<int32_t>(text.size());
+}
+
+NodeTextCopy::~NodeTextCopy() {
+  if (copy_) pool_free(self_->pool, copy_);
+}
+
+void NodeTextCopy::install(OwnedText* slot) {
+  node_free_text(self_, slot);
+  slot->text = copy_;
+  slot->length = length_;
+  copy_ = nullptr;
+  length_ = 0;
 }
 
 void node_free_text(Object* self, OwnedText* slot) {

@@ -29,7 +29,7 @@ constexpr int32_t kBytesPerString = 48;  // what `stats` counts for each string'
 // ---- new ----
 int64_t requested_page_size(int32_t count, const AttributeItem* items) {
   for (int32_t i = 1; i < count; ++i)
-    if (items[i].id == smattr::page_size) return items[i].type == ty::i64 ? items[i].v.i64 : string_item_int(items[i]);
+    if (items[i].id == attr::page_size) return items[i].type == ty::i64 ? items[i].v.i64 : string_item_int(items[i]);
   return kDefaultPageSize - kPageHeader;
 }
 
@@ -79,13 +79,13 @@ Status sm_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attrib
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
   auto* m = data_of<StringManagerData>(obj, context);
-  YOL_TRACE_ENTER(obj, context, sel::new_);
+  TraceGuard trace(obj, context, sel::new_);
   if (!build(obj, m, page_size)) {
+    trace.cancel();
     call_fixed(obj, obj->cls, sel::delete_, 0, nullptr);
     items[0].v.obj = nullptr;
     return st::out_of_memory;
   }
-  YOL_TRACE_EXIT(obj, context, sel::new_);
   return s;
 }
 
@@ -110,10 +110,7 @@ void free_store(StringManagerData* m) {
 
 // Frees the string sets and, unless item 0 carries a nonzero flag (task end,
 // where the task's pool goes next), the store itself.
-Status sm_delete(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  auto* m = data_of<StringManagerData>(self, context);
-  YOL_TRACE_ENTER(self, context, sel::delete_);
-  const bool sets_only = count > 0 && string_item_int(items[0]) != 0;
+void free_level(StringManagerData* m, bool sets_only) {
   if (m->lock_live) {
     while (StringSet* set = m->set_chain) {
       StoreLock lock(m);
@@ -126,7 +123,13 @@ Status sm_delete(Object* self, ClassRecord* context, int32_t, int32_t count, Att
     m->lock.~TaskLock();
     m->lock_live = 0;
   }
-  YOL_TRACE_EXIT(self, context, sel::delete_);
+}
+
+Status sm_delete(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  {
+    TraceGuard trace(self, context, sel::delete_);
+    free_level(data_of<StringManagerData>(self, context), count > 0 && string_item_int(items[0]) != 0);
+  }
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
@@ -157,15 +160,15 @@ AddItems read_add_items(int32_t count, const AttributeItem* items) {
   for (int32_t i = 1; i < count; ++i) {
     const AttributeItem& it = items[i];
     switch (it.id) {
-      case smattr::text:
+      case attr::text:
         a.text = it.p.text;
         a.text_length = counted_length(it);
         break;
-      case smattr::message_table:
+      case attr::message_table:
         a.has_table = true;
         a.table = string_item_int(it);
         break;
-      case smattr::message_number:
+      case attr::message_number:
         a.has_number = true;
         a.number = string_item_int(it);
         break;
@@ -173,13 +176,13 @@ AddItems read_add_items(int32_t count, const AttributeItem* items) {
         a.arg_items = it.p.items;
         a.arg_item_count = it.v.counted.len;
         break;
-      case smattr::va_list_ptr:
+      case attr::va_list_ptr:
         a.va = static_cast<va_list*>(it.v.ptr);
         break;
-      case smattr::name_mode:
+      case attr::name_mode:
         a.name_mode = string_item_int(it);
         break;
-      case smattr::scan_directives:
+      case attr::scan_directives:
         a.scan = string_item_int(it);
         break;
       default:
@@ -285,7 +288,7 @@ Status add_source(const StringManagerData* m, const ClassRecord* context, const 
   const int32_t table = a.has_table ? a.table : m->default_set.message_table;
   if (table == 0) return 0;
   if (table < 0 || table > 0x7FFF || a.number < 0 || a.number > 0x7FFF)
-    return string_invalid_request(context, smsel::add);
+    return string_invalid_request(context, sel::add_string);
   *s = {true, true, table, a.number, nullptr, 0};
   return read_message ? wkread(table, a.number, &s->text, &s->length) : 0;
 }
@@ -300,7 +303,7 @@ StringHandle add_name(StringManagerData* m, int32_t mode, const char* text, int3
   r.key = r.text = name;
   r.key_length = r.text_length = n;
   r.plain = !scan;
-  return string_store(m, r);
+  return string_store(m, r, status);
 }
 
 // The string to store: a message keeps its table and number (and, expanded, its
@@ -332,7 +335,7 @@ Status add_string(StringManagerData* m, const ClassRecord* context, const AddIte
   const bool naming = a.name_mode != -1;
   if (a.arg_item_count > kMaxArguments || (!a.arg_items && a.arg_item_count > 0) ||
       (naming && (a.name_mode < namemode::host_default || a.name_mode > namemode::any)))
-    return string_invalid_request(context, smsel::add);
+    return string_invalid_request(context, sel::add_string);
   const bool scan = (a.scan >= 0 ? a.scan : m->scan_directives) != 0;
   const bool with_args = scan && (a.arg_item_count > 0 || a.va);
   AddSource src;
@@ -343,16 +346,18 @@ Status add_string(StringManagerData* m, const ClassRecord* context, const AddIte
   Expansion x;
   if (percent >= 0) {
     for (int32_t i = 0; i < a.arg_item_count; ++i)
-      if (!item_to_record(a.arg_items[i], &x.args[x.count++])) return string_invalid_request(context, smsel::add);
+      if (!item_to_record(a.arg_items[i], &x.args[x.count++])) return string_invalid_request(context, sel::add_string);
     expand_key(m, src.text, src.length, percent, a.arg_item_count > 0 ? nullptr : a.va, &x);
   }
   if (naming) {
     *out = add_name(m, a.name_mode, percent >= 0 ? m->scratch : src.text, percent >= 0 ? x.length : src.length, scan,
                     &s);
-    return failed(s) ? string_invalid_request(context, smsel::add) : 0;
+    if (status_is(s, st::out_of_memory)) return s;
+    return failed(s) ? string_invalid_request(context, sel::add_string) : 0;
   }
-  *out = string_store(m, store_request(src, percent >= 0 ? &x : nullptr, m->scratch, scan));
-  return 0;
+  Status stored = 0;
+  *out = string_store(m, store_request(src, percent >= 0 ? &x : nullptr, m->scratch, scan), &stored);
+  return stored;
 }
 
 Status sm_add(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -392,7 +397,7 @@ Status sm_length(Object* self, ClassRecord* context, int32_t selector, int32_t c
                  Callable*) {
   return yol_traced(self, context, selector, [&] {
     for (int32_t i = 0; i + 1 < count; ++i) {
-      if (items[i].id != smattr::handle || items[i + 1].id != smattr::max_length) continue;
+      if (items[i].id != attr::string_handle || items[i + 1].id != attr::max_length) continue;
       items[i + 1].type = ty::i32;
       items[i + 1].v.i64 = 0;
       items[i + 1].v.i32 = handle_length(static_cast<StringHandle>(items[i].v.ptr));
@@ -415,13 +420,13 @@ Status sm_stats(Object* self, ClassRecord* context, int32_t selector, int32_t co
     const StringSet* set = nullptr;
     for (int32_t i = 0; i < count; ++i) {
       AttributeItem& it = items[i];
-      if (it.id == smattr::string_set) {
+      if (it.id == attr::string_set) {
         set = stats_set(m, it);
-      } else if (it.id == smattr::bytes_used) {
+      } else if (it.id == attr::bytes_used) {
         int64_t extra = set == &m->default_set ? int64_t{kBytesPerString} * set->string_count : 0;
         it.type = ty::i64;
         it.v.i64 = set ? set->bytes_used + extra : 0;
-      } else if (it.id == smattr::string_count) {
+      } else if (it.id == attr::string_count) {
         it.type = ty::i32;
         it.v.i64 = 0;
         it.v.i32 = set ? set->string_count : 0;
@@ -438,10 +443,10 @@ Status sm_del_string(Object* self, ClassRecord* context, int32_t selector, int32
 // ---- Attributes 383, 2441, 636 (read only) and 637 ----
 int32_t* attribute_place(StringManagerData* m, int32_t id) {
   switch (id) {
-    case smattr::message_table: return &m->default_set.message_table;
-    case smattr::scan_directives: return &m->scan_directives;
-    case smattr::longest_key: return &m->longest_key;
-    case smattr::longest_key_since: return &m->longest_key_since;
+    case attr::message_table: return &m->default_set.message_table;
+    case attr::scan_directives: return &m->scan_directives;
+    case attr::longest_key: return &m->longest_key;
+    case attr::longest_key_since: return &m->longest_key_since;
     default: return nullptr;
   }
 }
@@ -451,7 +456,7 @@ Status sm_attribute(Object* self, ClassRecord* context, int32_t selector, int32_
   if (count < 1) return st::bad_item;
   AttributeItem& it = items[0];
   int32_t* place = attribute_place(data_of<StringManagerData>(self, context), it.id);
-  if (!place || (selector == sel::set_attrs && it.id == smattr::longest_key)) {
+  if (!place || (selector == sel::set_attrs && it.id == attr::longest_key)) {
     it.status = st::attr_not_set;
     return st::attr_not_set;
   }
@@ -467,30 +472,34 @@ Status sm_attribute(Object* self, ClassRecord* context, int32_t selector, int32_
 }
 
 // ---- The class ----
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {smsel::add, 0, 0},
-    {smsel::get_raw, 0, 0},
-    {smsel::get, 0, 0},
-    {smsel::string_set, 0, 0},
-    {smsel::del_string_set, 0, 0},
-    {smsel::reset_string_set, 0, 0},
-    {smsel::del_string, 0, 0},
-    {sel::delete_, 0, 0},
-    {smsel::stats, 0, 0},
-    {smsel::length, 0, 0},
-    {smsel::string_table, 0, 0},
-    {smsel::del_string_table, 0, 0},
-    {smsel::persist_string, 0, 0},
-    {smsel::restore_string, 0, 0},
-    {smsel::unique, 0, 0},
-    {smsel::export_strings, 0, 0},
+constexpr Method kMethods[] = {
+    {sel::new_, sm_new, Bind::class_method},
+    {sel::add_string, sm_add, Bind::instance},
+    {sel::get_raw, string_manager_get_raw, Bind::instance},
+    {sel::get_string, string_manager_get, Bind::instance},
+    {sel::string_set, string_manager_string_set, Bind::instance},
+    {sel::del_string_set, string_manager_del_string_set, Bind::instance},
+    {sel::reset_string_set, string_manager_reset_string_set, Bind::instance},
+    {sel::del_string, sm_del_string, Bind::instance},
+    {sel::delete_, sm_delete, Bind::instance},
+    {sel::stats, sm_stats, Bind::instance},
+    {sel::length, sm_length, Bind::instance},
+    {sel::unique, string_unique, Bind::instance},
+    {sel::string_table, string_manager_string_table, Bind::instance},
+    {sel::del_string_table, string_manager_del_string_table, Bind::instance},
+    {sel::persist_string, string_manager_persist_string, Bind::instance},
+    {sel::restore_string, string_manager_restore_string, Bind::instance},
+    {sel::export_strings, string_manager_export_strings, Bind::instance},
+    {attr::message_table, sm_attribute, Bind::accessor},
+    {attr::scan_directives, sm_attribute, Bind::accessor},
+    {attr::longest_key, sm_attribute, Bind::accessor},
+    {attr::longest_key_since, sm_attribute, Bind::accessor},
 };
 const AttributeDeclaration kAttributes[] = {
-    {smattr::message_table, -1, attraccess::read_write, ty::i32, 0, 0, 0},
-    {smattr::scan_directives, -1, attraccess::read_write, ty::i32, 0, 0, 0},
-    {smattr::longest_key, -1, attraccess::read_only, ty::i32, 0, 0, 0},
-    {smattr::longest_key_since, -1, attraccess::read_write, ty::i32, 0, 0, 0},
+    {attr::message_table, -1, attraccess::read_write, ty::i32, 0, 0, 0},
+    {attr::scan_directives, -1, attraccess::read_write, ty::i32, 0, 0, 0},
+    {attr::longest_key, -1, attraccess::read_only, ty::i32, 0, 0, 0},
+    {attr::longest_key_since, -1, attraccess::read_write, ty::i32, 0, 0, 0},
 };
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
@@ -515,28 +524,6 @@ StringManagerData* string_manager_data(Object* manager) {
 }
 
 Status yoltrnd(ClassRequest* request) {
-  return setup_class(request,
-                     {"YOL", "STRING_MANAGER", "YOL.YOL", kModules, kClassMethods, kInstanceMethods, kAttributes,
-                      sizeof(StringManagerData)},
-                     {{sel::new_, sm_new, 0},
-                      {smsel::add, sm_add, 1},
-                      {smsel::get_raw, string_manager_get_raw, 1},
-                      {smsel::get, string_manager_get, 1},
-                      {smsel::string_set, string_manager_string_set, 1},
-                      {smsel::del_string_set, string_manager_del_string_set, 1},
-                      {smsel::reset_string_set, string_manager_reset_string_set, 1},
-                      {smsel::del_string, sm_del_string, 1},
-                      {sel::delete_, sm_delete, 1},
-                      {smsel::stats, sm_stats, 1},
-                      {smsel::length, sm_length, 1},
-                      {smsel::unique, string_unique, 1},
-                      {smsel::string_table, string_manager_string_table, 1},
-                      {smsel::del_string_table, string_manager_del_string_table, 1},
-                      {smsel::persist_string, string_manager_persist_string, 1},
-                      {smsel::restore_string, string_manager_restore_string, 1},
-                      {smsel::export_strings, string_manager_export_strings, 1},
-                      {smattr::message_table, sm_attribute, 3},
-                      {smattr::scan_directives, sm_attribute, 3},
-                      {smattr::longest_key, sm_attribute, 3},
-                      {smattr::longest_key_since, sm_attribute, 3}});
+  return setup_class(request, {"YOL", "STRING_MANAGER", "YOL.YOL", kModules, kAttributes, sizeof(StringManagerData)},
+                     kMethods);
 }

@@ -30,7 +30,7 @@ AttributeItem handle_item(int16_t id, StringHandle handle) {
 StringHandle add(Object* manager, AttributeItem* items, int32_t count) {
   if (!manager) return nullptr;
   items[0] = handle_item(0, nullptr);
-  if (failed(wobmth(manager, nullptr, smsel::add, count, items))) return nullptr;
+  if (failed(wobmth(manager, nullptr, sel::add_string, count, items))) return nullptr;
   return static_cast<StringHandle>(items[0].v.ptr);
 }
 
@@ -40,30 +40,30 @@ StringHandle add_text(Object* manager, const char* text, int32_t length, va_list
   if (n == 0 || n > kMaxItemText) return nullptr;
   AttributeItem items[4];
   int32_t count = 1;
-  items[count++] = item_text(smattr::text, std::string_view(text, static_cast<size_t>(n)));
-  if (args) items[count++] = item_ptr(smattr::va_list_ptr, args);
-  if (name) items[count++] = item_i32(smattr::name_mode, namemode::ordinary);
+  items[count++] = item_text(attr::text, std::string_view(text, static_cast<size_t>(n)));
+  if (args) items[count++] = item_ptr(attr::va_list_ptr, args);
+  if (name) items[count++] = item_i32(attr::name_mode, namemode::ordinary);
   return add(manager, items, count);
 }
 
 StringHandle add_message(Object* manager, int32_t table, int32_t number, va_list* args) {
   AttributeItem items[4];
   int32_t count = 1;
-  items[count++] = item_i32(smattr::message_table, table);
-  items[count++] = item_i32(smattr::message_number, number);
-  if (args) items[count++] = item_ptr(smattr::va_list_ptr, args);
+  items[count++] = item_i32(attr::message_table, table);
+  items[count++] = item_i32(attr::message_number, number);
+  if (args) items[count++] = item_ptr(attr::va_list_ptr, args);
   return add(manager, items, count);
 }
 
 // `get` of one handle into a buffer (the store's scratch buffer when null).
 Status get_into(Object* manager, StringHandle handle, char* buffer, int32_t capacity, const char** text,
                 int32_t* length) {
-  AttributeItem items[3] = {handle_item(smattr::handle, handle), item_of(smattr::objects, ty::list),
-                            item_of(smattr::buffer, ty::text)};
+  AttributeItem items[3] = {handle_item(attr::string_handle, handle), item_of(attr::objects, ty::list),
+                            item_of(attr::buffer, ty::text)};
   items[1].v.counted.len = 0xFFFF;  // count -1: no data sources, named references stay as written
   items[2].v.counted.cap = static_cast<uint16_t>(capacity);
   items[2].p.ptr = buffer;
-  Status s = wobmth(manager, nullptr, smsel::get, 3, items);
+  Status s = wobmth(manager, nullptr, sel::get_string, 3, items);
   *text = items[2].p.text;
   *length = *text ? static_cast<int32_t>(items[2].v.counted.len) : 0;
   return s;
@@ -192,8 +192,8 @@ std::string yolgstr_copy(Object* manager, StringHandle handle, Status* status) {
 int32_t yolslen(StringHandle handle) {
   Object* store = yolgsm();
   if (!store || !handle) return 0;
-  AttributeItem items[2] = {handle_item(smattr::handle, handle), item_of(smattr::max_length, ty::i32)};
-  if (failed(wobmth(store, nullptr, smsel::length, 2, items))) return 0;
+  AttributeItem items[2] = {handle_item(attr::string_handle, handle), item_of(attr::max_length, ty::i32)};
+  if (failed(wobmth(store, nullptr, sel::length, 2, items))) return 0;
   return items[1].v.i32;
 }
 
@@ -248,13 +248,13 @@ Status yoluniq(Object* manager, Pool* pool, NameNode** registry, StringHandle* h
     return st::no_task_block;
   }
   AttributeItem items[6] = {item_ptr(0, registry)};
-  if (!handle) return wobmth(store, nullptr, smsel::unique, 1, items);
+  if (!handle) return wobmth(store, nullptr, sel::unique, 1, items);
   items[1] = handle_item(0, *handle);
-  items[2] = item_i32(smattr::max_length, max_length);
-  items[3] = item_i32(smattr::name_mode, mode);
-  items[4] = item_i32(smattr::uniqueness, uniqueness);
+  items[2] = item_i32(attr::max_length, max_length);
+  items[3] = item_i32(attr::name_mode, mode);
+  items[4] = item_i32(attr::uniqueness, uniqueness);
   items[5] = item_ptr(attr::pool, pool);
-  Status s = wobmth(store, nullptr, smsel::unique, 6, items);
+  Status s = wobmth(store, nullptr, sel::unique, 6, items);
   *handle = failed(s) ? nullptr : static_cast<StringHandle>(items[1].v.ptr);
   return s;
 }

@@ -60,19 +60,19 @@ char justify_letter(const AttributeItem& it) {
 
 GetOptions read_options(int32_t count, const AttributeItem* items) {
   GetOptions o;
-  for (int32_t i = 0; i < count && items[i].id != smattr::all_into_set; ++i) {
+  for (int32_t i = 0; i < count && items[i].id != attr::all_into_set; ++i) {
     const AttributeItem& it = items[i];
     switch (it.id) {
-      case smattr::before: o.before = bounded(string_item_int(it), 0, kScratchSize); break;
-      case smattr::after: o.after = bounded(string_item_int(it), 0, kScratchSize); break;
-      case smattr::justify_width: o.width = bounded(string_item_int(it), 0, 0x7FFF); break;
-      case smattr::justify: o.justify = justify_letter(it); break;
-      case smattr::objects: read_objects(it, &o); break;
-      case smattr::drop_letters:
+      case attr::before: o.before = bounded(string_item_int(it), 0, kScratchSize); break;
+      case attr::after: o.after = bounded(string_item_int(it), 0, kScratchSize); break;
+      case attr::justify_width: o.width = bounded(string_item_int(it), 0, 0x7FFF); break;
+      case attr::justify: o.justify = justify_letter(it); break;
+      case attr::objects: read_objects(it, &o); break;
+      case attr::drop_letters:
         o.drop = it.p.text;
         o.drop_length = it.p.text ? it.v.counted.len : 0;
         break;
-      case smattr::resolve: o.resolve = string_item_int(it); break;
+      case attr::resolve: o.resolve = string_item_int(it); break;
       default: break;
     }
   }
@@ -178,8 +178,8 @@ void expand_into_set(StringManagerData* m, AttributeItem& it, StringSet* set, co
 
 // The item 646 that receives the expansion of the item 507 at `at`, or null.
 AttributeItem* buffer_item(int32_t at, int32_t count, AttributeItem* items) {
-  for (int32_t j = at + 1; j < count && items[j].id != smattr::handle; ++j)
-    if (items[j].id == smattr::buffer) return &items[j];
+  for (int32_t j = at + 1; j < count && items[j].id != attr::string_handle; ++j)
+    if (items[j].id == attr::buffer) return &items[j];
   return nullptr;
 }
 
@@ -194,14 +194,14 @@ Status get_strings(StringManagerData* m, int32_t count, AttributeItem* items) {
       if (it.type == ty::handle && it.status == 0) expand_into_set(m, it, set, o);
       continue;
     }
-    if (it.id == smattr::handle) {
+    if (it.id == attr::string_handle) {
       if (AttributeItem* buffer = buffer_item(i, count, items))
         expand_into_buffer(m, static_cast<const StringHandleRecord*>(it.v.ptr), *buffer, set, o);
-    } else if (it.id == smattr::string_set || it.id == smattr::all_into_set) {
+    } else if (it.id == attr::string_set || it.id == attr::all_into_set) {
       set = static_cast<StringSet*>(it.v.ptr);
       if (!string_set_valid(set)) set = nullptr;
-      every_handle = it.id == smattr::all_into_set;
-    } else if (it.id == smattr::into_set) {
+      every_handle = it.id == attr::all_into_set;
+    } else if (it.id == attr::into_set) {
       expand_into_set(m, it, set, o);
     }
   }
@@ -244,11 +244,11 @@ SetItems read_set_items(int32_t count, const AttributeItem* items) {
   for (int32_t i = 1; i < count; ++i) {
     const AttributeItem& it = items[i];
     switch (it.id) {
-      case smattr::pool: s.pool = static_cast<Pool*>(it.v.ptr); break;
-      case smattr::page_size: s.usable = it.type == ty::i64 ? it.v.i64 : string_item_int(it); break;
-      case smattr::message_table: s.table = string_item_int(it); break;
-      case smattr::message_block: s.block = string_item_int(it); break;
-      case smattr::message_block_size: s.block_size = string_item_int(it); break;
+      case attr::pool: s.pool = static_cast<Pool*>(it.v.ptr); break;
+      case attr::page_size: s.usable = it.type == ty::i64 ? it.v.i64 : string_item_int(it); break;
+      case attr::message_table: s.table = string_item_int(it); break;
+      case attr::message_block: s.block = string_item_int(it); break;
+      case attr::message_block_size: s.block_size = string_item_int(it); break;
       default: break;
     }
   }
@@ -275,10 +275,10 @@ Status string_manager_get_raw(Object* self, ClassRecord* context, int32_t select
     const char* text = raw_text(static_cast<const StringHandleRecord*>(items[1].v.ptr), &length);
     for (int32_t i = 2; i < count; ++i) {
       AttributeItem& it = items[i];
-      if (it.id == smattr::buffer && it.p.text && text) {
+      if (it.id == attr::buffer && it.p.text && text) {
         const int32_t room = it.v.counted.cap ? it.v.counted.cap : it.v.counted.len;
         std::memcpy(const_cast<char*>(it.p.text), text, static_cast<size_t>(length < room ? length : room));
-      } else if (it.id == smattr::into_set) {
+      } else if (it.id == attr::into_set) {
         set_counted(it, text, length < kScratchSize ? length : kScratchSize);
       }
     }

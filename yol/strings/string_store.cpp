@@ -320,13 +320,16 @@ void raise_longest(StringManagerData* m, int32_t length) {
   if (length > m->longest_key_since) m->longest_key_since = length;
 }
 
-StringHandle store_message(StringManagerData* m, const StringStoreRequest& r) {
+StringHandle store_message(StringManagerData* m, const StringStoreRequest& r, bool* no_memory) {
   uint32_t key = (static_cast<uint32_t>(r.table) << 16) | static_cast<uint32_t>(r.number);
   HashNode** head = &m->message_buckets[key % static_cast<uint32_t>(kMessageBuckets)];
   int32_t length = 0;
   if (HashNode* found = bucket_find(head, key, &length)) return &found->handle;
   HashNode* node = take_node(m);
-  if (!node) return nullptr;
+  if (!node) {
+    *no_memory = true;
+    return nullptr;
+  }
   node->handle = {0xFFFFFFFFu, key, -1, static_cast<int16_t>(r.key_length > 0 ? r.key_length : -1), m};
   bucket_insert(head, node, length);
   ++m->default_set.string_count;
@@ -356,7 +359,7 @@ bool valid_request(const StringStoreRequest& r) {
   return r.text_length >= 0 && r.text_length <= 0x7FFF && (r.text || !r.text_length);
 }
 
-StringHandle store_entry(StringManagerData* m, const StringStoreRequest& r) {
+StringHandle store_entry(StringManagerData* m, const StringStoreRequest& r, bool* no_memory) {
   if (m->text_node_count >= m->text_bucket_count) grow_text_buckets(m);
   uint32_t hash = text_hash(m->crc_table, r);
   int32_t length = 0;
@@ -367,10 +370,10 @@ StringHandle store_entry(StringManagerData* m, const StringStoreRequest& r) {
   int32_t size = entry_size(r);
   if (size > set->page_size - 8) return nullptr;
   HashNode* node = take_node(m);
-  if (!node) return nullptr;
-  uint8_t* e = string_set_take(set, size, true);
+  uint8_t* e = node ? string_set_take(set, size, true) : nullptr;
   if (!e) {
-    give_back_node(m, node);
+    if (node) give_back_node(m, node);
+    *no_memory = true;
     return nullptr;
   }
   write_entry(e, r);
@@ -536,11 +539,14 @@ ArgumentRecord* string_entry_arguments(const StringManagerData* m, const EntryFi
   return args;
 }
 
-StringHandle string_store(StringManagerData* m, const StringStoreRequest& request) {
+StringHandle string_store(StringManagerData* m, const StringStoreRequest& request, Status* status) {
   if (!m || !valid_request(request)) return nullptr;
   StoreLock lock(m);
-  if (request.message && !request.formatted) return store_message(m, request);
-  return store_entry(m, request);
+  bool no_memory = false;
+  StringHandle h = request.message && !request.formatted ? store_message(m, request, &no_memory)
+                                                         : store_entry(m, request, &no_memory);
+  if (no_memory && status) *status = st::out_of_memory;
+  return h;
 }
 
 StringHandle string_add_plain(StringManagerData* m, const char* text, int32_t length) {

@@ -43,11 +43,11 @@ void set_handle(AttributeItem& item, StringHandle handle) {
 // expands under the lock of the store that owns the handle.
 std::string name_text(Object* self, StringHandle handle) {
   std::string buffer(static_cast<size_t>(kScratchSize), '\0');
-  AttributeItem items[2] = {item_of(smattr::handle, ty::handle), item_of(smattr::buffer, ty::text)};
+  AttributeItem items[2] = {item_of(attr::string_handle, ty::handle), item_of(attr::buffer, ty::text)};
   items[0].v.ptr = handle;
   items[1].v.counted.cap = static_cast<uint16_t>(kScratchSize);
   items[1].p.ptr = buffer.data();
-  if (failed(wobmth(self, nullptr, smsel::get, 2, items)) || !items[1].p.text) return {};
+  if (failed(wobmth(self, nullptr, sel::get_string, 2, items)) || !items[1].p.text) return {};
   return std::string(items[1].p.text, std::min<size_t>(items[1].v.counted.len, buffer.size()));
 }
 
@@ -76,9 +76,9 @@ Status read_request(int32_t count, const AttributeItem* items, Request* r) {
   for (int32_t i = 2; i < count; ++i) {
     switch (items[i].id) {
       case attr::pool: r->pool = static_cast<Pool*>(items[i].v.ptr); break;
-      case smattr::max_length: limit = items[i].v.i32; break;
-      case smattr::name_mode: r->mode = items[i].v.i32; break;
-      case smattr::uniqueness: r->uniqueness = items[i].v.i32; break;
+      case attr::max_length: limit = items[i].v.i32; break;
+      case attr::name_mode: r->mode = items[i].v.i32; break;
+      case attr::uniqueness: r->uniqueness = items[i].v.i32; break;
       default: break;
     }
   }

@@ -152,8 +152,8 @@ void expand_handles(Object* manager, AttributeItem* list, int32_t n) {
   bool any = false;
   for (int32_t i = 1; i < n; ++i) any |= list[i].type == ty::handle && list[i].status == 0;
   if (!any || !manager) return;
-  list[0].id = smattr::all_into_set;
-  if (!failed(wobmth(manager, nullptr, smsel::get, n, list))) list[0].id = 0;
+  list[0].id = attr::all_into_set;
+  if (!failed(wobmth(manager, nullptr, sel::get_string, n, list))) list[0].id = 0;
 }
 
 Status export_items(ExportCall& c, AttributeItem* list, int32_t n) {
@@ -319,7 +319,7 @@ Status style_inspect(Object* self, ClassRecord* context, int32_t selector, int32
   YOL_TRACE_ENTER(self, context, selector);
   Object* manager = yolgsm();
   AttributeItem set_item = item_of(0, 0);
-  if (count >= 1 && manager && !failed(wobmth(manager, nullptr, smsel::string_set, 1, &set_item)) && set_item.v.ptr) {
+  if (count >= 1 && manager && !failed(wobmth(manager, nullptr, sel::string_set, 1, &set_item)) && set_item.v.ptr) {
     AttributeItem asked[kListedCount + 1];
     asked[0] = item_ptr(0, set_item.v.ptr);
     for (int32_t i = 0; i < kListedCount; ++i) asked[i + 1] = item_of(kListed[i], 0);
@@ -331,7 +331,7 @@ Status style_inspect(Object* self, ClassRecord* context, int32_t selector, int32
       items[0].id = 0;
     }
     AttributeItem drop = set_item;
-    wobmth(manager, nullptr, smsel::del_string_set, 1, &drop);
+    wobmth(manager, nullptr, sel::del_string_set, 1, &drop);
   }
   YOL_TRACE_EXIT(self, context, selector);
   return 0;

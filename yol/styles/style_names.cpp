@@ -99,18 +99,18 @@ const char* copy_of(Pool* pool, std::string_view text) {
 // The set's elements, in the iterator's order, into the array.
 Status copy_names(Object* set, Pool* pool, StyleName* names, int32_t count) {
   AttributeItem made = item_obj_out(0);
-  Status s = wobmth(set, nullptr, setsel::new_iter, 1, &made);
+  Status s = wobmth(set, nullptr, sel::new_iter, 1, &made);
   if (failed(s)) return s;
   Object* iterator = made.v.obj;
   for (int32_t i = 0; i < count && !failed(s); ++i) {
-    AttributeItem at_end = item_of(setattr::at_end, ty::i32);
-    AttributeItem current = item_of(setattr::current, ty::text);
+    AttributeItem at_end = item_of(attr::at_end, ty::i32);
+    AttributeItem current = item_of(attr::current, ty::text);
     if (failed(s = attribute(iterator, &at_end)) || at_end.v.i32 != 0) break;
     if (failed(s = attribute(iterator, &current))) break;
     const std::string_view text = current.text_view().substr(0, INT16_MAX);
     names[i] = {static_cast<int16_t>(text.size()), copy_of(pool, text)};
     if (!names[i].name) s = st::out_of_memory;
-    if (!failed(s)) s = wobmth(iterator, nullptr, setsel::next, 0, nullptr);
+    if (!failed(s)) s = wobmth(iterator, nullptr, sel::next, 0, nullptr);
   }
   host_delete(iterator);
   return status_is(s, st::iter_end) ? 0 : s;
@@ -118,7 +118,7 @@ Status copy_names(Object* set, Pool* pool, StyleName* names, int32_t count) {
 
 // The array of the set's names from the pool.
 Status result_of(Object* set, Pool* pool, StyleName** names, int32_t* count) {
-  AttributeItem total = item_of(setattr::count, ty::i32);
+  AttributeItem total = item_of(attr::element_count, ty::i32);
   Status s = attribute(set, &total);
   if (failed(s) || total.v.i32 <= 0) return s;
   auto* array = static_cast<StyleName*>(pool_alloc(pool, int64_t{total.v.i32} * sizeof(StyleName)));

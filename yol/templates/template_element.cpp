@@ -175,7 +175,7 @@ Status template_read_failure(Status status) {
 }
 
 Status yoltmpl(ClassRequest* request) {
-  ClassSpec spec{"TEMPLATE",
+  LegacyClassSpec spec{"TEMPLATE",
                  "TEMPLATE",
                  "YOL.YOL",
                  kModules,

@@ -21,7 +21,7 @@ Object* object_item(int32_t count, const AttributeItem* items, int32_t i) {
 Status open_strings(Object* manager, IsHandle directory, StringTable** table) {
   AttributeItem items[4] = {item_ptr(0, nullptr), item_stream(0, directory), item_text(0, kStrings),
                             item_i32(0, tblmode::read)};
-  Status s = wobmth(manager, nullptr, smsel::string_table, 4, items);
+  Status s = wobmth(manager, nullptr, sel::string_table, 4, items);
   *table = static_cast<StringTable*>(items[0].v.ptr);
   if (!failed(s) && !*table) s = st::stream_unreadable;
   return s;
@@ -29,7 +29,7 @@ Status open_strings(Object* manager, IsHandle directory, StringTable** table) {
 
 void release_strings(Object* manager, StringTable* table) {
   AttributeItem release = item_ptr(0, table);
-  wobmth(manager, nullptr, smsel::del_string_table, 1, &release);
+  wobmth(manager, nullptr, sel::del_string_table, 1, &release);
 }
 
 // Opens "_def_" whole and sends the element its own reader.

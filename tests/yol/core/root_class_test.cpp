@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "host/methods.h"
 #include "host/pools.h"
 #include "support/yol_session.h"
 #include "yol/include/yol_object.h"
@@ -33,6 +34,29 @@ TEST_F(RootClass, NewTiesTheObjectToItsSession) {
   EXPECT_FALSE(yol_tracing(o, o->cls));
   b->trace_mask |= trace::methods;
   EXPECT_TRUE(yol_tracing(o, o->cls));
+  host_delete(o);
+}
+
+TEST_F(RootClass, TheOneTraceGuardWritesForObjectsOfItsClassesWhenTheSessionTraces) {
+  with_doubles();
+  SessionControlBlock* b = yoltini(nullptr);
+  ASSERT_NE(b, nullptr);
+  Object* o = nullptr;
+  Object* set = nullptr;
+  ASSERT_EQ(host_new_inst("yol", "YOL", &o, nullptr), 0);
+  ASSERT_EQ(host_new_inst("collection", "set", &set, nullptr), 0);
+  auto traced = [&](Object* self) {
+    std::string log;
+    host_log_capture(&log);
+    { TraceGuard trace(self, self->cls, sel::add); }
+    host_log_capture(nullptr);
+    return log;
+  };
+  EXPECT_EQ(traced(o), "");
+  b->trace_mask |= trace::methods;
+  EXPECT_EQ(traced(o), "YOL: OBJ(YOL.YOL) OM_add(164) : Entered.\nYOL: OBJ(YOL.YOL) OM_add(164) : Exited.\n");
+  EXPECT_EQ(traced(set), "") << "not an object of the main module's classes";
+  host_delete(set);
   host_delete(o);
 }
 

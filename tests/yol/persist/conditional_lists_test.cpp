@@ -150,12 +150,12 @@ class ConditionalLists : public StringStoreTest {
   StringTable* table(int32_t mode) {
     AttributeItem items[4] = {item_of(0, ty::pointer), item_stream(0, store_dir_), item_text(0, "_strings_"),
                               item_i32(0, mode)};
-    EXPECT_EQ(wobmth(store_, nullptr, smsel::string_table, 4, items), 0);
+    EXPECT_EQ(wobmth(store_, nullptr, sel::string_table, 4, items), 0);
     return static_cast<StringTable*>(items[0].v.ptr);
   }
   void drop(StringTable* t) {
     AttributeItem item = item_ptr(0, t);
-    EXPECT_EQ(wobmth(store_, nullptr, smsel::del_string_table, 1, &item), 0);
+    EXPECT_EQ(wobmth(store_, nullptr, sel::del_string_table, 1, &item), 0);
   }
   // Writes the list into "_def_" with a writing table; answers yolsgpf's status.
   Status persist(ConditionalList list) {

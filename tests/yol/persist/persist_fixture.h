@@ -82,14 +82,14 @@ class PersistTest : public YolSession {
   StringTable* table(IsHandle dir, int32_t mode, Status* status = nullptr, std::string_view name = "_strings_",
                      Object* manager = nullptr) {
     AttributeItem items[4] = {item_of(0, ty::pointer), item_stream(0, dir), item_text(0, name), item_i32(0, mode)};
-    Status s = wobmth(manager ? manager : manager_, nullptr, smsel::string_table, 4, items);
+    Status s = wobmth(manager ? manager : manager_, nullptr, sel::string_table, 4, items);
     if (status) *status = s;
     else EXPECT_EQ(s, 0);
     return static_cast<StringTable*>(items[0].v.ptr);
   }
   Status del_table(StringTable* t) {
     AttributeItem it = item_ptr(0, t);
-    return wobmth(t ? t->owner : manager_, nullptr, smsel::del_string_table, 1, &it);
+    return wobmth(t ? t->owner : manager_, nullptr, sel::del_string_table, 1, &it);
   }
 
   std::string text(StringHandle h, Object* manager = nullptr) {

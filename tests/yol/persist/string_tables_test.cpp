@@ -72,7 +72,7 @@ class StringTables : public PersistTest {
   Status restore(const std::vector<uint8_t>& bytes, StringHandle* h = nullptr) {
     TaggedCursor cursor(bytes.data(), static_cast<int64_t>(bytes.size()));
     AttributeItem items[2] = {item_of(0, ty::handle), item_ptr(tblattr::member, &cursor)};
-    Status s = wobmth(manager_, nullptr, smsel::restore_string, 2, items);
+    Status s = wobmth(manager_, nullptr, sel::restore_string, 2, items);
     if (h) *h = static_cast<StringHandle>(items[0].v.ptr);
     return s;
   }
@@ -104,7 +104,7 @@ TEST_F(StringTables, FormattedStringIsWrittenWithItsArguments) {
   IsHandle m = begin_member(store_, "one");
   AttributeItem items[3] = {item_of(0, ty::i16), item_of(0, ty::handle), item_stream(tblattr::member, m)};
   items[1].v.ptr = total;
-  ASSERT_EQ(wobmth(manager_, nullptr, smsel::persist_string, 3, items), 0);
+  ASSERT_EQ(wobmth(manager_, nullptr, sel::persist_string, 3, items), 0);
   EXPECT_EQ(items[0].v.i16, -1);
   ASSERT_EQ(xysclos(m, 1), 0);
   Bytes want;
@@ -208,7 +208,7 @@ TEST_F(StringTables, ExportListsMarkedStringsWithStars) {
   ASSERT_NE(t, nullptr);
   Lines out;
   AttributeItem items[2] = {item_ptr(0, t), item_ptr(0, &out)};
-  ASSERT_EQ(wobmth(reader, nullptr, smsel::export_strings, 2, items), 0);
+  ASSERT_EQ(wobmth(reader, nullptr, sel::export_strings, 2, items), 0);
   EXPECT_EQ(out.lines, (std::vector<std::string>{"3", "*** abc", "    plain", "    Plain message"}));
   EXPECT_EQ(del_table(t), 0);
 }
@@ -254,6 +254,16 @@ TEST_F(StringTables, DamagedStringsAreUnreadable) {
     if (format != -1) b.counted(name);
     return b.i32(5).b;
   };
+  // A formatted text with `count` "%d" directives and as many complete int32
+  // arguments, so that only the bound on the count can refuse it.
+  auto with_arguments = [](int count) {
+    Bytes b;
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "%d";
+    b.i32(2).i16(entryflag::formatted).i16(count).counted(text);
+    for (int i = 0; i < count; ++i) b.i16(-1).i16(-32768).i16(-32768).i16(3).i32(i + 1);
+    return b.b;
+  };
   const struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -261,7 +271,7 @@ TEST_F(StringTables, DamagedStringsAreUnreadable) {
       {"five header values", Bytes().i32(5).i16(0).i16(0).i16(0).i16(0).i16(0).b},
       {"no header value", Bytes().i32(0).b},
       {"a negative count", Bytes().i32(-1).i16(0).b},
-      {"seventeen arguments", Bytes().i32(2).i16(entryflag::formatted).i16(17).counted("x").b},
+      {"seventeen complete arguments", with_arguments(17)},
       {"flags that contradict the values", Bytes().i32(1).i16(entryflag::message).counted("x").b},
       {"message table 0", Bytes().i32(3).i16(entryflag::message).i16(0).i16(1).b},
       {"a text past the end", Bytes().i32(1).i16(0).i32(40).text("short").b},
@@ -276,6 +286,9 @@ TEST_F(StringTables, DamagedStringsAreUnreadable) {
   StringHandle h = nullptr;
   EXPECT_EQ(restore(text_with_argument(0, "Z8"), &h), 0);
   EXPECT_EQ(text(h), "000000000005");  // the format came back by its name
+  // Sixteen arguments, the most a string holds, are read.
+  ASSERT_EQ(restore(with_arguments(16), &h), 0);
+  EXPECT_EQ(text(h), "12345678910111213141516");
 }
 
 TEST_F(StringTables, HandleArgumentsNestOnlySoDeep) {
@@ -323,7 +336,7 @@ TEST_F(StringTables, TablesNeedADirectoryANameAndAMode) {
   StringTable* t = table(store_, tblmode::write);
   Object* other = fresh_manager();
   AttributeItem it = item_ptr(0, t);
-  EXPECT_TRUE(failed(wobmth(other, nullptr, smsel::del_string_table, 1, &it)));
+  EXPECT_TRUE(failed(wobmth(other, nullptr, sel::del_string_table, 1, &it)));
   EXPECT_EQ(del_table(t), 0);
 }
 

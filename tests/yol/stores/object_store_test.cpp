@@ -230,6 +230,64 @@ TEST_F(ObjectStore, AChildOpensThroughItsParentForItsPathLabelAndRemoval) {
   EXPECT_TRUE(failed(wobmth(inner, nullptr, nodesel::pathname, 3, path)));
 }
 
+// A store node opened for writing opens its store for update: write-new
+// access on the store itself would replace it and lose every entry.
+TEST_F(ObjectStore, OpeningAStoreNodeForWritingKeepsItsEntries) {
+  IsHandle store = open_store("WORK.KEEP");
+  IsHandle root = make_directory(store, "\\");
+  xysclos(make_directory(root, "One"), 0);
+  xysclos(make_directory(root, "Two"), 0);
+  xysclos(store, 0);
+
+  Object* node = store_node("WORK.KEEP");
+  AttributeItem open[2] = {item_i32(nodeattr::access, is_access::write_new), item_of(nodeattr::handle, ty::i64)};
+  EXPECT_EQ(wobmth(node, nullptr, nodesel::open_tok, 2, open), 0);
+  EXPECT_NE(handle_of_item(open[1]), 0u);
+  EXPECT_EQ(wobmth(node, nullptr, nodesel::close_tok, 0, nullptr), 0);
+  int32_t count = 0;
+  ASSERT_EQ(make_children(node, 3, &count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(children(node), (std::vector<std::string>{"One", "Two"}));
+}
+
+// A node whose entry name is empty reaches nothing: through its parent an
+// empty name would stand for the parent's own directory.
+TEST_F(ObjectStore, ANodeWithAnEmptyNameIsRefused) {
+  IsHandle store = open_store("WORK.EMPTY");
+  IsHandle root = make_directory(store, "\\");
+  IsHandle outer = make_directory(root, "Outer", 0, "outer label");
+  xysclos(make_directory(outer, "Inner"), 0);
+  xysclos(store, 0);
+
+  Object* node = store_node("WORK.EMPTY");
+  AttributeItem first[2] = {item_obj_out(0), item_i32(nodeattr::number, 1)};
+  ASSERT_EQ(wobmth(node, nullptr, nodesel::open_child, 2, first), 0);
+  Object* parent = first[0].v.obj;
+  ASSERT_NE(parent, nullptr);
+  Object* empty = make_node();  // goes with its parent's tree
+  AttributeItem bind[3] = {item_obj(0, parent), item_text(0, ""), item_text(0, "")};
+  ASSERT_EQ(wobmth(empty, nullptr, nodesel::bind, 3, bind), 0);
+  AttributeItem attach[1] = {item_obj(0, empty)};
+  ASSERT_EQ(wobmth(parent, nullptr, treesel::attach, 1, attach), 0);
+
+  AttributeItem label = item_text(nodeattr::label, "changed");
+  EXPECT_TRUE(failed(wobmth(empty, nullptr, nodesel::persist, 1, &label)));
+  AttributeItem open[2] = {item_i32(nodeattr::access, is_access::update), item_of(nodeattr::handle, ty::i64)};
+  EXPECT_TRUE(failed(wobmth(empty, nullptr, nodesel::open_tok, 2, open)));
+  AttributeItem remove = item_flag(nodeattr::remove, 1);
+  EXPECT_EQ(wobmth(empty, nullptr, sel::delete_, 1, &remove), node_st::invalid);
+
+  // The parent's entry is as it was: its label and its child.
+  AttributeItem stored = item_of(nodeattr::label, ty::text);
+  ASSERT_EQ(wobmth(parent, nullptr, nodesel::restore, 1, &stored), 0);
+  EXPECT_EQ(stored.text_view(), "outer label");
+  store = open_store("WORK.EMPTY");
+  IsHandle inner = 0;
+  EXPECT_EQ(xysopen(store, &inner, "\\Outer\\Inner", 12, nullptr, is_kind::directory, is_access::read, nullptr), 0);
+  if (inner) xysclos(inner, 0);
+  xysclos(store, 0);
+}
+
 TEST_F(ObjectStore, TheIndexHandsOutAnOpenNodeAgainAndForgetsItOnceItIsGone) {
   with_doubles();
   ASSERT_NE(yoltini(session_->context), nullptr);

@@ -110,9 +110,9 @@ class StringFormatTest : public testing_support::YolSession {
   StringHandle add_va(const char* text, ...) {
     va_list ap;
     va_start(ap, text);
-    AttributeItem items[3] = {item_of(0, ty::handle), item_text(smattr::text, text),
-                              item_ptr(smattr::va_list_ptr, &ap)};
-    EXPECT_EQ(wobmth(store_, nullptr, smsel::add, 3, items), 0);
+    AttributeItem items[3] = {item_of(0, ty::handle), item_text(attr::text, text),
+                              item_ptr(attr::va_list_ptr, &ap)};
+    EXPECT_EQ(wobmth(store_, nullptr, sel::add_string, 3, items), 0);
     va_end(ap);
     return static_cast<StringHandle>(items[0].v.ptr);
   }
@@ -183,6 +183,8 @@ TEST_F(StringFormatTest, Directives) {
       {"S width 8 stops at zero", [&] { return collect({}, "%8s|", terminated.data()); }, "AB|"},
       {"S doubles % when expanded again", [&] { return collect(keep_all, "%s", "50%"); }, "50%%"},
       {"S final output", [&] { return collect({}, "%s", "50%"); }, "50%"},
+      {"S doubles % for the message printer", [&] { return collect(print, "%s", "50%"); }, "50%%"},
+      {"B doubles % for the message printer", [&] { return collect(print, "%b", "9%"); }, "9%%"},
       {"B stops at a blank", [&] { return collect({}, "%b|", "ab cd"); }, "ab|"},
       {"V valid name", [&] { return collect({}, "%v|", "ok_1  "); }, "ok_1|"},
       {"V name literal", [&] { return collect({}, "%v", "my name"); }, "'my name'n"},
@@ -294,6 +296,43 @@ TEST_F(StringFormatTest, CollectsRecordsThatReplayTheSameText) {
   EXPECT_EQ(replay({}, format, again), first);
 }
 
+// A recorded text takes its length from the directive's decimals, as a text
+// from an argument list does; explicit-argument records carry no width or
+// decimals of their own.
+TEST_F(StringFormatTest, ReplayedTextsTakeTheDirectivesDecimals) {
+  const char six[] = "abcdef";
+  ArgumentRecord text = record(20);
+  text.address = six;
+  text.value.bytes.length = 6;
+  const struct {
+    const char* format;
+    const char* expected;
+  } cases[] = {
+      {"[%.2s]", "[ab]"},
+      {"[%-8.3s]", "[     abc]"},
+      {"[%4.9s]", "[abcd]"},    // the width limits the decimals
+      {"[%.9s]", "[abcdef]"},   // no more than was recorded
+      {"[%s]", "[abcdef]"},
+      {"[%-8s]", "[  abcdef]"},
+      {"[%.3b]", "[abc]"},
+      {"[%.2v]", "[ab]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(replay({}, c.format, {text}), c.expected) << c.format;
+}
+
+// In print-directive mode a "%" of a text reaches the host's message printer
+// doubled, so that the printer shows it instead of reading a directive.
+TEST_F(StringFormatTest, TextsForTheMessagePrinterShowTheirPercentSigns) {
+  Options print;
+  print.resolve = 0;
+  const std::string line = collect(print, "Done: %s of %d", "50%", 7);
+  EXPECT_EQ(line, "Done: 50%% of 7");
+  log_.clear();
+  ASSERT_EQ(xpsf(line.data(), static_cast<int32_t>(line.size())), 0);
+  ASSERT_EQ(xplflsh(0), 0);
+  EXPECT_NE(log_.find("Done: 50% of 7"), std::string::npos) << log_;
+}
+
 TEST_F(StringFormatTest, FormatNamesAreKeptOnce) {
   EXPECT_EQ(strfmt::add_format(m_, 0, nullptr, 0), -1);
   EXPECT_EQ(strfmt::add_format(m_, 0, "   ", 3), -1);
@@ -332,9 +371,9 @@ TEST_F(StringFormatTest, ExpandsStoredStrings) {
 
   // A message kept without its text, read when it is expanded.
   host_message_define(7301, 4, "Found %3z here");
-  AttributeItem message[3] = {item_of(0, ty::handle), item_i32(smattr::message_table, 7301),
-                              item_i32(smattr::message_number, 4)};
-  ASSERT_EQ(wobmth(store_, nullptr, smsel::add, 3, message), 0);
+  AttributeItem message[3] = {item_of(0, ty::handle), item_i32(attr::message_table, 7301),
+                              item_i32(attr::message_number, 4)};
+  ASSERT_EQ(wobmth(store_, nullptr, sel::add_string, 3, message), 0);
   n = strfmt::expand(m_, nullptr, static_cast<StringHandle>(message[0].v.ptr), out, sizeof out, nullptr, 0, 1,
                      nullptr, 0);
   EXPECT_EQ(std::string(out, static_cast<size_t>(n)), "Found NOTE:  here");

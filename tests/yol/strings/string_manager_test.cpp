@@ -6,8 +6,10 @@
 #include <set>
 #include <string>
 
+#include "host/log.h"
 #include "host/messages.h"
 #include "tests/yol/strings/string_store_fixture.h"
+#include "yol/include/control_blocks.h"
 
 using namespace testing_support;
 
@@ -15,9 +17,9 @@ namespace {
 using StringManager = StringStoreTest;
 
 int64_t stats_bytes(Object* store, StringSet* set, int32_t* count) {
-  AttributeItem items[3] = {item_ptr(smattr::string_set, set), item_of(smattr::bytes_used, ty::i64),
-                            item_of(smattr::string_count, ty::i32)};
-  EXPECT_EQ(wobmth(store, nullptr, smsel::stats, 3, items), 0);
+  AttributeItem items[3] = {item_ptr(attr::string_set, set), item_of(attr::bytes_used, ty::i64),
+                            item_of(attr::string_count, ty::i32)};
+  EXPECT_EQ(wobmth(store, nullptr, sel::stats, 3, items), 0);
   *count = items[2].v.i32;
   return items[1].v.i64;
 }
@@ -53,13 +55,18 @@ TEST_F(StringManager, SameTextGivesSameHandleAndIsCountedOnce) {
   EXPECT_EQ(length(nullptr), 0);
 }
 
+// The values are CRC-32/MPEG-2 (polynomial 0x04C11DB7, start 0xFFFFFFFF, no
+// final xor), computed outside this code.
 TEST_F(StringManager, HashIsTheMsbFirstCrcOfTheKindByteAndTheText) {
   const uint32_t* table = data()->crc_table;
+  EXPECT_EQ(string_crc(table, 0xFFFFFFFFu, "123456789", 9), 0x0376E6E7u);
   StringHandle h = add("ab");
-  uint32_t crc = 0xFFFFFFFFu;
-  for (uint8_t b : {uint8_t('t'), uint8_t('a'), uint8_t('b')}) crc = table[(crc >> 24) ^ b] ^ (crc << 8);
-  EXPECT_EQ(h->key, crc);
-  EXPECT_EQ(h->text_crc, string_text_crc(table, "AB", 2));
+  EXPECT_EQ(h->key, 0xF669D003u);       // the kind byte "t", then "ab"
+  EXPECT_EQ(h->text_crc, 0xAEEC82F4u);  // "AB": the text CRC ignores case
+  StringHandle c = add("Column Header");
+  EXPECT_EQ(c->key, 0x654C4200u);
+  EXPECT_EQ(c->text_crc, 0x39F050A5u);
+  EXPECT_EQ(add("COLUMN HEADER")->key, 0x81B85CBEu);
   EXPECT_EQ(string_text_crc(table, "", 0), 0xFFFFFFFFu);
 }
 
@@ -70,13 +77,13 @@ TEST_F(StringManager, NoTextAndNoMessageGivesANullHandle) {
   EXPECT_EQ(s, 0);
   EXPECT_EQ(add(""), nullptr);
   // A message number without a table (attribute 383 is 0).
-  items = {item_of(0, ty::handle), item_i32(smattr::message_number, 5)};
+  items = {item_of(0, ty::handle), item_i32(attr::message_number, 5)};
   EXPECT_EQ(call_add(items, nullptr, &s), nullptr);
   EXPECT_EQ(s, 0);
 }
 
 TEST_F(StringManager, ZeroTerminatedTextTakesItsLengthFromTheZeroByte) {
-  std::vector<AttributeItem> items{item_of(0, ty::handle), item_of(smattr::text, ty::text)};
+  std::vector<AttributeItem> items{item_of(0, ty::handle), item_of(attr::text, ty::text)};
   items[1].v.counted.len = 0xFFFF;
   items[1].p.text = "up to here";
   StringHandle h = call_add(items, nullptr, nullptr);
@@ -85,7 +92,7 @@ TEST_F(StringManager, ZeroTerminatedTextTakesItsLengthFromTheZeroByte) {
 
 TEST_F(StringManager, PageSizeBoundsTheLargestEntry) {
   Object* small = nullptr;
-  ASSERT_EQ(make_store(&small, {item_i64(smattr::page_size, 1000)}), 0);
+  ASSERT_EQ(make_store(&small, {item_i64(attr::page_size, 1000)}), 0);
   EXPECT_EQ(data(small)->default_set.page_size, 1004);
   const int32_t fits = 1004 - 17;  // 8-byte header and a zero byte
   EXPECT_NE(add(std::string(fits, 'x'), {}, small), nullptr);
@@ -97,20 +104,20 @@ TEST_F(StringManager, PageSizesWhoseOffsetsWouldNotFitAreRefused) {
   for (int64_t usable : {int64_t{-1}, int64_t{0}, int64_t{63}, int64_t{32768}, int64_t{1} << 40}) {
     const int64_t before = pool_->live_bytes;
     Object* s = reinterpret_cast<Object*>(1);
-    Status st = make_store(&s, {item_i64(smattr::page_size, usable)});
+    Status st = make_store(&s, {item_i64(attr::page_size, usable)});
     EXPECT_TRUE(status_is(st, smstatus::invalid_request)) << usable;
     EXPECT_EQ(pool_->live_bytes, before) << usable;
     EXPECT_NE(host_status_text(st).find("YOL.STRING_MANAGER"), std::string::npos);
   }
   Object* largest = nullptr;
-  ASSERT_EQ(make_store(&largest, {item_i64(smattr::page_size, 32767)}), 0);
+  ASSERT_EQ(make_store(&largest, {item_i64(attr::page_size, 32767)}), 0);
   EXPECT_NE(add(std::string(32767 - 13, 'z'), {}, largest), nullptr);
   host_delete(largest);
 }
 
 TEST_F(StringManager, ScanOffStoresTextsPlainAndGetCopiesThem) {
-  EXPECT_EQ(get_attribute(smattr::scan_directives), 1);
-  AttributeItem off = item_i32(smattr::scan_directives, 0);
+  EXPECT_EQ(get_attribute(attr::scan_directives), 1);
+  AttributeItem off = item_i32(attr::scan_directives, 0);
   ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &off), 0);
   StringHandle h = add("100%d done %s");
   ASSERT_NE(h, nullptr);
@@ -118,8 +125,8 @@ TEST_F(StringManager, ScanOffStoresTextsPlainAndGetCopiesThem) {
   EXPECT_EQ(get(h), "100%d done %s");
 
   // Item 2441 overrides the attribute for one call.
-  ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &(off = item_i32(smattr::scan_directives, 1))), 0);
-  StringHandle once = add("%d per call", {item_i32(smattr::scan_directives, 0)});
+  ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &(off = item_i32(attr::scan_directives, 1))), 0);
+  StringHandle once = add("%d per call", {item_i32(attr::scan_directives, 0)});
   EXPECT_TRUE(string_entry(once)[3] & entryflag::plain);
   EXPECT_FALSE(string_entry(add("%d scanned"))[3] & entryflag::plain);
 }
@@ -140,9 +147,9 @@ TEST_F(StringManager, MessageWithoutArgumentsKeepsNoEntryAndCachesItsLength) {
   EXPECT_EQ(length(h), 12);  // read once, then answered from the handle
 
   // The default table comes from attribute 383.
-  AttributeItem table = item_i32(smattr::message_table, 7001);
+  AttributeItem table = item_i32(attr::message_table, 7001);
   ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &table), 0);
-  std::vector<AttributeItem> items{item_of(0, ty::handle), item_i32(smattr::message_number, 12)};
+  std::vector<AttributeItem> items{item_of(0, ty::handle), item_i32(attr::message_number, 12)};
   EXPECT_EQ(call_add(items, nullptr, nullptr), h);
 }
 
@@ -233,16 +240,16 @@ TEST_F(StringManager, ManyTextsStayFoundAsTheBucketsGrow) {
 TEST_F(StringManager, LongestKeyAttributes) {
   add("four");
   add("eleven char");
-  EXPECT_EQ(get_attribute(smattr::longest_key), 11);
-  EXPECT_EQ(get_attribute(smattr::longest_key_since), 11);
-  AttributeItem reset = item_i32(smattr::longest_key_since, 0);
+  EXPECT_EQ(get_attribute(attr::longest_key), 11);
+  EXPECT_EQ(get_attribute(attr::longest_key_since), 11);
+  AttributeItem reset = item_i32(attr::longest_key_since, 0);
   ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &reset), 0);
   add("six ch");
-  EXPECT_EQ(get_attribute(smattr::longest_key_since), 6);
-  EXPECT_EQ(get_attribute(smattr::longest_key), 11);
-  AttributeItem ro = item_i32(smattr::longest_key, 0);
+  EXPECT_EQ(get_attribute(attr::longest_key_since), 6);
+  EXPECT_EQ(get_attribute(attr::longest_key), 11);
+  AttributeItem ro = item_i32(attr::longest_key, 0);
   EXPECT_TRUE(failed(wobmth(store_, nullptr, sel::set_attrs, 1, &ro)));
-  EXPECT_EQ(get_attribute(smattr::longest_key), 11);
+  EXPECT_EQ(get_attribute(attr::longest_key), 11);
 }
 
 TEST_F(StringManager, StatsCountBytesAndStrings) {
@@ -285,13 +292,13 @@ TEST_F(StringManager, NameModeMakesTheTextAValidName) {
       {3, "1st", "_1st"},
   };
   for (const auto& c : cases) {
-    StringHandle h = add(c.text, {item_i32(smattr::name_mode, c.mode)});
+    StringHandle h = add(c.text, {item_i32(attr::name_mode, c.mode)});
     ASSERT_NE(h, nullptr) << c.text;
     EXPECT_EQ(get(h), c.name) << c.mode;
     EXPECT_EQ(h, add(c.name));  // the name is both key and stored text
   }
   Status s = 0;
-  EXPECT_EQ(add("x", {item_i32(smattr::name_mode, 9)}, nullptr, &s), nullptr);
+  EXPECT_EQ(add("x", {item_i32(attr::name_mode, 9)}, nullptr, &s), nullptr);
   EXPECT_TRUE(status_is(s, smstatus::invalid_request));
 }
 
@@ -311,7 +318,20 @@ TEST_F(StringManager, TextWithPlainArgumentsIsStoredAsItsExpansion) {
   EXPECT_EQ(v, add("Value 42"));
 
   // With scanning off the directives stay as they are.
-  EXPECT_EQ(get(add("100%d", {item_list(kContinueList, args, 1), item_i32(smattr::scan_directives, 0)})), "100%d");
+  EXPECT_EQ(get(add("100%d", {item_list(kContinueList, args, 1), item_i32(attr::scan_directives, 0)})), "100%d");
+}
+
+// Explicit arguments carry no width or decimals: the directive's own apply.
+TEST_F(StringManager, ExplicitTextArgumentsTakeTheDirectivesDecimals) {
+  AttributeItem args[1] = {item_text(0, "abcdef")};
+  EXPECT_EQ(get(add("[%.2s]", {item_list(kContinueList, args, 1)})), "[ab]");
+  EXPECT_EQ(get(add("[%-8.3s]", {item_list(kContinueList, args, 1)})), "[     abc]");
+  // Kept with its arguments (a handle among them), the text is cut when expanded.
+  AttributeItem with_handle[2] = {item_text(0, "abcdef"), handle_item(0, add("Sales"))};
+  StringHandle h = add("[%.2s] %k", {item_list(kContinueList, with_handle, 2)});
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(string_entry(h)[3] & entryflag::formatted, entryflag::formatted);
+  EXPECT_EQ(get(h), "[ab] Sales");
 }
 
 TEST_F(StringManager, TextWithAHandleArgumentKeepsItsArguments) {
@@ -353,14 +373,14 @@ TEST_F(StringManager, MessageWithArgumentsIsKeptWithThem) {
 TEST_F(StringManager, DelStringDoesNothing) {
   StringHandle h = add("kept");
   AttributeItem it = handle_item(0, h);
-  EXPECT_EQ(wobmth(store_, nullptr, smsel::del_string, 1, &it), 0);
+  EXPECT_EQ(wobmth(store_, nullptr, sel::del_string, 1, &it), 0);
   EXPECT_EQ(get(h), "kept");
 }
 
 TEST_F(StringManager, DeleteAtTaskEndLeavesTheDefaultSetUntilThePoolGoes) {
   StringHandle h = add("still readable");
-  AttributeItem raw[3] = {item_of(0, ty::i32), handle_item(1, h), item_of(smattr::into_set, ty::text)};
-  ASSERT_EQ(wobmth(store_, nullptr, smsel::get_raw, 3, raw), 0);
+  AttributeItem raw[3] = {item_of(0, ty::i32), handle_item(1, h), item_of(attr::into_set, ty::text)};
+  ASSERT_EQ(wobmth(store_, nullptr, sel::get_raw, 3, raw), 0);
   const char* text = raw[2].p.text;
   AttributeItem flag = item_flag(attr::delete_string_manager, 1);
   ASSERT_EQ(host_delete(store_, 1, &flag), 0);
@@ -386,7 +406,20 @@ TEST_F(StringManager, TaskControlBlockCreatesTheStoreAndTaskEndDeletesIt) {
   EXPECT_EQ(m->pool, b->string_pool);
   EXPECT_NE(string_add_plain(m, "task text", -1), nullptr);
   EXPECT_EQ(string_add_plain(m, "task text", 9), string_add_plain(m, "task text", -1));
-  host_task_end(t);  // deletes the store with the flag 1863, then drops its pool
+  // Task end deletes the store (with the flag 1863, then drops its pool): the
+  // store's method trace shows its delete running then, and only then.
+  uint32_t& mask = yolggcb(t->context)->trace_mask;
+  mask |= trace::methods;
+  std::string log;
+  host_log_capture(&log);
+  const std::string deleting = "OBJ(YOL.STRING_MANAGER) OM_delete(4) : Entered.";
+  EXPECT_EQ(string_add_plain(m, "more text", -1)->manager, m);
+  EXPECT_EQ(log.find(deleting), std::string::npos) << log;
+  host_task_end(t);
+  host_log_capture(nullptr);
+  mask &= ~trace::methods;
+  EXPECT_NE(log.find(deleting), std::string::npos) << log;
+  EXPECT_NE(log.find("OBJ(YOL.STRING_MANAGER) OM_delete(4) : Exited."), std::string::npos) << log;
 }
 
 TEST_F(StringManager, WordsOfTheFormatLanguageComeFromTheHostMessages) {

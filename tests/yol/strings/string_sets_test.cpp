@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "host/messages.h"
@@ -13,7 +14,7 @@ class StringSets : public StringStoreTest {
   StringSet* make_set(std::vector<AttributeItem> extra = {}, Object* store = nullptr) {
     std::vector<AttributeItem> items{item_of(0, ty::pointer)};
     items.insert(items.end(), extra.begin(), extra.end());
-    EXPECT_EQ(wobmth(store ? store : store_, nullptr, smsel::string_set, static_cast<int32_t>(items.size()),
+    EXPECT_EQ(wobmth(store ? store : store_, nullptr, sel::string_set, static_cast<int32_t>(items.size()),
                      items.data()),
               0);
     EXPECT_EQ(items[0].type, ty::pointer);
@@ -31,26 +32,28 @@ class StringSets : public StringStoreTest {
 
 TEST_F(StringSets, GetIntoTheCallersBufferOrTheScratchBuffer) {
   StringHandle h = add("Title text");
-  char buffer[6] = {};
-  AttributeItem items[4] = {handle_item(smattr::handle, h), item_text(smattr::buffer, {buffer, sizeof buffer}),
-                            handle_item(smattr::handle, h), item_of(smattr::buffer, ty::text)};
-  ASSERT_EQ(wobmth(store_, nullptr, smsel::get, 4, items), 0);
+  char buffer[12];
+  std::memset(buffer, '#', sizeof buffer);
+  AttributeItem items[4] = {handle_item(attr::string_handle, h), item_text(attr::buffer, {buffer, 6}),
+                            handle_item(attr::string_handle, h), item_of(attr::buffer, ty::text)};
+  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 4, items), 0);
   EXPECT_EQ(text_of(items[1]), "Title ");  // at most the buffer's length
+  EXPECT_EQ(std::string(buffer, sizeof buffer), "Title ######");
   EXPECT_EQ(items[1].p.text, buffer);
   EXPECT_EQ(text_of(items[3]), "Title text");
   EXPECT_EQ(items[3].p.text, data()->scratch);
 
   // Bytes left free before the result in the scratch buffer.
-  AttributeItem before[3] = {item_i32(smattr::before, 4), handle_item(smattr::handle, h),
-                             item_of(smattr::buffer, ty::text)};
-  ASSERT_EQ(wobmth(store_, nullptr, smsel::get, 3, before), 0);
+  AttributeItem before[3] = {item_i32(attr::before, 4), handle_item(attr::string_handle, h),
+                             item_of(attr::buffer, ty::text)};
+  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 3, before), 0);
   EXPECT_EQ(before[2].p.text, data()->scratch + 4);
   EXPECT_EQ(text_of(before[2]), "Title text");
 }
 
 TEST_F(StringSets, GetNeedsTwoItems) {
-  AttributeItem one = handle_item(smattr::handle, add("x"));
-  Status s = wobmth(store_, nullptr, smsel::get, 1, &one);
+  AttributeItem one = handle_item(attr::string_handle, add("x"));
+  Status s = wobmth(store_, nullptr, sel::get_string, 1, &one);
   EXPECT_TRUE(status_is(s, smstatus::too_few_items));
   EXPECT_NE(host_status_text(s).find("YOL.STRING_MANAGER"), std::string::npos);
 }
@@ -75,17 +78,17 @@ TEST_F(StringSets, Justification) {
       {8, 'l', "hello   "},    {3, 'c', "hello"},       {0, 'r', "hello"},
   };
   for (const auto& c : cases) {
-    AttributeItem mode = item_of(smattr::justify, ty::byte);
+    AttributeItem mode = item_of(attr::justify, ty::byte);
     mode.v.b = static_cast<int8_t>(c.mode);
-    EXPECT_EQ(get(h, {item_i32(smattr::justify_width, c.width), mode}), c.result) << c.width << c.mode;
+    EXPECT_EQ(get(h, {item_i32(attr::justify_width, c.width), mode}), c.result) << c.width << c.mode;
   }
   // Inside a set the copy is padded the same way.
   StringSet* set = make_set();
-  AttributeItem mode = item_of(smattr::justify, ty::byte);
+  AttributeItem mode = item_of(attr::justify, ty::byte);
   mode.v.b = 'c';
-  AttributeItem items[4] = {item_i32(smattr::justify_width, 10), mode, item_ptr(smattr::string_set, set),
-                            handle_item(smattr::into_set, h)};
-  ASSERT_EQ(wobmth(store_, nullptr, smsel::get, 4, items), 0);
+  AttributeItem items[4] = {item_i32(attr::justify_width, 10), mode, item_ptr(attr::string_set, set),
+                            handle_item(attr::into_set, h)};
+  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 4, items), 0);
   EXPECT_EQ(text_of(items[3]), "  hello   ");
 }
 
@@ -95,9 +98,9 @@ TEST_F(StringSets, CopiesIntoASetAndItsReset) {
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(std::string(set->eye_catcher, 4), "OsEt");
   EXPECT_EQ(set->page_size, 4096);
-  AttributeItem items[5] = {item_i32(smattr::before, 2), item_i32(smattr::after, 3), item_ptr(smattr::string_set, set),
-                            handle_item(smattr::into_set, a), handle_item(smattr::into_set, b)};
-  ASSERT_EQ(wobmth(store_, nullptr, smsel::get, 5, items), 0);
+  AttributeItem items[5] = {item_i32(attr::before, 2), item_i32(attr::after, 3), item_ptr(attr::string_set, set),
+                            handle_item(attr::into_set, a), handle_item(attr::into_set, b)};
+  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 5, items), 0);
   EXPECT_EQ(text_of(items[3]), "first");
   EXPECT_EQ(text_of(items[4]), "second");
   // Each copy has its reserved bytes around it, in the set's page.
@@ -105,7 +108,7 @@ TEST_F(StringSets, CopiesIntoASetAndItsReset) {
   EXPECT_EQ(set->string_count, 2);
   EXPECT_EQ(set->bytes_used, (2 + 5 + 3) + (2 + 6 + 3));
 
-  ASSERT_EQ(set_call(smsel::reset_string_set, set), 0);
+  ASSERT_EQ(set_call(sel::reset_string_set, set), 0);
   EXPECT_EQ(set->string_count, 0);
   EXPECT_EQ(set->bytes_used, 0);
   EXPECT_EQ(set->page_count, 1);
@@ -115,9 +118,9 @@ TEST_F(StringSets, CopiesIntoASetAndItsReset) {
 TEST_F(StringSets, ItemIntoSetWithoutASetIsEmpty) {
   StringHandle h = add("lost");
   StringHandleRecord fake_set[4] = {};
-  AttributeItem items[3] = {handle_item(smattr::into_set, h), item_ptr(smattr::string_set, fake_set),
-                            handle_item(smattr::into_set, h)};
-  ASSERT_EQ(wobmth(store_, nullptr, smsel::get, 3, items), 0);
+  AttributeItem items[3] = {handle_item(attr::into_set, h), item_ptr(attr::string_set, fake_set),
+                            handle_item(attr::into_set, h)};
+  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 3, items), 0);
   for (int i : {0, 2}) {
     EXPECT_EQ(items[i].type, ty::text);
     EXPECT_EQ(items[i].v.counted.len, 0);
@@ -128,11 +131,11 @@ TEST_F(StringSets, ItemIntoSetWithoutASetIsEmpty) {
 TEST_F(StringSets, AfterItem2175EveryFreshHandleGoesIntoTheSet) {
   StringSet* set = make_set();
   StringHandle a = add("alpha"), b = add("beta");
-  AttributeItem skipped = handle_item(smattr::handle, b);
+  AttributeItem skipped = handle_item(attr::string_handle, b);
   skipped.status = 1;  // a handle item whose status word is set is not touched
-  AttributeItem items[5] = {item_ptr(smattr::all_into_set, set), handle_item(smattr::handle, a),
-                            item_i32(smattr::justify_width, 20), skipped, handle_item(0, b)};
-  ASSERT_EQ(wobmth(store_, nullptr, smsel::get, 5, items), 0);
+  AttributeItem items[5] = {item_ptr(attr::all_into_set, set), handle_item(attr::string_handle, a),
+                            item_i32(attr::justify_width, 20), skipped, handle_item(0, b)};
+  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 5, items), 0);
   EXPECT_EQ(text_of(items[1]), "alpha");
   EXPECT_EQ(items[2].type, ty::i32);  // not a handle: left alone, and not read as an option
   EXPECT_EQ(items[3].type, ty::handle);
@@ -143,47 +146,46 @@ TEST_F(StringSets, GetRawGivesTheStoredTextOfPlainTextsOnly) {
   StringHandle text = add("raw text");
   host_message_define(7101, 1, "a message");
   StringHandle message = add_message(7101, 1);
-  char buffer[4] = {'-', '-', '-', '-'};
-  AttributeItem items[4] = {item_of(0, ty::i32), handle_item(1, text),
-                            item_text(smattr::buffer, {buffer, sizeof buffer}), item_of(smattr::into_set, ty::text)};
-  ASSERT_EQ(wobmth(store_, nullptr, smsel::get_raw, 4, items), 0);
-  EXPECT_EQ(std::string(buffer, 4), "raw ");
+  char buffer[8] = {'-', '-', '-', '-', '-', '-', '-', '-'};
+  AttributeItem items[4] = {item_of(0, ty::i32), handle_item(1, text), item_text(attr::buffer, {buffer, 4}),
+                            item_of(attr::into_set, ty::text)};
+  ASSERT_EQ(wobmth(store_, nullptr, sel::get_raw, 4, items), 0);
+  EXPECT_EQ(std::string(buffer, sizeof buffer), "raw ----");  // the four bytes given, no more
   EXPECT_EQ(items[2].v.counted.len, 4);  // the buffer item is not changed
   EXPECT_EQ(text_of(items[3]), "raw text");
   EXPECT_EQ(items[3].p.text[8], 0);  // in place: the stored text with its zero byte
 
-  buffer[0] = '-';
-  AttributeItem on_message[4] = {item_of(0, ty::i32), handle_item(1, message),
-                                 item_text(smattr::buffer, {buffer, sizeof buffer}),
-                                 item_of(smattr::into_set, ty::text)};
-  ASSERT_EQ(wobmth(store_, nullptr, smsel::get_raw, 4, on_message), 0);
-  EXPECT_EQ(buffer[0], '-');
+  std::memset(buffer, '-', sizeof buffer);
+  AttributeItem on_message[4] = {item_of(0, ty::i32), handle_item(1, message), item_text(attr::buffer, {buffer, 4}),
+                                 item_of(attr::into_set, ty::text)};
+  ASSERT_EQ(wobmth(store_, nullptr, sel::get_raw, 4, on_message), 0);
+  EXPECT_EQ(std::string(buffer, sizeof buffer), "--------");
   EXPECT_EQ(on_message[3].v.counted.len, 0);
   EXPECT_EQ(on_message[3].p.text, nullptr);
 }
 
 TEST_F(StringSets, DeletingSetsLeavesTheStoresOwnStrings) {
   StringHandle h = add("the store's own");
-  EXPECT_EQ(set_call(smsel::del_string_set, nullptr), 0);
+  EXPECT_EQ(set_call(sel::del_string_set, nullptr), 0);
   EXPECT_EQ(get(h), "the store's own");
-  EXPECT_TRUE(status_is(set_call(smsel::reset_string_set, nullptr), smstatus::invalid_request));
+  EXPECT_TRUE(status_is(set_call(sel::reset_string_set, nullptr), smstatus::invalid_request));
   EXPECT_EQ(get(h), "the store's own");
 
   StringSet* first = make_set();
   StringSet* second = make_set();
   EXPECT_EQ(data()->set_chain, second);
-  EXPECT_EQ(set_call(smsel::del_string_set, first), 0);
+  EXPECT_EQ(set_call(sel::del_string_set, first), 0);
   EXPECT_EQ(data()->set_chain, second);
   EXPECT_EQ(second->next, nullptr);
   // A set that is not in this store's chain is refused, not freed.
-  EXPECT_TRUE(status_is(set_call(smsel::del_string_set, first), smstatus::invalid_request));
+  EXPECT_TRUE(status_is(set_call(sel::del_string_set, first), smstatus::invalid_request));
 }
 
 TEST_F(StringSets, SetItemsAndTheirBounds) {
   Pool* set_pool = wmrpc(0, 4096, 0, session_->context);
-  StringSet* set = make_set({item_ptr(smattr::pool, set_pool), item_i64(smattr::page_size, 200),
-                             item_i32(smattr::message_table, 7102), item_i32(smattr::message_block, 2),
-                             item_i32(smattr::message_block_size, 10)});
+  StringSet* set = make_set({item_ptr(attr::pool, set_pool), item_i64(attr::page_size, 200),
+                             item_i32(attr::message_table, 7102), item_i32(attr::message_block, 2),
+                             item_i32(attr::message_block_size, 10)});
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->pool, set_pool);
   EXPECT_EQ(set->page_size, 204);
@@ -194,22 +196,22 @@ TEST_F(StringSets, SetItemsAndTheirBounds) {
 
   // A copy larger than a page gets a page of its own.
   StringHandle big = add(std::string(300, 'b'));
-  AttributeItem items[2] = {item_ptr(smattr::string_set, set), handle_item(smattr::into_set, big)};
-  ASSERT_EQ(wobmth(store_, nullptr, smsel::get, 2, items), 0);
+  AttributeItem items[2] = {item_ptr(attr::string_set, set), handle_item(attr::into_set, big)};
+  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 2, items), 0);
   EXPECT_EQ(text_of(items[1]), std::string(300, 'b'));
   EXPECT_EQ(set->page_count, 2);
 
-  std::vector<AttributeItem> bad{item_of(0, ty::pointer), item_i64(smattr::page_size, 40000)};
-  EXPECT_TRUE(status_is(wobmth(store_, nullptr, smsel::string_set, 2, bad.data()), smstatus::invalid_request));
+  std::vector<AttributeItem> bad{item_of(0, ty::pointer), item_i64(attr::page_size, 40000)};
+  EXPECT_TRUE(status_is(wobmth(store_, nullptr, sel::string_set, 2, bad.data()), smstatus::invalid_request));
 
   // Deleting the store frees the sets of its chain.
   Object* other = nullptr;
   ASSERT_EQ(make_store(&other), 0);
-  make_set({item_ptr(smattr::pool, set_pool)}, other);
+  make_set({item_ptr(attr::pool, set_pool)}, other);
   const int64_t with_set = set_pool->live_bytes;
   ASSERT_EQ(host_delete(other), 0);
   EXPECT_LT(set_pool->live_bytes, with_set);
-  ASSERT_EQ(set_call(smsel::del_string_set, set), 0);
+  ASSERT_EQ(set_call(sel::del_string_set, set), 0);
   EXPECT_EQ(set_pool->live_bytes, 0);
   xmpoold(set_pool);
 }
@@ -219,10 +221,10 @@ TEST_F(StringSets, ASetRedirectsMessagesToItsTableAndBlock) {
   host_message_define(7302, 21, "Redirected %d");
   AttributeItem seven[1] = {item_i32(0, 7)};
   StringHandle h = add_message(7301, 1, {item_list(kContinueList, seven, 1)});
-  StringSet* set = make_set({item_i32(smattr::message_table, 7302), item_i32(smattr::message_block, 2),
-                             item_i32(smattr::message_block_size, 10)});
-  AttributeItem items[2] = {item_ptr(smattr::string_set, set), handle_item(smattr::into_set, h)};
-  ASSERT_EQ(wobmth(store_, nullptr, smsel::get, 2, items), 0);
+  StringSet* set = make_set({item_i32(attr::message_table, 7302), item_i32(attr::message_block, 2),
+                             item_i32(attr::message_block_size, 10)});
+  AttributeItem items[2] = {item_ptr(attr::string_set, set), handle_item(attr::into_set, h)};
+  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 2, items), 0);
   EXPECT_EQ(text_of(items[1]), "Redirected 7");
   EXPECT_EQ(get(h), "Default 7");
 }
@@ -235,8 +237,8 @@ TEST_F(StringSets, HandleOfAnotherStoreExpandsUnderThatStoresLock) {
   ASSERT_NE(foreign, nullptr);
   EXPECT_EQ(get(foreign), "from the other task");
   StringSet* set = make_set();
-  AttributeItem items[2] = {item_ptr(smattr::string_set, set), handle_item(smattr::into_set, foreign)};
-  ASSERT_EQ(wobmth(store_, nullptr, smsel::get, 2, items), 0);
+  AttributeItem items[2] = {item_ptr(attr::string_set, set), handle_item(attr::into_set, foreign)};
+  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 2, items), 0);
   EXPECT_EQ(text_of(items[1]), "from the other task");
   // Neither lock is left held.
   EXPECT_EQ(data()->lock.depth, 0);

@@ -42,14 +42,14 @@ class StringStoreTest : public YolSession {
   // `add` with item 577 and further items; the handle from item 0.
   StringHandle add(std::string_view text, std::vector<AttributeItem> more = {}, Object* store = nullptr,
                    Status* status = nullptr) {
-    std::vector<AttributeItem> items{item_of(0, ty::handle), item_text(smattr::text, text)};
+    std::vector<AttributeItem> items{item_of(0, ty::handle), item_text(attr::text, text)};
     items.insert(items.end(), more.begin(), more.end());
     return call_add(items, store, status);
   }
   StringHandle add_message(int32_t table, int32_t number, std::vector<AttributeItem> more = {},
                            Status* status = nullptr) {
-    std::vector<AttributeItem> items{item_of(0, ty::handle), item_i32(smattr::message_table, table),
-                                     item_i32(smattr::message_number, number)};
+    std::vector<AttributeItem> items{item_of(0, ty::handle), item_i32(attr::message_table, table),
+                                     item_i32(attr::message_number, number)};
     items.insert(items.end(), more.begin(), more.end());
     return call_add(items, nullptr, status);
   }
@@ -57,12 +57,12 @@ class StringStoreTest : public YolSession {
   StringHandle add_va(const char* text, ...) {
     va_list ap;
     va_start(ap, text);
-    StringHandle h = add(text, {item_ptr(smattr::va_list_ptr, &ap)});
+    StringHandle h = add(text, {item_ptr(attr::va_list_ptr, &ap)});
     va_end(ap);
     return h;
   }
   StringHandle call_add(std::vector<AttributeItem>& items, Object* store, Status* status) {
-    Status s = wobmth(store ? store : store_, nullptr, smsel::add, static_cast<int32_t>(items.size()), items.data());
+    Status s = wobmth(store ? store : store_, nullptr, sel::add_string, static_cast<int32_t>(items.size()), items.data());
     if (status) *status = s;
     EXPECT_EQ(items[0].type, ty::handle);
     return static_cast<StringHandle>(items[0].v.ptr);
@@ -71,19 +71,19 @@ class StringStoreTest : public YolSession {
   // `get` of one handle into the scratch buffer, with further option items.
   std::string get(StringHandle h, std::vector<AttributeItem> options = {}, Object* store = nullptr) {
     std::vector<AttributeItem> items = options;
-    AttributeItem handle = item_of(smattr::handle, ty::handle);
+    AttributeItem handle = item_of(attr::string_handle, ty::handle);
     handle.v.ptr = h;
     items.push_back(handle);
-    items.push_back(item_of(smattr::buffer, ty::text));
-    EXPECT_EQ(wobmth(store ? store : store_, nullptr, smsel::get, static_cast<int32_t>(items.size()), items.data()),
+    items.push_back(item_of(attr::buffer, ty::text));
+    EXPECT_EQ(wobmth(store ? store : store_, nullptr, sel::get_string, static_cast<int32_t>(items.size()), items.data()),
               0);
     return std::string(items.back().text_view());
   }
 
   int32_t length(StringHandle h) {
-    AttributeItem items[2] = {item_of(smattr::handle, ty::handle), item_of(smattr::max_length, ty::i32)};
+    AttributeItem items[2] = {item_of(attr::string_handle, ty::handle), item_of(attr::max_length, ty::i32)};
     items[0].v.ptr = h;
-    EXPECT_EQ(wobmth(store_, nullptr, smsel::length, 2, items), 0);
+    EXPECT_EQ(wobmth(store_, nullptr, sel::length, 2, items), 0);
     return items[1].v.i32;
   }
 

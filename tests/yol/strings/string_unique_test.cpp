@@ -28,17 +28,17 @@ class StringUnique : public YolSession {
   }
 
   StringHandle add(const std::string& text) {
-    AttributeItem items[2] = {item_of(0, ty::handle), item_text(smattr::text, text)};
-    EXPECT_EQ(wobmth(manager_, nullptr, smsel::add, 2, items), 0);
+    AttributeItem items[2] = {item_of(0, ty::handle), item_text(attr::text, text)};
+    EXPECT_EQ(wobmth(manager_, nullptr, sel::add_string, 2, items), 0);
     return static_cast<StringHandle>(items[0].v.ptr);
   }
   std::string text(StringHandle h) {
     char buffer[kScratchSize];
-    AttributeItem items[2] = {item_of(smattr::handle, ty::handle), item_of(smattr::buffer, ty::text)};
+    AttributeItem items[2] = {item_of(attr::string_handle, ty::handle), item_of(attr::buffer, ty::text)};
     items[0].v.ptr = h;
     items[1].v.counted.cap = kScratchSize;
     items[1].p.ptr = buffer;
-    EXPECT_EQ(wobmth(manager_, nullptr, smsel::get, 2, items), 0);
+    EXPECT_EQ(wobmth(manager_, nullptr, sel::get_string, 2, items), 0);
     return items[1].p.text ? std::string(items[1].p.text, items[1].v.counted.len) : std::string();
   }
   // `unique` on the registry with the proposed handle and further items; the
@@ -47,7 +47,7 @@ class StringUnique : public YolSession {
     std::vector<AttributeItem> items = {item_ptr(0, &registry_), item_of(0, ty::handle)};
     items[1].v.ptr = proposed;
     items.insert(items.end(), extra.begin(), extra.end());
-    Status s = wobmth(manager_, nullptr, smsel::unique, static_cast<int32_t>(items.size()), items.data());
+    Status s = wobmth(manager_, nullptr, sel::unique, static_cast<int32_t>(items.size()), items.data());
     EXPECT_EQ(items[1].type, ty::handle);
     *out = static_cast<StringHandle>(items[1].v.ptr);
     return s;
@@ -55,13 +55,13 @@ class StringUnique : public YolSession {
   // The name made from a text: made unique with the given limit and mode.
   std::string name(const std::string& proposal, int32_t limit = 0, int32_t mode = -1) {
     StringHandle out = nullptr;
-    Status s = unique(add(proposal), {item_i32(smattr::max_length, limit), item_i32(smattr::name_mode, mode)}, &out);
+    Status s = unique(add(proposal), {item_i32(attr::max_length, limit), item_i32(attr::name_mode, mode)}, &out);
     EXPECT_EQ(s, 0) << proposal;
     return out ? text(out) : "<null>";
   }
   void reset() {
     AttributeItem root = item_ptr(0, &registry_);
-    ASSERT_EQ(wobmth(manager_, nullptr, smsel::unique, 1, &root), 0);
+    ASSERT_EQ(wobmth(manager_, nullptr, sel::unique, 1, &root), 0);
     EXPECT_EQ(registry_, nullptr);
   }
 
@@ -88,19 +88,19 @@ TEST_F(StringUnique, CountersShortenTheNameToKeepTheLimit) {
 TEST_F(StringUnique, WithoutRoomForTheCounterNothingIsRegistered) {
   EXPECT_EQ(name("A", 1), "A");
   StringHandle out = add("x");
-  EXPECT_TRUE(status_is(unique(add("a"), {item_i32(smattr::max_length, 1)}, &out),
+  EXPECT_TRUE(status_is(unique(add("a"), {item_i32(attr::max_length, 1)}, &out),
                         namestatus::no_room_for_counter));
   EXPECT_EQ(out, nullptr);
 
   out = add("x");
-  EXPECT_TRUE(status_is(unique(add("A"), {item_i32(smattr::uniqueness, 0)}, &out), smstatus::name_registered));
+  EXPECT_TRUE(status_is(unique(add("A"), {item_i32(attr::uniqueness, 0)}, &out), smstatus::name_registered));
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(name("A", 2), "A2");  // the failures changed nothing
 }
 
 TEST_F(StringUnique, NotRegisteringOnlyCutsTheName) {
   StringHandle first = nullptr, second = nullptr;
-  std::initializer_list<AttributeItem> cut = {item_i32(smattr::max_length, 4), item_i32(smattr::uniqueness, -1)};
+  std::initializer_list<AttributeItem> cut = {item_i32(attr::max_length, 4), item_i32(attr::uniqueness, -1)};
   ASSERT_EQ(unique(add("ABCDEFG"), cut, &first), 0);
   ASSERT_EQ(unique(add("ABCDEFG"), cut, &second), 0);
   EXPECT_EQ(text(first), "ABCD");
@@ -122,11 +122,11 @@ TEST_F(StringUnique, NameModesNormaliseAfterCutting) {
 
 TEST_F(StringUnique, AResetForgetsTheNames) {
   StringHandle alpha = add("Alpha"), out = nullptr;
-  ASSERT_EQ(unique(alpha, {item_i32(smattr::uniqueness, 1)}, &out), 0);
+  ASSERT_EQ(unique(alpha, {item_i32(attr::uniqueness, 1)}, &out), 0);
   EXPECT_EQ(out, alpha);
   EXPECT_EQ(name("Alpha"), "Alpha2");
   reset();
-  ASSERT_EQ(unique(alpha, {item_i32(smattr::uniqueness, 1)}, &out), 0);
+  ASSERT_EQ(unique(alpha, {item_i32(attr::uniqueness, 1)}, &out), 0);
   EXPECT_EQ(out, alpha);
 }
 
@@ -164,14 +164,14 @@ TEST_F(StringUnique, ManyNamesStillFoundOnceTheListBecomesATree) {
 
 TEST_F(StringUnique, BadRequestsAreRefused) {
   StringHandle out = add("x");
-  EXPECT_TRUE(status_is(unique(add("x"), {item_i32(smattr::name_mode, 5)}, &out), namestatus::bad_request));
+  EXPECT_TRUE(status_is(unique(add("x"), {item_i32(attr::name_mode, 5)}, &out), namestatus::bad_request));
   EXPECT_EQ(out, nullptr);
-  EXPECT_TRUE(status_is(unique(add("x"), {item_i32(smattr::uniqueness, 2)}, &out), namestatus::bad_request));
-  EXPECT_EQ(unique(nullptr, {item_i32(smattr::uniqueness, 1)}, &out), 0);
+  EXPECT_TRUE(status_is(unique(add("x"), {item_i32(attr::uniqueness, 2)}, &out), namestatus::bad_request));
+  EXPECT_EQ(unique(nullptr, {item_i32(attr::uniqueness, 1)}, &out), 0);
   EXPECT_EQ(out, nullptr);
   AttributeItem no_registry[2] = {item_ptr(0, nullptr), item_of(0, ty::handle)};
-  EXPECT_TRUE(status_is(wobmth(manager_, nullptr, smsel::unique, 1, no_registry), namestatus::bad_request));
-  EXPECT_TRUE(status_is(wobmth(manager_, nullptr, smsel::unique, 0, nullptr), smstatus::too_few_items));
+  EXPECT_TRUE(status_is(wobmth(manager_, nullptr, sel::unique, 1, no_registry), namestatus::bad_request));
+  EXPECT_TRUE(status_is(wobmth(manager_, nullptr, sel::unique, 0, nullptr), smstatus::too_few_items));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(StyleValues, TextsWithoutRawTextComeBackIntoTheCallersSet) {
   EXPECT_EQ(exported(s, 871).type, ty::handle);
 
   AttributeItem ask = item_of(0, 0);
-  ASSERT_EQ(wobmth(manager_, nullptr, smsel::string_set, 1, &ask), 0);
+  ASSERT_EQ(wobmth(manager_, nullptr, sel::string_set, 1, &ask), 0);
   auto* set = static_cast<StringSet*>(ask.v.ptr);
   ASSERT_NE(set, nullptr);
   AttributeItem items[3] = {item_ptr(0, set), item_of(871, 0), item_of(874, 0)};
@@ -90,7 +90,7 @@ TEST_F(StyleValues, TextsWithoutRawTextComeBackIntoTheCallersSet) {
   ASSERT_EQ(items[1].type, ty::text);
   EXPECT_EQ(items[1].text_view(), "TIMES");  // set_property upper-cases its texts
   EXPECT_EQ(items[2].status, stystatus::no_value);
-  wobmth(manager_, nullptr, smsel::del_string_set, 1, &ask);
+  wobmth(manager_, nullptr, sel::del_string_set, 1, &ask);
 }
 
 TEST_F(StyleValues, SetStyleReplacesInPlace) {

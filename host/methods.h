@@ -1,0 +1,200 @@
+// The typed method layer every class is written with: one table per class
+// that both declares and binds its methods, a view over a call's items with
+// typed readers, `send` for calls, and the one trace guard.
+//
+// A class:
+//
+//   namespace {
+//   Status set_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*);
+//   ...
+//   constexpr Method kMethods[] = {
+//       {sel::new_, set_new, Bind::class_method},
+//       {sel::delete_, set_delete, Bind::instance},
+//       {sel::add, set_add, Bind::instance},
+//       {attr::element_count, set_count, Bind::accessor},
+//       {sel::parse, nullptr, Bind::declared, 1},  // bound by module 1 of kModules
+//   };
+//   const AttributeDeclaration kAttributes[] = {...};
+//   const char* const kModules[] = {"HOST    "};
+//   }  // namespace
+//
+//   Status collection_set_setup(ClassRequest* request) {
+//     return setup_class(request, {"COLLECTION", "SET", "BASE.OBJECT", kModules, kAttributes, sizeof(SetData)},
+//                        kMethods);
+//   }
+//
+// A method's body:
+//
+//   Status set_add(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+//     TraceGuard trace(self, context, selector);    // "Entered." now, "Exited." on return
+//     Items in(count, items);
+//     const int32_t size = in.i32(attr::page_size, 4096);  // the first item with the id, or the fallback
+//     std::string_view name = in.text(attr::name);
+//     for (AttributeItem& it : in) ...                      // every item, in order
+//     return send(other, sel::add, item_text(0, name));    // the count is worked out
+//   }
+#pragma once
+#include <concepts>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "host/attribute.h"
+#include "host/classes.h"
+#include "host/ids.h"
+#include "host/status.h"
+
+// ---- One table per class ----
+
+// How a row of a class's table is bound.
+enum class Bind {
+  class_method,  // a method of the class object (`new`)
+  instance,      // a method of the instances
+  accessor,      // the routine that reads and sets an attribute (the row's id is an attribute id)
+  declared,      // declared here, bound by another module of the class (the row's `module`)
+};
+
+struct Method {
+  int32_t selector;  // or the attribute id, for an accessor
+  MethodFn fn;       // null for a `declared` row
+  Bind bind;
+  int32_t module = 0;  // entry of the class's module list that binds the method
+};
+
+// What a class is besides its methods.
+struct ClassSpec {
+  const char* package;  // upper case
+  const char* name;     // upper case
+  const char* parent;   // "PACKAGE.CLASS", or null for a root
+  std::span<const char* const> modules;  // 8-character blank-padded names
+  std::span<const AttributeDeclaration> attributes = {};
+  int32_t instance_size = 0;
+  int64_t flags = 0;
+  int32_t shared_size = 0;
+};
+
+// Builds the class (unless another module built it first: then only binds)
+// with the methods the table declares, and binds every row that has a routine.
+Status setup_class(ClassRequest* request, const ClassSpec& spec, std::span<const Method> methods);
+// Only builds the class (declaring the table's methods), binding nothing.
+Status describe_class(ClassRequest* request, const ClassSpec& spec, std::span<const Method> methods);
+// Only binds the table's routines to the class under construction: the set-up
+// of a second module of a class that another module describes.
+void bind_methods(ClassRequest* request, std::span<const Method> methods);
+
+// ---- The items of a call ----
+
+// An item's value as an int32, whatever integer type it came in (an int64
+// saturates; a flag item gives its flag).
+int32_t item_int(const AttributeItem& item);
+
+// A view over a call's (count, items). Readers take the first item with the
+// id; a missing item gives the fallback. The view never owns the items.
+class Items {
+ public:
+  Items(int32_t count, AttributeItem* items) : items_(items), count_(items && count > 0 ? count : 0) {}
+  template <size_t N>
+  explicit Items(AttributeItem (&items)[N]) : items_(items), count_(static_cast<int32_t>(N)) {}
+
+  int32_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  AttributeItem* begin() const { return items_; }
+  AttributeItem* end() const { return items_ + count_; }
+  AttributeItem& operator[](int32_t i) const;  // 0 <= i < size()
+  // The item at a position, or null past the end.
+  AttributeItem* at(int32_t i) const { return i >= 0 && i < count_ ? items_ + i : nullptr; }
+
+  AttributeItem* find(int16_t id) const;
+  bool has(int16_t id) const { return find(id) != nullptr; }
+  int32_t i32(int16_t id, int32_t fallback = 0) const;
+  int64_t i64(int16_t id, int64_t fallback = 0) const;
+  double dbl(int16_t id, double fallback = 0) const;
+  bool flag(int16_t id, bool fallback = false) const;  // nonzero
+  std::string_view text(int16_t id, std::string_view fallback = {}) const;
+  Object* obj(int16_t id) const;  // null when absent
+  void* ptr(int16_t id) const;    // null when absent
+
+ private:
+  AttributeItem* items_;
+  int32_t count_;
+};
+
+// Answers into an out item: its type and value set, its status 0, its id kept.
+void answer_i32(AttributeItem& item, int32_t value);
+void answer_i64(AttributeItem& item, int64_t value);
+void answer_obj(AttributeItem& item, Object* value);
+void answer_ptr(AttributeItem& item, void* value);
+
+// ---- Calls ----
+
+template <class T>
+concept ItemArg = std::same_as<std::remove_cvref_t<T>, AttributeItem>;
+
+// Calls a method starting at class `cls` (the object's own class when null)
+// with the given items; the count is theirs. Items passed as variables are
+// out items too: whatever the method answers into them is copied back.
+template <ItemArg... I>
+Status send_to(Object* object, ClassRecord* cls, int32_t selector, I&&... items) {
+  if constexpr (sizeof...(I) == 0) {
+    return wobmth(object, cls, selector, 0, nullptr);
+  } else {
+    AttributeItem call[] = {items...};
+    Status s = wobmth(object, cls, selector, static_cast<int32_t>(sizeof...(I)), call);
+    size_t i = 0;
+    auto copy_back = [&](auto&& arg) {
+      using Arg = decltype(arg);
+      if constexpr (std::is_lvalue_reference_v<Arg> && !std::is_const_v<std::remove_reference_t<Arg>>) arg = call[i];
+      ++i;
+    };
+    (copy_back(std::forward<I>(items)), ...);
+    return s;
+  }
+}
+// The same over an array or vector of items, answered in place.
+inline Status send_to(Object* object, ClassRecord* cls, int32_t selector, std::span<AttributeItem> items) {
+  return wobmth(object, cls, selector, static_cast<int32_t>(items.size()), items.data());
+}
+// Calls a method of the object's own class.
+template <ItemArg... I>
+Status send(Object* object, int32_t selector, I&&... items) {
+  return send_to(object, nullptr, selector, std::forward<I>(items)...);
+}
+inline Status send(Object* object, int32_t selector, std::span<AttributeItem> items) {
+  return send_to(object, nullptr, selector, items);
+}
+
+// ---- Tracing ----
+
+// Writes one trace line for a method when the object's session traces
+// methods. The main module installs it when its root class is built (its
+// objects carry the session's trace switch); the class system forgets it on reset.
+using MethodTraceFn = void (*)(Object* self, const ClassRecord* context, int32_t selector, const char* text);
+void set_method_trace(MethodTraceFn fn);
+MethodTraceFn method_trace();
+
+// "Entered." when made and "Exited." when it goes out of scope, for every
+// method of every module. A null object (a `new` that failed) has no lines;
+// `cancel()` drops the "Exited." line (the object was deleted).
+class TraceGuard {
+ public:
+  TraceGuard(Object* self, const ClassRecord* context, int32_t selector)
+      : self_(self), context_(context), selector_(selector) {
+    line("Entered.");
+  }
+  ~TraceGuard() { line("Exited."); }
+  TraceGuard(const TraceGuard&) = delete;
+  TraceGuard& operator=(const TraceGuard&) = delete;
+  void cancel() { self_ = nullptr; }
+
+ private:
+  void line(const char* text) const {
+    if (!self_) return;
+    if (MethodTraceFn f = method_trace()) f(self_, context_, selector_, text);
+  }
+  Object* self_;
+  const ClassRecord* context_;
+  int32_t selector_;
+};

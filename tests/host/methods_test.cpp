@@ -1,0 +1,132 @@
+// The typed method layer: a class built from one table, the items view, send
+// and the trace guard.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/methods.h"
+#include "host/tasks.h"
+
+namespace {
+
+std::vector<std::string>& lines() {
+  static std::vector<std::string> l;
+  return l;
+}
+
+void record_trace(Object*, const ClassRecord*, int32_t selector, const char* text) {
+  lines().push_back(std::string(selector_name(selector)) + " " + text);
+}
+
+Status probe_add(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  Items in(count, items);
+  if (in.size() < 2) return st::bad_item;
+  answer_i32(in[1], in.i32(attr::page_size, -1) + 1);
+  return 0;
+}
+
+Status probe_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  return call_fixed(self, context->parent, sel::new_, count, items);
+}
+
+constexpr Method kMethods[] = {
+    {sel::new_, probe_new, Bind::class_method},
+    {sel::add, probe_add, Bind::instance},
+    {sel::parse, nullptr, Bind::declared, 1},
+};
+const char* const kModules[] = {"PROBE   ", "OTHER   "};
+
+Status probe_setup(ClassRequest* request) {
+  return setup_class(request, {"PROBE", "THING", "BASE.OBJECT", kModules, {}, 8}, kMethods);
+}
+
+Status probe_lookup(int32_t flag, ClassRequest** request) { return flag == 0 ? 0 : probe_setup(*request); }
+// The module that would bind `parse`: it binds nothing.
+Status other_lookup(int32_t, ClassRequest**) { return 0; }
+
+class Methods : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_register_module("probe", probe_lookup);
+    host_register_module("other", other_lookup);
+    host_catalog_route("probe", "", "probe");
+    session_ = host_session_begin("T");
+    ASSERT_EQ(host_new_inst("PROBE", "THING", &thing_, nullptr), 0);
+    lines().clear();
+  }
+  void TearDown() override {
+    host_delete(thing_);
+    host_session_end(session_);
+    host_classes_reset();
+  }
+  Session* session_ = nullptr;
+  Object* thing_ = nullptr;
+};
+
+TEST_F(Methods, OneTableDeclaresAndBindsAndADeclaredRowAnswersZeroUntilBound) {
+  AttributeItem out = item_of(0, ty::i32);
+  EXPECT_EQ(send(thing_, sel::add, item_i32(attr::page_size, 41), out), 0);
+  EXPECT_EQ(out.v.i32, 42) << "an item passed as a variable is an out item";
+  EXPECT_EQ(send(thing_, sel::add), st::bad_item) << "no items: count 0";
+  EXPECT_EQ(send(thing_, sel::parse), 0) << "declared here, bound by another module";
+  EXPECT_EQ(send(thing_, sel::merge), st::no_method);
+}
+
+TEST_F(Methods, SendOverAnArrayWorksOutTheCountAndAnswersInPlace) {
+  AttributeItem items[] = {item_i32(attr::page_size, 1), item_of(0, ty::i32), item_i32(0, 7)};
+  EXPECT_EQ(send(thing_, sel::add, items), 0);
+  EXPECT_EQ(items[1].v.i32, 2);
+  std::vector<AttributeItem> v = {item_text(attr::name, "x"), item_of(0, ty::i32)};
+  EXPECT_EQ(send_to(thing_, thing_->cls, sel::add, v), 0);
+  EXPECT_EQ(v[1].v.i32, 0) << "page size absent: the fallback -1, plus one";
+}
+
+TEST_F(Methods, TheGuardWritesEnteredAndExitedThroughTheInstalledWriter) {
+  AttributeItem out = item_of(0, ty::i32);
+  send(thing_, sel::add, item_i32(0, 0), out);
+  EXPECT_TRUE(lines().empty()) << "no writer installed";
+  set_method_trace(record_trace);
+  send(thing_, sel::add, item_i32(0, 0), out);
+  {
+    TraceGuard gone(thing_, thing_->cls, sel::remove);
+    gone.cancel();
+  }
+  { TraceGuard none(nullptr, thing_->cls, sel::remove); }
+  set_method_trace(nullptr);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"add Entered.", "add Exited.", "remove Entered."}));
+}
+
+TEST(ItemsView, TypedReadersTakeTheFirstItemWithTheIdOrTheFallback) {
+  int marker = 0;
+  AttributeItem items[] = {item_i64(attr::page_size, int64_t{1} << 40),
+                           item_text(attr::name, "first"),
+                           item_text(attr::name, "second"),
+                           item_flag(attr::resolve, 1),
+                           item_double(attr::before, 2.5),
+                           item_ptr(attr::buffer, &marker),
+                           item_of(attr::after, ty::byte)};
+  items[6].v.b = -3;
+  Items in(items);
+  EXPECT_EQ(in.size(), 7);
+  EXPECT_EQ(in.i32(attr::page_size), INT32_MAX) << "an int64 saturates";
+  EXPECT_EQ(in.i64(attr::page_size), int64_t{1} << 40);
+  EXPECT_EQ(in.text(attr::name), "first");
+  EXPECT_EQ(in.text(attr::page_size, "none"), "none") << "not a text";
+  EXPECT_TRUE(in.flag(attr::resolve));
+  EXPECT_DOUBLE_EQ(in.dbl(attr::before), 2.5);
+  EXPECT_EQ(in.ptr(attr::buffer), &marker);
+  EXPECT_EQ(in.i32(attr::after), -3);
+  EXPECT_EQ(in.obj(attr::name), nullptr);
+  EXPECT_EQ(in.i32(attr::pool, 9), 9);
+  EXPECT_FALSE(in.has(attr::pool));
+  EXPECT_EQ(in.at(7), nullptr);
+  int names = 0;
+  for (const AttributeItem& it : in) names += it.id == attr::name;
+  EXPECT_EQ(names, 2);
+  EXPECT_TRUE(Items(3, nullptr).empty());
+  EXPECT_TRUE(Items(-1, items).empty());
+}
+
+}  // namespace

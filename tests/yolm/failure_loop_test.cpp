@@ -1,0 +1,176 @@
+// The allocation-failure loop over the template-store path: templates and
+// styles (the compiler's writing side bound in) persisted into a store and
+// restored from it by name, and the path's own edits and lookups. Each row runs
+// with its Nth pool allocation, then its Nth item-store write, failing (see
+// support/failure_loop.h); a failed write must leave version 1 in the store.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/itemstore.h"
+#include "host/macros.h"
+#include "support/failure_loop.h"
+#include "support/session_env.h"
+#include "support/temp_libraries.h"
+#include "yol/paths/item_store_names.h"
+#include "yol/stores/os_manager.h"
+#include "yol/include/string_services.h"
+#include "yol/include/style_element.h"
+#include "yol/include/template_column.h"
+#include "yol/include/template_element.h"
+#include "yol/stores/template_lookup.h"
+#include "yolm/quvyolm.h"
+
+using namespace testing_support;
+
+namespace {
+
+AttributeItem handle_item(int16_t id, StringHandle h) {
+  AttributeItem it = item_of(id, ty::handle);
+  it.v.ptr = h;
+  return it;
+}
+
+// A member's bytes under QUVUSER.TEMPLAT, or "<none>".
+std::string stored(std::string_view path) {
+  IsHandle store = 0, m = 0;
+  if (failed(xysopen(0, &store, "QUVUSER.TEMPLAT", 15, nullptr, is_kind::store, is_access::read, nullptr)))
+    return "<none>";
+  OpenRecord r{};
+  std::string bytes = "<none>";
+  if (!failed(xysopen(store, &m, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::member,
+                      is_access::read | is_access::whole, &r)))
+    bytes.assign(reinterpret_cast<const char*>(r.buffer), static_cast<size_t>(r.length));
+  xysclos(store, 0);
+  return bytes;
+}
+
+// A session with the default template path over fresh libraries, the compiler
+// module in process, and version 1 of a template and of a style stored under
+// "Base.Loop" and "Styles.Loop"; version 2 of each is made, not stored.
+struct PathEnv : SessionEnv {
+  PathEnv() {
+    host_register_module("quvyolm", quvyolm);
+    TaskControlBlock* b = yolilcb(session->context, tcbkind::procedure);
+    strings = b ? b->string_manager : nullptr;
+    EXPECT_NE(yolggcb(nullptr), nullptr);
+    EXPECT_EQ(host_new_inst("yol", "os_manager", &paths, nullptr), 0);
+    EXPECT_EQ(yolsitm(paths), 0);
+    EXPECT_EQ(persist("Base.Loop", make_template("Total 1")), 0);
+    EXPECT_EQ(persist("Styles.Loop", make_style("2CM")), 0);
+    template_v1 = stored("Base\\Loop\\_def_");
+    style_v1 = stored("Styles\\Loop\\_def_");
+    EXPECT_NE(template_v1, "<none>");
+    EXPECT_NE(style_v1, "<none>");
+    template_v2 = make_template("Total 2");
+    style_v2 = make_style("3CM");
+  }
+  ~PathEnv() {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) host_delete(*it);
+    if (paths) host_delete(paths);
+    EXPECT_EQ(itemstore_open_handles(), 0);
+  }
+
+  StringHandle handle(std::string_view t) const { return yolstxt(strings, t.data(), static_cast<int32_t>(t.size())); }
+  Object* element(std::string_view cls) {
+    Object* o = nullptr;
+    AttributeItem manager = item_obj(tattr::string_manager, strings);
+    EXPECT_EQ(host_new_inst("TEMPLATE", cls, &o, nullptr, 1, &manager), 0);
+    if (o) made.push_back(o);
+    return o;
+  }
+  Status set_text(Object* o, int16_t id, std::string_view text) {
+    AttributeItem items[2] = {handle_item(id, handle(text)), item_i32(tattr::kind, tkind::plain_text)};
+    return wobmth(o, nullptr, tsel::set_attrs, 2, items);
+  }
+  Status attach(Object* o, std::string_view name, Object* child) {
+    AttributeItem items[2] = {handle_item(0, handle(name)), item_obj(0, child)};
+    return wobmth(o, nullptr, tsel::set_obj, 2, items);
+  }
+  // A template with a text and a child column with a name and a text.
+  Object* make_template(std::string_view total) {
+    Object* t = element("template");
+    Object* column = element("column");
+    EXPECT_EQ(set_text(column, tattr::name, "Amount"), 0);
+    EXPECT_EQ(set_text(column, -coltag::text, "Sum"), 0);
+    EXPECT_EQ(attach(t, "Amount", column), 0);
+    EXPECT_EQ(set_text(t, 268, total), 0);
+    return t;
+  }
+  // A style with an element "Data" that has a width.
+  Object* make_style(std::string_view width) {
+    Object* s = element("style");
+    Object* data = element("style");
+    EXPECT_EQ(set_text(data, tattr::name, "Data"), 0);
+    AttributeItem value = item_text(675, width);
+    EXPECT_EQ(wobmth(data, nullptr, stysel::set_property, 1, &value), 0);
+    EXPECT_EQ(attach(s, "Data", data), 0);
+    return s;
+  }
+
+  Status persist(std::string_view name, Object* o) {
+    AttributeItem items[4] = {item_text(0, name), item_obj(0, o), item_obj(0, strings), item_i32(0, 0)};
+    return wobmth(paths, nullptr, osmsel::persist, 4, items);
+  }
+  // Restores a name through the path and lets the object go again.
+  Status restore(std::string_view name) {
+    AttributeItem items[4] = {item_text(0, name), item_obj(0, strings), item_obj(0, nullptr), item_obj_out(0)};
+    Status s = wobmth(paths, nullptr, osmsel::restore, 4, items);
+    if (items[3].v.obj) restore_cache_drop(items[3].v.obj);
+    if (!failed(s) && !items[3].v.obj) return st::entry_not_found;
+    return s;
+  }
+  Status add(std::string_view library, std::string_view member, int32_t access) {
+    AttributeItem items[4] = {item_i32(osmattr::position, kAppendPosition), item_i32(osmattr::access, access),
+                              item_text(osmattr::library, library), item_text(osmattr::member, member)};
+    return wobmth(paths, nullptr, osmsel::add, 4, items);
+  }
+  std::string path_text() {
+    EXPECT_EQ(wobmth(paths, nullptr, osmsel::set_macro_var, 0, nullptr), 0);
+    std::string value;
+    macro_get("SYSYOLPATH", &value);
+    return value;
+  }
+
+  TempLibraries libraries{"loop", TempLibraries::Help::present};
+  Object* strings = nullptr;
+  Object* paths = nullptr;
+  std::vector<Object*> made;
+  std::string template_v1, style_v1;
+  Object* template_v2 = nullptr;
+  Object* style_v2 = nullptr;
+};
+
+void holds_version_1(PathEnv& e) {
+  EXPECT_EQ(stored("Base\\Loop\\_def_"), e.template_v1);
+  EXPECT_EQ(stored("Styles\\Loop\\_def_"), e.style_v1);
+}
+
+// A store added to the path and the path published; on failure the path is as it was.
+Status add_store(PathEnv& e) {
+  Status s = e.add("WORK", "EXTRA", osaccess::update);
+  if (failed(s)) return s;
+  EXPECT_EQ(e.path_text(), " QUVUSER.TEMPLAT(UPDATE) QUVHELP.TMPLMST(READ) WORK.EXTRA(UPDATE)");
+  AttributeItem items[4] = {item_i32(osmattr::access, osaccess::any), item_i32(osmattr::report, 0),
+                            item_text(osmattr::library, "WORK"), item_text(osmattr::member, "EXTRA")};
+  return wobmth(e.paths, nullptr, osmsel::remove, 4, items);
+}
+
+void path_unchanged(PathEnv& e) {
+  EXPECT_EQ(e.path_text(), " QUVUSER.TEMPLAT(UPDATE) QUVHELP.TMPLMST(READ)");
+}
+
+const FailureCase<PathEnv> kCases[] = {
+    // name                      operation                                                   previous
+    {"template persisted", [](PathEnv& e) { return e.persist("Base.Loop", e.template_v2); }, holds_version_1},
+    {"style persisted", [](PathEnv& e) { return e.persist("Styles.Loop", e.style_v2); }, holds_version_1},
+    {"template restored", [](PathEnv& e) { return e.restore("Base.Loop"); }, holds_version_1},
+    {"style restored", [](PathEnv& e) { return e.restore("Styles.Loop"); }, holds_version_1},
+    {"path entry added", add_store, path_unchanged},
+};
+
+YOL_FAILURE_LOOP(TemplatePathLoop, PathEnv, kCases);
+
+}  // namespace
