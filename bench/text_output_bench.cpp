@@ -36,7 +36,7 @@ std::vector<std::string> make_texts() {
 
 Status special_chars(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   for (int32_t i = 0; i < count; ++i) {
-    if (items[i].id != tattr::special_chars) continue;
+    if (items[i].id != attr::special_chars) continue;
     auto* chars = static_cast<SpecialChars*>(items[i].v.ptr);
     const std::pair<char, const char*> table[] = {{'<', "&lt;"}, {'>', "&gt;"}, {'&', "&amp;"}};
     for (const auto& [c, text] : table) {
@@ -50,15 +50,19 @@ Status special_chars(Object*, ClassRecord*, int32_t, int32_t count, AttributeIte
 }
 
 Status parent_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  return call_fixed(self, context->parent, tsel::new_, count, items);
+  return call_fixed(self, context->parent, sel::new_, count, items);
 }
 
 void escape_into(std::string& out, const std::string& t) {
   for (char c : t) {
-    if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else if (c == '&') out += "&amp;";
-    else out += c;
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '&')
+      out += "&amp;";
+    else
+      out += c;
   }
   out += '\n';
 }
@@ -68,28 +72,33 @@ void BM_clean_and_putit(benchmark::State& state) {
   host_register_module("quvmrk", quvmrk);
   Session* session = host_session_begin("BENCH");
   // The generic document's class is not built yet: a stand-in parent.
-  add_test_class({"GENDOC", "DOCUMENT", "BASE.OBJECT", int32_t(sizeof(DocumentData)), {{tsel::new_, parent_new, 0}}, {}});
-  add_test_class({"BENCH", "DOCUMENT", "GENIO.DOCUMENT", int32_t(sizeof(GenioDocData)),
-                  {{tsel::get_special_chars, special_chars}}, {}});
-  AttributeItem task = item_ptr(tattr::task_context, host_current_context());
+  add_test_class(
+      {"GENDOC", "DOCUMENT", "BASE.OBJECT", int32_t(sizeof(DocumentData)), {{sel::new_, parent_new, 0}}, {}});
+  add_test_class({"BENCH",
+                  "DOCUMENT",
+                  "GENIO.DOCUMENT",
+                  int32_t(sizeof(GenioDocData)),
+                  {{sel::get_special_chars, special_chars}},
+                  {}});
+  AttributeItem task = item_ptr(attr::task_context, host_current_context());
   double ratio = 0;
   for (auto _ : state) {
     Object* stream = nullptr;
     Object* doc = nullptr;
     host_new_inst("yol", "stream_memory", &stream, &task);
-    AttributeItem ready = item_obj(tattr::stream, stream);
+    AttributeItem ready = item_obj(attr::stream, stream);
     host_new_inst("bench", "document", &doc, &task, 1, &ready);
-    wobmth(doc, nullptr, tsel::charmap, 0, nullptr);
+    wobmth(doc, nullptr, sel::charmap, 0, nullptr);
     GenioDocData* d = genio_doc(doc);
 
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& t : texts) {
-      AttributeItem clean[] = {item_text(0, t), item_i32(tattr::clear_first, 1)};
-      wobmth(doc, nullptr, tsel::clean_string, 2, clean);
+      AttributeItem clean[] = {item_text(0, t), item_i32(attr::clear_first, 1)};
+      wobmth(doc, nullptr, sel::clean_string, 2, clean);
       const PutEntry entries[] = {{d->clean.bytes, d->clean.fill, wflag::line_end, 0}, {nullptr, 0, -1, 0}};
       d->iface.putit(d->iface.state, nullptr, entries);
     }
-    wobmth(doc, nullptr, tsel::close, 0, nullptr);
+    wobmth(doc, nullptr, sel::close, 0, nullptr);
     const auto middle = std::chrono::steady_clock::now();
     std::string plain;
     for (const std::string& t : texts) escape_into(plain, t);

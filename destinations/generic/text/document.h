@@ -116,9 +116,9 @@ struct GenioDocData : DocumentData {
   int32_t attr888;
   int32_t option596;
   int32_t default_protection;
-  int32_t open;           // 708
-  int32_t object_server;  // 2396
-  int32_t file_kind;      // 1973
+  int32_t open;                      // 708
+  int32_t object_server;             // 2396
+  int32_t file_kind;                 // 1973
   textout::OwnedText stream_option;  // 2752
   uint8_t map[256];
   textout::OwnedText text2608;

@@ -5,17 +5,18 @@
 #include <cstring>
 #include <string>
 
+#include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/text_ids.h"
+#include "host/methods.h"
 #include "host/messages.h"
 #include "host/text_services.h"
-#include "destinations/generic/gendoc/env_record.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 
 using textout::find_item;
-using textout::item_int;
 using textout::item_text_of;
+using textout::item_value;
 
 namespace {
 constexpr int32_t kDigitsMax = 5;
@@ -64,7 +65,7 @@ void put_split(CleanRun& r) {
 
 // The protection setting of the current environment (its resolved 1798).
 int32_t protection_setting(GenioDocData* d) {
-  const AttributeItem* slot = d->record ? gen_slot_item(d->record, tattr::protection) : nullptr;
+  const AttributeItem* slot = d->record ? gen_slot_item(d->record, attr::protection) : nullptr;
   return slot && gen_slot_set(*slot) ? gen_slot_int(*slot) : 0;
 }
 
@@ -73,7 +74,7 @@ void decide(CleanRun& r) {
   const int32_t setting = r.setting ? r.setting : r.d->default_protection;
   if (setting == 0 || setting == 1) {
     AttributeItem ask[] = {item_text(0, std::string_view(r.text, static_cast<size_t>(r.length))), item_i32(0, 0)};
-    Status s = wobmth(r.doc, nullptr, tsel::no_clean, 2, ask);
+    Status s = wobmth(r.doc, nullptr, sel::no_clean, 2, ask);
     if (failed(s)) r.status = s;
     r.decision = ask[1].v.i32 ? leave : replace;
   } else {
@@ -86,11 +87,11 @@ void decide(CleanRun& r) {
 // Calls the subclass's formatting function and writes what it gives.
 void format_function(CleanRun& r, std::string_view name, std::string_view argument, int32_t state) {
   FunctionResult result{nullptr, 0};
-  AttributeItem out = item_of(tattr::function_result, ty::v64);
+  AttributeItem out = item_of(attr::function_result, ty::v64);
   out.v.ptr = &result;
-  AttributeItem call[] = {item_text(tattr::function_name, name), item_i32(tattr::function_state, state),
-                          item_text(tattr::function_argument, argument), out};
-  Status s = wobmth(r.doc, nullptr, tsel::format_function, 4, call);
+  AttributeItem call[] = {item_text(attr::function_name, name), item_i32(attr::function_state, state),
+                          item_text(attr::function_argument, argument), out};
+  Status s = wobmth(r.doc, nullptr, sel::format_function, 4, call);
   if (failed(s)) {
     r.status = s;
     return;
@@ -100,8 +101,10 @@ void format_function(CleanRun& r, std::string_view name, std::string_view argume
 
 void ordinary(CleanRun& r, int32_t p) {
   const char c = r.text[p];
-  if (c == ' ' && r.wrap && !r.percent_w && p < r.length - 3 && r.n > r.threshold) put_split(r);
-  else copy(r, c);
+  if (c == ' ' && r.wrap && !r.percent_w && p < r.length - 3 && r.n > r.threshold)
+    put_split(r);
+  else
+    copy(r, c);
 }
 
 void special(CleanRun& r, int32_t p, uint8_t m) {
@@ -173,17 +176,32 @@ int32_t escape(CleanRun& r, int32_t p, int32_t length) {
     case 'n':
       format_function(r, "Newline", !minus && !digits.empty() && digits[0] != '0' ? digits : "", 69);
       return q + 1;
-    case '_': format_function(r, "nbspace", "", 0); return q + 1;
-    case 'S': return style_override(r, q);
-    case 'R': return q + 1;
-    case 'p': r.decision = leave; return q + 1;
-    case 'P': r.decision = r.decided; return q + 1;
-    case 'a': case 'h': case 'm': case 'w': case 'z': return q + 1;
+    case '_':
+      format_function(r, "nbspace", "", 0);
+      return q + 1;
+    case 'S':
+      return style_override(r, q);
+    case 'R':
+      return q + 1;
+    case 'p':
+      r.decision = leave;
+      return q + 1;
+    case 'P':
+      r.decision = r.decided;
+      return q + 1;
+    case 'a':
+    case 'h':
+    case 'm':
+    case 'w':
+    case 'z':
+      return q + 1;
     case '-': {
       int32_t end = digits_end(r, q + 1);
       return end < r.length && r.text[end] == 'n' ? end + 1 : end;
     }
-    default: ordinary(r, q); return q + 1;
+    default:
+      ordinary(r, q);
+      return q + 1;
   }
 }
 
@@ -215,7 +233,10 @@ int32_t directive(CleanRun& r, int32_t p) {
       if (p > 0) put_split(r);
       r.n = 0;
       return q + 1;
-    case 'a': case 'h': case 'm': return q + 1;
+    case 'a':
+    case 'h':
+    case 'm':
+      return q + 1;
     case 'w':
       if (!plain) break;
       put(r, "%w", 2);
@@ -223,13 +244,19 @@ int32_t directive(CleanRun& r, int32_t p) {
       return q + 1;
     case 'z':
       if (minus) break;
-      if (digits.empty() || digits == "1") word_of_table(r, 95);
-      else if (digits == "2") word_of_table(r, 97);
-      else if (digits == "3") word_of_table(r, 96);
-      else if (digits == "4") word_of_table(r, 98);
-      else break;
+      if (digits.empty() || digits == "1")
+        word_of_table(r, 95);
+      else if (digits == "2")
+        word_of_table(r, 97);
+      else if (digits == "3")
+        word_of_table(r, 96);
+      else if (digits == "4")
+        word_of_table(r, 98);
+      else
+        break;
       return q + 1;
-    default: break;
+    default:
+      break;
   }
   ordinary(r, p);
   return p + 1;
@@ -239,8 +266,10 @@ int32_t directive(CleanRun& r, int32_t p) {
 int32_t blanks_only_byte(CleanRun& r, int32_t p, uint8_t m) {
   const char c = r.text[p];
   if (c == '%' && p + 1 < r.length && r.text[p + 1] == 'w') {
-    if (r.wrap && r.n > r.threshold && p < r.length - 3) put_split(r);
-    else copy(r, ' ');
+    if (r.wrap && r.n > r.threshold && p < r.length - 3)
+      put_split(r);
+    else
+      copy(r, ' ');
     return p + 2;
   }
   if (c == ' ' && m) {
@@ -314,8 +343,8 @@ uint8_t session_escape() {
 
 Status clean(Object* doc, GenioDocData* d, std::string_view text, int32_t width, bool blanks_only,
              bool print_directives, bool blank_mode) {
-  CleanRun r{doc, d, text.data(), static_cast<int32_t>(text.size()), blanks_only, print_directives,
-             blanks_only || blank_mode};
+  CleanRun r{
+      doc, d, text.data(), static_cast<int32_t>(text.size()), blanks_only, print_directives, blanks_only || blank_mode};
   r.escape = session_escape();
   set_wrap(r, width);
   r.setting = protection_setting(d);
@@ -331,19 +360,20 @@ Status clean(Object* doc, GenioDocData* d, std::string_view text, int32_t width,
 
 int32_t int_of(int32_t count, AttributeItem* items, int16_t id) {
   const AttributeItem* it = find_item(count, items, id, 1);
-  return it ? static_cast<int32_t>(item_int(*it)) : 0;
+  return it ? static_cast<int32_t>(item_value(*it)) : 0;
 }
 
 // The word-splitting mode: -1 or a low byte of 255 means no split.
 int32_t split_mode(int32_t count, AttributeItem* items) {
-  const int32_t mode = count > 1 ? static_cast<int32_t>(item_int(items[1])) : 0;
+  const int32_t mode = count > 1 ? static_cast<int32_t>(item_value(items[1])) : 0;
   return mode == -1 || (mode & 0xFF) == 0xFF ? kNoSplitMode : mode;
 }
 
-Status clean_piece(Object* self, std::string_view piece, int32_t width, int32_t first, int32_t blank, int32_t directives) {
-  AttributeItem call[] = {item_text(0, piece), item_i32(tattr::width, width), item_i32(tattr::clear_first, first),
-                          item_i32(tattr::blank_mode, blank), item_i32(tattr::print_directives, directives)};
-  return wobmth(self, nullptr, tsel::clean_string, 5, call);
+Status clean_piece(Object* self, std::string_view piece, int32_t width, int32_t first, int32_t blank,
+                   int32_t directives) {
+  AttributeItem call[] = {item_text(0, piece), item_i32(attr::width, width), item_i32(attr::clear_first, first),
+                          item_i32(attr::blank_mode, blank), item_i32(attr::print_directives, directives)};
+  return wobmth(self, nullptr, sel::clean_string, 5, call);
 }
 }  // namespace
 
@@ -361,30 +391,32 @@ std::string_view genio_raw_payload(std::string_view raw) {
   return r == std::string_view::npos ? raw : raw.substr(r + 1);
 }
 
-Status genio_clean_string(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+Status genio_clean_string(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
   GenioDocData* d = genio_doc(self);
   if (count < 1) return tst::refused;
-  if (int_of(count, items, tattr::clear_first) && !d->suppress) d->clean.fill = 0;
-  const bool blanks_only = int_of(count, items, tattr::blanks_only);
-  return clean(self, d, item_text_of(items[0]), int_of(count, items, tattr::width), blanks_only,
-               int_of(count, items, tattr::print_directives), int_of(count, items, tattr::blank_mode));
+  if (int_of(count, items, attr::clear_first) && !d->suppress) d->clean.fill = 0;
+  const bool blanks_only = int_of(count, items, attr::blanks_only);
+  return clean(self, d, item_text_of(items[0]), int_of(count, items, attr::width), blanks_only,
+               int_of(count, items, attr::print_directives), int_of(count, items, attr::blank_mode));
 }
 
-Status genio_split_string(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+Status genio_split_string(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
   GenioDocData* d = genio_doc(self);
   if (count < 1) return tst::refused;
   const std::string_view text = item_text_of(items[0]);
   const int32_t mode = split_mode(count, items);
-  const int32_t blank = int_of(count, items, tattr::blank_mode);
-  const int32_t directives = int_of(count, items, tattr::print_directives);
+  const int32_t blank = int_of(count, items, attr::blank_mode);
+  const int32_t directives = int_of(count, items, attr::print_directives);
   if (mode >= kNoSplitMode || !ztxany(mode, text.data(), static_cast<int32_t>(text.size())))
-    return clean_piece(self, text, int_of(count, items, tattr::width), 1, blank, directives);
+    return clean_piece(self, text, int_of(count, items, attr::width), 1, blank, directives);
   std::string split(d->split, static_cast<size_t>(d->split_length));
-  if (const AttributeItem* given = find_item(count, items, tattr::split_text, 1)) {
+  if (const AttributeItem* given = find_item(count, items, attr::split_text, 1)) {
     split = std::string(item_text_of(*given));
   } else {
     AttributeItem asked = item_text(0, "");
-    if (!failed(wobmth(self, nullptr, tsel::get_split, 1, &asked))) split = std::string(item_text_of(asked));
+    if (!failed(wobmth(self, nullptr, sel::get_split, 1, &asked))) split = std::string(item_text_of(asked));
   }
   const int32_t length = static_cast<int32_t>(text.size());
   int32_t position = 0, start = 0, word = 0;
@@ -398,10 +430,11 @@ Status genio_split_string(Object* self, ClassRecord*, int32_t, int32_t count, At
   return 0;
 }
 
-Status genio_append_2_clean(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+Status genio_append_2_clean(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
   GenioDocData* d = genio_doc(self);
   if (count < 1) return tst::refused;
-  if (int_of(count, items, tattr::clear_first) && !d->suppress) d->clean.fill = 0;
+  if (int_of(count, items, attr::clear_first) && !d->suppress) d->clean.fill = 0;
   const std::string_view text = item_text_of(items[0]);
   return genio_clean_append(self, d, text.data(), static_cast<int64_t>(text.size()));
 }

@@ -4,8 +4,9 @@
 #include "destinations/generic/text/document.h"
 
 // Method routines, bound by the set-up.
-#define GENIO_METHOD(name) Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, \
-                                       AttributeItem* items, Callable* callable)
+#define GENIO_METHOD(name)                                                                               \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, \
+              Callable* callable)
 GENIO_METHOD(genio_put_string);
 GENIO_METHOD(genio_flush_buf);
 GENIO_METHOD(genio_write);

@@ -4,10 +4,11 @@
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/sections.h"
 #include "destinations/generic/text/text_ids.h"
+#include "host/methods.h"
 #include "host/pools.h"
 
 using textout::find_item;
-using textout::item_int;
+using textout::item_value;
 
 namespace {
 #define METHOD(name) \
@@ -17,8 +18,8 @@ PoolVector<Object*>& list(GenioDocData* d) { return d->sections->sections; }
 
 // Text written before a section call lands where it was headed.
 Status flush_everything(Object* doc) {
-  AttributeItem all = item_i32(tattr::everything, 1);
-  return wobmth(doc, nullptr, tsel::flush_buf, 1, &all);
+  AttributeItem all = item_i32(attr::everything, 1);
+  return wobmth(doc, nullptr, sel::flush_buf, 1, &all);
 }
 
 // The open section of a number; none once it has been written out.
@@ -37,8 +38,8 @@ int32_t index_of(GenioDocData* d, Object* section) {
 Object* newest(GenioDocData* d) { return list(d).count ? list(d).items[list(d).count - 1] : nullptr; }
 
 bool force_of(int32_t count, AttributeItem* items) {
-  const AttributeItem* force = find_item(count, items, tattr::force);
-  return force && item_int(*force);
+  const AttributeItem* force = find_item(count, items, attr::force);
+  return force && item_value(*force);
 }
 
 Status resolve(GenioDocData* d, Object* section, bool force) {
@@ -70,7 +71,7 @@ Status flush_from(GenioDocData* d, Object* section, bool force) {
     if (failed(r)) return r;
     pool_vector_erase(&list(d), 0);
     if (d->current_section == section) d->current_section = newest(d);
-    wobmth(section, nullptr, tsel::delete_, 0, nullptr);
+    wobmth(section, nullptr, sel::delete_, 0, nullptr);
     if (list(d).count == 0) return 0;
     section = list(d).items[0];
     r = resolve(d, section, force);
@@ -99,7 +100,7 @@ Status genio_section_write(GenioDocData* d, AttributeItem* items) {
   Object* section = d->current_section;
   SectionData* s = section ? section_data(section) : nullptr;
   if (!s || !s->current) return tst::no_section;
-  return wobmth(s->current, nullptr, tsel::write, 2, items);
+  return wobmth(s->current, nullptr, sel::write, 2, items);
 }
 
 Status genio_sections_new(Object* doc, GenioDocData* d) {
@@ -109,7 +110,7 @@ Status genio_sections_new(Object* doc, GenioDocData* d) {
 
 void genio_sections_free(Object* doc, GenioDocData* d) {
   if (!d->sections) return;
-  for (int32_t i = 0; i < list(d).count; ++i) wobmth(list(d).items[i], nullptr, tsel::delete_, 0, nullptr);
+  for (int32_t i = 0; i < list(d).count; ++i) wobmth(list(d).items[i], nullptr, sel::delete_, 0, nullptr);
   pool_vector_free(doc->pool, &list(d));
   pool_free(doc->pool, d->sections);
   d->sections = nullptr;
@@ -122,6 +123,7 @@ Status genio_flush_all_sections(GenioDocData* d) {
 }
 
 METHOD(genio_new_section) {
+  TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   GenioDocData* d = genio_doc(self);
   Status r = flush_everything(self);
@@ -133,26 +135,27 @@ METHOD(genio_new_section) {
   r = genio_create("genio", "section", &section, 1, &number);
   if (failed(r)) return r;
   ++d->section_counter;
-  AttributeItem* number_out = find_item(count, items, tattr::hold);
-  AttributeItem hold = item_i32(tattr::hold, number_out ? 1 : 0);
-  r = wobmth(section, nullptr, tsel::setup, 1, &hold);
+  AttributeItem* number_out = find_item(count, items, attr::hold);
+  AttributeItem hold = item_i32(attr::hold, number_out ? 1 : 0);
+  r = wobmth(section, nullptr, sel::setup, 1, &hold);
   if (!failed(r) && !pool_vector_insert(self->pool, &list(d), list(d).count, section)) r = st::out_of_memory;
   if (failed(r)) {
-    wobmth(section, nullptr, tsel::delete_, 0, nullptr);
+    wobmth(section, nullptr, sel::delete_, 0, nullptr);
     return r;
   }
   d->current_section = section;
-  if (AttributeItem* reference = find_item(count, items, tattr::reference_out)) {
+  if (AttributeItem* reference = find_item(count, items, attr::reference_out)) {
     int16_t key = 0;
     r = section_insertion_point(section, &key);
     if (failed(r)) return r;
-    *reference = item_i64(tattr::reference_out, make_reference(d->section_counter, key));
+    *reference = item_i64(attr::reference_out, make_reference(d->section_counter, key));
   }
-  if (number_out) *number_out = item_of(tattr::hold, ty::i16), number_out->v.i16 = d->section_counter;
+  if (number_out) *number_out = item_of(attr::hold, ty::i16), number_out->v.i16 = d->section_counter;
   return 0;
 }
 
 METHOD(genio_flush_section) {
+  TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   GenioDocData* d = genio_doc(self);
   Status r = flush_everything(self);
@@ -162,6 +165,7 @@ METHOD(genio_flush_section) {
 }
 
 METHOD(genio_resolve_references) {
+  TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   GenioDocData* d = genio_doc(self);
   Status r = flush_everything(self);
@@ -171,32 +175,33 @@ METHOD(genio_resolve_references) {
 }
 
 METHOD(genio_copy_section) {
+  TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   GenioDocData* d = genio_doc(self);
   Status r = flush_everything(self);
   if (failed(r)) return r;
   if (count < 1) return tst::refused;
-  Object* source = section_of(d, static_cast<int16_t>(item_int(items[0])));
+  Object* source = section_of(d, static_cast<int16_t>(item_value(items[0])));
   if (!source) return tst::no_section;
   const bool copyable = section_copyable(section_data(source));
   Object* target_section = nullptr;
   Object* target = nullptr;
   for (int32_t i = 1; i < count && !target; ++i) {
     const AttributeItem& it = items[i];
-    if (it.id == tattr::section && it.v.obj) {
+    if (it.id == attr::section && it.v.obj) {
       target_section = it.v.obj;
       target = section_data(target_section)->current;
-    } else if (it.id == tattr::stream && it.v.obj) {
+    } else if (it.id == attr::stream && it.v.obj) {
       target = it.v.obj;
-    } else if (it.id == tattr::reference) {
+    } else if (it.id == attr::reference) {
       int16_t key = 0, number = 0;
       breakup_reference(it.v.i64, &key, &number);
       if (!(target_section = section_of(d, number))) return tst::no_section;
       if (!copyable) break;
       if (failed(r = section_get_insert(target_section, key, false))) return r;
       target = section_data(target_section)->current;
-    } else if (it.id == tattr::section_number_item) {
-      if (!(target_section = section_of(d, static_cast<int16_t>(item_int(it))))) return tst::no_section;
+    } else if (it.id == attr::section_number_item) {
+      if (!(target_section = section_of(d, static_cast<int16_t>(item_value(it))))) return tst::no_section;
       target = section_data(target_section)->current;
     }
   }
@@ -218,23 +223,26 @@ METHOD(genio_copy_section) {
 }
 
 METHOD(genio_start_insertion) {
+  TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   Status r = flush_everything(self);
   if (failed(r)) return r;
   if (count < 1) return tst::refused;
-  const AttributeItem* keep = find_item(count, items, tattr::keep_key, 1);
-  return go_to(genio_doc(self), item_int(items[0]), keep && item_int(*keep));
+  const AttributeItem* keep = find_item(count, items, attr::keep_key, 1);
+  return go_to(genio_doc(self), item_value(items[0]), keep && item_value(*keep));
 }
 
 METHOD(genio_goto_insertion) {
+  TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   Status r = flush_everything(self);
   if (failed(r)) return r;
   if (count < 1) return tst::refused;
-  return go_to(genio_doc(self), item_int(items[0]), true);
+  return go_to(genio_doc(self), item_value(items[0]), true);
 }
 
 METHOD(genio_goto_end) {
+  TraceGuard trace(self, context, selector);
   (void)context, (void)selector, (void)count, (void)items;
   Status r = flush_everything(self);
   GenioDocData* d = genio_doc(self);
@@ -243,6 +251,7 @@ METHOD(genio_goto_end) {
 }
 
 METHOD(genio_end_insertion) {
+  TraceGuard trace(self, context, selector);
   (void)context, (void)selector, (void)count, (void)items;
   GenioDocData* d = genio_doc(self);
   Status r = flush_everything(self);
@@ -256,6 +265,7 @@ METHOD(genio_end_insertion) {
 }
 
 METHOD(genio_insertion_point) {
+  TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
   GenioDocData* d = genio_doc(self);
   Status r = flush_everything(self);

@@ -10,14 +10,15 @@
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
+#include "host/methods.h"
 #include "host/callables.h"
 #include "host/log.h"
 #include "host/pools.h"
 #include "host/text_services.h"
 
 using textout::find_item;
-using textout::item_int;
 using textout::item_text_of;
+using textout::item_value;
 
 namespace {
 
@@ -36,7 +37,7 @@ Status make_room(Object* doc, GenioDocData* d, TextBuffer* b, int64_t reserve) {
   if (b->fill + reserve + 1 <= b->capacity) return 0;
   if (b == &d->output) {
     AttributeItem arg = item_i32(0, d->flush_argument);
-    Status s = wobmth(doc, nullptr, tsel::flush_buf, 1, &arg);
+    Status s = wobmth(doc, nullptr, sel::flush_buf, 1, &arg);
     ++d->flush_count;
     if (failed(s)) return s;
   }
@@ -94,8 +95,8 @@ Status drop_streams(GenioDocData* d) {
   obj_ref_unlink(&d->own_stream);
   d->open = 0;
   if (!owned) return 0;
-  Status c = wobmth(own, nullptr, tsel::close, 0, nullptr);
-  Status s = wobmth(own, nullptr, tsel::delete_, 0, nullptr);
+  Status c = wobmth(own, nullptr, sel::close, 0, nullptr);
+  Status s = wobmth(own, nullptr, sel::delete_, 0, nullptr);
   return failed(c) ? c : s;
 }
 }  // namespace
@@ -155,28 +156,29 @@ Status genio_putit(void* state, const void* form, const PutEntry* e) {
   return 0;
 }
 
-Status genio_put_string(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+Status genio_put_string(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
   GenioDocData* d = genio_doc(self);
   if (d->failed) return st::reported;
   if (count < 1) return tst::refused;
   std::string_view text = item_text_of(items[0]);
-  const AttributeItem* raw = find_item(count, items, tattr::raw, 1);
-  const AttributeItem* end = find_item(count, items, tattr::end_line, 1);
-  const AttributeItem* mode = find_item(count, items, tattr::word_mode, 1);
-  const AttributeItem* blank = find_item(count, items, tattr::blank_mode, 1);
+  const AttributeItem* raw = find_item(count, items, attr::keep_blanks, 1);
+  const AttributeItem* end = find_item(count, items, attr::end_line, 1);
+  const AttributeItem* mode = find_item(count, items, attr::word_mode, 1);
+  const AttributeItem* blank = find_item(count, items, attr::blank_mode, 1);
   const char* bytes = text.data();
   int64_t length = static_cast<int64_t>(text.size());
-  if (!(raw && item_int(*raw)) && length > 0) {
-    AttributeItem split[] = {items[0], item_i32(tattr::word_mode, mode ? int32_t(item_int(*mode)) : 0),
-                             item_i32(tattr::blank_mode, blank ? int32_t(item_int(*blank)) : 0),
+  if (!(raw && item_value(*raw)) && length > 0) {
+    AttributeItem split[] = {items[0], item_i32(attr::word_mode, mode ? int32_t(item_value(*mode)) : 0),
+                             item_i32(attr::blank_mode, blank ? int32_t(item_value(*blank)) : 0),
                              item_list(kContinueList, items, static_cast<uint16_t>(count))};
-    Status s = wobmth(self, nullptr, tsel::split_string, 4, split);
+    Status s = wobmth(self, nullptr, sel::split_string, 4, split);
     if (failed(s)) return s;
     bytes = d->clean.bytes;
     length = d->clean.fill;
   }
   if (d->suppress) return 0;
-  d->pending[0] = {bytes, length, wflag::line_start | (end && item_int(*end) ? wflag::line_end : 0)};
+  d->pending[0] = {bytes, length, wflag::line_start | (end && item_value(*end) ? wflag::line_end : 0)};
   d->pending_count = 1;
   Status s = genio_putit2(self, d);
   if (!failed(s)) return 0;
@@ -184,15 +186,16 @@ Status genio_put_string(Object* self, ClassRecord*, int32_t, int32_t count, Attr
   return st::reported;
 }
 
-Status genio_flush_buf(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+Status genio_flush_buf(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
   GenioDocData* d = genio_doc(self);
-  const AttributeItem* all = find_item(count, items, tattr::everything);
-  const int32_t everything = all && item_int(*all) ? 1 : 0;
+  const AttributeItem* all = find_item(count, items, attr::everything);
+  const int32_t everything = all && item_value(*all) ? 1 : 0;
   const int32_t amount = everything || !d->last_line_end ? d->output.fill : d->last_line_end;
   if (amount == 0) return 0;
-  AttributeItem w[] = {item_ptr(tattr::bytes, d->output.bytes), item_i64(tattr::length, amount),
-                       item_i32(tattr::everything, everything)};
-  Status s = wobmth(self, nullptr, tsel::write, 3, w);
+  AttributeItem w[] = {item_ptr(attr::bytes, d->output.bytes), item_i64(attr::length, amount),
+                       item_i32(attr::everything, everything)};
+  Status s = wobmth(self, nullptr, sel::write, 3, w);
   if (failed(s)) return s;
   std::memmove(d->output.bytes, d->output.bytes + amount, static_cast<size_t>(d->output.fill - amount));
   d->output.fill -= amount;
@@ -200,7 +203,8 @@ Status genio_flush_buf(Object* self, ClassRecord*, int32_t, int32_t count, Attri
   return 0;
 }
 
-Status genio_write(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+Status genio_write(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
   GenioDocData* d = genio_doc(self);
   if (!d->open) return 0;
   if (count < 2) return stream_refuse("%zwrite: require 2 received %d parms", count);
@@ -208,7 +212,7 @@ Status genio_write(Object* self, ClassRecord*, int32_t, int32_t count, Attribute
   Object* own = d->own_stream.object;
   Status s = 0;
   if (current && current != own) {
-    s = wobmth(current, nullptr, tsel::write, count < 3 ? count : 3, items);
+    s = wobmth(current, nullptr, sel::write, count < 3 ? count : 3, items);
   } else if (genio_sections_open(d)) {
     s = genio_section_write(d, items);
     if (s == 0) return 0;
@@ -216,7 +220,7 @@ Status genio_write(Object* self, ClassRecord*, int32_t, int32_t count, Attribute
     genio_mark_failed(self, d);
     return s;
   } else if (own) {
-    s = wobmth(own, nullptr, tsel::write, count < 3 ? count : 3, items);
+    s = wobmth(own, nullptr, sel::write, count < 3 ? count : 3, items);
   } else {
     s = stream_refuse("%zwrite: the document has no stream (%d)", 0);
   }

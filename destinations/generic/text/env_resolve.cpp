@@ -16,14 +16,28 @@
 
 namespace {
 constexpr std::string_view kKeywords[] = {
-    "",       "pt",          "in",     "cm",        "px",        "%",          "mm",    "",      "ex",
-    "em",     "pc",          "normal", "extra-light", "light",   "demi-light", "demi-bold", "bold", "extra-bold",
-    "black",  "roman",       "italic", "slant",     "normal",    "italic",     "oblique", "normal",
-    "extra-compressed", "compressed", "narrow", "wide", "expanded", "auto", "no", "yes",
+    "",           "pt",     "in",     "cm",          "px",     "%",          "mm",        "",       "ex",
+    "em",         "pc",     "normal", "extra-light", "light",  "demi-light", "demi-bold", "bold",   "extra-bold",
+    "black",      "roman",  "italic", "slant",       "normal", "italic",     "oblique",   "normal", "extra-compressed",
+    "compressed", "narrow", "wide",   "expanded",    "auto",   "no",         "yes",
 };
 static_assert(std::size(kKeywords) == 34);
 
-enum class Kind : uint8_t { none, copy, number, length, colour, weight, style, width, three_state, letter_l, letter, protection, copy_int };
+enum class Kind : uint8_t {
+  none,
+  copy,
+  number,
+  length,
+  colour,
+  weight,
+  style,
+  width,
+  three_state,
+  letter_l,
+  letter,
+  protection,
+  copy_int
+};
 
 namespace unit {
 constexpr int32_t none = 0, pt = 1, in = 2, cm = 3, px = 4, percent = 5, mm = 6, ex = 8, em = 9, pc = 10;
@@ -129,14 +143,20 @@ struct Resolver {
     const bool font = slot == kFontSizeSlot;
     if (!second) {
       switch (u) {
-        case unit::em: return format(v * 2, "");
-        case unit::cm: case unit::mm: case unit::in: {
+        case unit::em:
+          return format(v * 2, "");
+        case unit::cm:
+        case unit::mm:
+        case unit::in: {
           const double inches = u == unit::cm ? v / 2.54 : u == unit::mm ? v / 25.4 : v;
           return format(font ? std::fmin(std::trunc((inches * 72 - 3) / 3 + 1), 7) : std::trunc(inches * 100), "");
         }
-        case unit::pt: return format(font ? std::fmin(std::trunc((v - 3) / 3 + 1), 7) : std::trunc(v * 1.39), "");
-        case unit::ex: return format(v, "");
-        default: return format(v, name);
+        case unit::pt:
+          return format(font ? std::fmin(std::trunc((v - 3) / 3 + 1), 7) : std::trunc(v * 1.39), "");
+        case unit::ex:
+          return format(v, "");
+        default:
+          return format(v, name);
       }
     }
     if (u == unit::none) return font ? format(v > 0 ? (v - 1) * 3 + 3 : v, "pt") : format(v, "px");
@@ -194,24 +214,34 @@ struct Resolver {
     if (!out.id) out.id = in.id ? in.id : gen_slot_id(s);
     out.status = in.status;
     switch (kKinds.kinds[s]) {
-      case Kind::none: return;  // not reached
-      case Kind::copy: return copy(s, in, out);
+      case Kind::none:
+        return;  // not reached
+      case Kind::copy:
+        return copy(s, in, out);
       case Kind::number:
         out.type = ty::dbl;
         out.p.ptr = nullptr;
         out.v.d = gen_slot_set(in) ? (in.type == ty::dbl ? in.v.d : gen_slot_int(in)) : 1.0;
         return;
-      case Kind::length: return length(s, in, out);
-      case Kind::colour: return colour(in, out);
-      case Kind::weight: return keyword(in, out, 11, 8);
-      case Kind::style: return keyword(in, out, q.second_mode ? 22 : 19, 3);
-      case Kind::width: return keyword(in, out, 25, 6);
+      case Kind::length:
+        return length(s, in, out);
+      case Kind::colour:
+        return colour(in, out);
+      case Kind::weight:
+        return keyword(in, out, 11, 8);
+      case Kind::style:
+        return keyword(in, out, q.second_mode ? 22 : 19, 3);
+      case Kind::width:
+        return keyword(in, out, 25, 6);
       case Kind::three_state:
         if (!gen_slot_set(in)) return text(out, kKeywords[31]);
         return text(out, gen_slot_int(in) ? kKeywords[33] : kKeywords[32]);
-      case Kind::letter_l: return byte(out, gen_slot_set(in) ? static_cast<int8_t>(gen_slot_letter(in)) : 'l');
-      case Kind::letter: return byte(out, gen_slot_set(in) ? static_cast<int8_t>(gen_slot_letter(in)) : 0);
-      case Kind::protection: return number_int(out, gen_slot_set(in) ? gen_slot_int(in) + 2 : 0);
+      case Kind::letter_l:
+        return byte(out, gen_slot_set(in) ? static_cast<int8_t>(gen_slot_letter(in)) : 'l');
+      case Kind::letter:
+        return byte(out, gen_slot_set(in) ? static_cast<int8_t>(gen_slot_letter(in)) : 0);
+      case Kind::protection:
+        return number_int(out, gen_slot_set(in) ? gen_slot_int(in) + 2 : 0);
       case Kind::copy_int:
         if (!gen_slot_set(in)) return number_int(out, 0);
         return copy(s, in, out);

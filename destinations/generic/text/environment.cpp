@@ -4,12 +4,12 @@
 
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/text/text_ids.h"
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "yol/include/yol_services.h"
 
 using textout::find_item;
-using textout::item_int;
+using textout::item_value;
 
 namespace {
 constexpr int16_t kNameSlot = 17;  // 1859, the element name
@@ -31,23 +31,23 @@ Status resolve_env(Object* env) {
 
 METHOD(env_new) {
   (void)selector;
-  AttributeItem* skip = find_item(count, items, tattr::skip_resolve, 1);
-  const AttributeItem* setting = find_item(count, items, tattr::css_setting, 1);
-  const bool no_resolve = skip && item_int(*skip);
-  if (skip) *skip = item_i32(tattr::skip_resolve, 1);
-  Status s = call_fixed(self, context->parent, tsel::new_, count, items);
+  AttributeItem* skip = find_item(count, items, attr::no_resolve, 1);
+  const AttributeItem* setting = find_item(count, items, attr::style_flag, 1);
+  const bool no_resolve = skip && item_value(*skip);
+  if (skip) *skip = item_i32(attr::no_resolve, 1);
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* env = items[0].v.obj;
   GenioEnvData* e = genio_env(env);
-  e->setting = setting ? static_cast<int32_t>(item_int(*setting)) : 0;
+  e->setting = setting ? static_cast<int32_t>(item_value(*setting)) : 0;
   if (!no_resolve) {
-    Status r = wobmth(env, nullptr, tsel::resolve, 0, nullptr);
+    Status r = wobmth(env, nullptr, sel::resolve, 0, nullptr);
     if (failed(r)) return r;
   }
-  if (AttributeItem* out = find_item(count, items, tattr::env_resolved, 1))
-    *out = item_list(tattr::env_resolved, e->resolved, kEnvSlots);
-  if (AttributeItem* out = find_item(count, items, tattr::env_style, 1))
-    *out = item_list(tattr::env_style, e->specified, kEnvSlots);
+  if (AttributeItem* out = find_item(count, items, attr::resolved, 1))
+    *out = item_list(attr::resolved, e->resolved, kEnvSlots);
+  if (AttributeItem* out = find_item(count, items, attr::specified, 1))
+    *out = item_list(attr::specified, e->specified, kEnvSlots);
   return s;
 }
 
@@ -56,19 +56,20 @@ METHOD(env_delete) {
   GenioEnvData* e = genio_env(self);
   free_texts(self, e);
   pool_vector_free(self->pool, &e->texts);
-  return call_fixed(self, context->parent, tsel::delete_, 0, nullptr);
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
 METHOD(env_resolve) {
+  TraceGuard trace(self, context, selector);
   (void)context, (void)selector, (void)count, (void)items;
   return resolve_env(self);
 }
 
 // Whether a slot's attribute is one a style sheet does not carry.
 bool kept(int32_t slot) {
-  static constexpr int32_t kKept[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 16, 18, 22, 23, 24,  25,  26,
-                                      27, 28, 31, 35, 36, 50, 51, 52, 60, 61, 62, 66, 67, 89, 93, 94, 95, 96,
-                                      97, 98, 99, 100, 101, 103, 106};
+  static constexpr int32_t kKept[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  16,  18, 22, 23,
+                                      24, 25, 26, 27, 28, 31, 35, 36, 50, 51,  52,  60,  61, 62, 66,
+                                      67, 89, 93, 94, 95, 96, 97, 98, 99, 100, 101, 103, 106};
   for (int32_t k : kKept)
     if (k == slot) return true;
   return false;
@@ -86,40 +87,42 @@ void name_slot(Object* env, GenioEnvData* e, AttributeItem& slot, StringHandle n
 }
 
 METHOD(env_set_style) {
+  TraceGuard trace(self, context, selector);
   (void)selector;
-  Status s = wobmth(self, context->parent, tsel::set_style, count, items);
+  Status s = wobmth(self, context->parent, sel::set_style, count, items);
   if (failed(s)) return s;
   GenioEnvData* e = genio_env(self);
-  if (const AttributeItem* setting = find_item(count, items, tattr::css_setting, 1))
-    e->setting = static_cast<int32_t>(item_int(*setting));
-  const AttributeItem* stop = find_item(count, items, tattr::stop_reduce, 1);
-  if (stop && item_int(*stop)) return s;
+  if (const AttributeItem* setting = find_item(count, items, attr::style_flag, 1))
+    e->setting = static_cast<int32_t>(item_value(*setting));
+  const AttributeItem* stop = find_item(count, items, attr::raw, 1);
+  if (stop && item_value(*stop)) return s;
   Object* style = count > 0 && items[0].type == ty::object ? items[0].v.obj : nullptr;
   if (!style) return s;
-  AttributeItem name = item_of(tattr::name, ty::handle);
-  Status n = wobmth(style, nullptr, tsel::get_attrs, 1, &name);
+  AttributeItem name = item_of(attr::name, ty::handle);
+  Status n = wobmth(style, nullptr, sel::get_attrs, 1, &name);
   if (status_is(n, st::attr_not_set) || status_is(name.status, st::attr_not_set)) return 0;
   if (!e->setting) return s;
   for (int32_t slot = 1; slot <= kLastReduced; ++slot) {
     AttributeItem& it = e->specified[slot];
-    if (slot == kNameSlot) name_slot(self, e, it, static_cast<StringHandle>(name.v.ptr));
-    else if (!kept(slot)) it = item_of(it.id, 0);
+    if (slot == kNameSlot)
+      name_slot(self, e, it, static_cast<StringHandle>(name.v.ptr));
+    else if (!kept(slot))
+      it = item_of(it.id, 0);
   }
   return s;
 }
 #undef METHOD
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {{tsel::delete_, 0, 0}, {tsel::set_style, 0, 0}, {tsel::resolve, 0, 0}};
+constexpr Method kMethods[] = {
+    {sel::new_, env_new, Bind::class_method},
+    {sel::delete_, env_delete, Bind::instance},
+    {sel::set_style, env_set_style, Bind::instance},
+    {sel::resolve, env_resolve, Bind::instance},
+};
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
 Status mrkenv(ClassRequest* request) {
-  return setup_class(request,
-                     {"GENIO", "ENVIRONMENT", "GENDOC.ENVIRONMENT", kModules, kClassMethods, kInstanceMethods, {},
-                      int32_t(sizeof(GenioEnvData))},
-                     {{tsel::new_, env_new, 0},
-                      {tsel::delete_, env_delete, 1},
-                      {tsel::set_style, env_set_style, 1},
-                      {tsel::resolve, env_resolve, 1}});
+  return setup_class(
+      request, {"GENIO", "ENVIRONMENT", "GENDOC.ENVIRONMENT", kModules, {}, int32_t(sizeof(GenioEnvData))}, kMethods);
 }

@@ -9,8 +9,8 @@
 #include "destinations/generic/text/sections.h"
 
 struct GenioEnvData : EnvironmentData {
-  int32_t setting;               // 1879: nonzero selects the second mode
-  PoolVector<char*> texts;       // the resolved texts this environment made
+  int32_t setting;          // 1879: nonzero selects the second mode
+  PoolVector<char*> texts;  // the resolved texts this environment made
 };
 
 inline GenioEnvData* genio_env(Object* environment) {

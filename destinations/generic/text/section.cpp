@@ -1,14 +1,13 @@
 // GENIO.SECTION: a list of memory streams in output order, with insertion
 // points (empty streams that can be filled later) and the references of the
 // insertion points elsewhere into which the section must still be copied.
-#include "destinations/generic/text/sections.h"
-
 #include "destinations/generic/text/document_internal.h"
+#include "destinations/generic/text/sections.h"
 #include "destinations/generic/text/text_ids.h"
-#include "host/class_setup.h"
+#include "host/methods.h"
 
 using textout::find_item;
-using textout::item_int;
+using textout::item_value;
 
 namespace {
 #define METHOD(name) \
@@ -20,12 +19,12 @@ Status add_stream(Object* section, SectionData* s, Object** made) {
   Object* stream = nullptr;
   Status r = genio_create("yol", "stream_memory", &stream);
   if (failed(r)) return r;
-  AttributeItem letter = item_of(tattr::access_letter, ty::byte);
+  AttributeItem letter = item_of(attr::access_letter, ty::byte);
   letter.v.b = 'O';
-  r = wobmth(stream, nullptr, tsel::open, 1, &letter);
+  r = wobmth(stream, nullptr, sel::open, 1, &letter);
   if (!failed(r) && !pool_vector_insert(section->pool, &s->streams, s->position, stream)) r = st::out_of_memory;
   if (failed(r)) {
-    wobmth(stream, nullptr, tsel::delete_, 0, nullptr);
+    wobmth(stream, nullptr, sel::delete_, 0, nullptr);
     return r;
   }
   ++s->position;
@@ -45,7 +44,7 @@ METHOD(section_new) {
   const AttributeItem* number = nullptr;
   for (int32_t i = 1; i < count && !number; ++i)
     if (items[i].id == 0 && items[i].type == ty::i16) number = &items[i];
-  Status r = call_fixed(self, context->parent, tsel::new_, count, items);
+  Status r = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(r)) return r;
   section_data(items[0].v.obj)->number = number ? number->v.i16 : 0;
   return r;
@@ -54,20 +53,20 @@ METHOD(section_new) {
 METHOD(section_delete) {
   (void)selector, (void)count, (void)items;
   SectionData* s = section_data(self);
-  for (int32_t i = 0; i < s->streams.count; ++i) wobmth(s->streams.items[i], nullptr, tsel::delete_, 0, nullptr);
+  for (int32_t i = 0; i < s->streams.count; ++i) wobmth(s->streams.items[i], nullptr, sel::delete_, 0, nullptr);
   pool_vector_free(self->pool, &s->streams);
   pool_vector_free(self->pool, &s->points);
   pool_vector_free(self->pool, &s->references);
   s->current = nullptr;
-  return call_fixed(self, context->parent, tsel::delete_, 0, nullptr);
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
 METHOD(section_setup) {
   (void)context, (void)selector;
   SectionData* s = section_data(self);
-  if (const AttributeItem* hold = find_item(count, items, tattr::hold)) s->hold = item_int(*hold) != 0;
-  const AttributeItem* point = find_item(count, items, tattr::reference_out);
-  if (!point || !item_int(*point)) return add_stream(self, s, nullptr);
+  if (const AttributeItem* hold = find_item(count, items, attr::hold)) s->hold = item_value(*hold) != 0;
+  const AttributeItem* point = find_item(count, items, attr::reference_out);
+  if (!point || !item_value(*point)) return add_stream(self, s, nullptr);
   int16_t key = 0;
   Status r = section_insertion_point(self, &key);
   if (!failed(r) && count > 0) items[0] = item_of(0, ty::i16), items[0].v.i16 = key;
@@ -78,7 +77,7 @@ METHOD(section_write) {
   (void)context, (void)selector;
   SectionData* s = section_data(self);
   if (count < 2 || !s->current) return tst::refused;
-  return wobmth(s->current, nullptr, tsel::write, 2, items);
+  return wobmth(s->current, nullptr, sel::write, 2, items);
 }
 
 METHOD(section_new_stream) {
@@ -97,8 +96,8 @@ METHOD(section_point_method) {
 METHOD(section_get_insert_method) {
   (void)context, (void)selector;
   if (count < 1) return tst::refused;
-  const AttributeItem* keep = find_item(count, items, tattr::keep_key, 1);
-  return section_get_insert(self, static_cast<int16_t>(item_int(items[0])), keep && item_int(*keep));
+  const AttributeItem* keep = find_item(count, items, attr::keep_key, 1);
+  return section_get_insert(self, static_cast<int16_t>(item_value(items[0])), keep && item_value(*keep));
 }
 
 METHOD(section_copy_method) {
@@ -111,7 +110,7 @@ METHOD(section_copy_method) {
 METHOD(section_test) {
   (void)context;
   const SectionData* s = section_data(self);
-  const int32_t yes = selector == tsel::flushable ? section_flushable(s) : section_copyable(s);
+  const int32_t yes = selector == sel::flushable ? section_flushable(s) : section_copyable(s);
   if (count > 0) items[0] = item_i32(0, yes);
   return 0;
 }
@@ -120,7 +119,7 @@ METHOD(section_push) {
   (void)context, (void)selector;
   if (count < 1) return tst::refused;
   SectionData* s = section_data(self);
-  return pool_vector_insert(self->pool, &s->references, s->references.count, item_int(items[0])) ? 0
+  return pool_vector_insert(self->pool, &s->references, s->references.count, item_value(items[0])) ? 0
                                                                                                    : st::out_of_memory;
 }
 
@@ -129,7 +128,7 @@ METHOD(section_pop) {
   SectionData* s = section_data(self);
   int64_t reference = 0;
   if (s->references.count > 0) reference = s->references.items[--s->references.count];
-  if (AttributeItem* out = find_item(count, items, tattr::reference)) *out = item_i64(tattr::reference, reference);
+  if (AttributeItem* out = find_item(count, items, attr::reference)) *out = item_i64(attr::reference, reference);
   return 0;
 }
 
@@ -140,18 +139,26 @@ METHOD(section_end_insert_method) {
 }
 #undef METHOD
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {tsel::delete_, 0, 0},         {tsel::setup, 0, 0},         {tsel::write, 0, 0},
-    {tsel::new_stream, 0, 0},      {tsel::insertion_point, 0, 0}, {tsel::get_insert, 0, 0},
-    {tsel::copy, 0, 0},            {tsel::flushable, 0, 0},     {tsel::copyable, 0, 0},
-    {tsel::push_reference, 0, 0},  {tsel::pop_reference, 0, 0}, {tsel::end_insert, 0, 0},
-};
 constexpr int32_t rw = attraccess::read_write;
 const AttributeDeclaration kAttributes[] = {
-    {tattr::hold, int32_t(offsetof(SectionData, hold)), rw, ty::i32, 0, 0, 0},
-    {tattr::section_number, int32_t(offsetof(SectionData, number)), rw, ty::i16, 0, 0, 0},
-    {tattr::section_stream, int32_t(offsetof(SectionData, current)), rw, ty::object, 0, 0, 0},
+    {attr::hold, int32_t(offsetof(SectionData, hold)), rw, ty::i32, 0, 0, 0},
+    {attr::section_number, int32_t(offsetof(SectionData, number)), rw, ty::i16, 0, 0, 0},
+    {attr::section_stream, int32_t(offsetof(SectionData, current)), rw, ty::object, 0, 0, 0},
+};
+constexpr Method kMethods[] = {
+    {sel::new_, section_new, Bind::class_method},
+    {sel::delete_, section_delete, Bind::instance},
+    {sel::setup, section_setup, Bind::instance},
+    {sel::write, section_write, Bind::instance},
+    {sel::new_stream, section_new_stream, Bind::instance},
+    {sel::insertion_point, section_point_method, Bind::instance},
+    {sel::get_insert, section_get_insert_method, Bind::instance},
+    {sel::copy, section_copy_method, Bind::instance},
+    {sel::flushable, section_test, Bind::instance},
+    {sel::copyable, section_test, Bind::instance},
+    {sel::push_reference, section_push, Bind::instance},
+    {sel::pop_reference, section_pop, Bind::instance},
+    {sel::end_insert, section_end_insert_method, Bind::instance},
 };
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
@@ -190,8 +197,8 @@ Status section_get_insert(Object* section, int16_t key, bool keep) {
 Status section_copy(Object* section, Object* target) {
   SectionData* s = section_data(section);
   for (int32_t i = 0; i < s->streams.count; ++i) {
-    AttributeItem copy[] = {item_obj(0, target), item_i32(tattr::keep_target, 1)};
-    Status r = wobmth(s->streams.items[i], nullptr, tsel::copy, 2, copy);
+    AttributeItem copy[] = {item_obj(0, target), item_i32(attr::keep_target, 1)};
+    Status r = wobmth(s->streams.items[i], nullptr, sel::copy, 2, copy);
     if (failed(r)) return r;
   }
   return 0;
@@ -203,20 +210,6 @@ void section_end_insert(Object* section) {
 }
 
 Status mrksect(ClassRequest* request) {
-  return setup_class(request,
-                     {"GENIO", "SECTION", "BASE.OBJECT", kModules, kClassMethods, kInstanceMethods, kAttributes,
-                      int32_t(sizeof(SectionData))},
-                     {{tsel::new_, section_new, 0},
-                      {tsel::delete_, section_delete, 1},
-                      {tsel::setup, section_setup, 1},
-                      {tsel::write, section_write, 1},
-                      {tsel::new_stream, section_new_stream, 1},
-                      {tsel::insertion_point, section_point_method, 1},
-                      {tsel::get_insert, section_get_insert_method, 1},
-                      {tsel::copy, section_copy_method, 1},
-                      {tsel::flushable, section_test, 1},
-                      {tsel::copyable, section_test, 1},
-                      {tsel::push_reference, section_push, 1},
-                      {tsel::pop_reference, section_pop, 1},
-                      {tsel::end_insert, section_end_insert_method, 1}});
+  return setup_class(request, {"GENIO", "SECTION", "BASE.OBJECT", kModules, kAttributes, int32_t(sizeof(SectionData))},
+                     kMethods);
 }

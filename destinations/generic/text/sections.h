@@ -52,14 +52,14 @@ struct InsertionPoint {
 };
 
 struct SectionData {
-  int16_t number;     // 927
-  int32_t position;   // the list position after which the next new stream goes
-  int32_t hold;       // 576
+  int16_t number;    // 927
+  int32_t position;  // the list position after which the next new stream goes
+  int32_t hold;      // 576
   PoolVector<Object*> streams;
   PoolVector<InsertionPoint> points;
-  Object* current;    // 928
+  Object* current;  // 928
   PoolVector<int64_t> references;
-  int16_t last_key;   // keys are never given twice
+  int16_t last_key;  // keys are never given twice
 };
 
 // The document's open sections, oldest first.

@@ -5,9 +5,9 @@
 
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
-#include "host/class_setup.h"
 #include "host/log.h"
 #include "host/messages.h"
+#include "host/methods.h"
 #include "host/pools.h"
 
 namespace {
@@ -43,7 +43,7 @@ Status stream_new(Object* self, ClassRecord* context, int32_t, int32_t count, At
   if (count < 1) return tst::refused;
   items[0].id = 0;
   items[0].type = ty::object;
-  Status s = call_fixed(self, context->parent, tsel::new_, count, items);
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) {
     xprrlog(0, s);
     return s;
@@ -51,7 +51,7 @@ Status stream_new(Object* self, ClassRecord* context, int32_t, int32_t count, At
   Object* obj = items[0].v.obj;
   StreamData* d = data(obj);
   d->created = 1;
-  const AttributeItem* table = find_last(count, items, tattr::translation_table, 1);
+  const AttributeItem* table = find_last(count, items, attr::translation_table, 1);
   const std::string_view name = table ? item_text_of(*table) : std::string_view{};
   if (name.empty()) {
     free_table(obj, d);
@@ -60,7 +60,7 @@ Status stream_new(Object* self, ClassRecord* context, int32_t, int32_t count, At
   Status t = load_table(obj, d, name);
   if (failed(t)) {
     if (t != st::reported) free_table(obj, d);
-    wobmth(obj, nullptr, tsel::delete_, 0, nullptr);
+    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
     items[0].v.obj = nullptr;
     return t;
   }
@@ -73,7 +73,7 @@ Status stream_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attri
   textout::owned_free(self->pool, &d->second);
   textout::owned_free(self->pool, &d->name);
   textout::owned_free(self->pool, &d->terminator);
-  Status s = call_fixed(self, context->parent, tsel::delete_, 0, nullptr);
+  Status s = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   if (failed(s)) xprrlog(0, s);
   return s;
 }
@@ -83,29 +83,36 @@ Status stream_nothing(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, C
 Status stream_text_attr(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem* items,
                         Callable*) {
   StreamData* d = data_of<StreamData>(self, context);
-  textout::OwnedText* slot = items[0].id == tattr::second_text ? &d->second
-                             : items[0].id == tattr::name     ? &d->name
+  textout::OwnedText* slot = items[0].id == attr::second_text ? &d->second
+                             : items[0].id == attr::name      ? &d->name
                                                               : &d->terminator;
   return textout::owned_access(self, slot, selector, items);
 }
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {tsel::open, 0, 0},  {tsel::write, 0, 0}, {tsel::copy, 0, 0},
-    {tsel::close, 0, 0}, {tsel::flush, 0, 0}, {tsel::delete_, 0, 0},
-};
 constexpr int32_t rw = attraccess::read_write;
 const AttributeDeclaration kAttributes[] = {
-    {tattr::second_text, -1, rw, ty::text, 0, 0, 0},
-    {tattr::name, -1, rw, ty::text, 0, 0, 0},
-    {tattr::line_terminator, -1, rw, ty::text, 0, 0, 0},
-    {tattr::translation_table, int32_t(offsetof(StreamData, table)), rw, ty::pointer, 0, 0, 0},
-    {tattr::size, int32_t(offsetof(StreamData, size)), rw, ty::dbl, 0, 0, 0},
-    {233, int32_t(offsetof(StreamData, unused)), rw, ty::object, 0, 0, 0},
-    {tattr::created, int32_t(offsetof(StreamData, created)), rw, ty::i32, 0, 0, 0},
-    {tattr::length, -1, rw, ty::i64, 0, 0, 0},
-    {938, -1, rw, ty::i64, 0, 0, 0},
-    {tattr::delivered, -1, rw, ty::i64, 0, 0, 0},
+    {attr::second_text, -1, rw, ty::text, 0, 0, 0},
+    {attr::name, -1, rw, ty::text, 0, 0, 0},
+    {attr::line_terminator, -1, rw, ty::text, 0, 0, 0},
+    {attr::translation_table, int32_t(offsetof(StreamData, table)), rw, ty::pointer, 0, 0, 0},
+    {attr::stream_size, int32_t(offsetof(StreamData, size)), rw, ty::dbl, 0, 0, 0},
+    {attr::stream_object_233, int32_t(offsetof(StreamData, unused)), rw, ty::object, 0, 0, 0},
+    {attr::stream_created, int32_t(offsetof(StreamData, created)), rw, ty::i32, 0, 0, 0},
+    {attr::length, -1, rw, ty::i64, 0, 0, 0},
+    {attr::length_938, -1, rw, ty::i64, 0, 0, 0},
+    {attr::delivered, -1, rw, ty::i64, 0, 0, 0},
+};
+constexpr Method kMethods[] = {
+    {sel::new_, stream_new, Bind::class_method},
+    {sel::delete_, stream_delete, Bind::instance},
+    {sel::open, stream_nothing, Bind::instance},
+    {sel::write, stream_nothing, Bind::instance},
+    {sel::copy, stream_nothing, Bind::instance},
+    {sel::close, stream_nothing, Bind::instance},
+    {attr::second_text, stream_text_attr, Bind::accessor},
+    {attr::name, stream_text_attr, Bind::accessor},
+    {attr::line_terminator, stream_text_attr, Bind::accessor},
+    {sel::flush, nullptr, Bind::declared},
 };
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
@@ -121,16 +128,6 @@ Status stream_refuse(const char* format, int32_t value) {
 }
 
 Status mrkstrld(ClassRequest* request) {
-  return setup_class(request,
-                     {"YOL", "STREAM", "BASE.OBJECT", kModules, kClassMethods, kInstanceMethods, kAttributes,
-                      int32_t(sizeof(StreamData))},
-                     {{tsel::new_, stream_new, 0},
-                      {tsel::delete_, stream_delete, 1},
-                      {tsel::open, stream_nothing, 1},
-                      {tsel::write, stream_nothing, 1},
-                      {tsel::copy, stream_nothing, 1},
-                      {tsel::close, stream_nothing, 1},
-                      {tattr::second_text, stream_text_attr, 3},
-                      {tattr::name, stream_text_attr, 3},
-                      {tattr::line_terminator, stream_text_attr, 3}});
+  return setup_class(request, {"YOL", "STREAM", "BASE.OBJECT", kModules, kAttributes, int32_t(sizeof(StreamData))},
+                     kMethods);
 }

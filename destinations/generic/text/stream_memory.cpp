@@ -5,13 +5,13 @@
 
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
-#include "host/class_setup.h"
 #include "host/log.h"
+#include "host/methods.h"
 #include "host/pools.h"
 
 namespace {
 using textout::find_item;
-using textout::item_int;
+using textout::item_value;
 
 constexpr int32_t kReadPiece = 500;
 constexpr int32_t kCarry = 1000;
@@ -19,10 +19,10 @@ constexpr int32_t kCarry = 1000;
 MemoryStreamData* data(Object* o) { return data_of<MemoryStreamData>(o, o->cls); }
 
 Status memory_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  Status s = call_fixed(self, context->parent, tsel::new_, count, items);
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
-  AttributeItem name = item_text(tattr::name, "");
-  Status n = wobmth(items[0].v.obj, nullptr, tsel::set_attrs, 1, &name);
+  AttributeItem name = item_text(attr::name, "");
+  Status n = wobmth(items[0].v.obj, nullptr, sel::set_attrs, 1, &name);
   return failed(n) ? n : s;
 }
 
@@ -35,9 +35,9 @@ Status memory_open(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem*
 // memory runs out.
 Status memory_write(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   // A document's write may add its flush flag (2534) as a third item.
-  const bool flag_only = count == 3 && items[2].id == tattr::everything;
+  const bool flag_only = count == 3 && items[2].id == attr::everything;
   if (count != 2 && !flag_only) return stream_refuse("%zstreamWrite: require 2 received %d parms", count);
-  const int64_t length = item_int(items[1]);
+  const int64_t length = item_value(items[1]);
   if (length < 0 || length > INT32_MAX) return stream_refuse("%zstreamWrite: bad length %d", int32_t(length));
   MemoryStreamData* d = data(self);
   auto* chunk = static_cast<MemoryChunk*>(pool_alloc(self->pool, sizeof(MemoryChunk)));
@@ -50,8 +50,10 @@ Status memory_write(Object* self, ClassRecord*, int32_t, int32_t count, Attribut
   if (length > 0) std::memcpy(bytes, items[0].v.ptr, static_cast<size_t>(length));
   chunk->bytes = bytes;
   chunk->length = static_cast<int32_t>(length);
-  if (d->last) d->last->next = chunk;
-  else d->first = d->read_chunk = chunk;
+  if (d->last)
+    d->last->next = chunk;
+  else
+    d->first = d->read_chunk = chunk;
   d->last = chunk;
   d->size += static_cast<double>(length);
   return 0;
@@ -80,19 +82,21 @@ int64_t read_into(MemoryStreamData* d, char* out, int64_t wanted) {
 Status memory_read(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count != 3) return stream_refuse("%zstreamread: require 3 received %d parms", count);
   MemoryStreamData* d = data(self);
-  const int64_t wanted = item_int(items[1]);
+  const int64_t wanted = item_value(items[1]);
   int64_t done = 0;
   if (wanted >= 1) {
-    if (!d->read_chunk) xpslog("%2zat EOF: more bytes requested than available");
-    else done = read_into(d, static_cast<char*>(items[0].v.ptr), wanted);
+    if (!d->read_chunk)
+      xpslog("%2zat EOF: more bytes requested than available");
+    else
+      done = read_into(d, static_cast<char*>(items[0].v.ptr), wanted);
   }
-  items[2] = item_i64(tattr::delivered, done);
+  items[2] = item_i64(attr::delivered, done);
   return 0;
 }
 
 Status memory_seek(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count != 1) return stream_refuse("%zstreamSeek: position required", count);
-  const int64_t p = item_int(items[0]);
+  const int64_t p = item_value(items[0]);
   if (p < 0) return stream_refuse("%zstreamSeek: negative seek not supported", 0);
   MemoryStreamData* d = data(self);
   if (static_cast<double>(p) >= d->size) {
@@ -127,18 +131,18 @@ Status memory_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attri
     c = next;
   }
   d->first = d->last = d->read_chunk = nullptr;
-  return call_fixed(self, context->parent, tsel::delete_, 0, nullptr);
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
 Status open_with(Object* stream, char letter) {
-  AttributeItem it = item_of(tattr::access_letter, ty::byte);
+  AttributeItem it = item_of(attr::access_letter, ty::byte);
   it.v.b = static_cast<int8_t>(letter);
-  return wobmth(stream, nullptr, tsel::open, 1, &it);
+  return wobmth(stream, nullptr, sel::open, 1, &it);
 }
 
 Status write_to(Object* target, const char* bytes, int64_t length) {
-  AttributeItem w[] = {item_ptr(tattr::bytes, const_cast<char*>(bytes)), item_i64(tattr::length, length)};
-  return wobmth(target, nullptr, tsel::write, 2, w);
+  AttributeItem w[] = {item_ptr(attr::bytes, const_cast<char*>(bytes)), item_i64(attr::length, length)};
+  return wobmth(target, nullptr, sel::write, 2, w);
 }
 
 // Moves the source into the target in whole lines. Every write's status
@@ -149,9 +153,9 @@ Status copy_lines(Object* self, Object* target, int64_t size) {
   int32_t carried = 0;
   while (total < size || carried > 0) {
     const int64_t ask = size - total < kReadPiece ? size - total : kReadPiece;
-    AttributeItem r[] = {item_ptr(tattr::bytes, carry + carried), item_i64(tattr::length, ask),
-                         item_i64(tattr::delivered, 0)};
-    if (ask > 0) wobmth(self, nullptr, tsel::read, 3, r);
+    AttributeItem r[] = {item_ptr(attr::bytes, carry + carried), item_i64(attr::length, ask),
+                         item_i64(attr::delivered, 0)};
+    if (ask > 0) wobmth(self, nullptr, sel::read, 3, r);
     const int64_t got = ask > 0 ? r[2].v.i64 : 0;
     if (got == 0 && carried == 0) {
       if (total < size) return stream_refuse("%zstreamCopy could not read source stream", 0);
@@ -173,39 +177,31 @@ Status copy_lines(Object* self, Object* target, int64_t size) {
 Status memory_copy(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return stream_refuse("%zstreamCopy: target stream parm required", 0);
   Object* target = items[0].v.obj;
-  const AttributeItem* keep_item = find_item(count, items, tattr::keep_target);
-  const bool keep = keep_item && item_int(*keep_item) != 0;
+  const AttributeItem* keep_item = find_item(count, items, attr::keep_target);
+  const bool keep = keep_item && item_value(*keep_item) != 0;
   open_with(self, 'I');
   const int64_t size = static_cast<int64_t>(data(self)->size);
   AttributeItem zero = item_i64(0, 0);
-  wobmth(self, nullptr, tsel::seek, 1, &zero);
+  wobmth(self, nullptr, sel::seek, 1, &zero);
   if (!keep) open_with(target, 'O');
   Status s = size > 0 ? copy_lines(self, target, size) : 0;
   if (!keep) {
-    wobmth(self, nullptr, tsel::close, 0, nullptr);
-    wobmth(target, nullptr, tsel::close, 0, nullptr);
+    wobmth(self, nullptr, sel::close, 0, nullptr);
+    wobmth(target, nullptr, sel::close, 0, nullptr);
   }
   return s;
 }
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {tsel::open, 0, 0}, {tsel::write, 0, 0}, {tsel::read, 0, 0},  {tsel::seek, 0, 0},
-    {tsel::copy, 0, 0}, {tsel::close, 0, 0}, {tsel::delete_, 0, 0},
+constexpr Method kMethods[] = {
+    {sel::new_, memory_new, Bind::class_method}, {sel::open, memory_open, Bind::instance},
+    {sel::write, memory_write, Bind::instance},  {sel::read, memory_read, Bind::instance},
+    {sel::seek, memory_seek, Bind::instance},    {sel::copy, memory_copy, Bind::instance},
+    {sel::close, memory_close, Bind::instance},  {sel::delete_, memory_delete, Bind::instance},
 };
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
 Status mrkstrmld(ClassRequest* request) {
-  return setup_class(request,
-                     {"YOL", "STREAM_MEMORY", "YOL.STREAM", kModules, kClassMethods, kInstanceMethods, {},
-                      int32_t(sizeof(MemoryStreamData))},
-                     {{tsel::new_, memory_new, 0},
-                      {tsel::open, memory_open, 1},
-                      {tsel::write, memory_write, 1},
-                      {tsel::read, memory_read, 1},
-                      {tsel::seek, memory_seek, 1},
-                      {tsel::copy, memory_copy, 1},
-                      {tsel::close, memory_close, 1},
-                      {tsel::delete_, memory_delete, 1}});
+  return setup_class(request, {"YOL", "STREAM_MEMORY", "YOL.STREAM", kModules, {}, int32_t(sizeof(MemoryStreamData))},
+                     kMethods);
 }

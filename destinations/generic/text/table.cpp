@@ -1,18 +1,18 @@
 // GENIO.TABLE: the text destinations' table; it keeps its document's write
 // interface, and fields its subclasses use (rows started, the column
 // specification's insertion handle, the part-event table).
-#include "destinations/generic/text/text_level.h"
 #include "destinations/generic/text/text_ids.h"
+#include "destinations/generic/text/text_level.h"
 #include "destinations/generic/text/text_setups.h"
 #include "destinations/generic/text/text_tables.h"
-#include "host/class_setup.h"
+#include "host/methods.h"
 
 namespace {
 int32_t g_offset = 0;
 
 Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   WriteInterface* iface = nullptr;
-  Status s = call_fixed(self, context->parent, tsel::new_, count, items);
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Status r = document_interface(count, items, &iface);
   if (failed(r)) return r;
@@ -20,7 +20,9 @@ Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   return s;
 }
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
+constexpr Method kMethods[] = {
+    {sel::new_, table_new, Bind::class_method},
+};
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
@@ -29,8 +31,6 @@ GenioTableData* genio_table(Object* table) { return level_data<GenioTableData>(t
 Status mrktbl(ClassRequest* request) {
   Status s = level_after("gendoc", "table", &g_offset);
   if (failed(s)) return s;
-  return setup_class(request,
-                     {"GENIO", "TABLE", "GENDOC.TABLE", kModules, kClassMethods, {}, {},
-                      g_offset + int32_t(sizeof(GenioTableData))},
-                     {{tsel::new_, table_new, 0}});
+  return setup_class(
+      request, {"GENIO", "TABLE", "GENDOC.TABLE", kModules, {}, g_offset + int32_t(sizeof(GenioTableData))}, kMethods);
 }

@@ -3,24 +3,25 @@
 // attributes whose meaning its subclasses give.
 #include <vector>
 
-#include "destinations/generic/text/text_level.h"
 #include "destinations/generic/text/text_ids.h"
+#include "destinations/generic/text/text_level.h"
 #include "destinations/generic/text/text_setups.h"
 #include "destinations/generic/text/text_tables.h"
-#include "host/class_setup.h"
+#include "host/methods.h"
 
 using textout::find_item;
-using textout::item_int;
+using textout::item_value;
 
 namespace {
 int32_t g_offset = 0;
-constexpr int16_t kTextIds[] = {138, 296, 268, 287, 2211, 2660};
-constexpr int16_t kIntIds[] = {3772, 2754, 1989, 2713, 103};
+constexpr int16_t kTextIds[] = {attr::name,           attr::label,     attr::column_label,
+                                attr::property_value, attr::text_2211, attr::raw_level_value};
+constexpr int16_t kIntIds[] = {attr::int_3772, attr::int_2754, attr::format_width, attr::decimals, attr::value_type};
 
 Status tcell_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  const AttributeItem* value = find_item(count, items, tattr::stream, 1);
-  const int32_t kept = value ? static_cast<int32_t>(item_int(*value)) : 0;
-  Status s = call_fixed(self, context->parent, tsel::new_, count, items);
+  const AttributeItem* value = find_item(count, items, attr::stream, 1);
+  const int32_t kept = value ? static_cast<int32_t>(item_value(*value)) : 0;
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   GenioTcellData* c = genio_tcell(items[0].v.obj);
   c->value907 = kept;
@@ -33,10 +34,10 @@ Status tcell_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
 
 Status tcell_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   GenioTcellData* c = genio_tcell(self);
-  if (c->owned) wobmth(c->owned, nullptr, tsel::delete_, 0, nullptr);
+  if (c->owned) wobmth(c->owned, nullptr, sel::delete_, 0, nullptr);
   c->owned = nullptr;
   for (textout::OwnedText& t : c->texts) textout::owned_free(self->pool, &t);
-  return call_fixed(self, context->parent, tsel::delete_, 0, nullptr);
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
 Status tcell_text_attr(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
@@ -46,8 +47,16 @@ Status tcell_text_attr(Object* self, ClassRecord*, int32_t selector, int32_t, At
   return st::attr_not_set;
 }
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {{tsel::delete_, 0, 0}};
+constexpr Method kMethods[] = {
+    {sel::new_, tcell_new, Bind::class_method},
+    {sel::delete_, tcell_delete, Bind::instance},
+    {attr::name, tcell_text_attr, Bind::accessor},
+    {attr::label, tcell_text_attr, Bind::accessor},
+    {attr::column_label, tcell_text_attr, Bind::accessor},
+    {attr::property_value, tcell_text_attr, Bind::accessor},
+    {attr::text_2211, tcell_text_attr, Bind::accessor},
+    {attr::raw_level_value, tcell_text_attr, Bind::accessor},
+};
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
@@ -61,12 +70,9 @@ Status mrktcell(ClassRequest* request) {
   constexpr int32_t rw = attraccess::read_write;
   for (int16_t id : kTextIds) declared.push_back({id, -1, rw, ty::text, 0, 0, 0});
   for (size_t i = 0; i < std::size(kIntIds); ++i)
-    declared.push_back({kIntIds[i], g_offset + int32_t(offsetof(GenioTcellData, ints) + i * sizeof(int32_t)), rw,
-                        ty::i32, 0, 0, 0});
+    declared.push_back(
+        {kIntIds[i], g_offset + int32_t(offsetof(GenioTcellData, ints) + i * sizeof(int32_t)), rw, ty::i32, 0, 0, 0});
   return setup_class(request,
-                     {"GENIO", "TCELL", "GENDOC.TCELL", kModules, kClassMethods, kInstanceMethods, declared,
-                      g_offset + int32_t(sizeof(GenioTcellData))},
-                     {{tsel::new_, tcell_new, 0}, {tsel::delete_, tcell_delete, 1}, {138, tcell_text_attr, 3},
-                      {296, tcell_text_attr, 3}, {268, tcell_text_attr, 3}, {287, tcell_text_attr, 3},
-                      {2211, tcell_text_attr, 3}, {2660, tcell_text_attr, 3}});
+                     {"GENIO", "TCELL", "GENDOC.TCELL", kModules, declared, g_offset + int32_t(sizeof(GenioTcellData))},
+                     kMethods);
 }

@@ -25,14 +25,20 @@ AttributeItem* find_last(int32_t count, AttributeItem* items, int16_t id, int32_
   return last;
 }
 
-int64_t item_int(const AttributeItem& it) {
+int64_t item_value(const AttributeItem& it) {
   switch (it.type) {
-    case ty::byte: return it.v.b;
-    case ty::i16: return it.v.i16;
-    case ty::i64: return it.v.i64;
-    case ty::flag: return it.p.flag;
-    case ty::dbl: return static_cast<int64_t>(it.v.d);
-    default: return it.v.i32;
+    case ty::byte:
+      return it.v.b;
+    case ty::i16:
+      return it.v.i16;
+    case ty::i64:
+      return it.v.i64;
+    case ty::flag:
+      return it.p.flag;
+    case ty::dbl:
+      return static_cast<int64_t>(it.v.d);
+    default:
+      return it.v.i32;
   }
 }
 
@@ -62,7 +68,7 @@ void owned_free(Pool* pool, OwnedText* slot) {
 }
 
 Status owned_access(Object* self, OwnedText* slot, int32_t selector, AttributeItem* item) {
-  if (selector == tsel::set_attrs) {
+  if (selector == sel::set_attrs) {
     item->status = 0;
     return owned_set(self->pool, slot, item_text_of(*item));
   }
@@ -78,8 +84,8 @@ Status send_items(Object* receiver, int32_t selector, std::initializer_list<Attr
   return wobmth(receiver, nullptr, selector, static_cast<int32_t>(v.size()), v.data());
 }
 
-Status get_attr(Object* object, AttributeItem* item) { return wobmth(object, nullptr, tsel::get_attrs, 1, item); }
+Status get_attr(Object* object, AttributeItem* item) { return wobmth(object, nullptr, sel::get_attrs, 1, item); }
 
-Status set_attr(Object* object, AttributeItem item) { return wobmth(object, nullptr, tsel::set_attrs, 1, &item); }
+Status set_attr(Object* object, AttributeItem item) { return wobmth(object, nullptr, sel::set_attrs, 1, &item); }
 
 }  // namespace textout

@@ -2,15 +2,13 @@
 // interface for the table, row and cell levels.
 #include "destinations/generic/text/text_level.h"
 
-#include "destinations/generic/text/text_ids.h"
-#include "destinations/generic/text/text_items.h"
-#include "host/class_setup.h"
-
 #include <string>
 
-namespace {
-constexpr int16_t kDocument = 1776;
-}
+#include "destinations/generic/text/text_ids.h"
+#include "destinations/generic/text/text_items.h"
+#include "host/methods.h"
+
+namespace {}
 
 Status level_after(const char* package, const char* name, int32_t* offset) {
   ClassRecord* parent = nullptr;
@@ -22,9 +20,9 @@ Status level_after(const char* package, const char* name, int32_t* offset) {
 
 Status document_interface(int32_t count, AttributeItem* items, WriteInterface** out) {
   *out = nullptr;
-  const AttributeItem* doc = textout::find_item(count, items, kDocument, 1);
+  const AttributeItem* doc = textout::find_item(count, items, attr::document, 1);
   if (!doc || doc->type != ty::object || !doc->v.obj) return 0;
-  AttributeItem iface = item_of(tattr::interface_ptr, ty::pointer);
+  AttributeItem iface = item_of(attr::interface_ptr, ty::pointer);
   Status s = textout::get_attr(doc->v.obj, &iface);
   if (failed(s)) return s;
   *out = static_cast<WriteInterface*>(iface.v.ptr);
@@ -37,5 +35,5 @@ Status thin_text_class(ClassRequest* request, const char* name, const char* pare
   Status s = level_after("gendoc", parent_name, &size);
   if (failed(s)) return s;
   const std::string parent = std::string("GENDOC.") + name;
-  return setup_class(request, {"GENIO", name, parent.c_str(), kModules, {}, {}, {}, size}, {});
+  return setup_class(request, {"GENIO", name, parent.c_str(), kModules, {}, size}, std::span<const Method>{});
 }

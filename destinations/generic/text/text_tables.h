@@ -21,8 +21,8 @@ struct GenioTrowData {
 };
 
 struct GenioTcellData {
-  Object* owned;      // deleted with the cell
-  int32_t value907;   // item 907 of `new`
+  Object* owned;     // deleted with the cell
+  int32_t value907;  // item 907 of `new`
   WriteInterface* iface;
   textout::OwnedText texts[6];  // 138, 296, 268, 287, 2211, 2660
   int32_t ints[5];              // 3772, 2754, 1989, 2713, 103

@@ -1,17 +1,17 @@
 // GENIO.TROW: the text destinations' row; it keeps its document's write
 // interface and the row's event number for its subclasses.
-#include "destinations/generic/text/text_level.h"
 #include "destinations/generic/text/text_ids.h"
+#include "destinations/generic/text/text_level.h"
 #include "destinations/generic/text/text_setups.h"
 #include "destinations/generic/text/text_tables.h"
-#include "host/class_setup.h"
+#include "host/methods.h"
 
 namespace {
 int32_t g_offset = 0;
 
 Status trow_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   WriteInterface* iface = nullptr;
-  Status s = call_fixed(self, context->parent, tsel::new_, count, items);
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Status r = document_interface(count, items, &iface);
   if (failed(r)) return r;
@@ -19,7 +19,9 @@ Status trow_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
   return s;
 }
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
+constexpr Method kMethods[] = {
+    {sel::new_, trow_new, Bind::class_method},
+};
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
@@ -28,8 +30,6 @@ GenioTrowData* genio_trow(Object* row) { return level_data<GenioTrowData>(row, g
 Status mrktrow(ClassRequest* request) {
   Status s = level_after("gendoc", "trow", &g_offset);
   if (failed(s)) return s;
-  return setup_class(request,
-                     {"GENIO", "TROW", "GENDOC.TROW", kModules, kClassMethods, {}, {},
-                      g_offset + int32_t(sizeof(GenioTrowData))},
-                     {{tsel::new_, trow_new, 0}});
+  return setup_class(request, {"GENIO", "TROW", "GENDOC.TROW", kModules, {}, g_offset + int32_t(sizeof(GenioTrowData))},
+                     kMethods);
 }

@@ -21,7 +21,7 @@ Status failing_write(Object* self, ClassRecord* context, int32_t selector, int32
 }
 Status failing_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   ++g_failing.deletes;
-  return call_fixed(self, context->parent, tsel::delete_, 0, nullptr);
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
 class FailingStream : public DocumentTest {
@@ -29,20 +29,19 @@ class FailingStream : public DocumentTest {
   void SetUp() override {
     DocumentTest::SetUp();
     g_failing = {};
-    testing_support::add_test_class({"YOL",
-                                      "STREAM_FLATFILE",
-                                      "YOL.STREAM_MEMORY",
-                                      int32_t(sizeof(MemoryStreamData)),
-                                      {{tsel::open, failing_open},
-                                       {tsel::write, failing_write},
-                                       {tsel::delete_, failing_delete}},
-                                      {}});
+    testing_support::add_test_class(
+        {"YOL",
+         "STREAM_FLATFILE",
+         "YOL.STREAM_MEMORY",
+         int32_t(sizeof(MemoryStreamData)),
+         {{sel::open, failing_open}, {sel::write, failing_write}, {sel::delete_, failing_delete}},
+         {}});
   }
   // Three lines, each flushed: the third write fails.
   Status three_lines(Object* doc) {
     Status last = 0;
     for (const char* line : {"one", "two", "three"}) {
-      EXPECT_EQ(put(doc, line, {item_i32(tattr::end_line, 1)}), 0);
+      EXPECT_EQ(put(doc, line, {item_i32(attr::end_line, 1)}), 0);
       last = flush(doc, 0);
     }
     return last;
@@ -50,7 +49,7 @@ class FailingStream : public DocumentTest {
 };
 
 TEST_F(FailingStream, OwnedStreamIsDeletedOnceAndTheDocumentFails) {
-  Object* doc = new_object("testdoc", "document", {item_text(tattr::file_name, "out.txt")});
+  Object* doc = new_object("testdoc", "document", {item_text(attr::file_name, "out.txt")});
   ASSERT_NE(doc, nullptr);
   GenioDocData* d = genio_doc(doc);
   ASSERT_EQ(d->open, 1);
@@ -62,14 +61,14 @@ TEST_F(FailingStream, OwnedStreamIsDeletedOnceAndTheDocumentFails) {
   EXPECT_EQ(d->own_stream.object, nullptr);
   // Later text is refused, not dropped silently.
   EXPECT_EQ(put(doc, "four"), st::reported);
-  EXPECT_EQ(wobmth(doc, nullptr, tsel::close, 0, nullptr), 0);
+  EXPECT_EQ(wobmth(doc, nullptr, sel::close, 0, nullptr), 0);
   EXPECT_EQ(host_delete(doc), 0);
   EXPECT_EQ(g_failing.deletes, 1);
 }
 
 TEST_F(FailingStream, BorrowedStreamIsOnlyLetGo) {
   Object* stream = new_object("yol", "stream_flatfile");
-  Object* doc = new_object("testdoc", "document", {item_obj(tattr::stream, stream)});
+  Object* doc = new_object("testdoc", "document", {item_obj(attr::stream, stream)});
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(three_lines(doc), kDiskFull);
   EXPECT_EQ(g_failing.deletes, 0);
@@ -86,7 +85,7 @@ TEST_F(DocumentTest, StreamDeletedByItsOwnerIsNotUsed) {
   Object* doc = make_document();
   ASSERT_EQ(host_delete(stream_), 0);
   stream_ = nullptr;
-  EXPECT_EQ(put(doc, "late", {item_i32(tattr::end_line, 1)}), 0);
+  EXPECT_EQ(put(doc, "late", {item_i32(attr::end_line, 1)}), 0);
   EXPECT_TRUE(failed(flush(doc, 1)));
   EXPECT_EQ(genio_doc(doc)->failed, 1);
   finish(doc);
@@ -97,14 +96,14 @@ TEST_F(DocumentTest, ConvertedTextIsNeverCutShort) {
   genio_doc(doc)->transcode = enccode::utf16le;
   WriteInterface w{};
   AttributeItem out = item_ptr(0, &w);
-  ASSERT_EQ(wobmth(doc, nullptr, tsel::export_interface, 1, &out), 0);
+  ASSERT_EQ(wobmth(doc, nullptr, sel::export_interface, 1, &out), 0);
   const std::string long_text(3000, 'a');  // twice as long once converted: more than the buffer holds
   const PutEntry entries[] = {{"h\xc3\xa9llo", -1, wflag::convert, 0},
                               {long_text.data(), 3000, wflag::convert | wflag::quoted, 0},
                               {"as is", 5, 0, 0},
                               {nullptr, 0, -1, 0}};
   ASSERT_EQ(w.putit(w.state, nullptr, entries), 0);
-  EXPECT_EQ(wobmth(doc, nullptr, tsel::close, 0, nullptr), 0);
+  EXPECT_EQ(wobmth(doc, nullptr, sel::close, 0, nullptr), 0);
   std::string expect("h\0\xe9\0l\0l\0o\0", 10);  // what iconv -f UTF-8 -t UTF-16LE gives
   expect += '"';
   for (int i = 0; i < 3000; ++i) expect += std::string("a\0", 2);
@@ -118,7 +117,7 @@ TEST_F(DocumentTest, CaptureBufferGrowsLikeTheOutputBuffer) {
   d->capture_on = 1;
   WriteInterface w{};
   AttributeItem out = item_ptr(0, &w);
-  ASSERT_EQ(wobmth(doc, nullptr, tsel::export_interface, 1, &out), 0);
+  ASSERT_EQ(wobmth(doc, nullptr, sel::export_interface, 1, &out), 0);
   const std::string big(5000, 'c');
   const PutEntry entries[] = {{big.data(), 5000, wflag::line_end, 0}, {nullptr, 0, -1, 0}};
   ASSERT_EQ(w.putit(w.state, nullptr, entries), 0);

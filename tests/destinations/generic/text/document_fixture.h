@@ -36,12 +36,13 @@ inline int& record_depth() {
   return depth;
 }
 
-#define TEST_METHOD(name) \
-  inline Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+#define TEST_METHOD(name)                                                                                       \
+  inline Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, \
+                     Callable*)
 
 TEST_METHOD(double_new) {
   (void)selector;
-  Status s = call_fixed(self, context->parent, tsel::new_, count, items);
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   std::memset(records(), 0, sizeof records());
   record_depth() = 0;
@@ -50,7 +51,7 @@ TEST_METHOD(double_new) {
 }
 TEST_METHOD(double_delete) {
   (void)selector, (void)count, (void)items;
-  return call_fixed(self, context->parent, tsel::delete_, 0, nullptr);
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 TEST_METHOD(double_env_start) {
   (void)context, (void)selector;
@@ -73,7 +74,7 @@ TEST_METHOD(double_env_end) {
 
 TEST_METHOD(testdoc_special) {
   (void)self, (void)context, (void)selector;
-  auto* chars = static_cast<SpecialChars*>(textout::find_item(count, items, tattr::special_chars)->v.ptr);
+  auto* chars = static_cast<SpecialChars*>(textout::find_item(count, items, attr::special_chars)->v.ptr);
   const std::pair<char, const char*> table[] = {{'<', "&lt;"}, {'>', "&gt;"}, {'&', "&amp;"}, {' ', "&nbsp;"}};
   for (const auto& [c, text] : table) {
     chars->chars[chars->count] = static_cast<uint8_t>(c);
@@ -90,11 +91,11 @@ TEST_METHOD(testdoc_no_clean) {
 }
 TEST_METHOD(testdoc_function) {
   (void)self, (void)context, (void)selector;
-  std::string name(textout::item_text_of(*textout::find_item(count, items, tattr::function_name)));
-  std::string argument(textout::item_text_of(*textout::find_item(count, items, tattr::function_argument)));
-  const int64_t state = textout::item_int(*textout::find_item(count, items, tattr::function_state));
+  std::string name(textout::item_text_of(*textout::find_item(count, items, attr::function_name)));
+  std::string argument(textout::item_text_of(*textout::find_item(count, items, attr::function_argument)));
+  const int64_t state = textout::item_value(*textout::find_item(count, items, attr::function_state));
   hooks().functions.push_back(name + ":" + argument + ":" + std::to_string(state));
-  auto* result = static_cast<FunctionResult*>(textout::find_item(count, items, tattr::function_result)->v.ptr);
+  auto* result = static_cast<FunctionResult*>(textout::find_item(count, items, attr::function_result)->v.ptr);
   hooks().function_text = name == "Newline" ? "<br" + argument + ">" : name == "nbspace" ? "&nbsp;" : "[" + name + "]";
   result->text = hooks().function_text.data();
   result->length = static_cast<int32_t>(hooks().function_text.size());
@@ -126,33 +127,33 @@ class DocumentTest : public TextSession {
                     "DOCUMENT",
                     "BASE.OBJECT",
                     int32_t(sizeof(DocumentData)),
-                    {{tsel::new_, double_new, 0},
-                     {tsel::delete_, double_delete},
-                     {tsel::env_start, double_env_start},
-                     {tsel::env_end, double_env_end},
-                     {tsel::new_envmgr, nullptr}},
-                    {{tattr::failed_mark, failed_at, rw, ty::i32, 0, 0, 0},
-                     {tattr::encoding_name, t2578, rw, ty::text, kNameRoom, 0, 0},
+                    {{sel::new_, double_new, 0},
+                     {sel::delete_, double_delete},
+                     {sel::env_start, double_env_start},
+                     {sel::env_end, double_env_end},
+                     {sel::new_envmgr, nullptr}},
+                    {{attr::failed, failed_at, rw, ty::i32, 0, 0, 0},
+                     {attr::encoding_name, t2578, rw, ty::text, kNameRoom, 0, 0},
                      {2020, t2020, rw, ty::text, kNameRoom, 0, 0},
-                     {tattr::translation_table, t898, rw, ty::text, kNameRoom, 0, 0}}});
+                     {attr::translation_table, t898, rw, ty::text, kNameRoom, 0, 0}}});
     add_test_class({"TESTDOC",
                     "DOCUMENT",
                     "GENIO.DOCUMENT",
                     int32_t(sizeof(GenioDocData)),
-                    {{tsel::get_special_chars, testdoc_special},
-                     {tsel::no_clean, testdoc_no_clean},
-                     {tsel::format_function, testdoc_function},
-                     {tsel::get_split, testdoc_split}},
+                    {{sel::get_special_chars, testdoc_special},
+                     {sel::no_clean, testdoc_no_clean},
+                     {sel::format_function, testdoc_function},
+                     {sel::get_split, testdoc_split}},
                     {}});
   }
 
   // A document writing to a memory stream that it borrows (the test deletes it).
   Object* make_document(std::vector<AttributeItem> extra = {}) {
     stream_ = new_memory_stream();
-    extra.push_back(item_obj(tattr::stream, stream_));
+    extra.push_back(item_obj(attr::stream, stream_));
     Object* doc = new_object("testdoc", "document", extra);
     if (doc) {
-      EXPECT_EQ(wobmth(doc, nullptr, tsel::charmap, 0, nullptr), 0);
+      EXPECT_EQ(wobmth(doc, nullptr, sel::charmap, 0, nullptr), 0);
     }
     return doc;
   }
@@ -163,17 +164,17 @@ class DocumentTest : public TextSession {
   }
   static Status put(Object* doc, std::string_view text, std::vector<AttributeItem> extra = {}) {
     extra.insert(extra.begin(), item_text(0, text));
-    return wobmth(doc, nullptr, tsel::put_string, static_cast<int32_t>(extra.size()), extra.data());
+    return wobmth(doc, nullptr, sel::put_string, static_cast<int32_t>(extra.size()), extra.data());
   }
   static Status flush(Object* doc, int32_t everything) {
-    AttributeItem all = item_i32(tattr::everything, everything);
-    return wobmth(doc, nullptr, tsel::flush_buf, 1, &all);
+    AttributeItem all = item_i32(attr::everything, everything);
+    return wobmth(doc, nullptr, sel::flush_buf, 1, &all);
   }
   // What clean_string makes of a text.
   static std::string cleaned(Object* doc, std::string_view text, std::vector<AttributeItem> extra = {}) {
-    extra.insert(extra.begin(), item_i32(tattr::clear_first, 1));
+    extra.insert(extra.begin(), item_i32(attr::clear_first, 1));
     extra.insert(extra.begin(), item_text(0, text));
-    Status s = wobmth(doc, nullptr, tsel::clean_string, static_cast<int32_t>(extra.size()), extra.data());
+    Status s = wobmth(doc, nullptr, sel::clean_string, static_cast<int32_t>(extra.size()), extra.data());
     EXPECT_EQ(s, 0);
     const GenioDocData* d = genio_doc(doc);
     return std::string(d->clean.bytes, static_cast<size_t>(d->clean.fill));

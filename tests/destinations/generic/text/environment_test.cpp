@@ -1,8 +1,9 @@
+#include "destinations/generic/text/environment.h"
+
 #include <cmath>
 #include <string>
 
 #include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/text/environment.h"
 #include "destinations/generic/text/text_tables.h"
 #include "document_fixture.h"
 
@@ -12,7 +13,7 @@ using textout_test::DocumentTest;
 int g_deletes = 0;
 Status counted_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   ++g_deletes;
-  return call_fixed(self, context->parent, tsel::delete_, 0, nullptr);
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
 class TextClasses : public DocumentTest {
@@ -21,17 +22,17 @@ class TextClasses : public DocumentTest {
     DocumentTest::SetUp();
     g_deletes = 0;
     using testing_support::add_test_class;
-    add_test_class({"GENDOC", "ENVIRONMENT", "BASE.OBJECT", int32_t(sizeof(EnvironmentData)),
-                    {{tsel::set_style, nullptr}}, {}});
+    add_test_class(
+        {"GENDOC", "ENVIRONMENT", "BASE.OBJECT", int32_t(sizeof(EnvironmentData)), {{sel::set_style, nullptr}}, {}});
     for (const char* name : {"TABLE", "TROW", "TCELL", "FONT", "COLOR", "ENV_MGR"})
       add_test_class({"GENDOC", name, "BASE.OBJECT", 40, {}, {}});
-    add_test_class({"YOL", "COUNTED", "YOL.STREAM", int32_t(sizeof(StreamData)), {{tsel::delete_, counted_delete}}, {}});
-    add_test_class({"TEST", "STYLE", "BASE.OBJECT", 8, {}, {{tattr::name, 0, attraccess::read_write, ty::handle, 0, 0, 0}}});
+    add_test_class({"YOL", "COUNTED", "YOL.STREAM", int32_t(sizeof(StreamData)), {{sel::delete_, counted_delete}}, {}});
+    add_test_class(
+        {"TEST", "STYLE", "BASE.OBJECT", 8, {}, {{attr::name, 0, attraccess::read_write, ty::handle, 0, 0, 0}}});
     add_test_class({"TEST", "NAMELESS", "BASE.OBJECT", 8, {}, {}});
   }
   Object* environment(int32_t setting) {
-    return new_object("genio", "environment",
-                      {item_i32(tattr::skip_resolve, 1), item_i32(tattr::css_setting, setting)});
+    return new_object("genio", "environment", {item_i32(attr::no_resolve, 1), item_i32(attr::style_flag, setting)});
   }
   static void set_size(Object* env, int32_t slot, SizeRecord* r) {
     AttributeItem& it = genio_env(env)->specified[slot];
@@ -53,22 +54,22 @@ TEST_F(TextClasses, LengthsInBothModes) {
     int32_t unit;
     const char* expect;
   } cases[] = {
-      {0, envslot::font_size, 12, 1, "4"},   {0, envslot::font_size, 30, 1, "7"},
-      {0, envslot::font_size, 1, 2, "7"},    {0, envslot::font_size, 0.25, 2, "6"},
-      {1, envslot::font_size, 4, 0, "12pt"}, {1, envslot::font_size, 0, 0, "0pt"},
-      {1, envslot::font_size, 2, 2, "144pt"}, {1, envslot::font_size, 50, 6, "5cm"},
-      {1, envslot::font_size, 1, 10, "12pt"}, {0, envslot::margin_left, 1, 2, "100"},
+      {0, envslot::font_size, 12, 1, "4"},       {0, envslot::font_size, 30, 1, "7"},
+      {0, envslot::font_size, 1, 2, "7"},        {0, envslot::font_size, 0.25, 2, "6"},
+      {1, envslot::font_size, 4, 0, "12pt"},     {1, envslot::font_size, 0, 0, "0pt"},
+      {1, envslot::font_size, 2, 2, "144pt"},    {1, envslot::font_size, 50, 6, "5cm"},
+      {1, envslot::font_size, 1, 10, "12pt"},    {0, envslot::margin_left, 1, 2, "100"},
       {0, envslot::margin_left, 2.54, 3, "100"}, {0, envslot::margin_left, 10, 1, "13"},
-      {0, envslot::margin_left, 3, 9, "6"},  {0, envslot::margin_left, 7, 4, "7px"},
-      {0, envslot::margin_left, 50, 5, "50%"}, {0, envslot::margin_left, 2, 8, "2"},
-      {1, envslot::margin_left, 7, 0, "7px"}, {1, envslot::margin_left, 5, 6, "5mm"},
+      {0, envslot::margin_left, 3, 9, "6"},      {0, envslot::margin_left, 7, 4, "7px"},
+      {0, envslot::margin_left, 50, 5, "50%"},   {0, envslot::margin_left, 2, 8, "2"},
+      {1, envslot::margin_left, 7, 0, "7px"},    {1, envslot::margin_left, 5, 6, "5mm"},
       {0, envslot::border_spacing, 3, 1, "3pt"},
   };
   for (const Case& c : cases) {
     Object* env = environment(c.setting);
     SizeRecord r{c.value, c.unit, 0, nullptr};
     set_size(env, c.slot, &r);
-    ASSERT_EQ(wobmth(env, nullptr, tsel::resolve, 0, nullptr), 0);
+    ASSERT_EQ(wobmth(env, nullptr, sel::resolve, 0, nullptr), 0);
     EXPECT_EQ(text_of(env, c.slot), c.expect) << c.setting << " " << c.slot << " " << c.value << " " << c.unit;
     host_delete(env);
   }
@@ -87,7 +88,7 @@ TEST_F(TextClasses, KeywordsLettersProtectionAndCopies) {
     s[envslot::background_color] = item_i32(427, 0xFF8000);
     AttributeItem seven = item_of(1860, ty::v64);
     s[18] = seven;
-    ASSERT_EQ(wobmth(env, nullptr, tsel::resolve, 0, nullptr), 0);
+    ASSERT_EQ(wobmth(env, nullptr, sel::resolve, 0, nullptr), 0);
     const AttributeItem* r = genio_env(env)->resolved;
     EXPECT_EQ(text_of(env, envslot::font_weight), "bold");
     EXPECT_EQ(text_of(env, envslot::font_style), setting ? "oblique" : "slant");
@@ -112,20 +113,20 @@ TEST_F(TextClasses, KeywordsLettersProtectionAndCopies) {
 TEST_F(TextClasses, ProtectionBecomesTheValueTheCleaningReads) {
   for (auto [given, expect] : {std::pair{-1, 1}, std::pair{0, 2}, std::pair{1, 3}}) {
     Object* env = environment(0);
-    genio_env(env)->specified[97] = item_i32(tattr::protection, given);
-    ASSERT_EQ(wobmth(env, nullptr, tsel::resolve, 0, nullptr), 0);
+    genio_env(env)->specified[97] = item_i32(attr::protection, given);
+    ASSERT_EQ(wobmth(env, nullptr, sel::resolve, 0, nullptr), 0);
     EXPECT_EQ(genio_env(env)->resolved[97].type, ty::i32);
     EXPECT_EQ(genio_env(env)->resolved[97].v.i32, expect);
     host_delete(env);
   }
   Object* env = environment(0);
-  ASSERT_EQ(wobmth(env, nullptr, tsel::resolve, 0, nullptr), 0);
+  ASSERT_EQ(wobmth(env, nullptr, sel::resolve, 0, nullptr), 0);
   EXPECT_EQ(genio_env(env)->resolved[97].v.i32, 0);
   host_delete(env);
 }
 
 TEST_F(TextClasses, NewResolvesAndHandsOutBothRecords) {
-  AttributeItem resolved = item_of(tattr::env_resolved, 0), style = item_of(tattr::env_style, 0);
+  AttributeItem resolved = item_of(attr::resolved, 0), style = item_of(attr::specified, 0);
   Object* env = new_object("genio", "environment", {resolved, style});
   ASSERT_NE(env, nullptr);
   EXPECT_EQ(text_of(env, 94), "auto");  // resolved at creation
@@ -134,9 +135,9 @@ TEST_F(TextClasses, NewResolvesAndHandsOutBothRecords) {
 
 TEST_F(TextClasses, SetStyleKeepsWhatStyleSheetsDoNotCarry) {
   Object* style = new_object("test", "style");
-  AttributeItem name = item_of(tattr::name, ty::handle);
+  AttributeItem name = item_of(attr::name, ty::handle);
   name.v.ptr = reinterpret_cast<void*>(1);
-  wobmth(style, nullptr, tsel::set_attrs, 1, &name);
+  wobmth(style, nullptr, sel::set_attrs, 1, &name);
   Object* nameless = new_object("test", "nameless");
   struct Case {
     int32_t setting;
@@ -148,9 +149,9 @@ TEST_F(TextClasses, SetStyleKeepsWhatStyleSheetsDoNotCarry) {
     AttributeItem* s = genio_env(env)->specified;
     s[1] = item_text(694, "before");
     s[envslot::font_family] = item_text(871, "Arial");
-    s[97] = item_i32(tattr::protection, 1);
+    s[97] = item_i32(attr::protection, 1);
     AttributeItem it = item_obj(0, c.style);
-    EXPECT_EQ(wobmth(env, nullptr, tsel::set_style, 1, &it), 0);
+    EXPECT_EQ(wobmth(env, nullptr, sel::set_style, 1, &it), 0);
     EXPECT_EQ(s[1].type, ty::text);
     EXPECT_EQ(s[97].type, ty::i32);
     EXPECT_EQ(s[envslot::font_family].type, c.reduced ? 0 : ty::text) << c.setting;
@@ -166,7 +167,7 @@ TEST_F(TextClasses, TablesRowsAndCellsReachTheDocumentsWriteInterface) {
   WriteInterface* iface = genio_doc(doc)->iface_pointer;
   Object* table = new_object("genio", "table", {item_obj(1776, doc)});
   Object* row = new_object("genio", "trow", {item_obj(1776, doc)});
-  Object* cell = new_object("genio", "tcell", {item_obj(1776, doc), item_i32(tattr::stream, 7)});
+  Object* cell = new_object("genio", "tcell", {item_obj(1776, doc), item_i32(attr::stream, 7)});
   ASSERT_TRUE(table && row && cell);
   EXPECT_EQ(genio_table(table)->iface, iface);
   EXPECT_EQ(genio_trow(row)->iface, iface);
@@ -179,7 +180,7 @@ TEST_F(TextClasses, TablesRowsAndCellsReachTheDocumentsWriteInterface) {
   ASSERT_EQ(textout::set_attr(cell, item_text(296, "label")), 0);
   ASSERT_EQ(textout::set_attr(cell, item_i32(1989, 12)), 0);
   AttributeItem got[] = {item_of(296, ty::text), item_of(1989, ty::i32)};
-  ASSERT_EQ(wobmth(cell, nullptr, tsel::get_attrs, 2, got), 0);
+  ASSERT_EQ(wobmth(cell, nullptr, sel::get_attrs, 2, got), 0);
   EXPECT_EQ(got[0].text_view(), "label");
   EXPECT_EQ(got[1].v.i32, 12);
   genio_tcell(cell)->owned = new_object("yol", "counted");
@@ -188,7 +189,7 @@ TEST_F(TextClasses, TablesRowsAndCellsReachTheDocumentsWriteInterface) {
   host_delete(row);
   host_delete(table);
   for (const char* name : {"font", "color", "env_mgr"}) EXPECT_NE(new_object("genio", name), nullptr) << name;
-  EXPECT_EQ(wobmth(doc, nullptr, tsel::close, 0, nullptr), 0);
+  EXPECT_EQ(wobmth(doc, nullptr, sel::close, 0, nullptr), 0);
   EXPECT_EQ(written(), "cell");
   finish(doc);
 }

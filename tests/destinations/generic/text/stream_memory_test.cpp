@@ -1,6 +1,6 @@
-#include "destinations/generic/text/streams.h"
 #include <cstring>
 
+#include "destinations/generic/text/streams.h"
 #include "support/class_builder.h"
 #include "text_fixture.h"
 
@@ -30,10 +30,10 @@ TEST_F(MemoryStream, ReadsAcrossChunksSeeksAndRewindsAtClose) {
   EXPECT_EQ(read(s, 2), "de");
   EXPECT_EQ(seek(s, 8), tst::refused);  // the end of a non-empty stream is refused
   EXPECT_EQ(seek(s, -1), tst::refused);
-  wobmth(s, nullptr, tsel::close, 0, nullptr);
+  wobmth(s, nullptr, sel::close, 0, nullptr);
   EXPECT_EQ(read(s, 8), "abcdefgh");
-  AttributeItem size = item_of(tattr::size, ty::dbl);
-  wobmth(s, nullptr, tsel::get_attrs, 1, &size);
+  AttributeItem size = item_of(attr::stream_size, ty::dbl);
+  wobmth(s, nullptr, sel::get_attrs, 1, &size);
   EXPECT_EQ(size.v.d, 8.0);
   host_delete(s);
 }
@@ -47,11 +47,11 @@ TEST_F(MemoryStream, WrongItemCountsAreRefused) {
     int32_t count;
     const char* line;
   } cases[] = {
-      {tsel::open, 2, "ERROR: streamOpen: parmcount: 1 required 2 received"},
-      {tsel::write, 1, "ERROR: streamWrite: require 2 received 1 parms"},
-      {tsel::read, 2, "ERROR: streamread: require 3 received 2 parms"},
-      {tsel::seek, 0, "ERROR: streamSeek: position required"},
-      {tsel::copy, 0, "ERROR: streamCopy: target stream parm required"},
+      {sel::open, 2, "ERROR: streamOpen: parmcount: 1 required 2 received"},
+      {sel::write, 1, "ERROR: streamWrite: require 2 received 1 parms"},
+      {sel::read, 2, "ERROR: streamread: require 3 received 2 parms"},
+      {sel::seek, 0, "ERROR: streamSeek: position required"},
+      {sel::copy, 0, "ERROR: streamCopy: target stream parm required"},
   };
   for (const Case& c : cases) {
     log_.clear();
@@ -74,18 +74,19 @@ Status recording_write(Object*, ClassRecord*, int32_t, int32_t, AttributeItem* i
 }
 
 TEST_F(MemoryStream, CopyWritesWholeLinesAndReturnsTheFirstFailingWrite) {
-  testing_support::add_test_class({"YOL", "RECORDER", "YOL.STREAM", int32_t(sizeof(StreamData)), {{tsel::write, recording_write}}, {}});
+  testing_support::add_test_class(
+      {"YOL", "RECORDER", "YOL.STREAM", int32_t(sizeof(StreamData)), {{sel::write, recording_write}}, {}});
   Object* source = new_memory_stream();
   ASSERT_EQ(write(source, "ab\ncd"), 0);
   Object* target = new_object("yol", "recorder");
   g_writes = {};
   AttributeItem t = item_obj(0, target);
-  EXPECT_EQ(wobmth(source, nullptr, tsel::copy, 1, &t), 0);
+  EXPECT_EQ(wobmth(source, nullptr, sel::copy, 1, &t), 0);
   EXPECT_EQ(g_writes.writes, (std::vector<std::string>{"ab\n", "cd"}));
 
   g_writes = {};
   g_writes.fail_at = 1;
-  EXPECT_EQ(wobmth(source, nullptr, tsel::copy, 1, &t), st::make(0x80001234u));
+  EXPECT_EQ(wobmth(source, nullptr, sel::copy, 1, &t), st::make(0x80001234u));
   EXPECT_EQ(g_writes.writes.size(), 1u);  // nothing after the failure
   host_delete(target);
   host_delete(source);
@@ -98,8 +99,8 @@ TEST_F(MemoryStream, LongCopyKeepsLinesWholeAndDeliversEveryByte) {
   all += "no line end";
   for (size_t p = 0; p < all.size(); p += 333) ASSERT_EQ(write(source, all.substr(p, 333)), 0);
   Object* target = new_memory_stream();
-  AttributeItem t[] = {item_obj(0, target), item_i32(tattr::keep_target, 1)};
-  EXPECT_EQ(wobmth(source, nullptr, tsel::copy, 2, t), 0);
+  AttributeItem t[] = {item_obj(0, target), item_i32(attr::keep_target, 1)};
+  EXPECT_EQ(wobmth(source, nullptr, sel::copy, 2, t), 0);
   EXPECT_EQ(contents(target), all);
   host_delete(target);
   host_delete(source);
@@ -107,8 +108,8 @@ TEST_F(MemoryStream, LongCopyKeepsLinesWholeAndDeliversEveryByte) {
 
 TEST_F(MemoryStream, UnknownTranslationTableFailsTheCreation) {
   Object* o = nullptr;
-  AttributeItem extra = item_text(tattr::translation_table, "NOSUCHTB");
-  AttributeItem task = item_ptr(tattr::task_context, host_current_context());
+  AttributeItem extra = item_text(attr::translation_table, "NOSUCHTB");
+  AttributeItem task = item_ptr(attr::task_context, host_current_context());
   Status s = host_new_inst("yol", "stream_memory", &o, &task, 1, &extra);
   EXPECT_TRUE(failed(s));
   EXPECT_EQ(o, nullptr);

@@ -30,7 +30,7 @@ class TextSession : public ::testing::Test {
 
   Object* new_object(const char* package, const char* name, std::vector<AttributeItem> extra = {}) {
     Object* o = nullptr;
-    AttributeItem task = item_ptr(tattr::task_context, host_current_context());
+    AttributeItem task = item_ptr(attr::task_context, host_current_context());
     Status s = host_new_inst(package, name, &o, &task, static_cast<int32_t>(extra.size()), extra.data());
     EXPECT_FALSE(failed(s)) << std::hex << s;
     return o;
@@ -38,30 +38,30 @@ class TextSession : public ::testing::Test {
   Object* new_memory_stream() { return new_object("yol", "stream_memory"); }
 
   static Status write(Object* stream, std::string_view bytes) {
-    AttributeItem w[] = {item_ptr(tattr::bytes, const_cast<char*>(bytes.data())),
-                         item_i64(tattr::length, static_cast<int64_t>(bytes.size()))};
-    return wobmth(stream, nullptr, tsel::write, 2, w);
+    AttributeItem w[] = {item_ptr(attr::bytes, const_cast<char*>(bytes.data())),
+                         item_i64(attr::length, static_cast<int64_t>(bytes.size()))};
+    return wobmth(stream, nullptr, sel::write, 2, w);
   }
   // Reads up to n bytes; the bytes delivered.
   static std::string read(Object* stream, int64_t n, Status* status = nullptr) {
     std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    AttributeItem r[] = {item_ptr(tattr::bytes, out.data()), item_i64(tattr::length, n), item_i64(0, 0)};
-    Status s = wobmth(stream, nullptr, tsel::read, 3, r);
+    AttributeItem r[] = {item_ptr(attr::bytes, out.data()), item_i64(attr::length, n), item_i64(0, 0)};
+    Status s = wobmth(stream, nullptr, sel::read, 3, r);
     if (status) *status = s;
     out.resize(static_cast<size_t>(r[2].v.i64));
     return out;
   }
   static Status seek(Object* stream, int64_t p) {
     AttributeItem it = item_i64(0, p);
-    return wobmth(stream, nullptr, tsel::seek, 1, &it);
+    return wobmth(stream, nullptr, sel::seek, 1, &it);
   }
   // Everything a memory stream holds, read from the start.
   static std::string contents(Object* stream) {
-    wobmth(stream, nullptr, tsel::close, 0, nullptr);
-    AttributeItem size = item_of(tattr::size, ty::dbl);
-    wobmth(stream, nullptr, tsel::get_attrs, 1, &size);
+    wobmth(stream, nullptr, sel::close, 0, nullptr);
+    AttributeItem size = item_of(attr::stream_size, ty::dbl);
+    wobmth(stream, nullptr, sel::get_attrs, 1, &size);
     std::string all = read(stream, static_cast<int64_t>(size.v.d));
-    wobmth(stream, nullptr, tsel::close, 0, nullptr);
+    wobmth(stream, nullptr, sel::close, 0, nullptr);
     return all;
   }
   int count_lines_with(std::string_view needle) const {
