@@ -77,8 +77,13 @@ METHOD(doc_new) {
   Status a = textout::owned_set(obj->pool, &d->text2608, t2608 ? item_text_of(*t2608) : "");
   if (!failed(a)) a = textout::owned_set(obj->pool, &d->text2611, t2611 ? item_text_of(*t2611) : "");
   if (!failed(a)) a = genio_sections_new(obj, d);
-  if (failed(a)) return a;
-  return wobmth(obj, nullptr, sel::open, count, items);
+  if (!failed(a)) a = wobmth(obj, nullptr, sel::open, count, items);
+  if (!failed(a)) return a;
+  // A document that could not be made whole is not handed out.
+  trace.cancel();
+  wobmth(obj, nullptr, sel::delete_, 0, nullptr);
+  items[0].v.obj = nullptr;
+  return a;
 }
 
 METHOD(doc_delete) {

@@ -109,42 +109,47 @@ TEST_METHOD(testdoc_split) {
 }
 #undef TEST_METHOD
 
+// Registers the stand-in generic document and the test subclass.
+inline void add_document_classes() {
+  using testing_support::add_test_class;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  const int32_t failed_at = static_cast<int32_t>(offsetof(DocumentData, failed));
+  const int32_t t2578 = static_cast<int32_t>(offsetof(DocumentData, kept_2578));
+  const int32_t t2020 = static_cast<int32_t>(offsetof(DocumentData, kept_2020));
+  const int32_t t898 = static_cast<int32_t>(offsetof(DocumentData, kept_898));
+#pragma GCC diagnostic pop
+  constexpr int32_t rw = attraccess::read_write;
+  add_test_class({"GENDOC",
+                  "DOCUMENT",
+                  "BASE.OBJECT",
+                  int32_t(sizeof(DocumentData)),
+                  {{sel::new_, double_new, 0},
+                   {sel::delete_, double_delete},
+                   {sel::env_start, double_env_start},
+                   {sel::env_end, double_env_end},
+                   {sel::new_envmgr, nullptr}},
+                  {{attr::failed, failed_at, rw, ty::i32, 0, 0, 0},
+                   {attr::encoding_name, t2578, rw, ty::text, kNameRoom, 0, 0},
+                   {attr::language_text, t2020, rw, ty::text, kNameRoom, 0, 0},
+                   {attr::translation_table, t898, rw, ty::text, kNameRoom, 0, 0}}});
+  add_test_class({"TESTDOC",
+                  "DOCUMENT",
+                  "GENIO.DOCUMENT",
+                  int32_t(sizeof(GenioDocData)),
+                  {{sel::get_special_chars, testdoc_special},
+                   {sel::no_clean, testdoc_no_clean},
+                   {sel::format_function, testdoc_function},
+                   {sel::get_split, testdoc_split}},
+                  {}});
+}
+
 class DocumentTest : public TextSession {
  protected:
   void SetUp() override {
     TextSession::SetUp();
     hooks() = DocHooks{};
-    using testing_support::add_test_class;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-    const int32_t failed_at = static_cast<int32_t>(offsetof(DocumentData, failed));
-    const int32_t t2578 = static_cast<int32_t>(offsetof(DocumentData, kept_2578));
-    const int32_t t2020 = static_cast<int32_t>(offsetof(DocumentData, kept_2020));
-    const int32_t t898 = static_cast<int32_t>(offsetof(DocumentData, kept_898));
-#pragma GCC diagnostic pop
-    constexpr int32_t rw = attraccess::read_write;
-    add_test_class({"GENDOC",
-                    "DOCUMENT",
-                    "BASE.OBJECT",
-                    int32_t(sizeof(DocumentData)),
-                    {{sel::new_, double_new, 0},
-                     {sel::delete_, double_delete},
-                     {sel::env_start, double_env_start},
-                     {sel::env_end, double_env_end},
-                     {sel::new_envmgr, nullptr}},
-                    {{attr::failed, failed_at, rw, ty::i32, 0, 0, 0},
-                     {attr::encoding_name, t2578, rw, ty::text, kNameRoom, 0, 0},
-                     {2020, t2020, rw, ty::text, kNameRoom, 0, 0},
-                     {attr::translation_table, t898, rw, ty::text, kNameRoom, 0, 0}}});
-    add_test_class({"TESTDOC",
-                    "DOCUMENT",
-                    "GENIO.DOCUMENT",
-                    int32_t(sizeof(GenioDocData)),
-                    {{sel::get_special_chars, testdoc_special},
-                     {sel::no_clean, testdoc_no_clean},
-                     {sel::format_function, testdoc_function},
-                     {sel::get_split, testdoc_split}},
-                    {}});
+    add_document_classes();
   }
 
   // A document writing to a memory stream that it borrows (the test deletes it).

@@ -1,5 +1,7 @@
 #include <cstring>
 
+#include "host/faults.h"
+
 #include "destinations/generic/text/streams.h"
 #include "support/class_builder.h"
 #include "text_fixture.h"
@@ -104,6 +106,19 @@ TEST_F(MemoryStream, LongCopyKeepsLinesWholeAndDeliversEveryByte) {
   EXPECT_EQ(contents(target), all);
   host_delete(target);
   host_delete(source);
+}
+
+TEST_F(MemoryStream, OutOfMemoryInWriteLeavesTheStreamAsItWas) {
+  Object* s = new_memory_stream();
+  ASSERT_EQ(write(s, "abc"), 0);
+  for (int64_t n : {1, 2}) {  // the chunk, then its bytes
+    faults::fail_nth(faults::Site::pool_allocation, n);
+    EXPECT_EQ(write(s, "defg"), st::out_of_memory) << n;
+    faults::reset();
+  }
+  EXPECT_EQ(count_lines_with("ERROR: streamWrite: out of memory"), 2);
+  EXPECT_EQ(contents(s), "abc");
+  host_delete(s);
 }
 
 TEST_F(MemoryStream, UnknownTranslationTableFailsTheCreation) {
