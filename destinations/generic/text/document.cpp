@@ -9,6 +9,7 @@
 
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/sections.h"
+#include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/callables.h"
 #include "host/log.h"
@@ -52,7 +53,7 @@ Status call_flush_buf(Object* self, int32_t everything) {
 
 METHOD(doc_new) {
   (void)selector;
-  if (count < 1) return tst::refused;
+  if (count < 1) return stream_refuse("%znew: too few items (%d)", count);
   const AttributeItem* store = find_item(count, items, attr::item_store, 1);
   const AttributeItem* setting = find_item(count, items, attr::style_flag, 1);
   const AttributeItem* t2608 = find_item(count, items, attr::text_2608, 1);
@@ -147,7 +148,7 @@ METHOD(doc_switch_stream) {
 METHOD(doc_export_interface) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
-  if (count < 1 || !items[0].v.ptr) return tst::refused;
+  if (count < 1 || !items[0].v.ptr) return stream_refuse("%zexport_interface: too few items (%d)", count);
   std::memcpy(items[0].v.ptr, &genio_doc(self)->iface, sizeof(WriteInterface));
   return 0;
 }
@@ -190,7 +191,7 @@ METHOD(doc_get_istream) {
 METHOD(doc_get_split) {
   TraceGuard trace(self, context, selector);
   (void)self, (void)context, (void)selector;
-  if (count < 1) return tst::refused;
+  if (count < 1) return stream_refuse("%zget_split: too few items (%d)", count);
   items[0].type = ty::text;
   items[0].p.text = " ";
   items[0].v.counted.len = 1;

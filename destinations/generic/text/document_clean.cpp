@@ -7,6 +7,7 @@
 
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/text/document_internal.h"
+#include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/methods.h"
 #include "host/messages.h"
@@ -394,7 +395,7 @@ std::string_view genio_raw_payload(std::string_view raw) {
 Status genio_clean_string(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
   GenioDocData* d = genio_doc(self);
-  if (count < 1) return tst::refused;
+  if (count < 1) return stream_refuse("%zclean_string: too few items (%d)", count);
   if (int_of(count, items, attr::clear_first) && !d->suppress) d->clean.fill = 0;
   const bool blanks_only = int_of(count, items, attr::blanks_only);
   return clean(self, d, item_text_of(items[0]), int_of(count, items, attr::width), blanks_only,
@@ -404,7 +405,7 @@ Status genio_clean_string(Object* self, ClassRecord* context, int32_t selector, 
 Status genio_split_string(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
   GenioDocData* d = genio_doc(self);
-  if (count < 1) return tst::refused;
+  if (count < 1) return stream_refuse("%zsplit_string: too few items (%d)", count);
   const std::string_view text = item_text_of(items[0]);
   const int32_t mode = split_mode(count, items);
   const int32_t blank = int_of(count, items, attr::blank_mode);
@@ -433,7 +434,7 @@ Status genio_split_string(Object* self, ClassRecord* context, int32_t selector, 
 Status genio_append_2_clean(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
   GenioDocData* d = genio_doc(self);
-  if (count < 1) return tst::refused;
+  if (count < 1) return stream_refuse("%zappend_2_clean: too few items (%d)", count);
   if (int_of(count, items, attr::clear_first) && !d->suppress) d->clean.fill = 0;
   const std::string_view text = item_text_of(items[0]);
   return genio_clean_append(self, d, text.data(), static_cast<int64_t>(text.size()));

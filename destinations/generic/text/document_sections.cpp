@@ -3,6 +3,7 @@
 // strictly in the order they were made, each only when complete.
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/sections.h"
+#include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/methods.h"
 #include "host/pools.h"
@@ -180,7 +181,7 @@ METHOD(genio_copy_section) {
   GenioDocData* d = genio_doc(self);
   Status r = flush_everything(self);
   if (failed(r)) return r;
-  if (count < 1) return tst::refused;
+  if (count < 1) return stream_refuse("%zcopy_section: too few items (%d)", count);
   Object* source = section_of(d, static_cast<int16_t>(item_value(items[0])));
   if (!source) return tst::no_section;
   const bool copyable = section_copyable(section_data(source));
@@ -227,7 +228,7 @@ METHOD(genio_start_insertion) {
   (void)context, (void)selector;
   Status r = flush_everything(self);
   if (failed(r)) return r;
-  if (count < 1) return tst::refused;
+  if (count < 1) return stream_refuse("%zstart_insertion: too few items (%d)", count);
   const AttributeItem* keep = find_item(count, items, attr::keep_key, 1);
   return go_to(genio_doc(self), item_value(items[0]), keep && item_value(*keep));
 }
@@ -237,7 +238,7 @@ METHOD(genio_goto_insertion) {
   (void)context, (void)selector;
   Status r = flush_everything(self);
   if (failed(r)) return r;
-  if (count < 1) return tst::refused;
+  if (count < 1) return stream_refuse("%zgoto_insertion: too few items (%d)", count);
   return go_to(genio_doc(self), item_value(items[0]), true);
 }
 

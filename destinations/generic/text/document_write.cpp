@@ -160,7 +160,7 @@ Status genio_put_string(Object* self, ClassRecord* context, int32_t selector, in
   TraceGuard trace(self, context, selector);
   GenioDocData* d = genio_doc(self);
   if (d->failed) return st::reported;
-  if (count < 1) return tst::refused;
+  if (count < 1) return stream_refuse("%zput_string: too few items (%d)", count);
   std::string_view text = item_text_of(items[0]);
   const AttributeItem* raw = find_item(count, items, attr::keep_blanks, 1);
   const AttributeItem* end = find_item(count, items, attr::end_line, 1);

@@ -3,6 +3,7 @@
 // insertion points elsewhere into which the section must still be copied.
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/sections.h"
+#include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/methods.h"
 
@@ -76,7 +77,7 @@ METHOD(section_setup) {
 METHOD(section_write) {
   (void)context, (void)selector;
   SectionData* s = section_data(self);
-  if (count < 2 || !s->current) return tst::refused;
+  if (count < 2 || !s->current) return stream_refuse("%zwrite: too few items (%d)", count);
   return wobmth(s->current, nullptr, sel::write, 2, items);
 }
 
@@ -95,14 +96,14 @@ METHOD(section_point_method) {
 
 METHOD(section_get_insert_method) {
   (void)context, (void)selector;
-  if (count < 1) return tst::refused;
+  if (count < 1) return stream_refuse("%zget_insert: too few items (%d)", count);
   const AttributeItem* keep = find_item(count, items, attr::keep_key, 1);
   return section_get_insert(self, static_cast<int16_t>(item_value(items[0])), keep && item_value(*keep));
 }
 
 METHOD(section_copy_method) {
   (void)context, (void)selector;
-  if (count < 1 || items[0].type != ty::object) return tst::refused;
+  if (count < 1 || items[0].type != ty::object) return stream_refuse("%zcopy: too few items (%d)", count);
   return section_copy(self, items[0].v.obj);
 }
 
@@ -117,7 +118,7 @@ METHOD(section_test) {
 
 METHOD(section_push) {
   (void)context, (void)selector;
-  if (count < 1) return tst::refused;
+  if (count < 1) return stream_refuse("%zpush_reference: too few items (%d)", count);
   SectionData* s = section_data(self);
   return pool_vector_insert(self->pool, &s->references, s->references.count, item_value(items[0])) ? 0
                                                                                                    : st::out_of_memory;

@@ -40,7 +40,7 @@ Status load_table(Object* obj, StreamData* d, std::string_view name) {
 }
 
 Status stream_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 1) return tst::refused;
+  if (count < 1) return stream_refuse("%znew: too few items (%d)", count);
   items[0].id = 0;
   items[0].type = ty::object;
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
