@@ -165,7 +165,7 @@ METHOD(doc_new_envmgr) {
     if (!status_is(s, tst::refused) && !status_is(s, st::reported)) xprrlog(0, s);
     return st::reported;
   }
-  if (d->env_mgr) textout::set_attr(d->env_mgr, item_i32(attr::style_flag, d->env_setting));
+  if (d->env_mgr) send(d->env_mgr, sel::set_attrs, item_i32(attr::style_flag, d->env_setting));
   return 0;
 }
 

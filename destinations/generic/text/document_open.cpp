@@ -169,7 +169,7 @@ Status create_stream(Object* doc, GenioDocData* d, const OpenItems& o, const Str
 Status set_given_texts(Object* doc, const OpenItems& o) {
   for (int16_t id : {attr::encoding_name, attr::language_text, attr::translation_table}) {
     if (!o.find(id)) continue;
-    Status s = textout::set_attr(doc, item_text(id, o.text(id)));
+    Status s = send(doc, sel::set_attrs, item_text(id, o.text(id)));
     if (failed(s)) return s;
   }
   return 0;
@@ -186,7 +186,7 @@ Status genio_open(Object* self, ClassRecord* context, int32_t selector, int32_t 
   d->attr888 = o.number(attr::no_epilogue);
   d->option596 = o.number(attr::open_option_596);
   if (o.find(attr::style_flag) && d->env_mgr)
-    textout::set_attr(d->env_mgr, item_i32(attr::style_flag, o.number(attr::style_flag)));
+    send(d->env_mgr, sel::set_attrs, item_i32(attr::style_flag, o.number(attr::style_flag)));
   if (Object* ready = o.object(attr::stream)) use_stream(d, ready, 1);
   Status s = share(self, d, o);
   if (failed(s)) return s;

@@ -79,13 +79,4 @@ Status owned_access(Object* self, OwnedText* slot, int32_t selector, AttributeIt
   return 0;
 }
 
-Status send_items(Object* receiver, int32_t selector, std::initializer_list<AttributeItem> items) {
-  std::vector<AttributeItem> v(items);
-  return wobmth(receiver, nullptr, selector, static_cast<int32_t>(v.size()), v.data());
-}
-
-Status get_attr(Object* object, AttributeItem* item) { return wobmth(object, nullptr, sel::get_attrs, 1, item); }
-
-Status set_attr(Object* object, AttributeItem item) { return wobmth(object, nullptr, sel::set_attrs, 1, &item); }
-
 }  // namespace textout

@@ -34,10 +34,4 @@ inline std::string_view owned_view(const OwnedText& t) {
 // Serves a get or set of an owned text attribute through an accessor call.
 Status owned_access(Object* self, OwnedText* slot, int32_t selector, AttributeItem* item);
 
-// Sends a method with items: one line per call site.
-Status send_items(Object* receiver, int32_t selector, std::initializer_list<AttributeItem> items);
-// Reads one attribute of an object into the item (get_attrs).
-Status get_attr(Object* object, AttributeItem* item);
-Status set_attr(Object* object, AttributeItem item);
-
 }  // namespace textout

@@ -23,7 +23,7 @@ Status document_interface(int32_t count, AttributeItem* items, WriteInterface** 
   const AttributeItem* doc = textout::find_item(count, items, attr::document, 1);
   if (!doc || doc->type != ty::object || !doc->v.obj) return 0;
   AttributeItem iface = item_of(attr::interface_ptr, ty::pointer);
-  Status s = textout::get_attr(doc->v.obj, &iface);
+  Status s = send(doc->v.obj, sel::get_attrs, iface);
   if (failed(s)) return s;
   *out = static_cast<WriteInterface*>(iface.v.ptr);
   return 0;

@@ -79,14 +79,14 @@ TEST_F(TextClasses, KeywordsLettersProtectionAndCopies) {
   for (int32_t setting : {0, 1}) {
     Object* env = environment(setting);
     AttributeItem* s = genio_env(env)->specified;
-    s[envslot::font_weight] = item_i32(874, 5);
-    s[envslot::font_style] = item_i32(875, 2);
-    s[envslot::font_stretch] = item_i32(873, 9);  // out of range: nothing
-    s[94] = item_i32(681, 1);
-    s[95] = item_i32(685, 0);
-    s[envslot::font_family] = item_text(871, "Arial");
-    s[envslot::background_color] = item_i32(427, 0xFF8000);
-    AttributeItem seven = item_of(1860, ty::v64);
+    s[envslot::font_weight] = item_i32(gen_slot_id(envslot::font_weight), 5);
+    s[envslot::font_style] = item_i32(gen_slot_id(envslot::font_style), 2);
+    s[envslot::font_stretch] = item_i32(gen_slot_id(envslot::font_stretch), 9);  // out of range: nothing
+    s[94] = item_i32(gen_slot_id(94), 1);
+    s[95] = item_i32(gen_slot_id(95), 0);
+    s[envslot::font_family] = item_text(gen_slot_id(envslot::font_family), "Arial");
+    s[envslot::background_color] = item_i32(gen_slot_id(envslot::background_color), 0xFF8000);
+    AttributeItem seven = item_of(gen_slot_id(18), ty::v64);
     s[18] = seven;
     ASSERT_EQ(wobmth(env, nullptr, sel::resolve, 0, nullptr), 0);
     const AttributeItem* r = genio_env(env)->resolved;
@@ -147,15 +147,15 @@ TEST_F(TextClasses, SetStyleKeepsWhatStyleSheetsDoNotCarry) {
   for (const Case& c : cases) {
     Object* env = environment(c.setting);
     AttributeItem* s = genio_env(env)->specified;
-    s[1] = item_text(694, "before");
-    s[envslot::font_family] = item_text(871, "Arial");
+    s[1] = item_text(gen_slot_id(1), "before");
+    s[envslot::font_family] = item_text(gen_slot_id(envslot::font_family), "Arial");
     s[97] = item_i32(attr::protection, 1);
     AttributeItem it = item_obj(0, c.style);
     EXPECT_EQ(wobmth(env, nullptr, sel::set_style, 1, &it), 0);
     EXPECT_EQ(s[1].type, ty::text);
     EXPECT_EQ(s[97].type, ty::i32);
     EXPECT_EQ(s[envslot::font_family].type, c.reduced ? 0 : ty::text) << c.setting;
-    EXPECT_EQ(s[envslot::font_family].id, 871);
+    EXPECT_EQ(s[envslot::font_family].id, gen_slot_id(envslot::font_family));
     host_delete(env);
   }
   host_delete(style);
@@ -177,9 +177,9 @@ TEST_F(TextClasses, TablesRowsAndCellsReachTheDocumentsWriteInterface) {
   const PutEntry entries[] = {{"cell", 4, 0, 0}, {nullptr, 0, -1, 0}};
   EXPECT_EQ(iface->putit(iface->state, nullptr, entries), 0);
   // Cell attributes, and the object the cell owns.
-  ASSERT_EQ(textout::set_attr(cell, item_text(296, "label")), 0);
-  ASSERT_EQ(textout::set_attr(cell, item_i32(1989, 12)), 0);
-  AttributeItem got[] = {item_of(296, ty::text), item_of(1989, ty::i32)};
+  ASSERT_EQ(send(cell, sel::set_attrs, item_text(attr::label, "label")), 0);
+  ASSERT_EQ(send(cell, sel::set_attrs, item_i32(attr::format_width, 12)), 0);
+  AttributeItem got[] = {item_of(attr::label, ty::text), item_of(attr::format_width, ty::i32)};
   ASSERT_EQ(wobmth(cell, nullptr, sel::get_attrs, 2, got), 0);
   EXPECT_EQ(got[0].text_view(), "label");
   EXPECT_EQ(got[1].v.i32, 12);
