@@ -134,7 +134,7 @@ TEST_F(DocumentTest, ProtectionDecidesWhetherTextIsCleaned) {
       {0, 0, "&lt;b&gt;"}, {0, 1, "<b>"}, {1, 1, "<b>"}, {2, 0, "<b>"}, {3, 1, "&lt;b&gt;"},
   };
   for (const Case& c : cases) {
-    AttributeItem style[] = {item_i32(attr::element_kind, 817), item_i32(attr::protection, c.protection)};
+    AttributeItem style[] = {item_i32(attr::element_kind, sel::paragraph_start), item_i32(attr::protection, c.protection)};
     ASSERT_EQ(wobmth(doc, nullptr, sel::env_start, c.protection ? 2 : 1, style), 0);
     hooks().no_clean = c.no_clean;
     EXPECT_EQ(cleaned(doc, "<b>"), c.expect) << c.protection << " " << c.no_clean;
@@ -160,7 +160,7 @@ TEST_F(DocumentTest, WrappingAtBlanks) {
   const AttributeItem directives = item_i32(attr::print_directives, 1);
   EXPECT_EQ(cleaned(doc, "abcdefgh%w ij", {width, directives}), "abcdefgh|&nbsp;ij");
   EXPECT_EQ(cleaned(doc, "ab%w cd", {width, directives}), "ab &nbsp;cd");
-  AttributeItem style[] = {item_i32(attr::element_kind, 817), item_i32(attr::protection, 2)};
+  AttributeItem style[] = {item_i32(attr::element_kind, sel::paragraph_start), item_i32(attr::protection, 2)};
   ASSERT_EQ(wobmth(doc, nullptr, sel::env_start, 2, style), 0);
   EXPECT_EQ(cleaned(doc, "abcdef <gh> ij", {width}), "abcdef <gh> ij");
   finish(doc);

@@ -165,9 +165,9 @@ TEST_F(TextClasses, SetStyleKeepsWhatStyleSheetsDoNotCarry) {
 TEST_F(TextClasses, TablesRowsAndCellsReachTheDocumentsWriteInterface) {
   Object* doc = make_document();
   WriteInterface* iface = genio_doc(doc)->iface_pointer;
-  Object* table = new_object("genio", "table", {item_obj(1776, doc)});
-  Object* row = new_object("genio", "trow", {item_obj(1776, doc)});
-  Object* cell = new_object("genio", "tcell", {item_obj(1776, doc), item_i32(attr::stream, 7)});
+  Object* table = new_object("genio", "table", {item_obj(attr::document, doc)});
+  Object* row = new_object("genio", "trow", {item_obj(attr::document, doc)});
+  Object* cell = new_object("genio", "tcell", {item_obj(attr::document, doc), item_i32(attr::stream, 7)});
   ASSERT_TRUE(table && row && cell);
   EXPECT_EQ(genio_table(table)->iface, iface);
   EXPECT_EQ(genio_trow(row)->iface, iface);
