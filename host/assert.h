@@ -6,8 +6,8 @@
 // runs: the YOL_SANITIZE option defines YOL_ASSERTS) and compiled out of the
 // release build, where the condition is not evaluated (it must have no effect).
 //
-//   YOL_ASSERT(cls->final);             // a class chain is final before use
-//   YOL_ASSERT(block->pool == pool);    // a block is freed to its own pool
+//   YOL_ASSERT(!parent || parent->finalized);  // a class chain is final before use
+//   YOL_ASSERT(head->pool == pool);            // a block goes back to its own pool
 #pragma once
 
 #if defined(YOL_ASSERTS)

@@ -136,7 +136,9 @@ Status StoreDb::open(const std::string& file, bool create, bool writable, std::u
   sqlite3_extended_result_codes(db.get(), 0);
   std::unique_ptr<StoreDb> store(new StoreDb(std::move(db)));
   store->writable_ = writable && !sqlite3_db_readonly(store->db_.get(), "main");
-  Status s = store->prepare_schema(create && store->writable_);
+  // An existing file without tables is a store whose making failed (its first
+  // transaction rolled back): it is made now, as a new file would be.
+  Status s = store->prepare_schema(store->writable_);
   if (failed(s)) return s;
   *out = std::move(store);
   return 0;

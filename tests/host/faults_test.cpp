@@ -13,6 +13,7 @@ using namespace testing_support;
 namespace {
 
 struct Disarm : ::testing::Test {
+  void SetUp() override { faults::reset(); }  // counters from zero
   void TearDown() override { faults::reset(); }
 };
 using Faults = Disarm;

@@ -76,10 +76,19 @@ void holds_version_1(StoreEnv& e) {
   EXPECT_EQ(read_member(e.store, "d\\b"), "<failed>");
 }
 
+// A new store made (its tables and root in the first transaction).
+Status make_store(StoreEnv&) {
+  Status s;
+  IsHandle h = open_item(0, "QUVUSER.MADE", is_kind::store, is_access::update, &s);
+  if (failed(s)) return s;
+  return xysclos(h, 0);
+}
+
 const FailureCase<StoreEnv> kCases[] = {
     // name                  operation                                                         previous
     {"member replaced", [](StoreEnv& e) { return write_member(e.store, "m", "version 2"); }, holds_version_1},
     {"directory replaced", replace_directory, holds_version_1},
+    {"store made", make_store, holds_version_1},
 };
 
 YOL_FAILURE_LOOP(ItemStoreLoop, StoreEnv, kCases);

@@ -2,7 +2,8 @@
 // failing, for N = 1, 2, 3 ... until the operation gets through without
 // reaching the Nth, then does the same with the Nth item-store write failing
 // (host/faults.h). After each injected failure it checks that
-//   - the operation answered a failure status (negative: never 0, never a note);
+//   - the operation answered a failure status (negative: never 0, never a note),
+//     unless the row says it absorbs some failures by design;
 //   - no pool block made by the operation is left behind (unless the case says
 //     it may keep some, e.g. a cache it filled before the failure);
 //   - the case's `previous` check passes (e.g. the store still opens with the
@@ -17,20 +18,22 @@
 // the table; object_life runs a class's new, its main method and its delete:
 //
 //   struct Env : SessionEnv {};                      // state for one attempt
+//   Status lay_out(Object* table) { ... }            // a class's main method, called
 //   Status rename_node(Env& e) { ... }               // an operation
-//   void holds_old_name(Env& e) { ... }              // after a failure
+//   void holds_old_name(Env& e) { ... }              // after a failure: nothing changed
 //
 //   const FailureCase<Env> kCases[] = {
-//       // name             operation                                 previous
-//       {"GENDOC.TABLE", [](Env&) { return object_life("gendoc", "table", {item_i32(attr::rows, 2)}, layout); }},
-//       {"node rename",  rename_node,                              holds_old_name},
+//       // name         operation                                                    previous
+//       {"GENDOC.TABLE", [](Env&) { return object_life("gendoc", "table", {item_text(attr::name, "T")}, lay_out); }},
+//       {"node rename",  rename_node,                                                 holds_old_name},
 //   };
 //   YOL_FAILURE_LOOP(GendocLoop, Env, kCases);
 //
 // YOL_FAILURE_LOOP makes one test per row (Table/GendocLoop.<...>/<row name>),
 // so ctest runs the rows in parallel and a fault names its row. A row that
 // keeps what it made (an object the retry makes again) names a `release` that
-// frees it; `release` runs after every success, the retry's too.
+// frees it; `release` runs after every success, the retry's too. Each row
+// prints how many allocations and writes it went through.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -57,6 +60,10 @@ struct FailureCase {
   void (*previous)(Env&) = nullptr;  // after a failure: what was there is still there
   void (*release)(Env&) = nullptr;   // after a success: free what the operation made
   bool keeps_blocks = false;         // a failure may leave pool blocks (caches) behind
+  // The operation may absorb a failure by design (a table that stays smaller
+  // when it cannot grow) and answer success; the operation's own checks of
+  // what it made must then catch a result that is not whole.
+  bool absorbs = false;
 };
 
 template <class Env>
@@ -109,6 +116,10 @@ Attempt failure_attempt(const FailureCase<Env>& c, faults::Site site, int64_t n)
     EXPECT_FALSE(failed(s)) << "status " << std::hex << s << " without an injected failure";
     if (c.release) c.release(env);
     return failed(s) ? Attempt::fault : Attempt::got_through;
+  }
+  if (c.absorbs && !failed(s)) {
+    if (c.release) c.release(env);
+    return ::testing::Test::HasFailure() ? Attempt::fault : Attempt::failed_soundly;
   }
   bool sound = failed(s);
   EXPECT_TRUE(sound) << "an injected failure answered status " << std::hex << s;

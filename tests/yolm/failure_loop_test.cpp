@@ -11,15 +11,16 @@
 
 #include "host/itemstore.h"
 #include "host/macros.h"
+#include "host/pools.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "support/temp_libraries.h"
-#include "yol/paths/item_store_names.h"
-#include "yol/stores/os_manager.h"
 #include "yol/include/string_services.h"
 #include "yol/include/style_element.h"
 #include "yol/include/template_column.h"
 #include "yol/include/template_element.h"
+#include "yol/paths/item_store_names.h"
+#include "yol/stores/os_manager.h"
 #include "yol/stores/template_lookup.h"
 #include "yolm/quvyolm.h"
 
@@ -162,6 +163,45 @@ void path_unchanged(PathEnv& e) {
   EXPECT_EQ(e.path_text(), " QUVUSER.TEMPLAT(UPDATE) QUVHELP.TMPLMST(READ)");
 }
 
+// The path saved (which empties it); brought back after a success.
+Status save_path(PathEnv& e) { return wobmth(e.paths, nullptr, osmsel::save, 0, nullptr); }
+void bring_back(PathEnv& e) {
+  EXPECT_EQ(wobmth(e.paths, nullptr, osmsel::previous, 0, nullptr), 0);
+  path_unchanged(e);
+}
+
+// A template deleted from the store that holds it.
+Status delete_template(PathEnv& e) {
+  AttributeItem items[2] = {item_text(0, "Base.Loop"), item_i32(0, 1)};
+  return wobmth(e.paths, nullptr, osmsel::delete_tmpl, 2, items);
+}
+
+// A link persisted beside the template, and restored through it.
+Status persist_link(PathEnv& e) {
+  AttributeItem items[4] = {item_text(0, "Base.Alias"), item_text(0, "Base.Loop"), item_text(0, "notes"),
+                            item_i32(0, 0)};
+  Status s = wobmth(e.paths, nullptr, osmsel::persist_link, 4, items);
+  return failed(s) ? s : e.restore("Base.Alias");
+}
+
+// A template restored by name into a restore cache, which is then released.
+Status restore_cached(PathEnv& e) {
+  Object* cache = nullptr;
+  Status s = restore_cache_new(e.session->context, &cache);
+  if (failed(s)) return s;
+  AttributeItem items[4] = {item_text(0, "Base.Loop"), item_obj(0, e.strings), item_obj(0, cache), item_obj_out(0)};
+  s = wobmth(e.paths, nullptr, osmsel::restore, 4, items);
+  if (!failed(s) && !items[3].v.obj) s = st::entry_not_found;
+  xmpoold(restore_cache_release(cache, nullptr));
+  return s;
+}
+
+// A new template store made in WORK under the first free name.
+Status new_store(PathEnv& e) {
+  AttributeItem items[3] = {item_text(0, "WORK"), item_text(0, "MINE"), item_i32(osmattr::free_name, 1)};
+  return wobmth(e.paths, nullptr, osmsel::new_template, 3, items);
+}
+
 const FailureCase<PathEnv> kCases[] = {
     // name                      operation                                                   previous
     {"template persisted", [](PathEnv& e) { return e.persist("Base.Loop", e.template_v2); }, holds_version_1},
@@ -169,6 +209,12 @@ const FailureCase<PathEnv> kCases[] = {
     {"template restored", [](PathEnv& e) { return e.restore("Base.Loop"); }, holds_version_1},
     {"style restored", [](PathEnv& e) { return e.restore("Styles.Loop"); }, holds_version_1},
     {"path entry added", add_store, path_unchanged},
+    {"path saved", save_path, path_unchanged, bring_back},
+    {"template deleted", delete_template, holds_version_1},
+    {"link persisted", persist_link, holds_version_1},
+    {"template restored into a cache", restore_cached, holds_version_1},
+    {"template store made", new_store, path_unchanged},
+    {"YOL.OS_MANAGER", [](PathEnv&) { return object_life("yol", "os_manager", {}, yolsitm); }},
 };
 
 YOL_FAILURE_LOOP(TemplatePathLoop, PathEnv, kCases);

@@ -115,6 +115,16 @@ void close_leftovers(NodeData* d) {
   d->member = d->directory = d->store = 0;
 }
 
+// The texts and the information block the node owns go back to its pool.
+void release_texts(Object* self, NodeData* d) {
+  for (OwnedText* t : {&d->name, &d->location, &d->store_location, &d->label, &d->family, &d->type,
+                       &d->created_text, &d->stamp_text, &d->size_text})
+    node_free_text(self, t);
+  pool_free(self->pool, d->info);
+  d->info = nullptr;
+  d->info_length = 0;
+}
+
 Status node_unbind(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   NodeData* d = data_of<NodeData>(self, context);
   if (!node_flag(d, nodeflag::bound)) return 0;
@@ -122,12 +132,7 @@ Status node_unbind(Object* self, ClassRecord* context, int32_t, int32_t, Attribu
   if (d->kind != -1 && d->directory_id != -1) wobmth(self, nullptr, nodesel::remove_index, 0, nullptr);
   node_set_flag(d, nodeflag::attached, false);
   close_leftovers(d);
-  for (OwnedText* t : {&d->name, &d->location, &d->store_location, &d->label, &d->family, &d->type,
-                       &d->created_text, &d->stamp_text, &d->size_text})
-    node_free_text(self, t);
-  pool_free(self->pool, d->info);
-  d->info = nullptr;
-  d->info_length = 0;
+  release_texts(self, d);
   return 0;
 }
 
@@ -137,6 +142,8 @@ Status node_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
   AttributeItem* remove = node_item(count, items, nodeattr::remove);
   if (remove && node_int(*remove)) return node_remove_entry(self, context, selector, count, items, callable);
   wobmth(self, nullptr, nodesel::unbind, 0, nullptr);
+  // A node whose bind failed half-way is not bound, but may hold texts already.
+  release_texts(self, data_of<NodeData>(self, context));
   return call_fixed(self, context->parent, sel::delete_, count, items);
 }
 

@@ -286,14 +286,15 @@ int32_t argument_block_size(const StringStoreRequest& r) {
 }
 
 // Copies the arguments into a block of the default set and records it in the
-// entry; a block larger than a page (or no memory) leaves the entry without one.
-void store_arguments(StringManagerData* m, uint8_t* e, const StringStoreRequest& r) {
-  if (r.arg_count <= 0 || r.arg_count > kMaxArguments) return;
+// entry; a block larger than a page leaves the entry without one. False when
+// there was no memory for the block.
+bool store_arguments(StringManagerData* m, uint8_t* e, const StringStoreRequest& r) {
+  if (r.arg_count <= 0 || r.arg_count > kMaxArguments) return true;
   StringSet* set = &m->default_set;
   int32_t size = argument_block_size(r);
-  if (size > set->page_size - 8) return;
+  if (size > set->page_size - 8) return true;
   uint8_t* block = string_set_take(set, size, true);
-  if (!block) return;
+  if (!block) return false;
   auto* records = reinterpret_cast<ArgumentRecord*>(block);
   std::memcpy(records, r.args, sizeof(ArgumentRecord) * static_cast<size_t>(r.arg_count));
   int32_t at = r.arg_count * static_cast<int32_t>(sizeof(ArgumentRecord));
@@ -313,6 +314,7 @@ void store_arguments(StringManagerData* m, uint8_t* e, const StringStoreRequest&
   store16(e + 12, static_cast<int32_t>(block - (set->pages[page] + kPageHeader)));
   store16(e + 14, r.arg_count);
   store16(e + 16, size);
+  return true;
 }
 
 void raise_longest(StringManagerData* m, int32_t length) {
@@ -379,7 +381,13 @@ StringHandle store_entry(StringManagerData* m, const StringStoreRequest& r, bool
   write_entry(e, r);
   int32_t page = set->page_count - 1;
   int32_t offset = static_cast<int32_t>(e - (set->pages[page] + kPageHeader));
-  if (r.formatted) store_arguments(m, e, r);
+  // Without its arguments a formatted entry would expand to its bare
+  // directives: the string is not stored (its bytes stay unused in the page).
+  if (r.formatted && !store_arguments(m, e, r)) {
+    give_back_node(m, node);
+    *no_memory = true;
+    return nullptr;
+  }
   node->handle = {string_text_crc(m->crc_table, r.key, r.key_length), hash, static_cast<int16_t>(page),
                   static_cast<int16_t>(offset), m};
   bucket_insert(&m->text_buckets[hash & static_cast<uint32_t>(m->text_bucket_count - 1)], node, length);
