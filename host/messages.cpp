@@ -140,6 +140,8 @@ constexpr StatusText kStatusTexts[] = {
     {0x8000200Au, "There is no translation table of that number."},
     {0x8000200Du, "The number does not fit its field."},
     {0x80002035u, "The encoding name is not known."},
+    {0x80002036u, "The converted text does not fit its buffer."},
+    {0x80002037u, "The text is not valid UTF-8 and cannot be converted."},
     {0x80008001u, "The class has no method for this request."},
     {0x80008002u, "The attribute is not set."},
     {0x80008008u, "Class %1 was not found in module %2."},
