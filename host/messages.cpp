@@ -61,6 +61,7 @@ constexpr Message kMessages[] = {
     {580, 336, Severity::note, "The template comes from %1.%2, which cannot be updated."},
     // The type of a stored object that has none.
     {580, 349, Severity::note, "Unknown"},
+    {580, 389, Severity::warning, "The style has no element %1; its part of the output is written without one."},
     {580, 496, Severity::note, "STATGRAPHICS"},
     {580, 504, Severity::error, "%1.%2 is not a template store; it is not added to the path."},
     {580, 586, Severity::warning, "The style attribute %1 holds a value that cannot be written as text; it is left empty."},

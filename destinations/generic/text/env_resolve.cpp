@@ -118,7 +118,7 @@ struct Resolver {
 
   // The written number of a length, when it has one.
   std::string_view written_number(const SizeRecord* r) const {
-    if (!r || !r->number) return {};
+    if (!r || !r->number || !q.string_manager) return {};
     const char* t = nullptr;
     int32_t length = 0;
     if (failed(yolv::yolsraw(q.string_manager, static_cast<StringHandle>(r->number), &t, &length)) || !t) return {};

@@ -77,7 +77,7 @@ bool kept(int32_t slot) {
 
 // The style's name as a text, for slot 17.
 void name_slot(Object* env, GenioEnvData* e, AttributeItem& slot, StringHandle name) {
-  if (slot.type == ty::text) return;
+  if (slot.type == ty::text || !name || !e->string_manager.object) return;
   const char* t = nullptr;
   int32_t length = 0;
   if (failed(yolv::yolsraw(e->string_manager.object, name, &t, &length)) || !t) return;

@@ -115,9 +115,9 @@ inline void add_document_classes() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
   const int32_t failed_at = static_cast<int32_t>(offsetof(DocumentData, failed));
-  const int32_t t2578 = static_cast<int32_t>(offsetof(DocumentData, kept_2578));
-  const int32_t t2020 = static_cast<int32_t>(offsetof(DocumentData, kept_2020));
-  const int32_t t898 = static_cast<int32_t>(offsetof(DocumentData, kept_898));
+  const int32_t t2578 = static_cast<int32_t>(offsetof(DocumentData, encoding_name));
+  const int32_t t2020 = static_cast<int32_t>(offsetof(DocumentData, language_text));
+  const int32_t t898 = static_cast<int32_t>(offsetof(DocumentData, translation_table));
 #pragma GCC diagnostic pop
   constexpr int32_t rw = attraccess::read_write;
   add_test_class({"GENDOC",

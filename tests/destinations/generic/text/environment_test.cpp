@@ -135,9 +135,6 @@ TEST_F(TextClasses, NewResolvesAndHandsOutBothRecords) {
 
 TEST_F(TextClasses, SetStyleKeepsWhatStyleSheetsDoNotCarry) {
   Object* style = new_object("test", "style");
-  AttributeItem name = item_of(attr::name, ty::handle);
-  name.v.ptr = reinterpret_cast<void*>(1);
-  wobmth(style, nullptr, sel::set_attrs, 1, &name);
   Object* nameless = new_object("test", "nameless");
   struct Case {
     int32_t setting;
