@@ -54,7 +54,7 @@ Status call_flush_buf(Object* self, int32_t everything) {
 METHOD(doc_new) {
   (void)selector;
   if (count < 1) return stream_refuse("%znew: too few items (%d)", count);
-  const AttributeItem* store = find_item(count, items, attr::item_store, 1);
+  const AttributeItem* store = find_item(count, items, attr::item_store_handle, 1);
   const AttributeItem* setting = find_item(count, items, attr::style_flag, 1);
   const AttributeItem* t2608 = find_item(count, items, attr::text_2608, 1);
   const AttributeItem* t2611 = find_item(count, items, attr::text_2611, 1);
@@ -175,7 +175,7 @@ METHOD(doc_get_istream) {
   GenioDocData* d = genio_doc(self);
   const AttributeItem* name = find_item(count, items, attr::name);
   AttributeItem extra[] = {item_text(attr::name, name ? item_text_of(*name) : ""),
-                           item_ptr(attr::item_store, d->item_store)};
+                           item_ptr(attr::item_store_handle, d->item_store)};
   Object* stream = nullptr;
   Status s = genio_create("yol", "stream_ItemStore", &stream, 2, extra);
   if (failed(s)) return s;

@@ -52,7 +52,7 @@ Status file_code(Object* doc, const OpenItems& o, int32_t* code) {
     *code = 28;
   if (!package_is(doc, {"MARKUP", "PMML", "MEASURED"})) return 0;
   AttributeItem ask[] = {item_i32(attr::file_code, 0), item_text(attr::value_type, o.text(attr::value_type)),
-                         item_obj(attr::string_manager_284, o.object(attr::string_manager_284)),
+                         item_obj(attr::string_manager, o.object(attr::string_manager)),
                          item_obj(attr::file_object_3136, o.object(attr::file_object_3136))};
   Status s = wobmth(doc, nullptr, sel::get_file_code, 4, ask);
   if (failed(s)) return s;

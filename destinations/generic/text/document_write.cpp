@@ -193,7 +193,7 @@ Status genio_flush_buf(Object* self, ClassRecord* context, int32_t selector, int
   const int32_t everything = all && item_value(*all) ? 1 : 0;
   const int32_t amount = everything || !d->last_line_end ? d->output.fill : d->last_line_end;
   if (amount == 0) return 0;
-  AttributeItem w[] = {item_ptr(attr::bytes, d->output.bytes), item_i64(attr::length, amount),
+  AttributeItem w[] = {item_ptr(attr::bytes, d->output.bytes), item_i64(attr::stream_length, amount),
                        item_i32(attr::everything, everything)};
   Status s = wobmth(self, nullptr, sel::write, 3, w);
   if (failed(s)) return s;

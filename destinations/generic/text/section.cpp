@@ -154,7 +154,7 @@ constexpr Method kMethods[] = {
     {sel::new_stream, section_new_stream, Bind::instance},
     {sel::insertion_point, section_point_method, Bind::instance},
     {sel::get_insert, section_get_insert_method, Bind::instance},
-    {sel::copy, section_copy_method, Bind::instance},
+    {sel::copy_into, section_copy_method, Bind::instance},
     {sel::flushable, section_test, Bind::instance},
     {sel::copyable, section_test, Bind::instance},
     {sel::push_reference, section_push, Bind::instance},
@@ -199,7 +199,7 @@ Status section_copy(Object* section, Object* target) {
   SectionData* s = section_data(section);
   for (int32_t i = 0; i < s->streams.count; ++i) {
     AttributeItem copy[] = {item_obj(0, target), item_i32(attr::keep_target, 1)};
-    Status r = wobmth(s->streams.items[i], nullptr, sel::copy, 2, copy);
+    Status r = wobmth(s->streams.items[i], nullptr, sel::copy_into, 2, copy);
     if (failed(r)) return r;
   }
   return 0;

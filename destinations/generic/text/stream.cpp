@@ -98,7 +98,7 @@ const AttributeDeclaration kAttributes[] = {
     {attr::stream_size, int32_t(offsetof(StreamData, size)), rw, ty::dbl, 0, 0, 0},
     {attr::stream_object_233, int32_t(offsetof(StreamData, unused)), rw, ty::object, 0, 0, 0},
     {attr::stream_created, int32_t(offsetof(StreamData, created)), rw, ty::i32, 0, 0, 0},
-    {attr::length, -1, rw, ty::i64, 0, 0, 0},
+    {attr::stream_length, -1, rw, ty::i64, 0, 0, 0},
     {attr::length_938, -1, rw, ty::i64, 0, 0, 0},
     {attr::delivered, -1, rw, ty::i64, 0, 0, 0},
 };
@@ -107,7 +107,7 @@ constexpr Method kMethods[] = {
     {sel::delete_, stream_delete, Bind::instance},
     {sel::open, stream_nothing, Bind::instance},
     {sel::write, stream_nothing, Bind::instance},
-    {sel::copy, stream_nothing, Bind::instance},
+    {sel::copy_into, stream_nothing, Bind::instance},
     {sel::close, stream_nothing, Bind::instance},
     {attr::second_text, stream_text_attr, Bind::accessor},
     {attr::name, stream_text_attr, Bind::accessor},

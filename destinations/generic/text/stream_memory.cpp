@@ -141,7 +141,7 @@ Status open_with(Object* stream, char letter) {
 }
 
 Status write_to(Object* target, const char* bytes, int64_t length) {
-  AttributeItem w[] = {item_ptr(attr::bytes, const_cast<char*>(bytes)), item_i64(attr::length, length)};
+  AttributeItem w[] = {item_ptr(attr::bytes, const_cast<char*>(bytes)), item_i64(attr::stream_length, length)};
   return wobmth(target, nullptr, sel::write, 2, w);
 }
 
@@ -153,7 +153,7 @@ Status copy_lines(Object* self, Object* target, int64_t size) {
   int32_t carried = 0;
   while (total < size || carried > 0) {
     const int64_t ask = size - total < kReadPiece ? size - total : kReadPiece;
-    AttributeItem r[] = {item_ptr(attr::bytes, carry + carried), item_i64(attr::length, ask),
+    AttributeItem r[] = {item_ptr(attr::bytes, carry + carried), item_i64(attr::stream_length, ask),
                          item_i64(attr::delivered, 0)};
     if (ask > 0) wobmth(self, nullptr, sel::read, 3, r);
     const int64_t got = ask > 0 ? r[2].v.i64 : 0;
@@ -195,7 +195,7 @@ Status memory_copy(Object* self, ClassRecord*, int32_t, int32_t count, Attribute
 constexpr Method kMethods[] = {
     {sel::new_, memory_new, Bind::class_method}, {sel::open, memory_open, Bind::instance},
     {sel::write, memory_write, Bind::instance},  {sel::read, memory_read, Bind::instance},
-    {sel::seek, memory_seek, Bind::instance},    {sel::copy, memory_copy, Bind::instance},
+    {sel::seek, memory_seek, Bind::instance},    {sel::copy_into, memory_copy, Bind::instance},
     {sel::close, memory_close, Bind::instance},  {sel::delete_, memory_delete, Bind::instance},
 };
 const char* const kModules[] = {"QUVMRK  "};

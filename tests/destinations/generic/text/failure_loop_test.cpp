@@ -45,7 +45,7 @@ AttributeItem task_item() { return item_ptr(attr::task_context, host_current_con
 
 Status write_text(Object* o, std::string_view text) {
   return send(o, sel::write, item_ptr(attr::bytes, const_cast<char*>(text.data())),
-              item_i64(attr::length, static_cast<int64_t>(text.size())));
+              item_i64(attr::stream_length, static_cast<int64_t>(text.size())));
 }
 
 Status memory_stream_life(Env&) {

@@ -42,7 +42,7 @@ TEST_F(OverGenericDocument, ProtectionOfTheStyleDecidesTheCleaning) {
   ASSERT_EQ(send(doc, sel::close), 0);
   std::string out(32, '\0');
   ASSERT_EQ(send(stream, sel::close), 0);
-  AttributeItem r[] = {item_ptr(attr::bytes, out.data()), item_i64(attr::length, 32), item_i64(0, 0)};
+  AttributeItem r[] = {item_ptr(attr::bytes, out.data()), item_i64(attr::stream_length, 32), item_i64(0, 0)};
   ASSERT_EQ(wobmth(stream, nullptr, sel::read, 3, r), 0);
   out.resize(static_cast<size_t>(r[2].v.i64));
   EXPECT_EQ(out, "&lt;b&gt;<i>&lt;u&gt;");

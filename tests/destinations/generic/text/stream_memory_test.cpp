@@ -53,7 +53,7 @@ TEST_F(MemoryStream, WrongItemCountsAreRefused) {
       {sel::write, 1, "ERROR: streamWrite: require 2 received 1 parms"},
       {sel::read, 2, "ERROR: streamread: require 3 received 2 parms"},
       {sel::seek, 0, "ERROR: streamSeek: position required"},
-      {sel::copy, 0, "ERROR: streamCopy: target stream parm required"},
+      {sel::copy_into, 0, "ERROR: streamCopy: target stream parm required"},
   };
   for (const Case& c : cases) {
     log_.clear();
@@ -83,12 +83,12 @@ TEST_F(MemoryStream, CopyWritesWholeLinesAndReturnsTheFirstFailingWrite) {
   Object* target = new_object("yol", "recorder");
   g_writes = {};
   AttributeItem t = item_obj(0, target);
-  EXPECT_EQ(wobmth(source, nullptr, sel::copy, 1, &t), 0);
+  EXPECT_EQ(wobmth(source, nullptr, sel::copy_into, 1, &t), 0);
   EXPECT_EQ(g_writes.writes, (std::vector<std::string>{"ab\n", "cd"}));
 
   g_writes = {};
   g_writes.fail_at = 1;
-  EXPECT_EQ(wobmth(source, nullptr, sel::copy, 1, &t), st::make(0x80001234u));
+  EXPECT_EQ(wobmth(source, nullptr, sel::copy_into, 1, &t), st::make(0x80001234u));
   EXPECT_EQ(g_writes.writes.size(), 1u);  // nothing after the failure
   host_delete(target);
   host_delete(source);
@@ -102,7 +102,7 @@ TEST_F(MemoryStream, LongCopyKeepsLinesWholeAndDeliversEveryByte) {
   for (size_t p = 0; p < all.size(); p += 333) ASSERT_EQ(write(source, all.substr(p, 333)), 0);
   Object* target = new_memory_stream();
   AttributeItem t[] = {item_obj(0, target), item_i32(attr::keep_target, 1)};
-  EXPECT_EQ(wobmth(source, nullptr, sel::copy, 2, t), 0);
+  EXPECT_EQ(wobmth(source, nullptr, sel::copy_into, 2, t), 0);
   EXPECT_EQ(contents(target), all);
   host_delete(target);
   host_delete(source);

@@ -39,13 +39,13 @@ class TextSession : public ::testing::Test {
 
   static Status write(Object* stream, std::string_view bytes) {
     AttributeItem w[] = {item_ptr(attr::bytes, const_cast<char*>(bytes.data())),
-                         item_i64(attr::length, static_cast<int64_t>(bytes.size()))};
+                         item_i64(attr::stream_length, static_cast<int64_t>(bytes.size()))};
     return wobmth(stream, nullptr, sel::write, 2, w);
   }
   // Reads up to n bytes; the bytes delivered.
   static std::string read(Object* stream, int64_t n, Status* status = nullptr) {
     std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    AttributeItem r[] = {item_ptr(attr::bytes, out.data()), item_i64(attr::length, n), item_i64(0, 0)};
+    AttributeItem r[] = {item_ptr(attr::bytes, out.data()), item_i64(attr::stream_length, n), item_i64(0, 0)};
     Status s = wobmth(stream, nullptr, sel::read, 3, r);
     if (status) *status = s;
     out.resize(static_cast<size_t>(r[2].v.i64));
