@@ -8,6 +8,7 @@
 #include "destinations/generic/gendoc/document.h"
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/text/stream_flatfile.h"
 #include "destinations/generic/text/text_setups.h"
 #include "host/log.h"
 #include "hostcm/strings.h"
@@ -25,7 +26,7 @@ struct ClassName {
 constexpr ClassName kClasses[] = {
     {"yol", "stream", mrkstrld},
     {"yol", "stream_memory", mrkstrmld},
-    {"yol", "stream_flatfile", nullptr},
+    {"yol", "stream_flatfile", mrkstrfld},
     {"yol", "stream_objectserver", nullptr},
     {"yol", "stream_catalog", nullptr},
     {"yol", "stream_itemstore", nullptr},
