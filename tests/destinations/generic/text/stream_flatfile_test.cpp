@@ -11,7 +11,7 @@
 #include "host/filerefs.h"
 #include "text_fixture.h"
 
-namespace {
+namespace flat_stream_test {
 namespace fs = std::filesystem;
 using textout_test::TextSession;
 
