@@ -5,7 +5,7 @@
 
 #include "destinations/generic/text/text_items.h"
 #include "host/classes.h"
-#include "yol/include/translation_tables.h"
+#include "hostcm/translation_tables.h"
 
 // The data of YOL.STREAM; each field is also an attribute of the class.
 struct StreamData {
