@@ -9,6 +9,7 @@
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
 #include "destinations/generic/text/stream_flatfile.h"
+#include "destinations/generic/text/stream_setups.h"
 #include "destinations/generic/text/text_setups.h"
 #include "host/log.h"
 #include "hostcm/strings.h"
@@ -29,7 +30,7 @@ constexpr ClassName kClasses[] = {
     {"yol", "stream_flatfile", mrkstrfld},
     {"yol", "stream_objectserver", nullptr},
     {"yol", "stream_catalog", nullptr},
-    {"yol", "stream_itemstore", nullptr},
+    {"yol", "stream_itemstore", mrkstrild},
     {"genio", "document", mrkdoc},
     {"genio", "section", mrksect},
     {"genio", "table", mrktbl},
