@@ -21,7 +21,7 @@ struct StreamEnv {
     session = host_session_begin("T");
     host_log_capture(&log);
     ClassRecord* built = nullptr;
-    for (const char* name : {"stream", "stream_flatfile"}) EXPECT_EQ(host_find_class("yol", name, &built), 0) << name;
+    for (const char* name : {"stream", "stream_flatfile", "stream_itemstore"}) EXPECT_EQ(host_find_class("yol", name, &built), 0) << name;
   }
   ~StreamEnv() {
     host_log_capture(nullptr);
@@ -64,8 +64,25 @@ Status flatfile_life(StreamEnv&) {
   return s;
 }
 
+// Spills into the shared work store, saves, reads back and prunes.
+Status itemstore_life(StreamEnv&) {
+  const AttributeItem task = item_ptr(attr::task_context, host_current_context());
+  return object_life("yol", "stream_itemstore", {item_text(attr::name, "v")}, [](Object* st) {
+    const std::string big(40000, 'x');
+    Status r = write_text(st, big);
+    if (!failed(r)) r = send(st, sel::save_point);
+    if (!failed(r)) r = write_text(st, "tail");
+    char back[16];
+    if (!failed(r)) r = send(st, sel::read, item_ptr(attr::bytes, back), item_i64(attr::stream_length, 16),
+                             item_i64(attr::delivered, 0));
+    if (!failed(r)) r = send(st, sel::prune);
+    return r;
+  }, &task);
+}
+
 const FailureCase<StreamEnv> kCases[] = {
     {"YOL.STREAM_FLATFILE", flatfile_life},
+    {"YOL.STREAM_ITEMSTORE", itemstore_life},
 };
 YOL_FAILURE_LOOP(StreamLoop, StreamEnv, kCases);
 
