@@ -4,3 +4,5 @@
 #include "host/classes.h"
 
 Status mrkstrild(ClassRequest* request);  // YOL.STREAM_ITEMSTORE
+Status mrkstrold(ClassRequest* request);  // YOL.STREAM_OBJECTSERVER
+Status mrkstrcld(ClassRequest* request);  // YOL.STREAM_CATALOG
