@@ -21,7 +21,7 @@ struct StreamEnv {
     session = host_session_begin("T");
     host_log_capture(&log);
     ClassRecord* built = nullptr;
-    for (const char* name : {"stream", "stream_flatfile", "stream_itemstore"}) EXPECT_EQ(host_find_class("yol", name, &built), 0) << name;
+    for (const char* name : {"stream", "stream_flatfile", "stream_itemstore", "stream_objectserver", "stream_catalog"}) EXPECT_EQ(host_find_class("yol", name, &built), 0) << name;
   }
   ~StreamEnv() {
     host_log_capture(nullptr);
@@ -80,7 +80,25 @@ Status itemstore_life(StreamEnv&) {
   }, &task);
 }
 
+Status remote_life(StreamEnv&) {
+  const AttributeItem task = item_ptr(attr::task_context, host_current_context());
+  return object_life("yol", "stream_objectserver", {item_text(attr::value_type, "HTML")},
+                     [](Object* st) { return write_text(st, "ab\ncd"); }, &task);
+}
+
+Status catalog_life(StreamEnv&) {
+  const AttributeItem task = item_ptr(attr::task_context, host_current_context());
+  return object_life("yol", "stream_catalog",
+                     {item_text(attr::name, "loop.source"), item_text(attr::stream_path, "work.cats")}, [](Object* st) {
+    Status r = write_text(st, "x\ny");
+    if (!failed(r)) r = wobmth(st, nullptr, sel::close, 0, nullptr);
+    return r;
+  }, &task);
+}
+
 const FailureCase<StreamEnv> kCases[] = {
+    {"YOL.STREAM_OBJECTSERVER", remote_life},
+    {"YOL.STREAM_CATALOG", catalog_life},
     {"YOL.STREAM_FLATFILE", flatfile_life},
     {"YOL.STREAM_ITEMSTORE", itemstore_life},
 };

@@ -123,6 +123,11 @@ TEST_F(ItemStoreStream, CopyWritesLinesAndReturnsTheFirstFailingWrite) {
   ASSERT_EQ(wobmth(s, nullptr, sel::copy_into, 1, &t), 0);
   EXPECT_EQ(contents(target), lines);
   host_delete(target);
+  // A target that refuses every write: the refusal is the copy's answer.
+  Object* closed = new_object("yol", "stream_flatfile", {item_text(attr::name, "never-opened")});
+  AttributeItem c = item_obj(0, closed);
+  EXPECT_EQ(wobmth(s, nullptr, sel::copy_into, 1, &c), tst::refused);
+  host_delete(closed);
   host_delete(s);
 }
 
