@@ -121,10 +121,10 @@ Status tree_children(Object* self, ClassRecord* context, int32_t, int32_t count,
 
 const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
 const MethodDeclaration kInstanceMethods[] = {{sel::delete_, 0, 0},
-                                              {treesel::attach, 0, 0},
-                                              {treesel::detach, 0, 0},
-                                              {treesel::child_at, 0, 0},
-                                              {treesel::children, 0, 0}};
+                                              {sel::attach, 0, 0},
+                                              {sel::detach, 0, 0},
+                                              {sel::child_at, 0, 0},
+                                              {sel::children, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
@@ -134,8 +134,8 @@ Status collection_tree_setup(ClassRequest* request) {
                       sizeof(TreeData)},
                      {{sel::new_, tree_new, 0},
                       {sel::delete_, tree_delete, 1},
-                      {treesel::attach, tree_attach, 1},
-                      {treesel::detach, tree_detach, 1},
-                      {treesel::child_at, tree_child_at, 1},
-                      {treesel::children, tree_children, 1}});
+                      {sel::attach, tree_attach, 1},
+                      {sel::detach, tree_detach, 1},
+                      {sel::child_at, tree_child_at, 1},
+                      {sel::children, tree_children, 1}});
 }

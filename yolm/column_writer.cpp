@@ -11,7 +11,7 @@ namespace {
 using yolm::written;
 
 Status write_pieces(IsHandle member, const ExprPieces& pieces) {
-  Status s = written(xyswrit(member, "sii", int{coltag::expression}, pieces.total, pieces.count));
+  Status s = written(xyswrit(member, "sii", int{tag::expression}, pieces.total, pieces.count));
   for (const ExprPiece* p = pieces.first; s == 0 && p; p = p->next)
     s = written(xyswrit(member, "*b", p->length, static_cast<const void*>(p->bytes())));
   return s;
@@ -34,8 +34,8 @@ Status write_expression(Pool* pool, const yolm::PersistTarget& target, const Exp
 Status write_column(Object* self, const yolm::PersistTarget& target) {
   const ColumnData* d = column_data(self);
   Status s = 0;
-  if (const ElementEntry* text = yolm::own_attribute(d, coltag::text))
-    s = yolm::write_string_record(target, coltag::text, static_cast<StringHandle>(text->item.v.ptr), 0);
+  if (const ElementEntry* text = yolm::own_attribute(d, tag::text))
+    s = yolm::write_string_record(target, tag::text, static_cast<StringHandle>(text->item.v.ptr), 0);
   if (s == 0 && d->expression) s = write_expression(self->pool, target, d->expression);
   return s;
 }
@@ -47,6 +47,6 @@ Status persist_yourself(Object* self, ClassRecord* context, int32_t, int32_t cou
 }  // namespace
 
 Status yolcol2l(ClassRequest* request) {
-  bind_methods(request, {{tsel::persist_yourself, persist_yourself, 1}});
+  bind_methods(request, {{sel::persist_yourself, persist_yourself, 1}});
   return 0;
 }

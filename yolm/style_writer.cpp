@@ -112,7 +112,7 @@ Status write_style(Object* self, const PersistTarget& target) {
   const StyleData* d = style_of(self);
   Writer w{target};
   w.put("i", d->replacement);
-  if (d->from_name) w.put("ss", int{styattr::from_name}, int{w.index(d->from_name, 1)});
+  if (d->from_name) w.put("ss", int{tag::from_name}, int{w.index(d->from_name, 1)});
   const StyleAttribute* own = own_static(d);
   const int32_t statics = length_of(own), dynamics = length_of(d->dynamic_list);
   if (statics + dynamics > 0) {
@@ -130,6 +130,6 @@ Status persist_yourself(Object* self, ClassRecord* context, int32_t, int32_t cou
 }  // namespace
 
 Status yoltyl2l(ClassRequest* request) {
-  bind_methods(request, {{tsel::persist_yourself, persist_yourself, 1}});
+  bind_methods(request, {{sel::persist_yourself, persist_yourself, 1}});
   return 0;
 }

@@ -93,7 +93,7 @@ Status write_declarations(const PersistTarget& t, const Declarations* decl) {
   if (!decl) return 0;
   const int32_t n[3] = {list_length(decl->lists[0]), list_length(decl->lists[1]), list_length(decl->lists[2])};
   if (n[0] == 0 && n[1] == 0 && n[2] == 0) return 0;
-  Status s = written(xyswrit(t.member, "siii", int{tattr::declarations}, n[0], n[1], n[2]));
+  Status s = written(xyswrit(t.member, "siii", int{attr::declarations}, n[0], n[1], n[2]));
   for (const DeclarationCell* list : decl->lists) {
     for (const DeclarationCell* c = list; s == 0 && c; c = c->next) {
       int16_t name = -1;
@@ -121,11 +121,11 @@ Status write_child(const PersistTarget& t, const ElementEntry* e) {
   if (s != 0) return s;
   if (code == 0) return written(yolv::yolstob(t.member, child, t.table));
   AttributeItem body[2] = {item_stream(0, t.member), item_ptr(0, t.table)};
-  return written(wobmth(child, nullptr, tsel::persist_yourself, 2, body));
+  return written(wobmth(child, nullptr, sel::persist_yourself, 2, body));
 }
 
 Status write_children(const PersistTarget& t, const TemplateData* d) {
-  Status s = written(xyswrit(t.member, "s", int{tattr::objects}));
+  Status s = written(xyswrit(t.member, "s", int{attr::tmpl_objects}));
   for (const ElementEntry* e = d->object_list; s == 0 && e; e = e->next)
     if (written_child(d, e)) s = write_child(t, e);
   return s;
@@ -146,18 +146,18 @@ Status write_entries(const PersistTarget& t, int16_t tag, const ElementEntry* li
 // The base section, in the order the reader expects it.
 Status write_base(Object* self, const PersistTarget& t) {
   const TemplateData* d = template_data(self);
-  Status s = written(xyswrit(t.member, "sl s*c s*c", int{tagged::kVersionTag}, int64_t{tagged::kVersion},
-                             int{tattr::flags}, kFlagAreaSize, static_cast<const void*>(d->flags),
-                             int{tattr::set_mask}, kFlagAreaSize, static_cast<const void*>(d->set_mask)));
+  Status s = written(xyswrit(t.member, "sl s*c s*c", int{tag::version}, int64_t{tagged::kVersion},
+                             int{attr::flags}, kFlagAreaSize, static_cast<const void*>(d->flags),
+                             int{attr::set_mask}, kFlagAreaSize, static_cast<const void*>(d->set_mask)));
   if (s == 0) s = write_declarations(t, d->declarations);
-  if (s == 0) s = write_conditional_list(t, self->pool, tattr::first_list, d->first_list);
-  if (s == 0) s = write_conditional_list(t, self->pool, tattr::second_list, d->second_list);
+  if (s == 0) s = write_conditional_list(t, self->pool, attr::first_list, d->first_list);
+  if (s == 0) s = write_conditional_list(t, self->pool, attr::second_list, d->second_list);
   const Counts c = count_entries(d);
   if (s == 0 && (c.attributes || c.extra_items || c.children))
-    s = written(xyswrit(t.member, "siii", int{tattr::counts}, c.attributes, c.extra_items, c.children));
+    s = written(xyswrit(t.member, "siii", int{attr::counts}, c.attributes, c.extra_items, c.children));
   if (s == 0 && c.children) s = write_children(t, d);
-  if (s == 0 && c.extra_items) s = write_entries(t, tattr::extra_items, d->extra_list, false);
-  if (s == 0 && c.attributes) s = write_entries(t, tattr::attributes, d->attribute_list, true);
+  if (s == 0 && c.extra_items) s = write_entries(t, attr::extra_items, d->extra_list, false);
+  if (s == 0 && c.attributes) s = write_entries(t, attr::attributes, d->attribute_list, true);
   return s == 0 ? yolm::write_section_end(t.member) : s;
 }
 
@@ -189,7 +189,7 @@ Status write_def(Object* self, IsHandle directory, StringTable* table) {
                      is_kind::member, is_access::write_new, nullptr);
   if (failed(s)) return s;
   AttributeItem body[2] = {item_stream(0, member), item_ptr(0, table)};
-  s = wobmth(self, nullptr, tsel::persist_yourself, 2, body);
+  s = wobmth(self, nullptr, sel::persist_yourself, 2, body);
   // The member's bytes are stored at its close: a close that fails is a failed stream.
   Status closed = xysclos(member, 1);
   return failed(s) ? s : closed;
@@ -216,6 +216,6 @@ Status persist(Object* self, ClassRecord* context, int32_t selector, int32_t cou
 }  // namespace
 
 Status yoltmp2l(ClassRequest* request) {
-  bind_methods(request, {{tsel::persist, persist, 1}, {tsel::persist_yourself, persist_yourself, 1}});
+  bind_methods(request, {{sel::persist, persist, 1}, {sel::persist_yourself, persist_yourself, 1}});
   return 0;
 }

@@ -24,6 +24,6 @@ Status persist_yourself(Object* self, ClassRecord* context, int32_t, int32_t cou
 }  // namespace
 
 Status yoltit2l(ClassRequest* request) {
-  bind_methods(request, {{tsel::persist_yourself, persist_yourself, 1}});
+  bind_methods(request, {{sel::persist_yourself, persist_yourself, 1}});
   return 0;
 }

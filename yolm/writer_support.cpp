@@ -15,10 +15,10 @@ bool persist_target(int32_t count, const AttributeItem* items, PersistTarget* ou
 }
 
 Status write_section_start(IsHandle member) {
-  return written(xyswrit(member, "sl", int{tagged::kVersionTag}, int64_t{tagged::kVersion}));
+  return written(xyswrit(member, "sl", int{tag::version}, int64_t{tagged::kVersion}));
 }
 
-Status write_section_end(IsHandle member) { return written(xyswrit(member, "s", int{tagged::kEndTag})); }
+Status write_section_end(IsHandle member) { return written(xyswrit(member, "s", int{tag::end})); }
 
 Status write_string_record(const PersistTarget& target, int16_t tag, StringHandle handle, int32_t mark) {
   int16_t index = -1;
@@ -39,17 +39,17 @@ void trace_method(Object* self, const ClassRecord* context, int32_t selector, bo
 
 Status persist_level(Object* self, ClassRecord* context, int32_t count, AttributeItem* items,
                      SectionWriter section) {
-  trace_method(self, context, tsel::persist_yourself, true);
+  trace_method(self, context, sel::persist_yourself, true);
   PersistTarget target;
   Status s = persist_target(count, items, &target) ? 0 : st::stream_not_written;
-  if (s == 0) s = wobmth(self, context->parent, tsel::persist_yourself, count, items);
+  if (s == 0) s = wobmth(self, context->parent, sel::persist_yourself, count, items);
   if (!failed(s)) {
     Status w = write_section_start(target.member);
     if (w == 0) w = section(self, target);
     if (w == 0) w = write_section_end(target.member);
     if (w != 0) s = st::stream_not_written;
   }
-  trace_method(self, context, tsel::persist_yourself, false);
+  trace_method(self, context, sel::persist_yourself, false);
   return s;
 }
 

@@ -28,7 +28,7 @@ class Collections : public ::testing::Test {
   }
   static Status attach(Object* parent, Object* child, int32_t position) {
     AttributeItem items[2] = {item_obj(0, child), item_i32(0, position)};
-    return wobmth(parent, nullptr, treesel::attach, 2, items);
+    return wobmth(parent, nullptr, sel::attach, 2, items);
   }
   // The children in list order, by the names the test gave them.
   std::string order(Object* parent) {
@@ -60,14 +60,14 @@ TEST_F(Collections, TreeAttachesAtPositionsAndHandsChildrenOut) {
   EXPECT_EQ(attach(a, root, -1), st::bad_item);  // a node cannot hang below its own child
 
   AttributeItem at[2] = {item_obj_out(0), item_i32(0, 2)};
-  ASSERT_EQ(wobmth(root, nullptr, treesel::child_at, 2, at), 0);
+  ASSERT_EQ(wobmth(root, nullptr, sel::child_at, 2, at), 0);
   EXPECT_EQ(at[0].v.obj, a);
   at[1].v.i32 = 4;
-  ASSERT_EQ(wobmth(root, nullptr, treesel::child_at, 2, at), 0);
+  ASSERT_EQ(wobmth(root, nullptr, sel::child_at, 2, at), 0);
   EXPECT_EQ(at[0].v.obj, nullptr);
 
   AttributeItem all = item_of(0, kTreeChildArrayType);
-  ASSERT_EQ(wobmth(root, nullptr, treesel::children, 1, &all), 0);
+  ASSERT_EQ(wobmth(root, nullptr, sel::children, 1, &all), 0);
   ASSERT_EQ(all.v.counted.len, 3);
   auto** array = static_cast<Object**>(all.p.ptr);
   EXPECT_EQ(array[0], b);
@@ -75,10 +75,10 @@ TEST_F(Collections, TreeAttachesAtPositionsAndHandsChildrenOut) {
   pool_free(root->pool, array);
 
   AttributeItem former = item_obj_out(0);
-  ASSERT_EQ(wobmth(a, nullptr, treesel::detach, 1, &former), 0);
+  ASSERT_EQ(wobmth(a, nullptr, sel::detach, 1, &former), 0);
   EXPECT_EQ(former.v.obj, root);
   EXPECT_EQ(order(root), "bc");
-  EXPECT_TRUE(status_is(wobmth(a, nullptr, treesel::detach, 0, nullptr), tree_st::not_attached));
+  EXPECT_TRUE(status_is(wobmth(a, nullptr, sel::detach, 0, nullptr), tree_st::not_attached));
 
   // Deleting a child takes it out of the list; deleting the root deletes the rest.
   ASSERT_EQ(host_delete(b), 0);

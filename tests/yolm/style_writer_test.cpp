@@ -30,7 +30,7 @@ class StyleWriter : public StyleTest {
   void SetUp() override {
     StyleTest::SetUp();
     host_register_module("quvyolm", quvyolm);
-    testing_support::add_test_class({"TEST", "PATHS", "YOL.YOL", 64, {{tsel::restore, restore_by_name, 1}}, {}});
+    testing_support::add_test_class({"TEST", "PATHS", "YOL.YOL", 64, {{sel::restore, restore_by_name, 1}}, {}});
     ASSERT_EQ(host_new_inst("TEST", "PATHS", &paths_, nullptr), 0);
     g_fixture = this;
   }
@@ -47,7 +47,7 @@ class StyleWriter : public StyleTest {
   void persist(Object* o, std::string_view name) {
     IsHandle dir = directory(name, is_access::write_new);
     AttributeItem items[2] = {item_stream(0, dir), item_obj(0, manager_)};
-    EXPECT_EQ(wobmth(o, nullptr, tsel::persist, 2, items), 0) << name;
+    EXPECT_EQ(wobmth(o, nullptr, sel::persist, 2, items), 0) << name;
     close(dir);
   }
   // A new style restored from a directory; `asked_as` is the id it is asked for under.
@@ -56,7 +56,7 @@ class StyleWriter : public StyleTest {
     IsHandle dir = directory(name, is_access::read);
     AttributeItem items[4] = {item_stream(0, dir), item_obj(0, manager_), item_obj(0, paths_),
                               item_obj(asked_as, nullptr)};
-    Status s = wobmth(o, nullptr, tsel::restore, 4, items);
+    Status s = wobmth(o, nullptr, sel::restore, 4, items);
     close(dir);
     if (status) *status = s;
     else EXPECT_EQ(s, 0) << name << log_;
@@ -82,9 +82,9 @@ class StyleWriter : public StyleTest {
     return e;
   }
   void derive(Object* templ, std::string_view parent) {
-    AttributeItem items[2] = {item_of(tattr::parent, ty::handle), item_i32(tattr::kind, tkind::names_template)};
+    AttributeItem items[2] = {item_of(attr::parent, ty::handle), item_i32(attr::tmpl_kind, tkind::names_template)};
     items[0].v.ptr = handle(parent);
-    ASSERT_EQ(wobmth(templ, nullptr, tsel::set_attrs, 2, items), 0);
+    ASSERT_EQ(wobmth(templ, nullptr, sel::set_attrs, 2, items), 0);
   }
   // The element of a restored template (its own or one it derives).
   Object* in(Object* templ, std::string_view name) {
@@ -172,8 +172,8 @@ TEST_F(StyleWriter, ValuesOfEveryKindComeBack) {
             0);
   ASSERT_EQ(put(s, computed), 0);
   xowrfret(computed.value.function.expression);
-  AttributeItem self_inherit = item_flag(styattr::self_inherit, 1);  // resolves itself when restored
-  ASSERT_EQ(wobmth(s, nullptr, tsel::set_attrs, 1, &self_inherit), 0);
+  AttributeItem self_inherit = item_flag(attr::self_inherit, 1);  // resolves itself when restored
+  ASSERT_EQ(wobmth(s, nullptr, sel::set_attrs, 1, &self_inherit), 0);
   persist(s, "data");
 
   Object* back = restore("data");
@@ -192,10 +192,10 @@ TEST_F(StyleWriter, ValuesOfEveryKindComeBack) {
   EXPECT_EQ(value(back, 697), "none");          // a location that climbs out is not used
   // The compiled expression comes back with its text constant, evaluated per value.
   AttributeItem copy[1] = {item_obj_out(0)};
-  ASSERT_EQ(wobmth(back, nullptr, stysel::duplicate, 1, copy), 0);
+  ASSERT_EQ(wobmth(back, nullptr, sel::duplicate, 1, copy), 0);
   made_.push_back(copy[0].v.obj);
   AttributeItem cell = item_text(0, "gre");
-  ASSERT_EQ(wobmth(copy[0].v.obj, nullptr, stysel::format_val, 1, &cell), 0);
+  ASSERT_EQ(wobmth(copy[0].v.obj, nullptr, sel::format_val, 1, &cell), 0);
   EXPECT_EQ(value(copy[0].v.obj, 668), "#00FF00");
 }
 
@@ -353,7 +353,7 @@ TEST_F(StyleWriter, References) {
 
   // Restored as another template's parent, a style resolves no references.
   log_.clear();
-  Object* as_parent = restore("refs", tattr::parent);
+  Object* as_parent = restore("refs", attr::parent);
   EXPECT_EQ(log_.find("M20"), std::string::npos) << log_;
   EXPECT_FALSE(style_resolved(style_data(in(as_parent, "A"))));
 }

@@ -113,7 +113,7 @@ TEST_F(TemplateWriter, ChildOfAnotherPackageHasCodeZeroAndAnObjectHeader) {
       {"MARKUP", "EVENT", "TEMPLATE.TEMPLATE", static_cast<int32_t>(sizeof(TemplateData)), {}, {}});
   Object* t = make("template");
   Object* event = nullptr;
-  AttributeItem manager = item_obj(tattr::string_manager, manager_);
+  AttributeItem manager = item_obj(attr::string_manager, manager_);
   ASSERT_EQ(host_new_inst("MARKUP", "EVENT", &event, nullptr, 1, &manager), 0);
   made_.push_back(event);
   attach(t, "Ev", event);
@@ -167,14 +167,14 @@ TEST_F(TemplateWriter, FailuresAnswerStreamNotWritten) {
   Object* t = make("template");
   ASSERT_NE(t, nullptr);
   AttributeItem no_directory[2] = {item_stream(0, 0), item_obj(0, manager_)};
-  EXPECT_TRUE(status_is(wobmth(t, nullptr, tsel::persist, 2, no_directory), st::stream_not_written));
+  EXPECT_TRUE(status_is(wobmth(t, nullptr, sel::persist, 2, no_directory), st::stream_not_written));
   IsHandle dir = directory("failing");
   AttributeItem no_manager[2] = {item_stream(0, dir), item_obj(0, nullptr)};
-  EXPECT_TRUE(status_is(wobmth(t, nullptr, tsel::persist, 2, no_manager), st::stream_not_written));
+  EXPECT_TRUE(status_is(wobmth(t, nullptr, sel::persist, 2, no_manager), st::stream_not_written));
   AttributeItem manager[2] = {item_stream(0, dir), item_obj(0, manager_)};
-  EXPECT_TRUE(status_is(wobmth(t, nullptr, tsel::persist, 1, manager), st::stream_not_written));
+  EXPECT_TRUE(status_is(wobmth(t, nullptr, sel::persist, 1, manager), st::stream_not_written));
   AttributeItem no_member[2] = {item_stream(0, 0), item_ptr(0, nullptr)};
-  EXPECT_TRUE(status_is(wobmth(t, nullptr, tsel::persist_yourself, 2, no_member), st::stream_not_written));
+  EXPECT_TRUE(status_is(wobmth(t, nullptr, sel::persist_yourself, 2, no_member), st::stream_not_written));
   close(dir);
 }
 

@@ -44,7 +44,7 @@ Status prepare_object(SemanticContext* context, Object* publish) {
     return s;
   }
   AttributeItem array = item_obj(0, context->array);
-  wobmth(context->object, nullptr, prse::init_var, 1, &array);
+  wobmth(context->object, nullptr, sel::init_var, 1, &array);
   if (!publish) return 0;
   AttributeItem entry[] = {item_text(0, prse::published_key), item_obj(0, publish)};
   s = wobmth(context->array, nullptr, sel::add, 2, entry);
@@ -242,7 +242,7 @@ Status yolsem(parse_grammar* descriptor, const Token* token, const ActionRecord*
     AttributeItem items[] = {
         value(descriptor),          value(token),           value(action), item_obj(0, context->array),
         item_ptr(0, context->user), value(context->control)};
-    wobmth(context->object, nullptr, prse::semantics, 6, items);
+    wobmth(context->object, nullptr, sel::semantics, 6, items);
     return 0;
   }
   return context->plain ? context->plain(descriptor, token, action) : 0;

@@ -33,21 +33,6 @@
 #include "host/datasets.h"
 #include "host/libraries.h"
 
-namespace cntlin_sel {
-constexpr int32_t open = 3553;
-constexpr int32_t write = 3554;
-constexpr int32_t close = 3555;
-constexpr int32_t submit = 3556;
-constexpr int32_t export_map = 3557;
-constexpr int32_t manager_submit = 2614;  // of the document manager
-}  // namespace cntlin_sel
-
-namespace cntlin_attr {
-constexpr int16_t library = 305;
-constexpr int16_t member = 306;
-constexpr int16_t completion = 2615;
-}  // namespace cntlin_attr
-
 namespace cntlin_st {
 constexpr Status write_failed = st::make(0x801222B9u);      // a row could not be written
 constexpr Status procedure_failed = st::make(0x801222BAu);  // the format procedure's completion was above 4
@@ -119,5 +104,5 @@ Status describe_format_subclass(ClassRequest* request, LegacyClassSpec layout);
 void* format_level_data(Object* self, const ClassRecord* context);
 
 // Binds the five methods to YOL.FORMAT, whose description declares
-// cntlin_sel::open ... export_map.
+// sel::open_cntlin ... export_map.
 void bind_cntlin_methods(ClassRequest* request);

@@ -47,9 +47,9 @@ Status find_format(Object* self, const AttributeItem& format, WrittenFormat* pla
   char library[2 + kFieldSize] = {}, catalog[2 + kFieldSize] = {}, shown[kFieldSize];
   std::memset(shown, ' ', sizeof shown);
   AttributeItem ask[5] = {format, item_ptr(kLibraryItem, library), item_ptr(kCatalogItem, catalog),
-                          item_of(kStampItem, ty::dbl), item_ptr(rpt_attr::written_name, shown)};
-  ask[0].id = rpt_attr::format;
-  Status s = wobmth(self, nullptr, fmt_sel::search, 5, ask);
+                          item_of(kStampItem, ty::dbl), item_ptr(attr::written_name, shown)};
+  ask[0].id = attr::format;
+  Status s = wobmth(self, nullptr, sel::search, 5, ask);
   if (failed(s)) return s;
   *place = WrittenFormat{};
   take_counted(library, &place->library_length, place->library);
@@ -68,7 +68,7 @@ Status find_format(Object* self, const AttributeItem& format, WrittenFormat* pla
 }
 
 Object* written_formats_of(Object* target) {
-  AttributeItem it = item_of(rpt_attr::written_formats, ty::pointer);
+  AttributeItem it = item_of(attr::written_formats, ty::pointer);
   if (failed(wobmth(target, nullptr, sel::get_attrs, 1, &it))) return nullptr;
   return static_cast<Object*>(it.v.ptr);
 }
@@ -77,7 +77,7 @@ Status new_written_formats(Object* target, Object** array) {
   AttributeItem placement = item_ptr(attr::pool, target->pool);
   Status s = host_new_inst("collection", "associativeArray", array, &placement);
   if (failed(s)) return s;
-  AttributeItem it = item_ptr(rpt_attr::written_formats, *array);
+  AttributeItem it = item_ptr(attr::written_formats, *array);
   s = wobmth(target, nullptr, sel::set_attrs, 1, &it);
   if (failed(s)) {
     host_delete(*array);

@@ -10,13 +10,6 @@ namespace {
 constexpr Status kBadArguments = st::make(0x80122004u);
 constexpr std::string_view kDocumentKeyword = "DOCUMENT";
 
-namespace id {
-constexpr int16_t keyword = 525;
-constexpr int16_t internal = 2640;
-constexpr int16_t identity = 507;
-constexpr int16_t close = 442;
-}  // namespace id
-
 // Where one user keeps its destination's identity and object.
 struct Pair {
   int64_t* identity;
@@ -38,8 +31,8 @@ Status open(SessionControlBlock* b, const Pair& pair, uint32_t user) {
   Object* server = b->server.object;
   if (!server) return st::no_session_block;
   AttributeItem items[] = {
-      item_text(id::keyword, kDocumentKeyword), item_flag(id::internal, 1),
-      item_ptr(attr::task_context, b->context), item_i64(id::identity, 0),
+      item_text(attr::keyword, kDocumentKeyword), item_flag(attr::internal, 1),
+      item_ptr(attr::task_context, b->context), item_i64(attr::identity, 0),
       item_obj_out(attr::result_object),
   };
   Status s = wobmth(server, nullptr, sel::presentation, 5, items);
@@ -54,8 +47,8 @@ Status open(SessionControlBlock* b, const Pair& pair, uint32_t user) {
 void close(SessionControlBlock* b, const Pair& pair, uint32_t user) {
   b->options &= ~user;
   if (Object* server = b->server.object) {
-    AttributeItem items[] = {item_flag(id::internal, 1), item_i64(id::identity, *pair.identity),
-                             item_i32(id::close, 1)};
+    AttributeItem items[] = {item_flag(attr::internal, 1), item_i64(attr::identity, *pair.identity),
+                             item_i32(attr::close, 1)};
     wobmth(server, nullptr, sel::presentation, 3, items);
   }
   *pair.identity = 0;

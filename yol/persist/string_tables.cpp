@@ -245,10 +245,10 @@ PersistItems read_persist_items(int32_t count, const AttributeItem* items) {
   for (int32_t i = 2; i < count; ++i) {
     const AttributeItem& it = items[i];
     switch (it.id) {
-      case tblattr::member: p.has_member = true, p.member = stream_of(it); break;
-      case tblattr::table: p.table = static_cast<StringTable*>(it.v.ptr); break;
-      case tblattr::mark: p.mark = string_item_int(it) != 0; break;
-      case tblattr::expand: p.expand = string_item_int(it) != 0; break;
+      case attr::table_member: p.has_member = true, p.member = stream_of(it); break;
+      case attr::table: p.table = static_cast<StringTable*>(it.v.ptr); break;
+      case attr::mark: p.mark = string_item_int(it) != 0; break;
+      case attr::expand: p.expand = string_item_int(it) != 0; break;
       default: break;
     }
   }
@@ -336,10 +336,10 @@ Status string_manager_restore_string(Object* self, ClassRecord* context, int32_t
     StringHandle h = nullptr;
     for (int32_t i = 1; i < count; ++i) {
       Status s = 0;
-      if (items[i].id == tblattr::member) {
+      if (items[i].id == attr::table_member) {
         auto* cursor = static_cast<TaggedCursor*>(items[i].v.ptr);
         s = cursor ? persisted_string_read(self, *cursor, &h) : st::stream_unreadable;
-      } else if (items[i].id == tblattr::table) {
+      } else if (items[i].id == attr::table) {
         auto* t = static_cast<const StringTable*>(items[i].v.ptr);
         if (!string_table_valid(t) || t->mode != tblmode::read || i + 1 >= count)
           return string_invalid_request(context, selector);
@@ -369,8 +369,8 @@ Status string_manager_export_strings(Object* self, ClassRecord* context, int32_t
 Status yolsstr(StringTable* table, StringHandle handle, int16_t* index, int32_t mark) {
   if (index) *index = -1;
   if (!string_table_valid(table) || !index) return st::stream_not_written;
-  AttributeItem items[4] = {item_of(0, ty::i16), item_of(0, ty::handle), item_ptr(tblattr::table, table),
-                            item_flag(tblattr::mark, mark)};
+  AttributeItem items[4] = {item_of(0, ty::i16), item_of(0, ty::handle), item_ptr(attr::table, table),
+                            item_flag(attr::mark, mark)};
   items[1].v.ptr = handle;
   Status s = wobmth(table->owner, nullptr, sel::persist_string, 4, items);
   *index = failed(s) ? int16_t{-1} : items[0].v.i16;
@@ -380,7 +380,7 @@ Status yolsstr(StringTable* table, StringHandle handle, int16_t* index, int32_t 
 Status yolrstr(StringTable* table, StringHandle* handle, int16_t index) {
   if (handle) *handle = nullptr;
   if (!string_table_valid(table) || !handle) return st::stream_unreadable;
-  AttributeItem items[3] = {item_of(0, ty::handle), item_ptr(tblattr::table, table), item_of(0, ty::i16)};
+  AttributeItem items[3] = {item_of(0, ty::handle), item_ptr(attr::table, table), item_of(0, ty::i16)};
   items[2].v.i16 = index;
   Status s = wobmth(table->owner, nullptr, sel::restore_string, 3, items);
   *handle = failed(s) ? nullptr : static_cast<StringHandle>(items[0].v.ptr);

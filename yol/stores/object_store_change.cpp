@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/big_endian.h"
+#include "host/ids.h"
 #include "host/libraries.h"
 #include "host/log.h"
 #include "host/names.h"
@@ -219,14 +220,14 @@ Status remove_below_parent(NodeData* d) {
 }  // namespace
 
 Status node_rename(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 1 || !items) return node_too_few(context, nodesel::rename);
+  if (count < 1 || !items) return node_too_few(context, sel::rename);
   NodeData* d = data_of<NodeData>(self, context);
   std::string_view new_name = items[0].text_view();
   if (new_name.empty()) return node_st::invalid;
   std::string final_name(new_name);
   Status s = node_flag(d, nodeflag::store_root)
                  ? rename_store(self, d, new_name, &final_name)
-                 : rename_entry(self, d, new_name, node_item(count, items, nodeattr::label));
+                 : rename_entry(self, d, new_name, node_item(count, items, attr::label));
   if (failed(s)) return s;
   return node_set_text(self, &d->name, final_name);
 }
@@ -243,6 +244,6 @@ Status node_remove_entry(Object* self, ClassRecord* context, int32_t, int32_t co
     s = remove_below_parent(d);
   }
   send_removal_notice(d->name.view());
-  if (AttributeItem* remove = node_item(count, items, nodeattr::remove)) *remove = item_flag(remove->id, 0);
+  if (AttributeItem* remove = node_item(count, items, attr::remove)) *remove = item_flag(remove->id, 0);
   return s;
 }

@@ -205,10 +205,10 @@ Status node_dump(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   int32_t level = zbugi("IST");
   NodeData* d = data_of<NodeData>(self, context);
   if (level == 0 || node_flag(d, nodeflag::no_store)) return 0;
-  if (count < 2 || !items) return node_too_few(context, nodesel::dump);
+  if (count < 2 || !items) return node_too_few(context, sel::dump);
   items[1] = item_obj(items[1].id, nullptr);
   auto* pool = static_cast<Pool*>(items[0].v.ptr);
-  AttributeItem* maker = node_item(count, items, nodeattr::list_target);
+  AttributeItem* maker = node_item(count, items, attr::list_target);
   Dump dump{self, d, nullptr, level};
   Status s = make_list(maker ? maker->v.obj : nullptr, pool ? pool : self->pool, &dump.list);
   if (failed(s)) return s;

@@ -72,17 +72,17 @@ Status osm_check_value(Object* self, ClassRecord* context, int32_t selector, int
   return 0;
 }
 
-const MethodDeclaration kClassMethods[] = {{osmsel::new_, 0, 0}};
+const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
 const MethodDeclaration kMethods[] = {
-    {osmsel::add, 0, 0},          {osmsel::remove, 0, 0},       {osmsel::clear, 0, 0},
-    {osmsel::query, 0, 0},        {osmsel::save, 0, 0},         {osmsel::previous, 0, 0},
-    {osmsel::show, 0, 0},         {osmsel::reverse, 0, 0},      {osmsel::remove_dups, 0, 0},
-    {osmsel::check_value, 0, 0},  {osmsel::ptype, 0, 0},        {osmsel::restore, 0, 0},
-    {osmsel::persist, 0, 0},      {osmsel::persist_link, 0, 0}, {osmsel::delete_, 0, 0},
-    {osmsel::delete_tmpl, 0, 0},  {osmsel::list, 0, 0},         {osmsel::list_all, 0, 0},
-    {osmsel::new_template, 0, 0}, {osmsel::copypath, 0, 0},     {osmsel::set_macro_var, 0, 0},
+    {sel::add, 0, 0},          {sel::remove, 0, 0},       {sel::clear, 0, 0},
+    {sel::query, 0, 0},        {sel::save, 0, 0},         {sel::previous, 0, 0},
+    {sel::show, 0, 0},         {sel::reverse, 0, 0},      {sel::remove_dups, 0, 0},
+    {sel::check_value, 0, 0},  {sel::ptype, 0, 0},        {sel::restore, 0, 0},
+    {sel::persist, 0, 0},      {sel::persist_link, 0, 0}, {sel::delete_, 0, 0},
+    {sel::delete_tmpl, 0, 0},  {sel::list, 0, 0},         {sel::list_all, 0, 0},
+    {sel::new_template, 0, 0}, {sel::copypath, 0, 0},     {sel::set_macro_var, 0, 0},
 };
-const AttributeDeclaration kAttributes[] = {{osmattr::writable, -1, attraccess::read_only, ty::flag, 0, 0, 0}};
+const AttributeDeclaration kAttributes[] = {{attr::writable, -1, attraccess::read_only, ty::flag, 0, 0, 0}};
 // The check value (2022) is computed here rather than in a second module.
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
@@ -90,27 +90,27 @@ const char* const kModules[] = {"QUVYOL  "};
 Status yolosm(ClassRequest* request) {
   return setup_class(
       request, {"YOL", "OS_MANAGER", "YOL.YOL", kModules, kClassMethods, kMethods, kAttributes, sizeof(OsManagerData)},
-      {{osmsel::new_, osm_new, 0},
-       {osmsel::add, osm_add, 1},
-       {osmsel::remove, osm_remove, 1},
-       {osmsel::clear, osm_clear, 1},
-       {osmsel::query, osm_query, 1},
-       {osmsel::save, osm_save, 1},
-       {osmsel::previous, osm_previous, 1},
-       {osmsel::show, osm_show, 1},
-       {osmsel::reverse, osm_reverse, 1},
-       {osmsel::remove_dups, osm_remove_dups, 1},
-       {osmsel::check_value, osm_check_value, 1},
-       {osmsel::ptype, osm_ptype, 1},
-       {osmsel::restore, osm_restore, 1},
-       {osmsel::persist, osm_persist, 1},
-       {osmsel::persist_link, osm_persist, 1},
-       {osmsel::delete_, osm_delete, 1},
-       {osmsel::delete_tmpl, osm_delete_tmpl, 1},
-       {osmsel::list, osm_list, 1},
-       {osmsel::list_all, osm_list_all, 1},
-       {osmsel::new_template, osm_new_template, 1},
-       {osmsel::copypath, osm_copypath, 1},
-       {osmsel::set_macro_var, osm_set_macro_var, 1},
-       {osmattr::writable, osm_writable, 3}});
+      {{sel::new_, osm_new, 0},
+       {sel::add, osm_add, 1},
+       {sel::remove, osm_remove, 1},
+       {sel::clear, osm_clear, 1},
+       {sel::query, osm_query, 1},
+       {sel::save, osm_save, 1},
+       {sel::previous, osm_previous, 1},
+       {sel::show, osm_show, 1},
+       {sel::reverse, osm_reverse, 1},
+       {sel::remove_dups, osm_remove_dups, 1},
+       {sel::check_value, osm_check_value, 1},
+       {sel::ptype, osm_ptype, 1},
+       {sel::restore, osm_restore, 1},
+       {sel::persist, osm_persist, 1},
+       {sel::persist_link, osm_persist, 1},
+       {sel::delete_, osm_delete, 1},
+       {sel::delete_tmpl, osm_delete_tmpl, 1},
+       {sel::list, osm_list, 1},
+       {sel::list_all, osm_list_all, 1},
+       {sel::new_template, osm_new_template, 1},
+       {sel::copypath, osm_copypath, 1},
+       {sel::set_macro_var, osm_set_macro_var, 1},
+       {attr::writable, osm_writable, 3}});
 }

@@ -46,10 +46,10 @@ RestoreOptions read_options(int32_t count, const AttributeItem* items) {
   RestoreOptions o;
   for (int32_t i = 4; i < count; ++i) {
     const AttributeItem& it = items[i];
-    if (it.id == osmattr::library) o.library = osm_item_text(it);
-    if (it.id == osmattr::member) o.member = osm_item_text(it), o.has_member = true;
-    if (it.id == osmattr::library_out && it.type == ty::pointer) o.library_out = static_cast<char*>(it.v.ptr);
-    if (it.id == osmattr::member_out && it.type == ty::pointer) o.member_out = static_cast<char*>(it.v.ptr);
+    if (it.id == attr::library) o.library = osm_item_text(it);
+    if (it.id == attr::member) o.member = osm_item_text(it), o.has_member = true;
+    if (it.id == attr::library_out && it.type == ty::pointer) o.library_out = static_cast<char*>(it.v.ptr);
+    if (it.id == attr::member_out && it.type == ty::pointer) o.member_out = static_cast<char*>(it.v.ptr);
   }
   return o;
 }
@@ -138,7 +138,7 @@ Status restore_directory(Lookup& L, StringHandle name, PathEntry* e, const std::
   if (!failed(s) && object) {
     AttributeItem items[4] = {item_stream(0, dir), item_obj(0, L.strings), item_obj(0, L.self),
                               item_obj(L.cache_id, L.cache)};
-    s = wobmth(object, nullptr, osmsel::restore, 4, items);
+    s = wobmth(object, nullptr, sel::restore, 4, items);
     if (failed(s)) restore_cache_forget(L.cache, name);
   }
   if (failed(s) || !object) {

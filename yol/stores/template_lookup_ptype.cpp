@@ -20,9 +20,9 @@ PtypeOptions read_options(int32_t count, const AttributeItem* items) {
   PtypeOptions o;
   for (int32_t i = 4; i < count; ++i) {
     const AttributeItem& it = items[i];
-    if (it.id == osmattr::library) o.library = osm_item_text(it);
-    if (it.id == osmattr::member) o.member = osm_item_text(it), o.has_member = true;
-    if (it.id == osmattr::link_texts_off) o.no_link_texts = osm_item_int(it) != 0;
+    if (it.id == attr::library) o.library = osm_item_text(it);
+    if (it.id == attr::member) o.member = osm_item_text(it), o.has_member = true;
+    if (it.id == attr::link_texts_off) o.no_link_texts = osm_item_int(it) != 0;
   }
   return o;
 }

@@ -19,15 +19,15 @@ constexpr int32_t kHere = 1;
 const char* const kModules[] = {"QUVYOLM ", "QUVYOL  "};
 
 const MethodDeclaration kMethods[] = {
-    {tsel::parse, 0, kCompiler},      {stysel::parse_over, 0, kCompiler},   {stysel::merge, 0, kHere},
-    {stysel::duplicate, 0, kHere},    {tsel::delete_, 0, kHere},            {tsel::source, 0, kCompiler},
-    {stysel::export_style, 0, kHere}, {tsel::semantics, 0, kCompiler},      {stysel::set_style, 0, kHere},
-    {stysel::set_property, 0, kHere}, {stysel::format_val, 0, kHere},       {tsel::persist_yourself, 0, kCompiler},
-    {tsel::restore_yourself, 0, kHere}, {stysel::inspect, 0, kHere},
+    {sel::parse, 0, kCompiler},      {sel::parse_over, 0, kCompiler},   {sel::merge, 0, kHere},
+    {sel::duplicate, 0, kHere},    {sel::delete_, 0, kHere},            {sel::source, 0, kCompiler},
+    {sel::export_style, 0, kHere}, {sel::semantics, 0, kCompiler},      {sel::set_style, 0, kHere},
+    {sel::set_property, 0, kHere}, {sel::format_val, 0, kHere},       {sel::persist_yourself, 0, kCompiler},
+    {sel::restore_yourself, 0, kHere}, {sel::inspect, 0, kHere},
 };
 
 const AttributeDeclaration kAttributes[] = {
-    {styattr::self_inherit, static_cast<int32_t>(offsetof(StyleData, base.flags)), attraccess::read_write, ty::flag,
+    {attr::self_inherit, static_cast<int32_t>(offsetof(StyleData, base.flags)), attraccess::read_write, ty::flag,
      kSelfInheritBit, kHere, 0},
 };
 
@@ -173,13 +173,13 @@ Status yoltyled(ClassRequest* request) {
   return setup_class(request,
                      {"TEMPLATE", "STYLE", "TEMPLATE.TEMPLATE", kModules, {}, kMethods, kAttributes,
                       static_cast<int32_t>(sizeof(StyleData)), 0},
-                     {{stysel::merge, style_merge, 1},
-                      {stysel::duplicate, style_duplicate, 1},
-                      {tsel::delete_, style_delete, 1},
-                      {stysel::export_style, style_export_style, 1},
-                      {stysel::set_style, style_set_style, 1},
-                      {stysel::set_property, style_set_property, 1},
-                      {stysel::format_val, style_format_val, 1},
-                      {tsel::restore_yourself, style_restore_yourself, 1},
-                      {stysel::inspect, style_inspect, 1}});
+                     {{sel::merge, style_merge, 1},
+                      {sel::duplicate, style_duplicate, 1},
+                      {sel::delete_, style_delete, 1},
+                      {sel::export_style, style_export_style, 1},
+                      {sel::set_style, style_set_style, 1},
+                      {sel::set_property, style_set_property, 1},
+                      {sel::format_val, style_format_val, 1},
+                      {sel::restore_yourself, style_restore_yourself, 1},
+                      {sel::inspect, style_inspect, 1}});
 }

@@ -138,11 +138,11 @@ bool convert(const StyleAttribute* r, AttributeItem& it) {
 bool font_part(const StyleAttribute* font, AttributeItem& it) {
   const StyleFont& f = font->value.font;
   switch (it.id) {
-    case styattr::font_face: put_text(it, f.face, f.face_raw, f.face_length); return true;
-    case styattr::font_size: put_address(it, &f.size); return true;
-    case styattr::font_width: put_i32(it, f.width); return true;
-    case styattr::font_weight: put_i32(it, f.weight); return true;
-    case styattr::font_style: put_i32(it, f.style); return true;
+    case attr::font_face: put_text(it, f.face, f.face_raw, f.face_length); return true;
+    case attr::font_size: put_address(it, &f.size); return true;
+    case attr::font_width: put_i32(it, f.width); return true;
+    case attr::font_weight: put_i32(it, f.weight); return true;
+    case attr::font_style: put_i32(it, f.style); return true;
     default: return false;
   }
 }
@@ -157,15 +157,15 @@ void expand_handles(Object* manager, AttributeItem* list, int32_t n) {
 }
 
 Status export_items(ExportCall& c, AttributeItem* list, int32_t n) {
-  StyleAttribute* font_record = style_find_id(c.d, styattr::font);
-  const StyleAttribute* font = usable(c, font_record, styattr::font, 0);
+  StyleAttribute* font_record = style_find_id(c.d, attr::font);
+  const StyleAttribute* font = usable(c, font_record, attr::font, 0);
   if (font && font->type != stytype::font) font = nullptr;
   for (int32_t i = 1; i < n; ++i) {
     AttributeItem& it = list[i];
     it.status = 0;
     if (it.id == 0) continue;
-    StyleAttribute* r = it.id == styattr::font ? font_record : style_find_id(c.d, it.id);
-    const StyleAttribute* value = it.id == styattr::font ? font : usable(c, r, it.id, 0);
+    StyleAttribute* r = it.id == attr::font ? font_record : style_find_id(c.d, it.id);
+    const StyleAttribute* value = it.id == attr::font ? font : usable(c, r, it.id, 0);
     if (value && convert(value, it)) continue;
     if (font && font_part(font, it)) continue;
     it.status = r && r->type == stytype::none ? stystatus::set_to_none : stystatus::no_value;
@@ -185,12 +185,12 @@ Status duplicate_objects(TreeNode* t, Object* copy, int32_t depth) {
   const auto* node = reinterpret_cast<const IndexNode*>(t);
   Object* o = node->entry ? node->entry->inline_area.reference.object : nullptr;
   if (!o || !style_data(o)) return s;
-  AttributeItem dup[2] = {item_obj_out(0), item_ptr(styattr::copy_pool, o->pool)};
-  s = wobmth(o, nullptr, stysel::duplicate, 2, dup);
+  AttributeItem dup[2] = {item_obj_out(0), item_ptr(attr::copy_pool, o->pool)};
+  s = wobmth(o, nullptr, sel::duplicate, 2, dup);
   if (failed(s)) return s;
   AttributeItem attach[2] = {item_of(0, ty::handle), item_obj(0, dup[0].v.obj)};
   attach[0].v.ptr = node->entry->item.v.ptr;
-  return wobmth(copy, nullptr, tsel::set_obj, 2, attach);
+  return wobmth(copy, nullptr, sel::set_obj, 2, attach);
 }
 
 // The copy's attributes: the resolved ones (own and inherited) as its own,
@@ -235,7 +235,7 @@ std::string property_value(const AttributeItem& it) {
     default: break;
   }
   if (it.type != ty::v64 || !it.v.ptr) return {};
-  if (it.id == styattr::font) {
+  if (it.id == attr::font) {
     const auto* f = static_cast<const StyleFont*>(it.v.ptr);
     std::snprintf(buffer, sizeof buffer, " %g%s", f->size, unit_text(f->unit));
     return "<var type='string'>" + style_text(f->face) + buffer + "</var>\n";
@@ -273,7 +273,7 @@ Status style_export_style(Object* self, ClassRecord* context, int32_t selector, 
   if (count >= 1 && items[0].type == ty::list) {
     list = items[0].p.items;
     n = list ? items[0].v.counted.len : 0;
-    if (count > 1 && items[1].id == styattr::against && items[1].type == ty::object) c.against = items[1].v.obj;
+    if (count > 1 && items[1].id == attr::against && items[1].type == ty::object) c.against = items[1].v.obj;
   }
   Status s = 0;
   if (count < 2 || n < 2 || !c.d) {
@@ -296,12 +296,12 @@ Status style_duplicate(Object* self, ClassRecord* context, int32_t selector, int
     Pool* pool = template_pool(self);
     bool with_objects = false;
     for (int32_t i = 1; i < count; ++i) {
-      if (items[i].id == styattr::copy_pool && items[i].v.ptr) pool = static_cast<Pool*>(items[i].v.ptr);
-      if (items[i].id == styattr::copy_objects) with_objects = items[i].p.flag != 0;
+      if (items[i].id == attr::copy_pool && items[i].v.ptr) pool = static_cast<Pool*>(items[i].v.ptr);
+      if (items[i].id == attr::copy_objects) with_objects = items[i].p.flag != 0;
     }
     items[0] = item_obj_out(0);
     AttributeItem made[2] = {item_obj_out(0), item_ptr(attr::pool, pool)};
-    s = call_fixed(self->cls->class_object, self->cls, tsel::new_, 2, made);
+    s = call_fixed(self->cls->class_object, self->cls, sel::new_, 2, made);
     Object* copy = failed(s) ? nullptr : made[0].v.obj;
     if (copy) {
       items[0].v.obj = copy;
@@ -323,9 +323,9 @@ Status style_inspect(Object* self, ClassRecord* context, int32_t selector, int32
     AttributeItem asked[kListedCount + 1];
     asked[0] = item_ptr(0, set_item.v.ptr);
     for (int32_t i = 0; i < kListedCount; ++i) asked[i + 1] = item_of(kListed[i], 0);
-    wobmth(self, nullptr, stysel::export_style, kListedCount + 1, asked);
+    wobmth(self, nullptr, sel::export_style, kListedCount + 1, asked);
     const std::string text = listing(asked);
-    AttributeItem parent[2] = {items[0], item_text(styattr::listing, text)};
+    AttributeItem parent[2] = {items[0], item_text(attr::listing, text)};
     if (!failed(wobmth(self, context->parent, selector, 2, parent)) && parent[0].type == ty::text) {
       items[0] = parent[0];
       items[0].id = 0;

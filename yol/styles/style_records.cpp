@@ -180,7 +180,7 @@ Status style_set_property(Object* self, ClassRecord* context, int32_t selector, 
     record.invalid = static_cast<uint8_t>(style_parse_text(manager, &record, text, n));
     AttributeItem one = item_ptr(0, &record);
     one.type = ty::v64;
-    s = wobmth(self, nullptr, stysel::set_style, 1, &one);
+    s = wobmth(self, nullptr, sel::set_style, 1, &one);
     pool_free(template_pool(self), text);
   }
   YOL_TRACE_EXIT(self, context, selector);
@@ -193,7 +193,7 @@ Status style_merge(Object* self, ClassRecord* context, int32_t selector, int32_t
   StyleData* d = style_data(self);
   int32_t mode = 2;
   for (int32_t i = 0; d && i < count; ++i) {
-    if (items[i].id == styattr::merge_mode) {
+    if (items[i].id == attr::merge_mode) {
       mode = items[i].v.i32;
       continue;
     }
@@ -233,5 +233,5 @@ Status style_delete(Object* self, ClassRecord* context, int32_t selector, int32_
     d->static_list = d->dynamic_list = d->saved_own = nullptr;
   }
   YOL_TRACE_EXIT(self, context, selector);
-  return call_fixed(self, context->parent, tsel::delete_, count, items);
+  return call_fixed(self, context->parent, sel::delete_, count, items);
 }

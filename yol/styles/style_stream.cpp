@@ -24,7 +24,7 @@ constexpr int16_t kReplacementTag = 613;
 constexpr int16_t kCountsTag = 628;
 constexpr int16_t kRecordsTag = 622;
 constexpr int16_t kEndTag = 614;
-constexpr int16_t kAsParent = tattr::parent;  // the id a parent is restored under
+constexpr int16_t kAsParent = attr::parent;  // the id a parent is restored under
 constexpr size_t kLongestLocation = 1024;
 constexpr char kTextureMarker[] = "!TEXTURELOC";
 constexpr size_t kTextureMarkerLength = sizeof kTextureMarker - 1;
@@ -315,7 +315,7 @@ Status read_style_section(Reader& r, bool* unknown_tag) {
         if (!failed(s)) s = r.cursor->read_i32(&r.d->replacement);
         break;
       }
-      case styattr::from_name: s = r.handle(&r.d->from_name); break;
+      case tag::from_name: s = r.handle(&r.d->from_name); break;
       case kCountsTag: s = read_counts(r); break;
       case kRecordsTag: s = read_records(r); break;
       case kEndTag: return 0;

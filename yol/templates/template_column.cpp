@@ -67,7 +67,7 @@ Status read_expression(Object* self, const KindRestore& r) {
   ColumnData* d = column_data(self);
   xowrfret(d->expression);  // a second 283 replaces the first
   d->expression = tree;
-  return kind_set_attrs(self, {item_ptr(-coltag::expression, tree)});
+  return kind_set_attrs(self, {item_ptr(-tag::expression, tree)});
 }
 
 Status column_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -80,19 +80,19 @@ Status column_new(Object* self, ClassRecord* context, int32_t, int32_t count, At
 Status column_restore(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
                       Callable*) {
   return kind_restore(self, context, count, items, 0, [self](int16_t tag, const KindRestore& r) -> Status {
-    if (tag == coltag::text) return kind_read_text(self, r, coltag::text);
-    if (tag == coltag::expression) return read_expression(self, r);
+    if (tag == tag::text) return kind_read_text(self, r, tag::text);
+    if (tag == tag::expression) return read_expression(self, r);
     return st::stream_unreadable;
   });
 }
 
 Status column_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  yol_trace_enter(self, context, tsel::delete_);
+  yol_trace_enter(self, context, sel::delete_);
   ColumnData* d = column_data(self);
   xowrfret(d->expression);
   d->expression = nullptr;
-  yol_trace_exit(self, context, tsel::delete_);
-  return call_fixed(self, context->parent, tsel::delete_, 0, nullptr);
+  yol_trace_exit(self, context, sel::delete_);
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
 constexpr KindFlag kFlags[] = {
@@ -102,12 +102,12 @@ constexpr KindFlag kFlags[] = {
 
 constexpr auto kAttributes = kind_flag_declarations(kFlags);
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
+const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
 const MethodDeclaration kInstanceMethods[] = {
-    {tsel::delete_, 0, 0}, {tsel::restore_yourself, 0, 0},
-    {tsel::parse, 0, 1},   {tsel::semantics, 0, 1},
-    {tsel::persist_yourself, 0, 1}, {tsel::source, 0, 1},
-    {tsel::export_interface, tsel::export_interface, 0}, {tsel::export_obj, tsel::export_obj, 0},
+    {sel::delete_, 0, 0}, {sel::restore_yourself, 0, 0},
+    {sel::parse, 0, 1},   {sel::semantics, 0, 1},
+    {sel::persist_yourself, 0, 1}, {sel::source, 0, 1},
+    {sel::export_interface, sel::export_interface, 0}, {sel::export_obj, sel::export_obj, 0},
 };
 }  // namespace
 
@@ -115,7 +115,7 @@ Status yoltcol(ClassRequest* request) {
   return setup_class(request,
                      {"TEMPLATE", "COLUMN", "TEMPLATE.TEMPLATE", kTemplateKindModules, kClassMethods,
                       kInstanceMethods, kAttributes, sizeof(ColumnData), 1},
-                     {{tsel::new_, column_new, 0},
-                      {tsel::delete_, column_delete, 1},
-                      {tsel::restore_yourself, column_restore, 1}});
+                     {{sel::new_, column_new, 0},
+                      {sel::delete_, column_delete, 1},
+                      {sel::restore_yourself, column_restore, 1}});
 }

@@ -38,7 +38,7 @@ Status template_new(Object* self, ClassRecord* context, int32_t, int32_t count, 
   Object* manager = nullptr;
   bool pooled = false;
   for (int32_t i = 1; i < count; ++i) {
-    if (items[i].id == tattr::string_manager)
+    if (items[i].id == attr::string_manager)
       manager = items[i].v.obj;
     else if (items[i].id == attr::pool && items[i].v.ptr)
       pooled = true;
@@ -122,27 +122,27 @@ Status template_delete(Object* self, ClassRecord* context, int32_t selector, int
 
 // Selectors in the order the class declares them; module index 1 marks the
 // compile-side methods that the template compiler (second module) binds.
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
+const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
 const MethodDeclaration kInstanceMethods[] = {
-    {tsel::set_current_optid, 0, 1},
-    {tsel::get_current_optid, 0, 1},
-    {tsel::set_obj, 0, 0},
-    {tsel::set_boolean, 0, 1},
-    {tsel::set_attrs, 0, 0},
-    {tsel::get_attrs, 0, 0},
-    {tsel::is_link, 0, 1},
-    {tsel::export_interface, 0, 0},
-    {tsel::export_obj, 0, 0},
-    {tsel::delete_, 0, 0},
-    {tsel::parse, 0, 1},
-    {tsel::persist, 0, 1},
-    {tsel::restore, 0, 0},
-    {tsel::persist_yourself, 0, 1},
-    {tsel::restore_yourself, 0, 0},
-    {tsel::source, 0, 1},
-    {tsel::semantics, 0, 1},
-    {tsel::object_list, 0, 0},
-    {tsel::init_var, 0, 1},
+    {sel::set_current_optid, 0, 1},
+    {sel::get_current_optid, 0, 1},
+    {sel::set_obj, 0, 0},
+    {sel::set_boolean, 0, 1},
+    {sel::set_attrs, 0, 0},
+    {sel::get_attrs, 0, 0},
+    {sel::is_link, 0, 1},
+    {sel::export_interface, 0, 0},
+    {sel::export_obj, 0, 0},
+    {sel::delete_, 0, 0},
+    {sel::parse, 0, 1},
+    {sel::persist, 0, 1},
+    {sel::restore, 0, 0},
+    {sel::persist_yourself, 0, 1},
+    {sel::restore_yourself, 0, 0},
+    {sel::source, 0, 1},
+    {sel::semantics, 0, 1},
+    {sel::object_list, 0, 0},
+    {sel::init_var, 0, 1},
 };
 
 AttributeDeclaration flag_attribute(int32_t id, int32_t bit) {
@@ -186,14 +186,14 @@ Status yoltmpl(ClassRequest* request) {
                  0,
                  template_flag_shared_size()};
   return setup_class(request, spec,
-                     {{tsel::new_, template_new, 0},
-                      {tsel::set_obj, template_set_obj, 1},
-                      {tsel::set_attrs, template_set_attrs, 1},
-                      {tsel::get_attrs, template_get_attrs, 1},
-                      {tsel::export_obj, template_export_obj, 1},
-                      {tsel::export_interface, template_export_interface, 1},
-                      {tsel::delete_, template_delete, 1},
-                      {tsel::restore, template_restore, 1},
-                      {tsel::restore_yourself, template_restore_yourself, 1},
-                      {tsel::object_list, template_object_list, 1}});
+                     {{sel::new_, template_new, 0},
+                      {sel::set_obj, template_set_obj, 1},
+                      {sel::set_attrs, template_set_attrs, 1},
+                      {sel::get_attrs, template_get_attrs, 1},
+                      {sel::export_obj, template_export_obj, 1},
+                      {sel::export_interface, template_export_interface, 1},
+                      {sel::delete_, template_delete, 1},
+                      {sel::restore, template_restore, 1},
+                      {sel::restore_yourself, template_restore_yourself, 1},
+                      {sel::object_list, template_object_list, 1}});
 }

@@ -103,7 +103,7 @@ ElementEntry* own_attribute(const TemplateData* d, int32_t id) {
 // Sets one attribute; *last becomes the entry it made or changed.
 Status set_one(Object* self, TemplateData* d, const AttributeItem& it, ElementEntry** last) {
   const int32_t id = std::abs(static_cast<int32_t>(it.id));
-  if (id == tattr::kind && *last && (*last)->item.type == ty::handle) {
+  if (id == attr::tmpl_kind && *last && (*last)->item.type == ty::handle) {
     (*last)->inline_area.kind = it.v.i32;
     return 0;
   }
@@ -131,7 +131,7 @@ Status set_one(Object* self, TemplateData* d, const AttributeItem& it, ElementEn
   e->item.id = static_cast<int16_t>(id);
   e->mark = it.id < 0 ? 1 : 0;
   *last = e;
-  if (id == tattr::name && it.type == ty::handle) d->name = static_cast<StringHandle>(it.v.ptr);
+  if (id == attr::name && it.type == ty::handle) d->name = static_cast<StringHandle>(it.v.ptr);
   return fresh ? template_index_insert(self, &d->attribute_index, static_cast<uint32_t>(id), e, true) : 0;
 }
 

@@ -40,24 +40,24 @@ Status kind_new(Object* self, ClassRecord* context, int32_t count, AttributeItem
   Status s = 0;
   Object* element = new_element(self, context, count, items, &s);
   if (!element) return s;
-  yol_trace_enter(element, context, tsel::new_);
+  yol_trace_enter(element, context, sel::new_);
   s = setup(element, s);
-  yol_trace_exit(element, context, tsel::new_);
+  yol_trace_exit(element, context, sel::new_);
   return s;
 }
 
 Status kind_restore(Object* self, ClassRecord* context, int32_t count, AttributeItem* items, int32_t declarations,
                     const std::function<Status(int16_t tag, const KindRestore& r)>& on_tag) {
-  yol_trace_enter(self, context, tsel::restore_yourself);
+  yol_trace_enter(self, context, sel::restore_yourself);
   KindRestore r;
   Status s = restore_items(count, items, &r) ? 0 : st::bad_item;
   if (s == 0 && declarations > 0) s = edit_declarations(self, declarations);
-  if (s == 0) s = wobmth(self, context->parent, tsel::restore_yourself, count, items);
+  if (s == 0) s = wobmth(self, context->parent, sel::restore_yourself, count, items);
   if (s == 0)
     s = kind_read_section(*r.cursor, [&](int16_t tag) { return on_tag(tag, r); });
   else
     s = tagged_read_result(s);
-  yol_trace_exit(self, context, tsel::restore_yourself);
+  yol_trace_exit(self, context, sel::restore_yourself);
   return s;
 }
 
@@ -77,5 +77,5 @@ Status kind_read_text(Object* element, const KindRestore& r, int16_t id) {
   if (Status s = yolrstr(r.table, &handle, index); failed(s)) return s;
   AttributeItem text = item_of(static_cast<int16_t>(-id), ty::handle);
   text.v.ptr = handle;
-  return kind_set_attrs(element, {text, item_i32(tattr::kind, tkind::plain_text)});
+  return kind_set_attrs(element, {text, item_i32(attr::tmpl_kind, tkind::plain_text)});
 }

@@ -14,7 +14,7 @@
 #include "yol/templates/template_internal.h"
 
 namespace {
-constexpr int16_t kLinkFlag = tattr::link;
+constexpr int16_t kLinkFlag = attr::tmpl_link;
 constexpr Status kTooFewItems = st::make(0x80008021u);
 // Parent chains are checked for cycles when they are made; a damaged one
 // still ends here.

@@ -59,7 +59,7 @@ std::string text_of(const SectionReader& r, StringHandle h) {
   return h ? yolgstr_copy(manager_of(r.table), h) : std::string();
 }
 
-Status send_set_attrs(Object* self, AttributeItem item) { return wobmth(self, nullptr, tsel::set_attrs, 1, &item); }
+Status send_set_attrs(Object* self, AttributeItem item) { return wobmth(self, nullptr, sel::set_attrs, 1, &item); }
 
 // ---- 105 and 615 ----
 Status read_area(SectionReader& r, uint8_t* area) {
@@ -152,14 +152,14 @@ Status restore_named(SectionReader& r, const ElementEntry* e) {
     AttributeItem items[4] = {item_of(0, ty::handle), item_obj(0, manager_of(r.table)),
                               item_obj(e->item.id, r.cache.v.obj), item_obj_out(0)};
     items[0].v.ptr = name;
-    s = wobmth(r.path_manager, nullptr, tsel::restore, 4, items);
+    s = wobmth(r.path_manager, nullptr, sel::restore, 4, items);
     found = items[3].v.obj;
   }
   if (failed(s) || !found) xpmlog(kTemplateMessages, 44, {text_of(r, name)});
   if (!found) return 0;
-  AttributeItem attach[3] = {item_of(0, ty::handle), item_obj(0, found), item_flag(tattr::link, 1)};
+  AttributeItem attach[3] = {item_of(0, ty::handle), item_obj(0, found), item_flag(attr::tmpl_link, 1)};
   attach[0].v.ptr = name;
-  return wobmth(r.self, nullptr, tsel::set_obj, 3, attach);
+  return wobmth(r.self, nullptr, sel::set_obj, 3, attach);
 }
 
 Status read_attribute(SectionReader& r, ElementEntry* e) {
@@ -186,8 +186,8 @@ Status read_attributes(SectionReader& r) {
     tail = &e->next;
     if (e->item.type != ty::handle) continue;
     const auto h = static_cast<StringHandle>(e->item.v.ptr);
-    if (e->item.id == tattr::parent) r.parent_name = h;
-    if (e->item.id == tattr::name) r.d->name = h;
+    if (e->item.id == attr::parent) r.parent_name = h;
+    if (e->item.id == attr::name) r.d->name = h;
     if (e->inline_area.kind == tkind::names_template && failed(s = restore_named(r, e))) return s;
   }
   return 0;
@@ -219,7 +219,7 @@ Status new_child(SectionReader& r, const char* class_name, Object** child) {
   if (!factory) return st::class_not_found;
   AttributeItem items[5] = {item_text(attr::class_package, "TEMPLATE"), item_text(attr::class_name, class_name),
                             item_obj_out(attr::result_object), item_ptr(attr::pool, r.pool),
-                            item_obj(tattr::string_manager, manager_of(r.table))};
+                            item_obj(attr::string_manager, manager_of(r.table))};
   Status s = wobmth(factory, nullptr, sel::new_inst, 5, items);
   *child = items[2].v.obj;
   return failed(s) ? s : (*child ? 0 : st::class_not_found);
@@ -228,7 +228,7 @@ Status new_child(SectionReader& r, const char* class_name, Object** child) {
 Status restore_child(SectionReader& r, Object* child) {
   AttributeItem items[4] = {item_ptr(0, r.cursor), item_ptr(0, r.table), item_obj(0, r.path_manager),
                             item_obj(0, r.cache.v.obj)};
-  return wobmth(child, nullptr, tsel::restore_yourself, 4, items);
+  return wobmth(child, nullptr, sel::restore_yourself, 4, items);
 }
 
 // One object entry: its name, link flag and class code, then the object. The
@@ -282,25 +282,25 @@ Status read_objects(SectionReader& r) {
 
 Status read_tag(SectionReader& r, int16_t tag) {
   switch (tag) {
-    case tattr::flags:
+    case attr::flags:
       return read_area(r, r.d->flags);
-    case tattr::set_mask: {
+    case attr::set_mask: {
       Status s = read_area(r, r.d->set_mask);
-      return s != 0 ? s : send_set_attrs(r.self, item_ptr(-tattr::set_mask, r.d->set_mask));
+      return s != 0 ? s : send_set_attrs(r.self, item_ptr(-attr::set_mask, r.d->set_mask));
     }
-    case tattr::declarations:
+    case attr::declarations:
       return read_declarations(r);
-    case tattr::first_list:
-      return read_list(r, &r.d->first_list, tattr::first_list_attr);
-    case tattr::second_list:
-      return read_list(r, &r.d->second_list, tattr::second_list_attr);
-    case tattr::counts:
+    case attr::first_list:
+      return read_list(r, &r.d->first_list, attr::first_list_attr);
+    case attr::second_list:
+      return read_list(r, &r.d->second_list, attr::second_list_attr);
+    case attr::counts:
       return read_counts(r);
-    case tattr::attributes:
+    case attr::attributes:
       return read_attributes(r);
-    case tattr::extra_items:
+    case attr::extra_items:
       return read_extras(r);
-    case tattr::objects:
+    case attr::tmpl_objects:
       return read_objects(r);
     default:
       r.unknown_tag = true;

@@ -44,7 +44,7 @@ Status read_definition(Object* self, IsHandle directory, StringTable* table, Obj
   TaggedCursor cursor(record.buffer, record.length);
   AttributeItem items[4] = {item_ptr(0, &cursor), item_ptr(0, table), item_obj(0, path_manager),
                             item_obj(cache.id, cache.v.obj)};
-  s = wobmth(self, nullptr, tsel::restore_yourself, 4, items);
+  s = wobmth(self, nullptr, sel::restore_yourself, 4, items);
   xysclos(member, 1);
   return s;
 }

@@ -79,7 +79,7 @@ Object* restore_by_reference(const KindRestore& r, const NameListKind& kind, Str
   AttributeItem items[4] = {item_of(0, ty::handle), item_obj(0, r.table->owner), item_obj(0, r.cache),
                             item_obj_out(0)};
   items[0].v.ptr = name;
-  Status s = wobmth(r.path_manager, nullptr, tsel::restore, 4, items);
+  Status s = wobmth(r.path_manager, nullptr, sel::restore, 4, items);
   if (failed(s)) {
     xprrlog(0, s);
     return nullptr;
@@ -107,8 +107,8 @@ Status resolve_column(Object* self, NameListRecord& rec) {
   if (rec.element) {
     uint8_t flags[kFlagAreaSize] = {};
     AttributeItem items[5] = {item_of(0, kObjectArrayType), item_ptr(0, flags), item_of(kLabel, ty::handle),
-                              item_of(tattr::name, ty::handle), item_of(283, ty::pointer)};
-    Status s = wobmth(rec.element, nullptr, tsel::export_interface, 5, items);
+                              item_of(attr::name, ty::handle), item_of(283, ty::pointer)};
+    Status s = wobmth(rec.element, nullptr, sel::export_interface, 5, items);
     if (failed(s)) return s;
     if (items[4].status == 0) rec.expression = static_cast<ExprNode*>(items[4].v.ptr);
     rec.column_kind = flag_bit(flags, kColumnFlag)     ? colkind::flag26
@@ -192,12 +192,12 @@ constexpr KindFlag kFlags[] = {
 };
 constexpr auto kAttributes = kind_flag_declarations(kFlags);
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
+const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
 const MethodDeclaration kInstanceMethods[] = {
-    {tsel::restore_yourself, 0, 0}, {tsel::parse, 0, 1},    {tsel::semantics, 0, 1},
-    {tsel::is_link, 0, 1},          {tsel::init_var, 0, 1}, {tsel::query, 0, 1},
-    {tsel::source, 0, 1},           {tsel::persist_yourself, 0, 1},
-    {tsel::export_interface, tsel::export_interface, 0},
+    {sel::restore_yourself, 0, 0}, {sel::parse, 0, 1},    {sel::semantics, 0, 1},
+    {sel::is_link, 0, 1},          {sel::init_var, 0, 1}, {sel::query, 0, 1},
+    {sel::source, 0, 1},           {sel::persist_yourself, 0, 1},
+    {sel::export_interface, sel::export_interface, 0},
 };
 }  // namespace
 
@@ -205,5 +205,5 @@ Status yolttab(ClassRequest* request) {
   return setup_class(request,
                      {"TEMPLATE", "TABLE", "TEMPLATE.TEMPLATE", kTemplateKindModules, kClassMethods,
                       kInstanceMethods, kAttributes, sizeof(TableData), 1},
-                     {{tsel::new_, table_new, 0}, {tsel::restore_yourself, table_restore, 1}});
+                     {{sel::new_, table_new, 0}, {sel::restore_yourself, table_restore, 1}});
 }

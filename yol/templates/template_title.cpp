@@ -58,11 +58,11 @@ constexpr KindFlag kFlags[] = {
 };
 constexpr auto kAttributes = kind_flag_declarations(kFlags);
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
+const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
 const MethodDeclaration kInstanceMethods[] = {
-    {tsel::restore_yourself, 0, 0}, {tsel::parse, 0, 1},
-    {tsel::semantics, 0, 1},        {tsel::source, 0, 1},
-    {tsel::persist_yourself, 0, 1}, {tsel::export_interface, tsel::export_interface, 0},
+    {sel::restore_yourself, 0, 0}, {sel::parse, 0, 1},
+    {sel::semantics, 0, 1},        {sel::source, 0, 1},
+    {sel::persist_yourself, 0, 1}, {sel::export_interface, sel::export_interface, 0},
 };
 }  // namespace
 
@@ -71,5 +71,5 @@ Status yolttit(ClassRequest* request) {
   return setup_class(request,
                      {"TEMPLATE", "TITLE", "TEMPLATE.TEMPLATE", kTemplateKindModules, kClassMethods,
                       kInstanceMethods, kAttributes, sizeof(TemplateData), 1},
-                     {{tsel::new_, title_new, 0}, {tsel::restore_yourself, title_restore, 1}});
+                     {{sel::new_, title_new, 0}, {sel::restore_yourself, title_restore, 1}});
 }

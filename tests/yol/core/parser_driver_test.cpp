@@ -367,7 +367,7 @@ class YolprseObject : public Yolprse {
                     "PARSER",
                     "BASE.OBJECT",
                     0,
-                    {{prse::semantics, parser_semantics, 1}, {prse::init_var, parser_init_var, 1}},
+                    {{sel::semantics, parser_semantics, 1}, {sel::init_var, parser_init_var, 1}},
                     {}});
     pool_ = wmrpc(0, 0, 0, host_current_context());
     AttributeItem placement = item_ptr(attr::pool, pool_);

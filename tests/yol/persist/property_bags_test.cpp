@@ -45,8 +45,8 @@ Status thing_restore(Object* self, ClassRecord* ctx, int32_t, int32_t n, Attribu
 
 TestClass thing_class(const char* name) {
   TestClass c{"TEST", name, "YOL.YOL", sizeof(ThingData),
-              {{pbsel::persist_yourself, thing_persist}, {pbsel::restore_yourself, thing_restore}}, {}};
-  c.attributes.push_back({pbattr::stored_class, static_cast<int32_t>(offsetof(ThingData, alias_length)),
+              {{sel::persist_yourself, thing_persist}, {sel::restore_yourself, thing_restore}}, {}};
+  c.attributes.push_back({attr::stored_class, static_cast<int32_t>(offsetof(ThingData, alias_length)),
                           attraccess::read_write, ty::text, 32, 0, 0});
   return c;
 }
@@ -62,7 +62,7 @@ struct IterData {
 
 Status bag_get(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
   for (int32_t i = 0; i < n; ++i)
-    if (items[i].id == pbattr::entry_count) items[i].v.i32 = g_claimed >= 0 ? g_claimed : int32_t(g_pairs.size());
+    if (items[i].id == attr::element_count) items[i].v.i32 = g_claimed >= 0 ? g_claimed : int32_t(g_pairs.size());
   return 0;
 }
 Status bag_new_iter(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem* items, Callable*) {
@@ -80,10 +80,10 @@ Status iter_next(Object* self, ClassRecord* ctx, int32_t, int32_t, AttributeItem
 Status iter_get(Object* self, ClassRecord* ctx, int32_t, int32_t n, AttributeItem* items, Callable*) {
   const size_t at = static_cast<size_t>(data_of<IterData>(self, ctx)->position);
   for (int32_t i = 0; i < n; ++i) {
-    if (items[i].id == pbattr::at_end) items[i].v.i32 = at >= g_pairs.size();
+    if (items[i].id == attr::at_end) items[i].v.i32 = at >= g_pairs.size();
     else if (at >= g_pairs.size()) return st::attr_not_set;
-    else if (items[i].id == pbattr::current_key) items[i].v.ptr = g_pairs[at].first;
-    else if (items[i].id == pbattr::current_value) items[i] = g_pairs[at].second;
+    else if (items[i].id == attr::current_key) items[i].v.ptr = g_pairs[at].first;
+    else if (items[i].id == attr::current_value) items[i] = g_pairs[at].second;
   }
   return 0;
 }
@@ -95,9 +95,9 @@ class PropertyBags : public PersistTest {
     add_test_class(thing_class("THING"));
     add_test_class(thing_class("HEADER"));
     add_test_class({"TEST", "BAG", "YOL.YOL", sizeof(YolData),
-                    {{sel::get_attrs, bag_get}, {pbsel::new_iter, bag_new_iter}}, {}});
+                    {{sel::get_attrs, bag_get}, {sel::new_iter, bag_new_iter}}, {}});
     add_test_class({"TEST", "BAGITER", "YOL.YOL", sizeof(IterData),
-                    {{sel::get_attrs, iter_get}, {pbsel::attach, iter_attach}, {pbsel::next, iter_next}}, {}});
+                    {{sel::get_attrs, iter_get}, {sel::attach, iter_attach}, {sel::next, iter_next}}, {}});
     pool_ = wmrpc(0, 4096, 0, session_->context);
     g_restores = 0;
     g_pairs.clear();
@@ -118,7 +118,7 @@ class PropertyBags : public PersistTest {
     objects_.push_back(o);
     data_of<ThingData>(o, o->cls)->value = value;
     if (alias) {
-      AttributeItem it = item_text(pbattr::stored_class, alias);
+      AttributeItem it = item_text(attr::stored_class, alias);
       EXPECT_EQ(wobmth(o, nullptr, sel::set_attrs, 1, &it), 0);
     }
     return o;
@@ -344,7 +344,7 @@ TEST_F(PropertyBags, ASingleListItemGoesIntoTheCallersBuffer) {
 
 TEST_F(PropertyBags, NotesComeBackOnlyForEditing) {
   StringHandle note = yolstxt(manager_, "a note", 6);
-  AttributeItem notes = item_of(pbattr::notes, ty::handle), other = item_of(617, ty::handle);
+  AttributeItem notes = item_of(attr::notes, ty::handle), other = item_of(617, ty::handle);
   notes.v.ptr = other.v.ptr = note;
   const std::vector<uint8_t> a = bag(notes, writer());
   const std::vector<uint8_t> b = bag(other, writer());

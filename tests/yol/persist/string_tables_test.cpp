@@ -71,7 +71,7 @@ class StringTables : public PersistTest {
   // restore_string over bytes: the status and the handle.
   Status restore(const std::vector<uint8_t>& bytes, StringHandle* h = nullptr) {
     TaggedCursor cursor(bytes.data(), static_cast<int64_t>(bytes.size()));
-    AttributeItem items[2] = {item_of(0, ty::handle), item_ptr(tblattr::member, &cursor)};
+    AttributeItem items[2] = {item_of(0, ty::handle), item_ptr(attr::table_member, &cursor)};
     Status s = wobmth(manager_, nullptr, sel::restore_string, 2, items);
     if (h) *h = static_cast<StringHandle>(items[0].v.ptr);
     return s;
@@ -102,7 +102,7 @@ TEST_F(StringTables, FormattedStringIsWrittenWithItsArguments) {
   StringHandle abc = yolstxt(manager_, "abc", 3);
   StringHandle total = yolstxs(manager_, "%k=%d", -1, abc, 7);
   IsHandle m = begin_member(store_, "one");
-  AttributeItem items[3] = {item_of(0, ty::i16), item_of(0, ty::handle), item_stream(tblattr::member, m)};
+  AttributeItem items[3] = {item_of(0, ty::i16), item_of(0, ty::handle), item_stream(attr::table_member, m)};
   items[1].v.ptr = total;
   ASSERT_EQ(wobmth(manager_, nullptr, sel::persist_string, 3, items), 0);
   EXPECT_EQ(items[0].v.i16, -1);

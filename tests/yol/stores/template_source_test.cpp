@@ -28,10 +28,10 @@ TEST_F(SourceTest, StoresReadOnlyGetANoteInsteadOfAClause) {
   // The master store is written through a second name of its directory.
   ASSERT_EQ(host_library_assign("SHIP", (libraries_.root() / "help").string(), false), 0);
   ASSERT_EQ(persist("Base.M", "master",
-                    {item_text(osmattr::library, "SHIP"), item_text(osmattr::member, "TMPLMST"),
-                     item_i32(osmattr::access, osaccess::update)}),
+                    {item_text(attr::library, "SHIP"), item_text(attr::member, "TMPLMST"),
+                     item_i32(attr::access, osaccess::update)}),
             0);
-  ASSERT_EQ(persist("Base.R", "read", {item_text(osmattr::library, "WORK"), item_text(osmattr::member, "R1")}), 0);
+  ASSERT_EQ(persist("Base.R", "read", {item_text(attr::library, "WORK"), item_text(attr::member, "R1")}), 0);
   ASSERT_EQ(add("WORK", "R1", osaccess::read), 0);
 
   ASSERT_EQ(source("Base.M", "QUVHELP", "TMPLMST", srcopt::report_store), 0);

@@ -107,11 +107,11 @@ TEST_F(TemplateElement, KindNameAndNestedItemAreKept) {
   AttributeItem continued = item_of(901, kContinueList);
   continued.v.counted.len = 1;
   continued.p.items = &nested;
-  ASSERT_EQ(set(e, {item_handle(tattr::name, name), item_i32(tattr::kind, tkind::names_template), continued}), 0);
+  ASSERT_EQ(set(e, {item_handle(attr::name, name), item_i32(attr::tmpl_kind, tkind::names_template), continued}), 0);
   const TemplateData* d = template_data(e);
   EXPECT_EQ(d->name, name);
-  EXPECT_EQ(template_find_attribute(d, tattr::name)->inline_area.kind, tkind::names_template);
-  EXPECT_EQ(template_find_attribute(d, tattr::kind), nullptr);
+  EXPECT_EQ(template_find_attribute(d, attr::name)->inline_area.kind, tkind::names_template);
+  EXPECT_EQ(template_find_attribute(d, attr::tmpl_kind), nullptr);
   nested.v.i32 = 0;  // the element holds its own copy
   AttributeItem got = get(e, item_of(901, kContinueList));
   ASSERT_EQ(got.v.counted.len, 1);
@@ -122,7 +122,7 @@ TEST_F(TemplateElement, MissingAttributeFailsItsItemOnly) {
   Object* e = element();
   ASSERT_EQ(set(e, {item_i32(902, 3)}), 0);
   AttributeItem items[2] = {item_i64(903, 77), item_of(902, ty::i32)};
-  EXPECT_EQ(wobmth(e, nullptr, tsel::get_attrs, 2, items), st::attr_not_set);
+  EXPECT_EQ(wobmth(e, nullptr, sel::get_attrs, 2, items), st::attr_not_set);
   EXPECT_EQ(items[0].status, st::attr_not_set);
   EXPECT_EQ(items[0].v.i64, 0);
   EXPECT_EQ(items[1].status, 0);
@@ -152,7 +152,7 @@ TEST_F(TemplateElement, ExportObjOfAMissingNameAnswersNull) {
   EXPECT_EQ(exported(e, item_text(0, "nobody"), &s), nullptr);
   EXPECT_EQ(s, 0);
   AttributeItem one = item_text(0, "x");
-  EXPECT_EQ(wobmth(e, nullptr, tsel::export_obj, 1, &one), st::make(0x80008021u));
+  EXPECT_EQ(wobmth(e, nullptr, sel::export_obj, 1, &one), st::make(0x80008021u));
 }
 
 TEST_F(TemplateElement, NamesWithOneCrcAreTwoNames) {
@@ -174,7 +174,7 @@ TEST_F(TemplateElement, NamesWithOneCrcAreTwoNames) {
 TEST_F(TemplateElement, ObjectListHoldsTheIndexedObjects) {
   Object* e = element();
   AttributeItem out = item_of(0, 0);
-  ASSERT_EQ(wobmth(e, nullptr, tsel::object_list, 1, &out), 0);
+  ASSERT_EQ(wobmth(e, nullptr, sel::object_list, 1, &out), 0);
   EXPECT_EQ(out.type, 26);
   EXPECT_EQ(out.v.counted.len, 0);
   EXPECT_EQ(out.p.ptr, nullptr);
@@ -182,7 +182,7 @@ TEST_F(TemplateElement, ObjectListHoldsTheIndexedObjects) {
   Object* b = element();
   ASSERT_EQ(attach(e, handle("a"), a), 0);
   ASSERT_EQ(attach(e, handle("b"), b), 0);
-  ASSERT_EQ(wobmth(e, nullptr, tsel::object_list, 1, &out), 0);
+  ASSERT_EQ(wobmth(e, nullptr, sel::object_list, 1, &out), 0);
   ASSERT_EQ(out.v.counted.len, 2);
   auto* objects = static_cast<Object**>(out.p.ptr);
   EXPECT_TRUE((objects[0] == a && objects[1] == b) || (objects[0] == b && objects[1] == a));

@@ -30,7 +30,7 @@ class TemplateKindsTest : public PersistTest {
 
   // A new element of TEMPLATE.<cls> keeping its texts in the task's store.
   Object* make(std::string_view cls, std::vector<AttributeItem> extra = {}) {
-    extra.insert(extra.begin(), item_obj(tattr::string_manager, manager_));
+    extra.insert(extra.begin(), item_obj(attr::string_manager, manager_));
     Object* element = nullptr;
     EXPECT_EQ(host_new_inst("template", cls, &element, nullptr, static_cast<int32_t>(extra.size()), extra.data()),
               0)
