@@ -77,7 +77,7 @@ size_t intern_in_store(const StoreSession& s, const std::vector<std::string>& te
   Object* store = nullptr;
   host_new_inst("yol", "string_manager", &store, &placement);
   for (const auto& t : texts) {
-    AttributeItem items[2] = {item_of(0, ty::handle), item_text(attr::text, t)};
+    AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_text(attr::text, t)};
     wobmth(store, nullptr, sel::add_string, 2, items);
     benchmark::DoNotOptimize(items[0].v.ptr);
   }

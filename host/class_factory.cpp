@@ -49,7 +49,7 @@ Status new_inst(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* it
   Status s = host_find_class(package->text_view(), name->text_view(), &rec);
   if (failed(s)) return s;
   std::vector<AttributeItem> args;
-  args.push_back(item_obj_out(0));
+  args.push_back(item_obj_out(attr::positional));
   for (int32_t i = 0; i < count; ++i) {
     int16_t id = items[i].id;
     if (id != attr::class_package && id != attr::class_name && id != attr::result_object) args.push_back(items[i]);

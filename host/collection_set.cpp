@@ -95,7 +95,7 @@ Status set_new_iter(Object* self, ClassRecord*, int32_t, int32_t count, Attribut
   Object* iterator = nullptr;
   Status s = host_new_inst("collection", "iterator", &iterator, &placement);
   if (failed(s)) return s;
-  AttributeItem target = item_obj(0, self);
+  AttributeItem target = item_obj(attr::positional, self);
   s = wobmth(iterator, nullptr, sel::attach, 1, &target);
   if (failed(s)) {
     host_delete(iterator);

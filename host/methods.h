@@ -31,7 +31,7 @@
 //     const int32_t size = in.i32(attr::page_size, 4096);  // the first item with the id, or the fallback
 //     std::string_view name = in.text(attr::name);
 //     for (AttributeItem& it : in) ...                      // every item, in order
-//     return send(other, sel::add, item_text(0, name));    // the count is worked out
+//     return send(other, sel::add, item_text(attr::positional, name));    // the count is worked out
 //   }
 #pragma once
 #include <concepts>

@@ -120,7 +120,7 @@ Status write_child(const PersistTarget& t, const ElementEntry* e) {
   if (s == 0) s = written(xyswrit(t.member, "ss", int{static_cast<int16_t>(e->mark)}, int{code}));
   if (s != 0) return s;
   if (code == 0) return written(yolv::yolstob(t.member, child, t.table));
-  AttributeItem body[2] = {item_stream(0, t.member), item_ptr(0, t.table)};
+  AttributeItem body[2] = {item_stream(attr::positional, t.member), item_ptr(attr::positional, t.table)};
   return written(wobmth(child, nullptr, sel::persist_yourself, 2, body));
 }
 
@@ -175,8 +175,8 @@ Status persist_yourself(Object* self, ClassRecord* context, int32_t selector, in
 
 // The string table of the run, kept in the directory's "_strings_".
 StringTable* new_string_table(Object* manager, IsHandle directory) {
-  AttributeItem items[4] = {item_of(0, ty::pointer), item_stream(0, directory), item_text(0, kStringsMember),
-                            item_i32(0, tblmode::write)};
+  AttributeItem items[4] = {item_of(attr::positional, ty::pointer), item_stream(attr::positional, directory), item_text(attr::positional, kStringsMember),
+                            item_i32(attr::positional, tblmode::write)};
   if (failed(wobmth(manager, nullptr, sel::string_table, 4, items))) return nullptr;
   return static_cast<StringTable*>(items[0].v.ptr);
 }
@@ -188,7 +188,7 @@ Status write_def(Object* self, IsHandle directory, StringTable* table) {
   Status s = xysopen(directory, &member, kDefMember.data(), static_cast<int32_t>(kDefMember.size()), nullptr,
                      is_kind::member, is_access::write_new, nullptr);
   if (failed(s)) return s;
-  AttributeItem body[2] = {item_stream(0, member), item_ptr(0, table)};
+  AttributeItem body[2] = {item_stream(attr::positional, member), item_ptr(attr::positional, table)};
   s = wobmth(self, nullptr, sel::persist_yourself, 2, body);
   // The member's bytes are stored at its close: a close that fails is a failed stream.
   Status closed = xysclos(member, 1);
@@ -206,7 +206,7 @@ Status persist(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   if (table) {
     Status def = write_def(self, directory, table);
     // Released whatever the stream did: it writes "_strings_" and frees the table.
-    AttributeItem release = item_ptr(0, table);
+    AttributeItem release = item_ptr(attr::positional, table);
     s = wobmth(manager, nullptr, sel::del_string_table, 1, &release);
     if (failed(def) || failed(s)) s = st::stream_not_written;
   }

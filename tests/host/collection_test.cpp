@@ -27,7 +27,7 @@ class Collections : public ::testing::Test {
     return o;
   }
   static Status attach(Object* parent, Object* child, int32_t position) {
-    AttributeItem items[2] = {item_obj(0, child), item_i32(0, position)};
+    AttributeItem items[2] = {item_obj(attr::positional, child), item_i32(attr::positional, position)};
     return wobmth(parent, nullptr, sel::attach, 2, items);
   }
   // The children in list order, by the names the test gave them.
@@ -59,14 +59,14 @@ TEST_F(Collections, TreeAttachesAtPositionsAndHandsChildrenOut) {
   EXPECT_EQ(order(root), "bac");
   EXPECT_EQ(attach(a, root, -1), st::bad_item);  // a node cannot hang below its own child
 
-  AttributeItem at[2] = {item_obj_out(0), item_i32(0, 2)};
+  AttributeItem at[2] = {item_obj_out(attr::positional), item_i32(attr::positional, 2)};
   ASSERT_EQ(wobmth(root, nullptr, sel::child_at, 2, at), 0);
   EXPECT_EQ(at[0].v.obj, a);
   at[1].v.i32 = 4;
   ASSERT_EQ(wobmth(root, nullptr, sel::child_at, 2, at), 0);
   EXPECT_EQ(at[0].v.obj, nullptr);
 
-  AttributeItem all = item_of(0, kTreeChildArrayType);
+  AttributeItem all = item_of(attr::positional, kTreeChildArrayType);
   ASSERT_EQ(wobmth(root, nullptr, sel::children, 1, &all), 0);
   ASSERT_EQ(all.v.counted.len, 3);
   auto** array = static_cast<Object**>(all.p.ptr);
@@ -74,7 +74,7 @@ TEST_F(Collections, TreeAttachesAtPositionsAndHandsChildrenOut) {
   EXPECT_EQ(array[2], c);
   pool_free(root->pool, array);
 
-  AttributeItem former = item_obj_out(0);
+  AttributeItem former = item_obj_out(attr::positional);
   ASSERT_EQ(wobmth(a, nullptr, sel::detach, 1, &former), 0);
   EXPECT_EQ(former.v.obj, root);
   EXPECT_EQ(order(root), "bc");
@@ -90,15 +90,15 @@ TEST_F(Collections, TreeAttachesAtPositionsAndHandsChildrenOut) {
 
 TEST_F(Collections, ListRendersLinesFragmentsAndNesting) {
   Object* list = make("list");
-  ASSERT_EQ(add(list, {item_text(0, "STORE: S"), item_i32(0, listctl::line)}), 0);
-  ASSERT_EQ(add(list, {item_i32(0, listctl::open_level)}), 0);
-  ASSERT_EQ(add(list, {item_text(0, "41"), item_i32(0, listctl::fragment)}), 0);
-  ASSERT_EQ(add(list, {item_text(0, "42"), item_i32(0, listctl::fragment)}), 0);
-  ASSERT_EQ(add(list, {item_text(0, "| AB |"), item_i32(0, listctl::line)}), 0);
-  ASSERT_EQ(add(list, {item_i32(0, listctl::close_level)}), 0);
-  ASSERT_EQ(add(list, {item_i32(0, listctl::close_level)}), 0);  // never below the first level
-  ASSERT_EQ(add(list, {item_text(0, "END")}), 0);
-  EXPECT_EQ(add(list, {item_text(0, "x"), item_i32(0, -7)}), st::bad_item);
+  ASSERT_EQ(add(list, {item_text(attr::positional, "STORE: S"), item_i32(attr::positional, listctl::line)}), 0);
+  ASSERT_EQ(add(list, {item_i32(attr::positional, listctl::open_level)}), 0);
+  ASSERT_EQ(add(list, {item_text(attr::positional, "41"), item_i32(attr::positional, listctl::fragment)}), 0);
+  ASSERT_EQ(add(list, {item_text(attr::positional, "42"), item_i32(attr::positional, listctl::fragment)}), 0);
+  ASSERT_EQ(add(list, {item_text(attr::positional, "| AB |"), item_i32(attr::positional, listctl::line)}), 0);
+  ASSERT_EQ(add(list, {item_i32(attr::positional, listctl::close_level)}), 0);
+  ASSERT_EQ(add(list, {item_i32(attr::positional, listctl::close_level)}), 0);  // never below the first level
+  ASSERT_EQ(add(list, {item_text(attr::positional, "END")}), 0);
+  EXPECT_EQ(add(list, {item_text(attr::positional, "x"), item_i32(attr::positional, -7)}), st::bad_item);
   std::vector<std::string> lines;
   ASSERT_EQ(collection_list_lines(list, &lines), 0);
   EXPECT_EQ(lines, (std::vector<std::string>{"STORE: S", "  41 42 | AB |", "END"}));
@@ -108,14 +108,14 @@ TEST_F(Collections, ListRendersLinesFragmentsAndNesting) {
 
 TEST_F(Collections, SetKeepsDistinctElementsAndItsIteratorWalksThem) {
   Object* set = make("set");
-  for (const char* name : {"Beta", "Alpha", "Beta", "alpha"}) ASSERT_EQ(add(set, {item_text(0, name)}), 0);
-  ASSERT_EQ(add(set, {item_i32(0, 7)}), 0);
-  ASSERT_EQ(add(set, {item_i64(0, 7)}), 0);  // the same integer
+  for (const char* name : {"Beta", "Alpha", "Beta", "alpha"}) ASSERT_EQ(add(set, {item_text(attr::positional, name)}), 0);
+  ASSERT_EQ(add(set, {item_i32(attr::positional, 7)}), 0);
+  ASSERT_EQ(add(set, {item_i64(attr::positional, 7)}), 0);  // the same integer
   AttributeItem count = item_i32(attr::element_count, 0);
   ASSERT_EQ(wobmth(set, nullptr, sel::get_attrs, 1, &count), 0);
   EXPECT_EQ(count.v.i32, 4);
 
-  AttributeItem iter = item_obj_out(0);
+  AttributeItem iter = item_obj_out(attr::positional);
   ASSERT_EQ(wobmth(set, nullptr, sel::new_iter, 1, &iter), 0);
   Object* it = iter.v.obj;
   std::vector<std::string> seen;
@@ -131,7 +131,7 @@ TEST_F(Collections, SetKeepsDistinctElementsAndItsIteratorWalksThem) {
   EXPECT_EQ(wobmth(it, nullptr, sel::next, 0, nullptr), st::iter_end);
 
   // Attached again it starts over; once its set is gone it stays at its end.
-  AttributeItem again = item_obj(0, set);
+  AttributeItem again = item_obj(attr::positional, set);
   ASSERT_EQ(wobmth(it, nullptr, sel::attach, 1, &again), 0);
   AttributeItem first = item_of(attr::current_value, ty::text);
   ASSERT_EQ(wobmth(it, nullptr, sel::get_attrs, 1, &first), 0);

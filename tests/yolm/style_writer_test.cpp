@@ -46,7 +46,7 @@ class StyleWriter : public StyleTest {
   // A style stored in a new directory of the store.
   void persist(Object* o, std::string_view name) {
     IsHandle dir = directory(name, is_access::write_new);
-    AttributeItem items[2] = {item_stream(0, dir), item_obj(0, manager_)};
+    AttributeItem items[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_)};
     EXPECT_EQ(wobmth(o, nullptr, sel::persist, 2, items), 0) << name;
     close(dir);
   }
@@ -54,7 +54,7 @@ class StyleWriter : public StyleTest {
   Object* restore(std::string_view name, int16_t asked_as = 0, Status* status = nullptr) {
     Object* o = style();
     IsHandle dir = directory(name, is_access::read);
-    AttributeItem items[4] = {item_stream(0, dir), item_obj(0, manager_), item_obj(0, paths_),
+    AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_), item_obj(attr::positional, paths_),
                               item_obj(asked_as, nullptr)};
     Status s = wobmth(o, nullptr, sel::restore, 4, items);
     close(dir);
@@ -191,10 +191,10 @@ TEST_F(StyleWriter, ValuesOfEveryKindComeBack) {
   EXPECT_EQ(value(back, 696), "x!TEXTURELOC");  // the marker counts at the start only
   EXPECT_EQ(value(back, 697), "none");          // a location that climbs out is not used
   // The compiled expression comes back with its text constant, evaluated per value.
-  AttributeItem copy[1] = {item_obj_out(0)};
+  AttributeItem copy[1] = {item_obj_out(attr::positional)};
   ASSERT_EQ(wobmth(back, nullptr, sel::duplicate, 1, copy), 0);
   made_.push_back(copy[0].v.obj);
-  AttributeItem cell = item_text(0, "gre");
+  AttributeItem cell = item_text(attr::positional, "gre");
   ASSERT_EQ(wobmth(copy[0].v.obj, nullptr, sel::format_val, 1, &cell), 0);
   EXPECT_EQ(value(copy[0].v.obj, 668), "#00FF00");
 }

@@ -35,7 +35,7 @@ class TemplateRoundTrip : public WriterTest {
   }
   std::string get_text(Object* o, int16_t id) { return text(static_cast<StringHandle>(get(o, id, ty::handle).v.ptr)); }
   Object* child(Object* o, std::string_view name) {
-    AttributeItem items[2] = {item_of(0, ty::handle), item_obj_out(0)};
+    AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_obj_out(attr::positional)};
     items[0].v.ptr = handle(name);
     EXPECT_EQ(wobmth(o, nullptr, sel::export_obj, 2, items), 0);
     return items[1].v.obj;

@@ -166,14 +166,14 @@ TEST_F(LoadedTemplateWriter, WritesTheGoldenMember) {
 TEST_F(TemplateWriter, FailuresAnswerStreamNotWritten) {
   Object* t = make("template");
   ASSERT_NE(t, nullptr);
-  AttributeItem no_directory[2] = {item_stream(0, 0), item_obj(0, manager_)};
+  AttributeItem no_directory[2] = {item_stream(attr::positional, 0), item_obj(attr::positional, manager_)};
   EXPECT_TRUE(status_is(wobmth(t, nullptr, sel::persist, 2, no_directory), st::stream_not_written));
   IsHandle dir = directory("failing");
-  AttributeItem no_manager[2] = {item_stream(0, dir), item_obj(0, nullptr)};
+  AttributeItem no_manager[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, nullptr)};
   EXPECT_TRUE(status_is(wobmth(t, nullptr, sel::persist, 2, no_manager), st::stream_not_written));
-  AttributeItem manager[2] = {item_stream(0, dir), item_obj(0, manager_)};
+  AttributeItem manager[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_)};
   EXPECT_TRUE(status_is(wobmth(t, nullptr, sel::persist, 1, manager), st::stream_not_written));
-  AttributeItem no_member[2] = {item_stream(0, 0), item_ptr(0, nullptr)};
+  AttributeItem no_member[2] = {item_stream(attr::positional, 0), item_ptr(attr::positional, nullptr)};
   EXPECT_TRUE(status_is(wobmth(t, nullptr, sel::persist_yourself, 2, no_member), st::stream_not_written));
   close(dir);
 }

@@ -50,7 +50,7 @@ class WriterTest : public PersistTest {
   }
   void set_item(Object* o, AttributeItem item) { ASSERT_EQ(wobmth(o, nullptr, sel::set_attrs, 1, &item), 0); }
   void attach(Object* o, std::string_view name, Object* child) {
-    AttributeItem items[2] = {item_of(0, ty::handle), item_obj(0, child)};
+    AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, child)};
     items[0].v.ptr = handle(name);
     ASSERT_EQ(wobmth(o, nullptr, sel::set_obj, 2, items), 0);
   }
@@ -81,7 +81,7 @@ class WriterTest : public PersistTest {
   // `persist` of the element into a new directory of that name, closed after.
   Status persist(Object* o, std::string_view name) {
     IsHandle dir = directory(name);
-    AttributeItem items[2] = {item_stream(0, dir), item_obj(0, manager_)};
+    AttributeItem items[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_)};
     Status s = wobmth(o, nullptr, sel::persist, 2, items);
     close(dir);
     return s;
@@ -96,7 +96,7 @@ class WriterTest : public PersistTest {
   Object* restore(std::string_view cls, std::string_view name, Status* status = nullptr) {
     Object* o = make(cls);
     IsHandle dir = directory(name, is_access::read);
-    AttributeItem items[2] = {item_stream(0, dir), item_obj(0, manager_)};
+    AttributeItem items[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_)};
     Status s = o ? wobmth(o, nullptr, sel::restore, 2, items) : -1;
     close(dir);
     if (status) *status = s;

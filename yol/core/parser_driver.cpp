@@ -27,9 +27,9 @@ Status new_array(Object* object, Object** out) {
                            item_text(attr::class_name, "AssociativeArray"),
                            item_obj_out(attr::result_object),
                            item_ptr(attr::pool, pool),
-                           item_i32(162, 0),
-                           item_i32(159, 11),
-                           item_i32(160, 10)};
+                           item_i32(attr::collection_kind, 0),
+                           item_i32(attr::collection_size, 11),
+                           item_i32(attr::collection_growth, 10)};
   Status s = wobmth(xobinit(context), nullptr, sel::new_inst, 7, items);
   *out = failed(s) ? nullptr : items[2].v.obj;
   return s;
@@ -43,10 +43,10 @@ Status prepare_object(SemanticContext* context, Object* publish) {
     xprrlog(0, s);
     return s;
   }
-  AttributeItem array = item_obj(0, context->array);
+  AttributeItem array = item_obj(attr::positional, context->array);
   wobmth(context->object, nullptr, sel::init_var, 1, &array);
   if (!publish) return 0;
-  AttributeItem entry[] = {item_text(0, prse::published_key), item_obj(0, publish)};
+  AttributeItem entry[] = {item_text(attr::positional, prse::published_key), item_obj(attr::positional, publish)};
   s = wobmth(context->array, nullptr, sel::add, 2, entry);
   if (failed(s)) {
     xprrlog(0, s);
@@ -235,13 +235,13 @@ Status yolsem(parse_grammar* descriptor, const Token* token, const ActionRecord*
   if (!context) return 0;
   if (context->object) {
     auto value = [](const void* p) {
-      AttributeItem it = item_of(0, ty::v64);
+      AttributeItem it = item_of(attr::positional, ty::v64);
       it.v.i64 = static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
       return it;
     };
     AttributeItem items[] = {
-        value(descriptor),          value(token),           value(action), item_obj(0, context->array),
-        item_ptr(0, context->user), value(context->control)};
+        value(descriptor),          value(token),           value(action), item_obj(attr::positional, context->array),
+        item_ptr(attr::positional, context->user), value(context->control)};
     wobmth(context->object, nullptr, sel::semantics, 6, items);
     return 0;
   }

@@ -72,7 +72,7 @@ Status collect_rows(Object* self, std::vector<CntlinRecord>* rows) {
     const bool end = status_is(s, st::iter_end);
     if (end && !first) return 0;
     // A format without ranges ends at once: export_map writes its one row.
-    AttributeItem map[3] = {item_of(0, ty::v64), item_of(0, ty::v64), item_i32(0, first)};
+    AttributeItem map[3] = {item_of(attr::positional, ty::v64), item_of(attr::positional, ty::v64), item_i32(attr::positional, first)};
     map[0].v.ptr = end ? nullptr : range.v.ptr;
     map[1].v.ptr = &record;
     s = wobmth(self, nullptr, sel::export_map, 3, map);
@@ -102,7 +102,7 @@ Status put_rows(IsHandle member, const std::vector<CntlinRecord>& rows) {
 // ---- restoring ----
 Status ensure_open(Object* self, StreamData* d) {
   if (d->open_record) return 0;
-  AttributeItem items[3] = {item_text(0, ""), item_text(0, ""), item_of(0, ty::v64)};
+  AttributeItem items[3] = {item_text(attr::positional, ""), item_text(attr::positional, ""), item_of(attr::positional, ty::v64)};
   Status s = wobmth(self, nullptr, sel::open_cntlin, 3, items);
   if (failed(s)) return s;
   d->open_record = static_cast<CntlinRecord*>(items[2].v.ptr);
@@ -206,8 +206,8 @@ Status stream_read(Object* self, ClassRecord* context, int32_t, int32_t count, A
   if (info.kind != is_kind::member) return is_st::wrong_kind;
   s = ensure_open(self, own(self, context));
   if (failed(s)) return s;
-  AttributeItem pass[4] = {item_stream(0, m.store), item_text(0, m.name), item_i32(0, m.number),
-                           item_of(0, ty::pointer)};
+  AttributeItem pass[4] = {item_stream(attr::positional, m.store), item_text(attr::positional, m.name), item_i32(attr::positional, m.number),
+                           item_of(attr::positional, ty::pointer)};
   const int32_t how = info.size > kWholeMemberLimit ? sel::restore : sel::mini_restore;
   return wobmth(self, nullptr, how, 4, pass);
 }

@@ -42,7 +42,7 @@ void answer_text(AttributeItem* it, std::string_view text) {
 }
 
 Status event(Object* target, int32_t number, std::initializer_list<AttributeItem> more = {}) {
-  std::vector<AttributeItem> items{item_i32(0, number)};
+  std::vector<AttributeItem> items{item_i32(attr::positional, number)};
   items.insert(items.end(), more);
   return wobmth(target, nullptr, sel::event_out, static_cast<int32_t>(items.size()), items.data());
 }
@@ -76,7 +76,7 @@ Status write_referenced(Object* self, Object* target, References* refs, const st
     Status s = host_new_inst("Format", "QuvReport", &refs->writer, &placement);
     if (failed(s)) return s;
   }
-  AttributeItem load = item_text(0, name);
+  AttributeItem load = item_text(attr::positional, name);
   Status s = wobmth(refs->writer, nullptr, sel::load, 1, &load);
   if (status_is(s, fmt_st::host_format)) return 0;
   if (failed(s)) return s;
@@ -99,7 +99,7 @@ Status write_references(Object* self, Object* target, References* refs) {
     std::string written;
     if (name.empty()) continue;
     s = write_referenced(self, target, refs, name, &written);
-    AttributeItem add[2] = {item_text(0, name), item_text(0, written)};
+    AttributeItem add[2] = {item_text(attr::positional, name), item_text(attr::positional, written)};
     if (!failed(s)) s = wobmth(refs->names, nullptr, sel::add, 2, add);
   }
   return failed(s) ? s : 0;
@@ -110,7 +110,7 @@ Status relabel(const References& refs, const FormatRange& r, std::string* label)
   int32_t width = 0, decimals = 0;
   const std::string name = label_format(r, &width, &decimals);
   if (name.empty()) return 0;
-  AttributeItem get[2] = {item_text(0, name), item_of(0, ty::text)};
+  AttributeItem get[2] = {item_text(attr::positional, name), item_of(attr::positional, ty::text)};
   Status s = wobmth(refs.names, nullptr, sel::get, 2, get);
   if (status_is(s, st::assoc_absent)) return 0;
   if (failed(s)) return s;
@@ -154,7 +154,7 @@ Status relation_event(Object* target, const FormatRange& r) {
 
 Status range_events(Object* self, Object* target, const References& refs, FormatRange* r) {
   Status s = relation_event(target, *r);
-  AttributeItem interval[4] = {item_ptr(0, r), item_of(0, ty::text), item_of(0, ty::text), item_of(0, ty::text)};
+  AttributeItem interval[4] = {item_ptr(attr::positional, r), item_of(attr::positional, ty::text), item_of(attr::positional, ty::text), item_of(attr::positional, ty::text)};
   if (s == 0) s = wobmth(self, nullptr, sel::compute_interval, 4, interval);
   if (s == 0)
     s = event(target, map_event::map_interval,
@@ -240,13 +240,13 @@ Status report_write(Object* self, ClassRecord* context, int32_t, int32_t count, 
   Status s = format_name(self, w.format, &name);
   if (failed(s)) return s;
   ReportData* d = report_data(self, context);
-  AttributeItem dup[3] = {item_obj(0, w.target), item_text(0, name), item_of(0, ty::text)};
+  AttributeItem dup[3] = {item_obj(attr::positional, w.target), item_text(attr::positional, name), item_of(attr::positional, ty::text)};
   s = wobmth(self, nullptr, sel::is_duplicate, 3, dup);
   for (AttributeItem* out : w.outs)
     answer_text(out, std::string_view(d->written, static_cast<size_t>(d->written_length)));
   if (!status_is(s, st::assoc_absent)) return s;
   if (w.format) {
-    AttributeItem load = item_text(0, name);
+    AttributeItem load = item_text(attr::positional, name);
     s = wobmth(self, nullptr, sel::load, 1, &load);
     if (failed(s)) return s;
   }

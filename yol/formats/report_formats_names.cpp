@@ -99,7 +99,7 @@ void set_candidate(ReportData* d, const std::string& name, int32_t n) {
 
 // The record under the candidate: 0 and *place, or the get's status.
 Status recorded(Object* array, std::string_view candidate, WrittenFormat* place) {
-  AttributeItem items[2] = {item_text(0, candidate), item_of(0, ty::text)};
+  AttributeItem items[2] = {item_text(attr::positional, candidate), item_of(attr::positional, ty::text)};
   Status s = wobmth(array, nullptr, sel::get, 2, items);
   if (failed(s)) return s;
   const std::string_view bytes = items[1].text_view();
@@ -109,8 +109,8 @@ Status recorded(Object* array, std::string_view candidate, WrittenFormat* place)
 }
 
 Status record(Object* array, std::string_view candidate, const WrittenFormat& place) {
-  AttributeItem items[2] = {item_text(0, candidate),
-                            item_text(0, std::string_view(reinterpret_cast<const char*>(&place), sizeof place))};
+  AttributeItem items[2] = {item_text(attr::positional, candidate),
+                            item_text(attr::positional, std::string_view(reinterpret_cast<const char*>(&place), sizeof place))};
   Status s = wobmth(array, nullptr, sel::add, 2, items);
   return failed(s) ? s : st::assoc_absent;
 }

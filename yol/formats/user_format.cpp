@@ -575,7 +575,7 @@ struct SearchItems {
 void collect(int32_t count, AttributeItem* items, SearchItems* found) {
   for (int32_t i = 0; i < count; ++i) {
     if (items[i].id == kContinueList) collect(items[i].v.counted.len, items[i].p.items, found);
-    else if (items[i].id == 269) found->name = &items[i];
+    else if (items[i].id == attr::format) found->name = &items[i];
     else found->outs.push_back(&items[i]);
   }
 }
@@ -623,8 +623,8 @@ Status permanent(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   if (!d->pool) return fmt_st::none_loaded;
   if (!(d->flags & 0x80)) {
     char library[34] = {};
-    AttributeItem ask[] = {item_text(269, std::string_view(d->name, static_cast<size_t>(wzstrip(d->name, 32)))),
-                           item_ptr(305, library)};
+    AttributeItem ask[] = {item_text(attr::format, std::string_view(d->name, static_cast<size_t>(wzstrip(d->name, 32)))),
+                           item_ptr(attr::library, library)};
     Status s = wobmth(self, nullptr, sel::search, 2, ask);
     if (failed(s)) return s;
     int16_t n = 0;

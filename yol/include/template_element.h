@@ -19,6 +19,16 @@ struct Pool;
 struct StringTable;
 class TaggedCursor;
 
+// Bits of an element's flag area (counted from the most significant bit) that
+// hold its flag attributes; `new` sets printit and contents.
+namespace tflag {
+constexpr int32_t newpage = 1;
+constexpr int32_t printit = 2;
+constexpr int32_t byline = 5;
+constexpr int32_t output_label = 24;
+constexpr int32_t contents = 59;
+}  // namespace tflag
+
 // Kinds of a string attribute (the int32 at the start of its inline area).
 namespace tkind {
 constexpr int32_t names_template = 2;  // restored by name with the element

@@ -91,7 +91,7 @@ PreferenceEntry* new_entry(const Walk& w, int32_t capacity, int16_t reserved, St
   }
   PreferenceEntry* e = &list->entries[list->count++];
   *e = PreferenceEntry{static_cast<int16_t>(capacity), reserved, items};
-  items[0] = item_of(0, ty::text);
+  items[0] = item_of(attr::positional, ty::text);
   if (reserved == 3) {
     items[1] = item_of(kInstanceId, ty::text);
     items[2] = item_of(kInstanceKeywordId, ty::text);

@@ -104,7 +104,7 @@ Status make_object(Pool* pool, Object* owner, const std::string& package, const 
 
 Status restore_object(TaggedCursor* cursor, Object* object, Object* owner, Object* argument) {
   if (!cursor->enter_object(tagged::kMaxDepth)) return docstatus::not_restored;
-  AttributeItem items[3] = {item_ptr(0, cursor), item_ptr(0, owner), item_obj(0, argument)};
+  AttributeItem items[3] = {item_ptr(attr::positional, cursor), item_ptr(attr::positional, owner), item_obj(attr::positional, argument)};
   Status s = wobmth(object, nullptr, sel::restore_yourself, 3, items);
   cursor->leave_object();
   return s;
@@ -186,7 +186,7 @@ Status docrpf(Object* object, IsHandle directory, Pool* pool) {
 Status docstob(IsHandle member, Object* object, StringTable* table, IsHandle document) {
   if (!member || !object || failed(yolstob(member, object, nullptr))) return docstatus::not_saved;
   if (!table) return 0;
-  AttributeItem items[3] = {item_stream(0, member), item_ptr(0, table), item_stream(0, document)};
+  AttributeItem items[3] = {item_stream(attr::positional, member), item_ptr(attr::positional, table), item_stream(attr::positional, document)};
   return wobmth(object, nullptr, sel::persist_yourself, 3, items);
 }
 

@@ -49,7 +49,7 @@ Object* table_manager(const StringTable* table) { return string_table_valid(tabl
 
 Status restore_body(TaggedCursor* cursor, Object* object, StringTable* table, Object* parent, Object* context) {
   if (!cursor->enter_object(tagged::kMaxDepth)) return st::stream_unreadable;
-  AttributeItem body[4] = {item_ptr(0, cursor), item_ptr(0, table), item_obj(0, parent), item_obj(0, context)};
+  AttributeItem body[4] = {item_ptr(attr::positional, cursor), item_ptr(attr::positional, table), item_obj(attr::positional, parent), item_obj(attr::positional, context)};
   Status s = wobmth(object, nullptr, sel::restore_yourself, 4, body);
   cursor->leave_object();
   return s;
@@ -194,7 +194,7 @@ Status read_list(const BagReader& r, AttributeItem& it, int32_t count, Attribute
   const int64_t size = int64_t{count} * int64_t{sizeof(AttributeItem)};
   auto* items = count == 1 && one_item ? one_item : static_cast<AttributeItem*>(take(r.pool, size, &s));
   if (!items) return s;
-  if (items == one_item) *one_item = item_of(0, 0);
+  if (items == one_item) *one_item = item_of(attr::positional, 0);
   it.v.counted.cap = it.v.counted.len = static_cast<uint16_t>(count);
   it.p.items = items;
   if (!r.cursor.enter_object(tagged::kMaxDepth)) return st::stream_unreadable;
@@ -251,7 +251,7 @@ Status read_value(const BagReader& r, AttributeItem& it, int32_t count, Attribut
 }
 
 Status read_item(const BagReader& r, AttributeItem& it, AttributeItem* one_item) {
-  it = item_of(0, 0);
+  it = item_of(attr::positional, 0);
   int16_t id = 0, type = 0;
   Status s = r.cursor.read_i16(&id);
   if (s == 0) s = r.cursor.read_i16(&type);
@@ -269,10 +269,10 @@ Status read_item(const BagReader& r, AttributeItem& it, AttributeItem* one_item)
 // ---- Scalar sets ----
 Status iterator_on(Object* collection, Object** iterator) {
   if (*iterator) {
-    AttributeItem it = item_obj(0, collection);
+    AttributeItem it = item_obj(attr::positional, collection);
     return wobmth(*iterator, nullptr, sel::attach, 1, &it);
   }
-  AttributeItem out = item_obj_out(0);
+  AttributeItem out = item_obj_out(attr::positional);
   Status s = wobmth(collection, nullptr, sel::new_iter, 1, &out);
   if (!failed(s)) *iterator = out.v.obj;
   return failed(s) || *iterator ? s : st::stream_not_written;
@@ -327,7 +327,7 @@ Status yolstob(IsHandle stream, Object* object, StringTable* table) {
   if (!stream || !object) return st::stream_not_written;
   Status s = write_header(stream, object->cls->layout->package, stored_class_name(object));
   if (s != 0 || !table) return s;
-  AttributeItem body[2] = {item_stream(0, stream), item_ptr(0, table)};
+  AttributeItem body[2] = {item_stream(attr::positional, stream), item_ptr(attr::positional, table)};
   return wobmth(object, nullptr, sel::persist_yourself, 2, body);
 }
 

@@ -369,7 +369,7 @@ Status string_manager_export_strings(Object* self, ClassRecord* context, int32_t
 Status yolsstr(StringTable* table, StringHandle handle, int16_t* index, int32_t mark) {
   if (index) *index = -1;
   if (!string_table_valid(table) || !index) return st::stream_not_written;
-  AttributeItem items[4] = {item_of(0, ty::i16), item_of(0, ty::handle), item_ptr(attr::table, table),
+  AttributeItem items[4] = {item_of(attr::positional, ty::i16), item_of(attr::positional, ty::handle), item_ptr(attr::table, table),
                             item_flag(attr::mark, mark)};
   items[1].v.ptr = handle;
   Status s = wobmth(table->owner, nullptr, sel::persist_string, 4, items);
@@ -380,7 +380,7 @@ Status yolsstr(StringTable* table, StringHandle handle, int16_t* index, int32_t 
 Status yolrstr(StringTable* table, StringHandle* handle, int16_t index) {
   if (handle) *handle = nullptr;
   if (!string_table_valid(table) || !handle) return st::stream_unreadable;
-  AttributeItem items[3] = {item_of(0, ty::handle), item_ptr(attr::table, table), item_of(0, ty::i16)};
+  AttributeItem items[3] = {item_of(attr::positional, ty::handle), item_ptr(attr::table, table), item_of(attr::positional, ty::i16)};
   items[2].v.i16 = index;
   Status s = wobmth(table->owner, nullptr, sel::restore_string, 3, items);
   *handle = failed(s) ? nullptr : static_cast<StringHandle>(items[0].v.ptr);

@@ -51,7 +51,7 @@ bool accepted(const DirectoryRecord& r, int32_t flags, const Selection& how) {
 // A new child of the parent's class for a directory record, bound to it.
 Status make_child(Object* parent, DirectoryRecord* r, int32_t flags, Object** out) {
   *out = nullptr;
-  AttributeItem args[4] = {item_obj_out(attr::object), item_obj(0, parent), item_ptr(attr::pool, parent->pool),
+  AttributeItem args[4] = {item_obj_out(attr::object), item_obj(attr::positional, parent), item_ptr(attr::pool, parent->pool),
                            item_i32(kCreationOptions, 0)};
   Status s = call_fixed(parent->cls->class_object, parent->cls, sel::new_, 4, args);
   if (failed(s)) return s;
@@ -62,7 +62,7 @@ Status make_child(Object* parent, DirectoryRecord* r, int32_t flags, Object** ou
   AttributeItem info = item_of(attr::entry_info, kBlockType);
   info.p.ptr = r->info;
   info.v.counted.len = static_cast<uint16_t>(r->info_length < kMinInfo ? kMinInfo : r->info_length);
-  AttributeItem bind[5] = {item_obj(0, parent), item_text(0, name), item_text(0, name), info,
+  AttributeItem bind[5] = {item_obj(attr::positional, parent), item_text(attr::positional, name), item_text(attr::positional, name), info,
                            item_i32(attr::number, r->number)};
   s = wobmth(child, nullptr, sel::bind, 5, bind);
   if (failed(s)) {
@@ -145,7 +145,7 @@ Status place(Ordering& o, TreeNode* node, bool keep, Status status) {
   ++o.placed;
   if (!node_flag(node_of(e->child), nodeflag::attached)) {
     if (keep && !failed(status)) {
-      AttributeItem at[2] = {item_obj(0, e->child), item_i32(0, o.placed)};
+      AttributeItem at[2] = {item_obj(attr::positional, e->child), item_i32(attr::positional, o.placed)};
       status = wobmth(o.self, nullptr, sel::attach, 2, at);
     }
     if (!keep || failed(status)) host_delete(e->child);
@@ -168,7 +168,7 @@ Status take_existing(Ordering& o) {
 // in the tree (a child equal to one there is dropped).
 Status read_children(Ordering& o, const Selection& how, int32_t* read) {
   for (;;) {
-    AttributeItem items[5] = {item_flag(0, 0), item_obj_out(attr::object),
+    AttributeItem items[5] = {item_flag(attr::positional, 0), item_obj_out(attr::object),
                               item_flag(attr::list_members, how.list_members),
                               item_flag(attr::hide_second, how.hide_second),
                               item_flag(attr::hide_first, how.hide_first)};
@@ -179,7 +179,7 @@ Status read_children(Ordering& o, const Selection& how, int32_t* read) {
     if (!child) continue;
     ++*read;
     if (!o.compare) {
-      AttributeItem at[2] = {item_obj(0, child), item_i32(0, -1)};
+      AttributeItem at[2] = {item_obj(attr::positional, child), item_i32(attr::positional, -1)};
       s = wobmth(o.self, nullptr, sel::attach, 2, at);
     } else {
       bool inserted = false;
@@ -299,7 +299,7 @@ Status node_open_child(Object* self, ClassRecord* context, int32_t, int32_t coun
       }
     }
   } else {
-    AttributeItem at[2] = {item_obj_out(0), item_i32(0, number)};
+    AttributeItem at[2] = {item_obj_out(attr::positional), item_i32(attr::positional, number)};
     s = wobmth(self, context->parent, sel::child_at, 2, at);
     if (failed(s)) return s;
     found = at[0].v.obj;

@@ -50,12 +50,12 @@ std::string line(const char* format, ...) {
 int len(std::string_view t) { return static_cast<int>(t.size()); }
 
 Status add(Dump& dump, std::string_view text, int32_t control) {
-  AttributeItem items[2] = {item_text(0, text), item_i32(0, control)};
+  AttributeItem items[2] = {item_text(attr::positional, text), item_i32(attr::positional, control)};
   return wobmth(dump.list, nullptr, sel::add, 2, items);
 }
 
 Status control(Dump& dump, int32_t value) {
-  AttributeItem item = item_i32(0, value);
+  AttributeItem item = item_i32(attr::positional, value);
   return wobmth(dump.list, nullptr, sel::add, 1, &item);
 }
 

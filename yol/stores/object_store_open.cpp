@@ -193,7 +193,7 @@ Status node_close_tok(Object* self, ClassRecord* context, int32_t, int32_t count
 
 Status node_pathname(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return node_too_few(context, sel::pathname);
-  items[0] = item_text(0, {});
+  items[0] = item_text(attr::positional, {});
   char separator = '\\';
   if (AttributeItem* sep = node_item(count, items, attr::node_separator))
     separator = sep->type == ty::text ? (sep->v.counted.len ? sep->p.text[0] : '\\') : static_cast<char>(node_int(*sep));
@@ -213,7 +213,7 @@ Status node_pathname(Object* self, ClassRecord* context, int32_t, int32_t count,
   }
   Status c = node_close(self);
   if (failed(s)) return s;
-  items[0] = item_text(0, std::string_view(text ? text : "", text ? static_cast<size_t>(info.path_length) : 0));
+  items[0] = item_text(attr::positional, std::string_view(text ? text : "", text ? static_cast<size_t>(info.path_length) : 0));
   if (AttributeItem* kind = node_item(count, items, attr::node_kind)) *kind = item_i32(kind->id, info.kind);
   return c;
 }

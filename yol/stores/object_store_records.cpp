@@ -254,8 +254,8 @@ Status recreate(RestoreState& r, AttributeItem& it, int32_t count, AttributeItem
     s = host_new_inst(package, cls, &made, &placement);
   }
   if (!failed(s)) {
-    AttributeItem args[4] = {item_handle(0, r.handle), item_obj(0, parent->v.obj), item_obj(0, nullptr),
-                             item_obj(0, context->v.obj)};
+    AttributeItem args[4] = {item_handle(attr::positional, r.handle), item_obj(attr::positional, parent->v.obj), item_obj(attr::positional, nullptr),
+                             item_obj(attr::positional, context->v.obj)};
     s = wobmth(made, nullptr, sel::restore, 4, args);
     if (failed(s)) {
       host_delete(made);

@@ -40,7 +40,7 @@ Status osm_query(Object* self, ClassRecord* context, int32_t selector, int32_t c
       if (!failed(descriptor_of(osm_entry_library(*e), osm_entry_member(*e), &other)) && xdcomp(&asked, &other) == 0)
         answer = e->access;
   }
-  items[2] = item_i32(0, answer);
+  items[2] = item_i32(attr::positional, answer);
   return 0;
 }
 

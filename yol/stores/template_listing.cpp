@@ -84,7 +84,7 @@ Status to_collection(ListingState& s, AttributeItem* item) {
     row->store = *s.store;
     row->store.next = nullptr;
     row->store.store = 0;
-    AttributeItem it = item_of(0, ty::v64);
+    AttributeItem it = item_of(attr::positional, ty::v64);
     it.v.ptr = row;
     if (Status st = wobmth(collection, nullptr, sel::add, 1, &it); failed(st)) {
       pool_free(collection->pool, row);
@@ -190,7 +190,7 @@ Status osm_list_all(Object* self, ClassRecord* context, int32_t selector, int32_
   bool listed = false;
   for (PathEntry* e = d->first; e; e = e->next) {
     const std::string library = osm_entry_library(*e), member = osm_entry_member(*e);
-    std::vector<AttributeItem> call = {items[0], item_text(0, library), item_text(0, member)};
+    std::vector<AttributeItem> call = {items[0], item_text(attr::positional, library), item_text(attr::positional, member)};
     call.insert(call.end(), passed.begin(), passed.end());
     listed |= !failed(wobmth(self, nullptr, sel::list, static_cast<int32_t>(call.size()), call.data()));
     if (collection) passed.back() = call.back();  // the collection as it came back

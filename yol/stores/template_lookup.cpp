@@ -136,7 +136,7 @@ Status restore_directory(Lookup& L, StringHandle name, PathEntry* e, const std::
   s = create_object(L, dir, &object);
   if (!failed(s) && object) s = restore_cache_add(L.cache, name, object);
   if (!failed(s) && object) {
-    AttributeItem items[4] = {item_stream(0, dir), item_obj(0, L.strings), item_obj(0, L.self),
+    AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, L.strings), item_obj(attr::positional, L.self),
                               item_obj(L.cache_id, L.cache)};
     s = wobmth(object, nullptr, sel::restore, 4, items);
     if (failed(s)) restore_cache_forget(L.cache, name);
@@ -267,7 +267,7 @@ Status osm_restore(Object* self, ClassRecord* context, int32_t selector, int32_t
     Object* cached = nullptr;
     Status s = restore_cache_find(L.cache, name, &cached);
     if (cached) {
-      items[3] = item_obj(0, cached);
+      items[3] = item_obj(attr::positional, cached);
       return s;
     }
   }
@@ -278,6 +278,6 @@ Status osm_restore(Object* self, ClassRecord* context, int32_t selector, int32_t
     if (name) s = run_lookup(L, name, read_options(count, items));
   }
   if (!L.result && L.made_cache) xmpoold(restore_cache_release(L.cache, nullptr));
-  items[3] = item_obj(0, L.result);
+  items[3] = item_obj(attr::positional, L.result);
   return L.result ? s : nothing_restored(L, name, s);
 }

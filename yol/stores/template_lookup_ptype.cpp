@@ -34,19 +34,19 @@ AttributeItem session_text(OsManagerData* d, const char* text, int32_t length) {
   Pool* pool = b ? b->block_pool : nullptr;
   length = std::clamp(length, 0, 0xFFFF);
   char* copy = length > 0 && text ? static_cast<char*>(pool_alloc(pool, length)) : nullptr;
-  if (!copy) return item_text(0, {});
+  if (!copy) return item_text(attr::positional, {});
   std::memcpy(copy, text, static_cast<size_t>(length));
-  return item_text(0, std::string_view(copy, static_cast<size_t>(length)));
+  return item_text(attr::positional, std::string_view(copy, static_cast<size_t>(length)));
 }
 
 // Step 3: the answers for the item found.
 void answer(OsManagerData* d, const StoreInfo& info, const PtypeOptions& o, AttributeItem* items) {
-  items[1] = item_i32(0, info.kind);
+  items[1] = item_i32(attr::positional, info.kind);
   if (info.kind == is_kind::link && !o.no_link_texts) {
     items[2] = session_text(d, info.target, info.target_length);
     items[3] = session_text(d, info.label, info.label_length);
   } else if (info.kind == is_kind::directory) {
-    items[2] = item_i32(0, item_record_kind(info.info, info.info_length, info.entry_type));
+    items[2] = item_i32(attr::positional, item_record_kind(info.info, info.info_length, info.entry_type));
   }
 }
 

@@ -77,8 +77,8 @@ struct NameKind {
   std::string label;
 };
 
-AttributeItem word(std::string_view text) { return item_text(0, text); }
-AttributeItem control(int32_t value) { return item_i32(0, value); }
+AttributeItem word(std::string_view text) { return item_text(attr::positional, text); }
+AttributeItem control(int32_t value) { return item_i32(attr::positional, value); }
 
 Status add(Run& r, std::initializer_list<AttributeItem> tokens) {
   std::vector<AttributeItem> items(tokens);
@@ -90,7 +90,8 @@ Status make_helpers(Run& r, TaskContext* context) {
   r.pool = wmrpc(1024, 128, 0, context);
   if (!r.pool) return st::out_of_memory;
   AttributeItem placement = item_ptr(attr::pool, r.pool);
-  const AttributeItem options[] = {item_i32(162, 0), item_i32(159, 3), item_i32(160, 5)};
+  const AttributeItem options[] = {item_i32(attr::collection_kind, 0), item_i32(attr::collection_size, 3),
+                                   item_i32(attr::collection_growth, 5)};
   Status s = host_new_inst("Collection", "AssociativeArray", &r.cache, &placement, 3, options);
   if (!failed(s)) s = host_new_inst("yol", "string_manager", &r.strings, &placement);
   return s;
@@ -108,9 +109,9 @@ void restore_template(Run& r, std::string_view name) {
   const uint32_t before = r.block->trace_mask & kBits;
   r.block->trace_mask |= kBits;
   std::vector<AttributeItem> items = {word(name),
-                                      item_obj(0, r.strings),
-                                      item_obj(0, r.cache),
-                                      item_obj_out(0),
+                                      item_obj(attr::positional, r.strings),
+                                      item_obj(attr::positional, r.cache),
+                                      item_obj_out(attr::positional),
                                       item_ptr(attr::library_out, r.found_library),
                                       item_ptr(attr::member_out, r.found_member)};
   if (r.with_store()) {
@@ -141,7 +142,7 @@ std::string take_text(Run& r, const AttributeItem& it) {
 
 // What the name is; along the path, or in the caller's store.
 Status ask_kind(Run& r, std::string_view name, bool in_store, NameKind* out) {
-  std::vector<AttributeItem> items = {word(name), item_i32(0, 0), item_i32(0, 0), item_i32(0, 0)};
+  std::vector<AttributeItem> items = {word(name), item_i32(attr::positional, 0), item_i32(attr::positional, 0), item_i32(attr::positional, 0)};
   if (in_store) {
     items.push_back(item_text(attr::library, r.library));
     items.push_back(item_text(attr::member, r.member));
@@ -228,7 +229,7 @@ Status write_links(Run& r, std::string* name, NameKind k, LinkEnd* end) {
 
 // The store clause, or the note that the store is only read.
 Status store_clause(Run& r) {
-  std::vector<AttributeItem> items = {word(r.library), word(r.member), item_i32(0, 0)};
+  std::vector<AttributeItem> items = {word(r.library), word(r.member), item_i32(attr::positional, 0)};
   Status s = wobmth(r.block->path_manager, nullptr, sel::query, 3, items.data());
   if (failed(s)) return s;
   const int32_t answer = items[2].type == ty::i32 ? items[2].v.i32 : 0;
@@ -255,7 +256,7 @@ Status store_clause(Run& r) {
 }
 
 Status source_part(Run& r, int32_t part) {
-  AttributeItem items[3] = {item_obj(0, r.writer), item_i32(0, r.value), item_i32(0, part)};
+  AttributeItem items[3] = {item_obj(attr::positional, r.writer), item_i32(attr::positional, r.value), item_i32(attr::positional, part)};
   return wobmth(r.object, nullptr, sel::source, 3, items);
 }
 

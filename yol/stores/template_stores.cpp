@@ -79,7 +79,7 @@ Status read_request(int32_t selector, int32_t count, const AttributeItem* items,
 // The check value, when the session asks for one (2022 answers it).
 uint32_t check_value(Object* self, OsManagerData* d, const std::string& name) {
   if (!d->yol.options || !(*d->yol.options & sessopt::write_check_values)) return 0;
-  AttributeItem items[2] = {item_text(0, name), item_i32(0, 0)};
+  AttributeItem items[2] = {item_text(attr::positional, name), item_i32(attr::positional, 0)};
   if (failed(wobmth(self, nullptr, sel::check_value, 2, items))) {
     xpmlog(kMessages, kCheckValueMessage);
     return 0;
@@ -102,7 +102,7 @@ Outcome write_template(const PersistRequest& r, IsHandle dir) {
     o.final = true;
     return o;
   }
-  AttributeItem items[2] = {item_stream(0, dir), item_obj(0, r.strings)};
+  AttributeItem items[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, r.strings)};
   o.status = wobmth(r.object, nullptr, sel::persist, 2, items);
   return o;
 }

@@ -247,7 +247,7 @@ Status yoluniq(Object* manager, Pool* pool, NameNode** registry, StringHandle* h
     if (handle) *handle = nullptr;
     return st::no_task_block;
   }
-  AttributeItem items[6] = {item_ptr(0, registry)};
+  AttributeItem items[6] = {item_ptr(attr::positional, registry)};
   if (!handle) return wobmth(store, nullptr, sel::unique, 1, items);
   items[1] = handle_item(0, *handle);
   items[2] = item_i32(attr::max_length, max_length);

@@ -185,10 +185,10 @@ Status duplicate_objects(TreeNode* t, Object* copy, int32_t depth) {
   const auto* node = reinterpret_cast<const IndexNode*>(t);
   Object* o = node->entry ? node->entry->inline_area.reference.object : nullptr;
   if (!o || !style_data(o)) return s;
-  AttributeItem dup[2] = {item_obj_out(0), item_ptr(attr::copy_pool, o->pool)};
+  AttributeItem dup[2] = {item_obj_out(attr::positional), item_ptr(attr::copy_pool, o->pool)};
   s = wobmth(o, nullptr, sel::duplicate, 2, dup);
   if (failed(s)) return s;
-  AttributeItem attach[2] = {item_of(0, ty::handle), item_obj(0, dup[0].v.obj)};
+  AttributeItem attach[2] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, dup[0].v.obj)};
   attach[0].v.ptr = node->entry->item.v.ptr;
   return wobmth(copy, nullptr, sel::set_obj, 2, attach);
 }
@@ -299,8 +299,8 @@ Status style_duplicate(Object* self, ClassRecord* context, int32_t selector, int
       if (items[i].id == attr::copy_pool && items[i].v.ptr) pool = static_cast<Pool*>(items[i].v.ptr);
       if (items[i].id == attr::copy_objects) with_objects = items[i].p.flag != 0;
     }
-    items[0] = item_obj_out(0);
-    AttributeItem made[2] = {item_obj_out(0), item_ptr(attr::pool, pool)};
+    items[0] = item_obj_out(attr::positional);
+    AttributeItem made[2] = {item_obj_out(attr::positional), item_ptr(attr::pool, pool)};
     s = call_fixed(self->cls->class_object, self->cls, sel::new_, 2, made);
     Object* copy = failed(s) ? nullptr : made[0].v.obj;
     if (copy) {
@@ -318,10 +318,10 @@ Status style_inspect(Object* self, ClassRecord* context, int32_t selector, int32
                      Callable*) {
   YOL_TRACE_ENTER(self, context, selector);
   Object* manager = yolgsm();
-  AttributeItem set_item = item_of(0, 0);
+  AttributeItem set_item = item_of(attr::positional, 0);
   if (count >= 1 && manager && !failed(wobmth(manager, nullptr, sel::string_set, 1, &set_item)) && set_item.v.ptr) {
     AttributeItem asked[kListedCount + 1];
-    asked[0] = item_ptr(0, set_item.v.ptr);
+    asked[0] = item_ptr(attr::positional, set_item.v.ptr);
     for (int32_t i = 0; i < kListedCount; ++i) asked[i + 1] = item_of(kListed[i], 0);
     wobmth(self, nullptr, sel::export_style, kListedCount + 1, asked);
     const std::string text = listing(asked);

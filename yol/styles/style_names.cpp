@@ -54,7 +54,7 @@ Status gather_styles(IsHandle store, Object* set, Status* opened) {
   while (!failed(added) && itemstore_next_entry(folder, &record) == 0) {
     if (record.name_length == 0) continue;
     AttributeItem name =
-        item_text(0, std::string_view(record.name, std::min<size_t>(record.name_length, sizeof record.name)));
+        item_text(attr::positional, std::string_view(record.name, std::min<size_t>(record.name_length, sizeof record.name)));
     added = wobmth(set, nullptr, sel::add, 1, &name);
   }
   xysclos(folder, 0);
@@ -98,7 +98,7 @@ const char* copy_of(Pool* pool, std::string_view text) {
 
 // The set's elements, in the iterator's order, into the array.
 Status copy_names(Object* set, Pool* pool, StyleName* names, int32_t count) {
-  AttributeItem made = item_obj_out(0);
+  AttributeItem made = item_obj_out(attr::positional);
   Status s = wobmth(set, nullptr, sel::new_iter, 1, &made);
   if (failed(s)) return s;
   Object* iterator = made.v.obj;
@@ -139,7 +139,7 @@ Status yoltyl(TaskContext* context, StyleName** names, int32_t* count) {
   if (!context) return st::bad_item;
   Object* set = nullptr;
   AttributeItem placement = item_ptr(attr::task_context, context);
-  const AttributeItem options[] = {item_i32(162, 0)};
+  const AttributeItem options[] = {item_i32(attr::collection_kind, 0)};
   Status s = host_new_inst("Collection", "Set", &set, &placement, 1, options);
   if (failed(s)) return s;
   Status opened = 0;

@@ -45,7 +45,7 @@ Status template_new(Object* self, ClassRecord* context, int32_t, int32_t count, 
     else if (items[i].id == attr::task_context)
       items[i].id = 0;
   }
-  items[0] = item_obj_out(0);
+  items[0] = item_obj_out(attr::positional);
   Status s = pooled ? call_fixed(self, context->parent, sel::new_, count, items)
                     : new_in_own_pool(self, context, count, items);
   Object* element = items[0].v.obj;
@@ -53,8 +53,8 @@ Status template_new(Object* self, ClassRecord* context, int32_t, int32_t count, 
   TemplateData* d = template_data(element);
   d->string_manager = manager;
   d->own_pool = pooled ? 0 : 1;
-  put_flag_bit(d->flags, 2, true);
-  put_flag_bit(d->flags, 59, true);
+  put_flag_bit(d->flags, tflag::printit, true);
+  put_flag_bit(d->flags, tflag::contents, true);
   YOL_TRACE_ENTER(element, context, sel::new_);
   YOL_TRACE_EXIT(element, context, sel::new_);
   return s;
@@ -148,8 +148,10 @@ const MethodDeclaration kInstanceMethods[] = {
 AttributeDeclaration flag_attribute(int32_t id, int32_t bit) {
   return {id, static_cast<int32_t>(offsetof(TemplateData, flags)), attraccess::read_write, ty::flag, bit, 0, 0};
 }
-const AttributeDeclaration kAttributes[] = {flag_attribute(372, 1), flag_attribute(421, 2), flag_attribute(295, 59),
-                                            flag_attribute(611, 24), flag_attribute(444, 5)};
+const AttributeDeclaration kAttributes[] = {
+    flag_attribute(attr::newpage, tflag::newpage),           flag_attribute(attr::printit, tflag::printit),
+    flag_attribute(attr::contents, tflag::contents),         flag_attribute(attr::output_label, tflag::output_label),
+    flag_attribute(attr::byline, tflag::byline)};
 const char* const kModules[] = {"QUVYOL  ", "QUVYOLM "};
 }  // namespace
 

@@ -137,7 +137,7 @@ Status template_export_obj(Object* self, ClassRecord* context, int32_t selector,
     for (int32_t i = 0; i + 1 < count; i += 2) {
       StringHandle name = name_of(d, items[i]);
       const ElementEntry* e = name ? template_find_object(d, name) : nullptr;
-      items[i + 1] = item_obj(0, e ? e->inline_area.reference.object : nullptr);
+      items[i + 1] = item_obj(attr::positional, e ? e->inline_area.reference.object : nullptr);
     }
     return Status{0};
   });
@@ -148,7 +148,7 @@ Status template_object_list(Object* self, ClassRecord* context, int32_t selector
   return yol_traced(self, context, selector, [&] {
     if (count < 1) return st::bad_item;
     TemplateData* d = template_data(self);
-    items[0] = item_of(0, 26);
+    items[0] = item_of(attr::positional, 26);
     int32_t nodes = template_index_count(d->object_index);
     if (nodes > 0xFFFF) nodes = 0xFFFF;
     if (nodes == 0) return Status{0};

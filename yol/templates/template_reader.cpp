@@ -149,15 +149,15 @@ Status restore_named(SectionReader& r, const ElementEntry* e) {
   Object* found = nullptr;
   Status s = st::stream_unreadable;
   if (r.path_manager) {
-    AttributeItem items[4] = {item_of(0, ty::handle), item_obj(0, manager_of(r.table)),
-                              item_obj(e->item.id, r.cache.v.obj), item_obj_out(0)};
+    AttributeItem items[4] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, manager_of(r.table)),
+                              item_obj(e->item.id, r.cache.v.obj), item_obj_out(attr::positional)};
     items[0].v.ptr = name;
     s = wobmth(r.path_manager, nullptr, sel::restore, 4, items);
     found = items[3].v.obj;
   }
   if (failed(s) || !found) xpmlog(kTemplateMessages, 44, {text_of(r, name)});
   if (!found) return 0;
-  AttributeItem attach[3] = {item_of(0, ty::handle), item_obj(0, found), item_flag(attr::tmpl_link, 1)};
+  AttributeItem attach[3] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, found), item_flag(attr::tmpl_link, 1)};
   attach[0].v.ptr = name;
   return wobmth(r.self, nullptr, sel::set_obj, 3, attach);
 }
@@ -226,8 +226,8 @@ Status new_child(SectionReader& r, const char* class_name, Object** child) {
 }
 
 Status restore_child(SectionReader& r, Object* child) {
-  AttributeItem items[4] = {item_ptr(0, r.cursor), item_ptr(0, r.table), item_obj(0, r.path_manager),
-                            item_obj(0, r.cache.v.obj)};
+  AttributeItem items[4] = {item_ptr(attr::positional, r.cursor), item_ptr(attr::positional, r.table), item_obj(attr::positional, r.path_manager),
+                            item_obj(attr::positional, r.cache.v.obj)};
   return wobmth(child, nullptr, sel::restore_yourself, 4, items);
 }
 
@@ -377,7 +377,7 @@ Status template_restore_yourself(Object* self, ClassRecord* context, int32_t sel
                     static_cast<TaggedCursor*>(items[0].v.ptr),
                     static_cast<StringTable*>(items[1].v.ptr),
                     count > 2 ? items[2].v.obj : nullptr,
-                    count > 3 ? items[3] : item_obj(0, nullptr)};
+                    count > 3 ? items[3] : item_obj(attr::positional, nullptr)};
     Status s = read_tagged_object(*r.cursor, [&](int16_t tag) {
       const Status t = read_tag(r, tag);
       return failed(t) ? t : Status{0};

@@ -19,8 +19,8 @@ Object* object_item(int32_t count, const AttributeItem* items, int32_t i) {
 }
 
 Status open_strings(Object* manager, IsHandle directory, StringTable** table) {
-  AttributeItem items[4] = {item_ptr(0, nullptr), item_stream(0, directory), item_text(0, kStrings),
-                            item_i32(0, tblmode::read)};
+  AttributeItem items[4] = {item_ptr(attr::positional, nullptr), item_stream(attr::positional, directory), item_text(attr::positional, kStrings),
+                            item_i32(attr::positional, tblmode::read)};
   Status s = wobmth(manager, nullptr, sel::string_table, 4, items);
   *table = static_cast<StringTable*>(items[0].v.ptr);
   if (!failed(s) && !*table) s = st::stream_unreadable;
@@ -28,7 +28,7 @@ Status open_strings(Object* manager, IsHandle directory, StringTable** table) {
 }
 
 void release_strings(Object* manager, StringTable* table) {
-  AttributeItem release = item_ptr(0, table);
+  AttributeItem release = item_ptr(attr::positional, table);
   wobmth(manager, nullptr, sel::del_string_table, 1, &release);
 }
 
@@ -42,7 +42,7 @@ Status read_definition(Object* self, IsHandle directory, StringTable* table, Obj
                      is_kind::member, is_access::read | is_access::whole, &record);
   if (failed(s)) return s;
   TaggedCursor cursor(record.buffer, record.length);
-  AttributeItem items[4] = {item_ptr(0, &cursor), item_ptr(0, table), item_obj(0, path_manager),
+  AttributeItem items[4] = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, table), item_obj(attr::positional, path_manager),
                             item_obj(cache.id, cache.v.obj)};
   s = wobmth(self, nullptr, sel::restore_yourself, 4, items);
   xysclos(member, 1);
@@ -58,7 +58,7 @@ Status template_restore(Object* self, ClassRecord* context, int32_t selector, in
     if (!d->string_manager) d->string_manager = object_item(count, items, 1);
     if (!d->string_manager) return template_read_failure(st::no_task_block);
     const IsHandle directory = stream_of(items[0]);
-    const AttributeItem cache = count > 3 ? items[3] : item_obj(0, nullptr);
+    const AttributeItem cache = count > 3 ? items[3] : item_obj(attr::positional, nullptr);
     StringTable* table = nullptr;
     Status s = open_strings(d->string_manager, directory, &table);
     if (!failed(s)) {

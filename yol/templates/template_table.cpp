@@ -76,8 +76,8 @@ std::string text_of(Object* manager, StringHandle handle) { return yolgstr_copy(
 // logged and leaves no element; an element of another class than the list
 // expects is refused with message 45.
 Object* restore_by_reference(const KindRestore& r, const NameListKind& kind, StringHandle name) {
-  AttributeItem items[4] = {item_of(0, ty::handle), item_obj(0, r.table->owner), item_obj(0, r.cache),
-                            item_obj_out(0)};
+  AttributeItem items[4] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, r.table->owner), item_obj(attr::positional, r.cache),
+                            item_obj_out(attr::positional)};
   items[0].v.ptr = name;
   Status s = wobmth(r.path_manager, nullptr, sel::restore, 4, items);
   if (failed(s)) {
@@ -106,8 +106,8 @@ Status resolve_column(Object* self, NameListRecord& rec) {
   StringHandle column_name = nullptr;
   if (rec.element) {
     uint8_t flags[kFlagAreaSize] = {};
-    AttributeItem items[5] = {item_of(0, kObjectArrayType), item_ptr(0, flags), item_of(kLabel, ty::handle),
-                              item_of(attr::name, ty::handle), item_of(283, ty::pointer)};
+    AttributeItem items[5] = {item_of(attr::positional, kObjectArrayType), item_ptr(attr::positional, flags), item_of(kLabel, ty::handle),
+                              item_of(attr::name, ty::handle), item_of(attr::expression, ty::pointer)};
     Status s = wobmth(rec.element, nullptr, sel::export_interface, 5, items);
     if (failed(s)) return s;
     if (items[4].status == 0) rec.expression = static_cast<ExprNode*>(items[4].v.ptr);

@@ -22,7 +22,7 @@ class KeyedValuesTest : public ::testing::Test {
     return obj;
   }
   static void link_parent(Object* child, Object* parent) {
-    AttributeItem items[2] = {item_text(0, kParentLinkKey), item_obj(0, parent)};
+    AttributeItem items[2] = {item_text(attr::positional, kParentLinkKey), item_obj(attr::positional, parent)};
     ASSERT_EQ(wobmth(child, nullptr, sel::add, 2, items), 0);
   }
   static bool all_zero(const AttributeItem& it) {
@@ -84,7 +84,7 @@ TEST_F(KeyedValuesTest, ParentLinksThatLoopEndWithNothingFound) {
 TEST_F(KeyedValuesTest, ObjectsWithoutTheMethodsGiveTheirStatusOrNothing) {
   Object* plain = nullptr;
   ASSERT_EQ(host_new_inst("base", "object", &plain, nullptr), 0);
-  AttributeItem v = item_i32(0, 1);
+  AttributeItem v = item_i32(attr::positional, 1);
   EXPECT_TRUE(status_is(yoladvl(plain, name_a_, &v, true), st::no_method));
   EXPECT_TRUE(all_zero(yolscvl(plain, name_a_, true)));
   EXPECT_TRUE(all_zero(yolscvl(nullptr, name_a_, true)));

@@ -354,7 +354,7 @@ Status parser_semantics(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem
   object_seen->values_match =
       object_seen->values_match && items[3].v.obj == object_seen->init_array && items[4].v.ptr == expected_user &&
       static_cast<intptr_t>(items[5].v.i64) == reinterpret_cast<intptr_t>(expected_control) && d->tokenizer != nullptr;
-  AttributeItem get[2] = {item_text(0, prse::published_key), item_obj_out(0)};
+  AttributeItem get[2] = {item_text(attr::positional, prse::published_key), item_obj_out(attr::positional)};
   if (!failed(wobmth(items[3].v.obj, nullptr, sel::get, 2, get))) object_seen->published = get[1].v.obj;
   return 0;
 }

@@ -68,7 +68,7 @@ class FormatControl : public FormatSession {
     FormatSession::TearDown();
   }
   CntlinRecord* open(std::string_view library, std::string_view member) {
-    AttributeItem items[3] = {item_text(0, library), item_text(0, member), item_of(0, ty::v64)};
+    AttributeItem items[3] = {item_text(attr::positional, library), item_text(attr::positional, member), item_of(attr::positional, ty::v64)};
     EXPECT_EQ(wobmth(stream_, nullptr, sel::open_cntlin, 3, items), 0);
     return static_cast<CntlinRecord*>(items[2].v.ptr);
   }
@@ -80,7 +80,7 @@ class FormatControl : public FormatSession {
     AttributeItem range = item_of(kRangeItem, ty::v64);
     range.v.ptr = nullptr;
     for (int32_t first = 1; wobmth(stream_, nullptr, sel::next, 1, &range) == 0; first = 0) {
-      AttributeItem map[3] = {item_of(0, ty::v64), item_of(0, ty::v64), item_i32(0, first)};
+      AttributeItem map[3] = {item_of(attr::positional, ty::v64), item_of(attr::positional, ty::v64), item_i32(attr::positional, first)};
       map[0].v.ptr = range.v.ptr;
       map[1].v.ptr = record;
       ASSERT_EQ(call(sel::export_map, {map[0], map[1], map[2]}), 0);

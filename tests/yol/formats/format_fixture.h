@@ -131,7 +131,7 @@ class FormatSession : public YolSession {
     return o;
   }
   static Status load(Object* format, std::string_view name) {
-    AttributeItem it = item_text(0, name);
+    AttributeItem it = item_text(attr::positional, name);
     return wobmth(format, nullptr, sel::load, 1, &it);
   }
 

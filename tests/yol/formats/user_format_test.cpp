@@ -35,7 +35,7 @@ class UserFormat : public YolSession {
     YolSession::TearDown();
   }
   Status load(std::string_view name) {
-    AttributeItem it = item_text(0, name);
+    AttributeItem it = item_text(attr::positional, name);
     return wobmth(obj_, nullptr, sel::load, 1, &it);
   }
   int64_t range_count() {
@@ -79,9 +79,9 @@ TEST_F(UserFormat, HostFormatsAndMissingEntriesLoadNothing) {
     AttributeItem it = item_of(kRangeItem, 7);
     EXPECT_EQ(wobmth(obj_, nullptr, sel::next, 1, &it), fmt_st::none_loaded);
   }
-  AttributeItem bad = item_i32(0, 3);
+  AttributeItem bad = item_i32(attr::positional, 3);
   EXPECT_EQ(wobmth(obj_, nullptr, sel::load, 1, &bad), fmt_st::bad_name_item);
-  AttributeItem ref = item_i64(0, 987654300);
+  AttributeItem ref = item_i64(attr::positional, 987654300);
   EXPECT_EQ(wobmth(obj_, nullptr, sel::load, 1, &ref), fmt_st::bad_reference);
 }
 

@@ -333,7 +333,7 @@ TEST_F(PropertyBags, FailuresInsideValuesAreReported) {
 TEST_F(PropertyBags, ASingleListItemGoesIntoTheCallersBuffer) {
   AttributeItem one = item_i32(8, 123);
   const std::vector<uint8_t> bytes = bag(item_list(9, &one, 1));
-  AttributeItem buffer = item_of(0, 0), back;
+  AttributeItem buffer = item_of(attr::positional, 0), back;
   const int64_t before = pool_->live_bytes;
   ASSERT_EQ(read_bag(bytes, &back, nullptr, &buffer), 0);
   EXPECT_EQ(pool_->live_bytes, before);

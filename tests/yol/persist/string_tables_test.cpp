@@ -71,7 +71,7 @@ class StringTables : public PersistTest {
   // restore_string over bytes: the status and the handle.
   Status restore(const std::vector<uint8_t>& bytes, StringHandle* h = nullptr) {
     TaggedCursor cursor(bytes.data(), static_cast<int64_t>(bytes.size()));
-    AttributeItem items[2] = {item_of(0, ty::handle), item_ptr(attr::table_member, &cursor)};
+    AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_ptr(attr::table_member, &cursor)};
     Status s = wobmth(manager_, nullptr, sel::restore_string, 2, items);
     if (h) *h = static_cast<StringHandle>(items[0].v.ptr);
     return s;
@@ -102,7 +102,7 @@ TEST_F(StringTables, FormattedStringIsWrittenWithItsArguments) {
   StringHandle abc = yolstxt(manager_, "abc", 3);
   StringHandle total = yolstxs(manager_, "%k=%d", -1, abc, 7);
   IsHandle m = begin_member(store_, "one");
-  AttributeItem items[3] = {item_of(0, ty::i16), item_of(0, ty::handle), item_stream(attr::table_member, m)};
+  AttributeItem items[3] = {item_of(attr::positional, ty::i16), item_of(attr::positional, ty::handle), item_stream(attr::table_member, m)};
   items[1].v.ptr = total;
   ASSERT_EQ(wobmth(manager_, nullptr, sel::persist_string, 3, items), 0);
   EXPECT_EQ(items[0].v.i16, -1);
@@ -207,7 +207,7 @@ TEST_F(StringTables, ExportListsMarkedStringsWithStars) {
   t = table(store_, tblmode::read, nullptr, "_strings_", reader);
   ASSERT_NE(t, nullptr);
   Lines out;
-  AttributeItem items[2] = {item_ptr(0, t), item_ptr(0, &out)};
+  AttributeItem items[2] = {item_ptr(attr::positional, t), item_ptr(attr::positional, &out)};
   ASSERT_EQ(wobmth(reader, nullptr, sel::export_strings, 2, items), 0);
   EXPECT_EQ(out.lines, (std::vector<std::string>{"3", "*** abc", "    plain", "    Plain message"}));
   EXPECT_EQ(del_table(t), 0);
@@ -322,7 +322,7 @@ TEST_F(StringTables, TablesNeedADirectoryANameAndAMode) {
   // A table belongs to the store that made it.
   StringTable* t = table(store_, tblmode::write);
   Object* other = fresh_manager();
-  AttributeItem it = item_ptr(0, t);
+  AttributeItem it = item_ptr(attr::positional, t);
   EXPECT_TRUE(failed(wobmth(other, nullptr, sel::del_string_table, 1, &it)));
   EXPECT_EQ(del_table(t), 0);
 }

@@ -90,7 +90,7 @@ class ObjectStore : public YolSession {
   // A root node for the store LIBRARY.MEMBER; the test deletes it at the end.
   Object* store_node(std::string_view store) {
     Object* node = make_node();
-    AttributeItem bind[4] = {item_obj(0, nullptr), item_text(0, store), item_text(0, store),
+    AttributeItem bind[4] = {item_obj(attr::positional, nullptr), item_text(attr::positional, store), item_text(attr::positional, store),
                              item_text(attr::store_location_in, store)};
     EXPECT_EQ(wobmth(node, nullptr, sel::bind, 4, bind), 0);
     nodes_.push_back(node);
@@ -159,11 +159,11 @@ TEST_F(ObjectStore, ChildrenInNameOrderMergeNewEntriesWithoutDuplicates) {
   EXPECT_EQ(tree_data(node)->first_child, first);
 
   // open_child by name and by position; close deletes children nobody holds.
-  AttributeItem by_name[3] = {item_obj_out(0), item_text(attr::name, "c"), item_i32(attr::number, -1)};
+  AttributeItem by_name[3] = {item_obj_out(attr::positional), item_text(attr::name, "c"), item_i32(attr::number, -1)};
   ASSERT_EQ(wobmth(node, nullptr, sel::open_child, 3, by_name), 0);
   ASSERT_NE(by_name[0].v.obj, nullptr);
   EXPECT_EQ(name_of(by_name[0].v.obj), "C");
-  AttributeItem by_position[2] = {item_obj_out(0), item_i32(attr::number, 4)};
+  AttributeItem by_position[2] = {item_obj_out(attr::positional), item_i32(attr::number, 4)};
   ASSERT_EQ(wobmth(node, nullptr, sel::open_child, 2, by_position), 0);
   EXPECT_EQ(name_of(by_position[0].v.obj), "D");
   EXPECT_EQ(wobmth(node, nullptr, sel::close, 0, nullptr), node_st::invalid);  // nobody opened the root
@@ -199,13 +199,13 @@ TEST_F(ObjectStore, AChildOpensThroughItsParentForItsPathLabelAndRemoval) {
   xysclos(store, 0);
 
   Object* node = store_node("WORK.TREE");
-  AttributeItem first[2] = {item_obj_out(0), item_i32(attr::number, 1)};
+  AttributeItem first[2] = {item_obj_out(attr::positional), item_i32(attr::number, 1)};
   ASSERT_EQ(wobmth(node, nullptr, sel::open_child, 2, first), 0);
   ASSERT_EQ(wobmth(first[0].v.obj, nullptr, sel::open_child, 2, first), 0);
   Object* inner = first[0].v.obj;
   ASSERT_NE(inner, nullptr);
 
-  AttributeItem path[3] = {item_text(0, {}), item_text(attr::node_separator, "/"), item_i32(attr::node_kind, 0)};
+  AttributeItem path[3] = {item_text(attr::positional, {}), item_text(attr::node_separator, "/"), item_i32(attr::node_kind, 0)};
   ASSERT_EQ(wobmth(inner, nullptr, sel::pathname, 3, path), 0);
   EXPECT_EQ(path[0].text_view(), "/Outer/Inner");
   EXPECT_EQ(path[2].v.i32, is_kind::directory);
@@ -234,9 +234,9 @@ TEST_F(ObjectStore, TheIndexHandsOutAnOpenNodeAgainAndForgetsItOnceItIsGone) {
   with_doubles();
   ASSERT_NE(yoltini(session_->context), nullptr);
   Object* node = make_node({item_i64(attr::kind_item, 3), item_i64(attr::directory_id, 261)});
-  AttributeItem bind[3] = {item_obj(0, nullptr), item_text(0, "N"), item_text(0, "WORK.N")};
+  AttributeItem bind[3] = {item_obj(attr::positional, nullptr), item_text(attr::positional, "N"), item_text(attr::positional, "WORK.N")};
   ASSERT_EQ(wobmth(node, nullptr, sel::bind, 3, bind), 0);
-  AttributeItem attach[1] = {item_obj(0, node)};
+  AttributeItem attach[1] = {item_obj(attr::positional, node)};
   Object* parent = make_node();
   nodes_.push_back(parent);
   ASSERT_EQ(wobmth(parent, nullptr, sel::attach, 1, attach), 0);  // registered once, not twice
@@ -270,7 +270,7 @@ TEST_F(ObjectStore, DumpListsTheStoreWithTheBytesOfItsMembersAtLevelTwo) {
   xysclos(store, 0);
 
   Object* node = store_node("WORK.SMALL");
-  AttributeItem items[3] = {item_ptr(0, nullptr), item_obj_out(0), item_obj(attr::list_target, xobinit(nullptr))};
+  AttributeItem items[3] = {item_ptr(attr::positional, nullptr), item_obj_out(attr::positional), item_obj(attr::list_target, xobinit(nullptr))};
   ASSERT_EQ(wobmth(node, nullptr, sel::dump, 3, items), 0);
   EXPECT_EQ(items[1].v.obj, nullptr);  // no "IST": no listing
 
@@ -309,12 +309,12 @@ TEST_F(ObjectStore, RenameAcrossLibrariesKeepsTheOldStoreWhenTheCopyFails) {
   host_log_capture(&log);
 
   Object* good = store_node("WORK.GOOD");
-  AttributeItem to_other = item_text(0, "other.moved");
+  AttributeItem to_other = item_text(attr::positional, "other.moved");
   ASSERT_EQ(wobmth(good, nullptr, sel::rename, 1, &to_other), 0);
   EXPECT_FALSE(store_exists("WORK.GOOD"));
   EXPECT_TRUE(store_exists("OTHER.MOVED"));
   EXPECT_EQ(name_of(good), "other.moved");
-  AttributeItem same_library = item_text(0, "again");
+  AttributeItem same_library = item_text(attr::positional, "again");
   ASSERT_EQ(wobmth(good, nullptr, sel::rename, 1, &same_library), 0);
   std::string renamed = name_of(good);
   for (char& c : renamed) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -322,7 +322,7 @@ TEST_F(ObjectStore, RenameAcrossLibrariesKeepsTheOldStoreWhenTheCopyFails) {
   EXPECT_TRUE(store_exists("OTHER.AGAIN"));
 
   Object* bad = store_node("WORK.BAD");
-  AttributeItem to_bad = item_text(0, "OTHER.BAD");
+  AttributeItem to_bad = item_text(attr::positional, "OTHER.BAD");
   EXPECT_EQ(wobmth(bad, nullptr, sel::rename, 1, &to_bad), st::stream_unreadable);
   EXPECT_TRUE(store_exists("WORK.BAD"));
   EXPECT_FALSE(store_exists("OTHER.BAD"));
@@ -333,7 +333,7 @@ TEST_F(ObjectStore, RenameAcrossLibrariesKeepsTheOldStoreWhenTheCopyFails) {
   ASSERT_EQ(make_children(good, 3, &count), 0);
   ASSERT_EQ(count, 1);
   Object* child = tree_data(good)->first_child;
-  AttributeItem escape = item_text(0, "..\\A");
+  AttributeItem escape = item_text(attr::positional, "..\\A");
   EXPECT_EQ(wobmth(child, nullptr, sel::rename, 1, &escape), node_st::invalid);
   host_log_capture(nullptr);
 }

@@ -15,7 +15,7 @@ class OsManager : public TemplatePathTest {
     return it.p.flag != 0;
   }
   int32_t query(std::string_view library, std::string_view member) {
-    std::vector<AttributeItem> items = {item_text(0, library), item_text(0, member), item_of(0, ty::i32)};
+    std::vector<AttributeItem> items = {item_text(attr::positional, library), item_text(attr::positional, member), item_of(attr::positional, ty::i32)};
     EXPECT_EQ(call(sel::query, items), 0);
     return items[2].v.i32;
   }
@@ -70,13 +70,13 @@ TEST_F(OsManager, AddChecksTheKindOfAnExistingStore) {
 
 TEST_F(OsManager, UnmarkedStoreIsRefusedForReadingAndMarkedForUpdate) {
   make_store("WORK.PLAIN", 0);
-  AttributeItem kind = item_of(0, ty::i32), two = item_of(0, ty::i32), three = item_of(0, ty::i32);
+  AttributeItem kind = item_of(attr::positional, ty::i32), two = item_of(attr::positional, ty::i32), three = item_of(attr::positional, ty::i32);
   std::vector<AttributeItem> ask = {
-      item_text(0, "A"), kind, two, three, item_text(attr::library, "WORK"), item_text(attr::member, "PLAIN")};
+      item_text(attr::positional, "A"), kind, two, three, item_text(attr::library, "WORK"), item_text(attr::member, "PLAIN")};
   EXPECT_EQ(call(sel::ptype, ask), osmst::not_template_store);
   ASSERT_EQ(add("WORK", "PLAIN", osaccess::update), 0);
   ASSERT_EQ(persist("A", "body"), 0);
-  ask = {item_text(0, "A"), kind, two, three, item_text(attr::library, "WORK"), item_text(attr::member, "PLAIN")};
+  ask = {item_text(attr::positional, "A"), kind, two, three, item_text(attr::library, "WORK"), item_text(attr::member, "PLAIN")};
   EXPECT_EQ(call(sel::ptype, ask), 0);
   EXPECT_EQ(ask[1].v.i32, is_kind::directory);
 }
@@ -147,7 +147,7 @@ TEST_F(OsManager, SavedPathsComeBack) {
 
   ASSERT_EQ(call(sel::save), 0);
   ASSERT_EQ(add("WORK", "TEMP", osaccess::update), 0);
-  ASSERT_EQ(call(sel::clear, {item_i32(0, 0)}), 0);  // only closes the stores
+  ASSERT_EQ(call(sel::clear, {item_i32(attr::positional, 0)}), 0);  // only closes the stores
   EXPECT_EQ(path_text(), " WORK.TEMP(UPDATE)");
   ASSERT_EQ(call(sel::clear), 0);  // drops the saved paths too
   EXPECT_EQ(path_text(), "");

@@ -113,7 +113,7 @@ class Listing : public SourceTest {
 
   Status list(std::string_view level, std::string_view member, std::vector<AttributeItem> more) {
     recorded().clear();
-    std::vector<AttributeItem> items = {item_text(0, level), item_text(0, "WORK"), item_text(0, member)};
+    std::vector<AttributeItem> items = {item_text(attr::positional, level), item_text(attr::positional, "WORK"), item_text(attr::positional, member)};
     items.insert(items.end(), more.begin(), more.end());
     return call(sel::list, items);
   }
@@ -222,7 +222,7 @@ TEST_F(Listing, NothingListedIsReported) {
   EXPECT_TRUE(recorded().empty());
   EXPECT_TRUE(logged("[14 WORK|S2]")) << log_;
   EXPECT_EQ(list("Base.Nope", "S1", {}), osmst::store_not_found);
-  EXPECT_EQ(call(sel::list, {item_text(0, ""), item_text(0, ""), item_text(0, "")}), 0) << "no store given";
+  EXPECT_EQ(call(sel::list, {item_text(attr::positional, ""), item_text(attr::positional, ""), item_text(attr::positional, "")}), 0) << "no store given";
 }
 
 TEST_F(Listing, ListAllCarriesTheCollectionAlongThePath) {
@@ -230,7 +230,7 @@ TEST_F(Listing, ListAllCarriesTheCollectionAlongThePath) {
   ASSERT_EQ(add("WORK", "MISSING", osaccess::read), 0);
   ASSERT_EQ(persist("Other.U", "u", {item_text(attr::library, "WORK"), item_text(attr::member, "S2")}), 0);
   recorded().clear();
-  std::vector<AttributeItem> items = {item_text(0, "Other"), item_obj(attr::collection, collection_)};
+  std::vector<AttributeItem> items = {item_text(attr::positional, "Other"), item_obj(attr::collection, collection_)};
   ASSERT_EQ(call(sel::list_all, items), 0);
   EXPECT_EQ(items[1].v.obj, collection_);
   EXPECT_EQ(recorded(), (Rows{"Other|Dir|S1", "Other.T|Plain|S1", "Other|Dir|S2", "Other.U|Plain|S2"}));
@@ -238,7 +238,7 @@ TEST_F(Listing, ListAllCarriesTheCollectionAlongThePath) {
   // A path whose stores all fail lists nothing.
   ASSERT_EQ(call(sel::clear), 0);
   ASSERT_EQ(add("WORK", "MISSING", osaccess::read), 0);
-  EXPECT_EQ(call(sel::list_all, {item_text(0, "")}), st::make(0x8001F8A1u));
+  EXPECT_EQ(call(sel::list_all, {item_text(attr::positional, "")}), st::make(0x8001F8A1u));
 }
 
 }  // namespace

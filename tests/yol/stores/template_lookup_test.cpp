@@ -27,8 +27,8 @@ class TemplateLookup : public TemplatePathTest {
     for (const char* m : {"S1", "S2", "S3"}) ASSERT_EQ(add("WORK", m, osaccess::update), 0);
   }
   Status ptype(std::string_view name, AttributeItem out[3], std::vector<AttributeItem> more = {}) {
-    std::vector<AttributeItem> items = {item_text(0, name), item_of(0, ty::i32), item_of(0, ty::i32),
-                                        item_of(0, ty::i32)};
+    std::vector<AttributeItem> items = {item_text(attr::positional, name), item_of(attr::positional, ty::i32), item_of(attr::positional, ty::i32),
+                                        item_of(attr::positional, ty::i32)};
     items.insert(items.end(), more.begin(), more.end());
     Status s = call(sel::ptype, items);
     std::copy(items.begin() + 1, items.begin() + 4, out);

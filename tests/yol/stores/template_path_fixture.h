@@ -128,21 +128,21 @@ class TemplatePathTest : public YolSession {
     return o;
   }
   Status persist(std::string_view name, std::string_view text, std::vector<AttributeItem> more = {}) {
-    std::vector<AttributeItem> items = {item_text(0, name), item_obj(0, plain(text)), item_obj(0, strings_),
-                                        item_i32(0, 0)};
+    std::vector<AttributeItem> items = {item_text(attr::positional, name), item_obj(attr::positional, plain(text)), item_obj(attr::positional, strings_),
+                                        item_i32(attr::positional, 0)};
     items.insert(items.end(), more.begin(), more.end());
     return call(sel::persist, items);
   }
   Status link(std::string_view name, std::string_view target, std::vector<AttributeItem> more = {}) {
-    std::vector<AttributeItem> items = {item_text(0, name), item_text(0, target), item_text(0, "notes"),
-                                        item_i32(0, 0)};
+    std::vector<AttributeItem> items = {item_text(attr::positional, name), item_text(attr::positional, target), item_text(attr::positional, "notes"),
+                                        item_i32(attr::positional, 0)};
     items.insert(items.end(), more.begin(), more.end());
     return call(sel::persist_link, items);
   }
   // Restores a name; the body text of the object, or "<none>".
   std::string restore(std::string_view name, Object* cache = nullptr, Status* status = nullptr,
                       std::vector<AttributeItem> more = {}) {
-    std::vector<AttributeItem> items = {item_text(0, name), item_obj(0, strings_), item_obj(0, cache), item_obj_out(0)};
+    std::vector<AttributeItem> items = {item_text(attr::positional, name), item_obj(attr::positional, strings_), item_obj(attr::positional, cache), item_obj_out(attr::positional)};
     items.insert(items.end(), more.begin(), more.end());
     Status s = call(sel::restore, items);
     if (status) *status = s;

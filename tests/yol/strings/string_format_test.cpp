@@ -110,7 +110,7 @@ class StringFormatTest : public testing_support::YolSession {
   StringHandle add_va(const char* text, ...) {
     va_list ap;
     va_start(ap, text);
-    AttributeItem items[3] = {item_of(0, ty::handle), item_text(attr::text, text),
+    AttributeItem items[3] = {item_of(attr::positional, ty::handle), item_text(attr::text, text),
                               item_ptr(attr::va_list_ptr, &ap)};
     EXPECT_EQ(wobmth(store_, nullptr, sel::add_string, 3, items), 0);
     va_end(ap);
@@ -135,9 +135,9 @@ class StringFormatTest : public testing_support::YolSession {
 
 TEST_F(StringFormatTest, Directives) {
   Object* dict = make_array();
-  keep(dict, "color", item_text(0, "red"));
-  keep(dict, "size", item_i32(0, 12));
-  keep(dict, "ratio", item_double(0, 0.5));
+  keep(dict, "color", item_text(attr::positional, "red"));
+  keep(dict, "size", item_i32(attr::positional, 12));
+  keep(dict, "ratio", item_double(attr::positional, 0.5));
   Object* const sources[] = {dict};
   Options named;
   named.objects = sources;
@@ -332,7 +332,7 @@ TEST_F(StringFormatTest, ExpandsStoredStrings) {
 
   // A message kept without its text, read when it is expanded.
   host_message_define(7301, 4, "Found %3z here");
-  AttributeItem message[3] = {item_of(0, ty::handle), item_i32(attr::message_table, 7301),
+  AttributeItem message[3] = {item_of(attr::positional, ty::handle), item_i32(attr::message_table, 7301),
                               item_i32(attr::message_number, 4)};
   ASSERT_EQ(wobmth(store_, nullptr, sel::add_string, 3, message), 0);
   n = strfmt::expand(m_, nullptr, static_cast<StringHandle>(message[0].v.ptr), out, sizeof out, nullptr, 0, 1,

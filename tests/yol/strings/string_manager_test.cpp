@@ -65,18 +65,18 @@ TEST_F(StringManager, HashIsTheMsbFirstCrcOfTheKindByteAndTheText) {
 
 TEST_F(StringManager, NoTextAndNoMessageGivesANullHandle) {
   Status s = -1;
-  std::vector<AttributeItem> items{item_of(0, ty::handle)};
+  std::vector<AttributeItem> items{item_of(attr::positional, ty::handle)};
   EXPECT_EQ(call_add(items, nullptr, &s), nullptr);
   EXPECT_EQ(s, 0);
   EXPECT_EQ(add(""), nullptr);
   // A message number without a table (attribute 383 is 0).
-  items = {item_of(0, ty::handle), item_i32(attr::message_number, 5)};
+  items = {item_of(attr::positional, ty::handle), item_i32(attr::message_number, 5)};
   EXPECT_EQ(call_add(items, nullptr, &s), nullptr);
   EXPECT_EQ(s, 0);
 }
 
 TEST_F(StringManager, ZeroTerminatedTextTakesItsLengthFromTheZeroByte) {
-  std::vector<AttributeItem> items{item_of(0, ty::handle), item_of(attr::text, ty::text)};
+  std::vector<AttributeItem> items{item_of(attr::positional, ty::handle), item_of(attr::text, ty::text)};
   items[1].v.counted.len = 0xFFFF;
   items[1].p.text = "up to here";
   StringHandle h = call_add(items, nullptr, nullptr);
@@ -142,7 +142,7 @@ TEST_F(StringManager, MessageWithoutArgumentsKeepsNoEntryAndCachesItsLength) {
   // The default table comes from attribute 383.
   AttributeItem table = item_i32(attr::message_table, 7001);
   ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &table), 0);
-  std::vector<AttributeItem> items{item_of(0, ty::handle), item_i32(attr::message_number, 12)};
+  std::vector<AttributeItem> items{item_of(attr::positional, ty::handle), item_i32(attr::message_number, 12)};
   EXPECT_EQ(call_add(items, nullptr, nullptr), h);
 }
 
@@ -259,7 +259,7 @@ TEST_F(StringManager, StatsCountBytesAndStrings) {
 
 TEST_F(StringManager, TooManyArgumentItemsAreRefused) {
   AttributeItem args[17];
-  for (auto& a : args) a = item_i32(0, 1);
+  for (auto& a : args) a = item_i32(attr::positional, 1);
   Status s = 0;
   EXPECT_EQ(add("%d", {item_list(kContinueList, args, 17)}, nullptr, &s), nullptr);
   EXPECT_TRUE(status_is(s, smstatus::too_many_arguments));
@@ -267,7 +267,7 @@ TEST_F(StringManager, TooManyArgumentItemsAreRefused) {
 }
 
 TEST_F(StringManager, ArgumentsWithoutDirectivesAreDropped) {
-  AttributeItem args[1] = {item_i32(0, 5)};
+  AttributeItem args[1] = {item_i32(attr::positional, 5)};
   StringHandle h = add("no directive here", {item_list(kContinueList, args, 1)});
   EXPECT_EQ(h, add("no directive here"));
   EXPECT_TRUE(string_entry(h)[3] & entryflag::plain);
@@ -296,7 +296,7 @@ TEST_F(StringManager, NameModeMakesTheTextAValidName) {
 }
 
 TEST_F(StringManager, TextWithPlainArgumentsIsStoredAsItsExpansion) {
-  AttributeItem args[2] = {item_i32(0, 5), item_text(0, "rows")};
+  AttributeItem args[2] = {item_i32(attr::positional, 5), item_text(attr::positional, "rows")};
   StringHandle h = add("Total %d %s", {item_list(kContinueList, args, 2)});
   ASSERT_NE(h, nullptr);
   args[0].v.i32 = 6;  // the values were taken when the string was added
@@ -316,7 +316,7 @@ TEST_F(StringManager, TextWithPlainArgumentsIsStoredAsItsExpansion) {
 
 TEST_F(StringManager, TextWithAHandleArgumentKeepsItsArguments) {
   StringHandle inner = add("Sales");
-  AttributeItem args[2] = {handle_item(0, inner), item_text(0, "2024")};
+  AttributeItem args[2] = {handle_item(0, inner), item_text(attr::positional, "2024")};
   StringHandle h = add("Report of %k for %s", {item_list(kContinueList, args, 2)});
   ASSERT_NE(h, nullptr);
   const uint8_t* e = string_entry(h);
@@ -333,7 +333,7 @@ TEST_F(StringManager, TextWithAHandleArgumentKeepsItsArguments) {
 
 TEST_F(StringManager, MessageWithArgumentsIsKeptWithThem) {
   host_message_define(7201, 1, "Found %d errors");
-  AttributeItem three[1] = {item_i32(0, 3)};
+  AttributeItem three[1] = {item_i32(attr::positional, 3)};
   StringHandle h = add_message(7201, 1, {item_list(kContinueList, three, 1)});
   ASSERT_NE(h, nullptr);
   EXPECT_GE(h->page, 0);
@@ -342,7 +342,7 @@ TEST_F(StringManager, MessageWithArgumentsIsKeptWithThem) {
   EXPECT_EQ(get(h), "Found 3 errors");
   EXPECT_EQ(length(h), 14);
   EXPECT_EQ(add_message(7201, 1, {item_list(kContinueList, three, 1)}), h);
-  AttributeItem four[1] = {item_i32(0, 4)};
+  AttributeItem four[1] = {item_i32(attr::positional, 4)};
   EXPECT_NE(add_message(7201, 1, {item_list(kContinueList, four, 1)}), h);
 
   Status s = 0;
@@ -359,7 +359,7 @@ TEST_F(StringManager, DelStringDoesNothing) {
 
 TEST_F(StringManager, DeleteAtTaskEndLeavesTheDefaultSetUntilThePoolGoes) {
   StringHandle h = add("still readable");
-  AttributeItem raw[3] = {item_of(0, ty::i32), handle_item(1, h), item_of(attr::into_set, ty::text)};
+  AttributeItem raw[3] = {item_of(attr::positional, ty::i32), handle_item(1, h), item_of(attr::into_set, ty::text)};
   ASSERT_EQ(wobmth(store_, nullptr, sel::get_raw, 3, raw), 0);
   const char* text = raw[2].p.text;
   AttributeItem flag = item_flag(attr::delete_string_manager, 1);

@@ -108,7 +108,7 @@ TEST_F(StringServices, ScratchTextsLastUntilTheNextExpansionCopiesForever) {
 }
 
 TEST_F(StringServices, MemoryFromAStringSet) {
-  AttributeItem create = item_of(0, ty::pointer);
+  AttributeItem create = item_of(attr::positional, ty::pointer);
   ASSERT_EQ(wobmth(manager_, nullptr, sel::string_set, 1, &create), 0);
   auto* set = static_cast<StringSet*>(create.v.ptr);
   ASSERT_NE(set, nullptr);
@@ -136,7 +136,7 @@ TEST_F(StringServices, MemoryFromAStringSet) {
   size = 8;
   EXPECT_TRUE(status_is(yolsmem(0, nullptr, &none, &size, 0), svcstatus::bad_memory_request));
 
-  AttributeItem del = item_ptr(0, set);
+  AttributeItem del = item_ptr(attr::positional, set);
   EXPECT_EQ(wobmth(manager_, nullptr, sel::del_string_set, 1, &del), 0);
 }
 

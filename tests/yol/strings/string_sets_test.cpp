@@ -11,7 +11,7 @@ namespace {
 class StringSets : public StringStoreTest {
  protected:
   StringSet* make_set(std::vector<AttributeItem> extra = {}, Object* store = nullptr) {
-    std::vector<AttributeItem> items{item_of(0, ty::pointer)};
+    std::vector<AttributeItem> items{item_of(attr::positional, ty::pointer)};
     items.insert(items.end(), extra.begin(), extra.end());
     EXPECT_EQ(wobmth(store ? store : store_, nullptr, sel::string_set, static_cast<int32_t>(items.size()),
                      items.data()),
@@ -20,7 +20,7 @@ class StringSets : public StringStoreTest {
     return static_cast<StringSet*>(items[0].v.ptr);
   }
   Status set_call(int32_t selector, StringSet* set) {
-    AttributeItem it = item_ptr(0, set);
+    AttributeItem it = item_ptr(attr::positional, set);
     return wobmth(store_, nullptr, selector, 1, &it);
   }
   static std::string text_of(const AttributeItem& it) {
@@ -144,7 +144,7 @@ TEST_F(StringSets, GetRawGivesTheStoredTextOfPlainTextsOnly) {
   host_message_define(7101, 1, "a message");
   StringHandle message = add_message(7101, 1);
   char buffer[4] = {'-', '-', '-', '-'};
-  AttributeItem items[4] = {item_of(0, ty::i32), handle_item(1, text),
+  AttributeItem items[4] = {item_of(attr::positional, ty::i32), handle_item(1, text),
                             item_text(attr::buffer, {buffer, sizeof buffer}), item_of(attr::into_set, ty::text)};
   ASSERT_EQ(wobmth(store_, nullptr, sel::get_raw, 4, items), 0);
   EXPECT_EQ(std::string(buffer, 4), "raw ");
@@ -153,7 +153,7 @@ TEST_F(StringSets, GetRawGivesTheStoredTextOfPlainTextsOnly) {
   EXPECT_EQ(items[3].p.text[8], 0);  // in place: the stored text with its zero byte
 
   buffer[0] = '-';
-  AttributeItem on_message[4] = {item_of(0, ty::i32), handle_item(1, message),
+  AttributeItem on_message[4] = {item_of(attr::positional, ty::i32), handle_item(1, message),
                                  item_text(attr::buffer, {buffer, sizeof buffer}),
                                  item_of(attr::into_set, ty::text)};
   ASSERT_EQ(wobmth(store_, nullptr, sel::get_raw, 4, on_message), 0);
@@ -199,7 +199,7 @@ TEST_F(StringSets, SetItemsAndTheirBounds) {
   EXPECT_EQ(text_of(items[1]), std::string(300, 'b'));
   EXPECT_EQ(set->page_count, 2);
 
-  std::vector<AttributeItem> bad{item_of(0, ty::pointer), item_i64(attr::page_size, 40000)};
+  std::vector<AttributeItem> bad{item_of(attr::positional, ty::pointer), item_i64(attr::page_size, 40000)};
   EXPECT_TRUE(status_is(wobmth(store_, nullptr, sel::string_set, 2, bad.data()), smstatus::invalid_request));
 
   // Deleting the store frees the sets of its chain.
@@ -217,7 +217,7 @@ TEST_F(StringSets, SetItemsAndTheirBounds) {
 TEST_F(StringSets, ASetRedirectsMessagesToItsTableAndBlock) {
   host_message_define(7301, 1, "Default %d");
   host_message_define(7302, 21, "Redirected %d");
-  AttributeItem seven[1] = {item_i32(0, 7)};
+  AttributeItem seven[1] = {item_i32(attr::positional, 7)};
   StringHandle h = add_message(7301, 1, {item_list(kContinueList, seven, 1)});
   StringSet* set = make_set({item_i32(attr::message_table, 7302), item_i32(attr::message_block, 2),
                              item_i32(attr::message_block_size, 10)});

@@ -42,13 +42,13 @@ class StringStoreTest : public YolSession {
   // `add` with item 577 and further items; the handle from item 0.
   StringHandle add(std::string_view text, std::vector<AttributeItem> more = {}, Object* store = nullptr,
                    Status* status = nullptr) {
-    std::vector<AttributeItem> items{item_of(0, ty::handle), item_text(attr::text, text)};
+    std::vector<AttributeItem> items{item_of(attr::positional, ty::handle), item_text(attr::text, text)};
     items.insert(items.end(), more.begin(), more.end());
     return call_add(items, store, status);
   }
   StringHandle add_message(int32_t table, int32_t number, std::vector<AttributeItem> more = {},
                            Status* status = nullptr) {
-    std::vector<AttributeItem> items{item_of(0, ty::handle), item_i32(attr::message_table, table),
+    std::vector<AttributeItem> items{item_of(attr::positional, ty::handle), item_i32(attr::message_table, table),
                                      item_i32(attr::message_number, number)};
     items.insert(items.end(), more.begin(), more.end());
     return call_add(items, nullptr, status);

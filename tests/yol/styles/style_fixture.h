@@ -52,7 +52,7 @@ class StyleTest : public PersistTest {
     return yolstxt(manager_, text.data(), static_cast<int32_t>(text.size()));
   }
   void attach(Object* o, std::string_view name, Object* element) {
-    AttributeItem items[2] = {item_of(0, ty::handle), item_obj(0, element)};
+    AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, element)};
     items[0].v.ptr = handle(name);
     ASSERT_EQ(wobmth(o, nullptr, sel::set_obj, 2, items), 0);
   }
@@ -65,7 +65,7 @@ class StyleTest : public PersistTest {
   }
   // One record (set_style).
   Status put(Object* o, const StyleAttribute& r) {
-    AttributeItem it = item_ptr(0, const_cast<StyleAttribute*>(&r));
+    AttributeItem it = item_ptr(attr::positional, const_cast<StyleAttribute*>(&r));
     it.type = ty::v64;
     return wobmth(o, nullptr, sel::set_style, 1, &it);
   }
@@ -90,7 +90,7 @@ class StyleTest : public PersistTest {
 
   // The exported item of one attribute (the array's first item carries `set`).
   AttributeItem exported(Object* o, int16_t id, StringSet* set = nullptr) {
-    AttributeItem items[2] = {item_ptr(0, set), item_of(id, 0)};
+    AttributeItem items[2] = {item_ptr(attr::positional, set), item_of(id, 0)};
     EXPECT_EQ(wobmth(o, nullptr, sel::export_style, 2, items), 0);
     return items[1];
   }

@@ -141,17 +141,17 @@ TEST_F(TemplateElement, SetObjRepointsAnAttachedName) {
   EXPECT_EQ(first->references, nullptr);
   EXPECT_EQ(second->references, &d->object_list->inline_area.reference);
   EXPECT_EQ(d->object_list->mark, 0);
-  EXPECT_EQ(exported(e, item_handle(0, handle("CHILD"))), second);
+  EXPECT_EQ(exported(e, item_handle(attr::positional, handle("CHILD"))), second);
   drop(second);  // deleting an attached object clears the element's reference
-  EXPECT_EQ(exported(e, item_text(0, "child")), nullptr);
+  EXPECT_EQ(exported(e, item_text(attr::positional, "child")), nullptr);
 }
 
 TEST_F(TemplateElement, ExportObjOfAMissingNameAnswersNull) {
   Object* e = element();
   Status s = -1;
-  EXPECT_EQ(exported(e, item_text(0, "nobody"), &s), nullptr);
+  EXPECT_EQ(exported(e, item_text(attr::positional, "nobody"), &s), nullptr);
   EXPECT_EQ(s, 0);
-  AttributeItem one = item_text(0, "x");
+  AttributeItem one = item_text(attr::positional, "x");
   EXPECT_EQ(wobmth(e, nullptr, sel::export_obj, 1, &one), st::make(0x80008021u));
 }
 
@@ -166,14 +166,14 @@ TEST_F(TemplateElement, NamesWithOneCrcAreTwoNames) {
   ASSERT_EQ(attach(e, alpha, a), 0);
   ASSERT_EQ(attach(e, &forged, b), 0);
   EXPECT_EQ(template_data(e)->object_count, 2);
-  EXPECT_EQ(exported(e, item_handle(0, alpha)), a);
-  EXPECT_EQ(exported(e, item_handle(0, &forged)), b);
-  EXPECT_EQ(exported(e, item_text(0, "ALPHA")), a);
+  EXPECT_EQ(exported(e, item_handle(attr::positional, alpha)), a);
+  EXPECT_EQ(exported(e, item_handle(attr::positional, &forged)), b);
+  EXPECT_EQ(exported(e, item_text(attr::positional, "ALPHA")), a);
 }
 
 TEST_F(TemplateElement, ObjectListHoldsTheIndexedObjects) {
   Object* e = element();
-  AttributeItem out = item_of(0, 0);
+  AttributeItem out = item_of(attr::positional, 0);
   ASSERT_EQ(wobmth(e, nullptr, sel::object_list, 1, &out), 0);
   EXPECT_EQ(out.type, 26);
   EXPECT_EQ(out.v.counted.len, 0);

@@ -71,12 +71,12 @@ class TemplateTest : public PersistTest {
   }
   static bool flag(Object* o, int16_t id) { return get(o, item_flag(id, 0)).p.flag != 0; }
   static Status attach(Object* o, StringHandle name, Object* object, int32_t link = -1) {
-    std::vector<AttributeItem> items{item_handle(0, name), item_obj(0, object)};
+    std::vector<AttributeItem> items{item_handle(attr::positional, name), item_obj(attr::positional, object)};
     if (link >= 0) items.push_back(item_flag(attr::tmpl_link, link));
     return wobmth(o, nullptr, sel::set_obj, static_cast<int32_t>(items.size()), items.data());
   }
   static Object* exported(Object* o, AttributeItem name, Status* status = nullptr) {
-    AttributeItem items[2] = {name, item_obj_out(0)};
+    AttributeItem items[2] = {name, item_obj_out(attr::positional)};
     Status s = wobmth(o, nullptr, sel::export_obj, 2, items);
     if (status) *status = s;
     return items[1].v.obj;

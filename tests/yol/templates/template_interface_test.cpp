@@ -80,7 +80,7 @@ class TemplateInterface : public YolSession {
     return o;
   }
   Status export_interface(Object* e, std::vector<Object*> sources, uint8_t* flags, std::vector<AttributeItem>* requests) {
-    std::vector<AttributeItem> items = {item_of(0, kObjectArrayType), item_ptr(0, flags)};
+    std::vector<AttributeItem> items = {item_of(attr::positional, kObjectArrayType), item_ptr(attr::positional, flags)};
     items[0].v.counted.len = static_cast<uint16_t>(sources.size());
     items[0].p.ptr = sources.empty() ? nullptr : sources.data();
     items.insert(items.end(), requests->begin(), requests->end());
@@ -116,7 +116,7 @@ TEST_F(TemplateInterface, ConvertsStoredValuesToTheWantedType) {
   set(e, item_double(304, -2.9));
   set(e, item_text(305, "abc"));
   set(e, reference(306, tsource::undefined, "x"));
-  AttributeItem pair[2] = {string_item(0, "col"), item_obj(0, attached)};
+  AttributeItem pair[2] = {string_item(0, "col"), item_obj(attr::positional, attached)};
   ASSERT_EQ(wobmth(e, nullptr, sel::set_obj, 2, pair), 0);
   const std::string forty_two = yolsfmt_copy(manager_, "%-12g", 5, 42.0);
   ASSERT_EQ(forty_two.substr(0, 2), "42");
@@ -177,9 +177,9 @@ TEST_F(TemplateInterface, ResolvesDynamicAndMacroVariablesWhenAsked) {
   set(e, reference(312, tsource::macro, "MV"));
   set(e, reference(313, tsource::numeric_macro, "NV"));
   set(e, reference(314, tsource::macro, "NOSUCH"));
-  Object* without = source("other", item_i32(0, 1));
-  Object* with = source("width", item_i32(0, 7));
-  Object* later = source("width", item_i32(0, 8));
+  Object* without = source("other", item_i32(attr::positional, 1));
+  Object* with = source("width", item_i32(attr::positional, 7));
+  Object* later = source("width", item_i32(attr::positional, 8));
   ASSERT_EQ(macro_put("MV", "12"), 0);
   ASSERT_EQ(macro_put("NV", "abc"), 0);
 
@@ -216,7 +216,7 @@ TEST_F(TemplateInterface, ResolvesDynamicAndMacroVariablesWhenAsked) {
 
   // Item 0 that is no object array supplies no sources.
   std::vector<AttributeItem> requests = {item_of(310, ty::i32)};
-  AttributeItem items[3] = {item_text(0, "title"), item_ptr(0, nullptr), requests[0]};
+  AttributeItem items[3] = {item_text(attr::positional, "title"), item_ptr(attr::positional, nullptr), requests[0]};
   ASSERT_EQ(wobmth(e, nullptr, sel::export_interface, 3, items), 0);
   EXPECT_EQ(items[2].status, exportst::no_value);
 }
@@ -283,7 +283,7 @@ TEST_F(TemplateInterface, ExportChangesNoSharedStateAndRepeatsItsAnswer) {
   extra(parent, kFlag5, tsource::dynamic, "on");  // switched on at the parent ...
   extra(e, kFlag5, tsource::undefined, "");       // ... and put back at the element
   extra(e, kFlag1, tsource::dynamic, "on");
-  Object* src = source("on", item_flag(0, 1));
+  Object* src = source("on", item_flag(attr::positional, 1));
   const TemplateData before_parent = *template_data(parent);
   const TemplateData before = *template_data(e);
 
@@ -309,7 +309,7 @@ TEST_F(TemplateInterface, FlagsAreNotComputedWithoutAnAreaButRequestsAreAnswered
   Object* e = element();
   set(e, item_i32(300, 5));
   extra(e, kUnknownFlag, tsource::dynamic, "on");
-  Object* src = source("on", item_i32(0, 1));
+  Object* src = source("on", item_i32(attr::positional, 1));
   std::vector<AttributeItem> requests = {item_of(300, ty::i32)};
   ASSERT_EQ(export_interface(e, {src}, nullptr, &requests), 0);
   EXPECT_EQ(requests[0].status, 0);
@@ -323,7 +323,7 @@ TEST_F(TemplateInterface, FlagsAreNotComputedWithoutAnAreaButRequestsAreAnswered
 
 TEST_F(TemplateInterface, TooFewItemsFail) {
   Object* e = element();
-  AttributeItem one = item_of(0, kObjectArrayType);
+  AttributeItem one = item_of(attr::positional, kObjectArrayType);
   EXPECT_EQ(wobmth(e, nullptr, sel::export_interface, 1, &one), exportst::too_few_items);
 }
 }  // namespace

@@ -67,8 +67,8 @@ class TemplateKindsTest : public PersistTest {
   // restore_yourself of the element over the bytes.
   static Status restore(Object* element, const Bytes& def, StringTable* table, Object* path_manager = nullptr) {
     TaggedCursor cursor(def.b.data(), static_cast<int64_t>(def.b.size()));
-    AttributeItem items[4] = {item_ptr(0, &cursor), item_ptr(0, table), item_obj(0, path_manager),
-                              item_obj(0, nullptr)};
+    AttributeItem items[4] = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, table), item_obj(attr::positional, path_manager),
+                              item_obj(attr::positional, nullptr)};
     return wobmth(element, nullptr, 184, 4, items);
   }
 

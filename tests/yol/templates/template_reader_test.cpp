@@ -31,7 +31,7 @@ Status path_restore(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem
   path_calls().names.push_back(name);
   path_calls().cache_ids.push_back(items[2].id);
   auto it = path_calls().templates.find(name);
-  items[3] = item_obj(0, it == path_calls().templates.end() ? nullptr : it->second);
+  items[3] = item_obj(attr::positional, it == path_calls().templates.end() ? nullptr : it->second);
   return items[3].v.obj ? 0 : st::make(0x80122032u);
 }
 
@@ -108,7 +108,7 @@ class TemplateReader : public TemplateTest {
     return dir;
   }
   Status restore(Object* e, IsHandle dir, int16_t asked_as = 0) {
-    AttributeItem items[4] = {item_stream(0, dir), item_obj(0, manager_), item_obj(0, paths_),
+    AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_), item_obj(attr::positional, paths_),
                               item_obj(asked_as, cache_)};
     return wobmth(e, nullptr, sel::restore, 4, items);
   }
@@ -199,8 +199,8 @@ TEST_F(TemplateReader, ObjectsComeBackReversedAttributesAndExtrasInOrder) {
   EXPECT_EQ(d->extra_list->next->item.id, 702);
   EXPECT_EQ(d->name, title);
   EXPECT_EQ(get(e, item_of(801, ty::text)).text_view(), "a text");
-  EXPECT_NE(exported(e, item_text(0, "first")), nullptr);
-  EXPECT_NE(exported(e, item_text(0, "second")), nullptr);
+  EXPECT_NE(exported(e, item_text(attr::positional, "first")), nullptr);
+  EXPECT_NE(exported(e, item_text(attr::positional, "second")), nullptr);
   drop(e);  // the objects read from the stream go with the element
   EXPECT_EQ(leaf_deletes, 2);
 }
@@ -217,7 +217,7 @@ TEST_F(TemplateReader, ChildReadsItsOwnSectionsInThePool) {
   Status s = -1;
   Object* e = restored(whole, {child_name, text}, &s);
   ASSERT_EQ(s, 0);
-  Object* c = exported(e, item_text(0, "col"));
+  Object* c = exported(e, item_text(attr::positional, "col"));
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->cls->layout->name, "TEMPLATE.COLUMN");
   EXPECT_EQ(c->pool, e->pool);
