@@ -96,7 +96,7 @@ Status set_new_iter(Object* self, ClassRecord*, int32_t, int32_t count, Attribut
   Status s = host_new_inst("collection", "iterator", &iterator, &placement);
   if (failed(s)) return s;
   AttributeItem target = item_obj(attr::positional, self);
-  s = wobmth(iterator, nullptr, sel::attach, 1, &target);
+  s = send(iterator, sel::attach, target);
   if (failed(s)) {
     host_delete(iterator);
     return s;

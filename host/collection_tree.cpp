@@ -64,7 +64,7 @@ Status tree_delete(Object* self, ClassRecord* context, int32_t, int32_t count, A
   // A child's delete takes it out of this list, so the head moves on each time.
   Status result = 0;
   while (Object* child = d->first_child) {
-    Status s = wobmth(child, nullptr, sel::delete_, 0, nullptr);
+    Status s = send(child, sel::delete_);
     if (failed(s)) result = s;
     if (d->first_child == child) unlink(child);  // a delete that left it in place
   }

@@ -121,7 +121,7 @@ Status write_child(const PersistTarget& t, const ElementEntry* e) {
   if (s != 0) return s;
   if (code == 0) return written(yolv::yolstob(t.member, child, t.table));
   AttributeItem body[2] = {item_stream(attr::positional, t.member), item_ptr(attr::positional, t.table)};
-  return written(wobmth(child, nullptr, sel::persist_yourself, 2, body));
+  return written(send(child, sel::persist_yourself, body));
 }
 
 Status write_children(const PersistTarget& t, const TemplateData* d) {
@@ -177,7 +177,7 @@ Status persist_yourself(Object* self, ClassRecord* context, int32_t selector, in
 StringTable* new_string_table(Object* manager, IsHandle directory) {
   AttributeItem items[4] = {item_of(attr::positional, ty::pointer), item_stream(attr::positional, directory), item_text(attr::positional, kStringsMember),
                             item_i32(attr::positional, tblmode::write)};
-  if (failed(wobmth(manager, nullptr, sel::string_table, 4, items))) return nullptr;
+  if (failed(send(manager, sel::string_table, items))) return nullptr;
   return static_cast<StringTable*>(items[0].v.ptr);
 }
 
@@ -189,7 +189,7 @@ Status write_def(Object* self, IsHandle directory, StringTable* table) {
                      is_kind::member, is_access::write_new, nullptr);
   if (failed(s)) return s;
   AttributeItem body[2] = {item_stream(attr::positional, member), item_ptr(attr::positional, table)};
-  s = wobmth(self, nullptr, sel::persist_yourself, 2, body);
+  s = send(self, sel::persist_yourself, body);
   // The member's bytes are stored at its close: a close that fails is a failed stream.
   Status closed = xysclos(member, 1);
   return failed(s) ? s : closed;
@@ -207,7 +207,7 @@ Status persist(Object* self, ClassRecord* context, int32_t selector, int32_t cou
     Status def = write_def(self, directory, table);
     // Released whatever the stream did: it writes "_strings_" and frees the table.
     AttributeItem release = item_ptr(attr::positional, table);
-    s = wobmth(manager, nullptr, sel::del_string_table, 1, &release);
+    s = send(manager, sel::del_string_table, release);
     if (failed(def) || failed(s)) s = st::stream_not_written;
   }
   yolm::trace_method(self, context, selector, false);

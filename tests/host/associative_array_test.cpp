@@ -3,17 +3,22 @@
 #include <string>
 
 #include "host/classes.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "host/tasks.h"
 
 namespace {
+constexpr int16_t kValueId = 544;  // any ids: a value keeps the id it came with
+constexpr int16_t kTargetId = 596;
+
 class AssociativeArrayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     session_ = host_session_begin("T");
     // The creation items callers pass (sizing hints) are accepted.
-    const AttributeItem hints[] = {item_i32(162, 0), item_i32(159, 11), item_i32(160, 10)};
+    const AttributeItem hints[] = {item_i32(attr::collection_kind, 0), item_i32(attr::collection_size, 11),
+                                   item_i32(attr::collection_growth, 10)};
     ASSERT_EQ(host_new_inst("collection", "AssociativeArray", &array_, nullptr, 3, hints), 0);
     ASSERT_NE(array_, nullptr);
   }
@@ -23,16 +28,16 @@ class AssociativeArrayTest : public ::testing::Test {
   }
   Status add(AttributeItem key, AttributeItem value) {
     AttributeItem items[2] = {key, value};
-    return wobmth(array_, nullptr, sel::add, 2, items);
+    return send(array_, sel::add, items);
   }
   // The out item goes in as the caller gave it.
   Status get(AttributeItem key, AttributeItem* out) {
     AttributeItem items[2] = {key, *out};
-    Status s = wobmth(array_, nullptr, sel::get, 2, items);
+    Status s = send(array_, sel::get, items);
     *out = items[1];
     return s;
   }
-  Status remove(AttributeItem key) { return wobmth(array_, nullptr, sel::remove, 1, &key); }
+  Status remove(AttributeItem key) { return send(array_, sel::remove, key); }
   static AttributeItem handle(const void* h) {
     AttributeItem it = item_of(attr::positional, ty::handle);
     it.v.ptr = const_cast<void*>(h);
@@ -57,14 +62,14 @@ TEST(AssociativeArrayClass, IsFoundInAnyCaseUnderCollection) {
 
 TEST_F(AssociativeArrayTest, EachKeyKindFindsItsOwnValue) {
   static const char h1 = 0, h2 = 0;
-  ASSERT_EQ(add(handle(&h1), item_i32(544, 1)), 0);
+  ASSERT_EQ(add(handle(&h1), item_i32(kValueId, 1)), 0);
   ASSERT_EQ(add(handle(&h2), item_i32(attr::positional, 2)), 0);
   ASSERT_EQ(add(item_text(attr::positional, "name"), item_i32(attr::positional, 3)), 0);
   ASSERT_EQ(add(item_i64(attr::positional, 42), item_obj(attr::positional, array_)), 0);
 
   AttributeItem out{};
   ASSERT_EQ(get(handle(&h1), &out), 0);
-  EXPECT_EQ(out.id, 544);
+  EXPECT_EQ(out.id, kValueId);
   EXPECT_EQ(out.type, ty::i32);
   EXPECT_EQ(out.v.i32, 1);
   ASSERT_EQ(get(handle(&h2), &out), 0);
@@ -113,7 +118,7 @@ TEST_F(AssociativeArrayTest, ALaterAddReplacesAndRemoveForgets) {
 }
 
 TEST_F(AssociativeArrayTest, NestedListsAreStoredAsGiven) {
-  AttributeItem target = item_i32(596, 10);
+  AttributeItem target = item_i32(kTargetId, 10);
   ASSERT_EQ(add(item_i64(attr::positional, 1), item_list(attr::positional, &target, 1)), 0);
   AttributeItem out{};
   ASSERT_EQ(get(item_i64(attr::positional, 1), &out), 0);
@@ -130,8 +135,8 @@ TEST_F(AssociativeArrayTest, BadCallsAreRefused) {
   EXPECT_TRUE(status_is(add(broken, item_i32(attr::positional, 1)), st::bad_item));
   EXPECT_TRUE(status_is(add(item_i64(attr::positional, 1), broken), st::bad_item));
   AttributeItem key = item_i64(attr::positional, 1);
-  EXPECT_TRUE(status_is(wobmth(array_, nullptr, sel::add, 1, &key), st::bad_item));
-  EXPECT_TRUE(status_is(wobmth(array_, nullptr, sel::get, 1, &key), st::bad_item));
+  EXPECT_TRUE(status_is(send(array_, sel::add, key), st::bad_item));
+  EXPECT_TRUE(status_is(send(array_, sel::get, key), st::bad_item));
   AttributeItem out{};
   EXPECT_TRUE(status_is(get(item_i64(attr::positional, 1), &out), st::assoc_absent));
 }

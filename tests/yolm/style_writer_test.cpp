@@ -47,7 +47,7 @@ class StyleWriter : public StyleTest {
   void persist(Object* o, std::string_view name) {
     IsHandle dir = directory(name, is_access::write_new);
     AttributeItem items[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_)};
-    EXPECT_EQ(wobmth(o, nullptr, sel::persist, 2, items), 0) << name;
+    EXPECT_EQ(send(o, sel::persist, items), 0) << name;
     close(dir);
   }
   // A new style restored from a directory; `asked_as` is the id it is asked for under.
@@ -56,7 +56,7 @@ class StyleWriter : public StyleTest {
     IsHandle dir = directory(name, is_access::read);
     AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_), item_obj(attr::positional, paths_),
                               item_obj(asked_as, nullptr)};
-    Status s = wobmth(o, nullptr, sel::restore, 4, items);
+    Status s = send(o, sel::restore, std::span(items, 4));
     close(dir);
     if (status) *status = s;
     else EXPECT_EQ(s, 0) << name << log_;
@@ -84,7 +84,7 @@ class StyleWriter : public StyleTest {
   void derive(Object* templ, std::string_view parent) {
     AttributeItem items[2] = {item_of(attr::parent, ty::handle), item_i32(attr::tmpl_kind, tkind::names_template)};
     items[0].v.ptr = handle(parent);
-    ASSERT_EQ(wobmth(templ, nullptr, sel::set_attrs, 2, items), 0);
+    ASSERT_EQ(send(templ, sel::set_attrs, items), 0);
   }
   // The element of a restored template (its own or one it derives).
   Object* in(Object* templ, std::string_view name) {
@@ -173,7 +173,7 @@ TEST_F(StyleWriter, ValuesOfEveryKindComeBack) {
   ASSERT_EQ(put(s, computed), 0);
   xowrfret(computed.value.function.expression);
   AttributeItem self_inherit = item_flag(attr::self_inherit, 1);  // resolves itself when restored
-  ASSERT_EQ(wobmth(s, nullptr, sel::set_attrs, 1, &self_inherit), 0);
+  ASSERT_EQ(send(s, sel::set_attrs, self_inherit), 0);
   persist(s, "data");
 
   Object* back = restore("data");
@@ -192,10 +192,10 @@ TEST_F(StyleWriter, ValuesOfEveryKindComeBack) {
   EXPECT_EQ(value(back, 697), "none");          // a location that climbs out is not used
   // The compiled expression comes back with its text constant, evaluated per value.
   AttributeItem copy[1] = {item_obj_out(attr::positional)};
-  ASSERT_EQ(wobmth(back, nullptr, sel::duplicate, 1, copy), 0);
+  ASSERT_EQ(send(back, sel::duplicate, copy), 0);
   made_.push_back(copy[0].v.obj);
   AttributeItem cell = item_text(attr::positional, "gre");
-  ASSERT_EQ(wobmth(copy[0].v.obj, nullptr, sel::format_val, 1, &cell), 0);
+  ASSERT_EQ(send(copy[0].v.obj, sel::format_val, cell), 0);
   EXPECT_EQ(value(copy[0].v.obj, 668), "#00FF00");
 }
 

@@ -30,14 +30,14 @@ class TemplateRoundTrip : public WriterTest {
   }
   AttributeItem get(Object* o, int16_t id, uint16_t type) {
     AttributeItem it = item_of(id, type);
-    EXPECT_EQ(wobmth(o, nullptr, sel::get_attrs, 1, &it), 0) << id;
+    EXPECT_EQ(send(o, sel::get_attrs, it), 0) << id;
     return it;
   }
   std::string get_text(Object* o, int16_t id) { return text(static_cast<StringHandle>(get(o, id, ty::handle).v.ptr)); }
   Object* child(Object* o, std::string_view name) {
     AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_obj_out(attr::positional)};
     items[0].v.ptr = handle(name);
-    EXPECT_EQ(wobmth(o, nullptr, sel::export_obj, 2, items), 0);
+    EXPECT_EQ(send(o, sel::export_obj, items), 0);
     return items[1].v.obj;
   }
   template <class T>
@@ -64,7 +64,7 @@ TEST_F(TemplateRoundTrip, TableWithChildrenListsAndDeclarations) {
   ASSERT_TRUE(t && column && header);
 
   set_text(t, 268, "Total");
-  set_item(t, item_i32(270, 7));
+  set_item(t, item_i32(attr::decimals, 7));
   set_item(t, item_double(271, 2.5));
   set_item(t, item_flag(421, 0));  // flag 421 (bit 2) set off explicitly
   TemplateData* d = template_data(t);

@@ -46,13 +46,13 @@ class WriterTest : public PersistTest {
   void set_text(Object* o, int16_t id, std::string_view text, int32_t kind = tkind::plain_text) {
     AttributeItem items[2] = {item_of(id, ty::handle), item_i32(attr::tmpl_kind, kind)};
     items[0].v.ptr = handle(text);
-    ASSERT_EQ(wobmth(o, nullptr, sel::set_attrs, 2, items), 0);
+    ASSERT_EQ(send(o, sel::set_attrs, items), 0);
   }
-  void set_item(Object* o, AttributeItem item) { ASSERT_EQ(wobmth(o, nullptr, sel::set_attrs, 1, &item), 0); }
+  void set_item(Object* o, AttributeItem item) { ASSERT_EQ(send(o, sel::set_attrs, item), 0); }
   void attach(Object* o, std::string_view name, Object* child) {
     AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, child)};
     items[0].v.ptr = handle(name);
-    ASSERT_EQ(wobmth(o, nullptr, sel::set_obj, 2, items), 0);
+    ASSERT_EQ(send(o, sel::set_obj, items), 0);
   }
 
   // The template of the golden member small_template.def.hex: one string
@@ -82,7 +82,7 @@ class WriterTest : public PersistTest {
   Status persist(Object* o, std::string_view name) {
     IsHandle dir = directory(name);
     AttributeItem items[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_)};
-    Status s = wobmth(o, nullptr, sel::persist, 2, items);
+    Status s = send(o, sel::persist, items);
     close(dir);
     return s;
   }
@@ -97,7 +97,7 @@ class WriterTest : public PersistTest {
     Object* o = make(cls);
     IsHandle dir = directory(name, is_access::read);
     AttributeItem items[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_)};
-    Status s = o ? wobmth(o, nullptr, sel::restore, 2, items) : -1;
+    Status s = o ? send(o, sel::restore, items) : -1;
     close(dir);
     if (status) *status = s;
     else EXPECT_EQ(s, 0);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "host/classes.h"
+#include "host/methods.h"
 #include "host/selectors.h"
 
 namespace {
@@ -18,7 +19,7 @@ AttributeItem handle_item(const void* key) {
 // get (175) with one key item and one out item.
 Status get_value(Object* object, const AttributeItem& key, AttributeItem* out) {
   AttributeItem items[2] = {key, item_of(attr::positional, 0)};
-  Status s = wobmth(object, nullptr, sel::get, 2, items);
+  Status s = send(object, sel::get, items);
   *out = items[1];
   return s;
 }
@@ -35,7 +36,7 @@ Status yoladvl(Object* object, const void* key, const AttributeItem* item, bool 
   if (!object || !item) return st::bad_item;
   AttributeItem items[2] = {handle_item(key), *item};
   if (!by_value) items[1] = item_list(attr::positional, const_cast<AttributeItem*>(item), 1);
-  return wobmth(object, nullptr, sel::add, 2, items);
+  return send(object, sel::add, items);
 }
 
 AttributeItem yolscvl(Object* object, const void* key, bool follow_parents) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/log.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "host/tasks.h"
@@ -30,7 +31,7 @@ Status new_array(Object* object, Object** out) {
                            item_i32(attr::collection_kind, 0),
                            item_i32(attr::collection_size, 11),
                            item_i32(attr::collection_growth, 10)};
-  Status s = wobmth(xobinit(context), nullptr, sel::new_inst, 7, items);
+  Status s = send(xobinit(context), sel::new_inst, items);
   *out = failed(s) ? nullptr : items[2].v.obj;
   return s;
 }
@@ -44,10 +45,10 @@ Status prepare_object(SemanticContext* context, Object* publish) {
     return s;
   }
   AttributeItem array = item_obj(attr::positional, context->array);
-  wobmth(context->object, nullptr, sel::init_var, 1, &array);
+  send(context->object, sel::init_var, array);
   if (!publish) return 0;
   AttributeItem entry[] = {item_text(attr::positional, prse::published_key), item_obj(attr::positional, publish)};
-  s = wobmth(context->array, nullptr, sel::add, 2, entry);
+  s = send(context->array, sel::add, entry);
   if (failed(s)) {
     xprrlog(0, s);
     host_delete(context->array);
@@ -242,7 +243,7 @@ Status yolsem(parse_grammar* descriptor, const Token* token, const ActionRecord*
     AttributeItem items[] = {
         value(descriptor),          value(token),           value(action), item_obj(attr::positional, context->array),
         item_ptr(attr::positional, context->user), value(context->control)};
-    wobmth(context->object, nullptr, sel::semantics, 6, items);
+    send(context->object, sel::semantics, std::span(items, 6));
     return 0;
   }
   return context->plain ? context->plain(descriptor, token, action) : 0;

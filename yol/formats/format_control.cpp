@@ -256,7 +256,7 @@ Status run_statement(const std::string& statement, int32_t* completion) {
   Status s = docgdm(&manager);
   if (failed(s)) return s;
   AttributeItem items[2] = {item_text(attr::positional, statement), item_i32(attr::completion, 0)};
-  s = wobmth(manager, nullptr, sel::submit, 2, items);
+  s = send(manager, sel::submit, items);
   *completion = items[1].v.i32;
   return s;
 }

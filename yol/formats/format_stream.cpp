@@ -67,7 +67,7 @@ Status collect_rows(Object* self, std::vector<CntlinRecord>* rows) {
   range.v.ptr = nullptr;
   CntlinRecord record{};  // later rows keep the format-level values of the first
   for (int32_t first = 1;; first = 0) {
-    Status s = wobmth(self, nullptr, sel::next, 1, &range);
+    Status s = send(self, sel::next, range);
     if (failed(s)) return s;
     const bool end = status_is(s, st::iter_end);
     if (end && !first) return 0;
@@ -75,7 +75,7 @@ Status collect_rows(Object* self, std::vector<CntlinRecord>* rows) {
     AttributeItem map[3] = {item_of(attr::positional, ty::v64), item_of(attr::positional, ty::v64), item_i32(attr::positional, first)};
     map[0].v.ptr = end ? nullptr : range.v.ptr;
     map[1].v.ptr = &record;
-    s = wobmth(self, nullptr, sel::export_map, 3, map);
+    s = send(self, sel::export_map, map);
     if (failed(s)) return s;
     rows->push_back(record);
     if (end) return 0;
@@ -103,7 +103,7 @@ Status put_rows(IsHandle member, const std::vector<CntlinRecord>& rows) {
 Status ensure_open(Object* self, StreamData* d) {
   if (d->open_record) return 0;
   AttributeItem items[3] = {item_text(attr::positional, ""), item_text(attr::positional, ""), item_of(attr::positional, ty::v64)};
-  Status s = wobmth(self, nullptr, sel::open_cntlin, 3, items);
+  Status s = send(self, sel::open_cntlin, items);
   if (failed(s)) return s;
   d->open_record = static_cast<CntlinRecord*>(items[2].v.ptr);
   return 0;
@@ -118,7 +118,7 @@ void put_format_name(std::string_view member, CntlinRecord* r) {
 
 Status replay(Object* self, StreamData* d, StoredValues& values) {
   return replay_stored_format(values, d->open_record,
-                              [&] { return wobmth(self, nullptr, sel::write_cntlin, 0, nullptr); });
+                              [&] { return send(self, sel::write_cntlin); });
 }
 
 using Reading = Status (*)(Object*, StreamData*, const MemberItems&, IsHandle*);
@@ -162,13 +162,13 @@ Status finish_restoring(Object* self, StreamData* d) {
   CntlinState* cntlin = user_format_cntlin(self);
   if (!d->open_record && !cntlin->named) return 0;
   d->open_record = nullptr;
-  Status s = wobmth(self, nullptr, sel::close_cntlin, 0, nullptr);
+  Status s = send(self, sel::close_cntlin);
   if (status_is(s, cntlin_st::write_failed)) {
     xddel2(&cntlin->name);
     cntlin->named = 0;
   }
   if (failed(s)) return s;
-  return wobmth(self, nullptr, sel::submit_cntlin, 0, nullptr);
+  return send(self, sel::submit_cntlin);
 }
 
 // ---- methods ----
@@ -209,7 +209,7 @@ Status stream_read(Object* self, ClassRecord* context, int32_t, int32_t count, A
   AttributeItem pass[4] = {item_stream(attr::positional, m.store), item_text(attr::positional, m.name), item_i32(attr::positional, m.number),
                            item_of(attr::positional, ty::pointer)};
   const int32_t how = info.size > kWholeMemberLimit ? sel::restore : sel::mini_restore;
-  return wobmth(self, nullptr, how, 4, pass);
+  return send(self, how, pass);
 }
 
 Status stream_restore(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {

@@ -77,11 +77,11 @@ Status write_referenced(Object* self, Object* target, References* refs, const st
     if (failed(s)) return s;
   }
   AttributeItem load = item_text(attr::positional, name);
-  Status s = wobmth(refs->writer, nullptr, sel::load, 1, &load);
+  Status s = send(refs->writer, sel::load, load);
   if (status_is(s, fmt_st::host_format)) return 0;
   if (failed(s)) return s;
   AttributeItem items[2] = {item_obj(attr::target, target), item_of(attr::written_name, ty::text)};
-  s = wobmth(refs->writer, nullptr, sel::write, 2, items);
+  s = send(refs->writer, sel::write, items);
   if (!failed(s)) *written = std::string(items[1].text_view());
   return s;
 }
@@ -91,7 +91,7 @@ Status write_references(Object* self, Object* target, References* refs) {
   Status s = host_new_inst("collection", "associativeArray", &refs->names, &placement);
   AttributeItem range = item_of(kRangeItem, ty::v64);
   range.v.ptr = nullptr;
-  while (!failed(s) && (s = wobmth(self, nullptr, sel::next, 1, &range)) == 0) {
+  while (!failed(s) && (s = send(self, sel::next, range)) == 0) {
     const auto* r = static_cast<const FormatRange*>(range.v.ptr);
     if (r->label_kind != 4) continue;
     int32_t width = 0, decimals = 0;
@@ -100,7 +100,7 @@ Status write_references(Object* self, Object* target, References* refs) {
     if (name.empty()) continue;
     s = write_referenced(self, target, refs, name, &written);
     AttributeItem add[2] = {item_text(attr::positional, name), item_text(attr::positional, written)};
-    if (!failed(s)) s = wobmth(refs->names, nullptr, sel::add, 2, add);
+    if (!failed(s)) s = send(refs->names, sel::add, add);
   }
   return failed(s) ? s : 0;
 }
@@ -111,7 +111,7 @@ Status relabel(const References& refs, const FormatRange& r, std::string* label)
   const std::string name = label_format(r, &width, &decimals);
   if (name.empty()) return 0;
   AttributeItem get[2] = {item_text(attr::positional, name), item_of(attr::positional, ty::text)};
-  Status s = wobmth(refs.names, nullptr, sel::get, 2, get);
+  Status s = send(refs.names, sel::get, get);
   if (status_is(s, st::assoc_absent)) return 0;
   if (failed(s)) return s;
   char buffer[kFormatTextSize];
@@ -155,7 +155,7 @@ Status relation_event(Object* target, const FormatRange& r) {
 Status range_events(Object* self, Object* target, const References& refs, FormatRange* r) {
   Status s = relation_event(target, *r);
   AttributeItem interval[4] = {item_ptr(attr::positional, r), item_of(attr::positional, ty::text), item_of(attr::positional, ty::text), item_of(attr::positional, ty::text)};
-  if (s == 0) s = wobmth(self, nullptr, sel::compute_interval, 4, interval);
+  if (s == 0) s = send(self, sel::compute_interval, interval);
   if (s == 0)
     s = event(target, map_event::map_interval,
               {item_text(attr::closure, interval[1].text_view()), item_i32(attr::control, 0),
@@ -176,13 +176,13 @@ Status write_events(Object* self, Object* target, const ReportData* d) {
   References refs;
   Status s = write_references(self, target, &refs);
   if (failed(s)) return s;
-  s = wobmth(self, nullptr, sel::reset, 0, nullptr);
+  s = send(self, sel::reset);
   LoadedFormat f;
   if (!failed(s)) s = read_loaded_format(self, &f);
   if (!failed(s)) s = head_events(target, d, f);
   AttributeItem range = item_of(kRangeItem, ty::v64);
   range.v.ptr = nullptr;
-  while (s == 0 && (s = wobmth(self, nullptr, sel::next, 1, &range)) == 0)
+  while (s == 0 && (s = send(self, sel::next, range)) == 0)
     s = range_events(self, target, refs, static_cast<FormatRange*>(range.v.ptr));
   if (!status_is(s, st::iter_end)) return s;
   s = finish_event(target, map_event::map_body);
@@ -241,13 +241,13 @@ Status report_write(Object* self, ClassRecord* context, int32_t, int32_t count, 
   if (failed(s)) return s;
   ReportData* d = report_data(self, context);
   AttributeItem dup[3] = {item_obj(attr::positional, w.target), item_text(attr::positional, name), item_of(attr::positional, ty::text)};
-  s = wobmth(self, nullptr, sel::is_duplicate, 3, dup);
+  s = send(self, sel::is_duplicate, dup);
   for (AttributeItem* out : w.outs)
     answer_text(out, std::string_view(d->written, static_cast<size_t>(d->written_length)));
   if (!status_is(s, st::assoc_absent)) return s;
   if (w.format) {
     AttributeItem load = item_text(attr::positional, name);
-    s = wobmth(self, nullptr, sel::load, 1, &load);
+    s = send(self, sel::load, load);
     if (failed(s)) return s;
   }
   return write_events(self, w.target, d);

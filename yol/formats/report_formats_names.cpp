@@ -49,7 +49,7 @@ Status find_format(Object* self, const AttributeItem& format, WrittenFormat* pla
   AttributeItem ask[5] = {format, item_ptr(kLibraryItem, library), item_ptr(kCatalogItem, catalog),
                           item_of(kStampItem, ty::dbl), item_ptr(attr::written_name, shown)};
   ask[0].id = attr::format;
-  Status s = wobmth(self, nullptr, sel::search, 5, ask);
+  Status s = send(self, sel::search, ask);
   if (failed(s)) return s;
   *place = WrittenFormat{};
   take_counted(library, &place->library_length, place->library);
@@ -69,7 +69,7 @@ Status find_format(Object* self, const AttributeItem& format, WrittenFormat* pla
 
 Object* written_formats_of(Object* target) {
   AttributeItem it = item_of(attr::written_formats, ty::pointer);
-  if (failed(wobmth(target, nullptr, sel::get_attrs, 1, &it))) return nullptr;
+  if (failed(send(target, sel::get_attrs, it))) return nullptr;
   return static_cast<Object*>(it.v.ptr);
 }
 
@@ -78,7 +78,7 @@ Status new_written_formats(Object* target, Object** array) {
   Status s = host_new_inst("collection", "associativeArray", array, &placement);
   if (failed(s)) return s;
   AttributeItem it = item_ptr(attr::written_formats, *array);
-  s = wobmth(target, nullptr, sel::set_attrs, 1, &it);
+  s = send(target, sel::set_attrs, it);
   if (failed(s)) {
     host_delete(*array);
     *array = nullptr;
@@ -100,7 +100,7 @@ void set_candidate(ReportData* d, const std::string& name, int32_t n) {
 // The record under the candidate: 0 and *place, or the get's status.
 Status recorded(Object* array, std::string_view candidate, WrittenFormat* place) {
   AttributeItem items[2] = {item_text(attr::positional, candidate), item_of(attr::positional, ty::text)};
-  Status s = wobmth(array, nullptr, sel::get, 2, items);
+  Status s = send(array, sel::get, items);
   if (failed(s)) return s;
   const std::string_view bytes = items[1].text_view();
   if (items[1].type != ty::text || bytes.size() != sizeof *place) return st::stream_unreadable;
@@ -111,7 +111,7 @@ Status recorded(Object* array, std::string_view candidate, WrittenFormat* place)
 Status record(Object* array, std::string_view candidate, const WrittenFormat& place) {
   AttributeItem items[2] = {item_text(attr::positional, candidate),
                             item_text(attr::positional, std::string_view(reinterpret_cast<const char*>(&place), sizeof place))};
-  Status s = wobmth(array, nullptr, sel::add, 2, items);
+  Status s = send(array, sel::add, items);
   return failed(s) ? s : st::assoc_absent;
 }
 

@@ -475,7 +475,7 @@ bool name_of(const AttributeItem& it, std::string* name) {
 }
 
 Status load(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  Status s = wobmth(self, nullptr, sel::delete_format, 0, nullptr);
+  Status s = send(self, sel::delete_format);
   if (failed(s)) return s;
   if (count < 1) return fmt_st::bad_name_item;
   std::string name;
@@ -500,7 +500,7 @@ Status load(Object* self, ClassRecord* context, int32_t, int32_t count, Attribut
   if (!d->pool) return st::out_of_memory;
   d->block = block.release();
   fill_fields(d, name.data(), n);
-  return wobmth(self, nullptr, sel::reset, 0, nullptr);
+  return send(self, sel::reset);
 }
 
 Status reset(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
@@ -625,7 +625,7 @@ Status permanent(Object* self, ClassRecord* context, int32_t, int32_t count, Att
     char library[34] = {};
     AttributeItem ask[] = {item_text(attr::format, std::string_view(d->name, static_cast<size_t>(wzstrip(d->name, 32)))),
                            item_ptr(attr::library, library)};
-    Status s = wobmth(self, nullptr, sel::search, 2, ask);
+    Status s = send(self, sel::search, ask);
     if (failed(s)) return s;
     int16_t n = 0;
     std::memcpy(&n, library, 2);
@@ -641,7 +641,7 @@ Status permanent(Object* self, ClassRecord* context, int32_t, int32_t count, Att
 }
 
 Status delete_object(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  Status f = wobmth(self, nullptr, sel::delete_format, 0, nullptr);
+  Status f = send(self, sel::delete_format);
   Status p = call_fixed(self, context->parent, sel::delete_, count, items);
   return p != 0 ? p : f;
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "host/classes.h"
+#include "host/methods.h"
 #include "host/selectors.h"
 #include "yol/include/control_blocks.h"
 
@@ -35,7 +36,7 @@ Status open(SessionControlBlock* b, const Pair& pair, uint32_t user) {
       item_ptr(attr::task_context, b->context), item_i64(attr::identity, 0),
       item_obj_out(attr::result_object),
   };
-  Status s = wobmth(server, nullptr, sel::presentation, 5, items);
+  Status s = send(server, sel::presentation, items);
   if (s != 0) return s;
   *pair.identity = items[3].v.i64;
   *pair.destination = items[4].v.obj;
@@ -49,7 +50,7 @@ void close(SessionControlBlock* b, const Pair& pair, uint32_t user) {
   if (Object* server = b->server.object) {
     AttributeItem items[] = {item_flag(attr::internal, 1), item_i64(attr::identity, *pair.identity),
                              item_i32(attr::close, 1)};
-    wobmth(server, nullptr, sel::presentation, 3, items);
+    send(server, sel::presentation, std::span(items, 3));
   }
   *pair.identity = 0;
   *pair.destination = nullptr;

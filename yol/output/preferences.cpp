@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/classes.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "host/tasks.h"
@@ -73,7 +74,7 @@ int32_t server_state(SessionControlBlock* block) {
   Object* server = block->server.object;
   if (!server) return 0;
   AttributeItem it = item_of(kServerStateAttribute, ty::i32);
-  return failed(wobmth(server, nullptr, sel::get_attrs, 1, &it)) ? 0 : it.v.i32;
+  return failed(send(server, sel::get_attrs, it)) ? 0 : it.v.i32;
 }
 
 // A new entry with room for `capacity` items, of which the first `reserved`

@@ -50,7 +50,7 @@ std::string saved_format_member(std::string_view name) {
 
 bool permanent_format(Object* stream, Status* s) {
   AttributeItem it = item_flag(attr::permanent, 0);
-  *s = wobmth(stream, nullptr, sel::get_attrs, 1, &it);
+  *s = send(stream, sel::get_attrs, it);
   return it.p.flag != 0;
 }
 
@@ -61,7 +61,7 @@ Status save_loaded(Object* stream, IsHandle document, std::string_view name) {
   const std::string member = saved_format_member(name);
   AttributeItem items[3] = {item_stream(attr::store, document), item_text(attr::name, member),
                             item_i32(attr::number, 0)};
-  return wobmth(stream, nullptr, sel::write, 3, items);
+  return send(stream, sel::write, items);
 }
 
 Status read_saved_formats(Object* stream, IsHandle directory, TaskContext* context) {
@@ -74,7 +74,7 @@ Status read_saved_formats(Object* stream, IsHandle directory, TaskContext* conte
         item_stream(attr::store, directory),
         item_text(attr::name, std::string_view(record.name, record.name_length)),
         item_i32(attr::number, record.number), item_ptr(attr::task_context, context)};
-    s = wobmth(stream, nullptr, sel::read, 4, items);
+    s = send(stream, sel::read, std::span(items, 4));
     if (failed(s)) return s;
   }
 }
@@ -97,7 +97,7 @@ Status make_object(Pool* pool, Object* owner, const std::string& package, const 
   AttributeItem items[5] = {item_text(attr::class_package, package), item_text(attr::class_name, cls),
                             item_obj_out(attr::result_object), item_ptr(attr::pool, pool),
                             item_obj(attr::string_manager, owner)};
-  Status s = wobmth(factory, nullptr, sel::new_inst, 5, items);
+  Status s = send(factory, sel::new_inst, std::span(items, 5));
   *out = failed(s) ? nullptr : items[2].v.obj;
   return *out ? 0 : docstatus::not_restored;
 }
@@ -105,7 +105,7 @@ Status make_object(Pool* pool, Object* owner, const std::string& package, const 
 Status restore_object(TaggedCursor* cursor, Object* object, Object* owner, Object* argument) {
   if (!cursor->enter_object(tagged::kMaxDepth)) return docstatus::not_restored;
   AttributeItem items[3] = {item_ptr(attr::positional, cursor), item_ptr(attr::positional, owner), item_obj(attr::positional, argument)};
-  Status s = wobmth(object, nullptr, sel::restore_yourself, 3, items);
+  Status s = send(object, sel::restore_yourself, items);
   cursor->leave_object();
   return s;
 }
@@ -166,7 +166,7 @@ Status docsf(Object* object, IsHandle document, const char* name, int32_t length
   Object* stream = nullptr;
   if (failed(new_format_stream(&stream))) return docstatus::not_saved;
   AttributeItem load = item_text(attr::name, format);
-  Status s = wobmth(stream, nullptr, sel::load, 1, &load);
+  Status s = send(stream, sel::load, load);
   const bool loaded = !failed(s) && !status_is(s, kHostFormat);
   s = loaded ? save_loaded(stream, document, format) : 0;
   const Status deleted = host_delete(stream);
@@ -187,7 +187,7 @@ Status docstob(IsHandle member, Object* object, StringTable* table, IsHandle doc
   if (!member || !object || failed(yolstob(member, object, nullptr))) return docstatus::not_saved;
   if (!table) return 0;
   AttributeItem items[3] = {item_stream(attr::positional, member), item_ptr(attr::positional, table), item_stream(attr::positional, document)};
-  return wobmth(object, nullptr, sel::persist_yourself, 3, items);
+  return send(object, sel::persist_yourself, items);
 }
 
 Status docrsob(TaggedCursor* cursor, Pool* pool, Object* owner, Object* argument, Object** out) {

@@ -166,5 +166,5 @@ Status yolsitm(Object* path_manager) {
   AttributeItem items[6] = {item_i32(attr::access, osaccess::update), item_text(attr::library, "QUVUSER"),
                             item_text(attr::member2, "TEMPLAT"),      item_i32(attr::access, osaccess::read),
                             item_text(attr::library, "QUVHELP"),      item_text(attr::member2, "TMPLMST")};
-  return wobmth(path_manager, nullptr, sel::add, 6, items);
+  return send(path_manager, sel::add, items);
 }

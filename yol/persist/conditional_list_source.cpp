@@ -42,7 +42,7 @@ class SourceTokens {
     word("{");
     if (failed(status_)) return status_;
     AttributeItem items[3] = {item_obj(attr::positional, writer_), item_i32(attr::positional, width), item_i32(attr::positional, 0)};
-    status_ = wobmth(object, nullptr, kSource, 3, items);
+    status_ = send(object, kSource, items);
     return word("}");
   }
   Status status() const { return status_; }
@@ -50,7 +50,7 @@ class SourceTokens {
  private:
   Status add(AttributeItem* item) {
     if (failed(status_)) return status_;
-    return status_ = wobmth(writer_, nullptr, sel::add, 1, item);
+    return status_ = send(writer_, sel::add, *item);
   }
 
   Object* writer_;

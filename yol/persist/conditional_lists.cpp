@@ -93,7 +93,7 @@ Status duplicate(Object* object, Pool* pool, Object** copy) {
   *copy = nullptr;
   if (!object) return 0;
   AttributeItem items[3] = {item_obj_out(attr::positional), item_ptr(attr::pool, pool), item_flag(kDuplicateAttached, 1)};
-  Status s = wobmth(object, nullptr, kDuplicate, 3, items);
+  Status s = send(object, kDuplicate, items);
   if (failed(s)) return s;
   *copy = items[0].v.obj;
   return *copy ? 0 : st::out_of_memory;

@@ -74,7 +74,7 @@ Status run(const Input& in, Object* manager, Pool* pool) {
     default: s = st::stream_unreadable; break;
   }
   AttributeItem release = item_ptr(attr::positional, table);
-  wobmth(manager, nullptr, sel::del_string_table, 1, &release);
+  send(manager, sel::del_string_table, release);
   return s;
 }
 }  // namespace

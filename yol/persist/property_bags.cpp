@@ -50,7 +50,7 @@ Object* table_manager(const StringTable* table) { return string_table_valid(tabl
 Status restore_body(TaggedCursor* cursor, Object* object, StringTable* table, Object* parent, Object* context) {
   if (!cursor->enter_object(tagged::kMaxDepth)) return st::stream_unreadable;
   AttributeItem body[4] = {item_ptr(attr::positional, cursor), item_ptr(attr::positional, table), item_obj(attr::positional, parent), item_obj(attr::positional, context)};
-  Status s = wobmth(object, nullptr, sel::restore_yourself, 4, body);
+  Status s = send(object, sel::restore_yourself, body);
   cursor->leave_object();
   return s;
 }
@@ -270,15 +270,15 @@ Status read_item(const BagReader& r, AttributeItem& it, AttributeItem* one_item)
 Status iterator_on(Object* collection, Object** iterator) {
   if (*iterator) {
     AttributeItem it = item_obj(attr::positional, collection);
-    return wobmth(*iterator, nullptr, sel::attach, 1, &it);
+    return send(*iterator, sel::attach, it);
   }
   AttributeItem out = item_obj_out(attr::positional);
-  Status s = wobmth(collection, nullptr, sel::new_iter, 1, &out);
+  Status s = send(collection, sel::new_iter, out);
   if (!failed(s)) *iterator = out.v.obj;
   return failed(s) || *iterator ? s : st::stream_not_written;
 }
 
-Status attribute(Object* object, AttributeItem* it) { return wobmth(object, nullptr, sel::get_attrs, 1, it); }
+Status attribute(Object* object, AttributeItem* it) { return send(object, sel::get_attrs, *it); }
 
 // One pair: the key's index, then the value as a bag item.
 Status write_pair(IsHandle stream, Object* iterator, StringTable* table) {
@@ -317,7 +317,7 @@ void release_objects(AttributeItem& it, int32_t depth) {
 
 std::string stored_class_name(Object* object) {
   AttributeItem it = item_of(attr::stored_class, ty::text);
-  if (!failed(wobmth(object, nullptr, sel::get_attrs, 1, &it)) && it.status == 0 && it.type == ty::text &&
+  if (!failed(send(object, sel::get_attrs, it)) && it.status == 0 && it.type == ty::text &&
       it.p.text && it.v.counted.len > 0)
     return std::string(it.text_view());
   return object->cls->layout->class_name;
@@ -328,7 +328,7 @@ Status yolstob(IsHandle stream, Object* object, StringTable* table) {
   Status s = write_header(stream, object->cls->layout->package, stored_class_name(object));
   if (s != 0 || !table) return s;
   AttributeItem body[2] = {item_stream(attr::positional, stream), item_ptr(attr::positional, table)};
-  return wobmth(object, nullptr, sel::persist_yourself, 2, body);
+  return send(object, sel::persist_yourself, std::span(body, 2));
 }
 
 Status yolrsob(TaggedCursor* cursor, Pool* pool, Object** out, StringTable* table, Object* parent,
@@ -344,7 +344,7 @@ Status yolrsob(TaggedCursor* cursor, Pool* pool, Object** out, StringTable* tabl
   AttributeItem items[5] = {item_text(attr::class_package, h.package), item_text(attr::class_name, h.class_name),
                             item_obj_out(attr::result_object), item_ptr(attr::pool, pool),
                             item_obj(attr::string_manager, table_manager(table))};
-  Status s = wobmth(factory, nullptr, sel::new_inst, 5, items);
+  Status s = send(factory, sel::new_inst, items);
   *out = items[2].v.obj;
   if (failed(s) || !table || !*out) return s;
   return restore_body(cursor, *out, table, parent, context);
@@ -377,7 +377,7 @@ Status yolstsc(IsHandle stream, Object* collection, Object** iterator, StringTab
     if (string_item_int(end) != 0) return pairs == count ? s : st::stream_not_written;
     if (pairs == count) return st::stream_not_written;
     if (failed(s = write_pair(stream, *iterator, table))) return s;
-    if (failed(s = wobmth(*iterator, nullptr, sel::next, 0, nullptr))) return s;
+    if (failed(s = send(*iterator, sel::next))) return s;
   }
 }
 

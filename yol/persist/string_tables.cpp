@@ -213,7 +213,7 @@ std::string listed_text(Object* self, StringHandle h, Status* status) {
                             item_of(attr::buffer, ty::text)};
   items[0].v.ptr = h;
   items[1].v.counted.len = 0xFFFF;  // count -1: named references stay
-  *status = wobmth(self, nullptr, sel::get_string, 5, items);
+  *status = send(self, sel::get_string, items);
   return std::string(items[4].text_view());
 }
 
@@ -372,7 +372,7 @@ Status yolsstr(StringTable* table, StringHandle handle, int16_t* index, int32_t 
   AttributeItem items[4] = {item_of(attr::positional, ty::i16), item_of(attr::positional, ty::handle), item_ptr(attr::table, table),
                             item_flag(attr::mark, mark)};
   items[1].v.ptr = handle;
-  Status s = wobmth(table->owner, nullptr, sel::persist_string, 4, items);
+  Status s = send(table->owner, sel::persist_string, std::span(items, 4));
   *index = failed(s) ? int16_t{-1} : items[0].v.i16;
   return s;
 }
@@ -382,7 +382,7 @@ Status yolrstr(StringTable* table, StringHandle* handle, int16_t index) {
   if (!string_table_valid(table) || !handle) return st::stream_unreadable;
   AttributeItem items[3] = {item_of(attr::positional, ty::handle), item_ptr(attr::table, table), item_of(attr::positional, ty::i16)};
   items[2].v.i16 = index;
-  Status s = wobmth(table->owner, nullptr, sel::restore_string, 3, items);
+  Status s = send(table->owner, sel::restore_string, std::span(items, 3));
   *handle = failed(s) ? nullptr : static_cast<StringHandle>(items[0].v.ptr);
   return s;
 }

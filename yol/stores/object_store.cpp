@@ -99,7 +99,7 @@ Status node_bind(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   if (!failed(s)) s = node_bind_options(self, d, count, items);
   if (failed(s)) return status_is(s, st::out_of_memory) ? node_st::allocation : s;
   if (d->kind != 0 && d->directory_id != -1) {
-    s = wobmth(self, nullptr, sel::set_index, 0, nullptr);
+    s = send(self, sel::set_index);
     if (failed(s)) return s;
   }
   node_set_flag(d, nodeflag::bound, true);
@@ -119,7 +119,7 @@ Status node_unbind(Object* self, ClassRecord* context, int32_t, int32_t, Attribu
   NodeData* d = data_of<NodeData>(self, context);
   if (!node_flag(d, nodeflag::bound)) return 0;
   node_set_flag(d, nodeflag::bound, false);
-  if (d->kind != -1 && d->directory_id != -1) wobmth(self, nullptr, sel::remove_index, 0, nullptr);
+  if (d->kind != -1 && d->directory_id != -1) send(self, sel::remove_index);
   node_set_flag(d, nodeflag::attached, false);
   close_leftovers(d);
   for (OwnedText* t : {&d->name, &d->location, &d->store_location, &d->label, &d->family, &d->type,
@@ -136,7 +136,7 @@ Status node_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
   if (!self) return 0;
   AttributeItem* remove = node_item(count, items, attr::remove);
   if (remove && node_int(*remove)) return node_remove_entry(self, context, selector, count, items, callable);
-  wobmth(self, nullptr, sel::unbind, 0, nullptr);
+  send(self, sel::unbind);
   return call_fixed(self, context->parent, sel::delete_, count, items);
 }
 
@@ -148,7 +148,7 @@ Status node_attach(Object* self, ClassRecord* context, int32_t, int32_t count, A
   Status s = wobmth(self, context->parent, sel::attach, count, items);
   if (failed(s)) return s;
   node_set_flag(child, nodeflag::attached, true);
-  if (child->kind != 0) return wobmth(items[0].v.obj, nullptr, sel::set_index, 0, nullptr);
+  if (child->kind != 0) return send(items[0].v.obj, sel::set_index);
   return s;
 }
 
@@ -175,7 +175,7 @@ void answer_text(AttributeItem& it, const OwnedText& t) {
 void answer_flag(AttributeItem& it, bool on) { it.p.flag = on ? 1 : 0; }
 
 // Asks restore for one item; the node then holds the answer.
-Status restore_one(Object* self, AttributeItem& it) { return wobmth(self, nullptr, sel::restore, 1, &it); }
+Status restore_one(Object* self, AttributeItem& it) { return send(self, sel::restore, it); }
 
 // A date or size asked as text is formatted once and held.
 Status answer_number(Object* self, AttributeItem& it, double value, OwnedText* text, bool date) {
@@ -281,7 +281,7 @@ Status set_one(Object* self, NodeData* d, AttributeItem& it) {
     case attr::name: return node_set_text(self, &d->name, it.text_view());
     case attr::label: return node_set_text(self, &d->label, it.text_view());
     case attr::family:
-    case attr::node_type: return wobmth(self, nullptr, sel::persist, 1, &it);
+    case attr::node_type: return send(self, sel::persist, it);
     default: return 0;  // read-only, or ignored (2176, 2341)
   }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/big_endian.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "hostcm/strings.h"
@@ -64,7 +65,7 @@ Status make_child(Object* parent, DirectoryRecord* r, int32_t flags, Object** ou
   info.v.counted.len = static_cast<uint16_t>(r->info_length < kMinInfo ? kMinInfo : r->info_length);
   AttributeItem bind[5] = {item_obj(attr::positional, parent), item_text(attr::positional, name), item_text(attr::positional, name), info,
                            item_i32(attr::number, r->number)};
-  s = wobmth(child, nullptr, sel::bind, 5, bind);
+  s = send(child, sel::bind, bind);
   if (failed(s)) {
     host_delete(child);
     return s;
@@ -146,7 +147,7 @@ Status place(Ordering& o, TreeNode* node, bool keep, Status status) {
   if (!node_flag(node_of(e->child), nodeflag::attached)) {
     if (keep && !failed(status)) {
       AttributeItem at[2] = {item_obj(attr::positional, e->child), item_i32(attr::positional, o.placed)};
-      status = wobmth(o.self, nullptr, sel::attach, 2, at);
+      status = send(o.self, sel::attach, at);
     }
     if (!keep || failed(status)) host_delete(e->child);
   }
@@ -172,7 +173,7 @@ Status read_children(Ordering& o, const Selection& how, int32_t* read) {
                               item_flag(attr::list_members, how.list_members),
                               item_flag(attr::hide_second, how.hide_second),
                               item_flag(attr::hide_first, how.hide_first)};
-    Status s = wobmth(o.self, nullptr, sel::read_next_child, 5, items);
+    Status s = send(o.self, sel::read_next_child, items);
     if (failed(s)) return s;
     if (items[0].p.flag) return 0;
     Object* child = items[1].v.obj;
@@ -180,7 +181,7 @@ Status read_children(Ordering& o, const Selection& how, int32_t* read) {
     ++*read;
     if (!o.compare) {
       AttributeItem at[2] = {item_obj(attr::positional, child), item_i32(attr::positional, -1)};
-      s = wobmth(o.self, nullptr, sel::attach, 2, at);
+      s = send(o.self, sel::attach, at);
     } else {
       bool inserted = false;
       s = insert(o, child, &inserted);
@@ -282,7 +283,7 @@ Status node_open_child(Object* self, ClassRecord* context, int32_t, int32_t coun
   if (count < 1 || !items) return node_too_few(context, sel::open_child);
   AttributeItem make[2] = {item_i32(attr::child_count, 0),
                            item_flag(attr::refresh, static_cast<int32_t>(node_int(count, items, attr::refresh, 0)))};
-  Status s = wobmth(self, nullptr, sel::make_children, 2, make);
+  Status s = send(self, sel::make_children, make);
   if (failed(s)) return s;
   NodeData* d = data_of<NodeData>(self, context);
   const AttributeItem* name = node_item(count, items, attr::name);
@@ -300,7 +301,7 @@ Status node_open_child(Object* self, ClassRecord* context, int32_t, int32_t coun
     }
   } else {
     AttributeItem at[2] = {item_obj_out(attr::positional), item_i32(attr::positional, number)};
-    s = wobmth(self, context->parent, sel::child_at, 2, at);
+    s = send_to(self, context->parent, sel::child_at, at);
     if (failed(s)) return s;
     found = at[0].v.obj;
   }
@@ -316,7 +317,7 @@ Status node_close_count(Object* self, ClassRecord* context, int32_t, int32_t, At
   for (Object* c = d->tree.first_child; c;) {
     Object* next = tree_data(c)->next;
     if (node_of(c)->open_count == 0) {
-      Status s = wobmth(c, nullptr, sel::delete_, 0, nullptr);
+      Status s = send(c, sel::delete_);
       if (failed(s)) return s;
     }
     c = next;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/selectors.h"
+#include "host/methods.h"
 #include "host/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/stores/object_store.h"
@@ -82,7 +83,7 @@ Object* find_locked(NodeIndex* index, int32_t kind, int64_t id, int32_t number, 
 Status asked_id(Object* self, int64_t* id) {
   for (int16_t attr : {attr::directory_id, attr::lookup_id}) {
     AttributeItem it = item_i64(attr, -1);
-    Status s = wobmth(self, nullptr, sel::get_attrs, 1, &it);
+    Status s = send(self, sel::get_attrs, it);
     if (failed(s) && !status_is(s, st::attr_not_set)) return s;
     *id = failed(s) ? -1 : node_int(it);
     if (*id != -1) return 0;

@@ -5,6 +5,7 @@
 
 #include "host/pools.h"
 #include "host/ids.h"
+#include "host/methods.h"
 #include "hostcm/strings.h"
 #include "yol/stores/object_store.h"
 
@@ -182,7 +183,7 @@ Status node_close_tok(Object* self, ClassRecord* context, int32_t, int32_t count
     Status c = close_one(&d->directory);
     if (failed(c)) s = c;
     AttributeItem up = item_i32(attr::node_access, mode);
-    c = wobmth(d->tree.parent, nullptr, sel::close_tok, 1, &up);
+    c = send(d->tree.parent, sel::close_tok, up);
     return failed(c) ? c : s;
   }
   Status c = close_one(&d->directory);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/messages.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "host/tasks.h"
@@ -256,7 +257,7 @@ Status recreate(RestoreState& r, AttributeItem& it, int32_t count, AttributeItem
   if (!failed(s)) {
     AttributeItem args[4] = {item_handle(attr::positional, r.handle), item_obj(attr::positional, parent->v.obj), item_obj(attr::positional, nullptr),
                              item_obj(attr::positional, context->v.obj)};
-    s = wobmth(made, nullptr, sel::restore, 4, args);
+    s = send(made, sel::restore, args);
     if (failed(s)) {
       host_delete(made);
       made = nullptr;

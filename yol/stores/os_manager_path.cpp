@@ -284,12 +284,12 @@ Status osm_copypath(Object* self, ClassRecord* context, int32_t selector, int32_
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
-  if (Status s = wobmth(self, nullptr, sel::save, 0, nullptr); failed(s)) return s;
+  if (Status s = send(self, sel::save); failed(s)) return s;
   for (const PathEntry* e = d->saved->first; e; e = e->next) {
     const std::string library = osm_entry_library(*e), member = osm_entry_member(*e);
     AttributeItem add[3] = {item_i32(attr::access, e->access), item_text(attr::library, library),
                             item_text(attr::member, member)};
-    wobmth(self, nullptr, sel::add, 3, add);
+    send(self, sel::add, add);
   }
   return 0;
 }
@@ -313,8 +313,8 @@ Status osm_remove_dups(Object* self, ClassRecord* context, int32_t selector, int
   bool last_wins = false;
   for (int32_t i = 0; i < count; ++i)
     if (items[i].id == attr::last_wins) last_wins = osm_item_int(items[i]) != 0;
-  if (last_wins) wobmth(self, nullptr, sel::reverse, 0, nullptr);
+  if (last_wins) send(self, sel::reverse);
   Status s = drop_duplicates(self, d);
-  if (last_wins) wobmth(self, nullptr, sel::reverse, 0, nullptr);
+  if (last_wins) send(self, sel::reverse);
   return s;
 }

@@ -86,7 +86,7 @@ Status to_collection(ListingState& s, AttributeItem* item) {
     row->store.store = 0;
     AttributeItem it = item_of(attr::positional, ty::v64);
     it.v.ptr = row;
-    if (Status st = wobmth(collection, nullptr, sel::add, 1, &it); failed(st)) {
+    if (Status st = send(collection, sel::add, it); failed(st)) {
       pool_free(collection->pool, row);
       return st;
     }

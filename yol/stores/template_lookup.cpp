@@ -138,7 +138,7 @@ Status restore_directory(Lookup& L, StringHandle name, PathEntry* e, const std::
   if (!failed(s) && object) {
     AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, L.strings), item_obj(attr::positional, L.self),
                               item_obj(L.cache_id, L.cache)};
-    s = wobmth(object, nullptr, sel::restore, 4, items);
+    s = send(object, sel::restore, items);
     if (failed(s)) restore_cache_forget(L.cache, name);
   }
   if (failed(s) || !object) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "host/classes.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "yol/stores/template_lookup.h"
@@ -52,7 +53,7 @@ AttributeItem key_item(const void* name) { return item_i64(attr::positional, sta
 
 CacheRecord* record_of(Object* cache) {
   AttributeItem items[2] = {item_i64(attr::positional, kRecordKey), item_of(attr::positional, ty::pointer)};
-  if (!cache || failed(wobmth(cache, nullptr, sel::get, 2, items)) || items[1].type != ty::pointer) return nullptr;
+  if (!cache || failed(send(cache, sel::get, items)) || items[1].type != ty::pointer) return nullptr;
   auto* r = static_cast<CacheRecord*>(items[1].v.ptr);
   return r && r->eye == kEye ? r : nullptr;
 }
@@ -65,7 +66,7 @@ CacheRecord* ensure_record(Object* cache, Pool* own_pool) {
   r->eye = kEye;
   r->own_pool = own_pool;
   AttributeItem items[2] = {item_i64(attr::positional, kRecordKey), item_ptr(attr::positional, r)};
-  if (failed(wobmth(cache, nullptr, sel::add, 2, items))) {
+  if (failed(send(cache, sel::add, items))) {
     pool_free(cache->pool, r);
     return nullptr;
   }
@@ -112,7 +113,7 @@ Status restore_cache_add(Object* cache, const void* name, Object* object) {
   CacheRecord* r = ensure_record(cache, nullptr);
   if (!r) return st::out_of_memory;
   AttributeItem items[2] = {key_item(name), item_obj(attr::positional, object)};
-  Status s = wobmth(cache, nullptr, sel::add, 2, items);
+  Status s = send(cache, sel::add, items);
   if (failed(s)) return s;
   s = own(cache, r, object);
   if (!r->keeper.object && r->own_pool && !failed(s)) obj_ref_link(&r->keeper, object);
@@ -122,14 +123,14 @@ Status restore_cache_add(Object* cache, const void* name, Object* object) {
 Status restore_cache_find(Object* cache, const void* name, Object** object) {
   *object = nullptr;
   AttributeItem items[2] = {key_item(name), item_obj_out(attr::positional)};
-  Status s = wobmth(cache, nullptr, sel::get, 2, items);
+  Status s = send(cache, sel::get, items);
   if (!failed(s) && items[1].type == ty::object) *object = items[1].v.obj;
   return s;
 }
 
 Status restore_cache_forget(Object* cache, const void* name) {
   AttributeItem key = key_item(name);
-  return wobmth(cache, nullptr, sel::remove, 1, &key);
+  return send(cache, sel::remove, key);
 }
 
 bool restore_cache_owns(Object* cache, const Object* object) {

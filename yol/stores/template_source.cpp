@@ -230,7 +230,7 @@ Status write_links(Run& r, std::string* name, NameKind k, LinkEnd* end) {
 // The store clause, or the note that the store is only read.
 Status store_clause(Run& r) {
   std::vector<AttributeItem> items = {word(r.library), word(r.member), item_i32(attr::positional, 0)};
-  Status s = wobmth(r.block->path_manager, nullptr, sel::query, 3, items.data());
+  Status s = send(r.block->path_manager, sel::query, std::span(items.data(), 3));
   if (failed(s)) return s;
   const int32_t answer = items[2].type == ty::i32 ? items[2].v.i32 : 0;
   const bool note = r.options & srcopt::report_store;
@@ -257,7 +257,7 @@ Status store_clause(Run& r) {
 
 Status source_part(Run& r, int32_t part) {
   AttributeItem items[3] = {item_obj(attr::positional, r.writer), item_i32(attr::positional, r.value), item_i32(attr::positional, part)};
-  return wobmth(r.object, nullptr, sel::source, 3, items);
+  return send(r.object, sel::source, items);
 }
 
 // The define statement, the template's own, and "end".

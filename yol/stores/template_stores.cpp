@@ -80,7 +80,7 @@ Status read_request(int32_t selector, int32_t count, const AttributeItem* items,
 uint32_t check_value(Object* self, OsManagerData* d, const std::string& name) {
   if (!d->yol.options || !(*d->yol.options & sessopt::write_check_values)) return 0;
   AttributeItem items[2] = {item_text(attr::positional, name), item_i32(attr::positional, 0)};
-  if (failed(wobmth(self, nullptr, sel::check_value, 2, items))) {
+  if (failed(send(self, sel::check_value, items))) {
     xpmlog(kMessages, kCheckValueMessage);
     return 0;
   }
@@ -103,7 +103,7 @@ Outcome write_template(const PersistRequest& r, IsHandle dir) {
     return o;
   }
   AttributeItem items[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, r.strings)};
-  o.status = wobmth(r.object, nullptr, sel::persist, 2, items);
+  o.status = send(r.object, sel::persist, items);
   return o;
 }
 

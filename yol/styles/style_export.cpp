@@ -186,11 +186,11 @@ Status duplicate_objects(TreeNode* t, Object* copy, int32_t depth) {
   Object* o = node->entry ? node->entry->inline_area.reference.object : nullptr;
   if (!o || !style_data(o)) return s;
   AttributeItem dup[2] = {item_obj_out(attr::positional), item_ptr(attr::copy_pool, o->pool)};
-  s = wobmth(o, nullptr, sel::duplicate, 2, dup);
+  s = send(o, sel::duplicate, dup);
   if (failed(s)) return s;
   AttributeItem attach[2] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, dup[0].v.obj)};
   attach[0].v.ptr = node->entry->item.v.ptr;
-  return wobmth(copy, nullptr, sel::set_obj, 2, attach);
+  return send(copy, sel::set_obj, attach);
 }
 
 // The copy's attributes: the resolved ones (own and inherited) as its own,
@@ -319,19 +319,19 @@ Status style_inspect(Object* self, ClassRecord* context, int32_t selector, int32
   YOL_TRACE_ENTER(self, context, selector);
   Object* manager = yolgsm();
   AttributeItem set_item = item_of(attr::positional, 0);
-  if (count >= 1 && manager && !failed(wobmth(manager, nullptr, sel::string_set, 1, &set_item)) && set_item.v.ptr) {
+  if (count >= 1 && manager && !failed(send(manager, sel::string_set, set_item)) && set_item.v.ptr) {
     AttributeItem asked[kListedCount + 1];
     asked[0] = item_ptr(attr::positional, set_item.v.ptr);
     for (int32_t i = 0; i < kListedCount; ++i) asked[i + 1] = item_of(kListed[i], 0);
     wobmth(self, nullptr, sel::export_style, kListedCount + 1, asked);
     const std::string text = listing(asked);
     AttributeItem parent[2] = {items[0], item_text(attr::listing, text)};
-    if (!failed(wobmth(self, context->parent, selector, 2, parent)) && parent[0].type == ty::text) {
+    if (!failed(send_to(self, context->parent, selector, parent)) && parent[0].type == ty::text) {
       items[0] = parent[0];
       items[0].id = 0;
     }
     AttributeItem drop = set_item;
-    wobmth(manager, nullptr, sel::del_string_set, 1, &drop);
+    send(manager, sel::del_string_set, drop);
   }
   YOL_TRACE_EXIT(self, context, selector);
   return 0;

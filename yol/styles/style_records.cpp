@@ -180,7 +180,7 @@ Status style_set_property(Object* self, ClassRecord* context, int32_t selector, 
     record.invalid = static_cast<uint8_t>(style_parse_text(manager, &record, text, n));
     AttributeItem one = item_ptr(attr::positional, &record);
     one.type = ty::v64;
-    s = wobmth(self, nullptr, sel::set_style, 1, &one);
+    s = send(self, sel::set_style, one);
     pool_free(template_pool(self), text);
   }
   YOL_TRACE_EXIT(self, context, selector);

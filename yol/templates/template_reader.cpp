@@ -59,7 +59,7 @@ std::string text_of(const SectionReader& r, StringHandle h) {
   return h ? yolgstr_copy(manager_of(r.table), h) : std::string();
 }
 
-Status send_set_attrs(Object* self, AttributeItem item) { return wobmth(self, nullptr, sel::set_attrs, 1, &item); }
+Status send_set_attrs(Object* self, AttributeItem item) { return send(self, sel::set_attrs, item); }
 
 // ---- 105 and 615 ----
 Status read_area(SectionReader& r, uint8_t* area) {
@@ -152,14 +152,14 @@ Status restore_named(SectionReader& r, const ElementEntry* e) {
     AttributeItem items[4] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, manager_of(r.table)),
                               item_obj(e->item.id, r.cache.v.obj), item_obj_out(attr::positional)};
     items[0].v.ptr = name;
-    s = wobmth(r.path_manager, nullptr, sel::restore, 4, items);
+    s = send(r.path_manager, sel::restore, items);
     found = items[3].v.obj;
   }
   if (failed(s) || !found) xpmlog(kTemplateMessages, 44, {text_of(r, name)});
   if (!found) return 0;
   AttributeItem attach[3] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, found), item_flag(attr::tmpl_link, 1)};
   attach[0].v.ptr = name;
-  return wobmth(r.self, nullptr, sel::set_obj, 3, attach);
+  return send(r.self, sel::set_obj, attach);
 }
 
 Status read_attribute(SectionReader& r, ElementEntry* e) {
@@ -220,7 +220,7 @@ Status new_child(SectionReader& r, const char* class_name, Object** child) {
   AttributeItem items[5] = {item_text(attr::class_package, "TEMPLATE"), item_text(attr::class_name, class_name),
                             item_obj_out(attr::result_object), item_ptr(attr::pool, r.pool),
                             item_obj(attr::string_manager, manager_of(r.table))};
-  Status s = wobmth(factory, nullptr, sel::new_inst, 5, items);
+  Status s = send(factory, sel::new_inst, std::span(items, 5));
   *child = items[2].v.obj;
   return failed(s) ? s : (*child ? 0 : st::class_not_found);
 }
@@ -228,7 +228,7 @@ Status new_child(SectionReader& r, const char* class_name, Object** child) {
 Status restore_child(SectionReader& r, Object* child) {
   AttributeItem items[4] = {item_ptr(attr::positional, r.cursor), item_ptr(attr::positional, r.table), item_obj(attr::positional, r.path_manager),
                             item_obj(attr::positional, r.cache.v.obj)};
-  return wobmth(child, nullptr, sel::restore_yourself, 4, items);
+  return send(child, sel::restore_yourself, items);
 }
 
 // One object entry: its name, link flag and class code, then the object. The

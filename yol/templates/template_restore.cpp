@@ -21,7 +21,7 @@ Object* object_item(int32_t count, const AttributeItem* items, int32_t i) {
 Status open_strings(Object* manager, IsHandle directory, StringTable** table) {
   AttributeItem items[4] = {item_ptr(attr::positional, nullptr), item_stream(attr::positional, directory), item_text(attr::positional, kStrings),
                             item_i32(attr::positional, tblmode::read)};
-  Status s = wobmth(manager, nullptr, sel::string_table, 4, items);
+  Status s = send(manager, sel::string_table, items);
   *table = static_cast<StringTable*>(items[0].v.ptr);
   if (!failed(s) && !*table) s = st::stream_unreadable;
   return s;
@@ -29,7 +29,7 @@ Status open_strings(Object* manager, IsHandle directory, StringTable** table) {
 
 void release_strings(Object* manager, StringTable* table) {
   AttributeItem release = item_ptr(attr::positional, table);
-  wobmth(manager, nullptr, sel::del_string_table, 1, &release);
+  send(manager, sel::del_string_table, release);
 }
 
 // Opens "_def_" whole and sends the element its own reader.
@@ -44,7 +44,7 @@ Status read_definition(Object* self, IsHandle directory, StringTable* table, Obj
   TaggedCursor cursor(record.buffer, record.length);
   AttributeItem items[4] = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, table), item_obj(attr::positional, path_manager),
                             item_obj(cache.id, cache.v.obj)};
-  s = wobmth(self, nullptr, sel::restore_yourself, 4, items);
+  s = send(self, sel::restore_yourself, items);
   xysclos(member, 1);
   return s;
 }

@@ -79,7 +79,7 @@ Object* restore_by_reference(const KindRestore& r, const NameListKind& kind, Str
   AttributeItem items[4] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, r.table->owner), item_obj(attr::positional, r.cache),
                             item_obj_out(attr::positional)};
   items[0].v.ptr = name;
-  Status s = wobmth(r.path_manager, nullptr, sel::restore, 4, items);
+  Status s = send(r.path_manager, sel::restore, items);
   if (failed(s)) {
     xprrlog(0, s);
     return nullptr;
@@ -108,7 +108,7 @@ Status resolve_column(Object* self, NameListRecord& rec) {
     uint8_t flags[kFlagAreaSize] = {};
     AttributeItem items[5] = {item_of(attr::positional, kObjectArrayType), item_ptr(attr::positional, flags), item_of(kLabel, ty::handle),
                               item_of(attr::name, ty::handle), item_of(attr::expression, ty::pointer)};
-    Status s = wobmth(rec.element, nullptr, sel::export_interface, 5, items);
+    Status s = send(rec.element, sel::export_interface, std::span(items, 5));
     if (failed(s)) return s;
     if (items[4].status == 0) rec.expression = static_cast<ExprNode*>(items[4].v.ptr);
     rec.column_kind = flag_bit(flags, kColumnFlag)     ? colkind::flag26

@@ -45,7 +45,7 @@ Status find_title(ClassRequest* request) {
                                                             static_cast<size_t>(request->package_length)}),
                             item_text(attr::class_name, "title"), item_obj_out(attr::result_object)};
   Object* factory = request->factory ? request->factory : xobinit(nullptr);
-  Status s = wobmth(factory, nullptr, sel::find_class, 3, items);
+  Status s = send(factory, sel::find_class, items);
   if (failed(s)) return s;
   if (!items[2].v.obj) return st::class_not_found;
   request->result = items[2].v.obj->cls;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/classes.h"
+#include "host/methods.h"
 #include "host/selectors.h"
 #include "host/tasks.h"
 
@@ -23,7 +24,7 @@ class KeyedValuesTest : public ::testing::Test {
   }
   static void link_parent(Object* child, Object* parent) {
     AttributeItem items[2] = {item_text(attr::positional, kParentLinkKey), item_obj(attr::positional, parent)};
-    ASSERT_EQ(wobmth(child, nullptr, sel::add, 2, items), 0);
+    ASSERT_EQ(send(child, sel::add, items), 0);
   }
   static bool all_zero(const AttributeItem& it) {
     static const AttributeItem zero{};

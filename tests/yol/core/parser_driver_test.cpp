@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/log.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "host/tasks.h"
@@ -355,7 +356,7 @@ Status parser_semantics(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem
       object_seen->values_match && items[3].v.obj == object_seen->init_array && items[4].v.ptr == expected_user &&
       static_cast<intptr_t>(items[5].v.i64) == reinterpret_cast<intptr_t>(expected_control) && d->tokenizer != nullptr;
   AttributeItem get[2] = {item_text(attr::positional, prse::published_key), item_obj_out(attr::positional)};
-  if (!failed(wobmth(items[3].v.obj, nullptr, sel::get, 2, get))) object_seen->published = get[1].v.obj;
+  if (!failed(send(items[3].v.obj, sel::get, get))) object_seen->published = get[1].v.obj;
   return 0;
 }
 

@@ -69,7 +69,7 @@ class FormatControl : public FormatSession {
   }
   CntlinRecord* open(std::string_view library, std::string_view member) {
     AttributeItem items[3] = {item_text(attr::positional, library), item_text(attr::positional, member), item_of(attr::positional, ty::v64)};
-    EXPECT_EQ(wobmth(stream_, nullptr, sel::open_cntlin, 3, items), 0);
+    EXPECT_EQ(send(stream_, sel::open_cntlin, items), 0);
     return static_cast<CntlinRecord*>(items[2].v.ptr);
   }
   Status call(int32_t selector, std::vector<AttributeItem> items = {}) {
@@ -79,7 +79,7 @@ class FormatControl : public FormatSession {
   void write_rows(CntlinRecord* record) {
     AttributeItem range = item_of(kRangeItem, ty::v64);
     range.v.ptr = nullptr;
-    for (int32_t first = 1; wobmth(stream_, nullptr, sel::next, 1, &range) == 0; first = 0) {
+    for (int32_t first = 1; send(stream_, sel::next, range) == 0; first = 0) {
       AttributeItem map[3] = {item_of(attr::positional, ty::v64), item_of(attr::positional, ty::v64), item_i32(attr::positional, first)};
       map[0].v.ptr = range.v.ptr;
       map[1].v.ptr = record;

@@ -41,7 +41,7 @@ class NameResolution : public StringStoreTest {
     EXPECT_EQ(host_new_inst("collection", "AssociativeArray", &scope, nullptr), 0);
     if (parent) {
       AttributeItem link[2] = {item_text(attr::positional, kParentLinkKey), item_obj(attr::positional, parent)};
-      EXPECT_EQ(wobmth(scope, nullptr, sel::add, 2, link), 0);
+      EXPECT_EQ(send(scope, sel::add, link), 0);
     }
     return scope;
   }

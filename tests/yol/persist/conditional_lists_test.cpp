@@ -61,7 +61,7 @@ Status style_restore(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem
 }
 Status style_source(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem* items, Callable*) {
   AttributeItem word = item_text(attr::positional, style(self)->name);
-  return wobmth(items[0].v.obj, nullptr, sel::add, 1, &word);
+  return send(items[0].v.obj, sel::add, word);
 }
 Status style_duplicate(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem* items, Callable*) {
   AttributeItem placement = items[1];
@@ -150,12 +150,12 @@ class ConditionalLists : public StringStoreTest {
   StringTable* table(int32_t mode) {
     AttributeItem items[4] = {item_of(attr::positional, ty::pointer), item_stream(attr::positional, store_dir_), item_text(attr::positional, "_strings_"),
                               item_i32(attr::positional, mode)};
-    EXPECT_EQ(wobmth(store_, nullptr, sel::string_table, 4, items), 0);
+    EXPECT_EQ(send(store_, sel::string_table, items), 0);
     return static_cast<StringTable*>(items[0].v.ptr);
   }
   void drop(StringTable* t) {
     AttributeItem item = item_ptr(attr::positional, t);
-    EXPECT_EQ(wobmth(store_, nullptr, sel::del_string_table, 1, &item), 0);
+    EXPECT_EQ(send(store_, sel::del_string_table, item), 0);
   }
   // Writes the list into "_def_" with a writing table; answers yolsgpf's status.
   Status persist(ConditionalList list) {

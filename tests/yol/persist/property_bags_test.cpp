@@ -17,6 +17,10 @@
 using namespace testing_support;
 
 namespace {
+// Ids of the test's own items (kIdI32 equals its type code, so the bytes read id, type).
+constexpr int16_t kIdOne = 1;
+constexpr int16_t kIdI32 = 3;
+constexpr int16_t kIdInList = 8;
 
 // TEST.THING: an object that persists one int32; attribute 1815 is the class
 // name it wants to be stored under.
@@ -119,7 +123,7 @@ class PropertyBags : public PersistTest {
     data_of<ThingData>(o, o->cls)->value = value;
     if (alias) {
       AttributeItem it = item_text(attr::stored_class, alias);
-      EXPECT_EQ(wobmth(o, nullptr, sel::set_attrs, 1, &it), 0);
+      EXPECT_EQ(send(o, sel::set_attrs, it), 0);
     }
     return o;
   }
@@ -249,7 +253,7 @@ TEST_F(PropertyBags, ScalarsAndCountedValuesAreStoredByteForByte) {
   AttributeItem byte = item_of(1, bagtype::byte);
   byte.v.b = -2;
   EXPECT_EQ(bag(byte), Bytes().i16(1).i16(1).u8(0xFE).b);
-  EXPECT_EQ(bag(item_i32(3, -5)), Bytes().i16(3).i16(3).i32(-5).b);
+  EXPECT_EQ(bag(item_i32(kIdI32, -5)), Bytes().i16(3).i16(3).i32(-5).b);
   EXPECT_EQ(bag(item_i64(4, 1)), Bytes().i16(4).i16(4).i64(1).b);
   EXPECT_EQ(bag(item_flag(13, 1)), Bytes().i16(13).i16(13).i32(1).b);
   EXPECT_EQ(bag(item_text(20, "hi")), Bytes().i16(20).i16(20).counted("hi").b);
@@ -318,7 +322,7 @@ TEST_F(PropertyBags, ValuesWithoutDataAreStoredInTheirEmptyForms) {
 TEST_F(PropertyBags, FailuresInsideValuesAreReported) {
   Object* broken = thing("THING", 1);
   data_of<ThingData>(broken, broken->cls)->fail = 1;
-  AttributeItem in_list[2] = {item_i32(1, 1), item_obj(2, broken)};
+  AttributeItem in_list[2] = {item_i32(kIdOne, 1), item_obj(2, broken)};
   Object* in_array[1] = {broken};
   AttributeItem array = item_of(3, bagtype::objects);
   array.v.counted.len = 1, array.p.ptr = in_array;
@@ -331,7 +335,7 @@ TEST_F(PropertyBags, FailuresInsideValuesAreReported) {
 }
 
 TEST_F(PropertyBags, ASingleListItemGoesIntoTheCallersBuffer) {
-  AttributeItem one = item_i32(8, 123);
+  AttributeItem one = item_i32(kIdInList, 123);
   const std::vector<uint8_t> bytes = bag(item_list(9, &one, 1));
   AttributeItem buffer = item_of(attr::positional, 0), back;
   const int64_t before = pool_->live_bytes;
@@ -436,7 +440,7 @@ TEST_F(PropertyBags, ScalarSetsRoundTrip) {
 }
 
 TEST_F(PropertyBags, ASetThatMiscountsItsEntriesIsNotWritten) {
-  g_pairs = {{yolstxt(manager_, "a", 1), item_i32(1, 1)}};
+  g_pairs = {{yolstxt(manager_, "a", 1), item_i32(kIdOne, 1)}};
   g_claimed = 2;
   Object* bag = nullptr;
   AttributeItem placement = item_ptr(attr::pool, pool_);

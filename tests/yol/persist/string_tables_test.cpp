@@ -72,7 +72,7 @@ class StringTables : public PersistTest {
   Status restore(const std::vector<uint8_t>& bytes, StringHandle* h = nullptr) {
     TaggedCursor cursor(bytes.data(), static_cast<int64_t>(bytes.size()));
     AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_ptr(attr::table_member, &cursor)};
-    Status s = wobmth(manager_, nullptr, sel::restore_string, 2, items);
+    Status s = send(manager_, sel::restore_string, items);
     if (h) *h = static_cast<StringHandle>(items[0].v.ptr);
     return s;
   }
@@ -104,7 +104,7 @@ TEST_F(StringTables, FormattedStringIsWrittenWithItsArguments) {
   IsHandle m = begin_member(store_, "one");
   AttributeItem items[3] = {item_of(attr::positional, ty::i16), item_of(attr::positional, ty::handle), item_stream(attr::table_member, m)};
   items[1].v.ptr = total;
-  ASSERT_EQ(wobmth(manager_, nullptr, sel::persist_string, 3, items), 0);
+  ASSERT_EQ(send(manager_, sel::persist_string, std::span(items, 3)), 0);
   EXPECT_EQ(items[0].v.i16, -1);
   ASSERT_EQ(xysclos(m, 1), 0);
   Bytes want;
@@ -208,7 +208,7 @@ TEST_F(StringTables, ExportListsMarkedStringsWithStars) {
   ASSERT_NE(t, nullptr);
   Lines out;
   AttributeItem items[2] = {item_ptr(attr::positional, t), item_ptr(attr::positional, &out)};
-  ASSERT_EQ(wobmth(reader, nullptr, sel::export_strings, 2, items), 0);
+  ASSERT_EQ(send(reader, sel::export_strings, items), 0);
   EXPECT_EQ(out.lines, (std::vector<std::string>{"3", "*** abc", "    plain", "    Plain message"}));
   EXPECT_EQ(del_table(t), 0);
 }
@@ -323,7 +323,7 @@ TEST_F(StringTables, TablesNeedADirectoryANameAndAMode) {
   StringTable* t = table(store_, tblmode::write);
   Object* other = fresh_manager();
   AttributeItem it = item_ptr(attr::positional, t);
-  EXPECT_TRUE(failed(wobmth(other, nullptr, sel::del_string_table, 1, &it)));
+  EXPECT_TRUE(failed(send(other, sel::del_string_table, it)));
   EXPECT_EQ(del_table(t), 0);
 }
 

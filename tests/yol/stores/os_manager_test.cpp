@@ -11,7 +11,7 @@ class OsManager : public TemplatePathTest {
  protected:
   bool writable() {
     AttributeItem it = item_of(attr::writable, ty::flag);
-    EXPECT_EQ(wobmth(manager_, nullptr, sel::get_attrs, 1, &it), 0);
+    EXPECT_EQ(send(manager_, sel::get_attrs, it), 0);
     return it.p.flag != 0;
   }
   int32_t query(std::string_view library, std::string_view member) {

@@ -102,11 +102,11 @@ class TemplatePathTest : public YolSession {
   Status add(std::string_view library, std::string_view member, int32_t access, int32_t position = kAppendPosition) {
     AttributeItem items[4] = {item_i32(attr::position, position), item_i32(attr::access, access),
                               item_text(attr::library, library), item_text(attr::member, member)};
-    return wobmth(manager_, nullptr, sel::add, 4, items);
+    return send(manager_, sel::add, items);
   }
   // The path as "LIB.MEMBER(ACCESS)" words, from SYSYOLPATH.
   std::string path_text() {
-    EXPECT_EQ(wobmth(manager_, nullptr, sel::set_macro_var, 0, nullptr), 0);
+    EXPECT_EQ(send(manager_, sel::set_macro_var), 0);
     std::string value;
     macro_get("SYSYOLPATH", &value);
     return value;

@@ -41,7 +41,7 @@ inline Status sourced_source(Object* self, ClassRecord* ctx, int32_t, int32_t n,
                           : "body:" + std::string(d->plain.text, static_cast<size_t>(d->plain.length)) + ":" +
                                 std::to_string(items[1].v.i32);
   AttributeItem word = item_text(attr::positional, token);
-  return wobmth(items[0].v.obj, nullptr, sel::add, 1, &word);
+  return send(items[0].v.obj, sel::add, word);
 }
 
 struct WriterData {

@@ -77,7 +77,7 @@ TEST_F(TemplateStores, ReplacingReportsTheReplacementWhenTraced) {
   EXPECT_EQ(restore("T"), "new");
   ASSERT_EQ(link("T", "Other"), 0);  // a link replaces a template as well
   AttributeItem items[4] = {item_text(attr::positional, "T"), item_of(attr::positional, ty::i32), item_of(attr::positional, ty::i32), item_of(attr::positional, ty::i32)};
-  ASSERT_EQ(wobmth(manager_, nullptr, sel::ptype, 4, items), 0);
+  ASSERT_EQ(send(manager_, sel::ptype, items), 0);
   EXPECT_EQ(items[1].v.i32, is_kind::link);
 }
 

@@ -112,7 +112,7 @@ class StringFormatTest : public testing_support::YolSession {
     va_start(ap, text);
     AttributeItem items[3] = {item_of(attr::positional, ty::handle), item_text(attr::text, text),
                               item_ptr(attr::va_list_ptr, &ap)};
-    EXPECT_EQ(wobmth(store_, nullptr, sel::add_string, 3, items), 0);
+    EXPECT_EQ(send(store_, sel::add_string, items), 0);
     va_end(ap);
     return static_cast<StringHandle>(items[0].v.ptr);
   }
@@ -334,7 +334,7 @@ TEST_F(StringFormatTest, ExpandsStoredStrings) {
   host_message_define(7301, 4, "Found %3z here");
   AttributeItem message[3] = {item_of(attr::positional, ty::handle), item_i32(attr::message_table, 7301),
                               item_i32(attr::message_number, 4)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::add_string, 3, message), 0);
+  ASSERT_EQ(send(store_, sel::add_string, message), 0);
   n = strfmt::expand(m_, nullptr, static_cast<StringHandle>(message[0].v.ptr), out, sizeof out, nullptr, 0, 1,
                      nullptr, 0);
   EXPECT_EQ(std::string(out, static_cast<size_t>(n)), "Found NOTE:  here");

@@ -17,7 +17,7 @@ using StringManager = StringStoreTest;
 int64_t stats_bytes(Object* store, StringSet* set, int32_t* count) {
   AttributeItem items[3] = {item_ptr(attr::string_set, set), item_of(attr::bytes_used, ty::i64),
                             item_of(attr::string_count, ty::i32)};
-  EXPECT_EQ(wobmth(store, nullptr, sel::stats, 3, items), 0);
+  EXPECT_EQ(send(store, sel::stats, items), 0);
   *count = items[2].v.i32;
   return items[1].v.i64;
 }
@@ -111,14 +111,14 @@ TEST_F(StringManager, PageSizesWhoseOffsetsWouldNotFitAreRefused) {
 TEST_F(StringManager, ScanOffStoresTextsPlainAndGetCopiesThem) {
   EXPECT_EQ(get_attribute(attr::scan_directives), 1);
   AttributeItem off = item_i32(attr::scan_directives, 0);
-  ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &off), 0);
+  ASSERT_EQ(send(store_, sel::set_attrs, off), 0);
   StringHandle h = add("100%d done %s");
   ASSERT_NE(h, nullptr);
   EXPECT_TRUE(string_entry(h)[3] & entryflag::plain);
   EXPECT_EQ(get(h), "100%d done %s");
 
   // Item 2441 overrides the attribute for one call.
-  ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &(off = item_i32(attr::scan_directives, 1))), 0);
+  ASSERT_EQ(send(store_, sel::set_attrs, std::span(&(off = item_i32(attr::scan_directives, 1)), 1)), 0);
   StringHandle once = add("%d per call", {item_i32(attr::scan_directives, 0)});
   EXPECT_TRUE(string_entry(once)[3] & entryflag::plain);
   EXPECT_FALSE(string_entry(add("%d scanned"))[3] & entryflag::plain);
@@ -141,7 +141,7 @@ TEST_F(StringManager, MessageWithoutArgumentsKeepsNoEntryAndCachesItsLength) {
 
   // The default table comes from attribute 383.
   AttributeItem table = item_i32(attr::message_table, 7001);
-  ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &table), 0);
+  ASSERT_EQ(send(store_, sel::set_attrs, table), 0);
   std::vector<AttributeItem> items{item_of(attr::positional, ty::handle), item_i32(attr::message_number, 12)};
   EXPECT_EQ(call_add(items, nullptr, nullptr), h);
 }
@@ -236,12 +236,12 @@ TEST_F(StringManager, LongestKeyAttributes) {
   EXPECT_EQ(get_attribute(attr::longest_key), 11);
   EXPECT_EQ(get_attribute(attr::longest_key_since), 11);
   AttributeItem reset = item_i32(attr::longest_key_since, 0);
-  ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &reset), 0);
+  ASSERT_EQ(send(store_, sel::set_attrs, reset), 0);
   add("six ch");
   EXPECT_EQ(get_attribute(attr::longest_key_since), 6);
   EXPECT_EQ(get_attribute(attr::longest_key), 11);
   AttributeItem ro = item_i32(attr::longest_key, 0);
-  EXPECT_TRUE(failed(wobmth(store_, nullptr, sel::set_attrs, 1, &ro)));
+  EXPECT_TRUE(failed(send(store_, sel::set_attrs, ro)));
   EXPECT_EQ(get_attribute(attr::longest_key), 11);
 }
 
@@ -353,14 +353,14 @@ TEST_F(StringManager, MessageWithArgumentsIsKeptWithThem) {
 TEST_F(StringManager, DelStringDoesNothing) {
   StringHandle h = add("kept");
   AttributeItem it = handle_item(0, h);
-  EXPECT_EQ(wobmth(store_, nullptr, sel::del_string, 1, &it), 0);
+  EXPECT_EQ(send(store_, sel::del_string, it), 0);
   EXPECT_EQ(get(h), "kept");
 }
 
 TEST_F(StringManager, DeleteAtTaskEndLeavesTheDefaultSetUntilThePoolGoes) {
   StringHandle h = add("still readable");
   AttributeItem raw[3] = {item_of(attr::positional, ty::i32), handle_item(1, h), item_of(attr::into_set, ty::text)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::get_raw, 3, raw), 0);
+  ASSERT_EQ(send(store_, sel::get_raw, raw), 0);
   const char* text = raw[2].p.text;
   AttributeItem flag = item_flag(attr::delete_string_manager, 1);
   ASSERT_EQ(host_delete(store_, 1, &flag), 0);

@@ -109,7 +109,7 @@ TEST_F(StringServices, ScratchTextsLastUntilTheNextExpansionCopiesForever) {
 
 TEST_F(StringServices, MemoryFromAStringSet) {
   AttributeItem create = item_of(attr::positional, ty::pointer);
-  ASSERT_EQ(wobmth(manager_, nullptr, sel::string_set, 1, &create), 0);
+  ASSERT_EQ(send(manager_, sel::string_set, create), 0);
   auto* set = static_cast<StringSet*>(create.v.ptr);
   ASSERT_NE(set, nullptr);
 
@@ -137,7 +137,7 @@ TEST_F(StringServices, MemoryFromAStringSet) {
   EXPECT_TRUE(status_is(yolsmem(0, nullptr, &none, &size, 0), svcstatus::bad_memory_request));
 
   AttributeItem del = item_ptr(attr::positional, set);
-  EXPECT_EQ(wobmth(manager_, nullptr, sel::del_string_set, 1, &del), 0);
+  EXPECT_EQ(send(manager_, sel::del_string_set, del), 0);
 }
 
 TEST_F(StringServices, UniqueNamesThroughTheVector) {

@@ -29,7 +29,7 @@ class StringUnique : public YolSession {
 
   StringHandle add(const std::string& text) {
     AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_text(attr::text, text)};
-    EXPECT_EQ(wobmth(manager_, nullptr, sel::add_string, 2, items), 0);
+    EXPECT_EQ(send(manager_, sel::add_string, items), 0);
     return static_cast<StringHandle>(items[0].v.ptr);
   }
   std::string text(StringHandle h) {
@@ -38,7 +38,7 @@ class StringUnique : public YolSession {
     items[0].v.ptr = h;
     items[1].v.counted.cap = kScratchSize;
     items[1].p.ptr = buffer;
-    EXPECT_EQ(wobmth(manager_, nullptr, sel::get_string, 2, items), 0);
+    EXPECT_EQ(send(manager_, sel::get_string, items), 0);
     return items[1].p.text ? std::string(items[1].p.text, items[1].v.counted.len) : std::string();
   }
   // `unique` on the registry with the proposed handle and further items; the
@@ -61,7 +61,7 @@ class StringUnique : public YolSession {
   }
   void reset() {
     AttributeItem root = item_ptr(attr::positional, &registry_);
-    ASSERT_EQ(wobmth(manager_, nullptr, sel::unique, 1, &root), 0);
+    ASSERT_EQ(send(manager_, sel::unique, root), 0);
     EXPECT_EQ(registry_, nullptr);
   }
 
@@ -170,8 +170,8 @@ TEST_F(StringUnique, BadRequestsAreRefused) {
   EXPECT_EQ(unique(nullptr, {item_i32(attr::uniqueness, 1)}, &out), 0);
   EXPECT_EQ(out, nullptr);
   AttributeItem no_registry[2] = {item_ptr(attr::positional, nullptr), item_of(attr::positional, ty::handle)};
-  EXPECT_TRUE(status_is(wobmth(manager_, nullptr, sel::unique, 1, no_registry), namestatus::bad_request));
-  EXPECT_TRUE(status_is(wobmth(manager_, nullptr, sel::unique, 0, nullptr), smstatus::too_few_items));
+  EXPECT_TRUE(status_is(send(manager_, sel::unique, *no_registry), namestatus::bad_request));
+  EXPECT_TRUE(status_is(send(manager_, sel::unique), smstatus::too_few_items));
 }
 
 }  // namespace

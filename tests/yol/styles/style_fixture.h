@@ -46,7 +46,7 @@ class StyleTest : public PersistTest {
   void name_it(Object* o, std::string_view name) {
     AttributeItem items[2] = {item_of(attr::name, ty::handle), item_i32(attr::tmpl_kind, tkind::plain_text)};
     items[0].v.ptr = handle(name);
-    ASSERT_EQ(wobmth(o, nullptr, sel::set_attrs, 2, items), 0);
+    ASSERT_EQ(send(o, sel::set_attrs, items), 0);
   }
   StringHandle handle(std::string_view text) {
     return yolstxt(manager_, text.data(), static_cast<int32_t>(text.size()));
@@ -54,7 +54,7 @@ class StyleTest : public PersistTest {
   void attach(Object* o, std::string_view name, Object* element) {
     AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, element)};
     items[0].v.ptr = handle(name);
-    ASSERT_EQ(wobmth(o, nullptr, sel::set_obj, 2, items), 0);
+    ASSERT_EQ(send(o, sel::set_obj, items), 0);
   }
 
   // Attributes given as texts (set_property).
@@ -67,7 +67,7 @@ class StyleTest : public PersistTest {
   Status put(Object* o, const StyleAttribute& r) {
     AttributeItem it = item_ptr(attr::positional, const_cast<StyleAttribute*>(&r));
     it.type = ty::v64;
-    return wobmth(o, nullptr, sel::set_style, 1, &it);
+    return send(o, sel::set_style, it);
   }
   // A reference record: the attribute `id` takes `element`'s attribute `of`.
   StyleAttribute reference(int32_t id, std::string_view element, int32_t of) {
@@ -91,7 +91,7 @@ class StyleTest : public PersistTest {
   // The exported item of one attribute (the array's first item carries `set`).
   AttributeItem exported(Object* o, int16_t id, StringSet* set = nullptr) {
     AttributeItem items[2] = {item_ptr(attr::positional, set), item_of(id, 0)};
-    EXPECT_EQ(wobmth(o, nullptr, sel::export_style, 2, items), 0);
+    EXPECT_EQ(send(o, sel::export_style, items), 0);
     return items[1];
   }
   // A colour's "#RRGGBB", a dimension as "<value> <unit>", a text, a number:

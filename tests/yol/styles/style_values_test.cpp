@@ -19,10 +19,10 @@ class StyleValues : public StyleTest {
     host_macros_reset();
     StyleTest::TearDown();
   }
-  Status format(Object* o, AttributeItem value) { return wobmth(o, nullptr, sel::format_val, 1, &value); }
+  Status format(Object* o, AttributeItem value) { return send(o, sel::format_val, value); }
   Object* copy_of(Object* o, bool with_elements = false) {
     AttributeItem items[2] = {item_obj_out(attr::positional), item_flag(attr::copy_objects, with_elements ? 1 : 0)};
-    EXPECT_EQ(wobmth(o, nullptr, sel::duplicate, 2, items), 0);
+    EXPECT_EQ(send(o, sel::duplicate, items), 0);
     if (items[0].v.obj) made_.push_back(items[0].v.obj);
     return items[0].v.obj;
   }
@@ -60,7 +60,7 @@ TEST_F(StyleValues, ExportStatusesAndFontParts) {
   EXPECT_EQ(value(s, 874), "2");
 
   AttributeItem one = item_of(attr::positional, 0);
-  EXPECT_TRUE(status_is(wobmth(s, nullptr, sel::export_style, 1, &one), st::make(0x80008021u)));
+  EXPECT_TRUE(status_is(send(s, sel::export_style, one), st::make(0x80008021u)));
 }
 
 TEST_F(StyleValues, InspectionLeavesTheTextWithoutAHostListing) {
@@ -70,7 +70,7 @@ TEST_F(StyleValues, InspectionLeavesTheTextWithoutAHostListing) {
   const char kGiven[] = "given";
   AttributeItem text = item_text(attr::positional, kGiven);
   // The class system's root answers no inspection here: the item stays as it was.
-  EXPECT_EQ(wobmth(s, nullptr, sel::inspect, 1, &text), 0);
+  EXPECT_EQ(send(s, sel::inspect, text), 0);
   EXPECT_EQ(text.text_view(), "given");
 }
 
@@ -81,16 +81,16 @@ TEST_F(StyleValues, TextsWithoutRawTextComeBackIntoTheCallersSet) {
   EXPECT_EQ(exported(s, 871).type, ty::handle);
 
   AttributeItem ask = item_of(attr::positional, 0);
-  ASSERT_EQ(wobmth(manager_, nullptr, sel::string_set, 1, &ask), 0);
+  ASSERT_EQ(send(manager_, sel::string_set, ask), 0);
   auto* set = static_cast<StringSet*>(ask.v.ptr);
   ASSERT_NE(set, nullptr);
   AttributeItem items[3] = {item_ptr(attr::positional, set), item_of(871, 0), item_of(874, 0)};
-  ASSERT_EQ(wobmth(s, nullptr, sel::export_style, 3, items), 0);
+  ASSERT_EQ(send(s, sel::export_style, std::span(items, 3)), 0);
   EXPECT_EQ(items[0].id, 0);
   ASSERT_EQ(items[1].type, ty::text);
   EXPECT_EQ(items[1].text_view(), "TIMES");  // set_property upper-cases its texts
   EXPECT_EQ(items[2].status, stystatus::no_value);
-  wobmth(manager_, nullptr, sel::del_string_set, 1, &ask);
+  send(manager_, sel::del_string_set, ask);
 }
 
 TEST_F(StyleValues, SetStyleReplacesInPlace) {
@@ -130,7 +130,7 @@ TEST_F(StyleValues, DuplicateHoldsTheResolvedValues) {
   attach(templ, "Data", data);
   ASSERT_EQ(set(data, {{666, "red"}}), 0);
   AttributeItem merge = item_obj(attr::positional, base);
-  ASSERT_EQ(wobmth(data, nullptr, sel::merge, 1, &merge), 0);
+  ASSERT_EQ(send(data, sel::merge, merge), 0);
   ASSERT_EQ(value(data, 427), "#FFFF00");
 
   Object* copy = copy_of(data);

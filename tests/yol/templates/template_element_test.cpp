@@ -122,7 +122,7 @@ TEST_F(TemplateElement, MissingAttributeFailsItsItemOnly) {
   Object* e = element();
   ASSERT_EQ(set(e, {item_i32(902, 3)}), 0);
   AttributeItem items[2] = {item_i64(903, 77), item_of(902, ty::i32)};
-  EXPECT_EQ(wobmth(e, nullptr, sel::get_attrs, 2, items), st::attr_not_set);
+  EXPECT_EQ(send(e, sel::get_attrs, items), st::attr_not_set);
   EXPECT_EQ(items[0].status, st::attr_not_set);
   EXPECT_EQ(items[0].v.i64, 0);
   EXPECT_EQ(items[1].status, 0);
@@ -152,7 +152,7 @@ TEST_F(TemplateElement, ExportObjOfAMissingNameAnswersNull) {
   EXPECT_EQ(exported(e, item_text(attr::positional, "nobody"), &s), nullptr);
   EXPECT_EQ(s, 0);
   AttributeItem one = item_text(attr::positional, "x");
-  EXPECT_EQ(wobmth(e, nullptr, sel::export_obj, 1, &one), st::make(0x80008021u));
+  EXPECT_EQ(send(e, sel::export_obj, one), st::make(0x80008021u));
 }
 
 TEST_F(TemplateElement, NamesWithOneCrcAreTwoNames) {
@@ -174,7 +174,7 @@ TEST_F(TemplateElement, NamesWithOneCrcAreTwoNames) {
 TEST_F(TemplateElement, ObjectListHoldsTheIndexedObjects) {
   Object* e = element();
   AttributeItem out = item_of(attr::positional, 0);
-  ASSERT_EQ(wobmth(e, nullptr, sel::object_list, 1, &out), 0);
+  ASSERT_EQ(send(e, sel::object_list, out), 0);
   EXPECT_EQ(out.type, 26);
   EXPECT_EQ(out.v.counted.len, 0);
   EXPECT_EQ(out.p.ptr, nullptr);
@@ -182,7 +182,7 @@ TEST_F(TemplateElement, ObjectListHoldsTheIndexedObjects) {
   Object* b = element();
   ASSERT_EQ(attach(e, handle("a"), a), 0);
   ASSERT_EQ(attach(e, handle("b"), b), 0);
-  ASSERT_EQ(wobmth(e, nullptr, sel::object_list, 1, &out), 0);
+  ASSERT_EQ(send(e, sel::object_list, out), 0);
   ASSERT_EQ(out.v.counted.len, 2);
   auto* objects = static_cast<Object**>(out.p.ptr);
   EXPECT_TRUE((objects[0] == a && objects[1] == b) || (objects[0] == b && objects[1] == a));

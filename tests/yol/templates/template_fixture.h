@@ -65,7 +65,7 @@ class TemplateTest : public PersistTest {
     return wobmth(o, nullptr, sel::set_attrs, static_cast<int32_t>(items.size()), items.data());
   }
   static AttributeItem get(Object* o, AttributeItem item, Status* status = nullptr) {
-    Status s = wobmth(o, nullptr, sel::get_attrs, 1, &item);
+    Status s = send(o, sel::get_attrs, item);
     if (status) *status = s;
     return item;
   }
@@ -77,7 +77,7 @@ class TemplateTest : public PersistTest {
   }
   static Object* exported(Object* o, AttributeItem name, Status* status = nullptr) {
     AttributeItem items[2] = {name, item_obj_out(attr::positional)};
-    Status s = wobmth(o, nullptr, sel::export_obj, 2, items);
+    Status s = send(o, sel::export_obj, items);
     if (status) *status = s;
     return items[1].v.obj;
   }

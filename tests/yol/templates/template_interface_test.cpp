@@ -63,7 +63,7 @@ class TemplateInterface : public YolSession {
     nested_.push_back(string_item(source, name));
     return item_list(id, &nested_.back(), 1);
   }
-  static void set(Object* e, AttributeItem it) { ASSERT_EQ(wobmth(e, nullptr, sel::set_attrs, 1, &it), 0); }
+  static void set(Object* e, AttributeItem it) { ASSERT_EQ(send(e, sel::set_attrs, it), 0); }
   // An extra item of a level: the flag's setting from a variable.
   void extra(Object* e, int16_t flag, int16_t source, const std::string& name) {
     extras_.push_back({});
@@ -117,7 +117,7 @@ TEST_F(TemplateInterface, ConvertsStoredValuesToTheWantedType) {
   set(e, item_text(305, "abc"));
   set(e, reference(306, tsource::undefined, "x"));
   AttributeItem pair[2] = {string_item(0, "col"), item_obj(attr::positional, attached)};
-  ASSERT_EQ(wobmth(e, nullptr, sel::set_obj, 2, pair), 0);
+  ASSERT_EQ(send(e, sel::set_obj, pair), 0);
   const std::string forty_two = yolsfmt_copy(manager_, "%-12g", 5, 42.0);
   ASSERT_EQ(forty_two.substr(0, 2), "42");
 
@@ -217,7 +217,7 @@ TEST_F(TemplateInterface, ResolvesDynamicAndMacroVariablesWhenAsked) {
   // Item 0 that is no object array supplies no sources.
   std::vector<AttributeItem> requests = {item_of(310, ty::i32)};
   AttributeItem items[3] = {item_text(attr::positional, "title"), item_ptr(attr::positional, nullptr), requests[0]};
-  ASSERT_EQ(wobmth(e, nullptr, sel::export_interface, 3, items), 0);
+  ASSERT_EQ(send(e, sel::export_interface, items), 0);
   EXPECT_EQ(items[2].status, exportst::no_value);
 }
 
@@ -301,7 +301,7 @@ TEST_F(TemplateInterface, ExportChangesNoSharedStateAndRepeatsItsAnswer) {
   // (had the export remembered the flag's earlier value, -3 would switch it off).
   put_flag_bit(template_data(e)->flags, 1, true);
   AttributeItem back = item_flag(kFlag1, -3);
-  ASSERT_EQ(wobmth(e, nullptr, sel::set_attrs, 1, &back), 0);
+  ASSERT_EQ(send(e, sel::set_attrs, back), 0);
   EXPECT_TRUE(flag_bit(template_data(e)->flags, 1));
 }
 
@@ -324,6 +324,6 @@ TEST_F(TemplateInterface, FlagsAreNotComputedWithoutAnAreaButRequestsAreAnswered
 TEST_F(TemplateInterface, TooFewItemsFail) {
   Object* e = element();
   AttributeItem one = item_of(attr::positional, kObjectArrayType);
-  EXPECT_EQ(wobmth(e, nullptr, sel::export_interface, 1, &one), exportst::too_few_items);
+  EXPECT_EQ(send(e, sel::export_interface, one), exportst::too_few_items);
 }
 }  // namespace

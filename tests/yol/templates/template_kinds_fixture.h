@@ -69,13 +69,13 @@ class TemplateKindsTest : public PersistTest {
     TaggedCursor cursor(def.b.data(), static_cast<int64_t>(def.b.size()));
     AttributeItem items[4] = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, table), item_obj(attr::positional, path_manager),
                               item_obj(attr::positional, nullptr)};
-    return wobmth(element, nullptr, 184, 4, items);
+    return send(element, 184, items);
   }
 
   // One attribute through get_attrs (status 0x80008002 when it is not set).
   static AttributeItem attribute(Object* element, int16_t id, uint16_t type, Status* status = nullptr) {
     AttributeItem it = item_of(id, type);
-    Status s = wobmth(element, nullptr, sel::get_attrs, 1, &it);
+    Status s = send(element, sel::get_attrs, it);
     if (status) *status = s;
     return it;
   }

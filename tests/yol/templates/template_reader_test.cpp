@@ -110,7 +110,7 @@ class TemplateReader : public TemplateTest {
   Status restore(Object* e, IsHandle dir, int16_t asked_as = 0) {
     AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_), item_obj(attr::positional, paths_),
                               item_obj(asked_as, cache_)};
-    return wobmth(e, nullptr, sel::restore, 4, items);
+    return send(e, sel::restore, items);
   }
   // Restores a stream into a new element; the element.
   Object* restored(const Bytes& def, const std::vector<StringHandle>& strings, Status* status) {

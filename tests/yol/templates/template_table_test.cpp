@@ -32,7 +32,7 @@ Status paths_restore(Object*, ClassRecord*, int32_t, int32_t count, AttributeIte
   g_made.push_back(element);
   AttributeItem own = item_of(attr::name, ty::handle);
   own.v.ptr = yolstxt(items[1].v.obj, ("ref_" + name).c_str(), -1);
-  wobmth(element, nullptr, sel::set_attrs, 1, &own);
+  send(element, sel::set_attrs, own);
   items[3] = item_obj(attr::positional, element);
   return 0;
 }
