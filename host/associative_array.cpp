@@ -193,19 +193,17 @@ Status array_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attrib
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {sel::delete_, 0, 0}, {sel::add, 0, 0}, {sel::get, 0, 0}, {sel::remove, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status associative_array_setup(ClassRequest* request) {
+  static constexpr Method kMethods[] = {
+      {sel::new_, array_new, Bind::class_method},
+      {sel::delete_, array_delete, Bind::instance},
+      {sel::add, array_add, Bind::instance},
+      {sel::get, array_get, Bind::instance},
+      {sel::remove, array_remove, Bind::instance},
+  };
   return setup_class(request,
-                     {"COLLECTION", "ASSOCIATIVEARRAY", "BASE.OBJECT", kModules, kClassMethods, kInstanceMethods, {},
-                      sizeof(ArrayData)},
-                     {{sel::new_, array_new, 0},
-                      {sel::delete_, array_delete, 1},
-                      {sel::add, array_add, 1},
-                      {sel::get, array_get, 1},
-                      {sel::remove, array_remove, 1}});
+      {"COLLECTION", "ASSOCIATIVEARRAY", "BASE.OBJECT", kModules, {}, sizeof(ArrayData)}, kMethods);
 }

@@ -139,15 +139,15 @@ Status base_get_attrs(Object* self, ClassRecord*, int32_t, int32_t count, Attrib
   return walk_items(self, count, items, false);
 }
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {{sel::set_attrs, 0, 0}, {sel::get_attrs, 0, 0}, {sel::delete_, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status base_object_setup(ClassRequest* request) {
-  return setup_class(request, {"BASE", "OBJECT", nullptr, kModules, kClassMethods, kInstanceMethods},
-                     {{sel::new_, base_new, 0},
-                      {sel::set_attrs, base_set_attrs, 1},
-                      {sel::get_attrs, base_get_attrs, 1},
-                      {sel::delete_, base_delete, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::new_, base_new, Bind::class_method},
+      {sel::set_attrs, base_set_attrs, Bind::instance},
+      {sel::get_attrs, base_get_attrs, Bind::instance},
+      {sel::delete_, base_delete, Bind::instance},
+  };
+  return setup_class(request, {"BASE", "OBJECT", nullptr, kModules}, kMethods);
 }

@@ -59,14 +59,15 @@ Status new_inst(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* it
   return s;
 }
 
-const MethodDeclaration kInstanceMethods[] = {{sel::find_class, 0, 0}, {sel::new_inst, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status class_factory_setup(ClassRequest* request) {
-  return setup_class(request,
-                     {"BASE", "FACTORY", "BASE.OBJECT", kModules, {}, kInstanceMethods, {}, sizeof(FactoryData)},
-                     {{sel::find_class, find_class, 1}, {sel::new_inst, new_inst, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::find_class, find_class, Bind::instance},
+      {sel::new_inst, new_inst, Bind::instance},
+  };
+  return setup_class(request, {"BASE", "FACTORY", "BASE.OBJECT", kModules, {}, sizeof(FactoryData)}, kMethods);
 }
 
 Object* xobinit(TaskContext*) {

@@ -119,23 +119,17 @@ Status tree_children(Object* self, ClassRecord* context, int32_t, int32_t count,
   return 0;
 }
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {{sel::delete_, 0, 0},
-                                              {sel::attach, 0, 0},
-                                              {sel::detach, 0, 0},
-                                              {sel::child_at, 0, 0},
-                                              {sel::children, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status collection_tree_setup(ClassRequest* request) {
-  return setup_class(request,
-                     {"COLLECTION", "TREE", "BASE.OBJECT", kModules, kClassMethods, kInstanceMethods, {},
-                      sizeof(TreeData)},
-                     {{sel::new_, tree_new, 0},
-                      {sel::delete_, tree_delete, 1},
-                      {sel::attach, tree_attach, 1},
-                      {sel::detach, tree_detach, 1},
-                      {sel::child_at, tree_child_at, 1},
-                      {sel::children, tree_children, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::new_, tree_new, Bind::class_method},
+      {sel::delete_, tree_delete, Bind::instance},
+      {sel::attach, tree_attach, Bind::instance},
+      {sel::detach, tree_detach, Bind::instance},
+      {sel::child_at, tree_child_at, Bind::instance},
+      {sel::children, tree_children, Bind::instance},
+  };
+  return setup_class(request, {"COLLECTION", "TREE", "BASE.OBJECT", kModules, {}, sizeof(TreeData)}, kMethods);
 }

@@ -130,6 +130,9 @@ Status persist_yourself(Object* self, ClassRecord* context, int32_t, int32_t cou
 }  // namespace
 
 Status yoltyl2l(ClassRequest* request) {
-  bind_methods(request, {{sel::persist_yourself, persist_yourself, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::persist_yourself, persist_yourself, Bind::instance},
+  };
+  bind_methods(request, kMethods);
   return 0;
 }

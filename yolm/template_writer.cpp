@@ -216,6 +216,10 @@ Status persist(Object* self, ClassRecord* context, int32_t selector, int32_t cou
 }  // namespace
 
 Status yoltmp2l(ClassRequest* request) {
-  bind_methods(request, {{sel::persist, persist, 1}, {sel::persist_yourself, persist_yourself, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::persist, persist, Bind::instance},
+      {sel::persist_yourself, persist_yourself, Bind::instance},
+  };
+  bind_methods(request, kMethods);
   return 0;
 }

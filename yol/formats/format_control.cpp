@@ -366,9 +366,12 @@ Status submit_cntlin(Object* self, ClassRecord* context, int32_t, int32_t count,
 }
 
 void bind_cntlin_methods(ClassRequest* request) {
-  bind_methods(request, {{sel::open_cntlin, open_cntlin, 1},
-                         {sel::export_map, export_map, 1},
-                         {sel::write_cntlin, write_cntlin, 1},
-                         {sel::close_cntlin, close_cntlin, 1},
-                         {sel::submit_cntlin, submit_cntlin, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::open_cntlin, open_cntlin, Bind::instance},
+      {sel::export_map, export_map, Bind::instance},
+      {sel::write_cntlin, write_cntlin, Bind::instance},
+      {sel::close_cntlin, close_cntlin, Bind::instance},
+      {sel::submit_cntlin, submit_cntlin, Bind::instance},
+  };
+  bind_methods(request, kMethods);
 }

@@ -99,7 +99,7 @@ std::string_view format_name_without_prefixes(std::string_view name);
 // class record and keeps the offset in the class's shared data. The given
 // instance_size is the size of the derived level's own data. Bind the methods
 // after it (bind_methods), as setup_class does.
-Status describe_format_subclass(ClassRequest* request, LegacyClassSpec layout);
+Status describe_format_subclass(ClassRequest* request, ClassSpec layout, std::span<const Method> methods);
 // The own data of the derived level that bound the running method.
 void* format_level_data(Object* self, const ClassRecord* context);
 

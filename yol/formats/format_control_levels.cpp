@@ -9,7 +9,7 @@ namespace {
 constexpr int32_t kDataAlignment = 8;
 }  // namespace
 
-Status describe_format_subclass(ClassRequest* request, LegacyClassSpec layout) {
+Status describe_format_subclass(ClassRequest* request, ClassSpec layout, std::span<const Method> methods) {
   if (request->result) return 0;
   ClassRecord* parent = nullptr;
   Status s = host_find_class("yol", "format", &parent);
@@ -17,7 +17,7 @@ Status describe_format_subclass(ClassRequest* request, LegacyClassSpec layout) {
   const int32_t offset = (parent->layout->instance_size + kDataAlignment - 1) & ~(kDataAlignment - 1);
   layout.instance_size += offset;
   layout.shared_size = sizeof(int32_t);
-  s = describe_class(request, layout);
+  s = describe_class(request, layout, methods);
   if (failed(s)) return s;
   std::memcpy(request->result->shared_data, &offset, sizeof offset);
   return 0;

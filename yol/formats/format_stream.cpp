@@ -227,26 +227,21 @@ Status stream_delete(Object* self, ClassRecord* context, int32_t, int32_t count,
   return failed(finished) ? finished : parent;
 }
 
-const MethodDeclaration kMethods[] = {
-    {sel::load, 0, 0},
-    {sel::write, 0, 0},
-    {sel::read, 0, 0},
-    {sel::restore, 0, 0},
-    {sel::mini_restore, 0, 0},
-    {sel::delete_, 0, 0},
-};
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
 
 Status yolfmtst(ClassRequest* request) {
-  Status s = describe_format_subclass(
-      request, {"FORMAT", "STREAM", "YOL.FORMAT", kModules, {}, kMethods, {}, sizeof(StreamData), 0});
+  static constexpr Method kMethods[] = {
+      {sel::load, stream_load, Bind::instance},
+      {sel::write, stream_write, Bind::instance},
+      {sel::read, stream_read, Bind::instance},
+      {sel::restore, stream_restore, Bind::instance},
+      {sel::mini_restore, stream_mini_restore, Bind::instance},
+      {sel::delete_, stream_delete, Bind::instance},
+  };
+  Status s = describe_format_subclass(request,
+      {"FORMAT", "STREAM", "YOL.FORMAT", kModules, {}, sizeof(StreamData), 0}, kMethods);
   if (failed(s)) return s;
-  bind_methods(request, {{sel::load, stream_load, 1},
-                         {sel::write, stream_write, 1},
-                         {sel::read, stream_read, 1},
-                         {sel::restore, stream_restore, 1},
-                         {sel::mini_restore, stream_mini_restore, 1},
-                         {sel::delete_, stream_delete, 1}});
+  bind_methods(request, kMethods);
   return 0;
 }

@@ -264,17 +264,18 @@ Status report_compute_interval(Object*, ClassRecord*, int32_t, int32_t count, At
   return 0;
 }
 
-const MethodDeclaration kMethods[] = {
-    {sel::write, 0, 0}, {sel::is_duplicate, 0, 0}, {sel::compute_interval, 0, 0}};
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
 
 Status yolfmtbi(ClassRequest* request) {
-  Status s = describe_format_subclass(
-      request, {"FORMAT", "QUVREPORT", "YOL.FORMAT", kModules, {}, kMethods, {}, sizeof(ReportData), 0});
+  static constexpr Method kMethods[] = {
+      {sel::write, report_write, Bind::instance},
+      {sel::is_duplicate, report_is_duplicate, Bind::instance},
+      {sel::compute_interval, report_compute_interval, Bind::instance},
+  };
+  Status s = describe_format_subclass(request,
+      {"FORMAT", "QUVREPORT", "YOL.FORMAT", kModules, {}, sizeof(ReportData), 0}, kMethods);
   if (failed(s)) return s;
-  bind_methods(request, {{sel::write, report_write, 1},
-                         {sel::is_duplicate, report_is_duplicate, 1},
-                         {sel::compute_interval, report_compute_interval, 1}});
+  bind_methods(request, kMethods);
   return 0;
 }

@@ -646,12 +646,6 @@ Status delete_object(Object* self, ClassRecord* context, int32_t, int32_t count,
   return p != 0 ? p : f;
 }
 
-const MethodDeclaration kMethods[] = {{sel::load, 0, 0},          {sel::reset, 0, 0},
-                                      {sel::next, 0, 0},          {sel::search, 0, 0},
-                                      {sel::delete_format, 0, 0}, {sel::delete_, 0, 0},
-                                      {sel::open_cntlin, 0, 0},       {sel::write_cntlin, 0, 0},
-                                      {sel::close_cntlin, 0, 0},      {sel::submit_cntlin, 0, 0},
-                                      {sel::export_map, 0, 0}};
 constexpr int32_t at(size_t offset) { return static_cast<int32_t>(offset); }
 constexpr int32_t kRO = attraccess::read_only;
 const AttributeDeclaration kAttributes[] = {
@@ -681,14 +675,22 @@ CntlinState* user_format_cntlin(Object* format) {
 }
 
 Status yolfmt(ClassRequest* request) {
-  const Status s = setup_class(request, {"YOL", "FORMAT", "YOL.YOL", kModules, {}, kMethods, kAttributes, sizeof(FormatData), 0},
-                     {{sel::load, load, 1},
-                      {sel::reset, reset, 1},
-                      {sel::next, next, 1},
-                      {sel::search, search, 1},
-                      {attr::permanent, permanent, 3},
-                      {sel::delete_format, delete_format, 1},
-                      {sel::delete_, delete_object, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::load, load, Bind::instance},
+      {sel::reset, reset, Bind::instance},
+      {sel::next, next, Bind::instance},
+      {sel::search, search, Bind::instance},
+      {attr::permanent, permanent, Bind::accessor},
+      {sel::delete_format, delete_format, Bind::instance},
+      {sel::delete_, delete_object, Bind::instance},
+      {sel::open_cntlin, nullptr, Bind::declared},
+      {sel::write_cntlin, nullptr, Bind::declared},
+      {sel::close_cntlin, nullptr, Bind::declared},
+      {sel::submit_cntlin, nullptr, Bind::declared},
+      {sel::export_map, nullptr, Bind::declared},
+  };
+  const Status s = setup_class(request,
+      {"YOL", "FORMAT", "YOL.YOL", kModules, kAttributes, sizeof(FormatData), 0}, kMethods);
   if (failed(s)) return s;
   bind_cntlin_methods(request);
   return 0;

@@ -297,15 +297,6 @@ Status node_setget(Object* self, ClassRecord* context, int32_t selector, int32_t
 
 // ---- the class ----
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {sel::delete_, 0, 0},          {sel::bind, 0, 0},          {sel::unbind, 0, 0},
-    {sel::attach, 0, 0},       {sel::detach, 0, 0},        {sel::open_child, 0, 0},
-    {sel::close, 0, 0},        {sel::read_next_child, 0, 0}, {sel::make_children, 0, 0},
-    {sel::rename, 0, 0},       {sel::pathname, 0, 0},      {sel::persist, 0, 0},
-    {sel::restore, 0, 0},      {sel::open_tok, 0, 0},      {sel::close_tok, 0, 0},
-    {sel::set_index, 0, 0},    {sel::remove_index, 0, 0},  {sel::resolve_index, 0, 0},
-    {sel::dump, 0, 0}};
 
 constexpr int32_t kFlagsAt = static_cast<int32_t>(offsetof(NodeData, flags));
 constexpr int32_t kRw = attraccess::read_write;
@@ -343,45 +334,46 @@ constexpr int64_t kClassFlags = 0x801;
 }  // namespace
 
 Status yolstore(ClassRequest* request) {
+  static constexpr Method kMethods[] = {
+      {sel::new_, node_new, Bind::class_method},
+      {sel::delete_, node_delete, Bind::instance},
+      {sel::bind, node_bind, Bind::instance},
+      {sel::unbind, node_unbind, Bind::instance},
+      {sel::attach, node_attach, Bind::instance},
+      {sel::detach, node_detach, Bind::instance},
+      {sel::open_child, node_open_child, Bind::instance},
+      {sel::close, node_close_count, Bind::instance},
+      {sel::read_next_child, node_read_next_child, Bind::instance},
+      {sel::make_children, node_make_children, Bind::instance},
+      {sel::rename, node_rename, Bind::instance},
+      {sel::pathname, node_pathname, Bind::instance},
+      {sel::persist, node_persist, Bind::instance},
+      {sel::restore, node_restore, Bind::instance},
+      {sel::open_tok, node_open_tok, Bind::instance},
+      {sel::close_tok, node_close_tok, Bind::instance},
+      {sel::set_index, node_set_index, Bind::instance},
+      {sel::remove_index, node_remove_index, Bind::instance},
+      {sel::resolve_index, node_resolve_index, Bind::instance},
+      {sel::dump, node_dump, Bind::instance},
+      {attr::name, node_setget, Bind::accessor},
+      {attr::family, node_setget, Bind::accessor},
+      {attr::node_type, node_setget, Bind::accessor},
+      {attr::label, node_setget, Bind::accessor},
+      {attr::entry_info, node_setget, Bind::accessor},
+      {attr::path, node_setget, Bind::accessor},
+      {attr::date_stamp, node_setget, Bind::accessor},
+      {attr::created, node_setget, Bind::accessor},
+      {attr::order, node_setget, Bind::accessor},
+      {attr::node_size, node_setget, Bind::accessor},
+      {attr::link_size, node_setget, Bind::accessor},
+      {attr::unread, node_setget, Bind::accessor},
+      {attr::store_location, node_setget, Bind::accessor},
+      {attr::never, node_setget, Bind::accessor},
+      {attr::serial, node_setget, Bind::accessor},
+      {attr::store_read_only, node_setget, Bind::accessor},
+  };
   return setup_class(request,
-                     {"YOL", "OBJECTSTORE", "COLLECTION.TREE", kModules, kClassMethods, kInstanceMethods,
-                      kAttributes, sizeof(NodeData), kClassFlags},
-                     {{sel::new_, node_new, 0},
-                      {sel::delete_, node_delete, 1},
-                      {sel::bind, node_bind, 1},
-                      {sel::unbind, node_unbind, 1},
-                      {sel::attach, node_attach, 1},
-                      {sel::detach, node_detach, 1},
-                      {sel::open_child, node_open_child, 1},
-                      {sel::close, node_close_count, 1},
-                      {sel::read_next_child, node_read_next_child, 1},
-                      {sel::make_children, node_make_children, 1},
-                      {sel::rename, node_rename, 1},
-                      {sel::pathname, node_pathname, 1},
-                      {sel::persist, node_persist, 1},
-                      {sel::restore, node_restore, 1},
-                      {sel::open_tok, node_open_tok, 1},
-                      {sel::close_tok, node_close_tok, 1},
-                      {sel::set_index, node_set_index, 1},
-                      {sel::remove_index, node_remove_index, 1},
-                      {sel::resolve_index, node_resolve_index, 1},
-                      {sel::dump, node_dump, 1},
-                      {attr::name, node_setget, 3},
-                      {attr::family, node_setget, 3},
-                      {attr::node_type, node_setget, 3},
-                      {attr::label, node_setget, 3},
-                      {attr::entry_info, node_setget, 3},
-                      {attr::path, node_setget, 3},
-                      {attr::date_stamp, node_setget, 3},
-                      {attr::created, node_setget, 3},
-                      {attr::order, node_setget, 3},
-                      {attr::node_size, node_setget, 3},
-                      {attr::link_size, node_setget, 3},
-                      {attr::unread, node_setget, 3},
-                      {attr::store_location, node_setget, 3},
-                      {attr::never, node_setget, 3},
-                      {attr::serial, node_setget, 3},
-                      {attr::store_read_only, node_setget, 3}});
+      {"YOL", "OBJECTSTORE", "COLLECTION.TREE", kModules, kAttributes, sizeof(NodeData), kClassFlags}, kMethods);
 }
 
 // ---- helpers of the sibling files ----

@@ -72,45 +72,36 @@ Status osm_check_value(Object* self, ClassRecord* context, int32_t selector, int
   return 0;
 }
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kMethods[] = {
-    {sel::add, 0, 0},          {sel::remove, 0, 0},       {sel::clear, 0, 0},
-    {sel::query, 0, 0},        {sel::save, 0, 0},         {sel::previous, 0, 0},
-    {sel::show, 0, 0},         {sel::reverse, 0, 0},      {sel::remove_dups, 0, 0},
-    {sel::check_value, 0, 0},  {sel::ptype, 0, 0},        {sel::restore, 0, 0},
-    {sel::persist, 0, 0},      {sel::persist_link, 0, 0}, {sel::delete_, 0, 0},
-    {sel::delete_tmpl, 0, 0},  {sel::list, 0, 0},         {sel::list_all, 0, 0},
-    {sel::new_template, 0, 0}, {sel::copypath, 0, 0},     {sel::set_macro_var, 0, 0},
-};
 const AttributeDeclaration kAttributes[] = {{attr::writable, -1, attraccess::read_only, ty::flag, 0, 0, 0}};
 // The check value (2022) is computed here rather than in a second module.
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
 
 Status yolosm(ClassRequest* request) {
-  return setup_class(
-      request, {"YOL", "OS_MANAGER", "YOL.YOL", kModules, kClassMethods, kMethods, kAttributes, sizeof(OsManagerData)},
-      {{sel::new_, osm_new, 0},
-       {sel::add, osm_add, 1},
-       {sel::remove, osm_remove, 1},
-       {sel::clear, osm_clear, 1},
-       {sel::query, osm_query, 1},
-       {sel::save, osm_save, 1},
-       {sel::previous, osm_previous, 1},
-       {sel::show, osm_show, 1},
-       {sel::reverse, osm_reverse, 1},
-       {sel::remove_dups, osm_remove_dups, 1},
-       {sel::check_value, osm_check_value, 1},
-       {sel::ptype, osm_ptype, 1},
-       {sel::restore, osm_restore, 1},
-       {sel::persist, osm_persist, 1},
-       {sel::persist_link, osm_persist, 1},
-       {sel::delete_, osm_delete, 1},
-       {sel::delete_tmpl, osm_delete_tmpl, 1},
-       {sel::list, osm_list, 1},
-       {sel::list_all, osm_list_all, 1},
-       {sel::new_template, osm_new_template, 1},
-       {sel::copypath, osm_copypath, 1},
-       {sel::set_macro_var, osm_set_macro_var, 1},
-       {attr::writable, osm_writable, 3}});
+  static constexpr Method kMethods[] = {
+      {sel::new_, osm_new, Bind::class_method},
+      {sel::add, osm_add, Bind::instance},
+      {sel::remove, osm_remove, Bind::instance},
+      {sel::clear, osm_clear, Bind::instance},
+      {sel::query, osm_query, Bind::instance},
+      {sel::save, osm_save, Bind::instance},
+      {sel::previous, osm_previous, Bind::instance},
+      {sel::show, osm_show, Bind::instance},
+      {sel::reverse, osm_reverse, Bind::instance},
+      {sel::remove_dups, osm_remove_dups, Bind::instance},
+      {sel::check_value, osm_check_value, Bind::instance},
+      {sel::ptype, osm_ptype, Bind::instance},
+      {sel::restore, osm_restore, Bind::instance},
+      {sel::persist, osm_persist, Bind::instance},
+      {sel::persist_link, osm_persist, Bind::instance},
+      {sel::delete_, osm_delete, Bind::instance},
+      {sel::delete_tmpl, osm_delete_tmpl, Bind::instance},
+      {sel::list, osm_list, Bind::instance},
+      {sel::list_all, osm_list_all, Bind::instance},
+      {sel::new_template, osm_new_template, Bind::instance},
+      {sel::copypath, osm_copypath, Bind::instance},
+      {sel::set_macro_var, osm_set_macro_var, Bind::instance},
+      {attr::writable, osm_writable, Bind::accessor},
+  };
+  return setup_class(request, {"YOL", "OS_MANAGER", "YOL.YOL", kModules, kAttributes, sizeof(OsManagerData)}, kMethods);
 }

@@ -18,13 +18,6 @@ constexpr int32_t kHere = 1;
 
 const char* const kModules[] = {"QUVYOLM ", "QUVYOL  "};
 
-const MethodDeclaration kMethods[] = {
-    {sel::parse, 0, kCompiler},      {sel::parse_over, 0, kCompiler},   {sel::merge, 0, kHere},
-    {sel::duplicate, 0, kHere},    {sel::delete_, 0, kHere},            {sel::source, 0, kCompiler},
-    {sel::export_style, 0, kHere}, {sel::semantics, 0, kCompiler},      {sel::set_style, 0, kHere},
-    {sel::set_property, 0, kHere}, {sel::format_val, 0, kHere},       {sel::persist_yourself, 0, kCompiler},
-    {sel::restore_yourself, 0, kHere}, {sel::inspect, 0, kHere},
-};
 
 const AttributeDeclaration kAttributes[] = {
     {attr::self_inherit, static_cast<int32_t>(offsetof(StyleData, base.flags)), attraccess::read_write, ty::flag,
@@ -170,16 +163,23 @@ Object* style_string_manager(Object* style) {
 }
 
 Status yoltyled(ClassRequest* request) {
+  static constexpr Method kMethods[] = {
+      {sel::merge, style_merge, Bind::instance, kHere},
+      {sel::duplicate, style_duplicate, Bind::instance, kHere},
+      {sel::delete_, style_delete, Bind::instance, kHere},
+      {sel::export_style, style_export_style, Bind::instance, kHere},
+      {sel::set_style, style_set_style, Bind::instance, kHere},
+      {sel::set_property, style_set_property, Bind::instance, kHere},
+      {sel::format_val, style_format_val, Bind::instance, kHere},
+      {sel::restore_yourself, style_restore_yourself, Bind::instance, kHere},
+      {sel::inspect, style_inspect, Bind::instance, kHere},
+      {sel::parse, nullptr, Bind::declared, kCompiler},
+      {sel::parse_over, nullptr, Bind::declared, kCompiler},
+      {sel::source, nullptr, Bind::declared, kCompiler},
+      {sel::semantics, nullptr, Bind::declared, kCompiler},
+      {sel::persist_yourself, nullptr, Bind::declared, kCompiler},
+  };
   return setup_class(request,
-                     {"TEMPLATE", "STYLE", "TEMPLATE.TEMPLATE", kModules, {}, kMethods, kAttributes,
-                      static_cast<int32_t>(sizeof(StyleData)), 0},
-                     {{sel::merge, style_merge, 1},
-                      {sel::duplicate, style_duplicate, 1},
-                      {sel::delete_, style_delete, 1},
-                      {sel::export_style, style_export_style, 1},
-                      {sel::set_style, style_set_style, 1},
-                      {sel::set_property, style_set_property, 1},
-                      {sel::format_val, style_format_val, 1},
-                      {sel::restore_yourself, style_restore_yourself, 1},
-                      {sel::inspect, style_inspect, 1}});
+      {"TEMPLATE", "STYLE", "TEMPLATE.TEMPLATE", kModules, kAttributes, static_cast<int32_t>(sizeof(StyleData)), 0},
+      kMethods);
 }

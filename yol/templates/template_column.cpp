@@ -102,20 +102,20 @@ constexpr KindFlag kFlags[] = {
 
 constexpr auto kAttributes = kind_flag_declarations(kFlags);
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {sel::delete_, 0, 0}, {sel::restore_yourself, 0, 0},
-    {sel::parse, 0, 1},   {sel::semantics, 0, 1},
-    {sel::persist_yourself, 0, 1}, {sel::source, 0, 1},
-    {sel::export_interface, sel::export_interface, 0}, {sel::export_obj, sel::export_obj, 0},
-};
 }  // namespace
 
 Status yoltcol(ClassRequest* request) {
+  static constexpr Method kMethods[] = {
+      {sel::new_, column_new, Bind::class_method},
+      {sel::delete_, column_delete, Bind::instance},
+      {sel::restore_yourself, column_restore, Bind::instance},
+      {sel::parse, nullptr, Bind::declared, 1},
+      {sel::semantics, nullptr, Bind::declared, 1},
+      {sel::persist_yourself, nullptr, Bind::declared, 1},
+      {sel::source, nullptr, Bind::declared, 1},
+      // export_interface forwards to the parent's routine
+      // export_obj forwards to the parent's routine
+  };
   return setup_class(request,
-                     {"TEMPLATE", "COLUMN", "TEMPLATE.TEMPLATE", kTemplateKindModules, kClassMethods,
-                      kInstanceMethods, kAttributes, sizeof(ColumnData), 1},
-                     {{sel::new_, column_new, 0},
-                      {sel::delete_, column_delete, 1},
-                      {sel::restore_yourself, column_restore, 1}});
+      {"TEMPLATE", "COLUMN", "TEMPLATE.TEMPLATE", kTemplateKindModules, kAttributes, sizeof(ColumnData), 1}, kMethods);
 }

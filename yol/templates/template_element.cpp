@@ -122,28 +122,6 @@ Status template_delete(Object* self, ClassRecord* context, int32_t selector, int
 
 // Selectors in the order the class declares them; module index 1 marks the
 // compile-side methods that the template compiler (second module) binds.
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {sel::set_current_optid, 0, 1},
-    {sel::get_current_optid, 0, 1},
-    {sel::set_obj, 0, 0},
-    {sel::set_boolean, 0, 1},
-    {sel::set_attrs, 0, 0},
-    {sel::get_attrs, 0, 0},
-    {sel::is_link, 0, 1},
-    {sel::export_interface, 0, 0},
-    {sel::export_obj, 0, 0},
-    {sel::delete_, 0, 0},
-    {sel::parse, 0, 1},
-    {sel::persist, 0, 1},
-    {sel::restore, 0, 0},
-    {sel::persist_yourself, 0, 1},
-    {sel::restore_yourself, 0, 0},
-    {sel::source, 0, 1},
-    {sel::semantics, 0, 1},
-    {sel::object_list, 0, 0},
-    {sel::init_var, 0, 1},
-};
 
 AttributeDeclaration flag_attribute(int32_t id, int32_t bit) {
   return {id, static_cast<int32_t>(offsetof(TemplateData, flags)), attraccess::read_write, ty::flag, bit, 0, 0};
@@ -177,25 +155,29 @@ Status template_read_failure(Status status) {
 }
 
 Status yoltmpl(ClassRequest* request) {
-  LegacyClassSpec spec{"TEMPLATE",
-                 "TEMPLATE",
-                 "YOL.YOL",
-                 kModules,
-                 kClassMethods,
-                 kInstanceMethods,
-                 kAttributes,
-                 static_cast<int32_t>(sizeof(TemplateData)),
-                 0,
-                 template_flag_shared_size()};
-  return setup_class(request, spec,
-                     {{sel::new_, template_new, 0},
-                      {sel::set_obj, template_set_obj, 1},
-                      {sel::set_attrs, template_set_attrs, 1},
-                      {sel::get_attrs, template_get_attrs, 1},
-                      {sel::export_obj, template_export_obj, 1},
-                      {sel::export_interface, template_export_interface, 1},
-                      {sel::delete_, template_delete, 1},
-                      {sel::restore, template_restore, 1},
-                      {sel::restore_yourself, template_restore_yourself, 1},
-                      {sel::object_list, template_object_list, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::new_, template_new, Bind::class_method},
+      {sel::set_obj, template_set_obj, Bind::instance},
+      {sel::set_attrs, template_set_attrs, Bind::instance},
+      {sel::get_attrs, template_get_attrs, Bind::instance},
+      {sel::export_obj, template_export_obj, Bind::instance},
+      {sel::export_interface, template_export_interface, Bind::instance},
+      {sel::delete_, template_delete, Bind::instance},
+      {sel::restore, template_restore, Bind::instance},
+      {sel::restore_yourself, template_restore_yourself, Bind::instance},
+      {sel::object_list, template_object_list, Bind::instance},
+      {sel::set_current_optid, nullptr, Bind::declared, 1},
+      {sel::get_current_optid, nullptr, Bind::declared, 1},
+      {sel::set_boolean, nullptr, Bind::declared, 1},
+      {sel::is_link, nullptr, Bind::declared, 1},
+      {sel::parse, nullptr, Bind::declared, 1},
+      {sel::persist, nullptr, Bind::declared, 1},
+      {sel::persist_yourself, nullptr, Bind::declared, 1},
+      {sel::source, nullptr, Bind::declared, 1},
+      {sel::semantics, nullptr, Bind::declared, 1},
+      {sel::init_var, nullptr, Bind::declared, 1},
+  };
+  return setup_class(request,
+      {"TEMPLATE", "TEMPLATE", "YOL.YOL", kModules, kAttributes, static_cast<int32_t>(sizeof(TemplateData)), 0, template_flag_shared_size()},
+      kMethods);
 }

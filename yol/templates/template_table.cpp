@@ -192,18 +192,21 @@ constexpr KindFlag kFlags[] = {
 };
 constexpr auto kAttributes = kind_flag_declarations(kFlags);
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {sel::restore_yourself, 0, 0}, {sel::parse, 0, 1},    {sel::semantics, 0, 1},
-    {sel::is_link, 0, 1},          {sel::init_var, 0, 1}, {sel::query, 0, 1},
-    {sel::source, 0, 1},           {sel::persist_yourself, 0, 1},
-    {sel::export_interface, sel::export_interface, 0},
-};
 }  // namespace
 
 Status yolttab(ClassRequest* request) {
+  static constexpr Method kMethods[] = {
+      {sel::new_, table_new, Bind::class_method},
+      {sel::restore_yourself, table_restore, Bind::instance},
+      {sel::parse, nullptr, Bind::declared, 1},
+      {sel::semantics, nullptr, Bind::declared, 1},
+      {sel::is_link, nullptr, Bind::declared, 1},
+      {sel::init_var, nullptr, Bind::declared, 1},
+      {sel::query, nullptr, Bind::declared, 1},
+      {sel::source, nullptr, Bind::declared, 1},
+      {sel::persist_yourself, nullptr, Bind::declared, 1},
+      // export_interface forwards to the parent's routine
+  };
   return setup_class(request,
-                     {"TEMPLATE", "TABLE", "TEMPLATE.TEMPLATE", kTemplateKindModules, kClassMethods,
-                      kInstanceMethods, kAttributes, sizeof(TableData), 1},
-                     {{sel::new_, table_new, 0}, {sel::restore_yourself, table_restore, 1}});
+      {"TEMPLATE", "TABLE", "TEMPLATE.TEMPLATE", kTemplateKindModules, kAttributes, sizeof(TableData), 1}, kMethods);
 }

@@ -58,18 +58,19 @@ constexpr KindFlag kFlags[] = {
 };
 constexpr auto kAttributes = kind_flag_declarations(kFlags);
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {sel::restore_yourself, 0, 0}, {sel::parse, 0, 1},
-    {sel::semantics, 0, 1},        {sel::source, 0, 1},
-    {sel::persist_yourself, 0, 1}, {sel::export_interface, sel::export_interface, 0},
-};
 }  // namespace
 
 Status yolttit(ClassRequest* request) {
   if (wzsteqn("title", 5, request->class_name, request->class_length) != 1) return find_title(request);
+  static constexpr Method kMethods[] = {
+      {sel::new_, title_new, Bind::class_method},
+      {sel::restore_yourself, title_restore, Bind::instance},
+      {sel::parse, nullptr, Bind::declared, 1},
+      {sel::semantics, nullptr, Bind::declared, 1},
+      {sel::source, nullptr, Bind::declared, 1},
+      {sel::persist_yourself, nullptr, Bind::declared, 1},
+      // export_interface forwards to the parent's routine
+  };
   return setup_class(request,
-                     {"TEMPLATE", "TITLE", "TEMPLATE.TEMPLATE", kTemplateKindModules, kClassMethods,
-                      kInstanceMethods, kAttributes, sizeof(TemplateData), 1},
-                     {{sel::new_, title_new, 0}, {sel::restore_yourself, title_restore, 1}});
+      {"TEMPLATE", "TITLE", "TEMPLATE.TEMPLATE", kTemplateKindModules, kAttributes, sizeof(TemplateData), 1}, kMethods);
 }
