@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/classes.h"
 #include "host/collection_pool.h"
 #include "host/host_classes.h"

@@ -3,7 +3,7 @@
 // to the object and frees it; set_attrs and get_attrs serve declared attributes.
 #include <cstring>
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/classes.h"
 #include "host/host_classes.h"
 #include "host/pools.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/classes.h"
 #include "host/host_classes.h"
 #include "host/selectors.h"

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/collection_pool.h"
 #include "host/selectors.h"
 

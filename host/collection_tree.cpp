@@ -1,7 +1,7 @@
 // COLLECTION.TREE: see host/collection_tree.h.
 #include "host/collection_tree.h"
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/selectors.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/log.h"
 #include "yol/include/template_element.h"
 #include "yolm/quvyolm.h"
@@ -18,15 +18,16 @@ class QuvyolmLookup : public ::testing::Test {
   // Runs the entry for a class name on a fresh class under construction.
   Status request(const std::string& name, ClassRecord** cls) {
     static const char* const modules[] = {"PROBE   ", "QUVYOLM "};
-    static const MethodDeclaration declared[] = {{sel::persist, 0, 1}, {sel::persist_yourself, 0, 1}};
+    static constexpr Method declared[] = {{sel::persist, nullptr, Bind::declared, 1},
+                                          {sel::persist_yourself, nullptr, Bind::declared, 1}};
     names_.push_back("PROBE" + std::to_string(names_.size()));
     ClassRequest r{};
     r.class_name = name.data();
     r.class_length = static_cast<int32_t>(name.size());
     r.package_name = "template";
     r.package_length = 8;
-    LegacyClassSpec spec{"TEMPLATE", names_.back().c_str(), nullptr, modules, {}, declared};
-    EXPECT_EQ(describe_class(&r, spec), 0);
+    ClassSpec spec{"TEMPLATE", names_.back().c_str(), nullptr, modules};
+    EXPECT_EQ(describe_class(&r, spec, declared), 0);
     *cls = r.result;
     ClassRequest* rp = &r;
     return quvyolm(1, &rp);

@@ -29,7 +29,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/datasets.h"
 #include "host/libraries.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/big_endian.h"
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/log.h"
 #include "host/pools.h"
 #include "host/selectors.h"

@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "host/attribute.h"
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/classes.h"
 #include "host/status.h"
 #include "yol/include/string_tables.h"
