@@ -1,7 +1,9 @@
 // COLLECTION.ASSOCIATIVEARRAY: items kept under keys. A key is a StringHandle
 // (compared by its pointer value), a counted text (compared by its bytes) or an
 // integer. `add` (164) stores a value item under its key, replacing any earlier
-// one; `get` (175) answers the stored item; `remove` (179) drops it. The array
+// one; `get` (175) answers the stored item; `remove` (179) drops it; `apply`
+// (170) sends the selector of item 171 to every object value; `remove_all`
+// (180) empties the array. The array
 // keeps its own copy of text keys and of counted-text values; a nested list
 // (type 28) is kept as given, its items staying the caller's.
 #include <map>
@@ -9,8 +11,9 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "host/methods.h"
+#include "host/class_setup.h"
 #include "host/classes.h"
 #include "host/collection_pool.h"
 #include "host/host_classes.h"
@@ -166,6 +169,41 @@ Status array_remove(Object* self, ClassRecord* context, int32_t, int32_t count, 
   return erase(*store, key) ? 0 : st::assoc_absent;
 }
 
+// Every object value of the store, collected before any is sent a selector
+// (which may delete it).
+std::vector<Object*> object_values(Store& store) {
+  std::vector<Object*> out;
+  auto collect = [&](auto& map) {
+    for (auto& [key, e] : map)
+      if (e.item.type == ty::object && e.item.v.obj) out.push_back(e.item.v.obj);
+  };
+  collect(store.texts);
+  collect(store.numbers);
+  collect(store.handles);
+  return out;
+}
+
+Status array_apply(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Store* store = self ? data_of<ArrayData>(self, context)->store : nullptr;
+  int32_t selector = 0;
+  for (int32_t i = 0; i < count; ++i)
+    if (items[i].id == attr::apply_selector) selector = items[i].v.i32;
+  if (!store || selector == 0) return st::bad_item;
+  Status result = 0;
+  for (Object* o : object_values(*store))
+    if (Status s = wobmth(o, nullptr, selector, 0, nullptr); failed(s)) result = s;
+  return result;
+}
+
+Status array_remove_all(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  Store* store = self ? data_of<ArrayData>(self, context)->store : nullptr;
+  if (!store) return st::bad_item;
+  store->texts.clear();
+  store->numbers.clear();
+  store->handles.clear();
+  return 0;
+}
+
 Status array_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
   items[0].id = 0;
@@ -203,7 +241,8 @@ Status associative_array_setup(ClassRequest* request) {
       {sel::add, array_add, Bind::instance},
       {sel::get, array_get, Bind::instance},
       {sel::remove, array_remove, Bind::instance},
+      {sel::apply, array_apply, Bind::instance},
+      {sel::remove_all, array_remove_all, Bind::instance},
   };
-  return setup_class(request,
-      {"COLLECTION", "ASSOCIATIVEARRAY", "BASE.OBJECT", kModules, {}, sizeof(ArrayData)}, kMethods);
+  return setup_class(request, {"COLLECTION", "ASSOCIATIVEARRAY", "BASE.OBJECT", kModules, {}, sizeof(ArrayData)}, kMethods);
 }

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/anchor.h"
+#include "host/assert.h"
 #include "host/host_classes.h"
 #include "host/log.h"
 #include "host/pools.h"
@@ -106,6 +107,7 @@ MethodEntry* own_entry(ClassRecord* cls, int32_t selector) {
 // as the walk up the chain would find it.
 void finalize_class(ClassRecord* cls) {
   ClassRecord* parent = cls->parent;
+  YOL_ASSERT(!parent || parent->finalized);
   if (parent) {
     for (int32_t b = 0; b <= parent->hash_mask; ++b) {
       for (MethodEntry* e = parent->buckets[b]; e; e = e->next) {
@@ -379,12 +381,17 @@ void obj_ref_link(ObjectRef* ref, Object* object) {
 
 void obj_ref_unlink(ObjectRef* ref) {
   if (!ref || !ref->object) return;
+  [[maybe_unused]] bool linked = false;
   for (ObjectRef** p = &ref->object->references; *p; p = &(*p)->link) {
     if (*p == ref) {
       *p = ref->link;
+      linked = true;
       break;
     }
   }
+  // A cell that points at an object is in that object's chain until one of
+  // them goes (the object's delete clears every cell of its chain).
+  YOL_ASSERT(linked);
   ref->object = nullptr;
   ref->link = nullptr;
 }

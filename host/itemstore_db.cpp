@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "host/faults.h"
 #include "host/itemstore.h"
 
 namespace {
@@ -135,7 +136,9 @@ Status StoreDb::open(const std::string& file, bool create, bool writable, std::u
   sqlite3_extended_result_codes(db.get(), 0);
   std::unique_ptr<StoreDb> store(new StoreDb(std::move(db)));
   store->writable_ = writable && !sqlite3_db_readonly(store->db_.get(), "main");
-  Status s = store->prepare_schema(create && store->writable_);
+  // An existing file without tables is a store whose making failed (its first
+  // transaction rolled back): it is made now, as a new file would be.
+  Status s = store->prepare_schema(store->writable_);
   if (failed(s)) return s;
   *out = std::move(store);
   return 0;
@@ -219,7 +222,7 @@ Status StoreDb::begin_write() {
 Status StoreDb::end_write() {
   if (depth_ <= 0) return is_st::bad_request;
   if (--depth_ > 0) return 0;
-  bool committed = !spoiled_ && write_->commit();
+  bool committed = !spoiled_ && !faults::next_fails(faults::Site::store_write) && write_->commit();
   write_.reset();  // rolls back what a failed write or commit left open
   spoiled_ = false;
   return committed ? 0 : is_st::io_failed;
@@ -227,7 +230,7 @@ Status StoreDb::end_write() {
 
 Status StoreDb::write_step(sqlite3_stmt* s) {
   if (!s || depth_ == 0 || spoiled_) return is_st::io_failed;
-  int rc = sqlite3_step(s);
+  int rc = faults::next_fails(faults::Site::store_write) ? SQLITE_IOERR : sqlite3_step(s);
   if (rc == SQLITE_DONE || rc == SQLITE_ROW) return 0;
   // Any other failed write leaves the transaction for a rollback at its end;
   // SQLite may already have rolled it back, and nothing more may be written in it.

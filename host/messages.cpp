@@ -60,6 +60,7 @@ constexpr Message kMessages[] = {
     {580, 336, Severity::note, "The template comes from %1.%2, which cannot be updated."},
     // The type of a stored object that has none.
     {580, 349, Severity::note, "Unknown"},
+    {580, 389, Severity::warning, "The style has no element %1; its part of the output is written without one."},
     {580, 496, Severity::note, "STATGRAPHICS"},
     {580, 504, Severity::error, "%1.%2 is not a template store; it is not added to the path."},
     {580, 622, Severity::note, "AUTHOR"},
@@ -122,6 +123,7 @@ struct StatusText {
 
 // Sorted by code. Texts of positive codes are notes (nothing failed).
 constexpr StatusText kStatusTexts[] = {
+    {0x00000001u, "The value does not fit the width of its format; the field holds asterisks."},
     {0x00000801u, "There is no further library or member."},
     {0x0000302Eu, "The task holds the lock already."},
     {0x00008031u, "There is nothing left to iterate over."},
@@ -142,6 +144,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x80008008u, "Class %1 was not found in module %2."},
     {0x80008015u, "An unknown item was given."},
     {0x8000801Eu, "Memory for the object could not be allocated."},
+    {0x80008020u, "An item given to %2 has a value that is not valid."},
     {0x80008021u, "Too few items were given to %2."},
     {0x80008023u, "The node is not attached to a parent."},
     {0x80008026u, "The key is not in the associative array."},

@@ -1,42 +1,54 @@
 #include "host/pools.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#include "host/assert.h"
+#include "host/faults.h"
 
 struct BlockHead {
   BlockHead* prev;
   BlockHead* next;
   int64_t size;
-  int64_t pad;
+  Pool* pool;  // the pool the block belongs to
 };
 static_assert(sizeof(BlockHead) % 16 == 0);
 
 namespace {
+std::atomic<int64_t> live_blocks{0};
+
 void* allocate(Pool* pool, int64_t size, int32_t /*flags*/, const void* /*requester*/, int32_t /*tag*/) {
   if (!pool || size < 0) return nullptr;
+  if (faults::next_fails(faults::Site::pool_allocation)) return nullptr;
   auto* head = static_cast<BlockHead*>(std::calloc(1, sizeof(BlockHead) + static_cast<size_t>(size)));
   if (!head) return nullptr;
   head->size = size;
+  head->pool = pool;
   head->next = pool->blocks;
   if (pool->blocks) pool->blocks->prev = head;
   pool->blocks = head;
   pool->live_bytes += size;
+  ++live_blocks;
   return head + 1;
 }
 
 void release(Pool* pool, void* block, int64_t /*size*/, int32_t /*flags*/, int32_t /*tag*/) {
   if (!pool || !block) return;
   auto* head = static_cast<BlockHead*>(block) - 1;
+  YOL_ASSERT(head->pool == pool);  // a block goes back to the pool it came from
   if (head->prev) head->prev->next = head->next;
   else pool->blocks = head->next;
   if (head->next) head->next->prev = head->prev;
   pool->live_bytes -= head->size;
+  --live_blocks;
   std::free(head);
 }
 }  // namespace
 
 Pool* wmrpc(int64_t /*initial*/, int64_t extent, int32_t flags, TaskContext* owner) {
+  if (faults::next_fails(faults::Site::pool_allocation)) return nullptr;
   auto* pool = new (std::nothrow) Pool{};
   if (!pool) return nullptr;
   pool->allocate = allocate;
@@ -52,6 +64,8 @@ int32_t xmpoold(Pool* pool) {
   BlockHead* b = pool->blocks;
   while (b) {
     BlockHead* next = b->next;
+    YOL_ASSERT(b->pool == pool);
+    --live_blocks;
     std::free(b);
     b = next;
   }
@@ -70,9 +84,12 @@ void pool_free(Pool* pool, void* block) {
 void* xmrealc(Pool* pool, void* block, int64_t size) {
   if (!block) return pool_alloc(pool, size);
   auto* head = static_cast<BlockHead*>(block) - 1;
+  YOL_ASSERT(head->pool == pool);
   void* fresh = pool_alloc(pool, size);
   if (!fresh) return nullptr;
   std::memcpy(fresh, block, static_cast<size_t>(head->size < size ? head->size : size));
   pool_free(pool, block);
   return fresh;
 }
+
+int64_t pool_blocks_live() { return live_blocks; }

@@ -33,3 +33,6 @@ void* pool_alloc(Pool* pool, int64_t size, int32_t flags = poolflag::zero);
 void pool_free(Pool* pool, void* block);
 // Resizes a block, keeping its bytes; null when out of memory (the old block stays).
 void* xmrealc(Pool* pool, void* block, int64_t size);
+// Blocks allocated from all pools and not yet freed or dropped (for tests that
+// check an operation leaves nothing behind).
+int64_t pool_blocks_live();

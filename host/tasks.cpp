@@ -107,7 +107,17 @@ Status xytrcrt(TaskContext* parent, const char* name, int32_t length, int32_t, T
   if (!parent || !out || length < 0) return st::make(0x80000001u);
   std::string_view n(name, static_cast<size_t>(length));
   TaskContext* ctx = find_child(parent, n);
-  *out = ctx ? ctx : new_context(parent->session, parent, n);
+  if (!ctx) {
+    ctx = new_context(parent->session, parent, n);
+    if (!ctx->pool) {
+      // Kept without its pool, the context would be found again by name and
+      // fail every later user; it goes now, and the caller may try again.
+      host_context_end(ctx);
+      *out = nullptr;
+      return st::out_of_memory;
+    }
+  }
+  *out = ctx;
   return 0;
 }
 

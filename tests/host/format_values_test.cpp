@@ -188,24 +188,30 @@ TEST(FormatValues, CharacterFormats) {
       {"$HEX", "AB", 6, "4142  "},
   };
   for (const auto& c : cases) {
-    char out[16];
+    char out[24];
+    std::memset(out, '#', sizeof out);
     FormatRequest r;
     r.width = c.width;
     r.value = c.text;
     r.value_length = static_cast<int32_t>(std::strlen(c.text));
     r.out = out;
-    r.out_length = sizeof out;
+    r.out_length = 16;
     ASSERT_EQ(xffmt(handle_of(c.format), &r), 0) << c.format;
-    EXPECT_EQ(std::string(out, static_cast<size_t>(r.written)), c.result) << c.format;
+    // The whole buffer: the field, then the bytes it must not touch.
+    EXPECT_EQ(std::string(out, sizeof out), c.result + std::string(sizeof out - std::strlen(c.result), '#'))
+        << c.format;
   }
 }
 
 TEST(FormatValues, HexadecimalText) {
   const unsigned char bytes[] = {0x0A, 0xFF, 0x10};
-  char out[8] = {};
+  char out[12];
+  std::memset(out, '#', sizeof out);
   EXPECT_EQ(wzfmhc(bytes, 3, out, 8), 6);
-  EXPECT_EQ(std::string(out, 6), "0AFF10");
+  EXPECT_EQ(std::string(out, sizeof out), "0AFF10######");
+  std::memset(out, '#', sizeof out);
   EXPECT_EQ(wzfmhc(bytes, 3, out, 5), 4);  // whole pairs only
+  EXPECT_EQ(std::string(out, sizeof out), "0AFF########");
   EXPECT_EQ(wzfmhc(nullptr, 3, out, 8), 0);
 }
 

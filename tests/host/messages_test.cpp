@@ -2,49 +2,163 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "host/log.h"
 
 namespace {
 
-// Every message that the modules write (xpmlog) or read (xpmstr, wkread,
-// yolmsg) has a text in the catalog itself, not only one a test defined.
-TEST(Messages, EveryMessageTheModulesUseHasAText) {
-  const std::pair<int32_t, int32_t> used[] = {
-      {139, 5},   {139, 6},   {139, 13},  {139, 14},  {139, 17},  {205, 95},  {205, 96},  {205, 97},
-      {205, 98},  {205, 99},  {205, 100}, {249, 121}, {580, 32},  {580, 41},  {580, 42},  {580, 44},
-      {580, 45},  {580, 48},  {580, 60},  {580, 72},  {580, 129}, {580, 164}, {580, 166}, {580, 172},
-      {580, 180}, {580, 186}, {580, 189}, {580, 190}, {580, 202}, {580, 203}, {580, 204}, {580, 206},
-      {580, 207}, {580, 208}, {580, 209}, {580, 217}, {580, 218}, {580, 219}, {580, 220}, {580, 221},
-      {580, 222}, {580, 224}, {580, 336}, {580, 349}, {580, 504},
-  };
-  for (const auto& [table, number] : used) {
-    const Message* m = host_message(table, number);
-    ASSERT_NE(m, nullptr) << table << "/" << number;
-    EXPECT_NE(std::string(m->text), "") << table << "/" << number;
+// ---- What the sources use, read from the sources themselves ----
+// The product's source folders (tests, fuzz targets and benchmarks aside).
+std::vector<std::string> product_sources() {
+  namespace fs = std::filesystem;
+  std::vector<std::string> texts;
+  for (const char* folder : {"host", "hostcm", "core", "yol", "yolm", "cli", "dsup", "subs", "destinations"}) {
+    const fs::path root = fs::path(YOL_SOURCE_DIR) / folder;
+    if (!fs::exists(root)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      const std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp" && ext != ".def")) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  }
+  return texts;
+}
+
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':'; }
+
+// The word (an identifier, possibly qualified, or a number) at `at`, after blanks.
+std::string word_at(const std::string& text, size_t* at) {
+  while (*at < text.size() && std::isspace(static_cast<unsigned char>(text[*at]))) ++*at;
+  const size_t start = *at;
+  while (*at < text.size() && word_char(text[*at])) ++*at;
+  return text.substr(start, *at - start);
+}
+
+// True when a name starts at `at` (a qualifier such as "st::" may come before it).
+bool starts_word(const std::string& text, size_t at) {
+  return at == 0 || !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
+}
+
+// Every status the sources make: the codes given to st::make (or make inside
+// a status namespace).
+std::set<uint32_t> statuses_made(const std::vector<std::string>& sources) {
+  std::set<uint32_t> codes;
+  for (const std::string& text : sources)
+    for (size_t at = text.find("make(0x"); at != std::string::npos; at = text.find("make(0x", at + 1))
+      if (starts_word(text, at)) codes.insert(static_cast<uint32_t>(std::stoul(text.substr(at + 5, 10), nullptr, 16)));
+  return codes;
+}
+
+// Named integer constants of one source text ("constexpr <type> kName = <number>;",
+// qualified or not), by their last name part.
+using Constants = std::map<std::string, std::set<int64_t>>;
+void add_constants(const std::string& text, Constants* out) {
+  for (size_t at = text.find("constexpr "); at != std::string::npos; at = text.find("constexpr ", at + 1)) {
+    size_t p = at + 10;
+    word_at(text, &p);  // the type
+    const std::string name = word_at(text, &p);
+    while (p < text.size() && text[p] == ' ') ++p;
+    if (name.empty() || p >= text.size() || text[p] != '=') continue;
+    ++p;
+    while (p < text.size() && text[p] == ' ') ++p;
+    const bool negative = p < text.size() && text[p] == '-';
+    if (negative) ++p;
+    std::string number = word_at(text, &p);
+    if (number.empty() || !std::isdigit(static_cast<unsigned char>(number[0]))) continue;
+    while (!number.empty() && (number.back() == 'u' || number.back() == 'U')) number.pop_back();
+    while (p < text.size() && text[p] == ' ') ++p;
+    if (p >= text.size() || text[p] != ';') continue;
+    const int64_t value = std::stoll(number, nullptr, 0);
+    (*out)[name].insert(negative ? -value : value);
   }
 }
 
-// Every status that the modules answer has its own text instead of the
-// "Request failed with status" fallback; a note and its failure form differ.
+// A message argument: a number, or a constant's name (kName or space::name)
+// defined once in the file or once in all the sources. Anything else (a
+// variable, an expression) is read at run time and answers nothing here.
+std::optional<int64_t> resolve(const std::string& word, const Constants& file, const Constants& all) {
+  if (word.empty()) return std::nullopt;
+  if (std::isdigit(static_cast<unsigned char>(word[0]))) return std::stoll(word, nullptr, 0);
+  const size_t colon = word.rfind("::");
+  const bool constant_name = colon != std::string::npos || (word.size() > 1 && word[0] == 'k' && std::isupper(word[1]));
+  if (!constant_name) return std::nullopt;
+  const std::string name = colon == std::string::npos ? word : word.substr(colon + 2);
+  for (const Constants* c : {&file, &all})
+    if (auto it = c->find(name); it != c->end() && it->second.size() == 1) return *it->second.begin();
+  return std::nullopt;
+}
+
+struct MessageUse {
+  int64_t table, number;
+  bool operator<(const MessageUse& o) const { return std::tie(table, number) < std::tie(o.table, o.number); }
+};
+
+// Every message the sources write (xpmlog) or read (xpmstr, wkread, yolmsg)
+// with a table and number the text shows.
+std::set<MessageUse> messages_used(const std::vector<std::string>& sources, int32_t* dynamic) {
+  Constants all;
+  std::vector<Constants> per_file(sources.size());
+  for (size_t i = 0; i < sources.size(); ++i) {
+    add_constants(sources[i], &per_file[i]);
+    add_constants(sources[i], &all);
+  }
+  std::set<MessageUse> used;
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const std::string& text = sources[i];
+    for (const char* call : {"xpmlog(", "xpmstr(", "wkread(", "yolmsg("}) {
+      const size_t n = std::strlen(call);
+      for (size_t at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+        if (!starts_word(text, at)) continue;
+        size_t p = at + n;
+        const std::string table = word_at(text, &p);
+        while (p < text.size() && text[p] == ' ') ++p;
+        if (p >= text.size() || text[p] != ',') continue;  // the declaration, or no table
+        ++p;
+        const std::string number = word_at(text, &p);
+        const auto t = resolve(table, per_file[i], all), m = resolve(number, per_file[i], all);
+        if (t && m) used.insert({*t, *m});
+        else ++*dynamic;
+      }
+    }
+  }
+  return used;
+}
+
+// Every message that the modules write or read with a table and number their
+// sources name has a text in the catalog itself, not only one a test defined.
+TEST(Messages, EveryMessageTheModulesUseHasAText) {
+  int32_t dynamic = 0;
+  const std::set<MessageUse> used = messages_used(product_sources(), &dynamic);
+  EXPECT_GE(used.size(), 40u) << "the scan of the sources found too little";
+  for (const auto& [table, number] : used) {
+    const Message* m = host_message(static_cast<int32_t>(table), static_cast<int32_t>(number));
+    ASSERT_NE(m, nullptr) << table << "/" << number;
+    EXPECT_NE(std::string(m->text), "") << table << "/" << number;
+  }
+  // Read in a loop (the format language's words) or through a table of
+  // numbers (the preference words), where the scan cannot see the numbers.
+  for (int32_t number : {95, 96, 97, 98, 99, 100}) EXPECT_NE(host_message(205, number), nullptr) << number;
+}
+
+// Every status the sources make has its own text instead of the "Request
+// failed with status" fallback; a note and its failure form differ.
 TEST(Messages, EveryStatusTheModulesAnswerHasAText) {
-  const uint32_t used[] = {
-      0x00000801, 0x0000302E, 0x00008031, 0x0001C00A, 0x0001F8AF, 0x00122141, 0x00122236, 0x001222B5,
-      0x00403809, 0x80000000, 0x80000001, 0x8000200A, 0x8000801E, 0x80008023, 0x80008026, 0x8001B008,
-      0x8001B00A, 0x8001B00B, 0x8001B00C, 0x8001B041, 0x8001B042, 0x8001B043, 0x8001B044, 0x8001B045,
-      0x8001B046, 0x8001B047, 0x8001B048, 0x8001D831, 0x8001D832, 0x8001D833, 0x8001D834, 0x8001D835,
-      0x8001D836, 0x8001D837, 0x8001D840, 0x8001E001, 0x8001F82D, 0x8001F857, 0x8001F89E, 0x8001F8A0,
-      0x8001F8A1, 0x8001F8A2, 0x8001F8A3, 0x8001F8A4, 0x8001F8A5, 0x8001F8A6, 0x8001F8A7, 0x8001F8B1,
-      0x8001F8B2, 0x8001F8B3, 0x8001F8B4, 0x8001F8B5, 0x80122004, 0x80122005, 0x80122006, 0x80122007,
-      0x8012200B, 0x8012200D, 0x8012200E, 0x80122032, 0x80122033, 0x801220A0, 0x801220A1, 0x8012213F,
-      0x80122141, 0x80122148, 0x801221C2, 0x801221C3, 0x801222B6, 0x801222B7, 0x801222B8, 0x801222B9,
-      0x801222BA, 0x801E0001, 0x801E0002, 0x801F0001, 0x801F0002, 0x801F0003, 0x801F0004, 0x801F0005,
-      0x801F0101, 0x801F0102, 0x80280001, 0x80280002, 0x80280003, 0x80280004, 0x80403809, 0x8040381B,
-      0x80403828,
-  };
+  const std::set<uint32_t> used = statuses_made(product_sources());
+  EXPECT_GE(used.size(), 100u) << "the scan of the sources found too little";
   for (uint32_t code : used)
     EXPECT_EQ(host_status_message(st::make(code)).rfind("Request failed", 0), std::string::npos) << std::hex << code;
   EXPECT_NE(host_status_message(st::make(0x00122141u)), host_status_message(st::make(0x80122141u)));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,23 @@ struct Encoded {
   std::string text;
 };
 
+// Guard bytes after the size given: the whole buffer is checked, so that a
+// write past the result or the size shows in every build.
+constexpr size_t kGuard = 8;
+
 Encoded encode(const std::string& bytes, int32_t line_mode, int32_t size = 200) {
-  std::vector<char> buffer(static_cast<size_t>(size) + 1, '?');
+  std::string buffer(static_cast<size_t>(size) + kGuard, '?');
   int32_t length = -1;
   int32_t r = encode_base64(bytes.data(), static_cast<int32_t>(bytes.size()), buffer.data(), size,
                             &length, line_mode);
-  return {r, r == 0 ? std::string(buffer.data(), static_cast<size_t>(length)) : std::string()};
+  if (r != 0) {
+    EXPECT_EQ(buffer, std::string(buffer.size(), '?'));
+    return {r, std::string()};
+  }
+  const std::string text = buffer.substr(0, static_cast<size_t>(length));
+  const std::string ending = line_mode != 0 ? std::string(1, '\0') : std::string();  // line mode ends with a zero
+  EXPECT_EQ(buffer, text + ending + std::string(buffer.size() - text.size() - ending.size(), '?'));
+  return {r, text};
 }
 
 struct Decoded {
@@ -26,11 +38,12 @@ struct Decoded {
 
 Decoded decode(const std::string& text) {
   auto length = static_cast<int32_t>(text.size());
-  std::vector<char> buffer(static_cast<size_t>(length / 4 * 3 + 4));
+  const auto size = static_cast<size_t>(length / 4 * 3 + 4);
+  std::string buffer(size + kGuard, '?');
   int32_t count = -1;
-  int32_t r = decode_base64(text.data(), length, buffer.data(), static_cast<int32_t>(buffer.size()),
-                            &count);
-  return {r, std::string(buffer.data(), static_cast<size_t>(count))};
+  int32_t r = decode_base64(text.data(), length, buffer.data(), static_cast<int32_t>(size), &count);
+  EXPECT_EQ(buffer.substr(size), std::string(kGuard, '?'));  // nothing past the size given
+  return {r, buffer.substr(0, static_cast<size_t>(std::max(count, 0)))};
 }
 
 TEST(Base64, EncodesTheStandardVectorsWithoutLineMode) {

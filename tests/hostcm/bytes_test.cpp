@@ -10,16 +10,18 @@
 
 namespace {
 TEST(ByteTranslate, NumberedHostTables) {
-  char out[4] = "...";
+  // The whole buffer is compared: the bytes after the three given stay.
+  char out[8] = {'.', '.', '.', '.', '.', '.', '.', '.'};
+  auto whole = [&] { return std::string(out, sizeof out); };
   EXPECT_EQ(wztxxlt(0, "abZ", out, 3), 0);
-  EXPECT_EQ(std::string(out), "ABZ");
+  EXPECT_EQ(whole(), "ABZ.....");
   EXPECT_EQ(wztxxlt(1, out, out, 3), 0);  // in place
-  EXPECT_EQ(std::string(out), "abz");
+  EXPECT_EQ(whole(), "abz.....");
   EXPECT_EQ(wztxxlt(4, "a;Z", out, 3), 0);
-  EXPECT_EQ(std::string(out), "a;Z");
+  EXPECT_EQ(whole(), "a;Z.....");
   for (int32_t table : {5, -1, -2, INT32_MIN}) {
     EXPECT_EQ(wztxxlt(table, "abc", out, 3), st::bad_table) << table;
-    EXPECT_EQ(std::string(out), "a;Z") << table;
+    EXPECT_EQ(whole(), "a;Z.....") << table;
   }
 }
 

@@ -92,21 +92,26 @@ TEST(TextMove, FieldCopyPadsAndBlanksOnEmptySource) {
 struct EditCase {
   std::string data;  // the buffer before
   int32_t length;
-  std::string after;
+  std::string after;  // the whole buffer after: bytes past a terminator keep what they held
   int32_t result;
 };
+
+// Guard bytes after an edited buffer: compared with the rest, so that a write
+// past the text shows in every build.
+const std::string kGuard = "####";
+std::vector<char> guarded(const std::string& bytes) { return buffer_of(bytes + kGuard); }
 
 TEST(TextEdit, DeleteBytesOfASet) {
   const EditCase cases[] = {
       {"a,b;c", 5, "abc  ", 3},
-      {"a,b;c\0"s, -1, "abc\0"s, 3},
+      {"a,b;c\0"s, -1, "abc\0c\0"s, 3},
       {",,,", 3, "   ", 0},
       {"abc", 0, "abc", 0},
   };
   for (const auto& c : cases) {
-    auto data = buffer_of(c.data);
+    auto data = guarded(c.data);
     EXPECT_EQ(wzstdel(data.data(), c.length, ",;\0"s.data(), -1), c.result) << c.data;
-    EXPECT_EQ(text_of(data).substr(0, c.after.size()), c.after) << c.data;
+    EXPECT_EQ(text_of(data), c.after + kGuard) << c.data;
   }
   auto data = buffer_of("a,b");
   EXPECT_EQ(wzstdel(data.data(), 3, "", 0), 3);
@@ -120,26 +125,26 @@ TEST(TextEdit, SqueezeRunsOfAByte) {
     char byte;
   } cases[] = {
       {{"a  b   c", 8, "a b c   ", 5}, ' '},
-      {{"xx--y--\0"s, -1, "xx-y-\0"s, 5}, '-'},
+      {{"xx--y--\0"s, -1, "xx-y-\0-\0"s, 5}, '-'},
       {{"a--", 3, "a- ", 2}, '-'},
       {{"---", 3, "-  ", 1}, '-'},
       {{"abc", 0, "abc", 0}, '-'},
   };
   for (const auto& c : cases) {
-    auto data = buffer_of(c.edit.data);
+    auto data = guarded(c.edit.data);
     EXPECT_EQ(wzstsqz(data.data(), c.edit.length, static_cast<uint8_t>(c.byte)), c.edit.result)
         << c.edit.data;
-    EXPECT_EQ(text_of(data).substr(0, c.edit.after.size()), c.edit.after) << c.edit.data;
+    EXPECT_EQ(text_of(data), c.edit.after + kGuard) << c.edit.data;
   }
 }
 
 TEST(TextEdit, UnquoteOnlyMatchingQuotes) {
   const EditCase cases[] = {
-      {"'it''s'", 7, "it's\0"s, 4},
-      {"\"a\"\"b\"", 6, "a\"b\0"s, 3},
-      {"'say \"\"hi\"\"'", 12, "say \"\"hi\"\"\0"s, 10},  // the other quote stays doubled
-      {"''", 2, "\0"s, 0},
-      {"''''", 4, "'\0"s, 1},
+      {"'it''s'", 7, "it's\0s'"s, 4},
+      {"\"a\"\"b\"", 6, "a\"b\0b\""s, 3},
+      {"'say \"\"hi\"\"'", 12, "say \"\"hi\"\"\0'"s, 10},  // the other quote stays doubled
+      {"''", 2, "\0'"s, 0},
+      {"''''", 4, "'\0''"s, 1},
       // Not enclosed in one kind of quote: left untouched, nothing written past it.
       {"abc", 3, "abc", 3},
       {"'abc", 4, "'abc", 4},
@@ -147,9 +152,9 @@ TEST(TextEdit, UnquoteOnlyMatchingQuotes) {
       {"'", 1, "'", 1},
   };
   for (const auto& c : cases) {
-    auto data = buffer_of(c.data);
+    auto data = guarded(c.data);
     EXPECT_EQ(wzstrpq(data.data(), c.length), c.result) << c.data;
-    EXPECT_EQ(text_of(data).substr(0, c.after.size()), c.after) << c.data;
+    EXPECT_EQ(text_of(data), c.after + kGuard) << c.data;
   }
 }
 

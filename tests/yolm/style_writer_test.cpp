@@ -147,6 +147,38 @@ TEST_F(StyleWriter, StyleSectionRecords) {
   EXPECT_EQ(text(style_data(back)->from_name), "Base");
 }
 
+// The option's own "!QUVROOT/.." must not lead out of QUVROOT either: such a
+// location is not used, and image texts stay relative.
+TEST_F(StyleWriter, ATextureLocationThatClimbsOutOfQuvrootIsNotUsed) {
+  setenv("QUVROOT", "/opt/root", 1);
+  const struct {
+    const char* option;
+    const char* image;
+  } cases[] = {
+      {"!QUVROOT/../etc", "a.png"},
+      {"!quvroot/tex/../../..", "a.png"},
+      {"!QUVROOT/tex/../img", "/opt/root/tex/../img/a.png"},  // stays inside: used
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    ASSERT_EQ(host_option_set("TEXTURELOC", c.option), 0);
+    log_.clear();
+    Object* s = style("Data");
+    ASSERT_NE(s, nullptr);
+    StyleAttribute image{};
+    image.id = 678;
+    image.type = stytype::text;
+    image.value.text.text = handle("!TEXTURELOC/a.png");
+    ASSERT_EQ(put(s, image), 0);
+    AttributeItem self_inherit = item_flag(attr::self_inherit, 1);  // resolves itself when restored
+    ASSERT_EQ(send(s, sel::set_attrs, self_inherit), 0);
+    const std::string name = "tex" + std::to_string(n++);
+    persist(s, name);
+    EXPECT_EQ(value(restore(name), 678), c.image) << c.option;
+    EXPECT_EQ(logged("leaves QUVROOT"), std::string(c.image) == "a.png") << c.option << log_;
+  }
+}
+
 TEST_F(StyleWriter, ValuesOfEveryKindComeBack) {
   ASSERT_EQ(host_option_set("TEXTURELOC", "!quvroot/tex"), 0);
   setenv("QUVROOT", "/opt/root", 1);

@@ -163,29 +163,41 @@ SessionControlBlock* finish_session(SessionControlBlock* b, Session* session, Ta
     return nullptr;
   }
   b->block_pool = wmrpc(0, 1024, 0, sub);
+  if (!b->block_pool) {  // the destination preferences live in it
+    report(st::out_of_memory);
+    return nullptr;
+  }
   fill_library_record(&b->library, session);
   b->destination_preferences = PreferenceList{0, 0, nullptr};
   int32_t inherited = 0;
-  yolpref(b->block_pool, nullptr, 0, 0, prefmask::all, b, &b->destination_preferences, &inherited);
+  Status s = yolpref(b->block_pool, nullptr, 0, 0, prefmask::all, b, &b->destination_preferences, &inherited);
+  if (status_is(s, st::out_of_memory)) {  // a session without its preference list is no session
+    report(s);
+    return nullptr;
+  }
   xam_register(session, b);
   Object* server = nullptr;
-  Status s = new_session_object("server", sub, &server);
+  s = new_session_object("server", sub, &server);
   if (failed(s)) {
     report(s);
     return nullptr;
   }
-  obj_ref_link(&b->server, server);
   if (!b->statement) {
     s = new_session_object("statement", sub, &b->statement);
     if (failed(s)) {
+      host_delete(server);
       report(s);
       return nullptr;
     }
   }
   if (!make_crc_table(b, sub) || !make_static_graph(b, sub)) {
+    host_delete(server);
     report(st::out_of_memory);
     return nullptr;
   }
+  // The server marks the block whole: a block without one is rebuilt by the
+  // next start, so it is linked only once everything else is there.
+  obj_ref_link(&b->server, server);
   switch_graphics_for_results(b, sub);
   set_inline_characters(b);
   return b;

@@ -214,8 +214,10 @@ struct StringStoreRequest {
   bool marked = false;           // flag bit 3
 };
 // Stores the string under the store's lock (the lock is re-entrant); its
-// handle, or null when nothing could be stored.
-StringHandle string_store(StringManagerData* m, const StringStoreRequest& request);
+// handle, or null when nothing could be stored. When that was for want of
+// memory, *status (if given) receives st::out_of_memory; a full bucket or a
+// string too long for a page is no failure and leaves *status as it was.
+StringHandle string_store(StringManagerData* m, const StringStoreRequest& request, Status* status = nullptr);
 // Adds a plain text to the store (as `add` with item 577 and no arguments).
 StringHandle string_add_plain(StringManagerData* m, const char* text, int32_t length);
 // The CRC-32 (MSB first, no final inversion) of bytes, continuing from crc.

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "host/assert.h"
+
 namespace {
 // A balanced tree that fits in memory stays far below this depth; a deeper walk
 // means the links are damaged (a cycle or a degenerate chain).
@@ -92,5 +94,6 @@ TreeNode* ztrebdf(TreeNode** root, TreeNode* node, int32_t key_length, int32_t k
   if (point->balance == 0) point->balance = static_cast<int16_t>(d);
   else if (point->balance == -d) point->balance = 0;
   else *point_link = rotate(point, d);
+  YOL_ASSERT((*point_link)->balance >= -1 && (*point_link)->balance <= 1);
   return node;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/anchor.h"
+#include "host/assert.h"
 #include "host/format_values.h"
 #include "yol/strings/quote_me.h"
 #include "yol/include/string_services.h"
@@ -38,6 +39,7 @@ void link_under(OutputPathNode* node, OutputPathNode* parent) {
     node->depth = 1;
     return;
   }
+  YOL_ASSERT(parent->root && parent->root->depth == 1 && parent->depth >= 1);
   node->root = parent->root;
   node->depth = static_cast<int16_t>(parent->depth + 1);
   if (!(node->flags & pathflag::detached)) parent->child = (node->flags & pathflag::leaf) ? nullptr : node;

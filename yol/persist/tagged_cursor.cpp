@@ -1,5 +1,7 @@
 #include "yol/include/tagged_cursor.h"
 
+#include "host/assert.h"
+
 Status TaggedCursor::read_bytes(void* destination, int64_t count) {
   if (count < 0 || (count > 0 && !destination)) return st::short_read;
   if (offset_ + count > length_) {
@@ -33,6 +35,7 @@ Status TaggedCursor::read_counted_bytes(const uint8_t** data, int32_t* count) {
   if (s != 0) return s;
   *data = data_ + offset_;
   offset_ += *count;
+  YOL_ASSERT(offset_ <= length_);  // read_count bounded the count by what is left
   return 0;
 }
 
@@ -76,6 +79,7 @@ Status TaggedCursor::read_counted_array(void* destination, int32_t element_size,
     }
   }
   offset_ += int64_t{*count} * element_size;
+  YOL_ASSERT(offset_ <= length_);
   return 0;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/big_endian.h"
-#include "host/methods.h"
+#include "host/class_setup.h"
 #include "host/log.h"
 #include "host/pools.h"
 #include "host/selectors.h"
@@ -115,6 +115,16 @@ void close_leftovers(NodeData* d) {
   d->member = d->directory = d->store = 0;
 }
 
+// The texts and the information block the node owns go back to its pool.
+void release_texts(Object* self, NodeData* d) {
+  for (OwnedText* t : {&d->name, &d->location, &d->store_location, &d->label, &d->family, &d->type,
+                       &d->created_text, &d->stamp_text, &d->size_text})
+    node_free_text(self, t);
+  pool_free(self->pool, d->info);
+  d->info = nullptr;
+  d->info_length = 0;
+}
+
 Status node_unbind(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   NodeData* d = data_of<NodeData>(self, context);
   if (!node_flag(d, nodeflag::bound)) return 0;
@@ -122,12 +132,7 @@ Status node_unbind(Object* self, ClassRecord* context, int32_t, int32_t, Attribu
   if (d->kind != -1 && d->directory_id != -1) send(self, sel::remove_index);
   node_set_flag(d, nodeflag::attached, false);
   close_leftovers(d);
-  for (OwnedText* t : {&d->name, &d->location, &d->store_location, &d->label, &d->family, &d->type,
-                       &d->created_text, &d->stamp_text, &d->size_text})
-    node_free_text(self, t);
-  pool_free(self->pool, d->info);
-  d->info = nullptr;
-  d->info_length = 0;
+  release_texts(self, d);
   return 0;
 }
 
@@ -137,6 +142,8 @@ Status node_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
   AttributeItem* remove = node_item(count, items, attr::remove);
   if (remove && node_int(*remove)) return node_remove_entry(self, context, selector, count, items, callable);
   send(self, sel::unbind);
+  // A node whose bind failed half-way is not bound, but may hold texts already.
+  release_texts(self, data_of<NodeData>(self, context));
   return call_fixed(self, context->parent, sel::delete_, count, items);
 }
 
@@ -372,8 +379,7 @@ Status yolstore(ClassRequest* request) {
       {attr::serial, node_setget, Bind::accessor},
       {attr::store_read_only, node_setget, Bind::accessor},
   };
-  return setup_class(request,
-      {"YOL", "OBJECTSTORE", "COLLECTION.TREE", kModules, kAttributes, sizeof(NodeData), kClassFlags}, kMethods);
+  return setup_class(request, {"YOL", "OBJECTSTORE", "COLLECTION.TREE", kModules, kAttributes, sizeof(NodeData), kClassFlags}, kMethods);
 }
 
 // ---- helpers of the sibling files ----
@@ -394,18 +400,37 @@ void node_set_flag(NodeData* d, int32_t bit, bool on) {
 }
 
 Status node_set_text(Object* self, OwnedText* slot, std::string_view text, bool translate) {
-  if (text.size() > 0x7FFF) return node_st::invalid;
-  char* copy = nullptr;
-  if (!text.empty()) {
-    copy = static_cast<char*>(pool_alloc(self->pool, static_cast<int64_t>(text.size()) + 1));
-    if (!copy) return node_st::allocation;
-    std::memcpy(copy, text.data(), text.size());
-    if (translate) wztxxlt(2, copy, copy, static_cast<int32_t>(text.size()));
+  NodeTextCopy copy(self, text, translate);
+  if (copy.status() == 0) copy.install(slot);
+  return copy.status();
+}
+
+NodeTextCopy::NodeTextCopy(Object* self, std::string_view text, bool translate) : self_(self) {
+  if (text.size() > 0x7FFF) {
+    status_ = node_st::invalid;
+    return;
   }
-  node_free_text(self, slot);
-  slot->text = copy;
-  slot->length = static_cast<int32_t>(text.size());
-  return 0;
+  if (text.empty()) return;
+  copy_ = static_cast<char*>(pool_alloc(self->pool, static_cast<int64_t>(text.size()) + 1));
+  if (!copy_) {
+    status_ = node_st::allocation;
+    return;
+  }
+  std::memcpy(copy_, text.data(), text.size());
+  if (translate) wztxxlt(2, copy_, copy_, static_cast<int32_t>(text.size()));
+  length_ = static_cast<int32_t>(text.size());
+}
+
+NodeTextCopy::~NodeTextCopy() {
+  if (copy_) pool_free(self_->pool, copy_);
+}
+
+void NodeTextCopy::install(OwnedText* slot) {
+  node_free_text(self_, slot);
+  slot->text = copy_;
+  slot->length = length_;
+  copy_ = nullptr;
+  length_ = 0;
 }
 
 void node_free_text(Object* self, OwnedText* slot) {

@@ -108,6 +108,26 @@ void node_set_flag(NodeData* d, int32_t bit, bool on);
 // host's transport table (wztxxlt 2). An empty text frees the slot.
 Status node_set_text(Object* self, OwnedText* slot, std::string_view text, bool translate = false);
 void node_free_text(Object* self, OwnedText* slot);
+// A text copied into the node's pool ahead of the store change it records, so
+// that the store is never changed without the memory to record the change in
+// the node. The copy goes back to the pool unless a slot takes it.
+class NodeTextCopy {
+ public:
+  NodeTextCopy(Object* self, std::string_view text, bool translate = false);
+  ~NodeTextCopy();
+  NodeTextCopy(const NodeTextCopy&) = delete;
+  NodeTextCopy& operator=(const NodeTextCopy&) = delete;
+  // 0, or node_st::invalid (too long) or node_st::allocation (no memory).
+  Status status() const { return status_; }
+  // The slot takes the copy (its old text is freed).
+  void install(OwnedText* slot);
+
+ private:
+  Object* self_;
+  char* copy_ = nullptr;
+  int32_t length_ = 0;
+  Status status_ = 0;
+};
 // Replaces the information block with a copy of at least kMinInfo bytes.
 Status node_set_info(Object* self, NodeData* d, const void* block, int32_t length);
 // The entry type flags of the information block, 0 without one; its serial
@@ -144,8 +164,10 @@ Status node_open(Object* node, NodeOpen* open);
 Status node_close(Object* node, int32_t close_mode = -1);
 
 // ---- records (object_store_records.cpp) ----
-// Writes a label as persist does, under the node's open directory handle.
-Status node_write_label(Object* self, NodeData* d, IsHandle directory, std::string_view label);
+// Writes a label as persist does, under the node's open directory handle. The
+// node's own label is the caller's to change, once the write is committed (at
+// the node's close).
+Status node_write_label(const NodeData* d, IsHandle directory, std::string_view label);
 // Reads the package and class of a "_type_" member (tag 143 and a counted
 // text, tag 138 and a counted text); st::stream_unreadable when it is not so.
 Status node_read_type(IsHandle member, std::string* package, std::string* cls);

@@ -128,44 +128,56 @@ Status move_to_library(const StoreName& old_name, std::string_view library, std:
   return copy_store(path_of(old_name), *new_path);
 }
 
-// A store root: the store gets the new name, in its library or in another.
-Status rename_store(Object* self, NodeData* d, std::string_view new_name, std::string* final_name) {
+// A store root: the store gets the new name, in its library or in another;
+// the node's name and store location take it only once the store has it.
+Status rename_store(Object* self, NodeData* d, std::string_view new_name) {
   std::string_view old_text = d->store_location.length ? d->store_location.view() : d->name.view();
   StoreName old_name = split(old_text);
   size_t dot = new_name.find('.');
-  Status s = 0;
-  if (dot == std::string_view::npos || same_nocase(trimmed(new_name.substr(0, dot)), old_name.library)) {
+  const bool same_library =
+      dot == std::string_view::npos || same_nocase(trimmed(new_name.substr(0, dot)), old_name.library);
+  std::string final_name(new_name);
+  if (same_library) {
     LibraryInfo info;
-    s = library_info(old_name.library, &info);
+    Status s = library_info(old_name.library, &info);
     if (s != 0) return s;
     old_name.library = library_text(info);
+    if (dot == std::string_view::npos) final_name = old_name.library + "." + std::string(trimmed(new_name));
+  }
+  NodeTextCopy location(self, final_name, true);
+  NodeTextCopy name(self, final_name);
+  if (failed(location.status()) || failed(name.status()))
+    return failed(location.status()) ? location.status() : name.status();
+  Status s = 0;
+  if (same_library) {
     std::string old_path = path_of(old_name);
     s = yolrens(old_path.data(), static_cast<int32_t>(old_path.size()), new_name.data(),
                 static_cast<int32_t>(new_name.size()));
-    if (failed(s)) return s;
-    *final_name = dot == std::string_view::npos ? old_name.library + "." + std::string(trimmed(new_name))
-                                                : std::string(new_name);
   } else {
     std::string new_path;
     s = move_to_library(old_name, new_name.substr(0, dot), new_name.substr(dot + 1), &new_path);
-    if (failed(s)) return s;
-    *final_name = std::string(new_name);
   }
-  return node_set_text(self, &d->store_location, *final_name, true);
+  if (failed(s)) return s;
+  location.install(&d->store_location);
+  name.install(&d->name);
+  return 0;
 }
 
 // Any other node: a new label, and the entry moved to its new name within its
 // parent's directory.
 Status rename_entry(Object* self, NodeData* d, std::string_view new_name, const AttributeItem* label) {
   if (label && !same_nocase(label->text_view(), d->label.view())) {
+    NodeTextCopy copy(self, label->text_view());
+    if (failed(copy.status())) return copy.status();
     NodeOpen open;
     open.mode = 4;
     open.access = is_access::update;
     Status s = node_open(self, &open);
     if (s != 0) return s;
-    s = node_write_label(self, d, open.handle, label->text_view());
+    s = node_write_label(d, open.handle, label->text_view());
     Status c = node_close(self);
     if (failed(s) || failed(c)) return failed(s) ? s : c;
+    copy.install(&d->label);
   }
   if (same_nocase(new_name, d->name.view())) return 0;
   if (!node_valid_level(new_name) || !node_valid_level(d->name.view())) return node_st::invalid;
@@ -224,12 +236,13 @@ Status node_rename(Object* self, ClassRecord* context, int32_t, int32_t count, A
   NodeData* d = data_of<NodeData>(self, context);
   std::string_view new_name = items[0].text_view();
   if (new_name.empty()) return node_st::invalid;
-  std::string final_name(new_name);
-  Status s = node_flag(d, nodeflag::store_root)
-                 ? rename_store(self, d, new_name, &final_name)
-                 : rename_entry(self, d, new_name, node_item(count, items, attr::label));
+  if (node_flag(d, nodeflag::store_root)) return rename_store(self, d, new_name);
+  NodeTextCopy name(self, new_name);
+  if (failed(name.status())) return name.status();
+  Status s = rename_entry(self, d, new_name, node_item(count, items, attr::label));
   if (failed(s)) return s;
-  return node_set_text(self, &d->name, final_name);
+  name.install(&d->name);
+  return 0;
 }
 
 Status node_remove_entry(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,

@@ -306,7 +306,7 @@ Status node_read_type(IsHandle member, std::string* package, std::string* cls) {
   return failed(s) ? st::stream_unreadable : 0;
 }
 
-Status node_write_label(Object* self, NodeData* d, IsHandle directory, std::string_view label) {
+Status node_write_label(const NodeData* d, IsHandle directory, std::string_view label) {
   Status s = 0;
   if (d->info && node_info_flags(d) == 0 && has_label_member(directory)) {
     IsHandle m = 0;
@@ -322,8 +322,7 @@ Status node_write_label(Object* self, NodeData* d, IsHandle directory, std::stri
     block.label_length = static_cast<int32_t>(label.size());
     s = xysattu(directory, nullptr, -1, 0, is_attr::label, &block);
   }
-  if (failed(s)) return s;
-  return node_set_text(self, &d->label, label);
+  return s;
 }
 
 Status node_persist(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -332,18 +331,27 @@ Status node_persist(Object* self, ClassRecord* context, int32_t, int32_t count, 
     clear_items(count, items);
     return 0;
   }
+  // The last label given is the one that stays; the node takes it only once the
+  // store has it (the write commits at the close).
+  const AttributeItem* label = nullptr;
+  for (int32_t i = 0; i < count; ++i)
+    if (items[i].id == attr::label) label = &items[i];
+  NodeTextCopy label_copy(self, label ? label->text_view() : std::string_view());
+  if (failed(label_copy.status())) return label_copy.status();
   NodeOpen open;
   open.access = is_access::update;
   Status s = node_open(self, &open);
   if (s != 0) return s;
+  if (label) s = node_write_label(d, open.handle, label->text_view());
   for (int32_t i = 0; i < count && !failed(s); ++i) {
     const AttributeItem& it = items[i];
-    if (it.id == attr::label) s = node_write_label(self, d, open.handle, it.text_view());
-    else if (it.id == attr::family) s = node_set_text(self, &d->family, capitalised(it.text_view()));
+    if (it.id == attr::family) s = node_set_text(self, &d->family, capitalised(it.text_view()));
     else if (it.id == attr::node_type) s = node_set_text(self, &d->type, capitalised(it.text_view()));
   }
   Status c = node_close(self);
-  return failed(s) ? s : c;
+  if (failed(s) || failed(c)) return failed(s) ? s : c;
+  if (label) label_copy.install(&d->label);
+  return 0;
 }
 
 Status node_restore(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {

@@ -69,15 +69,20 @@ Spec spec_from_text(const char* text, int32_t length) {
   return s;
 }
 
+int32_t magnitude(int32_t v) { return std::min(std::abs(std::max(v, -kLongestText)), kLongestText); }
+
+// The explicit length that decimals give a text (at most |width|), or -1.
+int32_t explicit_length(int32_t width, int32_t decimals) {
+  if (decimals == kNotGiven) return -1;
+  const int32_t n = magnitude(decimals);
+  return width != kNotGiven ? std::min(n, magnitude(width)) : n;
+}
+
 // The length of a text argument of S, B and V: decimals given are an explicit
 // length (at most |width|); a width alone reads at most |width| bytes, stopping
 // at a zero byte; with neither the text is zero-terminated.
 int32_t text_length(const char* text, int32_t width, int32_t decimals) {
-  auto magnitude = [](int32_t v) { return std::min(std::abs(std::max(v, -kLongestText)), kLongestText); };
-  if (decimals != kNotGiven) {
-    const int32_t n = magnitude(decimals);
-    return width != kNotGiven ? std::min(n, magnitude(width)) : n;
-  }
+  if (const int32_t n = explicit_length(width, decimals); n >= 0) return n;
   const int32_t most = width != kNotGiven ? magnitude(width) : kLongestText;
   return static_cast<int32_t>(strnlen(text, static_cast<size_t>(most)));
 }
@@ -412,6 +417,10 @@ bool Expander::replay_value(const Directive& d, int32_t* width, int32_t* decimal
       break;
     default: return false;
   }
+  // A recorded text is cut to the length the directive's decimals give, as a
+  // text from an argument list is.
+  if (const int32_t n = explicit_length(*width, *decimals); n >= 0 && a.type == kind::address)
+    v->length = std::min(v->length, n);
   const bool integer = a.type == kind::i32 || a.type == kind::i64;
   switch (d.letter) {
     case 'D': case 'I': case 'C': case 'X': case 'Q': return integer;
@@ -430,7 +439,9 @@ void Expander::render(const Directive& d, const Value& v, int32_t width, int32_t
   if (!at || room <= 0) return;
   const FormatRef* num = numeric(spec);
   const FormatRef* chr = character(spec);
-  const char copy = r_.escape != 0 ? 'S' : 'K';  // "%" doubled only for output that is expanded again
+  // "%" doubled for output that is expanded again or read by the host's
+  // message printer (print-directive mode); kept single in final output.
+  const char copy = r_.escape != 0 || r_.resolve == 0 ? 'S' : 'K';
   int32_t n = 0;
   switch (d.letter) {
     case 'D': case 'I': case 'C':

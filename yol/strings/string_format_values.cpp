@@ -3,11 +3,11 @@
 // the length written.
 //
 // The letters `fmtstr` takes: S and B copy the text with every "%" doubled (for
-// output that is expanded again); K copies it as it is (the text may already
-// lie at `out`); V writes it as a name; U takes a counted text record (34
-// bytes, or 258 for the long record, which is written as a name); Y takes a
-// name record and `width` chooses its parts. A character format applies to S,
-// B and K.
+// output that is expanded again or read by the host's message printer); K
+// copies it as it is (the text may already lie at `out`); V writes it as a
+// name; U takes a counted text record (34 bytes, or 258 for the long record,
+// which is written as a name); Y takes a name record and `width` chooses its
+// parts. A character format applies to S, B and K.
 #include <algorithm>
 #include <cstring>
 #include <string>

@@ -303,7 +303,7 @@ StringHandle add_name(StringManagerData* m, int32_t mode, const char* text, int3
   r.key = r.text = name;
   r.key_length = r.text_length = n;
   r.plain = !scan;
-  return string_store(m, r);
+  return string_store(m, r, status);
 }
 
 // The string to store: a message keeps its table and number (and, expanded, its
@@ -352,10 +352,12 @@ Status add_string(StringManagerData* m, const ClassRecord* context, const AddIte
   if (naming) {
     *out = add_name(m, a.name_mode, percent >= 0 ? m->scratch : src.text, percent >= 0 ? x.length : src.length, scan,
                     &s);
+    if (status_is(s, st::out_of_memory)) return s;
     return failed(s) ? string_invalid_request(context, sel::add_string) : 0;
   }
-  *out = string_store(m, store_request(src, percent >= 0 ? &x : nullptr, m->scratch, scan));
-  return 0;
+  Status stored = 0;
+  *out = string_store(m, store_request(src, percent >= 0 ? &x : nullptr, m->scratch, scan), &stored);
+  return stored;
 }
 
 Status sm_add(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

@@ -286,14 +286,15 @@ int32_t argument_block_size(const StringStoreRequest& r) {
 }
 
 // Copies the arguments into a block of the default set and records it in the
-// entry; a block larger than a page (or no memory) leaves the entry without one.
-void store_arguments(StringManagerData* m, uint8_t* e, const StringStoreRequest& r) {
-  if (r.arg_count <= 0 || r.arg_count > kMaxArguments) return;
+// entry; a block larger than a page leaves the entry without one. False when
+// there was no memory for the block.
+bool store_arguments(StringManagerData* m, uint8_t* e, const StringStoreRequest& r) {
+  if (r.arg_count <= 0 || r.arg_count > kMaxArguments) return true;
   StringSet* set = &m->default_set;
   int32_t size = argument_block_size(r);
-  if (size > set->page_size - 8) return;
+  if (size > set->page_size - 8) return true;
   uint8_t* block = string_set_take(set, size, true);
-  if (!block) return;
+  if (!block) return false;
   auto* records = reinterpret_cast<ArgumentRecord*>(block);
   std::memcpy(records, r.args, sizeof(ArgumentRecord) * static_cast<size_t>(r.arg_count));
   int32_t at = r.arg_count * static_cast<int32_t>(sizeof(ArgumentRecord));
@@ -313,6 +314,7 @@ void store_arguments(StringManagerData* m, uint8_t* e, const StringStoreRequest&
   store16(e + 12, static_cast<int32_t>(block - (set->pages[page] + kPageHeader)));
   store16(e + 14, r.arg_count);
   store16(e + 16, size);
+  return true;
 }
 
 void raise_longest(StringManagerData* m, int32_t length) {
@@ -320,13 +322,16 @@ void raise_longest(StringManagerData* m, int32_t length) {
   if (length > m->longest_key_since) m->longest_key_since = length;
 }
 
-StringHandle store_message(StringManagerData* m, const StringStoreRequest& r) {
+StringHandle store_message(StringManagerData* m, const StringStoreRequest& r, bool* no_memory) {
   uint32_t key = (static_cast<uint32_t>(r.table) << 16) | static_cast<uint32_t>(r.number);
   HashNode** head = &m->message_buckets[key % static_cast<uint32_t>(kMessageBuckets)];
   int32_t length = 0;
   if (HashNode* found = bucket_find(head, key, &length)) return &found->handle;
   HashNode* node = take_node(m);
-  if (!node) return nullptr;
+  if (!node) {
+    *no_memory = true;
+    return nullptr;
+  }
   node->handle = {0xFFFFFFFFu, key, -1, static_cast<int16_t>(r.key_length > 0 ? r.key_length : -1), m};
   bucket_insert(head, node, length);
   ++m->default_set.string_count;
@@ -356,7 +361,7 @@ bool valid_request(const StringStoreRequest& r) {
   return r.text_length >= 0 && r.text_length <= 0x7FFF && (r.text || !r.text_length);
 }
 
-StringHandle store_entry(StringManagerData* m, const StringStoreRequest& r) {
+StringHandle store_entry(StringManagerData* m, const StringStoreRequest& r, bool* no_memory) {
   if (m->text_node_count >= m->text_bucket_count) grow_text_buckets(m);
   uint32_t hash = text_hash(m->crc_table, r);
   int32_t length = 0;
@@ -367,16 +372,22 @@ StringHandle store_entry(StringManagerData* m, const StringStoreRequest& r) {
   int32_t size = entry_size(r);
   if (size > set->page_size - 8) return nullptr;
   HashNode* node = take_node(m);
-  if (!node) return nullptr;
-  uint8_t* e = string_set_take(set, size, true);
+  uint8_t* e = node ? string_set_take(set, size, true) : nullptr;
   if (!e) {
-    give_back_node(m, node);
+    if (node) give_back_node(m, node);
+    *no_memory = true;
     return nullptr;
   }
   write_entry(e, r);
   int32_t page = set->page_count - 1;
   int32_t offset = static_cast<int32_t>(e - (set->pages[page] + kPageHeader));
-  if (r.formatted) store_arguments(m, e, r);
+  // Without its arguments a formatted entry would expand to its bare
+  // directives: the string is not stored (its bytes stay unused in the page).
+  if (r.formatted && !store_arguments(m, e, r)) {
+    give_back_node(m, node);
+    *no_memory = true;
+    return nullptr;
+  }
   node->handle = {string_text_crc(m->crc_table, r.key, r.key_length), hash, static_cast<int16_t>(page),
                   static_cast<int16_t>(offset), m};
   bucket_insert(&m->text_buckets[hash & static_cast<uint32_t>(m->text_bucket_count - 1)], node, length);
@@ -536,11 +547,14 @@ ArgumentRecord* string_entry_arguments(const StringManagerData* m, const EntryFi
   return args;
 }
 
-StringHandle string_store(StringManagerData* m, const StringStoreRequest& request) {
+StringHandle string_store(StringManagerData* m, const StringStoreRequest& request, Status* status) {
   if (!m || !valid_request(request)) return nullptr;
   StoreLock lock(m);
-  if (request.message && !request.formatted) return store_message(m, request);
-  return store_entry(m, request);
+  bool no_memory = false;
+  StringHandle h = request.message && !request.formatted ? store_message(m, request, &no_memory)
+                                                         : store_entry(m, request, &no_memory);
+  if (no_memory && status) *status = st::out_of_memory;
+  return h;
 }
 
 StringHandle string_add_plain(StringManagerData* m, const char* text, int32_t length) {

@@ -43,6 +43,11 @@ Status kind_new(Object* self, ClassRecord* context, int32_t count, AttributeItem
   yol_trace_enter(element, context, sel::new_);
   s = setup(element, s);
   yol_trace_exit(element, context, sel::new_);
+  if (failed(s)) {
+    // A half-built element is nobody's: it goes with its pool.
+    host_delete(element);
+    items[0].v.obj = nullptr;
+  }
   return s;
 }
 

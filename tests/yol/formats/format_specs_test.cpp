@@ -86,7 +86,11 @@ TEST(FormatSpecs, BuildsSpecificationsBack) {
     int32_t position = static_cast<int32_t>(std::strlen(c.prefix));
     const int64_t handle = c.format ? handle_of(c.format) : -1;
     EXPECT_EQ(yolcrtf(nullptr, handle, c.width, c.decimals, buffer, &position), 0) << c.text;
-    EXPECT_EQ(std::string(buffer, static_cast<size_t>(position)), c.text);
+    // The whole buffer: the text, its terminator, and nothing written after it.
+    std::string want = std::string(c.text) + '\0';
+    want += std::string(sizeof buffer - want.size(), '#');
+    EXPECT_EQ(std::string(buffer, sizeof buffer), want) << c.text;
+    EXPECT_EQ(position, static_cast<int32_t>(std::strlen(c.text)));
   }
   char buffer[kFormatTextSize];
   int32_t position = kFormatTextSize;

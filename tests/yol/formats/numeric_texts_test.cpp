@@ -22,8 +22,7 @@ TEST(NumericTexts, Yoleb64GivesTwelveCharactersOfTheBigEndianDouble) {
     int32_t length = 0;
     EXPECT_EQ(yoleb64(value, buffer, 16, &length), 0);
     EXPECT_EQ(length, 12);
-    EXPECT_EQ(std::string(buffer, 12), text);
-    EXPECT_EQ(buffer[12], '?');  // not terminated
+    EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(text) + "????");  // not terminated
 
     uint8_t bytes[13];
     int32_t count = 0;
@@ -31,8 +30,10 @@ TEST(NumericTexts, Yoleb64GivesTwelveCharactersOfTheBigEndianDouble) {
     EXPECT_EQ(count, 8);
   }
   int32_t length;
-  char small[11];
+  char small[16];
+  std::memset(small, '?', sizeof small);
   EXPECT_EQ(yoleb64(1.0, small, 11, &length), -1);
+  EXPECT_EQ(std::string(small, sizeof small), std::string(16, '?'));
 }
 
 class FmtDbl : public ::testing::Test {

@@ -254,6 +254,16 @@ TEST_F(StringTables, DamagedStringsAreUnreadable) {
     if (format != -1) b.counted(name);
     return b.i32(5).b;
   };
+  // A formatted text with `count` "%d" directives and as many complete int32
+  // arguments, so that only the bound on the count can refuse it.
+  auto with_arguments = [](int count) {
+    Bytes b;
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "%d";
+    b.i32(2).i16(entryflag::formatted).i16(count).counted(text);
+    for (int i = 0; i < count; ++i) b.i16(-1).i16(-32768).i16(-32768).i16(3).i32(i + 1);
+    return b.b;
+  };
   const struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -261,7 +271,7 @@ TEST_F(StringTables, DamagedStringsAreUnreadable) {
       {"five header values", Bytes().i32(5).i16(0).i16(0).i16(0).i16(0).i16(0).b},
       {"no header value", Bytes().i32(0).b},
       {"a negative count", Bytes().i32(-1).i16(0).b},
-      {"seventeen arguments", Bytes().i32(2).i16(entryflag::formatted).i16(17).counted("x").b},
+      {"seventeen complete arguments", with_arguments(17)},
       {"flags that contradict the values", Bytes().i32(1).i16(entryflag::message).counted("x").b},
       {"message table 0", Bytes().i32(3).i16(entryflag::message).i16(0).i16(1).b},
       {"a text past the end", Bytes().i32(1).i16(0).i32(40).text("short").b},
@@ -276,6 +286,9 @@ TEST_F(StringTables, DamagedStringsAreUnreadable) {
   StringHandle h = nullptr;
   EXPECT_EQ(restore(text_with_argument(0, "Z8"), &h), 0);
   EXPECT_EQ(text(h), "000000000005");  // the format came back by its name
+  // Sixteen arguments, the most a string holds, are read.
+  ASSERT_EQ(restore(with_arguments(16), &h), 0);
+  EXPECT_EQ(text(h), "12345678910111213141516");
 }
 
 TEST_F(StringTables, HandleArgumentsNestOnlySoDeep) {

@@ -231,6 +231,64 @@ TEST_F(ObjectStore, AChildOpensThroughItsParentForItsPathLabelAndRemoval) {
   EXPECT_TRUE(failed(send(inner, sel::pathname, path)));
 }
 
+// A store node opened for writing opens its store for update: write-new
+// access on the store itself would replace it and lose every entry.
+TEST_F(ObjectStore, OpeningAStoreNodeForWritingKeepsItsEntries) {
+  IsHandle store = open_store("WORK.KEEP");
+  IsHandle root = make_directory(store, "\\");
+  xysclos(make_directory(root, "One"), 0);
+  xysclos(make_directory(root, "Two"), 0);
+  xysclos(store, 0);
+
+  Object* node = store_node("WORK.KEEP");
+  AttributeItem open[2] = {item_i32(attr::node_access, is_access::write_new), item_of(attr::handle, ty::i64)};
+  EXPECT_EQ(send(node, sel::open_tok, open), 0);
+  EXPECT_NE(handle_of_item(open[1]), 0u);
+  EXPECT_EQ(send(node, sel::close_tok), 0);
+  int32_t count = 0;
+  ASSERT_EQ(make_children(node, 3, &count), 0);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(children(node), (std::vector<std::string>{"One", "Two"}));
+}
+
+// A node whose entry name is empty reaches nothing: through its parent an
+// empty name would stand for the parent's own directory.
+TEST_F(ObjectStore, ANodeWithAnEmptyNameIsRefused) {
+  IsHandle store = open_store("WORK.EMPTY");
+  IsHandle root = make_directory(store, "\\");
+  IsHandle outer = make_directory(root, "Outer", 0, "outer label");
+  xysclos(make_directory(outer, "Inner"), 0);
+  xysclos(store, 0);
+
+  Object* node = store_node("WORK.EMPTY");
+  AttributeItem first[2] = {item_obj_out(attr::positional), item_i32(attr::number, 1)};
+  ASSERT_EQ(send(node, sel::open_child, first), 0);
+  Object* parent = first[0].v.obj;
+  ASSERT_NE(parent, nullptr);
+  Object* empty = make_node();  // goes with its parent's tree
+  AttributeItem bind[3] = {item_obj(attr::positional, parent), item_text(attr::positional, ""), item_text(attr::positional, "")};
+  ASSERT_EQ(send(empty, sel::bind, std::span(bind, 3)), 0);
+  AttributeItem attach[1] = {item_obj(attr::positional, empty)};
+  ASSERT_EQ(send(parent, sel::attach, attach), 0);
+
+  AttributeItem label = item_text(attr::label, "changed");
+  EXPECT_TRUE(failed(send(empty, sel::persist, label)));
+  AttributeItem open[2] = {item_i32(attr::node_access, is_access::update), item_of(attr::handle, ty::i64)};
+  EXPECT_TRUE(failed(send(empty, sel::open_tok, open)));
+  AttributeItem remove = item_flag(attr::remove, 1);
+  EXPECT_EQ(send(empty, sel::delete_, remove), node_st::invalid);
+
+  // The parent's entry is as it was: its label and its child.
+  AttributeItem stored = item_of(attr::label, ty::text);
+  ASSERT_EQ(send(parent, sel::restore, stored), 0);
+  EXPECT_EQ(stored.text_view(), "outer label");
+  store = open_store("WORK.EMPTY");
+  IsHandle inner = 0;
+  EXPECT_EQ(xysopen(store, &inner, "\\Outer\\Inner", 12, nullptr, is_kind::directory, is_access::read, nullptr), 0);
+  if (inner) xysclos(inner, 0);
+  xysclos(store, 0);
+}
+
 TEST_F(ObjectStore, TheIndexHandsOutAnOpenNodeAgainAndForgetsItOnceItIsGone) {
   with_doubles();
   ASSERT_NE(yoltini(session_->context), nullptr);

@@ -3,6 +3,11 @@
 // names that are no template.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "host/pools.h"
 #include "tests/yol/stores/template_source_fixture.h"
 
 using namespace testing_support;
@@ -66,6 +71,49 @@ TEST_F(SourceTest, LinkWithoutFollowingIsOnlyTheLinkStatement) {
   ASSERT_EQ(source("Base.L", nullptr, nullptr, srcopt::follow_links), 0);
   EXPECT_EQ(joined(),
             "link Base.L to Base.T / notes = \"notes\" #-1 define plain Base.T #-1 #-3 head body:one:7 #-4 end #-1");
+}
+
+// A path manager whose stores keep link labels of up to 4094 characters (the
+// host's item store keeps 1024): `ptype` answers a link to Base.T whose label
+// is g_label, in texts of the session pool as the real one gives them.
+std::string g_label;
+
+char* session_copy(std::string_view text) {
+  auto* copy = static_cast<char*>(pool_alloc(yolggcb(host_current_context())->block_pool,
+                                             static_cast<int64_t>(text.size()) + 1));
+  std::memcpy(copy, text.data(), text.size());
+  return copy;
+}
+
+Status long_label_ptype(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 4) return st::bad_item;
+  items[1] = item_i32(items[1].id, is_kind::link);
+  for (auto [at, text] : {std::pair<int, std::string_view>{2, "Base.T"}, {3, g_label}}) {
+    items[at] = item_text(items[at].id, std::string_view(session_copy(text), text.size()));
+  }
+  return 0;
+}
+
+// The longest label a link can have, every character of it doubled by the
+// quoting, is written whole.
+TEST_F(SourceTest, TheLongestLabelIsQuotedWhole) {
+  add_test_class({"TESTSRC", "LONGLABELS", "BASE.OBJECT", 8, {{sel::ptype, long_label_ptype}}, {}});
+  Object* paths = nullptr;
+  ASSERT_EQ(host_new_inst("TESTSRC", "LONGLABELS", &paths, nullptr), 0);
+  block_->path_manager = paths;
+  for (const char fill : {'%', '"'}) {
+    g_label.assign(4094, fill);
+    EXPECT_EQ(source("Base.L"), 0) << fill;
+    const std::string doubled(2 * 4094, fill);
+    const std::string quoted = fill == '%' ? "%nrstr(\"" + doubled + "\")" : "\"" + doubled + "\"";
+    EXPECT_EQ(joined(), "link Base.L to Base.T / notes = " + quoted + " #-1") << fill;
+  }
+  // Longer labels are cut to 4094 characters.
+  g_label.assign(5000, 'x');
+  EXPECT_EQ(source("Base.L"), 0);
+  EXPECT_EQ(joined(), "link Base.L to Base.T / notes = \"" + std::string(4094, 'x') + "\" #-1");
+  block_->path_manager = manager_;
+  host_delete(paths);
 }
 
 TEST_F(SourceTest, ChainLongerThanThirtyTwoLinksStopsAfterThirtyTwo) {

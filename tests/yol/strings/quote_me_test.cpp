@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 struct Case {
@@ -30,30 +32,54 @@ TEST(QuoteMe, QuotesInPlace) {
       {"abc", 3, 3, "'abc'n", 6},             // a count equal to the length
   };
   for (const Case& c : cases) {
-    std::string text = c.text;
-    char buffer[64] = {};
-    text.copy(buffer, text.size());
-    int32_t n = quote_me(buffer, static_cast<int32_t>(text.size()), c.kind, c.count, sizeof buffer);
+    // The whole buffer is compared: what follows the result must stay as it was.
+    std::string buffer(64, '#');
+    buffer.replace(0, std::strlen(c.text), c.text);
+    std::string want(64, '#');
+    want.replace(0, std::strlen(c.buffer_after), c.buffer_after);
+    int32_t n = quote_me(buffer.data(), static_cast<int32_t>(std::strlen(c.text)), c.kind, c.count, 64);
     EXPECT_EQ(n, c.result) << c.text << " kind " << c.kind;
-    EXPECT_STREQ(buffer, c.buffer_after) << c.text << " kind " << c.kind;
+    EXPECT_EQ(buffer, want) << c.text << " kind " << c.kind;
   }
 }
 
 TEST(QuoteMe, RefusesWhatDoesNotFitOrMakesNoSense) {
-  char buffer[16] = "10% off";
-  // The macro form needs 18 bytes; the buffer has 16.
-  EXPECT_EQ(quote_me(buffer, 7, 1, 0, sizeof buffer), -1);
-  EXPECT_STREQ(buffer, "10% off");
+  // Guard bytes follow the capacity given; none of them may change.
+  auto buffer_of = [](std::string_view text) {
+    std::string b(24, '#');
+    b.replace(0, text.size(), text);
+    return b;
+  };
+  std::string buffer = buffer_of("10% off");
+  const std::string before = buffer;
+  // The macro form needs 18 bytes; the capacity is 16.
+  EXPECT_EQ(quote_me(buffer.data(), 7, 1, 0, 16), -1);
+  EXPECT_EQ(buffer, before);
   // A result that fits exactly is accepted.
-  char exact[9] = "it's";
-  EXPECT_EQ(quote_me(exact, 4, 3, 0, 8), 8);
-  EXPECT_EQ(std::string(exact, 8), "'it''s'n");
+  std::string exact = buffer_of("it's");
+  EXPECT_EQ(quote_me(exact.data(), 4, 3, 0, 8), 8);
+  EXPECT_EQ(exact, buffer_of("'it''s'n"));
 
-  EXPECT_EQ(quote_me(buffer, 7, 0, 0, sizeof buffer), -1);
-  EXPECT_EQ(quote_me(buffer, 7, 4, 0, sizeof buffer), -1);
-  EXPECT_EQ(quote_me(buffer, 7, 2, 8, sizeof buffer), -1);
-  EXPECT_EQ(quote_me(buffer, -1, 2, 0, sizeof buffer), -1);
+  // Only part quoted: the unquoted tail counts against the capacity too.
+  // "'ab''c'" and "XYZ" take 10 bytes.
+  std::string tail = buffer_of("ab'cXYZ");
+  const std::string tail_before = tail;
+  EXPECT_EQ(quote_me(tail.data(), 7, 2, 4, 9), -1);
+  EXPECT_EQ(tail, tail_before);
+  EXPECT_EQ(quote_me(tail.data(), 7, 2, 4, 10), 7);
+  EXPECT_EQ(tail, buffer_of("'ab''c'XYZ"));
+  std::string macro_tail = buffer_of("50%, rest");  // "%nrstr(\"50%%\")" and ", rest": 20 bytes
+  const std::string macro_before = macro_tail;
+  EXPECT_EQ(quote_me(macro_tail.data(), 9, 1, 3, 19), -1);
+  EXPECT_EQ(macro_tail, macro_before);
+  EXPECT_EQ(quote_me(macro_tail.data(), 9, 1, 3, 20), 14);
+  EXPECT_EQ(macro_tail, buffer_of("%nrstr(\"50%%\"), rest"));
+
+  EXPECT_EQ(quote_me(buffer.data(), 7, 0, 0, 16), -1);
+  EXPECT_EQ(quote_me(buffer.data(), 7, 4, 0, 16), -1);
+  EXPECT_EQ(quote_me(buffer.data(), 7, 2, 8, 16), -1);
+  EXPECT_EQ(quote_me(buffer.data(), -1, 2, 0, 16), -1);
   EXPECT_EQ(quote_me(nullptr, 0, 2, 0, 16), -1);
-  EXPECT_STREQ(buffer, "10% off");
+  EXPECT_EQ(buffer, before);
 }
 }  // namespace

@@ -183,6 +183,8 @@ TEST_F(StringFormatTest, Directives) {
       {"S width 8 stops at zero", [&] { return collect({}, "%8s|", terminated.data()); }, "AB|"},
       {"S doubles % when expanded again", [&] { return collect(keep_all, "%s", "50%"); }, "50%%"},
       {"S final output", [&] { return collect({}, "%s", "50%"); }, "50%"},
+      {"S doubles % for the message printer", [&] { return collect(print, "%s", "50%"); }, "50%%"},
+      {"B doubles % for the message printer", [&] { return collect(print, "%b", "9%"); }, "9%%"},
       {"B stops at a blank", [&] { return collect({}, "%b|", "ab cd"); }, "ab|"},
       {"V valid name", [&] { return collect({}, "%v|", "ok_1  "); }, "ok_1|"},
       {"V name literal", [&] { return collect({}, "%v", "my name"); }, "'my name'n"},
@@ -292,6 +294,43 @@ TEST_F(StringFormatTest, CollectsRecordsThatReplayTheSameText) {
   EXPECT_EQ(total_, 8 + 34);  // the binary record starts on an 8-byte boundary
   std::vector<ArgumentRecord> again(records_, records_ + collected_);
   EXPECT_EQ(replay({}, format, again), first);
+}
+
+// A recorded text takes its length from the directive's decimals, as a text
+// from an argument list does; explicit-argument records carry no width or
+// decimals of their own.
+TEST_F(StringFormatTest, ReplayedTextsTakeTheDirectivesDecimals) {
+  const char six[] = "abcdef";
+  ArgumentRecord text = record(20);
+  text.address = six;
+  text.value.bytes.length = 6;
+  const struct {
+    const char* format;
+    const char* expected;
+  } cases[] = {
+      {"[%.2s]", "[ab]"},
+      {"[%-8.3s]", "[     abc]"},
+      {"[%4.9s]", "[abcd]"},    // the width limits the decimals
+      {"[%.9s]", "[abcdef]"},   // no more than was recorded
+      {"[%s]", "[abcdef]"},
+      {"[%-8s]", "[  abcdef]"},
+      {"[%.3b]", "[abc]"},
+      {"[%.2v]", "[ab]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(replay({}, c.format, {text}), c.expected) << c.format;
+}
+
+// In print-directive mode a "%" of a text reaches the host's message printer
+// doubled, so that the printer shows it instead of reading a directive.
+TEST_F(StringFormatTest, TextsForTheMessagePrinterShowTheirPercentSigns) {
+  Options print;
+  print.resolve = 0;
+  const std::string line = collect(print, "Done: %s of %d", "50%", 7);
+  EXPECT_EQ(line, "Done: 50%% of 7");
+  log_.clear();
+  ASSERT_EQ(xpsf(line.data(), static_cast<int32_t>(line.size())), 0);
+  ASSERT_EQ(xplflsh(0), 0);
+  EXPECT_NE(log_.find("Done: 50% of 7"), std::string::npos) << log_;
 }
 
 TEST_F(StringFormatTest, FormatNamesAreKeptOnce) {

@@ -6,8 +6,10 @@
 #include <set>
 #include <string>
 
+#include "host/log.h"
 #include "host/messages.h"
 #include "tests/yol/strings/string_store_fixture.h"
+#include "yol/include/control_blocks.h"
 
 using namespace testing_support;
 
@@ -53,13 +55,18 @@ TEST_F(StringManager, SameTextGivesSameHandleAndIsCountedOnce) {
   EXPECT_EQ(length(nullptr), 0);
 }
 
+// The values are CRC-32/MPEG-2 (polynomial 0x04C11DB7, start 0xFFFFFFFF, no
+// final xor), computed outside this code.
 TEST_F(StringManager, HashIsTheMsbFirstCrcOfTheKindByteAndTheText) {
   const uint32_t* table = data()->crc_table;
+  EXPECT_EQ(string_crc(table, 0xFFFFFFFFu, "123456789", 9), 0x0376E6E7u);
   StringHandle h = add("ab");
-  uint32_t crc = 0xFFFFFFFFu;
-  for (uint8_t b : {uint8_t('t'), uint8_t('a'), uint8_t('b')}) crc = table[(crc >> 24) ^ b] ^ (crc << 8);
-  EXPECT_EQ(h->key, crc);
-  EXPECT_EQ(h->text_crc, string_text_crc(table, "AB", 2));
+  EXPECT_EQ(h->key, 0xF669D003u);       // the kind byte "t", then "ab"
+  EXPECT_EQ(h->text_crc, 0xAEEC82F4u);  // "AB": the text CRC ignores case
+  StringHandle c = add("Column Header");
+  EXPECT_EQ(c->key, 0x654C4200u);
+  EXPECT_EQ(c->text_crc, 0x39F050A5u);
+  EXPECT_EQ(add("COLUMN HEADER")->key, 0x81B85CBEu);
   EXPECT_EQ(string_text_crc(table, "", 0), 0xFFFFFFFFu);
 }
 
@@ -314,6 +321,19 @@ TEST_F(StringManager, TextWithPlainArgumentsIsStoredAsItsExpansion) {
   EXPECT_EQ(get(add("100%d", {item_list(kContinueList, args, 1), item_i32(attr::scan_directives, 0)})), "100%d");
 }
 
+// Explicit arguments carry no width or decimals: the directive's own apply.
+TEST_F(StringManager, ExplicitTextArgumentsTakeTheDirectivesDecimals) {
+  AttributeItem args[1] = {item_text(attr::positional, "abcdef")};
+  EXPECT_EQ(get(add("[%.2s]", {item_list(kContinueList, args, 1)})), "[ab]");
+  EXPECT_EQ(get(add("[%-8.3s]", {item_list(kContinueList, args, 1)})), "[     abc]");
+  // Kept with its arguments (a handle among them), the text is cut when expanded.
+  AttributeItem with_handle[2] = {item_text(attr::positional, "abcdef"), handle_item(0, add("Sales"))};
+  StringHandle h = add("[%.2s] %k", {item_list(kContinueList, with_handle, 2)});
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(string_entry(h)[3] & entryflag::formatted, entryflag::formatted);
+  EXPECT_EQ(get(h), "[ab] Sales");
+}
+
 TEST_F(StringManager, TextWithAHandleArgumentKeepsItsArguments) {
   StringHandle inner = add("Sales");
   AttributeItem args[2] = {handle_item(0, inner), item_text(attr::positional, "2024")};
@@ -386,7 +406,20 @@ TEST_F(StringManager, TaskControlBlockCreatesTheStoreAndTaskEndDeletesIt) {
   EXPECT_EQ(m->pool, b->string_pool);
   EXPECT_NE(string_add_plain(m, "task text", -1), nullptr);
   EXPECT_EQ(string_add_plain(m, "task text", 9), string_add_plain(m, "task text", -1));
-  host_task_end(t);  // deletes the store with the flag 1863, then drops its pool
+  // Task end deletes the store (with the flag 1863, then drops its pool): the
+  // store's method trace shows its delete running then, and only then.
+  uint32_t& mask = yolggcb(t->context)->trace_mask;
+  mask |= trace::methods;
+  std::string log;
+  host_log_capture(&log);
+  const std::string deleting = "OBJ(YOL.STRING_MANAGER) OM_delete(4) : Entered.";
+  EXPECT_EQ(string_add_plain(m, "more text", -1)->manager, m);
+  EXPECT_EQ(log.find(deleting), std::string::npos) << log;
+  host_task_end(t);
+  host_log_capture(nullptr);
+  mask &= ~trace::methods;
+  EXPECT_NE(log.find(deleting), std::string::npos) << log;
+  EXPECT_NE(log.find("OBJ(YOL.STRING_MANAGER) OM_delete(4) : Exited."), std::string::npos) << log;
 }
 
 TEST_F(StringManager, WordsOfTheFormatLanguageComeFromTheHostMessages) {

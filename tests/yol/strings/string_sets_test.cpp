@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "host/messages.h"
@@ -31,11 +32,13 @@ class StringSets : public StringStoreTest {
 
 TEST_F(StringSets, GetIntoTheCallersBufferOrTheScratchBuffer) {
   StringHandle h = add("Title text");
-  char buffer[6] = {};
-  AttributeItem items[4] = {handle_item(attr::string_handle, h), item_text(attr::buffer, {buffer, sizeof buffer}),
+  char buffer[12];
+  std::memset(buffer, '#', sizeof buffer);
+  AttributeItem items[4] = {handle_item(attr::string_handle, h), item_text(attr::buffer, {buffer, 6}),
                             handle_item(attr::string_handle, h), item_of(attr::buffer, ty::text)};
   ASSERT_EQ(send(store_, sel::get_string, items), 0);
   EXPECT_EQ(text_of(items[1]), "Title ");  // at most the buffer's length
+  EXPECT_EQ(std::string(buffer, sizeof buffer), "Title ######");
   EXPECT_EQ(items[1].p.text, buffer);
   EXPECT_EQ(text_of(items[3]), "Title text");
   EXPECT_EQ(items[3].p.text, data()->scratch);
@@ -143,21 +146,20 @@ TEST_F(StringSets, GetRawGivesTheStoredTextOfPlainTextsOnly) {
   StringHandle text = add("raw text");
   host_message_define(7101, 1, "a message");
   StringHandle message = add_message(7101, 1);
-  char buffer[4] = {'-', '-', '-', '-'};
-  AttributeItem items[4] = {item_of(attr::positional, ty::i32), handle_item(1, text),
-                            item_text(attr::buffer, {buffer, sizeof buffer}), item_of(attr::into_set, ty::text)};
+  char buffer[8] = {'-', '-', '-', '-', '-', '-', '-', '-'};
+  AttributeItem items[4] = {item_of(attr::positional, ty::i32), handle_item(1, text), item_text(attr::buffer, {buffer, 4}),
+                            item_of(attr::into_set, ty::text)};
   ASSERT_EQ(send(store_, sel::get_raw, items), 0);
-  EXPECT_EQ(std::string(buffer, 4), "raw ");
+  EXPECT_EQ(std::string(buffer, sizeof buffer), "raw ----");  // the four bytes given, no more
   EXPECT_EQ(items[2].v.counted.len, 4);  // the buffer item is not changed
   EXPECT_EQ(text_of(items[3]), "raw text");
   EXPECT_EQ(items[3].p.text[8], 0);  // in place: the stored text with its zero byte
 
-  buffer[0] = '-';
-  AttributeItem on_message[4] = {item_of(attr::positional, ty::i32), handle_item(1, message),
-                                 item_text(attr::buffer, {buffer, sizeof buffer}),
+  std::memset(buffer, '-', sizeof buffer);
+  AttributeItem on_message[4] = {item_of(attr::positional, ty::i32), handle_item(1, message), item_text(attr::buffer, {buffer, 4}),
                                  item_of(attr::into_set, ty::text)};
   ASSERT_EQ(send(store_, sel::get_raw, on_message), 0);
-  EXPECT_EQ(buffer[0], '-');
+  EXPECT_EQ(std::string(buffer, sizeof buffer), "--------");
   EXPECT_EQ(on_message[3].v.counted.len, 0);
   EXPECT_EQ(on_message[3].p.text, nullptr);
 }

@@ -118,8 +118,6 @@ TEST_F(TemplateInterface, ConvertsStoredValuesToTheWantedType) {
   set(e, reference(306, tsource::undefined, "x"));
   AttributeItem pair[2] = {string_item(0, "col"), item_obj(attr::positional, attached)};
   ASSERT_EQ(send(e, sel::set_obj, pair), 0);
-  const std::string forty_two = yolsfmt_copy(manager_, "%-12g", 5, 42.0);
-  ASSERT_EQ(forty_two.substr(0, 2), "42");
 
   struct Case {
     int16_t id;
@@ -130,7 +128,8 @@ TEST_F(TemplateInterface, ConvertsStoredValuesToTheWantedType) {
     const char* string;   // handles
     Object* object;       // objects
   } cases[] = {
-      {300, ty::handle, 0, 0, 0, forty_two.c_str(), nullptr},
+      {300, ty::handle, 0, 0, 0, "42", nullptr},     // numbers as texts: best form, no blanks
+      {304, ty::handle, 0, 0, 0, "-2.9", nullptr},
       {300, ty::i32, 0, 42, 0, nullptr, nullptr},
       {301, ty::i32, 0, 3, 0, nullptr, nullptr},
       {301, ty::dbl, 0, 0, 3.5, nullptr, nullptr},

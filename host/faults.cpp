@@ -1,0 +1,41 @@
+#include "host/faults.h"
+
+#include <atomic>
+
+namespace faults {
+namespace {
+struct Counter {
+  std::atomic<int64_t> seen{0};
+  std::atomic<int64_t> fail_at{0};  // 0: disarmed
+  std::atomic<bool> fired{false};
+};
+
+Counter counters[2];
+
+Counter& of(Site site) { return counters[site == Site::pool_allocation ? 0 : 1]; }
+}  // namespace
+
+void fail_nth(Site site, int64_t n) {
+  Counter& c = of(site);
+  c.fail_at = n > 0 ? n : 0;
+  c.seen = 0;
+  c.fired = false;
+}
+
+int64_t count(Site site) { return of(site).seen; }
+
+bool fired(Site site) { return of(site).fired; }
+
+void reset() {
+  fail_nth(Site::pool_allocation, 0);
+  fail_nth(Site::store_write, 0);
+}
+
+bool next_fails(Site site) {
+  Counter& c = of(site);
+  int64_t n = ++c.seen;
+  if (n != c.fail_at.load(std::memory_order_relaxed)) return false;
+  c.fired = true;
+  return true;
+}
+}  // namespace faults

@@ -1,0 +1,32 @@
+// Fault injection for tests: makes the Nth pool allocation, or separately the
+// Nth item-store write, fail as if memory or the disk had run out, and counts
+// both kinds of event. Tests drive it through tests/support/failure_loop.h,
+// which runs an operation with N = 1, 2, 3 ... until it gets through.
+//
+// Pool allocations are every block a pool hands out (pool_alloc, the pool's own
+// allocate word that modules call, xmrealc) and every pool made by wmrpc.
+// Item-store writes are every statement that changes a store and every commit
+// of a store's write transaction.
+//
+// An armed failure fires once: the Nth event counted from fail_nth answers its
+// failure, the events before and after it succeed. The hooks are always built
+// in; disarmed they cost one counter increment per event.
+#pragma once
+#include <cstdint>
+
+namespace faults {
+enum class Site { pool_allocation, store_write };
+
+// Makes the nth event of site from now on fail (n >= 1); 0 disarms. Either
+// way the site's counter starts again from 0.
+void fail_nth(Site site, int64_t n);
+// Events of site seen since the last fail_nth (or reset).
+int64_t count(Site site);
+// Whether the armed failure of site has fired.
+bool fired(Site site);
+// Disarms both sites and clears their counters.
+void reset();
+
+// For the host's own sites: counts one event; true when it must fail.
+bool next_fails(Site site);
+}  // namespace faults

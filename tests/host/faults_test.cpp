@@ -1,0 +1,87 @@
+// The fault-injection hooks and the invariant check.
+#include "host/faults.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include "host/assert.h"
+#include "host/pools.h"
+#include "support/failure_loop.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Disarm : ::testing::Test {
+  void SetUp() override { faults::reset(); }  // counters from zero
+  void TearDown() override { faults::reset(); }
+};
+using Faults = Disarm;
+
+TEST_F(Faults, TheNthPoolAllocationFailsOnceAndIsCounted) {
+  Pool* pool = wmrpc(0, 1024, 0, nullptr);
+  ASSERT_NE(pool, nullptr);
+  int64_t live = pool_blocks_live();
+  faults::fail_nth(faults::Site::pool_allocation, 2);
+  void* a = pool_alloc(pool, 8);
+  void* b = pool->allocate(pool, 8, poolflag::zero, nullptr, 0);  // as a module calls it
+  void* c = xmrealc(pool, a, 16);
+  EXPECT_NE(a, nullptr);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_NE(c, nullptr);
+  EXPECT_TRUE(faults::fired(faults::Site::pool_allocation));
+  EXPECT_EQ(faults::count(faults::Site::pool_allocation), 3);
+  EXPECT_EQ(faults::count(faults::Site::store_write), 0);
+  EXPECT_EQ(pool_blocks_live(), live + 1);
+  faults::fail_nth(faults::Site::pool_allocation, 1);
+  EXPECT_EQ(wmrpc(0, 1024, 0, nullptr), nullptr);  // making a pool counts too
+  xmpoold(pool);
+  EXPECT_EQ(pool_blocks_live(), live);
+}
+
+TEST_F(Faults, DisarmedNothingFails) {
+  faults::fail_nth(faults::Site::pool_allocation, 0);
+  Pool* pool = wmrpc(0, 1024, 0, nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_NE(pool_alloc(pool, 8), nullptr);
+  EXPECT_FALSE(faults::fired(faults::Site::pool_allocation));
+  EXPECT_EQ(faults::count(faults::Site::pool_allocation), 6);
+  xmpoold(pool);
+}
+
+// The loop itself: it passes an operation that gives back what it took when a
+// later allocation fails, and names each kind of fault it is there to catch.
+struct PoolEnv {
+  Pool* pool = wmrpc(0, 1024, 0, nullptr);
+  ~PoolEnv() { xmpoold(pool); }
+};
+
+Status two_blocks(PoolEnv& e, bool give_back, bool answer) {
+  void* a = pool_alloc(e.pool, 8);
+  void* b = a ? pool_alloc(e.pool, 8) : nullptr;
+  if (b || !answer) return 0;
+  if (give_back) pool_free(e.pool, a);
+  return st::out_of_memory;
+}
+
+const FailureCase<PoolEnv> kSound{"sound", [](PoolEnv& e) { return two_blocks(e, true, true); }};
+const FailureCase<PoolEnv> kSwallows{"swallows", [](PoolEnv& e) { return two_blocks(e, true, false); }};
+const FailureCase<PoolEnv> kLeaves{"leaves", [](PoolEnv& e) { return two_blocks(e, false, true); }};
+
+TEST(FailureLoopHelper, PassesASoundOperationAndCatchesFaults) {
+  run_failure_loop(kSound);
+  EXPECT_NONFATAL_FAILURE(run_failure_loop(kSwallows), "an injected failure answered status 0");
+  EXPECT_NONFATAL_FAILURE(run_failure_loop(kLeaves), "pool blocks left behind");
+}
+
+#if YOL_ASSERTS_ACTIVE
+TEST(InvariantDeathTest, ABlockFreedToAnotherPoolAborts) {
+  Pool* one = wmrpc(0, 1024, 0, nullptr);
+  Pool* two = wmrpc(0, 1024, 0, nullptr);
+  void* block = pool_alloc(one, 8);
+  EXPECT_DEATH(pool_free(two, block), "invariant broken: head->pool == pool");
+  xmpoold(one);
+  xmpoold(two);
+}
+#endif
+
+}  // namespace
