@@ -11,6 +11,11 @@
 using namespace testing_support;
 
 namespace {
+// Ids of the tests' own attributes: an element keeps any attribute it is given.
+constexpr int16_t kDerived = 700;  // set negated: stored as derived
+constexpr int16_t kPlain = 701;
+constexpr int16_t kTwice = 900;
+constexpr int16_t kNested = 596;
 using TemplateElement = TemplateTest;
 
 constexpr int16_t kFlags[] = {372, 421, 295, 611, 444};
@@ -57,7 +62,7 @@ TEST_F(TemplateElement, UnknownFlagIsReportedAndTheCallGoesOn) {
 
 TEST_F(TemplateElement, NegativeIdIsStoredUnderThePositiveIdAsDerived) {
   Object* e = element();
-  ASSERT_EQ(set(e, {item_i32(-700, 5), item_i32(701, 6)}), 0);
+  ASSERT_EQ(set(e, {item_i32(-kDerived, 5), item_i32(kPlain, 6)}), 0);
   EXPECT_EQ(get(e, item_of(700, ty::i32)).v.i32, 5);
   const TemplateData* d = template_data(e);
   EXPECT_EQ(template_find_attribute(d, 700)->mark, 1);
@@ -90,8 +95,8 @@ TEST_F(TemplateElement, CountedValuesUpTo24BytesStayInline) {
 
 TEST_F(TemplateElement, SettingTwiceKeepsOneEntry) {
   Object* e = element();
-  ASSERT_EQ(set(e, {item_i32(900, 1)}), 0);
-  ASSERT_EQ(set(e, {item_i32(900, 2)}), 0);
+  ASSERT_EQ(set(e, {item_i32(kTwice, 1)}), 0);
+  ASSERT_EQ(set(e, {item_i32(kTwice, 2)}), 0);
   const TemplateData* d = template_data(e);
   EXPECT_EQ(d->attribute_count, 1);
   int32_t entries = 0;
@@ -103,7 +108,7 @@ TEST_F(TemplateElement, SettingTwiceKeepsOneEntry) {
 TEST_F(TemplateElement, KindNameAndNestedItemAreKept) {
   Object* e = element();
   StringHandle name = handle("Main");
-  AttributeItem nested = item_i32(596, 42);
+  AttributeItem nested = item_i32(kNested, 42);
   AttributeItem continued = item_of(901, kContinueList);
   continued.v.counted.len = 1;
   continued.p.items = &nested;

@@ -17,6 +17,7 @@
 using namespace testing_support;
 
 namespace {
+constexpr int16_t kNumber = 300;  // the tests' own attribute holding a number
 // Flag attribute 444 of TEMPLATE.TEMPLATE is bit 5; 372 is bit 1.
 constexpr int16_t kFlag5 = 444;
 constexpr int16_t kFlag1 = 372;
@@ -109,7 +110,7 @@ class TemplateInterface : public YolSession {
 TEST_F(TemplateInterface, ConvertsStoredValuesToTheWantedType) {
   Object* e = element();
   Object* attached = element();
-  set(e, item_i32(300, 42));
+  set(e, item_i32(kNumber, 42));
   set(e, item_text(301, "3.5"));
   set(e, string_item(302, "Col"));
   set(e, string_item(303, "Nothing"));
@@ -306,7 +307,7 @@ TEST_F(TemplateInterface, ExportChangesNoSharedStateAndRepeatsItsAnswer) {
 
 TEST_F(TemplateInterface, FlagsAreNotComputedWithoutAnAreaButRequestsAreAnswered) {
   Object* e = element();
-  set(e, item_i32(300, 5));
+  set(e, item_i32(kNumber, 5));
   extra(e, kUnknownFlag, tsource::dynamic, "on");
   Object* src = source("on", item_i32(attr::positional, 1));
   std::vector<AttributeItem> requests = {item_of(300, ty::i32)};
