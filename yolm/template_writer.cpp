@@ -164,12 +164,12 @@ Status write_base(Object* self, const PersistTarget& t) {
 // 183: the base section of the template in items 0 (member) and 1 (table).
 Status persist_yourself(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
-  yolm::trace_method(self, context, selector, true);
+  TraceGuard trace(self, context, selector);
   DepthGuard depth;
   PersistTarget t;
   Status s = !depth.too_deep() && yolm::persist_target(count, items, &t) ? write_base(self, t)
                                                                           : st::stream_not_written;
-  yolm::trace_method(self, context, selector, false);
+  trace.exit();
   return s;
 }
 
@@ -198,7 +198,7 @@ Status write_def(Object* self, IsHandle directory, StringTable* table) {
 // 326: items 0 the template's open directory (type 17), 1 the string manager.
 Status persist(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                Callable*) {
-  yolm::trace_method(self, context, selector, true);
+  TraceGuard trace(self, context, selector);
   IsHandle directory = count >= 2 && items ? stream_of(items[0]) : 0;
   Object* manager = directory ? items[1].v.obj : nullptr;
   StringTable* table = manager ? new_string_table(manager, directory) : nullptr;
@@ -210,7 +210,7 @@ Status persist(Object* self, ClassRecord* context, int32_t selector, int32_t cou
     s = send(manager, sel::del_string_table, release);
     if (failed(def) || failed(s)) s = st::stream_not_written;
   }
-  yolm::trace_method(self, context, selector, false);
+  trace.exit();
   return s;
 }
 }  // namespace

@@ -273,97 +273,92 @@ bool string_table_valid(const StringTable* table) {
 
 Status string_manager_string_table(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                    AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&]() -> Status {
-    if (count < 1) return st::bad_item;
-    items[0].type = ty::pointer;
-    items[0].v.ptr = nullptr;
-    if (count < 4) return 0;
-    const IsHandle store = stream_of(items[1]);
-    const std::string_view name = items[2].text_view();
-    const int32_t mode = string_item_int(items[3]);
-    if (!store || name.empty() || mode == 0) return 0;
-    if (name.size() > static_cast<size_t>(kTableNameLength)) return string_invalid_request(context, selector);
-    StringManagerData* m = data_of<StringManagerData>(self, context);
-    StringTable* t = new_table(m, self, store, name, mode);
-    if (!t) return st::out_of_memory;
-    Status s = mode == tblmode::read ? open_for_reading(self, m, t) : 0;
-    if (failed(s)) {
-      free_table(m, t);
-      return s;
-    }
-    items[0].v.ptr = t;
-    return 0;
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return st::bad_item;
+  items[0].type = ty::pointer;
+  items[0].v.ptr = nullptr;
+  if (count < 4) return 0;
+  const IsHandle store = stream_of(items[1]);
+  const std::string_view name = items[2].text_view();
+  const int32_t mode = string_item_int(items[3]);
+  if (!store || name.empty() || mode == 0) return 0;
+  if (name.size() > static_cast<size_t>(kTableNameLength)) return string_invalid_request(context, selector);
+  StringManagerData* m = data_of<StringManagerData>(self, context);
+  StringTable* t = new_table(m, self, store, name, mode);
+  if (!t) return st::out_of_memory;
+  Status s = mode == tblmode::read ? open_for_reading(self, m, t) : 0;
+  if (failed(s)) {
+    free_table(m, t);
+    return s;
+  }
+  items[0].v.ptr = t;
+  return 0;
 }
 
 Status string_manager_del_string_table(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                        AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&]() -> Status {
-    if (count < 1) return st::bad_item;
-    auto* t = static_cast<StringTable*>(items[0].v.ptr);
-    if (!t) return 0;
-    if (!owned_by(t, self)) return string_invalid_request(context, selector);
-    Status s = t->mode == tblmode::read ? 0 : write_member(self, t);
-    free_table(data_of<StringManagerData>(self, context), t);
-    return s;
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return st::bad_item;
+  auto* t = static_cast<StringTable*>(items[0].v.ptr);
+  if (!t) return 0;
+  if (!owned_by(t, self)) return string_invalid_request(context, selector);
+  Status s = t->mode == tblmode::read ? 0 : write_member(self, t);
+  free_table(data_of<StringManagerData>(self, context), t);
+  return s;
 }
 
 Status string_manager_persist_string(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                      AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&]() -> Status {
-    if (count < 1) return st::bad_item;
-    set_index(items[0], -1);
-    if (count < 2) return 0;
-    const auto h = static_cast<StringHandle>(items[1].v.ptr);
-    const PersistItems p = read_persist_items(count, items);
-    if (p.table) {
-      if (!owned_by(p.table, self) || p.table->mode == tblmode::read) return string_invalid_request(context, selector);
-      int16_t index = -1;
-      Status s = table_index(self, p.table, h, p.mark, &index);
-      set_index(items[0], index);
-      return s;
-    }
-    return p.has_member ? persisted_string_write(self, p.member, h, p.mark, p.expand) : 0;
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return st::bad_item;
+  set_index(items[0], -1);
+  if (count < 2) return 0;
+  const auto h = static_cast<StringHandle>(items[1].v.ptr);
+  const PersistItems p = read_persist_items(count, items);
+  if (p.table) {
+    if (!owned_by(p.table, self) || p.table->mode == tblmode::read) return string_invalid_request(context, selector);
+    int16_t index = -1;
+    Status s = table_index(self, p.table, h, p.mark, &index);
+    set_index(items[0], index);
+    return s;
+  }
+  return p.has_member ? persisted_string_write(self, p.member, h, p.mark, p.expand) : 0;
 }
 
 Status string_manager_restore_string(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                      AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&]() -> Status {
-    if (count < 1) return st::bad_item;
-    set_handle(items[0], nullptr);
-    StringHandle h = nullptr;
-    for (int32_t i = 1; i < count; ++i) {
-      Status s = 0;
-      if (items[i].id == attr::table_member) {
-        auto* cursor = static_cast<TaggedCursor*>(items[i].v.ptr);
-        s = cursor ? persisted_string_read(self, *cursor, &h) : st::stream_unreadable;
-      } else if (items[i].id == attr::table) {
-        auto* t = static_cast<const StringTable*>(items[i].v.ptr);
-        if (!string_table_valid(t) || t->mode != tblmode::read || i + 1 >= count)
-          return string_invalid_request(context, selector);
-        s = handle_at(t, string_item_int(items[i + 1]), &h);
-      } else {
-        continue;
-      }
-      if (!failed(s)) set_handle(items[0], h);
-      return s;
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return st::bad_item;
+  set_handle(items[0], nullptr);
+  StringHandle h = nullptr;
+  for (int32_t i = 1; i < count; ++i) {
+    Status s = 0;
+    if (items[i].id == attr::table_member) {
+      auto* cursor = static_cast<TaggedCursor*>(items[i].v.ptr);
+      s = cursor ? persisted_string_read(self, *cursor, &h) : st::stream_unreadable;
+    } else if (items[i].id == attr::table) {
+      auto* t = static_cast<const StringTable*>(items[i].v.ptr);
+      if (!string_table_valid(t) || t->mode != tblmode::read || i + 1 >= count)
+        return string_invalid_request(context, selector);
+      s = handle_at(t, string_item_int(items[i + 1]), &h);
+    } else {
+      continue;
     }
-    return 0;
-  });
+    if (!failed(s)) set_handle(items[0], h);
+    return s;
+  }
+  return 0;
 }
 
 Status string_manager_export_strings(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                      AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&]() -> Status {
-    if (count < 2) return st::bad_item;
-    auto* t = static_cast<const StringTable*>(items[0].v.ptr);
-    auto* out = static_cast<LineStream*>(items[1].v.ptr);
-    if (!string_table_valid(t) || t->mode != tblmode::read || !out || !out->write)
-      return string_invalid_request(context, selector);
-    return list_strings(self, t, out);
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 2) return st::bad_item;
+  auto* t = static_cast<const StringTable*>(items[0].v.ptr);
+  auto* out = static_cast<LineStream*>(items[1].v.ptr);
+  if (!string_table_valid(t) || t->mode != tblmode::read || !out || !out->write)
+    return string_invalid_request(context, selector);
+  return list_strings(self, t, out);
 }
 
 Status yolsstr(StringTable* table, StringHandle handle, int16_t* index, int32_t mark) {

@@ -26,7 +26,7 @@ Status osm_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   new (&d->lock) TaskLock();
   wtsini(&d->lock);
   d->lock_live = 1;
-  YOL_TRACE_EXIT(obj, context, sel::new_);
+  trace_method_line(obj, context, sel::new_, "Exited.");  // its `new` writes no "Entered."
   return s;
 }
 
@@ -43,7 +43,7 @@ Status free_saved(Object* self, OsManagerData* d) {
 }
 
 Status osm_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  YOL_TRACE_ENTER(self, context, sel::delete_);
+  TraceGuard trace(self, context, sel::delete_);
   auto* d = data_of<OsManagerData>(self, context);
   Status last = osm_free_chain(self, d->first);
   d->first = d->last = nullptr;
@@ -56,7 +56,7 @@ Status osm_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     d->lock.~TaskLock();
     d->lock_live = 0;
   }
-  YOL_TRACE_EXIT(self, context, sel::delete_);
+  trace.exit();
   Status p = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   return failed(last) ? last : p;
 }
@@ -64,7 +64,7 @@ Status osm_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
 // 2022: the check value of a template name (item 0, text) into item 1 (int).
 Status osm_check_value(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   if (count < 2 || items[0].type != ty::text) return st::bad_item;
   auto* d = data_of<OsManagerData>(self, context);
   const uint32_t* table = d->yol.session ? d->yol.session->crc_table : nullptr;

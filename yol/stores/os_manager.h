@@ -101,22 +101,6 @@ class OsmLock {
   Status status_ = 0;
 };
 
-// "Entered." and "Exited." around a method when the session traces methods.
-class OsmTrace {
- public:
-  OsmTrace(Object* self, ClassRecord* context, int32_t selector) : self_(self), context_(context), selector_(selector) {
-    YOL_TRACE_ENTER(self, context, selector);
-  }
-  ~OsmTrace() { YOL_TRACE_EXIT(self_, context_, selector_); }
-  OsmTrace(const OsmTrace&) = delete;
-  OsmTrace& operator=(const OsmTrace&) = delete;
-
- private:
-  Object* self_;
-  ClassRecord* context_;
-  int32_t selector_;
-};
-
 // ---- Entries ----
 // Fills an entry (not linked): the library blank-padded (at most 8 characters
 // used), the member (1 to 32 characters, else lib_st::bad_name with the member

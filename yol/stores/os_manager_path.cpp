@@ -188,7 +188,7 @@ Status drop_duplicates(Object* self, OsManagerData* d) {
 }  // namespace
 
 Status osm_add(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
@@ -214,7 +214,7 @@ Status osm_add(Object* self, ClassRecord* context, int32_t selector, int32_t cou
 
 Status osm_remove(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                   Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
@@ -242,7 +242,7 @@ Status osm_remove(Object* self, ClassRecord* context, int32_t selector, int32_t 
 }
 
 Status osm_clear(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
@@ -255,7 +255,7 @@ Status osm_clear(Object* self, ClassRecord* context, int32_t selector, int32_t c
 }
 
 Status osm_save(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
@@ -272,7 +272,7 @@ Status osm_save(Object* self, ClassRecord* context, int32_t selector, int32_t, A
 }
 
 Status osm_previous(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
@@ -280,7 +280,7 @@ Status osm_previous(Object* self, ClassRecord* context, int32_t selector, int32_
 }
 
 Status osm_copypath(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
@@ -295,7 +295,7 @@ Status osm_copypath(Object* self, ClassRecord* context, int32_t selector, int32_
 }
 
 Status osm_reverse(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
@@ -305,7 +305,7 @@ Status osm_reverse(Object* self, ClassRecord* context, int32_t selector, int32_t
 
 Status osm_remove_dups(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();

@@ -144,7 +144,7 @@ Status list_store(ListingState& s, const ListOptions& o, std::string_view level)
 }  // namespace
 
 Status osm_list(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
-  OsmTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   if (count < 3) return st::bad_item;
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
@@ -171,7 +171,7 @@ Status osm_list(Object* self, ClassRecord* context, int32_t selector, int32_t co
 
 Status osm_list_all(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
-  OsmTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   if (count < 1) return st::bad_item;
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);

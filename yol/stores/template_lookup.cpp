@@ -257,7 +257,7 @@ StringHandle name_of(const AttributeItem& item, Object* strings) {
 
 Status osm_restore(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   if (count < 4) return st::bad_item;
   Lookup L{self, data_of<OsManagerData>(self, context), items[1].type == ty::object ? items[1].v.obj : nullptr,
            items[2].type == ty::object ? items[2].v.obj : nullptr};

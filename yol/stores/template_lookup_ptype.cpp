@@ -84,7 +84,7 @@ Status ptype_in(OsManagerData* d, const std::string& name, const PtypeOptions& o
 }  // namespace
 
 Status osm_ptype(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   if (count < 4 || items[0].type != ty::text) return st::bad_item;
   OsManagerData* d = data_of<OsManagerData>(self, context);
   const std::string name(items[0].text_view());

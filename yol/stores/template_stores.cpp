@@ -168,7 +168,7 @@ PathEntry* write_somewhere(Object* self, OsManagerData* d, const PersistRequest&
 
 Status osm_persist(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   PersistRequest r;
   Status s = read_request(selector, count, items, &r);
   if (failed(s)) return s;

@@ -137,7 +137,7 @@ void send_store_notice(std::string_view library, std::string_view member, std::s
 
 Status osm_delete_tmpl(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   if (count < 2) return st::bad_item;
   OsManagerData* d = data_of<OsManagerData>(self, context);
   const DeleteRequest r = read_delete(count, items);
@@ -168,7 +168,7 @@ Status osm_delete_tmpl(Object* self, ClassRecord* context, int32_t selector, int
 
 Status osm_new_template(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   if (count < 2) return st::bad_item;
   OsManagerData* d = data_of<OsManagerData>(self, context);
   const std::string library(osm_item_text(items[0])), member(osm_item_text(items[1]));

@@ -266,7 +266,7 @@ std::string listing(const AttributeItem* items) {
 
 Status style_export_style(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                           Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   ExportCall c{self, style_data(self), nullptr, nullptr};
   AttributeItem* list = items;
   int32_t n = count;
@@ -283,13 +283,13 @@ Status style_export_style(Object* self, ClassRecord* context, int32_t selector, 
     c.set = static_cast<StringSet*>(list[0].v.ptr);
     s = export_items(c, list, n);
   }
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return s;
 }
 
 Status style_duplicate(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   StyleData* d = style_data(self);
   Status s = count < 1 || !d ? st::bad_item : 0;
   if (!failed(s)) {
@@ -310,13 +310,13 @@ Status style_duplicate(Object* self, ClassRecord* context, int32_t selector, int
       s = fill_copy(self, d, copy, with_objects);
     }
   }
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return s;
 }
 
 Status style_inspect(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   Object* manager = yolgsm();
   AttributeItem set_item = item_of(attr::positional, 0);
   if (count >= 1 && manager && !failed(send(manager, sel::string_set, set_item)) && set_item.v.ptr) {
@@ -333,6 +333,6 @@ Status style_inspect(Object* self, ClassRecord* context, int32_t selector, int32
     AttributeItem drop = set_item;
     send(manager, sel::del_string_set, drop);
   }
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return 0;
 }

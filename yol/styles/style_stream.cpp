@@ -341,7 +341,7 @@ Status resolve_after_restore(Object* self, StyleData* d, int16_t asked_as, Objec
 
 Status style_restore_yourself(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                               AttributeItem* items, Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   Status s = wobmth(self, context->parent, selector, count, items);
   StyleData* d = style_data(self);
   if (!failed(s) && (count < 2 || !d || !items[0].v.ptr)) s = st::stream_unreadable;
@@ -358,6 +358,6 @@ Status style_restore_yourself(Object* self, ClassRecord* context, int32_t select
       if (!failed(s)) s = resolved;
     }
   }
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return tagged_read_result(s);
 }

@@ -87,11 +87,11 @@ Status column_restore(Object* self, ClassRecord* context, int32_t, int32_t count
 }
 
 Status column_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  yol_trace_enter(self, context, sel::delete_);
+  TraceGuard trace(self, context, sel::delete_);
   ColumnData* d = column_data(self);
   xowrfret(d->expression);
   d->expression = nullptr;
-  yol_trace_exit(self, context, sel::delete_);
+  trace.exit();
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 

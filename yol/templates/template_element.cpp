@@ -55,8 +55,8 @@ Status template_new(Object* self, ClassRecord* context, int32_t, int32_t count, 
   d->own_pool = pooled ? 0 : 1;
   put_flag_bit(d->flags, tflag::printit, true);
   put_flag_bit(d->flags, tflag::contents, true);
-  YOL_TRACE_ENTER(element, context, sel::new_);
-  YOL_TRACE_EXIT(element, context, sel::new_);
+  TraceGuard trace(element, context, sel::new_);
+  trace.exit();
   return s;
 }
 
@@ -94,14 +94,14 @@ void free_declarations(Pool* pool, Declarations* decl) {
 
 Status template_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   TemplateData* d = template_data(self);
   Pool* pool = template_pool(self);
   release_objects(d);
   yoldelf(&d->first_list, pool);
   yoldelf(&d->second_list, pool);
   if (d->own_pool) {
-    YOL_TRACE_EXIT(self, context, selector);
+    trace.exit();
     xobdepd(self);
     xmpoold(pool);
     return 0;
@@ -116,7 +116,7 @@ Status template_delete(Object* self, ClassRecord* context, int32_t selector, int
   d->spare = nullptr;
   free_declarations(pool, d->declarations);
   d->declarations = nullptr;
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return call_fixed(self, context->parent, sel::delete_, count, items);
 }
 

@@ -216,21 +216,19 @@ ElementEntry* template_find_attribute(const TemplateData* data, int32_t id) {
 
 Status template_set_attrs(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                           Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    TemplateData* d = template_data(self);
-    ElementEntry* last = nullptr;
-    for (int32_t i = 0; i < count; ++i)
-      if (Status s = set_one(self, d, items[i], &last); failed(s)) return s;
-    return Status{0};
-  });
+  TraceGuard trace(self, context, selector);
+  TemplateData* d = template_data(self);
+  ElementEntry* last = nullptr;
+  for (int32_t i = 0; i < count; ++i)
+    if (Status s = set_one(self, d, items[i], &last); failed(s)) return s;
+  return Status{0};
 }
 
 Status template_get_attrs(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                           Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    TemplateData* d = template_data(self);
-    bool missing = false;
-    for (int32_t i = 0; i < count; ++i) get_one(self, d, items[i], &missing);
-    return missing ? st::attr_not_set : Status{0};
-  });
+  TraceGuard trace(self, context, selector);
+  TemplateData* d = template_data(self);
+  bool missing = false;
+  for (int32_t i = 0; i < count; ++i) get_one(self, d, items[i], &missing);
+  return missing ? st::attr_not_set : Status{0};
 }

@@ -40,9 +40,9 @@ Status kind_new(Object* self, ClassRecord* context, int32_t count, AttributeItem
   Status s = 0;
   Object* element = new_element(self, context, count, items, &s);
   if (!element) return s;
-  yol_trace_enter(element, context, sel::new_);
+  TraceGuard trace(element, context, sel::new_);
   s = setup(element, s);
-  yol_trace_exit(element, context, sel::new_);
+  trace.exit();
   if (failed(s)) {
     // A half-built element is nobody's: it goes with its pool.
     host_delete(element);
@@ -53,7 +53,7 @@ Status kind_new(Object* self, ClassRecord* context, int32_t count, AttributeItem
 
 Status kind_restore(Object* self, ClassRecord* context, int32_t count, AttributeItem* items, int32_t declarations,
                     const std::function<Status(int16_t tag, const KindRestore& r)>& on_tag) {
-  yol_trace_enter(self, context, sel::restore_yourself);
+  TraceGuard trace(self, context, sel::restore_yourself);
   KindRestore r;
   Status s = restore_items(count, items, &r) ? 0 : st::bad_item;
   if (s == 0 && declarations > 0) s = edit_declarations(self, declarations);
@@ -62,7 +62,7 @@ Status kind_restore(Object* self, ClassRecord* context, int32_t count, Attribute
     s = kind_read_section(*r.cursor, [&](int16_t tag) { return on_tag(tag, r); });
   else
     s = tagged_read_result(s);
-  yol_trace_exit(self, context, sel::restore_yourself);
+  trace.exit();
   return s;
 }
 

@@ -369,22 +369,21 @@ Status end_of_section(SectionReader& r) {
 
 Status template_restore_yourself(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                  AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    if (count < 2 || !items[0].v.ptr) return template_read_failure(st::bad_item);
-    SectionReader r{self,
-                    template_data(self),
-                    template_pool(self),
-                    static_cast<TaggedCursor*>(items[0].v.ptr),
-                    static_cast<StringTable*>(items[1].v.ptr),
-                    count > 2 ? items[2].v.obj : nullptr,
-                    count > 3 ? items[3] : item_obj(attr::positional, nullptr)};
-    Status s = read_tagged_object(*r.cursor, [&](int16_t tag) {
-      const Status t = read_tag(r, tag);
-      return failed(t) ? t : Status{0};
-    });
-    if (s != 0 && !r.unknown_tag) return template_read_failure(s);
-    Status end = end_of_section(r);
-    if (failed(end)) return template_read_failure(end);
-    return r.unknown_tag ? st::stream_unreadable : 0;
+  TraceGuard trace(self, context, selector);
+  if (count < 2 || !items[0].v.ptr) return template_read_failure(st::bad_item);
+  SectionReader r{self,
+                  template_data(self),
+                  template_pool(self),
+                  static_cast<TaggedCursor*>(items[0].v.ptr),
+                  static_cast<StringTable*>(items[1].v.ptr),
+                  count > 2 ? items[2].v.obj : nullptr,
+                  count > 3 ? items[3] : item_obj(attr::positional, nullptr)};
+  Status s = read_tagged_object(*r.cursor, [&](int16_t tag) {
+    const Status t = read_tag(r, tag);
+    return failed(t) ? t : Status{0};
   });
+  if (s != 0 && !r.unknown_tag) return template_read_failure(s);
+  Status end = end_of_section(r);
+  if (failed(end)) return template_read_failure(end);
+  return r.unknown_tag ? st::stream_unreadable : 0;
 }

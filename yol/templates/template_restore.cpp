@@ -52,19 +52,18 @@ Status read_definition(Object* self, IsHandle directory, StringTable* table, Obj
 
 Status template_restore(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    TemplateData* d = template_data(self);
-    if (count < 1) return template_read_failure(st::bad_item);
-    if (!d->string_manager) d->string_manager = object_item(count, items, 1);
-    if (!d->string_manager) return template_read_failure(st::no_task_block);
-    const IsHandle directory = stream_of(items[0]);
-    const AttributeItem cache = count > 3 ? items[3] : item_obj(attr::positional, nullptr);
-    StringTable* table = nullptr;
-    Status s = open_strings(d->string_manager, directory, &table);
-    if (!failed(s)) {
-      s = read_definition(self, directory, table, object_item(count, items, 2), cache);
-      release_strings(d->string_manager, table);
-    }
-    return failed(s) ? template_read_failure(s) : s;
-  });
+  TraceGuard trace(self, context, selector);
+  TemplateData* d = template_data(self);
+  if (count < 1) return template_read_failure(st::bad_item);
+  if (!d->string_manager) d->string_manager = object_item(count, items, 1);
+  if (!d->string_manager) return template_read_failure(st::no_task_block);
+  const IsHandle directory = stream_of(items[0]);
+  const AttributeItem cache = count > 3 ? items[3] : item_obj(attr::positional, nullptr);
+  StringTable* table = nullptr;
+  Status s = open_strings(d->string_manager, directory, &table);
+  if (!failed(s)) {
+    s = read_definition(self, directory, table, object_item(count, items, 2), cache);
+    release_strings(d->string_manager, table);
+  }
+  return failed(s) ? template_read_failure(s) : s;
 }
