@@ -119,13 +119,13 @@ Status access_one(Object* self, AttributeItem& it, bool write) {
 
 Status walk_items(Object* self, int32_t count, AttributeItem* items, bool write) {
   Status result = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    if (items[i].id == kContinueList) {
-      Status s = walk_items(self, items[i].v.counted.len, items[i].p.items, write);
+  for (AttributeItem& it : Items(count, items)) {
+    if (it.id == kContinueList) {
+      Status s = walk_items(self, it.v.counted.len, it.p.items, write);
       if (failed(s)) result = s;
       continue;
     }
-    Status s = access_one(self, items[i], write);
+    Status s = access_one(self, it, write);
     if (failed(s)) result = s;
   }
   return result;

@@ -50,9 +50,9 @@ Status new_inst(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* it
   if (failed(s)) return s;
   std::vector<AttributeItem> args;
   args.push_back(item_obj_out(attr::positional));
-  for (int32_t i = 0; i < count; ++i) {
-    int16_t id = items[i].id;
-    if (id != attr::class_package && id != attr::class_name && id != attr::result_object) args.push_back(items[i]);
+  for (AttributeItem& it : Items(count, items)) {
+    int16_t id = it.id;
+    if (id != attr::class_package && id != attr::class_name && id != attr::result_object) args.push_back(it);
   }
   s = call_fixed(rec->class_object, rec, sel::new_, static_cast<int32_t>(args.size()), args.data());
   if (!failed(s)) out->v.obj = args[0].v.obj;

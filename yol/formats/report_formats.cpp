@@ -197,8 +197,7 @@ struct WriteItems {
 };
 
 void collect(int32_t count, AttributeItem* items, WriteItems* w, int32_t depth = 0) {
-  for (int32_t i = 0; i < count; ++i) {
-    AttributeItem& it = items[i];
+  for (AttributeItem& it : Items(count, items)) {
     if (it.id == kContinueList && depth < 16)
       collect(it.v.counted.len, it.p.items, w, depth + 1);
     else if (it.id == attr::target)

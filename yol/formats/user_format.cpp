@@ -573,10 +573,10 @@ struct SearchItems {
 };
 
 void collect(int32_t count, AttributeItem* items, SearchItems* found) {
-  for (int32_t i = 0; i < count; ++i) {
-    if (items[i].id == kContinueList) collect(items[i].v.counted.len, items[i].p.items, found);
-    else if (items[i].id == attr::format) found->name = &items[i];
-    else found->outs.push_back(&items[i]);
+  for (AttributeItem& it : Items(count, items)) {
+    if (it.id == kContinueList) collect(it.v.counted.len, it.p.items, found);
+    else if (it.id == attr::format) found->name = &it;
+    else found->outs.push_back(&it);
   }
 }
 

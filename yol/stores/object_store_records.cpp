@@ -279,8 +279,7 @@ Status restore_unopened(Object* self, NodeData* d, int32_t count, AttributeItem*
   Status s = xysinfo(up.handle, &info, d->name.text, d->name.length, d->number, kInfoAll);
   if (!failed(s) && info.kind == is_kind::link) {
     if (!d->location.length) node_set_text(self, &d->location, {info.target, static_cast<size_t>(info.target_length)}, true);
-    for (int32_t i = 0; i < count; ++i) {
-      AttributeItem& it = items[i];
+    for (AttributeItem& it : Items(count, items)) {
       if (it.id == attr::entry_info && !failed(node_set_info(self, d, info.info, info.info_length))) {
         node_set_flag(d, nodeflag::link, true);
         it.p.ptr = d->info;

@@ -194,8 +194,7 @@ Status osm_add(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   if (failed(lock.status())) return lock.status();
   Current c;
   Status result = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const AttributeItem& it = items[i];
+  for (const AttributeItem& it : Items(count, items)) {
     if (it.id == attr::position)
       c.position = osm_item_int(it);
     else if (it.id == attr::library)
@@ -221,8 +220,7 @@ Status osm_remove(Object* self, ClassRecord* context, int32_t selector, int32_t 
   Current c;
   int32_t filter = osaccess::any;
   Status last = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const AttributeItem& it = items[i];
+  for (const AttributeItem& it : Items(count, items)) {
     if (it.id == attr::library)
       c.library = osm_item_text(it);
     else if (it.id == attr::access)

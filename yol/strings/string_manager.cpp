@@ -416,8 +416,7 @@ Status sm_stats(Object* self, ClassRecord* context, int32_t selector, int32_t co
   TraceGuard trace(self, context, selector);
   const auto* m = data_of<StringManagerData>(self, context);
   const StringSet* set = nullptr;
-  for (int32_t i = 0; i < count; ++i) {
-    AttributeItem& it = items[i];
+  for (AttributeItem& it : Items(count, items)) {
     if (it.id == attr::string_set) {
       set = stats_set(m, it);
     } else if (it.id == attr::bytes_used) {

@@ -229,6 +229,6 @@ Status template_get_attrs(Object* self, ClassRecord* context, int32_t selector, 
   TraceGuard trace(self, context, selector);
   TemplateData* d = template_data(self);
   bool missing = false;
-  for (int32_t i = 0; i < count; ++i) get_one(self, d, items[i], &missing);
+  for (AttributeItem& it : Items(count, items)) get_one(self, d, it, &missing);
   return missing ? st::attr_not_set : Status{0};
 }
