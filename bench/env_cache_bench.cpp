@@ -14,7 +14,7 @@
 #include "host/ids.h"
 #include "destinations/generic/quvmrk.h"
 #include "host/classes.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "tests/support/class_builder.h"
 #include "yol/core/setups.h"

@@ -12,7 +12,7 @@
 
 #include "host/classes.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "tests/support/class_builder.h"
 #include "yol/include/control_blocks.h"

@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/classes.h"
 #include "host/collection_pool.h"
 #include "host/host_classes.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 
 namespace {
 struct Entry {

@@ -7,7 +7,7 @@
 #include "host/classes.h"
 #include "host/host_classes.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "host/methods.h"
 #include "host/classes.h"
 #include "host/host_classes.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 
 namespace {
 struct FactoryData {

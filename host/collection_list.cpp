@@ -5,7 +5,7 @@
 
 #include "host/methods.h"
 #include "host/collection_pool.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 
 namespace {
 struct Entry {

@@ -3,7 +3,7 @@
 
 #include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 
 namespace {
 // Takes a node out of its parent's list; false when it hangs nowhere.

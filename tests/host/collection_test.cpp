@@ -11,7 +11,7 @@
 #include "host/collection_tree.h"
 #include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "host/classes.h"
 #include "host/methods.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 
 namespace {
 // Parent links are set by callers; a chain that loops back must still end.

@@ -9,7 +9,7 @@
 
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/paths/document_helpers.h"
 #include "yol/formats/user_format.h"

@@ -2,7 +2,7 @@
 // the format it has loaded.
 #include <cstring>
 
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/formats/format_control.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/itemstore.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/formats/format_control.h"
 #include "yol/formats/format_stream_values.h"

@@ -8,7 +8,7 @@
 
 #include "host/format_names.h"
 #include "host/log.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/formats/format_specs.h"

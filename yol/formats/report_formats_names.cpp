@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/format_procedure.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/formats/report_formats.h"
 #include "yol/formats/report_formats_internal.h"

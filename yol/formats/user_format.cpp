@@ -18,7 +18,7 @@
 #include "host/libraries.h"
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/core/setups.h"

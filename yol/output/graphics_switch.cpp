@@ -4,7 +4,7 @@
 
 #include "host/classes.h"
 #include "host/methods.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 
 namespace {

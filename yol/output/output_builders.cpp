@@ -7,7 +7,7 @@
 #include "host/attribute.h"
 #include "host/classes.h"
 #include "host/log.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
 

@@ -9,7 +9,7 @@
 #include "host/classes.h"
 #include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"

@@ -10,7 +10,7 @@
 #include "host/formats.h"
 #include "host/itemstore.h"
 #include "host/libraries.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/stores/os_manager.h"
 

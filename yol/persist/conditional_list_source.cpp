@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/include/string_services.h"
 

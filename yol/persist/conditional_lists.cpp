@@ -8,7 +8,7 @@
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/numerics/debug_keywords.h"
 #include "yol/persist/conditional_list_entries.h"
 #include "yol/include/control_blocks.h"

@@ -3,7 +3,7 @@
 #include "host/big_endian.h"
 #include "host/classes.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/persist/property_bags.h"
 #include "yol/include/string_tables.h"
 

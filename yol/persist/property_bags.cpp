@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/big_endian.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/strings/string_methods.h"
 #include "yol/include/tagged_stream.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "host/big_endian.h"
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/formats/numeric_texts.h"
 #include "yol/core/setups.h"

@@ -8,7 +8,7 @@
 #include "host/big_endian.h"
 #include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/numerics/balanced_tree_compare.h"
 #include "yol/stores/object_store.h"

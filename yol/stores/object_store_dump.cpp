@@ -12,7 +12,7 @@
 #include "host/collection_list.h"
 #include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/numerics/debug_keywords.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/methods.h"
 #include "host/tasks.h"
 #include "yol/include/control_blocks.h"

@@ -10,7 +10,7 @@
 #include "host/messages.h"
 #include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/object_store.h"

@@ -8,7 +8,7 @@
 
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/setups.h"
 #include "yol/stores/template_listing.h"

@@ -9,7 +9,7 @@
 
 #include "host/log.h"
 #include "host/messages.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/string_services.h"
 #include "yol/stores/template_listing_internal.h"
 

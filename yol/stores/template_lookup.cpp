@@ -7,7 +7,7 @@
 
 #include "host/log.h"
 #include "host/messages.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/os_manager.h"

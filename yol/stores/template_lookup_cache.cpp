@@ -11,7 +11,7 @@
 #include "host/classes.h"
 #include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/stores/template_lookup.h"
 
 namespace {

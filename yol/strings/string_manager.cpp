@@ -11,7 +11,7 @@
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/names.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/setups.h"
 #include "yol/strings/string_format.h"

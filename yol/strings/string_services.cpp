@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "host/names.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/formats/format_specs.h"
 #include "yol/strings/string_format.h"
 

@@ -6,7 +6,7 @@
 
 #include "host/anchor.h"
 #include "host/log.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/strings/string_format.h"
 #include "yol/include/string_manager.h"
 #include "yol/strings/string_methods.h"

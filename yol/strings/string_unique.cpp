@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/names.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 
 uint32_t (*unique_crc_hook)(const StringHandleRecord* handle) = nullptr;

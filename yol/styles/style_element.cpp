@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "host/anchor.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/formats/format_specs.h"
 #include "yol/core/setups.h"

@@ -15,7 +15,7 @@
 #include "host/log.h"
 #include "host/macros.h"
 #include "host/messages.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tokens.h"
 #include "yol/formats/format_specs.h"
 #include "yol/include/string_manager.h"

@@ -12,7 +12,7 @@
 #include "host/itemstore.h"
 #include "host/libraries.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/stores/os_manager.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/persist/property_bags.h"
 #include "yol/include/string_services.h"
 #include "yol/include/string_tables.h"

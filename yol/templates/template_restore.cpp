@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "host/itemstore.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/string_tables.h"
 #include "yol/templates/template_internal.h"
 

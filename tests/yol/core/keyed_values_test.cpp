@@ -6,7 +6,7 @@
 
 #include "host/classes.h"
 #include "host/methods.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "support/class_builder.h"
 

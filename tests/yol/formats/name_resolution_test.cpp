@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/log.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "tests/yol/strings/string_store_fixture.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"

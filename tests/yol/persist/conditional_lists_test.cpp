@@ -13,7 +13,7 @@
 #include "host/libraries.h"
 #include "host/log.h"
 #include "host/options.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "tests/yol/strings/string_store_fixture.h"
 #include "support/temp_libraries.h"
 #include "yol/persist/conditional_list_entries.h"

@@ -9,7 +9,7 @@
 
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_object.h"

@@ -7,7 +7,7 @@
 
 #include "host/messages.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/string_services.h"
 

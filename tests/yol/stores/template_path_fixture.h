@@ -17,7 +17,7 @@
 #include "host/macros.h"
 #include "host/messages.h"
 #include "host/results.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 #include "yol/paths/item_store_names.h"

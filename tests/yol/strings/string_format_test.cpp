@@ -13,7 +13,7 @@
 #include "host/macros.h"
 #include "host/messages.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "support/yol_session.h"
 #include "yol/core/keyed_values.h"
 

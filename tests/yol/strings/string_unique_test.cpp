@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/options.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "support/yol_session.h"
 
 using namespace testing_support;
