@@ -5,7 +5,11 @@
 // (170) sends the selector of item 171 to every object value; `remove_all`
 // (180) empties the array. The array
 // keeps its own copy of text keys and of counted-text values; a nested list
-// (type 28) is kept as given, its items staying the caller's.
+// (type 28) is kept as given, its items staying the caller's. Attribute 158
+// (read-only) is the number of entries; `new_iter` (178) makes an iterator on
+// the array (COLLECTION.ITERATOR: key 186, value 187 and 3343); `copy_into`
+// (168) item [0] another array: every entry is added to it, replacing what it
+// held under the same keys.
 #include <map>
 #include <memory_resource>
 #include <new>
@@ -13,12 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "host/associative_array.h"
 #include "host/methods.h"
 #include "host/classes.h"
 #include "host/collection_pool.h"
 #include "host/host_classes.h"
 #include "host/pools.h"
-#include "host/ids.h"
+#include "host/selectors.h"
 
 namespace {
 struct Entry {
@@ -191,7 +196,7 @@ Status array_apply(Object* self, ClassRecord* context, int32_t, int32_t count, A
   if (!store || selector == 0) return st::bad_item;
   Status result = 0;
   for (Object* o : object_values(*store))
-    if (Status s = wobmth(o, nullptr, selector, 0, nullptr); failed(s)) result = s;
+    if (Status s = send(o, selector); failed(s)) result = s;
   return result;
 }
 
@@ -202,6 +207,68 @@ Status array_remove_all(Object* self, ClassRecord* context, int32_t, int32_t, At
   store->numbers.clear();
   store->handles.clear();
   return 0;
+}
+
+// Entries in a fixed order: text keys, then numbers, then handles.
+template <class F>
+bool visit(Store& store, int32_t index, F f) {
+  for (auto& [k, e] : store.texts)
+    if (index-- == 0) return f(item_text(attr::positional, std::string_view(k)), e.item);
+  for (auto& [k, e] : store.numbers)
+    if (index-- == 0) return f(item_i64(attr::positional, k), e.item);
+  for (auto& [k, e] : store.handles)
+    if (index-- == 0) {
+      AttributeItem key = item_of(attr::positional, ty::handle);
+      key.v.ptr = const_cast<void*>(k);
+      return f(key, e.item);
+    }
+  return false;
+}
+
+Store* store_of(Object* array) {
+  if (!assoc_array_is(array)) return nullptr;
+  return static_cast<ArrayData*>(obj_data(array, array->cls))->store;
+}
+
+Status array_count(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  if (selector != sel::get_attrs) return st::attr_not_set;
+  items[0].v.i64 = 0;
+  items[0].v.i32 = assoc_array_count(self);
+  items[0].status = 0;
+  return 0;
+}
+
+Status array_new_iter(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (!store_of(self) || count < 1 || !items) return st::bad_item;
+  items[0] = item_obj_out(items[0].id);
+  AttributeItem placement = item_ptr(attr::pool, self->pool);
+  Object* iterator = nullptr;
+  Status s = host_new_inst("collection", "iterator", &iterator, &placement);
+  if (failed(s)) return s;
+  AttributeItem target = item_obj(attr::positional, self);
+  s = send(iterator, sel::attach, target);
+  if (failed(s)) {
+    host_delete(iterator);
+    return s;
+  }
+  items[0].v.obj = iterator;
+  return 0;
+}
+
+Status array_copy_into(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Store* from = store_of(self);
+  Store* to = count > 0 && items ? store_of(items[0].v.obj) : nullptr;
+  if (!from || !to) return st::bad_item;
+  if (from == to) return 0;
+  Status result = 0;
+  for (int32_t i = 0; !failed(result) && i < assoc_array_count(self); ++i)
+    visit(*from, i, [&](const AttributeItem& key_item, const AttributeItem& value) {
+      Key key{};
+      key_of(key_item, &key);
+      result = put_value(*to, key, value);
+      return true;
+    });
+  return result;
 }
 
 Status array_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -231,6 +298,7 @@ Status array_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attrib
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
+const AttributeDeclaration kAttributes[] = {{attr::element_count, -1, attraccess::read_only, ty::i32, 0, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
@@ -243,6 +311,30 @@ Status associative_array_setup(ClassRequest* request) {
       {sel::remove, array_remove, Bind::instance},
       {sel::apply, array_apply, Bind::instance},
       {sel::remove_all, array_remove_all, Bind::instance},
+      {sel::new_iter, array_new_iter, Bind::instance},
+      {sel::copy_into, array_copy_into, Bind::instance},
+      {attr::element_count, array_count, Bind::accessor},
   };
-  return setup_class(request, {"COLLECTION", "ASSOCIATIVEARRAY", "BASE.OBJECT", kModules, {}, sizeof(ArrayData)}, kMethods);
+  return setup_class(request, {"COLLECTION", "ASSOCIATIVEARRAY", "BASE.OBJECT", kModules, kAttributes, sizeof(ArrayData)}, kMethods);
+}
+
+bool assoc_array_is(const Object* object) {
+  for (const ClassRecord* c = object ? object->cls : nullptr; c; c = c->parent)
+    if (c->layout->name == "COLLECTION.ASSOCIATIVEARRAY") return true;
+  return false;
+}
+
+int32_t assoc_array_count(Object* array) {
+  const Store* store = store_of(array);
+  return store ? static_cast<int32_t>(store->texts.size() + store->numbers.size() + store->handles.size()) : 0;
+}
+
+bool assoc_array_entry(Object* array, int32_t index, AttributeItem* key, AttributeItem* value) {
+  Store* store = store_of(array);
+  if (!store || index < 0) return false;
+  return visit(*store, index, [&](const AttributeItem& k, const AttributeItem& v) {
+    if (key) *key = k;
+    if (value) *value = v;
+    return true;
+  });
 }

@@ -17,8 +17,8 @@ class AssociativeArrayTest : public ::testing::Test {
   void SetUp() override {
     session_ = host_session_begin("T");
     // The creation items callers pass (sizing hints) are accepted.
-    const AttributeItem hints[] = {item_i32(attr::collection_kind, 0), item_i32(attr::collection_size, 11),
-                                   item_i32(attr::collection_growth, 10)};
+    const AttributeItem hints[] = {item_i32(attr::collection_flags, 0), item_i32(attr::collection_kind, 11),
+                                   item_i32(attr::collection_size, 10)};
     ASSERT_EQ(host_new_inst("collection", "AssociativeArray", &array_, nullptr, 3, hints), 0);
     ASSERT_NE(array_, nullptr);
   }

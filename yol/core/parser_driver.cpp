@@ -28,9 +28,9 @@ Status new_array(Object* object, Object** out) {
                            item_text(attr::class_name, "AssociativeArray"),
                            item_obj_out(attr::result_object),
                            item_ptr(attr::pool, pool),
-                           item_i32(attr::collection_kind, 0),
-                           item_i32(attr::collection_size, 11),
-                           item_i32(attr::collection_growth, 10)};
+                           item_i32(attr::collection_flags, 0),
+                           item_i32(attr::collection_kind, 11),
+                           item_i32(attr::collection_size, 10)};
   Status s = send(xobinit(context), sel::new_inst, items);
   *out = failed(s) ? nullptr : items[2].v.obj;
   return s;

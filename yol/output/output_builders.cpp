@@ -97,7 +97,7 @@ bool table_column(Object* data, const TableColumn& c, int32_t number) {
   const LetterFormat* f = letter_format(c.letter);
   if (!f)
     return refuse("Column " + std::to_string(number) + " has the unknown type letter " + letter_text(c.letter) + ".");
-  AttributeItem items[] = {item_i32(attr::field_width, f->width),           item_i32(attr::decimals, f->decimals),
+  AttributeItem items[] = {item_i32(attr::col_width, f->width),           item_i32(attr::decimals, f->decimals),
                            item_handle(attr::name, handle_of(c.name)), item_handle(attr::label, c.label),
                            item_address(attr::values, ty::pointer, c.values),
                            item_i32(attr::value_length, value_length(c.letter)), item_i32(attr::value_type, f->value_type)};
@@ -175,7 +175,7 @@ int32_t yolinsc(Object* data, StringHandle label, const char* name, char letter,
   if (f->format_name) {
     items[n++] = item_handle(attr::format_name, handle_of(f->format_name));
   } else if (f->value_type != 6) {
-    items[n++] = item_i32(attr::field_width, f->width);
+    items[n++] = item_i32(attr::col_width, f->width);
     items[n++] = item_i32(attr::decimals, f->decimals);
   }
   items[n++] = head;
@@ -204,7 +204,7 @@ int32_t yoladdf(Object* facts, StringHandle label, const void* value, const char
       int32_t length = bounded_length(text);
       if (letter[0] == 's' && length > builders::kShortFactText) length = builders::kShortFactText;
       items[1] = item_handle(attr::value, handle_of(text, length));
-      items[n++] = item_i32(attr::field_width, length);
+      items[n++] = item_i32(attr::col_width, length);
       break;
     }
     default:

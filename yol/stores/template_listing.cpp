@@ -48,7 +48,7 @@ ListOptions read_options(int32_t count, AttributeItem* items, int32_t first) {
       case attr::collection:
         o.collection = object_of(it) ? &it : nullptr;
         break;
-      case attr::source:
+      case attr::list_source:
         o.source = object_of(it);
         break;
       case attr::source_value:
@@ -180,7 +180,7 @@ Status osm_list_all(Object* self, ClassRecord* context, int32_t selector, int32_
   // The items passed on to `list`, the collection last.
   std::vector<AttributeItem> passed;
   AttributeItem* collection = nullptr;
-  for (int16_t id : {attr::list_columns, attr::manager, int16_t{284}, attr::list_sort, attr::source,
+  for (int16_t id : {attr::list_columns, attr::manager, attr::string_manager, attr::list_sort, attr::list_source,
                      attr::source_value, attr::follow_links, attr::collection})
     for (int32_t i = 1; i < count; ++i)
       if (items[i].id == id) {

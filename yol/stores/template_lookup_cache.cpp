@@ -95,8 +95,8 @@ Status restore_cache_new(TaskContext* context, Object** cache) {
   Pool* pool = wmrpc(0x10000, 0x4008, 0, context);
   if (!pool) return st::out_of_memory;
   AttributeItem placement = item_ptr(attr::pool, pool);
-  const AttributeItem options[] = {item_i32(attr::collection_kind, 0), item_i32(attr::collection_size, 7),
-                                   item_i32(attr::collection_growth, 5)};
+  const AttributeItem options[] = {item_i32(attr::collection_flags, 0), item_i32(attr::collection_kind, 7),
+                                   item_i32(attr::collection_size, 5)};
   Status s = host_new_inst("Collection", "AssociativeArray", cache, &placement, 3, options);
   if (!failed(s) && *cache && !ensure_record(*cache, pool)) s = st::out_of_memory;
   if (failed(s) || !*cache) {

@@ -90,8 +90,8 @@ Status make_helpers(Run& r, TaskContext* context) {
   r.pool = wmrpc(1024, 128, 0, context);
   if (!r.pool) return st::out_of_memory;
   AttributeItem placement = item_ptr(attr::pool, r.pool);
-  const AttributeItem options[] = {item_i32(attr::collection_kind, 0), item_i32(attr::collection_size, 3),
-                                   item_i32(attr::collection_growth, 5)};
+  const AttributeItem options[] = {item_i32(attr::collection_flags, 0), item_i32(attr::collection_kind, 3),
+                                   item_i32(attr::collection_size, 5)};
   Status s = host_new_inst("Collection", "AssociativeArray", &r.cache, &placement, 3, options);
   if (!failed(s)) s = host_new_inst("yol", "string_manager", &r.strings, &placement);
   return s;

@@ -139,7 +139,7 @@ Status yoltyl(TaskContext* context, StyleName** names, int32_t* count) {
   if (!context) return st::bad_item;
   Object* set = nullptr;
   AttributeItem placement = item_ptr(attr::task_context, context);
-  const AttributeItem options[] = {item_i32(attr::collection_kind, 0)};
+  const AttributeItem options[] = {item_i32(attr::collection_flags, 0)};
   Status s = host_new_inst("Collection", "Set", &set, &placement, 1, options);
   if (failed(s)) return s;
   Status opened = 0;

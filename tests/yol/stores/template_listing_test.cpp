@@ -204,7 +204,7 @@ TEST_F(Listing, DisplayWidths) {
 
 TEST_F(Listing, SourceFormWritesEveryTemplateAndLink) {
   ASSERT_EQ(list("Base", "S1",
-                 {item_obj(attr::source, writer_), item_i32(attr::source_value, 9),
+                 {item_obj(attr::list_source, writer_), item_i32(attr::source_value, 9),
                   item_obj(attr::manager, output_manager_)}),
             0);
   EXPECT_EQ(joined(),
