@@ -63,6 +63,14 @@ void unlink(DestinationRecord** head, DestinationRecord* r) {
   r->next = r->previous = nullptr;
 }
 
+void end_adapter_context(TaskContext* context, int32_t handle) {
+  auto* ref = static_cast<ObjectRef*>(wtrsdata(context, handle));
+  if (Object* adapter = ref ? ref->object : nullptr) {
+    obj_ref_unlink(ref);
+    call_fixed(adapter, adapter->cls, sel::delete_, 0, nullptr);
+  }
+}
+
 std::string_view package_of(Object* o) {
   const ClassLayout* l = o && o->cls ? o->cls->layout : nullptr;
   return l ? std::string_view(l->package) : std::string_view{};
@@ -116,6 +124,7 @@ SERVER_METHOD(server_connect) {
     return servstatus::no_record;
   }
   r->id = ++d->connection_counter;
+  list_reset(&r->list);  // a new list follows the overall one: selection sense, ALL
   obj_ref_link(&r->adapter, registering);
   const bool destination = selector == sel::connect_oda;
   append(destination ? &d->destinations : &d->connections, r, destination && d->preference_state == -2);
@@ -190,6 +199,15 @@ SERVER_METHOD(server_new_oda) {
     host_context_end(sub);
     return s;
   }
+  // The end of the adapter's context deletes the adapter, unless it went first.
+  auto* ref = static_cast<ObjectRef*>(pool_alloc(sub->pool, sizeof(ObjectRef)));
+  int32_t handle = 0;
+  if (!ref || failed(wtrscrt(sub, &handle, ref, end_adapter_context))) {
+    call_fixed(adapter, adapter->cls, sel::delete_, 0, nullptr);
+    host_context_end(sub);
+    return st::out_of_memory;
+  }
+  obj_ref_link(ref, adapter);
   if (AttributeItem* out = in.at(3)) answer_obj(*out, adapter);
   return 0;
 }
