@@ -222,7 +222,9 @@ Status yolsm(Object* server, int32_t selector, int32_t count, AttributeItem* ite
     }
     SelectionList* deciding = nullptr;
     SelectionEntry* matched = nullptr;
-    const bool gate = !internal || w.graphics;
+    // Without a path the internal document takes part only with graphics on;
+    // with one, the route decides for it.
+    const bool gate = !internal || w.graphics || path;
     // A record whose adapter is gone is passed over: the others still get the call.
     const bool take = gate && admitted(w, r, &deciding, &matched) && r->adapter.object;
     if (take) {

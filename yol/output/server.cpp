@@ -31,7 +31,7 @@ ServerData* data(Object* self, ClassRecord* context) { return data_of<ServerData
 void set_procedure(ProcedureName* p, std::string_view name) {
   const size_t n = std::min(name.size(), static_cast<size_t>(kProcedureNameMax));
   std::memset(p->text, 0, sizeof p->text);
-  std::memcpy(p->text, name.data(), n);
+  if (n > 0) std::memcpy(p->text, name.data(), n);
   p->length = static_cast<int16_t>(n);
 }
 

@@ -97,11 +97,11 @@ TEST_F(Broadcast, RouteOneReachesOnlyTheInternalDocument) {
   EXPECT_EQ(record_name(find_destination(data(), doc, {})), "INTERNAL_DOCUMENT");
   EXPECT_EQ(data()->open_count, 1);
   OutputPathNode* p = path({"Proc", "Graph"});
-  p->root->route = 1;
+  p->route = 1;
   broadcast(sel::add_output, p);
   EXPECT_EQ(calls(sel::add_output), Strings({"DOCUMENT#" + std::to_string(doc)}));
   recorder().calls.clear();
-  p->root->route = 0;  // ordinary output: the internal document only with graphics on
+  p->route = 0;  // ordinary output: the internal document only with graphics on
   broadcast(sel::add_output, p);
   EXPECT_EQ(calls(sel::add_output).size(), 1u);
   EXPECT_NE(calls(sel::add_output)[0].rfind("HTML", 0), std::string::npos);
@@ -157,6 +157,7 @@ TEST_F(Broadcast, QueryModeCountsAndCallsNothingAndMarksNothingUsed) {
   open("HTML");
   open("PDF");
   ASSERT_EQ(select({item_i32(attr::sense, 0), item_ptr(attr::name, entry({"T"}))}), 0);
+  recorder().calls.clear();
   std::vector<AttributeItem> q = {item_of(0, ty::i32), item_of(0, ty::i64)};
   EXPECT_EQ(broadcast(0, path({"T"}), q), 0);
   EXPECT_TRUE(recorder().calls.empty());
