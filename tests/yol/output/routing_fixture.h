@@ -36,6 +36,7 @@ struct AdapterScript {
 struct Recorder {
   std::vector<std::string> calls;
   std::map<int64_t, AdapterScript> scripts;  // by destination id
+  std::vector<std::string> levels;            // "+name" per directory start, "-name" per end
 };
 
 inline Recorder& recorder() {
@@ -79,6 +80,10 @@ inline Status adapter_call(Object* self, ClassRecord* ctx, int32_t selector, int
   std::string line = adapter_name(self) + " " + std::to_string(selector);
   for (int32_t i = 0; i < n; ++i) line += " " + std::to_string(items[i].id);
   recorder().calls.push_back(line);
+  if ((selector == sel::directory_start || selector == sel::dirf) && n > 0 && items[0].v.ptr) {
+    auto* level = static_cast<OutputPathNode*>(items[0].v.ptr);
+    recorder().levels.push_back((selector == sel::dirf ? "-" : "+") + std::string(output_path_name(level)));
+  }
   const int64_t id = data_of<AdapterData>(self, ctx)->id;
   AdapterScript& script = recorder().scripts[id];
   if (auto c = script.closes.find(selector); c != script.closes.end())
