@@ -99,6 +99,7 @@ struct SessionControlBlock {
   int64_t saved_preference;   // the last value of the path-use preference (message 625)
   int32_t preference_changed;  // set when a key's value of it differs from the saved one
   CountedText saved_path;      // the server's path default (attribute 1870)
+  int32_t directory_counter;   // the last output-path level number handed out
 };
 
 namespace tcbkind {
