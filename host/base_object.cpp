@@ -5,6 +5,7 @@
 
 #include "host/class_setup.h"
 #include "host/classes.h"
+#include "host/dependents.h"
 #include "host/host_classes.h"
 #include "host/pools.h"
 #include "host/selectors.h"
@@ -37,6 +38,7 @@ Status base_new(Object* self, ClassRecord*, int32_t, int32_t count, AttributeIte
 Status base_delete(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
   if (!self) return 0;
   xobdepd(self);
+  host_forget_dependents(self);
   pool_free(self->pool, self);
   return 0;
 }
@@ -140,7 +142,9 @@ Status base_get_attrs(Object* self, ClassRecord*, int32_t, int32_t count, Attrib
 }
 
 const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {{sel::set_attrs, 0, 0}, {sel::get_attrs, 0, 0}, {sel::delete_, 0, 0}};
+const MethodDeclaration kInstanceMethods[] = {{sel::set_attrs, 0, 0},        {sel::get_attrs, 0, 0},
+                                              {sel::delete_, 0, 0},          {sel::add_dependent, 0, 0},
+                                              {sel::remove_dependent, 0, 0}, {sel::deleting, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
@@ -149,5 +153,8 @@ Status base_object_setup(ClassRequest* request) {
                      {{sel::new_, base_new, 0},
                       {sel::set_attrs, base_set_attrs, 1},
                       {sel::get_attrs, base_get_attrs, 1},
-                      {sel::delete_, base_delete, 1}});
+                      {sel::delete_, base_delete, 1},
+                      {sel::add_dependent, base_add_dependent, 1},
+                      {sel::remove_dependent, base_remove_dependent, 1},
+                      {sel::deleting, base_notify_dependents, 1}});
 }
