@@ -38,18 +38,14 @@ const AttributeItem* find_name(int32_t count, const AttributeItem* items, int32_
   return nullptr;
 }
 
-Status oda_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 1) return st::bad_item;
-  const AttributeItem* name = find_name(count, items, 1);
-  items[0] = item_obj_out(0);
-  Status s = call_fixed(self, context->parent, selector, count, items);
-  if (failed(s)) return s;
-  Object* o = items[0].v.obj;
+// The steps of new after the object exists: its name, the task's principal
+// object, the registration with the server.
+Status connect(Object* o, ClassRecord* context, int32_t selector, const AttributeItem* name) {
   TraceGuard trace(o, context, selector);
   OdaData* d = data(o, context);
   d->task_block = yolv::yolilcb(o->pool ? o->pool->owner : nullptr, 1);
   AttributeItem set = item_text(attr::context_name, name ? name->text_view() : std::string_view());
-  s = wobmth(o, nullptr, sel::set_attrs, 1, &set);
+  Status s = wobmth(o, nullptr, sel::set_attrs, 1, &set);
   if (failed(s)) return s;
   if (d->task_block) d->task_block->principal = o;
   Object* server = session_server(d);
@@ -59,6 +55,25 @@ Status oda_new(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   if (failed(s)) return s;
   d->destination_number = id.v.i64;
   return 0;
+}
+
+Status oda_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1) return st::bad_item;
+  const AttributeItem* name = find_name(count, items, 1);
+  items[0] = item_obj_out(0);
+  Status s = call_fixed(self, context->parent, selector, count, items);
+  if (failed(s)) return s;
+  Object* o = items[0].v.obj;
+  s = connect(o, context, selector, name);
+  if (failed(s)) {
+    // A failed new hands back no object: nothing was registered, so the
+    // parent's delete is all it takes.
+    OdaData* d = data(o, context);
+    if (d->task_block && d->task_block->principal == o) d->task_block->principal = nullptr;
+    call_fixed(o, context->parent, sel::delete_, 0, nullptr);
+    items[0].v.obj = nullptr;
+  }
+  return s;
 }
 
 Status oda_end(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {

@@ -56,6 +56,7 @@ Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t,
                     item_i64(attr::page_size, d->string_set_size ? d->string_set_size : kDefaultStringSetSize),
                     item_ptr(attr::pool, self->pool));
     if (failed(s)) return s;
+    if (!set.v.ptr) return st::out_of_memory;  // the string manager answers no set when memory runs out
     d->strings = set.v.ptr;
   }
   if (!out.data) return 0;
