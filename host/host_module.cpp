@@ -62,4 +62,8 @@ void host_install_default_classes() {
   host_catalog_route("format", "", "quvyol");
   host_catalog_route("yol", "statement", "quvyolt");
   host_catalog_route("gendoc", "", "quvmrk");
+  host_catalog_route("genio", "", "quvmrk");
+  for (const char* stream : {"stream", "stream_memory", "stream_flatfile", "stream_objectserver", "stream_catalog",
+                             "stream_itemstore"})
+    host_catalog_route("yol", stream, "quvmrk");
 }

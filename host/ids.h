@@ -22,6 +22,7 @@ namespace attr {
 #define YOL_SEL(name, number)
 #define YOL_ATTR(name, number) inline constexpr int16_t name = number;
 #define YOL_ATTR_ALSO(name, number, first) inline constexpr int16_t name = number;
+#define YOL_STYLE(name, number) inline constexpr int16_t name = number;
 #include "host/ids.def"
 }  // namespace attr
 

@@ -13,7 +13,7 @@ constexpr OptionInfo kKnown[] = {
     {"TEXTURELOC", 0, OptionKind::text, kNone, kNone, false},
     {"LINESIZE", 0, OptionKind::number, 64, 256, false},
     {"PAGESIZE", 0, OptionKind::number, 15, 32767, false},
-    {"CENTER", 0, OptionKind::flag, kNone, kNone, true},
+    {"CENTER", option::center, OptionKind::flag, kNone, kNone, true},
     {"DATE", 0, OptionKind::flag, kNone, kNone, true},
     {"NUMBER", 0, OptionKind::flag, kNone, kNone, true},
 };
@@ -119,6 +119,21 @@ Status xyrcgef(int32_t number, char* buffer, int32_t capacity, int32_t* length) 
     int32_t n = std::min<int32_t>(capacity, static_cast<int32_t>(it->second.size()));
     if (buffer && n > 0) std::memcpy(buffer, it->second.data(), static_cast<size_t>(n));
     if (length) *length = n;
+    return 0;
+  }
+  return option::unknown;
+}
+
+Status xyrngef(int32_t number, int64_t* value) {
+  for (const auto& k : kKnown) {
+    if (k.number != number || number == 0) continue;
+    if (k.kind == OptionKind::flag) {
+      if (value) *value = host_option_on(k.name) ? 1 : 0;
+      return 0;
+    }
+    auto it = values().texts.find(k.name);
+    if (k.kind != OptionKind::number || it == values().texts.end()) return option::unknown;
+    if (value) *value = std::stoll(it->second);
     return 0;
   }
   return option::unknown;

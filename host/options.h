@@ -11,6 +11,7 @@
 
 namespace option {
 constexpr int32_t debug = 4163;  // the diagnostic keywords (DEBUG=)
+constexpr int32_t center = 4132;  // CENTER: the default justification (1 centred, 0 left)
 
 constexpr Status unknown = st::make(0x8001B009u);  // no such option; or, when read, no value set
 constexpr Status needs_value = st::make(0x8001B00Au);
@@ -43,5 +44,8 @@ void host_options_reset();
 // A text option by name; 0x8001B009 when it has no value. A flag answers its
 // name, or its name with NO before it when it is off.
 Status xoptcgt(std::string_view name, std::string* value);
+// A number option by number; a flag answers 1 when on and 0 when off.
+// 0x8001B009 when the option cannot be read.
+Status xyrngef(int32_t number, int64_t* value);
 // A character option by number into a buffer of up to capacity bytes.
 Status xyrcgef(int32_t number, char* buffer, int32_t capacity, int32_t* length);

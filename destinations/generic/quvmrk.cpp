@@ -2,8 +2,12 @@
 // and class name, compared ignoring case, pick the set-up that builds the class.
 #include "destinations/generic/quvmrk.h"
 
+#include <iterator>
 #include <string>
 
+#include "destinations/generic/gendoc/document.h"
+#include "destinations/generic/gendoc/env_mgr.h"
+#include "destinations/generic/gendoc/environment.h"
 #include "host/log.h"
 #include "hostcm/strings.h"
 
@@ -13,22 +17,58 @@ using SetupFn = Status (*)(ClassRequest*);
 struct ClassName {
   const char* package;
   const char* name;
-  SetupFn setup;
+  SetupFn setup;  // null: the class is not part of the module yet, and answers as unknown
 };
 
-// One line per class the module answers.
+// One line per class the module answers, packages in the order they are tried.
 constexpr ClassName kClasses[] = {
-    {"", "", nullptr},
+    {"yol", "stream", nullptr},
+    {"yol", "stream_memory", nullptr},
+    {"yol", "stream_flatfile", nullptr},
+    {"yol", "stream_objectserver", nullptr},
+    {"yol", "stream_catalog", nullptr},
+    {"yol", "stream_itemstore", nullptr},
+    {"genio", "document", nullptr},
+    {"genio", "section", nullptr},
+    {"genio", "table", nullptr},
+    {"genio", "trow", nullptr},
+    {"genio", "tcell", nullptr},
+    {"genio", "font", nullptr},
+    {"genio", "color", nullptr},
+    {"genio", "environment", nullptr},
+    {"genio", "env_mgr", nullptr},
+    {"gendoc", "oda", nullptr},
+    {"gendoc", "document", gendoc},
+    {"gendoc", "table", nullptr},
+    {"gendoc", "trow", nullptr},
+    {"gendoc", "tcell", nullptr},
+    {"gendoc", "font", nullptr},
+    {"gendoc", "color", nullptr},
+    {"gendoc", "environment", genenv},
+    {"gendoc", "env_mgr", envmgr},
+    {"gendoc", "graph", nullptr},
+    {"gendoc", "table_view", nullptr},
+    {"gendoc", "tree_view", nullptr},
+    {"gendoc", "batch_view", nullptr},
+    {"gendoc", "null_view", nullptr},
+    {"gendoc", "by_view", nullptr},
+    {"gendoc", "report_view", nullptr},
+    {"gendoc", "report_node", nullptr},
+    {"gendoc", "bitable_view", nullptr},
+    {"gendoc", "bielem_view", nullptr},
 };
+static_assert(std::size(kClasses) == 34);
 
+// Equal length, equal text ignoring case.
 bool same(const char* want, const char* got, int32_t length) {
-  return wzsteqn(want, wzstlen(want), got, length) == 1;
+  const int32_t n = wzstlen(want);
+  return got && length == n && wzsteqn(want, n, got, length) == 1;
 }
 
-SetupFn find(const ClassRequest* r) {
+const ClassName* find(const ClassRequest* r) {
   for (const auto& c : kClasses)
-    if (c.setup && same(c.package, r->package_name, r->package_length) && same(c.name, r->class_name, r->class_length))
-      return c.setup;
+    if (same(c.package, r->package_name, r->package_length) && same(c.name, r->class_name, r->class_length))
+      return &c;
   return nullptr;
 }
 }  // namespace
@@ -37,8 +77,9 @@ Status quvmrk(int32_t flag, ClassRequest** request) {
   if (flag == 0) return 0;
   ClassRequest* r = request ? *request : nullptr;
   if (!r) return st::class_not_found;
-  if (SetupFn setup = find(r)) return setup(r);
+  const ClassName* c = find(r);
+  if (c && c->setup) return c->setup(r);
   const size_t length = r->class_name && r->class_length > 0 ? static_cast<size_t>(r->class_length) : 0;
-  wrmksub({std::string(r->class_name ? r->class_name : "", length), "QUVMRK"});
+  wrmksub({std::string(r->class_name ? r->class_name : "", length), "QUVMRK  "});
   return st::class_not_found;
 }

@@ -26,6 +26,8 @@ Status yolttre(ClassRequest* request);  // TEMPLATE.TREE
 Status yoltyled(ClassRequest* request);  // TEMPLATE.STYLE
 Status yolserv(ClassRequest* request);  // YOL.SERVER
 Status yoldir(ClassRequest* request);   // YOL.DIRECTORY
+Status yoldsul(ClassRequest* request);   // YOL.DSUPER
+Status yoldatl(ClassRequest* request);   // YOL.DATA
 
 // Exports and withdraws the main module's service vector.
 Status zyoli();

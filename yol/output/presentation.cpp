@@ -79,7 +79,7 @@ Status read_block(Block& b, Items in) {
         break;
       case attr::name: b.find_name = text; break;
       case attr::result_object: b.out_adapter = &it; break;
-      case attr::keep:
+      case attr::keep_open:
         b.keep = item_int(it) != 0;
         pass(b, it);
         break;

@@ -54,9 +54,9 @@ struct DocumentData : YolData {
   Object* graph;                   // the current graph
   InlineText<64> package;          // 2760: package of the document's own class
   int32_t kept_2783;
-  InlineText<kNameRoom> kept_2578;
-  InlineText<kNameRoom> kept_2020;
-  InlineText<kNameRoom> kept_898;
+  InlineText<kNameRoom> encoding_name;       // 2578, kept for destinations
+  InlineText<kNameRoom> language_text;       // 2020, kept for destinations
+  InlineText<kNameRoom> translation_table;   // 898, kept for destinations
   void* keyword;                   // the destination keyword of a document made by `init`
   Object* string_manager;          // the document's own string manager
   Object* init_style;              // the style `init` found

@@ -57,7 +57,7 @@ struct EnvMgrData : YolData {
   int32_t depth;
   uint8_t warned[32];               // hash set of element names reported unknown
   Object* adapter;                  // 443
-  int32_t own_string_manager;       // the manager made its string manager
+  Object* owned_string_manager;     // the one the manager made (kept until it is deleted)
   int32_t table_start;              // a table is being started: no cache
 };
 

@@ -56,6 +56,7 @@ constexpr int32_t self = 111;
 namespace envstatus {
 constexpr int32_t inherited = 1;
 constexpr int32_t given = 2;
+constexpr int32_t set_to_none = 0x8038;  // export_style: the style has explicitly no value
 }  // namespace envstatus
 
 // The size record an integer size becomes: its first 8 bytes hold the value as

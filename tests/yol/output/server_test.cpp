@@ -65,8 +65,8 @@ TEST_F(Server, OneKeywordTwiceIsOneDestinationThatHearsAgain) {
 }
 
 TEST_F(Server, AKeptDestinationOpensAnewGetsItsIdAndSurvivesCloseAll) {
-  const int64_t a = open("HTML", {item_flag(attr::keep, 1)});
-  const int64_t b = open("HTML", {item_flag(attr::keep, 1)});
+  const int64_t a = open("HTML", {item_flag(attr::keep_open, 1)});
+  const int64_t b = open("HTML", {item_flag(attr::keep_open, 1)});
   const int64_t c = open("PDF");
   EXPECT_NE(a, b);
   EXPECT_EQ(recorder().calls[0], "HTML#" + std::to_string(a) + " 525 0 427 2701 897 507");

@@ -1,0 +1,301 @@
+// GENDOC.DOCUMENT: the structural document events. Environment brackets go
+// through the environment manager; the table chain keeps the current table and
+// a stack of outer ones; rows, cells and column specifications go to the
+// current table; captions and associations are marks; graphs are objects of
+// the document's own package.
+#include <string>
+
+#include "destinations/generic/gendoc/document_internal.h"
+#include "destinations/generic/gendoc/env_mgr.h"
+#include "host/ids.h"
+#include "host/methods.h"
+#include "host/log.h"
+
+namespace {
+constexpr Status kPassedOn = st::make(0x80008020u);
+
+// The items a bracket or a new object sees first: the current environment
+// and its record, then whatever follows.
+AttributeItem environment_item(DocumentData* d) { return item_obj(attr::environment, d->environment); }
+AttributeItem record_item(DocumentData* d) { return gen_record_item(attr::resolved, d->record); }
+
+// Sends a bracket selector on to the manager and takes the answer.
+Status bracket(Object* self, DocumentData* d, int32_t selector, int32_t count, AttributeItem* items) {
+  if (!d->env_mgr) return st::no_method;
+  AttributeItem ask[4] = {item_obj_out(attr::environment), item_list(attr::resolved, nullptr, 0),
+                          item_text(attr::element_name_out, {}), gen_continue(count, items)};
+  Status s = wobmth(d->env_mgr, nullptr, selector, 4, ask);
+  if (failed(s)) return s;
+  d->environment = ask[0].type == ty::object ? ask[0].v.obj : nullptr;
+  d->record = ask[1].type == ty::list ? ask[1].p.items : nullptr;
+  d->element_name.set(ask[2].type == ty::text ? ask[2].text_view() : std::string_view{});
+  gen_each_item(count, items, [&](AttributeItem& it) {
+    if (it.id == attr::environment) it = environment_item(d);
+    if (it.id == attr::resolved) it = record_item(d);
+  });
+  (void)self;
+  return s;
+}
+
+bool has_flag(int32_t count, AttributeItem* items, int16_t id) { return gen_int_of(count, items, id) != 0; }
+
+Status push_table(DocumentData* d) {
+  if (d->table_depth >= kTableStackDepth) {
+    host_log_error("YOL: Table nesting too deep");
+    return st::reported;
+  }
+  d->tables[d->table_depth++] = d->table;
+  return 0;
+}
+
+Object* pop_table(DocumentData* d) {
+  if (d->table_depth == 0) return nullptr;
+  Object* t = d->tables[--d->table_depth];
+  d->tables[d->table_depth] = nullptr;
+  return t;
+}
+
+Status make_table(Object* self, DocumentData* d, bool nested, int32_t count, AttributeItem* items) {
+  AttributeItem made[6] = {item_ptr(attr::page_globals, d->globals), item_obj(attr::document, self),
+                           item_i32(attr::nested, nested ? 1 : 0), environment_item(d), record_item(d),
+                           gen_continue(count, items)};
+  Object* table = nullptr;
+  Status s = gendoc_new_object(self, "table", &table, 6, made);
+  if (failed(s) || !table) return failed(s) ? s : st::out_of_memory;
+  d->table = table;
+  return s;
+}
+
+Status start_table(Object* self, DocumentData* d, int32_t count, AttributeItem* items) {
+  if (!has_flag(count, items, attr::no_bracket)) {
+    Status s = gendoc_open_bracket(self, sel::table_start, count, items);
+    if (failed(s)) return s;
+  }
+  const bool nested = d->table != nullptr;
+  if (nested)
+    if (Status s = push_table(d); failed(s)) return s;
+  Status s = make_table(self, d, nested, count, items);
+  if (failed(s) && nested) d->table = pop_table(d);
+  return s;
+}
+
+void release(Object* o) {
+  if (o) send(o, sel::release);
+}
+}  // namespace
+
+Status gendoc_open_bracket(Object* self, int32_t kind, int32_t count, AttributeItem* items, bool no_cache) {
+  AttributeItem open[3] = {item_i32(attr::element_kind, kind), item_i32(attr::no_cache, 1),
+                           gen_continue(count, items)};
+  if (!no_cache) open[1] = open[2];
+  return wobmth(self, nullptr, sel::env_start, no_cache ? 3 : 2, open);
+}
+
+Status gendoc_close_bracket(Object* self, int32_t kind, int32_t count, AttributeItem* items) {
+  AttributeItem close[2] = {item_i32(attr::element_kind, kind), gen_continue(count, items)};
+  return wobmth(self, nullptr, sel::env_end, 2, close);
+}
+
+void gendoc_release_tables(DocumentData* d) {
+  release(d->table);
+  d->table = nullptr;
+  while (d->table_depth > 0) release(pop_table(d));
+}
+
+// ---- environment brackets ----
+GENDOC_EVENT(gendoc_env_start) {
+  return gendoc_framed(self, context, selector,
+                       [&](DocumentData* d) { return bracket(self, d, sel::env_start, count, items); });
+}
+
+GENDOC_EVENT(gendoc_env_end) {
+  return gendoc_framed(self, context, selector,
+                       [&](DocumentData* d) { return bracket(self, d, sel::env_end, count, items); });
+}
+
+// ---- the table chain ----
+GENDOC_EVENT(gendoc_table_start) {
+  return gendoc_framed(self, context, selector, [&](DocumentData* d) {
+    // While the table is made its environment neither comes from the cache nor goes into it.
+    envmgr_set_table_start(d->env_mgr, true);
+    Status s = start_table(self, d, count, items);
+    envmgr_set_table_start(d->env_mgr, false);
+    return s;
+  });
+}
+
+GENDOC_EVENT(gendoc_table_end) {
+  return gendoc_framed(self, context, selector, [&](DocumentData* d) {
+    Status s = 0;
+    if (Object* table = d->table) {
+      s = wobmth(table, nullptr, sel::table_end, count, items);
+      release(table);
+      d->table = pop_table(d);
+    }
+    if (failed(s) || has_flag(count, items, attr::no_bracket)) return s;
+    return gendoc_close_bracket(self, sel::table_start, count, items);
+  });
+}
+
+// Column specifications, rows: the current table's answer, or 0 without a table.
+GENDOC_EVENT(gendoc_forward) {
+  TraceGuard trace(self, context, selector);
+  DocumentData* d = gendoc_data(self);
+  if (d->failed) return st::reported;
+  return d->table ? wobmth(d->table, nullptr, selector, count, items) : 0;
+}
+
+// Head, body and foot: 0 whatever the table answers, but a failure is logged.
+GENDOC_EVENT(gendoc_forward_section) {
+  TraceGuard trace(self, context, selector);
+  DocumentData* d = gendoc_data(self);
+  if (d->failed) return st::reported;
+  if (!d->table) return 0;
+  Status s = wobmth(d->table, nullptr, selector, count, items);
+  if (failed(s) && !status_is(s, st::reported) && !status_is(s, kPassedOn)) xprrlog(0, s);
+  return 0;
+}
+
+// ---- cells ----
+GENDOC_EVENT(gendoc_cell_start) {
+  TraceGuard trace(self, context, selector);
+  DocumentData* d = gendoc_data(self);
+  if (d->failed) return st::reported;
+  if (!d->table) return 0;
+  if (!has_flag(count, items, attr::no_bracket)) {
+    Status s = gendoc_open_bracket(self, sel::cell_start, count, items);
+    if (failed(s)) return s;
+  }
+  AttributeItem ask[4] = {environment_item(d), record_item(d), item_obj_out(attr::result_object),
+                          gen_continue(count, items)};
+  Status s = wobmth(d->table, nullptr, sel::cell_start, 4, ask);
+  d->cell = ask[2].type == ty::object ? ask[2].v.obj : nullptr;
+  return s;
+}
+
+GENDOC_EVENT(gendoc_cell_end) {
+  TraceGuard trace(self, context, selector);
+  DocumentData* d = gendoc_data(self);
+  if (d->failed) return st::reported;
+  if (!d->table) return 0;
+  Status s = wobmth(d->table, nullptr, sel::cell_end, count, items);
+  if (failed(s)) return s;
+  d->cell = nullptr;
+  if (has_flag(count, items, attr::no_bracket)) return s;
+  return gendoc_close_bracket(self, sel::cell_start, count, items);
+}
+
+GENDOC_EVENT(gendoc_format_cell) {
+  TraceGuard trace(self, context, selector);
+  if (gendoc_data(self)->failed) return st::reported;
+  Status s = wobmth(self, nullptr, sel::cell_start, count, items);
+  if (failed(s)) return s;
+  return wobmth(self, nullptr, sel::cell_end, count, items);
+}
+
+// The values of a stacked cell are written one per line.
+GENDOC_EVENT(gendoc_stacked_value_start) {
+  TraceGuard trace(self, context, selector);
+  if (has_flag(count, items, attr::first_stacked_value)) return 0;
+  return wobmth(self, nullptr, sel::format_text, count, items);
+}
+
+GENDOC_EVENT(gendoc_stacked_value_end) {
+  TraceGuard trace(self, context, selector);
+  if (has_flag(count, items, attr::last_stacked_value)) return 0;
+  return send(self, sel::break_line);
+}
+
+// ---- paragraphs, captions, associations ----
+GENDOC_EVENT(gendoc_paragraph_start) {
+  return gendoc_framed(self, context, selector, [&](DocumentData*) {
+    return gendoc_open_bracket(self, sel::paragraph_start, count, items);
+  });
+}
+
+GENDOC_EVENT(gendoc_paragraph_end) {
+  return gendoc_framed(self, context, selector, [&](DocumentData*) {
+    return gendoc_close_bracket(self, sel::paragraph_start, count, items);
+  });
+}
+
+GENDOC_EVENT(gendoc_format_paragraph) {
+  return gendoc_framed(self, context, selector, [&](DocumentData*) {
+    Status s = wobmth(self, nullptr, sel::paragraph_start, count, items);
+    return failed(s) ? s : wobmth(self, nullptr, sel::paragraph_end, count, items);
+  });
+}
+
+GENDOC_EVENT(gendoc_caption_start) {
+  return gendoc_framed(self, context, selector, [&](DocumentData* d) {
+    d->in_caption = 1;
+    d->caption_option = 1;
+    if (const AttributeItem* p = gen_find_item(count, items, attr::caption_position))
+      d->caption_position = p->type == ty::text ? (p->text_view().empty() ? 0 : p->text_view()[0])
+                                                : static_cast<char>(gen_item_int(*p));
+    if (const AttributeItem* o = gen_find_item(count, items, attr::caption_option))
+      d->caption_option = gen_item_int(*o);
+    return Status{0};
+  });
+}
+
+GENDOC_EVENT(gendoc_caption_end) {
+  return gendoc_framed(self, context, selector, [&](DocumentData* d) {
+    d->in_caption = 0;
+    d->caption_ended = 1;
+    return Status{0};
+  });
+}
+
+GENDOC_EVENT(gendoc_format_caption) {
+  return gendoc_framed(self, context, selector, [&](DocumentData*) {
+    AttributeItem value = item_i32(attr::caption_value, gen_int_of(count, items, attr::caption_value));
+    Status s = wobmth(self, nullptr, sel::caption_start, count, items);
+    return failed(s) ? s : send(self, sel::caption_end, value);
+  });
+}
+
+GENDOC_EVENT(gendoc_association_start) {
+  return gendoc_framed(self, context, selector, [&](DocumentData* d) {
+    d->in_association = 1;
+    return gendoc_open_bracket(self, sel::association_start, count, items);
+  });
+}
+
+GENDOC_EVENT(gendoc_association_end) {
+  return gendoc_framed(self, context, selector, [&](DocumentData* d) {
+    d->caption_ended = 0;
+    d->in_association = 0;
+    return gendoc_close_bracket(self, sel::association_start, count, items);
+  });
+}
+
+// ---- graphs ----
+GENDOC_EVENT(gendoc_graph_start) {
+  TraceGuard trace(self, context, selector);
+  DocumentData* d = gendoc_data(self);
+  Status s = gendoc_open_bracket(self, sel::graph_start, count, items);
+  if (failed(s)) return s;
+  AttributeItem name = item_of(attr::graph_name, ty::handle);
+  AttributeItem number = item_i32(attr::graph_number, 0);
+  if (count > 0 && items[0].id == 0) name.v = items[0].v;
+  if (count > 1 && items[1].id == 0) number.v.i32 = gen_item_int(items[1]);
+  AttributeItem made[8] = {item_ptr(attr::page_globals, d->globals), item_obj(attr::document, self),
+                           item_i32(attr::nested, 0), environment_item(d), record_item(d), name, number,
+                           gen_continue(count, items)};
+  Object* graph = nullptr;
+  s = gendoc_new_object(self, "graph", &graph, 8, made);
+  if (!failed(s)) d->graph = graph;
+  return gen_frame(&d->failed, s);
+}
+
+GENDOC_EVENT(gendoc_graph_end) {
+  TraceGuard trace(self, context, selector);
+  DocumentData* d = gendoc_data(self);
+  if (Object* graph = d->graph) {
+    wobmth(graph, nullptr, sel::graph_end, count, items);
+    release(graph);
+    d->graph = nullptr;
+  }
+  return gendoc_close_bracket(self, sel::graph_start, count, items);
+}

@@ -1,0 +1,354 @@
+// GENDOC.ENV_MGR: the environment brackets. `env_start` finds the environment
+// an element's bracket needs in the most-recently-used cache or makes it, and
+// pushes the enclosing one; `env_end` releases the innermost and returns to the
+// enclosing one. The stack is at most 100 deep: a deeper bracket, or an end
+// with no live enclosing environment, is logged and fails with 0x8012213F
+// (the process and the other destinations go on).
+#include <cstring>
+#include <string_view>
+
+#include "destinations/generic/gendoc/env_mgr_internal.h"
+#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/gendoc/environment.h"
+#include "host/assert.h"
+#include "host/ids.h"
+#include "host/methods.h"
+#include "host/log.h"
+#include "host/messages.h"
+#include "host/ids.h"
+#include "yol/include/yol_services.h"
+
+namespace {
+constexpr int32_t kMessageTable = 580;
+constexpr int32_t kUnknownElement = 389;
+
+struct StartItems {
+  Object* element = nullptr;
+  std::string_view name;
+  bool named = false;      // the element was given by name
+  Object* override_style = nullptr;
+  bool no_cache = false;
+  int32_t raw = 0;
+  int32_t depth = 0;
+};
+
+StartItems read_start_items(int32_t count, AttributeItem* items) {
+  StartItems a;
+  bool seen_style = false;
+  gen_each_item(count, items, [&](AttributeItem& it) {
+    switch (it.id) {
+      case attr::style:
+        if (seen_style) break;
+        seen_style = true;
+        if (it.type == ty::object) a.element = it.v.obj;
+        if (it.type == ty::text) a.name = it.text_view(), a.named = true;
+        break;
+      case attr::no_cache: a.no_cache |= gen_item_int(it) != 0; break;
+      case attr::override_no_cache:
+        if (it.type == ty::object && it.v.obj) a.override_style = it.v.obj, a.no_cache = true;
+        break;
+      case attr::override_style:
+        if (it.type == ty::object && it.v.obj && !a.override_style) a.override_style = it.v.obj;
+        break;
+      case attr::raw:
+        a.raw = gen_item_int(it);
+        a.no_cache |= a.raw != 0;
+        break;
+      case attr::depth_value: a.depth = gen_item_int(it); break;
+      default: break;
+    }
+  });
+  return a;
+}
+
+// ---- unknown element names, reported once per hash bucket ----
+int32_t name_bucket(std::string_view name) {
+  if (name.empty()) return 0;
+  auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(name[i])); };
+  uint32_t h = static_cast<uint32_t>(name.size()) + 2 * b(0) + 128 * b(name.size() - 1);
+  if (name.size() > 3) h += 8 * b(1) + 16 * b(2) + 32 * b(3);
+  const uint32_t k = h + (h >> 8);
+  return static_cast<int32_t>(k % 256);
+}
+
+void report_unknown(EnvMgrData* m, std::string_view name) {
+  const int32_t bucket = name_bucket(name);
+  const uint8_t bit = static_cast<uint8_t>(0x80u >> (bucket % 8));
+  if (m->warned[bucket / 8] & bit) return;
+  m->warned[bucket / 8] |= bit;
+  xpmlog(kMessageTable, kUnknownElement, {std::string(name)});
+}
+
+// The style's element of a name, through the style's `export_obj`.
+Object* lookup(EnvMgrData* m, std::string_view name) {
+  if (!m->style || name.empty()) return nullptr;
+  AttributeItem ask[2] = {item_text(0, name), item_obj_out(0)};
+  if (failed(wobmth(m->style, nullptr, sel::export_obj, 2, ask))) return nullptr;
+  return ask[1].type == ty::object ? ask[1].v.obj : nullptr;
+}
+
+// ---- the cache ----
+void release(Object* environment) {
+  if (environment) send(environment, sel::release);
+}
+
+void drop_entry(EnvMgrData* m, int32_t i) {
+  YOL_ASSERT(i >= 0 && i < m->cache_count);
+  EnvCacheEntry& e = m->cache[i];
+  release(e.environment);
+  if (e.override_ref && e.override_ref->object) obj_ref_unlink(e.override_ref);
+  if (e.override_ref) e.override_ref->object = nullptr;
+  std::memmove(&m->cache[i], &m->cache[i + 1], sizeof(EnvCacheEntry) * static_cast<size_t>(m->cache_count - i - 1));
+  --m->cache_count;
+  m->cache[m->cache_count] = EnvCacheEntry{};
+}
+
+bool stale(const EnvCacheEntry& e) {
+  if (!e.environment || genenv_data(e.environment)->stale) return true;
+  return e.override_ref && !e.override_ref->object;
+}
+
+// Two values are one only when their bytes are: numbers, pointers and objects
+// by their value word, texts and nested lists by their contents.
+bool same_value(const AttributeItem& a, const AttributeItem& b) {
+  if (a.type != b.type) return false;
+  switch (a.type) {
+    case ty::byte: return a.v.b == b.v.b;
+    case ty::i16: return a.v.i16 == b.v.i16;
+    case ty::i32: return a.v.i32 == b.v.i32;
+    case ty::flag: return a.p.flag == b.p.flag;
+    case ty::text: {
+      const std::string_view x = a.text_view(), y = b.text_view();
+      return x == y;
+    }
+    case ty::list:
+      return a.v.counted.len == b.v.counted.len &&
+             (a.p.items == b.p.items ||
+              (a.p.items && b.p.items &&
+               std::memcmp(a.p.items, b.p.items, sizeof(AttributeItem) * a.v.counted.len) == 0));
+    default:
+      if (a.type > ty::text && a.type <= 37) return a.v.counted.len == b.v.counted.len && a.p.ptr == b.p.ptr;
+      return std::memcmp(&a.v, &b.v, sizeof a.v) == 0;
+  }
+}
+
+bool items_match(const EnvCacheEntry& e, int32_t count, AttributeItem* items) {
+  int32_t mapped = 0;
+  bool all = true;
+  gen_each_item(count, items, [&](AttributeItem& it) {
+    const int32_t slot = gen_fast_path(it.id);
+    if (!all || !slot) return;
+    ++mapped;
+    const AttributeItem& have = e.specified[slot];
+    all = have.status == envstatus::inherited && same_value(have, it);
+  });
+  return all && mapped == e.count;
+}
+
+bool same_override(const EnvCacheEntry& e, Object* override_style) {
+  if (!override_style) return !e.override_ref;
+  return e.override_ref && e.override_ref->object == override_style;
+}
+
+// The cached environment the bracket can share, moved to the front; or null.
+Object* from_cache(EnvMgrData* m, const StartItems& a, int32_t count, AttributeItem* items) {
+  for (int32_t i = 0; i < m->cache_count; ++i) {
+    if (stale(m->cache[i])) {
+      drop_entry(m, i--);
+      continue;
+    }
+    const EnvCacheEntry& e = m->cache[i];
+    if (e.element != a.element || !same_override(e, a.override_style) || !items_match(e, count, items)) continue;
+    const EnvCacheEntry hit = e;
+    std::memmove(&m->cache[1], &m->cache[0], sizeof(EnvCacheEntry) * static_cast<size_t>(i));
+    m->cache[0] = hit;
+    send(hit.environment, sel::bind);
+    m->current_record = hit.resolved;
+    return hit.environment;
+  }
+  return nullptr;
+}
+
+ObjectRef* free_cache_ref(EnvMgrData* m) {
+  for (ObjectRef& r : m->cache_refs)
+    if (!r.object) return &r;
+  return nullptr;
+}
+
+void remember(EnvMgrData* m, const StartItems& a, Object* environment, int32_t mapped) {
+  send(environment, sel::bind);
+  if (m->cache_count == kEnvCacheSize) drop_entry(m, kEnvCacheSize - 1);
+  YOL_ASSERT(m->cache_count < kEnvCacheSize);
+  std::memmove(&m->cache[1], &m->cache[0], sizeof(EnvCacheEntry) * static_cast<size_t>(m->cache_count));
+  EnvironmentData* d = genenv_data(environment);
+  EnvCacheEntry& e = m->cache[0];
+  e = EnvCacheEntry{a.element, nullptr, mapped, environment, d->specified, d->resolved};
+  if (a.override_style) {
+    e.override_ref = free_cache_ref(m);
+    if (e.override_ref) obj_ref_link(e.override_ref, a.override_style);
+  }
+  ++m->cache_count;
+}
+
+// ---- a new environment ----
+Status set_style(Object* environment, Object* style, EnvMgrData* m, int32_t raw, Object* holder) {
+  AttributeItem items[4] = {item_obj(0, style), item_i32(attr::style_flag, m->style_flag),
+                            item_i32(attr::raw, raw), item_obj(attr::style, holder)};
+  return wobmth(environment, nullptr, sel::set_style, holder ? 4 : 3, items);
+}
+
+Status prepare_scratch(EnvMgrData* m, const StartItems& a, bool cached) {
+  if (!m->base_style_valid || a.element != m->base_style || !a.element) {
+    Status s = set_style(m->base_environment, a.element, m, a.raw, nullptr);
+    if (failed(s)) return s;
+    m->base_style = a.element;
+    m->base_style_valid = 1;
+  }
+  if (!a.override_style || (cached && m->override_ref.object == a.override_style)) return 0;
+  Status s = set_style(m->override_environment, a.override_style, m, a.raw, m->style);
+  if (failed(s)) return s;
+  if (m->override_ref.object) obj_ref_unlink(&m->override_ref);
+  obj_ref_link(&m->override_ref, a.override_style);
+  return 0;
+}
+
+Status make_environment(Object* self, EnvMgrData* m, const StartItems& a, bool cached, int32_t count,
+                        AttributeItem* items, int32_t* mapped) {
+  Status s = prepare_scratch(m, a, cached);
+  if (failed(s)) return s;
+  AttributeItem out[1] = {item_i32(attr::mapped_count, 0)};
+  AttributeItem extra[12] = {
+      item_ptr(attr::page_globals, m->globals),
+      item_obj(attr::manager, self),
+      item_obj(attr::env_string_manager, m->string_manager),
+      item_i32(attr::depth_value, a.depth),
+      gen_record_item(attr::base_record, m->base_record),
+      item_list(attr::overlay_list, items, static_cast<uint16_t>(count)),
+      item_i32(attr::raw, a.raw),
+      item_i32(attr::style_flag, m->style_flag),
+      item_i32(attr::no_resolve, 0),
+      gen_record_item(attr::override_style, m->override_record),
+      gen_continue(1, out),
+  };
+  const int32_t n = a.override_style ? 11 : 10;
+  if (!a.override_style) extra[9] = gen_continue(1, out);
+  AttributeItem pool = item_ptr(attr::pool, self->pool);
+  Object* environment = nullptr;
+  s = envmgr_new_object(self, "environment", &environment, &pool, n, extra);
+  if (failed(s)) return s;
+  if (!environment) return st::out_of_memory;
+  *mapped = out[0].v.i32;
+  m->current = environment;
+  m->current_record = genenv_data(environment)->resolved;
+  return 0;
+}
+
+// ---- answers ----
+std::string_view name_of(Object* environment) {
+  return environment ? genenv_data(environment)->name.view() : std::string_view{};
+}
+
+void answer(EnvMgrData* m, int32_t count, AttributeItem* items) {
+  const std::string_view name = name_of(m->current);
+  gen_each_item(count, items, [&](AttributeItem& it) {
+    if (it.id == attr::environment) it = item_obj(attr::environment, m->current);
+    if (it.id == attr::resolved)
+      it = m->current_record ? gen_record_item(attr::resolved, m->current_record) : item_of(attr::resolved, 0);
+    if (it.id == attr::element_name_out) it = item_text(attr::element_name_out, name);
+  });
+}
+
+Status stack_failure(std::string_view what) {
+  host_log_error(std::string("YOL: Environment stack ") + std::string(what));
+  return st::reported;
+}
+
+void pop(EnvMgrData* m) {
+  YOL_ASSERT(m->depth > 0);
+  --m->depth;
+  ObjectRef& entry = m->stack[m->depth];
+  Object* environment = entry.object;
+  if (environment) obj_ref_unlink(&entry);
+  entry = ObjectRef{};
+  m->current = environment;
+  m->current_record = environment ? genenv_data(environment)->resolved : nullptr;
+}
+
+Status start(Object* self, EnvMgrData* m, int32_t count, AttributeItem* items) {
+  StartItems a = read_start_items(count, items);
+  std::string name(a.name);
+  if (!a.named && a.element) name = envmgr_element_name(self, m, a.element);
+  const bool cached = !a.no_cache && !m->table_start;
+  if (m->current) {
+    if (m->depth >= kEnvStackDepth) return stack_failure("overflow");
+    obj_ref_link(&m->stack[m->depth++], m->current);
+  }
+  if (a.named) {
+    a.element = lookup(m, a.name);
+    if (!a.element) report_unknown(m, a.name);
+  }
+  Object* hit = cached && m->cache_count > 0 ? from_cache(m, a, count, items) : nullptr;
+  if (hit) {
+    m->current = hit;
+  } else {
+    int32_t mapped = 0;
+    Status s = make_environment(self, m, a, cached, count, items, &mapped);
+    if (failed(s)) {
+      if (m->depth > 0) pop(m);
+      else m->current = nullptr, m->current_record = nullptr;
+      return s;
+    }
+    if (cached) remember(m, a, m->current, mapped);
+  }
+  genenv_data(m->current)->name.set(name);
+  answer(m, count, items);
+  return 0;
+}
+}  // namespace
+
+std::string_view envmgr_element_name(Object*, EnvMgrData* m, Object* element) {
+  if (!element) return {};
+  AttributeItem ask = item_of(attr::name, ty::handle);
+  if (failed(send(element, sel::get_attrs, ask)) || ask.status) return {};
+  if (ask.type == ty::text) return ask.text_view();
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (ask.type != ty::handle || !ask.v.ptr ||
+      failed(yolv::yolsraw(m->string_manager, static_cast<StringHandle>(ask.v.ptr), &text, &length)) || !text)
+    return {};
+  return {text, static_cast<size_t>(length)};
+}
+
+void envmgr_empty_cache(EnvMgrData* m) {
+  m->base_style = nullptr;
+  m->base_style_valid = 0;
+  if (m->override_ref.object) obj_ref_unlink(&m->override_ref);
+  m->override_ref = ObjectRef{};
+  while (m->cache_count > 0) drop_entry(m, m->cache_count - 1);
+  for (ObjectRef& r : m->cache_refs) {
+    if (r.object) obj_ref_unlink(&r);
+    r = ObjectRef{};
+  }
+}
+
+Status envmgr_env_start(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, sel::env_start);
+  return start(self, envmgr_data(self), count, items);
+}
+
+Status envmgr_env_end(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, sel::env_end);
+  EnvMgrData* m = envmgr_data(self);
+  Object* closing = m->current;
+  m->current = nullptr;
+  m->current_record = nullptr;
+  release(closing);
+  Status s = 0;
+  if (m->depth > 0) {
+    do pop(m);
+    while (!m->current && m->depth > 0);
+    if (!m->current) s = stack_failure("underflow");
+  }
+  answer(m, count, items);
+  return s;
+}

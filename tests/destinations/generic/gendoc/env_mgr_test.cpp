@@ -1,0 +1,185 @@
+// GENDOC.ENV_MGR: the environment cache, the stack limits, unknown element
+// names, fonts and the style sheet.
+#include "gendoc_fixture.h"
+
+namespace testing_support {
+namespace {
+
+AttributeItem named(const char* element) { return item_text(attr::style, element); }
+
+class EnvManager : public GendocTest {
+ protected:
+  void SetUp() override {
+    GendocTest::SetUp();
+    doc_ = document();
+    ASSERT_NE(doc_, nullptr);
+    ASSERT_EQ(send(doc_, sel::doc_start, {named("Body")}), 0);
+    ASSERT_EQ(send(doc_, sel::table_start), 0);
+    ASSERT_EQ(send(doc_, sel::row_start), 0);
+  }
+  void TearDown() override {
+    host_delete(doc_);
+    GendocTest::TearDown();
+  }
+  // One cell bracket; the environment it had.
+  Object* cell(std::vector<AttributeItem> items) {
+    EXPECT_EQ(send(doc_, sel::cell_start, items), 0);
+    Object* environment = gendoc_data(doc_)->environment;
+    EXPECT_EQ(send(doc_, sel::cell_end), 0);
+    return environment;
+  }
+  EnvMgrData* m() { return manager_of(doc_); }
+  Object* doc_ = nullptr;
+};
+
+TEST_F(EnvManager, RepeatedCellsShareOneEnvironmentAndAHitMovesToTheFront) {
+  EXPECT_EQ(m()->cache_count, 0) << "the document and table brackets are not cached";
+  Object* data = cell({named("DataCell"), item_i32(attr::keep_blanks, 1)});
+  Object* header = cell({named("HeaderCell")});
+  ASSERT_EQ(m()->cache_count, 2);
+  EXPECT_EQ(m()->cache[0].environment, header);
+  const int32_t made = recorder().environments_made;
+  EXPECT_EQ(cell({named("DataCell"), item_i32(attr::keep_blanks, 1)}), data);
+  EXPECT_EQ(recorder().environments_made, made);
+  EXPECT_EQ(m()->cache[0].environment, data);
+  EXPECT_EQ(m()->cache[1].environment, header);
+  // Another value of a slot item is another environment.
+  EXPECT_NE(cell({named("DataCell"), item_i32(attr::keep_blanks, 2)}), data);
+}
+
+TEST_F(EnvManager, TheTwentyFirstEnvironmentDropsTheLeastRecentlyUsed) {
+  std::vector<Object*> made;
+  for (int32_t i = 0; i <= kEnvCacheSize; ++i) made.push_back(cell({named("DataCell"), item_i32(attr::keep_blanks, i)}));
+  EXPECT_EQ(m()->cache_count, kEnvCacheSize);
+  const int32_t count = recorder().environments_made;
+  cell({named("DataCell"), item_i32(attr::keep_blanks, kEnvCacheSize)});
+  EXPECT_EQ(recorder().environments_made, count) << "the newest is cached";
+  cell({named("DataCell"), item_i32(attr::keep_blanks, 0)});
+  EXPECT_EQ(recorder().environments_made, count + 1) << "the oldest was dropped";
+}
+
+TEST_F(EnvManager, NoCacheItemsAndTableStartsBypassTheCache) {
+  const int32_t count = recorder().environments_made;
+  cell({named("DataCell"), item_i32(attr::no_cache, 1)});
+  cell({named("DataCell"), item_i32(attr::no_cache, 1)});
+  EXPECT_EQ(recorder().environments_made, count + 2);
+  EXPECT_EQ(m()->cache_count, 0);
+  ASSERT_EQ(send(doc_, sel::table_start, {named("DataCell")}), 0);
+  ASSERT_EQ(send(doc_, sel::table_end), 0);
+  ASSERT_EQ(send(doc_, sel::table_start, {named("DataCell")}), 0);
+  EXPECT_EQ(recorder().environments_made, count + 4);
+  EXPECT_EQ(m()->cache_count, 0);
+  EXPECT_FALSE(envmgr_table_start(gendoc_data(doc_)->env_mgr)) << "cleared once the table exists";
+}
+
+// Two cells that differ only in a double are two environments.
+TEST_F(EnvManager, CacheComparesEveryValueByItsBytes) {
+  Object* a = cell({named("DataCell"), item_double(attr::keep_blanks, 1.5)});
+  Object* b = cell({named("DataCell"), item_double(attr::keep_blanks, 2.5)});
+  EXPECT_NE(a, b);
+  EXPECT_EQ(cell({named("DataCell"), item_double(attr::keep_blanks, 1.5)}), a);
+  Object* t = cell({named("DataCell"), item_text(attr::text_align, "L")});
+  EXPECT_NE(cell({named("DataCell"), item_text(attr::text_align, "R")}), t);
+}
+
+TEST_F(EnvManager, UnknownElementIsReportedOncePerName) {
+  cell({named("NoSuchCell")});
+  cell({named("NoSuchCell")});
+  size_t n = 0;
+  for (size_t at = log_.find("M389 NoSuchCell"); at != std::string::npos; at = log_.find("M389 NoSuchCell", at + 1))
+    ++n;
+  EXPECT_EQ(n, 1u) << log_;
+  EXPECT_EQ(gendoc_data(doc_)->failed, 0);
+}
+
+TEST_F(EnvManager, MoreThanAHundredOpenBracketsFailTheDocument) {
+  int32_t i = 0;
+  Status s = 0;
+  for (; i < 200 && !failed(s); ++i) s = send(doc_, sel::paragraph_start, {named("UserText")});
+  EXPECT_EQ(s, st::reported);
+  EXPECT_EQ(m()->depth, kEnvStackDepth);
+  EXPECT_EQ(gendoc_data(doc_)->failed, 1);
+  EXPECT_NE(log_.find("Environment stack overflow"), std::string::npos) << log_;
+  EXPECT_EQ(host_log_error_count(), 1);
+  EXPECT_EQ(send(doc_, sel::paragraph_end), st::reported);
+}
+
+TEST_F(EnvManager, AnEndWithNoLiveEnclosingEnvironmentFails) {
+  ASSERT_EQ(send(doc_, sel::paragraph_start, {named("UserText")}), 0);
+  // The table's and the document's environments go away underneath the paragraph.
+  ASSERT_EQ(m()->depth, 2);
+  host_delete(m()->stack[1].object);
+  host_delete(m()->stack[0].object);
+  EXPECT_EQ(send(doc_, sel::paragraph_end), st::reported);
+  EXPECT_EQ(m()->depth, 0);
+  EXPECT_EQ(m()->current, nullptr);
+  EXPECT_EQ(gendoc_data(doc_)->failed, 1);
+  EXPECT_NE(log_.find("Environment stack"), std::string::npos) << log_;
+}
+
+TEST_F(EnvManager, EndAtDepthZeroLeavesNoCurrentEnvironment) {
+  Object* doc = document();
+  ASSERT_EQ(send(doc, sel::doc_start, {named("Body")}), 0);
+  ASSERT_EQ(send(doc, sel::doc_end), 0);
+  EXPECT_EQ(gendoc_data(doc)->environment, nullptr);
+  EXPECT_EQ(gendoc_data(doc)->record, nullptr);
+  EXPECT_EQ(manager_of(doc)->current, nullptr);
+  host_delete(doc);
+}
+
+TEST_F(EnvManager, SameFontKeyGivesTheSameFont) {
+  AttributeItem* record = gendoc_data(doc_)->record;
+  ASSERT_NE(record, nullptr);
+  Object* mgr = gendoc_data(doc_)->env_mgr;
+  auto font = [&](AttributeItem* r) {
+    AttributeItem items[2] = {gen_record_item(0, r), item_obj_out(0)};
+    EXPECT_EQ(wobmth(mgr, nullptr, sel::get_font, 2, items), 0);
+    return items[1].v.obj;
+  };
+  Object* first = font(record);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(font(record), first);
+  EXPECT_EQ(recorder().fonts_made, 1);
+  AttributeItem other[kEnvSlots];
+  std::copy(record, record + kEnvSlots, other);
+  other[envslot::font_weight] = item_i32(attr::font_weight, 9);
+  EXPECT_NE(font(other), first);
+  EXPECT_EQ(recorder().fonts_made, 2);
+}
+
+TEST_F(EnvManager, PageGlobalsBringTheDefaultFont) {
+  Object* mgr = gendoc_data(doc_)->env_mgr;
+  int64_t globals[8] = {};
+  AttributeItem set = item_ptr(attr::page_globals, globals);
+  ASSERT_EQ(wobmth(mgr, nullptr, sel::set_attrs, 1, &set), 0);
+  EXPECT_EQ(recorder().fonts_made, 1);
+  AttributeItem get[2] = {item_text(0, {}), item_obj_out(0)};
+  ASSERT_EQ(wobmth(m()->fonts, nullptr, sel::get, 2, get), 0);
+  EXPECT_NE(get[1].v.obj, nullptr);
+  m()->globals = nullptr;  // the stand-in page globals go with the test
+}
+
+TEST_F(EnvManager, GetColorWithAnEmptySpecificationGivesNoColour) {
+  Object* mgr = gendoc_data(doc_)->env_mgr;
+  const uint8_t spec[12] = {0, 0, 0, 0, 0, 0, 0, 0, 10, 20, 30, 0};
+  AttributeItem list[2] = {item_of(attr::background_color, 0), item_ptr(attr::background_color, const_cast<uint8_t*>(spec))};
+  list[1].type = ty::v64;
+  for (int32_t index : {0, 1, 1}) {
+    AttributeItem items[3] = {item_list(0, list, 2), item_i32(0, index), item_obj_out(0)};
+    ASSERT_EQ(wobmth(mgr, nullptr, sel::get_color, 3, items), 0);
+    EXPECT_EQ(items[2].v.obj != nullptr, index == 1);
+  }
+  EXPECT_EQ(recorder().colours_made, 1);
+}
+
+TEST_F(EnvManager, WriteStylesSkipsElementsNotInTheSheet) {
+  element("Hidden", {item_i32(attr::not_in_sheet, 1)});
+  Object* mgr = gendoc_data(doc_)->env_mgr;
+  AttributeItem target = item_obj(0, doc_);
+  ASSERT_EQ(wobmth(mgr, nullptr, sel::write_styles, 1, &target), 0);
+  const std::vector<std::string> expected = {"Body", "DataCell", "HeaderCell", "UserText"};
+  EXPECT_EQ(recorder().styles_written, expected);
+}
+
+}  // namespace
+}  // namespace testing_support

@@ -1,0 +1,67 @@
+// The generic document classes through the allocation-failure loop: each
+// class's new, its main method and its delete, with every pool allocation in
+// turn failing.
+#include "destinations/generic/gendoc/document.h"
+#include "destinations/generic/gendoc/env_mgr.h"
+#include "destinations/generic/quvmrk.h"
+#include "host/ids.h"
+#include "host/log.h"
+#include "support/failure_loop.h"
+#include "support/session_env.h"
+
+namespace testing_support {
+namespace {
+
+struct Env : SessionEnv {
+  Env() {
+    host_register_module("quvmrk", quvmrk);
+    host_log_capture(&log);
+    TaskControlBlock* block = yolilcb(session->context, tcbkind::procedure);
+    strings = block ? block->string_manager : nullptr;
+  }
+  ~Env() { host_log_capture(nullptr); }
+  Object* strings = nullptr;
+  std::string log;
+};
+
+Status brackets(Object* target) {
+  AttributeItem body[2] = {item_text(attr::style, "Body"), item_i32(attr::no_cache, 1)};
+  Status s = wobmth(target, nullptr, sel::env_start, 2, body);
+  for (int32_t i = 0; i < 3 && !failed(s); ++i) {
+    AttributeItem cell[2] = {item_i32(attr::element_kind, sel::cell_start), item_i32(attr::font_size, 10 + i % 2)};
+    s = wobmth(target, nullptr, sel::env_start, 2, cell);
+    if (!failed(s)) s = wobmth(target, nullptr, sel::env_end, 0, nullptr);
+  }
+  return s;
+}
+
+const FailureCase<Env> kCases[] = {
+    {"GENDOC.ENVIRONMENT",
+     [](Env& e) {
+       AttributeItem overlay[2] = {item_text(attr::font_face, "Times"), item_i32(attr::font_size, 12)};
+       return object_life("gendoc", "environment",
+                          {item_obj(attr::env_string_manager, e.strings), item_list(attr::overlay_list, overlay, 2)},
+                          [](Object* o) {
+                            AttributeItem more = item_i32(attr::border_width, 2);
+                            return wobmth(o, nullptr, sel::overlay, 1, &more);
+                          });
+     }},
+    {"GENDOC.ENV_MGR", [](Env&) { return object_life("gendoc", "env_mgr", {}, brackets); }},
+    {"GENDOC.DOCUMENT",
+     [](Env&) {
+       return object_life("gendoc", "document", {}, [](Object* doc) {
+         AttributeItem body = item_text(attr::style, "Body");
+         Status s = wobmth(doc, nullptr, sel::doc_start, 1, &body);
+         for (int32_t i = 0; i < 2 && !failed(s); ++i) {
+           AttributeItem text = item_text(attr::style, "UserText");
+           s = wobmth(doc, nullptr, sel::format_paragraph, 1, &text);
+         }
+         if (!failed(s)) s = wobmth(doc, nullptr, sel::doc_end, 0, nullptr);
+         return s;
+       });
+     }},
+};
+YOL_FAILURE_LOOP(GendocLoop, Env, kCases);
+
+}  // namespace
+}  // namespace testing_support
