@@ -7,6 +7,7 @@
 #include "yol/output/path_release.h"
 
 using namespace testing_support;
+using namespace testing_support::routing;
 
 namespace {
 

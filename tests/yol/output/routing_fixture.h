@@ -21,7 +21,7 @@
 #include "yol/output/server_data.h"
 #include "yol/output/server_internal.h"
 
-namespace testing_support {
+namespace testing_support::routing {
 
 struct AdapterData {
   YolData base;
@@ -192,4 +192,4 @@ class RoutingSession : public YolSession {
   std::string log_;
 };
 
-}  // namespace testing_support
+}  // namespace testing_support::routing

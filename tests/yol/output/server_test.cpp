@@ -6,6 +6,7 @@
 #include "yol/output/server_templates.h"
 
 using namespace testing_support;
+using namespace testing_support::routing;
 
 namespace {
 using Strings = std::vector<std::string>;
