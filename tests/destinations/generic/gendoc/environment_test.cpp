@@ -162,7 +162,7 @@ TEST_F(Environment, ReleaseWithKeepLeavesTheObjectAtCountZero) {
   ASSERT_EQ(send(e, sel::bind), 0);
   EXPECT_EQ(genenv_data(e)->references, 2);
   ASSERT_EQ(send(e, sel::release), 0);
-  ASSERT_EQ(send(e, sel::release, {item_i32(attr::keep_open, 1)}), 0);
+  ASSERT_EQ(send(e, sel::release, {item_i32(attr::keep, 1)}), 0);
   EXPECT_EQ(genenv_data(e)->references, 0);  // still alive: ASan would object otherwise
   forget(e);
   ASSERT_EQ(send(e, sel::release), 0);  // the last release deletes it
