@@ -150,6 +150,29 @@ TEST_F(Server, ANewDestinationJoinsTheRunningStep) {
   EXPECT_EQ(recorder().calls[1], "HTML#" + std::to_string(a) + " 298 138 139");
 }
 
+TEST_F(Server, PreferredDestinationsOpenMonospaceFirstAndOnlyOnce) {
+  add_recording_adapter("MONOSPACE");
+  AttributeItem html[] = {item_text(attr::keyword, "HTML")};
+  AttributeItem mono[] = {item_text(attr::keyword, "MONOSPACE")};
+  PreferenceEntry entries[] = {{1, 1, html}, {1, 1, mono}};
+  const PreferenceList saved = block_->destination_preferences;
+  block_->destination_preferences = PreferenceList{2, 2, entries};
+  EXPECT_EQ(data()->preference_state, -1);
+  broadcast(sel::add_output, nullptr);  // the first broadcast applies them
+  EXPECT_EQ(data()->preference_state, 0);
+  EXPECT_EQ(calls(sel::presentation), Strings({"MONOSPACE#1", "HTML#2"}));
+  // Destinations opened from preferences go to the front of the list, so
+  // they come before any opened earlier, the last opened first.
+  EXPECT_EQ(calls(sel::add_output), Strings({"HTML#2", "MONOSPACE#1"}));
+  // Reset: the next broadcast opens only what is not open.
+  ASSERT_EQ(send(server_, sel::preferences), 0);
+  ASSERT_EQ(close(2), 0);
+  recorder().calls.clear();
+  broadcast(sel::add_output, nullptr);
+  EXPECT_EQ(calls(sel::presentation), Strings({"HTML#3"}));
+  block_->destination_preferences = saved;
+}
+
 TEST_F(Server, LookupsThroughTheServerNeedAStringManager) {
   EXPECT_EQ(yolgstl(nullptr, nullptr, nullptr, "x", 1), nullptr);
   EXPECT_EQ(yolgstl(server_, nullptr, nullptr, "x", 1), nullptr);
