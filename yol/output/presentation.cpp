@@ -261,7 +261,7 @@ Status open_new(Object* self, ServerData* d, Block& b, Object** adapter, Destina
 Status present(Object* self, ServerData* d, Block& b, Object** adapter_out) {
   if (b.close_all) return close_all(self, d);
   if (b.name.empty()) b.name = b.keyword;
-  if (b.keyword.empty()) return st::bad_item;
+  if (b.keyword.empty() && !(b.close && b.id)) return st::bad_item;
   DestinationRecord* r = find_open(d, b);
   if (b.act_only && !r) return 0;
   if (b.close) {

@@ -173,6 +173,28 @@ TEST_F(Server, PreferredDestinationsOpenMonospaceFirstAndOnlyOnce) {
   block_->destination_preferences = saved;
 }
 
+TEST_F(Server, AnUnknownKeywordIsAnErrorAndLeavesNoRecord) {
+  EXPECT_TRUE(failed(send(server_, sel::presentation, item_text(attr::keyword, "NOSUCH"))));
+  EXPECT_EQ(destinations(), 0);
+  EXPECT_NE(log_.find("ERROR: "), std::string::npos) << log_;
+}
+
+TEST_F(Server, ADataSetEntryWithABadNameChangesNothing) {
+  const int64_t ds = open("DOCUMENT", {item_text(attr::dest_name, "DS")});
+  ASSERT_EQ(send(server_, sel::dataset, item_text(attr::name, "Good")), 0);
+  SelectionList& list = find_destination(data(), ds, {})->list;
+  SelectionEntry* before = list.first;
+  ASSERT_NE(before, nullptr);
+  for (const std::string& bad : {std::string("   "), std::string(33, 'n')}) {
+    log_.clear();
+    EXPECT_EQ(send(server_, sel::dataset, item_text(attr::name, bad)), pathstatus::bad_name);
+    EXPECT_NE(log_.find("ERROR: "), std::string::npos) << log_;
+    EXPECT_EQ(list.first, before);
+    EXPECT_EQ(before->next, nullptr);
+  }
+  EXPECT_EQ(calls(sel::dataset).size(), 1u);
+}
+
 TEST_F(Server, LookupsThroughTheServerNeedAStringManager) {
   EXPECT_EQ(yolgstl(nullptr, nullptr, nullptr, "x", 1), nullptr);
   EXPECT_EQ(yolgstl(server_, nullptr, nullptr, "x", 1), nullptr);
