@@ -13,7 +13,6 @@
 #include "yol/include/string_tables.h"
 #include "yol/styles/style_names.h"
 #include "yol/stores/template_source.h"
-#include "yol/output/server_templates.h"
 #include "yol/output/viewers.h"
 #include "yol/include/yol_services.h"
 
@@ -44,7 +43,8 @@ TEST(ServiceVector, SlotsHoldTheirServices) {
   EXPECT_EQ(zyoltbl.yolrw, &yolrw);
   EXPECT_EQ(zyoltbl.yolsrc, &yolsrc);
   EXPECT_EQ(zyoltbl.yoltyl, &yoltyl);
-  EXPECT_EQ(zyoltbl.yolgtag, &yolgtag);
+  // Services not built yet leave their slots empty.
+  EXPECT_EQ(zyoltbl.yolgixs, nullptr);
 }
 
 class ServiceStubs : public YolSession {};

@@ -41,7 +41,7 @@ uint32_t level_flags(const Items& in) {
   if (in.flag(attr::level_flag_1000)) flags |= 0x1000;
   if (in.flag(attr::level_flag_2000, true)) flags |= 0x2000;
   if (in.flag(attr::level_flag_800000)) flags |= 0x800000;
-  if (in.flag(attr::detached)) flags |= pathflag::detached;
+  if (in.flag(attr::keep_open)) flags |= pathflag::detached;
   return flags;
 }
 
@@ -81,7 +81,7 @@ Status dir_add(Object* self, ClassRecord* context, int32_t selector, int32_t cou
     *d->current = level;
   }
   AttributeItem* out = in.find(attr::level_out);
-  const bool detached = in.flag(attr::detached) && out;
+  const bool detached = in.flag(attr::keep_open) && out;
   OutputPathNode* slot = detached ? static_cast<OutputPathNode*>(out->v.ptr) : *d->current;
   Status result = yoladdp(&slot, self->pool, 0, name.data(), static_cast<int32_t>(name.size()), 0, label.data(),
                           static_cast<int32_t>(label.size()), 0, level_flags(in));

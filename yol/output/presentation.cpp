@@ -79,7 +79,7 @@ Status read_block(Block& b, Items in) {
         break;
       case attr::name: b.find_name = text; break;
       case attr::result_object: b.out_adapter = &it; break;
-      case attr::detached:
+      case attr::keep_open:
         b.keep = item_int(it) != 0;
         pass(b, it);
         break;
@@ -261,7 +261,7 @@ Status open_new(Object* self, ServerData* d, Block& b, Object** adapter, Destina
 Status present(Object* self, ServerData* d, Block& b, Object** adapter_out) {
   if (b.close_all) return close_all(self, d);
   if (b.name.empty()) b.name = b.keyword;
-  if (b.keyword.empty()) return st::bad_item;
+  if (b.keyword.empty() && !(b.close && b.id)) return st::bad_item;
   DestinationRecord* r = find_open(d, b);
   if (b.act_only && !r) return 0;
   if (b.close) {

@@ -90,14 +90,33 @@ SERVER_METHOD(server_new) {
   return 0;
 }
 
+// Everything the server took from its pool goes back: lists, records (an
+// adapter outlives the server only in its own context) and the free lists.
+void release_records(Object* self, ServerData* d) {
+  remove_entries(d, &d->overall, nullptr);
+  while (DestinationRecord* r = d->destinations) {
+    d->destinations = r->next;
+    obj_ref_unlink(&r->adapter);
+    remove_entries(d, &r->list, nullptr);
+    pool_free(self->pool, r);
+  }
+  while (DestinationRecord* r = d->free_records) {
+    d->free_records = r->next;
+    pool_free(self->pool, r);
+  }
+  while (SelectionEntry* e = d->free_entries) {
+    d->free_entries = e->next;
+    pool_free(self->pool, e);
+  }
+}
+
 SERVER_METHOD(server_delete) {
   TraceGuard trace(self, context, selector);
   ServerData* d = data(self, context);
   AttributeItem every = item_i64(0, -1);
   Status s = send(self, sel::disconnect, every);
   if (failed(s)) return s;
-  // Destinations outlive the server only in their own contexts: their records go.
-  for (DestinationRecord* r = d->destinations; r; r = r->next) obj_ref_unlink(&r->adapter);
+  release_records(self, d);
   SessionControlBlock* b = d->base.session;
   if (b && b->path_manager && (!b->server.object || b->server.object == self)) {
     Object* manager = b->path_manager;

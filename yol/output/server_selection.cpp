@@ -194,7 +194,11 @@ SERVER_METHOD(server_dataset) {
   if (!name.empty() || !label.empty()) {
     Status s = yoladdp(&path, server_pool(self), 0, name.data(), static_cast<int32_t>(name.size()), 0, label.data(),
                        static_cast<int32_t>(label.size()), 0, 0);
-    if (failed(s) && !path) return s;
+    if (failed(s)) {  // a blank name, or one too long for a level: nothing changes
+      if (path) free_entry_path(path);
+      xprrlog(0, s);
+      return s;
+    }
   }
   const int64_t id = in.i64(attr::dest_id);
   const std::string_view dest = in.text(attr::dest_name_last, "DS");

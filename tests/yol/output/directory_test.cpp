@@ -5,6 +5,7 @@
 #include "tests/yol/output/routing_fixture.h"
 
 using namespace testing_support;
+using namespace testing_support::routing;
 
 namespace {
 using Strings = std::vector<std::string>;
@@ -78,7 +79,7 @@ TEST_F(Directory, ABlankNameChangesNothingAndALongNameIsKeptWhole) {
 TEST_F(Directory, ADetachedLevelLeavesTheCurrentPathAndAnswersItsNode) {
   OutputPathNode* proc = add("Proc");
   AttributeItem out = item_ptr(attr::level_out, proc);
-  ASSERT_EQ(send(dir_, sel::add, item_text(attr::name, "Side"), item_flag(attr::detached, 1), item_i32(attr::route, 1), out),
+  ASSERT_EQ(send(dir_, sel::add, item_text(attr::name, "Side"), item_flag(attr::keep_open, 1), item_i32(attr::route, 1), out),
             0);
   auto* side = static_cast<OutputPathNode*>(out.v.ptr);
   ASSERT_NE(side, proc);

@@ -21,9 +21,7 @@
 #include "yol/output/server_data.h"
 #include "yol/output/server_internal.h"
 
-namespace testing_support {
-// Its own inline namespace: other fixtures of this test program have a Recorder too.
-inline namespace routing_fixture {
+namespace testing_support::routing {
 
 struct AdapterData {
   YolData base;
@@ -194,5 +192,4 @@ class RoutingSession : public YolSession {
   std::string log_;
 };
 
-}  // namespace routing_fixture
-}  // namespace testing_support
+}  // namespace testing_support::routing

@@ -5,6 +5,7 @@
 #include "tests/yol/output/routing_fixture.h"
 
 using namespace testing_support;
+using namespace testing_support::routing;
 
 namespace {
 using Strings = std::vector<std::string>;
