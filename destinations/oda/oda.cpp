@@ -83,7 +83,7 @@ Status oda_end(Object* self, ClassRecord* context, int32_t, int32_t, AttributeIt
 
 Status oda_term(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   TraceGuard trace(self, context, selector);
-  return 0;  // the task's formats and expression reader have no state of their own here yet
+  return 0;  // the host keeps no per-task format or expression-reader state to release yet
 }
 
 // The server sends 525 again when an open destination's options change: a list
@@ -146,12 +146,13 @@ bool shares_pool(std::string_view family, std::string_view name) {
   return family == "MONOSPACE" && (name == "TABLE_VIEW" || name == "BATCH_VIEW" || name == "TREE_VIEW");
 }
 
-Status add_output_failed(Status s, const OutputInterface* out, Object* view) {
+// A failure is logged once and raised as a condition of the step (1016 for
+// memory); one already reported passes on silently. The view goes either way.
+Status add_output_failed(Status s, Object* view) {
   if (view) host_delete(view);
   if ((static_cast<uint32_t>(s) & 0x803FFFFFu) == static_cast<uint32_t>(st::reported)) return s;
   xprrlog(0, s);
   const bool memory = s == st::out_of_memory || s == st::make(0x8000801Eu);
-  (void)out;
   xyesxc(memory ? 1016 : 1012);
   return st::make(0x80000000u);
 }
@@ -168,7 +169,7 @@ Status oda_add_output(Object* self, ClassRecord* context, int32_t selector, int3
   if (name.empty()) return 0;
   const bool shared = shares_pool(d->family_name, name);
   Pool* pool = shared && out->output ? out->output->pool : wmrpc(0, 1024, 0, self->pool ? self->pool->owner : nullptr);
-  if (!pool) return add_output_failed(st::out_of_memory, out, nullptr);
+  if (!pool) return add_output_failed(st::out_of_memory, nullptr);
   Object* view = nullptr;
   AttributeItem make[] = {item_text(attr::class_package, d->family_name), item_text(attr::class_name, name),
                           item_obj_out(attr::result_object),       item_ptr(attr::pool, pool),
@@ -176,12 +177,12 @@ Status oda_add_output(Object* self, ClassRecord* context, int32_t selector, int3
   Status s = wobmth(xobinit(self->pool ? self->pool->owner : nullptr), nullptr, sel::new_inst, 6, make);
   if (failed(s)) {
     if (!shared) xmpoold(pool);
-    return add_output_failed(s, out, nullptr);
+    return add_output_failed(s, nullptr);
   }
   view = make[2].v.obj;
   s = send(self, sel::setup, item_ptr(0, out), item_obj(0, view));
   if (!failed(s)) s = send(view, sel::model, item_obj(attr::adapter_object, self), item_ptr(attr::output_interface, out));
-  return failed(s) ? add_output_failed(s, out, view) : s;
+  return failed(s) ? add_output_failed(s, view) : s;
 }
 
 Status oda_delete(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {

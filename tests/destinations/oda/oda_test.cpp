@@ -3,7 +3,11 @@
 // store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include "host/conditions.h"
+#include "host/log.h"
 
 #include "oda_fixture.h"
 
@@ -114,6 +118,20 @@ TEST_F(Oda, NoViewNameMeansNoViewAndStatusZero) {
   Object* a = adapter("TEST");
   OutputInterface out = interface("");
   EXPECT_EQ(add_output(a, out), 0);
+  EXPECT_TRUE(recorder().views.empty());
+}
+
+// A view class the family does not have: logged once, condition 1012, no view.
+TEST_F(Oda, AFailedViewIsLoggedRaisedAndLeavesNothing) {
+  Object* a = adapter("NOFAMILY");
+  OutputInterface out = interface("TABLE_VIEW");
+  host_step_conditions_clear();
+  std::string log;
+  host_log_capture(&log);
+  EXPECT_EQ(add_output(a, out), st::make(0x80000000u));
+  host_log_capture(nullptr);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_EQ(host_step_conditions(), std::vector<int32_t>{1012});
   EXPECT_TRUE(recorder().views.empty());
 }
 
