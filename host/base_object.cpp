@@ -5,6 +5,7 @@
 
 #include "host/methods.h"
 #include "host/classes.h"
+#include "host/dependents.h"
 #include "host/host_classes.h"
 #include "host/pools.h"
 #include "host/ids.h"
@@ -37,6 +38,7 @@ Status base_new(Object* self, ClassRecord*, int32_t, int32_t count, AttributeIte
 Status base_delete(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
   if (!self) return 0;
   xobdepd(self);
+  host_forget_dependents(self);
   pool_free(self->pool, self);
   return 0;
 }
@@ -148,6 +150,9 @@ Status base_object_setup(ClassRequest* request) {
       {sel::set_attrs, base_set_attrs, Bind::instance},
       {sel::get_attrs, base_get_attrs, Bind::instance},
       {sel::delete_, base_delete, Bind::instance},
+      {sel::add_dependent, base_add_dependent, Bind::instance},
+      {sel::remove_dependent, base_remove_dependent, Bind::instance},
+      {sel::deleting, base_notify_dependents, Bind::instance},
   };
   return setup_class(request, {"BASE", "OBJECT", nullptr, kModules}, kMethods);
 }

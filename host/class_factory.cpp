@@ -48,14 +48,27 @@ Status new_inst(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* it
   ClassRecord* rec = nullptr;
   Status s = host_find_class(package->text_view(), name->text_view(), &rec);
   if (failed(s)) return s;
-  std::vector<AttributeItem> args;
+  // Items behind a separator (148) are set on the new object once it exists.
+  std::vector<AttributeItem> args, after;
   args.push_back(item_obj_out(attr::positional));
+  bool behind = false;
   for (AttributeItem& it : Items(count, items)) {
     int16_t id = it.id;
-    if (id != attr::class_package && id != attr::class_name && id != attr::result_object) args.push_back(it);
+    if (id == attr::separator) behind = true;
+    else if (behind) after.push_back(it);
+    else if (id != attr::class_package && id != attr::class_name && id != attr::result_object) args.push_back(it);
   }
   s = call_fixed(rec->class_object, rec, sel::new_, static_cast<int32_t>(args.size()), args.data());
-  if (!failed(s)) out->v.obj = args[0].v.obj;
+  if (failed(s)) return s;
+  Object* made = args[0].v.obj;
+  if (!after.empty()) {
+    s = wobmth(made, nullptr, sel::set_attrs, static_cast<int32_t>(after.size()), after.data());
+    if (failed(s)) {
+      wobmth(made, nullptr, sel::delete_, 0, nullptr);
+      return s;
+    }
+  }
+  out->v.obj = made;
   return s;
 }
 

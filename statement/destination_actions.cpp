@@ -304,7 +304,7 @@ constexpr FileIds kFileIds[kFileAreas] = {
     {attr::gpath_path, attr::gpath_fileref, attr::gpath_catalog, "GPATH"},
     {attr::stylesheet_path, attr::stylesheet_fileref, attr::stylesheet_catalog, "STYLESHEET"},
     {attr::code_path, attr::code_fileref, attr::code_catalog, "CODE"},
-    {attr::dest_id, attr::dest_id, attr::dest_id, "ID"},
+    {attr::instance_id, attr::instance_id, attr::instance_id, "ID"},
     {0, 0, 0, ""},
     {attr::data_path, attr::data_fileref, attr::data_catalog, "UNKNOWN"},
 };

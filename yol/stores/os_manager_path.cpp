@@ -201,7 +201,7 @@ Status osm_add(Object* self, ClassRecord* context, int32_t selector, int32_t cou
       c.library = osm_item_text(it);
     else if (it.id == attr::access)
       c.access = osm_item_int(it);
-    else if (it.id == attr::separator)
+    else if (it.id == attr::path_separator)
       c.separator = separator_of(it);
     else if (is_member_item(it)) {
       Status s = add_entry(self, d, c, osm_item_text(it));
