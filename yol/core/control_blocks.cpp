@@ -135,11 +135,11 @@ bool make_static_graph(SessionControlBlock* b, TaskContext* sub) {
 }
 
 void set_inline_characters(SessionControlBlock* b) {
-  b->escape_flag = 0;
+  b->escape_off = 0;
   b->escape_char = 0x03;
-  b->punctuation[0] = '.';
-  b->punctuation[1] = '{';
-  b->punctuation[2] = '}';
+  b->function_open = '{';
+  b->function_close = '}';
+  b->fourth_char = '.';
 }
 
 // In a session with a results window, STATGRAPHICS below YOL\GUI\RESULTS

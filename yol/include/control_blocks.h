@@ -93,9 +93,14 @@ struct SessionControlBlock {
   PreferenceList destination_preferences;
   LibraryRecord library;
   Pool* block_pool;
-  uint8_t escape_flag;
+  // Inline escapes in user text (ESCAPECHAR): the off switch, the escape
+  // character, the characters that open and close a function's arguments,
+  // and the fourth character.
+  uint8_t escape_off;
   uint8_t escape_char;
-  uint8_t punctuation[3];
+  uint8_t function_open;
+  uint8_t function_close;
+  uint8_t fourth_char;
   int64_t saved_preference;   // the last value of the path-use preference (message 625)
   int32_t preference_changed;  // set when a key's value of it differs from the saved one
   CountedText saved_path;      // the server's path default (attribute 1870)

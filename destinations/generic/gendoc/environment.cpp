@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "destinations/generic/gendoc/env_mgr.h"
+#include "destinations/generic/gendoc/gen_refs.h"
 #include "host/ids.h"
 #include "host/methods.h"
 #include "host/options.h"
@@ -315,6 +316,8 @@ Status env_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     }
     e->specified[envslot::string_set] = item_ptr(0, nullptr);
     if (manager) obj_ref_unlink(&e->string_manager);
+    if (e->ref_handle) gen_ref_forget(e->ref_handle);
+    e->ref_handle = 0;
   }
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
