@@ -132,3 +132,6 @@ struct PageGlobals {
 
 // The string manager the page globals' anchor names, or null.
 Object* pg_string_manager(const PageGlobals* g);
+// Announces the output file to the results window (action filenotice::opened
+// or finished) for PostScript, PDF and PCL; other kinds send nothing.
+Status send_xam(PageGlobals* g, int32_t action);
