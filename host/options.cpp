@@ -16,6 +16,10 @@ constexpr OptionInfo kKnown[] = {
     {"CENTER", option::center, OptionKind::flag, kNone, kNone, true},
     {"DATE", 0, OptionKind::flag, kNone, kNone, true},
     {"NUMBER", 0, OptionKind::flag, kNone, kNone, true},
+    {"GENERIC", option::generic, OptionKind::flag, kNone, kNone, false},
+    {"SYSPRINT", option::sysprint, OptionKind::text, kNone, kNone, false},
+    {"PRINTDEVICE", option::printdevice, OptionKind::text, kNone, kNone, false},
+    {"PRINTERPATH", option::printer_path, OptionKind::text, kNone, kNone, false},
 };
 
 struct Values {

@@ -251,6 +251,7 @@ Status place(PageGlobals* g, Pool* pool, GenString* s, const std::string& w, int
 Status append_gen_string(PageGlobals* g, Pool* pool, GenString* s, const char* text, int32_t length, int32_t split,
                          int32_t flags) {
   if (!s || length < 0) return st::bad_item;
+  if (length == 0) return 0;
   if (!text) {  // reserve room for the caller to fill
     if (!gen_reserve(pool, s, length)) return no_room(g);
     std::memset(s->text + s->length, 0, static_cast<size_t>(length));
