@@ -20,6 +20,7 @@ constexpr OptionInfo kKnown[] = {
     {"SYSPRINT", option::sysprint, OptionKind::text, kNone, kNone, false},
     {"PRINTDEVICE", option::printdevice, OptionKind::text, kNone, kNone, false},
     {"PRINTERPATH", option::printer_path, OptionKind::text, kNone, kNone, false},
+    {"RAWTEXT", 0, OptionKind::flag, kNone, kNone, false},
 };
 
 struct Values {

@@ -8,6 +8,7 @@
 
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/gendoc/page_globals.h"
 #include "host/ids.h"
 #include "host/methods.h"
 #include "host/options.h"
@@ -364,7 +365,8 @@ Status env_resolve_rules(Object* self, ClassRecord* context, int32_t, int32_t, A
   TraceGuard trace(self, context, sel::resolve_rules);
   EnvironmentData* e = genenv_data(self);
   // The mean resolution comes from the page globals; text documents have none.
-  genenv_rules_word(e, e->manager ? envmgr_table_start(e->manager) : e->table_start, 0);
+  genenv_rules_word(e, e->manager ? envmgr_table_start(e->manager) : e->table_start,
+                    e->globals ? e->globals->res_mean : 0);
   return 0;
 }
 

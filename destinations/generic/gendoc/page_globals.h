@@ -52,7 +52,7 @@ constexpr int32_t kMinipageLevels = 11;
 // One level of the stack of nested page regions; the minipage routines give
 // its fields their meaning.
 struct MinipageRecord {
-  int32_t left, top, right, bottom;  // the region in device units
+  int32_t left, top, width, height;  // the region in device units
   int32_t x, y;                      // the current position
   Object* owner;
   int32_t placement[4];              // the printer document's placement words
@@ -81,6 +81,9 @@ struct PageGlobals {
   double scale_x, scale_y;         // requested over device resolution
   int32_t page_width, page_height;
   int32_t margins[4];              // left, top, right, bottom
+  int32_t offsets[4];              // the device's unprintable offsets, the same sides
+  int32_t paper_width, paper_height;          // the drawable page (offsets taken off)
+  int32_t printable_width, printable_height;  // inside the margins
   int32_t default_size;            // a seventh of res_x
   void* drawing_device;
   void* measuring_device;
@@ -95,6 +98,8 @@ struct PageGlobals {
   int32_t default_resolved;
   int32_t line_bound;
   AttributeItem* last_record;  // the record of the last environment reference read
+  AttributeItem* current_record;  // the document environment's record
+  Object* pending_environment;    // an environment waiting to be drawn with
   int32_t pages[2];            // page counters (reset when a measurement record is reused)
 
   // Printer and output.
@@ -121,6 +126,10 @@ struct PageGlobals {
   GenString title;
   GenString second_text;
   GenString identification;
+  GenString subject, keywords, author;
+  int32_t kept_2633;
+  int32_t printer_columns;   // item 2280
+  Object* server;            // item 2327
   ObjectRef string_manager;  // of the anchor
   SessionControlBlock* escapes;  // the escape settings
   int32_t table_start;       // a table start is being bracketed (copied from the manager)
@@ -129,6 +138,12 @@ struct PageGlobals {
   MinipageRecord minipages[kMinipageLevels];
   int32_t minipage_depth;
 };
+
+// A length in device units: a value and its unit (lunit) across (horizontal)
+// or down the page; truncated toward zero, not-a-number 2147483647.
+int32_t pg_device_units(const PageGlobals* g, double value, int32_t unit, bool horizontal);
+// A size slot of an environment record in device units (0 when unset).
+int32_t pg_slot_units(const PageGlobals* g, const AttributeItem& slot, bool horizontal);
 
 // The string manager the page globals' anchor names, or null.
 Object* pg_string_manager(const PageGlobals* g);

@@ -250,7 +250,12 @@ Status open_device(PageGlobals* g, int32_t resolution) {
     const int32_t wanted = asked < 0 ? g->res_mean / 4 : static_cast<int32_t>(std::lround(asked * ppmm));
     const auto minimum = static_cast<int32_t>(std::lround(least * ppmm));
     g->margins[k] = wanted > minimum ? wanted : minimum;
+    g->offsets[k] = minimum;
   }
+  g->paper_width = g->page_width - g->offsets[0] - g->offsets[2];
+  g->paper_height = g->page_height - g->offsets[1] - g->offsets[3];
+  g->printable_width = g->paper_width;
+  g->printable_height = g->paper_height;
   g->default_size = g->res_x / 7;
   int32_t mode = 3;
   yugstat(device, &mode);
@@ -291,7 +296,7 @@ void destroy(PageGlobals* g) {
   }
   Pool* pool = g->pool;
   for (GenString* s : {&g->file_path, &g->printer, &g->target, &g->path_option_old, &g->scratch, &g->title,
-                       &g->second_text, &g->identification})
+                       &g->second_text, &g->identification, &g->subject, &g->keywords, &g->author})
     free_gen_string(pool, s);
   xmpoold(pool);
 }
