@@ -1,7 +1,10 @@
 // The yol command: runs a program file statement by statement.
 #include "cli/command.h"
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,20 +22,66 @@
 #include "host/titles.h"
 
 namespace {
-// Reads a whole file; false with the reason when it cannot.
-bool read_file(const std::string& path, std::string* text, std::string* reason) {
+enum class ReadResult { read, failed, too_large };
+
+// Reads a whole file of at most `limit` bytes; the reason when it cannot. A
+// device or pipe is read only as far as the limit, never to its end.
+ReadResult read_file(const std::string& path, uint64_t limit, std::string* text, std::string* reason) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    *reason = std::strerror(EISDIR);
+    return ReadResult::failed;
+  }
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
     *reason = std::strerror(errno);
-    return false;
+    return ReadResult::failed;
   }
+  ReadResult result = ReadResult::read;
   char buffer[65536];
   size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text->append(buffer, n);
-  bool ok = !std::ferror(file);
-  if (!ok) *reason = std::strerror(errno);
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    if (text->size() + n > limit) {
+      result = ReadResult::too_large;
+      text->clear();
+      break;
+    }
+    text->append(buffer, n);
+  }
+  if (result == ReadResult::read && std::ferror(file)) {
+    *reason = std::strerror(errno);
+    result = ReadResult::failed;
+  }
   std::fclose(file);
-  return ok;
+  return result;
+}
+
+// A size in bytes with an optional K, M or G (powers of 1024); false when it is none.
+bool parse_size(std::string_view text, uint64_t* size) {
+  int shift = 0;
+  if (!text.empty()) {
+    char last = static_cast<char>(std::toupper(static_cast<unsigned char>(text.back())));
+    shift = last == 'K' ? 10 : last == 'M' ? 20 : last == 'G' ? 30 : 0;
+    if (shift) text.remove_suffix(1);
+  }
+  uint64_t n = 0;
+  auto result = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || result.ec != std::errc() || result.ptr != text.data() + text.size()) return false;
+  if (n > (UINT64_MAX >> shift)) return false;
+  *size = n << shift;
+  return true;
+}
+
+// --max-program-size N or --max-program-size=N.
+bool size_argument(std::string_view arg, int argc, const char* const* argv, int* i, CommandLine* line) {
+  constexpr std::string_view kName = "--max-program-size";
+  if (arg.rfind(kName, 0) != 0) return false;
+  std::string_view value;
+  if (arg.size() > kName.size() && arg[kName.size()] == '=') value = arg.substr(kName.size() + 1);
+  else if (arg.size() == kName.size() && *i + 1 < argc) value = argv[++*i];
+  else if (arg.size() != kName.size()) return false;
+  if (!parse_size(value, &line->max_program_size)) line->error = texts::bad_size_setting(value);
+  return true;
 }
 
 std::string base_name(const std::string& path) {
@@ -76,6 +125,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     } else if (arg.rfind("--log=", 0) == 0) {
       line.log = std::string(arg.substr(6));
       if (line.log.empty()) line.error = texts::log_needs_file();
+    } else if (size_argument(arg, argc, argv, &i, &line)) {
+      continue;
     } else if (arg.size() > 1 && arg[0] == '-') {
       line.error = texts::unknown_argument(arg);
     } else if (!line.program.empty()) {
@@ -88,22 +139,32 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   return line;
 }
 
-int run_program_file(const std::string& path, const StatementTable& table) {
-  std::string program;
-  std::string reason;
-  if (!read_file(path, &program, &reason)) {
-    host_log_error(texts::program_not_read(path, reason));
-    return exit_status::usage;
-  }
-  const std::string file = base_name(path);
+int32_t run_program_text(const std::string& name, std::string_view program, const StatementTable& table) {
   reset_run_state();
   host_log_reset_counts();
   Session* session = host_session_begin("YOL");
-  int32_t failed = ProgramRun(file, program, table).run();
+  int32_t failed = ProgramRun(name, program, table).run();
   host_session_end(session);
   host_classes_reset();
   host_libraries_end();
   reset_run_state();
+  return failed;
+}
+
+int run_program_file(const std::string& path, const StatementTable& table, uint64_t max_size) {
+  std::string program;
+  std::string reason;
+  switch (read_file(path, max_size, &program, &reason)) {
+    case ReadResult::read: break;
+    case ReadResult::failed:
+      host_log_error(texts::program_not_read(path, reason));
+      return exit_status::usage;
+    case ReadResult::too_large:
+      host_log_error(texts::program_too_large(path, max_size));
+      return exit_status::usage;
+  }
+  const std::string file = base_name(path);
+  int32_t failed = run_program_text(file, program, table);
   bool clean = failed == 0 && host_log_error_count() == 0;
   host_log_note(clean ? texts::run_clean(file) : texts::run_failed(file, failed));
   return clean ? exit_status::clean : exit_status::failed;
@@ -130,7 +191,7 @@ int yol_main(int argc, const char* const* argv) {
     }
     host_log_set_stream(log);
   }
-  int status = run_program_file(line.program, standard_statements());
+  int status = run_program_file(line.program, standard_statements(), line.max_program_size);
   if (log) {
     host_log_set_stream(nullptr);
     std::fclose(log);

@@ -42,6 +42,7 @@ std::string failure_text(const std::string& name, Status status) {
   if (status_is(status, option::needs_value)) return texts::option_needs_value(name);
   if (status_is(status, option::takes_no_value)) return texts::option_takes_no_value(name);
   const OptionInfo* info = host_option_info(name);
+  if (status_is(status, option::too_long)) return texts::option_too_long(name, info ? info->max : 0);
   return texts::option_bad_number(name, info ? info->min : 0, info ? info->max : 0);
 }
 

@@ -1,41 +1,60 @@
 #include "cli/program_run.h"
 
+#include <algorithm>
+
 #include "cli/step.h"
 #include "cli/texts.h"
 #include "host/log.h"
 #include "host/macros.h"
 
-namespace {
-// The position of an offset in a statement's text that starts at `base`.
-int32_t position_in(std::string_view text, int32_t base, size_t offset) {
-  int32_t line = position_line(base);
-  int32_t column = position_column(base);
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      if (line < kLastPositionLine) ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return token_position(line, column);
-}
-}  // namespace
-
 bool starts_step(const RawStatement& raw) { return raw.word == "PROC"; }
 bool ends_step(const RawStatement& raw) { return raw.word == "RUN" || raw.word == "QUIT"; }
 
 ProgramRun::ProgramRun(std::string file, std::string_view program, const StatementTable& table)
-    : file_(std::move(file)), reader_(program), table_(table) {}
+    : file_(std::move(file)), lines_(program), reader_(program), table_(table) {}
 
 std::string ProgramRun::where(int32_t position, std::string_view text) const {
-  return texts::located(file_, position_line(position), text);
+  int64_t line = position_line(position);
+  if (line >= kLastPositionLine) line = std::max(line, statement_line_);
+  return texts::located(file_, line, text);
+}
+
+void ProgramRun::warn_open_end(const RawStatement& raw) {
+  note_statement(raw);
+  if (raw.flaw == TokenFlaw::unclosed_comment) warning(raw.flaw_position, texts::comment_open_at_end());
+  if (!raw.text.empty() || raw.too_long) warning(raw.position, texts::statement_open_at_end());
+}
+
+const RawStatement* ProgramRun::peek_raw() {
+  const RawStatement* raw = reader_.peek();
+  // An unclosed string runs to the end as well: that is its statement's error.
+  if (!raw || !raw->open_at_end || raw->flaw == TokenFlaw::unclosed_string) return raw;
+  RawStatement open;
+  reader_.next(&open);
+  warn_open_end(open);
+  return nullptr;
+}
+
+bool ProgramRun::next_raw(RawStatement* out) {
+  if (!peek_raw()) return false;
+  return reader_.next(out);
 }
 
 void ProgramRun::error(int32_t position, std::string_view text) { host_log_error(where(position, text)); }
 void ProgramRun::warning(int32_t position, std::string_view text) { host_log_warning(where(position, text)); }
+void ProgramRun::error_line(int64_t line, std::string_view text) {
+  host_log_error(texts::located(file_, line, text));
+}
+void ProgramRun::warning_line(int64_t line, std::string_view text) {
+  host_log_warning(texts::located(file_, line, text));
+}
 
 bool ProgramRun::check_flaw(const RawStatement& raw) {
+  note_statement(raw);
+  if (raw.too_long) {
+    error(raw.position, texts::statement_too_long(macro::kMaxStatementLength));
+    return false;
+  }
   if (raw.flaw == TokenFlaw::none) return true;
   bool string = raw.flaw == TokenFlaw::unclosed_string;
   error(raw.flaw_position, string ? texts::unclosed_string() : texts::unclosed_comment());
@@ -46,10 +65,18 @@ bool ProgramRun::prepare(const RawStatement& raw, Statement* out) {
   if (!check_flaw(raw)) return false;
   std::vector<MacroReference> unresolved;
   *out = Statement{};
-  out->text = macro_substitute(raw.text, &unresolved);
+  size_t stopped_at = 0;
+  Status expanded = macro_expand(raw.text, &out->text, &unresolved, &stopped_at);
   out->position = raw.position;
   for (const MacroReference& ref : unresolved)
-    warning(position_in(raw.text, raw.position, ref.offset), texts::unresolved_reference(ref.name));
+    warning_line(lines_.line_of(raw.offset + ref.offset), texts::unresolved_reference(ref.name));
+  if (::failed(expanded)) {
+    error_line(lines_.line_of(raw.offset + stopped_at),
+               status_is(expanded, macro::expansion_too_large) ? texts::expansion_too_large(macro::kMaxExpansion)
+                                                               : texts::statement_too_long(macro::kMaxStatementLength));
+    out->text.clear();
+    return false;
+  }
   Tokenizer tokens(out->text, out->position);
   const Token& first = tokens.next();
   out->first = std::string(tokens.source(first.offset, first.offset + first.length));
@@ -99,7 +126,7 @@ void ProgramRun::run_step(const Statement& proc) {
 
 int32_t ProgramRun::run() {
   RawStatement raw;
-  while (reader_.next(&raw)) {
+  while (next_raw(&raw)) {
     if (raw.empty || ends_step(raw)) continue;  // a RUN or QUIT outside a step ends nothing
     Statement statement;
     if (!prepare(raw, &statement)) {

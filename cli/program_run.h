@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/line_index.h"
 #include "cli/statement.h"
 #include "cli/statement_reader.h"
 #include "cli/statement_table.h"
@@ -22,10 +23,15 @@ class ProgramRun {
   // ERROR and WARNING lines that say where in the program they belong.
   void error(int32_t position, std::string_view text);
   void warning(int32_t position, std::string_view text);
+  // The same for a line given in full.
+  void error_line(int64_t line, std::string_view text);
+  void warning_line(int64_t line, std::string_view text);
 
   // ---- For steps ----
-  const RawStatement* peek_raw() { return reader_.peek(); }
-  bool next_raw(RawStatement* out) { return reader_.next(out); }
+  // A statement the program leaves open at its end is not given: it has its
+  // WARNING instead.
+  const RawStatement* peek_raw();
+  bool next_raw(RawStatement* out);
   // Substitutes macro references (warning about those left unresolved) and
   // finds the first word; false, with its ERROR line, for a flawed statement.
   bool prepare(const RawStatement& raw, Statement* out);
@@ -39,9 +45,14 @@ class ProgramRun {
  private:
   void run_step(const Statement& proc);
   std::string where(int32_t position, std::string_view text) const;
+  void warn_open_end(const RawStatement& raw);
+  void note_statement(const RawStatement& raw) { statement_line_ = lines_.line_of(raw.offset); }
 
   std::string file_;
+  LineIndex lines_;
   StatementReader reader_;
+  // The full line of the statement at hand, for positions whose word cannot hold it.
+  int64_t statement_line_ = 1;
   const StatementTable& table_;
   int32_t failed_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "cli/statement_reader.h"
 
+#include "host/macros.h"
+
 namespace {
 void note_flaw(const Token& token, RawStatement* out) {
   if (token.flaw == TokenFlaw::none || out->flaw != TokenFlaw::none) return;
@@ -31,9 +33,11 @@ bool StatementReader::read(RawStatement* out) {
   if (first.kind == TokenKind::end) {
     // Only a comment left open at the end is still worth a statement: its error.
     out->position = first.flaw_position;
+    out->open_at_end = true;
     return first.flaw != TokenFlaw::none;
   }
   out->position = first.position;
+  out->offset = first.offset;
   out->first = std::string(tokens_.source(first.offset, first.offset + first.length));
   if (first.kind == TokenKind::word) out->word = first.upper();
   out->empty = first.ends_statement();
@@ -41,9 +45,13 @@ bool StatementReader::read(RawStatement* out) {
   for (const Token* t = &first; !t->ends_statement();) {
     t = &tokens_.next();
     note_flaw(*t, out);
-    if (t->kind == TokenKind::end) break;
+    if (t->kind == TokenKind::end) {
+      out->open_at_end = true;
+      break;
+    }
     end = t->offset + t->length;
   }
-  out->text = std::string(tokens_.source(first.offset, end));
+  out->too_long = end - first.offset > macro::kMaxStatementLength;
+  if (!out->too_long) out->text = std::string(tokens_.source(first.offset, end));
   return true;
 }

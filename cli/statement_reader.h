@@ -16,6 +16,9 @@ struct RawStatement {
   bool empty = false;    // a lone ";"
   TokenFlaw flaw = TokenFlaw::none;  // an unclosed string or comment in it
   int32_t flaw_position = 0;
+  size_t offset = 0;        // of its first token in the program
+  bool open_at_end = false; // the program ends before its ";"
+  bool too_long = false;    // longer than a statement may be; `text` is left empty
 };
 
 class StatementReader {

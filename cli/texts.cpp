@@ -7,12 +7,17 @@
 #define YOL_VERSION "0.0.0"
 #endif
 
-namespace {
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-}  // namespace
-
 namespace texts {
-std::string usage_line() { return "Usage: yol [--log FILE] PROGRAM"; }
+std::string cut(std::string_view s) {
+  if (s.size() <= kQuotedLimit) return std::string(s);
+  return std::string(s.substr(0, kQuotedLimit)) + "... (" + std::to_string(s.size()) + " characters)";
+}
+std::string quoted(std::string_view s, size_t limit) {
+  if (s.size() <= limit) return "\"" + std::string(s) + "\"";
+  return "\"" + std::string(s.substr(0, limit)) + "\"... (" + std::to_string(s.size()) + " characters)";
+}
+
+std::string usage_line() { return "Usage: yol [--log FILE] [--max-program-size BYTES] PROGRAM"; }
 
 std::string usage() {
   return usage_line() +
@@ -21,6 +26,8 @@ std::string usage() {
          "\n"
          "Runs the statements of the program file PROGRAM one after the other and\n"
          "writes NOTE, WARNING and ERROR lines to standard error, or to FILE with --log.\n"
+         "A program larger than --max-program-size (256M unless given; K, M and G\n"
+         "suffixes count in 1024s) is not run.\n"
          "Output files go where the statements say, relative to the working directory.\n"
          "\n"
          "Exit status: 0 when every statement ran, 1 when a statement failed, 2 when\n"
@@ -34,15 +41,24 @@ std::string no_program() { return "No program file was given."; }
 std::string many_programs() { return "Only one program file can be given."; }
 
 std::string log_is_program(std::string_view path) {
-  return "The log file " + quoted(path) + " is the program file; the log needs a file of its own.";
+  return "The log file " + quoted(path, kPathLimit) + " is the program file; the log needs a file of its own.";
 }
 
 std::string log_not_opened(std::string_view path, std::string_view reason) {
-  return "The log file " + quoted(path) + " cannot be opened: " + std::string(reason) + ".";
+  return "The log file " + quoted(path, kPathLimit) + " cannot be opened: " + std::string(reason) + ".";
 }
 
 std::string program_not_read(std::string_view path, std::string_view reason) {
-  return "The program file " + quoted(path) + " cannot be read: " + std::string(reason) + ".";
+  return "The program file " + quoted(path, kPathLimit) + " cannot be read: " + std::string(reason) + ".";
+}
+
+std::string program_too_large(std::string_view path, uint64_t limit) {
+  return "The program file " + quoted(path, kPathLimit) + " is larger than " + std::to_string(limit) +
+         " bytes (--max-program-size); it was not run.";
+}
+
+std::string bad_size_setting(std::string_view value) {
+  return "The option --max-program-size needs a size in bytes (K, M or G may follow), not " + quoted(value) + ".";
 }
 
 std::string run_clean(std::string_view file) { return std::string(file) + " ran without errors."; }
@@ -52,36 +68,43 @@ std::string run_failed(std::string_view file, int32_t failed) {
          " failed.";
 }
 
-std::string located(std::string_view file, int32_t line, std::string_view text) {
+std::string located(std::string_view file, int64_t line, std::string_view text) {
   return std::string(file) + " line " + std::to_string(line) + ": " + std::string(text);
 }
 
-std::string unknown_statement(std::string_view w) {
-  // A statement may begin with a long string: its first 40 characters tell which.
-  constexpr size_t kShown = 40;
-  std::string shown = w.size() > kShown ? std::string(w.substr(0, kShown)) + "..." : std::string(w);
-  return "Statement " + quoted(shown) + " is not known.";
-}
+std::string unknown_statement(std::string_view w) { return "Statement " + quoted(w) + " is not known."; }
 std::string unknown_procedure(std::string_view n) { return "Procedure " + quoted(n) + " is not known."; }
 std::string proc_without_name() { return "The PROC statement names no procedure."; }
 
 std::string unresolved_reference(std::string_view name) {
-  return "Apparent symbolic reference " + std::string(name) + " not resolved.";
+  return "Apparent symbolic reference " + cut(name) + " not resolved.";
 }
 
 std::string unclosed_string() { return "A quoted string is not closed."; }
 std::string unclosed_comment() { return "A comment is not closed."; }
+std::string comment_open_at_end() { return "A comment is not closed at the end of the program."; }
+std::string statement_open_at_end() {
+  return "The last statement has no \";\" at the end of the program; it was not run.";
+}
+std::string statement_too_long(size_t limit) {
+  return "The statement is longer than " + std::to_string(limit) +
+         " characters, as written or with its macro references substituted; it was not run.";
+}
+std::string expansion_too_large(size_t limit) {
+  return "The macro references of the statement substitute more than " + std::to_string(limit) +
+         " characters; it was not run.";
+}
 
 std::string let_needs_name() { return "The %LET statement needs a macro variable name."; }
 std::string let_needs_equals(std::string_view n) {
-  return "The %LET statement needs \"=\" after the name " + std::string(n) + ".";
+  return "The %LET statement needs \"=\" after the name " + cut(n) + ".";
 }
 std::string bad_macro_name(std::string_view n) {
   return quoted(n) + " is not a valid macro variable name (a letter or _ first, then letters, digits or _, at most " +
          std::to_string(macro::kMaxNameLength) + " characters).";
 }
 std::string macro_value_too_long(std::string_view n) {
-  return "The value of " + std::string(n) + " is longer than " + std::to_string(macro::kMaxValueLength) +
+  return "The value of " + cut(n) + " is longer than " + std::to_string(macro::kMaxValueLength) +
          " characters.";
 }
 
@@ -89,7 +112,7 @@ std::string title_line_out_of_range(std::string_view w) {
   return "Statement " + quoted(w) + " names a line outside 1 to " + std::to_string(titles::kLines) + ".";
 }
 std::string title_needs_quotes(std::string_view w, std::string_view found) {
-  return "The " + std::string(w) + " statement takes quoted text; " + quoted(found) + " is not quoted.";
+  return "The " + cut(w) + " statement takes quoted text; " + quoted(found) + " is not quoted.";
 }
 std::string title_too_long(std::string_view w) {
   return "The " + std::string(w) + " text is longer than " + std::to_string(titles::kMaxLength) + " characters.";
@@ -104,6 +127,9 @@ std::string option_takes_no_value(std::string_view n) { return "Option " + quote
 std::string option_bad_number(std::string_view n, int64_t min, int64_t max) {
   return "Option " + quoted(n) + " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
          ".";
+}
+std::string option_too_long(std::string_view n, int64_t max) {
+  return "The value of option " + quoted(n) + " is longer than " + std::to_string(max) + " characters.";
 }
 std::string option_unclosed_list(std::string_view n) {
   return "The value of option " + quoted(n) + " has no closing \")\".";

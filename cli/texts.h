@@ -16,18 +16,24 @@ std::string many_programs();
 std::string log_is_program(std::string_view path);
 std::string log_not_opened(std::string_view path, std::string_view reason);
 std::string program_not_read(std::string_view path, std::string_view reason);
+std::string program_too_large(std::string_view path, uint64_t limit);
+std::string bad_size_setting(std::string_view value);
 std::string run_clean(std::string_view file);
 std::string run_failed(std::string_view file, int32_t failed);
 
 // ---- Statements ----
 // "FILE line N: TEXT": where a statement's message comes from.
-std::string located(std::string_view file, int32_t line, std::string_view text);
+std::string located(std::string_view file, int64_t line, std::string_view text);
 std::string unknown_statement(std::string_view word);
 std::string unknown_procedure(std::string_view name);
 std::string proc_without_name();
 std::string unresolved_reference(std::string_view name);
 std::string unclosed_string();
 std::string unclosed_comment();
+std::string comment_open_at_end();
+std::string statement_open_at_end();
+std::string statement_too_long(size_t limit);
+std::string expansion_too_large(size_t limit);
 
 std::string let_needs_name();
 std::string let_needs_equals(std::string_view name);
@@ -44,4 +50,13 @@ std::string option_needs_value(std::string_view name);
 std::string option_takes_no_value(std::string_view name);
 std::string option_bad_number(std::string_view name, int64_t min, int64_t max);
 std::string option_unclosed_list(std::string_view name);
+std::string option_too_long(std::string_view name, int64_t max);
+
+// A name or value as messages quote it: in double quotes, cut after
+// kQuotedLimit characters with a mark that gives the full length.
+constexpr size_t kQuotedLimit = 64;
+constexpr size_t kPathLimit = 4096;  // file names are cut only past any real path
+std::string quoted(std::string_view s, size_t limit = kQuotedLimit);
+// The same without the quotes, for names that messages give bare.
+std::string cut(std::string_view s);
 }  // namespace texts

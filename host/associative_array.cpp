@@ -5,7 +5,11 @@
 // (170) sends the selector of item 171 to every object value; `remove_all`
 // (180) empties the array. The array
 // keeps its own copy of text keys and of counted-text values; a nested list
-// (type 28) is kept as given, its items staying the caller's.
+// (type 28) is kept as given, its items staying the caller's. Attribute 158
+// (read-only) is the number of entries; `new_iter` (178) makes an iterator on
+// the array (COLLECTION.ITERATOR: key 186, value 187 and 3343); `copy_into`
+// (168) item [0] another array: every entry is added to it, replacing what it
+// held under the same keys.
 #include <map>
 #include <memory_resource>
 #include <new>
@@ -13,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/associative_array.h"
 #include "host/class_setup.h"
 #include "host/classes.h"
 #include "host/collection_pool.h"
@@ -204,6 +209,68 @@ Status array_remove_all(Object* self, ClassRecord* context, int32_t, int32_t, At
   return 0;
 }
 
+// Entries in a fixed order: text keys, then numbers, then handles.
+template <class F>
+bool visit(Store& store, int32_t index, F f) {
+  for (auto& [k, e] : store.texts)
+    if (index-- == 0) return f(item_text(0, std::string_view(k)), e.item);
+  for (auto& [k, e] : store.numbers)
+    if (index-- == 0) return f(item_i64(0, k), e.item);
+  for (auto& [k, e] : store.handles)
+    if (index-- == 0) {
+      AttributeItem key = item_of(0, ty::handle);
+      key.v.ptr = const_cast<void*>(k);
+      return f(key, e.item);
+    }
+  return false;
+}
+
+Store* store_of(Object* array) {
+  if (!assoc_array_is(array)) return nullptr;
+  return static_cast<ArrayData*>(obj_data(array, array->cls))->store;
+}
+
+Status array_count(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  if (selector != sel::get_attrs) return st::attr_not_set;
+  items[0].v.i64 = 0;
+  items[0].v.i32 = assoc_array_count(self);
+  items[0].status = 0;
+  return 0;
+}
+
+Status array_new_iter(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (!store_of(self) || count < 1 || !items) return st::bad_item;
+  items[0] = item_obj_out(items[0].id);
+  AttributeItem placement = item_ptr(attr::pool, self->pool);
+  Object* iterator = nullptr;
+  Status s = host_new_inst("collection", "iterator", &iterator, &placement);
+  if (failed(s)) return s;
+  AttributeItem target = item_obj(0, self);
+  s = wobmth(iterator, nullptr, sel::attach, 1, &target);
+  if (failed(s)) {
+    host_delete(iterator);
+    return s;
+  }
+  items[0].v.obj = iterator;
+  return 0;
+}
+
+Status array_copy_into(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Store* from = store_of(self);
+  Store* to = count > 0 && items ? store_of(items[0].v.obj) : nullptr;
+  if (!from || !to) return st::bad_item;
+  if (from == to) return 0;
+  Status result = 0;
+  for (int32_t i = 0; !failed(result) && i < assoc_array_count(self); ++i)
+    visit(*from, i, [&](const AttributeItem& key_item, const AttributeItem& value) {
+      Key key{};
+      key_of(key_item, &key);
+      result = put_value(*to, key, value);
+      return true;
+    });
+  return result;
+}
+
 Status array_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
   items[0].id = 0;
@@ -233,20 +300,45 @@ Status array_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attrib
 
 const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
 const MethodDeclaration kInstanceMethods[] = {
-    {sel::delete_, 0, 0}, {sel::add, 0, 0},   {sel::get, 0, 0},
-    {sel::remove, 0, 0},  {sel::apply, 0, 0}, {sel::remove_all, 0, 0}};
+    {sel::delete_, 0, 0}, {sel::add, 0, 0},        {sel::get, 0, 0},        {sel::remove, 0, 0},
+    {sel::apply, 0, 0},   {sel::remove_all, 0, 0}, {sel::new_iter, 0, 0},   {sel::copy_into, 0, 0}};
+const AttributeDeclaration kAttributes[] = {{attr::element_count, -1, attraccess::read_only, ty::i32, 0, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status associative_array_setup(ClassRequest* request) {
   return setup_class(request,
-                     {"COLLECTION", "ASSOCIATIVEARRAY", "BASE.OBJECT", kModules, kClassMethods, kInstanceMethods, {},
-                      sizeof(ArrayData)},
+                     {"COLLECTION", "ASSOCIATIVEARRAY", "BASE.OBJECT", kModules, kClassMethods, kInstanceMethods,
+                      kAttributes, sizeof(ArrayData)},
                      {{sel::new_, array_new, 0},
                       {sel::delete_, array_delete, 1},
                       {sel::add, array_add, 1},
                       {sel::get, array_get, 1},
                       {sel::remove, array_remove, 1},
                       {sel::apply, array_apply, 1},
-                      {sel::remove_all, array_remove_all, 1}});
+                      {sel::remove_all, array_remove_all, 1},
+                      {sel::new_iter, array_new_iter, 1},
+                      {sel::copy_into, array_copy_into, 1},
+                      {attr::element_count, array_count, 3}});
+}
+
+bool assoc_array_is(const Object* object) {
+  for (const ClassRecord* c = object ? object->cls : nullptr; c; c = c->parent)
+    if (c->layout->name == "COLLECTION.ASSOCIATIVEARRAY") return true;
+  return false;
+}
+
+int32_t assoc_array_count(Object* array) {
+  const Store* store = store_of(array);
+  return store ? static_cast<int32_t>(store->texts.size() + store->numbers.size() + store->handles.size()) : 0;
+}
+
+bool assoc_array_entry(Object* array, int32_t index, AttributeItem* key, AttributeItem* value) {
+  Store* store = store_of(array);
+  if (!store || index < 0) return false;
+  return visit(*store, index, [&](const AttributeItem& k, const AttributeItem& v) {
+    if (key) *key = k;
+    if (value) *value = v;
+    return true;
+  });
 }

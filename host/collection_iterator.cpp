@@ -1,4 +1,7 @@
-// COLLECTION.ITERATOR: walks a COLLECTION.SET (see host/collection_set.h).
+// COLLECTION.ITERATOR: walks a COLLECTION.SET (see host/collection_set.h) or a
+// COLLECTION.ASSOCIATIVEARRAY (key 186; value 187 and 3343, the item as it was
+// added, id included; host/associative_array.h).
+#include "host/associative_array.h"
 #include "host/collection_set.h"
 #include "host/methods.h"
 
@@ -13,13 +16,25 @@ IteratorData* iterator_of(Object* self, ClassRecord* context) {
   return self ? data_of<IteratorData>(self, context) : nullptr;
 }
 
-bool at_end(const IteratorData* d) { return d->position >= collection_set_count(d->set.object); }
+int32_t count_of(Object* target) {
+  return assoc_array_is(target) ? assoc_array_count(target) : collection_set_count(target);
+}
+
+bool at_end(const IteratorData* d) { return d->position >= count_of(d->set.object); }
+
+// The current element: for an array, its key (186) or its value (any other id).
+bool element_of(const IteratorData* d, int16_t id, AttributeItem* out) {
+  Object* target = d->set.object;
+  if (!assoc_array_is(target)) return collection_set_element(target, d->position, out);
+  return id == attr::current_key ? assoc_array_entry(target, d->position, out, nullptr)
+                                 : assoc_array_entry(target, d->position, nullptr, out);
+}
 
 Status iterator_attach(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
                        Callable*) {
   IteratorData* d = iterator_of(self, context);
   if (!d || count < 1 || !items || items[0].type != ty::object || !items[0].v.obj) return st::bad_item;
-  if (!collection_is_set(items[0].v.obj)) return st::bad_item;
+  if (!collection_is_set(items[0].v.obj) && !assoc_array_is(items[0].v.obj)) return st::bad_item;
   obj_ref_unlink(&d->set);
   obj_ref_link(&d->set, items[0].v.obj);
   d->position = 0;
@@ -53,13 +68,15 @@ Status iterator_attribute(Object* self, ClassRecord* context, int32_t selector, 
     return 0;
   }
   AttributeItem element;
-  if (!collection_set_element(d->set.object, d->position, &element)) {
+  if (!element_of(d, out.id, &element)) {
     out.status = st::iter_end;
     return st::iter_end;
   }
+  // An array's value is the whole item as it was added, its id included.
+  const bool whole = assoc_array_is(d->set.object) && out.id != attr::current_key;
   int16_t id = out.id;
   out = element;
-  out.id = id;
+  if (!whole) out.id = id;
   out.status = 0;
   return 0;
 }
@@ -72,12 +89,14 @@ constexpr Method kMethods[] = {
     {attr::current_key, iterator_attribute, Bind::accessor},
     {attr::current_value, iterator_attribute, Bind::accessor},
     {attr::at_end, iterator_attribute, Bind::accessor},
+    {attr::entry_value, iterator_attribute, Bind::accessor},
 };
 const AttributeDeclaration kAttributes[] = {
     {attr::current, -1, attraccess::read_only, ty::text, 0, 0, 0},
     {attr::current_key, -1, attraccess::read_only, ty::text, 0, 0, 0},
     {attr::current_value, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
-    {attr::at_end, -1, attraccess::read_only, ty::i32, 0, 0, 0}};
+    {attr::at_end, -1, attraccess::read_only, ty::i32, 0, 0, 0},
+    {attr::entry_value, -1, attraccess::read_only, ty::pointer, 0, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 

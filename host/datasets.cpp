@@ -17,6 +17,7 @@
 #include "host/format_values.h"
 #include "host/library_names.h"
 #include "host/log.h"
+#include "host/sqlite_db.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -83,7 +84,12 @@ bool written_in_this_process(const std::string& file) {
 }
 
 Status open_input(DataSet* ds) {
-  if (!regular_file(ds->file)) return ds_st::no_member;
+  if (!regular_file(ds->file)) {
+    // A directory or an unreadable file in the data set's place is not a missing data set.
+    sqlite_db::FileProblem problem = sqlite_db::report_file_problem(ds->file);
+    return problem == sqlite_db::FileProblem::missing ? ds_st::no_member : ds_st::io_failed;
+  }
+  if (sqlite_db::report_file_problem(ds->file) != sqlite_db::FileProblem::none) return ds_st::io_failed;
   Status s = DataSetDb::open(ds->file, &ds->db);
   if (!failed(s)) s = ds->db->read_header(&ds->observations, &ds->label);
   if (!failed(s)) s = ds->db->read_variables(&ds->variables);

@@ -6,7 +6,7 @@
 
 namespace {
 constexpr int kApplicationId = 0x59445331;  // "YDS1": a data set of this host
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;  // 2: every row carries its checksum
 
 // A file being written is private and is thrown away whole when anything goes
 // wrong, so it needs no rollback journal and no syncing until its close.
@@ -15,24 +15,40 @@ const char* const kWriterSettings =
     "PRAGMA synchronous = OFF;"
     "PRAGMA locking_mode = EXCLUSIVE;";
 
+// Every row carries a checksum (see sqlite_db.h), checked as the last column
+// of every read. Observations compute theirs in the insert itself, sparing a
+// trigger's second write per row; the few other rows get theirs by trigger.
+#define HEADER_COLUMNS "version, label, observations"
+#define VARIABLE_COLUMNS                                                                                   \
+  "name, type, length, label, format, format_width, format_decimals, informat, informat_width," \
+  " informat_decimals"
+
 const char* const kSchema =
-    "CREATE TABLE dataset(version INTEGER NOT NULL, label BLOB NOT NULL, observations INTEGER NOT NULL);"
+    "CREATE TABLE dataset(version INTEGER NOT NULL, label BLOB NOT NULL, observations INTEGER NOT NULL,"
+    " crc INTEGER);"
     "CREATE TABLE variables(number INTEGER PRIMARY KEY, name TEXT NOT NULL, type INTEGER NOT NULL,"
     " length INTEGER NOT NULL, label BLOB NOT NULL, format TEXT NOT NULL, format_width INTEGER NOT NULL,"
     " format_decimals INTEGER NOT NULL, informat TEXT NOT NULL, informat_width INTEGER NOT NULL,"
-    " informat_decimals INTEGER NOT NULL);"
-    "CREATE TABLE observations(number INTEGER PRIMARY KEY, record BLOB NOT NULL);";
+    " informat_decimals INTEGER NOT NULL, crc INTEGER);"
+    "CREATE TABLE observations(number INTEGER PRIMARY KEY, record BLOB NOT NULL, crc INTEGER NOT NULL);";
 
 const char* const kInsertVariable =
-    "INSERT INTO variables(number, name, type, length, label, format, format_width, format_decimals,"
-    " informat, informat_width, informat_decimals) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
-const char* const kSelectVariables =
-    "SELECT number, name, type, length, label, format, format_width, format_decimals, informat,"
-    " informat_width, informat_decimals FROM variables ORDER BY number";
-const char* const kInsertObservation = "INSERT INTO observations(number, record) VALUES(?1, ?2)";
-const char* const kSelectObservations = "SELECT record FROM observations ORDER BY number";
-const char* const kInsertHeader = "INSERT INTO dataset(version, label, observations) VALUES(?1, ?2, ?3)";
-const char* const kSelectHeader = "SELECT version, label, observations FROM dataset";
+    "INSERT INTO variables(number, " VARIABLE_COLUMNS ") VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)";
+const std::string& select_variables() {
+  static const std::string sql = "SELECT number, " VARIABLE_COLUMNS ", " +
+                                 sqlite_db::checksum_check(VARIABLE_COLUMNS) + " FROM variables ORDER BY number";
+  return sql;
+}
+const char* const kInsertObservation =
+    "INSERT INTO observations(number, record, crc) VALUES(?1, ?2, yol_crc(?1, ?2))";
+const char* const kSelectObservations =
+    "SELECT record, yol_check(crc, number, record) FROM observations ORDER BY number";
+const char* const kInsertHeader = "INSERT INTO dataset(" HEADER_COLUMNS ") VALUES(?1, ?2, ?3)";
+const std::string& select_header() {
+  static const std::string sql =
+      "SELECT " HEADER_COLUMNS ", " + sqlite_db::checksum_check(HEADER_COLUMNS) + " FROM dataset";
+  return sql;
+}
 
 Status failure_of(int rc) {
   int primary = rc & 0xFF;
@@ -101,6 +117,8 @@ Status DataSetDb::create(const std::string& file, std::unique_ptr<DataSetDb>* ou
   if (!failed(s)) s = d->exec("BEGIN");
   if (!failed(s) && !sqlite_db::set_application_id(db, kApplicationId)) s = d->failure();
   if (!failed(s)) s = d->exec(kSchema);
+  if (!failed(s)) s = d->exec(sqlite_db::checksum_triggers("dataset", HEADER_COLUMNS).c_str());
+  if (!failed(s)) s = d->exec(sqlite_db::checksum_triggers("variables", VARIABLE_COLUMNS).c_str());
   if (!failed(s) && !sqlite_db::prepare(db, kInsertObservation, &d->insert_, true)) s = d->failure();
   if (failed(s)) return s;
   *out = std::move(d);
@@ -149,7 +167,7 @@ Status DataSetDb::finish(int64_t observations, std::string_view label) {
 
 Status DataSetDb::read_header(int64_t* observations, std::string* label) {
   sqlite_db::Stmt s;
-  if (!sqlite_db::prepare(db_.get(), kSelectHeader, &s)) return failure();
+  if (!sqlite_db::prepare(db_.get(), select_header().c_str(), &s)) return failure();
   int rc = sqlite3_step(s.get());
   if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? ds_st::unreadable : failure_of(rc);
   if (sqlite3_column_int64(s.get(), 0) != kVersion || sqlite3_column_int64(s.get(), 2) < 0 ||
@@ -163,7 +181,7 @@ Status DataSetDb::read_header(int64_t* observations, std::string* label) {
 Status DataSetDb::read_variables(std::vector<DsVariable>* variables) {
   variables->clear();
   sqlite_db::Stmt s;
-  if (!sqlite_db::prepare(db_.get(), kSelectVariables, &s)) return failure();
+  if (!sqlite_db::prepare(db_.get(), select_variables().c_str(), &s)) return failure();
   int rc;
   while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
     DsVariable v;

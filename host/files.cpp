@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 using sqlite_db::Db;
 using sqlite_db::Stmt;
 
-constexpr int kCatalogVersion = 1;
+constexpr int kCatalogVersion = 2;  // 2: every row carries its checksum
+#define ENTRY_COLUMNS "name, type, records"
+#define RECORD_COLUMNS "entry, sequence, id, bytes"
 constexpr int32_t kLongestRecord = 32767;
 
 struct Record {
@@ -93,9 +95,13 @@ std::string catalog_file(const Place& p) {
   return libname::member_file(dir, p.catalog, libname::type_extension("CATALOG"));
 }
 
-Status open_db(const std::string& file, bool write, Db* out) {
-  int flags = write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-  return sqlite_db::open(file, flags, out) == SQLITE_OK ? 0 : file_st::io_failed;
+// A catalog to write is made when missing. One to read is opened read-write
+// where its library may be written, so that what a killed writer left in a
+// journal is rolled back instead of failing every read.
+Status open_db(const std::string& file, bool write, bool may_write, Db* out) {
+  int rc = write ? sqlite_db::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, out)
+                 : sqlite_db::open_to_read(file, may_write, out);
+  return rc == SQLITE_OK ? 0 : file_st::io_failed;
 }
 
 // Makes a new catalog's tables; checks an existing catalog's version.
@@ -107,9 +113,12 @@ Status prepare_catalog(sqlite3* db) {
   if (ok && version == 0) {
     ok = sqlite_db::exec(db,
                          "CREATE TABLE entries(entry INTEGER PRIMARY KEY, name TEXT NOT NULL,"
-                         " type TEXT NOT NULL, UNIQUE(name, type));"
-                         "CREATE TABLE records(entry INTEGER NOT NULL, sequence INTEGER NOT NULL,"
-                         " id INTEGER NOT NULL, bytes BLOB NOT NULL, PRIMARY KEY(entry, sequence))") &&
+                         " type TEXT NOT NULL, records INTEGER NOT NULL, crc INTEGER, UNIQUE(name, type));"
+                         "CREATE TABLE records(record INTEGER PRIMARY KEY, entry INTEGER NOT NULL,"
+                         " sequence INTEGER NOT NULL, id INTEGER NOT NULL, bytes BLOB NOT NULL, crc INTEGER,"
+                         " UNIQUE(entry, sequence))") &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("entries", ENTRY_COLUMNS).c_str()) &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("records", RECORD_COLUMNS).c_str()) &&
          sqlite_db::set_user_version(db, kCatalogVersion);
   } else if (ok) {
     ok = version == kCatalogVersion;
@@ -119,27 +128,42 @@ Status prepare_catalog(sqlite3* db) {
 
 // Loads an entry's records in order; st::entry_not_found when it is absent.
 Status load_entry(sqlite3* db, const Request& r, std::vector<Record>* records) {
-  int version = 0;
-  if (!sqlite_db::user_version(db, &version) || version != kCatalogVersion) return file_st::io_failed;
+  int version = 0, tables = -1;
+  if (!sqlite_db::user_version(db, &version)) return file_st::io_failed;
+  // A writer killed before it made the tables leaves an empty catalog, not a damaged one.
+  if (version == 0 && sqlite_db::query_int(db, "SELECT count(*) FROM sqlite_master", &tables) && tables == 0)
+    return st::entry_not_found;
+  if (version != kCatalogVersion) return file_st::io_failed;
+  // An entry without records joins none: only the records that are there are
+  // checked. The entry's count and the records' sequence find out a record
+  // that a damaged index no longer leads to.
+  static const std::string sql = "SELECT r.id, r.bytes, e.name, e.type, e.records, r.sequence, " +
+                                 sqlite_db::checksum_check(ENTRY_COLUMNS, "e.") +
+                                 ", CASE WHEN r.record IS NULL THEN 1 ELSE " +
+                                 sqlite_db::checksum_check(RECORD_COLUMNS, "r.") +
+                                 " END FROM entries e LEFT JOIN records r ON r.entry = e.entry"
+                                 " WHERE e.name = ?1 AND e.type = ?2 ORDER BY r.sequence";
   Stmt s;
-  if (!sqlite_db::prepare(db,
-                          "SELECT r.id, r.bytes FROM entries e LEFT JOIN records r ON r.entry = e.entry"
-                          " WHERE e.name = ?1 AND e.type = ?2 ORDER BY r.sequence",
-                          &s))
-    return file_st::io_failed;
+  if (!sqlite_db::prepare(db, sql.c_str(), &s)) return file_st::io_failed;
   sqlite_db::bind_text(s.get(), 1, r.name);
   sqlite_db::bind_text(s.get(), 2, r.type);
   bool found = false;
+  int64_t expected = 0;
   int rc;
   while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
     found = true;
+    if (sqlite_db::column_text(s.get(), 2) != r.name || sqlite_db::column_text(s.get(), 3) != r.type)
+      return file_st::io_failed;
+    expected = sqlite3_column_int64(s.get(), 4);
     if (sqlite3_column_type(s.get(), 0) == SQLITE_NULL) continue;  // an entry without records
+    if (sqlite3_column_int64(s.get(), 5) != static_cast<int64_t>(records->size()) + 1) return file_st::io_failed;
     Record rec{static_cast<int32_t>(sqlite3_column_int64(s.get(), 0)), {}};
     sqlite_db::column_blob(s.get(), 1, &rec.bytes);
     records->push_back(std::move(rec));
   }
-  if (rc != SQLITE_DONE) return file_st::io_failed;
-  return found ? 0 : st::entry_not_found;
+  if (rc != SQLITE_DONE) return file_st::io_failed;  // a damaged row among them too
+  if (!found) return st::entry_not_found;
+  return static_cast<int64_t>(records->size()) == expected ? 0 : file_st::io_failed;
 }
 
 Status replace_entry(sqlite3* db, const Request& r, const std::vector<Record>& records) {
@@ -149,13 +173,14 @@ Status replace_entry(sqlite3* db, const Request& r, const std::vector<Record>& r
                           " (SELECT entry FROM entries WHERE name = ?1 AND type = ?2)",
                           &del_records) ||
       !sqlite_db::prepare(db, "DELETE FROM entries WHERE name = ?1 AND type = ?2", &del_entry) ||
-      !sqlite_db::prepare(db, "INSERT INTO entries(name, type) VALUES(?1, ?2)", &add_entry) ||
+      !sqlite_db::prepare(db, "INSERT INTO entries(name, type, records) VALUES(?1, ?2, ?3)", &add_entry) ||
       !sqlite_db::prepare(db, "INSERT INTO records(entry, sequence, id, bytes) VALUES(?1, ?2, ?3, ?4)",
                           &add_record))
     return file_st::io_failed;
   for (sqlite3_stmt* s : {del_records.get(), del_entry.get(), add_entry.get()}) {
     sqlite_db::bind_text(s, 1, r.name);
     sqlite_db::bind_text(s, 2, r.type);
+    if (s == add_entry.get()) sqlite_db::bind_int(s, 3, static_cast<int64_t>(records.size()));
     if (sqlite3_step(s) != SQLITE_DONE) return file_st::io_failed;
   }
   int64_t entry = sqlite3_last_insert_rowid(db);
@@ -185,10 +210,12 @@ namespace {
 Status open_for_reading(HostFile* f) {
   for (const Place& p : f->request.places) {
     std::string file = catalog_file(p);
-    std::error_code ec;
-    if (file.empty() || !fs::exists(file, ec)) continue;
+    if (file.empty()) continue;
+    sqlite_db::FileProblem problem = sqlite_db::report_file_problem(file);
+    if (problem == sqlite_db::FileProblem::missing) continue;
+    if (problem != sqlite_db::FileProblem::none) return file_st::io_failed;
     Db db;
-    if (failed(open_db(file, false, &db))) return file_st::io_failed;
+    if (failed(open_db(file, false, !host_library_read_only(p.library), &db))) return file_st::io_failed;
     sqlite_db::Transaction t(db.get(), false);
     if (!t.started()) return file_st::io_failed;
     Status s = load_entry(db.get(), f->request, &f->records);
@@ -207,7 +234,7 @@ Status open_for_writing(HostFile* f) {
   std::error_code ec;
   fs::create_directories(fs::path(file).parent_path(), ec);
   if (ec) return file_st::io_failed;
-  if (failed(open_db(file, true, &f->db))) return file_st::io_failed;
+  if (failed(open_db(file, true, true, &f->db))) return file_st::io_failed;
   return prepare_catalog(f->db.get());
 }
 }  // namespace

@@ -17,40 +17,48 @@ using sqlite_db::bind_text;
 using sqlite_db::column_blob;
 
 constexpr int kApplicationId = 0x59495331;  // "YIS1": this host's item store
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;  // 2: every row carries its checksum
 constexpr int kMaxDepth = 4096;  // levels of a path that a store may hold
 constexpr double kUnixEpochFrom1960 = 315619200.0;
 
 // The columns of ItemRow in the order read_row takes them.
 #define ITEM_COLUMNS \
   "id, parent, name, number, kind, entry_type, label, info, size, use_count, created, modified"
+// The columns a row's checksum covers (with its rowid, the id), and their check,
+// the last column of every query that reads rows.
+#define ITEM_CRC_COLUMNS \
+  "parent, name, number, kind, entry_type, label, info, data, size, use_count, created, modified"
+#define ITEM_CHECK(p)                                                                                           \
+  "yol_check(" p "crc, " p "id, " p "parent, " p "name, " p "number, " p "kind, " p "entry_type, " p "label, " p \
+  "info, " p "data, " p "size, " p "use_count, " p "created, " p "modified)"
 
 const char* const kSql[] = {
-    /* kGet */ "SELECT " ITEM_COLUMNS ", NULL FROM items WHERE id = ?1",
-    /* kGetData */ "SELECT " ITEM_COLUMNS ", data FROM items WHERE id = ?1",
+    /* kGet */ "SELECT " ITEM_COLUMNS ", NULL, " ITEM_CHECK("") " FROM items WHERE id = ?1",
+    /* kGetData */ "SELECT " ITEM_COLUMNS ", data, " ITEM_CHECK("") " FROM items WHERE id = ?1",
     /* kFind */
-    "SELECT " ITEM_COLUMNS ", NULL FROM items WHERE parent = ?1 AND name = ?2"
+    "SELECT " ITEM_COLUMNS ", NULL, " ITEM_CHECK("") " FROM items WHERE parent = ?1 AND name = ?2"
     " AND (?3 = 0 OR number = ?3) ORDER BY number LIMIT 1",
     /* kFindData */
-    "SELECT " ITEM_COLUMNS ", data FROM items WHERE parent = ?1 AND name = ?2"
+    "SELECT " ITEM_COLUMNS ", data, " ITEM_CHECK("") " FROM items WHERE parent = ?1 AND name = ?2"
     " AND (?3 = 0 OR number = ?3) ORDER BY number LIMIT 1",
     /* kHighest */ "SELECT max(number) FROM items WHERE parent = ?1 AND name = ?2",
     /* kNextChild */
     "SELECT " ITEM_COLUMNS ", CASE WHEN kind = 4 THEN"
-    " (SELECT count(*) FROM items c WHERE c.parent = i.id) ELSE 0 END"
+    " (SELECT count(*) FROM items c WHERE c.parent = i.id) ELSE 0 END, " ITEM_CHECK("i.")
     " FROM items i WHERE parent = ?1 AND id > ?2 ORDER BY id LIMIT 1",
     /* kChildCount */ "SELECT count(*) FROM items WHERE parent = ?1",
     /* kPath */
-    "WITH RECURSIVE up(id, parent, name, number, depth) AS ("
-    " SELECT id, parent, name, number, 0 FROM items WHERE id = ?1"
-    " UNION ALL SELECT i.id, i.parent, i.name, i.number, up.depth + 1"
+    "WITH RECURSIVE up(id, parent, name, number, depth, whole) AS ("
+    " SELECT id, parent, name, number, 0, " ITEM_CHECK("") " FROM items WHERE id = ?1"
+    " UNION ALL SELECT i.id, i.parent, i.name, i.number, up.depth + 1, " ITEM_CHECK("i.")
     " FROM items i JOIN up ON i.id = up.parent WHERE up.depth < ?2)"
-    " SELECT id, parent, name, number, depth FROM up ORDER BY depth DESC",
+    " SELECT id, parent, name, number, depth, whole FROM up ORDER BY depth DESC",
     /* kSubtree */
     "WITH RECURSIVE down(id, depth) AS (SELECT ?1, 0"
     " UNION SELECT i.id, down.depth + 1 FROM items i JOIN down ON i.parent = down.id"
     " WHERE down.depth < ?2)"
-    " SELECT " ITEM_COLUMNS ", data, down.depth FROM items JOIN down USING (id) ORDER BY down.depth, id",
+    " SELECT " ITEM_COLUMNS ", data, down.depth, " ITEM_CHECK("items.")
+    " FROM items JOIN down USING (id) ORDER BY down.depth, id",
     /* kInsert */
     "INSERT INTO items(parent, name, number, kind, entry_type, label, info, data, size, use_count,"
     " created, modified) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
@@ -88,9 +96,13 @@ const char* const kSchema =
     "CREATE TABLE items(id INTEGER PRIMARY KEY, parent INTEGER, name TEXT NOT NULL COLLATE NOCASE,"
     " number INTEGER NOT NULL, kind INTEGER NOT NULL, entry_type INTEGER NOT NULL,"
     " label BLOB NOT NULL, info BLOB NOT NULL, data BLOB NOT NULL, size INTEGER NOT NULL,"
-    " use_count INTEGER NOT NULL, created REAL NOT NULL, modified REAL NOT NULL);"
+    " use_count INTEGER NOT NULL, created REAL NOT NULL, modified REAL NOT NULL, crc INTEGER);"
     "CREATE UNIQUE INDEX items_name ON items(parent, name, number);"
     "CREATE INDEX items_parent ON items(parent);";
+
+// A failed read: a row that does not match its checksum, or a damaged file,
+// is unreadable; anything else is the database failing.
+Status read_failure(int rc) { return sqlite_db::damaged(rc) ? st::stream_unreadable : is_st::io_failed; }
 
 // Binds ?2 to ?9 of an insert or store: the columns that both take from the row.
 void bind_item(sqlite3_stmt* s, const ItemRow& row) {
@@ -131,8 +143,14 @@ Status StoreDb::open(const std::string& file, bool create, bool writable, std::u
   int flags = SQLITE_OPEN_NOMUTEX | (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
   if (create) flags |= SQLITE_OPEN_CREATE;
   sqlite_db::Db db;
+  if (!create) {
+    // A directory or an unreadable file in the store's place is not a store that does not exist.
+    sqlite_db::FileProblem problem = sqlite_db::report_file_problem(file);
+    if (problem == sqlite_db::FileProblem::missing) return is_st::not_found;
+    if (problem != sqlite_db::FileProblem::none) return is_st::io_failed;
+  }
   int rc = sqlite_db::open(file, flags, &db);
-  if (rc != SQLITE_OK) return rc == SQLITE_CANTOPEN && !create ? is_st::not_found : is_st::io_failed;
+  if (rc != SQLITE_OK) return is_st::io_failed;
   sqlite3_extended_result_codes(db.get(), 0);
   std::unique_ptr<StoreDb> store(new StoreDb(std::move(db)));
   store->writable_ = writable && !sqlite3_db_readonly(store->db_.get(), "main");
@@ -178,7 +196,9 @@ Status StoreDb::prepare_schema(bool create) {
 // The tables, marks and root of a new store (inside the write transaction).
 Status StoreDb::make_schema() {
   sqlite3* db = db_.get();
-  if (!sqlite_db::exec(db, kSchema) || !sqlite_db::set_application_id(db, kApplicationId) ||
+  if (!sqlite_db::exec(db, kSchema) ||
+      !sqlite_db::exec(db, sqlite_db::checksum_triggers("items", ITEM_CRC_COLUMNS).c_str()) ||
+      !sqlite_db::set_application_id(db, kApplicationId) ||
       !sqlite_db::set_user_version(db, kVersion))
     return is_st::io_failed;
   ItemRow root;
@@ -287,7 +307,7 @@ Status StoreDb::one_row(sqlite3_stmt* s, bool with_data, ItemRow* row) {
   if (!s) return is_st::io_failed;
   int rc = sqlite3_step(s);
   if (rc == SQLITE_DONE) return is_st::not_found;
-  if (rc != SQLITE_ROW) return is_st::io_failed;
+  if (rc != SQLITE_ROW) return read_failure(rc);
   return read_row(s, with_data, row);
 }
 
@@ -345,7 +365,7 @@ Status StoreDb::path(int64_t id, std::string* out) {
     int64_t number = sqlite3_column_int64(s, 3);
     if (number != 1) *out += "#" + std::to_string(number);
   }
-  if (rc != SQLITE_DONE) return is_st::io_failed;
+  if (rc != SQLITE_DONE) return read_failure(rc);
   if (!reached_root) return st::stream_unreadable;  // a broken or endless chain of parents
   if (out->empty()) *out = "\\";
   return 0;
@@ -358,7 +378,7 @@ Status StoreDb::contains(int64_t ancestor, int64_t item, bool* inside) {
   int rc;
   while ((rc = sqlite3_step(s)) == SQLITE_ROW)
     if (sqlite3_column_int64(s, 0) == ancestor) *inside = true;
-  return rc == SQLITE_DONE ? 0 : is_st::io_failed;
+  return rc == SQLITE_DONE ? 0 : read_failure(rc);
 }
 
 Status StoreDb::subtree(int64_t id, std::vector<ItemRow>* rows) {
@@ -375,7 +395,7 @@ Status StoreDb::subtree(int64_t id, std::vector<ItemRow>* rows) {
     if (!seen.insert(rows->back().id).second || sqlite3_column_int(s, 13) >= kMaxDepth)
       return st::stream_unreadable;
   }
-  return rc == SQLITE_DONE ? 0 : is_st::io_failed;
+  return rc == SQLITE_DONE ? 0 : read_failure(rc);
 }
 
 Status StoreDb::insert(const ItemRow& row, int64_t* id) {

@@ -39,8 +39,27 @@ std::string host_apply_substitutions(std::string_view text, const std::vector<st
 void host_log_set_stream(std::FILE* stream) { state().stream = stream ? stream : stderr; }
 void host_log_capture(std::string* sink) { state().capture = sink; }
 
-void host_log_write(std::string_view line) {
+std::string host_log_escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  static const char kHex[] = "0123456789ABCDEF";
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    bool control = (byte < 0x20 && c != '\n' && c != '\t') || byte == 0x7F;
+    if (!control) {
+      out.push_back(c);
+      continue;
+    }
+    out += "\\x";
+    out.push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 15]);
+  }
+  return out;
+}
+
+void host_log_write(std::string_view raw) {
   LogState& s = state();
+  const std::string line = host_log_escaped(raw);
   if (s.capture) {
     s.capture->append(line);
     s.capture->push_back('\n');

@@ -16,8 +16,11 @@ enum class Severity { note, warning, error };
 // Where log lines go: a stream (standard error by default) or, for tests, a string.
 void host_log_set_stream(std::FILE* stream);
 void host_log_capture(std::string* sink);
-// Writes one line as it stands.
+// Writes one line as it stands, but for control bytes and NULs, which a
+// program may hold and which must not reach a terminal or hide text: each is
+// written as \xHH. Line ends and tabs stay.
 void host_log_write(std::string_view line);
+std::string host_log_escaped(std::string_view text);
 // Writes "NOTE: ", "WARNING: " or "ERROR: " and the text.
 void host_log(Severity severity, std::string_view text);
 inline void host_log_note(std::string_view t) { host_log(Severity::note, t); }

@@ -27,27 +27,50 @@ std::string_view counted(const char* text, int32_t length) {
   return text && length > 0 ? std::string_view(text, static_cast<size_t>(length)) : std::string_view();
 }
 
+// Where an expansion stands: what it has substituted so far, and where it stopped.
+struct Expansion {
+  std::string& out;
+  std::vector<MacroReference>* unresolved;
+  size_t substituted = 0;
+  size_t stopped_at = 0;
+  Status status = 0;
+};
+
+// Adds a symbol's value unless it would pass a bound.
+bool add_value(Expansion& e, const std::string& value, size_t offset) {
+  e.substituted += value.size();
+  if (e.substituted > macro::kMaxExpansion) e.status = macro::expansion_too_large;
+  else if (e.out.size() + value.size() > macro::kMaxStatementLength) e.status = macro::statement_too_long;
+  if (failed(e.status)) {
+    e.stopped_at = offset;
+    return false;
+  }
+  e.out += value;
+  return true;
+}
+
 // Substitutes the references in one piece of text that may hold them.
-void substitute_piece(std::string_view text, size_t base, std::string& out, std::vector<MacroReference>* unresolved) {
+bool substitute_piece(std::string_view text, size_t base, Expansion& e) {
   size_t i = 0;
   while (i < text.size()) {
     if (text[i] != '&' || i + 1 >= text.size() || !name_start(text[i + 1])) {
-      out.push_back(text[i++]);
+      e.out.push_back(text[i++]);
       continue;
     }
     size_t end = i + 1;
     while (end < text.size() && name_char(text[end])) ++end;
     std::string_view name = text.substr(i + 1, end - i - 1);
     if (end < text.size() && text[end] == '.') ++end;
-    std::string value;
-    if (macro_get(name, &value)) {
-      out += value;
+    auto found = macro_name_valid(name) ? symbols().find(upper(name)) : symbols().end();
+    if (found != symbols().end()) {
+      if (!add_value(e, found->second, base + i)) return false;
     } else {
-      out.append(text.substr(i, end - i));
-      if (unresolved) unresolved->push_back({upper(name), base + i});
+      e.out.append(text.substr(i, end - i));
+      if (e.unresolved) e.unresolved->push_back({upper(name), base + i});
     }
     i = end;
   }
+  return true;
 }
 }  // namespace
 
@@ -75,16 +98,31 @@ bool macro_get(std::string_view name, std::string* value) {
 
 void host_macros_reset() { symbols().clear(); }
 
-std::string macro_substitute(std::string_view text, std::vector<MacroReference>* unresolved) {
-  std::string out;
-  out.reserve(text.size());
+Status macro_expand(std::string_view text, std::string* out, std::vector<MacroReference>* unresolved,
+                    size_t* stopped_at) {
+  out->clear();
+  if (text.size() > macro::kMaxStatementLength) {
+    if (stopped_at) *stopped_at = 0;
+    return macro::statement_too_long;
+  }
+  out->reserve(text.size());
+  Expansion e{*out, unresolved};
   for (const TextRegion& region : text_regions(text)) {
     std::string_view piece = text.substr(region.offset, region.length);
-    if (region.kind == RegionKind::code || region.kind == RegionKind::double_quoted)
-      substitute_piece(piece, region.offset, out, unresolved);
-    else
-      out.append(piece);
+    if (region.kind == RegionKind::code || region.kind == RegionKind::double_quoted) {
+      if (!substitute_piece(piece, region.offset, e)) break;
+    } else {
+      out->append(piece);
+    }
   }
+  if (stopped_at) *stopped_at = e.stopped_at;
+  return e.status;
+}
+
+std::string macro_substitute(std::string_view text, std::vector<MacroReference>* unresolved) {
+  std::string out;
+  // Past a bound the text stays as written: the caller has no way to report it.
+  if (failed(macro_expand(text, &out, unresolved, nullptr))) return std::string(text);
   return out;
 }
 

@@ -20,6 +20,15 @@ constexpr Status not_found = st::make(0x80280001u);
 constexpr Status bad_name = st::make(0x80280002u);
 constexpr Status too_long = st::make(0x80280003u);
 constexpr Status not_a_number = st::make(0x80280004u);
+constexpr Status expansion_too_large = st::make(0x80280005u);
+constexpr Status statement_too_long = st::make(0x80280006u);
+// Bounds on one statement, so that a small hostile program cannot take the
+// memory of the process: the text of a statement, as written or after its
+// references are substituted, and the sum of the values substituted into it.
+// Values are not scanned again, so references nest one level deep only and
+// the sum bounds all the work substitution does.
+constexpr size_t kMaxStatementLength = size_t{32} << 20;
+constexpr size_t kMaxExpansion = size_t{16} << 20;
 }  // namespace macro
 
 // A valid symbol name: a letter or "_" first, then letters, digits or "_", at
@@ -44,6 +53,11 @@ struct MacroReference {
 // symbol stays as written and is listed in `unresolved`. Values are not
 // scanned again, so a value that holds "&" is taken as it stands.
 std::string macro_substitute(std::string_view text, std::vector<MacroReference>* unresolved);
+// The same into `out`, within the bounds above: macro::expansion_too_large or
+// macro::statement_too_long, with `*stopped_at` the offset of the reference
+// that passed the bound (`out` is then incomplete).
+Status macro_expand(std::string_view text, std::string* out, std::vector<MacroReference>* unresolved,
+                    size_t* stopped_at);
 
 // ---- The symbol services by the names the system calls ----
 // Sets a symbol (any mode: 70, 71 ...).

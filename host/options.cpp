@@ -8,9 +8,9 @@
 namespace {
 constexpr int64_t kNone = 0;
 constexpr OptionInfo kKnown[] = {
-    {"DEBUG", option::debug, OptionKind::text, kNone, kNone, false},
-    {"VALIDVARNAME", 0, OptionKind::text, kNone, kNone, false},
-    {"TEXTURELOC", 0, OptionKind::text, kNone, kNone, false},
+    {"DEBUG", option::debug, OptionKind::text, kNone, 4096, false},
+    {"VALIDVARNAME", 0, OptionKind::text, kNone, 8, false},
+    {"TEXTURELOC", 0, OptionKind::text, kNone, 4096, false},
     {"LINESIZE", 0, OptionKind::number, 64, 256, false},
     {"PAGESIZE", 0, OptionKind::number, 15, 32767, false},
     {"CENTER", option::center, OptionKind::flag, kNone, kNone, true},
@@ -80,6 +80,7 @@ Status host_option_item(std::string_view name, std::optional<std::string_view> v
   if (!value) return option::needs_value;
   std::string stored(*value);
   if (info->kind == OptionKind::number && !whole_number(*info, *value, &stored)) return option::bad_value;
+  if (info->kind == OptionKind::text && value->size() > static_cast<size_t>(info->max)) return option::too_long;
   values().texts[info->name] = std::move(stored);
   return 0;
 }

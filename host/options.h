@@ -25,6 +25,7 @@ constexpr Status unknown = st::make(0x8001B009u);  // no such option; or, when r
 constexpr Status needs_value = st::make(0x8001B00Au);
 constexpr Status takes_no_value = st::make(0x8001B00Bu);
 constexpr Status bad_value = st::make(0x8001B00Cu);
+constexpr Status too_long = st::make(0x8001B00Du);  // a text value longer than the option holds
 }  // namespace option
 
 enum class OptionKind { flag, text, number };
@@ -34,7 +35,7 @@ struct OptionInfo {
   int32_t number;  // 0 when it cannot be read by number
   OptionKind kind;
   int64_t min;  // number options: the range of values
-  int64_t max;
+  int64_t max;  // text options: the longest value they hold
   bool initially_on;  // flags
 };
 

@@ -13,7 +13,50 @@ namespace fs = std::filesystem;
 using sqlite_db::Stmt;
 
 constexpr int kApplicationId = 0x59524731;  // "YRG1": this host's registry
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;  // 2: every row carries its checksum
+#define KEY_COLUMNS "parent, name, subkeys, vals"
+#define VALUE_COLUMNS "key, name, kind, data"
+#define ROOT_COLUMNS "subkeys, vals"
+
+// Each key row, and the one row of the root, counts the subkeys and values it
+// has, so that a listing that misses a row (a damaged index) is found out.
+const char* const kCounting =
+    "CREATE TRIGGER keys_count AFTER INSERT ON keys BEGIN"
+    " UPDATE keys SET subkeys = subkeys + 1 WHERE id = NEW.parent;"
+    " UPDATE root SET subkeys = subkeys + 1 WHERE NEW.parent = 0; END;"
+    "CREATE TRIGGER vals_count AFTER INSERT ON vals BEGIN"
+    " UPDATE keys SET vals = vals + 1 WHERE id = NEW.key;"
+    " UPDATE root SET vals = vals + 1 WHERE NEW.key = 0; END;";
+
+// The reads, each with its rows' check as the last column (see sqlite_db.h).
+const std::string& counts_sql(bool root) {
+  static const std::string of_key =
+      "SELECT subkeys, vals, " + sqlite_db::checksum_check(KEY_COLUMNS) + " FROM keys WHERE id = ?1";
+  static const std::string of_root =
+      "SELECT subkeys, vals, " + sqlite_db::checksum_check(ROOT_COLUMNS) + " FROM root WHERE ?1 = 0";
+  return root ? of_root : of_key;
+}
+const std::string& keys_sql() {
+  static const std::string sql = "SELECT id, name, parent, " + sqlite_db::checksum_check(KEY_COLUMNS) +
+                                 " FROM keys WHERE parent = ?1 ORDER BY id";
+  return sql;
+}
+const std::string& values_sql() {
+  static const std::string sql = "SELECT name, kind, data, key, id, " + sqlite_db::checksum_check(VALUE_COLUMNS) +
+                                 " FROM vals WHERE key = ?1 ORDER BY id";
+  return sql;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
 
 // sql prepared, with ?1 bound to id; null when it cannot be prepared.
 Stmt bound(sqlite3* db, const char* sql, int64_t id) {
@@ -48,31 +91,31 @@ RegValue read_value(sqlite3_stmt* s) {
   return v;
 }
 
-// Every row that sql gives for ?1 = id, each taken by read.
+// Where a listing's rows say whom they belong to and which they are.
+struct RowColumns {
+  int owner;
+  int id;
+};
+
+// Every row that sql gives for ?1 = id, each taken by read. Each row must
+// belong to id, come once, in order, and there must be as many as
+// `expected`: else the file is damaged.
 template <class T>
-Status all_rows(sqlite3* db, const char* sql, int64_t id, T (*read)(sqlite3_stmt*), std::vector<T>* out) {
+Status all_rows(sqlite3* db, const char* sql, int64_t id, RowColumns columns, int64_t expected,
+                T (*read)(sqlite3_stmt*), std::vector<T>* out) {
   out->clear();
   Stmt s = bound(db, sql, id);
   if (!s) return reg_st::io_failed;
   int rc;
-  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) out->push_back(read(s.get()));
-  return rc == SQLITE_DONE ? 0 : reg_st::io_failed;
-}
-
-// The row that sql gives for ?1 = id and ?2 = name, taken by read into *out;
-// *found false (and *out left as it was) when there is none.
-template <class T>
-Status one_row(sqlite3* db, const char* sql, int64_t id, std::string_view name, T (*read)(sqlite3_stmt*), T* out,
-               bool* found) {
-  *found = false;
-  Stmt s = bound(db, sql, id, name);
-  if (!s) return reg_st::io_failed;
-  int rc = sqlite3_step(s.get());
-  if (rc == SQLITE_ROW) {
-    *out = read(s.get());
-    *found = true;
+  int64_t last = -1;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+    int64_t row_id = sqlite3_column_int64(s.get(), columns.id);
+    if (sqlite3_column_int64(s.get(), columns.owner) != id || row_id <= last) return reg_st::io_failed;
+    last = row_id;
+    out->push_back(read(s.get()));
   }
-  return rc == SQLITE_ROW || rc == SQLITE_DONE ? 0 : reg_st::io_failed;
+  if (rc != SQLITE_DONE || static_cast<int64_t>(out->size()) != expected) return reg_st::io_failed;
+  return 0;
 }
 }  // namespace
 
@@ -108,9 +151,14 @@ Status RegistryDb::open(const std::string& file, bool writable, bool create, std
     fs::path dir = fs::path(file).parent_path();
     if (!dir.empty()) fs::create_directories(dir, ec);
   }
+  if (fs::exists(file, ec) && sqlite_db::report_file_problem(file) != sqlite_db::FileProblem::none)
+    return reg_st::io_failed;
   sqlite_db::Db db;
-  int flags = writable ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READONLY;
-  if (sqlite_db::open(file, flags, &db) != SQLITE_OK) return reg_st::io_failed;
+  // Reading opens read-write where it may, so that what a killed writer left
+  // in a journal is rolled back.
+  int rc = writable ? sqlite_db::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db)
+                    : sqlite_db::open_to_read(file, true, &db);
+  if (rc != SQLITE_OK) return reg_st::io_failed;
   std::unique_ptr<RegistryDb> r(new RegistryDb(std::move(db)));
   Status s = r->prepare_tables(writable);
   if (failed(s)) return s;
@@ -134,33 +182,68 @@ Status RegistryDb::prepare_tables(bool writable) {
   bool ok = t.started() &&
             sqlite_db::exec(db,
                             "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
-                            " name TEXT NOT NULL COLLATE NOCASE, UNIQUE(parent, name));"
+                            " name TEXT NOT NULL COLLATE NOCASE, subkeys INTEGER NOT NULL DEFAULT 0,"
+                            " vals INTEGER NOT NULL DEFAULT 0, crc INTEGER, UNIQUE(parent, name));"
                             "CREATE TABLE vals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL,"
                             " name TEXT NOT NULL COLLATE NOCASE, kind INTEGER NOT NULL, data NOT NULL,"
-                            " UNIQUE(key, name))") &&
+                            " crc INTEGER, UNIQUE(key, name));"
+                            "CREATE TABLE root(subkeys INTEGER NOT NULL, vals INTEGER NOT NULL, crc INTEGER);") &&
+            sqlite_db::exec(db, sqlite_db::checksum_triggers("root", ROOT_COLUMNS).c_str()) &&
+            sqlite_db::exec(db, "INSERT INTO root(subkeys, vals) VALUES(0, 0)") &&
+            sqlite_db::exec(db, kCounting) &&
+            sqlite_db::exec(db, sqlite_db::checksum_triggers("keys", KEY_COLUMNS).c_str()) &&
+            sqlite_db::exec(db, sqlite_db::checksum_triggers("vals", VALUE_COLUMNS).c_str()) &&
             sqlite_db::set_application_id(db, kApplicationId) && sqlite_db::set_user_version(db, kVersion) &&
             t.commit();
   return ok ? 0 : reg_st::io_failed;
 }
 
+// How many subkeys and values a key (or the root) has, by its own row.
+Status RegistryDb::counts(int64_t key, int64_t* subkeys, int64_t* values) {
+  Stmt s = bound(db_.get(), counts_sql(key == kRoot).c_str(), key);
+  if (!s) return reg_st::io_failed;
+  int rc = sqlite3_step(s.get());
+  if (rc != SQLITE_ROW) return reg_st::io_failed;  // a key listed must have its row
+  *subkeys = sqlite3_column_int64(s.get(), 0);
+  *values = sqlite3_column_int64(s.get(), 1);
+  return 0;
+}
+
+// Lookups go through the listings, which are checked whole, rather than by
+// an index that damage could make point elsewhere or nowhere.
 Status RegistryDb::find_key(int64_t parent, std::string_view name, RegEntry* out) {
   *out = {kAbsent, {}};
-  bool found = false;
-  return one_row(db_.get(), "SELECT id, name FROM keys WHERE parent = ?1 AND name = ?2", parent, name, read_entry,
-                 out, &found);
+  std::vector<RegEntry> keys;
+  Status s = subkeys(parent, &keys);
+  if (failed(s)) return s;
+  for (RegEntry& e : keys)
+    if (same_name(e.name, name)) *out = std::move(e);
+  return 0;
 }
 
 Status RegistryDb::subkeys(int64_t key, std::vector<RegEntry>* out) {
-  return all_rows(db_.get(), "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY id", key, read_entry, out);
+  int64_t count = 0, ignored = 0;
+  Status s = counts(key, &count, &ignored);
+  return failed(s) ? s : all_rows(db_.get(), keys_sql().c_str(), key, {2, 0}, count, read_entry, out);
 }
 
 Status RegistryDb::values(int64_t key, std::vector<RegValue>* out) {
-  return all_rows(db_.get(), "SELECT name, kind, data FROM vals WHERE key = ?1 ORDER BY id", key, read_value, out);
+  int64_t count = 0, ignored = 0;
+  Status s = counts(key, &ignored, &count);
+  return failed(s) ? s : all_rows(db_.get(), values_sql().c_str(), key, {3, 4}, count, read_value, out);
 }
 
 Status RegistryDb::find_value(int64_t key, std::string_view name, RegValue* out, bool* found) {
-  return one_row(db_.get(), "SELECT name, kind, data FROM vals WHERE key = ?1 AND name = ?2", key, name, read_value,
-                 out, found);
+  *found = false;
+  std::vector<RegValue> all;
+  Status s = values(key, &all);
+  if (failed(s)) return s;
+  for (RegValue& v : all) {
+    if (!same_name(v.name, name)) continue;
+    *out = std::move(v);
+    *found = true;
+  }
+  return 0;
 }
 
 Status RegistryDb::begin() { return sqlite_db::exec(db_.get(), "BEGIN IMMEDIATE") ? 0 : reg_st::io_failed; }

@@ -1,9 +1,85 @@
 #include "host/sqlite_db.h"
 
+#include "host/log.h"
+
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace sqlite_db {
 namespace {
+// The checksum of SQL values: each value's type, length and bytes in turn, so
+// that neither a change of type nor a shift between columns goes unnoticed.
+uLong crc_of(int argc, sqlite3_value** argv) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  auto feed = [&crc](const void* data, size_t size) {
+    if (size > 0) crc = crc32_z(crc, static_cast<const Bytef*>(data), size);
+  };
+  for (int i = 0; i < argc; ++i) {
+    unsigned char head[9] = {static_cast<unsigned char>(sqlite3_value_type(argv[i]))};
+    uint64_t word = 0;
+    const void* bytes = nullptr;
+    size_t size = 0;
+    switch (head[0]) {
+      case SQLITE_INTEGER: word = static_cast<uint64_t>(sqlite3_value_int64(argv[i])); break;
+      case SQLITE_FLOAT: {
+        double d = sqlite3_value_double(argv[i]);
+        std::memcpy(&word, &d, sizeof word);
+        break;
+      }
+      case SQLITE_TEXT:
+      case SQLITE_BLOB:
+        bytes = head[0] == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(argv[i])) : sqlite3_value_blob(argv[i]);
+        size = static_cast<size_t>(sqlite3_value_bytes(argv[i]));
+        word = size;
+        break;
+      default: break;
+    }
+    for (int b = 0; b < 8; ++b) head[1 + b] = static_cast<unsigned char>(word >> (8 * b));
+    feed(head, sizeof head);
+    feed(bytes, bytes ? size : 0);
+  }
+  return crc;
+}
+
+void crc_function(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  sqlite3_result_int64(context, static_cast<sqlite3_int64>(crc_of(argc, argv)));
+}
+
+void check_function(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  if (argc < 1) return sqlite3_result_error_code(context, SQLITE_MISUSE);
+  bool whole = sqlite3_value_type(argv[0]) == SQLITE_INTEGER &&
+               static_cast<uLong>(sqlite3_value_int64(argv[0])) == crc_of(argc - 1, argv + 1);
+  if (whole) return sqlite3_result_int(context, 1);
+  sqlite3_result_error(context, "a row does not match its checksum", -1);
+  sqlite3_result_error_code(context, SQLITE_CORRUPT);
+}
+
+void add_functions(sqlite3* db) {
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+  sqlite3_create_function_v2(db, "yol_crc", -1, kFlags, nullptr, crc_function, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, "yol_check", -1, kFlags, nullptr, check_function, nullptr, nullptr, nullptr);
+}
+
+// "p.a, p.b" from "a, b".
+std::string prefixed(const std::string& columns, const std::string& prefix) {
+  std::string out;
+  size_t start = 0;
+  while (start <= columns.size()) {
+    size_t comma = columns.find(',', start);
+    std::string column = columns.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    size_t first = column.find_first_not_of(' ');
+    if (!out.empty()) out += ", ";
+    out += prefix + column.substr(first == std::string::npos ? column.size() : first);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
 bool set_pragma(sqlite3* db, const char* name, int value) {
   // PRAGMA takes no parameters; the value is a number made here, never outside text.
   const std::string sql = std::string("PRAGMA ") + name + " = " + std::to_string(value);
@@ -19,8 +95,59 @@ int open(const std::string& file, int flags, Db* out) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   out->reset(db);
-  if (rc == SQLITE_OK) sqlite3_busy_timeout(db, kBusyMillis);
+  if (rc == SQLITE_OK) {
+    sqlite3_busy_timeout(db, kBusyMillis);
+    add_functions(db);
+  }
   return rc;
+}
+
+int open_to_read(const std::string& file, bool may_write, Db* out) {
+  if (may_write && ::access(file.c_str(), W_OK) == 0) {
+    int rc = open(file, SQLITE_OPEN_READWRITE, out);
+    if (rc == SQLITE_OK) return rc;
+  }
+  return open(file, SQLITE_OPEN_READONLY, out);
+}
+
+FileProblem file_problem(const std::string& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return errno == EACCES ? FileProblem::no_permission : FileProblem::missing;
+  if (!S_ISREG(st.st_mode)) return FileProblem::not_a_file;
+  return ::access(file.c_str(), R_OK) == 0 ? FileProblem::none : FileProblem::no_permission;
+}
+
+const char* file_problem_text(FileProblem problem) {
+  switch (problem) {
+    case FileProblem::none: return "";
+    case FileProblem::missing: return "it does not exist";
+    case FileProblem::not_a_file: return "it is not a file";
+    case FileProblem::no_permission: return "permission to read it is denied";
+  }
+  return "";
+}
+
+FileProblem report_file_problem(const std::string& file) {
+  FileProblem problem = file_problem(file);
+  if (problem == FileProblem::not_a_file || problem == FileProblem::no_permission)
+    host_log_error("The file \"" + file + "\" cannot be opened: " + file_problem_text(problem) + ".");
+  return problem;
+}
+
+std::string checksum_triggers(const std::string& table, const std::string& columns) {
+  const std::string set = "UPDATE " + table + " SET crc = yol_crc(NEW.rowid, " + prefixed(columns, "NEW.") +
+                          ") WHERE rowid = NEW.rowid; END;";
+  return "CREATE TRIGGER " + table + "_crc_insert AFTER INSERT ON " + table + " BEGIN " + set +
+         "CREATE TRIGGER " + table + "_crc_update AFTER UPDATE OF " + columns + " ON " + table + " BEGIN " + set;
+}
+
+std::string checksum_check(const std::string& columns, const std::string& prefix) {
+  return "yol_check(" + prefix + "crc, " + prefix + "rowid, " + prefixed(columns, prefix) + ")";
+}
+
+bool damaged(int rc) {
+  int primary = rc & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 bool exec(sqlite3* db, const char* sql) {

@@ -30,10 +30,38 @@ struct FinalizeStmt {
 // A prepared statement; finalized when the handle goes.
 using Stmt = std::unique_ptr<sqlite3_stmt, FinalizeStmt>;
 
-// Opens file with SQLITE_OPEN_* flags and sets the busy timeout. Answers the
-// SQLite result code; *out holds the connection even when the open failed (it
-// must still be closed).
+// Opens file with SQLITE_OPEN_* flags, sets the busy timeout and adds the row
+// checksum functions below. Answers the SQLite result code; *out holds the
+// connection even when the open failed (it must still be closed).
 int open(const std::string& file, int flags, Db* out);
+// Opens an existing file to read it. When the file may be written, the
+// connection is read-write (never creating), so that a journal left by a
+// writer that was killed is rolled back before the first read; otherwise, or
+// when the file system refuses, it is read-only, and such a journal makes
+// reads fail (SQLITE_READONLY_ROLLBACK) rather than read half a commit.
+int open_to_read(const std::string& file, bool may_write, Db* out);
+
+// What stands in the way of opening an existing file, so that a store can say
+// so instead of "not found".
+enum class FileProblem { none, missing, not_a_file, no_permission };
+FileProblem file_problem(const std::string& file);
+const char* file_problem_text(FileProblem problem);
+// Logs an ERROR that says why an existing file cannot be opened, when there is
+// such a reason; answers the problem found.
+FileProblem report_file_problem(const std::string& file);
+
+// ---- Row checksums ----
+// Every row of our tables carries a CRC-32 of its rowid and its columns in a
+// column `crc`, set by triggers when a row is written and checked on every
+// read: `yol_crc(values...)` gives the checksum, and `yol_check(crc,
+// values...)` gives 1, or fails the statement with SQLITE_CORRUPT when the
+// row does not match it. `columns` are the table's columns, comma-separated,
+// without the rowid and `crc`.
+std::string checksum_triggers(const std::string& table, const std::string& columns);
+// The check of a row of a query; `prefix` qualifies the columns ("r." ...).
+std::string checksum_check(const std::string& columns, const std::string& prefix = "");
+// Whether a SQLite result code says the file or a row of it is damaged.
+bool damaged(int rc);
 
 // Runs one or more statements that give no rows; false when one fails.
 bool exec(sqlite3* db, const char* sql);

@@ -1,5 +1,7 @@
 #include "host/titles.h"
 
+#include "host/log.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -33,8 +35,12 @@ std::string_view counted(const char* text, int32_t length) {
 Status host_title_set(TitleKind kind, int32_t line, std::string_view text) {
   if (!in_range(line)) return titles::bad_line;
   if (text.size() > titles::kMaxLength) return titles::too_long;
+  // Control bytes would go raw into every page's heading: they are kept as
+  // the log writes them, and the escaped text must still fit.
+  std::string shown = host_log_escaped(text);
+  if (shown.size() > titles::kMaxLength) return titles::too_long;
   Lines& set = lines(kind);
-  set[static_cast<size_t>(line - 1)] = std::string(text);
+  set[static_cast<size_t>(line - 1)] = std::move(shown);
   for (size_t i = static_cast<size_t>(line); i < set.size(); ++i) set[i].clear();
   return 0;
 }

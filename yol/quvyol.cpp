@@ -21,7 +21,7 @@ struct ClassName {
 constexpr ClassName kYol[] = {
     {"output", nullptr},       {"server", nullptr},         {"manager", nullptr},
     {"matrix", nullptr},       {"equation", nullptr},       {"factoid", nullptr},
-    {"directory", nullptr},    {"dsuper", nullptr},         {"data", nullptr},
+    {"directory", nullptr},    {"dsuper", yoldsul},         {"data", yoldatl},
     {"datatree", nullptr},     {"datalink", nullptr},       {"string_manager", yoltrnd},
     {"output_helper", nullptr}, {"os_manager", yolosm},     {"ObjectStore", yolstore},
     {"yol", yol},              {"exp_op", nullptr},         {"format", yolfmt},

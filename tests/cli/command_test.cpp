@@ -38,11 +38,40 @@ TEST(CommandLineTest, Parses) {
   for (const Case& c : cases) {
     CommandLine line = parse_command_line(static_cast<int>(c.args.size()), c.args.data());
     std::string where = c.args.size() > 1 ? c.args[1] : "(none)";
+    EXPECT_EQ(line.max_program_size, kDefaultMaxProgramSize) << where;
     EXPECT_EQ(line.help, c.help) << where;
     EXPECT_EQ(line.version, c.version) << where;
     EXPECT_EQ(line.log, c.log) << where;
     EXPECT_EQ(line.program, c.program) << where;
     EXPECT_EQ(line.error, c.error) << where;
+  }
+}
+
+TEST(CommandLineTest, ProgramSizeSetting) {
+  struct Case {
+    std::vector<const char*> args;
+    uint64_t size;
+    const char* error;
+  } cases[] = {
+      {{"yol", "--max-program-size", "1000", "p.yol"}, 1000, ""},
+      {{"yol", "--max-program-size=64k", "p.yol"}, 64 << 10, ""},
+      {{"yol", "p.yol", "--max-program-size=2G"}, uint64_t{2} << 30, ""},
+      {{"yol", "--max-program-size=", "p.yol"}, kDefaultMaxProgramSize,
+       "The option --max-program-size needs a size in bytes (K, M or G may follow), not \"\"."},
+      {{"yol", "--max-program-size=12X", "p.yol"}, kDefaultMaxProgramSize,
+       "The option --max-program-size needs a size in bytes (K, M or G may follow), not \"12X\"."},
+      {{"yol", "--max-program-size=99999999999999999999G", "p.yol"}, kDefaultMaxProgramSize,
+       "The option --max-program-size needs a size in bytes (K, M or G may follow), not "
+       "\"99999999999999999999G\"."},
+      {{"yol", "--max-program-sizes=1", "p.yol"}, kDefaultMaxProgramSize,
+       "The option \"--max-program-sizes=1\" is not known."},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = parse_command_line(static_cast<int>(c.args.size()), c.args.data());
+    EXPECT_EQ(line.error, c.error) << c.args[1];
+    if (line.error.empty()) {
+      EXPECT_EQ(line.max_program_size, c.size) << c.args[1];
+    }
   }
 }
 
@@ -124,7 +153,7 @@ TEST_F(CommandTest, UsageErrorsExitTwo) {
   EXPECT_EQ(read("keep.yol"), "%put kept;\n");  // the log never overwrites the program
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("is the program file; the log needs a file of its own.\n"), std::string::npos);
-  EXPECT_NE(err.find("ERROR: No program file was given.\nUsage: yol [--log FILE] PROGRAM\n"), std::string::npos);
+  EXPECT_NE(err.find("ERROR: No program file was given.\nUsage: yol [--log FILE] [--max-program-size BYTES] PROGRAM\n"), std::string::npos);
   EXPECT_NE(err.find("ERROR: The option \"--frob\" is not known.\n"), std::string::npos);
   EXPECT_NE(err.find("cannot be opened: No such file or directory.\n"), std::string::npos);
 }
@@ -135,6 +164,6 @@ TEST_F(CommandTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "yol 0.1.0\n");
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(yol({"--help"}), exit_status::clean);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("Usage: yol [--log FILE] PROGRAM\n", 0), 0u);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("Usage: yol [--log FILE] [--max-program-size BYTES] PROGRAM\n", 0), 0u);
 }
 }  // namespace

@@ -50,12 +50,23 @@ TEST_F(ProgramRunTest, LetErrors) {
                 "characters).\n");
 }
 
-TEST_F(ProgramRunTest, UnclosedStringOrCommentFailsItsStatement) {
+TEST_F(ProgramRunTest, UnclosedStringFailsItsStatementAndWhatIsOpenAtTheEndWarns) {
   EXPECT_EQ(run("%put ok;\n%put 'open;\n%put never;"), 1);
   EXPECT_EQ(log_, "ok\nERROR: t.yol line 2: A quoted string is not closed.\n");
   log_.clear();
-  EXPECT_EQ(run("%put ok;\n /* open"), 1);
-  EXPECT_EQ(log_, "ok\nERROR: t.yol line 2: A comment is not closed.\n");
+  EXPECT_EQ(run("%put ok;\n /* open"), 0);
+  EXPECT_EQ(log_, "ok\nWARNING: t.yol line 2: A comment is not closed at the end of the program.\n");
+  log_.clear();
+  EXPECT_EQ(run("%put ok;\n%put not\n run /* open"), 0);
+  EXPECT_EQ(log_,
+            "ok\nWARNING: t.yol line 3: A comment is not closed at the end of the program.\n"
+            "WARNING: t.yol line 2: The last statement has no \";\" at the end of the program; it was not run.\n");
+  log_.clear();
+  // In a step, the open statement is not given to the procedure either.
+  EXPECT_EQ(run("proc nosuch;\n x = 1"), 1);
+  EXPECT_EQ(log_,
+            "ERROR: t.yol line 1: Procedure \"NOSUCH\" is not known.\n"
+            "WARNING: t.yol line 2: The last statement has no \";\" at the end of the program; it was not run.\n");
 }
 
 TEST_F(ProgramRunTest, HandlerThatLogsAnErrorFailsEvenWhenItAnswersTrue) {

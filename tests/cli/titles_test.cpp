@@ -50,6 +50,14 @@ TEST_F(Titles, ErrorsLeaveTheLinesAsTheyWere) {
             "ERROR: t.yol line 5: The FOOTNOTE3 text is longer than 512 characters.\n");
 }
 
+TEST_F(Titles, ControlBytesAreKeptAsEscapesThatMustStillFit) {
+  EXPECT_EQ(run(std::string("title 'a\x1B[31mb\0c';", 18)), 0);
+  EXPECT_EQ(lines(TitleKind::title), (V{"a\\x1B[31mb\\x00c"}));
+  // 200 escape bytes become 800 characters: more than a line holds.
+  EXPECT_EQ(run("title2 '" + std::string(200, '\x07') + "';"), 1);
+  EXPECT_EQ(host_title_count(TitleKind::title), 1);
+}
+
 TEST_F(Titles, Services) {
   ASSERT_EQ(xtittst(1, "Report", 6), 0);
   ASSERT_EQ(xtittst(3, "third", 5), 0);

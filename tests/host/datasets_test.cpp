@@ -12,6 +12,7 @@
 #include "host/format_values.h"
 #include "host/log.h"
 #include "tests/host/itemstore_fixture.h"
+#include "tests/support/commit_kill_loop.h"
 #include "tests/support/crash_child.h"
 
 namespace {
@@ -433,5 +434,32 @@ TEST_F(DataSetCrashTest, AKilledWriterLeavesThePreviousVersionOrNothing) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<fs::path>{"new.ydat", "old.ydat"}));
   EXPECT_EQ(text(read_rows(old_one).at(0).code, 5), "NEWER");
+}
+// A writer that puts new versions in place over and over, killed many times
+// at random: each time the data set holds one whole version, never rows of two.
+TEST_F(DataSetCrashTest, KilledWhilePuttingVersionsInPlaceLeavesOneWholeVersion) {
+  MemberDescriptor m = member("QUVUSER", "versions");
+  constexpr size_t kRows = 3000;
+  double seen = 0;
+  testing_support::kill_during_commits(
+      25, 60,
+      [&](int64_t first) {
+        for (int64_t g = first;; ++g)
+          if (write_rows(m, std::vector<Record>(kRows, row("V", static_cast<double>(g), "", 0))) != 0) return;
+      },
+      [&](int round) {
+        if (xdfxst2(&m) == lib_st::member_absent) {
+          EXPECT_EQ(seen, 0) << "round " << round << ": a version put in place before has gone";
+          return;
+        }
+        std::vector<Record> rows = read_rows(m);
+        ASSERT_EQ(rows.size(), kRows) << "round " << round;
+        for (const Record& r : rows) ASSERT_EQ(r.amount, rows[0].amount) << "round " << round << ": rows of two versions";
+        double g = rows[0].amount;
+        EXPECT_TRUE(g == seen || (g >= static_cast<double>(testing_support::first_generation(round)) &&
+                                  g < static_cast<double>(testing_support::first_generation(round + 1))))
+            << "round " << round;
+        seen = g;
+      });
 }
 }  // namespace

@@ -24,6 +24,8 @@ Status yolttit(ClassRequest* request);  // TEMPLATE.TITLE (and header, footer, n
 Status yolttab(ClassRequest* request);  // TEMPLATE.TABLE
 Status yolttre(ClassRequest* request);  // TEMPLATE.TREE
 Status yoltyled(ClassRequest* request);  // TEMPLATE.STYLE
+Status yoldsul(ClassRequest* request);   // YOL.DSUPER
+Status yoldatl(ClassRequest* request);   // YOL.DATA
 
 // Exports and withdraws the main module's service vector.
 Status zyoli();

@@ -169,7 +169,7 @@ Status doc_renew(Object* self, ClassRecord* context, int32_t selector, int32_t c
 // ---- the environment manager ----
 Status rebind(DocumentData* d, Object* style, Object* string_manager) {
   AttributeItem set[3] = {item_obj(attr::style, style), item_i32(attr::style_flag, 0),
-                          item_obj(attr::string_manager, string_manager)};
+                          item_obj(attr::env_string_manager, string_manager)};
   Status s = wobmth(d->env_mgr, nullptr, sel::set_attrs, string_manager ? 3 : 2, set);
   return failed(s) ? s : send(d->env_mgr, sel::end_run);
 }
@@ -182,7 +182,7 @@ Status doc_new_envmgr(Object* self, ClassRecord* context, int32_t selector, int3
   if (!d->env_mgr)
     s = make_env_mgr(self, d, d->package.view(), count, items);
   else
-    s = rebind(d, gen_object_of(count, items, attr::style), gen_object_of(count, items, attr::string_manager));
+    s = rebind(d, gen_object_of(count, items, attr::style), gen_object_of(count, items, attr::env_string_manager));
   return gen_frame(&d->failed, s);
 }
 

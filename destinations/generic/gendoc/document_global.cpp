@@ -85,7 +85,7 @@ void read_item(Collected& c, const AttributeItem& it) {
     case attr::entry_destination: c.r.identification = it.text_view(); break;
     case attr::compression_level: c.r.compression = gen_item_int(it); break;
     case attr::no_background: flag(c, it, 0x400); break;
-    case attr::group_end:
+    case attr::options_group_end:
       c.r.explicit_mask = 0;
       c.group_default = c.bookmark_after_group ? c.bookmark : c.group_default;
       c.bookmark_after_group = false;

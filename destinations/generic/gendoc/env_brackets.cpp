@@ -220,7 +220,7 @@ Status make_environment(Object* self, EnvMgrData* m, const StartItems& a, bool c
   AttributeItem extra[12] = {
       item_ptr(attr::page_globals, m->globals),
       item_obj(attr::manager, self),
-      item_obj(attr::string_manager, m->string_manager),
+      item_obj(attr::env_string_manager, m->string_manager),
       item_i32(attr::depth_value, a.depth),
       gen_record_item(attr::base_record, m->base_record),
       item_list(attr::overlay_list, items, static_cast<uint16_t>(count)),

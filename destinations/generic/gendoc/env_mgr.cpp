@@ -52,7 +52,7 @@ NewItems read_new_items(int32_t count, AttributeItem* items) {
 
 Status take_string_manager(Object* obj, EnvMgrData* m, Object* adapter) {
   if (adapter) {
-    AttributeItem ask = item_obj_out(attr::string_manager_284);
+    AttributeItem ask = item_obj_out(attr::string_manager);
     Status s = send(adapter, sel::get_attrs, ask);
     if (failed(s)) return s;
     m->string_manager = ask.v.obj;
@@ -67,7 +67,7 @@ Status take_string_manager(Object* obj, EnvMgrData* m, Object* adapter) {
 
 // A scratch environment the manager fills from a style (no `resolve`).
 Status make_scratch(Object* obj, EnvMgrData* m, Object** env, AttributeItem** record) {
-  AttributeItem extra[4] = {item_obj(attr::manager, obj), item_obj(attr::string_manager, m->string_manager),
+  AttributeItem extra[4] = {item_obj(attr::manager, obj), item_obj(attr::env_string_manager, m->string_manager),
                             item_i32(attr::no_resolve, 1), item_ptr(attr::page_globals, m->globals)};
   AttributeItem pool = item_ptr(attr::pool, obj->pool);
   Status s = envmgr_new_object(obj, "environment", env, &pool, 4, extra);
@@ -268,7 +268,7 @@ Status mgr_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
       if (write) m->style = it.type == ty::object ? it.v.obj : nullptr;
       else it = item_obj(it.id, m->style);
       break;
-    case attr::string_manager:
+    case attr::env_string_manager:
       if (write) m->string_manager = it.v.obj;
       else it = item_obj(it.id, m->string_manager);
       break;
@@ -294,7 +294,7 @@ constexpr int32_t kRw = attraccess::read_write;
 constexpr int32_t kRo = attraccess::read_only;
 const AttributeDeclaration kAttributes[] = {
     {attr::page_globals, -1, kRw, ty::pointer, 0, 0, 0}, {attr::style, -1, kRw, ty::object, 0, 0, 0},
-    {attr::string_manager, -1, kRw, ty::object, 0, 0, 0}, {attr::environment, -1, kRo, ty::object, 0, 0, 0},
+    {attr::env_string_manager, -1, kRw, ty::object, 0, 0, 0}, {attr::environment, -1, kRo, ty::object, 0, 0, 0},
     {attr::resolved, -1, kRo, ty::list, 0, 0, 0},         {attr::style_flag, -1, kRw, ty::i32, 0, 0, 0},
 };
 constexpr Method kMethods[] = {
@@ -308,7 +308,7 @@ constexpr Method kMethods[] = {
     {sel::end_run, mgr_end_run, Bind::instance},
     {attr::page_globals, mgr_attribute, Bind::accessor},
     {attr::style, mgr_attribute, Bind::accessor},
-    {attr::string_manager, mgr_attribute, Bind::accessor},
+    {attr::env_string_manager, mgr_attribute, Bind::accessor},
     {attr::environment, mgr_attribute, Bind::accessor},
     {attr::resolved, mgr_attribute, Bind::accessor},
     {attr::style_flag, mgr_attribute, Bind::accessor},

@@ -220,7 +220,7 @@ NewItems read_new_items(int32_t count, AttributeItem* items) {
   gen_each_item(count - 1, items + 1, [&](AttributeItem& it) {
     switch (it.id) {
       case attr::page_globals: n.globals = static_cast<PageGlobals*>(it.v.ptr); break;
-      case attr::string_manager: n.string_manager = it.v.obj; break;
+      case attr::env_string_manager: n.string_manager = it.v.obj; break;
       case attr::manager: n.manager = it.v.obj; break;
       case attr::element_kind: n.kind = gen_item_int(it); break;
       case attr::depth_value: n.depth = gen_item_int(it); break;

@@ -67,7 +67,7 @@ TEST_F(DocumentObject, SecondNewEnvmgrRebindsAndEmptiesTheCache) {
   ASSERT_EQ(send(doc, sel::paragraph_end), 0);
   EXPECT_EQ(envmgr_data(manager)->cache_count, 1);
   Object* other = make("TDOC", "STYLE");
-  ASSERT_EQ(send(doc, sel::new_envmgr, {item_obj(attr::style, other), item_obj(attr::string_manager, manager_)}),
+  ASSERT_EQ(send(doc, sel::new_envmgr, {item_obj(attr::style, other), item_obj(attr::env_string_manager, manager_)}),
             0);
   EXPECT_EQ(gendoc_data(doc)->env_mgr, manager);
   EXPECT_EQ(recorder().managers_made, 1);

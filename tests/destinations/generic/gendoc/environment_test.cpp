@@ -14,7 +14,7 @@ class Environment : public GendocTest {
  protected:
   // A generic environment overlaid with the items (no `resolve`).
   Object* environment(std::vector<AttributeItem> overlay, int32_t raw = 0) {
-    AttributeItem items[4] = {item_obj(attr::string_manager, manager_), item_i32(attr::no_resolve, 1),
+    AttributeItem items[4] = {item_obj(attr::env_string_manager, manager_), item_i32(attr::no_resolve, 1),
                               item_i32(attr::raw, raw),
                               item_list(attr::overlay_list, overlay.data(), static_cast<uint16_t>(overlay.size()))};
     Object* e = nullptr;

@@ -40,7 +40,7 @@ const FailureCase<Env> kCases[] = {
      [](Env& e) {
        AttributeItem overlay[2] = {item_text(attr::font_face, "Times"), item_i32(attr::font_size, 12)};
        return object_life("gendoc", "environment",
-                          {item_obj(attr::string_manager, e.strings), item_list(attr::overlay_list, overlay, 2)},
+                          {item_obj(attr::env_string_manager, e.strings), item_list(attr::overlay_list, overlay, 2)},
                           [](Object* o) {
                             AttributeItem more = item_i32(attr::border_width, 2);
                             return wobmth(o, nullptr, sel::overlay, 1, &more);

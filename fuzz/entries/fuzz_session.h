@@ -1,0 +1,31 @@
+// The session a fuzz target keeps for its whole run: the main module's
+// classes, a task with its string store, and a log that goes nowhere. Session
+// start makes the destination server and the statement object, whose classes
+// belong to later modules: plain subclasses of the root class stand in.
+#pragma once
+#include <cstdio>
+
+#include "host/log.h"
+#include "host/tasks.h"
+#include "support/class_builder.h"
+#include "yol/core/setups.h"
+#include "yol/include/control_blocks.h"
+
+class FuzzSession {
+ public:
+  FuzzSession() {
+    host_log_set_stream(std::fopen("/dev/null", "w"));
+    host_register_module("quvyol", quvyol);
+    testing_support::add_test_class({"YOL", "SERVER", "YOL.YOL", 64, {}, {}});
+    testing_support::add_test_class({"YOL", "STATEMENT", "YOL.YOL", 64, {}, {}});
+    session_ = host_session_begin("FUZZ");
+    block_ = yolilcb(session_->context, tcbkind::procedure);
+    if (!block_) __builtin_trap();
+  }
+  TaskContext* context() const { return session_->context; }
+  Object* string_manager() const { return block_->string_manager; }
+
+ private:
+  Session* session_ = nullptr;
+  TaskControlBlock* block_ = nullptr;
+};

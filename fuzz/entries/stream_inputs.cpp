@@ -1,0 +1,123 @@
+#include "fuzz/entries/stream_inputs.h"
+
+#include "host/big_endian.h"
+
+#include <algorithm>
+#include "host/classes.h"
+#include "host/files.h"
+#include "host/ids.h"
+#include "host/pools.h"
+#include "host/selectors.h"
+#include "yol/formats/format_stream_values.h"
+#include "yol/formats/user_format.h"
+#include "yol/include/conditional_lists.h"
+#include "yol/include/string_tables.h"
+#include "yol/include/tagged_cursor.h"
+#include "yol/include/template_element.h"
+
+namespace {
+constexpr const char* kKinds[] = {"TEMPLATE", "TABLE", "TREE", "TITLE", "COLUMN", "STYLE"};
+constexpr size_t kPrefix = 5;
+
+struct Input {
+  uint8_t selector = 0;
+  const uint8_t* strings = nullptr;
+  int64_t strings_length = 0;
+  const uint8_t* stream = nullptr;
+  int64_t stream_length = 0;
+};
+
+bool split(const uint8_t* data, size_t size, Input* in) {
+  if (!data || size < kPrefix) return false;
+  const uint32_t strings_length = be::load32(data + 1);
+  if (strings_length > size - kPrefix) return false;
+  in->selector = data[0];
+  in->strings = data + kPrefix;
+  in->strings_length = strings_length;
+  in->stream = in->strings + strings_length;
+  in->stream_length = static_cast<int64_t>(size - kPrefix - strings_length);
+  return true;
+}
+
+// Runs `read` with the input's string table, and deletes the table after.
+template <class Read>
+Status with_table(Object* manager, const Input& in, Read read) {
+  StringTable* table = nullptr;
+  Status s = string_table_from_bytes(manager, in.strings, in.strings_length, &table);
+  if (failed(s)) return s;
+  s = read(table);
+  AttributeItem release = item_ptr(0, table);
+  wobmth(manager, nullptr, sel::del_string_table, 1, &release);
+  return s;
+}
+}  // namespace
+
+const char* const* template_input_kinds(size_t* count) {
+  *count = sizeof kKinds / sizeof kKinds[0];
+  return kKinds;
+}
+
+Status restore_template_input(Object* manager, const uint8_t* data, size_t size) {
+  Input in;
+  if (!split(data, size, &in)) return st::stream_unreadable;
+  return with_table(manager, in, [&](StringTable* table) {
+    AttributeItem with_manager = item_obj(tattr::string_manager, manager);
+    Object* element = nullptr;
+    Status s = host_new_inst("template", kKinds[in.selector % (sizeof kKinds / sizeof kKinds[0])], &element, nullptr,
+                             1, &with_manager);
+    if (failed(s)) return s;
+    TaggedCursor cursor(in.stream, in.stream_length);
+    AttributeItem items[4] = {item_ptr(0, &cursor), item_ptr(0, table), item_obj(0, nullptr), item_obj(0, nullptr)};
+    s = wobmth(element, nullptr, sel::restore_yourself, 4, items);
+    host_delete(element);
+    return s;
+  });
+}
+
+Status read_format_stream_input(const uint8_t* data, size_t size) {
+  CursorValues values(data, static_cast<int64_t>(size));
+  CntlinRecord record{};
+  int32_t rows = 0;
+  return replay_stored_format(values, &record, [&rows] {
+    ++rows;
+    return Status{0};
+  });
+}
+
+Status load_user_format_input(Object* format, const uint8_t* data, size_t size) {
+  FileNameBlock block = file_name_block("QUVUSER", "FORMATS", "FUZZ", "FORMAT", file_write);
+  HostFile* f = nullptr;
+  Status s = xhoopen(&block, &f);
+  if (failed(s)) return s;
+  for (size_t at = 0; at + 3 <= size;) {
+    const int32_t id = data[at];
+    const size_t length = std::min<size_t>(be::load16(data + at + 1), size - at - 3);
+    xhowrit(f, data + at + 3, static_cast<int32_t>(length), id);
+    at += 3 + length;
+  }
+  s = xhoclos(f);
+  if (failed(s)) return s;
+  AttributeItem name = item_text(0, "FUZZ");
+  s = wobmth(format, nullptr, fmt_sel::load, 1, &name);
+  if (failed(s)) return s;
+  AttributeItem range = item_of(kRangeItem, ty::v64);
+  range.v.ptr = nullptr;
+  while ((s = wobmth(format, nullptr, fmt_sel::next, 1, &range)) == 0) {
+  }
+  return status_is(s, st::iter_end) ? 0 : s;
+}
+
+Status read_conditional_list_input(TaskContext* context, Object* manager, const uint8_t* data, size_t size) {
+  Input in;
+  if (!split(data, size, &in)) return st::stream_unreadable;
+  return with_table(manager, in, [&](StringTable* table) {
+    Pool* pool = wmrpc(0, 4096, 0, context);
+    if (!pool) return st::out_of_memory;
+    ConditionalList head = nullptr;
+    TaggedCursor cursor(in.stream, in.stream_length);
+    Status s = yolsgrf(&head, pool, &cursor, table);
+    yoldelf(&head, pool);
+    xmpoold(pool);
+    return s;
+  });
+}

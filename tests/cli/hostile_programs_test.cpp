@@ -1,0 +1,140 @@
+// Hostile programs run by the yol command in a child process: each ends with
+// its ERROR or WARNING naming the line, with its exit status, and without the
+// child's peak memory passing a bound.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+
+// Peak resident memory the child may reach (the sanitizers' own use included).
+constexpr long kMemoryLimitKb = 768 * 1024;
+
+struct Outcome {
+  int status = -1;
+  long peak_kb = 0;
+  std::string log;
+};
+
+class HostileProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("yol-hostile-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string write_program(const std::string& text) {
+    fs::path path = dir_ / "p.yol";
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  Outcome run(const std::vector<std::string>& args) {
+    std::string yol = std::string(YOL_BINARY_DIR) + "/cli/yol";
+    std::string log = (dir_ / "log.txt").string();
+    std::vector<std::string> all = {yol, "--log", log};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Outcome out;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, yol.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return out;
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    out.peak_kb = usage.ru_maxrss;
+    std::ifstream in(log, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    out.log = text.str();
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+std::string repeated(const std::string& piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST_F(HostileProgramTest, EachEndsWithItsMessageWithinTheMemoryLimit) {
+  struct Case {
+    const char* name;
+    std::function<std::string()> program;
+    std::vector<std::string> options;
+    int status;
+    std::string expected;  // a line the log holds
+  } cases[] = {
+      {"a 64 KB value referenced 10,000 times",
+       [] { return "%let b=" + std::string(65000, 'x') + ";\n%put " + repeated("&b", 10000) + ";\n"; },
+       {}, 1,
+       "ERROR: p.yol line 2: The macro references of the statement substitute more than 16777216 characters; it "
+       "was not run.\n"},
+      {"a value doubled until it cannot be held",
+       [] { return "%let a=xxxxxxxx;\n" + repeated("%let a=&a&a;\n", 20) + "%put done;\n"; },
+       {}, 1, "ERROR: p.yol line 14: The value of A is longer than 65534 characters.\n"},
+      {"200,000 unresolved references",
+       [] { return "%put\n" + repeated("&x ", 200000) + ";\n"; }, {}, 0,
+       "WARNING: p.yol line 2: Apparent symbolic reference X not resolved.\n"},
+      {"a statement longer than a statement may be",
+       [] { return "%put ok;\n%put " + std::string((32u << 20) + 10, 'y') + ";\n%put after;\n"; }, {}, 1,
+       "ERROR: p.yol line 2: The statement is longer than 33554432 characters, as written or with its macro "
+       "references substituted; it was not run.\nafter\n"},
+      {"a program larger than the setting", [] { return std::string(3000, ';'); }, {"--max-program-size", "2K"}, 2,
+       "is larger than 2048 bytes (--max-program-size); it was not run.\n"},
+      {"a comment left open at the end", [] { return "%put ok;\n\n/* never closed\n"; }, {}, 0,
+       "ok\nWARNING: p.yol line 3: A comment is not closed at the end of the program.\n"},
+      {"a statement left open at the end", [] { return "%put ok;\n%put never\n"; }, {}, 0,
+       "ok\nWARNING: p.yol line 2: The last statement has no \";\" at the end of the program; it was not run.\n"},
+      {"a line past what a position word holds",
+       [] { return std::string(8400000, '\n') + "bogus;\n"; }, {}, 1,
+       "ERROR: p.yol line 8400001: Statement \"BOGUS\" is not known.\n"},
+      {"an unresolved reference past what a position word holds",
+       [] { return "%put a\n" + std::string(8400000, '\n') + "&late;\n"; }, {}, 0,
+       "WARNING: p.yol line 8400002: Apparent symbolic reference LATE not resolved.\n"},
+      {"control bytes and NULs", [] { return std::string("%put a\x1B[2Jb\0c\rd;\n", 17); }, {}, 0,
+       "a\\x1B[2Jb\\x00c\\x0Dd\n"},
+      {"a 100,000-character option name", [] { return "options " + std::string(100000, 'q') + ";\n"; }, {}, 1,
+       "ERROR: p.yol line 1: Option \"" + std::string(64, 'Q') + "\"... (100000 characters) is not known.\n"},
+      {"an over-long DEBUG value", [] { return "options debug=" + std::string(5000, 'd') + ";\n"; }, {}, 1,
+       "ERROR: p.yol line 1: The value of option \"DEBUG\" is longer than 4096 characters.\n"},
+      {"an over-long VALIDVARNAME value", [] { return "options validvarname=anyanyany;\n"; }, {}, 1,
+       "ERROR: p.yol line 1: The value of option \"VALIDVARNAME\" is longer than 8 characters.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    args.push_back(write_program(c.program()));
+    Outcome out = run(args);
+    EXPECT_EQ(out.status, c.status) << c.name << "\n" << out.log.substr(0, 2000);
+    EXPECT_NE(out.log.find(c.expected), std::string::npos) << c.name << "\n" << out.log.substr(0, 2000);
+    EXPECT_LT(out.peak_kb, kMemoryLimitKb) << c.name;
+  }
+}
+
+TEST_F(HostileProgramTest, ADeviceOrADirectoryIsNotRead) {
+  Outcome zero = run({"--max-program-size", "1M", "/dev/zero"});
+  EXPECT_EQ(zero.status, 2);
+  EXPECT_NE(zero.log.find("\"/dev/zero\" is larger than 1048576 bytes"), std::string::npos) << zero.log;
+  Outcome directory = run({dir_.string()});
+  EXPECT_EQ(directory.status, 2);
+  EXPECT_NE(directory.log.find("cannot be read: Is a directory."), std::string::npos) << directory.log;
+}
+}  // namespace

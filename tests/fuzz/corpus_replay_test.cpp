@@ -1,0 +1,151 @@
+// Every input of each fuzz target's corpus, run through the same entry point
+// as the target: each must end (the sanitizers watch how) with a defined
+// status, and the checked-in valid seeds must be read without an error.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/statement_table.h"
+#include "fuzz/entries/stream_inputs.h"
+#include "host/log.h"
+#include "support/temp_libraries.h"
+#include "support/yol_session.h"
+#include "yol/include/control_blocks.h"
+
+using namespace testing_support;
+
+namespace {
+namespace fs = std::filesystem;
+
+struct Seed {
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+
+// The inputs of a corpus folder in name order.
+std::vector<Seed> corpus(const char* target) {
+  std::vector<Seed> seeds;
+  for (const auto& e : fs::directory_iterator(fs::path(YOL_SOURCE_DIR) / "fuzz" / "corpus" / target)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    seeds.push_back({e.path().filename().string(),
+                     {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}});
+  }
+  std::sort(seeds.begin(), seeds.end(), [](const Seed& a, const Seed& b) { return a.name < b.name; });
+  return seeds;
+}
+
+bool defined(Status s) {
+  for (Status known : {Status{0}, st::stream_unreadable, st::short_read, st::out_of_memory, st::no_method,
+                       st::class_not_found, st::bad_item, st::stream_not_written})
+    if (s == known) return true;
+  return !failed(s);  // a note
+}
+
+// What the checked-in seeds say by their names: "valid-" and "base-" ones are
+// read without an error, "damaged-" ones fail. Inputs a fuzzing run adds are
+// only held to ending.
+void expect_by_name(const std::string& name, bool failed_read) {
+  bool good = name.rfind("valid-", 0) == 0 || name.rfind("base-", 0) == 0;
+  bool bad = name.rfind("damaged-", 0) == 0;
+  EXPECT_FALSE(good && failed_read) << name << " failed";
+  EXPECT_FALSE(bad && !failed_read) << name << " was read";
+}
+
+class StreamCorpus : public YolSession {
+ protected:
+  void SetUp() override {
+    YolSession::SetUp();
+    manager_ = with_string_store();
+    ASSERT_NE(manager_, nullptr);
+    host_log_capture(&log_);
+  }
+  void TearDown() override {
+    host_log_capture(nullptr);
+    YolSession::TearDown();
+  }
+  Object* manager_ = nullptr;
+  std::string log_;
+};
+
+TEST_F(StreamCorpus, TemplateStreamsEndWithADefinedStatus) {
+  std::vector<Seed> seeds = corpus("template_streams");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    Status s = restore_template_input(manager_, seed.bytes.data(), seed.bytes.size());
+    EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    expect_by_name(seed.name, failed(s));
+  }
+}
+
+TEST_F(StreamCorpus, ConditionalListsEndWithADefinedStatus) {
+  std::vector<Seed> seeds = corpus("conditional_lists");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    Status s = read_conditional_list_input(session_->context, manager_, seed.bytes.data(), seed.bytes.size());
+    EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    expect_by_name(seed.name, failed(s));
+  }
+}
+
+TEST(FormatStreamCorpus, EveryStoredFormatEndsWithADefinedStatus) {
+  std::vector<Seed> seeds = corpus("format_streams");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    Status s = read_format_stream_input(seed.bytes.data(), seed.bytes.size());
+    EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    expect_by_name(seed.name, failed(s));
+  }
+}
+
+class UserFormatCorpus : public YolSession {
+ protected:
+  void SetUp() override {
+    YolSession::SetUp();
+    add_double("SERVER");
+    add_double("STATEMENT");
+    ASSERT_NE(yoltini(nullptr), nullptr);
+    ASSERT_EQ(host_new_inst("yol", "format", &format_, nullptr), 0);
+    host_log_capture(&log_);
+  }
+  void TearDown() override {
+    host_log_capture(nullptr);
+    if (format_) host_delete(format_);
+    YolSession::TearDown();
+  }
+  TempLibraries libraries_{"formatcorpus"};
+  Object* format_ = nullptr;
+  std::string log_;
+};
+
+TEST_F(UserFormatCorpus, EveryCatalogEntryEndsWithADefinedStatus) {
+  std::vector<Seed> seeds = corpus("user_format_catalogs");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    Status s = load_user_format_input(format_, seed.bytes.data(), seed.bytes.size());
+    EXPECT_TRUE(defined(s) || s == st::make(0x801222B7u)) << seed.name << ": " << std::hex << s;
+    expect_by_name(seed.name, failed(s));
+  }
+}
+
+// Programs run to their end; the valid ones without a failed statement.
+TEST(ProgramCorpus, EveryProgramRunsToItsEnd) {
+  std::vector<Seed> seeds = corpus("program_reader");
+  ASSERT_FALSE(seeds.empty());
+  const StatementTable table = standard_statements();
+  for (const Seed& seed : seeds) {
+    std::string log;
+    host_log_capture(&log);
+    std::string_view text(reinterpret_cast<const char*>(seed.bytes.data()), seed.bytes.size());
+    int32_t failed_statements = run_program_text("corpus.yol", text, table);
+    host_log_capture(nullptr);
+    EXPECT_GE(failed_statements, 0) << seed.name;
+    expect_by_name(seed.name, failed_statements > 0);
+  }
+}
+}  // namespace
