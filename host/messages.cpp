@@ -78,6 +78,7 @@ constexpr Message kMessages[] = {
     {580, 383, Severity::note, "%1 wrote 1 page."},
     {580, 384, Severity::note, "%1 wrote no pages."},
     {580, 389, Severity::warning, "The style has no element %1; its part of the output is written without one."},
+    {580, 479, Severity::note, "The host would print this output; the system's own printer drivers print it instead."},
     {580, 496, Severity::note, "STATGRAPHICS"},
     {580, 504, Severity::error, "%1.%2 is not a template store; it is not added to the path."},
     {580, 526, Severity::warning, "The style override %1 is not valid; the text is written without it."},
@@ -150,6 +151,7 @@ struct StatusText {
 constexpr StatusText kStatusTexts[] = {
     {0x00000001u, "The value does not fit the width of its format; the field holds asterisks."},
     {0x00000801u, "There is no further library or member."},
+    {0x0000080Bu, "No printer is available."},
     {0x0000302Eu, "The task holds the lock already."},
     {0x00008031u, "There is nothing left to iterate over."},
     {0x0001C00Au, "The end of the file was reached."},

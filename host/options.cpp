@@ -17,9 +17,9 @@ constexpr OptionInfo kKnown[] = {
     {"DATE", 0, OptionKind::flag, kNone, kNone, true},
     {"NUMBER", 0, OptionKind::flag, kNone, kNone, true},
     {"GENERIC", option::generic, OptionKind::flag, kNone, kNone, false},
-    {"SYSPRINT", option::sysprint, OptionKind::text, kNone, kNone, false},
-    {"PRINTDEVICE", option::printdevice, OptionKind::text, kNone, kNone, false},
-    {"PRINTERPATH", option::printer_path, OptionKind::text, kNone, kNone, false},
+    {"SYSPRINT", option::sysprint, OptionKind::text, kNone, 2048, false},
+    {"PRINTDEVICE", option::printdevice, OptionKind::text, kNone, 2048, false},
+    {"PRINTERPATH", option::printer_path, OptionKind::text, kNone, 2048, false},
     {"RAWTEXT", 0, OptionKind::flag, kNone, kNone, false},
 };
 

@@ -94,7 +94,7 @@ Object* override_environment(Object* document, Object* current, Object* manager,
   if (!read_object(document, attr::override_environment, &made)) return nullptr;
   if (made) return made;
   AttributeItem items[5] = {gen_record_item(attr::base_record, record_of(current, false)),
-                            item_obj(attr::manager, manager), item_obj(attr::string_manager, string_manager),
+                            item_obj(attr::manager, manager), item_obj(attr::env_string_manager, string_manager),
                             item_i32(attr::no_resolve, 1), item_i32(attr::style_flag, 1)};
   if (failed(gendoc_new_object(document, "environment", &made, 5, items)) || !made) return nullptr;
   AttributeItem keep[2] = {item_obj(attr::override_environment, made),
@@ -111,7 +111,7 @@ Object* override_result(Object* document, Object* current, Object* overrider, Ob
   AttributeItem items[8] = {
       item_ptr(attr::page_globals, globals),
       item_obj(attr::manager, manager),
-      item_obj(attr::string_manager, string_manager),
+      item_obj(attr::env_string_manager, string_manager),
       item_i32(attr::depth_value, globals ? globals->env_depth : 0),
       new_environment ? gen_record_item(attr::base_record, record_of(current, false)) : item_i32(attr::raw, 1),
       gen_record_item(attr::override_style, record_of(overrider, false)),
@@ -170,7 +170,7 @@ int32_t get_style(const char* p, int32_t remaining, GenString* out, Object* docu
 Object* parse_style(const char* text, int32_t length, Object* document, Object* string_manager) {
   if (length <= 0) return nullptr;
   Object* style = nullptr;
-  AttributeItem items[2] = {item_obj(attr::string_manager_284, string_manager), item_i32(attr::self_inherit, 1)};
+  AttributeItem items[2] = {item_obj(attr::string_manager, string_manager), item_i32(attr::self_inherit, 1)};
   AttributeItem pool = item_ptr(attr::pool, document->pool);
   if (failed(host_new_inst("template", "style", &style, &pool, 2, items)) || !style) return nullptr;
   Tokenizer tokens(std::string_view(text, static_cast<size_t>(length)));
