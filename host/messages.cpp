@@ -81,6 +81,7 @@ constexpr Message kMessages[] = {
     {580, 479, Severity::note, "The host would print this output; the system's own printer drivers print it instead."},
     {580, 496, Severity::note, "STATGRAPHICS"},
     {580, 504, Severity::error, "%1.%2 is not a template store; it is not added to the path."},
+    {580, 513, Severity::note, "Writing the style sheet %1."},
     {580, 526, Severity::warning, "The style override %1 is not valid; the text is written without it."},
     {580, 590, Severity::warning,
      "Raw text in an inline escape is not written: this document is not trusted to write raw device text."},

@@ -189,8 +189,3 @@ Status gendoc_create_global(Object* self, ClassRecord* context, int32_t selector
                        [&](DocumentData* d) { return create_global(self, d, count, items); });
 }
 
-// The document factory comes with its destination packages; until then `init`
-// answers that it cannot make one.
-Status gendoc_init(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
-  return st::class_not_found;
-}

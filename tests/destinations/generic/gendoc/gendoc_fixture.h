@@ -157,6 +157,12 @@ inline Status doc_format_function(Object* self, ClassRecord*, int32_t sel, int32
                            genflag::verbatim);
 }
 
+inline Status doc_new_recorded(Object* self, ClassRecord* ctx, int32_t sel, int32_t n, AttributeItem* items,
+                               Callable*) {
+  record("doc-new", sel, n, items);
+  return call_fixed(self, ctx->parent, sel, n, items);
+}
+
 inline Status table_new(Object* self, ClassRecord* ctx, int32_t sel, int32_t n, AttributeItem* items, Callable*) {
   Status s = call_fixed(self, ctx->parent, sel, n, items);
   if (!failed(s)) ++recorder().tables_made;
@@ -211,7 +217,10 @@ inline Status font_delete(Object* self, ClassRecord* ctx, int32_t sel, int32_t n
 inline void add_test_package(const std::string& package) {
   const int32_t yol_size = static_cast<int32_t>(sizeof(YolData));
   add_test_class({package, "DOCUMENT", "GENDOC.DOCUMENT", static_cast<int32_t>(sizeof(DocumentData)),
-                  {{sel::break_line, doc_record},
+                  {{sel::new_, doc_new_recorded, 0},
+                   {sel::break_line, doc_record},
+                   {sel::event_out, doc_record},
+                   {sel::write_styles, doc_record},
                    {sel::format_text, doc_record},
                    {sel::flush, doc_record},
                    {sel::close, doc_record},
