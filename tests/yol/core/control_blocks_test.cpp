@@ -28,6 +28,8 @@ TEST_F(ControlBlocks, SessionStartIsBuiltOnceWithItsFixedParts) {
   EXPECT_EQ(b->function_open, '{');
   EXPECT_EQ(b->function_close, '}');
   EXPECT_EQ(b->fourth_char, '.');
+  EXPECT_EQ(std::string(b->graph_options.image_format.text, b->graph_options.image_format.length), "STATIC");
+  EXPECT_EQ(b->graph_options.antialias, antialias::on);
   EXPECT_EQ(b->preferences[28].message, 684);
   // The messenger task was started for the session.
   bool messenger = false;
