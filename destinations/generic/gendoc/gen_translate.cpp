@@ -190,7 +190,7 @@ struct Translation {
     w.resize(last_split_break);
   }
 
-  // The bytes the Part's sizing expects: the text, one more for every split
+  // The room to take before translating: the text, one more for every split
   // character, protected blank and introducer, more for what escapes expand to.
   int32_t estimate(int32_t from) const {
     int64_t need = n - from;
