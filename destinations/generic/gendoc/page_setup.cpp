@@ -136,7 +136,8 @@ Status choose_printer(PageGlobals* g, const GlobalRequest& r, int32_t* flags) {
     // The printer named by the option: a user's text, so an overlong one is
     // an answer, not the end of the program.
     if (option_length > kPrinterNameRoom) {
-      xpmlog(kTable, 333, {"PRINTER in option overlong"});
+      host_log_error("PRINTER in option overlong: the printer path option names a printer longer than 1024 "
+                     "bytes; the destination is not opened.");
       return st::reported;
     }
     set_text(g, &g->printer, std::string_view(option, static_cast<size_t>(option_length)));

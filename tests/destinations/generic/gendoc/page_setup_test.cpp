@@ -140,6 +140,7 @@ TEST_F(PageSetup, OverlongPrinterOptionIsAnswered) {
   Status s = 0;
   EXPECT_EQ(setup({}, &s), nullptr);
   EXPECT_EQ(s, st::reported);
+  EXPECT_NE(log_.find("PRINTER in option overlong"), std::string::npos) << log_;
   EXPECT_EQ(registry_level("CORE\\PRINTING", "Messages"), 1) << "nothing changed stays changed";
 }
 
