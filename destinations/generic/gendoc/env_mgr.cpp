@@ -10,6 +10,7 @@
 #include "destinations/generic/gendoc/env_mgr_internal.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/gendoc/page_globals.h"
 #include "host/ids.h"
 #include "host/methods.h"
 #include "host/anchor.h"
@@ -316,7 +317,10 @@ const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
 void envmgr_set_table_start(Object* manager, bool on) {
-  if (manager) envmgr_data(manager)->table_start = on ? 1 : 0;
+  if (!manager) return;
+  EnvMgrData* m = envmgr_data(manager);
+  m->table_start = on ? 1 : 0;
+  if (m->globals) m->globals->table_start = m->table_start;
 }
 
 bool envmgr_table_start(Object* manager) { return manager && envmgr_data(manager)->table_start != 0; }

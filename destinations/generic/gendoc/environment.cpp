@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "destinations/generic/gendoc/env_mgr.h"
+#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/gendoc/page_globals.h"
 #include "host/ids.h"
 #include "host/letter_case.h"
 #include "host/methods.h"
@@ -315,6 +317,8 @@ Status env_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     }
     e->specified[envslot::string_set] = item_ptr(0, nullptr);
     if (manager) obj_ref_unlink(&e->string_manager);
+    if (e->ref_handle) gen_ref_forget(e->ref_handle);
+    e->ref_handle = 0;
   }
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
@@ -361,7 +365,8 @@ Status env_resolve_rules(Object* self, ClassRecord* context, int32_t, int32_t, A
   TraceGuard trace(self, context, sel::resolve_rules);
   EnvironmentData* e = genenv_data(self);
   // The mean resolution comes from the page globals; text documents have none.
-  genenv_rules_word(e, e->manager ? envmgr_table_start(e->manager) : e->table_start, 0);
+  genenv_rules_word(e, e->manager ? envmgr_table_start(e->manager) : e->table_start,
+                    e->globals ? e->globals->res_mean : 0);
   return 0;
 }
 
