@@ -36,6 +36,7 @@ constexpr HostClass kHostClasses[] = {
     {"collection", "list", collection_list_setup},
     {"collection", "set", collection_set_setup},
     {"collection", "iterator", collection_iterator_setup},
+    {"test", "xobtest", xobtest_setup},
 };
 
 Status host_lookup(int32_t flag, ClassRequest** request) {
@@ -62,6 +63,8 @@ void host_install_default_classes() {
   host_catalog_route("template", "", "quvyol");
   host_catalog_route("format", "", "quvyol");
   host_catalog_route("yol", "statement", "quvyolt");
+  host_catalog_route("test", "xobtest", "host");
+  host_catalog_route("test", "yoltest", "quvyolte");
   host_catalog_route("gendoc", "", "quvmrk");
   host_catalog_route("genio", "", "quvmrk");
   for (const char* stream : {"stream", "stream_memory", "stream_flatfile", "stream_objectserver", "stream_catalog",
