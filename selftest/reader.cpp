@@ -4,7 +4,6 @@
 #include <string>
 
 #include "host/methods.h"
-#include "host/pools.h"
 #include "host/type_names.h"
 #include "selftest/quvyolte.h"
 #include "selftest/reader_state.h"
@@ -197,9 +196,8 @@ Status yoltest_data_setup(Object* self, ClassRecord* context, int32_t selector, 
   for (ColumnRecord* c = first_column(data, nullptr, &s); c; c = c->next)
     say("NOTE: Col %d is a %s.", ++n, wobprms(c->type));
   if (failed(s)) return s;
-  auto* own = static_cast<AttributeItem*>(pool_alloc(self->pool, sizeof(AttributeItem)));
-  if (!own) return st::out_of_memory;
-  *own = item_obj(attr::data_object, data);
+  // The item lives in the instance, so it lasts as long as the registration can.
+  r->data_item = item_obj(attr::data_object, data);
   r->strings = yolv::yolgsm();
   if (!r->strings) return testst::no_string_manager;
   if (r->store) {
@@ -207,7 +205,7 @@ Status yoltest_data_setup(Object* self, ClassRecord* context, int32_t selector, 
     if (failed(s)) return s;
   }
   return send(data, sel::init_transfer, item_ptr(attr::transfer, nullptr), item_obj(attr::reader_object, self),
-              item_i32(attr::reader_callback, sel::data_callback), item_list(attr::reader_items, own, 1),
+              item_i32(attr::reader_callback, sel::data_callback), item_list(attr::reader_items, &r->data_item, 1),
               item_i32(attr::keep_rows, r->row_limit != 0 ? 1 : 0));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "host/attribute.h"
 #include "host/classes.h"
 #include "host/itemstore.h"
 
@@ -16,4 +17,5 @@ struct ReaderState {
   int32_t row_limit;       // 0: no limit
   int32_t rows_left;       // rows still to take in this pass
   int32_t pass;            // 1 or 2
+  AttributeItem data_item; // {504, the data object}: the item list handed back with every delivery
 };
