@@ -1,6 +1,7 @@
 // The host's own in-process module: the classes of packages "base" and
 // "collection", and the default routes of the class catalog.
 #include <cctype>
+#include <initializer_list>
 #include <string_view>
 
 #include "host/collection_list.h"

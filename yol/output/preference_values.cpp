@@ -15,7 +15,7 @@
 #include "yol/include/control_blocks.h"
 #include "yol/output/preference_words.h"
 #include "yol/output/preferences.h"
-#include "yol/strings/translation_tables.h"
+#include "hostcm/translation_tables.h"
 
 namespace {
 // Rows by kind: text preferences, and yes/no or integer preferences.
