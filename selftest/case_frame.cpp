@@ -47,6 +47,10 @@ Status CaseFrame::call(int32_t selector, std::vector<AttributeItem> items) {
   return send(data, selector, std::span<AttributeItem>(items));
 }
 
+Status CaseFrame::ask(int32_t selector, std::vector<AttributeItem>& items) {
+  return send(data, selector, std::span<AttributeItem>(items));
+}
+
 Status CaseFrame::provide_client(int32_t row_limit, void* store) {
   Status s = new_object(factory, "test", "yoltest", &reader);
   if (failed(s)) return s;

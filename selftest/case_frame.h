@@ -27,6 +27,8 @@ class CaseFrame {
   Status make_data(int16_t size_id, int32_t size, std::string_view name, Object* on = nullptr);
   // A `new_col`, `set_col` or other call on the data object.
   Status call(int32_t selector, std::vector<AttributeItem> items = {});
+  // The same with out items: the answers are left in `items`.
+  Status ask(int32_t selector, std::vector<AttributeItem>& items);
   // A reader of the data object (create instance "test"."yoltest", then its `data_setup`).
   Status provide_client(int32_t row_limit, void* store = nullptr);
   // The reader and the data object are deleted; the manager stays.

@@ -216,7 +216,6 @@ Status case_data_source(const CaseCall&) {
   });
 }
 
-Status case_colinfo(const CaseCall&) { return not_built("yoldata_col_info"); }
 Status case_data_source_is(const CaseCall&) { return not_built("yoldata_data_source_is"); }
 
 Status case_proc_example(const CaseCall&) {

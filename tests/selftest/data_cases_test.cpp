@@ -58,5 +58,14 @@ TEST_F(SelftestTest, StreamNocolAndRetainIncrementRun) {
   }
 }
 
+TEST_F(SelftestTest, ColInfoDescribesByOrdinalAndByName) {
+  run("yoldata_col_info");
+  EXPECT_TRUE(lines_with("NOTE: Test '").empty()) << log_;
+  EXPECT_TRUE(has_line("Column 3:")) << log_;
+  EXPECT_TRUE(has_line("Select Name: dd")) << log_;
+  EXPECT_TRUE(has_line(" ordinal 3:")) << log_;
+  EXPECT_TRUE(has_line(" label: label for cc")) << log_;
+}
+
 }  // namespace
 }  // namespace testing_support
