@@ -67,5 +67,17 @@ TEST_F(SelftestTest, ColInfoDescribesByOrdinalAndByName) {
   EXPECT_TRUE(has_line(" label: label for cc")) << log_;
 }
 
+// The tree data object's class is not part of this build: each tree case
+// stops where it would make the tree, with the class system's status.
+TEST_F(SelftestTest, TreeCasesStopWhereTheTreeIsMade) {
+  for (const char* name : {"yolttdo_general", "yolttdo_chunks", "yolttdo_levels"}) {
+    log_.clear();
+    run(name);
+    EXPECT_TRUE(has_line("getting instance")) << name << "\n" << log_;
+    EXPECT_TRUE(has_line("Error getting instance of yol.datatree")) << name << "\n" << log_;
+    EXPECT_TRUE(has_line(std::string("NOTE: Test '") + name + "' returned a non zero RC.")) << name << "\n" << log_;
+  }
+}
+
 }  // namespace
 }  // namespace testing_support
