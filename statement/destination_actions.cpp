@@ -446,7 +446,7 @@ struct TextOption {
   bool copied;
 };
 constexpr TextOption kTextOptions[] = {
-    {30, attr::mark, false},           {60, attr::anchor, false},        {61, attr::base, false},
+    {30, attr::html_mark, false},           {60, attr::anchor, false},        {61, attr::base, false},
     {62, attr::metatext, false},       {63, attr::headtext, false},      {64, attr::archive, false},
     {65, attr::codebase, false},       {66, attr::classid, false},       {67, attr::charset, false},
     {69, attr::author, false},         {70, attr::operator_name, false}, {73, attr::keywords, false},

@@ -10,7 +10,7 @@
 
 #include "host/big_endian.h"
 #include "host/libraries.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "tests/yol/strings/string_store_fixture.h"
 #include "support/temp_libraries.h"
 #include "yol/include/control_blocks.h"

@@ -21,7 +21,7 @@
 #include "host/messages.h"
 #include "host/options.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "support/yol_session.h"
 #include "yol/include/string_services.h"
 
