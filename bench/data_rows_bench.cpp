@@ -91,7 +91,7 @@ double run_data_object(Object* manager) {
   Object* o = make_table(manager, &v, &layout);
   Object* reader = nullptr;
   host_new_inst("bench", "reader", &reader, nullptr);
-  AttributeItem reg[3] = {item_of(102, ty::pointer), item_obj(763, reader), item_i32(764, sel::process_data)};
+  AttributeItem reg[3] = {item_of(attr::transfer, ty::pointer), item_obj(attr::reader, reader), item_i32(attr::callback, sel::process_data)};
   send(o, sel::init_transfer, reg);
   const double start = cpu_seconds();
   for (int32_t i = 0; i < kRows; ++i) {

@@ -64,7 +64,7 @@ Status new_inst(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* it
   if (!after.empty()) {
     s = wobmth(made, nullptr, sel::set_attrs, static_cast<int32_t>(after.size()), after.data());
     if (failed(s)) {
-      wobmth(made, nullptr, sel::delete_, 0, nullptr);
+      send(made, sel::delete_);
       return s;
     }
   }

@@ -5,6 +5,7 @@
 #include "destinations/oda/oda.h"
 
 #include <algorithm>
+#include <span>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -45,7 +46,7 @@ Status connect(Object* o, ClassRecord* context, int32_t selector, const Attribut
   OdaData* d = data(o, context);
   d->task_block = yolv::yolilcb(o->pool ? o->pool->owner : nullptr, 1);
   AttributeItem set = item_text(attr::context_name, name ? name->text_view() : std::string_view());
-  Status s = wobmth(o, nullptr, sel::set_attrs, 1, &set);
+  Status s = send(o, sel::set_attrs, std::span(&set, 1));
   if (failed(s)) return s;
   if (d->task_block) d->task_block->principal = o;
   Object* server = session_server(d);
@@ -174,7 +175,7 @@ Status oda_add_output(Object* self, ClassRecord* context, int32_t selector, int3
   AttributeItem make[] = {item_text(attr::class_package, d->family_name), item_text(attr::class_name, name),
                           item_obj_out(attr::result_object),       item_ptr(attr::pool, pool),
                           item_i32(attr::separator, -1),           item_i32(attr::shared_pool, shared ? 1 : 0)};
-  Status s = wobmth(xobinit(self->pool ? self->pool->owner : nullptr), nullptr, sel::new_inst, 6, make);
+  Status s = send(xobinit(self->pool ? self->pool->owner : nullptr), sel::new_inst, std::span(make, 6));
   if (failed(s)) {
     if (!shared) xmpoold(pool);
     return add_output_failed(s, nullptr);

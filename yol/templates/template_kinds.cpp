@@ -71,8 +71,9 @@ void kind_switch_on(Object* element, std::initializer_list<int32_t> bits) {
   for (int32_t bit : bits) put_flag_bit(d->flags, bit, true);
 }
 
+// The id given negated: the attribute entry is stored with its mark set.
 Status kind_set_view(Object* element, const char* view) {
-  return kind_set_attrs(element, {item_text(-620, view)});
+  return kind_set_attrs(element, {item_text(static_cast<int16_t>(-attr::view_class), view)});
 }
 
 Status kind_read_text(Object* element, const KindRestore& r, int16_t id) {
