@@ -83,6 +83,16 @@ TEST_F(StreamCorpus, TemplateStreamsEndWithADefinedStatus) {
   }
 }
 
+TEST_F(StreamCorpus, StyleRecordsEndWithADefinedStatus) {
+  std::vector<Seed> seeds = corpus("style_records");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    Status s = restore_style_input(manager_, seed.bytes.data(), seed.bytes.size());
+    EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    expect_by_name(seed.name, failed(s));
+  }
+}
+
 TEST_F(StreamCorpus, ConditionalListsEndWithADefinedStatus) {
   std::vector<Seed> seeds = corpus("conditional_lists");
   ASSERT_FALSE(seeds.empty());
