@@ -12,7 +12,9 @@
 
 #include "cli/command.h"
 #include "cli/statement_table.h"
+#include "fuzz/entries/node_inputs.h"
 #include "fuzz/entries/stream_inputs.h"
+#include "host/itemstore.h"
 #include "host/log.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
@@ -141,6 +143,31 @@ TEST_F(UserFormatCorpus, EveryCatalogEntryEndsWithADefinedStatus) {
     EXPECT_TRUE(defined(s) || s == st::make(0x801222B7u)) << seed.name << ": " << std::hex << s;
     expect_by_name(seed.name, failed(s));
   }
+}
+
+class NodeCorpus : public YolSession {
+ protected:
+  void SetUp() override {
+    YolSession::SetUp();
+    ASSERT_NE(with_string_store(), nullptr);
+    host_log_capture(&log_);
+  }
+  void TearDown() override {
+    host_log_capture(nullptr);
+    YolSession::TearDown();
+  }
+  TempLibraries libraries_{"nodecorpus"};
+  std::string log_;
+};
+
+TEST_F(NodeCorpus, EveryStoreIsBrowsedToItsEnd) {
+  std::vector<Seed> seeds = corpus("object_store_records");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    Status s = browse_node_input(seed.bytes.data(), seed.bytes.size());
+    expect_by_name(seed.name, failed(s));
+  }
+  EXPECT_EQ(itemstore_open_handles(), 0) << "a browse left handles open";
 }
 
 // Programs run to their end; the valid ones without a failed statement.
