@@ -11,3 +11,5 @@ bool options_statement(StatementContext& context);
 // TITLE[n] 'text' ...;  and  FOOTNOTE[n] 'text' ...;
 bool title_statement(StatementContext& context);
 bool footnote_statement(StatementContext& context);
+// YOL ...;  the output statement, carried out by the session's statement object.
+bool output_statement(StatementContext& context);

@@ -72,6 +72,10 @@ std::string located(std::string_view file, int64_t line, std::string_view text) 
   return std::string(file) + " line " + std::to_string(line) + ": " + std::string(text);
 }
 
+std::string output_system_not_started() {
+  return "The YOL statement cannot run: the session's output system could not be started.";
+}
+
 std::string unknown_statement(std::string_view w) { return "Statement " + quoted(w) + " is not known."; }
 std::string unknown_procedure(std::string_view n) { return "Procedure " + quoted(n) + " is not known."; }
 std::string proc_without_name() { return "The PROC statement names no procedure."; }

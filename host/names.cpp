@@ -96,3 +96,25 @@ std::string znamfix(int32_t mode, std::string_view text) {
   if (!known_mode(mode)) return {};
   return make_name(mode, text, static_cast<size_t>(zname_limit(mode)));
 }
+
+int32_t znamdiv(std::string_view text, int32_t max_parts, std::vector<std::string_view>* parts) {
+  parts->clear();
+  size_t start = 0;
+  for (;;) {
+    const size_t dot = text.find('.', start);
+    const std::string_view level = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
+    if (!znamver(namemode::ordinary, level.data(), static_cast<int32_t>(level.size())) ||
+        static_cast<int32_t>(parts->size()) >= max_parts) {
+      parts->clear();
+      return 1;
+    }
+    parts->push_back(level);
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (parts->size() >= 2 && parts->front().size() > 8) {
+    parts->clear();
+    return 1;
+  }
+  return 0;
+}

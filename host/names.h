@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace namemode {
 constexpr int32_t host_default = 0;
@@ -51,3 +52,11 @@ int32_t znamver(int32_t mode, const char* text, int32_t length);
 // The valid name of the mode made from a text, as a string of its own; empty
 // for an unknown mode.
 std::string znamfix(int32_t mode, std::string_view text);
+
+// Splits a dotted name ("library.member", "a.b.c") into its levels, at most
+// `max_parts` of them, into `parts` (views into the text). Every level must be
+// a valid ordinary name (mode 3); with two or more levels the first (the
+// library) is at most 8 characters. Answers 0, or 1 when the text cannot be
+// split so (empty, a level empty or not a name, too many levels, a library too
+// long); `parts` is then empty.
+int32_t znamdiv(std::string_view text, int32_t max_parts, std::vector<std::string_view>* parts);

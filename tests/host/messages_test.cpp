@@ -25,7 +25,7 @@ namespace {
 std::vector<std::string> product_sources() {
   namespace fs = std::filesystem;
   std::vector<std::string> texts;
-  for (const char* folder : {"host", "hostcm", "core", "yol", "yolm", "cli", "dsup", "subs", "destinations"}) {
+  for (const char* folder : {"host", "hostcm", "core", "yol", "yolm", "cli", "dsup", "subs", "destinations", "statement"}) {
     const fs::path root = fs::path(YOL_SOURCE_DIR) / folder;
     if (!fs::exists(root)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/options.h"
 
@@ -102,3 +103,30 @@ TEST(Names, TheOptionChoosesTheMode) {
 }
 
 }  // namespace
+
+TEST(Names, DottedNamesSplitIntoTheirLevels) {
+  struct Case {
+    const char* text;
+    int32_t max_parts;
+    std::vector<std::string> parts;  // empty: cannot be split
+  };
+  const Case cases[] = {
+      {"work.templat", 2, {"work", "templat"}},
+      {"member", 2, {"member"}},
+      {"a.b.c", 4, {"a", "b", "c"}},
+      {"a.b.c", 2, {}},
+      {"library9.m", 2, {"library9", "m"}},
+      {"library10.m", 2, {}},      // a library of nine characters
+      {"lib.", 2, {}},             // an empty level
+      {".m", 2, {}},
+      {"lib.2nd", 2, {}},          // not a name
+      {"", 2, {}},
+      {"_x.m_1", 2, {"_x", "m_1"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string_view> parts;
+    const int32_t r = znamdiv(c.text, c.max_parts, &parts);
+    EXPECT_EQ(r, c.parts.empty() ? 1 : 0) << c.text;
+    EXPECT_EQ(std::vector<std::string>(parts.begin(), parts.end()), c.parts) << c.text;
+  }
+}

@@ -135,11 +135,30 @@ bool make_static_graph(SessionControlBlock* b, TaskContext* sub) {
 }
 
 void set_inline_characters(SessionControlBlock* b) {
-  b->escape_flag = 0;
+  b->escape_off = 0;
   b->escape_char = 0x03;
-  b->punctuation[0] = '.';
-  b->punctuation[1] = '{';
-  b->punctuation[2] = '}';
+  b->function_open = '{';
+  b->function_close = '}';
+  b->fourth_char = '.';
+}
+
+void set_graph_defaults(SessionControlBlock* b) {
+  static char kStatic[] = "STATIC";
+  b->graph_options.image_format = RoomText{0, 6, kStatic};  // room 0: not the session's memory
+  b->graph_options.antialias = antialias::on;
+}
+
+void free_room_text(Pool* pool, RoomText* t) {
+  if (t->room > 0) pool_free(pool, t->text);
+  *t = RoomText{0, 0, nullptr};
+}
+
+// The session's texts that the output statement set.
+void free_session_texts(SessionControlBlock* b, Pool* pool) {
+  free_room_text(pool, &b->graph_options.image_format);
+  free_room_text(pool, &b->graph_options.image_name);
+  free_room_text(pool, &b->procedure_label);
+  free_room_text(pool, &b->report_tagset);
 }
 
 // In a session with a results window, STATGRAPHICS below YOL\GUI\RESULTS
@@ -200,6 +219,7 @@ SessionControlBlock* finish_session(SessionControlBlock* b, Session* session, Ta
   obj_ref_link(&b->server, server);
   switch_graphics_for_results(b, sub);
   set_inline_characters(b);
+  set_graph_defaults(b);
   return b;
 }
 }  // namespace
@@ -283,6 +303,7 @@ void exitgcb(TaskContext* context, int32_t handle) {
   }
   pool_free(context->pool, b->crc_table);
   b->crc_table = nullptr;
+  free_session_texts(b, context->pool);
   if (b->static_graph) {
     pool_free(context->pool, const_cast<char*>(b->static_graph->name.text));
     pool_free(context->pool, b->static_graph);

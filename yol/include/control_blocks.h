@@ -9,19 +9,37 @@
 // Bits of the session trace mask.
 namespace trace {
 constexpr uint32_t methods = 0x1;         // "Entered."/"Exited." lines
+constexpr uint32_t datasets = 0x40;
+constexpr uint32_t return_codes = 0x80;
+constexpr uint32_t output = 0x100;
+constexpr uint32_t valid_names = 0x800;
+constexpr uint32_t generic_names = 0x1000;
+constexpr uint32_t labels = 0x2000;
 constexpr uint32_t template_proc = 0x8000;
+constexpr uint32_t listing = 0x10000;
 constexpr uint32_t edit_restore = 0x20000;
+constexpr uint32_t notes = 0x40000;
+constexpr uint32_t excluded = 0x80000;
+constexpr uint32_t all = 0xFFFFFFFFu;
 }  // namespace trace
 
 // Bits of the session option flags.
 namespace sessopt {
 constexpr uint32_t statgraph = 0x20;
-constexpr uint32_t verify_shipped = 0x200;
-constexpr uint32_t verify_shipped2 = 0x800;
-constexpr uint32_t write_check_values = 0x1000;
-constexpr uint32_t print_numbers = 0x400;
+constexpr uint32_t monitor_started = 0x100;
+// VERIFY's three levels (one of them at most is set): shipped templates are
+// checked and a mismatch warned about, or refused, or check values are written.
+constexpr uint32_t verify_warn = 0x200;
+constexpr uint32_t verify_error = 0x800;
+constexpr uint32_t verify_generate = 0x1000;
+constexpr uint32_t rbest = 0x400;  // RBEST: numbers printed in their best form
 constexpr uint32_t static_graph = 0x4000;
+constexpr uint32_t no_proc_title = 0x100000;
+constexpr uint32_t proc_title_set = 0x2000000;
+constexpr uint32_t no_results = 0x4000000;
 constexpr uint32_t keep_list_objects = 0x8000000;
+constexpr uint32_t decimal_align = 0x10000000;
+constexpr uint32_t use_gopt = 0x40000000;
 }  // namespace sessopt
 
 struct CountedText {
@@ -37,6 +55,35 @@ struct StaticGraphRecord {
   CountedText name;  // "STATIC"
   int32_t kind;      // 2
   char reserved[44];
+};
+
+// A text the session owns, with the room it has.
+struct RoomText {
+  int32_t room;
+  int32_t length;
+  char* text;
+};
+
+// How statistical graphics are made; set by the GRAPHICS statement.
+namespace graphpersist {
+constexpr int32_t none = 0;
+constexpr int32_t proc = 1;
+constexpr int32_t run = 2;
+}  // namespace graphpersist
+namespace antialias {
+constexpr int32_t off = 1;
+constexpr int32_t on = 2;
+}  // namespace antialias
+
+struct GraphOptions {
+  int32_t persistence;   // graphpersist
+  RoomText image_format;  // "STATIC" unless set
+  int32_t timer;
+  int32_t antialias;     // antialias::on unless set
+  RoomText image_name;
+  int32_t border;
+  int32_t test;
+  int64_t image_counter;
 };
 
 struct PreferenceRow {
@@ -93,12 +140,20 @@ struct SessionControlBlock {
   PreferenceList destination_preferences;
   LibraryRecord library;
   Pool* block_pool;
-  uint8_t escape_flag;
+  // Inline escapes in user text (ESCAPECHAR): the off switch, the escape
+  // character, the characters that open and close a function's arguments,
+  // and the fourth character.
+  uint8_t escape_off;
   uint8_t escape_char;
-  uint8_t punctuation[3];
+  uint8_t function_open;
+  uint8_t function_close;
+  uint8_t fourth_char;
   int64_t saved_preference;   // the last value of the path-use preference (message 625)
   int32_t preference_changed;  // set when a key's value of it differs from the saved one
   CountedText saved_path;      // the server's path default (attribute 1870)
+  GraphOptions graph_options;
+  RoomText procedure_label;    // PROCLABEL
+  RoomText report_tagset;      // the tagset of the report destination, from the registry
 };
 
 namespace tcbkind {

@@ -40,7 +40,7 @@ struct YolVector {
   Status (*yoladdp)(OutputPathNode**, Pool*, int32_t, const char*, int32_t, int64_t, const char*, int32_t, int64_t,
                     uint32_t);
   Status (*yolext)(int32_t, const char*, int32_t, int64_t*, const char**, int32_t*, const char**, int32_t*);
-  Unbuilt yoldelp;
+  void (*yoldelp)(OutputPathNode**, Object*);
   Status (*yolforp)(OutputPathNode*, Pool*, int32_t, char, int32_t, Object*, char**, int32_t*);
   OutputPathNode* (*yolparp)(OutputPathNode*);
   int32_t (*yolslen)(StringHandle);
@@ -81,7 +81,7 @@ struct YolVector {
                   const int16_t*, int32_t, const char*, uint32_t, ParseControl*, int32_t);
   StringHandle (*yolznam)(const char*, int32_t);
   StringHandle (*yolznms)(const char*, int32_t, ...);
-  Unbuilt yolsm;
+  Status (*yolsm)(Object*, int32_t, int32_t, AttributeItem*, int32_t);
   Status (*yolsayf)(ConditionalList, Object*, Object*, int32_t);
   Unbuilt slot46;  // empty
   const char* (*yolvhtml)(const char*, int32_t);

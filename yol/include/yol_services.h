@@ -42,6 +42,10 @@ inline Status yolforp(OutputPathNode* node, Pool* pool, int32_t form, char separ
                       Object* string_manager, char** text, int32_t* length) {
   return call<&YolVector::yolforp>(kMissing, node, pool, form, separator, tag_mode, string_manager, text, length);
 }
+// Frees the chain of levels whose last level the slot holds (the destination server's).
+inline void yoldelp(OutputPathNode** chain, Object* server) {
+  if (auto f = slot(&YolVector::yoldelp)) f(chain, server);
+}
 inline OutputPathNode* yolparp(OutputPathNode* node) {
   return call<&YolVector::yolparp>(static_cast<OutputPathNode*>(nullptr), node);
 }
@@ -251,6 +255,12 @@ inline void yolprse(Object* object, Tokenizer* tokenizer, parse_grammar* descrip
   if (auto f = slot(&YolVector::yolprse))
     f(object, tokenizer, descriptor, plain, token_function, user, publish, option_count, options, end_length,
       end_word, flags, control, equals_token);
+}
+
+// Broadcasts a selector with items to every open destination of a server (the
+// destination server's).
+inline Status yolsm(Object* server, int32_t selector, int32_t count, AttributeItem* items, int32_t flags) {
+  return call<&YolVector::yolsm>(kMissing, server, selector, count, items, flags);
 }
 
 // Preferences, viewers and the graphics switch.

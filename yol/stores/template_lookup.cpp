@@ -84,10 +84,10 @@ bool verified(Lookup& L, const std::string& name, const StoreInfo& info) {
 // Step 8: verification under the session options; false when the object is dropped.
 bool keep_after_verification(Lookup& L, StringHandle name, const StoreInfo& info) {
   const uint32_t options = L.d->yol.options ? *L.d->yol.options : 0;
-  if (!(options & (sessopt::verify_shipped | sessopt::verify_shipped2))) return true;
+  if (!(options & (sessopt::verify_warn | sessopt::verify_error))) return true;
   std::string text = yolgstr_copy(L.strings, name);
   if (verified(L, text, info)) return true;
-  const bool drop = options & sessopt::verify_shipped2;
+  const bool drop = options & sessopt::verify_error;
   xpmlog(kMessages, kVerifyMessage, {drop ? "1" : "2", text});
   return !drop;
 }

@@ -78,7 +78,7 @@ Status read_request(int32_t selector, int32_t count, const AttributeItem* items,
 
 // The check value, when the session asks for one (2022 answers it).
 uint32_t check_value(Object* self, OsManagerData* d, const std::string& name) {
-  if (!d->yol.options || !(*d->yol.options & sessopt::write_check_values)) return 0;
+  if (!d->yol.options || !(*d->yol.options & sessopt::verify_generate)) return 0;
   AttributeItem items[2] = {item_text(0, name), item_i32(0, 0)};
   if (failed(wobmth(self, nullptr, osmsel::check_value, 2, items))) {
     xpmlog(kMessages, kCheckValueMessage);

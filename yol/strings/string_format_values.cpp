@@ -179,7 +179,7 @@ bool is_valid_name(const char* text, int32_t length) {
 int32_t decimals_limit_of(const StringManagerData* m) { return m && m->session ? m->session->decimals_limit : -1; }
 
 int32_t print_flag_of(const StringManagerData* m) {
-  return m && m->options && (*m->options & sessopt::print_numbers) ? 1 : 0;
+  return m && m->options && (*m->options & sessopt::rbest) ? 1 : 0;
 }
 
 int32_t fmthex(int64_t value, int32_t bytes, char* out, int32_t width, int32_t room) {

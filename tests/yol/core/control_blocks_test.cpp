@@ -24,7 +24,12 @@ TEST_F(ControlBlocks, SessionStartIsBuiltOnceWithItsFixedParts) {
   EXPECT_EQ(std::string(b->static_graph->name.text, 6), "STATIC");
   EXPECT_EQ(b->static_graph->kind, 2);
   EXPECT_EQ(b->escape_char, 0x03);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b->punctuation), 3), ".{}");
+  EXPECT_EQ(b->escape_off, 0);
+  EXPECT_EQ(b->function_open, '{');
+  EXPECT_EQ(b->function_close, '}');
+  EXPECT_EQ(b->fourth_char, '.');
+  EXPECT_EQ(std::string(b->graph_options.image_format.text, b->graph_options.image_format.length), "STATIC");
+  EXPECT_EQ(b->graph_options.antialias, antialias::on);
   EXPECT_EQ(b->preferences[28].message, 684);
   // The messenger task was started for the session.
   bool messenger = false;

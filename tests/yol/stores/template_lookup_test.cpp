@@ -139,19 +139,19 @@ TEST_F(TemplateLookup, AFailedRestoreGivesNoObject) {
 
 TEST_F(TemplateLookup, ShippedTemplatesProveTheirCheckValue) {
   ASSERT_EQ(add("WORK", "S1", osaccess::update), 0);
-  block_->options |= sessopt::write_check_values;
+  block_->options |= sessopt::verify_generate;
   ASSERT_EQ(persist("Base.Shipped", "proven"), 0);
-  block_->options &= ~sessopt::write_check_values;
+  block_->options &= ~sessopt::verify_generate;
   ASSERT_EQ(persist("Base.Local", "unproven"), 0);
 
-  block_->options |= sessopt::verify_shipped2;
+  block_->options |= sessopt::verify_error;
   EXPECT_EQ(restore("Base.Shipped"), "proven");
   Status s = 0;
   EXPECT_EQ(restore("Base.Local", nullptr, &s), "<none>");
   EXPECT_EQ(s, osmst::not_restored);
   EXPECT_TRUE(logged("[220 1 Base.Local]"));
 
-  block_->options = (block_->options & ~sessopt::verify_shipped2) | sessopt::verify_shipped;
+  block_->options = (block_->options & ~sessopt::verify_error) | sessopt::verify_warn;
   EXPECT_EQ(restore("Base.Local"), "unproven");
   EXPECT_TRUE(logged("[220 2 Base.Local]"));
 }

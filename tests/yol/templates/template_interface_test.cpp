@@ -166,7 +166,7 @@ TEST_F(TemplateInterface, ConvertsStoredValuesToTheWantedType) {
       default: EXPECT_EQ(a.v.i32, c.number); break;
     }
   }
-  EXPECT_NE(log_.find("305 cannot be given as INT32 from TEXT."), std::string::npos) << log_;
+  EXPECT_NE(log_.find("library cannot be given as INT32 from TEXT."), std::string::npos) << log_;
 }
 
 TEST_F(TemplateInterface, ResolvesDynamicAndMacroVariablesWhenAsked) {
