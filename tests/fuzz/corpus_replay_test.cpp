@@ -13,6 +13,7 @@
 #include "cli/command.h"
 #include "cli/statement_table.h"
 #include "fuzz/entries/node_inputs.h"
+#include "fuzz/entries/statement_inputs.h"
 #include "fuzz/entries/stream_inputs.h"
 #include "host/itemstore.h"
 #include "host/log.h"
@@ -168,6 +169,27 @@ TEST_F(NodeCorpus, EveryStoreIsBrowsedToItsEnd) {
     expect_by_name(seed.name, failed(s));
   }
   EXPECT_EQ(itemstore_open_handles(), 0) << "a browse left handles open";
+}
+
+// Statements parsed to their end; the valid ones without failing.
+TEST(StatementCorpus, EveryStatementIsParsedToItsEnd) {
+  std::vector<Seed> seeds = corpus("statement_grammar");
+  ASSERT_FALSE(seeds.empty());
+  TempLibraries libraries{"statementcorpus"};
+  std::string log;
+  host_log_capture(&log);
+  {
+    StatementSession session;
+    ASSERT_TRUE(session.ok()) << log;
+    for (const Seed& seed : seeds) {
+      const int32_t failures = session.run(seed.bytes.data(), seed.bytes.size());
+      EXPECT_GE(failures, 0) << seed.name;
+      expect_by_name(seed.name, failures != 0);
+    }
+  }
+  host_log_capture(nullptr);
+  host_classes_reset();
+  clear_test_classes();
 }
 
 // Programs run to their end; the valid ones without a failed statement.
