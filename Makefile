@@ -1,7 +1,7 @@
 # The two set-up commands of a fresh machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-test bench clean
+.PHONY: run test deps build build-test build-test-alone bench clean
 
 deps:
 	./scripts/install-deps
@@ -16,7 +16,16 @@ run: build
 	@echo "yol: the run's log is above; its output files are in ./out"
 
 build-test: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DYOL_SANITIZE=ON
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DYOL_SANITIZE=ON -DYOL_UNITY=ON
+	cmake --build build-asan -j $(JOBS) || $(MAKE) build-test-alone
+
+# When the batched (unity) build fails, every file is compiled on its own: a
+# clash between two files of a batch must not fail the tests. The next
+# `make test` batches again. A clash is fixed by naming one of the two files
+# in its folder's yol_compile_alone(); a real compile error fails both builds.
+build-test-alone:
+	@echo "make: the batched build failed; compiling every file alone" >&2
+	cmake -S . -B build-asan -DYOL_UNITY=OFF
 	cmake --build build-asan -j $(JOBS)
 
 test: build-test

@@ -14,6 +14,7 @@
 #include "cli/statement_table.h"
 #include "cli/texts.h"
 #include "host/classes.h"
+#include "host/letter_case.h"
 #include "host/libraries.h"
 #include "host/log.h"
 #include "host/macros.h"
@@ -60,7 +61,7 @@ ReadResult read_file(const std::string& path, uint64_t limit, std::string* text,
 bool parse_size(std::string_view text, uint64_t* size) {
   int shift = 0;
   if (!text.empty()) {
-    char last = static_cast<char>(std::toupper(static_cast<unsigned char>(text.back())));
+    const char last = upper_char(text.back());
     shift = last == 'K' ? 10 : last == 'M' ? 20 : last == 'G' ? 30 : 0;
     if (shift) text.remove_suffix(1);
   }

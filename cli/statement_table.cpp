@@ -1,15 +1,9 @@
 #include "cli/statement_table.h"
+#include "host/letter_case.h"
 
 #include <limits>
 
 namespace {
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 // The number at the end of a word, and where it starts; none when the word
 // does not end in digits or is only digits.
 std::optional<int32_t> trailing_number(std::string_view word, size_t* start) {
@@ -27,11 +21,11 @@ std::optional<int32_t> trailing_number(std::string_view word, size_t* start) {
 }  // namespace
 
 void StatementTable::add(std::string_view word, StatementHandler handler, bool numbered) {
-  statements_[upper(word)] = Entry{std::move(handler), numbered};
+  statements_[upper_case(word)] = Entry{std::move(handler), numbered};
 }
 
 void StatementTable::add_procedure(std::string_view name, ProcedureHandler handler) {
-  procedures_[upper(name)] = std::move(handler);
+  procedures_[upper_case(name)] = std::move(handler);
 }
 
 StatementTable::Found StatementTable::find(std::string_view word) const {

@@ -12,6 +12,7 @@
 #include "host/anchor.h"
 #include "host/assert.h"
 #include "host/host_classes.h"
+#include "host/letter_case.h"
 #include "host/log.h"
 #include "host/pools.h"
 #include "host/ids.h"
@@ -60,14 +61,8 @@ Registry& reg() {
   return r;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string module_key(std::string_view name) {
-  std::string n = lower(name);
+  std::string n = lower_case(name);
   while (!n.empty() && n.back() == ' ') n.pop_back();
   return n;
 }
@@ -169,7 +164,7 @@ void host_register_module(std::string_view module, LookupFn lookup) {
 }
 
 void host_catalog_route(std::string_view package, std::string_view cls, std::string_view module) {
-  reg().routes[lower(package) + "." + lower(cls)] = module_key(module);
+  reg().routes[lower_case(package) + "." + lower_case(cls)] = module_key(module);
 }
 
 LookupFn host_load_module(std::string_view module) {
@@ -243,7 +238,7 @@ std::vector<int32_t> host_bound_selectors() {
 
 Status host_find_class(std::string_view package, std::string_view cls, ClassRecord** out) {
   if (out) *out = nullptr;
-  std::string pkg = lower(package), name = lower(cls);
+  std::string pkg = lower_case(package), name = lower_case(cls);
   std::string key = pkg + "." + name;
   if (auto it = reg().classes.find(key); it != reg().classes.end()) {
     if (out) *out = it->second;
@@ -269,7 +264,7 @@ Status host_find_class(std::string_view package, std::string_view cls, ClassReco
   run_other_modules(&request, module);
   if (!request.result->finalized) finalize_class(request.result);
   reg().classes[key] = request.result;
-  reg().classes[lower(request.result->layout->name)] = request.result;
+  reg().classes[lower_case(request.result->layout->name)] = request.result;
   if (out) *out = request.result;
   return 0;
 }

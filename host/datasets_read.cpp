@@ -5,6 +5,7 @@
 
 #include "host/big_endian.h"
 #include "host/datasets_internal.h"
+#include "host/letter_case.h"
 #include "host/library_names.h"
 
 namespace {
@@ -60,7 +61,7 @@ Status xvfind(DsHandle handle, const char* name, int32_t length, int32_t* number
   std::string text;
   if (!number || !ds_counted_text(name, length, &text)) return ds_st::bad_request;
   *number = 0;
-  std::string upper = libname::upper(text);
+  std::string upper = upper_case(text);
   auto it =
       std::find_if(ds->variables.begin(), ds->variables.end(), [&](const DsVariable& v) { return v.upper == upper; });
   if (it == ds->variables.end()) return ds_st::no_variable;

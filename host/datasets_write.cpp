@@ -5,6 +5,7 @@
 
 #include "host/big_endian.h"
 #include "host/datasets_internal.h"
+#include "host/letter_case.h"
 #include "host/library_names.h"
 
 namespace {
@@ -29,8 +30,8 @@ Status variable_of(const VariableDescriptor& d, DsVariable* v) {
       !ds_counted_text(d.format, d.format_length, &v->format) ||
       !ds_counted_text(d.informat, d.informat_length, &v->informat))
     return ds_st::bad_variable;
-  v->format = libname::upper(v->format);
-  v->informat = libname::upper(v->informat);
+  v->format = upper_case(v->format);
+  v->informat = upper_case(v->informat);
   v->type = d.type;
   v->length = d.length;
   v->format_width = d.format_width;

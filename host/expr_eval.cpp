@@ -9,6 +9,7 @@
 
 #include "host/expr_internal.h"
 #include "host/expressions.h"
+#include "host/letter_case.h"
 #include "host/macros.h"
 #include "host/pools.h"
 
@@ -85,14 +86,6 @@ int compare_values(const Value& a, const Value& b) {
   return compare_numbers(as_number(a), as_number(b));
 }
 
-std::string upper(std::string t) {
-  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return t;
-}
-std::string lower(std::string t) {
-  for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return t;
-}
 std::string trimmed(std::string t) {
   while (!t.empty() && blank(t.back())) t.pop_back();
   return t;
@@ -149,8 +142,8 @@ std::string substring(const std::string& t, double position, double count, bool 
 // "i" ignores case.
 double compare_function(std::string a, std::string b, const std::string& modifiers) {
   if (modifiers.find_first_of("iI") != std::string::npos) {
-    a = upper(std::move(a));
-    b = upper(std::move(b));
+    a = upper_case(a);
+    b = upper_case(b);
   }
   size_t n = std::max(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
@@ -283,8 +276,8 @@ class Evaluator {
       case fn_min:
       case fn_max: return number_value(extreme(kind == fn_max, a));
       case fn_round: return number_value(round_to(as_number(a[0]), a.size() > 1 ? as_number(a[1]) : 1.0));
-      case fn_upcase: return text_value(upper(as_text(a[0])));
-      case fn_lowcase: return text_value(lower(as_text(a[0])));
+      case fn_upcase: return text_value(upper_case(as_text(a[0])));
+      case fn_lowcase: return text_value(lower_case(as_text(a[0])));
       case fn_trim: return text_value(trimmed(as_text(a[0])));
       case fn_length: return number_value(static_cast<double>(trimmed(as_text(a[0])).size()));
       case fn_substr:

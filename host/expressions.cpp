@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "host/expr_internal.h"
+#include "host/letter_case.h"
 #include "host/log.h"
 #include "host/pools.h"
 
@@ -140,7 +141,7 @@ const OpInfo* function_named(std::string_view name) {
     if (op.form != Form::call || std::strlen(op.symbol) != name.size()) continue;
     bool same = true;
     for (size_t i = 0; i < name.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(name[i])) == op.symbol[i];
+      same = lower_char(name[i]) == op.symbol[i];
     if (same) return &op;
   }
   return nullptr;
@@ -232,7 +233,7 @@ using namespace expr;
 double expr_missing(char kind) {
   uint64_t byte = 0xFE;
   if (kind == '_') byte = 0xFF;
-  char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(kind)));
+  const char upper = upper_char(kind);
   if (upper >= 'A' && upper <= 'Z') byte = 0xFDu - static_cast<uint64_t>(upper - 'A');
   return std::bit_cast<double>(0xFFFF000000000000ull | (byte << 40));
 }

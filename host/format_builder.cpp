@@ -16,6 +16,7 @@
 #include "host/format_procedure.h"
 #include "host/format_values.h"
 #include "host/itemstore_db.h"
+#include "host/letter_case.h"
 #include "host/library_names.h"
 #include "host/log.h"
 
@@ -82,7 +83,7 @@ bool letters_of(std::string_view hlo, std::string* letters, std::string* reason)
   letters->clear();
   for (char c : trim(hlo)) {
     if (c == ' ') continue;
-    char u = libname::upper(std::string_view(&c, 1))[0];
+    char u = upper_case(std::string_view(&c, 1))[0];
     if (kLetters.find(u) == std::string_view::npos) {
       *reason = "HLO letter " + quoted(std::string_view(&c, 1)) + " is not known";
       return false;
@@ -132,7 +133,7 @@ const char* entry_type_of(int16_t code) {
 }
 
 std::string key_of(const ControlRow& row) {
-  return libname::upper(trim(row.fmtname)) + '|' + first_char(libname::upper(row.type), ' ');
+  return upper_case(trim(row.fmtname)) + '|' + first_char(upper_case(row.type), ' ');
 }
 
 // A stamp for each entry written: the host date-time, never the same twice.
@@ -151,7 +152,7 @@ bool special_of(std::string_view label, uint8_t* flags) {
 }
 
 bool datetime_of(std::string_view datatype, uint8_t* kind) {
-  std::string t = libname::upper(trim(datatype));
+  std::string t = upper_case(trim(datatype));
   if (t.empty())
     *kind = 0;
   else if (t == "DATE")
@@ -170,7 +171,7 @@ bool FormatBuilder::begin(const ControlRow& row, std::string* reason) {
   *this = FormatBuilder{};
   key_ = key_of(row);  // kept even when the row fails, so that the format's other rows are passed over
   const std::string name = trim(row.fmtname);
-  const char type = first_char(libname::upper(row.type), ' ');
+  const char type = first_char(upper_case(row.type), ' ');
   type_code_ = type_code_of(type, name);
   if (type_code_ == 0) {
     *reason = "TYPE " + quoted(row.type.substr(0, 1)) + " is not N, C, P, I or J";

@@ -12,6 +12,7 @@
 #include "host/files.h"
 #include "host/format_builder.h"
 #include "host/format_values.h"
+#include "host/letter_case.h"
 #include "host/libraries.h"
 #include "host/library_names.h"
 #include "host/log.h"
@@ -211,7 +212,7 @@ class StepScanner {
     while (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_')) ++at_;
     return std::string(text_.substr(start, at_ - start));
   }
-  bool keyword(std::string_view upper) { return libname::upper(word()) == upper; }
+  bool keyword(std::string_view upper) { return upper_case(word()) == upper; }
   bool punctuation(char c) {
     blanks();
     if (at_ >= text_.size() || text_[at_] != c) return false;
@@ -256,7 +257,7 @@ Status host_format_cntlin(std::string_view library, std::string_view member, int
   MemberDescriptor m;
   std::string lib = library.empty() ? std::string(libname::kDefaultLibrary) : std::string(library);
   if (failed(host_member_descriptor(lib, member, "DATA", &m))) return lib_st::bad_name;
-  const std::string name = libname::upper(lib) + "." + libname::upper(member);
+  const std::string name = upper_case(lib) + "." + upper_case(member);
   DsHandle ds = 0;
   Status s = xoopen(&ds, &m, ds_open::input);
   if (failed(s)) {

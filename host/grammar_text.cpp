@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/grammar_internal.h"
+#include "host/letter_case.h"
 
 namespace grammar_detail {
 namespace {
@@ -19,13 +20,6 @@ bool continues_name(char c) { return starts_name(c) || is_digit(c); }
 // Word characters as the tokenizer has them: bytes above 127 belong to words.
 bool starts_word(char c) { return starts_name(c) || static_cast<unsigned char>(c) >= 0x80; }
 bool continues_word(char c) { return starts_word(c) || is_digit(c); }
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 std::string at(Place p) { return "line " + std::to_string(p.line) + " column " + std::to_string(p.column); }
 
@@ -283,7 +277,7 @@ class GrammarReader {
     if (text.empty()) fault(place, "an empty quoted terminal");
     bool word = starts_word(text[0]) || (text[0] == '%' && text.size() > 1 && starts_word(text[1]));
     for (size_t i = 1; word && i < text.size(); ++i) word = continues_word(text[i]);
-    if (word) return t_.keyword(upper(text));
+    if (word) return t_.keyword(upper_case(text));
     bool special = text.size() <= 2;
     for (char c : text) special = special && !continues_word(c) && c != ' ' && c != '\t' && c != '\'' && c != '"';
     if (!special) fault(place, "'" + text + "' is neither a keyword nor one or two special characters");

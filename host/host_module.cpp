@@ -1,19 +1,21 @@
 // The host's own in-process module: the classes of packages "base" and
 // "collection", and the default routes of the class catalog.
 #include <cctype>
+#include <initializer_list>
 #include <string_view>
 
 #include "host/collection_list.h"
 #include "host/collection_set.h"
 #include "host/collection_tree.h"
 #include "host/host_classes.h"
+#include "host/letter_case.h"
 #include "host/log.h"
 
 namespace {
 bool equal_nocase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (lower_char(a[i]) != lower_char(b[i])) return false;
   return true;
 }
 

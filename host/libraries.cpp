@@ -1,3 +1,4 @@
+#include "host/letter_case.h"
 #include "host/libraries.h"
 
 #include <cctype>
@@ -75,7 +76,7 @@ void fill_info(const std::string& name, LibraryInfo* info) {
 }  // namespace
 
 std::string host_library_path(std::string_view name) {
-  const std::string n = libname::upper(name);
+  const std::string n = upper_case(name);
   if (n == "WORK") return work_path();
   if (n == "QUVUSER") return user_path();
   if (n == "QUVHELP") return setting("YOL_HELP");
@@ -84,7 +85,7 @@ std::string host_library_path(std::string_view name) {
 }
 
 bool host_library_read_only(std::string_view name) {
-  const std::string n = libname::upper(name);
+  const std::string n = upper_case(name);
   if (n == "QUVHELP") return true;
   auto it = assigned().find(n);
   return it != assigned().end() && it->second.read_only;
@@ -107,7 +108,7 @@ Status host_library_assign(std::string_view name, std::string_view directory, bo
   return 0;
 }
 
-void host_library_deassign(std::string_view name) { assigned().erase(libname::upper(name)); }
+void host_library_deassign(std::string_view name) { assigned().erase(upper_case(name)); }
 
 Status xhlinf2(LibraryInfo* info) {
   if (!info) return lib_st::bad_request;

@@ -14,16 +14,11 @@
 #include <system_error>
 
 #include "host/itemstore.h"
+#include "host/letter_case.h"
 #include "host/libraries.h"
 #include "host/library_names.h"
 
 namespace libname {
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool field(std::string_view text, size_t limit, std::string* out) {
   size_t size = text.size();
   while (size > 0 && (text[size - 1] == ' ' || text[size - 1] == '\0')) --size;
@@ -34,7 +29,7 @@ bool field(std::string_view text, size_t limit, std::string* out) {
     bool letter = std::isalpha(c) || c == '_';
     bool digit = std::isdigit(c);
     if (c >= 0x80 || (!letter && !(digit && i > 0))) return false;
-    out->push_back(static_cast<char>(std::toupper(c)));
+    out->push_back(upper_char(static_cast<char>(c)));
   }
   return true;
 }
@@ -45,9 +40,7 @@ std::string member_file(const std::string& directory, const std::string& member,
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::weakly_canonical(directory, ec);
   if (ec) dir = directory;
-  std::string name = member;
-  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return (dir / (name + extension)).string();
+  return (dir / (lower_case(member) + extension)).string();
 }
 
 const char* type_extension(std::string_view type) {

@@ -10,7 +10,6 @@ inline constexpr const char* kDefaultLibrary = "WORK";
 inline constexpr size_t kLibraryLength = 8;
 inline constexpr size_t kMemberLength = 32;
 
-std::string upper(std::string_view text);
 // A blank-padded or plain field: trailing blanks and zero bytes dropped, the rest
 // upper-cased into *out; false when it breaks the rule or is longer than limit.
 // An all-blank field gives "" (true).

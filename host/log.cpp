@@ -174,6 +174,36 @@ Status xprrlog(int32_t, Status status) {
   return 0;
 }
 
+namespace {
+// The severity a "%z" prefix names, and how many bytes the prefix takes.
+size_t severity_prefix(const char* format, Severity* severity) {
+  if (format[0] != '%') return 0;
+  char digit = format[1];
+  size_t length = 2;
+  if (digit >= '1' && digit <= '4') ++length;
+  if (format[length - 1] != 'z') return 0;
+  *severity = digit == '2' ? Severity::warning : digit == '3' ? Severity::note : Severity::error;
+  return length;
+}
+}  // namespace
+
+Status xpslog(const char* format, ...) {
+  if (!format) return 0;
+  Severity severity = Severity::note;
+  const size_t skip = severity_prefix(format, &severity);
+  char buf[2048];
+  va_list args;
+  va_start(args, format);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  std::vsnprintf(buf, sizeof buf, format + skip, args);
+#pragma GCC diagnostic pop
+  va_end(args);
+  if (skip) host_log(severity, buf);
+  else host_log_write(buf);
+  return 0;
+}
+
 void host_debug_log(bool on) { state().debug = on; }
 
 void xebug(const char* format, ...) {

@@ -54,6 +54,10 @@ std::string host_apply_substitutions(std::string_view text, const std::vector<st
 Status xprrlog(int32_t kind, Status status);
 // The text of a status (with the pending substitutions applied, which are kept).
 std::string host_status_text(Status status);
+// Writes one formatted line (printf directives). A leading "%z" or "%1z" makes
+// it an ERROR line, "%2z" a WARNING, "%3z" a NOTE and "%4z" an ERROR (fatal);
+// without such a prefix the line is written as it stands.
+Status xpslog(const char* format, ...);
 // Debug diagnostics, written only when the debug log is on.
 void xebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void host_debug_log(bool on);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "host/letter_case.h"
 #include "host/tokens.h"
 
 namespace {
@@ -15,13 +16,6 @@ std::map<std::string, std::string, std::less<>>& symbols() {
 
 bool name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool name_char(char c) { return name_start(c) || (c >= '0' && c <= '9'); }
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 std::string_view counted(const char* text, int32_t length) {
   return text && length > 0 ? std::string_view(text, static_cast<size_t>(length)) : std::string_view();
@@ -61,12 +55,12 @@ bool substitute_piece(std::string_view text, size_t base, Expansion& e) {
     while (end < text.size() && name_char(text[end])) ++end;
     std::string_view name = text.substr(i + 1, end - i - 1);
     if (end < text.size() && text[end] == '.') ++end;
-    auto found = macro_name_valid(name) ? symbols().find(upper(name)) : symbols().end();
+    auto found = macro_name_valid(name) ? symbols().find(upper_case(name)) : symbols().end();
     if (found != symbols().end()) {
       if (!add_value(e, found->second, base + i)) return false;
     } else {
       e.out.append(text.substr(i, end - i));
-      if (e.unresolved) e.unresolved->push_back({upper(name), base + i});
+      if (e.unresolved) e.unresolved->push_back({upper_case(name), base + i});
     }
     i = end;
   }
@@ -84,13 +78,13 @@ bool macro_name_valid(std::string_view name) {
 Status macro_put(std::string_view name, std::string_view value) {
   if (!macro_name_valid(name)) return macro::bad_name;
   if (value.size() > macro::kMaxValueLength) return macro::too_long;
-  symbols()[upper(name)] = std::string(value);
+  symbols()[upper_case(name)] = std::string(value);
   return 0;
 }
 
 bool macro_get(std::string_view name, std::string* value) {
   if (!macro_name_valid(name)) return false;
-  auto it = symbols().find(upper(name));
+  auto it = symbols().find(upper_case(name));
   if (it == symbols().end()) return false;
   if (value) *value = it->second;
   return true;

@@ -1,3 +1,4 @@
+#include "host/letter_case.h"
 #include "host/names.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@ uint8_t char_class(char c) { return host_anchor()->char_class[static_cast<uint8_
 bool is_blank(char c) { return (char_class(c) & charclass::blank) != 0; }
 bool is_digit(char c) { return (char_class(c) & charclass::digit) != 0; }
 bool is_letter(char c) { return (char_class(c) & (charclass::upper | charclass::lower)) != 0; }
-char to_upper(char c) { return static_cast<char>(host_anchor()->upper[static_cast<uint8_t>(c)]); }
 
 // The name of modes 0 to 3 made from text, at most `room` characters.
 std::string ordinary_name(int32_t mode, std::string_view text, size_t room) {
@@ -29,7 +29,7 @@ std::string ordinary_name(int32_t mode, std::string_view text, size_t room) {
   for (size_t i = first; i < end && out.size() < room; ++i) {
     char c = text[i];
     if (is_letter(c))
-      out.push_back(upper ? to_upper(c) : c);
+      out.push_back(upper ? upper_char(c) : c);
     else if (is_digit(c) || c == '_')
       out.push_back(c);
     else
@@ -67,7 +67,7 @@ int32_t zname_limit(int32_t mode) {
 int32_t zname_option_mode() {
   std::string value;
   if (failed(xoptcgt("VALIDVARNAME", &value)) || value.empty()) return namemode::host_default;
-  switch (to_upper(value[0])) {
+  switch (upper_char(value[0])) {
     case '7': return namemode::ordinary;
     case 'P': return namemode::upper;
     case '6': return namemode::short_upper;

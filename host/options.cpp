@@ -1,3 +1,4 @@
+#include "host/letter_case.h"
 #include "host/options.h"
 
 #include <algorithm>
@@ -28,13 +29,6 @@ Values& values() {
   return v;
 }
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
 const OptionInfo* find_exact(std::string_view upper_name) {
   for (const auto& k : kKnown)
     if (upper_name == k.name) return &k;
@@ -55,7 +49,7 @@ bool whole_number(const OptionInfo& info, std::string_view text, std::string* ou
 }  // namespace
 
 const OptionInfo* host_option_info(std::string_view name) {
-  std::string n = upper(name);
+  std::string n = upper_case(name);
   if (const OptionInfo* k = find_exact(n)) return k;
   if (n.size() > 2 && n.compare(0, 2, "NO") == 0) {
     const OptionInfo* k = find_exact(std::string_view(n).substr(2));
@@ -69,7 +63,7 @@ Status host_option_item(std::string_view name, std::optional<std::string_view> v
   if (!info) return option::unknown;
   if (info->kind == OptionKind::flag) {
     if (value) return option::takes_no_value;
-    values().flags[info->name] = upper(name) == info->name;
+    values().flags[info->name] = upper_case(name) == info->name;
     return 0;
   }
   if (!value) return option::needs_value;

@@ -1,3 +1,4 @@
+#include "host/letter_case.h"
 #include "host/registry_db.h"
 
 #include <sqlite3.h>
@@ -50,10 +51,7 @@ const std::string& values_sql() {
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
+    if (upper_char(a[i]) != upper_char(b[i])) return false;
   }
   return true;
 }

@@ -1,3 +1,4 @@
+#include "host/letter_case.h"
 #include "host/tokens.h"
 
 #include <algorithm>
@@ -17,7 +18,6 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 // Bytes above 127 belong to words so that multi-byte letters stay in one token.
 bool starts_word(char c) { return is_letter(c) || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
 bool continues_word(char c) { return starts_word(c) || is_digit(c); }
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool at(std::string_view text, size_t i, char c) { return i < text.size() && text[i] == c; }
 
@@ -51,13 +51,13 @@ bool starts_comment(std::string_view text, size_t i) { return at(text, i, '/') &
 bool Token::is_word(std::string_view word) const {
   if (kind != TokenKind::word || text.size() != word.size()) return false;
   for (size_t i = 0; i < word.size(); ++i)
-    if (upper_ascii(text[i]) != upper_ascii(word[i])) return false;
+    if (upper_char(text[i]) != upper_char(word[i])) return false;
   return true;
 }
 
 std::string Token::upper() const {
   std::string out = text;
-  std::transform(out.begin(), out.end(), out.begin(), upper_ascii);
+  std::transform(out.begin(), out.end(), out.begin(), upper_char);
   return out;
 }
 

@@ -2,6 +2,7 @@
 #include <bit>
 
 #include "host/anchor.h"
+#include "host/letter_case.h"
 #include "host/status.h"
 #include "hostcm/strings.h"
 
@@ -35,16 +36,7 @@ void wzstrns(void* data, int32_t count, const void* to_table, const void* from_t
 }
 
 int32_t wztxxlt(int32_t table, const void* source, void* destination, int32_t count) {
-  const uint8_t* const* list = host_anchor()->translation;
-  if (table < 0 || table > 4 || !list || !list[table + 2]) return st::bad_table;
-  if (!source || !destination || count <= 0) return 0;
-  // The host runs single-byte: every byte is a character of its own. A multi-byte
-  // host would copy the bytes of multi-byte characters untranslated.
-  const uint8_t* map = list[table + 2];
-  const auto* from = static_cast<const uint8_t*>(source);
-  auto* to = static_cast<uint8_t*>(destination);
-  for (int32_t i = 0; i < count; ++i) to[i] = map[from[i]];
-  return 0;
+  return host_translate(table, source, destination, count);
 }
 
 int32_t wzmis(double value) {

@@ -2,19 +2,20 @@
 // holds its text (1811) and its compiled expression (283) in the expression
 // engine's stored image, cut into pieces.
 #include "host/expressions.h"
+#include "hostcm/member_sink.h"
 #include "yol/include/template_column.h"
 #include "yol/include/yol_services.h"
 #include "yolm/quvyolm.h"
 #include "yolm/writer_support.h"
 
 namespace {
-using yolm::written;
-
 Status write_pieces(IsHandle member, const ExprPieces& pieces) {
-  Status s = written(xyswrit(member, "sii", int{coltag::expression}, pieces.total, pieces.count));
-  for (const ExprPiece* p = pieces.first; s == 0 && p; p = p->next)
-    s = written(xyswrit(member, "*b", p->length, static_cast<const void*>(p->bytes())));
-  return s;
+  MemberWriter w(member);
+  w.tag(coltag::expression);
+  w.i32(pieces.total);
+  w.i32(pieces.count);
+  for (const ExprPiece* p = pieces.first; w.status() == 0 && p; p = p->next) w.counted(p->bytes(), p->length);
+  return w.status();
 }
 
 // 283: the image of a copy whose text constants are string-table references,

@@ -5,13 +5,13 @@
 
 #include "host/expressions.h"
 #include "host/itemstore.h"
+#include "hostcm/member_sink.h"
 #include "yol/include/style_element.h"
 #include "yol/include/yol_services.h"
 #include "yolm/writer_support.h"
 
 namespace {
 using yolm::PersistTarget;
-using yolm::written;
 
 constexpr int16_t kCounts = 628;
 constexpr int16_t kRecords = 622;
@@ -36,8 +36,11 @@ int32_t function_values(const StyleAttribute* r) {
   return n;
 }
 
+// The section's records; the first failure (of a write or of a string's
+// index) stops every later write.
 struct Writer {
   const PersistTarget& t;
+  MemberWriter out{t.member};
   Status s = 0;
 
   int16_t index(StringHandle h, int32_t mark) {
@@ -45,9 +48,20 @@ struct Writer {
     if (s == 0 && failed(yolv::yolsstr(t.table, h, &i, mark))) s = st::stream_not_written;
     return i;
   }
-  template <class... A>
-  void put(const char* format, A... values) {
-    if (s == 0) s = written(xyswrit(t.member, format, values...));
+  void i16(int32_t value) {
+    if (s == 0) s = out.i16(static_cast<int16_t>(value));
+  }
+  void i32(int32_t value) {
+    if (s == 0) s = out.i32(value);
+  }
+  void f64(double value) {
+    if (s == 0) s = out.f64(value);
+  }
+  void byte(int32_t value) {
+    if (s == 0) s = out.byte(static_cast<uint8_t>(value));
+  }
+  void counted(const void* data, int32_t count) {
+    if (s == 0) s = out.counted(data, count);
   }
 };
 
@@ -59,8 +73,9 @@ void write_expression(Writer& w, const ExprNode* tree, Pool* pool) {
   if (w.s == 0 && (!tree || failed(xowrcpyt(pool, tree, &copy)) || failed(yolv::yolswi(copy, w.t.table, 1)) ||
                    failed(xowtput(copy, pool, &pieces))))
     w.s = st::stream_not_written;
-  w.put("ii", pieces.total, pieces.count);
-  for (const ExprPiece* p = pieces.first; p && w.s == 0; p = p->next) w.put("*b", p->length, p->bytes());
+  w.i32(pieces.total);
+  w.i32(pieces.count);
+  for (const ExprPiece* p = pieces.first; p && w.s == 0; p = p->next) w.counted(p->bytes(), p->length);
   expr_pieces_free(pool, &pieces);
   xowrfret(copy);
 }
@@ -72,29 +87,48 @@ void write_value(Writer& w, const StyleAttribute* r, Pool* pool) {
       const StyleFunction& f = v.function;
       const int16_t value = w.index(f.value, 0);
       const int16_t ref = f.ref_id ? static_cast<int16_t>(-f.ref_id) : w.index(f.ref_name, 1);
-      w.put("ssss", int{value}, int{ref}, 0, f.sub_kind);
+      w.i16(value);
+      w.i16(ref);
+      w.i16(0);
+      w.i16(f.sub_kind);
       if (f.sub_kind == stysub::expression) write_expression(w, f.expression, pool);
       break;
     }
     case stytype::colour:
-      w.put("ss", int{w.index(v.colour.name, 0)}, int{v.colour.kind});
-      if (v.colour.kind == kColourGiven || v.colour.kind == kColourUnknown)
-        w.put("sss", int{v.colour.red}, int{v.colour.green}, int{v.colour.blue});
+      w.i16(w.index(v.colour.name, 0));
+      w.i16(v.colour.kind);
+      if (v.colour.kind == kColourGiven || v.colour.kind == kColourUnknown) {
+        w.i16(v.colour.red);
+        w.i16(v.colour.green);
+        w.i16(v.colour.blue);
+      }
       break;
     case stytype::font: {
       const int16_t face = w.index(v.font.face, 0);
       const int16_t second = w.index(v.font.second, 0);
-      w.put("ssdssss", int{face}, int{second}, v.font.size, v.font.unit, v.font.weight, v.font.style, v.font.width);
+      w.i16(face);
+      w.i16(second);
+      w.f64(v.font.size);
+      for (int32_t value : {v.font.unit, v.font.weight, v.font.style, v.font.width}) w.i16(value);
       break;
     }
-    case stytype::dimension: w.put("dss", v.dimension.value, int{w.index(v.dimension.number, 0)}, v.dimension.unit); break;
-    case stytype::text: w.put("sc", int{w.index(v.text.text, v.text.flag)}, int{v.text.flag}); break;
+    case stytype::dimension: {
+      const int16_t number = w.index(v.dimension.number, 0);
+      w.f64(v.dimension.value);
+      w.i16(number);
+      w.i16(v.dimension.unit);
+      break;
+    }
+    case stytype::text:
+      w.i16(w.index(v.text.text, v.text.flag));
+      w.byte(v.text.flag);
+      break;
     case stytype::on_off:
-    case stytype::justify: w.put("s", v.number); break;
-    case stytype::weight: w.put("s", v.font.weight); break;
-    case stytype::style: w.put("s", v.font.style); break;
-    case stytype::width: w.put("s", v.font.width); break;
-    case stytype::formatted: w.put("s", int{w.index(v.format, 0)}); break;
+    case stytype::justify: w.i16(v.number); break;
+    case stytype::weight: w.i16(v.font.weight); break;
+    case stytype::style: w.i16(v.font.style); break;
+    case stytype::width: w.i16(v.font.width); break;
+    case stytype::formatted: w.i16(w.index(v.format, 0)); break;
     default: break;
   }
 }
@@ -102,8 +136,9 @@ void write_value(Writer& w, const StyleAttribute* r, Pool* pool) {
 void write_records(Writer& w, const StyleAttribute* r, Pool* pool) {
   for (int32_t i = 0; r && w.s == 0 && i < kLongestList; r = r->next, ++i) {
     const bool by_name = r->id == 0;
-    w.put("sc", by_name ? -r->type : r->type, int{r->local});
-    w.put("s", by_name ? int{w.index(r->name, 1)} : r->id);
+    w.i16(by_name ? -r->type : r->type);
+    w.byte(r->local);
+    w.i16(by_name ? int{w.index(r->name, 1)} : r->id);
     write_value(w, r, pool);
   }
 }
@@ -111,12 +146,18 @@ void write_records(Writer& w, const StyleAttribute* r, Pool* pool) {
 Status write_style(Object* self, const PersistTarget& target) {
   const StyleData* d = style_of(self);
   Writer w{target};
-  w.put("i", d->replacement);
-  if (d->from_name) w.put("ss", int{styattr::from_name}, int{w.index(d->from_name, 1)});
+  w.i32(d->replacement);
+  if (d->from_name) {
+    const int16_t from = w.index(d->from_name, 1);
+    w.i16(styattr::from_name);
+    w.i16(from);
+  }
   const StyleAttribute* own = own_static(d);
   const int32_t statics = length_of(own), dynamics = length_of(d->dynamic_list);
   if (statics + dynamics > 0) {
-    w.put("siiis", int{kCounts}, statics, dynamics, function_values(own), int{kRecords});
+    w.i16(kCounts);
+    for (int32_t count : {statics, dynamics, function_values(own)}) w.i32(count);
+    w.i16(kRecords);
     write_records(w, own, self->pool);
     write_records(w, d->dynamic_list, self->pool);
   }

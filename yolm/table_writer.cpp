@@ -4,14 +4,13 @@
 // text, and whether it is restored by reference.
 #include <climits>
 
+#include "hostcm/member_sink.h"
 #include "yol/include/template_table.h"
 #include "yol/include/yol_services.h"
 #include "yolm/quvyolm.h"
 #include "yolm/writer_support.h"
 
 namespace {
-using yolm::written;
-
 // The entries of a list's circle, at most INT16_MAX of them; -1 for more.
 int32_t raw_entries(const TableNameList& list) {
   if (!list.raw_last) return 0;
@@ -27,18 +26,23 @@ int32_t raw_entries(const TableNameList& list) {
 Status write_entry(const yolm::PersistTarget& t, const RawNameEntry& e) {
   int16_t name = -1;
   if (failed(yolv::yolsstr(t.table, e.name, &name, 1))) return st::stream_not_written;
-  const int has_second = e.second ? 1 : 0;
-  Status s = written(xyswrit(t.member, "sss", has_second, e.by_reference ? 1 : 0, int{name}));
+  const bool has_second = e.second != nullptr;
+  MemberWriter w(t.member);
+  w.i16(has_second ? 1 : 0);
+  w.i16(e.by_reference ? 1 : 0);
+  Status s = w.i16(name);
   if (s != 0 || !has_second) return s;
   int16_t second = -1;
   if (failed(yolv::yolsstr(t.table, e.second, &second, 0))) return st::stream_not_written;
-  return written(xyswrit(t.member, "s", int{second}));
+  return w.i16(second);
 }
 
 Status write_list(const yolm::PersistTarget& t, int16_t tag, const TableNameList& list) {
   const int32_t count = raw_entries(list);
   if (count <= 0) return count == 0 ? 0 : st::stream_not_written;
-  Status s = written(xyswrit(t.member, "ss", int{tag}, count));
+  MemberWriter w(t.member);
+  w.tag(tag);
+  Status s = w.i16(static_cast<int16_t>(count));
   const RawNameEntry* e = list.raw_last->next;
   for (int32_t i = 0; s == 0 && i < count; ++i, e = e->next) s = write_entry(t, *e);
   return s;

@@ -3,12 +3,12 @@
 // children, and "_strings_", the string table the stream's indexes point
 // into); `persist_yourself` writes the base section every class level starts
 // with. The reading side, in the main module, reads exactly these records.
-#include <iterator>
 #include <string_view>
 
-#include "hostcm/strings.h"
+#include "hostcm/member_sink.h"
+#include "hostcm/tagged_stream.h"
+#include "hostcm/template_children.h"
 #include "yol/include/string_manager.h"
-#include "yol/include/tagged_stream.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"
 #include "yolm/quvyolm.h"
@@ -16,15 +16,9 @@
 
 namespace {
 using yolm::PersistTarget;
-using yolm::written;
 
 constexpr std::string_view kDefMember = "_def_";
 constexpr std::string_view kStringsMember = "_strings_";
-constexpr std::string_view kTemplatePackage = "TEMPLATE";
-
-// The classes whose children are written as their own sections, with the
-// class code -1 - index; the reader keeps the same table.
-constexpr std::string_view kChildClasses[] = {"COLUMN", "TITLE", "TABLE", "TREE", "STYLE"};
 
 // Templates nest no deeper than a reader follows them; a template that holds
 // itself among its children fails instead of recursing without end.
@@ -35,22 +29,6 @@ struct DepthGuard {
   ~DepthGuard() { --t_depth; }
   bool too_deep() const { return t_depth > tagged::kMaxDepth; }
 };
-
-// The class code of a child: -1 - its row of the child class table when its
-// class is one of TEMPLATE's, else 0.
-int16_t child_code(const Object* child) {
-  const ClassLayout* layout = child->cls->layout;
-  if (wzsteqn(layout->package.data(), static_cast<int32_t>(layout->package.size()), kTemplatePackage.data(),
-              static_cast<int32_t>(kTemplatePackage.size())) != 1)
-    return 0;
-  for (int16_t i = 0; i < static_cast<int16_t>(std::size(kChildClasses)); ++i) {
-    std::string_view name = kChildClasses[i];
-    if (wzsteqn(name.data(), static_cast<int32_t>(name.size()), layout->class_name.data(),
-                static_cast<int32_t>(layout->class_name.size())) == 1)
-      return static_cast<int16_t>(-1 - i);
-  }
-  return 0;
-}
 
 Object* child_object(const ElementEntry* e) { return e->inline_area.reference.object; }
 
@@ -93,39 +71,44 @@ Status write_declarations(const PersistTarget& t, const Declarations* decl) {
   if (!decl) return 0;
   const int32_t n[3] = {list_length(decl->lists[0]), list_length(decl->lists[1]), list_length(decl->lists[2])};
   if (n[0] == 0 && n[1] == 0 && n[2] == 0) return 0;
-  Status s = written(xyswrit(t.member, "siii", int{tattr::declarations}, n[0], n[1], n[2]));
+  MemberWriter w(t.member);
+  w.tag(tattr::declarations);
+  for (int32_t count : n) w.i32(count);
   for (const DeclarationCell* list : decl->lists) {
-    for (const DeclarationCell* c = list; s == 0 && c; c = c->next) {
+    for (const DeclarationCell* c = list; w.status() == 0 && c; c = c->next) {
       int16_t name = -1;
       int16_t label = -1;
       if (failed(yolv::yolsstr(t.table, c->name, &name, 1)) || failed(yolv::yolsstr(t.table, c->text, &label, 1)))
         return st::stream_not_written;
-      s = written(xyswrit(t.member, "ss", int{name}, int{label}));
+      w.i16(name);
+      w.i16(label);
     }
   }
-  return s;
+  return w.status();
 }
 
 Status write_conditional_list(const PersistTarget& t, Pool* pool, int16_t tag, ConditionalList list) {
   if (!list) return 0;
-  Status s = written(xyswrit(t.member, "s", int{tag}));
+  Status s = MemberWriter(t.member).tag(tag);
   return s != 0 ? s : written(yolv::yolsgpf(list, pool, t.member, t.table));
 }
 
 // One child: its entry (the name), its tag, its class code, then its stream.
 Status write_child(const PersistTarget& t, const ElementEntry* e) {
   Object* child = child_object(e);
-  const int16_t code = child_code(child);
+  const int16_t code = template_child_code(child->cls->layout);
   Status s = written(yolv::yolstpb(t.member, &e->item, t.table));
-  if (s == 0) s = written(xyswrit(t.member, "ss", int{static_cast<int16_t>(e->mark)}, int{code}));
   if (s != 0) return s;
+  MemberWriter w(t.member);
+  w.i16(static_cast<int16_t>(e->mark));
+  if ((s = w.i16(code)) != 0) return s;
   if (code == 0) return written(yolv::yolstob(t.member, child, t.table));
   AttributeItem body[2] = {item_stream(0, t.member), item_ptr(0, t.table)};
   return written(wobmth(child, nullptr, tsel::persist_yourself, 2, body));
 }
 
 Status write_children(const PersistTarget& t, const TemplateData* d) {
-  Status s = written(xyswrit(t.member, "s", int{tattr::objects}));
+  Status s = MemberWriter(t.member).tag(tattr::objects);
   for (const ElementEntry* e = d->object_list; s == 0 && e; e = e->next)
     if (written_child(d, e)) s = write_child(t, e);
   return s;
@@ -134,11 +117,12 @@ Status write_children(const PersistTarget& t, const TemplateData* d) {
 // The unmarked entries of an attribute list after their tag; with kinds, a
 // string is followed by its kind ("i").
 Status write_entries(const PersistTarget& t, int16_t tag, const ElementEntry* list, bool kinds) {
-  Status s = written(xyswrit(t.member, "s", int{tag}));
+  MemberWriter w(t.member);
+  Status s = w.tag(tag);
   for (const ElementEntry* e = list; s == 0 && e; e = e->next) {
     if (e->mark != 0) continue;
     s = written(yolv::yolstpb(t.member, &e->item, t.table));
-    if (s == 0 && kinds && e->item.type == ty::handle) s = written(xyswrit(t.member, "i", e->inline_area.kind));
+    if (s == 0 && kinds && e->item.type == ty::handle) s = w.i32(e->inline_area.kind);
   }
   return s;
 }
@@ -146,19 +130,26 @@ Status write_entries(const PersistTarget& t, int16_t tag, const ElementEntry* li
 // The base section, in the order the reader expects it.
 Status write_base(Object* self, const PersistTarget& t) {
   const TemplateData* d = template_data(self);
-  Status s = written(xyswrit(t.member, "sl s*c s*c", int{tagged::kVersionTag}, int64_t{tagged::kVersion},
-                             int{tattr::flags}, kFlagAreaSize, static_cast<const void*>(d->flags),
-                             int{tattr::set_mask}, kFlagAreaSize, static_cast<const void*>(d->set_mask)));
+  MemberWriter w(t.member);
+  w.version();
+  w.tag(tattr::flags);
+  w.counted(d->flags, kFlagAreaSize);
+  w.tag(tattr::set_mask);
+  Status s = w.counted(d->set_mask, kFlagAreaSize);
   if (s == 0) s = write_declarations(t, d->declarations);
   if (s == 0) s = write_conditional_list(t, self->pool, tattr::first_list, d->first_list);
   if (s == 0) s = write_conditional_list(t, self->pool, tattr::second_list, d->second_list);
   const Counts c = count_entries(d);
-  if (s == 0 && (c.attributes || c.extra_items || c.children))
-    s = written(xyswrit(t.member, "siii", int{tattr::counts}, c.attributes, c.extra_items, c.children));
+  if (s == 0 && (c.attributes || c.extra_items || c.children)) {
+    w.tag(tattr::counts);
+    w.i32(c.attributes);
+    w.i32(c.extra_items);
+    s = w.i32(c.children);
+  }
   if (s == 0 && c.children) s = write_children(t, d);
   if (s == 0 && c.extra_items) s = write_entries(t, tattr::extra_items, d->extra_list, false);
   if (s == 0 && c.attributes) s = write_entries(t, tattr::attributes, d->attribute_list, true);
-  return s == 0 ? yolm::write_section_end(t.member) : s;
+  return s == 0 ? w.end() : s;
 }
 
 // 183: the base section of the template in items 0 (member) and 1 (table).

@@ -1,6 +1,6 @@
 #include "yolm/writer_support.h"
 
-#include "yol/include/tagged_stream.h"
+#include "hostcm/tagged_stream.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_object.h"
 #include "yol/include/yol_services.h"
@@ -14,16 +14,12 @@ bool persist_target(int32_t count, const AttributeItem* items, PersistTarget* ou
   return out->member != 0 && out->table != nullptr;
 }
 
-Status write_section_start(IsHandle member) {
-  return written(xyswrit(member, "sl", int{tagged::kVersionTag}, int64_t{tagged::kVersion}));
-}
-
-Status write_section_end(IsHandle member) { return written(xyswrit(member, "s", int{tagged::kEndTag})); }
-
 Status write_string_record(const PersistTarget& target, int16_t tag, StringHandle handle, int32_t mark) {
   int16_t index = -1;
   if (failed(yolv::yolsstr(target.table, handle, &index, mark))) return st::stream_not_written;
-  return written(xyswrit(target.member, "ss", int{tag}, int{index}));
+  MemberWriter w(target.member);
+  w.tag(tag);
+  return w.i16(index);
 }
 
 ElementEntry* own_attribute(const TemplateData* data, int16_t id) {
@@ -44,10 +40,11 @@ Status persist_level(Object* self, ClassRecord* context, int32_t count, Attribut
   Status s = persist_target(count, items, &target) ? 0 : st::stream_not_written;
   if (s == 0) s = wobmth(self, context->parent, tsel::persist_yourself, count, items);
   if (!failed(s)) {
-    Status w = write_section_start(target.member);
-    if (w == 0) w = section(self, target);
-    if (w == 0) w = write_section_end(target.member);
-    if (w != 0) s = st::stream_not_written;
+    MemberWriter w(target.member);
+    Status section_status = w.version();
+    if (section_status == 0) section_status = section(self, target);
+    if (section_status == 0) section_status = w.end();
+    if (section_status != 0) s = st::stream_not_written;
   }
   trace_method(self, context, tsel::persist_yourself, false);
   return s;

@@ -1,7 +1,8 @@
 // What the stream writers of the template classes share: the two items of
 // `persist_yourself`, the framing of a class level's section, string records,
-// and the method trace. Every write answers 0 or the stream-not-written status
-// (0x80122019), so that a writer stops at its first failure.
+// and the method trace. Records are appended through a MemberWriter
+// (hostcm/member_sink.h); every write answers 0 or the stream-not-written
+// status (0x80122019), so that a writer stops at its first failure.
 #pragma once
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "host/classes.h"
 #include "host/itemstore.h"
 #include "host/status.h"
+#include "hostcm/member_sink.h"
 #include "yol/include/string_manager.h"
 #include "yol/include/string_tables.h"
 
@@ -27,15 +29,7 @@ struct PersistTarget {
 // `persist_yourself` call; false when either is missing.
 bool persist_target(int32_t count, const AttributeItem* items, PersistTarget* out);
 
-// A write's status as the writers answer it.
-inline Status written(Status s) { return failed(s) ? st::stream_not_written : s; }
-
-// The opening of a class level's section ("sl": 613 and the version 1) and its
-// end ("s": 614).
-Status write_section_start(IsHandle member);
-Status write_section_end(IsHandle member);
-
-// "ss": the tag and the handle's index in the string table (-1 for none).
+// The tag and the handle's index in the string table (-1 for none).
 Status write_string_record(const PersistTarget& target, int16_t tag, StringHandle handle, int32_t mark);
 
 // The entry of an id in the element's own first attribute list (whatever its

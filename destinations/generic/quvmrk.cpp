@@ -8,6 +8,7 @@
 #include "destinations/generic/gendoc/document.h"
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/text/text_setups.h"
 #include "host/log.h"
 #include "hostcm/strings.h"
 
@@ -22,21 +23,21 @@ struct ClassName {
 
 // One line per class the module answers, packages in the order they are tried.
 constexpr ClassName kClasses[] = {
-    {"yol", "stream", nullptr},
-    {"yol", "stream_memory", nullptr},
+    {"yol", "stream", mrkstrld},
+    {"yol", "stream_memory", mrkstrmld},
     {"yol", "stream_flatfile", nullptr},
     {"yol", "stream_objectserver", nullptr},
     {"yol", "stream_catalog", nullptr},
     {"yol", "stream_itemstore", nullptr},
-    {"genio", "document", nullptr},
-    {"genio", "section", nullptr},
-    {"genio", "table", nullptr},
-    {"genio", "trow", nullptr},
-    {"genio", "tcell", nullptr},
-    {"genio", "font", nullptr},
-    {"genio", "color", nullptr},
-    {"genio", "environment", nullptr},
-    {"genio", "env_mgr", nullptr},
+    {"genio", "document", mrkdoc},
+    {"genio", "section", mrksect},
+    {"genio", "table", mrktbl},
+    {"genio", "trow", mrktrow},
+    {"genio", "tcell", mrktcell},
+    {"genio", "font", mrkfont},
+    {"genio", "color", mrkclr},
+    {"genio", "environment", mrkenv},
+    {"genio", "env_mgr", mrkenvm},
     {"gendoc", "oda", nullptr},
     {"gendoc", "document", gendoc},
     {"gendoc", "table", nullptr},

@@ -12,7 +12,7 @@
 #include "yol/formats/user_format.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/include/string_tables.h"
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 #include "yol/include/style_element.h"
 #include "yol/include/template_element.h"
 #include "yol/styles/style_internal.h"

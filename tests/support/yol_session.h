@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/log.h"
+#include "host/results.h"
 #include "host/tasks.h"
 #include "support/class_builder.h"
 #include "yol/include/control_blocks.h"
@@ -44,6 +45,8 @@ inline void add_double(const char* name) {
 class YolSession : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Notices an earlier test of this process left are not this test's.
+    host_results_take();
     host_register_module("quvyol", quvyol);
     session_ = host_session_begin("T");
   }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "host/letter_case.h"
 #include "host/log.h"
 #include "host/pools.h"
 #include "host/selectors.h"
@@ -62,7 +63,7 @@ bool is_end_word(const Token* token, std::string_view end_word) {
   if (text.size() != end_word.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
     char c = end_word[i];
-    if (token->kind == TokenKind::word && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (token->kind == TokenKind::word) c = upper_char(c);
     if (text[i] != c) return false;
   }
   return true;

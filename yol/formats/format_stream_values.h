@@ -8,7 +8,7 @@
 #include "host/itemstore.h"
 #include "host/status.h"
 #include "yol/formats/format_control.h"
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 
 // Aligned big-endian values in member order. Every read answers 0 or a
 // failure: st::short_read when the member ends inside the value.

@@ -24,7 +24,7 @@
 #include "host/status.h"
 #include "yol/include/string_manager.h"
 #include "yol/include/string_tables.h"
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 
 struct Pool;
 

@@ -28,7 +28,7 @@
 
 #include "host/itemstore.h"
 #include "yol/include/string_manager.h"
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 #include "yol/include/balanced_tree.h"
 
 // Items of the persistence methods.

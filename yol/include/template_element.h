@@ -177,14 +177,6 @@ ElementEntry* template_find_object(const TemplateData* data, StringHandle name);
 // The element's pool (where its entries, nodes and buffers come from).
 Pool* template_pool(Object* element);
 
-// The child class table shared by the stream's writer and reader: the class
-// code of a child is -1 - its index. Answers the index of a class registered
-// under package TEMPLATE, or -1.
-int32_t template_child_index(const ClassRecord* cls);
-// The class name of a child code's row ("COLUMN", "TITLE", "TABLE", "TREE",
-// "STYLE"), or null for a code outside the table.
-const char* template_child_class(int32_t code);
-
 // Logs a reader's failure once and answers the unreadable-stream status; a
 // status that already is the unreadable one is answered without logging (and
 // success as it is).

@@ -20,7 +20,7 @@
 #include "yol/include/output_paths.h"
 #include "yol/include/string_services.h"
 #include "yol/include/string_tables.h"
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 #include "yol/include/parser_driver.h"
 
 constexpr int32_t kYolVector = 320;

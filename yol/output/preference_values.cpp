@@ -8,13 +8,14 @@
 #include <cstring>
 #include <string>
 
-#include "yol/strings/translation_tables.h"
 #include "host/encodings.h"
+#include "host/letter_case.h"
 #include "host/messages.h"
 #include "host/pools.h"
 #include "yol/include/control_blocks.h"
 #include "yol/output/preference_words.h"
 #include "yol/output/preferences.h"
+#include "hostcm/translation_tables.h"
 
 namespace {
 // Rows by kind: text preferences, and yes/no or integer preferences.
@@ -47,12 +48,6 @@ constexpr int32_t kBookmarkWords[] = {656, 657, 664, 663, 671, 669, 670};
 constexpr int32_t kBookmarkValues[] = {0, 1, 0, 1, 0, 1, 2};
 constexpr int32_t kBookmarkCount = 7;
 constexpr int32_t kTableNameSize = 32;
-
-std::string lower(std::string_view text) {
-  std::string s(text);
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 Status add_i32(PreferenceReading& r, int16_t attribute, int32_t value) {
   return add_preference_item(r.pool, r.entry, item_i32(attribute, value));
@@ -95,14 +90,14 @@ Status convert_color(PreferenceReading& r, std::string_view name, std::string_vi
     return failed(s) ? s : add_i32(r, id::background, 1 - b);
   }
   int32_t values[2] = {-1, -1};  // COLOR, background
-  std::string all = lower(text);
+  std::string all = lower_case(text);
   size_t at = 0;
   while (at < all.size()) {
     size_t end = all.find(' ', at);
     if (end == std::string::npos) end = all.size();
     std::string_view word(all.data() + at, end - at);
     for (const auto& w : kColorWords) {
-      std::string key = lower(preference_word(w.message));
+      std::string key = lower_case(preference_word(w.message));
       if (key.empty() || word.find(key) == std::string_view::npos) continue;
       values[w.attribute == id::color ? 0 : 1] = w.value;
       break;

@@ -13,7 +13,7 @@
 #include "yol/include/control_blocks.h"
 #include "yol/persist/property_bags.h"
 #include "yol/include/string_services.h"
-#include "yol/include/tagged_stream.h"
+#include "hostcm/tagged_stream.h"
 
 namespace {
 constexpr char kManagerContext[] = "__YOL_DOCMAN";

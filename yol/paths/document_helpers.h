@@ -12,7 +12,7 @@
 #include "host/status.h"
 #include "yol/include/string_manager.h"
 #include "yol/include/string_tables.h"
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 
 namespace docstatus {
 constexpr Status not_saved = st::make(0x801221C3u);     // saving a format or an object header failed

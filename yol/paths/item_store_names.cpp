@@ -9,6 +9,7 @@
 #include "host/anchor.h"
 #include "host/formats.h"
 #include "host/itemstore.h"
+#include "host/letter_case.h"
 #include "host/libraries.h"
 #include "host/selectors.h"
 #include "hostcm/strings.h"
@@ -24,8 +25,6 @@ constexpr std::string_view kDictionary[] = {"YOL", "SelfTest", "HTML", "XML",   
 bool is_digit(char c) { return host_anchor()->char_class[static_cast<uint8_t>(c)] & charclass::digit; }
 bool is_upper(char c) { return host_anchor()->char_class[static_cast<uint8_t>(c)] & charclass::upper; }
 bool is_lower(char c) { return host_anchor()->char_class[static_cast<uint8_t>(c)] & charclass::lower; }
-char upper(char c) { return static_cast<char>(host_anchor()->upper[static_cast<uint8_t>(c)]); }
-char lower(char c) { return static_cast<char>(host_anchor()->lower[static_cast<uint8_t>(c)]); }
 
 bool separator(int32_t kind, char c) { return c == '.' || c == '/' || (kind == 1 && c == '\\'); }
 
@@ -62,8 +61,8 @@ void normalise_level(char* level, size_t n) {
   bool has_upper = false, has_lower = false;
   for (size_t i = 0; i < n; ++i) has_upper |= is_upper(level[i]), has_lower |= is_lower(level[i]);
   if ((has_upper && has_lower) || n == 0 || !(is_upper(level[0]) || is_lower(level[0]))) return;
-  level[0] = upper(level[0]);
-  for (size_t i = 1; i < n; ++i) level[i] = lower(level[i]);
+  level[0] = upper_char(level[0]);
+  for (size_t i = 1; i < n; ++i) level[i] = lower_char(level[i]);
 }
 
 // The text part after LIBRARY. (or the whole text).
@@ -122,7 +121,7 @@ int32_t yolwcrd(const char* pattern, int32_t pattern_length, const char* text, i
     if (p < pn && pattern[p] == '*') {
       star = p++;
       resume = t;
-    } else if (p < pn && (pattern[p] == '?' || upper(pattern[p]) == upper(text[t]))) {
+    } else if (p < pn && (pattern[p] == '?' || upper_char(pattern[p]) == upper_char(text[t]))) {
       ++p, ++t;
     } else if (star >= 0) {
       p = star + 1;

@@ -5,7 +5,7 @@
 #include "yol/include/conditional_lists.h"
 #include "yol/persist/expression_strings.h"
 #include "yol/persist/property_bags.h"
-#include "yol/include/tagged_stream.h"
+#include "hostcm/tagged_stream.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "host/pools.h"
 #include "yol/include/string_services.h"
-#include "yol/include/tagged_stream.h"
+#include "hostcm/tagged_stream.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "host/itemstore.h"
 #include "host/status.h"
 #include "yol/include/string_tables.h"
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 
 struct Pool;
 

@@ -9,7 +9,8 @@
 #include "host/selectors.h"
 #include "yol/include/control_blocks.h"
 #include "yol/strings/string_methods.h"
-#include "yol/include/tagged_stream.h"
+#include "hostcm/member_sink.h"
+#include "hostcm/tagged_stream.h"
 
 namespace {
 // A counted value holds at most 65535 elements: the item keeps its length in 16 bits.
@@ -19,15 +20,15 @@ constexpr int32_t kSmallestHeader = 12;
 constexpr int32_t kSmallestItem = 4;
 constexpr int32_t kSmallestPair = 6;
 
-Status written(Status s) { return failed(s) ? st::stream_not_written : 0; }
-
 // ---- Object headers ----
 Status write_header(IsHandle stream, std::string_view package, std::string_view class_name) {
   if (package.size() > static_cast<size_t>(kMaxPackageName) || class_name.size() > static_cast<size_t>(kMaxClassName))
     return st::stream_not_written;
-  return written(xyswrit(stream, "s*c s*c", int{hdrtag::package}, static_cast<int32_t>(package.size()),
-                         package.data(), int{hdrtag::class_name}, static_cast<int32_t>(class_name.size()),
-                         class_name.data()));
+  MemberWriter w(stream);
+  w.tag(hdrtag::package);
+  w.counted_text(package);
+  w.tag(hdrtag::class_name);
+  return w.counted_text(class_name);
 }
 
 Status read_name(TaggedCursor& cursor, int16_t tag, int32_t limit, std::string_view* name) {
@@ -63,22 +64,29 @@ Status write_object(IsHandle stream, Object* object, StringTable* table) {
 }
 
 // A counted value; without data, count 0.
-Status write_counted(IsHandle stream, const char* format, const AttributeItem& it) {
+Status write_counted(IsHandle stream, const AttributeItem& it) {
   const int32_t count = it.p.ptr ? it.v.counted.len : 0;
-  return written(xyswrit(stream, format, count, it.p.ptr));
+  MemberWriter w(stream);
+  switch (static_cast<int16_t>(it.type)) {
+    case bagtype::i16s: return w.counted_i16(static_cast<const int16_t*>(it.p.ptr), count);
+    case bagtype::i32s: return w.counted_i32(static_cast<const int32_t*>(it.p.ptr), count);
+    case bagtype::i64s: return w.counted_i64(static_cast<const int64_t*>(it.p.ptr), count);
+    case bagtype::doubles: return w.counted_double(static_cast<const double*>(it.p.ptr), count);
+    default: return w.counted(it.p.ptr, count);
+  }
 }
 
 Status write_objects(IsHandle stream, const AttributeItem& it, StringTable* table) {
   const auto* objects = static_cast<Object* const*>(it.p.ptr);
   const int32_t count = objects ? it.v.counted.len : 0;
-  Status s = written(xyswrit(stream, "i", count));
+  Status s = MemberWriter(stream).i32(count);
   for (int32_t i = 0; s == 0 && i < count; ++i) s = write_object(stream, objects[i], table);
   return s;
 }
 
 Status write_list(IsHandle stream, const AttributeItem& it, StringTable* table, int32_t depth) {
   const int32_t count = it.p.items ? it.v.counted.len : 0;
-  Status s = written(xyswrit(stream, "i", count));
+  Status s = MemberWriter(stream).i32(count);
   for (int32_t i = 0; s == 0 && i < count; ++i) s = write_item(stream, it.p.items[i], table, depth + 1);
   return s;
 }
@@ -87,22 +95,22 @@ Status write_handle(IsHandle stream, const AttributeItem& it, StringTable* table
   if (!table) return st::stream_not_written;
   int16_t index = -1;
   if (failed(yolsstr(table, static_cast<StringHandle>(it.v.ptr), &index, 1))) return st::stream_not_written;
-  return written(xyswrit(stream, "s", int{index}));
+  return MemberWriter(stream).i16(index);
 }
 
 Status write_value(IsHandle stream, const AttributeItem& it, StringTable* table, int32_t depth) {
   switch (static_cast<int16_t>(it.type)) {
-    case bagtype::byte: return written(xyswrit(stream, "1c", &it.v.b));
-    case bagtype::i16: return written(xyswrit(stream, "1s", &it.v.i16));
-    case bagtype::i32: return written(xyswrit(stream, "1i", &it.v.i32));
-    case bagtype::i64: return written(xyswrit(stream, "1l", &it.v.i64));
-    case bagtype::dbl: return written(xyswrit(stream, "1d", &it.v.d));
-    case bagtype::flag: return written(xyswrit(stream, "1i", &it.p.flag));
-    case bagtype::text: return write_counted(stream, "*c", it);
-    case bagtype::i16s: return write_counted(stream, "*s", it);
-    case bagtype::i32s: return write_counted(stream, "*i", it);
-    case bagtype::i64s: return write_counted(stream, "*l", it);
-    case bagtype::doubles: return write_counted(stream, "*d", it);
+    case bagtype::byte: return MemberWriter(stream).byte(it.v.b);
+    case bagtype::i16: return MemberWriter(stream).i16(it.v.i16);
+    case bagtype::i32: return MemberWriter(stream).i32(it.v.i32);
+    case bagtype::i64: return MemberWriter(stream).i64(it.v.i64);
+    case bagtype::dbl: return MemberWriter(stream).f64(it.v.d);
+    case bagtype::flag: return MemberWriter(stream).i32(it.p.flag);
+    case bagtype::text:
+    case bagtype::i16s:
+    case bagtype::i32s:
+    case bagtype::i64s:
+    case bagtype::doubles: return write_counted(stream, it);
     case bagtype::object: return write_object(stream, it.v.obj, table);
     case bagtype::objects: return write_objects(stream, it, table);
     case bagtype::list: return write_list(stream, it, table, depth);
@@ -110,13 +118,15 @@ Status write_value(IsHandle stream, const AttributeItem& it, StringTable* table,
     default:
       // The other types that the reader reads a count for get an empty one.
       if (it.type < bagtype::first_counted || it.type > bagtype::last_counted) return 0;
-      return written(xyswrit(stream, "i", 0));
+      return MemberWriter(stream).i32(0);
   }
 }
 
 Status write_item(IsHandle stream, const AttributeItem& it, StringTable* table, int32_t depth) {
   if (depth > tagged::kMaxDepth) return st::stream_not_written;
-  Status s = written(xyswrit(stream, "ss", int{it.id}, int{static_cast<int16_t>(it.type)}));
+  MemberWriter w(stream);
+  w.i16(static_cast<int16_t>(it.id));
+  Status s = w.i16(static_cast<int16_t>(it.type));
   return s != 0 ? s : write_value(stream, it, table, depth);
 }
 

@@ -35,7 +35,7 @@
 #include "host/itemstore.h"
 #include "host/pools.h"
 #include "yol/include/string_tables.h"
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 
 // Methods and attributes that the services call on the objects they carry.
 namespace pbsel {

@@ -14,7 +14,8 @@
 #include "host/log.h"
 #include "yol/strings/string_methods.h"
 #include "yol/include/string_services.h"
-#include "yol/include/tagged_stream.h"
+#include "hostcm/member_sink.h"
+#include "hostcm/tagged_stream.h"
 #include "yol/core/tracing.h"
 
 // One string of a table in writing mode, found by its key. Strings whose keys
@@ -170,8 +171,6 @@ Status table_index(Object* self, StringTable* t, StringHandle h, bool mark, int1
   return add_index(string_manager_data(self), t, h, first, index);
 }
 
-Status written(Status s) { return failed(s) ? st::stream_not_written : 0; }
-
 // Messages go into a document store expanded: its kind (the information block
 // of the store's root) starts with F0 0D 00 00.
 Status store_keeps_texts(IsHandle store, bool* expand) {
@@ -192,7 +191,7 @@ Status write_member(Object* self, const StringTable* t) {
   IsHandle member = 0;
   if (failed(xysopen(t->store, &member, t->name, t->name_length, nullptr, is_kind::member, t->mode, &record)))
     return st::stream_not_written;
-  Status s = written(xyswrit(member, "s", t->count));
+  Status s = MemberWriter(member).i16(static_cast<int16_t>(t->count));
   for (int32_t i = 0; s == 0 && i < t->count; ++i)
     s = persisted_string_write(self, member, t->nodes[i]->handle, false, expand);
   Status closed = xysclos(member, 1);

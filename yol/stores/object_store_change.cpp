@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/big_endian.h"
+#include "host/letter_case.h"
 #include "host/libraries.h"
 #include "host/log.h"
 #include "host/names.h"
@@ -26,12 +27,6 @@ constexpr int32_t kLibraryNoWrite = 0x400 | 0x1000;
 
 bool same_nocase(std::string_view a, std::string_view b) {
   return wzsteqn(a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size())) == 1;
-}
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -106,9 +101,9 @@ Status move_to_library(const StoreName& old_name, std::string_view library, std:
   Status s = library_info(trimmed(library), &info);
   if (s != 0) return s;
   std::string member(trimmed(member_text));
-  std::string file = library_text(info) + "." + upper(member) + "." + kStoreType;
+  std::string file = library_text(info) + "." + upper_case(member) + "." + kStoreType;
   if (znamver(3, member.data(), static_cast<int32_t>(member.size())) != 1) {
-    wrmksub({"", upper(member)});
+    wrmksub({"", upper_case(member)});
     return kBadMember;
   }
   if (info.flags & kLibraryNoWrite) {

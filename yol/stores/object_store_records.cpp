@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "host/letter_case.h"
 #include "host/messages.h"
 #include "host/pools.h"
 #include "host/selectors.h"
@@ -46,10 +47,7 @@ Status read_counted(IsHandle member, std::string* out, int32_t capacity) {
 // "Family" and "type" texts: first letter upper case, the rest lower case.
 std::string capitalised(std::string_view text) {
   std::string out(text);
-  for (size_t i = 0; i < out.size(); ++i) {
-    auto c = static_cast<unsigned char>(out[i]);
-    out[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
-  }
+  for (size_t i = 0; i < out.size(); ++i) out[i] = i == 0 ? upper_char(out[i]) : lower_char(out[i]);
   return out;
 }
 

@@ -8,7 +8,7 @@
 #include "host/itemstore.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/persist/property_bags.h"
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 #include "yol/stores/template_listing_internal.h"
 #include "yol/stores/template_lookup.h"
 #include "yol/stores/template_source.h"

@@ -13,7 +13,7 @@
 #include "yol/stores/os_manager.h"
 #include "yol/persist/property_bags.h"
 #include "yol/include/string_services.h"
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 
 namespace {
 constexpr int32_t kMessages = 580;

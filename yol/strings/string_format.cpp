@@ -232,7 +232,7 @@ int32_t Expander::run() {
 
 void Expander::as_written(const Directive& d) {
   for (int32_t k = 0; d.last && k < r_.drop_length && r_.drop; ++k)
-    if (upper(r_.drop[k]) == upper(d.last)) return;
+    if (upper_char(r_.drop[k]) == upper_char(d.last)) return;
   out_.put({f_ + d.start, static_cast<size_t>(d.end - d.start)});
 }
 

@@ -84,11 +84,11 @@ Directive read_directive(const char* f, int32_t length, int32_t at) {
       d.plus = d.plus || c == '+';
       point = point || c == '.';
       ++i;
-    } else if (upper(c) == 'L') {
+    } else if (upper_char(c) == 'L') {
       d.is_long = true;
       ++i;
     } else {
-      const char u = upper(c);
+      const char u = upper_char(c);
       const bool known = c == '%' || is_value_letter(u) || u == 'T' || u == 'Z';
       return finish(d, known ? (c == '%' ? '%' : u) : 0, f, i + 1);
     }

@@ -163,10 +163,6 @@ bool is_letter(char c) {
   return (host_anchor()->char_class[static_cast<uint8_t>(c)] & (charclass::upper | charclass::lower)) != 0;
 }
 
-char upper(char c) {
-  return is_letter(c) ? static_cast<char>(host_anchor()->upper[static_cast<uint8_t>(c)]) : c;
-}
-
 bool is_valid_name(const char* text, int32_t length) {
   if (length <= 0 || !(is_letter(text[0]) || text[0] == '_')) return false;
   for (int32_t i = 1; i < length; ++i) {
@@ -205,9 +201,9 @@ int32_t fmtint(int64_t value, char* out, int32_t width, int32_t decimals, char l
                const FormatRef* format, int32_t print_flag) {
   if (!out || room <= 0) return 0;
   const bool plain = !has_format(format) && (decimals == kNotGiven || decimals < 100);
-  if (upper(letter) == 'X' && plain) return fmthex(value, 8, out, width, room);
+  if (upper_char(letter) == 'X' && plain) return fmthex(value, 8, out, width, room);
   // Without a width the digits are written whole, however many there are.
-  if ((upper(letter) == 'D' || upper(letter) == 'I') && plain && width == kNotGiven) width = -kLongestInteger;
+  if ((upper_char(letter) == 'D' || upper_char(letter) == 'I') && plain && width == kNotGiven) width = -kLongestInteger;
   bool left = false;
   int32_t length = 0;
   if (!number_field(&width, room, &left, &length)) return 0;
@@ -225,7 +221,7 @@ int32_t fmtint(int64_t value, char* out, int32_t width, int32_t decimals, char l
       s = zfmt(&r);
     }
     if (failed(s)) return 0;
-  } else if (upper(letter) == 'C') {
+  } else if (upper_char(letter) == 'C') {
     std::memset(out, ' ', static_cast<size_t>(length));
     out[length - 1] = static_cast<char>(value & 0xFF);
   } else if (failed(wzclchr(value, out, length))) {
@@ -266,7 +262,7 @@ int32_t fmtstr(const char* text, int32_t length, char* out, int32_t width, char 
                const FormatRef* format) {
   if (!out || room <= 0) return 0;
   if (!text || length < 0) length = 0;
-  const char kind = upper(letter);
+  const char kind = upper_char(letter);
   if (kind == 'Y') {
     if (length < kNameRecordSize) return 0;
     const std::string name = compound_name(text, width, room);

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "host/letter_case.h"
 #include "yol/strings/string_format.h"
 
 namespace strfmt {
@@ -16,8 +17,6 @@ int32_t fmthex(int64_t value, int32_t bytes, char* out, int32_t width, int32_t r
 bool is_letter(char c);
 // A valid name: a letter or "_" first, then letters, digits or "_".
 bool is_valid_name(const char* text, int32_t length);
-// Upper case through the host's table (letters only).
-char upper(char c);
 
 // The session's decimals limit (-1, no limit, without a session) and its print
 // flag (option bit 0x400; 0 without a session).

@@ -8,7 +8,8 @@
 #include "host/messages.h"
 #include "yol/strings/string_format.h"
 #include "yol/include/string_tables.h"
-#include "yol/include/tagged_stream.h"
+#include "hostcm/member_sink.h"
+#include "hostcm/tagged_stream.h"
 
 namespace {
 // Handle arguments inside handle arguments: the writers never nest deeply, and
@@ -30,11 +31,9 @@ struct Writer {
   bool expand;
 };
 
-Status written(Status s) { return failed(s) ? st::stream_not_written : 0; }
-
 Status write_null(IsHandle member) {
   const int16_t null_value = -1;
-  return written(xyswrit(member, "*s", 1, &null_value));
+  return MemberWriter(member).counted_i16(&null_value, 1);
 }
 
 // The name of a format of the owner's format-name table without its trailing
@@ -55,17 +54,18 @@ Status write_argument(const Writer& w, const StringManagerData* owner, const Arg
   int32_t name_length = 0;
   const char* name = format_name(owner, a.format, &name_length);
   const int16_t head[4] = {name ? a.format : int16_t{-1}, a.width, a.decimals, a.type};
-  Status s = written(xyswrit(w.member, "4s", head));
-  if (s == 0 && name) s = written(xyswrit(w.member, "*c", name_length, name));
-  if (s != 0) return s;
+  MemberWriter out(w.member);
+  for (int16_t value : head) out.i16(value);
+  if (name) out.counted(name, name_length);
+  if (Status s = out.status(); s != 0) return s;
   const int32_t length = a.value.bytes.length;
   const uint8_t* bytes = block + a.value.bytes.position;
   switch (a.type) {
-    case argtype::i32: return written(xyswrit(w.member, "1i", &a.value.i32));
-    case argtype::i64: return written(xyswrit(w.member, "1l", &a.value.i64));
-    case argtype::dbl: return written(xyswrit(w.member, "1d", &a.value.d));
-    case argtype::text: return written(xyswrit(w.member, "*c", length, bytes));
-    case argtype::binary: return written(xyswrit(w.member, "*b", length, bytes));
+    case argtype::i32: return out.i32(a.value.i32);
+    case argtype::i64: return out.i64(a.value.i64);
+    case argtype::dbl: return out.f64(a.value.d);
+    case argtype::text:
+    case argtype::binary: return out.counted(bytes, length);
     case argtype::handle: return write_string(w, a.value.handle, depth + 1);
     default: return 0;
   }
@@ -80,7 +80,9 @@ Status write_expanded(const Writer& w, const StringHandleRecord* h, int16_t flag
   items[1].v.counted.len = 0xFFFF;  // count -1: named references stay
   if (failed(wobmth(w.self, nullptr, sel::get_string, 4, items))) return st::stream_not_written;
   const int16_t text_flags = static_cast<int16_t>(flags & ~(entryflag::message | entryflag::formatted));
-  return written(xyswrit(w.member, "*s*c", 1, &text_flags, int32_t{items[3].v.counted.len}, items[3].p.text));
+  MemberWriter out(w.member);
+  out.counted_i16(&text_flags, 1);
+  return out.counted(items[3].p.text, int32_t{items[3].v.counted.len});
 }
 
 // A message kept without entry: its table and number are its key.
@@ -88,7 +90,7 @@ Status write_bare_message(const Writer& w, const StringHandleRecord* h) {
   const int16_t flags = static_cast<int16_t>(entryflag::message | (w.mark ? entryflag::marked : 0));
   if (w.expand) return write_expanded(w, h, flags);
   const int16_t values[3] = {flags, static_cast<int16_t>(h->key >> 16), static_cast<int16_t>(h->key & 0xFFFF)};
-  return written(xyswrit(w.member, "*s", 3, values));
+  return MemberWriter(w.member).counted_i16(values, 3);
 }
 
 Status write_string(const Writer& w, const StringHandleRecord* h, int32_t depth) {
@@ -113,8 +115,9 @@ Status write_string(const Writer& w, const StringHandleRecord* h, int32_t depth)
     values[n++] = f.table;
     values[n++] = f.number;
   }
-  Status s = message ? written(xyswrit(w.member, "*s", n, values))
-                     : written(xyswrit(w.member, "*s*c", n, values, int32_t{f.text_length}, f.text));
+  MemberWriter out(w.member);
+  Status s = out.counted_i16(values, n);
+  if (!message) s = out.counted(f.text, int32_t{f.text_length});
   const auto* block = reinterpret_cast<const uint8_t*>(args);
   for (int32_t i = 0; s == 0 && i < argc; ++i) s = write_argument(w, h->manager, args[i], block, depth);
   return s;

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "host/anchor.h"
+#include "host/letter_case.h"
 #include "host/log.h"
 #include "host/selectors.h"
-#include "yol/strings/string_format.h"
-#include "yol/include/string_manager.h"
-#include "yol/strings/string_methods.h"
 #include "yol/core/tracing.h"
+#include "yol/include/string_manager.h"
+#include "yol/strings/string_format.h"
+#include "yol/strings/string_methods.h"
 
 namespace {
 constexpr int32_t kMaxObjects = 32;
@@ -55,7 +56,7 @@ void read_objects(const AttributeItem& it, GetOptions* o) {
 
 char justify_letter(const AttributeItem& it) {
   char c = it.type == ty::text ? (it.p.text && it.v.counted.len ? it.p.text[0] : 'L') : static_cast<char>(it.v.b);
-  return static_cast<char>(host_anchor()->upper[static_cast<uint8_t>(c)]);
+  return upper_char(c);
 }
 
 GetOptions read_options(int32_t count, const AttributeItem* items) {

@@ -16,7 +16,7 @@
 #include "yol/include/string_services.h"
 #include "yol/include/string_tables.h"
 #include "yol/styles/style_internal.h"
-#include "yol/include/tagged_stream.h"
+#include "hostcm/tagged_stream.h"
 #include "yol/core/tracing.h"
 
 namespace {

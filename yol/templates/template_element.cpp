@@ -9,16 +9,12 @@
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "host/tasks.h"
-#include "hostcm/strings.h"
+#include "hostcm/tagged_stream.h"
 #include "yol/core/setups.h"
 #include "yol/templates/template_interface.h"
 #include "yol/templates/template_internal.h"
 
 namespace {
-// The child classes of the stream, by code -1 - index.
-constexpr const char* kChildClasses[] = {"COLUMN", "TITLE", "TABLE", "TREE", "STYLE"};
-constexpr int32_t kChildCount = static_cast<int32_t>(std::size(kChildClasses));
-
 Status new_in_own_pool(Object* self, ClassRecord* context, int32_t count, AttributeItem* items) {
   Pool* pool = wmrpc(1024, 1024, 0, host_current_context());
   if (!pool) return st::out_of_memory;
@@ -153,26 +149,7 @@ const AttributeDeclaration kAttributes[] = {flag_attribute(372, 1), flag_attribu
 const char* const kModules[] = {"QUVYOL  ", "QUVYOLM "};
 }  // namespace
 
-int32_t template_child_index(const ClassRecord* cls) {
-  const ClassLayout* l = cls ? cls->layout : nullptr;
-  if (!l || l->package.size() != 8 || wzsteqn(l->package.data(), 8, "TEMPLATE", 8) != 1) return -1;
-  const auto length = static_cast<int32_t>(l->class_name.size());
-  for (int32_t i = 0; i < kChildCount; ++i)
-    if (wzsteqn(l->class_name.data(), length, kChildClasses[i], wzstlen(kChildClasses[i])) == 1) return i;
-  return -1;
-}
-
-const char* template_child_class(int32_t code) {
-  const int32_t index = -1 - code;
-  return index >= 0 && index < kChildCount ? kChildClasses[index] : nullptr;
-}
-
-Status template_read_failure(Status status) {
-  if (!failed(status)) return status;
-  if (status_is(status, st::stream_unreadable)) return st::stream_unreadable;
-  xprrlog(0, status);
-  return st::stream_unreadable;
-}
+Status template_read_failure(Status status) { return tagged_read_result(status); }
 
 Status yoltmpl(ClassRequest* request) {
   LegacyClassSpec spec{"TEMPLATE",

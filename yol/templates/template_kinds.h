@@ -13,7 +13,7 @@
 #include "host/classes.h"
 #include "host/status.h"
 #include "yol/include/string_tables.h"
-#include "yol/include/tagged_stream.h"
+#include "hostcm/tagged_stream.h"
 #include "yol/include/template_element.h"
 
 // The two modules of every template class: this one reads, the template

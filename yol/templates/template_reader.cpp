@@ -18,7 +18,8 @@
 #include "yol/persist/property_bags.h"
 #include "yol/include/string_services.h"
 #include "yol/include/string_tables.h"
-#include "yol/include/tagged_stream.h"
+#include "hostcm/tagged_stream.h"
+#include "hostcm/template_children.h"
 #include "yol/templates/template_internal.h"
 
 namespace {

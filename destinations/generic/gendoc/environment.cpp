@@ -8,6 +8,7 @@
 
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "host/ids.h"
+#include "host/letter_case.h"
 #include "host/methods.h"
 #include "host/options.h"
 #include "host/ids.h"
@@ -18,7 +19,6 @@ constexpr uint32_t kKeepDecimalAlignment = 0x10000000u;  // session option flag
 constexpr int32_t kStringSetSize = 4096;
 constexpr int32_t kSpacingDivisor = 150;
 
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 StringSet* string_set_of(EnvironmentData* e) {
   return static_cast<StringSet*>(e->specified[envslot::string_set].v.ptr);
@@ -150,8 +150,8 @@ char automatic_justification() {
 
 void default_horizontal(Overlay& o) {
   AttributeItem* spec = o.e->specified;
-  const char h = upper(gen_slot_letter(spec[envslot::horizontal]));
-  const char align = upper(gen_slot_letter(spec[envslot::text_align]));
+  const char h = upper_char(gen_slot_letter(spec[envslot::horizontal]));
+  const char align = upper_char(gen_slot_letter(spec[envslot::text_align]));
   const bool defaulted = spec[envslot::horizontal_defaulted].v.i32 != 0;
   bool automatic = (h == 'A' && !defaulted) || align == 'A';
   if (!automatic && h && !defaulted) return;  // given here: kept as it is
@@ -431,8 +431,8 @@ const char* const kModules[] = {"QUVMRK  "};
 // ---- the frame-and-rules word ----
 namespace {
 int32_t frame_bits(std::string_view frame) {
-  const char first = frame.empty() ? 0 : upper(frame[0]);
-  const char second = frame.size() > 1 ? upper(frame[1]) : 0;
+  const char first = frame.empty() ? 0 : upper_char(frame[0]);
+  const char second = frame.size() > 1 ? upper_char(frame[1]) : 0;
   switch (first) {
     case 'A': return 4;
     case 'B': return second == 'O' ? 15 : 8;
@@ -445,7 +445,7 @@ int32_t frame_bits(std::string_view frame) {
 }
 
 int32_t rules_bits(std::string_view rules) {
-  switch (rules.empty() ? 0 : upper(rules[0])) {
+  switch (rules.empty() ? 0 : upper_char(rules[0])) {
     case 'G': return 0x8000;
     case 'R': return 0xC000;
     case 'A': return 0xE000;

@@ -18,9 +18,9 @@
 #include "support/temp_libraries.h"
 #include "yol/persist/conditional_list_entries.h"
 #include "yol/persist/expression_strings.h"
-#include "yol/include/memory_sink.h"
+#include "hostcm/memory_sink.h"
 #include "yol/include/string_services.h"
-#include "yol/include/tagged_writer.h"
+#include "hostcm/tagged_writer.h"
 
 using namespace testing_support;
 

@@ -16,7 +16,7 @@
 #include "support/yol_session.h"
 #include "yol/include/string_services.h"
 #include "yol/include/string_tables.h"
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 
 namespace testing_support {
 

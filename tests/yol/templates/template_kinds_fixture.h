@@ -12,7 +12,7 @@
 #include "host/selectors.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/string_tables.h"
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 #include "yol/include/template_element.h"
 
 namespace testing_support {

@@ -7,7 +7,7 @@
 #include "host/pools.h"
 #include "support/class_builder.h"
 #include "tests/yol/templates/template_fixture.h"
-#include "yol/include/tagged_stream.h"
+#include "hostcm/tagged_stream.h"
 
 using namespace testing_support;
 

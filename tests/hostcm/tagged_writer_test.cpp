@@ -1,4 +1,4 @@
-#include "yol/include/tagged_writer.h"
+#include "hostcm/tagged_writer.h"
 
 #include <gtest/gtest.h>
 

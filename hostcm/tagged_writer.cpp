@@ -1,10 +1,10 @@
-#include "yol/include/tagged_writer.h"
+#include "hostcm/tagged_writer.h"
 
 #include <bit>
 
 #include "host/big_endian.h"
 #include "host/pack.h"
-#include "yol/include/tagged_stream.h"
+#include "hostcm/tagged_stream.h"
 
 namespace {
 // A tagged stream has no size limit of its own; its sink may refuse bytes.

@@ -1,4 +1,4 @@
-#include "yol/include/tagged_stream.h"
+#include "hostcm/tagged_stream.h"
 
 #include "host/log.h"
 

@@ -1,4 +1,4 @@
-#include "yol/include/memory_sink.h"
+#include "hostcm/memory_sink.h"
 
 #include "host/vector_sink.h"
 

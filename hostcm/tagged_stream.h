@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "host/status.h"
-#include "yol/include/tagged_cursor.h"
-#include "yol/include/tagged_writer.h"
+#include "hostcm/tagged_cursor.h"
+#include "hostcm/tagged_writer.h"
 
 namespace tagged {
 // Payload one int64, written first with the value 1 and skipped by readers.

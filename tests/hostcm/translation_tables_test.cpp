@@ -1,4 +1,4 @@
-#include "yol/strings/translation_tables.h"
+#include "hostcm/translation_tables.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,5 +1,5 @@
 // Named translation tables read from library members (trantab).
-#include "yol/strings/translation_tables.h"
+#include "hostcm/translation_tables.h"
 
 #include <cstring>
 #include <string_view>

@@ -10,7 +10,7 @@
 
 #include "host/byte_sink.h"
 #include "host/status.h"
-#include "yol/include/memory_sink.h"
+#include "hostcm/memory_sink.h"
 
 class TaggedWriter {
  public:
@@ -66,3 +66,9 @@ class TaggedWriter {
   ByteSink& sink_;
   Status status_ = 0;
 };
+
+// What a writer answers for a write done by another routine (an object's own
+// writer, a service of the item store): 0 for success, a positive note
+// included, and st::stream_not_written for any failure, so that a writer
+// stops at its first failure and reports it as the one status.
+inline Status written(Status s) { return failed(s) ? st::stream_not_written : 0; }

@@ -1,4 +1,4 @@
-#include "yol/include/tagged_cursor.h"
+#include "hostcm/tagged_cursor.h"
 
 #include "host/assert.h"
 

@@ -1,0 +1,154 @@
+// GENIO.DOCUMENT: the text-output document, base of every document that
+// writes text (HTML, markup, RTF, measured). Its fields follow the generic
+// document's in the same instance block; subclasses reach them through
+// genio_doc(), and their own fields follow `GenioDocData`.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "destinations/generic/gendoc/document.h"
+#include "destinations/generic/text/text_items.h"
+#include "host/classes.h"
+
+// Write flags of a pending text.
+namespace wflag {
+constexpr int32_t line_end = 0x01;
+constexpr int32_t convert = 0x02;
+constexpr int32_t close_quote = 0x04;
+constexpr int32_t line_start = 0x08;
+constexpr int32_t blanks = 0x10;
+constexpr int32_t quoted = 0x20;
+}  // namespace wflag
+
+constexpr int32_t kPendingMax = 200;
+constexpr int32_t kOutputStart = 4096;
+constexpr int32_t kCleanStep = 2048;
+constexpr int32_t kSplitMax = 16;
+constexpr int32_t kSpecialMax = 64;
+constexpr int32_t kReplacementMax = 20;
+
+// One text of a buffered write, with its write flags.
+struct PendingText {
+  const char* text;
+  int64_t length;
+  int32_t flags;
+};
+
+// One entry of the write interface: the text (null ends the list when flags
+// is -1), its length (negative: up to a zero byte), its flags, and the
+// condition or item index of the entry form.
+struct PutEntry {
+  const char* text;
+  int64_t length;
+  int32_t flags;
+  int64_t extra;
+};
+// The write interface's routine. `form` selects the entry form: the state
+// itself (extra is a condition), null (every entry is written), or an array of
+// attribute items (extra is an item index).
+using PutitFn = Status (*)(void* state, const void* form, const PutEntry* entries);
+
+struct WriteInterface {
+  PutitFn putit;
+  void* state;
+  Object* document;
+};
+
+// A growable byte buffer from the document's pool.
+struct TextBuffer {
+  char* bytes;
+  int32_t capacity;
+  int32_t fill;
+};
+
+// A replacement record of a special character: its text and length.
+struct Replacement {
+  char text[kReplacementMax];
+  int32_t length;
+};
+static_assert(sizeof(Replacement) == 24);
+
+// What a subclass's get_special_chars (925) fills, through item 17.
+struct SpecialChars {
+  int32_t count;
+  uint8_t chars[kSpecialMax];
+  Replacement replacements[kSpecialMax];
+};
+
+// The result record of format_function (2696): the text to write.
+struct FunctionResult {
+  const char* text;
+  int32_t length;
+};
+
+struct SectionList;
+
+struct GenioDocData : DocumentData {
+  ObjectRef current_stream;  // 907
+  SectionList* sections;
+  Object* current_section;
+  int16_t section_counter;
+  WriteInterface iface;
+  void* spare;
+  PendingText pending[kPendingMax];
+  int32_t pending_count;
+  uint8_t* map_pointer;
+  TextBuffer clean;
+  TextBuffer output;
+  TextBuffer capture;
+  int32_t capture_on;
+  textout::OwnedText terminator;
+  int32_t flush_argument;
+  int32_t last_line_end;
+  int32_t written;
+  int32_t suppress;
+  int32_t wrap_multiplier;
+  int32_t env_setting;
+  int32_t flush_count;
+  WriteInterface* iface_pointer;  // 1777
+  int32_t attr886;
+  textout::OwnedText file_name;   // 527
+  textout::OwnedText file_label;  // 2023
+  SpecialChars special;
+  char split[kSplitMax];
+  int32_t split_length;
+  int32_t attr887;
+  int32_t attr888;
+  int32_t option596;
+  int32_t default_protection;
+  int32_t open;                      // 708
+  int32_t object_server;             // 2396
+  int32_t file_kind;                 // 1973
+  textout::OwnedText stream_option;  // 2752
+  uint8_t map[256];
+  textout::OwnedText text2608;
+  textout::OwnedText text2611;
+  int32_t borrowed;
+  ObjectRef own_stream;
+  void* item_store;
+  int32_t break_width;
+  int32_t break_length;
+  double break_ratio;
+  int32_t stream_option3756;
+  int32_t transcode;  // the session's output encoding (host/encodings.h), 0 for none
+};
+
+// The text-output level of a document.
+inline GenioDocData* genio_doc(Object* document) {
+  return reinterpret_cast<GenioDocData*>(reinterpret_cast<char*>(document) + sizeof(Object));
+}
+
+// Buffered write of the pending texts (the target: capture or output buffer).
+Status genio_putit2(Object* document, GenioDocData* d);
+// The write interface's routine.
+Status genio_putit(void* state, const void* form, const PutEntry* entries);
+// Marks the document failed (the generic document's failed mark).
+void genio_mark_failed(Object* document, GenioDocData* d);
+// Grows a buffer to hold at least `needed` bytes; false when out of memory.
+bool genio_grow(Pool* pool, TextBuffer* b, int64_t needed, int32_t step);
+// Appends bytes to the clean buffer, growing it in steps.
+Status genio_clean_append(Object* document, GenioDocData* d, const char* bytes, int64_t length);
+// What the raw-text escape writes of the text that the raw-text parser gave.
+std::string_view genio_raw_payload(std::string_view raw);
+
+Status mrkdoc(ClassRequest* request);  // GENIO.DOCUMENT

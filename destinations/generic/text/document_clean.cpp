@@ -1,0 +1,441 @@
+// Text cleaning of the text-output document: the subclass's special
+// characters are replaced, inline escapes and print directives interpreted,
+// and long texts broken at blanks, into the clean buffer. Every rule that
+// looks ahead checks the text's end first: nothing reads past the text.
+#include <cstring>
+#include <string>
+
+#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/text/document_internal.h"
+#include "destinations/generic/text/streams.h"
+#include "destinations/generic/text/text_ids.h"
+#include "host/methods.h"
+#include "host/messages.h"
+#include "host/text_services.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/yol_services.h"
+
+using textout::find_item;
+using textout::item_text_of;
+using textout::item_value;
+
+namespace {
+constexpr int32_t kDigitsMax = 5;
+constexpr int32_t kWordTable = 205;
+constexpr char kEscapeText[] = "(*ESC*)";
+constexpr int32_t kEscapeTextLength = 7;
+constexpr char kFunctionOpen = '{';
+constexpr char kFunctionClose = '}';
+constexpr int32_t kNoSplitMode = 0x20000;
+
+enum Decision { undecided = -1, replace = 0, leave = 1 };
+
+struct CleanRun {
+  Object* doc;
+  GenioDocData* d;
+  const char* text;
+  int32_t length;
+  bool blanks_only;
+  bool print_directives;
+  bool blank_mode;
+  bool wrap = false;
+  int64_t threshold = 0;
+  int64_t n = 0;
+  bool percent_w = false;
+  int32_t setting = 0;
+  Decision decision = undecided;
+  Decision decided = undecided;  // what was decided for this text, for 'P'
+  uint8_t escape = 0;
+  Status status = 0;
+};
+
+void put(CleanRun& r, const char* bytes, int64_t length) {
+  if (failed(r.status) || length <= 0) return;
+  r.status = genio_clean_append(r.doc, r.d, bytes, length);
+}
+
+void copy(CleanRun& r, char c) {
+  put(r, &c, 1);
+  ++r.n;
+}
+
+void put_split(CleanRun& r) {
+  put(r, r.d->split, r.d->split_length);
+  r.n = 0;
+}
+
+// The protection setting of the current environment (its resolved 1798).
+int32_t protection_setting(GenioDocData* d) {
+  const AttributeItem* slot = d->record ? gen_slot_item(d->record, attr::protection) : nullptr;
+  return slot && gen_slot_set(*slot) ? gen_slot_int(*slot) : 0;
+}
+
+void decide(CleanRun& r) {
+  if (r.decision != undecided) return;
+  const int32_t setting = r.setting ? r.setting : r.d->default_protection;
+  if (setting == 0 || setting == 1) {
+    AttributeItem ask[] = {item_text(0, std::string_view(r.text, static_cast<size_t>(r.length))), item_i32(0, 0)};
+    Status s = wobmth(r.doc, nullptr, sel::no_clean, 2, ask);
+    if (failed(s)) r.status = s;
+    r.decision = ask[1].v.i32 ? leave : replace;
+  } else {
+    r.decision = setting == 2 ? leave : replace;
+  }
+  r.decided = r.decision;
+  if (r.decision == leave) r.wrap = false;
+}
+
+// Calls the subclass's formatting function and writes what it gives.
+void format_function(CleanRun& r, std::string_view name, std::string_view argument, int32_t state) {
+  FunctionResult result{nullptr, 0};
+  AttributeItem out = item_of(attr::function_result, ty::v64);
+  out.v.ptr = &result;
+  AttributeItem call[] = {item_text(attr::function_name, name), item_i32(attr::function_state, state),
+                          item_text(attr::function_argument, argument), out};
+  Status s = wobmth(r.doc, nullptr, sel::format_function, 4, call);
+  if (failed(s)) {
+    r.status = s;
+    return;
+  }
+  if (result.text && result.length > 0) put(r, result.text, result.length);
+}
+
+void ordinary(CleanRun& r, int32_t p) {
+  const char c = r.text[p];
+  if (c == ' ' && r.wrap && !r.percent_w && p < r.length - 3 && r.n > r.threshold)
+    put_split(r);
+  else
+    copy(r, c);
+}
+
+void special(CleanRun& r, int32_t p, uint8_t m) {
+  decide(r);
+  if (failed(r.status)) return;
+  if (r.decision == leave) {
+    copy(r, r.text[p]);
+    return;
+  }
+  const Replacement& rep = r.d->special.replacements[m - 1];
+  put(r, rep.text, rep.length);
+  ++r.n;
+}
+
+// The length of an escape at p (1, or 7 for the text form), 0 when there is
+// none or nothing follows it.
+int32_t escape_length(const CleanRun& r, int32_t p) {
+  const uint8_t c = static_cast<uint8_t>(r.text[p]);
+  if ((c == 0x03 || (r.escape && c == r.escape)) && p + 1 < r.length) return 1;
+  if (c == '(' && p + kEscapeTextLength < r.length && std::memcmp(r.text + p, kEscapeText, kEscapeTextLength) == 0)
+    return kEscapeTextLength;
+  return 0;
+}
+
+int32_t digits_end(const CleanRun& r, int32_t q) {
+  int32_t end = q;
+  while (end < r.length && end - q < kDigitsMax && r.text[end] >= '0' && r.text[end] <= '9') ++end;
+  return end;
+}
+
+// An inline function "{name arguments}" after an escape; the escape is an
+// ordinary byte when the closing character is missing.
+int32_t inline_function(CleanRun& r, int32_t p, int32_t q) {
+  const char* close = static_cast<const char*>(std::memchr(r.text + q, kFunctionClose, size_t(r.length - q)));
+  if (!close) {
+    ordinary(r, p);
+    return p + 1;
+  }
+  std::string_view body(r.text + q + 1, static_cast<size_t>(close - (r.text + q + 1)));
+  const size_t blank = body.find(' ');
+  std::string_view name = body.substr(0, blank);
+  std::string_view argument = blank == std::string_view::npos ? std::string_view{} : body.substr(blank + 1);
+  format_function(r, name, argument, 69);
+  return static_cast<int32_t>(close - r.text) + 1;
+}
+
+// A style override "S{...}": skipped up to its closing character.
+int32_t style_override(const CleanRun& r, int32_t q) {
+  if (q + 1 < r.length && r.text[q + 1] == kFunctionOpen) {
+    const char* close = static_cast<const char*>(std::memchr(r.text + q + 1, kFunctionClose, size_t(r.length - q - 1)));
+    if (close) return static_cast<int32_t>(close - r.text) + 1;
+  }
+  return q + 1;
+}
+
+int32_t escape(CleanRun& r, int32_t p, int32_t length) {
+  int32_t q = p + length;
+  if (r.text[q] == kFunctionOpen) return inline_function(r, p, q);
+  const bool minus = r.text[q] == '-';
+  if (minus) ++q;
+  const int32_t digits_start = q;
+  q = digits_end(r, q);
+  if (q >= r.length) {  // no letter: the escape is an ordinary byte
+    ordinary(r, p);
+    return p + 1;
+  }
+  const std::string_view digits(r.text + digits_start, static_cast<size_t>(q - digits_start));
+  switch (r.text[q]) {
+    case 'n':
+      format_function(r, "Newline", !minus && !digits.empty() && digits[0] != '0' ? digits : "", 69);
+      return q + 1;
+    case '_':
+      format_function(r, "nbspace", "", 0);
+      return q + 1;
+    case 'S':
+      return style_override(r, q);
+    case 'R':
+      return q + 1;
+    case 'p':
+      r.decision = leave;
+      return q + 1;
+    case 'P':
+      r.decision = r.decided;
+      return q + 1;
+    case 'a':
+    case 'h':
+    case 'm':
+    case 'w':
+    case 'z':
+      return q + 1;
+    case '-': {
+      int32_t end = digits_end(r, q + 1);
+      return end < r.length && r.text[end] == 'n' ? end + 1 : end;
+    }
+    default:
+      ordinary(r, q);
+      return q + 1;
+  }
+}
+
+void word_of_table(CleanRun& r, int32_t number) {
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (!failed(wkread(kWordTable, number, &text, &length))) put(r, text, length);
+}
+
+// A print directive at p ('%'); the position after it.
+int32_t directive(CleanRun& r, int32_t p) {
+  int32_t q = p + 1;
+  const bool minus = q < r.length && r.text[q] == '-';
+  if (minus) ++q;
+  const int32_t digits_start = q;
+  q = digits_end(r, q);
+  if (q >= r.length) {
+    ordinary(r, p);
+    return p + 1;
+  }
+  const std::string_view digits(r.text + digits_start, static_cast<size_t>(q - digits_start));
+  const bool plain = !minus && digits.empty();
+  switch (r.text[q]) {
+    case '%':
+      if (!plain) break;
+      copy(r, '%');
+      return q + 1;
+    case 'n':
+      if (p > 0) put_split(r);
+      r.n = 0;
+      return q + 1;
+    case 'a':
+    case 'h':
+    case 'm':
+      return q + 1;
+    case 'w':
+      if (!plain) break;
+      put(r, "%w", 2);
+      r.percent_w = true;
+      return q + 1;
+    case 'z':
+      if (minus) break;
+      if (digits.empty() || digits == "1")
+        word_of_table(r, 95);
+      else if (digits == "2")
+        word_of_table(r, 97);
+      else if (digits == "3")
+        word_of_table(r, 96);
+      else if (digits == "4")
+        word_of_table(r, 98);
+      else
+        break;
+      return q + 1;
+    default:
+      break;
+  }
+  ordinary(r, p);
+  return p + 1;
+}
+
+// The second pass after a "%w": only blanks and "%w" act.
+int32_t blanks_only_byte(CleanRun& r, int32_t p, uint8_t m) {
+  const char c = r.text[p];
+  if (c == '%' && p + 1 < r.length && r.text[p + 1] == 'w') {
+    if (r.wrap && r.n > r.threshold && p < r.length - 3)
+      put_split(r);
+    else
+      copy(r, ' ');
+    return p + 2;
+  }
+  if (c == ' ' && m) {
+    const Replacement& rep = r.d->special.replacements[m - 1];
+    put(r, rep.text, rep.length);
+    ++r.n;
+  } else {
+    copy(r, c);
+  }
+  return p + 1;
+}
+
+// Whether a byte can only be copied as it is (the common case, copied in runs).
+bool plain(const CleanRun& r, uint8_t c) {
+  if (c == ' ') return !r.wrap && !(r.blank_mode && r.d->map[c]);
+  return !r.d->map[c] && c != 0x03 && c != r.escape && c != '(' && !(c == '%' && r.print_directives);
+}
+
+void run(CleanRun& r) {
+  for (int32_t p = 0; p < r.length && !failed(r.status);) {
+    if (!r.blanks_only) {
+      int32_t q = p;
+      while (q < r.length && plain(r, static_cast<uint8_t>(r.text[q]))) ++q;
+      if (q > p) {
+        put(r, r.text + p, q - p);
+        r.n += q - p;
+        p = q;
+        continue;
+      }
+    }
+    const uint8_t c = static_cast<uint8_t>(r.text[p]);
+    if (c >= 0x80 && !wzsxoff(r.text, r.length, p)) {
+      copy(r, static_cast<char>(c));
+      ++p;
+      continue;
+    }
+    const uint8_t m = c == ' ' && !r.blank_mode ? 0 : r.d->map[c];
+    if (r.blanks_only) {
+      p = blanks_only_byte(r, p, m);
+    } else if (c == '%' && r.print_directives) {
+      p = directive(r, p);
+    } else if (m) {
+      special(r, p, m);
+      ++p;
+    } else if (const int32_t length = escape_length(r, p)) {
+      p = escape(r, p, length);
+    } else {
+      ordinary(r, p);
+      ++p;
+    }
+  }
+}
+
+// Wrapping and its threshold, from the column width and the break settings.
+void set_wrap(CleanRun& r, int32_t width) {
+  const GenioDocData* d = r.d;
+  if (width <= 0) return;
+  const int64_t bw = d->break_width, bl = d->break_length, length = r.length;
+  const double br = d->break_ratio;
+  if (bl > 0 && bl < length) return;
+  if ((bw > 0 && bw >= width) || (br > 0 && br * width <= length) || (bw == 0 && br == 0 && bl > 0)) {
+    r.wrap = true;
+    r.threshold = static_cast<int64_t>(d->wrap_multiplier) * (width + 3);
+  }
+}
+
+uint8_t session_escape() {
+  const SessionControlBlock* b = yolv::yolggcb(host_current_context());
+  return b ? b->escape_char : 0;
+}
+
+Status clean(Object* doc, GenioDocData* d, std::string_view text, int32_t width, bool blanks_only,
+             bool print_directives, bool blank_mode) {
+  CleanRun r{
+      doc, d, text.data(), static_cast<int32_t>(text.size()), blanks_only, print_directives, blanks_only || blank_mode};
+  r.escape = session_escape();
+  set_wrap(r, width);
+  r.setting = protection_setting(d);
+  if (r.setting >= 2) decide(r);  // known without asking: "leave" stops wrapping from the start
+  const int32_t start = d->clean.fill;
+  run(r);
+  if (failed(r.status) || !r.percent_w || blanks_only) return r.status;
+  // A "%w" was kept: clean this call's text again, wrapping only there.
+  const std::string first(d->clean.bytes + start, static_cast<size_t>(d->clean.fill - start));
+  d->clean.fill = start;
+  return clean(doc, d, first, width, true, true, true);
+}
+
+int32_t int_of(int32_t count, AttributeItem* items, int16_t id) {
+  const AttributeItem* it = find_item(count, items, id, 1);
+  return it ? static_cast<int32_t>(item_value(*it)) : 0;
+}
+
+// The word-splitting mode: -1 or a low byte of 255 means no split.
+int32_t split_mode(int32_t count, AttributeItem* items) {
+  const int32_t mode = count > 1 ? static_cast<int32_t>(item_value(items[1])) : 0;
+  return mode == -1 || (mode & 0xFF) == 0xFF ? kNoSplitMode : mode;
+}
+
+Status clean_piece(Object* self, std::string_view piece, int32_t width, int32_t first, int32_t blank,
+                   int32_t directives) {
+  AttributeItem call[] = {item_text(0, piece), item_i32(attr::width, width), item_i32(attr::clear_first, first),
+                          item_i32(attr::blank_mode, blank), item_i32(attr::print_directives, directives)};
+  return wobmth(self, nullptr, sel::clean_string, 5, call);
+}
+}  // namespace
+
+Status genio_clean_append(Object* doc, GenioDocData* d, const char* bytes, int64_t length) {
+  if (!genio_grow(doc->pool, &d->clean, d->clean.fill + length + 1, kCleanStep)) return st::out_of_memory;
+  std::memcpy(d->clean.bytes + d->clean.fill, bytes, static_cast<size_t>(length));
+  d->clean.fill += static_cast<int32_t>(length);
+  return 0;
+}
+
+std::string_view genio_raw_payload(std::string_view raw) {
+  if (raw.empty() || raw[0] == 'R') return raw;
+  const size_t r = raw.find('R', 1);
+  // Without an 'R' after the first byte the whole text is written.
+  return r == std::string_view::npos ? raw : raw.substr(r + 1);
+}
+
+Status genio_clean_string(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenioDocData* d = genio_doc(self);
+  if (count < 1) return stream_refuse("%zclean_string: too few items (%d)", count);
+  if (int_of(count, items, attr::clear_first) && !d->suppress) d->clean.fill = 0;
+  const bool blanks_only = int_of(count, items, attr::blanks_only);
+  return clean(self, d, item_text_of(items[0]), int_of(count, items, attr::width), blanks_only,
+               int_of(count, items, attr::print_directives), int_of(count, items, attr::blank_mode));
+}
+
+Status genio_split_string(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenioDocData* d = genio_doc(self);
+  if (count < 1) return stream_refuse("%zsplit_string: too few items (%d)", count);
+  const std::string_view text = item_text_of(items[0]);
+  const int32_t mode = split_mode(count, items);
+  const int32_t blank = int_of(count, items, attr::blank_mode);
+  const int32_t directives = int_of(count, items, attr::print_directives);
+  if (mode >= kNoSplitMode || !ztxany(mode, text.data(), static_cast<int32_t>(text.size())))
+    return clean_piece(self, text, int_of(count, items, attr::width), 1, blank, directives);
+  std::string split(d->split, static_cast<size_t>(d->split_length));
+  if (const AttributeItem* given = find_item(count, items, attr::split_text, 1)) {
+    split = std::string(item_text_of(*given));
+  } else {
+    AttributeItem asked = item_text(0, "");
+    if (!failed(wobmth(self, nullptr, sel::get_split, 1, &asked))) split = std::string(item_text_of(asked));
+  }
+  const int32_t length = static_cast<int32_t>(text.size());
+  int32_t position = 0, start = 0, word = 0;
+  ztxnext(mode, text.data(), length, 0, &position, &start, &word);
+  for (bool first = true; position >= 0; first = false) {
+    Status s = clean_piece(self, text.substr(size_t(start), size_t(word)), 0, first, blank, directives);
+    if (failed(s)) return s;
+    ztxnext(mode, text.data(), length, 0, &position, &start, &word);
+    if (position >= 0 && failed(s = genio_clean_append(self, d, split.data(), int64_t(split.size())))) return s;
+  }
+  return 0;
+}
+
+Status genio_append_2_clean(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenioDocData* d = genio_doc(self);
+  if (count < 1) return stream_refuse("%zappend_2_clean: too few items (%d)", count);
+  if (int_of(count, items, attr::clear_first) && !d->suppress) d->clean.fill = 0;
+  const std::string_view text = item_text_of(items[0]);
+  return genio_clean_append(self, d, text.data(), static_cast<int64_t>(text.size()));
+}

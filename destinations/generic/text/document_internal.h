@@ -1,0 +1,38 @@
+// Routines shared by the source files of GENIO.DOCUMENT (write path, cleaning,
+// opening and sections); not for subclasses.
+#pragma once
+#include "destinations/generic/text/document.h"
+
+// Method routines, bound by the set-up.
+#define GENIO_METHOD(name)                                                                               \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, \
+              Callable* callable)
+GENIO_METHOD(genio_put_string);
+GENIO_METHOD(genio_flush_buf);
+GENIO_METHOD(genio_write);
+GENIO_METHOD(genio_open);
+GENIO_METHOD(genio_clean_string);
+GENIO_METHOD(genio_split_string);
+GENIO_METHOD(genio_append_2_clean);
+GENIO_METHOD(genio_new_section);
+GENIO_METHOD(genio_flush_section);
+GENIO_METHOD(genio_copy_section);
+GENIO_METHOD(genio_start_insertion);
+GENIO_METHOD(genio_goto_insertion);
+GENIO_METHOD(genio_goto_end);
+GENIO_METHOD(genio_end_insertion);
+GENIO_METHOD(genio_insertion_point);
+GENIO_METHOD(genio_resolve_references);
+#undef GENIO_METHOD
+
+// Lets go of the document's streams (deleting one it owns) and closes it.
+Status genio_release_streams(GenioDocData* d);
+// Sections: whether any is open, and writing into the current one.
+bool genio_sections_open(const GenioDocData* d);
+Status genio_section_write(GenioDocData* d, AttributeItem* items);
+// Deletes every section left (at delete).
+void genio_sections_free(Object* document, GenioDocData* d);
+// Creates an object of the class through the class factory, in the task of
+// the document.
+Status genio_create(std::string_view package, std::string_view name, Object** out, int32_t extra_count = 0,
+                    const AttributeItem* extra = nullptr);

@@ -1,0 +1,208 @@
+// Opening the text-output document's stream: a ready stream given by the
+// caller, the stream of another open document (shared, never closed here), or
+// a new stream chosen by the file option: the remote client for the fileref
+// "OBJECTSERVER", a catalog entry for a two-level name, else a flat file.
+#include <string>
+
+#include "destinations/generic/text/document_internal.h"
+#include "destinations/generic/text/text_ids.h"
+#include "host/methods.h"
+#include "host/pools.h"
+#include "hostcm/strings.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/yol_services.h"
+
+using textout::find_item;
+using textout::item_text_of;
+using textout::item_value;
+
+namespace {
+
+struct OpenItems {
+  int32_t count;
+  AttributeItem* items;
+  const AttributeItem* find(int16_t id) const { return find_item(count, items, id, 1); }
+  std::string_view text(int16_t id) const {
+    const AttributeItem* it = find(id);
+    return it ? item_text_of(*it) : std::string_view{};
+  }
+  int32_t number(int16_t id) const {
+    const AttributeItem* it = find(id);
+    return it ? static_cast<int32_t>(item_value(*it)) : 0;
+  }
+  Object* object(int16_t id) const {
+    const AttributeItem* it = find(id);
+    return it && it->type == ty::object ? it->v.obj : nullptr;
+  }
+};
+
+bool package_is(Object* doc, std::initializer_list<std::string_view> names) {
+  const std::string& package = doc->cls->layout->package;
+  for (std::string_view n : names)
+    if (wzsteqn(package.data(), int32_t(package.size()), n.data(), int32_t(n.size())) == 1) return true;
+  return false;
+}
+
+// The file-type code the stream's open is given.
+Status file_code(Object* doc, const OpenItems& o, int32_t* code) {
+  *code = 0;
+  if (package_is(doc, {"RTF"}))
+    *code = 40;
+  else if (package_is(doc, {"HTML"}))
+    *code = 28;
+  if (!package_is(doc, {"MARKUP", "PMML", "MEASURED"})) return 0;
+  AttributeItem ask[] = {item_i32(attr::file_code, 0), item_text(attr::value_type, o.text(attr::value_type)),
+                         item_obj(attr::string_manager, o.object(attr::string_manager)),
+                         item_obj(attr::file_object_3136, o.object(attr::file_object_3136))};
+  Status s = wobmth(doc, nullptr, sel::get_file_code, 4, ask);
+  if (failed(s)) return s;
+  if (package_is(doc, {"MEASURED"})) {
+    *code = 40;
+    return s;
+  }
+  switch (ask[0].v.i32) {
+    case 1:
+    case 16:
+      *code = 28;
+      break;
+    case 7:
+      *code = 53;
+      break;
+    case 15:
+      *code = 39;
+      break;
+    case 17:
+      *code = 48;
+      break;
+    case 19:
+      *code = 54;
+      break;
+    default:
+      *code = 49;
+      break;
+  }
+  return s;
+}
+
+void use_stream(GenioDocData* d, Object* stream, int32_t borrowed) {
+  obj_ref_unlink(&d->current_stream);
+  obj_ref_unlink(&d->own_stream);
+  obj_ref_link(&d->current_stream, stream);
+  obj_ref_link(&d->own_stream, stream);
+  d->borrowed = borrowed;
+}
+
+// Shares the stream of another open document of the session, when one is named.
+Status share(Object* doc, GenioDocData* d, const OpenItems& o) {
+  const AttributeItem* share = o.find(attr::share);
+  if (!share || !package_is(doc, {"MARKUP", "PMML", "MEASURED"})) return 0;
+  SessionControlBlock* b = yolv::yolggcb(host_current_context());
+  Object* server = b ? b->server.object : nullptr;
+  if (!server) return 0;
+  std::string_view name = share->type == ty::text ? item_text_of(*share) : std::string_view{};
+  if (share->type != ty::text && item_value(*share)) name = o.text(attr::value_type);
+  AttributeItem q[] = {item_text(attr::query_name, name), item_obj_out(attr::document_object)};
+  Status s = wobmth(server, nullptr, sel::query_docobj, 2, q);
+  if (failed(s) || !q[1].v.obj) return s;
+  Object* other = q[1].v.obj;
+  AttributeItem got[] = {item_of(attr::adapter, ty::object), item_of(attr::stream, ty::object)};
+  s = wobmth(other, nullptr, sel::get_attrs, 2, got);
+  if (failed(s) || !got[1].v.obj) return s;
+  use_stream(d, got[1].v.obj, 1);
+  AttributeItem all = item_i32(attr::everything, 1);
+  return wobmth(other, nullptr, sel::flush_buf, 1, &all);
+}
+
+struct StreamChoice {
+  const char* cls;
+  int16_t file_id;
+  std::string_view file;
+  std::string_view terminator;
+};
+
+StreamChoice choose(GenioDocData* d, const OpenItems& o) {
+  if (!o.text(attr::fileref).empty()) {
+    d->file_kind = attr::fileref;
+    std::string_view ref = o.text(attr::fileref);
+    if (wzsteqn(ref.data(), int32_t(ref.size()), "OBJECTSERVER", 12) == 1) {
+      d->object_server = 1;
+      return {"stream_objectserver", attr::fileref, ref, "\n"};
+    }
+    std::string_view t = o.text(attr::line_terminator);
+    return {"stream_flatfile", attr::fileref, ref, t.empty() ? "\n" : t};
+  }
+  if (!o.text(attr::catalog_name).empty()) {
+    d->file_kind = attr::catalog_name;
+    return {"stream_catalog", attr::catalog_name, o.text(attr::catalog_name), "\n"};
+  }
+  d->file_kind = attr::file_name;
+  std::string_view t = o.text(attr::line_terminator);
+  return {"stream_flatfile", attr::name, o.text(attr::file_name), t.empty() ? "\n" : t};
+}
+
+Status create_stream(Object* doc, GenioDocData* d, const OpenItems& o, const StreamChoice& c, int32_t code) {
+  const std::string& package = doc->cls->layout->package;
+  AttributeItem extra[] = {item_text(c.file_id, c.file),
+                           item_text(attr::translation_table, o.text(attr::translation_table)),
+                           item_text(attr::line_terminator, textout::owned_view(d->terminator)),
+                           item_text(attr::path, ""),
+                           item_i32(attr::path_kind, 0),
+                           item_text(attr::value_type, package),
+                           item_obj(attr::adapter, o.object(attr::adapter))};
+  Object* stream = nullptr;
+  Status s = genio_create("yol", c.cls, &stream, 7, extra);
+  if (failed(s)) return s;
+  use_stream(d, stream, 0);
+  AttributeItem letter = item_of(0, ty::byte);
+  letter.v.b = o.number(attr::keep_target) ? 'A' : 'O';
+  AttributeItem open[] = {letter,
+                          item_i32(attr::open_option_979, o.number(attr::open_option_979)),
+                          item_text(attr::encoding_name, o.text(attr::encoding_name)),
+                          item_text(attr::line_terminator, textout::owned_view(d->terminator)),
+                          item_i32(attr::stream_option_3756, d->stream_option3756),
+                          item_i32(attr::type_code, code),
+                          item_text(attr::stream_option_text, textout::owned_view(d->stream_option))};
+  return wobmth(stream, nullptr, sel::open, 7, open);
+}
+
+// Sets the texts given on the document (the generic document keeps them).
+Status set_given_texts(Object* doc, const OpenItems& o) {
+  for (int16_t id : {attr::encoding_name, attr::language_text, attr::translation_table}) {
+    if (!o.find(id)) continue;
+    Status s = send(doc, sel::set_attrs, item_text(id, o.text(id)));
+    if (failed(s)) return s;
+  }
+  return 0;
+}
+}  // namespace
+
+Status genio_open(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenioDocData* d = genio_doc(self);
+  const OpenItems o{count, items};
+  d->object_server = o.number(attr::object_server);
+  d->section_counter = 0;
+  d->attr887 = o.number(attr::no_prologue);
+  d->attr888 = o.number(attr::no_epilogue);
+  d->option596 = o.number(attr::open_option_596);
+  if (o.find(attr::style_flag) && d->env_mgr)
+    send(d->env_mgr, sel::set_attrs, item_i32(attr::style_flag, o.number(attr::style_flag)));
+  if (Object* ready = o.object(attr::stream)) use_stream(d, ready, 1);
+  Status s = share(self, d, o);
+  if (failed(s)) return s;
+  int32_t type_code = 0;
+  if (failed(s = file_code(self, o, &type_code))) return s;
+  const StreamChoice c = choose(d, o);
+  if (failed(s = textout::owned_set(self->pool, &d->terminator, c.terminator))) return s;
+  if (failed(s = set_given_texts(self, o))) return s;
+  if (!d->borrowed && failed(s = create_stream(self, d, o, c, type_code))) {
+    genio_release_streams(d);
+    return s;
+  }
+  AttributeItem names[] = {item_of(attr::name, ty::text), item_of(attr::file_label, ty::text)};
+  wobmth(d->own_stream.object, nullptr, sel::get_attrs, 2, names);
+  textout::owned_set(self->pool, &d->file_name, names[0].status == 0 ? item_text_of(names[0]) : "");
+  textout::owned_set(self->pool, &d->file_label, names[1].status == 0 ? item_text_of(names[1]) : "");
+  d->open = 1;
+  return 0;
+}

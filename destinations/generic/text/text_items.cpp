@@ -1,0 +1,82 @@
+// Item readers and owned texts of the text-output classes.
+#include "destinations/generic/text/text_items.h"
+
+#include <cstring>
+#include <vector>
+
+#include "destinations/generic/text/text_ids.h"
+#include "host/pools.h"
+
+namespace textout {
+
+AttributeItem* find_item(int32_t count, AttributeItem* items, int16_t id, int32_t from) {
+  for (int32_t i = from; items && i < count; ++i) {
+    if (items[i].id == id) return &items[i];
+    if (items[i].id == kContinueList && items[i].type == ty::list && items[i].p.items != items)
+      if (AttributeItem* found = find_item(items[i].v.counted.len, items[i].p.items, id)) return found;
+  }
+  return nullptr;
+}
+
+AttributeItem* find_last(int32_t count, AttributeItem* items, int16_t id, int32_t from) {
+  AttributeItem* last = nullptr;
+  for (int32_t i = from; items && i < count; ++i)
+    if (items[i].id == id) last = &items[i];
+  return last;
+}
+
+int64_t item_value(const AttributeItem& it) {
+  switch (it.type) {
+    case ty::byte:
+      return it.v.b;
+    case ty::i16:
+      return it.v.i16;
+    case ty::i64:
+      return it.v.i64;
+    case ty::flag:
+      return it.p.flag;
+    case ty::dbl:
+      return static_cast<int64_t>(it.v.d);
+    default:
+      return it.v.i32;
+  }
+}
+
+std::string_view item_text_of(const AttributeItem& it) {
+  if (it.type != ty::text || !it.p.text) return {};
+  if (it.v.counted.len == 0xFFFF) return {it.p.text, std::strlen(it.p.text)};
+  return {it.p.text, it.v.counted.len};
+}
+
+Status owned_set(Pool* pool, OwnedText* slot, std::string_view text) {
+  char* copy = nullptr;
+  if (!text.empty()) {
+    copy = static_cast<char*>(pool_alloc(pool, static_cast<int64_t>(text.size()) + 1));
+    if (!copy) return st::out_of_memory;
+    std::memcpy(copy, text.data(), text.size());
+  }
+  owned_free(pool, slot);
+  slot->bytes = copy;
+  slot->length = static_cast<int32_t>(text.size());
+  return 0;
+}
+
+void owned_free(Pool* pool, OwnedText* slot) {
+  if (slot->bytes) pool_free(pool, slot->bytes);
+  slot->bytes = nullptr;
+  slot->length = 0;
+}
+
+Status owned_access(Object* self, OwnedText* slot, int32_t selector, AttributeItem* item) {
+  if (selector == sel::set_attrs) {
+    item->status = 0;
+    return owned_set(self->pool, slot, item_text_of(*item));
+  }
+  item->type = ty::text;
+  item->v.counted.len = static_cast<uint16_t>(slot->length > 0xFFFE ? 0xFFFE : slot->length);
+  item->p.text = slot->bytes ? slot->bytes : "";
+  item->status = 0;
+  return 0;
+}
+
+}  // namespace textout

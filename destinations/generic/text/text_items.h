@@ -1,0 +1,37 @@
+// Small readers of attribute items shared by the text-output classes: find an
+// item by id (following a continuation list), read it as an integer, a text or
+// an object, and keep an owned copy of a text in an object's pool.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "host/attribute.h"
+#include "host/classes.h"
+
+namespace textout {
+
+// A counted text held by an object: bytes from the object's pool and a length.
+struct OwnedText {
+  char* bytes;
+  int32_t length;
+};
+
+// The first item with the id among the items, or in a continuation list (174).
+AttributeItem* find_item(int32_t count, AttributeItem* items, int16_t id, int32_t from = 0);
+// The last item with the id (from `from` on), without following continuations.
+AttributeItem* find_last(int32_t count, AttributeItem* items, int16_t id, int32_t from = 0);
+// An item's value as an integer, whatever its integer type.
+int64_t item_value(const AttributeItem& it);
+// A counted text item's bytes; a length of 0xFFFF means zero-terminated.
+std::string_view item_text_of(const AttributeItem& it);
+
+// Replaces an owned text by a copy of `text` (empty: none); 0 or out of memory.
+Status owned_set(Pool* pool, OwnedText* slot, std::string_view text);
+void owned_free(Pool* pool, OwnedText* slot);
+inline std::string_view owned_view(const OwnedText& t) {
+  return {t.bytes ? t.bytes : "", t.bytes ? size_t(t.length) : 0};
+}
+// Serves a get or set of an owned text attribute through an accessor call.
+Status owned_access(Object* self, OwnedText* slot, int32_t selector, AttributeItem* item);
+
+}  // namespace textout

@@ -1,0 +1,43 @@
+// Text services for writers of output text: where characters begin in a UTF-8
+// text, splitting a text into words at blanks, upper-casing, and converting a
+// UTF-8 text into an output encoding.
+#pragma once
+#include <cstdint>
+
+#include "host/status.h"
+
+namespace txst {
+// wztxcm2s: the destination cannot hold the converted text.
+constexpr Status no_room = st::make(0x80002036u);
+// wztxcm2s: the text is not valid UTF-8.
+constexpr Status bad_text = st::make(0x80002037u);
+}  // namespace txst
+
+// 1 when the byte at `position` begins a character of the UTF-8 text (a lead
+// byte or a single byte), 0 when it continues one or lies outside the text.
+int32_t wzsxoff(const char* text, int32_t length, int32_t position);
+
+// 1 when the text holds a point where it may be split into words (a blank
+// between two non-blank bytes), else 0. The mode is kept for callers; every
+// mode splits at blanks.
+int32_t ztxany(int32_t mode, const char* text, int32_t length);
+
+// The next word of the text: *position is where the search starts (0 at
+// first). On return *start and *word_length give the word (a run of non-blank
+// bytes) and *position the byte after it; *position becomes -1 when no word is
+// left.
+void ztxnext(int32_t mode, const char* text, int32_t length, int32_t flags, int32_t* position, int32_t* start,
+             int32_t* word_length);
+
+// Upper-cases the ASCII letters of a text in place.
+void wzstrup(char* text, int32_t length);
+
+// Converts a UTF-8 text into the encoding with the given code (host/encodings.h)
+// into `destination`, whose capacity is *length on entry; *length is the
+// converted length on return. 0 on success; txst::no_room when the result does
+// not fit (nothing counts as written), txst::bad_text for an invalid text,
+// encst::unknown for an unknown code. Code 0 copies the text.
+Status wztxcm2s(const char* source, int32_t source_length, char* destination, int32_t* length, int32_t flags,
+                int32_t code);
+// The most bytes a text of `source_length` bytes can take in the encoding.
+int32_t wztxcm2s_bound(int32_t source_length, int32_t code);

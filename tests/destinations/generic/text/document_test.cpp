@@ -1,0 +1,194 @@
+#include <string>
+
+#include "document_fixture.h"
+
+namespace {
+using textout_test::DocumentTest;
+using textout_test::hooks;
+
+// The write flags of the write interface, one entry at a time.
+TEST_F(DocumentTest, WriteInterfaceFlags) {
+  Object* doc = make_document();
+  WriteInterface w{};
+  AttributeItem out = item_ptr(0, &w);
+  ASSERT_EQ(wobmth(doc, nullptr, sel::export_interface, 1, &out), 0);
+  struct Case {
+    int32_t flags;
+    const char* expect;
+  } cases[] = {
+      {wflag::quoted, "\"abc\""}, {wflag::close_quote, "abc\""}, {wflag::quoted | wflag::close_quote, "abc\""},
+      {wflag::blanks, "   "},     {wflag::line_end, "abc\n"},    {wflag::quoted | wflag::line_end, "\"abc\"\n"},
+  };
+  std::string expect;
+  for (const Case& c : cases) {
+    const PutEntry entries[] = {{"abc", 3, c.flags, 0}, {nullptr, 0, -1, 0}};
+    ASSERT_EQ(w.putit(w.state, nullptr, entries), 0);
+    expect += c.expect;
+  }
+  // The three entry forms: a condition, an item's text, an item's own text.
+  AttributeItem items[] = {item_text(0, "item"), item_text(0, "")};
+  const PutEntry conditional[] = {{"yes", 3, 0, 1}, {"no", 2, 0, 0}, {nullptr, 0, -1, 0}};
+  const PutEntry indexed[] = {{"own", 3, 0, -1},  {"if", 2, 0, 0},    {nullptr, 0, 0, 0},
+                              {"never", 5, 0, 1}, {"skip", 4, 0, -2}, {nullptr, 0, -1, 0}};
+  EXPECT_EQ(w.putit(w.state, w.state, conditional), 0);
+  EXPECT_EQ(w.putit(w.state, items, indexed), 0);
+  expect += "yesownifitem";
+  EXPECT_EQ(wobmth(doc, nullptr, sel::close, 0, nullptr), 0);
+  EXPECT_EQ(written(), expect);
+  finish(doc);
+}
+
+TEST_F(DocumentTest, PartialLineStaysBufferedUntilEverythingIsFlushed) {
+  Object* doc = make_document();
+  ASSERT_EQ(put(doc, "one", {item_i32(attr::end_line, 1)}), 0);
+  ASSERT_EQ(put(doc, "two"), 0);
+  EXPECT_EQ(flush(doc, 0), 0);
+  EXPECT_EQ(written(), "one\n");
+  EXPECT_EQ(flush(doc, 1), 0);
+  EXPECT_EQ(written(), "one\ntwo");
+  // An empty text is not cleaned; only its line end acts.
+  ASSERT_EQ(put(doc, "", {item_i32(attr::end_line, 1)}), 0);
+  EXPECT_EQ(flush(doc, 0), 0);
+  EXPECT_EQ(written(), "one\ntwo\n");
+  finish(doc);
+}
+
+TEST_F(DocumentTest, TextLongerThanTheBufferGrowsIt) {
+  Object* doc = make_document();
+  std::string line(10000, 'x');
+  ASSERT_EQ(put(doc, "head", {item_i32(attr::end_line, 1)}), 0);
+  ASSERT_EQ(put(doc, line, {item_i32(attr::keep_blanks, 1)}), 0);
+  EXPECT_EQ(wobmth(doc, nullptr, sel::close, 0, nullptr), 0);
+  EXPECT_EQ(written(), "head\n" + line);
+  EXPECT_GE(genio_doc(doc)->flush_count, 1);
+  finish(doc);
+}
+
+// clean_string: special characters, escapes and print directives, and what
+// happens when an escape or a directive is cut off by the end of the text.
+TEST_F(DocumentTest, CleaningTable) {
+  Object* doc = make_document();
+  const AttributeItem directives = item_i32(attr::print_directives, 1);
+  const AttributeItem blanks = item_i32(attr::blank_mode, 1);
+  struct Case {
+    std::string text;
+    std::vector<AttributeItem> items;
+    std::string expect;
+  } cases[] = {
+      {"a<b>&c", {}, "a&lt;b&gt;&amp;c"},
+      {"a b", {}, "a b"},
+      {"a b", {blanks}, "a&nbsp;b"},
+      {"abc\x03", {}, "abc\x03"},
+      {"abc(*ESC*)", {}, "abc(*ESC*)"},
+      {"abc(*ESC*)n", {}, "abc<br>"},
+      {"x\x03n", {}, "x<br>"},
+      {"x\x03"
+       "3n",
+       {},
+       "x<br3>"},
+      {"x\x03"
+       "03n",
+       {},
+       "x<br>"},
+      {"x\x03-3n", {}, "x<br>"},
+      {"x\x03_y", {}, "x&nbsp;y"},
+      {"x\x03"
+       "123456y",
+       {},
+       "x6y"},  // over five digits: the sixth is the letter
+      {"x\x03"
+       "12",
+       {},
+       "x\x03"
+       "12"},  // no letter: the escape is an ordinary byte
+      {"x\x03qy", {}, "xqy"},
+      {"x\x03wy\x03zz\x03"
+       "a",
+       {},
+       "xyz"},
+      {"x\x03-2-3ny", {}, "xy"},
+      {"x\x03{sup 2}y", {}, "x[sup]y"},
+      {"x\x03{sup 2", {}, "x\x03{sup 2"},  // no closing character
+      {"x\x03S{color=red}y", {}, "xy"},
+      {"\x03p<\x03P<", {}, "<&lt;"},
+      {"%1z: x", {directives}, "ERROR: x"},
+      {"%z %2z %3z %4z", {directives}, "ERROR WARNING NOTE FATAL"},
+      {"100%% sure", {directives}, "100% sure"},
+      {"%nstart", {directives}, "start"},
+      {"a%nb", {directives}, "a b"},
+      {"50%", {directives}, "50%"},
+      {"%q %5z", {directives}, "%q %5z"},
+      {"%1z", {}, "%1z"},
+  };
+  for (Case& c : cases) EXPECT_EQ(cleaned(doc, c.text, c.items), c.expect) << c.text;
+  finish(doc);
+}
+
+TEST_F(DocumentTest, ProtectionDecidesWhetherTextIsCleaned) {
+  Object* doc = make_document();
+  struct Case {
+    int32_t protection;  // resolved: 1 ask, 2 leave, 3 replace; 0 unset
+    int32_t no_clean;
+    const char* expect;
+  } cases[] = {
+      {0, 0, "&lt;b&gt;"}, {0, 1, "<b>"}, {1, 1, "<b>"}, {2, 0, "<b>"}, {3, 1, "&lt;b&gt;"},
+  };
+  for (const Case& c : cases) {
+    AttributeItem style[] = {item_i32(attr::element_kind, sel::paragraph_start), item_i32(attr::protection, c.protection)};
+    ASSERT_EQ(wobmth(doc, nullptr, sel::env_start, c.protection ? 2 : 1, style), 0);
+    hooks().no_clean = c.no_clean;
+    EXPECT_EQ(cleaned(doc, "<b>"), c.expect) << c.protection << " " << c.no_clean;
+    wobmth(doc, nullptr, sel::env_end, 0, nullptr);
+  }
+  finish(doc);
+}
+
+// Wrapping at blanks: the threshold is the multiplier times (width + 3); a
+// blank in the last three bytes never breaks; protection 2 never wraps.
+TEST_F(DocumentTest, WrappingAtBlanks) {
+  hooks().split = "|";
+  Object* doc = make_document();
+  GenioDocData* d = genio_doc(doc);
+  d->break_width = 10;
+  d->wrap_multiplier = 1;
+  const AttributeItem width = item_i32(attr::width, 2);  // threshold 5
+  EXPECT_EQ(cleaned(doc, "abcdef gh ij", {width}), "abcdef|gh ij");
+  EXPECT_EQ(cleaned(doc, "abcdefg h", {width}), "abcdefg h");  // blank in the last three bytes
+  EXPECT_EQ(cleaned(doc, "abcdef gh ij"), "abcdef gh ij");     // no width, no wrapping
+  // "%w" stops wrapping at blanks; a second pass breaks at the "%w" (its
+  // blanks count as special there).
+  const AttributeItem directives = item_i32(attr::print_directives, 1);
+  EXPECT_EQ(cleaned(doc, "abcdefgh%w ij", {width, directives}), "abcdefgh|&nbsp;ij");
+  EXPECT_EQ(cleaned(doc, "ab%w cd", {width, directives}), "ab &nbsp;cd");
+  AttributeItem style[] = {item_i32(attr::element_kind, sel::paragraph_start), item_i32(attr::protection, 2)};
+  ASSERT_EQ(wobmth(doc, nullptr, sel::env_start, 2, style), 0);
+  EXPECT_EQ(cleaned(doc, "abcdef <gh> ij", {width}), "abcdef <gh> ij");
+  finish(doc);
+}
+
+TEST_F(DocumentTest, FormattingFunctionsGetTheirArguments) {
+  Object* doc = make_document();
+  cleaned(doc,
+          "\x03"
+          "12n\x03-5n\x03_\x03{sub x y}");
+  EXPECT_EQ(hooks().functions, (std::vector<std::string>{"Newline:12:69", "Newline::69", "nbspace::0", "sub:x y:69"}));
+  finish(doc);
+}
+
+TEST_F(DocumentTest, PutStringSplitsAtBlanksAndJoinsWithTheSplitText) {
+  hooks().split = "_";
+  Object* doc = make_document();
+  ASSERT_EQ(put(doc, "a  <b> c", {item_i32(attr::end_line, 1)}), 0);
+  ASSERT_EQ(put(doc, "d e", {item_i32(attr::word_mode, -1)}), 0);  // -1: no split
+  EXPECT_EQ(wobmth(doc, nullptr, sel::close, 0, nullptr), 0);
+  EXPECT_EQ(written(), "a_&lt;b&gt;_c\nd e");
+  finish(doc);
+}
+
+TEST(RawText, EverythingAfterTheFirstRIsWritten) {
+  EXPECT_EQ(genio_raw_payload("/HTML R<b>"), "<b>");
+  EXPECT_EQ(genio_raw_payload("R<b>"), "R<b>");
+  EXPECT_EQ(genio_raw_payload("<b>"), "<b>");  // no 'R': the whole text
+  EXPECT_EQ(genio_raw_payload(""), "");
+}
+}  // namespace
