@@ -354,8 +354,7 @@ Status file_part(const ActionCall& c, int16_t code) {
       const std::string_view part = c.text();
       if (a.length + 1 + static_cast<int32_t>(part.size()) <= kTextMax) {
         a.name[a.length++] = '.';
-        // A part cut off by the end of the text is empty and may have no bytes at all.
-        if (!part.empty()) std::memcpy(a.name + a.length, part.data(), part.size());
+        std::memcpy(a.name + a.length, part.data(), part.size());
         a.length += static_cast<int32_t>(part.size());
       }
       --d->count;
