@@ -67,12 +67,12 @@ Object* make_table(Object* manager, Values* v, Layout* layout) {
     }
     wobmth(o, nullptr, sel::new_col, static_cast<int32_t>(items.size()), items.data());
     AttributeItem info[2] = {item_i32(attr::column_number, i + 1), item_of(attr::row_offset, ty::i32)};
-    wobmth(o, nullptr, sel::col_info, 2, info);
+    send(o, sel::col_info, info);
     layout->offsets[i] = info[1].v.i32;
   }
-  wobmth(o, nullptr, sel::dsup_init, 0, nullptr);
+  send(o, sel::dsup_init);
   AttributeItem sizes[2] = {item_of(attr::row_length, ty::i32), item_of(attr::rows_per_buffer, ty::i32)};
-  wobmth(o, nullptr, sel::get_attrs, 2, sizes);
+  send(o, sel::get_attrs, sizes);
   layout->row_length = sizes[0].v.i32;
   layout->rows_per_buffer = sizes[1].v.i32;
   return o;
@@ -91,15 +91,15 @@ double run_data_object(Object* manager) {
   Object* o = make_table(manager, &v, &layout);
   Object* reader = nullptr;
   host_new_inst("bench", "reader", &reader, nullptr);
-  AttributeItem reg[3] = {item_of(102, ty::pointer), item_obj(763, reader), item_i32(764, sel::process_data)};
-  wobmth(o, nullptr, sel::init_transfer, 3, reg);
+  AttributeItem reg[3] = {item_of(attr::transfer, ty::pointer), item_obj(attr::reader, reader), item_i32(attr::callback, sel::process_data)};
+  send(o, sel::init_transfer, reg);
   const double start = cpu_seconds();
   for (int32_t i = 0; i < kRows; ++i) {
     v.number = i;
-    wobmth(o, nullptr, sel::put, 0, nullptr);
+    send(o, sel::put);
   }
   AttributeItem keep = item_i32(attr::delete_on_term, 0);
-  wobmth(o, nullptr, sel::term, 1, &keep);
+  send(o, sel::term, keep);
   const double elapsed = cpu_seconds() - start;
   host_delete(o);
   host_delete(reader);

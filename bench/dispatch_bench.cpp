@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "host/classes.h"
+#include "host/methods.h"
 #include "host/tasks.h"
 #include "tests/support/class_builder.h"
 
@@ -34,7 +35,7 @@ void BM_wobmth_two_levels_up(benchmark::State& state) {
   add_test_class({"BEN", "C", "BEN.B", 8, {{902, bump}}, {}});
   Object* c = nullptr;
   host_new_inst("ben", "c", &c, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(wobmth(c, nullptr, 900, 0, nullptr));
+  for (auto _ : state) benchmark::DoNotOptimize(send(c, 900));
   host_delete(c);
   host_session_end(s);
   host_classes_reset();

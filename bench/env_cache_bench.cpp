@@ -14,7 +14,7 @@
 #include "host/ids.h"
 #include "destinations/generic/quvmrk.h"
 #include "host/classes.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "tests/support/class_builder.h"
 #include "yol/core/setups.h"
@@ -52,7 +52,7 @@ Status export_style(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem
 Status export_obj(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   for (int32_t i = 0; i + 1 < count; i += 2) {
     auto it = elements().find(std::string(items[i].text_view()));
-    items[i + 1] = item_obj(0, it == elements().end() ? nullptr : it->second);
+    items[i + 1] = item_obj(attr::positional, it == elements().end() ? nullptr : it->second);
   }
   return 0;
 }
@@ -98,14 +98,14 @@ void brackets(const CacheSession& s, bool bypass) {
   AttributeItem style = item_obj(attr::style, s.style);
   host_new_inst("gendoc", "env_mgr", &manager, nullptr, 1, &style);
   AttributeItem body[2] = {item_text(attr::style, "Body"), item_i32(attr::no_cache, 1)};
-  wobmth(manager, nullptr, sel::env_start, 2, body);
+  send(manager, sel::env_start, body);
   for (int32_t i = 0; i < kBrackets; ++i) {
     AttributeItem cell[4] = {item_i32(attr::element_kind, sel::cell_start),
                              item_text(attr::style, kElements[i % 5]), item_i32(attr::keep_blanks, 0),
                              item_i32(attr::no_cache, bypass ? 1 : 0)};
-    wobmth(manager, nullptr, sel::env_start, 4, cell);
+    send(manager, sel::env_start, cell);
     AttributeItem end = item_i32(attr::element_kind, sel::cell_start);
-    wobmth(manager, nullptr, sel::env_end, 1, &end);
+    send(manager, sel::env_end, end);
   }
   benchmark::DoNotOptimize(envmgr_data(manager)->cache_count);
   host_delete(manager);

@@ -12,7 +12,7 @@
 
 #include "host/classes.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "tests/support/class_builder.h"
 #include "yol/include/control_blocks.h"
@@ -77,8 +77,8 @@ size_t intern_in_store(const StoreSession& s, const std::vector<std::string>& te
   Object* store = nullptr;
   host_new_inst("yol", "string_manager", &store, &placement);
   for (const auto& t : texts) {
-    AttributeItem items[2] = {item_of(0, ty::handle), item_text(attr::text, t)};
-    wobmth(store, nullptr, sel::add_string, 2, items);
+    AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_text(attr::text, t)};
+    send(store, sel::add_string, items);
     benchmark::DoNotOptimize(items[0].v.ptr);
   }
   const auto kept = static_cast<size_t>(string_manager_data(store)->default_set.string_count);

@@ -3,6 +3,7 @@
 // putit into a memory stream, beside a plain loop that escapes the same texts
 // into a std::string. The counter "ratio" is the document's time over the loop's.
 #include <benchmark/benchmark.h>
+#include <span>
 
 #include <chrono>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "destinations/generic/text/document.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/tasks.h"
+#include "host/methods.h"
 #include "tests/support/class_builder.h"
 
 using namespace testing_support;
@@ -88,17 +90,17 @@ void BM_clean_and_putit(benchmark::State& state) {
     host_new_inst("yol", "stream_memory", &stream, &task);
     AttributeItem ready = item_obj(attr::stream, stream);
     host_new_inst("bench", "document", &doc, &task, 1, &ready);
-    wobmth(doc, nullptr, sel::charmap, 0, nullptr);
+    send(doc, sel::charmap);
     GenioDocData* d = genio_doc(doc);
 
     const auto start = std::chrono::steady_clock::now();
     for (const std::string& t : texts) {
       AttributeItem clean[] = {item_text(0, t), item_i32(attr::clear_first, 1)};
-      wobmth(doc, nullptr, sel::clean_string, 2, clean);
+      send(doc, sel::clean_string, std::span(clean, 2));
       const PutEntry entries[] = {{d->clean.bytes, d->clean.fill, wflag::line_end, 0}, {nullptr, 0, -1, 0}};
       d->iface.putit(d->iface.state, nullptr, entries);
     }
-    wobmth(doc, nullptr, sel::close, 0, nullptr);
+    send(doc, sel::close);
     const auto middle = std::chrono::steady_clock::now();
     std::string plain;
     for (const std::string& t : texts) escape_into(plain, t);

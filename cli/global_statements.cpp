@@ -10,5 +10,6 @@ StatementTable standard_statements() {
   table.add("YOL", output_statement);
   table.add("TITLE", title_statement, true);
   table.add("FOOTNOTE", footnote_statement, true);
+  table.add_procedure("YOLTEST", yoltest_procedure);
   return table;
 }

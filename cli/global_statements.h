@@ -13,3 +13,6 @@ bool title_statement(StatementContext& context);
 bool footnote_statement(StatementContext& context);
 // YOL ...;  the output statement, carried out by the session's statement object.
 bool output_statement(StatementContext& context);
+// PROC YOLTEST; CASE name ...; RUN;  runs self-test cases by name.
+class Step;
+bool yoltest_procedure(StatementContext& context, Step& step);

@@ -1,4 +1,5 @@
 #include "cli/texts.h"
+#include <cstdio>
 
 #include "host/macros.h"
 #include "host/titles.h"
@@ -137,5 +138,21 @@ std::string option_too_long(std::string_view n, int64_t max) {
 }
 std::string option_unclosed_list(std::string_view n) {
   return "The value of option " + quoted(n) + " has no closing \")\".";
+}
+}  // namespace texts
+
+namespace texts {
+std::string yoltest_takes_no_options() { return "PROC YOLTEST takes no options."; }
+std::string yoltest_no_case() { return "PROC YOLTEST has no CASE statement: no test case was run."; }
+std::string yoltest_unknown_statement(std::string_view w) {
+  return "Statement " + quoted(w) + " is not known in PROC YOLTEST; only CASE is.";
+}
+std::string yoltest_bad_case_name(std::string_view w) {
+  return "A test case name is letters, digits and \"_\": " + quoted(w) + " is not one.";
+}
+std::string yoltest_not_started(int32_t s) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%08X", static_cast<uint32_t>(s));
+  return "The self-test module could not be started (status " + std::string(buf) + ").";
 }
 }  // namespace texts

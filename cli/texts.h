@@ -61,3 +61,12 @@ std::string quoted(std::string_view s, size_t limit = kQuotedLimit);
 // The same without the quotes, for names that messages give bare.
 std::string cut(std::string_view s);
 }  // namespace texts
+
+namespace texts {
+// PROC YOLTEST.
+std::string yoltest_takes_no_options();
+std::string yoltest_no_case();
+std::string yoltest_unknown_statement(std::string_view word);
+std::string yoltest_bad_case_name(std::string_view written);
+std::string yoltest_not_started(int32_t status);
+}  // namespace texts

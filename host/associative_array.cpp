@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "host/associative_array.h"
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/classes.h"
 #include "host/collection_pool.h"
 #include "host/host_classes.h"
@@ -196,7 +196,7 @@ Status array_apply(Object* self, ClassRecord* context, int32_t, int32_t count, A
   if (!store || selector == 0) return st::bad_item;
   Status result = 0;
   for (Object* o : object_values(*store))
-    if (Status s = wobmth(o, nullptr, selector, 0, nullptr); failed(s)) result = s;
+    if (Status s = send(o, selector); failed(s)) result = s;
   return result;
 }
 
@@ -213,12 +213,12 @@ Status array_remove_all(Object* self, ClassRecord* context, int32_t, int32_t, At
 template <class F>
 bool visit(Store& store, int32_t index, F f) {
   for (auto& [k, e] : store.texts)
-    if (index-- == 0) return f(item_text(0, std::string_view(k)), e.item);
+    if (index-- == 0) return f(item_text(attr::positional, std::string_view(k)), e.item);
   for (auto& [k, e] : store.numbers)
-    if (index-- == 0) return f(item_i64(0, k), e.item);
+    if (index-- == 0) return f(item_i64(attr::positional, k), e.item);
   for (auto& [k, e] : store.handles)
     if (index-- == 0) {
-      AttributeItem key = item_of(0, ty::handle);
+      AttributeItem key = item_of(attr::positional, ty::handle);
       key.v.ptr = const_cast<void*>(k);
       return f(key, e.item);
     }
@@ -245,8 +245,8 @@ Status array_new_iter(Object* self, ClassRecord*, int32_t, int32_t count, Attrib
   Object* iterator = nullptr;
   Status s = host_new_inst("collection", "iterator", &iterator, &placement);
   if (failed(s)) return s;
-  AttributeItem target = item_obj(0, self);
-  s = wobmth(iterator, nullptr, sel::attach, 1, &target);
+  AttributeItem target = item_obj(attr::positional, self);
+  s = send(iterator, sel::attach, target);
   if (failed(s)) {
     host_delete(iterator);
     return s;
@@ -298,28 +298,24 @@ Status array_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attrib
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {sel::delete_, 0, 0}, {sel::add, 0, 0},        {sel::get, 0, 0},        {sel::remove, 0, 0},
-    {sel::apply, 0, 0},   {sel::remove_all, 0, 0}, {sel::new_iter, 0, 0},   {sel::copy_into, 0, 0}};
 const AttributeDeclaration kAttributes[] = {{attr::element_count, -1, attraccess::read_only, ty::i32, 0, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status associative_array_setup(ClassRequest* request) {
-  return setup_class(request,
-                     {"COLLECTION", "ASSOCIATIVEARRAY", "BASE.OBJECT", kModules, kClassMethods, kInstanceMethods,
-                      kAttributes, sizeof(ArrayData)},
-                     {{sel::new_, array_new, 0},
-                      {sel::delete_, array_delete, 1},
-                      {sel::add, array_add, 1},
-                      {sel::get, array_get, 1},
-                      {sel::remove, array_remove, 1},
-                      {sel::apply, array_apply, 1},
-                      {sel::remove_all, array_remove_all, 1},
-                      {sel::new_iter, array_new_iter, 1},
-                      {sel::copy_into, array_copy_into, 1},
-                      {attr::element_count, array_count, 3}});
+  static constexpr Method kMethods[] = {
+      {sel::new_, array_new, Bind::class_method},
+      {sel::delete_, array_delete, Bind::instance},
+      {sel::add, array_add, Bind::instance},
+      {sel::get, array_get, Bind::instance},
+      {sel::remove, array_remove, Bind::instance},
+      {sel::apply, array_apply, Bind::instance},
+      {sel::remove_all, array_remove_all, Bind::instance},
+      {sel::new_iter, array_new_iter, Bind::instance},
+      {sel::copy_into, array_copy_into, Bind::instance},
+      {attr::element_count, array_count, Bind::accessor},
+  };
+  return setup_class(request, {"COLLECTION", "ASSOCIATIVEARRAY", "BASE.OBJECT", kModules, kAttributes, sizeof(ArrayData)}, kMethods);
 }
 
 bool assoc_array_is(const Object* object) {

@@ -3,11 +3,12 @@
 // to the object and frees it; set_attrs and get_attrs serve declared attributes.
 #include <cstring>
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/classes.h"
+#include "host/dependents.h"
 #include "host/host_classes.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 
 namespace {
@@ -37,6 +38,7 @@ Status base_new(Object* self, ClassRecord*, int32_t, int32_t count, AttributeIte
 Status base_delete(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
   if (!self) return 0;
   xobdepd(self);
+  host_forget_dependents(self);
   pool_free(self->pool, self);
   return 0;
 }
@@ -119,13 +121,13 @@ Status access_one(Object* self, AttributeItem& it, bool write) {
 
 Status walk_items(Object* self, int32_t count, AttributeItem* items, bool write) {
   Status result = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    if (items[i].id == kContinueList) {
-      Status s = walk_items(self, items[i].v.counted.len, items[i].p.items, write);
+  for (AttributeItem& it : Items(count, items)) {
+    if (it.id == kContinueList) {
+      Status s = walk_items(self, it.v.counted.len, it.p.items, write);
       if (failed(s)) result = s;
       continue;
     }
-    Status s = access_one(self, items[i], write);
+    Status s = access_one(self, it, write);
     if (failed(s)) result = s;
   }
   return result;
@@ -139,15 +141,18 @@ Status base_get_attrs(Object* self, ClassRecord*, int32_t, int32_t count, Attrib
   return walk_items(self, count, items, false);
 }
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {{sel::set_attrs, 0, 0}, {sel::get_attrs, 0, 0}, {sel::delete_, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status base_object_setup(ClassRequest* request) {
-  return setup_class(request, {"BASE", "OBJECT", nullptr, kModules, kClassMethods, kInstanceMethods},
-                     {{sel::new_, base_new, 0},
-                      {sel::set_attrs, base_set_attrs, 1},
-                      {sel::get_attrs, base_get_attrs, 1},
-                      {sel::delete_, base_delete, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::new_, base_new, Bind::class_method},
+      {sel::set_attrs, base_set_attrs, Bind::instance},
+      {sel::get_attrs, base_get_attrs, Bind::instance},
+      {sel::delete_, base_delete, Bind::instance},
+      {sel::add_dependent, base_add_dependent, Bind::instance},
+      {sel::remove_dependent, base_remove_dependent, Bind::instance},
+      {sel::deleting, base_notify_dependents, Bind::instance},
+  };
+  return setup_class(request, {"BASE", "OBJECT", nullptr, kModules}, kMethods);
 }

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/classes.h"
 #include "host/host_classes.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 
 namespace {
 struct FactoryData {
@@ -48,25 +48,39 @@ Status new_inst(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* it
   ClassRecord* rec = nullptr;
   Status s = host_find_class(package->text_view(), name->text_view(), &rec);
   if (failed(s)) return s;
-  std::vector<AttributeItem> args;
-  args.push_back(item_obj_out(0));
-  for (int32_t i = 0; i < count; ++i) {
-    int16_t id = items[i].id;
-    if (id != attr::class_package && id != attr::class_name && id != attr::result_object) args.push_back(items[i]);
+  // Items behind a separator (148) are set on the new object once it exists.
+  std::vector<AttributeItem> args, after;
+  args.push_back(item_obj_out(attr::positional));
+  bool behind = false;
+  for (AttributeItem& it : Items(count, items)) {
+    int16_t id = it.id;
+    if (id == attr::separator) behind = true;
+    else if (behind) after.push_back(it);
+    else if (id != attr::class_package && id != attr::class_name && id != attr::result_object) args.push_back(it);
   }
   s = call_fixed(rec->class_object, rec, sel::new_, static_cast<int32_t>(args.size()), args.data());
-  if (!failed(s)) out->v.obj = args[0].v.obj;
+  if (failed(s)) return s;
+  Object* made = args[0].v.obj;
+  if (!after.empty()) {
+    s = wobmth(made, nullptr, sel::set_attrs, static_cast<int32_t>(after.size()), after.data());
+    if (failed(s)) {
+      send(made, sel::delete_);
+      return s;
+    }
+  }
+  out->v.obj = made;
   return s;
 }
 
-const MethodDeclaration kInstanceMethods[] = {{sel::find_class, 0, 0}, {sel::new_inst, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status class_factory_setup(ClassRequest* request) {
-  return setup_class(request,
-                     {"BASE", "FACTORY", "BASE.OBJECT", kModules, {}, kInstanceMethods, {}, sizeof(FactoryData)},
-                     {{sel::find_class, find_class, 1}, {sel::new_inst, new_inst, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::find_class, find_class, Bind::instance},
+      {sel::new_inst, new_inst, Bind::instance},
+  };
+  return setup_class(request, {"BASE", "FACTORY", "BASE.OBJECT", kModules, {}, sizeof(FactoryData)}, kMethods);
 }
 
 Object* xobinit(TaskContext*) {

@@ -138,6 +138,8 @@ std::string route_of(const std::string& package, const std::string& cls) {
   auto& routes = reg().routes;
   auto it = routes.find(package + "." + cls);
   if (it != routes.end()) return it->second;
+  it = routes.find("*." + cls);  // a class every package has unless its module claims it
+  if (it != routes.end()) return it->second;
   it = routes.find(package + ".");
   return it == routes.end() ? std::string() : it->second;
 }

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/collection_pool.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 
 namespace {
 struct Entry {
@@ -80,16 +80,16 @@ bool is_list(const Object* o) {
   return false;
 }
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {{sel::delete_, 0, 0}, {sel::add, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status collection_list_setup(ClassRequest* request) {
-  return setup_class(request,
-                     {"COLLECTION", "LIST", "BASE.OBJECT", kModules, kClassMethods, kInstanceMethods, {},
-                      sizeof(ListData)},
-                     {{sel::new_, list_new, 0}, {sel::delete_, list_delete, 1}, {sel::add, list_add, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::new_, list_new, Bind::class_method},
+      {sel::delete_, list_delete, Bind::instance},
+      {sel::add, list_add, Bind::instance},
+  };
+  return setup_class(request, {"COLLECTION", "LIST", "BASE.OBJECT", kModules, {}, sizeof(ListData)}, kMethods);
 }
 
 Status collection_list_lines(Object* list, std::vector<std::string>* out) {

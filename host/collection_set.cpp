@@ -95,8 +95,8 @@ Status set_new_iter(Object* self, ClassRecord*, int32_t, int32_t count, Attribut
   Object* iterator = nullptr;
   Status s = host_new_inst("collection", "iterator", &iterator, &placement);
   if (failed(s)) return s;
-  AttributeItem target = item_obj(0, self);
-  s = wobmth(iterator, nullptr, sel::attach, 1, &target);
+  AttributeItem target = item_obj(attr::positional, self);
+  s = send(iterator, sel::attach, target);
   if (failed(s)) {
     host_delete(iterator);
     return s;

@@ -1,9 +1,9 @@
 // COLLECTION.TREE: see host/collection_tree.h.
 #include "host/collection_tree.h"
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 
 namespace {
 // Takes a node out of its parent's list; false when it hangs nowhere.
@@ -64,7 +64,7 @@ Status tree_delete(Object* self, ClassRecord* context, int32_t, int32_t count, A
   // A child's delete takes it out of this list, so the head moves on each time.
   Status result = 0;
   while (Object* child = d->first_child) {
-    Status s = wobmth(child, nullptr, sel::delete_, 0, nullptr);
+    Status s = send(child, sel::delete_);
     if (failed(s)) result = s;
     if (d->first_child == child) unlink(child);  // a delete that left it in place
   }
@@ -119,23 +119,17 @@ Status tree_children(Object* self, ClassRecord* context, int32_t, int32_t count,
   return 0;
 }
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {{sel::delete_, 0, 0},
-                                              {treesel::attach, 0, 0},
-                                              {treesel::detach, 0, 0},
-                                              {treesel::child_at, 0, 0},
-                                              {treesel::children, 0, 0}};
 const char* const kModules[] = {"HOST    "};
 }  // namespace
 
 Status collection_tree_setup(ClassRequest* request) {
-  return setup_class(request,
-                     {"COLLECTION", "TREE", "BASE.OBJECT", kModules, kClassMethods, kInstanceMethods, {},
-                      sizeof(TreeData)},
-                     {{sel::new_, tree_new, 0},
-                      {sel::delete_, tree_delete, 1},
-                      {treesel::attach, tree_attach, 1},
-                      {treesel::detach, tree_detach, 1},
-                      {treesel::child_at, tree_child_at, 1},
-                      {treesel::children, tree_children, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::new_, tree_new, Bind::class_method},
+      {sel::delete_, tree_delete, Bind::instance},
+      {sel::attach, tree_attach, Bind::instance},
+      {sel::detach, tree_detach, Bind::instance},
+      {sel::child_at, tree_child_at, Bind::instance},
+      {sel::children, tree_children, Bind::instance},
+  };
+  return setup_class(request, {"COLLECTION", "TREE", "BASE.OBJECT", kModules, {}, sizeof(TreeData)}, kMethods);
 }

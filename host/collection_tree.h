@@ -35,13 +35,6 @@ struct TreeData {
 };
 static_assert(sizeof(TreeData) == 40);
 
-namespace treesel {
-constexpr int32_t attach = 194;
-constexpr int32_t child_at = 236;
-constexpr int32_t detach = 242;
-constexpr int32_t children = 248;
-}  // namespace treesel
-
 namespace tree_st {
 constexpr Status not_attached = st::make(0x80008023u);  // detach: the node hangs nowhere
 }

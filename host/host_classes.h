@@ -9,6 +9,8 @@
 Status base_object_setup(ClassRequest* request);
 Status class_factory_setup(ClassRequest* request);
 Status associative_array_setup(ClassRequest* request);  // COLLECTION.ASSOCIATIVEARRAY
+// TEST.XOBTEST: the plain parent of the test classes of modules.
+Status xobtest_setup(ClassRequest* request);
 // Registers the host's own module and the default routes of the catalog.
 void host_install_default_classes();
 // Every (package, class) of the host's own module.

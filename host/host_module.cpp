@@ -37,6 +37,7 @@ constexpr HostClass kHostClasses[] = {
     {"collection", "list", collection_list_setup},
     {"collection", "set", collection_set_setup},
     {"collection", "iterator", collection_iterator_setup},
+    {"test", "xobtest", xobtest_setup},
 };
 
 Status host_lookup(int32_t flag, ClassRequest** request) {
@@ -63,6 +64,12 @@ void host_install_default_classes() {
   host_catalog_route("template", "", "quvyol");
   host_catalog_route("format", "", "quvyol");
   host_catalog_route("yol", "statement", "quvyolt");
+  host_catalog_route("yol", "oda", "quvoda");
+  // Every package's view classes fall back to the root views unless its module claims them.
+  for (const char* view : {"view", "table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
+    host_catalog_route("*", view, "quvoda");
+  host_catalog_route("test", "xobtest", "host");
+  host_catalog_route("test", "yoltest", "quvyolte");
   host_catalog_route("gendoc", "", "quvmrk");
   host_catalog_route("genio", "", "quvmrk");
   for (const char* stream : {"stream", "stream_memory", "stream_flatfile", "stream_objectserver", "stream_catalog",

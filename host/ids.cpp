@@ -16,6 +16,12 @@ constexpr size_t kAttributeCount = 0
     ;
 #define YOL_SEL(name, number)
 #define YOL_ATTR(name, number)
+#define YOL_ACCESSOR(name, number) +1
+constexpr size_t kAccessorCount = 0
+#include "host/ids.def"
+    ;
+#define YOL_SEL(name, number)
+#define YOL_ATTR(name, number)
 #define YOL_TAG(name, number) +1
 constexpr size_t kTagCount = 0
 #include "host/ids.def"
@@ -47,6 +53,13 @@ constexpr auto kAttributes = sorted(std::array<IdName, kAttributeCount>{{
 #include "host/ids.def"
 }});
 
+constexpr auto kAccessors = sorted(std::array<IdName, kAccessorCount>{{
+#define YOL_SEL(name, number)
+#define YOL_ATTR(name, number)
+#define YOL_ACCESSOR(name, number) {number, #name},
+#include "host/ids.def"
+}});
+
 constexpr auto kTags = sorted(std::array<IdName, kTagCount>{{
 #define YOL_SEL(name, number)
 #define YOL_ATTR(name, number)
@@ -68,7 +81,7 @@ const char* lookup(std::span<const IdName> table, int32_t number) {
 
 const char* selector_name(int32_t selector) {
   const char* n = lookup(kSelectors, selector);
-  return n ? n : lookup(kAttributes, selector);
+  return n ? n : lookup(kAccessors, selector);
 }
 const char* attribute_id_name(int32_t id) { return lookup(kAttributes, id); }
 std::span<const IdName> selector_names() { return kSelectors; }

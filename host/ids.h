@@ -39,9 +39,9 @@ struct IdName {
   const char* name;
 };
 
-// The system's name of a selector, or of an attribute id when no selector has
-// the number (accessors are traced under their attribute id); null when
-// neither space names it.
+// The system's name of a selector, or of an accessor's attribute id when no
+// selector has the number (accessors are traced under their attribute id);
+// null when neither names it. Messages and traces show other numbers bare.
 const char* selector_name(int32_t selector);
 // The name of an attribute id alone; null when it has none.
 const char* attribute_id_name(int32_t id);

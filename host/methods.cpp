@@ -163,5 +163,9 @@ void answer_ptr(AttributeItem& item, void* value) {
   item.v.ptr = value;
 }
 
+void trace_method_line(Object* self, const ClassRecord* context, int32_t selector, const char* text) {
+  if (self && g_method_trace) g_method_trace(self, context, selector, text);
+}
+
 void set_method_trace(MethodTraceFn fn) { g_method_trace = fn; }
 MethodTraceFn method_trace() { return g_method_trace; }

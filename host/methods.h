@@ -31,7 +31,7 @@
 //     const int32_t size = in.i32(attr::page_size, 4096);  // the first item with the id, or the fallback
 //     std::string_view name = in.text(attr::name);
 //     for (AttributeItem& it : in) ...                      // every item, in order
-//     return send(other, sel::add, item_text(0, name));    // the count is worked out
+//     return send(other, sel::add, item_text(attr::positional, name));    // the count is worked out
 //   }
 #pragma once
 #include <concepts>
@@ -175,25 +175,31 @@ using MethodTraceFn = void (*)(Object* self, const ClassRecord* context, int32_t
 void set_method_trace(MethodTraceFn fn);
 MethodTraceFn method_trace();
 
+// Writes one method trace line through the installed writer (nothing for a
+// null object or without a writer). The guard below is the way to trace a
+// method; this is for a method whose trace is a single line.
+void trace_method_line(Object* self, const ClassRecord* context, int32_t selector, const char* text);
+
 // "Entered." when made and "Exited." when it goes out of scope, for every
 // method of every module. A null object (a `new` that failed) has no lines;
+// `exit()` writes "Exited." at once (before the object's memory goes);
 // `cancel()` drops the "Exited." line (the object was deleted).
 class TraceGuard {
  public:
   TraceGuard(Object* self, const ClassRecord* context, int32_t selector)
       : self_(self), context_(context), selector_(selector) {
-    line("Entered.");
+    trace_method_line(self_, context_, selector_, "Entered.");
   }
-  ~TraceGuard() { line("Exited."); }
+  ~TraceGuard() { exit(); }
   TraceGuard(const TraceGuard&) = delete;
   TraceGuard& operator=(const TraceGuard&) = delete;
+  void exit() {
+    trace_method_line(self_, context_, selector_, "Exited.");
+    cancel();
+  }
   void cancel() { self_ = nullptr; }
 
  private:
-  void line(const char* text) const {
-    if (!self_) return;
-    if (MethodTraceFn f = method_trace()) f(self_, context_, selector_, text);
-  }
   Object* self_;
   const ClassRecord* context_;
   int32_t selector_;

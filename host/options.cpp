@@ -17,6 +17,11 @@ constexpr OptionInfo kKnown[] = {
     {"CENTER", option::center, OptionKind::flag, kNone, kNone, true},
     {"DATE", 0, OptionKind::flag, kNone, kNone, true},
     {"NUMBER", 0, OptionKind::flag, kNone, kNone, true},
+    {"GENERIC", option::generic, OptionKind::flag, kNone, kNone, false},
+    {"SYSPRINT", option::sysprint, OptionKind::text, kNone, 2048, false},
+    {"PRINTDEVICE", option::printdevice, OptionKind::text, kNone, 2048, false},
+    {"PRINTERPATH", option::printer_path, OptionKind::text, kNone, 2048, false},
+    {"RAWTEXT", 0, OptionKind::flag, kNone, kNone, false},
 };
 
 struct Values {

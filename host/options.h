@@ -12,6 +12,14 @@
 namespace option {
 constexpr int32_t debug = 4163;  // the diagnostic keywords (DEBUG=)
 constexpr int32_t center = 4132;  // CENTER: the default justification (1 centred, 0 left)
+constexpr int32_t generic = 4218;       // GENERIC: output notes leave out file paths
+constexpr int32_t sysprint = 4246;      // SYSPRINT: the host's own printing target
+constexpr int32_t printdevice = 4317;   // PRINTDEVICE: the host's printing device
+constexpr int32_t printer_path = 4325;  // PRINTERPATH: printing through the system's own drivers
+// RAWTEXT (off by default): documents may write the raw device text of inline
+// escapes into their files. Raw bytes can carry device commands (PostScript
+// is a program), so only a session that trusts its users' text turns it on.
+constexpr const char* raw_text = "RAWTEXT";
 
 constexpr Status unknown = st::make(0x8001B009u);  // no such option; or, when read, no value set
 constexpr Status needs_value = st::make(0x8001B00Au);

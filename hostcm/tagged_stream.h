@@ -8,15 +8,15 @@
 #pragma once
 #include <cstdint>
 
+#include "host/ids.h"
 #include "host/status.h"
 #include "hostcm/tagged_cursor.h"
 #include "hostcm/tagged_writer.h"
 
+// tag::version (payload one int64, written first with the value 1 and skipped
+// by readers) opens an object's tags; tag::end (no payload) ends them (a nested
+// object ends with its own).
 namespace tagged {
-// Payload one int64, written first with the value 1 and skipped by readers.
-inline constexpr int16_t kVersionTag = 613;
-// No payload: ends the stream of one object (a nested object ends with its own).
-inline constexpr int16_t kEndTag = 614;
 inline constexpr int64_t kVersion = 1;
 // Objects nested deeper than this make a stream unreadable: a damaged member
 // must not exhaust the stack.
@@ -37,8 +37,8 @@ Status read_tagged_object(TaggedCursor& cursor, OnTag&& on_tag) {
   for (;;) {
     int16_t tag;
     s = cursor.read_i16(&tag);
-    if (s != 0 || tag == tagged::kEndTag) break;
-    if (tag == tagged::kVersionTag) {
+    if (s != 0 || tag == tag::end) break;
+    if (tag == tag::version) {
       int64_t version;
       s = cursor.read_i64(&version);
     } else {

@@ -61,11 +61,11 @@ Status TaggedWriter::counted_i64(const int64_t* values, int32_t count) { return 
 Status TaggedWriter::counted_double(const double* values, int32_t count) { return array('d', values, count); }
 
 Status TaggedWriter::version() {
-  tag(tagged::kVersionTag);
+  tag(tag::version);
   return i64(tagged::kVersion);
 }
 
-Status TaggedWriter::end() { return tag(tagged::kEndTag); }
+Status TaggedWriter::end() { return tag(tag::end); }
 
 Status TaggedWriter::pack(const char* format, ...) {
   va_list args;

@@ -304,7 +304,7 @@ constexpr FileIds kFileIds[kFileAreas] = {
     {attr::gpath_path, attr::gpath_fileref, attr::gpath_catalog, "GPATH"},
     {attr::stylesheet_path, attr::stylesheet_fileref, attr::stylesheet_catalog, "STYLESHEET"},
     {attr::code_path, attr::code_fileref, attr::code_catalog, "CODE"},
-    {attr::dest_id, attr::dest_id, attr::dest_id, "ID"},
+    {attr::instance_id, attr::instance_id, attr::instance_id, "ID"},
     {0, 0, 0, ""},
     {attr::data_path, attr::data_fileref, attr::data_catalog, "UNKNOWN"},
 };
@@ -446,7 +446,7 @@ struct TextOption {
   bool copied;
 };
 constexpr TextOption kTextOptions[] = {
-    {30, attr::mark, false},           {60, attr::anchor, false},        {61, attr::base, false},
+    {30, attr::html_mark, false},           {60, attr::anchor, false},        {61, attr::base, false},
     {62, attr::metatext, false},       {63, attr::headtext, false},      {64, attr::archive, false},
     {65, attr::codebase, false},       {66, attr::classid, false},       {67, attr::charset, false},
     {69, attr::author, false},         {70, attr::operator_name, false}, {73, attr::keywords, false},

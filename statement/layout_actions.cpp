@@ -14,7 +14,7 @@ constexpr int32_t kTooManyNumbers = 587;
 constexpr int32_t kLayoutMethod[] = {sel::layout_start, sel::layout_end, sel::region};
 constexpr int16_t kLayoutSizeTag[] = {attr::width,   attr::height,      attr::column_gutter, attr::row_gutter,
                                       attr::column_widths, attr::row_heights, attr::layout_x,      attr::layout_y};
-constexpr int16_t kLayoutIntTag[] = {attr::columns, attr::layout_rows, attr::column,
+constexpr int16_t kLayoutIntTag[] = {attr::layout_columns, attr::layout_rows, attr::column,
                                      attr::layout_row, attr::column_span, attr::row_span};
 constexpr int16_t kLayoutFlagTag[] = {attr::chain, attr::continue_region, attr::entire_page};
 

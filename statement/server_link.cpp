@@ -5,7 +5,7 @@
 
 namespace {
 Status vector_broadcast(Object* server, int32_t selector, int32_t count, AttributeItem* items) {
-  return yolv::yolsm(server, selector, count, items, 0);
+  return yolv::yolsm(server, selector, count, items, nullptr);
 }
 
 // Without the vector's service the levels are only given back to their pool.

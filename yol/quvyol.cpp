@@ -19,9 +19,9 @@ struct ClassName {
 
 // In the order they are compared.
 constexpr ClassName kYol[] = {
-    {"output", nullptr},       {"server", nullptr},         {"manager", nullptr},
+    {"output", nullptr},       {"server", yolserv},         {"manager", nullptr},
     {"matrix", nullptr},       {"equation", nullptr},       {"factoid", nullptr},
-    {"directory", nullptr},    {"dsuper", yoldsul},         {"data", yoldatl},
+    {"directory", yoldir},     {"dsuper", yoldsul},         {"data", yoldatl},
     {"datatree", nullptr},     {"datalink", nullptr},       {"string_manager", yoltrnd},
     {"output_helper", nullptr}, {"os_manager", yolosm},     {"ObjectStore", yolstore},
     {"yol", yol},              {"exp_op", nullptr},         {"format", yolfmt},

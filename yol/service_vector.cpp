@@ -17,6 +17,10 @@
 #include "yol/styles/style_service.h"
 #include "yol/include/vector.h"
 #include "yol/output/viewers.h"
+#include "yol/output/broadcast.h"
+#include "yol/output/path_matching.h"
+#include "yol/output/path_release.h"
+#include "yol/output/server_templates.h"
 #include "yol/styles/style_names.h"
 #include "yol/stores/template_source.h"
 #include "yol/include/parser_driver.h"
@@ -26,6 +30,7 @@ const YolVector zyoltbl = {
     .zyold = zyold,
     .yoladdp = yoladdp,
     .yolext = yolext,
+    .yoldelp = yoldelp,
     .yolforp = yolforp,
     .yolparp = yolparp,
     .yolslen = yolslen,
@@ -43,6 +48,7 @@ const YolVector zyoltbl = {
     .yoltxts = yoltxts,
     .yoltxt_alias = yoltxt,
     .yoltxts_alias = yoltxts,
+    .yolgstl = yolgstl,
     .yolsmem = yolsmem,
     .yolgsm = yolgsm,
     .yolresf = yolresf,
@@ -64,6 +70,7 @@ const YolVector zyoltbl = {
     .yolprse = yolprse,
     .yolznam = yolznam,
     .yolznms = yolznms,
+    .yolsm = yolsm,
     .yolsayf = yolsayf,
     .yolvhtml = yolvhtml,
     .yolvterm = yolvterm,
@@ -71,6 +78,7 @@ const YolVector zyoltbl = {
     .yolnorm = yolnorm,
     .yolsrc = yolsrc,
     .yolkill = yolkill,
+    .yoleqp = yoleqp,
     .yolpref = yolpref,
     .yolswi = yolswi,
     .yolsraw = yolsraw,
@@ -98,6 +106,7 @@ const YolVector zyoltbl = {
     .yolrw = yolrw,
     .yoldfmt = yoldfmt,
     .yoliqnm = yoliqnm,
+    .yolgtag = yolgtag,
 };
 
 Status zyoli() { return hiexprt(kYolVectorId, &zyoltbl, v_global_pidb_anchor); }

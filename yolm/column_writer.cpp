@@ -11,7 +11,7 @@
 namespace {
 Status write_pieces(IsHandle member, const ExprPieces& pieces) {
   MemberWriter w(member);
-  w.tag(coltag::expression);
+  w.tag(tag::expression);
   w.i32(pieces.total);
   w.i32(pieces.count);
   for (const ExprPiece* p = pieces.first; w.status() == 0 && p; p = p->next) w.counted(p->bytes(), p->length);
@@ -35,8 +35,8 @@ Status write_expression(Pool* pool, const yolm::PersistTarget& target, const Exp
 Status write_column(Object* self, const yolm::PersistTarget& target) {
   const ColumnData* d = column_data(self);
   Status s = 0;
-  if (const ElementEntry* text = yolm::own_attribute(d, coltag::text))
-    s = yolm::write_string_record(target, coltag::text, static_cast<StringHandle>(text->item.v.ptr), 0);
+  if (const ElementEntry* text = yolm::own_attribute(d, tag::text))
+    s = yolm::write_string_record(target, tag::text, static_cast<StringHandle>(text->item.v.ptr), 0);
   if (s == 0 && d->expression) s = write_expression(self->pool, target, d->expression);
   return s;
 }
@@ -48,6 +48,9 @@ Status persist_yourself(Object* self, ClassRecord* context, int32_t, int32_t cou
 }  // namespace
 
 Status yolcol2l(ClassRequest* request) {
-  bind_methods(request, {{tsel::persist_yourself, persist_yourself, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::persist_yourself, persist_yourself, Bind::instance},
+  };
+  bind_methods(request, kMethods);
   return 0;
 }

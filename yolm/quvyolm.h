@@ -5,7 +5,7 @@
 // the class; the matching set-up then binds its methods to that class.
 #pragma once
 #include "dsup/module_frame.h"
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/classes.h"
 
 YOL_EXPORT Status quvyolm(int32_t flag, ClassRequest** request);

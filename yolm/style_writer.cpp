@@ -149,7 +149,7 @@ Status write_style(Object* self, const PersistTarget& target) {
   w.i32(d->replacement);
   if (d->from_name) {
     const int16_t from = w.index(d->from_name, 1);
-    w.i16(styattr::from_name);
+    w.i16(tag::from_name);
     w.i16(from);
   }
   const StyleAttribute* own = own_static(d);
@@ -171,6 +171,9 @@ Status persist_yourself(Object* self, ClassRecord* context, int32_t, int32_t cou
 }  // namespace
 
 Status yoltyl2l(ClassRequest* request) {
-  bind_methods(request, {{tsel::persist_yourself, persist_yourself, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::persist_yourself, persist_yourself, Bind::instance},
+  };
+  bind_methods(request, kMethods);
   return 0;
 }

@@ -63,6 +63,9 @@ Status persist_yourself(Object* self, ClassRecord* context, int32_t, int32_t cou
 }  // namespace
 
 Status yoltbl2l(ClassRequest* request) {
-  bind_methods(request, {{tsel::persist_yourself, persist_yourself, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::persist_yourself, persist_yourself, Bind::instance},
+  };
+  bind_methods(request, kMethods);
   return 0;
 }

@@ -72,7 +72,7 @@ Status write_declarations(const PersistTarget& t, const Declarations* decl) {
   const int32_t n[3] = {list_length(decl->lists[0]), list_length(decl->lists[1]), list_length(decl->lists[2])};
   if (n[0] == 0 && n[1] == 0 && n[2] == 0) return 0;
   MemberWriter w(t.member);
-  w.tag(tattr::declarations);
+  w.tag(attr::declarations);
   for (int32_t count : n) w.i32(count);
   for (const DeclarationCell* list : decl->lists) {
     for (const DeclarationCell* c = list; w.status() == 0 && c; c = c->next) {
@@ -103,12 +103,12 @@ Status write_child(const PersistTarget& t, const ElementEntry* e) {
   w.i16(static_cast<int16_t>(e->mark));
   if ((s = w.i16(code)) != 0) return s;
   if (code == 0) return written(yolv::yolstob(t.member, child, t.table));
-  AttributeItem body[2] = {item_stream(0, t.member), item_ptr(0, t.table)};
-  return written(wobmth(child, nullptr, tsel::persist_yourself, 2, body));
+  AttributeItem body[2] = {item_stream(attr::positional, t.member), item_ptr(attr::positional, t.table)};
+  return written(send(child, sel::persist_yourself, body));
 }
 
 Status write_children(const PersistTarget& t, const TemplateData* d) {
-  Status s = MemberWriter(t.member).tag(tattr::objects);
+  Status s = MemberWriter(t.member).tag(attr::tmpl_objects);
   for (const ElementEntry* e = d->object_list; s == 0 && e; e = e->next)
     if (written_child(d, e)) s = write_child(t, e);
   return s;
@@ -132,43 +132,43 @@ Status write_base(Object* self, const PersistTarget& t) {
   const TemplateData* d = template_data(self);
   MemberWriter w(t.member);
   w.version();
-  w.tag(tattr::flags);
+  w.tag(attr::flags);
   w.counted(d->flags, kFlagAreaSize);
-  w.tag(tattr::set_mask);
+  w.tag(attr::set_mask);
   Status s = w.counted(d->set_mask, kFlagAreaSize);
   if (s == 0) s = write_declarations(t, d->declarations);
-  if (s == 0) s = write_conditional_list(t, self->pool, tattr::first_list, d->first_list);
-  if (s == 0) s = write_conditional_list(t, self->pool, tattr::second_list, d->second_list);
+  if (s == 0) s = write_conditional_list(t, self->pool, attr::first_list, d->first_list);
+  if (s == 0) s = write_conditional_list(t, self->pool, attr::second_list, d->second_list);
   const Counts c = count_entries(d);
   if (s == 0 && (c.attributes || c.extra_items || c.children)) {
-    w.tag(tattr::counts);
+    w.tag(attr::counts);
     w.i32(c.attributes);
     w.i32(c.extra_items);
     s = w.i32(c.children);
   }
   if (s == 0 && c.children) s = write_children(t, d);
-  if (s == 0 && c.extra_items) s = write_entries(t, tattr::extra_items, d->extra_list, false);
-  if (s == 0 && c.attributes) s = write_entries(t, tattr::attributes, d->attribute_list, true);
+  if (s == 0 && c.extra_items) s = write_entries(t, attr::extra_items, d->extra_list, false);
+  if (s == 0 && c.attributes) s = write_entries(t, attr::attributes, d->attribute_list, true);
   return s == 0 ? w.end() : s;
 }
 
 // 183: the base section of the template in items 0 (member) and 1 (table).
 Status persist_yourself(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
-  yolm::trace_method(self, context, selector, true);
+  TraceGuard trace(self, context, selector);
   DepthGuard depth;
   PersistTarget t;
   Status s = !depth.too_deep() && yolm::persist_target(count, items, &t) ? write_base(self, t)
                                                                           : st::stream_not_written;
-  yolm::trace_method(self, context, selector, false);
+  trace.exit();
   return s;
 }
 
 // The string table of the run, kept in the directory's "_strings_".
 StringTable* new_string_table(Object* manager, IsHandle directory) {
-  AttributeItem items[4] = {item_of(0, ty::pointer), item_stream(0, directory), item_text(0, kStringsMember),
-                            item_i32(0, tblmode::write)};
-  if (failed(wobmth(manager, nullptr, sel::string_table, 4, items))) return nullptr;
+  AttributeItem items[4] = {item_of(attr::positional, ty::pointer), item_stream(attr::positional, directory), item_text(attr::positional, kStringsMember),
+                            item_i32(attr::positional, tblmode::write)};
+  if (failed(send(manager, sel::string_table, items))) return nullptr;
   return static_cast<StringTable*>(items[0].v.ptr);
 }
 
@@ -179,8 +179,8 @@ Status write_def(Object* self, IsHandle directory, StringTable* table) {
   Status s = xysopen(directory, &member, kDefMember.data(), static_cast<int32_t>(kDefMember.size()), nullptr,
                      is_kind::member, is_access::write_new, nullptr);
   if (failed(s)) return s;
-  AttributeItem body[2] = {item_stream(0, member), item_ptr(0, table)};
-  s = wobmth(self, nullptr, tsel::persist_yourself, 2, body);
+  AttributeItem body[2] = {item_stream(attr::positional, member), item_ptr(attr::positional, table)};
+  s = send(self, sel::persist_yourself, body);
   // The member's bytes are stored at its close: a close that fails is a failed stream.
   Status closed = xysclos(member, 1);
   return failed(s) ? s : closed;
@@ -189,7 +189,7 @@ Status write_def(Object* self, IsHandle directory, StringTable* table) {
 // 326: items 0 the template's open directory (type 17), 1 the string manager.
 Status persist(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                Callable*) {
-  yolm::trace_method(self, context, selector, true);
+  TraceGuard trace(self, context, selector);
   IsHandle directory = count >= 2 && items ? stream_of(items[0]) : 0;
   Object* manager = directory ? items[1].v.obj : nullptr;
   StringTable* table = manager ? new_string_table(manager, directory) : nullptr;
@@ -197,16 +197,20 @@ Status persist(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   if (table) {
     Status def = write_def(self, directory, table);
     // Released whatever the stream did: it writes "_strings_" and frees the table.
-    AttributeItem release = item_ptr(0, table);
-    s = wobmth(manager, nullptr, sel::del_string_table, 1, &release);
+    AttributeItem release = item_ptr(attr::positional, table);
+    s = send(manager, sel::del_string_table, release);
     if (failed(def) || failed(s)) s = st::stream_not_written;
   }
-  yolm::trace_method(self, context, selector, false);
+  trace.exit();
   return s;
 }
 }  // namespace
 
 Status yoltmp2l(ClassRequest* request) {
-  bind_methods(request, {{tsel::persist, persist, 1}, {tsel::persist_yourself, persist_yourself, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::persist, persist, Bind::instance},
+      {sel::persist_yourself, persist_yourself, Bind::instance},
+  };
+  bind_methods(request, kMethods);
   return 0;
 }

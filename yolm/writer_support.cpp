@@ -28,17 +28,12 @@ ElementEntry* own_attribute(const TemplateData* data, int16_t id) {
   return nullptr;
 }
 
-void trace_method(Object* self, const ClassRecord* context, int32_t selector, bool entering) {
-  if (yol_tracing(self, context))
-    yolv::yoltrce(context->layout, nullptr, selector, "%s", entering ? "Entered." : "Exited.");
-}
-
 Status persist_level(Object* self, ClassRecord* context, int32_t count, AttributeItem* items,
                      SectionWriter section) {
-  trace_method(self, context, tsel::persist_yourself, true);
+  TraceGuard trace(self, context, sel::persist_yourself);
   PersistTarget target;
   Status s = persist_target(count, items, &target) ? 0 : st::stream_not_written;
-  if (s == 0) s = wobmth(self, context->parent, tsel::persist_yourself, count, items);
+  if (s == 0) s = wobmth(self, context->parent, sel::persist_yourself, count, items);
   if (!failed(s)) {
     MemberWriter w(target.member);
     Status section_status = w.version();
@@ -46,7 +41,7 @@ Status persist_level(Object* self, ClassRecord* context, int32_t count, Attribut
     if (section_status == 0) section_status = w.end();
     if (section_status != 0) s = st::stream_not_written;
   }
-  trace_method(self, context, tsel::persist_yourself, false);
+  trace.exit();
   return s;
 }
 

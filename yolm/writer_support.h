@@ -36,9 +36,6 @@ Status write_string_record(const PersistTarget& target, int16_t tag, StringHandl
 // mark: the class levels keep their values there under negative ids), or null.
 ElementEntry* own_attribute(const TemplateData* data, int16_t id);
 
-// The "Entered."/"Exited." lines of a method, when the session traces methods.
-void trace_method(Object* self, const ClassRecord* context, int32_t selector, bool entering);
-
 // The frame of a subclass's `persist_yourself`: the parent class's
 // `persist_yourself` with the same items, then the section this level writes
 // between 613 and 614. The parent's failure is answered as it came; a failed

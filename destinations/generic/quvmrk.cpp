@@ -8,6 +8,8 @@
 #include "destinations/generic/gendoc/document.h"
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/text/stream_flatfile.h"
+#include "destinations/generic/text/stream_setups.h"
 #include "destinations/generic/text/text_setups.h"
 #include "host/log.h"
 #include "hostcm/strings.h"
@@ -25,10 +27,10 @@ struct ClassName {
 constexpr ClassName kClasses[] = {
     {"yol", "stream", mrkstrld},
     {"yol", "stream_memory", mrkstrmld},
-    {"yol", "stream_flatfile", nullptr},
-    {"yol", "stream_objectserver", nullptr},
-    {"yol", "stream_catalog", nullptr},
-    {"yol", "stream_itemstore", nullptr},
+    {"yol", "stream_flatfile", mrkstrfld},
+    {"yol", "stream_objectserver", mrkstrold},
+    {"yol", "stream_catalog", mrkstrcld},
+    {"yol", "stream_itemstore", mrkstrild},
     {"genio", "document", mrkdoc},
     {"genio", "section", mrksect},
     {"genio", "table", mrktbl},

@@ -2,7 +2,7 @@
 // classes it answers (packages "gendoc" and the generic text-output classes).
 #pragma once
 #include "dsup/module_frame.h"
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/classes.h"
 
 YOL_EXPORT Status quvmrk(int32_t flag, ClassRequest** request);

@@ -48,7 +48,7 @@ Status with_table(Object* manager, const Input& in, Read read) {
   Status s = string_table_from_bytes(manager, in.strings, in.strings_length, &table);
   if (failed(s)) return s;
   s = read(table);
-  AttributeItem release = item_ptr(0, table);
+  AttributeItem release = item_ptr(attr::positional, table);
   wobmth(manager, nullptr, sel::del_string_table, 1, &release);
   return s;
 }
@@ -99,13 +99,13 @@ Status restore_template_input(Object* manager, const uint8_t* data, size_t size)
   Input in;
   if (!split(data, size, &in)) return st::stream_unreadable;
   return with_table(manager, in, [&](StringTable* table) {
-    AttributeItem with_manager = item_obj(tattr::string_manager, manager);
+    AttributeItem with_manager = item_obj(attr::string_manager, manager);
     Object* element = nullptr;
     Status s = host_new_inst("template", kKinds[in.selector % (sizeof kKinds / sizeof kKinds[0])], &element, nullptr,
                              1, &with_manager);
     if (failed(s)) return s;
     TaggedCursor cursor(in.stream, in.stream_length);
-    AttributeItem items[4] = {item_ptr(0, &cursor), item_ptr(0, table), item_obj(0, nullptr), item_obj(0, nullptr)};
+    AttributeItem items[4] = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, table), item_obj(attr::positional, nullptr), item_obj(attr::positional, nullptr)};
     s = wobmth(element, nullptr, sel::restore_yourself, 4, items);
     host_delete(element);
     return s;
@@ -151,12 +151,12 @@ Status load_user_format_input(Object* format, const uint8_t* data, size_t size) 
   }
   s = xhoclos(f);
   if (failed(s)) return s;
-  AttributeItem name = item_text(0, "FUZZ");
-  s = wobmth(format, nullptr, fmt_sel::load, 1, &name);
+  AttributeItem name = item_text(attr::positional, "FUZZ");
+  s = wobmth(format, nullptr, sel::load, 1, &name);
   if (failed(s)) return s;
   AttributeItem range = item_of(kRangeItem, ty::v64);
   range.v.ptr = nullptr;
-  while ((s = wobmth(format, nullptr, fmt_sel::next, 1, &range)) == 0) {
+  while ((s = wobmth(format, nullptr, sel::next, 1, &range)) == 0) {
   }
   return status_is(s, st::iter_end) ? 0 : s;
 }

@@ -3,17 +3,22 @@
 #include <string>
 
 #include "host/classes.h"
+#include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 
 namespace {
+constexpr int16_t kValueId = 544;  // any ids: a value keeps the id it came with
+constexpr int16_t kTargetId = 596;
+
 class AssociativeArrayTest : public ::testing::Test {
  protected:
   void SetUp() override {
     session_ = host_session_begin("T");
     // The creation items callers pass (sizing hints) are accepted.
-    const AttributeItem hints[] = {item_i32(162, 0), item_i32(159, 11), item_i32(160, 10)};
+    const AttributeItem hints[] = {item_i32(attr::collection_flags, 0), item_i32(attr::collection_kind, 11),
+                                   item_i32(attr::collection_size, 10)};
     ASSERT_EQ(host_new_inst("collection", "AssociativeArray", &array_, nullptr, 3, hints), 0);
     ASSERT_NE(array_, nullptr);
   }
@@ -23,18 +28,18 @@ class AssociativeArrayTest : public ::testing::Test {
   }
   Status add(AttributeItem key, AttributeItem value) {
     AttributeItem items[2] = {key, value};
-    return wobmth(array_, nullptr, sel::add, 2, items);
+    return send(array_, sel::add, items);
   }
   // The out item goes in as the caller gave it.
   Status get(AttributeItem key, AttributeItem* out) {
     AttributeItem items[2] = {key, *out};
-    Status s = wobmth(array_, nullptr, sel::get, 2, items);
+    Status s = send(array_, sel::get, items);
     *out = items[1];
     return s;
   }
-  Status remove(AttributeItem key) { return wobmth(array_, nullptr, sel::remove, 1, &key); }
+  Status remove(AttributeItem key) { return send(array_, sel::remove, key); }
   static AttributeItem handle(const void* h) {
-    AttributeItem it = item_of(0, ty::handle);
+    AttributeItem it = item_of(attr::positional, ty::handle);
     it.v.ptr = const_cast<void*>(h);
     return it;
   }
@@ -57,31 +62,31 @@ TEST(AssociativeArrayClass, IsFoundInAnyCaseUnderCollection) {
 
 TEST_F(AssociativeArrayTest, EachKeyKindFindsItsOwnValue) {
   static const char h1 = 0, h2 = 0;
-  ASSERT_EQ(add(handle(&h1), item_i32(544, 1)), 0);
-  ASSERT_EQ(add(handle(&h2), item_i32(0, 2)), 0);
-  ASSERT_EQ(add(item_text(0, "name"), item_i32(0, 3)), 0);
-  ASSERT_EQ(add(item_i64(0, 42), item_obj(0, array_)), 0);
+  ASSERT_EQ(add(handle(&h1), item_i32(kValueId, 1)), 0);
+  ASSERT_EQ(add(handle(&h2), item_i32(attr::positional, 2)), 0);
+  ASSERT_EQ(add(item_text(attr::positional, "name"), item_i32(attr::positional, 3)), 0);
+  ASSERT_EQ(add(item_i64(attr::positional, 42), item_obj(attr::positional, array_)), 0);
 
   AttributeItem out{};
   ASSERT_EQ(get(handle(&h1), &out), 0);
-  EXPECT_EQ(out.id, 544);
+  EXPECT_EQ(out.id, kValueId);
   EXPECT_EQ(out.type, ty::i32);
   EXPECT_EQ(out.v.i32, 1);
   ASSERT_EQ(get(handle(&h2), &out), 0);
   EXPECT_EQ(out.v.i32, 2);
   std::string same_bytes = "name";  // another buffer with the same bytes
-  ASSERT_EQ(get(item_text(0, same_bytes), &out), 0);
+  ASSERT_EQ(get(item_text(attr::positional, same_bytes), &out), 0);
   EXPECT_EQ(out.v.i32, 3);
-  ASSERT_EQ(get(item_i64(0, 42), &out), 0);
+  ASSERT_EQ(get(item_i64(attr::positional, 42), &out), 0);
   EXPECT_EQ(out.type, ty::object);
   EXPECT_EQ(out.v.obj, array_);
-  ASSERT_EQ(get(item_i32(0, 42), &out), 0);  // integer widths share one key space
+  ASSERT_EQ(get(item_i32(attr::positional, 42), &out), 0);  // integer widths share one key space
   EXPECT_EQ(out.v.obj, array_);
 
-  const AttributeItem absent_keys[] = {item_text(0, "Name"), item_text(0, "nam"),
-                                       item_text(0, std::string_view("name\0", 5)), item_i64(0, 43), handle(&out)};
+  const AttributeItem absent_keys[] = {item_text(attr::positional, "Name"), item_text(attr::positional, "nam"),
+                                       item_text(attr::positional, std::string_view("name\0", 5)), item_i64(attr::positional, 43), handle(&out)};
   for (const AttributeItem& absent : absent_keys) {
-    out = item_i32(0, 99);
+    out = item_i32(attr::positional, 99);
     EXPECT_TRUE(status_is(get(absent, &out), st::assoc_absent));
     EXPECT_EQ(out.v.i32, 99);
   }
@@ -89,51 +94,51 @@ TEST_F(AssociativeArrayTest, EachKeyKindFindsItsOwnValue) {
 
 TEST_F(AssociativeArrayTest, KeepsItsOwnCopyOfTextKeysAndTextValues) {
   std::string key = "options", value = "landscape";
-  ASSERT_EQ(add(item_text(0, key), item_text(7, value)), 0);
+  ASSERT_EQ(add(item_text(attr::positional, key), item_text(7, value)), 0);
   key.assign("xxxxxxx");
   value.assign("portrait!");
   AttributeItem out{};
-  ASSERT_EQ(get(item_text(0, "options"), &out), 0);
+  ASSERT_EQ(get(item_text(attr::positional, "options"), &out), 0);
   EXPECT_EQ(out.id, 7);
   EXPECT_EQ(out.type, ty::text);
   EXPECT_EQ(out.text_view(), "landscape");
-  EXPECT_TRUE(status_is(get(item_text(0, key), &out), st::assoc_absent));
+  EXPECT_TRUE(status_is(get(item_text(attr::positional, key), &out), st::assoc_absent));
 }
 
 TEST_F(AssociativeArrayTest, ALaterAddReplacesAndRemoveForgets) {
-  ASSERT_EQ(add(item_text(0, "k"), item_text(0, "first value, long enough to leave the inline buffer")), 0);
-  ASSERT_EQ(add(item_text(0, "k"), item_i64(0, 5)), 0);
+  ASSERT_EQ(add(item_text(attr::positional, "k"), item_text(attr::positional, "first value, long enough to leave the inline buffer")), 0);
+  ASSERT_EQ(add(item_text(attr::positional, "k"), item_i64(attr::positional, 5)), 0);
   AttributeItem out{};
-  ASSERT_EQ(get(item_text(0, "k"), &out), 0);
+  ASSERT_EQ(get(item_text(attr::positional, "k"), &out), 0);
   EXPECT_EQ(out.type, ty::i64);
   EXPECT_EQ(out.v.i64, 5);
-  EXPECT_EQ(remove(item_text(0, "k")), 0);
-  EXPECT_TRUE(status_is(get(item_text(0, "k"), &out), st::assoc_absent));
-  EXPECT_TRUE(status_is(remove(item_text(0, "k")), st::assoc_absent));
+  EXPECT_EQ(remove(item_text(attr::positional, "k")), 0);
+  EXPECT_TRUE(status_is(get(item_text(attr::positional, "k"), &out), st::assoc_absent));
+  EXPECT_TRUE(status_is(remove(item_text(attr::positional, "k")), st::assoc_absent));
 }
 
 TEST_F(AssociativeArrayTest, NestedListsAreStoredAsGiven) {
-  AttributeItem target = item_i32(596, 10);
-  ASSERT_EQ(add(item_i64(0, 1), item_list(0, &target, 1)), 0);
+  AttributeItem target = item_i32(kTargetId, 10);
+  ASSERT_EQ(add(item_i64(attr::positional, 1), item_list(attr::positional, &target, 1)), 0);
   AttributeItem out{};
-  ASSERT_EQ(get(item_i64(0, 1), &out), 0);
+  ASSERT_EQ(get(item_i64(attr::positional, 1), &out), 0);
   EXPECT_EQ(out.type, ty::list);
   EXPECT_EQ(out.p.items, &target);
   EXPECT_EQ(out.v.counted.len, 1);
 }
 
 TEST_F(AssociativeArrayTest, BadCallsAreRefused) {
-  AttributeItem one = item_double(0, 1.0);  // not a key type
-  EXPECT_TRUE(status_is(add(one, item_i32(0, 1)), st::bad_item));
-  AttributeItem broken = item_of(0, ty::text);
+  AttributeItem one = item_double(attr::positional, 1.0);  // not a key type
+  EXPECT_TRUE(status_is(add(one, item_i32(attr::positional, 1)), st::bad_item));
+  AttributeItem broken = item_of(attr::positional, ty::text);
   broken.v.counted.len = 4;  // a length without bytes
-  EXPECT_TRUE(status_is(add(broken, item_i32(0, 1)), st::bad_item));
-  EXPECT_TRUE(status_is(add(item_i64(0, 1), broken), st::bad_item));
-  AttributeItem key = item_i64(0, 1);
-  EXPECT_TRUE(status_is(wobmth(array_, nullptr, sel::add, 1, &key), st::bad_item));
-  EXPECT_TRUE(status_is(wobmth(array_, nullptr, sel::get, 1, &key), st::bad_item));
+  EXPECT_TRUE(status_is(add(broken, item_i32(attr::positional, 1)), st::bad_item));
+  EXPECT_TRUE(status_is(add(item_i64(attr::positional, 1), broken), st::bad_item));
+  AttributeItem key = item_i64(attr::positional, 1);
+  EXPECT_TRUE(status_is(send(array_, sel::add, key), st::bad_item));
+  EXPECT_TRUE(status_is(send(array_, sel::get, key), st::bad_item));
   AttributeItem out{};
-  EXPECT_TRUE(status_is(get(item_i64(0, 1), &out), st::assoc_absent));
+  EXPECT_TRUE(status_is(get(item_i64(attr::positional, 1), &out), st::assoc_absent));
 }
 
 TEST_F(AssociativeArrayTest, DeleteGivesEveryByteBackToThePool) {
@@ -143,17 +148,17 @@ TEST_F(AssociativeArrayTest, DeleteGivesEveryByteBackToThePool) {
   ASSERT_EQ(host_new_inst("collection", "associativearray", &array_, nullptr), 0);
   for (int i = 0; i < 2000; ++i) {
     std::string k = "key number " + std::to_string(i) + " with some length";
-    ASSERT_EQ(add(item_text(0, k), item_text(0, k + " as a value")), 0);
-    ASSERT_EQ(add(item_i64(0, i), item_i32(0, i)), 0);
+    ASSERT_EQ(add(item_text(attr::positional, k), item_text(attr::positional, k + " as a value")), 0);
+    ASSERT_EQ(add(item_i64(attr::positional, i), item_i32(attr::positional, i)), 0);
   }
   AttributeItem out{};
-  ASSERT_EQ(get(item_text(0, "key number 1234 with some length"), &out), 0);
+  ASSERT_EQ(get(item_text(attr::positional, "key number 1234 with some length"), &out), 0);
   EXPECT_EQ(out.text_view(), "key number 1234 with some length as a value");
   EXPECT_GT(pool->live_bytes, baseline);
   ASSERT_EQ(host_delete(array_), 0);
   EXPECT_EQ(pool->live_bytes, baseline);
   // Arrays left undeleted go with their pool when the session ends.
   ASSERT_EQ(host_new_inst("collection", "associativearray", &array_, nullptr), 0);
-  ASSERT_EQ(add(item_text(0, std::string(100, 'k')), item_text(0, std::string(100, 'v'))), 0);
+  ASSERT_EQ(add(item_text(attr::positional, std::string(100, 'k')), item_text(attr::positional, std::string(100, 'v'))), 0);
 }
 }  // namespace

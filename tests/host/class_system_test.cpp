@@ -2,6 +2,7 @@
 
 #include "host/classes.h"
 #include "host/log.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/tasks.h"
 #include "support/class_builder.h"
@@ -45,7 +46,7 @@ TEST_F(ClassSystem, DispatchReachesGrandparentWithItsContext) {
   Object* c = make("c");
   ClassRecord* a = nullptr;
   ASSERT_EQ(host_find_class("tst", "a", &a), 0);
-  EXPECT_EQ(wobmth(c, nullptr, 900, 0, nullptr), 7);
+  EXPECT_EQ(send(c, 900), 7);
   EXPECT_EQ(g_seen_context, a);
   EXPECT_EQ(g_seen_selector, 900);
   EXPECT_EQ(c->cls->layout->name, "TST.C");
@@ -55,16 +56,16 @@ TEST_F(ClassSystem, DispatchReachesGrandparentWithItsContext) {
 TEST_F(ClassSystem, DeclaredOnlySelectors) {
   Object* c = make("c");
   // Declared by C, implemented nowhere: answers 0.
-  EXPECT_EQ(wobmth(c, nullptr, 901, 0, nullptr), 0);
+  EXPECT_EQ(send(c, 901), 0);
   // Declared by C without a routine, implemented by A: A's routine runs.
-  EXPECT_EQ(wobmth(c, nullptr, 903, 0, nullptr), 7);
+  EXPECT_EQ(send(c, 903), 7);
   // Declared nowhere in the chain.
-  EXPECT_EQ(wobmth(c, nullptr, 902, 0, nullptr), st::no_method);
+  EXPECT_EQ(send(c, 902), st::no_method);
   // Starting the walk at a given class skips the levels below it.
   ClassRecord* b = nullptr;
   ASSERT_EQ(host_find_class("tst", "b", &b), 0);
-  EXPECT_EQ(wobmth(c, b, 904, 0, nullptr), 9);
-  EXPECT_EQ(wobmth(c, b->parent, 904, 0, nullptr), st::no_method);
+  EXPECT_EQ(send_to(c, b, 904), 9);
+  EXPECT_EQ(send_to(c, b->parent, 904), st::no_method);
   host_delete(c);
 }
 
@@ -102,6 +103,7 @@ TEST_F(ClassSystem, PlacementPoolAndDeleteFreesTheInstance) {
 }
 
 TEST_F(ClassSystem, DeclaredAttributesByOffsetFlagBitsAndUnknownIds) {
+  constexpr int16_t kCounter = 10;  // the test class's int32 attribute
   add_test_class({"TST",
                   "D",
                   "BASE.OBJECT",
@@ -111,13 +113,13 @@ TEST_F(ClassSystem, DeclaredAttributesByOffsetFlagBitsAndUnknownIds) {
                    {11, 4, attraccess::read_write, ty::flag, 0, 0, 0},
                    {12, 4, attraccess::read_write, ty::flag, 9, 0, 0}}});
   Object* d = make("d");
-  AttributeItem set[] = {item_i32(10, 42), item_flag(11, 1), item_flag(12, 1)};
-  EXPECT_EQ(wobmth(d, nullptr, sel::set_attrs, 3, set), 0);
+  AttributeItem set[] = {item_i32(kCounter, 42), item_flag(11, 1), item_flag(12, 1)};
+  EXPECT_EQ(send(d, sel::set_attrs, set), 0);
   const auto* bytes = static_cast<const uint8_t*>(obj_data(d, d->cls)) + 4;
   EXPECT_EQ(bytes[0], 0x80);  // bit 0 is the top bit of the first byte
   EXPECT_EQ(bytes[1], 0x40);  // bit 9 is 0x40 of the second byte
   AttributeItem get[] = {item_of(10, ty::i32), item_of(12, ty::flag), item_i64(77, 5)};
-  EXPECT_TRUE(status_is(wobmth(d, nullptr, sel::get_attrs, 3, get), st::attr_not_set));
+  EXPECT_TRUE(status_is(send(d, sel::get_attrs, get), st::attr_not_set));
   EXPECT_EQ(get[0].v.i32, 42);
   EXPECT_EQ(get[1].p.flag, 1);
   EXPECT_TRUE(status_is(get[2].status, st::attr_not_set));

@@ -9,8 +9,9 @@
 #include "host/collection_list.h"
 #include "host/collection_set.h"
 #include "host/collection_tree.h"
+#include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 
 namespace {
@@ -27,8 +28,8 @@ class Collections : public ::testing::Test {
     return o;
   }
   static Status attach(Object* parent, Object* child, int32_t position) {
-    AttributeItem items[2] = {item_obj(0, child), item_i32(0, position)};
-    return wobmth(parent, nullptr, treesel::attach, 2, items);
+    AttributeItem items[2] = {item_obj(attr::positional, child), item_i32(attr::positional, position)};
+    return send(parent, sel::attach, items);
   }
   // The children in list order, by the names the test gave them.
   std::string order(Object* parent) {
@@ -59,26 +60,26 @@ TEST_F(Collections, TreeAttachesAtPositionsAndHandsChildrenOut) {
   EXPECT_EQ(order(root), "bac");
   EXPECT_EQ(attach(a, root, -1), st::bad_item);  // a node cannot hang below its own child
 
-  AttributeItem at[2] = {item_obj_out(0), item_i32(0, 2)};
-  ASSERT_EQ(wobmth(root, nullptr, treesel::child_at, 2, at), 0);
+  AttributeItem at[2] = {item_obj_out(attr::positional), item_i32(attr::positional, 2)};
+  ASSERT_EQ(send(root, sel::child_at, at), 0);
   EXPECT_EQ(at[0].v.obj, a);
   at[1].v.i32 = 4;
-  ASSERT_EQ(wobmth(root, nullptr, treesel::child_at, 2, at), 0);
+  ASSERT_EQ(send(root, sel::child_at, at), 0);
   EXPECT_EQ(at[0].v.obj, nullptr);
 
-  AttributeItem all = item_of(0, kTreeChildArrayType);
-  ASSERT_EQ(wobmth(root, nullptr, treesel::children, 1, &all), 0);
+  AttributeItem all = item_of(attr::positional, kTreeChildArrayType);
+  ASSERT_EQ(send(root, sel::children, all), 0);
   ASSERT_EQ(all.v.counted.len, 3);
   auto** array = static_cast<Object**>(all.p.ptr);
   EXPECT_EQ(array[0], b);
   EXPECT_EQ(array[2], c);
   pool_free(root->pool, array);
 
-  AttributeItem former = item_obj_out(0);
-  ASSERT_EQ(wobmth(a, nullptr, treesel::detach, 1, &former), 0);
+  AttributeItem former = item_obj_out(attr::positional);
+  ASSERT_EQ(send(a, sel::detach, former), 0);
   EXPECT_EQ(former.v.obj, root);
   EXPECT_EQ(order(root), "bc");
-  EXPECT_TRUE(status_is(wobmth(a, nullptr, treesel::detach, 0, nullptr), tree_st::not_attached));
+  EXPECT_TRUE(status_is(send(a, sel::detach), tree_st::not_attached));
 
   // Deleting a child takes it out of the list; deleting the root deletes the rest.
   ASSERT_EQ(host_delete(b), 0);
@@ -90,15 +91,15 @@ TEST_F(Collections, TreeAttachesAtPositionsAndHandsChildrenOut) {
 
 TEST_F(Collections, ListRendersLinesFragmentsAndNesting) {
   Object* list = make("list");
-  ASSERT_EQ(add(list, {item_text(0, "STORE: S"), item_i32(0, listctl::line)}), 0);
-  ASSERT_EQ(add(list, {item_i32(0, listctl::open_level)}), 0);
-  ASSERT_EQ(add(list, {item_text(0, "41"), item_i32(0, listctl::fragment)}), 0);
-  ASSERT_EQ(add(list, {item_text(0, "42"), item_i32(0, listctl::fragment)}), 0);
-  ASSERT_EQ(add(list, {item_text(0, "| AB |"), item_i32(0, listctl::line)}), 0);
-  ASSERT_EQ(add(list, {item_i32(0, listctl::close_level)}), 0);
-  ASSERT_EQ(add(list, {item_i32(0, listctl::close_level)}), 0);  // never below the first level
-  ASSERT_EQ(add(list, {item_text(0, "END")}), 0);
-  EXPECT_EQ(add(list, {item_text(0, "x"), item_i32(0, -7)}), st::bad_item);
+  ASSERT_EQ(add(list, {item_text(attr::positional, "STORE: S"), item_i32(attr::positional, listctl::line)}), 0);
+  ASSERT_EQ(add(list, {item_i32(attr::positional, listctl::open_level)}), 0);
+  ASSERT_EQ(add(list, {item_text(attr::positional, "41"), item_i32(attr::positional, listctl::fragment)}), 0);
+  ASSERT_EQ(add(list, {item_text(attr::positional, "42"), item_i32(attr::positional, listctl::fragment)}), 0);
+  ASSERT_EQ(add(list, {item_text(attr::positional, "| AB |"), item_i32(attr::positional, listctl::line)}), 0);
+  ASSERT_EQ(add(list, {item_i32(attr::positional, listctl::close_level)}), 0);
+  ASSERT_EQ(add(list, {item_i32(attr::positional, listctl::close_level)}), 0);  // never below the first level
+  ASSERT_EQ(add(list, {item_text(attr::positional, "END")}), 0);
+  EXPECT_EQ(add(list, {item_text(attr::positional, "x"), item_i32(attr::positional, -7)}), st::bad_item);
   std::vector<std::string> lines;
   ASSERT_EQ(collection_list_lines(list, &lines), 0);
   EXPECT_EQ(lines, (std::vector<std::string>{"STORE: S", "  41 42 | AB |", "END"}));
@@ -108,37 +109,37 @@ TEST_F(Collections, ListRendersLinesFragmentsAndNesting) {
 
 TEST_F(Collections, SetKeepsDistinctElementsAndItsIteratorWalksThem) {
   Object* set = make("set");
-  for (const char* name : {"Beta", "Alpha", "Beta", "alpha"}) ASSERT_EQ(add(set, {item_text(0, name)}), 0);
-  ASSERT_EQ(add(set, {item_i32(0, 7)}), 0);
-  ASSERT_EQ(add(set, {item_i64(0, 7)}), 0);  // the same integer
+  for (const char* name : {"Beta", "Alpha", "Beta", "alpha"}) ASSERT_EQ(add(set, {item_text(attr::positional, name)}), 0);
+  ASSERT_EQ(add(set, {item_i32(attr::positional, 7)}), 0);
+  ASSERT_EQ(add(set, {item_i64(attr::positional, 7)}), 0);  // the same integer
   AttributeItem count = item_i32(attr::element_count, 0);
-  ASSERT_EQ(wobmth(set, nullptr, sel::get_attrs, 1, &count), 0);
+  ASSERT_EQ(send(set, sel::get_attrs, count), 0);
   EXPECT_EQ(count.v.i32, 4);
 
-  AttributeItem iter = item_obj_out(0);
-  ASSERT_EQ(wobmth(set, nullptr, sel::new_iter, 1, &iter), 0);
+  AttributeItem iter = item_obj_out(attr::positional);
+  ASSERT_EQ(send(set, sel::new_iter, iter), 0);
   Object* it = iter.v.obj;
   std::vector<std::string> seen;
   for (;;) {
     AttributeItem state[2] = {item_i32(attr::at_end, 0), item_of(attr::current, ty::text)};
-    ASSERT_EQ(wobmth(it, nullptr, sel::get_attrs, 2, state), 0);
+    ASSERT_EQ(send(it, sel::get_attrs, state), 0);
     if (state[0].v.i32) break;
     seen.push_back(state[1].type == ty::text ? std::string(state[1].text_view()) : std::to_string(state[1].v.i32));
-    Status s = wobmth(it, nullptr, sel::next, 0, nullptr);
+    Status s = send(it, sel::next);
     ASSERT_TRUE(s == 0 || s == st::iter_end);
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"Beta", "Alpha", "alpha", "7"}));
-  EXPECT_EQ(wobmth(it, nullptr, sel::next, 0, nullptr), st::iter_end);
+  EXPECT_EQ(send(it, sel::next), st::iter_end);
 
   // Attached again it starts over; once its set is gone it stays at its end.
-  AttributeItem again = item_obj(0, set);
-  ASSERT_EQ(wobmth(it, nullptr, sel::attach, 1, &again), 0);
+  AttributeItem again = item_obj(attr::positional, set);
+  ASSERT_EQ(send(it, sel::attach, again), 0);
   AttributeItem first = item_of(attr::current_value, ty::text);
-  ASSERT_EQ(wobmth(it, nullptr, sel::get_attrs, 1, &first), 0);
+  ASSERT_EQ(send(it, sel::get_attrs, first), 0);
   EXPECT_EQ(first.text_view(), "Beta");
   host_delete(set);
   AttributeItem end = item_i32(attr::at_end, 0);
-  ASSERT_EQ(wobmth(it, nullptr, sel::get_attrs, 1, &end), 0);
+  ASSERT_EQ(send(it, sel::get_attrs, end), 0);
   EXPECT_EQ(end.v.i32, 1);
   host_delete(it);
 }

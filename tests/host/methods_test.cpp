@@ -66,7 +66,7 @@ class Methods : public ::testing::Test {
 };
 
 TEST_F(Methods, OneTableDeclaresAndBindsAndADeclaredRowAnswersZeroUntilBound) {
-  AttributeItem out = item_of(0, ty::i32);
+  AttributeItem out = item_of(attr::positional, ty::i32);
   EXPECT_EQ(send(thing_, sel::add, item_i32(attr::page_size, 41), out), 0);
   EXPECT_EQ(out.v.i32, 42) << "an item passed as a variable is an out item";
   EXPECT_EQ(send(thing_, sel::add), st::bad_item) << "no items: count 0";
@@ -75,20 +75,20 @@ TEST_F(Methods, OneTableDeclaresAndBindsAndADeclaredRowAnswersZeroUntilBound) {
 }
 
 TEST_F(Methods, SendOverAnArrayWorksOutTheCountAndAnswersInPlace) {
-  AttributeItem items[] = {item_i32(attr::page_size, 1), item_of(0, ty::i32), item_i32(0, 7)};
+  AttributeItem items[] = {item_i32(attr::page_size, 1), item_of(attr::positional, ty::i32), item_i32(attr::positional, 7)};
   EXPECT_EQ(send(thing_, sel::add, items), 0);
   EXPECT_EQ(items[1].v.i32, 2);
-  std::vector<AttributeItem> v = {item_text(attr::name, "x"), item_of(0, ty::i32)};
+  std::vector<AttributeItem> v = {item_text(attr::name, "x"), item_of(attr::positional, ty::i32)};
   EXPECT_EQ(send_to(thing_, thing_->cls, sel::add, v), 0);
   EXPECT_EQ(v[1].v.i32, 0) << "page size absent: the fallback -1, plus one";
 }
 
 TEST_F(Methods, TheGuardWritesEnteredAndExitedThroughTheInstalledWriter) {
-  AttributeItem out = item_of(0, ty::i32);
-  send(thing_, sel::add, item_i32(0, 0), out);
+  AttributeItem out = item_of(attr::positional, ty::i32);
+  send(thing_, sel::add, item_i32(attr::positional, 0), out);
   EXPECT_TRUE(lines().empty()) << "no writer installed";
   set_method_trace(record_trace);
-  send(thing_, sel::add, item_i32(0, 0), out);
+  send(thing_, sel::add, item_i32(attr::positional, 0), out);
   {
     TraceGuard gone(thing_, thing_->cls, sel::remove);
     gone.cancel();

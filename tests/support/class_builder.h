@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "host/classes.h"
-#include "host/selectors.h"
+#include "host/methods.h"
 
 namespace testing_support {
 
 struct TestMethod {
   int32_t selector;
   MethodFn fn;  // null: declared without an implementation
-  int32_t kind = 1;
+  int32_t kind = 1;  // 0 class method, 1 instance method, 3 accessor
 };
 
 struct TestClass {
@@ -39,36 +39,17 @@ inline std::string lower(std::string s) {
 
 inline Status setup_test_class(ClassRequest* r, const TestClass& tc) {
   static const char* const modules[] = {"TESTMOD "};
-  std::vector<MethodDeclaration> decls;
-  for (const auto& m : tc.methods) decls.push_back({m.selector, 0, 0});
-  if (!r->result) {
-    ClassDescription d{};
-    d.request = r;
-    d.instance_methods = decls.data();
-    d.instance_method_count = static_cast<int32_t>(decls.size());
-    d.attributes = tc.attributes.data();
-    d.attribute_count = static_cast<int32_t>(tc.attributes.size());
-    d.modules = modules;
-    d.module_count = 1;
-    d.parent = tc.parent.c_str();
-    d.package = tc.package.c_str();
-    d.package_length = static_cast<int32_t>(tc.package.size());
-    d.class_name = tc.name.c_str();
-    d.class_length = static_cast<int32_t>(tc.name.size());
-    d.instance_size = tc.instance_size;
-    d.version = 701;
-    d.hash_size = 64;
-    Status s = xobmkcl(r, &d);
-    if (failed(s)) return s;
-  }
-  ClassRecord* cls = wobggcb();
+  std::vector<Method> methods;
   for (const auto& m : tc.methods) {
-    if (!m.fn) continue;
-    Callable* c = nullptr;
-    virv2g(m.fn, &c, m.selector, nullptr);
-    xobasse(r, m.selector, c, m.kind, cls);
+    const Bind bind = !m.fn ? Bind::declared
+                      : m.kind == 0 ? Bind::class_method
+                      : m.kind == 3 ? Bind::accessor
+                                    : Bind::instance;
+    methods.push_back({m.selector, m.fn, bind});
   }
-  return 0;
+  return setup_class(r, {tc.package.c_str(), tc.name.c_str(), tc.parent.c_str(), modules, tc.attributes,
+                         tc.instance_size},
+                     methods);
 }
 
 inline Status test_lookup(int32_t flag, ClassRequest** request) {

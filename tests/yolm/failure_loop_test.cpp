@@ -77,25 +77,25 @@ struct PathEnv : SessionEnv {
   StringHandle handle(std::string_view t) const { return yolstxt(strings, t.data(), static_cast<int32_t>(t.size())); }
   Object* element(std::string_view cls) {
     Object* o = nullptr;
-    AttributeItem manager = item_obj(tattr::string_manager, strings);
+    AttributeItem manager = item_obj(attr::string_manager, strings);
     EXPECT_EQ(host_new_inst("TEMPLATE", cls, &o, nullptr, 1, &manager), 0);
     if (o) made.push_back(o);
     return o;
   }
   Status set_text(Object* o, int16_t id, std::string_view text) {
-    AttributeItem items[2] = {handle_item(id, handle(text)), item_i32(tattr::kind, tkind::plain_text)};
-    return wobmth(o, nullptr, tsel::set_attrs, 2, items);
+    AttributeItem items[2] = {handle_item(id, handle(text)), item_i32(attr::tmpl_kind, tkind::plain_text)};
+    return send(o, sel::set_attrs, items);
   }
   Status attach(Object* o, std::string_view name, Object* child) {
-    AttributeItem items[2] = {handle_item(0, handle(name)), item_obj(0, child)};
-    return wobmth(o, nullptr, tsel::set_obj, 2, items);
+    AttributeItem items[2] = {handle_item(0, handle(name)), item_obj(attr::positional, child)};
+    return send(o, sel::set_obj, items);
   }
   // A template with a text and a child column with a name and a text.
   Object* make_template(std::string_view total) {
     Object* t = element("template");
     Object* column = element("column");
-    EXPECT_EQ(set_text(column, tattr::name, "Amount"), 0);
-    EXPECT_EQ(set_text(column, -coltag::text, "Sum"), 0);
+    EXPECT_EQ(set_text(column, attr::name, "Amount"), 0);
+    EXPECT_EQ(set_text(column, -tag::text, "Sum"), 0);
     EXPECT_EQ(attach(t, "Amount", column), 0);
     EXPECT_EQ(set_text(t, 268, total), 0);
     return t;
@@ -104,32 +104,32 @@ struct PathEnv : SessionEnv {
   Object* make_style(std::string_view width) {
     Object* s = element("style");
     Object* data = element("style");
-    EXPECT_EQ(set_text(data, tattr::name, "Data"), 0);
+    EXPECT_EQ(set_text(data, attr::name, "Data"), 0);
     AttributeItem value = item_text(675, width);
-    EXPECT_EQ(wobmth(data, nullptr, stysel::set_property, 1, &value), 0);
+    EXPECT_EQ(send(data, sel::set_property, value), 0);
     EXPECT_EQ(attach(s, "Data", data), 0);
     return s;
   }
 
   Status persist(std::string_view name, Object* o) {
-    AttributeItem items[4] = {item_text(0, name), item_obj(0, o), item_obj(0, strings), item_i32(0, 0)};
-    return wobmth(paths, nullptr, osmsel::persist, 4, items);
+    AttributeItem items[4] = {item_text(attr::positional, name), item_obj(attr::positional, o), item_obj(attr::positional, strings), item_i32(attr::positional, 0)};
+    return send(paths, sel::persist, std::span(items, 4));
   }
   // Restores a name through the path and lets the object go again.
   Status restore(std::string_view name) {
-    AttributeItem items[4] = {item_text(0, name), item_obj(0, strings), item_obj(0, nullptr), item_obj_out(0)};
-    Status s = wobmth(paths, nullptr, osmsel::restore, 4, items);
+    AttributeItem items[4] = {item_text(attr::positional, name), item_obj(attr::positional, strings), item_obj(attr::positional, nullptr), item_obj_out(attr::positional)};
+    Status s = send(paths, sel::restore, std::span(items, 4));
     if (items[3].v.obj) restore_cache_drop(items[3].v.obj);
     if (!failed(s) && !items[3].v.obj) return st::entry_not_found;
     return s;
   }
   Status add(std::string_view library, std::string_view member, int32_t access) {
-    AttributeItem items[4] = {item_i32(osmattr::position, kAppendPosition), item_i32(osmattr::access, access),
-                              item_text(osmattr::library, library), item_text(osmattr::member, member)};
-    return wobmth(paths, nullptr, osmsel::add, 4, items);
+    AttributeItem items[4] = {item_i32(attr::position, kAppendPosition), item_i32(attr::access, access),
+                              item_text(attr::library, library), item_text(attr::member, member)};
+    return send(paths, sel::add, std::span(items, 4));
   }
   std::string path_text() {
-    EXPECT_EQ(wobmth(paths, nullptr, osmsel::set_macro_var, 0, nullptr), 0);
+    EXPECT_EQ(send(paths, sel::set_macro_var), 0);
     std::string value;
     macro_get("SYSYOLPATH", &value);
     return value;
@@ -154,9 +154,9 @@ Status add_store(PathEnv& e) {
   Status s = e.add("WORK", "EXTRA", osaccess::update);
   if (failed(s)) return s;
   EXPECT_EQ(e.path_text(), " QUVUSER.TEMPLAT(UPDATE) QUVHELP.TMPLMST(READ) WORK.EXTRA(UPDATE)");
-  AttributeItem items[4] = {item_i32(osmattr::access, osaccess::any), item_i32(osmattr::report, 0),
-                            item_text(osmattr::library, "WORK"), item_text(osmattr::member, "EXTRA")};
-  return wobmth(e.paths, nullptr, osmsel::remove, 4, items);
+  AttributeItem items[4] = {item_i32(attr::access, osaccess::any), item_i32(attr::report, 0),
+                            item_text(attr::library, "WORK"), item_text(attr::member, "EXTRA")};
+  return send(e.paths, sel::remove, std::span(items, 4));
 }
 
 void path_unchanged(PathEnv& e) {
@@ -164,23 +164,23 @@ void path_unchanged(PathEnv& e) {
 }
 
 // The path saved (which empties it); brought back after a success.
-Status save_path(PathEnv& e) { return wobmth(e.paths, nullptr, osmsel::save, 0, nullptr); }
+Status save_path(PathEnv& e) { return send(e.paths, sel::save); }
 void bring_back(PathEnv& e) {
-  EXPECT_EQ(wobmth(e.paths, nullptr, osmsel::previous, 0, nullptr), 0);
+  EXPECT_EQ(send(e.paths, sel::previous), 0);
   path_unchanged(e);
 }
 
 // A template deleted from the store that holds it.
 Status delete_template(PathEnv& e) {
-  AttributeItem items[2] = {item_text(0, "Base.Loop"), item_i32(0, 1)};
-  return wobmth(e.paths, nullptr, osmsel::delete_tmpl, 2, items);
+  AttributeItem items[2] = {item_text(attr::positional, "Base.Loop"), item_i32(attr::positional, 1)};
+  return send(e.paths, sel::delete_tmpl, items);
 }
 
 // A link persisted beside the template, and restored through it.
 Status persist_link(PathEnv& e) {
-  AttributeItem items[4] = {item_text(0, "Base.Alias"), item_text(0, "Base.Loop"), item_text(0, "notes"),
-                            item_i32(0, 0)};
-  Status s = wobmth(e.paths, nullptr, osmsel::persist_link, 4, items);
+  AttributeItem items[4] = {item_text(attr::positional, "Base.Alias"), item_text(attr::positional, "Base.Loop"), item_text(attr::positional, "notes"),
+                            item_i32(attr::positional, 0)};
+  Status s = send(e.paths, sel::persist_link, std::span(items, 4));
   return failed(s) ? s : e.restore("Base.Alias");
 }
 
@@ -189,8 +189,8 @@ Status restore_cached(PathEnv& e) {
   Object* cache = nullptr;
   Status s = restore_cache_new(e.session->context, &cache);
   if (failed(s)) return s;
-  AttributeItem items[4] = {item_text(0, "Base.Loop"), item_obj(0, e.strings), item_obj(0, cache), item_obj_out(0)};
-  s = wobmth(e.paths, nullptr, osmsel::restore, 4, items);
+  AttributeItem items[4] = {item_text(attr::positional, "Base.Loop"), item_obj(attr::positional, e.strings), item_obj(attr::positional, cache), item_obj_out(attr::positional)};
+  s = send(e.paths, sel::restore, std::span(items, 4));
   if (!failed(s) && !items[3].v.obj) s = st::entry_not_found;
   xmpoold(restore_cache_release(cache, nullptr));
   return s;
@@ -198,8 +198,8 @@ Status restore_cached(PathEnv& e) {
 
 // A new template store made in WORK under the first free name.
 Status new_store(PathEnv& e) {
-  AttributeItem items[3] = {item_text(0, "WORK"), item_text(0, "MINE"), item_i32(osmattr::free_name, 1)};
-  return wobmth(e.paths, nullptr, osmsel::new_template, 3, items);
+  AttributeItem items[3] = {item_text(attr::positional, "WORK"), item_text(attr::positional, "MINE"), item_i32(attr::free_name, 1)};
+  return send(e.paths, sel::new_template, std::span(items, 3));
 }
 
 const FailureCase<PathEnv> kCases[] = {

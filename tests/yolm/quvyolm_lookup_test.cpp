@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/log.h"
 #include "yol/include/template_element.h"
 #include "yolm/quvyolm.h"
@@ -18,15 +18,16 @@ class QuvyolmLookup : public ::testing::Test {
   // Runs the entry for a class name on a fresh class under construction.
   Status request(const std::string& name, ClassRecord** cls) {
     static const char* const modules[] = {"PROBE   ", "QUVYOLM "};
-    static const MethodDeclaration declared[] = {{tsel::persist, 0, 1}, {tsel::persist_yourself, 0, 1}};
+    static constexpr Method declared[] = {{sel::persist, nullptr, Bind::declared, 1},
+                                          {sel::persist_yourself, nullptr, Bind::declared, 1}};
     names_.push_back("PROBE" + std::to_string(names_.size()));
     ClassRequest r{};
     r.class_name = name.data();
     r.class_length = static_cast<int32_t>(name.size());
     r.package_name = "template";
     r.package_length = 8;
-    LegacyClassSpec spec{"TEMPLATE", names_.back().c_str(), nullptr, modules, {}, declared};
-    EXPECT_EQ(describe_class(&r, spec), 0);
+    ClassSpec spec{"TEMPLATE", names_.back().c_str(), nullptr, modules};
+    EXPECT_EQ(describe_class(&r, spec, declared), 0);
     *cls = r.result;
     ClassRequest* rp = &r;
     return quvyolm(1, &rp);
@@ -45,14 +46,14 @@ class QuvyolmLookup : public ::testing::Test {
 TEST_F(QuvyolmLookup, TitleHeaderAndFooterInAnyCaseGetTheTitleSetUp) {
   ClassRecord* title = nullptr;
   ASSERT_EQ(request("title", &title), 0);
-  const MethodFn title_persist = bound(title, tsel::persist_yourself);
+  const MethodFn title_persist = bound(title, sel::persist_yourself);
   ASSERT_NE(title_persist, nullptr);
-  EXPECT_EQ(bound(title, tsel::persist), nullptr);
+  EXPECT_EQ(bound(title, sel::persist), nullptr);
 
   for (const char* name : {"header", "HEADER", "HeAdEr", "footer", "Title"}) {
     ClassRecord* cls = nullptr;
     EXPECT_EQ(request(name, &cls), 0) << name;
-    EXPECT_EQ(bound(cls, tsel::persist_yourself), title_persist) << name;
+    EXPECT_EQ(bound(cls, sel::persist_yourself), title_persist) << name;
   }
 }
 
@@ -67,11 +68,11 @@ TEST_F(QuvyolmLookup, EachClassGetsItsOwnMethods) {
   ASSERT_EQ(request("Table", &table), 0);
   ASSERT_EQ(request("title", &title), 0);
   ASSERT_EQ(request("style", &style), 0);
-  EXPECT_NE(bound(base, tsel::persist), nullptr);
-  EXPECT_EQ(bound(column, tsel::persist), nullptr);
-  const MethodFn writers[] = {bound(base, tsel::persist_yourself), bound(column, tsel::persist_yourself),
-                              bound(table, tsel::persist_yourself), bound(title, tsel::persist_yourself),
-                              bound(style, tsel::persist_yourself)};
+  EXPECT_NE(bound(base, sel::persist), nullptr);
+  EXPECT_EQ(bound(column, sel::persist), nullptr);
+  const MethodFn writers[] = {bound(base, sel::persist_yourself), bound(column, sel::persist_yourself),
+                              bound(table, sel::persist_yourself), bound(title, sel::persist_yourself),
+                              bound(style, sel::persist_yourself)};
   for (size_t i = 0; i < std::size(writers); ++i) {
     ASSERT_NE(writers[i], nullptr);
     for (size_t j = 0; j < i; ++j) EXPECT_NE(writers[i], writers[j]) << i << " " << j;
@@ -84,7 +85,7 @@ TEST_F(QuvyolmLookup, OtherNamesAreClassesNotFound) {
   for (const char* name : {"headers", "heade", "note", "tree", "event", "tagset", ""}) {
     ClassRecord* cls = nullptr;
     EXPECT_TRUE(status_is(request(name, &cls), st::class_not_found)) << name;
-    EXPECT_EQ(bound(cls, tsel::persist_yourself), nullptr) << name;
+    EXPECT_EQ(bound(cls, sel::persist_yourself), nullptr) << name;
   }
   ClassRecord* cls = nullptr;
   request("headers", &cls);

@@ -44,7 +44,7 @@ TEST(ServiceVector, SlotsHoldTheirServices) {
   EXPECT_EQ(zyoltbl.yolsrc, &yolsrc);
   EXPECT_EQ(zyoltbl.yoltyl, &yoltyl);
   // Services not built yet leave their slots empty.
-  EXPECT_EQ(zyoltbl.yolgtag, nullptr);
+  EXPECT_EQ(zyoltbl.yolgixs, nullptr);
 }
 
 class ServiceStubs : public YolSession {};

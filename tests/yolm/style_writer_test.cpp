@@ -30,7 +30,7 @@ class StyleWriter : public StyleTest {
   void SetUp() override {
     StyleTest::SetUp();
     host_register_module("quvyolm", quvyolm);
-    testing_support::add_test_class({"TEST", "PATHS", "YOL.YOL", 64, {{tsel::restore, restore_by_name, 1}}, {}});
+    testing_support::add_test_class({"TEST", "PATHS", "YOL.YOL", 64, {{sel::restore, restore_by_name, 1}}, {}});
     ASSERT_EQ(host_new_inst("TEST", "PATHS", &paths_, nullptr), 0);
     g_fixture = this;
   }
@@ -46,17 +46,17 @@ class StyleWriter : public StyleTest {
   // A style stored in a new directory of the store.
   void persist(Object* o, std::string_view name) {
     IsHandle dir = directory(name, is_access::write_new);
-    AttributeItem items[2] = {item_stream(0, dir), item_obj(0, manager_)};
-    EXPECT_EQ(wobmth(o, nullptr, tsel::persist, 2, items), 0) << name;
+    AttributeItem items[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_)};
+    EXPECT_EQ(send(o, sel::persist, items), 0) << name;
     close(dir);
   }
   // A new style restored from a directory; `asked_as` is the id it is asked for under.
   Object* restore(std::string_view name, int16_t asked_as = 0, Status* status = nullptr) {
     Object* o = style();
     IsHandle dir = directory(name, is_access::read);
-    AttributeItem items[4] = {item_stream(0, dir), item_obj(0, manager_), item_obj(0, paths_),
+    AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_), item_obj(attr::positional, paths_),
                               item_obj(asked_as, nullptr)};
-    Status s = wobmth(o, nullptr, tsel::restore, 4, items);
+    Status s = send(o, sel::restore, std::span(items, 4));
     close(dir);
     if (status) *status = s;
     else EXPECT_EQ(s, 0) << name << log_;
@@ -82,9 +82,9 @@ class StyleWriter : public StyleTest {
     return e;
   }
   void derive(Object* templ, std::string_view parent) {
-    AttributeItem items[2] = {item_of(tattr::parent, ty::handle), item_i32(tattr::kind, tkind::names_template)};
+    AttributeItem items[2] = {item_of(attr::parent, ty::handle), item_i32(attr::tmpl_kind, tkind::names_template)};
     items[0].v.ptr = handle(parent);
-    ASSERT_EQ(wobmth(templ, nullptr, tsel::set_attrs, 2, items), 0);
+    ASSERT_EQ(send(templ, sel::set_attrs, items), 0);
   }
   // The element of a restored template (its own or one it derives).
   Object* in(Object* templ, std::string_view name) {
@@ -170,8 +170,8 @@ TEST_F(StyleWriter, ATextureLocationThatClimbsOutOfQuvrootIsNotUsed) {
     image.type = stytype::text;
     image.value.text.text = handle("!TEXTURELOC/a.png");
     ASSERT_EQ(put(s, image), 0);
-    AttributeItem self_inherit = item_flag(styattr::self_inherit, 1);  // resolves itself when restored
-    ASSERT_EQ(wobmth(s, nullptr, tsel::set_attrs, 1, &self_inherit), 0);
+    AttributeItem self_inherit = item_flag(attr::self_inherit, 1);  // resolves itself when restored
+    ASSERT_EQ(send(s, sel::set_attrs, self_inherit), 0);
     const std::string name = "tex" + std::to_string(n++);
     persist(s, name);
     EXPECT_EQ(value(restore(name), 678), c.image) << c.option;
@@ -204,8 +204,8 @@ TEST_F(StyleWriter, ValuesOfEveryKindComeBack) {
             0);
   ASSERT_EQ(put(s, computed), 0);
   xowrfret(computed.value.function.expression);
-  AttributeItem self_inherit = item_flag(styattr::self_inherit, 1);  // resolves itself when restored
-  ASSERT_EQ(wobmth(s, nullptr, tsel::set_attrs, 1, &self_inherit), 0);
+  AttributeItem self_inherit = item_flag(attr::self_inherit, 1);  // resolves itself when restored
+  ASSERT_EQ(send(s, sel::set_attrs, self_inherit), 0);
   persist(s, "data");
 
   Object* back = restore("data");
@@ -223,11 +223,11 @@ TEST_F(StyleWriter, ValuesOfEveryKindComeBack) {
   EXPECT_EQ(value(back, 696), "x!TEXTURELOC");  // the marker counts at the start only
   EXPECT_EQ(value(back, 697), "none");          // a location that climbs out is not used
   // The compiled expression comes back with its text constant, evaluated per value.
-  AttributeItem copy[1] = {item_obj_out(0)};
-  ASSERT_EQ(wobmth(back, nullptr, stysel::duplicate, 1, copy), 0);
+  AttributeItem copy[1] = {item_obj_out(attr::positional)};
+  ASSERT_EQ(send(back, sel::duplicate, copy), 0);
   made_.push_back(copy[0].v.obj);
-  AttributeItem cell = item_text(0, "gre");
-  ASSERT_EQ(wobmth(copy[0].v.obj, nullptr, stysel::format_val, 1, &cell), 0);
+  AttributeItem cell = item_text(attr::positional, "gre");
+  ASSERT_EQ(send(copy[0].v.obj, sel::format_val, cell), 0);
   EXPECT_EQ(value(copy[0].v.obj, 668), "#00FF00");
 }
 
@@ -385,7 +385,7 @@ TEST_F(StyleWriter, References) {
 
   // Restored as another template's parent, a style resolves no references.
   log_.clear();
-  Object* as_parent = restore("refs", tattr::parent);
+  Object* as_parent = restore("refs", attr::parent);
   EXPECT_EQ(log_.find("M20"), std::string::npos) << log_;
   EXPECT_FALSE(style_resolved(style_data(in(as_parent, "A"))));
 }

@@ -30,14 +30,14 @@ class TemplateRoundTrip : public WriterTest {
   }
   AttributeItem get(Object* o, int16_t id, uint16_t type) {
     AttributeItem it = item_of(id, type);
-    EXPECT_EQ(wobmth(o, nullptr, tsel::get_attrs, 1, &it), 0) << id;
+    EXPECT_EQ(send(o, sel::get_attrs, it), 0) << id;
     return it;
   }
   std::string get_text(Object* o, int16_t id) { return text(static_cast<StringHandle>(get(o, id, ty::handle).v.ptr)); }
   Object* child(Object* o, std::string_view name) {
-    AttributeItem items[2] = {item_of(0, ty::handle), item_obj_out(0)};
+    AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_obj_out(attr::positional)};
     items[0].v.ptr = handle(name);
-    EXPECT_EQ(wobmth(o, nullptr, tsel::export_obj, 2, items), 0);
+    EXPECT_EQ(send(o, sel::export_obj, items), 0);
     return items[1].v.obj;
   }
   template <class T>
@@ -64,7 +64,7 @@ TEST_F(TemplateRoundTrip, TableWithChildrenListsAndDeclarations) {
   ASSERT_TRUE(t && column && header);
 
   set_text(t, 268, "Total");
-  set_item(t, item_i32(270, 7));
+  set_item(t, item_i32(attr::decimals, 7));
   set_item(t, item_double(271, 2.5));
   set_item(t, item_flag(421, 0));  // flag 421 (bit 2) set off explicitly
   TemplateData* d = template_data(t);
@@ -78,10 +78,10 @@ TEST_F(TemplateRoundTrip, TableWithChildrenListsAndDeclarations) {
   ASSERT_EQ(yolsetf(&d->first_list, t->pool, tree(t, "_val_ > 1"), tree(t, "'big'"), nullptr, nullptr), 0);
   ASSERT_EQ(yolsetf(&d->second_list, t->pool, tree(t, "_val_ < 0"), nullptr, handle("red"), nullptr), 0);
 
-  set_text(column, tattr::name, "Amount");
-  set_text(column, -coltag::text, "Sum");
+  set_text(column, attr::name, "Amount");
+  set_text(column, -tag::text, "Sum");
   column_data(column)->expression = tree(column, "_val_ * 2 || 'x'");
-  set_text(header, tattr::name, "Head");
+  set_text(header, attr::name, "Head");
   set_text(header, -577, "First line");
   set_text(header, -579, "Third line");
   attach(t, "Amount", column);
@@ -125,7 +125,7 @@ TEST_F(TemplateRoundTrip, TableWithChildrenListsAndDeclarations) {
   Object* rh = child(r, "Head");
   ASSERT_TRUE(rc && rh);
   EXPECT_EQ(rc->cls->layout->name, "TEMPLATE.COLUMN");
-  EXPECT_EQ(get_text(rc, coltag::text), "Sum");
+  EXPECT_EQ(get_text(rc, tag::text), "Sum");
   ASSERT_NE(column_data(rc)->expression, nullptr);
   EXPECT_EQ(source(column_data(rc)->expression), source(column_data(column)->expression));
   EXPECT_EQ(rh->cls->layout->name, "TEMPLATE.TITLE");

@@ -67,7 +67,7 @@ TEST_F(TemplateWriter, AttributesAndExtraItemsInTheirRecords) {
   Object* t = make("template");
   ASSERT_NE(t, nullptr);
   set_text(t, 233, "Base.Parent", tkind::names_template);
-  set_item(t, item_i32(270, 7));
+  set_item(t, item_i32(attr::decimals, 7));
   // An extra item as the compiler keeps a binding to a macro variable.
   TemplateData* d = template_data(t);
   auto* extra = static_cast<ElementEntry*>(pool_alloc(t->pool, sizeof(ElementEntry), 2));
@@ -113,7 +113,7 @@ TEST_F(TemplateWriter, ChildOfAnotherPackageHasCodeZeroAndAnObjectHeader) {
       {"MARKUP", "EVENT", "TEMPLATE.TEMPLATE", static_cast<int32_t>(sizeof(TemplateData)), {}, {}});
   Object* t = make("template");
   Object* event = nullptr;
-  AttributeItem manager = item_obj(tattr::string_manager, manager_);
+  AttributeItem manager = item_obj(attr::string_manager, manager_);
   ASSERT_EQ(host_new_inst("MARKUP", "EVENT", &event, nullptr, 1, &manager), 0);
   made_.push_back(event);
   attach(t, "Ev", event);
@@ -166,15 +166,15 @@ TEST_F(LoadedTemplateWriter, WritesTheGoldenMember) {
 TEST_F(TemplateWriter, FailuresAnswerStreamNotWritten) {
   Object* t = make("template");
   ASSERT_NE(t, nullptr);
-  AttributeItem no_directory[2] = {item_stream(0, 0), item_obj(0, manager_)};
-  EXPECT_TRUE(status_is(wobmth(t, nullptr, tsel::persist, 2, no_directory), st::stream_not_written));
+  AttributeItem no_directory[2] = {item_stream(attr::positional, 0), item_obj(attr::positional, manager_)};
+  EXPECT_TRUE(status_is(send(t, sel::persist, no_directory), st::stream_not_written));
   IsHandle dir = directory("failing");
-  AttributeItem no_manager[2] = {item_stream(0, dir), item_obj(0, nullptr)};
-  EXPECT_TRUE(status_is(wobmth(t, nullptr, tsel::persist, 2, no_manager), st::stream_not_written));
-  AttributeItem manager[2] = {item_stream(0, dir), item_obj(0, manager_)};
-  EXPECT_TRUE(status_is(wobmth(t, nullptr, tsel::persist, 1, manager), st::stream_not_written));
-  AttributeItem no_member[2] = {item_stream(0, 0), item_ptr(0, nullptr)};
-  EXPECT_TRUE(status_is(wobmth(t, nullptr, tsel::persist_yourself, 2, no_member), st::stream_not_written));
+  AttributeItem no_manager[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, nullptr)};
+  EXPECT_TRUE(status_is(send(t, sel::persist, no_manager), st::stream_not_written));
+  AttributeItem manager[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_)};
+  EXPECT_TRUE(status_is(send(t, sel::persist, *manager), st::stream_not_written));
+  AttributeItem no_member[2] = {item_stream(attr::positional, 0), item_ptr(attr::positional, nullptr)};
+  EXPECT_TRUE(status_is(send(t, sel::persist_yourself, no_member), st::stream_not_written));
   close(dir);
 }
 

@@ -34,7 +34,7 @@ class WriterTest : public PersistTest {
   // A new TEMPLATE.<cls> keeping its texts in the task's string store.
   Object* make(std::string_view cls) {
     Object* o = nullptr;
-    AttributeItem manager = item_obj(tattr::string_manager, manager_);
+    AttributeItem manager = item_obj(attr::string_manager, manager_);
     EXPECT_EQ(host_new_inst("TEMPLATE", cls, &o, nullptr, 1, &manager), 0) << cls;
     if (o) made_.push_back(o);
     return o;
@@ -44,15 +44,15 @@ class WriterTest : public PersistTest {
   }
   // A string attribute of the given kind; a negative id marks it derived.
   void set_text(Object* o, int16_t id, std::string_view text, int32_t kind = tkind::plain_text) {
-    AttributeItem items[2] = {item_of(id, ty::handle), item_i32(tattr::kind, kind)};
+    AttributeItem items[2] = {item_of(id, ty::handle), item_i32(attr::tmpl_kind, kind)};
     items[0].v.ptr = handle(text);
-    ASSERT_EQ(wobmth(o, nullptr, tsel::set_attrs, 2, items), 0);
+    ASSERT_EQ(send(o, sel::set_attrs, items), 0);
   }
-  void set_item(Object* o, AttributeItem item) { ASSERT_EQ(wobmth(o, nullptr, tsel::set_attrs, 1, &item), 0); }
+  void set_item(Object* o, AttributeItem item) { ASSERT_EQ(send(o, sel::set_attrs, item), 0); }
   void attach(Object* o, std::string_view name, Object* child) {
-    AttributeItem items[2] = {item_of(0, ty::handle), item_obj(0, child)};
+    AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, child)};
     items[0].v.ptr = handle(name);
-    ASSERT_EQ(wobmth(o, nullptr, tsel::set_obj, 2, items), 0);
+    ASSERT_EQ(send(o, sel::set_obj, items), 0);
   }
 
   // The template of the golden member small_template.def.hex: one string
@@ -61,8 +61,8 @@ class WriterTest : public PersistTest {
     Object* t = make("template");
     Object* column = make("column");
     if (!t || !column) return nullptr;
-    set_text(column, tattr::name, "Amount");
-    set_text(column, -coltag::text, "Sum");
+    set_text(column, attr::name, "Amount");
+    set_text(column, -tag::text, "Sum");
     attach(t, "Amount", column);
     set_text(t, 268, "Total");
     return t;
@@ -81,8 +81,8 @@ class WriterTest : public PersistTest {
   // `persist` of the element into a new directory of that name, closed after.
   Status persist(Object* o, std::string_view name) {
     IsHandle dir = directory(name);
-    AttributeItem items[2] = {item_stream(0, dir), item_obj(0, manager_)};
-    Status s = wobmth(o, nullptr, tsel::persist, 2, items);
+    AttributeItem items[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_)};
+    Status s = send(o, sel::persist, items);
     close(dir);
     return s;
   }
@@ -96,8 +96,8 @@ class WriterTest : public PersistTest {
   Object* restore(std::string_view cls, std::string_view name, Status* status = nullptr) {
     Object* o = make(cls);
     IsHandle dir = directory(name, is_access::read);
-    AttributeItem items[2] = {item_stream(0, dir), item_obj(0, manager_)};
-    Status s = o ? wobmth(o, nullptr, tsel::restore, 2, items) : -1;
+    AttributeItem items[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_)};
+    Status s = o ? send(o, sel::restore, items) : -1;
     close(dir);
     if (status) *status = s;
     else EXPECT_EQ(s, 0);

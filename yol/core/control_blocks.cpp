@@ -8,7 +8,7 @@
 #include "host/anchor.h"
 #include "host/log.h"
 #include "host/messages.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/output/graphics_switch.h"
 #include "yol/output/preference_words.h"
 #include "yol/output/preferences.h"

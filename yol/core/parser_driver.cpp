@@ -5,8 +5,9 @@
 
 #include "host/letter_case.h"
 #include "host/log.h"
+#include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 
 namespace {
@@ -28,10 +29,10 @@ Status new_array(Object* object, Object** out) {
                            item_text(attr::class_name, "AssociativeArray"),
                            item_obj_out(attr::result_object),
                            item_ptr(attr::pool, pool),
-                           item_i32(162, 0),
-                           item_i32(159, 11),
-                           item_i32(160, 10)};
-  Status s = wobmth(xobinit(context), nullptr, sel::new_inst, 7, items);
+                           item_i32(attr::collection_flags, 0),
+                           item_i32(attr::collection_kind, 11),
+                           item_i32(attr::collection_size, 10)};
+  Status s = send(xobinit(context), sel::new_inst, items);
   *out = failed(s) ? nullptr : items[2].v.obj;
   return s;
 }
@@ -44,11 +45,11 @@ Status prepare_object(SemanticContext* context, Object* publish) {
     xprrlog(0, s);
     return s;
   }
-  AttributeItem array = item_obj(0, context->array);
-  wobmth(context->object, nullptr, prse::init_var, 1, &array);
+  AttributeItem array = item_obj(attr::positional, context->array);
+  send(context->object, sel::init_var, array);
   if (!publish) return 0;
-  AttributeItem entry[] = {item_text(0, prse::published_key), item_obj(0, publish)};
-  s = wobmth(context->array, nullptr, sel::add, 2, entry);
+  AttributeItem entry[] = {item_text(attr::positional, prse::published_key), item_obj(attr::positional, publish)};
+  s = send(context->array, sel::add, entry);
   if (failed(s)) {
     xprrlog(0, s);
     host_delete(context->array);
@@ -236,14 +237,14 @@ Status yolsem(parse_grammar* descriptor, const Token* token, const ActionRecord*
   if (!context) return 0;
   if (context->object) {
     auto value = [](const void* p) {
-      AttributeItem it = item_of(0, ty::v64);
+      AttributeItem it = item_of(attr::positional, ty::v64);
       it.v.i64 = static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
       return it;
     };
     AttributeItem items[] = {
-        value(descriptor),          value(token),           value(action), item_obj(0, context->array),
-        item_ptr(0, context->user), value(context->control)};
-    wobmth(context->object, nullptr, prse::semantics, 6, items);
+        value(descriptor),          value(token),           value(action), item_obj(attr::positional, context->array),
+        item_ptr(attr::positional, context->user), value(context->control)};
+    send(context->object, sel::semantics, std::span(items, 6));
     return 0;
   }
   return context->plain ? context->plain(descriptor, token, action) : 0;

@@ -24,6 +24,8 @@ Status yolttit(ClassRequest* request);  // TEMPLATE.TITLE (and header, footer, n
 Status yolttab(ClassRequest* request);  // TEMPLATE.TABLE
 Status yolttre(ClassRequest* request);  // TEMPLATE.TREE
 Status yoltyled(ClassRequest* request);  // TEMPLATE.STYLE
+Status yolserv(ClassRequest* request);  // YOL.SERVER
+Status yoldir(ClassRequest* request);   // YOL.DIRECTORY
 Status yoldsul(ClassRequest* request);   // YOL.DSUPER
 Status yoldatl(ClassRequest* request);   // YOL.DATA
 

@@ -40,7 +40,7 @@ struct ColumnRequest {
   int64_t offset = 0;
   int32_t offset_kind = coloffset::none;
   int32_t offsets = 0;
-  AttributeItem counter_start = item_of(0, 0);
+  AttributeItem counter_start = item_of(attr::positional, 0);
   int16_t continue_flag = 0;
   bool has_flags = false;
   uint8_t flags_byte = 0;
@@ -240,8 +240,8 @@ Status copy_scalar_array(ColumnRequest& r, Pool* pool) {
   if (!r.scalar_array) return 0;
   if (!r.scalars && failed(data_new_collection(pool, kColumnScalarKind, kColumnScalarSize, &r.scalars)))
     return st::bad_item;
-  AttributeItem into = item_obj(0, r.scalars);
-  Status s = wobmth(r.scalar_array, nullptr, sel::copy_into, 1, &into);
+  AttributeItem into = item_obj(attr::positional, r.scalars);
+  Status s = send(r.scalar_array, sel::copy_into, into);
   r.scalars = into.v.obj;
   return s;
 }

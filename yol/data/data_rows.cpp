@@ -335,7 +335,7 @@ Status term_body(Object* self, DataData* d, int32_t count, AttributeItem* items)
   Status s = data_deliver(self, finalcode::end);
   d->progress = progress::terminated;
   if (failed(s)) return s;
-  if (!d->keep && !d->first_reader) return wobmth(self, nullptr, sel::delete_, 0, nullptr);
+  if (!d->keep && !d->first_reader) return send(self, sel::delete_);
   return s;
 }
 }  // namespace

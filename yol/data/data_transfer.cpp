@@ -89,16 +89,16 @@ BufferNode* buffer_of_row(const DataData* d, int32_t n) {
 
 Status call_reader(Object* reader, int32_t callback, DeliveryBlock* block) {
   if (callback >= 1 && callback <= 4) return call_fixed(reader, reader->cls, callback, 6, block->items);
-  return wobmth(reader, nullptr, callback, 6, block->items);
+  return send(reader, callback, std::span(block->items, 6));
 }
 
 void fill_block(DeliveryBlock* b, const TransferRecord* t, uint8_t* first, int32_t rows, int32_t code) {
-  b->items[0] = item_ptr(0, first);
-  b->items[1] = item_i32(0, rows);
-  b->items[2] = item_i32(0, code);
-  b->items[3] = item_i32(0, -1);
-  b->items[4] = item_i32(0, disposition::advance);
-  b->items[5] = item_list(0, t->reader_items, static_cast<uint16_t>(t->reader_item_count));
+  b->items[0] = item_ptr(attr::positional, first);
+  b->items[1] = item_i32(attr::positional, rows);
+  b->items[2] = item_i32(attr::positional, code);
+  b->items[3] = item_i32(attr::positional, -1);
+  b->items[4] = item_i32(attr::positional, disposition::advance);
+  b->items[5] = item_list(attr::positional, t->reader_items, static_cast<uint16_t>(t->reader_item_count));
 }
 
 void apply_answer(TransferRecord* t, const DeliveryBlock* b, int32_t offered) {
@@ -228,7 +228,7 @@ Status data_term_transfer(Object* self, ClassRecord* context, int32_t selector, 
     d->free_transfers = t;
   }
   if (d->progress == progress::terminated && !d->first_reader && !d->keep)
-    return wobmth(self, nullptr, sel::delete_, 0, nullptr);
+    return send(self, sel::delete_);
   return known ? 0 : datastatus::unknown_transfer;
 }
 

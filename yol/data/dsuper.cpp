@@ -36,12 +36,12 @@ Status scalar_remove(Object* collection, const AttributeItem& name) {
   if (!collection) return 0;
   AttributeItem key = name;
   key.type = ty::handle;
-  Status s = wobmth(collection, nullptr, sel::remove, 1, &key);
+  Status s = send(collection, sel::remove, key);
   return failed(s) && !status_is(s, st::assoc_absent) ? datastatus::scalars_failed : 0;
 }
 
 Status scalar_get(Object* collection, const void* name, AttributeItem* item) {
-  AttributeItem found = collection && name ? yolscvl(collection, name, true) : item_of(0, 0);
+  AttributeItem found = collection && name ? yolscvl(collection, name, true) : item_of(attr::positional, 0);
   std::memcpy(&item->v, &found.v, sizeof item->v + sizeof item->p);
   item->type = found.type;
   item->status = 0;
@@ -61,7 +61,7 @@ Status dsuper_term(Object* self, ClassRecord* context, int32_t selector, int32_t
     if (count > 0 && items[0].id == attr::delete_on_term) d->keep = data_item_int(items[0]) == 0 ? 1 : 0;
   }
   if (d->keep) return 0;
-  return wobmth(self, nullptr, sel::delete_, 0, nullptr);
+  return send(self, sel::delete_);
 }
 
 Status dsuper_replay(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
@@ -73,10 +73,10 @@ Status print_one(Object* receiver, const AttributeItem& name, const AttributeIte
   fact[0].id = attr::label;
   fact[0].type = ty::handle;
   fact[1].id = attr::scalar_value;
-  Status s = wobmth(receiver, nullptr, sel::add, 2, fact);
+  Status s = send(receiver, sel::add, fact);
   if (failed(s)) return s;
   AttributeItem group[2] = {item_text(attr::label, "Data"), item_i32(attr::print_group, 2)};
-  return wobmth(receiver, nullptr, sel::add, 2, group);
+  return send(receiver, sel::add, group);
 }
 
 Status print_scalars(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -85,17 +85,17 @@ Status print_scalars(Object* self, ClassRecord* context, int32_t selector, int32
   if (count < 1 || !items[0].v.obj) return st::bad_item;
   TraceGuard trace(self, context, selector);
   AttributeItem size = item_of(attr::element_count, ty::i32);
-  if (!d->scalars || failed(wobmth(d->scalars, nullptr, sel::get_attrs, 1, &size)) || size.v.i32 == 0)
+  if (!d->scalars || failed(send(d->scalars, sel::get_attrs, size)) || size.v.i32 == 0)
     return Status{0};
-  AttributeItem iter = item_obj_out(0);
-  Status s = wobmth(d->scalars, nullptr, sel::new_iter, 1, &iter);
+  AttributeItem iter = item_obj_out(attr::positional);
+  Status s = send(d->scalars, sel::new_iter, iter);
   if (failed(s)) return s;
   for (;;) {
     AttributeItem at[3] = {item_of(attr::at_end, ty::i32), item_of(attr::current_key, ty::handle),
                            item_of(attr::entry_value, 0)};
-    if (failed(s = wobmth(iter.v.obj, nullptr, sel::get_attrs, 3, at)) || at[0].v.i32) break;
+    if (failed(s = send(iter.v.obj, sel::get_attrs, at)) || at[0].v.i32) break;
     if (failed(s = print_one(items[0].v.obj, at[1], at[2]))) break;
-    wobmth(iter.v.obj, nullptr, sel::next, 0, nullptr);
+    send(iter.v.obj, sel::next);
   }
   host_delete(iter.v.obj);
   return failed(s) ? s : Status{0};
@@ -110,16 +110,16 @@ Status override_scalars(Object* self, ClassRecord* context, int32_t selector, in
   if (count < 1 || !items[0].v.obj) return st::bad_item;
   TraceGuard trace(self, context, selector);
   StringHandle key = yolstxt(dsuper_manager(self), "_DATA_", 6);
-  AttributeItem get[2] = {item_of(0, ty::handle), item_obj_out(0)};
+  AttributeItem get[2] = {item_of(attr::positional, ty::handle), item_obj_out(attr::positional)};
   get[0].v.ptr = key;
-  Status s = wobmth(items[0].v.obj, nullptr, sel::get, 2, get);
+  Status s = send(items[0].v.obj, sel::get, get);
   if (failed(s) && !status_is(s, st::assoc_absent)) return s;
   if (d->scalars) host_delete(d->scalars);
   d->scalars = nullptr;
   if (failed(s) || !get[1].v.obj) return Status{0};
   if (failed(s = data_new_collection(self->pool, kScalarKind, kScalarSize, &d->scalars))) return s;
-  AttributeItem into = item_obj(0, d->scalars);
-  return wobmth(get[1].v.obj, nullptr, sel::copy_into, 1, &into);
+  AttributeItem into = item_obj(attr::positional, d->scalars);
+  return send(get[1].v.obj, sel::copy_into, into);
 }
 
 constexpr int32_t kRw = attraccess::read_write;

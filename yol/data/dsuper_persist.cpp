@@ -33,16 +33,16 @@ Status open_named(IsHandle parent, IsHandle* out, const char (&name)[N], int32_t
 }
 
 Status table_start(Object* manager, IsHandle directory, int32_t mode, StringTable** table) {
-  AttributeItem items[4] = {item_ptr(0, nullptr), item_stream(0, directory), item_text(0, kStrings),
-                            item_i32(0, mode)};
-  Status s = wobmth(manager, nullptr, sel::string_table, 4, items);
+  AttributeItem items[4] = {item_ptr(attr::positional, nullptr), item_stream(attr::positional, directory), item_text(attr::positional, kStrings),
+                            item_i32(attr::positional, mode)};
+  Status s = send(manager, sel::string_table, items);
   *table = static_cast<StringTable*>(items[0].v.ptr);
   return !failed(s) && !*table ? st::stream_unreadable : s;
 }
 
 Status table_end(Object* manager, StringTable* table) {
-  AttributeItem release = item_ptr(0, table);
-  return wobmth(manager, nullptr, sel::del_string_table, 1, &release);
+  AttributeItem release = item_ptr(attr::positional, table);
+  return send(manager, sel::del_string_table, release);
 }
 
 // The persisted-member map: persistence key -> copy number.
@@ -55,13 +55,13 @@ Status member_map(Object* self, DsuperData* d) {
 }
 
 int32_t recorded_member(DsuperData* d, void* key) {
-  AttributeItem get[2] = {item_i64(0, reinterpret_cast<intptr_t>(key)), item_of(0, ty::i32)};
-  return failed(wobmth(d->persisted, nullptr, sel::get, 2, get)) ? 0 : get[1].v.i32;
+  AttributeItem get[2] = {item_i64(attr::positional, reinterpret_cast<intptr_t>(key)), item_of(attr::positional, ty::i32)};
+  return failed(send(d->persisted, sel::get, get)) ? 0 : get[1].v.i32;
 }
 
 Status record_member(DsuperData* d, void* key, int32_t number) {
-  AttributeItem add[2] = {item_i64(0, reinterpret_cast<intptr_t>(key)), item_i32(0, number)};
-  return wobmth(d->persisted, nullptr, sel::add, 2, add);
+  AttributeItem add[2] = {item_i64(attr::positional, reinterpret_cast<intptr_t>(key)), item_i32(attr::positional, number)};
+  return send(d->persisted, sel::add, add);
 }
 
 // Writes the object into the copy's directory: its strings and "_metadata_".
@@ -72,9 +72,9 @@ Status write_copy(Object* self, Object* manager, IsHandle copy, void* key) {
   IsHandle metadata = 0;
   s = open_named(copy, &metadata, kMetadata, is_kind::member, is_access::write_new);
   if (!failed(s)) {
-    AttributeItem items[4] = {item_stream(0, metadata), item_ptr(0, table), item_stream(0, copy),
-                              item_ptr(0, key)};
-    s = wobmth(self, nullptr, sel::persist_yourself, 4, items);
+    AttributeItem items[4] = {item_stream(attr::positional, metadata), item_ptr(attr::positional, table), item_stream(attr::positional, copy),
+                              item_ptr(attr::positional, key)};
+    s = send(self, sel::persist_yourself, items);
     Status closed = xysclos(metadata, 1);
     if (!failed(s)) s = closed;
   }
@@ -148,8 +148,8 @@ Status dsuper_restore(Object* self, ClassRecord* context, int32_t selector, int3
                    &record);
     if (!failed(s)) {
       TaggedCursor cursor(record.buffer, record.length);
-      AttributeItem reads[3] = {item_ptr(0, &cursor), item_ptr(0, table), item_stream(0, d->item_store)};
-      s = wobmth(self, nullptr, sel::restore_yourself, 3, reads);
+      AttributeItem reads[3] = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, table), item_stream(attr::positional, d->item_store)};
+      s = send(self, sel::restore_yourself, reads);
     }
     table_end(manager, table);
   }

@@ -9,7 +9,7 @@
 
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/paths/document_helpers.h"
 #include "yol/formats/user_format.h"
@@ -216,9 +216,9 @@ void collect(int32_t count, const AttributeItem* items, SubmitItems* found, int3
     const AttributeItem& it = items[i];
     if (it.id == kContinueList && depth < 16)
       collect(it.v.counted.len, it.p.items, found, depth + 1);
-    else if (it.id == cntlin_attr::library)
+    else if (it.id == attr::library)
       found->library = &it;
-    else if (it.id == cntlin_attr::member)
+    else if (it.id == attr::member)
       found->member = &it;
   }
 }
@@ -255,8 +255,8 @@ Status run_statement(const std::string& statement, int32_t* completion) {
   Object* manager = nullptr;
   Status s = docgdm(&manager);
   if (failed(s)) return s;
-  AttributeItem items[2] = {item_text(0, statement), item_i32(cntlin_attr::completion, 0)};
-  s = wobmth(manager, nullptr, cntlin_sel::manager_submit, 2, items);
+  AttributeItem items[2] = {item_text(attr::positional, statement), item_i32(attr::completion, 0)};
+  s = send(manager, sel::submit, items);
   *completion = items[1].v.i32;
   return s;
 }
@@ -366,9 +366,12 @@ Status submit_cntlin(Object* self, ClassRecord* context, int32_t, int32_t count,
 }
 
 void bind_cntlin_methods(ClassRequest* request) {
-  bind_methods(request, {{cntlin_sel::open, open_cntlin, 1},
-                         {cntlin_sel::export_map, export_map, 1},
-                         {cntlin_sel::write, write_cntlin, 1},
-                         {cntlin_sel::close, close_cntlin, 1},
-                         {cntlin_sel::submit, submit_cntlin, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::open_cntlin, open_cntlin, Bind::instance},
+      {sel::export_map, export_map, Bind::instance},
+      {sel::write_cntlin, write_cntlin, Bind::instance},
+      {sel::close_cntlin, close_cntlin, Bind::instance},
+      {sel::submit_cntlin, submit_cntlin, Bind::instance},
+  };
+  bind_methods(request, kMethods);
 }

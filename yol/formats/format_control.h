@@ -29,24 +29,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/datasets.h"
 #include "host/libraries.h"
-
-namespace cntlin_sel {
-constexpr int32_t open = 3553;
-constexpr int32_t write = 3554;
-constexpr int32_t close = 3555;
-constexpr int32_t submit = 3556;
-constexpr int32_t export_map = 3557;
-constexpr int32_t manager_submit = 2614;  // of the document manager
-}  // namespace cntlin_sel
-
-namespace cntlin_attr {
-constexpr int16_t library = 305;
-constexpr int16_t member = 306;
-constexpr int16_t completion = 2615;
-}  // namespace cntlin_attr
 
 namespace cntlin_st {
 constexpr Status write_failed = st::make(0x801222B9u);      // a row could not be written
@@ -114,10 +99,10 @@ std::string_view format_name_without_prefixes(std::string_view name);
 // class record and keeps the offset in the class's shared data. The given
 // instance_size is the size of the derived level's own data. Bind the methods
 // after it (bind_methods), as setup_class does.
-Status describe_format_subclass(ClassRequest* request, LegacyClassSpec layout);
+Status describe_format_subclass(ClassRequest* request, ClassSpec layout, std::span<const Method> methods);
 // The own data of the derived level that bound the running method.
 void* format_level_data(Object* self, const ClassRecord* context);
 
 // Binds the five methods to YOL.FORMAT, whose description declares
-// cntlin_sel::open ... export_map.
+// sel::open_cntlin ... export_map.
 void bind_cntlin_methods(ClassRequest* request);

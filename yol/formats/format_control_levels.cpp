@@ -2,32 +2,14 @@
 // the format it has loaded.
 #include <cstring>
 
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/formats/format_control.h"
 
 namespace {
-// Attributes of YOL.FORMAT.
-namespace fattr {
-constexpr int16_t name = 138;
-constexpr int16_t ranges = 3542;
-constexpr int16_t kind = 103;
-constexpr int16_t default_length = 3546;
-constexpr int16_t max_length = 824;
-constexpr int16_t min_length = 3547;
-constexpr int16_t format_length = 3549;
-constexpr int16_t fuzz = 282;
-constexpr int16_t informat = 3543;
-constexpr int16_t multilabel = 2244;
-constexpr int16_t not_sorted = 3479;
-constexpr int16_t round = 3480;
-constexpr int16_t option_u = 3550;
-constexpr int16_t option_j = 254;
-}  // namespace fattr
-
 constexpr int32_t kDataAlignment = 8;
 }  // namespace
 
-Status describe_format_subclass(ClassRequest* request, LegacyClassSpec layout) {
+Status describe_format_subclass(ClassRequest* request, ClassSpec layout, std::span<const Method> methods) {
   if (request->result) return 0;
   ClassRecord* parent = nullptr;
   Status s = host_find_class("yol", "format", &parent);
@@ -35,7 +17,7 @@ Status describe_format_subclass(ClassRequest* request, LegacyClassSpec layout) {
   const int32_t offset = (parent->layout->instance_size + kDataAlignment - 1) & ~(kDataAlignment - 1);
   layout.instance_size += offset;
   layout.shared_size = sizeof(int32_t);
-  s = describe_class(request, layout);
+  s = describe_class(request, layout, methods);
   if (failed(s)) return s;
   std::memcpy(request->result->shared_data, &offset, sizeof offset);
   return 0;
@@ -49,11 +31,11 @@ void* format_level_data(Object* self, const ClassRecord* context) {
 
 Status read_loaded_format(Object* self, LoadedFormat* f) {
   AttributeItem items[] = {
-      item_of(fattr::name, ty::text),          item_of(fattr::ranges, ty::i64),     item_of(fattr::kind, ty::i32),
-      item_of(fattr::default_length, ty::i32), item_of(fattr::max_length, ty::i32), item_of(fattr::min_length, ty::i32),
-      item_of(fattr::format_length, ty::i32),  item_of(fattr::fuzz, ty::dbl),       item_flag(fattr::informat, 0),
-      item_flag(fattr::multilabel, 0),         item_flag(fattr::not_sorted, 0),     item_flag(fattr::round, 0),
-      item_flag(fattr::option_u, 0),           item_flag(fattr::option_j, 0),
+      item_of(attr::name, ty::text),          item_of(attr::ranges, ty::i64),     item_of(attr::kind, ty::i32),
+      item_of(attr::fmt_default_length, ty::i32), item_of(attr::fmt_max_length, ty::i32), item_of(attr::min_length, ty::i32),
+      item_of(attr::format_length, ty::i32),  item_of(attr::fuzz, ty::dbl),       item_flag(attr::informat, 0),
+      item_flag(attr::multilabel, 0),         item_flag(attr::not_sorted, 0),     item_flag(attr::round, 0),
+      item_flag(attr::option_u, 0),           item_flag(attr::option_j, 0),
   };
   Status s = wobmth(self, nullptr, sel::get_attrs, static_cast<int32_t>(std::size(items)), items);
   if (failed(s)) return s;

@@ -7,7 +7,7 @@
 
 #include "host/anchor.h"
 #include "host/format_names.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"

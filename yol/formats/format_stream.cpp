@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/itemstore.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/formats/format_control.h"
 #include "yol/formats/format_stream_values.h"
@@ -40,11 +40,11 @@ void collect(int32_t count, const AttributeItem* items, MemberItems* m, int32_t 
     const AttributeItem& it = items[i];
     if (it.id == kContinueList && depth < 16)
       collect(it.v.counted.len, it.p.items, m, depth + 1);
-    else if (it.id == fmt_stream_attr::store)
+    else if (it.id == attr::store)
       m->store = stream_of(it);
-    else if (it.id == fmt_stream_attr::name && it.type == ty::text)
+    else if (it.id == attr::name && it.type == ty::text)
       m->name = it.text_view();
-    else if (it.id == fmt_stream_attr::number)
+    else if (it.id == attr::number)
       m->number = it.v.i32;
   }
 }
@@ -67,15 +67,15 @@ Status collect_rows(Object* self, std::vector<CntlinRecord>* rows) {
   range.v.ptr = nullptr;
   CntlinRecord record{};  // later rows keep the format-level values of the first
   for (int32_t first = 1;; first = 0) {
-    Status s = wobmth(self, nullptr, fmt_sel::next, 1, &range);
+    Status s = send(self, sel::next, range);
     if (failed(s)) return s;
     const bool end = status_is(s, st::iter_end);
     if (end && !first) return 0;
     // A format without ranges ends at once: export_map writes its one row.
-    AttributeItem map[3] = {item_of(0, ty::v64), item_of(0, ty::v64), item_i32(0, first)};
+    AttributeItem map[3] = {item_of(attr::positional, ty::v64), item_of(attr::positional, ty::v64), item_i32(attr::positional, first)};
     map[0].v.ptr = end ? nullptr : range.v.ptr;
     map[1].v.ptr = &record;
-    s = wobmth(self, nullptr, cntlin_sel::export_map, 3, map);
+    s = send(self, sel::export_map, map);
     if (failed(s)) return s;
     rows->push_back(record);
     if (end) return 0;
@@ -102,8 +102,8 @@ Status put_rows(IsHandle member, const std::vector<CntlinRecord>& rows) {
 // ---- restoring ----
 Status ensure_open(Object* self, StreamData* d) {
   if (d->open_record) return 0;
-  AttributeItem items[3] = {item_text(0, ""), item_text(0, ""), item_of(0, ty::v64)};
-  Status s = wobmth(self, nullptr, cntlin_sel::open, 3, items);
+  AttributeItem items[3] = {item_text(attr::positional, ""), item_text(attr::positional, ""), item_of(attr::positional, ty::v64)};
+  Status s = send(self, sel::open_cntlin, items);
   if (failed(s)) return s;
   d->open_record = static_cast<CntlinRecord*>(items[2].v.ptr);
   return 0;
@@ -118,7 +118,7 @@ void put_format_name(std::string_view member, CntlinRecord* r) {
 
 Status replay(Object* self, StreamData* d, StoredValues& values) {
   return replay_stored_format(values, d->open_record,
-                              [&] { return wobmth(self, nullptr, cntlin_sel::write, 0, nullptr); });
+                              [&] { return send(self, sel::write_cntlin); });
 }
 
 using Reading = Status (*)(Object*, StreamData*, const MemberItems&, IsHandle*);
@@ -162,20 +162,20 @@ Status finish_restoring(Object* self, StreamData* d) {
   CntlinState* cntlin = user_format_cntlin(self);
   if (!d->open_record && !cntlin->named) return 0;
   d->open_record = nullptr;
-  Status s = wobmth(self, nullptr, cntlin_sel::close, 0, nullptr);
+  Status s = send(self, sel::close_cntlin);
   if (status_is(s, cntlin_st::write_failed)) {
     xddel2(&cntlin->name);
     cntlin->named = 0;
   }
   if (failed(s)) return s;
-  return wobmth(self, nullptr, cntlin_sel::submit, 0, nullptr);
+  return send(self, sel::submit_cntlin);
 }
 
 // ---- methods ----
 Status stream_load(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   Status s = finish_restoring(self, own(self, context));
   if (failed(s)) return s;
-  return wobmth(self, context->parent, fmt_sel::load, count, items);
+  return wobmth(self, context->parent, sel::load, count, items);
 }
 
 Status stream_write(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -206,10 +206,10 @@ Status stream_read(Object* self, ClassRecord* context, int32_t, int32_t count, A
   if (info.kind != is_kind::member) return is_st::wrong_kind;
   s = ensure_open(self, own(self, context));
   if (failed(s)) return s;
-  AttributeItem pass[4] = {item_stream(0, m.store), item_text(0, m.name), item_i32(0, m.number),
-                           item_of(0, ty::pointer)};
-  const int32_t how = info.size > kWholeMemberLimit ? fmt_stream_sel::restore : fmt_stream_sel::mini_restore;
-  return wobmth(self, nullptr, how, 4, pass);
+  AttributeItem pass[4] = {item_stream(attr::positional, m.store), item_text(attr::positional, m.name), item_i32(attr::positional, m.number),
+                           item_of(attr::positional, ty::pointer)};
+  const int32_t how = info.size > kWholeMemberLimit ? sel::restore : sel::mini_restore;
+  return send(self, how, pass);
 }
 
 Status stream_restore(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -227,26 +227,21 @@ Status stream_delete(Object* self, ClassRecord* context, int32_t, int32_t count,
   return failed(finished) ? finished : parent;
 }
 
-const MethodDeclaration kMethods[] = {
-    {fmt_sel::load, 0, 0},
-    {fmt_stream_sel::write, 0, 0},
-    {fmt_stream_sel::read, 0, 0},
-    {fmt_stream_sel::restore, 0, 0},
-    {fmt_stream_sel::mini_restore, 0, 0},
-    {sel::delete_, 0, 0},
-};
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
 
 Status yolfmtst(ClassRequest* request) {
-  Status s = describe_format_subclass(
-      request, {"FORMAT", "STREAM", "YOL.FORMAT", kModules, {}, kMethods, {}, sizeof(StreamData), 0});
+  static constexpr Method kMethods[] = {
+      {sel::load, stream_load, Bind::instance},
+      {sel::write, stream_write, Bind::instance},
+      {sel::read, stream_read, Bind::instance},
+      {sel::restore, stream_restore, Bind::instance},
+      {sel::mini_restore, stream_mini_restore, Bind::instance},
+      {sel::delete_, stream_delete, Bind::instance},
+  };
+  Status s = describe_format_subclass(request,
+      {"FORMAT", "STREAM", "YOL.FORMAT", kModules, {}, sizeof(StreamData), 0}, kMethods);
   if (failed(s)) return s;
-  bind_methods(request, {{fmt_sel::load, stream_load, 1},
-                         {fmt_stream_sel::write, stream_write, 1},
-                         {fmt_stream_sel::read, stream_read, 1},
-                         {fmt_stream_sel::restore, stream_restore, 1},
-                         {fmt_stream_sel::mini_restore, stream_mini_restore, 1},
-                         {sel::delete_, stream_delete, 1}});
+  bind_methods(request, kMethods);
   return 0;
 }

@@ -37,20 +37,6 @@
 #pragma once
 #include <cstdint>
 
-namespace fmt_stream_sel {
-constexpr int32_t write = 899;
-constexpr int32_t read = 136;
-constexpr int32_t restore = 163;
-constexpr int32_t mini_restore = 3545;
-}  // namespace fmt_stream_sel
-
-namespace fmt_stream_attr {
-constexpr int16_t store = 510;
-constexpr int16_t name = 138;
-constexpr int16_t number = 478;
-constexpr int16_t context = 139;
-}  // namespace fmt_stream_attr
-
 constexpr int64_t kStoredFormatVersion = 4;
 // Members up to this size are read whole.
 constexpr int32_t kWholeMemberLimit = 0x7FFF;

@@ -8,7 +8,7 @@
 
 #include "host/format_names.h"
 #include "host/log.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/formats/format_specs.h"
@@ -18,33 +18,6 @@
 
 namespace {
 constexpr Status kTooFewItems = st::make(0x80008021u);
-
-// Event items.
-namespace ev {
-constexpr int16_t finish = 458;
-constexpr int16_t control = 818;
-constexpr int16_t control_options = 845;
-constexpr int16_t empty = 2712;
-constexpr int16_t name = 138;
-constexpr int16_t type = 103;
-constexpr int16_t default_length = 3473;
-constexpr int16_t fuzz = 282;
-constexpr int16_t max = 637;
-constexpr int16_t min = 3208;
-constexpr int16_t multilabel = 3476;
-constexpr int16_t not_sorted = 3479;
-constexpr int16_t round = 3480;
-constexpr int16_t datatype = 1996;
-constexpr int16_t fill = 2209;
-constexpr int16_t language = 3472;
-constexpr int16_t multiplier = 3477;
-constexpr int16_t no_edit = 3478;
-constexpr int16_t prefix = 3095;
-constexpr int16_t closure = 3470;
-constexpr int16_t start = 3481;
-constexpr int16_t end = 3475;
-constexpr int16_t value = 287;
-}  // namespace ev
 
 const char* const kLabelTypes[] = {"", "numeric", "normal", "picture", "format"};
 const char* const kDatetimes[] = {"", "Date", "Time", "Datetime"};
@@ -69,12 +42,12 @@ void answer_text(AttributeItem* it, std::string_view text) {
 }
 
 Status event(Object* target, int32_t number, std::initializer_list<AttributeItem> more = {}) {
-  std::vector<AttributeItem> items{item_i32(0, number)};
+  std::vector<AttributeItem> items{item_i32(attr::positional, number)};
   items.insert(items.end(), more);
   return wobmth(target, nullptr, sel::event_out, static_cast<int32_t>(items.size()), items.data());
 }
 
-Status finish_event(Object* target, int32_t number) { return event(target, number, {item_i32(ev::finish, 1)}); }
+Status finish_event(Object* target, int32_t number) { return event(target, number, {item_i32(attr::finish, 1)}); }
 
 // The format name of a format label, blank-free; empty when it is none.
 std::string label_format(const FormatRange& r, int32_t* width, int32_t* decimals) {
@@ -103,12 +76,12 @@ Status write_referenced(Object* self, Object* target, References* refs, const st
     Status s = host_new_inst("Format", "QuvReport", &refs->writer, &placement);
     if (failed(s)) return s;
   }
-  AttributeItem load = item_text(0, name);
-  Status s = wobmth(refs->writer, nullptr, fmt_sel::load, 1, &load);
+  AttributeItem load = item_text(attr::positional, name);
+  Status s = send(refs->writer, sel::load, load);
   if (status_is(s, fmt_st::host_format)) return 0;
   if (failed(s)) return s;
-  AttributeItem items[2] = {item_obj(rpt_attr::target, target), item_of(rpt_attr::written_name, ty::text)};
-  s = wobmth(refs->writer, nullptr, rpt_sel::write, 2, items);
+  AttributeItem items[2] = {item_obj(attr::target, target), item_of(attr::written_name, ty::text)};
+  s = send(refs->writer, sel::write, items);
   if (!failed(s)) *written = std::string(items[1].text_view());
   return s;
 }
@@ -118,7 +91,7 @@ Status write_references(Object* self, Object* target, References* refs) {
   Status s = host_new_inst("collection", "associativeArray", &refs->names, &placement);
   AttributeItem range = item_of(kRangeItem, ty::v64);
   range.v.ptr = nullptr;
-  while (!failed(s) && (s = wobmth(self, nullptr, fmt_sel::next, 1, &range)) == 0) {
+  while (!failed(s) && (s = send(self, sel::next, range)) == 0) {
     const auto* r = static_cast<const FormatRange*>(range.v.ptr);
     if (r->label_kind != 4) continue;
     int32_t width = 0, decimals = 0;
@@ -126,8 +99,8 @@ Status write_references(Object* self, Object* target, References* refs) {
     std::string written;
     if (name.empty()) continue;
     s = write_referenced(self, target, refs, name, &written);
-    AttributeItem add[2] = {item_text(0, name), item_text(0, written)};
-    if (!failed(s)) s = wobmth(refs->names, nullptr, sel::add, 2, add);
+    AttributeItem add[2] = {item_text(attr::positional, name), item_text(attr::positional, written)};
+    if (!failed(s)) s = send(refs->names, sel::add, add);
   }
   return failed(s) ? s : 0;
 }
@@ -137,8 +110,8 @@ Status relabel(const References& refs, const FormatRange& r, std::string* label)
   int32_t width = 0, decimals = 0;
   const std::string name = label_format(r, &width, &decimals);
   if (name.empty()) return 0;
-  AttributeItem get[2] = {item_text(0, name), item_of(0, ty::text)};
-  Status s = wobmth(refs.names, nullptr, sel::get, 2, get);
+  AttributeItem get[2] = {item_text(attr::positional, name), item_of(attr::positional, ty::text)};
+  Status s = send(refs.names, sel::get, get);
   if (status_is(s, st::assoc_absent)) return 0;
   if (failed(s)) return s;
   char buffer[kFormatTextSize];
@@ -155,15 +128,15 @@ Status relabel(const References& refs, const FormatRange& r, std::string* label)
 Status head_events(Object* target, const ReportData* d, const LoadedFormat& f) {
   const char* type = f.informat ? "Invalue" : f.kind == 3 ? "Picture" : "Value";
   Status s = event(target, map_event::mapping,
-                   {item_text(ev::name, std::string_view(d->written, static_cast<size_t>(d->written_length))),
-                    item_text(ev::type, type)});
+                   {item_text(attr::name, std::string_view(d->written, static_cast<size_t>(d->written_length))),
+                    item_text(attr::event_type, type)});
   if (s == 0) s = event(target, map_event::map_head);
   if (s == 0)
     s = event(target, map_event::map_options,
-              {item_i32(ev::default_length, f.default_length), item_double(ev::fuzz, f.fuzz),
-               item_i32(ev::max, f.max_length), item_i32(ev::min, f.min_length),
-               item_flag(ev::multilabel, f.multilabel), item_flag(ev::not_sorted, f.not_sorted),
-               item_flag(ev::round, f.round), item_i32(ev::control_options, 1), item_i32(ev::empty, 1)});
+              {item_i32(attr::default_length, f.default_length), item_double(attr::fuzz, f.fuzz),
+               item_i32(attr::max, f.max_length), item_i32(attr::min, f.min_length),
+               item_flag(attr::event_multilabel, f.multilabel), item_flag(attr::not_sorted, f.not_sorted),
+               item_flag(attr::round, f.round), item_i32(attr::control_options, 1), item_i32(attr::empty, 1)});
   if (s == 0) s = finish_event(target, map_event::map_head);
   if (s == 0) s = event(target, map_event::map_body);
   return s;
@@ -173,28 +146,28 @@ Status relation_event(Object* target, const FormatRange& r) {
   if (r.label_kind != 3) return event(target, map_event::map_relation);
   const int32_t datetime = r.datetime_kind >= 0 && r.datetime_kind <= 3 ? r.datetime_kind : 0;
   return event(target, map_event::map_relation,
-               {item_text(ev::datatype, kDatetimes[datetime]), item_text(ev::fill, std::string_view(&r.fill, 1)),
-                item_text(ev::language, text_of(r.language, std::min(r.language_length, kRangeLanguageSize))),
-                item_double(ev::multiplier, r.multiplier), item_flag(ev::no_edit, r.no_edit != 0),
-                item_text(ev::prefix, text_of(r.prefix, std::min(r.prefix_length, 2)))});
+               {item_text(attr::datatype, kDatetimes[datetime]), item_text(attr::fill, std::string_view(&r.fill, 1)),
+                item_text(attr::language, text_of(r.language, std::min(r.language_length, kRangeLanguageSize))),
+                item_double(attr::multiplier, r.multiplier), item_flag(attr::no_edit, r.no_edit != 0),
+                item_text(attr::prefix, text_of(r.prefix, std::min(r.prefix_length, 2)))});
 }
 
 Status range_events(Object* self, Object* target, const References& refs, FormatRange* r) {
   Status s = relation_event(target, *r);
-  AttributeItem interval[4] = {item_ptr(0, r), item_of(0, ty::text), item_of(0, ty::text), item_of(0, ty::text)};
-  if (s == 0) s = wobmth(self, nullptr, rpt_sel::compute_interval, 4, interval);
+  AttributeItem interval[4] = {item_ptr(attr::positional, r), item_of(attr::positional, ty::text), item_of(attr::positional, ty::text), item_of(attr::positional, ty::text)};
+  if (s == 0) s = send(self, sel::compute_interval, interval);
   if (s == 0)
     s = event(target, map_event::map_interval,
-              {item_text(ev::closure, interval[1].text_view()), item_i32(ev::control, 0),
-               item_text(ev::start, interval[2].text_view()), item_text(ev::end, interval[3].text_view()),
-               item_i32(ev::empty, 1)});
+              {item_text(attr::closure, interval[1].text_view()), item_i32(attr::control, 0),
+               item_text(attr::start, interval[2].text_view()), item_text(attr::end, interval[3].text_view()),
+               item_i32(attr::empty, 1)});
   std::string label(text_of(r->label, std::min(r->label_length, kRangeLabelSize)));
   if (s == 0 && r->label_kind == 4) s = relabel(refs, *r, &label);
   const int32_t kind = r->label_kind >= 0 && r->label_kind <= 4 ? r->label_kind : 0;
   if (s == 0)
     s = event(target, map_event::map_display_value,
-              {item_text(ev::type, kLabelTypes[kind]), item_i32(ev::control, 0), item_text(ev::value, label),
-               item_i32(ev::empty, 1)});
+              {item_text(attr::event_type, kLabelTypes[kind]), item_i32(attr::control, 0), item_text(attr::value, label),
+               item_i32(attr::empty, 1)});
   if (s == 0) s = finish_event(target, map_event::map_relation);
   return s;
 }
@@ -203,13 +176,13 @@ Status write_events(Object* self, Object* target, const ReportData* d) {
   References refs;
   Status s = write_references(self, target, &refs);
   if (failed(s)) return s;
-  s = wobmth(self, nullptr, fmt_sel::reset, 0, nullptr);
+  s = send(self, sel::reset);
   LoadedFormat f;
   if (!failed(s)) s = read_loaded_format(self, &f);
   if (!failed(s)) s = head_events(target, d, f);
   AttributeItem range = item_of(kRangeItem, ty::v64);
   range.v.ptr = nullptr;
-  while (s == 0 && (s = wobmth(self, nullptr, fmt_sel::next, 1, &range)) == 0)
+  while (s == 0 && (s = send(self, sel::next, range)) == 0)
     s = range_events(self, target, refs, static_cast<FormatRange*>(range.v.ptr));
   if (!status_is(s, st::iter_end)) return s;
   s = finish_event(target, map_event::map_body);
@@ -224,15 +197,14 @@ struct WriteItems {
 };
 
 void collect(int32_t count, AttributeItem* items, WriteItems* w, int32_t depth = 0) {
-  for (int32_t i = 0; i < count; ++i) {
-    AttributeItem& it = items[i];
+  for (AttributeItem& it : Items(count, items)) {
     if (it.id == kContinueList && depth < 16)
       collect(it.v.counted.len, it.p.items, w, depth + 1);
-    else if (it.id == rpt_attr::target)
+    else if (it.id == attr::target)
       w->target = it.v.obj;
-    else if (it.id == rpt_attr::format)
+    else if (it.id == attr::format)
       w->format = &it;
-    else if (it.id == rpt_attr::written_name)
+    else if (it.id == attr::written_name)
       w->outs.push_back(&it);
   }
 }
@@ -267,14 +239,14 @@ Status report_write(Object* self, ClassRecord* context, int32_t, int32_t count, 
   Status s = format_name(self, w.format, &name);
   if (failed(s)) return s;
   ReportData* d = report_data(self, context);
-  AttributeItem dup[3] = {item_obj(0, w.target), item_text(0, name), item_of(0, ty::text)};
-  s = wobmth(self, nullptr, rpt_sel::is_duplicate, 3, dup);
+  AttributeItem dup[3] = {item_obj(attr::positional, w.target), item_text(attr::positional, name), item_of(attr::positional, ty::text)};
+  s = send(self, sel::is_duplicate, dup);
   for (AttributeItem* out : w.outs)
     answer_text(out, std::string_view(d->written, static_cast<size_t>(d->written_length)));
   if (!status_is(s, st::assoc_absent)) return s;
   if (w.format) {
-    AttributeItem load = item_text(0, name);
-    s = wobmth(self, nullptr, fmt_sel::load, 1, &load);
+    AttributeItem load = item_text(attr::positional, name);
+    s = send(self, sel::load, load);
     if (failed(s)) return s;
   }
   return write_events(self, w.target, d);
@@ -291,17 +263,18 @@ Status report_compute_interval(Object*, ClassRecord*, int32_t, int32_t count, At
   return 0;
 }
 
-const MethodDeclaration kMethods[] = {
-    {rpt_sel::write, 0, 0}, {rpt_sel::is_duplicate, 0, 0}, {rpt_sel::compute_interval, 0, 0}};
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
 
 Status yolfmtbi(ClassRequest* request) {
-  Status s = describe_format_subclass(
-      request, {"FORMAT", "QUVREPORT", "YOL.FORMAT", kModules, {}, kMethods, {}, sizeof(ReportData), 0});
+  static constexpr Method kMethods[] = {
+      {sel::write, report_write, Bind::instance},
+      {sel::is_duplicate, report_is_duplicate, Bind::instance},
+      {sel::compute_interval, report_compute_interval, Bind::instance},
+  };
+  Status s = describe_format_subclass(request,
+      {"FORMAT", "QUVREPORT", "YOL.FORMAT", kModules, {}, sizeof(ReportData), 0}, kMethods);
   if (failed(s)) return s;
-  bind_methods(request, {{rpt_sel::write, report_write, 1},
-                         {rpt_sel::is_duplicate, report_is_duplicate, 1},
-                         {rpt_sel::compute_interval, report_compute_interval, 1}});
+  bind_methods(request, kMethods);
   return 0;
 }

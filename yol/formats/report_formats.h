@@ -32,19 +32,6 @@
 #include "host/pools.h"
 #include "host/status.h"
 
-namespace rpt_sel {
-constexpr int32_t write = 899;
-constexpr int32_t is_duplicate = 3031;
-constexpr int32_t compute_interval = 3548;
-}  // namespace rpt_sel
-
-namespace rpt_attr {
-constexpr int16_t target = 1776;
-constexpr int16_t format = 269;
-constexpr int16_t written_name = 138;
-constexpr int16_t written_formats = 630;  // of the target document
-}  // namespace rpt_attr
-
 // The events of the mapping of one format.
 namespace map_event {
 constexpr int32_t mapping = 167;

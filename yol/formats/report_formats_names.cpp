@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/format_procedure.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/formats/report_formats.h"
 #include "yol/formats/report_formats_internal.h"
@@ -47,9 +47,9 @@ Status find_format(Object* self, const AttributeItem& format, WrittenFormat* pla
   char library[2 + kFieldSize] = {}, catalog[2 + kFieldSize] = {}, shown[kFieldSize];
   std::memset(shown, ' ', sizeof shown);
   AttributeItem ask[5] = {format, item_ptr(kLibraryItem, library), item_ptr(kCatalogItem, catalog),
-                          item_of(kStampItem, ty::dbl), item_ptr(rpt_attr::written_name, shown)};
-  ask[0].id = rpt_attr::format;
-  Status s = wobmth(self, nullptr, fmt_sel::search, 5, ask);
+                          item_of(kStampItem, ty::dbl), item_ptr(attr::written_name, shown)};
+  ask[0].id = attr::format;
+  Status s = send(self, sel::search, ask);
   if (failed(s)) return s;
   *place = WrittenFormat{};
   take_counted(library, &place->library_length, place->library);
@@ -68,8 +68,8 @@ Status find_format(Object* self, const AttributeItem& format, WrittenFormat* pla
 }
 
 Object* written_formats_of(Object* target) {
-  AttributeItem it = item_of(rpt_attr::written_formats, ty::pointer);
-  if (failed(wobmth(target, nullptr, sel::get_attrs, 1, &it))) return nullptr;
+  AttributeItem it = item_of(attr::written_formats, ty::pointer);
+  if (failed(send(target, sel::get_attrs, it))) return nullptr;
   return static_cast<Object*>(it.v.ptr);
 }
 
@@ -77,8 +77,8 @@ Status new_written_formats(Object* target, Object** array) {
   AttributeItem placement = item_ptr(attr::pool, target->pool);
   Status s = host_new_inst("collection", "associativeArray", array, &placement);
   if (failed(s)) return s;
-  AttributeItem it = item_ptr(rpt_attr::written_formats, *array);
-  s = wobmth(target, nullptr, sel::set_attrs, 1, &it);
+  AttributeItem it = item_ptr(attr::written_formats, *array);
+  s = send(target, sel::set_attrs, it);
   if (failed(s)) {
     host_delete(*array);
     *array = nullptr;
@@ -99,8 +99,8 @@ void set_candidate(ReportData* d, const std::string& name, int32_t n) {
 
 // The record under the candidate: 0 and *place, or the get's status.
 Status recorded(Object* array, std::string_view candidate, WrittenFormat* place) {
-  AttributeItem items[2] = {item_text(0, candidate), item_of(0, ty::text)};
-  Status s = wobmth(array, nullptr, sel::get, 2, items);
+  AttributeItem items[2] = {item_text(attr::positional, candidate), item_of(attr::positional, ty::text)};
+  Status s = send(array, sel::get, items);
   if (failed(s)) return s;
   const std::string_view bytes = items[1].text_view();
   if (items[1].type != ty::text || bytes.size() != sizeof *place) return st::stream_unreadable;
@@ -109,9 +109,9 @@ Status recorded(Object* array, std::string_view candidate, WrittenFormat* place)
 }
 
 Status record(Object* array, std::string_view candidate, const WrittenFormat& place) {
-  AttributeItem items[2] = {item_text(0, candidate),
-                            item_text(0, std::string_view(reinterpret_cast<const char*>(&place), sizeof place))};
-  Status s = wobmth(array, nullptr, sel::add, 2, items);
+  AttributeItem items[2] = {item_text(attr::positional, candidate),
+                            item_text(attr::positional, std::string_view(reinterpret_cast<const char*>(&place), sizeof place))};
+  Status s = send(array, sel::add, items);
   return failed(s) ? s : st::assoc_absent;
 }
 

@@ -18,7 +18,7 @@
 #include "host/libraries.h"
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/core/setups.h"
@@ -475,7 +475,7 @@ bool name_of(const AttributeItem& it, std::string* name) {
 }
 
 Status load(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  Status s = wobmth(self, nullptr, fmt_sel::delete_format, 0, nullptr);
+  Status s = send(self, sel::delete_format);
   if (failed(s)) return s;
   if (count < 1) return fmt_st::bad_name_item;
   std::string name;
@@ -500,7 +500,7 @@ Status load(Object* self, ClassRecord* context, int32_t, int32_t count, Attribut
   if (!d->pool) return st::out_of_memory;
   d->block = block.release();
   fill_fields(d, name.data(), n);
-  return wobmth(self, nullptr, fmt_sel::reset, 0, nullptr);
+  return send(self, sel::reset);
 }
 
 Status reset(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
@@ -573,10 +573,10 @@ struct SearchItems {
 };
 
 void collect(int32_t count, AttributeItem* items, SearchItems* found) {
-  for (int32_t i = 0; i < count; ++i) {
-    if (items[i].id == kContinueList) collect(items[i].v.counted.len, items[i].p.items, found);
-    else if (items[i].id == 269) found->name = &items[i];
-    else found->outs.push_back(&items[i]);
+  for (AttributeItem& it : Items(count, items)) {
+    if (it.id == kContinueList) collect(it.v.counted.len, it.p.items, found);
+    else if (it.id == attr::format) found->name = &it;
+    else found->outs.push_back(&it);
   }
 }
 
@@ -623,9 +623,9 @@ Status permanent(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   if (!d->pool) return fmt_st::none_loaded;
   if (!(d->flags & 0x80)) {
     char library[34] = {};
-    AttributeItem ask[] = {item_text(269, std::string_view(d->name, static_cast<size_t>(wzstrip(d->name, 32)))),
-                           item_ptr(305, library)};
-    Status s = wobmth(self, nullptr, fmt_sel::search, 2, ask);
+    AttributeItem ask[] = {item_text(attr::format, std::string_view(d->name, static_cast<size_t>(wzstrip(d->name, 32)))),
+                           item_ptr(attr::library, library)};
+    Status s = send(self, sel::search, ask);
     if (failed(s)) return s;
     int16_t n = 0;
     std::memcpy(&n, library, 2);
@@ -633,7 +633,7 @@ Status permanent(Object* self, ClassRecord* context, int32_t, int32_t count, Att
     if (!(n == 4 && std::memcmp(library + 2, "WORK", 4) == 0)) d->flags |= 0x01;
   }
   if (count < 1) return st::bad_item;
-  items[0].id = fmt_sel::permanent;
+  items[0].id = attr::permanent;
   items[0].type = ty::flag;
   items[0].p.flag = d->flags & 0x01;
   items[0].status = 0;
@@ -641,17 +641,11 @@ Status permanent(Object* self, ClassRecord* context, int32_t, int32_t count, Att
 }
 
 Status delete_object(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  Status f = wobmth(self, nullptr, fmt_sel::delete_format, 0, nullptr);
+  Status f = send(self, sel::delete_format);
   Status p = call_fixed(self, context->parent, sel::delete_, count, items);
   return p != 0 ? p : f;
 }
 
-const MethodDeclaration kMethods[] = {{fmt_sel::load, 0, 0},          {fmt_sel::reset, 0, 0},
-                                      {fmt_sel::next, 0, 0},          {fmt_sel::search, 0, 0},
-                                      {fmt_sel::delete_format, 0, 0}, {sel::delete_, 0, 0},
-                                      {cntlin_sel::open, 0, 0},       {cntlin_sel::write, 0, 0},
-                                      {cntlin_sel::close, 0, 0},      {cntlin_sel::submit, 0, 0},
-                                      {cntlin_sel::export_map, 0, 0}};
 constexpr int32_t at(size_t offset) { return static_cast<int32_t>(offset); }
 constexpr int32_t kRO = attraccess::read_only;
 const AttributeDeclaration kAttributes[] = {
@@ -663,7 +657,7 @@ const AttributeDeclaration kAttributes[] = {
     {824, at(offsetof(FormatData, max_length)), kRO, ty::i32, 0, 0, 0},
     {3547, at(offsetof(FormatData, min_length)), kRO, ty::i32, 0, 0, 0},
     {3549, at(offsetof(FormatData, format_length)), kRO, ty::i32, 0, 0, 0},
-    {fmt_sel::permanent, -1, kRO, ty::flag, 7, 0, 0},
+    {attr::permanent, -1, kRO, ty::flag, 7, 0, 0},
     {3543, at(offsetof(FormatData, flags)), kRO, ty::flag, 6, 0, 0},
     {2244, at(offsetof(FormatData, flags)), kRO, ty::flag, 5, 0, 0},
     {3479, at(offsetof(FormatData, flags)), kRO, ty::flag, 4, 0, 0},
@@ -681,14 +675,22 @@ CntlinState* user_format_cntlin(Object* format) {
 }
 
 Status yolfmt(ClassRequest* request) {
-  const Status s = setup_class(request, {"YOL", "FORMAT", "YOL.YOL", kModules, {}, kMethods, kAttributes, sizeof(FormatData), 0},
-                     {{fmt_sel::load, load, 1},
-                      {fmt_sel::reset, reset, 1},
-                      {fmt_sel::next, next, 1},
-                      {fmt_sel::search, search, 1},
-                      {fmt_sel::permanent, permanent, 3},
-                      {fmt_sel::delete_format, delete_format, 1},
-                      {sel::delete_, delete_object, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::load, load, Bind::instance},
+      {sel::reset, reset, Bind::instance},
+      {sel::next, next, Bind::instance},
+      {sel::search, search, Bind::instance},
+      {attr::permanent, permanent, Bind::accessor},
+      {sel::delete_format, delete_format, Bind::instance},
+      {sel::delete_, delete_object, Bind::instance},
+      {sel::open_cntlin, nullptr, Bind::declared},
+      {sel::write_cntlin, nullptr, Bind::declared},
+      {sel::close_cntlin, nullptr, Bind::declared},
+      {sel::submit_cntlin, nullptr, Bind::declared},
+      {sel::export_map, nullptr, Bind::declared},
+  };
+  const Status s = setup_class(request,
+      {"YOL", "FORMAT", "YOL.YOL", kModules, kAttributes, sizeof(FormatData), 0}, kMethods);
   if (failed(s)) return s;
   bind_cntlin_methods(request);
   return 0;

@@ -29,15 +29,6 @@
 struct Object;
 struct CntlinState;
 
-namespace fmt_sel {
-constexpr int32_t load = 3544;
-constexpr int32_t reset = 196;
-constexpr int32_t next = 195;
-constexpr int32_t delete_format = 3558;
-constexpr int32_t search = 1356;
-constexpr int32_t permanent = 3541;  // attribute served by an accessor
-}  // namespace fmt_sel
-
 namespace fmt_st {
 constexpr Status host_format = st::make(0x001222B5u);  // the name is no user format
 constexpr Status none_loaded = st::make(0x801222B6u);

@@ -154,6 +154,7 @@ struct SessionControlBlock {
   GraphOptions graph_options;
   RoomText procedure_label;    // PROCLABEL
   RoomText report_tagset;      // the tagset of the report destination, from the registry
+  int32_t directory_counter;   // the last output-path level number handed out
 };
 
 namespace tcbkind {

@@ -10,10 +10,9 @@
 #include "host/classes.h"
 #include "host/grammar.h"
 
-// Selectors the driver sends to the parsing object.
+// The driver sends sel::semantics (six items: see yolsem) and sel::init_var
+// (item 0: the parse's associative array) to the parsing object.
 namespace prse {
-constexpr int32_t semantics = 262;  // six items: see yolsem
-constexpr int32_t init_var = 798;   // item 0: the parse's associative array
 // Flag bit 31 of yolprse: ":" is no token character, tokenizer option 4 is set.
 constexpr uint32_t no_colon = 0x80000000u;
 // The key under which a published object is added to the associative array.

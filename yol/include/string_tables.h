@@ -31,14 +31,6 @@
 #include "hostcm/tagged_cursor.h"
 #include "yol/include/balanced_tree.h"
 
-// Items of the persistence methods.
-namespace tblattr {
-constexpr int16_t member = 232;        // an item-store member handle (write) or a reading cursor (read)
-constexpr int16_t table = 662;         // a string table
-constexpr int16_t mark = 293;          // flag: mark the string (entry flag bit 3)
-constexpr int16_t expand = 577;        // flag: store messages expanded, as texts
-}  // namespace tblattr
-
 namespace tblmode {
 constexpr int32_t read = 1;            // any other nonzero mode collects strings for writing
 constexpr int32_t write = 2;           // what writers pass: the member is made anew

@@ -30,33 +30,6 @@
 #include "host/expressions.h"
 #include "yol/include/template_element.h"
 
-namespace stysel {
-constexpr int32_t merge = 258;
-constexpr int32_t duplicate = 1848;
-constexpr int32_t export_style = 665;
-constexpr int32_t set_style = 868;
-constexpr int32_t set_property = 3003;
-constexpr int32_t format_val = 1826;
-constexpr int32_t inspect = 3341;
-constexpr int32_t parse_over = 1825;
-}  // namespace stysel
-
-namespace styattr {
-constexpr int16_t self_inherit = 1976;  // flag 64: a lone style resolves its from name itself
-constexpr int16_t from_name = 1649;     // stream tag of the from name
-constexpr int16_t merge_mode = 105;     // merge: int32 mode for the items after it
-constexpr int16_t against = 380;        // export_style: the style function values are resolved in
-constexpr int16_t copy_pool = 118;      // duplicate: pool for the copy
-constexpr int16_t copy_objects = 169;   // duplicate: flag, duplicate the attached elements too
-constexpr int16_t listing = 295;        // inspect: the listing handed to the parent class
-constexpr int16_t font = 626;
-constexpr int16_t font_face = 871;
-constexpr int16_t font_size = 872;
-constexpr int16_t font_width = 873;
-constexpr int16_t font_weight = 874;
-constexpr int16_t font_style = 875;
-}  // namespace styattr
-
 // Bit number of the self-inheritance switch in the flag area.
 constexpr int32_t kSelfInheritBit = 64;
 

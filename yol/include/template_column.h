@@ -16,11 +16,6 @@
 #include "host/expressions.h"
 #include "yol/include/template_element.h"
 
-namespace coltag {
-constexpr int16_t text = 1811;        // a text of the column (type 66, kind 3)
-constexpr int16_t expression = 283;   // the compiled expression (type 17)
-}  // namespace coltag
-
 // The instance data: the base block and the column's expression. The
 // expression word is the column's own: `delete` frees the tree.
 struct ColumnData : TemplateData {

@@ -19,53 +19,15 @@ struct Pool;
 struct StringTable;
 class TaggedCursor;
 
-namespace tsel {
-constexpr int32_t new_ = 3;
-constexpr int32_t delete_ = 4;
-constexpr int32_t set_attrs = 1;
-constexpr int32_t get_attrs = 2;
-constexpr int32_t restore = 163;
-constexpr int32_t persist_yourself = 183;
-constexpr int32_t restore_yourself = 184;
-constexpr int32_t semantics = 262;
-constexpr int32_t export_interface = 263;
-constexpr int32_t export_obj = 264;
-constexpr int32_t set_obj = 265;
-constexpr int32_t set_boolean = 266;
-constexpr int32_t persist = 326;
-constexpr int32_t parse = 522;
-constexpr int32_t init_var = 798;
-constexpr int32_t source = 1810;
-constexpr int32_t is_link = 1812;
-constexpr int32_t object_list = 1900;
-constexpr int32_t query = 2330;
-constexpr int32_t set_current_optid = 3519;
-constexpr int32_t get_current_optid = 3520;
-constexpr int32_t parse_over = 1825;
-}  // namespace tsel
-
-// Attribute ids and stream tags with a meaning for every element.
-namespace tattr {
-constexpr int16_t version = 613;
-constexpr int16_t end = 614;
-constexpr int16_t flags = 105;
-constexpr int16_t set_mask = 615;
-constexpr int16_t declarations = 1814;
-constexpr int16_t first_list = 630;
-constexpr int16_t second_list = 631;
-constexpr int16_t first_list_attr = 629;
-constexpr int16_t second_list_attr = 632;
-constexpr int16_t counts = 628;
-constexpr int16_t objects = 144;
-constexpr int16_t extra_items = 623;
-constexpr int16_t attributes = 622;
-constexpr int16_t name = 138;
-constexpr int16_t parent = 233;
-constexpr int16_t kind = 633;
-constexpr int16_t link = 1813;
-constexpr int16_t string_manager = 284;
-constexpr int16_t notes = 616;
-}  // namespace tattr
+// Bits of an element's flag area (counted from the most significant bit) that
+// hold its flag attributes; `new` sets printit and contents.
+namespace tflag {
+constexpr int32_t newpage = 1;
+constexpr int32_t printit = 2;
+constexpr int32_t byline = 5;
+constexpr int32_t output_label = 24;
+constexpr int32_t contents = 59;
+}  // namespace tflag
 
 // Kinds of a string attribute (the int32 at the start of its inline area).
 namespace tkind {

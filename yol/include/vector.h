@@ -18,6 +18,7 @@
 #include "yol/include/conditional_lists.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"
+#include "yol/include/routing_records.h"
 #include "yol/include/string_services.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/tagged_cursor.h"
@@ -58,7 +59,7 @@ struct YolVector {
   StringHandle (*yoltxts)(const char*, int32_t, ...);
   StringHandle (*yoltxt_alias)(const char*, int32_t);  // slot 20: as slot 18
   StringHandle (*yoltxts_alias)(const char*, int32_t, ...);  // slot 21: as slot 19
-  Unbuilt yolgstl;
+  Object* (*yolgstl)(Object*, Object*, StringHandle, const char*, int32_t);
   Status (*yolsmem)(int32_t, StringSet*, void**, int32_t*, int32_t);
   Object* (*yolgsm)();
   int32_t (*yolresf)(ConditionalList, ExprResolver, void*, int32_t*, int32_t);
@@ -81,7 +82,7 @@ struct YolVector {
                   const int16_t*, int32_t, const char*, uint32_t, ParseControl*, int32_t);
   StringHandle (*yolznam)(const char*, int32_t);
   StringHandle (*yolznms)(const char*, int32_t, ...);
-  Status (*yolsm)(Object*, int32_t, int32_t, AttributeItem*, int32_t);
+  Status (*yolsm)(Object*, int32_t, int32_t, AttributeItem*, OutputPathNode*);
   Status (*yolsayf)(ConditionalList, Object*, Object*, int32_t);
   Unbuilt slot46;  // empty
   const char* (*yolvhtml)(const char*, int32_t);
@@ -90,7 +91,7 @@ struct YolVector {
   char* (*yolnorm)(char*, int32_t, int32_t);  // slot 50
   Status (*yolsrc)(TaskContext*, Object*, const char*, int32_t, int32_t, char*, char*, int32_t);
   Status (*yolkill)(Object*, Status);
-  Unbuilt yoleqp;
+  int32_t (*yoleqp)(const OutputPathNode*, const OutputPathNode*, int32_t, const ProcedureName*, int32_t);
   Status (*yolpref)(Pool*, const AttributeItem*, int32_t, RegKey, uint32_t, SessionControlBlock*, PreferenceList*,
                     int32_t*);
   Status (*yolswi)(ExprNode*, StringTable*, int32_t);
@@ -122,7 +123,7 @@ struct YolVector {
   Status (*yolrw)(ExprNode**, Pool*, TaggedCursor*, StringTable*, int32_t);  // slot 80
   Status (*yoldfmt)(Pool*, Object*);
   StringHandle (*yoliqnm)(Object*, int32_t, int32_t, int32_t, int64_t);
-  Unbuilt yolgtag;  // slot 83
+  Object* (*yolgtag)(Object*, Object*, Object*, const char*, int32_t);  // slot 83
 };
 
 // The word that holds slot n.

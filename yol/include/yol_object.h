@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/classes.h"
 
 struct SessionControlBlock;

@@ -49,6 +49,22 @@ inline void yoldelp(OutputPathNode** chain, Object* server) {
 inline OutputPathNode* yolparp(OutputPathNode* node) {
   return call<&YolVector::yolparp>(static_cast<OutputPathNode*>(nullptr), node);
 }
+inline int32_t yoleqp(const OutputPathNode* entry, const OutputPathNode* path, int32_t compare_counts,
+                      const ProcedureName* procedure, int32_t log_flag) {
+  return call<&YolVector::yoleqp>(0, entry, path, compare_counts, procedure, log_flag);
+}
+
+// The broadcast to the open destinations, and lookups along the template path.
+inline Status yolsm(Object* server, int32_t selector, int32_t count, AttributeItem* items, OutputPathNode* path) {
+  return call<&YolVector::yolsm>(kMissing, server, selector, count, items, path);
+}
+inline Object* yolgstl(Object* object, Object* string_manager, StringHandle handle, const char* name,
+                       int32_t length) {
+  return call<&YolVector::yolgstl>(static_cast<Object*>(nullptr), object, string_manager, handle, name, length);
+}
+inline Object* yolgtag(Object* server, Object* caller, Object* string_manager, const char* name, int32_t length) {
+  return call<&YolVector::yolgtag>(static_cast<Object*>(nullptr), server, caller, string_manager, name, length);
+}
 
 // Names, objects and item stores.
 inline Status yolext(int32_t kind, const char* name, int32_t length, int64_t* number, const char** prefix,
@@ -255,12 +271,6 @@ inline void yolprse(Object* object, Tokenizer* tokenizer, parse_grammar* descrip
   if (auto f = slot(&YolVector::yolprse))
     f(object, tokenizer, descriptor, plain, token_function, user, publish, option_count, options, end_length,
       end_word, flags, control, equals_token);
-}
-
-// Broadcasts a selector with items to every open destination of a server (the
-// destination server's).
-inline Status yolsm(Object* server, int32_t selector, int32_t count, AttributeItem* items, int32_t flags) {
-  return call<&YolVector::yolsm>(kMissing, server, selector, count, items, flags);
 }
 
 // Preferences, viewers and the graphics switch.

@@ -3,19 +3,13 @@
 #include <string_view>
 
 #include "host/classes.h"
-#include "host/selectors.h"
+#include "host/methods.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 
 namespace {
 constexpr Status kBadArguments = st::make(0x80122004u);
 constexpr std::string_view kDocumentKeyword = "DOCUMENT";
-
-namespace id {
-constexpr int16_t keyword = 525;
-constexpr int16_t internal = 2640;
-constexpr int16_t identity = 507;
-constexpr int16_t close = 442;
-}  // namespace id
 
 // Where one user keeps its destination's identity and object.
 struct Pair {
@@ -38,11 +32,11 @@ Status open(SessionControlBlock* b, const Pair& pair, uint32_t user) {
   Object* server = b->server.object;
   if (!server) return st::no_session_block;
   AttributeItem items[] = {
-      item_text(id::keyword, kDocumentKeyword), item_flag(id::internal, 1),
-      item_ptr(attr::task_context, b->context), item_i64(id::identity, 0),
+      item_text(attr::keyword, kDocumentKeyword), item_flag(attr::internal, 1),
+      item_ptr(attr::task_context, b->context), item_i64(attr::identity, 0),
       item_obj_out(attr::result_object),
   };
-  Status s = wobmth(server, nullptr, sel::presentation, 5, items);
+  Status s = send(server, sel::presentation, items);
   if (s != 0) return s;
   *pair.identity = items[3].v.i64;
   *pair.destination = items[4].v.obj;
@@ -54,9 +48,9 @@ Status open(SessionControlBlock* b, const Pair& pair, uint32_t user) {
 void close(SessionControlBlock* b, const Pair& pair, uint32_t user) {
   b->options &= ~user;
   if (Object* server = b->server.object) {
-    AttributeItem items[] = {item_flag(id::internal, 1), item_i64(id::identity, *pair.identity),
-                             item_i32(id::close, 1)};
-    wobmth(server, nullptr, sel::presentation, 3, items);
+    AttributeItem items[] = {item_flag(attr::internal, 1), item_i64(attr::identity, *pair.identity),
+                             item_i32(attr::close, 1)};
+    send(server, sel::presentation, std::span(items, 3));
   }
   *pair.identity = 0;
   *pair.destination = nullptr;

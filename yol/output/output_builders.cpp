@@ -7,7 +7,7 @@
 #include "host/attribute.h"
 #include "host/classes.h"
 #include "host/log.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
 
@@ -18,38 +18,6 @@ constexpr int32_t kInit = 298;
 constexpr int32_t kNewCol = 338;
 constexpr int32_t kSetCol = 346;
 constexpr int32_t kAddMatrix = 388;
-
-// Item ids the builders write.
-namespace id {
-constexpr int16_t value_type = 103;
-constexpr int16_t shape = 105;
-constexpr int16_t name = 138;
-constexpr int16_t output_properties = 148;
-constexpr int16_t header_text = 267;
-constexpr int16_t decimals = 270;
-constexpr int16_t width = 272;
-constexpr int16_t column_width = 278;
-constexpr int16_t space = 280;
-constexpr int16_t values = 285;
-constexpr int16_t value = 287;
-constexpr int16_t value_length = 289;
-constexpr int16_t label = 296;
-constexpr int16_t template_name = 339;
-constexpr int16_t format_name = 340;
-constexpr int16_t column_number = 347;
-constexpr int16_t spill = 366;
-constexpr int16_t ts = 371;
-constexpr int16_t matrix_values = 389;
-constexpr int16_t rows = 390;
-constexpr int16_t columns = 391;
-constexpr int16_t row_label = 394;
-constexpr int16_t split = 396;
-constexpr int16_t csplit = 397;
-constexpr int16_t column_keys = 398;
-constexpr int16_t column_names = 399;
-constexpr int16_t row_keys = 408;
-constexpr int16_t row_names = 409;
-}  // namespace id
 
 // Item types of the matrix items that attribute.h does not name.
 constexpr uint16_t kValueArray = 11;   // address of the doubles
@@ -129,21 +97,21 @@ bool table_column(Object* data, const TableColumn& c, int32_t number) {
   const LetterFormat* f = letter_format(c.letter);
   if (!f)
     return refuse("Column " + std::to_string(number) + " has the unknown type letter " + letter_text(c.letter) + ".");
-  AttributeItem items[] = {item_i32(id::width, f->width),           item_i32(id::decimals, f->decimals),
-                           item_handle(id::name, handle_of(c.name)), item_handle(id::label, c.label),
-                           item_address(id::values, ty::pointer, c.values),
-                           item_i32(id::value_length, value_length(c.letter)), item_i32(id::value_type, f->value_type)};
+  AttributeItem items[] = {item_i32(attr::col_width, f->width),           item_i32(attr::decimals, f->decimals),
+                           item_handle(attr::name, handle_of(c.name)), item_handle(attr::label, c.label),
+                           item_address(attr::values, ty::pointer, c.values),
+                           item_i32(attr::value_length, value_length(c.letter)), item_i32(attr::value_type, f->value_type)};
   if (!call_logged(data, kNewCol, 7, items)) return false;
   if (!f->format_name) return true;
-  AttributeItem format[] = {item_i32(id::column_number, number),
-                            item_handle(id::format_name, handle_of(f->format_name))};
+  AttributeItem format[] = {item_i32(attr::column_number, number),
+                            item_handle(attr::format_name, handle_of(f->format_name))};
   return call_logged(data, kSetCol, 2, format);
 }
 
 Object* new_data_object(const TableDescription* t, Object* manager) {
   AttributeItem items[] = {item_text(attr::class_package, "yol"), item_text(attr::class_name, "data"),
-                           item_obj_out(attr::result_object),     item_i32(id::output_properties, -1),
-                           item_handle(id::name, handle_of(t->name)), item_handle(id::label, t->label)};
+                           item_obj_out(attr::result_object),     item_i32(attr::output_properties, -1),
+                           item_handle(attr::name, handle_of(t->name)), item_handle(attr::label, t->label)};
   if (!call_logged(manager, sel::new_inst, 6, items)) return nullptr;
   return items[2].v.obj;
 }
@@ -200,43 +168,43 @@ int32_t yolinsc(Object* data, StringHandle label, const char* name, char letter,
   const LetterFormat* f = letter_format(letter);
   if (!data) return refused("No data object was given for a new column.");
   if (!f) return refused("A new column has the unknown type letter " + letter_text(letter) + ".");
-  AttributeItem head = item_handle(id::name, handle_of(name));
-  AttributeItem tail[] = {item_handle(id::label, label), item_address(id::values, ty::pointer, values)};
+  AttributeItem head = item_handle(attr::name, handle_of(name));
+  AttributeItem tail[] = {item_handle(attr::label, label), item_address(attr::values, ty::pointer, values)};
   AttributeItem items[7];
   int32_t n = 0;
   if (f->format_name) {
-    items[n++] = item_handle(id::format_name, handle_of(f->format_name));
+    items[n++] = item_handle(attr::format_name, handle_of(f->format_name));
   } else if (f->value_type != 6) {
-    items[n++] = item_i32(id::width, f->width);
-    items[n++] = item_i32(id::decimals, f->decimals);
+    items[n++] = item_i32(attr::col_width, f->width);
+    items[n++] = item_i32(attr::decimals, f->decimals);
   }
   items[n++] = head;
   items[n++] = tail[0];
   items[n++] = tail[1];
-  if (f->format_name || f->value_type == 6) items[n++] = item_i32(id::value_length, value_length(letter));
-  items[n++] = item_i32(id::value_type, f->value_type);
+  if (f->format_name || f->value_type == 6) items[n++] = item_i32(attr::value_length, value_length(letter));
+  items[n++] = item_i32(attr::value_type, f->value_type);
   return call_logged(data, kNewCol, n, items) ? 0 : 1;
 }
 
 int32_t yoladdf(Object* facts, StringHandle label, const void* value, const char* letter) {
   if (!facts || !value || !letter) return refused("No fact object, value or type letter was given for a fact.");
-  AttributeItem items[3] = {item_handle(id::label, label)};
+  AttributeItem items[3] = {item_handle(attr::label, label)};
   int32_t n = 2;
   switch (letter[0]) {
-    case 'd': items[1] = item_i64(id::value, *static_cast<const int64_t*>(value)); break;
-    case 'i': items[1] = item_i32(id::value, *static_cast<const int32_t*>(value)); break;
+    case 'd': items[1] = item_i64(attr::value, *static_cast<const int64_t*>(value)); break;
+    case 'i': items[1] = item_i32(attr::value, *static_cast<const int32_t*>(value)); break;
     case 'n':
     case 'p':
-      items[1] = item_double(id::value, *static_cast<const double*>(value));
-      items[n++] = item_handle(id::format_name, handle_of(letter[0] == 'n' ? "BEST8." : "PNAME6."));
+      items[1] = item_double(attr::value, *static_cast<const double*>(value));
+      items[n++] = item_handle(attr::format_name, handle_of(letter[0] == 'n' ? "BEST8." : "PNAME6."));
       break;
     case 'l':
     case 's': {
       const char* text = static_cast<const char*>(value);
       int32_t length = bounded_length(text);
       if (letter[0] == 's' && length > builders::kShortFactText) length = builders::kShortFactText;
-      items[1] = item_handle(id::value, handle_of(text, length));
-      items[n++] = item_i32(id::width, length);
+      items[1] = item_handle(attr::value, handle_of(text, length));
+      items[n++] = item_i32(attr::col_width, length);
       break;
     }
     default:
@@ -249,41 +217,41 @@ int32_t yoladdf(Object* facts, StringHandle label, const void* value, const char
 int32_t yolmat(Object* matrix, const MatrixOutput& o, int32_t n, const char* const* names, StringHandle* handles) {
   if (!valid_order(matrix, o, n) || !name_handles(n, names, handles)) return 1;
   AttributeItem items[] = {
-      item_handle(id::template_name, o.template_name), item_handle(id::name, o.name),
-      item_handle(id::label, o.label),                 item_address(id::matrix_values, kValueArray, o.values),
-      item_i32(id::rows, n),                           item_i32(id::columns, n),
-      item_text(id::shape, "sc"),                      item_i32(id::column_width, o.column_width),
-      item_address(id::row_names, kHandleArray, handles), item_address(id::column_names, kHandleArray, handles),
-      item_i32(id::ts, 2),                             item_handle(id::header_text, o.label),
-      item_i32(id::space, 1),                          item_i32(id::spill, 1),
-      item_byte(id::split, 0),                         item_byte(id::csplit, 0),
-      item_handle(id::row_label, o.row_label)};
+      item_handle(attr::template_name, o.template_name), item_handle(attr::name, o.name),
+      item_handle(attr::label, o.label),                 item_address(attr::matrix_values, kValueArray, o.values),
+      item_i32(attr::rows, n),                           item_i32(attr::columns, n),
+      item_text(attr::shape, "sc"),                      item_i32(attr::column_width, o.column_width),
+      item_address(attr::row_names, kHandleArray, handles), item_address(attr::column_names, kHandleArray, handles),
+      item_i32(attr::ts, 2),                             item_handle(attr::header_text, o.label),
+      item_i32(attr::space, 1),                          item_i32(attr::spill, 1),
+      item_byte(attr::split, 0),                         item_byte(attr::csplit, 0),
+      item_handle(attr::row_label, o.row_label)};
   return call_logged(matrix, kAddMatrix, static_cast<int32_t>(std::size(items)), items) ? 0 : 1;
 }
 
 int32_t yolmatv(Object* matrix, const MatrixOutput& o, int32_t rows, void* keys) {
   if (!valid_order(matrix, o, rows)) return 1;
   AttributeItem items[] = {
-      item_handle(id::template_name, o.template_name), item_handle(id::name, o.name),
-      item_handle(id::label, o.label),                 item_address(id::matrix_values, kValueArray, o.values),
-      item_i32(id::rows, rows),                        item_i32(id::columns, rows),
-      item_text(id::shape, "sc"),                      item_i32(id::column_width, o.column_width),
-      item_address(id::row_keys, ty::v64, keys),       item_address(id::column_keys, ty::v64, keys),
-      item_i32(id::ts, 2),                             item_handle(id::header_text, o.label),
-      item_i32(id::space, 1),                          item_i32(id::spill, 1),
-      item_byte(id::split, 0),                         item_byte(id::csplit, 0),
-      item_handle(id::row_label, o.row_label)};
+      item_handle(attr::template_name, o.template_name), item_handle(attr::name, o.name),
+      item_handle(attr::label, o.label),                 item_address(attr::matrix_values, kValueArray, o.values),
+      item_i32(attr::rows, rows),                        item_i32(attr::columns, rows),
+      item_text(attr::shape, "sc"),                      item_i32(attr::column_width, o.column_width),
+      item_address(attr::row_keys, ty::v64, keys),       item_address(attr::column_keys, ty::v64, keys),
+      item_i32(attr::ts, 2),                             item_handle(attr::header_text, o.label),
+      item_i32(attr::space, 1),                          item_i32(attr::spill, 1),
+      item_byte(attr::split, 0),                         item_byte(attr::csplit, 0),
+      item_handle(attr::row_label, o.row_label)};
   return call_logged(matrix, kAddMatrix, static_cast<int32_t>(std::size(items)), items) ? 0 : 1;
 }
 
 int32_t yolvec(Object* matrix, const MatrixOutput& o, int32_t n, const char* const* names, StringHandle* handles) {
   if (!valid_order(matrix, o, n) || !name_handles(n, names, handles)) return 1;
   AttributeItem items[] = {
-      item_handle(id::template_name, o.template_name), item_handle(id::name, o.name),
-      item_handle(id::label, o.label),                 item_address(id::matrix_values, kValueArray, o.values),
-      item_i32(id::rows, 1),                           item_i32(id::columns, n),
-      item_i32(id::column_width, o.column_width),      item_address(id::column_names, kHandleArray, handles),
-      item_handle(id::header_text, o.label),           item_i32(id::space, 0),
-      item_i32(id::space, 1),                          item_i32(id::spill, 1)};
+      item_handle(attr::template_name, o.template_name), item_handle(attr::name, o.name),
+      item_handle(attr::label, o.label),                 item_address(attr::matrix_values, kValueArray, o.values),
+      item_i32(attr::rows, 1),                           item_i32(attr::columns, n),
+      item_i32(attr::column_width, o.column_width),      item_address(attr::column_names, kHandleArray, handles),
+      item_handle(attr::header_text, o.label),           item_i32(attr::space, 0),
+      item_i32(attr::space, 1),                          item_i32(attr::spill, 1)};
   return call_logged(matrix, kAddMatrix, static_cast<int32_t>(std::size(items)), items) ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 
 #include "host/encodings.h"
 #include "host/letter_case.h"
+#include "host/ids.h"
 #include "host/messages.h"
 #include "host/pools.h"
 #include "yol/include/control_blocks.h"
@@ -22,17 +23,6 @@ namespace {
 constexpr uint64_t kTextRows = 0x79F813FE;
 constexpr uint64_t kNumberRows = 0x2607EC25;
 
-namespace id {
-constexpr int16_t color = 627;
-constexpr int16_t background = 3413;
-constexpr int16_t trantab = 898;
-constexpr int16_t stylesheet = 1879;
-constexpr int16_t encoding = 2578;
-constexpr int16_t bookmarks = 3425;
-constexpr int16_t separator = 3488;
-constexpr int16_t columns = 2280;
-}  // namespace id
-
 struct WordValue {
   int32_t message;
   int16_t attribute;
@@ -40,9 +30,9 @@ struct WordValue {
 };
 // Tried in this order; a blank-separated word containing one sets its item.
 constexpr WordValue kColorWords[] = {
-    {672, id::color, 4},      {674, id::color, 3},      {673, id::color, 3},
-    {675, id::color, 2},      {676, id::color, 2},      {677, id::background, 1},
-    {678, id::background, 0}, {707, id::background, 1}, {708, id::background, 0},
+    {672, attr::color, 4},      {674, attr::color, 3},      {673, attr::color, 3},
+    {675, attr::color, 2},      {676, attr::color, 2},      {677, attr::background, 1},
+    {678, attr::background, 0}, {707, attr::background, 1}, {708, attr::background, 0},
 };
 constexpr int32_t kBookmarkWords[] = {656, 657, 664, 663, 671, 669, 670};
 constexpr int32_t kBookmarkValues[] = {0, 1, 0, 1, 0, 1, 2};
@@ -86,8 +76,8 @@ std::string color_word_list() {
 Status convert_color(PreferenceReading& r, std::string_view name, std::string_view text) {
   int32_t b = boolean_value(text);
   if (b >= 0) {
-    Status s = add_i32(r, id::color, b);
-    return failed(s) ? s : add_i32(r, id::background, 1 - b);
+    Status s = add_i32(r, attr::color, b);
+    return failed(s) ? s : add_i32(r, attr::background, 1 - b);
   }
   int32_t values[2] = {-1, -1};  // COLOR, background
   std::string all = lower_case(text);
@@ -99,7 +89,7 @@ Status convert_color(PreferenceReading& r, std::string_view name, std::string_vi
     for (const auto& w : kColorWords) {
       std::string key = lower_case(preference_word(w.message));
       if (key.empty() || word.find(key) == std::string_view::npos) continue;
-      values[w.attribute == id::color ? 0 : 1] = w.value;
+      values[w.attribute == attr::color ? 0 : 1] = w.value;
       break;
     }
     at = end + 1;
@@ -108,8 +98,8 @@ Status convert_color(PreferenceReading& r, std::string_view name, std::string_vi
     log_invalid_preference(r.key, name, text, color_word_list());
     return 0;
   }
-  Status s = values[0] < 0 ? 0 : add_i32(r, id::color, values[0]);
-  return failed(s) || values[1] < 0 ? s : add_i32(r, id::background, values[1]);
+  Status s = values[0] < 0 ? 0 : add_i32(r, attr::color, values[0]);
+  return failed(s) || values[1] < 0 ? s : add_i32(r, attr::background, values[1]);
 }
 
 bool known_table(std::string_view text) {
@@ -144,7 +134,7 @@ Status convert_path(PreferenceReading& r, std::string_view text) {
 
 Status convert_bookmarks(PreferenceReading& r, std::string_view name, std::string_view text) {
   int32_t i = match_preference_word(text, kBookmarkWords, kBookmarkCount);
-  if (i >= 0) return add_i32(r, id::bookmarks, kBookmarkValues[i]);
+  if (i >= 0) return add_i32(r, attr::bookmarks, kBookmarkValues[i]);
   log_invalid_preference(r.key, name, text, preference_word_list(kBookmarkWords, kBookmarkCount));
   return 0;
 }
@@ -152,21 +142,21 @@ Status convert_bookmarks(PreferenceReading& r, std::string_view name, std::strin
 Status convert_text_row(PreferenceReading& r, const PreferenceRow& row, std::string_view name, std::string_view text) {
   auto attribute = static_cast<int16_t>(row.attribute);
   switch (attribute) {
-    case id::color:
+    case attr::color:
       return convert_color(r, name, text);
-    case id::trantab:
+    case attr::trantab:
       return convert_checked_name(r, attribute, name, text, !text.empty() && known_table(text));
-    case id::encoding:
+    case attr::encoding:
       return convert_checked_name(r, attribute, name, text, !text.empty() && known_encoding(text));
     case kPathAttribute:
       return convert_path(r, text);
-    case id::stylesheet: {
+    case attr::stylesheet: {
       int32_t b = boolean_value(text);
       return b >= 0 ? add_i32(r, attribute, b) : add_nonempty_text(r, attribute, text);
     }
-    case id::bookmarks:
+    case attr::bookmarks:
       return convert_bookmarks(r, name, text);
-    case id::separator: {
+    case attr::out_separator: {
       if (text.empty()) return 0;
       AttributeItem it = item_of(attribute, ty::byte);
       it.v.b = static_cast<int8_t>(text[0]);
@@ -178,7 +168,7 @@ Status convert_text_row(PreferenceReading& r, const PreferenceRow& row, std::str
 }
 
 Status convert_number(PreferenceReading& r, int16_t attribute, std::string_view name, int32_t value) {
-  if (attribute == id::columns && value < 1) {
+  if (attribute == attr::out_columns && value < 1) {
     xpmlog(kPreferenceTable, prefmsg::invalid_number, {preference_key_path(r.key), std::string(name)});
     return 0;
   }
@@ -196,7 +186,7 @@ Status convert_number_text(PreferenceReading& r, const PreferenceRow& row, std::
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (!text.empty() && error == std::errc() && end == text.data() + text.size())
     return convert_number(r, attribute, name, number);
-  if (attribute == id::columns) {
+  if (attribute == attr::out_columns) {
     xpmlog(kPreferenceTable, prefmsg::invalid_number, {preference_key_path(r.key), std::string(name)});
     return 0;
   }

@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "host/classes.h"
+#include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
@@ -73,7 +74,7 @@ int32_t server_state(SessionControlBlock* block) {
   Object* server = block->server.object;
   if (!server) return 0;
   AttributeItem it = item_of(kServerStateAttribute, ty::i32);
-  return failed(wobmth(server, nullptr, sel::get_attrs, 1, &it)) ? 0 : it.v.i32;
+  return failed(send(server, sel::get_attrs, it)) ? 0 : it.v.i32;
 }
 
 // A new entry with room for `capacity` items, of which the first `reserved`
@@ -91,7 +92,7 @@ PreferenceEntry* new_entry(const Walk& w, int32_t capacity, int16_t reserved, St
   }
   PreferenceEntry* e = &list->entries[list->count++];
   *e = PreferenceEntry{static_cast<int16_t>(capacity), reserved, items};
-  items[0] = item_of(0, ty::text);
+  items[0] = item_of(attr::positional, ty::text);
   if (reserved == 3) {
     items[1] = item_of(kInstanceId, ty::text);
     items[2] = item_of(kInstanceKeywordId, ty::text);

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
@@ -20,18 +20,6 @@ constexpr char kManagerContext[] = "__YOL_DOCMAN";
 constexpr int32_t kManagerContextLength = 12;
 constexpr int16_t kDeleteFromExit = 1975;
 
-// The format stream's methods and items.
-namespace fmtsel {
-constexpr int32_t read = 136;
-constexpr int32_t write = 899;
-constexpr int32_t load = 3544;
-}  // namespace fmtsel
-namespace fmtattr {
-constexpr int16_t name = 138;
-constexpr int16_t store = 510;
-constexpr int16_t number = 478;
-constexpr int16_t permanent = 3541;
-}  // namespace fmtattr
 // `load` of a name that is one of the host's own formats.
 constexpr Status kHostFormat = st::make(0x001222B5u);
 // Member names of saved formats fit 50 bytes with their terminator.
@@ -61,8 +49,8 @@ std::string saved_format_member(std::string_view name) {
 }
 
 bool permanent_format(Object* stream, Status* s) {
-  AttributeItem it = item_flag(fmtattr::permanent, 0);
-  *s = wobmth(stream, nullptr, sel::get_attrs, 1, &it);
+  AttributeItem it = item_flag(attr::permanent, 0);
+  *s = send(stream, sel::get_attrs, it);
   return it.p.flag != 0;
 }
 
@@ -71,9 +59,9 @@ Status save_loaded(Object* stream, IsHandle document, std::string_view name) {
   Status s = 0;
   if (permanent_format(stream, &s) || failed(s)) return s;
   const std::string member = saved_format_member(name);
-  AttributeItem items[3] = {item_stream(fmtattr::store, document), item_text(fmtattr::name, member),
-                            item_i32(fmtattr::number, 0)};
-  return wobmth(stream, nullptr, fmtsel::write, 3, items);
+  AttributeItem items[3] = {item_stream(attr::store, document), item_text(attr::name, member),
+                            item_i32(attr::number, 0)};
+  return send(stream, sel::write, items);
 }
 
 Status read_saved_formats(Object* stream, IsHandle directory, TaskContext* context) {
@@ -83,10 +71,10 @@ Status read_saved_formats(Object* stream, IsHandle directory, TaskContext* conte
     if (status_is(s, is_st::end)) return 0;
     if (failed(s)) return s;
     AttributeItem items[4] = {
-        item_stream(fmtattr::store, directory),
-        item_text(fmtattr::name, std::string_view(record.name, record.name_length)),
-        item_i32(fmtattr::number, record.number), item_ptr(attr::task_context, context)};
-    s = wobmth(stream, nullptr, fmtsel::read, 4, items);
+        item_stream(attr::store, directory),
+        item_text(attr::name, std::string_view(record.name, record.name_length)),
+        item_i32(attr::number, record.number), item_ptr(attr::task_context, context)};
+    s = send(stream, sel::read, std::span(items, 4));
     if (failed(s)) return s;
   }
 }
@@ -108,16 +96,16 @@ Status make_object(Pool* pool, Object* owner, const std::string& package, const 
   if (!factory) return docstatus::not_restored;
   AttributeItem items[5] = {item_text(attr::class_package, package), item_text(attr::class_name, cls),
                             item_obj_out(attr::result_object), item_ptr(attr::pool, pool),
-                            item_obj(pbattr::string_manager, owner)};
-  Status s = wobmth(factory, nullptr, sel::new_inst, 5, items);
+                            item_obj(attr::string_manager, owner)};
+  Status s = send(factory, sel::new_inst, std::span(items, 5));
   *out = failed(s) ? nullptr : items[2].v.obj;
   return *out ? 0 : docstatus::not_restored;
 }
 
 Status restore_object(TaggedCursor* cursor, Object* object, Object* owner, Object* argument) {
   if (!cursor->enter_object(tagged::kMaxDepth)) return docstatus::not_restored;
-  AttributeItem items[3] = {item_ptr(0, cursor), item_ptr(0, owner), item_obj(0, argument)};
-  Status s = wobmth(object, nullptr, pbsel::restore_yourself, 3, items);
+  AttributeItem items[3] = {item_ptr(attr::positional, cursor), item_ptr(attr::positional, owner), item_obj(attr::positional, argument)};
+  Status s = send(object, sel::restore_yourself, items);
   cursor->leave_object();
   return s;
 }
@@ -177,8 +165,8 @@ Status docsf(Object* object, IsHandle document, const char* name, int32_t length
     return docstatus::not_saved;
   Object* stream = nullptr;
   if (failed(new_format_stream(&stream))) return docstatus::not_saved;
-  AttributeItem load = item_text(fmtattr::name, format);
-  Status s = wobmth(stream, nullptr, fmtsel::load, 1, &load);
+  AttributeItem load = item_text(attr::name, format);
+  Status s = send(stream, sel::load, load);
   const bool loaded = !failed(s) && !status_is(s, kHostFormat);
   s = loaded ? save_loaded(stream, document, format) : 0;
   const Status deleted = host_delete(stream);
@@ -198,16 +186,16 @@ Status docrpf(Object* object, IsHandle directory, Pool* pool) {
 Status docstob(IsHandle member, Object* object, StringTable* table, IsHandle document) {
   if (!member || !object || failed(yolstob(member, object, nullptr))) return docstatus::not_saved;
   if (!table) return 0;
-  AttributeItem items[3] = {item_stream(0, member), item_ptr(0, table), item_stream(0, document)};
-  return wobmth(object, nullptr, pbsel::persist_yourself, 3, items);
+  AttributeItem items[3] = {item_stream(attr::positional, member), item_ptr(attr::positional, table), item_stream(attr::positional, document)};
+  return send(object, sel::persist_yourself, items);
 }
 
 Status docrsob(TaggedCursor* cursor, Pool* pool, Object* owner, Object* argument, Object** out) {
   if (out) *out = nullptr;
   if (!cursor || !pool || !out) return docstatus::not_restored;
   std::string package, cls;
-  Status s = read_header_name(*cursor, hdrtag::package, kMaxPackageName, &package);
-  if (s == 0) s = read_header_name(*cursor, hdrtag::class_name, kMaxClassName, &cls);
+  Status s = read_header_name(*cursor, tag::package, kMaxPackageName, &package);
+  if (s == 0) s = read_header_name(*cursor, tag::class_name, kMaxClassName, &cls);
   if (s != 0) return s;
   if (!owner) return docstatus::not_restored;
   Object* object = nullptr;

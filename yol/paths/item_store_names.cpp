@@ -11,7 +11,7 @@
 #include "host/itemstore.h"
 #include "host/letter_case.h"
 #include "host/libraries.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/stores/os_manager.h"
 
@@ -162,8 +162,8 @@ Status yolrens(const char* old_name, int32_t old_length, const char* new_name, i
 }
 
 Status yolsitm(Object* path_manager) {
-  AttributeItem items[6] = {item_i32(osmattr::access, osaccess::update), item_text(osmattr::library, "QUVUSER"),
-                            item_text(osmattr::member2, "TEMPLAT"),      item_i32(osmattr::access, osaccess::read),
-                            item_text(osmattr::library, "QUVHELP"),      item_text(osmattr::member2, "TMPLMST")};
-  return wobmth(path_manager, nullptr, osmsel::add, 6, items);
+  AttributeItem items[6] = {item_i32(attr::access, osaccess::update), item_text(attr::library, "QUVUSER"),
+                            item_text(attr::member2, "TEMPLAT"),      item_i32(attr::access, osaccess::read),
+                            item_text(attr::library, "QUVHELP"),      item_text(attr::member2, "TMPLMST")};
+  return send(path_manager, sel::add, items);
 }

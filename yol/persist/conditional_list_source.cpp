@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/include/string_services.h"
 
@@ -20,11 +20,11 @@ class SourceTokens {
   SourceTokens(Object* writer, Pool* work) : writer_(writer), work_(work) {}
 
   Status word(std::string_view text) {
-    AttributeItem item = item_text(0, text);
+    AttributeItem item = item_text(attr::positional, text);
     return add(&item);
   }
   Status control(int32_t value) {
-    AttributeItem item = item_i32(0, value);
+    AttributeItem item = item_i32(attr::positional, value);
     return add(&item);
   }
   // The source of a tree, in the pieces the printer cuts at `width`.
@@ -41,8 +41,8 @@ class SourceTokens {
   Status object(Object* object, int32_t width) {
     word("{");
     if (failed(status_)) return status_;
-    AttributeItem items[3] = {item_obj(0, writer_), item_i32(0, width), item_i32(0, 0)};
-    status_ = wobmth(object, nullptr, kSource, 3, items);
+    AttributeItem items[3] = {item_obj(attr::positional, writer_), item_i32(attr::positional, width), item_i32(attr::positional, 0)};
+    status_ = send(object, kSource, items);
     return word("}");
   }
   Status status() const { return status_; }
@@ -50,7 +50,7 @@ class SourceTokens {
  private:
   Status add(AttributeItem* item) {
     if (failed(status_)) return status_;
-    return status_ = wobmth(writer_, nullptr, sel::add, 1, item);
+    return status_ = send(writer_, sel::add, *item);
   }
 
   Object* writer_;

@@ -8,7 +8,7 @@
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/numerics/debug_keywords.h"
 #include "yol/persist/conditional_list_entries.h"
 #include "yol/include/control_blocks.h"
@@ -92,8 +92,8 @@ bool keep_list_objects() {
 Status duplicate(Object* object, Pool* pool, Object** copy) {
   *copy = nullptr;
   if (!object) return 0;
-  AttributeItem items[3] = {item_obj_out(0), item_ptr(attr::pool, pool), item_flag(kDuplicateAttached, 1)};
-  Status s = wobmth(object, nullptr, kDuplicate, 3, items);
+  AttributeItem items[3] = {item_obj_out(attr::positional), item_ptr(attr::pool, pool), item_flag(kDuplicateAttached, 1)};
+  Status s = send(object, kDuplicate, items);
   if (failed(s)) return s;
   *copy = items[0].v.obj;
   return *copy ? 0 : st::out_of_memory;

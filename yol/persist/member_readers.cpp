@@ -3,7 +3,7 @@
 #include "host/big_endian.h"
 #include "host/classes.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/persist/property_bags.h"
 #include "yol/include/string_tables.h"
 
@@ -33,8 +33,8 @@ bool split(const uint8_t* data, size_t size, Input* in) {
 Status read_bag_items(TaggedCursor& cursor, Pool* pool, StringTable* table) {
   Status s = 0;
   while (!failed(s) && !cursor.at_end()) {
-    AttributeItem item = item_of(0, 0);
-    AttributeItem one = item_of(0, 0);
+    AttributeItem item = item_of(attr::positional, 0);
+    AttributeItem one = item_of(attr::positional, 0);
     s = yolrspb(&cursor, &item, pool, table, nullptr, nullptr, &one);
     bag_item_release(&item);
   }
@@ -46,7 +46,7 @@ Status read_scalar_set(TaggedCursor& cursor, StringTable* table, Object* owner) 
   Status s = scalar_set_count(&cursor, &count);
   for (int32_t i = 0; !failed(s) && i < count; ++i) {
     StringHandle key = nullptr;
-    AttributeItem value = item_of(0, 0);
+    AttributeItem value = item_of(attr::positional, 0);
     s = yolrssc(&cursor, &key, &value, table, owner);
     bag_item_release(&value);
   }
@@ -73,8 +73,8 @@ Status run(const Input& in, Object* manager, Pool* pool) {
     case member_reader::object: s = read_object(cursor, pool, table); break;
     default: s = st::stream_unreadable; break;
   }
-  AttributeItem release = item_ptr(0, table);
-  wobmth(manager, nullptr, sel::del_string_table, 1, &release);
+  AttributeItem release = item_ptr(attr::positional, table);
+  send(manager, sel::del_string_table, release);
   return s;
 }
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/big_endian.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/strings/string_methods.h"
 #include "hostcm/member_sink.h"
@@ -25,9 +25,9 @@ Status write_header(IsHandle stream, std::string_view package, std::string_view 
   if (package.size() > static_cast<size_t>(kMaxPackageName) || class_name.size() > static_cast<size_t>(kMaxClassName))
     return st::stream_not_written;
   MemberWriter w(stream);
-  w.tag(hdrtag::package);
+  w.tag(tag::package);
   w.counted_text(package);
-  w.tag(hdrtag::class_name);
+  w.tag(tag::class_name);
   return w.counted_text(class_name);
 }
 
@@ -42,16 +42,16 @@ Status read_name(TaggedCursor& cursor, int16_t tag, int32_t limit, std::string_v
 }
 
 Status read_header(TaggedCursor& cursor, ObjectHeader* h) {
-  Status s = read_name(cursor, hdrtag::package, kMaxPackageName, &h->package);
-  return s != 0 ? s : read_name(cursor, hdrtag::class_name, kMaxClassName, &h->class_name);
+  Status s = read_name(cursor, tag::package, kMaxPackageName, &h->package);
+  return s != 0 ? s : read_name(cursor, tag::class_name, kMaxClassName, &h->class_name);
 }
 
 Object* table_manager(const StringTable* table) { return string_table_valid(table) ? table->owner : nullptr; }
 
 Status restore_body(TaggedCursor* cursor, Object* object, StringTable* table, Object* parent, Object* context) {
   if (!cursor->enter_object(tagged::kMaxDepth)) return st::stream_unreadable;
-  AttributeItem body[4] = {item_ptr(0, cursor), item_ptr(0, table), item_obj(0, parent), item_obj(0, context)};
-  Status s = wobmth(object, nullptr, pbsel::restore_yourself, 4, body);
+  AttributeItem body[4] = {item_ptr(attr::positional, cursor), item_ptr(attr::positional, table), item_obj(attr::positional, parent), item_obj(attr::positional, context)};
+  Status s = send(object, sel::restore_yourself, body);
   cursor->leave_object();
   return s;
 }
@@ -204,7 +204,7 @@ Status read_list(const BagReader& r, AttributeItem& it, int32_t count, Attribute
   const int64_t size = int64_t{count} * int64_t{sizeof(AttributeItem)};
   auto* items = count == 1 && one_item ? one_item : static_cast<AttributeItem*>(take(r.pool, size, &s));
   if (!items) return s;
-  if (items == one_item) *one_item = item_of(0, 0);
+  if (items == one_item) *one_item = item_of(attr::positional, 0);
   it.v.counted.cap = it.v.counted.len = static_cast<uint16_t>(count);
   it.p.items = items;
   if (!r.cursor.enter_object(tagged::kMaxDepth)) return st::stream_unreadable;
@@ -217,7 +217,7 @@ Status read_handle(const BagReader& r, AttributeItem& it) {
   int16_t index = 0;
   Status s = r.cursor.read_i16(&index);
   if (s != 0) return settle(s);
-  if (it.id == pbattr::notes && !edit_restore(r.table)) return 0;
+  if (it.id == attr::notes && !edit_restore(r.table)) return 0;
   StringHandle h = nullptr;
   s = yolrstr(r.table, &h, index);
   if (failed(s)) return settle(s);
@@ -261,7 +261,7 @@ Status read_value(const BagReader& r, AttributeItem& it, int32_t count, Attribut
 }
 
 Status read_item(const BagReader& r, AttributeItem& it, AttributeItem* one_item) {
-  it = item_of(0, 0);
+  it = item_of(attr::positional, 0);
   int16_t id = 0, type = 0;
   Status s = r.cursor.read_i16(&id);
   if (s == 0) s = r.cursor.read_i16(&type);
@@ -279,26 +279,26 @@ Status read_item(const BagReader& r, AttributeItem& it, AttributeItem* one_item)
 // ---- Scalar sets ----
 Status iterator_on(Object* collection, Object** iterator) {
   if (*iterator) {
-    AttributeItem it = item_obj(0, collection);
-    return wobmth(*iterator, nullptr, pbsel::attach, 1, &it);
+    AttributeItem it = item_obj(attr::positional, collection);
+    return send(*iterator, sel::attach, it);
   }
-  AttributeItem out = item_obj_out(0);
-  Status s = wobmth(collection, nullptr, pbsel::new_iter, 1, &out);
+  AttributeItem out = item_obj_out(attr::positional);
+  Status s = send(collection, sel::new_iter, out);
   if (!failed(s)) *iterator = out.v.obj;
   return failed(s) || *iterator ? s : st::stream_not_written;
 }
 
-Status attribute(Object* object, AttributeItem* it) { return wobmth(object, nullptr, sel::get_attrs, 1, it); }
+Status attribute(Object* object, AttributeItem* it) { return send(object, sel::get_attrs, *it); }
 
 // One pair: the key's index, then the value as a bag item.
 Status write_pair(IsHandle stream, Object* iterator, StringTable* table) {
-  AttributeItem key = item_of(pbattr::current_key, ty::handle);
+  AttributeItem key = item_of(attr::current_key, ty::handle);
   Status s = attribute(iterator, &key);
   if (failed(s)) return s;
   int16_t index = -1;
   if (failed(s = yolsstr(table, static_cast<StringHandle>(key.v.ptr), &index, 1))) return s;
   if (failed(s = xyswrit(stream, "s", int{index}))) return s;
-  AttributeItem value = item_of(pbattr::current_value, 0);
+  AttributeItem value = item_of(attr::current_value, 0);
   if (failed(s = attribute(iterator, &value))) return s;
   return yolstpb(stream, &value, table);
 }
@@ -326,8 +326,8 @@ void release_objects(AttributeItem& it, int32_t depth) {
 }  // namespace
 
 std::string stored_class_name(Object* object) {
-  AttributeItem it = item_of(pbattr::stored_class, ty::text);
-  if (!failed(wobmth(object, nullptr, sel::get_attrs, 1, &it)) && it.status == 0 && it.type == ty::text &&
+  AttributeItem it = item_of(attr::stored_class, ty::text);
+  if (!failed(send(object, sel::get_attrs, it)) && it.status == 0 && it.type == ty::text &&
       it.p.text && it.v.counted.len > 0)
     return std::string(it.text_view());
   return object->cls->layout->class_name;
@@ -337,8 +337,8 @@ Status yolstob(IsHandle stream, Object* object, StringTable* table) {
   if (!stream || !object) return st::stream_not_written;
   Status s = write_header(stream, object->cls->layout->package, stored_class_name(object));
   if (s != 0 || !table) return s;
-  AttributeItem body[2] = {item_stream(0, stream), item_ptr(0, table)};
-  return wobmth(object, nullptr, pbsel::persist_yourself, 2, body);
+  AttributeItem body[2] = {item_stream(attr::positional, stream), item_ptr(attr::positional, table)};
+  return send(object, sel::persist_yourself, std::span(body, 2));
 }
 
 Status yolrsob(TaggedCursor* cursor, Pool* pool, Object** out, StringTable* table, Object* parent,
@@ -353,8 +353,8 @@ Status yolrsob(TaggedCursor* cursor, Pool* pool, Object** out, StringTable* tabl
   if (!factory) return st::stream_unreadable;
   AttributeItem items[5] = {item_text(attr::class_package, h.package), item_text(attr::class_name, h.class_name),
                             item_obj_out(attr::result_object), item_ptr(attr::pool, pool),
-                            item_obj(pbattr::string_manager, table_manager(table))};
-  Status s = wobmth(factory, nullptr, sel::new_inst, 5, items);
+                            item_obj(attr::string_manager, table_manager(table))};
+  Status s = send(factory, sel::new_inst, items);
   *out = items[2].v.obj;
   if (failed(s) || !table || !*out) return s;
   return restore_body(cursor, *out, table, parent, context);
@@ -374,7 +374,7 @@ Status yolrspb(TaggedCursor* cursor, AttributeItem* item, Pool* pool, StringTabl
 Status yolstsc(IsHandle stream, Object* collection, Object** iterator, StringTable* table) {
   if (!collection) return xyswrit(stream, "i", 0);
   if (!iterator) return st::stream_not_written;
-  AttributeItem entries = item_of(pbattr::entry_count, ty::i32);
+  AttributeItem entries = item_of(attr::element_count, ty::i32);
   Status s = attribute(collection, &entries);
   if (failed(s)) return s;
   const int32_t count = string_item_int(entries);
@@ -382,12 +382,12 @@ Status yolstsc(IsHandle stream, Object* collection, Object** iterator, StringTab
   if (failed(s = xyswrit(stream, "i", count))) return s;
   if (failed(s = iterator_on(collection, iterator))) return s;
   for (int32_t pairs = 0;; ++pairs) {
-    AttributeItem end = item_of(pbattr::at_end, ty::i32);
+    AttributeItem end = item_of(attr::at_end, ty::i32);
     if (failed(s = attribute(*iterator, &end))) return s;
     if (string_item_int(end) != 0) return pairs == count ? s : st::stream_not_written;
     if (pairs == count) return st::stream_not_written;
     if (failed(s = write_pair(stream, *iterator, table))) return s;
-    if (failed(s = wobmth(*iterator, nullptr, pbsel::next, 0, nullptr))) return s;
+    if (failed(s = send(*iterator, sel::next))) return s;
   }
 }
 

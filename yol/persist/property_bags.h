@@ -37,30 +37,6 @@
 #include "yol/include/string_tables.h"
 #include "hostcm/tagged_cursor.h"
 
-// Methods and attributes that the services call on the objects they carry.
-namespace pbsel {
-constexpr int32_t persist_yourself = 183;  // (stream type 17, string table type 17)
-constexpr int32_t restore_yourself = 184;  // (cursor type 17, string table type 17, parent type 12, context type 12)
-constexpr int32_t new_iter = 178;
-constexpr int32_t attach = 194;
-constexpr int32_t next = 195;
-}  // namespace pbsel
-
-namespace pbattr {
-constexpr int16_t stored_class = 1815;    // counted text: the class name to store
-constexpr int16_t entry_count = 158;      // int32: entries of a collection
-constexpr int16_t current_key = 186;      // string handle: the iterator's key
-constexpr int16_t current_value = 187;    // a whole item: the iterator's value
-constexpr int16_t at_end = 188;           // int32: the iterator has no entry left
-constexpr int16_t string_manager = 284;   // object: the store a new object keeps its strings in
-constexpr int16_t notes = 616;            // a template's notes text: restored only for editing
-}  // namespace pbattr
-
-namespace hdrtag {
-constexpr int16_t package = 143;
-constexpr int16_t class_name = 138;
-}  // namespace hdrtag
-
 constexpr int32_t kMaxPackageName = 80;
 constexpr int32_t kMaxClassName = 32;
 

@@ -212,7 +212,7 @@ std::string listed_text(Object* self, StringHandle h, Status* status) {
                             item_of(attr::buffer, ty::text)};
   items[0].v.ptr = h;
   items[1].v.counted.len = 0xFFFF;  // count -1: named references stay
-  *status = wobmth(self, nullptr, sel::get_string, 5, items);
+  *status = send(self, sel::get_string, items);
   return std::string(items[4].text_view());
 }
 
@@ -244,10 +244,10 @@ PersistItems read_persist_items(int32_t count, const AttributeItem* items) {
   for (int32_t i = 2; i < count; ++i) {
     const AttributeItem& it = items[i];
     switch (it.id) {
-      case tblattr::member: p.has_member = true, p.member = stream_of(it); break;
-      case tblattr::table: p.table = static_cast<StringTable*>(it.v.ptr); break;
-      case tblattr::mark: p.mark = string_item_int(it) != 0; break;
-      case tblattr::expand: p.expand = string_item_int(it) != 0; break;
+      case attr::table_member: p.has_member = true, p.member = stream_of(it); break;
+      case attr::table: p.table = static_cast<StringTable*>(it.v.ptr); break;
+      case attr::mark: p.mark = string_item_int(it) != 0; break;
+      case attr::expand: p.expand = string_item_int(it) != 0; break;
       default: break;
     }
   }
@@ -272,106 +272,101 @@ bool string_table_valid(const StringTable* table) {
 
 Status string_manager_string_table(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                    AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&]() -> Status {
-    if (count < 1) return st::bad_item;
-    items[0].type = ty::pointer;
-    items[0].v.ptr = nullptr;
-    if (count < 4) return 0;
-    const IsHandle store = stream_of(items[1]);
-    const std::string_view name = items[2].text_view();
-    const int32_t mode = string_item_int(items[3]);
-    if (!store || name.empty() || mode == 0) return 0;
-    if (name.size() > static_cast<size_t>(kTableNameLength)) return string_invalid_request(context, selector);
-    StringManagerData* m = data_of<StringManagerData>(self, context);
-    StringTable* t = new_table(m, self, store, name, mode);
-    if (!t) return st::out_of_memory;
-    Status s = mode == tblmode::read ? open_for_reading(self, m, t) : 0;
-    if (failed(s)) {
-      free_table(m, t);
-      return s;
-    }
-    items[0].v.ptr = t;
-    return 0;
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return st::bad_item;
+  items[0].type = ty::pointer;
+  items[0].v.ptr = nullptr;
+  if (count < 4) return 0;
+  const IsHandle store = stream_of(items[1]);
+  const std::string_view name = items[2].text_view();
+  const int32_t mode = string_item_int(items[3]);
+  if (!store || name.empty() || mode == 0) return 0;
+  if (name.size() > static_cast<size_t>(kTableNameLength)) return string_invalid_request(context, selector);
+  StringManagerData* m = data_of<StringManagerData>(self, context);
+  StringTable* t = new_table(m, self, store, name, mode);
+  if (!t) return st::out_of_memory;
+  Status s = mode == tblmode::read ? open_for_reading(self, m, t) : 0;
+  if (failed(s)) {
+    free_table(m, t);
+    return s;
+  }
+  items[0].v.ptr = t;
+  return 0;
 }
 
 Status string_manager_del_string_table(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                        AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&]() -> Status {
-    if (count < 1) return st::bad_item;
-    auto* t = static_cast<StringTable*>(items[0].v.ptr);
-    if (!t) return 0;
-    if (!owned_by(t, self)) return string_invalid_request(context, selector);
-    Status s = t->mode == tblmode::read ? 0 : write_member(self, t);
-    free_table(data_of<StringManagerData>(self, context), t);
-    return s;
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return st::bad_item;
+  auto* t = static_cast<StringTable*>(items[0].v.ptr);
+  if (!t) return 0;
+  if (!owned_by(t, self)) return string_invalid_request(context, selector);
+  Status s = t->mode == tblmode::read ? 0 : write_member(self, t);
+  free_table(data_of<StringManagerData>(self, context), t);
+  return s;
 }
 
 Status string_manager_persist_string(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                      AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&]() -> Status {
-    if (count < 1) return st::bad_item;
-    set_index(items[0], -1);
-    if (count < 2) return 0;
-    const auto h = static_cast<StringHandle>(items[1].v.ptr);
-    const PersistItems p = read_persist_items(count, items);
-    if (p.table) {
-      if (!owned_by(p.table, self) || p.table->mode == tblmode::read) return string_invalid_request(context, selector);
-      int16_t index = -1;
-      Status s = table_index(self, p.table, h, p.mark, &index);
-      set_index(items[0], index);
-      return s;
-    }
-    return p.has_member ? persisted_string_write(self, p.member, h, p.mark, p.expand) : 0;
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return st::bad_item;
+  set_index(items[0], -1);
+  if (count < 2) return 0;
+  const auto h = static_cast<StringHandle>(items[1].v.ptr);
+  const PersistItems p = read_persist_items(count, items);
+  if (p.table) {
+    if (!owned_by(p.table, self) || p.table->mode == tblmode::read) return string_invalid_request(context, selector);
+    int16_t index = -1;
+    Status s = table_index(self, p.table, h, p.mark, &index);
+    set_index(items[0], index);
+    return s;
+  }
+  return p.has_member ? persisted_string_write(self, p.member, h, p.mark, p.expand) : 0;
 }
 
 Status string_manager_restore_string(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                      AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&]() -> Status {
-    if (count < 1) return st::bad_item;
-    set_handle(items[0], nullptr);
-    StringHandle h = nullptr;
-    for (int32_t i = 1; i < count; ++i) {
-      Status s = 0;
-      if (items[i].id == tblattr::member) {
-        auto* cursor = static_cast<TaggedCursor*>(items[i].v.ptr);
-        s = cursor ? persisted_string_read(self, *cursor, &h) : st::stream_unreadable;
-      } else if (items[i].id == tblattr::table) {
-        auto* t = static_cast<const StringTable*>(items[i].v.ptr);
-        if (!string_table_valid(t) || t->mode != tblmode::read || i + 1 >= count)
-          return string_invalid_request(context, selector);
-        s = handle_at(t, string_item_int(items[i + 1]), &h);
-      } else {
-        continue;
-      }
-      if (!failed(s)) set_handle(items[0], h);
-      return s;
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return st::bad_item;
+  set_handle(items[0], nullptr);
+  StringHandle h = nullptr;
+  for (int32_t i = 1; i < count; ++i) {
+    Status s = 0;
+    if (items[i].id == attr::table_member) {
+      auto* cursor = static_cast<TaggedCursor*>(items[i].v.ptr);
+      s = cursor ? persisted_string_read(self, *cursor, &h) : st::stream_unreadable;
+    } else if (items[i].id == attr::table) {
+      auto* t = static_cast<const StringTable*>(items[i].v.ptr);
+      if (!string_table_valid(t) || t->mode != tblmode::read || i + 1 >= count)
+        return string_invalid_request(context, selector);
+      s = handle_at(t, string_item_int(items[i + 1]), &h);
+    } else {
+      continue;
     }
-    return 0;
-  });
+    if (!failed(s)) set_handle(items[0], h);
+    return s;
+  }
+  return 0;
 }
 
 Status string_manager_export_strings(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                      AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&]() -> Status {
-    if (count < 2) return st::bad_item;
-    auto* t = static_cast<const StringTable*>(items[0].v.ptr);
-    auto* out = static_cast<LineStream*>(items[1].v.ptr);
-    if (!string_table_valid(t) || t->mode != tblmode::read || !out || !out->write)
-      return string_invalid_request(context, selector);
-    return list_strings(self, t, out);
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 2) return st::bad_item;
+  auto* t = static_cast<const StringTable*>(items[0].v.ptr);
+  auto* out = static_cast<LineStream*>(items[1].v.ptr);
+  if (!string_table_valid(t) || t->mode != tblmode::read || !out || !out->write)
+    return string_invalid_request(context, selector);
+  return list_strings(self, t, out);
 }
 
 Status yolsstr(StringTable* table, StringHandle handle, int16_t* index, int32_t mark) {
   if (index) *index = -1;
   if (!string_table_valid(table) || !index) return st::stream_not_written;
-  AttributeItem items[4] = {item_of(0, ty::i16), item_of(0, ty::handle), item_ptr(tblattr::table, table),
-                            item_flag(tblattr::mark, mark)};
+  AttributeItem items[4] = {item_of(attr::positional, ty::i16), item_of(attr::positional, ty::handle), item_ptr(attr::table, table),
+                            item_flag(attr::mark, mark)};
   items[1].v.ptr = handle;
-  Status s = wobmth(table->owner, nullptr, sel::persist_string, 4, items);
+  Status s = send(table->owner, sel::persist_string, std::span(items, 4));
   *index = failed(s) ? int16_t{-1} : items[0].v.i16;
   return s;
 }
@@ -379,9 +374,9 @@ Status yolsstr(StringTable* table, StringHandle handle, int16_t* index, int32_t 
 Status yolrstr(StringTable* table, StringHandle* handle, int16_t index) {
   if (handle) *handle = nullptr;
   if (!string_table_valid(table) || !handle) return st::stream_unreadable;
-  AttributeItem items[3] = {item_of(0, ty::handle), item_ptr(tblattr::table, table), item_of(0, ty::i16)};
+  AttributeItem items[3] = {item_of(attr::positional, ty::handle), item_ptr(attr::table, table), item_of(attr::positional, ty::i16)};
   items[2].v.i16 = index;
-  Status s = wobmth(table->owner, nullptr, sel::restore_string, 3, items);
+  Status s = send(table->owner, sel::restore_string, std::span(items, 3));
   *handle = failed(s) ? nullptr : static_cast<StringHandle>(items[0].v.ptr);
   return s;
 }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "host/big_endian.h"
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/formats/numeric_texts.h"
 #include "yol/core/setups.h"
@@ -38,19 +38,19 @@ Status node_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
   if (count < 1 || !items) return node_too_few(context, sel::new_);
   std::vector<AttributeItem> args = creation_items(count, items);
   auto n = static_cast<int32_t>(args.size());
-  int64_t kind = node_int(n, args.data(), nodeattr::kind_item, 0);
-  int64_t id = node_int(n, args.data(), nodeattr::directory_id, -1);
-  auto number = static_cast<int32_t>(node_int(n, args.data(), nodeattr::number, 1));
+  int64_t kind = node_int(n, args.data(), attr::kind_item, 0);
+  int64_t id = node_int(n, args.data(), attr::directory_id, -1);
+  auto number = static_cast<int32_t>(node_int(n, args.data(), attr::number, 1));
   if (kind == 2) number = 0;
   if (kind != -1 && id != -1) {
-    auto flags = static_cast<int32_t>(node_int(n, args.data(), nodeattr::flags_wanted, kDefaultFlagsWanted));
-    int64_t serial = node_int(n, args.data(), nodeattr::serial, 0);
+    auto flags = static_cast<int32_t>(node_int(n, args.data(), attr::flags_wanted, kDefaultFlagsWanted));
+    int64_t serial = node_int(n, args.data(), attr::serial, 0);
     if (Object* shared = node_index_find(static_cast<int32_t>(kind), id, number, flags, serial)) {
-      items[0] = item_obj(nodeattr::object, shared);
+      items[0] = item_obj(attr::object, shared);
       return 0;
     }
   }
-  args[0] = item_obj_out(nodeattr::object);
+  args[0] = item_obj_out(attr::object);
   Status s = call_fixed(self, context->parent, sel::new_, n, args.data());
   if (failed(s)) return s;
   Object* obj = args[0].v.obj;
@@ -58,7 +58,7 @@ Status node_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
   d->kind = kind;
   d->directory_id = id;
   d->number = number;
-  items[0] = item_obj(nodeattr::object, obj);
+  items[0] = item_obj(attr::object, obj);
   return s;
 }
 
@@ -67,14 +67,14 @@ Status node_bind_options(Object* self, NodeData* d, int32_t count, AttributeItem
     const AttributeItem& it = items[i];
     Status s = 0;
     switch (it.id) {
-      case nodeattr::label: s = node_set_text(self, &d->label, it.text_view()); break;
-      case nodeattr::number: d->number = static_cast<int32_t>(node_int(it)); break;
-      case nodeattr::caller_store: d->caller_store = handle_of_item(it); break;
-      case nodeattr::store_location_in:
+      case attr::label: s = node_set_text(self, &d->label, it.text_view()); break;
+      case attr::number: d->number = static_cast<int32_t>(node_int(it)); break;
+      case attr::caller_store: d->caller_store = handle_of_item(it); break;
+      case attr::store_location_in:
         s = node_set_text(self, &d->store_location, it.text_view(), true);
         node_set_flag(d, nodeflag::store_root, true);
         break;
-      case nodeattr::info:
+      case attr::entry_info:
         if (!d->info && it.p.ptr) s = node_set_info(self, d, it.p.ptr, it.v.counted.len);
         break;
       default: break;
@@ -85,7 +85,7 @@ Status node_bind_options(Object* self, NodeData* d, int32_t count, AttributeItem
 }
 
 Status node_bind(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 3 || !items) return node_too_few(context, nodesel::bind);
+  if (count < 3 || !items) return node_too_few(context, sel::bind);
   NodeData* d = data_of<NodeData>(self, context);
   if (node_flag(d, nodeflag::bound)) return 0;
   Status s = node_set_text(self, &d->name, items[1].text_view());
@@ -99,7 +99,7 @@ Status node_bind(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   if (!failed(s)) s = node_bind_options(self, d, count, items);
   if (failed(s)) return status_is(s, st::out_of_memory) ? node_st::allocation : s;
   if (d->kind != 0 && d->directory_id != -1) {
-    s = wobmth(self, nullptr, nodesel::set_index, 0, nullptr);
+    s = send(self, sel::set_index);
     if (failed(s)) return s;
   }
   node_set_flag(d, nodeflag::bound, true);
@@ -129,7 +129,7 @@ Status node_unbind(Object* self, ClassRecord* context, int32_t, int32_t, Attribu
   NodeData* d = data_of<NodeData>(self, context);
   if (!node_flag(d, nodeflag::bound)) return 0;
   node_set_flag(d, nodeflag::bound, false);
-  if (d->kind != -1 && d->directory_id != -1) wobmth(self, nullptr, nodesel::remove_index, 0, nullptr);
+  if (d->kind != -1 && d->directory_id != -1) send(self, sel::remove_index);
   node_set_flag(d, nodeflag::attached, false);
   close_leftovers(d);
   release_texts(self, d);
@@ -139,30 +139,30 @@ Status node_unbind(Object* self, ClassRecord* context, int32_t, int32_t, Attribu
 Status node_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable* callable) {
   if (!self) return 0;
-  AttributeItem* remove = node_item(count, items, nodeattr::remove);
+  AttributeItem* remove = node_item(count, items, attr::remove);
   if (remove && node_int(*remove)) return node_remove_entry(self, context, selector, count, items, callable);
-  wobmth(self, nullptr, nodesel::unbind, 0, nullptr);
+  send(self, sel::unbind);
   // A node whose bind failed half-way is not bound, but may hold texts already.
   release_texts(self, data_of<NodeData>(self, context));
   return call_fixed(self, context->parent, sel::delete_, count, items);
 }
 
 Status node_attach(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 1 || !items) return node_too_few(context, treesel::attach);
+  if (count < 1 || !items) return node_too_few(context, sel::attach);
   NodeData* child = items[0].type == ty::object ? node_of(items[0].v.obj) : nullptr;
   if (!child) return st::bad_item;
   if (node_flag(child, nodeflag::attached)) return 0;
-  Status s = wobmth(self, context->parent, treesel::attach, count, items);
+  Status s = wobmth(self, context->parent, sel::attach, count, items);
   if (failed(s)) return s;
   node_set_flag(child, nodeflag::attached, true);
-  if (child->kind != 0) return wobmth(items[0].v.obj, nullptr, nodesel::set_index, 0, nullptr);
+  if (child->kind != 0) return send(items[0].v.obj, sel::set_index);
   return s;
 }
 
 Status node_detach(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   NodeData* d = data_of<NodeData>(self, context);
   if (!node_flag(d, nodeflag::attached)) return 0;
-  Status s = wobmth(self, context->parent, treesel::detach, count, items);
+  Status s = wobmth(self, context->parent, sel::detach, count, items);
   node_set_flag(d, nodeflag::attached, false);
   if (status_is(s, tree_st::not_attached)) {
     if (count > 0 && items) items[0] = item_obj(items[0].id, nullptr);
@@ -182,7 +182,7 @@ void answer_text(AttributeItem& it, const OwnedText& t) {
 void answer_flag(AttributeItem& it, bool on) { it.p.flag = on ? 1 : 0; }
 
 // Asks restore for one item; the node then holds the answer.
-Status restore_one(Object* self, AttributeItem& it) { return wobmth(self, nullptr, nodesel::restore, 1, &it); }
+Status restore_one(Object* self, AttributeItem& it) { return send(self, sel::restore, it); }
 
 // A date or size asked as text is formatted once and held.
 Status answer_number(Object* self, AttributeItem& it, double value, OwnedText* text, bool date) {
@@ -221,43 +221,43 @@ bool store_read_only(NodeData* d) {
 
 Status get_one(Object* self, NodeData* d, AttributeItem& it) {
   switch (it.id) {
-    case nodeattr::name: answer_text(it, d->name); return 0;
-    case nodeattr::label:
+    case attr::name: answer_text(it, d->name); return 0;
+    case attr::label:
       if (!d->label.text) return restore_one(self, it);
       answer_text(it, d->label);
       return 0;
-    case nodeattr::family:
-    case nodeattr::type: {
-      const OwnedText& t = it.id == nodeattr::family ? d->family : d->type;
+    case attr::family:
+    case attr::node_type: {
+      const OwnedText& t = it.id == attr::family ? d->family : d->type;
       if (!t.text) return restore_one(self, it);
       answer_text(it, t);
       return 0;
     }
-    case nodeattr::size: {
+    case attr::node_size: {
       double size = 0;
       if (node_info_flags(d) & entryflag::second_kind) {
-        AttributeItem ask = item_double(nodeattr::size, 0);
+        AttributeItem ask = item_double(attr::node_size, 0);
         Status s = restore_one(self, ask);
         if (failed(s)) return s;
         size = ask.v.d;
       }
       return answer_number(self, it, size, &d->size_text, false);
     }
-    case nodeattr::link_size: {
-      AttributeItem ask = item_double(nodeattr::link_size, 0);
+    case attr::link_size: {
+      AttributeItem ask = item_double(attr::link_size, 0);
       Status s = restore_one(self, ask);
       return failed(s) ? s : answer_number(self, it, ask.v.d, &d->size_text, false);
     }
-    case nodeattr::order: it.v.i32 = 3; return 0;
-    case nodeattr::unread: answer_flag(it, node_info_flags(d) & entryflag::second_kind); return 0;
-    case nodeattr::store_read_only: answer_flag(it, store_read_only(d)); return 0;
-    case nodeattr::store_location: {
+    case attr::order: it.v.i32 = 3; return 0;
+    case attr::unread: answer_flag(it, node_info_flags(d) & entryflag::second_kind); return 0;
+    case attr::store_read_only: answer_flag(it, store_read_only(d)); return 0;
+    case attr::store_location: {
       static const OwnedText none{nullptr, 0, 0};
       const OwnedText* t = inherited_location(d);
       answer_text(it, t ? *t : none);
       return 0;
     }
-    case nodeattr::info:
+    case attr::entry_info:
       if (!d->info) {
         Status s = restore_one(self, it);
         if (failed(s) || !d->info) return s;
@@ -265,30 +265,30 @@ Status get_one(Object* self, NodeData* d, AttributeItem& it) {
       it.p.ptr = d->info;
       it.v.counted.len = static_cast<uint16_t>(d->info_length);
       return 0;
-    case nodeattr::date_stamp:
+    case attr::date_stamp:
       if (d->date_stamp == 0) {
-        AttributeItem ask = item_double(nodeattr::date_stamp, 0);
+        AttributeItem ask = item_double(attr::date_stamp, 0);
         Status s = restore_one(self, ask);
         if (failed(s)) return s;
       }
       return answer_number(self, it, d->date_stamp, &d->stamp_text, true);
-    case nodeattr::created: {
-      AttributeItem ask = item_double(nodeattr::created, 0);
+    case attr::created: {
+      AttributeItem ask = item_double(attr::created, 0);
       Status s = restore_one(self, ask);
       return failed(s) ? s : answer_number(self, it, d->created, &d->created_text, true);
     }
-    case nodeattr::never: answer_flag(it, false); return 0;
-    case nodeattr::serial: it.v.i64 = node_serial(d); return 0;
+    case attr::never: answer_flag(it, false); return 0;
+    case attr::serial: it.v.i64 = node_serial(d); return 0;
     default: return 0;  // 479: the path is the method pathname
   }
 }
 
 Status set_one(Object* self, NodeData* d, AttributeItem& it) {
   switch (it.id) {
-    case nodeattr::name: return node_set_text(self, &d->name, it.text_view());
-    case nodeattr::label: return node_set_text(self, &d->label, it.text_view());
-    case nodeattr::family:
-    case nodeattr::type: return wobmth(self, nullptr, nodesel::persist, 1, &it);
+    case attr::name: return node_set_text(self, &d->name, it.text_view());
+    case attr::label: return node_set_text(self, &d->label, it.text_view());
+    case attr::family:
+    case attr::node_type: return send(self, sel::persist, it);
     default: return 0;  // read-only, or ignored (2176, 2341)
   }
 }
@@ -304,15 +304,6 @@ Status node_setget(Object* self, ClassRecord* context, int32_t selector, int32_t
 
 // ---- the class ----
 
-const MethodDeclaration kClassMethods[] = {{sel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {sel::delete_, 0, 0},          {nodesel::bind, 0, 0},          {nodesel::unbind, 0, 0},
-    {treesel::attach, 0, 0},       {treesel::detach, 0, 0},        {nodesel::open_child, 0, 0},
-    {nodesel::close, 0, 0},        {nodesel::read_next_child, 0, 0}, {nodesel::make_children, 0, 0},
-    {nodesel::rename, 0, 0},       {nodesel::pathname, 0, 0},      {nodesel::persist, 0, 0},
-    {nodesel::restore, 0, 0},      {nodesel::open_tok, 0, 0},      {nodesel::close_tok, 0, 0},
-    {nodesel::set_index, 0, 0},    {nodesel::remove_index, 0, 0},  {nodesel::resolve_index, 0, 0},
-    {nodesel::dump, 0, 0}};
 
 constexpr int32_t kFlagsAt = static_cast<int32_t>(offsetof(NodeData, flags));
 constexpr int32_t kRw = attraccess::read_write;
@@ -320,75 +311,75 @@ constexpr int32_t kRo = attraccess::read_only;
 constexpr int32_t kOwned = attraccess::owned_text;
 
 const AttributeDeclaration kAttributes[] = {
-    {nodeattr::name, -1, kOwned, ty::text, 0, 0, 0},
-    {nodeattr::family, -1, kOwned, ty::text, 0, 0, 0},
-    {nodeattr::type, -1, kOwned, ty::text, 0, 0, 0},
-    {nodeattr::label, -1, kOwned, ty::text, 0, 0, 0},
-    {nodeattr::node_kind, static_cast<int32_t>(offsetof(NodeData, kind)), kRw, ty::i64, 0, 0, 0},
-    {nodeattr::directory_id, static_cast<int32_t>(offsetof(NodeData, directory_id)), kRw, ty::i64, 0, 0, 0},
-    {nodeattr::number, static_cast<int32_t>(offsetof(NodeData, number)), kRw, ty::i32, 0, 0, 0},
-    {nodeattr::info, -1, kRo, kBlockType, 0, 0, 0},
-    {nodeattr::path, -1, kRo, ty::text, 0, 0, 0},
-    {nodeattr::date_stamp, -1, kRo, ty::dbl, 0, 0, 0},
-    {nodeattr::created, -1, kRo, ty::dbl, 0, 0, 0},
-    {nodeattr::order, -1, kRo, ty::i32, 0, 0, 0},
-    {nodeattr::size, -1, kRo, ty::dbl, 0, 0, 0},
-    {nodeattr::link_size, -1, kRo, ty::dbl, 0, 0, 0},
-    {nodeattr::link, kFlagsAt, kRo, ty::flag, nodeflag::link, 0, 0},
-    {nodeattr::unread, -1, kRo, ty::flag, 0, 0, 0},
-    {nodeattr::store_root, kFlagsAt, kRo, ty::flag, nodeflag::store_root, 0, 0},
-    {nodeattr::no_store, kFlagsAt, kRo, ty::flag, nodeflag::no_store, 0, 0},
-    {nodeattr::leaf, kFlagsAt, kRo, ty::flag, nodeflag::leaf, 0, 0},
-    {nodeattr::always_false, kFlagsAt, kRo, ty::flag, nodeflag::never, 0, 0},
-    {nodeattr::store_location, -1, kRo, ty::text, 0, 0, 0},
-    {nodeattr::never, -1, kRo, ty::flag, 0, 0, 0},
-    {nodeattr::serial, -1, kRw, ty::i64, 0, 0, 0},
-    {nodeattr::store_read_only, -1, kRo, ty::flag, 0, 0, 0}};
+    {attr::name, -1, kOwned, ty::text, 0, 0, 0},
+    {attr::family, -1, kOwned, ty::text, 0, 0, 0},
+    {attr::node_type, -1, kOwned, ty::text, 0, 0, 0},
+    {attr::label, -1, kOwned, ty::text, 0, 0, 0},
+    {attr::node_kind, static_cast<int32_t>(offsetof(NodeData, kind)), kRw, ty::i64, 0, 0, 0},
+    {attr::directory_id, static_cast<int32_t>(offsetof(NodeData, directory_id)), kRw, ty::i64, 0, 0, 0},
+    {attr::number, static_cast<int32_t>(offsetof(NodeData, number)), kRw, ty::i32, 0, 0, 0},
+    {attr::entry_info, -1, kRo, kBlockType, 0, 0, 0},
+    {attr::path, -1, kRo, ty::text, 0, 0, 0},
+    {attr::date_stamp, -1, kRo, ty::dbl, 0, 0, 0},
+    {attr::created, -1, kRo, ty::dbl, 0, 0, 0},
+    {attr::order, -1, kRo, ty::i32, 0, 0, 0},
+    {attr::node_size, -1, kRo, ty::dbl, 0, 0, 0},
+    {attr::link_size, -1, kRo, ty::dbl, 0, 0, 0},
+    {attr::link, kFlagsAt, kRo, ty::flag, nodeflag::link, 0, 0},
+    {attr::unread, -1, kRo, ty::flag, 0, 0, 0},
+    {attr::store_root, kFlagsAt, kRo, ty::flag, nodeflag::store_root, 0, 0},
+    {attr::no_store, kFlagsAt, kRo, ty::flag, nodeflag::no_store, 0, 0},
+    {attr::leaf, kFlagsAt, kRo, ty::flag, nodeflag::leaf, 0, 0},
+    {attr::always_false, kFlagsAt, kRo, ty::flag, nodeflag::never, 0, 0},
+    {attr::store_location, -1, kRo, ty::text, 0, 0, 0},
+    {attr::never, -1, kRo, ty::flag, 0, 0, 0},
+    {attr::serial, -1, kRw, ty::i64, 0, 0, 0},
+    {attr::store_read_only, -1, kRo, ty::flag, 0, 0, 0}};
 
 const char* const kModules[] = {"QUVYOL  "};
 constexpr int64_t kClassFlags = 0x801;
 }  // namespace
 
 Status yolstore(ClassRequest* request) {
-  return setup_class(request,
-                     {"YOL", "OBJECTSTORE", "COLLECTION.TREE", kModules, kClassMethods, kInstanceMethods,
-                      kAttributes, sizeof(NodeData), kClassFlags},
-                     {{sel::new_, node_new, 0},
-                      {sel::delete_, node_delete, 1},
-                      {nodesel::bind, node_bind, 1},
-                      {nodesel::unbind, node_unbind, 1},
-                      {treesel::attach, node_attach, 1},
-                      {treesel::detach, node_detach, 1},
-                      {nodesel::open_child, node_open_child, 1},
-                      {nodesel::close, node_close_count, 1},
-                      {nodesel::read_next_child, node_read_next_child, 1},
-                      {nodesel::make_children, node_make_children, 1},
-                      {nodesel::rename, node_rename, 1},
-                      {nodesel::pathname, node_pathname, 1},
-                      {nodesel::persist, node_persist, 1},
-                      {nodesel::restore, node_restore, 1},
-                      {nodesel::open_tok, node_open_tok, 1},
-                      {nodesel::close_tok, node_close_tok, 1},
-                      {nodesel::set_index, node_set_index, 1},
-                      {nodesel::remove_index, node_remove_index, 1},
-                      {nodesel::resolve_index, node_resolve_index, 1},
-                      {nodesel::dump, node_dump, 1},
-                      {nodeattr::name, node_setget, 3},
-                      {nodeattr::family, node_setget, 3},
-                      {nodeattr::type, node_setget, 3},
-                      {nodeattr::label, node_setget, 3},
-                      {nodeattr::info, node_setget, 3},
-                      {nodeattr::path, node_setget, 3},
-                      {nodeattr::date_stamp, node_setget, 3},
-                      {nodeattr::created, node_setget, 3},
-                      {nodeattr::order, node_setget, 3},
-                      {nodeattr::size, node_setget, 3},
-                      {nodeattr::link_size, node_setget, 3},
-                      {nodeattr::unread, node_setget, 3},
-                      {nodeattr::store_location, node_setget, 3},
-                      {nodeattr::never, node_setget, 3},
-                      {nodeattr::serial, node_setget, 3},
-                      {nodeattr::store_read_only, node_setget, 3}});
+  static constexpr Method kMethods[] = {
+      {sel::new_, node_new, Bind::class_method},
+      {sel::delete_, node_delete, Bind::instance},
+      {sel::bind, node_bind, Bind::instance},
+      {sel::unbind, node_unbind, Bind::instance},
+      {sel::attach, node_attach, Bind::instance},
+      {sel::detach, node_detach, Bind::instance},
+      {sel::open_child, node_open_child, Bind::instance},
+      {sel::close, node_close_count, Bind::instance},
+      {sel::read_next_child, node_read_next_child, Bind::instance},
+      {sel::make_children, node_make_children, Bind::instance},
+      {sel::rename, node_rename, Bind::instance},
+      {sel::pathname, node_pathname, Bind::instance},
+      {sel::persist, node_persist, Bind::instance},
+      {sel::restore, node_restore, Bind::instance},
+      {sel::open_tok, node_open_tok, Bind::instance},
+      {sel::close_tok, node_close_tok, Bind::instance},
+      {sel::set_index, node_set_index, Bind::instance},
+      {sel::remove_index, node_remove_index, Bind::instance},
+      {sel::resolve_index, node_resolve_index, Bind::instance},
+      {sel::dump, node_dump, Bind::instance},
+      {attr::name, node_setget, Bind::accessor},
+      {attr::family, node_setget, Bind::accessor},
+      {attr::node_type, node_setget, Bind::accessor},
+      {attr::label, node_setget, Bind::accessor},
+      {attr::entry_info, node_setget, Bind::accessor},
+      {attr::path, node_setget, Bind::accessor},
+      {attr::date_stamp, node_setget, Bind::accessor},
+      {attr::created, node_setget, Bind::accessor},
+      {attr::order, node_setget, Bind::accessor},
+      {attr::node_size, node_setget, Bind::accessor},
+      {attr::link_size, node_setget, Bind::accessor},
+      {attr::unread, node_setget, Bind::accessor},
+      {attr::store_location, node_setget, Bind::accessor},
+      {attr::never, node_setget, Bind::accessor},
+      {attr::serial, node_setget, Bind::accessor},
+      {attr::store_read_only, node_setget, Bind::accessor},
+  };
+  return setup_class(request, {"YOL", "OBJECTSTORE", "COLLECTION.TREE", kModules, kAttributes, sizeof(NodeData), kClassFlags}, kMethods);
 }
 
 // ---- helpers of the sibling files ----

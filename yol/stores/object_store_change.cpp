@@ -10,6 +10,7 @@
 
 #include "host/big_endian.h"
 #include "host/letter_case.h"
+#include "host/ids.h"
 #include "host/libraries.h"
 #include "host/log.h"
 #include "host/names.h"
@@ -226,14 +227,14 @@ Status remove_below_parent(NodeData* d) {
 }  // namespace
 
 Status node_rename(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 1 || !items) return node_too_few(context, nodesel::rename);
+  if (count < 1 || !items) return node_too_few(context, sel::rename);
   NodeData* d = data_of<NodeData>(self, context);
   std::string_view new_name = items[0].text_view();
   if (new_name.empty()) return node_st::invalid;
   if (node_flag(d, nodeflag::store_root)) return rename_store(self, d, new_name);
   NodeTextCopy name(self, new_name);
   if (failed(name.status())) return name.status();
-  Status s = rename_entry(self, d, new_name, node_item(count, items, nodeattr::label));
+  Status s = rename_entry(self, d, new_name, node_item(count, items, attr::label));
   if (failed(s)) return s;
   name.install(&d->name);
   return 0;
@@ -251,6 +252,6 @@ Status node_remove_entry(Object* self, ClassRecord* context, int32_t, int32_t co
     s = remove_below_parent(d);
   }
   send_removal_notice(d->name.view());
-  if (AttributeItem* remove = node_item(count, items, nodeattr::remove)) *remove = item_flag(remove->id, 0);
+  if (AttributeItem* remove = node_item(count, items, attr::remove)) *remove = item_flag(remove->id, 0);
   return s;
 }

@@ -6,8 +6,9 @@
 #include <memory>
 
 #include "host/big_endian.h"
+#include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/numerics/balanced_tree_compare.h"
 #include "yol/stores/object_store.h"
@@ -51,7 +52,7 @@ bool accepted(const DirectoryRecord& r, int32_t flags, const Selection& how) {
 // A new child of the parent's class for a directory record, bound to it.
 Status make_child(Object* parent, DirectoryRecord* r, int32_t flags, Object** out) {
   *out = nullptr;
-  AttributeItem args[4] = {item_obj_out(nodeattr::object), item_obj(0, parent), item_ptr(attr::pool, parent->pool),
+  AttributeItem args[4] = {item_obj_out(attr::object), item_obj(attr::positional, parent), item_ptr(attr::pool, parent->pool),
                            item_i32(kCreationOptions, 0)};
   Status s = call_fixed(parent->cls->class_object, parent->cls, sel::new_, 4, args);
   if (failed(s)) return s;
@@ -59,12 +60,12 @@ Status make_child(Object* parent, DirectoryRecord* r, int32_t flags, Object** ou
   NodeData* d = node_of(child);
   node_set_flag(d, nodeflag::link, r->kind == is_kind::link);
   std::string_view name(r->name, r->name_length);
-  AttributeItem info = item_of(nodeattr::info, kBlockType);
+  AttributeItem info = item_of(attr::entry_info, kBlockType);
   info.p.ptr = r->info;
   info.v.counted.len = static_cast<uint16_t>(r->info_length < kMinInfo ? kMinInfo : r->info_length);
-  AttributeItem bind[5] = {item_obj(0, parent), item_text(0, name), item_text(0, name), info,
-                           item_i32(nodeattr::number, r->number)};
-  s = wobmth(child, nullptr, nodesel::bind, 5, bind);
+  AttributeItem bind[5] = {item_obj(attr::positional, parent), item_text(attr::positional, name), item_text(attr::positional, name), info,
+                           item_i32(attr::number, r->number)};
+  s = send(child, sel::bind, bind);
   if (failed(s)) {
     host_delete(child);
     return s;
@@ -145,8 +146,8 @@ Status place(Ordering& o, TreeNode* node, bool keep, Status status) {
   ++o.placed;
   if (!node_flag(node_of(e->child), nodeflag::attached)) {
     if (keep && !failed(status)) {
-      AttributeItem at[2] = {item_obj(0, e->child), item_i32(0, o.placed)};
-      status = wobmth(o.self, nullptr, treesel::attach, 2, at);
+      AttributeItem at[2] = {item_obj(attr::positional, e->child), item_i32(attr::positional, o.placed)};
+      status = send(o.self, sel::attach, at);
     }
     if (!keep || failed(status)) host_delete(e->child);
   }
@@ -168,19 +169,19 @@ Status take_existing(Ordering& o) {
 // in the tree (a child equal to one there is dropped).
 Status read_children(Ordering& o, const Selection& how, int32_t* read) {
   for (;;) {
-    AttributeItem items[5] = {item_flag(0, 0), item_obj_out(nodeattr::object),
-                              item_flag(nodeattr::list_members, how.list_members),
-                              item_flag(nodeattr::hide_second, how.hide_second),
-                              item_flag(nodeattr::hide_first, how.hide_first)};
-    Status s = wobmth(o.self, nullptr, nodesel::read_next_child, 5, items);
+    AttributeItem items[5] = {item_flag(attr::positional, 0), item_obj_out(attr::object),
+                              item_flag(attr::list_members, how.list_members),
+                              item_flag(attr::hide_second, how.hide_second),
+                              item_flag(attr::hide_first, how.hide_first)};
+    Status s = send(o.self, sel::read_next_child, items);
     if (failed(s)) return s;
     if (items[0].p.flag) return 0;
     Object* child = items[1].v.obj;
     if (!child) continue;
     ++*read;
     if (!o.compare) {
-      AttributeItem at[2] = {item_obj(0, child), item_i32(0, -1)};
-      s = wobmth(o.self, nullptr, treesel::attach, 2, at);
+      AttributeItem at[2] = {item_obj(attr::positional, child), item_i32(attr::positional, -1)};
+      s = send(o.self, sel::attach, at);
     } else {
       bool inserted = false;
       s = insert(o, child, &inserted);
@@ -218,15 +219,15 @@ Status list(Ordering& o, IsHandle directory, bool refresh, Selection how, int32_
 
 Status node_read_next_child(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
                             Callable*) {
-  if (count < 2 || !items) return node_too_few(context, nodesel::read_next_child);
+  if (count < 2 || !items) return node_too_few(context, sel::read_next_child);
   NodeData* d = data_of<NodeData>(self, context);
   items[0] = item_flag(items[0].id, 1);
   if (!d->directory) return 0;
   if (node_info_flags(d) & entryflag::second_kind) return node_st::invalid;
   Selection how;
-  how.hide_second = node_int(count, items, nodeattr::hide_second, 0) != 0;
-  how.list_members = node_int(count, items, nodeattr::list_members, 1) != 0;
-  how.hide_first = node_int(count, items, nodeattr::hide_first, 0) != 0;
+  how.hide_second = node_int(count, items, attr::hide_second, 0) != 0;
+  how.list_members = node_int(count, items, attr::list_members, 1) != 0;
+  how.hide_first = node_int(count, items, attr::hide_first, 0) != 0;
   auto r = std::make_unique<DirectoryRecord>();
   int32_t flags = 0;
   for (;;) {
@@ -238,7 +239,7 @@ Status node_read_next_child(Object* self, ClassRecord* context, int32_t, int32_t
     if (accepted(*r, flags, how)) break;
   }
   items[0].p.flag = 0;
-  AttributeItem* out = node_item(count, items, nodeattr::object);
+  AttributeItem* out = node_item(count, items, attr::object);
   if (!out) return 0;
   Object* child = nullptr;
   Status s = make_child(self, r.get(), flags, &child);
@@ -249,12 +250,12 @@ Status node_read_next_child(Object* self, ClassRecord* context, int32_t, int32_t
 Status node_make_children(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
                           Callable*) {
   NodeData* d = data_of<NodeData>(self, context);
-  AttributeItem* out = node_item(count, items, nodeattr::child_count);
+  AttributeItem* out = node_item(count, items, attr::child_count);
   auto report = [&](int32_t n, Status s) {
     if (out) *out = item_i32(out->id, n);
     return s;
   };
-  auto mode = static_cast<int32_t>(node_int(count, items, nodeattr::sort, kDefaultOrder));
+  auto mode = static_cast<int32_t>(node_int(count, items, attr::sort, kDefaultOrder));
   if (node_info_flags(d) & entryflag::second_kind) return report(0, 0);
   if (node_flag(d, nodeflag::no_store)) return report(d->tree.child_count, 0);
   Ordering o{self};
@@ -264,11 +265,11 @@ Status node_make_children(Object* self, ClassRecord* context, int32_t, int32_t c
   Status s = node_open(self, &open);
   if (failed(s)) return report(0, s);
   Selection how;
-  how.hide_second = node_int(count, items, nodeattr::hide_second, 0) != 0;
-  how.list_members = node_int(count, items, nodeattr::list_members, 1) != 0;
+  how.hide_second = node_int(count, items, attr::hide_second, 0) != 0;
+  how.list_members = node_int(count, items, attr::list_members, 1) != 0;
   int32_t n = 0;
   bool done = false;
-  s = list(o, open.handle, node_int(count, items, nodeattr::refresh, 0) != 0, how, &n, &done);
+  s = list(o, open.handle, node_int(count, items, attr::refresh, 0) != 0, how, &n, &done);
   Status c = node_close(self);
   if (failed(c) && !failed(s)) s = c;
   if (o.compare) {
@@ -279,14 +280,14 @@ Status node_make_children(Object* self, ClassRecord* context, int32_t, int32_t c
 }
 
 Status node_open_child(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 1 || !items) return node_too_few(context, nodesel::open_child);
-  AttributeItem make[2] = {item_i32(nodeattr::child_count, 0),
-                           item_flag(nodeattr::refresh, static_cast<int32_t>(node_int(count, items, nodeattr::refresh, 0)))};
-  Status s = wobmth(self, nullptr, nodesel::make_children, 2, make);
+  if (count < 1 || !items) return node_too_few(context, sel::open_child);
+  AttributeItem make[2] = {item_i32(attr::child_count, 0),
+                           item_flag(attr::refresh, static_cast<int32_t>(node_int(count, items, attr::refresh, 0)))};
+  Status s = send(self, sel::make_children, make);
   if (failed(s)) return s;
   NodeData* d = data_of<NodeData>(self, context);
-  const AttributeItem* name = node_item(count, items, nodeattr::name);
-  auto number = static_cast<int32_t>(node_int(count, items, nodeattr::number, 1));
+  const AttributeItem* name = node_item(count, items, attr::name);
+  auto number = static_cast<int32_t>(node_int(count, items, attr::number, 1));
   Object* found = nullptr;
   if (name) {
     for (Object* c = d->tree.first_child; c; c = tree_data(c)->next) {
@@ -299,8 +300,8 @@ Status node_open_child(Object* self, ClassRecord* context, int32_t, int32_t coun
       }
     }
   } else {
-    AttributeItem at[2] = {item_obj_out(0), item_i32(0, number)};
-    s = wobmth(self, context->parent, treesel::child_at, 2, at);
+    AttributeItem at[2] = {item_obj_out(attr::positional), item_i32(attr::positional, number)};
+    s = send_to(self, context->parent, sel::child_at, at);
     if (failed(s)) return s;
     found = at[0].v.obj;
   }
@@ -316,7 +317,7 @@ Status node_close_count(Object* self, ClassRecord* context, int32_t, int32_t, At
   for (Object* c = d->tree.first_child; c;) {
     Object* next = tree_data(c)->next;
     if (node_of(c)->open_count == 0) {
-      Status s = wobmth(c, nullptr, sel::delete_, 0, nullptr);
+      Status s = send(c, sel::delete_);
       if (failed(s)) return s;
     }
     c = next;

@@ -10,8 +10,9 @@
 #include <string_view>
 
 #include "host/collection_list.h"
+#include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/numerics/debug_keywords.h"
@@ -50,13 +51,13 @@ std::string line(const char* format, ...) {
 int len(std::string_view t) { return static_cast<int>(t.size()); }
 
 Status add(Dump& dump, std::string_view text, int32_t control) {
-  AttributeItem items[2] = {item_text(0, text), item_i32(0, control)};
-  return wobmth(dump.list, nullptr, sel::add, 2, items);
+  AttributeItem items[2] = {item_text(attr::positional, text), item_i32(attr::positional, control)};
+  return send(dump.list, sel::add, items);
 }
 
 Status control(Dump& dump, int32_t value) {
-  AttributeItem item = item_i32(0, value);
-  return wobmth(dump.list, nullptr, sel::add, 1, &item);
+  AttributeItem item = item_i32(attr::positional, value);
+  return send(dump.list, sel::add, item);
 }
 
 // The member's bytes: rows of 16 hexadecimal fragments and a printable row.
@@ -174,13 +175,13 @@ Status make_list(Object* maker, Pool* pool, Object** list) {
     AttributeItem args[5] = {item_text(attr::class_package, "yol"), item_text(attr::class_name, "manager"),
                              item_obj_out(attr::result_object), item_flag(kNoOutputItem, 0),
                              item_ptr(attr::pool, pool)};
-    Status s = wobmth(xobinit(host_current_context()), nullptr, sel::new_inst, 5, args);
+    Status s = send(xobinit(host_current_context()), sel::new_inst, args);
     if (failed(s)) return s;
     maker = manager = args[2].v.obj;
   }
   AttributeItem args[4] = {item_text(attr::class_package, "collection"), item_text(attr::class_name, "list"),
                            item_obj_out(attr::result_object), item_ptr(attr::pool, pool)};
-  Status s = wobmth(maker, nullptr, sel::new_inst, 4, args);
+  Status s = send(maker, sel::new_inst, std::span(args, 4));
   *list = failed(s) ? nullptr : args[2].v.obj;
   if (manager) host_delete(manager);  // it served only to make the list
   return s;
@@ -205,10 +206,10 @@ Status node_dump(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   int32_t level = zbugi("IST");
   NodeData* d = data_of<NodeData>(self, context);
   if (level == 0 || node_flag(d, nodeflag::no_store)) return 0;
-  if (count < 2 || !items) return node_too_few(context, nodesel::dump);
+  if (count < 2 || !items) return node_too_few(context, sel::dump);
   items[1] = item_obj(items[1].id, nullptr);
   auto* pool = static_cast<Pool*>(items[0].v.ptr);
-  AttributeItem* maker = node_item(count, items, nodeattr::list_target);
+  AttributeItem* maker = node_item(count, items, attr::list_target);
   Dump dump{self, d, nullptr, level};
   Status s = make_list(maker ? maker->v.obj : nullptr, pool ? pool : self->pool, &dump.list);
   if (failed(s)) return s;

@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/selectors.h"
+#include "host/ids.h"
+#include "host/methods.h"
 #include "host/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/stores/object_store.h"
@@ -80,9 +81,9 @@ Object* find_locked(NodeIndex* index, int32_t kind, int64_t id, int32_t number, 
 // A directory id asked of the node itself (1655, then a client's 309); an
 // attribute the node's class does not know counts as none.
 Status asked_id(Object* self, int64_t* id) {
-  for (int16_t attr : {nodeattr::directory_id, nodeattr::lookup_id}) {
+  for (int16_t attr : {attr::directory_id, attr::lookup_id}) {
     AttributeItem it = item_i64(attr, -1);
-    Status s = wobmth(self, nullptr, sel::get_attrs, 1, &it);
+    Status s = send(self, sel::get_attrs, it);
     if (failed(s) && !status_is(s, st::attr_not_set)) return s;
     *id = failed(s) ? -1 : node_int(it);
     if (*id != -1) return 0;
@@ -97,9 +98,9 @@ struct Keys {
 };
 
 Keys keys_of(const NodeData* d, int32_t count, AttributeItem* items) {
-  return Keys{static_cast<int32_t>(node_int(count, items, nodeattr::kind_item, d->kind)),
-              node_int(count, items, nodeattr::directory_id, d->directory_id),
-              static_cast<int32_t>(node_int(count, items, nodeattr::number, d->number))};
+  return Keys{static_cast<int32_t>(node_int(count, items, attr::kind_item, d->kind)),
+              node_int(count, items, attr::directory_id, d->directory_id),
+              static_cast<int32_t>(node_int(count, items, attr::number, d->number))};
 }
 }  // namespace
 
@@ -155,15 +156,15 @@ Status node_remove_index(Object* self, ClassRecord* context, int32_t, int32_t co
 
 Status node_resolve_index(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
                           Callable*) {
-  if (count < 2 || !items) return node_too_few(context, nodesel::resolve_index);
-  AttributeItem* out = node_item(count, items, nodeattr::object);
-  AttributeItem* id = node_item(count, items, nodeattr::lookup_id);
+  if (count < 2 || !items) return node_too_few(context, sel::resolve_index);
+  AttributeItem* out = node_item(count, items, attr::object);
+  AttributeItem* id = node_item(count, items, attr::lookup_id);
   if (!out || !id) return 0;
   const NodeData* d = data_of<NodeData>(self, context);
   Object* found = node_index_find(static_cast<int32_t>(d->kind), node_int(*id),
-                                  static_cast<int32_t>(node_int(count, items, nodeattr::number, 0)),
-                                  static_cast<int32_t>(node_int(count, items, nodeattr::flags_wanted, 0)),
-                                  node_int(count, items, nodeattr::serial, 0));
+                                  static_cast<int32_t>(node_int(count, items, attr::number, 0)),
+                                  static_cast<int32_t>(node_int(count, items, attr::flags_wanted, 0)),
+                                  node_int(count, items, attr::serial, 0));
   *out = item_obj(out->id, found);
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "host/pools.h"
+#include "host/ids.h"
+#include "host/methods.h"
 #include "hostcm/strings.h"
 #include "yol/stores/object_store.h"
 
@@ -142,12 +144,12 @@ Status node_open_tok(Object* self, ClassRecord* context, int32_t, int32_t count,
   NodeData* d = data_of<NodeData>(self, context);
   OpenRecord own{};
   own.memory_hook = reinterpret_cast<uintptr_t>(self->pool);
-  AttributeItem* record_item = node_item(count, items, nodeattr::open_record);
+  AttributeItem* record_item = node_item(count, items, attr::open_record);
   OpenRecord* record = record_item && record_item->v.ptr ? static_cast<OpenRecord*>(record_item->v.ptr) : &own;
-  auto mode = static_cast<int32_t>(node_int(count, items, nodeattr::open_mode, d->kind == 3 ? kModeDirectory : kDefaultMode));
-  auto access = static_cast<int32_t>(node_int(count, items, nodeattr::access, is_access::read));
-  std::string_view name = name_to_open(d, node_item(count, items, nodeattr::name));
-  AttributeItem* client = node_item(count, items, nodeattr::client_directory);
+  auto mode = static_cast<int32_t>(node_int(count, items, attr::open_mode, d->kind == 3 ? kModeDirectory : kDefaultMode));
+  auto access = static_cast<int32_t>(node_int(count, items, attr::node_access, is_access::read));
+  std::string_view name = name_to_open(d, node_item(count, items, attr::name));
+  AttributeItem* client = node_item(count, items, attr::client_directory);
   IsHandle store = 0;
   Status s = 0;
   if (client || !opens_own_store(d)) {
@@ -162,17 +164,17 @@ Status node_open_tok(Object* self, ClassRecord* context, int32_t, int32_t count,
     s = open_own_store(d, access, record, &store);
   }
   if (failed(s)) return s;
-  if (AttributeItem* out = node_item(count, items, nodeattr::handle))
+  if (AttributeItem* out = node_item(count, items, attr::handle))
     *out = item_handle(out->id, (mode & kModeMember) ? d->member : d->directory);
-  if (AttributeItem* out = node_item(count, items, nodeattr::caller_store)) *out = item_handle(out->id, store);
+  if (AttributeItem* out = node_item(count, items, attr::caller_store)) *out = item_handle(out->id, store);
   if (record_item) *record_item = item_ptr(record_item->id, record == &own ? nullptr : record);
   return s;
 }
 
 Status node_close_tok(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   NodeData* d = data_of<NodeData>(self, context);
-  auto mode = static_cast<int32_t>(node_int(count, items, nodeattr::access, 0));
-  if (AttributeItem* given = node_item(count, items, nodeattr::handle)) return close_given(d, handle_of_item(*given));
+  auto mode = static_cast<int32_t>(node_int(count, items, attr::node_access, 0));
+  if (AttributeItem* given = node_item(count, items, attr::handle)) return close_given(d, handle_of_item(*given));
   if (!d->directory && !d->member && !d->store) return 0;
   Status s = close_one(&d->member);
   if (d->via_parent) {
@@ -180,8 +182,8 @@ Status node_close_tok(Object* self, ClassRecord* context, int32_t, int32_t count
     if (mode == 1) d->directory = 0;  // closed with the parent's handle
     Status c = close_one(&d->directory);
     if (failed(c)) s = c;
-    AttributeItem up = item_i32(nodeattr::access, mode);
-    c = wobmth(d->tree.parent, nullptr, nodesel::close_tok, 1, &up);
+    AttributeItem up = item_i32(attr::node_access, mode);
+    c = send(d->tree.parent, sel::close_tok, up);
     return failed(c) ? c : s;
   }
   Status c = close_one(&d->directory);
@@ -191,13 +193,13 @@ Status node_close_tok(Object* self, ClassRecord* context, int32_t, int32_t count
 }
 
 Status node_pathname(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 1 || !items) return node_too_few(context, nodesel::pathname);
-  items[0] = item_text(0, {});
+  if (count < 1 || !items) return node_too_few(context, sel::pathname);
+  items[0] = item_text(attr::positional, {});
   char separator = '\\';
-  if (AttributeItem* sep = node_item(count, items, nodeattr::separator))
+  if (AttributeItem* sep = node_item(count, items, attr::node_separator))
     separator = sep->type == ty::text ? (sep->v.counted.len ? sep->p.text[0] : '\\') : static_cast<char>(node_int(*sep));
   NodeOpen open;
-  open.mode = static_cast<int32_t>(node_int(count, items, nodeattr::path_mode, kDefaultMode));
+  open.mode = static_cast<int32_t>(node_int(count, items, attr::path_mode, kDefaultMode));
   Status s = node_open(self, &open);
   if (failed(s)) return s;
   StoreInfo info{};
@@ -212,28 +214,28 @@ Status node_pathname(Object* self, ClassRecord* context, int32_t, int32_t count,
   }
   Status c = node_close(self);
   if (failed(s)) return s;
-  items[0] = item_text(0, std::string_view(text ? text : "", text ? static_cast<size_t>(info.path_length) : 0));
-  if (AttributeItem* kind = node_item(count, items, nodeattr::node_kind)) *kind = item_i32(kind->id, info.kind);
+  items[0] = item_text(attr::positional, std::string_view(text ? text : "", text ? static_cast<size_t>(info.path_length) : 0));
+  if (AttributeItem* kind = node_item(count, items, attr::node_kind)) *kind = item_i32(kind->id, info.kind);
   return c;
 }
 
 Status node_open(Object* node, NodeOpen* open) {
   AttributeItem items[5];
   int32_t n = 0;
-  if (open->mode >= 0) items[n++] = item_i32(nodeattr::open_mode, open->mode);
-  if (open->access >= 0) items[n++] = item_i32(nodeattr::access, open->access);
-  if (open->record) items[n++] = item_ptr(nodeattr::open_record, open->record);
+  if (open->mode >= 0) items[n++] = item_i32(attr::open_mode, open->mode);
+  if (open->access >= 0) items[n++] = item_i32(attr::node_access, open->access);
+  if (open->record) items[n++] = item_ptr(attr::open_record, open->record);
   int32_t handle_at = n;
-  items[n++] = item_handle(nodeattr::handle, 0);
+  items[n++] = item_handle(attr::handle, 0);
   int32_t store_at = n;
-  items[n++] = item_handle(nodeattr::caller_store, 0);
-  Status s = wobmth(node, nullptr, nodesel::open_tok, n, items);
+  items[n++] = item_handle(attr::caller_store, 0);
+  Status s = wobmth(node, nullptr, sel::open_tok, n, items);
   open->handle = handle_of_item(items[handle_at]);
   open->store = handle_of_item(items[store_at]);
   return s;
 }
 
 Status node_close(Object* node, int32_t close_mode) {
-  AttributeItem mode = item_i32(nodeattr::access, close_mode);
-  return wobmth(node, nullptr, nodesel::close_tok, close_mode >= 0 ? 1 : 0, &mode);
+  AttributeItem mode = item_i32(attr::node_access, close_mode);
+  return wobmth(node, nullptr, sel::close_tok, close_mode >= 0 ? 1 : 0, &mode);
 }

@@ -9,8 +9,9 @@
 
 #include "host/letter_case.h"
 #include "host/messages.h"
+#include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/object_store.h"
@@ -176,14 +177,14 @@ Status answer_type(RestoreState& r, AttributeItem& it) {
     if (failed(s)) return s;
     r.type_read = true;
   }
-  bool family = it.id == nodeattr::family;
+  bool family = it.id == attr::family;
   return hold_text(r, family ? &r.d->family : &r.d->type, capitalised(family ? r.family : r.type), it);
 }
 
 Status answer_size(RestoreState& r, AttributeItem& it) {
   double size = 0;
   bool link = node_flag(r.d, nodeflag::link);
-  if ((it.id == nodeattr::size) != link) {
+  if ((it.id == attr::node_size) != link) {
     Status s = size_below(r.handle, &size);
     if (failed(s)) return s;
   }
@@ -196,14 +197,14 @@ Status answer_size(RestoreState& r, AttributeItem& it) {
 Status answer_dates(RestoreState& r, AttributeItem& it) {
   StoreInfo info{};
   if (failed(xysinfo(r.handle, &info, nullptr, -1, 0, kInfoAll))) info = StoreInfo{};
-  if (it.id == nodeattr::created) {
+  if (it.id == attr::created) {
     r.d->created = info.created;
     node_free_text(r.self, &r.d->created_text);
   } else {
     r.d->date_stamp = info.date_stamp;
     node_free_text(r.self, &r.d->stamp_text);
   }
-  it.v.d = it.id == nodeattr::created ? info.created : info.date_stamp;
+  it.v.d = it.id == attr::created ? info.created : info.date_stamp;
   return 0;
 }
 
@@ -219,29 +220,29 @@ Status recreate(RestoreState& r, AttributeItem& it, int32_t count, AttributeItem
 
 Status answer_one(RestoreState& r, AttributeItem& it, int32_t count, AttributeItem* items) {
   switch (it.id) {
-    case nodeattr::info: return answer_info(r, it);
-    case nodeattr::label: {
+    case attr::entry_info: return answer_info(r, it);
+    case attr::label: {
       std::string label;
       Status s = read_label(r.d, r.handle, r.record, &label);
       return failed(s) ? s : hold_text(r, &r.d->label, label, it);
     }
-    case nodeattr::family:
-    case nodeattr::type: return answer_type(r, it);
-    case nodeattr::object: return recreate(r, it, count, items);
-    case nodeattr::created:
-    case nodeattr::date_stamp: return answer_dates(r, it);
-    case nodeattr::size:
-    case nodeattr::link_size: return answer_size(r, it);
+    case attr::family:
+    case attr::node_type: return answer_type(r, it);
+    case attr::object: return recreate(r, it, count, items);
+    case attr::created:
+    case attr::date_stamp: return answer_dates(r, it);
+    case attr::node_size:
+    case attr::link_size: return answer_size(r, it);
     default: return 0;
   }
 }
 
 Status recreate(RestoreState& r, AttributeItem& it, int32_t count, AttributeItem* items) {
-  AttributeItem* parent = node_item(count, items, nodeattr::restore_parent);
-  AttributeItem* context = node_item(count, items, nodeattr::restore_context);
+  AttributeItem* parent = node_item(count, items, attr::restore_parent);
+  AttributeItem* context = node_item(count, items, attr::restore_context);
   it = item_obj(it.id, nullptr);
   if (!parent || !context || parent->type != ty::object || context->type != ty::object)
-    return node_too_few(r.self->cls, nodesel::restore);
+    return node_too_few(r.self->cls, sel::restore);
   IsHandle m = 0;
   if (failed(open_member(r.handle, kTypeMember, is_access::read, &m))) return 0;
   std::string package, cls;
@@ -252,9 +253,9 @@ Status recreate(RestoreState& r, AttributeItem& it, int32_t count, AttributeItem
     s = host_new_inst(package, cls, &made, &placement);
   }
   if (!failed(s)) {
-    AttributeItem args[4] = {item_handle(0, r.handle), item_obj(0, parent->v.obj), item_obj(0, nullptr),
-                             item_obj(0, context->v.obj)};
-    s = wobmth(made, nullptr, nodesel::restore, 4, args);
+    AttributeItem args[4] = {item_handle(attr::positional, r.handle), item_obj(attr::positional, parent->v.obj), item_obj(attr::positional, nullptr),
+                             item_obj(attr::positional, context->v.obj)};
+    s = send(made, sel::restore, args);
     if (failed(s)) {
       host_delete(made);
       made = nullptr;
@@ -276,17 +277,16 @@ Status restore_unopened(Object* self, NodeData* d, int32_t count, AttributeItem*
   Status s = xysinfo(up.handle, &info, d->name.text, d->name.length, d->number, kInfoAll);
   if (!failed(s) && info.kind == is_kind::link) {
     if (!d->location.length) node_set_text(self, &d->location, {info.target, static_cast<size_t>(info.target_length)}, true);
-    for (int32_t i = 0; i < count; ++i) {
-      AttributeItem& it = items[i];
-      if (it.id == nodeattr::info && !failed(node_set_info(self, d, info.info, info.info_length))) {
+    for (AttributeItem& it : Items(count, items)) {
+      if (it.id == attr::entry_info && !failed(node_set_info(self, d, info.info, info.info_length))) {
         node_set_flag(d, nodeflag::link, true);
         it.p.ptr = d->info;
         it.v.counted.len = static_cast<uint16_t>(d->info_length);
-      } else if (it.id == nodeattr::label && !d->label.text &&
+      } else if (it.id == attr::label && !d->label.text &&
                  !failed(node_set_text(self, &d->label, {info.label, static_cast<size_t>(info.label_length)}, true))) {
         answer_text(it, d->label);
-      } else if (it.id == nodeattr::created || it.id == nodeattr::date_stamp) {
-        it.v.d = it.id == nodeattr::created ? info.created : info.date_stamp;
+      } else if (it.id == attr::created || it.id == attr::date_stamp) {
+        it.v.d = it.id == attr::created ? info.created : info.date_stamp;
       }
     }
     d->created = info.created;
@@ -332,7 +332,7 @@ Status node_persist(Object* self, ClassRecord* context, int32_t, int32_t count, 
   // store has it (the write commits at the close).
   const AttributeItem* label = nullptr;
   for (int32_t i = 0; i < count; ++i)
-    if (items[i].id == nodeattr::label) label = &items[i];
+    if (items[i].id == attr::label) label = &items[i];
   NodeTextCopy label_copy(self, label ? label->text_view() : std::string_view());
   if (failed(label_copy.status())) return label_copy.status();
   NodeOpen open;
@@ -342,8 +342,8 @@ Status node_persist(Object* self, ClassRecord* context, int32_t, int32_t count, 
   if (label) s = node_write_label(d, open.handle, label->text_view());
   for (int32_t i = 0; i < count && !failed(s); ++i) {
     const AttributeItem& it = items[i];
-    if (it.id == nodeattr::family) s = node_set_text(self, &d->family, capitalised(it.text_view()));
-    else if (it.id == nodeattr::type) s = node_set_text(self, &d->type, capitalised(it.text_view()));
+    if (it.id == attr::family) s = node_set_text(self, &d->family, capitalised(it.text_view()));
+    else if (it.id == attr::node_type) s = node_set_text(self, &d->type, capitalised(it.text_view()));
   }
   Status c = node_close(self);
   if (failed(s) || failed(c)) return failed(s) ? s : c;

@@ -8,7 +8,7 @@
 
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/setups.h"
 #include "yol/stores/template_listing.h"
@@ -26,7 +26,7 @@ Status osm_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   new (&d->lock) TaskLock();
   wtsini(&d->lock);
   d->lock_live = 1;
-  YOL_TRACE_EXIT(obj, context, sel::new_);
+  trace_method_line(obj, context, sel::new_, "Exited.");  // its `new` writes no "Entered."
   return s;
 }
 
@@ -43,7 +43,7 @@ Status free_saved(Object* self, OsManagerData* d) {
 }
 
 Status osm_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  YOL_TRACE_ENTER(self, context, sel::delete_);
+  TraceGuard trace(self, context, sel::delete_);
   auto* d = data_of<OsManagerData>(self, context);
   Status last = osm_free_chain(self, d->first);
   d->first = d->last = nullptr;
@@ -56,7 +56,7 @@ Status osm_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     d->lock.~TaskLock();
     d->lock_live = 0;
   }
-  YOL_TRACE_EXIT(self, context, sel::delete_);
+  trace.exit();
   Status p = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   return failed(last) ? last : p;
 }
@@ -64,7 +64,7 @@ Status osm_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
 // 2022: the check value of a template name (item 0, text) into item 1 (int).
 Status osm_check_value(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   if (count < 2 || items[0].type != ty::text) return st::bad_item;
   auto* d = data_of<OsManagerData>(self, context);
   const uint32_t* table = d->yol.session ? d->yol.session->crc_table : nullptr;
@@ -72,45 +72,36 @@ Status osm_check_value(Object* self, ClassRecord* context, int32_t selector, int
   return 0;
 }
 
-const MethodDeclaration kClassMethods[] = {{osmsel::new_, 0, 0}};
-const MethodDeclaration kMethods[] = {
-    {osmsel::add, 0, 0},          {osmsel::remove, 0, 0},       {osmsel::clear, 0, 0},
-    {osmsel::query, 0, 0},        {osmsel::save, 0, 0},         {osmsel::previous, 0, 0},
-    {osmsel::show, 0, 0},         {osmsel::reverse, 0, 0},      {osmsel::remove_dups, 0, 0},
-    {osmsel::check_value, 0, 0},  {osmsel::ptype, 0, 0},        {osmsel::restore, 0, 0},
-    {osmsel::persist, 0, 0},      {osmsel::persist_link, 0, 0}, {osmsel::delete_, 0, 0},
-    {osmsel::delete_tmpl, 0, 0},  {osmsel::list, 0, 0},         {osmsel::list_all, 0, 0},
-    {osmsel::new_template, 0, 0}, {osmsel::copypath, 0, 0},     {osmsel::set_macro_var, 0, 0},
-};
-const AttributeDeclaration kAttributes[] = {{osmattr::writable, -1, attraccess::read_only, ty::flag, 0, 0, 0}};
+const AttributeDeclaration kAttributes[] = {{attr::writable, -1, attraccess::read_only, ty::flag, 0, 0, 0}};
 // The check value (2022) is computed here rather than in a second module.
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
 
 Status yolosm(ClassRequest* request) {
-  return setup_class(
-      request, {"YOL", "OS_MANAGER", "YOL.YOL", kModules, kClassMethods, kMethods, kAttributes, sizeof(OsManagerData)},
-      {{osmsel::new_, osm_new, 0},
-       {osmsel::add, osm_add, 1},
-       {osmsel::remove, osm_remove, 1},
-       {osmsel::clear, osm_clear, 1},
-       {osmsel::query, osm_query, 1},
-       {osmsel::save, osm_save, 1},
-       {osmsel::previous, osm_previous, 1},
-       {osmsel::show, osm_show, 1},
-       {osmsel::reverse, osm_reverse, 1},
-       {osmsel::remove_dups, osm_remove_dups, 1},
-       {osmsel::check_value, osm_check_value, 1},
-       {osmsel::ptype, osm_ptype, 1},
-       {osmsel::restore, osm_restore, 1},
-       {osmsel::persist, osm_persist, 1},
-       {osmsel::persist_link, osm_persist, 1},
-       {osmsel::delete_, osm_delete, 1},
-       {osmsel::delete_tmpl, osm_delete_tmpl, 1},
-       {osmsel::list, osm_list, 1},
-       {osmsel::list_all, osm_list_all, 1},
-       {osmsel::new_template, osm_new_template, 1},
-       {osmsel::copypath, osm_copypath, 1},
-       {osmsel::set_macro_var, osm_set_macro_var, 1},
-       {osmattr::writable, osm_writable, 3}});
+  static constexpr Method kMethods[] = {
+      {sel::new_, osm_new, Bind::class_method},
+      {sel::add, osm_add, Bind::instance},
+      {sel::remove, osm_remove, Bind::instance},
+      {sel::clear, osm_clear, Bind::instance},
+      {sel::query, osm_query, Bind::instance},
+      {sel::save, osm_save, Bind::instance},
+      {sel::previous, osm_previous, Bind::instance},
+      {sel::show, osm_show, Bind::instance},
+      {sel::reverse, osm_reverse, Bind::instance},
+      {sel::remove_dups, osm_remove_dups, Bind::instance},
+      {sel::check_value, osm_check_value, Bind::instance},
+      {sel::ptype, osm_ptype, Bind::instance},
+      {sel::restore, osm_restore, Bind::instance},
+      {sel::persist, osm_persist, Bind::instance},
+      {sel::persist_link, osm_persist, Bind::instance},
+      {sel::delete_, osm_delete, Bind::instance},
+      {sel::delete_tmpl, osm_delete_tmpl, Bind::instance},
+      {sel::list, osm_list, Bind::instance},
+      {sel::list_all, osm_list_all, Bind::instance},
+      {sel::new_template, osm_new_template, Bind::instance},
+      {sel::copypath, osm_copypath, Bind::instance},
+      {sel::set_macro_var, osm_set_macro_var, Bind::instance},
+      {attr::writable, osm_writable, Bind::accessor},
+  };
+  return setup_class(request, {"YOL", "OS_MANAGER", "YOL.YOL", kModules, kAttributes, sizeof(OsManagerData)}, kMethods);
 }

@@ -24,49 +24,6 @@
 #include "yol/include/yol_object.h"
 #include "yol/core/tracing.h"
 
-namespace osmsel {
-constexpr int32_t new_ = 3;
-constexpr int32_t delete_ = 4;
-constexpr int32_t ptype = 103;
-constexpr int32_t restore = 163;
-constexpr int32_t add = 164;
-constexpr int32_t remove = 179;
-constexpr int32_t persist = 326;
-constexpr int32_t clear = 442;
-constexpr int32_t save = 518;
-constexpr int32_t previous = 519;
-constexpr int32_t persist_link = 520;
-constexpr int32_t delete_tmpl = 521;
-constexpr int32_t list = 598;
-constexpr int32_t show = 1838;
-constexpr int32_t check_value = 2022;
-constexpr int32_t list_all = 2279;
-constexpr int32_t query = 2330;
-constexpr int32_t new_template = 2720;
-constexpr int32_t copypath = 2769;
-constexpr int32_t reverse = 3117;
-constexpr int32_t remove_dups = 3118;
-constexpr int32_t set_macro_var = 3996;
-}  // namespace osmsel
-
-namespace osmattr {
-constexpr int16_t link_texts_off = 103;  // ptype: no link texts
-constexpr int16_t position = 209;
-constexpr int16_t library = 305;
-constexpr int16_t member = 306;
-constexpr int16_t report = 358;
-constexpr int16_t writable = 514;
-constexpr int16_t member2 = 515;  // add and remove: a member as 306
-constexpr int16_t access = 516;
-constexpr int16_t separator = 517;
-constexpr int16_t notes = 616;
-constexpr int16_t free_name = 664;  // new_template: find a free member name
-constexpr int16_t last_wins = 1804;
-constexpr int16_t type_word = 1815;
-constexpr int16_t library_out = 2971;
-constexpr int16_t member_out = 2972;
-}  // namespace osmattr
-
 // Access codes of a path entry.
 namespace osaccess {
 constexpr int32_t read = 1;
@@ -142,22 +99,6 @@ class OsmLock {
  private:
   TaskLock* lock_ = nullptr;
   Status status_ = 0;
-};
-
-// "Entered." and "Exited." around a method when the session traces methods.
-class OsmTrace {
- public:
-  OsmTrace(Object* self, ClassRecord* context, int32_t selector) : self_(self), context_(context), selector_(selector) {
-    YOL_TRACE_ENTER(self, context, selector);
-  }
-  ~OsmTrace() { YOL_TRACE_EXIT(self_, context_, selector_); }
-  OsmTrace(const OsmTrace&) = delete;
-  OsmTrace& operator=(const OsmTrace&) = delete;
-
- private:
-  Object* self_;
-  ClassRecord* context_;
-  int32_t selector_;
 };
 
 // ---- Entries ----

@@ -99,7 +99,7 @@ Status add_entry(Object* self, OsManagerData* d, const Current& c, std::string_v
   return 0;
 }
 
-bool is_member_item(const AttributeItem& it) { return it.id == osmattr::member || it.id == osmattr::member2; }
+bool is_member_item(const AttributeItem& it) { return it.id == attr::member || it.id == attr::member2; }
 
 // ---- remove ----
 
@@ -188,21 +188,20 @@ Status drop_duplicates(Object* self, OsManagerData* d) {
 }  // namespace
 
 Status osm_add(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
   Current c;
   Status result = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const AttributeItem& it = items[i];
-    if (it.id == osmattr::position)
+  for (const AttributeItem& it : Items(count, items)) {
+    if (it.id == attr::position)
       c.position = osm_item_int(it);
-    else if (it.id == osmattr::library)
+    else if (it.id == attr::library)
       c.library = osm_item_text(it);
-    else if (it.id == osmattr::access)
+    else if (it.id == attr::access)
       c.access = osm_item_int(it);
-    else if (it.id == osmattr::separator)
+    else if (it.id == attr::path_separator)
       c.separator = separator_of(it);
     else if (is_member_item(it)) {
       Status s = add_entry(self, d, c, osm_item_text(it));
@@ -214,20 +213,19 @@ Status osm_add(Object* self, ClassRecord* context, int32_t selector, int32_t cou
 
 Status osm_remove(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                   Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
   Current c;
   int32_t filter = osaccess::any;
   Status last = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const AttributeItem& it = items[i];
-    if (it.id == osmattr::library)
+  for (const AttributeItem& it : Items(count, items)) {
+    if (it.id == attr::library)
       c.library = osm_item_text(it);
-    else if (it.id == osmattr::access)
+    else if (it.id == attr::access)
       filter = osm_item_int(it);
-    else if (it.id == osmattr::report)
+    else if (it.id == attr::report)
       c.report = osm_item_int(it) != 0;
     else if (is_member_item(it)) {
       const std::string_view member = osm_item_text(it);
@@ -242,7 +240,7 @@ Status osm_remove(Object* self, ClassRecord* context, int32_t selector, int32_t 
 }
 
 Status osm_clear(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
@@ -255,7 +253,7 @@ Status osm_clear(Object* self, ClassRecord* context, int32_t selector, int32_t c
 }
 
 Status osm_save(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
@@ -272,7 +270,7 @@ Status osm_save(Object* self, ClassRecord* context, int32_t selector, int32_t, A
 }
 
 Status osm_previous(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
@@ -280,22 +278,22 @@ Status osm_previous(Object* self, ClassRecord* context, int32_t selector, int32_
 }
 
 Status osm_copypath(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
-  if (Status s = wobmth(self, nullptr, osmsel::save, 0, nullptr); failed(s)) return s;
+  if (Status s = send(self, sel::save); failed(s)) return s;
   for (const PathEntry* e = d->saved->first; e; e = e->next) {
     const std::string library = osm_entry_library(*e), member = osm_entry_member(*e);
-    AttributeItem add[3] = {item_i32(osmattr::access, e->access), item_text(osmattr::library, library),
-                            item_text(osmattr::member, member)};
-    wobmth(self, nullptr, osmsel::add, 3, add);
+    AttributeItem add[3] = {item_i32(attr::access, e->access), item_text(attr::library, library),
+                            item_text(attr::member, member)};
+    send(self, sel::add, add);
   }
   return 0;
 }
 
 Status osm_reverse(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
@@ -305,16 +303,16 @@ Status osm_reverse(Object* self, ClassRecord* context, int32_t selector, int32_t
 
 Status osm_remove_dups(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
   if (!d->first || !d->first->next) return 0;
   bool last_wins = false;
   for (int32_t i = 0; i < count; ++i)
-    if (items[i].id == osmattr::last_wins) last_wins = osm_item_int(items[i]) != 0;
-  if (last_wins) wobmth(self, nullptr, osmsel::reverse, 0, nullptr);
+    if (items[i].id == attr::last_wins) last_wins = osm_item_int(items[i]) != 0;
+  if (last_wins) send(self, sel::reverse);
   Status s = drop_duplicates(self, d);
-  if (last_wins) wobmth(self, nullptr, osmsel::reverse, 0, nullptr);
+  if (last_wins) send(self, sel::reverse);
   return s;
 }

@@ -24,7 +24,7 @@ Status descriptor_of(std::string_view library, std::string_view member, MemberDe
 }  // namespace
 
 Status osm_query(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   if (count < 3) return st::bad_item;
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
@@ -40,12 +40,12 @@ Status osm_query(Object* self, ClassRecord* context, int32_t selector, int32_t c
       if (!failed(descriptor_of(osm_entry_library(*e), osm_entry_member(*e), &other)) && xdcomp(&asked, &other) == 0)
         answer = e->access;
   }
-  items[2] = item_i32(0, answer);
+  items[2] = item_i32(attr::positional, answer);
   return 0;
 }
 
 Status osm_show(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
@@ -59,7 +59,7 @@ Status osm_show(Object* self, ClassRecord* context, int32_t selector, int32_t, A
 }
 
 Status osm_set_macro_var(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();

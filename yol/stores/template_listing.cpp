@@ -9,7 +9,7 @@
 
 #include "host/log.h"
 #include "host/messages.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/string_services.h"
 #include "yol/stores/template_listing_internal.h"
 
@@ -36,25 +36,25 @@ ListOptions read_options(int32_t count, AttributeItem* items, int32_t first) {
   for (int32_t i = first; i < count; ++i) {
     AttributeItem& it = items[i];
     switch (it.id) {
-      case listattr::sort:
+      case attr::list_sort:
         o.sort = osm_item_int(it);
         break;
-      case listattr::columns:
+      case attr::list_columns:
         o.columns = osm_item_int(it);
         break;
-      case listattr::manager:
+      case attr::manager:
         o.manager = object_of(it);
         break;
-      case listattr::collection:
+      case attr::collection:
         o.collection = object_of(it) ? &it : nullptr;
         break;
-      case listattr::source:
+      case attr::list_source:
         o.source = object_of(it);
         break;
-      case listattr::source_value:
+      case attr::source_value:
         o.source_value = osm_item_int(it);
         break;
-      case listattr::follow_links:
+      case attr::follow_links:
         o.follow_links = osm_item_int(it) != 0;
         break;
       default:
@@ -84,14 +84,14 @@ Status to_collection(ListingState& s, AttributeItem* item) {
     row->store = *s.store;
     row->store.next = nullptr;
     row->store.store = 0;
-    AttributeItem it = item_of(0, ty::v64);
+    AttributeItem it = item_of(attr::positional, ty::v64);
     it.v.ptr = row;
-    if (Status st = wobmth(collection, nullptr, sel::add, 1, &it); failed(st)) {
+    if (Status st = send(collection, sel::add, it); failed(st)) {
       pool_free(collection->pool, row);
       return st;
     }
   }
-  *item = item_obj(listattr::collection, collection);
+  *item = item_obj(attr::collection, collection);
   return 0;
 }
 
@@ -144,7 +144,7 @@ Status list_store(ListingState& s, const ListOptions& o, std::string_view level)
 }  // namespace
 
 Status osm_list(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
-  OsmTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   if (count < 3) return st::bad_item;
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
@@ -171,7 +171,7 @@ Status osm_list(Object* self, ClassRecord* context, int32_t selector, int32_t co
 
 Status osm_list_all(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
-  OsmTrace trace(self, context, selector);
+  TraceGuard trace(self, context, selector);
   if (count < 1) return st::bad_item;
   OsManagerData* d = data_of<OsManagerData>(self, context);
   OsmLock lock(d);
@@ -180,19 +180,19 @@ Status osm_list_all(Object* self, ClassRecord* context, int32_t selector, int32_
   // The items passed on to `list`, the collection last.
   std::vector<AttributeItem> passed;
   AttributeItem* collection = nullptr;
-  for (int16_t id : {listattr::columns, listattr::manager, int16_t{284}, listattr::sort, listattr::source,
-                     listattr::source_value, listattr::follow_links, listattr::collection})
+  for (int16_t id : {attr::list_columns, attr::manager, attr::string_manager, attr::list_sort, attr::list_source,
+                     attr::source_value, attr::follow_links, attr::collection})
     for (int32_t i = 1; i < count; ++i)
       if (items[i].id == id) {
         passed.push_back(items[i]);
-        if (id == listattr::collection) collection = &items[i];
+        if (id == attr::collection) collection = &items[i];
       }
   bool listed = false;
   for (PathEntry* e = d->first; e; e = e->next) {
     const std::string library = osm_entry_library(*e), member = osm_entry_member(*e);
-    std::vector<AttributeItem> call = {items[0], item_text(0, library), item_text(0, member)};
+    std::vector<AttributeItem> call = {items[0], item_text(attr::positional, library), item_text(attr::positional, member)};
     call.insert(call.end(), passed.begin(), passed.end());
-    listed |= !failed(wobmth(self, nullptr, osmsel::list, static_cast<int32_t>(call.size()), call.data()));
+    listed |= !failed(wobmth(self, nullptr, sel::list, static_cast<int32_t>(call.size()), call.data()));
     if (collection) passed.back() = call.back();  // the collection as it came back
   }
   if (collection) *collection = passed.back();

@@ -27,13 +27,6 @@
 #include "yol/include/string_manager.h"
 
 namespace listattr {
-constexpr int16_t collection = 189;
-constexpr int16_t source = 598;
-constexpr int16_t source_value = 636;
-constexpr int16_t columns = 657;
-constexpr int16_t manager = 867;
-constexpr int16_t sort = 2086;
-constexpr int16_t follow_links = 2379;
 constexpr int16_t accepted[] = {132, 284, 2278};
 }  // namespace listattr
 

@@ -4,7 +4,7 @@
 // columns' offsets.
 #include <vector>
 
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/string_services.h"
 #include "yol/stores/template_listing_internal.h"
 
@@ -89,7 +89,7 @@ class OutputObjectTable final : public ListingTable {
   Status open_rows() override {
     Status s = call(data_, kInit, {});
     if (failed(s)) return s;
-    std::vector<AttributeItem> items = {item_obj_out(0), item_obj(0, data_),
+    std::vector<AttributeItem> items = {item_obj_out(attr::positional), item_obj(attr::positional, data_),
                                         handle_item(kTemplate, "Base.Template.Stats")};
     s = call(manager_, sel::add_output, items);
     output_ = items[0].type == ty::object ? items[0].v.obj : nullptr;
@@ -100,7 +100,7 @@ class OutputObjectTable final : public ListingTable {
 
   Status close_rows() override {
     Status s = call(data_, kTerm, {});
-    return failed(s) ? s : call(manager_, sel::end_output, {item_obj(0, output_)});
+    return failed(s) ? s : call(manager_, sel::end_output, {item_obj(attr::positional, output_)});
   }
 
  private:

@@ -113,8 +113,8 @@ Status template_type(IsHandle directory, std::string* type) {
   TaggedCursor cursor(record.buffer, record.length);
   int16_t tag = 0;
   std::string_view package, class_name;
-  const bool ok = cursor.read_i16(&tag) == 0 && tag == hdrtag::package && cursor.read_counted_text(&package) == 0 &&
-                  package.size() <= kMaxPackageName && cursor.read_i16(&tag) == 0 && tag == hdrtag::class_name &&
+  const bool ok = cursor.read_i16(&tag) == 0 && tag == tag::package && cursor.read_counted_text(&package) == 0 &&
+                  package.size() <= kMaxPackageName && cursor.read_i16(&tag) == 0 && tag == tag::class_name &&
                   cursor.read_counted_text(&class_name) == 0 && class_name.size() <= kMaxClassName;
   type->assign(class_name);
   xysclos(member, 0);

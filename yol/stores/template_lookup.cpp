@@ -7,7 +7,7 @@
 
 #include "host/log.h"
 #include "host/messages.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/os_manager.h"
@@ -46,10 +46,10 @@ RestoreOptions read_options(int32_t count, const AttributeItem* items) {
   RestoreOptions o;
   for (int32_t i = 4; i < count; ++i) {
     const AttributeItem& it = items[i];
-    if (it.id == osmattr::library) o.library = osm_item_text(it);
-    if (it.id == osmattr::member) o.member = osm_item_text(it), o.has_member = true;
-    if (it.id == osmattr::library_out && it.type == ty::pointer) o.library_out = static_cast<char*>(it.v.ptr);
-    if (it.id == osmattr::member_out && it.type == ty::pointer) o.member_out = static_cast<char*>(it.v.ptr);
+    if (it.id == attr::library) o.library = osm_item_text(it);
+    if (it.id == attr::member) o.member = osm_item_text(it), o.has_member = true;
+    if (it.id == attr::library_out && it.type == ty::pointer) o.library_out = static_cast<char*>(it.v.ptr);
+    if (it.id == attr::member_out && it.type == ty::pointer) o.member_out = static_cast<char*>(it.v.ptr);
   }
   return o;
 }
@@ -136,9 +136,9 @@ Status restore_directory(Lookup& L, StringHandle name, PathEntry* e, const std::
   s = create_object(L, dir, &object);
   if (!failed(s) && object) s = restore_cache_add(L.cache, name, object);
   if (!failed(s) && object) {
-    AttributeItem items[4] = {item_stream(0, dir), item_obj(0, L.strings), item_obj(0, L.self),
+    AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, L.strings), item_obj(attr::positional, L.self),
                               item_obj(L.cache_id, L.cache)};
-    s = wobmth(object, nullptr, osmsel::restore, 4, items);
+    s = send(object, sel::restore, items);
     if (failed(s)) restore_cache_forget(L.cache, name);
   }
   if (failed(s) || !object) {
@@ -257,7 +257,7 @@ StringHandle name_of(const AttributeItem& item, Object* strings) {
 
 Status osm_restore(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   if (count < 4) return st::bad_item;
   Lookup L{self, data_of<OsManagerData>(self, context), items[1].type == ty::object ? items[1].v.obj : nullptr,
            items[2].type == ty::object ? items[2].v.obj : nullptr};
@@ -267,7 +267,7 @@ Status osm_restore(Object* self, ClassRecord* context, int32_t selector, int32_t
     Object* cached = nullptr;
     Status s = restore_cache_find(L.cache, name, &cached);
     if (cached) {
-      items[3] = item_obj(0, cached);
+      items[3] = item_obj(attr::positional, cached);
       return s;
     }
   }
@@ -278,6 +278,6 @@ Status osm_restore(Object* self, ClassRecord* context, int32_t selector, int32_t
     if (name) s = run_lookup(L, name, read_options(count, items));
   }
   if (!L.result && L.made_cache) xmpoold(restore_cache_release(L.cache, nullptr));
-  items[3] = item_obj(0, L.result);
+  items[3] = item_obj(attr::positional, L.result);
   return L.result ? s : nothing_restored(L, name, s);
 }

@@ -9,8 +9,9 @@
 #include <mutex>
 
 #include "host/classes.h"
+#include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/stores/template_lookup.h"
 
 namespace {
@@ -48,11 +49,11 @@ void remember(const Pool* pool, Object* cache) {
     made_caches().by_pool.erase(pool);
 }
 
-AttributeItem key_item(const void* name) { return item_i64(0, static_cast<int64_t>(reinterpret_cast<intptr_t>(name))); }
+AttributeItem key_item(const void* name) { return item_i64(attr::positional, static_cast<int64_t>(reinterpret_cast<intptr_t>(name))); }
 
 CacheRecord* record_of(Object* cache) {
-  AttributeItem items[2] = {item_i64(0, kRecordKey), item_of(0, ty::pointer)};
-  if (!cache || failed(wobmth(cache, nullptr, sel::get, 2, items)) || items[1].type != ty::pointer) return nullptr;
+  AttributeItem items[2] = {item_i64(attr::positional, kRecordKey), item_of(attr::positional, ty::pointer)};
+  if (!cache || failed(send(cache, sel::get, items)) || items[1].type != ty::pointer) return nullptr;
   auto* r = static_cast<CacheRecord*>(items[1].v.ptr);
   return r && r->eye == kEye ? r : nullptr;
 }
@@ -64,8 +65,8 @@ CacheRecord* ensure_record(Object* cache, Pool* own_pool) {
   if (!r) return nullptr;
   r->eye = kEye;
   r->own_pool = own_pool;
-  AttributeItem items[2] = {item_i64(0, kRecordKey), item_ptr(0, r)};
-  if (failed(wobmth(cache, nullptr, sel::add, 2, items))) {
+  AttributeItem items[2] = {item_i64(attr::positional, kRecordKey), item_ptr(attr::positional, r)};
+  if (failed(send(cache, sel::add, items))) {
     pool_free(cache->pool, r);
     return nullptr;
   }
@@ -94,7 +95,8 @@ Status restore_cache_new(TaskContext* context, Object** cache) {
   Pool* pool = wmrpc(0x10000, 0x4008, 0, context);
   if (!pool) return st::out_of_memory;
   AttributeItem placement = item_ptr(attr::pool, pool);
-  const AttributeItem options[] = {item_i32(162, 0), item_i32(159, 7), item_i32(160, 5)};
+  const AttributeItem options[] = {item_i32(attr::collection_flags, 0), item_i32(attr::collection_kind, 7),
+                                   item_i32(attr::collection_size, 5)};
   Status s = host_new_inst("Collection", "AssociativeArray", cache, &placement, 3, options);
   if (!failed(s) && *cache && !ensure_record(*cache, pool)) s = st::out_of_memory;
   if (failed(s) || !*cache) {
@@ -110,8 +112,8 @@ Status restore_cache_new(TaskContext* context, Object** cache) {
 Status restore_cache_add(Object* cache, const void* name, Object* object) {
   CacheRecord* r = ensure_record(cache, nullptr);
   if (!r) return st::out_of_memory;
-  AttributeItem items[2] = {key_item(name), item_obj(0, object)};
-  Status s = wobmth(cache, nullptr, sel::add, 2, items);
+  AttributeItem items[2] = {key_item(name), item_obj(attr::positional, object)};
+  Status s = send(cache, sel::add, items);
   if (failed(s)) return s;
   s = own(cache, r, object);
   if (!r->keeper.object && r->own_pool && !failed(s)) obj_ref_link(&r->keeper, object);
@@ -120,15 +122,15 @@ Status restore_cache_add(Object* cache, const void* name, Object* object) {
 
 Status restore_cache_find(Object* cache, const void* name, Object** object) {
   *object = nullptr;
-  AttributeItem items[2] = {key_item(name), item_obj_out(0)};
-  Status s = wobmth(cache, nullptr, sel::get, 2, items);
+  AttributeItem items[2] = {key_item(name), item_obj_out(attr::positional)};
+  Status s = send(cache, sel::get, items);
   if (!failed(s) && items[1].type == ty::object) *object = items[1].v.obj;
   return s;
 }
 
 Status restore_cache_forget(Object* cache, const void* name) {
   AttributeItem key = key_item(name);
-  return wobmth(cache, nullptr, sel::remove, 1, &key);
+  return send(cache, sel::remove, key);
 }
 
 bool restore_cache_owns(Object* cache, const Object* object) {

@@ -20,9 +20,9 @@ PtypeOptions read_options(int32_t count, const AttributeItem* items) {
   PtypeOptions o;
   for (int32_t i = 4; i < count; ++i) {
     const AttributeItem& it = items[i];
-    if (it.id == osmattr::library) o.library = osm_item_text(it);
-    if (it.id == osmattr::member) o.member = osm_item_text(it), o.has_member = true;
-    if (it.id == osmattr::link_texts_off) o.no_link_texts = osm_item_int(it) != 0;
+    if (it.id == attr::library) o.library = osm_item_text(it);
+    if (it.id == attr::member) o.member = osm_item_text(it), o.has_member = true;
+    if (it.id == attr::link_texts_off) o.no_link_texts = osm_item_int(it) != 0;
   }
   return o;
 }
@@ -34,19 +34,19 @@ AttributeItem session_text(OsManagerData* d, const char* text, int32_t length) {
   Pool* pool = b ? b->block_pool : nullptr;
   length = std::clamp(length, 0, 0xFFFF);
   char* copy = length > 0 && text ? static_cast<char*>(pool_alloc(pool, length)) : nullptr;
-  if (!copy) return item_text(0, {});
+  if (!copy) return item_text(attr::positional, {});
   std::memcpy(copy, text, static_cast<size_t>(length));
-  return item_text(0, std::string_view(copy, static_cast<size_t>(length)));
+  return item_text(attr::positional, std::string_view(copy, static_cast<size_t>(length)));
 }
 
 // Step 3: the answers for the item found.
 void answer(OsManagerData* d, const StoreInfo& info, const PtypeOptions& o, AttributeItem* items) {
-  items[1] = item_i32(0, info.kind);
+  items[1] = item_i32(attr::positional, info.kind);
   if (info.kind == is_kind::link && !o.no_link_texts) {
     items[2] = session_text(d, info.target, info.target_length);
     items[3] = session_text(d, info.label, info.label_length);
   } else if (info.kind == is_kind::directory) {
-    items[2] = item_i32(0, item_record_kind(info.info, info.info_length, info.entry_type));
+    items[2] = item_i32(attr::positional, item_record_kind(info.info, info.info_length, info.entry_type));
   }
 }
 
@@ -84,7 +84,7 @@ Status ptype_in(OsManagerData* d, const std::string& name, const PtypeOptions& o
 }  // namespace
 
 Status osm_ptype(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   if (count < 4 || items[0].type != ty::text) return st::bad_item;
   OsManagerData* d = data_of<OsManagerData>(self, context);
   const std::string name(items[0].text_view());

@@ -15,7 +15,7 @@
 #include "host/libraries.h"
 #include "host/messages.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/os_manager.h"
@@ -77,12 +77,12 @@ struct NameKind {
   std::string label;
 };
 
-AttributeItem word(std::string_view text) { return item_text(0, text); }
-AttributeItem control(int32_t value) { return item_i32(0, value); }
+AttributeItem word(std::string_view text) { return item_text(attr::positional, text); }
+AttributeItem control(int32_t value) { return item_i32(attr::positional, value); }
 
 Status add(Run& r, std::initializer_list<AttributeItem> tokens) {
   std::vector<AttributeItem> items(tokens);
-  return wobmth(r.writer, nullptr, srcsel::add, static_cast<int32_t>(items.size()), items.data());
+  return wobmth(r.writer, nullptr, sel::add, static_cast<int32_t>(items.size()), items.data());
 }
 
 // The restore cache and the string store, in the working pool.
@@ -90,7 +90,8 @@ Status make_helpers(Run& r, TaskContext* context) {
   r.pool = wmrpc(1024, 128, 0, context);
   if (!r.pool) return st::out_of_memory;
   AttributeItem placement = item_ptr(attr::pool, r.pool);
-  const AttributeItem options[] = {item_i32(162, 0), item_i32(159, 3), item_i32(160, 5)};
+  const AttributeItem options[] = {item_i32(attr::collection_flags, 0), item_i32(attr::collection_kind, 3),
+                                   item_i32(attr::collection_size, 5)};
   Status s = host_new_inst("Collection", "AssociativeArray", &r.cache, &placement, 3, options);
   if (!failed(s)) s = host_new_inst("yol", "string_manager", &r.strings, &placement);
   return s;
@@ -108,16 +109,16 @@ void restore_template(Run& r, std::string_view name) {
   const uint32_t before = r.block->trace_mask & kBits;
   r.block->trace_mask |= kBits;
   std::vector<AttributeItem> items = {word(name),
-                                      item_obj(0, r.strings),
-                                      item_obj(0, r.cache),
-                                      item_obj_out(0),
-                                      item_ptr(osmattr::library_out, r.found_library),
-                                      item_ptr(osmattr::member_out, r.found_member)};
+                                      item_obj(attr::positional, r.strings),
+                                      item_obj(attr::positional, r.cache),
+                                      item_obj_out(attr::positional),
+                                      item_ptr(attr::library_out, r.found_library),
+                                      item_ptr(attr::member_out, r.found_member)};
   if (r.with_store()) {
-    items.push_back(item_text(osmattr::library, r.library));
-    items.push_back(item_text(osmattr::member, r.member));
+    items.push_back(item_text(attr::library, r.library));
+    items.push_back(item_text(attr::member, r.member));
   }
-  wobmth(r.block->path_manager, nullptr, osmsel::restore, static_cast<int32_t>(items.size()), items.data());
+  wobmth(r.block->path_manager, nullptr, sel::restore, static_cast<int32_t>(items.size()), items.data());
   r.block->trace_mask = (r.block->trace_mask & ~kBits) | before;
   r.object = items[3].type == ty::object ? items[3].v.obj : nullptr;
 }
@@ -141,12 +142,12 @@ std::string take_text(Run& r, const AttributeItem& it) {
 
 // What the name is; along the path, or in the caller's store.
 Status ask_kind(Run& r, std::string_view name, bool in_store, NameKind* out) {
-  std::vector<AttributeItem> items = {word(name), item_i32(0, 0), item_i32(0, 0), item_i32(0, 0)};
+  std::vector<AttributeItem> items = {word(name), item_i32(attr::positional, 0), item_i32(attr::positional, 0), item_i32(attr::positional, 0)};
   if (in_store) {
-    items.push_back(item_text(osmattr::library, r.library));
-    items.push_back(item_text(osmattr::member, r.member));
+    items.push_back(item_text(attr::library, r.library));
+    items.push_back(item_text(attr::member, r.member));
   }
-  Status s = wobmth(r.block->path_manager, nullptr, osmsel::ptype, static_cast<int32_t>(items.size()), items.data());
+  Status s = wobmth(r.block->path_manager, nullptr, sel::ptype, static_cast<int32_t>(items.size()), items.data());
   if (failed(s)) return s;
   *out = NameKind{};
   out->kind = items[1].type == ty::i32 ? items[1].v.i32 : 0;
@@ -228,8 +229,8 @@ Status write_links(Run& r, std::string* name, NameKind k, LinkEnd* end) {
 
 // The store clause, or the note that the store is only read.
 Status store_clause(Run& r) {
-  std::vector<AttributeItem> items = {word(r.library), word(r.member), item_i32(0, 0)};
-  Status s = wobmth(r.block->path_manager, nullptr, osmsel::query, 3, items.data());
+  std::vector<AttributeItem> items = {word(r.library), word(r.member), item_i32(attr::positional, 0)};
+  Status s = send(r.block->path_manager, sel::query, std::span(items.data(), 3));
   if (failed(s)) return s;
   const int32_t answer = items[2].type == ty::i32 ? items[2].v.i32 : 0;
   const bool note = r.options & srcopt::report_store;
@@ -255,8 +256,8 @@ Status store_clause(Run& r) {
 }
 
 Status source_part(Run& r, int32_t part) {
-  AttributeItem items[3] = {item_obj(0, r.writer), item_i32(0, r.value), item_i32(0, part)};
-  return wobmth(r.object, nullptr, srcsel::source, 3, items);
+  AttributeItem items[3] = {item_obj(attr::positional, r.writer), item_i32(attr::positional, r.value), item_i32(attr::positional, part)};
+  return send(r.object, sel::source, items);
 }
 
 // The define statement, the template's own, and "end".
@@ -264,7 +265,7 @@ Status write_define(Run& r, const std::string& name) {
   Status s = add(r, {word("define"), word(keyword_of(r.object)), word(name)});
   if (!failed(s) && r.with_store()) s = store_clause(r);
   if (!failed(s)) s = add(r, {control(srcctl::end_statement), control(srcctl::indent)});
-  if (!failed(s)) s = source_part(r, srcsel::heading);
+  if (!failed(s)) s = source_part(r, srcpart::heading);
   if (!failed(s)) s = source_part(r, 0);
   if (!failed(s)) s = add(r, {control(srcctl::outdent), word("end"), control(srcctl::end_statement)});
   return s;

@@ -30,11 +30,9 @@ constexpr int32_t report_store = 0x2;  // message 336 for the master store or a 
 constexpr int32_t empty_line = 0x4;    // end with an empty line
 }  // namespace srcopt
 
-namespace srcsel {
-constexpr int32_t add = 164;      // of the source writer
-constexpr int32_t source = 1810;  // of a template: (writer, value, part)
+namespace srcpart {
 constexpr int32_t heading = 596;  // the part: the heading statements; 0 the body
-}  // namespace srcsel
+}  // namespace srcpart
 
 // A store cell: an int16 length followed by the characters, at most 8 for a
 // library and 32 for a member.

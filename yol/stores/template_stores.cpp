@@ -6,7 +6,7 @@
 
 #include "host/log.h"
 #include "host/messages.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/os_manager.h"
@@ -45,7 +45,7 @@ struct Outcome {
 
 // Step 1 for a template: its notes become the label; its type word names it.
 void template_words(PersistRequest* r) {
-  AttributeItem asks[2] = {item_of(osmattr::notes, ty::handle), item_of(osmattr::type_word, ty::text)};
+  AttributeItem asks[2] = {item_of(attr::notes, ty::handle), item_of(attr::type_word, ty::text)};
   call_fixed(r->object, r->object->cls, sel::get_attrs, 2, asks);
   if (!failed(asks[0].status) && asks[0].type == ty::handle && asks[0].v.ptr)
     r->label = yolgstr_copy(r->strings, static_cast<StringHandle>(asks[0].v.ptr));
@@ -55,7 +55,7 @@ void template_words(PersistRequest* r) {
 
 Status read_request(int32_t selector, int32_t count, const AttributeItem* items, PersistRequest* r) {
   if (count < 4 || items[0].type != ty::text) return st::bad_item;
-  r->link = selector == osmsel::persist_link;
+  r->link = selector == sel::persist_link;
   r->name = std::string(items[0].text_view());
   if (r->link) {
     r->target = std::string(osm_item_text(items[1]));
@@ -68,9 +68,9 @@ Status read_request(int32_t selector, int32_t count, const AttributeItem* items,
   }
   r->report = osm_item_int(items[3]) != 0;
   for (int32_t i = 4; i < count; ++i) {
-    if (items[i].id == osmattr::library) r->library = std::string(osm_item_text(items[i]));
-    if (items[i].id == osmattr::member) r->member = std::string(osm_item_text(items[i])), r->has_member = true;
-    if (items[i].id == osmattr::access) r->access = osm_item_int(items[i]);
+    if (items[i].id == attr::library) r->library = std::string(osm_item_text(items[i]));
+    if (items[i].id == attr::member) r->member = std::string(osm_item_text(items[i])), r->has_member = true;
+    if (items[i].id == attr::access) r->access = osm_item_int(items[i]);
   }
   if (!r->link) template_words(r);
   return 0;
@@ -79,8 +79,8 @@ Status read_request(int32_t selector, int32_t count, const AttributeItem* items,
 // The check value, when the session asks for one (2022 answers it).
 uint32_t check_value(Object* self, OsManagerData* d, const std::string& name) {
   if (!d->yol.options || !(*d->yol.options & sessopt::verify_generate)) return 0;
-  AttributeItem items[2] = {item_text(0, name), item_i32(0, 0)};
-  if (failed(wobmth(self, nullptr, osmsel::check_value, 2, items))) {
+  AttributeItem items[2] = {item_text(attr::positional, name), item_i32(attr::positional, 0)};
+  if (failed(send(self, sel::check_value, items))) {
     xpmlog(kMessages, kCheckValueMessage);
     return 0;
   }
@@ -102,8 +102,8 @@ Outcome write_template(const PersistRequest& r, IsHandle dir) {
     o.final = true;
     return o;
   }
-  AttributeItem items[2] = {item_stream(0, dir), item_obj(0, r.strings)};
-  o.status = wobmth(r.object, nullptr, osmsel::persist, 2, items);
+  AttributeItem items[2] = {item_stream(attr::positional, dir), item_obj(attr::positional, r.strings)};
+  o.status = send(r.object, sel::persist, items);
   return o;
 }
 
@@ -168,7 +168,7 @@ PathEntry* write_somewhere(Object* self, OsManagerData* d, const PersistRequest&
 
 Status osm_persist(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   PersistRequest r;
   Status s = read_request(selector, count, items, &r);
   if (failed(s)) return s;

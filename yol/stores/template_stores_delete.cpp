@@ -67,8 +67,8 @@ DeleteRequest read_delete(int32_t count, const AttributeItem* items) {
   r.name = std::string(osm_item_text(items[0]));
   r.report = osm_item_int(items[1]) != 0;
   for (int32_t i = 2; i < count; ++i) {
-    if (items[i].id == osmattr::library) r.library = std::string(osm_item_text(items[i]));
-    if (items[i].id == osmattr::member) r.member = std::string(osm_item_text(items[i])), r.has_member = true;
+    if (items[i].id == attr::library) r.library = std::string(osm_item_text(items[i]));
+    if (items[i].id == attr::member) r.member = std::string(osm_item_text(items[i])), r.has_member = true;
   }
   return r;
 }
@@ -137,7 +137,7 @@ void send_store_notice(std::string_view library, std::string_view member, std::s
 
 Status osm_delete_tmpl(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   if (count < 2) return st::bad_item;
   OsManagerData* d = data_of<OsManagerData>(self, context);
   const DeleteRequest r = read_delete(count, items);
@@ -168,13 +168,13 @@ Status osm_delete_tmpl(Object* self, ClassRecord* context, int32_t selector, int
 
 Status osm_new_template(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
-  OsmTrace traced(self, context, selector);
+  TraceGuard traced(self, context, selector);
   if (count < 2) return st::bad_item;
   OsManagerData* d = data_of<OsManagerData>(self, context);
   const std::string library(osm_item_text(items[0])), member(osm_item_text(items[1]));
   bool find_free = false;
   for (int32_t i = 2; i < count; ++i)
-    if (items[i].id == osmattr::free_name) find_free = osm_item_int(items[i]) != 0;
+    if (items[i].id == attr::free_name) find_free = osm_item_int(items[i]) != 0;
   OsmLock lock(d);
   if (failed(lock.status())) return lock.status();
   if (library.empty() && member.empty()) return 0;

@@ -11,7 +11,7 @@
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/names.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/control_blocks.h"
 #include "yol/core/setups.h"
 #include "yol/strings/string_format.h"
@@ -362,14 +362,13 @@ Status add_string(StringManagerData* m, const ClassRecord* context, const AddIte
 
 Status sm_add(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
               Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    if (count < 1) return st::bad_item;
-    StringHandle h = nullptr;
-    Status s = add_string(data_of<StringManagerData>(self, context), context, read_add_items(count, items), &h);
-    items[0].type = ty::handle;
-    items[0].v.ptr = h;
-    return s;
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return st::bad_item;
+  StringHandle h = nullptr;
+  Status s = add_string(data_of<StringManagerData>(self, context), context, read_add_items(count, items), &h);
+  items[0].type = ty::handle;
+  items[0].v.ptr = h;
+  return s;
 }
 
 // ---- length ----
@@ -395,15 +394,14 @@ int32_t handle_length(StringHandleRecord* h) {
 
 Status sm_length(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    for (int32_t i = 0; i + 1 < count; ++i) {
-      if (items[i].id != attr::string_handle || items[i + 1].id != attr::max_length) continue;
-      items[i + 1].type = ty::i32;
-      items[i + 1].v.i64 = 0;
-      items[i + 1].v.i32 = handle_length(static_cast<StringHandle>(items[i].v.ptr));
-    }
-    return Status{0};
-  });
+  TraceGuard trace(self, context, selector);
+  for (int32_t i = 0; i + 1 < count; ++i) {
+    if (items[i].id != attr::string_handle || items[i + 1].id != attr::max_length) continue;
+    items[i + 1].type = ty::i32;
+    items[i + 1].v.i64 = 0;
+    items[i + 1].v.i32 = handle_length(static_cast<StringHandle>(items[i].v.ptr));
+  }
+  return Status{0};
 }
 
 // ---- stats ----
@@ -415,29 +413,28 @@ const StringSet* stats_set(const StringManagerData* m, const AttributeItem& it) 
 
 Status sm_stats(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                 Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    const auto* m = data_of<StringManagerData>(self, context);
-    const StringSet* set = nullptr;
-    for (int32_t i = 0; i < count; ++i) {
-      AttributeItem& it = items[i];
-      if (it.id == attr::string_set) {
-        set = stats_set(m, it);
-      } else if (it.id == attr::bytes_used) {
-        int64_t extra = set == &m->default_set ? int64_t{kBytesPerString} * set->string_count : 0;
-        it.type = ty::i64;
-        it.v.i64 = set ? set->bytes_used + extra : 0;
-      } else if (it.id == attr::string_count) {
-        it.type = ty::i32;
-        it.v.i64 = 0;
-        it.v.i32 = set ? set->string_count : 0;
-      }
+  TraceGuard trace(self, context, selector);
+  const auto* m = data_of<StringManagerData>(self, context);
+  const StringSet* set = nullptr;
+  for (AttributeItem& it : Items(count, items)) {
+    if (it.id == attr::string_set) {
+      set = stats_set(m, it);
+    } else if (it.id == attr::bytes_used) {
+      int64_t extra = set == &m->default_set ? int64_t{kBytesPerString} * set->string_count : 0;
+      it.type = ty::i64;
+      it.v.i64 = set ? set->bytes_used + extra : 0;
+    } else if (it.id == attr::string_count) {
+      it.type = ty::i32;
+      it.v.i64 = 0;
+      it.v.i32 = set ? set->string_count : 0;
     }
-    return Status{0};
-  });
+  }
+  return Status{0};
 }
 
 Status sm_del_string(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  return yol_traced(self, context, selector, [] { return Status{0}; });
+  TraceGuard trace(self, context, selector);
+  return Status{0};
 }
 
 // ---- Attributes 383, 2441, 636 (read only) and 637 ----

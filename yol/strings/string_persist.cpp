@@ -78,7 +78,7 @@ Status write_expanded(const Writer& w, const StringHandleRecord* h, int16_t flag
                             item_i32(attr::resolve, 0), item_of(attr::buffer, ty::text)};
   items[0].v.ptr = const_cast<StringHandleRecord*>(h);
   items[1].v.counted.len = 0xFFFF;  // count -1: named references stay
-  if (failed(wobmth(w.self, nullptr, sel::get_string, 4, items))) return st::stream_not_written;
+  if (failed(send(w.self, sel::get_string, items))) return st::stream_not_written;
   const int16_t text_flags = static_cast<int16_t>(flags & ~(entryflag::message | entryflag::formatted));
   MemberWriter out(w.member);
   out.counted_i16(&text_flags, 1);

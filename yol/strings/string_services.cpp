@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "host/names.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/formats/format_specs.h"
 #include "yol/strings/string_format.h"
 
@@ -63,7 +63,7 @@ Status get_into(Object* manager, StringHandle handle, char* buffer, int32_t capa
   items[1].v.counted.len = 0xFFFF;  // count -1: no data sources, named references stay as written
   items[2].v.counted.cap = static_cast<uint16_t>(capacity);
   items[2].p.ptr = buffer;
-  Status s = wobmth(manager, nullptr, sel::get_string, 3, items);
+  Status s = send(manager, sel::get_string, std::span(items, 3));
   *text = items[2].p.text;
   *length = *text ? static_cast<int32_t>(items[2].v.counted.len) : 0;
   return s;
@@ -193,7 +193,7 @@ int32_t yolslen(StringHandle handle) {
   Object* store = yolgsm();
   if (!store || !handle) return 0;
   AttributeItem items[2] = {handle_item(attr::string_handle, handle), item_of(attr::max_length, ty::i32)};
-  if (failed(wobmth(store, nullptr, sel::length, 2, items))) return 0;
+  if (failed(send(store, sel::length, std::span(items, 2)))) return 0;
   return items[1].v.i32;
 }
 
@@ -247,14 +247,14 @@ Status yoluniq(Object* manager, Pool* pool, NameNode** registry, StringHandle* h
     if (handle) *handle = nullptr;
     return st::no_task_block;
   }
-  AttributeItem items[6] = {item_ptr(0, registry)};
-  if (!handle) return wobmth(store, nullptr, sel::unique, 1, items);
+  AttributeItem items[6] = {item_ptr(attr::positional, registry)};
+  if (!handle) return send(store, sel::unique, *items);
   items[1] = handle_item(0, *handle);
   items[2] = item_i32(attr::max_length, max_length);
   items[3] = item_i32(attr::name_mode, mode);
   items[4] = item_i32(attr::uniqueness, uniqueness);
   items[5] = item_ptr(attr::pool, pool);
-  Status s = wobmth(store, nullptr, sel::unique, 6, items);
+  Status s = send(store, sel::unique, std::span(items, 6));
   *handle = failed(s) ? nullptr : static_cast<StringHandle>(items[1].v.ptr);
   return s;
 }

@@ -8,10 +8,11 @@
 #include "host/letter_case.h"
 #include "host/log.h"
 #include "host/selectors.h"
-#include "yol/core/tracing.h"
-#include "yol/include/string_manager.h"
+#include "host/ids.h"
 #include "yol/strings/string_format.h"
+#include "yol/include/string_manager.h"
 #include "yol/strings/string_methods.h"
+#include "yol/core/tracing.h"
 
 namespace {
 constexpr int32_t kMaxObjects = 32;
@@ -259,89 +260,84 @@ SetItems read_set_items(int32_t count, const AttributeItem* items) {
 
 Status string_manager_get(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                           Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    if (count < 2) {
-      wrmksub({"", context->layout->name + " " + std::string(wobsels(selector))});
-      return smstatus::too_few_items;
-    }
-    return get_strings(data_of<StringManagerData>(self, context), count, items);
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 2) {
+    wrmksub({"", context->layout->name + " " + std::string(wobsels(selector))});
+    return smstatus::too_few_items;
+  }
+  return get_strings(data_of<StringManagerData>(self, context), count, items);
 }
 
 Status string_manager_get_raw(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                               AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    if (count < 2) return string_invalid_request(context, selector);
-    int32_t length = 0;
-    const char* text = raw_text(static_cast<const StringHandleRecord*>(items[1].v.ptr), &length);
-    for (int32_t i = 2; i < count; ++i) {
-      AttributeItem& it = items[i];
-      if (it.id == attr::buffer && it.p.text && text) {
-        const int32_t room = it.v.counted.cap ? it.v.counted.cap : it.v.counted.len;
-        std::memcpy(const_cast<char*>(it.p.text), text, static_cast<size_t>(length < room ? length : room));
-      } else if (it.id == attr::into_set) {
-        set_counted(it, text, length < kScratchSize ? length : kScratchSize);
-      }
+  TraceGuard trace(self, context, selector);
+  if (count < 2) return string_invalid_request(context, selector);
+  int32_t length = 0;
+  const char* text = raw_text(static_cast<const StringHandleRecord*>(items[1].v.ptr), &length);
+  for (int32_t i = 2; i < count; ++i) {
+    AttributeItem& it = items[i];
+    if (it.id == attr::buffer && it.p.text && text) {
+      const int32_t room = it.v.counted.cap ? it.v.counted.cap : it.v.counted.len;
+      std::memcpy(const_cast<char*>(it.p.text), text, static_cast<size_t>(length < room ? length : room));
+    } else if (it.id == attr::into_set) {
+      set_counted(it, text, length < kScratchSize ? length : kScratchSize);
     }
-    return Status{0};
-  });
+  }
+  return Status{0};
 }
 
 Status string_manager_string_set(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                  AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    if (count < 1) return st::bad_item;
-    auto* m = data_of<StringManagerData>(self, context);
-    const SetItems s = read_set_items(count, items);
-    const int32_t page_size = string_page_size(s.usable);
-    if (!page_size) return string_invalid_request(context, selector);
-    Pool* pool = s.pool ? s.pool : host_anchor()->global_pool;
-    items[0].type = ty::pointer;
-    items[0].v.ptr = nullptr;
-    auto* set = static_cast<StringSet*>(pool_alloc(pool, sizeof(StringSet)));
-    if (!set) return Status{0};
-    if (!string_set_init(set, self, pool, page_size, true)) {
-      string_set_free(set);
-      return Status{0};
-    }
-    set->message_table = s.table;
-    set->message_block = s.block;
-    set->message_block_size = s.block_size;
-    StoreLock lock(m);
-    set->next = m->set_chain;
-    m->set_chain = set;
-    items[0].v.ptr = set;
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return st::bad_item;
+  auto* m = data_of<StringManagerData>(self, context);
+  const SetItems s = read_set_items(count, items);
+  const int32_t page_size = string_page_size(s.usable);
+  if (!page_size) return string_invalid_request(context, selector);
+  Pool* pool = s.pool ? s.pool : host_anchor()->global_pool;
+  items[0].type = ty::pointer;
+  items[0].v.ptr = nullptr;
+  auto* set = static_cast<StringSet*>(pool_alloc(pool, sizeof(StringSet)));
+  if (!set) return Status{0};
+  if (!string_set_init(set, self, pool, page_size, true)) {
+    string_set_free(set);
     return Status{0};
-  });
+  }
+  set->message_table = s.table;
+  set->message_block = s.block;
+  set->message_block_size = s.block_size;
+  StoreLock lock(m);
+  set->next = m->set_chain;
+  m->set_chain = set;
+  items[0].v.ptr = set;
+  return Status{0};
 }
 
 Status string_manager_del_string_set(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                      AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    if (count < 1 || !items[0].v.ptr) return Status{0};  // the default set is never deleted this way
-    auto* m = data_of<StringManagerData>(self, context);
-    StoreLock lock(m);
-    StringSet** link = nullptr;
-    StringSet* set = chained_set(m, items[0], &link);
-    if (!set) return string_invalid_request(context, selector);
-    *link = set->next;
-    string_set_free(set);
-    return Status{0};
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 1 || !items[0].v.ptr) return Status{0};  // the default set is never deleted this way
+  auto* m = data_of<StringManagerData>(self, context);
+  StoreLock lock(m);
+  StringSet** link = nullptr;
+  StringSet* set = chained_set(m, items[0], &link);
+  if (!set) return string_invalid_request(context, selector);
+  *link = set->next;
+  string_set_free(set);
+  return Status{0};
 }
 
 // The default set (a null set) holds the store's own strings, which handles
 // refer to, so it is never emptied: such a call is refused.
 Status string_manager_reset_string_set(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                        AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    if (count < 1) return st::bad_item;
-    auto* m = data_of<StringManagerData>(self, context);
-    StoreLock lock(m);
-    StringSet* set = chained_set(m, items[0], nullptr);
-    if (!set) return string_invalid_request(context, selector);
-    string_set_free_pages(set);
-    set->string_count = 0;
-    return string_set_new_page(set, set->page_size) ? Status{0} : st::out_of_memory;
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return st::bad_item;
+  auto* m = data_of<StringManagerData>(self, context);
+  StoreLock lock(m);
+  StringSet* set = chained_set(m, items[0], nullptr);
+  if (!set) return string_invalid_request(context, selector);
+  string_set_free_pages(set);
+  set->string_count = 0;
+  return string_set_new_page(set, set->page_size) ? Status{0} : st::out_of_memory;
 }

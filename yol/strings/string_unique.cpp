@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/names.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 
 uint32_t (*unique_crc_hook)(const StringHandleRecord* handle) = nullptr;
@@ -47,7 +47,7 @@ std::string name_text(Object* self, StringHandle handle) {
   items[0].v.ptr = handle;
   items[1].v.counted.cap = static_cast<uint16_t>(kScratchSize);
   items[1].p.ptr = buffer.data();
-  if (failed(wobmth(self, nullptr, sel::get_string, 2, items)) || !items[1].p.text) return {};
+  if (failed(send(self, sel::get_string, items)) || !items[1].p.text) return {};
   return std::string(items[1].p.text, std::min<size_t>(items[1].v.counted.len, buffer.size()));
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "host/anchor.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/formats/format_specs.h"
 #include "yol/core/setups.h"
@@ -18,16 +18,9 @@ constexpr int32_t kHere = 1;
 
 const char* const kModules[] = {"QUVYOLM ", "QUVYOL  "};
 
-const MethodDeclaration kMethods[] = {
-    {tsel::parse, 0, kCompiler},      {stysel::parse_over, 0, kCompiler},   {stysel::merge, 0, kHere},
-    {stysel::duplicate, 0, kHere},    {tsel::delete_, 0, kHere},            {tsel::source, 0, kCompiler},
-    {stysel::export_style, 0, kHere}, {tsel::semantics, 0, kCompiler},      {stysel::set_style, 0, kHere},
-    {stysel::set_property, 0, kHere}, {stysel::format_val, 0, kHere},       {tsel::persist_yourself, 0, kCompiler},
-    {tsel::restore_yourself, 0, kHere}, {stysel::inspect, 0, kHere},
-};
 
 const AttributeDeclaration kAttributes[] = {
-    {styattr::self_inherit, static_cast<int32_t>(offsetof(StyleData, base.flags)), attraccess::read_write, ty::flag,
+    {attr::self_inherit, static_cast<int32_t>(offsetof(StyleData, base.flags)), attraccess::read_write, ty::flag,
      kSelfInheritBit, kHere, 0},
 };
 
@@ -170,16 +163,23 @@ Object* style_string_manager(Object* style) {
 }
 
 Status yoltyled(ClassRequest* request) {
+  static constexpr Method kMethods[] = {
+      {sel::merge, style_merge, Bind::instance, kHere},
+      {sel::duplicate, style_duplicate, Bind::instance, kHere},
+      {sel::delete_, style_delete, Bind::instance, kHere},
+      {sel::export_style, style_export_style, Bind::instance, kHere},
+      {sel::set_style, style_set_style, Bind::instance, kHere},
+      {sel::set_property, style_set_property, Bind::instance, kHere},
+      {sel::format_val, style_format_val, Bind::instance, kHere},
+      {sel::restore_yourself, style_restore_yourself, Bind::instance, kHere},
+      {sel::inspect, style_inspect, Bind::instance, kHere},
+      {sel::parse, nullptr, Bind::declared, kCompiler},
+      {sel::parse_over, nullptr, Bind::declared, kCompiler},
+      {sel::source, nullptr, Bind::declared, kCompiler},
+      {sel::semantics, nullptr, Bind::declared, kCompiler},
+      {sel::persist_yourself, nullptr, Bind::declared, kCompiler},
+  };
   return setup_class(request,
-                     {"TEMPLATE", "STYLE", "TEMPLATE.TEMPLATE", kModules, {}, kMethods, kAttributes,
-                      static_cast<int32_t>(sizeof(StyleData)), 0},
-                     {{stysel::merge, style_merge, 1},
-                      {stysel::duplicate, style_duplicate, 1},
-                      {tsel::delete_, style_delete, 1},
-                      {stysel::export_style, style_export_style, 1},
-                      {stysel::set_style, style_set_style, 1},
-                      {stysel::set_property, style_set_property, 1},
-                      {stysel::format_val, style_format_val, 1},
-                      {tsel::restore_yourself, style_restore_yourself, 1},
-                      {stysel::inspect, style_inspect, 1}});
+      {"TEMPLATE", "STYLE", "TEMPLATE.TEMPLATE", kModules, kAttributes, static_cast<int32_t>(sizeof(StyleData)), 0},
+      kMethods);
 }

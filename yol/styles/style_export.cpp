@@ -15,7 +15,7 @@
 #include "host/log.h"
 #include "host/macros.h"
 #include "host/messages.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tokens.h"
 #include "yol/formats/format_specs.h"
 #include "yol/include/string_manager.h"
@@ -138,11 +138,11 @@ bool convert(const StyleAttribute* r, AttributeItem& it) {
 bool font_part(const StyleAttribute* font, AttributeItem& it) {
   const StyleFont& f = font->value.font;
   switch (it.id) {
-    case styattr::font_face: put_text(it, f.face, f.face_raw, f.face_length); return true;
-    case styattr::font_size: put_address(it, &f.size); return true;
-    case styattr::font_width: put_i32(it, f.width); return true;
-    case styattr::font_weight: put_i32(it, f.weight); return true;
-    case styattr::font_style: put_i32(it, f.style); return true;
+    case attr::font_face: put_text(it, f.face, f.face_raw, f.face_length); return true;
+    case attr::font_size: put_address(it, &f.size); return true;
+    case attr::font_width: put_i32(it, f.width); return true;
+    case attr::font_weight: put_i32(it, f.weight); return true;
+    case attr::font_style: put_i32(it, f.style); return true;
     default: return false;
   }
 }
@@ -157,15 +157,15 @@ void expand_handles(Object* manager, AttributeItem* list, int32_t n) {
 }
 
 Status export_items(ExportCall& c, AttributeItem* list, int32_t n) {
-  StyleAttribute* font_record = style_find_id(c.d, styattr::font);
-  const StyleAttribute* font = usable(c, font_record, styattr::font, 0);
+  StyleAttribute* font_record = style_find_id(c.d, attr::font);
+  const StyleAttribute* font = usable(c, font_record, attr::font, 0);
   if (font && font->type != stytype::font) font = nullptr;
   for (int32_t i = 1; i < n; ++i) {
     AttributeItem& it = list[i];
     it.status = 0;
     if (it.id == 0) continue;
-    StyleAttribute* r = it.id == styattr::font ? font_record : style_find_id(c.d, it.id);
-    const StyleAttribute* value = it.id == styattr::font ? font : usable(c, r, it.id, 0);
+    StyleAttribute* r = it.id == attr::font ? font_record : style_find_id(c.d, it.id);
+    const StyleAttribute* value = it.id == attr::font ? font : usable(c, r, it.id, 0);
     if (value && convert(value, it)) continue;
     if (font && font_part(font, it)) continue;
     it.status = r && r->type == stytype::none ? stystatus::set_to_none : stystatus::no_value;
@@ -185,12 +185,12 @@ Status duplicate_objects(TreeNode* t, Object* copy, int32_t depth) {
   const auto* node = reinterpret_cast<const IndexNode*>(t);
   Object* o = node->entry ? node->entry->inline_area.reference.object : nullptr;
   if (!o || !style_data(o)) return s;
-  AttributeItem dup[2] = {item_obj_out(0), item_ptr(styattr::copy_pool, o->pool)};
-  s = wobmth(o, nullptr, stysel::duplicate, 2, dup);
+  AttributeItem dup[2] = {item_obj_out(attr::positional), item_ptr(attr::copy_pool, o->pool)};
+  s = send(o, sel::duplicate, dup);
   if (failed(s)) return s;
-  AttributeItem attach[2] = {item_of(0, ty::handle), item_obj(0, dup[0].v.obj)};
+  AttributeItem attach[2] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, dup[0].v.obj)};
   attach[0].v.ptr = node->entry->item.v.ptr;
-  return wobmth(copy, nullptr, tsel::set_obj, 2, attach);
+  return send(copy, sel::set_obj, attach);
 }
 
 // The copy's attributes: the resolved ones (own and inherited) as its own,
@@ -235,7 +235,7 @@ std::string property_value(const AttributeItem& it) {
     default: break;
   }
   if (it.type != ty::v64 || !it.v.ptr) return {};
-  if (it.id == styattr::font) {
+  if (it.id == attr::font) {
     const auto* f = static_cast<const StyleFont*>(it.v.ptr);
     std::snprintf(buffer, sizeof buffer, " %g%s", f->size, unit_text(f->unit));
     return "<var type='string'>" + style_text(f->face) + buffer + "</var>\n";
@@ -266,14 +266,14 @@ std::string listing(const AttributeItem* items) {
 
 Status style_export_style(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                           Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   ExportCall c{self, style_data(self), nullptr, nullptr};
   AttributeItem* list = items;
   int32_t n = count;
   if (count >= 1 && items[0].type == ty::list) {
     list = items[0].p.items;
     n = list ? items[0].v.counted.len : 0;
-    if (count > 1 && items[1].id == styattr::against && items[1].type == ty::object) c.against = items[1].v.obj;
+    if (count > 1 && items[1].id == attr::against && items[1].type == ty::object) c.against = items[1].v.obj;
   }
   Status s = 0;
   if (count < 2 || n < 2 || !c.d) {
@@ -283,25 +283,25 @@ Status style_export_style(Object* self, ClassRecord* context, int32_t selector, 
     c.set = static_cast<StringSet*>(list[0].v.ptr);
     s = export_items(c, list, n);
   }
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return s;
 }
 
 Status style_duplicate(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   StyleData* d = style_data(self);
   Status s = count < 1 || !d ? st::bad_item : 0;
   if (!failed(s)) {
     Pool* pool = template_pool(self);
     bool with_objects = false;
     for (int32_t i = 1; i < count; ++i) {
-      if (items[i].id == styattr::copy_pool && items[i].v.ptr) pool = static_cast<Pool*>(items[i].v.ptr);
-      if (items[i].id == styattr::copy_objects) with_objects = items[i].p.flag != 0;
+      if (items[i].id == attr::copy_pool && items[i].v.ptr) pool = static_cast<Pool*>(items[i].v.ptr);
+      if (items[i].id == attr::copy_objects) with_objects = items[i].p.flag != 0;
     }
-    items[0] = item_obj_out(0);
-    AttributeItem made[2] = {item_obj_out(0), item_ptr(attr::pool, pool)};
-    s = call_fixed(self->cls->class_object, self->cls, tsel::new_, 2, made);
+    items[0] = item_obj_out(attr::positional);
+    AttributeItem made[2] = {item_obj_out(attr::positional), item_ptr(attr::pool, pool)};
+    s = call_fixed(self->cls->class_object, self->cls, sel::new_, 2, made);
     Object* copy = failed(s) ? nullptr : made[0].v.obj;
     if (copy) {
       items[0].v.obj = copy;
@@ -310,29 +310,29 @@ Status style_duplicate(Object* self, ClassRecord* context, int32_t selector, int
       s = fill_copy(self, d, copy, with_objects);
     }
   }
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return s;
 }
 
 Status style_inspect(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   Object* manager = yolgsm();
-  AttributeItem set_item = item_of(0, 0);
-  if (count >= 1 && manager && !failed(wobmth(manager, nullptr, sel::string_set, 1, &set_item)) && set_item.v.ptr) {
+  AttributeItem set_item = item_of(attr::positional, 0);
+  if (count >= 1 && manager && !failed(send(manager, sel::string_set, set_item)) && set_item.v.ptr) {
     AttributeItem asked[kListedCount + 1];
-    asked[0] = item_ptr(0, set_item.v.ptr);
+    asked[0] = item_ptr(attr::positional, set_item.v.ptr);
     for (int32_t i = 0; i < kListedCount; ++i) asked[i + 1] = item_of(kListed[i], 0);
-    wobmth(self, nullptr, stysel::export_style, kListedCount + 1, asked);
+    wobmth(self, nullptr, sel::export_style, kListedCount + 1, asked);
     const std::string text = listing(asked);
-    AttributeItem parent[2] = {items[0], item_text(styattr::listing, text)};
-    if (!failed(wobmth(self, context->parent, selector, 2, parent)) && parent[0].type == ty::text) {
+    AttributeItem parent[2] = {items[0], item_text(attr::listing, text)};
+    if (!failed(send_to(self, context->parent, selector, parent)) && parent[0].type == ty::text) {
       items[0] = parent[0];
       items[0].id = 0;
     }
     AttributeItem drop = set_item;
-    wobmth(manager, nullptr, sel::del_string_set, 1, &drop);
+    send(manager, sel::del_string_set, drop);
   }
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return 0;
 }

@@ -12,7 +12,7 @@
 #include "host/itemstore.h"
 #include "host/libraries.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/stores/os_manager.h"
 
 namespace {
@@ -54,8 +54,8 @@ Status gather_styles(IsHandle store, Object* set, Status* opened) {
   while (!failed(added) && itemstore_next_entry(folder, &record) == 0) {
     if (record.name_length == 0) continue;
     AttributeItem name =
-        item_text(0, std::string_view(record.name, std::min<size_t>(record.name_length, sizeof record.name)));
-    added = wobmth(set, nullptr, sel::add, 1, &name);
+        item_text(attr::positional, std::string_view(record.name, std::min<size_t>(record.name_length, sizeof record.name)));
+    added = send(set, sel::add, name);
   }
   xysclos(folder, 0);
   return added;
@@ -87,7 +87,7 @@ Status walk_libraries(Object* set, Status* opened) {
   return 0;
 }
 
-Status attribute(Object* object, AttributeItem* item) { return wobmth(object, nullptr, sel::get_attrs, 1, item); }
+Status attribute(Object* object, AttributeItem* item) { return send(object, sel::get_attrs, *item); }
 
 // A zero-terminated copy of a text from the pool; null when out of memory.
 const char* copy_of(Pool* pool, std::string_view text) {
@@ -98,8 +98,8 @@ const char* copy_of(Pool* pool, std::string_view text) {
 
 // The set's elements, in the iterator's order, into the array.
 Status copy_names(Object* set, Pool* pool, StyleName* names, int32_t count) {
-  AttributeItem made = item_obj_out(0);
-  Status s = wobmth(set, nullptr, sel::new_iter, 1, &made);
+  AttributeItem made = item_obj_out(attr::positional);
+  Status s = send(set, sel::new_iter, made);
   if (failed(s)) return s;
   Object* iterator = made.v.obj;
   for (int32_t i = 0; i < count && !failed(s); ++i) {
@@ -110,7 +110,7 @@ Status copy_names(Object* set, Pool* pool, StyleName* names, int32_t count) {
     const std::string_view text = current.text_view().substr(0, INT16_MAX);
     names[i] = {static_cast<int16_t>(text.size()), copy_of(pool, text)};
     if (!names[i].name) s = st::out_of_memory;
-    if (!failed(s)) s = wobmth(iterator, nullptr, sel::next, 0, nullptr);
+    if (!failed(s)) s = send(iterator, sel::next);
   }
   host_delete(iterator);
   return status_is(s, st::iter_end) ? 0 : s;
@@ -139,7 +139,7 @@ Status yoltyl(TaskContext* context, StyleName** names, int32_t* count) {
   if (!context) return st::bad_item;
   Object* set = nullptr;
   AttributeItem placement = item_ptr(attr::task_context, context);
-  const AttributeItem options[] = {item_i32(162, 0)};
+  const AttributeItem options[] = {item_i32(attr::collection_flags, 0)};
   Status s = host_new_inst("Collection", "Set", &set, &placement, 1, options);
   if (failed(s)) return s;
   Status opened = 0;

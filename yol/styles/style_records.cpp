@@ -154,11 +154,11 @@ Status style_store(Object* style, const StyleAttribute* record) {
 
 Status style_set_style(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   Status s = 0;
   for (int32_t i = 0; i < count && !failed(s); ++i)
     s = style_store(self, static_cast<const StyleAttribute*>(items[i].v.ptr));
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return s;
 }
 
@@ -178,22 +178,22 @@ Status style_set_property(Object* self, ClassRecord* context, int32_t selector, 
     StyleAttribute record{};
     record.id = items[i].id;
     record.invalid = static_cast<uint8_t>(style_parse_text(manager, &record, text, n));
-    AttributeItem one = item_ptr(0, &record);
+    AttributeItem one = item_ptr(attr::positional, &record);
     one.type = ty::v64;
-    s = wobmth(self, nullptr, stysel::set_style, 1, &one);
+    s = send(self, sel::set_style, one);
     pool_free(template_pool(self), text);
   }
-  YOL_TRACE_EXIT(self, context, selector);
+  trace_method_line(self, context, selector, "Exited.");  // no "Entered." line for set_property
   return s;
 }
 
 Status style_merge(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   StyleData* d = style_data(self);
   int32_t mode = 2;
   for (int32_t i = 0; d && i < count; ++i) {
-    if (items[i].id == styattr::merge_mode) {
+    if (items[i].id == attr::merge_mode) {
       mode = items[i].v.i32;
       continue;
     }
@@ -203,7 +203,7 @@ Status style_merge(Object* self, ClassRecord* context, int32_t selector, int32_t
     obj_ref_link(&d->from_element, other);
     style_inherit(self, self, self, mode);
   }
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return 0;
 }
 
@@ -213,7 +213,7 @@ Status style_merge(Object* self, ClassRecord* context, int32_t selector, int32_t
 // them out, and are never deleted here.
 Status style_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   StyleData* d = style_data(self);
   if (d) {
     Pool* pool = template_pool(self);
@@ -232,6 +232,6 @@ Status style_delete(Object* self, ClassRecord* context, int32_t selector, int32_
     d->blocks = nullptr;
     d->static_list = d->dynamic_list = d->saved_own = nullptr;
   }
-  YOL_TRACE_EXIT(self, context, selector);
-  return call_fixed(self, context->parent, tsel::delete_, count, items);
+  trace.exit();
+  return call_fixed(self, context->parent, sel::delete_, count, items);
 }

@@ -24,7 +24,7 @@ constexpr int16_t kReplacementTag = 613;
 constexpr int16_t kCountsTag = 628;
 constexpr int16_t kRecordsTag = 622;
 constexpr int16_t kEndTag = 614;
-constexpr int16_t kAsParent = tattr::parent;  // the id a parent is restored under
+constexpr int16_t kAsParent = attr::parent;  // the id a parent is restored under
 constexpr size_t kLongestLocation = 1024;
 constexpr char kTextureMarker[] = "!TEXTURELOC";
 constexpr size_t kTextureMarkerLength = sizeof kTextureMarker - 1;
@@ -315,7 +315,7 @@ Status read_style_section(Reader& r, bool* unknown_tag) {
         if (!failed(s)) s = r.cursor->read_i32(&r.d->replacement);
         break;
       }
-      case styattr::from_name: s = r.handle(&r.d->from_name); break;
+      case tag::from_name: s = r.handle(&r.d->from_name); break;
       case kCountsTag: s = read_counts(r); break;
       case kRecordsTag: s = read_records(r); break;
       case kEndTag: return 0;
@@ -341,7 +341,7 @@ Status resolve_after_restore(Object* self, StyleData* d, int16_t asked_as, Objec
 
 Status style_restore_yourself(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                               AttributeItem* items, Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   Status s = wobmth(self, context->parent, selector, count, items);
   StyleData* d = style_data(self);
   if (!failed(s) && (count < 2 || !d || !items[0].v.ptr)) s = st::stream_unreadable;
@@ -358,6 +358,6 @@ Status style_restore_yourself(Object* self, ClassRecord* context, int32_t select
       if (!failed(s)) s = resolved;
     }
   }
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return tagged_read_result(s);
 }

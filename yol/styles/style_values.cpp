@@ -254,7 +254,7 @@ Status produce(Object* style, Object* manager, StyleAttribute* u, const Value& v
 
 Status style_format_val(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   StyleData* d = style_data(self);
   Value v;
   Status status = 0;
@@ -279,6 +279,6 @@ Status style_format_val(Object* self, ClassRecord* context, int32_t selector, in
       style_store(self, &o);
     }
   }
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return status;
 }

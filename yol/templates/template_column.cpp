@@ -67,7 +67,7 @@ Status read_expression(Object* self, const KindRestore& r) {
   ColumnData* d = column_data(self);
   xowrfret(d->expression);  // a second 283 replaces the first
   d->expression = tree;
-  return kind_set_attrs(self, {item_ptr(-coltag::expression, tree)});
+  return kind_set_attrs(self, {item_ptr(-tag::expression, tree)});
 }
 
 Status column_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -80,19 +80,19 @@ Status column_new(Object* self, ClassRecord* context, int32_t, int32_t count, At
 Status column_restore(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
                       Callable*) {
   return kind_restore(self, context, count, items, 0, [self](int16_t tag, const KindRestore& r) -> Status {
-    if (tag == coltag::text) return kind_read_text(self, r, coltag::text);
-    if (tag == coltag::expression) return read_expression(self, r);
+    if (tag == tag::text) return kind_read_text(self, r, tag::text);
+    if (tag == tag::expression) return read_expression(self, r);
     return st::stream_unreadable;
   });
 }
 
 Status column_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  yol_trace_enter(self, context, tsel::delete_);
+  TraceGuard trace(self, context, sel::delete_);
   ColumnData* d = column_data(self);
   xowrfret(d->expression);
   d->expression = nullptr;
-  yol_trace_exit(self, context, tsel::delete_);
-  return call_fixed(self, context->parent, tsel::delete_, 0, nullptr);
+  trace.exit();
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
 constexpr KindFlag kFlags[] = {
@@ -102,20 +102,20 @@ constexpr KindFlag kFlags[] = {
 
 constexpr auto kAttributes = kind_flag_declarations(kFlags);
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {tsel::delete_, 0, 0}, {tsel::restore_yourself, 0, 0},
-    {tsel::parse, 0, 1},   {tsel::semantics, 0, 1},
-    {tsel::persist_yourself, 0, 1}, {tsel::source, 0, 1},
-    {tsel::export_interface, tsel::export_interface, 0}, {tsel::export_obj, tsel::export_obj, 0},
-};
 }  // namespace
 
 Status yoltcol(ClassRequest* request) {
+  static constexpr Method kMethods[] = {
+      {sel::new_, column_new, Bind::class_method},
+      {sel::delete_, column_delete, Bind::instance},
+      {sel::restore_yourself, column_restore, Bind::instance},
+      {sel::parse, nullptr, Bind::declared, 1},
+      {sel::semantics, nullptr, Bind::declared, 1},
+      {sel::persist_yourself, nullptr, Bind::declared, 1},
+      {sel::source, nullptr, Bind::declared, 1},
+      // export_interface forwards to the parent's routine
+      // export_obj forwards to the parent's routine
+  };
   return setup_class(request,
-                     {"TEMPLATE", "COLUMN", "TEMPLATE.TEMPLATE", kTemplateKindModules, kClassMethods,
-                      kInstanceMethods, kAttributes, sizeof(ColumnData), 1},
-                     {{tsel::new_, column_new, 0},
-                      {tsel::delete_, column_delete, 1},
-                      {tsel::restore_yourself, column_restore, 1}});
+      {"TEMPLATE", "COLUMN", "TEMPLATE.TEMPLATE", kTemplateKindModules, kAttributes, sizeof(ColumnData), 1}, kMethods);
 }

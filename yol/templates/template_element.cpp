@@ -7,7 +7,7 @@
 
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "hostcm/tagged_stream.h"
 #include "yol/core/setups.h"
@@ -34,14 +34,14 @@ Status template_new(Object* self, ClassRecord* context, int32_t, int32_t count, 
   Object* manager = nullptr;
   bool pooled = false;
   for (int32_t i = 1; i < count; ++i) {
-    if (items[i].id == tattr::string_manager)
+    if (items[i].id == attr::string_manager)
       manager = items[i].v.obj;
     else if (items[i].id == attr::pool && items[i].v.ptr)
       pooled = true;
     else if (items[i].id == attr::task_context)
       items[i].id = 0;
   }
-  items[0] = item_obj_out(0);
+  items[0] = item_obj_out(attr::positional);
   Status s = pooled ? call_fixed(self, context->parent, sel::new_, count, items)
                     : new_in_own_pool(self, context, count, items);
   Object* element = items[0].v.obj;
@@ -49,10 +49,10 @@ Status template_new(Object* self, ClassRecord* context, int32_t, int32_t count, 
   TemplateData* d = template_data(element);
   d->string_manager = manager;
   d->own_pool = pooled ? 0 : 1;
-  put_flag_bit(d->flags, 2, true);
-  put_flag_bit(d->flags, 59, true);
-  YOL_TRACE_ENTER(element, context, sel::new_);
-  YOL_TRACE_EXIT(element, context, sel::new_);
+  put_flag_bit(d->flags, tflag::printit, true);
+  put_flag_bit(d->flags, tflag::contents, true);
+  TraceGuard trace(element, context, sel::new_);
+  trace.exit();
   return s;
 }
 
@@ -90,14 +90,14 @@ void free_declarations(Pool* pool, Declarations* decl) {
 
 Status template_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   TemplateData* d = template_data(self);
   Pool* pool = template_pool(self);
   release_objects(d);
   yoldelf(&d->first_list, pool);
   yoldelf(&d->second_list, pool);
   if (d->own_pool) {
-    YOL_TRACE_EXIT(self, context, selector);
+    trace.exit();
     xobdepd(self);
     xmpoold(pool);
     return 0;
@@ -112,65 +112,49 @@ Status template_delete(Object* self, ClassRecord* context, int32_t selector, int
   d->spare = nullptr;
   free_declarations(pool, d->declarations);
   d->declarations = nullptr;
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return call_fixed(self, context->parent, sel::delete_, count, items);
 }
 
 // Selectors in the order the class declares them; module index 1 marks the
 // compile-side methods that the template compiler (second module) binds.
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {tsel::set_current_optid, 0, 1},
-    {tsel::get_current_optid, 0, 1},
-    {tsel::set_obj, 0, 0},
-    {tsel::set_boolean, 0, 1},
-    {tsel::set_attrs, 0, 0},
-    {tsel::get_attrs, 0, 0},
-    {tsel::is_link, 0, 1},
-    {tsel::export_interface, 0, 0},
-    {tsel::export_obj, 0, 0},
-    {tsel::delete_, 0, 0},
-    {tsel::parse, 0, 1},
-    {tsel::persist, 0, 1},
-    {tsel::restore, 0, 0},
-    {tsel::persist_yourself, 0, 1},
-    {tsel::restore_yourself, 0, 0},
-    {tsel::source, 0, 1},
-    {tsel::semantics, 0, 1},
-    {tsel::object_list, 0, 0},
-    {tsel::init_var, 0, 1},
-};
 
 AttributeDeclaration flag_attribute(int32_t id, int32_t bit) {
   return {id, static_cast<int32_t>(offsetof(TemplateData, flags)), attraccess::read_write, ty::flag, bit, 0, 0};
 }
-const AttributeDeclaration kAttributes[] = {flag_attribute(372, 1), flag_attribute(421, 2), flag_attribute(295, 59),
-                                            flag_attribute(611, 24), flag_attribute(444, 5)};
+const AttributeDeclaration kAttributes[] = {
+    flag_attribute(attr::newpage, tflag::newpage),           flag_attribute(attr::printit, tflag::printit),
+    flag_attribute(attr::contents, tflag::contents),         flag_attribute(attr::output_label, tflag::output_label),
+    flag_attribute(attr::byline, tflag::byline)};
 const char* const kModules[] = {"QUVYOL  ", "QUVYOLM "};
 }  // namespace
 
 Status template_read_failure(Status status) { return tagged_read_result(status); }
 
 Status yoltmpl(ClassRequest* request) {
-  LegacyClassSpec spec{"TEMPLATE",
-                 "TEMPLATE",
-                 "YOL.YOL",
-                 kModules,
-                 kClassMethods,
-                 kInstanceMethods,
-                 kAttributes,
-                 static_cast<int32_t>(sizeof(TemplateData)),
-                 0,
-                 template_flag_shared_size()};
-  return setup_class(request, spec,
-                     {{tsel::new_, template_new, 0},
-                      {tsel::set_obj, template_set_obj, 1},
-                      {tsel::set_attrs, template_set_attrs, 1},
-                      {tsel::get_attrs, template_get_attrs, 1},
-                      {tsel::export_obj, template_export_obj, 1},
-                      {tsel::export_interface, template_export_interface, 1},
-                      {tsel::delete_, template_delete, 1},
-                      {tsel::restore, template_restore, 1},
-                      {tsel::restore_yourself, template_restore_yourself, 1},
-                      {tsel::object_list, template_object_list, 1}});
+  static constexpr Method kMethods[] = {
+      {sel::new_, template_new, Bind::class_method},
+      {sel::set_obj, template_set_obj, Bind::instance},
+      {sel::set_attrs, template_set_attrs, Bind::instance},
+      {sel::get_attrs, template_get_attrs, Bind::instance},
+      {sel::export_obj, template_export_obj, Bind::instance},
+      {sel::export_interface, template_export_interface, Bind::instance},
+      {sel::delete_, template_delete, Bind::instance},
+      {sel::restore, template_restore, Bind::instance},
+      {sel::restore_yourself, template_restore_yourself, Bind::instance},
+      {sel::object_list, template_object_list, Bind::instance},
+      {sel::set_current_optid, nullptr, Bind::declared, 1},
+      {sel::get_current_optid, nullptr, Bind::declared, 1},
+      {sel::set_boolean, nullptr, Bind::declared, 1},
+      {sel::is_link, nullptr, Bind::declared, 1},
+      {sel::parse, nullptr, Bind::declared, 1},
+      {sel::persist, nullptr, Bind::declared, 1},
+      {sel::persist_yourself, nullptr, Bind::declared, 1},
+      {sel::source, nullptr, Bind::declared, 1},
+      {sel::semantics, nullptr, Bind::declared, 1},
+      {sel::init_var, nullptr, Bind::declared, 1},
+  };
+  return setup_class(request,
+      {"TEMPLATE", "TEMPLATE", "YOL.YOL", kModules, kAttributes, static_cast<int32_t>(sizeof(TemplateData)), 0, template_flag_shared_size()},
+      kMethods);
 }

@@ -6,7 +6,7 @@
 
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/templates/template_internal.h"
 
 namespace {
@@ -103,7 +103,7 @@ ElementEntry* own_attribute(const TemplateData* d, int32_t id) {
 // Sets one attribute; *last becomes the entry it made or changed.
 Status set_one(Object* self, TemplateData* d, const AttributeItem& it, ElementEntry** last) {
   const int32_t id = std::abs(static_cast<int32_t>(it.id));
-  if (id == tattr::kind && *last && (*last)->item.type == ty::handle) {
+  if (id == attr::tmpl_kind && *last && (*last)->item.type == ty::handle) {
     (*last)->inline_area.kind = it.v.i32;
     return 0;
   }
@@ -131,7 +131,7 @@ Status set_one(Object* self, TemplateData* d, const AttributeItem& it, ElementEn
   e->item.id = static_cast<int16_t>(id);
   e->mark = it.id < 0 ? 1 : 0;
   *last = e;
-  if (id == tattr::name && it.type == ty::handle) d->name = static_cast<StringHandle>(it.v.ptr);
+  if (id == attr::name && it.type == ty::handle) d->name = static_cast<StringHandle>(it.v.ptr);
   return fresh ? template_index_insert(self, &d->attribute_index, static_cast<uint32_t>(id), e, true) : 0;
 }
 
@@ -216,21 +216,19 @@ ElementEntry* template_find_attribute(const TemplateData* data, int32_t id) {
 
 Status template_set_attrs(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                           Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    TemplateData* d = template_data(self);
-    ElementEntry* last = nullptr;
-    for (int32_t i = 0; i < count; ++i)
-      if (Status s = set_one(self, d, items[i], &last); failed(s)) return s;
-    return Status{0};
-  });
+  TraceGuard trace(self, context, selector);
+  TemplateData* d = template_data(self);
+  ElementEntry* last = nullptr;
+  for (int32_t i = 0; i < count; ++i)
+    if (Status s = set_one(self, d, items[i], &last); failed(s)) return s;
+  return Status{0};
 }
 
 Status template_get_attrs(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                           Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    TemplateData* d = template_data(self);
-    bool missing = false;
-    for (int32_t i = 0; i < count; ++i) get_one(self, d, items[i], &missing);
-    return missing ? st::attr_not_set : Status{0};
-  });
+  TraceGuard trace(self, context, selector);
+  TemplateData* d = template_data(self);
+  bool missing = false;
+  for (AttributeItem& it : Items(count, items)) get_one(self, d, it, &missing);
+  return missing ? st::attr_not_set : Status{0};
 }

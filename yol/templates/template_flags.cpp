@@ -6,7 +6,7 @@
 
 #include "host/log.h"
 #include "host/messages.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/templates/template_internal.h"
 
 namespace {

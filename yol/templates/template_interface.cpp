@@ -23,7 +23,7 @@ uint8_t* flag_area_of(const AttributeItem& item) {
 
 Status template_export_interface(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                  AttributeItem* items, Callable*) {
-  YOL_TRACE_ENTER(self, context, selector);
+  TraceGuard trace(self, context, selector);
   Status s = 0;
   if (count < 2 || !items) {
     wrmksub({"", context->layout->name + " " + std::string(wobsels(selector))});
@@ -36,6 +36,6 @@ Status template_export_interface(Object* self, ClassRecord* context, int32_t sel
     for (int32_t i = 2; i < count; ++i) export_answer_request(call, &items[i]);
     if (uint8_t* area = flag_area_of(items[1])) export_effective_flags(call, self, area);
   }
-  YOL_TRACE_EXIT(self, context, selector);
+  trace.exit();
   return s;
 }

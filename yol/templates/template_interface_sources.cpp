@@ -43,7 +43,7 @@ AttributeItem export_dynamic_value(const ExportCall& call, StringHandle name) {
     AttributeItem value = yolscvl(call.sources[i], name, true);
     if (value.type != 0) return value;
   }
-  return item_of(0, 0);
+  return item_of(attr::positional, 0);
 }
 
 std::string export_text(const ExportCall& call, StringHandle handle) {

@@ -178,7 +178,7 @@ Status resolve_reference(ExportCall& call, const AttributeItem& stored, uint16_t
       return value->type != 0 ? 0 : exportst::no_value;
     case tsource::macro:
     case tsource::numeric_macro:
-      *value = item_of(0, wanted);
+      *value = item_of(attr::positional, wanted);
       return resolve_macro(call, nested.id, handle_of(nested), wanted, value);
     default:
       return exportst::no_value;

@@ -1,7 +1,7 @@
 #include "yol/templates/template_kinds.h"
 
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/core/tracing.h"
 
 namespace {
@@ -40,9 +40,9 @@ Status kind_new(Object* self, ClassRecord* context, int32_t count, AttributeItem
   Status s = 0;
   Object* element = new_element(self, context, count, items, &s);
   if (!element) return s;
-  yol_trace_enter(element, context, tsel::new_);
+  TraceGuard trace(element, context, sel::new_);
   s = setup(element, s);
-  yol_trace_exit(element, context, tsel::new_);
+  trace.exit();
   if (failed(s)) {
     // A half-built element is nobody's: it goes with its pool.
     host_delete(element);
@@ -53,16 +53,16 @@ Status kind_new(Object* self, ClassRecord* context, int32_t count, AttributeItem
 
 Status kind_restore(Object* self, ClassRecord* context, int32_t count, AttributeItem* items, int32_t declarations,
                     const std::function<Status(int16_t tag, const KindRestore& r)>& on_tag) {
-  yol_trace_enter(self, context, tsel::restore_yourself);
+  TraceGuard trace(self, context, sel::restore_yourself);
   KindRestore r;
   Status s = restore_items(count, items, &r) ? 0 : st::bad_item;
   if (s == 0 && declarations > 0) s = edit_declarations(self, declarations);
-  if (s == 0) s = wobmth(self, context->parent, tsel::restore_yourself, count, items);
+  if (s == 0) s = wobmth(self, context->parent, sel::restore_yourself, count, items);
   if (s == 0)
     s = kind_read_section(*r.cursor, [&](int16_t tag) { return on_tag(tag, r); });
   else
     s = tagged_read_result(s);
-  yol_trace_exit(self, context, tsel::restore_yourself);
+  trace.exit();
   return s;
 }
 
@@ -71,8 +71,9 @@ void kind_switch_on(Object* element, std::initializer_list<int32_t> bits) {
   for (int32_t bit : bits) put_flag_bit(d->flags, bit, true);
 }
 
+// The id given negated: the attribute entry is stored with its mark set.
 Status kind_set_view(Object* element, const char* view) {
-  return kind_set_attrs(element, {item_text(-620, view)});
+  return kind_set_attrs(element, {item_text(static_cast<int16_t>(-attr::view_class), view)});
 }
 
 Status kind_read_text(Object* element, const KindRestore& r, int16_t id) {
@@ -82,5 +83,5 @@ Status kind_read_text(Object* element, const KindRestore& r, int16_t id) {
   if (Status s = yolrstr(r.table, &handle, index); failed(s)) return s;
   AttributeItem text = item_of(static_cast<int16_t>(-id), ty::handle);
   text.v.ptr = handle;
-  return kind_set_attrs(element, {text, item_i32(tattr::kind, tkind::plain_text)});
+  return kind_set_attrs(element, {text, item_i32(attr::tmpl_kind, tkind::plain_text)});
 }

@@ -9,7 +9,7 @@
 #include <initializer_list>
 
 #include "host/attribute.h"
-#include "host/class_setup.h"
+#include "host/methods.h"
 #include "host/classes.h"
 #include "host/status.h"
 #include "yol/include/string_tables.h"
@@ -74,7 +74,7 @@ Status kind_read_text(Object* element, const KindRestore& r, int16_t id);
 
 // Sends the element its own `set_attrs` with the items.
 inline Status kind_set_attrs(Object* element, std::initializer_list<AttributeItem> items) {
-  return wobmth(element, nullptr, tsel::set_attrs, static_cast<int32_t>(items.size()),
+  return wobmth(element, nullptr, sel::set_attrs, static_cast<int32_t>(items.size()),
                 const_cast<AttributeItem*>(items.begin()));
 }
 

@@ -14,7 +14,7 @@
 #include "yol/templates/template_internal.h"
 
 namespace {
-constexpr int16_t kLinkFlag = tattr::link;
+constexpr int16_t kLinkFlag = attr::tmpl_link;
 constexpr Status kTooFewItems = st::make(0x80008021u);
 // Parent chains are checked for cycles when they are made; a damaged one
 // still ends here.
@@ -112,53 +112,50 @@ ElementEntry* template_find_object(const TemplateData* data, StringHandle name) 
 
 Status template_set_obj(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    TemplateData* d = template_data(self);
-    for (int32_t i = 0; i + 1 < count;) {
-      const AttributeItem& name = items[i];
-      Object* object = items[i + 1].type == ty::object ? items[i + 1].v.obj : nullptr;
-      i += 2;
-      int32_t link = 0;
-      if (i < count && items[i].id == kLinkFlag) link = items[i++].p.flag;
-      if (Status s = attach_one(self, d, name, object, link); failed(s)) return s;
-    }
-    return Status{0};
-  });
+  TraceGuard trace(self, context, selector);
+  TemplateData* d = template_data(self);
+  for (int32_t i = 0; i + 1 < count;) {
+    const AttributeItem& name = items[i];
+    Object* object = items[i + 1].type == ty::object ? items[i + 1].v.obj : nullptr;
+    i += 2;
+    int32_t link = 0;
+    if (i < count && items[i].id == kLinkFlag) link = items[i++].p.flag;
+    if (Status s = attach_one(self, d, name, object, link); failed(s)) return s;
+  }
+  return Status{0};
 }
 
 Status template_export_obj(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                            Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    if (count < 2) {
-      wrmksub({self->cls->layout->name, template_attribute_name(selector)});
-      return kTooFewItems;
-    }
-    TemplateData* d = template_data(self);
-    for (int32_t i = 0; i + 1 < count; i += 2) {
-      StringHandle name = name_of(d, items[i]);
-      const ElementEntry* e = name ? template_find_object(d, name) : nullptr;
-      items[i + 1] = item_obj(0, e ? e->inline_area.reference.object : nullptr);
-    }
-    return Status{0};
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 2) {
+    wrmksub({self->cls->layout->name, template_attribute_name(selector)});
+    return kTooFewItems;
+  }
+  TemplateData* d = template_data(self);
+  for (int32_t i = 0; i + 1 < count; i += 2) {
+    StringHandle name = name_of(d, items[i]);
+    const ElementEntry* e = name ? template_find_object(d, name) : nullptr;
+    items[i + 1] = item_obj(attr::positional, e ? e->inline_area.reference.object : nullptr);
+  }
+  return Status{0};
 }
 
 Status template_object_list(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                             Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    if (count < 1) return st::bad_item;
-    TemplateData* d = template_data(self);
-    items[0] = item_of(0, 26);
-    int32_t nodes = template_index_count(d->object_index);
-    if (nodes > 0xFFFF) nodes = 0xFFFF;
-    if (nodes == 0) return Status{0};
-    auto* array = static_cast<Object**>(pool_alloc(session_pool(d), int64_t{nodes} * int64_t{sizeof(Object*)}, 0x2004));
-    if (!array) return st::out_of_memory;
-    int32_t filled = 0;
-    collect(d->object_index, array, nodes, &filled);
-    items[0].v.counted.len = static_cast<uint16_t>(filled);
-    items[0].p.ptr = filled > 0 ? array : nullptr;
-    if (filled == 0) pool_free(session_pool(d), array);
-    return Status{0};
-  });
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return st::bad_item;
+  TemplateData* d = template_data(self);
+  items[0] = item_of(attr::positional, 26);
+  int32_t nodes = template_index_count(d->object_index);
+  if (nodes > 0xFFFF) nodes = 0xFFFF;
+  if (nodes == 0) return Status{0};
+  auto* array = static_cast<Object**>(pool_alloc(session_pool(d), int64_t{nodes} * int64_t{sizeof(Object*)}, 0x2004));
+  if (!array) return st::out_of_memory;
+  int32_t filled = 0;
+  collect(d->object_index, array, nodes, &filled);
+  items[0].v.counted.len = static_cast<uint16_t>(filled);
+  items[0].p.ptr = filled > 0 ? array : nullptr;
+  if (filled == 0) pool_free(session_pool(d), array);
+  return Status{0};
 }

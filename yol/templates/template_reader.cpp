@@ -14,7 +14,7 @@
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/persist/property_bags.h"
 #include "yol/include/string_services.h"
 #include "yol/include/string_tables.h"
@@ -60,7 +60,7 @@ std::string text_of(const SectionReader& r, StringHandle h) {
   return h ? yolgstr_copy(manager_of(r.table), h) : std::string();
 }
 
-Status send_set_attrs(Object* self, AttributeItem item) { return wobmth(self, nullptr, tsel::set_attrs, 1, &item); }
+Status send_set_attrs(Object* self, AttributeItem item) { return send(self, sel::set_attrs, item); }
 
 // ---- 105 and 615 ----
 Status read_area(SectionReader& r, uint8_t* area) {
@@ -150,17 +150,17 @@ Status restore_named(SectionReader& r, const ElementEntry* e) {
   Object* found = nullptr;
   Status s = st::stream_unreadable;
   if (r.path_manager) {
-    AttributeItem items[4] = {item_of(0, ty::handle), item_obj(0, manager_of(r.table)),
-                              item_obj(e->item.id, r.cache.v.obj), item_obj_out(0)};
+    AttributeItem items[4] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, manager_of(r.table)),
+                              item_obj(e->item.id, r.cache.v.obj), item_obj_out(attr::positional)};
     items[0].v.ptr = name;
-    s = wobmth(r.path_manager, nullptr, tsel::restore, 4, items);
+    s = send(r.path_manager, sel::restore, items);
     found = items[3].v.obj;
   }
   if (failed(s) || !found) xpmlog(kTemplateMessages, 44, {text_of(r, name)});
   if (!found) return 0;
-  AttributeItem attach[3] = {item_of(0, ty::handle), item_obj(0, found), item_flag(tattr::link, 1)};
+  AttributeItem attach[3] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, found), item_flag(attr::tmpl_link, 1)};
   attach[0].v.ptr = name;
-  return wobmth(r.self, nullptr, tsel::set_obj, 3, attach);
+  return send(r.self, sel::set_obj, attach);
 }
 
 Status read_attribute(SectionReader& r, ElementEntry* e) {
@@ -187,8 +187,8 @@ Status read_attributes(SectionReader& r) {
     tail = &e->next;
     if (e->item.type != ty::handle) continue;
     const auto h = static_cast<StringHandle>(e->item.v.ptr);
-    if (e->item.id == tattr::parent) r.parent_name = h;
-    if (e->item.id == tattr::name) r.d->name = h;
+    if (e->item.id == attr::parent) r.parent_name = h;
+    if (e->item.id == attr::name) r.d->name = h;
     if (e->inline_area.kind == tkind::names_template && failed(s = restore_named(r, e))) return s;
   }
   return 0;
@@ -220,16 +220,16 @@ Status new_child(SectionReader& r, const char* class_name, Object** child) {
   if (!factory) return st::class_not_found;
   AttributeItem items[5] = {item_text(attr::class_package, "TEMPLATE"), item_text(attr::class_name, class_name),
                             item_obj_out(attr::result_object), item_ptr(attr::pool, r.pool),
-                            item_obj(tattr::string_manager, manager_of(r.table))};
-  Status s = wobmth(factory, nullptr, sel::new_inst, 5, items);
+                            item_obj(attr::string_manager, manager_of(r.table))};
+  Status s = send(factory, sel::new_inst, std::span(items, 5));
   *child = items[2].v.obj;
   return failed(s) ? s : (*child ? 0 : st::class_not_found);
 }
 
 Status restore_child(SectionReader& r, Object* child) {
-  AttributeItem items[4] = {item_ptr(0, r.cursor), item_ptr(0, r.table), item_obj(0, r.path_manager),
-                            item_obj(0, r.cache.v.obj)};
-  return wobmth(child, nullptr, tsel::restore_yourself, 4, items);
+  AttributeItem items[4] = {item_ptr(attr::positional, r.cursor), item_ptr(attr::positional, r.table), item_obj(attr::positional, r.path_manager),
+                            item_obj(attr::positional, r.cache.v.obj)};
+  return send(child, sel::restore_yourself, items);
 }
 
 // One object entry: its name, link flag and class code, then the object. The
@@ -283,25 +283,25 @@ Status read_objects(SectionReader& r) {
 
 Status read_tag(SectionReader& r, int16_t tag) {
   switch (tag) {
-    case tattr::flags:
+    case attr::flags:
       return read_area(r, r.d->flags);
-    case tattr::set_mask: {
+    case attr::set_mask: {
       Status s = read_area(r, r.d->set_mask);
-      return s != 0 ? s : send_set_attrs(r.self, item_ptr(-tattr::set_mask, r.d->set_mask));
+      return s != 0 ? s : send_set_attrs(r.self, item_ptr(-attr::set_mask, r.d->set_mask));
     }
-    case tattr::declarations:
+    case attr::declarations:
       return read_declarations(r);
-    case tattr::first_list:
-      return read_list(r, &r.d->first_list, tattr::first_list_attr);
-    case tattr::second_list:
-      return read_list(r, &r.d->second_list, tattr::second_list_attr);
-    case tattr::counts:
+    case attr::first_list:
+      return read_list(r, &r.d->first_list, attr::first_list_attr);
+    case attr::second_list:
+      return read_list(r, &r.d->second_list, attr::second_list_attr);
+    case attr::counts:
       return read_counts(r);
-    case tattr::attributes:
+    case attr::attributes:
       return read_attributes(r);
-    case tattr::extra_items:
+    case attr::extra_items:
       return read_extras(r);
-    case tattr::objects:
+    case attr::tmpl_objects:
       return read_objects(r);
     default:
       r.unknown_tag = true;
@@ -370,22 +370,21 @@ Status end_of_section(SectionReader& r) {
 
 Status template_restore_yourself(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                  AttributeItem* items, Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    if (count < 2 || !items[0].v.ptr) return template_read_failure(st::bad_item);
-    SectionReader r{self,
-                    template_data(self),
-                    template_pool(self),
-                    static_cast<TaggedCursor*>(items[0].v.ptr),
-                    static_cast<StringTable*>(items[1].v.ptr),
-                    count > 2 ? items[2].v.obj : nullptr,
-                    count > 3 ? items[3] : item_obj(0, nullptr)};
-    Status s = read_tagged_object(*r.cursor, [&](int16_t tag) {
-      const Status t = read_tag(r, tag);
-      return failed(t) ? t : Status{0};
-    });
-    if (s != 0 && !r.unknown_tag) return template_read_failure(s);
-    Status end = end_of_section(r);
-    if (failed(end)) return template_read_failure(end);
-    return r.unknown_tag ? st::stream_unreadable : 0;
+  TraceGuard trace(self, context, selector);
+  if (count < 2 || !items[0].v.ptr) return template_read_failure(st::bad_item);
+  SectionReader r{self,
+                  template_data(self),
+                  template_pool(self),
+                  static_cast<TaggedCursor*>(items[0].v.ptr),
+                  static_cast<StringTable*>(items[1].v.ptr),
+                  count > 2 ? items[2].v.obj : nullptr,
+                  count > 3 ? items[3] : item_obj(attr::positional, nullptr)};
+  Status s = read_tagged_object(*r.cursor, [&](int16_t tag) {
+    const Status t = read_tag(r, tag);
+    return failed(t) ? t : Status{0};
   });
+  if (s != 0 && !r.unknown_tag) return template_read_failure(s);
+  Status end = end_of_section(r);
+  if (failed(end)) return template_read_failure(end);
+  return r.unknown_tag ? st::stream_unreadable : 0;
 }

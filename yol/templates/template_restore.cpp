@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "host/itemstore.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "yol/include/string_tables.h"
 #include "yol/templates/template_internal.h"
 
@@ -19,17 +19,17 @@ Object* object_item(int32_t count, const AttributeItem* items, int32_t i) {
 }
 
 Status open_strings(Object* manager, IsHandle directory, StringTable** table) {
-  AttributeItem items[4] = {item_ptr(0, nullptr), item_stream(0, directory), item_text(0, kStrings),
-                            item_i32(0, tblmode::read)};
-  Status s = wobmth(manager, nullptr, sel::string_table, 4, items);
+  AttributeItem items[4] = {item_ptr(attr::positional, nullptr), item_stream(attr::positional, directory), item_text(attr::positional, kStrings),
+                            item_i32(attr::positional, tblmode::read)};
+  Status s = send(manager, sel::string_table, items);
   *table = static_cast<StringTable*>(items[0].v.ptr);
   if (!failed(s) && !*table) s = st::stream_unreadable;
   return s;
 }
 
 void release_strings(Object* manager, StringTable* table) {
-  AttributeItem release = item_ptr(0, table);
-  wobmth(manager, nullptr, sel::del_string_table, 1, &release);
+  AttributeItem release = item_ptr(attr::positional, table);
+  send(manager, sel::del_string_table, release);
 }
 
 // Opens "_def_" whole and sends the element its own reader.
@@ -42,9 +42,9 @@ Status read_definition(Object* self, IsHandle directory, StringTable* table, Obj
                      is_kind::member, is_access::read | is_access::whole, &record);
   if (failed(s)) return s;
   TaggedCursor cursor(record.buffer, record.length);
-  AttributeItem items[4] = {item_ptr(0, &cursor), item_ptr(0, table), item_obj(0, path_manager),
+  AttributeItem items[4] = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, table), item_obj(attr::positional, path_manager),
                             item_obj(cache.id, cache.v.obj)};
-  s = wobmth(self, nullptr, tsel::restore_yourself, 4, items);
+  s = send(self, sel::restore_yourself, items);
   xysclos(member, 1);
   return s;
 }
@@ -52,19 +52,18 @@ Status read_definition(Object* self, IsHandle directory, StringTable* table, Obj
 
 Status template_restore(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
-  return yol_traced(self, context, selector, [&] {
-    TemplateData* d = template_data(self);
-    if (count < 1) return template_read_failure(st::bad_item);
-    if (!d->string_manager) d->string_manager = object_item(count, items, 1);
-    if (!d->string_manager) return template_read_failure(st::no_task_block);
-    const IsHandle directory = stream_of(items[0]);
-    const AttributeItem cache = count > 3 ? items[3] : item_obj(0, nullptr);
-    StringTable* table = nullptr;
-    Status s = open_strings(d->string_manager, directory, &table);
-    if (!failed(s)) {
-      s = read_definition(self, directory, table, object_item(count, items, 2), cache);
-      release_strings(d->string_manager, table);
-    }
-    return failed(s) ? template_read_failure(s) : s;
-  });
+  TraceGuard trace(self, context, selector);
+  TemplateData* d = template_data(self);
+  if (count < 1) return template_read_failure(st::bad_item);
+  if (!d->string_manager) d->string_manager = object_item(count, items, 1);
+  if (!d->string_manager) return template_read_failure(st::no_task_block);
+  const IsHandle directory = stream_of(items[0]);
+  const AttributeItem cache = count > 3 ? items[3] : item_obj(attr::positional, nullptr);
+  StringTable* table = nullptr;
+  Status s = open_strings(d->string_manager, directory, &table);
+  if (!failed(s)) {
+    s = read_definition(self, directory, table, object_item(count, items, 2), cache);
+    release_strings(d->string_manager, table);
+  }
+  return failed(s) ? template_read_failure(s) : s;
 }

@@ -76,10 +76,10 @@ std::string text_of(Object* manager, StringHandle handle) { return yolgstr_copy(
 // logged and leaves no element; an element of another class than the list
 // expects is refused with message 45.
 Object* restore_by_reference(const KindRestore& r, const NameListKind& kind, StringHandle name) {
-  AttributeItem items[4] = {item_of(0, ty::handle), item_obj(0, r.table->owner), item_obj(0, r.cache),
-                            item_obj_out(0)};
+  AttributeItem items[4] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, r.table->owner), item_obj(attr::positional, r.cache),
+                            item_obj_out(attr::positional)};
   items[0].v.ptr = name;
-  Status s = wobmth(r.path_manager, nullptr, tsel::restore, 4, items);
+  Status s = send(r.path_manager, sel::restore, items);
   if (failed(s)) {
     xprrlog(0, s);
     return nullptr;
@@ -106,9 +106,9 @@ Status resolve_column(Object* self, NameListRecord& rec) {
   StringHandle column_name = nullptr;
   if (rec.element) {
     uint8_t flags[kFlagAreaSize] = {};
-    AttributeItem items[5] = {item_of(0, kObjectArrayType), item_ptr(0, flags), item_of(kLabel, ty::handle),
-                              item_of(tattr::name, ty::handle), item_of(283, ty::pointer)};
-    Status s = wobmth(rec.element, nullptr, tsel::export_interface, 5, items);
+    AttributeItem items[5] = {item_of(attr::positional, kObjectArrayType), item_ptr(attr::positional, flags), item_of(kLabel, ty::handle),
+                              item_of(attr::name, ty::handle), item_of(attr::expression, ty::pointer)};
+    Status s = send(rec.element, sel::export_interface, std::span(items, 5));
     if (failed(s)) return s;
     if (items[4].status == 0) rec.expression = static_cast<ExprNode*>(items[4].v.ptr);
     rec.column_kind = flag_bit(flags, kColumnFlag)     ? colkind::flag26
@@ -192,18 +192,21 @@ constexpr KindFlag kFlags[] = {
 };
 constexpr auto kAttributes = kind_flag_declarations(kFlags);
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {tsel::restore_yourself, 0, 0}, {tsel::parse, 0, 1},    {tsel::semantics, 0, 1},
-    {tsel::is_link, 0, 1},          {tsel::init_var, 0, 1}, {tsel::query, 0, 1},
-    {tsel::source, 0, 1},           {tsel::persist_yourself, 0, 1},
-    {tsel::export_interface, tsel::export_interface, 0},
-};
 }  // namespace
 
 Status yolttab(ClassRequest* request) {
+  static constexpr Method kMethods[] = {
+      {sel::new_, table_new, Bind::class_method},
+      {sel::restore_yourself, table_restore, Bind::instance},
+      {sel::parse, nullptr, Bind::declared, 1},
+      {sel::semantics, nullptr, Bind::declared, 1},
+      {sel::is_link, nullptr, Bind::declared, 1},
+      {sel::init_var, nullptr, Bind::declared, 1},
+      {sel::query, nullptr, Bind::declared, 1},
+      {sel::source, nullptr, Bind::declared, 1},
+      {sel::persist_yourself, nullptr, Bind::declared, 1},
+      // export_interface forwards to the parent's routine
+  };
   return setup_class(request,
-                     {"TEMPLATE", "TABLE", "TEMPLATE.TEMPLATE", kTemplateKindModules, kClassMethods,
-                      kInstanceMethods, kAttributes, sizeof(TableData), 1},
-                     {{tsel::new_, table_new, 0}, {tsel::restore_yourself, table_restore, 1}});
+      {"TEMPLATE", "TABLE", "TEMPLATE.TEMPLATE", kTemplateKindModules, kAttributes, sizeof(TableData), 1}, kMethods);
 }

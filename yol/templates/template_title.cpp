@@ -4,7 +4,7 @@
 // the name as its attribute 1815.
 #include <iterator>
 
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "hostcm/strings.h"
 #include "yol/core/setups.h"
 #include "yol/templates/template_kinds.h"
@@ -45,7 +45,7 @@ Status find_title(ClassRequest* request) {
                                                             static_cast<size_t>(request->package_length)}),
                             item_text(attr::class_name, "title"), item_obj_out(attr::result_object)};
   Object* factory = request->factory ? request->factory : xobinit(nullptr);
-  Status s = wobmth(factory, nullptr, sel::find_class, 3, items);
+  Status s = send(factory, sel::find_class, items);
   if (failed(s)) return s;
   if (!items[2].v.obj) return st::class_not_found;
   request->result = items[2].v.obj->cls;
@@ -58,18 +58,19 @@ constexpr KindFlag kFlags[] = {
 };
 constexpr auto kAttributes = kind_flag_declarations(kFlags);
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {
-    {tsel::restore_yourself, 0, 0}, {tsel::parse, 0, 1},
-    {tsel::semantics, 0, 1},        {tsel::source, 0, 1},
-    {tsel::persist_yourself, 0, 1}, {tsel::export_interface, tsel::export_interface, 0},
-};
 }  // namespace
 
 Status yolttit(ClassRequest* request) {
   if (wzsteqn("title", 5, request->class_name, request->class_length) != 1) return find_title(request);
+  static constexpr Method kMethods[] = {
+      {sel::new_, title_new, Bind::class_method},
+      {sel::restore_yourself, title_restore, Bind::instance},
+      {sel::parse, nullptr, Bind::declared, 1},
+      {sel::semantics, nullptr, Bind::declared, 1},
+      {sel::source, nullptr, Bind::declared, 1},
+      {sel::persist_yourself, nullptr, Bind::declared, 1},
+      // export_interface forwards to the parent's routine
+  };
   return setup_class(request,
-                     {"TEMPLATE", "TITLE", "TEMPLATE.TEMPLATE", kTemplateKindModules, kClassMethods,
-                      kInstanceMethods, kAttributes, sizeof(TemplateData), 1},
-                     {{tsel::new_, title_new, 0}, {tsel::restore_yourself, title_restore, 1}});
+      {"TEMPLATE", "TITLE", "TEMPLATE.TEMPLATE", kTemplateKindModules, kAttributes, sizeof(TemplateData), 1}, kMethods);
 }

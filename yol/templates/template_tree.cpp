@@ -11,13 +11,13 @@ Status tree_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
 constexpr KindFlag kFlags[] = {{634, 60}};
 constexpr auto kAttributes = kind_flag_declarations(kFlags);
 
-const MethodDeclaration kClassMethods[] = {{tsel::new_, 0, 0}};
-const MethodDeclaration kInstanceMethods[] = {{tsel::parse, 0, 1}};
 }  // namespace
 
 Status yolttre(ClassRequest* request) {
+  static constexpr Method kMethods[] = {
+      {sel::new_, tree_new, Bind::class_method},
+      {sel::parse, nullptr, Bind::declared, 1},
+  };
   return setup_class(request,
-                     {"TEMPLATE", "TREE", "TEMPLATE.TEMPLATE", kTemplateKindModules, kClassMethods,
-                      kInstanceMethods, kAttributes, sizeof(TemplateData), 1},
-                     {{tsel::new_, tree_new, 0}});
+      {"TEMPLATE", "TREE", "TEMPLATE.TEMPLATE", kTemplateKindModules, kAttributes, sizeof(TemplateData), 1}, kMethods);
 }

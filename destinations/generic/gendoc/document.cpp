@@ -9,9 +9,13 @@
 #include <string>
 
 #include "destinations/generic/gendoc/document_internal.h"
+#include "destinations/generic/gendoc/page_area.h"
+#include "destinations/generic/gendoc/page_setup.h"
 #include "host/ids.h"
+#include "host/tasks.h"
 #include "host/methods.h"
 #include "host/ids.h"
+#include "host/tasks.h"
 
 namespace {
 constexpr int64_t kStringManagerSize = 8192;
@@ -103,6 +107,11 @@ Status doc_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     host_delete(d->override_environment);
     d->override_environment = nullptr;
     d->override_record = nullptr;
+    if (PageGlobals* g = d->globals) {
+      xytnr(g->context, "PSO_GLOBAL", 10);
+      d->globals = nullptr;
+      term_global(g);
+    }
   }
   Status s = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   int32_t failed_flag = 0;
@@ -142,7 +151,12 @@ Status renew(Object* self, DocumentData* d, int32_t count, AttributeItem* items)
     empty_table(d->colours);
   }
   link_style(d, style);
-  return make_env_mgr(self, d, d->package.view(), count, items);
+  s = make_env_mgr(self, d, d->package.view(), count, items);
+  if (d->globals) {
+    d->globals->current_record = nullptr;
+    d->globals->pending_environment = nullptr;
+  }
+  return s;
 }
 
 Status doc_renew(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -194,8 +208,10 @@ Status doc_end_run(Object* self, ClassRecord* context, int32_t selector, int32_t
 // The page area is settled by paginated documents, which have page globals.
 Status doc_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
-  return gendoc_framed(self, context, selector, [&](DocumentData*) {
-    return gendoc_open_bracket(self, sel::doc_start, count, items, true);
+  return gendoc_framed(self, context, selector, [&](DocumentData* d) {
+    Status s = gendoc_open_bracket(self, sel::doc_start, count, items, true);
+    if (failed(s) || !d->globals) return s;
+    return settle_page_area(d->globals, d->record, d->session);
   });
 }
 
@@ -303,7 +319,7 @@ constexpr AttributeDeclaration kAttributes[] = {
 // layout grids, `grseg` with graph segments).
 constexpr Method kMethods[] = {
     {sel::new_, doc_new, Bind::class_method},
-    {sel::init, nullptr, Bind::declared},
+    {sel::init, gendoc_init, Bind::class_method},
     {sel::delete_, doc_delete, Bind::instance},
     {sel::env_start, gendoc_env_start, Bind::instance},
     {sel::env_end, gendoc_env_end, Bind::instance},
@@ -362,7 +378,7 @@ constexpr Method kMethods[] = {
     {sel::close, nullptr, Bind::declared},
     {sel::pre_start, nullptr, Bind::declared},
     {sel::pre_end, nullptr, Bind::declared},
-    {sel::create_global, nullptr, Bind::declared},
+    {sel::create_global, gendoc_create_global, Bind::instance},
     {sel::renew, doc_renew, Bind::instance},
     {sel::modify_row, gendoc_forward, Bind::instance},
     {sel::term, doc_term, Bind::instance},

@@ -4,6 +4,7 @@
 // current table; captions and associations are marks; graphs are objects of
 // the document's own package.
 #include <string>
+#include <span>
 
 #include "destinations/generic/gendoc/document_internal.h"
 #include "destinations/generic/gendoc/env_mgr.h"
@@ -24,7 +25,7 @@ Status bracket(Object* self, DocumentData* d, int32_t selector, int32_t count, A
   if (!d->env_mgr) return st::no_method;
   AttributeItem ask[4] = {item_obj_out(attr::environment), item_list(attr::resolved, nullptr, 0),
                           item_text(attr::element_name_out, {}), gen_continue(count, items)};
-  Status s = wobmth(d->env_mgr, nullptr, selector, 4, ask);
+  Status s = send(d->env_mgr, selector, std::span(ask, 4));
   if (failed(s)) return s;
   d->environment = ask[0].type == ty::object ? ask[0].v.obj : nullptr;
   d->record = ask[1].type == ty::list ? ask[1].p.items : nullptr;
@@ -93,7 +94,7 @@ Status gendoc_open_bracket(Object* self, int32_t kind, int32_t count, AttributeI
 
 Status gendoc_close_bracket(Object* self, int32_t kind, int32_t count, AttributeItem* items) {
   AttributeItem close[2] = {item_i32(attr::element_kind, kind), gen_continue(count, items)};
-  return wobmth(self, nullptr, sel::env_end, 2, close);
+  return send(self, sel::env_end, std::span(close, 2));
 }
 
 void gendoc_release_tables(DocumentData* d) {
@@ -168,7 +169,7 @@ GENDOC_EVENT(gendoc_cell_start) {
   }
   AttributeItem ask[4] = {environment_item(d), record_item(d), item_obj_out(attr::result_object),
                           gen_continue(count, items)};
-  Status s = wobmth(d->table, nullptr, sel::cell_start, 4, ask);
+  Status s = send(d->table, sel::cell_start, std::span(ask, 4));
   d->cell = ask[2].type == ty::object ? ask[2].v.obj : nullptr;
   return s;
 }

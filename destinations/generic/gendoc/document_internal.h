@@ -53,3 +53,5 @@ GENDOC_EVENT(gendoc_association_start);
 GENDOC_EVENT(gendoc_association_end);
 GENDOC_EVENT(gendoc_graph_start);
 GENDOC_EVENT(gendoc_graph_end);
+GENDOC_EVENT(gendoc_create_global);
+GENDOC_EVENT(gendoc_init);

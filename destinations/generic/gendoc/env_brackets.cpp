@@ -5,6 +5,7 @@
 // with no live enclosing environment, is logged and fails with 0x8012213F
 // (the process and the other destinations go on).
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "destinations/generic/gendoc/env_mgr_internal.h"
@@ -83,7 +84,7 @@ void report_unknown(EnvMgrData* m, std::string_view name) {
 Object* lookup(EnvMgrData* m, std::string_view name) {
   if (!m->style || name.empty()) return nullptr;
   AttributeItem ask[2] = {item_text(0, name), item_obj_out(0)};
-  if (failed(wobmth(m->style, nullptr, sel::export_obj, 2, ask))) return nullptr;
+  if (failed(send(m->style, sel::export_obj, std::span(ask, 2)))) return nullptr;
   return ask[1].type == ty::object ? ask[1].v.obj : nullptr;
 }
 

@@ -5,11 +5,13 @@
 #include "destinations/generic/gendoc/env_mgr.h"
 
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "destinations/generic/gendoc/env_mgr_internal.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/gendoc/page_globals.h"
 #include "host/ids.h"
 #include "host/methods.h"
 #include "host/anchor.h"
@@ -136,7 +138,7 @@ Status find_or_make(Object* self, Object* table, std::string_view key, const cha
   *out = nullptr;
   if (!table) return st::bad_item;
   AttributeItem get[2] = {item_text(0, key), item_obj_out(0)};
-  Status s = wobmth(table, nullptr, sel::get, 2, get);
+  Status s = send(table, sel::get, std::span(get, 2));
   if (!failed(s) && get[1].type == ty::object && get[1].v.obj) {
     *out = get[1].v.obj;
     return 0;
@@ -145,7 +147,7 @@ Status find_or_make(Object* self, Object* table, std::string_view key, const cha
   s = envmgr_new_object(self, cls, out, &pool, make_count, make_items);
   if (failed(s)) return s;
   AttributeItem add[2] = {item_text(0, key), item_obj(0, *out)};
-  return wobmth(table, nullptr, sel::add, 2, add);
+  return send(table, sel::add, std::span(add, 2));
 }
 
 Status mgr_get_color(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -202,7 +204,7 @@ Pool* session_pool(EnvMgrData* m) {
 
 Status write_one(Object* self, EnvMgrData* m, Object* document, Object* element) {
   AttributeItem open[2] = {item_i32(attr::raw, 1), item_obj(attr::style, element)};
-  Status s = wobmth(document, nullptr, sel::env_start, 2, open);
+  Status s = send(document, sel::env_start, std::span(open, 2));
   if (failed(s)) return s;
   AttributeItem* record = m->current_record;
   const bool skipped = record && gen_slot_int(record[envslot::not_in_sheet]) == 1;
@@ -247,7 +249,7 @@ Status default_font(Object* self, EnvMgrData* m) {
   if (failed(s)) return s;
   if (!m->fonts) return st::bad_item;
   AttributeItem add[2] = {item_text(0, {}), item_obj(0, font)};
-  return wobmth(m->fonts, nullptr, sel::add, 2, add);
+  return send(m->fonts, sel::add, std::span(add, 2));
 }
 
 Status mgr_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
@@ -316,7 +318,10 @@ const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
 void envmgr_set_table_start(Object* manager, bool on) {
-  if (manager) envmgr_data(manager)->table_start = on ? 1 : 0;
+  if (!manager) return;
+  EnvMgrData* m = envmgr_data(manager);
+  m->table_start = on ? 1 : 0;
+  if (m->globals) m->globals->table_start = m->table_start;
 }
 
 bool envmgr_table_start(Object* manager) { return manager && envmgr_data(manager)->table_start != 0; }

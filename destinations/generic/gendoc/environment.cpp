@@ -4,9 +4,12 @@
 #include "destinations/generic/gendoc/environment.h"
 
 #include <cctype>
+#include <span>
 #include <cstring>
 
 #include "destinations/generic/gendoc/env_mgr.h"
+#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/gendoc/page_globals.h"
 #include "host/ids.h"
 #include "host/letter_case.h"
 #include "host/methods.h"
@@ -240,7 +243,7 @@ NewItems read_new_items(int32_t count, AttributeItem* items) {
 Status make_string_set(Object* self, EnvironmentData* e, Object* manager) {
   AttributeItem ask[3] = {item_ptr(0, nullptr), item_ptr(attr::pool, self->pool),
                           item_i64(attr::page_size, kStringSetSize)};
-  Status s = wobmth(manager, nullptr, sel::string_set, 3, ask);
+  Status s = send(manager, sel::string_set, std::span(ask, 3));
   if (failed(s)) return s;
   if (!ask[0].v.ptr) return st::out_of_memory;
   e->specified[envslot::string_set] = item_ptr(0, ask[0].v.ptr);
@@ -315,6 +318,8 @@ Status env_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     }
     e->specified[envslot::string_set] = item_ptr(0, nullptr);
     if (manager) obj_ref_unlink(&e->string_manager);
+    if (e->ref_handle) gen_ref_forget(e->ref_handle);
+    e->ref_handle = 0;
   }
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
@@ -346,7 +351,7 @@ Status env_set_style(Object* self, ClassRecord* context, int32_t, int32_t count,
   if (!style) return 0;
   if (Object* holder = gen_object_of(count - 1, items + 1, attr::style)) {
     AttributeItem ask[2] = {gen_record_item(0, e->specified), item_obj(attr::style, holder)};
-    return wobmth(style, nullptr, sel::export_style, 2, ask);
+    return send(style, sel::export_style, std::span(ask, 2));
   }
   return wobmth(style, nullptr, sel::export_style, kEnvSlots, e->specified);
 }
@@ -361,7 +366,8 @@ Status env_resolve_rules(Object* self, ClassRecord* context, int32_t, int32_t, A
   TraceGuard trace(self, context, sel::resolve_rules);
   EnvironmentData* e = genenv_data(self);
   // The mean resolution comes from the page globals; text documents have none.
-  genenv_rules_word(e, e->manager ? envmgr_table_start(e->manager) : e->table_start, 0);
+  genenv_rules_word(e, e->manager ? envmgr_table_start(e->manager) : e->table_start,
+                    e->globals ? e->globals->res_mean : 0);
   return 0;
 }
 

@@ -29,6 +29,7 @@ struct EnvironmentData : YolData {
   int32_t stale;                        // 2380: not reused from the cache
   int32_t table_start;                  // a table was being started when it was made
   InlineText<kNameRoom> name;    // 138
+  uint64_t ref_handle;                  // how formatted strings name the resolved record (gen_refs.h)
 };
 
 // The environment data inside an environment object of any level.

@@ -6,6 +6,7 @@
 #include "destinations/generic/text/document.h"
 
 #include <cstring>
+#include <span>
 
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/sections.h"
@@ -71,7 +72,7 @@ METHOD(doc_new) {
   if (!allocate_buffers(obj->pool, d)) {
     xpmlog(kHostTable, kNoMemoryMessage, {"GENIO.DOCUMENT"});
     trace.cancel();
-    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
+    send(obj, sel::delete_);
     items[0].v.obj = nullptr;
     return st::reported;
   }
@@ -82,7 +83,7 @@ METHOD(doc_new) {
   if (!failed(a)) return a;
   // A document that could not be made whole is not handed out.
   trace.cancel();
-  wobmth(obj, nullptr, sel::delete_, 0, nullptr);
+  send(obj, sel::delete_);
   items[0].v.obj = nullptr;
   return a;
 }
@@ -93,7 +94,7 @@ METHOD(doc_delete) {
     TraceGuard trace(self, context, sel::delete_);
     GenioDocData* d = genio_doc(self);
     // Text still buffered reaches the stream; an owned stream is deleted.
-    if (d->open) wobmth(self, nullptr, sel::close, 0, nullptr);
+    if (d->open) send(self, sel::close);
     genio_release_streams(d);
     genio_sections_free(self, d);
     free_buffer(self->pool, &d->output);
@@ -123,9 +124,9 @@ METHOD(doc_flush) {
   GenioDocData* d = genio_doc(self);
   Status s = call_flush_buf(self, 0);
   if (failed(s)) return s;
-  if (Object* stream = d->current_stream.object) s = wobmth(stream, nullptr, sel::flush, 0, nullptr);
+  if (Object* stream = d->current_stream.object) s = send(stream, sel::flush);
   if (failed(s) || selector != sel::end_run) return s;
-  return d->env_mgr ? wobmth(d->env_mgr, nullptr, sel::end_run, 0, nullptr) : 0;
+  return d->env_mgr ? send(d->env_mgr, sel::end_run) : 0;
 }
 
 METHOD(doc_switch_stream) {
@@ -138,7 +139,7 @@ METHOD(doc_switch_stream) {
   if (!target && current == d->own_stream.object) return 0;
   // Only text up to the last line end goes to the stream being left.
   AttributeItem mark = item_i32(attr::flush_all_mark, 1);
-  Status s = wobmth(self, nullptr, sel::flush_buf, 1, &mark);
+  Status s = send(self, sel::flush_buf, std::span(&mark, 1));
   if (failed(s)) return s;
   obj_ref_unlink(&d->current_stream);
   obj_ref_link(&d->current_stream, target ? target : d->own_stream.object);
@@ -203,14 +204,14 @@ METHOD(doc_charmap) {
   (void)context, (void)selector, (void)count, (void)items;
   GenioDocData* d = genio_doc(self);
   AttributeItem split = item_text(0, "");
-  Status s = wobmth(self, nullptr, sel::get_split, 1, &split);
+  Status s = send(self, sel::get_split, std::span(&split, 1));
   if (failed(s)) return s;
   std::string_view text = item_text_of(split);
   d->split_length = static_cast<int32_t>(text.size() < kSplitMax ? text.size() : kSplitMax);
   std::memcpy(d->split, text.data(), static_cast<size_t>(d->split_length));
   std::memset(&d->special, 0, sizeof d->special);
   AttributeItem special[] = {item_ptr(attr::special_chars, &d->special), item_i32(attr::blank_mode, 1)};
-  s = wobmth(self, nullptr, sel::get_special_chars, 2, special);
+  s = send(self, sel::get_special_chars, std::span(special, 2));
   if (failed(s)) return s;
   if (d->special.count < 0 || d->special.count > kSpecialMax) d->special.count = 0;
   std::memset(d->map, 0, sizeof d->map);

@@ -3,6 +3,7 @@
 // and long texts broken at blanks, into the clean buffer. Every rule that
 // looks ahead checks the text's end first: nothing reads past the text.
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "destinations/generic/gendoc/env_record.h"
@@ -75,7 +76,7 @@ void decide(CleanRun& r) {
   const int32_t setting = r.setting ? r.setting : r.d->default_protection;
   if (setting == 0 || setting == 1) {
     AttributeItem ask[] = {item_text(0, std::string_view(r.text, static_cast<size_t>(r.length))), item_i32(0, 0)};
-    Status s = wobmth(r.doc, nullptr, sel::no_clean, 2, ask);
+    Status s = send(r.doc, sel::no_clean, std::span(ask, 2));
     if (failed(s)) r.status = s;
     r.decision = ask[1].v.i32 ? leave : replace;
   } else {
@@ -92,7 +93,7 @@ void format_function(CleanRun& r, std::string_view name, std::string_view argume
   out.v.ptr = &result;
   AttributeItem call[] = {item_text(attr::function_name, name), item_i32(attr::function_state, state),
                           item_text(attr::function_argument, argument), out};
-  Status s = wobmth(r.doc, nullptr, sel::format_function, 4, call);
+  Status s = send(r.doc, sel::format_function, std::span(call, 4));
   if (failed(s)) {
     r.status = s;
     return;
@@ -374,7 +375,7 @@ Status clean_piece(Object* self, std::string_view piece, int32_t width, int32_t 
                    int32_t directives) {
   AttributeItem call[] = {item_text(0, piece), item_i32(attr::width, width), item_i32(attr::clear_first, first),
                           item_i32(attr::blank_mode, blank), item_i32(attr::print_directives, directives)};
-  return wobmth(self, nullptr, sel::clean_string, 5, call);
+  return send(self, sel::clean_string, std::span(call, 5));
 }
 }  // namespace
 
@@ -417,7 +418,7 @@ Status genio_split_string(Object* self, ClassRecord* context, int32_t selector, 
     split = std::string(item_text_of(*given));
   } else {
     AttributeItem asked = item_text(0, "");
-    if (!failed(wobmth(self, nullptr, sel::get_split, 1, &asked))) split = std::string(item_text_of(asked));
+    if (!failed(send(self, sel::get_split, std::span(&asked, 1)))) split = std::string(item_text_of(asked));
   }
   const int32_t length = static_cast<int32_t>(text.size());
   int32_t position = 0, start = 0, word = 0;

@@ -3,6 +3,7 @@
 // a new stream chosen by the file option: the remote client for the fileref
 // "OBJECTSERVER", a catalog entry for a two-level name, else a flat file.
 #include <string>
+#include <span>
 
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/text_ids.h"
@@ -54,7 +55,7 @@ Status file_code(Object* doc, const OpenItems& o, int32_t* code) {
   AttributeItem ask[] = {item_i32(attr::file_code, 0), item_text(attr::value_type, o.text(attr::value_type)),
                          item_obj(attr::string_manager, o.object(attr::string_manager)),
                          item_obj(attr::file_object_3136, o.object(attr::file_object_3136))};
-  Status s = wobmth(doc, nullptr, sel::get_file_code, 4, ask);
+  Status s = send(doc, sel::get_file_code, std::span(ask, 4));
   if (failed(s)) return s;
   if (package_is(doc, {"MEASURED"})) {
     *code = 40;
@@ -102,15 +103,15 @@ Status share(Object* doc, GenioDocData* d, const OpenItems& o) {
   std::string_view name = share->type == ty::text ? item_text_of(*share) : std::string_view{};
   if (share->type != ty::text && item_value(*share)) name = o.text(attr::value_type);
   AttributeItem q[] = {item_text(attr::query_name, name), item_obj_out(attr::document_object)};
-  Status s = wobmth(server, nullptr, sel::query_docobj, 2, q);
+  Status s = send(server, sel::query_docobj, std::span(q, 2));
   if (failed(s) || !q[1].v.obj) return s;
   Object* other = q[1].v.obj;
   AttributeItem got[] = {item_of(attr::adapter, ty::object), item_of(attr::stream, ty::object)};
-  s = wobmth(other, nullptr, sel::get_attrs, 2, got);
+  s = send(other, sel::get_attrs, std::span(got, 2));
   if (failed(s) || !got[1].v.obj) return s;
   use_stream(d, got[1].v.obj, 1);
   AttributeItem all = item_i32(attr::everything, 1);
-  return wobmth(other, nullptr, sel::flush_buf, 1, &all);
+  return send(other, sel::flush_buf, std::span(&all, 1));
 }
 
 struct StreamChoice {
@@ -162,7 +163,7 @@ Status create_stream(Object* doc, GenioDocData* d, const OpenItems& o, const Str
                           item_i32(attr::stream_option_3756, d->stream_option3756),
                           item_i32(attr::type_code, code),
                           item_text(attr::stream_option_text, textout::owned_view(d->stream_option))};
-  return wobmth(stream, nullptr, sel::open, 7, open);
+  return send(stream, sel::open, std::span(open, 7));
 }
 
 // Sets the texts given on the document (the generic document keeps them).
@@ -200,7 +201,7 @@ Status genio_open(Object* self, ClassRecord* context, int32_t selector, int32_t 
     return s;
   }
   AttributeItem names[] = {item_of(attr::name, ty::text), item_of(attr::file_label, ty::text)};
-  wobmth(d->own_stream.object, nullptr, sel::get_attrs, 2, names);
+  send(d->own_stream.object, sel::get_attrs, std::span(names, 2));
   textout::owned_set(self->pool, &d->file_name, names[0].status == 0 ? item_text_of(names[0]) : "");
   textout::owned_set(self->pool, &d->file_label, names[1].status == 0 ? item_text_of(names[1]) : "");
   d->open = 1;

@@ -20,7 +20,7 @@ PoolVector<Object*>& list(GenioDocData* d) { return d->sections->sections; }
 // Text written before a section call lands where it was headed.
 Status flush_everything(Object* doc) {
   AttributeItem all = item_i32(attr::everything, 1);
-  return wobmth(doc, nullptr, sel::flush_buf, 1, &all);
+  return send(doc, sel::flush_buf, std::span(&all, 1));
 }
 
 // The open section of a number; none once it has been written out.
@@ -72,7 +72,7 @@ Status flush_from(GenioDocData* d, Object* section, bool force) {
     if (failed(r)) return r;
     pool_vector_erase(&list(d), 0);
     if (d->current_section == section) d->current_section = newest(d);
-    wobmth(section, nullptr, sel::delete_, 0, nullptr);
+    send(section, sel::delete_);
     if (list(d).count == 0) return 0;
     section = list(d).items[0];
     r = resolve(d, section, force);
@@ -101,7 +101,7 @@ Status genio_section_write(GenioDocData* d, AttributeItem* items) {
   Object* section = d->current_section;
   SectionData* s = section ? section_data(section) : nullptr;
   if (!s || !s->current) return tst::no_section;
-  return wobmth(s->current, nullptr, sel::write, 2, items);
+  return send(s->current, sel::write, std::span(items, 2));
 }
 
 Status genio_sections_new(Object* doc, GenioDocData* d) {
@@ -111,7 +111,7 @@ Status genio_sections_new(Object* doc, GenioDocData* d) {
 
 void genio_sections_free(Object* doc, GenioDocData* d) {
   if (!d->sections) return;
-  for (int32_t i = 0; i < list(d).count; ++i) wobmth(list(d).items[i], nullptr, sel::delete_, 0, nullptr);
+  for (int32_t i = 0; i < list(d).count; ++i) send(list(d).items[i], sel::delete_);
   pool_vector_free(doc->pool, &list(d));
   pool_free(doc->pool, d->sections);
   d->sections = nullptr;
@@ -138,10 +138,10 @@ METHOD(genio_new_section) {
   ++d->section_counter;
   AttributeItem* number_out = find_item(count, items, attr::hold);
   AttributeItem hold = item_i32(attr::hold, number_out ? 1 : 0);
-  r = wobmth(section, nullptr, sel::setup, 1, &hold);
+  r = send(section, sel::setup, std::span(&hold, 1));
   if (!failed(r) && !pool_vector_insert(self->pool, &list(d), list(d).count, section)) r = st::out_of_memory;
   if (failed(r)) {
-    wobmth(section, nullptr, sel::delete_, 0, nullptr);
+    send(section, sel::delete_);
     return r;
   }
   d->current_section = section;

@@ -4,6 +4,7 @@
 // stream or section. A failing write marks the document failed and lets go of
 // its streams, deleting only a stream the document owns.
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "destinations/generic/text/document.h"
@@ -37,7 +38,7 @@ Status make_room(Object* doc, GenioDocData* d, TextBuffer* b, int64_t reserve) {
   if (b->fill + reserve + 1 <= b->capacity) return 0;
   if (b == &d->output) {
     AttributeItem arg = item_i32(0, d->flush_argument);
-    Status s = wobmth(doc, nullptr, sel::flush_buf, 1, &arg);
+    Status s = send(doc, sel::flush_buf, std::span(&arg, 1));
     ++d->flush_count;
     if (failed(s)) return s;
   }
@@ -95,8 +96,8 @@ Status drop_streams(GenioDocData* d) {
   obj_ref_unlink(&d->own_stream);
   d->open = 0;
   if (!owned) return 0;
-  Status c = wobmth(own, nullptr, sel::close, 0, nullptr);
-  Status s = wobmth(own, nullptr, sel::delete_, 0, nullptr);
+  Status c = send(own, sel::close);
+  Status s = send(own, sel::delete_);
   return failed(c) ? c : s;
 }
 }  // namespace
@@ -172,7 +173,7 @@ Status genio_put_string(Object* self, ClassRecord* context, int32_t selector, in
     AttributeItem split[] = {items[0], item_i32(attr::word_mode, mode ? int32_t(item_value(*mode)) : 0),
                              item_i32(attr::blank_mode, blank ? int32_t(item_value(*blank)) : 0),
                              item_list(kContinueList, items, static_cast<uint16_t>(count))};
-    Status s = wobmth(self, nullptr, sel::split_string, 4, split);
+    Status s = send(self, sel::split_string, std::span(split, 4));
     if (failed(s)) return s;
     bytes = d->clean.bytes;
     length = d->clean.fill;
@@ -195,7 +196,7 @@ Status genio_flush_buf(Object* self, ClassRecord* context, int32_t selector, int
   if (amount == 0) return 0;
   AttributeItem w[] = {item_ptr(attr::bytes, d->output.bytes), item_i64(attr::stream_length, amount),
                        item_i32(attr::everything, everything)};
-  Status s = wobmth(self, nullptr, sel::write, 3, w);
+  Status s = send(self, sel::write, std::span(w, 3));
   if (failed(s)) return s;
   std::memmove(d->output.bytes, d->output.bytes + amount, static_cast<size_t>(d->output.fill - amount));
   d->output.fill -= amount;

@@ -41,7 +41,7 @@ METHOD(env_new) {
   GenioEnvData* e = genio_env(env);
   e->setting = setting ? static_cast<int32_t>(item_value(*setting)) : 0;
   if (!no_resolve) {
-    Status r = wobmth(env, nullptr, sel::resolve, 0, nullptr);
+    Status r = send(env, sel::resolve);
     if (failed(r)) return r;
   }
   if (AttributeItem* out = find_item(count, items, attr::resolved, 1))
@@ -99,7 +99,7 @@ METHOD(env_set_style) {
   Object* style = count > 0 && items[0].type == ty::object ? items[0].v.obj : nullptr;
   if (!style) return s;
   AttributeItem name = item_of(attr::name, ty::handle);
-  Status n = wobmth(style, nullptr, sel::get_attrs, 1, &name);
+  Status n = send(style, sel::get_attrs, std::span(&name, 1));
   if (status_is(n, st::attr_not_set) || status_is(name.status, st::attr_not_set)) return 0;
   if (!e->setting) return s;
   for (int32_t slot = 1; slot <= kLastReduced; ++slot) {

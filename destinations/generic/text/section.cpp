@@ -22,10 +22,10 @@ Status add_stream(Object* section, SectionData* s, Object** made) {
   if (failed(r)) return r;
   AttributeItem letter = item_of(attr::access_letter, ty::byte);
   letter.v.b = 'O';
-  r = wobmth(stream, nullptr, sel::open, 1, &letter);
+  r = send(stream, sel::open, std::span(&letter, 1));
   if (!failed(r) && !pool_vector_insert(section->pool, &s->streams, s->position, stream)) r = st::out_of_memory;
   if (failed(r)) {
-    wobmth(stream, nullptr, sel::delete_, 0, nullptr);
+    send(stream, sel::delete_);
     return r;
   }
   ++s->position;
@@ -54,7 +54,7 @@ METHOD(section_new) {
 METHOD(section_delete) {
   (void)selector, (void)count, (void)items;
   SectionData* s = section_data(self);
-  for (int32_t i = 0; i < s->streams.count; ++i) wobmth(s->streams.items[i], nullptr, sel::delete_, 0, nullptr);
+  for (int32_t i = 0; i < s->streams.count; ++i) send(s->streams.items[i], sel::delete_);
   pool_vector_free(self->pool, &s->streams);
   pool_vector_free(self->pool, &s->points);
   pool_vector_free(self->pool, &s->references);
@@ -78,7 +78,7 @@ METHOD(section_write) {
   (void)context, (void)selector;
   SectionData* s = section_data(self);
   if (count < 2 || !s->current) return stream_refuse("%zwrite: too few items (%d)", count);
-  return wobmth(s->current, nullptr, sel::write, 2, items);
+  return send(s->current, sel::write, std::span(items, 2));
 }
 
 METHOD(section_new_stream) {
@@ -199,7 +199,7 @@ Status section_copy(Object* section, Object* target) {
   SectionData* s = section_data(section);
   for (int32_t i = 0; i < s->streams.count; ++i) {
     AttributeItem copy[] = {item_obj(0, target), item_i32(attr::keep_target, 1)};
-    Status r = wobmth(s->streams.items[i], nullptr, sel::copy_into, 2, copy);
+    Status r = send(s->streams.items[i], sel::copy_into, std::span(copy, 2));
     if (failed(r)) return r;
   }
   return 0;

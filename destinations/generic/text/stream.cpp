@@ -60,7 +60,7 @@ Status stream_new(Object* self, ClassRecord* context, int32_t, int32_t count, At
   Status t = load_table(obj, d, name);
   if (failed(t)) {
     if (t != st::reported) free_table(obj, d);
-    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
+    send(obj, sel::delete_);
     items[0].v.obj = nullptr;
     return t;
   }

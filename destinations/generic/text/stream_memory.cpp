@@ -2,6 +2,7 @@
 // write, so it can be read back, sought (from 0) and copied line by line into
 // another stream. Sections park their text in such streams.
 #include <cstring>
+#include <span>
 
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
@@ -22,7 +23,7 @@ Status memory_new(Object* self, ClassRecord* context, int32_t, int32_t count, At
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   AttributeItem name = item_text(attr::name, "");
-  Status n = wobmth(items[0].v.obj, nullptr, sel::set_attrs, 1, &name);
+  Status n = send(items[0].v.obj, sel::set_attrs, std::span(&name, 1));
   return failed(n) ? n : s;
 }
 
@@ -137,12 +138,12 @@ Status memory_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attri
 Status open_with(Object* stream, char letter) {
   AttributeItem it = item_of(attr::access_letter, ty::byte);
   it.v.b = static_cast<int8_t>(letter);
-  return wobmth(stream, nullptr, sel::open, 1, &it);
+  return send(stream, sel::open, std::span(&it, 1));
 }
 
 Status write_to(Object* target, const char* bytes, int64_t length) {
   AttributeItem w[] = {item_ptr(attr::bytes, const_cast<char*>(bytes)), item_i64(attr::stream_length, length)};
-  return wobmth(target, nullptr, sel::write, 2, w);
+  return send(target, sel::write, std::span(w, 2));
 }
 
 // Moves the source into the target in whole lines. Every write's status
@@ -155,7 +156,7 @@ Status copy_lines(Object* self, Object* target, int64_t size) {
     const int64_t ask = size - total < kReadPiece ? size - total : kReadPiece;
     AttributeItem r[] = {item_ptr(attr::bytes, carry + carried), item_i64(attr::stream_length, ask),
                          item_i64(attr::delivered, 0)};
-    if (ask > 0) wobmth(self, nullptr, sel::read, 3, r);
+    if (ask > 0) send(self, sel::read, std::span(r, 3));
     const int64_t got = ask > 0 ? r[2].v.i64 : 0;
     if (got == 0 && carried == 0) {
       if (total < size) return stream_refuse("%zstreamCopy could not read source stream", 0);
@@ -182,12 +183,12 @@ Status memory_copy(Object* self, ClassRecord*, int32_t, int32_t count, Attribute
   open_with(self, 'I');
   const int64_t size = static_cast<int64_t>(data(self)->size);
   AttributeItem zero = item_i64(0, 0);
-  wobmth(self, nullptr, sel::seek, 1, &zero);
+  send(self, sel::seek, std::span(&zero, 1));
   if (!keep) open_with(target, 'O');
   Status s = size > 0 ? copy_lines(self, target, size) : 0;
   if (!keep) {
-    wobmth(self, nullptr, sel::close, 0, nullptr);
-    wobmth(target, nullptr, sel::close, 0, nullptr);
+    send(self, sel::close);
+    send(target, sel::close);
   }
   return s;
 }

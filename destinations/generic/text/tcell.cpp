@@ -34,7 +34,7 @@ Status tcell_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
 
 Status tcell_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   GenioTcellData* c = genio_tcell(self);
-  if (c->owned) wobmth(c->owned, nullptr, sel::delete_, 0, nullptr);
+  if (c->owned) send(c->owned, sel::delete_);
   c->owned = nullptr;
   for (textout::OwnedText& t : c->texts) textout::owned_free(self->pool, &t);
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);

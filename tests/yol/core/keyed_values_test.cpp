@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "host/classes.h"
-#include "host/selectors.h"
+#include "host/methods.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 
 namespace {
@@ -22,8 +23,8 @@ class KeyedValuesTest : public ::testing::Test {
     return obj;
   }
   static void link_parent(Object* child, Object* parent) {
-    AttributeItem items[2] = {item_text(0, kParentLinkKey), item_obj(0, parent)};
-    ASSERT_EQ(wobmth(child, nullptr, sel::add, 2, items), 0);
+    AttributeItem items[2] = {item_text(attr::positional, kParentLinkKey), item_obj(attr::positional, parent)};
+    ASSERT_EQ(send(child, sel::add, items), 0);
   }
   static bool all_zero(const AttributeItem& it) {
     static const AttributeItem zero{};
@@ -84,7 +85,7 @@ TEST_F(KeyedValuesTest, ParentLinksThatLoopEndWithNothingFound) {
 TEST_F(KeyedValuesTest, ObjectsWithoutTheMethodsGiveTheirStatusOrNothing) {
   Object* plain = nullptr;
   ASSERT_EQ(host_new_inst("base", "object", &plain, nullptr), 0);
-  AttributeItem v = item_i32(0, 1);
+  AttributeItem v = item_i32(attr::positional, 1);
   EXPECT_TRUE(status_is(yoladvl(plain, name_a_, &v, true), st::no_method));
   EXPECT_TRUE(all_zero(yolscvl(plain, name_a_, true)));
   EXPECT_TRUE(all_zero(yolscvl(nullptr, name_a_, true)));

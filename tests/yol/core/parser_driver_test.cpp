@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "host/log.h"
+#include "host/methods.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "host/tasks.h"
 #include "support/class_builder.h"
 
@@ -354,8 +355,8 @@ Status parser_semantics(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem
   object_seen->values_match =
       object_seen->values_match && items[3].v.obj == object_seen->init_array && items[4].v.ptr == expected_user &&
       static_cast<intptr_t>(items[5].v.i64) == reinterpret_cast<intptr_t>(expected_control) && d->tokenizer != nullptr;
-  AttributeItem get[2] = {item_text(0, prse::published_key), item_obj_out(0)};
-  if (!failed(wobmth(items[3].v.obj, nullptr, sel::get, 2, get))) object_seen->published = get[1].v.obj;
+  AttributeItem get[2] = {item_text(attr::positional, prse::published_key), item_obj_out(attr::positional)};
+  if (!failed(send(items[3].v.obj, sel::get, get))) object_seen->published = get[1].v.obj;
   return 0;
 }
 
@@ -367,7 +368,7 @@ class YolprseObject : public Yolprse {
                     "PARSER",
                     "BASE.OBJECT",
                     0,
-                    {{prse::semantics, parser_semantics, 1}, {prse::init_var, parser_init_var, 1}},
+                    {{sel::semantics, parser_semantics, 1}, {sel::init_var, parser_init_var, 1}},
                     {}});
     pool_ = wmrpc(0, 0, 0, host_current_context());
     AttributeItem placement = item_ptr(attr::pool, pool_);

@@ -77,8 +77,8 @@ struct StoreEnv : Env {
     Object* o = nullptr;
     EXPECT_EQ(host_new_inst("yol", "data", &o, nullptr), 0);
     EXPECT_EQ(scalars(*this, o), 0);
-    AttributeItem out = item_of(0, 0);
-    EXPECT_EQ(send(o, sel::persist, item_ptr(0, this), item_stream(0, store), item_obj(0, strings), out), 0);
+    AttributeItem out = item_of(attr::positional, 0);
+    EXPECT_EQ(send(o, sel::persist, item_ptr(attr::positional, this), item_stream(attr::positional, store), item_obj(attr::positional, strings), out), 0);
     earlier = out.v.i32;
     host_delete(o);
   }
@@ -93,8 +93,8 @@ struct StoreEnv : Env {
 Status persisted(StoreEnv& e) {
   return object_life("yol", "data", {}, [&e](Object* o) {
     Status s = scalars(e, o);
-    AttributeItem out = item_of(0, 0);
-    if (!failed(s)) s = send(o, sel::persist, item_ptr(0, o), item_stream(0, e.store), item_obj(0, e.strings), out);
+    AttributeItem out = item_of(attr::positional, 0);
+    if (!failed(s)) s = send(o, sel::persist, item_ptr(attr::positional, o), item_stream(attr::positional, e.store), item_obj(attr::positional, e.strings), out);
     EXPECT_TRUE(failed(s) || out.v.i32 > e.earlier);
     return s;
   });
@@ -104,7 +104,7 @@ Status persisted(StoreEnv& e) {
 void earlier_copy_readable(StoreEnv& e) {
   Object* o = nullptr;
   ASSERT_EQ(host_new_inst("yol", "data", &o, nullptr), 0);
-  EXPECT_EQ(send(o, sel::restore, item_stream(0, e.store), item_i32(0, e.earlier), item_obj(0, e.strings)), 0);
+  EXPECT_EQ(send(o, sel::restore, item_stream(attr::positional, e.store), item_i32(attr::positional, e.earlier), item_obj(attr::positional, e.strings)), 0);
   AttributeItem value = item_of(attr::scalar_value, ty::i32);
   EXPECT_EQ(send(o, sel::scalar_get, Env::name(attr::scalar_name, e.n), value), 0);
   EXPECT_EQ(value.v.i32, 3);

@@ -49,7 +49,7 @@ TEST_F(DataTransfer, ThousandRowsArriveInBatchesWithFinalCodeOne) {
   for (size_t i = 0; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].code, finalcode::more);
   EXPECT_EQ(ints_at(0), range(1, 1000));
   EXPECT_EQ(calls[0].reader_items, 0);
-  EXPECT_EQ(send(o, sel::term_transfer, {item_ptr(0, t)}), 0);
+  EXPECT_EQ(send(o, sel::term_transfer, {item_ptr(attr::positional, t)}), 0);
 }
 
 TEST_F(DataTransfer, LateReaderStartsAfterTheRowsStored) {
@@ -137,14 +137,14 @@ TEST_F(DataTransfer, GroupCodesAndSuspendedReaders) {
   ASSERT_EQ(term(o, {item_i32(attr::group_end_second, 1), item_i32(attr::end_only, 1)}), 0);
   ASSERT_EQ(recorder().calls.size(), 1u);
   EXPECT_EQ(recorder().calls[0].code, finalcode::end_only);
-  ASSERT_EQ(send(o, sel::suspend, {item_ptr(0, t)}), 0);
+  ASSERT_EQ(send(o, sel::suspend, {item_ptr(attr::positional, t)}), 0);
   ASSERT_EQ(put(o, {item_i32(attr::row_count, 2)}), 0);
   ASSERT_EQ(term(o, {item_i32(attr::group_end, 1)}), 0);
   EXPECT_EQ(recorder().calls.size(), 1u) << "a suspended reader gets nothing";
-  ASSERT_EQ(send(o, sel::resume, {item_ptr(0, t)}), 0);
+  ASSERT_EQ(send(o, sel::resume, {item_ptr(attr::positional, t)}), 0);
   ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   EXPECT_EQ(recorder().calls.back().code, finalcode::end);
-  EXPECT_EQ(send(o, sel::term_transfer, {item_ptr(0, nullptr)}), datastatus::unknown_transfer);
+  EXPECT_EQ(send(o, sel::term_transfer, {item_ptr(attr::positional, nullptr)}), datastatus::unknown_transfer);
   host_delete(o);
 }
 
@@ -154,7 +154,7 @@ TEST_F(DataTransfer, LastTermTransferAfterTermDeletesTheObject) {
   TransferRecord* t = reader(o);
   ASSERT_EQ(term(o), 0);
   EXPECT_EQ(attribute(o, attr::progress), progress::terminated);
-  EXPECT_EQ(send(o, sel::term_transfer, {item_ptr(0, t)}), 0);  // ASan reports any later use
+  EXPECT_EQ(send(o, sel::term_transfer, {item_ptr(attr::positional, t)}), 0);  // ASan reports any later use
 }
 
 // A buffer whose rows a reader has not taken is not reused: the rows come in

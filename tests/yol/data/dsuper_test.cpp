@@ -43,7 +43,7 @@ class Dsuper : public DataTest {
     return items[1];
   }
   Status persist(Object* o, void* key, Object* manager, int32_t* number, AttributeItem* out = nullptr) {
-    AttributeItem items[4] = {item_ptr(0, key), item_stream(0, store_), item_obj(0, manager), item_of(0, 0)};
+    AttributeItem items[4] = {item_ptr(attr::positional, key), item_stream(attr::positional, store_), item_obj(attr::positional, manager), item_of(attr::positional, 0)};
     items[3].v.i64 = 0x5A5A5A5A5A5A5A5A;
     Status s = wobmth(o, nullptr, sel::persist, 4, items);
     if (number) *number = items[3].v.i32;
@@ -51,7 +51,7 @@ class Dsuper : public DataTest {
     return s;
   }
   Status restore(Object* o, int32_t number) {
-    AttributeItem items[3] = {item_stream(0, store_), item_i32(0, number), item_obj(0, manager_)};
+    AttributeItem items[3] = {item_stream(attr::positional, store_), item_i32(attr::positional, number), item_obj(attr::positional, manager_)};
     return wobmth(o, nullptr, sel::restore, 3, items);
   }
   std::string store_file() {
@@ -77,8 +77,8 @@ TEST_F(Dsuper, ScalarsAreSetReplacedReadAndRemoved) {
   AttributeItem unset = get_scalar(o, "never");
   EXPECT_EQ(unset.type, 0);
   EXPECT_EQ(unset.status, 0);
-  ASSERT_EQ(set_scalar(o, "n", item_i32(0, 1)), 0);
-  ASSERT_EQ(set_scalar(o, "n", item_double(0, 2.5)), 0);
+  ASSERT_EQ(set_scalar(o, "n", item_i32(attr::positional, 1)), 0);
+  ASSERT_EQ(set_scalar(o, "n", item_double(attr::positional, 2.5)), 0);
   AttributeItem got = get_scalar(o, "n");
   EXPECT_EQ(got.id, attr::scalar_value);
   EXPECT_EQ(got.type, ty::dbl);
@@ -126,8 +126,8 @@ TEST_F(Dsuper, RestoreGivesBackNameLabelAndScalars) {
   Object* o = make_data();
   AttributeItem texts[2] = {name("Sales"), name("Sales by region", attr::label)};
   ASSERT_EQ(wobmth(o, nullptr, sel::set_attrs, 2, texts), 0);
-  ASSERT_EQ(set_scalar(o, "___NOBS___", item_i32(0, 12)), 0);
-  ASSERT_EQ(set_scalar(o, "note", item_text(0, "kept as text")), 0);
+  ASSERT_EQ(set_scalar(o, "___NOBS___", item_i32(attr::positional, 12)), 0);
+  ASSERT_EQ(set_scalar(o, "note", item_text(attr::positional, "kept as text")), 0);
   int key = 0;
   int32_t number = 0;
   ASSERT_EQ(persist(o, &key, manager_, &number), 0);
@@ -152,7 +152,7 @@ TEST_F(Dsuper, MetadataRecordsAreLaidOutAsStored) {
   Object* o = make_data();
   AttributeItem texts[1] = {name("T")};
   ASSERT_EQ(wobmth(o, nullptr, sel::set_attrs, 1, texts), 0);
-  ASSERT_EQ(set_scalar(o, "k", item_i32(0, 258)), 0);
+  ASSERT_EQ(set_scalar(o, "k", item_i32(attr::positional, 258)), 0);
   int key = 0;
   int32_t number = 0;
   ASSERT_EQ(persist(o, &key, manager_, &number), 0);
@@ -169,7 +169,7 @@ TEST_F(Dsuper, MetadataRecordsAreLaidOutAsStored) {
 // A short or hostile "_metadata_" answers 0x801221C2; the store stays usable.
 TEST_F(Dsuper, DamagedMetadataIsRefusedAndTheStoreStaysUsable) {
   Object* o = make_data();
-  ASSERT_EQ(set_scalar(o, "n", item_i32(0, 7)), 0);
+  ASSERT_EQ(set_scalar(o, "n", item_i32(attr::positional, 7)), 0);
   int key = 0;
   int32_t good = 0;
   ASSERT_EQ(persist(o, &key, manager_, &good), 0);
@@ -206,15 +206,15 @@ TEST_F(Dsuper, OverrideScalarsCopiesAndNeverAdoptsTheFoundCollection) {
   Object* found = nullptr;
   ASSERT_EQ(data_new_collection(nullptr, 7, 10, &array), 0);
   ASSERT_EQ(data_new_collection(nullptr, 7, 10, &found), 0);
-  AttributeItem value = item_i32(0, 42);
+  AttributeItem value = item_i32(attr::positional, 42);
   ASSERT_EQ(yoladvl(found, h("answer"), &value, true), 0);
-  AttributeItem add[2] = {item_of(0, ty::handle), item_obj(0, found)};
+  AttributeItem add[2] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, found)};
   add[0].v.ptr = h("_DATA_");
   ASSERT_EQ(wobmth(array, nullptr, sel::add, 2, add), 0);
 
   Object* o = make_data();
-  ASSERT_EQ(set_scalar(o, "old", item_i32(0, 1)), 0);
-  ASSERT_EQ(send(o, sel::override_scalars, {item_obj(0, array)}), 0);
+  ASSERT_EQ(set_scalar(o, "old", item_i32(attr::positional, 1)), 0);
+  ASSERT_EQ(send(o, sel::override_scalars, {item_obj(attr::positional, array)}), 0);
   host_delete(found);
   host_delete(array);
   EXPECT_EQ(get_scalar(o, "answer").v.i32, 42);
@@ -222,7 +222,7 @@ TEST_F(Dsuper, OverrideScalarsCopiesAndNeverAdoptsTheFoundCollection) {
 
   Object* empty = nullptr;
   ASSERT_EQ(data_new_collection(nullptr, 7, 10, &empty), 0);
-  ASSERT_EQ(send(o, sel::override_scalars, {item_obj(0, empty)}), 0);
+  ASSERT_EQ(send(o, sel::override_scalars, {item_obj(attr::positional, empty)}), 0);
   EXPECT_EQ(get_scalar(o, "answer").type, 0) << "no \"_DATA_\": no scalars";
   host_delete(empty);
   host_delete(o);
@@ -233,9 +233,9 @@ TEST_F(Dsuper, PrintScalarsSendsOneFactPerValue) {
   Object* receiver = nullptr;
   ASSERT_EQ(host_new_inst("test", "facts", &receiver, nullptr), 0);
   Object* o = make_data();
-  ASSERT_EQ(set_scalar(o, "n", item_i32(0, 3)), 0);
-  ASSERT_EQ(set_scalar(o, "p", item_ptr(0, this)), 0);
-  ASSERT_EQ(send(o, sel::print_scalars, {item_obj(0, receiver)}), 0);
+  ASSERT_EQ(set_scalar(o, "n", item_i32(attr::positional, 3)), 0);
+  ASSERT_EQ(set_scalar(o, "p", item_ptr(attr::positional, this)), 0);
+  ASSERT_EQ(send(o, sel::print_scalars, {item_obj(attr::positional, receiver)}), 0);
   ASSERT_EQ(facts().size(), 2u) << "the address is left out";
   EXPECT_EQ(facts()[0].label, "handle");
   EXPECT_EQ(facts()[0].value_type, ty::i32);

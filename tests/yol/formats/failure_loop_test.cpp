@@ -64,21 +64,21 @@ struct FormatEnv : SessionEnv {
   // A format loaded into a new stream and written as the member "saved".
   Status save(std::string_view format) {
     return object_life("format", "stream", {}, [&](Object* stream) {
-      AttributeItem name = item_text(0, format);
-      Status s = wobmth(stream, nullptr, fmt_sel::load, 1, &name);
+      AttributeItem name = item_text(attr::positional, format);
+      Status s = send(stream, sel::load, name);
       if (failed(s)) return s;
-      AttributeItem items[3] = {item_stream(fmt_stream_attr::store, store), item_text(fmt_stream_attr::name, "saved"),
-                                item_i32(fmt_stream_attr::number, 0)};
-      return wobmth(stream, nullptr, fmt_stream_sel::write, 3, items);
+      AttributeItem items[3] = {item_stream(attr::store, store), item_text(attr::name, "saved"),
+                                item_i32(attr::number, 0)};
+      return send(stream, sel::write, items);
     });
   }
   // The member "saved" read back through a new stream, whose delete hands the
   // formats read to the format procedure.
   Status read_back() {
     return object_life("format", "stream", {}, [&](Object* stream) {
-      AttributeItem items[4] = {item_stream(fmt_stream_attr::store, store), item_text(fmt_stream_attr::name, "saved"),
-                                item_i32(fmt_stream_attr::number, 0), item_ptr(fmt_stream_attr::context, nullptr)};
-      return wobmth(stream, nullptr, fmt_stream_sel::read, 4, items);
+      AttributeItem items[4] = {item_stream(attr::store, store), item_text(attr::name, "saved"),
+                                item_i32(attr::number, 0), item_ptr(attr::context, nullptr)};
+      return send(stream, sel::read, std::span(items, 4));
     });
   }
 

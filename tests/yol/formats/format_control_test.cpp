@@ -68,8 +68,8 @@ class FormatControl : public FormatSession {
     FormatSession::TearDown();
   }
   CntlinRecord* open(std::string_view library, std::string_view member) {
-    AttributeItem items[3] = {item_text(0, library), item_text(0, member), item_of(0, ty::v64)};
-    EXPECT_EQ(wobmth(stream_, nullptr, cntlin_sel::open, 3, items), 0);
+    AttributeItem items[3] = {item_text(attr::positional, library), item_text(attr::positional, member), item_of(attr::positional, ty::v64)};
+    EXPECT_EQ(send(stream_, sel::open_cntlin, items), 0);
     return static_cast<CntlinRecord*>(items[2].v.ptr);
   }
   Status call(int32_t selector, std::vector<AttributeItem> items = {}) {
@@ -79,12 +79,12 @@ class FormatControl : public FormatSession {
   void write_rows(CntlinRecord* record) {
     AttributeItem range = item_of(kRangeItem, ty::v64);
     range.v.ptr = nullptr;
-    for (int32_t first = 1; wobmth(stream_, nullptr, fmt_sel::next, 1, &range) == 0; first = 0) {
-      AttributeItem map[3] = {item_of(0, ty::v64), item_of(0, ty::v64), item_i32(0, first)};
+    for (int32_t first = 1; send(stream_, sel::next, range) == 0; first = 0) {
+      AttributeItem map[3] = {item_of(attr::positional, ty::v64), item_of(attr::positional, ty::v64), item_i32(attr::positional, first)};
       map[0].v.ptr = range.v.ptr;
       map[1].v.ptr = record;
-      ASSERT_EQ(call(cntlin_sel::export_map, {map[0], map[1], map[2]}), 0);
-      ASSERT_EQ(call(cntlin_sel::write), 0);
+      ASSERT_EQ(call(sel::export_map, {map[0], map[1], map[2]}), 0);
+      ASSERT_EQ(call(sel::write_cntlin), 0);
     }
   }
   Object* stream_ = nullptr;
@@ -105,7 +105,7 @@ TEST_F(FormatControl, RowsOfAnInformatAreSubmittedAndRebuildIt) {
   CntlinRecord* record = open("WORK", "CTL");
   ASSERT_NE(record, nullptr);
   write_rows(record);
-  ASSERT_EQ(call(cntlin_sel::close), 0);
+  ASSERT_EQ(call(sel::close_cntlin), 0);
 
   const std::vector<Row> rows = rows_of("WORK", "CTL");
   ASSERT_EQ(rows.size(), 2u);
@@ -120,7 +120,7 @@ TEST_F(FormatControl, RowsOfAnInformatAreSubmittedAndRebuildIt) {
   EXPECT_EQ(rows[1].label, "COMMA10.2" + std::string(31, ' '));
   EXPECT_EQ(rows[1].type, "I");  // kept from the first row
 
-  ASSERT_EQ(call(cntlin_sel::submit), 0) << log_;
+  ASSERT_EQ(call(sel::submit_cntlin), 0) << log_;
   EXPECT_EQ(submitted(), std::vector<std::string>{"PROC FORMAT CNTLIN=WORK.CTL"});
   EXPECT_FALSE(data_set_exists("WORK", "CTL"));
   Object* rebuilt = make("yol", "format");
@@ -135,14 +135,14 @@ TEST_F(FormatControl, AFailedProcedureIsReportedAndItsDataSetStillRemoved) {
   std::memcpy(record->fmtname, "BAD", 3);
   std::memcpy(record->start, "1", 1);
   record->type = 'X';  // no kind of format
-  ASSERT_EQ(call(cntlin_sel::write), 0);
-  ASSERT_EQ(call(cntlin_sel::close), 0);
-  EXPECT_EQ(call(cntlin_sel::submit), cntlin_st::procedure_failed);
+  ASSERT_EQ(call(sel::write_cntlin), 0);
+  ASSERT_EQ(call(sel::close_cntlin), 0);
+  EXPECT_EQ(call(sel::submit_cntlin), cntlin_st::procedure_failed);
   ASSERT_EQ(submitted().size(), 1u);
   const std::string member = submitted()[0].substr(std::strlen("PROC FORMAT CNTLIN=WORK."));
   EXPECT_FALSE(data_set_exists("WORK", member)) << member;
   EXPECT_NE(log_.find("ERROR: Format control data set WORK." + member + ", row 1: TYPE"), std::string::npos) << log_;
-  EXPECT_EQ(call(cntlin_sel::submit), st::make(0x80008021u));  // nothing left to submit
+  EXPECT_EQ(call(sel::submit_cntlin), st::make(0x80008021u));  // nothing left to submit
 }
 
 TEST_F(FormatControl, NamesThatBreakTheRulesAreNeverSubmitted) {
@@ -162,8 +162,8 @@ TEST_F(FormatControl, NamesThatBreakTheRulesAreNeverSubmitted) {
       {"WO\nRK", "X"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(call(cntlin_sel::submit,
-                   {item_text(cntlin_attr::library, c.library), item_text(cntlin_attr::member, c.member)}),
+    EXPECT_EQ(call(sel::submit_cntlin,
+                   {item_text(attr::library, c.library), item_text(attr::member, c.member)}),
               lib_st::bad_name)
         << c.library << "." << c.member;
   }
@@ -182,8 +182,8 @@ TEST_F(FormatControl, NamesThatBreakTheRulesAreNeverSubmitted) {
 
   // Valid names, also through a continued item list, are submitted as they
   // are named; a data set that does not exist fails the procedure.
-  AttributeItem named[2] = {item_text(cntlin_attr::library, "work"), item_text(cntlin_attr::member, "none")};
-  EXPECT_EQ(call(cntlin_sel::submit, {item_list(kContinueList, named, 2)}), cntlin_st::procedure_failed);
+  AttributeItem named[2] = {item_text(attr::library, "work"), item_text(attr::member, "none")};
+  EXPECT_EQ(call(sel::submit_cntlin, {item_list(kContinueList, named, 2)}), cntlin_st::procedure_failed);
   EXPECT_EQ(submitted(), std::vector<std::string>{"PROC FORMAT CNTLIN=WORK.NONE"});
 }
 

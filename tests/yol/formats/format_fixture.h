@@ -15,6 +15,7 @@
 #include "host/big_endian.h"
 #include "host/files.h"
 #include "host/format_procedure.h"
+#include "host/methods.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 #include "yol/formats/user_format.h"
@@ -74,11 +75,11 @@ inline std::ostream& operator<<(std::ostream& os, const SeenRange& r) {
 // Every range of the format an object has loaded, from `reset` to the end.
 inline std::vector<SeenRange> ranges_of(Object* format) {
   std::vector<SeenRange> out;
-  EXPECT_EQ(wobmth(format, nullptr, fmt_sel::reset, 0, nullptr), 0);
+  EXPECT_EQ(send(format, sel::reset), 0);
   AttributeItem it = item_of(kRangeItem, ty::v64);
   it.v.ptr = nullptr;
   Status s;
-  while ((s = wobmth(format, nullptr, fmt_sel::next, 1, &it)) == 0) {
+  while ((s = send(format, sel::next, it)) == 0) {
     auto* r = static_cast<FormatRange*>(it.v.ptr);
     const bool same = r->end == r->start && r->end_length > 0;
     out.push_back({std::string(r->start, static_cast<size_t>(r->start_length)),
@@ -131,8 +132,8 @@ class FormatSession : public YolSession {
     return o;
   }
   static Status load(Object* format, std::string_view name) {
-    AttributeItem it = item_text(0, name);
-    return wobmth(format, nullptr, fmt_sel::load, 1, &it);
+    AttributeItem it = item_text(attr::positional, name);
+    return send(format, sel::load, it);
   }
 
   TempLibraries libraries_{"formats"};

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/format_names.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "support/yol_session.h"
 #include "yol/include/string_services.h"
 

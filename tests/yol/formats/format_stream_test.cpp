@@ -61,18 +61,18 @@ class FormatStream : public FormatSession {
   int32_t save(std::string_view format, std::string_view member) {
     Object* stream = make("format", "stream");
     EXPECT_EQ(load(stream, format), 0) << format;
-    AttributeItem items[3] = {item_stream(fmt_stream_attr::store, store_), item_text(fmt_stream_attr::name, member),
-                              item_i32(fmt_stream_attr::number, 0)};
-    EXPECT_EQ(wobmth(stream, nullptr, fmt_stream_sel::write, 3, items), 0) << format;
+    AttributeItem items[3] = {item_stream(attr::store, store_), item_text(attr::name, member),
+                              item_i32(attr::number, 0)};
+    EXPECT_EQ(send(stream, sel::write, items), 0) << format;
     EXPECT_EQ(host_delete(stream), 0);
     StoreInfo info{};
     EXPECT_EQ(xysinfo(store_, &info, member.data(), static_cast<int32_t>(member.size()), 0, 0), 0);
     return info.size;
   }
   Status read(Object* stream, std::string_view member) {
-    AttributeItem items[4] = {item_stream(fmt_stream_attr::store, store_), item_text(fmt_stream_attr::name, member),
-                              item_i32(fmt_stream_attr::number, 0), item_ptr(fmt_stream_attr::context, nullptr)};
-    return wobmth(stream, nullptr, fmt_stream_sel::read, 4, items);
+    AttributeItem items[4] = {item_stream(attr::store, store_), item_text(attr::name, member),
+                              item_i32(attr::number, 0), item_ptr(attr::context, nullptr)};
+    return send(stream, sel::read, std::span(items, 4));
   }
   void write_member(const char* name, const Packed& p) {
     IsHandle m = 0;
@@ -88,7 +88,7 @@ class FormatStream : public FormatSession {
     EXPECT_EQ(load(f, format), 0) << format;
     std::vector<SeenRange> r = ranges_of(f);
     AttributeItem it = item_of(3546, ty::i32);
-    EXPECT_EQ(wobmth(f, nullptr, sel::get_attrs, 1, &it), 0);
+    EXPECT_EQ(send(f, sel::get_attrs, it), 0);
     if (default_length) *default_length = it.v.i32;
     host_delete(f);
     return r;

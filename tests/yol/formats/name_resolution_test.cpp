@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/log.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "tests/yol/strings/string_store_fixture.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"
@@ -40,8 +40,8 @@ class NameResolution : public StringStoreTest {
     Object* scope = nullptr;
     EXPECT_EQ(host_new_inst("collection", "AssociativeArray", &scope, nullptr), 0);
     if (parent) {
-      AttributeItem link[2] = {item_text(0, kParentLinkKey), item_obj(0, parent)};
-      EXPECT_EQ(wobmth(scope, nullptr, sel::add, 2, link), 0);
+      AttributeItem link[2] = {item_text(attr::positional, kParentLinkKey), item_obj(attr::positional, parent)};
+      EXPECT_EQ(send(scope, sel::add, link), 0);
     }
     return scope;
   }

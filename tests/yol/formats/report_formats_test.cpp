@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/methods.h"
 #include "tests/yol/formats/format_fixture.h"
 
 using namespace testing_support;
@@ -56,14 +57,14 @@ class ReportFormats : public FormatSession {
                     "BASE.OBJECT",
                     8,
                     {{sel::event_out, document_event_out}},
-                    {{rpt_attr::written_formats, 0, attraccess::read_write, ty::pointer, 0, 0, 0}}});
+                    {{attr::written_formats, 0, attraccess::read_write, ty::pointer, 0, 0, 0}}});
     document_ = make("markup", "document");
     writer_ = make("format", "quvreport");
   }
   void TearDown() override {
     // The document's delete hands its record of written formats to yoldfmt.
-    AttributeItem it = item_of(rpt_attr::written_formats, ty::pointer);
-    EXPECT_EQ(wobmth(document_, nullptr, sel::get_attrs, 1, &it), 0);
+    AttributeItem it = item_of(attr::written_formats, ty::pointer);
+    EXPECT_EQ(send(document_, sel::get_attrs, it), 0);
     EXPECT_EQ(yoldfmt(document_->pool, static_cast<Object*>(it.v.ptr)), 0);
     host_delete(writer_);
     host_delete(document_);
@@ -71,9 +72,9 @@ class ReportFormats : public FormatSession {
   }
   // Writes the format into the document; the name it is written under.
   std::string write(std::string_view format, Status expected = 0) {
-    AttributeItem items[3] = {item_obj(rpt_attr::target, document_), item_text(rpt_attr::format, format),
-                              item_of(rpt_attr::written_name, ty::text)};
-    EXPECT_EQ(wobmth(writer_, nullptr, rpt_sel::write, 3, items), expected) << format << "\n" << log_;
+    AttributeItem items[3] = {item_obj(attr::target, document_), item_text(attr::format, format),
+                              item_of(attr::written_name, ty::text)};
+    EXPECT_EQ(send(writer_, sel::write, items), expected) << format << "\n" << log_;
     return std::string(items[2].text_view());
   }
 

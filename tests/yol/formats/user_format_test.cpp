@@ -8,6 +8,7 @@
 
 #include "tests/yol/formats/format_fixture.h"
 #include "host/format_values.h"
+#include "host/methods.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 
@@ -35,17 +36,17 @@ class UserFormat : public YolSession {
     YolSession::TearDown();
   }
   Status load(std::string_view name) {
-    AttributeItem it = item_text(0, name);
-    return wobmth(obj_, nullptr, fmt_sel::load, 1, &it);
+    AttributeItem it = item_text(attr::positional, name);
+    return send(obj_, sel::load, it);
   }
   int64_t range_count() {
     AttributeItem it = item_of(3542, ty::i64);
-    EXPECT_EQ(wobmth(obj_, nullptr, sel::get_attrs, 1, &it), 0);
+    EXPECT_EQ(send(obj_, sel::get_attrs, it), 0);
     return it.v.i64;
   }
   int32_t permanent() {
-    AttributeItem it = item_of(fmt_sel::permanent, ty::flag);
-    EXPECT_EQ(wobmth(obj_, nullptr, sel::get_attrs, 1, &it), 0);
+    AttributeItem it = item_of(attr::permanent, ty::flag);
+    EXPECT_EQ(send(obj_, sel::get_attrs, it), 0);
     return it.p.flag;
   }
   // Every range that `next` hands out, until the end.
@@ -54,7 +55,7 @@ class UserFormat : public YolSession {
     AttributeItem it = item_of(kRangeItem, 7);
     it.v.ptr = nullptr;
     Status s;
-    while ((s = wobmth(obj_, nullptr, fmt_sel::next, 1, &it)) == 0) {
+    while ((s = send(obj_, sel::next, it)) == 0) {
       auto* r = static_cast<FormatRange*>(it.v.ptr);
       EXPECT_EQ(std::memcmp(r->head, "sigf", 4), 0);
       EXPECT_EQ(std::memcmp(r->tail, "rear", 4), 0);
@@ -77,12 +78,12 @@ TEST_F(UserFormat, HostFormatsAndMissingEntriesLoadNothing) {
     EXPECT_EQ(load(name), fmt_st::host_format);
     EXPECT_EQ(range_count(), 0);
     AttributeItem it = item_of(kRangeItem, 7);
-    EXPECT_EQ(wobmth(obj_, nullptr, fmt_sel::next, 1, &it), fmt_st::none_loaded);
+    EXPECT_EQ(send(obj_, sel::next, it), fmt_st::none_loaded);
   }
-  AttributeItem bad = item_i32(0, 3);
-  EXPECT_EQ(wobmth(obj_, nullptr, fmt_sel::load, 1, &bad), fmt_st::bad_name_item);
-  AttributeItem ref = item_i64(0, 987654300);
-  EXPECT_EQ(wobmth(obj_, nullptr, fmt_sel::load, 1, &ref), fmt_st::bad_reference);
+  AttributeItem bad = item_i32(attr::positional, 3);
+  EXPECT_EQ(send(obj_, sel::load, bad), fmt_st::bad_name_item);
+  AttributeItem ref = item_i64(attr::positional, 987654300);
+  EXPECT_EQ(send(obj_, sel::load, ref), fmt_st::bad_reference);
 }
 
 TEST_F(UserFormat, NumericRangesWithOtherAndMissingValues) {
@@ -141,22 +142,22 @@ TEST_F(UserFormat, LongAndDamagedValuesStayBounded) {
   ASSERT_EQ(load("@$LONG"), 0);
   AttributeItem it = item_of(kRangeItem, 7);
   it.v.ptr = nullptr;
-  ASSERT_EQ(wobmth(obj_, nullptr, fmt_sel::next, 1, &it), 0);
+  ASSERT_EQ(send(obj_, sel::next, it), 0);
   auto* f = static_cast<FormatRange*>(it.v.ptr);
   EXPECT_EQ(std::string(f->start, static_cast<size_t>(f->start_length)), std::string(20, 's'));
   EXPECT_EQ(std::string(f->end, static_cast<size_t>(f->end_length)), "end");
   EXPECT_EQ(f->label_length, kRangeLabelSize);
-  ASSERT_EQ(wobmth(obj_, nullptr, fmt_sel::next, 1, &it), 0);
+  ASSERT_EQ(send(obj_, sel::next, it), 0);
   EXPECT_EQ(f->label_kind, 3);
   EXPECT_EQ(std::string(f->prefix, static_cast<size_t>(f->prefix_length)), "EU");
   EXPECT_EQ(f->language_length, kRangeLanguageSize);
   EXPECT_EQ(f->datetime_kind, 3);
   EXPECT_EQ(f->multiplier, 10);
-  EXPECT_EQ(wobmth(obj_, nullptr, fmt_sel::next, 1, &it), st::stream_unreadable);
+  EXPECT_EQ(send(obj_, sel::next, it), st::stream_unreadable);
   AttributeItem kind = item_of(103, ty::i32);
   AttributeItem informat = item_of(3543, ty::flag);
   AttributeItem both[] = {kind, informat};
-  ASSERT_EQ(wobmth(obj_, nullptr, sel::get_attrs, 2, both), 0);
+  ASSERT_EQ(send(obj_, sel::get_attrs, both), 0);
   EXPECT_EQ(both[0].v.i32, 2);
   EXPECT_EQ(both[1].p.flag, 1);
 }
@@ -178,12 +179,12 @@ TEST_F(UserFormat, FormatReferenceLabelsAndSearch) {
   char found[32] = {};
   char library[34] = {};
   AttributeItem ask[] = {item_ptr(138, found), item_ptr(305, library), item_of(3552, ty::i32)};
-  ASSERT_EQ(wobmth(obj_, nullptr, fmt_sel::search, 3, ask), 0);
+  ASSERT_EQ(send(obj_, sel::search, ask), 0);
   EXPECT_EQ(std::string(found, 32), "@REF" + std::string(28, ' '));
   EXPECT_EQ(std::string(library + 2, 4), "WORK");
   EXPECT_EQ(ask[2].type, ty::dbl);
   AttributeItem other = item_text(269, "NONE");
-  EXPECT_EQ(wobmth(obj_, nullptr, fmt_sel::search, 1, &other), fmt_st::not_found);
+  EXPECT_EQ(send(obj_, sel::search, other), fmt_st::not_found);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/log.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "support/yol_session.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"

@@ -71,7 +71,7 @@ class Preferences : public YolSession {
   // yolpref from the root, filtered by the given names.
   std::vector<std::string> read(SessionControlBlock* b, std::vector<std::string> names, uint32_t mask) {
     std::vector<AttributeItem> filter;
-    for (const auto& n : names) filter.push_back(item_text(0, n));
+    for (const auto& n : names) filter.push_back(item_text(attr::positional, n));
     PreferenceList list{};
     int32_t inherited = 0;
     EXPECT_EQ(yolpref(pool_, filter.data(), static_cast<int32_t>(filter.size()), 0, mask, b, &list, &inherited), 0);

@@ -76,7 +76,7 @@ inline void add_server_double() {
 
 inline void set_preference_state(Object* server, int32_t state) {
   AttributeItem it = item_i32(1717, state);
-  ASSERT_EQ(wobmth(server, nullptr, sel::set_attrs, 1, &it), 0);
+  ASSERT_EQ(send(server, sel::set_attrs, it), 0);
 }
 
 }  // namespace testing_support

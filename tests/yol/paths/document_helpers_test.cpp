@@ -10,7 +10,7 @@
 
 #include "host/big_endian.h"
 #include "host/libraries.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "tests/yol/strings/string_store_fixture.h"
 #include "support/temp_libraries.h"
 #include "yol/include/control_blocks.h"
@@ -177,8 +177,9 @@ using DocumentManagerAlone = YolSession;
 TEST_F(DocumentManagerAlone, WithoutASessionBlockThereIsNoManager) {
   std::string log;
   host_log_capture(&log);
+  host_catalog_route("yol", "server", "nomodule");  // no server: the session cannot start
   Object* m = reinterpret_cast<Object*>(1);
-  EXPECT_EQ(docgdm(&m), st::no_session_block);  // no server: the session cannot start
+  EXPECT_EQ(docgdm(&m), st::no_session_block);
   host_log_capture(nullptr);
   EXPECT_EQ(m, nullptr);
 }

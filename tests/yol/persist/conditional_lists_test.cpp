@@ -13,7 +13,7 @@
 #include "host/libraries.h"
 #include "host/log.h"
 #include "host/options.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "tests/yol/strings/string_store_fixture.h"
 #include "support/temp_libraries.h"
 #include "yol/persist/conditional_list_entries.h"
@@ -60,8 +60,8 @@ Status style_restore(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem
   return s;
 }
 Status style_source(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem* items, Callable*) {
-  AttributeItem word = item_text(0, style(self)->name);
-  return wobmth(items[0].v.obj, nullptr, sel::add, 1, &word);
+  AttributeItem word = item_text(attr::positional, style(self)->name);
+  return send(items[0].v.obj, sel::add, word);
 }
 Status style_duplicate(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem* items, Callable*) {
   AttributeItem placement = items[1];
@@ -148,14 +148,14 @@ class ConditionalLists : public StringStoreTest {
     ASSERT_EQ(xysopen(0, &store_dir_, ".", 1, nullptr, is_kind::store, is_access::write_new, nullptr), 0);
   }
   StringTable* table(int32_t mode) {
-    AttributeItem items[4] = {item_of(0, ty::pointer), item_stream(0, store_dir_), item_text(0, "_strings_"),
-                              item_i32(0, mode)};
-    EXPECT_EQ(wobmth(store_, nullptr, sel::string_table, 4, items), 0);
+    AttributeItem items[4] = {item_of(attr::positional, ty::pointer), item_stream(attr::positional, store_dir_), item_text(attr::positional, "_strings_"),
+                              item_i32(attr::positional, mode)};
+    EXPECT_EQ(send(store_, sel::string_table, items), 0);
     return static_cast<StringTable*>(items[0].v.ptr);
   }
   void drop(StringTable* t) {
-    AttributeItem item = item_ptr(0, t);
-    EXPECT_EQ(wobmth(store_, nullptr, sel::del_string_table, 1, &item), 0);
+    AttributeItem item = item_ptr(attr::positional, t);
+    EXPECT_EQ(send(store_, sel::del_string_table, item), 0);
   }
   // Writes the list into "_def_" with a writing table; answers yolsgpf's status.
   Status persist(ConditionalList list) {

@@ -81,15 +81,15 @@ class PersistTest : public YolSession {
   // `string_table` on a store: the table, with its status in *status.
   StringTable* table(IsHandle dir, int32_t mode, Status* status = nullptr, std::string_view name = "_strings_",
                      Object* manager = nullptr) {
-    AttributeItem items[4] = {item_of(0, ty::pointer), item_stream(0, dir), item_text(0, name), item_i32(0, mode)};
-    Status s = wobmth(manager ? manager : manager_, nullptr, sel::string_table, 4, items);
+    AttributeItem items[4] = {item_of(attr::positional, ty::pointer), item_stream(attr::positional, dir), item_text(attr::positional, name), item_i32(attr::positional, mode)};
+    Status s = send(manager ? manager : manager_, sel::string_table, items);
     if (status) *status = s;
     else EXPECT_EQ(s, 0);
     return static_cast<StringTable*>(items[0].v.ptr);
   }
   Status del_table(StringTable* t) {
-    AttributeItem it = item_ptr(0, t);
-    return wobmth(t ? t->owner : manager_, nullptr, sel::del_string_table, 1, &it);
+    AttributeItem it = item_ptr(attr::positional, t);
+    return send(t ? t->owner : manager_, sel::del_string_table, it);
   }
 
   std::string text(StringHandle h, Object* manager = nullptr) {

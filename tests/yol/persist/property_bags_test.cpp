@@ -9,7 +9,7 @@
 
 #include "host/log.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_object.h"
@@ -17,6 +17,10 @@
 using namespace testing_support;
 
 namespace {
+// Ids of the test's own items (kIdI32 equals its type code, so the bytes read id, type).
+constexpr int16_t kIdOne = 1;
+constexpr int16_t kIdI32 = 3;
+constexpr int16_t kIdInList = 8;
 
 // TEST.THING: an object that persists one int32; attribute 1815 is the class
 // name it wants to be stored under.
@@ -45,8 +49,8 @@ Status thing_restore(Object* self, ClassRecord* ctx, int32_t, int32_t n, Attribu
 
 TestClass thing_class(const char* name) {
   TestClass c{"TEST", name, "YOL.YOL", sizeof(ThingData),
-              {{pbsel::persist_yourself, thing_persist}, {pbsel::restore_yourself, thing_restore}}, {}};
-  c.attributes.push_back({pbattr::stored_class, static_cast<int32_t>(offsetof(ThingData, alias_length)),
+              {{sel::persist_yourself, thing_persist}, {sel::restore_yourself, thing_restore}}, {}};
+  c.attributes.push_back({attr::stored_class, static_cast<int32_t>(offsetof(ThingData, alias_length)),
                           attraccess::read_write, ty::text, 32, 0, 0});
   return c;
 }
@@ -62,7 +66,7 @@ struct IterData {
 
 Status bag_get(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
   for (int32_t i = 0; i < n; ++i)
-    if (items[i].id == pbattr::entry_count) items[i].v.i32 = g_claimed >= 0 ? g_claimed : int32_t(g_pairs.size());
+    if (items[i].id == attr::element_count) items[i].v.i32 = g_claimed >= 0 ? g_claimed : int32_t(g_pairs.size());
   return 0;
 }
 Status bag_new_iter(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem* items, Callable*) {
@@ -80,10 +84,10 @@ Status iter_next(Object* self, ClassRecord* ctx, int32_t, int32_t, AttributeItem
 Status iter_get(Object* self, ClassRecord* ctx, int32_t, int32_t n, AttributeItem* items, Callable*) {
   const size_t at = static_cast<size_t>(data_of<IterData>(self, ctx)->position);
   for (int32_t i = 0; i < n; ++i) {
-    if (items[i].id == pbattr::at_end) items[i].v.i32 = at >= g_pairs.size();
+    if (items[i].id == attr::at_end) items[i].v.i32 = at >= g_pairs.size();
     else if (at >= g_pairs.size()) return st::attr_not_set;
-    else if (items[i].id == pbattr::current_key) items[i].v.ptr = g_pairs[at].first;
-    else if (items[i].id == pbattr::current_value) items[i] = g_pairs[at].second;
+    else if (items[i].id == attr::current_key) items[i].v.ptr = g_pairs[at].first;
+    else if (items[i].id == attr::current_value) items[i] = g_pairs[at].second;
   }
   return 0;
 }
@@ -95,9 +99,9 @@ class PropertyBags : public PersistTest {
     add_test_class(thing_class("THING"));
     add_test_class(thing_class("HEADER"));
     add_test_class({"TEST", "BAG", "YOL.YOL", sizeof(YolData),
-                    {{sel::get_attrs, bag_get}, {pbsel::new_iter, bag_new_iter}}, {}});
+                    {{sel::get_attrs, bag_get}, {sel::new_iter, bag_new_iter}}, {}});
     add_test_class({"TEST", "BAGITER", "YOL.YOL", sizeof(IterData),
-                    {{sel::get_attrs, iter_get}, {pbsel::attach, iter_attach}, {pbsel::next, iter_next}}, {}});
+                    {{sel::get_attrs, iter_get}, {sel::attach, iter_attach}, {sel::next, iter_next}}, {}});
     pool_ = wmrpc(0, 4096, 0, session_->context);
     g_restores = 0;
     g_pairs.clear();
@@ -118,8 +122,8 @@ class PropertyBags : public PersistTest {
     objects_.push_back(o);
     data_of<ThingData>(o, o->cls)->value = value;
     if (alias) {
-      AttributeItem it = item_text(pbattr::stored_class, alias);
-      EXPECT_EQ(wobmth(o, nullptr, sel::set_attrs, 1, &it), 0);
+      AttributeItem it = item_text(attr::stored_class, alias);
+      EXPECT_EQ(send(o, sel::set_attrs, it), 0);
     }
     return o;
   }
@@ -249,7 +253,7 @@ TEST_F(PropertyBags, ScalarsAndCountedValuesAreStoredByteForByte) {
   AttributeItem byte = item_of(1, bagtype::byte);
   byte.v.b = -2;
   EXPECT_EQ(bag(byte), Bytes().i16(1).i16(1).u8(0xFE).b);
-  EXPECT_EQ(bag(item_i32(3, -5)), Bytes().i16(3).i16(3).i32(-5).b);
+  EXPECT_EQ(bag(item_i32(kIdI32, -5)), Bytes().i16(3).i16(3).i32(-5).b);
   EXPECT_EQ(bag(item_i64(4, 1)), Bytes().i16(4).i16(4).i64(1).b);
   EXPECT_EQ(bag(item_flag(13, 1)), Bytes().i16(13).i16(13).i32(1).b);
   EXPECT_EQ(bag(item_text(20, "hi")), Bytes().i16(20).i16(20).counted("hi").b);
@@ -318,7 +322,7 @@ TEST_F(PropertyBags, ValuesWithoutDataAreStoredInTheirEmptyForms) {
 TEST_F(PropertyBags, FailuresInsideValuesAreReported) {
   Object* broken = thing("THING", 1);
   data_of<ThingData>(broken, broken->cls)->fail = 1;
-  AttributeItem in_list[2] = {item_i32(1, 1), item_obj(2, broken)};
+  AttributeItem in_list[2] = {item_i32(kIdOne, 1), item_obj(2, broken)};
   Object* in_array[1] = {broken};
   AttributeItem array = item_of(3, bagtype::objects);
   array.v.counted.len = 1, array.p.ptr = in_array;
@@ -331,9 +335,9 @@ TEST_F(PropertyBags, FailuresInsideValuesAreReported) {
 }
 
 TEST_F(PropertyBags, ASingleListItemGoesIntoTheCallersBuffer) {
-  AttributeItem one = item_i32(8, 123);
+  AttributeItem one = item_i32(kIdInList, 123);
   const std::vector<uint8_t> bytes = bag(item_list(9, &one, 1));
-  AttributeItem buffer = item_of(0, 0), back;
+  AttributeItem buffer = item_of(attr::positional, 0), back;
   const int64_t before = pool_->live_bytes;
   ASSERT_EQ(read_bag(bytes, &back, nullptr, &buffer), 0);
   EXPECT_EQ(pool_->live_bytes, before);
@@ -344,7 +348,7 @@ TEST_F(PropertyBags, ASingleListItemGoesIntoTheCallersBuffer) {
 
 TEST_F(PropertyBags, NotesComeBackOnlyForEditing) {
   StringHandle note = yolstxt(manager_, "a note", 6);
-  AttributeItem notes = item_of(pbattr::notes, ty::handle), other = item_of(617, ty::handle);
+  AttributeItem notes = item_of(attr::notes, ty::handle), other = item_of(617, ty::handle);
   notes.v.ptr = other.v.ptr = note;
   const std::vector<uint8_t> a = bag(notes, writer());
   const std::vector<uint8_t> b = bag(other, writer());
@@ -436,7 +440,7 @@ TEST_F(PropertyBags, ScalarSetsRoundTrip) {
 }
 
 TEST_F(PropertyBags, ASetThatMiscountsItsEntriesIsNotWritten) {
-  g_pairs = {{yolstxt(manager_, "a", 1), item_i32(1, 1)}};
+  g_pairs = {{yolstxt(manager_, "a", 1), item_i32(kIdOne, 1)}};
   g_claimed = 2;
   Object* bag = nullptr;
   AttributeItem placement = item_ptr(attr::pool, pool_);

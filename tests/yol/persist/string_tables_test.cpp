@@ -7,7 +7,7 @@
 
 #include "host/messages.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/string_services.h"
 
@@ -71,8 +71,8 @@ class StringTables : public PersistTest {
   // restore_string over bytes: the status and the handle.
   Status restore(const std::vector<uint8_t>& bytes, StringHandle* h = nullptr) {
     TaggedCursor cursor(bytes.data(), static_cast<int64_t>(bytes.size()));
-    AttributeItem items[2] = {item_of(0, ty::handle), item_ptr(tblattr::member, &cursor)};
-    Status s = wobmth(manager_, nullptr, sel::restore_string, 2, items);
+    AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_ptr(attr::table_member, &cursor)};
+    Status s = send(manager_, sel::restore_string, items);
     if (h) *h = static_cast<StringHandle>(items[0].v.ptr);
     return s;
   }
@@ -102,9 +102,9 @@ TEST_F(StringTables, FormattedStringIsWrittenWithItsArguments) {
   StringHandle abc = yolstxt(manager_, "abc", 3);
   StringHandle total = yolstxs(manager_, "%k=%d", -1, abc, 7);
   IsHandle m = begin_member(store_, "one");
-  AttributeItem items[3] = {item_of(0, ty::i16), item_of(0, ty::handle), item_stream(tblattr::member, m)};
+  AttributeItem items[3] = {item_of(attr::positional, ty::i16), item_of(attr::positional, ty::handle), item_stream(attr::table_member, m)};
   items[1].v.ptr = total;
-  ASSERT_EQ(wobmth(manager_, nullptr, sel::persist_string, 3, items), 0);
+  ASSERT_EQ(send(manager_, sel::persist_string, std::span(items, 3)), 0);
   EXPECT_EQ(items[0].v.i16, -1);
   ASSERT_EQ(xysclos(m, 1), 0);
   Bytes want;
@@ -207,8 +207,8 @@ TEST_F(StringTables, ExportListsMarkedStringsWithStars) {
   t = table(store_, tblmode::read, nullptr, "_strings_", reader);
   ASSERT_NE(t, nullptr);
   Lines out;
-  AttributeItem items[2] = {item_ptr(0, t), item_ptr(0, &out)};
-  ASSERT_EQ(wobmth(reader, nullptr, sel::export_strings, 2, items), 0);
+  AttributeItem items[2] = {item_ptr(attr::positional, t), item_ptr(attr::positional, &out)};
+  ASSERT_EQ(send(reader, sel::export_strings, items), 0);
   EXPECT_EQ(out.lines, (std::vector<std::string>{"3", "*** abc", "    plain", "    Plain message"}));
   EXPECT_EQ(del_table(t), 0);
 }
@@ -335,8 +335,8 @@ TEST_F(StringTables, TablesNeedADirectoryANameAndAMode) {
   // A table belongs to the store that made it.
   StringTable* t = table(store_, tblmode::write);
   Object* other = fresh_manager();
-  AttributeItem it = item_ptr(0, t);
-  EXPECT_TRUE(failed(wobmth(other, nullptr, sel::del_string_table, 1, &it)));
+  AttributeItem it = item_ptr(attr::positional, t);
+  EXPECT_TRUE(failed(send(other, sel::del_string_table, it)));
   EXPECT_EQ(del_table(t), 0);
 }
 

@@ -44,11 +44,11 @@ struct NodeEnv : SessionEnv {
     EXPECT_EQ(xysopen(root, &a, "A", 1, nullptr, is_kind::directory, is_access::update, &r), 0);
     EXPECT_EQ(xysclos(store, 0), 0);
     EXPECT_EQ(host_new_inst("yol", "ObjectStore", &node, nullptr), 0);
-    AttributeItem bind[4] = {item_obj(0, nullptr), item_text(0, "WORK.NODES"), item_text(0, "WORK.NODES"),
-                             item_text(nodeattr::store_location_in, "WORK.NODES")};
-    EXPECT_EQ(wobmth(node, nullptr, nodesel::bind, 4, bind), 0);
-    AttributeItem make[2] = {item_i32(nodeattr::child_count, -1), item_i32(nodeattr::sort, 3)};
-    EXPECT_EQ(wobmth(node, nullptr, nodesel::make_children, 2, make), 0);
+    AttributeItem bind[4] = {item_obj(attr::positional, nullptr), item_text(attr::positional, "WORK.NODES"), item_text(attr::positional, "WORK.NODES"),
+                             item_text(attr::store_location_in, "WORK.NODES")};
+    EXPECT_EQ(send(node, sel::bind, bind), 0);
+    AttributeItem make[2] = {item_i32(attr::child_count, -1), item_i32(attr::sort, 3)};
+    EXPECT_EQ(send(node, sel::make_children, make), 0);
     child = node ? tree_data(node)->first_child : nullptr;
     EXPECT_NE(child, nullptr);
   }
@@ -64,34 +64,34 @@ struct NodeEnv : SessionEnv {
 
 // A node bound to the store and listing its children.
 Status bind_to_store(Object* node) {
-  AttributeItem bind[4] = {item_obj(0, nullptr), item_text(0, "WORK.NODES"), item_text(0, "WORK.NODES"),
-                           item_text(nodeattr::store_location_in, "WORK.NODES")};
-  Status s = wobmth(node, nullptr, nodesel::bind, 4, bind);
-  AttributeItem make[2] = {item_i32(nodeattr::child_count, -1), item_i32(nodeattr::sort, 3)};
-  if (!failed(s)) s = wobmth(node, nullptr, nodesel::make_children, 2, make);
+  AttributeItem bind[4] = {item_obj(attr::positional, nullptr), item_text(attr::positional, "WORK.NODES"), item_text(attr::positional, "WORK.NODES"),
+                           item_text(attr::store_location_in, "WORK.NODES")};
+  Status s = send(node, sel::bind, bind);
+  AttributeItem make[2] = {item_i32(attr::child_count, -1), item_i32(attr::sort, 3)};
+  if (!failed(s)) s = send(node, sel::make_children, make);
   if (!failed(s) && make[0].v.i32 != 1) s = st::bad_item;
   return s;
 }
 
 std::string node_name(Object* node) {
-  AttributeItem it = item_of(nodeattr::name, ty::text);
-  EXPECT_EQ(wobmth(node, nullptr, sel::get_attrs, 1, &it), 0);
+  AttributeItem it = item_of(attr::name, ty::text);
+  EXPECT_EQ(send(node, sel::get_attrs, it), 0);
   return std::string(it.text_view());
 }
 
 Status rename_child(NodeEnv& e) {
-  AttributeItem to = item_text(0, "B");
-  return wobmth(e.child, nullptr, nodesel::rename, 1, &to);
+  AttributeItem to = item_text(attr::positional, "B");
+  return send(e.child, sel::rename, to);
 }
 
 Status rename_store(NodeEnv& e) {
-  AttributeItem to = item_text(0, "WORK.MOVED");
-  return wobmth(e.node, nullptr, nodesel::rename, 1, &to);
+  AttributeItem to = item_text(attr::positional, "WORK.MOVED");
+  return send(e.node, sel::rename, to);
 }
 
 Status persist_label(NodeEnv& e) {
-  AttributeItem label = item_text(nodeattr::label, "changed");
-  return wobmth(e.child, nullptr, nodesel::persist, 1, &label);
+  AttributeItem label = item_text(attr::label, "changed");
+  return send(e.child, sel::persist, label);
 }
 
 void nodes_unchanged(NodeEnv& e) {

@@ -14,6 +14,7 @@
 #include "host/big_endian.h"
 #include "host/collection_list.h"
 #include "host/libraries.h"
+#include "host/methods.h"
 #include "host/options.h"
 #include "host/results.h"
 #include "host/sqlite_db.h"
@@ -90,21 +91,21 @@ class ObjectStore : public YolSession {
   // A root node for the store LIBRARY.MEMBER; the test deletes it at the end.
   Object* store_node(std::string_view store) {
     Object* node = make_node();
-    AttributeItem bind[4] = {item_obj(0, nullptr), item_text(0, store), item_text(0, store),
-                             item_text(nodeattr::store_location_in, store)};
-    EXPECT_EQ(wobmth(node, nullptr, nodesel::bind, 4, bind), 0);
+    AttributeItem bind[4] = {item_obj(attr::positional, nullptr), item_text(attr::positional, store), item_text(attr::positional, store),
+                             item_text(attr::store_location_in, store)};
+    EXPECT_EQ(send(node, sel::bind, bind), 0);
     nodes_.push_back(node);
     return node;
   }
   static Status make_children(Object* node, int32_t sort, int32_t* count) {
-    AttributeItem items[2] = {item_i32(nodeattr::child_count, -1), item_i32(nodeattr::sort, sort)};
-    Status s = wobmth(node, nullptr, nodesel::make_children, 2, items);
+    AttributeItem items[2] = {item_i32(attr::child_count, -1), item_i32(attr::sort, sort)};
+    Status s = send(node, sel::make_children, items);
     *count = items[0].v.i32;
     return s;
   }
   static std::string name_of(Object* node) {
-    AttributeItem it = item_of(nodeattr::name, ty::text);
-    EXPECT_EQ(wobmth(node, nullptr, sel::get_attrs, 1, &it), 0);
+    AttributeItem it = item_of(attr::name, ty::text);
+    EXPECT_EQ(send(node, sel::get_attrs, it), 0);
     return std::string(it.text_view());
   }
   static std::vector<std::string> children(Object* node) {
@@ -113,8 +114,8 @@ class ObjectStore : public YolSession {
     return names;
   }
   static Object* resolve(Object* receiver, int64_t id) {
-    AttributeItem items[2] = {item_obj_out(nodeattr::object), item_i64(nodeattr::lookup_id, id)};
-    EXPECT_EQ(wobmth(receiver, nullptr, nodesel::resolve_index, 2, items), 0);
+    AttributeItem items[2] = {item_obj_out(attr::object), item_i64(attr::lookup_id, id)};
+    EXPECT_EQ(send(receiver, sel::resolve_index, items), 0);
     return items[0].v.obj;
   }
   static bool store_exists(std::string_view name) {
@@ -159,14 +160,14 @@ TEST_F(ObjectStore, ChildrenInNameOrderMergeNewEntriesWithoutDuplicates) {
   EXPECT_EQ(tree_data(node)->first_child, first);
 
   // open_child by name and by position; close deletes children nobody holds.
-  AttributeItem by_name[3] = {item_obj_out(0), item_text(nodeattr::name, "c"), item_i32(nodeattr::number, -1)};
-  ASSERT_EQ(wobmth(node, nullptr, nodesel::open_child, 3, by_name), 0);
+  AttributeItem by_name[3] = {item_obj_out(attr::positional), item_text(attr::name, "c"), item_i32(attr::number, -1)};
+  ASSERT_EQ(send(node, sel::open_child, by_name), 0);
   ASSERT_NE(by_name[0].v.obj, nullptr);
   EXPECT_EQ(name_of(by_name[0].v.obj), "C");
-  AttributeItem by_position[2] = {item_obj_out(0), item_i32(nodeattr::number, 4)};
-  ASSERT_EQ(wobmth(node, nullptr, nodesel::open_child, 2, by_position), 0);
+  AttributeItem by_position[2] = {item_obj_out(attr::positional), item_i32(attr::number, 4)};
+  ASSERT_EQ(send(node, sel::open_child, by_position), 0);
   EXPECT_EQ(name_of(by_position[0].v.obj), "D");
-  EXPECT_EQ(wobmth(node, nullptr, nodesel::close, 0, nullptr), node_st::invalid);  // nobody opened the root
+  EXPECT_EQ(send(node, sel::close), node_st::invalid);  // nobody opened the root
 }
 
 TEST_F(ObjectStore, ChildrenInDateOrderThenBySerialNumber) {
@@ -186,8 +187,8 @@ TEST_F(ObjectStore, ChildrenInDateOrderThenBySerialNumber) {
   ASSERT_EQ(make_children(node, 2, &count), 0);
   EXPECT_EQ(count, 4);
   EXPECT_EQ(children(node), (std::vector<std::string>{"x4", "x2", "x3", "x1"}));
-  AttributeItem serial = item_i64(nodeattr::serial, 0);
-  ASSERT_EQ(wobmth(tree_data(node)->first_child, nullptr, sel::get_attrs, 1, &serial), 0);
+  AttributeItem serial = item_i64(attr::serial, 0);
+  ASSERT_EQ(send(tree_data(node)->first_child, sel::get_attrs, serial), 0);
   EXPECT_EQ(serial.v.i64, 0);
 }
 
@@ -199,35 +200,35 @@ TEST_F(ObjectStore, AChildOpensThroughItsParentForItsPathLabelAndRemoval) {
   xysclos(store, 0);
 
   Object* node = store_node("WORK.TREE");
-  AttributeItem first[2] = {item_obj_out(0), item_i32(nodeattr::number, 1)};
-  ASSERT_EQ(wobmth(node, nullptr, nodesel::open_child, 2, first), 0);
-  ASSERT_EQ(wobmth(first[0].v.obj, nullptr, nodesel::open_child, 2, first), 0);
+  AttributeItem first[2] = {item_obj_out(attr::positional), item_i32(attr::number, 1)};
+  ASSERT_EQ(send(node, sel::open_child, first), 0);
+  ASSERT_EQ(send(first[0].v.obj, sel::open_child, first), 0);
   Object* inner = first[0].v.obj;
   ASSERT_NE(inner, nullptr);
 
-  AttributeItem path[3] = {item_text(0, {}), item_text(nodeattr::separator, "/"), item_i32(nodeattr::node_kind, 0)};
-  ASSERT_EQ(wobmth(inner, nullptr, nodesel::pathname, 3, path), 0);
+  AttributeItem path[3] = {item_text(attr::positional, {}), item_text(attr::node_separator, "/"), item_i32(attr::node_kind, 0)};
+  ASSERT_EQ(send(inner, sel::pathname, path), 0);
   EXPECT_EQ(path[0].text_view(), "/Outer/Inner");
   EXPECT_EQ(path[2].v.i32, is_kind::directory);
 
-  AttributeItem label = item_of(nodeattr::label, ty::text);
-  ASSERT_EQ(wobmth(inner, nullptr, sel::get_attrs, 1, &label), 0);
+  AttributeItem label = item_of(attr::label, ty::text);
+  ASSERT_EQ(send(inner, sel::get_attrs, label), 0);
   EXPECT_EQ(label.text_view(), "old label");
-  AttributeItem new_label = item_text(nodeattr::label, "new label");
-  ASSERT_EQ(wobmth(inner, nullptr, nodesel::persist, 1, &new_label), 0);
-  AttributeItem stored = item_of(nodeattr::label, ty::text);
-  ASSERT_EQ(wobmth(inner, nullptr, nodesel::restore, 1, &stored), 0);
+  AttributeItem new_label = item_text(attr::label, "new label");
+  ASSERT_EQ(send(inner, sel::persist, new_label), 0);
+  AttributeItem stored = item_of(attr::label, ty::text);
+  ASSERT_EQ(send(inner, sel::restore, stored), 0);
   EXPECT_EQ(stored.text_view(), "new label");
 
-  AttributeItem remove = item_flag(nodeattr::remove, 1);
-  ASSERT_EQ(wobmth(inner, nullptr, sel::delete_, 1, &remove), 0);
+  AttributeItem remove = item_flag(attr::remove, 1);
+  ASSERT_EQ(send(inner, sel::delete_, remove), 0);
   EXPECT_EQ(remove.p.flag, 0);  // the node stays; its entry is gone
   std::vector<ResultsNotice> notices = host_results_take();
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].record.size(), 5u + 73u);
   EXPECT_EQ(std::string(notices[0].record.begin() + 68, notices[0].record.begin() + 74), std::string("Inner\0", 6));
   EXPECT_EQ(name_of(inner), "Inner");
-  EXPECT_TRUE(failed(wobmth(inner, nullptr, nodesel::pathname, 3, path)));
+  EXPECT_TRUE(failed(send(inner, sel::pathname, path)));
 }
 
 // A store node opened for writing opens its store for update: write-new
@@ -240,10 +241,10 @@ TEST_F(ObjectStore, OpeningAStoreNodeForWritingKeepsItsEntries) {
   xysclos(store, 0);
 
   Object* node = store_node("WORK.KEEP");
-  AttributeItem open[2] = {item_i32(nodeattr::access, is_access::write_new), item_of(nodeattr::handle, ty::i64)};
-  EXPECT_EQ(wobmth(node, nullptr, nodesel::open_tok, 2, open), 0);
+  AttributeItem open[2] = {item_i32(attr::node_access, is_access::write_new), item_of(attr::handle, ty::i64)};
+  EXPECT_EQ(send(node, sel::open_tok, open), 0);
   EXPECT_NE(handle_of_item(open[1]), 0u);
-  EXPECT_EQ(wobmth(node, nullptr, nodesel::close_tok, 0, nullptr), 0);
+  EXPECT_EQ(send(node, sel::close_tok), 0);
   int32_t count = 0;
   ASSERT_EQ(make_children(node, 3, &count), 0);
   EXPECT_EQ(count, 2);
@@ -260,26 +261,26 @@ TEST_F(ObjectStore, ANodeWithAnEmptyNameIsRefused) {
   xysclos(store, 0);
 
   Object* node = store_node("WORK.EMPTY");
-  AttributeItem first[2] = {item_obj_out(0), item_i32(nodeattr::number, 1)};
-  ASSERT_EQ(wobmth(node, nullptr, nodesel::open_child, 2, first), 0);
+  AttributeItem first[2] = {item_obj_out(attr::positional), item_i32(attr::number, 1)};
+  ASSERT_EQ(send(node, sel::open_child, first), 0);
   Object* parent = first[0].v.obj;
   ASSERT_NE(parent, nullptr);
   Object* empty = make_node();  // goes with its parent's tree
-  AttributeItem bind[3] = {item_obj(0, parent), item_text(0, ""), item_text(0, "")};
-  ASSERT_EQ(wobmth(empty, nullptr, nodesel::bind, 3, bind), 0);
-  AttributeItem attach[1] = {item_obj(0, empty)};
-  ASSERT_EQ(wobmth(parent, nullptr, treesel::attach, 1, attach), 0);
+  AttributeItem bind[3] = {item_obj(attr::positional, parent), item_text(attr::positional, ""), item_text(attr::positional, "")};
+  ASSERT_EQ(send(empty, sel::bind, std::span(bind, 3)), 0);
+  AttributeItem attach[1] = {item_obj(attr::positional, empty)};
+  ASSERT_EQ(send(parent, sel::attach, attach), 0);
 
-  AttributeItem label = item_text(nodeattr::label, "changed");
-  EXPECT_TRUE(failed(wobmth(empty, nullptr, nodesel::persist, 1, &label)));
-  AttributeItem open[2] = {item_i32(nodeattr::access, is_access::update), item_of(nodeattr::handle, ty::i64)};
-  EXPECT_TRUE(failed(wobmth(empty, nullptr, nodesel::open_tok, 2, open)));
-  AttributeItem remove = item_flag(nodeattr::remove, 1);
-  EXPECT_EQ(wobmth(empty, nullptr, sel::delete_, 1, &remove), node_st::invalid);
+  AttributeItem label = item_text(attr::label, "changed");
+  EXPECT_TRUE(failed(send(empty, sel::persist, label)));
+  AttributeItem open[2] = {item_i32(attr::node_access, is_access::update), item_of(attr::handle, ty::i64)};
+  EXPECT_TRUE(failed(send(empty, sel::open_tok, open)));
+  AttributeItem remove = item_flag(attr::remove, 1);
+  EXPECT_EQ(send(empty, sel::delete_, remove), node_st::invalid);
 
   // The parent's entry is as it was: its label and its child.
-  AttributeItem stored = item_of(nodeattr::label, ty::text);
-  ASSERT_EQ(wobmth(parent, nullptr, nodesel::restore, 1, &stored), 0);
+  AttributeItem stored = item_of(attr::label, ty::text);
+  ASSERT_EQ(send(parent, sel::restore, stored), 0);
   EXPECT_EQ(stored.text_view(), "outer label");
   store = open_store("WORK.EMPTY");
   IsHandle inner = 0;
@@ -291,19 +292,19 @@ TEST_F(ObjectStore, ANodeWithAnEmptyNameIsRefused) {
 TEST_F(ObjectStore, TheIndexHandsOutAnOpenNodeAgainAndForgetsItOnceItIsGone) {
   with_doubles();
   ASSERT_NE(yoltini(session_->context), nullptr);
-  Object* node = make_node({item_i64(nodeattr::kind_item, 3), item_i64(nodeattr::directory_id, 261)});
-  AttributeItem bind[3] = {item_obj(0, nullptr), item_text(0, "N"), item_text(0, "WORK.N")};
-  ASSERT_EQ(wobmth(node, nullptr, nodesel::bind, 3, bind), 0);
-  AttributeItem attach[1] = {item_obj(0, node)};
+  Object* node = make_node({item_i64(attr::kind_item, 3), item_i64(attr::directory_id, 261)});
+  AttributeItem bind[3] = {item_obj(attr::positional, nullptr), item_text(attr::positional, "N"), item_text(attr::positional, "WORK.N")};
+  ASSERT_EQ(send(node, sel::bind, std::span(bind, 3)), 0);
+  AttributeItem attach[1] = {item_obj(attr::positional, node)};
   Object* parent = make_node();
   nodes_.push_back(parent);
-  ASSERT_EQ(wobmth(parent, nullptr, treesel::attach, 1, attach), 0);  // registered once, not twice
+  ASSERT_EQ(send(parent, sel::attach, attach), 0);  // registered once, not twice
 
   // new with the keys of a registered node hands that node out (flags: any).
-  EXPECT_EQ(make_node({item_i64(nodeattr::kind_item, 3), item_i64(nodeattr::directory_id, 261),
-                       item_i32(nodeattr::flags_wanted, 0)}),
+  EXPECT_EQ(make_node({item_i64(attr::kind_item, 3), item_i64(attr::directory_id, 261),
+                       item_i32(attr::flags_wanted, 0)}),
             node);
-  Object* finder = make_node({item_i64(nodeattr::kind_item, 3)});
+  Object* finder = make_node({item_i64(attr::kind_item, 3)});
   nodes_.push_back(finder);
   EXPECT_EQ(resolve(finder, 261), node);
   EXPECT_EQ(resolve(finder, 5), nullptr);    // 5 and 261 lie apart
@@ -328,12 +329,12 @@ TEST_F(ObjectStore, DumpListsTheStoreWithTheBytesOfItsMembersAtLevelTwo) {
   xysclos(store, 0);
 
   Object* node = store_node("WORK.SMALL");
-  AttributeItem items[3] = {item_ptr(0, nullptr), item_obj_out(0), item_obj(nodeattr::list_target, xobinit(nullptr))};
-  ASSERT_EQ(wobmth(node, nullptr, nodesel::dump, 3, items), 0);
+  AttributeItem items[3] = {item_ptr(attr::positional, nullptr), item_obj_out(attr::positional), item_obj(attr::list_target, xobinit(nullptr))};
+  ASSERT_EQ(send(node, sel::dump, std::span(items, 3)), 0);
   EXPECT_EQ(items[1].v.obj, nullptr);  // no "IST": no listing
 
   ASSERT_EQ(host_option_set("DEBUG", "IST=2"), 0);
-  ASSERT_EQ(wobmth(node, nullptr, nodesel::dump, 3, items), 0);
+  ASSERT_EQ(send(node, sel::dump, std::span(items, 3)), 0);
   Object* list = items[1].v.obj;
   ASSERT_NE(list, nullptr);
   std::vector<std::string> lines;
@@ -367,21 +368,21 @@ TEST_F(ObjectStore, RenameAcrossLibrariesKeepsTheOldStoreWhenTheCopyFails) {
   host_log_capture(&log);
 
   Object* good = store_node("WORK.GOOD");
-  AttributeItem to_other = item_text(0, "other.moved");
-  ASSERT_EQ(wobmth(good, nullptr, nodesel::rename, 1, &to_other), 0);
+  AttributeItem to_other = item_text(attr::positional, "other.moved");
+  ASSERT_EQ(send(good, sel::rename, to_other), 0);
   EXPECT_FALSE(store_exists("WORK.GOOD"));
   EXPECT_TRUE(store_exists("OTHER.MOVED"));
   EXPECT_EQ(name_of(good), "other.moved");
-  AttributeItem same_library = item_text(0, "again");
-  ASSERT_EQ(wobmth(good, nullptr, nodesel::rename, 1, &same_library), 0);
+  AttributeItem same_library = item_text(attr::positional, "again");
+  ASSERT_EQ(send(good, sel::rename, same_library), 0);
   std::string renamed = name_of(good);
   for (char& c : renamed) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   EXPECT_EQ(renamed, "OTHER.AGAIN");  // the library, a point and the new name
   EXPECT_TRUE(store_exists("OTHER.AGAIN"));
 
   Object* bad = store_node("WORK.BAD");
-  AttributeItem to_bad = item_text(0, "OTHER.BAD");
-  EXPECT_EQ(wobmth(bad, nullptr, nodesel::rename, 1, &to_bad), st::stream_unreadable);
+  AttributeItem to_bad = item_text(attr::positional, "OTHER.BAD");
+  EXPECT_EQ(send(bad, sel::rename, to_bad), st::stream_unreadable);
   EXPECT_TRUE(store_exists("WORK.BAD"));
   EXPECT_FALSE(store_exists("OTHER.BAD"));
   EXPECT_EQ(name_of(bad), "WORK.BAD");
@@ -391,8 +392,8 @@ TEST_F(ObjectStore, RenameAcrossLibrariesKeepsTheOldStoreWhenTheCopyFails) {
   ASSERT_EQ(make_children(good, 3, &count), 0);
   ASSERT_EQ(count, 1);
   Object* child = tree_data(good)->first_child;
-  AttributeItem escape = item_text(0, "..\\A");
-  EXPECT_EQ(wobmth(child, nullptr, nodesel::rename, 1, &escape), node_st::invalid);
+  AttributeItem escape = item_text(attr::positional, "..\\A");
+  EXPECT_EQ(send(child, sel::rename, escape), node_st::invalid);
   host_log_capture(nullptr);
 }
 }  // namespace

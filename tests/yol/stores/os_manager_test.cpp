@@ -10,18 +10,18 @@ namespace {
 class OsManager : public TemplatePathTest {
  protected:
   bool writable() {
-    AttributeItem it = item_of(osmattr::writable, ty::flag);
-    EXPECT_EQ(wobmth(manager_, nullptr, sel::get_attrs, 1, &it), 0);
+    AttributeItem it = item_of(attr::writable, ty::flag);
+    EXPECT_EQ(send(manager_, sel::get_attrs, it), 0);
     return it.p.flag != 0;
   }
   int32_t query(std::string_view library, std::string_view member) {
-    std::vector<AttributeItem> items = {item_text(0, library), item_text(0, member), item_of(0, ty::i32)};
-    EXPECT_EQ(call(osmsel::query, items), 0);
+    std::vector<AttributeItem> items = {item_text(attr::positional, library), item_text(attr::positional, member), item_of(attr::positional, ty::i32)};
+    EXPECT_EQ(call(sel::query, items), 0);
     return items[2].v.i32;
   }
   Status remove(std::string_view library, std::string_view member, int32_t filter, int32_t report) {
-    return call(osmsel::remove, {item_i32(osmattr::access, filter), item_i32(osmattr::report, report),
-                                 item_text(osmattr::library, library), item_text(osmattr::member, member)});
+    return call(sel::remove, {item_i32(attr::access, filter), item_i32(attr::report, report),
+                                 item_text(attr::library, library), item_text(attr::member, member)});
   }
 };
 
@@ -47,7 +47,7 @@ TEST_F(OsManager, PositionsPlaceEntries) {
       {{2, 3}, " WORK.X(READ) WORK.A(READ) WORK.B(READ) WORK.Y(READ)"},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(call(osmsel::clear), 0);
+    ASSERT_EQ(call(sel::clear), 0);
     ASSERT_EQ(add("WORK", "X", osaccess::read), 0);
     ASSERT_EQ(add("WORK", "Y", osaccess::read), 0);
     const char* names[] = {"A", "B", "C"};
@@ -70,14 +70,14 @@ TEST_F(OsManager, AddChecksTheKindOfAnExistingStore) {
 
 TEST_F(OsManager, UnmarkedStoreIsRefusedForReadingAndMarkedForUpdate) {
   make_store("WORK.PLAIN", 0);
-  AttributeItem kind = item_of(0, ty::i32), two = item_of(0, ty::i32), three = item_of(0, ty::i32);
+  AttributeItem kind = item_of(attr::positional, ty::i32), two = item_of(attr::positional, ty::i32), three = item_of(attr::positional, ty::i32);
   std::vector<AttributeItem> ask = {
-      item_text(0, "A"), kind, two, three, item_text(osmattr::library, "WORK"), item_text(osmattr::member, "PLAIN")};
-  EXPECT_EQ(call(osmsel::ptype, ask), osmst::not_template_store);
+      item_text(attr::positional, "A"), kind, two, three, item_text(attr::library, "WORK"), item_text(attr::member, "PLAIN")};
+  EXPECT_EQ(call(sel::ptype, ask), osmst::not_template_store);
   ASSERT_EQ(add("WORK", "PLAIN", osaccess::update), 0);
   ASSERT_EQ(persist("A", "body"), 0);
-  ask = {item_text(0, "A"), kind, two, three, item_text(osmattr::library, "WORK"), item_text(osmattr::member, "PLAIN")};
-  EXPECT_EQ(call(osmsel::ptype, ask), 0);
+  ask = {item_text(attr::positional, "A"), kind, two, three, item_text(attr::library, "WORK"), item_text(attr::member, "PLAIN")};
+  EXPECT_EQ(call(sel::ptype, ask), 0);
   EXPECT_EQ(ask[1].v.i32, is_kind::directory);
 }
 
@@ -95,17 +95,17 @@ TEST_F(OsManager, RemoveReportsWhatIsNotOnThePath) {
 
 TEST_F(OsManager, RemoveDupsKeepsFirstOrLastOccurrence) {
   auto build = [&] {
-    ASSERT_EQ(call(osmsel::clear), 0);
+    ASSERT_EQ(call(sel::clear), 0);
     ASSERT_EQ(add("WORK", "A", osaccess::read), 0);
     ASSERT_EQ(add("WORK", "B", osaccess::read), 0);
     ASSERT_EQ(add("WORK", "A", osaccess::read), 0);
     ASSERT_EQ(add("WORK", "A", osaccess::update), 0);
   };
   build();
-  ASSERT_EQ(call(osmsel::remove_dups), 0);
+  ASSERT_EQ(call(sel::remove_dups), 0);
   EXPECT_EQ(path_text(), " WORK.A(READ) WORK.B(READ) WORK.A(UPDATE)");
   build();
-  ASSERT_EQ(call(osmsel::remove_dups, {item_flag(osmattr::last_wins, 1)}), 0);
+  ASSERT_EQ(call(sel::remove_dups, {item_flag(attr::last_wins, 1)}), 0);
   EXPECT_EQ(path_text(), " WORK.B(READ) WORK.A(READ) WORK.A(UPDATE)");
 }
 
@@ -117,41 +117,41 @@ TEST_F(OsManager, QueryTellsHowAStoreIsOnThePath) {
 }
 
 TEST_F(OsManager, ShowListsTheEntries) {
-  ASSERT_EQ(call(osmsel::show), 0);
+  ASSERT_EQ(call(sel::show), 0);
   EXPECT_TRUE(logged("[180 3 YOL PATH Empty]"));
   EXPECT_FALSE(logged("[222"));
   log_.clear();
   ASSERT_EQ(add("", "MINE", osaccess::update), 0);
   ASSERT_EQ(add("QUVHELP", "TMPLMST", osaccess::read), 0);
-  ASSERT_EQ(call(osmsel::show), 0);
+  ASSERT_EQ(call(sel::show), 0);
   EXPECT_TRUE(logged("[180 3 YOL PATH ]"));
   EXPECT_TRUE(logged("[222 1 WORK    |MINE UPDATE]"));
   EXPECT_TRUE(logged("[222 2 QUVHELP |TMPLMST READ]"));
 }
 
 TEST_F(OsManager, SavedPathsComeBack) {
-  ASSERT_EQ(call(osmsel::previous), 0);  // nothing saved: nothing changes
+  ASSERT_EQ(call(sel::previous), 0);  // nothing saved: nothing changes
   ASSERT_EQ(yolsitm(manager_), 0);
   const std::string original = path_text();
-  ASSERT_EQ(call(osmsel::save), 0);
+  ASSERT_EQ(call(sel::save), 0);
   EXPECT_EQ(path_text(), "");
   ASSERT_EQ(add("WORK", "TEMP", osaccess::update), 0);
-  ASSERT_EQ(call(osmsel::previous), 0);
+  ASSERT_EQ(call(sel::previous), 0);
   EXPECT_EQ(path_text(), original);
 
-  ASSERT_EQ(call(osmsel::copypath), 0);
+  ASSERT_EQ(call(sel::copypath), 0);
   EXPECT_EQ(path_text(), original);
   ASSERT_EQ(remove("QUVUSER", "TEMPLAT", osaccess::any, 1), 0);
-  ASSERT_EQ(call(osmsel::previous), 0);
+  ASSERT_EQ(call(sel::previous), 0);
   EXPECT_EQ(path_text(), original);
 
-  ASSERT_EQ(call(osmsel::save), 0);
+  ASSERT_EQ(call(sel::save), 0);
   ASSERT_EQ(add("WORK", "TEMP", osaccess::update), 0);
-  ASSERT_EQ(call(osmsel::clear, {item_i32(0, 0)}), 0);  // only closes the stores
+  ASSERT_EQ(call(sel::clear, {item_i32(attr::positional, 0)}), 0);  // only closes the stores
   EXPECT_EQ(path_text(), " WORK.TEMP(UPDATE)");
-  ASSERT_EQ(call(osmsel::clear), 0);  // drops the saved paths too
+  ASSERT_EQ(call(sel::clear), 0);  // drops the saved paths too
   EXPECT_EQ(path_text(), "");
-  ASSERT_EQ(call(osmsel::previous), 0);
+  ASSERT_EQ(call(sel::previous), 0);
   EXPECT_EQ(path_text(), "");
 }
 
@@ -163,7 +163,7 @@ TEST_F(OsManager, BlankLibraryIsFilledInByALookupThatReportsIt) {
   ASSERT_EQ(persist("T", "body"), 0);
   char library[2 + kPathLibraryLength] = {}, member[2 + kPathMemberLength] = {};
   EXPECT_EQ(
-      restore("T", nullptr, nullptr, {item_ptr(osmattr::library_out, library), item_ptr(osmattr::member_out, member)}),
+      restore("T", nullptr, nullptr, {item_ptr(attr::library_out, library), item_ptr(attr::member_out, member)}),
       "body");
   int16_t n = 0;
   std::memcpy(&n, library, 2);

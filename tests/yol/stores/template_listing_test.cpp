@@ -113,12 +113,12 @@ class Listing : public SourceTest {
 
   Status list(std::string_view level, std::string_view member, std::vector<AttributeItem> more) {
     recorded().clear();
-    std::vector<AttributeItem> items = {item_text(0, level), item_text(0, "WORK"), item_text(0, member)};
+    std::vector<AttributeItem> items = {item_text(attr::positional, level), item_text(attr::positional, "WORK"), item_text(attr::positional, member)};
     items.insert(items.end(), more.begin(), more.end());
-    return call(osmsel::list, items);
+    return call(sel::list, items);
   }
   std::vector<std::string> collected(std::string_view level, int32_t sort) {
-    EXPECT_EQ(list(level, "S1", {item_i32(listattr::sort, sort), item_obj(listattr::collection, collection_)}), 0);
+    EXPECT_EQ(list(level, "S1", {item_i32(attr::list_sort, sort), item_obj(attr::collection, collection_)}), 0);
     return recorded();
   }
 
@@ -147,8 +147,8 @@ TEST_F(Listing, EqualTypesKeepTheWalkOrderBothWays) {
 
 TEST_F(Listing, TableHasItsColumnsWidthsAndRowsInOrder) {
   ASSERT_EQ(list("", "S1",
-                 {item_i32(listattr::sort, -listsort::size), item_i32(listattr::columns, 15),
-                  item_obj(listattr::manager, output_manager_)}),
+                 {item_i32(attr::list_sort, -listsort::size), item_i32(attr::list_columns, 15),
+                  item_obj(attr::manager, output_manager_)}),
             0);
   const Rows& r = recorded();
   ASSERT_GE(r.size(), 19u) << ::testing::PrintToString(r);
@@ -204,8 +204,8 @@ TEST_F(Listing, DisplayWidths) {
 
 TEST_F(Listing, SourceFormWritesEveryTemplateAndLink) {
   ASSERT_EQ(list("Base", "S1",
-                 {item_obj(listattr::source, writer_), item_i32(listattr::source_value, 9),
-                  item_obj(listattr::manager, output_manager_)}),
+                 {item_obj(attr::list_source, writer_), item_i32(attr::source_value, 9),
+                  item_obj(attr::manager, output_manager_)}),
             0);
   EXPECT_EQ(joined(),
             "define plain Base.Tables.One / store = WORK #-5 . #-5 S1 #-1 #-3 head body:one:9 #-4 end #-1 #-2 "
@@ -218,27 +218,27 @@ TEST_F(Listing, SourceFormWritesEveryTemplateAndLink) {
 TEST_F(Listing, NothingListedIsReported) {
   ASSERT_EQ(add("WORK", "S2", osaccess::update), 0);
   make_store("WORK.S2", 2);
-  EXPECT_EQ(list("", "S2", {item_obj(listattr::manager, output_manager_)}), 0);
+  EXPECT_EQ(list("", "S2", {item_obj(attr::manager, output_manager_)}), 0);
   EXPECT_TRUE(recorded().empty());
   EXPECT_TRUE(logged("[14 WORK|S2]")) << log_;
   EXPECT_EQ(list("Base.Nope", "S1", {}), osmst::store_not_found);
-  EXPECT_EQ(call(osmsel::list, {item_text(0, ""), item_text(0, ""), item_text(0, "")}), 0) << "no store given";
+  EXPECT_EQ(call(sel::list, {item_text(attr::positional, ""), item_text(attr::positional, ""), item_text(attr::positional, "")}), 0) << "no store given";
 }
 
 TEST_F(Listing, ListAllCarriesTheCollectionAlongThePath) {
   ASSERT_EQ(add("WORK", "S2", osaccess::update), 0);
   ASSERT_EQ(add("WORK", "MISSING", osaccess::read), 0);
-  ASSERT_EQ(persist("Other.U", "u", {item_text(osmattr::library, "WORK"), item_text(osmattr::member, "S2")}), 0);
+  ASSERT_EQ(persist("Other.U", "u", {item_text(attr::library, "WORK"), item_text(attr::member, "S2")}), 0);
   recorded().clear();
-  std::vector<AttributeItem> items = {item_text(0, "Other"), item_obj(listattr::collection, collection_)};
-  ASSERT_EQ(call(osmsel::list_all, items), 0);
+  std::vector<AttributeItem> items = {item_text(attr::positional, "Other"), item_obj(attr::collection, collection_)};
+  ASSERT_EQ(call(sel::list_all, items), 0);
   EXPECT_EQ(items[1].v.obj, collection_);
   EXPECT_EQ(recorded(), (Rows{"Other|Dir|S1", "Other.T|Plain|S1", "Other|Dir|S2", "Other.U|Plain|S2"}));
 
   // A path whose stores all fail lists nothing.
-  ASSERT_EQ(call(osmsel::clear), 0);
+  ASSERT_EQ(call(sel::clear), 0);
   ASSERT_EQ(add("WORK", "MISSING", osaccess::read), 0);
-  EXPECT_EQ(call(osmsel::list_all, {item_text(0, "")}), st::make(0x8001F8A1u));
+  EXPECT_EQ(call(sel::list_all, {item_text(attr::positional, "")}), st::make(0x8001F8A1u));
 }
 
 }  // namespace

@@ -12,10 +12,10 @@ class TemplateLookup : public TemplatePathTest {
  protected:
   // Writes a template into one store of the path only.
   Status persist_in(std::string_view member, std::string_view name, std::string_view text) {
-    return persist(name, text, {item_text(osmattr::library, "WORK"), item_text(osmattr::member, member)});
+    return persist(name, text, {item_text(attr::library, "WORK"), item_text(attr::member, member)});
   }
   Status link_in(std::string_view member, std::string_view name, std::string_view target) {
-    return link(name, target, {item_text(osmattr::library, "WORK"), item_text(osmattr::member, member)});
+    return link(name, target, {item_text(attr::library, "WORK"), item_text(attr::member, member)});
   }
   Object* cached(Object* cache, std::string_view name) {
     Object* o = nullptr;
@@ -27,10 +27,10 @@ class TemplateLookup : public TemplatePathTest {
     for (const char* m : {"S1", "S2", "S3"}) ASSERT_EQ(add("WORK", m, osaccess::update), 0);
   }
   Status ptype(std::string_view name, AttributeItem out[3], std::vector<AttributeItem> more = {}) {
-    std::vector<AttributeItem> items = {item_text(0, name), item_of(0, ty::i32), item_of(0, ty::i32),
-                                        item_of(0, ty::i32)};
+    std::vector<AttributeItem> items = {item_text(attr::positional, name), item_of(attr::positional, ty::i32), item_of(attr::positional, ty::i32),
+                                        item_of(attr::positional, ty::i32)};
     items.insert(items.end(), more.begin(), more.end());
-    Status s = call(osmsel::ptype, items);
+    Status s = call(sel::ptype, items);
     std::copy(items.begin() + 1, items.begin() + 4, out);
     return s;
   }
@@ -51,7 +51,7 @@ TEST_F(TemplateLookup, FirstStoreThatHoldsTheNameWins) {
   ASSERT_EQ(persist_in("S2", "Base.T", "second"), 0);
   ASSERT_EQ(persist_in("S3", "Base.T", "third"), 0);
   char member[2 + kPathMemberLength] = {};
-  EXPECT_EQ(restore("Base.T", nullptr, nullptr, {item_ptr(osmattr::member_out, member)}), "second");
+  EXPECT_EQ(restore("Base.T", nullptr, nullptr, {item_ptr(attr::member_out, member)}), "second");
   EXPECT_EQ(std::string(member + 2, 2), "S2");
 }
 
@@ -65,7 +65,7 @@ TEST_F(TemplateLookup, LinkIntoALaterStoreIsCachedUnderBothNames) {
   EXPECT_EQ(cached(cache, "Real.T"), last_restored_);
   EXPECT_TRUE(restore_cache_owns(cache, last_restored_));
   // A cache that holds the name answers without a store: the path is gone.
-  ASSERT_EQ(call(osmsel::clear), 0);
+  ASSERT_EQ(call(sel::clear), 0);
   Status s = -1;
   EXPECT_EQ(restore("Alias.T", cache, &s), "target");
   EXPECT_EQ(s, 0);
@@ -111,7 +111,7 @@ TEST_F(TemplateLookup, AGivenStoreIsTheOnlyOneSearched) {
   ASSERT_EQ(persist_in("S1", "T", "first"), 0);
   make_store("WORK.S2", 2);
   Status s = 0;
-  EXPECT_EQ(restore("T", nullptr, &s, {item_text(osmattr::library, "WORK"), item_text(osmattr::member, "S2")}),
+  EXPECT_EQ(restore("T", nullptr, &s, {item_text(attr::library, "WORK"), item_text(attr::member, "S2")}),
             "<none>");
   EXPECT_EQ(s, osmst::not_restored);
   EXPECT_EQ(restore("T"), "first");

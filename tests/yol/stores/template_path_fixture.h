@@ -17,7 +17,7 @@
 #include "host/macros.h"
 #include "host/messages.h"
 #include "host/results.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 #include "yol/paths/item_store_names.h"
@@ -79,7 +79,7 @@ class TemplatePathTest : public YolSession {
                     "PLAIN",
                     "BASE.OBJECT",
                     static_cast<int32_t>(sizeof(PlainData)),
-                    {{osmsel::restore, plain_restore}, {osmsel::persist, plain_persist}},
+                    {{sel::restore, plain_restore}, {sel::persist, plain_persist}},
                     {{kPlainText, 0, attraccess::read_write, ty::text, 60, 0, 0}}});
     for (const auto& [table, number, text] : kMessages) host_message_define(table, number, text);
     host_log_capture(&log_);
@@ -100,13 +100,13 @@ class TemplatePathTest : public YolSession {
 
   // ---- the path ----
   Status add(std::string_view library, std::string_view member, int32_t access, int32_t position = kAppendPosition) {
-    AttributeItem items[4] = {item_i32(osmattr::position, position), item_i32(osmattr::access, access),
-                              item_text(osmattr::library, library), item_text(osmattr::member, member)};
-    return wobmth(manager_, nullptr, osmsel::add, 4, items);
+    AttributeItem items[4] = {item_i32(attr::position, position), item_i32(attr::access, access),
+                              item_text(attr::library, library), item_text(attr::member, member)};
+    return send(manager_, sel::add, items);
   }
   // The path as "LIB.MEMBER(ACCESS)" words, from SYSYOLPATH.
   std::string path_text() {
-    EXPECT_EQ(wobmth(manager_, nullptr, osmsel::set_macro_var, 0, nullptr), 0);
+    EXPECT_EQ(send(manager_, sel::set_macro_var), 0);
     std::string value;
     macro_get("SYSYOLPATH", &value);
     return value;
@@ -128,23 +128,23 @@ class TemplatePathTest : public YolSession {
     return o;
   }
   Status persist(std::string_view name, std::string_view text, std::vector<AttributeItem> more = {}) {
-    std::vector<AttributeItem> items = {item_text(0, name), item_obj(0, plain(text)), item_obj(0, strings_),
-                                        item_i32(0, 0)};
+    std::vector<AttributeItem> items = {item_text(attr::positional, name), item_obj(attr::positional, plain(text)), item_obj(attr::positional, strings_),
+                                        item_i32(attr::positional, 0)};
     items.insert(items.end(), more.begin(), more.end());
-    return call(osmsel::persist, items);
+    return call(sel::persist, items);
   }
   Status link(std::string_view name, std::string_view target, std::vector<AttributeItem> more = {}) {
-    std::vector<AttributeItem> items = {item_text(0, name), item_text(0, target), item_text(0, "notes"),
-                                        item_i32(0, 0)};
+    std::vector<AttributeItem> items = {item_text(attr::positional, name), item_text(attr::positional, target), item_text(attr::positional, "notes"),
+                                        item_i32(attr::positional, 0)};
     items.insert(items.end(), more.begin(), more.end());
-    return call(osmsel::persist_link, items);
+    return call(sel::persist_link, items);
   }
   // Restores a name; the body text of the object, or "<none>".
   std::string restore(std::string_view name, Object* cache = nullptr, Status* status = nullptr,
                       std::vector<AttributeItem> more = {}) {
-    std::vector<AttributeItem> items = {item_text(0, name), item_obj(0, strings_), item_obj(0, cache), item_obj_out(0)};
+    std::vector<AttributeItem> items = {item_text(attr::positional, name), item_obj(attr::positional, strings_), item_obj(attr::positional, cache), item_obj_out(attr::positional)};
     items.insert(items.end(), more.begin(), more.end());
-    Status s = call(osmsel::restore, items);
+    Status s = call(sel::restore, items);
     if (status) *status = s;
     last_restored_ = items[3].v.obj;
     if (!last_restored_) return "<none>";

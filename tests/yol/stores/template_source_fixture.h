@@ -36,12 +36,12 @@ inline Status sourced_restore(Object* self, ClassRecord* ctx, int32_t sel, int32
 inline Status sourced_source(Object* self, ClassRecord* ctx, int32_t, int32_t n, AttributeItem* items, Callable*) {
   if (n < 3) return st::bad_item;
   auto* d = data_of<SourcedData>(self, ctx);
-  std::string token = items[2].v.i32 == srcsel::heading
+  std::string token = items[2].v.i32 == srcpart::heading
                           ? std::string("head")
                           : "body:" + std::string(d->plain.text, static_cast<size_t>(d->plain.length)) + ":" +
                                 std::to_string(items[1].v.i32);
-  AttributeItem word = item_text(0, token);
-  return wobmth(items[0].v.obj, nullptr, srcsel::add, 1, &word);
+  AttributeItem word = item_text(attr::positional, token);
+  return send(items[0].v.obj, sel::add, word);
 }
 
 struct WriterData {
@@ -66,15 +66,15 @@ class SourceTest : public TemplatePathTest {
          "PLAIN",
          "BASE.OBJECT",
          static_cast<int32_t>(sizeof(SourcedData)),
-         {{osmsel::restore, sourced_restore}, {osmsel::persist, plain_persist}, {srcsel::source, sourced_source}},
+         {{sel::restore, sourced_restore}, {sel::persist, plain_persist}, {sel::source, sourced_source}},
          {{kPlainText, 0, attraccess::read_write, ty::text, 60, 0, 0},
-          {osmattr::type_word, static_cast<int32_t>(offsetof(SourcedData, keyword_length)), attraccess::read_write,
+          {attr::type_word, static_cast<int32_t>(offsetof(SourcedData, keyword_length)), attraccess::read_write,
            ty::text, 12, 0, 0}}});
     add_test_class({"TESTSRC",
                     "WRITER",
                     "BASE.OBJECT",
                     static_cast<int32_t>(sizeof(WriterData)),
-                    {{srcsel::add, writer_add}},
+                    {{sel::add, writer_add}},
                     {}});
     ASSERT_EQ(host_new_inst("TESTSRC", "WRITER", &writer_, nullptr), 0);
     data_of<WriterData>(writer_, writer_->cls)->tokens = &tokens_;

@@ -33,10 +33,10 @@ TEST_F(SourceTest, StoresReadOnlyGetANoteInsteadOfAClause) {
   // The master store is written through a second name of its directory.
   ASSERT_EQ(host_library_assign("SHIP", (libraries_.root() / "help").string(), false), 0);
   ASSERT_EQ(persist("Base.M", "master",
-                    {item_text(osmattr::library, "SHIP"), item_text(osmattr::member, "TMPLMST"),
-                     item_i32(osmattr::access, osaccess::update)}),
+                    {item_text(attr::library, "SHIP"), item_text(attr::member, "TMPLMST"),
+                     item_i32(attr::access, osaccess::update)}),
             0);
-  ASSERT_EQ(persist("Base.R", "read", {item_text(osmattr::library, "WORK"), item_text(osmattr::member, "R1")}), 0);
+  ASSERT_EQ(persist("Base.R", "read", {item_text(attr::library, "WORK"), item_text(attr::member, "R1")}), 0);
   ASSERT_EQ(add("WORK", "R1", osaccess::read), 0);
 
   ASSERT_EQ(source("Base.M", "QUVHELP", "TMPLMST", srcopt::report_store), 0);
@@ -97,7 +97,7 @@ Status long_label_ptype(Object*, ClassRecord*, int32_t, int32_t count, Attribute
 // The longest label a link can have, every character of it doubled by the
 // quoting, is written whole.
 TEST_F(SourceTest, TheLongestLabelIsQuotedWhole) {
-  add_test_class({"TESTSRC", "LONGLABELS", "BASE.OBJECT", 8, {{osmsel::ptype, long_label_ptype}}, {}});
+  add_test_class({"TESTSRC", "LONGLABELS", "BASE.OBJECT", 8, {{sel::ptype, long_label_ptype}}, {}});
   Object* paths = nullptr;
   ASSERT_EQ(host_new_inst("TESTSRC", "LONGLABELS", &paths, nullptr), 0);
   block_->path_manager = paths;

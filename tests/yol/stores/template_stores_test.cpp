@@ -13,19 +13,19 @@ namespace {
 class TemplateStores : public TemplatePathTest {
  protected:
   std::vector<AttributeItem> in(std::string_view member) {
-    return {item_text(osmattr::library, "WORK"), item_text(osmattr::member, member)};
+    return {item_text(attr::library, "WORK"), item_text(attr::member, member)};
   }
   Status ptype_in(std::string_view member, std::string_view name) {
-    std::vector<AttributeItem> items = {item_text(0, name), item_of(0, ty::i32), item_of(0, ty::i32),
-                                        item_of(0, ty::i32)};
+    std::vector<AttributeItem> items = {item_text(attr::positional, name), item_of(attr::positional, ty::i32), item_of(attr::positional, ty::i32),
+                                        item_of(attr::positional, ty::i32)};
     auto where = in(member);
     items.insert(items.end(), where.begin(), where.end());
-    return call(osmsel::ptype, items);
+    return call(sel::ptype, items);
   }
   Status delete_tmpl(std::string_view name, std::vector<AttributeItem> more = {}) {
-    std::vector<AttributeItem> items = {item_text(0, name), item_i32(0, 1)};
+    std::vector<AttributeItem> items = {item_text(attr::positional, name), item_i32(attr::positional, 1)};
     items.insert(items.end(), more.begin(), more.end());
-    return call(osmsel::delete_tmpl, items);
+    return call(sel::delete_tmpl, items);
   }
   // The library and member of each notice's record, and its name.
   static std::string where(const ResultsNotice& n) {
@@ -44,12 +44,12 @@ TEST_F(TemplateStores, WritesGoToTheFirstStoreThatIsNotRead) {
   EXPECT_EQ(notices[0].arg, storenotice::written);
   EXPECT_EQ(where(notices[0]), "QUVUSER |TEMPLAT|Base.T");
 
-  ASSERT_EQ(call(osmsel::remove, {item_text(osmattr::library, "QUVUSER"), item_text(osmattr::member, "TEMPLAT")}), 0);
+  ASSERT_EQ(call(sel::remove, {item_text(attr::library, "QUVUSER"), item_text(attr::member, "TEMPLAT")}), 0);
   ASSERT_EQ(add("WORK", "LATER", osaccess::write), 0);
   ASSERT_EQ(persist("Base.T", "two"), 0);
   EXPECT_EQ(where(host_results_take().at(0)), "WORK    |LATER|Base.T");
 
-  ASSERT_EQ(call(osmsel::remove, {item_text(osmattr::library, "WORK"), item_text(osmattr::member, "LATER")}), 0);
+  ASSERT_EQ(call(sel::remove, {item_text(attr::library, "WORK"), item_text(attr::member, "LATER")}), 0);
   EXPECT_EQ(persist("Base.T", "three"), osmst::not_written);
   EXPECT_TRUE(host_results_take().empty());
 }
@@ -76,8 +76,8 @@ TEST_F(TemplateStores, ReplacingReportsTheReplacementWhenTraced) {
   block_->trace_mask &= ~trace::template_proc;
   EXPECT_EQ(restore("T"), "new");
   ASSERT_EQ(link("T", "Other"), 0);  // a link replaces a template as well
-  AttributeItem items[4] = {item_text(0, "T"), item_of(0, ty::i32), item_of(0, ty::i32), item_of(0, ty::i32)};
-  ASSERT_EQ(wobmth(manager_, nullptr, osmsel::ptype, 4, items), 0);
+  AttributeItem items[4] = {item_text(attr::positional, "T"), item_of(attr::positional, ty::i32), item_of(attr::positional, ty::i32), item_of(attr::positional, ty::i32)};
+  ASSERT_EQ(send(manager_, sel::ptype, items), 0);
   EXPECT_EQ(items[1].v.i32, is_kind::link);
 }
 
@@ -119,7 +119,7 @@ TEST_F(TemplateStores, DeleteFindsTheStoreThatHoldsTheName) {
 TEST_F(TemplateStores, NewTemplateStoreTakesTheFirstFreeName) {
   make_store("WORK.MINE", 2);
   make_store("WORK.MINE1", 2);
-  ASSERT_EQ(call(osmsel::new_template, {item_text(0, "WORK"), item_text(0, "MINE"), item_i32(osmattr::free_name, 1)}),
+  ASSERT_EQ(call(sel::new_template, {item_text(attr::positional, "WORK"), item_text(attr::positional, "MINE"), item_i32(attr::free_name, 1)}),
             0);
   std::vector<ResultsNotice> notices = host_results_take();
   ASSERT_EQ(notices.size(), 1u);
@@ -128,7 +128,7 @@ TEST_F(TemplateStores, NewTemplateStoreTakesTheFirstFreeName) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(notices[0].record.data()) + 48, 2), "  ");
   ASSERT_EQ(add("WORK", "MINE2", osaccess::read), 0);
   EXPECT_FALSE(logged("[504"));
-  EXPECT_EQ(call(osmsel::new_template, {item_text(0, "NOLIB"), item_text(0, "X")}), st::reported);
+  EXPECT_EQ(call(sel::new_template, {item_text(attr::positional, "NOLIB"), item_text(attr::positional, "X")}), st::reported);
 }
 
 TEST_F(TemplateStores, StoreNoticeRecordLayout) {

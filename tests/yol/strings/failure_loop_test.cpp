@@ -33,7 +33,7 @@ struct Env : SessionEnv {
 
   // `add` of a text with arguments (none: a plain text); the handle, and the status in *status.
   StringHandle add(std::string_view text, std::vector<AttributeItem> args, Status* status) {
-    std::vector<AttributeItem> items{item_of(0, ty::handle), item_text(attr::text, text)};
+    std::vector<AttributeItem> items{item_of(attr::positional, ty::handle), item_text(attr::text, text)};
     if (!args.empty()) items.push_back(item_list(kContinueList, args.data(), static_cast<uint16_t>(args.size())));
     Status s = wobmth(strings, nullptr, sel::add_string, static_cast<int32_t>(items.size()), items.data());
     if (status) *status = s;
@@ -43,7 +43,7 @@ struct Env : SessionEnv {
   std::string get(StringHandle h) {
     AttributeItem items[2] = {item_of(attr::string_handle, ty::handle), item_of(attr::buffer, ty::text)};
     items[0].v.ptr = h;
-    Status s = wobmth(strings, nullptr, sel::get_string, 2, items);
+    Status s = send(strings, sel::get_string, items);
     return failed(s) ? "<failed>" : std::string(items[1].text_view());
   }
 
@@ -69,15 +69,15 @@ Status interned(Env& e, std::string_view text, std::vector<AttributeItem> args, 
 // ones expanded from plain arguments, and ones that keep their arguments
 // because one of them is a handle; each read back.
 Status many(Env& e) {
-  AttributeItem sales = item_of(0, ty::handle);
+  AttributeItem sales = item_of(attr::positional, ty::handle);
   sales.v.ptr = e.sales;
   for (int i = 0; i < 300; ++i) {
     std::string n = std::to_string(i);
     Status s = 0;
     switch (i % 3) {
       case 0: s = interned(e, "Plain text number " + n, {}, "Plain text number " + n); break;
-      case 1: s = interned(e, "Row %s of the listing", {item_text(0, n)}, "Row " + n + " of the listing"); break;
-      default: s = interned(e, "Row %s of %k", {item_text(0, n), sales}, "Row " + n + " of Sales"); break;
+      case 1: s = interned(e, "Row %s of the listing", {item_text(attr::positional, n)}, "Row " + n + " of the listing"); break;
+      default: s = interned(e, "Row %s of %k", {item_text(attr::positional, n), sales}, "Row " + n + " of Sales"); break;
     }
     if (failed(s)) return s;
   }

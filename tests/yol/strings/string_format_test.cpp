@@ -13,7 +13,7 @@
 #include "host/macros.h"
 #include "host/messages.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "support/yol_session.h"
 #include "yol/core/keyed_values.h"
 
@@ -110,9 +110,9 @@ class StringFormatTest : public testing_support::YolSession {
   StringHandle add_va(const char* text, ...) {
     va_list ap;
     va_start(ap, text);
-    AttributeItem items[3] = {item_of(0, ty::handle), item_text(attr::text, text),
+    AttributeItem items[3] = {item_of(attr::positional, ty::handle), item_text(attr::text, text),
                               item_ptr(attr::va_list_ptr, &ap)};
-    EXPECT_EQ(wobmth(store_, nullptr, sel::add_string, 3, items), 0);
+    EXPECT_EQ(send(store_, sel::add_string, items), 0);
     va_end(ap);
     return static_cast<StringHandle>(items[0].v.ptr);
   }
@@ -135,9 +135,9 @@ class StringFormatTest : public testing_support::YolSession {
 
 TEST_F(StringFormatTest, Directives) {
   Object* dict = make_array();
-  keep(dict, "color", item_text(0, "red"));
-  keep(dict, "size", item_i32(0, 12));
-  keep(dict, "ratio", item_double(0, 0.5));
+  keep(dict, "color", item_text(attr::positional, "red"));
+  keep(dict, "size", item_i32(attr::positional, 12));
+  keep(dict, "ratio", item_double(attr::positional, 0.5));
   Object* const sources[] = {dict};
   Options named;
   named.objects = sources;
@@ -371,9 +371,9 @@ TEST_F(StringFormatTest, ExpandsStoredStrings) {
 
   // A message kept without its text, read when it is expanded.
   host_message_define(7301, 4, "Found %3z here");
-  AttributeItem message[3] = {item_of(0, ty::handle), item_i32(attr::message_table, 7301),
+  AttributeItem message[3] = {item_of(attr::positional, ty::handle), item_i32(attr::message_table, 7301),
                               item_i32(attr::message_number, 4)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::add_string, 3, message), 0);
+  ASSERT_EQ(send(store_, sel::add_string, message), 0);
   n = strfmt::expand(m_, nullptr, static_cast<StringHandle>(message[0].v.ptr), out, sizeof out, nullptr, 0, 1,
                      nullptr, 0);
   EXPECT_EQ(std::string(out, static_cast<size_t>(n)), "Found NOTE:  here");

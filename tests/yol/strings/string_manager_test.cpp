@@ -19,7 +19,7 @@ using StringManager = StringStoreTest;
 int64_t stats_bytes(Object* store, StringSet* set, int32_t* count) {
   AttributeItem items[3] = {item_ptr(attr::string_set, set), item_of(attr::bytes_used, ty::i64),
                             item_of(attr::string_count, ty::i32)};
-  EXPECT_EQ(wobmth(store, nullptr, sel::stats, 3, items), 0);
+  EXPECT_EQ(send(store, sel::stats, items), 0);
   *count = items[2].v.i32;
   return items[1].v.i64;
 }
@@ -72,18 +72,18 @@ TEST_F(StringManager, HashIsTheMsbFirstCrcOfTheKindByteAndTheText) {
 
 TEST_F(StringManager, NoTextAndNoMessageGivesANullHandle) {
   Status s = -1;
-  std::vector<AttributeItem> items{item_of(0, ty::handle)};
+  std::vector<AttributeItem> items{item_of(attr::positional, ty::handle)};
   EXPECT_EQ(call_add(items, nullptr, &s), nullptr);
   EXPECT_EQ(s, 0);
   EXPECT_EQ(add(""), nullptr);
   // A message number without a table (attribute 383 is 0).
-  items = {item_of(0, ty::handle), item_i32(attr::message_number, 5)};
+  items = {item_of(attr::positional, ty::handle), item_i32(attr::message_number, 5)};
   EXPECT_EQ(call_add(items, nullptr, &s), nullptr);
   EXPECT_EQ(s, 0);
 }
 
 TEST_F(StringManager, ZeroTerminatedTextTakesItsLengthFromTheZeroByte) {
-  std::vector<AttributeItem> items{item_of(0, ty::handle), item_of(attr::text, ty::text)};
+  std::vector<AttributeItem> items{item_of(attr::positional, ty::handle), item_of(attr::text, ty::text)};
   items[1].v.counted.len = 0xFFFF;
   items[1].p.text = "up to here";
   StringHandle h = call_add(items, nullptr, nullptr);
@@ -118,14 +118,14 @@ TEST_F(StringManager, PageSizesWhoseOffsetsWouldNotFitAreRefused) {
 TEST_F(StringManager, ScanOffStoresTextsPlainAndGetCopiesThem) {
   EXPECT_EQ(get_attribute(attr::scan_directives), 1);
   AttributeItem off = item_i32(attr::scan_directives, 0);
-  ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &off), 0);
+  ASSERT_EQ(send(store_, sel::set_attrs, off), 0);
   StringHandle h = add("100%d done %s");
   ASSERT_NE(h, nullptr);
   EXPECT_TRUE(string_entry(h)[3] & entryflag::plain);
   EXPECT_EQ(get(h), "100%d done %s");
 
   // Item 2441 overrides the attribute for one call.
-  ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &(off = item_i32(attr::scan_directives, 1))), 0);
+  ASSERT_EQ(send(store_, sel::set_attrs, std::span(&(off = item_i32(attr::scan_directives, 1)), 1)), 0);
   StringHandle once = add("%d per call", {item_i32(attr::scan_directives, 0)});
   EXPECT_TRUE(string_entry(once)[3] & entryflag::plain);
   EXPECT_FALSE(string_entry(add("%d scanned"))[3] & entryflag::plain);
@@ -148,8 +148,8 @@ TEST_F(StringManager, MessageWithoutArgumentsKeepsNoEntryAndCachesItsLength) {
 
   // The default table comes from attribute 383.
   AttributeItem table = item_i32(attr::message_table, 7001);
-  ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &table), 0);
-  std::vector<AttributeItem> items{item_of(0, ty::handle), item_i32(attr::message_number, 12)};
+  ASSERT_EQ(send(store_, sel::set_attrs, table), 0);
+  std::vector<AttributeItem> items{item_of(attr::positional, ty::handle), item_i32(attr::message_number, 12)};
   EXPECT_EQ(call_add(items, nullptr, nullptr), h);
 }
 
@@ -243,12 +243,12 @@ TEST_F(StringManager, LongestKeyAttributes) {
   EXPECT_EQ(get_attribute(attr::longest_key), 11);
   EXPECT_EQ(get_attribute(attr::longest_key_since), 11);
   AttributeItem reset = item_i32(attr::longest_key_since, 0);
-  ASSERT_EQ(wobmth(store_, nullptr, sel::set_attrs, 1, &reset), 0);
+  ASSERT_EQ(send(store_, sel::set_attrs, reset), 0);
   add("six ch");
   EXPECT_EQ(get_attribute(attr::longest_key_since), 6);
   EXPECT_EQ(get_attribute(attr::longest_key), 11);
   AttributeItem ro = item_i32(attr::longest_key, 0);
-  EXPECT_TRUE(failed(wobmth(store_, nullptr, sel::set_attrs, 1, &ro)));
+  EXPECT_TRUE(failed(send(store_, sel::set_attrs, ro)));
   EXPECT_EQ(get_attribute(attr::longest_key), 11);
 }
 
@@ -266,7 +266,7 @@ TEST_F(StringManager, StatsCountBytesAndStrings) {
 
 TEST_F(StringManager, TooManyArgumentItemsAreRefused) {
   AttributeItem args[17];
-  for (auto& a : args) a = item_i32(0, 1);
+  for (auto& a : args) a = item_i32(attr::positional, 1);
   Status s = 0;
   EXPECT_EQ(add("%d", {item_list(kContinueList, args, 17)}, nullptr, &s), nullptr);
   EXPECT_TRUE(status_is(s, smstatus::too_many_arguments));
@@ -274,7 +274,7 @@ TEST_F(StringManager, TooManyArgumentItemsAreRefused) {
 }
 
 TEST_F(StringManager, ArgumentsWithoutDirectivesAreDropped) {
-  AttributeItem args[1] = {item_i32(0, 5)};
+  AttributeItem args[1] = {item_i32(attr::positional, 5)};
   StringHandle h = add("no directive here", {item_list(kContinueList, args, 1)});
   EXPECT_EQ(h, add("no directive here"));
   EXPECT_TRUE(string_entry(h)[3] & entryflag::plain);
@@ -303,7 +303,7 @@ TEST_F(StringManager, NameModeMakesTheTextAValidName) {
 }
 
 TEST_F(StringManager, TextWithPlainArgumentsIsStoredAsItsExpansion) {
-  AttributeItem args[2] = {item_i32(0, 5), item_text(0, "rows")};
+  AttributeItem args[2] = {item_i32(attr::positional, 5), item_text(attr::positional, "rows")};
   StringHandle h = add("Total %d %s", {item_list(kContinueList, args, 2)});
   ASSERT_NE(h, nullptr);
   args[0].v.i32 = 6;  // the values were taken when the string was added
@@ -323,11 +323,11 @@ TEST_F(StringManager, TextWithPlainArgumentsIsStoredAsItsExpansion) {
 
 // Explicit arguments carry no width or decimals: the directive's own apply.
 TEST_F(StringManager, ExplicitTextArgumentsTakeTheDirectivesDecimals) {
-  AttributeItem args[1] = {item_text(0, "abcdef")};
+  AttributeItem args[1] = {item_text(attr::positional, "abcdef")};
   EXPECT_EQ(get(add("[%.2s]", {item_list(kContinueList, args, 1)})), "[ab]");
   EXPECT_EQ(get(add("[%-8.3s]", {item_list(kContinueList, args, 1)})), "[     abc]");
   // Kept with its arguments (a handle among them), the text is cut when expanded.
-  AttributeItem with_handle[2] = {item_text(0, "abcdef"), handle_item(0, add("Sales"))};
+  AttributeItem with_handle[2] = {item_text(attr::positional, "abcdef"), handle_item(0, add("Sales"))};
   StringHandle h = add("[%.2s] %k", {item_list(kContinueList, with_handle, 2)});
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(string_entry(h)[3] & entryflag::formatted, entryflag::formatted);
@@ -336,7 +336,7 @@ TEST_F(StringManager, ExplicitTextArgumentsTakeTheDirectivesDecimals) {
 
 TEST_F(StringManager, TextWithAHandleArgumentKeepsItsArguments) {
   StringHandle inner = add("Sales");
-  AttributeItem args[2] = {handle_item(0, inner), item_text(0, "2024")};
+  AttributeItem args[2] = {handle_item(0, inner), item_text(attr::positional, "2024")};
   StringHandle h = add("Report of %k for %s", {item_list(kContinueList, args, 2)});
   ASSERT_NE(h, nullptr);
   const uint8_t* e = string_entry(h);
@@ -353,7 +353,7 @@ TEST_F(StringManager, TextWithAHandleArgumentKeepsItsArguments) {
 
 TEST_F(StringManager, MessageWithArgumentsIsKeptWithThem) {
   host_message_define(7201, 1, "Found %d errors");
-  AttributeItem three[1] = {item_i32(0, 3)};
+  AttributeItem three[1] = {item_i32(attr::positional, 3)};
   StringHandle h = add_message(7201, 1, {item_list(kContinueList, three, 1)});
   ASSERT_NE(h, nullptr);
   EXPECT_GE(h->page, 0);
@@ -362,7 +362,7 @@ TEST_F(StringManager, MessageWithArgumentsIsKeptWithThem) {
   EXPECT_EQ(get(h), "Found 3 errors");
   EXPECT_EQ(length(h), 14);
   EXPECT_EQ(add_message(7201, 1, {item_list(kContinueList, three, 1)}), h);
-  AttributeItem four[1] = {item_i32(0, 4)};
+  AttributeItem four[1] = {item_i32(attr::positional, 4)};
   EXPECT_NE(add_message(7201, 1, {item_list(kContinueList, four, 1)}), h);
 
   Status s = 0;
@@ -373,14 +373,14 @@ TEST_F(StringManager, MessageWithArgumentsIsKeptWithThem) {
 TEST_F(StringManager, DelStringDoesNothing) {
   StringHandle h = add("kept");
   AttributeItem it = handle_item(0, h);
-  EXPECT_EQ(wobmth(store_, nullptr, sel::del_string, 1, &it), 0);
+  EXPECT_EQ(send(store_, sel::del_string, it), 0);
   EXPECT_EQ(get(h), "kept");
 }
 
 TEST_F(StringManager, DeleteAtTaskEndLeavesTheDefaultSetUntilThePoolGoes) {
   StringHandle h = add("still readable");
-  AttributeItem raw[3] = {item_of(0, ty::i32), handle_item(1, h), item_of(attr::into_set, ty::text)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::get_raw, 3, raw), 0);
+  AttributeItem raw[3] = {item_of(attr::positional, ty::i32), handle_item(1, h), item_of(attr::into_set, ty::text)};
+  ASSERT_EQ(send(store_, sel::get_raw, raw), 0);
   const char* text = raw[2].p.text;
   AttributeItem flag = item_flag(attr::delete_string_manager, 1);
   ASSERT_EQ(host_delete(store_, 1, &flag), 0);

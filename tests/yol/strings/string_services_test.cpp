@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "support/yol_session.h"
 #include "yol/include/vector.h"
 
@@ -108,8 +108,8 @@ TEST_F(StringServices, ScratchTextsLastUntilTheNextExpansionCopiesForever) {
 }
 
 TEST_F(StringServices, MemoryFromAStringSet) {
-  AttributeItem create = item_of(0, ty::pointer);
-  ASSERT_EQ(wobmth(manager_, nullptr, sel::string_set, 1, &create), 0);
+  AttributeItem create = item_of(attr::positional, ty::pointer);
+  ASSERT_EQ(send(manager_, sel::string_set, create), 0);
   auto* set = static_cast<StringSet*>(create.v.ptr);
   ASSERT_NE(set, nullptr);
 
@@ -136,8 +136,8 @@ TEST_F(StringServices, MemoryFromAStringSet) {
   size = 8;
   EXPECT_TRUE(status_is(yolsmem(0, nullptr, &none, &size, 0), svcstatus::bad_memory_request));
 
-  AttributeItem del = item_ptr(0, set);
-  EXPECT_EQ(wobmth(manager_, nullptr, sel::del_string_set, 1, &del), 0);
+  AttributeItem del = item_ptr(attr::positional, set);
+  EXPECT_EQ(send(manager_, sel::del_string_set, del), 0);
 }
 
 TEST_F(StringServices, UniqueNamesThroughTheVector) {

@@ -12,7 +12,7 @@ namespace {
 class StringSets : public StringStoreTest {
  protected:
   StringSet* make_set(std::vector<AttributeItem> extra = {}, Object* store = nullptr) {
-    std::vector<AttributeItem> items{item_of(0, ty::pointer)};
+    std::vector<AttributeItem> items{item_of(attr::positional, ty::pointer)};
     items.insert(items.end(), extra.begin(), extra.end());
     EXPECT_EQ(wobmth(store ? store : store_, nullptr, sel::string_set, static_cast<int32_t>(items.size()),
                      items.data()),
@@ -21,8 +21,8 @@ class StringSets : public StringStoreTest {
     return static_cast<StringSet*>(items[0].v.ptr);
   }
   Status set_call(int32_t selector, StringSet* set) {
-    AttributeItem it = item_ptr(0, set);
-    return wobmth(store_, nullptr, selector, 1, &it);
+    AttributeItem it = item_ptr(attr::positional, set);
+    return send(store_, selector, it);
   }
   static std::string text_of(const AttributeItem& it) {
     EXPECT_EQ(it.type, ty::text);
@@ -36,7 +36,7 @@ TEST_F(StringSets, GetIntoTheCallersBufferOrTheScratchBuffer) {
   std::memset(buffer, '#', sizeof buffer);
   AttributeItem items[4] = {handle_item(attr::string_handle, h), item_text(attr::buffer, {buffer, 6}),
                             handle_item(attr::string_handle, h), item_of(attr::buffer, ty::text)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 4, items), 0);
+  ASSERT_EQ(send(store_, sel::get_string, items), 0);
   EXPECT_EQ(text_of(items[1]), "Title ");  // at most the buffer's length
   EXPECT_EQ(std::string(buffer, sizeof buffer), "Title ######");
   EXPECT_EQ(items[1].p.text, buffer);
@@ -46,14 +46,14 @@ TEST_F(StringSets, GetIntoTheCallersBufferOrTheScratchBuffer) {
   // Bytes left free before the result in the scratch buffer.
   AttributeItem before[3] = {item_i32(attr::before, 4), handle_item(attr::string_handle, h),
                              item_of(attr::buffer, ty::text)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 3, before), 0);
+  ASSERT_EQ(send(store_, sel::get_string, before), 0);
   EXPECT_EQ(before[2].p.text, data()->scratch + 4);
   EXPECT_EQ(text_of(before[2]), "Title text");
 }
 
 TEST_F(StringSets, GetNeedsTwoItems) {
   AttributeItem one = handle_item(attr::string_handle, add("x"));
-  Status s = wobmth(store_, nullptr, sel::get_string, 1, &one);
+  Status s = send(store_, sel::get_string, one);
   EXPECT_TRUE(status_is(s, smstatus::too_few_items));
   EXPECT_NE(host_status_text(s).find("YOL.STRING_MANAGER"), std::string::npos);
 }
@@ -88,7 +88,7 @@ TEST_F(StringSets, Justification) {
   mode.v.b = 'c';
   AttributeItem items[4] = {item_i32(attr::justify_width, 10), mode, item_ptr(attr::string_set, set),
                             handle_item(attr::into_set, h)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 4, items), 0);
+  ASSERT_EQ(send(store_, sel::get_string, items), 0);
   EXPECT_EQ(text_of(items[3]), "  hello   ");
 }
 
@@ -100,7 +100,7 @@ TEST_F(StringSets, CopiesIntoASetAndItsReset) {
   EXPECT_EQ(set->page_size, 4096);
   AttributeItem items[5] = {item_i32(attr::before, 2), item_i32(attr::after, 3), item_ptr(attr::string_set, set),
                             handle_item(attr::into_set, a), handle_item(attr::into_set, b)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 5, items), 0);
+  ASSERT_EQ(send(store_, sel::get_string, std::span(items, 5)), 0);
   EXPECT_EQ(text_of(items[3]), "first");
   EXPECT_EQ(text_of(items[4]), "second");
   // Each copy has its reserved bytes around it, in the set's page.
@@ -120,7 +120,7 @@ TEST_F(StringSets, ItemIntoSetWithoutASetIsEmpty) {
   StringHandleRecord fake_set[4] = {};
   AttributeItem items[3] = {handle_item(attr::into_set, h), item_ptr(attr::string_set, fake_set),
                             handle_item(attr::into_set, h)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 3, items), 0);
+  ASSERT_EQ(send(store_, sel::get_string, std::span(items, 3)), 0);
   for (int i : {0, 2}) {
     EXPECT_EQ(items[i].type, ty::text);
     EXPECT_EQ(items[i].v.counted.len, 0);
@@ -135,7 +135,7 @@ TEST_F(StringSets, AfterItem2175EveryFreshHandleGoesIntoTheSet) {
   skipped.status = 1;  // a handle item whose status word is set is not touched
   AttributeItem items[5] = {item_ptr(attr::all_into_set, set), handle_item(attr::string_handle, a),
                             item_i32(attr::justify_width, 20), skipped, handle_item(0, b)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 5, items), 0);
+  ASSERT_EQ(send(store_, sel::get_string, std::span(items, 5)), 0);
   EXPECT_EQ(text_of(items[1]), "alpha");
   EXPECT_EQ(items[2].type, ty::i32);  // not a handle: left alone, and not read as an option
   EXPECT_EQ(items[3].type, ty::handle);
@@ -147,18 +147,18 @@ TEST_F(StringSets, GetRawGivesTheStoredTextOfPlainTextsOnly) {
   host_message_define(7101, 1, "a message");
   StringHandle message = add_message(7101, 1);
   char buffer[8] = {'-', '-', '-', '-', '-', '-', '-', '-'};
-  AttributeItem items[4] = {item_of(0, ty::i32), handle_item(1, text), item_text(attr::buffer, {buffer, 4}),
+  AttributeItem items[4] = {item_of(attr::positional, ty::i32), handle_item(1, text), item_text(attr::buffer, {buffer, 4}),
                             item_of(attr::into_set, ty::text)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::get_raw, 4, items), 0);
+  ASSERT_EQ(send(store_, sel::get_raw, items), 0);
   EXPECT_EQ(std::string(buffer, sizeof buffer), "raw ----");  // the four bytes given, no more
   EXPECT_EQ(items[2].v.counted.len, 4);  // the buffer item is not changed
   EXPECT_EQ(text_of(items[3]), "raw text");
   EXPECT_EQ(items[3].p.text[8], 0);  // in place: the stored text with its zero byte
 
   std::memset(buffer, '-', sizeof buffer);
-  AttributeItem on_message[4] = {item_of(0, ty::i32), handle_item(1, message), item_text(attr::buffer, {buffer, 4}),
+  AttributeItem on_message[4] = {item_of(attr::positional, ty::i32), handle_item(1, message), item_text(attr::buffer, {buffer, 4}),
                                  item_of(attr::into_set, ty::text)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::get_raw, 4, on_message), 0);
+  ASSERT_EQ(send(store_, sel::get_raw, on_message), 0);
   EXPECT_EQ(std::string(buffer, sizeof buffer), "--------");
   EXPECT_EQ(on_message[3].v.counted.len, 0);
   EXPECT_EQ(on_message[3].p.text, nullptr);
@@ -197,12 +197,12 @@ TEST_F(StringSets, SetItemsAndTheirBounds) {
   // A copy larger than a page gets a page of its own.
   StringHandle big = add(std::string(300, 'b'));
   AttributeItem items[2] = {item_ptr(attr::string_set, set), handle_item(attr::into_set, big)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 2, items), 0);
+  ASSERT_EQ(send(store_, sel::get_string, std::span(items, 2)), 0);
   EXPECT_EQ(text_of(items[1]), std::string(300, 'b'));
   EXPECT_EQ(set->page_count, 2);
 
-  std::vector<AttributeItem> bad{item_of(0, ty::pointer), item_i64(attr::page_size, 40000)};
-  EXPECT_TRUE(status_is(wobmth(store_, nullptr, sel::string_set, 2, bad.data()), smstatus::invalid_request));
+  std::vector<AttributeItem> bad{item_of(attr::positional, ty::pointer), item_i64(attr::page_size, 40000)};
+  EXPECT_TRUE(status_is(send(store_, sel::string_set, std::span(bad.data(), 2)), smstatus::invalid_request));
 
   // Deleting the store frees the sets of its chain.
   Object* other = nullptr;
@@ -219,12 +219,12 @@ TEST_F(StringSets, SetItemsAndTheirBounds) {
 TEST_F(StringSets, ASetRedirectsMessagesToItsTableAndBlock) {
   host_message_define(7301, 1, "Default %d");
   host_message_define(7302, 21, "Redirected %d");
-  AttributeItem seven[1] = {item_i32(0, 7)};
+  AttributeItem seven[1] = {item_i32(attr::positional, 7)};
   StringHandle h = add_message(7301, 1, {item_list(kContinueList, seven, 1)});
   StringSet* set = make_set({item_i32(attr::message_table, 7302), item_i32(attr::message_block, 2),
                              item_i32(attr::message_block_size, 10)});
   AttributeItem items[2] = {item_ptr(attr::string_set, set), handle_item(attr::into_set, h)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 2, items), 0);
+  ASSERT_EQ(send(store_, sel::get_string, std::span(items, 2)), 0);
   EXPECT_EQ(text_of(items[1]), "Redirected 7");
   EXPECT_EQ(get(h), "Default 7");
 }
@@ -238,7 +238,7 @@ TEST_F(StringSets, HandleOfAnotherStoreExpandsUnderThatStoresLock) {
   EXPECT_EQ(get(foreign), "from the other task");
   StringSet* set = make_set();
   AttributeItem items[2] = {item_ptr(attr::string_set, set), handle_item(attr::into_set, foreign)};
-  ASSERT_EQ(wobmth(store_, nullptr, sel::get_string, 2, items), 0);
+  ASSERT_EQ(send(store_, sel::get_string, std::span(items, 2)), 0);
   EXPECT_EQ(text_of(items[1]), "from the other task");
   // Neither lock is left held.
   EXPECT_EQ(data()->lock.depth, 0);

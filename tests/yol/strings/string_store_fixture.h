@@ -42,13 +42,13 @@ class StringStoreTest : public YolSession {
   // `add` with item 577 and further items; the handle from item 0.
   StringHandle add(std::string_view text, std::vector<AttributeItem> more = {}, Object* store = nullptr,
                    Status* status = nullptr) {
-    std::vector<AttributeItem> items{item_of(0, ty::handle), item_text(attr::text, text)};
+    std::vector<AttributeItem> items{item_of(attr::positional, ty::handle), item_text(attr::text, text)};
     items.insert(items.end(), more.begin(), more.end());
     return call_add(items, store, status);
   }
   StringHandle add_message(int32_t table, int32_t number, std::vector<AttributeItem> more = {},
                            Status* status = nullptr) {
-    std::vector<AttributeItem> items{item_of(0, ty::handle), item_i32(attr::message_table, table),
+    std::vector<AttributeItem> items{item_of(attr::positional, ty::handle), item_i32(attr::message_table, table),
                                      item_i32(attr::message_number, number)};
     items.insert(items.end(), more.begin(), more.end());
     return call_add(items, nullptr, status);
@@ -83,13 +83,13 @@ class StringStoreTest : public YolSession {
   int32_t length(StringHandle h) {
     AttributeItem items[2] = {item_of(attr::string_handle, ty::handle), item_of(attr::max_length, ty::i32)};
     items[0].v.ptr = h;
-    EXPECT_EQ(wobmth(store_, nullptr, sel::length, 2, items), 0);
+    EXPECT_EQ(send(store_, sel::length, items), 0);
     return items[1].v.i32;
   }
 
   int32_t get_attribute(int16_t id) {
     AttributeItem it = item_of(id, ty::i32);
-    EXPECT_EQ(wobmth(store_, nullptr, sel::get_attrs, 1, &it), 0);
+    EXPECT_EQ(send(store_, sel::get_attrs, it), 0);
     return it.v.i32;
   }
 

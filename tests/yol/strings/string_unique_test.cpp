@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/options.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "support/yol_session.h"
 
 using namespace testing_support;
@@ -28,8 +28,8 @@ class StringUnique : public YolSession {
   }
 
   StringHandle add(const std::string& text) {
-    AttributeItem items[2] = {item_of(0, ty::handle), item_text(attr::text, text)};
-    EXPECT_EQ(wobmth(manager_, nullptr, sel::add_string, 2, items), 0);
+    AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_text(attr::text, text)};
+    EXPECT_EQ(send(manager_, sel::add_string, items), 0);
     return static_cast<StringHandle>(items[0].v.ptr);
   }
   std::string text(StringHandle h) {
@@ -38,13 +38,13 @@ class StringUnique : public YolSession {
     items[0].v.ptr = h;
     items[1].v.counted.cap = kScratchSize;
     items[1].p.ptr = buffer;
-    EXPECT_EQ(wobmth(manager_, nullptr, sel::get_string, 2, items), 0);
+    EXPECT_EQ(send(manager_, sel::get_string, items), 0);
     return items[1].p.text ? std::string(items[1].p.text, items[1].v.counted.len) : std::string();
   }
   // `unique` on the registry with the proposed handle and further items; the
   // resulting handle goes to *out.
   Status unique(StringHandle proposed, std::initializer_list<AttributeItem> extra, StringHandle* out) {
-    std::vector<AttributeItem> items = {item_ptr(0, &registry_), item_of(0, ty::handle)};
+    std::vector<AttributeItem> items = {item_ptr(attr::positional, &registry_), item_of(attr::positional, ty::handle)};
     items[1].v.ptr = proposed;
     items.insert(items.end(), extra.begin(), extra.end());
     Status s = wobmth(manager_, nullptr, sel::unique, static_cast<int32_t>(items.size()), items.data());
@@ -60,8 +60,8 @@ class StringUnique : public YolSession {
     return out ? text(out) : "<null>";
   }
   void reset() {
-    AttributeItem root = item_ptr(0, &registry_);
-    ASSERT_EQ(wobmth(manager_, nullptr, sel::unique, 1, &root), 0);
+    AttributeItem root = item_ptr(attr::positional, &registry_);
+    ASSERT_EQ(send(manager_, sel::unique, root), 0);
     EXPECT_EQ(registry_, nullptr);
   }
 
@@ -169,9 +169,9 @@ TEST_F(StringUnique, BadRequestsAreRefused) {
   EXPECT_TRUE(status_is(unique(add("x"), {item_i32(attr::uniqueness, 2)}, &out), namestatus::bad_request));
   EXPECT_EQ(unique(nullptr, {item_i32(attr::uniqueness, 1)}, &out), 0);
   EXPECT_EQ(out, nullptr);
-  AttributeItem no_registry[2] = {item_ptr(0, nullptr), item_of(0, ty::handle)};
-  EXPECT_TRUE(status_is(wobmth(manager_, nullptr, sel::unique, 1, no_registry), namestatus::bad_request));
-  EXPECT_TRUE(status_is(wobmth(manager_, nullptr, sel::unique, 0, nullptr), smstatus::too_few_items));
+  AttributeItem no_registry[2] = {item_ptr(attr::positional, nullptr), item_of(attr::positional, ty::handle)};
+  EXPECT_TRUE(status_is(send(manager_, sel::unique, *no_registry), namestatus::bad_request));
+  EXPECT_TRUE(status_is(send(manager_, sel::unique), smstatus::too_few_items));
 }
 
 }  // namespace

@@ -37,37 +37,37 @@ class StyleTest : public PersistTest {
   // A new style keeping its texts in the task's string store.
   Object* style(std::string_view name = {}) {
     Object* o = nullptr;
-    AttributeItem manager = item_obj(tattr::string_manager, manager_);
+    AttributeItem manager = item_obj(attr::string_manager, manager_);
     EXPECT_EQ(host_new_inst("TEMPLATE", "STYLE", &o, nullptr, 1, &manager), 0);
     if (o) made_.push_back(o);
     if (o && !name.empty()) name_it(o, name);
     return o;
   }
   void name_it(Object* o, std::string_view name) {
-    AttributeItem items[2] = {item_of(tattr::name, ty::handle), item_i32(tattr::kind, tkind::plain_text)};
+    AttributeItem items[2] = {item_of(attr::name, ty::handle), item_i32(attr::tmpl_kind, tkind::plain_text)};
     items[0].v.ptr = handle(name);
-    ASSERT_EQ(wobmth(o, nullptr, tsel::set_attrs, 2, items), 0);
+    ASSERT_EQ(send(o, sel::set_attrs, items), 0);
   }
   StringHandle handle(std::string_view text) {
     return yolstxt(manager_, text.data(), static_cast<int32_t>(text.size()));
   }
   void attach(Object* o, std::string_view name, Object* element) {
-    AttributeItem items[2] = {item_of(0, ty::handle), item_obj(0, element)};
+    AttributeItem items[2] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, element)};
     items[0].v.ptr = handle(name);
-    ASSERT_EQ(wobmth(o, nullptr, tsel::set_obj, 2, items), 0);
+    ASSERT_EQ(send(o, sel::set_obj, items), 0);
   }
 
   // Attributes given as texts (set_property).
   Status set(Object* o, std::vector<std::pair<int16_t, std::string_view>> texts) {
     std::vector<AttributeItem> items;
     for (auto& [id, text] : texts) items.push_back(item_text(id, text));
-    return wobmth(o, nullptr, stysel::set_property, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(o, nullptr, sel::set_property, static_cast<int32_t>(items.size()), items.data());
   }
   // One record (set_style).
   Status put(Object* o, const StyleAttribute& r) {
-    AttributeItem it = item_ptr(0, const_cast<StyleAttribute*>(&r));
+    AttributeItem it = item_ptr(attr::positional, const_cast<StyleAttribute*>(&r));
     it.type = ty::v64;
-    return wobmth(o, nullptr, stysel::set_style, 1, &it);
+    return send(o, sel::set_style, it);
   }
   // A reference record: the attribute `id` takes `element`'s attribute `of`.
   StyleAttribute reference(int32_t id, std::string_view element, int32_t of) {
@@ -90,8 +90,8 @@ class StyleTest : public PersistTest {
 
   // The exported item of one attribute (the array's first item carries `set`).
   AttributeItem exported(Object* o, int16_t id, StringSet* set = nullptr) {
-    AttributeItem items[2] = {item_ptr(0, set), item_of(id, 0)};
-    EXPECT_EQ(wobmth(o, nullptr, stysel::export_style, 2, items), 0);
+    AttributeItem items[2] = {item_ptr(attr::positional, set), item_of(id, 0)};
+    EXPECT_EQ(send(o, sel::export_style, items), 0);
     return items[1];
   }
   // A colour's "#RRGGBB", a dimension as "<value> <unit>", a text, a number:

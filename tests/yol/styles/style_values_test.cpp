@@ -19,16 +19,16 @@ class StyleValues : public StyleTest {
     host_macros_reset();
     StyleTest::TearDown();
   }
-  Status format(Object* o, AttributeItem value) { return wobmth(o, nullptr, stysel::format_val, 1, &value); }
+  Status format(Object* o, AttributeItem value) { return send(o, sel::format_val, value); }
   Object* copy_of(Object* o, bool with_elements = false) {
-    AttributeItem items[2] = {item_obj_out(0), item_flag(styattr::copy_objects, with_elements ? 1 : 0)};
-    EXPECT_EQ(wobmth(o, nullptr, stysel::duplicate, 2, items), 0);
+    AttributeItem items[2] = {item_obj_out(attr::positional), item_flag(attr::copy_objects, with_elements ? 1 : 0)};
+    EXPECT_EQ(send(o, sel::duplicate, items), 0);
     if (items[0].v.obj) made_.push_back(items[0].v.obj);
     return items[0].v.obj;
   }
   StyleAttribute font(std::string_view face, double size) {
     StyleAttribute r{};
-    r.id = styattr::font;
+    r.id = attr::font;
     r.type = stytype::font;
     r.value.font.face = handle(face);
     r.value.font.size = size;
@@ -59,8 +59,8 @@ TEST_F(StyleValues, ExportStatusesAndFontParts) {
   EXPECT_EQ(*reinterpret_cast<const int32_t*>(font_size + 1), styunit::pt);
   EXPECT_EQ(value(s, 874), "2");
 
-  AttributeItem one = item_of(0, 0);
-  EXPECT_TRUE(status_is(wobmth(s, nullptr, stysel::export_style, 1, &one), st::make(0x80008021u)));
+  AttributeItem one = item_of(attr::positional, 0);
+  EXPECT_TRUE(status_is(send(s, sel::export_style, one), st::make(0x80008021u)));
 }
 
 TEST_F(StyleValues, InspectionLeavesTheTextWithoutAHostListing) {
@@ -68,9 +68,9 @@ TEST_F(StyleValues, InspectionLeavesTheTextWithoutAHostListing) {
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(set(s, {{666, "red"}, {675, "2in"}, {871, "Arial"}}), 0);
   const char kGiven[] = "given";
-  AttributeItem text = item_text(0, kGiven);
+  AttributeItem text = item_text(attr::positional, kGiven);
   // The class system's root answers no inspection here: the item stays as it was.
-  EXPECT_EQ(wobmth(s, nullptr, stysel::inspect, 1, &text), 0);
+  EXPECT_EQ(send(s, sel::inspect, text), 0);
   EXPECT_EQ(text.text_view(), "given");
 }
 
@@ -80,17 +80,17 @@ TEST_F(StyleValues, TextsWithoutRawTextComeBackIntoTheCallersSet) {
   ASSERT_EQ(set(s, {{871, "Times"}}), 0);
   EXPECT_EQ(exported(s, 871).type, ty::handle);
 
-  AttributeItem ask = item_of(0, 0);
-  ASSERT_EQ(wobmth(manager_, nullptr, sel::string_set, 1, &ask), 0);
+  AttributeItem ask = item_of(attr::positional, 0);
+  ASSERT_EQ(send(manager_, sel::string_set, ask), 0);
   auto* set = static_cast<StringSet*>(ask.v.ptr);
   ASSERT_NE(set, nullptr);
-  AttributeItem items[3] = {item_ptr(0, set), item_of(871, 0), item_of(874, 0)};
-  ASSERT_EQ(wobmth(s, nullptr, stysel::export_style, 3, items), 0);
+  AttributeItem items[3] = {item_ptr(attr::positional, set), item_of(871, 0), item_of(874, 0)};
+  ASSERT_EQ(send(s, sel::export_style, std::span(items, 3)), 0);
   EXPECT_EQ(items[0].id, 0);
   ASSERT_EQ(items[1].type, ty::text);
   EXPECT_EQ(items[1].text_view(), "TIMES");  // set_property upper-cases its texts
   EXPECT_EQ(items[2].status, stystatus::no_value);
-  wobmth(manager_, nullptr, sel::del_string_set, 1, &ask);
+  send(manager_, sel::del_string_set, ask);
 }
 
 TEST_F(StyleValues, SetStyleReplacesInPlace) {
@@ -129,8 +129,8 @@ TEST_F(StyleValues, DuplicateHoldsTheResolvedValues) {
   attach(templ, "Base", base);
   attach(templ, "Data", data);
   ASSERT_EQ(set(data, {{666, "red"}}), 0);
-  AttributeItem merge = item_obj(0, base);
-  ASSERT_EQ(wobmth(data, nullptr, stysel::merge, 1, &merge), 0);
+  AttributeItem merge = item_obj(attr::positional, base);
+  ASSERT_EQ(send(data, sel::merge, merge), 0);
   ASSERT_EQ(value(data, 427), "#FFFF00");
 
   Object* copy = copy_of(data);
@@ -153,7 +153,7 @@ TEST_F(StyleValues, ResolvedTextsSubstituteTheValueAndAreCompiledOnce) {
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(put(s, function(666, stysub::resolve, "&_VAL_")), 0);
   ASSERT_EQ(put(s, function(871, stysub::resolve, "&_val_ it's")), 0);
-  ASSERT_EQ(format(s, item_text(0, "blue")), 0);
+  ASSERT_EQ(format(s, item_text(attr::positional, "blue")), 0);
   EXPECT_EQ(value(s, 666), "#0000FF");
   EXPECT_EQ(value(s, 871), "blue it's");  // the quote in the argument is the text's own
   const ExprNode* compiled = nullptr;
@@ -163,7 +163,7 @@ TEST_F(StyleValues, ResolvedTextsSubstituteTheValueAndAreCompiledOnce) {
 
   // A value is a variable's value, never code: "%sysfunc" or "&x" in it stay text.
   ASSERT_EQ(macro_put("x", "red"), 0);
-  ASSERT_EQ(format(s, item_text(0, "&x')%put")), 0);
+  ASSERT_EQ(format(s, item_text(attr::positional, "&x')%put")), 0);
   EXPECT_EQ(value(s, 871), "&x')%put it's");
   for (StyleAttribute* u = style_data(s)->dynamic_list; u; u = u->next) {
     if (u->id == 666) {
@@ -171,7 +171,7 @@ TEST_F(StyleValues, ResolvedTextsSubstituteTheValueAndAreCompiledOnce) {
     }
   }
   // A number is no text to resolve.
-  ASSERT_EQ(format(s, item_double(0, 3)), 0);
+  ASSERT_EQ(format(s, item_double(attr::positional, 3)), 0);
   EXPECT_EQ(value(s, 666), "none");
 }
 
@@ -184,11 +184,11 @@ TEST_F(StyleValues, FormattedAndDynamicValues) {
   mapped.value.format = handle("$UPCASE8.");
   ASSERT_EQ(put(s, mapped), 0);
   ASSERT_EQ(put(s, function(427, stysub::dynamic, "colour")), 0);
-  ASSERT_EQ(format(s, item_text(0, "green")), 0);
+  ASSERT_EQ(format(s, item_text(attr::positional, "green")), 0);
   EXPECT_EQ(value(s, 666), "#00FF00");
   EXPECT_EQ(value(s, 427), "none");  // no data sources: invalid
   // A character format for a number: message 60.
-  ASSERT_EQ(format(s, item_double(0, 5)), 0);
+  ASSERT_EQ(format(s, item_double(attr::positional, 5)), 0);
   EXPECT_TRUE(logged("M60 $UPCASE8.")) << log_;
   EXPECT_EQ(value(s, 666), "none");
 }
@@ -198,11 +198,11 @@ TEST_F(StyleValues, SharedStylesAreNotChangedPerValue) {
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(put(s, function(666, stysub::resolve, "&_VAL_")), 0);
   style_data(s)->restored = 1;  // as the restore cache hands styles out
-  EXPECT_TRUE(failed(format(s, item_text(0, "red"))));
+  EXPECT_TRUE(failed(format(s, item_text(attr::positional, "red"))));
   EXPECT_EQ(value(s, 666), "none");
   Object* copy = copy_of(s);
   ASSERT_NE(copy, nullptr);
-  ASSERT_EQ(format(copy, item_text(0, "red")), 0);
+  ASSERT_EQ(format(copy, item_text(attr::positional, "red")), 0);
   EXPECT_EQ(value(copy, 666), "#FF0000");
 }
 

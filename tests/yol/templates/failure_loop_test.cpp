@@ -43,17 +43,17 @@ AttributeItem handle_item(int16_t id, StringHandle h) {
 // An element of a template class with its name and a text, and a child column
 // attached by name.
 Status element_life(ElementEnv& e, std::string_view cls) {
-  return object_life("template", cls, {item_obj(tattr::string_manager, e.manager)}, [&](Object* o) {
-    AttributeItem attrs[3] = {handle_item(tattr::name, e.name), handle_item(268, e.text),
-                              item_i32(tattr::kind, tkind::plain_text)};
-    Status s = wobmth(o, nullptr, tsel::set_attrs, 3, attrs);
+  return object_life("template", cls, {item_obj(attr::string_manager, e.manager)}, [&](Object* o) {
+    AttributeItem attrs[3] = {handle_item(attr::name, e.name), handle_item(268, e.text),
+                              item_i32(attr::tmpl_kind, tkind::plain_text)};
+    Status s = send(o, sel::set_attrs, attrs);
     if (failed(s)) return s;
     Object* column = nullptr;
-    AttributeItem with = item_obj(tattr::string_manager, e.manager);
+    AttributeItem with = item_obj(attr::string_manager, e.manager);
     s = host_new_inst("template", "column", &column, nullptr, 1, &with);
     if (failed(s)) return s;
-    AttributeItem child[2] = {handle_item(0, e.name), item_obj(0, column)};
-    s = wobmth(o, nullptr, tsel::set_obj, 2, child);
+    AttributeItem child[2] = {handle_item(0, e.name), item_obj(attr::positional, column)};
+    s = send(o, sel::set_obj, child);
     host_delete(column);  // the element keeps its own reference
     return s;
   });

@@ -11,6 +11,11 @@
 using namespace testing_support;
 
 namespace {
+// Ids of the tests' own attributes: an element keeps any attribute it is given.
+constexpr int16_t kDerived = 700;  // set negated: stored as derived
+constexpr int16_t kPlain = 701;
+constexpr int16_t kTwice = 900;
+constexpr int16_t kNested = 596;
 using TemplateElement = TemplateTest;
 
 constexpr int16_t kFlags[] = {372, 421, 295, 611, 444};
@@ -57,7 +62,7 @@ TEST_F(TemplateElement, UnknownFlagIsReportedAndTheCallGoesOn) {
 
 TEST_F(TemplateElement, NegativeIdIsStoredUnderThePositiveIdAsDerived) {
   Object* e = element();
-  ASSERT_EQ(set(e, {item_i32(-700, 5), item_i32(701, 6)}), 0);
+  ASSERT_EQ(set(e, {item_i32(-kDerived, 5), item_i32(kPlain, 6)}), 0);
   EXPECT_EQ(get(e, item_of(700, ty::i32)).v.i32, 5);
   const TemplateData* d = template_data(e);
   EXPECT_EQ(template_find_attribute(d, 700)->mark, 1);
@@ -90,8 +95,8 @@ TEST_F(TemplateElement, CountedValuesUpTo24BytesStayInline) {
 
 TEST_F(TemplateElement, SettingTwiceKeepsOneEntry) {
   Object* e = element();
-  ASSERT_EQ(set(e, {item_i32(900, 1)}), 0);
-  ASSERT_EQ(set(e, {item_i32(900, 2)}), 0);
+  ASSERT_EQ(set(e, {item_i32(kTwice, 1)}), 0);
+  ASSERT_EQ(set(e, {item_i32(kTwice, 2)}), 0);
   const TemplateData* d = template_data(e);
   EXPECT_EQ(d->attribute_count, 1);
   int32_t entries = 0;
@@ -103,15 +108,15 @@ TEST_F(TemplateElement, SettingTwiceKeepsOneEntry) {
 TEST_F(TemplateElement, KindNameAndNestedItemAreKept) {
   Object* e = element();
   StringHandle name = handle("Main");
-  AttributeItem nested = item_i32(596, 42);
+  AttributeItem nested = item_i32(kNested, 42);
   AttributeItem continued = item_of(901, kContinueList);
   continued.v.counted.len = 1;
   continued.p.items = &nested;
-  ASSERT_EQ(set(e, {item_handle(tattr::name, name), item_i32(tattr::kind, tkind::names_template), continued}), 0);
+  ASSERT_EQ(set(e, {item_handle(attr::name, name), item_i32(attr::tmpl_kind, tkind::names_template), continued}), 0);
   const TemplateData* d = template_data(e);
   EXPECT_EQ(d->name, name);
-  EXPECT_EQ(template_find_attribute(d, tattr::name)->inline_area.kind, tkind::names_template);
-  EXPECT_EQ(template_find_attribute(d, tattr::kind), nullptr);
+  EXPECT_EQ(template_find_attribute(d, attr::name)->inline_area.kind, tkind::names_template);
+  EXPECT_EQ(template_find_attribute(d, attr::tmpl_kind), nullptr);
   nested.v.i32 = 0;  // the element holds its own copy
   AttributeItem got = get(e, item_of(901, kContinueList));
   ASSERT_EQ(got.v.counted.len, 1);
@@ -122,7 +127,7 @@ TEST_F(TemplateElement, MissingAttributeFailsItsItemOnly) {
   Object* e = element();
   ASSERT_EQ(set(e, {item_i32(902, 3)}), 0);
   AttributeItem items[2] = {item_i64(903, 77), item_of(902, ty::i32)};
-  EXPECT_EQ(wobmth(e, nullptr, tsel::get_attrs, 2, items), st::attr_not_set);
+  EXPECT_EQ(send(e, sel::get_attrs, items), st::attr_not_set);
   EXPECT_EQ(items[0].status, st::attr_not_set);
   EXPECT_EQ(items[0].v.i64, 0);
   EXPECT_EQ(items[1].status, 0);
@@ -141,18 +146,18 @@ TEST_F(TemplateElement, SetObjRepointsAnAttachedName) {
   EXPECT_EQ(first->references, nullptr);
   EXPECT_EQ(second->references, &d->object_list->inline_area.reference);
   EXPECT_EQ(d->object_list->mark, 0);
-  EXPECT_EQ(exported(e, item_handle(0, handle("CHILD"))), second);
+  EXPECT_EQ(exported(e, item_handle(attr::positional, handle("CHILD"))), second);
   drop(second);  // deleting an attached object clears the element's reference
-  EXPECT_EQ(exported(e, item_text(0, "child")), nullptr);
+  EXPECT_EQ(exported(e, item_text(attr::positional, "child")), nullptr);
 }
 
 TEST_F(TemplateElement, ExportObjOfAMissingNameAnswersNull) {
   Object* e = element();
   Status s = -1;
-  EXPECT_EQ(exported(e, item_text(0, "nobody"), &s), nullptr);
+  EXPECT_EQ(exported(e, item_text(attr::positional, "nobody"), &s), nullptr);
   EXPECT_EQ(s, 0);
-  AttributeItem one = item_text(0, "x");
-  EXPECT_EQ(wobmth(e, nullptr, tsel::export_obj, 1, &one), st::make(0x80008021u));
+  AttributeItem one = item_text(attr::positional, "x");
+  EXPECT_EQ(send(e, sel::export_obj, one), st::make(0x80008021u));
 }
 
 TEST_F(TemplateElement, NamesWithOneCrcAreTwoNames) {
@@ -166,15 +171,15 @@ TEST_F(TemplateElement, NamesWithOneCrcAreTwoNames) {
   ASSERT_EQ(attach(e, alpha, a), 0);
   ASSERT_EQ(attach(e, &forged, b), 0);
   EXPECT_EQ(template_data(e)->object_count, 2);
-  EXPECT_EQ(exported(e, item_handle(0, alpha)), a);
-  EXPECT_EQ(exported(e, item_handle(0, &forged)), b);
-  EXPECT_EQ(exported(e, item_text(0, "ALPHA")), a);
+  EXPECT_EQ(exported(e, item_handle(attr::positional, alpha)), a);
+  EXPECT_EQ(exported(e, item_handle(attr::positional, &forged)), b);
+  EXPECT_EQ(exported(e, item_text(attr::positional, "ALPHA")), a);
 }
 
 TEST_F(TemplateElement, ObjectListHoldsTheIndexedObjects) {
   Object* e = element();
-  AttributeItem out = item_of(0, 0);
-  ASSERT_EQ(wobmth(e, nullptr, tsel::object_list, 1, &out), 0);
+  AttributeItem out = item_of(attr::positional, 0);
+  ASSERT_EQ(send(e, sel::object_list, out), 0);
   EXPECT_EQ(out.type, 26);
   EXPECT_EQ(out.v.counted.len, 0);
   EXPECT_EQ(out.p.ptr, nullptr);
@@ -182,7 +187,7 @@ TEST_F(TemplateElement, ObjectListHoldsTheIndexedObjects) {
   Object* b = element();
   ASSERT_EQ(attach(e, handle("a"), a), 0);
   ASSERT_EQ(attach(e, handle("b"), b), 0);
-  ASSERT_EQ(wobmth(e, nullptr, tsel::object_list, 1, &out), 0);
+  ASSERT_EQ(send(e, sel::object_list, out), 0);
   ASSERT_EQ(out.v.counted.len, 2);
   auto* objects = static_cast<Object**>(out.p.ptr);
   EXPECT_TRUE((objects[0] == a && objects[1] == b) || (objects[0] == b && objects[1] == a));

@@ -40,7 +40,7 @@ class TemplateTest : public PersistTest {
   // A new element of a template class (its own pool unless extra items say 118).
   Object* element(std::vector<AttributeItem> extra = {}, std::string_view cls = "template",
                   std::string_view package = "template") {
-    extra.push_back(item_obj(tattr::string_manager, manager_));
+    extra.push_back(item_obj(attr::string_manager, manager_));
     Object* o = nullptr;
     EXPECT_EQ(host_new_inst(package, cls, &o, nullptr, static_cast<int32_t>(extra.size()), extra.data()), 0);
     if (o) made_.push_back(o);
@@ -62,22 +62,22 @@ class TemplateTest : public PersistTest {
   }
 
   static Status set(Object* o, std::vector<AttributeItem> items) {
-    return wobmth(o, nullptr, tsel::set_attrs, static_cast<int32_t>(items.size()), items.data());
+    return wobmth(o, nullptr, sel::set_attrs, static_cast<int32_t>(items.size()), items.data());
   }
   static AttributeItem get(Object* o, AttributeItem item, Status* status = nullptr) {
-    Status s = wobmth(o, nullptr, tsel::get_attrs, 1, &item);
+    Status s = send(o, sel::get_attrs, item);
     if (status) *status = s;
     return item;
   }
   static bool flag(Object* o, int16_t id) { return get(o, item_flag(id, 0)).p.flag != 0; }
   static Status attach(Object* o, StringHandle name, Object* object, int32_t link = -1) {
-    std::vector<AttributeItem> items{item_handle(0, name), item_obj(0, object)};
-    if (link >= 0) items.push_back(item_flag(tattr::link, link));
-    return wobmth(o, nullptr, tsel::set_obj, static_cast<int32_t>(items.size()), items.data());
+    std::vector<AttributeItem> items{item_handle(attr::positional, name), item_obj(attr::positional, object)};
+    if (link >= 0) items.push_back(item_flag(attr::tmpl_link, link));
+    return wobmth(o, nullptr, sel::set_obj, static_cast<int32_t>(items.size()), items.data());
   }
   static Object* exported(Object* o, AttributeItem name, Status* status = nullptr) {
-    AttributeItem items[2] = {name, item_obj_out(0)};
-    Status s = wobmth(o, nullptr, tsel::export_obj, 2, items);
+    AttributeItem items[2] = {name, item_obj_out(attr::positional)};
+    Status s = send(o, sel::export_obj, items);
     if (status) *status = s;
     return items[1].v.obj;
   }

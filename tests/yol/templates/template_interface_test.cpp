@@ -17,6 +17,7 @@
 using namespace testing_support;
 
 namespace {
+constexpr int16_t kNumber = 300;  // the tests' own attribute holding a number
 // Flag attribute 444 of TEMPLATE.TEMPLATE is bit 5; 372 is bit 1.
 constexpr int16_t kFlag5 = 444;
 constexpr int16_t kFlag1 = 372;
@@ -46,7 +47,7 @@ class TemplateInterface : public YolSession {
   }
 
   Object* element() {
-    AttributeItem sm = item_obj(tattr::string_manager, manager_);
+    AttributeItem sm = item_obj(attr::string_manager, manager_);
     Object* o = nullptr;
     EXPECT_EQ(host_new_inst("TEMPLATE", "TEMPLATE", &o, nullptr, 1, &sm), 0);
     if (o) elements_.push_back(o);
@@ -63,7 +64,7 @@ class TemplateInterface : public YolSession {
     nested_.push_back(string_item(source, name));
     return item_list(id, &nested_.back(), 1);
   }
-  static void set(Object* e, AttributeItem it) { ASSERT_EQ(wobmth(e, nullptr, tsel::set_attrs, 1, &it), 0); }
+  static void set(Object* e, AttributeItem it) { ASSERT_EQ(send(e, sel::set_attrs, it), 0); }
   // An extra item of a level: the flag's setting from a variable.
   void extra(Object* e, int16_t flag, int16_t source, const std::string& name) {
     extras_.push_back({});
@@ -80,11 +81,11 @@ class TemplateInterface : public YolSession {
     return o;
   }
   Status export_interface(Object* e, std::vector<Object*> sources, uint8_t* flags, std::vector<AttributeItem>* requests) {
-    std::vector<AttributeItem> items = {item_of(0, kObjectArrayType), item_ptr(0, flags)};
+    std::vector<AttributeItem> items = {item_of(attr::positional, kObjectArrayType), item_ptr(attr::positional, flags)};
     items[0].v.counted.len = static_cast<uint16_t>(sources.size());
     items[0].p.ptr = sources.empty() ? nullptr : sources.data();
     items.insert(items.end(), requests->begin(), requests->end());
-    Status s = wobmth(e, nullptr, tsel::export_interface, static_cast<int32_t>(items.size()), items.data());
+    Status s = wobmth(e, nullptr, sel::export_interface, static_cast<int32_t>(items.size()), items.data());
     std::copy(items.begin() + 2, items.end(), requests->begin());
     return s;
   }
@@ -109,15 +110,15 @@ class TemplateInterface : public YolSession {
 TEST_F(TemplateInterface, ConvertsStoredValuesToTheWantedType) {
   Object* e = element();
   Object* attached = element();
-  set(e, item_i32(300, 42));
+  set(e, item_i32(kNumber, 42));
   set(e, item_text(301, "3.5"));
   set(e, string_item(302, "Col"));
   set(e, string_item(303, "Nothing"));
   set(e, item_double(304, -2.9));
   set(e, item_text(305, "abc"));
   set(e, reference(306, tsource::undefined, "x"));
-  AttributeItem pair[2] = {string_item(0, "col"), item_obj(0, attached)};
-  ASSERT_EQ(wobmth(e, nullptr, tsel::set_obj, 2, pair), 0);
+  AttributeItem pair[2] = {string_item(0, "col"), item_obj(attr::positional, attached)};
+  ASSERT_EQ(send(e, sel::set_obj, pair), 0);
 
   struct Case {
     int16_t id;
@@ -166,7 +167,7 @@ TEST_F(TemplateInterface, ConvertsStoredValuesToTheWantedType) {
       default: EXPECT_EQ(a.v.i32, c.number); break;
     }
   }
-  EXPECT_NE(log_.find("library cannot be given as INT32 from TEXT."), std::string::npos) << log_;
+  EXPECT_NE(log_.find("305 cannot be given as INT32 from TEXT."), std::string::npos) << log_;
 }
 
 TEST_F(TemplateInterface, ResolvesDynamicAndMacroVariablesWhenAsked) {
@@ -176,9 +177,9 @@ TEST_F(TemplateInterface, ResolvesDynamicAndMacroVariablesWhenAsked) {
   set(e, reference(312, tsource::macro, "MV"));
   set(e, reference(313, tsource::numeric_macro, "NV"));
   set(e, reference(314, tsource::macro, "NOSUCH"));
-  Object* without = source("other", item_i32(0, 1));
-  Object* with = source("width", item_i32(0, 7));
-  Object* later = source("width", item_i32(0, 8));
+  Object* without = source("other", item_i32(attr::positional, 1));
+  Object* with = source("width", item_i32(attr::positional, 7));
+  Object* later = source("width", item_i32(attr::positional, 8));
   ASSERT_EQ(macro_put("MV", "12"), 0);
   ASSERT_EQ(macro_put("NV", "abc"), 0);
 
@@ -215,8 +216,8 @@ TEST_F(TemplateInterface, ResolvesDynamicAndMacroVariablesWhenAsked) {
 
   // Item 0 that is no object array supplies no sources.
   std::vector<AttributeItem> requests = {item_of(310, ty::i32)};
-  AttributeItem items[3] = {item_text(0, "title"), item_ptr(0, nullptr), requests[0]};
-  ASSERT_EQ(wobmth(e, nullptr, tsel::export_interface, 3, items), 0);
+  AttributeItem items[3] = {item_text(attr::positional, "title"), item_ptr(attr::positional, nullptr), requests[0]};
+  ASSERT_EQ(send(e, sel::export_interface, items), 0);
   EXPECT_EQ(items[2].status, exportst::no_value);
 }
 
@@ -282,7 +283,7 @@ TEST_F(TemplateInterface, ExportChangesNoSharedStateAndRepeatsItsAnswer) {
   extra(parent, kFlag5, tsource::dynamic, "on");  // switched on at the parent ...
   extra(e, kFlag5, tsource::undefined, "");       // ... and put back at the element
   extra(e, kFlag1, tsource::dynamic, "on");
-  Object* src = source("on", item_flag(0, 1));
+  Object* src = source("on", item_flag(attr::positional, 1));
   const TemplateData before_parent = *template_data(parent);
   const TemplateData before = *template_data(e);
 
@@ -300,15 +301,15 @@ TEST_F(TemplateInterface, ExportChangesNoSharedStateAndRepeatsItsAnswer) {
   // (had the export remembered the flag's earlier value, -3 would switch it off).
   put_flag_bit(template_data(e)->flags, 1, true);
   AttributeItem back = item_flag(kFlag1, -3);
-  ASSERT_EQ(wobmth(e, nullptr, tsel::set_attrs, 1, &back), 0);
+  ASSERT_EQ(send(e, sel::set_attrs, back), 0);
   EXPECT_TRUE(flag_bit(template_data(e)->flags, 1));
 }
 
 TEST_F(TemplateInterface, FlagsAreNotComputedWithoutAnAreaButRequestsAreAnswered) {
   Object* e = element();
-  set(e, item_i32(300, 5));
+  set(e, item_i32(kNumber, 5));
   extra(e, kUnknownFlag, tsource::dynamic, "on");
-  Object* src = source("on", item_i32(0, 1));
+  Object* src = source("on", item_i32(attr::positional, 1));
   std::vector<AttributeItem> requests = {item_of(300, ty::i32)};
   ASSERT_EQ(export_interface(e, {src}, nullptr, &requests), 0);
   EXPECT_EQ(requests[0].status, 0);
@@ -322,7 +323,7 @@ TEST_F(TemplateInterface, FlagsAreNotComputedWithoutAnAreaButRequestsAreAnswered
 
 TEST_F(TemplateInterface, TooFewItemsFail) {
   Object* e = element();
-  AttributeItem one = item_of(0, kObjectArrayType);
-  EXPECT_EQ(wobmth(e, nullptr, tsel::export_interface, 1, &one), exportst::too_few_items);
+  AttributeItem one = item_of(attr::positional, kObjectArrayType);
+  EXPECT_EQ(send(e, sel::export_interface, one), exportst::too_few_items);
 }
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "tests/yol/persist/persist_fixture.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/tagged_cursor.h"
@@ -30,7 +30,7 @@ class TemplateKindsTest : public PersistTest {
 
   // A new element of TEMPLATE.<cls> keeping its texts in the task's store.
   Object* make(std::string_view cls, std::vector<AttributeItem> extra = {}) {
-    extra.insert(extra.begin(), item_obj(tattr::string_manager, manager_));
+    extra.insert(extra.begin(), item_obj(attr::string_manager, manager_));
     Object* element = nullptr;
     EXPECT_EQ(host_new_inst("template", cls, &element, nullptr, static_cast<int32_t>(extra.size()), extra.data()),
               0)
@@ -67,15 +67,15 @@ class TemplateKindsTest : public PersistTest {
   // restore_yourself of the element over the bytes.
   static Status restore(Object* element, const Bytes& def, StringTable* table, Object* path_manager = nullptr) {
     TaggedCursor cursor(def.b.data(), static_cast<int64_t>(def.b.size()));
-    AttributeItem items[4] = {item_ptr(0, &cursor), item_ptr(0, table), item_obj(0, path_manager),
-                              item_obj(0, nullptr)};
-    return wobmth(element, nullptr, 184, 4, items);
+    AttributeItem items[4] = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, table), item_obj(attr::positional, path_manager),
+                              item_obj(attr::positional, nullptr)};
+    return send(element, 184, items);
   }
 
   // One attribute through get_attrs (status 0x80008002 when it is not set).
   static AttributeItem attribute(Object* element, int16_t id, uint16_t type, Status* status = nullptr) {
     AttributeItem it = item_of(id, type);
-    Status s = wobmth(element, nullptr, sel::get_attrs, 1, &it);
+    Status s = send(element, sel::get_attrs, it);
     if (status) *status = s;
     return it;
   }

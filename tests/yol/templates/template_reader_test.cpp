@@ -31,7 +31,7 @@ Status path_restore(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem
   path_calls().names.push_back(name);
   path_calls().cache_ids.push_back(items[2].id);
   auto it = path_calls().templates.find(name);
-  items[3] = item_obj(0, it == path_calls().templates.end() ? nullptr : it->second);
+  items[3] = item_obj(attr::positional, it == path_calls().templates.end() ? nullptr : it->second);
   return items[3].v.obj ? 0 : st::make(0x80122032u);
 }
 
@@ -71,9 +71,9 @@ class TemplateReader : public TemplateTest {
     TemplateTest::SetUp();
     path_calls() = {};
     leaf_deletes = 0;
-    add_test_class({"TEST", "PATHS", "BASE.OBJECT", 0, {{tsel::restore, path_restore}}, {}});
+    add_test_class({"TEST", "PATHS", "BASE.OBJECT", 0, {{sel::restore, path_restore}}, {}});
     add_test_class(
-        {"TEST", "LEAF", "BASE.OBJECT", 0, {{tsel::restore_yourself, leaf_restore}, {sel::delete_, leaf_delete}}, {}});
+        {"TEST", "LEAF", "BASE.OBJECT", 0, {{sel::restore_yourself, leaf_restore}, {sel::delete_, leaf_delete}}, {}});
     add_test_class({"TEMPLATE", "COLUMN", "TEMPLATE.TEMPLATE", static_cast<int32_t>(sizeof(TemplateData)), {}, {}});
     add_test_class({"TEST", "OTHER", "TEMPLATE.TEMPLATE", static_cast<int32_t>(sizeof(TemplateData)), {}, {}});
     ASSERT_EQ(host_new_inst("test", "paths", &paths_, nullptr), 0);
@@ -108,9 +108,9 @@ class TemplateReader : public TemplateTest {
     return dir;
   }
   Status restore(Object* e, IsHandle dir, int16_t asked_as = 0) {
-    AttributeItem items[4] = {item_stream(0, dir), item_obj(0, manager_), item_obj(0, paths_),
+    AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_), item_obj(attr::positional, paths_),
                               item_obj(asked_as, cache_)};
-    return wobmth(e, nullptr, tsel::restore, 4, items);
+    return send(e, sel::restore, items);
   }
   // Restores a stream into a new element; the element.
   Object* restored(const Bytes& def, const std::vector<StringHandle>& strings, Status* status) {
@@ -136,12 +136,12 @@ TEST_F(TemplateReader, MinimalSectionSetsFlagsAndMask) {
   const TemplateData* d = template_data(e);
   EXPECT_EQ(d->flags[0], 0x60);
   EXPECT_EQ(d->set_mask[0], 0x40);
-  const ElementEntry* mask = template_find_attribute(d, tattr::set_mask);
+  const ElementEntry* mask = template_find_attribute(d, attr::set_mask);
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(mask->mark, 1);
   EXPECT_EQ(mask->item.v.ptr, static_cast<const void*>(d->set_mask));
-  ASSERT_NE(template_find_attribute(d, tattr::first_list_attr), nullptr);
-  EXPECT_EQ(template_find_attribute(d, tattr::first_list_attr)->mark, 1);
+  ASSERT_NE(template_find_attribute(d, attr::first_list_attr), nullptr);
+  EXPECT_EQ(template_find_attribute(d, attr::first_list_attr)->mark, 1);
   EXPECT_EQ(d->parent, nullptr);
   EXPECT_EQ(log_, "");
 }
@@ -180,7 +180,7 @@ TEST_F(TemplateReader, ObjectsComeBackReversedAttributesAndExtrasInOrder) {
   def.i16(0).i16(66).i16(1).i16(0).i16(0);
   leaf(def);
   int_item(int_item(def.i16(623), 701, 1), 702, 2);
-  string_item(int_item(def.i16(622).i16(801).i16(20).counted("a text"), 802, 5), tattr::name, 2, tkind::plain_text);
+  string_item(int_item(def.i16(622).i16(801).i16(20).counted("a text"), 802, 5), attr::name, 2, tkind::plain_text);
   def.i16(614);
   Status s = -1;
   Object* e = restored(def, {first, second, title}, &s);
@@ -193,14 +193,14 @@ TEST_F(TemplateReader, ObjectsComeBackReversedAttributesAndExtrasInOrder) {
   EXPECT_EQ(d->object_count, 2);
   std::vector<int16_t> ids;
   for (const ElementEntry* x = d->attribute_list; x && x->mark == 0; x = x->next) ids.push_back(x->item.id);
-  EXPECT_EQ(ids, (std::vector<int16_t>{801, 802, tattr::name}));
+  EXPECT_EQ(ids, (std::vector<int16_t>{801, 802, attr::name}));
   ASSERT_NE(d->extra_list, nullptr);
   EXPECT_EQ(d->extra_list->item.id, 701);
   EXPECT_EQ(d->extra_list->next->item.id, 702);
   EXPECT_EQ(d->name, title);
   EXPECT_EQ(get(e, item_of(801, ty::text)).text_view(), "a text");
-  EXPECT_NE(exported(e, item_text(0, "first")), nullptr);
-  EXPECT_NE(exported(e, item_text(0, "second")), nullptr);
+  EXPECT_NE(exported(e, item_text(attr::positional, "first")), nullptr);
+  EXPECT_NE(exported(e, item_text(attr::positional, "second")), nullptr);
   drop(e);  // the objects read from the stream go with the element
   EXPECT_EQ(leaf_deletes, 2);
 }
@@ -217,7 +217,7 @@ TEST_F(TemplateReader, ChildReadsItsOwnSectionsInThePool) {
   Status s = -1;
   Object* e = restored(whole, {child_name, text}, &s);
   ASSERT_EQ(s, 0);
-  Object* c = exported(e, item_text(0, "col"));
+  Object* c = exported(e, item_text(attr::positional, "col"));
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->cls->layout->name, "TEMPLATE.COLUMN");
   EXPECT_EQ(c->pool, e->pool);
@@ -232,7 +232,7 @@ TEST_F(TemplateReader, NamedTemplateBecomesTheParent) {
   path_calls().templates["Base"] = base;
   Bytes def = head();
   def.i16(628).i32(3).i32(0).i32(0).i16(622);
-  string_item(def, tattr::parent, 0, tkind::names_template);
+  string_item(def, attr::parent, 0, tkind::names_template);
   string_item(def, 860, 1, tkind::names_template);
   int_item(def, 850, 1).i16(614);
   Status s = -1;
@@ -241,7 +241,7 @@ TEST_F(TemplateReader, NamedTemplateBecomesTheParent) {
   const TemplateData* d = template_data(e);
   EXPECT_EQ(d->parent, base);
   EXPECT_EQ(path_calls().names, (std::vector<std::string>{"Base", "Missing"}));
-  EXPECT_EQ(path_calls().cache_ids, (std::vector<int16_t>{tattr::parent, 860}));
+  EXPECT_EQ(path_calls().cache_ids, (std::vector<int16_t>{attr::parent, 860}));
   EXPECT_EQ(logged("M44 Missing"), 1);
   EXPECT_EQ(template_find_object(d, handle("base"))->mark, 1);
   EXPECT_EQ(get(e, item_of(850, ty::i32)).v.i32, 1);  // own hides inherited
@@ -269,13 +269,13 @@ TEST_F(TemplateReader, ParentProblemsAreReportedAndTheRestoreSucceeds) {
     path_calls().templates["Base"] = base;
     Bytes def = head();
     def.i16(628).i32(2).i32(0).i32(0).i16(622);
-    string_item(def, tattr::parent, 0, c.kind);
-    string_item(def, tattr::name, 1, tkind::plain_text).i16(614);
+    string_item(def, attr::parent, 0, c.kind);
+    string_item(def, attr::name, 1, tkind::plain_text).i16(614);
     EXPECT_EQ(restore(e, directory(def, {handle("Base"), handle("Top")})), 0) << c.what;
     EXPECT_EQ(template_data(e)->parent, nullptr) << c.what;
     EXPECT_EQ(logged(c.message), 1) << c.what << "\n" << log_;
     EXPECT_EQ(logged("ERROR"), 0) << c.what;
-    EXPECT_EQ(get(e, item_of(tattr::name, ty::handle)).v.ptr, handle("Top")) << c.what;
+    EXPECT_EQ(get(e, item_of(attr::name, ty::handle)).v.ptr, handle("Top")) << c.what;
   }
 }
 
@@ -285,7 +285,7 @@ TEST_F(TemplateReader, UnknownTagStillLinksAndIndexes) {
   path_calls().templates["Base"] = base;
   Bytes def = head();
   def.i16(628).i32(2).i32(0).i32(0).i16(622);
-  string_item(def, tattr::parent, 0, tkind::names_template);
+  string_item(def, attr::parent, 0, tkind::names_template);
   int_item(def, 850, 1).i16(4242).i16(614);
   Status s = -1;
   Object* e = restored(def, {handle("Base")}, &s);

@@ -26,14 +26,14 @@ Status paths_restore(Object*, ClassRecord*, int32_t, int32_t count, AttributeIte
   if (count < 4) return st::bad_item;
   const std::string name = yolgstr_copy(items[1].v.obj, static_cast<StringHandle>(items[0].v.ptr));
   g_requested.push_back(name);
-  AttributeItem manager = item_obj(tattr::string_manager, items[1].v.obj);
+  AttributeItem manager = item_obj(attr::string_manager, items[1].v.obj);
   Object* element = nullptr;
   if (Status s = host_new_inst("template", g_class, &element, nullptr, 1, &manager); failed(s)) return s;
   g_made.push_back(element);
-  AttributeItem own = item_of(tattr::name, ty::handle);
+  AttributeItem own = item_of(attr::name, ty::handle);
   own.v.ptr = yolstxt(items[1].v.obj, ("ref_" + name).c_str(), -1);
-  wobmth(element, nullptr, sel::set_attrs, 1, &own);
-  items[3] = item_obj(0, element);
+  send(element, sel::set_attrs, own);
+  items[3] = item_obj(attr::positional, element);
   return 0;
 }
 

@@ -15,13 +15,14 @@
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/gendoc/gen_string.h"
 #include "host/ids.h"
 #include "destinations/generic/quvmrk.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/options.h"
 #include "host/pools.h"
-#include "host/selectors.h"
+#include "host/ids.h"
 #include "support/yol_session.h"
 #include "yol/include/string_services.h"
 
@@ -144,6 +145,24 @@ inline Status doc_write_style(Object* self, ClassRecord*, int32_t sel, int32_t n
   return 0;
 }
 
+// format_function: "<name:arguments>" into the result string (from the document's pool).
+inline Status doc_format_function(Object* self, ClassRecord*, int32_t sel, int32_t n, AttributeItem* items, Callable*) {
+  record("doc", sel, n, items);
+  Items in(n, items);
+  auto* result = static_cast<GenString*>(in.ptr(attr::function_result));
+  const std::string text = "<" + std::string(in.text(attr::function_name)) + ":" +
+                           std::string(in.text(attr::function_argument)) + ">";
+  if (!result) return 0;
+  return append_gen_string(nullptr, self->pool, result, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
+                           genflag::verbatim);
+}
+
+inline Status doc_new_recorded(Object* self, ClassRecord* ctx, int32_t sel, int32_t n, AttributeItem* items,
+                               Callable*) {
+  record("doc-new", sel, n, items);
+  return call_fixed(self, ctx->parent, sel, n, items);
+}
+
 inline Status table_new(Object* self, ClassRecord* ctx, int32_t sel, int32_t n, AttributeItem* items, Callable*) {
   Status s = call_fixed(self, ctx->parent, sel, n, items);
   if (!failed(s)) ++recorder().tables_made;
@@ -198,12 +217,16 @@ inline Status font_delete(Object* self, ClassRecord* ctx, int32_t sel, int32_t n
 inline void add_test_package(const std::string& package) {
   const int32_t yol_size = static_cast<int32_t>(sizeof(YolData));
   add_test_class({package, "DOCUMENT", "GENDOC.DOCUMENT", static_cast<int32_t>(sizeof(DocumentData)),
-                  {{sel::break_line, doc_record},
+                  {{sel::new_, doc_new_recorded, 0},
+                   {sel::break_line, doc_record},
+                   {sel::event_out, doc_record},
+                   {sel::write_styles, doc_record},
                    {sel::format_text, doc_record},
                    {sel::flush, doc_record},
                    {sel::close, doc_record},
                    {sel::caption_end, doc_caption_end},
-                   {sel::write_style, doc_write_style}},
+                   {sel::write_style, doc_write_style},
+                   {sel::format_function, doc_format_function}},
                   {}});
   add_test_class({package, "TABLE", "YOL.YOL", yol_size + 8,
                   {{sel::new_, table_new, 0},

@@ -38,7 +38,7 @@ TEST_F(QuvmrkLookup, NamesMatchIgnoringCaseAtTheirExactLength) {
       {"genio", "graph", nullptr},
       {"genio", "oda", nullptr},
       {"gendoc", "graph", nullptr},          // its set-up comes with the graph placeholder
-      {"yol", "stream_catalog", nullptr},    // and the streams with the text output
+      {"yol", "stream_catalog", "YOL.STREAM_CATALOG"},
       {"markup", "document", nullptr},
   };
   for (const Case& c : cases) {

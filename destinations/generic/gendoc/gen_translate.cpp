@@ -1,0 +1,279 @@
+// append_gen_string: user text into a formatted string. Inline escapes become
+// commands, a split character line breaks, blanks may become hard spaces.
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/gendoc/escape_handlers.h"
+#include "destinations/generic/gendoc/gen_string.h"
+#include "destinations/generic/gendoc/gen_walk.h"
+#include "destinations/generic/gendoc/page_globals.h"
+#include "host/ids.h"
+#include "host/messages.h"
+#include "host/methods.h"
+#include "yol/include/control_blocks.h"
+
+namespace {
+constexpr int32_t kMessages = 580;
+constexpr int32_t kNoRoom = 591;
+
+struct Settings {
+  bool off = false;
+  char escape = esc::introducer;
+  char open = '{';
+  char close = '}';
+};
+
+Settings settings_of(const PageGlobals* g) {
+  Settings s;
+  if (g && g->escapes) {
+    s.off = g->escapes->escape_off != 0;
+    s.escape = static_cast<char>(g->escapes->escape_char);
+    s.open = static_cast<char>(g->escapes->function_open);
+    s.close = static_cast<char>(g->escapes->function_close);
+  }
+  return s;
+}
+
+// A byte 3 the user wrote that would spell a command only the engine writes
+// becomes the escape character as text (byte 3 twice).
+void disarmed_introducer(std::string& w) { w.append(2, esc::introducer); }
+
+// Verbatim text: bytes unchanged, but no reference or raw text can be forged.
+std::string disarm(const char* t, int32_t n) {
+  std::string w;
+  w.reserve(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    if (t[i] != esc::introducer) {
+      w += t[i];
+      continue;
+    }
+    if (i + 1 < n && t[i + 1] == esc::introducer) {  // an escaped introducer: keep the pair
+      w.append(2, esc::introducer);
+      ++i;
+      continue;
+    }
+    if (esc_reserved_command(t + i + 1, n - i - 1)) disarmed_introducer(w);
+    else w += t[i];
+  }
+  return w;
+}
+
+struct Translation {
+  PageGlobals* g;
+  Pool* pool;
+  int32_t flags;
+  Settings set;
+  const char* t;
+  int32_t n;
+  int32_t split = -1;  // -1: none
+  bool protect = false;
+  std::string w;
+  GenString work{};
+  size_t last_split_break = std::string::npos;
+
+  // The length of the introducer at i (1, or 7 for "(*ESC*)"), 0 for none.
+  int32_t introducer_at(int32_t i) const {
+    const char c = t[i];
+    if (c == set.escape || c == esc::introducer) return 1;
+    if ((flags & genflag::percent) && c == esc::percent) return 1;
+    if (c == '(' && n - i > esc::kEscWordLength && std::memcmp(t + i, esc::kEscWord, esc::kEscWordLength) == 0)
+      return esc::kEscWordLength;
+    return 0;
+  }
+
+  static bool zcode_at(const char* p, int32_t remaining) {
+    int32_t i = 1;
+    if (i < remaining && p[i] == '-') ++i;
+    if (i < remaining && std::isdigit(static_cast<unsigned char>(p[i]))) ++i;
+    return i < remaining && p[i] == 'z' && (i > 1 || p[1] == 'z');
+  }
+
+  // The handler for what follows the introducer ending at q; its answer.
+  int32_t expand(int32_t q, bool percent_introducer) {
+    const char* p = t + q;
+    const int32_t remaining = n - q;
+    Object* document = g ? g->document : nullptr;
+    const char next = p[1];
+    if (percent_introducer) return zcode_at(p, remaining) ? get_zcode(p, remaining, &work, document, pool, w.empty()) : -1;
+    if (next == esc::environment)
+      return get_style(p, remaining, &work, document, pg_string_manager(g), pool, g, 1);
+    if (zcode_at(p, remaining)) return get_zcode(p, remaining, &work, document, pool, w.empty());
+    if (next == set.open) return get_func(p, remaining, &work, document, pool, g);
+    if (next == esc::raw_text) {
+      const char* name = gen_raw_destination(g);
+      return get_raw(p, remaining, &work, name, static_cast<int32_t>(std::strlen(name)), pool, g);
+    }
+    return -1;  // no command this engine expands
+  }
+
+  void introducer(int32_t& i, int32_t length) {
+    const int32_t q = i + length - 1;
+    const bool percent = length == 1 && t[i] == esc::percent && t[i] != set.escape;
+    if (set.off && !percent) {
+      w.append(2, esc::introducer);
+      i = q + 1;
+      return;
+    }
+    const int32_t after = n - q - 1;
+    const bool expandable = length == 1 ? after >= 2 : after >= 1;
+    int32_t taken = expandable ? expand(q, percent) : -1;
+    if (taken > 0) {
+      // The result holds its own reference to each environment named.
+      if (work.length > 0) {
+        w.append(work.text, static_cast<size_t>(work.length));
+        envScan(work.text, work.length, pool, envscan::bind);
+      }
+      i = q + taken + 1;
+      return;
+    }
+    if (taken == 0 && !(length == 1 && t[i] == esc::introducer)) {
+      w.append(t + i, static_cast<size_t>(length));  // stays text as written
+      i = q + 1;
+      return;
+    }
+    // Written as byte 3: the characters after it are command letters.
+    if (esc_reserved_command(t + q + 1, after)) {
+      disarmed_introducer(w);
+      i = q + 1;
+      return;
+    }
+    w += esc::introducer;
+    i = q + 1;
+    doubled(i);
+  }
+
+  // After a byte 3 written for an introducer, a second introducer is the character itself.
+  void doubled(int32_t& i) {
+    if (i < n && (t[i] == set.escape || t[i] == esc::introducer || ((flags & genflag::percent) && t[i] == '%')))
+      w += t[i++];
+  }
+
+  void run(int32_t from) {
+    for (int32_t i = from; i < n;) {
+      const char c = t[i];
+      if (split >= 0 && static_cast<unsigned char>(c) == split) {
+        if (!w.empty()) {
+          last_split_break = w.size();
+          w += esc::introducer;
+          w += esc::line_break;
+        }
+        ++i;
+        continue;
+      }
+      if (protect && c == ' ') {
+        w += esc::introducer;
+        w += esc::hard_space;
+        ++i;
+        continue;
+      }
+      const int32_t length = introducer_at(i);
+      if (length == 0) {
+        w += c;
+        ++i;
+      } else if (length == 1 && i >= n - 2 && t[i] != esc::introducer) {
+        w += esc::introducer;  // the last two bytes expand nothing
+        ++i;
+        doubled(i);
+      } else {
+        introducer(i, length);
+      }
+    }
+    drop_trailing_breaks();
+  }
+
+  void drop_trailing_breaks() {
+    if (last_split_break == std::string::npos) return;
+    for (size_t k = last_split_break; k < w.size(); k += 2)
+      if (w[k] != esc::introducer || k + 1 >= w.size() || w[k + 1] != esc::line_break) return;
+    w.resize(last_split_break);
+  }
+
+  // The room to take before translating: the text, one more for every split
+  // character, protected blank and introducer, more for what escapes expand to.
+  int32_t estimate(int32_t from) const {
+    int64_t need = n - from;
+    for (int32_t i = from; i < n; ++i) {
+      const char c = t[i];
+      if (split >= 0 && static_cast<unsigned char>(c) == split) ++need;
+      else if (protect && c == ' ') ++need;
+      else if (i < n - 1 && introducer_at(i)) {
+        const int32_t length = introducer_at(i);
+        ++need;
+        const char next = i + length < n ? t[i + length] : 0;
+        if (next == esc::environment) need += 16;
+        else if (next == 'z' || std::isdigit(static_cast<unsigned char>(next)) || next == '-') need += 52;
+        else if (next == set.open) need += 100;
+      }
+    }
+    return static_cast<int32_t>(need > INT32_MAX ? INT32_MAX : need);
+  }
+};
+
+int32_t resolve_split(const char* t, int32_t n, int32_t split, int32_t* from) {
+  *from = 0;
+  if (split < -128) return -1;
+  if (split != kSplitFromText) return static_cast<unsigned char>(static_cast<char>(split));
+  if (n < 1) return -1;
+  const auto c = static_cast<unsigned char>(t[0]);
+  if (c >= 0x80 || std::isalnum(c) || c == ' ' || c == '-' || c == '_') return -1;
+  *from = 1;
+  return c;
+}
+
+Status no_room(PageGlobals* g) {
+  if (!g || !g->document) return st::reported;
+  xpmlog(kMessages, kNoRoom, {"append_string"});
+  Status s = send(g->document, sel::set_attrs, item_i32(attr::failed, 1));
+  return failed(s) ? s : st::reported;
+}
+
+// Puts the bytes at the end (or the front) of the string and binds the
+// references among them.
+Status place(PageGlobals* g, Pool* pool, GenString* s, const std::string& w, int32_t reserve, int32_t flags,
+             bool bind = true) {
+  const auto size = static_cast<int32_t>(w.size());
+  if (!gen_reserve(pool, s, reserve > size ? reserve : size)) return no_room(g);
+  if (flags & genflag::prepend) {
+    if (s->length > 0) std::memmove(s->text + size, s->text, static_cast<size_t>(s->length));
+    if (size > 0) std::memcpy(s->text, w.data(), w.size());
+  } else if (size > 0) {
+    std::memcpy(s->text + s->length, w.data(), w.size());
+  }
+  s->length += size;
+  if (!bind) return 0;
+  const char* written = (flags & genflag::prepend) ? s->text : s->text + s->length - size;
+  return envScan(written, size, pool, envscan::bind);
+}
+}  // namespace
+
+Status append_gen_string(PageGlobals* g, Pool* pool, GenString* s, const char* text, int32_t length, int32_t split,
+                         int32_t flags) {
+  if (!s || length < 0) return st::bad_item;
+  if (length == 0) return 0;
+  if (!text) {  // reserve room for the caller to fill
+    if (!gen_reserve(pool, s, length)) return no_room(g);
+    std::memset(s->text + s->length, 0, static_cast<size_t>(length));
+    s->length += length;
+    return 0;
+  }
+  if (flags & genflag::formatted) return place(g, pool, s, std::string(text, static_cast<size_t>(length)), 0, flags);
+  if ((flags & genflag::verbatim) || !g) return place(g, pool, s, disarm(text, length), 0, flags);
+
+  Translation tr{g, pool, flags, settings_of(g), text, length};
+  int32_t from = 0;
+  tr.split = resolve_split(text, length, split, &from);
+  const bool split_present =
+      tr.split >= 0 && (tr.split != 0 || std::memchr(text + from, 0, static_cast<size_t>(length - from)));
+  tr.protect = (flags & genflag::protect_blanks) || (split_present && !(flags & genflag::keep_blanks));
+  const int32_t need = tr.estimate(from);
+  if (need == length - from && !(flags & genflag::percent))
+    return place(g, pool, s, std::string(text + from, static_cast<size_t>(length - from)), need, flags);
+  tr.run(from);
+  // The references in the translation were bound as the handlers wrote them.
+  Status placed = place(g, pool, s, tr.w, need, flags, false);
+  if (failed(placed)) envScan(tr.w.data(), static_cast<int32_t>(tr.w.size()), pool, envscan::release);
+  free_gen_string(pool, &tr.work);
+  return placed;
+}

@@ -1,0 +1,167 @@
+// YOL.STREAM_CATALOG: writes a document's lines as the records of a catalog
+// entry, one record a line. The entry is written as a whole at close.
+#include <cstring>
+#include <string>
+
+#include "destinations/generic/text/stream_setups.h"
+#include "destinations/generic/text/streams.h"
+#include "destinations/generic/text/text_ids.h"
+#include "host/files.h"
+#include "host/log.h"
+#include "host/messages.h"
+#include "host/methods.h"
+#include "host/pools.h"
+
+namespace {
+using textout::owned_view;
+
+constexpr int32_t kTable = 580;
+constexpr int32_t kCopyMessage = 79, kSizeMessage = 80;
+constexpr Status kNotAnEntry = st::make(0x801220E8u);
+constexpr int32_t kRecordId = 1;
+
+struct CatalogStreamData {
+  StreamData base;
+  textout::OwnedText path;  // 784: library.catalog
+  HostFile* entry;
+  textout::OwnedText pending;
+};
+
+CatalogStreamData* data(Object* o) { return data_of<CatalogStreamData>(o, o->cls); }
+
+// Splits a two-level name at its dot.
+void split(std::string_view name, std::string_view* first, std::string_view* second) {
+  const size_t dot = name.find('.');
+  *first = name.substr(0, dot);
+  *second = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+}
+
+Status text_of(Object* o, int16_t id, std::string* out) {
+  AttributeItem it = item_of(id, ty::text);
+  Status s = wobmth(o, nullptr, sel::get_attrs, 1, &it);
+  if (!failed(s)) out->assign(textout::item_text_of(it));
+  return s;
+}
+
+// The catalog's name: item 784, or the path of the naming object, which must
+// name a catalog entry.
+Status catalog_name(const Items& in, std::string_view entry, std::string* out) {
+  if (in.has(attr::stream_path)) {
+    out->assign(in.text(attr::stream_path));
+    return 0;
+  }
+  Object* namer = in.obj(attr::adapter);
+  AttributeItem kind = item_of(attr::path_kind, ty::i32);
+  if (!namer || failed(wobmth(namer, nullptr, sel::get_attrs, 1, &kind)) || kind.v.i32 != attr::catalog_name) {
+    wrmksub({"", std::string(entry)});
+    return kNotAnEntry;
+  }
+  return text_of(namer, attr::path, out);
+}
+
+Status open_entry(Object* obj, CatalogStreamData* d, std::string_view catalog, std::string_view entry) {
+  std::string_view library, cat, name, type;
+  split(catalog, &library, &cat);
+  split(entry, &name, &type);
+  if (cat.empty() || type.empty()) return file_st::bad_request;
+  const FileNameBlock block = file_name_block(library, cat, name, type, file_write);
+  if (Status s = xhoopen(&block, &d->entry); failed(s)) {
+    d->entry = nullptr;
+    return s;
+  }
+  Status s = textout::owned_set(obj->pool, &d->path, catalog);
+  if (!failed(s)) s = textout::owned_set(obj->pool, &d->base.name, entry);
+  return s;
+}
+
+Status catalog_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Items in(count, items);
+  const std::string_view entry = in.has(attr::name) ? in.text(attr::name) : in.text(attr::catalog_name);
+  std::string catalog;
+  if (Status s = catalog_name(in, entry, &catalog); failed(s)) return s;
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s) || !items[0].v.obj) return s;
+  Object* obj = items[0].v.obj;
+  if (Status t = open_entry(obj, data(obj), catalog, entry); failed(t)) {
+    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
+    items[0].v.obj = nullptr;
+    return t;
+  }
+  return s;
+}
+
+Status write_line(CatalogStreamData* d, std::string& line) {
+  if (d->base.table) wzsttbl(line.data(), int64_t(line.size()), d->base.table);
+  return xhowrit(d->entry, line.data(), int32_t(line.size()), kRecordId);
+}
+
+Status catalog_write(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 2) return stream_refuse("%zstreamWrite: require 2 received %d parms", count);
+  CatalogStreamData* d = data(self);
+  const char* bytes = static_cast<const char*>(items[0].v.ptr);
+  int64_t length = textout::item_value(items[1]);
+  if (length <= 0 || !bytes) return 0;
+  if (!d->entry) return file_st::bad_request;
+  Status s = 0;
+  while (length > 0) {
+    const char* lf = static_cast<const char*>(std::memchr(bytes, '\n', size_t(length)));
+    const int64_t n = lf ? lf - bytes : length;
+    // A partial line adds to the pending one: lines cut across writes stay whole.
+    std::string line(owned_view(d->pending));
+    line.append(bytes, size_t(n));
+    if (!lf) return textout::owned_set(self->pool, &d->pending, line);
+    textout::owned_set(self->pool, &d->pending, "");
+    if (failed(s = write_line(d, line))) return s;
+    bytes += n + 1;
+    length -= n + 1;
+  }
+  return s;
+}
+
+// Writes an unterminated last line, then stores the entry.
+Status catalog_close(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  CatalogStreamData* d = data(self);
+  if (!d->entry) return 0;
+  Status s = 0;
+  if (d->pending.length > 0) {
+    std::string line(owned_view(d->pending));
+    s = write_line(d, line);
+    textout::owned_set(self->pool, &d->pending, "");
+  }
+  Status c = xhoclos(d->entry);
+  d->entry = nullptr;
+  return failed(s) ? s : c;
+}
+
+Status catalog_nothing(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
+Status catalog_unsupported(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  xpmlog(kTable, kCopyMessage);
+  return tst::refused;
+}
+Status catalog_setsize(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  xpmlog(kTable, kSizeMessage);
+  return tst::refused;
+}
+
+Status catalog_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  CatalogStreamData* d = data(self);
+  wobmth(self, nullptr, sel::close, 0, nullptr);
+  textout::owned_free(self->pool, &d->path);
+  textout::owned_free(self->pool, &d->pending);
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+}
+
+constexpr Method kMethods[] = {
+    {sel::new_, catalog_new, Bind::class_method},      {sel::write, catalog_write, Bind::instance},
+    {sel::open, catalog_nothing, Bind::instance},      {sel::close, catalog_close, Bind::instance},
+    {sel::read, catalog_unsupported, Bind::instance},  {sel::seek, catalog_unsupported, Bind::instance},
+    {sel::copy_into, catalog_unsupported, Bind::instance}, {sel::setsize, catalog_setsize, Bind::instance},
+    {sel::delete_, catalog_delete, Bind::instance},
+};
+const char* const kModules[] = {"QUVMRK  "};
+}  // namespace
+
+Status mrkstrcld(ClassRequest* request) {
+  return setup_class(request, {"YOL", "STREAM_CATALOG", "YOL.STREAM", kModules, {}, int32_t(sizeof(CatalogStreamData))},
+                     kMethods);
+}

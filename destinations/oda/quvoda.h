@@ -1,0 +1,11 @@
+// The root destination module: its class-lookup entry and the set-ups of the
+// root adapter and the root views.
+#pragma once
+#include "dsup/module_frame.h"
+#include "host/class_setup.h"
+#include "host/classes.h"
+
+YOL_EXPORT Status quvoda(int32_t flag, ClassRequest** request);
+
+Status oda(ClassRequest* request);      // YOL.ODA
+Status yolview(ClassRequest* request);  // YOL.VIEW

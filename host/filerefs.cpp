@@ -1,0 +1,286 @@
+// The fileref table and flat-file handles (see filerefs.h).
+#include "host/filerefs.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "host/encodings.h"
+#include "host/libraries.h"
+
+namespace {
+
+struct Assignment {
+  std::string path;
+  bool temporary = false;
+};
+
+std::mutex g_lock;
+std::map<std::string, Assignment>& table() {
+  static std::map<std::string, Assignment> t;
+  return t;
+}
+int32_t g_generated = 0;
+
+// The fileref's name: its text up to the first blank, upper-cased.
+std::string key_of(const char fileref[8]) {
+  std::string k;
+  for (int i = 0; i < 8 && fileref[i] != ' ' && fileref[i] != '\0'; ++i)
+    k.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(fileref[i]))));
+  return k;
+}
+
+bool blank(const char fileref[8]) { return key_of(fileref).empty(); }
+
+void put_name(char fileref[8], const std::string& name) {
+  std::memset(fileref, ' ', 8);
+  std::memcpy(fileref, name.data(), name.size() < 8 ? name.size() : 8);
+}
+
+// Names a blank fileref, or checks a given one; the key either way.
+Status name_for(char fileref[8], std::string* key) {
+  if (blank(fileref)) {
+    char made[16];
+    std::snprintf(made, sizeof made, "#LN%05d", static_cast<int>(++g_generated % 100000));
+    put_name(fileref, made);
+  }
+  *key = key_of(fileref);
+  return fileref_name_ok(*key) ? 0 : fref_st::bad_name;
+}
+
+bool member_ok(std::string_view m) {
+  return !m.empty() && m.find('/') == std::string_view::npos && m.find("..") == std::string_view::npos &&
+         m.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+struct FlatFile {
+  int fd = -1;
+  std::string path;
+  int32_t record_format = frecfmt::stream;
+  int64_t record_length = 8192;
+  double size = 0;
+  iconv_t converter = reinterpret_cast<iconv_t>(-1);
+  std::string carry;  // the start of a character cut off at the end of a write
+  bool bom_pending = false;
+};
+
+bool fileref_name_ok(std::string_view name) {
+  if (name.empty() || name.size() > 8) return false;
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '#' && c != '$' && c != '@') return false;
+  return true;
+}
+
+Status xxrasgn(char fileref[8], std::string_view path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return fref_st::bad_name;
+  std::lock_guard<std::mutex> hold(g_lock);
+  std::string key;
+  if (Status s = name_for(fileref, &key); failed(s)) return s;
+  table()[key] = Assignment{std::string(path), false};
+  return 0;
+}
+
+Status xxrasgl(char fileref[8], const char directory[8], std::string_view member) {
+  if (!member_ok(member)) return fref_st::bad_name;
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto dir = table().find(key_of(directory));
+  if (dir == table().end()) return fref_st::not_assigned;
+  std::string key;
+  if (Status s = name_for(fileref, &key); failed(s)) return s;
+  table()[key] = Assignment{dir->second.path + "/" + std::string(member), false};
+  return 0;
+}
+
+Status xxrasgt(char fileref[8]) {
+  const std::string work = host_library_path("WORK");
+  if (work.empty()) return fref_st::io_failed;
+  std::string pattern = work + "/#tempXXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) return fref_st::io_failed;
+  close(fd);
+  std::lock_guard<std::mutex> hold(g_lock);
+  std::string key;
+  if (Status s = name_for(fileref, &key); failed(s)) {
+    unlink(pattern.c_str());
+    return s;
+  }
+  table()[key] = Assignment{pattern, true};
+  return 0;
+}
+
+Status xxrdasg(const char fileref[8]) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = table().find(key_of(fileref));
+  if (it == table().end()) return fref_st::not_assigned;
+  if (it->second.temporary) unlink(it->second.path.c_str());
+  table().erase(it);
+  return 0;
+}
+
+Status xxrpath(const char fileref[8], std::string* path) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = table().find(key_of(fileref));
+  if (it == table().end()) return fref_st::not_assigned;
+  *path = it->second.path;
+  return 0;
+}
+
+namespace {
+
+int open_flags(int32_t access) {
+  if (access & fopen_flag::update) return O_RDWR | O_CREAT;
+  if (access & fopen_flag::append) return O_WRONLY | O_CREAT | O_APPEND;
+  if (access & fopen_flag::output) return O_WRONLY | O_CREAT | O_TRUNC;
+  if (access & fopen_flag::input) return O_RDONLY;
+  return -1;
+}
+
+// A converter from UTF-8 to the file's encoding; none for UTF-8 itself.
+Status set_up_encoding(FlatFile* f, int32_t code, bool writing) {
+  if (code == enccode::none || code == enccode::utf8 || !writing) return 0;
+  char name[kEncodingNameMax + 1] = {};
+  int32_t length = 0;
+  const int32_t target = code == enccode::utf16_bom ? enccode::utf16le : code;
+  if (failed(wztxcnm(target, encform::iconv, name, kEncodingNameMax, &length))) return fref_st::bad_encoding;
+  f->converter = iconv_open(name, "UTF-8");
+  if (f->converter == reinterpret_cast<iconv_t>(-1)) return fref_st::bad_encoding;
+  f->bom_pending = code == enccode::utf16_bom;
+  return 0;
+}
+
+Status write_all(FlatFile* f, const char* bytes, size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(f->fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fref_st::io_failed;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Converts and writes; an incomplete character at the end waits for the next
+// write, a byte that is not UTF-8 fails the write.
+Status write_converted(FlatFile* f, const char* bytes, int64_t length) {
+  if (f->bom_pending) {
+    f->bom_pending = false;
+    if (Status s = write_all(f, "\xFF\xFE", 2); failed(s)) return s;
+  }
+  std::string in = f->carry + std::string(bytes, static_cast<size_t>(length));
+  f->carry.clear();
+  char* src = in.data();
+  size_t left = in.size();
+  char out[4096];
+  while (left > 0) {
+    char* dst = out;
+    size_t room = sizeof out;
+    const size_t r = iconv(f->converter, &src, &left, &dst, &room);
+    if (Status s = write_all(f, out, sizeof out - room); failed(s)) return s;
+    if (r != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    if (errno == EINVAL) {
+      f->carry.assign(src, left);
+      break;
+    }
+    return fref_st::bad_encoding;
+  }
+  return 0;
+}
+
+}  // namespace
+
+Status xxropen(FlatFile** file, const char fileref[8], const FileOpenOptions* options) {
+  *file = nullptr;
+  std::string path;
+  if (Status s = xxrpath(fileref, &path); failed(s)) return s;
+  const int flags = open_flags(options->access);
+  if (flags < 0) return fref_st::bad_options;
+  auto* f = new FlatFile;
+  f->path = path;
+  f->record_format = options->record_format;
+  f->record_length = options->record_length < 0 ? -options->record_length : options->record_length;
+  if (f->record_length == 0) f->record_length = 8192;
+  const int32_t code = (options->access & fopen_flag::encoded) ? options->encoding : enccode::none;
+  if (Status s = set_up_encoding(f, code, flags != O_RDONLY); failed(s)) {
+    delete f;
+    return s;
+  }
+  f->fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  struct stat st_buf {};
+  if (f->fd < 0 || fstat(f->fd, &st_buf) != 0) {
+    xxclose(f);
+    return fref_st::io_failed;
+  }
+  f->size = static_cast<double>(st_buf.st_size);
+  if (f->bom_pending && st_buf.st_size > 0 && (flags & O_TRUNC) == 0) f->bom_pending = false;
+  *file = f;
+  return 0;
+}
+
+Status xxrinfo(FlatFile* file, int32_t code, FileInformation* info) {
+  if (!file || code != finfo::usual) return fref_st::bad_options;
+  std::memset(info, 0, sizeof *info);
+  info->name = file->path.c_str();
+  info->name_length = static_cast<int16_t>(file->path.size() > INT16_MAX ? INT16_MAX : file->path.size());
+  info->record_length = file->record_length;
+  std::memcpy(info->engine, "POSIX   ", 8);
+  info->size = file->size;
+  info->note_size = static_cast<int32_t>(sizeof(int64_t));
+  return 0;
+}
+
+Status xxwrite(FlatFile* file, const char* bytes, int64_t length) {
+  if (!file || length < 0) return fref_st::bad_options;
+  Status s = file->converter != reinterpret_cast<iconv_t>(-1) ? write_converted(file, bytes, length)
+                                                               : write_all(file, bytes, static_cast<size_t>(length));
+  if (failed(s) || file->record_format != frecfmt::records) return s;
+  return file->converter != reinterpret_cast<iconv_t>(-1) ? write_converted(file, "\n", 1) : write_all(file, "\n", 1);
+}
+
+Status xxread(FlatFile* file, char* out, int64_t wanted, int64_t* got) {
+  *got = 0;
+  if (!file || wanted < 0) return fref_st::bad_options;
+  while (*got < wanted) {
+    const ssize_t n = ::read(file->fd, out + *got, static_cast<size_t>(wanted - *got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fref_st::io_failed;
+    if (n == 0) return fref_st::end_of_file;
+    *got += n;
+  }
+  return 0;
+}
+
+Status xxpoint(FlatFile* file, int64_t position) {
+  if (!file || position < 0) return fref_st::bad_options;
+  return lseek(file->fd, position, SEEK_SET) < 0 ? fref_st::io_failed : 0;
+}
+
+Status xxflush(FlatFile* file) {
+  // Bytes go to the system at each write; there is no buffer of ours to empty.
+  return file ? 0 : fref_st::bad_options;
+}
+
+Status xxclose(FlatFile* file) {
+  if (!file) return 0;
+  Status s = 0;
+  if (file->converter != reinterpret_cast<iconv_t>(-1)) {
+    if (!file->carry.empty()) s = fref_st::bad_encoding;  // a cut-off character never completed
+    iconv_close(file->converter);
+  }
+  if (file->fd >= 0 && ::close(file->fd) != 0 && !failed(s)) s = fref_st::io_failed;
+  delete file;
+  return s;
+}
+
+const char* xxname(FlatFile* file) { return file ? file->path.c_str() : ""; }

@@ -1,0 +1,100 @@
+// Filerefs and the flat files under them: a table of case-insensitive names
+// of up to eight characters, each standing for a POSIX path, and a small file
+// handle that writes (transcoding from UTF-8 when asked), reads and seeks by
+// byte. Paths given by users are used as paths only: they are opened with
+// open(2), never handed to a shell. Fileref and member names are names, so
+// they may hold no "/" and no "..".
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/status.h"
+
+namespace fref_st {
+constexpr Status end_of_file = st::make(0x00000801u);     // note: the file has no more bytes
+constexpr Status not_assigned = st::make(0x8001F8C0u);    // no such fileref
+constexpr Status bad_name = st::make(0x8001F8C1u);        // not a valid fileref or member name
+constexpr Status io_failed = st::make(0x8001F8C2u);       // the file system refused
+constexpr Status bad_encoding = st::make(0x8001F8C3u);    // the file's encoding cannot be written
+constexpr Status bad_options = st::make(0x8001F8C4u);     // an options record that makes no sense
+}  // namespace fref_st
+
+// Access flags of FileOpenOptions::access.
+namespace fopen_flag {
+constexpr int32_t input = 1;
+constexpr int32_t output = 2;
+constexpr int32_t append = 4;
+constexpr int32_t update = 8;
+constexpr int32_t usual = 0x25090;        // always set by the streams; no meaning here
+constexpr int32_t encoded = 0x800000;     // `encoding` names the file's encoding
+constexpr int32_t utf16 = 0x1000000;      // the encoding is one of the UTF-16 forms
+}  // namespace fopen_flag
+
+namespace frecfmt {
+constexpr int32_t stream = 2;   // bytes as they come
+constexpr int32_t records = 32; // each write is one record: a line
+}  // namespace frecfmt
+
+// What an open asks for (40 bytes).
+struct FileOpenOptions {
+  int32_t access;
+  int32_t record_format;
+  int64_t record_length;  // negative: at most its size, records may be shorter
+  int64_t reserved;
+  int32_t file_type;
+  int32_t reserved2;
+  int32_t encoding;       // an encoding code of host/encodings.h (0: bytes as given)
+  int32_t reserved3;
+};
+static_assert(sizeof(FileOpenOptions) == 40);
+
+// What xxrinfo reports of an open file.
+struct FileInformation {
+  const char* name;        // the full path, owned by the handle
+  int16_t reserved;
+  int16_t name_length;
+  int32_t reserved2;
+  int64_t record_length;   // the largest piece one write or read handles
+  char engine[8];          // the access engine's name, blank-padded
+  double size;             // bytes in the file when it was opened
+  int32_t reserved3;
+  int32_t note_size;       // bytes a position note takes
+  char reserved4[24];
+};
+static_assert(sizeof(FileInformation) == 72);
+
+namespace finfo {
+constexpr int32_t usual = 61;  // the only information code there is
+}
+
+struct FlatFile;
+
+// True for a valid fileref: 1 to 8 letters, digits, '_', '#', '$' or '@'.
+bool fileref_name_ok(std::string_view name);
+// Assigns the fileref to a physical path. A blank fileref gets a new name of
+// the form "#LN00001", written back into it. A fileref already assigned is
+// assigned again.
+Status xxrasgn(char fileref[8], std::string_view path);
+// Assigns the fileref to a member of the directory that another fileref names.
+Status xxrasgl(char fileref[8], const char directory[8], std::string_view member);
+// Assigns the fileref to a new empty temporary file in the run's WORK library.
+Status xxrasgt(char fileref[8]);
+// De-assigns a fileref (a temporary file is removed with it).
+Status xxrdasg(const char fileref[8]);
+// The path a fileref stands for.
+Status xxrpath(const char fileref[8], std::string* path);
+
+// Opens the file a fileref stands for.
+Status xxropen(FlatFile** file, const char fileref[8], const FileOpenOptions* options);
+Status xxrinfo(FlatFile* file, int32_t code, FileInformation* info);
+// Writes bytes (one record in record format 32).
+Status xxwrite(FlatFile* file, const char* bytes, int64_t length);
+// Reads at most `wanted` bytes; fref_st::end_of_file once nothing is left.
+Status xxread(FlatFile* file, char* out, int64_t wanted, int64_t* got);
+// Goes to a byte position, counted from 0.
+Status xxpoint(FlatFile* file, int64_t position);
+Status xxflush(FlatFile* file);
+Status xxclose(FlatFile* file);
+// The full path of an open file.
+const char* xxname(FlatFile* file);

@@ -1,0 +1,55 @@
+// Printer devices as the formatting engine's page set-up sees them: a device
+// is opened for drawing (or measuring only) and reports its resolution, page
+// extents and margins. There are no printers here: the devices are described
+// by a table the front end (or a test) sets, and every open gives a device of
+// that description; `no_printer` makes opening fail with 0x80B.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "host/status.h"
+
+namespace gdev {
+constexpr int32_t measuring = 1;  // open flags
+constexpr int32_t display = 8;
+constexpr Status no_printer = st::make(0x80Bu);
+}  // namespace gdev
+
+// What a device reports.
+struct PrinterDescription {
+  double ppmm_x = 300 / 25.4;   // pixels per millimetre
+  double ppmm_y = 300 / 25.4;
+  double width_mm = 215.9;      // page extents
+  double height_mm = 279.4;
+  double margins_mm[4] = {-1, -1, -1, -1};  // requested (left, top, right, bottom); -1 leaves the default
+  double minimum_mm[4] = {0, 0, 0, 0};      // the device's minimum margins
+  int32_t colour_mode = 3;
+  char device_name[9] = "        ";  // the host printer device (eight characters)
+  bool no_printer = false;
+};
+
+struct PrinterDevice {
+  PrinterDescription d;
+  int32_t flags;
+};
+
+// The description every open uses (for the front end and tests).
+void host_printer_describe(const PrinterDescription& d);
+PrinterDescription host_printer_description();
+
+// Initialises printing (always succeeds here).
+Status yugpini();
+// Opens a device with the flags above; gdev::no_printer when there is none.
+Status yuggpre(int32_t flags, PrinterDevice** out);
+// The device information block: a copy of the description.
+Status yuggpdb(const PrinterDevice* device, PrinterDescription* info);
+// Pixels per millimetre and the page extents in pixels.
+Status yuginfo(const PrinterDevice* device, double* ppmm_x, double* ppmm_y, double* width, double* height);
+// A margin in millimetres: codes 8 to 11 the requested ones (negative: the
+// device leaves it to default), 19 to 22 the device's minimum ones.
+Status yugdqpo(const PrinterDevice* device, int32_t code, double* mm);
+// The colour mode of the device (2 or 3).
+Status yugstat(const PrinterDevice* device, int32_t* colour_mode);
+// The host printer device's name (eight characters, blank padded).
+Status yugdqnm(const PrinterDevice* device, char name[8]);
+void yuggcls(PrinterDevice* device);

@@ -1,0 +1,12 @@
+// TEST.XOBTEST: the host's test class, a plain parent that the test classes
+// of modules build on. It has no methods or data of its own.
+#include "host/host_classes.h"
+#include "host/methods.h"
+
+namespace {
+const char* const kModules[] = {"HOST    "};
+}  // namespace
+
+Status xobtest_setup(ClassRequest* request) {
+  return setup_class(request, {"TEST", "XOBTEST", "BASE.OBJECT", kModules}, std::span<const Method>{});
+}

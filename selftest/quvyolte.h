@@ -1,0 +1,25 @@
+// The self-test module: its class-lookup entry and its one class,
+// TEST.YOLTEST, whose `test_case` runs named cases against the output
+// services and whose reader methods print what data objects deliver.
+#pragma once
+#include <cstdint>
+
+#include "dsup/module_frame.h"
+#include "host/classes.h"
+
+// Flag 0 initialises; otherwise answers the class "yoltest" (any package, any case).
+YOL_EXPORT Status quvyolte(int32_t flag, ClassRequest** request);
+// The set-up of TEST.YOLTEST.
+Status yoltesl(ClassRequest* request);
+
+// The reader methods (reader.cpp).
+Status yoltest_data_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*);
+Status yoltest_data_callback(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                             AttributeItem* items, Callable*);
+Status yoltest_tree_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*);
+Status yoltest_tree_finalize(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                             AttributeItem* items, Callable*);
+Status yoltest_tree_callback(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                             AttributeItem* items, Callable*);

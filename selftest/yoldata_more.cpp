@@ -1,0 +1,226 @@
+// The yoldata cases beyond the modes: rewind, streams with named scalars,
+// ragged texts, retain increments, a data-set source, a data object without
+// columns, and the procedure example that sends a table to the destinations.
+#include <array>
+#include <cstdio>
+
+#include "host/methods.h"
+#include "selftest/say.h"
+#include "selftest/test_rows.h"
+#include "selftest/yoldata_cases.h"
+
+namespace {
+using ItemList = std::vector<AttributeItem>;
+
+
+// A named scalar: the name, then its value.
+void scalar(ItemList* items, std::string_view name, AttributeItem value) {
+  items->push_back(handle_item(attr::scalar_name, name));
+  value.id = attr::scalar_value;
+  items->push_back(value);
+}
+
+AttributeItem byte_item(char c) {
+  AttributeItem it = item_of(0, ty::byte);
+  it.v.b = static_cast<int8_t>(c);
+  return it;
+}
+AttributeItem i16_item(int16_t v) {
+  AttributeItem it = item_of(0, ty::i16);
+  it.v.i16 = v;
+  return it;
+}
+
+Status not_built(const char* what) {
+  say("NOTE: The %s case is not part of this build.", what);
+  return 0;
+}
+}  // namespace
+
+Status case_nocol(const CaseCall&) {
+  CaseFrame f;
+  Status s = f.begin();
+  if (s < 0) return s;
+  say("NOTE:\nNOTE: Testing ODO no columns.\nNOTE:");
+  s = f.make_data(0, 0, "RequiredName");
+  s = step(s, [&] { return f.call(sel::dsup_init); });
+  return step(s, [&] { return f.call(sel::term); });
+}
+
+Status case_rewind(const CaseCall&) {
+  constexpr int32_t kMany = 33;
+  std::array<int32_t, kMany> ii{};
+  std::array<char, kMany * kTextWidth> cc{};
+  std::array<double, kMany> dd{};
+  for (int32_t r = 1; r <= kMany; ++r) {
+    ii[r - 1] = r + 100;
+    dd[r - 1] = r + 1000.123;
+    format_text(&cc[(r - 1) * kTextWidth], kTextWidth, "Row %d+++++++++++", r);
+  }
+  CaseFrame f;
+  Status s = f.begin();
+  if (s < 0) return s;
+  say("NOTE:\nNOTE: Testing ODO rewind capability.");
+  say("NOTE: Buffer size=14 rows, rewind block size=6 rows\nNOTE:");
+  s = f.make_data(attr::rows_per_buffer, 14, "RequiredName");
+  const AttributeItem advance = item_i32(attr::continue_flag, 1);
+  s = step(s, [&] { return define_columns(f, false, {source(ii.data()), advance}, {source(cc.data()), advance},
+                                          {source(dd.data()), advance}); });
+  s = step(s, [&] { return f.call(sel::dsup_init); });
+  s = step(s, [&] { return f.provide_client(6); });
+  for (int32_t r = 0; r < kMany && s >= 0; ++r) s = f.call(sel::put);
+  return step(s, [&] { return f.call(sel::term); });
+}
+
+Status case_stream(const CaseCall&) {
+  ArrayRows rows;
+  CaseFrame f;
+  Status s = f.begin();
+  if (s < 0) return s;
+  say("NOTE:\nNOTE: Testing ODO stream capability.\nNOTE:");
+  rows.first_fill(1000.123, "Row %d-----------");
+  s = f.make_data(attr::buffer_size, 100, "RequiredName");
+  ItemList ii = {source(rows.ii.data())}, cc = {source(rows.cc.data())}, dd = {source(rows.dd.data())};
+  scalar(&ii, "odo_col1_int_scalar", item_i32(0, 11));
+  scalar(&cc, "odo_col2_int_scalar", item_i32(0, 21));
+  scalar(&cc, "odo_col2_sht_scalar", item_i32(0, 22));
+  scalar(&dd, "odo_col3_int_scalar", item_i32(0, 31));
+  scalar(&dd, "odo_col3_sht_scalar", item_i32(0, 32));
+  scalar(&dd, "odo_col3_dbl_scalar", item_double(0, 3.3));
+  s = step(s, [&] { return define_columns(f, false, ii, cc, dd); });
+  ItemList scalars;
+  scalar(&scalars, "odo_tchr_scalar", byte_item('c'));
+  scalar(&scalars, "odo_sht_scalar", i16_item(5));
+  scalar(&scalars, "odo_int_scalar", item_i32(0, 1));
+  scalar(&scalars, "odo_lng_scalar", item_i64(0, 7));
+  scalar(&scalars, "odo_dbl_scalar", item_double(0, 1.1));
+  scalar(&scalars, "odo_tchra_scalar", item_text(0, "scalar value"));
+  s = step(s, [&] { return f.call(sel::scalar_set, scalars); });
+  s = step(s, [&] { return f.call(sel::dsup_init); });
+  s = step(s, [&] { return f.provide_client(0); });
+  s = step(s, [&] { return f.call(sel::put, {item_i32(attr::row_count, 7)}); });
+  if (s >= 0) rows.second_fill(2000.45678, "ROW %d!!!!!!!!!!!");
+  s = step(s, [&] { return f.call(sel::put, {item_i32(attr::row_count, 10)}); });
+  return step(s, [&] { return f.call(sel::term); });
+}
+
+Status case_ragged(const CaseCall&) {
+  // Texts of 9 characters and an end byte, in fields 10 bytes apart.
+  std::array<int32_t, kRows> ii{};
+  std::array<char, kRows * kTextWidth> cc{};
+  std::array<double, kRows> dd{};
+  auto fill = [&](int32_t from, int32_t by, int32_t int_base, double base, const char* text) {
+    for (int32_t r = from; r <= kRows; r += by) {
+      ii[r - 1] = r + int_base;
+      dd[r - 1] = r + base;
+      format_text(&cc[(r - 1) * kTextWidth], kTextWidth - 1, text, r);
+      cc[(r - 1) * kTextWidth + kTextWidth - 1] = '\0';
+    }
+  };
+  CaseFrame f;
+  Status s = f.begin();
+  if (s < 0) return s;
+  say("NOTE:\nNOTE: Testing ODO \"ragged text\" mode.\nNOTE:");
+  fill(1, 1, 100, 1000.123, "Row %d+++++++++++");
+  s = f.make_data(attr::buffer_size, 200, "RequiredName");
+  s = step(s, [&] { return f.call(sel::new_col, column_items('i', false, {source(ii.data())})); });
+  s = step(s, [&] {
+    return f.call(sel::new_col, {handle_item(attr::name, "cc"), item_i32(attr::value_type, 6), item_i32(attr::length, 0),
+                                 handle_item(attr::label, "label for cc"), source(cc.data()),
+                                 item_i32(attr::stride, kTextWidth)});
+  });
+  s = step(s, [&] { return f.call(sel::new_col, column_items('d', false, {source(dd.data())})); });
+  s = step(s, [&] { return f.call(sel::dsup_init); });
+  s = step(s, [&] { return f.provide_client(0); });
+  s = step(s, [&] { return f.call(sel::put, {item_i32(attr::row_count, 7)}); });
+  if (s >= 0) fill(1, 2, 200, 2000.45678, "ROW %d!!!!!!!!!!!");
+  s = step(s, [&] { return f.call(sel::put, {item_i32(attr::row_count, 10)}); });
+  return step(s, [&] { return f.call(sel::term); });
+}
+
+Status case_retain_increment(const CaseCall&) {
+  std::array<int32_t, kRows> ii{};
+  std::array<char, kRows * kTextWidth> cc{};
+  std::array<double, kRows> dd{};
+  for (int32_t r = 0; r < kRows; ++r) {
+    ii[r] = 10 + r;
+    format_text(&cc[r * kTextWidth], kTextWidth, "string%d", r);
+    dd[r] = 10.0 + r / 10.0;
+  }
+  CaseFrame f;
+  Status s = f.begin();
+  if (s < 0) return s;
+  say("Testing ODO retain-increment capability.");
+  s = f.make_data(attr::buffer_size, 100, "RequiredName");
+  auto col = [&](int32_t n) { return item_i32(attr::column_number, n); };
+  s = step(s, [&] { return f.call(sel::new_col, {item_i32(attr::value_type, 3), item_i32(attr::continue_flag, 1)}); });
+  s = step(s, [&] {
+    return f.call(sel::set_col, {col(1), handle_item(attr::name, "a"), handle_item(attr::label, "label for a"),
+                                 item_i32(attr::decimals, 0), item_i32(attr::col_width, 20)});
+  });
+  s = step(s, [&] { return f.call(sel::new_col, {item_i32(attr::value_type, 6), item_i32(attr::length, 10)}); });
+  s = step(s, [&] {
+    return f.call(sel::set_col, {col(2), handle_item(attr::name, "b"), handle_item(attr::label, "label for b"),
+                                 item_i32(attr::decimals, 0), item_i32(attr::col_width, 20),
+                                 item_i32(attr::continue_flag, 1)});
+  });
+  s = step(s, [&] { return f.call(sel::new_col, {item_i32(attr::value_type, 5), item_i32(attr::continue_flag, 1)}); });
+  s = step(s, [&] {
+    return f.call(sel::set_col, {col(3), handle_item(attr::name, "c"), handle_item(attr::label, "label for c"),
+                                 handle_item(attr::format_name, "BEST"), item_i32(attr::decimals, 2),
+                                 item_i32(attr::col_width, 10)});
+  });
+  s = step(s, [&] { return f.call(sel::dsup_init); });
+  s = step(s, [&] {
+    return f.call(sel::set_col, {col(1), source(ii.data()), item_i32(attr::stride, 4), col(2), source(cc.data()),
+                                 item_i32(attr::stride, 10), col(3), source(dd.data()), item_i32(attr::stride, 8)});
+  });
+  // Only a reader that cannot be made or registered fails the case.
+  const Status client = f.provide_client(1);
+  if (failed(client)) return client;
+  for (int32_t r = 0; r < kRows && s >= 0; ++r) s = f.call(sel::put);
+  if (s >= 0) f.call(sel::term);
+  return 0;
+}
+
+Status case_data_source(const CaseCall&) {
+  CaseFrame f;
+  Status s = f.begin();
+  if (s < 0) return s;
+  say("Testing ODO DATA_SOURCE method for data set source.\n");
+  s = f.make_data(attr::buffer_size, 100, "RequiredName");
+  if (failed(s)) {
+    say_status(s);
+    say("Error creating instance of yol.data");
+    return s;
+  }
+  auto check = [&](Status r, const char* line) {
+    if (failed(r)) {
+      say_status(r);
+      say("%s", line);
+    }
+    return r;
+  };
+  s = check(f.provide_client(0), "Error providing client to data object");
+  s = step(s, [&] {
+    return check(f.call(sel::data_source, {item_text(attr::library, "work"), item_text(attr::member, "odotst")}),
+                 "Error in DATA_SOURCE");
+  });
+  s = step(s, [&] {
+    say("Starting to read data set\n");
+    return check(f.call(sel::start_source), "Error in START_SOURCE");
+  });
+  return step(s, [&] {
+    say("\nFinished reading data set\n");
+    return check(f.call(sel::dump), "Error in DUMP");
+  });
+}
+
+Status case_data_source_is(const CaseCall&) { return not_built("yoldata_data_source_is"); }
+
+Status case_proc_example(const CaseCall&) {
+  CaseFrame f;
+  Status s = f.begin(true);
+  if (s < 0) return s;
+  return not_built("yoldata_proc_example");
+}

@@ -1,0 +1,237 @@
+// Formatted strings: the buffer and its growth, the translation of user text
+// (split characters, blanks, inline escapes) and the escape handlers, and the
+// references that name environments by handle.
+#include <string>
+
+#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/gendoc/escape_handlers.h"
+#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/gendoc/gen_string.h"
+#include "destinations/generic/gendoc/gen_walk.h"
+#include "destinations/generic/gendoc/page_globals.h"
+#include "gendoc_fixture.h"
+#include "yol/include/control_blocks.h"
+
+namespace testing_support {
+namespace {
+
+std::string str(const GenString& s) { return s.text ? std::string(s.text, static_cast<size_t>(s.length)) : ""; }
+const std::string B3(1, '\3');
+
+int32_t references_in(const std::string& t) {
+  int32_t n = 0;
+  gen_walk_references(t.data(), static_cast<int32_t>(t.size()), [&](char, uint64_t) { ++n; });
+  return n;
+}
+
+class GenStrings : public GendocTest {
+ protected:
+  void SetUp() override {
+    GendocTest::SetUp();
+    host_message_define(580, 590, "M590");
+    host_message_define(580, 526, "M526 %1");
+    pool_ = wmrpc(0, 1024, 0, nullptr);
+    doc_ = document();
+    made_.push_back(doc_);
+    ASSERT_EQ(send(doc_, sel::doc_start, {item_text(attr::style, "Body")}), 0);
+    session_ = gendoc_data(doc_)->session;
+    session_->escape_char = '^';
+    globals_ = std::make_unique<PageGlobals>();
+    globals_->document = doc_;
+    globals_->escapes = session_;
+  }
+  void TearDown() override {
+    free_gen_string(pool_, &s_);
+    xmpoold(pool_);
+    GendocTest::TearDown();
+  }
+  Object* current() const { return gendoc_data(doc_)->environment; }
+  std::string append(std::string_view text, int32_t split = kNoSplit, int32_t flags = 0) {
+    EXPECT_EQ(append_gen_string(globals_.get(), pool_, &s_, text.data(), static_cast<int32_t>(text.size()), split,
+                                flags),
+              0);
+    return str(s_);
+  }
+  std::string reference_to(Object* environment) {
+    char digits[16];
+    set_encoded(digits, gen_ref_of_record(genenv_data(environment)->resolved));
+    return B3 + "S:" + std::string(digits, 16);
+  }
+
+  Pool* pool_ = nullptr;
+  Object* doc_ = nullptr;
+  SessionControlBlock* session_ = nullptr;
+  std::unique_ptr<PageGlobals> globals_;
+  GenString s_{};
+};
+
+TEST_F(GenStrings, TranslationTable) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t split;
+    int32_t flags;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"plain text is copied", "abc", kNoSplit, 0, "abc"},
+      {"split character: line break, trailing break removed", "a*b*", '*', 0, "a" + B3 + "nb"},
+      {"a leading split character is dropped", "*a", '*', 0, "a"},
+      {"split -1 takes the first character", "|a|b", kSplitFromText, 0, "a" + B3 + "nb"},
+      {"split -1 never takes a letter", "ab", kSplitFromText, 0, "ab"},
+      {"blanks protected with a split character", "a b*c", '*', 0, "a" + B3 + "_b" + B3 + "nc"},
+      {"flag 16 keeps blanks", "a b*c", '*', genflag::keep_blanks, "a b" + B3 + "nc"},
+      {"flag 1 protects blanks", "a b", kNoSplit, genflag::protect_blanks, "a" + B3 + "_b"},
+      {"caret n is a command", "^nx", kNoSplit, 0, B3 + "nx"},
+      {"a doubled caret is the caret", "^^x", kNoSplit, 0, B3 + "^x"},
+      {"a caret in the last byte stays", "ab^", kNoSplit, 0, "ab^"},
+      {"a caret in the last two bytes is byte 3", "a^b", kNoSplit, 0, "a" + B3 + "b"},
+      {"(*ESC*) as the last seven characters stays", "x(*ESC*)", kNoSplit, 0, "x(*ESC*)"},
+      {"(*ESC*) introduces", "(*ESC*)nab", kNoSplit, 0, B3 + "nab"},
+      {"verbatim copies escapes", "^nx", kNoSplit, genflag::verbatim, "^nx"},
+      {"an unterminated function stays text", "^{super 2", kNoSplit, 0, "^{super 2"},
+      {"an unterminated override stays text", "^S={x", kNoSplit, 0, "^S={x"},
+      {"an unterminated raw text stays text", "^R'abc", kNoSplit, 0, "^R'abc"},
+  };
+  for (const Case& c : cases) {
+    set_gen_string(globals_.get(), pool_, &s_, c.text.data(), static_cast<int32_t>(c.text.size()), c.split, c.flags);
+    EXPECT_EQ(str(s_), c.want) << c.name;
+  }
+}
+
+TEST_F(GenStrings, OffSwitchWritesTwoBytes3) {
+  session_->escape_off = 1;
+  EXPECT_EQ(append("^na"), B3 + B3 + "na");
+}
+
+TEST_F(GenStrings, InlineAreaThenAPoolBlock) {
+  append("abc", kNoSplit, genflag::verbatim);
+  EXPECT_EQ(s_.capacity, 16);
+  EXPECT_EQ(s_.text, s_.inline_area);
+  append("defghijklmnopq", kNoSplit, genflag::verbatim);
+  EXPECT_EQ(s_.capacity, 42);
+  EXPECT_NE(s_.text, s_.inline_area);
+  EXPECT_EQ(str(s_), "abcdefghijklmnopq");
+  append("<", kNoSplit, genflag::verbatim | genflag::prepend);
+  EXPECT_EQ(str(s_), "<abcdefghijklmnopq");
+
+  GenString reserved{};
+  ASSERT_EQ(append_gen_string(nullptr, pool_, &reserved, nullptr, 10, kNoSplit, genflag::verbatim), 0);
+  EXPECT_EQ(reserved.length, 10);
+  EXPECT_EQ(reserved.capacity, 16);
+  free_gen_string(pool_, &reserved);
+}
+
+TEST_F(GenStrings, FunctionEscapeCallsFormatFunction) {
+  EXPECT_EQ(append("a^{super 2}b"), "a<super:2>b");
+  const Call* call = recorder().last("doc", sel::format_function);
+  ASSERT_NE(call, nullptr);
+  Items in(static_cast<int32_t>(call->items.size()), const_cast<AttributeItem*>(call->items.data()));
+  EXPECT_EQ(in.text(attr::function_name), "super");
+  EXPECT_EQ(in.text(attr::function_argument), "2");
+  // Nested braces belong to the arguments.
+  set_gen_string(globals_.get(), pool_, &s_, "^{f {x}}", 8, kNoSplit, 0);
+  EXPECT_EQ(str(s_), "<f:{x}>");
+}
+
+TEST_F(GenStrings, RawTextPerDestination) {
+  globals_->trusted = 1;
+  globals_->flags = pgopt::pdf;
+  EXPECT_EQ(append("a^R/RTF'{\\b}'b"), "ab") << "another destination's raw text gives nothing";
+  globals_->flags = pgopt::rtf_measure;
+  set_gen_string(globals_.get(), pool_, &s_, "^R/RTF'{\\b}'", 12, kNoSplit, 0);
+  EXPECT_EQ(str(s_), B3 + "4R{\\b}");
+}
+
+TEST_F(GenStrings, RawTextIsRefusedOnceUnlessTrusted) {
+  // Measurement modes are no exception: raw text is written only when trusted.
+  for (int32_t flags : {0, pgopt::rtf_measure}) {
+    globals_->flags = flags;
+    globals_->raw_permission = 1;
+    log_.clear();
+    EXPECT_EQ(append("^R'x'") , "^R'x'");
+    EXPECT_EQ(append("^R'y'"), "^R'x'^R'y'");
+    EXPECT_EQ(std::count(log_.begin(), log_.end(), '\n'), 1) << log_;
+    EXPECT_NE(log_.find("M590"), std::string::npos);
+    set_gen_string(globals_.get(), pool_, &s_, "", 0, kNoSplit, 0);
+  }
+}
+
+TEST_F(GenStrings, StyleOverrideIsOneReference) {
+  const std::string out = append("^S={}x");
+  EXPECT_EQ(references_in(out), 1);
+  EXPECT_EQ(out.substr(3, 16).size(), 16u);
+  EXPECT_EQ(out.back(), 'x');
+  EXPECT_EQ(genenv_data(current())->references, 2) << "the string holds one reference";
+  free_gen_string(pool_, &s_);
+  EXPECT_EQ(genenv_data(current())->references, 1);
+}
+
+TEST_F(GenStrings, SetReleasesEveryReference) {
+  Object* env = current();
+  const std::string two = reference_to(env) + "a" + reference_to(env);
+  append(two, kNoSplit, genflag::formatted);
+  EXPECT_EQ(genenv_data(env)->references, 3);
+  set_gen_string(globals_.get(), pool_, &s_, "new", 3, kNoSplit, 0);
+  EXPECT_EQ(genenv_data(env)->references, 1);
+  EXPECT_EQ(str(s_), "new");
+}
+
+TEST_F(GenStrings, ForgedReferencesAreText) {
+  Object* env = current();
+  const std::string forged = reference_to(env);
+  const std::string digits = forged.substr(3);
+  const struct {
+    const char* name;
+    std::string text;
+    int32_t flags;
+  } cases[] = {
+      {"byte 3 in user text", forged + "x", 0},
+      {"the escape character", "^S:" + digits + "x", 0},
+      {"an image reference", "^I:" + digits + "x", 0},
+      {"verbatim text", forged + "x", genflag::verbatim},
+      {"verbatim after an escaped byte 3", B3 + forged, genflag::verbatim},
+  };
+  for (const auto& c : cases) {
+    const int32_t before = genenv_data(env)->references;
+    set_gen_string(globals_.get(), pool_, &s_, c.text.data(), static_cast<int32_t>(c.text.size()), kNoSplit, c.flags);
+    EXPECT_EQ(references_in(str(s_)), 0) << c.name;
+    EXPECT_EQ(genenv_data(env)->references, before) << c.name;
+  }
+  // Hand-made raw text becomes the escape character as text, then plain text.
+  set_gen_string(globals_.get(), pool_, &s_, "\0033Rabc", 6, kNoSplit, genflag::verbatim);
+  EXPECT_EQ(str(s_), B3 + B3 + "3Rabc");
+  // A handle that names nothing live is no reference.
+  uint64_t handle = 0;
+  ASSERT_TRUE(get_encoded(digits.data(), &handle));
+  EXPECT_EQ(gen_ref_record(handle ^ 0x100000000ull), nullptr);
+  EXPECT_EQ(gen_ref_record(0x0123456789ABCDEFull), nullptr);
+}
+
+TEST_F(GenStrings, EncodedValues) {
+  char out[16];
+  set_encoded(out, 0x12AB);
+  EXPECT_EQ(std::string(out, 16), "00000000000012AB");
+  uint64_t v = 0;
+  EXPECT_TRUE(get_encoded("00000000000012AB", &v));
+  EXPECT_EQ(v, 0x12ABu);
+  EXPECT_FALSE(get_encoded("00000000000012ab", &v)) << "only upper-case digits";
+}
+
+TEST_F(GenStrings, MatchIgnoresCase) {
+  EXPECT_EQ(match("pdf", 3, "PDF", 3, 0, 0), 1);
+  EXPECT_EQ(match("pdfx", 4, "PDF", 3, 0, 0), 0);
+  EXPECT_EQ(match("pdf", 3, "PDF", 3, -1, 0), 0);
+  EXPECT_EQ(match("PDFMARK", 7, "pdf", 3, -2, 1), 1);
+}
+
+TEST_F(GenStrings, HandlersThatCannotReadTheDocumentLeaveText) {
+  // A document of a class without the session attribute: the escape stays text
+  // and the rest of the text is still translated.
+  Object* table = make("TDOC", "TABLE");
+  globals_->document = table;
+  EXPECT_EQ(append("^{f 1}^nz"), "^{f 1}" + B3 + "nz");
+}
+
+}  // namespace
+}  // namespace testing_support

@@ -1,0 +1,225 @@
+// The external file stream over real files in a temporary directory: plain and
+// record writes, reads and seeks, filerefs it assigns or is given, encodings.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "destinations/generic/text/stream_flatfile.h"
+#include "host/filerefs.h"
+#include "text_fixture.h"
+
+namespace flat_stream_test {
+namespace fs = std::filesystem;
+using textout_test::TextSession;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// Runs a command on a file of ours (fixed arguments, paths we made) and
+// answers its standard output.
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+class FlatFileStream : public TextSession {
+ protected:
+  void SetUp() override {
+    TextSession::SetUp();
+    dir_ = fs::temp_directory_path() / ("yol_flat_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    TextSession::TearDown();
+  }
+  Object* stream_named(const std::string& file, std::string_view terminator = "\n") {
+    return new_object("yol", "stream_flatfile",
+                      {item_text(attr::name, (dir_ / file).string()), item_text(attr::line_terminator, terminator)});
+  }
+  static Status open(Object* s, char letter, std::vector<AttributeItem> extra = {}) {
+    std::vector<AttributeItem> items{item_of(0, ty::byte)};
+    items[0].v.b = static_cast<int8_t>(letter);
+    items.insert(items.end(), extra.begin(), extra.end());
+    return wobmth(s, nullptr, sel::open, static_cast<int32_t>(items.size()), items.data());
+  }
+  static Status write_flag(Object* s, std::string bytes, int16_t flag) {
+    AttributeItem w[] = {item_ptr(attr::bytes, bytes.data()), item_i64(attr::stream_length, int64_t(bytes.size())),
+                         item_i32(flag, 1)};
+    return wobmth(s, nullptr, sel::write, 3, w);
+  }
+  static Status close(Object* s) { return wobmth(s, nullptr, sel::close, 0, nullptr); }
+  fs::path dir_;
+};
+
+TEST_F(FlatFileStream, RecordModeEndsRecordsAtTheMarkAndAtClose) {
+  Object* s = stream_named("records.txt", "\x01");
+  ASSERT_EQ(open(s, 'O'), 0);
+  EXPECT_EQ(write(s, std::string("a\x01" "b")), 0);
+  EXPECT_EQ(write_flag(s, "c", attr::everything), 0);  // ends the pending record "b" + "c"
+  EXPECT_EQ(write(s, "d"), 0);                          // pending until the close
+  EXPECT_EQ(close(s), 0);
+  EXPECT_EQ(slurp(dir_ / "records.txt"), "a\nbc\nd\n");
+  EXPECT_EQ(host_delete(s), 0);
+}
+
+TEST_F(FlatFileStream, PlainWritesReadsAndSeeksCountingFromOne) {
+  Object* s = stream_named("plain.txt");
+  ASSERT_EQ(open(s, 'o'), 0);
+  ASSERT_EQ(write(s, "0123456789abcdefghijklmno\n"), 0);
+  ASSERT_EQ(close(s), 0);
+  EXPECT_EQ(slurp(dir_ / "plain.txt"), "0123456789abcdefghijklmno\n");
+
+  ASSERT_EQ(wobmth(s, nullptr, sel::set_attrs, 1, std::vector{item_text(attr::name, (dir_ / "plain.txt").string())}.data()), 0);
+  ASSERT_EQ(open(s, 'I'), 0);
+  EXPECT_EQ(read(s, 10), "0123456789");
+  EXPECT_EQ(read(s, 1), "a");  // the 11th byte comes next
+  EXPECT_EQ(seek(s, 1), 0);
+  EXPECT_EQ(read(s, 3), "012");
+  EXPECT_EQ(seek(s, 12), 0);
+  EXPECT_EQ(read(s, 2), "bc");
+  EXPECT_EQ(seek(s, 0), tst::refused);
+  EXPECT_EQ(count_lines_with("counts from 1; 0"), 1);
+  Status end = 0;
+  EXPECT_EQ(read(s, 100), "defghijklmno\n");
+  EXPECT_EQ(read(s, 5, &end), "");
+  EXPECT_EQ(end, fref_st::end_of_file);
+  EXPECT_EQ(host_delete(s), 0);  // closes the open file first
+}
+
+TEST_F(FlatFileStream, RefusalsNameTheirReason) {
+  Object* s = stream_named("never.txt");
+  EXPECT_EQ(open(s, 'x'), tst::refused);
+  EXPECT_EQ(count_lines_with("x is not an access of a file stream"), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "never.txt"));
+  AttributeItem fileref = item_of(attr::fileref, ty::text);
+  EXPECT_EQ(wobmth(s, nullptr, sel::get_attrs, 1, &fileref), 0);
+  EXPECT_EQ(textout::item_text_of(fileref), "");  // nothing assigned
+  ASSERT_EQ(open(s, 'O'), 0);
+  AttributeItem items[4] = {item_i64(0, 0), item_i64(0, 0), item_i64(0, 0), item_i64(0, 0)};
+  struct Case {
+    int32_t selector;
+    int32_t count;
+    const char* line;
+  } cases[] = {
+      {sel::write, 1, "at least 2 items, not 1"}, {sel::read, 2, "takes 3 items, not 2"},
+      {sel::seek, 2, "takes 1 item, not 2"},      {sel::setsize, 1, "cannot be changed"},
+      {sel::copy_into, 1, "cannot copy"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wobmth(s, nullptr, c.selector, c.count, items), tst::refused) << c.line;
+    EXPECT_EQ(count_lines_with(c.line), 1) << c.line;
+  }
+  EXPECT_EQ(close(s), 0);
+  EXPECT_EQ(close(s), tst::refused);
+  EXPECT_EQ(count_lines_with("no open file to close"), 1);
+  host_delete(s);
+}
+
+TEST_F(FlatFileStream, GivenFilerefStaysAssignedAnAssignedOneIsReleased) {
+  char given[8];
+  std::memcpy(given, "MYOUT   ", 8);
+  ASSERT_EQ(xxrasgn(given, (dir_ / "given.txt").string()), 0);
+  Object* by_ref = new_object("yol", "stream_flatfile", {item_text(attr::fileref, "myout")});
+  ASSERT_EQ(open(by_ref, 'O'), 0);
+  ASSERT_EQ(write(by_ref, "kept\n"), 0);
+  ASSERT_EQ(close(by_ref), 0);
+  std::string path;
+  EXPECT_EQ(xxrpath(given, &path), 0);  // still assigned
+  EXPECT_EQ(slurp(dir_ / "given.txt"), "kept\n");
+  host_delete(by_ref);
+
+  Object* by_name = stream_named("named.txt");
+  ASSERT_EQ(open(by_name, 'O'), 0);
+  AttributeItem ref = item_of(attr::fileref, ty::text);
+  ASSERT_EQ(wobmth(by_name, nullptr, sel::get_attrs, 1, &ref), 0);
+  char assigned[8];
+  std::memcpy(assigned, textout::item_text_of(ref).data(), 8);
+  EXPECT_EQ(xxrpath(assigned, &path), 0);
+  EXPECT_EQ(path, (dir_ / "named.txt").string());
+  ASSERT_EQ(close(by_name), 0);
+  EXPECT_EQ(xxrpath(assigned, &path), fref_st::not_assigned);  // released at close
+  host_delete(by_name);
+  xxrdasg(given);
+}
+
+TEST_F(FlatFileStream, MemberOfADirectoryFilerefAndBadNames) {
+  char dir[8];
+  std::memcpy(dir, "OUTDIR  ", 8);
+  ASSERT_EQ(xxrasgn(dir, dir_.string()), 0);
+  Object* s = new_object("yol", "stream_flatfile", {item_text(attr::name, "member.html"),
+                                                    item_text(attr::path, "outdir"),
+                                                    item_i32(attr::path_kind, attr::fileref)});
+  ASSERT_EQ(open(s, 'O'), 0);
+  ASSERT_EQ(write(s, "m"), 0);
+  ASSERT_EQ(close(s), 0);
+  EXPECT_EQ(slurp(dir_ / "member.html"), "m");
+  host_delete(s);
+  for (const char* member : {"../escape.html", "a/b.html", ".."}) {
+    char ref[8];
+    std::memset(ref, ' ', 8);
+    EXPECT_EQ(xxrasgl(ref, dir, member), fref_st::bad_name) << member;
+  }
+  char bad[8];
+  std::memcpy(bad, "A/B     ", 8);
+  EXPECT_EQ(xxrasgn(bad, "/tmp/x"), fref_st::bad_name);
+  xxrdasg(dir);
+}
+
+// The encoding rule of the open, as the options record shows it.
+TEST_F(FlatFileStream, EncodingsAreWrittenByTheFileLayer) {
+  const std::string text = "caf\xC3\xA9 \xE2\x82\xAC\n";  // café €
+  struct Case {
+    const char* encoding;
+    const char* option;
+    const char* iconv_to;  // empty: the bytes as given
+    bool bom;
+  } cases[] = {
+      {"UTF-8", "", "", false},
+      {"UTF-16LE", "", "UTF-16LE", false},
+      {"UTF-16BE", "", "UTF-16BE", false},
+      {"utf-16", "XML", "UTF-16LE", true},  // a bare six-character name in XML gets the byte-order mark
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string file = "enc" + std::to_string(n++) + ".txt";
+    Object* s = stream_named(file);
+    ASSERT_EQ(open(s, 'O', {item_text(attr::encoding_name, c.encoding), item_text(attr::stream_option_text, c.option)}),
+              0)
+        << c.encoding;
+    // Written in two pieces that cut the euro sign in half.
+    ASSERT_EQ(write(s, text.substr(0, 7)), 0);
+    ASSERT_EQ(write(s, text.substr(7)), 0);
+    ASSERT_EQ(close(s), 0);
+    host_delete(s);
+    const fs::path src = dir_ / "source.txt";
+    std::ofstream(src, std::ios::binary) << text;
+    std::string expected = *c.iconv_to ? run("iconv -f UTF-8 -t " + std::string(c.iconv_to) + " '" + src.string() + "'")
+                                       : text;
+    if (c.bom) expected = "\xFF\xFE" + expected;
+    EXPECT_EQ(slurp(dir_ / file), expected) << c.encoding;
+    if (c.bom) {
+      EXPECT_EQ(run("od -An -tx1 -N2 '" + (dir_ / file).string() + "'"), " ff fe\n");
+    }
+  }
+  Object* s = stream_named("unknown.txt");
+  EXPECT_EQ(open(s, 'O', {item_text(attr::encoding_name, "KLINGON-8")}), tst::refused);
+  EXPECT_EQ(count_lines_with("The encoding KLINGON-8 is not known"), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "unknown.txt"));
+  host_delete(s);
+}
+
+}  // namespace

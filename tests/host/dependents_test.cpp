@@ -1,0 +1,83 @@
+// Dependents of base objects: registered under an aspect, told of a deletion
+// notice through their `update`, withdrawn, and forgotten when either side is
+// deleted, even while a notice is going round.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/classes.h"
+#include "host/methods.h"
+#include "host/tasks.h"
+#include "support/class_builder.h"
+
+using namespace testing_support;
+
+namespace {
+std::vector<std::string>& heard() {
+  static std::vector<std::string> h;
+  return h;
+}
+
+// Records the notice; a value of 4 makes the dependent delete itself.
+Status listener_update(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  const int32_t value = count > 1 ? item_int(items[1]) : -1;
+  heard().push_back(std::to_string(items[0].id) + ":" + std::to_string(value));
+  return value == 4 ? host_delete(self) : 0;
+}
+
+class Dependents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_ = host_session_begin("T");
+    heard().clear();
+    add_test_class({"TST", "LISTENER", "BASE.OBJECT", 8, {{sel::update, listener_update, 1}}, {}});
+    ASSERT_EQ(host_new_inst("base", "object", &model_, nullptr), 0);
+  }
+  void TearDown() override {
+    host_delete(model_);
+    host_session_end(session_);
+    host_classes_reset();
+    clear_test_classes();
+  }
+  Object* listener(int32_t aspect = -1) {
+    Object* o = nullptr;
+    EXPECT_EQ(host_new_inst("tst", "listener", &o, nullptr), 0);
+    EXPECT_EQ(send(model_, sel::add_dependent, item_obj(0, o), item_i32(attr::aspect, aspect)), 0);
+    return o;
+  }
+  Status notice(int32_t aspect, int32_t value) {
+    return send(model_, sel::deleting, item_i32(attr::reader_items, aspect), item_obj(attr::adapter_object, model_),
+                item_i32(0, value));
+  }
+  Session* session_ = nullptr;
+  Object* model_ = nullptr;
+};
+
+TEST_F(Dependents, ANoticeReachesEveryDependentOfItsAspectOnce) {
+  Object* every = listener();
+  Object* seven = listener(7);
+  Object* eight = listener(8);
+  send(model_, sel::add_dependent, item_obj(0, every));  // a second registration changes nothing
+  ASSERT_EQ(notice(7, 1), 0);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"776:1", "776:1"}));
+  heard().clear();
+  ASSERT_EQ(send(model_, sel::remove_dependent, item_obj(0, every)), 0);
+  ASSERT_EQ(notice(-1, 1), 0);
+  EXPECT_EQ(heard().size(), 2u);  // seven and eight, no longer every
+  for (Object* o : {every, seven, eight}) host_delete(o);
+  heard().clear();
+  ASSERT_EQ(notice(-1, 1), 0);  // deleted dependents are forgotten
+  EXPECT_TRUE(heard().empty());
+}
+
+TEST_F(Dependents, DependentsMayDeleteThemselvesWhileTheyHear) {
+  listener();
+  listener();
+  ASSERT_EQ(notice(-1, 4), 0);
+  EXPECT_EQ(heard().size(), 2u);
+  heard().clear();
+  ASSERT_EQ(notice(-1, 1), 0);
+  EXPECT_TRUE(heard().empty());
+}
+}  // namespace

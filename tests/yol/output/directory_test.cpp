@@ -1,0 +1,93 @@
+// YOL.DIRECTORY: levels added under the owner's current level and removed
+// again, each announced to the open destinations (start 529, end 530).
+#include <gtest/gtest.h>
+
+#include "tests/yol/output/routing_fixture.h"
+
+using namespace testing_support;
+using namespace testing_support::routing;
+
+namespace {
+using Strings = std::vector<std::string>;
+
+class Directory : public RoutingSession {
+ protected:
+  void SetUp() override {
+    RoutingSession::SetUp();
+    AttributeItem extra[] = {item_obj(attr::string_manager, nullptr), item_ptr(attr::level_slot, &current_)};
+    ASSERT_EQ(host_new_inst("yol", "directory", &dir_, nullptr, 2, extra), 0);
+    html_ = open("HTML");
+    recorder().calls.clear();
+  }
+  OutputPathNode* add(const char* name, std::vector<AttributeItem> more = {}) {
+    more.insert(more.begin(), item_text(attr::name, name));
+    Status s = send(dir_, sel::add, std::span<AttributeItem>(more));
+    EXPECT_EQ(s, 0) << host_status_text(s);
+    return current_;
+  }
+
+  Object* dir_ = nullptr;
+  OutputPathNode* current_ = nullptr;
+  int64_t html_ = 0;
+};
+
+TEST_F(Directory, LevelsAreAnnouncedAndClosedDeepestFirst) {
+  OutputPathNode* proc = add("Proc");
+  OutputPathNode* group = add("Group");
+  add("Inner");
+  EXPECT_EQ(recorder().levels, Strings({"+Proc", "+Group", "+Inner"}));
+  EXPECT_EQ(proc->level_id + 2, current_->level_id);
+  EXPECT_EQ(group->child, current_);
+  // 233 two levels up closes the two levels below it, the deeper first.
+  recorder().levels.clear();
+  OutputPathNode* next = add("Next", {item_ptr(attr::under_level, proc)});
+  EXPECT_EQ(recorder().levels, Strings({"-Inner", "-Group", "+Next"}));
+  EXPECT_EQ(next->parent, proc);
+  EXPECT_EQ(proc->child, next);
+  // A leaf does not become current and clears its parent's child.
+  OutputPathNode* leaf_parent = current_;
+  add("Table", {item_flag(attr::dir_leaf, 1)});
+  EXPECT_EQ(current_, leaf_parent);
+  EXPECT_EQ(leaf_parent->child, nullptr);
+}
+
+TEST_F(Directory, DeleteWithoutItemsAtTheTopRemovesTheLevelAndTheDirectory) {
+  add("Proc");
+  add("Group");
+  EXPECT_EQ(send(dir_, sel::delete_), 0);  // the current level only: the directory stays
+  EXPECT_EQ(current_->name_length, 4);
+  recorder().levels.clear();
+  ObjectRef alive{};
+  obj_ref_link(&alive, dir_);
+  EXPECT_EQ(send(dir_, sel::delete_), 0);
+  EXPECT_EQ(current_, nullptr);
+  EXPECT_EQ(recorder().levels, Strings({"-Proc"}));
+  EXPECT_EQ(alive.object, nullptr) << "the directory went with its last level";
+}
+
+TEST_F(Directory, ABlankNameChangesNothingAndALongNameIsKeptWhole) {
+  OutputPathNode* proc = add("Proc");
+  EXPECT_EQ(send(dir_, sel::add, item_text(attr::name, "   ")), pathstatus::bad_name);
+  EXPECT_EQ(current_, proc);
+  const std::string long_name(33, 'x');
+  EXPECT_EQ(send(dir_, sel::add, item_text(attr::name, long_name)), pathstatus::bad_name);
+  EXPECT_EQ(current_->name_length, 33);
+  EXPECT_EQ(current_->parent, proc);
+  EXPECT_EQ(calls(sel::directory_start).size(), 2u);
+}
+
+TEST_F(Directory, ADetachedLevelLeavesTheCurrentPathAndAnswersItsNode) {
+  OutputPathNode* proc = add("Proc");
+  AttributeItem out = item_ptr(attr::level_out, proc);
+  ASSERT_EQ(send(dir_, sel::add, item_text(attr::name, "Side"), item_flag(attr::keep_open, 1), item_i32(attr::route, 1), out),
+            0);
+  auto* side = static_cast<OutputPathNode*>(out.v.ptr);
+  ASSERT_NE(side, proc);
+  EXPECT_EQ(side->parent, proc);
+  EXPECT_EQ(side->route, 1);
+  EXPECT_EQ(current_, proc);
+  EXPECT_EQ(proc->child, nullptr);
+  EXPECT_EQ(send(dir_, sel::delete_, item_ptr(0, side)), 0);
+  EXPECT_EQ(current_, proc);  // the removed level's parent
+}
+}  // namespace

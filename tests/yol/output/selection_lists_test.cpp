@@ -1,0 +1,150 @@
+// The server's lists: `sel` entries, sense, ALL and NONE, showing, and the
+// step end that forgets what does not persist.
+#include <gtest/gtest.h>
+
+#include "tests/yol/output/routing_fixture.h"
+
+using namespace testing_support;
+using namespace testing_support::routing;
+
+namespace {
+using Strings = std::vector<std::string>;
+
+class SelectionLists : public RoutingSession {
+ protected:
+  int32_t entries(const SelectionList& list) {
+    int32_t n = 0;
+    for (SelectionEntry* e = list.first; e; e = e->next) ++n;
+    return n;
+  }
+  SelectionList& html_list() { return find_destination(data(), html_, {})->list; }
+  void SetUp() override {
+    RoutingSession::SetUp();
+    html_ = open("HTML");
+  }
+  void start_step() {
+    AttributeItem start[] = {item_text(0, "PRINT"), item_ptr(0, nullptr), item_i64(0, 0)};
+    ASSERT_EQ(yolsm(server_, -sel::init, 3, start, nullptr), 0);
+  }
+  void end_step() { ASSERT_EQ(send(server_, sel::term, item_obj(0, server_)), 0); }
+  int64_t html_ = 0;
+};
+
+TEST_F(SelectionLists, OnePathTwiceIsOneEntryUnlessDuplicatesAreAsked) {
+  select({item_ptr(attr::name, entry({"T"}))});
+  select({item_ptr(attr::name, entry({"t"}))});
+  EXPECT_EQ(entries(data()->overall), 1);
+  select({item_i32(attr::no_dup_check, 1), item_ptr(attr::name, entry({"T"}))});
+  EXPECT_EQ(entries(data()->overall), 2);
+}
+
+TEST_F(SelectionLists, ASenseChangeEmptiesTheListAndTheSameSenseKeepsIt) {
+  select({item_text(attr::keyword, "HTML"), item_i32(attr::sense, 0), item_ptr(attr::name, entry({"A"}))});
+  select({item_text(attr::keyword, "HTML"), item_i32(attr::sense, 0), item_ptr(attr::name, entry({"B"}))});
+  EXPECT_EQ(entries(html_list()), 2);
+  recorder().calls.clear();
+  select({item_text(attr::keyword, "HTML"), item_i32(attr::sense, 1)});
+  EXPECT_EQ(entries(html_list()), 0);
+  EXPECT_EQ(html_list().sense, 1);
+  EXPECT_EQ(calls(sel::sel).size(), 1u) << "the adapter is told before its list is cleared";
+}
+
+TEST_F(SelectionLists, AnAdapterThatRefusesTheClearKeepsItsList) {
+  select({item_text(attr::keyword, "HTML"), item_ptr(attr::name, entry({"A"}))});
+  recorder().scripts[html_].answers[sel::sel] = st::make(0x80001234u);
+  select({item_text(attr::keyword, "HTML"), item_i32(attr::sense, 1)});
+  EXPECT_EQ(entries(html_list()), 1);
+}
+
+TEST_F(SelectionLists, AllAndNone) {
+  struct Case {
+    std::vector<int32_t> senses;  // 545 items before the 547 item
+    int32_t all_none;
+    int32_t empty_match;
+    int32_t sense;
+  };
+  const Case cases[] = {{{0}, 2, 1, 0}, {{1}, 2, 0, 1}, {{}, 2, 1, 0}, {{}, 0, 0, 0}, {{1}, 1, 1, 1}};
+  for (const Case& c : cases) {
+    std::vector<AttributeItem> items = {item_text(attr::keyword, "HTML")};
+    for (int32_t s : c.senses) items.push_back(item_i32(attr::sense, s));
+    items.push_back(item_i32(attr::all_none, c.all_none));
+    ASSERT_EQ(select(items), 0);
+    EXPECT_EQ(html_list().empty_match, c.empty_match) << c.all_none;
+    EXPECT_EQ(html_list().sense, c.sense) << c.all_none;
+  }
+}
+
+TEST_F(SelectionLists, AllOnTheOverallListEmptiesEveryDestinationsList) {
+  select({item_text(attr::keyword, "HTML"), item_ptr(attr::name, entry({"A"}))});
+  select({item_ptr(attr::name, entry({"B"}))});
+  ASSERT_EQ(select({item_i32(attr::all_none, 1)}), 0);
+  EXPECT_EQ(entries(html_list()), 0);
+  EXPECT_EQ(entries(data()->overall), 0);
+  select({item_text(attr::keyword, "HTML"), item_ptr(attr::name, entry({"A"}))});
+  ASSERT_EQ(select({item_i32(attr::close_it, 1)}), 0);  // a clear does the same
+  EXPECT_EQ(entries(html_list()), 0);
+}
+
+TEST_F(SelectionLists, ShowListsOldestFirstWithTheirOptions) {
+  select({item_ptr(attr::name, entry({"First"}))});
+  select({item_i32(attr::persist_value, 1 | 4), item_ptr(attr::name, entry({"Proc", "Second"}))});
+  log_.clear();
+  select({item_i32(attr::sense, 2)});
+  EXPECT_NE(log_.find("Current OVERALL select list: \nNOTE: 1. First \nNOTE: 2. Proc.Second (PERSIST NOWARN)"),
+            std::string::npos)
+      << log_;
+  log_.clear();
+  select({item_text(attr::keyword, "HTML"), item_i32(attr::sense, 2)});
+  EXPECT_NE(log_.find("The HTML destination has no list of its own"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("Current OVERALL select list"), std::string::npos) << log_;
+}
+
+TEST_F(SelectionLists, AnUnknownDestinationChangesNothing) {
+  EXPECT_EQ(select({item_text(attr::keyword, "RTF"), item_ptr(attr::name, entry({"A"}))}), 0);
+  EXPECT_NE(log_.find("The RTF destination is not open"), std::string::npos) << log_;
+  EXPECT_EQ(entries(data()->overall), 0);
+}
+
+TEST_F(SelectionLists, AnUnusedSelectionIsReportedAtTheStepEnd) {
+  start_step();
+  select({item_ptr(attr::name, entry({"Never"}))});
+  select({item_i32(attr::persist_value, 4), item_ptr(attr::name, entry({"Quiet"}))});
+  select({item_ptr(attr::name, entry({"Used"}))});
+  broadcast(sel::add_output, path({"P", "Used"}));
+  log_.clear();
+  end_step();
+  EXPECT_EQ(count_in_log("was not created"), 1u) << log_;
+  EXPECT_NE(log_.find("Output Never was not created"), std::string::npos) << log_;
+  EXPECT_EQ(entries(data()->overall), 0);
+  // An exclusion entry never is.
+  start_step();
+  select({item_i32(attr::sense, 1), item_ptr(attr::name, entry({"Never"}))});
+  log_.clear();
+  end_step();
+  EXPECT_EQ(count_in_log("was not created"), 0u) << log_;
+  EXPECT_EQ(data()->overall.sense, 0) << "a list left empty is reset";
+}
+
+TEST_F(SelectionLists, APersistentCountedEntrySelectsAgainNextStep) {
+  start_step();
+  select({item_text(attr::keyword, "HTML"), item_i32(attr::persist_value, 1), item_ptr(attr::name, entry({"T"}, 2))});
+  SelectionEntry* e = html_list().first;
+  auto run = [&]() {
+    recorder().calls.clear();
+    broadcast(sel::add_output, path({"P", "T"}));
+    return calls(sel::add_output).size();
+  };
+  // The manager counts the entry down per matching output; the broadcast
+  // admits while the count is 0.
+  EXPECT_EQ(run(), 0u);
+  e->path->count = 1;
+  EXPECT_EQ(run(), 0u);
+  e->path->count = 0;
+  EXPECT_EQ(run(), 1u);
+  end_step();
+  ASSERT_EQ(html_list().first, e);
+  EXPECT_EQ(e->path->count, 2);
+  start_step();
+  EXPECT_EQ(run(), 0u);
+}
+}  // namespace

@@ -1,0 +1,203 @@
+// YOL.SERVER: its life, step start and end with their owner, the ownership
+// claim, and opening, changing and closing destinations through `presentation`.
+#include <gtest/gtest.h>
+
+#include "tests/yol/output/routing_fixture.h"
+#include "yol/output/server_templates.h"
+
+using namespace testing_support;
+using namespace testing_support::routing;
+
+namespace {
+using Strings = std::vector<std::string>;
+
+class Server : public RoutingSession {
+ protected:
+  Status init(const char* procedure, int64_t owner) {
+    AttributeItem items[] = {item_text(0, procedure), item_ptr(0, nullptr), item_i64(0, owner)};
+    return send(server_, sel::init, std::span<AttributeItem>(items));
+  }
+  std::string procedure() { return std::string(data()->procedure.text, data()->procedure.length); }
+  int32_t destinations() {
+    int32_t n = 0;
+    for (DestinationRecord* r = data()->destinations; r; r = r->next) ++n;
+    return n;
+  }
+};
+
+TEST_F(Server, ARunModeThatCannotBeReadMeansNoResultsWindow) {
+  EXPECT_EQ(data()->run_mode, 0);
+  EXPECT_EQ(data()->subset_count, -1);
+  EXPECT_EQ(data()->overall.empty_match, 1);
+  EXPECT_NE(block_->path_manager, nullptr);
+}
+
+TEST_F(Server, AStepOfAnotherOwnerFailsAndChangesNothing) {
+  ASSERT_EQ(init("DOCUMENT", 7), 0);
+  EXPECT_EQ(init("PRINT", 0), servstatus::owned_elsewhere);
+  EXPECT_EQ(procedure(), "DOCUMENT");
+  EXPECT_EQ(data()->owner, 7);
+  // The same owner and name keep the saved name; another name is saved.
+  ASSERT_EQ(init("document", 7), 0);
+  EXPECT_EQ(data()->saved_procedure.length, 0);
+  ASSERT_EQ(init("MEANS", 7), 0);
+  EXPECT_EQ(std::string(data()->saved_procedure.text), "DOCUMENT");
+  EXPECT_EQ(procedure(), "MEANS");
+}
+
+TEST_F(Server, TheOwnershipClaim) {
+  ASSERT_EQ(send(server_, sel::lockit, item_text(0, "REPLAY"), item_i32(0, 0), item_i64(0, 7)), 0);
+  EXPECT_EQ(send(server_, sel::lockit, item_text(0, "OTHER"), item_i32(0, 0), item_i64(0, 8)),
+            servstatus::owned_elsewhere);
+  EXPECT_EQ(send(server_, sel::lockit, item_text(0, "REPLAY"), item_i32(0, 0), item_i64(0, 7)), 0);
+  EXPECT_EQ(init("PRINT", 0), servstatus::owned_elsewhere);
+  ASSERT_EQ(send(server_, sel::unlock), 0);
+  EXPECT_EQ(init("PRINT", 0), 0);
+}
+
+TEST_F(Server, OneKeywordTwiceIsOneDestinationThatHearsAgain) {
+  const int64_t a = open("HTML");
+  const int64_t b = open("HTML");
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(destinations(), 1);
+  EXPECT_EQ(calls(sel::presentation).size(), 2u);
+  // The pass-on list starts with the destination's own list.
+  EXPECT_EQ(recorder().calls[0], "HTML#" + std::to_string(a) + " 525 0 2701 897");
+}
+
+TEST_F(Server, AKeptDestinationOpensAnewGetsItsIdAndSurvivesCloseAll) {
+  const int64_t a = open("HTML", {item_flag(attr::keep_open, 1)});
+  const int64_t b = open("HTML", {item_flag(attr::keep_open, 1)});
+  const int64_t c = open("PDF");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(recorder().calls[0], "HTML#" + std::to_string(a) + " 525 0 427 2701 897 507");
+  ASSERT_EQ(send(server_, sel::presentation, item_flag(attr::close_all, 1)), 0);
+  EXPECT_EQ(destinations(), 2);
+  EXPECT_EQ(find_destination(data(), c, {}), nullptr);
+}
+
+TEST_F(Server, AKindBitGoesWithTheLastDestinationOfItsKind) {
+  const int64_t a = open("HTML");
+  const int64_t b = open("HTML", {item_text(attr::dest_name, "second")});
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(block_->options & destkind::markup_html);
+  ASSERT_EQ(close(a), 0);
+  EXPECT_TRUE(block_->options & destkind::markup_html);
+  ASSERT_EQ(close(b), 0);
+  EXPECT_FALSE(block_->options & destkind::markup_html);
+  EXPECT_EQ(data()->open_count, 0);
+  EXPECT_EQ(calls(sel::release_context).size(), 2u);
+}
+
+TEST_F(Server, TheKindComesFromThePackage) {
+  const struct {
+    const char* package;
+    int32_t kind;
+  } cases[] = {{"HTML", 2},    {"PDF", 0x2000}, {"PML", 0x8000},  {"MONO", 4},    {"MARKUP", 0x8000},
+               {"MEAS", 0x80000}, {"DOCUMENT", 64}, {"DATA", 8}, {"FILE", 8}, {"LAYOUT", 16},
+               {"RTF", 0x10000}, {"XML", 0}};
+  for (const auto& c : cases) EXPECT_EQ(kind_from_package(c.package), c.kind) << c.package;
+}
+
+TEST_F(Server, AnInstanceIdOfFortyCharactersIsCut) {
+  const std::string id(40, 'i');
+  open("HTML", {item_text(attr::instance_id, id)});
+  ASSERT_NE(data()->destinations, nullptr);
+  EXPECT_EQ(record_name(data()->destinations), "HTML(" + id.substr(0, 32) + ")");
+  EXPECT_NE(log_.find("ID name " + id + " is not valid."), std::string::npos) << log_;
+}
+
+TEST_F(Server, A36thPassOnEntryOpensNothing) {
+  host_debug_log(true);
+  std::vector<AttributeItem> items = {item_text(attr::keyword, "HTML")};
+  for (int16_t i = 0; i < 34; ++i) items.push_back(item_i32(static_cast<int16_t>(3000 + i), i));
+  EXPECT_EQ(send(server_, sel::presentation, std::span<AttributeItem>(items)), 0);
+  EXPECT_EQ(destinations(), 1);
+  items.push_back(item_i32(3100, 1));
+  items.push_back(item_text(attr::dest_name, "other"));
+  EXPECT_EQ(send(server_, sel::presentation, std::span<AttributeItem>(items)), st::reported);
+  host_debug_log(false);
+  EXPECT_EQ(destinations(), 1);
+  EXPECT_NE(log_.find("YOL Server PBLOCK overflow on OM_PRESENTATION."), std::string::npos) << log_;
+}
+
+TEST_F(Server, NamesLongerThanTheirFieldsAreRefused) {
+  const struct {
+    int16_t id;
+    std::string text;
+  } cases[] = {{attr::trantab, std::string(33, 't')}, {attr::target, "TOOLONGNM"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(send(server_, sel::presentation, item_text(attr::keyword, "HTML"), item_text(c.id, c.text)),
+              st::reported);
+    EXPECT_EQ(destinations(), 0);
+  }
+  EXPECT_EQ(count_in_log("ERROR: The "), 2u) << log_;
+  EXPECT_EQ(send(server_, sel::presentation, item_text(attr::keyword, "HTML"), item_text(attr::target, "FILEREF8")),
+            0);
+  EXPECT_EQ(destinations(), 1);
+}
+
+TEST_F(Server, AnAdapterThatRefusesItsPresentationIsDeleted) {
+  recorder().scripts[1].answers[sel::presentation] = st::reported;
+  EXPECT_EQ(send(server_, sel::presentation, item_text(attr::keyword, "HTML")), st::reported);
+  EXPECT_EQ(destinations(), 0);
+  EXPECT_EQ(recorder().calls.back(), "HTML#1 delete");
+}
+
+TEST_F(Server, ANewDestinationJoinsTheRunningStep) {
+  ASSERT_EQ(init("PRINT", 0), 0);
+  const int64_t a = open("HTML");
+  EXPECT_EQ(recorder().calls[1], "HTML#" + std::to_string(a) + " 298 138 139");
+}
+
+TEST_F(Server, PreferredDestinationsOpenMonospaceFirstAndOnlyOnce) {
+  add_recording_adapter("MONOSPACE");
+  AttributeItem html[] = {item_text(attr::keyword, "HTML")};
+  AttributeItem mono[] = {item_text(attr::keyword, "MONOSPACE")};
+  PreferenceEntry entries[] = {{1, 1, html}, {1, 1, mono}};
+  const PreferenceList saved = block_->destination_preferences;
+  block_->destination_preferences = PreferenceList{2, 2, entries};
+  EXPECT_EQ(data()->preference_state, -1);
+  broadcast(sel::add_output, nullptr);  // the first broadcast applies them
+  EXPECT_EQ(data()->preference_state, 0);
+  EXPECT_EQ(calls(sel::presentation), Strings({"MONOSPACE#1", "HTML#2"}));
+  // Destinations opened from preferences go to the front of the list, so
+  // they come before any opened earlier, the last opened first.
+  EXPECT_EQ(calls(sel::add_output), Strings({"HTML#2", "MONOSPACE#1"}));
+  // Reset: the next broadcast opens only what is not open.
+  ASSERT_EQ(send(server_, sel::preferences), 0);
+  ASSERT_EQ(close(2), 0);
+  recorder().calls.clear();
+  broadcast(sel::add_output, nullptr);
+  EXPECT_EQ(calls(sel::presentation), Strings({"HTML#3"}));
+  block_->destination_preferences = saved;
+}
+
+TEST_F(Server, AnUnknownKeywordIsAnErrorAndLeavesNoRecord) {
+  EXPECT_TRUE(failed(send(server_, sel::presentation, item_text(attr::keyword, "NOSUCH"))));
+  EXPECT_EQ(destinations(), 0);
+  EXPECT_NE(log_.find("ERROR: "), std::string::npos) << log_;
+}
+
+TEST_F(Server, ADataSetEntryWithABadNameChangesNothing) {
+  const int64_t ds = open("DOCUMENT", {item_text(attr::dest_name, "DS")});
+  ASSERT_EQ(send(server_, sel::dataset, item_text(attr::name, "Good")), 0);
+  SelectionList& list = find_destination(data(), ds, {})->list;
+  SelectionEntry* before = list.first;
+  ASSERT_NE(before, nullptr);
+  for (const std::string& bad : {std::string("   "), std::string(33, 'n')}) {
+    log_.clear();
+    EXPECT_EQ(send(server_, sel::dataset, item_text(attr::name, bad)), pathstatus::bad_name);
+    EXPECT_NE(log_.find("ERROR: "), std::string::npos) << log_;
+    EXPECT_EQ(list.first, before);
+    EXPECT_EQ(before->next, nullptr);
+  }
+  EXPECT_EQ(calls(sel::dataset).size(), 1u);
+}
+
+TEST_F(Server, LookupsThroughTheServerNeedAStringManager) {
+  EXPECT_EQ(yolgstl(nullptr, nullptr, nullptr, "x", 1), nullptr);
+  EXPECT_EQ(yolgstl(server_, nullptr, nullptr, "x", 1), nullptr);
+  EXPECT_EQ(yolgtag(server_, server_, nullptr, "x", 1), nullptr);
+}
+}  // namespace

@@ -1,0 +1,59 @@
+// The instance data of YOL.SERVER and the constants of its methods.
+#pragma once
+#include <cstdint>
+
+#include "host/classes.h"
+#include "host/status.h"
+#include "host/tasks.h"
+#include "yol/include/routing_records.h"
+#include "yol/include/yol_object.h"
+
+// The server's own bits of the session option flags.
+namespace servopt {
+constexpr uint32_t internal_document_open = 0x80;
+constexpr uint32_t results_tracking = 0x100;
+constexpr uint32_t graphics_mask = 0x4020;  // statistical graphics or the static graph document
+constexpr uint32_t results_off = 0x4000000;
+constexpr uint32_t replaying = 0x8000000;
+}  // namespace servopt
+
+namespace servstatus {
+constexpr Status owned_elsewhere = st::make(0x8012209Eu);  // the server is owned by another step
+constexpr Status no_class = st::make(0x80122003u);         // new_oda without package or class
+constexpr Status no_record = st::make(0x8000801Eu);
+constexpr Status not_opened = st::make(0x80000000u);
+}  // namespace servstatus
+
+constexpr int32_t kSubsetMax = 15;
+constexpr int32_t kProcedureNameMax = 31;
+constexpr int32_t kPassOnMax = 35;  // entry 0 included
+
+struct ServerData {
+  YolData base;
+  SessionControlBlock* session_again;
+  TaskContext* step_context;
+  ProcedureName procedure;
+  ProcedureName saved_procedure;
+  int64_t owner;
+  SelectionEntry* free_entries;
+  SelectionList overall;
+  int32_t subset_count;  // -1: no subset
+  int32_t init_seen;
+  int32_t preference_state;  // -1 not applied, -2 being applied, 0 applied
+  int32_t end_of_run;
+  int32_t step_in_progress;
+  int32_t open_count;  // attribute 3642: open destinations other than the internal document
+  int64_t connection_counter;
+  int64_t subset[kSubsetMax];
+  int64_t run_mode;
+  int64_t top_level_counter;
+  TaskLock* lock;  // made in new, gone in delete
+  DestinationRecord* destinations;
+  DestinationRecord* connections;
+  DestinationRecord* free_records;
+};
+
+// The server's data, for code outside its methods.
+ServerData* server_data(Object* server);
+// The server's pool (its own object's pool).
+inline Pool* server_pool(Object* server) { return server->pool; }
