@@ -114,35 +114,35 @@ Status make_store(const Parts& p) {
 // Every record a browser shows of a node, the stored object recreated under
 // the node itself; the texts and objects answered go with the node.
 Status restore_records(Object* node) {
-  AttributeItem items[] = {item_of(nodeattr::info, ty::text),    item_of(nodeattr::label, ty::text),
-                           item_of(nodeattr::family, ty::text),  item_of(nodeattr::type, ty::text),
-                           item_of(nodeattr::created, ty::dbl),  item_of(nodeattr::date_stamp, ty::dbl),
-                           item_of(nodeattr::size, ty::dbl),     item_of(nodeattr::link_size, ty::dbl),
-                           item_obj_out(nodeattr::object),       item_obj(nodeattr::restore_parent, node),
-                           item_obj(nodeattr::restore_context, node)};
+  AttributeItem items[] = {item_of(attr::entry_info, ty::text),    item_of(attr::label, ty::text),
+                           item_of(attr::family, ty::text),  item_of(attr::node_type, ty::text),
+                           item_of(attr::created, ty::dbl),  item_of(attr::date_stamp, ty::dbl),
+                           item_of(attr::node_size, ty::dbl),     item_of(attr::link_size, ty::dbl),
+                           item_obj_out(attr::object),       item_obj(attr::restore_parent, node),
+                           item_obj(attr::restore_context, node)};
   constexpr int32_t kCount = sizeof items / sizeof items[0];
-  Status s = wobmth(node, nullptr, nodesel::restore, kCount, items);
+  Status s = wobmth(node, nullptr, sel::restore, kCount, items);
   for (const AttributeItem& it : items)
-    if (it.id == nodeattr::object && it.type == ty::object && it.v.obj) host_delete(it.v.obj);
+    if (it.id == attr::object && it.type == ty::object && it.v.obj) host_delete(it.v.obj);
   return s;
 }
 
 // A child opened by name: how a browser reaches an entry its listing leaves
 // out (a directory without listing flags, whose label is its "_label_").
 Status open_by_name(Object* node, std::string_view name) {
-  AttributeItem open[3] = {item_obj_out(0), item_text(nodeattr::name, name), item_i32(nodeattr::number, -1)};
-  Status s = wobmth(node, nullptr, nodesel::open_child, 3, open);
+  AttributeItem open[3] = {item_obj_out(0), item_text(attr::name, name), item_i32(attr::number, -1)};
+  Status s = wobmth(node, nullptr, sel::open_child, 3, open);
   if (failed(s) || !open[0].v.obj) return s;
   s = restore_records(open[0].v.obj);
-  wobmth(node, nullptr, nodesel::close, 0, nullptr);
+  wobmth(node, nullptr, sel::close, 0, nullptr);
   return s;
 }
 
 // The children listed, each child's records, and the children of each child
 // that is not a link (a link is shown as it stands, not opened).
 Status browse(Object* node, int32_t sort, int32_t depth) {
-  AttributeItem make[2] = {item_i32(nodeattr::child_count, -1), item_i32(nodeattr::sort, sort)};
-  Status first = wobmth(node, nullptr, nodesel::make_children, 2, make);
+  AttributeItem make[2] = {item_i32(attr::child_count, -1), item_i32(attr::sort, sort)};
+  Status first = wobmth(node, nullptr, sel::make_children, 2, make);
   int32_t n = 0;
   for (Object* c = tree_data(node)->first_child; c && n < kMostChildren; c = tree_data(c)->next, ++n) {
     Status s = restore_records(c);
@@ -158,8 +158,8 @@ Status browse(Object* node, int32_t sort, int32_t depth) {
 void dump(Object* node) {
   if (failed(host_option_set("DEBUG", "IST=2"))) return;
   Object* target = xobinit(nullptr);
-  AttributeItem items[3] = {item_ptr(0, nullptr), item_obj_out(0), item_obj(nodeattr::list_target, target)};
-  if (!failed(wobmth(node, nullptr, nodesel::dump, 3, items)) && items[1].v.obj) host_delete(items[1].v.obj);
+  AttributeItem items[3] = {item_ptr(0, nullptr), item_obj_out(0), item_obj(attr::list_target, target)};
+  if (!failed(wobmth(node, nullptr, sel::dump, 3, items)) && items[1].v.obj) host_delete(items[1].v.obj);
   host_option_set("DEBUG", "");
 }
 
@@ -167,8 +167,8 @@ Object* store_node() {
   Object* node = nullptr;
   if (failed(host_new_inst("yol", "ObjectStore", &node, nullptr))) return nullptr;
   AttributeItem bind[4] = {item_obj(0, nullptr), item_text(0, kStore), item_text(0, kStore),
-                           item_text(nodeattr::store_location_in, kStore)};
-  if (failed(wobmth(node, nullptr, nodesel::bind, 4, bind))) {
+                           item_text(attr::store_location_in, kStore)};
+  if (failed(wobmth(node, nullptr, sel::bind, 4, bind))) {
     host_delete(node);
     return nullptr;
   }

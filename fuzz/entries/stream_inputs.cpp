@@ -57,7 +57,7 @@ Status with_table(Object* manager, const Input& in, Read read) {
 constexpr int32_t kMostExports = 256;
 
 Object* new_style(Object* manager) {
-  AttributeItem with_manager = item_obj(tattr::string_manager, manager);
+  AttributeItem with_manager = item_obj(attr::string_manager, manager);
   Object* style = nullptr;
   return failed(host_new_inst("TEMPLATE", "STYLE", &style, nullptr, 1, &with_manager)) ? nullptr : style;
 }
@@ -65,7 +65,7 @@ Object* new_style(Object* manager) {
 void export_list(Object* style, const StyleAttribute* list) {
   for (int32_t n = 0; list && n < kMostExports; list = list->next, ++n) {
     AttributeItem items[2] = {item_ptr(0, nullptr), item_of(static_cast<int16_t>(list->id), 0)};
-    wobmth(style, nullptr, stysel::export_style, 2, items);
+    wobmth(style, nullptr, sel::export_style, 2, items);
   }
 }
 
@@ -76,15 +76,15 @@ void use_style(Object* manager, Object* style) {
   export_list(style, d->static_list);
   export_list(style, d->dynamic_list);
   AttributeItem copy = item_obj_out(0);
-  if (!failed(wobmth(style, nullptr, stysel::duplicate, 1, &copy)) && copy.v.obj) {
+  if (!failed(wobmth(style, nullptr, sel::duplicate, 1, &copy)) && copy.v.obj) {
     AttributeItem cell = item_text(0, "value");
-    wobmth(copy.v.obj, nullptr, stysel::format_val, 1, &cell);
+    wobmth(copy.v.obj, nullptr, sel::format_val, 1, &cell);
     export_list(copy.v.obj, style_data(copy.v.obj)->dynamic_list);
     host_delete(copy.v.obj);
   }
   if (Object* other = new_style(manager)) {
     AttributeItem from = item_obj(0, style);
-    wobmth(other, nullptr, stysel::merge, 1, &from);
+    wobmth(other, nullptr, sel::merge, 1, &from);
     host_delete(other);
   }
 }
@@ -119,7 +119,7 @@ Status restore_style_input(Object* manager, const uint8_t* data, size_t size) {
     Object* style = new_style(manager);
     if (!style) return st::class_not_found;
     TaggedCursor cursor(in.stream, in.stream_length);
-    const int16_t asked_as = (in.selector & 1) ? tattr::parent : 0;
+    const int16_t asked_as = (in.selector & 1) ? attr::parent : 0;
     AttributeItem items[4] = {item_ptr(0, &cursor), item_ptr(0, table), item_obj(0, nullptr), item_obj(asked_as, nullptr)};
     Status s = wobmth(style, nullptr, sel::restore_yourself, 4, items);
     if (!failed(s)) use_style(manager, style);

@@ -37,7 +37,7 @@ class StyleSeeds : public StyleTest {
                       is_access::write_new, nullptr),
               0);
     AttributeItem items[2] = {item_stream(0, dir), item_obj(0, manager_)};
-    EXPECT_EQ(wobmth(style, nullptr, tsel::persist, 2, items), 0) << name;
+    EXPECT_EQ(wobmth(style, nullptr, sel::persist, 2, items), 0) << name;
     const std::vector<uint8_t> strings = member_bytes(dir, "_strings_");
     const std::vector<uint8_t> definition = member_bytes(dir, "_def_");
     EXPECT_EQ(xysclos(dir, 1), 0);
@@ -67,8 +67,8 @@ class StyleSeeds : public StyleTest {
     return e;
   }
   void self_inheriting(Object* s) {
-    AttributeItem self_inherit = item_flag(styattr::self_inherit, 1);
-    ASSERT_EQ(wobmth(s, nullptr, tsel::set_attrs, 1, &self_inherit), 0);
+    AttributeItem self_inherit = item_flag(attr::self_inherit, 1);
+    ASSERT_EQ(wobmth(s, nullptr, sel::set_attrs, 1, &self_inherit), 0);
   }
   StyleAttribute text_record(int32_t id, std::string_view text) {
     StyleAttribute r{};
