@@ -168,7 +168,8 @@ Object* ActionCall::server() const { return block() ? block()->server.object : n
 Object* ActionCall::path_manager() const { return block() ? block()->path_manager : nullptr; }
 
 std::string_view ActionCall::text() const {
-  if (!token || token->kind == TokenKind::end) return {};
+  // No text is still an empty text with an address: actions copy it as it is.
+  if (!token || token->kind == TokenKind::end || !token->text.data()) return std::string_view("", 0);
   return token->text;
 }
 

@@ -13,7 +13,9 @@
 #include "yol/include/conditional_lists.h"
 #include "yol/include/string_tables.h"
 #include "hostcm/tagged_cursor.h"
+#include "yol/include/style_element.h"
 #include "yol/include/template_element.h"
+#include "yol/styles/style_internal.h"
 
 namespace {
 constexpr const char* kKinds[] = {"TEMPLATE", "TABLE", "TREE", "TITLE", "COLUMN", "STYLE"};
@@ -50,6 +52,42 @@ Status with_table(Object* manager, const Input& in, Read read) {
   wobmth(manager, nullptr, sel::del_string_table, 1, &release);
   return s;
 }
+
+// Longest list of records whose attributes are exported.
+constexpr int32_t kMostExports = 256;
+
+Object* new_style(Object* manager) {
+  AttributeItem with_manager = item_obj(attr::string_manager, manager);
+  Object* style = nullptr;
+  return failed(host_new_inst("TEMPLATE", "STYLE", &style, nullptr, 1, &with_manager)) ? nullptr : style;
+}
+
+void export_list(Object* style, const StyleAttribute* list) {
+  for (int32_t n = 0; list && n < kMostExports; list = list->next, ++n) {
+    AttributeItem items[2] = {item_ptr(0, nullptr), item_of(static_cast<int16_t>(list->id), 0)};
+    wobmth(style, nullptr, sel::export_style, 2, items);
+  }
+}
+
+// What a document does with a style it read: its values, a copy per value,
+// and inheritance into another style.
+void use_style(Object* manager, Object* style) {
+  const StyleData* d = style_data(style);
+  export_list(style, d->static_list);
+  export_list(style, d->dynamic_list);
+  AttributeItem copy = item_obj_out(0);
+  if (!failed(wobmth(style, nullptr, sel::duplicate, 1, &copy)) && copy.v.obj) {
+    AttributeItem cell = item_text(0, "value");
+    wobmth(copy.v.obj, nullptr, sel::format_val, 1, &cell);
+    export_list(copy.v.obj, style_data(copy.v.obj)->dynamic_list);
+    host_delete(copy.v.obj);
+  }
+  if (Object* other = new_style(manager)) {
+    AttributeItem from = item_obj(0, style);
+    wobmth(other, nullptr, sel::merge, 1, &from);
+    host_delete(other);
+  }
+}
 }  // namespace
 
 const char* const* template_input_kinds(size_t* count) {
@@ -70,6 +108,22 @@ Status restore_template_input(Object* manager, const uint8_t* data, size_t size)
     AttributeItem items[4] = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, table), item_obj(attr::positional, nullptr), item_obj(attr::positional, nullptr)};
     s = wobmth(element, nullptr, sel::restore_yourself, 4, items);
     host_delete(element);
+    return s;
+  });
+}
+
+Status restore_style_input(Object* manager, const uint8_t* data, size_t size) {
+  Input in;
+  if (!split(data, size, &in)) return st::stream_unreadable;
+  return with_table(manager, in, [&](StringTable* table) {
+    Object* style = new_style(manager);
+    if (!style) return st::class_not_found;
+    TaggedCursor cursor(in.stream, in.stream_length);
+    const int16_t asked_as = (in.selector & 1) ? attr::parent : 0;
+    AttributeItem items[4] = {item_ptr(0, &cursor), item_ptr(0, table), item_obj(0, nullptr), item_obj(asked_as, nullptr)};
+    Status s = wobmth(style, nullptr, sel::restore_yourself, 4, items);
+    if (!failed(s)) use_style(manager, style);
+    host_delete(style);
     return s;
   });
 }

@@ -22,6 +22,12 @@ Status restore_template_input(Object* string_manager, const uint8_t* data, size_
 // The template kinds in the order the selector byte names them.
 const char* const* template_input_kinds(size_t* count);
 
+// The style section reader and what uses its records: `restore_yourself` of
+// a new style (the selector's lowest bit: asked for as a parent, which
+// resolves nothing); once read, every record's attribute is exported, the
+// style is duplicated and the copy formats a value, and a new style merges it.
+Status restore_style_input(Object* string_manager, const uint8_t* data, size_t size);
+
 // The format stream reader: a stored user format's member, the whole input,
 // replayed into a format control record row by row (no framing, no session).
 Status read_format_stream_input(const uint8_t* data, size_t size);

@@ -12,7 +12,10 @@
 
 #include "cli/command.h"
 #include "cli/statement_table.h"
+#include "fuzz/entries/node_inputs.h"
+#include "fuzz/entries/statement_inputs.h"
 #include "fuzz/entries/stream_inputs.h"
+#include "host/itemstore.h"
 #include "host/log.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
@@ -83,6 +86,16 @@ TEST_F(StreamCorpus, TemplateStreamsEndWithADefinedStatus) {
   }
 }
 
+TEST_F(StreamCorpus, StyleRecordsEndWithADefinedStatus) {
+  std::vector<Seed> seeds = corpus("style_records");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    Status s = restore_style_input(manager_, seed.bytes.data(), seed.bytes.size());
+    EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    expect_by_name(seed.name, failed(s));
+  }
+}
+
 TEST_F(StreamCorpus, ConditionalListsEndWithADefinedStatus) {
   std::vector<Seed> seeds = corpus("conditional_lists");
   ASSERT_FALSE(seeds.empty());
@@ -131,6 +144,52 @@ TEST_F(UserFormatCorpus, EveryCatalogEntryEndsWithADefinedStatus) {
     EXPECT_TRUE(defined(s) || s == st::make(0x801222B7u)) << seed.name << ": " << std::hex << s;
     expect_by_name(seed.name, failed(s));
   }
+}
+
+class NodeCorpus : public YolSession {
+ protected:
+  void SetUp() override {
+    YolSession::SetUp();
+    ASSERT_NE(with_string_store(), nullptr);
+    host_log_capture(&log_);
+  }
+  void TearDown() override {
+    host_log_capture(nullptr);
+    YolSession::TearDown();
+  }
+  TempLibraries libraries_{"nodecorpus"};
+  std::string log_;
+};
+
+TEST_F(NodeCorpus, EveryStoreIsBrowsedToItsEnd) {
+  std::vector<Seed> seeds = corpus("object_store_records");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    Status s = browse_node_input(seed.bytes.data(), seed.bytes.size());
+    expect_by_name(seed.name, failed(s));
+  }
+  EXPECT_EQ(itemstore_open_handles(), 0) << "a browse left handles open";
+}
+
+// Statements parsed to their end; the valid ones without failing.
+TEST(StatementCorpus, EveryStatementIsParsedToItsEnd) {
+  std::vector<Seed> seeds = corpus("statement_grammar");
+  ASSERT_FALSE(seeds.empty());
+  TempLibraries libraries{"statementcorpus"};
+  std::string log;
+  host_log_capture(&log);
+  {
+    StatementSession session;
+    ASSERT_TRUE(session.ok()) << log;
+    for (const Seed& seed : seeds) {
+      const int32_t failures = session.run(seed.bytes.data(), seed.bytes.size());
+      EXPECT_GE(failures, 0) << seed.name;
+      expect_by_name(seed.name, failures != 0);
+    }
+  }
+  host_log_capture(nullptr);
+  host_classes_reset();
+  clear_test_classes();
 }
 
 // Programs run to their end; the valid ones without a failed statement.

@@ -243,5 +243,18 @@ TEST_F(StatementTest, MethodTracingShowsTheStatementsMethods) {
   EXPECT_EQ(log_.find("Entered."), std::string::npos) << log_;
 }
 
+// A text that ends right after the dot of a two-level name: the empty last
+// part (the end of the input) is read as the statement fails with a syntax
+// error, and nothing is sent.
+TEST_F(StatementTest, ANameCutAfterItsDotAtTheEndOfTheText) {
+  for (const char* text : {"HTML3 BODY=a.", "DOCUMENT NAME=lib."}) {
+    log_.clear();
+    ParseControl control{};
+    EXPECT_EQ(body(text, &control), std::vector<std::string>{}) << text;
+    EXPECT_EQ(control.state, parse_state::failed) << text;
+    EXPECT_TRUE(contains(log_, "found the end of the input where a name is expected")) << text << log_;
+  }
+}
+
 }  // namespace
 }  // namespace statement_test
