@@ -2,6 +2,7 @@
 // stream, beside std::fwrite of the same bytes to another file in the same
 // run. The counter "ratio" is the document's time over fwrite's.
 #include <benchmark/benchmark.h>
+#include <span>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "destinations/generic/text/document.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/tasks.h"
+#include "host/methods.h"
 #include "tests/support/class_builder.h"
 
 using namespace testing_support;
@@ -43,7 +45,7 @@ void BM_flat_file_lines(benchmark::State& state) {
     host_new_inst("yol", "stream_flatfile", &stream, &task, 1, &name);
     AttributeItem letter = item_of(0, ty::byte);
     letter.v.b = 'O';
-    wobmth(stream, nullptr, sel::open, 1, &letter);
+    send(stream, sel::open, std::span(&letter, 1));
     AttributeItem ready = item_obj(attr::stream, stream);
     host_new_inst("bench", "document", &doc, &task, 1, &ready);
     GenioDocData* d = genio_doc(doc);
@@ -53,8 +55,8 @@ void BM_flat_file_lines(benchmark::State& state) {
       const PutEntry entries[] = {{line.data(), int32_t(line.size()), wflag::line_end, 0}, {nullptr, 0, -1, 0}};
       d->iface.putit(d->iface.state, nullptr, entries);
     }
-    wobmth(doc, nullptr, sel::close, 0, nullptr);
-    wobmth(stream, nullptr, sel::close, 0, nullptr);
+    send(doc, sel::close);
+    send(stream, sel::close);
     const auto middle = std::chrono::steady_clock::now();
     FILE* f = std::fopen((path + ".raw").c_str(), "wb");
     const std::string with_end = line + "\n";

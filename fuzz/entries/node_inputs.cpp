@@ -1,11 +1,13 @@
 #include "fuzz/entries/node_inputs.h"
 
 #include <algorithm>
+#include <span>
 #include <array>
 #include <string>
 #include <string_view>
 
 #include "host/big_endian.h"
+#include "host/methods.h"
 #include "host/collection_list.h"
 #include "host/collection_tree.h"
 #include "host/itemstore.h"
@@ -131,10 +133,10 @@ Status restore_records(Object* node) {
 // out (a directory without listing flags, whose label is its "_label_").
 Status open_by_name(Object* node, std::string_view name) {
   AttributeItem open[3] = {item_obj_out(0), item_text(attr::name, name), item_i32(attr::number, -1)};
-  Status s = wobmth(node, nullptr, sel::open_child, 3, open);
+  Status s = send(node, sel::open_child, std::span(open, 3));
   if (failed(s) || !open[0].v.obj) return s;
   s = restore_records(open[0].v.obj);
-  wobmth(node, nullptr, sel::close, 0, nullptr);
+  send(node, sel::close);
   return s;
 }
 
@@ -142,7 +144,7 @@ Status open_by_name(Object* node, std::string_view name) {
 // that is not a link (a link is shown as it stands, not opened).
 Status browse(Object* node, int32_t sort, int32_t depth) {
   AttributeItem make[2] = {item_i32(attr::child_count, -1), item_i32(attr::sort, sort)};
-  Status first = wobmth(node, nullptr, sel::make_children, 2, make);
+  Status first = send(node, sel::make_children, std::span(make, 2));
   int32_t n = 0;
   for (Object* c = tree_data(node)->first_child; c && n < kMostChildren; c = tree_data(c)->next, ++n) {
     Status s = restore_records(c);
@@ -159,7 +161,7 @@ void dump(Object* node) {
   if (failed(host_option_set("DEBUG", "IST=2"))) return;
   Object* target = xobinit(nullptr);
   AttributeItem items[3] = {item_ptr(0, nullptr), item_obj_out(0), item_obj(attr::list_target, target)};
-  if (!failed(wobmth(node, nullptr, sel::dump, 3, items)) && items[1].v.obj) host_delete(items[1].v.obj);
+  if (!failed(send(node, sel::dump, std::span(items, 3))) && items[1].v.obj) host_delete(items[1].v.obj);
   host_option_set("DEBUG", "");
 }
 
@@ -168,7 +170,7 @@ Object* store_node() {
   if (failed(host_new_inst("yol", "ObjectStore", &node, nullptr))) return nullptr;
   AttributeItem bind[4] = {item_obj(0, nullptr), item_text(0, kStore), item_text(0, kStore),
                            item_text(attr::store_location_in, kStore)};
-  if (failed(wobmth(node, nullptr, sel::bind, 4, bind))) {
+  if (failed(send(node, sel::bind, std::span(bind, 4)))) {
     host_delete(node);
     return nullptr;
   }

@@ -1,8 +1,10 @@
 #include "fuzz/entries/stream_inputs.h"
 
 #include "host/big_endian.h"
+#include "host/methods.h"
 
 #include <algorithm>
+#include <span>
 #include "host/classes.h"
 #include "host/files.h"
 #include "host/ids.h"
@@ -49,7 +51,7 @@ Status with_table(Object* manager, const Input& in, Read read) {
   if (failed(s)) return s;
   s = read(table);
   AttributeItem release = item_ptr(attr::positional, table);
-  wobmth(manager, nullptr, sel::del_string_table, 1, &release);
+  send(manager, sel::del_string_table, std::span(&release, 1));
   return s;
 }
 
@@ -65,7 +67,7 @@ Object* new_style(Object* manager) {
 void export_list(Object* style, const StyleAttribute* list) {
   for (int32_t n = 0; list && n < kMostExports; list = list->next, ++n) {
     AttributeItem items[2] = {item_ptr(0, nullptr), item_of(static_cast<int16_t>(list->id), 0)};
-    wobmth(style, nullptr, sel::export_style, 2, items);
+    send(style, sel::export_style, std::span(items, 2));
   }
 }
 
@@ -76,15 +78,15 @@ void use_style(Object* manager, Object* style) {
   export_list(style, d->static_list);
   export_list(style, d->dynamic_list);
   AttributeItem copy = item_obj_out(0);
-  if (!failed(wobmth(style, nullptr, sel::duplicate, 1, &copy)) && copy.v.obj) {
+  if (!failed(send(style, sel::duplicate, std::span(&copy, 1))) && copy.v.obj) {
     AttributeItem cell = item_text(0, "value");
-    wobmth(copy.v.obj, nullptr, sel::format_val, 1, &cell);
+    send(copy.v.obj, sel::format_val, std::span(&cell, 1));
     export_list(copy.v.obj, style_data(copy.v.obj)->dynamic_list);
     host_delete(copy.v.obj);
   }
   if (Object* other = new_style(manager)) {
     AttributeItem from = item_obj(0, style);
-    wobmth(other, nullptr, sel::merge, 1, &from);
+    send(other, sel::merge, std::span(&from, 1));
     host_delete(other);
   }
 }
@@ -106,7 +108,7 @@ Status restore_template_input(Object* manager, const uint8_t* data, size_t size)
     if (failed(s)) return s;
     TaggedCursor cursor(in.stream, in.stream_length);
     AttributeItem items[4] = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, table), item_obj(attr::positional, nullptr), item_obj(attr::positional, nullptr)};
-    s = wobmth(element, nullptr, sel::restore_yourself, 4, items);
+    s = send(element, sel::restore_yourself, std::span(items, 4));
     host_delete(element);
     return s;
   });
@@ -121,7 +123,7 @@ Status restore_style_input(Object* manager, const uint8_t* data, size_t size) {
     TaggedCursor cursor(in.stream, in.stream_length);
     const int16_t asked_as = (in.selector & 1) ? attr::parent : 0;
     AttributeItem items[4] = {item_ptr(0, &cursor), item_ptr(0, table), item_obj(0, nullptr), item_obj(asked_as, nullptr)};
-    Status s = wobmth(style, nullptr, sel::restore_yourself, 4, items);
+    Status s = send(style, sel::restore_yourself, std::span(items, 4));
     if (!failed(s)) use_style(manager, style);
     host_delete(style);
     return s;
@@ -152,11 +154,11 @@ Status load_user_format_input(Object* format, const uint8_t* data, size_t size) 
   s = xhoclos(f);
   if (failed(s)) return s;
   AttributeItem name = item_text(attr::positional, "FUZZ");
-  s = wobmth(format, nullptr, sel::load, 1, &name);
+  s = send(format, sel::load, std::span(&name, 1));
   if (failed(s)) return s;
   AttributeItem range = item_of(kRangeItem, ty::v64);
   range.v.ptr = nullptr;
-  while ((s = wobmth(format, nullptr, sel::next, 1, &range)) == 0) {
+  while ((s = send(format, sel::next, std::span(&range, 1))) == 0) {
   }
   return status_is(s, st::iter_end) ? 0 : s;
 }

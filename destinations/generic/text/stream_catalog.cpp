@@ -1,6 +1,7 @@
 // YOL.STREAM_CATALOG: writes a document's lines as the records of a catalog
 // entry, one record a line. The entry is written as a whole at close.
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "destinations/generic/text/stream_setups.h"
@@ -38,7 +39,7 @@ void split(std::string_view name, std::string_view* first, std::string_view* sec
 
 Status text_of(Object* o, int16_t id, std::string* out) {
   AttributeItem it = item_of(id, ty::text);
-  Status s = wobmth(o, nullptr, sel::get_attrs, 1, &it);
+  Status s = send(o, sel::get_attrs, std::span(&it, 1));
   if (!failed(s)) out->assign(textout::item_text_of(it));
   return s;
 }
@@ -52,7 +53,7 @@ Status catalog_name(const Items& in, std::string_view entry, std::string* out) {
   }
   Object* namer = in.obj(attr::adapter);
   AttributeItem kind = item_of(attr::path_kind, ty::i32);
-  if (!namer || failed(wobmth(namer, nullptr, sel::get_attrs, 1, &kind)) || kind.v.i32 != attr::catalog_name) {
+  if (!namer || failed(send(namer, sel::get_attrs, std::span(&kind, 1))) || kind.v.i32 != attr::catalog_name) {
     wrmksub({"", std::string(entry)});
     return kNotAnEntry;
   }
@@ -83,7 +84,7 @@ Status catalog_new(Object* self, ClassRecord* context, int32_t, int32_t count, A
   if (failed(s) || !items[0].v.obj) return s;
   Object* obj = items[0].v.obj;
   if (Status t = open_entry(obj, data(obj), catalog, entry); failed(t)) {
-    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
+    send(obj, sel::delete_);
     items[0].v.obj = nullptr;
     return t;
   }
@@ -145,7 +146,7 @@ Status catalog_setsize(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, 
 
 Status catalog_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   CatalogStreamData* d = data(self);
-  wobmth(self, nullptr, sel::close, 0, nullptr);
+  send(self, sel::close);
   textout::owned_free(self->pool, &d->path);
   textout::owned_free(self->pool, &d->pending);
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);

@@ -60,7 +60,7 @@ Status flat_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
     d->fileref_given = 1;
   }
   if (failed(t)) {
-    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
+    send(obj, sel::delete_);
     items[0].v.obj = nullptr;
     return t;
   }
@@ -346,7 +346,7 @@ Status flat_close(Object* self, ClassRecord* context, int32_t selector, int32_t,
 Status flat_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   FlatFileStreamData* d = data(self);
   if (d->file) {
-    if (Status s = wobmth(self, nullptr, sel::close, 0, nullptr); failed(s)) return s;
+    if (Status s = send(self, sel::close); failed(s)) return s;
   }
   if (d->note) pool_free(self->pool, d->note);
   if (d->pending) pool_free(self->pool, d->pending);

@@ -4,6 +4,7 @@
 // store: the store given at creation, or one temporary work store in WORK
 // that all streams of the class share (made by the store name ".").
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "destinations/generic/text/stream_setups.h"
@@ -65,7 +66,7 @@ Status store_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   d->store = static_cast<IsHandle>(in.i64(attr::item_store_handle, 0));
   Status t = textout::owned_set(obj->pool, &d->base.name, in.text(attr::name));
   if (failed(t)) {
-    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
+    send(obj, sel::delete_);
     items[0].v.obj = nullptr;
     return t;
   }
@@ -378,7 +379,7 @@ Status store_copy(Object* self, ClassRecord*, int32_t, int32_t count, AttributeI
     const int64_t ask = kPiece < kHeld - carried ? kPiece : kHeld - carried;
     AttributeItem r[] = {item_ptr(attr::bytes, held.data() + carried), item_i64(attr::stream_length, ask),
                          item_i64(attr::delivered, 0), item_i32(attr::saved_only, saved_only ? 1 : 0)};
-    Status s = wobmth(self, nullptr, sel::read, 4, r);
+    Status s = send(self, sel::read, std::span(r, 4));
     if (failed(s)) return s;
     const int64_t n = carried + r[2].v.i64;
     int64_t upto = n;
@@ -387,7 +388,7 @@ Status store_copy(Object* self, ClassRecord*, int32_t, int32_t count, AttributeI
       if (upto == 0) upto = n;
     }
     AttributeItem w[] = {item_ptr(attr::bytes, held.data()), item_i64(attr::stream_length, upto)};
-    if (Status ws = wobmth(target, nullptr, sel::write, 2, w); failed(ws)) return ws;
+    if (Status ws = send(target, sel::write, std::span(w, 2)); failed(ws)) return ws;
     if (s == is_st::end) return 0;
     std::memmove(held.data(), held.data() + upto, size_t(n - upto));
     carried = n - upto;

@@ -41,7 +41,7 @@ Status remote_new(Object* self, ClassRecord* context, int32_t, int32_t count, At
   if (!failed(t)) t = textout::owned_set(obj->pool, &d->path, in.text(attr::stream_path));
   if (!failed(t)) t = textout::owned_set(obj->pool, &d->type, in.text(attr::value_type));
   if (failed(t)) {
-    wobmth(obj, nullptr, sel::delete_, 0, nullptr);
+    send(obj, sel::delete_);
     items[0].v.obj = nullptr;
     return t;
   }
