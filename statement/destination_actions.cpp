@@ -293,7 +293,7 @@ struct FileIds {
   int16_t quoted, fileref, catalog;
   const char* word;  // in message 541
 };
-// By the option's code; 0 ids where a code names no file specification.
+// By the option's code; 0 ids where a code names no file.
 constexpr FileIds kFileIds[kFileAreas] = {
     {0, 0, 0, ""},
     {attr::file_path, attr::file_fileref, attr::file_catalog, "FILEREF"},

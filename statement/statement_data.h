@@ -23,7 +23,7 @@ struct DottedName {
   int32_t length;
 };
 
-// One file specification: its text and the three ids its forms give.
+// One file option (a name, fileref or catalog entry): its text and the three ids its forms give.
 struct FileArea {
   char name[kTextMax + 1];
   int32_t length;
@@ -90,7 +90,7 @@ struct StatementData {
   char dest_name[kTextMax + 1];
   int32_t dest_name_length;
   FileArea files[kFileAreas];
-  int32_t file_code;  // the current file specification
+  int32_t file_code;  // the current file option
   int32_t file_item;  // the item its name went into, -1 for none
   AttributeList lists[2];  // ATTRIBUTES and PARAMETERS; they keep their memory
   int32_t list_empty[2];   // emptied when next opened

@@ -1,6 +1,6 @@
 // GENIO.TABLE: the text destinations' table; it keeps its document's write
 // interface, and fields its subclasses use (rows started, the column
-// specification's insertion handle, the part-event table).
+// list's insertion handle, the part-event table).
 #include "destinations/generic/text/text_ids.h"
 #include "destinations/generic/text/text_level.h"
 #include "destinations/generic/text/text_setups.h"

@@ -11,7 +11,7 @@ struct GenioTableData {
   WriteInterface* iface;
   int32_t rows_started;
   int32_t data_rows_started;
-  int64_t colspec_handle;  // insertion reference of the column specification
+  int64_t colspec_handle;  // insertion reference of the column list
   ObjectRef part_events;
 };
 
