@@ -134,12 +134,17 @@ template <class T>
 concept ItemArg = std::same_as<std::remove_cvref_t<T>, AttributeItem>;
 
 // Calls a method starting at class `cls` (the object's own class when null)
-// with the given items; the count is theirs. Items passed as variables are
-// out items too: whatever the method answers into them is copied back.
+// over an array or vector of items, answered in place.
+inline Status send_to(Object* object, ClassRecord* cls, int32_t selector, std::span<AttributeItem> items) {
+  return wobmth(object, cls, selector, static_cast<int32_t>(items.size()), items.data());
+}
+// The same with the items given one by one; the count is theirs. Items passed
+// as variables are out items too: whatever the method answers into them is
+// copied back.
 template <ItemArg... I>
 Status send_to(Object* object, ClassRecord* cls, int32_t selector, I&&... items) {
   if constexpr (sizeof...(I) == 0) {
-    return wobmth(object, cls, selector, 0, nullptr);
+    return send_to(object, cls, selector, std::span<AttributeItem>{});
   } else {
     AttributeItem call[] = {items...};
     Status s = wobmth(object, cls, selector, static_cast<int32_t>(sizeof...(I)), call);
@@ -152,10 +157,6 @@ Status send_to(Object* object, ClassRecord* cls, int32_t selector, I&&... items)
     (copy_back(std::forward<I>(items)), ...);
     return s;
   }
-}
-// The same over an array or vector of items, answered in place.
-inline Status send_to(Object* object, ClassRecord* cls, int32_t selector, std::span<AttributeItem> items) {
-  return wobmth(object, cls, selector, static_cast<int32_t>(items.size()), items.data());
 }
 // Calls a method of the object's own class.
 template <ItemArg... I>

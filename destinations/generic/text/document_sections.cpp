@@ -155,24 +155,28 @@ METHOD(genio_new_section) {
   return 0;
 }
 
-METHOD(genio_flush_section) {
-  TraceGuard trace(self, context, selector);
-  (void)context, (void)selector;
-  GenioDocData* d = genio_doc(self);
+namespace {
+// What flushing and resolving share: everything pending is flushed first, then
+// the section the items name is worked on with the items' force flag.
+using SectionWork = Status (*)(GenioDocData*, Object*, bool);
+Status on_named_section(Object* self, int32_t count, AttributeItem* items, SectionWork work) {
   Status r = flush_everything(self);
   Object* section = section_item(count, items);
   if (failed(r) || !section) return failed(r) ? r : tst::refused;
-  return flush_from(d, section, force_of(count, items));
+  return work(genio_doc(self), section, force_of(count, items));
+}
+}  // namespace
+
+METHOD(genio_flush_section) {
+  TraceGuard trace(self, context, selector);
+  (void)context, (void)selector;
+  return on_named_section(self, count, items, flush_from);
 }
 
 METHOD(genio_resolve_references) {
   TraceGuard trace(self, context, selector);
   (void)context, (void)selector;
-  GenioDocData* d = genio_doc(self);
-  Status r = flush_everything(self);
-  Object* section = section_item(count, items);
-  if (failed(r) || !section) return failed(r) ? r : tst::refused;
-  return resolve(d, section, force_of(count, items));
+  return on_named_section(self, count, items, resolve);
 }
 
 METHOD(genio_copy_section) {
