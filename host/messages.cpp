@@ -255,6 +255,12 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001D837u, "The format request is not valid."},
     {0x8001D840u, "The submitted text is not a step that this host runs."},
     {0x8001E001u, "The task has no active graphics device."},
+    {0x8001E101u, "No font of the device answers the request."},
+    {0x8001E102u, "The font has no such attribute."},
+    {0x8001E103u, "The font cannot be read."},
+    {0x8001E201u, "The image is no PNG or JPEG file that can be read."},
+    {0x8001E202u, "No image was prepared."},
+    {0x8001E203u, "The image library has no such operation."},
     {0x8001F82Du, "The data set has no variable of that name or number."},
     // Callers attach the name as substitution 1 or as substitution 2.
     {0x8001F857u, "%1%2 is not a valid name."},

@@ -1,7 +1,10 @@
 // put_line and put_rect on the recording device: positions relative to the
 // minipage, colours set only when they change, leaders repeated at multiples of
 // their unit with the text after them ending at the right limit.
+#include <cstdio>
+
 #include "engine_fixture.h"
+#include "host/image_module.h"
 
 namespace testing_support {
 namespace {
@@ -73,6 +76,40 @@ TEST_F(Draw, LeadersAtMultiplesOfTheirUnit) {
     EXPECT_EQ(t.back().a[0] + 10, 100 + 1000) << "the text after the leaders ends at the right limit";
     EXPECT_LE(t[t.size() - 2].a[0] + d, t.back().a[0]);
   }
+}
+
+// A PNG of 300 by 150 pixels (grey, all black).
+const char kPng[] = "\x89\x50\x4E\x47\x0D\x0A\x1A\x0A\x00\x00\x00\x0D\x49\x48\x44\x52\x00\x00\x01\x2C\x00\x00\x00\x96\x08\x00\x00\x00\x00\x41\x30\xEA\x0E\x00\x00\x00\x42\x49\x44\x41\x54\x78\xDA\xED\xC1\x01\x01\x00\x00\x00\x82\x20\xFF\xAF\x6E\x48\x40\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xC0\xBB\x01\xB0\x5E\x00\x01\xF1\xB3\x3E\x9D\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82";
+
+TEST_F(Draw, ImagesInTheFlowAtTheirNaturalSize) {
+  const std::string file = ::testing::TempDir() + "engine_image.png";
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(kPng, 1, sizeof kPng - 1, f);
+  std::fclose(f);
+  ImageRecord image{};
+  image.has_natural_size = 1;
+  image.natural_width = 300;
+  image.natural_height = 150;
+  image.source = file.c_str();
+  const uint64_t handle = gen_ref_add_image(&image);
+  const std::string text = "a" + reference('I', handle) + "b";
+  LineExtent e{};
+  ASSERT_EQ(measure_line(g_, text.data(), static_cast<int32_t>(text.size()), nullptr, &e, nullptr), 0);
+  EXPECT_EQ(e.width, 10 + 600 + 10) << "150 pixels to the inch at 300 units";
+  EXPECT_EQ(e.ascent, 300);
+  ASSERT_EQ(put(text), 0);
+  ASSERT_NE(g_->images, nullptr);
+  std::vector<int32_t> operations;
+  for (const auto& [op, call] : g_->images->calls) operations.push_back(op);
+  EXPECT_EQ(operations, (std::vector<int32_t>{2020, 5008, 9011, 9001, 9013}));
+  EXPECT_EQ(g_->images->calls[0].second.natural_width, 300);
+  const ImageCall& drawn = g_->images->calls[3].second;
+  EXPECT_EQ(std::vector<int32_t>(drawn.box, drawn.box + 4), (std::vector<int32_t>{110, 220 - 300, 710, 220}));
+  EXPECT_EQ(texts().back().a[0], 710) << "the text goes on after the image";
+  image.source = "/nonexistent/none.png";
+  EXPECT_EQ(put(text), imgst::unreadable);
+  gen_ref_forget_image(handle);
 }
 
 TEST_F(Draw, ALeaderUnitThatDoesNotMoveForwardEndsTheLine) {
