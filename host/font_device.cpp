@@ -15,10 +15,18 @@
 #include "host/assert.h"
 #include "host/printer_device.h"
 
+// Metrics of one character in font units.
+struct GlyphMetrics {
+  int64_t advance, top, bottom;
+  bool known;
+};
+constexpr int32_t kCachedChars = 256;
+
 struct DeviceFont {
   FontDescription description;  // as asked, then the found family and face name
   FT_Face face;                 // null for the test font
   double units;                 // device units per font unit
+  mutable GlyphMetrics cache[kCachedChars];  // the first 256 code points, read once (under the library lock)
 };
 
 namespace {
@@ -173,16 +181,27 @@ struct Ink {
   int64_t bottom = 0;  // lowest point below it (positive down)
 };
 
+bool glyph(const DeviceFont* f, uint32_t code, GlyphMetrics* out) {
+  if (code < kCachedChars && f->cache[code].known) {
+    *out = f->cache[code];
+    return true;
+  }
+  const FT_UInt index = FT_Get_Char_Index(f->face, code);
+  if (FT_Load_Glyph(f->face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return false;
+  const FT_Glyph_Metrics& m = f->face->glyph->metrics;
+  *out = GlyphMetrics{m.horiAdvance, m.horiBearingY, m.height - m.horiBearingY, true};
+  if (code < kCachedChars) f->cache[code] = *out;
+  return true;
+}
+
 bool measure_face(const DeviceFont* f, const char* text, int32_t length, Ink* ink) {
   const auto* t = reinterpret_cast<const unsigned char*>(text);
   for (int32_t i = 0; i < length;) {
-    const uint32_t code = next_char(t, length, &i);
-    const FT_UInt glyph = FT_Get_Char_Index(f->face, code);
-    if (FT_Load_Glyph(f->face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return false;
-    const FT_Glyph_Metrics& m = f->face->glyph->metrics;
-    ink->advance += m.horiAdvance;
-    if (m.horiBearingY > ink->top) ink->top = m.horiBearingY;
-    if (m.height - m.horiBearingY > ink->bottom) ink->bottom = m.height - m.horiBearingY;
+    GlyphMetrics m{};
+    if (!glyph(f, next_char(t, length, &i), &m)) return false;
+    ink->advance += m.advance;
+    if (m.top > ink->top) ink->top = m.top;
+    if (m.bottom > ink->bottom) ink->bottom = m.bottom;
   }
   return true;
 }
@@ -201,7 +220,7 @@ int32_t host_device_resolution(const PrinterDevice* device) {
 Status yugdgtf(PrinterDevice* device, const FontDescription* request, DeviceFont** out) {
   if (!device || !request || !out) return st::bad_item;
   *out = nullptr;
-  auto* f = new (std::nothrow) DeviceFont{*request, nullptr, 0};
+  auto* f = new (std::nothrow) DeviceFont{*request, nullptr, 0, {}};
   if (!f) return st::out_of_memory;
   if (device->d.fixed_metrics) {
     set_face_name(&f->description, kTestName);

@@ -109,13 +109,17 @@ struct Breaker {
   AttributeItem* record;
   int32_t indent;
   bool failed_once = false;
+  int32_t plain_end = 0;  // t[0, plain_end) holds no command and no special character
 
   // The extent of t[from, to) with the hanging indent as it stands for this line.
   LineExtent measure(int32_t from, int32_t to, int32_t* flags) {
     LineExtent e{0, 0, 0};
     const int32_t saved = g->measure_indent;
     g->measure_indent = from == 0 ? indent : 0;
-    if (failed(measure_line(g, t + from, to - from, record, &e, flags))) failed_once = true;
+    while (plain_end < to && static_cast<unsigned char>(t[plain_end]) > esc::special_4) ++plain_end;
+    const Status s = plain_end >= to ? measure_plain(g, t + from, to - from, record, &e, flags)
+                                     : measure_line(g, t + from, to - from, record, &e, flags);
+    if (failed(s)) failed_once = true;
     g->measure_indent = saved;
     return e;
   }

@@ -81,6 +81,10 @@ DeviceFont* get_spcl_font(PageGlobals* g, FontData* font, int32_t flags);
 // ---- Measuring ----
 Status measure_line(PageGlobals* g, const char* text, int32_t length, AttributeItem* record, LineExtent* out,
                     int32_t* caller_flags);
+// measure_line for a text known to hold no command and no special character
+// (one plain piece): the same result, without cutting the text into pieces.
+Status measure_plain(PageGlobals* g, const char* text, int32_t length, AttributeItem* record, LineExtent* out,
+                     int32_t* caller_flags);
 // The size of an image in device units (the image size rule).
 void image_size(PageGlobals* g, const ImageRecord* image, int32_t* width, int32_t* height);
 

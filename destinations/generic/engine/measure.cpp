@@ -163,3 +163,15 @@ Status measure_line(PageGlobals* g, const char* text, int32_t length, AttributeI
   }
   return 0;
 }
+
+Status measure_plain(PageGlobals* g, const char* text, int32_t length, AttributeItem* record, LineExtent* out,
+                     int32_t* caller_flags) {
+  *out = {0, 0, g->measure_indent};
+  g->pending_x = g->pending_y = 0;
+  if (length <= 0) return 0;
+  FontData* font = nullptr;
+  set_style_(g, record, &font, nullptr, nullptr);
+  if (caller_flags) *caller_flags |= lineflag::text;
+  Measure m{g, font, out, caller_flags};
+  return add_text(m, text, length, 0);
+}
