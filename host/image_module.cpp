@@ -14,10 +14,14 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
+// A file that is no image is an answer, not a message: the readers stay silent.
+void png_fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void png_quiet(png_structp, png_const_charp) {}
+
 bool png_size(FILE* f, int32_t* width, int32_t* height) {
   png_byte signature[8];
   if (std::fread(signature, 1, 8, f) != 8 || png_sig_cmp(signature, 0, 8) != 0) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   bool ok = false;
@@ -39,12 +43,14 @@ struct JpegError {
 };
 
 void jpeg_fail(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
+void jpeg_quiet(j_common_ptr) {}
 
 bool jpeg_size(FILE* f, int32_t* width, int32_t* height) {
   jpeg_decompress_struct d{};
   JpegError error{};
   d.err = jpeg_std_error(&error.base);
   error.base.error_exit = jpeg_fail;
+  error.base.output_message = jpeg_quiet;
   if (setjmp(error.jump) != 0) {
     jpeg_destroy_decompress(&d);
     return false;

@@ -112,6 +112,37 @@ TEST_F(Draw, ImagesInTheFlowAtTheirNaturalSize) {
   gen_ref_forget_image(handle);
 }
 
+TEST(ImageFiles, NaturalSizesOfPngAndJpeg) {
+  // The header of a baseline JPEG of 40 by 20 pixels: what the size is read from.
+  const char jpeg[] = "\xFF\xD8\xFF\xC0\x00\x0B\x08\x00\x14\x00\x28\x01\x01\x11\x00"
+                      "\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00\xFF\xD9";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Status status;
+    int32_t width, height;
+  };
+  const Case cases[] = {
+      {"png", std::string(kPng, sizeof kPng - 1), 0, 300, 150},
+      {"jpeg", std::string(jpeg, sizeof jpeg - 1), 0, 40, 20},
+      {"a cut png", std::string(kPng, 20), imgst::unreadable, 0, 0},
+      {"text", "not an image", imgst::unreadable, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string file = ::testing::TempDir() + "engine_size_" + c.name;
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    std::fclose(f);
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(host_image_size(file, &w, &h), c.status) << c.name;
+    if (c.status == 0) {
+      EXPECT_EQ(w, c.width) << c.name;
+      EXPECT_EQ(h, c.height) << c.name;
+    }
+  }
+}
+
 TEST_F(Draw, ALeaderUnitThatDoesNotMoveForwardEndsTheLine) {
   EXPECT_EQ(put("Ch" + cmd("7P") + cmd("8P") + "9"), st::reported) << "an empty unit";
   EXPECT_EQ(put("Ch" + cmd("7P") + cmd("-30x") + cmd("8P") + "9"), st::reported) << "a unit that moves back";

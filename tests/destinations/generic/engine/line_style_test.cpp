@@ -118,3 +118,30 @@ TEST_F(Style, PutImageAsAParagraph) {
 
 }  // namespace
 }  // namespace testing_support
+
+namespace testing_support {
+namespace {
+
+// Text without commands is measured in one piece by next_line; it must give
+// what measure_line gives, indent and all.
+TEST_F(Style, PlainTextMeasuresAsPieces) {
+  EngineGlobals real(false);
+  for (PageGlobals* g : {g_, real.g}) {
+    for (const char* text : {"", "a", "Hello world", "WAVE fi ffl 0123", "caf\xC3\xA9 \xE2\x84\xA2"}) {
+      for (int32_t indent : {0, 37}) {
+        LineExtent a{}, b{};
+        int32_t fa = 0, fb = 0;
+        const auto n = static_cast<int32_t>(std::strlen(text));
+        g->measure_indent = indent;
+        ASSERT_EQ(measure_line(g, text, n, nullptr, &a, &fa), 0);
+        g->measure_indent = indent;
+        ASSERT_EQ(measure_plain(g, text, n, nullptr, &b, &fb), 0);
+        EXPECT_EQ(std::tie(a.ascent, a.depth, a.width, fa), std::tie(b.ascent, b.depth, b.width, fb)) << text;
+      }
+    }
+    g->measure_indent = 0;
+  }
+}
+
+}  // namespace
+}  // namespace testing_support
