@@ -305,7 +305,7 @@ Status yugdqch(PrinterDevice* device, const DeviceFont* font, int32_t character,
   return 0;
 }
 
-Status yugstfn(const PrinterDevice* device, FontDescription* standard, int32_t colours[2]) {
+Status yugstat(const PrinterDevice* device, FontDescription* standard, int32_t colours[2]) {
   if (!device || !standard) return st::bad_item;
   std::memset(standard, 0, sizeof *standard);
   standard->words[fontword::family] = kStandardFamily;

@@ -78,9 +78,10 @@ Status yugqfat(PrinterDevice* device, const DeviceFont* font, int32_t code, int3
 // One character's advance and its height above the baseline.
 Status yugdqch(PrinterDevice* device, const DeviceFont* font, int32_t character, int32_t* width, int32_t* height);
 
-// The device's standard font description (DejaVu Sans at 10 points, or the
-// test font) and its two default colours (foreground, background).
-Status yugstfn(const PrinterDevice* device, FontDescription* standard, int32_t colours[2]);
+// The device state as fonts need it: the standard font description (DejaVu
+// Sans at 10 points, or the test font) and the two default colours
+// (foreground, background). (printer_device.h's yugstat answers the colour mode.)
+Status yugstat(const PrinterDevice* device, FontDescription* standard, int32_t colours[2]);
 
 // The device's resolution in units per inch.
 int32_t host_device_resolution(const PrinterDevice* device);

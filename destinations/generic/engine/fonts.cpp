@@ -170,7 +170,7 @@ FontData* default_font_of(PageGlobals* g, Status* status) {
     return nullptr;
   }
   f->family_index = -1;
-  Status s = yugstfn(device_of(g), &f->request, g->default_colours);
+  Status s = yugstat(device_of(g), &f->request, g->default_colours);
   if (!failed(s)) s = yugdgtf(device_of(g), &f->request, &f->handle);
   if (!failed(s)) s = metrics(g, f);
   if (failed(s)) {
