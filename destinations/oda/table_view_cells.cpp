@@ -142,15 +142,19 @@ void choose_cell_style(const ViewTable* t, ViewColumn* c, Object* strings) {
   }
 }
 
-// A matching translation fills the cell; code 2 (a number where a text was
-// wanted) fills it with asterisks.
+// A matching translation fills the cell. One that overflows it (a text
+// longer than the cell, or a number where a text was wanted) fills the cell
+// with asterisks, as a value too wide for its format does.
 bool translate(const ViewTable* t, ViewColumn* c) {
   for (ConditionalList list : {c->translations, c->table_translations}) {
     if (!list) continue;
     ExprResult r{};
     if (yolv::yolgetf(list, t->current_row, &r, nullptr, nullptr) != 1) continue;
-    if (r.type == exprres::number) std::memset(c->cell_buffer, '*', static_cast<size_t>(c->cell_width));
-    else put_text(c->cell_buffer, c->cell_width, r.text, r.type == exprres::text ? r.length : 0);
+    const bool text = r.type == exprres::text;
+    if (r.type == exprres::number || (text && r.length > c->cell_width))
+      std::memset(c->cell_buffer, '*', static_cast<size_t>(c->cell_width));
+    else
+      put_text(c->cell_buffer, c->cell_width, r.text, text ? r.length : 0);
     return true;
   }
   return false;

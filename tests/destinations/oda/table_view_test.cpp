@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -256,5 +257,65 @@ TEST_F(TableView, DataColumnsReferringToEachOtherUseTheDataValueInside) {
   ASSERT_EQ(show(t, {{"a", 3}, {"b", 3}}, {{1, 7}}), 0);
   EXPECT_EQ(logged("M170 b a"), 1) << log_;
   EXPECT_EQ(recorded().rows, std::vector<std::string>{"| 102|   2"}) << log_;
+}
+}  // namespace
+
+namespace {
+// A translation list of (condition, text) rules, made with the list services.
+struct Translations {
+  ConditionalList list = nullptr;
+  ~Translations() { yoldelf(&list, nullptr); }
+};
+
+TEST_F(TableView, TranslationsReplaceTheCellAndAnOverflowFillsItWithAsterisks) {
+  Translations t;
+  for (auto [condition, value] : {std::pair{"_val_ > 100", "'very large'"}, {"_val_ < 0", "'neg'"}}) {
+    ExprNode* c = compile(condition);
+    ExprNode* v = compile(value);
+    expressions_.resize(expressions_.size() - 2);  // the list owns them now
+    ASSERT_EQ(yolsetf(&t.list, output_pool_, c, v, nullptr, nullptr), 0);
+  }
+  Object* templ = table({{"v", "v", {item_ptr(-attr::first_list_attr, t.list), item_i32(attr::col_width, 4)}}});
+  ASSERT_EQ(show(templ, {{"v", 5}}, {{500}, {-1}, {7}}), 0);
+  EXPECT_EQ(recorded().rows, (std::vector<std::string>{"|****", "|neg ", "|   7"})) << log_;
+}
+
+// A subclass that writes values asks for raw values: every column stays, and
+// a number's cell holds its 8 bytes.
+TEST_F(TableView, RawValuesKeepEveryColumnAndTheValuesThemselves) {
+  Object* t = table({{"n", "n", {item_flag(attr::printit, 0)}}, {"x", "x"}});
+  ASSERT_EQ(show(t, {{"n", 3}, {"x", 5}}, {{4, 2.5}}, [](ViewTable& v) { v.raw_values = 1; }), 0);
+  ASSERT_EQ(recorded().visible, 2);
+  const ViewColumn* x = column("x");
+  ASSERT_EQ(x->cell_length, 8);
+  double value = 0;
+  std::memcpy(&value, x->cell_text, 8);
+  EXPECT_EQ(value, 2.5);
+}
+
+// With all_columns every data column gets a record, named by a definition or not.
+TEST_F(TableView, AllColumnsGivesEveryDataColumnARecord) {
+  Object* t = table({{"x", "x", {item_i32(attr::col_width, 4)}}});
+  ASSERT_EQ(show(t, {{"n", 3}, {"x", 5}}, {{4, 2.5}}, [](ViewTable& v) { v.all_columns = 1; }), 0);
+  EXPECT_EQ(recorded().rows, std::vector<std::string>{"|           4| 2.5"});
+}
+
+// Data-driven, a definition with an expression and no data column comes after
+// the data columns.
+TEST_F(TableView, DataDrivenComputedColumnsFollowTheDataColumns) {
+  Object* t = table({{"c", "", {item_i32(attr::col_width, 3)}, "", colkind::none, "n + 1"},
+                     {"n", "n", {item_i32(attr::col_width, 3)}}},
+                    {item_flag(attr::table_order_data, 1)});
+  ASSERT_EQ(show(t, {{"n", 3}}, {{4}}), 0);
+  EXPECT_EQ(recorded().rows, std::vector<std::string>{"|  4|  5"}) << log_;
+}
+
+TEST_F(TableView, HeaderTextsResolveTheColumnsVariables) {
+  Object* h = element("header", "hd", {handle_item(attr::text, "Col %(_dataname_)")});
+  Object* t = table({{"v", "v", {item_obj(attr::header_text, h)}}});
+  ASSERT_EQ(show(t, {{"v", 5}}, {}), 0);
+  const ViewColumn* v = column("v");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(std::string(v->header_text ? v->header_text : "", static_cast<size_t>(v->header_length)), "Col v");
 }
 }  // namespace
