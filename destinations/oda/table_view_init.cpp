@@ -245,12 +245,12 @@ Status init_lists(TableViewData* d, ViewColumn* c, const ColumnAttributes& a) {
 }
 
 // A column that merges into a neighbour leaves the display order until the
-// merge is made.
+// merge is made; one that asks for both merges stays, to be refused.
 void prepare_merge(ViewTable* t, ViewColumn* c) {
   const bool next = flag_bit(c->flags, colbit::merge_next);
   const bool previous = flag_bit(c->flags, colbit::merge_previous);
-  if (t->raw_values || next == previous) return;
-  tv_unplace(t, c);
+  if (t->raw_values || (!next && !previous)) return;
+  if (next != previous) tv_unplace(t, c);
   ++t->merge_count;
 }
 
@@ -303,6 +303,7 @@ Status tv_init_col(Object* view, TableViewData* d, ViewColumn* c, int32_t width_
   ColumnAttributes a;
   if (c->column_template) {
     if (Status s = init_from_template(c, &a); failed(s)) return s;
+    if (a.translations || a.cell_styles) t->expressions_ready = 1;
   } else {
     put_flag_bit(c->flags, colbit::shown, true);
   }
@@ -430,12 +431,12 @@ void tv_merge_columns(Object* view, TableViewData* d) {
   for (ViewColumn* c = t->columns_first; c; c = c->next) {
     if (c->dropped || !merges(c)) continue;
     const bool into_next = flag_bit(c->flags, colbit::merge_next);
+    --t->merge_count;
     if (into_next && flag_bit(c->flags, colbit::merge_previous)) {
       refuse_merge(t, c, strings);
       continue;
     }
     ViewColumn* n = live_neighbour(c, into_next);
-    --t->merge_count;
     if (!n || merges(n)) {
       refuse_merge(t, c, strings);
       continue;

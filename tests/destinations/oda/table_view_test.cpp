@@ -319,3 +319,53 @@ TEST_F(TableView, HeaderTextsResolveTheColumnsVariables) {
   EXPECT_EQ(std::string(v->header_text ? v->header_text : "", static_cast<size_t>(v->header_length)), "Col v");
 }
 }  // namespace
+
+namespace {
+// The template's stack chaining joins the stacks of keys that follow each other.
+TEST_F(TableView, ChainedStackKeysMakeOneStackUnlessTheLayoutIsPlain) {
+  struct Case {
+    bool plain;
+    std::string row;
+  } cases[] = {{false, "|1/2|3"}, {true, "|1|2|3"}};
+  for (const Case& c : cases) {
+    recorded() = RecordedRows{};
+    NameListRecord chain{};
+    chain.name = handle("ka");
+    chain.second = handle("kb");
+    const std::vector<AttributeItem> narrow{item_i32(attr::col_width, 1)};
+    Object* t = table({{"a", "a", narrow, "ka"}, {"b", "b", narrow, "kb"}, {"c", "c", narrow}},
+                      {item_ptr(-attr::stack_chains, name_list({chain}))});
+    ASSERT_EQ(show(t, {{"a", 3}, {"b", 3}, {"c", 3}}, {{1, 2, 3}}, [&](ViewTable& v) { v.plain_layout = c.plain; }), 0);
+    EXPECT_EQ(recorded().rows, std::vector<std::string>{c.row}) << c.plain;
+    end_view();
+  }
+}
+
+TEST_F(TableView, AMergeThatCannotBeMadeWritesMessage173AndShowsTheColumn) {
+  struct Case {
+    std::vector<DefinedColumn> columns;
+  } cases[] = {
+      {{{"a", "a", {on(attr::col_merge), on(attr::col_pre_merge), item_i32(attr::col_width, 1)}},
+        {"b", "b", {item_i32(attr::col_width, 1)}}}},
+      {{{"a", "a", {item_i32(attr::col_width, 1)}}, {"b", "b", {on(attr::col_merge), item_i32(attr::col_width, 1)}}}},
+  };
+  for (const Case& c : cases) {
+    recorded() = RecordedRows{};
+    log_.clear();
+    ASSERT_EQ(show(table(c.columns), {{"a", 3}, {"b", 3}}, {{1, 2}}), 0);
+    EXPECT_EQ(logged("M173"), 1) << log_;
+    EXPECT_EQ(recorded().rows, std::vector<std::string>{"|1|2"});
+    end_view();
+  }
+}
+
+TEST_F(TableView, AControlColumnMustBeOneCharacterWide) {
+  Object* t = table({{"n", "n"}}, {handle_item(attr::control_column, "n")});
+  ASSERT_EQ(show(t, {{"n", 3}, {"c", 6, 1}}, {{1, "x"}}), 0);
+  EXPECT_EQ(logged("M62"), 1) << log_;
+  end_view();
+  Object* u = table({{"n", "n"}}, {handle_item(attr::control_column, "c")});
+  ASSERT_EQ(show(u, {{"n", 3}, {"c", 6, 1}}, {{1, "x"}}), 0);
+  EXPECT_NE(table_of_view()->control_column, nullptr);
+}
+}  // namespace
