@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "destinations/generic/adapter/genoda.h"
 #include "destinations/generic/gendoc/document.h"
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
@@ -40,7 +41,7 @@ constexpr ClassName kClasses[] = {
     {"genio", "color", mrkclr},
     {"genio", "environment", mrkenv},
     {"genio", "env_mgr", mrkenvm},
-    {"gendoc", "oda", nullptr},
+    {"gendoc", "oda", genoda},
     {"gendoc", "document", gendoc},
     {"gendoc", "table", nullptr},
     {"gendoc", "trow", nullptr},
