@@ -6,6 +6,7 @@
 #include <string>
 
 #include "destinations/generic/adapter/genoda.h"
+#include "destinations/generic/adapter/table_view.h"
 #include "destinations/generic/gendoc/document.h"
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
@@ -51,7 +52,7 @@ constexpr ClassName kClasses[] = {
     {"gendoc", "environment", genenv},
     {"gendoc", "env_mgr", envmgr},
     {"gendoc", "graph", nullptr},
-    {"gendoc", "table_view", nullptr},
+    {"gendoc", "table_view", mrktbvl},
     {"gendoc", "tree_view", nullptr},
     {"gendoc", "batch_view", nullptr},
     {"gendoc", "null_view", nullptr},

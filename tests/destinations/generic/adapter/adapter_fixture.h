@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -315,9 +316,13 @@ struct AdapterWorld {
       if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
     return out;
   }
-  // A golden trace from tests/destinations/generic/adapter/golden/.
+  // A golden trace from tests/destinations/generic/adapter/golden/. With
+  // YOL_UPDATE_GOLDEN set the current trace is written there instead (read
+  // the diff before committing it).
   static std::string golden(std::string_view name) {
-    std::ifstream in(std::string(YOL_SOURCE_DIR) + "/tests/destinations/generic/adapter/golden/" + std::string(name));
+    const std::string path = std::string(YOL_SOURCE_DIR) + "/tests/destinations/generic/adapter/golden/" + std::string(name);
+    if (std::getenv("YOL_UPDATE_GOLDEN")) std::ofstream(path) << joined();
+    std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
