@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/classes.h"
 
@@ -76,3 +77,8 @@ Status yolgettf(int32_t kind, TitleList** out, Object* owner, char default_justi
                 Object* substitution);
 // Frees the list and sets the pointer to null.
 void yolfretf(TitleList** list, Object* owner);
+
+// Resolves a colour name (at most 8 characters): the graphics anchor's colour
+// map replaces it first; a device without colour gives black, and so does a
+// name the colour table does not know.
+void ggclrst(std::string_view name, TitleColour* out);
