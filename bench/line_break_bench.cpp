@@ -2,10 +2,11 @@
 // per inch, the standard font at 10 points) with next_line, beside a plain
 // greedy loop in the same run that measures the same candidate stretches (the
 // text from the line's start to each blank) with direct yugdtxs calls. The
-// counter "ratio" is next_line's time over the greedy loop's.
+// counter "ratio" is next_line's time over the greedy loop's, both in the
+// thread's CPU time, so that a busy machine does not tilt it.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <string>
 
@@ -60,6 +61,12 @@ struct Globals {
   FontData* font = nullptr;
 };
 
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 int64_t engine_lines(Globals& s, const std::string& text) {
   int64_t lines = 0;
   int32_t position = 0;
@@ -101,13 +108,13 @@ void BM_next_line_over_greedy(benchmark::State& state) {
   double engine = 0, greedy = 0;
   int64_t engine_count = 0, greedy_count = 0;
   for (auto _ : state) {
-    auto t0 = std::chrono::steady_clock::now();
+    const double t0 = cpu_seconds();
     engine_count = engine_lines(s, text);
-    auto t1 = std::chrono::steady_clock::now();
+    const double t1 = cpu_seconds();
     greedy_count = greedy_lines(s, text);
-    auto t2 = std::chrono::steady_clock::now();
-    engine += std::chrono::duration<double>(t1 - t0).count();
-    greedy += std::chrono::duration<double>(t2 - t1).count();
+    const double t2 = cpu_seconds();
+    engine += t1 - t0;
+    greedy += t2 - t1;
   }
   state.counters["engine_ms"] = 1000 * engine / static_cast<double>(state.iterations());
   state.counters["greedy_ms"] = 1000 * greedy / static_cast<double>(state.iterations());
@@ -115,5 +122,5 @@ void BM_next_line_over_greedy(benchmark::State& state) {
   state.counters["greedy_lines"] = static_cast<double>(greedy_count);
   state.counters["ratio"] = engine / greedy;
 }
-BENCHMARK(BM_next_line_over_greedy)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_next_line_over_greedy)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace

@@ -110,6 +110,7 @@ struct Breaker {
   int32_t indent;
   bool failed_once = false;
   int32_t plain_end = 0;  // t[0, plain_end) holds no command and no special character
+  int32_t reach = 0;      // the furthest position measured
 
   // The extent of t[from, to) with the hanging indent as it stands for this line.
   LineExtent measure(int32_t from, int32_t to, int32_t* flags) {
@@ -117,6 +118,7 @@ struct Breaker {
     const int32_t saved = g->measure_indent;
     g->measure_indent = from == 0 ? indent : 0;
     while (plain_end < to && static_cast<unsigned char>(t[plain_end]) > esc::special_4) ++plain_end;
+    if (to > reach) reach = to;
     const Status s = plain_end >= to ? measure_plain(g, t + from, to - from, record, &e, flags)
                                      : measure_line(g, t + from, to - from, record, &e, flags);
     if (failed(s)) failed_once = true;
@@ -140,6 +142,10 @@ int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limi
   Breaker b{g, text + start, length - start, record, g->measure_indent};
   const int32_t n = b.n;
   int32_t best = kWeak, chosen = -1, chosen_skip = 0, chosen_score = 0, chosen_flags = f;
+  // The extent and flags measured at the chosen break: the line's own.
+  LineExtent chosen_extent{0, 0, 0};
+  int32_t chosen_measured = f;
+  bool measured = false;
   int32_t min_width = 0, last = 0;
   for (int32_t i = 0; i <= n; ++i) {
     int32_t flags = f, skip = 0;
@@ -156,6 +162,7 @@ int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limi
     const LineExtent e = b.measure(0, i, &measured_flags);
     if (e.width <= fit) {
       chosen = i, best = score, chosen_skip = skip, chosen_score = score, chosen_flags = flags;
+      chosen_extent = e, chosen_measured = measured_flags, measured = true;
       if (score >= kLineEnd) break;
     } else if (score > 4) {
       break;
@@ -184,10 +191,15 @@ int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limi
     }
     chosen_score = 0;
     chosen_skip = 0;
+    measured = false;
   }
   if (chosen < 0) chosen = 0;
-  int32_t final_flags = chosen_flags;
-  const LineExtent e = b.measure(0, chosen, &final_flags);
+  // Plain text leaves nothing behind in the page globals, so the extent found
+  // at the break is the line's; text with commands is measured once more, so
+  // that what its commands set is that of the line.
+  if (b.plain_end < b.reach) measured = false;
+  int32_t final_flags = measured ? chosen_measured : chosen_flags;
+  const LineExtent e = measured ? chosen_extent : b.measure(0, chosen, &final_flags);
   FontData* font = nullptr;
   set_style_(g, record, &font, nullptr, nullptr);
   std::memset(box, 0, sizeof *box);
