@@ -267,14 +267,8 @@ MANAGER_METHOD(manager_end_output) {
   if (!output) return 0;
   int32_t route = 0;
   s = end(self, d, output, count, items, &route);
-  if (failed(s)) {
-    // The object stays alive and registered: the manager's end releases it.
-    xprrlog(0, s);
-    if (route > 0) lift_restriction(d);
-    return s;
-  }
-  s = send(output, sel::delete_, item_ptr(items[0].id, output->pool));
-  if (failed(s)) xprrlog(0, s);
+  // After a failure the object stays alive and registered: the manager's end releases it.
+  if (!failed(s)) s = send(output, sel::delete_, item_ptr(items[0].id, output->pool));
   if (route > 0) lift_restriction(d);
-  return s;
+  return manager_answer(s);
 }

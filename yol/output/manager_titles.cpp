@@ -123,14 +123,19 @@ void trace_note(Object* self, ManagerData* d, Object* note, const std::string& n
   AttributeItem text = item_of(attr::text, ty::handle);
   if (!failed(send(note, sel::get_attrs, text)) && text.status == 0 && text.v.ptr) {
     xpmout(580, 520, {yolgstr_copy(d->string_manager, static_cast<StringHandle>(text.v.ptr))});
+    // The parent's path, then the note's own name (its level hangs detached).
     char* rendered = nullptr;
     int32_t length = 0;
-    if (!failed(yolforp(path, self->pool, mask & trace::generic_names ? pathform::labels : pathform::names, '.', 0,
-                        nullptr, &rendered, &length)) &&
+    std::string shown;
+    if (path->parent &&
+        !failed(yolforp(path->parent, self->pool, mask & trace::generic_names ? pathform::labels : pathform::names,
+                        '.', 0, nullptr, &rendered, &length)) &&
         rendered) {
-      xpmout(580, 125, {std::string(rendered, static_cast<size_t>(length))});
+      shown.assign(rendered, static_cast<size_t>(length));
+      shown += '.';
       pool_free(self->pool, rendered);
     }
+    xpmout(580, 125, {shown + name});
   }
   xpmout(580, 128);
 }
@@ -169,7 +174,8 @@ Status do_titles(Object* self, ManagerData* d, Object** array, int32_t count, bo
   OutputPathNode* path = parent;
   Status s = yoladdp(&path, self->pool, 0, name.data(), static_cast<int32_t>(name.size()), 0, nullptr, 0, 0,
                      pathflag::leaf | pathflag::detached);
-  if (failed(s)) return s;
+  // A name longer than a level's is kept whole: the level is made as long as it.
+  if (path == parent) return failed(s) ? s : st::out_of_memory;
   trace_note(self, d, array[0], name, path);
   count_selections(d, path, nullptr);
   AttributeItem one = item_of(0, kObjectArray);

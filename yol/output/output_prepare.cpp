@@ -259,7 +259,9 @@ std::string rendered_path(Object* self, OutputData* d, uint32_t trace_mask) {
   char* text = nullptr;
   int32_t length = 0;
   const int32_t form = trace_mask & trace::generic_names ? pathform::labels : pathform::names;
-  if (!d->node || failed(yolforp(d->node, self->pool, form, '.', 0, nullptr, &text, &length)) || !text) return {};
+  // The levels above the object's own: a leaf hangs below the current path.
+  OutputPathNode* above = d->node ? d->node->parent : nullptr;
+  if (!above || failed(yolforp(above, self->pool, form, '.', 0, nullptr, &text, &length)) || !text) return {};
   std::string path(text, static_cast<size_t>(length));
   pool_free(self->pool, text);
   return path;
@@ -301,6 +303,7 @@ OUTPUT_METHOD(output_force) {
     send(data_object, sel::dirf, item_ptr(0, nullptr));
     term = send(data_object, sel::term, item_i32(attr::group_end_second, 1));
   }
+  trace.exit();  // the end deletes this object
   const Status ended = manager ? send(manager, sel::end_output, item_obj(0, self)) : 0;
   return failed(term) ? term : ended;
 }
@@ -326,7 +329,7 @@ OUTPUT_METHOD(output_info) {
   if (!data_label_text.empty() && data_label_text != text_of(d, shown_label))
     xpmout(580, 123, {shown_name(data_label_text, 2)});
   const std::string path = rendered_path(self, d, mask);
-  xpmout(580, 125, {path.empty() ? shown_name(name, 3) : path});
+  xpmout(580, 125, {path.empty() ? shown_name(name, 3) : path + "." + shown_name(name, 3)});
   if (mask & trace::labels) xpmout(580, 126, {shown_name(text_of(d, shown_label), 2)});
   xpmout(580, 128);
   return 0;
