@@ -15,10 +15,17 @@ CellIteratorData* data(Object* self, const ClassRecord* context) { return data_o
 // The collection, or null when it died.
 Object* collection_of(const CellIteratorData* d) { return d->collection.object; }
 
-// Items: 0 receives the iterator; 1 the collection.
+// The collection: the first positional object after the out item.
+Object* given_collection(int32_t count, AttributeItem* items) {
+  for (int32_t i = 1; i < count; ++i)
+    if (items[i].id == attr::positional && items[i].type == ty::object) return items[i].v.obj;
+  return nullptr;
+}
+
+// Items: 0 receives the iterator; 1 the collection (placement items around it).
 Status iter_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 2 || !items || !items[1].v.obj) return st::bad_item;
-  Object* cells = items[1].v.obj;
+  Object* cells = items ? given_collection(count, items) : nullptr;
+  if (!cells) return st::bad_item;
   items[0] = item_obj_out(items[0].id);
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
