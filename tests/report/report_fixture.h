@@ -51,9 +51,10 @@ class ReportTest : public YolSession {
     YolSession::TearDown();
   }
 
-  Object* make(const char* package, const char* cls, std::vector<AttributeItem> extra = {}) {
+  // A view drops its pool when it goes: it gets one of its own.
+  Object* make(const char* package, const char* cls, std::vector<AttributeItem> extra = {}, bool own_pool = false) {
     Object* o = nullptr;
-    const AttributeItem placement = item_ptr(attr::pool, pool_);
+    const AttributeItem placement = item_ptr(attr::pool, own_pool ? wmrpc(0, 1024, 0, session_->context) : pool_);
     Status s = host_new_inst(package, cls, &o, &placement, static_cast<int32_t>(extra.size()), extra.data());
     EXPECT_EQ(s, 0) << package << "." << cls;
     if (o) made_.push_back(o);
