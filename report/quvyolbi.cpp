@@ -20,7 +20,7 @@ struct ClassName {
 constexpr ClassName kClasses[] = {
     {"Data", bidata},
     {"View", biview},
-    {"Cell_View", nullptr},
+    {"Cell_View", bicelv},
     {"CellCltn", bicellc},
     {"CellCltnIterator", bicelli},
     {"GIXClient", nullptr},

@@ -10,6 +10,7 @@ Status bidata(ClassRequest* request);   // BI.DATA
 Status biview(ClassRequest* request);   // BI.VIEW
 Status bicellc(ClassRequest* request);  // BI.CELLCLTN
 Status bicelli(ClassRequest* request);  // BI.CELLCLTNITERATOR
+Status bicelv(ClassRequest* request);   // BI.CELL_VIEW
 
 // The module name every class of the module writes in its description.
 inline const char* const kBiModules[] = {"QUVYOLBI"};
