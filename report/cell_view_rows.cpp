@@ -127,7 +127,7 @@ Status level_number(CellViewData* d, int32_t j, const ClassColumn& cc, int32_t* 
   // that is handed over as a blank-filled copy, never filled in the row.
   const void* address = row + cc.column->row_offset;
   std::string filled;
-  if (cc.column->type == coltype::counted && cc.width > cc.column->width) {
+  if (column_is_text(cc.column) && cc.width > cc.column->width) {
     std::string_view text;
     if (!column_text(cc.column, row, &text)) return st::stream_unreadable;
     filled.assign(static_cast<size_t>(cc.width), ' ');
