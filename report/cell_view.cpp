@@ -16,7 +16,7 @@ namespace {
 constexpr char kNumLevels[] = "NUM_LEVELS";
 constexpr uint16_t kEightByteArray = 24;
 constexpr int32_t kDataComplete = 1;
-constexpr int32_t kNoRowHeadingKey = -2;
+constexpr int32_t kRowHeadingKey = -2;
 constexpr int32_t kColumnHeadingKey = -1;
 
 CellViewData* data(Object* self, const ClassRecord* context) { return data_of<CellViewData>(self, context); }
@@ -217,7 +217,7 @@ Status cell_view_build_maps(Object* self, CellViewData* d) {
   d->rows_mapped = d->columns_mapped = 0;
   CellRecord* h = nullptr;
   for (s = next_record(d->heading_iterator, &h); !failed(s) && h; s = next_record(d->heading_iterator, &h)) {
-    const bool row = h->key[0] == kNoRowHeadingKey;
+    const bool row = h->key[0] == kRowHeadingKey;
     if (!row && h->key[0] != kColumnHeadingKey) return st::bad_item;
     int32_t key = 0;
     if (row) s = cell_view_key(h->key[1], across ? 1 : depth, across ? 0 : h->key[2], &key);

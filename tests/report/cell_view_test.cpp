@@ -17,6 +17,8 @@ TEST_F(CellViewTest, RowsBecomeCellsRowByRow) {
   ASSERT_EQ(end(), 0);
   const Page& p = world().page;
   EXPECT_EQ(p.calls, 1);
+  EXPECT_EQ(view_data()->base.row_crossing, nullptr);
+  EXPECT_EQ(view_data()->base.row_positions, 0) << "no row axis";
   EXPECT_EQ(p.row_map, (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(p.column_map, (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(p.column_positions, (std::vector<int32_t>{0, 1, 2}));
@@ -145,31 +147,21 @@ TEST_F(CellViewTest, ShortTextLevelValuesAreFilledInACopy) {
   EXPECT_EQ(world().page.column_map, (std::vector<int32_t>{1, 2}));
 }
 
+// A row axis gives two position headers to the report service; a row value
+// of 2^30 with two stack levels down the rows makes a row key that does not fit.
 TEST_F(CellViewTest, KeysThatDoNotFit32BitsAreRefused) {
-  build({{{1}}, {{1}}}, 2, 1, false, 1, 1);
-  world().place = [](int32_t, const int64_t*, int32_t* out) { out[0] = 5; };
-  view();
-  // Y = 2^30 with two stack levels down the rows: Y x 2 + 1 does not fit.
-  data_of<CellViewData>(view_, view_->cls);
-  ASSERT_EQ(put({"a", 1, ""}), 0);
-  world().place = [](int32_t, const int64_t*, int32_t* out) { out[0] = 5; };
-  // The row value comes from the row number without a row axis: move it.
-  view_data()->row_number = 0;
-  EXPECT_EQ(end(), 0) << "row value 1 fits";
-  // A second table whose row value is large.
-  world() = World{};
-  world().strings = strings_;
-  world().place = [](int32_t, const int64_t*, int32_t* out) { out[0] = 5; };
   build({{{1}}, {{1}}}, 2, 1, true, 1, 1);
-  headers_.assign(records_.size(), nullptr);
   world().place = [](int32_t e, const int64_t*, int32_t* out) {
     ASSERT_EQ(e, 2);
     out[0] = 1 << 30;
     out[1] = 5;
   };
   view();
+  EXPECT_EQ(view_data()->base.row_positions, 1);
+  EXPECT_EQ(view_data()->base.column_positions, 2);
   ASSERT_EQ(put({"a", 1, ""}), 0);
   EXPECT_EQ(end(), st::no_fit);
+  EXPECT_EQ(world().page.calls, 0);
 }
 
 TEST_F(CellViewTest, RecordRangesOutsideTheTableAreRefused) {
