@@ -88,6 +88,7 @@ TEST_F(Breaks, LineEnds) {
       {"a case break only when nothing better fits", "abcDef ghi", 55, 3, 3, 30},
       {"the blank break when it fits", "abcDef ghi", 65, 6, 7, 60},
       {"no break: cut after the last character that fits", "abcdefghij", 45, 4, 4, 40},
+      {"a capital at the start is no place for an empty line", "Abcdefghij", 45, 4, 4, 40},
       {"never inside a command", "abc" + cmd("a") + "defgh", 35, 5, 5, 30},
       {"never inside a character", "abc\xC3\xA9" "fgh", 35, 3, 3, 30},
       {"an explicit line break", "ab" + cmd("n") + "cd", 0, 2, 4, 20},
