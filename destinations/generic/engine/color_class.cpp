@@ -1,5 +1,5 @@
 // GENDOC.COLOR: a colour of the page globals' device. It keeps the page
-// globals; the destinations' colour classes turn the colour specification
+// globals; the destinations' colour classes turn the colour record
 // (item 1816) into a device colour and answer attribute 627.
 #include "destinations/generic/engine/engine_classes.h"
 #include "destinations/generic/gendoc/page_globals.h"

@@ -33,7 +33,7 @@ int32_t record_colour(AttributeItem* record) {
     if (failed(send(slot.v.obj, sel::get_attrs, colour))) return -1;
     return item_int(colour);
   }
-  if (slot.type == ty::pointer && slot.v.ptr) {  // a colour specification: RGB in bytes 8 to 10
+  if (slot.type == ty::pointer && slot.v.ptr) {  // a colour record: RGB in bytes 8 to 10
     const auto* spec = static_cast<const unsigned char*>(slot.v.ptr);
     return (spec[8] << 16) | (spec[9] << 8) | spec[10];
   }
