@@ -20,7 +20,7 @@ struct ClassName {
 // In the order they are compared.
 constexpr ClassName kYol[] = {
     {"output", nullptr},       {"server", yolserv},         {"manager", nullptr},
-    {"matrix", nullptr},       {"equation", nullptr},       {"factoid", nullptr},
+    {"matrix", yolmatx},       {"equation", nullptr},       {"factoid", nullptr},
     {"directory", yoldir},     {"dsuper", yoldsul},         {"data", yoldatl},
     {"datatree", nullptr},     {"datalink", nullptr},       {"string_manager", yoltrnd},
     {"output_helper", nullptr}, {"os_manager", yolosm},     {"ObjectStore", yolstore},
