@@ -29,6 +29,7 @@ Status yoldir(ClassRequest* request);   // YOL.DIRECTORY
 Status yoldsul(ClassRequest* request);   // YOL.DSUPER
 Status yoldatl(ClassRequest* request);   // YOL.DATA
 Status yolmatx(ClassRequest* request);   // YOL.MATRIX
+Status yoldlnk(ClassRequest* request);   // YOL.DATALINK
 
 // Exports and withdraws the main module's service vector.
 Status zyoli();
