@@ -13,6 +13,7 @@
 #include "host/tasks.h"
 #include "yol/core/setups.h"
 #include "yol/core/tracing.h"
+#include "yol/data/data_best.h"
 #include "yol/data/data_object.h"
 #include "yol/data/data_persist.h"
 #include "yol/include/string_services.h"
@@ -77,6 +78,7 @@ Status data_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
   {
     TraceGuard trace(self, context, selector);
     xobdepd(self);
+    data_spill_release(self);
     data_unlink_readers(d);
     release_column_scalars(d);
   }

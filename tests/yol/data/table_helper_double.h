@@ -32,7 +32,7 @@ struct HelperState {
 };
 
 struct HelperCounters {
-  int32_t made = 0, rows_written = 0, attaches = 0;
+  int32_t begun = 0, rows_written = 0, attaches = 0;
 };
 
 inline HelperCounters& helper_counters() {
@@ -59,7 +59,7 @@ inline int32_t helper_row_length(Object* data) {
 inline Status helper_begin(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 3) return st::bad_item;
   HelperState* h = helper_of(self);
-  ++helper_counters().made;
+  ++helper_counters().begun;
   h->data = items[0].v.obj;
   h->row_length = helper_row_length(h->data);
   return xysopen(stream_of(items[2]), &h->member, "_data_", 6, nullptr, is_kind::member, is_access::write_new,
