@@ -9,6 +9,7 @@
 #include "data_fixture.h"
 #include "host/datasets.h"
 #include "host/log.h"
+#include "yol/core/keyed_values.h"
 #include "table_helper_double.h"
 #include "yol/data/data_persist.h"
 #include "yol/data/dsuper_methods.h"
@@ -350,6 +351,59 @@ TEST_F(DataPersist, DumpWritesTheColumns) {
   for (const char* line : {"Dump of YOL Data Object:", "Name: Sales", "Description: Sales by region",
                            "Number of columns: 1", "Column 1:", "   Name: region", "   Format length: -1"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+// Column level of override_scalars: each column copies the collection found
+// under its name (the caller keeps and frees its own); a column not found has
+// no scalars.
+TEST_F(DataPersist, OverrideScalarsCopiesEachColumns) {
+  Object* o = keep(make_data());
+  ASSERT_EQ(column_with(o, {name("a"), name("old", attr::scalar_name), item_i32(attr::scalar_value, 1)}), 0);
+  ASSERT_EQ(column_with(o, {name("b"), name("old", attr::scalar_name), item_i32(attr::scalar_value, 1)}), 0);
+  Object* array = nullptr;
+  Object* found = nullptr;
+  ASSERT_EQ(data_new_collection(nullptr, 7, 10, &array), 0);
+  ASSERT_EQ(data_new_collection(nullptr, 7, 10, &found), 0);
+  AttributeItem value = item_i32(attr::positional, 42);
+  ASSERT_EQ(yoladvl(found, h("answer"), &value, true), 0);
+  AttributeItem add[2] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, found)};
+  add[0].v.ptr = h("a");
+  ASSERT_EQ(wobmth(array, nullptr, sel::add, 2, add), 0);
+  ASSERT_EQ(send(o, sel::override_scalars, {item_obj(attr::positional, array)}), 0);
+  host_delete(found);
+  host_delete(array);
+  ColumnRecord* a = column(o, 1);
+  ASSERT_NE(a->scalars, nullptr);
+  EXPECT_EQ(yolscvl(a->scalars, h("answer"), false).v.i32, 42);
+  EXPECT_EQ(yolscvl(a->scalars, h("old"), false).type, 0);
+  EXPECT_EQ(column(o, 2)->scalars, nullptr);
+}
+
+// Column level of print_scalars: every column's values follow the object's,
+// each with the column it belongs to.
+TEST_F(DataPersist, PrintScalarsNamesTheColumn) {
+  struct Fact {
+    std::string label;
+    uint16_t type;
+  };
+  static std::vector<Fact> facts;
+  facts.clear();
+  auto add = [](Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) -> Status {
+    facts.push_back({items[0].type == ty::text ? std::string(items[0].text_view()) : "handle", items[1].type});
+    return count >= 2 ? 0 : st::bad_item;
+  };
+  add_test_class({"TEST", "FACTS", "BASE.OBJECT", 8, {{sel::add, add, 1}}, {}});
+  Object* receiver = nullptr;
+  ASSERT_EQ(host_new_inst("test", "facts", &receiver, nullptr), 0);
+  keep(receiver);
+  Object* o = keep(make_data());
+  ASSERT_EQ(column_with(o, {name("a"), name("n", attr::scalar_name), item_double(attr::scalar_value, 2)}), 0);
+  ASSERT_EQ(send(o, sel::print_scalars, {item_obj(attr::positional, receiver)}), 0);
+  ASSERT_EQ(facts.size(), 2u);
+  EXPECT_EQ(facts[0].label, "handle");
+  EXPECT_EQ(facts[0].type, ty::dbl);
+  EXPECT_EQ(facts[1].label, "Column");
+  EXPECT_EQ(facts[1].type, ty::handle);
 }
 
 }  // namespace

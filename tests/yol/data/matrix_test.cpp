@@ -6,6 +6,7 @@
 
 #include "host/log.h"
 #include "matrix_fixture.h"
+#include "yol/data/matrix_request.h"
 
 using namespace testing_support;
 
@@ -299,6 +300,23 @@ TEST_F(Matrix, NameFormatNumbersColumns) {
   ASSERT_EQ(send(m, sel::add_matrix, {name("matrix", attr::positional)}), 0);
   EXPECT_EQ(column_name(table(), 1), "V01");
   EXPECT_EQ(column_name(table(), 4), "V04");
+}
+
+// The manager's request: slice and table items sorted out of one list.
+TEST_F(Matrix, ManagerRequestMakesOneSliceAndItsTable) {
+  const double values[4] = {1, 2, 3, 4};
+  std::vector<AttributeItem> items = {name("matrix", attr::positional), name("Results"),
+                                      item_ptr(attr::matrix_values, const_cast<double*>(values)),
+                                      item_i32(attr::rows, 2), item_i32(attr::columns, 2), shape("rb"),
+                                      item_i32(attr::column_width, 7)};
+  ASSERT_EQ(matrix_request(static_cast<int32_t>(items.size()), items.data()), 0);
+  ASSERT_EQ(manager_log().ended, 1);
+  EXPECT_EQ(doubles_at(0), (std::vector<double>{1, 3}));
+  EXPECT_EQ(manager_log().templates, std::vector<std::string>{"matrix"});
+  // An item of neither list fails the table and nothing is sent.
+  items.push_back(item_i32(attr::stored_copy, 1));
+  EXPECT_EQ(matrix_request(static_cast<int32_t>(items.size()), items.data()), st::make(0x8000802Cu));
+  EXPECT_EQ(manager_log().ended, 1);
 }
 
 TEST(MatrixFormat, OneIntegerConversionOnly) {
