@@ -319,6 +319,38 @@ TEST_F(Matrix, ManagerRequestMakesOneSliceAndItsTable) {
   EXPECT_EQ(manager_log().ended, 1);
 }
 
+// A prefix goes before the first slice's own column keys; cell texts of a
+// fixed-width block become a handle column per matrix column.
+TEST_F(Matrix, PrefixedKeysAndCellTexts) {
+  const char block[] = "ab  cd  ef  gh  ";  // 2 x 2 cells of width 4
+  uint8_t entries[2 * kKeyEntrySize] = {};
+  for (int i = 0; i < 2; ++i) {
+    const int16_t n = 1;
+    std::memcpy(entries + i * kKeyEntrySize, &n, 2);
+    entries[i * kKeyEntrySize + 2] = static_cast<uint8_t>('X' + i);
+  }
+  Object* m = matrix();
+  ASSERT_EQ(send(m, sel::add_slice,
+                 {item_ptr(attr::cell_block, const_cast<char*>(block)), item_i32(attr::cell_width, 4),
+                  item_i32(attr::rows, 2), item_i32(attr::columns, 2), item_ptr(attr::column_key_entries, entries),
+                  item_text(attr::column_key_prefix, "Est_")}),
+            0);
+  ASSERT_EQ(send(m, sel::add_matrix, {name("matrix", attr::positional)}), 0);
+  Object* t = table();
+  EXPECT_EQ(column_name(t, 1), "Est_X");
+  EXPECT_EQ(column_name(t, 2), "Est_Y");
+  EXPECT_EQ(column(t, 1)->type, coltype::handle);
+  std::vector<std::string> cells;
+  for (int32_t col = 1; col <= 2; ++col)
+    for (const Delivery& d : recorder().calls)
+      for (int32_t r = 0; r < d.rows; ++r) {
+        StringHandle handle = nullptr;
+        std::memcpy(&handle, d.bytes.data() + int64_t{r} * recorder().row_length + column(t, col)->row_offset, 8);
+        cells.push_back(text(handle));
+      }
+  EXPECT_EQ(cells, (std::vector<std::string>{"ab", "ef", "cd", "gh"}));
+}
+
 TEST(MatrixFormat, OneIntegerConversionOnly) {
   struct Case {
     const char* text;
