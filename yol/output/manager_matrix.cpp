@@ -1,11 +1,13 @@
 // The manager's `add_matrix` request: a matrix of one slice made, filled,
 // sent and deleted. The matrix makes its own pool, so that its slices, keys
 // and table go with it once the output has ended.
-#include "yol/data/matrix_request.h"
+#include "yol/output/manager_matrix.h"
 
 #include <vector>
 
 #include "host/methods.h"
+#include "yol/core/tracing.h"
+#include "yol/output/manager_data.h"
 
 namespace {
 bool slice_id(int16_t id) {
@@ -26,4 +28,12 @@ Status matrix_request(int32_t count, AttributeItem* items) {
   if (!failed(s)) s = send(matrix, sel::add_matrix, std::span<AttributeItem>(table));
   Status deleted = host_delete(matrix);
   return failed(s) ? s : deleted;
+}
+
+Status manager_add_matrix(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*) {
+  TraceGuard trace(self, context, selector);
+  Status s = 0;
+  if (manager_forwarded(manager_data(self), selector, count, items, &s)) return s;
+  return matrix_request(count, items);
 }

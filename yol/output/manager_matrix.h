@@ -1,5 +1,5 @@
 // The manager's `add_matrix` request (388 on YOL.MANAGER): one slice and its
-// table in one call. The manager's method hands its items here.
+// table in one call.
 #pragma once
 #include "host/classes.h"
 
@@ -8,3 +8,5 @@
 // YOL.MATRIX, sends it `add_slice` and `add_matrix` and deletes it. Answers the
 // first failure, else the status of `add_matrix`.
 Status matrix_request(int32_t count, AttributeItem* items);
+// 388 of YOL.MANAGER: forwarded like every request, else matrix_request.
+Status manager_add_matrix(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*);
