@@ -58,7 +58,7 @@ constexpr Message kMessages[] = {
     {580, 170, Severity::warning, "The columns %1 and %2 refer to each other; %2 gives its data value."},
     {580, 171, Severity::warning, "The column %1 has neither an expression nor data; the column that uses it is not shown."},
     {580, 172, Severity::warning, "A translation value must be a character expression; its result kind is %1."},
-    {580, 173, Severity::warning, "The column %1 cannot be merged with its neighbour; it is shown on its own."},
+    {580, 173, Severity::warning, "The column %1 asks to merge with the columns on both sides; it is shown on its own."},
     {580, 179, Severity::warning, "Output %1 was not created; the selection was not used."},
     // %1 is the length of the name in %2.
     {580, 180, Severity::note, "Current %2 %3 list: %4"},
