@@ -213,7 +213,7 @@ GENODA_METHOD(genoda_byline) {
   GenOdaData* d = genoda_data(self);
   Status s = adapter::document_check(d);
   if (failed(s)) return adapter::report(s);
-  if (!d->document || !d->by_view || !host_option_on("BYLINE")) return 0;
+  if (!d->document || !d->by_view || !adapter::byline_on()) return 0;
   AttributeItem line = item_of(attr::byline, ty::text);
   s = send(d->by_view, sel::get_attrs, line);
   if (failed(s)) return adapter::report(s);

@@ -312,3 +312,32 @@ TEST_F(Adapter, AddOutputMakesTheViewOfTheOutputAfterTheAdapterSetup) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ByViewData {
+  YolData base;
+  InlineText<64> line;
+};
+
+TEST_F(Adapter, TheByLineOfTheRecordedByViewIsWrittenCentredWhileBylineIsOn) {
+  add_test_class({"TGEN", "BY_VIEW", "YOL.YOL", static_cast<int32_t>(sizeof(ByViewData)), {},
+                  {{attr::byline, static_cast<int32_t>(sizeof(YolData)), attraccess::read_write, ty::text, 64, 0, 0}}});
+  Object* view = nullptr;
+  ASSERT_EQ(host_new_inst("tgen", "by_view", &view, nullptr), 0);
+  made_.push_back(view);
+  data_of<ByViewData>(view, view->cls)->line.set("Region=North");
+  Object* a = started();
+  OutputInterface out{};
+  out.string_manager = strings_;
+  ASSERT_EQ(send(a, sel::setup, item_ptr(0, &out), item_obj(0, view)), 0);
+  trace_lines().clear();
+  ASSERT_EQ(send(a, sel::byline, item_i32(attr::page_pending, 0)), 0);
+  EXPECT_EQ(trace_lines(), std::vector<std::string>{"doc format_text =\"Region=North\" 2343='C'"});
+  ASSERT_EQ(host_option_set("NOBYLINE", ""), 0);
+  trace_lines().clear();
+  ASSERT_EQ(send(a, sel::byline, item_i32(attr::page_pending, 0)), 0);
+  EXPECT_TRUE(trace_lines().empty());
+}
+
+}  // namespace
