@@ -197,7 +197,7 @@ TEST_F(Adapter, ANoteTitleGoesIntoOneOfTheTenSlotsAndNoOther) {
   Object* a = started();
   data(a)->page_pending = 0;
   std::vector<Object*> one = {title("Note")};
-  for (int32_t position : {0, 11, -1}) {
+  for (int32_t position : {10, 11, -1}) {
     EXPECT_EQ(send(a, sel::title, item_obj(attr::positional, strings_), title_list(one), item_i32(attr::write_now, 1),
                    item_i32(attr::note_title, 1), item_i32(attr::title_position, position)),
               st::reported)
@@ -205,10 +205,21 @@ TEST_F(Adapter, ANoteTitleGoesIntoOneOfTheTenSlotsAndNoOther) {
   }
   EXPECT_EQ(data(a)->title_slot_count, 0);
   ASSERT_EQ(send(a, sel::title, item_obj(attr::positional, strings_), title_list(one), item_i32(attr::write_now, 1),
-                 item_i32(attr::note_title, 1), item_i32(attr::title_position, 10)),
+                 item_i32(attr::note_title, 1), item_i32(attr::title_position, 9)),
             0);
   EXPECT_EQ(data(a)->title_slots[9], one[0]);
   EXPECT_EQ(lines("doc put_string"), std::vector<std::string>{"doc put_string =\"Note\""});
+  // On a page still to start the note waits in its slot, and the title count
+  // reaches it: the page's title table shows it.
+  data(a)->page_pending = 1;
+  std::vector<Object*> other = {title("Later")};
+  ASSERT_EQ(send(a, sel::title, item_obj(attr::positional, strings_), title_list(other), item_i32(attr::write_now, 1),
+                 item_i32(attr::note_title, 1), item_i32(attr::title_position, 3)),
+            0);
+  EXPECT_EQ(data(a)->title_slot_count, 4);
+  trace_lines().clear();
+  ASSERT_EQ(send(a, sel::new_title), 0);
+  EXPECT_EQ(lines("doc put_string"), std::vector<std::string>{"doc put_string =\"Later\""});
 }
 
 // ---- paging and the end of a destination ----
