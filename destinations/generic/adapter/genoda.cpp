@@ -8,6 +8,7 @@
 #include "destinations/generic/adapter/genoda_internal.h"
 #include "host/log.h"
 #include "host/methods.h"
+#include "host/options.h"
 #include "host/pools.h"
 #include "host/tasks.h"
 #include "yol/include/control_blocks.h"
@@ -36,6 +37,11 @@ TaskContext* task_of(Object* self) {
 
 Object* server_of(GenOdaData* d) {
   return d->oda.base.session ? d->oda.base.session->server.object : nullptr;
+}
+
+bool byline_on() {
+  int32_t on = 0;
+  return !failed(xoptbgt("BYLINE", &on)) && on;
 }
 
 std::string_view handle_text(Object* strings, const void* handle) {

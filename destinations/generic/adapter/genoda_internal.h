@@ -30,6 +30,9 @@ TaskContext* task_of(Object* self);
 // The session's destination server, or null.
 Object* server_of(GenOdaData* d);
 
+// Whether the host's BYLINE option is on.
+bool byline_on();
+
 // The text of a string handle from a string manager ("" on any failure).
 std::string_view handle_text(Object* strings, const void* handle);
 

@@ -117,7 +117,7 @@ Status paging(Object* self, GenOdaData* d, OutputInterface* out, Object* view) {
   if (flags[0] & kPageFirstFlag) {
     s = send(self, sel::page);
     if (failed(s)) return s;
-  } else if (host_option_on("BYLINE") && (d->byline_request || (flags[0] & kBylineFlag)) && !d->page_pending) {
+  } else if (adapter::byline_on() && (d->byline_request || (flags[0] & kBylineFlag)) && !d->page_pending) {
     s = send(self, sel::byline, item_i32(attr::page_pending, 0));
     if (failed(s)) return s;
   }

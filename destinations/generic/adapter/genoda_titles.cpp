@@ -163,10 +163,11 @@ Status title(Object* self, GenOdaData* d, Items in) {
   const bool note = in.flag(attr::note_title);
   const int32_t position = in.i32(attr::title_position);
   if (note) {
-    // The position names one of the ten slots, counted from 1; any other is refused.
-    if (position < 1 || position > kTitleSlots) return st::bad_item;
-    d->title_slots[position - 1] = t.count > 0 ? t.list[0] : nullptr;
-    if (d->title_slot_count < position) d->title_slot_count = position;
+    // The position names one of the ten slots (0 to 9); any other is refused.
+    // The count covers the slot, so that the next title table shows it.
+    if (position < 0 || position >= kTitleSlots) return st::bad_item;
+    d->title_slots[position] = t.count > 0 ? t.list[0] : nullptr;
+    if (d->title_slot_count < position + 1) d->title_slot_count = position + 1;
     if (!d->title_strings) d->title_strings = t.strings;
   }
   AttributeItem list = item_of(attr::title_slots, adapter::kObjectArray);
@@ -213,7 +214,7 @@ GENODA_METHOD(genoda_byline) {
   GenOdaData* d = genoda_data(self);
   Status s = adapter::document_check(d);
   if (failed(s)) return adapter::report(s);
-  if (!d->document || !d->by_view || !host_option_on("BYLINE")) return 0;
+  if (!d->document || !d->by_view || !adapter::byline_on()) return 0;
   AttributeItem line = item_of(attr::byline, ty::text);
   s = send(d->by_view, sel::get_attrs, line);
   if (failed(s)) return adapter::report(s);

@@ -74,7 +74,6 @@ TABLE_VIEW_METHOD(tv_setup) {
   TraceGuard trace(self, context, selector);
   GenTableViewData* d = data(self);
   d->table_started = 0;
-  d->table = nullptr;
   AttributeItem document = item_obj_out(attr::document_object);
   Object* adapter = d->parent.view.adapter;
   if (!adapter) return st::bad_item;
@@ -82,7 +81,8 @@ TABLE_VIEW_METHOD(tv_setup) {
   if (failed(s)) return s;
   d->document = document.v.obj;
   s = send_to(self, context->parent, sel::setup, std::span(items, static_cast<size_t>(count > 0 ? count : 0)));
-  if (failed(s)) return s;
+  if (failed(s) || d->table) return s;
+  // The parent's set-up runs in two passes: its records are complete after the second.
   return tv_collect(self, &d->table);
 }
 

@@ -106,17 +106,11 @@ struct GenTable {
   Object* table_style;
   Object* table_object;  // 1824 of the table template
   int32_t table_object_flag;
-  uint8_t table_flags[16];  // bit 1 of byte 2 keeps "C" for numbers
+  uint8_t table_flags[16];  // the table template's flags (JUSTIFY keeps "C" for numbers)
   char control_value;       // the current row's control character, 0 without one
   StringHandle texts[4];    // 2982 to 2985
   StringHandle text_2658;
 };
-
-constexpr uint8_t kKeepCentredFlag = 0x02;  // table_flags[2]
-
-// The data of the parent level as this view reads it (the root table view's
-// instance data, followed by its records).
-struct TableViewParentData;
 
 struct GenTableViewData;
 GenTableViewData* gen_table_view_data(Object* view);

@@ -211,7 +211,7 @@ TABLE_VIEW_METHOD(tv_format_row) {
   (void)selector;
   GenTableViewData* d = gen_table_view_data(self);
   GenTable* t = d->table;
-  Status s = send(d->document, sel::row_start, tview::byte_item(attr::control_value, t->control_value));
+  Status s = send(d->document, sel::row_start, tview::byte_item(attr::control_column, t->control_value));
   if (failed(s)) return s;
   RowWriter w{self, d, {}};
   for (GenColumn* c = t->first; c; c = c->next) {

@@ -11,7 +11,7 @@
 #include "host/methods.h"
 
 struct GenTableViewData {
-  TableViewParentData parent;
+  TableViewData parent;
   int32_t table_started;  // startup has run for this view
   Object* document;       // 765 of the adapter
   int32_t extended;       // set by a subclass: cells carry descriptive texts, raw values and formats

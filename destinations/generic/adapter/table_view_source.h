@@ -1,20 +1,15 @@
-// Where GENDOC.TABLE_VIEW finds its parent's records. The root table view
-// builds its columns, spanning texts and row values in records of its own;
-// these routines read them into the view's `GenTable` once the parent's set-up
-// has run, and each row's values before the row is written.
+// Where GENDOC.TABLE_VIEW finds its parent's records: the root table view
+// (YOL.TABLE_VIEW) keeps the table, its columns and spanning lines in the
+// shared view records (yol/include/table_view_records.h). Once its set-up has
+// finished them, they are read into the view's `GenTable`; each row's values
+// are read into its columns before the row is written.
 #pragma once
 #include "destinations/generic/adapter/table_view.h"
-#include "destinations/oda/view.h"
+#include "destinations/oda/table_view.h"
 
-// The parent level's instance data as this view reads it: the root view's,
-// then the table the root table view keeps for its subclasses.
-struct TableViewParentData {
-  ViewData view;
-  GenTable* table;
-};
-
-// The table of the parent's records, after the parent's set-up (null: the
-// output has nothing to show).
+// The view's table from the parent's records, in the view's pool, once the
+// parent's set-up is complete (null before, or when the output has nothing to
+// show). 0x80000803 when the pool has no room.
 Status tv_collect(Object* view, GenTable** out);
 // The current row's values into the table's columns.
 void tv_refresh_row(Object* view, GenTable* table);

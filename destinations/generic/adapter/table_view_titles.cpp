@@ -7,6 +7,8 @@
 #include <string>
 
 #include "destinations/generic/adapter/table_view_internal.h"
+#include "yol/include/table_view_records.h"
+#include "yol/include/template_element.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ Status colspec(Object* document, GenTable* t, GenColumn* c) {
     widest = std::max(widest, v->width_279);
     attr_277 = std::max(attr_277, v->attr_277);
   }
-  const bool table_keeps = (t->table_flags[2] & kKeepCentredFlag) != 0;
+  const bool table_keeps = flag_bit(t->table_flags, tablebit::justify_all);
   if (is_number_type(c->value_type) && c->justification == 'C' && !c->keep_centred && !table_keeps)
     c->justification = 'R';
   AttributeItem spec[] = {item_i32(attr::positional, width),

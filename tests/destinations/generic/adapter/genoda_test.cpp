@@ -197,7 +197,7 @@ TEST_F(Adapter, ANoteTitleGoesIntoOneOfTheTenSlotsAndNoOther) {
   Object* a = started();
   data(a)->page_pending = 0;
   std::vector<Object*> one = {title("Note")};
-  for (int32_t position : {0, 11, -1}) {
+  for (int32_t position : {10, 11, -1}) {
     EXPECT_EQ(send(a, sel::title, item_obj(attr::positional, strings_), title_list(one), item_i32(attr::write_now, 1),
                    item_i32(attr::note_title, 1), item_i32(attr::title_position, position)),
               st::reported)
@@ -205,10 +205,21 @@ TEST_F(Adapter, ANoteTitleGoesIntoOneOfTheTenSlotsAndNoOther) {
   }
   EXPECT_EQ(data(a)->title_slot_count, 0);
   ASSERT_EQ(send(a, sel::title, item_obj(attr::positional, strings_), title_list(one), item_i32(attr::write_now, 1),
-                 item_i32(attr::note_title, 1), item_i32(attr::title_position, 10)),
+                 item_i32(attr::note_title, 1), item_i32(attr::title_position, 9)),
             0);
   EXPECT_EQ(data(a)->title_slots[9], one[0]);
   EXPECT_EQ(lines("doc put_string"), std::vector<std::string>{"doc put_string =\"Note\""});
+  // On a page still to start the note waits in its slot, and the title count
+  // reaches it: the page's title table shows it.
+  data(a)->page_pending = 1;
+  std::vector<Object*> other = {title("Later")};
+  ASSERT_EQ(send(a, sel::title, item_obj(attr::positional, strings_), title_list(other), item_i32(attr::write_now, 1),
+                 item_i32(attr::note_title, 1), item_i32(attr::title_position, 3)),
+            0);
+  EXPECT_EQ(data(a)->title_slot_count, 4);
+  trace_lines().clear();
+  ASSERT_EQ(send(a, sel::new_title), 0);
+  EXPECT_EQ(lines("doc put_string"), std::vector<std::string>{"doc put_string =\"Later\""});
 }
 
 // ---- paging and the end of a destination ----
@@ -309,6 +320,35 @@ TEST_F(Adapter, AddOutputMakesTheViewOfTheOutputAfterTheAdapterSetup) {
   host_delete(a);
   host_delete(output);
   xmpoold(pool);
+}
+
+}  // namespace
+
+namespace {
+
+struct ByViewData {
+  YolData base;
+  InlineText<64> line;
+};
+
+TEST_F(Adapter, TheByLineOfTheRecordedByViewIsWrittenCentredWhileBylineIsOn) {
+  add_test_class({"TGEN", "BY_VIEW", "YOL.YOL", static_cast<int32_t>(sizeof(ByViewData)), {},
+                  {{attr::byline, static_cast<int32_t>(sizeof(YolData)), attraccess::read_write, ty::text, 64, 0, 0}}});
+  Object* view = nullptr;
+  ASSERT_EQ(host_new_inst("tgen", "by_view", &view, nullptr), 0);
+  made_.push_back(view);
+  data_of<ByViewData>(view, view->cls)->line.set("Region=North");
+  Object* a = started();
+  OutputInterface out{};
+  out.string_manager = strings_;
+  ASSERT_EQ(send(a, sel::setup, item_ptr(0, &out), item_obj(0, view)), 0);
+  trace_lines().clear();
+  ASSERT_EQ(send(a, sel::byline, item_i32(attr::page_pending, 0)), 0);
+  EXPECT_EQ(trace_lines(), std::vector<std::string>{"doc format_text =\"Region=North\" 2343='C'"});
+  ASSERT_EQ(host_option_set("NOBYLINE", ""), 0);
+  trace_lines().clear();
+  ASSERT_EQ(send(a, sel::byline, item_i32(attr::page_pending, 0)), 0);
+  EXPECT_TRUE(trace_lines().empty());
 }
 
 }  // namespace

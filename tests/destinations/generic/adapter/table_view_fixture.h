@@ -1,8 +1,10 @@
 // The generic table view under test: the adapter world of adapter_fixture.h,
-// a stand-in for the root table view (it keeps the records a test fills and
-// builds nothing itself), and a builder of small tables: columns, stacks and
-// spanning texts, with one row's values set before each `format_row`.
+// a stand-in for the root table view (its set-up takes the records a test
+// built, already complete, and builds nothing itself), and a builder of small
+// tables in the shared view records: columns, stacks and spanning lines, with
+// one row's cells set before each `format_row`.
 #pragma once
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -10,94 +12,121 @@
 #include "adapter_fixture.h"
 #include "destinations/generic/adapter/table_view.h"
 #include "destinations/generic/adapter/table_view_internal.h"
-#include "destinations/generic/adapter/table_view_source.h"
+#include "destinations/oda/table_view.h"
+#include "yol/include/table_view_records.h"
+#include "yol/include/template_element.h"
 
 namespace testing_support {
 inline namespace table_view_fixture {
 
-inline Status stand_in_setup(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
-
-inline void add_table_view_classes() {
-  add_test_class({"YOL", "TABLE_VIEW", "YOL.VIEW", static_cast<int32_t>(sizeof(TableViewParentData)),
-                  {{sel::setup, stand_in_setup}, {sel::format_row, nullptr}},
-                  {}});
-  add_test_class({"TGEN", "TABLE_VIEW", "GENDOC.TABLE_VIEW", static_cast<int32_t>(sizeof(GenTableViewData)), {}, {}});
+struct TableBuilder;
+inline TableBuilder*& current_builder() {
+  static TableBuilder* b = nullptr;
+  return b;
 }
 
 struct TableBuilder {
   Object* strings = nullptr;
-  GenTable table{};
-  std::deque<GenColumn> columns;
-  std::deque<GenSpan> spans;
+  ViewTable table{};
+  std::deque<ViewColumn> columns;
+  std::deque<ViewTitle> titles;
   std::deque<std::string> texts;
 
-  std::string_view keep(std::string_view s) { return texts.emplace_back(s); }
+  char* keep(std::string_view s) { return texts.emplace_back(s).data(); }
 
-  // A visible column at the end (its heading empty for none).
-  GenColumn& column(std::string_view name, std::string_view header, int32_t type = 1, char justification = 'L') {
-    GenColumn& c = columns.emplace_back();
-    c.position = ++table.visible_count;
-    c.header = keep(header);
-    c.print_header = true;
+  ViewColumn& make(std::string_view name, int32_t type) {
+    ViewColumn& c = columns.emplace_back();
     c.value_type = type;
-    c.justification = justification;
-    c.attr_275 = -1;
     c.format_width = 8;
-    c.width_272 = 8;
-    c.name = yolstxt(strings, name.data(), static_cast<int32_t>(name.size()));
-    c.format_name = "BEST                            ";
+    c.width = 8;
     c.decimals = -1;
-    link_visible(&c);
-    ++table.data_columns;
+    std::memset(c.format_name, ' ', kFormatNameSize);
+    std::memcpy(c.format_name, "BEST", 4);
+    c.definition_name = yolstxt(strings, name.data(), static_cast<int32_t>(name.size()));
+    ViewColumn* last = table.columns_last;
+    c.previous = last;
+    (last ? last->next : table.columns_first) = &c;
+    table.columns_last = &c;
+    ++table.data_column_count;
+    return c;
+  }
+  // A visible column at the end (its heading empty for none).
+  ViewColumn& column(std::string_view name, std::string_view header, int32_t type = coltype::counted,
+                     char justification = 'L') {
+    ViewColumn& c = make(name, type);
+    c.position = ++table.visible_count;
+    c.justification = justification;
+    c.header_text = keep(header);
+    c.header_length = static_cast<int32_t>(header.size());
+    put_flag_bit(c.flags, colbit::header, true);
+    c.display_previous = table.visible_last;
+    (table.visible_last ? table.visible_last->display_next : table.visible_first) = &c;
+    table.visible_last = &c;
     return c;
   }
   // A further value in the cell of `head`.
-  GenColumn& stacked(GenColumn& head, std::string_view name) {
-    GenColumn& c = columns.emplace_back();
+  ViewColumn& stacked(ViewColumn& head, std::string_view name) {
+    ViewColumn& c = make(name, coltype::counted);
     c.position = head.position;
-    c.value_type = 1;
-    c.attr_275 = -1;
-    c.name = yolstxt(strings, name.data(), static_cast<int32_t>(name.size()));
-    GenColumn* at = &head;
+    ViewColumn* at = &head;
     while (at->stack_next) at = at->stack_next;
     at->stack_next = &c;
-    ++table.data_columns;
+    c.stack_previous = at;
     return c;
   }
-  void link_visible(GenColumn* c) {
-    if (!table.first) {
-      table.first = c;
-      return;
-    }
-    GenColumn* at = table.first;
-    while (at->next) at = at->next;
-    at->next = c;
+  ViewTitle& span(std::string_view text, int32_t first, int32_t last, bool footer = false) {
+    ViewTitle& t = titles.emplace_back();
+    t.footer = footer ? 1 : 0;
+    t.text = keep(text);
+    t.length = static_cast<int32_t>(text.size());
+    t.first = visible(first);
+    t.last = visible(last);
+    ViewTitleList& list = footer ? table.footer_lines : table.header_lines;
+    t.previous = list.last;
+    (list.last ? list.last->next : list.first) = &t;
+    list.last = &t;
+    ++list.count;
+    return t;
   }
-  GenSpan& span(std::string_view text, int32_t first, int32_t last, bool footer = false) {
-    GenSpan& s = spans.emplace_back();
-    s.text = keep(text);
-    s.first = first;
-    s.last = last;
-    GenSpan*& head = footer ? table.footers_first : table.headers_first;
-    GenSpan*& tail = footer ? table.footers_last : table.headers_last;
-    s.previous = tail;
-    if (tail) tail->next = &s;
-    else head = &s;
-    tail = &s;
-    return s;
+  ViewColumn* visible(int32_t position) {
+    for (ViewColumn* c = table.visible_first; c; c = c->display_next)
+      if (c->position == position) return c;
+    return nullptr;
   }
-  // One row's values, in column order (stacked values after their head).
+  // One row's cells, in display order (stacked values after their head).
   void row(std::vector<std::string> values) {
     size_t i = 0;
-    for (GenColumn* c = table.first; c; c = c->next)
-      for (GenColumn* v = c; v; v = v->stack_next)
+    for (ViewColumn* c = table.visible_first; c; c = c->display_next)
+      for (ViewColumn* v = c; v; v = v->stack_next)
         if (i < values.size()) {
-          v->value = keep(values[i++]);
-          v->raw = v->value.data();
-          v->raw_length = static_cast<int32_t>(v->value.size());
+          char* text = keep(values[i++]);
+          v->cell_text = text;
+          v->cell_length = static_cast<int32_t>(std::strlen(text));
+          v->value_text = text;
+          v->value_length = v->cell_length;
+          v->value_is_text = v->value_type == coltype::counted ? 1 : 0;
+          v->number = std::atof(text);
         }
   }
 };
+
+// The stand-in's set-up: the records the test built, complete.
+inline Status stand_in_setup(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  TableViewData* d = table_view_data(self);
+  if (d->table.setup_state == 0 && current_builder()) {
+    d->table = current_builder()->table;
+    d->table.setup_state = 1;
+  }
+  return 0;
+}
+
+inline void add_table_view_classes() {
+  add_test_class({"YOL", "TABLE_VIEW", "YOL.VIEW", static_cast<int32_t>(sizeof(TableViewData)),
+                  {{sel::setup, stand_in_setup}, {sel::format_row, nullptr}},
+                  {}});
+  add_test_class(
+      {"TGEN", "TABLE_VIEW", "GENDOC.TABLE_VIEW", static_cast<int32_t>(sizeof(GenTableViewData)), {}, {}});
+}
 
 struct TableViewWorld : AdapterWorld {
   void start_tables() {
@@ -105,9 +134,9 @@ struct TableViewWorld : AdapterWorld {
     add_table_view_classes();
     tables = TableBuilder{};
     tables.strings = strings_;
-    tables.table.strings = strings_;
+    current_builder() = &tables;
   }
-  // A view of the test package on the adapter's document, set up.
+  // A view of the test package on the adapter's document, in a pool of its own.
   Object* view(Object* adapter) {
     view_pool = wmrpc(0, 1024, 0, nullptr);
     if (!view_pool) return nullptr;
@@ -117,12 +146,9 @@ struct TableViewWorld : AdapterWorld {
       xmpoold(view_pool);
       return nullptr;
     }
-    auto* d = data_of<TableViewParentData>(v, v->cls);
+    auto* d = table_view_data(v);
     d->view.adapter = adapter;
-    d->table = &tables.table;
-    // The texts a view caches live in its pool: a new view starts without them.
-    for (GenColumn& c : tables.columns) c.cache = {};
-    tables.table.adapter = adapter;
+    d->view.interface_copy.string_manager = strings_;
     return v;
   }
   TableBuilder tables;
@@ -134,6 +160,7 @@ class TableViewTest : public ::testing::Test, public TableViewWorld {
   void SetUp() override { start_tables(); }
   void TearDown() override {
     if (HasFailure()) std::fprintf(stderr, "log:\n%s\ntrace:\n%s", log_.c_str(), joined().c_str());
+    current_builder() = nullptr;
     stop();
   }
   // The view's whole life: set-up, one format_row per row, delete. The trace

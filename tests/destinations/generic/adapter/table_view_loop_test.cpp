@@ -11,7 +11,7 @@ namespace {
 struct Env : TableViewWorld {
   Env() {
     start_tables();
-    GenColumn& name = tables.column("Name", "Name");
+    ViewColumn& name = tables.column("Name", "Name");
     tables.column("Age", "Age", 2, 'C');
     tables.stacked(name, "Town");
     tables.span("People", 1, 2);

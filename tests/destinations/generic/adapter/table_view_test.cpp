@@ -32,15 +32,12 @@ TEST_F(TableView, HeadingsComeAfterTheColumnSpecificationsInTheHead) {
   EXPECT_EQ(joined(), golden("table_headings.txt"));
 }
 
-TEST_F(TableView, AKeptCentredNumberStaysCentred) {
-  tables.column("Age", "Age", 2, 'C').keep_centred = true;
+TEST_F(TableView, ATableThatJustifiesKeepsCentredNumbersCentred) {
+  tables.column("Age", "Age", 2, 'C');
+  put_flag_bit(tables.table.flags, tablebit::justify_all, true);
   ASSERT_EQ(run({{"31"}}), 0);
-  EXPECT_EQ(of("colspec ="), std::vector<std::string>{"doc colspec =8 ='C' =2 824=8 277=0 339=null 508=null 2266=null"});
-  tables.table.table_flags[2] = kKeepCentredFlag;  // the table keeps it for all its columns
-  tables.columns.front().keep_centred = false;
-  trace_lines().clear();
-  ASSERT_EQ(run({{"31"}}), 0);
-  EXPECT_EQ(of("colspec =").front(), "doc colspec =8 ='C' =2 824=8 277=0 339=null 508=null 2266=null");
+  EXPECT_EQ(of("colspec ="), std::vector<std::string>{"doc colspec =8 ='C' =2 824=8 277=0 339=null 508=ptr 2266=null"});
+  EXPECT_NE(of("cell_start").at(0).find("273='C'"), std::string::npos);
 }
 
 TEST_F(TableView, WithoutRowsOnlyTheBufferIsFlushed) {
@@ -51,7 +48,7 @@ TEST_F(TableView, WithoutRowsOnlyTheBufferIsFlushed) {
 
 TEST_F(TableView, WithoutDataColumnsNoTableIsWritten) {
   tables.column("Name", "Name");
-  tables.table.data_columns = 0;
+  tables.table.data_column_count = 0;
   ASSERT_EQ(run({{"Ann"}}), 0);
   EXPECT_EQ(joined(), "doc flush_buf\n");
 }
@@ -84,7 +81,7 @@ TEST_F(TableView, AHeadingUnderAnEmptyCellSpansTwoRowsAndEmptyCellsMerge) {
 }
 
 TEST_F(TableView, AStackedColumnOfThreeValuesIsOneCell) {
-  GenColumn& head = tables.column("a", "A");
+  ViewColumn& head = tables.column("a", "A");
   tables.stacked(head, "b");
   tables.stacked(head, "c");
   ASSERT_EQ(run({{"1", "2", "3"}}), 0);
@@ -117,22 +114,19 @@ struct FormatCase {
 };
 
 TEST_F(TableView, ExtendedCellsCarryTheFormatOfTheirDecimalsCode) {
-  GenColumn& c = tables.column("x", "X", 5, 'R');
-  c.format_name = "COMMA                           ";
-  double value = 1234.5;
+  ViewColumn& c = tables.column("x", "X", coltype::number, 'R');
+  std::memcpy(c.format_name, "COMMA", 5);
   const FormatCase cases[] = {{2, " 2713=2 3359=\"COMMA\""}, {83, " 2713=3 3359=\"D\""}, {98, " 2713=3 3359=\"D\""},
                               {99, " 3359=\"BEST\""},        {-2, ""},                   {50, ""}};
   for (const FormatCase& k : cases) {
     SCOPED_TRACE(k.decimals);
     c.decimals = k.decimals;
-    trace_lines().clear();
     Object* a = started();
     Object* v = view(a);
     ASSERT_EQ(send(v, sel::setup), 0);
     gen_table_view_data(v)->extended = 1;
-    c.value = "1,234.50";
-    c.raw = &value;
-    c.raw_length = 8;
+    tables.row({"1,234.50"});
+    tables.columns.front().number = 1234.5;
     trace_lines().clear();
     ASSERT_EQ(send(v, sel::format_row), 0);
     const std::string cell = of("cell_start").at(0);
@@ -146,7 +140,10 @@ TEST_F(TableView, ExtendedCellsCarryTheFormatOfTheirDecimalsCode) {
 }
 
 TEST_F(TableView, RawTextsOfNumbersThatDoNotFitAreEmpty) {
-  GenColumn& c = tables.column("n", "N", 4, 'R');
+  ViewColumn& c = tables.column("n", "N", coltype::i64, 'R');
+  ColumnRecord record{};
+  c.data_column = &record;
+  c.value_width = 8;
   const int64_t values[] = {-1234567890123456789LL, 42};
   const char* texts[] = {"3357=\"\" 3361=0", "3357=\"42\" 3361=2"};
   for (int i = 0; i < 2; ++i) {
@@ -154,8 +151,10 @@ TEST_F(TableView, RawTextsOfNumbersThatDoNotFitAreEmpty) {
     Object* v = view(a);
     ASSERT_EQ(send(v, sel::setup), 0);
     gen_table_view_data(v)->extended = 1;
-    c.raw = &values[i];
-    c.raw_length = 8;
+    uint8_t row[8];
+    std::memcpy(row, &values[i], 8);
+    table_view_data(v)->table.current_row = row;
+    tables.row({"x"});
     trace_lines().clear();
     ASSERT_EQ(send(v, sel::format_row), 0);
     EXPECT_NE(of("cell_start").at(0).find(texts[i]), std::string::npos) << of("cell_start").at(0);
@@ -164,14 +163,11 @@ TEST_F(TableView, RawTextsOfNumbersThatDoNotFitAreEmpty) {
 }
 
 TEST_F(TableView, AColumnMergingBothWaysIsLoggedAndTheRowGoesOn) {
-  GenColumn& a = tables.column("a", "A");
-  GenColumn& b = tables.column("b", "B");
-  GenColumn& c = tables.column("c", "C");
-  a.merge_after = &b;
-  b.merge_before = &a;
-  b.merge_after = &c;
-  c.merge_before = &b;
-  b.merge_previous = b.merge_next = true;  // both ways: a conflict
+  tables.column("a", "A");
+  ViewColumn& b = tables.column("b", "B");
+  tables.column("c", "C");
+  put_flag_bit(b.flags, colbit::merge_previous, true);  // both ways: a conflict
+  put_flag_bit(b.flags, colbit::merge_next, true);
   ASSERT_EQ(run({{"1", "2", "3"}}, 1), 0);
   EXPECT_NE(log_.find("M173 [b]"), std::string::npos) << log_;
   const auto cells = of("cell_start");
@@ -183,7 +179,7 @@ TEST_F(TableView, AColumnMergingBothWaysIsLoggedAndTheRowGoesOn) {
   EXPECT_EQ(of("row_end").size(), 2u);  // the headings and the data row
 
   log_.clear();
-  b.merge_next = false;  // b merges with a: each cell carries its partner's text
+  put_flag_bit(b.flags, colbit::merge_next, false);  // b merges with a: each cell carries its partner's text
   ASSERT_EQ(run({{"1", "2", "3"}}, 1), 0);
   EXPECT_TRUE(log_.empty()) << log_;
   EXPECT_NE(of("cell_start").at(1).find("3095=\"1\""), std::string::npos) << of("cell_start").at(1);
