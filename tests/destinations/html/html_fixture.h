@@ -1,0 +1,176 @@
+// HTML destination under test: the generic document session (real string
+// store, the generic module in process, the test style of gendoc_fixture.h)
+// with the HTML module registered in process, a stand-in generic adapter
+// (GENDOC.ODA) that keeps the attributes the HTML adapter passes on, a style
+// class that can be duplicated, and helpers that open an adapter on a body
+// file in a private directory and read the files back.
+#pragma once
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../generic/gendoc/gendoc_fixture.h"
+#include "destinations/generic/text/environment.h"
+#include "destinations/html/document.h"
+#include "destinations/html/oda.h"
+#include "destinations/html/quvhtm.h"
+#include "yol/include/routing_records.h"
+
+namespace html_test {
+using testing_support::add_test_class;
+
+// ---- the stand-in generic adapter: every attribute it declares is kept ----
+struct Kept {
+  std::map<int32_t, std::string> texts;
+  std::map<int32_t, int64_t> numbers;
+};
+inline std::map<Object*, Kept>& kept() {
+  static std::map<Object*, Kept> k;
+  return k;
+}
+inline const std::vector<int16_t>& kept_texts() {
+  static const std::vector<int16_t> ids = {attr::dest_name_last, attr::line_end,     attr::translation_table,
+                                           attr::encoding_name,  attr::charset,      attr::metatext,
+                                           attr::headtext,       attr::classid};
+  return ids;
+}
+inline const std::vector<int16_t>& kept_numbers() {
+  static const std::vector<int16_t> ids = {attr::no_charset, attr::newfile,          attr::gtitle,
+                                           attr::gfootnote,  attr::page_count_2964, attr::page_start_count,
+                                           attr::selection,  attr::string_manager};
+  return ids;
+}
+inline Status genoda_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items,
+                               Callable*) {
+  Kept& k = kept()[self];
+  AttributeItem& it = items[0];
+  const bool text = std::find(kept_texts().begin(), kept_texts().end(), it.id) != kept_texts().end();
+  if (selector == sel::set_attrs) {
+    if (text) k.texts[it.id] = std::string(it.text_view());
+    else if (it.type == ty::pointer || it.type == ty::object) k.numbers[it.id] = reinterpret_cast<intptr_t>(it.v.ptr);
+    else k.numbers[it.id] = item_int(it);
+    return 0;
+  }
+  if (it.id == attr::string_manager) {
+    it = item_obj(it.id, reinterpret_cast<Object*>(static_cast<intptr_t>(k.numbers[it.id])));
+  } else if (text) {
+    auto f = k.texts.find(it.id);
+    if (f == k.texts.end()) {
+      it.status = st::attr_not_set;
+      return 0;
+    }
+    it = item_text(it.id, f->second);
+  } else {
+    it = item_i32(it.id, static_cast<int32_t>(k.numbers[it.id]));
+  }
+  it.status = 0;
+  return 0;
+}
+
+// ---- a style that can be duplicated (the adapter keeps its own copy) ----
+inline Status style_duplicate(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Object* copy = nullptr;
+  Status s = host_new_inst("THTM", "STYLE", &copy, nullptr, 0, nullptr);
+  if (failed(s)) return s;
+  (void)self;
+  for (int32_t i = 0; i < count; ++i)
+    if (items[i].id == 0 || items[i].id == attr::element_object) {
+      items[i] = item_obj(items[i].id, copy);
+      break;
+    }
+  return 0;
+}
+
+inline void add_html_doubles() {
+  std::vector<testing_support::TestMethod> methods;
+  std::vector<AttributeDeclaration> attributes;
+  constexpr int32_t rw = attraccess::read_write;
+  for (int16_t id : kept_texts()) {
+    methods.push_back({id, genoda_attribute, 3});
+    attributes.push_back({id, -1, rw, ty::text, 0, 0, 0});
+  }
+  for (int16_t id : kept_numbers()) {
+    methods.push_back({id, genoda_attribute, 3});
+    attributes.push_back({id, -1, rw, id == attr::selection ? ty::pointer : id == attr::string_manager ? ty::object : ty::i32, 0, 0, 0});
+  }
+  add_test_class({"GENDOC", "ODA", "YOL.YOL", static_cast<int32_t>(sizeof(YolData)) + 16, methods, attributes});
+  add_test_class({"THTM", "STYLE", "YOL.YOL", static_cast<int32_t>(sizeof(YolData)) + 8,
+                  {{sel::export_obj, testing_support::style_export_obj},
+                   {sel::object_list, testing_support::style_object_list},
+                   {sel::duplicate, style_duplicate}},
+                  {}});
+}
+
+inline std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline std::filesystem::path golden_dir() {
+  return std::filesystem::path(YOL_SOURCE_DIR) / "tests" / "destinations" / "html" / "golden";
+}
+
+class HtmlTest : public testing_support::GendocTest {
+ protected:
+  void SetUp() override {
+    GendocTest::SetUp();
+    host_register_module("quvhtm", quvhtm);
+    add_html_doubles();
+    style_elements().clear();
+    element_values().clear();
+    dir_ = std::filesystem::temp_directory_path() /
+           ("yol_html_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (adapter_) host_delete(adapter_);
+    adapter_ = nullptr;
+    kept().clear();
+    std::filesystem::remove_all(dir_);
+    GendocTest::TearDown();
+  }
+  using GendocTest::element;
+  using GendocTest::send;
+  static std::map<std::string, Object*>& style_elements() { return testing_support::style_elements(); }
+  static std::map<Object*, std::vector<AttributeItem>>& element_values() { return testing_support::element_values(); }
+
+  Object* style() {
+    if (!html_style_) html_style_ = make("THTM", "STYLE");
+    return html_style_;
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // A new adapter given the options after the selection record.
+  Status present(std::vector<AttributeItem> options) {
+    if (!adapter_) {
+      EXPECT_EQ(host_new_inst("html", "oda", &adapter_, nullptr, 0, nullptr), 0);
+      if (!adapter_) return st::reported;
+    }
+    options.insert(options.begin(), item_ptr(0, &selection_));
+    return wobmth(adapter_, nullptr, sel::presentation, static_cast<int32_t>(options.size()), options.data());
+  }
+  Object* body() { return html_oda(adapter_)->body; }
+  // Deletes the adapter (closing its files) and reads a file.
+  std::string finish_and_read(const std::string& name) {
+    if (adapter_) {
+      EXPECT_EQ(host_delete(adapter_), 0);
+    }
+    adapter_ = nullptr;
+    return read_file(dir_ / name);
+  }
+  static std::string golden(const std::string& name) { return read_file(golden_dir() / name); }
+
+  std::filesystem::path dir_;
+  Object* adapter_ = nullptr;
+  Object* html_style_ = nullptr;
+  SelectionList selection_{};
+};
+
+}  // namespace html_test
