@@ -21,15 +21,34 @@ namespace {
 constexpr int32_t kBreakLength = 1000;
 constexpr std::string_view kImageTypes = "gif,jpeg,png";
 
+// The last text item of an id in the call, following continuations (the
+// adapter passes each file's group in one, where a later item replaces an
+// earlier one); empty when absent.
+const AttributeItem* last_item(int32_t count, AttributeItem* items, int16_t id, int32_t from) {
+  const AttributeItem* found = nullptr;
+  for (int32_t i = from; items && i < count; ++i) {
+    if (items[i].id == kContinueList && items[i].type == ty::list && items[i].p.items != items) {
+      if (const AttributeItem* f = last_item(items[i].v.counted.len, items[i].p.items, id, 0)) found = f;
+    } else if (items[i].id == id) {
+      found = &items[i];
+    }
+  }
+  return found;
+}
+
+std::string_view text_item(int32_t count, AttributeItem* items, int16_t id, int32_t from = 0) {
+  const AttributeItem* it = last_item(count, items, id, from);
+  return it && it->type == ty::text ? textout::item_text_of(*it) : std::string_view{};
+}
+
 #define METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 METHOD(doc_new) {
   (void)selector;
-  Items in(count, items);
-  const std::string title(in.text(attr::printer_title));
-  const std::string url(in.text(attr::url));
-  const std::string base(in.text(attr::base));
+  const std::string title(text_item(count, items, attr::printer_title));
+  const std::string url(text_item(count, items, attr::url));
+  const std::string base(text_item(count, items, attr::base));
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* doc = items[0].v.obj;
@@ -65,8 +84,7 @@ METHOD(doc_delete) {
 
 METHOD(doc_open) {
   TraceGuard trace(self, context, selector);
-  Items in(count, items);
-  const std::string url(in.text(attr::url));
+  const std::string url(text_item(count, items, attr::url, 1));
   Status s = wobmth(self, context->parent, sel::open, count, items);
   if (failed(s) || url.empty()) return s;
   return owned_set(self->pool, &html_doc(self)->url, url);

@@ -12,10 +12,12 @@
 #include "destinations/html/html_writer.h"
 
 namespace {
-// Style attributes that never make a rule by themselves.
-constexpr int32_t kNoRule[] = {694,  695,  696,  697, 698, 699, 700, 703, 704,  676,  679,  1827, 1859,
-                               1860, 2297, 551,  2332, 673, 674, 702, 691, 681, 685,  687,  1798, 689,
-                               1779, 1780, 1845, 3635};
+// Style attributes that never make a rule by themselves. The wrap multiplier
+// (1858) is among them: it has no property, and every environment carries
+// its default.
+constexpr int32_t kNoRule[] = {694,  695,  696,  697, 698, 699, 700, 703, 704,  676,  679,  1827, 1859, 1860, 2297,
+                               551,  2332, 673,  674, 702, 691, 681, 685, 687,  1798, 689,  1779, 1780, 1845, 3635,
+                               1858};
 
 bool makes_no_rule(int32_t id) {
   for (int32_t n : kNoRule)

@@ -5,6 +5,7 @@
 // class that can be duplicated, and helpers that open an adapter on a body
 // file in a private directory and read the files back.
 #pragma once
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -145,7 +146,8 @@ class HtmlTest : public testing_support::GendocTest {
     if (!html_style_) html_style_ = make("THTM", "STYLE");
     return html_style_;
   }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  // The file's path in the test's directory, kept for the test's life (items hold views).
+  std::string_view path(const std::string& name) { return paths_.emplace_back((dir_ / name).string()); }
 
   // A new adapter given the options after the selection record.
   Status present(std::vector<AttributeItem> options) {
@@ -167,9 +169,61 @@ class HtmlTest : public testing_support::GendocTest {
   }
   static std::string golden(const std::string& name) { return read_file(golden_dir() / name); }
 
+  // A document of its own over a memory stream (no adapter), for the writers.
+  Object* document(std::vector<AttributeItem> extra = {}) {
+    stream_ = make("yol", "stream_memory");
+    taken_ = 0;
+    extra.push_back(item_obj(attr::style, style()));
+    extra.push_back(item_obj(attr::stream, stream_));
+    Object* doc = nullptr;
+    EXPECT_EQ(host_new_inst("html", "document", &doc, nullptr, static_cast<int32_t>(extra.size()), extra.data()), 0)
+        << log_;
+    return doc;
+  }
+  // What the document wrote since the last call (its buffer flushed).
+  std::string written(Object* doc) {
+    EXPECT_EQ(send(doc, sel::flush_buf, {item_i32(attr::everything, 1)}), 0);
+    std::string all = take(stream_);
+    std::string fresh = all.size() >= taken_ ? all.substr(taken_) : all;
+    taken_ = all.size();
+    return fresh;
+  }
+  static std::string take(Object* stream) {
+    wobmth(stream, nullptr, sel::close, 0, nullptr);
+    AttributeItem size = item_of(attr::stream_size, ty::dbl);
+    wobmth(stream, nullptr, sel::get_attrs, 1, &size);
+    const auto n = static_cast<int64_t>(size.v.d);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    AttributeItem r[] = {item_ptr(attr::bytes, out.data()), item_i64(attr::stream_length, n), item_i64(0, 0)};
+    wobmth(stream, nullptr, sel::read, 3, r);
+    out.resize(static_cast<size_t>(r[2].v.i64));
+    wobmth(stream, nullptr, sel::close, 0, nullptr);
+    return out;
+  }
+  // A length style value (value and unit, as styles give them).
+  AttributeItem size_item(int16_t id, double value, int32_t unit) {
+    sizes_.push_back(SizeRecord{value, unit, 0, nullptr});
+    return item_ptr(id, &sizes_.back());
+  }
+  // Opens the element's environment (without justification defaults), runs
+  // the call, closes it.
+  template <class Call>
+  Status within(Object* doc, const std::string& element_name, Call call) {
+    Status s = send(doc, sel::env_start, {item_i32(attr::element_kind, sel::paragraph_start), item_i32(attr::raw, 1),
+                                          item_text(attr::style, element_name)});
+    if (failed(s)) return s;
+    s = call();
+    Status e = send(doc, sel::env_end, {item_i32(attr::element_kind, sel::paragraph_start)});
+    return failed(s) ? s : e;
+  }
+
   std::filesystem::path dir_;
   Object* adapter_ = nullptr;
   Object* html_style_ = nullptr;
+  Object* stream_ = nullptr;
+  std::deque<std::string> paths_;
+  size_t taken_ = 0;
+  std::deque<SizeRecord> sizes_;
   SelectionList selection_{};
 };
 
