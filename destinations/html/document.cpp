@@ -20,6 +20,7 @@ using textout::owned_view;
 namespace {
 constexpr int32_t kBreakLength = 1000;
 constexpr std::string_view kImageTypes = "gif,jpeg,png";
+constexpr int32_t kFontStackStart = 50;
 
 // The last text item of an id in the call, following continuations (the
 // adapter passes each file's group in one, where a later item replaces an
@@ -60,6 +61,13 @@ METHOD(doc_new) {
   if (!failed(s)) {
     d->break_length = kBreakLength;
     s = send(doc, sel::charmap);
+  }
+  // The font stack's first room is made with the document, so that the
+  // body's own font tags never wait on memory.
+  if (!failed(s)) {
+    d->fonts = static_cast<int32_t*>(pool_alloc(doc->pool, int64_t{kFontStackStart} * int64_t{sizeof(int32_t)}));
+    d->font_capacity = d->fonts ? kFontStackStart : 0;
+    if (!d->fonts) s = st::out_of_memory;
   }
   if (!failed(s)) return s;
   // A document that could not be made whole is not handed out.

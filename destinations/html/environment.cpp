@@ -38,7 +38,19 @@ Status env_resolve(Object* self, ClassRecord* context, int32_t selector, int32_t
   return 0;
 }
 
-constexpr Method kMethods[] = {{sel::resolve, env_resolve, Bind::instance}};
+// A new that fails hands back no object: the text-output level answers a
+// failing resolve with the environment still made, so it is deleted here.
+Status env_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+               Callable*) {
+  Status s = call_fixed(self, context->parent, selector, count, items);
+  if (failed(s) && count > 0 && items[0].type == ty::object && items[0].v.obj) {
+    send(items[0].v.obj, sel::delete_);
+    items[0].v.obj = nullptr;
+  }
+  return s;
+}
+
+constexpr Method kMethods[] = {{sel::new_, env_new, Bind::class_method}, {sel::resolve, env_resolve, Bind::instance}};
 const char* const kModules[] = {"QUVHTM  "};
 }  // namespace
 

@@ -591,6 +591,9 @@ Status htmoda_presentation(Object* self, ClassRecord* context, int32_t selector,
   p.count = count;
   const std::string label = label_of(self);
   Status s = run(p, label);
+  // A style copy made for this presentation and never taken up goes.
+  if (p.requested_style && p.requested_style != h->style && p.requested_style != h->previous_style)
+    host_delete(p.requested_style);
   if (!failed(s) && (h->body || h->new_file_mode == 4)) return s;
   log_failure(s);
   if (!h->body) xpmlog(kTable, 512, {label});

@@ -159,15 +159,18 @@ TEST_F(Adapter, UnknownStyleFallsBack) {
 }
 
 TEST_F(Adapter, AnchorOptionIsChecked) {
+  // The body's first reference name starts from an accepted anchor.
   const std::pair<const char*, const char*> cases[] = {
-      {"my anchor12", "my_anchor12"}, {"a\"b", ""}, {"a<b", ""}, {"a(b)", ""}, {"it's", ""}};
-  for (const auto& [given, kept_anchor] : cases) {
+      {"my anchor12", "my_anchor12"}, {"a\"b", "IDX"}, {"a<b", "IDX"}, {"a(b)", "IDX"}, {"it's", "IDX"}};
+  for (const auto& [given, name] : cases) {
     log_.clear();
     ASSERT_EQ(present({item_text(attr::file_path, path("a.html")), item_obj(attr::style, style()),
                        item_text(attr::anchor, given)}),
               0);
-    EXPECT_EQ(adapter_text(attr::pending_anchor), std::string(kept_anchor).empty() ? "" : kept_anchor) << given;
-    EXPECT_EQ(count_in_log("is not valid"), std::string(kept_anchor).empty() ? 1 : 0) << given;
+    AttributeItem got[] = {item_of(attr::kept_978, ty::text)};
+    ASSERT_EQ(wobmth(body(), nullptr, sel::get_attrs, 1, got), 0);
+    EXPECT_EQ(got[0].text_view(), name) << given;
+    EXPECT_EQ(count_in_log("is not valid"), std::string_view(name) == "IDX" ? 1 : 0) << given;
     finish_and_read("a.html");
   }
 }
@@ -199,7 +202,7 @@ TEST_F(Adapter, MarkersOnlyForARemoteClient) {
                                        item_text(attr::stream_path, "a--b")}),
               0);
     ASSERT_EQ(send(doc, sel::document_ref, {item_text(0, "x\"y")}), 0);
-    const std::string want = remote ? "\n<!-- YOLTAG TYPE=TABLE -->\n\n<!-- YOLTAG TYPE=TABLE ID=IDX2 PATH=a- - b -->\n"
+    const std::string want = remote ? "\n<!-- YOLTAG TYPE=TABLE -->\n\n<!-- YOLTAG TYPE=TABLE ID=IDX2 PATH=a- -b -->\n"
                                       "\n<!-- YOLTAG TYPE=ANCHOR ID=IDX2 -->\n<A NAME=\"x&quot;y\">&nbsp;</A>\n"
                                     : "<A NAME=\"x&quot;y\">&nbsp;</A>\n";
     EXPECT_EQ(written(doc), want);

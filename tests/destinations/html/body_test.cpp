@@ -2,6 +2,7 @@
 // style sheet), text events, and the epilogue with the page's load functions.
 // Goldens differ from the historical bytes where user text is escaped ('&'
 // and '"' become entities, values inside quotes are escaped).
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -12,21 +13,29 @@ extern char** environ;
 namespace {
 using namespace html_test;
 
-// xmllint's verdict on an HTML file (run without a shell).
-int xmllint_html(const std::string& file) {
+// What xmllint's HTML parser says of a file (run without a shell): empty when
+// it has nothing to complain of.
+std::string xmllint_html(const std::string& file, const std::filesystem::path& report) {
   const char* argv[] = {"xmllint", "--html", "--noout", file.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "xmllint", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
+  const int spawned = posix_spawnp(&pid, "xmllint", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return "xmllint could not be started";
   int status = 0;
   waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::string said = read_file(report);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += "exit status " + std::to_string(status);
+  return said;
 }
 
 class Body : public HtmlTest {
  protected:
   void SetUp() override {
     HtmlTest::SetUp();
-    element("Body", {item_text(attr::font_face, "Arial"), item_text(attr::font_weight, "bold"),
+    element("Body", {item_text(attr::font_face, "Arial"), item_i32(attr::font_weight, 7),
                      item_text(attr::background_color, "white")});
     element("StartUpFunction", {});
     element("ShutdownFunction", {});
@@ -40,19 +49,22 @@ class Body : public HtmlTest {
               0)
         << log_;
     ASSERT_EQ(send(b, sel::format_text_end), 0) << log_;
-    ASSERT_EQ(send(b, sel::paragraph), 0);
+    ASSERT_EQ(send(b, sel::format_text, {item_text(0, "x<y"), item_text(attr::style, "UserText")}), 0) << log_;
+    ASSERT_EQ(send(b, sel::break_line), 0);
     ASSERT_EQ(send(b, sel::put_string, {item_text(0, "R&D <b>"), item_i32(attr::word_mode, -1),
                                         item_i32(attr::end_line, 1)}),
               0);
     ASSERT_EQ(send(b, sel::document_ref, {item_text(0, "IDX1")}), 0);
     ASSERT_EQ(send(b, sel::href, {item_text(0, "next"), item_text(0, "b.html"), item_text(attr::transfer, "IDX1")}), 0)
         << log_;
-    ASSERT_EQ(send(b, sel::line), 0);
+    ASSERT_EQ(send(b, sel::line, {item_i32(attr::node_size, 2)}), 0);
   }
+  // YOL_UPDATE_GOLDEN=1 writes what was made as the new golden (review the diff).
   void expect_golden(const std::string& file, const std::string& golden_name) {
     const std::string out = read_file(dir_ / file);
+    if (std::getenv("YOL_UPDATE_GOLDEN")) std::ofstream(golden_dir() / golden_name, std::ios::binary) << out;
     EXPECT_EQ(out, golden(golden_name)) << out;
-    EXPECT_EQ(xmllint_html((golden_dir() / golden_name).string()), 0) << golden_name;
+    EXPECT_EQ(xmllint_html((golden_dir() / golden_name).string(), dir_ / "xmllint.txt"), "") << golden_name;
   }
 };
 
@@ -72,6 +84,8 @@ TEST_F(Body, StyleSheetFileWithUrl) {
   events();
   finish_and_read("b.html");
   expect_golden("b.html", "body_css.html");
+  if (std::getenv("YOL_UPDATE_GOLDEN"))
+    std::ofstream(golden_dir() / "sheet.css", std::ios::binary) << read_file(dir_ / "sheet.css");
   EXPECT_EQ(read_file(dir_ / "sheet.css"), golden("sheet.css"));
 }
 
