@@ -334,8 +334,7 @@ METHOD(htmdoc_get_special_chars) {
 }
 
 // Renders an inline function through the capture buffer, which grows with what
-// it holds, into the caller's result: a text-output FunctionResult (an item of
-// type 7) or a formatted string (a pointer item).
+// it holds, into the caller's formatted string.
 METHOD(htmdoc_format_function) {
   TraceGuard trace(self, context, selector);
   Items in(count, items);
@@ -365,15 +364,9 @@ METHOD(htmdoc_format_function) {
   if (!failed(s)) s = w.write();
   d->capture_on = 0;
   if (failed(s)) return s;
-  const AttributeItem* out = in.find(attr::function_result);
-  if (!out || !out->v.ptr) return 0;
-  if (out->type == ty::v64) {
-    auto* result = static_cast<FunctionResult*>(out->v.ptr);
-    result->text = d->capture.bytes;
-    result->length = d->capture.fill;
-    return 0;
-  }
-  return fill_gen_string(self->pool, static_cast<GenString*>(out->v.ptr), clean_capture(d));
+  auto* result = static_cast<GenString*>(in.ptr(attr::function_result));
+  if (!result) return 0;
+  return fill_gen_string(self->pool, result, clean_capture(d));
 }
 
 METHOD(htmdoc_association_start) {

@@ -101,14 +101,14 @@ TEST_F(Markup, InlineFunctions) {
       {"sub", 69, "i", "<sub>i</sub>"}, {"span", 1, "x", "x</span>"}, {"span", 0, "x", "<span>x"},
   };
   for (const Case& c : cases) {
-    FunctionResult result{nullptr, 0};
-    AttributeItem out = item_of(attr::function_result, ty::v64);
-    out.v.ptr = &result;
+    GenString result{};
     ASSERT_EQ(send(doc_, sel::format_function, {item_text(attr::function_name, c.name),
                                                 item_i32(attr::function_state, c.state),
-                                                item_text(attr::function_argument, c.argument), out}),
+                                                item_text(attr::function_argument, c.argument),
+                                                item_ptr(attr::function_result, &result)}),
               0);
     EXPECT_EQ(std::string(result.text ? result.text : "", static_cast<size_t>(result.length)), c.want) << c.name;
+    free_gen_string(doc_->pool, &result);
     EXPECT_EQ(genio_doc(doc_)->capture_on, 0);
   }
   EXPECT_EQ(written(doc_), "");
@@ -117,13 +117,13 @@ TEST_F(Markup, InlineFunctions) {
 // An inline capture longer than the capture buffer's first size is kept whole.
 TEST_F(Markup, LongInlineFunctionIsKeptWhole) {
   const std::string argument(5000, 'x');
-  FunctionResult result{nullptr, 0};
-  AttributeItem out = item_of(attr::function_result, ty::v64);
-  out.v.ptr = &result;
+  GenString result{};
   ASSERT_EQ(send(doc_, sel::format_function, {item_text(attr::function_name, "super"),
-                                              item_text(attr::function_argument, argument), out}),
+                                              item_text(attr::function_argument, argument),
+                                              item_ptr(attr::function_result, &result)}),
             0);
   EXPECT_EQ(std::string(result.text, static_cast<size_t>(result.length)), "<sup>" + argument + "</sup>");
+  free_gen_string(doc_->pool, &result);
 }
 
 TEST_F(Markup, SimpleTags) {
