@@ -248,3 +248,27 @@ TEST_F(Adapter, FilesAreAnnouncedWhenTheSessionHasAResultsWindow) {
   EXPECT_EQ(notices[0].record.size(), name.size() + 26);
 }
 }  // namespace
+
+namespace {
+using namespace html_test;
+
+class AdapterTexts : public HtmlTest {};
+
+// A link of any length is written whole (no fixed-size buffer cuts it).
+TEST_F(AdapterTexts, LongLinksAreWrittenWhole) {
+  ASSERT_EQ(present({item_text(attr::file_path, path("l.html")), item_obj(attr::style, style())}), 0) << log_;
+  const std::string url = "http://h/" + std::string(1500, 'u') + ".html";
+  ASSERT_EQ(send(body(), sel::href, {item_text(0, "t"), item_text(0, url), item_text(attr::transfer, "A")}), 0);
+  EXPECT_NE(finish_and_read("l.html").find("<A HREF=\"" + url + "#A\">t</a>"), std::string::npos);
+}
+
+// The comment option cannot end its comment early.
+TEST_F(AdapterTexts, CommentOptionStaysAComment) {
+  ASSERT_EQ(present({item_text(attr::file_path, path("k.html")), item_obj(attr::style, style()),
+                     item_text(attr::html_mark, "a --> <b>x</b>")}),
+            0)
+      << log_;
+  const std::string out = finish_and_read("k.html");
+  EXPECT_NE(out.find("<!-- RidEdovaVir -- a - -> <b>x</b>-->\n"), std::string::npos) << out;
+}
+}  // namespace
