@@ -13,7 +13,7 @@ bool title_statement(StatementContext& context);
 bool footnote_statement(StatementContext& context);
 // LIBNAME name 'directory' [ACCESS=READONLY];  LIBNAME name CLEAR;
 bool libname_statement(StatementContext& context);
-// FILENAME ref 'path';  FILENAME ref TEMP;  FILENAME ref CLEAR;
+// FILENAME ref 'path' [ENCODING='name'];  FILENAME ref TEMP;  FILENAME ref CLEAR;
 bool filename_statement(StatementContext& context);
 // YOL ...;  the output statement, carried out by the session's statement object.
 bool output_statement(StatementContext& context);

@@ -5,6 +5,7 @@
 
 #include "cli/global_statements.h"
 #include "cli/texts.h"
+#include "host/encodings.h"
 #include "host/filerefs.h"
 #include "host/libraries.h"
 #include "host/log.h"
@@ -25,6 +26,19 @@ bool at_end(StatementContext& context) {
   context.error_at(t.position, texts::assignment_extra(context.statement.word,
                                                        context.tokens.source(t.offset, t.offset + t.length)));
   return false;
+}
+
+// ENCODING='name' (or a word): the code of a known encoding.
+bool encoding_option(StatementContext& context, int32_t* code) {
+  context.tokens.next();
+  const Token eq = context.tokens.next();
+  const Token value = context.tokens.next();
+  if (!eq.is_special("=") || (value.kind != TokenKind::string && value.kind != TokenKind::word) ||
+      failed(wztxcei(value.text.data(), static_cast<int32_t>(value.text.size()), code))) {
+    context.error_at(value.position, texts::fileref_bad_encoding(value.text));
+    return false;
+  }
+  return true;
 }
 
 bool is_directory(const std::string& path) {
@@ -77,7 +91,7 @@ bool libname_statement(StatementContext& context) {
   return assign_library(context, name, place);
 }
 
-// FILENAME ref 'path';  FILENAME ref TEMP;  FILENAME ref CLEAR;
+// FILENAME ref 'path' [ENCODING='name'];  FILENAME ref TEMP;  FILENAME ref CLEAR;
 bool filename_statement(StatementContext& context) {
   const std::optional<Token> word = name_word(context);
   if (!word) return false;
@@ -96,12 +110,15 @@ bool filename_statement(StatementContext& context) {
     context.error_at(place.position, texts::assignment_needs_path(context.statement.word, name));
     return false;
   }
+  int32_t encoding = 0;
+  if (!clear && context.tokens.peek().is_word("ENCODING") && !encoding_option(context, &encoding)) return false;
   if (!at_end(context)) return false;
   if (clear) {
     (void)xxrdasg(ref);  // clearing a fileref that was never assigned is no failure
     return true;
   }
-  const Status s = temporary ? xxrasgt(ref) : xxrasgn(ref, place.text);
+  Status s = temporary ? xxrasgt(ref) : xxrasgn(ref, place.text);
+  if (!failed(s) && encoding) s = host_fileref_set_encoding(ref, encoding);
   if (failed(s)) {
     context.error(texts::fileref_not_assignable(name));
     return false;

@@ -147,6 +147,9 @@ std::string fileref_bad_name(std::string_view n) {
   return quoted(n) + " is no fileref: use 1 to 8 letters, digits, _, #, $ or @.";
 }
 std::string fileref_not_assignable(std::string_view n) { return "Fileref " + quoted(n) + " cannot be assigned."; }
+std::string fileref_bad_encoding(std::string_view n) {
+  return "ENCODING= needs the name of a known encoding; " + quoted(n) + " is not one.";
+}
 std::string option_unknown(std::string_view n) { return "Option " + quoted(n) + " is not known."; }
 std::string option_needs_value(std::string_view n) { return "Option " + quoted(n) + " needs a value."; }
 std::string option_takes_no_value(std::string_view n) { return "Option " + quoted(n) + " takes no value."; }

@@ -54,6 +54,7 @@ std::string library_not_assignable(std::string_view name);
 std::string library_assigned(std::string_view name, std::string_view directory);
 std::string fileref_bad_name(std::string_view name);
 std::string fileref_not_assignable(std::string_view name);
+std::string fileref_bad_encoding(std::string_view name);
 
 std::string option_expected_name(std::string_view found);
 std::string option_unknown(std::string_view name);

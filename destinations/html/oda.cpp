@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "destinations/html/html_classes.h"
-#include "host/assert.h"
 #include "host/log.h"
 #include "host/options.h"
 #include "host/pools.h"
@@ -28,16 +27,12 @@ constexpr uint32_t kResultsWindow = 0x100;
 constexpr std::string_view kDefaultBase = "quvhtm";
 constexpr char kCounterName[] = "__HTML_DEFAULT_NAMES";
 
-int32_t level_offset(const ClassRecord* html_oda_class) {
-  return (html_oda_class->parent->layout->instance_size + 7) / 8 * 8;
-}
-
 struct TextAttribute {
   int16_t id;
   OdaText slot;
 };
 constexpr TextAttribute kTexts[] = {
-    {attr::anchor, OdaText::anchor},          {attr::pending_anchor, OdaText::pending_anchor},
+    {attr::anchor, OdaText::anchor},          {attr::given_anchor, OdaText::pending_anchor},
     {attr::code_file, OdaText::code_file},    {attr::code_url, OdaText::code_url},
     {attr::body_base, OdaText::body_base},    {attr::body_extension, OdaText::body_extension},
     {attr::body_url_base, OdaText::body_url_base}, {attr::body_url_extension, OdaText::body_url_ext},
@@ -97,10 +92,13 @@ METHOD(oda_delete) {
       keep(host_delete(*document));
       *document = nullptr;
     }
+    h->document = nullptr;  // the generic level's document was the body
     drop_saved_styles(h);
     if (h->style) keep(host_delete(h->style));
+    if (h->oda.interface_object == h->style) h->oda.interface_object = nullptr;
     h->style = nullptr;
     if (h->string_manager) keep(host_delete(h->string_manager));
+    if (h->oda.object_284 == h->string_manager) h->oda.object_284 = nullptr;
     h->string_manager = nullptr;
     for (textout::OwnedText& t : h->texts) textout::owned_free(self->pool, &t);
   }
@@ -180,7 +178,7 @@ constexpr int32_t kRo = attraccess::read_only;
 const AttributeDeclaration kAttributes[] = {
     {attr::contents_flag, -1, kRo, ty::object, 0, 0, 0},   {attr::pages_document, -1, kRo, ty::object, 0, 0, 0},
     {attr::device, -1, kRw, ty::text, 0, 0, 0},            {attr::anchor, -1, kRw, ty::text, 0, 0, 0},
-    {attr::pending_anchor, -1, kRw, ty::text, 0, 0, 0},    {attr::code_file, -1, kRw, ty::text, 0, 0, 0},
+    {attr::given_anchor, -1, kRw, ty::text, 0, 0, 0},    {attr::code_file, -1, kRw, ty::text, 0, 0, 0},
     {attr::code_url, -1, kRw, ty::text, 0, 0, 0},          {attr::body_base, -1, kRw, ty::text, 0, 0, 0},
     {attr::body_extension, -1, kRw, ty::text, 0, 0, 0},    {attr::body_url_base, -1, kRw, ty::text, 0, 0, 0},
     {attr::body_url_extension, -1, kRw, ty::text, 0, 0, 0}, {attr::stylesheet_file, -1, kRw, ty::text, 0, 0, 0},
@@ -219,7 +217,7 @@ constexpr Method kMethods[] = {
     {attr::contents_flag, oda_attribute, Bind::accessor},
     {attr::pages_document, oda_attribute, Bind::accessor},
     {attr::anchor, oda_attribute, Bind::accessor},
-    {attr::pending_anchor, oda_attribute, Bind::accessor},
+    {attr::given_anchor, oda_attribute, Bind::accessor},
     {attr::code_file, oda_attribute, Bind::accessor},
     {attr::code_url, oda_attribute, Bind::accessor},
     {attr::body_base, oda_attribute, Bind::accessor},
@@ -251,11 +249,9 @@ TaskContext* counter_context() {
 }
 }  // namespace
 
-HtmlOdaData* html_oda(Object* self) {
-  const ClassRecord* c = self->cls;
-  while (c && c->layout->name != "HTML.ODA") c = c->parent;
-  YOL_ASSERT(c && c->parent);
-  return reinterpret_cast<HtmlOdaData*>(reinterpret_cast<char*>(self) + sizeof(Object) + level_offset(c));
+void oda_set_body(HtmlOdaData* h, Object* body) {
+  h->body = body;
+  h->document = body;
 }
 
 std::string_view oda_text(const HtmlOdaData* h, OdaText t) {
@@ -384,9 +380,6 @@ Status oda_new_document(Object* self, std::span<AttributeItem> items, Object** o
 }
 
 Status htmoda(ClassRequest* request) {
-  ClassRecord* parent = nullptr;
-  Status s = host_find_class("gendoc", "oda", &parent);
-  if (failed(s)) return s;
-  const int32_t size = (parent->layout->instance_size + 7) / 8 * 8 + int32_t(sizeof(HtmlOdaData));
-  return setup_class(request, {"HTML", "ODA", "GENDOC.ODA", kModules, kAttributes, size, 0x801}, kMethods);
+  return setup_class(request, {"HTML", "ODA", "GENDOC.ODA", kModules, kAttributes, int32_t(sizeof(HtmlOdaData)), 0x801},
+                     kMethods);
 }

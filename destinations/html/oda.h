@@ -2,9 +2,10 @@
 // the style, opens the body, style-sheet, contents, pages, code and frame
 // files (one HTML.DOCUMENT each), names anchors and builds links to them.
 //
-// Its fields follow the whole block of its parent class (the generic adapter)
-// at an offset read from the parent's class when the class is built, so the
-// adapter reads the parent's fields only through the attribute interface.
+// Its fields follow the generic adapter's (`GenOdaData`) in the block every
+// level shares. `presentation` never passes the call on, so it sets what the
+// generic adapter's would: the selection record, the style, the ready flag,
+// the new-file mode and the document (the body, which 765 answers).
 // Source files: oda.cpp (the class, new, delete, attributes, closing files and
 // notices), oda_presentation.cpp (the options and files), oda_refs.cpp
 // (anchor names, links, the on-load count).
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "destinations/generic/adapter/genoda.h"
 #include "destinations/generic/text/text_items.h"
 #include "host/methods.h"
 
@@ -42,7 +44,7 @@ enum class OdaText : int32_t {
 
 constexpr int32_t kDeviceMax = 30;
 
-struct HtmlOdaData {
+struct HtmlOdaData : GenOdaData {
   Object* body;
   Object* contents;  // 295
   Object* pages;     // 1007
@@ -77,7 +79,11 @@ struct HtmlOdaData {
 };
 
 // The adapter level of an HTML.ODA object (or of a subclass).
-HtmlOdaData* html_oda(Object* self);
+inline HtmlOdaData* html_oda(Object* self) {
+  return reinterpret_cast<HtmlOdaData*>(reinterpret_cast<char*>(self) + sizeof(Object));
+}
+// Makes the body the document the generic adapter hands events to (765).
+void oda_set_body(HtmlOdaData* h, Object* body);
 std::string_view oda_text(const HtmlOdaData* h, OdaText t);
 Status oda_set_text(Object* self, OdaText t, std::string_view text);
 

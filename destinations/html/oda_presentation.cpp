@@ -81,7 +81,7 @@ struct Presentation {
 
 std::string label_of(Object* self) {
   AttributeItem it = item_of(attr::dest_name_last, ty::text);
-  if (failed(send(self, sel::get_attrs, it)) || it.status != 0) return "HTML";
+  if (failed(send(self, sel::get_attrs, it)) || it.status != 0 || it.text_view().empty()) return "HTML";
   return std::string(it.text_view());
 }
 
@@ -318,13 +318,14 @@ Status retire_style(Presentation& p) {
     send(h->saved_styles, sel::apply, item_i32(attr::apply_selector, sel::delete_));
     send(h->saved_styles, sel::remove_all);
     host_delete(h->style);
+    if (h->oda.interface_object == h->style) h->oda.interface_object = nullptr;
     h->style = nullptr;
     h->previous_style = nullptr;
     host_delete(h->string_manager);
     h->string_manager = nullptr;
     return 0;
   }
-  Status s = send(h->saved_styles, sel::add, item_obj(attr::element_object, h->style));
+  Status s = send(h->saved_styles, sel::add, item_obj(attr::copy_out, h->style));
   h->previous_style = h->style;
   h->style = nullptr;
   return s;
@@ -347,7 +348,7 @@ Status choose_style(Presentation& p, bool* by_name) {
   if (!h->style && p.style_requested) {
     if (h->previous_style) {
       xpmlog(kTable, 225, {p.requested_name, style_name(h->previous_style)});
-      send(h->saved_styles, sel::remove, item_obj(attr::element_object, h->previous_style));
+      send(h->saved_styles, sel::remove, item_obj(attr::copy_out, h->previous_style));
       h->style = h->previous_style;
       h->previous_style = nullptr;
       return 0;
@@ -405,10 +406,11 @@ Status close_replaced(Presentation& p) {
     if (!*document || !p.named[what.first]) continue;
     Status s = oda_close_document(*document, what.second);
     Status d = host_delete(*document);
+    if (*document == h->document) h->document = nullptr;
     *document = nullptr;
     if (failed(s)) return s;
     if (failed(d)) return d;
-    if (what.first == contents) oda_pass_on(p.self, item_i32(attr::page_start_count, -1));
+    if (what.first == contents) h->first_page_count = -1;
   }
   return 0;
 }
@@ -436,10 +438,12 @@ Status body_file(Presentation& p, const std::string& label, bool replaced_unset_
   h->output_since_switch = 0;
   h->title_anchor = 0;
   xpmlog(kTable, 511, {label, p.body_name});
-  Status s = create(p, body, true, true, &h->body);
+  Object* made = nullptr;
+  Status s = create(p, body, true, true, &made);
   if (failed(s)) return s;
+  oda_set_body(h, made);
   oda_announce(h->body, 1, htmlnotice::opened);
-  s = send(p.self, sel::make_ref, item_i32(attr::advance, replaced_unset_anchor ? 1 : 0));
+  s = send(p.self, sel::make_ref, item_i32(attr::advance_number, replaced_unset_anchor ? 1 : 0));
   h->anchor_set = 1;
   if (!failed(s)) s = send(h->body, sel::doc_start, item_text(attr::style, "Body"));
   return s;
@@ -538,9 +542,8 @@ Status run(Presentation& p, const std::string& label) {
   Status s = walk(p);
   if (failed(s)) return s;
   if (p.mode || (p.companion && p.named[body])) {
-    h->new_file_mode = p.mode ? item_int(*p.mode) : 0;
-    h->companion = p.companion ? item_int(*p.companion) : 0;
-    oda_pass_on(p.self, item_i32(attr::newfile, h->new_file_mode));
+    h->new_file_mode = h->newfile = p.mode ? item_int(*p.mode) : 0;
+    h->companion = h->server_2327 = p.companion ? item_int(*p.companion) : 0;
   }
   if (failed(s = settle_paths(p))) return s;
   const bool had_body = h->body != nullptr;
@@ -548,6 +551,7 @@ Status run(Presentation& p, const std::string& label) {
   if (failed(s = close_replaced(p))) return s;
   bool by_name = false;
   if (failed(s = choose_style(p, &by_name)) || failed(s = make_string_manager(p.self, h))) return s;
+  h->oda.interface_object = h->style;
   if (by_name && h->body && !p.named[body])
     if (failed(s = send(h->body, sel::new_envmgr, item_obj(attr::style, h->style), item_obj(attr::adapter, p.self))))
       return s;
@@ -557,8 +561,7 @@ Status run(Presentation& p, const std::string& label) {
   }
   if (h->body && h->new_file_mode != 0 && file_kind_of(h->body) == attr::file_fileref) {
     xpmlog(kTable, 233);
-    h->new_file_mode = 0;
-    oda_pass_on(p.self, item_i32(attr::newfile, 0));
+    h->new_file_mode = h->newfile = 0;
   }
   if (h->body && p.named[contents]) list_file(p, contents, label);
   if (h->body && p.named[pages]) list_file(p, pages, label);
@@ -575,12 +578,12 @@ Status htmoda_presentation(Object* self, ClassRecord* context, int32_t selector,
   TraceGuard trace(self, context, selector);
   if (count < 1) return st::bad_item;
   HtmlOdaData* h = html_oda(self);
-  oda_pass_on(self, item_i32(attr::page_count_2964, 0));
-  oda_pass_on(self, item_i32(attr::page_start_count, 0));
+  h->init_2964 = 0;
+  h->first_page_count = 0;
   h->device_set = 0;
   h->device_length = 0;
   auto* selection = static_cast<SelectionList*>(items[0].v.ptr);
-  oda_pass_on(self, item_ptr(attr::selection, selection));
+  h->oda.selection = selection;
   if (selection && !selection->first) {
     selection->empty_match = 1;
     selection->sense = 0;
@@ -594,7 +597,10 @@ Status htmoda_presentation(Object* self, ClassRecord* context, int32_t selector,
   // A style copy made for this presentation and never taken up goes.
   if (p.requested_style && p.requested_style != h->style && p.requested_style != h->previous_style)
     host_delete(p.requested_style);
-  if (!failed(s) && (h->body || h->new_file_mode == 4)) return s;
+  if (!failed(s) && (h->body || h->new_file_mode == 4)) {
+    h->ready = 1;
+    return s;
+  }
   log_failure(s);
   if (!h->body) xpmlog(kTable, 512, {label});
   return st::reported;

@@ -57,8 +57,8 @@ Status htmoda_make_ref(Object* self, ClassRecord* context, int32_t selector, int
                        Callable*) {
   TraceGuard trace(self, context, selector);
   HtmlOdaData* h = html_oda(self);
-  const bool advance = number_of(count, items, attr::advance) != 0;
-  const bool keep = find_item(count, items, attr::keep_pending) != nullptr;
+  const bool advance = number_of(count, items, attr::advance_number) != 0;
+  const bool keep = find_item(count, items, attr::keep_anchor) != nullptr;
   const std::string pending(oda_text(h, OdaText::pending_anchor));
   std::string base(oda_text(h, OdaText::anchor));
   Status s = 0;
@@ -132,8 +132,8 @@ Status htmoda_full_href(Object* self, ClassRecord* context, int32_t selector, in
     } else {
       const int64_t fresh = number_of(count, items, attr::anchor);
       Status s = number_of(count, items, attr::file_label) && !fresh
-                     ? send(self, sel::make_ref, item_i32(attr::advance, 0), item_i32(attr::keep_pending, 1))
-                     : send(self, sel::make_ref, item_i32(attr::advance, static_cast<int32_t>(fresh)));
+                     ? send(self, sel::make_ref, item_i32(attr::advance_number, 0), item_i32(attr::keep_anchor, 1))
+                     : send(self, sel::make_ref, item_i32(attr::advance_number, static_cast<int32_t>(fresh)));
       if (failed(s)) return s;
       anchor = text_of(h->body, attr::kept_978);
       if (fresh) {

@@ -32,7 +32,13 @@ TEST_F(LibraryStatements, FilenameAssignsAPathATemporaryFileAndClears) {
   std::string path;
   ASSERT_EQ(xxrpath("OUT     ", &path), 0);
   EXPECT_EQ(path, dir_ + "/report.html");
+  EXPECT_EQ(run("filename out '" + dir_ + "/r.html' encoding='utf-8';"), 0) << log_;
+  int32_t code = 0;
+  ASSERT_EQ(host_fileref_encoding("OUT     ", &code), 0);
+  EXPECT_NE(code, 0);
   EXPECT_EQ(run("filename out temp;"), 0) << log_;
+  ASSERT_EQ(host_fileref_encoding("OUT     ", &code), 0);
+  EXPECT_EQ(code, 0) << "a new assignment starts without an encoding";
   ASSERT_EQ(xxrpath("OUT     ", &path), 0);
   EXPECT_TRUE(std::filesystem::exists(path)) << path;
   EXPECT_EQ(run("filename out clear; filename out clear;"), 0);
@@ -57,6 +63,8 @@ TEST_F(LibraryStatements, WrongStatementsFailWithAnError) {
       {"filename ninechars 'x';", "is no fileref"},
       {"filename out;", "needs a quoted path"},
       {"filename out '';", "needs a quoted path"},
+      {"filename out 'x' encoding='klingon';", "known encoding"},
+      {"filename out 'x' encoding;", "known encoding"},
   };
   for (const auto& c : cases) {
     log_.clear();

@@ -145,17 +145,19 @@ TEST_F(Adapter, NewFileModeIsDroppedForAFilerefBody) {
   EXPECT_EQ(html_oda(adapter_)->new_file_mode, 0);
 }
 
-// Without a template store to find them in, neither the style nor the default is found.
+// An unknown style falls back to the default (message 225); without the
+// default either, the destination has no style (message 226).
 TEST_F(Adapter, UnknownStyleFallsBack) {
-  SessionControlBlock* b = yolv::yolggcb(host_current_context());
-  ASSERT_NE(b, nullptr);
-  const ObjectRef server = b->server;
-  b->server.object = nullptr;
-  const Status s = present({item_text(attr::file_path, path("s.html")), item_text(attr::style, "NoSuchStyle")});
-  b->server = server;
-  ASSERT_EQ(s, 0) << log_;
-  EXPECT_EQ(count_in_log("The style NoSuchStyle was not found; Styles.Default is used instead."), 1) << log_;
-  EXPECT_EQ(count_in_log("No style was found"), 1) << log_;
+  for (bool default_known : {true, false}) {
+    SCOPED_TRACE(default_known);
+    log_.clear();
+    known_styles() = default_known ? std::vector<std::string>{"Styles.Default"} : std::vector<std::string>{};
+    ASSERT_EQ(present({item_text(attr::file_path, path("s.html")), item_text(attr::style, "NoSuchStyle")}), 0) << log_;
+    EXPECT_EQ(count_in_log("The style NoSuchStyle was not found; Styles.Default is used instead."), 1) << log_;
+    EXPECT_EQ(count_in_log("No style could be found"), default_known ? 0 : 1) << log_;
+    EXPECT_EQ(html_oda(adapter_)->style != nullptr, default_known);
+    finish_and_read("s.html");
+  }
 }
 
 TEST_F(Adapter, AnchorOptionIsChecked) {
@@ -170,7 +172,7 @@ TEST_F(Adapter, AnchorOptionIsChecked) {
     AttributeItem got[] = {item_of(attr::kept_978, ty::text)};
     ASSERT_EQ(wobmth(body(), nullptr, sel::get_attrs, 1, got), 0);
     EXPECT_EQ(got[0].text_view(), name) << given;
-    EXPECT_EQ(count_in_log("is not valid"), std::string_view(name) == "IDX" ? 1 : 0) << given;
+    EXPECT_EQ(count_in_log("an anchor cannot use"), std::string_view(name) == "IDX" ? 1 : 0) << given;
     finish_and_read("a.html");
   }
 }
@@ -183,12 +185,12 @@ TEST_F(Adapter, AnchorsAdvanceFromThePendingName) {
     return std::string(got[0].text_view());
   };
   EXPECT_EQ(ref(), "IDX");
-  ASSERT_EQ(send(adapter_, sel::make_ref, {item_i32(attr::advance, 1)}), 0);
+  ASSERT_EQ(send(adapter_, sel::make_ref, {item_i32(attr::advance_number, 1)}), 0);
   EXPECT_EQ(ref(), "IDX1");
-  ASSERT_EQ(send(adapter_, sel::set_attrs, {item_text(attr::pending_anchor, "part12")}), 0);
-  ASSERT_EQ(send(adapter_, sel::make_ref, {item_i32(attr::advance, 1)}), 0);
+  ASSERT_EQ(send(adapter_, sel::set_attrs, {item_text(attr::given_anchor, "part12")}), 0);
+  ASSERT_EQ(send(adapter_, sel::make_ref, {item_i32(attr::advance_number, 1)}), 0);
   EXPECT_EQ(ref(), "part12");
-  ASSERT_EQ(send(adapter_, sel::make_ref, {item_i32(attr::advance, 1)}), 0);
+  ASSERT_EQ(send(adapter_, sel::make_ref, {item_i32(attr::advance_number, 1)}), 0);
   EXPECT_EQ(ref(), "part13");
 }
 

@@ -13,11 +13,10 @@ namespace {
 
 struct Env : SessionEnv {
   Env() {
-    host_register_module("quvmrk", quvmrk);
-    host_register_module("quvhtm", quvhtm);
     host_log_capture(&log);
     yolilcb(session->context, tcbkind::procedure);  // the task's string store
-    html_test::add_html_doubles();
+    html_test::add_style_class();
+    real_server = html_test::add_html_doubles();
     dir = std::filesystem::temp_directory_path() / ("yol_html_loop_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     EXPECT_EQ(host_new_inst("THTM", "STYLE", &style, nullptr, 0, nullptr), 0);
@@ -30,11 +29,12 @@ struct Env : SessionEnv {
   ~Env() {
     host_delete(style);
     host_log_capture(nullptr);
-    html_test::kept().clear();
+    html_test::remove_html_doubles(real_server);
     std::filesystem::remove_all(dir);
   }
   Object* style = nullptr;
   std::string file;
+  Object* real_server = nullptr;
   std::filesystem::path dir;
   std::string log;
 };

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "../generic/gendoc/gendoc_fixture.h"
+#include "destinations/generic/quvmrk.h"
 #include "destinations/generic/text/environment.h"
+#include "destinations/oda/quvoda.h"
+#include "yol/include/control_blocks.h"
 #include "destinations/html/document.h"
 #include "destinations/html/oda.h"
 #include "destinations/html/quvhtm.h"
@@ -23,54 +26,6 @@
 namespace html_test {
 using testing_support::add_test_class;
 
-// ---- the stand-in generic adapter: every attribute it declares is kept ----
-struct Kept {
-  std::map<int32_t, std::string> texts;
-  std::map<int32_t, int64_t> numbers;
-};
-inline std::map<Object*, Kept>& kept() {
-  static std::map<Object*, Kept> k;
-  return k;
-}
-inline const std::vector<int16_t>& kept_texts() {
-  static const std::vector<int16_t> ids = {attr::dest_name_last, attr::line_end,     attr::translation_table,
-                                           attr::encoding_name,  attr::charset,      attr::metatext,
-                                           attr::headtext,       attr::classid};
-  return ids;
-}
-inline const std::vector<int16_t>& kept_numbers() {
-  static const std::vector<int16_t> ids = {attr::no_charset, attr::newfile,          attr::gtitle,
-                                           attr::gfootnote,  attr::page_count_2964, attr::page_start_count,
-                                           attr::selection,  attr::string_manager};
-  return ids;
-}
-inline Status genoda_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items,
-                               Callable*) {
-  Kept& k = kept()[self];
-  AttributeItem& it = items[0];
-  const bool text = std::find(kept_texts().begin(), kept_texts().end(), it.id) != kept_texts().end();
-  if (selector == sel::set_attrs) {
-    if (text) k.texts[it.id] = std::string(it.text_view());
-    else if (it.type == ty::pointer || it.type == ty::object) k.numbers[it.id] = reinterpret_cast<intptr_t>(it.v.ptr);
-    else k.numbers[it.id] = item_int(it);
-    return 0;
-  }
-  if (it.id == attr::string_manager) {
-    it = item_obj(it.id, reinterpret_cast<Object*>(static_cast<intptr_t>(k.numbers[it.id])));
-  } else if (text) {
-    auto f = k.texts.find(it.id);
-    if (f == k.texts.end()) {
-      it.status = st::attr_not_set;
-      return 0;
-    }
-    it = item_text(it.id, f->second);
-  } else {
-    it = item_i32(it.id, static_cast<int32_t>(k.numbers[it.id]));
-  }
-  it.status = 0;
-  return 0;
-}
-
 // ---- a style that can be duplicated (the adapter keeps its own copy) ----
 inline Status style_duplicate(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   Object* copy = nullptr;
@@ -78,26 +33,57 @@ inline Status style_duplicate(Object* self, ClassRecord*, int32_t, int32_t count
   if (failed(s)) return s;
   (void)self;
   for (int32_t i = 0; i < count; ++i)
-    if (items[i].id == 0 || items[i].id == attr::element_object) {
+    if (items[i].id == 0 || items[i].id == attr::copy_out) {
       items[i] = item_obj(items[i].id, copy);
       break;
     }
   return 0;
 }
 
-inline void add_html_doubles() {
-  std::vector<testing_support::TestMethod> methods;
-  std::vector<AttributeDeclaration> attributes;
-  constexpr int32_t rw = attraccess::read_write;
-  for (int16_t id : kept_texts()) {
-    methods.push_back({id, genoda_attribute, 3});
-    attributes.push_back({id, -1, rw, ty::text, 0, 0, 0});
-  }
-  for (int16_t id : kept_numbers()) {
-    methods.push_back({id, genoda_attribute, 3});
-    attributes.push_back({id, -1, rw, id == attr::selection ? ty::pointer : id == attr::string_manager ? ty::object : ty::i32, 0, 0, 0});
-  }
-  add_test_class({"GENDOC", "ODA", "YOL.YOL", static_cast<int32_t>(sizeof(YolData)) + 16, methods, attributes});
+// ---- a fake server: adapters connect to it, and it knows a few styles ----
+inline std::vector<std::string>& known_styles() {
+  static std::vector<std::string> s;
+  return s;
+}
+inline Status server_export(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 2) return st::bad_item;
+  items[1].v.obj = nullptr;
+  const std::string name(items[0].text_view());
+  if (std::find(known_styles().begin(), known_styles().end(), name) == known_styles().end())
+    return st::entry_not_found;
+  return host_new_inst("THTM", "STYLE", &items[1].v.obj, nullptr, 0, nullptr);
+}
+inline Status server_connect(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count > 1) items[1].v.i64 = 7;
+  return 0;
+}
+
+// Registers the fake server and the style class (the generic and root
+// adapter modules in process), and makes the fake server the session's.
+inline Object* add_html_doubles() {
+  host_register_module("quvmrk", quvmrk);
+  host_register_module("quvoda", quvoda);
+  host_register_module("quvhtm", quvhtm);
+  known_styles() = {"Styles.Default"};
+  add_test_class({"THTM", "SERVER", "YOL.YOL", static_cast<int32_t>(sizeof(YolData)),
+                  {{sel::export_obj, server_export}, {sel::connect_oda, server_connect}, {sel::disconnect_oda, nullptr}},
+                  {}});
+  SessionControlBlock* block = yoltini(nullptr);
+  Object* server = nullptr;
+  if (!block || failed(host_new_inst("thtm", "server", &server, nullptr))) return nullptr;
+  Object* real = block->server.object;
+  block->server.object = server;
+  return real;
+}
+inline void remove_html_doubles(Object* real_server) {
+  SessionControlBlock* block = yoltini(nullptr);
+  if (!block) return;
+  Object* fake = block->server.object;
+  block->server.object = real_server;
+  if (fake && fake != real_server) host_delete(fake);
+}
+
+inline void add_style_class() {
   add_test_class({"THTM", "STYLE", "YOL.YOL", static_cast<int32_t>(sizeof(YolData)) + 8,
                   {{sel::export_obj, testing_support::style_export_obj},
                    {sel::object_list, testing_support::style_object_list},
@@ -120,8 +106,8 @@ class HtmlTest : public testing_support::GendocTest {
  protected:
   void SetUp() override {
     GendocTest::SetUp();
-    host_register_module("quvhtm", quvhtm);
-    add_html_doubles();
+    add_style_class();
+    real_server_ = add_html_doubles();
     style_elements().clear();
     element_values().clear();
     dir_ = std::filesystem::temp_directory_path() /
@@ -133,7 +119,7 @@ class HtmlTest : public testing_support::GendocTest {
   void TearDown() override {
     if (adapter_) host_delete(adapter_);
     adapter_ = nullptr;
-    kept().clear();
+    remove_html_doubles(real_server_);
     std::filesystem::remove_all(dir_);
     GendocTest::TearDown();
   }
@@ -220,6 +206,7 @@ class HtmlTest : public testing_support::GendocTest {
   std::filesystem::path dir_;
   Object* adapter_ = nullptr;
   Object* html_style_ = nullptr;
+  Object* real_server_ = nullptr;
   Object* stream_ = nullptr;
   std::deque<std::string> paths_;
   size_t taken_ = 0;
