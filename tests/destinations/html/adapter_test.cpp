@@ -274,3 +274,23 @@ TEST_F(AdapterTexts, CommentOptionStaysAComment) {
   EXPECT_NE(out.find("<!-- RidEdovaVir -- a - -> <b>x</b>-->\n"), std::string::npos) << out;
 }
 }  // namespace
+
+namespace {
+using namespace html_test;
+
+class Device : public HtmlTest {};
+
+// The device name keeps at most 30 characters; presentation clears it.
+TEST_F(Device, NameIsCutToThirtyCharacters) {
+  ASSERT_EQ(present({item_text(attr::file_path, path("d.html")), item_obj(attr::style, style()),
+                     item_text(attr::device, std::string(40, 'g'))}),
+            0)
+      << log_;
+  AttributeItem got[] = {item_of(attr::device, ty::text)};
+  ASSERT_EQ(wobmth(adapter_, nullptr, sel::get_attrs, 1, got), 0);
+  EXPECT_EQ(got[0].text_view(), std::string(30, 'g'));
+  ASSERT_EQ(present({}), 0) << log_;
+  ASSERT_EQ(wobmth(adapter_, nullptr, sel::get_attrs, 1, got), 0);
+  EXPECT_NE(got[0].text_view(), std::string(30, 'g'));
+}
+}  // namespace
