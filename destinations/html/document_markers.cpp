@@ -19,7 +19,7 @@ void scan(int32_t count, AttributeItem* items, MarkerItems& m) {
     const AttributeItem& it = items[i];
     if (it.id == kContinueList && it.type == ty::list && it.p.items != items) scan(it.v.counted.len, it.p.items, m);
     else if (it.id == attr::transfer) m.with_id = item_int(it);
-    else if (it.id == attr::stream_path) m.path = it.text_view();
+    else if (it.id == attr::document_path) m.path = it.text_view();
     else if (it.id == attr::function_name) m.load = it.text_view();
     else if (it.id == attr::unload_function) m.unload = it.text_view();
   }

@@ -240,7 +240,7 @@ METHOD(htmdoc_href) {
   if (const AttributeItem* anchor = in.find(attr::transfer)) ask.push_back(*anchor);
   ask.push_back(item_i32(attr::anchor, in.i32(attr::anchor, 1)));
   ask.push_back(item_i32(attr::no_base_url, in.i32(attr::no_base_url, 0)));
-  ask.push_back(item_i32(attr::no_path, in.i32(attr::no_path, 0)));
+  ask.push_back(item_i32(attr::href_no_path, in.i32(attr::href_no_path, 0)));
   Status s = send(html_adapter(self), sel::full_href, std::span(ask));
   if (failed(s)) return s;
   const std::string href(ask[0].text_view());

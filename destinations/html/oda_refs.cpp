@@ -109,7 +109,7 @@ Status htmoda_full_href(Object* self, ClassRecord* context, int32_t selector, in
   std::string location;
   bool location_is_url = false;
   int32_t location_kind = 0;
-  if (!number_of(count, items, attr::no_path) && !fileref_doc) {
+  if (!number_of(count, items, attr::href_no_path) && !fileref_doc) {
     const bool graphics = number_of(count, items, attr::use_graphics_path) && h->gpath_kind;
     const std::string url(oda_text(h, graphics ? OdaText::gpath_url : OdaText::path_url));
     location_kind = graphics ? h->gpath_kind : h->path_kind;

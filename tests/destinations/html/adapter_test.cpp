@@ -201,7 +201,7 @@ TEST_F(Adapter, MarkersOnlyForARemoteClient) {
     ASSERT_EQ(send(doc, sel::yol_tag, {item_text(0, "TABLE"), item_i32(attr::transfer, 1)}), 0);
     ASSERT_EQ(send(doc, sel::set_attrs, {item_text(attr::kept_978, "IDX2")}), 0);
     ASSERT_EQ(send(doc, sel::yol_tag, {item_text(0, "TABLE"), item_i32(attr::transfer, 1),
-                                       item_text(attr::stream_path, "a--b")}),
+                                       item_text(attr::document_path, "a--b")}),
               0);
     ASSERT_EQ(send(doc, sel::document_ref, {item_text(0, "x\"y")}), 0);
     const std::string want = remote ? "\n<!-- YOLTAG TYPE=TABLE -->\n\n<!-- YOLTAG TYPE=TABLE ID=IDX2 PATH=a- -b -->\n"
