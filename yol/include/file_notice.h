@@ -49,3 +49,52 @@ inline bool file_notice_read(const std::vector<uint8_t>& block, int32_t* kind, s
   path->assign(reinterpret_cast<const char*>(block.data()) + filenotice::kPathOffset, static_cast<size_t>(length));
   return true;
 }
+
+// The HTML destination's notices: one file (body 1, contents 2, pages 3, frame
+// 4) sent with the header {8, 8, 16 opened | 32 closed}, and one text line
+// with the header {8, 8, 256}. Every integer is big-endian: int32 total length
+// (name + URL + 26), kind, name kind (527, 526, 1866), 0, name length + 1,
+// then the name and a NUL, the URL and a NUL, and 4 zero bytes; a text line is
+// int32 total length (text + 17), 0, 0, the text, a NUL and 4 zero bytes.
+namespace htmlnotice {
+constexpr int32_t message_class = 8;
+constexpr int32_t message_kind = 8;
+constexpr int32_t opened = 16;
+constexpr int32_t closed = 32;
+constexpr int32_t text_line = 256;
+constexpr int32_t kFileOverhead = 26;
+constexpr int32_t kLineOverhead = 17;
+
+inline void put32(std::vector<uint8_t>& out, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(u >> shift));
+}
+inline void put_text(std::vector<uint8_t>& out, std::string_view text) {
+  out.insert(out.end(), text.begin(), text.end());
+  out.push_back(0);
+}
+}  // namespace htmlnotice
+
+inline std::vector<uint8_t> html_file_notice_build(int32_t kind, int32_t name_kind, std::string_view name,
+                                                   std::string_view url) {
+  std::vector<uint8_t> out;
+  htmlnotice::put32(out, static_cast<int32_t>(name.size() + url.size()) + htmlnotice::kFileOverhead);
+  htmlnotice::put32(out, kind);
+  htmlnotice::put32(out, name_kind);
+  htmlnotice::put32(out, 0);
+  htmlnotice::put32(out, static_cast<int32_t>(name.size()) + 1);
+  htmlnotice::put_text(out, name);
+  htmlnotice::put_text(out, url);
+  out.insert(out.end(), 4, 0);
+  return out;
+}
+
+inline std::vector<uint8_t> html_line_notice_build(std::string_view text) {
+  std::vector<uint8_t> out;
+  htmlnotice::put32(out, static_cast<int32_t>(text.size()) + htmlnotice::kLineOverhead);
+  htmlnotice::put32(out, 0);
+  htmlnotice::put32(out, 0);
+  htmlnotice::put_text(out, text);
+  out.insert(out.end(), 4, 0);
+  return out;
+}

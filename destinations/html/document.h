@@ -1,0 +1,97 @@
+// HTML.DOCUMENT: one file of an HTML destination (body, style sheet, contents,
+// pages, code or frame file). It derives from the text-output document and
+// writes every byte through that document's write interface, so that the
+// buffering, encoding and streams stay the text-output document's.
+//
+// The class is one data block (`HtmlDocData`, after the text-output fields)
+// and several source files by concern: document.cpp (the class, creation,
+// the cleaning hooks), document_body.cpp (prologue and epilogue),
+// document_markup.cpp (text, fonts, links, captions), document_styles.cpp
+// (style sheets and inline styles), document_markers.cpp (marker comments and
+// anchors).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "destinations/generic/text/document.h"
+#include "host/methods.h"
+
+struct HtmlDocData : GenioDocData {
+  textout::OwnedText base_url;  // 1023
+  textout::OwnedText url;       // 551
+  textout::OwnedText title;     // 292
+  textout::OwnedText head_text; // style attribute 1862 of the body element, kept by doc_start
+  int32_t non_page;             // the file is not a body page: doc_end writes no epilogue
+  int32_t css;                  // the CSS text markup flag (the adapter's 1879)
+  int32_t fixed_background;     // style attribute 1845 of the body element
+  int32_t open_anchor;          // a linked text left its anchor open
+  // Texts the document cleans on its own behalf (never user or data text) may
+  // keep ready-made markup; everything else is escaped.
+  int32_t own_markup;
+  // The font stack: flag bits per font_start; it grows, so closing tags always match.
+  int32_t* fonts;
+  int32_t font_depth;
+  int32_t font_capacity;
+};
+
+inline HtmlDocData* html_doc(Object* document) {
+  return reinterpret_cast<HtmlDocData*>(reinterpret_cast<char*>(document) + sizeof(Object));
+}
+
+// Font stack bits.
+namespace fontbit {
+constexpr int32_t bold = 1;
+constexpr int32_t italic = 2;
+constexpr int32_t font = 4;
+constexpr int32_t underline = 8;
+}  // namespace fontbit
+
+// The value of a style attribute in the current environment as text (numbers
+// in decimal, a byte as its letter); empty when absent.
+std::string html_style_value(Object* document, int32_t id);
+// Whether the current environment holds a value for the attribute.
+bool html_style_present(Object* document, int32_t id);
+// The adapter that made the document (443), or null.
+Object* html_adapter(Object* document);
+// A text attribute of an object, empty when it cannot be read.
+std::string html_text_attr(Object* object, int16_t id);
+// An int32 attribute of an object, 0 when it cannot be read.
+int32_t html_int_attr(Object* object, int16_t id);
+
+#define HTML_METHOD(name)                                                                                \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, \
+              Callable* callable)
+// document_body.cpp
+HTML_METHOD(htmdoc_doc_start);
+HTML_METHOD(htmdoc_doc_end);
+// document_markup.cpp
+HTML_METHOD(htmdoc_break_line);
+HTML_METHOD(htmdoc_line);
+HTML_METHOD(htmdoc_fixed_tag);
+HTML_METHOD(htmdoc_href);
+HTML_METHOD(htmdoc_font_start);
+HTML_METHOD(htmdoc_font_end);
+HTML_METHOD(htmdoc_format_text);
+HTML_METHOD(htmdoc_format_text_start);
+HTML_METHOD(htmdoc_format_text_end);
+HTML_METHOD(htmdoc_put_style_item);
+HTML_METHOD(htmdoc_put_pre_post);
+HTML_METHOD(htmdoc_format_cell);
+HTML_METHOD(htmdoc_get_split);
+HTML_METHOD(htmdoc_get_space);
+HTML_METHOD(htmdoc_get_special_chars);
+HTML_METHOD(htmdoc_format_function);
+HTML_METHOD(htmdoc_association_start);
+HTML_METHOD(htmdoc_association_end);
+HTML_METHOD(htmdoc_caption_start);
+HTML_METHOD(htmdoc_caption_end);
+// document_styles.cpp
+HTML_METHOD(htmdoc_write_styles);
+HTML_METHOD(htmdoc_write_style);
+// document_markers.cpp
+HTML_METHOD(htmdoc_yol_tag);
+HTML_METHOD(htmdoc_document_ref);
+#undef HTML_METHOD
+
+

@@ -1,0 +1,15 @@
+// The class set-ups of quvhtm, and the thin classes that add nothing to their
+// text-output parents but must exist in package HTML (a document makes its
+// environments, fonts and colours by class name in its own package).
+#pragma once
+#include "host/classes.h"
+
+Status htmoda(ClassRequest* request);   // HTML.ODA
+Status htmdoc(ClassRequest* request);   // HTML.DOCUMENT
+Status htmenv(ClassRequest* request);   // HTML.ENVIRONMENT
+Status htmenvm(ClassRequest* request);  // HTML.ENV_MGR
+Status htmfont(ClassRequest* request);  // HTML.FONT
+Status htmclr(ClassRequest* request);   // HTML.COLOR
+
+// A class of package HTML over GENIO.<name>, sized as its parent's block.
+Status html_thin_class(ClassRequest* request, const char* name);

@@ -1,0 +1,34 @@
+// Escaping and markup tests of the HTML writers.
+#include "destinations/html/html_text.h"
+
+std::string html_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string html_comment_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '-' && (i + 1 == text.size() || text[i + 1] == '-')) out += ' ';
+  }
+  return out;
+}
+
+bool html_is_markup(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos || text[first] != '<') return false;
+  const size_t last = text.find_last_not_of(' ');
+  return last > first && text[last] == '>';
+}

@@ -1,0 +1,75 @@
+// The allocation-failure loop over the HTML classes: the adapter and the
+// document are made, used and deleted with their Nth pool allocation failing,
+// until they get through (see support/failure_loop.h).
+#include <filesystem>
+
+#include "html_fixture.h"
+#include "support/failure_loop.h"
+#include "support/session_env.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Env : SessionEnv {
+  Env() {
+    host_log_capture(&log);
+    yolilcb(session->context, tcbkind::procedure);  // the task's string store
+    html_test::add_style_class();
+    real_server = html_test::add_html_doubles();
+    dir = std::filesystem::temp_directory_path() / ("yol_html_loop_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(host_new_inst("THTM", "STYLE", &style, nullptr, 0, nullptr), 0);
+    // The classes are built before the loop: the loop is about the objects.
+    ClassRecord* built = nullptr;
+    for (auto [package, name] : {std::pair{"html", "document"}, {"html", "oda"}, {"html", "env_mgr"},
+                                 {"html", "environment"}, {"collection", "list"}, {"yol", "stream_flatfile"}})
+      EXPECT_EQ(host_find_class(package, name, &built), 0) << name;
+  }
+  ~Env() {
+    host_delete(style);
+    host_log_capture(nullptr);
+    html_test::remove_html_doubles(real_server);
+    std::filesystem::remove_all(dir);
+  }
+  Object* style = nullptr;
+  std::string file;
+  Object* real_server = nullptr;
+  std::filesystem::path dir;
+  std::string log;
+};
+
+Env* current = nullptr;
+
+Status document_life(Env& e) {
+  current = &e;
+  e.file = (e.dir / "d.html").string();
+  return object_life("html", "document", {item_obj(attr::style, e.style), item_text(attr::file_path, e.file)},
+                     [](Object* doc) {
+                       Status r = send(doc, sel::doc_start, item_text(attr::style, "Body"));
+                       if (!failed(r)) r = send(doc, sel::put_string, item_text(0, "a<b"), item_i32(attr::word_mode, -1));
+                       if (!failed(r)) r = send(doc, sel::font_start);
+                       if (!failed(r)) r = send(doc, sel::font_end);
+                       if (!failed(r)) r = send(doc, sel::doc_end);
+                       return r;
+                     });
+}
+
+Status adapter_life(Env& e) {
+  current = &e;
+  return object_life("html", "oda", {}, [](Object* oda) {
+    SelectionList selection{};
+    const std::string body = (current->dir / "b.html").string();
+    return send(oda, sel::presentation, item_ptr(0, &selection), item_text(attr::file_path, body),
+                item_obj(attr::style, current->style));
+  });
+}
+
+// Both rows absorb some failures: the text-output level's open keeps the
+// stream's file name (527) without answering a failure to copy it.
+const FailureCase<Env> kCases[] = {
+    {"HTML.DOCUMENT", document_life, nullptr, nullptr, false, true},
+    {"HTML.ODA", adapter_life, nullptr, nullptr, false, true},
+};
+YOL_FAILURE_LOOP(HtmlLoop, Env, kCases);
+}  // namespace
