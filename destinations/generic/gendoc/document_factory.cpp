@@ -85,7 +85,7 @@ Status init(int32_t count, AttributeItem* items) {
   for (const Kind& known : kKinds)
     if (same(keyword, known.keyword)) k = known;
   const std::string tagset = k.tagset ? k.tagset : (k.keyword ? "" : std::string(keyword));
-  SessionControlBlock* session = yoltini(nullptr);
+  SessionControlBlock* session = yolv::yoltini(nullptr);
   Object* server = session ? session->server.object : nullptr;
   std::string_view file = in.text(attr::file_path);
   if (file.empty()) file = in.text(attr::file_fileref);

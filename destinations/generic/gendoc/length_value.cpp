@@ -10,6 +10,7 @@
 
 #include "host/log.h"
 #include "yol/include/string_services.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 struct Unit {
@@ -67,7 +68,7 @@ int32_t get_size(const char* text, int32_t length, LengthValue* out, Object* str
     }
   }
   out->unit = unit_of(std::string(text + i, static_cast<size_t>(length - i)));
-  if (string_manager && i > 0) out->text = yolstxt(string_manager, text, i);
+  if (string_manager && i > 0) out->text = yolv::yolstxt(string_manager, text, i);
   out->value = i > 0 ? checked(text, i) : 0;
   return 0;
 }
@@ -75,7 +76,10 @@ int32_t get_size(const char* text, int32_t length, LengthValue* out, Object* str
 int32_t un_get_measure(const LengthValue* value, char* buffer, int32_t capacity, Object* string_manager) {
   if (!buffer || capacity <= 0) return 0;
   if (value->text) {
-    const std::string t = yolgstr_copy(string_manager, value->text);
+    const char* stored = nullptr;
+    int32_t stored_length = 0;
+    const bool read = !failed(yolv::yolgstr(string_manager, value->text, &stored, &stored_length)) && stored;
+    const std::string t = read ? std::string(stored, static_cast<size_t>(stored_length)) : std::string();
     const auto n = static_cast<int32_t>(t.size() < static_cast<size_t>(capacity) ? t.size() : capacity);
     std::memcpy(buffer, t.data(), static_cast<size_t>(n));
     if (n > 0) return n;
