@@ -22,7 +22,7 @@ constexpr ClassName kYol[] = {
     {"output", nullptr},       {"server", yolserv},         {"manager", nullptr},
     {"matrix", nullptr},       {"equation", nullptr},       {"factoid", nullptr},
     {"directory", yoldir},     {"dsuper", yoldsul},         {"data", yoldatl},
-    {"datatree", nullptr},     {"datalink", nullptr},       {"string_manager", yoltrnd},
+    {"datatree", yoldtre},     {"datalink", nullptr},       {"string_manager", yoltrnd},
     {"output_helper", nullptr}, {"os_manager", yolosm},     {"ObjectStore", yolstore},
     {"yol", yol},              {"exp_op", nullptr},         {"format", yolfmt},
 };

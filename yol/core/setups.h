@@ -28,6 +28,7 @@ Status yolserv(ClassRequest* request);  // YOL.SERVER
 Status yoldir(ClassRequest* request);   // YOL.DIRECTORY
 Status yoldsul(ClassRequest* request);   // YOL.DSUPER
 Status yoldatl(ClassRequest* request);   // YOL.DATA
+Status yoldtre(ClassRequest* request);   // YOL.DATATREE
 
 // Exports and withdraws the main module's service vector.
 Status zyoli();
