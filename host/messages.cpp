@@ -35,6 +35,7 @@ constexpr Message kMessages[] = {
     {580, 44, Severity::warning, "The template %1 could not be restored; the element is used without it."},
     {580, 45, Severity::warning, "The template %1 is not of the class this list expects; it is not used."},
     {580, 48, Severity::warning, "The parent %1 is of another class; the template is used without it."},
+    {580, 49, Severity::warning, "The format %1 is not known; the value is written without it."},
     {580, 57, Severity::warning, "The output statement has no action of kind %1."},
     {580, 60, Severity::warning, "The format %1 does not fit the type of the value; the attribute gets no value."},
     {580, 72, Severity::warning, "Apparent symbolic reference %1 not resolved."},

@@ -29,6 +29,7 @@ Status yoldir(ClassRequest* request);   // YOL.DIRECTORY
 Status yoldsul(ClassRequest* request);   // YOL.DSUPER
 Status yoldatl(ClassRequest* request);   // YOL.DATA
 Status yoldtre(ClassRequest* request);   // YOL.DATATREE
+Status yoleqn(ClassRequest* request);    // YOL.EQUATION
 
 // Exports and withdraws the main module's service vector.
 Status zyoli();
