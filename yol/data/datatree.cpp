@@ -171,8 +171,11 @@ Status tree_put(Object* self, ClassRecord* context, int32_t selector, int32_t co
   return 0;
 }
 
-// One delivery: every reader whose reference still stands gets the tree.
-void flush(Object*, TreeData* d, int32_t code) {
+// One delivery: every reader whose reference still stands gets the tree. A
+// reader that fails does not keep the tree from the others; the first failure
+// is answered, as the table data object does, so that it is not lost.
+Status flush(Object*, TreeData* d, int32_t code) {
+  Status first = 0;
   for (TreeTransferRecord* t = d->first_reader; t;) {
     TreeTransferRecord* next = t->next;
     if (Object* reader = t->reader.object) {
@@ -181,13 +184,14 @@ void flush(Object*, TreeData* d, int32_t code) {
       b[treeitem::code] = item_i32(attr::positional, code);
       b[treeitem::reader_items] =
           item_list(attr::positional, t->reader_items, static_cast<uint16_t>(t->reader_item_count));
-      if (t->callback >= sel::set_attrs && t->callback <= sel::delete_)
-        call_fixed(reader, reader->cls, t->callback, treeitem::count, b);
-      else
-        wobmth(reader, nullptr, t->callback, treeitem::count, b);
+      const Status s = t->callback >= sel::set_attrs && t->callback <= sel::delete_
+                           ? call_fixed(reader, reader->cls, t->callback, treeitem::count, b)
+                           : wobmth(reader, nullptr, t->callback, treeitem::count, b);
+      if (failed(s) && !failed(first)) first = s;
     }
     t = next;
   }
+  return first;
 }
 
 bool ends_now(const TreeData* d) { return d->progress == progress::terminated && !d->first_reader && !d->keep; }
@@ -202,16 +206,17 @@ Status tree_term(Object* self, ClassRecord* context, int32_t selector, int32_t c
     const bool group = first.id == attr::group_end || first.id == attr::group_end_second;
     if (group && data_item_int(first) != 0) {
       if (d->progress < progress::initialised) return data_wrong_state(selector, "term");
-      if (d->first_reader) flush(self, d, first.id == attr::group_end ? finalcode::group : finalcode::group_second);
-      return 0;
+      return d->first_reader ? flush(self, d, first.id == attr::group_end ? finalcode::group : finalcode::group_second)
+                             : Status{0};
     }
   }
   if (d->progress < progress::initialised) return data_wrong_state(selector, "term");
   d->progress = progress::terminated;
-  if (d->first_reader) flush(self, d, finalcode::end);
-  if (!ends_now(d)) return 0;
+  const Status delivered = d->first_reader ? flush(self, d, finalcode::end) : Status{0};
+  if (!ends_now(d)) return delivered;
   trace.exit();
-  return send(self, sel::delete_);
+  const Status deleted = send(self, sel::delete_);
+  return failed(delivered) ? delivered : deleted;
 }
 
 Status tree_init_transfer(Object* self, ClassRecord* context, int32_t selector, int32_t count,

@@ -165,20 +165,28 @@ Status equation_add(Object* self, ClassRecord* context, int32_t selector, int32_
   return 0;
 }
 
+// The tree is terminated (its readers get it) and the output ended even when
+// a reader fails, and the equation goes in any case: a failure is answered
+// after everything was released, so a failing delete leaves nothing behind.
 Status equation_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
   EquationData* d = data(self);
+  Status first = 0;
   {
     TraceGuard trace(self, context, selector);
     if (d->output) {
-      Status s = send(d->tree, sel::term);
-      if (failed(s)) return s;
-      if (failed(s = send(d->manager, sel::end_output, item_obj(attr::positional, d->output)))) return s;
-      d->output = nullptr;
-      d->tree = nullptr;
+      first = send(d->tree, sel::term);
+      const Status ended = send(d->manager, sel::end_output, item_obj(attr::positional, d->output));
+      if (!failed(first)) first = ended;
+    } else if (d->tree) {
+      // The output could not be added: nobody reads the tree, it goes here.
+      host_delete(d->tree);
     }
+    d->output = nullptr;
+    d->tree = nullptr;
   }
-  return call_fixed(self, context->parent, sel::delete_, count, items);
+  const Status deleted = call_fixed(self, context->parent, sel::delete_, count, items);
+  return failed(first) ? first : deleted;
 }
 
 constexpr int32_t kRw = attraccess::read_write;
