@@ -22,6 +22,7 @@ constexpr OptionInfo kKnown[] = {
     {"PRINTDEVICE", option::printdevice, OptionKind::text, kNone, 2048, false},
     {"PRINTERPATH", option::printer_path, OptionKind::text, kNone, 2048, false},
     {"RAWTEXT", 0, OptionKind::flag, kNone, kNone, false},
+    {"LABEL", 0, OptionKind::flag, kNone, kNone, true},
 };
 
 struct Values {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "destinations/oda/quvoda.h"
+#include "host/format_names.h"
 #include "host/format_values.h"
 #include "host/letter_case.h"
 #include "host/log.h"
@@ -334,8 +335,8 @@ void number_format(Render& r) {
     xpmlog(kMessages, kUnknownFormat, {text});
     xprrlog(0, s);
   }
-  d->number_width = width >= 1 ? width : info[2];
-  d->number_decimals = width < 0 && decimals < 0 ? info[3] : decimals;
+  d->number_width = width >= 1 ? width : info[fmtinfo::kDefaultWidth];
+  d->number_decimals = width < 0 && decimals < 0 ? info[fmtinfo::kDefaultDecimals] : decimals;
   const SessionControlBlock* b = d->view.base.session;
   d->number_decimals = limited(d->number_decimals, b ? b->decimals_limit : -1);
   d->has_number_format = 1;
