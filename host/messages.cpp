@@ -155,6 +155,7 @@ constexpr Message kMessages[] = {
     {580, 664, Severity::note, "OFF"},
     {580, 665, Severity::warning, "The option %1 is ignored: the output is already open."},
     {580, 666, Severity::warning, "The compression level %1 is not between 0 and 9; the printer's level is used."},
+    {580, 667, Severity::note, "The BY variable %1 has the name of a column already made; it gets no column of its own."},
     {580, 668, Severity::note, "BOOKMARKLIST"},
     {580, 669, Severity::note, "SHOW"},
     {580, 670, Severity::note, "HIDE"},
