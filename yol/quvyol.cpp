@@ -23,7 +23,7 @@ constexpr ClassName kYol[] = {
     {"matrix", nullptr},       {"equation", yoleqn},       {"factoid", nullptr},
     {"directory", yoldir},     {"dsuper", yoldsul},         {"data", yoldatl},
     {"datatree", yoldtre},     {"datalink", nullptr},       {"string_manager", yoltrnd},
-    {"output_helper", nullptr}, {"os_manager", yolosm},     {"ObjectStore", yolstore},
+    {"output_helper", yolhelp}, {"os_manager", yolosm},     {"ObjectStore", yolstore},
     {"yol", yol},              {"exp_op", nullptr},         {"format", yolfmt},
 };
 constexpr ClassName kTemplate[] = {

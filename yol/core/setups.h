@@ -30,6 +30,7 @@ Status yoldsul(ClassRequest* request);   // YOL.DSUPER
 Status yoldatl(ClassRequest* request);   // YOL.DATA
 Status yoldtre(ClassRequest* request);   // YOL.DATATREE
 Status yoleqn(ClassRequest* request);    // YOL.EQUATION
+Status yolhelp(ClassRequest* request);   // YOL.OUTPUT_HELPER
 
 // Exports and withdraws the main module's service vector.
 Status zyoli();
