@@ -50,6 +50,9 @@ int32_t wzstrpq(char* text, int32_t length);
 // Mode L, R or C (either case) justifies; any other mode only measures. The outs get
 // the length without surrounding blanks and its position afterwards.
 char* wzstjls(char* text, int32_t length, char mode, int32_t* out_length, int32_t* out_position);
+// Justifies a blank-padded text in place within its length: "C" centres it,
+// "L" moves it left, "R" right (either case); any other character leaves it.
+void wzstjus(char* text, int32_t length, char justification);
 // Decimal, right-aligned and blank-filled; 0x8000200D with the field all "*" when it
 // does not fit.
 int32_t wzclchr(int64_t value, char* buffer, int32_t width);

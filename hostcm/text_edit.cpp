@@ -147,6 +147,11 @@ char* wzstjls(char* text, int32_t length, char mode, int32_t* out_length,
   return text;
 }
 
+void wzstjus(char* text, int32_t length, char justification) {
+  const char mode = upper_mode(justification);
+  if (mode == 'C' || mode == 'L' || mode == 'R') wzstjls(text, length, mode, nullptr, nullptr);
+}
+
 int32_t wzclchr(int64_t value, char* buffer, int32_t width) {
   if (!buffer || width < 0) return st::no_fit;
   char digits[20];

@@ -18,7 +18,7 @@ struct ClassName {
 };
 
 constexpr ClassName kClasses[] = {
-    {"yol", "oda", oda},         {nullptr, "table_view", nullptr}, {nullptr, "tree_view", yoltrev},
+    {"yol", "oda", oda},         {nullptr, "table_view", yoltblv}, {nullptr, "tree_view", yoltrev},
     {nullptr, "by_view", yolbyv}, {nullptr, "view", yolview},       {nullptr, "batch_view", nullptr},
     {nullptr, "grseg_view", nullptr},
 };

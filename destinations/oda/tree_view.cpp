@@ -366,7 +366,7 @@ Status read_template(Render& r) {
                              ask(attr::value_type, ty::handle),
                              ask(attr::caption_option, ty::i32),
                              ask(attr::style, ty::handle),
-                             ask(attr::tree_object, ty::object)};
+                             ask(attr::style_object, ty::object)};
   Status s = send(out.templ, sel::export_interface, std::span(items));
   if (failed(s)) return s;
   auto handle = [&](int32_t i) { return answered(items[i]) ? static_cast<StringHandle>(items[i].v.ptr) : nullptr; };

@@ -121,10 +121,11 @@ TEST_F(Oda, NoViewNameMeansNoViewAndStatusZero) {
   EXPECT_TRUE(recorder().views.empty());
 }
 
-// A view class the family does not have: logged once, condition 1012, no view.
+// A view class neither the family nor the root module has: logged once,
+// condition 1012, no view.
 TEST_F(Oda, AFailedViewIsLoggedRaisedAndLeavesNothing) {
   Object* a = adapter("NOFAMILY");
-  OutputInterface out = interface("TABLE_VIEW");
+  OutputInterface out = interface("NO_SUCH_VIEW");
   host_step_conditions_clear();
   std::string log;
   host_log_capture(&log);
