@@ -31,6 +31,7 @@ Status yoldatl(ClassRequest* request);   // YOL.DATA
 Status yoldtre(ClassRequest* request);   // YOL.DATATREE
 Status yoleqn(ClassRequest* request);    // YOL.EQUATION
 Status yolhelp(ClassRequest* request);   // YOL.OUTPUT_HELPER
+Status yolfact(ClassRequest* request);   // YOL.FACTOID
 
 // Exports and withdraws the main module's service vector.
 Status zyoli();
