@@ -19,8 +19,8 @@ struct ClassName {
 
 // In the order they are compared.
 constexpr ClassName kYol[] = {
-    {"output", nullptr},       {"server", yolserv},         {"manager", nullptr},
-    {"matrix", nullptr},       {"equation", yoleqn},       {"factoid", yolfact},
+    {"output", yolouto},       {"server", yolserv},         {"manager", yolman},
+    {"matrix", yolmatxd},      {"equation", yoleqn},        {"factoid", yolfact},
     {"directory", yoldir},     {"dsuper", yoldsul},         {"data", yoldatl},
     {"datatree", yoldtre},     {"datalink", nullptr},       {"string_manager", yoltrnd},
     {"output_helper", yolhelp}, {"os_manager", yolosm},     {"ObjectStore", yolstore},
