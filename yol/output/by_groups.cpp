@@ -18,6 +18,7 @@
 #include "yol/core/keyed_values.h"
 #include "yol/include/string_services.h"
 #include "yol/output/broadcast.h"
+#include "yol/output/manager_data.h"
 
 namespace {
 constexpr int32_t kByLineMost = 256;    // the text column of a by-line given as text
@@ -150,10 +151,10 @@ Status start_group(ByGroupManager& m, const AttributeItem& about) {
         failed(s))
       return s;
   }
-  if (!m.directory) return 0;
+  if (!*m.directory) return 0;
   // Each by-group replaces the one before at the same depth.
   OutputPathNode* parent = *m.by_level ? yolparp(*m.by_level) : *m.current_parent;
-  Status s = send(m.directory, sel::add, item_text(attr::name, std::string_view(level, static_cast<size_t>(n))),
+  Status s = send(*m.directory, sel::add, item_text(attr::name, std::string_view(level, static_cast<size_t>(n))),
                   item_text(attr::label, byline), item_ptr(attr::under_level, parent),
                   item_flag(attr::level_flag_1000, 1), item_i32(attr::level_kind, 1));
   if (failed(s)) return s;
@@ -164,8 +165,8 @@ Status start_group(ByGroupManager& m, const AttributeItem& about) {
 Status end_sequence(ByGroupManager& m) {
   ByGroupState& b = *m.state;
   if (!b.by_output) return 0;
-  if (m.directory && *m.by_level) {
-    if (Status s = send(m.directory, sel::delete_, item_ptr(attr::level_out, *m.by_level)); failed(s)) return s;
+  if (*m.directory && *m.by_level) {
+    if (Status s = send(*m.directory, sel::delete_, item_ptr(attr::level_out, *m.by_level)); failed(s)) return s;
     *m.by_level = nullptr;
   }
   Object* data = b.by_data;
@@ -282,10 +283,10 @@ Status group_request(ByGroupManager& m, int32_t selector, int32_t count, Attribu
   add[1].id = attr::label;
   if (g.scalars) add.push_back(item_obj(attr::owned, g.scalars));
   if (g.has_number) add.push_back(item_double(attr::scalar_value, g.number));
-  if (!m.directory) return 0;
-  if (failed(s = send(m.directory, sel::add, std::span(add)))) return s;
+  if (!*m.directory) return 0;
+  if (failed(s = send(*m.directory, sel::add, std::span(add)))) return s;
   if (run) *m.run_level = *m.current_parent;
-  if (g.result) *g.result = item_obj(g.result->id, m.directory);
+  if (g.result) *g.result = item_obj(g.result->id, *m.directory);
   if (g.page == 1) *m.page_pending = 1;
   return 0;
 }
@@ -293,4 +294,62 @@ Status group_request(ByGroupManager& m, int32_t selector, int32_t count, Attribu
 Status bycast_request(ByGroupManager& m, int32_t count, AttributeItem* items) {
   if (m.state->by_suppressed || !host_has_dependents(m.self)) return 0;
   return wobmth(m.self, nullptr, sel::changed, count, items);
+}
+
+// ---- The manager's methods ----
+
+namespace {
+Status manager_flush_for_group(Object* manager, void* data) {
+  auto* d = static_cast<ManagerData*>(data);
+  if (d->procedure_state <= 0)
+    if (Status s = manager_init(manager, d); failed(s)) return s;
+  return manager_flush(manager, d);
+}
+
+// The manager's fields the requests work on. The directory moves the
+// procedure node; the current parent follows it.
+ByGroupManager link(Object* self, ManagerData* d) {
+  return ByGroupManager{self,
+                        &d->by_state,
+                        &d->by_level,
+                        &d->run_level,
+                        &d->procedure_node,
+                        &d->page_pending,
+                        d->by_events,
+                        &d->directory,
+                        d->string_manager,
+                        self->pool ? self->pool->owner : nullptr,
+                        manager_server(d),
+                        manager_flush_for_group,
+                        d};
+}
+}  // namespace
+
+MANAGER_METHOD(manager_bygroup) {
+  TraceGuard trace(self, context, selector);
+  ManagerData* d = manager_data(self);
+  Status s = 0;
+  if (manager_forwarded(d, selector, count, items, &s)) return s;
+  ByGroupManager m = link(self, d);
+  s = bygroup_request(m, count, items);
+  if (d->procedure_node) d->current_parent = d->procedure_node;
+  return s;
+}
+
+MANAGER_METHOD(manager_group) {
+  TraceGuard trace(self, context, selector);
+  ManagerData* d = manager_data(self);
+  Status s = 0;
+  if (manager_forwarded(d, selector, count, items, &s)) return s;
+  ByGroupManager m = link(self, d);
+  s = group_request(m, selector, count, items);
+  if (d->procedure_node) d->current_parent = d->procedure_node;
+  return s;
+}
+
+MANAGER_METHOD(manager_bycast) {
+  TraceGuard trace(self, context, selector);
+  ManagerData* d = manager_data(self);
+  ByGroupManager m = link(self, d);
+  return bycast_request(m, count, items);
 }

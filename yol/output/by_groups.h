@@ -30,7 +30,7 @@ struct ByGroupManager {
   OutputPathNode** current_parent;   // the directory's slot
   int32_t* page_pending;
   int32_t by_events;                 // 386
-  Object* directory;
+  Object* const* directory;          // the manager's directory (made when its procedure level starts)
   Object* string_manager;
   TaskContext* task;
   Object* server;

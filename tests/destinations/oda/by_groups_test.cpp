@@ -96,7 +96,7 @@ class ByGroups : public OdaTest {
     ASSERT_EQ(host_new_inst("yol", "directory", &directory_, nullptr, 2, &made[1]), 0);
     ASSERT_EQ(send(directory_, sel::add, item_text(attr::name, "Proc")), 0);
     procedure_ = current_;
-    m_ = ByGroupManager{manager_, &state_, &by_level_, &run_level_, &current_, &page_pending_, 1, directory_,
+    m_ = ByGroupManager{manager_, &state_, &by_level_, &run_level_, &current_, &page_pending_, 1, &directory_,
                         strings_, session_->context, block_->server.object, nullptr, nullptr};
   }
   void TearDown() override {
