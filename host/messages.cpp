@@ -297,6 +297,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001F8B3u, "The description of the variable is not valid."},
     {0x8001F8B4u, "The data set has a variable of that name already."},
     {0x8001F8B5u, "More variables or bindings were given than announced."},
+    {0x8001F8B6u, "The data set has no BY variables."},
     {0x8001F8C0u, "No file is assigned to this fileref."},
     {0x8001F8C1u, "The name is not valid as a fileref or a member of a directory."},
     {0x8001F8C2u, "The file could not be opened, read or written."},

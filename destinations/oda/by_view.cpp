@@ -30,7 +30,7 @@ namespace {
 constexpr int32_t kDefaultWidth = 12;
 constexpr int32_t kBestDecimals = 99;
 constexpr int32_t kFieldMost = 512;
-constexpr uint64_t kMissingTop = 0xFFFF000000000000ull;
+constexpr uint64_t kMissingTop = ~uint64_t{0} << 48;  // a missing value: the top 16 bits set
 
 ByViewData* data(Object* self, const ClassRecord* context) { return data_of<ByViewData>(self, context); }
 
