@@ -20,9 +20,9 @@ struct ClassName {
 // In the order they are compared.
 constexpr ClassName kYol[] = {
     {"output", yolouto},       {"server", yolserv},         {"manager", yolman},
-    {"matrix", yolmatxd},      {"equation", yoleqn},        {"factoid", yolfact},
+    {"matrix", yolmatx},       {"equation", yoleqn},        {"factoid", yolfact},
     {"directory", yoldir},     {"dsuper", yoldsul},         {"data", yoldatl},
-    {"datatree", yoldtre},     {"datalink", nullptr},       {"string_manager", yoltrnd},
+    {"datatree", yoldtre},     {"datalink", yoldlnk},       {"string_manager", yoltrnd},
     {"output_helper", yolhelp}, {"os_manager", yolosm},     {"ObjectStore", yolstore},
     {"yol", yol},              {"exp_op", nullptr},         {"format", yolfmt},
 };
