@@ -20,10 +20,10 @@ struct ClassName {
 // In the order they are compared.
 constexpr ClassName kYol[] = {
     {"output", yolouto},       {"server", yolserv},         {"manager", yolman},
-    {"matrix", yolmatx},       {"equation", nullptr},       {"factoid", yolfactd},
+    {"matrix", yolmatx},       {"equation", yoleqn},        {"factoid", yolfact},
     {"directory", yoldir},     {"dsuper", yoldsul},         {"data", yoldatl},
-    {"datatree", nullptr},     {"datalink", yoldlnk},       {"string_manager", yoltrnd},
-    {"output_helper", nullptr}, {"os_manager", yolosm},     {"ObjectStore", yolstore},
+    {"datatree", yoldtre},     {"datalink", yoldlnk},       {"string_manager", yoltrnd},
+    {"output_helper", yolhelp}, {"os_manager", yolosm},     {"ObjectStore", yolstore},
     {"yol", yol},              {"exp_op", nullptr},         {"format", yolfmt},
 };
 constexpr ClassName kTemplate[] = {

@@ -18,8 +18,8 @@ struct ClassName {
 };
 
 constexpr ClassName kClasses[] = {
-    {"yol", "oda", oda},         {nullptr, "table_view", yoltblv}, {nullptr, "tree_view", nullptr},
-    {nullptr, "by_view", nullptr}, {nullptr, "view", yolview},       {nullptr, "batch_view", nullptr},
+    {"yol", "oda", oda},         {nullptr, "table_view", yoltblv}, {nullptr, "tree_view", yoltrev},
+    {nullptr, "by_view", yolbyv}, {nullptr, "view", yolview},       {nullptr, "batch_view", nullptr},
     {nullptr, "grseg_view", nullptr},
 };
 

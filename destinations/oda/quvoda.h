@@ -10,3 +10,5 @@ YOL_EXPORT Status quvoda(int32_t flag, ClassRequest** request);
 Status oda(ClassRequest* request);      // YOL.ODA
 Status yolview(ClassRequest* request);  // YOL.VIEW
 Status yoltblv(ClassRequest* request);  // YOL.TABLE_VIEW
+Status yoltrev(ClassRequest* request);  // YOL.TREE_VIEW
+Status yolbyv(ClassRequest* request);   // YOL.BY_VIEW

@@ -67,15 +67,16 @@ TEST_F(SelftestTest, ColInfoDescribesByOrdinalAndByName) {
   EXPECT_TRUE(has_line(" label: label for cc")) << log_;
 }
 
-// The tree data object's class is not part of this build: each tree case
-// stops where it would make the tree, with the class system's status.
-TEST_F(SelftestTest, TreeCasesStopWhereTheTreeIsMade) {
+// The tree cases build a tree, read it back through the self-test's reader
+// (which dumps it) and delete it.
+TEST_F(SelftestTest, TreeCasesBuildDeliverAndDeleteTheTree) {
   for (const char* name : {"yolttdo_general", "yolttdo_chunks", "yolttdo_levels"}) {
     log_.clear();
     run(name);
-    EXPECT_TRUE(has_line("getting instance")) << name << "\n" << log_;
-    EXPECT_TRUE(has_line("Error getting instance of yol.datatree")) << name << "\n" << log_;
-    EXPECT_TRUE(has_line(std::string("NOTE: Test '") + name + "' returned a non zero RC.")) << name << "\n" << log_;
+    EXPECT_TRUE(has_line("In callback for tree data object")) << name << "\n" << log_;
+    EXPECT_TRUE(has_line(" Progress state: 3")) << name << "\n" << log_;
+    EXPECT_TRUE(has_line("deleting the tree data object")) << name << "\n" << log_;
+    EXPECT_TRUE(lines_with("NOTE: Test '").empty()) << name << "\n" << log_;
   }
 }
 

@@ -34,6 +34,10 @@ Status yolouto(ClassRequest* request);  // YOL.OUTPUT
 Status yolman(ClassRequest* request);   // YOL.MANAGER
 Status yolfactd(ClassRequest* request);  // YOL.FACTOID, described with its requests declared
 Status yolmatxd(ClassRequest* request);  // YOL.MATRIX, described with its requests declared
+Status yoldtre(ClassRequest* request);   // YOL.DATATREE
+Status yoleqn(ClassRequest* request);    // YOL.EQUATION
+Status yolhelp(ClassRequest* request);   // YOL.OUTPUT_HELPER
+Status yolfact(ClassRequest* request);   // YOL.FACTOID
 
 // Exports and withdraws the main module's service vector.
 Status zyoli();

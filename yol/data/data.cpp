@@ -19,25 +19,8 @@
 #include "yol/include/string_services.h"
 
 namespace {
-constexpr int64_t kPoolSize = 1024;
-constexpr int64_t kPoolExtent = 128;
 constexpr int32_t kMaxBufferBytes = 16384;
 constexpr int32_t kMaxLineRows = 200;
-
-Status new_in_own_pool(Object* self, ClassRecord* context, int32_t count, AttributeItem* items) {
-  Pool* pool = wmrpc(kPoolSize, kPoolExtent, 0, host_current_context());
-  if (!pool) return datastatus::no_memory;
-  std::vector<AttributeItem> placed(items, items + count);
-  placed.push_back(item_ptr(attr::pool, pool));
-  Status s = call_fixed(self, context->parent, sel::new_, count + 1, placed.data());
-  items[0] = placed[0];
-  if (failed(s) || !items[0].v.obj) {
-    items[0].v.obj = nullptr;
-    xmpoold(pool);
-    return failed(s) ? s : datastatus::no_memory;
-  }
-  return s;
-}
 
 Status data_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                 Callable*) {
@@ -49,7 +32,7 @@ Status data_new(Object* self, ClassRecord* context, int32_t selector, int32_t co
   }
   items[0] = item_obj_out(items[0].id);
   Status s = pooled ? call_fixed(self, context->parent, sel::new_, count, items)
-                    : new_in_own_pool(self, context, count, items);
+                    : data_new_in_own_pool(self, context, count, items);
   Object* obj = items[0].v.obj;
   if (failed(s) || !obj) return failed(s) ? s : datastatus::no_memory;
   DataData* d = data_of_table(obj);
@@ -157,6 +140,21 @@ const AttributeDeclaration kAttributes[] = {
 #undef AT
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
+
+Status data_new_in_own_pool(Object* self, ClassRecord* context, int32_t count, AttributeItem* items) {
+  Pool* pool = wmrpc(kDataPoolSize, kDataPoolExtent, 0, host_current_context());
+  if (!pool) return datastatus::no_memory;
+  std::vector<AttributeItem> placed(items, items + count);
+  placed.push_back(item_ptr(attr::pool, pool));
+  Status s = call_fixed(self, context->parent, sel::new_, count + 1, placed.data());
+  items[0] = placed[0];
+  if (failed(s) || !items[0].v.obj) {
+    items[0].v.obj = nullptr;
+    xmpoold(pool);
+    return failed(s) ? s : datastatus::no_memory;
+  }
+  return s;
+}
 
 Status data_odo_init(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {

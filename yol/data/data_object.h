@@ -109,6 +109,12 @@ Object* dsuper_manager(Object* self);
 Status data_wrong_state(int32_t selector, std::string_view name = {});
 // An int32 from an item of any integer or flag type.
 int32_t data_item_int(const AttributeItem& item);
+// The parent's `new` of a data object that makes its own pool (1024 / 128 in
+// the current task's context) and passes it as item 118; the pool is dropped
+// again when the parent fails.
+constexpr int64_t kDataPoolSize = 1024;
+constexpr int64_t kDataPoolExtent = 128;
+Status data_new_in_own_pool(Object* self, ClassRecord* context, int32_t count, AttributeItem* items);
 // Creates a COLLECTION.ASSOCIATIVEARRAY in the pool (items 159 and 160 as given).
 Status data_new_collection(Pool* pool, int32_t kind, int32_t size, Object** out);
 

@@ -12,6 +12,7 @@
 #include "yol/include/output_paths.h"
 #include "yol/include/routing_records.h"
 #include "yol/include/yol_object.h"
+#include "yol/output/by_groups.h"
 
 constexpr int32_t kTitleLines = 10;
 
@@ -73,6 +74,7 @@ struct ManagerData {
   ObjectRef note_holder;
   uint8_t forwarding;
   int32_t graph_document;
+  ByGroupState by_state;  // by-group output, counter and suppression (by_groups.cpp)
 };
 
 ManagerData* manager_data(Object* manager);
@@ -108,3 +110,7 @@ MANAGER_METHOD(manager_add_output);
 MANAGER_METHOD(manager_end_output);
 MANAGER_METHOD(manager_title);
 MANAGER_METHOD(manager_note);
+// The group requests (by_groups.cpp).
+MANAGER_METHOD(manager_bygroup);
+MANAGER_METHOD(manager_group);
+MANAGER_METHOD(manager_bycast);
