@@ -7,6 +7,8 @@ StatementTable standard_statements() {
   table.add("%LET", let_statement);
   table.add("%PUT", put_statement);
   table.add("OPTIONS", options_statement);
+  table.add("LIBNAME", libname_statement);
+  table.add("FILENAME", filename_statement);
   table.add("YOL", output_statement);
   table.add("TITLE", title_statement, true);
   table.add("FOOTNOTE", footnote_statement, true);

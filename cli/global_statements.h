@@ -11,6 +11,10 @@ bool options_statement(StatementContext& context);
 // TITLE[n] 'text' ...;  and  FOOTNOTE[n] 'text' ...;
 bool title_statement(StatementContext& context);
 bool footnote_statement(StatementContext& context);
+// LIBNAME name 'directory' [ACCESS=READONLY];  LIBNAME name CLEAR;
+bool libname_statement(StatementContext& context);
+// FILENAME ref 'path' [ENCODING='name'];  FILENAME ref TEMP;  FILENAME ref CLEAR;
+bool filename_statement(StatementContext& context);
 // YOL ...;  the output statement, carried out by the session's statement object.
 bool output_statement(StatementContext& context);
 // PROC YOLTEST; CASE name ...; RUN;  runs self-test cases by name.

@@ -126,6 +126,30 @@ std::string title_too_long(std::string_view w) {
 std::string option_expected_name(std::string_view found) {
   return "The OPTIONS statement expects an option name, not " + quoted(found) + ".";
 }
+std::string assignment_needs_name(std::string_view w) { return "The " + cut(w) + " statement needs a name."; }
+std::string assignment_needs_path(std::string_view w, std::string_view n) {
+  return "The " + cut(w) + " statement for " + quoted(n) + " needs a quoted path, or CLEAR.";
+}
+std::string assignment_extra(std::string_view w, std::string_view found) {
+  return "The " + cut(w) + " statement does not take " + quoted(found) + ".";
+}
+std::string library_bad_access() { return "ACCESS= takes only READONLY."; }
+std::string library_no_directory(std::string_view n, std::string_view d) {
+  return "Library " + quoted(n) + " cannot be assigned: " + quoted(d, kPathLimit) + " is not a directory.";
+}
+std::string library_not_assignable(std::string_view n) {
+  return quoted(n) + " cannot be assigned: it is no library name, or one the system keeps for itself.";
+}
+std::string library_assigned(std::string_view n, std::string_view d) {
+  return "Library " + std::string(n) + " refers to " + quoted(d, kPathLimit) + ".";
+}
+std::string fileref_bad_name(std::string_view n) {
+  return quoted(n) + " is no fileref: use 1 to 8 letters, digits, _, #, $ or @.";
+}
+std::string fileref_not_assignable(std::string_view n) { return "Fileref " + quoted(n) + " cannot be assigned."; }
+std::string fileref_bad_encoding(std::string_view n) {
+  return "ENCODING= needs the name of a known encoding; " + quoted(n) + " is not one.";
+}
 std::string option_unknown(std::string_view n) { return "Option " + quoted(n) + " is not known."; }
 std::string option_needs_value(std::string_view n) { return "Option " + quoted(n) + " needs a value."; }
 std::string option_takes_no_value(std::string_view n) { return "Option " + quoted(n) + " takes no value."; }

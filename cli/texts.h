@@ -45,6 +45,17 @@ std::string title_line_out_of_range(std::string_view word);
 std::string title_needs_quotes(std::string_view word, std::string_view found);
 std::string title_too_long(std::string_view word);
 
+std::string assignment_needs_name(std::string_view word);
+std::string assignment_needs_path(std::string_view word, std::string_view name);
+std::string assignment_extra(std::string_view word, std::string_view found);
+std::string library_bad_access();
+std::string library_no_directory(std::string_view name, std::string_view directory);
+std::string library_not_assignable(std::string_view name);
+std::string library_assigned(std::string_view name, std::string_view directory);
+std::string fileref_bad_name(std::string_view name);
+std::string fileref_not_assignable(std::string_view name);
+std::string fileref_bad_encoding(std::string_view name);
+
 std::string option_expected_name(std::string_view found);
 std::string option_unknown(std::string_view name);
 std::string option_needs_value(std::string_view name);

@@ -22,6 +22,7 @@ namespace {
 struct Assignment {
   std::string path;
   bool temporary = false;
+  int32_t encoding = 0;  // the encoding the file is written in (0: none given)
 };
 
 std::mutex g_lock;
@@ -133,6 +134,23 @@ Status xxrpath(const char fileref[8], std::string* path) {
   auto it = table().find(key_of(fileref));
   if (it == table().end()) return fref_st::not_assigned;
   *path = it->second.path;
+  return 0;
+}
+
+Status host_fileref_set_encoding(const char fileref[8], int32_t encoding) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = table().find(key_of(fileref));
+  if (it == table().end()) return fref_st::not_assigned;
+  it->second.encoding = encoding;
+  return 0;
+}
+
+Status host_fileref_encoding(const char fileref[8], int32_t* encoding) {
+  *encoding = 0;
+  std::lock_guard<std::mutex> hold(g_lock);
+  auto it = table().find(key_of(fileref));
+  if (it == table().end()) return fref_st::not_assigned;
+  *encoding = it->second.encoding;
   return 0;
 }
 

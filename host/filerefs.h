@@ -84,6 +84,10 @@ Status xxrasgt(char fileref[8]);
 Status xxrdasg(const char fileref[8]);
 // The path a fileref stands for.
 Status xxrpath(const char fileref[8], std::string* path);
+// The encoding a fileref's file is to be written in (an encoding code of
+// host/encodings.h; 0: none given), kept with its assignment.
+Status host_fileref_set_encoding(const char fileref[8], int32_t encoding);
+Status host_fileref_encoding(const char fileref[8], int32_t* encoding);
 
 // Opens the file a fileref stands for.
 Status xxropen(FlatFile** file, const char fileref[8], const FileOpenOptions* options);

@@ -94,7 +94,7 @@ Status read_item(Object* self, ColumnRequest& r, const AttributeItem& it) {
     case attr::length:
       r.has_length = true;
       r.length = data_item_int(it);
-      r.negative_length = r.length <= 0;
+      r.negative_length = r.length < 0;
       r.length = r.length < 0 ? -r.length : r.length;
       break;
     case attr::label: r.label = static_cast<StringHandle>(it.v.ptr); break;

@@ -10,16 +10,20 @@
 #include <vector>
 
 #include "host/encodings.h"
+#include "host/filerefs.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/methods.h"
 #include "hostcm/strings.h"
+#include "hostcm/translation_tables.h"
 #include "yol/include/control_blocks.h"
+#include "yol/output/language_preferences.h"
 #include "yol/output/server_internal.h"
 
 namespace {
 constexpr int32_t kTrantabMax = 32;
 constexpr int32_t kTargetMax = 8;
+constexpr int32_t kCharsetMax = 50;
 constexpr char kOverflow[] = "YOL Server PBLOCK overflow on OM_PRESENTATION.";
 
 // What the block asks for, and the pass-on list it makes.
@@ -38,8 +42,11 @@ struct Block {
   bool close_all = false;
   bool internal = false;
   bool line_end = false;
+  AttributeItem line_end_item{};
   bool trantab = false;
-  bool charset = false;
+  bool charset = false;  // a 2020 was given, with a character set or empty
+  std::string_view encoding;  // 2578 given (known), or found for the fileref of 526
+  std::string_view target;    // 526
   AttributeItem* out_adapter = nullptr;
   AttributeItem* id = nullptr;
   int32_t copied = 0;
@@ -62,6 +69,45 @@ bool too_long(std::string_view what, std::string_view text, int32_t max) {
   host_log_error("The " + std::string(what) + " " + std::string(text) + " is longer than " + std::to_string(max) +
                  " characters.");
   return true;
+}
+
+bool is_object_server(std::string_view target) {
+  return wzsteqn(target.data(), static_cast<int32_t>(target.size()), "OBJECTSERVER", 12) == 1;
+}
+
+bool translation_table_known(std::string_view name) {
+  TableName table{static_cast<int16_t>(name.size()), {}};
+  std::memset(table.name, ' ', sizeof table.name);
+  std::memcpy(table.name, name.data(), name.size());
+  uint8_t first[kTableSize];  // read only to learn that the table is there
+  return !failed(zgettab(&table, first, nullptr));
+}
+
+// The encoding of the fileref a destination writes to, when it was given one:
+// its charset name becomes the destination's encoding (2578).
+void fileref_encoding(Block& b) {
+  if (b.target.empty() || !b.encoding.empty() || is_object_server(b.target)) return;
+  char fileref[8];
+  std::memset(fileref, ' ', sizeof fileref);
+  std::memcpy(fileref, b.target.data(), std::min<size_t>(b.target.size(), sizeof fileref));
+  int32_t code = 0;
+  if (failed(host_fileref_encoding(fileref, &code)) || code == 0) return;
+  char name[kEncodingNameMax + 1];
+  int32_t length = 0;
+  if (failed(wztxcnm(code, encform::charset, name, sizeof name, &length)) || length <= 0) return;
+  b.encoding = keep_text(b, std::string(name, static_cast<size_t>(length)));
+  b.pass_on.push_back(item_text(attr::encoding, b.encoding));
+}
+
+// The character set a new destination declares: the one given, none when a
+// translation table stands alone, else the one of its encoding (the
+// session's when it has none).
+void default_charset(Block& b) {
+  if (b.charset || (b.trantab && b.encoding.empty())) return;
+  char name[kCharsetMax + 1];
+  int32_t length = 0;
+  yolnlse(nullptr, b.encoding.data(), static_cast<int32_t>(b.encoding.size()), name, &length, sizeof name);
+  if (length > 0) b.pass_on.push_back(item_text(attr::charset, keep_text(b, std::string(name, size_t(length)))));
 }
 
 Status read_block(Block& b, Items in) {
@@ -90,26 +136,29 @@ Status read_block(Block& b, Items in) {
         seen_keyword = true;
         break;
       case attr::target:
-        if (too_long("output target", text, kTargetMax)) return st::reported;
+        // A fileref, or the special target OBJECTSERVER (the remote client).
+        if (!is_object_server(text) && too_long("output target", text, kTargetMax)) return st::reported;
+        b.target = text;
         pass(b, it);
         break;
       case attr::family: b.family = text; break;
       case attr::line_end:
         b.line_end = !text.empty();
+        b.line_end_item = it;
         if (b.line_end) pass(b, it);
         break;
       case attr::trantab:
         if (too_long("translation table name", text, kTrantabMax)) return st::reported;
+        if (!text.empty() && !translation_table_known(text)) {
+          xpmlog(580, 682, {std::string(text)});
+          break;
+        }
         b.trantab = true;
         pass(b, it);
         break;
       case attr::charset:
-        if (text.empty() || text == " ") {
-          pass(b, item_flag(attr::no_charset, 1));
-        } else {
-          b.charset = true;
-          pass(b, it);
-        }
+        b.charset = true;
+        pass(b, text.empty() || text == " " ? item_flag(attr::no_charset, 1) : it);
         break;
       case attr::encoding: {
         int32_t code = 0;
@@ -117,6 +166,7 @@ Status read_block(Block& b, Items in) {
           xpmlog(580, 681, {std::string(text)});
           break;
         }
+        b.encoding = text;
         pass(b, it);
         break;
       }
@@ -230,6 +280,7 @@ Status open_new(Object* self, ServerData* d, Block& b, Object** adapter, Destina
   if (!b.internal) {
     if (d->preference_state == -2) b.pass_on.push_back(item_i32(attr::from_prefs, 1));
     if (!b.line_end) b.pass_on.push_back(item_text(attr::line_end, "\n"));
+    default_charset(b);
   }
   const std::string_view oda_name = b.tagset_after_keyword && !b.tagset.empty() ? b.tagset : b.keyword;
   AttributeItem out = item_obj_out(0);
@@ -269,6 +320,7 @@ Status present(Object* self, ServerData* d, Block& b, Object** adapter_out) {
     return 0;
   }
   b.pass_on.push_back(item_text(attr::dest_name_last, b.name));
+  fileref_encoding(b);
   if (b.trantab && !b.charset) b.pass_on.push_back(item_flag(attr::no_charset, 1));
   bool fresh = false;
   bool restart = false;
@@ -277,6 +329,7 @@ Status present(Object* self, ServerData* d, Block& b, Object** adapter_out) {
     adapter = r->adapter.object;
     *adapter_out = adapter;
     if (connected_step(d)) {
+      if (b.line_end) b.pass_on.push_back(b.line_end_item);
       AttributeItem flag = item_flag(0, 0);
       AttributeItem list = item_list(0, b.pass_on.data(), static_cast<uint16_t>(b.pass_on.size()));
       Status s = send(adapter, sel::refresh, flag, list);

@@ -75,11 +75,6 @@ struct SpecialChars {
   Replacement replacements[kSpecialMax];
 };
 
-// The result record of format_function (2696): the text to write.
-struct FunctionResult {
-  const char* text;
-  int32_t length;
-};
 
 struct SectionList;
 

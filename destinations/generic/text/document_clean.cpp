@@ -2,11 +2,14 @@
 // characters are replaced, inline escapes and print directives interpreted,
 // and long texts broken at blanks, into the clean buffer. Every rule that
 // looks ahead checks the text's end first: nothing reads past the text.
+#include <cctype>
 #include <cstring>
 #include <span>
 #include <string>
 
 #include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/gendoc/escape_handlers.h"
+#include "destinations/generic/gendoc/gen_string.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
@@ -25,8 +28,6 @@ constexpr int32_t kDigitsMax = 5;
 constexpr int32_t kWordTable = 205;
 constexpr char kEscapeText[] = "(*ESC*)";
 constexpr int32_t kEscapeTextLength = 7;
-constexpr char kFunctionOpen = '{';
-constexpr char kFunctionClose = '}';
 constexpr int32_t kNoSplitMode = 0x20000;
 
 enum Decision { undecided = -1, replace = 0, leave = 1 };
@@ -47,6 +48,8 @@ struct CleanRun {
   Decision decision = undecided;
   Decision decided = undecided;  // what was decided for this text, for 'P'
   uint8_t escape = 0;
+  char open = '{';  // the session's function characters
+  char close = '}';
   Status status = 0;
 };
 
@@ -86,19 +89,20 @@ void decide(CleanRun& r) {
   if (r.decision == leave) r.wrap = false;
 }
 
+// Writes a formatted string's text and frees it (it came from the document's pool).
+void put_gen(CleanRun& r, GenString* text) {
+  if (text->text && text->length > 0) put(r, text->text, text->length);
+  free_gen_string(r.doc->pool, text);
+}
+
 // Calls the subclass's formatting function and writes what it gives.
 void format_function(CleanRun& r, std::string_view name, std::string_view argument, int32_t state) {
-  FunctionResult result{nullptr, 0};
-  AttributeItem out = item_of(attr::function_result, ty::v64);
-  out.v.ptr = &result;
-  AttributeItem call[] = {item_text(attr::function_name, name), item_i32(attr::function_state, state),
-                          item_text(attr::function_argument, argument), out};
-  Status s = send(r.doc, sel::format_function, std::span(call, 4));
-  if (failed(s)) {
-    r.status = s;
-    return;
-  }
-  if (result.text && result.length > 0) put(r, result.text, result.length);
+  GenString result{};
+  Status s = send(r.doc, sel::format_function, item_text(attr::function_name, name),
+                  item_i32(attr::function_state, state), item_text(attr::function_argument, argument),
+                  item_ptr(attr::function_result, &result));
+  if (failed(s)) r.status = s;
+  put_gen(r, &result);
 }
 
 void ordinary(CleanRun& r, int32_t p) {
@@ -137,26 +141,55 @@ int32_t digits_end(const CleanRun& r, int32_t q) {
   return end;
 }
 
-// An inline function "{name arguments}" after an escape; the escape is an
-// ordinary byte when the closing character is missing.
+// An inline function after an escape (the escape's last byte at q - 1),
+// through the shared handler; the escape is an ordinary byte when the function
+// is not closed.
 int32_t inline_function(CleanRun& r, int32_t p, int32_t q) {
-  const char* close = static_cast<const char*>(std::memchr(r.text + q, kFunctionClose, size_t(r.length - q)));
-  if (!close) {
+  GenString out{};
+  const int32_t last = get_func(r.text + q - 1, r.length - (q - 1), &out, r.doc, r.doc->pool, nullptr);
+  if (last == 0) {
+    free_gen_string(r.doc->pool, &out);
     ordinary(r, p);
     return p + 1;
   }
-  std::string_view body(r.text + q + 1, static_cast<size_t>(close - (r.text + q + 1)));
-  const size_t blank = body.find(' ');
-  std::string_view name = body.substr(0, blank);
-  std::string_view argument = blank == std::string_view::npos ? std::string_view{} : body.substr(blank + 1);
-  format_function(r, name, argument, 69);
-  return static_cast<int32_t>(close - r.text) + 1;
+  put_gen(r, &out);
+  return q + last;
+}
+
+// The destination tag raw text must name: a markup document's own name, else HTML.
+std::string raw_tag(Object* doc) {
+  if (!genio_package_is(doc, {"markup"})) return "HTML";
+  AttributeItem name = item_text(attr::stream_option_text, "");
+  if (failed(send(doc, sel::get_attrs, std::span(&name, 1))) || !name.p.text) return "HTML";
+  std::string tag(name.text_view());
+  for (char& c : tag) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return tag;
+}
+
+// Raw text "R/TAG'text'" after an escape whose last byte is at q - 1: written
+// unchanged when it is meant for this document; an escape that does not hold
+// raw text leaves its bytes as they are.
+int32_t raw_text(CleanRun& r, int32_t p, int32_t q) {
+  const std::string tag = raw_tag(r.doc);
+  GenString out{};
+  const int32_t last = get_raw(r.text + q - 1, r.length - (q - 1), &out, tag.data(), static_cast<int32_t>(tag.size()),
+                               r.doc->pool, nullptr);
+  if (last == 0) {
+    free_gen_string(r.doc->pool, &out);
+    put(r, r.text + p, q - p);
+    return q;
+  }
+  const std::string_view payload =
+      genio_raw_payload(std::string_view(out.text ? out.text : "", static_cast<size_t>(out.length)));
+  put(r, payload.data(), static_cast<int64_t>(payload.size()));
+  free_gen_string(r.doc->pool, &out);
+  return q + last;
 }
 
 // A style override "S{...}": skipped up to its closing character.
 int32_t style_override(const CleanRun& r, int32_t q) {
-  if (q + 1 < r.length && r.text[q + 1] == kFunctionOpen) {
-    const char* close = static_cast<const char*>(std::memchr(r.text + q + 1, kFunctionClose, size_t(r.length - q - 1)));
+  if (q + 1 < r.length && r.text[q + 1] == r.open) {
+    const char* close = static_cast<const char*>(std::memchr(r.text + q + 1, r.close, size_t(r.length - q - 1)));
     if (close) return static_cast<int32_t>(close - r.text) + 1;
   }
   return q + 1;
@@ -164,7 +197,7 @@ int32_t style_override(const CleanRun& r, int32_t q) {
 
 int32_t escape(CleanRun& r, int32_t p, int32_t length) {
   int32_t q = p + length;
-  if (r.text[q] == kFunctionOpen) return inline_function(r, p, q);
+  if (r.text[q] == r.open) return inline_function(r, p, q);
   const bool minus = r.text[q] == '-';
   if (minus) ++q;
   const int32_t digits_start = q;
@@ -184,7 +217,7 @@ int32_t escape(CleanRun& r, int32_t p, int32_t length) {
     case 'S':
       return style_override(r, q);
     case 'R':
-      return q + 1;
+      return minus || !digits.empty() ? q + 1 : raw_text(r, p, q);
     case 'p':
       r.decision = leave;
       return q + 1;
@@ -338,16 +371,20 @@ void set_wrap(CleanRun& r, int32_t width) {
   }
 }
 
-uint8_t session_escape() {
-  const SessionControlBlock* b = yolv::yolggcb(host_current_context());
-  return b ? b->escape_char : 0;
+// The session's escape and function characters.
+void session_characters(CleanRun& r) {
+  const SessionControlBlock* b = r.d->session ? r.d->session : yolv::yolggcb(host_current_context());
+  if (!b) return;
+  r.escape = b->escape_char;
+  if (b->function_open) r.open = static_cast<char>(b->function_open);
+  if (b->function_close) r.close = static_cast<char>(b->function_close);
 }
 
 Status clean(Object* doc, GenioDocData* d, std::string_view text, int32_t width, bool blanks_only,
              bool print_directives, bool blank_mode) {
   CleanRun r{
       doc, d, text.data(), static_cast<int32_t>(text.size()), blanks_only, print_directives, blanks_only || blank_mode};
-  r.escape = session_escape();
+  session_characters(r);
   set_wrap(r, width);
   r.setting = protection_setting(d);
   if (r.setting >= 2) decide(r);  // known without asking: "leave" stops wrapping from the start

@@ -1,6 +1,8 @@
 // Routines shared by the source files of GENIO.DOCUMENT (write path, cleaning,
 // opening and sections); not for subclasses.
 #pragma once
+#include <initializer_list>
+#include <string_view>
 #include "destinations/generic/text/document.h"
 
 // Method routines, bound by the set-up.
@@ -36,3 +38,6 @@ void genio_sections_free(Object* document, GenioDocData* d);
 // the document.
 Status genio_create(std::string_view package, std::string_view name, Object** out, int32_t extra_count = 0,
                     const AttributeItem* extra = nullptr);
+
+// True when the document's class is of one of the packages (any case).
+bool genio_package_is(Object* doc, std::initializer_list<std::string_view> names);

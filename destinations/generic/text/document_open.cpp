@@ -37,27 +37,20 @@ struct OpenItems {
   }
 };
 
-bool package_is(Object* doc, std::initializer_list<std::string_view> names) {
-  const std::string& package = doc->cls->layout->package;
-  for (std::string_view n : names)
-    if (wzsteqn(package.data(), int32_t(package.size()), n.data(), int32_t(n.size())) == 1) return true;
-  return false;
-}
-
 // The file-type code the stream's open is given.
 Status file_code(Object* doc, const OpenItems& o, int32_t* code) {
   *code = 0;
-  if (package_is(doc, {"RTF"}))
+  if (genio_package_is(doc, {"RTF"}))
     *code = 40;
-  else if (package_is(doc, {"HTML"}))
+  else if (genio_package_is(doc, {"HTML"}))
     *code = 28;
-  if (!package_is(doc, {"MARKUP", "PMML", "MEASURED"})) return 0;
+  if (!genio_package_is(doc, {"MARKUP", "PMML", "MEASURED"})) return 0;
   AttributeItem ask[] = {item_i32(attr::file_code, 0), item_text(attr::value_type, o.text(attr::value_type)),
                          item_obj(attr::string_manager, o.object(attr::string_manager)),
                          item_obj(attr::file_object_3136, o.object(attr::file_object_3136))};
   Status s = send(doc, sel::get_file_code, std::span(ask, 4));
   if (failed(s)) return s;
-  if (package_is(doc, {"MEASURED"})) {
+  if (genio_package_is(doc, {"MEASURED"})) {
     *code = 40;
     return s;
   }
@@ -96,7 +89,7 @@ void use_stream(GenioDocData* d, Object* stream, int32_t borrowed) {
 // Shares the stream of another open document of the session, when one is named.
 Status share(Object* doc, GenioDocData* d, const OpenItems& o) {
   const AttributeItem* share = o.find(attr::share);
-  if (!share || !package_is(doc, {"MARKUP", "PMML", "MEASURED"})) return 0;
+  if (!share || !genio_package_is(doc, {"MARKUP", "PMML", "MEASURED"})) return 0;
   SessionControlBlock* b = yolv::yolggcb(host_current_context());
   Object* server = b ? b->server.object : nullptr;
   if (!server) return 0;
@@ -206,4 +199,11 @@ Status genio_open(Object* self, ClassRecord* context, int32_t selector, int32_t 
   textout::owned_set(self->pool, &d->file_label, names[1].status == 0 ? item_text_of(names[1]) : "");
   d->open = 1;
   return 0;
+}
+
+bool genio_package_is(Object* doc, std::initializer_list<std::string_view> names) {
+  const std::string& package = doc->cls->layout->package;
+  for (std::string_view n : names)
+    if (wzsteqn(package.data(), int32_t(package.size()), n.data(), int32_t(n.size())) == 1) return true;
+  return false;
 }

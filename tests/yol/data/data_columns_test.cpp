@@ -22,6 +22,7 @@ TEST_F(DataColumns, LayoutPlacesEachTypeAligned) {
       {"byte then varying text", {{1, 0}, {20, 0}}, 8, 0, 16},
       {"byte, int16, double of 4", {{1, 0}, {2, 0}, {5, 4}}, 8, 4, 16},
       {"text of type 6 and 17", {{6, 3}, {17, 5}}, 12, 5, 24},
+      {"type 6 of length 0: varying", {{1, 0}, {6, 0}}, 8, 0, 16},
   };
   for (const auto& c : cases) {
     Object* o = make_data();

@@ -2,7 +2,13 @@
 // claim, and opening, changing and closing destinations through `presentation`.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/yol/output/routing_fixture.h"
+#include "support/temp_libraries.h"
+#include "hostcm/translation_tables.h"
+#include "host/encodings.h"
+#include "host/filerefs.h"
 #include "yol/output/server_templates.h"
 
 using namespace testing_support;
@@ -135,6 +141,48 @@ TEST_F(Server, NamesLongerThanTheirFieldsAreRefused) {
   EXPECT_EQ(send(server_, sel::presentation, item_text(attr::keyword, "HTML"), item_text(attr::target, "FILEREF8")),
             0);
   EXPECT_EQ(destinations(), 1);
+}
+
+// Options checked against the host: an unknown translation table or encoding
+// is reported and left out; a fileref's encoding, and the character set of the
+// encoding, reach a new destination.
+TEST_F(Server, HostCheckedOptionsAndTheFilerefsEncoding) {
+  TempLibraries libraries("server-trantab");
+  TableName table{5, {}};
+  std::memcpy(table.name, "MYTAB", 5);
+  const std::vector<uint8_t> bytes(256, 'x');
+  ASSERT_EQ(zputtab(&table, bytes.data(), nullptr), 0);
+  char out[8] = {'O', 'U', 'T', ' ', ' ', ' ', ' ', ' '};
+  ASSERT_EQ(xxrasgn(out, "/tmp/never-written.html"), 0);
+  int32_t latin1 = 0;
+  ASSERT_EQ(wztxcei("latin1", 6, &latin1), 0);
+  ASSERT_EQ(host_fileref_set_encoding(out, latin1), 0);
+  const struct {
+    std::vector<AttributeItem> items;
+    std::string ids;  // of the pass-on list after entry 0
+    std::string log;
+  } cases[] = {
+      {{item_text(attr::trantab, "NOSUCH")}, "2701 897", "No translation table NOSUCH was found"},
+      {{item_text(attr::trantab, "mytab")}, "898 2701 3489 897", ""},
+      {{item_text(attr::encoding, "klingon")}, "2701 897", "klingon is not a known encoding"},
+      {{item_text(attr::target, "OUT")}, "526 2701 2578 897 2020", ""},
+      {{item_text(attr::target, "OUT"), item_text(attr::charset, " ")}, "526 3489 2701 2578 897", ""},
+      {{item_text(attr::target, "OUT"), item_text(attr::encoding, "utf-8")}, "526 2578 2701 897 2020", ""},
+      {{item_text(attr::target, "OBJECTSERVER")}, "526 2701 897", ""},
+  };
+  for (const auto& c : cases) {
+    recorder().calls.clear();
+    log_.clear();
+    std::vector<AttributeItem> items = c.items;
+    const int64_t id = open("HTML", items);
+    ASSERT_FALSE(recorder().calls.empty());
+    EXPECT_EQ(recorder().calls[0], "HTML#" + std::to_string(id) + " 525 0 " + c.ids) << c.ids;
+    if (!c.log.empty()) {
+      EXPECT_NE(log_.find(c.log), std::string::npos) << log_;
+    }
+    ASSERT_EQ(close(id), 0);
+  }
+  xxrdasg(out);
 }
 
 TEST_F(Server, AnAdapterThatRefusesItsPresentationIsDeleted) {

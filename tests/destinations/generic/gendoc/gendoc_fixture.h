@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ struct Call {
   int32_t selector;
   std::vector<AttributeItem> items;  // the top-level items as they came
   Object* receiver = nullptr;
+  // Copies of the texts the items pointed at: the caller's texts are often
+  // temporaries, gone by the time a test reads the call.
+  std::vector<std::shared_ptr<std::string>> texts;
 };
 
 struct Recorder {
@@ -69,7 +73,12 @@ inline Recorder& recorder() {
 
 inline void record(std::string who, int32_t selector, int32_t count, AttributeItem* items, Object* receiver = nullptr) {
   Call c{std::move(who), selector, {}, receiver};
-  for (int32_t i = 0; i < count; ++i) c.items.push_back(items[i]);
+  for (int32_t i = 0; i < count; ++i) {
+    c.items.push_back(items[i]);
+    if (items[i].type != ty::text || !items[i].p.text) continue;
+    c.texts.push_back(std::make_shared<std::string>(items[i].text_view()));
+    c.items.back().p.text = c.texts.back()->data();
+  }
   recorder().calls.push_back(std::move(c));
 }
 

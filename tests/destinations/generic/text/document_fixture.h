@@ -1,6 +1,6 @@
 // A text-output document over a memory stream, for tests. Until the generic
 // document's class exists, a test GENDOC.DOCUMENT stands in for it: new,
-// delete, and env_start/env_end over records of 115 slots. A test subclass
+// delete, env_start/env_end over records of 115 slots, and the session block. A test subclass
 // TESTDOC.DOCUMENT answers the hooks a destination provides: its special
 // characters (925), whether to leave a text uncleaned (818), its formatting
 // functions (2696) and its split text (848).
@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/gendoc/gen_string.h"
 #include "destinations/generic/text/document.h"
 #include "destinations/generic/text/streams.h"
+#include "yol/include/control_blocks.h"
 #include "text_fixture.h"
 
 namespace textout_test {
@@ -40,6 +42,17 @@ inline int& record_depth() {
   inline Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, \
                      Callable*)
 
+// The session settings a document reads (escape and function characters):
+// what a new session starts with.
+inline SessionControlBlock& test_session_block() {
+  static SessionControlBlock block = [] {
+    SessionControlBlock b{};
+    b.function_open = '{';
+    b.function_close = '}';
+    return b;
+  }();
+  return block;
+}
 TEST_METHOD(double_new) {
   (void)selector;
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
@@ -47,6 +60,7 @@ TEST_METHOD(double_new) {
   std::memset(records(), 0, sizeof records());
   record_depth() = 0;
   gendoc_data(items[0].v.obj)->record = records()[0];
+  gendoc_data(items[0].v.obj)->session = &test_session_block();
   return s;
 }
 TEST_METHOD(double_delete) {
@@ -90,16 +104,15 @@ TEST_METHOD(testdoc_no_clean) {
   return 0;
 }
 TEST_METHOD(testdoc_function) {
-  (void)self, (void)context, (void)selector;
+  (void)context, (void)selector;
   std::string name(textout::item_text_of(*textout::find_item(count, items, attr::function_name)));
   std::string argument(textout::item_text_of(*textout::find_item(count, items, attr::function_argument)));
-  const int64_t state = textout::item_value(*textout::find_item(count, items, attr::function_state));
-  hooks().functions.push_back(name + ":" + argument + ":" + std::to_string(state));
-  auto* result = static_cast<FunctionResult*>(textout::find_item(count, items, attr::function_result)->v.ptr);
-  hooks().function_text = name == "Newline" ? "<br" + argument + ">" : name == "nbspace" ? "&nbsp;" : "[" + name + "]";
-  result->text = hooks().function_text.data();
-  result->length = static_cast<int32_t>(hooks().function_text.size());
-  return 0;
+  const AttributeItem* state = textout::find_item(count, items, attr::function_state);
+  hooks().functions.push_back(name + ":" + argument + ":" + (state ? std::to_string(textout::item_value(*state)) : "-"));
+  auto* result = static_cast<GenString*>(textout::find_item(count, items, attr::function_result)->v.ptr);
+  const std::string text = name == "Newline" ? "<br" + argument + ">" : name == "nbspace" ? "&nbsp;" : "[" + name + "]";
+  return set_gen_string(nullptr, self->pool, result, text.data(), static_cast<int32_t>(text.size()), 0,
+                        genflag::verbatim);
 }
 TEST_METHOD(testdoc_split) {
   (void)self, (void)context, (void)selector;
@@ -118,6 +131,7 @@ inline void add_document_classes() {
   const int32_t t2578 = static_cast<int32_t>(offsetof(DocumentData, encoding_name));
   const int32_t t2020 = static_cast<int32_t>(offsetof(DocumentData, language_text));
   const int32_t t898 = static_cast<int32_t>(offsetof(DocumentData, translation_table));
+  const int32_t session_at = static_cast<int32_t>(offsetof(DocumentData, session));
 #pragma GCC diagnostic pop
   constexpr int32_t rw = attraccess::read_write;
   add_test_class({"GENDOC",
@@ -132,7 +146,8 @@ inline void add_document_classes() {
                   {{attr::failed, failed_at, rw, ty::i32, 0, 0, 0},
                    {attr::encoding_name, t2578, rw, ty::text, kNameRoom, 0, 0},
                    {attr::language_text, t2020, rw, ty::text, kNameRoom, 0, 0},
-                   {attr::translation_table, t898, rw, ty::text, kNameRoom, 0, 0}}});
+                   {attr::translation_table, t898, rw, ty::text, kNameRoom, 0, 0},
+                   {attr::session_block, session_at, attraccess::read_only, ty::pointer, 8, 0, 0}}});
   add_test_class({"TESTDOC",
                   "DOCUMENT",
                   "GENIO.DOCUMENT",

@@ -110,6 +110,10 @@ TEST_F(DocumentTest, CleaningTable) {
       {"x\x03{sup 2}y", {}, "x[sup]y"},
       {"x\x03{sup 2", {}, "x\x03{sup 2"},  // no closing character
       {"x\x03S{color=red}y", {}, "xy"},
+      {"x\x03R'<b>&'y", {}, "x<b>&y"},             // raw text is written unchanged
+      {"x\x03R/HTML\"<i>\"y", {}, "x<i>y"},         // named for this document
+      {"x\x03R/RTF'\\b 'y", {}, "xy"},             // named for another: dropped
+      {"x\x03R'<b>", {}, "x\x03R'&lt;b&gt;"},       // unterminated: stays text
       {"\x03p<\x03P<", {}, "<&lt;"},
       {"%1z: x", {directives}, "ERROR: x"},
       {"%z %2z %3z %4z", {directives}, "ERROR WARNING NOTE FATAL"},
@@ -171,7 +175,7 @@ TEST_F(DocumentTest, FormattingFunctionsGetTheirArguments) {
   cleaned(doc,
           "\x03"
           "12n\x03-5n\x03_\x03{sub x y}");
-  EXPECT_EQ(hooks().functions, (std::vector<std::string>{"Newline:12:69", "Newline::69", "nbspace::0", "sub:x y:69"}));
+  EXPECT_EQ(hooks().functions, (std::vector<std::string>{"Newline:12:69", "Newline::69", "nbspace::0", "sub:x y:-"}));
   finish(doc);
 }
 
