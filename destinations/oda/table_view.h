@@ -102,5 +102,9 @@ int32_t tv_resolve_list(TableViewData* d, ViewColumn* c, ConditionalList* list, 
 Status tv_resolve_expression(TableViewData* d, ViewColumn* c);
 // The column's value for the current row through its cache.
 Status tv_evaluate(TableViewData* d, ViewColumn* c, ExprResult** result);
+// Runs a style object's format_val (1826) for a value: its dynamic
+// attributes are evaluated in the scopes, names resolved as the column's.
+Status tv_format_val(TableViewData* d, ViewColumn* c, Object* style_object, const AttributeItem& value, Object** scopes,
+                     int32_t scope_count);
 // Clears every column's evaluation cache.
 void tv_reset_cache(ViewTable* t);

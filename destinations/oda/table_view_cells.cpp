@@ -125,7 +125,15 @@ void set_value_variables(ViewColumn* c, Object* strings) {
   for (const char* name : {"_v_", "_val_", "_value_"}) tv_set_variable(scope, strings, name, value);
 }
 
-void choose_cell_style(const ViewTable* t, ViewColumn* c, Object* strings) {
+AttributeItem value_item(const ViewColumn* c) {
+  if (c->value_is_text) return item_text(attr::positional, std::string_view(c->value_text, static_cast<size_t>(c->value_length)));
+  AttributeItem v = item_of(attr::positional, ty::dbl);
+  v.v.d = c->number;
+  return v;
+}
+
+void choose_cell_style(TableViewData* d, ViewColumn* c, Object* strings) {
+  const ViewTable* t = &d->table;
   c->cell_style = c->data_style;
   c->cell_object = c->style_object;
   for (ConditionalList list : {c->cell_styles, c->table_cell_styles}) {
@@ -138,8 +146,11 @@ void choose_cell_style(const ViewTable* t, ViewColumn* c, Object* strings) {
       c->cell_object = nullptr;
     }
     if (object) c->cell_object = object;
-    return;
+    break;
   }
+  // A style whose attributes depend on the value is evaluated for it.
+  if (c->cell_object && tv_style_flag(c->cell_object))
+    tv_format_val(d, c, c->cell_object, value_item(c), c->scopes, c->scope_count);
 }
 
 // A matching translation fills the cell. One that overflows it (a text
@@ -323,7 +334,7 @@ void one_cell(TableViewData* d, ViewColumn* c, Object* strings, uint32_t options
     return;
   }
   if (variables) set_value_variables(c, strings);
-  if (t->style) choose_cell_style(t, c, strings);
+  if (t->style) choose_cell_style(d, c, strings);
   format_cell(t, c, options);
   fill_cell(c);
   if (c->compare_flag || c->previous_text) blank_duplicates(t, c, marker);

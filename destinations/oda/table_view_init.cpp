@@ -105,7 +105,12 @@ Status init_header(Object* view, TableViewData* d, ViewColumn* c, Object* header
   if (!text && !header && flag_bit(c->flags, colbit::header)) text = c->label;
   c->header_handle = text;
   if (!text) return 0;
-  return tv_resolve_text(view, text, c->scopes, c->scope_count, &c->header_text, &c->header_length);
+  Status s = tv_resolve_text(view, text, c->scopes, c->scope_count, &c->header_text, &c->header_length);
+  if (failed(s) || !c->header_flag) return s;
+  const AttributeItem value =
+      item_text(attr::positional, std::string_view(c->header_text ? c->header_text : "", static_cast<size_t>(c->header_length)));
+  tv_format_val(d, c, c->header_object, value, c->scopes, c->scope_count);
+  return 0;
 }
 
 // Types the view can show; anything else has nothing to show.

@@ -268,6 +268,9 @@ class TableViewTest : public OdaTest {
   Object* open(Object* templ, const std::vector<DataColumn>& columns,
                const std::function<void(ViewTable&)>& before = nullptr, Status* status = nullptr) {
     Object* a = adapter("TEST");
+    if (style_) {
+      EXPECT_EQ(send(a, sel::set_attrs, item_obj(attr::style, style_)), 0);
+    }
     Object* d = data_object(columns);
     OutputInterface out = interface("TABLE_VIEW", d);
     out.templ = templ;
@@ -315,7 +318,26 @@ class TableViewTest : public OdaTest {
     return n;
   }
 
+  // A destination style: a template element with the named style elements attached.
+  Object* style(const std::vector<std::string>& names) {
+    Object* s = element("template", "destination_style", {});
+    for (const std::string& n : names) {
+      Object* e = element("template", n, {});
+      AttributeItem items[2] = {handle_item(attr::positional, n), item_obj(attr::positional, e)};
+      EXPECT_EQ(send(s, sel::set_obj, items), 0) << n;
+    }
+    return s;
+  }
+  // The name of a style element the view chose ("" for none).
+  std::string element_name(Object* e) {
+    if (!e) return "";
+    AttributeItem it = item_of(attr::name, ty::handle);
+    send(e, sel::get_attrs, it);
+    return std::string(tv_text(strings_, static_cast<StringHandle>(it.v.ptr)));
+  }
+
   std::string log_;
+  Object* style_ = nullptr;
   Object* view_ = nullptr;
   ObjectRef view_ref_{};
   std::string mask_;

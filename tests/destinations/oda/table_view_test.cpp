@@ -369,3 +369,26 @@ TEST_F(TableView, AControlColumnMustBeOneCharacterWide) {
   EXPECT_NE(table_of_view()->control_column, nullptr);
 }
 }  // namespace
+
+namespace {
+// With a destination style, each column takes its data style element: its
+// template's own, else "DataFixed" or "Data"; a cell-style rule that holds
+// names the element of that cell.
+TEST_F(TableView, StyleElementsOfTheTableTheColumnsAndTheCells) {
+  style_ = style({"Table", "Data", "DataFixed", "Special", "Hot"});
+  ConditionalList hot = nullptr;
+  ExprNode* condition = compile("_val_ > 10");
+  expressions_.pop_back();  // the list owns it now
+  ASSERT_EQ(yolsetf(&hot, output_pool_, condition, nullptr, handle("Hot"), nullptr), 0);
+  Object* t = table({{"a", "a"}, {"b", "b", {item_flag(attr::col_fixed, 1)}},
+                     {"c", "c", {handle_item(attr::style, "Special"), item_ptr(-attr::second_list_attr, hot)}}});
+  ASSERT_EQ(show(t, {{"a", 3}, {"b", 3}, {"c", 3}}, {{1, 2, 30}}), 0);
+  EXPECT_EQ(element_name(table_of_view()->table_style), "Table");
+  EXPECT_EQ(element_name(column("a")->data_style), "Data");
+  EXPECT_EQ(element_name(column("b")->data_style), "DataFixed");
+  EXPECT_EQ(element_name(column("c")->data_style), "Special");
+  EXPECT_EQ(element_name(column("c")->cell_style), "Hot") << log_;
+  EXPECT_EQ(element_name(column("a")->cell_style), "Data");
+  yoldelf(&hot, nullptr);
+}
+}  // namespace
