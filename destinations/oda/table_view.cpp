@@ -70,6 +70,8 @@ Status fetch_table_attributes(ViewTable* t, Object* templ) {
       item_of(attr::column_definitions, ty::pointer), item_of(attr::stack_chains, ty::pointer),
       item_of(attr::header_lines, ty::pointer),  item_of(attr::footer_lines, ty::pointer),
       item_of(attr::control_column, ty::handle), item_of(attr::second_list_attr, ty::pointer),
+      item_of(attr::row_definitions, ty::pointer), item_of(attr::cell_definitions, ty::pointer),
+      item_of(attr::style_object, ty::object),
   };
   Status s = tv_export(templ, t->scopes, t->scope_count, t->flags, items);
   if (failed(s)) return s;
@@ -83,6 +85,9 @@ Status fetch_table_attributes(ViewTable* t, Object* templ) {
   t->footer_list = static_cast<const TableNameList*>(pointer_of(items[7]));
   t->control_name = handle_of(items[8]);
   t->cell_styles = static_cast<ConditionalList>(pointer_of(items[9]));
+  t->row_list = static_cast<const TableNameList*>(pointer_of(items[10]));
+  t->cell_list = static_cast<const TableNameList*>(pointer_of(items[11]));
+  t->style_object = items[12].status == 0 ? items[12].v.obj : nullptr;
   t->justify_all = flag_bit(t->flags, tablebit::justify_all) ? 1 : 0;
   t->dup_cascade = flag_bit(t->flags, tablebit::dup_cascade) ? 1 : 0;
   return 0;

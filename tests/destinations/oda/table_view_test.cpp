@@ -392,3 +392,21 @@ TEST_F(TableView, StyleElementsOfTheTableTheColumnsAndTheCells) {
   yoldelf(&hot, nullptr);
 }
 }  // namespace
+
+namespace {
+// A repeated line is made once for every visible column, in its variables.
+TEST_F(TableView, ARepeatedLineIsMadeOnceForEveryVisibleColumn) {
+  Object* h = header("Each", "a", "b", {item_flag(attr::title_repeat, 1)});
+  Object* t = table({{"a", "a"}, {"b", "b"}}, {}, {h});
+  ASSERT_EQ(show(t, {{"a", 3}, {"b", 3}}, {{1, 2}}), 0);
+  EXPECT_EQ(recorded().headers, (std::vector<std::string>{"a..b:Each", "a..b:Each"}));
+}
+
+TEST_F(TableView, AColumnMergedIntoThePreviousOneFollowsItsText) {
+  Object* t = table({{"a", "a", {item_i32(attr::col_width, 2)}},
+                     {"b", "b", {item_flag(attr::col_pre_merge, 1), item_i32(attr::space_previous, 2)}}});
+  ASSERT_EQ(show(t, {{"a", 6, 2}, {"b", 6, 3}}, {{"xy", "abc"}}), 0);
+  EXPECT_EQ(recorded().rows, std::vector<std::string>{"|xy  abc"});
+  EXPECT_EQ(column("b")->merge_mark, mergemark::into_previous);
+}
+}  // namespace
