@@ -78,6 +78,15 @@ inline Status record_row(Object* self, ClassRecord*, int32_t, int32_t, Attribute
 
 inline Status no_compiler(int32_t, ClassRequest**) { return 0; }
 
+// Marks the names of a compiled expression as the template compiler would:
+// "_..." a variable (596), anything else a name of the column list (376).
+inline void mark_names(ExprNode* node) {
+  if (!node) return;
+  if (node->kind == exprkind::name) node->resolution = node->name[0] == '_' ? 596 : 376;
+  if (exprkind::is_operator(node->kind))
+    for (int32_t i = 0; i < node->count; ++i) mark_names(xowgetf(node, i));
+}
+
 inline AttributeItem on_flag(int16_t id) { return item_flag(id, 1); }
 
 // What a subclass sets before the first set-up (raw_values, all_columns ...).
@@ -179,12 +188,6 @@ class TableViewTest : public OdaTest {
     mark_names(tree);
     expressions_.push_back(tree);
     return tree;
-  }
-  static void mark_names(ExprNode* node) {
-    if (!node) return;
-    if (node->kind == exprkind::name) node->resolution = node->name[0] == '_' ? 596 : 376;
-    if (exprkind::is_operator(node->kind))
-      for (int32_t i = 0; i < node->count; ++i) mark_names(xowgetf(node, i));
   }
 
   // A name list of the table kept alive by the fixture.
