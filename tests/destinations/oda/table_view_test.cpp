@@ -410,3 +410,46 @@ TEST_F(TableView, AColumnMergedIntoThePreviousOneFollowsItsText) {
   EXPECT_EQ(column("b")->merge_mark, mergemark::into_previous);
 }
 }  // namespace
+
+namespace {
+// Texts through a character format, and string-handle values fetched into
+// their own buffer.
+TEST_F(TableView, CharacterFormatsAndStringHandleColumns) {
+  Object* t = table({{"s", "s", {handle_item(attr::format, "$3.")}}, {"h", "h", {item_i32(attr::col_width, 5)}}});
+  Object* d = open(t, {{"s", 6, 6}, {"h", 66}});
+  ASSERT_NE(d, nullptr);
+  StringHandle word = handle("hello world");
+  std::memcpy(sources_[1].data(), &word, sizeof word);
+  std::memcpy(sources_[0].data(), "abcdef", 6);
+  ASSERT_EQ(send(d, sel::put), 0);
+  ASSERT_EQ(send(d, sel::term), 0);
+  EXPECT_EQ(recorded().rows, std::vector<std::string>{"|abc|hello"}) << log_;
+}
+
+// With the session's option 0x4000 a fixed column drops its template's width.
+TEST_F(TableView, FixedColumnsTakeTheirNaturalWidthUnderOption4000) {
+  block_->options |= 0x4000;
+  Object* t = table({{"f", "f", {item_flag(attr::col_fixed, 1), item_i32(attr::col_width, 9)}},
+                     {"g", "g", {item_i32(attr::col_width, 9)}}});
+  ASSERT_EQ(show(t, {{"f", 6, 3}, {"g", 6, 3}}, {{"ab", "cd"}}), 0);
+  block_->options &= ~0x4000u;
+  EXPECT_EQ(recorded().rows, std::vector<std::string>{"|ab |cd       "});
+}
+
+// A view that shows one panel processes only that panel's columns.
+TEST_F(TableView, OnlyThePanelAskedForIsProcessed) {
+  Object* t = table({{"a", "a", {item_i32(attr::col_width, 1)}}, {"b", "b", {item_i32(attr::col_width, 1)}}});
+  Object* d = open(t, {{"a", 3}, {"b", 3}});
+  ASSERT_NE(d, nullptr);
+  put(d, {1, 2});
+  ViewTable* v = table_of_view();
+  ASSERT_EQ(send(d, sel::flushit), 0);  // the first rows: the second set-up
+  column("a")->panel = 1;
+  column("b")->panel = 2;
+  v->panel_number = 2;
+  put(d, {3, 4});
+  ASSERT_EQ(send(d, sel::term), 0);
+  ASSERT_EQ(recorded().rows.size(), 2u);
+  EXPECT_EQ(recorded().rows[1], "|1|4") << "a keeps the cell of the row before";
+}
+}  // namespace
