@@ -71,6 +71,7 @@ void host_install_default_classes() {
   host_catalog_route("test", "xobtest", "host");
   host_catalog_route("test", "yoltest", "quvyolte");
   host_catalog_route("gendoc", "", "quvmrk");
+  host_catalog_route("gendoc", "table_view", "quvmrk");  // the generic table view, not the root one
   host_catalog_route("genio", "", "quvmrk");
   for (const char* stream : {"stream", "stream_memory", "stream_flatfile", "stream_objectserver", "stream_catalog",
                              "stream_itemstore"})

@@ -58,7 +58,7 @@ constexpr Message kMessages[] = {
     {580, 170, Severity::warning, "The columns %1 and %2 refer to each other; %2 gives its data value."},
     {580, 171, Severity::warning, "The column %1 has neither an expression nor data; the column that uses it is not shown."},
     {580, 172, Severity::warning, "A translation value must be a character expression; its result kind is %1."},
-    {580, 173, Severity::warning, "The column %1 cannot be merged with its neighbour; it is shown on its own."},
+    {580, 173, Severity::warning, "The column %1 asks to merge with the columns on both sides; it is shown on its own."},
     {580, 179, Severity::warning, "Output %1 was not created; the selection was not used."},
     // %1 is the length of the name in %2.
     {580, 180, Severity::note, "Current %2 %3 list: %4"},
@@ -84,6 +84,8 @@ constexpr Message kMessages[] = {
     // The number, the library, the member, the access and an option text.
     {580, 222, Severity::note, "%1. %2 %3(%4)%5"},
     {580, 224, Severity::warning, "The reference %1 gives a value of another type; the attribute gets no value."},
+    {580, 225, Severity::warning, "The style %1 was not found; %2 is used instead."},
+    {580, 226, Severity::warning, "No style could be found; the destination writes its output without one."},
     {580, 234, Severity::note, "The %1 destination has no list of its own (%2 %3); the overall list applies."},
     {580, 236, Severity::error, "No printer could be opened; the output is not written."},
     {580, 278, Severity::note, "VIEW"},
@@ -116,7 +118,10 @@ constexpr Message kMessages[] = {
     {580, 513, Severity::note, "Writing the style sheet %1."},
     {580, 526, Severity::warning, "The style override %1 is not valid; the text is written without it."},
     {580, 529, Severity::warning, "The %1 destination is not open; the selection was not changed."},
+    {580, 530, Severity::warning, "The anchor %1 holds a character an anchor cannot use; the previous anchor is kept."},
     {580, 541, Severity::warning, "%1 name %2 is not valid."},
+    {580, 575, Severity::warning, "BODYTITLE cannot be changed while the destination is open; the value is not used."},
+    {580, 576, Severity::warning, "The date option cannot be changed while the destination is open; the value is not used."},
     {580, 580, Severity::warning, "COLUMNS must be 1 or more; %1 is not used."},
     {580, 586, Severity::warning, "The style attribute %1 holds a value that cannot be written as text; it is left empty."},
     {580, 587, Severity::warning, "A layout request holds at most 100 sizes; the rest are not used."},

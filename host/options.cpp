@@ -22,6 +22,9 @@ constexpr OptionInfo kKnown[] = {
     {"PRINTDEVICE", option::printdevice, OptionKind::text, kNone, 2048, false},
     {"PRINTERPATH", option::printer_path, OptionKind::text, kNone, 2048, false},
     {"RAWTEXT", 0, OptionKind::flag, kNone, kNone, false},
+    {"BYLINE", 0, OptionKind::flag, kNone, kNone, true},
+    {"LABEL", 0, OptionKind::flag, kNone, kNone, true},
+    {"DEVICE", 0, OptionKind::text, kNone, 8, false},
 };
 
 struct Values {
@@ -83,6 +86,13 @@ Status host_option_set(std::string_view name, std::string_view value) {
   const OptionInfo* info = host_option_info(name);
   bool as_flag = info && info->kind == OptionKind::flag && value.empty();
   return host_option_item(name, as_flag ? std::nullopt : std::optional<std::string_view>(value));
+}
+
+Status xoptbgt(std::string_view name, int32_t* value) {
+  const OptionInfo* info = host_option_info(name);
+  if (!info || info->kind != OptionKind::flag) return option::unknown;
+  if (value) *value = host_option_on(name) ? 1 : 0;
+  return 0;
 }
 
 bool host_option_on(std::string_view flag) {

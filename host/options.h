@@ -48,6 +48,9 @@ Status host_option_item(std::string_view name, std::optional<std::string_view> v
 Status host_option_set(std::string_view name, std::string_view value);
 // Whether a flag is on (false for an unknown name).
 bool host_option_on(std::string_view flag);
+// A flag option by the name the system calls it (BYLINE, DATE, LABEL,
+// GENERIC ...): *value 1 or 0; option::unknown when no flag has the name.
+Status xoptbgt(std::string_view name, int32_t* value);
 // Forgets every value set (between runs and tests).
 void host_options_reset();
 // A text option by name; 0x8001B009 when it has no value. A flag answers its

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "destinations/generic/adapter/genoda.h"
+#include "destinations/generic/adapter/table_view.h"
 #include "destinations/generic/gendoc/document.h"
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
@@ -40,7 +42,7 @@ constexpr ClassName kClasses[] = {
     {"genio", "color", mrkclr},
     {"genio", "environment", mrkenv},
     {"genio", "env_mgr", mrkenvm},
-    {"gendoc", "oda", nullptr},
+    {"gendoc", "oda", genoda},
     {"gendoc", "document", gendoc},
     {"gendoc", "table", nullptr},
     {"gendoc", "trow", nullptr},
@@ -50,7 +52,7 @@ constexpr ClassName kClasses[] = {
     {"gendoc", "environment", genenv},
     {"gendoc", "env_mgr", envmgr},
     {"gendoc", "graph", nullptr},
-    {"gendoc", "table_view", nullptr},
+    {"gendoc", "table_view", mrktbvl},
     {"gendoc", "tree_view", nullptr},
     {"gendoc", "batch_view", nullptr},
     {"gendoc", "null_view", nullptr},

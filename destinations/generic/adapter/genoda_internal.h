@@ -1,0 +1,55 @@
+// What the files of GENDOC.ODA share: the method signature, the document-failure
+// check and the failure report of the guarded methods.
+#pragma once
+#include <string_view>
+
+#include "destinations/generic/adapter/genoda.h"
+#include "host/methods.h"
+
+#define GENODA_METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, [[maybe_unused]] int32_t count, \
+              [[maybe_unused]] AttributeItem* items, Callable*)
+
+namespace adapter {
+
+// The item type of a counted array of objects (count in the value, the array
+// in the pointer): the title lists of `title` and `new_title`.
+constexpr uint16_t kObjectArray = 26;
+
+// 0 while the document has not failed (or there is none); 0x8012213F once it
+// has. A read of the failure flag that fails is answered with its status.
+Status document_check(GenOdaData* d);
+
+// A guarded method's failure: logged once (unless it was reported already)
+// and answered with 0x8012213F. Success passes through.
+Status report(Status s);
+
+// The adapter's task context (its pool's owner), for objects it creates.
+TaskContext* task_of(Object* self);
+
+// The session's destination server, or null.
+Object* server_of(GenOdaData* d);
+
+// The text of a string handle from a string manager ("" on any failure).
+std::string_view handle_text(Object* strings, const void* handle);
+
+}  // namespace adapter
+
+// The methods, by file.
+GENODA_METHOD(genoda_presentation);
+GENODA_METHOD(genoda_init);
+GENODA_METHOD(genoda_page);
+GENODA_METHOD(genoda_setup);
+GENODA_METHOD(genoda_end_output);
+GENODA_METHOD(genoda_end_run);
+GENODA_METHOD(genoda_term);
+GENODA_METHOD(genoda_delete);
+GENODA_METHOD(genoda_dirf);
+GENODA_METHOD(genoda_has_after_notes);
+GENODA_METHOD(genoda_title);
+GENODA_METHOD(genoda_new_title);
+GENODA_METHOD(genoda_byline);
+GENODA_METHOD(genoda_make_ref);
+GENODA_METHOD(genoda_set_anchor);
+GENODA_METHOD(genoda_forward);
+GENODA_METHOD(genoda_forward_checked);

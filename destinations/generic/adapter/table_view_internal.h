@@ -1,0 +1,94 @@
+// What the files of GENDOC.TABLE_VIEW share: the instance data, the method
+// signature and small item helpers.
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "destinations/generic/adapter/table_view.h"
+#include "destinations/generic/adapter/table_view_source.h"
+#include "host/methods.h"
+
+struct GenTableViewData {
+  TableViewParentData parent;
+  int32_t table_started;  // startup has run for this view
+  Object* document;       // 765 of the adapter
+  int32_t extended;       // set by a subclass: cells carry descriptive texts, raw values and formats
+  GenTable* table;
+};
+
+#define TABLE_VIEW_METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, [[maybe_unused]] int32_t count, \
+              [[maybe_unused]] AttributeItem* items, Callable*)
+
+namespace tview {
+
+inline AttributeItem byte_item(int16_t id, char value) {
+  AttributeItem it = item_of(id, ty::byte);
+  it.v.b = value;
+  return it;
+}
+
+// An object item under 1830, or 2348 when the object's selector flag is set.
+AttributeItem style_object_item(Object* object, int32_t flag);
+
+// The text of a string handle ("" for none or when the store has none).
+std::string handle_text(Object* strings, StringHandle handle);
+// The same, copied into the view's pool so that it lasts as long as the view;
+// 0x80000803 when the pool has no room.
+Status pool_text(Object* view, Object* strings, StringHandle handle, std::string_view* out);
+
+// The texts 2982 to 2985 of a heading or spanning cell, alive for one event.
+using CellTexts = std::array<std::string, 4>;
+// Appends them under their ids.
+void push_texts(std::vector<AttributeItem>& items, const CellTexts& texts);
+
+// The export of a heading or spanning template: its 274 character and the
+// handles of its texts 2982 to 2985.
+struct TemplateTexts {
+  char vertical = 0;
+  StringHandle texts[4] = {};
+};
+TemplateTexts template_texts(Object* templ);
+
+// The "HeaderEmpty" element of the view's style source.
+Object* header_empty_style(GenTable* t);
+
+}  // namespace tview
+
+// The title grid of one `stack_titles` call: rows from the lowest (row 1, the
+// column headings) up; each row a cell per visible column.
+namespace titlecell {
+constexpr int32_t empty = 0;
+constexpr int32_t heading = 1;
+constexpr int32_t spanning = 2;
+constexpr int32_t covered = 3;  // covered by the cell above
+constexpr int32_t hole = 4;     // a marked hole
+}  // namespace titlecell
+
+struct TitleCell {
+  const void* owner;   // a GenColumn (owner_kind 1) or a GenSpan (2), or none
+  int32_t owner_kind;
+  int32_t kind;        // titlecell
+  int32_t row_span;
+};
+using TitleRow = std::vector<TitleCell>;
+struct TitleGrid {
+  std::vector<TitleRow> rows;  // rows[0] is row 1
+};
+
+TABLE_VIEW_METHOD(tv_colspecs);
+TABLE_VIEW_METHOD(tv_stack_titles);
+TABLE_VIEW_METHOD(tv_stack_col_titles);
+TABLE_VIEW_METHOD(tv_stack_span_text);
+TABLE_VIEW_METHOD(tv_print_titles);
+TABLE_VIEW_METHOD(tv_fill_holes);
+TABLE_VIEW_METHOD(tv_span_text);
+TABLE_VIEW_METHOD(tv_column_titles);
+TABLE_VIEW_METHOD(tv_format_row);
+
+// The format items of a column's decimals code (2713 and 3359), appended.
+void tv_format_items(GenColumn* c, std::vector<AttributeItem>& items);
+// The descriptive texts of a column, fetched on first use into the view's pool.
+Status tv_column_texts(Object* view, GenTable* t, GenColumn* c, const ColumnTextCache** out);
