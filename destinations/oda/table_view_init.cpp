@@ -158,14 +158,18 @@ void init_format(Object* view, TableViewData* d, ViewColumn* c, const ColumnAttr
   }
   int32_t format_width = -1, format_decimals = -1;
   if (name.empty() && !text) name = kBest;
-  if (!name.empty()) {
-    TaskContext* context = view->pool ? view->pool->owner : nullptr;
-    Status s = yolv::yolsplf(context, name.data(), static_cast<int32_t>(name.size()), c->format_name, nullptr,
-                             &c->format_handle, &format_width, &format_decimals);
-    if (failed(s)) {
-      xpmlog(tvmsg::table, tvmsg::bad_split, {name});
-      c->format_handle = -1;
-    }
+  TaskContext* context = view->pool ? view->pool->owner : nullptr;
+  auto split = [&](const std::string& n) {
+    return yolv::yolsplf(context, n.data(), static_cast<int32_t>(n.size()), c->format_name, nullptr,
+                         &c->format_handle, &format_width, &format_decimals);
+  };
+  if (!name.empty() && failed(split(name))) {
+    xpmlog(tvmsg::table, tvmsg::bad_split, {name});
+    c->format_handle = -1;
+    format_width = format_decimals = -1;
+    // A number still needs a format: its type's default.
+    if (!text && failed(split(kBest))) c->format_handle = -1;
+    format_width = format_decimals = -1;
   }
   const int32_t data_width = data && data->format_width > 0 ? data->format_width : -1;
   const int32_t data_decimals = data && data->format_width > 0 ? data->decimals : -1;

@@ -141,11 +141,23 @@ TEST_F(TableView, JustificationIsUpperCasedOrTheTypesDefaultWithTheAlternativeBi
   }
 }
 
-TEST_F(TableView, ACharacterFormatOnANumericColumnWritesMessage60AndKeepsTheDefault) {
-  Object* t = table({{"v", "v", {handle_item(attr::format, "$8."), item_i32(attr::col_width, 6)}}});
-  ASSERT_EQ(show(t, {{"v", 5}}, {{2.5}}), 0);
-  EXPECT_EQ(logged("$8."), 1) << log_;
-  EXPECT_EQ(recorded().rows, std::vector<std::string>{"|   2.5"});
+// A format of the wrong kind (60) or one that cannot be read (49) is
+// reported, and the column keeps its type's default format.
+TEST_F(TableView, AFormatOfTheWrongKindOrUnreadableIsReportedAndTheDefaultKept) {
+  struct Case {
+    const char* format;
+    const char* message;
+  } cases[] = {{"$8.", "M60 $8."}, {"8x.2", "M49 8x.2"}};
+  host_message_define(580, 60, "M60 %1");
+  for (const Case& c : cases) {
+    recorded() = RecordedRows{};
+    log_.clear();
+    Object* t = table({{"v", "v", {handle_item(attr::format, c.format), item_i32(attr::col_width, 6)}}});
+    ASSERT_EQ(show(t, {{"v", 5}}, {{2.5}}), 0);
+    EXPECT_EQ(logged(c.message), 1) << c.format << log_;
+    EXPECT_EQ(recorded().rows, std::vector<std::string>{"|   2.5"}) << c.format;
+    end_view();
+  }
 }
 
 // Fuzz turns small values into 0 but leaves a missing value alone.
