@@ -152,6 +152,7 @@ Status base_object_setup(ClassRequest* request) {
       {sel::delete_, base_delete, Bind::instance},
       {sel::add_dependent, base_add_dependent, Bind::instance},
       {sel::remove_dependent, base_remove_dependent, Bind::instance},
+      {sel::changed, base_notify_changed, Bind::instance},
       {sel::deleting, base_notify_dependents, Bind::instance},
   };
   return setup_class(request, {"BASE", "OBJECT", nullptr, kModules}, kMethods);

@@ -65,6 +65,29 @@ Status base_notify_dependents(Object* self, ClassRecord*, int32_t, int32_t count
   return result;
 }
 
+// Items: 0 the event, then an optional 126 (the aspect that decides who hears;
+// the event itself without one), an optional 129 value, and the items each
+// dependent's `update` receives (the event, the aspect and the value stay here).
+Status base_notify_changed(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  auto it = table().find(self);
+  if (it == table().end() || count < 1) return 0;
+  Items in(count, items);
+  const int32_t aspect = in.has(attr::aspect) ? in.i32(attr::aspect) : item_int(items[0]);
+  std::vector<AttributeItem> passed;
+  for (int32_t i = 1; i < count; ++i)
+    if (items[i].id != attr::aspect && items[i].id != attr::notify_value) passed.push_back(items[i]);
+  const std::vector<Dependent> now = it->second;
+  Status result = 0;
+  for (const Dependent& d : now) {
+    if (aspect != -1 && d.aspect != -1 && d.aspect != aspect) continue;
+    if (!registered(self, d.object)) continue;
+    std::vector<AttributeItem> call = passed;
+    Status s = send(d.object, sel::update, std::span<AttributeItem>(call));
+    if (failed(s)) result = s;
+  }
+  return result;
+}
+
 bool host_has_dependents(const Object* object) { return table().count(object) > 0; }
 
 void host_forget_dependents(const Object* object) {

@@ -9,6 +9,7 @@
 // Methods of BASE.OBJECT.
 Status base_add_dependent(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*);
 Status base_remove_dependent(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*);
+Status base_notify_changed(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*);
 Status base_notify_dependents(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*);
 
 // Whether the object has dependents; forgets every registration it is part of.

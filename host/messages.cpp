@@ -50,7 +50,17 @@ constexpr Message kMessages[] = {
     {580, 86, Severity::error, "A stream write takes at least 2 items, not %1."},
     {580, 87, Severity::error, "A stream position counts from 1; %1 is not one."},
     {580, 88, Severity::error, "The encoding %1 is not known; the file %2 is not opened."},
+    {580, 118, Severity::note, "Output Added:"},
+    {580, 119, Severity::note, "Name:       %1"},
+    {580, 120, Severity::note, "Label:      %1"},
+    {580, 121, Severity::note, "Template:   %1"},
+    {580, 122, Severity::note, "Data Name:  %1"},
+    {580, 123, Severity::note, "Data Label: %1"},
+    {580, 125, Severity::note, "Path:       %1"},
+    {580, 126, Severity::note, "Label Path: %1"},
+    {580, 128, Severity::note, "-------------"},
     {580, 129, Severity::warning, "%1 was not deleted."},
+    {580, 163, Severity::note, "The %1 Procedure"},
     {580, 164, Severity::note, "%1 exists already and is replaced."},
     {580, 166, Severity::warning, "The value of the macro variable %1 is not a number."},
     {580, 168, Severity::warning, "%1 is neither a variable nor a column of the table; the column that uses it is not shown."},
@@ -116,6 +126,8 @@ constexpr Message kMessages[] = {
     {580, 496, Severity::note, "STATGRAPHICS"},
     {580, 504, Severity::error, "%1.%2 is not a template store; it is not added to the path."},
     {580, 513, Severity::note, "Writing the style sheet %1."},
+    {580, 520, Severity::note, "Text:       %1"},
+    {580, 521, Severity::note, "Note Added:"},
     {580, 526, Severity::warning, "The style override %1 is not valid; the text is written without it."},
     {580, 529, Severity::warning, "The %1 destination is not open; the selection was not changed."},
     {580, 530, Severity::warning, "The anchor %1 holds a character an anchor cannot use; the previous anchor is kept."},
@@ -189,6 +201,7 @@ constexpr Message kMessages[] = {
     {580, 707, Severity::note, "TRANSPARENT"},
     {580, 708, Severity::note, "OPAQUE"},
     {580, 742, Severity::warning, "The page area is less than one inch; the page margins are too large."},
+    {580, 744, Severity::note, "Output Added (sent to no destination):"},
     {580, 745, Severity::note, "Report Tagset"},
 };
 
@@ -317,6 +330,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x80122148u, "%1 is not a template store."},
     {0x801221C2u, "Saved formats or an object header could not be read back."},
     {0x801221C3u, "A format or an object header could not be saved."},
+    {0x80122235u, "The template %1 of the output %2 names no view; the output is not shown."},
     {0x801222B6u, "No format is loaded."},
     {0x801222B7u, "The format %1 was not found in any catalog of the search list."},
     {0x801222B8u, "The format reference %1 does not name a format."},
@@ -421,6 +435,15 @@ void host_message_define(int32_t table, int32_t number, std::string_view text) {
   auto& d = defined();
   d.texts.emplace_back(text);
   d.index[{table, number}] = &d.texts.back();
+}
+
+Status xpmout(int32_t table, int32_t number, std::initializer_list<std::string> substitutions) {
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (Status s = wkread(table, number, &text, &length); failed(s)) return s;
+  host_log_write(host_apply_substitutions(std::string_view(text, static_cast<size_t>(length)),
+                                          std::vector<std::string>(substitutions)));
+  return 0;
 }
 
 Status wkread(int32_t table, int32_t number, const char** text, int32_t* length) {

@@ -24,6 +24,9 @@ std::string host_status_message(Status status);
 Status xpmstr(int32_t table, int32_t number, char* buffer, int32_t capacity, int32_t* length);
 // Writes a message to the log with its severity and substitutions.
 Status xpmlog(int32_t table, int32_t number, std::initializer_list<std::string> substitutions = {});
+// Writes a message's text as a line of its own, without a severity (the
+// output trace's lines).
+Status xpmout(int32_t table, int32_t number, std::initializer_list<std::string> substitutions = {});
 // Reads a message's text without copying it: its address (valid for the life of
 // the process) and length; 0x8001B009 when the catalog has no such message.
 Status wkread(int32_t table, int32_t number, const char** text, int32_t* length);

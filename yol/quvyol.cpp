@@ -19,8 +19,8 @@ struct ClassName {
 
 // In the order they are compared.
 constexpr ClassName kYol[] = {
-    {"output", nullptr},       {"server", yolserv},         {"manager", nullptr},
-    {"matrix", nullptr},       {"equation", nullptr},       {"factoid", nullptr},
+    {"output", yolouto},       {"server", yolserv},         {"manager", yolman},
+    {"matrix", yolmatxd},      {"equation", nullptr},       {"factoid", yolfactd},
     {"directory", yoldir},     {"dsuper", yoldsul},         {"data", yoldatl},
     {"datatree", nullptr},     {"datalink", nullptr},       {"string_manager", yoltrnd},
     {"output_helper", nullptr}, {"os_manager", yolosm},     {"ObjectStore", yolstore},

@@ -38,8 +38,18 @@ inline Status double_delete(Object* self, ClassRecord* ctx, int32_t, int32_t n, 
   return call_fixed(self, ctx->parent, sel::delete_, 0, nullptr);
 }
 
+// A server double hands every connecting output manager the number 1 and
+// takes it back, so that managers can be made in a session that has one.
+inline Status double_connect(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  if (n > 1) answer_i64(items[1], 1);
+  return 0;
+}
+
 inline void add_double(const char* name) {
-  add_test_class({"YOL", name, "YOL.YOL", 64, {{sel::new_, double_new, 0}, {sel::delete_, double_delete, 1}}, {}});
+  std::vector<TestMethod> methods = {{sel::new_, double_new, 0}, {sel::delete_, double_delete, 1}};
+  if (std::string_view(name) == "SERVER")
+    for (int32_t s : {sel::connect, sel::disconnect}) methods.push_back({s, double_connect, 1});
+  add_test_class({"YOL", name, "YOL.YOL", 64, methods, {}});
 }
 
 class YolSession : public ::testing::Test {

@@ -291,6 +291,8 @@ const AttributeDeclaration kAttributes[] = {
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
 
+bool is_session_server(const Object* o) { return o && g_server_class && o->cls == g_server_class; }
+
 ServerData* server_data(Object* server) {
   YOL_ASSERT(server && g_server_class);
   return data_of<ServerData>(server, g_server_class);

@@ -55,5 +55,7 @@ struct ServerData {
 
 // The server's data, for code outside its methods.
 ServerData* server_data(Object* server);
+// True for the session's YOL.SERVER object (its own class, not a look-alike).
+bool is_session_server(const Object* o);
 // The server's pool (its own object's pool).
 inline Pool* server_pool(Object* server) { return server->pool; }

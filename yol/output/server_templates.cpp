@@ -9,11 +9,8 @@
 #include "yol/output/server_internal.h"
 
 namespace {
-bool is_server(Object* o) {
-  return o && o->cls && o->cls->layout && o->cls->layout->package == "YOL" && o->cls->layout->class_name == "SERVER";
-}
-
 Object* path_manager(Object* server) {
+  if (!is_session_server(server)) return nullptr;
   SessionControlBlock* b = server_data(server)->base.session;
   return b ? b->path_manager : nullptr;
 }
@@ -30,7 +27,7 @@ AttributeItem name_item(StringHandle handle, const char* name, int32_t length) {
 
 Object* yolgstl(Object* object, Object* string_manager, StringHandle handle, const char* name, int32_t length) {
   if (!object) return nullptr;
-  if (is_server(object)) {
+  if (is_session_server(object)) {
     Object* manager = path_manager(object);
     if (!string_manager || !manager) return nullptr;
     AttributeItem out = item_obj_out(0);

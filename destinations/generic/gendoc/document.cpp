@@ -95,6 +95,8 @@ Status doc_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     TraceGuard trace(self, context, sel::delete_);
     gendoc_release_tables(d);
     link_style(d, nullptr);
+    host_delete(d->init_style);  // the style `init` found by name is the document's
+    d->init_style = nullptr;
     host_delete(d->env_mgr);
     d->env_mgr = nullptr;
     host_delete(d->string_manager);

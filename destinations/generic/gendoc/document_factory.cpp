@@ -10,6 +10,7 @@
 #include "host/messages.h"
 #include "host/methods.h"
 #include "yol/include/control_blocks.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 constexpr int32_t kTable = 580;
@@ -51,9 +52,11 @@ std::string css_name(std::string_view file) {
 struct Made {
   Object* string_manager = nullptr;
   Object* document = nullptr;
+  Object* style = nullptr;
   // What a failing step leaves is deleted: the caller gets nothing half made.
   ~Made() {
     if (document) host_delete(document);
+    if (style) host_delete(style);
     if (string_manager) host_delete(string_manager);
   }
 };
@@ -92,9 +95,13 @@ Status init(int32_t count, AttributeItem* items) {
   AttributeItem size = item_i64(attr::page_size, kStringManagerSize);
   Status s = host_new_inst("yol", "string_manager", &made.string_manager, nullptr, 1, &size);
   if (failed(s)) return s;
-  // Styles are found by name through the server once it looks them up; until
-  // then a named style gives none.
-  Object* style = nullptr;
+  // A style named by 380 is found through the server's template path; a name
+  // that is not found gives no style. The document keeps what is found.
+  const std::string_view style_name = in.text(attr::style);
+  Object* style = style_name.empty() || !server ? nullptr
+                                                : yolv::yolgstl(server, made.string_manager, nullptr, style_name.data(),
+                                                                static_cast<int32_t>(style_name.size()));
+  made.style = style;
   std::vector<AttributeItem> make = {
       item_obj(attr::style, style),          item_text(attr::dest_name, keyword),
       item_text(attr::file_path, file),      item_i32(k.mode, 1),
@@ -110,6 +117,7 @@ Status init(int32_t count, AttributeItem* items) {
   d->string_manager = made.string_manager;
   made.string_manager = nullptr;
   d->init_style = style;
+  made.style = nullptr;
   d->server = server;
 
   std::string reference;

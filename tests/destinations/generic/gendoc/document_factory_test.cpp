@@ -70,6 +70,15 @@ TEST_F(DocumentFactory, HtmlWritesItsStyleSheet) {
   EXPECT_EQ(recorder().count("doc", sel::event_out), 2);
 }
 
+TEST_F(DocumentFactory, AStyleNameThatIsNotFoundGivesNoStyle) {
+  Status s = 0;
+  Object* doc = init({item_text(0, "pdf"), item_text(attr::style, "NoSuchStyle")}, &s);
+  ASSERT_EQ(s, 0) << log_;
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(gendoc_data(doc)->init_style, nullptr);
+  EXPECT_EQ(gendoc_data(doc)->style.object, nullptr);
+}
+
 TEST_F(DocumentFactory, AFailingStepLeavesNothing) {
   const int64_t before = pool_blocks_live();
   Status s = 0;

@@ -1,0 +1,76 @@
+// The instance data of YOL.OUTPUT (one output object: a data object bound to
+// a template, with its name, label, notes, scalars, output-path level and
+// routing values) and what its files share.
+#pragma once
+#include <cstdint>
+
+#include "host/classes.h"
+#include "yol/include/output_interface.h"
+#include "yol/include/output_paths.h"
+#include "yol/include/yol_object.h"
+
+namespace outstatus {
+constexpr Status no_name = st::make(0x80122006u);  // no name, or one the string store refuses
+}  // namespace outstatus
+
+struct OutputData {
+  YolData base;
+  int64_t connection;            // 507
+  ClassRecord* title_class;      // found on the first note
+  OutputNoteList first_notes;    // 377
+  OutputNoteList second_notes;   // 378
+  Object* last_note;
+  ObjectRef data;                // the data object; cleared when it dies
+  Object* templ;                 // 339
+  Object* graph_template;
+  Object* attribute_set;         // 503, the manager's (or one of its own)
+  Object* string_manager;        // 284
+  Object* scalars;               // made by the first 287 with a 311 key
+  Object* directory;             // 509
+  OutputPathNode* node;          // the parent level until 422 makes the object's own
+  StringHandle template_name;
+  StringHandle graph_template_name;
+  StringHandle name;
+  StringHandle label;
+  StringHandle path_label;
+  StringHandle view_name;        // 423
+  StringHandle note_name;        // "note"
+  Object** scopes;
+  int32_t scope_count;           // -1 until built
+  int32_t path_label_given;
+  int32_t data_at_add;
+  int32_t data_at_end;
+  OutputColumnMask column_mask;  // 426
+  int32_t flag_424;
+  int32_t flag_425;
+  int32_t flag_427;              // of the procedure
+  int32_t value_261;
+  int32_t value_1828;
+  int32_t value_427;             // of the manager
+  int32_t route;                 // 2640
+  int32_t path_flag;
+  int32_t own_attribute_set;
+  int32_t own_pool;
+  int32_t own_node;              // 1 once 422 made the object's own level (before, `node` is the parent)              // 1: the pool was made for the object and goes with it
+  int32_t scalars_overridden;    // override_scalars: the caller's set (or none) replaces the own one
+  Object* scalars_override;      // not owned     // 1: the set was made here and goes with the object
+  void* item_store;              // a restored object's open store
+};
+
+// The data of an output object (asserted to be one).
+OutputData* output_data(Object* output);
+// The scalars in use: the caller's after override_scalars, else the own set.
+inline Object* output_scalars(const OutputData* d) { return d->scalars_overridden ? d->scalars_override : d->scalars; }
+// Fills the interface from the object's fields as they stand.
+void output_fill_interface(Object* output, OutputInterface* out);
+
+#define OUTPUT_METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+
+OUTPUT_METHOD(output_prepare);   // 422, 428
+OUTPUT_METHOD(output_add_note);  // 511
+OUTPUT_METHOD(output_force);     // 512
+OUTPUT_METHOD(output_info);      // 350
+OUTPUT_METHOD(output_print_scalars);
+OUTPUT_METHOD(output_override_scalars);
+OUTPUT_METHOD(output_document_path);  // accessor 784
