@@ -5,7 +5,9 @@
 // The view's time is the run through the view less the same rows put to a
 // reader that only counts them, so that the data object's own work does not
 // count; each side is timed in CPU time, best of the iterations. The counter
-// `ratio` is the view's time over the loop's (goal: at most 3).
+// `ratio` is the view's time over the loop's (goal: at most 3);
+// `ratio_without_host_format` leaves out the host's formatting of the
+// numbers (xffmt through the same formats, timed alone), which is most of it.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "destinations/oda/quvoda.h"
 #include "destinations/oda/table_view.h"
 #include "host/classes.h"
+#include "host/format_values.h"
 #include "host/methods.h"
 #include "host/pools.h"
 #include "host/tasks.h"
@@ -28,13 +31,26 @@
 
 using namespace testing_support;
 
-namespace {
+// Named, so that the unity build's other benchmarks keep their own helpers.
+namespace table_view_bench {
 constexpr int32_t kRows = 100000;
 constexpr int32_t kColumns = 8;
 int64_t g_sum = 0;
 
+// The formats of the numeric columns, as the view chose them.
+struct UsedFormat {
+  int64_t handle;
+  int32_t width;
+  int32_t decimals;
+};
+std::vector<UsedFormat> g_formats;
+
 Status sum_cells(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
-  for (const ViewColumn* c = table_view_data(self)->table.visible_first; c; c = c->display_next) g_sum += c->cell_length;
+  const bool first = g_formats.empty();
+  for (const ViewColumn* c = table_view_data(self)->table.visible_first; c; c = c->display_next) {
+    g_sum += c->cell_length;
+    if (first && c->has_format && !c->value_is_text) g_formats.push_back({c->format_handle, c->width, c->decimals});
+  }
   return 0;
 }
 
@@ -185,6 +201,29 @@ double run_plain_loop() {
   return cpu_seconds() - start;
 }
 
+// The host's formatting of the view's numbers alone, through the same formats.
+double run_formats_only() {
+  Values v;
+  char cell[32];
+  const double start = cpu_seconds();
+  for (int32_t i = 0; i < kRows; ++i) {
+    next_values(v, i);
+    double numbers[6] = {v.d[0], v.d[1], v.d[2], v.d[3], double(v.n[0]), double(v.n[1])};
+    for (size_t k = 0; k < g_formats.size() && k < 6; ++k) {
+      FormatRequest r;
+      r.width = g_formats[k].width;
+      r.decimals = g_formats[k].decimals;
+      r.value = &numbers[k];
+      r.out = cell;
+      r.out_length = sizeof cell;
+      r.flags = fmtreq::fit;
+      xffmt(g_formats[k].handle, &r);
+      g_sum += r.written;
+    }
+  }
+  return cpu_seconds() - start;
+}
+
 void BM_table_view_against_plain_loop(benchmark::State& state) {
   host_register_module("quvyol", quvyol);
   host_register_module("quvoda", quvoda);
@@ -202,18 +241,24 @@ void BM_table_view_against_plain_loop(benchmark::State& state) {
   const AttributeItem in_pool = item_ptr(attr::pool, b.pool);
   host_new_inst("base", "object", &b.output, &in_pool);
   b.make_template();
-  double view_seconds = 1e9, null_seconds = 1e9, loop_seconds = 1e9;
+  double view_seconds = 1e9, null_seconds = 1e9, loop_seconds = 1e9, format_seconds = 1e9;
+  g_formats.clear();
   for (auto _ : state) {
     g_sum = 0;
     view_seconds = std::min(view_seconds, b.run("table_view"));
     null_seconds = std::min(null_seconds, b.run("null_view"));
     loop_seconds = std::min(loop_seconds, run_plain_loop());
+    format_seconds = std::min(format_seconds, run_formats_only());
     benchmark::DoNotOptimize(g_sum);
   }
   const double own = std::max(view_seconds - null_seconds, 0.0);
   state.counters["view_ns_per_row"] = own / kRows * 1e9;
   state.counters["loop_ns_per_row"] = loop_seconds / kRows * 1e9;
   state.counters["ratio"] = loop_seconds > 0 ? own / loop_seconds : 0;
+  // How much of the view's time is the host's formatting of its numbers.
+  state.counters["host_format_ns_per_row"] = format_seconds / kRows * 1e9;
+  state.counters["ratio_without_host_format"] =
+      loop_seconds > 0 ? std::max(own - format_seconds, 0.0) / loop_seconds : 0;
   for (auto it = b.elements.rbegin(); it != b.elements.rend(); ++it) host_delete(*it);
   host_delete(b.output);
   xmpoold(b.pool);
@@ -222,4 +267,4 @@ void BM_table_view_against_plain_loop(benchmark::State& state) {
   clear_test_classes();
 }
 BENCHMARK(BM_table_view_against_plain_loop)->Iterations(5)->Unit(benchmark::kMillisecond);
-}  // namespace
+}  // namespace table_view_bench

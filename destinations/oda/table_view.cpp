@@ -70,6 +70,8 @@ Status fetch_table_attributes(ViewTable* t, Object* templ) {
       item_of(attr::column_definitions, ty::pointer), item_of(attr::stack_chains, ty::pointer),
       item_of(attr::header_lines, ty::pointer),  item_of(attr::footer_lines, ty::pointer),
       item_of(attr::control_column, ty::handle), item_of(attr::second_list_attr, ty::pointer),
+      item_of(attr::row_definitions, ty::pointer), item_of(attr::cell_definitions, ty::pointer),
+      item_of(attr::style_object, ty::object),
   };
   Status s = tv_export(templ, t->scopes, t->scope_count, t->flags, items);
   if (failed(s)) return s;
@@ -83,6 +85,9 @@ Status fetch_table_attributes(ViewTable* t, Object* templ) {
   t->footer_list = static_cast<const TableNameList*>(pointer_of(items[7]));
   t->control_name = handle_of(items[8]);
   t->cell_styles = static_cast<ConditionalList>(pointer_of(items[9]));
+  t->row_list = static_cast<const TableNameList*>(pointer_of(items[10]));
+  t->cell_list = static_cast<const TableNameList*>(pointer_of(items[11]));
+  t->style_object = items[12].status == 0 ? items[12].v.obj : nullptr;
   t->justify_all = flag_bit(t->flags, tablebit::justify_all) ? 1 : 0;
   t->dup_cascade = flag_bit(t->flags, tablebit::dup_cascade) ? 1 : 0;
   return 0;
@@ -179,7 +184,10 @@ Status second_pass(Object* self, TableViewData* d) {
     if ((s = set_column_variables(c, out.string_manager)) != 0) return s;
     if (c->expression && !c->expression_resolved && !c->dropped) {
       t->expressions_ready = 1;
+      // A name the column cannot use drops the column and the set-up goes
+      // on; memory running out ends the set-up.
       if (Status r = tv_resolve_expression(d, c); failed(r)) {
+        if (r == st::out_of_memory) return r;
         xprrlog(0, r);
         continue;
       }
@@ -312,6 +320,18 @@ Status tv_set_variable(Object* scope, Object* strings, std::string_view name, At
   if (!key.v.ptr) return st::out_of_memory;
   value.id = attr::dynamic;
   return send(scope, sel::add, key, value);
+}
+
+Status tv_set_row_variable(TableViewData* d, Object* scope, RowVariable which, AttributeItem value) {
+  static constexpr const char* kNames[] = {"_row_", "_col_", "_column_", "_v_", "_val_", "_value_"};
+  if (!scope) return 0;
+  StringHandle& key = d->row_variables[static_cast<int>(which)];
+  if (!key) key = yolv::yolstxt(d->view.interface_copy.string_manager, kNames[static_cast<int>(which)], -1);
+  if (!key) return st::out_of_memory;
+  AttributeItem name = item_of(attr::positional, ty::handle);
+  name.v.ptr = key;
+  value.id = attr::dynamic;
+  return send(scope, sel::add, name, value);
 }
 
 Status tv_set_text_variable(Object* scope, Object* strings, std::string_view name, StringHandle text) {

@@ -19,9 +19,13 @@
 #include "host/status.h"
 #include "yol/include/table_view_records.h"
 
+// The expression variables a row sets, by their handles (made once).
+enum class RowVariable { row, col, column, v, val, value, count };
+
 struct TableViewData {
   ViewData view;
   ViewTable table;
+  StringHandle row_variables[static_cast<int>(RowVariable::count)];
 };
 
 // The table view's data; every class derived from YOL.TABLE_VIEW shares the block.
@@ -52,6 +56,7 @@ Status tv_export(Object* element, Object** scopes, int32_t scope_count, uint8_t*
 Status tv_new_scope(Object* view, Object** out);
 // Sets one variable (id 596) in a scope.
 Status tv_set_variable(Object* scope, Object* strings, std::string_view name, AttributeItem value);
+Status tv_set_row_variable(TableViewData* d, Object* scope, RowVariable which, AttributeItem value);
 Status tv_set_text_variable(Object* scope, Object* strings, std::string_view name, StringHandle text);
 // The text of a handle ("" for none).
 std::string_view tv_text(Object* strings, StringHandle handle);
@@ -102,5 +107,9 @@ int32_t tv_resolve_list(TableViewData* d, ViewColumn* c, ConditionalList* list, 
 Status tv_resolve_expression(TableViewData* d, ViewColumn* c);
 // The column's value for the current row through its cache.
 Status tv_evaluate(TableViewData* d, ViewColumn* c, ExprResult** result);
+// Runs a style object's format_val (1826) for a value: its dynamic
+// attributes are evaluated in the scopes, names resolved as the column's.
+Status tv_format_val(TableViewData* d, ViewColumn* c, Object* style_object, const AttributeItem& value, Object** scopes,
+                     int32_t scope_count);
 // Clears every column's evaluation cache.
 void tv_reset_cache(ViewTable* t);

@@ -106,26 +106,34 @@ void raw_cell(ViewColumn* c) {
   c->cell_length = n;
 }
 
-void set_row_variables(ViewTable* t, ViewColumn* c, Object* strings) {
+void set_row_variables(TableViewData* d, ViewColumn* c) {
   if (c->stack_previous) return;
   for (ViewColumn* m = c; m; m = m->stack_next) {
     Object* scope = m->scopes ? m->scopes[0] : nullptr;
-    tv_set_variable(scope, strings, "_row_", item_i32(attr::dynamic, t->row_number));
-    tv_set_variable(scope, strings, "_col_", item_i32(attr::dynamic, m->position));
-    tv_set_variable(scope, strings, "_column_", item_i32(attr::dynamic, m->position));
+    tv_set_row_variable(d, scope, RowVariable::row, item_i32(attr::dynamic, d->table.row_number));
+    tv_set_row_variable(d, scope, RowVariable::col, item_i32(attr::dynamic, m->position));
+    tv_set_row_variable(d, scope, RowVariable::column, item_i32(attr::dynamic, m->position));
   }
 }
 
-void set_value_variables(ViewColumn* c, Object* strings) {
+void set_value_variables(TableViewData* d, ViewColumn* c) {
   Object* scope = c->scopes ? c->scopes[0] : nullptr;
   if (!scope) return;
   AttributeItem value = item_of(attr::dynamic, ty::dbl);
   value.v.d = c->number;
   if (c->value_is_text) value = item_text(attr::dynamic, std::string_view(c->value_text, static_cast<size_t>(c->value_length)));
-  for (const char* name : {"_v_", "_val_", "_value_"}) tv_set_variable(scope, strings, name, value);
+  for (RowVariable which : {RowVariable::v, RowVariable::val, RowVariable::value}) tv_set_row_variable(d, scope, which, value);
 }
 
-void choose_cell_style(const ViewTable* t, ViewColumn* c, Object* strings) {
+AttributeItem value_item(const ViewColumn* c) {
+  if (c->value_is_text) return item_text(attr::positional, std::string_view(c->value_text, static_cast<size_t>(c->value_length)));
+  AttributeItem v = item_of(attr::positional, ty::dbl);
+  v.v.d = c->number;
+  return v;
+}
+
+void choose_cell_style(TableViewData* d, ViewColumn* c, Object* strings) {
+  const ViewTable* t = &d->table;
   c->cell_style = c->data_style;
   c->cell_object = c->style_object;
   for (ConditionalList list : {c->cell_styles, c->table_cell_styles}) {
@@ -138,8 +146,11 @@ void choose_cell_style(const ViewTable* t, ViewColumn* c, Object* strings) {
       c->cell_object = nullptr;
     }
     if (object) c->cell_object = object;
-    return;
+    break;
   }
+  // A style whose attributes depend on the value is evaluated for it.
+  if (c->cell_object && tv_style_flag(c->cell_object))
+    tv_format_val(d, c, c->cell_object, value_item(c), c->scopes, c->scope_count);
 }
 
 // A matching translation fills the cell. One that overflows it (a text
@@ -310,7 +321,7 @@ void one_cell(TableViewData* d, ViewColumn* c, Object* strings, uint32_t options
   ViewTable* t = &d->table;
   c->cell_text = c->cell_buffer;
   c->cell_length = c->cell_width;
-  if (variables) set_row_variables(t, c, strings);
+  if (variables) set_row_variables(d, c);
   if (c->expression) {
     ExprResult* r = nullptr;
     tv_evaluate(d, c, &r);
@@ -322,8 +333,8 @@ void one_cell(TableViewData* d, ViewColumn* c, Object* strings, uint32_t options
     raw_cell(c);
     return;
   }
-  if (variables) set_value_variables(c, strings);
-  if (t->style) choose_cell_style(t, c, strings);
+  if (variables) set_value_variables(d, c);
+  if (t->style) choose_cell_style(d, c, strings);
   format_cell(t, c, options);
   fill_cell(c);
   if (c->compare_flag || c->previous_text) blank_duplicates(t, c, marker);

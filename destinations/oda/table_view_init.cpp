@@ -105,7 +105,12 @@ Status init_header(Object* view, TableViewData* d, ViewColumn* c, Object* header
   if (!text && !header && flag_bit(c->flags, colbit::header)) text = c->label;
   c->header_handle = text;
   if (!text) return 0;
-  return tv_resolve_text(view, text, c->scopes, c->scope_count, &c->header_text, &c->header_length);
+  Status s = tv_resolve_text(view, text, c->scopes, c->scope_count, &c->header_text, &c->header_length);
+  if (failed(s) || !c->header_flag) return s;
+  const AttributeItem value =
+      item_text(attr::positional, std::string_view(c->header_text ? c->header_text : "", static_cast<size_t>(c->header_length)));
+  tv_format_val(d, c, c->header_object, value, c->scopes, c->scope_count);
+  return 0;
 }
 
 // Types the view can show; anything else has nothing to show.
@@ -153,14 +158,18 @@ void init_format(Object* view, TableViewData* d, ViewColumn* c, const ColumnAttr
   }
   int32_t format_width = -1, format_decimals = -1;
   if (name.empty() && !text) name = kBest;
-  if (!name.empty()) {
-    TaskContext* context = view->pool ? view->pool->owner : nullptr;
-    Status s = yolv::yolsplf(context, name.data(), static_cast<int32_t>(name.size()), c->format_name, nullptr,
-                             &c->format_handle, &format_width, &format_decimals);
-    if (failed(s)) {
-      xpmlog(tvmsg::table, tvmsg::bad_split, {name});
-      c->format_handle = -1;
-    }
+  TaskContext* context = view->pool ? view->pool->owner : nullptr;
+  auto split = [&](const std::string& n) {
+    return yolv::yolsplf(context, n.data(), static_cast<int32_t>(n.size()), c->format_name, nullptr,
+                         &c->format_handle, &format_width, &format_decimals);
+  };
+  if (!name.empty() && failed(split(name))) {
+    xpmlog(tvmsg::table, tvmsg::bad_split, {name});
+    c->format_handle = -1;
+    format_width = format_decimals = -1;
+    // A number still needs a format: its type's default.
+    if (!text && failed(split(kBest))) c->format_handle = -1;
+    format_width = format_decimals = -1;
   }
   const int32_t data_width = data && data->format_width > 0 ? data->format_width : -1;
   const int32_t data_decimals = data && data->format_width > 0 ? data->decimals : -1;

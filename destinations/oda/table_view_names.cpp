@@ -318,3 +318,16 @@ int32_t tv_resolve_list(TableViewData* d, ViewColumn* c, ConditionalList* list, 
   }
   return std::max(width, widest);
 }
+
+Status tv_format_val(TableViewData* d, ViewColumn* c, Object* style_object, const AttributeItem& value, Object** scopes,
+                     int32_t scope_count) {
+  if (!style_object) return 0;
+  Resolving r{d, c};
+  AttributeItem sources = item_of(attr::positional, 26);
+  sources.v.counted.len = static_cast<uint16_t>(scopes ? scope_count : 0);
+  sources.p.ptr = scopes;
+  AttributeItem items[5] = {value, sources, item_ptr(attr::positional, reinterpret_cast<void*>(&resolve_name)),
+                            item_ptr(attr::positional, &r), item_ptr(attr::positional, d->table.current_row)};
+  items[0].id = attr::positional;
+  return send(style_object, sel::format_val, items);
+}

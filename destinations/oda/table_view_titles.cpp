@@ -75,7 +75,12 @@ Status init_title(Object* view, TableViewData* d, ViewTitle* line, const LineSco
   if (failed(s)) return s;
   if ((s = find_ends(t, strings, line)) != 0) return s;
   if (!line->texts[0]) return 0;
-  return tv_resolve_text(view, line->texts[0], scope.scopes, scope.scope_count, &line->text, &line->length);
+  s = tv_resolve_text(view, line->texts[0], scope.scopes, scope.scope_count, &line->text, &line->length);
+  if (failed(s) || !line->style_flag) return s;
+  const AttributeItem value =
+      item_text(attr::positional, std::string_view(line->text ? line->text : "", static_cast<size_t>(line->length)));
+  tv_format_val(d, line->first, line->style_object, value, t->scopes, t->scope_count);
+  return 0;
 }
 
 Status fetch_line(Object* element, Object** scopes, int32_t scope_count, ViewTitle* line, StringHandle* style_name,

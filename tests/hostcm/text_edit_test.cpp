@@ -184,6 +184,24 @@ TEST(TextEdit, JustifyInsideTheField) {
   EXPECT_EQ(text_of(data), "  a");
 }
 
+// wzstjus justifies a cell in place by its justification letter; any other
+// letter (a decimal column's "D") leaves it.
+TEST(TextEdit, JustifyByTheCellsLetter) {
+  const struct {
+    std::string field;
+    char justification;
+    std::string after;
+  } cases[] = {
+      {"ab   ", 'C', " ab  "}, {"ab   ", 'c', " ab  "}, {"  ab ", 'L', "ab   "},
+      {"ab   ", 'r', "   ab"}, {" ab  ", 'D', " ab  "}, {"     ", 'R', "     "},
+  };
+  for (const auto& c : cases) {
+    auto data = buffer_of(c.field);
+    wzstjus(data.data(), static_cast<int32_t>(data.size()), c.justification);
+    EXPECT_EQ(text_of(data), c.after) << c.field << c.justification;
+  }
+}
+
 TEST(NumberField, DecimalRightAlignedOrStars) {
   const struct {
     int64_t value;

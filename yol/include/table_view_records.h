@@ -255,6 +255,9 @@ struct ViewTable {
   const TableNameList* header_list;  // 603
   const TableNameList* footer_list;  // 604
   const TableNameList* stack_chains;  // 608
+  const TableNameList* row_list;      // 606, kept for the concrete views
+  const TableNameList* cell_list;     // 607, kept for the concrete views
+  Object* style_object;               // 1824
   ConditionalList translations;  // 629
   ConditionalList cell_styles;   // 632
   uint8_t flags[kFlagAreaSize];  // tablebit

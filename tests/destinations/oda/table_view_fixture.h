@@ -78,6 +78,15 @@ inline Status record_row(Object* self, ClassRecord*, int32_t, int32_t, Attribute
 
 inline Status no_compiler(int32_t, ClassRequest**) { return 0; }
 
+// Marks the names of a compiled expression as the template compiler would:
+// "_..." a variable (596), anything else a name of the column list (376).
+inline void mark_names(ExprNode* node) {
+  if (!node) return;
+  if (node->kind == exprkind::name) node->resolution = node->name[0] == '_' ? 596 : 376;
+  if (exprkind::is_operator(node->kind))
+    for (int32_t i = 0; i < node->count; ++i) mark_names(xowgetf(node, i));
+}
+
 inline AttributeItem on_flag(int16_t id) { return item_flag(id, 1); }
 
 // What a subclass sets before the first set-up (raw_values, all_columns ...).
@@ -180,12 +189,6 @@ class TableViewTest : public OdaTest {
     expressions_.push_back(tree);
     return tree;
   }
-  static void mark_names(ExprNode* node) {
-    if (!node) return;
-    if (node->kind == exprkind::name) node->resolution = node->name[0] == '_' ? 596 : 376;
-    if (exprkind::is_operator(node->kind))
-      for (int32_t i = 0; i < node->count; ++i) mark_names(xowgetf(node, i));
-  }
 
   // A name list of the table kept alive by the fixture.
   TableNameList* name_list(std::vector<NameListRecord> records) {
@@ -268,6 +271,9 @@ class TableViewTest : public OdaTest {
   Object* open(Object* templ, const std::vector<DataColumn>& columns,
                const std::function<void(ViewTable&)>& before = nullptr, Status* status = nullptr) {
     Object* a = adapter("TEST");
+    if (style_) {
+      EXPECT_EQ(send(a, sel::set_attrs, item_obj(attr::style, style_)), 0);
+    }
     Object* d = data_object(columns);
     OutputInterface out = interface("TABLE_VIEW", d);
     out.templ = templ;
@@ -315,7 +321,26 @@ class TableViewTest : public OdaTest {
     return n;
   }
 
+  // A destination style: a template element with the named style elements attached.
+  Object* style(const std::vector<std::string>& names) {
+    Object* s = element("template", "destination_style", {});
+    for (const std::string& n : names) {
+      Object* e = element("template", n, {});
+      AttributeItem items[2] = {handle_item(attr::positional, n), item_obj(attr::positional, e)};
+      EXPECT_EQ(send(s, sel::set_obj, items), 0) << n;
+    }
+    return s;
+  }
+  // The name of a style element the view chose ("" for none).
+  std::string element_name(Object* e) {
+    if (!e) return "";
+    AttributeItem it = item_of(attr::name, ty::handle);
+    send(e, sel::get_attrs, it);
+    return std::string(tv_text(strings_, static_cast<StringHandle>(it.v.ptr)));
+  }
+
   std::string log_;
+  Object* style_ = nullptr;
   Object* view_ = nullptr;
   ObjectRef view_ref_{};
   std::string mask_;

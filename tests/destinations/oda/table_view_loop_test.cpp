@@ -44,6 +44,7 @@ struct Env {
     host_delete(first);
   }
   ~Env() {
+    xowrfret(records.size() > 2 ? records[2].expression : nullptr);
     host_delete(table);
     for (Object* c : columns) host_delete(c);
     host_delete(output);
@@ -70,16 +71,23 @@ struct Env {
     if (o) wobmth(o, nullptr, sel::set_attrs, static_cast<int32_t>(attributes.size()), attributes.data());
     return o;
   }
-  // A text column with blank duplicates and a numeric one in BEST.
+  // A text column with blank duplicates, a numeric one in BEST and one
+  // computed from it.
   void make_template() {
     columns.push_back(element("column", "g", {item_flag(attr::col_blank_dups, 1), item_i32(attr::col_width, 4)}));
     columns.push_back(element("column", "x", {handle_item(attr::best_strategy, "MAX")}));
-    for (Object* c : columns) {
+    columns.push_back(element("column", "c", {item_i32(attr::col_width, 4)}));
+    const char* names[] = {"g", "x", "c"};
+    for (size_t i = 0; i < columns.size(); ++i) {
       NameListRecord r{};
-      r.element = c;
-      r.name = r.label = text(c == columns[0] ? "g" : "x");
+      r.element = columns[i];
+      r.name = text(names[i]);
+      r.label = i < 2 ? r.name : nullptr;
       records.push_back(r);
     }
+    const char twice[] = "x * 2 + _row_ - _row_";
+    EXPECT_EQ(xowrpars(output_pool, twice, static_cast<int32_t>(sizeof twice - 1), &records[2].expression), 0);
+    mark_names(records[2].expression);
     list.raw_count = list.record_count = static_cast<int16_t>(records.size());
     list.records = records.data();
     table = element("table", "t", {item_ptr(-attr::column_definitions, &list)});
@@ -120,7 +128,7 @@ Status data_object(Env& e, Object** out) {
 
 // The rows as the view must show them; anything less is a failure it absorbed.
 Status shown_whole() {
-  const std::vector<std::string> whole{"|ab  |       1.5", "||        -2"};
+  const std::vector<std::string> whole{"|ab  |       1.5|   3", "||        -2|  -4"};
   if (recorded().rows == whole) return 0;
   for (const std::string& r : recorded().rows) std::fprintf(stderr, "row [%s]\n", r.c_str());
   return st::out_of_memory;

@@ -141,11 +141,23 @@ TEST_F(TableView, JustificationIsUpperCasedOrTheTypesDefaultWithTheAlternativeBi
   }
 }
 
-TEST_F(TableView, ACharacterFormatOnANumericColumnWritesMessage60AndKeepsTheDefault) {
-  Object* t = table({{"v", "v", {handle_item(attr::format, "$8."), item_i32(attr::col_width, 6)}}});
-  ASSERT_EQ(show(t, {{"v", 5}}, {{2.5}}), 0);
-  EXPECT_EQ(logged("$8."), 1) << log_;
-  EXPECT_EQ(recorded().rows, std::vector<std::string>{"|   2.5"});
+// A format of the wrong kind (60) or one that cannot be read (49) is
+// reported, and the column keeps its type's default format.
+TEST_F(TableView, AFormatOfTheWrongKindOrUnreadableIsReportedAndTheDefaultKept) {
+  struct Case {
+    const char* format;
+    const char* message;
+  } cases[] = {{"$8.", "M60 $8."}, {"8x.2", "M49 8x.2"}};
+  host_message_define(580, 60, "M60 %1");
+  for (const Case& c : cases) {
+    recorded() = RecordedRows{};
+    log_.clear();
+    Object* t = table({{"v", "v", {handle_item(attr::format, c.format), item_i32(attr::col_width, 6)}}});
+    ASSERT_EQ(show(t, {{"v", 5}}, {{2.5}}), 0);
+    EXPECT_EQ(logged(c.message), 1) << c.format << log_;
+    EXPECT_EQ(recorded().rows, std::vector<std::string>{"|   2.5"}) << c.format;
+    end_view();
+  }
 }
 
 // Fuzz turns small values into 0 but leaves a missing value alone.
@@ -367,5 +379,89 @@ TEST_F(TableView, AControlColumnMustBeOneCharacterWide) {
   Object* u = table({{"n", "n"}}, {handle_item(attr::control_column, "c")});
   ASSERT_EQ(show(u, {{"n", 3}, {"c", 6, 1}}, {{1, "x"}}), 0);
   EXPECT_NE(table_of_view()->control_column, nullptr);
+}
+}  // namespace
+
+namespace {
+// With a destination style, each column takes its data style element: its
+// template's own, else "DataFixed" or "Data"; a cell-style rule that holds
+// names the element of that cell.
+TEST_F(TableView, StyleElementsOfTheTableTheColumnsAndTheCells) {
+  style_ = style({"Table", "Data", "DataFixed", "Special", "Hot"});
+  ConditionalList hot = nullptr;
+  ExprNode* condition = compile("_val_ > 10");
+  expressions_.pop_back();  // the list owns it now
+  ASSERT_EQ(yolsetf(&hot, output_pool_, condition, nullptr, handle("Hot"), nullptr), 0);
+  Object* t = table({{"a", "a"}, {"b", "b", {item_flag(attr::col_fixed, 1)}},
+                     {"c", "c", {handle_item(attr::style, "Special"), item_ptr(-attr::second_list_attr, hot)}}});
+  ASSERT_EQ(show(t, {{"a", 3}, {"b", 3}, {"c", 3}}, {{1, 2, 30}}), 0);
+  EXPECT_EQ(element_name(table_of_view()->table_style), "Table");
+  EXPECT_EQ(element_name(column("a")->data_style), "Data");
+  EXPECT_EQ(element_name(column("b")->data_style), "DataFixed");
+  EXPECT_EQ(element_name(column("c")->data_style), "Special");
+  EXPECT_EQ(element_name(column("c")->cell_style), "Hot") << log_;
+  EXPECT_EQ(element_name(column("a")->cell_style), "Data");
+  yoldelf(&hot, nullptr);
+}
+}  // namespace
+
+namespace {
+// A repeated line is made once for every visible column, in its variables.
+TEST_F(TableView, ARepeatedLineIsMadeOnceForEveryVisibleColumn) {
+  Object* h = header("Each", "a", "b", {item_flag(attr::title_repeat, 1)});
+  Object* t = table({{"a", "a"}, {"b", "b"}}, {}, {h});
+  ASSERT_EQ(show(t, {{"a", 3}, {"b", 3}}, {{1, 2}}), 0);
+  EXPECT_EQ(recorded().headers, (std::vector<std::string>{"a..b:Each", "a..b:Each"}));
+}
+
+TEST_F(TableView, AColumnMergedIntoThePreviousOneFollowsItsText) {
+  Object* t = table({{"a", "a", {item_i32(attr::col_width, 2)}},
+                     {"b", "b", {item_flag(attr::col_pre_merge, 1), item_i32(attr::space_previous, 2)}}});
+  ASSERT_EQ(show(t, {{"a", 6, 2}, {"b", 6, 3}}, {{"xy", "abc"}}), 0);
+  EXPECT_EQ(recorded().rows, std::vector<std::string>{"|xy  abc"});
+  EXPECT_EQ(column("b")->merge_mark, mergemark::into_previous);
+}
+}  // namespace
+
+namespace {
+// Texts through a character format, and string-handle values fetched into
+// their own buffer.
+TEST_F(TableView, CharacterFormatsAndStringHandleColumns) {
+  Object* t = table({{"s", "s", {handle_item(attr::format, "$3.")}}, {"h", "h", {item_i32(attr::col_width, 5)}}});
+  Object* d = open(t, {{"s", 6, 6}, {"h", 66}});
+  ASSERT_NE(d, nullptr);
+  StringHandle word = handle("hello world");
+  std::memcpy(sources_[1].data(), &word, sizeof word);
+  std::memcpy(sources_[0].data(), "abcdef", 6);
+  ASSERT_EQ(send(d, sel::put), 0);
+  ASSERT_EQ(send(d, sel::term), 0);
+  EXPECT_EQ(recorded().rows, std::vector<std::string>{"|abc|hello"}) << log_;
+}
+
+// With the session's option 0x4000 a fixed column drops its template's width.
+TEST_F(TableView, FixedColumnsTakeTheirNaturalWidthUnderOption4000) {
+  block_->options |= 0x4000;
+  Object* t = table({{"f", "f", {item_flag(attr::col_fixed, 1), item_i32(attr::col_width, 9)}},
+                     {"g", "g", {item_i32(attr::col_width, 9)}}});
+  ASSERT_EQ(show(t, {{"f", 6, 3}, {"g", 6, 3}}, {{"ab", "cd"}}), 0);
+  block_->options &= ~0x4000u;
+  EXPECT_EQ(recorded().rows, std::vector<std::string>{"|ab |cd       "});
+}
+
+// A view that shows one panel processes only that panel's columns.
+TEST_F(TableView, OnlyThePanelAskedForIsProcessed) {
+  Object* t = table({{"a", "a", {item_i32(attr::col_width, 1)}}, {"b", "b", {item_i32(attr::col_width, 1)}}});
+  Object* d = open(t, {{"a", 3}, {"b", 3}});
+  ASSERT_NE(d, nullptr);
+  put(d, {1, 2});
+  ViewTable* v = table_of_view();
+  ASSERT_EQ(send(d, sel::flushit), 0);  // the first rows: the second set-up
+  column("a")->panel = 1;
+  column("b")->panel = 2;
+  v->panel_number = 2;
+  put(d, {3, 4});
+  ASSERT_EQ(send(d, sel::term), 0);
+  ASSERT_EQ(recorded().rows.size(), 2u);
+  EXPECT_EQ(recorded().rows[1], "|1|4") << "a keeps the cell of the row before";
 }
 }  // namespace
