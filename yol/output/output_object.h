@@ -59,8 +59,8 @@ struct OutputData {
 
 // The data of an output object (asserted to be one).
 OutputData* output_data(Object* output);
-// The scalars in use: the caller's after override_scalars, else the own set.
-inline Object* output_scalars(const OutputData* d) { return d->scalars_overridden ? d->scalars_override : d->scalars; }
+// Makes the object's own scalar collection when it has none.
+Status output_make_scalars(Object* self, OutputData* d);
 // Fills the interface from the object's fields as they stand.
 void output_fill_interface(Object* output, OutputInterface* out);
 
