@@ -76,4 +76,6 @@ void host_install_default_classes() {
   for (const char* stream : {"stream", "stream_memory", "stream_flatfile", "stream_objectserver", "stream_catalog",
                              "stream_itemstore"})
     host_catalog_route("yol", stream, "quvmrk");
+  host_catalog_route("bi", "", "quvyolbi");
+  host_catalog_route("bi", "view", "quvyolbi");  // ahead of every package's root view
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "host/draw_device.h"
+
 namespace {
 struct Table {
   std::mutex mutex;
@@ -31,7 +33,7 @@ Status yuggpre(int32_t flags, PrinterDevice** out) {
   *out = nullptr;
   const PrinterDescription d = host_printer_description();
   if (d.no_printer) return gdev::no_printer;
-  *out = new PrinterDevice{d, flags};
+  *out = new PrinterDevice{d, flags, nullptr};
   return 0;
 }
 
@@ -70,4 +72,8 @@ Status yugdqnm(const PrinterDevice* device, char name[8]) {
   return 0;
 }
 
-void yuggcls(PrinterDevice* device) { delete device; }
+void yuggcls(PrinterDevice* device) {
+  if (!device) return;
+  host_draw_forget(device);
+  delete device;
+}

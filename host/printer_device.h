@@ -26,11 +26,16 @@ struct PrinterDescription {
   int32_t colour_mode = 3;
   char device_name[9] = "        ";  // the host printer device (eight characters)
   bool no_printer = false;
+  bool fixed_metrics = false;  // measure with the test font (host/font_device.h)
+  int32_t colours[2] = {0x000000, 0xFFFFFF};  // default foreground and background (RGB)
 };
+
+struct DrawRecord;
 
 struct PrinterDevice {
   PrinterDescription d;
   int32_t flags;
+  DrawRecord* record = nullptr;  // what was drawn (host/draw_device.h)
 };
 
 // The description every open uses (for the front end and tests).
@@ -52,4 +57,5 @@ Status yugdqpo(const PrinterDevice* device, int32_t code, double* mm);
 Status yugstat(const PrinterDevice* device, int32_t* colour_mode);
 // The host printer device's name (eight characters, blank padded).
 Status yugdqnm(const PrinterDevice* device, char name[8]);
+// Closes a device and frees what it recorded.
 void yuggcls(PrinterDevice* device);

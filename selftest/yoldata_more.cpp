@@ -3,6 +3,8 @@
 // columns, and the procedure example that sends a table to the destinations.
 #include <array>
 #include <cstdio>
+#include <span>
+#include <string>
 
 #include "host/methods.h"
 #include "selftest/say.h"
@@ -218,9 +220,69 @@ Status case_data_source(const CaseCall&) {
 
 Status case_data_source_is(const CaseCall&) { return not_built("yoldata_data_source_is"); }
 
+namespace {
+// The procedure example's table: ten rows of five numbers, each row's sum, a
+// rating of the sum and a row label.
+struct SmileeRows {
+  static constexpr int32_t kColumns = 5;
+  static constexpr int32_t kLabelWidth = 20;
+  std::array<std::array<double, kColumns>, kRows> table{};
+  std::array<double, kRows> sums{};
+  // A rating column of length -5 copies five bytes from each text as they
+  // stand: the texts are blank-padded to five, so nothing is read past them.
+  static constexpr int32_t kRatingWidth = 5;
+  std::array<std::array<char, kRatingWidth + 1>, kRows> rating_texts{};
+  std::array<const char*, kRows> ratings{};
+  std::array<char, kRows * kLabelWidth> labels{};
+  std::array<int32_t, kRows> obs{};
+
+  SmileeRows() {
+    for (int32_t k = 0; k < kRows; ++k) {
+      double sum = 0;
+      for (int32_t c = 0; c < kColumns; ++c) sum += table[k][c] = 13 + c * k;
+      sums[k] = sum;
+      std::snprintf(rating_texts[k].data(), rating_texts[k].size(), "%-5s", sum < 90 ? ":-0" : sum < 120 ? "{:-)" : ":-)");
+      ratings[k] = rating_texts[k].data();
+      format_text(&labels[k * kLabelWidth], kLabelWidth, "....Smilee %d.................", k);
+    }
+  }
+};
+
+AttributeItem flag_item(int16_t id, int32_t value) {
+  AttributeItem it = item_of(id, ty::flag);
+  it.v.i32 = value;
+  return it;
+}
+}  // namespace
+
 Status case_proc_example(const CaseCall&) {
+  SmileeRows rows;
   CaseFrame f;
   Status s = f.begin(true);
   if (s < 0) return s;
-  return not_built("yoldata_proc_example");
+  s = f.make_data(0, 0, "Smilee_Data_Survey", f.manager);
+  const AttributeItem character = handle_item(attr::template_name, "character");
+  const AttributeItem numeric = handle_item(attr::template_name, "numeric");
+  auto column = [&](std::string_view name, ItemList items) {
+    items.insert(items.begin(), handle_item(attr::name, name));
+    return step(s, [&] { return f.call(sel::new_col, items); });
+  };
+  s = column("obs", {item_i32(attr::value_type, 3), source(rows.obs.data()), handle_item(attr::scalar_name, "id"),
+                     flag_item(attr::scalar_value, 1)});
+  s = column("Smilee", {item_i32(attr::value_type, 6), item_i32(attr::length, SmileeRows::kLabelWidth),
+                        source(rows.labels.data()), character});
+  s = column("Rating", {item_i32(attr::value_type, 6), item_i32(attr::length, -SmileeRows::kRatingWidth),
+                        item_ptr(attr::source_pointers, rows.ratings.data()), character});
+  s = column("Factor", {item_i32(attr::value_type, 5), source(rows.sums.data()), numeric});
+  for (int32_t c = 0; c < SmileeRows::kColumns; ++c)
+    s = column("Smile" + std::to_string(c + 1),
+               {item_i32(attr::value_type, 5), item_i32(attr::decimals, 2), source(&rows.table[0][c]),
+                item_i32(attr::stride, static_cast<int32_t>(sizeof rows.table[0])), numeric});
+  s = step(s, [&] { return f.call(sel::dsup_init); });
+  AttributeItem add[] = {item_obj_out(0), item_obj(attr::data_object, f.data),
+                         item_text(attr::template_name, "common.basic_table")};
+  s = step(s, [&] { return send(f.manager, sel::add_output, std::span<AttributeItem>(add)); });
+  s = step(s, [&] { return f.call(sel::put, {item_i32(attr::row_count, kRows)}); });
+  s = step(s, [&] { return f.call(sel::term); });
+  return step(s, [&] { return add[0].v.obj ? send(f.manager, sel::end_output, item_obj(0, add[0].v.obj)) : 0; });
 }

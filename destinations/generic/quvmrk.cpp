@@ -10,6 +10,7 @@
 #include "destinations/generic/gendoc/document.h"
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/engine/engine_classes.h"
 #include "destinations/generic/text/stream_flatfile.h"
 #include "destinations/generic/text/stream_setups.h"
 #include "destinations/generic/text/text_setups.h"
@@ -47,8 +48,8 @@ constexpr ClassName kClasses[] = {
     {"gendoc", "table", nullptr},
     {"gendoc", "trow", nullptr},
     {"gendoc", "tcell", nullptr},
-    {"gendoc", "font", nullptr},
-    {"gendoc", "color", nullptr},
+    {"gendoc", "font", genfont},
+    {"gendoc", "color", gencolor},
     {"gendoc", "environment", genenv},
     {"gendoc", "env_mgr", envmgr},
     {"gendoc", "graph", nullptr},

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "destinations/generic/engine/default_colours.h"
 #include "destinations/generic/gendoc/env_mgr_internal.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/environment.h"
@@ -240,7 +241,7 @@ Status mgr_write_styles(Object* self, ClassRecord* context, int32_t, int32_t cou
 
 // ---- attributes ----
 // New page globals give the document its default font, kept under the empty
-// key. (Their default colours come from the device, with the page globals.)
+// key, and the device's default colours.
 Status default_font(Object* self, EnvMgrData* m) {
   AttributeItem make = item_ptr(attr::page_globals, m->globals);
   AttributeItem pool = item_ptr(attr::pool, self->pool);
@@ -249,7 +250,9 @@ Status default_font(Object* self, EnvMgrData* m) {
   if (failed(s)) return s;
   if (!m->fonts) return st::bad_item;
   AttributeItem add[2] = {item_text(0, {}), item_obj(0, font)};
-  return send(m->fonts, sel::add, std::span(add, 2));
+  s = send(m->fonts, sel::add, std::span(add, 2));
+  make_default_colours(self, m->globals);
+  return s;
 }
 
 Status mgr_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {

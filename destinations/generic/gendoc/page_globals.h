@@ -49,14 +49,25 @@ constexpr int32_t pdf = 0x40000000;
 constexpr int32_t kRegistryUnset = static_cast<int32_t>(0x80000001u);
 constexpr int32_t kMinipageLevels = 11;
 
-// One level of the stack of nested page regions; the minipage routines give
-// its fields their meaning.
+// One level of the stack of nested page regions (the minipage routines of
+// the line engine give its fields their meaning).
 struct MinipageRecord {
-  int32_t left, top, width, height;  // the region in device units
-  int32_t x, y;                      // the current position
+  int32_t left, top, width, height;  // x and y origin on the device, the size
+  int32_t min_x, max_x, min_y, max_y;  // drawn extent; empty is min 2147483647, max -2147483647
   Object* owner;
+  int32_t cleared;
+  int32_t flags;                     // the push flags with 0x40 (open)
+  struct GenObjects* objects;        // the objects placed in it; kept when the level is pushed again
+  int32_t inherited;
+  int32_t sequence, parent_sequence;
+  int32_t lowest_used;
+  int32_t position, remaining;       // the current position and the remaining height
+  int32_t available;
   int32_t placement[4];              // the printer document's placement words
-  void* attached[8];                 // attached objects (2 left, 3 right flank)
+  int32_t has_child;
+  Object* attached[8];               // attached objects (2 left, 3 right flank)
+  void* environment_value;           // attribute 427 of the environment, else inherited
+  void* environment_values[2];       // attributes 668 and 667 at push
 };
 
 struct PageGlobals {
@@ -136,7 +147,35 @@ struct PageGlobals {
   int32_t env_depth;         // depth of the environment stack
 
   MinipageRecord minipages[kMinipageLevels];
-  int32_t minipage_depth;
+  int32_t minipage_depth;       // the current level
+
+  // Line engine state.
+  int32_t minipage_sequence;
+  int32_t measure_indent, draw_indent;  // hanging-indent positions
+  int32_t default_colours[2];           // the device's default foreground and background
+  int32_t default_colours_read;
+  unsigned char colour_specs[3][12];    // specifications of the two defaults and blue (RGB in bytes 8 to 10)
+  Object* colour_objects[3];            // their colour objects (the environment manager's table owns them)
+  int32_t device_colour;                // the colour last set on the drawing device
+  int32_t device_colour_set;
+  int32_t pending_x, pending_y;         // shifts of "x" and "y" commands
+  double line_count;                    // of the last "n" command
+  GenString specials[3];                // the special characters 1, 2 and 4 as text
+  GenString raw_text;                   // raw device text on its way to the device
+  int32_t image_box[2];                 // override of the image box (width, height); 0 none
+  int32_t image_box_set;
+  int32_t no_default_image_box;
+  int32_t tile_set;
+  int16_t tile[4];                      // left, top, right, bottom from the minipage origin
+  int32_t leader_state;
+  int32_t leader_unit_end, leader_line_end;
+  int32_t image_scaling;                // the image library may scale fast (9015)
+  struct ImageLibrary* images;          // the image library, made on first use
+  int32_t image_page;
+  int32_t forced_break[2];
+  int32_t current_panel;
+  int32_t highest_layout_mode;
+  char escape_text[2];                  // the escape character as the text of a piece
 };
 
 // A length in device units: a value and its unit (lunit) across (horizontal)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "destinations/generic/engine/minipages.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/options.h"
@@ -230,6 +231,7 @@ Status open_device(PageGlobals* g, int32_t resolution) {
     return st::reported;
   }
   g->drawing_device = device;
+  g->measuring_device = device;  // the same device draws and measures
   double px = 0, py = 0, width = 0, height = 0;
   yuginfo(device, &px, &py, &width, &height);
   g->res_x = static_cast<int32_t>(px * 25.4 + 0.5);
@@ -291,6 +293,7 @@ void report(PageGlobals* g) {
 // Everything a record holds goes; its pool last.
 void destroy(PageGlobals* g) {
   put_back_registry(g);
+  engine_release(g);
   if (g->drawing_device) {
     if (g->file_path.length > 0) send_xam(g, filenotice::finished);
     yuggcls(static_cast<PrinterDevice*>(g->drawing_device));

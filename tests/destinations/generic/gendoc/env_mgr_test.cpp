@@ -1,5 +1,6 @@
 // GENDOC.ENV_MGR: the environment cache, the stack limits, unknown element
 // names, fonts and the style sheet.
+#include "destinations/generic/gendoc/page_globals.h"
 #include "gendoc_fixture.h"
 
 namespace testing_support {
@@ -149,10 +150,18 @@ TEST_F(EnvManager, SameFontKeyGivesTheSameFont) {
 
 TEST_F(EnvManager, PageGlobalsBringTheDefaultFont) {
   Object* mgr = gendoc_data(doc_)->env_mgr;
-  int64_t globals[8] = {};
-  AttributeItem set = item_ptr(attr::page_globals, globals);
+  PageGlobals globals{};
+  globals.default_colours[0] = 0x102030;
+  globals.default_colours[1] = 0xFFFFFF;
+  globals.default_colours_read = 1;
+  AttributeItem set = item_ptr(attr::page_globals, &globals);
   ASSERT_EQ(wobmth(mgr, nullptr, sel::set_attrs, 1, &set), 0);
   EXPECT_EQ(recorder().fonts_made, 1);
+  EXPECT_EQ(recorder().colours_made, 3) << "the device's two default colours and a blue";
+  for (Object* colour : globals.colour_objects) EXPECT_NE(colour, nullptr);
+  EXPECT_EQ(globals.colour_specs[0][8], 0x10);
+  EXPECT_EQ(globals.colour_specs[0][10], 0x30);
+  EXPECT_EQ(globals.colour_specs[2][10], 0xFF) << "the third is blue";
   AttributeItem get[2] = {item_text(0, {}), item_obj_out(0)};
   ASSERT_EQ(wobmth(m()->fonts, nullptr, sel::get, 2, get), 0);
   EXPECT_NE(get[1].v.obj, nullptr);

@@ -1,0 +1,238 @@
+// Where a line may end (ok_break scores a position), where it does end
+// (next_line) and the space between two stacked lines (get_leading).
+#include <cctype>
+#include <cstring>
+
+#include "destinations/generic/engine/escape_reader.h"
+#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/gendoc/escape_codes.h"
+
+namespace {
+constexpr int32_t kForbidden = -1;
+constexpr int32_t kWeak = 1;
+constexpr int32_t kHardSpace = 3;
+constexpr int32_t kBlank = 5;
+constexpr int32_t kBeforeOpening = 7;
+constexpr int32_t kWrapPoint = 100;
+constexpr int32_t kLineEnd = 1000;
+constexpr int32_t kEscapeLookBack = 19;
+
+bool punct(char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; }
+bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+bool opening(char c) { return c == '(' || c == '[' || c == '{'; }
+bool upper(char c) { return c >= 'A' && c <= 'Z'; }
+bool lower(char c) { return c >= 'a' && c <= 'z'; }
+
+// The bytes of an escape command's number, reference or letter.
+bool command_byte(char c) {
+  return digit(c) || c == ':' || (c >= 'A' && c <= 'F') || c == 'I' || c == 'S' || c == '-' || c == '.';
+}
+
+bool inside_command(const char* t, int32_t p) {
+  for (int32_t k = 1; k <= kEscapeLookBack && p - k >= 0; ++k) {
+    const char c = t[p - k];
+    if (c == esc::introducer) return true;
+    if (!command_byte(c)) return false;
+  }
+  return false;
+}
+
+bool hard_space_at(const char* t, int32_t q, int32_t n) {
+  return q + 1 < n && t[q] == esc::introducer && t[q + 1] == esc::hard_space;
+}
+
+bool weak_break(const char* t, int32_t p) {
+  const char c = t[p];
+  const char prev = p > 0 ? t[p - 1] : 0;
+  if (p > 0 && punct(prev) && !opening(prev) && !digit(c) && !punct(c) &&
+      (std::strchr("'\"$+-", prev) == nullptr || c == ' '))
+    return true;
+  if (opening(c) && (p == 0 || !opening(prev))) return true;
+  return upper(c) && (p == 0 || lower(prev));
+}
+
+int32_t skip_blanks(const char* t, int32_t q, int32_t n) {
+  while (q < n && t[q] == ' ') ++q;
+  return q;
+}
+}  // namespace
+
+int32_t ok_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t* skip, int32_t* caller_flags) {
+  int32_t dummy = 0;
+  int32_t& f = caller_flags ? *caller_flags : dummy;
+  f &= ~lineflag::line_broken;
+  if (skip) *skip = 0;
+  if (p >= n) return kLineEnd;
+  if (t[p] != esc::introducer && inside_command(t, p)) return kForbidden;
+  int32_t base = 0;
+  int32_t q = p;
+  if (!(f & lineflag::no_skip)) {
+    const auto u = static_cast<unsigned char>(t[p]);
+    if (u >= 0x80 && u < 0xC0) return kForbidden;  // inside a character
+    if (u >= 0xC0 || weak_break(t, p)) base = kWeak;
+    while (hard_space_at(t, q, n)) q += 2;
+    if (q > p) base = kHardSpace;
+    const bool dash_follows = q + 2 < n && punct(t[q + 1]) && t[q + 2] == ' ';
+    const bool dash_before = q >= 2 && t[q - 1] == ' ' && punct(t[q - 2]);
+    if (q < n && t[q] == ' ' && !dash_follows && !dash_before) {
+      const int32_t r = skip_blanks(t, q, n);
+      if (skip) *skip = r - p;
+      if (f & lineflag::bit2) return kBlank;
+      return base + (r < n && opening(t[r]) ? kBeforeOpening : kBlank);
+    }
+  }
+  if (q + 1 < n && t[q] == esc::introducer) {
+    const EscapeCommand c = read_escape(t + q, t + n);
+    if (c.ok && !c.has_number && c.command == 'w') {
+      if (skip) *skip = skip_blanks(t, q + 2, n) - p;
+      return kWrapPoint;
+    }
+    if (c.ok && c.command == esc::line_break) {
+      int32_t length = 0, hard = 0, flags = piece::single;
+      const char* text = nullptr;
+      ImageRecord* image = nullptr;
+      const char* after = get_piece(g, t + q, t + n, &length, &hard, &flags, &text, &image);
+      if (flags & piece::line_break) f |= lineflag::line_broken;
+      if (skip) *skip = skip_blanks(t, static_cast<int32_t>(after - t), n) - p;
+      return kLineEnd;
+    }
+  }
+  if (skip) *skip = q - p;
+  return base;
+}
+
+namespace {
+struct Breaker {
+  PageGlobals* g;
+  const char* t;
+  int32_t n;
+  AttributeItem* record;
+  int32_t indent;
+  bool failed_once = false;
+  int32_t plain_end = 0;  // t[0, plain_end) holds no command and no special character
+  int32_t reach = 0;      // the furthest position measured
+
+  // The extent of t[from, to) with the hanging indent as it stands for this line.
+  LineExtent measure(int32_t from, int32_t to, int32_t* flags) {
+    LineExtent e{0, 0, 0};
+    const int32_t saved = g->measure_indent;
+    g->measure_indent = from == 0 ? indent : 0;
+    while (plain_end < to && static_cast<unsigned char>(t[plain_end]) > esc::special_4) ++plain_end;
+    if (to > reach) reach = to;
+    const Status s = plain_end >= to ? measure_plain(g, t + from, to - from, record, &e, flags)
+                                     : measure_line(g, t + from, to - from, record, &e, flags);
+    if (failed(s)) failed_once = true;
+    g->measure_indent = saved;
+    return e;
+  }
+};
+}  // namespace
+
+int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limit, AttributeItem* record,
+                  int32_t* position, int32_t* leading_skip, LineBox* box, int32_t* caller_flags) {
+  int32_t f = caller_flags ? *caller_flags : 0;
+  int32_t start = *position;
+  if (!(f & lineflag::no_skip)) {
+    while (start < length && (text[start] == ' ' || hard_space_at(text, start, length)))
+      start += text[start] == ' ' ? 1 : 2;
+  }
+  const int32_t lead = start - *position;
+  if (leading_skip) *leading_skip = lead;
+  const int32_t fit = limit == 0 ? kMaxUnits : limit;
+  Breaker b{g, text + start, length - start, record, g->measure_indent};
+  const int32_t n = b.n;
+  int32_t best = kWeak, chosen = -1, chosen_skip = 0, chosen_score = 0, chosen_flags = f;
+  // The extent and flags measured at the chosen break: the line's own.
+  LineExtent chosen_extent{0, 0, 0};
+  int32_t chosen_measured = f;
+  bool measured = false;
+  int32_t min_width = 0, last = 0;
+  for (int32_t i = 0; i <= n; ++i) {
+    int32_t flags = f, skip = 0;
+    const int32_t score = ok_break(g, b.t, i, n, &skip, &flags);
+    if (flags & lineflag::line_broken) b.indent = 0;
+    if (score > 4) {
+      int32_t ignored = 0;
+      const LineExtent stretch = b.measure(last < i ? last : i, i, &ignored);
+      if (stretch.width > min_width) min_width = stretch.width;
+      last = i + skip;
+    }
+    if (score < kWeak || score < best || (i == 0 && score < kLineEnd)) continue;
+    int32_t measured_flags = flags;
+    const LineExtent e = b.measure(0, i, &measured_flags);
+    if (e.width <= fit) {
+      chosen = i, best = score, chosen_skip = skip, chosen_score = score, chosen_flags = flags;
+      chosen_extent = e, chosen_measured = measured_flags, measured = true;
+      if (score >= kLineEnd) break;
+    } else if (score > 4) {
+      break;
+    }
+  }
+  if (chosen < 0 && n > 0) {
+    // No break fits: cut after the last character that does, never inside a
+    // command or a character.
+    int32_t k = 1;
+    for (; k <= n; ++k) {
+      int32_t flags = f;
+      if (k < n && ok_break(g, b.t, k, n, nullptr, &flags) == kForbidden) continue;
+      int32_t ignored = 0;
+      if (b.measure(0, k, &ignored).width > fit) break;
+    }
+    if (k > n) {
+      chosen = n;
+    } else {
+      int32_t j = k - 1;
+      while (j > 0) {
+        int32_t flags = f;
+        if (ok_break(g, b.t, j, n, nullptr, &flags) != kForbidden) break;
+        --j;
+      }
+      chosen = j > 0 ? j : k;
+    }
+    chosen_score = 0;
+    chosen_skip = 0;
+    measured = false;
+  }
+  if (chosen < 0) chosen = 0;
+  // Plain text leaves nothing behind in the page globals, so the extent found
+  // at the break is the line's; text with commands is measured once more, so
+  // that what its commands set is that of the line.
+  if (b.plain_end < b.reach) measured = false;
+  int32_t final_flags = measured ? chosen_measured : chosen_flags;
+  const LineExtent e = measured ? chosen_extent : b.measure(0, chosen, &final_flags);
+  FontData* font = nullptr;
+  set_style_(g, record, &font, nullptr, nullptr);
+  std::memset(box, 0, sizeof *box);
+  box->w[lbox::width] = e.width;
+  box->w[lbox::min_width] = min_width > 0 ? min_width : e.width;
+  box->w[lbox::ascent] = font && font->ascent > e.ascent ? font->ascent : e.ascent;
+  box->w[lbox::depth] = font && font->descent > e.depth ? font->descent : e.depth;
+  box->w[lbox::first_baseline] = box->w[lbox::last_baseline] = box->w[lbox::ascent];
+  *position += lead + chosen + chosen_skip;
+  if (caller_flags) *caller_flags = final_flags;
+  const bool weak = (f & lineflag::negate_weak) && chosen_score <= 4;
+  if (weak || b.failed_once) return chosen == 0 ? -kMaxUnits : -chosen;
+  return chosen;
+}
+
+int32_t get_leading(const FontData* font, const LineBox* a, const LineBox* b) {
+  const int32_t af = a->w[lbox::flags], bf = b->w[lbox::flags];
+  if ((af & lboxflag::no_leading) && !(af & lboxflag::keep_leading)) return 0;
+  if ((bf & lboxflag::no_leading) && !(af & lboxflag::keep_leading)) return 0;
+  int32_t bottom = a->w[lbox::ascent] + a->w[lbox::depth] - a->w[lbox::last_baseline];
+  int32_t top = b->w[lbox::first_baseline];
+  if ((af & lboxflag::clamp_bottom) && (bf & lboxflag::clamp_top)) {
+    if (!(af & lboxflag::compute_leading)) return font->line_height / 2;
+    if (top > font->ascent) top = font->ascent;
+  } else if (af & lboxflag::clamp_bottom) {
+    if (bottom > font->descent) bottom = font->descent;
+  } else if (bf & lboxflag::clamp_top) {
+    if (top > font->ascent) top = font->ascent;
+  }
+  if (a->w[lbox::width] == 0 || b->w[lbox::width] == 0) return 0;
+  if (bottom < 0) bottom = font->descent;
+  if (top < 0) top = font->ascent;
+  int32_t leading = font->line_height - bottom - top;
+  if (leading % 2) leading -= 1;
+  return leading < 0 ? 0 : leading;
+}

@@ -1,0 +1,63 @@
+// Panels and table-section measuring: set_panel makes one panel of a table's
+// columns current and tells the rows about panel edges; measure_table_section
+// stacks the rows of one section (or of all) into a line box, within a height
+// limit, panel by panel when the table has panels.
+//
+// The table's data here is what these two routines read of the generic table;
+// the generic table object keeps it (with more of its own) and hands it in.
+#pragma once
+#include <cstdint>
+
+#include "destinations/generic/engine/line_records.h"
+#include "destinations/generic/gendoc/page_globals.h"
+
+// One column of a generic table.
+struct ColumnSpec {
+  int32_t panel;          // negative: in every panel
+  int32_t flags;          // colflag bits
+  int32_t hidden;         // 1 while the column is outside the current panel
+  ColumnSpec* next_in_panel;
+  ColumnSpec* next_in_list;
+};
+
+namespace colflag {
+constexpr int32_t first_of_panel = 0x1;
+constexpr int32_t last_of_panel = 0x2;
+constexpr int32_t layout_first = 0x41000001;  // a layout-region table's first column
+constexpr int32_t layout_last = 0x42000002;
+constexpr int32_t layout_bits = 0x1000000 | 0x2000000 | 0x40000000;
+}  // namespace colflag
+
+namespace section {
+constexpr int32_t head = 0, body = 1, foot = 2, all = 3;
+}
+
+struct TableRows {
+  Object** rows;
+  int32_t count;
+};
+
+struct TableMeasureData {
+  ColumnSpec* columns;        // the full list, linked by next_in_list
+  ColumnSpec* first_current;  // the current panel's columns, linked by next_in_panel
+  int32_t current_count;
+  int32_t current_panel;      // -1: none
+  int32_t panel_count;
+  int32_t ignores_flanks;
+  void* layout_grid;          // present for a layout-region table
+  TableRows sections[3];      // head, body, foot
+  int32_t resume_set, resume_section, resume_row;
+  AttributeItem* record;      // the table's environment record
+  int32_t default_width;
+  int32_t highest_mode;
+};
+
+namespace panelflag {
+constexpr int32_t all = 0x1;          // every column
+constexpr int32_t skip_shared = 0x2;  // leave out columns of no panel
+constexpr int32_t mark_edges = 0x10;  // first and last column flags
+}  // namespace panelflag
+
+void set_panel(PageGlobals* g, TableMeasureData* t, int32_t panel, int32_t flags, ColumnSpec** first);
+Status measure_table_section(PageGlobals* g, TableMeasureData* t, LineBox* box, int32_t which, Object* table,
+                             int32_t mode, int32_t limit, int32_t* fit, int32_t first_row, int32_t count);

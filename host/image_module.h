@@ -1,0 +1,46 @@
+// The image library the formatting engine draws images with, called through one
+// dispatch entry by operation code. Images are PNG or JPEG files; preparing one
+// reads its natural size in pixels (libpng, libjpeg). Drawing is recorded, one
+// entry per call, for tests and a later back end.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/status.h"
+
+namespace imgop {
+constexpr int32_t prepare = 2020;  // source → natural width and height
+constexpr int32_t scale = 5008;    // to width and height
+constexpr int32_t scale_fast = 9015;
+constexpr int32_t position = 9011;  // x, y
+constexpr int32_t draw = 9001;      // left, top, right, bottom, background
+constexpr int32_t end = 9013;
+}  // namespace imgop
+
+namespace imgst {
+constexpr Status unreadable = st::make(0x8001E201u);  // the source is no PNG or JPEG file
+constexpr Status no_image = st::make(0x8001E202u);    // nothing prepared
+constexpr Status unknown_op = st::make(0x8001E203u);
+}  // namespace imgst
+
+// The arguments and results of one call.
+struct ImageCall {
+  std::string source;  // prepare: the file
+  int32_t natural_width = 0, natural_height = 0;  // prepare answers them
+  int32_t width = 0, height = 0;                  // scale
+  int32_t x = 0, y = 0;                           // position
+  int32_t box[4] = {0, 0, 0, 0};                  // draw: left, top, right, bottom
+  int32_t background = 0;
+};
+
+struct ImageLibrary {
+  bool prepared = false;
+  bool fast_scaling = false;  // whether 9015 is supported (else it fails and callers use 5008)
+  std::vector<std::pair<int32_t, ImageCall>> calls;  // what was asked, in order
+};
+
+// Runs one operation; negative on failure.
+Status quvzimg(ImageLibrary* library, int32_t operation, ImageCall* call);
+// The natural size of a PNG or JPEG file in pixels.
+Status host_image_size(const std::string& file, int32_t* width, int32_t* height);
