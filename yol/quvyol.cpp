@@ -20,9 +20,9 @@ struct ClassName {
 // In the order they are compared.
 constexpr ClassName kYol[] = {
     {"output", yolouto},       {"server", yolserv},         {"manager", yolman},
-    {"matrix", yolmatxd},      {"equation", nullptr},       {"factoid", yolfactd},
+    {"matrix", yolmatx},       {"equation", nullptr},       {"factoid", yolfactd},
     {"directory", yoldir},     {"dsuper", yoldsul},         {"data", yoldatl},
-    {"datatree", nullptr},     {"datalink", nullptr},       {"string_manager", yoltrnd},
+    {"datatree", nullptr},     {"datalink", yoldlnk},       {"string_manager", yoltrnd},
     {"output_helper", nullptr}, {"os_manager", yolosm},     {"ObjectStore", yolstore},
     {"yol", yol},              {"exp_op", nullptr},         {"format", yolfmt},
 };

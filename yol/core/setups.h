@@ -28,10 +28,11 @@ Status yolserv(ClassRequest* request);  // YOL.SERVER
 Status yoldir(ClassRequest* request);   // YOL.DIRECTORY
 Status yoldsul(ClassRequest* request);   // YOL.DSUPER
 Status yoldatl(ClassRequest* request);   // YOL.DATA
+Status yolmatx(ClassRequest* request);   // YOL.MATRIX
+Status yoldlnk(ClassRequest* request);   // YOL.DATALINK
 Status yolouto(ClassRequest* request);  // YOL.OUTPUT
 Status yolman(ClassRequest* request);   // YOL.MANAGER
 Status yolfactd(ClassRequest* request);  // YOL.FACTOID, described with its requests declared
-Status yolmatxd(ClassRequest* request);  // YOL.MATRIX, described with its requests declared
 
 // Exports and withdraws the main module's service vector.
 Status zyoli();

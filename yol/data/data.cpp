@@ -13,7 +13,9 @@
 #include "host/tasks.h"
 #include "yol/core/setups.h"
 #include "yol/core/tracing.h"
+#include "yol/data/data_best.h"
 #include "yol/data/data_object.h"
+#include "yol/data/data_persist.h"
 #include "yol/include/string_services.h"
 
 namespace {
@@ -76,6 +78,7 @@ Status data_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
   {
     TraceGuard trace(self, context, selector);
     xobdepd(self);
+    data_spill_release(self);
     data_unlink_readers(d);
     release_column_scalars(d);
   }
@@ -162,8 +165,7 @@ Status data_odo_init(Object* self, ClassRecord* context, int32_t selector, int32
 }
 
 Status yoldatl(ClassRequest* request) {
-  // In set-up order. Sources, dump and the table's own persistence come with
-  // later parts of the class: declared here, they answer through YOL.DSUPER.
+  // In set-up order (stop_source is declared only: it answers 0).
   static constexpr Method kMethods[] = {
       {sel::new_, data_new, Bind::class_method},
       {sel::delete_, data_delete, Bind::instance},
@@ -181,15 +183,15 @@ Status yoldatl(ClassRequest* request) {
       {sel::resume, data_change_transfer, Bind::instance},
       {sel::note, note_or_read, Bind::instance},
       {sel::read, note_or_read, Bind::instance},
-      {sel::data_source, nullptr, Bind::declared},
-      {sel::start_source, nullptr, Bind::declared},
+      {sel::data_source, data_data_source, Bind::instance},
+      {sel::start_source, data_start_source, Bind::instance},
       {sel::stop_source, nullptr, Bind::declared},
-      {sel::dump, nullptr, Bind::declared},
-      {sel::persist_yourself, nullptr, Bind::declared},
-      {sel::restore_yourself, nullptr, Bind::declared},
-      {sel::replay, nullptr, Bind::declared},
-      {sel::print_scalars, nullptr, Bind::declared},
-      {sel::override_scalars, nullptr, Bind::declared},
+      {sel::dump, data_dump, Bind::instance},
+      {sel::persist_yourself, data_persist_yourself, Bind::instance},
+      {sel::restore_yourself, data_restore_yourself, Bind::instance},
+      {sel::replay, data_replay, Bind::instance},
+      {sel::print_scalars, data_print_scalars, Bind::instance},
+      {sel::override_scalars, data_override_scalars, Bind::instance},
   };
   return setup_class(request, {"YOL", "DATA", "YOL.DSUPER", kModules, kAttributes, sizeof(DataData)}, kMethods);
 }

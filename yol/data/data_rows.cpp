@@ -14,6 +14,7 @@
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "yol/core/tracing.h"
+#include "yol/data/data_best.h"
 #include "yol/data/data_object.h"
 
 namespace {
@@ -328,11 +329,13 @@ Status term_body(Object* self, DataData* d, int32_t count, AttributeItem* items)
   if (t.group || t.group_second) {
     const int32_t mode = t.end_only ? finalcode::end_only : t.group ? finalcode::group : finalcode::group_second;
     Status s = data_deliver(self, mode);
+    if (!failed(s) && !t.end_only) s = data_spill_replay(self);
     reset_group(self, d);
     return s;
   }
   if (t.end_only) return data_deliver(self, finalcode::end_only);
   Status s = data_deliver(self, finalcode::end);
+  if (!failed(s)) s = data_spill_replay(self);
   d->progress = progress::terminated;
   if (failed(s)) return s;
   if (!d->keep && !d->first_reader) return send(self, sel::delete_);

@@ -13,6 +13,7 @@
 #include "host/pools.h"
 #include "host/selectors.h"
 #include "yol/core/tracing.h"
+#include "yol/data/data_best.h"
 #include "yol/data/data_object.h"
 
 namespace {
@@ -198,6 +199,11 @@ Status final_calls(DataData* d, int32_t mode) {
 Status data_deliver(Object* self, int32_t mode) {
   DataData* d = data_of_table(self);
   if (!d->delivery) return datastatus::no_memory;
+  if (d->best_formats && d->column_count > 0) {
+    if (Status s = data_best_step(self, mode); failed(s)) return s;
+    if (mode == finalcode::more && !d->spill_store)
+      if (Status s = data_spill_start(self); failed(s)) return s;
+  }
   for (TransferRecord* t = d->first_reader; t; t = t->next) t->called = 0;
   if (Status s = offer_buffers(d, mode); failed(s)) return s;
   return mode == finalcode::more ? 0 : final_calls(d, mode);

@@ -65,7 +65,9 @@ Status record_member(DsuperData* d, void* key, int32_t number) {
 }
 
 // Writes the object into the copy's directory: its strings and "_metadata_".
-Status write_copy(Object* self, Object* manager, IsHandle copy, void* key) {
+// A key given as an object reaches the class levels as an object item, so
+// that they may ask it for attributes.
+Status write_copy(Object* self, Object* manager, IsHandle copy, void* key, bool key_object) {
   StringTable* table = nullptr;
   Status s = table_start(manager, copy, tblmode::write, &table);
   if (failed(s)) return s;
@@ -73,7 +75,8 @@ Status write_copy(Object* self, Object* manager, IsHandle copy, void* key) {
   s = open_named(copy, &metadata, kMetadata, is_kind::member, is_access::write_new);
   if (!failed(s)) {
     AttributeItem items[4] = {item_stream(attr::positional, metadata), item_ptr(attr::positional, table), item_stream(attr::positional, copy),
-                              item_ptr(attr::positional, key)};
+                              key_object ? item_obj(attr::positional, static_cast<Object*>(key))
+                                         : item_ptr(attr::positional, key)};
     s = send(self, sel::persist_yourself, items);
     Status closed = xysclos(metadata, 1);
     if (!failed(s)) s = closed;
@@ -84,14 +87,14 @@ Status write_copy(Object* self, Object* manager, IsHandle copy, void* key) {
 
 // Makes a new numbered copy and writes it; a copy that could not be written
 // whole is removed again, so earlier copies stay as they were.
-Status write_new_copy(Object* self, Object* manager, IsHandle store, void* key, int32_t* number) {
+Status write_new_copy(Object* self, Object* manager, IsHandle store, void* key, bool key_object, int32_t* number) {
   IsHandle sys = 0, data = 0, copy = 0;
   Status s = open_named(store, &sys, kSys, is_kind::directory, is_access::update);
   if (!failed(s)) s = open_named(sys, &data, kData, is_kind::directory, is_access::update);
   *number = -1;
   if (!failed(s)) s = open_named(data, &copy, kMeta, is_kind::directory, is_access::write_new, number);
   if (!failed(s)) {
-    s = write_copy(self, manager, copy, key);
+    s = write_copy(self, manager, copy, key, key_object);
     Status closed = xysclos(copy, 1);
     if (!failed(s)) s = closed;
     if (failed(s)) xysdel(data, kMeta, static_cast<int32_t>(sizeof kMeta - 1), *number);
@@ -118,7 +121,7 @@ Status dsuper_persist(Object* self, ClassRecord* context, int32_t selector, int3
     return Status{0};
   }
   int32_t number = 0;
-  Status s = write_new_copy(self, manager, store, key, &number);
+  Status s = write_new_copy(self, manager, store, key, items[0].type == ty::object, &number);
   if (failed(s)) return datastatus::not_written;
   if (failed(record_member(d, key, number))) return datastatus::not_written;
   items[3].v.i32 = number;

@@ -3,6 +3,7 @@
 // task's principal object; later ones count a reference. This file holds the
 // class, its life, and the small requests: new_inst, page, query_list, get_oda.
 #include "yol/output/manager_data.h"
+#include "yol/output/manager_matrix.h"
 
 #include <array>
 #include <cstring>
@@ -361,7 +362,7 @@ const AttributeDeclaration kAttributes[] = {
 constexpr Method kMethods[] = {
     {sel::new_, manager_new, Bind::class_method},
     {sel::new_inst, manager_new_inst, Bind::instance},
-    {sel::add_matrix, nullptr, Bind::declared},
+    {sel::add_matrix, manager_add_matrix, Bind::instance},
     {sel::add_output, manager_add_output, Bind::instance},
     {sel::add_graph, nullptr, Bind::declared},
     {sel::query_list, manager_query_list, Bind::instance},

@@ -4,6 +4,7 @@
 // This file holds the class, its creation from the procedure's items, its
 // deletion and its export.
 #include "yol/output/output_object.h"
+#include "yol/output/output_persist.h"
 
 #include <cstddef>
 #include <cstring>
@@ -235,10 +236,10 @@ constexpr Method kMethods[] = {
     {sel::add_note, output_add_note, Bind::instance},
     {sel::add_output, output_prepare, Bind::instance},
     {sel::end_output, output_prepare, Bind::instance},
-    {sel::persist_yourself, nullptr, Bind::declared},
-    {sel::restore_yourself, nullptr, Bind::declared},
+    {sel::persist_yourself, output_persist_yourself, Bind::instance},
+    {sel::restore_yourself, output_restore_yourself, Bind::instance},
     {sel::force, output_force, Bind::instance},
-    {sel::replay, nullptr, Bind::declared},
+    {sel::replay, output_replay, Bind::instance},
     {sel::info, output_info, Bind::instance},
     {sel::print_scalars, output_print_scalars, Bind::instance},
     {sel::override_scalars, output_override_scalars, Bind::instance},

@@ -60,6 +60,21 @@ Status read_object(TaggedCursor& cursor, Pool* pool, StringTable* table) {
   return s;
 }
 
+// A table data object restored from the member, then deleted.
+Status read_metadata(TaggedCursor& cursor, Pool* pool, StringTable* table, Object* manager) {
+  Object* data = nullptr;
+  AttributeItem placement = item_ptr(attr::pool, pool);
+  Status s = host_new_inst("yol", "data", &data, &placement);
+  if (failed(s)) return s;
+  AttributeItem strings = item_obj(attr::string_manager, manager);
+  send(data, sel::set_attrs, strings);
+  AttributeItem items[3] = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, table),
+                            item_i64(attr::positional, 0)};
+  s = send(data, sel::restore_yourself, std::span<AttributeItem>(items));
+  host_delete(data);
+  return s;
+}
+
 // The table first, then the member through the chosen reader.
 Status run(const Input& in, Object* manager, Pool* pool) {
   StringTable* table = nullptr;
@@ -71,6 +86,7 @@ Status run(const Input& in, Object* manager, Pool* pool) {
     case member_reader::bag_items: s = read_bag_items(cursor, pool, table); break;
     case member_reader::scalar_set: s = read_scalar_set(cursor, table, manager); break;
     case member_reader::object: s = read_object(cursor, pool, table); break;
+    case member_reader::metadata: s = read_metadata(cursor, pool, table, manager); break;
     default: s = st::stream_unreadable; break;
   }
   AttributeItem release = item_ptr(attr::positional, table);

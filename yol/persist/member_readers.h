@@ -15,6 +15,7 @@ constexpr uint8_t strings = 0;     // the "_strings_" member alone
 constexpr uint8_t bag_items = 1;   // property-bag items up to the member's end
 constexpr uint8_t scalar_set = 2;  // a scalar set: its count, then its pairs
 constexpr uint8_t object = 3;      // an object header and the object's body
+constexpr uint8_t metadata = 4;    // a table data object's "_metadata_", restored into a new YOL.DATA
 }  // namespace member_reader
 
 // An input: the reader's byte, a big-endian uint32 length L, L bytes of a

@@ -47,6 +47,8 @@ const std::map<std::string, Status> kExpected = {
     {"valid-bag-items", 0},
     {"valid-scalar-set", 0},
     {"valid-null-object", 0},
+    {"valid-metadata-two-columns", 0},
+    {"damaged-metadata-column-count", st::make(0x801221C2u)},
     // A string that cannot be restored leaves a null handle in its table.
     {"damaged-strings-five-values", 0},
     {"damaged-strings-deep", 0},
@@ -72,7 +74,7 @@ const std::map<std::string, Status> kExpected = {
 
 bool defined(Status s) {
   for (Status known : {Status{0}, st::stream_unreadable, st::short_read, st::out_of_memory, st::no_method,
-                       st::class_not_found, st::bad_item})
+                       st::class_not_found, st::bad_item, st::make(0x801221C2u)})
     if (s == known) return true;
   return false;
 }
