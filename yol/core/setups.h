@@ -32,8 +32,6 @@ Status yolmatx(ClassRequest* request);   // YOL.MATRIX
 Status yoldlnk(ClassRequest* request);   // YOL.DATALINK
 Status yolouto(ClassRequest* request);  // YOL.OUTPUT
 Status yolman(ClassRequest* request);   // YOL.MANAGER
-Status yolfactd(ClassRequest* request);  // YOL.FACTOID, described with its requests declared
-Status yolmatxd(ClassRequest* request);  // YOL.MATRIX, described with its requests declared
 Status yoldtre(ClassRequest* request);   // YOL.DATATREE
 Status yoleqn(ClassRequest* request);    // YOL.EQUATION
 Status yolhelp(ClassRequest* request);   // YOL.OUTPUT_HELPER

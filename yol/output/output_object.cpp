@@ -28,12 +28,16 @@ StringHandle handle_of(Object* strings, const AttributeItem& it) {
   return nullptr;
 }
 
-Status make_scalars(Object* self, OutputData* d) {
+}  // namespace
+
+Status output_make_scalars(Object* self, OutputData* d) {
   if (d->scalars) return 0;
   const AttributeItem placement = item_ptr(attr::pool, self->pool);
   const AttributeItem options[] = {item_i32(attr::collection_kind, 3), item_i32(attr::collection_size, 10)};
   return host_new_inst("Collection", "AssociativeArray", &d->scalars, &placement, 2, options);
 }
+
+namespace {
 
 Status set_column_mask(Object* self, OutputData* d, const AttributeItem& it) {
   const std::string_view bytes = it.text_view();
@@ -83,7 +87,7 @@ Status read_procedure_items(Object* self, OutputData* d, AttributeItem* items, i
       case attr::value_1828: d->value_1828 = item_int(it); break;
       case attr::owned: r.scalar_key = handle_of(strings, it); break;
       case attr::scalar_value:
-        s = make_scalars(self, d);
+        s = output_make_scalars(self, d);
         if (!failed(s) && r.scalar_key) s = yoladvl(d->scalars, r.scalar_key, &it, true);
         break;
       case attr::column_mask: s = set_column_mask(self, d, it); break;

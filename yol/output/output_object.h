@@ -49,18 +49,18 @@ struct OutputData {
   int32_t value_427;             // of the manager
   int32_t route;                 // 2640
   int32_t path_flag;
-  int32_t own_attribute_set;
-  int32_t own_pool;
-  int32_t own_node;              // 1 once 422 made the object's own level (before, `node` is the parent)              // 1: the pool was made for the object and goes with it
-  int32_t scalars_overridden;    // override_scalars: the caller's set (or none) replaces the own one
-  Object* scalars_override;      // not owned     // 1: the set was made here and goes with the object
+  int32_t own_attribute_set;     // 1: the set was made here and goes with the object
+  int32_t own_pool;              // 1: the pool was made for the object and goes with it
+  int32_t own_node;              // 1 once 422 made the object's own level (before, `node` is the parent)
   void* item_store;              // a restored object's open store
 };
 
 // The data of an output object (asserted to be one).
 OutputData* output_data(Object* output);
-// The scalars in use: the caller's after override_scalars, else the own set.
-inline Object* output_scalars(const OutputData* d) { return d->scalars_overridden ? d->scalars_override : d->scalars; }
+// The object's scalars (its own collection; override_scalars copies into it).
+inline Object* output_scalars(const OutputData* d) { return d->scalars; }
+// Makes the object's own scalar collection when it has none.
+Status output_make_scalars(Object* self, OutputData* d);
 // Fills the interface from the object's fields as they stand.
 void output_fill_interface(Object* output, OutputInterface* out);
 

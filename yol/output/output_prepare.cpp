@@ -79,7 +79,7 @@ Status build_scopes(Object* self, OutputData* d) {
     AttributeItem it = item_of(attr::owned, ty::object);
     if (!failed(send(data_object, sel::get_attrs, it)) && it.status == 0 && it.v.obj) scopes.push_back(it.v.obj);
   }
-  if (Object* scalars = output_scalars(d)) scopes.push_back(scalars);
+  if (Object* scalars = d->scalars) scopes.push_back(scalars);
   for (OutputPathNode* n = d->node; n; n = n->parent)
     if (n->owned) scopes.push_back(n->owned);
   d->scope_count = static_cast<int32_t>(scopes.size());
@@ -339,7 +339,7 @@ OUTPUT_METHOD(output_print_scalars) {
   TraceGuard trace(self, context, selector);
   OutputData* d = data(self, context);
   Object* target = count > 0 ? items[0].v.obj : nullptr;
-  Object* scalars = output_scalars(d);
+  Object* scalars = d->scalars;
   AttributeItem entries = item_of(attr::element_count, ty::i32);
   if (scalars && target && !failed(send(scalars, sel::get_attrs, entries)) && entries.v.i32 > 0) {
     AttributeItem made = item_obj_out(0);
@@ -355,7 +355,7 @@ OUTPUT_METHOD(output_print_scalars) {
           value.id = attr::scalar_value;
           send(target, sel::add, label, value);
         }
-        more = !failed(send(iterator, sel::next));
+        more = send(iterator, sel::next) == 0;  // positive at the end
       }
       host_delete(iterator);
     }
@@ -365,23 +365,25 @@ OUTPUT_METHOD(output_print_scalars) {
                         : 0;
 }
 
-// The scalars under "_OUTPUT_" of the caller's collection are used while the
-// caller keeps them: the object holds no copy and never deletes them (its own
-// set stays its own, and goes with it).
+// The scalars of the array's "_OUTPUT_" entry become the object's own: they
+// are copied into a collection the object owns, so that neither owner frees
+// what the other still holds. No such entry clears the object's scalars.
 OUTPUT_METHOD(output_override_scalars) {
   TraceGuard trace(self, context, selector);
   OutputData* d = data(self, context);
   Object* source = count > 0 ? items[0].v.obj : nullptr;
-  if (source) {
-    AttributeItem key = item_text(0, "_OUTPUT_");
-    AttributeItem value = item_obj_out(0);
-    const Status s = send(source, sel::get, key, value);
-    if (failed(s) && !status_is(s, st::make(0x80008026u))) return s;
-    d->scalars_overridden = 1;
-    d->scalars_override = failed(s) || value.type != ty::object ? nullptr : value.v.obj;
+  if (!source) return st::bad_item;
+  AttributeItem get[2] = {item_of(0, ty::handle), item_obj_out(0)};
+  get[0].v.ptr = yolstxt(d->string_manager, "_OUTPUT_", 8);
+  Status s = send(source, sel::get, std::span<AttributeItem>(get));
+  if (failed(s) && !status_is(s, st::assoc_absent)) return s;
+  if (d->scalars) host_delete(d->scalars);
+  d->scalars = nullptr;
+  if (!failed(s) && get[1].v.obj) {
+    if (s = output_make_scalars(self, d); failed(s)) return s;
+    if (s = send(get[1].v.obj, sel::copy_into, item_obj(0, d->scalars)); failed(s)) return s;
   }
-  return d->data.object ? send(d->data.object, sel::override_scalars, std::span<AttributeItem>(items, count > 0 ? 1 : 0))
-                        : 0;
+  return d->data.object ? send(d->data.object, sel::override_scalars, std::span<AttributeItem>(items, 1)) : 0;
 }
 
 // Accessor 784: the document path, only while a graph document is open; null

@@ -147,4 +147,32 @@ TEST_F(OutputObject, ColumnMaskIsCopied) {
   EXPECT_EQ(end(m_, output), 0);
 }
 
+// The caller's scalars are copied: the caller's collection outlives the
+// output, and the output prints its copy.
+TEST_F(OutputObject, OverriddenScalarsAreCopied) {
+  auto collection = [&] {
+    Object* c = nullptr;
+    const AttributeItem placement = item_ptr(attr::pool, pool_);
+    EXPECT_EQ(host_new_inst("Collection", "AssociativeArray", &c, &placement), 0);
+    return c;
+  };
+  Object* caller = collection();
+  Object* given = collection();
+  AttributeItem n = handle_item(0, "n");
+  ASSERT_EQ(send(given, sel::add, n, item_i32(attr::scalar_value, 42)), 0);
+  ASSERT_EQ(send(caller, sel::add, handle_item(0, "_OUTPUT_"), item_obj(0, given)), 0);
+  Object* output = add(m_, table(m_));
+  ASSERT_EQ(send(output, sel::override_scalars, item_obj(0, caller)), 0);
+  Object* printed = collection();
+  ASSERT_EQ(send(output, sel::print_scalars, item_obj(0, printed)), 0);
+  AttributeItem entries = item_of(attr::element_count, ty::i32);
+  ASSERT_EQ(send(printed, sel::get_attrs, entries), 0);
+  EXPECT_EQ(entries.v.i32, 2);  // the scalar and the "Output" group
+  EXPECT_EQ(end(m_, output), 0);
+  AttributeItem still = item_of(attr::element_count, ty::i32);
+  ASSERT_EQ(send(given, sel::get_attrs, still), 0);  // the caller's collection is intact
+  EXPECT_EQ(still.v.i32, 1);
+  for (Object* c : {printed, caller, given}) host_delete(c);
+}
+
 }  // namespace
