@@ -6,6 +6,8 @@
 #include "cli/texts.h"
 #include "host/log.h"
 #include "host/macros.h"
+#include "host/object_services.h"
+#include "host/tasks.h"
 
 bool starts_step(const RawStatement& raw) { return raw.word == "PROC"; }
 bool ends_step(const RawStatement& raw) { return raw.word == "RUN" || raw.word == "QUIT"; }
@@ -118,7 +120,10 @@ void ProgramRun::run_step(const Statement& proc) {
   StatementContext context{*this, proc, tokens};
   int32_t errors_before = host_log_error_count();
   Tokenizer* previous = host_set_tokenizer(&step.tokens());
+  // The running procedure's name is what its output is filed under.
+  host_set_procedure_name(host_current_context(), name.upper());
   bool ran = (*handler)(context, step);
+  host_set_procedure_name(host_current_context(), "");
   host_set_tokenizer(previous);
   step.skip();
   record(ran && host_log_error_count() == errors_before);
