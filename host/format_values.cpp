@@ -10,6 +10,7 @@
 
 #include "host/anchor.h"
 #include "host/format_dates.h"
+#include "host/format_digits.h"
 #include "host/formats.h"
 
 namespace {
@@ -18,12 +19,6 @@ constexpr int32_t kMostFixedDecimals = 32;
 constexpr int32_t kMostExponentDecimals = 30;
 constexpr double kExactIntegers = 1e15;  // integers below this print exactly
 
-std::string printed(const char* format, int32_t decimals, double value) {
-  char buffer[400];  // 309 integer digits at most, decimals stay <= 32
-  int n = std::snprintf(buffer, sizeof buffer, format, decimals, value);
-  return n < 0 ? std::string() : std::string(buffer, static_cast<size_t>(std::min<int>(n, sizeof buffer - 1)));
-}
-
 // A rounded text of only zeros loses its minus sign.
 std::string unsigned_zero(std::string text) {
   if (!text.empty() && text[0] == '-' && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
@@ -31,11 +26,15 @@ std::string unsigned_zero(std::string text) {
 }
 
 std::string fixed_text(double value, int32_t decimals) {
-  return unsigned_zero(printed("%.*f", std::clamp(decimals, 0, kMostFixedDecimals), value));
+  char digits[fmtdigits::kRoom];
+  const int32_t n = fmtdigits::fixed(value, std::clamp(decimals, 0, kMostFixedDecimals), digits);
+  return unsigned_zero(std::string(digits, static_cast<size_t>(n)));
 }
 
 std::string exponent_text(double value, int32_t decimals) {
-  return unsigned_zero(printed("%.*E", std::clamp(decimals, 0, kMostExponentDecimals), value));
+  char digits[fmtdigits::kRoom];
+  const int32_t n = fmtdigits::exponent(value, std::clamp(decimals, 0, kMostExponentDecimals), digits);
+  return unsigned_zero(std::string(digits, static_cast<size_t>(n)));
 }
 
 // Drops trailing zeros of a fraction (and then the point).

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "host/format_digits.h"
+
 namespace {
 constexpr int32_t kSignificant = 15;  // decimal digits a double holds exactly
 constexpr int32_t kMostDecimals = 98;
@@ -16,9 +18,8 @@ bool missing(double v) { return (std::bit_cast<uint64_t>(v) >> 48) == 0xFFFFu; }
 
 // Length of |value| written with `decimals` decimals (sign not counted).
 int32_t fixed_length(double magnitude, int32_t decimals) {
-  char buffer[400];  // the largest double has 309 integer digits; decimals stay <= 98
-  int n = std::snprintf(buffer, sizeof buffer, "%.*f", decimals, magnitude);
-  return n < 0 ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(n);
+  char buffer[fmtdigits::kRoom];
+  return fmtdigits::fixed(magnitude, decimals, buffer);
 }
 
 int32_t integer_digits(double magnitude) { return fixed_length(magnitude, 0); }

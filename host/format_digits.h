@@ -1,0 +1,21 @@
+// The digits of a double in the two printed forms every numeric format is
+// built from: fixed with a number of decimals ("-12.50") and exponent with a
+// number of decimals ("1.25E+03"). Both round the exact binary value, ties to
+// even, as the C library's printf does; std::to_chars gives the same bytes at
+// a fraction of printf's cost, so it is the path used. The printf path stays as
+// the reference the fast one is checked against.
+#pragma once
+#include <cstdint>
+
+namespace fmtdigits {
+// Room for any text: sign, 309 integer digits, point and up to 98 decimals.
+constexpr int32_t kRoom = 512;
+
+// Write into `out` (kRoom characters) and answer the length. Decimals are
+// clamped to 0..98. Non-finite values take printf's words ("inf", "NAN").
+int32_t fixed(double value, int32_t decimals, char* out);
+int32_t exponent(double value, int32_t decimals, char* out);
+
+// For tests: true makes both go through printf, the reference.
+void use_reference(bool on);
+}  // namespace fmtdigits
