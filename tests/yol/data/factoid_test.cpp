@@ -362,15 +362,46 @@ Status facts(Env& e, Object* f) {
   label.v.ptr = e.label;
   AttributeItem one[3] = {label, item_double(attr::scalar_value, 0.25), item_i32(attr::print_group, 1)};
   AttributeItem two[3] = {label, item_text(attr::scalar_value, "text"), item_i32(attr::print_group, 2)};
-  Status s = wobmth(f, nullptr, sel::add, 3, one);
+  AttributeItem own[2] = {label, item_i32(attr::scalar_value, 3)};  // a scalar of its own, copied at term
+  own[0].id = attr::scalar_name;
+  Status s = wobmth(f, nullptr, sel::scalar_set, 2, own);
+  if (!failed(s)) s = wobmth(f, nullptr, sel::add, 3, one);
   if (!failed(s)) s = wobmth(f, nullptr, sel::add, 3, two);
   if (!failed(s)) s = wobmth(f, nullptr, sel::term, 0, nullptr);
+  return s;
+}
+
+// A factoid filling a table the caller made (504).
+Status facts_into_given(Env& e) {
+  Object* given = nullptr;
+  Status s = host_new_inst("yol", "data", &given, nullptr);
+  if (failed(s)) return s;
+  for (const char* column : {"Label1", "cValue1", "nValue1"}) {
+    const std::string_view n(column);
+    const int32_t type = n[0] == 'c' ? coltype::counted : n[0] == 'n' ? coltype::number : coltype::handle;
+    AttributeItem name = item_of(attr::name, ty::handle);
+    name.v.ptr = yolstxt(e.strings, n.data(), static_cast<int32_t>(n.size()));
+    if (!failed(s)) s = send(given, sel::new_col, name, item_i32(attr::value_type, type), item_i32(attr::length, 8));
+  }
+  if (!failed(s)) s = send(given, sel::odo_init);
+  if (!failed(s)) {
+    s = object_life("yol", "factoid", {}, [&e, given](Object* f) {
+      AttributeItem label = item_of(attr::label, ty::handle);
+      label.v.ptr = e.label;
+      Status r = send(f, sel::add, label, item_double(attr::scalar_value, 0.25));
+      AttributeItem into[2] = {item_obj(attr::data_object, given), item_flag(attr::route, 0)};
+      if (!failed(r)) r = send(f, sel::term, std::span(into));
+      return r;
+    });
+  }
+  host_delete(given);
   return s;
 }
 
 const FailureCase<Env> kCases[] = {
     {"YOL.FACTOID", [](Env& e) { return object_life("yol", "factoid", {}, [&e](Object* f) { return facts(e, f); }); },
      nullptr, nullptr, false, true},
+    {"YOL.FACTOID given table", facts_into_given, nullptr, nullptr, false, true},
 };
 YOL_FAILURE_LOOP(FactoidLoop, Env, kCases);
 
