@@ -7,8 +7,9 @@
 // generic adapter's would: the selection record, the style, the ready flag,
 // the new-file mode and the document (the body, which 765 answers).
 // Source files: oda.cpp (the class, new, delete, attributes, closing files and
-// notices), oda_presentation.cpp (the options and files), oda_refs.cpp
-// (anchor names, links, the on-load count).
+// notices), oda_closing.cpp (ending the output and the run),
+// oda_presentation.cpp (the options and files), oda_refs.cpp (anchor names,
+// links, the on-load count).
 #pragma once
 #include <cstdint>
 #include <span>
@@ -122,4 +123,7 @@ HTML_ODA_METHOD(htmoda_set_anchor);
 HTML_ODA_METHOD(htmoda_full_href);
 HTML_ODA_METHOD(htmoda_set_onload);
 HTML_ODA_METHOD(htmoda_get_onload);
+HTML_ODA_METHOD(htmoda_end_output);
+HTML_ODA_METHOD(htmoda_end_run);
+HTML_ODA_METHOD(htmoda_term);
 #undef HTML_ODA_METHOD

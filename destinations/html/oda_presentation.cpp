@@ -360,7 +360,9 @@ Status choose_style(Presentation& p, bool* by_name) {
     }
   }
   if (h->style) return 0;
-  if (!same_name(p.requested_name, "Styles.Default") && !same_name(p.requested_name, "Default"))
+  // Without a style named, Styles.Default is the choice itself, not a fallback.
+  if (!p.requested_name.empty() && !same_name(p.requested_name, "Styles.Default") &&
+      !same_name(p.requested_name, "Default"))
     xpmlog(kTable, 225, {p.requested_name, "Styles.Default"});
   h->style = look_up(p, "Styles.Default");
   if (!h->style) xpmlog(kTable, 226);

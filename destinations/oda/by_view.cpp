@@ -213,6 +213,7 @@ Status prepare(Object* self, ByViewData* d, ColumnRecord* first) {
   Object* strings = d->view.interface_copy.string_manager;
   d->by_vars = static_cast<ByVariable*>(pool_alloc(self->pool, sizeof(ByVariable) * std::max(d->by_count, 1)));
   if (!d->by_vars) return st::out_of_memory;
+  d->prepared_count = std::max(d->by_count, 1);
   ColumnRecord* c = first;
   for (int32_t i = 0; i < d->by_count && c; ++i, c = c->next) d->by_vars[i].column = c;
   // A column named through a template: no texts at all.
@@ -233,6 +234,7 @@ Status prepare(Object* self, ByViewData* d, ColumnRecord* first) {
     } else {
       v.format_handle = 0;
     }
+    if (format) pool_free(self->pool, const_cast<char*>(format));
   }
   return s;
 }
@@ -243,7 +245,7 @@ Status by_setup(Object* self, ClassRecord* context, int32_t selector, int32_t co
   ByViewData* d = data(self, context);
   d->view.string_set_size = kByLineRoom;
   d->line_room = kByLineRoom;
-  if (failed(wobmth(self, context->parent, selector, count, items))) return 0;
+  if (Status s = wobmth(self, context->parent, selector, count, items); failed(s)) return s;
   Object* table = d->view.interface_copy.data;
   if (!table) return 0;
   AttributeItem asked[3] = {item_of(attr::first_column, ty::v64), item_of(attr::column_count, ty::i32),
@@ -251,9 +253,35 @@ Status by_setup(Object* self, ClassRecord* context, int32_t selector, int32_t co
   if (failed(send(table, sel::get_attrs, std::span(asked))) || asked[0].status > 0) return 0;
   d->by_count = std::max(asked[1].v.i32, 0);
   d->row_length = asked[2].status == 0 ? asked[2].v.i32 : 0;
-  if (d->row_length > 0) d->row_copy = static_cast<uint8_t*>(pool_alloc(self->pool, d->row_length));
-  prepare(self, d, static_cast<ColumnRecord*>(asked[0].v.ptr));
-  return 0;
+  // A view that could not keep its rows or names would show wrong by-lines:
+  // its set-up fails instead.
+  if (d->row_length > 0) {
+    d->row_copy = static_cast<uint8_t*>(pool_alloc(self->pool, d->row_length));
+    if (!d->row_copy) return st::out_of_memory;
+  }
+  return prepare(self, d, static_cast<ColumnRecord*>(asked[0].v.ptr));
+}
+
+// In a pool shared with its output, what the view copied would stay there
+// until the output goes: it goes with the view.
+void free_copies(Object* self, ByViewData* d) {
+  for (int32_t i = 0; d->by_vars && i < d->prepared_count; ++i) {
+    ByVariable& v = d->by_vars[i];
+    for (const char* copy : {v.name, v.label, static_cast<const char*>(v.text_copy)})
+      if (copy) pool_free(self->pool, const_cast<char*>(copy));
+  }
+  if (d->by_vars) pool_free(self->pool, d->by_vars);
+  if (d->row_copy) pool_free(self->pool, d->row_copy);
+  d->by_vars = nullptr;
+  d->prepared_count = 0;
+  d->row_copy = nullptr;
+  d->current_row = nullptr;
+}
+
+Status by_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                 Callable*) {
+  free_copies(self, data(self, context));
+  return call_fixed(self, context->parent, selector, count, items);
 }
 
 // ---- Titles ----
@@ -418,6 +446,7 @@ constexpr AttributeDeclaration kAttributes[] = {
 
 constexpr Method kMethods[] = {
     {sel::setup, by_setup, Bind::instance},
+    {sel::delete_, by_delete, Bind::instance},
     {sel::process_data, by_process, Bind::instance},
     {sel::bytitle, by_title, Bind::instance},
     {sel::byvars, by_vars, Bind::instance},

@@ -34,4 +34,5 @@ struct ByViewData {
                                      // the data object reuses its buffer and texts
   uint8_t* row_copy;
   int32_t row_length;
+  int32_t prepared_count;            // entries of by_vars
 };

@@ -77,8 +77,10 @@ Status oda_new(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   return s;
 }
 
-Status oda_end(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  send_to(self, context, sel::delete_);
+// The delete starts at the object's own class: every level above closes what
+// it holds (an HTML destination its files) before the root unregisters it.
+Status oda_end(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  send(self, sel::delete_);
   return 0;
 }
 

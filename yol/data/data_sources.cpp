@@ -222,9 +222,8 @@ Status data_data_source(Object* self, ClassRecord* context, int32_t selector, in
   if ((r.has_library && r.has_member) || r.has_open) return dataset_source(self, d, r);
   // Copies are numbered from 1, so copy 1 is the first stored object.
   if (!r.has_store || !r.has_copy || r.copy < 1) return refuse(selector);
-  AttributeItem restore[3] = {item_stream(attr::positional, r.store), item_i32(attr::positional, r.copy),
-                              item_obj(attr::positional, dsuper_manager(self))};
-  Status s = wobmth(self, context->parent, sel::restore, 3, restore);
+  Status s = send_to(self, context->parent, sel::restore, item_stream(attr::positional, r.store),
+                     item_i32(attr::positional, r.copy), item_obj(attr::positional, dsuper_manager(self)));
   if (failed(s)) return s;
   if (r.out) r.out->type = ty::v64, r.out->v.ptr = d->source_slots, r.out->status = 0;
   return s;

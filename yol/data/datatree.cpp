@@ -110,7 +110,7 @@ Status tree_init(Object* self, ClassRecord* context, int32_t selector, int32_t c
   if (per_chunk < 1) return st::bad_item;
   d->nodes_per_chunk = per_chunk;
   d->progress = progress::initialised;
-  return wobmth(self, context->parent, sel::init, 0, nullptr);
+  return send_to(self, context->parent, sel::init);
 }
 
 DataTreeNode* new_node(Object* self, TreeData* d) {

@@ -459,10 +459,49 @@ Status template_scalars(Object* table, FactoidData* d) {
   return send(table, sel::scalar_set, std::span(set));
 }
 
-Status build_table(Object* self, FactoidData* d, Object** out, int32_t* rows) {
+// The factoid's own scalars go to the table as they are, each with its own
+// type: the template may read any of them.
+Status copy_own_scalars(Object* table, const FactoidData* d) {
+  AttributeItem size = item_of(attr::element_count, ty::i32);
+  if (!d->scalars || failed(send(d->scalars, sel::get_attrs, size)) || size.v.i32 == 0) return 0;
+  AttributeItem iter = item_obj_out(attr::positional);
+  Status s = send(d->scalars, sel::new_iter, iter);
+  if (failed(s)) return s;
+  for (;;) {
+    AttributeItem at[3] = {item_of(attr::at_end, ty::i32), item_of(attr::current_key, ty::handle),
+                           item_of(attr::entry_value, 0)};
+    if (failed(s = send(iter.v.obj, sel::get_attrs, at)) || at[0].v.i32) break;
+    at[1].id = attr::scalar_name;
+    at[2].id = attr::scalar_value;
+    if (failed(s = send(table, sel::scalar_set, std::span(at + 1, 2)))) break;
+    if (failed(s = send(iter.v.obj, sel::next))) break;
+  }
+  host_delete(iter.v.obj);
+  return failed(s) ? s : Status{0};
+}
+
+// A table the caller made (item 504): each used group's columns read the
+// factoid's values. The Name column may be missing: its answer is not looked at.
+Status bind_given_table(Object* table, FactoidData* d) {
+  for (int32_t g = 0; g <= d->highest; ++g) {
+    FactGroup& group = d->groups[g];
+    StringHandle* names = d->names->columns[g];
+    const void* sources[4] = {&group.name, &group.label, &group.value, &group.number};
+    for (int k = 0; k < 4; ++k) {
+      const Status s = send(table, sel::set_col, handle_item(attr::column_name, names[k]),
+                            item_ptr(attr::source_pointers, const_cast<void*>(sources[k])), item_i32(attr::stride, 0));
+      if (k > 0 && failed(s)) return s;
+    }
+  }
+  return 0;
+}
+
+// A new table, in the pool given (null: a pool of its own); it goes with the
+// factoid all the same.
+Status build_table(FactoidData* d, Pool* pool, Object** out) {
   AttributeItem made = item_obj_out(attr::result_object);
   Status s = send(d->manager, sel::new_inst, item_text(attr::class_package, "yol"), item_text(attr::class_name, "data"),
-                  made, item_ptr(attr::pool, self->pool));
+                  made, item_ptr(attr::pool, pool));
   if (failed(s)) return s;
   if (!made.v.obj) return st::out_of_memory;
   Object* table = made.v.obj;
@@ -471,14 +510,15 @@ Status build_table(Object* self, FactoidData* d, Object** out, int32_t* rows) {
   if (!d->label) d->label = d->header;
   s = send(table, sel::set_attrs, handle_item(attr::name, d->name), handle_item(attr::label, d->label),
            handle_item(attr::third_text, d->third_text));
+  if (!failed(s)) s = copy_own_scalars(table, d);
   if (!failed(s)) s = template_scalars(table, d);
-  *rows = 0;
+  int32_t rows = 0;
   for (int32_t g = 0; g <= d->highest && !failed(s); ++g) {
     const Widths w = measure(d, d->groups[g]);
-    *rows = std::max(*rows, w.rows);
+    rows = std::max(rows, w.rows);
     s = group_columns(table, d, g, w);
   }
-  if (!failed(s)) s = send(table, sel::set_attrs, item_i32(attr::rows_per_buffer, std::min(*rows, kMostRowsPerBuffer)));
+  if (!failed(s)) s = send(table, sel::set_attrs, item_i32(attr::rows_per_buffer, std::min(rows, kMostRowsPerBuffer)));
   if (!failed(s)) s = send(table, sel::init);
   return s;
 }
@@ -515,9 +555,16 @@ Status factoid_term(Object* self, ClassRecord* context, int32_t selector, int32_
   bool any = false;
   for (int32_t g = 0; g <= d->highest; ++g) any = any || d->groups[g].first;
   if (!any) return 0;
-  Object* table = nullptr;
-  int32_t rows = 0;
-  if (Status s = build_table(self, d, &table, &rows); failed(s)) return s;
+  // Item 504 first of at least two: the table to fill (null: a new table in
+  // a pool of its own); the items after it go on to add_output.
+  const bool given = count >= 2 && items[0].id == attr::data_object;
+  Object* table = given ? items[0].v.obj : nullptr;
+  if (given) {
+    ++items;
+    --count;
+  }
+  const Status made = table ? bind_given_table(table, d) : build_table(d, given ? nullptr : self->pool, &table);
+  if (failed(made)) return made;
   AttributeItem output = item_obj_out(attr::positional);
   Status s = send(d->manager, sel::add_output, output, item_obj(attr::positional, table),
                   handle_item(attr::template_name, d->template_name), item_ptr(attr::pool, self->pool),

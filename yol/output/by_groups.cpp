@@ -164,18 +164,15 @@ Status start_group(ByGroupManager& m, const AttributeItem& about) {
 
 Status end_sequence(ByGroupManager& m) {
   ByGroupState& b = *m.state;
-  if (!b.by_output) return 0;
+  if (!b.by_output) {
+    bygroup_release(m.self, &b);  // a data object whose output could not be added
+    return 0;
+  }
   if (*m.directory && *m.by_level) {
     if (Status s = send(*m.directory, sel::delete_, item_ptr(attr::level_out, *m.by_level)); failed(s)) return s;
     *m.by_level = nullptr;
   }
-  Object* data = b.by_data;
-  b.by_data = nullptr;
-  if (data)
-    if (Status s = send(data, sel::term); failed(s)) return s;
-  Object* output = b.by_output;
-  b.by_output = nullptr;
-  if (Status s = send(m.self, sel::end_output, item_obj(attr::positional, output)); failed(s)) return s;
+  if (Status s = bygroup_release(m.self, &b); failed(s)) return s;
   if (!m.by_events) return 0;
   return send(m.self, sel::changed, item_i32(attr::positional, sel::bygroup), item_i32(attr::aspect, sel::bygroup),
               item_i32(attr::reader_items, -1), item_obj(attr::function_state, m.self));
@@ -242,6 +239,23 @@ bool scan_group(ByGroupManager& m, Items in, GroupLevel* g, Status* status) {
   return true;
 }
 }  // namespace
+
+// The output of the sequence is ended even when its data object cannot be:
+// once made, an output object is always ended. A data object without an
+// output is freed.
+Status bygroup_release(Object* manager, ByGroupState* state) {
+  Object* data = state->by_data;
+  Object* output = state->by_output;
+  state->by_data = nullptr;
+  state->by_output = nullptr;
+  if (!output) {
+    if (data) host_delete(data);
+    return 0;
+  }
+  const Status termed = data ? send(data, sel::term) : Status{0};
+  const Status ended = send(manager, sel::end_output, item_obj(attr::positional, output));
+  return failed(termed) ? termed : ended;
+}
 
 Status bygroup_request(ByGroupManager& m, int32_t count, AttributeItem* items) {
   if (count < 1) return st::bad_item;

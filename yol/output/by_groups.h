@@ -45,4 +45,7 @@ constexpr Status column_taken = st::make(0x80122007u);  // a by-variable's colum
 
 Status bygroup_request(ByGroupManager& m, int32_t count, AttributeItem* items);
 Status group_request(ByGroupManager& m, int32_t selector, int32_t count, AttributeItem* items);
+// Ends the open sequence of by-groups, if any: its data object and output
+// object (the manager's end calls it for a procedure stopped between groups).
+Status bygroup_release(Object* manager, ByGroupState* state);
 Status bycast_request(ByGroupManager& m, int32_t count, AttributeItem* items);

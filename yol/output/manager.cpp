@@ -157,6 +157,7 @@ Status manager_delete(Object* self, ClassRecord* context, int32_t selector, int3
   Items in(count, items);
   if (!in.flag(attr::delete_principal) && --d->references > 0) return 0;
   { TraceGuard trace(self, context, selector); }
+  bygroup_release(self, &d->by_state);  // a procedure stopped between by-groups
   if (d->forwarding && d->forward_to.object) {
     send(d->forward_to.object, sel::proxy, item_i32(0, sel::delete_), item_list(attr::continuation, items, static_cast<uint16_t>(count)));
     obj_ref_unlink(&d->forward_to);

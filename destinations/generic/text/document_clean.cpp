@@ -8,7 +8,9 @@
 #include <string>
 
 #include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/gendoc/escape_codes.h"
 #include "destinations/generic/gendoc/escape_handlers.h"
+#include "destinations/generic/gendoc/gen_refs.h"
 #include "destinations/generic/gendoc/gen_string.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
@@ -51,6 +53,12 @@ struct CleanRun {
   char open = '{';  // the session's function characters
   char close = '}';
   Status status = 0;
+  // The environment current when the text began, restored at its end; the
+  // override in effect holds its environment through `override`'s reference.
+  Object* start_environment = nullptr;
+  AttributeItem* start_record = nullptr;
+  GenString override{};
+  bool span_open = false;
 };
 
 void put(CleanRun& r, const char* bytes, int64_t length) {
@@ -186,13 +194,51 @@ int32_t raw_text(CleanRun& r, int32_t p, int32_t q) {
   return q + last;
 }
 
-// A style override "S{...}": skipped up to its closing character.
-int32_t style_override(const CleanRun& r, int32_t q) {
-  if (q + 1 < r.length && r.text[q + 1] == r.open) {
-    const char* close = static_cast<const char*>(std::memchr(r.text + q + 1, r.close, size_t(r.length - q - 1)));
-    if (close) return static_cast<int32_t>(close - r.text) + 1;
+// The environment a formatted string's single reference names, or null.
+AttributeItem* referenced_record(const GenString& s) {
+  if (s.length != esc::kReference || s.text[0] != esc::introducer || s.text[1] != esc::environment) return nullptr;
+  uint64_t handle = 0;
+  return get_encoded(s.text + 3, &handle) ? gen_ref_record(handle) : nullptr;
+}
+
+void make_current(GenioDocData* d, Object* environment, AttributeItem* record) {
+  d->environment = environment;
+  d->record = record;
+}
+
+// Ends the override in effect: its span is closed, the environment of the
+// text's start is current again, and the override's environment let go.
+void end_override(CleanRun& r) {
+  if (r.span_open && !failed(r.status)) format_function(r, "span", "", 1);
+  r.span_open = false;
+  make_current(r.d, r.start_environment, r.start_record);
+  if (r.override.length > 0 || r.override.capacity > 0) {
+    Status s = free_gen_string(r.doc->pool, &r.override);
+    if (failed(s) && !failed(r.status)) r.status = s;
   }
-  return q + 1;
+}
+
+// A style override "S={style}" after an escape whose last byte is at q - 1:
+// the rest of the text is written in the current environment with the style
+// laid over it, inside a span. An override that does not parse stays text.
+int32_t style_override(CleanRun& r, int32_t p, int32_t q) {
+  end_override(r);
+  const int32_t last = get_style(r.text + q - 1, r.length - (q - 1), &r.override, r.doc, r.d->string_manager,
+                                 r.doc->pool, nullptr, 1);
+  if (last == 0) {
+    free_gen_string(r.doc->pool, &r.override);
+    ordinary(r, p);
+    return p + 1;
+  }
+  AttributeItem* record = referenced_record(r.override);
+  if (!record || record == r.start_record) {  // nothing to change: no span
+    free_gen_string(r.doc->pool, &r.override);
+    return q + last;
+  }
+  make_current(r.d, record[envslot::self].v.obj, record);
+  format_function(r, "span", "", 0);
+  r.span_open = true;
+  return q + last;
 }
 
 int32_t escape(CleanRun& r, int32_t p, int32_t length) {
@@ -215,7 +261,7 @@ int32_t escape(CleanRun& r, int32_t p, int32_t length) {
       format_function(r, "nbspace", "", 0);
       return q + 1;
     case 'S':
-      return style_override(r, q);
+      return style_override(r, p, q);
     case 'R':
       return minus || !digits.empty() ? q + 1 : raw_text(r, p, q);
     case 'p':
@@ -388,13 +434,18 @@ Status clean(Object* doc, GenioDocData* d, std::string_view text, int32_t width,
   set_wrap(r, width);
   r.setting = protection_setting(d);
   if (r.setting >= 2) decide(r);  // known without asking: "leave" stops wrapping from the start
+  r.start_environment = d->environment;
+  r.start_record = d->record;
   const int32_t start = d->clean.fill;
   run(r);
-  if (failed(r.status) || !r.percent_w || blanks_only) return r.status;
-  // A "%w" was kept: clean this call's text again, wrapping only there.
-  const std::string first(d->clean.bytes + start, static_cast<size_t>(d->clean.fill - start));
-  d->clean.fill = start;
-  return clean(doc, d, first, width, true, true, true);
+  if (!failed(r.status) && r.percent_w && !blanks_only) {
+    // A "%w" was kept: clean this call's text again, wrapping only there.
+    const std::string first(d->clean.bytes + start, static_cast<size_t>(d->clean.fill - start));
+    d->clean.fill = start;
+    r.status = clean(doc, d, first, width, true, true, true);
+  }
+  end_override(r);
+  return r.status;
 }
 
 int32_t int_of(int32_t count, AttributeItem* items, int16_t id) {

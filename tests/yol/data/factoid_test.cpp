@@ -232,6 +232,98 @@ TEST_F(Factoid, DeletingAFactoidOfTheSharedPoolLeavesTheOthers) {
   EXPECT_EQ(host_delete(third), 0);
 }
 
+// A table given with item 504 is filled instead of a new one: its group
+// columns read the facts, nothing of the factoid's own table is set on it, and
+// it outlives the factoid. A table without a column the facts need is refused
+// before any output.
+TEST_F(Factoid, AGivenTableIsFilledInsteadOfANewOne) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> columns;
+    Status term;
+    std::vector<std::string> values;
+  };
+  const Case cases[] = {
+      {"every column", {"Label1", "cValue1", "nValue1"}, 0, {"1", "two"}},
+      {"with a Name column", {"Name1", "Label1", "cValue1", "nValue1"}, 0, {"1", "two"}},
+      {"no value column", {"Label1", "nValue1"}, datastatus::no_column, {}},
+  };
+  for (const Case& c : cases) {
+    calls().clear();
+    recorder().calls.clear();
+    g_table = nullptr;
+    Object* given = nullptr;
+    ASSERT_EQ(host_new_inst("yol", "data", &given, nullptr), 0);
+    for (const char* column : c.columns) {
+      const std::string_view n(column);
+      const int32_t type = n.starts_with("cValue") ? coltype::counted : n.starts_with("nValue") ? coltype::number : coltype::handle;
+      std::vector<AttributeItem> col = {name(n), item_i32(attr::value_type, type)};
+      if (type == coltype::counted) col.push_back(item_i32(attr::length, 8));
+      ASSERT_EQ(send(given, sel::new_col, col), 0) << c.what;
+    }
+    ASSERT_EQ(send(given, sel::odo_init), 0) << c.what;
+    Object* f = factoid();
+    ASSERT_EQ(fact(f, "One", item_i32(attr::scalar_value, 1)), 0);
+    ASSERT_EQ(fact(f, "Two", item_text(attr::scalar_value, "two")), 0);
+    AttributeItem into[2] = {item_obj(attr::data_object, given), item_flag(attr::route, 0)};
+    EXPECT_EQ(::send(f, sel::term, std::span(into)), c.term) << c.what;
+    if (c.term == 0) {
+      EXPECT_EQ(g_table, given) << c.what;
+      EXPECT_EQ(calls(), (std::vector<std::string>{"add_output", "end_output"})) << c.what;
+      EXPECT_EQ(texts_of("cValue1"), c.values) << c.what;
+      AttributeItem flag[2] = {name("___FACTOID___", attr::scalar_name), item_of(attr::scalar_value, ty::i32)};
+      ASSERT_EQ(::send(given, sel::scalar_get, std::span(flag)), 0);
+      EXPECT_EQ(flag[1].v.i32, 0) << c.what;  // no template scalars on the caller's table
+    } else {
+      EXPECT_TRUE(calls().empty()) << c.what;
+    }
+    host_delete(f);
+    AttributeItem columns = item_of(attr::column_count, ty::i32);
+    EXPECT_EQ(::send(given, sel::get_attrs, columns), 0) << c.what;  // still alive
+    EXPECT_EQ(columns.v.i32, static_cast<int32_t>(c.columns.size())) << c.what;
+    host_delete(given);
+  }
+}
+
+// Item 504 given as null: a new table in a pool of its own.
+TEST_F(Factoid, ANullTableItemGivesTheTableItsOwnPool) {
+  Object* f = factoid();
+  ASSERT_EQ(fact(f, "One", item_i32(attr::scalar_value, 1)), 0);
+  AttributeItem into[2] = {item_obj(attr::data_object, nullptr), item_flag(attr::route, 0)};
+  ASSERT_EQ(::send(f, sel::term, std::span(into)), 0);
+  ASSERT_NE(g_table, nullptr);
+  EXPECT_NE(g_table->pool, f->pool);
+  EXPECT_EQ(texts_of("cValue1"), std::vector<std::string>{"1"});
+  host_delete(f);
+}
+
+// The factoid's own scalars reach the table with their types, beside the
+// template's.
+TEST_F(Factoid, TheFactoidsOwnScalarsAreCopiedToTheTable) {
+  Object* f = factoid();
+  ASSERT_EQ(send(f, sel::scalar_set, {name("alpha", attr::scalar_name), item_i32(attr::scalar_value, 7),
+                                      name("beta", attr::scalar_name), name("b value", attr::scalar_value),
+                                      name("gamma", attr::scalar_name), item_double(attr::scalar_value, 2.5)}),
+            0);
+  ASSERT_EQ(fact(f, "One", item_i32(attr::scalar_value, 1)), 0);
+  ASSERT_EQ(send(f, sel::term), 0);
+  ASSERT_NE(g_table, nullptr);
+  AttributeItem got[6] = {name("alpha", attr::scalar_name), item_of(attr::scalar_value, 0),
+                          name("beta", attr::scalar_name), item_of(attr::scalar_value, 0),
+                          name("gamma", attr::scalar_name), item_of(attr::scalar_value, 0)};
+  ASSERT_EQ(::send(g_table, sel::scalar_get, std::span(got)), 0);
+  EXPECT_EQ(got[1].type, ty::i32);
+  EXPECT_EQ(got[1].v.i32, 7);
+  EXPECT_EQ(got[3].type, ty::handle);
+  EXPECT_EQ(text(static_cast<StringHandle>(got[3].v.ptr)), "b value");
+  EXPECT_EQ(got[5].type, ty::dbl);
+  EXPECT_EQ(got[5].v.d, 2.5);
+  AttributeItem flag[2] = {name("___FACTOID___", attr::scalar_name), item_of(attr::scalar_value, ty::i32)};
+  ASSERT_EQ(::send(g_table, sel::scalar_get, std::span(flag)), 0);
+  EXPECT_EQ(flag[1].v.i32, 1);
+  host_delete(f);
+}
+
 TEST_F(Factoid, WithoutAManagerNoFactoidIsMade) {
   task_->principal = nullptr;
   Object* f = nullptr;
@@ -270,15 +362,46 @@ Status facts(Env& e, Object* f) {
   label.v.ptr = e.label;
   AttributeItem one[3] = {label, item_double(attr::scalar_value, 0.25), item_i32(attr::print_group, 1)};
   AttributeItem two[3] = {label, item_text(attr::scalar_value, "text"), item_i32(attr::print_group, 2)};
-  Status s = wobmth(f, nullptr, sel::add, 3, one);
+  AttributeItem own[2] = {label, item_i32(attr::scalar_value, 3)};  // a scalar of its own, copied at term
+  own[0].id = attr::scalar_name;
+  Status s = wobmth(f, nullptr, sel::scalar_set, 2, own);
+  if (!failed(s)) s = wobmth(f, nullptr, sel::add, 3, one);
   if (!failed(s)) s = wobmth(f, nullptr, sel::add, 3, two);
   if (!failed(s)) s = wobmth(f, nullptr, sel::term, 0, nullptr);
+  return s;
+}
+
+// A factoid filling a table the caller made (504).
+Status facts_into_given(Env& e) {
+  Object* given = nullptr;
+  Status s = host_new_inst("yol", "data", &given, nullptr);
+  if (failed(s)) return s;
+  for (const char* column : {"Label1", "cValue1", "nValue1"}) {
+    const std::string_view n(column);
+    const int32_t type = n[0] == 'c' ? coltype::counted : n[0] == 'n' ? coltype::number : coltype::handle;
+    AttributeItem name = item_of(attr::name, ty::handle);
+    name.v.ptr = yolstxt(e.strings, n.data(), static_cast<int32_t>(n.size()));
+    if (!failed(s)) s = send(given, sel::new_col, name, item_i32(attr::value_type, type), item_i32(attr::length, 8));
+  }
+  if (!failed(s)) s = send(given, sel::odo_init);
+  if (!failed(s)) {
+    s = object_life("yol", "factoid", {}, [&e, given](Object* f) {
+      AttributeItem label = item_of(attr::label, ty::handle);
+      label.v.ptr = e.label;
+      Status r = send(f, sel::add, label, item_double(attr::scalar_value, 0.25));
+      AttributeItem into[2] = {item_obj(attr::data_object, given), item_flag(attr::route, 0)};
+      if (!failed(r)) r = send(f, sel::term, std::span(into));
+      return r;
+    });
+  }
+  host_delete(given);
   return s;
 }
 
 const FailureCase<Env> kCases[] = {
     {"YOL.FACTOID", [](Env& e) { return object_life("yol", "factoid", {}, [&e](Object* f) { return facts(e, f); }); },
      nullptr, nullptr, false, true},
+    {"YOL.FACTOID given table", facts_into_given, nullptr, nullptr, false, true},
 };
 YOL_FAILURE_LOOP(FactoidLoop, Env, kCases);
 

@@ -4,6 +4,8 @@
 // support/failure_loop.h). add_output and end_output answer a failure with 0
 // after logging it, so the manager's row absorbs failures; its end releases
 // whatever an interrupted output left.
+#include <string_view>
+
 #include "support/failure_loop.h"
 #include "tests/yol/output/manager_fixture.h"
 
@@ -92,9 +94,49 @@ Status output_alone(ManagerEnv& e) {
   });
 }
 
+// The group level under the manager's current parent, by name; empty when
+// there is none.
+std::string_view current_level(Object* m) {
+  const OutputPathNode* n = manager_data(m)->current_parent;
+  return n ? std::string_view(output_path_name(n), static_cast<size_t>(n->name_length)) : std::string_view();
+}
+
+// Two by-groups (a by-group output object, levels ByGroup1 then ByGroup2),
+// their end, two run groups and a cast. The requests log a failure and answer
+// 0, so each step checks what it made unless a failure was raised.
+Status by_groups(Object* m) {
+  const auto start = [m](std::string_view line) {
+    return send(m, sel::bygroup, item_text(attr::label, line), item_i32(0, 1));
+  };
+  const auto whole = [](bool made) { return made || !host_step_conditions().empty() ? Status{0} : st::out_of_memory; };
+  Status s = start("A=x B=3");
+  if (!failed(s)) s = whole(current_level(m) == "ByGroup1" && manager_data(m)->by_state.by_output);
+  if (!failed(s)) s = start("A=y B=4");
+  if (!failed(s)) s = whole(current_level(m) == "ByGroup2");
+  if (!failed(s)) s = send(m, sel::bygroup, item_text(attr::label, ""), item_i32(0, 0));
+  if (!failed(s)) s = whole(manager_data(m)->by_state.by_output == nullptr);
+  if (!failed(s)) s = send(m, sel::group);
+  if (!failed(s)) s = send(m, sel::group);
+  if (!failed(s)) s = whole(current_level(m) == "RUN");
+  if (!failed(s)) s = send(m, sel::bycast, item_i32(0, 1));
+  return s;
+}
+
+Status by_groups_life(ManagerEnv&) {
+  host_step_conditions_clear();
+  Object* m = nullptr;
+  Status s = host_new_inst("yol", "manager", &m, nullptr);
+  if (failed(s)) return s;
+  s = by_groups(m);
+  AttributeItem forced = item_flag(attr::delete_principal, 1);
+  host_delete(m, 1, &forced);
+  return s;
+}
+
 const FailureCase<ManagerEnv> kCases[] = {
     // name            operation       previous release keeps  absorbs
     {"YOL.MANAGER", manager_life, nullptr, nullptr, true, true},
+    {"YOL.MANAGER by-groups", by_groups_life, nullptr, nullptr, true, true},
     // The texts it stored stay in the task's string store.
     {"YOL.OUTPUT", output_alone, nullptr, nullptr, true},
 };

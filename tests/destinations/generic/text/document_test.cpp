@@ -109,7 +109,7 @@ TEST_F(DocumentTest, CleaningTable) {
       {"x\x03-2-3ny", {}, "xy"},
       {"x\x03{sup 2}y", {}, "x[sup]y"},
       {"x\x03{sup 2", {}, "x\x03{sup 2"},  // no closing character
-      {"x\x03S{color=red}y", {}, "xy"},
+      {"x\x03S{color=red}y", {}, "x\x03S{color=red}y"},  // an override is "S={...}": stays text
       {"x\x03R'<b>&'y", {}, "x<b>&y"},             // raw text is written unchanged
       {"x\x03R/HTML\"<i>\"y", {}, "x<i>y"},         // named for this document
       {"x\x03R/RTF'\\b 'y", {}, "xy"},             // named for another: dropped

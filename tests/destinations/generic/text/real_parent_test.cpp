@@ -1,11 +1,40 @@
 // The text-output document over the real generic document: its environment
 // manager makes GENIO environments, whose resolved protection the cleaning reads.
 #include "../gendoc/gendoc_fixture.h"
+#include <string>
+#include <vector>
+
+#include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/gendoc/gen_string.h"
 #include "destinations/generic/text/environment.h"
 #include "document_fixture.h"
 
 namespace {
 using testing_support::add_test_class;
+
+// What the document's formatting function saw of each span: its state and
+// whether the environment then current was the one the text began in.
+struct SpanCall {
+  int32_t state;
+  Object* environment;
+  Object* named;  // the environment the current record names
+};
+std::vector<SpanCall>& span_calls() {
+  static std::vector<SpanCall> calls;
+  return calls;
+}
+
+Status recording_function(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  const std::string_view name = textout::item_text_of(*textout::find_item(count, items, attr::function_name));
+  const int32_t state = static_cast<int32_t>(textout::item_value(*textout::find_item(count, items, attr::function_state)));
+  auto* result = static_cast<GenString*>(textout::find_item(count, items, attr::function_result)->v.ptr);
+  if (name != "span") return 0;
+  const AttributeItem* record = genio_doc(self)->record;
+  span_calls().push_back({state, genio_doc(self)->environment, record ? record[envslot::self].v.obj : nullptr});
+  const std::string_view text = state == 0 ? "<s>" : "</s>";
+  return set_gen_string(nullptr, self->pool, result, text.data(), static_cast<int32_t>(text.size()), 0,
+                        genflag::verbatim);
+}
 
 class OverGenericDocument : public testing_support::GendocTest {
  protected:
@@ -15,12 +44,76 @@ class OverGenericDocument : public testing_support::GendocTest {
     add_test_class({"TGIO", "DOCUMENT", "GENIO.DOCUMENT", int32_t(sizeof(GenioDocData)),
                     {{sel::get_special_chars, textout_test::testdoc_special},
                      {sel::no_clean, textout_test::testdoc_no_clean},
-                     {sel::format_function, textout_test::testdoc_function}},
+                     {sel::format_function, recording_function}},
                     {}});
     add_test_class({"TGIO", "ENVIRONMENT", "GENIO.ENVIRONMENT", int32_t(sizeof(GenioEnvData)), {}, {}});
     add_test_class({"TGIO", "ENV_MGR", "GENIO.ENV_MGR", int32_t(sizeof(EnvMgrData)), {}, {}});
+    span_calls().clear();
+  }
+
+  // A document inside the "UserText" environment, writing to a memory stream.
+  Object* document_in_environment() {
+    AttributeItem style = item_obj(attr::style, style_);
+    AttributeItem ready = item_obj(attr::stream, make("yol", "stream_memory"));
+    Object* doc = make("TGIO", "DOCUMENT", {style, ready});
+    if (!doc) return nullptr;
+    EXPECT_EQ(send(doc, sel::charmap), 0);
+    EXPECT_EQ(send(doc, sel::env_start, {item_i32(attr::element_kind, sel::paragraph_start),
+                                         item_text(attr::style, "UserText")}),
+              0);
+    return doc;
+  }
+  static std::string cleaned(Object* doc, std::string_view text) {
+    EXPECT_EQ(send(doc, sel::clean_string, {item_text(0, text), item_i32(attr::clear_first, 1)}), 0) << text;
+    const GenioDocData* d = genio_doc(doc);
+    return std::string(d->clean.bytes, static_cast<size_t>(d->clean.fill));
   }
 };
+
+TEST_F(OverGenericDocument, StyleOverridesWrapTheRestOfTheTextInSpans) {
+  Object* doc = document_in_environment();
+  ASSERT_NE(doc, nullptr);
+  GenioDocData* d = genio_doc(doc);
+  Object* start = d->environment;
+  AttributeItem* start_record = d->record;
+  ASSERT_NE(start, nullptr);
+  const int32_t references = genenv_data(start)->references;
+  const struct {
+    const char* text;
+    const char* expect;
+    int32_t spans;  // spans opened
+  } cases[] = {
+      {"a\x03S={color=red}b", "a<s>b</s>", 1},
+      {"a\x03S={color=red}b\x03S={font_weight=bold}c", "a<s>b</s><s>c</s>", 2},
+      {"a\x03S={color=red}b\x03S={}c", "a<s>b</s>c", 1},  // an empty style ends the override
+      {"a\x03S={}b", "ab", 0},                             // the current style: no span
+      {"a(*ESC*)S={color=red}<", "a<s>&lt;</s>", 1},       // the rest is still cleaned
+      {"a\x03S={color=redb", "a\x03S={color=redb", 0},    // unterminated: stays text
+      {"a\x03S=b", "a\x03S=b", 0},
+      {"a\x03S", "a\x03S", 0},
+  };
+  for (const auto& c : cases) {
+    span_calls().clear();
+    EXPECT_EQ(cleaned(doc, c.text), c.expect) << c.text;
+    int32_t opened = 0;
+    for (size_t i = 0; i < span_calls().size(); ++i) {
+      const SpanCall& call = span_calls()[i];
+      // Every span is written in the override's own environment, and closed
+      // before the next one starts.
+      EXPECT_EQ(call.state, i % 2 ? 1 : 0) << c.text;
+      EXPECT_NE(call.environment, start) << c.text;
+      EXPECT_EQ(call.named, call.environment) << c.text;
+      opened += call.state == 0;
+    }
+    EXPECT_EQ(opened, c.spans) << c.text;
+    // The text's end gives the document back its environment and lets the
+    // override's environment go.
+    EXPECT_EQ(d->environment, start) << c.text;
+    EXPECT_EQ(d->record, start_record) << c.text;
+    EXPECT_EQ(genenv_data(start)->references, references) << c.text;
+  }
+  EXPECT_EQ(send(doc, sel::env_end, {item_i32(attr::element_kind, sel::paragraph_start)}), 0);
+}
 
 TEST_F(OverGenericDocument, ProtectionOfTheStyleDecidesTheCleaning) {
   Object* stream = make("yol", "stream_memory");
