@@ -6,58 +6,28 @@
 #include <vector>
 
 #include "destinations/oda/by_view.h"
-#include "oda_fixture.h"
+#include "oda_loop_env.h"
 #include "support/failure_loop.h"
 
 using namespace testing_support;
 
 namespace {
 
-struct Env {
-  Env() {
-    host_register_module("quvyol", quvyol);
-    host_register_module("quvoda", quvoda);
-    session = host_session_begin("T");
-    recorder() = Recorder{};
-    add_double("STATEMENT");
-    add_test_class({"TEST", "ODA", "YOL.ODA", static_cast<int32_t>(sizeof(OdaData)),
-                    {{sel::setup, adapter_setup, 1}}, {}});
-    add_test_class({"BYV", "BY_VIEW", "YOL.BY_VIEW", static_cast<int32_t>(sizeof(ByViewData)), {}, {}});
-    EXPECT_NE(yoltini(nullptr), nullptr);
-    TaskControlBlock* task = yolilcb(session->context, tcbkind::procedure);
-    strings = task ? task->string_manager : nullptr;
-    for (std::string_view t : {"BY_VIEW", "A", "B"}) yolstxt(strings, t.data(), static_cast<int32_t>(t.size()));
-    output_pool = wmrpc(0, 1024, 0, session->context);
-    const AttributeItem in_pool = item_ptr(attr::pool, output_pool);
-    EXPECT_EQ(host_new_inst("base", "object", &output, &in_pool), 0);
-    // The server keeps the record of a disconnected destination for the next
-    // one: one adapter before the loop, so that only the loop's own blocks count.
-    Object* first = nullptr;
-    const AttributeItem name = item_text(attr::context_name, "FIRST");
-    EXPECT_EQ(host_new_inst("test", "oda", &first, nullptr, 1, &name), 0);
-    host_delete(first);
-  }
-  ~Env() {
-    host_delete(output);
-    xmpoold(output_pool);
-    host_session_end(session);
-    host_classes_reset();
-    clear_test_classes();
-    double_counts().clear();
-  }
-  Env(const Env&) = delete;
-  Env& operator=(const Env&) = delete;
+struct Env : OdaLoopEnv {
+  Env()
+      : OdaLoopEnv(
+            [] {
+              add_test_class(
+                  {"BYV", "BY_VIEW", "YOL.BY_VIEW", static_cast<int32_t>(sizeof(ByViewData)), {}, {}});
+            },
+            {"BY_VIEW", "A", "B"}) {}
 
   AttributeItem handle(int16_t id, std::string_view text) const {
     AttributeItem it = item_of(id, ty::handle);
-    it.v.ptr = yolstxt(strings, text.data(), static_cast<int32_t>(text.size()));
+    it.v.ptr = handle_of(text);
     return it;
   }
 
-  Session* session = nullptr;
-  Object* strings = nullptr;
-  Pool* output_pool = nullptr;
-  Object* output = nullptr;
   const char* text = "x";
   double number = 3;
 };
