@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "host/associative_array.h"
-#include "host/methods.h"
 #include "host/classes.h"
+#include "host/collection_set.h"
+#include "host/methods.h"
 #include "host/collection_pool.h"
 #include "host/host_classes.h"
 #include "host/pools.h"
@@ -240,19 +241,7 @@ Status array_count(Object* self, ClassRecord*, int32_t selector, int32_t, Attrib
 
 Status array_new_iter(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (!store_of(self) || count < 1 || !items) return st::bad_item;
-  items[0] = item_obj_out(items[0].id);
-  AttributeItem placement = item_ptr(attr::pool, self->pool);
-  Object* iterator = nullptr;
-  Status s = host_new_inst("collection", "iterator", &iterator, &placement);
-  if (failed(s)) return s;
-  AttributeItem target = item_obj(attr::positional, self);
-  s = send(iterator, sel::attach, target);
-  if (failed(s)) {
-    host_delete(iterator);
-    return s;
-  }
-  items[0].v.obj = iterator;
-  return 0;
+  return collection_new_iterator(self, &items[0]);
 }
 
 Status array_copy_into(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {

@@ -104,3 +104,18 @@ Status collection_iterator_setup(ClassRequest* request) {
   return setup_class(request, {"COLLECTION", "ITERATOR", "BASE.OBJECT", kModules, kAttributes, sizeof(IteratorData)},
                      kMethods);
 }
+
+Status collection_new_iterator(Object* collection, AttributeItem* out) {
+  *out = item_obj_out(out->id);
+  AttributeItem placement = item_ptr(attr::pool, collection->pool);
+  Object* iterator = nullptr;
+  Status s = host_new_inst("collection", "iterator", &iterator, &placement);
+  if (failed(s)) return s;
+  s = send(iterator, sel::attach, item_obj(attr::positional, collection));
+  if (failed(s)) {
+    host_delete(iterator);
+    return s;
+  }
+  out->v.obj = iterator;
+  return 0;
+}

@@ -90,19 +90,7 @@ Status set_count(Object* self, ClassRecord*, int32_t selector, int32_t, Attribut
 
 Status set_new_iter(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (!elements_of(self) || count < 1 || !items) return st::bad_item;
-  items[0] = item_obj_out(items[0].id);
-  AttributeItem placement = item_ptr(attr::pool, self->pool);
-  Object* iterator = nullptr;
-  Status s = host_new_inst("collection", "iterator", &iterator, &placement);
-  if (failed(s)) return s;
-  AttributeItem target = item_obj(attr::positional, self);
-  s = send(iterator, sel::attach, target);
-  if (failed(s)) {
-    host_delete(iterator);
-    return s;
-  }
-  items[0].v.obj = iterator;
-  return 0;
+  return collection_new_iterator(self, &items[0]);
 }
 
 Status set_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {

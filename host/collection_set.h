@@ -30,3 +30,7 @@ Status collection_iterator_setup(ClassRequest* request);  // COLLECTION.ITERATOR
 bool collection_is_set(const Object* object);
 int32_t collection_set_count(Object* set);
 bool collection_set_element(Object* set, int32_t index, AttributeItem* out);
+
+// The `new_iter` of the collections: a new COLLECTION.ITERATOR in the
+// collection's pool, attached to it, written to `out` (an object out-item).
+Status collection_new_iterator(Object* collection, AttributeItem* out);
