@@ -11,13 +11,34 @@
 #include "destinations/generic/engine/line_records.h"
 #include "destinations/generic/gendoc/page_globals.h"
 
-// One column of a generic table.
+// One column of a generic table. The first five fields are what panel
+// selection reads; the rest are the column's widths (colwidths.h) and what the
+// cells report into it.
 struct ColumnSpec {
-  int32_t panel;          // negative: in every panel
+  int32_t panel;          // negative: in every panel (an identifier column)
   int32_t flags;          // colflag bits
   int32_t hidden;         // 1 while the column is outside the current panel
   ColumnSpec* next_in_panel;
   ColumnSpec* next_in_list;
+
+  int32_t number = 0;           // 1-based position in the table
+  int32_t width_given = 0;      // the width value of the column specification
+  int32_t break_level = 0;      // a panel may end after the column only at or below the threshold; negative: always
+  const char* width_text = nullptr;  // a measure text (length, percentage); length 0 = none
+  int32_t width_text_length = 0;
+  int32_t x = 0;                // left edge from the table's left edge
+  int32_t content_offset = 0;   // left rule plus padding
+  int32_t content_width = 0;
+  int32_t width = 0;            // rules and padding included
+  int32_t natural = 0;          // widest unbroken cell
+  int32_t minimum = 0;          // narrowest a cell can be wrapped to
+  int32_t fixed = 0;            // fixed by a cell's style; 0 none
+  int32_t kept_minimum = 0;     // what modes 1 to 3 must keep
+  int32_t decimal_before = 0;   // decimal-aligned cells: widest part before the decimal character
+  int32_t decimal_after = 0;    // widest part from it on
+  int32_t decimal_after_min = 0;  // narrowest part from it on
+  int32_t pending_rows = 0;     // rows a span from above still covers
+  int32_t row_span = 0;
 };
 
 namespace colflag {

@@ -176,6 +176,11 @@ struct PageGlobals {
   int32_t current_panel;
   int32_t highest_layout_mode;
   char escape_text[2];                  // the escape character as the text of a piece
+
+  // Table column widths.
+  Object* measured_table;               // the table whose sections are being measured
+  int32_t panels_laid_out;              // the last column-width computation made panels
+  int32_t fewer_page_columns;           // fewer page columns are being tried
 };
 
 // A length in device units: a value and its unit (lunit) across (horizontal)
