@@ -11,6 +11,7 @@
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
 #include "destinations/generic/engine/engine_classes.h"
+#include "destinations/generic/tables/table_class.h"
 #include "destinations/generic/text/stream_flatfile.h"
 #include "destinations/generic/text/stream_setups.h"
 #include "destinations/generic/text/text_setups.h"
@@ -45,7 +46,7 @@ constexpr ClassName kClasses[] = {
     {"genio", "env_mgr", mrkenvm},
     {"gendoc", "oda", genoda},
     {"gendoc", "document", gendoc},
-    {"gendoc", "table", nullptr},
+    {"gendoc", "table", gentable},
     {"gendoc", "trow", nullptr},
     {"gendoc", "tcell", nullptr},
     {"gendoc", "font", genfont},

@@ -39,6 +39,8 @@ struct ColumnSpec {
   int32_t decimal_after_min = 0;  // narrowest part from it on
   int32_t pending_rows = 0;     // rows a span from above still covers
   int32_t row_span = 0;
+  Object* held_environment = nullptr;  // of the last cell placed here (bound)
+  Object* held_cell = nullptr;         // the cell starting here in a collected row (bound)
 };
 
 namespace colflag {

@@ -1,0 +1,361 @@
+// GENDOC.TABLE (table_data.h): creation, references, the column specification,
+// the column widths, placement in the region and measuring. The section, row
+// and cell events are in table_rows.cpp.
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "destinations/generic/engine/engine_classes.h"
+#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/engine/minipages.h"
+#include "host/assert.h"
+#include "destinations/generic/engine/table_section.h"
+#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/gendoc/length_value.h"
+#include "destinations/generic/tables/table_class.h"
+#include "destinations/generic/tables/table_data.h"
+#include "host/ids.h"
+#include "host/messages.h"
+#include "host/methods.h"
+#include "host/pools.h"
+#include "hostcm/strings.h"
+
+namespace {
+constexpr int32_t kPoolInitial = 1920;
+constexpr int32_t kPoolExtent = 3840;
+constexpr int32_t kListCapacity = 25;
+constexpr int32_t kHostTable = 205;
+constexpr int32_t kNoMemoryMessage = 116;
+constexpr int32_t kMeasureTextLimit = 33;
+constexpr int32_t kAllSections = 3;
+
+// Option bits: 0x80 implies 0x4; without any of 0xb1 the table gets 0x20.
+int32_t option_bits(int32_t given) {
+  int32_t bits = given;
+  if (bits & tableflag::full_width) bits |= 0x4;
+  else if (!(bits & 0xb1)) bits |= 0x20;
+  return bits;
+}
+
+bool make_list(Pool* pool, RowList* list) {
+  list->rows = static_cast<Object**>(pool_alloc(pool, kListCapacity * sizeof(Object*)));
+  list->marks = static_cast<Object**>(pool_alloc(pool, kListCapacity * sizeof(Object*)));
+  list->count = 0;
+  list->capacity = kListCapacity;
+  return list->rows && list->marks;
+}
+
+Status fill_new(Object* obj, GenTableData* t, Items in) {
+  t->globals = static_cast<PageGlobals*>(in.ptr(attr::page_globals));
+  t->references = 1;
+  t->section = section::body;
+  t->document = in.obj(attr::document);
+  t->environment = in.obj(attr::environment);
+  t->foot_value = 1;
+  TableWidths& w = t->widths;
+  w.self = obj;
+  w.identifier_columns = in.i32(attr::repeat_columns, 1);
+  w.flags = option_bits(in.i32(attr::table_flags, 0));
+  w.page_columns = std::max(1, in.i32(attr::printer_columns, 1));
+  w.layout_table = in.i32(attr::layout_table, 0);
+  w.m.ignores_flanks = in.i32(attr::nested, 0);
+  w.m.default_width = in.i32(attr::default_width, 0);
+  w.m.current_panel = -1;
+  w.m.panel_count = 1;
+  w.m.layout_grid = in.ptr(attr::layout_grid);
+  const AttributeItem* style = in.find(attr::resolved);
+  if (style && style->type == ty::list) w.m.record = style->p.items;
+  w.column_count = 0;
+  if (w.flags & tableflag::full_width && t->environment) {
+    const Status s = send(t->environment, sel::set_attrs, item_i32(attr::stale, 1));
+    if (failed(s)) return s;
+  }
+  t->pool = wmrpc(kPoolInitial, kPoolExtent, 0, obj->pool ? obj->pool->owner : nullptr);
+  if (!t->pool) return st::out_of_memory;
+  for (RowList& list : t->lists)
+    if (!make_list(t->pool, &list)) return st::out_of_memory;
+  return 0;
+}
+
+Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1) return st::bad_item;
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s)) return s;
+  Object* obj = items[0].v.obj;
+  TraceGuard trace(obj, context, sel::new_);
+  const Status f = fill_new(obj, gentable_data(obj), Items(count - 1, items + 1));
+  if (failed(f)) {
+    // The creator never sees a half-made table.
+    trace.cancel();
+    send(obj, sel::delete_);
+    items[0].v.obj = nullptr;
+    return f;
+  }
+  return s;
+}
+
+Status table_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  {
+    TraceGuard trace(self, context, sel::delete_);
+    GenTableData* t = gentable_data(self);
+    gentable_release_held(t);
+    if (t->pool) xmpoold(t->pool);
+    t->pool = nullptr;
+    t->widths.m.columns = t->widths.m.first_current = nullptr;
+  }
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+}
+
+Status table_bind(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  ++gentable_data(self)->references;
+  return 0;
+}
+
+Status table_release(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  GenTableData* t = gentable_data(self);
+  {
+    TraceGuard trace(self, context, selector);
+    YOL_ASSERT(t->references > 0);
+    if (--t->references > 0) return 0;
+  }
+  return send(self, sel::delete_);
+}
+
+Status table_colspec_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                           AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  Items in(count, items);
+  if (in.has(attr::repeat_columns)) gentable_data(self)->widths.identifier_columns = in.i32(attr::repeat_columns);
+  return 0;
+}
+
+// A width text copied into the table's pool, and the number in it.
+bool set_width_text(GenTableData* t, ColumnSpec* c, std::string_view text) {
+  char* copy = static_cast<char*>(pool_alloc(t->pool, static_cast<int64_t>(text.size()) + 1));
+  if (!copy) return false;
+  std::copy(text.begin(), text.end(), copy);
+  c->width_text = copy;
+  c->width_text_length = static_cast<int32_t>(text.size());
+  c->width_given = static_cast<int32_t>(std::strtol(copy, nullptr, 10));
+  return true;
+}
+
+// The width of a column specification: a number, a length record or a text.
+bool read_width(GenTableData* t, ColumnSpec* c, const AttributeItem& width) {
+  if (width.type == ty::pointer || width.type == ty::v64) {
+    if (!width.v.ptr) return true;
+    SizeRecord size;
+    std::memcpy(&size, width.v.ptr, sizeof size);
+    const LengthValue length{size.value, size.unit, nullptr};
+    char text[kMeasureTextLimit + 1];
+    const int32_t n = un_get_measure(&length, text, kMeasureTextLimit);
+    return set_width_text(t, c, std::string_view(text, static_cast<size_t>(n)));
+  }
+  if (width.type == ty::text) return set_width_text(t, c, width.text_view());
+  c->width_given = item_int(width);
+  return true;
+}
+
+Status table_colspec(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenTableData* t = gentable_data(self);
+  ColumnSpec* c = gentable_add_column(self, t);
+  if (!c) return st::out_of_memory;
+  Items in(count, items);
+  if (const AttributeItem* width = in.at(0); width && width->id == 1 && !read_width(t, c, *width)) {
+    xpmlog(kHostTable, kNoMemoryMessage, {"colspec"});
+    return st::out_of_memory;
+  }
+  c->break_level = in.i32(attr::break_level, 0);
+  if (c->break_level < 0) t->widths.negative_level = 1;
+  if (in.has(attr::default_width)) c->width_given = in.i32(attr::default_width);
+  return 0;
+}
+
+Status table_colspec_end(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenTableData* t = gentable_data(self);
+  if (t->last_column) t->last_column->flags |= colflag::last_of_panel;
+  return 0;
+}
+
+Status table_calculate(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenTableData* t = gentable_data(self);
+  if (!t->globals) return 0;
+  Items in(count, items);
+  return calculate_colwidths(t->globals, &t->widths, in.has(attr::column_width), in.i32(attr::column_width),
+                             in.i32(attr::layout_mode, 0));
+}
+
+// Right and centred tables move by what the region leaves.
+Status table_set_x(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenTableData* t = gentable_data(self);
+  if (!t->globals) return 0;
+  const AttributeItem* record = t->widths.m.record;
+  const char justify = record ? gen_slot_letter(record[envslot::horizontal]) : 0;
+  const int32_t room = current_minipage(t->globals)->width - t->widths.table_width;
+  t->x_offset = justify == 'R' || justify == 'r' ? room : justify == 'C' || justify == 'c' ? room / 2 : 0;
+  return 0;
+}
+
+Status table_measure(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenTableData* t = gentable_data(self);
+  PageGlobals* g = t->globals;
+  if (!g) return 0;
+  Items in(count, items);
+  const int32_t mode = in.i32(attr::layout_mode, 0);
+  if (mode > 1 || g->highest_layout_mode > 1 || t->remeasure) t->measured[0] = t->measured[2] = t->measured[3] = 0;
+  if (t->measured[0] == 0 || (t->measured[2] == 0 && t->measured[3] == 0)) {
+    LineBox box{};
+    gentable_section_data(t);
+    Object* previous = g->measured_table;
+    g->measured_table = self;
+    const Status s = measure_table_section(g, &t->widths.m, &box, kAllSections, self, mode, 0, nullptr, 0, 0);
+    g->measured_table = previous;
+    if (failed(s)) return s;
+    t->measured[0] = std::max(box.w[lbox::width], box.w[lbox::min_width]);
+    t->measured[1] = box.w[lbox::min_width];
+    t->measured[2] = box.w[lbox::ascent];
+    t->measured[3] = box.w[lbox::depth];
+  }
+  for (AttributeItem& it : in)
+    if (it.id == attr::line_box_out) answer_ptr(it, t->measured);
+  if (!t->environment) return 0;
+  return send(t->environment, sel::set_attrs, item_i32(attr::column_width, t->measured[0]));
+}
+
+Status table_inhibit_bottom(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                            AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  const RowList& body = gentable_data(self)->lists[section::body];
+  if (body.count == 0) return 0;
+  return wobmth(body.rows[body.count - 1], nullptr, sel::set_inhibit_bottom, count, items);
+}
+
+// ---- attributes ----
+Status table_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  GenTableData* t = gentable_data(self);
+  AttributeItem& it = items[0];
+  const bool write = selector == sel::set_attrs;
+  auto number = [&](int32_t* field) {
+    if (write) *field = item_int(it);
+    else it = item_i32(it.id, *field);
+  };
+  switch (it.id) {
+    case attr::page_globals:
+      if (write) return st::attr_not_set;
+      it = item_ptr(it.id, t->globals);
+      break;
+    case attr::table_flags: number(&t->widths.flags); break;
+    case attr::repeat_columns: number(&t->widths.identifier_columns); break;
+    case attr::table_section: number(&t->section); break;
+    case attr::column_width: number(&t->measured[0]); break;
+    case attr::height: number(&t->measured[2]); break;
+    case attr::layout_x: number(&t->x_offset); break;
+    case attr::layout_y: number(&t->layout_y); break;
+    case attr::default_width: number(&t->widths.m.default_width); break;
+    case attr::in_cell: number(&t->widths.m.ignores_flanks); break;
+    case attr::single_cell: number(&t->single_cell); break;
+    default: return st::attr_not_set;
+  }
+  it.status = 0;
+  return 0;
+}
+
+constexpr int32_t kRw = attraccess::read_write;
+constexpr AttributeDeclaration kAttributes[] = {
+    {attr::page_globals, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
+    {attr::table_flags, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::repeat_columns, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::table_section, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::column_width, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::height, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::layout_x, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::layout_y, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::default_width, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::in_cell, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::single_cell, -1, kRw, ty::i32, 0, 0, 0},
+};
+
+constexpr Method kMethods[] = {
+    {sel::new_, table_new, Bind::class_method},
+    {sel::delete_, table_delete, Bind::instance},
+    {sel::bind, table_bind, Bind::instance},
+    {sel::release, table_release, Bind::instance},
+    {sel::table_start, nullptr, Bind::declared},
+    {sel::colspec_start, table_colspec_start, Bind::instance},
+    {sel::colspec, table_colspec, Bind::instance},
+    {sel::colspec_end, table_colspec_end, Bind::instance},
+    {sel::head_start, gentable_head_start, Bind::instance},
+    {sel::head_end, gentable_head_end, Bind::instance},
+    {sel::body_start, gentable_body_start, Bind::instance},
+    {sel::body_end, gentable_body_end, Bind::instance},
+    {sel::foot_start, gentable_foot_start, Bind::instance},
+    {sel::foot_end, gentable_foot_end, Bind::instance},
+    {sel::row_start, gentable_row_start, Bind::instance},
+    {sel::row_end, gentable_row_end, Bind::instance},
+    {sel::cell_start, gentable_cell_start, Bind::instance},
+    {sel::cell_end, gentable_cell_end, Bind::instance},
+    {sel::table_end, gentable_table_end, Bind::instance},
+    {sel::measure, table_measure, Bind::instance},
+    {sel::calculate_colwidths, table_calculate, Bind::instance},
+    {sel::set_x, table_set_x, Bind::instance},
+    {sel::set_inhibit_bottom, table_inhibit_bottom, Bind::instance},
+};
+
+constexpr auto methods_and_accessors() {
+  std::array<Method, std::size(kMethods) + std::size(kAttributes)> out{};
+  size_t i = 0;
+  for (const Method& m : kMethods) out[i++] = m;
+  for (const AttributeDeclaration& a : kAttributes) out[i++] = {a.id, table_attribute, Bind::accessor};
+  return out;
+}
+constexpr auto kTable = methods_and_accessors();
+const char* const kModules[] = {"QUVMRK  "};
+}  // namespace
+
+GenTableData* gentable_data(Object* table) {
+  return reinterpret_cast<GenTableData*>(reinterpret_cast<char*>(table) + sizeof(Object));
+}
+
+ColumnSpec* gentable_add_column(Object*, GenTableData* t) {
+  auto* c = static_cast<ColumnSpec*>(pool_alloc(t->pool, sizeof(ColumnSpec)));
+  if (!c) {
+    xpmlog(kHostTable, kNoMemoryMessage, {"ColumnSpec"});
+    return nullptr;
+  }
+  *c = ColumnSpec{};
+  TableWidths& w = t->widths;
+  c->number = ++w.column_count;
+  if (!t->last_column) {
+    c->flags = colflag::first_of_panel;
+    w.m.columns = c;
+  } else {
+    t->last_column->next_in_list = c;
+  }
+  t->last_column = c;
+  // With no panel selected, the current list is every column.
+  if (w.m.current_panel < 0) {
+    ColumnSpec** link = &w.m.first_current;
+    while (*link) link = &(*link)->next_in_panel;
+    *link = c;
+    ++w.m.current_count;
+  }
+  return c;
+}
+
+Status gentable(ClassRequest* request) {
+  return setup_class(request,
+                     {"GENDOC", "TABLE", "YOL.YOL", kModules, kAttributes,
+                      static_cast<int32_t>(sizeof(GenTableData)), 0x801},
+                     kTable);
+}
