@@ -54,6 +54,7 @@ Status fill_new(Object* obj, GenTableData* t, Items in) {
   t->document = in.obj(attr::document);
   t->environment = in.obj(attr::environment);
   t->foot_value = 1;
+  t->section_flags = in.i64(attr::section_flags, 0);
   TableWidths& w = t->widths;
   w.self = obj;
   w.identifier_columns = in.i32(attr::repeat_columns, 1);
@@ -265,6 +266,10 @@ Status table_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, At
     case attr::default_width: number(&t->widths.m.default_width); break;
     case attr::in_cell: number(&t->widths.m.ignores_flanks); break;
     case attr::single_cell: number(&t->single_cell); break;
+    case attr::section_flags:
+      if (write) t->section_flags = it.type == ty::i64 ? it.v.i64 : item_int(it);
+      else it = item_i64(it.id, t->section_flags);
+      break;
     default: return st::attr_not_set;
   }
   it.status = 0;
@@ -284,6 +289,7 @@ constexpr AttributeDeclaration kAttributes[] = {
     {attr::default_width, -1, kRw, ty::i32, 0, 0, 0},
     {attr::in_cell, -1, kRw, ty::i32, 0, 0, 0},
     {attr::single_cell, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::section_flags, -1, kRw, ty::i64, 0, 0, 0},
 };
 
 constexpr Method kMethods[] = {
