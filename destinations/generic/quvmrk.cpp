@@ -12,6 +12,7 @@
 #include "destinations/generic/gendoc/environment.h"
 #include "destinations/generic/engine/engine_classes.h"
 #include "destinations/generic/tables/table_class.h"
+#include "destinations/generic/tables/trow_data.h"
 #include "destinations/generic/text/stream_flatfile.h"
 #include "destinations/generic/text/stream_setups.h"
 #include "destinations/generic/text/text_setups.h"
@@ -47,7 +48,7 @@ constexpr ClassName kClasses[] = {
     {"gendoc", "oda", genoda},
     {"gendoc", "document", gendoc},
     {"gendoc", "table", gentable},
-    {"gendoc", "trow", nullptr},
+    {"gendoc", "trow", gentrow},
     {"gendoc", "tcell", nullptr},
     {"gendoc", "font", genfont},
     {"gendoc", "color", gencolor},

@@ -38,6 +38,7 @@ constexpr int32_t ascent = 2;
 constexpr int32_t depth = 3;
 constexpr int32_t first_baseline = 10;
 constexpr int32_t last_baseline = 11;
+constexpr int32_t justify = 12;      // a table cell's vertical justification letter
 constexpr int32_t flags = 13;
 constexpr int32_t tallest = 15;
 constexpr int32_t words = 16;

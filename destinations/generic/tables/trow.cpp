@@ -1,0 +1,514 @@
+// GENDOC.TROW: one row of a generic table. It makes its cells ("tcell" of its
+// own package), forwards their events, spreads edge codes and rules over them
+// and measures itself from them: the row height and every cell's vertical
+// place in it. Destination packages derive their rows from it.
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/engine/sizes.h"
+#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/gendoc/gendoc_items.h"
+#include "destinations/generic/tables/table_class.h"
+#include "destinations/generic/tables/trow_data.h"
+#include "host/assert.h"
+#include "host/ids.h"
+#include "host/methods.h"
+#include "host/pools.h"
+
+namespace {
+constexpr int32_t kSuppressAll = 0x1c000000;  // top, bottom and rule-row suppression: no size
+constexpr int32_t kCommonRuleBits = 0x1f000000;
+constexpr int32_t kMeasureOffFrom = 2;
+
+Status grow_cells(Object* self, GenRowData* r) {
+  if (r->cell_count < r->cell_capacity) return 0;
+  const int32_t capacity = r->cell_capacity * 2 + 4;
+  auto* cells = static_cast<Object**>(pool_alloc(self->pool, capacity * int64_t(sizeof(Object*))));
+  if (!cells) return st::out_of_memory;
+  std::copy(r->cells, r->cells + r->cell_count, cells);
+  pool_free(self->pool, r->cells);
+  r->cells = cells;
+  r->cell_capacity = capacity;
+  return 0;
+}
+
+void release_object(Object** field, Status* first) {
+  Object* o = *field;
+  *field = nullptr;
+  if (!o) return;
+  const Status s = send(o, sel::release);
+  if (failed(s) && first && !failed(*first)) *first = s;
+}
+
+Status release_cells(GenRowData* r) {
+  Status first = 0;
+  for (int32_t k = 0; k < r->cell_count; ++k) release_object(&r->cells[k], &first);
+  r->cell_count = 0;
+  release_object(&r->cell, &first);
+  return first;
+}
+
+Status row_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1) return st::bad_item;
+  Items in(count - 1, items + 1);
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s)) return s;
+  Object* obj = items[0].v.obj;
+  TraceGuard trace(obj, context, sel::new_);
+  GenRowData* r = genrow_data(obj);
+  r->globals = static_cast<PageGlobals*>(in.ptr(attr::page_globals));
+  r->section_flags = in.i64(attr::section_flags, 0);
+  r->document = in.obj(attr::document);
+  r->layout_table = in.i32(attr::layout_table, 0);
+  r->layout_grid = in.ptr(attr::layout_grid);
+  r->references = 1;
+  r->cell_capacity = std::max(1, in.i32(attr::span_columns, 1));
+  r->cells = static_cast<Object**>(pool_alloc(obj->pool, r->cell_capacity * int64_t(sizeof(Object*))));
+  if (!r->cells) {
+    trace.cancel();
+    send(obj, sel::delete_);
+    items[0].v.obj = nullptr;
+    return st::out_of_memory;
+  }
+  return s;
+}
+
+Status row_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  {
+    TraceGuard trace(self, context, sel::delete_);
+    GenRowData* r = genrow_data(self);
+    release_cells(r);
+    release_object(&r->environment, nullptr);
+    if (r->cells) pool_free(self->pool, r->cells);
+    r->cells = nullptr;
+  }
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+}
+
+Status row_bind(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  ++genrow_data(self)->references;
+  return 0;
+}
+
+Status row_release(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  GenRowData* r = genrow_data(self);
+  {
+    TraceGuard trace(self, context, selector);
+    YOL_ASSERT(r->references > 0);
+    if (--r->references > 0) return 0;
+  }
+  return send(self, sel::delete_);
+}
+
+Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                 Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenRowData* r = genrow_data(self);
+  release_object(&r->environment, nullptr);
+  Items in(count, items);
+  r->row_number = in.i32(attr::row_number, 0);
+  const std::string_view rule = in.text(attr::space_code);
+  r->rule_char = rule.empty() ? 0 : rule[0];
+  r->table = in.obj(attr::table);
+  r->keep = in.i32(attr::keep_with, 0);
+  r->bits = in.i32(attr::row_edges, 0);
+  r->section = in.i32(attr::table_section, section::body);
+  r->row_kind = in.i32(attr::panel_edges, 0);
+  r->no_measure = in.i32(attr::no_measure, 0);
+  r->fixed_height = in.i32(attr::fixed_height, 0);
+  r->largest_span = r->single = r->largest_value = r->overfull = 0;
+  r->measured = {};
+  r->split_cached = 0;
+  r->positioned = 0;
+  r->style = nullptr;
+  if (Object* env = in.obj(attr::cell_environment)) {
+    AttributeItem record = item_of(attr::resolved, 0);
+    const Status s = send(env, sel::get_attrs, record);
+    if (failed(s)) return s;
+    r->style = record.p.items;
+    send(env, sel::bind);
+    r->environment = env;
+  }
+  if (r->section_flags & secflag::cell_objects) release_object(&r->cell, nullptr);
+  return 0;
+}
+
+Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenRowData* r = genrow_data(self);
+  Items in(count, items);
+  if (!r->cell || (r->section_flags & secflag::cell_objects)) {
+    release_object(&r->cell, nullptr);
+    AttributeItem made[6] = {item_obj(attr::document, r->document), item_i32(attr::layout_table, r->layout_table),
+                             item_ptr(attr::layout_grid, r->layout_grid), item_ptr(attr::page_globals, r->globals),
+                             item_ptr(attr::pool, self->pool), gen_continue(count, items)};
+    const Status s = host_new_inst(self->cls->layout->package, "tcell", &r->cell, nullptr, 6, made);
+    if (failed(s)) return s;
+  }
+  AttributeItem sent[2] = {item_i32(attr::cell_row_number, r->row_number), gen_continue(count, items)};
+  Status s = send(r->cell, sel::cell_start, std::span(sent, 2));
+  if (failed(s)) return s;
+  for (AttributeItem& it : in)
+    if (it.id == attr::result_object) answer_obj(it, r->cell);
+  if (in.has(attr::no_column)) return 0;
+  return send(r->cell, sel::set_edges, item_i32(0, r->bits));
+}
+
+Status row_cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenRowData* r = genrow_data(self);
+  if (!r->cell) return 0;
+  Status s = wobmth(r->cell, nullptr, sel::cell_end, count, items);
+  if (failed(s) || Items(count, items).has(attr::no_column)) return s;
+  if (!(r->section_flags & secflag::collecting)) return 0;
+  s = grow_cells(self, r);
+  if (failed(s)) return s;
+  r->cells[r->cell_count++] = r->cell;  // the list takes the row's reference
+  r->cell = nullptr;
+  return 0;
+}
+
+// Edge codes: added, or removed with 862; 2357 keeps page edges only; 2360
+// reaches the identifier cells and leaves the row's own bits.
+Status row_set_edges(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenRowData* r = genrow_data(self);
+  Items in(count, items);
+  if (in.empty()) return st::bad_item;
+  int32_t e = item_int(in[0]);
+  const bool remove = in.i32(attr::edge_value, 0) != 0;
+  if (in.i32(attr::page_edges_only, 0)) {
+    if (!(r->bits & edge::page_top)) e &= ~edge::top;
+    if (!(r->bits & edge::page_bottom)) e &= ~edge::bottom;
+  }
+  if (!remove) {
+    if ((e & edge::page_top) && (r->bits & edge::top)) e &= ~(edge::page_top | edge::top);
+    if ((e & edge::page_bottom) && (r->bits & edge::bottom)) e &= ~(edge::page_bottom | edge::bottom);
+  }
+  in[0] = item_i32(in[0].id, e);
+  int32_t received = 1;
+  Status s = 0;
+  const bool identifiers = in.i32(attr::identifier_cells, 0) != 0;
+  int32_t reach = r->cell_count;
+  if (identifiers) {
+    AttributeItem k = item_i32(attr::repeat_columns, 1);
+    if (r->table) send(r->table, sel::get_attrs, k);
+    reach = std::min(item_int(k), r->cell_count);
+    received = reach == r->cell_count ? 1 : 0;
+  }
+  for (int32_t k = 0; k < reach && !failed(s); ++k) s = wobmth(r->cells[k], nullptr, sel::set_edges, count, items);
+  if (!identifiers && !failed(s) && r->cell && r->cell_count == 0)
+    s = wobmth(r->cell, nullptr, sel::set_edges, count, items);
+  if (!identifiers) {
+    const int32_t bits = remove ? r->bits & ~e : r->bits | e;
+    if (bits != r->bits) r->bits = bits | edge::changed;
+  }
+  for (AttributeItem& it : in) {
+    if (it.id == attr::all_received) answer_i32(it, received);
+    if (it.id == attr::edges_done) answer_i32(it, 1);
+  }
+  return s;
+}
+
+int32_t rules_setting(const GenRowData* r) { return r->style ? gen_slot_int(r->style[envslot::rules_word]) : 0; }
+
+Status row_set_rules(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenRowData* r = genrow_data(self);
+  Items in(count, items);
+  const int32_t t = in.i32(attr::rule_factor, 0);
+  if (r->cell_count == 0) {
+    r->bits |= kCommonRuleBits;
+  } else {
+    int32_t common = kCommonRuleBits;
+    for (int32_t k = 0; k < r->cell_count; ++k) {
+      AttributeItem sent[4] = {item_i32(attr::rule_factor, t), item_i32(attr::table_section, r->section),
+                               item_i32(attr::widths_only, in.i32(attr::widths_only, 0)),
+                               item_ptr(attr::line_box_out, nullptr)};
+      const Status s = send(r->cells[k], sel::set_rules, std::span(sent, 4));
+      if (failed(s)) return s;
+      const auto* bits = static_cast<const int32_t*>(sent[3].v.ptr);
+      common &= bits ? *bits : 0;
+    }
+    r->bits = (r->bits & ~kCommonRuleBits) | common;
+  }
+  r->rule_sides = get_rules(r->bits, rules_setting(r), t);
+  for (AttributeItem& it : in)
+    if (it.id == attr::line_box_out) answer_ptr(it, r->measured.data());
+  return 0;
+}
+
+// A cell's measured block at a mode.
+Status measure_cell(GenRowData* r, Object* cell, int32_t mode, int32_t t, const LineBox** box) {
+  AttributeItem sent[7] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::measure_kind, 0),
+                           item_i32(attr::table_section, r->section), item_i32(attr::layout_mode, mode),
+                           item_i32(attr::rule_factor, t), item_i32(attr::cell_row_number, r->row_number),
+                           item_i32(attr::overfull, 0)};
+  const Status s = send(cell, sel::measure, std::span(sent, 7));
+  if (failed(s)) return s;
+  *box = static_cast<const LineBox*>(sent[0].v.ptr);
+  if (item_int(sent[6])) r->overfull = 1;
+  return *box ? 0 : st::bad_item;
+}
+
+char justification(const AttributeItem* style) {
+  return style ? gen_slot_letter(style[envslot::vertical]) : 0;
+}
+bool centred(char j) { return j == 'C' || j == 'c' || j == 'M' || j == 'm'; }
+bool bottom(char j) { return j == 'B' || j == 'b'; }
+
+Status measure_row(Object* self, GenRowData* r, Items in) {
+  const int32_t mode = in.i32(attr::layout_mode, 0);
+  const int32_t t = in.i32(attr::rule_factor, 0);
+  const bool has_mode = in.has(attr::layout_mode);
+  const int32_t previous_height = r->measured[2] + r->measured[3];
+  bool from_previous = false;
+  if (mode > 1 || (has_mode && mode < 0)) {
+    r->measured = {};
+    r->split_cached = 0;
+    from_previous = mode == -2;
+  } else if (!has_mode && ((r->globals && r->globals->fewer_page_columns) || r->remeasure)) {
+    r->measured = {};
+    r->split_cached = 0;
+  }
+  AttributeItem rules[2] = {item_i32(attr::rule_factor, t), item_i32(attr::widths_only, in.i32(attr::widths_only))};
+  Status s = send(self, sel::set_rules, std::span(rules, 2));
+  if (failed(s)) return s;
+  if ((r->bits & kSuppressAll) == kSuppressAll) {
+    r->measured = {};
+    r->split_cached = 1;
+    return 0;
+  }
+  if (in.i32(attr::widths_only, 0)) {
+    for (int32_t k = 0; k < r->cell_count && !failed(s); ++k) {
+      AttributeItem sent[5] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::measure_kind, 0),
+                               item_i32(attr::layout_mode, mode), item_i32(attr::widths_only, 1),
+                               item_i32(attr::table_section, r->section)};
+      s = send(r->cells[k], sel::measure, std::span(sent, 5));
+    }
+    return s;
+  }
+  if (!(r->bits & edge::changed) && r->split_cached) return 0;
+  r->bits &= ~edge::changed;
+  // First pass: H (the largest height below the first baseline's line) and F.
+  int32_t h = 0, f = 0;
+  for (int32_t k = 0; k < r->cell_count; ++k) {
+    if (r->remeasure) send(r->cells[k], sel::set_attrs, item_i32(attr::remeasure_cells, 1));
+    const LineBox* box = nullptr;
+    s = measure_cell(r, r->cells[k], mode, t, &box);
+    if (failed(s)) return s;
+    const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
+    h = std::max(h, a + b - box->w[lbox::last_baseline]);
+    f = std::max(f, box->w[lbox::first_baseline]);
+  }
+  // Second pass: widths and the row height U.
+  const char row_j = justification(r->style);
+  int32_t width = 0, second = 0, u = from_previous ? previous_height : 0;
+  const int32_t pass_mode = std::max(mode, 0);
+  for (int32_t k = 0; k < r->cell_count; ++k) {
+    const LineBox* box = nullptr;
+    s = measure_cell(r, r->cells[k], pass_mode, t, &box);
+    if (failed(s)) return s;
+    width += box->w[lbox::width];
+    second += box->w[lbox::min_width];
+    const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
+    const char j = static_cast<char>(box->w[lbox::justify]);
+    if (!r->layout_table) {
+      if (bottom(j)) u = std::max(u, h + a);
+      else if (centred(j)) u = std::max(u, a + b);
+      else u = std::max(u, f + b);
+    }
+    u = std::max(u, a + b);
+  }
+  int32_t above, below;
+  if (r->layout_table && r->fixed_height) above = r->fixed_height, below = 0;
+  else if (bottom(row_j)) above = u - h, below = h;
+  else if (centred(row_j)) above = u / 2, below = u - u / 2;
+  else above = f, below = u - f;
+  // Third pass: every cell's place in the row.
+  int32_t low = kMaxWord, high = -kMaxWord;
+  for (int32_t k = 0; k < r->cell_count; ++k) {
+    const LineBox* box = nullptr;
+    s = measure_cell(r, r->cells[k], pass_mode, t, &box);
+    if (failed(s)) return s;
+    const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
+    const char j = static_cast<char>(box->w[lbox::justify]);
+    int32_t o = u - b - a, g = 0;
+    if (r->layout_table) {
+      g = 0;
+    } else if (bottom(j)) {
+      if (h - b < 0) g = o, o = 0;
+      else o = h - b, g = u - h - a;
+    } else if (centred(j)) {
+      g = o / 2;
+      o -= g;
+    } else {
+      g = std::max(f - a, 0);
+      o -= g;
+    }
+    if (!r->fixed_height) {
+      low = std::min(low, g + box->w[lbox::first_baseline]);
+      high = std::max(high, g + box->w[lbox::last_baseline]);
+    }
+    AttributeItem place[3] = {item_i32(attr::height, g + a), item_i32(attr::below, o + b),
+                              item_i32(attr::table_section, r->section)};
+    s = send(r->cells[k], attr::position, std::span(place, 3));
+    if (failed(s)) return s;
+    r->largest_value = std::max(r->largest_value, box->w[lbox::tallest]);
+  }
+  r->justification = row_j;
+  if (r->measured[0] == 0 && r->measured[1] == 0) {
+    r->measured[0] = width;
+    r->measured[1] = second;
+  }
+  r->measured[2] = above;
+  r->measured[3] = below;
+  if (low <= high) r->baseline = {low, high};
+  r->split_cached = 1;
+  return 0;
+}
+
+Status row_measure(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenRowData* r = genrow_data(self);
+  if (!r->globals || r->no_measure >= kMeasureOffFrom) return 0;
+  Items in(count, items);
+  const Status s = measure_row(self, r, in);
+  if (failed(s)) return s;
+  for (AttributeItem& it : in)
+    if (it.id == attr::line_box_out) answer_ptr(it, r->box_view());
+  return 0;
+}
+
+Status row_inhibit_bottom(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                          AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenRowData* r = genrow_data(self);
+  Status s = 0;
+  for (int32_t k = 0; k < r->cell_count; ++k) s = wobmth(r->cells[k], nullptr, sel::set_inhibit_bottom, count, items);
+  return s;
+}
+
+// ---- attributes ----
+Status row_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  GenRowData* r = genrow_data(self);
+  AttributeItem& it = items[0];
+  const bool write = selector == sel::set_attrs;
+  auto number = [&](int32_t* field) {
+    if (write) *field = item_int(it);
+    else it = item_i32(it.id, *field);
+  };
+  switch (it.id) {
+    case attr::page_globals:
+      if (write) return st::attr_not_set;
+      it = item_ptr(it.id, r->globals);
+      break;
+    case attr::keep_with: number(&r->keep); break;
+    case attr::table_section: number(&r->section); break;
+    case attr::row_edges: number(&r->bits); break;
+    case attr::column_width: number(&r->measured[0]); break;
+    case attr::height: number(&r->measured[2]); break;
+    case attr::below: number(&r->measured[3]); break;
+    case attr::layout_x: number(&r->x_offset); break;
+    case attr::layout_y: number(&r->layout_y); break;
+    case attr::largest_row_span: number(&r->largest_span); break;
+    case attr::single_cell: number(&r->single); break;
+    case attr::remeasure_cells: number(&r->remeasure); break;
+    case attr::overfull: number(&r->overfull); break;
+    case attr::panel_edges: number(&r->row_kind); break;
+    case attr::row_positioned: number(&r->positioned); break;
+    case attr::section_flags:
+      if (write) r->section_flags = it.type == ty::i64 ? it.v.i64 : item_int(it);
+      else it = item_i64(it.id, r->section_flags);
+      break;
+    case attr::space_code:
+      if (write) r->rule_char = static_cast<char>(item_int(it));
+      else {
+        it = item_of(it.id, ty::byte);
+        it.v.b = static_cast<uint8_t>(r->rule_char);
+      }
+      break;
+    case attr::extra_lines:
+      if (write) r->extra_lines = it.type == ty::dbl ? it.v.d : item_int(it);
+      else it = item_double(it.id, r->extra_lines);
+      break;
+    case attr::font:
+      if (write) return st::attr_not_set;
+      it = item_ptr(it.id, r->style ? record_font(r->style) : nullptr);
+      break;
+    case attr::row_cells:
+      if (write) return st::attr_not_set;
+      it = item_of(it.id, ty::list);
+      it.v.counted.len = static_cast<uint16_t>(std::min(r->cell_count, 0xFFFF));
+      it.p.ptr = r->cells;
+      break;
+    case attr::table:
+      if (write) r->table = it.type == ty::object ? it.v.obj : nullptr;
+      else it = item_obj(it.id, r->table);
+      break;
+    default: return st::attr_not_set;
+  }
+  it.status = 0;
+  return 0;
+}
+
+constexpr int32_t kRw = attraccess::read_write;
+constexpr int32_t kRo = attraccess::read_only;
+constexpr AttributeDeclaration kAttributes[] = {
+    {attr::page_globals, -1, kRo, ty::pointer, 0, 0, 0},   {attr::keep_with, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::table_section, -1, kRw, ty::i32, 0, 0, 0},      {attr::row_edges, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::column_width, -1, kRw, ty::i32, 0, 0, 0},       {attr::height, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::below, -1, kRw, ty::i32, 0, 0, 0},              {attr::layout_x, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::layout_y, -1, kRw, ty::i32, 0, 0, 0},           {attr::largest_row_span, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::single_cell, -1, kRw, ty::i32, 0, 0, 0},        {attr::remeasure_cells, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::overfull, -1, kRw, ty::i32, 0, 0, 0},           {attr::panel_edges, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::row_positioned, -1, kRw, ty::i32, 0, 0, 0},     {attr::section_flags, -1, kRw, ty::i64, 0, 0, 0},
+    {attr::space_code, -1, kRw, ty::byte, 0, 0, 0},        {attr::extra_lines, -1, kRw, ty::dbl, 0, 0, 0},
+    {attr::font, -1, kRo, ty::pointer, 0, 0, 0},           {attr::row_cells, -1, kRo, ty::list, 0, 0, 0},
+    {attr::table, -1, kRw, ty::object, 0, 0, 0},
+};
+
+constexpr Method kMethods[] = {
+    {sel::new_, row_new, Bind::class_method},
+    {sel::delete_, row_delete, Bind::instance},
+    {sel::bind, row_bind, Bind::instance},
+    {sel::release, row_release, Bind::instance},
+    {sel::cell_start, row_cell_start, Bind::instance},
+    {sel::cell_end, row_cell_end, Bind::instance},
+    {sel::row_start, row_start, Bind::instance},
+    {sel::row_end, nullptr, Bind::declared},
+    {sel::set_edges, row_set_edges, Bind::instance},
+    {sel::set_rules, row_set_rules, Bind::instance},
+    {sel::measure, row_measure, Bind::instance},
+    {sel::set_inhibit_bottom, row_inhibit_bottom, Bind::instance},
+};
+
+constexpr auto methods_and_accessors() {
+  std::array<Method, std::size(kMethods) + std::size(kAttributes)> out{};
+  size_t i = 0;
+  for (const Method& m : kMethods) out[i++] = m;
+  for (const AttributeDeclaration& a : kAttributes) out[i++] = {a.id, row_attribute, Bind::accessor};
+  return out;
+}
+constexpr auto kTable = methods_and_accessors();
+const char* const kModules[] = {"QUVMRK  "};
+}  // namespace
+
+GenRowData* genrow_data(Object* row) {
+  return reinterpret_cast<GenRowData*>(reinterpret_cast<char*>(row) + sizeof(Object));
+}
+
+Status gentrow(ClassRequest* request) {
+  return setup_class(request,
+                     {"GENDOC", "TROW", "YOL.YOL", kModules, kAttributes, static_cast<int32_t>(sizeof(GenRowData)),
+                      0x801},
+                     kTable);
+}

@@ -1,0 +1,61 @@
+// GENDOC.TROW's instance data: one row of a generic table (trow.cpp).
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "destinations/generic/engine/line_records.h"
+#include "destinations/generic/gendoc/page_globals.h"
+#include "yol/include/yol_object.h"
+
+constexpr int32_t kMaxWord = 2147483647;
+
+struct GenRowData : YolData {
+  PageGlobals* globals;         // null: the row is not measured
+  Object** cells;               // collected cells (each holds a reference), in the object's pool
+  int32_t cell_count, cell_capacity;
+  Object* cell;                 // receives the current cell's events
+  int64_t section_flags;
+  int32_t bits;                 // edge codes and rule-suppression bits
+  int32_t keep;                 // rows it must stay with
+  int32_t section;
+  int32_t references;
+  Object* environment;          // of the row (bound)
+  AttributeItem* style;         // its resolved record
+  Object* document;
+  std::array<int32_t, 4> measured;  // width, second width, above, below
+  std::array<int32_t, 2> baseline;  // smallest and largest alignment offset of the cells
+  int32_t split_cached;
+  int32_t x_offset, layout_y;
+  char justification;
+  char rule_char;
+  int32_t rule_sides;
+  int32_t largest_value;
+  Object* table;
+  int32_t row_kind;
+  int32_t largest_span;
+  int32_t single;
+  int32_t no_measure;
+  int32_t remeasure;
+  int32_t overfull;
+  int32_t positioned;
+  double extra_lines;
+  void* layout_grid;
+  int32_t layout_table;
+  int32_t row_number;
+  int32_t fixed_height;         // a layout row's height; 0 = measure
+  LineBox box;                  // what measure answers
+
+  // The measured size as a line box (the row's alignment line is its top part).
+  LineBox* box_view() {
+    box = LineBox{};
+    box.w[lbox::width] = measured[0];
+    box.w[lbox::min_width] = measured[1];
+    box.w[lbox::ascent] = box.w[lbox::first_baseline] = box.w[lbox::last_baseline] = measured[2];
+    box.w[lbox::depth] = measured[3];
+    box.w[lbox::tallest] = largest_value;
+    return &box;
+  }
+};
+
+GenRowData* genrow_data(Object* row);
+Status gentrow(ClassRequest* request);

@@ -1,0 +1,208 @@
+// GENDOC.TROW over recording cells that answer a fixed measured block: the
+// row height and the cells' places for top, centre and bottom cells, edge
+// changes, identifier-cell edges, and the failure loop.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "destinations/generic/tables/table_data.h"
+#include "destinations/generic/tables/trow_data.h"
+#include "host/faults.h"
+#include "support/failure_loop.h"
+#include "support/session_env.h"
+#include "../engine/engine_fixture.h"
+
+namespace testing_support {
+namespace {
+
+struct StubCell {
+  int32_t references = 1;
+  int32_t edges = 0;
+  int32_t rule_bits = 0;
+  LineBox box{};
+  int32_t above = -1, below = -1;
+};
+std::map<Object*, StubCell>& cells() {
+  static std::map<Object*, StubCell> c;
+  return c;
+}
+std::vector<Object*>& made() {
+  static std::vector<Object*> v;
+  return v;
+}
+LineBox& next_box() {
+  static LineBox b{};
+  return b;
+}
+
+Status cell_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  const Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s)) return s;
+  cells()[items[0].v.obj] = StubCell{};
+  cells()[items[0].v.obj].box = next_box();
+  made().push_back(items[0].v.obj);
+  return s;
+}
+
+Status cell_method(Object* self, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  StubCell& c = cells()[self];
+  Items in(count, items);
+  switch (selector) {
+    case sel::bind: ++c.references; return 0;
+    case sel::release:
+      if (--c.references == 0) host_delete(self);
+      return 0;
+    case sel::set_edges:
+      if (in.i32(attr::edge_value, 0)) c.edges &= ~in[0].v.i32;
+      else c.edges |= in[0].v.i32;
+      return 0;
+    case sel::set_rules:
+      for (AttributeItem& it : in)
+        if (it.id == attr::line_box_out) answer_ptr(it, &c.rule_bits);
+      return 0;
+    case sel::measure:
+      for (AttributeItem& it : in)
+        if (it.id == attr::line_box_out) answer_ptr(it, &c.box);
+      return 0;
+    case attr::position:
+      c.above = in.i32(attr::height);
+      c.below = in.i32(attr::below);
+      return 0;
+    default: return 0;
+  }
+}
+
+Status table_get(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  for (AttributeItem& it : Items(count, items))
+    if (it.id == attr::repeat_columns) answer_i32(it, 1);
+  return 0;
+}
+
+class GenRow : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    host_register_module("quvmrk", quvmrk);
+    with_string_store();
+    std::vector<TestMethod> methods{{sel::new_, cell_new, 0}};
+    for (int32_t s : {sel::bind, sel::release, sel::set_edges, sel::set_rules, sel::measure, sel::cell_start,
+                      sel::cell_end, int32_t(attr::position)})
+      methods.push_back({s, cell_method});
+    add_test_class({"TTR", "TROW", "GENDOC.TROW", int32_t(sizeof(GenRowData)), {}, {}});
+    add_test_class({"TTR", "TCELL", "BASE.OBJECT", 8, methods, {}});
+    add_test_class({"TTR", "TAB", "BASE.OBJECT", 8, {{sel::get_attrs, table_get}}, {}});
+    ASSERT_EQ(host_new_inst("ttr", "tab", &table_, nullptr, 0, nullptr), 0);
+    std::vector<AttributeItem> items{item_ptr(attr::page_globals, g_),
+                                     item_i64(attr::section_flags, secflag::inside)};
+    ASSERT_EQ(host_new_inst("ttr", "trow", &row_, nullptr, int32_t(items.size()), items.data()), 0);
+    ASSERT_EQ(send(row_, sel::row_start, item_obj(attr::table, table_)), 0);
+  }
+  void TearDown() override {
+    if (row_) host_delete(row_);
+    host_delete(table_);
+    for (auto& [c, stub] : cells())
+      if (stub.references > 0) host_delete(c);
+    cells().clear();
+    made().clear();
+    EngineTest::TearDown();
+  }
+  // A cell whose measured block is given (ascent, depth, first and last baselines, letter).
+  void cell(int32_t a, int32_t b, int32_t first, int32_t last, char j) {
+    LineBox& box = next_box();
+    box = LineBox{};
+    box.w[lbox::width] = box.w[lbox::min_width] = 100;
+    box.w[lbox::ascent] = a;
+    box.w[lbox::depth] = b;
+    box.w[lbox::first_baseline] = first;
+    box.w[lbox::last_baseline] = last;
+    box.w[lbox::justify] = j;
+    ASSERT_EQ(send(row_, sel::cell_start, item_obj_out(attr::result_object)), 0);
+    ASSERT_EQ(send(row_, sel::cell_end), 0);
+  }
+  const LineBox* measure(int32_t mode = 0) {
+    AttributeItem items[2] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::layout_mode, mode)};
+    EXPECT_EQ(send(row_, sel::measure, std::span(items, 2)), 0);
+    return static_cast<const LineBox*>(items[0].v.ptr);
+  }
+  int32_t bits() {
+    AttributeItem it = item_i32(attr::row_edges, 0);
+    send(row_, sel::get_attrs, it);
+    return item_int(it);
+  }
+
+  Object* table_ = nullptr;
+  Object* row_ = nullptr;
+};
+
+// A top cell of three lines, a centred cell of one and a bottom cell of two
+// (leading 2): the row is as tall as the tallest, each cell placed in it.
+TEST_F(GenRow, TopCentreAndBottomCells) {
+  cell(8, 26, 8, 32, 'T');
+  cell(8, 2, 8, 8, 'C');
+  cell(20, 2, 8, 20, 'B');
+  const LineBox* box = measure();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->w[lbox::width], 300);
+  EXPECT_EQ(box->w[lbox::ascent], 8);
+  EXPECT_EQ(box->w[lbox::depth], 26);
+  struct Place {
+    int32_t above, below;
+  };
+  const Place expected[] = {{8, 26}, {20, 14}, {32, 2}};
+  for (size_t k = 0; k < made().size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(cells()[made()[k]].above, expected[k].above);
+    EXPECT_EQ(cells()[made()[k]].below, expected[k].below);
+    EXPECT_EQ(cells()[made()[k]].above + cells()[made()[k]].below, 34);
+  }
+}
+
+// Giving an edge the row has is no change; removing it is, and the next
+// measure takes the change.
+TEST_F(GenRow, EdgeChangesMarkTheRow) {
+  cell(8, 2, 8, 8, 'T');
+  EXPECT_EQ(send(row_, sel::set_edges, item_i32(0, edge::top)), 0);
+  EXPECT_TRUE(bits() & edge::changed);
+  measure();
+  EXPECT_FALSE(bits() & edge::changed);
+  EXPECT_EQ(send(row_, sel::set_edges, item_i32(0, edge::top)), 0);
+  EXPECT_FALSE(bits() & edge::changed) << "the top edge again";
+  EXPECT_EQ(send(row_, sel::set_edges, item_i32(0, edge::top), item_i32(attr::edge_value, 1)), 0);
+  EXPECT_TRUE(bits() & edge::changed);
+  EXPECT_FALSE(bits() & edge::top);
+  EXPECT_FALSE(cells()[made()[0]].edges & edge::top);
+}
+
+TEST_F(GenRow, IdentifierCellEdgesLeaveTheRowsBits) {
+  cell(8, 2, 8, 8, 'T');
+  cell(8, 2, 8, 8, 'T');
+  const int32_t before = bits();
+  AttributeItem items[3] = {item_i32(0, edge::left), item_i32(attr::identifier_cells, 1),
+                            item_i32(attr::all_received, -1)};
+  EXPECT_EQ(send(row_, sel::set_edges, std::span(items, 3)), 0);
+  EXPECT_EQ(bits(), before);
+  EXPECT_TRUE(cells()[made()[0]].edges & edge::left);
+  EXPECT_FALSE(cells()[made()[1]].edges & edge::left);
+  EXPECT_EQ(item_int(items[2]), 0) << "not every cell received it";
+}
+
+// GENDOC.TROW through the allocation-failure loop.
+struct RowEnv : SessionEnv {
+  RowEnv() {
+    host_register_module("quvmrk", quvmrk);
+    yolilcb(session->context, tcbkind::procedure);
+  }
+};
+const FailureCase<RowEnv> kRowCases[] = {
+    {"GENDOC.TROW",
+     [](RowEnv&) {
+       return object_life("gendoc", "trow", {item_i32(attr::span_columns, 3)}, [](Object* r) {
+         AttributeItem edges = item_i32(0, edge::top);
+         return wobmth(r, nullptr, sel::set_edges, 1, &edges);
+       });
+     }},
+};
+YOL_FAILURE_LOOP(RowLoop, RowEnv, kRowCases);
+
+}  // namespace
+}  // namespace testing_support
