@@ -12,6 +12,7 @@
 #include "destinations/generic/gendoc/environment.h"
 #include "destinations/generic/engine/engine_classes.h"
 #include "destinations/generic/tables/table_class.h"
+#include "destinations/generic/tables/tcell_data.h"
 #include "destinations/generic/tables/trow_data.h"
 #include "destinations/generic/text/stream_flatfile.h"
 #include "destinations/generic/text/stream_setups.h"
@@ -49,7 +50,7 @@ constexpr ClassName kClasses[] = {
     {"gendoc", "document", gendoc},
     {"gendoc", "table", gentable},
     {"gendoc", "trow", gentrow},
-    {"gendoc", "tcell", nullptr},
+    {"gendoc", "tcell", gentcell},
     {"gendoc", "font", genfont},
     {"gendoc", "color", gencolor},
     {"gendoc", "environment", genenv},

@@ -41,6 +41,7 @@ struct ColumnSpec {
   int32_t row_span = 0;
   Object* held_environment = nullptr;  // of the last cell placed here (bound)
   Object* held_cell = nullptr;         // the cell starting here in a collected row (bound)
+  int32_t width_conflict_reported = 0;  // two cells asked for different fixed widths
 };
 
 namespace colflag {

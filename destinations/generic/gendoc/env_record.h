@@ -28,6 +28,7 @@ constexpr int32_t rule_name = 17;
 constexpr int32_t border_width = 34;
 constexpr int32_t border_spacing = 35;
 constexpr int32_t width = 37;
+constexpr int32_t height = 43;
 constexpr int32_t font_size = 42;
 constexpr int32_t margin_left = 44;
 constexpr int32_t background_color = 55;

@@ -181,6 +181,7 @@ struct PageGlobals {
   Object* measured_table;               // the table whose sections are being measured
   int32_t panels_laid_out;              // the last column-width computation made panels
   int32_t fewer_page_columns;           // fewer page columns are being tried
+  int32_t size_percentage;              // measured cells grow by this many per cent (0 none)
 };
 
 // A length in device units: a value and its unit (lunit) across (horizontal)

@@ -1,0 +1,404 @@
+// GENDOC.TCELL: one cell of a generic table. It gathers its text as a
+// formatted string, takes its edges from the row and the table, measures its
+// lines with the line engine (reporting widths into the columns it spans when
+// the table lays out its columns) and receives its place from the row.
+// Destination packages derive their cells from it.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+
+#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/engine/sizes.h"
+#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/tables/cell_text.h"
+#include "destinations/generic/tables/table_data.h"
+#include "destinations/generic/tables/tcell_data.h"
+#include "host/assert.h"
+#include "host/ids.h"
+#include "host/messages.h"
+#include "host/methods.h"
+
+namespace {
+constexpr int32_t kNoSplit = -129;
+constexpr int32_t kMessages = 580;
+constexpr int32_t kWidthConflict = 567;
+constexpr int32_t kDepthDivisor = 75;
+constexpr int32_t kRuleRow = 0x10000000;
+
+
+int32_t slot_units(GenCellData* c, int32_t slot, bool horizontal) {
+  return c->style ? pg_slot_units(c->globals, c->style[slot], horizontal) : 0;
+}
+bool slot_set(GenCellData* c, int32_t slot) { return c->style && gen_slot_set(c->style[slot]); }
+int32_t padding(GenCellData* c) {
+  if (!c->style) return 0;
+  AttributeItem* p = gen_slot_item(c->style, attr::cell_padding);
+  return p ? pg_slot_units(c->globals, *p, true) : 0;
+}
+
+Status cell_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1) return st::bad_item;
+  Items in(count - 1, items + 1);
+  const Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s)) return s;
+  Object* obj = items[0].v.obj;
+  TraceGuard trace(obj, context, sel::new_);
+  GenCellData* c = gencell_data(obj);
+  c->globals = static_cast<PageGlobals*>(in.ptr(attr::page_globals));
+  c->document = in.obj(attr::document);
+  c->layout_table = in.i32(attr::layout_table, 0);
+  c->references = 1;
+  return s;
+}
+
+Status cell_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  {
+    TraceGuard trace(self, context, sel::delete_);
+    free_gen_string(self->pool, &gencell_data(self)->text);
+  }
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+}
+
+Status cell_bind(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  ++gencell_data(self)->references;
+  return 0;
+}
+
+Status cell_release(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  GenCellData* c = gencell_data(self);
+  {
+    TraceGuard trace(self, context, selector);
+    YOL_ASSERT(c->references > 0);
+    if (--c->references > 0) return 0;
+  }
+  return send(self, sel::delete_);
+}
+
+Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                  Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenCellData* c = gencell_data(self);
+  Items in(count, items);
+  free_gen_string(self->pool, &c->text);
+  c->box = LineBox{};
+  c->bits = 0;
+  c->top = 0;
+  c->first_column = static_cast<ColumnSpec*>(in.ptr(attr::cell_first_column));
+  c->span = std::max(1, in.i32(attr::span_columns, 1));
+  c->section = in.i32(attr::table_section, section::body);
+  c->row_number = in.i32(attr::cell_row_number, 0);
+  const AttributeItem* style = in.find(attr::resolved);
+  c->style = style && style->type == ty::list ? style->p.items : nullptr;
+  c->line_factor = 0;
+  const int32_t edges = in.i32(attr::cell_flags_2378, 0);
+  if (edges) c->bits |= edges;
+  const std::string_view text = in.text(attr::cell_text);
+  if (text.empty() || !c->globals) return 0;
+  return set_gen_string(c->globals, self->pool, &c->text, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
+                        in.i32(attr::text_flags, 0));
+}
+
+Status cell_put_string(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenCellData* c = gencell_data(self);
+  Items in(count, items);
+  const AttributeItem* first = in.at(0);
+  if (!c->globals || !first || first->type != ty::text) return 0;
+  const std::string_view text = first->text_view();
+  return append_gen_string(c->globals, self->pool, &c->text, text.data(), static_cast<int32_t>(text.size()),
+                           in.i32(attr::text_flags, kNoSplit), in.i32(attr::blank_mode, 0));
+}
+
+// The text's own style, trimmed text, prefix and suffix.
+Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenCellData* c = gencell_data(self);
+  if (!c->globals) return 0;
+  if (AttributeItem* own = cell_leading_style(c->text)) c->text_style = own;
+  cell_trim(&c->text);
+  return 0;
+}
+
+Status cell_set_edges(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenCellData* c = gencell_data(self);
+  Items in(count, items);
+  if (in.empty()) return st::bad_item;
+  const int32_t e = item_int(in[0]);
+  const int32_t bits = in.i32(attr::edge_value, 0) ? c->bits & ~e : c->bits | e;
+  if (bits != c->bits) c->bits = bits | edge::changed;
+  return 0;
+}
+
+Status cell_set_rules(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenCellData* c = gencell_data(self);
+  // The content width: the style's, else what the spanned columns leave inside
+  // their rules and padding; never more than the region.
+  if (slot_set(c, envslot::width)) {
+    c->content_width = std::max(1, slot_units(c, envslot::width, true) - 2 * padding(c));
+  } else if (const ColumnSpec* first = c->first_column) {
+    const ColumnSpec* last = first;
+    for (int32_t k = 1; k < c->span && last->next_in_list; ++k) last = last->next_in_list;
+    c->content_width = last->x + last->content_offset + last->content_width - (first->x + first->content_offset);
+  }
+  if (c->globals) c->content_width = std::min(c->content_width, current_minipage(c->globals)->width);
+  for (AttributeItem& it : Items(count, items))
+    if (it.id == attr::line_box_out) answer_ptr(it, &c->bits);
+  return 0;
+}
+
+// The lines of the text within `limit` (0: explicit breaks only), combined.
+Status measure_lines(GenCellData* c, int32_t limit, int32_t indent, bool last_baseline) {
+  LineBox& out = c->box;
+  AttributeItem* record = c->text_style ? c->text_style : c->style;
+  int32_t position = 0;
+  bool first = true;
+  LineBox previous{};
+  const FontData* font = record ? record_font(record) : nullptr;
+  if (!font) font = static_cast<const FontData*>(c->globals->default_font);
+  while (position < c->text.length) {
+    LineBox line{};
+    int32_t skip = 0, flags = 0;
+    const int32_t width = first && limit > 0 ? std::max(1, limit - indent) : limit;
+    const int32_t n =
+        next_line(c->globals, c->text.text, c->text.length, width, record, &position, &skip, &line, &flags);
+    if (n < 0) return st::reported;
+    const int32_t lw = line.w[lbox::width] + (first ? indent : 0);
+    const int32_t lm = line.w[lbox::min_width] + (first ? indent : 0);
+    if (first) {
+      out.w[lbox::width] = lw;
+      out.w[lbox::min_width] = lm;
+      out.w[lbox::ascent] = out.w[lbox::first_baseline] = out.w[lbox::last_baseline] = line.w[lbox::ascent];
+      out.w[lbox::depth] = line.w[lbox::depth];
+    } else {
+      const int32_t l = get_leading(font, &previous, &line);
+      out.w[lbox::width] = std::max(out.w[lbox::width], lw);
+      out.w[lbox::min_width] = std::max(out.w[lbox::min_width], lm);
+      out.w[lbox::last_baseline] += previous.w[lbox::depth] + l + line.w[lbox::ascent];
+      if (last_baseline) {
+        out.w[lbox::ascent] = out.w[lbox::last_baseline];
+        out.w[lbox::depth] = line.w[lbox::depth];
+      } else {
+        out.w[lbox::depth] += l + line.w[lbox::ascent] + line.w[lbox::depth];
+      }
+    }
+    out.w[lbox::tallest] = std::max(out.w[lbox::tallest], line.w[lbox::ascent] + line.w[lbox::depth]);
+    previous = line;
+    first = false;
+    if (n == 0 && skip == 0 && line.w[lbox::width] == 0) break;  // nothing more to place
+  }
+  return 0;
+}
+
+char justification(GenCellData* c) {
+  const char j = c->style ? gen_slot_letter(c->style[envslot::vertical]) : 0;
+  if (j) return j;
+  return c->section == section::head ? 'B' : 'T';
+}
+
+// The font floor, the size percentage and a fixed height.
+void settle_height(GenCellData* c, char j) {
+  LineBox& b = c->box;
+  const FontData* font = static_cast<const FontData*>(c->globals->default_font);
+  if (AttributeItem* r = c->text_style ? c->text_style : c->style)
+    if (const FontData* f = record_font(r)) font = f;
+  const bool rule_row = (c->bits & kRuleRow) != 0;
+  // Text shorter than its font is raised to it; an empty cell keeps no height of its own.
+  if (font && !rule_row && c->line_factor == 0 && c->text.length > 0) {
+    const int32_t f = font->ascent + font->descent;
+    const int32_t have = b.w[lbox::ascent] + b.w[lbox::depth];
+    if (f > 0 && have < f) {
+      const int32_t d = f - have;
+      const int32_t up = static_cast<int32_t>(std::ceil(static_cast<double>(d) * font->ascent / f));
+      b.w[lbox::ascent] += up;
+      b.w[lbox::first_baseline] += up;
+      b.w[lbox::last_baseline] += up;
+      b.w[lbox::depth] += d * font->descent / f;
+    }
+  }
+  if (const int32_t p = c->globals->size_percentage) {
+    for (int32_t k : {lbox::width, lbox::min_width, lbox::ascent, lbox::depth, lbox::first_baseline,
+                      lbox::last_baseline})
+      b.w[k] = static_cast<int32_t>(std::floor(b.w[k] * (p + 100) / 100.0 + 0.5));
+  }
+  if (!slot_set(c, envslot::height)) return;
+  const int32_t h = std::max(1, slot_units(c, envslot::height, false) - 2 * padding(c));
+  const int32_t s = h - (b.w[lbox::ascent] + b.w[lbox::depth]);
+  if (s >= 0) {
+    const bool bottom = j == 'B' || j == 'b';
+    const bool centre = j == 'C' || j == 'c' || j == 'M' || j == 'm';
+    const int32_t up = bottom ? s : centre ? s / 2 : 0;
+    b.w[lbox::ascent] += up;
+    b.w[lbox::first_baseline] += up;
+    b.w[lbox::last_baseline] += up;
+    b.w[lbox::depth] += s - up;
+  } else if (-s <= b.w[lbox::depth]) {
+    b.w[lbox::depth] += s;
+  } else {
+    b.w[lbox::ascent] = h;
+    b.w[lbox::depth] = 0;
+    b.w[lbox::first_baseline] = std::min(b.w[lbox::first_baseline], h);
+    b.w[lbox::last_baseline] = std::min(b.w[lbox::last_baseline], h);
+  }
+}
+
+// Top and bottom sides: padding and the rules the edges ask for.
+void add_sides(GenCellData* c) {
+  LineBox& b = c->box;
+  const int32_t pad = padding(c);
+  const int32_t rule = slot_units(c, envslot::border_width, false);
+  const int32_t top = pad + ((c->bits & edge::top) ? rule : 0);
+  const int32_t bottom = pad + ((c->bits & edge::bottom) ? rule : 0);
+  b.w[lbox::ascent] += top;
+  b.w[lbox::first_baseline] += top;
+  b.w[lbox::last_baseline] += top;
+  b.w[lbox::depth] += bottom;
+  if (top != 0 && b.w[lbox::ascent] == top && b.w[lbox::depth] == bottom && c->text.length == 0)
+    b.w[lbox::depth] += c->globals->res_y / kDepthDivisor;
+}
+
+// Widths-only measuring: the widths go into the spanned columns.
+void report_widths(GenCellData* c) {
+  ColumnSpec* col = c->first_column;
+  if (!col) return;
+  if (c->span == 1 && slot_set(c, envslot::width)) {
+    const int32_t fixed = std::max(1, slot_units(c, envslot::width, true) - 2 * padding(c));
+    if (col->fixed == 0) {
+      col->fixed = fixed;
+      return;
+    }
+    if (col->fixed != fixed) {
+      if (!col->width_conflict_reported) xpmlog(kMessages, kWidthConflict, {});
+      col->width_conflict_reported = 1;
+      col->fixed = std::max(col->fixed, fixed);
+    } else {
+      return;
+    }
+  }
+  for (int32_t k = 0; k < c->span && col; ++k, col = col->next_in_list) {
+    col->natural = std::max(col->natural, c->box.w[lbox::width] / c->span);
+    col->minimum = std::max(col->minimum, c->box.w[lbox::min_width] / c->span);
+  }
+}
+
+Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenCellData* c = gencell_data(self);
+  if (!c->globals) return 0;
+  Items in(count, items);
+  const bool widths_only = in.i32(attr::widths_only, 0) != 0;
+  const char j = justification(c);
+  c->box = LineBox{};
+  if (c->text.length > 0 && !(c->bits & kRuleRow)) {
+    const int32_t limit = widths_only ? 0 : std::max(0, c->content_width);
+    const Status s = measure_lines(c, limit, 0, j == 'B' || j == 'b');
+    if (failed(s)) return s;
+  }
+  settle_height(c, j);
+  c->box.w[lbox::justify] = j;
+  if (widths_only) {
+    report_widths(c);
+  } else {
+    send(self, sel::set_rules);
+    if (slot_set(c, envslot::width)) {
+      const int32_t w = std::max(1, slot_units(c, envslot::width, true) - 2 * padding(c));
+      c->box.w[lbox::width] = c->box.w[lbox::min_width] = w;
+    }
+    add_sides(c);
+  }
+  for (AttributeItem& it : in)
+    if (it.id == attr::line_box_out) answer_ptr(it, &c->box);
+  return 0;
+}
+
+Status cell_position(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenCellData* c = gencell_data(self);
+  Items in(count, items);
+  c->box.w[lbox::ascent] = std::max(0, in.i32(attr::height, 0));
+  c->box.w[lbox::depth] = std::max(0, in.i32(attr::below, 0));
+  c->top = c->box.w[lbox::ascent];
+  return 0;
+}
+
+Status cell_inhibit_bottom(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*,
+                           Callable*) {
+  TraceGuard trace(self, context, selector);
+  gencell_data(self)->bits |= edge::no_bottom_rule;
+  return 0;
+}
+
+Status cell_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  GenCellData* c = gencell_data(self);
+  AttributeItem& it = items[0];
+  const bool write = selector == sel::set_attrs;
+  auto number = [&](int32_t* field) {
+    if (write) *field = item_int(it);
+    else it = item_i32(it.id, *field);
+  };
+  switch (it.id) {
+    case attr::page_globals:
+      if (write) return st::attr_not_set;
+      it = item_ptr(it.id, c->globals);
+      break;
+    case attr::row_edges: number(&c->bits); break;
+    case attr::default_width: number(&c->content_width); break;
+    case attr::span_columns: number(&c->span); break;
+    case attr::table_section: number(&c->section); break;
+    default: return st::attr_not_set;
+  }
+  it.status = 0;
+  return 0;
+}
+
+constexpr int32_t kRw = attraccess::read_write;
+constexpr AttributeDeclaration kAttributes[] = {
+    {attr::page_globals, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
+    {attr::row_edges, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::default_width, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::span_columns, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::table_section, -1, kRw, ty::i32, 0, 0, 0},
+};
+constexpr Method kMethods[] = {
+    {sel::new_, cell_new, Bind::class_method},
+    {sel::delete_, cell_delete, Bind::instance},
+    {sel::bind, cell_bind, Bind::instance},
+    {sel::release, cell_release, Bind::instance},
+    {sel::cell_start, cell_start, Bind::instance},
+    {sel::cell_end, cell_end, Bind::instance},
+    {sel::set_edges, cell_set_edges, Bind::instance},
+    {sel::put_string, cell_put_string, Bind::instance},
+    {sel::set_rules, cell_set_rules, Bind::instance},
+    {sel::measure, cell_measure, Bind::instance},
+    {attr::position, cell_position, Bind::instance},
+    {sel::set_inhibit_bottom, cell_inhibit_bottom, Bind::instance},
+};
+constexpr auto methods_and_accessors() {
+  std::array<Method, std::size(kMethods) + std::size(kAttributes)> out{};
+  size_t i = 0;
+  for (const Method& m : kMethods) out[i++] = m;
+  for (const AttributeDeclaration& a : kAttributes) out[i++] = {a.id, cell_attribute, Bind::accessor};
+  return out;
+}
+constexpr auto kTable = methods_and_accessors();
+const char* const kModules[] = {"QUVMRK  "};
+}  // namespace
+
+GenCellData* gencell_data(Object* cell) {
+  return reinterpret_cast<GenCellData*>(reinterpret_cast<char*>(cell) + sizeof(Object));
+}
+
+Status gentcell(ClassRequest* request) {
+  return setup_class(request,
+                     {"GENDOC", "TCELL", "YOL.YOL", kModules, kAttributes, static_cast<int32_t>(sizeof(GenCellData)),
+                      0x801},
+                     kTable);
+}

@@ -1,0 +1,31 @@
+// GENDOC.TCELL's instance data: one cell of a generic table (tcell.cpp).
+#pragma once
+#include <cstdint>
+
+#include "destinations/generic/engine/line_records.h"
+#include "destinations/generic/engine/table_section.h"
+#include "destinations/generic/gendoc/gen_string.h"
+#include "destinations/generic/gendoc/page_globals.h"
+#include "yol/include/yol_object.h"
+
+struct GenCellData : YolData {
+  PageGlobals* globals;       // null: the cell is not measured
+  Object* document;
+  int32_t references;
+  ColumnSpec* first_column;   // where the cell starts
+  int32_t span;               // columns
+  int32_t section;
+  int32_t row_number;
+  int32_t bits;               // edge codes and rule-suppression bits
+  AttributeItem* style;       // the cell's resolved record
+  AttributeItem* text_style;  // a style the text names at its start, else null
+  GenString text;
+  LineBox box;                // the measured block
+  int32_t content_width;      // width the lines may take; 0 none
+  int32_t top;                // the space above, once placed
+  double line_factor;         // lines of an empty cell's height
+  int32_t layout_table;
+};
+
+GenCellData* gencell_data(Object* cell);
+Status gentcell(ClassRequest* request);

@@ -1,0 +1,159 @@
+// GENDOC.TCELL measured on the fixed-metrics test font (every character 10
+// wide, ascent 8, descent 2, 300 units to the inch): fixed heights by
+// vertical justification, an empty cell under a top rule, the size
+// percentage, trimming, and fixed widths reported into a column.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "destinations/generic/tables/table_data.h"
+#include "destinations/generic/tables/tcell_data.h"
+#include "host/faults.h"
+#include "support/failure_loop.h"
+#include "support/session_env.h"
+#include "../engine/engine_fixture.h"
+
+namespace testing_support {
+namespace {
+
+class GenCell : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    host_register_module("quvmrk", quvmrk);
+    with_string_store();
+    host_message_define(580, 567, "M567");
+  }
+  void TearDown() override {
+    for (Object* c : made_) host_delete(c);
+    EngineTest::TearDown();
+  }
+  // A cell with a text and style values (slot, value in device units or a letter).
+  Object* cell(const std::string& text, std::vector<AttributeItem> slots, int32_t section = section::body,
+               ColumnSpec* column = nullptr) {
+    records_.emplace_back();
+    TestRecord& r = records_.back();
+    for (const AttributeItem& it : slots) r.slots[it.id] = it;
+    Object* c = nullptr;
+    AttributeItem page = item_ptr(attr::page_globals, g_);
+    EXPECT_EQ(host_new_inst("gendoc", "tcell", &c, nullptr, 1, &page), 0);
+    made_.push_back(c);
+    std::vector<AttributeItem> items{item_list(attr::resolved, r.slots, kEnvSlots),
+                                     item_i32(attr::table_section, section),
+                                     item_ptr(attr::cell_first_column, column)};
+    if (!text.empty()) items.push_back(item_text(attr::cell_text, text));
+    EXPECT_EQ(wobmth(c, nullptr, sel::cell_start, int32_t(items.size()), items.data()), 0);
+    EXPECT_EQ(send(c, sel::cell_end), 0);
+    return c;
+  }
+  LineBox measure(Object* c, bool widths_only = false) {
+    AttributeItem items[2] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::widths_only, widths_only)};
+    EXPECT_EQ(send(c, sel::measure, std::span(items, 2)), 0);
+    return items[0].v.ptr ? *static_cast<LineBox*>(items[0].v.ptr) : LineBox{};
+  }
+  static AttributeItem slot(int32_t k, int32_t v) { return AttributeItem{item_i32(int16_t(k), v)}; }
+  static AttributeItem letter(int32_t k, const char* l) { return item_text(int16_t(k), l); }
+
+  std::vector<Object*> made_;
+  std::deque<TestRecord> records_;
+};
+
+// The style's height against the text's 8 up and 2 down.
+TEST_F(GenCell, FixedHeights) {
+  struct Case {
+    const char* name;
+    int32_t height;
+    const char* justify;
+    int32_t ascent, depth;
+  };
+  const Case cases[] = {
+      {"larger, centred: the odd unit below", 15, "C", 10, 5},
+      {"larger, top: all below", 15, "T", 8, 7},
+      {"larger, bottom: all above", 15, "B", 13, 2},
+      {"smaller by less than the depth", 9, "T", 8, 1},
+      {"smaller by more than the depth", 5, "T", 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Object* o = cell("x", {slot(envslot::height, c.height), letter(envslot::vertical, c.justify)});
+    const LineBox b = measure(o);
+    EXPECT_EQ(b.w[lbox::ascent], c.ascent);
+    EXPECT_EQ(b.w[lbox::depth], c.depth);
+    EXPECT_EQ(b.w[lbox::justify], c.justify[0]);
+  }
+}
+
+TEST_F(GenCell, MeasuredSizes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t percentage;
+    bool top_rule;
+    int32_t width, ascent, depth;
+  };
+  const Case cases[] = {
+      {"plain text", "abc", 0, false, 30, 8, 2},
+      {"blanks trimmed", "  ab  ", 0, false, 20, 8, 2},
+      {"size percentage 20", "abc", 20, false, 36, 10, 2},
+      {"an empty cell under a top rule", "", 0, true, 0, 3, 300 / 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_->size_percentage = c.percentage;
+    Object* o = cell(c.text, {slot(envslot::border_width, 3)});
+    if (c.top_rule) {
+      ASSERT_EQ(send(o, sel::set_edges, item_i32(0, edge::top)), 0);
+    }
+    const LineBox b = measure(o);
+    EXPECT_EQ(b.w[lbox::width], c.width);
+    EXPECT_EQ(b.w[lbox::ascent], c.ascent);
+    EXPECT_EQ(b.w[lbox::depth], c.depth);
+  }
+  g_->size_percentage = 0;
+}
+
+TEST_F(GenCell, HeadCellsDefaultToBottom) {
+  EXPECT_EQ(measure(cell("x", {}, section::head)).w[lbox::justify], 'B');
+  EXPECT_EQ(measure(cell("x", {}, section::foot)).w[lbox::justify], 'T');
+}
+
+// Two style widths in one column: one message, the larger width.
+TEST_F(GenCell, FixedWidthsMeetInAColumn) {
+  ColumnSpec column{};
+  for (int32_t w : {100, 150, 120}) measure(cell("x", {slot(envslot::width, w)}, section::body, &column), true);
+  EXPECT_EQ(column.fixed, 150);
+  size_t n = 0;
+  for (size_t at = log_.find("M567"); at != std::string::npos; at = log_.find("M567", at + 1)) ++n;
+  EXPECT_EQ(n, 1u) << log_;
+  ColumnSpec wide{};
+  measure(cell("abcd", {}, section::body, &wide), true);
+  EXPECT_EQ(wide.natural, 40);
+}
+
+// GENDOC.TCELL through the allocation-failure loop.
+struct CellEnv : SessionEnv {
+  CellEnv() {
+    host_register_module("quvmrk", quvmrk);
+    yolilcb(session->context, tcbkind::procedure);
+    engine = std::make_unique<EngineGlobals>();
+  }
+  ~CellEnv() { engine.reset(); }
+  std::unique_ptr<EngineGlobals> engine;
+};
+const FailureCase<CellEnv> kCellCases[] = {
+    {"GENDOC.TCELL",
+     [](CellEnv& e) {
+       return object_life("gendoc", "tcell", {item_ptr(attr::page_globals, e.engine->g)}, [](Object* c) {
+         AttributeItem text = item_text(attr::cell_text, "a longer text than sixteen bytes");
+         Status s = wobmth(c, nullptr, sel::cell_start, 1, &text);
+         if (!failed(s)) s = send(c, sel::cell_end);
+         AttributeItem out = item_ptr(attr::line_box_out, nullptr);
+         if (!failed(s)) s = wobmth(c, nullptr, sel::measure, 1, &out);
+         return s;
+       });
+     }},
+};
+YOL_FAILURE_LOOP(CellLoop, CellEnv, kCellCases);
+
+}  // namespace
+}  // namespace testing_support
