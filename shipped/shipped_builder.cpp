@@ -21,7 +21,9 @@ struct AttributeWord {
   int16_t id;
 };
 constexpr AttributeWord kAttributeWords[] = {
+    {"active_link_color", attr::active_link_color},
     {"background_color", attr::background_color},
+    {"background_image", attr::background_image},
     {"border_color", attr::border_color},
     {"border_spacing", attr::border_spacing},
     {"border_width", attr::border_width},
@@ -34,13 +36,21 @@ constexpr AttributeWord kAttributeWords[] = {
     {"foreground_color", attr::foreground_color},
     {"frame", attr::frame},
     {"height", attr::height_style},
+    {"just", attr::horizontal_justify},
+    {"link_color", attr::link_color},
     {"margin_bottom", attr::margin_bottom},
     {"margin_left", attr::margin_left},
     {"margin_right", attr::margin_right},
     {"margin_top", attr::margin_top},
+    {"posthtml", attr::posthtml},
+    {"posttext", attr::posttext},
+    {"prehtml", attr::prehtml},
+    {"pretext", attr::pretext},
     {"rules", attr::rules},
     {"text_align", attr::text_align},
     {"vertical_align", attr::vertical_align},
+    {"visited_link_color", attr::visited_link_color},
+    {"vjust", attr::vertical_justify},
     {"width", attr::style_width},
 };
 

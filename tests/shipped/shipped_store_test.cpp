@@ -99,7 +99,8 @@ class ShippedStore : public ::testing::Test {
     const AttributeItem& it = items[1];
     if (it.status != 0) return "none";
     if (it.type == ty::i32) return std::to_string(it.v.i32);
-    if (id == attr::background_color || id == attr::foreground_color || id == attr::border_color)
+    if (id == attr::background_color || id == attr::foreground_color || id == attr::border_color ||
+        id == attr::active_link_color)
       return static_cast<const StyleColour*>(it.v.ptr)->text;
     const auto* d = static_cast<const StyleDimension*>(it.v.ptr);
     return std::to_string(d->value).substr(0, 4) + " " + std::to_string(d->unit);
@@ -186,7 +187,8 @@ TEST_F(ShippedStore, DefaultStyleHasTheElementsDestinationsAskFor) {
 TEST_F(ShippedStore, ElementsInheritAlongTheirChainAndFromTheParentStyle) {
   Object* fallback = restore("Styles.Default");
   Object* rtf = restore("Styles.Rtf");
-  ASSERT_TRUE(fallback && rtf) << log_;
+  Object* test = restore("TestStyle");
+  ASSERT_TRUE(fallback && rtf && test) << log_;
   const struct {
     Object* style;
     const char* element;
@@ -201,6 +203,9 @@ TEST_F(ShippedStore, ElementsInheritAlongTheirChainAndFromTheParentStyle) {
       {rtf, "Body", attr::margin_left, "0.50 2"},           // Styles.Printer's own Body, in inches
       {rtf, "Table", attr::border_color, "#000000"},        // Styles.Printer's
       {rtf, "Batch", attr::font_size, "8.00 1"},            // its own, in points
+      {test, "Test", attr::font_weight, "5"},               // bold
+      {test, "Test", attr::cell_padding, "0.50 3"},         // in centimetres
+      {test, "Test", attr::active_link_color, "#FF00FF"},
   };
   for (const auto& c : cases) {
     Object* e = element(c.style, c.element);
