@@ -180,7 +180,8 @@ TEST_F(ShippedStore, DefaultStyleHasTheElementsDestinationsAskFor) {
   ASSERT_NE(style, nullptr) << log_;
   for (const char* name : {"Body", "UserText", "ProcTitle", "SystemTitle", "SystemFooter",
                            "SysTitleAndFooterContainer", "Batch", "Header", "Data", "Table", "StartUpFunction",
-                           "ShutdownFunction", "Graph", "Frame", "Contents"})
+                           "ShutdownFunction", "Graph", "Frame", "Contents", "Pages", "DataFixed", "HeaderFixed",
+                           "FooterFixed", "NoteContent", "WarnBanner", "ErrorContent", "FatalBanner"})
     EXPECT_NE(element(style, name), nullptr) << name;
 }
 
