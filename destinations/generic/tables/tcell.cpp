@@ -25,6 +25,11 @@ constexpr int32_t kMessages = 580;
 constexpr int32_t kWidthConflict = 567;
 constexpr int32_t kDepthDivisor = 75;
 constexpr int32_t kRuleRow = 0x10000000;
+constexpr char kIntroducer = 3;
+constexpr char kLineBreak = 'n';
+constexpr char kDecimal = '.';
+constexpr int32_t kPrefixSlot = 1;  // the style's text before the cell's
+constexpr int32_t kSuffixSlot = 2;  // and after it
 
 
 int32_t slot_units(GenCellData* c, int32_t slot, bool horizontal) {
@@ -119,7 +124,10 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t, A
   if (!c->globals) return 0;
   if (AttributeItem* own = cell_leading_style(c->text)) c->text_style = own;
   cell_trim(&c->text);
-  return 0;
+  AttributeItem* style = c->text_style ? c->text_style : c->style;
+  if (!style) return 0;
+  auto text_of = [](const AttributeItem& it) { return it.type == ty::text ? it.text_view() : std::string_view{}; };
+  return cell_wrap(self->pool, &c->text, text_of(style[kPrefixSlot]), text_of(style[kSuffixSlot]));
 }
 
 Status cell_set_edges(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -263,6 +271,39 @@ void add_sides(GenCellData* c) {
     b.w[lbox::depth] += c->globals->res_y / kDepthDivisor;
 }
 
+// The width of a stretch of the text on one line.
+int32_t stretch_width(GenCellData* c, const char* text, int32_t length) {
+  if (length <= 0) return 0;
+  LineExtent e{};
+  int32_t flags = lineflag::no_skip;
+  measure_line(c->globals, text, length, c->text_style ? c->text_style : c->style, &e, &flags);
+  return e.width;
+}
+
+// Decimal alignment: every line's part before the decimal character and its
+// part from it on widen the column's extents; a number without one is all
+// "before".
+void align_decimals(GenCellData* c) {
+  ColumnSpec* col = c->first_column;
+  if (!col) return;
+  const char* t = c->text.text;
+  const int32_t n = c->text.length;
+  for (int32_t start = 0; start <= n;) {
+    int32_t end = start;
+    while (end < n && !(t[end] == kIntroducer && end + 1 < n && t[end + 1] == kLineBreak)) ++end;
+    int32_t point = start;
+    while (point < end && t[point] != kDecimal) ++point;
+    const int32_t before = stretch_width(c, t + start, point - start);
+    const int32_t after = stretch_width(c, t + point, end - point);
+    const bool first = col->decimal_before == 0 && col->decimal_after == 0 && col->decimal_after_min == 0;
+    col->decimal_before = std::max(col->decimal_before, before);
+    col->decimal_after = std::max(col->decimal_after, after);
+    col->decimal_after_min = first ? after : std::min(col->decimal_after_min, after);
+    if (end >= n) break;
+    start = end + 2;
+  }
+}
+
 // Widths-only measuring: the widths go into the spanned columns.
 void report_widths(GenCellData* c) {
   ColumnSpec* col = c->first_column;
@@ -301,6 +342,9 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     const Status s = measure_lines(c, limit, 0, j == 'B' || j == 'b');
     if (failed(s)) return s;
   }
+  const char h = c->style ? gen_slot_letter(c->style[envslot::horizontal]) : 0;
+  if ((h == 'D' || h == 'd') && c->section == section::body && c->span == 1 && c->text.length > 0)
+    align_decimals(c);
   settle_height(c, j);
   c->box.w[lbox::justify] = j;
   if (widths_only) {

@@ -112,6 +112,11 @@ TEST_F(GenCell, MeasuredSizes) {
   g_->size_percentage = 0;
 }
 
+TEST_F(GenCell, PrefixAndSuffixGoAroundTheTrimmedText) {
+  const LineBox b = measure(cell("  12 ", {letter(1, "$"), letter(2, " %")}));
+  EXPECT_EQ(b.w[lbox::width], 50);  // "$12 %"
+}
+
 TEST_F(GenCell, HeadCellsDefaultToBottom) {
   EXPECT_EQ(measure(cell("x", {}, section::head)).w[lbox::justify], 'B');
   EXPECT_EQ(measure(cell("x", {}, section::foot)).w[lbox::justify], 'T');
@@ -128,6 +133,19 @@ TEST_F(GenCell, FixedWidthsMeetInAColumn) {
   ColumnSpec wide{};
   measure(cell("abcd", {}, section::body, &wide), true);
   EXPECT_EQ(wide.natural, 40);
+}
+
+// Numbers with two, one and no digits after the point line up on it: the
+// widest part before it, and the widest and narrowest parts from it on.
+TEST_F(GenCell, DecimalAlignment) {
+  ColumnSpec column{};
+  for (const char* number : {"12.25", "1.5", "7"}) measure(cell(number, {letter(envslot::horizontal, "D")}, section::body, &column), true);
+  EXPECT_EQ(column.decimal_before, 20);
+  EXPECT_EQ(column.decimal_after, 30);
+  EXPECT_EQ(column.decimal_after_min, 0);
+  ColumnSpec head{};
+  measure(cell("12.25", {letter(envslot::horizontal, "D")}, section::head, &head), true);
+  EXPECT_EQ(head.decimal_after, 0) << "head cells are not aligned";
 }
 
 // GENDOC.TCELL through the allocation-failure loop.
