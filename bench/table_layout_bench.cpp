@@ -1,8 +1,8 @@
 // Generic table layout: a 20-column, 5,000-row table of short cell texts is
 // built through GENDOC.TABLE, TROW and TCELL (the body collected, so every
-// row is measured for its widths as it ends); the timed part is the column
-// widths (calculate_colwidths) and the measuring of every section (measure,
-// which stacks all rows and places every cell). Beside it, in the same run,
+// row is measured for its widths as it ends; not timed); the timed part is the
+// column widths (calculate_colwidths) and the measuring of every section
+// (measure, which stacks all rows and places every cell). Beside it, in the same run,
 // measure_line measures the same cell texts one by one. The counter "ratio" is
 // the table machinery's time over the bare text measuring, both in the
 // thread's CPU time.
@@ -15,6 +15,7 @@
 
 #include "destinations/generic/engine/fonts.h"
 #include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/engine/minipages.h"
 #include "destinations/generic/quvmrk.h"
 #include "destinations/generic/tables/table_data.h"
 #include "host/classes.h"
@@ -98,12 +99,19 @@ Object* build_table(PageGlobals* g, const std::vector<std::string>& texts) {
   return table;
 }
 
+// The widths, then every section stacked: each row measures and places its cells.
 double lay_out(Object* table) {
   const double start = cpu_seconds();
   send_items(table, sel::calculate_colwidths, {});
   AttributeItem out = item_ptr(attr::line_box_out, nullptr);
-  send_items(table, sel::measure, {out, item_i32(attr::layout_mode, 2)});
+  send_items(table, sel::measure, {out});
   return cpu_seconds() - start;
+}
+
+void finish(Object* table) {
+  if (!table) return;
+  send_items(table, sel::table_end, {});
+  host_delete(table);
 }
 
 double bare_lines(PageGlobals* g, const std::vector<std::string>& texts, int64_t* sum) {
@@ -131,15 +139,16 @@ void BM_table_layout_against_measure_line(benchmark::State& state) {
   int64_t sum = 0;
   {
     Globals globals;
-    Object* table = build_table(globals.g, texts);
     for (auto _ : state) {
+      state.PauseTiming();
+      Object* table = build_table(globals.g, texts);  // a fresh table: nothing measured is cached
+      state.ResumeTiming();
       table_seconds = std::min(table_seconds, lay_out(table));
       line_seconds = std::min(line_seconds, bare_lines(globals.g, texts, &sum));
       benchmark::DoNotOptimize(sum);
-    }
-    if (table) {
-      send_items(table, sel::table_end, {});
-      host_delete(table);
+      state.PauseTiming();
+      finish(table);
+      state.ResumeTiming();
     }
   }
   state.counters["table_ms"] = table_seconds * 1e3;

@@ -88,6 +88,7 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
   Items in(count, items);
   free_gen_string(self->pool, &c->text);
   c->box = LineBox{};
+  c->cached = 0;
   c->bits = 0;
   c->top = 0;
   c->first_column = static_cast<ColumnSpec*>(in.ptr(attr::cell_first_column));
@@ -138,7 +139,10 @@ Status cell_set_edges(Object* self, ClassRecord* context, int32_t selector, int3
   if (in.empty()) return st::bad_item;
   const int32_t e = item_int(in[0]);
   const int32_t bits = in.i32(attr::edge_value, 0) ? c->bits & ~e : c->bits | e;
-  if (bits != c->bits) c->bits = bits | edge::changed;
+  if (bits != c->bits) {
+    c->bits = bits | edge::changed;
+    c->cached = 0;
+  }
   return 0;
 }
 
@@ -335,8 +339,21 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
   if (!c->globals) return 0;
   Items in(count, items);
   const bool widths_only = in.i32(attr::widths_only, 0) != 0;
+  const int32_t mode = in.i32(attr::layout_mode, 0);
+  // A measured (and placed) record stands until a mode, a change of edges or
+  // fewer page columns discard it.
+  if (mode > 1 || mode < -2 || c->globals->fewer_page_columns) c->cached = 0;
+  if (c->cached && !widths_only) {
+    for (AttributeItem& it : in)
+      if (it.id == attr::line_box_out) answer_ptr(it, &c->box);
+    return 0;
+  }
   const char j = justification(c);
   c->box = LineBox{};
+  if (!widths_only) {
+    const Status s = send(self, sel::set_rules);  // the content width the lines may take
+    if (failed(s)) return s;
+  }
   if (c->text.length > 0 && !(c->bits & kRuleRow)) {
     const int32_t limit = widths_only ? 0 : std::max(0, c->content_width);
     const Status s = measure_lines(c, limit, 0, j == 'B' || j == 'b');
@@ -349,13 +366,14 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
   c->box.w[lbox::justify] = j;
   if (widths_only) {
     report_widths(c);
+    c->cached = 0;
   } else {
-    send(self, sel::set_rules);
     if (slot_set(c, envslot::width)) {
       const int32_t w = std::max(1, slot_units(c, envslot::width, true) - 2 * padding(c));
       c->box.w[lbox::width] = c->box.w[lbox::min_width] = w;
     }
     add_sides(c);
+    c->cached = 1;
   }
   for (AttributeItem& it : in)
     if (it.id == attr::line_box_out) answer_ptr(it, &c->box);

@@ -21,6 +21,7 @@ struct GenCellData : YolData {
   AttributeItem* text_style;  // a style the text names at its start, else null
   GenString text;
   LineBox box;                // the measured block
+  int32_t cached;             // the block holds a full measure (placed once the row places it)
   int32_t content_width;      // width the lines may take; 0 none
   int32_t top;                // the space above, once placed
   double line_factor;         // lines of an empty cell's height

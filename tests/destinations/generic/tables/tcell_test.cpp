@@ -117,6 +117,20 @@ TEST_F(GenCell, PrefixAndSuffixGoAroundTheTrimmedText) {
   EXPECT_EQ(b.w[lbox::width], 50);  // "$12 %"
 }
 
+// A placed cell answers its place until a mode or a change of edges discards it.
+TEST_F(GenCell, MeasuredRecordStandsUntilDiscarded) {
+  Object* o = cell("x", {});
+  EXPECT_EQ(measure(o).w[lbox::depth], 2);
+  ASSERT_EQ(send(o, attr::position, item_i32(attr::height, 20), item_i32(attr::below, 9)), 0);
+  EXPECT_EQ(measure(o).w[lbox::depth], 9);
+  AttributeItem items[2] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::layout_mode, 2)};
+  ASSERT_EQ(send(o, sel::measure, std::span(items, 2)), 0);
+  EXPECT_EQ(static_cast<LineBox*>(items[0].v.ptr)->w[lbox::depth], 2) << "mode 2 measures again";
+  ASSERT_EQ(send(o, attr::position, item_i32(attr::height, 20), item_i32(attr::below, 9)), 0);
+  ASSERT_EQ(send(o, sel::set_edges, item_i32(0, edge::left)), 0);
+  EXPECT_EQ(measure(o).w[lbox::depth], 2) << "new edges measure again";
+}
+
 TEST_F(GenCell, HeadCellsDefaultToBottom) {
   EXPECT_EQ(measure(cell("x", {}, section::head)).w[lbox::justify], 'B');
   EXPECT_EQ(measure(cell("x", {}, section::foot)).w[lbox::justify], 'T');
