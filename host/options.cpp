@@ -25,6 +25,7 @@ constexpr OptionInfo kKnown[] = {
     {"BYLINE", 0, OptionKind::flag, kNone, kNone, true},
     {"LABEL", 0, OptionKind::flag, kNone, kNone, true},
     {"DEVICE", 0, OptionKind::text, kNone, 8, false},
+    {"TRANTAB", 0, OptionKind::text, kNone, 256, false},
 };
 
 struct Values {

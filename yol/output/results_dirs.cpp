@@ -197,7 +197,8 @@ Status create(Start& st, OutputPathNode* level, const char* title, int32_t title
     info->last_page = dirinfo::open;
   }
   info->kind = st.kind;
-  info->kinds = leaf ? st.kind : static_cast<int32_t>(st.census.kinds);
+  // The destination that makes the directory wrote there, whatever the census saw.
+  info->kinds = leaf ? st.kind : static_cast<int32_t>(st.census.kinds) | st.kind;
   info->level_id = level->level_id;
   IsHandle parent = parent_directory(d, level);
   Status s = 0;
@@ -206,7 +207,7 @@ Status create(Start& st, OutputPathNode* level, const char* title, int32_t title
     box.flags = (level->flags & ~resflag::has_container) | dirinfo::container;
     box.form = dirinfo::form_shared;
     box.serial = ++d->results_serial;
-    box.kinds = static_cast<int32_t>(st.census.kinds);
+    box.kinds = static_cast<int32_t>(st.census.kinds) | st.kind;
     int32_t n = 0;
     s = make_directory(parent, level, box, title, title_length, &level->container_dir, &n);
     if (failed(s)) return s;

@@ -182,10 +182,11 @@ Status walk(LinkWalk& w, IsHandle root, const std::string& root_path) {
     bool has = false;
     StoreInfo where{};
     s = read_directory_info(dir, &info, &has, &where);
+    // The handle's next information call reuses the text: the path is copied first.
+    const std::string path = failed(s) ? std::string() : std::string(where.path, static_cast<size_t>(where.path_length));
     const bool candidate = !failed(s) && has && kind_test(w.r, info);
     bool match = false;
     if (candidate && info.form == dirinfo::form_output) s = shows(w, dir, name, &match);
-    const std::string path = failed(s) ? std::string() : std::string(where.path, static_cast<size_t>(where.path_length));
     if (!failed(s) && candidate && info.form == dirinfo::form_shared) s = walk(w, dir, path);
     xysclos(dir, 1);
     if (failed(s)) return s;
