@@ -19,9 +19,17 @@ constexpr int32_t kGraphLength = static_cast<int32_t>(sizeof kGraph - 1);
 
 void empty_entries(int64_t* entries) { std::fill(entries, entries + kPageEntries, kEmptyEntry); }
 
+// Made (or found) and closed at once, then kept open for reading: a handle
+// open for writing would hold the store's transaction, and nothing written
+// below it would be committed until the session ends.
 Status open_root_directory(IsHandle store, const char* name, IsHandle* out) {
-  return xysopen(store, out, name, static_cast<int32_t>(std::strlen(name)), nullptr, is_kind::directory,
-                 is_access::update, nullptr);
+  const auto length = static_cast<int32_t>(std::strlen(name));
+  IsHandle made = 0;
+  Status s = xysopen(store, &made, name, length, nullptr, is_kind::directory, is_access::update, nullptr);
+  if (failed(s)) return s;
+  s = xysclos(made, 1);
+  if (failed(s)) return s;
+  return xysopen(store, out, name, length, nullptr, is_kind::directory, is_access::read, nullptr);
 }
 
 // Reads one counted text ("i" then "*c") into a string.

@@ -14,6 +14,7 @@
 #include "host/big_endian.h"
 #include "host/letter_case.h"
 #include "host/libraries.h"
+#include "host/library_names.h"
 #include "host/results.h"
 #include "support/temp_libraries.h"
 #include "tests/yol/output/routing_fixture.h"
@@ -149,8 +150,11 @@ class ResultsSession : public YolSession {
     EXPECT_EQ(xysinfo(data()->results_store, &i, nullptr, -1, 0, 0), 0);
     std::string library(i.library, 8);
     library.erase(library.find_last_not_of(' ') + 1);
-    return host_library_path(library) + "/" +
-           lower_case(std::string_view(i.store_name, static_cast<size_t>(i.store_name_length))) + ".yis";
+    const std::string file = libname::member_file(
+        host_library_path(library), std::string(i.store_name, static_cast<size_t>(i.store_name_length)),
+        libname::type_extension("ITEMSTOR"));
+    EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    return file;
   }
 
   TempLibraries libraries_{"results"};
