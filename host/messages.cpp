@@ -181,6 +181,7 @@ constexpr Message kMessages[] = {
     {580, 647, Severity::note, "CATALOG_MEMBER"},
     {580, 648, Severity::note, "PDFMARK"},
     {580, 649, Severity::note, "HTML Version"},
+    {580, 653, Severity::note, "TRACK"},
     {580, 654, Severity::note, "HTML3"},
     {580, 655, Severity::note, "HTML4"},
     {580, 656, Severity::note, "NO"},

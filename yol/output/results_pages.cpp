@@ -8,7 +8,10 @@
 
 #include "host/big_endian.h"
 #include "host/log.h"
+#include "host/registry.h"
 #include "yol/include/control_blocks.h"
+#include "yol/output/preference_words.h"
+#include "yol/output/preferences.h"
 #include "yol/output/results_tree.h"
 
 namespace {
@@ -16,6 +19,7 @@ constexpr char kPage[] = "_page_";
 constexpr char kGraph[] = "_graph_";
 constexpr int32_t kPageLength = static_cast<int32_t>(sizeof kPage - 1);
 constexpr int32_t kGraphLength = static_cast<int32_t>(sizeof kGraph - 1);
+constexpr int32_t kTrackingWord = 653;  // the yes/no value of the results window's key
 
 void empty_entries(int64_t* entries) { std::fill(entries, entries + kPageEntries, kEmptyEntry); }
 
@@ -53,6 +57,20 @@ void put_name(uint8_t* record, int32_t at, const std::string& text) {
 }
 }  // namespace
 
+// The user can keep the results window from tracking output: a false value
+// below YOL\GUI\RESULTS turns tracking off. An absent key or value leaves it on.
+void tracking_preference(Object* server, ServerData* d) {
+  TaskContext* context = server->pool ? server->pool->owner : nullptr;
+  RegKey key = 0;
+  if (failed(xaaopen(context, 0, kResultsKey, static_cast<int32_t>(sizeof kResultsKey - 1), &key))) return;
+  const std::string_view name = preference_word(kTrackingWord);
+  int64_t value = 1;
+  if (!name.empty() && yolqbl(context, key, name.data(), static_cast<int32_t>(name.size()), &value) == 0 &&
+      value == 0 && d->base.options)
+    *d->base.options |= servopt::results_off;
+  xaaclos(key);
+}
+
 Status results_open(Object* server, ServerData* d) {
   Status s = xysopen(0, &d->results_store, ".", 1, nullptr, is_kind::store, is_access::write_new, nullptr);
   if (failed(s)) {
@@ -84,6 +102,7 @@ Status results_open(Object* server, ServerData* d) {
   d->cached_page = -1;
   d->current_page = 1;
   if (SessionControlBlock* b = d->base.session) b->results_window = &d->results_store;
+  tracking_preference(server, d);
   return 0;
 }
 

@@ -45,6 +45,9 @@ Status read_directory_info(IsHandle dir, DirectoryInfo* info, bool* has_block, S
   StoreInfo block{};
   Status s = xysinfo(dir, &block, nullptr, -1, 0, 0);
   if (failed(s)) return s;
+  // No block is a directory without one; a block too short to hold its
+  // fields is stored data that cannot be read.
+  if (block.info_length > 0 && block.info_length < dirinfo::size) return st::stream_unreadable;
   *has_block = directory_info_decode(block.info, block.info_length, info);
   if (store_info) *store_info = block;
   return 0;

@@ -4,6 +4,7 @@
 // deleted (with the page table renumbered after a deleted level).
 #include <gtest/gtest.h>
 
+#include "host/registry.h"
 #include "host/titles.h"
 #include "tests/yol/output/results_fixture.h"
 
@@ -291,6 +292,49 @@ TEST_F(ResultsDirs, PagesInAnEarlierStoredCopyAreRenumberedThere) {
   EXPECT_EQ(after[98], 49);
   EXPECT_EQ(after[100], 50);
   EXPECT_EQ(after[121], 61);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResultsDirs, ABlockShorterThanItsFieldsIsUnreadableAndTheDirectoryStays) {
+  open("HTML");
+  start_output(level(level(nullptr, "Print"), "Table", pathflag::leaf), reskind::html);
+  IsHandle dir = 0;
+  ASSERT_EQ(xysopen(data()->results_store, &dir, "\\Print\\Table", 12, nullptr, is_kind::directory, is_access::read,
+                    nullptr),
+            0);
+  const uint8_t short_block[40] = {};
+  OpenRecord record{};
+  record.info = short_block;
+  record.info_length = sizeof short_block;
+  ASSERT_EQ(xysattu(dir, nullptr, -1, 0, is_attr::info, &record), 0);
+  xysclos(dir, 1);
+  EXPECT_EQ(send(server_, sel::rd_dir_delete, item_text(0, "\\Print\\Table")), st::stream_unreadable);
+  EXPECT_EQ(entries("\\Print"), std::vector<std::string>{"Table#1"});
+}
+
+// A results window whose registry key says not to track output.
+class ResultsUntracked : public ResultsSession {
+ protected:
+  void SetUp() override {
+    YolSession::SetUp();
+    int32_t line = -1;
+    ASSERT_EQ(host_registry_load_text("", "YOL\\GUI\\RESULTS\nTRACK = no\n", &line), 0);
+    start(2);
+  }
+};
+
+TEST_F(ResultsUntracked, TheRegistryTurnsTrackingOff) {
+  EXPECT_TRUE(*data()->base.options & servopt::results_off);
+  EXPECT_NE(data()->results_store, 0u);
+  OutputPathNode* out = level(level(nullptr, "Print"), "Table", pathflag::leaf);
+  start_output(out, reskind::paged);
+  page(out, 1, 2);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"_pages_#1", "_glinks_#1", "_dslinks_#1", "_doclinks_#1"}));
+  EXPECT_TRUE(out->flags & resflag::pages);
+  EXPECT_EQ(host_registry_open_keys(), 0);
 }
 
 }  // namespace
