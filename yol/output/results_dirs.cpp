@@ -90,6 +90,7 @@ Status level_title(Start& st, OutputPathNode* level, std::string* own, const cha
     const auto n = std::min(*length, kTitleRoom);
     std::memcpy(own->data(), *title, static_cast<size_t>(n));
     AttributeItem text = item_text(0, std::string_view(own->data(), static_cast<size_t>(n)));
+    text.v.counted.cap = static_cast<uint16_t>(kTitleRoom);  // the by view may write this much
     Status s = send(st.by_view, sel::bytitle, text);
     if (failed(s)) return s;
     own->resize(text.v.counted.len);

@@ -68,7 +68,6 @@ Status read_request(int32_t selector, Items in, Request* r) {
   } else if (!r->remove) {
     r->new_library = text(2);
     r->new_name = text(3);
-    if (r->new_library.empty()) r->new_library = r->library;
     if (selector == sel::rd_cat_copy) {  // rename one catalog entry
       r->entry = text(4);
       r->new_entry = text(5);
@@ -229,17 +228,25 @@ Status rewrite(IsHandle root, const char* member, int32_t number, const std::vec
   return failed(s) ? s : c;
 }
 
+// A new name, or the stored one when none is given.
+std::string keep_or(const std::string& given, const std::string& stored) { return given.empty() ? stored : given; }
+
 // The link copies of the root directory for the target.
 Status update_copies(ServerData* d, const Request& r, int32_t selector) {
   const IsHandle root = r.target == Target::dataset ? d->dslinks_dir
                         : r.target == Target::catalog ? d->glinks_dir
                                                       : d->doclinks_dir;
   const char* member = r.target == Target::dataset ? "_ds_" : r.target == Target::catalog ? "_graph_" : "_document_";
+  // A listing reads on from where the handle's last one stopped: a fresh
+  // handle starts at the first copy.
   std::vector<int32_t> numbers;
   DirectoryRecord record{};
-  Status s = 0;
-  while (!failed(s = itemstore_next_entry(root, &record)) && !status_is(s, is_st::end))
+  IsHandle listing = 0;
+  Status s = xysopen(root, &listing, "", 0, nullptr, is_kind::directory, is_access::read, nullptr);
+  if (failed(s)) return s;
+  while (!failed(s = itemstore_next_entry(listing, &record)) && !status_is(s, is_st::end))
     if (record.kind == is_kind::member) numbers.push_back(record.number);
+  xysclos(listing, 1);
   if (failed(s)) return s;
   for (int32_t number : numbers) {
     IsHandle h = 0;
@@ -254,14 +261,15 @@ Status update_copies(ServerData* d, const Request& r, int32_t selector) {
     bool match = false;
     if (r.target == Target::dataset) {
       match = t.size() >= 2 && equal_ignoring_case(t[0], trimmed(r.library)) && equal_ignoring_case(t[1], r.name);
-      if (match && !r.remove) t = {r.new_library, r.new_name};
+      if (match && !r.remove) t = {keep_or(r.new_library, t[0]), r.new_name};
     } else if (r.target == Target::catalog) {
       match = t.size() >= 3 && equal_ignoring_case(t[0], trimmed(r.library)) && equal_ignoring_case(t[1], r.name) &&
               (!r.has_entry || t[2] == r.entry);
-      if (match && !r.remove) t = {r.new_library, r.new_name, selector == sel::rd_cat_copy ? r.new_entry : t[2]};
+      if (match && !r.remove)
+        t = {keep_or(r.new_library, t[0]), r.new_name, selector == sel::rd_cat_copy ? r.new_entry : t[2]};
     } else {
       match = t.size() >= 2 && equal_ignoring_case(t[0], r.library) && starts_ignoring_case(t[1], r.name);
-      if (match && !r.remove) t = {r.new_library, r.new_name + t[1].substr(r.name.size())};
+      if (match && !r.remove) t = {keep_or(r.new_library, t[0]), r.new_name + t[1].substr(r.name.size())};
     }
     if (!match) continue;
     s = r.remove ? xysdel(root, member, static_cast<int32_t>(std::strlen(member)), number)

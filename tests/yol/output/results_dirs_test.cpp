@@ -338,3 +338,51 @@ TEST_F(ResultsUntracked, TheRegistryTurnsTrackingOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// A by view that puts the group's value in place of #BYVAL1.
+Status by_title(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1) return st::bad_item;
+  AttributeItem& it = items[0];
+  std::string text(it.text_view());
+  const size_t at = text.find("#BYVAL1");
+  if (at == std::string::npos) return 0;
+  text.replace(at, 7, "North");
+  if (text.size() > it.v.counted.cap) return st::make(0x80001111u);
+  std::memcpy(const_cast<char*>(it.p.text), text.data(), text.size());
+  it.v.counted.len = static_cast<uint16_t>(text.size());
+  return 0;
+}
+
+TEST_F(ResultsDirs, ReplayedLevelsAreTitledThroughTheByView) {
+  add_test_class({"TRES", "BY_VIEW", "YOL.YOL", static_cast<int32_t>(sizeof(YolData)), {{sel::bytitle, by_title}}, {}});
+  Object* by = nullptr;
+  ASSERT_EQ(host_new_inst("tres", "by_view", &by, nullptr), 0);
+  open("HTML");
+  *data()->base.options |= servopt::replaying;
+  OutputPathNode* group = level(level(nullptr, "Print"), "ByGroup1", 0, "Region=#BYVAL1");
+  OutputPathNode* out = level(group, "Table", pathflag::leaf);
+  OutputInterface iface{};
+  iface.path_node = out;
+  ASSERT_EQ(send(server_, sel::dirf_open, item_ptr(0, &iface), item_obj(0, nullptr), item_i64(0, reskind::html),
+                 item_obj(0, by)),
+            0);
+  std::string label;
+  info("\\Print\\ByGroup1", &label);
+  EXPECT_EQ(label, "Region=North");
+  host_delete(by);
+}
+
+TEST_F(ResultsDirs, QueryDocobjNeedsTwoItemsAndLeavesItsAnswerWithoutAMatch) {
+  open("HTML");
+  EXPECT_EQ(send(server_, sel::query_docobj, item_i64(attr::destination_named, 1)), st::make(0x80008021u));
+  Object* sentinel = reinterpret_cast<Object*>(&sentinel);
+  AttributeItem out = item_obj(attr::document_object, sentinel);
+  EXPECT_EQ(send(server_, sel::query_docobj, item_text(attr::destination_named, "a.b.nosuch"), out), 0);
+  EXPECT_EQ(out.v.obj, sentinel);
+  EXPECT_EQ(send(server_, sel::query_docobj, item_i64(attr::destination_named, 999), out), 0);
+  EXPECT_EQ(out.v.obj, sentinel);
+}
+
+}  // namespace

@@ -148,10 +148,33 @@ TEST_F(ResultsLinks, RenamingADocumentKeepsTheRestOfLongerPaths) {
                  item_text(0, "\\Work\\Summary#3")),
             0);
   EXPECT_EQ(member("\\_doclinks_\\_document_"), (Texts{"STORE", "\\Work\\Summary#3\\Table#1"}));
-  EXPECT_EQ(member("\\_doclinks_\\_document_#2"), (Texts{"STORE", "\\Work\\Summary#3\\Table#2\\Sub"}));
+  EXPECT_EQ(member("\\_doclinks_\\_document_#2"), (Texts{"store", "\\Work\\Summary#3\\Table#2\\Sub"}));
   // Each directory showing a document under the path takes the new last level.
   EXPECT_EQ(entries("\\Doc"), Texts{"Summary#1"});
   EXPECT_EQ(entries("\\Doc2"), Texts{"Summary#1"});
+}
+
+TEST_F(ResultsLinks, DeletingACatalogRemovesItsGraphDirectoriesAndCopies) {
+  open("MONO");
+  OutputPathNode* a = output_of("Plot", "G1", reskind::paged);
+  OutputPathNode* b = output_of("Plot2", "G2", reskind::paged);
+  event(4, a, {item_text(0, "work"), item_text(0, "gseg"), item_text(0, "G1")});
+  event(4, b, {item_text(0, "WORK"), item_text(0, "OTHER"), item_text(0, "G2")});
+  close(a);
+  close(b);
+  const auto before = pages();
+  ASSERT_EQ(send(server_, sel::rd_cat_delete, item_text(0, "WORK"), item_text(0, "GSEG")), 0);
+  EXPECT_EQ(entries("\\Plot"), Texts{});
+  EXPECT_EQ(entries("\\Plot2"), Texts{"G2#1"});
+  EXPECT_EQ(entries("\\_glinks_"), Texts{"_graph_"});
+  EXPECT_EQ(member("\\_glinks_\\_graph_#2"), (Texts{"WORK", "OTHER", "G2"}));
+  EXPECT_EQ(pages(), before);
+  // Renaming a catalog rewrites its copies and keeps every entry name.
+  ASSERT_EQ(send(server_, sel::rd_cat, item_text(0, "work"), item_text(0, "other"), item_text(0, ""),
+                 item_text(0, "NEWCAT")),
+            0);
+  EXPECT_EQ(member("\\_glinks_\\_graph_#2"), (Texts{"WORK", "NEWCAT", "G2"}));
+  EXPECT_EQ(entries("\\Plot2"), Texts{"G2#1"});
 }
 
 TEST_F(ResultsLinks, ANameWithNulOrDotDotIsRefusedAndNothingChanges) {
