@@ -17,15 +17,23 @@ struct Entry {
   int32_t number;
 };
 
+// Through a handle of its own: a listing reads on from where the given
+// handle's last one stopped.
 Status list_directories(IsHandle dir, std::vector<Entry>* out) {
+  IsHandle listing = 0;
+  Status s = xysopen(dir, &listing, "", 0, nullptr, is_kind::directory, is_access::read, nullptr);
+  if (failed(s)) return s;
   DirectoryRecord record{};
   while (true) {
-    Status s = itemstore_next_entry(dir, &record);
-    if (status_is(s, is_st::end)) return 0;
-    if (failed(s)) return s;
-    if (record.kind != is_kind::directory) return 0;
+    s = itemstore_next_entry(listing, &record);
+    if (status_is(s, is_st::end) || failed(s)) break;
+    // Members (a file a level recorded, a container's first event) lie among
+    // the directories: they are passed over, not the end of the walk.
+    if (record.kind != is_kind::directory) continue;
     out->push_back({std::string(record.name, record.name_length), record.number});
   }
+  xysclos(listing, 1);
+  return failed(s) ? s : 0;
 }
 
 struct ListingWalk {
