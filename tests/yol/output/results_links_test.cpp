@@ -65,6 +65,21 @@ TEST_F(ResultsLinks, ClearingKeepsTheHtmlPartOfASharedDirectory) {
   EXPECT_EQ(pages(), (std::vector<int64_t>{-999, -999}));
 }
 
+TEST_F(ResultsLinks, AListingDirectoryAfterAFileMemberIsClearedToo) {
+  open("HTML");
+  open("MONO");
+  OutputPathNode* top = level(nullptr, "Print");
+  OutputPathNode* out = level(top, "Table", pathflag::leaf);
+  start_output(out, reskind::html);
+  event(1, out, {item_text(0, "t.html")});  // the container records it too
+  start_output(out, reskind::paged);
+  page(out, 1, 3);
+  close(out);
+  ASSERT_EQ(entries("\\Print\\Table"), (Texts{"Table#1", "_html_", "Table#2"}));
+  ASSERT_EQ(send(server_, sel::clear_listing), 0);
+  EXPECT_EQ(entries("\\Print\\Table"), (Texts{"Table#1", "_html_"}));
+}
+
 TEST_F(ResultsLinks, DeletingTheListingOfACounterNobodyCarriesChangesNothing) {
   open("MONO");
   OutputPathNode* out = output_of("Print", "Listing", reskind::paged);
