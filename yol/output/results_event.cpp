@@ -207,8 +207,11 @@ Status record(ServerData* d, IsHandle dir, const EventItems& e) {
       int32_t number = -1;
       if (!failed(s)) s = write_copy(d->glinks_dir, "_graph_", {e.a, e.b, e.c}, &number);
       if (failed(s)) return s;
+      // 0 is "none yet" but also the session's first index: a level that
+      // already holds pages or graphs keeps the index it has.
+      if (node->first_page_entry == 0 && !(node->flags & (resflag::graphs | resflag::pages)))
+        node->first_page_entry = static_cast<int32_t>(d->page_entries);
       node->flags |= resflag::graphs;
-      if (node->first_page_entry == 0) node->first_page_entry = static_cast<int32_t>(d->page_entries);
       if (OutputPathNode* parent = node->parent; parent && !(parent->flags & resflag::graphs)) {
         parent->flags |= resflag::graphs;
         parent->first_page_entry = -1;

@@ -131,6 +131,35 @@ TEST_F(ResultsLinks, QueryLinkAnswersPagesTextsAndTheDataSet) {
   xysclos(dir, 1);
 }
 
+TEST_F(ResultsLinks, QueryLinkChainsTheGraphsOfALevel) {
+  open("MONO");
+  OutputPathNode* out = output_of("Plot", "Graphs", reskind::paged);
+  event(4, out, {item_text(0, "WORK"), item_text(0, "GSEG"), item_text(0, "FIRST")});
+  page(out, 2, 4);
+  event(4, out, {item_text(0, "WORK"), item_text(0, "GSEG"), item_text(0, "SECOND")});
+  close(out);
+  IsHandle dir = 0;
+  ASSERT_EQ(xysopen(data()->results_store, &dir, "\\Plot\\Graphs", 12, nullptr, is_kind::directory,
+                    is_access::read, nullptr),
+            0);
+  AttributeItem items[] = {item_i64(0, static_cast<int64_t>(dir)), item_ptr(attr::task_context, session_->context),
+                           item_i32(attr::link_kinds, 0), item_ptr(attr::link_graphs, nullptr),
+                           item_i64(attr::first_page_number, 0), item_i64(attr::last_page_number, 0)};
+  ASSERT_EQ(send(server_, sel::query_link, std::span<AttributeItem>(items)), 0);
+  EXPECT_EQ(items[2].v.i32, 3);
+  EXPECT_EQ(items[4].v.i64, 2);
+  EXPECT_EQ(items[5].v.i64, 4);
+  std::vector<std::string> chain;
+  for (auto* r = static_cast<uint8_t*>(items[3].v.ptr); r;) {
+    chain.push_back(std::string(reinterpret_cast<char*>(r + 52), be::load16(r + 50)));
+    uint8_t* next = nullptr;
+    std::memcpy(&next, r, sizeof next);
+    r = next;
+  }
+  EXPECT_EQ(chain, (Texts{"FIRST", "SECOND"}));
+  xysclos(dir, 1);
+}
+
 TEST_F(ResultsLinks, DeletingADataSetRemovesEveryDirectoryShowingIt) {
   OutputPathNode* a = output_of("Means", "Stats", reskind::dataset);
   OutputPathNode* b = output_of("Print", "Copy", reskind::dataset);
