@@ -86,6 +86,8 @@ constexpr Message kMessages[] = {
     {580, 207, Severity::warning, "The reference %1 names an attribute that the element does not have."},
     {580, 208, Severity::warning, "The reference %1 leads back to itself."},
     {580, 209, Severity::warning, "The reference %1 passes through more than %2 references."},
+    {580, 213, Severity::error, "A style rule of the report model is not closed by \"}\" after its last line."},
+    {580, 214, Severity::error, "The user format %1 of the report model is not defined: %2."},
     {580, 217, Severity::warning, "\"%2\" is not a valid value of the style attribute %1."},
     {580, 218, Severity::warning, "A font has no form as one text; give its face, size, weight, style and width."},
     {580, 219, Severity::warning, "Registry values are not available to styles; %1 gets no value."},
