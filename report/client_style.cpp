@@ -95,7 +95,7 @@ Status translate_value(ClientData* d, Object* style, int32_t id, std::string_vie
 
 Status new_style(Object* self, Pool* pool, Object** out) {
   const AttributeItem placement = item_ptr(attr::pool, pool ? pool : self->pool);
-  AttributeItem extra[] = {item_i32(attr::output_properties, -1), item_i32(attr::tmpl_kind, 3)};
+  AttributeItem extra[] = {item_i32(attr::separator, -1), item_i32(attr::tmpl_kind, 3)};
   return host_new_inst("Template", "Style", out, &placement, static_cast<int32_t>(std::size(extra)), extra);
 }
 

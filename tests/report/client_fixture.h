@@ -51,7 +51,7 @@ class ClientTest : public ReportTest {
     add_test_class({"TEMPLATE", "STYLE", "BASE.OBJECT", 16,
                     {{sel::new_, style_new, 0}, {sel::set_property, style_set_property, 1},
                      {sel::set_style, style_set_style, 1}},
-                    {}});
+                    {{attr::tmpl_kind, 0, attraccess::read_write, ty::i32, 0, 0, 0}}});
   }
   void TearDown() override {
     if (client_) host_delete(client_);

@@ -59,6 +59,13 @@ class FixtureModel {
   }
   // A local reference to a node (as the caller of the client hands in).
   ModelRef ref(ModelNode* n) { return n ? make({Kind::node, n, {}, {}}) : nullptr; }
+  // A local reference to a new model text (for node functions).
+  ModelRef new_text(std::string text) { return make({Kind::text, nullptr, std::move(text), {}}); }
+  // The characters of a text reference ("" when it is none).
+  std::string text_of(ModelRef r) {
+    Entry* e = live(r);
+    return e && e->kind == Kind::text ? e->text : std::string();
+  }
   ModelNode* node_of(ModelRef r) {
     Entry* e = live(r);
     return e && e->kind == Kind::node ? e->node : nullptr;
