@@ -8,6 +8,7 @@
 #include "host/assert.h"
 #include "host/pools.h"
 #include "report/client_options.h"
+#include "report/client_page_setup.h"
 #include "report/quvyolbi.h"
 
 namespace {
@@ -120,6 +121,7 @@ constexpr Method kMethods[] = {
     {sel::init, client_init, Bind::instance},
     {sel::term, client_init, Bind::instance},
     {sel::load_formats, client_load_formats, Bind::instance},
+    {sel::config_dest, client_config_dest, Bind::instance},
     {sel::get_section, client_get_section, Bind::instance},
     {sel::resolve_style, client_resolve_style, Bind::instance},
     {sel::resolve_style_by_name, client_resolve_style_by_name, Bind::instance},
