@@ -8,7 +8,9 @@
 #include "host/assert.h"
 #include "host/pools.h"
 #include "report/client_options.h"
+#include "report/client_layout.h"
 #include "report/client_page_setup.h"
+#include "report/client_render.h"
 #include "report/quvyolbi.h"
 
 namespace {
@@ -122,6 +124,9 @@ constexpr Method kMethods[] = {
     {sel::term, client_init, Bind::instance},
     {sel::load_formats, client_load_formats, Bind::instance},
     {sel::config_dest, client_config_dest, Bind::instance},
+    {sel::render, client_render, Bind::instance},
+    {sel::render_section, client_render, Bind::instance},
+    {sel::resolve_layout, client_resolve_layout, Bind::instance},
     {sel::get_section, client_get_section, Bind::instance},
     {sel::resolve_style, client_resolve_style, Bind::instance},
     {sel::resolve_style_by_name, client_resolve_style_by_name, Bind::instance},

@@ -58,6 +58,8 @@ struct ClientData {
   int32_t transcode_capacity;
   ModelRef style_sheet;     // the report's, during a render
   Object* cells;            // the cell collection every layout reuses
+  Object* adapters[4];      // the adapters made during a render (one object per adapter class)
+  int32_t adapter_count;
   Submission* submission;   // during loadFormats
   uint8_t debug;            // "-bidebug" in the debug option
 };
