@@ -97,6 +97,8 @@ class Resolver {
   // The child at (row, column): a global reference, and with a constraint
   // the sizes it asks for.
   Status place(int32_t row, int32_t column, ModelRef child, ModelRef constraint) {
+    g_->last_row = std::max(g_->last_row, row);
+    g_->last_column = std::max(g_->last_column, column);
     int32_t depth = 0;
     Status s = client_push_frame(d_, 0, &depth);
     if (failed(s)) return s;
@@ -273,7 +275,7 @@ Status client_resolve_grid(ClientData* d, TaskContext* task, ModelRef layout, Mo
                              item_obj(attr::string_manager, d->adapter.string_manager)};
     s = host_new_inst("BI", "CellCltn", &grid->cells, nullptr, static_cast<int32_t>(std::size(extra)), extra);
   }
-  grid->columns = grid->rows = 0;
+  grid->columns = grid->rows = grid->last_row = grid->last_column = 0;
   grid->row_spacing = grid->column_spacing = LayoutNumber{};
   if (failed(s)) return s;
   int32_t depth = 0;
@@ -376,7 +378,7 @@ Status client_render_layout(Object* self, ClientData* d, ModelRef layout, ModelR
   s = client_resolve_grid(d, self->pool ? self->pool->owner : nullptr, layout, children, &g);
   d->cells = g.cells;
   if (failed(s) || (g.rows == 0 && g.columns == 0)) {
-    if (g.cells) drop_children(client_model(d), g.cells, g.rows, g.columns);
+    if (g.cells) drop_children(client_model(d), g.cells, g.last_row, g.last_column);
     client_pop_to(d, depth);
     return s;
   }
@@ -400,7 +402,7 @@ Status client_render_layout(Object* self, ClientData* d, ModelRef layout, ModelR
       if (!failed(s)) s = end;
     }
   }
-  drop_children(client_model(d), g.cells, g.rows, g.columns);
+  drop_children(client_model(d), g.cells, g.last_row, g.last_column);
   client_pop_to(d, depth);
   return s;
 }

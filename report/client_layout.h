@@ -32,6 +32,8 @@ struct Grid {
   int32_t rows;
   LayoutNumber row_spacing;     // the layout's default
   LayoutNumber column_spacing;
+  int32_t last_row;     // the largest row and column a child was put in,
+  int32_t last_column;  // also when the resolution failed after it
 };
 
 // Resolves the layout; the grid's results are written also when it fails.

@@ -70,6 +70,8 @@ Status manager_call(Object*, ClassRecord*, int32_t selector, int32_t n, Attribut
   return 0;
 }
 Status quiet(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
+// The data object's term hands it over for good: the double deletes it.
+Status data_term(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return host_delete(self); }
 
 class RenderTest : public ClientTest {
  protected:
@@ -86,7 +88,7 @@ class RenderTest : public ClientTest {
       methods.push_back({s, manager_call, 1});
     add_test_class({"YOL", "MANAGER", "BASE.OBJECT", 16, methods, {}});
     add_test_class({"YOL", "DSUPER", "BASE.OBJECT", 16,
-                    {{sel::scalar_set, quiet, 1}, {sel::init, quiet, 1}, {sel::term, quiet, 1}}, {}});
+                    {{sel::scalar_set, quiet, 1}, {sel::init, quiet, 1}, {sel::term, data_term, 1}}, {}});
   }
   void TearDown() override {
     ClientTest::TearDown();
@@ -262,5 +264,109 @@ TEST_F(RenderTest, PageBreaksAndPlaceholders) {
     if (line == "add_output QuvReport_Dummy_ bielem_view title=") line = "add_output _Dummy_ bielem_view title=";
   EXPECT_EQ(trace(), expected);
 }
+
+}  // namespace
+
+#include "support/failure_loop.h"
+#include "support/session_env.h"
+
+namespace {
+// The client's whole life through the allocation-failure loop: made and bound,
+// a page set-up, a style from a rule text, a render of a small report, a
+// transcoding, and its deletion.
+struct ClientEnv : SessionEnv {
+  ClientEnv() {
+    host_register_module("quvyolbi", quvyolbi);
+    host_register_module("quvoda", quvoda);
+    TaskControlBlock* task = yolilcb(session->context, tcbkind::procedure);
+    strings = task ? task->string_manager : nullptr;
+    trace_strings() = strings;
+    trace().clear();
+    fail_at() = outputs() = 0;
+    // The texts the render names, in the string stores before the loop: a
+    // store keeps what it is given.
+    for (const char* t : {"QuvReport", "QuvReportText", "bielem_view", "GIXSHandle", "just", "vJust", "fill",
+                          "topSpace", "visualElement", "abc"}) {
+      yolstxt(strings, t, -1);
+      yoltxt(t, -1);
+    }
+    std::vector<TestMethod> methods = {{sel::new_, manager_new, 0}};
+    for (int32_t s : {sel::dest, sel::group, sel::end_run, sel::page, sel::layout_start, sel::region, sel::layout_end,
+                      sel::add_output, sel::end_output, sel::new_inst})
+      methods.push_back({s, manager_call, 1});
+    add_test_class({"YOL", "MANAGER", "BASE.OBJECT", 16, methods, {}});
+    add_test_class({"YOL", "DSUPER", "BASE.OBJECT", 16,
+                    {{sel::scalar_set, quiet, 1}, {sel::init, quiet, 1}, {sel::term, data_term, 1}}, {}});
+    add_test_class({"TEMPLATE", "STYLE", "BASE.OBJECT", 16,
+                    {{sel::set_property, quiet, 1}, {sel::set_style, quiet, 1}},
+                    {{attr::tmpl_kind, 0, attraccess::read_write, ty::i32, 0, 0, 0}}});
+    pool = wmrpc(0, 1024, 0, session->context);
+    build();
+  }
+  ~ClientEnv() { xmpoold(pool); }
+
+  void build() {
+    auto element = [this](const char* kind, int32_t row, int32_t column) {
+      ModelNode* e = model.node(kind);
+      e->set(99, 22, std::string(kind));
+      ModelNode* c = model.node("constraint");
+      c->set(83, 46, row).set(83, 38, column);
+      e->set(99, 48, c);
+      return e;
+    };
+    ModelNode* layout = model.node("layout");
+    layout->set(84, 10, int32_t{2});
+    ModelNode* body = model.node("body");
+    body->set(74, 38, layout).set(74, 15, std::vector<ModelNode*>{element("Text", 1, 1), element("Graph", 1, 2)});
+    ModelNode* section = model.node("section");
+    section->set(55, 31, body);
+    ModelNode* setup = model.node("setup");
+    setup->set(53, 38, std::string("LANDSCAPE"));
+    ModelNode* report = model.node("report");
+    report->set(9, 48, std::vector<ModelNode*>{section}).set(9, 18, setup);
+    ModelNode* m = model.node("model");
+    m->set(7, 36, report);
+    object = model.node("object");
+    object->set(5, 3, m);
+  }
+
+  Object* strings = nullptr;
+  Pool* pool = nullptr;
+  FixtureModel model;
+  ModelNode* object = nullptr;
+};
+
+Status client_main(ClientEnv& e, Object* client) {
+  AttributeItem o = item_of(attr::positional, ty::v64), t = item_of(attr::positional, ty::v64);
+  o.v.ptr = e.model.ref(e.object);
+  t.v.ptr = const_cast<void**>(e.model.table());
+  Status s = send(client, sel::config_dest, o, t);
+  if (!failed(s)) {
+    AttributeItem style = item_obj(attr::positional, nullptr);
+    s = send(client, sel::resolve_style, item_text(attr::positional, "{width=2px\n}"), style);
+    if (style.v.obj) host_delete(style.v.obj);
+  }
+  if (!failed(s)) s = send(client, sel::render, o, t);
+  if (!failed(s)) {
+    AttributeItem out = item_text(attr::converted_text, "");
+    s = send(client, sel::transcode, item_text(attr::positional, std::string(40, 'x')), out);
+    if (!failed(s) && out.text_view().size() != 40) s = st::short_read;
+  }
+  if (!failed(s) && (e.model.live_globals() != 0 || e.model.misuses() != 0)) s = st::short_read;
+  return s;
+}
+
+const FailureCase<ClientEnv> kClientCases[] = {
+    {"BI.CLIENT",
+     [](ClientEnv& e) {
+       const AttributeItem placement = item_ptr(attr::pool, e.pool);
+       return object_life("bi", "gixclient",
+                          {item_ptr(attr::proxy_table, const_cast<void**>(e.model.table())),
+                           item_obj(attr::string_manager, e.strings)},
+                          [&e](Object* c) { return client_main(e, c); }, &placement);
+     }},
+    {"BI.ELEMENT_ADAPTER", [](ClientEnv&) { return object_life("bi", "element_adapter", {}); }},
+};
+YOL_FAILURE_LOOP(ClientLoop, ClientEnv, kClientCases);
 
 }  // namespace
