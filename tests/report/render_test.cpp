@@ -70,6 +70,20 @@ Status manager_call(Object*, ClassRecord*, int32_t selector, int32_t n, Attribut
   return 0;
 }
 Status quiet(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
+// What the element adapter put into its data object: "name=value" of the byte and int scalars.
+std::vector<std::string>& scalars() {
+  static std::vector<std::string> v;
+  return v;
+}
+Status data_scalars(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  scalars().clear();
+  for (int32_t i = 0; i + 1 < n; i += 2) {
+    const AttributeItem& value = items[i + 1];
+    if (value.type == ty::byte) scalars().push_back(handle_text(items[i]) + "=" + std::to_string(value.v.b));
+    else if (value.type == ty::i32) scalars().push_back(handle_text(items[i]) + "=" + std::to_string(value.v.i32));
+  }
+  return 0;
+}
 // The data object's term hands it over for good: the double deletes it.
 Status data_term(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return host_delete(self); }
 
@@ -88,7 +102,7 @@ class RenderTest : public ClientTest {
       methods.push_back({s, manager_call, 1});
     add_test_class({"YOL", "MANAGER", "BASE.OBJECT", 16, methods, {}});
     add_test_class({"YOL", "DSUPER", "BASE.OBJECT", 16,
-                    {{sel::scalar_set, quiet, 1}, {sel::init, quiet, 1}, {sel::term, data_term, 1}}, {}});
+                    {{sel::scalar_set, data_scalars, 1}, {sel::init, quiet, 1}, {sel::term, data_term, 1}}, {}});
   }
   void TearDown() override {
     ClientTest::TearDown();
@@ -238,6 +252,33 @@ TEST_F(RenderTest, OneSectionAtATime) {
   trace().clear();
   ASSERT_EQ(call(sel::render_section, sections_[0]), 0);
   EXPECT_EQ(catalog_reads, 1) << "the first section defines the formats";
+}
+
+TEST_F(RenderTest, TheElementAdapterReadsItsOptionsThroughContinuedLists) {
+  Object* manager = nullptr;
+  ASSERT_EQ(host_new_inst("YOL", "MANAGER", &manager, nullptr), 0);
+  Object* adapter = nullptr;
+  AttributeItem extra[] = {item_obj(attr::output_manager_of, manager), item_obj(attr::string_manager, strings_)};
+  ASSERT_EQ(host_new_inst("BI", "Element_Adapter", &adapter, nullptr, 2, extra), 0);
+  auto byte = [](int16_t id, char c) {
+    AttributeItem it = item_of(id, ty::byte);
+    it.v.b = static_cast<int8_t>(c);
+    return it;
+  };
+  AttributeItem none = item_of(attr::positional, ty::v64);
+  AttributeItem more[] = {byte(attr::vertical_justify, 'T'), byte(attr::fill, 'B')};
+  ASSERT_EQ(send(adapter, sel::render, none, byte(attr::horizontal_justify, 'L'), item_list(kContinueList, more, 2),
+                 byte(attr::horizontal_justify, 'R')),
+            0);
+  EXPECT_EQ(scalars(), (std::vector<std::string>{"just=76", "vJust=84", "fill=66", "topSpace=1"}))
+      << "the items after the continued list are not read";
+  ASSERT_EQ(send(adapter, sel::render, none, item_list(kContinueList, more, 0), byte(attr::horizontal_justify, 'R')), 0);
+  EXPECT_EQ(scalars(), (std::vector<std::string>{"just=0", "vJust=0", "fill=0", "topSpace=1"}))
+      << "a continued list of no items ends the scan";
+  EXPECT_EQ(trace().back(), "end_output");
+  EXPECT_NE(std::find(trace().begin(), trace().end(), "add_output _Dummy_ bielem_view title="), trace().end());
+  host_delete(adapter);
+  host_delete(manager);
 }
 
 TEST_F(RenderTest, PageBreaksAndPlaceholders) {
