@@ -281,6 +281,22 @@ TEST_F(RenderTest, TheElementAdapterReadsItsOptionsThroughContinuedLists) {
   host_delete(manager);
 }
 
+TEST_F(RenderTest, AbsentModelPartsAreAbsentNeverACrash) {
+  // A null model object: nothing at all.
+  EXPECT_EQ(call(sel::render, nullptr), 0);
+  EXPECT_EQ(call(sel::config_dest, nullptr), 0);
+  EXPECT_TRUE(trace().empty());
+  // A table whose component left out the classes of sections, bodies and
+  // visual elements: the report has nothing to render.
+  ModelNode* object = report_object();
+  for (int32_t slot : {55, 74, 99}) model_.remove_slot(slot);
+  EXPECT_EQ(call(sel::render, object), 0);
+  EXPECT_EQ(trace(), (std::vector<std::string>{"manager QuvReport", "dest MONOSPACE left out", "group", "end_run",
+                                               "group", "end_run"}));
+  EXPECT_EQ(model_.misuses(), 0);
+  EXPECT_EQ(model_.frame_depth(), 0);
+}
+
 TEST_F(RenderTest, PageBreaksAndPlaceholders) {
   ModelNode* object = report_object();
   report_->set(33, 48, NodeFn([this](std::span<const ModelValue> args) {
