@@ -12,9 +12,9 @@
 namespace {
 // Report-model operations (class proxy, entry).
 constexpr int32_t kGrid = 84, kRowCount = 8, kColumnCount = 10, kDefaultWidth = 9, kDefaultHeight = 30,
-                  kDefaultColumnSpacing = 35, kDefaultRowSpacing = 26, kColumnSpecs = 16, kRowSpecs = 23;
-constexpr int32_t kColumnSpec = 82, kSpecColumn = 12, kSpecWidth = 24, kSpecColumnSpacing = 26;
-constexpr int32_t kRowSpec = 85, kSpecRow = 8, kSpecHeight = 3, kSpecRowSpacing = 15;
+                  kDefaultColumnSpacing = 35, kDefaultRowSpacing = 26, kColumnEntries = 16, kRowEntries = 23;
+constexpr int32_t kColumnEntry = 82, kEntryColumn = 12, kEntryWidth = 24, kEntryColumnSpacing = 26;
+constexpr int32_t kRowEntry = 85, kEntryRow = 8, kEntryHeight = 3, kEntryRowSpacing = 15;
 constexpr int32_t kVisual = 99, kConstraint = 48;
 constexpr int32_t kConstraintProxy = 83, kRow = 46, kColumn = 38, kRowSpan = 29, kColumnSpan = 41, kFill = 15,
                   kWidth = 26, kHeight = 30, kHorizontalText = 48, kVerticalText = 36;
@@ -68,8 +68,8 @@ class Resolver {
     g_->columns = columns_ ? columns_ : in_use_;
     g_->rows = rows_ ? rows_ : cursor_;
     if (failed(s)) return s;
-    if (failed(s = column_specs(layout, column_spacing))) return s;
-    return row_specs(layout, row_spacing);
+    if (failed(s = column_entries(layout, column_spacing))) return s;
+    return row_entries(layout, row_spacing);
   }
 
  private:
@@ -199,8 +199,8 @@ class Resolver {
     return s;
   }
 
-  // Sizes from the column or row specifications (or the layout's defaults).
-  Status specs(ModelRef layout, int32_t list_entry, int32_t proxy, int32_t index_entry, int32_t size_entry,
+  // Sizes from the layout's column or row entries (or its defaults).
+  Status entries(ModelRef layout, int32_t list_entry, int32_t proxy, int32_t index_entry, int32_t size_entry,
                int32_t spacing_entry, const Length& default_size, const Length& default_spacing, int32_t limit,
                int32_t size_key, int32_t spacing_key) {
     ModelRef list = m_.as_array(m_.ref(kGrid, list_entry, layout));
@@ -208,21 +208,21 @@ class Resolver {
       int32_t depth = 0;
       Status s = client_push_frame(d_, 0, &depth);
       if (failed(s)) return s;
-      ModelRef spec = m_.element(list, i);
-      const int32_t at = m_.i32(proxy, index_entry, spec);
-      if (limit == 0 || at <= limit) s = spec_sizes(spec, at, proxy, size_entry, spacing_entry, default_size,
+      ModelRef entry = m_.element(list, i);
+      const int32_t at = m_.i32(proxy, index_entry, entry);
+      if (limit == 0 || at <= limit) s = entry_sizes(entry, at, proxy, size_entry, spacing_entry, default_size,
                                                     default_spacing, size_key, spacing_key);
       client_pop_to(d_, depth);
       if (failed(s)) return s;
     }
     return 0;
   }
-  Status spec_sizes(ModelRef spec, int32_t at, int32_t proxy, int32_t size_entry, int32_t spacing_entry,
+  Status entry_sizes(ModelRef entry, int32_t at, int32_t proxy, int32_t size_entry, int32_t spacing_entry,
                     const Length& default_size, const Length& default_spacing, int32_t size_key,
                     int32_t spacing_key) {
     Length size, spacing;
     Status s = 0;
-    ModelRef given = m_.ref(proxy, size_entry, spec);
+    ModelRef given = m_.ref(proxy, size_entry, entry);
     if (given && failed(s = parse(d_, m_, given, &size))) return s;
     if (!given) size = default_size;
     CellRecord* c = nullptr;
@@ -235,18 +235,18 @@ class Resolver {
       c->value = item_of(static_cast<int16_t>(layout_unit::weight), cellkind::number);
       c->value.v.d = 1;
     }
-    ModelRef gap = m_.ref(proxy, spacing_entry, spec);
+    ModelRef gap = m_.ref(proxy, spacing_entry, entry);
     if (gap && failed(s = parse(d_, m_, gap, &spacing))) return s;
     if (!gap) spacing = default_spacing;
     if (!spacing.present) return 0;
     return set_number(spacing_key, at, spacing.value.value, spacing.value.unit);
   }
-  Status column_specs(ModelRef layout, const Length& spacing) {
-    return specs(layout, kColumnSpecs, kColumnSpec, kSpecColumn, kSpecWidth, kSpecColumnSpacing, default_width_,
+  Status column_entries(ModelRef layout, const Length& spacing) {
+    return entries(layout, kColumnEntries, kColumnEntry, kEntryColumn, kEntryWidth, kEntryColumnSpacing, default_width_,
                  spacing, columns_, gridkey::column_width, gridkey::column_spacing);
   }
-  Status row_specs(ModelRef layout, const Length& spacing) {
-    return specs(layout, kRowSpecs, kRowSpec, kSpecRow, kSpecHeight, kSpecRowSpacing, default_height_, spacing,
+  Status row_entries(ModelRef layout, const Length& spacing) {
+    return entries(layout, kRowEntries, kRowEntry, kEntryRow, kEntryHeight, kEntryRowSpacing, default_height_, spacing,
                  rows_, gridkey::row_height, gridkey::row_spacing);
   }
 

@@ -155,17 +155,17 @@ TEST_F(LayoutTest, SizesComeFromWidthsAndHeightsWhateverTheFill) {
   EXPECT_EQ(model_.live_globals(), 0);
 }
 
-TEST_F(LayoutTest, ColumnAndRowSpecificationsSizeTheGrid) {
+TEST_F(LayoutTest, ColumnAndRowEntriesSizeTheGrid) {
   ModelNode* l = layout(0, 2);
-  auto spec = [this](int32_t proxy, int32_t index_entry, int32_t at, int32_t size_entry, const char* size) {
-    ModelNode* s = model_.node("spec");
+  auto entry = [this](int32_t proxy, int32_t index_entry, int32_t at, int32_t size_entry, const char* size) {
+    ModelNode* s = model_.node("entry");
     s->set(proxy, index_entry, at);
     if (size) s->set(proxy, size_entry, length(size));
     return s;
   };
-  l->set(84, 16, std::vector<ModelNode*>{spec(82, 12, 1, 24, "1in"), spec(82, 12, 2, 24, nullptr),
-                                         spec(82, 12, 3, 24, "9in")});
-  l->set(84, 23, std::vector<ModelNode*>{spec(85, 8, 1, 3, "2cm")});
+  l->set(84, 16, std::vector<ModelNode*>{entry(82, 12, 1, 24, "1in"), entry(82, 12, 2, 24, nullptr),
+                                         entry(82, 12, 3, 24, "9in")});
+  l->set(84, 23, std::vector<ModelNode*>{entry(85, 8, 1, 3, "2cm")});
   l->set(84, 35, length("4pt"));
   Result r = resolve(l, make({{"a", 0, 0, false}}));
   EXPECT_EQ(r.sizes, (std::map<std::pair<int32_t, int32_t>, std::string>{
