@@ -242,6 +242,26 @@ Status table_inhibit_bottom(Object* self, ClassRecord* context, int32_t selector
   return wobmth(body.rows[body.count - 1], nullptr, sel::set_inhibit_bottom, count, items);
 }
 
+// A page break at a row: the row takes the page's top or bottom edge where the
+// table has no head or foot rows to stand there, and is measured again.
+Status table_page_edge(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenTableData* t = gentable_data(self);
+  Items in(count, items);
+  const AttributeItem* row_item = in.at(0);
+  const AttributeItem* code_item = in.at(1);
+  Object* row = row_item && row_item->type == ty::object ? row_item->v.obj : nullptr;
+  if (!row || !code_item) return st::bad_item;
+  const int32_t code = item_int(*code_item);
+  if ((code & edge::top) && t->section_rows[section::head] == 0)
+    send(row, sel::set_edges, item_i32(0, edge::page_top | edge::top));
+  if ((code & edge::bottom) && t->section_rows[section::foot] == 0)
+    send(row, sel::set_edges, item_i32(0, edge::page_bottom | edge::bottom));
+  send(row, sel::measure, item_i32(attr::measure_kind, 0), item_i32(attr::layout_mode, -1));
+  return 0;
+}
+
 // ---- attributes ----
 Status table_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
   GenTableData* t = gentable_data(self);
@@ -316,6 +336,7 @@ constexpr Method kMethods[] = {
     {sel::calculate_colwidths, table_calculate, Bind::instance},
     {sel::set_x, table_set_x, Bind::instance},
     {sel::set_inhibit_bottom, table_inhibit_bottom, Bind::instance},
+    {sel::page_edge, table_page_edge, Bind::instance},
 };
 
 constexpr auto methods_and_accessors() {

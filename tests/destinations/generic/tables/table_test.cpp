@@ -319,6 +319,22 @@ TEST_F(GenTable, SectionEventFailuresAreLoggedOnce) {
   EXPECT_EQ(event(sel::table_end), 0);
 }
 
+// A page break gives a row the page's edges only where no head or foot row stands.
+TEST_F(GenTable, PageEdgesWhereNoHeadOrFootStands) {
+  make({item_i64(attr::section_flags, secflag::collect_head | secflag::collect_body)});
+  ASSERT_EQ(event(sel::head_start), 0);
+  row({kCell});
+  ASSERT_EQ(event(sel::head_end), 0);
+  ASSERT_EQ(event(sel::body_start), 0);
+  row({kCell});
+  Object* body_row = row_order().back();
+  nth_row(1).edges = 0;
+  EXPECT_EQ(event(sel::page_edge, {item_obj(1, body_row), item_i32(2, edge::top | edge::bottom)}), 0);
+  EXPECT_EQ(nth_row(1).edges, edge::page_bottom | edge::bottom) << "the head stands at the page's top";
+  EXPECT_TRUE(failed(event(sel::page_edge, {item_i32(2, edge::top)}))) << "no row";
+  EXPECT_EQ(event(sel::table_end), 0);
+}
+
 TEST_F(GenTable, CellOutsideARowIsRefused) {
   make();
   EXPECT_TRUE(failed(event(sel::cell_start)));
