@@ -236,7 +236,9 @@ METHOD(htmdoc_href) {
   AttributeItem out = item_of(0, ty::text);
   out.v.counted.cap = kHrefRoom;
   out.p.ptr = resolved.data();
-  std::vector<AttributeItem> ask = {out, item_text(attr::file_path, link)};
+  // Without a link of its own the entry points into the body file (its URL or name).
+  std::vector<AttributeItem> ask = {out};
+  if (!link.empty()) ask.push_back(item_text(attr::file_path, link));
   if (const AttributeItem* anchor = in.find(attr::transfer)) ask.push_back(*anchor);
   ask.push_back(item_i32(attr::anchor, in.i32(attr::anchor, 1)));
   ask.push_back(item_i32(attr::no_base_url, in.i32(attr::no_base_url, 0)));
