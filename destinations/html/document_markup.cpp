@@ -251,7 +251,7 @@ METHOD(htmdoc_href) {
     return s;
   const std::string cleaned(clean_text(self));
   HtmlWriter w(self);
-  w.put("<A HREF=\"", hflag::conv).copy(html_escape(href));
+  w.put("<A HREF=\"", hflag::conv).copy(html_escape(html_href_encode(href)));
   const std::string_view target = in.text(attr::event_target);
   if (!target.empty()) w.put("\" TARGET=\"", hflag::conv).copy(html_escape(target));
   w.put("\">", hflag::conv);
