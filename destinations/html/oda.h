@@ -150,4 +150,16 @@ HTML_ODA_METHOD(htmoda_new_body);
 HTML_ODA_METHOD(htmoda_init);
 HTML_ODA_METHOD(htmoda_add_output);
 HTML_ODA_METHOD(htmoda_directory_start);
+// oda_pages.cpp
+HTML_ODA_METHOD(htmoda_setup);
+HTML_ODA_METHOD(htmoda_title);
+HTML_ODA_METHOD(htmoda_make_dir);
+HTML_ODA_METHOD(htmoda_end_dir);
+HTML_ODA_METHOD(htmoda_add_object);
+HTML_ODA_METHOD(htmoda_end_object);
+HTML_ODA_METHOD(htmoda_new_page);
+HTML_ODA_METHOD(htmoda_new_title);
+HTML_ODA_METHOD(htmoda_byline);
+HTML_ODA_METHOD(htmoda_bygroup);
+HTML_ODA_METHOD(htmoda_system_titles);
 #undef HTML_ODA_METHOD
