@@ -133,7 +133,9 @@ Status contents_entry(Object* self, HtmlOdaData* h, const OutputPathNode* node, 
     if (failed(s) || failed(s = oda_set_text(self, OdaText::folder_text, ""))) return s;
     return leaf ? 0 : send(toc, sel::list_start, item_text(attr::style, "ContentFolder"));
   }
-  ++h->contents_depth;
+  // Only a level that opens a list deepens the contents: an output object's
+  // entry does not, so that ending its folder's list leaves the depth as it was.
+  if (!leaf) ++h->contents_depth;
   if (!toc) return 0;
   const std::string_view style = by_group_level(node) ? "ByContentFolder" : leaf ? "ContentItem" : "ContentFolder";
   s = send(toc, sel::list_entry, item_text(attr::ref_name, node_text(node, labelled)),

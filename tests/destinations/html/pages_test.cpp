@@ -160,3 +160,75 @@ TEST_F(Contents, ScriptEmbeddedOrReferred) {
   }
 }
 }  // namespace
+
+namespace {
+using namespace html_test;
+
+// The adapter's contents entries and pages: one folder per procedure, links
+// into the body targeting the frame, pages numbered from 1.
+class Entries : public Lists {
+ protected:
+  OutputPathNode* level(OutputPathNode* parent, std::string_view name, uint32_t flags = 0) {
+    OutputPathNode* node = parent;
+    EXPECT_EQ(yolv::yoladdp(&node, pool_, 0, name.data(), static_cast<int32_t>(name.size()), 0, nullptr, 0, 0, flags),
+              0);
+    node->level_id = ++levels_;  // as the manager's directory numbers its levels
+    return node;
+  }
+  Status make_dir(OutputPathNode* node) { return send(adapter_, sel::make_dir, {item_ptr(attr::positional, node)}); }
+  Status end_dir(OutputPathNode* node) { return send(adapter_, sel::dirf, {item_ptr(attr::positional, node)}); }
+  Pool* pool_ = nullptr;
+  int32_t levels_ = 0;
+};
+
+TEST_F(Entries, OneFolderPerProcedureLinkedIntoTheFrame) {
+  for (const char* name : {"ContentItem", "ContentProcName", "ContentFolder"})
+    element(name, {item_i32(attr::link_switch, 1)});
+  pool_ = host_current_context()->pool;
+  ASSERT_EQ(present({item_text(attr::file_path, path("b.html")), item_text(attr::contents_path, path("c.html")),
+                     item_text(attr::frame_path, path("f.html")), item_obj(attr::style, style())}),
+            0)
+      << log_;
+  OutputPathNode* proc = level(nullptr, "Means");
+  OutputPathNode* first = level(proc, "Summary", pathflag::leaf);
+  OutputPathNode* second = level(proc, "Moments", pathflag::leaf);
+  for (OutputPathNode* node : {proc, first, proc, second}) ASSERT_EQ(make_dir(node), 0) << log_;
+  ASSERT_EQ(end_dir(proc), 0) << log_;
+  EXPECT_EQ(html_oda(adapter_)->contents_depth, 0);
+  const std::string toc = finish_and_read("c.html");
+  EXPECT_EQ(count(toc, ">Means</a>"), 1) << toc;
+  EXPECT_EQ(count(toc, ">Summary</a>"), 1) << toc;
+  EXPECT_EQ(count(toc, ">Moments</a>"), 1) << toc;
+  EXPECT_EQ(count(toc, "TARGET=\"body\""), 3) << toc;
+  EXPECT_EQ(count(toc, "<dl"), count(toc, "</dl>")) << toc;
+}
+
+// Pages count from 1; each procedure's first page opens its entry; the
+// footnotes of a page come once however often they are asked for.
+TEST_F(Entries, PagesNumberedAndFootnotesOnce) {
+  element("PagesItem", {item_i32(attr::link_switch, 1)});
+  ASSERT_EQ(present({item_text(attr::file_path, path("b.html")), item_text(attr::page_path, path("p.html")),
+                     item_obj(attr::style, style())}),
+            0)
+      << log_;
+  ASSERT_EQ(send(adapter_, sel::new_page, {item_i32(attr::page_begin, 1), item_i32(attr::page_again, 0),
+                                           item_text(attr::name, "Means <x>"), item_i32(attr::first_page, 1)}),
+            0)
+      << log_;
+  html_oda(adapter_)->page_has_output = 1;
+  ASSERT_EQ(send(adapter_, sel::new_page, {item_i32(attr::page_begin, 1), item_i32(attr::page_again, 1)}), 0);
+  EXPECT_EQ(html_oda(adapter_)->kept_2965, 2);
+  EXPECT_EQ(send(adapter_, sel::system_titles, {item_i32(0, 1)}), 0);
+  EXPECT_EQ(html_oda(adapter_)->footnotes_written, 1);
+  EXPECT_EQ(send(adapter_, sel::system_titles, {item_i32(0, 0)}), 0);
+  EXPECT_EQ(html_oda(adapter_)->footnotes_written, 0);
+  const std::string pages = finish_and_read("p.html");
+  EXPECT_NE(pages.find("<dt>Means &lt;x&gt;\n"), std::string::npos) << pages;
+  EXPECT_NE(pages.find(">Page\xC2\xA0" "1</a>"), std::string::npos) << pages;
+  EXPECT_NE(pages.find(">Page\xC2\xA0" "2</a>"), std::string::npos) << pages;
+  EXPECT_EQ(count(pages, "<dl"), count(pages, "</dl>")) << pages;
+  const std::string body = read_file(dir_ / "b.html");
+  EXPECT_NE(body.find("<A NAME=\"IDX\">"), std::string::npos) << body;
+  EXPECT_NE(body.find("<A NAME=\"IDX1\">"), std::string::npos) << body;
+}
+}  // namespace
