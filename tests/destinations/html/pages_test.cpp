@@ -4,7 +4,11 @@
 // file.
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
 #include "html_fixture.h"
+#include "yol/include/output_interface.h"
 
 namespace {
 using namespace html_test;
@@ -230,5 +234,73 @@ TEST_F(Entries, PagesNumberedAndFootnotesOnce) {
   const std::string body = read_file(dir_ / "b.html");
   EXPECT_NE(body.find("<A NAME=\"IDX\">"), std::string::npos) << body;
   EXPECT_NE(body.find("<A NAME=\"IDX1\">"), std::string::npos) << body;
+}
+}  // namespace
+
+namespace {
+using namespace html_test;
+
+// Two procedures' outputs through set-up as the server sends them: every
+// link of the contents and pages files names an anchor of the body file.
+class Run : public Entries {
+ protected:
+  // One output object: set up, then ended.
+  Status output(OutputPathNode* node) {
+    OutputInterface out{};
+    out.path_node = node;
+    Status s = send(adapter_, sel::setup, {item_ptr(attr::positional, &out), item_obj(attr::positional, nullptr)});
+    return failed(s) ? s : send(adapter_, sel::end_output, {item_ptr(attr::positional, &out)});
+  }
+  static std::set<std::string> matches(const std::string& text, const std::regex& pattern) {
+    std::set<std::string> found;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it)
+      found.insert((*it)[1].str());
+    return found;
+  }
+};
+
+TEST_F(Run, EveryLinkNamesAnAnchorOfTheBody) {
+  for (const char* name : {"ContentItem", "ContentProcName", "ContentFolder", "PagesItem"})
+    element(name, {item_i32(attr::link_switch, 1)});
+  pool_ = host_current_context()->pool;
+  ASSERT_EQ(present({item_text(attr::file_path, path("b.html")), item_text(attr::contents_path, path("c.html")),
+                     item_text(attr::page_path, path("p.html")), item_obj(attr::style, style())}),
+            0)
+      << log_;
+  OutputPathNode* means = level(nullptr, "Means");
+  OutputPathNode* freq = level(nullptr, "Freq");
+  const std::pair<OutputPathNode*, const char*> outputs[] = {
+      {means, "Summary"}, {means, "Moments"}, {freq, "OneWay"}};
+  OutputPathNode* procedure = nullptr;
+  for (const auto& [parent, name] : outputs) {
+    if (parent != procedure) {
+      if (procedure) {
+        ASSERT_EQ(end_dir(procedure), 0) << log_;
+      }
+      procedure = parent;
+      ASSERT_EQ(send(adapter_, sel::init, {item_text(attr::name, output_path_name(parent))}), 0) << log_;
+    }
+    ASSERT_EQ(output(level(parent, name, pathflag::leaf)), 0) << log_;
+  }
+  ASSERT_EQ(end_dir(procedure), 0) << log_;
+  const std::string toc = finish_and_read("c.html");
+  const std::string pages = read_file(dir_ / "p.html"), body = read_file(dir_ / "b.html");
+  const std::string prefix = std::string(path("b.html")) + "#";
+  const auto links = [&](const std::string& file) {
+    return matches(file, std::regex("HREF=\"" + std::regex_replace(prefix, std::regex("[.^$|()\\[\\]{}*+?\\\\/]"),
+                                                                   "\\$&") +
+                                    "([^\"]*)\""));
+  };
+  const std::set<std::string> anchors = matches(body, std::regex("<A NAME=\"([^\"]*)\""));
+  const std::set<std::string> toc_links = links(toc), page_links = links(pages);
+  EXPECT_EQ(count(toc, "HREF="), 5) << toc;  // two procedures, three outputs
+  EXPECT_EQ(count(pages, "HREF="), 2) << pages;
+  for (const std::set<std::string>* set : {&toc_links, &page_links}) {
+    for (const std::string& link : *set) {
+      EXPECT_TRUE(anchors.count(link)) << link << "\n" << body;
+    }
+  }
+  EXPECT_EQ(count(toc, "<dl"), count(toc, "</dl>"));
+  EXPECT_EQ(count(pages, "<dl"), count(pages, "</dl>"));
 }
 }  // namespace
