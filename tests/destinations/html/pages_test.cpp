@@ -8,6 +8,8 @@
 #include <set>
 
 #include "html_fixture.h"
+#include "host/results.h"
+#include "yol/include/file_notice.h"
 #include "yol/include/output_interface.h"
 
 namespace {
@@ -137,6 +139,30 @@ TEST_F(Frame, PositionsAndFiles) {
   }
 }
 
+// A frame file is written whole at once: announced opened, then closed,
+// after the body and contents files it joins.
+TEST_F(Frame, AnnouncedOpenedThenClosed) {
+  SessionControlBlock* b = yolv::yolggcb(host_current_context());
+  ASSERT_NE(b, nullptr);
+  b->options |= 0x100;
+  host_results_take();
+  ASSERT_EQ(present({item_text(attr::file_path, path("b.html")), item_text(attr::contents_path, path("c.html")),
+                     item_text(attr::frame_path, path("f.html")), item_obj(attr::style, style())}),
+            0)
+      << log_;
+  b->options &= ~0x100u;
+  const auto notices = host_results_take();
+  const auto kind = [](const ResultsNotice& n) { return n.record.size() > 7 ? int(n.record[7]) : -1; };
+  ASSERT_EQ(notices.size(), 4u);
+  const std::pair<int, int32_t> expected[] = {{1, htmlnotice::opened}, {2, htmlnotice::opened},
+                                              {4, htmlnotice::opened}, {4, htmlnotice::closed}};
+  for (size_t i = 0; i < notices.size(); ++i) {
+    EXPECT_EQ(kind(notices[i]), expected[i].first) << i;
+    EXPECT_EQ(notices[i].arg, expected[i].second) << i;
+  }
+  finish_and_read("b.html");
+}
+
 class Contents : public Lists {};
 
 // With a code file the head refers to it and the code file holds the bare
@@ -185,26 +211,30 @@ class Entries : public Lists {
   int32_t levels_ = 0;
 };
 
-TEST_F(Entries, OneFolderPerProcedureLinkedIntoTheFrame) {
+TEST_F(Entries, OneFolderPerProcedureTargetingTheFrameWhenThereIsOne) {
   for (const char* name : {"ContentItem", "ContentProcName", "ContentFolder"})
     element(name, {item_i32(attr::link_switch, 1)});
   pool_ = host_current_context()->pool;
-  ASSERT_EQ(present({item_text(attr::file_path, path("b.html")), item_text(attr::contents_path, path("c.html")),
-                     item_text(attr::frame_path, path("f.html")), item_obj(attr::style, style())}),
-            0)
-      << log_;
-  OutputPathNode* proc = level(nullptr, "Means");
-  OutputPathNode* first = level(proc, "Summary", pathflag::leaf);
-  OutputPathNode* second = level(proc, "Moments", pathflag::leaf);
-  for (OutputPathNode* node : {proc, first, proc, second}) ASSERT_EQ(make_dir(node), 0) << log_;
-  ASSERT_EQ(end_dir(proc), 0) << log_;
-  EXPECT_EQ(html_oda(adapter_)->contents_depth, 0);
-  const std::string toc = finish_and_read("c.html");
-  EXPECT_EQ(count(toc, ">Means</a>"), 1) << toc;
-  EXPECT_EQ(count(toc, ">Summary</a>"), 1) << toc;
-  EXPECT_EQ(count(toc, ">Moments</a>"), 1) << toc;
-  EXPECT_EQ(count(toc, "TARGET=\"body\""), 3) << toc;
-  EXPECT_EQ(count(toc, "<dl"), count(toc, "</dl>")) << toc;
+  for (bool frame : {true, false}) {
+    std::vector<AttributeItem> options = {item_text(attr::file_path, path("b.html")),
+                                          item_text(attr::contents_path, path("c.html"))};
+    if (frame) options.push_back(item_text(attr::frame_path, path("f.html")));
+    options.push_back(item_obj(attr::style, style()));
+    ASSERT_EQ(present(options), 0) << log_;
+    OutputPathNode* proc = level(nullptr, "Means");
+    OutputPathNode* first = level(proc, "Summary", pathflag::leaf);
+    OutputPathNode* second = level(proc, "Moments", pathflag::leaf);
+    for (OutputPathNode* node : {proc, first, proc, second}) ASSERT_EQ(make_dir(node), 0) << log_;
+    ASSERT_EQ(end_dir(proc), 0) << log_;
+    EXPECT_EQ(html_oda(adapter_)->contents_depth, 0);
+    const std::string toc = finish_and_read("c.html");
+    EXPECT_EQ(count(toc, ">Means</a>"), 1) << toc;
+    EXPECT_EQ(count(toc, ">Summary</a>"), 1) << toc;
+    EXPECT_EQ(count(toc, ">Moments</a>"), 1) << toc;
+    EXPECT_EQ(count(toc, "TARGET=\"body\""), frame ? 3 : 0) << toc;
+    EXPECT_EQ(count(toc, "TARGET="), frame ? 3 : 0) << toc;
+    EXPECT_EQ(count(toc, "<dl"), count(toc, "</dl>")) << toc;
+  }
 }
 
 // Pages count from 1; each procedure's first page opens its entry; the
