@@ -237,6 +237,19 @@ TEST_F(Entries, OneFolderPerProcedureTargetingTheFrameWhenThereIsOne) {
   }
 }
 
+// The server hears of each level once, with the link to the body.
+TEST_F(Entries, EachLevelReportedOnce) {
+  pool_ = host_current_context()->pool;
+  ASSERT_EQ(present({item_text(attr::file_path, path("b.html")), item_obj(attr::style, style())}), 0) << log_;
+  OutputPathNode* proc = level(nullptr, "Means");
+  OutputPathNode* first = level(proc, "Summary", pathflag::leaf);
+  for (OutputPathNode* node : {proc, first, proc}) ASSERT_EQ(make_dir(node), 0) << log_;
+  ASSERT_EQ(server_events().size(), 2u);
+  for (const std::string& href : server_events())
+    EXPECT_EQ(href.substr(0, href.find('#')), std::string(path("b.html"))) << href;
+  finish_and_read("b.html");
+}
+
 // Pages count from 1; each procedure's first page opens its entry; the
 // footnotes of a page come once however often they are asked for.
 TEST_F(Entries, PagesNumberedAndFootnotesOnce) {
