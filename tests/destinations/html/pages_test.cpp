@@ -250,6 +250,34 @@ TEST_F(Entries, EachLevelReportedOnce) {
   finish_and_read("b.html");
 }
 
+// Entries the caller names: without a label, one only in the modes that
+// switch files ("Continued"); a folder opens a list that end_object closes.
+TEST_F(Entries, ObjectsNamedByTheCaller) {
+  struct Case {
+    int32_t mode;
+    const char* label;  // null: none given
+    const char* entry;  // null: no entry
+  };
+  const Case cases[] = {{0, "Extra <1>", "Extra &lt;1&gt;"}, {2, nullptr, "Continued"}, {0, nullptr, nullptr}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(present({item_text(attr::file_path, path("b.html")), item_i32(attr::newfile, c.mode),
+                       item_text(attr::contents_path, path("c.html")), item_obj(attr::style, style())}),
+              0)
+        << log_;
+    std::vector<AttributeItem> add = {item_i32(attr::has_children, 1)};
+    if (c.label) add.push_back(item_text(attr::cell_text, c.label));
+    ASSERT_EQ(send(adapter_, sel::add_object, add), 0) << log_;
+    ASSERT_EQ(send(adapter_, sel::end_object, {item_i32(attr::has_children, 1)}), 0) << log_;
+    EXPECT_EQ(html_oda(adapter_)->page_has_output, 1);
+    const std::string toc = finish_and_read("c.html");
+    if (c.entry) {
+      EXPECT_NE(toc.find("<dt>" + std::string(c.entry) + "\n"), std::string::npos) << toc;
+    }
+    EXPECT_EQ(count(toc, "<dl"), c.entry ? 2 : 1) << toc;
+    EXPECT_EQ(count(toc, "</dl>"), c.entry ? 2 : 1) << toc;
+  }
+}
+
 // Pages count from 1; each procedure's first page opens its entry; the
 // footnotes of a page come once however often they are asked for.
 TEST_F(Entries, PagesNumberedAndFootnotesOnce) {
