@@ -24,11 +24,6 @@ class Adapter : public HtmlTest {
     wobmth(adapter_, nullptr, sel::get_attrs, 1, got);
     return item_int(got[0]);
   }
-  int count_in_log(std::string_view needle) const {
-    int n = 0;
-    for (size_t p = log_.find(needle); p != std::string::npos; p = log_.find(needle, p + 1)) ++n;
-    return n;
-  }
 };
 
 TEST_F(Adapter, EntryAnswersTheRequestsOfPackageHtml) {

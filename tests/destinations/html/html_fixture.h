@@ -22,6 +22,7 @@
 #include "destinations/html/oda.h"
 #include "destinations/html/quvhtm.h"
 #include "yol/include/routing_records.h"
+#include "yol/include/yol_services.h"
 
 namespace html_test {
 using testing_support::add_test_class;
@@ -145,6 +146,11 @@ class HtmlTest : public testing_support::GendocTest {
     return wobmth(adapter_, nullptr, sel::presentation, static_cast<int32_t>(options.size()), options.data());
   }
   Object* body() { return html_oda(adapter_)->body; }
+  int count_in_log(std::string_view needle) const {
+    int n = 0;
+    for (size_t p = log_.find(needle); p != std::string::npos; p = log_.find(needle, p + 1)) ++n;
+    return n;
+  }
   // Deletes the adapter (closing its files) and reads a file.
   std::string finish_and_read(const std::string& name) {
     if (adapter_) {
