@@ -137,6 +137,9 @@ std::filesystem::path body_file() {
 
 // The HTML destination's run; answers the statements that failed.
 int32_t run_destination(const std::filesystem::path& body) {
+#ifdef YOL_BENCH_HELP_DIR
+  setenv("YOL_HELP", YOL_BENCH_HELP_DIR, 0);  // the shipped templates, as the yol command finds them
+#endif
   StatementTable table = standard_statements();
   table.add_procedure("HTMLBENCH", bench_procedure);
   const std::string program = "YOL SELECT ALL;\nYOL HTML BODY='" + body.string() +
