@@ -35,7 +35,7 @@ constexpr AttributeWord kAttributeWords[] = {
     {"font_width", attr::font_width},
     {"foreground_color", attr::foreground_color},
     {"frame", attr::frame},
-    {"height", attr::height_style},
+    {"height", attr::height_alias},
     {"just", attr::horizontal_justify},
     {"link_color", attr::link_color},
     {"margin_bottom", attr::margin_bottom},
@@ -158,7 +158,18 @@ Object* Builder::element(const Element& e, std::string* error) {
       *error = std::to_string(a.line) + ": no style attribute is called \"" + a.word + "\"";
       return nullptr;
     }
-    if (Status st = send(s, sel::set_property, item_text(id, a.value)); failed(st)) {
+    // The text made a typed value as a template's source gives it: texts keep
+    // their case (the property form would upper-case them).
+    StyleAttribute record{};
+    record.id = id;
+    std::string text = a.value;
+    if (yolv::yolpart(strings_, &record, text.data(), static_cast<int32_t>(text.size())) != 0) {
+      *error = std::to_string(a.line) + ": \"" + a.value + "\" is no value of " + a.word;
+      return nullptr;
+    }
+    AttributeItem one = item_ptr(attr::positional, &record);
+    one.type = ty::v64;
+    if (Status st = send(s, sel::set_style, one); failed(st)) {
       *error = std::to_string(a.line) + ": " + a.word + " was refused (" + status_text(st) + ")";
       return nullptr;
     }

@@ -92,13 +92,16 @@ class ShippedStore : public ::testing::Test {
     ElementEntry* e = template_find_object(template_data(style), handle(name));
     return e ? e->inline_area.reference.object : nullptr;
   }
-  // A resolved colour as "#RRGGBB", a dimension as "<value> <unit>", other values as numbers.
+  // A resolved colour as "#RRGGBB", a dimension as "<value> <unit>", a text as
+  // itself, other values as numbers.
   std::string value(Object* element, int16_t id) {
     AttributeItem items[2] = {item_ptr(attr::positional, nullptr), item_of(id, 0)};
     EXPECT_EQ(send(element, sel::export_style, items), 0);
     const AttributeItem& it = items[1];
     if (it.status != 0) return "none";
     if (it.type == ty::i32) return std::to_string(it.v.i32);
+    if (it.type == ty::text) return std::string(it.text_view());
+    if (it.type == ty::handle) return text(static_cast<StringHandle>(it.v.ptr));
     if (id == attr::background_color || id == attr::foreground_color || id == attr::border_color ||
         id == attr::active_link_color)
       return static_cast<const StyleColour*>(it.v.ptr)->text;
@@ -180,7 +183,8 @@ TEST_F(ShippedStore, DefaultStyleHasTheElementsDestinationsAskFor) {
   ASSERT_NE(style, nullptr) << log_;
   for (const char* name : {"Body", "UserText", "ProcTitle", "SystemTitle", "SystemFooter",
                            "SysTitleAndFooterContainer", "Batch", "Header", "Data", "Table", "StartUpFunction",
-                           "ShutdownFunction", "Graph", "Frame", "Contents"})
+                           "ShutdownFunction", "Graph", "Frame", "Contents", "Pages", "DataFixed", "HeaderFixed",
+                           "FooterFixed", "NoteContent", "WarnBanner", "ErrorContent", "FatalBanner"})
     EXPECT_NE(element(style, name), nullptr) << name;
 }
 
@@ -204,6 +208,8 @@ TEST_F(ShippedStore, ElementsInheritAlongTheirChainAndFromTheParentStyle) {
       {rtf, "Table", attr::border_color, "#000000"},        // Styles.Printer's
       {rtf, "Batch", attr::font_size, "8.00 1"},            // its own, in points
       {test, "Test", attr::font_weight, "5"},               // bold
+      {test, "Test", attr::pretext, "Text before"},         // texts keep their case
+      {fallback, "Body", attr::font_face, "Arial, Helvetica, DejaVu Sans, sans-serif"},
       {test, "Test", attr::cell_padding, "0.50 3"},         // in centimetres
       {test, "Test", attr::active_link_color, "#FF00FF"},
   };
@@ -241,7 +247,7 @@ TEST(ShippedStoreWriting, RefusedValueFailsTheRunAndKeepsThePreviousStore) {
   const std::string problem =
       shipped::write_store(items_of("table second\nstyle Broken\n  element Body\n    font_size tall\n"), help);
   EXPECT_EQ(problem.rfind("Broken (line 2): ", 0), 0u) << problem;
-  EXPECT_NE(problem.find("TALL"), std::string::npos) << problem;
+  EXPECT_NE(problem.find("\"tall\""), std::string::npos) << problem;
   EXPECT_EQ(fs::last_write_time(help / shipped::kStoreFile), before);
   EXPECT_FALSE(fs::exists(help / ".new"));
   host_classes_reset();
