@@ -28,6 +28,16 @@ AttributeItem short_of(int16_t id, int16_t v) {
 }
 
 // A status of 0 has no message: only a warning or a failure is written.
+int32_t format_spec(std::string_view text) {
+  char name[32] = {};
+  int16_t info[9] = {};  // the information lands in info[1] .. info[8]
+  int64_t handle = -1;
+  int32_t width = 0, decimals = 0;
+  yolv::yolsplf(host_current_context(), text.data(), static_cast<int32_t>(text.size()), name, info, &handle, &width,
+                &decimals);
+  return static_cast<int32_t>(handle);
+}
+
 void log_final(Status status) {
   if (status != 0) xprrlog(0, status);
 }

@@ -75,7 +75,10 @@ Status yol_markup1(const CaseCall&) {
       s = f.make(nullptr, "html", "document", &doc,
                  {item_text(attr::fileref, "B1"), item_obj(attr::adapter, oda[1].v.obj), item_obj(attr::style, style)});
       s = step(s, [&] { return write_sections(doc); });
-      if (s >= 0) f.drop(doc);
+      // The restored style is the case's own and the document only refers to
+      // it: the document goes first, on every path.
+      if (doc) f.drop(doc);
+      host_delete(style);
     }
   }
   log_final(s);

@@ -128,13 +128,8 @@ void build_conversions(Handles& h) {
   const double stamp = 123456789.0;
   h.add(yolv::yoltxts("Datetime: %8{datetime}g %5.2{datetime.}g", -1, stamp, stamp));
   h.add(yolv::yoltxts("Datetime: %8&g %5.2&g", -1, "datetime", stamp, "datetime.", stamp));
-  char format_name[33] = {};
-  int16_t info = 0;
-  int64_t spec = 0;
-  int32_t width = 0, decimals = 0;
-  yolv::yolsplf(host_current_context(), "datetime.", 9, format_name, &info, &spec, &width, &decimals);
-  h.add(yolv::yoltxts("Datetime: %8.$g %5.$g", -1, static_cast<int32_t>(spec), stamp, static_cast<int32_t>(spec),
-                      stamp));
+  const int32_t spec = format_spec("datetime.");
+  h.add(yolv::yoltxts("Datetime: %8.$g %5.$g", -1, spec, stamp, spec, stamp));
   h.add(yolv::yoltxts("Str(S): %s %*s %$s %@s %ls %-20.10s %20.-10s", -1, raw, 4, raw, 15, raw, &raw, raw, raw, raw));
   h.add(yolv::yoltxts("Str(B): %b %*b %$b %@b %lb %-20.10b %20.-10b", -1, raw, 4, raw, 15, raw, &raw, raw, raw, raw));
   h.add(yolv::yoltxts("Str(U): %u %*u %$u %@u %-20.10u %20.-10u", -1, &counted, 4, &counted, 15, &counted,
@@ -156,7 +151,10 @@ void print_all(Object* strings, void* set, const std::vector<StringHandle>& list
   for (StringHandle handle : list) {
     AttributeItem handle_item = item_of(attr::string_handle, ty::handle);
     handle_item.v.ptr = handle;
-    AttributeItem items[] = {item_ptr(attr::string_set, set), handle_item, item_of(attr::into_set, ty::text)};
+    // Item 153 names the string and receives its text, copied into the set.
+    AttributeItem into = handle_item;
+    into.id = attr::into_set;
+    AttributeItem items[] = {item_ptr(attr::string_set, set), handle_item, into};
     // A failing get prints an empty line; the length is still reported.
     const Status s = xobcall(strings, get, get_context, 3, items);
     std::string_view text = failed(s) || !items[2].p.text ? std::string_view() : items[2].text_view();

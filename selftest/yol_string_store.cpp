@@ -8,6 +8,7 @@
 
 #include "host/datasets.h"
 #include "host/itemstore.h"
+#include "host/log.h"
 #include "host/methods.h"
 #include "host/print.h"
 #include "host/print_file.h"
@@ -35,16 +36,6 @@ std::string fetch(Object* strings, StringHandle handle, char* buffer, int32_t si
   return std::string(items[1].text_view());
 }
 
-// The format specification of "datetime.", as the width element of a directive takes it.
-int32_t datetime_spec() {
-  char name[33] = {};
-  int16_t info = 0;
-  int64_t spec = 0;
-  int32_t width = 0, decimals = 0;
-  yolv::yolsplf(host_current_context(), "datetime.", 9, name, &info, &spec, &width, &decimals);
-  return static_cast<int32_t>(spec);
-}
-
 // The six strings string3 stores: a message, a plain text, and formatted ones.
 std::vector<StringHandle> six_strings(Object* strings) {
   static const int32_t six_six_six = 666;
@@ -55,7 +46,7 @@ std::vector<StringHandle> six_strings(Object* strings) {
           yolv::yolstxs(strings, "Test string %@*s %d", -1, 6, &number_text, 3),
           yolv::yolsmgs(strings, 16, 27, "test", "FOO", &six_six_six, "junk"),
           yolv::yolstxs(strings, "Datetime: %8&g %5.2&g", -1, "datetime", stamp, "datetime.", stamp),
-          yolv::yolstxs(strings, "Datetime: %8.$g %5.$g", -1, datetime_spec(), stamp, datetime_spec(), stamp)};
+          yolv::yolstxs(strings, "Datetime: %8.$g %5.$g", -1, format_spec("datetime."), stamp, format_spec("datetime."), stamp)};
 }
 
 struct Store {
@@ -63,10 +54,12 @@ struct Store {
   ~Store() {
     if (store) xysclos(store, 0);  // closes what is open below it as well
   }
+  // The directory is opened for reading when the member is read whole.
   Status open_for(int32_t access, OpenRecord* record) {
+    const int32_t directory_access = access & ~is_access::whole;
     Status s = store ? 0 : xysopen(0, &store, kStore.data(), static_cast<int32_t>(kStore.size()), nullptr,
                                    is_kind::store, is_access::update, nullptr);
-    s = step(s, [&] { return xysopen(store, &directory, "STRINGS", 7, nullptr, is_kind::directory, access, nullptr); });
+    s = step(s, [&] { return xysopen(store, &directory, "STRINGS", 7, nullptr, is_kind::directory, directory_access, nullptr); });
     return step(s, [&] { return xysopen(directory, &member, "ITEM", 4, nullptr, is_kind::member, access, record); });
   }
   Status close_member() {
@@ -215,6 +208,8 @@ Status yol_string2(const CaseCall& call) {
     }
     MemberDescriptor name{};
     s = host_member_descriptor(library, member, "DATA", &name);
+    // The refusal names the member it was given.
+    if (failed(s)) wrmksub({std::string(member)});
     s = step(s, [&] { return read_strings(f, name); });
   }
   log_final(s);

@@ -6,6 +6,8 @@
 #     regular expression, a tab and its replacement (times, addresses and
 #     memory figures that differ from run to run);
 #   - the exit status with <program>.status when present (else 0);
+#   - <program>.check.py when present, run in WORK, must answer 0 (checks of
+#     the files a run writes that an exact comparison cannot make);
 #   - each file under <program>.files/ when present with the file of the same
 #     relative name that the run left in WORK (exactly).
 # Called as: cmake -DYOL=<yol> -DPROGRAM=<file.yol> -DWORK=<dir> -P run_program.cmake
@@ -76,6 +78,17 @@ if(EXISTS "${dir}/${stem}.lst")
   file(READ "${dir}/${stem}.lst" expected_print)
   if(NOT actual_print STREQUAL expected_print)
     string(APPEND problems "the procedure output differs\n--- expected (${stem}.lst)\n${expected_print}--- actual\n${actual_print}---\n")
+  endif()
+endif()
+
+if(EXISTS "${dir}/${stem}.check.py")
+  execute_process(COMMAND python3 "${dir}/${stem}.check.py"
+                  WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE check_status
+                  OUTPUT_VARIABLE check_out
+                  ERROR_VARIABLE check_err)
+  if(NOT check_status EQUAL 0)
+    string(APPEND problems "${stem}.check.py failed:\n${check_out}${check_err}")
   endif()
 endif()
 
