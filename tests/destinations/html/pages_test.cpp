@@ -375,3 +375,65 @@ TEST_F(Run, EveryLinkNamesAnAnchorOfTheBody) {
   EXPECT_EQ(count(pages, "<dl"), count(pages, "</dl>"));
 }
 }  // namespace
+
+namespace {
+using namespace html_test;
+
+struct TitleLineObject {
+  YolData base;
+  char justify;
+  StringHandle text;
+};
+
+Status title_line_export(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  const auto* t = reinterpret_cast<const TitleLineObject*>(reinterpret_cast<const char*>(self) + sizeof(Object));
+  for (int32_t i = 0; i < count; ++i) {
+    if (items[i].id == attr::horizontal_justify) items[i].v.b = t->justify;
+    else if (items[i].id == attr::text) items[i].v.ptr = t->text;
+  }
+  return 0;
+}
+
+// Title and note lines: a severity code becomes a banner cell beside the
+// rest of the line; an empty slot is a blank row; at most ten lines.
+class Titles : public Lists {
+ protected:
+  void SetUp() override {
+    Lists::SetUp();
+    testing_support::add_test_class({"THTM", "TITLE", "YOL.YOL", static_cast<int32_t>(sizeof(TitleLineObject)),
+                                     {{sel::export_interface, title_line_export}},
+                                     {}});
+  }
+  Object* line(std::string_view text) {
+    Object* t = make("THTM", "TITLE");
+    auto* d = reinterpret_cast<TitleLineObject*>(reinterpret_cast<char*>(t) + sizeof(Object));
+    d->justify = 'c';
+    d->text = yolstxt(manager_, text.data(), static_cast<int32_t>(text.size()));
+    return t;
+  }
+  std::string titles_of(std::vector<Object*> lines) {
+    EXPECT_EQ(present({item_text(attr::file_path, path("t.html")), item_obj(attr::style, style())}), 0) << log_;
+    AttributeItem list = item_of(attr::title_slots, 26);
+    list.v.counted.len = static_cast<uint16_t>(lines.size());
+    list.p.ptr = lines.data();
+    EXPECT_EQ(send(adapter_, sel::new_title, {item_obj(attr::string_manager, manager_), list}), 0) << log_;
+    const std::string body = finish_and_read("t.html");
+    const size_t from = body.find("<TABLE"), to = body.rfind("</TABLE>");
+    return from == std::string::npos || to == std::string::npos ? body : body.substr(from, to + 8 - from);
+  }
+};
+
+TEST_F(Titles, SeverityBannersBlankSlotsAndTenAtMost) {
+  std::string got = titles_of({line("%3zCheck <this>"), nullptr, line("%1zOops"), line("Plain")});
+  for (const char* piece : {"<TD ALIGN=LEFT>Check &lt;this&gt;</TD>", "<TR> <TD> &nbsp; </TD> </TR>",
+                            "<TD ALIGN=LEFT>Oops</TD>", ">Plain</TD>"})
+    EXPECT_NE(got.find(piece), std::string::npos) << piece << "\n" << got;
+  EXPECT_EQ(got.find("%3z"), std::string::npos) << got;
+  EXPECT_EQ(count(got, "<TABLE"), 3) << "the container and two banner tables\n" << got;
+  std::vector<Object*> twelve;
+  for (int i = 1; i <= 12; ++i) twelve.push_back(line("Line " + std::to_string(i) + "."));
+  got = titles_of(twelve);
+  EXPECT_NE(got.find("Line 10."), std::string::npos) << got;
+  EXPECT_EQ(got.find("Line 11."), std::string::npos) << got;
+}
+}  // namespace
