@@ -26,8 +26,8 @@ constexpr std::string_view kContentsTitle = "Quv Output Table of Contents";
 constexpr std::string_view kPagesTitle = "Quv Output Table of Pages";
 constexpr std::string_view kComment = "<!-- RidEdovaVir -- ";
 // Characters an anchor may not hold: they would end the name's quotes, open
-// markup or leave a link.
-constexpr std::string_view kAnchorForbidden = "()<>[]{}/%&\\\"'";
+// markup, leave a link or ('#') split the link to it in two.
+constexpr std::string_view kAnchorForbidden = "()<>[]{}/%&\\\"'#";
 
 enum Group { body, frame, contents, pages, path, gpath, sheet, code, group_count, none = -1 };
 

@@ -158,7 +158,8 @@ TEST_F(Adapter, UnknownStyleFallsBack) {
 TEST_F(Adapter, AnchorOptionIsChecked) {
   // The body's first reference name starts from an accepted anchor.
   const std::pair<const char*, const char*> cases[] = {
-      {"my anchor12", "my_anchor12"}, {"a\"b", "IDX"}, {"a<b", "IDX"}, {"a(b)", "IDX"}, {"it's", "IDX"}};
+      {"my anchor12", "my_anchor12"}, {"a\"b", "IDX"}, {"a<b", "IDX"}, {"a(b)", "IDX"}, {"it's", "IDX"},
+      {"a#b", "IDX"}};
   for (const auto& [given, name] : cases) {
     log_.clear();
     ASSERT_EQ(present({item_text(attr::file_path, path("a.html")), item_obj(attr::style, style()),
