@@ -90,6 +90,7 @@ Status put_table() {
   Object* data = nullptr;
   Status s = new_object(factory, "yol", "manager", &manager);
   if (!failed(s)) s = new_object(manager, "yol", "data", &data);
+  if (!failed(s)) s = send(data, sel::set_attrs, handle(attr::name, "Bench"));  // the output is named after it
   if (failed(s)) return s;
   auto batch = std::make_unique<Batch>();
   const auto column = [&](std::string_view name, std::vector<AttributeItem> items) {
@@ -107,8 +108,8 @@ Status put_table() {
     column("v" + std::to_string(c + 1),
            {item_i32(attr::value_type, 5), item_i32(attr::decimals, 2), item_ptr(attr::source, &batch->values[0][c]),
             item_i32(attr::stride, static_cast<int32_t>(sizeof batch->values[0])), numeric});
-  column("when", {item_i32(attr::value_type, 5), item_ptr(attr::source, batch->date.data()),
-                  handle(attr::format_name, "DATE9."), numeric});
+  // The date goes as its day number: the host's formats do not read date formats by name yet.
+  column("when", {item_i32(attr::value_type, 5), item_ptr(attr::source, batch->date.data()), numeric});
   if (!failed(s)) s = send(data, sel::dsup_init);
   AttributeItem add[] = {item_obj_out(0), item_obj(attr::data_object, data),
                          item_text(attr::template_name, "common.basic_table")};
