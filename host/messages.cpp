@@ -13,6 +13,8 @@
 namespace {
 // Sorted by table, then number.
 constexpr Message kMessages[] = {
+    // A message whose directives take arguments, which the self-test reads back as a string.
+    {16, 27, Severity::note, "A message with arguments: %s and %s, the number %@d, then %s."},
     // The template procedure's own messages.
     {139, 5, Severity::note, "%1 %2 has been written to %3.%4."},
     {139, 6, Severity::note, "%1 has been deleted from %2.%3."},
@@ -23,6 +25,8 @@ constexpr Message kMessages[] = {
     {205, 97, Severity::note, "WARNING"}, {205, 98, Severity::note, "FATAL"},
     {205, 99, Severity::note, "line"},    {205, 100, Severity::note, "column"},
     {205, 116, Severity::error, "Out of memory for %1."},
+    // A plain message the self-test reads back as a string.
+    {243, 15, Severity::note, "A message of the host's catalog, kept as a string."},
     {249, 121, Severity::note, "The colour %1 is not a gray; gray level %2 is used."},
     {580, 8, Severity::error, "The tagset %1 cannot be used by the MARKUP destination."},
     {580, 16, Severity::error, "The %1 destination could not be opened."},

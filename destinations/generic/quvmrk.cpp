@@ -10,6 +10,7 @@
 #include "destinations/generic/gendoc/document.h"
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/gendoc/streamed_table.h"
 #include "destinations/generic/engine/engine_classes.h"
 #include "destinations/generic/text/stream_flatfile.h"
 #include "destinations/generic/text/stream_setups.h"
@@ -45,9 +46,9 @@ constexpr ClassName kClasses[] = {
     {"genio", "env_mgr", mrkenvm},
     {"gendoc", "oda", genoda},
     {"gendoc", "document", gendoc},
-    {"gendoc", "table", nullptr},
-    {"gendoc", "trow", nullptr},
-    {"gendoc", "tcell", nullptr},
+    {"gendoc", "table", gentbl},
+    {"gendoc", "trow", gentrow},
+    {"gendoc", "tcell", gentcell},
     {"gendoc", "font", genfont},
     {"gendoc", "color", gencolor},
     {"gendoc", "environment", genenv},
