@@ -65,7 +65,7 @@ void look_up_selectors() {
   }
 }
 
-void build(Handles& h, Object* strings) {
+void build(Handles& h) {
   h.unique_each(txt("FOO"), 0, -1, 3);
   h.unique_each(txt("EIGHTFOO"), 8, -1, 3);
   for (const char* name : {"FOO1", "FOO2", "FOO3", "FOO1", "FOO2", "FOO3"}) h.unique(txt(name), 8, -1);
@@ -98,7 +98,6 @@ void build(Handles& h, Object* strings) {
   for (const char* key : {"Recursive string key (D): %k", "Recursive string key (W=40): %40k",
                           "Recursive string key (W=-40: %-40k"})
     h.add(yolv::yoltxts(key, -1, numbered));
-  (void)strings;
 }
 
 // One line per conversion with every modifier form: plain, "*" and "$" widths
@@ -184,7 +183,7 @@ Status yol_string1(const CaseCall&) {
   if (s < 0) return s;
   look_up_selectors();
   Handles h(f.strings);
-  build(h, f.strings);
+  build(h);
   build_conversions(h);
   xppage();
   AttributeItem set = item_of(0, ty::pointer);
