@@ -127,8 +127,8 @@ void build_conversions(Handles& h) {
   const double stamp = 123456789.0;
   h.add(yolv::yoltxts("Datetime: %8{datetime}g %5.2{datetime.}g", -1, stamp, stamp));
   h.add(yolv::yoltxts("Datetime: %8&g %5.2&g", -1, "datetime", stamp, "datetime.", stamp));
-  const int32_t spec = format_spec("datetime.");
-  h.add(yolv::yoltxts("Datetime: %8.$g %5.$g", -1, spec, stamp, spec, stamp));
+  const int32_t datetime = format_handle("datetime.");
+  h.add(yolv::yoltxts("Datetime: %8.$g %5.$g", -1, datetime, stamp, datetime, stamp));
   h.add(yolv::yoltxts("Str(S): %s %*s %$s %@s %ls %-20.10s %20.-10s", -1, raw, 4, raw, 15, raw, &raw, raw, raw, raw));
   h.add(yolv::yoltxts("Str(B): %b %*b %$b %@b %lb %-20.10b %20.-10b", -1, raw, 4, raw, 15, raw, &raw, raw, raw, raw));
   h.add(yolv::yoltxts("Str(U): %u %*u %$u %@u %-20.10u %20.-10u", -1, &counted, 4, &counted, 15, &counted,
