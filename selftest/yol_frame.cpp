@@ -28,7 +28,7 @@ AttributeItem short_of(int16_t id, int16_t v) {
 }
 
 // A status of 0 has no message: only a warning or a failure is written.
-int32_t format_spec(std::string_view text) {
+int32_t format_handle(std::string_view text) {
   char name[32] = {};
   int16_t info[9] = {};  // the information lands in info[1] .. info[8]
   int64_t handle = -1;

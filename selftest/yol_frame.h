@@ -43,6 +43,6 @@ AttributeItem byte_of(int16_t id, char c);
 AttributeItem short_of(int16_t id, int16_t v);
 // The handle of a format text, as a "$" element of a directive takes it (-1
 // when the format is not known).
-int32_t format_spec(std::string_view text);
+int32_t format_handle(std::string_view text);
 // The status of a case body, logged whatever its sign.
 void log_final(Status status);

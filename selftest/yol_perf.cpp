@@ -58,6 +58,8 @@ Status yol_perf1(const CaseCall&) {
 Status yol_perf2(const CaseCall& call) {
   double wanted = 0;
   if (xjsymgn(xtanch(), "NUMITEMS", 8, &wanted, 'N') < -1) return st::make(0x80000000u);
+  // A chain walked two million times: ten million elements and more (or none
+  // asked for) give an empty chain rather than a run of hours.
   const int32_t elements = wanted > 0 && wanted < 1e7 ? static_cast<int32_t>(wanted) : 0;
   // The nodes live as long as the test object's pool.
   Pool* pool = call.test->pool;

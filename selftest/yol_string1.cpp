@@ -65,7 +65,7 @@ void look_up_selectors() {
   }
 }
 
-void build(Handles& h, Object* strings) {
+void build(Handles& h) {
   h.unique_each(txt("FOO"), 0, -1, 3);
   h.unique_each(txt("EIGHTFOO"), 8, -1, 3);
   for (const char* name : {"FOO1", "FOO2", "FOO3", "FOO1", "FOO2", "FOO3"}) h.unique(txt(name), 8, -1);
@@ -98,7 +98,6 @@ void build(Handles& h, Object* strings) {
   for (const char* key : {"Recursive string key (D): %k", "Recursive string key (W=40): %40k",
                           "Recursive string key (W=-40: %-40k"})
     h.add(yolv::yoltxts(key, -1, numbered));
-  (void)strings;
 }
 
 // One line per conversion with every modifier form: plain, "*" and "$" widths
@@ -128,8 +127,8 @@ void build_conversions(Handles& h) {
   const double stamp = 123456789.0;
   h.add(yolv::yoltxts("Datetime: %8{datetime}g %5.2{datetime.}g", -1, stamp, stamp));
   h.add(yolv::yoltxts("Datetime: %8&g %5.2&g", -1, "datetime", stamp, "datetime.", stamp));
-  const int32_t spec = format_spec("datetime.");
-  h.add(yolv::yoltxts("Datetime: %8.$g %5.$g", -1, spec, stamp, spec, stamp));
+  const int32_t datetime = format_handle("datetime.");
+  h.add(yolv::yoltxts("Datetime: %8.$g %5.$g", -1, datetime, stamp, datetime, stamp));
   h.add(yolv::yoltxts("Str(S): %s %*s %$s %@s %ls %-20.10s %20.-10s", -1, raw, 4, raw, 15, raw, &raw, raw, raw, raw));
   h.add(yolv::yoltxts("Str(B): %b %*b %$b %@b %lb %-20.10b %20.-10b", -1, raw, 4, raw, 15, raw, &raw, raw, raw, raw));
   h.add(yolv::yoltxts("Str(U): %u %*u %$u %@u %-20.10u %20.-10u", -1, &counted, 4, &counted, 15, &counted,
@@ -184,7 +183,7 @@ Status yol_string1(const CaseCall&) {
   if (s < 0) return s;
   look_up_selectors();
   Handles h(f.strings);
-  build(h, f.strings);
+  build(h);
   build_conversions(h);
   xppage();
   AttributeItem set = item_of(0, ty::pointer);

@@ -46,7 +46,7 @@ std::vector<StringHandle> six_strings(Object* strings) {
           yolv::yolstxs(strings, "Test string %@*s %d", -1, 6, &number_text, 3),
           yolv::yolsmgs(strings, 16, 27, "test", "FOO", &six_six_six, "junk"),
           yolv::yolstxs(strings, "Datetime: %8&g %5.2&g", -1, "datetime", stamp, "datetime.", stamp),
-          yolv::yolstxs(strings, "Datetime: %8.$g %5.$g", -1, format_spec("datetime."), stamp, format_spec("datetime."), stamp)};
+          yolv::yolstxs(strings, "Datetime: %8.$g %5.$g", -1, format_handle("datetime."), stamp, format_handle("datetime."), stamp)};
 }
 
 struct Store {
