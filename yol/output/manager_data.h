@@ -75,6 +75,7 @@ struct ManagerData {
   uint8_t forwarding;
   int32_t graph_document;
   ByGroupState by_state;  // by-group output, counter and suppression (by_groups.cpp)
+  int32_t layout_depth;   // open layout regions (manager_requests.cpp)
 };
 
 ManagerData* manager_data(Object* manager);
@@ -114,3 +115,14 @@ MANAGER_METHOD(manager_note);
 MANAGER_METHOD(manager_bygroup);
 MANAGER_METHOD(manager_group);
 MANAGER_METHOD(manager_bycast);
+// The thin requests (manager_requests.cpp).
+MANAGER_METHOD(manager_dataset);
+MANAGER_METHOD(manager_dest);
+MANAGER_METHOD(manager_query);
+MANAGER_METHOD(manager_explorer);
+MANAGER_METHOD(manager_element);
+MANAGER_METHOD(manager_layout);
+MANAGER_METHOD(manager_end_run);
+MANAGER_METHOD(manager_add_model);
+MANAGER_METHOD(manager_setget);
+MANAGER_METHOD(manager_proxy);
