@@ -139,6 +139,8 @@ constexpr Message kMessages[] = {
     {580, 529, Severity::warning, "The %1 destination is not open; the selection was not changed."},
     {580, 530, Severity::warning, "The anchor %1 holds a character an anchor cannot use; the previous anchor is kept."},
     {580, 541, Severity::warning, "%1 name %2 is not valid."},
+    {580, 569, Severity::note,
+     "The FORMCHAR option differs from the default; listings captured for other destinations may draw their lines with other characters."},
     {580, 574, Severity::error, "Page regions are nested more than 10 deep; the region is not opened."},
     {580, 575, Severity::warning, "BODYTITLE cannot be changed while the destination is open; the value is not used."},
     {580, 576, Severity::warning, "The date option cannot be changed while the destination is open; the value is not used."},

@@ -25,6 +25,7 @@ constexpr OptionInfo kKnown[] = {
     {"BYLINE", 0, OptionKind::flag, kNone, kNone, true},
     {"LABEL", 0, OptionKind::flag, kNone, kNone, true},
     {"DEVICE", 0, OptionKind::text, kNone, 8, false},
+    {"FORMCHAR", 0, OptionKind::text, kNone, 64, false},
 };
 
 struct Values {

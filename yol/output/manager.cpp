@@ -159,6 +159,7 @@ Status manager_delete(Object* self, ClassRecord* context, int32_t selector, int3
   if (!in.flag(attr::delete_principal) && --d->references > 0) return 0;
   { TraceGuard trace(self, context, selector); }
   bygroup_release(self, &d->by_state);  // a procedure stopped between by-groups
+  manager_batch_release(self, d);       // a listing still being captured ends with its manager
   if (d->forwarding && d->forward_to.object) {
     send(d->forward_to.object, sel::proxy, item_i32(0, sel::delete_), item_list(attr::continuation, items, static_cast<uint16_t>(count)));
     obj_ref_unlink(&d->forward_to);
@@ -380,10 +381,10 @@ constexpr Method kMethods[] = {
     {sel::note, manager_note, Bind::instance},
     {sel::dataset, manager_dataset, Bind::instance},
     {sel::page, manager_page, Bind::instance},
-    {sel::batch_start, nullptr, Bind::declared},
-    {sel::end_batch, nullptr, Bind::declared},
-    {sel::batch_line, nullptr, Bind::declared},
-    {sel::add_grseg, nullptr, Bind::declared},
+    {sel::batch_start, manager_batch, Bind::instance},
+    {sel::end_batch, manager_batch, Bind::instance},
+    {sel::batch_line, manager_batch, Bind::instance},
+    {sel::add_grseg, manager_add_grseg, Bind::instance},
     {sel::add_model, manager_add_model, Bind::instance},
     {sel::dest, manager_dest, Bind::instance},
     {sel::query_452, manager_query, Bind::instance},

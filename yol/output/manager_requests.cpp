@@ -276,6 +276,7 @@ MANAGER_METHOD(manager_proxy) {
     return 0;
   }
   if (request != sel::delete_) return 0;
+  manager_batch_release(self, d);
   send(self, sel::changed, item_i32(0, 512), item_i32(attr::aspect, -666), item_i32(attr::notify_value, -1),
        item_obj(0, self));
   d->by_state.by_output = nullptr;
