@@ -341,6 +341,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x80122032u, "The template %1 could not be restored."},
     {0x80122033u, "%1 could not be written to any template store."},
     {0x80122041u, "A view was told of an event it does not know."},
+    {0x80122043u, "The listing's data is not a table of a one-byte carriage control and a text."},
     {0x8012209Eu, "The output server is in use by %1; the step cannot start."},
     {0x801220A0u, "%1 is a template where a folder is needed."},
     {0x801220A1u, "%1 exists as another kind of item than the one needed."},

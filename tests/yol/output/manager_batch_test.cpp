@@ -121,14 +121,15 @@ TEST_F(ManagerBatch, CapturedLinesReachTheBatchViewsInOrder) {
   print("first");
   print("second", '0');
   print("a line longer than twenty characters");
+  print("100% %s%n %d");  // a line is data, never a format
   ASSERT_EQ(send(m, sel::end_batch), 0);
-  const std::vector<std::string> expected = {" first", "0second", " a line longer than t"};
+  const std::vector<std::string> expected = {" first", "0second", " a line longer than t", " 100% %s%n %d"};
   EXPECT_EQ(lines_of("MCAP"), expected);
   EXPECT_EQ(lines_of("HCAP"), expected);
-  EXPECT_EQ(captured().printed.size(), 3u);
+  EXPECT_EQ(captured().printed.size(), 4u);
   // After the end nothing is captured any more.
   print("after");
-  EXPECT_EQ(lines_of("MCAP").size(), 3u);
+  EXPECT_EQ(lines_of("MCAP").size(), 4u);
   EXPECT_EQ(captured().printed.back(), "after");
 }
 

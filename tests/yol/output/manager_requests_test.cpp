@@ -11,11 +11,26 @@ namespace {
 
 constexpr Status kNoOpenRegion = st::make(0x8000802Au);
 
+// Recording destinations that also take layout regions, elements and pages:
+// HLAY is an HTML destination, PLAY a printer.
+void add_layout_adapter(const std::string& package) {
+  std::vector<TestMethod> methods = {{sel::new_, adapter_new, 0}, {sel::delete_, adapter_delete, 1},
+                                     {sel::set_attrs, adapter_set, 1}};
+  for (int32_t s : {sel::add_output, sel::end_output, sel::init, sel::term, sel::directory_start, sel::dirf,
+                    sel::presentation, sel::sel, sel::dataset, sel::end_run, sel::refresh, sel::release_context,
+                    sel::page, sel::title, sel::layout_start, sel::layout_end, sel::region, sel::element_start,
+                    sel::element_end, sel::new_page})
+    methods.push_back({s, adapter_call, 1});
+  add_test_class({package, "ODA", "YOL.YOL", static_cast<int32_t>(sizeof(AdapterData)), methods, {}});
+}
+
 class ManagerRequests : public ManagerSession {
  protected:
   void SetUp() override {
     ManagerSession::SetUp();
     add_recording_adapter("PMML");
+    add_layout_adapter("HLAY");
+    add_layout_adapter("PLAY");
   }
   // Runs `body` with the session's server hidden from the manager.
   template <class F>
@@ -37,7 +52,7 @@ class ManagerRequests : public ManagerSession {
 // leaves the depth where it was.
 TEST_F(ManagerRequests, LayoutRegionsCountAndUnderflowFails) {
   Object* m = manager();
-  open("HTML");
+  open("HLAY");
   const struct {
     int32_t selector;
     Status status;
@@ -67,7 +82,7 @@ TEST_F(ManagerRequests, LayoutWithoutServerCountsNothing) {
 // out pages get a new page first; the others none.
 TEST_F(ManagerRequests, ARegionTakesAPendingPageBreak) {
   Object* m = manager();
-  open("HTML");
+  open("HLAY");
   manager_data(m)->page_pending = 1;
   EXPECT_EQ(send(m, sel::layout_start), 0);
   EXPECT_EQ(manager_data(m)->page_pending, 0);
@@ -77,8 +92,8 @@ TEST_F(ManagerRequests, ARegionTakesAPendingPageBreak) {
 
 TEST_F(ManagerRequests, ElementsAreBroadcast) {
   Object* m = manager();
-  open("HTML");
-  open("PDF");
+  open("HLAY");
+  open("PLAY");
   EXPECT_EQ(send(m, sel::element_start, item_i32(0, 7)), 0);
   EXPECT_EQ(send(m, sel::element_end), 0);
   EXPECT_EQ(calls(sel::element_start).size(), 2u);
