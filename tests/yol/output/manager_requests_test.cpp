@@ -217,6 +217,7 @@ TEST_F(ManagerRequests, ASecondManagerForwardsWhileTheFirstOwnsTheStep) {
   TaskContext* other = nullptr;
   ASSERT_EQ(xytrcrt(session_->context, "OTHER", 5, 0, &other), 0);
   ASSERT_NE(other, nullptr);
+  host_set_procedure_name(other, "YPROC");
   Object* second = nullptr;
   ASSERT_EQ(host_new_inst("yol", "manager", &second, nullptr, 1,
                           std::array{item_ptr(attr::task_context, other)}.data()),
@@ -234,6 +235,8 @@ TEST_F(ManagerRequests, ASecondManagerForwardsWhileTheFirstOwnsTheStep) {
   EXPECT_EQ(end(second, out), 0);
   EXPECT_EQ(manager_data(second)->procedure_state, 0);  // it never started a level of its own
   EXPECT_EQ(manager_data(first)->procedure_state, 1);
+  // The first manager's level is named after the second's procedure.
+  EXPECT_NE(std::find(recorder().levels.begin(), recorder().levels.end(), "+Yproc"), recorder().levels.end());
   ASSERT_EQ(host_delete(second, 1, std::array{item_flag(attr::delete_principal, 1)}.data()), 0);
   EXPECT_EQ(manager_data(first)->forward_to.object, nullptr);
   EXPECT_EQ(manager_data(first)->procedure_state, -1);
