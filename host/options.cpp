@@ -26,6 +26,10 @@ constexpr OptionInfo kKnown[] = {
     {"BYLINE", 0, OptionKind::flag, kNone, kNone, true},
     {"LABEL", 0, OptionKind::flag, kNone, kNone, true},
     {"DEVICE", 0, OptionKind::text, kNone, 8, false},
+    {"TRANTAB", 0, OptionKind::text, kNone, 256, false},
+    {"ORIENTATION", 0, OptionKind::text, kNone, 16, false, "PORTRAIT"},
+    {"PAGENO", 0, OptionKind::number, 1, 2147483647, false, "1"},
+    {"PAPERSIZE", 0, OptionKind::text, kNone, 256, false, "LETTER"},
 };
 
 struct Values {
@@ -149,3 +153,68 @@ Status xyrngef(int32_t number, int64_t* value) {
   }
   return option::unknown;
 }
+
+namespace {
+constexpr int32_t kLongestCopy = 256;
+
+// The stored text of a text or number option, or its initial value.
+const std::string* stored_text(const OptionInfo& info) {
+  static std::string initial;
+  auto it = values().texts.find(info.name);
+  if (it != values().texts.end()) return &it->second;
+  if (!info.initial) return nullptr;
+  initial = info.initial;
+  return &initial;
+}
+}  // namespace
+
+Status xyrngef(std::string_view name, int64_t* value) {
+  const OptionInfo* info = host_option_info(name);
+  if (!info) return option::unknown;
+  if (info->kind == OptionKind::flag) {
+    if (value) *value = host_option_on(info->name) ? 1 : 0;
+    return 0;
+  }
+  if (info->kind != OptionKind::number) return option::bad_value;
+  const std::string* t = stored_text(*info);
+  if (!t) return option::unknown;
+  int64_t n = 0;
+  auto r = std::from_chars(t->data(), t->data() + t->size(), n);
+  if (r.ec != std::errc()) return option::bad_value;
+  if (value) *value = n;
+  return 0;
+}
+
+Status xyrnset(std::string_view name, int64_t value) {
+  const OptionInfo* info = host_option_info(name);
+  if (!info) return option::unknown;
+  if (info->kind == OptionKind::flag) {
+    values().flags[info->name] = value != 0;
+    return 0;
+  }
+  if (info->kind != OptionKind::number) return option::bad_value;
+  return host_option_item(info->name, std::to_string(value));
+}
+
+Status xyrcgef(std::string_view name, char** copy, int32_t* length) {
+  if (!copy || !length) return option::unknown;
+  *copy = nullptr;
+  *length = 0;
+  const OptionInfo* info = host_option_info(name);
+  if (!info || info->kind == OptionKind::flag) return option::unknown;
+  const std::string* t = stored_text(*info);
+  if (!t) return option::unknown;
+  if (t->size() > static_cast<size_t>(kLongestCopy)) return option::too_long;
+  *copy = new char[t->size() + 1];
+  std::memcpy(*copy, t->c_str(), t->size() + 1);
+  *length = static_cast<int32_t>(t->size());
+  return 0;
+}
+
+Status xyrcset(std::string_view name, const char* text, int32_t length) {
+  const OptionInfo* info = host_option_info(name);
+  if (!info || info->kind == OptionKind::flag || length < 0 || (length > 0 && !text)) return option::unknown;
+  return host_option_item(info->name, std::string_view(text ? text : "", static_cast<size_t>(length)));
+}
+
+void xyrfree(char* copy) { delete[] copy; }

@@ -37,6 +37,7 @@ struct OptionInfo {
   int64_t min;  // number options: the range of values
   int64_t max;  // text options: the longest value they hold
   bool initially_on;  // flags
+  const char* initial = nullptr;  // text and number options: the value before any is set
 };
 
 // The option of a name (case-insensitive); NONAME finds the flag NAME. Null when unknown.
@@ -61,3 +62,15 @@ Status xoptcgt(std::string_view name, std::string* value);
 Status xyrngef(int32_t number, int64_t* value);
 // A character option by number into a buffer of up to capacity bytes.
 Status xyrcgef(int32_t number, char* buffer, int32_t capacity, int32_t* length);
+
+// ---- Options by name, as the report client saves and sets them ----
+// A flag reads 1 or 0, a number option its value; a text option is no number
+// (option::bad_value).
+Status xyrngef(std::string_view name, int64_t* value);
+// Sets a flag (non-zero: on) or a number option.
+Status xyrnset(std::string_view name, int64_t value);
+// A copy of a text or number option's value, at most 256 bytes: a longer value
+// cannot be copied whole and answers option::too_long. Free it with xyrfree.
+Status xyrcgef(std::string_view name, char** copy, int32_t* length);
+Status xyrcset(std::string_view name, const char* text, int32_t length);
+void xyrfree(char* copy);

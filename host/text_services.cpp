@@ -89,3 +89,49 @@ Status wztxcm2s(const char* source, int32_t source_length, char* destination, in
   *length = capacity - static_cast<int32_t>(out_left);
   return 0;
 }
+
+namespace {
+bool iconv_name(int32_t code, char (&name)[kEncodingNameMax + 1]) {
+  int32_t n = 0;
+  if (failed(wztxcnm(code, encform::iconv, name, kEncodingNameMax, &n))) return false;
+  name[n] = 0;
+  return true;
+}
+}  // namespace
+
+Status wztxcod(int32_t from, int32_t to, const char* source, int32_t source_length, char* destination,
+               int32_t* length) {
+  const int32_t capacity = *length;
+  *length = 0;
+  if (source_length <= 0) return 0;
+  if (from == enccode::none) from = wztxdyol();
+  if (to == enccode::none) to = wztxdyol();
+  char from_name[kEncodingNameMax + 1], to_name[kEncodingNameMax + 1];
+  if (from == enccode::none || to == enccode::none || from == to) {
+    if (source_length > capacity) {
+      *length = source_length;
+      return txst::too_small;
+    }
+    std::memcpy(destination, source, static_cast<size_t>(source_length));
+    *length = source_length;
+    return 0;
+  }
+  if (!iconv_name(from, from_name) || !iconv_name(to, to_name)) return encst::unknown;
+  iconv_t cd = iconv_open(to_name, from_name);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return encst::unknown;
+  char* in = const_cast<char*>(source);
+  size_t in_left = static_cast<size_t>(source_length);
+  char* out = destination;
+  size_t out_left = static_cast<size_t>(capacity > 0 ? capacity : 0);
+  const size_t r = iconv(cd, &in, &in_left, &out, &out_left);
+  const int error = r == static_cast<size_t>(-1) ? errno : 0;
+  iconv_close(cd);
+  if (error == E2BIG) {
+    // Four bytes a source byte and a byte-order mark hold any of the host's encodings.
+    *length = source_length * 4 + 4;
+    return txst::too_small;
+  }
+  if (error) return txst::bad_text;
+  *length = (capacity > 0 ? capacity : 0) - static_cast<int32_t>(out_left);
+  return 0;
+}

@@ -11,6 +11,8 @@ namespace txst {
 constexpr Status no_room = st::make(0x80002036u);
 // wztxcm2s: the text is not valid UTF-8.
 constexpr Status bad_text = st::make(0x80002037u);
+// wztxcod: the destination is too small.
+constexpr Status too_small = st::make(0x80002011u);
 }  // namespace txst
 
 // 1 when the byte at `position` begins a character of the UTF-8 text (a lead
@@ -41,3 +43,11 @@ Status wztxcm2s(const char* source, int32_t source_length, char* destination, in
                 int32_t code);
 // The most bytes a text of `source_length` bytes can take in the encoding.
 int32_t wztxcm2s_bound(int32_t source_length, int32_t code);
+
+// Converts a text between two encodings (codes of host/encodings.h; 0 on
+// either side is the session's encoding) into `destination`, whose capacity is
+// *length on entry; *length is the converted length on return. When the
+// destination is too small: txst::too_small, and *length the capacity that is
+// sure to do. txst::bad_text for a text invalid in its encoding.
+Status wztxcod(int32_t from, int32_t to, const char* source, int32_t source_length, char* destination,
+               int32_t* length);

@@ -83,3 +83,23 @@ Status xtittst(int32_t line, const char* text, int32_t length) {
 Status xtitfst(int32_t line, const char* text, int32_t length) {
   return host_title_set(TitleKind::footnote, line, counted(text, length));
 }
+
+namespace {
+Lines& graphics_lines(TitleKind kind) {
+  static Lines title_lines;
+  static Lines footnote_lines;
+  return kind == TitleKind::title ? title_lines : footnote_lines;
+}
+}  // namespace
+
+Status ggtfupd(char kind) {
+  if (kind != 'T' && kind != 'F') return titles::bad_line;
+  const TitleKind k = kind == 'T' ? TitleKind::title : TitleKind::footnote;
+  graphics_lines(k) = lines(k);
+  return 0;
+}
+
+const std::string& host_graphics_title(TitleKind kind, int32_t line) {
+  static const std::string none;
+  return in_range(line) ? graphics_lines(kind)[static_cast<size_t>(line - 1)] : none;
+}

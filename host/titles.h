@@ -37,3 +37,9 @@ Status xtitfgt(int32_t line, char* buffer, int32_t capacity, int32_t* length);
 // Sets a line as `host_title_set` does.
 Status xtittst(int32_t line, const char* text, int32_t length);
 Status xtitfst(int32_t line, const char* text, int32_t length);
+
+// The graphics library's own copy of the TITLE ('T') or FOOTNOTE ('F') lines,
+// which graphs draw: rebuilt from the title store by ggtfupd after the lines
+// changed. Another kind answers titles::bad_line.
+Status ggtfupd(char kind);
+const std::string& host_graphics_title(TitleKind kind, int32_t line);

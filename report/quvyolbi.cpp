@@ -1,8 +1,11 @@
 // The class-lookup entry of the report-model module. Only the class name is
 // compared (any package), with equal length and ignoring case, in the order of
-// the table; the classes of the report client and the adapters are not part
-// of the module yet and answer as unknown.
+// the table; the table adapter is not part of the module yet and answers as
+// unknown.
 #include "report/quvyolbi.h"
+
+#include "report/bi_adapter.h"
+#include "report/bi_client.h"
 
 #include <string>
 
@@ -23,11 +26,11 @@ constexpr ClassName kClasses[] = {
     {"Cell_View", bicelv},
     {"CellCltn", bicellc},
     {"CellCltnIterator", bicelli},
-    {"GIXClient", nullptr},
-    {"Adapter", nullptr},
-    {"Element_Adapter", nullptr},
+    {"GIXClient", biclient},
+    {"Adapter", biadapt},
+    {"Element_Adapter", bielema},
     {"Table_Adapter", nullptr},
-    {"Graph_Adapter", nullptr},
+    {"Graph_Adapter", bigrafa},
 };
 
 constexpr char kModuleName[] = "QUVYOLBI";

@@ -7,6 +7,7 @@
 
 #include "host/attribute.h"
 #include "yol/include/attribute_lists.h"
+#include "yol/include/layout_records.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/yol_object.h"
 
@@ -28,26 +29,6 @@ struct FileArea {
   char name[kTextMax + 1];
   int32_t length;
 };
-
-// A number of a layout request with its unit.
-struct LayoutNumber {
-  double value;
-  int32_t unit;  // layout_unit
-  int32_t reserved;
-  const char* text;  // unused: the number was read, not a text
-};
-static_assert(sizeof(LayoutNumber) == 24);
-
-namespace layout_unit {
-constexpr int32_t pt = 1;
-constexpr int32_t in = 2;
-constexpr int32_t cm = 3;
-constexpr int32_t px = 4;
-constexpr int32_t percent = 5;
-constexpr int32_t mm = 6;
-constexpr int32_t spx = 7;  // also a number written without a unit
-constexpr int32_t other = 11;
-}  // namespace layout_unit
 
 // Flags of an entry of a selection list or of the OUTPUT destination.
 namespace entry_flag {

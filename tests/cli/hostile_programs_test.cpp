@@ -137,4 +137,24 @@ TEST_F(HostileProgramTest, ADeviceOrADirectoryIsNotRead) {
   EXPECT_EQ(directory.status, 2);
   EXPECT_NE(directory.log.find("cannot be read: Is a directory."), std::string::npos) << directory.log;
 }
+
+// Not hostile, but run the same way: the command finds the build's shipped
+// templates by itself, and YOL_HELP set to another directory replaces them.
+TEST_F(HostileProgramTest, ShippedTemplatesComeFromTheBuildUnlessYolHelpNamesOthers) {
+  const std::string program =
+      write_program("YOL SELECT ALL;\nproc yoltest;\n  case yoldata_proc_example;\nrun;\n");
+  const std::string missing = "The template common.basic_table could not be restored.";
+  unsetenv("YOL_HELP");
+  Outcome built = run({program});
+  EXPECT_EQ(built.status, 0) << built.log;
+  EXPECT_EQ(built.log.find(missing), std::string::npos) << built.log;
+
+  const fs::path empty = dir_ / "help";
+  fs::create_directories(empty);
+  setenv("YOL_HELP", empty.c_str(), 1);
+  Outcome other = run({program});
+  unsetenv("YOL_HELP");
+  EXPECT_NE(other.status, 0);
+  EXPECT_NE(other.log.find("ERROR: " + missing), std::string::npos) << other.log;
+}
 }  // namespace

@@ -18,6 +18,7 @@
 #include "hostcm/translation_tables.h"
 #include "yol/include/control_blocks.h"
 #include "yol/output/language_preferences.h"
+#include "yol/output/results_tree.h"
 #include "yol/output/server_internal.h"
 
 namespace {
@@ -276,10 +277,25 @@ std::string upper(std::string_view text) {
   return out;
 }
 
+// A new destination asking for the table "ASCII" gets the one TRANTAB names.
+void ascii_table(Block& b) {
+  for (AttributeItem& it : b.pass_on) {
+    if (it.id != attr::trantab || it.type != ty::text) continue;
+    const std::string_view name = it.text_view();
+    if (wzsteqn(name.data(), static_cast<int32_t>(name.size()), "ASCII", 5) != 1) continue;
+    char table[32];
+    int16_t length = 5;
+    std::memcpy(table, "ASCII", 5);
+    fish_tab(&length, table);
+    it = item_text(attr::trantab, keep_text(b, std::string(table, static_cast<size_t>(length))));
+  }
+}
+
 Status open_new(Object* self, ServerData* d, Block& b, Object** adapter, DestinationRecord** record) {
   if (!b.internal) {
     if (d->preference_state == -2) b.pass_on.push_back(item_i32(attr::from_prefs, 1));
     if (!b.line_end) b.pass_on.push_back(item_text(attr::line_end, "\n"));
+    ascii_table(b);
     default_charset(b);
   }
   const std::string_view oda_name = b.tagset_after_keyword && !b.tagset.empty() ? b.tagset : b.keyword;

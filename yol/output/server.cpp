@@ -16,6 +16,7 @@
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"
 #include "yol/output/broadcast.h"
+#include "yol/output/results_tree.h"
 #include "yol/output/server_internal.h"
 #include "yol/paths/item_store_names.h"
 
@@ -63,6 +64,8 @@ SERVER_METHOD(server_new) {
   ServerData* d = data(server, context);
   d->session_again = d->base.session;
   d->top_level_counter = 1;
+  d->current_page = 1;
+  d->cached_page = -1;
   d->preference_state = -1;
   d->overall.empty_match = 1;
   d->subset_count = -1;
@@ -86,6 +89,15 @@ SERVER_METHOD(server_new) {
   int64_t mode = 0;
   if (failed(xytngl(owner, 0, kRunMode, static_cast<int32_t>(sizeof kRunMode - 1), &mode))) mode = 0;
   d->run_mode = mode;
+  if (mode & kRunModeResults) {
+    s = results_open(server, d);
+    if (failed(s)) {
+      xprrlog(0, s);
+      call_fixed(server, server->cls, sel::delete_, 0, nullptr);
+      items[0].v.obj = nullptr;
+      return s;
+    }
+  }
   if ((mode & (kRunModeResults | kRunModeTracking)) && d->base.options) *d->base.options |= servopt::results_tracking;
   return 0;
 }
@@ -117,6 +129,7 @@ SERVER_METHOD(server_delete) {
   Status s = send(self, sel::disconnect, every);
   if (failed(s)) return s;
   release_records(self, d);
+  results_close(self, d);
   SessionControlBlock* b = d->base.session;
   if (b && b->path_manager && (!b->server.object || b->server.object == self)) {
     Object* manager = b->path_manager;
@@ -243,23 +256,23 @@ SERVER_METHOD(server_preferences) {
 
 constexpr Method kMethods[] = {
     {sel::new_, server_new, Bind::class_method},
-    {sel::clear_listing, nullptr, Bind::declared},
+    {sel::clear_listing, server_listing, Bind::instance},
     {sel::end_run, server_end_run, Bind::instance},
-    {sel::delete_listing, nullptr, Bind::declared},
+    {sel::delete_listing, server_listing, Bind::instance},
     {sel::presentation, server_presentation, Bind::instance},
-    {sel::dirf, nullptr, Bind::declared},
-    {sel::dirf_open, nullptr, Bind::declared},
-    {sel::rd_dir, nullptr, Bind::declared},
-    {sel::rd_data, nullptr, Bind::declared},
-    {sel::rd_cat, nullptr, Bind::declared},
-    {sel::rd_cat_copy, nullptr, Bind::declared},
-    {sel::rd_doc, nullptr, Bind::declared},
-    {sel::rd_dir_delete, nullptr, Bind::declared},
-    {sel::rd_data_delete, nullptr, Bind::declared},
-    {sel::rd_cat_delete, nullptr, Bind::declared},
-    {sel::rd_cat_rename, nullptr, Bind::declared},
-    {sel::rd_doc_delete, nullptr, Bind::declared},
-    {sel::query_link, nullptr, Bind::declared},
+    {sel::dirf, server_dirf, Bind::instance},
+    {sel::dirf_open, server_dirf, Bind::instance},
+    {sel::rd_dir, server_rd_dir, Bind::instance},
+    {sel::rd_data, server_rd_links, Bind::instance},
+    {sel::rd_cat, server_rd_links, Bind::instance},
+    {sel::rd_cat_copy, server_rd_links, Bind::instance},
+    {sel::rd_doc, server_rd_links, Bind::instance},
+    {sel::rd_dir_delete, server_rd_dir, Bind::instance},
+    {sel::rd_data_delete, server_rd_links, Bind::instance},
+    {sel::rd_cat_delete, server_rd_links, Bind::instance},
+    {sel::rd_cat_rename, server_rd_links, Bind::instance},
+    {sel::rd_doc_delete, server_rd_links, Bind::instance},
+    {sel::query_link, server_query_link, Bind::instance},
     {sel::connect, server_connect, Bind::instance},
     {sel::connect_oda, server_connect, Bind::instance},
     {sel::disconnect, server_disconnect, Bind::instance},
@@ -267,13 +280,13 @@ constexpr Method kMethods[] = {
     {sel::new_oda, server_new_oda, Bind::instance},
     {sel::init, server_init, Bind::instance},
     {sel::term, server_init, Bind::instance},
-    {sel::event, nullptr, Bind::declared},
+    {sel::event, server_event, Bind::instance},
     {sel::dataset, server_dataset, Bind::instance},
     {sel::sel, server_sel, Bind::instance},
     {sel::delete_, server_delete, Bind::instance},
     {sel::template_path, server_template_path, Bind::instance},
     {sel::dest, server_dest, Bind::instance},
-    {sel::query_docobj, nullptr, Bind::declared},
+    {sel::query_docobj, server_query_docobj, Bind::instance},
     {sel::lock_query, server_lockit, Bind::instance},
     {sel::lockit, server_lockit, Bind::instance},
     {sel::unlock, server_lockit, Bind::instance},

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "host/classes.h"
+#include "host/itemstore.h"
 #include "host/status.h"
 #include "host/tasks.h"
 #include "yol/include/routing_records.h"
@@ -51,6 +52,22 @@ struct ServerData {
   DestinationRecord* destinations;
   DestinationRecord* connections;
   DestinationRecord* free_records;
+  // The results tree (results_tree.h): the store and its root directories
+  // (0 without a results window), the page table and the notice buffer.
+  IsHandle results_store;
+  IsHandle pages_dir;
+  IsHandle glinks_dir;
+  IsHandle dslinks_dir;
+  IsHandle doclinks_dir;
+  int64_t* page_current;  // 100 entries each, allocated together
+  int64_t* page_cache;
+  int64_t page_entries;  // entries stored so far in the session
+  int32_t cached_page;   // copy held in page_cache; -1 none
+  int32_t current_page;  // copy page_current will become
+  int32_t cache_changed;  // page_cache differs from its stored copy
+  int32_t message_capacity;  // 32-bit: a notice may be longer than 32,767 bytes
+  uint8_t* message_buffer;
+  int64_t results_serial;
 };
 
 // The server's data, for code outside its methods.

@@ -38,6 +38,7 @@ constexpr Range kForms[] = {
     {1779, 1780, Form::on_off},        {1781, 1782, Form::colour},       {1798, 1798, Form::on_off},
     {1799, 1802, Form::dimension},     {1827, 1827, Form::text},         {1845, 1845, Form::on_off},
     {1858, 1858, Form::dimension},     {1859, 1862, Form::text},         {1987, 1987, Form::colour},
+    {1989, 1989, Form::dimension},  // a length the report client parses (page margins, grid sizes)
     {2034, 2034, Form::colour},        {2079, 2079, Form::dimension},    {2198, 2198, Form::dimension},
     {2296, 2297, Form::text},          {2332, 2332, Form::text},         {2343, 2343, Form::justify},
     {2394, 2394, Form::on_off},        {2634, 2634, Form::justify},      {2891, 2891, Form::colour},

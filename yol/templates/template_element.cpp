@@ -11,6 +11,7 @@
 #include "host/tasks.h"
 #include "hostcm/tagged_stream.h"
 #include "yol/core/setups.h"
+#include "yol/stores/template_lookup.h"
 #include "yol/templates/template_interface.h"
 #include "yol/templates/template_internal.h"
 
@@ -112,8 +113,16 @@ Status template_delete(Object* self, ClassRecord* context, int32_t selector, int
   d->spare = nullptr;
   free_declarations(pool, d->declarations);
   d->declarations = nullptr;
+  // A template that a lookup restored without the caller's cache keeps the
+  // cache the lookup made (and what else it restored into it, parents and
+  // referenced elements): they go with it, and the cache's pool, which holds
+  // this template too, once it is gone.
+  Object* cache = restore_cache_of(self);
+  Pool* cache_pool = cache && restore_cache_keeper(cache) == self ? restore_cache_release(cache, self) : nullptr;
   trace.exit();
-  return call_fixed(self, context->parent, sel::delete_, count, items);
+  const Status s = call_fixed(self, context->parent, sel::delete_, count, items);
+  if (cache_pool) xmpoold(cache_pool);
+  return s;
 }
 
 // Selectors in the order the class declares them; module index 1 marks the

@@ -101,7 +101,7 @@ inline void add_recording_adapter(const std::string& package) {
                                      {sel::set_attrs, adapter_set, 1}};
   for (int32_t s : {sel::add_output, sel::end_output, sel::init, sel::term, sel::directory_start, sel::dirf,
                     sel::presentation, sel::sel, sel::dataset, sel::end_run, sel::refresh, sel::release_context, sel::page,
-                    sel::title})
+                    sel::title, sel::event})
     methods.push_back({s, adapter_call, 1});
   add_test_class({package, "ODA", "YOL.YOL", static_cast<int32_t>(sizeof(AdapterData)), methods, {}});
 }

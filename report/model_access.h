@@ -1,0 +1,135 @@
+// How the report client reaches an outside report model. The caller hands in
+// a proxy table: word 0 is the model's native-interface environment, every
+// other word (the slot) addresses one class proxy, the functions of one model
+// class. Entry 0 of a proxy binds it (non-zero = success), entry 1 releases it;
+// every later entry is an operation on one model object.
+//
+// `Model` is the one way this module calls them. A missing table, slot, entry
+// or object is an absent model value (null, 0, no text), never a crash:
+// the outside component owns the table and may leave holes in it.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+
+using ModelRef = void*;
+
+// A value crossing to or from the model: a reference, a whole number, a truth
+// value or a double, as the operation's description says.
+union ModelValue {
+  ModelRef ref;
+  int32_t i32;
+  uint8_t byte;
+  double dbl;
+};
+inline ModelValue model_ref(ModelRef r) {
+  ModelValue v{};
+  v.ref = r;
+  return v;
+}
+inline ModelValue model_i32(int32_t n) {
+  ModelValue v{};
+  v.i32 = n;
+  return v;
+}
+
+struct ModelEnv;
+
+// The eleven environment functions the client calls.
+struct ModelEnvFunctions {
+  ModelRef (*new_string_utf)(ModelEnv*, const char* text);
+  const char* (*get_string_utf_chars)(ModelEnv*, ModelRef text, uint8_t* is_copy);
+  void (*release_string_utf_chars)(ModelEnv*, ModelRef text, const char* chars);
+  int32_t (*get_array_length)(ModelEnv*, ModelRef array);
+  ModelRef (*get_object_array_element)(ModelEnv*, ModelRef array, int32_t index);
+  int32_t (*push_local_frame)(ModelEnv*, int32_t capacity);  // 0 = success
+  ModelRef (*pop_local_frame)(ModelEnv*, ModelRef result);
+  ModelRef (*new_global_ref)(ModelEnv*, ModelRef);
+  void (*delete_global_ref)(ModelEnv*, ModelRef);
+  ModelRef (*find_class)(ModelEnv*, const char* name);
+  uint8_t (*is_instance_of)(ModelEnv*, ModelRef object, ModelRef cls);
+};
+
+struct ModelEnv {
+  const ModelEnvFunctions* functions;
+};
+
+struct ClassProxy;
+// One entry of a class proxy: (table, the proxy, the entry's number, the
+// model object, the operation's own arguments).
+using ProxyEntry = ModelValue (*)(void* const* table, const ClassProxy* proxy, int32_t entry, ModelRef object,
+                                  std::span<const ModelValue> args);
+
+struct ClassProxy {
+  int32_t entry_count;
+  const ProxyEntry* entries;
+};
+
+// The number of words of a proxy table (word 0 and the slots up to the highest
+// one the client uses).
+constexpr int32_t kProxyTableWords = 120;
+
+// The model class whose instances are view elements (the client walks up a
+// view element's ancestors while they are of it).
+inline constexpr char kViewElementClass[] = "yol/report/ViewElement";
+
+// The class proxies the client binds, in the order it binds them.
+inline constexpr int32_t kBoundProxies[] = {113, 74, 77, 116, 62, 63, 64, 75, 82, 83, 84, 85, 70, 102,
+                                            76,  103, 104, 65, 105, 106, 66, 53, 5, 58, 7, 8, 55, 57,
+                                            68,  6,   61, 9,  33,  99,  44, 43, 49, 50, 45, 47};
+
+class Model {
+ public:
+  explicit Model(void* const* table) : table_(table) {}
+
+  void* const* table() const { return table_; }
+  ModelEnv* env() const;
+  const ClassProxy* proxy(int32_t slot) const;
+
+  // Calls entry `entry` of class proxy `slot` on `object`; a missing proxy,
+  // entry or object answers a zero value.
+  ModelValue call(int32_t slot, int32_t entry, ModelRef object, std::initializer_list<ModelValue> args = {}) const;
+  ModelRef ref(int32_t slot, int32_t entry, ModelRef object, std::initializer_list<ModelValue> args = {}) const {
+    return call(slot, entry, object, args).ref;
+  }
+  int32_t i32(int32_t slot, int32_t entry, ModelRef object, std::initializer_list<ModelValue> args = {}) const {
+    return call(slot, entry, object, args).i32;
+  }
+  bool truth(int32_t slot, int32_t entry, ModelRef object, std::initializer_list<ModelValue> args = {}) const {
+    return call(slot, entry, object, args).byte != 0;
+  }
+  double dbl(int32_t slot, int32_t entry, ModelRef object, std::initializer_list<ModelValue> args = {}) const {
+    return call(slot, entry, object, args).dbl;
+  }
+  // Entry 0 or 1 of a proxy (bind, release): non-zero = success; a missing
+  // proxy or entry answers 0.
+  int32_t bind(int32_t slot, int32_t entry) const;
+
+  // The characters of a model text, released right away; false for a null
+  // reference or a text the environment cannot give.
+  bool read_text(ModelRef text, std::string* out) const;
+  // A model text, or empty when the operation gives none.
+  std::string text(int32_t slot, int32_t entry, ModelRef object, std::initializer_list<ModelValue> args = {},
+                   bool* present = nullptr) const;
+  // Any model value made text (class proxy 104 entry 14).
+  std::string value_text(ModelRef value, bool* present = nullptr) const;
+  ModelRef new_text(std::string_view text) const;
+
+  // Lists: a model collection as an array (class proxy 104 entry 3).
+  ModelRef as_array(ModelRef collection) const;
+  int32_t length(ModelRef array) const;
+  ModelRef element(ModelRef array, int32_t index) const;
+
+  bool push_frame(int32_t capacity) const;
+  void pop_frame() const;
+  ModelRef global(ModelRef ref) const;
+  void drop_global(ModelRef ref) const;
+  ModelRef find_class(const char* name) const;
+  bool is_instance(ModelRef object, ModelRef cls) const;
+
+ private:
+  const ModelEnvFunctions* fns() const;
+  void* const* table_;
+};

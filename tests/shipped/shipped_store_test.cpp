@@ -1,0 +1,256 @@
+// The store of shipped templates and styles, written from the data file the
+// build uses into a fresh QUVHELP and read back as a session of the yol
+// command reads it: through the session's template path, verified, resolved.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/classes.h"
+#include "host/itemstore.h"
+#include "host/log.h"
+#include "host/methods.h"
+#include "host/pools.h"
+#include "host/tasks.h"
+#include "shipped/shipped_source.h"
+#include "shipped/shipped_store.h"
+#include "support/temp_libraries.h"
+#include "yol/core/setups.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/string_services.h"
+#include "yol/include/style_element.h"
+#include "yol/include/template_table.h"
+#include "yol/include/yol_services.h"
+#include "yol/stores/template_lookup.h"
+#include "yolm/quvyolm.h"
+
+namespace {
+namespace fs = std::filesystem;
+using testing_support::TempLibraries;
+
+std::vector<shipped::Item> items_of(const std::string& text) {
+  std::vector<shipped::Item> items;
+  std::string error;
+  EXPECT_TRUE(shipped::read_source(text, &items, &error)) << error;
+  return items;
+}
+
+std::string shipped_text() {
+  std::ifstream in(std::string(YOL_SOURCE_DIR) + "/shipped/shipped.txt");
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+void register_modules() {
+  host_register_module("quvyol", quvyol);
+  host_register_module("quvyolm", quvyolm);
+}
+
+class ShippedStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_modules();
+    ASSERT_EQ(shipped::write_store(items_of(shipped_text()), help()), "");
+    register_modules();
+    session_ = host_session_begin("T");
+    ClassRecord* root = nullptr;
+    ASSERT_EQ(host_find_class("yol", "yol", &root), 0);
+    block_ = yolv::yoltini(host_current_context());
+    ASSERT_TRUE(block_ && block_->path_manager);
+    strings_ = yolv::yolilcb(host_current_context(), tcbkind::procedure)->string_manager;
+    host_log_capture(&log_);
+  }
+  void TearDown() override {
+    host_log_capture(nullptr);
+    for (Object* o : restored_) restore_cache_drop(o);
+    host_session_end(session_);
+    host_classes_reset();
+  }
+
+  fs::path help() const { return libraries_.root() / "help"; }
+
+  // A template restored by name through the session's template path.
+  Object* restore(std::string_view name, Status* status = nullptr) {
+    AttributeItem items[4] = {item_text(attr::positional, name), item_obj(attr::positional, strings_),
+                              item_obj(attr::positional, nullptr), item_obj_out(attr::positional)};
+    const Status s = send(block_->path_manager, sel::restore, items);
+    if (status) *status = s;
+    if (items[3].v.obj) restored_.push_back(items[3].v.obj);
+    return items[3].v.obj;
+  }
+  StringHandle handle(std::string_view text) {
+    return yolstxt(strings_, text.data(), static_cast<int32_t>(text.size()));
+  }
+  std::string text(StringHandle h) { return h ? yolgstr_copy(strings_, h) : std::string("<none>"); }
+
+  // The element of a restored style (its own, or one of the style it derives from).
+  Object* element(Object* style, std::string_view name) {
+    ElementEntry* e = template_find_object(template_data(style), handle(name));
+    return e ? e->inline_area.reference.object : nullptr;
+  }
+  // A resolved colour as "#RRGGBB", a dimension as "<value> <unit>", a text as
+  // itself, other values as numbers.
+  std::string value(Object* element, int16_t id) {
+    AttributeItem items[2] = {item_ptr(attr::positional, nullptr), item_of(id, 0)};
+    EXPECT_EQ(send(element, sel::export_style, items), 0);
+    const AttributeItem& it = items[1];
+    if (it.status != 0) return "none";
+    if (it.type == ty::i32) return std::to_string(it.v.i32);
+    if (it.type == ty::text) return std::string(it.text_view());
+    if (it.type == ty::handle) return text(static_cast<StringHandle>(it.v.ptr));
+    if (id == attr::background_color || id == attr::foreground_color || id == attr::border_color ||
+        id == attr::active_link_color)
+      return static_cast<const StyleColour*>(it.v.ptr)->text;
+    const auto* d = static_cast<const StyleDimension*>(it.v.ptr);
+    return std::to_string(d->value).substr(0, 4) + " " + std::to_string(d->unit);
+  }
+
+  TempLibraries libraries_{"shipped", TempLibraries::Help::present};
+  Session* session_ = nullptr;
+  SessionControlBlock* block_ = nullptr;
+  Object* strings_ = nullptr;
+  std::vector<Object*> restored_;
+  std::string log_;
+};
+
+TEST_F(ShippedStore, TablesRestoreWithTheirGenericColumnsInOrder) {
+  // Generic columns are written "*name".
+  const struct {
+    const char* name;
+    std::vector<std::string> columns;
+  } cases[] = {
+      {"common.basic_table", {"*character", "*numeric"}},
+      {"COMMON.BASIC_TABLE", {"*character", "*numeric"}},  // as procedures may spell it
+      {"Base.Document.Table", {"*_charvar_", "*_numvar_"}},
+      {"Base.Document.Bygroups", {"*_charvar_", "*_numvar_"}},
+      {"Common.StackedMatrix", {"RowName", "RowLabel", "*matrix", "*matrix2", "*matrix3"}},
+      {"yol.test.table2", {"_DBL_", "_SHT_", "_INT_", "_LNG_"}},
+  };
+  for (const auto& c : cases) {
+    Object* t = restore(c.name);
+    ASSERT_NE(t, nullptr) << c.name << log_;
+    EXPECT_EQ(t->cls->layout->class_name, "TABLE") << c.name;
+    const TableNameList& list = table_data(t)->lists[kColumnList];
+    ASSERT_EQ(list.record_count, static_cast<int16_t>(c.columns.size())) << c.name;
+    for (size_t i = 0; i < c.columns.size(); ++i) {
+      const NameListRecord& r = list.records[i];
+      const bool generic = c.columns[i][0] == '*';
+      const std::string name = c.columns[i].substr(generic ? 1 : 0);
+      EXPECT_EQ(text(r.name), name) << c.name;
+      EXPECT_EQ(r.column_kind, generic ? colkind::flag26 : colkind::flag51) << c.name << " " << name;
+      // A plain column takes the data column its label names: its own name.
+      if (!generic) {
+        EXPECT_EQ(text(r.label), name) << c.name;
+      }
+      EXPECT_NE(r.element, nullptr) << c.name << " " << name;
+    }
+  }
+  EXPECT_EQ(log_, "");
+}
+
+TEST_F(ShippedStore, EveryItemCarriesTheCheckValueOfItsName) {
+  for (const shipped::Item& item : items_of(shipped_text())) {
+    std::string path;
+    ASSERT_EQ(template_item_path(item.name, '.', &path), 0) << item.name;
+    IsHandle store = 0;
+    const std::string file = "QUVHELP.TMPLMST";
+    ASSERT_EQ(xysopen(0, &store, file.data(), static_cast<int32_t>(file.size()), nullptr, is_kind::store,
+                      is_access::read, nullptr),
+              0);
+    StoreInfo info{};
+    ASSERT_EQ(xysinfo(store, &info, path.data(), static_cast<int32_t>(path.size()), 0, 0x12), 0) << item.name;
+    uint32_t stored = 0;
+    EXPECT_TRUE(item_record_check_value(info.info, info.info_length, &stored)) << item.name;
+    EXPECT_EQ(stored, template_check_value(nullptr, item.name)) << item.name;
+    EXPECT_NE(stored, 0u) << item.name;
+    xysclos(store, 0);
+  }
+}
+
+TEST_F(ShippedStore, VerifyingSessionsKeepTheShippedItems) {
+  block_->options |= sessopt::verify_error;
+  for (const char* name : {"common.basic_table", "Base.Document.Table", "Styles.Default", "Styles.Rtf"})
+    EXPECT_NE(restore(name), nullptr) << name;
+  EXPECT_EQ(log_, "");
+}
+
+TEST_F(ShippedStore, DefaultStyleHasTheElementsDestinationsAskFor) {
+  Object* style = restore("Styles.Default");
+  ASSERT_NE(style, nullptr) << log_;
+  for (const char* name : {"Body", "UserText", "ProcTitle", "SystemTitle", "SystemFooter",
+                           "SysTitleAndFooterContainer", "Batch", "Header", "Data", "Table", "StartUpFunction",
+                           "ShutdownFunction", "Graph", "Frame", "Contents", "Pages", "DataFixed", "HeaderFixed",
+                           "FooterFixed", "NoteContent", "WarnBanner", "ErrorContent", "FatalBanner"})
+    EXPECT_NE(element(style, name), nullptr) << name;
+}
+
+TEST_F(ShippedStore, ElementsInheritAlongTheirChainAndFromTheParentStyle) {
+  Object* fallback = restore("Styles.Default");
+  Object* rtf = restore("Styles.Rtf");
+  Object* test = restore("TestStyle");
+  ASSERT_TRUE(fallback && rtf && test) << log_;
+  const struct {
+    Object* style;
+    const char* element;
+    int16_t id;
+    const char* want;
+  } cases[] = {
+      {fallback, "Body", attr::background_color, "#FFFFFF"},  // from Container, two levels up
+      {fallback, "Body", attr::foreground_color, "#000000"},
+      {fallback, "Header", attr::background_color, "#E8E8E8"},
+      {fallback, "Data", attr::background_color, "#FFFFFF"},
+      {fallback, "Table", attr::border_color, "#B0B7BB"},
+      {rtf, "Body", attr::margin_left, "0.50 2"},           // Styles.Printer's own Body, in inches
+      {rtf, "Table", attr::border_color, "#000000"},        // Styles.Printer's
+      {rtf, "Batch", attr::font_size, "8.00 1"},            // its own, in points
+      {test, "Test", attr::font_weight, "5"},               // bold
+      {test, "Test", attr::pretext, "Text before"},         // texts keep their case
+      {fallback, "Body", attr::font_face, "Arial, Helvetica, DejaVu Sans, sans-serif"},
+      {test, "Test", attr::cell_padding, "0.50 3"},         // in centimetres
+      {test, "Test", attr::active_link_color, "#FF00FF"},
+  };
+  for (const auto& c : cases) {
+    Object* e = element(c.style, c.element);
+    ASSERT_NE(e, nullptr) << c.element;
+    EXPECT_EQ(value(e, c.id), c.want) << c.element << " " << c.id;
+  }
+}
+
+// A destination restores its style without a cache of its own and deletes it
+// when it goes: the cache the lookup made, and its pool, go with the style.
+TEST_F(ShippedStore, DeletingARestoredStyleReleasesItsCache) {
+  const StringHandle names[] = {handle("Styles.Default"), handle("Styles.Rtf")};  // Rtf brings its parents
+  const int64_t before = pool_blocks_live();
+  for (StringHandle name : names) {
+    AttributeItem items[4] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, strings_),
+                              item_obj(attr::positional, nullptr), item_obj_out(attr::positional)};
+    items[0].v.ptr = name;
+    ASSERT_EQ(send(block_->path_manager, sel::restore, items), 0) << text(name);
+    ASSERT_NE(items[3].v.obj, nullptr) << text(name);
+    ASSERT_NE(restore_cache_of(items[3].v.obj), nullptr) << text(name);
+    EXPECT_EQ(host_delete(items[3].v.obj), 0) << text(name);
+    EXPECT_EQ(pool_blocks_live(), before) << text(name);
+  }
+}
+
+TEST(ShippedStoreWriting, RefusedValueFailsTheRunAndKeepsThePreviousStore) {
+  TempLibraries libraries("shipped", TempLibraries::Help::present);
+  const fs::path help = libraries.root() / "help";
+  register_modules();
+  ASSERT_EQ(shipped::write_store(items_of("table first\n  generic numeric\n"), help), "");
+  const auto before = fs::last_write_time(help / shipped::kStoreFile);
+  register_modules();
+  const std::string problem =
+      shipped::write_store(items_of("table second\nstyle Broken\n  element Body\n    font_size tall\n"), help);
+  EXPECT_EQ(problem.rfind("Broken (line 2): ", 0), 0u) << problem;
+  EXPECT_NE(problem.find("\"tall\""), std::string::npos) << problem;
+  EXPECT_EQ(fs::last_write_time(help / shipped::kStoreFile), before);
+  EXPECT_FALSE(fs::exists(help / ".new"));
+  host_classes_reset();
+}
+
+}  // namespace
