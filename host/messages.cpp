@@ -218,6 +218,7 @@ constexpr Message kMessages[] = {
     {580, 706, Severity::warning, "The value of %2 in registry key %1 must be a positive number."},
     {580, 707, Severity::note, "TRANSPARENT"},
     {580, 708, Severity::note, "OPAQUE"},
+    {580, 712, Severity::note, "Page"},
     {580, 742, Severity::warning, "The page area is less than one inch; the page margins are too large."},
     {580, 744, Severity::note, "Output Added (sent to no destination):"},
     {580, 745, Severity::note, "Report Tagset"},

@@ -8,7 +8,8 @@
 // the cleaning hooks), document_body.cpp (prologue and epilogue),
 // document_markup.cpp (text, fonts, links, captions), document_styles.cpp
 // (style sheets and inline styles), document_markers.cpp (marker comments and
-// anchors).
+// anchors), document_contents.cpp (contents, pages and code files),
+// document_lists.cpp (their lists), document_frame.cpp (the frame file).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -29,6 +30,7 @@ struct HtmlDocData : GenioDocData {
   // Texts the document cleans on its own behalf (never user or data text) may
   // keep ready-made markup; everything else is escaped.
   int32_t own_markup;
+  int32_t list_depth;           // lists opened by list_start and not yet ended
   // The font stack: flag bits per font_start; it grows, so closing tags always match.
   int32_t* fonts;
   int32_t font_depth;
@@ -58,6 +60,23 @@ Object* html_adapter(Object* document);
 std::string html_text_attr(Object* object, int16_t id);
 // An int32 attribute of an object, 0 when it cannot be read.
 int32_t html_int_attr(Object* object, int16_t id);
+
+class HtmlWriter;
+// The head pieces every HTML page shares: the meta element (from the meta
+// text, or the content type and character set), a style attribute written as
+// name="value" when present, and the style-sheet link or embedded style sheet.
+void html_meta_element(Object* self, Object* adapter, HtmlWriter& w);
+void html_quoted_attribute(Object* self, HtmlWriter& w, std::string_view name, int32_t id);
+Status html_sheet_head(Object* self, Object* adapter, HtmlWriter& w);
+// Clears the justification of the current environment (a one-byte 0), so
+// that an inline style written next carries none.
+void html_clear_justify(Object* self);
+// Whether a list bullet counts: present and not beginning with "n" (none).
+bool html_bullet_counts(std::string_view bullet);
+// Opens the named element of the style, reads its bullet when asked, closes it.
+Status html_element_bullet(Object* self, std::string_view element, std::string* bullet);
+// The style element of the document's style by name, or null.
+Object* html_style_element(Object* self, std::string_view element);
 
 #define HTML_METHOD(name)                                                                                \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, \
@@ -92,6 +111,15 @@ HTML_METHOD(htmdoc_write_style);
 // document_markers.cpp
 HTML_METHOD(htmdoc_yol_tag);
 HTML_METHOD(htmdoc_document_ref);
+// document_contents.cpp
+HTML_METHOD(htmdoc_contents_start);
+HTML_METHOD(htmdoc_code_start);
+// document_lists.cpp
+HTML_METHOD(htmdoc_list_start);
+HTML_METHOD(htmdoc_list_end);
+HTML_METHOD(htmdoc_list_entry);
+// document_frame.cpp
+HTML_METHOD(htmdoc_top_page);
 #undef HTML_METHOD
 
 

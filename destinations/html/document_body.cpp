@@ -39,9 +39,9 @@ Status style_sheet_link(Object* self, Object* adapter, const std::string& refere
   return w.write();
 }
 
-// Steps 14: the meta element from the meta text, or from the content type
-// and the character set.
-void meta_element(Object* self, Object* adapter, HtmlWriter& w) {
+}  // namespace
+
+void html_meta_element(Object* self, Object* adapter, HtmlWriter& w) {
   const std::string meta = html_text_attr(adapter, attr::metatext);
   const std::string type = html_style_value(self, attr::content_type);
   const std::string charset = html_text_attr(adapter, attr::charset);
@@ -62,22 +62,29 @@ void meta_element(Object* self, Object* adapter, HtmlWriter& w) {
   w.put("\">", hflag::line);
 }
 
-// A body attribute written as name="value" (the attribute text carries the
-// opening quote, the value the closing one).
-void quoted_attribute(Object* self, HtmlWriter& w, std::string_view name, int32_t id) {
+void html_quoted_attribute(Object* self, HtmlWriter& w, std::string_view name, int32_t id) {
   const std::string value = html_style_value(self, id);
   if (value.empty()) return;
   w.put(name, hflag::conv_quote).copy(html_escape(value), hflag::quote);
 }
 
+Status html_sheet_head(Object* self, Object* adapter, HtmlWriter& w) {
+  std::string reference = html_text_attr(adapter, attr::stylesheet_ref);
+  if (reference.empty()) reference = html_text_attr(adapter, attr::stylesheet_file);
+  if (!reference.empty() && adapter) return style_sheet_link(self, adapter, reference, w);
+  if (html_doc(self)->css) return send(self, sel::write_styles, item_i32(0, 1));
+  return 0;
+}
+
+namespace {
 Status body_tag(Object* self, HtmlDocData* d, HtmlWriter& w) {
   w.put("<BODY onload=\"startup()\"", hflag::conv).put(" onunload=\"shutdown()\"", hflag::conv);
   if (d->fixed_background) w.put(" bgproperties=\"Fixed\"", hflag::conv);
-  quoted_attribute(self, w, " vlink=", attr::visited_link_color);
-  quoted_attribute(self, w, " alink=", attr::active_link_color);
-  quoted_attribute(self, w, " link=", attr::link_color);
-  quoted_attribute(self, w, " class=", attr::rule_name);
-  quoted_attribute(self, w, " id=", attr::element_id);
+  html_quoted_attribute(self, w, " vlink=", attr::visited_link_color);
+  html_quoted_attribute(self, w, " alink=", attr::active_link_color);
+  html_quoted_attribute(self, w, " link=", attr::link_color);
+  html_quoted_attribute(self, w, " class=", attr::rule_name);
+  html_quoted_attribute(self, w, " id=", attr::element_id);
   const std::string extra = html_style_value(self, attr::extra_attributes);
   if (!extra.empty()) w.put(" ", hflag::conv).copy(extra);
   Status s = w.write();
@@ -86,7 +93,7 @@ Status body_tag(Object* self, HtmlDocData* d, HtmlWriter& w) {
     s = send(self, sel::write_style, item_i32(0, 1));
     if (failed(s)) return s;
   } else {
-    quoted_attribute(self, w, " background=", attr::background_image);
+    html_quoted_attribute(self, w, " background=", attr::background_image);
     const std::pair<std::string_view, int16_t> margins[] = {{" leftmargin=", attr::margin_left},
                                                             {" topmargin=", attr::margin_top},
                                                             {" rightmargin=", attr::margin_right},
@@ -95,8 +102,8 @@ Status body_tag(Object* self, HtmlDocData* d, HtmlWriter& w) {
       const std::string value = html_style_value(self, id);
       if (!value.empty()) w.put(name, hflag::conv).copy(html_escape(value));
     }
-    quoted_attribute(self, w, " bgcolor=", attr::background_color);
-    quoted_attribute(self, w, " style=", attr::inline_style);
+    html_quoted_attribute(self, w, " bgcolor=", attr::background_color);
+    html_quoted_attribute(self, w, " style=", attr::inline_style);
     s = w.write();
     if (failed(s)) return s;
   }
@@ -151,13 +158,9 @@ Status prologue(Object* self, HtmlDocData* d, bool generic) {
   else w.copy(html_escape(title));
   w.put("</TITLE>", hflag::line);
   if (failed(s = w.write())) return s;
-  meta_element(self, adapter, w);
+  html_meta_element(self, adapter, w);
   if (failed(s = w.write())) return s;
-  std::string reference = html_text_attr(adapter, attr::stylesheet_ref);
-  if (reference.empty()) reference = html_text_attr(adapter, attr::stylesheet_file);
-  if (!reference.empty() && adapter) s = style_sheet_link(self, adapter, reference, w);
-  else if (d->css) s = send(self, sel::write_styles, item_i32(0, 1));
-  if (failed(s)) return s;
+  if (failed(s = html_sheet_head(self, adapter, w))) return s;
   const std::string_view head = textout::owned_view(d->head_text);
   if (!head.empty()) w.put(head, hflag::end);
   const std::string adapter_head = html_text_attr(adapter, attr::headtext);

@@ -236,7 +236,9 @@ METHOD(htmdoc_href) {
   AttributeItem out = item_of(0, ty::text);
   out.v.counted.cap = kHrefRoom;
   out.p.ptr = resolved.data();
-  std::vector<AttributeItem> ask = {out, item_text(attr::file_path, link)};
+  // Without a link of its own the entry points into the body file (its URL or name).
+  std::vector<AttributeItem> ask = {out};
+  if (!link.empty()) ask.push_back(item_text(attr::file_path, link));
   if (const AttributeItem* anchor = in.find(attr::transfer)) ask.push_back(*anchor);
   ask.push_back(item_i32(attr::anchor, in.i32(attr::anchor, 1)));
   ask.push_back(item_i32(attr::no_base_url, in.i32(attr::no_base_url, 0)));
@@ -249,7 +251,7 @@ METHOD(htmdoc_href) {
     return s;
   const std::string cleaned(clean_text(self));
   HtmlWriter w(self);
-  w.put("<A HREF=\"", hflag::conv).copy(html_escape(href));
+  w.put("<A HREF=\"", hflag::conv).copy(html_escape(html_href_encode(href)));
   const std::string_view target = in.text(attr::event_target);
   if (!target.empty()) w.put("\" TARGET=\"", hflag::conv).copy(html_escape(target));
   w.put("\">", hflag::conv);

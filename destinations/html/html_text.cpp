@@ -32,3 +32,39 @@ bool html_is_markup(std::string_view text) {
   const size_t last = text.find_last_not_of(' ');
   return last > first && text[last] == '>';
 }
+
+std::string html_href_encode(std::string_view href) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(href.size());
+  for (char c : href) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool unsafe = u <= 0x20 || u >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
+                        c == '`' || c == '{' || c == '|' || c == '}';
+    if (!unsafe) {
+      out += c;
+      continue;
+    }
+    out += '%';
+    out += kHex[u >> 4];
+    out += kHex[u & 0xF];
+  }
+  return out;
+}
+
+std::string html_script_string(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\'': out += "\\'"; break;
+      case '<': out += "\\x3C"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}

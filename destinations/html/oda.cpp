@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "destinations/html/document.h"
 #include "destinations/html/html_classes.h"
 #include "host/log.h"
 #include "host/options.h"
@@ -194,24 +195,30 @@ const AttributeDeclaration kAttributes[] = {
 
 constexpr Method kMethods[] = {
     {sel::new_, oda_new, Bind::class_method},
-    {sel::bygroup, nullptr, Bind::declared},
+    {sel::bygroup, htmoda_bygroup, Bind::instance},
     {sel::end_run, htmoda_end_run, Bind::instance},
-    {sel::add_output, nullptr, Bind::declared},
-    {sel::init, nullptr, Bind::declared},
-    {sel::new_body, nullptr, Bind::declared},
+    {sel::add_output, htmoda_add_output, Bind::instance},
+    {sel::init, htmoda_init, Bind::instance},
+    {sel::new_body, htmoda_new_body, Bind::instance},
     {sel::set_anchor, htmoda_set_anchor, Bind::instance},
     {sel::presentation, htmoda_presentation, Bind::instance},
     {sel::delete_, oda_delete, Bind::instance},
-    {sel::title, nullptr, Bind::declared},
-    {sel::byline, nullptr, Bind::declared},
+    {sel::title, htmoda_title, Bind::instance},
+    {sel::byline, htmoda_byline, Bind::instance},
     {sel::make_ref, htmoda_make_ref, Bind::instance},
     {sel::full_href, htmoda_full_href, Bind::instance},
-    {sel::dirf, nullptr, Bind::declared},
+    {sel::dirf, htmoda_end_dir, Bind::instance},
     {sel::set_onload, htmoda_set_onload, Bind::instance},
     {sel::get_onload, htmoda_get_onload, Bind::instance},
-    {sel::setup, nullptr, Bind::declared},
+    {sel::setup, htmoda_setup, Bind::instance},
+    {sel::make_dir, htmoda_make_dir, Bind::instance},
+    {sel::add_object, htmoda_add_object, Bind::instance},
+    {sel::end_object, htmoda_end_object, Bind::instance},
+    {sel::new_page, htmoda_new_page, Bind::instance},
+    {sel::new_title, htmoda_new_title, Bind::instance},
+    {sel::system_titles, htmoda_system_titles, Bind::instance},
     {sel::end_output, htmoda_end_output, Bind::instance},
-    {sel::directory_start, nullptr, Bind::declared},
+    {sel::directory_start, htmoda_directory_start, Bind::instance},
     {sel::term, htmoda_term, Bind::instance},
     {attr::device, oda_device, Bind::accessor},
     {attr::contents_flag, oda_attribute, Bind::accessor},
@@ -355,9 +362,14 @@ Status oda_close_document(Object* document, int32_t kind) {
     AttributeItem matter[] = {item_of(attr::epilogue_off, ty::i32), item_of(attr::prologue_off, ty::i32)};
     send(document, sel::get_attrs, std::span(matter));
     if (!item_int(matter[0])) {
-      if (item_int(matter[1]))
+      // Every list level still open is ended, so the file's lists balance
+      // however deep the last entry was.
+      const int32_t& depth = html_doc(document)->list_depth;
+      if (depth == 0 && item_int(matter[1])) {
         s = send(document, sel::env_start, item_text(attr::style, "Contents"), item_i32(attr::element_kind, sel::list_start));
-      if (!failed(s)) s = send(document, sel::list_end);
+        if (!failed(s)) s = send(document, sel::list_end);
+      }
+      while (!failed(s) && depth > 0) s = send(document, sel::list_end);
       if (!failed(s)) s = send(document, sel::put_style_item, item_i32(0, attr::rule_style));
       if (failed(s)) return s;
     }
@@ -365,6 +377,22 @@ Status oda_close_document(Object* document, int32_t kind) {
   if (failed(s = send(document, sel::doc_end)) || failed(s = send(document, sel::close))) return s;
   oda_announce(document, kind, htmlnotice::closed);
   return 0;
+}
+
+std::string oda_label(Object* self) {
+  AttributeItem it = item_of(attr::dest_name_last, ty::text);
+  if (failed(send(self, sel::get_attrs, it)) || it.status != 0 || it.text_view().empty()) return "HTML";
+  return std::string(it.text_view());
+}
+
+int32_t oda_file_kind(Object* document) {
+  AttributeItem kind = item_of(attr::file_kind, ty::i32);
+  if (!document || failed(send(document, sel::get_attrs, kind)) || kind.status != 0) return 0;
+  return item_int(kind);
+}
+
+void oda_log_failure(Status s) {
+  if (failed(s) && !status_is(s, st::reported)) xprrlog(0, s);
 }
 
 Status oda_new_document(Object* self, std::span<AttributeItem> items, Object** out) {

@@ -9,7 +9,8 @@
 // Source files: oda.cpp (the class, new, delete, attributes, closing files and
 // notices), oda_closing.cpp (ending the output and the run),
 // oda_presentation.cpp (the options and files), oda_refs.cpp (anchor names,
-// links, the on-load count).
+// links, the on-load count), oda_switching.cpp (body files switched by the
+// new-file mode), oda_pages.cpp (pages, titles and contents entries).
 #pragma once
 #include <cstdint>
 #include <span>
@@ -77,6 +78,18 @@ struct HtmlOdaData : GenOdaData {
   int32_t device_set;
   int32_t device_length;
   char device[kDeviceMax + 1];
+  int32_t new_output;         // an output object started and its anchor is still to be placed
+  int32_t byline_anchor;      // the pending anchor belongs to a by-group view
+  int32_t contents_depth;     // levels of the contents list below the file's own
+  int32_t footnotes_written;  // the page's footnotes are out
+  // The output-path levels that got their contents entry, by level number,
+  // with whether the server heard of them (pool memory, grown by doubling).
+  struct Visited {
+    int32_t level;
+    int32_t reported;
+  }* visited;
+  int32_t visited_count;
+  int32_t visited_capacity;
 };
 
 // The adapter level of an HTML.ODA object (or of a subclass).
@@ -111,6 +124,12 @@ void oda_announce(Object* document, int32_t kind, int32_t sub_kind);
 void oda_announce_line(std::string_view text);
 // Closes one of the adapter's documents (kind 1 body, 2 contents, 3 pages).
 Status oda_close_document(Object* document, int32_t kind);
+// The destination's label for messages ("HTML" when it has none).
+std::string oda_label(Object* self);
+// A document's file-name kind (527 physical, 526 fileref, 1866 catalog), 0 when unknown.
+int32_t oda_file_kind(Object* document);
+// Logs a failure that was not reported yet.
+void oda_log_failure(Status s);
 // Creates an HTML.DOCUMENT in the adapter's task with the given items.
 Status oda_new_document(Object* self, std::span<AttributeItem> items, Object** out);
 
@@ -126,4 +145,21 @@ HTML_ODA_METHOD(htmoda_get_onload);
 HTML_ODA_METHOD(htmoda_end_output);
 HTML_ODA_METHOD(htmoda_end_run);
 HTML_ODA_METHOD(htmoda_term);
+// oda_switching.cpp
+HTML_ODA_METHOD(htmoda_new_body);
+HTML_ODA_METHOD(htmoda_init);
+HTML_ODA_METHOD(htmoda_add_output);
+HTML_ODA_METHOD(htmoda_directory_start);
+// oda_pages.cpp
+HTML_ODA_METHOD(htmoda_setup);
+HTML_ODA_METHOD(htmoda_title);
+HTML_ODA_METHOD(htmoda_make_dir);
+HTML_ODA_METHOD(htmoda_end_dir);
+HTML_ODA_METHOD(htmoda_add_object);
+HTML_ODA_METHOD(htmoda_end_object);
+HTML_ODA_METHOD(htmoda_new_page);
+HTML_ODA_METHOD(htmoda_new_title);
+HTML_ODA_METHOD(htmoda_byline);
+HTML_ODA_METHOD(htmoda_bygroup);
+HTML_ODA_METHOD(htmoda_system_titles);
 #undef HTML_ODA_METHOD

@@ -26,8 +26,8 @@ constexpr std::string_view kContentsTitle = "Quv Output Table of Contents";
 constexpr std::string_view kPagesTitle = "Quv Output Table of Pages";
 constexpr std::string_view kComment = "<!-- RidEdovaVir -- ";
 // Characters an anchor may not hold: they would end the name's quotes, open
-// markup or leave a link.
-constexpr std::string_view kAnchorForbidden = "()<>[]{}/%&\\\"'";
+// markup, leave a link or ('#') split the link to it in two.
+constexpr std::string_view kAnchorForbidden = "()<>[]{}/%&\\\"'#";
 
 enum Group { body, frame, contents, pages, path, gpath, sheet, code, group_count, none = -1 };
 
@@ -78,12 +78,6 @@ struct Presentation {
     groups[g].push_back(it);
   }
 };
-
-std::string label_of(Object* self) {
-  AttributeItem it = item_of(attr::dest_name_last, ty::text);
-  if (failed(send(self, sel::get_attrs, it)) || it.status != 0 || it.text_view().empty()) return "HTML";
-  return std::string(it.text_view());
-}
 
 const FileOption* file_option(int16_t id, int16_t* common) {
   for (const FileOption& f : kFiles) {
@@ -417,9 +411,7 @@ Status close_replaced(Presentation& p) {
   return 0;
 }
 
-void log_failure(Status s) {
-  if (failed(s) && !status_is(s, st::reported)) xprrlog(0, s);
-}
+void log_failure(Status s) { oda_log_failure(s); }
 
 void style_sheet_file(Presentation& p, const std::string& label) {
   xpmlog(kTable, 513, {label, std::string(oda_text(p.h, OdaText::sheet_file))});
@@ -533,12 +525,6 @@ Status body_texts(Presentation& p) {
   return s;
 }
 
-int32_t file_kind_of(Object* document) {
-  AttributeItem kind = item_of(attr::file_kind, ty::i32);
-  if (failed(send(document, sel::get_attrs, kind)) || kind.status != 0) return 0;
-  return item_int(kind);
-}
-
 Status run(Presentation& p, const std::string& label) {
   HtmlOdaData* h = p.h;
   Status s = walk(p);
@@ -561,7 +547,7 @@ Status run(Presentation& p, const std::string& label) {
   if (p.named[body] && !p.body_name.empty()) {
     if (failed(s = body_file(p, label, had_body && anchor_was_clear))) return s;
   }
-  if (h->body && h->new_file_mode != 0 && file_kind_of(h->body) == attr::file_fileref) {
+  if (h->body && h->new_file_mode != 0 && oda_file_kind(h->body) == attr::file_fileref) {
     xpmlog(kTable, 233);
     h->new_file_mode = h->newfile = 0;
   }
@@ -594,7 +580,7 @@ Status htmoda_presentation(Object* self, ClassRecord* context, int32_t selector,
   Presentation p{self, h};
   p.items = items;
   p.count = count;
-  const std::string label = label_of(self);
+  const std::string label = oda_label(self);
   Status s = run(p, label);
   // A style copy made for this presentation and never taken up goes.
   if (p.requested_style && p.requested_style != h->style && p.requested_style != h->previous_style)

@@ -24,11 +24,6 @@ class Adapter : public HtmlTest {
     wobmth(adapter_, nullptr, sel::get_attrs, 1, got);
     return item_int(got[0]);
   }
-  int count_in_log(std::string_view needle) const {
-    int n = 0;
-    for (size_t p = log_.find(needle); p != std::string::npos; p = log_.find(needle, p + 1)) ++n;
-    return n;
-  }
 };
 
 TEST_F(Adapter, EntryAnswersTheRequestsOfPackageHtml) {
@@ -163,7 +158,8 @@ TEST_F(Adapter, UnknownStyleFallsBack) {
 TEST_F(Adapter, AnchorOptionIsChecked) {
   // The body's first reference name starts from an accepted anchor.
   const std::pair<const char*, const char*> cases[] = {
-      {"my anchor12", "my_anchor12"}, {"a\"b", "IDX"}, {"a<b", "IDX"}, {"a(b)", "IDX"}, {"it's", "IDX"}};
+      {"my anchor12", "my_anchor12"}, {"a\"b", "IDX"}, {"a<b", "IDX"}, {"a(b)", "IDX"}, {"it's", "IDX"},
+      {"a#b", "IDX"}};
   for (const auto& [given, name] : cases) {
     log_.clear();
     ASSERT_EQ(present({item_text(attr::file_path, path("a.html")), item_obj(attr::style, style()),

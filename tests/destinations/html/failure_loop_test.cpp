@@ -65,11 +65,30 @@ Status adapter_life(Env& e) {
   });
 }
 
-// Both rows absorb some failures: the text-output level's open keeps the
+// An adapter with every kind of file, switching its body once.
+Status adapter_files_life(Env& e) {
+  current = &e;
+  return object_life("html", "oda", {}, [](Object* oda) {
+    SelectionList selection{};
+    const auto file = [](const char* name) { return (current->dir / name).string(); };
+    const std::string body = file("s.html"), toc = file("t.html"), pages = file("p.html"), frame = file("f.html"),
+                      code = file("c.js");
+    Status s = send(oda, sel::presentation, item_ptr(0, &selection), item_text(attr::file_path, body),
+                    item_i32(attr::newfile, 2), item_text(attr::contents_path, toc), item_text(attr::page_path, pages),
+                    item_text(attr::frame_path, frame), item_text(attr::code_path, code),
+                    item_obj(attr::style, current->style));
+    if (failed(s)) return s;
+    html_oda(oda)->page_has_output = 1;
+    return send(oda, sel::new_body, item_i32(0, 2));
+  });
+}
+
+// The rows absorb some failures: the text-output level's open keeps the
 // stream's file name (527) without answering a failure to copy it.
 const FailureCase<Env> kCases[] = {
     {"HTML.DOCUMENT", document_life, nullptr, nullptr, false, true},
     {"HTML.ODA", adapter_life, nullptr, nullptr, false, true},
+    {"HTML.ODA with every file", adapter_files_life, nullptr, nullptr, false, true},
 };
 YOL_FAILURE_LOOP(HtmlLoop, Env, kCases);
 }  // namespace

@@ -22,6 +22,7 @@
 #include "destinations/html/oda.h"
 #include "destinations/html/quvhtm.h"
 #include "yol/include/routing_records.h"
+#include "yol/include/yol_services.h"
 
 namespace html_test {
 using testing_support::add_test_class;
@@ -58,6 +59,17 @@ inline Status server_connect(Object*, ClassRecord*, int32_t, int32_t count, Attr
   return 0;
 }
 
+// What the fake server heard through `event`: the href of each level reported.
+inline std::vector<std::string>& server_events() {
+  static std::vector<std::string> e;
+  return e;
+}
+inline Status server_event(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 3) return st::bad_item;
+  server_events().emplace_back(items[2].text_view());
+  return 0;
+}
+
 // Registers the fake server and the style class (the generic and root
 // adapter modules in process), and makes the fake server the session's.
 inline Object* add_html_doubles() {
@@ -65,8 +77,12 @@ inline Object* add_html_doubles() {
   host_register_module("quvoda", quvoda);
   host_register_module("quvhtm", quvhtm);
   known_styles() = {"Styles.Default"};
+  server_events().clear();
   add_test_class({"THTM", "SERVER", "YOL.YOL", static_cast<int32_t>(sizeof(YolData)),
-                  {{sel::export_obj, server_export}, {sel::connect_oda, server_connect}, {sel::disconnect_oda, nullptr}},
+                  {{sel::export_obj, server_export},
+                   {sel::connect_oda, server_connect},
+                   {sel::disconnect_oda, nullptr},
+                   {sel::event, server_event}},
                   {}});
   SessionControlBlock* block = yoltini(nullptr);
   Object* server = nullptr;
@@ -145,6 +161,11 @@ class HtmlTest : public testing_support::GendocTest {
     return wobmth(adapter_, nullptr, sel::presentation, static_cast<int32_t>(options.size()), options.data());
   }
   Object* body() { return html_oda(adapter_)->body; }
+  int count_in_log(std::string_view needle) const {
+    int n = 0;
+    for (size_t p = log_.find(needle); p != std::string::npos; p = log_.find(needle, p + 1)) ++n;
+    return n;
+  }
   // Deletes the adapter (closing its files) and reads a file.
   std::string finish_and_read(const std::string& name) {
     if (adapter_) {

@@ -1,0 +1,31 @@
+# Checks the HTML files an end-to-end program wrote: xmllint's HTML parser
+# accepts each one, and every link of the contents, pages and frame files
+# names a file of the run (and, with "#name", an anchor of that file).
+# Called as: cmake -DWORK=<dir> -DFILES="a.html;b.html" -P check_html.cmake
+find_program(XMLLINT xmllint REQUIRED)
+set(problems "")
+foreach(file ${FILES})
+  execute_process(COMMAND ${XMLLINT} --html --noout "${WORK}/${file}"
+                  RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(NOT status EQUAL 0)
+    string(APPEND problems "xmllint refuses ${file}: ${err}\n")
+  endif()
+  file(READ "${WORK}/${file}" text)
+  string(REGEX MATCHALL "(HREF|SRC|src)=\"[^\"]*\"" links "${text}")
+  foreach(link ${links})
+    string(REGEX REPLACE "^[A-Za-z]+=\"([^\"#]*)(#?[^\"]*)\"$" "\\1" target "${link}")
+    string(REGEX REPLACE "^[A-Za-z]+=\"([^\"#]*)#?([^\"]*)\"$" "\\2" anchor "${link}")
+    if(NOT EXISTS "${WORK}/${target}")
+      string(APPEND problems "${file}: ${link} names no file of the run\n")
+    elseif(NOT anchor STREQUAL "")
+      file(READ "${WORK}/${target}" linked)
+      string(FIND "${linked}" "<A NAME=\"${anchor}\">" at)
+      if(at EQUAL -1)
+        string(APPEND problems "${file}: ${link} names no anchor of ${target}\n")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "${problems}")
+endif()
