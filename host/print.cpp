@@ -7,6 +7,7 @@
 
 #include "host/log.h"
 #include "host/options.h"
+#include "host/print_file.h"
 
 namespace {
 constexpr int32_t kDefaultLineSize = 64;
@@ -87,7 +88,12 @@ Status xpline(const char* text, int32_t length, int32_t carriage) {
     const int32_t n = c.line_size > 0 ? std::min(length, c.line_size) : length;
     if (Status st = c.fn(c.arg, text ? text : "", n, carriage); failed(st)) xprrlog(0, st);
   }
-  if (!s.suppress && s.sink) s.sink(s.sink_arg, std::string_view(text ? text : "", static_cast<size_t>(length)), carriage);
+  if (s.suppress) return 0;
+  const std::string_view line(text ? text : "", static_cast<size_t>(length));
+  if (s.sink)
+    s.sink(s.sink_arg, line, carriage);
+  else
+    host_print_file_line(line, carriage);
   return 0;
 }
 

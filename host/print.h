@@ -33,6 +33,6 @@ Status xppage();
 Status xpline(const char* text, int32_t length, int32_t carriage = ' ');
 
 // Where the print file's lines go: the front end writes them out, tests keep
-// them. Null: nowhere.
+// them. Null: the print file (host/print_file.h).
 using PrintSink = void (*)(void* arg, std::string_view line, int32_t carriage);
 void host_print_sink(PrintSink sink, void* arg);

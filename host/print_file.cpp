@@ -9,14 +9,13 @@
 namespace {
 std::FILE* g_stream = nullptr;  // null: standard output
 std::string* g_sink = nullptr;
-bool g_page_pending = false;
+}  // namespace
 
 // A control byte would move the terminal's cursor or hide text: printed lines
 // take the log's escapes.
-void write_line(std::string_view text) {
+void host_print_file_line(std::string_view text, int32_t carriage) {
   std::string line;
-  if (g_page_pending) line.push_back('\f');
-  g_page_pending = false;
+  if (carriage == '1') line.push_back('\f');
   line += host_log_escaped(text);
   line.push_back('\n');
   if (g_sink) {
@@ -27,13 +26,9 @@ void write_line(std::string_view text) {
   std::fwrite(line.data(), 1, line.size(), out);
   std::fflush(out);
 }
-}  // namespace
 
 void host_print_set_stream(std::FILE* stream) { g_stream = stream; }
-void host_print_capture(std::string* sink) {
-  g_sink = sink;
-  g_page_pending = false;
-}
+void host_print_capture(std::string* sink) { g_sink = sink; }
 
 Status xpsout(const char* format, ...) {
   va_list args;
@@ -49,18 +44,13 @@ Status xpsout(const char* format, ...) {
   std::vector<char> text(static_cast<size_t>(n) + 1);
   std::vsnprintf(text.data(), text.size(), format, again);
   va_end(again);
-  write_line(std::string_view(text.data(), static_cast<size_t>(n)));
-  return 0;
+  return xpline(text.data(), n);
 }
 
 Status xpoflsh(const char* line, int32_t length) {
   if (!line || length < 1) return st::bad_item;
-  if (line[0] == '1') g_page_pending = true;
-  write_line(std::string_view(line + 1, static_cast<size_t>(length - 1)));
-  return 0;
+  return xpline(line + 1, length - 1, line[0]);
 }
-
-void xppage() { g_page_pending = true; }
 
 void wttinfo(int64_t* block) {
   using namespace std::chrono;
