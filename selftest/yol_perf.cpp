@@ -26,7 +26,7 @@ void report(int64_t start, int64_t end) { say("End loop: %ld milliseconds", stat
 
 void method_loop(Object* object, int32_t selector) {
   const int64_t start = now();
-  for (int32_t i = 0; i < kLoops; ++i) wobmth(object, nullptr, selector, 0, nullptr);
+  for (int32_t i = 0; i < kLoops; ++i) (void)send(object, selector);
   report(start, now());
 }
 
