@@ -50,15 +50,25 @@ Status new_inst(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* it
   if (failed(s)) return s;
   // Items behind a separator (148) are set on the new object once it exists.
   std::vector<AttributeItem> args, after;
+  std::vector<int32_t> from;  // where each of args[1..] came from, for the answers
   args.push_back(item_obj_out(attr::positional));
   bool behind = false;
-  for (AttributeItem& it : Items(count, items)) {
+  for (int32_t i = 0; i < count; ++i) {
+    const AttributeItem& it = items[i];
     int16_t id = it.id;
-    if (id == attr::separator) behind = true;
-    else if (behind) after.push_back(it);
-    else if (id != attr::class_package && id != attr::class_name && id != attr::result_object) args.push_back(it);
+    if (id == attr::separator) {
+      behind = true;
+    } else if (behind) {
+      after.push_back(it);
+    } else if (id != attr::class_package && id != attr::class_name && id != attr::result_object) {
+      args.push_back(it);
+      from.push_back(i);
+    }
   }
   s = call_fixed(rec->class_object, rec, sel::new_, static_cast<int32_t>(args.size()), args.data());
+  // What the class answers in the caller's items (a second object it hands
+  // back, a count) reaches the caller, as a direct call of `new` would.
+  for (size_t k = 0; k < from.size(); ++k) items[from[k]] = args[k + 1];
   if (failed(s)) return s;
   Object* made = args[0].v.obj;
   if (!after.empty()) {

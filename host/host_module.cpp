@@ -74,6 +74,7 @@ void host_install_default_classes() {
   host_catalog_route("gendoc", "table_view", "quvmrk");  // the generic table view, not the root one
   host_catalog_route("genio", "", "quvmrk");
   host_catalog_route("html", "", "quvhtm");
+  host_catalog_route("html", "table_view", "quvhtm");  // the HTML table view, not the root one
   for (const char* stream : {"stream", "stream_memory", "stream_flatfile", "stream_objectserver", "stream_catalog",
                              "stream_itemstore"})
     host_catalog_route("yol", stream, "quvmrk");

@@ -13,6 +13,8 @@
 namespace {
 // Sorted by table, then number.
 constexpr Message kMessages[] = {
+    // A message whose directives take arguments, which the self-test reads back as a string.
+    {16, 27, Severity::note, "A message with arguments: %s and %s, the number %@d, then %s."},
     // The template procedure's own messages.
     {139, 5, Severity::note, "%1 %2 has been written to %3.%4."},
     {139, 6, Severity::note, "%1 has been deleted from %2.%3."},
@@ -23,6 +25,8 @@ constexpr Message kMessages[] = {
     {205, 97, Severity::note, "WARNING"}, {205, 98, Severity::note, "FATAL"},
     {205, 99, Severity::note, "line"},    {205, 100, Severity::note, "column"},
     {205, 116, Severity::error, "Out of memory for %1."},
+    // A plain message the self-test reads back as a string.
+    {243, 15, Severity::note, "A message of the host's catalog, kept as a string."},
     {249, 121, Severity::note, "The colour %1 is not a gray; gray level %2 is used."},
     {580, 8, Severity::error, "The tagset %1 cannot be used by the MARKUP destination."},
     {580, 16, Severity::error, "The %1 destination could not be opened."},
@@ -145,6 +149,8 @@ constexpr Message kMessages[] = {
     {580, 530, Severity::warning, "The anchor %1 holds a character an anchor cannot use; the previous anchor is kept."},
     {580, 541, Severity::warning, "%1 name %2 is not valid."},
     {580, 567, Severity::warning, "Cells of one table column ask for different widths; the larger width is used."},
+    {580, 569, Severity::note,
+     "The FORMCHAR option differs from the default; listings captured for other destinations may draw their lines with other characters."},
     {580, 574, Severity::error, "Page regions are nested more than 10 deep; the region is not opened."},
     {580, 575, Severity::warning, "BODYTITLE cannot be changed while the destination is open; the value is not used."},
     {580, 576, Severity::warning, "The date option cannot be changed while the destination is open; the value is not used."},
@@ -349,6 +355,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x80122032u, "The template %1 could not be restored."},
     {0x80122033u, "%1 could not be written to any template store."},
     {0x80122041u, "A view was told of an event it does not know."},
+    {0x80122043u, "The listing's data is not a table of a one-byte carriage control and a text."},
     {0x8012209Eu, "The output server is in use by %1; the step cannot start."},
     {0x801220A0u, "%1 is a template where a folder is needed."},
     {0x801220A1u, "%1 exists as another kind of item than the one needed."},

@@ -14,6 +14,7 @@ constexpr OptionInfo kKnown[] = {
     {"TEXTURELOC", 0, OptionKind::text, kNone, 4096, false},
     {"LINESIZE", 0, OptionKind::number, 64, 256, false},
     {"PAGESIZE", 0, OptionKind::number, 15, 32767, false},
+    {"FORMCHAR", 0, OptionKind::text, kNone, 64, false},
     {"CENTER", option::center, OptionKind::flag, kNone, kNone, true},
     {"DATE", 0, OptionKind::flag, kNone, kNone, true},
     {"NUMBER", 0, OptionKind::flag, kNone, kNone, true},

@@ -12,7 +12,7 @@ const TestGroup kTestGroups[5] = {
     {"kro", group_not_built},
     {"yoldata", yoltodo},
     {"yolttdo", yolttdo},
-    {"yol", group_not_built},
+    {"yol", yoltods},
     {"dux", group_not_built},
 };
 

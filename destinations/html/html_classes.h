@@ -10,6 +10,10 @@ Status htmenv(ClassRequest* request);   // HTML.ENVIRONMENT
 Status htmenvm(ClassRequest* request);  // HTML.ENV_MGR
 Status htmfont(ClassRequest* request);  // HTML.FONT
 Status htmclr(ClassRequest* request);   // HTML.COLOR
+Status htmtbvl(ClassRequest* request);  // HTML.TABLE_VIEW
+Status htmtbl(ClassRequest* request);   // HTML.TABLE
+Status htmtrow(ClassRequest* request);  // HTML.TROW
+Status htmtcell(ClassRequest* request); // HTML.TCELL
 
 // A class of package HTML over GENIO.<name>, sized as its parent's block.
 Status html_thin_class(ClassRequest* request, const char* name);

@@ -86,6 +86,9 @@ METHOD(oda_delete) {
     const auto keep = [&first](Status s) {
       if (failed(s) && !failed(first)) first = s;
     };
+    // Views still open go before the files: they close their tables in the body.
+    keep(send(self, sel::deleting, item_i32(attr::reader_items, -1), item_obj(attr::adapter_object, self),
+              item_i32(attr::positional, 4)));
     const std::pair<Object**, int32_t> documents[] = {{&h->contents, 2}, {&h->pages, 3}, {&h->body, 1}};
     for (const auto& [document, kind] : documents) {
       if (!*document) continue;

@@ -19,7 +19,7 @@ struct ClassName {
 
 constexpr ClassName kClasses[] = {
     {"yol", "oda", oda},         {nullptr, "table_view", yoltblv}, {nullptr, "tree_view", yoltrev},
-    {nullptr, "by_view", yolbyv}, {nullptr, "view", yolview},       {nullptr, "batch_view", nullptr},
+    {nullptr, "by_view", yolbyv}, {nullptr, "view", yolview},       {nullptr, "batch_view", yolbchv},
     {nullptr, "grseg_view", nullptr},
 };
 

@@ -12,3 +12,4 @@ Status yolview(ClassRequest* request);  // YOL.VIEW
 Status yoltblv(ClassRequest* request);  // YOL.TABLE_VIEW
 Status yoltrev(ClassRequest* request);  // YOL.TREE_VIEW
 Status yolbyv(ClassRequest* request);   // YOL.BY_VIEW
+Status yolbchv(ClassRequest* request);  // YOL.BATCH_VIEW

@@ -120,8 +120,17 @@ Status view_update(Object* self, ClassRecord* context, int32_t selector, int32_t
   if (count < 1) return st::make(0x80122041u);
   switch (items[0].id) {
     case attr::template_name:
-    case attr::attribute_set:
-    case attr::output_interface: return 0;
+    case attr::attribute_set: return 0;
+    case attr::output_interface: {
+      // The output object tells its dependents of its end with its interface:
+      // the view of that output ends with it, before the data object and the
+      // destination's document can go (a view left open would close its table
+      // in a document already deleted).
+      const auto* out = items[0].type == ty::pointer ? static_cast<const OutputInterface*>(items[0].v.ptr) : nullptr;
+      const ViewData* d = data(self, context);
+      if (!out || !out->output || out->output != d->interface_copy.output) return 0;
+      return send(self, sel::end_output);
+    }
     case attr::adapter_object:
       if (count < 2 || item_int(items[1]) != kAdapterDeleted) return 0;
       return send(self, sel::delete_);

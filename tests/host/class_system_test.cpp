@@ -21,6 +21,13 @@ Status record_call(Object*, ClassRecord* ctx, int32_t selector, int32_t, Attribu
 
 Status other_call(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 9; }
 
+// A `new` that answers in the caller's item 10, then makes the instance.
+Status answering_new(Object* self, ClassRecord* ctx, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  for (int32_t i = 1; i < count; ++i)
+    if (items[i].id == 10) items[i].v.i32 = 77;
+  return call_fixed(self, ctx->parent, selector, count, items);
+}
+
 class ClassSystem : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -85,6 +92,16 @@ TEST_F(ClassSystem, MissingModuleIsALogLineNotACrash) {
   EXPECT_TRUE(status_is(s, st::class_not_found));
   EXPECT_NE(log.find("ERROR: Module nosuchmodule could not be loaded"), std::string::npos) << log;
   xprrlog(0, s);  // the caller reports it with the substitutions the lookup set
+}
+
+TEST_F(ClassSystem, NewInstHandsBackWhatTheClassAnswers) {
+  add_test_class({"TST", "N", "BASE.OBJECT", 16, {{sel::new_, answering_new, 0}}, {}});
+  AttributeItem items[] = {item_text(attr::class_package, "tst"), item_i32(10, 0), item_text(attr::class_name, "n"),
+                           item_obj_out(attr::result_object)};
+  ASSERT_EQ(send(xobinit(host_current_context()), sel::new_inst, std::span<AttributeItem>(items)), 0);
+  EXPECT_EQ(items[1].v.i32, 77);
+  ASSERT_NE(items[3].v.obj, nullptr);
+  host_delete(items[3].v.obj);
 }
 
 TEST_F(ClassSystem, PlacementPoolAndDeleteFreesTheInstance) {

@@ -1,7 +1,13 @@
 # Runs one end-to-end program: yol PROGRAM in a fresh WORK directory with
 # --log log.txt, then compares
 #   - the log with <program>.log next to the program (exactly);
+#   - the procedure output (standard output) with <program>.lst when present;
+#   - both after the masks of <program>.mask when present: one per line, a
+#     regular expression, a tab and its replacement (times, addresses and
+#     memory figures that differ from run to run);
 #   - the exit status with <program>.status when present (else 0);
+#   - <program>.check.py when present, run in WORK, must answer 0 (checks of
+#     the files a run writes that an exact comparison cannot make);
 #   - each file under <program>.files/ when present with the file of the same
 #     relative name that the run left in WORK (exactly).
 # Called as: cmake -DYOL=<yol> -DPROGRAM=<file.yol> -DWORK=<dir> -P run_program.cmake
@@ -16,6 +22,9 @@ get_filename_component(stem "${PROGRAM}" NAME_WE)
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
+# The user library of a run is its own, never the user's.
+file(MAKE_DIRECTORY "${WORK}/user")
+set(ENV{YOL_USER} "${WORK}/user")
 execute_process(COMMAND "${YOL}" --log log.txt "${PROGRAM}"
                 WORKING_DIRECTORY "${WORK}"
                 RESULT_VARIABLE status
@@ -23,6 +32,25 @@ execute_process(COMMAND "${YOL}" --log log.txt "${PROGRAM}"
                 ERROR_VARIABLE err)
 
 set(problems "")
+
+set(masks "")
+if(EXISTS "${dir}/${stem}.mask")
+  file(STRINGS "${dir}/${stem}.mask" masks)
+endif()
+function(apply_masks text_var)
+  set(text "${${text_var}}")
+  foreach(mask IN LISTS masks)
+    string(FIND "${mask}" "\t" tab)
+    if(tab LESS 0)
+      continue()
+    endif()
+    string(SUBSTRING "${mask}" 0 ${tab} pattern)
+    math(EXPR after "${tab} + 1")
+    string(SUBSTRING "${mask}" ${after} -1 replacement)
+    string(REGEX REPLACE "${pattern}" "${replacement}" text "${text}")
+  endforeach()
+  set(${text_var} "${text}" PARENT_SCOPE)
+endfunction()
 
 set(expected_status 0)
 if(EXISTS "${dir}/${stem}.status")
@@ -37,9 +65,30 @@ if(NOT EXISTS "${WORK}/log.txt")
   string(APPEND problems "no log.txt was written\n")
 else()
   file(READ "${WORK}/log.txt" actual_log)
+  apply_masks(actual_log)
   file(READ "${dir}/${stem}.log" expected_log)
   if(NOT actual_log STREQUAL expected_log)
     string(APPEND problems "the log differs\n--- expected (${stem}.log)\n${expected_log}--- actual\n${actual_log}---\n")
+  endif()
+endif()
+
+if(EXISTS "${dir}/${stem}.lst")
+  set(actual_print "${out}")
+  apply_masks(actual_print)
+  file(READ "${dir}/${stem}.lst" expected_print)
+  if(NOT actual_print STREQUAL expected_print)
+    string(APPEND problems "the procedure output differs\n--- expected (${stem}.lst)\n${expected_print}--- actual\n${actual_print}---\n")
+  endif()
+endif()
+
+if(EXISTS "${dir}/${stem}.check.py")
+  execute_process(COMMAND python3 "${dir}/${stem}.check.py"
+                  WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE check_status
+                  OUTPUT_VARIABLE check_out
+                  ERROR_VARIABLE check_err)
+  if(NOT check_status EQUAL 0)
+    string(APPEND problems "${stem}.check.py failed:\n${check_out}${check_err}")
   endif()
 endif()
 

@@ -17,8 +17,10 @@ TEST_F(SelftestTest, NamesPickTheirGroupAndCase) {
       {"YOLDATA_Address", "yoldata_address", "NOTE: Testing ODO address mode."},
       // "yoldata" stands before "yol": the group of the longer prefix wins.
       {"yoldata_nocol", "yoldata_nocol", "NOTE: Testing ODO no columns."},
-      // "yolstring1" belongs to the yol group, which this build does not have.
-      {"yolstring1", "yolstring1", "NOTE: The cases of test 'yolstring1' are not part of this build."},
+      // "yoltable1" belongs to the yol group, whose table word has no case 1.
+      {"yoltable1", "yoltable1", "NOTE: hmmmm. dunno bout this test."},
+      // The kro group is not part of this build.
+      {"krohello", "krohello", "NOTE: The cases of test 'krohello' are not part of this build."},
       // The bare group name is an empty rest: the group lists its cases.
       {"yoldata", "yoldata", "NOTE:    yoldata_ind_address_ind_offset"},
       // A rest of a listed length but other text is not a case.

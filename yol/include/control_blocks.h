@@ -40,6 +40,7 @@ constexpr uint32_t no_results = 0x4000000;
 constexpr uint32_t keep_list_objects = 0x8000000;
 constexpr uint32_t decimal_align = 0x10000000;
 constexpr uint32_t use_gopt = 0x40000000;
+constexpr uint32_t formchar_noted = 0x20000000;  // the FORMCHAR note was written this session
 }  // namespace sessopt
 
 struct CountedText {

@@ -72,6 +72,7 @@ Status set_up(Object* m, ManagerData* d, Items in) {
   // A manager made while another one's step owns the server serves through it.
   AttributeItem holder = item_obj_out(0);
   if (!failed(send(m, sel::lock_query, holder)) && holder.v.obj && holder.v.obj != m) {
+    answer_obj(*in.begin(), m);
     AttributeItem caller = item_list(attr::continuation, in.begin(), static_cast<uint16_t>(in.size()));
     send(holder.v.obj, sel::proxy, item_i32(0, sel::new_), caller);
     obj_ref_link(&d->forward_to, holder.v.obj);
@@ -158,6 +159,7 @@ Status manager_delete(Object* self, ClassRecord* context, int32_t selector, int3
   if (!in.flag(attr::delete_principal) && --d->references > 0) return 0;
   { TraceGuard trace(self, context, selector); }
   bygroup_release(self, &d->by_state);  // a procedure stopped between by-groups
+  manager_batch_release(self, d);       // a listing still being captured ends with its manager
   if (d->forwarding && d->forward_to.object) {
     send(d->forward_to.object, sel::proxy, item_i32(0, sel::delete_), item_list(attr::continuation, items, static_cast<uint16_t>(count)));
     obj_ref_unlink(&d->forward_to);
@@ -358,6 +360,8 @@ Status manager_lockit(Object* self, ClassRecord* context, int32_t selector, int3
 const AttributeDeclaration kAttributes[] = {
     {attr::output_added, static_cast<int32_t>(offsetof(ManagerData, output_added)), attraccess::read_only, ty::i32,
      0, 0, 0},
+    {attr::graph_document_on, -1, attraccess::read_write, ty::flag, 0, 0, 0},
+    {attr::current_path_node, -1, attraccess::read_write, ty::pointer, 0, 0, 0},
 };
 
 constexpr Method kMethods[] = {
@@ -372,32 +376,34 @@ constexpr Method kMethods[] = {
     {sel::bygroup, manager_bygroup, Bind::instance},
     {sel::group, manager_group, Bind::instance},
     {sel::group_nested, manager_group, Bind::instance},
-    {sel::end_run, nullptr, Bind::declared},
+    {sel::end_run, manager_end_run, Bind::instance},
     {sel::set_title, manager_title, Bind::instance},
     {sel::note, manager_note, Bind::instance},
-    {sel::dataset, nullptr, Bind::declared},
+    {sel::dataset, manager_dataset, Bind::instance},
     {sel::page, manager_page, Bind::instance},
-    {sel::batch_start, nullptr, Bind::declared},
-    {sel::end_batch, nullptr, Bind::declared},
-    {sel::batch_line, nullptr, Bind::declared},
-    {sel::add_grseg, nullptr, Bind::declared},
-    {sel::add_model, nullptr, Bind::declared},
-    {sel::dest, nullptr, Bind::declared},
-    {sel::query_452, nullptr, Bind::declared},
-    {sel::rd_dir, nullptr, Bind::declared},
-    {sel::rd_dir_delete, nullptr, Bind::declared},
+    {sel::batch_start, manager_batch, Bind::instance},
+    {sel::end_batch, manager_batch, Bind::instance},
+    {sel::batch_line, manager_batch, Bind::instance},
+    {sel::add_grseg, manager_add_grseg, Bind::instance},
+    {sel::add_model, manager_add_model, Bind::instance},
+    {sel::dest, manager_dest, Bind::instance},
+    {sel::query_452, manager_query, Bind::instance},
+    {sel::rd_dir, manager_explorer, Bind::instance},
+    {sel::rd_dir_delete, manager_explorer, Bind::instance},
     {sel::lock_query, manager_lockit, Bind::instance},
     {sel::lockit, manager_lockit, Bind::instance},
     {sel::unlock, manager_lockit, Bind::instance},
-    {sel::query_link, nullptr, Bind::declared},
+    {sel::query_link, manager_explorer, Bind::instance},
     {sel::get_oda, manager_get_oda, Bind::instance},
     {sel::bycast, manager_bycast, Bind::instance},
-    {sel::layout_start, nullptr, Bind::declared},
-    {sel::layout_end, nullptr, Bind::declared},
-    {sel::region, nullptr, Bind::declared},
-    {sel::element_start, nullptr, Bind::declared},
-    {sel::element_end, nullptr, Bind::declared},
-    {sel::proxy, nullptr, Bind::declared},
+    {sel::layout_start, manager_layout, Bind::instance},
+    {sel::layout_end, manager_layout, Bind::instance},
+    {sel::region, manager_layout, Bind::instance},
+    {sel::element_start, manager_element, Bind::instance},
+    {sel::element_end, manager_element, Bind::instance},
+    {sel::proxy, manager_proxy, Bind::instance},
+    {attr::graph_document_on, manager_setget, Bind::accessor},
+    {attr::current_path_node, manager_setget, Bind::accessor},
 };
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace

@@ -75,6 +75,14 @@ struct ManagerData {
   uint8_t forwarding;
   int32_t graph_document;
   ByGroupState by_state;  // by-group output, counter and suppression (by_groups.cpp)
+  int32_t layout_depth;   // open layout regions (manager_requests.cpp)
+  // Batch listings (manager_batch.cpp).
+  struct BatchRecord* open_batches;  // top of the stack of open batches
+  struct BatchRecord* free_batches;  // kept for reuse
+  void* capture_handle;              // the print capture while attached
+  int32_t line_type;                 // carriage control of the line being captured
+  int32_t batch_item_count;
+  AttributeItem batch_items[3];      // for the batch output's add_output
 };
 
 ManagerData* manager_data(Object* manager);
@@ -114,3 +122,19 @@ MANAGER_METHOD(manager_note);
 MANAGER_METHOD(manager_bygroup);
 MANAGER_METHOD(manager_group);
 MANAGER_METHOD(manager_bycast);
+// The thin requests (manager_requests.cpp).
+MANAGER_METHOD(manager_dataset);
+MANAGER_METHOD(manager_dest);
+MANAGER_METHOD(manager_query);
+MANAGER_METHOD(manager_explorer);
+MANAGER_METHOD(manager_element);
+MANAGER_METHOD(manager_layout);
+MANAGER_METHOD(manager_end_run);
+MANAGER_METHOD(manager_add_model);
+MANAGER_METHOD(manager_setget);
+MANAGER_METHOD(manager_proxy);
+// Graphics segments and batch listings (manager_batch.cpp).
+MANAGER_METHOD(manager_add_grseg);
+MANAGER_METHOD(manager_batch);
+// Ends every open batch and detaches the print capture (the manager's end).
+void manager_batch_release(Object* self, ManagerData* d);

@@ -38,7 +38,9 @@ std::string running_name(ManagerData* d) {
   if (d->name_override) return yolgstr_copy(d->string_manager, d->name_override);
   char buffer[kNameRead];
   int32_t length = 0;
-  TaskContext* task = d->task_pool ? d->task_pool->owner : nullptr;
+  // While serving a second manager, the level carries that manager's procedure.
+  const ManagerData* named = !d->forwarding && d->forward_to.object ? manager_data(d->forward_to.object) : d;
+  TaskContext* task = named->task_pool ? named->task_pool->owner : nullptr;
   if (failed(xalpnam(task, buffer, kNameRead, &length)) || length <= 0) return {};
   return std::string(buffer, static_cast<size_t>(length));
 }

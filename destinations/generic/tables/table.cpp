@@ -14,6 +14,7 @@
 #include "destinations/generic/engine/table_section.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/length_value.h"
+#include "destinations/generic/tables/chain_items.h"
 #include "destinations/generic/tables/table_class.h"
 #include "destinations/generic/tables/table_data.h"
 #include "host/ids.h"
@@ -47,7 +48,7 @@ bool make_list(Pool* pool, RowList* list) {
   return list->rows && list->marks;
 }
 
-Status fill_new(Object* obj, GenTableData* t, Items in) {
+Status fill_new(Object* obj, GenTableData* t, ChainItems in) {
   t->globals = static_cast<PageGlobals*>(in.ptr(attr::page_globals));
   t->references = 1;
   t->section = section::body;
@@ -86,7 +87,7 @@ Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
   TraceGuard trace(obj, context, sel::new_);
-  const Status f = fill_new(obj, gentable_data(obj), Items(count - 1, items + 1));
+  const Status f = fill_new(obj, gentable_data(obj), ChainItems(count - 1, items + 1));
   if (failed(f)) {
     // The creator never sees a half-made table.
     trace.cancel();
@@ -128,7 +129,7 @@ Status table_release(Object* self, ClassRecord* context, int32_t selector, int32
 Status table_colspec_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                            AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
-  Items in(count, items);
+  ChainItems in(count, items);
   if (in.has(attr::repeat_columns)) gentable_data(self)->widths.identifier_columns = in.i32(attr::repeat_columns);
   return 0;
 }
@@ -166,7 +167,7 @@ Status table_colspec(Object* self, ClassRecord* context, int32_t selector, int32
   GenTableData* t = gentable_data(self);
   ColumnSpec* c = gentable_add_column(self, t);
   if (!c) return st::out_of_memory;
-  Items in(count, items);
+  ChainItems in(count, items);
   if (const AttributeItem* width = in.at(0); width && width->id == 1 && !read_width(t, c, *width)) {
     xpmlog(kHostTable, kNoMemoryMessage, {"colspec"});
     return st::out_of_memory;
@@ -189,7 +190,7 @@ Status table_calculate(Object* self, ClassRecord* context, int32_t selector, int
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
   if (!t->globals) return 0;
-  Items in(count, items);
+  ChainItems in(count, items);
   return calculate_colwidths(t->globals, &t->widths, in.has(attr::column_width), in.i32(attr::column_width),
                              in.i32(attr::layout_mode, 0));
 }
@@ -212,7 +213,7 @@ Status table_measure(Object* self, ClassRecord* context, int32_t selector, int32
   GenTableData* t = gentable_data(self);
   PageGlobals* g = t->globals;
   if (!g) return 0;
-  Items in(count, items);
+  ChainItems in(count, items);
   const int32_t mode = in.i32(attr::layout_mode, 0);
   if (mode > 1 || g->highest_layout_mode > 1 || t->remeasure) t->measured[0] = t->measured[2] = t->measured[3] = 0;
   if (t->measured[0] == 0 || (t->measured[2] == 0 && t->measured[3] == 0)) {
@@ -248,7 +249,7 @@ Status table_page_edge(Object* self, ClassRecord* context, int32_t selector, int
                        Callable*) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
-  Items in(count, items);
+  ChainItems in(count, items);
   const AttributeItem* row_item = in.at(0);
   const AttributeItem* code_item = in.at(1);
   Object* row = row_item && row_item->type == ty::object ? row_item->v.obj : nullptr;
@@ -349,10 +350,6 @@ constexpr auto methods_and_accessors() {
 constexpr auto kTable = methods_and_accessors();
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
-
-GenTableData* gentable_data(Object* table) {
-  return reinterpret_cast<GenTableData*>(reinterpret_cast<char*>(table) + sizeof(Object));
-}
 
 ColumnSpec* gentable_add_column(Object*, GenTableData* t) {
   auto* c = static_cast<ColumnSpec*>(pool_alloc(t->pool, sizeof(ColumnSpec)));

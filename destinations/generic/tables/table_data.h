@@ -67,6 +67,9 @@ struct GenTableData : YolData {
 };
 
 // The table level of a GENDOC.TABLE or of a class derived from it.
-GenTableData* gentable_data(Object* table);
+// Inline: the subclasses of other modules (HTML) read it too.
+inline GenTableData* gentable_data(Object* table) {
+  return reinterpret_cast<GenTableData*>(reinterpret_cast<char*>(table) + sizeof(Object));
+}
 // Appends a cleared column; null when the pool is exhausted (message written).
 ColumnSpec* gentable_add_column(Object* table, GenTableData* t);

@@ -7,6 +7,7 @@
 #include "destinations/generic/engine/minipages.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/gendoc_items.h"
+#include "destinations/generic/tables/chain_items.h"
 #include "destinations/generic/tables/table_class.h"
 #include "host/ids.h"
 #include "host/log.h"
@@ -69,11 +70,11 @@ void leave(GenTableData* t, int32_t section, Quiet& q) {
 }
 
 Status section_event(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                     void (*body)(GenTableData*, Items, Quiet&)) {
+                     void (*body)(GenTableData*, ChainItems, Quiet&)) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
   Quiet q;
-  body(t, Items(count, items), q);
+  body(t, ChainItems(count, items), q);
   t->row_number = 0;
   return q.done();
 }
@@ -164,7 +165,7 @@ Status cell_without_column(GenTableData* t, Object* self, int32_t count, Attribu
 
 // ---- sections ----
 GENTABLE_EVENT(gentable_head_start) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, Items in, Quiet& q) {
+  return section_event(self, context, selector, count, items, [](GenTableData* t, ChainItems in, Quiet& q) {
     if (in.i32(attr::head_rows, 0) != 0) t->section_rows[section::head] = in.i32(attr::head_rows);
     t->section = section::head;
     enter(t, section::head, q);
@@ -172,7 +173,7 @@ GENTABLE_EVENT(gentable_head_start) {
 }
 
 GENTABLE_EVENT(gentable_head_end) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, Items, Quiet& q) {
+  return section_event(self, context, selector, count, items, [](GenTableData* t, ChainItems, Quiet& q) {
     t->section = section::body;
     if (t->previous_row && t->section_rows[section::head] > 0) {
       q(set_edges(t->previous_row, edge::last_row));
@@ -184,14 +185,14 @@ GENTABLE_EVENT(gentable_head_end) {
 }
 
 GENTABLE_EVENT(gentable_body_start) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, Items, Quiet& q) {
+  return section_event(self, context, selector, count, items, [](GenTableData* t, ChainItems, Quiet& q) {
     t->section = section::body;
     enter(t, section::body, q);
   });
 }
 
 GENTABLE_EVENT(gentable_body_end) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, Items, Quiet& q) {
+  return section_event(self, context, selector, count, items, [](GenTableData* t, ChainItems, Quiet& q) {
     t->section = section::foot;
     if (t->previous_row && t->section_rows[section::body] > 0) {
       q(set_edges(t->previous_row, edge::last_row));
@@ -202,7 +203,7 @@ GENTABLE_EVENT(gentable_body_end) {
 }
 
 GENTABLE_EVENT(gentable_foot_start) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, Items in, Quiet& q) {
+  return section_event(self, context, selector, count, items, [](GenTableData* t, ChainItems in, Quiet& q) {
     t->foot_value = in.i32(attr::at_end, 1);
     t->section = section::foot;
     if (t->previous_row) q(set_edges(t->previous_row, edge::bottom, true));
@@ -212,7 +213,7 @@ GENTABLE_EVENT(gentable_foot_start) {
 }
 
 GENTABLE_EVENT(gentable_foot_end) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, Items, Quiet& q) {
+  return section_event(self, context, selector, count, items, [](GenTableData* t, ChainItems, Quiet& q) {
     t->section = section::body;
     if (t->previous_row && t->section_rows[section::foot] > 0)
       q(set_edges(t->previous_row, edge::last_row | edge::bottom));
@@ -224,7 +225,7 @@ GENTABLE_EVENT(gentable_foot_end) {
 GENTABLE_EVENT(gentable_row_start) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
-  Items in(count, items);
+  ChainItems in(count, items);
   int32_t code = 0;
   if (t->section_rows[t->section] == 0) {
     const bool top = t->section == section::head ||
@@ -310,7 +311,7 @@ GENTABLE_EVENT(gentable_cell_start) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
   if (!t->row) return st::bad_item;  // a cell outside a row
-  Items in(count, items);
+  ChainItems in(count, items);
   if (in.has(attr::no_column)) return cell_without_column(t, self, count, items);
   int32_t span = in.i32(attr::cell_col_span, 1);
   if (in.has(attr::first_span_column) && in.has(attr::last_span_column))
@@ -367,6 +368,9 @@ GENTABLE_EVENT(gentable_cell_start) {
   s = send(t->row, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
   t->cell = sent[0].type == ty::object ? sent[0].v.obj : nullptr;
+  // The document keeps the cell it writes into (a destination's cell reads it).
+  for (AttributeItem& it : in)
+    if (it.id == attr::result_object) answer_obj(it, t->cell);
   if (collected) hold(&c->held_cell, t->cell);
   if (read_int(t->row, attr::largest_row_span, 0) < rows) s = write_int(t->row, attr::largest_row_span, rows);
   t->cursor = after;
@@ -378,7 +382,7 @@ GENTABLE_EVENT(gentable_cell_start) {
 GENTABLE_EVENT(gentable_cell_end) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
-  Items in(count, items);
+  ChainItems in(count, items);
   if (in.has(attr::no_column)) return t->row ? wobmth(t->row, nullptr, sel::cell_end, count, items) : 0;
   if (!t->cell || !t->row) return 0;
   t->last_cell = t->cell;
@@ -391,7 +395,7 @@ GENTABLE_EVENT(gentable_cell_end) {
 GENTABLE_EVENT(gentable_table_end) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
-  Items in(count, items);
+  ChainItems in(count, items);
   if (t->previous_row) {
     Status s = write_int(t->previous_row, attr::keep_with, read_int(t->previous_row, attr::keep_with, 1) - 1);
     if (!failed(s) && t->row_before && read_int(t->row_before, attr::keep_with, 0) == 1)

@@ -11,6 +11,7 @@
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/sizes.h"
 #include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/tables/chain_items.h"
 #include "destinations/generic/tables/cell_text.h"
 #include "destinations/generic/tables/table_data.h"
 #include "destinations/generic/tables/tcell_data.h"
@@ -44,7 +45,7 @@ int32_t padding(GenCellData* c) {
 
 Status cell_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return st::bad_item;
-  Items in(count - 1, items + 1);
+  ChainItems in(count - 1, items + 1);
   const Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
@@ -85,7 +86,7 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
                   Callable*) {
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
-  Items in(count, items);
+  ChainItems in(count, items);
   free_gen_string(self->pool, &c->text);
   c->box = LineBox{};
   c->cached = 0;
@@ -93,6 +94,7 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
   c->top = 0;
   c->first_column = static_cast<ColumnSpec*>(in.ptr(attr::cell_first_column));
   c->span = std::max(1, in.i32(attr::span_columns, 1));
+  c->row_span = std::max(1, in.i32(attr::span_rows, 1));
   c->section = in.i32(attr::table_section, section::body);
   c->row_number = in.i32(attr::cell_row_number, 0);
   const AttributeItem* style = in.find(attr::resolved);
@@ -110,7 +112,7 @@ Status cell_put_string(Object* self, ClassRecord* context, int32_t selector, int
                        Callable*) {
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
-  Items in(count, items);
+  ChainItems in(count, items);
   const AttributeItem* first = in.at(0);
   if (!c->globals || !first || first->type != ty::text) return 0;
   const std::string_view text = first->text_view();
@@ -135,7 +137,7 @@ Status cell_set_edges(Object* self, ClassRecord* context, int32_t selector, int3
                       Callable*) {
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
-  Items in(count, items);
+  ChainItems in(count, items);
   if (in.empty()) return st::bad_item;
   const int32_t e = item_int(in[0]);
   const int32_t bits = in.i32(attr::edge_value, 0) ? c->bits & ~e : c->bits | e;
@@ -160,7 +162,7 @@ Status cell_set_rules(Object* self, ClassRecord* context, int32_t selector, int3
     c->content_width = last->x + last->content_offset + last->content_width - (first->x + first->content_offset);
   }
   if (c->globals) c->content_width = std::min(c->content_width, current_minipage(c->globals)->width);
-  for (AttributeItem& it : Items(count, items))
+  for (AttributeItem& it : ChainItems(count, items))
     if (it.id == attr::line_box_out) answer_ptr(it, &c->bits);
   return 0;
 }
@@ -337,7 +339,7 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
   if (!c->globals) return 0;
-  Items in(count, items);
+  ChainItems in(count, items);
   const bool widths_only = in.i32(attr::widths_only, 0) != 0;
   const int32_t mode = in.i32(attr::layout_mode, 0);
   // A measured (and placed) record stands until a mode, a change of edges or
@@ -384,7 +386,7 @@ Status cell_position(Object* self, ClassRecord* context, int32_t selector, int32
                      Callable*) {
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
-  Items in(count, items);
+  ChainItems in(count, items);
   c->box.w[lbox::ascent] = std::max(0, in.i32(attr::height, 0));
   c->box.w[lbox::depth] = std::max(0, in.i32(attr::below, 0));
   c->top = c->box.w[lbox::ascent];
@@ -414,6 +416,11 @@ Status cell_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Att
     case attr::row_edges: number(&c->bits); break;
     case attr::default_width: number(&c->content_width); break;
     case attr::span_columns: number(&c->span); break;
+    case attr::span_rows: number(&c->row_span); break;
+    case attr::cell_first_column:
+      if (write) return st::attr_not_set;
+      it = item_ptr(it.id, c->first_column);
+      break;
     case attr::table_section: number(&c->section); break;
     default: return st::attr_not_set;
   }
@@ -427,6 +434,8 @@ constexpr AttributeDeclaration kAttributes[] = {
     {attr::row_edges, -1, kRw, ty::i32, 0, 0, 0},
     {attr::default_width, -1, kRw, ty::i32, 0, 0, 0},
     {attr::span_columns, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::span_rows, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::cell_first_column, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
     {attr::table_section, -1, kRw, ty::i32, 0, 0, 0},
 };
 constexpr Method kMethods[] = {
@@ -453,10 +462,6 @@ constexpr auto methods_and_accessors() {
 constexpr auto kTable = methods_and_accessors();
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
-
-GenCellData* gencell_data(Object* cell) {
-  return reinterpret_cast<GenCellData*>(reinterpret_cast<char*>(cell) + sizeof(Object));
-}
 
 Status gentcell(ClassRequest* request) {
   return setup_class(request,

@@ -1,5 +1,6 @@
 // GENDOC.TCELL's instance data: one cell of a generic table (tcell.cpp).
 #pragma once
+#include <climits>
 #include <cstdint>
 
 #include "destinations/generic/engine/line_records.h"
@@ -14,6 +15,7 @@ struct GenCellData : YolData {
   int32_t references;
   ColumnSpec* first_column;   // where the cell starts
   int32_t span;               // columns
+  int32_t row_span;           // rows
   int32_t section;
   int32_t row_number;
   int32_t bits;               // edge codes and rule-suppression bits
@@ -28,5 +30,17 @@ struct GenCellData : YolData {
   int32_t layout_table;
 };
 
-GenCellData* gencell_data(Object* cell);
+// Inline: the subclasses of other modules (HTML) read it too.
+inline GenCellData* gencell_data(Object* cell) {
+  return reinterpret_cast<GenCellData*>(reinterpret_cast<char*>(cell) + sizeof(Object));
+}
+
+// The width the columns a cell spans were given (the sum of their colspec
+// widths); markup destinations pass it on to their readers.
+inline int32_t gencell_given_width(const GenCellData* cell) {
+  int64_t width = 0;
+  const ColumnSpec* c = cell->first_column;
+  for (int32_t i = 0; c && i < cell->span; ++i, c = c->next_in_list) width += c->width_given;
+  return width > INT32_MAX ? INT32_MAX : static_cast<int32_t>(width);
+}
 Status gentcell(ClassRequest* request);

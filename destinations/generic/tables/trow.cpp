@@ -10,6 +10,7 @@
 #include "destinations/generic/engine/sizes.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/gendoc_items.h"
+#include "destinations/generic/tables/chain_items.h"
 #include "destinations/generic/tables/table_class.h"
 #include "destinations/generic/tables/trow_data.h"
 #include "host/assert.h"
@@ -52,7 +53,7 @@ Status release_cells(GenRowData* r) {
 
 Status row_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return st::bad_item;
-  Items in(count - 1, items + 1);
+  ChainItems in(count - 1, items + 1);
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
@@ -108,7 +109,7 @@ Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
   release_object(&r->environment, nullptr);
-  Items in(count, items);
+  ChainItems in(count, items);
   r->row_number = in.i32(attr::row_number, 0);
   const std::string_view rule = in.text(attr::space_code);
   r->rule_char = rule.empty() ? 0 : rule[0];
@@ -140,7 +141,7 @@ Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int3
                       Callable*) {
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
-  Items in(count, items);
+  ChainItems in(count, items);
   if (!r->cell || (r->section_flags & secflag::cell_objects)) {
     release_object(&r->cell, nullptr);
     AttributeItem made[6] = {item_obj(attr::document, r->document), item_i32(attr::layout_table, r->layout_table),
@@ -164,7 +165,7 @@ Status row_cell_end(Object* self, ClassRecord* context, int32_t selector, int32_
   GenRowData* r = genrow_data(self);
   if (!r->cell) return 0;
   Status s = wobmth(r->cell, nullptr, sel::cell_end, count, items);
-  if (failed(s) || Items(count, items).has(attr::no_column)) return s;
+  if (failed(s) || ChainItems(count, items).has(attr::no_column)) return s;
   if (!(r->section_flags & secflag::collecting)) return 0;
   s = grow_cells(self, r);
   if (failed(s)) return s;
@@ -179,7 +180,7 @@ Status row_set_edges(Object* self, ClassRecord* context, int32_t selector, int32
                      Callable*) {
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
-  Items in(count, items);
+  ChainItems in(count, items);
   if (in.empty()) return st::bad_item;
   int32_t e = item_int(in[0]);
   const bool remove = in.i32(attr::edge_value, 0) != 0;
@@ -222,7 +223,7 @@ Status row_set_rules(Object* self, ClassRecord* context, int32_t selector, int32
                      Callable*) {
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
-  Items in(count, items);
+  ChainItems in(count, items);
   const int32_t t = in.i32(attr::rule_factor, 0);
   if (r->cell_count == 0) {
     r->bits |= kCommonRuleBits;
@@ -264,7 +265,7 @@ char justification(const AttributeItem* style) {
 bool centred(char j) { return j == 'C' || j == 'c' || j == 'M' || j == 'm'; }
 bool bottom(char j) { return j == 'B' || j == 'b'; }
 
-Status measure_row(Object* self, GenRowData* r, Items in) {
+Status measure_row(Object* self, GenRowData* r, ChainItems in) {
   const int32_t mode = in.i32(attr::layout_mode, 0);
   const int32_t t = in.i32(attr::rule_factor, 0);
   const bool has_mode = in.has(attr::layout_mode);
@@ -380,7 +381,7 @@ Status row_measure(Object* self, ClassRecord* context, int32_t selector, int32_t
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
   if (!r->globals || r->no_measure >= kMeasureOffFrom) return 0;
-  Items in(count, items);
+  ChainItems in(count, items);
   const Status s = measure_row(self, r, in);
   if (failed(s)) return s;
   for (AttributeItem& it : in)
@@ -501,10 +502,6 @@ constexpr auto methods_and_accessors() {
 constexpr auto kTable = methods_and_accessors();
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
-
-GenRowData* genrow_data(Object* row) {
-  return reinterpret_cast<GenRowData*>(reinterpret_cast<char*>(row) + sizeof(Object));
-}
 
 Status gentrow(ClassRequest* request) {
   return setup_class(request,

@@ -57,5 +57,8 @@ struct GenRowData : YolData {
   }
 };
 
-GenRowData* genrow_data(Object* row);
+// Inline: the subclasses of other modules (HTML) read it too.
+inline GenRowData* genrow_data(Object* row) {
+  return reinterpret_cast<GenRowData*>(reinterpret_cast<char*>(row) + sizeof(Object));
+}
 Status gentrow(ClassRequest* request);

@@ -12,6 +12,7 @@
 #include "destinations/generic/text/text_ids.h"
 #include "host/messages.h"
 #include "host/pools.h"
+#include "yol/include/style_element.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -187,6 +188,13 @@ struct Resolver {
     if (!gen_slot_set(in)) return text(out, "");
     if (in.type == ty::text) return text(out, in.text_view());
     char buf[16];
+    // A style's export hands a colour over as the address of its record: its
+    // red, green and blue bytes are the colour (its first word is a name).
+    if ((in.type == ty::v64 || in.type == ty::pointer) && in.v.ptr) {
+      const auto* c = static_cast<const StyleColour*>(in.v.ptr);
+      std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c->red, c->green, c->blue);
+      return text(out, buf);
+    }
     std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(gen_slot_int(in)) & 0xFFFFFFu);
     text(out, buf);
   }

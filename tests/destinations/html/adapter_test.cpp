@@ -29,7 +29,7 @@ class Adapter : public HtmlTest {
 TEST_F(Adapter, EntryAnswersTheRequestsOfPackageHtml) {
   const std::tuple<const char*, const char*, bool> cases[] = {
       {"HTML", "ODA", true},          {"html", "oda", true},        {"Html", "Document", true},
-      {"html", "ENVIRONMENT", true},  {"html", "env_mgr", true},    {"html", "table", false},
+      {"html", "ENVIRONMENT", true},  {"html", "env_mgr", true},    {"html", "table", true},
       {"htm", "oda", false},        {"htmlx", "oda", false},
       {"html", "statgraphview", false}, {"html", "od", false},      {"yol", "oda", false},
   };

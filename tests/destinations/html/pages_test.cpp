@@ -424,11 +424,6 @@ class Titles : public Lists {
 };
 
 TEST_F(Titles, SeverityBannersBlankSlotsAndTenAtMost) {
-  // The lines are rows of an HTML table: without the table classes in this
-  // build there is nothing to write them into.
-  ClassRecord* table = nullptr;
-  if (failed(host_find_class("html", "table", &table))) GTEST_SKIP() << "no HTML table classes in this build";
-  log_.clear();
   std::string got = titles_of({line("%3zCheck <this>"), nullptr, line("%1zOops"), line("Plain")});
   for (const char* piece : {"<TD ALIGN=LEFT>Check &lt;this&gt;</TD>", "<TR> <TD> &nbsp; </TD> </TR>",
                             "<TD ALIGN=LEFT>Oops</TD>", ">Plain</TD>"})

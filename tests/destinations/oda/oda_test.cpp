@@ -186,6 +186,32 @@ TEST_F(Oda, DeletingTheAdapterDeletesItsViewsFirst) {
   EXPECT_EQ(std::count(recorder().calls.begin(), recorder().calls.end(), "view delete"), 2);
 }
 
+// The manager tells an output object's dependents of its end with the
+// object's interface: that output's view ends there (closing what it wrote
+// while its data object and document still exist); another output's stays.
+TEST_F(Oda, TheEndOfItsOutputObjectEndsAView) {
+  Object* a = adapter("TEST");
+  Object* other = nullptr;
+  const AttributeItem in_pool = item_ptr(attr::pool, output_pool_);
+  ASSERT_EQ(host_new_inst("base", "object", &other, &in_pool), 0);
+  OutputInterface first = interface("TABLE_VIEW");
+  OutputInterface second = interface("TREE_VIEW");
+  second.output = other;
+  ASSERT_EQ(add_output(a, first), 0);
+  ASSERT_EQ(add_output(a, second), 0);
+  const auto ended = [&](Object* output, OutputInterface& out) {
+    return send(output, sel::changed, item_i32(0, sel::end_output), item_i32(attr::notify_value, -1),
+                item_ptr(attr::output_interface, &out));
+  };
+  ASSERT_EQ(ended(output_, first), 0);
+  EXPECT_EQ(std::count(recorder().calls.begin(), recorder().calls.end(), "view delete"), 1);
+  ASSERT_EQ(ended(output_, first), 0);  // nothing left to end
+  EXPECT_EQ(std::count(recorder().calls.begin(), recorder().calls.end(), "view delete"), 1);
+  ASSERT_EQ(ended(other, second), 0);
+  EXPECT_EQ(std::count(recorder().calls.begin(), recorder().calls.end(), "view delete"), 2);
+  host_delete(other);
+}
+
 TEST_F(Oda, UnlinkOfAViewNeverSetUpTouchesNothing) {
   Object* view = nullptr;
   const AttributeItem own_pool = item_ptr(attr::pool, wmrpc(0, 1024, 0, nullptr));  // the view's delete drops it

@@ -6,6 +6,7 @@
 // whatever an interrupted output left.
 #include <string_view>
 
+#include "host/print.h"
 #include "support/failure_loop.h"
 #include "tests/yol/output/manager_fixture.h"
 
@@ -133,10 +134,31 @@ Status by_groups_life(ManagerEnv&) {
   return s;
 }
 
+// A listing captured between batch start and end, and a graphics segment.
+// Printed lines that fail to be captured are logged by the printer; after the
+// manager's end no capture is left attached to a freed manager.
+Status batch_life(ManagerEnv&) {
+  Object* m = nullptr;
+  Status s = host_new_inst("yol", "manager", &m, nullptr);
+  if (failed(s)) return s;
+  s = send(m, sel::batch_start);
+  for (const char* line : {"one", "two"})
+    if (!failed(s)) s = xpline(line, 3);
+  if (!failed(s)) s = send(m, sel::end_batch);
+  if (!failed(s)) s = send(m, sel::batch_start);
+  if (!failed(s)) s = xpline("left open", 9);
+  if (!failed(s)) s = send(m, sel::add_grseg);
+  AttributeItem forced = item_flag(attr::delete_principal, 1);
+  host_delete(m, 1, &forced);
+  xpline("after", 5);  // reaches no capture
+  return s;
+}
+
 const FailureCase<ManagerEnv> kCases[] = {
     // name            operation       previous release keeps  absorbs
     {"YOL.MANAGER", manager_life, nullptr, nullptr, true, true},
     {"YOL.MANAGER by-groups", by_groups_life, nullptr, nullptr, true, true},
+    {"YOL.MANAGER batch listing", batch_life, nullptr, nullptr, true, true},
     // The texts it stored stay in the task's string store.
     {"YOL.OUTPUT", output_alone, nullptr, nullptr, true},
 };

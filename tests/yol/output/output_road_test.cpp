@@ -19,8 +19,13 @@ using namespace testing_support::routing;
 
 namespace {
 
+// A view and the output object it shows.
+struct ShownOutput {
+  Object* view;
+  Object* output;
+};
 struct TestAdapter {
-  std::vector<Object*> views;
+  std::vector<ShownOutput> views;
 };
 TestAdapter& test_adapter() {
   static TestAdapter a;
@@ -28,11 +33,14 @@ TestAdapter& test_adapter() {
 }
 
 // The root adapter leaves setup and end_output to its destinations: this one
-// keeps its views and ends them with their output.
+// keeps its views. A view ends with its output object (the output tells its
+// dependents of its end before the end is broadcast), so at end_output the
+// adapter only forgets the views of that output.
 Status adapter_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {
   TraceGuard trace(self, context, selector);
-  if (count > 1 && items[1].v.obj) test_adapter().views.push_back(items[1].v.obj);
+  const auto* out = count > 0 ? static_cast<const OutputInterface*>(items[0].v.ptr) : nullptr;
+  if (count > 1 && items[1].v.obj) test_adapter().views.push_back({items[1].v.obj, out ? out->output : nullptr});
   return 0;
 }
 
@@ -40,16 +48,8 @@ Status adapter_end_output(Object* self, ClassRecord* context, int32_t selector, 
                           Callable*) {
   TraceGuard trace(self, context, selector);
   auto* out = count > 0 ? static_cast<OutputInterface*>(items[0].v.ptr) : nullptr;
-  std::vector<Object*> ending;
-  std::erase_if(test_adapter().views, [&](Object* view) {
-    const bool mine = out && data_of<ViewData>(view, view->cls)->interface_copy.output == out->output;
-    if (mine) ending.push_back(view);
-    return mine;
-  });
-  Status s = 0;
-  for (Object* view : ending)
-    if (Status e = send(view, sel::end_output); failed(e)) s = e;
-  return s;
+  std::erase_if(test_adapter().views, [&](const ShownOutput& v) { return out && v.output == out->output; });
+  return 0;
 }
 
 // What the root adapter only declares, heard.

@@ -5,6 +5,7 @@
 
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/text/text_tables.h"
+#include "yol/include/style_element.h"
 #include "document_fixture.h"
 
 namespace {
@@ -86,6 +87,11 @@ TEST_F(TextClasses, KeywordsLettersProtectionAndCopies) {
     s[95] = item_i32(gen_slot_id(95), 0);
     s[envslot::font_family] = item_text(gen_slot_id(envslot::font_family), "Arial");
     s[envslot::background_color] = item_i32(gen_slot_id(envslot::background_color), 0xFF8000);
+    // As a style exports it: the address of the colour's record.
+    StyleColour yellow{};
+    yellow.red = 0xFF, yellow.green = 0xFF, yellow.blue = 0x00;
+    s[envslot::color] = item_of(gen_slot_id(envslot::color), ty::v64);
+    s[envslot::color].v.ptr = &yellow;
     AttributeItem seven = item_of(gen_slot_id(18), ty::v64);
     s[18] = seven;
     ASSERT_EQ(wobmth(env, nullptr, sel::resolve, 0, nullptr), 0);
@@ -98,6 +104,7 @@ TEST_F(TextClasses, KeywordsLettersProtectionAndCopies) {
     EXPECT_EQ(text_of(env, 96), "auto");
     EXPECT_EQ(text_of(env, envslot::font_family), "Arial");
     EXPECT_EQ(text_of(env, envslot::background_color), "#FF8000");
+    EXPECT_EQ(text_of(env, envslot::color), "#FFFF00");
     EXPECT_EQ(text_of(env, 18), "");  // a pointer is no text: reported, left empty
     EXPECT_EQ(text_of(env, 1), "");
     EXPECT_EQ(r[89].type, ty::byte);

@@ -1,0 +1,294 @@
+// A table written to an HTML file end to end: 100,000 rows of eight columns
+// (two texts, an integer, four doubles and a date) put by a procedure into a
+// data object bound to the table template "common.basic_table", through the
+// output manager, the server and the HTML destination to a body file; beside
+// a plain C++ writer of the same HTML table (std::to_chars, escaped cells).
+// Each side is timed in CPU time; the counter `ratio` is the destination's
+// time over the plain writer's (goal: at most 4).
+//
+// Peak memory: the same run at 100,000 and at 1,000,000 rows, each in a
+// process of its own (this program again, started with the environment
+// variable YOL_HTML_BENCH_ROWS), reports its ru_maxrss; `peak_100k_kb`,
+// `peak_1m_kb` and `peak_ratio` (goal: at most 1.5, as rows stream).
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/global_statements.h"
+#include "cli/statement.h"
+#include "cli/statement_table.h"
+#include "host/classes.h"
+#include "host/methods.h"
+#include "host/tasks.h"
+#include "yol/include/yol_services.h"
+
+extern char** environ;
+
+namespace html_table_bench {
+constexpr int32_t kRows = 100000;
+constexpr int32_t kBatch = 1000;  // rows put at a time: the procedure's buffers stay this size
+constexpr int32_t kText = 8;
+
+// One batch of rows as the procedure keeps them, column by column.
+struct Batch {
+  std::array<char, kBatch * kText> name{}, city{};
+  std::array<int32_t, kBatch> count{};
+  std::array<std::array<double, 4>, kBatch> values{};
+  std::array<double, kBatch> date{};
+
+  void fill(int64_t first) {
+    for (int32_t i = 0; i < kBatch; ++i) {
+      const int64_t r = first + i;
+      char text[16];
+      std::snprintf(text, sizeof text, "n%07d", static_cast<int>(r % 10000000));
+      std::memcpy(&name[size_t(i) * kText], text, kText);
+      std::memcpy(&city[size_t(i) * kText], (r % 3 == 0) ? "Oslo<&> " : "Rome    ", kText);
+      count[size_t(i)] = static_cast<int32_t>(r);
+      for (int c = 0; c < 4; ++c) values[size_t(i)][size_t(c)] = double(r) * (c + 1) / 7.0;
+      date[size_t(i)] = double(20000 + r % 3000);
+    }
+  }
+};
+
+AttributeItem handle(int16_t id, std::string_view text) {
+  AttributeItem it = item_of(id, ty::handle);
+  it.v.ptr = yolv::yoltxt(text.data(), static_cast<int32_t>(text.size()));
+  return it;
+}
+
+Status new_object(Object* on, std::string_view package, std::string_view cls, Object** out) {
+  AttributeItem items[] = {item_text(attr::class_package, package), item_text(attr::class_name, cls),
+                           item_obj_out(attr::result_object)};
+  Status s = send(on, sel::new_inst, std::span(items));
+  *out = failed(s) ? nullptr : items[2].v.obj;
+  return s;
+}
+
+int64_t g_rows = kRows;
+Status g_status = 0;
+
+// The procedure: one table of g_rows rows through the manager.
+Status put_table() {
+  Object* factory = xobinit(host_current_context());
+  Object* manager = nullptr;
+  Object* data = nullptr;
+  Status s = new_object(factory, "yol", "manager", &manager);
+  if (!failed(s)) s = new_object(manager, "yol", "data", &data);
+  if (!failed(s)) s = send(data, sel::set_attrs, handle(attr::name, "Bench"));  // the output is named after it
+  if (failed(s)) return s;
+  auto batch = std::make_unique<Batch>();
+  const auto column = [&](std::string_view name, std::vector<AttributeItem> items) {
+    items.insert(items.begin(), handle(attr::name, name));
+    return failed(s) ? s : (s = send(data, sel::new_col, std::span<AttributeItem>(items)));
+  };
+  const AttributeItem character = handle(attr::template_name, "character");
+  const AttributeItem numeric = handle(attr::template_name, "numeric");
+  column("name", {item_i32(attr::value_type, 6), item_i32(attr::length, kText), item_ptr(attr::source, batch->name.data()),
+                  character});
+  column("city", {item_i32(attr::value_type, 6), item_i32(attr::length, kText), item_ptr(attr::source, batch->city.data()),
+                  character});
+  column("count", {item_i32(attr::value_type, 3), item_ptr(attr::source, batch->count.data()), numeric});
+  for (int c = 0; c < 4; ++c)
+    column("v" + std::to_string(c + 1),
+           {item_i32(attr::value_type, 5), item_i32(attr::decimals, 2), item_ptr(attr::source, &batch->values[0][c]),
+            item_i32(attr::stride, static_cast<int32_t>(sizeof batch->values[0])), numeric});
+  // The date goes as its day number: the host's formats do not read date formats by name yet.
+  column("when", {item_i32(attr::value_type, 5), item_ptr(attr::source, batch->date.data()), numeric});
+  if (!failed(s)) s = send(data, sel::dsup_init);
+  AttributeItem add[] = {item_obj_out(0), item_obj(attr::data_object, data),
+                         item_text(attr::template_name, "common.basic_table")};
+  if (!failed(s)) s = send(manager, sel::add_output, std::span<AttributeItem>(add));
+  for (int64_t first = 0; first < g_rows && !failed(s); first += kBatch) {
+    batch->fill(first);
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBatch, g_rows - first));
+    s = send(data, sel::put, item_i32(attr::row_count, n));
+  }
+  if (!failed(s)) s = send(data, sel::term);
+  if (add[0].v.obj) {
+    const Status e = send(manager, sel::end_output, item_obj(0, add[0].v.obj));
+    if (!failed(s)) s = e;
+  }
+  return s;
+}
+
+bool bench_procedure(StatementContext&, Step&) {
+  g_status = put_table();
+  return !failed(g_status);
+}
+
+std::filesystem::path body_file() {
+  return std::filesystem::temp_directory_path() / ("yol_html_bench_" + std::to_string(::getpid()) + ".html");
+}
+
+// The HTML destination's run; answers the statements that failed.
+int32_t run_destination(const std::filesystem::path& body) {
+#ifdef YOL_BENCH_HELP_DIR
+  setenv("YOL_HELP", YOL_BENCH_HELP_DIR, 0);  // the shipped templates, as the yol command finds them
+#endif
+  StatementTable table = standard_statements();
+  table.add_procedure("HTMLBENCH", bench_procedure);
+  const std::string program = "YOL SELECT ALL;\nYOL HTML BODY='" + body.string() +
+                              "';\nproc htmlbench;\nrun;\nYOL HTML CLOSE;\n";
+  return run_program_text("html_table_bench.yol", program, table);
+}
+
+// The same table written by hand: a row of cells per data row.
+void append_escaped(std::string& out, std::string_view text) {
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+}
+
+void append_number(std::string& out, double v, int decimals) {
+  char buffer[32];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+  out.append(buffer, r.ptr);
+}
+
+size_t plain_writer(const std::filesystem::path& path, int64_t rows) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  auto batch = std::make_unique<Batch>();
+  std::string out = "<TABLE>\n<tbody>\n";
+  size_t written = 0;
+  for (int64_t first = 0; first < rows; first += kBatch) {
+    batch->fill(first);
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBatch, rows - first));
+    for (int32_t i = 0; i < n; ++i) {
+      out += "<TR>\n <TD>";
+      append_escaped(out, std::string_view(&batch->name[size_t(i) * kText], kText));
+      out += "</TD>\n <TD>";
+      append_escaped(out, std::string_view(&batch->city[size_t(i) * kText], kText));
+      out += "</TD>\n <TD ALIGN=RIGHT>";
+      char buffer[16];
+      auto r = std::to_chars(buffer, buffer + sizeof buffer, batch->count[size_t(i)]);
+      out.append(buffer, r.ptr);
+      for (int c = 0; c < 4; ++c) {
+        out += "</TD>\n <TD ALIGN=RIGHT>";
+        append_number(out, batch->values[size_t(i)][size_t(c)], 2);
+      }
+      out += "</TD>\n <TD ALIGN=RIGHT>";
+      append_number(out, batch->date[size_t(i)], 0);
+      out += "</TD>\n</TR>\n";
+    }
+    written += std::fwrite(out.data(), 1, out.size(), f);
+    out.clear();
+  }
+  out = "</tbody>\n</TABLE>\n";
+  written += std::fwrite(out.data(), 1, out.size(), f);
+  std::fclose(f);
+  return written;
+}
+
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+long peak_kb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// Started as a child with YOL_HTML_BENCH_ROWS: one run at that size, its
+// peak memory on standard output, and nothing else.
+[[maybe_unused]] const bool g_child = [] {
+  const char* rows = std::getenv("YOL_HTML_BENCH_ROWS");
+  if (!rows) return false;
+  g_rows = std::atoll(rows);
+  const std::filesystem::path body = body_file();
+  const int32_t failures = run_destination(body);
+  std::filesystem::remove(body);
+  std::printf("%ld\n", failures == 0 && !failed(g_status) ? peak_kb() : -1L);
+  std::fflush(stdout);
+  std::_Exit(0);
+}();
+
+// This program again at the given size; its peak in kilobytes, or -1.
+long child_peak(int64_t rows) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  std::vector<std::string> env_texts;
+  for (char** e = environ; *e; ++e) env_texts.emplace_back(*e);
+  env_texts.push_back("YOL_HTML_BENCH_ROWS=" + std::to_string(rows));
+  std::vector<char*> env;
+  for (std::string& t : env_texts) env.push_back(t.data());
+  env.push_back(nullptr);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  char* argv[] = {self.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  std::string answer;
+  char buffer[64];
+  for (ssize_t n; spawned == 0 && (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, size_t(n));
+  close(pipe_fds[0]);
+  int wstatus = 0;
+  if (spawned == 0) waitpid(pid, &wstatus, 0);
+  return answer.empty() ? -1 : std::atol(answer.c_str());
+}
+
+void BM_HtmlTableEndToEnd(benchmark::State& state) {
+  const std::filesystem::path body = body_file();
+  const std::filesystem::path plain = body.string() + ".plain";
+  double destination = 1e30, writer = 1e30;
+  for (auto _ : state) {
+    g_rows = kRows;
+    double t0 = cpu_seconds();
+    const int32_t failures = run_destination(body);
+    double t1 = cpu_seconds();
+    if (failures != 0 || failed(g_status)) {
+      state.SkipWithError("the HTML run failed (is the template common.basic_table installed?)");
+      break;
+    }
+    destination = std::min(destination, t1 - t0);
+    t0 = cpu_seconds();
+    benchmark::DoNotOptimize(plain_writer(plain, kRows));
+    t1 = cpu_seconds();
+    writer = std::min(writer, t1 - t0);
+  }
+  std::filesystem::remove(body);
+  std::filesystem::remove(plain);
+  if (writer <= 0 || destination >= 1e30) return;
+  state.counters["destination_s"] = destination;
+  state.counters["plain_s"] = writer;
+  state.counters["ratio"] = destination / writer;
+  const long small = child_peak(kRows);
+  const long large = child_peak(int64_t{kRows} * 10);
+  state.counters["peak_100k_kb"] = double(small);
+  state.counters["peak_1m_kb"] = double(large);
+  if (small > 0 && large > 0) state.counters["peak_ratio"] = double(large) / double(small);
+}
+BENCHMARK(BM_HtmlTableEndToEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace html_table_bench

@@ -1,0 +1,168 @@
+// HTML tables written through a document: the TABLE element with its
+// attributes in their fixed order, head/body/foot and row tags, and cells
+// with spans, alignment, links, filler, preformatted and escaped text, in
+// both presentation modes; the table view's table counter.
+#include "destinations/generic/adapter/table_view_internal.h"
+#include "destinations/generic/tables/tcell_data.h"
+#include "html_fixture.h"
+
+namespace {
+using namespace html_test;
+
+AttributeItem letter(int16_t id, char c) {
+  AttributeItem it = item_of(id, ty::byte);
+  it.v.b = c;
+  return it;
+}
+
+class Table : public HtmlTest {
+ protected:
+  void SetUp() override {
+    HtmlTest::SetUp();
+    element("Plain", {letter(attr::horizontal_justify, 'l')});
+    doc_ = document();
+    ASSERT_NE(doc_, nullptr);
+  }
+  void TearDown() override {
+    if (doc_) host_delete(doc_);
+    HtmlTest::TearDown();
+  }
+  Status start(const std::string& table_style, int32_t columns = 2) {
+    Status s = send(doc_, sel::table_start, {item_text(attr::style, table_style)});
+    for (int32_t i = 0; i < columns && !failed(s); ++i)
+      s = send(doc_, sel::colspec, {item_i32(attr::positional, 6), item_i32(attr::positional, 'L')});
+    return s;
+  }
+  Status cell(std::string_view text, const std::string& cell_style, std::vector<AttributeItem> more = {}) {
+    more.insert(more.begin(), item_text(attr::style, cell_style));
+    more.insert(more.begin(), item_text(attr::cell_text, text));
+    Status s = send(doc_, sel::cell_start, more);
+    return failed(s) ? s : send(doc_, sel::cell_end, {});
+  }
+  // One row of one cell in a plain table; the cell's lines only.
+  std::string one_cell(std::string_view text, const std::string& cell_style, std::vector<AttributeItem> more = {}) {
+    EXPECT_EQ(start("Plain", 2), 0) << log_;
+    EXPECT_EQ(send(doc_, sel::row_start, {}), 0) << log_;
+    written(doc_);
+    EXPECT_EQ(cell(text, cell_style, std::move(more)), 0) << log_;
+    std::string lines = written(doc_);
+    EXPECT_EQ(send(doc_, sel::row_end, {}), 0) << log_;
+    EXPECT_EQ(send(doc_, sel::table_end, {}), 0) << log_;
+    written(doc_);
+    return lines;
+  }
+  Object* doc_ = nullptr;
+};
+
+TEST_F(Table, RowsAndSectionsAroundCells) {
+  element("Centred", {});  // the default justification centres the table
+  ASSERT_EQ(start("Centred"), 0) << log_;
+  for (int32_t section : {sel::head_start, sel::head_end, sel::body_start}) ASSERT_EQ(send(doc_, section, {}), 0);
+  ASSERT_EQ(send(doc_, sel::row_start, {}), 0) << log_;
+  ASSERT_EQ(cell("a", "Plain"), 0) << log_;
+  ASSERT_EQ(cell("", "Plain"), 0) << log_;
+  ASSERT_EQ(send(doc_, sel::row_end, {}), 0) << log_;
+  for (int32_t section : {sel::body_end, sel::foot_start, sel::foot_end}) ASSERT_EQ(send(doc_, section, {}), 0);
+  ASSERT_EQ(send(doc_, sel::table_end, {}), 0) << log_;
+  EXPECT_EQ(written(doc_),
+            "<CENTER>\n \n<TABLE >\n<thead>\n</thead>\n<tbody>\n<TR>\n <TD ALIGN=LEFT>a</TD>\n"
+            " <TD ALIGN=LEFT>&nbsp;</TD>\n</TR>\n</tbody>\n<tfoot>\n</tfoot>\n</TABLE>\n</CENTER>\n");
+}
+
+TEST_F(Table, AttributesInTheirFixedOrderQuotedOrNot) {
+  // Given in another order than they are written.
+  element("Framed", {letter(attr::horizontal_justify, 'l'), item_text(attr::inline_style, "x:1"),
+                     item_text(attr::background_color, "red"), item_text(attr::frame, "BOX"),
+                     item_text(attr::rule_name, "T\"1"),
+                     item_text(attr::rules, "ALL"), item_text(attr::extra_attributes, "summary=s")});
+  ASSERT_EQ(start("Framed", 0), 0) << log_;
+  EXPECT_EQ(written(doc_),
+            " \n<TABLE  summary=s class=\"T&quot;1\" rules=ALL frame=BOX bgcolor=\"red\" "
+            "style=\"x:1\">\n");
+  // Written as CSS, the presentation attributes give way to the style writer.
+  html_doc(doc_)->css = 1;
+  ASSERT_EQ(send(doc_, sel::table_end, {}), 0) << log_;
+  written(doc_);
+  ASSERT_EQ(start("Framed", 0), 0) << log_;
+  const std::string css = written(doc_);
+  EXPECT_NE(css.find("<TABLE  summary=s class=\"T&quot;1\" rules=ALL frame=BOX style=\""),
+            std::string::npos)
+      << css;
+  EXPECT_EQ(css.find("bgcolor"), std::string::npos) << css;
+  ASSERT_EQ(send(doc_, sel::table_end, {}), 0) << log_;
+}
+
+TEST_F(Table, CellMarkup) {
+  element("Num", {letter(attr::horizontal_justify, 'd'), letter(attr::vertical_justify, 't'),
+                  item_text(attr::background_color, "#fff")});
+  element("Pre", {letter(attr::horizontal_justify, 'l'), item_i32(attr::keep_blanks, 1)});
+  element("Link", {letter(attr::horizontal_justify, 'l'), item_text(attr::url, "a.html#x"),
+                   item_text(attr::link_target, "body"), item_text(attr::flyover, "say \"hi\"")});
+  element("Around", {letter(attr::horizontal_justify, 'l'), item_text(attr::prehtml, "<i>"),
+                     item_text(attr::posthtml, "</i>")});
+  struct Case {
+    const char* what;
+    std::string_view text;
+    const char* style;
+    std::vector<AttributeItem> more;
+    const char* lines;
+  };
+  const Case cases[] = {
+      {"two columns, unquoted span", "x", "Plain", {item_i32(attr::cell_col_span, 2)},
+       " <TD COLSPAN=2 ALIGN=LEFT>x</TD>\n"},
+      {"first and last column give the span", "x", "Plain",
+       {item_i32(attr::first_span_column, 1), item_i32(attr::last_span_column, 2)},
+       " <TD COLSPAN=2 ALIGN=LEFT>x</TD>\n"},
+      {"decimal alignment is RIGHT", "12.5", "Num", {}, " <TD ALIGN=RIGHT VALIGN=TOP bgcolor=\"#fff\">12.5</TD>\n"},
+      {"a negative number keeps its sign", "-  3", "Num", {},
+       " <TD ALIGN=RIGHT VALIGN=TOP bgcolor=\"#fff\" nowrap>-  3</TD>\n"},
+      {"empty cell", "", "Plain", {}, " <TD ALIGN=LEFT>&nbsp;</TD>\n"},
+      {"data text is escaped", "<&\">", "Plain", {}, " <TD ALIGN=LEFT>&lt;&amp;&quot;&gt;</TD>\n"},
+      {"preformatted", "p", "Pre", {}, " <TD ALIGN=LEFT><PRE>\np</PRE>\n</TD>\n"},
+      {"link with target", "go", "Link", {},
+       " <TD title=\"say &quot;hi&quot;\" ALIGN=LEFT><a href=\"a.html#x\" Target=\"body\">go</a></TD>\n"},
+      {"texts around an empty cell: no filler", "", "Around", {}, " <TD ALIGN=LEFT><i>&nbsp;</i></TD>\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(one_cell(c.text, c.style, c.more), c.lines) << c.what;
+}
+
+TEST_F(Table, CellsAsCss) {
+  element("Num", {letter(attr::horizontal_justify, 'd'), item_text(attr::background_color, "#fff")});
+  html_doc(doc_)->css = 1;
+  const std::string lines = one_cell("1", "Num");
+  EXPECT_EQ(lines.rfind(" <TD style=\"", 0), 0u) << lines;
+  for (const char* gone : {"ALIGN=", "bgcolor=", "<font"}) EXPECT_EQ(lines.find(gone), std::string::npos) << lines;
+}
+
+TEST_F(Table, RowSpanCoversTheColumnBelow) {
+  ASSERT_EQ(start("Plain", 2), 0) << log_;
+  ASSERT_EQ(send(doc_, sel::row_start, {}), 0);
+  ASSERT_EQ(cell("tall", "Plain", {item_i32(attr::cell_row_span, 2)}), 0) << log_;
+  ASSERT_EQ(cell("b", "Plain"), 0);
+  ASSERT_EQ(send(doc_, sel::row_end, {}), 0);
+  ASSERT_EQ(send(doc_, sel::row_start, {}), 0);
+  written(doc_);
+  ASSERT_EQ(send(doc_, sel::cell_start, {item_text(attr::cell_text, "c"), item_text(attr::style, "Plain")}), 0);
+  // The first column is still covered: the cell lands in the second.
+  auto* c = gencell_data(genio_doc(doc_)->cell);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->first_column ? c->first_column->number : 0, 2);
+  ASSERT_EQ(send(doc_, sel::cell_end, {}), 0);
+  ASSERT_EQ(send(doc_, sel::row_end, {}), 0);
+  ASSERT_EQ(send(doc_, sel::table_end, {}), 0);
+  EXPECT_EQ(written(doc_), " <TD ALIGN=LEFT>c</TD>\n</TR>\n</TABLE>\n");
+}
+
+TEST_F(Table, TheViewCountsTablesInItsDocument) {
+  Object* view = nullptr;
+  const AttributeItem own_pool = item_ptr(attr::pool, wmrpc(0, 1024, 0, nullptr));  // the view drops it
+  ASSERT_EQ(host_new_inst("html", "table_view", &view, &own_pool), 0) << log_;
+  ASSERT_NE(view, nullptr);
+  gen_table_view_data(view)->document = doc_;
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(send(view, sel::pre_table, {}), 0);
+  EXPECT_EQ(genio_doc(doc_)->attr886, 3);
+  gen_table_view_data(view)->document = nullptr;
+  host_delete(view);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+"""Runs examples/tour.yol the way `make run` does and checks what it leaves:
+a clean run, and an HTML page xmllint reads whose data tables are the ones
+the tour sends (the excluded table is not among them).
+Called as: tour_test.py YOL TOUR WORK"""
+import os
+import shutil
+import subprocess
+import sys
+from html.parser import HTMLParser
+
+# The body's font element wraps the tables: xmllint's one known complaint.
+KNOWN_LINT = "Unexpected end tag : font"
+# Rows x columns of each data table, in order: table2, table3, the masked
+# table5, the two fact tables of the batch case, then table4 alone.
+EXPECTED_SHAPES = [(4, 4), (7, 1), (4, 2), (3, 2), (3, 2), (7, 1)]
+
+
+class Shapes(HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.shapes, self.open = [], []
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "table":
+            data = any(k == "rules" and (v or "").lower() == "all" for k, v in attrs)
+            self.open.append(data)
+            if data:
+                self.shapes.append([])
+        elif self.open and self.open[-1]:
+            if tag == "tr":
+                self.shapes[-1].append(0)
+            elif tag in ("td", "th"):
+                self.shapes[-1][-1] += 1
+
+    def handle_endtag(self, tag):
+        if tag == "table" and self.open:
+            self.open.pop()
+
+
+def main():
+    yol, tour, work = sys.argv[1:4]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(os.path.join(work, "user"))
+    env = dict(os.environ, YOL_USER=os.path.join(work, "user"))
+    run = subprocess.run([yol, "--log", "log.txt", tour], cwd=work, env=env, capture_output=True, text=True)
+    problems = []
+    log = open(os.path.join(work, "log.txt"), encoding="utf-8").read()
+    if run.returncode != 0 or "tour.yol ran without errors." not in log:
+        problems.append(f"the tour did not run cleanly (status {run.returncode}):\n{log}")
+    page = os.path.join(work, "tour.html")
+    if not os.path.isfile(page):
+        problems.append("the tour wrote no tour.html")
+    else:
+        lint = subprocess.run(["xmllint", "--html", "--noout", page], capture_output=True, text=True)
+        complaints = [l for l in lint.stderr.splitlines() if "parser error" in l and KNOWN_LINT not in l]
+        if complaints:
+            problems.append("xmllint: " + "\n".join(complaints))
+        parser = Shapes()
+        parser.feed(open(page, encoding="utf-8").read())
+        shapes = [(len(rows), rows[0] if rows else 0) for rows in parser.shapes]
+        if shapes != EXPECTED_SHAPES or any(len(set(rows)) > 1 for rows in parser.shapes):
+            problems.append(f"data tables {parser.shapes}, expected shapes {EXPECTED_SHAPES}")
+    for p in problems:
+        print(p)
+    return 1 if problems else 0
+
+
+sys.exit(main())
