@@ -83,7 +83,7 @@ Object* build_table(PageGlobals* g, const std::vector<std::string>& texts) {
   Object* table = nullptr;
   AttributeItem made[2] = {item_ptr(attr::page_globals, g), item_i64(attr::section_flags, 0x2)};
   if (failed(host_new_inst("gendoc", "table", &table, nullptr, 2, made))) return nullptr;
-  for (int32_t c = 0; c < kColumns; ++c) send_items(table, sel::colspec, {item_i32(1, 0)});
+  for (int32_t c = 0; c < kColumns; ++c) send_items(table, sel::colspec, {item_i32(attr::positional, 0)});
   send_items(table, sel::colspec_end, {});
   send_items(table, sel::body_start, {});
   for (int32_t r = 0; r < kRows; ++r) {

@@ -168,7 +168,7 @@ Status table_colspec(Object* self, ClassRecord* context, int32_t selector, int32
   ColumnSpec* c = gentable_add_column(self, t);
   if (!c) return st::out_of_memory;
   ChainItems in(count, items);
-  if (const AttributeItem* width = in.at(0); width && width->id == 1 && !read_width(t, c, *width)) {
+  if (const AttributeItem* width = in.at(0); width && width->id == attr::positional && !read_width(t, c, *width)) {
     xpmlog(kHostTable, kNoMemoryMessage, {"colspec"});
     return st::out_of_memory;
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "destinations/generic/gendoc/gendoc_items.h"
 #include "destinations/generic/tables/table_class.h"
 #include "host/faults.h"
 #include "support/failure_loop.h"
@@ -241,6 +242,29 @@ TEST_F(GenTable, CellsGrowColumnsAndSpansCoverThem) {
   EXPECT_EQ(event(sel::table_end), 0);
 }
 
+// A document asks for the cell with its own items first and the caller's
+// behind a continuation: the spans there count, and the cell made comes back.
+TEST_F(GenTable, CellItemsBehindAContinuationCountAndTheCellIsAnswered) {
+  make();
+  ASSERT_EQ(event(sel::colspec, {item_i32(attr::positional, 0)}), 0);
+  ASSERT_EQ(event(sel::row_start), 0);
+  AttributeItem caller[] = {item_i32(attr::cell_col_span, 2), item_i32(attr::cell_row_span, 3)};
+  ASSERT_EQ(event(sel::cell_start, {item_obj_out(attr::result_object), gen_continue(2, caller)}), 0);
+  const CellStart& start = rows()[row_order().back()].starts.back();
+  EXPECT_EQ(start.span, 2);
+  EXPECT_EQ(start.rows, 3);
+  AttributeItem asked[] = {item_obj_out(attr::result_object), gen_continue(2, caller)};
+  ASSERT_EQ(event(sel::cell_end), 0);
+  ASSERT_EQ(event(sel::row_end), 0);
+  ASSERT_EQ(event(sel::row_start), 0);
+  ASSERT_EQ(wobmth(table_, nullptr, sel::cell_start, 2, asked), 0);
+  ASSERT_EQ(asked[0].type, ty::object);
+  EXPECT_EQ(cells().count(asked[0].v.obj), 1u);
+  ASSERT_EQ(event(sel::cell_end), 0);
+  ASSERT_EQ(event(sel::row_end), 0);
+  ASSERT_EQ(event(sel::table_end), 0);
+}
+
 TEST_F(GenTable, ColumnSpansRaiseBreakLevels) {
   struct Case {
     const char* name;
@@ -257,7 +281,7 @@ TEST_F(GenTable, ColumnSpansRaiseBreakLevels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     make();
-    for (int k = 0; k < 4; ++k) ASSERT_EQ(event(sel::colspec, {item_i32(1, 0)}), 0);
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(event(sel::colspec, {item_i32(attr::positional, 0)}), 0);
     ASSERT_EQ(event(sel::colspec_end), 0);
     row({c.cell});
     EXPECT_EQ(levels(), c.levels);
@@ -352,8 +376,8 @@ TEST_F(GenTable, WidthsAndPlacement) {
     static TestRecord record;
     record.slots[envslot::horizontal] = item_text(gen_slot_id(envslot::horizontal), std::string_view(&c.justify, 1));
     make({item_list(attr::resolved, record.slots, kEnvSlots)});
-    ASSERT_EQ(event(sel::colspec, {item_text(1, "1in")}), 0);
-    ASSERT_EQ(event(sel::colspec, {item_text(1, "2in")}), 0);
+    ASSERT_EQ(event(sel::colspec, {item_text(attr::positional, "1in")}), 0);
+    ASSERT_EQ(event(sel::colspec, {item_text(attr::positional, "2in")}), 0);
     ASSERT_EQ(event(sel::colspec_end), 0);
     ASSERT_EQ(event(sel::calculate_colwidths), 0);
     EXPECT_EQ(data()->widths.table_width, 900);
@@ -388,7 +412,7 @@ const FailureCase<TableEnv> kTableCases[] = {
      [](TableEnv& e) {
        return object_life("gendoc", "table", {item_ptr(attr::page_globals, e.engine->g)}, [](Object* t) {
          for (const char* w : {"1in", "25%", "2cm"}) {
-           AttributeItem width = item_text(1, w);
+           AttributeItem width = item_text(attr::positional, w);
            const Status s = wobmth(t, nullptr, sel::colspec, 1, &width);
            if (failed(s)) return s;
          }

@@ -149,6 +149,41 @@ TEST_F(GenCell, FixedWidthsMeetInAColumn) {
   EXPECT_EQ(wide.natural, 40);
 }
 
+// Where a cell stands, as a destination's cell reads it: its first column,
+// the spans and the section, and the colspec widths of the columns it spans.
+TEST_F(GenCell, TellsWhereItStands) {
+  ColumnSpec columns[3]{};
+  for (int32_t k = 0; k < 3; ++k) {
+    columns[k].number = k + 1;
+    columns[k].width_given = 10 * (k + 1);
+    columns[k].next_in_list = k < 2 ? &columns[k + 1] : nullptr;
+  }
+  Object* c = nullptr;
+  AttributeItem page = item_ptr(attr::page_globals, g_);
+  ASSERT_EQ(host_new_inst("gendoc", "tcell", &c, nullptr, 1, &page), 0);
+  made_.push_back(c);
+  AttributeItem where[] = {item_ptr(attr::cell_first_column, &columns[1]), item_i32(attr::span_columns, 5),
+                           item_i32(attr::span_rows, 2), item_i32(attr::table_section, section::head)};
+  ASSERT_EQ(wobmth(c, nullptr, sel::cell_start, 1, where), 0);
+  AttributeItem read[] = {item_of(attr::cell_first_column, ty::pointer), item_of(attr::span_columns, ty::i32),
+                          item_of(attr::span_rows, ty::i32), item_of(attr::table_section, ty::i32)};
+  ASSERT_EQ(send(c, sel::get_attrs, std::span(read)), 0);
+  EXPECT_EQ(read[0].v.ptr, &columns[1]);
+  EXPECT_EQ(item_int(read[1]), 1);  // only the items given: the first column alone
+  EXPECT_EQ(item_int(read[2]), 1);
+  EXPECT_EQ(item_int(read[3]), section::body);
+  ASSERT_EQ(wobmth(c, nullptr, sel::cell_start, 4, where), 0);
+  ASSERT_EQ(send(c, sel::get_attrs, std::span(read)), 0);
+  EXPECT_EQ(item_int(read[1]), 5);
+  EXPECT_EQ(item_int(read[2]), 2);
+  EXPECT_EQ(item_int(read[3]), section::head);
+  // Past the last column the sum stops: columns 2 and 3.
+  EXPECT_EQ(gencell_given_width(gencell_data(c)), 50);
+  AttributeItem set = item_ptr(attr::cell_first_column, nullptr);
+  EXPECT_NE(send(c, sel::set_attrs, set), 0);
+  EXPECT_EQ(gencell_data(c)->first_column, &columns[1]);
+}
+
 // Numbers with two, one and no digits after the point line up on it: the
 // widest part before it, and the widest and narrowest parts from it on.
 TEST_F(GenCell, DecimalAlignment) {
