@@ -22,7 +22,7 @@ struct ColumnSpec {
   ColumnSpec* next_in_list;
 
   int32_t number = 0;           // 1-based position in the table
-  int32_t width_given = 0;      // the width value of the column specification
+  int32_t width_given = 0;      // the width value its colspec gave
   int32_t break_level = 0;      // a panel may end after the column only at or below the threshold; negative: always
   const char* width_text = nullptr;  // a measure text (length, percentage); length 0 = none
   int32_t width_text_length = 0;

@@ -1,4 +1,4 @@
-// GENDOC.TABLE (table_data.h): creation, references, the column specification,
+// GENDOC.TABLE (table_data.h): creation, references, the colspecs,
 // the column widths, placement in the region and measuring. The section, row
 // and cell events are in table_rows.cpp.
 #include <algorithm>
@@ -145,7 +145,7 @@ bool set_width_text(GenTableData* t, ColumnSpec* c, std::string_view text) {
   return true;
 }
 
-// The width of a column specification: a number, a length record or a text.
+// The width a colspec gives: a number, a length record or a text.
 bool read_width(GenTableData* t, ColumnSpec* c, const AttributeItem& width) {
   if (width.type == ty::pointer || width.type == ty::v64) {
     if (!width.v.ptr) return true;

@@ -365,7 +365,7 @@ TEST_F(GenTable, CellOutsideARowIsRefused) {
   EXPECT_EQ(data()->widths.column_count, 0);
 }
 
-// Widths from the column specifications, then the table's place in the region.
+// Widths from the colspecs, then the table's place in the region.
 TEST_F(GenTable, WidthsAndPlacement) {
   struct Case {
     char justify;
