@@ -19,6 +19,7 @@
 #include "destinations/generic/tables/table_data.h"
 #include "host/ids.h"
 #include "host/messages.h"
+#include "destinations/generic/tables/table_references.h"
 #include "host/methods.h"
 #include "host/pools.h"
 #include "hostcm/strings.h"
@@ -108,22 +109,6 @@ Status table_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attrib
     t->widths.m.columns = t->widths.m.first_current = nullptr;
   }
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
-}
-
-Status table_bind(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  TraceGuard trace(self, context, selector);
-  ++gentable_data(self)->references;
-  return 0;
-}
-
-Status table_release(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  GenTableData* t = gentable_data(self);
-  {
-    TraceGuard trace(self, context, selector);
-    YOL_ASSERT(t->references > 0);
-    if (--t->references > 0) return 0;
-  }
-  return send(self, sel::delete_);
 }
 
 Status table_colspec_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
@@ -316,8 +301,8 @@ constexpr AttributeDeclaration kAttributes[] = {
 constexpr Method kMethods[] = {
     {sel::new_, table_new, Bind::class_method},
     {sel::delete_, table_delete, Bind::instance},
-    {sel::bind, table_bind, Bind::instance},
-    {sel::release, table_release, Bind::instance},
+    {sel::bind, table_part_bind<gentable_data>, Bind::instance},
+    {sel::release, table_part_release<gentable_data>, Bind::instance},
     {sel::table_start, nullptr, Bind::declared},
     {sel::colspec_start, table_colspec_start, Bind::instance},
     {sel::colspec, table_colspec, Bind::instance},

@@ -18,6 +18,7 @@
 #include "host/assert.h"
 #include "host/ids.h"
 #include "host/messages.h"
+#include "destinations/generic/tables/table_references.h"
 #include "host/methods.h"
 
 namespace {
@@ -64,22 +65,6 @@ Status cell_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribu
     free_gen_string(self->pool, &gencell_data(self)->text);
   }
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
-}
-
-Status cell_bind(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  TraceGuard trace(self, context, selector);
-  ++gencell_data(self)->references;
-  return 0;
-}
-
-Status cell_release(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  GenCellData* c = gencell_data(self);
-  {
-    TraceGuard trace(self, context, selector);
-    YOL_ASSERT(c->references > 0);
-    if (--c->references > 0) return 0;
-  }
-  return send(self, sel::delete_);
 }
 
 Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -441,8 +426,8 @@ constexpr AttributeDeclaration kAttributes[] = {
 constexpr Method kMethods[] = {
     {sel::new_, cell_new, Bind::class_method},
     {sel::delete_, cell_delete, Bind::instance},
-    {sel::bind, cell_bind, Bind::instance},
-    {sel::release, cell_release, Bind::instance},
+    {sel::bind, table_part_bind<gencell_data>, Bind::instance},
+    {sel::release, table_part_release<gencell_data>, Bind::instance},
     {sel::cell_start, cell_start, Bind::instance},
     {sel::cell_end, cell_end, Bind::instance},
     {sel::set_edges, cell_set_edges, Bind::instance},

@@ -15,6 +15,7 @@
 #include "destinations/generic/tables/trow_data.h"
 #include "host/assert.h"
 #include "host/ids.h"
+#include "destinations/generic/tables/table_references.h"
 #include "host/methods.h"
 #include "host/pools.h"
 
@@ -86,22 +87,6 @@ Status row_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     r->cells = nullptr;
   }
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
-}
-
-Status row_bind(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  TraceGuard trace(self, context, selector);
-  ++genrow_data(self)->references;
-  return 0;
-}
-
-Status row_release(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  GenRowData* r = genrow_data(self);
-  {
-    TraceGuard trace(self, context, selector);
-    YOL_ASSERT(r->references > 0);
-    if (--r->references > 0) return 0;
-  }
-  return send(self, sel::delete_);
 }
 
 Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -480,8 +465,8 @@ constexpr AttributeDeclaration kAttributes[] = {
 constexpr Method kMethods[] = {
     {sel::new_, row_new, Bind::class_method},
     {sel::delete_, row_delete, Bind::instance},
-    {sel::bind, row_bind, Bind::instance},
-    {sel::release, row_release, Bind::instance},
+    {sel::bind, table_part_bind<genrow_data>, Bind::instance},
+    {sel::release, table_part_release<genrow_data>, Bind::instance},
     {sel::cell_start, row_cell_start, Bind::instance},
     {sel::cell_end, row_cell_end, Bind::instance},
     {sel::row_start, row_start, Bind::instance},
