@@ -38,6 +38,7 @@ constexpr AttributeWord kAttributeWords[] = {
     {"height", attr::height_alias},
     {"just", attr::horizontal_justify},
     {"link_color", attr::link_color},
+    {"link_switch", attr::link_switch},
     {"margin_bottom", attr::margin_bottom},
     {"margin_left", attr::margin_left},
     {"margin_right", attr::margin_right},
