@@ -34,6 +34,7 @@
 //     return send(other, sel::add, item_text(attr::positional, name));    // the count is worked out
 //   }
 #pragma once
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
@@ -63,6 +64,18 @@ struct Method {
   Bind bind;
   int32_t module = 0;  // entry of the class's module list that binds the method
 };
+
+// A class's method rows followed by one accessor row per declared attribute,
+// every attribute served by the same accessor.
+template <size_t M, size_t A>
+constexpr std::array<Method, M + A> with_accessors(const Method (&methods)[M], const AttributeDeclaration (&attributes)[A],
+                                                   MethodFn accessor) {
+  std::array<Method, M + A> out{};
+  size_t i = 0;
+  for (const Method& m : methods) out[i++] = m;
+  for (const AttributeDeclaration& a : attributes) out[i++] = {a.id, accessor, Bind::accessor};
+  return out;
+}
 
 // What a class is besides its methods.
 struct ClassSpec {

@@ -391,15 +391,7 @@ constexpr Method kMethods[] = {
 };
 static_assert(std::size(kMethods) == 68, "new and init, and the 66 events");
 
-// Every attribute is served by one accessor.
-constexpr auto methods_and_accessors() {
-  std::array<Method, std::size(kMethods) + std::size(kAttributes)> out{};
-  size_t i = 0;
-  for (const Method& m : kMethods) out[i++] = m;
-  for (const AttributeDeclaration& a : kAttributes) out[i++] = {a.id, doc_attribute, Bind::accessor};
-  return out;
-}
-constexpr auto kTable = methods_and_accessors();
+constexpr auto kTable = with_accessors(kMethods, kAttributes, doc_attribute);
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 

@@ -437,14 +437,7 @@ constexpr Method kMethods[] = {
     {attr::position, cell_position, Bind::instance},
     {sel::set_inhibit_bottom, cell_inhibit_bottom, Bind::instance},
 };
-constexpr auto methods_and_accessors() {
-  std::array<Method, std::size(kMethods) + std::size(kAttributes)> out{};
-  size_t i = 0;
-  for (const Method& m : kMethods) out[i++] = m;
-  for (const AttributeDeclaration& a : kAttributes) out[i++] = {a.id, cell_attribute, Bind::accessor};
-  return out;
-}
-constexpr auto kTable = methods_and_accessors();
+constexpr auto kTable = with_accessors(kMethods, kAttributes, cell_attribute);
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 

@@ -477,14 +477,7 @@ constexpr Method kMethods[] = {
     {sel::set_inhibit_bottom, row_inhibit_bottom, Bind::instance},
 };
 
-constexpr auto methods_and_accessors() {
-  std::array<Method, std::size(kMethods) + std::size(kAttributes)> out{};
-  size_t i = 0;
-  for (const Method& m : kMethods) out[i++] = m;
-  for (const AttributeDeclaration& a : kAttributes) out[i++] = {a.id, row_attribute, Bind::accessor};
-  return out;
-}
-constexpr auto kTable = methods_and_accessors();
+constexpr auto kTable = with_accessors(kMethods, kAttributes, row_attribute);
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
