@@ -1,10 +1,10 @@
 // HtmlWriter: the queue of flagged texts an HTML document method writes in
 // one call, through the text-output document's write interface (which buffers,
 // converts and streams them). Texts are queued as views; a text made on the
-// spot (a number, an escaped value) is queued as a copy the writer keeps.
+// spot (a number, an escaped value) is queued as a copy the writer keeps in one
+// growing block, so that a cell's markup costs no allocation per piece.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +28,9 @@ class HtmlWriter {
   // Queues a text that lives until write().
   HtmlWriter& put(std::string_view text, int32_t flags = hflag::none);
   // Queues a copy of a text made on the spot.
-  HtmlWriter& copy(std::string text, int32_t flags = hflag::none);
+  HtmlWriter& copy(std::string_view text, int32_t flags = hflag::none);
+  // Queues a copy of a text with '&', '<', '>' and '"' as entities.
+  HtmlWriter& copy_escaped(std::string_view text, int32_t flags = hflag::none);
   bool empty() const { return entries_.empty(); }
   size_t size() const { return entries_.size(); }
   // Writes the queue in one call and empties it. A failed write is logged
@@ -38,5 +40,8 @@ class HtmlWriter {
  private:
   Object* doc_;
   std::vector<PutEntry> entries_;
-  std::deque<std::string> copies_;
+  // The copies, end to end; a copied entry holds its offset in `copies_`
+  // (marked by a null text) until write() points it at the block.
+  std::string copies_;
+  std::vector<size_t> copied_;
 };
