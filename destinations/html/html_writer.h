@@ -25,23 +25,38 @@ constexpr int32_t quote_end = wflag::close_quote | wflag::line_end;  // 5
 class HtmlWriter {
  public:
   explicit HtmlWriter(Object* document) : doc_(document) {}
+  HtmlWriter(const HtmlWriter&) = delete;
+  HtmlWriter& operator=(const HtmlWriter&) = delete;
   // Queues a text that lives until write().
   HtmlWriter& put(std::string_view text, int32_t flags = hflag::none);
   // Queues a copy of a text made on the spot.
   HtmlWriter& copy(std::string_view text, int32_t flags = hflag::none);
   // Queues a copy of a text with '&', '<', '>' and '"' as entities.
   HtmlWriter& copy_escaped(std::string_view text, int32_t flags = hflag::none);
-  bool empty() const { return entries_.empty(); }
-  size_t size() const { return entries_.size(); }
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
   // Writes the queue in one call and empties it. A failed write is logged
   // once by the write interface and answers 0x8012213F.
   Status write();
 
  private:
+  // A cell's pieces and copies fit in the writer itself; longer queues move
+  // to the heap.
+  static constexpr size_t kInlineEntries = 32;
+  static constexpr size_t kInlineBytes = 512;
+  PutEntry* push();
+  PutEntry* entries() { return spill_.empty() ? fixed_ : spill_.data(); }
+  // Starts a copy of `length` bytes; the offset of its first byte.
+  size_t reserve_copy(size_t length);
+  char* copy_bytes() { return long_copies_.empty() ? fixed_copies_ : long_copies_.data(); }
+
   Object* doc_;
-  std::vector<PutEntry> entries_;
-  // The copies, end to end; a copied entry holds its offset in `copies_`
-  // (marked by a null text) until write() points it at the block.
-  std::string copies_;
-  std::vector<size_t> copied_;
+  PutEntry fixed_[kInlineEntries];
+  std::vector<PutEntry> spill_;
+  size_t count_ = 0;
+  // The copies, end to end; a copied entry holds its offset among them in
+  // `extra` (marked by a null text) until write() points it at them.
+  char fixed_copies_[kInlineBytes];
+  std::string long_copies_;
+  size_t copy_fill_ = 0;
 };
