@@ -1,0 +1,30 @@
+// HTML.TREE_VIEW: the generic tree table, counted among the page's tables
+// (attribute 886 of the document) before it is written, as every HTML table is.
+#include "destinations/generic/views/views.h"
+#include "destinations/html/html_classes.h"
+#include "destinations/oda/tree_view.h"
+#include "host/methods.h"
+
+namespace {
+
+Status tree_pre_table(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  Object* document = view_document(data_of<TreeViewData>(self, context)->view.adapter);
+  if (!document) return st::bad_item;
+  AttributeItem counter = item_of(attr::table_counter, ty::i32);
+  Status s = send(document, sel::get_attrs, counter);
+  if (failed(s)) return s;
+  return send(document, sel::set_attrs, item_i32(attr::table_counter, item_int(counter) + 1));
+}
+
+constexpr Method kMethods[] = {
+    {sel::pre_table, tree_pre_table, Bind::instance},
+};
+const char* const kModules[] = {"QUVHTM  "};
+}  // namespace
+
+Status htmtrev(ClassRequest* request) {
+  return setup_class(request,
+                     {"HTML", "TREE_VIEW", "GENDOC.TREE_VIEW", kModules, {}, static_cast<int32_t>(sizeof(TreeViewData)), 3},
+                     kMethods);
+}
