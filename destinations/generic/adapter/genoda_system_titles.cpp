@@ -376,7 +376,7 @@ Status system_titles(Object* self, GenOdaData* d, const Request& r) {
   if (!d->document) return 0;
   char justification = 0;
   if (Status s = default_justification(d->document, style, &justification); failed(s)) return s;
-  SessionControlBlock* block = yoltini(adapter::task_of(self));
+  SessionControlBlock* block = yolv::yoltini(adapter::task_of(self));
   const int32_t use_options = block && (block->options & sessopt::use_gopt) ? 1 : 0;
   if (Status s = yolgettf(r.kind, slot, self, justification, use_options, d->by_view); failed(s)) {
     yolfretf(slot, self);

@@ -15,7 +15,8 @@
 namespace {
 
 constexpr std::string_view kFiveBlanks = "     ";
-constexpr int32_t kWordsAsGiven = -65536;
+// A listing line is never split into words: its blanks place its columns.
+constexpr int32_t kNoSplit = -1;
 
 GenBatchViewData* data(Object* self, const ClassRecord* context) { return data_of<GenBatchViewData>(self, context); }
 
@@ -93,7 +94,7 @@ Status put_line(GenBatchViewData* d, std::string_view text, bool blank) {
                           item_i32(attr::end_line, end_line))
                    : send(d->document, sel::put_string, item_text(attr::into_set, text),
                           item_i32(attr::print_directives, 0), item_i32(attr::keep_blanks, 0),
-                          item_i32(attr::word_mode, kWordsAsGiven), item_i32(attr::end_line, end_line));
+                          item_i32(attr::word_mode, kNoSplit), item_i32(attr::end_line, end_line));
   if (failed(s) || !d->one_row_per_line) return s;
   return close_row(d);
 }
@@ -134,7 +135,7 @@ Status batch_format_row(Object* self, ClassRecord* context, int32_t selector, in
 
 Status batch_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
-  TraceGuard trace(self, context, selector);
+  { TraceGuard trace(self, context, selector); }  // the object is gone after the root delete
   GenBatchViewData* d = data(self, context);
   Status s = 0;
   if (d->document && !failed(s = close_cell(d))) {

@@ -29,7 +29,7 @@ Status null_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
 
 Status null_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
-  TraceGuard trace(self, context, selector);
+  { TraceGuard trace(self, context, selector); }  // the object is gone after the root delete
   GenNullViewData* d = data(self, context);
   Status s = 0;
   if (Object* target = d->data_ref.object) {

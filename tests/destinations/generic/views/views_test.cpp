@@ -254,7 +254,7 @@ TEST_F(BatchViews, APageControlOnTheFirstLineOpensATableWithoutANewPageButLaterI
   line(v, '1', "Page one");
   line(v, ' ', "more");
   line(v, '1', "Page two");
-  const std::string put = "doc put_string 153=\"%s\" 917=0 1779=0 396=-65536 821=1";
+  const std::string put = "doc put_string 153=\"%s\" 917=0 1779=0 396=-1 821=1";
   auto text = [&](const char* t) { return put.substr(0, put.find("%s")) + t + put.substr(put.find("%s") + 2); };
   const std::vector<std::string> want = {
       "doc table_start 380=\"Batch\"",
@@ -291,7 +291,7 @@ TEST_F(BatchViews, BlankLineControlsWriteCellsOfFiveBlanksInOneRowPerLineMode) {
       "doc table_start 380=\"Batch\" 673=0 679=\"none\"",
       "doc row_start", open, blank, "doc cell_end", "doc row_end",
       "doc row_start", open, blank, "doc cell_end", "doc row_end",
-      "doc row_start", open, "doc put_string 153=\"text\" 917=0 1779=0 396=-65536 821=0", "doc cell_end",
+      "doc row_start", open, "doc put_string 153=\"text\" 917=0 1779=0 396=-1 821=0", "doc cell_end",
       "doc row_end",
   };
   EXPECT_EQ(events(), want);
