@@ -225,6 +225,31 @@ TEST_F(GenStrings, MatchIgnoresCase) {
   EXPECT_EQ(match("PDFMARK", 7, "pdf", 3, -2, 1), 1);
 }
 
+// The message banner: an optional "-", an optional severity digit, then "z";
+// the answer is the offset of the "z", and the text becomes a reference to the
+// banner environment, the mark and a reference to the content environment.
+TEST_F(GenStrings, BannerEscapes) {
+  const struct {
+    const char* text;  // from the introducer
+    int32_t offset;    // 0: not this escape
+  } cases[] = {
+      {"^z", 1}, {"^2z", 2}, {"^-2z", 3}, {"^-z", 2}, {"^9z", 2},  // an unknown severity is an error banner
+      {"^x", 0}, {"^2", 0},  {"^-", 0},   {"^2x", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    GenString out{};
+    const int32_t at = get_zcode(text.data(), static_cast<int32_t>(text.size()), &out, doc_, pool_, 1);
+    EXPECT_EQ(at, c.offset) << c.text;
+    const std::string made = str(out);
+    EXPECT_EQ(references_in(made), c.offset ? 2 : 0) << c.text;
+    if (c.offset) {
+      EXPECT_NE(made.find(std::string(" ") + B3), std::string::npos) << c.text;
+    }
+    free_gen_string(pool_, &out);
+  }
+}
+
 TEST_F(GenStrings, HandlersThatCannotReadTheDocumentLeaveText) {
   // A document of a class without the session attribute: the escape stays text
   // and the rest of the text is still translated.
