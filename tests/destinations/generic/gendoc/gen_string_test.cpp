@@ -10,6 +10,7 @@
 #include "destinations/generic/gendoc/gen_walk.h"
 #include "destinations/generic/gendoc/page_globals.h"
 #include "gendoc_fixture.h"
+#include "host/faults.h"
 #include "yol/include/control_blocks.h"
 
 namespace testing_support {
@@ -120,6 +121,21 @@ TEST_F(GenStrings, InlineAreaThenAPoolBlock) {
   EXPECT_EQ(reserved.length, 10);
   EXPECT_EQ(reserved.capacity, 16);
   free_gen_string(pool_, &reserved);
+}
+
+// A string that cannot grow keeps what it held, says so once with message 591
+// and marks its document as failed.
+TEST_F(GenStrings, AStringThatCannotGrowMarksTheDocument) {
+  host_message_define(580, 591, "M591 %1");
+  append("abc", kNoSplit, genflag::verbatim);
+  faults::fail_nth(faults::Site::pool_allocation, 1);
+  const Status s =
+      append_gen_string(globals_.get(), pool_, &s_, "defghijklmnopqrstuvwxyz", 23, kNoSplit, genflag::verbatim);
+  faults::reset();
+  EXPECT_EQ(s, st::reported);
+  EXPECT_EQ(str(s_), "abc");
+  EXPECT_NE(log_.find("M591 append_string"), std::string::npos) << log_;
+  EXPECT_EQ(gendoc_data(doc_)->failed, 1);
 }
 
 TEST_F(GenStrings, FunctionEscapeCallsFormatFunction) {
