@@ -182,6 +182,12 @@ struct PageGlobals {
   int32_t panels_laid_out;              // the last column-width computation made panels
   int32_t fewer_page_columns;           // fewer page columns are being tried
   int32_t size_percentage;              // measured cells grow by this many per cent (0 none)
+
+  // Layout grids.
+  int32_t layout_open;                  // a layout is open
+  int32_t container_pending;            // a nested layout's container waits to be closed
+  int32_t region_environment;           // a region's environment waits to be closed
+  int32_t region_width, region_height;  // of the current region
 };
 
 // A length in device units: a value and its unit (lunit) across (horizontal)

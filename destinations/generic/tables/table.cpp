@@ -323,6 +323,8 @@ constexpr Method kMethods[] = {
     {sel::set_x, table_set_x, Bind::instance},
     {sel::set_inhibit_bottom, table_inhibit_bottom, Bind::instance},
     {sel::page_edge, table_page_edge, Bind::instance},
+    {sel::find_row, gentable_find_row, Bind::instance},
+    {sel::modify_row, gentable_modify_row, Bind::instance},
 };
 
 constexpr auto kTable = with_accessors(kMethods, kAttributes, table_attribute);

@@ -25,6 +25,8 @@ namespace {
 constexpr int32_t kNoSplit = -129;
 constexpr int32_t kMessages = 580;
 constexpr int32_t kWidthConflict = 567;
+constexpr int32_t kSpanWidth = 568;
+constexpr char kHardSpace = '_';
 constexpr int32_t kDepthDivisor = 75;
 constexpr int32_t kRuleRow = 0x10000000;
 constexpr char kIntroducer = 3;
@@ -42,6 +44,24 @@ int32_t padding(GenCellData* c) {
   if (!c->style) return 0;
   AttributeItem* p = gen_slot_item(c->style, attr::cell_padding);
   return p ? pg_slot_units(c->globals, *p, true) : 0;
+}
+
+// The nested table ends (its rows go with it) and the cell lets it go.
+void release_nested(GenCellData* c) {
+  Object* t = c->nested;
+  c->nested = nullptr;
+  c->nested_finished = 0;
+  if (!t) return;
+  send(t, sel::table_end, item_i32(attr::release_nested, 1));
+  send(t, sel::release);
+}
+
+// A table the cell holds from now on (bound); the one held before ends.
+void hold_nested(GenCellData* c, Object* table) {
+  if (table == c->nested) return;
+  if (table) send(table, sel::bind);
+  release_nested(c);
+  c->nested = table;
 }
 
 Status cell_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -62,7 +82,9 @@ Status cell_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
 Status cell_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   {
     TraceGuard trace(self, context, sel::delete_);
-    free_gen_string(self->pool, &gencell_data(self)->text);
+    GenCellData* c = gencell_data(self);
+    free_gen_string(self->pool, &c->text);
+    release_nested(c);
   }
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
@@ -87,6 +109,8 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
   c->line_factor = 0;
   const int32_t edges = in.i32(attr::cell_flags_2378, 0);
   if (edges) c->bits |= edges;
+  c->span_width_reported = 0;
+  if (Object* nested = in.obj(attr::table)) hold_nested(c, nested);
   const std::string_view text = in.text(attr::cell_text);
   if (text.empty() || !c->globals) return 0;
   return set_gen_string(c->globals, self->pool, &c->text, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
@@ -110,6 +134,14 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t, A
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
   if (!c->globals) return 0;
+  if (c->nested && !c->nested_finished) {
+    // The nested table lays its columns out and ends; its rows stay with it
+    // for the cell's measuring and drawing.
+    Status s = send(c->nested, sel::calculate_colwidths);
+    if (!failed(s)) s = send(c->nested, sel::table_end);
+    if (failed(s)) return s;
+    c->nested_finished = 1;
+  }
   if (AttributeItem* own = cell_leading_style(c->text)) c->text_style = own;
   cell_trim(&c->text);
   AttributeItem* style = c->text_style ? c->text_style : c->style;
@@ -192,6 +224,24 @@ Status measure_lines(GenCellData* c, int32_t limit, int32_t indent, bool last_ba
     first = false;
     if (n == 0 && skip == 0 && line.w[lbox::width] == 0) break;  // nothing more to place
   }
+  return 0;
+}
+
+// A nested table stands in the cell in place of text: its measured size,
+// no wider than the region.
+Status measure_nested(GenCellData* c, int32_t mode) {
+  AttributeItem sent[2] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::layout_mode, mode)};
+  const Status s = send(c->nested, sel::measure, std::span(sent, 2));
+  if (failed(s)) return s;
+  const auto* size = static_cast<const int32_t*>(sent[0].v.ptr);
+  if (!size) return 0;
+  const int32_t room = current_minipage(c->globals)->width;
+  LineBox& b = c->box;
+  b.w[lbox::width] = std::min(size[0], room);
+  b.w[lbox::min_width] = std::min(size[1], room);
+  b.w[lbox::ascent] = b.w[lbox::first_baseline] = b.w[lbox::last_baseline] = size[2];
+  b.w[lbox::depth] = size[3];
+  b.w[lbox::tallest] = size[2] + size[3];
   return 0;
 }
 
@@ -295,6 +345,26 @@ void align_decimals(GenCellData* c) {
   }
 }
 
+// The hard spaces of text[start, end) become blanks; the new end.
+int32_t blank_hard_spaces(GenString* s, int32_t start, int32_t end) {
+  char* t = s->text;
+  int32_t out = start, new_end = end;
+  for (int32_t k = start; k < s->length; ++k) {
+    if (k == end) new_end = out;
+    const bool command = t[k] == kIntroducer && k + 1 < s->length;
+    if (command && k + 1 < end && t[k + 1] == kHardSpace) {
+      t[out++] = ' ';
+      ++k;
+      continue;
+    }
+    t[out++] = t[k];
+    if (command && t[k + 1] == kIntroducer) t[out++] = t[++k];  // the escape character as text
+  }
+  if (end >= s->length) new_end = out;
+  s->length = out;
+  return new_end - start;
+}
+
 // Widths-only measuring: the widths go into the spanned columns.
 void report_widths(GenCellData* c) {
   ColumnSpec* col = c->first_column;
@@ -336,12 +406,19 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     return 0;
   }
   const char j = justification(c);
+  if (c->span > 1 && c->section != section::body && slot_set(c, envslot::width) && !c->span_width_reported) {
+    xpmlog(kMessages, kSpanWidth, {});
+    c->span_width_reported = 1;
+  }
   c->box = LineBox{};
   if (!widths_only) {
     const Status s = send(self, sel::set_rules);  // the content width the lines may take
     if (failed(s)) return s;
   }
-  if (c->text.length > 0 && !(c->bits & kRuleRow)) {
+  if (c->nested) {
+    const Status s = measure_nested(c, mode);
+    if (failed(s)) return s;
+  } else if (c->text.length > 0 && !(c->bits & kRuleRow)) {
     const int32_t limit = widths_only ? 0 : std::max(0, c->content_width);
     const Status s = measure_lines(c, limit, 0, j == 'B' || j == 'b');
     if (failed(s)) return s;
@@ -378,6 +455,34 @@ Status cell_position(Object* self, ClassRecord* context, int32_t selector, int32
   return 0;
 }
 
+// Where a line cannot break within the content width, the hard spaces in it
+// become blanks, so that the next measuring can break there.
+Status cell_handle_overfull(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*,
+                            Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenCellData* c = gencell_data(self);
+  if (!c->globals || c->text.length == 0 || c->content_width <= 0) return 0;
+  AttributeItem* record = c->text_style ? c->text_style : c->style;
+  for (int32_t position = 0; position < c->text.length;) {
+    const int32_t start = position;
+    LineBox line{};
+    int32_t skip = 0, flags = 0;
+    const int32_t n = next_line(c->globals, c->text.text, c->text.length, c->content_width, record, &position,
+                                &skip, &line, &flags);
+    if (n < 0) return st::reported;
+    if (position <= start) break;
+    int32_t end = position;
+    while (end > start && c->text.text[end - 1] == ' ') --end;
+    const bool at_break = end < position || end >= c->text.length ||
+                          ok_break(c->globals, c->text.text + start, end - start, c->text.length - start, nullptr,
+                                   &flags) > 0;
+    if (at_break) continue;
+    position = start + blank_hard_spaces(&c->text, start, end);
+  }
+  c->cached = 0;
+  return 0;
+}
+
 Status cell_inhibit_bottom(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*,
                            Callable*) {
   TraceGuard trace(self, context, selector);
@@ -407,6 +512,15 @@ Status cell_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Att
       it = item_ptr(it.id, c->first_column);
       break;
     case attr::table_section: number(&c->section); break;
+    case attr::table:
+      // Writing a table makes the cell hold it (laid out and ended at cell end).
+      if (write) {
+        if (it.type != ty::object || !it.v.obj) return st::attr_not_set;
+        hold_nested(c, it.v.obj);
+      } else {
+        it = item_obj(it.id, c->nested);
+      }
+      break;
     default: return st::attr_not_set;
   }
   it.status = 0;
@@ -422,6 +536,7 @@ constexpr AttributeDeclaration kAttributes[] = {
     {attr::span_rows, -1, kRw, ty::i32, 0, 0, 0},
     {attr::cell_first_column, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
     {attr::table_section, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::table, -1, kRw, ty::object, 0, 0, 0},
 };
 constexpr Method kMethods[] = {
     {sel::new_, cell_new, Bind::class_method},
@@ -436,6 +551,7 @@ constexpr Method kMethods[] = {
     {sel::measure, cell_measure, Bind::instance},
     {attr::position, cell_position, Bind::instance},
     {sel::set_inhibit_bottom, cell_inhibit_bottom, Bind::instance},
+    {sel::handle_overfull, cell_handle_overfull, Bind::instance},
 };
 constexpr auto kTable = with_accessors(kMethods, kAttributes, cell_attribute);
 const char* const kModules[] = {"QUVMRK  "};

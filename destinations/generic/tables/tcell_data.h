@@ -28,6 +28,9 @@ struct GenCellData : YolData {
   int32_t top;                // the space above, once placed
   double line_factor;         // lines of an empty cell's height
   int32_t layout_table;
+  Object* nested;             // a table inside the cell (bound), or null
+  int32_t nested_finished;    // its columns are laid out and it has ended
+  int32_t span_width_reported;  // message 568 was written for this cell
 };
 
 // Inline: the subclasses of other modules (HTML) read it too.

@@ -52,6 +52,32 @@ Status release_cells(GenRowData* r) {
   return first;
 }
 
+void release_mods(Object* self, GenRowData* r) {
+  for (GenRowData::ModList& list : r->mods) {
+    for (int32_t k = 0; k < list.count; ++k) release_object(&list.entries[k], nullptr);
+    if (list.entries) pool_free(self->pool, list.entries);
+    list = GenRowData::ModList{};
+  }
+}
+
+// A modification joins a list (the list holds a reference to it).
+Status add_mod(Object* self, GenRowData::ModList* list, Object* entry) {
+  if (!entry) return st::bad_item;
+  if (list->count == list->capacity) {
+    const int32_t capacity = list->capacity * 2 + 4;
+    auto* grown = static_cast<Object**>(pool_alloc(self->pool, capacity * int64_t(sizeof(Object*))));
+    if (!grown) return st::out_of_memory;
+    std::copy(list->entries, list->entries + list->count, grown);
+    if (list->entries) pool_free(self->pool, list->entries);
+    list->entries = grown;
+    list->capacity = capacity;
+  }
+  const Status s = send(entry, sel::bind);
+  if (failed(s)) return s;
+  list->entries[list->count++] = entry;
+  return 0;
+}
+
 Status row_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return st::bad_item;
   ChainItems in(count - 1, items + 1);
@@ -82,6 +108,7 @@ Status row_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     TraceGuard trace(self, context, sel::delete_);
     GenRowData* r = genrow_data(self);
     release_cells(r);
+    release_mods(self, r);
     release_object(&r->environment, nullptr);
     if (r->cells) pool_free(self->pool, r->cells);
     r->cells = nullptr;
@@ -374,6 +401,24 @@ Status row_measure(Object* self, ClassRecord* context, int32_t selector, int32_t
   return 0;
 }
 
+// Every modification of the chosen list goes to the modifier; the first
+// failure ends the round.
+Status row_do_mods(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenRowData* r = genrow_data(self);
+  const int32_t first = ChainItems(count, items).i32(attr::first_mods, 0);
+  const GenRowData::ModList& list = r->mods[first ? 0 : 1];
+  if (!r->modifier) return list.count == 0 ? 0 : st::bad_item;
+  for (int32_t k = 0; k < list.count; ++k) {
+    AttributeItem sent[3] = {item_obj(attr::modification, list.entries[k]), item_i32(attr::from_row_mods, 1),
+                             item_i32(attr::first_mods, first)};
+    const Status s = send(r->modifier, sel::modify_row, std::span(sent, 3));
+    if (failed(s)) return s;
+  }
+  return 0;
+}
+
 Status row_inhibit_bottom(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                           AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
@@ -440,6 +485,24 @@ Status row_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
       if (write) r->table = it.type == ty::object ? it.v.obj : nullptr;
       else it = item_obj(it.id, r->table);
       break;
+    case attr::row_modifier:
+      if (write) r->modifier = it.type == ty::object ? it.v.obj : nullptr;
+      else it = item_obj(it.id, r->modifier);
+      break;
+    case attr::row_mods_set:
+    case attr::row_mods_clear: {
+      GenRowData::ModList& list = r->mods[it.id == attr::row_mods_set ? 0 : 1];
+      if (write) {
+        // Writing an object adds it to the list.
+        if (it.type != ty::object) return st::attr_not_set;
+        if (const Status s = add_mod(self, &list, it.v.obj); failed(s)) return s;
+      } else {
+        it = item_of(it.id, ty::list);
+        it.v.counted.len = static_cast<uint16_t>(std::min(list.count, 0xFFFF));
+        it.p.ptr = list.entries;
+      }
+      break;
+    }
     default: return st::attr_not_set;
   }
   it.status = 0;
@@ -459,7 +522,8 @@ constexpr AttributeDeclaration kAttributes[] = {
     {attr::row_positioned, -1, kRw, ty::i32, 0, 0, 0},     {attr::section_flags, -1, kRw, ty::i64, 0, 0, 0},
     {attr::space_code, -1, kRw, ty::byte, 0, 0, 0},        {attr::extra_lines, -1, kRw, ty::dbl, 0, 0, 0},
     {attr::font, -1, kRo, ty::pointer, 0, 0, 0},           {attr::row_cells, -1, kRo, ty::list, 0, 0, 0},
-    {attr::table, -1, kRw, ty::object, 0, 0, 0},
+    {attr::table, -1, kRw, ty::object, 0, 0, 0},         {attr::row_modifier, -1, kRw, ty::object, 0, 0, 0},
+    {attr::row_mods_set, -1, kRw, ty::list, 0, 0, 0},      {attr::row_mods_clear, -1, kRw, ty::list, 0, 0, 0},
 };
 
 constexpr Method kMethods[] = {
@@ -475,6 +539,7 @@ constexpr Method kMethods[] = {
     {sel::set_rules, row_set_rules, Bind::instance},
     {sel::measure, row_measure, Bind::instance},
     {sel::set_inhibit_bottom, row_inhibit_bottom, Bind::instance},
+    {sel::do_mods, row_do_mods, Bind::instance},
 };
 
 constexpr auto kTable = with_accessors(kMethods, kAttributes, row_attribute);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "destinations/generic/tables/table_data.h"
+#include "destinations/generic/tables/table_class.h"
 #include "destinations/generic/tables/tcell_data.h"
 #include "host/faults.h"
 #include "support/failure_loop.h"
@@ -23,6 +24,7 @@ class GenCell : public EngineTest {
     host_register_module("quvmrk", quvmrk);
     with_string_store();
     host_message_define(580, 567, "M567");
+    host_message_define(580, 568, "M568");
   }
   void TearDown() override {
     for (Object* c : made_) host_delete(c);
@@ -195,6 +197,68 @@ TEST_F(GenCell, DecimalAlignment) {
   ColumnSpec head{};
   measure(cell("12.25", {letter(envslot::horizontal, "D")}, section::head, &head), true);
   EXPECT_EQ(head.decimal_after, 0) << "head cells are not aligned";
+}
+
+// A table inside a cell: laid out and ended when the cell ends, measured in
+// place of text, and let go with the cell.
+TEST_F(GenCell, NestedTableFinishedAtCellEnd) {
+  Object* inner = nullptr;
+  AttributeItem made[3] = {item_ptr(attr::page_globals, g_), item_i32(attr::nested, 1),
+                           item_i64(attr::section_flags, secflag::collect_body)};
+  ASSERT_EQ(host_new_inst("gendoc", "table", &inner, nullptr, 3, made), 0);
+  ASSERT_EQ(send(inner, sel::body_start), 0);
+  ASSERT_EQ(send(inner, sel::row_start), 0);
+  for (const char* text : {"abc", "de"}) {
+    ASSERT_EQ(send(inner, sel::cell_start, item_text(attr::cell_text, text)), 0);
+    ASSERT_EQ(send(inner, sel::cell_end), 0);
+  }
+  ASSERT_EQ(send(inner, sel::row_end), 0);
+  ASSERT_EQ(send(inner, sel::body_end), 0);
+
+  Object* c = nullptr;
+  AttributeItem page = item_ptr(attr::page_globals, g_);
+  ASSERT_EQ(host_new_inst("gendoc", "tcell", &c, nullptr, 1, &page), 0);
+  ASSERT_EQ(send(c, sel::cell_start, item_obj(attr::table, inner)), 0);
+  EXPECT_EQ(gentable_data(inner)->references, 2) << "the cell holds the table";
+  EXPECT_EQ(gentable_data(inner)->widths.table_width, 0) << "not laid out before the cell ends";
+  ASSERT_EQ(send(c, sel::cell_end), 0);
+  EXPECT_EQ(gentable_data(inner)->widths.table_width, 50);
+  AttributeItem read = item_of(attr::table, ty::object);
+  ASSERT_EQ(send(c, sel::get_attrs, read), 0);
+  EXPECT_EQ(read.v.obj, inner);
+
+  const LineBox b = measure(c);
+  EXPECT_EQ(b.w[lbox::width], gentable_data(inner)->measured[0]);
+  EXPECT_EQ(b.w[lbox::width], 50);
+  EXPECT_EQ(b.w[lbox::ascent], 8);
+  EXPECT_EQ(b.w[lbox::depth], 2);
+  host_delete(c);
+  EXPECT_EQ(gentable_data(inner)->references, 1) << "let go with the cell";
+  EXPECT_EQ(gentable_data(inner)->lists[section::body].count, 0) << "its rows ended with it";
+  host_delete(inner);
+}
+
+// A style width on a cell spanning columns of the head: one message per cell.
+TEST_F(GenCell, SpanningHeadCellWithAWidthIsReported) {
+  ColumnSpec columns[2]{};
+  columns[0].next_in_list = &columns[1];
+  TestRecord& r = records_.emplace_back();
+  r.slots[envslot::width] = slot(envslot::width, 100);
+  Object* c = nullptr;
+  AttributeItem page = item_ptr(attr::page_globals, g_);
+  ASSERT_EQ(host_new_inst("gendoc", "tcell", &c, nullptr, 1, &page), 0);
+  made_.push_back(c);
+  for (int32_t section : {section::body, section::head}) {
+    AttributeItem start[] = {item_list(attr::resolved, r.slots, kEnvSlots), item_ptr(attr::cell_first_column, columns),
+                             item_i32(attr::span_columns, 2), item_i32(attr::table_section, section),
+                             item_text(attr::cell_text, "x")};
+    ASSERT_EQ(wobmth(c, nullptr, sel::cell_start, 5, start), 0);
+    measure(c, true);
+    measure(c);
+  }
+  size_t n = 0;
+  for (size_t at = log_.find("M568"); at != std::string::npos; at = log_.find("M568", at + 1)) ++n;
+  EXPECT_EQ(n, 1u) << log_;
 }
 
 // GENDOC.TCELL through the allocation-failure loop.
