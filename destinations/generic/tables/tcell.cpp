@@ -12,6 +12,7 @@
 #include "destinations/generic/engine/sizes.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/layout/layout_level.h"
 #include "destinations/generic/tables/cell_text.h"
 #include "destinations/generic/tables/table_data.h"
 #include "destinations/generic/tables/tcell_data.h"
@@ -75,6 +76,7 @@ Status cell_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
   c->globals = static_cast<PageGlobals*>(in.ptr(attr::page_globals));
   c->document = in.obj(attr::document);
   c->layout_table = in.i32(attr::layout_table, 0);
+  c->layout_grid = in.ptr(attr::layout_grid);
   c->references = 1;
   return s;
 }
@@ -184,24 +186,57 @@ Status cell_set_rules(Object* self, ClassRecord* context, int32_t selector, int3
   return 0;
 }
 
-// The lines of the text within `limit` (0: explicit breaks only), combined.
-Status measure_lines(GenCellData* c, int32_t limit, int32_t indent, bool last_baseline) {
+// The style's margins around the lines and the first line's indent.
+struct Margins {
+  int32_t left, right, top, bottom, indent;
+};
+Margins margins_of(GenCellData* c) {
+  return {slot_units(c, envslot::margin_left, true), slot_units(c, envslot::margin_right, true),
+          slot_units(c, envslot::margin_top, false), slot_units(c, envslot::margin_bottom, false),
+          slot_units(c, envslot::indent, true)};
+}
+
+// A line count of a line-break command ("n" with a number) makes the line
+// that many of the font's lines high; the count is used once.
+void apply_line_count(PageGlobals* g, const FontData* font, LineBox* line) {
+  const double count = g->line_count;
+  if (count == 0 || !font) return;
+  g->line_count = 0;
+  const int32_t h = static_cast<int32_t>(count * (font->ascent + font->descent));
+  int32_t& a = line->w[lbox::ascent];
+  int32_t& d = line->w[lbox::depth];
+  if (h >= a + d || line->w[lbox::width] != 0) {
+    d = std::max(d, h - a);
+  } else if (a + d > 0) {
+    a = static_cast<int32_t>(static_cast<int64_t>(a) * h / (a + d));
+    d = h - a;
+  }
+  line->w[lbox::first_baseline] = line->w[lbox::last_baseline] = a;
+}
+
+// The lines of the text within `limit` (0: explicit breaks only; the margins
+// come off it), combined.
+Status measure_lines(GenCellData* c, int32_t limit, const Margins& m, bool last_baseline) {
   LineBox& out = c->box;
+  out = LineBox{};
   AttributeItem* record = c->text_style ? c->text_style : c->style;
   int32_t position = 0;
   bool first = true;
   LineBox previous{};
   const FontData* font = record ? record_font(record) : nullptr;
   if (!font) font = static_cast<const FontData*>(c->globals->default_font);
+  const int32_t room = limit > 0 ? std::max(1, limit - m.left - m.right) : 0;
   while (position < c->text.length) {
     LineBox line{};
     int32_t skip = 0, flags = 0;
-    const int32_t width = first && limit > 0 ? std::max(1, limit - indent) : limit;
+    const int32_t width = first && room > 0 ? std::max(1, room - m.indent) : room;
     const int32_t n =
         next_line(c->globals, c->text.text, c->text.length, width, record, &position, &skip, &line, &flags);
     if (n < 0) return st::reported;
-    const int32_t lw = line.w[lbox::width] + (first ? indent : 0);
-    const int32_t lm = line.w[lbox::min_width] + (first ? indent : 0);
+    apply_line_count(c->globals, font, &line);
+    const int32_t sides = m.left + m.right + (first ? m.indent : 0);
+    const int32_t lw = line.w[lbox::width] + sides;
+    const int32_t lm = line.w[lbox::min_width] + sides;
     if (first) {
       out.w[lbox::width] = lw;
       out.w[lbox::min_width] = lm;
@@ -224,7 +259,34 @@ Status measure_lines(GenCellData* c, int32_t limit, int32_t indent, bool last_ba
     first = false;
     if (n == 0 && skip == 0 && line.w[lbox::width] == 0) break;  // nothing more to place
   }
+  for (int32_t k : {lbox::ascent, lbox::first_baseline, lbox::last_baseline}) out.w[k] += m.top;
+  out.w[lbox::depth] += m.bottom;
   return 0;
+}
+
+// The width the lines may take: the cell's content width, else in a layout
+// table the grid's widths of the spanned columns (all of them given), no
+// wider than the region; 0 when there is none.
+int32_t line_room(GenCellData* c) {
+  if (c->content_width > 0) return c->content_width;
+  const auto* grid = static_cast<const LayoutLevel*>(c->layout_grid);
+  if (!c->layout_table || !grid || !grid->column_widths || !c->first_column) return 0;
+  int64_t sum = 0;
+  for (int32_t k = c->first_column->number - 1; k < c->first_column->number - 1 + c->span; ++k) {
+    if (k < 0 || k >= grid->columns || grid->column_widths[k] <= 0) return 0;
+    sum += grid->column_widths[k];
+  }
+  c->content_width = static_cast<int32_t>(std::min<int64_t>(sum, current_minipage(c->globals)->width));
+  return c->content_width;
+}
+
+// At a mode of 2 or more a text whose lines could be narrower is broken again:
+// halfway between its natural and minimum widths in mode 2, at the minimum beyond.
+Status rebreak(GenCellData* c, int32_t mode, const Margins& m, bool last_baseline) {
+  const int32_t natural = c->box.w[lbox::width], minimum = c->box.w[lbox::min_width];
+  if (mode < 2 || natural == minimum) return 0;
+  const int32_t limit = mode == 2 ? static_cast<int32_t>((int64_t{natural} + minimum) / 2) : minimum;
+  return measure_lines(c, std::max(1, limit), m, last_baseline);
 }
 
 // A nested table stands in the cell in place of text: its measured size,
@@ -419,8 +481,11 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     const Status s = measure_nested(c, mode);
     if (failed(s)) return s;
   } else if (c->text.length > 0 && !(c->bits & kRuleRow)) {
-    const int32_t limit = widths_only ? 0 : std::max(0, c->content_width);
-    const Status s = measure_lines(c, limit, 0, j == 'B' || j == 'b');
+    const Margins m = margins_of(c);
+    const bool last = j == 'B' || j == 'b';
+    const int32_t limit = widths_only ? 0 : std::max(0, line_room(c));
+    Status s = measure_lines(c, limit, m, last);
+    if (!failed(s) && !widths_only) s = rebreak(c, mode, m, last);
     if (failed(s)) return s;
   }
   const char h = c->style ? gen_slot_letter(c->style[envslot::horizontal]) : 0;
@@ -512,6 +577,7 @@ Status cell_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Att
       it = item_ptr(it.id, c->first_column);
       break;
     case attr::table_section: number(&c->section); break;
+    case attr::own_mode: number(&c->own_mode); break;
     case attr::table:
       // Writing a table makes the cell hold it (laid out and ended at cell end).
       if (write) {
@@ -537,6 +603,7 @@ constexpr AttributeDeclaration kAttributes[] = {
     {attr::cell_first_column, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
     {attr::table_section, -1, kRw, ty::i32, 0, 0, 0},
     {attr::table, -1, kRw, ty::object, 0, 0, 0},
+    {attr::own_mode, -1, kRw, ty::i32, 0, 0, 0},
 };
 constexpr Method kMethods[] = {
     {sel::new_, cell_new, Bind::class_method},

@@ -314,8 +314,11 @@ Status measure_row(Object* self, GenRowData* r, ChainItems in) {
   int32_t h = 0, f = 0;
   for (int32_t k = 0; k < r->cell_count; ++k) {
     if (r->remeasure) send(r->cells[k], sel::set_attrs, item_i32(attr::remeasure_cells, 1));
+    // A cell that keeps its own mode is measured at -1 (or the row's negative mode).
+    AttributeItem own = item_i32(attr::own_mode, 0);
+    const bool keeps_mode = !failed(send(r->cells[k], sel::get_attrs, own)) && own.status == 0 && item_int(own) != 0;
     const LineBox* box = nullptr;
-    s = measure_cell(r, r->cells[k], mode, t, &box);
+    s = measure_cell(r, r->cells[k], keeps_mode ? (mode < 0 ? mode : -1) : mode, t, &box);
     if (failed(s)) return s;
     const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
     h = std::max(h, a + b - box->w[lbox::last_baseline]);

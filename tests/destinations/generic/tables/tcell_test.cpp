@@ -8,6 +8,7 @@
 
 #include "destinations/generic/tables/table_data.h"
 #include "destinations/generic/tables/table_class.h"
+#include "destinations/generic/layout/layout_level.h"
 #include "destinations/generic/tables/tcell_data.h"
 #include "host/faults.h"
 #include "support/failure_loop.h"
@@ -259,6 +260,76 @@ TEST_F(GenCell, SpanningHeadCellWithAWidthIsReported) {
   size_t n = 0;
   for (size_t at = log_.find("M568"); at != std::string::npos; at = log_.find("M568", at + 1)) ++n;
   EXPECT_EQ(n, 1u) << log_;
+}
+
+// Lines within the room the column leaves (50 here), less the style's
+// margins, the first line shortened by the indent; the top and bottom margins
+// around them. Two lines: 8 up, then 2 + leading 2 + 8 + 2 down.
+TEST_F(GenCell, LinesWithinMarginsAndIndent) {
+  struct Case {
+    const char* name;
+    std::vector<AttributeItem> slots;
+    int32_t width, ascent, depth;
+  };
+  const Case cases[] = {
+      {"no margins", {}, 30, 8, 14},
+      {"left and right margins take room", {slot(envslot::margin_left, 10), slot(envslot::margin_right, 10)}, 50, 8,
+       14},
+      {"a margin that leaves room for both words", {slot(envslot::margin_left, 10)}, 40, 8, 14},
+      {"the indent shortens the first line only", {slot(envslot::indent, 20)}, 50, 8, 14},
+      {"top and bottom margins", {slot(envslot::margin_top, 5), slot(envslot::margin_bottom, 3)}, 30, 13, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ColumnSpec column{};
+    column.content_width = 50;
+    const LineBox b = measure(cell("aaa bbb", c.slots, section::body, &column));
+    EXPECT_EQ(b.w[lbox::width], c.width);
+    EXPECT_EQ(b.w[lbox::ascent], c.ascent);
+    EXPECT_EQ(b.w[lbox::depth], c.depth);
+  }
+}
+
+// At mode 2 a text is broken again halfway between its natural and minimum
+// widths, beyond mode 2 at its minimum.
+TEST_F(GenCell, HigherModesBreakAgain) {
+  struct Case {
+    int32_t mode, width, lines;
+  };
+  const Case cases[] = {{0, 110, 1}, {2, 70, 2}, {3, 30, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ColumnSpec column{};
+    column.content_width = 200;
+    Object* o = cell("aaa bbb ccc", {}, section::body, &column);
+    AttributeItem items[2] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::layout_mode, c.mode)};
+    ASSERT_EQ(send(o, sel::measure, std::span(items, 2)), 0);
+    const LineBox& b = *static_cast<LineBox*>(items[0].v.ptr);
+    EXPECT_EQ(b.w[lbox::width], c.width);
+    EXPECT_EQ(b.w[lbox::depth], 2 + (c.lines - 1) * 12);
+  }
+}
+
+// A cell of a layout table takes its room from the grid's column widths.
+TEST_F(GenCell, LayoutCellsTakeTheGridsWidths) {
+  int32_t widths[2] = {40, 60};
+  LayoutLevel grid{};
+  grid.columns = 2;
+  grid.column_widths = widths;
+  ColumnSpec columns[2]{};
+  columns[0].number = 1;
+  columns[1].number = 2;
+  columns[0].next_in_list = &columns[1];
+  Object* c = nullptr;
+  AttributeItem made[3] = {item_ptr(attr::page_globals, g_), item_i32(attr::layout_table, 1),
+                           item_ptr(attr::layout_grid, &grid)};
+  ASSERT_EQ(host_new_inst("gendoc", "tcell", &c, nullptr, 3, made), 0);
+  made_.push_back(c);
+  AttributeItem start[3] = {item_ptr(attr::cell_first_column, columns), item_i32(attr::span_columns, 2),
+                            item_text(attr::cell_text, "aaaa bbbb cccc")};
+  ASSERT_EQ(wobmth(c, nullptr, sel::cell_start, 3, start), 0);
+  ASSERT_EQ(send(c, sel::cell_end), 0);
+  EXPECT_EQ(measure(c).w[lbox::width], 90);
 }
 
 // GENDOC.TCELL through the allocation-failure loop.
