@@ -182,6 +182,7 @@ struct PageGlobals {
   int32_t panels_laid_out;              // the last column-width computation made panels
   int32_t fewer_page_columns;           // fewer page columns are being tried
   int32_t size_percentage;              // measured cells grow by this many per cent (0 none)
+  int32_t row_keep;                     // every table row keeps with this many more rows
 
   // Layout grids.
   int32_t layout_open;                  // a layout is open

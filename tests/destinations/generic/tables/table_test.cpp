@@ -495,5 +495,27 @@ TEST_F(GenTable, ModifyRowGoesToTheObjectNamed) {
   host_delete(target);
 }
 
+Status answer_columns(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  for (AttributeItem& it : Items(count, items))
+    if (it.id == attr::page_column_count) answer_i32(it, 3);
+  return 0;
+}
+
+// The page-column count comes from the object that answers it, over item
+// 2280; the page globals' row keep adds to every row's keep.
+TEST_F(GenTable, PageColumnsAndRowKeep) {
+  add_test_class({"TTAB", "COLS", "BASE.OBJECT", 8, {{sel::export_interface, answer_columns}}, {}});
+  Object* source = nullptr;
+  ASSERT_EQ(host_new_inst("ttab", "cols", &source, nullptr, 0, nullptr), 0);
+  make({item_obj(attr::page_column_source, source), item_i32(attr::printer_columns, 2)});
+  EXPECT_EQ(data()->widths.page_columns, 3);
+  g_->row_keep = 2;
+  row({kCell});
+  EXPECT_EQ(nth_row(0).keep, 1 + 2);
+  g_->row_keep = 0;
+  host_delete(source);
+}
+
 }  // namespace
 }  // namespace testing_support
+
