@@ -97,6 +97,7 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
   GenCellData* c = gencell_data(self);
   ChainItems in(count, items);
   free_gen_string(self->pool, &c->text);
+  c->unbroken_valid = 0;
   c->box = LineBox{};
   c->cached = 0;
   c->bits = 0;
@@ -127,6 +128,7 @@ Status cell_put_string(Object* self, ClassRecord* context, int32_t selector, int
   const AttributeItem* first = in.at(0);
   if (!c->globals || !first || first->type != ty::text) return 0;
   const std::string_view text = first->text_view();
+  c->unbroken_valid = 0;
   return append_gen_string(c->globals, self->pool, &c->text, text.data(), static_cast<int32_t>(text.size()),
                            in.i32(attr::text_flags, kNoSplit), in.i32(attr::blank_mode, 0));
 }
@@ -144,6 +146,7 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t, A
     if (failed(s)) return s;
     c->nested_finished = 1;
   }
+  c->unbroken_valid = 0;
   if (AttributeItem* own = cell_leading_style(c->text)) c->text_style = own;
   cell_trim(&c->text);
   AttributeItem* style = c->text_style ? c->text_style : c->style;
@@ -484,7 +487,15 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     const Margins m = margins_of(c);
     const bool last = j == 'B' || j == 'b';
     const int32_t limit = widths_only ? 0 : std::max(0, line_room(c));
-    Status s = measure_lines(c, limit, m, last);
+    // Lines that break only where the text says so fit any room as wide as
+    // the widest of them: the widths pass's lines stand.
+    Status s = 0;
+    if (c->unbroken_valid && (limit == 0 || c->unbroken.w[lbox::width] <= limit)) {
+      c->box = c->unbroken;
+    } else {
+      s = measure_lines(c, limit, m, last);
+      if (!failed(s) && limit == 0) c->unbroken = c->box, c->unbroken_valid = 1;
+    }
     if (!failed(s) && !widths_only) s = rebreak(c, mode, m, last);
     if (failed(s)) return s;
   }
@@ -545,6 +556,7 @@ Status cell_handle_overfull(Object* self, ClassRecord* context, int32_t selector
     position = start + blank_hard_spaces(&c->text, start, end);
   }
   c->cached = 0;
+  c->unbroken_valid = 0;
   return 0;
 }
 

@@ -23,6 +23,7 @@ namespace {
 constexpr int32_t kSuppressAll = 0x1c000000;  // top, bottom and rule-row suppression: no size
 constexpr int32_t kCommonRuleBits = 0x1f000000;
 constexpr int32_t kMeasureOffFrom = 2;
+constexpr int32_t kKeptBoxes = 64;  // cells of a row whose first measure serves all three passes
 
 Status grow_cells(Object* self, GenRowData* r) {
   if (r->cell_count < r->cell_capacity) return 0;
@@ -311,6 +312,10 @@ Status measure_row(Object* self, GenRowData* r, ChainItems in) {
   if (!(r->bits & edge::changed) && r->split_cached) return 0;
   r->bits &= ~edge::changed;
   // First pass: H (the largest height below the first baseline's line) and F.
+  // A cell measured at the mode of the later passes answers them with the
+  // same record: it is kept rather than asked again.
+  const int32_t pass_mode = std::max(mode, 0);
+  const LineBox* kept[kKeptBoxes] = {};
   int32_t h = 0, f = 0;
   for (int32_t k = 0; k < r->cell_count; ++k) {
     if (r->remeasure) send(r->cells[k], sel::set_attrs, item_i32(attr::remeasure_cells, 1));
@@ -318,8 +323,10 @@ Status measure_row(Object* self, GenRowData* r, ChainItems in) {
     AttributeItem own = item_i32(attr::own_mode, 0);
     const bool keeps_mode = !failed(send(r->cells[k], sel::get_attrs, own)) && own.status == 0 && item_int(own) != 0;
     const LineBox* box = nullptr;
-    s = measure_cell(r, r->cells[k], keeps_mode ? (mode < 0 ? mode : -1) : mode, t, &box);
+    const int32_t cell_mode = keeps_mode ? (mode < 0 ? mode : -1) : mode;
+    s = measure_cell(r, r->cells[k], cell_mode, t, &box);
     if (failed(s)) return s;
+    if (k < kKeptBoxes && cell_mode == pass_mode) kept[k] = box;
     const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
     h = std::max(h, a + b - box->w[lbox::last_baseline]);
     f = std::max(f, box->w[lbox::first_baseline]);
@@ -327,10 +334,16 @@ Status measure_row(Object* self, GenRowData* r, ChainItems in) {
   // Second pass: widths and the row height U.
   const char row_j = justification(r->style);
   int32_t width = 0, second = 0, u = from_previous ? previous_height : 0;
-  const int32_t pass_mode = std::max(mode, 0);
+  auto measured = [&](int32_t k, const LineBox** box) {
+    if (k < kKeptBoxes && kept[k]) {
+      *box = kept[k];
+      return Status{0};
+    }
+    return measure_cell(r, r->cells[k], pass_mode, t, box);
+  };
   for (int32_t k = 0; k < r->cell_count; ++k) {
     const LineBox* box = nullptr;
-    s = measure_cell(r, r->cells[k], pass_mode, t, &box);
+    s = measured(k, &box);
     if (failed(s)) return s;
     width += box->w[lbox::width];
     second += box->w[lbox::min_width];
@@ -352,7 +365,7 @@ Status measure_row(Object* self, GenRowData* r, ChainItems in) {
   int32_t low = kMaxWord, high = -kMaxWord;
   for (int32_t k = 0; k < r->cell_count; ++k) {
     const LineBox* box = nullptr;
-    s = measure_cell(r, r->cells[k], pass_mode, t, &box);
+    s = measured(k, &box);
     if (failed(s)) return s;
     const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
     const char j = static_cast<char>(box->w[lbox::justify]);

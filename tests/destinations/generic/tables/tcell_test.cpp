@@ -290,6 +290,32 @@ TEST_F(GenCell, LinesWithinMarginsAndIndent) {
   }
 }
 
+// The widths pass's unbroken lines stand where the room holds them; a
+// narrower room breaks the text again, and new text is measured anew.
+TEST_F(GenCell, WidthsPassLinesStandOnlyWhereTheyFit) {
+  struct Case {
+    int32_t room, width, depth;
+  };
+  for (const Case c : {Case{100, 70, 2}, Case{70, 70, 2}, Case{50, 30, 14}}) {
+    SCOPED_TRACE(c.room);
+    ColumnSpec column{};
+    column.content_width = c.room;
+    Object* o = cell("aaa bbb", {}, section::body, &column);
+    EXPECT_EQ(measure(o, true).w[lbox::width], 70);
+    const LineBox b = measure(o);
+    EXPECT_EQ(b.w[lbox::width], c.width);
+    EXPECT_EQ(b.w[lbox::depth], c.depth);
+  }
+  ColumnSpec column{};
+  column.content_width = 100;
+  Object* o = cell("aaa bbb", {}, section::body, &column);
+  measure(o, true);
+  ASSERT_EQ(send(o, sel::put_string, item_text(0, " ccc ddd")), 0);
+  const LineBox b = measure(o);
+  EXPECT_EQ(b.w[lbox::width], 70) << "aaa bbb ccc ddd within 100";
+  EXPECT_EQ(b.w[lbox::depth], 14) << "two lines";
+}
+
 // At mode 2 a text is broken again halfway between its natural and minimum
 // widths, beyond mode 2 at its minimum.
 TEST_F(GenCell, HigherModesBreakAgain) {
