@@ -189,6 +189,12 @@ struct PageGlobals {
   int32_t container_pending;            // a nested layout's container waits to be closed
   int32_t region_environment;           // a region's environment waits to be closed
   int32_t region_width, region_height;  // of the current region
+
+  // Where the destination keeps the space beside its first title line: a
+  // horizontal letter (L, C, R) and a vertical one (T, B); 0 when none.
+  char title_space_horizontal;
+  char title_space_vertical;
+  int32_t section_titles_active;        // a section header or footer is being laid out in a region
 };
 
 // A length in device units: a value and its unit (lunit) across (horizontal)
