@@ -24,6 +24,14 @@
 
 #include "host/status.h"
 
+namespace graph_st {
+constexpr Status no_segment = st::make(0x8001E101u);     // the anchor holds no segment to play
+constexpr Status no_catalog = st::make(0x8001E102u);     // the catalog cannot be attached
+constexpr Status not_installed = st::make(0x8001E103u);  // a module install failed
+constexpr Status no_exit = st::make(0x8001E104u);        // an exit handler could not be registered
+constexpr Status image_failed = st::make(0x8001E105u);   // the image file could not be written
+}  // namespace graph_st
+
 struct PrinterDevice;
 struct Pool;
 struct TaskContext;
@@ -54,7 +62,7 @@ constexpr int32_t image_jpeg = 2;
 constexpr int32_t image_png = 3;
 // Bounds of the stored form: what one element record can hold.
 constexpr int32_t element_record_size = 344;
-constexpr int32_t max_points = 36;      // (344 - 16 - 40) / 8
+constexpr int32_t max_points = 18;      // (344 - 16 - 40) / 16: two doubles a point
 constexpr int32_t max_link = 40;
 constexpr int32_t max_elements = 4096;
 constexpr int32_t header_size = 32;
@@ -142,6 +150,32 @@ Status host_grseg_write(std::string_view library, std::string_view catalog, cons
 Status host_grseg_read(std::string_view library, std::string_view catalog, std::string_view name,
                        GraphSegment* segment);
 
+// ---- Device entries: members of type "DEV" in catalog DEVICES ----
+// A version-7 entry: one header record (id 1), then `sections` records of 28
+// bytes (id 2). The header: "version7", the driver module, the image format,
+// a description (each blank-padded), the section count (int32, big-endian).
+namespace gdev {
+constexpr int32_t header_size = 68;
+constexpr int32_t section_size = 28;
+constexpr int32_t max_sections = 64;
+}  // namespace gdev
+struct DeviceHeader {
+  char marker[8];        // "version7"
+  char driver[8];        // e.g. "QUVGDGIF", "QUVGDIMG"
+  char format[8];        // e.g. "JFIF", "PNG", blank-padded
+  char description[40];
+  int32_t sections;
+};
+// Writes device entry `name` of library.DEVICES (replacing it).
+Status host_device_write(std::string_view library, std::string_view name, std::string_view driver,
+                         std::string_view format, std::string_view description, int32_t sections);
+// Reads device entry `name` of library.DEVICES: its header, its sections and
+// the stamp that changes whenever the entry is rewritten with other bytes.
+// st::entry_not_found when absent (or the catalog is missing);
+// st::stream_unreadable when a count or length does not fit its record.
+Status host_device_read(std::string_view library, std::string_view name, DeviceHeader* header,
+                        std::vector<uint8_t>* sections, uint64_t* stamp);
+
 // ---- The library's services ----
 // A new graphics context for the device name (upper-cased, cut to 8).
 Status ggznew(std::string_view device, GraphContext** out);
@@ -170,6 +204,10 @@ struct GraphEdit {
   double x, y;
 };
 double gedaply(GraphSegment* segment, const std::vector<GraphEdit>& edits);
+
+// Writes the segment into the context's image file as a PNG of its image size
+// (white, each element left drawn as the outline of its rectangle).
+Status host_graph_write_png(const GraphSegment& segment, const GraphContext& context);
 
 // ---- Modules and task exits ----
 // Records the install of a graphics module by vector and name; nothing is
