@@ -11,6 +11,7 @@
 #include "destinations/generic/gendoc/document_internal.h"
 #include "destinations/generic/gendoc/page_area.h"
 #include "destinations/generic/gendoc/page_setup.h"
+#include "destinations/generic/graph/graph.h"
 #include "host/ids.h"
 #include "host/tasks.h"
 #include "host/methods.h"
@@ -372,7 +373,7 @@ constexpr Method kMethods[] = {
     {sel::association_end, gendoc_association_end, Bind::instance},
     {sel::caption_start, gendoc_caption_start, Bind::instance},
     {sel::caption_end, gendoc_caption_end, Bind::instance},
-    {sel::grseg, nullptr, Bind::declared},
+    {sel::grseg, gendoc_grseg, Bind::instance},
     {sel::end_run, doc_end_run, Bind::instance},
     {sel::flush_buf, nullptr, Bind::declared},
     {sel::flush, nullptr, Bind::declared},
