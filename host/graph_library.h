@@ -88,7 +88,7 @@ struct GraphSegment {
 };
 
 // The graph options record of the sub-library: two scale factors and two text sizes.
-struct GraphOptions {
+struct GraphScaleOptions {
   double scale_x = 1, scale_y = 1;
   int16_t text_height = 0, text_width = 0;
 };
@@ -97,7 +97,7 @@ struct GraphOptions {
 // the graph options and the work record.
 struct SubLibraryAnchor {
   GraphSegment* segment;       // the segment read last (ggbtbl), or none
-  GraphOptions options;
+  GraphScaleOptions options;   // the graph options record of the sub-library
   uint8_t header[gseg::header_size];  // the current entry's header record
   int32_t flags;               // 0x80: the header's keep-box bit
   int32_t resets;              // ggzrst calls

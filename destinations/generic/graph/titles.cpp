@@ -90,7 +90,7 @@ float delete_titles_footnotes(TaskContext* context, int32_t mode, double scale_x
   if (sx > 0 && sy > 0) {
     last = gedaply(s, {{gseg::scale, sx, sy}});
     if (anchor) {
-      GraphOptions& o = anchor->options;
+      GraphScaleOptions& o = anchor->options;
       o.scale_x /= sx;
       o.scale_y /= sy;
       o.text_height = short_of(o.text_height / sy);
