@@ -35,11 +35,11 @@ Bounds frame_bounds(const GraphElement& frame) {
   return b;
 }
 
-// The area element follows the frame, but a removed side reaches the graph's edge.
-void rebuild_area(GraphElement* area, const Bounds& frame, const GraphSegment& s, int32_t mode) {
-  const double top = (mode & kRemoveTitles) ? s.height : frame.top;
-  const double bottom = (mode & kRemoveFootnotes) ? 0 : frame.bottom;
-  area->points = {frame.left, bottom, frame.right, bottom, frame.right, top, frame.left, top, frame.left, bottom};
+// The area element is given the frame's outline: after the shift and stretch
+// below, a removed side of the frame lies on the graph's edge and the other
+// sides follow the frame.
+void rebuild_area(GraphElement* area, const Bounds& f) {
+  area->points = {f.left, f.bottom, f.right, f.bottom, f.right, f.top, f.left, f.top, f.left, f.bottom};
 }
 
 int16_t short_of(double v) {
@@ -74,19 +74,23 @@ float delete_titles_footnotes(TaskContext* context, int32_t mode, double scale_x
     if (keeps_box) gtrrbox(s);
     area->flags &= ~gseg::deleted;
     gtrmark(s, area, gseg::mark_changed);
-    rebuild_area(area, f, *s, mode);
+    rebuild_area(area, f);
   } else if (keeps_box) {
     gtrrbox(s);
   }
   double last = 0;
   if (mode & kRemoveFootnotes)
     last = gedaply(s, {{gseg::shift_x, std::trunc(shift_x), 0}, {gseg::shift_y, std::trunc(shift_y - f.bottom), 0}});
-  // A frame without width or height cannot be stretched: it stays as it is.
-  const double width = f.right - f.left, height = f.top - f.bottom;
-  const double below_titles = s->height - f.bottom;
+  // What is left reaches from the frame's bottom (footnotes removed, and
+  // shifted down to the edge) or the graph's bottom, up to the frame's top
+  // (titles removed) or the graph's top; it is stretched over the full height.
+  // With both removed that is the frame's height, with the footnotes alone the
+  // height left below the titles. A frame without width, or nothing left, is
+  // not stretched.
+  const double width = f.right - f.left;
+  const double rest = ((mode & kRemoveTitles) ? f.top : s->height) - ((mode & kRemoveFootnotes) ? f.bottom : 0);
   const double sx = width > 0 ? s->width / width * scale_x : 0;
-  const double sy = (mode & kRemoveTitles) ? (height > 0 ? s->height / height * scale_y : 0)
-                                           : (below_titles > 0 ? s->height / below_titles * scale_y : 0);
+  const double sy = rest > 0 ? s->height / rest * scale_y : 0;
   if (sx > 0 && sy > 0) {
     last = gedaply(s, {{gseg::scale, sx, sy}});
     if (anchor) {
