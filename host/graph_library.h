@@ -25,11 +25,11 @@
 #include "host/status.h"
 
 namespace graph_st {
-constexpr Status no_segment = st::make(0x8001E101u);     // the anchor holds no segment to play
-constexpr Status no_catalog = st::make(0x8001E102u);     // the catalog cannot be attached
-constexpr Status not_installed = st::make(0x8001E103u);  // a module install failed
-constexpr Status no_exit = st::make(0x8001E104u);        // an exit handler could not be registered
-constexpr Status image_failed = st::make(0x8001E105u);   // the image file could not be written
+constexpr Status no_segment = st::make(0x8001E301u);     // the anchor holds no segment to play
+constexpr Status no_catalog = st::make(0x8001E302u);     // the catalog cannot be attached
+constexpr Status not_installed = st::make(0x8001E303u);  // a module install failed
+constexpr Status no_exit = st::make(0x8001E304u);        // an exit handler could not be registered
+constexpr Status image_failed = st::make(0x8001E305u);   // the image file could not be written
 }  // namespace graph_st
 
 struct PrinterDevice;

@@ -318,6 +318,11 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001E201u, "The image is no PNG or JPEG file that can be read."},
     {0x8001E202u, "No image was prepared."},
     {0x8001E203u, "The image library has no such operation."},
+    {0x8001E301u, "The graphics library holds no segment to play."},
+    {0x8001E302u, "The graph catalog cannot be attached."},
+    {0x8001E303u, "The graphics module cannot be installed."},
+    {0x8001E304u, "The graphics library's exit handler cannot be registered."},
+    {0x8001E305u, "The graph image file cannot be written."},
     {0x8001F82Du, "The data set has no variable of that name or number."},
     // Callers attach the name as substitution 1 or as substitution 2.
     {0x8001F857u, "%1%2 is not a valid name."},

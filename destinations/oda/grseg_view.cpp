@@ -16,7 +16,7 @@
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/methods.h"
-#include "yol/include/string_services.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 constexpr Status kGraphicsFailed = st::make(0x80000000u);
@@ -51,7 +51,7 @@ Status read_scalars(GrsegViewData* d) {
   for (int32_t i = 0; i < 4; ++i) {
     AttributeItem name = item_of(attr::scalar_name, ty::handle);
     const int32_t n = static_cast<int32_t>(std::strlen(names[i]));
-    name.v.ptr = manager ? yolstxt(manager, names[i], n) : yoltxt(names[i], n);
+    name.v.ptr = manager ? yolv::yolstxt(manager, names[i], n) : yolv::yoltxt(names[i], n);
     items[2 * i] = name;
     items[2 * i + 1] = item_of(attr::scalar_value, i < 3 ? ty::text : ty::i32);
   }

@@ -229,7 +229,14 @@ Status play(DocumentData* d, const Request& r, GraphContext* ctx, SubLibraryAnch
 Status replay(DocumentData* d, const ChainItems& in) {
   Request r;
   if (!read_request(in, &r)) return kReplayFailed;
-  if (r.library.empty() || host_library_path(r.library).empty()) {
+  if (r.library.empty()) {
+    char library[8];
+    xhldflb(library);
+    r.library = std::string(library, 8);
+    r.library.erase(r.library.find_last_not_of(' ') + 1);
+  }
+  if (host_library_path(r.library).empty()) {
+    wrmksub({r.library});
     xprrlog(0, lib_st::no_library);
     return kEntryFailed;
   }
