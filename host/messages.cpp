@@ -15,6 +15,7 @@ namespace {
 constexpr Message kMessages[] = {
     // A message whose directives take arguments, which the self-test reads back as a string.
     {16, 27, Severity::note, "A message with arguments: %s and %s, the number %@d, then %s."},
+    {129, 53, Severity::error, "The graphics module %1 cannot be loaded."},
     // The template procedure's own messages.
     {139, 5, Severity::note, "%1 %2 has been written to %3.%4."},
     {139, 6, Severity::note, "%1 has been deleted from %2.%3."},
@@ -25,9 +26,11 @@ constexpr Message kMessages[] = {
     {205, 97, Severity::note, "WARNING"}, {205, 98, Severity::note, "FATAL"},
     {205, 99, Severity::note, "line"},    {205, 100, Severity::note, "column"},
     {205, 116, Severity::error, "Out of memory for %1."},
+    {214, 4, Severity::error, "The graphics device %1 was not found."},
     // A plain message the self-test reads back as a string.
     {243, 15, Severity::note, "A message of the host's catalog, kept as a string."},
     {249, 121, Severity::note, "The colour %1 is not a gray; gray level %2 is used."},
+    {280, 27, Severity::error, "The graph entry %1 cannot be opened."},
     {580, 8, Severity::error, "The tagset %1 cannot be used by the MARKUP destination."},
     {580, 16, Severity::error, "The %1 destination could not be opened."},
     {580, 17, Severity::note, "No open destination has the id %1; nothing was sent to it."},
@@ -66,6 +69,8 @@ constexpr Message kMessages[] = {
     {580, 126, Severity::note, "Label Path: %1"},
     {580, 128, Severity::note, "-------------"},
     {580, 129, Severity::warning, "%1 was not deleted."},
+    {580, 139, Severity::error, "The graphics sub-libraries cannot be loaded."},
+    {580, 141, Severity::error, "The graph catalog %1 cannot be attached."},
     {580, 163, Severity::note, "The %1 Procedure"},
     {580, 164, Severity::note, "%1 exists already and is replaced."},
     {580, 166, Severity::warning, "The value of the macro variable %1 is not a number."},
@@ -323,6 +328,11 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001E201u, "The image is no PNG or JPEG file that can be read."},
     {0x8001E202u, "No image was prepared."},
     {0x8001E203u, "The image library has no such operation."},
+    {0x8001E301u, "The graphics library holds no segment to play."},
+    {0x8001E302u, "The graph catalog cannot be attached."},
+    {0x8001E303u, "The graphics module cannot be installed."},
+    {0x8001E304u, "The graphics library's exit handler cannot be registered."},
+    {0x8001E305u, "The graph image file cannot be written."},
     {0x8001F82Du, "The data set has no variable of that name or number."},
     // Callers attach the name as substitution 1 or as substitution 2.
     {0x8001F857u, "%1%2 is not a valid name."},

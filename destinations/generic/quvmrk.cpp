@@ -10,6 +10,7 @@
 #include "destinations/generic/gendoc/document.h"
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/graph/graph.h"
 #include "destinations/generic/engine/engine_classes.h"
 #include "destinations/generic/tables/table_class.h"
 #include "destinations/generic/tables/tcell_data.h"
@@ -56,7 +57,7 @@ constexpr ClassName kClasses[] = {
     {"gendoc", "color", gencolor},
     {"gendoc", "environment", genenv},
     {"gendoc", "env_mgr", envmgr},
-    {"gendoc", "graph", nullptr},
+    {"gendoc", "graph", gengrh},
     {"gendoc", "table_view", mrktbvl},
     {"gendoc", "tree_view", mrktrev},
     {"gendoc", "batch_view", mrkbatv},

@@ -13,6 +13,7 @@
 #include "destinations/generic/gendoc/page_setup.h"
 #include "destinations/generic/engine/minipages.h"
 #include "destinations/generic/layout/layout.h"
+#include "destinations/generic/graph/graph.h"
 #include "host/ids.h"
 #include "host/tasks.h"
 #include "host/methods.h"
@@ -389,7 +390,7 @@ constexpr Method kMethods[] = {
     {sel::association_end, gendoc_association_end, Bind::instance},
     {sel::caption_start, gendoc_caption_start, Bind::instance},
     {sel::caption_end, gendoc_caption_end, Bind::instance},
-    {sel::grseg, nullptr, Bind::declared},
+    {sel::grseg, gendoc_grseg, Bind::instance},
     {sel::end_run, doc_end_run, Bind::instance},
     {sel::flush_buf, nullptr, Bind::declared},
     {sel::flush, nullptr, Bind::declared},

@@ -68,6 +68,12 @@ struct MinipageRecord {
   Object* attached[8];               // attached objects (2 left, 3 right flank)
   void* environment_value;           // attribute 427 of the environment, else inherited
   void* environment_values[2];       // attributes 668 and 667 at push
+  // The box a graph placeholder fills: its top offset and bottom limit, the
+  // inset as a line factor of a line unit, and the two drawn flags it sets.
+  int32_t top_offset, bottom_limit;
+  double line_factor;
+  int32_t line_unit;
+  int32_t drawn[2];
 };
 
 struct PageGlobals {
