@@ -35,6 +35,9 @@ struct HtmlDocData : GenioDocData {
   int32_t* fonts;
   int32_t font_depth;
   int32_t font_capacity;
+  // While zero, OnLoad_Object_Start writes the page's load and unload
+  // functions before an object's load code.
+  int32_t onload_hold;
 };
 
 inline HtmlDocData* html_doc(Object* document) {
@@ -120,6 +123,18 @@ HTML_METHOD(htmdoc_list_end);
 HTML_METHOD(htmdoc_list_entry);
 // document_frame.cpp
 HTML_METHOD(htmdoc_top_page);
+// document_images.cpp
+HTML_METHOD(htmdoc_image);
+HTML_METHOD(htmdoc_map_start);
+HTML_METHOD(htmdoc_map_end);
+HTML_METHOD(htmdoc_area);
+// document_graph.cpp
+HTML_METHOD(htmdoc_grseg);
+// document_applet.cpp
+HTML_METHOD(htmdoc_create_graph);
+HTML_METHOD(htmdoc_fillin_window_onload_block);
+HTML_METHOD(htmdoc_onload_object_start);
+HTML_METHOD(htmdoc_onload_object_end);
 #undef HTML_METHOD
 
 
