@@ -18,7 +18,7 @@
 #include "destinations/html/document.h"
 #include "destinations/html/hot_spots.h"
 #include "destinations/html/html_writer.h"
-#include "host/graph_links.h"
+#include "host/graph_library.h"
 #include "host/graphics_control.h"
 #include "host/log.h"
 #include "host/names.h"
@@ -61,11 +61,11 @@ struct Entry {
 };
 
 Entry entry_of(const Items& in) {
-  Entry e{std::string(in.text(attr::library)), std::string(in.text(attr::member)),
-          std::string(in.text(attr::entry_member))};
-  if (!in.has(attr::dotted_entry)) return e;
+  Entry e{std::string(in.text(attr::library)), std::string(in.text(attr::grseg_catalog)),
+          std::string(in.text(attr::grseg_entry))};
+  if (!in.has(attr::grseg_name)) return e;
   std::vector<std::string_view> parts;
-  const std::string dotted(in.text(attr::dotted_entry));
+  const std::string dotted(in.text(attr::grseg_name));
   if (znamdiv(dotted, 3, &parts) != 0 || parts.empty()) return e;
   e.member = parts.back();
   if (parts.size() >= 2) e.catalog = parts[parts.size() - 2];
@@ -192,7 +192,7 @@ class GraphWriter {
  public:
   GraphWriter(Object* self, ClassRecord* context, const Entry& entry)
       : self_(self), context_(context), entry_(entry), g_(setting_of(self)) {
-    collector_ = GraphLinkCollector{ggwbout, self->pool, nullptr};
+    collector_ = GraphWebOutput{ggwbout, self->pool, nullptr};
   }
   ~GraphWriter() { hot_spots_release(&collector_); }
   GraphWriter(const GraphWriter&) = delete;
@@ -223,12 +223,12 @@ class GraphWriter {
     char file[kFileRoom] = {};
     char extension[kExtensionRoom] = {};
     AttributeItem call[] = {
-        item_text(attr::library, entry_.library),   item_text(attr::member, entry_.catalog),
-        item_text(attr::entry_member, entry_.member), item_text(attr::device, g_.device),
-        item_i32(attr::replay_flag, replay_flag(g_)), item_i32(attr::replay_1794, in.i32(attr::replay_1794)),
-        item_i32(attr::replay_1795, in.i32(attr::replay_1795)), item_ptr(attr::link_collector, &collector_),
-        item_ptr(attr::image_file, file),           item_ptr(attr::image_extension, extension),
-        item_of(attr::alt_text, ty::text),          item_text(attr::gpath_path, g_.directory),
+        item_text(attr::library, entry_.library),   item_text(attr::grseg_catalog, entry_.catalog),
+        item_text(attr::grseg_entry, entry_.member), item_text(attr::device, g_.device),
+        item_i32(attr::grseg_first_mark, replay_flag(g_)), item_i32(attr::grseg_no_titles, in.i32(attr::grseg_no_titles)),
+        item_i32(attr::grseg_no_footnotes, in.i32(attr::grseg_no_footnotes)), item_ptr(attr::web_output, &collector_),
+        item_ptr(attr::image_name, file),           item_ptr(attr::image_extension, extension),
+        item_of(attr::grseg_reference, ty::text),          item_text(attr::gpath_path, g_.directory),
         item_i32(attr::gpath_kind, g_.directory_kind)};
     Status s = send_to(self_, context_->parent, sel::grseg, std::span(call));
     if (failed(s)) return s;
@@ -275,7 +275,7 @@ class GraphWriter {
   ClassRecord* context_;
   Entry entry_;
   GraphSetting g_;
-  GraphLinkCollector collector_{};
+  GraphWebOutput collector_{};
   bool layout_open_ = false;
   std::string alt_, file_, url_;
 };

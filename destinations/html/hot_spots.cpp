@@ -11,15 +11,16 @@
 
 namespace {
 constexpr Status kCollectFailed = st::make(0x80000000u);
+constexpr double kMostPoints = 100;  // the most points a region may have
 
 void leave_out(const char* why) { host_log_note(std::string("A link region of the graph is left out: ") + why + "."); }
 }  // namespace
 
-Status ggwbout(const GraphLinkRegion* region) {
+Status ggwbout(GraphHotSpot* region) {
   if (!region || !region->collector || !region->collector->pool) return kCollectFailed;
   const double count = region->point_count;
   const double length = region->text_length;
-  if (!std::isfinite(count) || count < 1 || count > GraphLinkRegion::max_points) {
+  if (!std::isfinite(count) || count < 1 || count > kMostPoints) {
     leave_out("its number of points is not between 1 and 100");
     return 0;
   }
@@ -29,7 +30,7 @@ Status ggwbout(const GraphLinkRegion* region) {
   }
   const auto n = static_cast<int32_t>(count);
   const auto text_length = static_cast<int32_t>(length);
-  GraphLinkCollector* c = region->collector;
+  GraphWebOutput* c = region->collector;
   const int64_t size = int64_t{offsetof(HotSpot, points)} + int64_t{2} * n * int64_t{sizeof(double)};
   auto* spot = static_cast<HotSpot*>(pool_alloc(c->pool, size));
   if (!spot) return kCollectFailed;
@@ -49,7 +50,7 @@ Status ggwbout(const GraphLinkRegion* region) {
   return 0;
 }
 
-void hot_spots_release(GraphLinkCollector* collector) {
+void hot_spots_release(GraphWebOutput* collector) {
   HotSpot* spot = hot_spots_of(*collector);
   while (spot) {
     HotSpot* next = spot->next;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/graph_links.h"
+#include "host/graph_library.h"
 
 struct Pool;
 
@@ -25,7 +25,7 @@ struct HotSpot {
 // Keeps the region in the collector's list (newest first). A region with no
 // points, more than the most a region may have, or without link text is left
 // out with a note; 0x80000000 when memory runs out (nothing half made is kept).
-Status ggwbout(const GraphLinkRegion* region);
+Status ggwbout(GraphHotSpot* region);
 
 // The record's points, 2 x point_count values (they run past the declared two).
 inline double* hot_spot_points(HotSpot* spot) {
@@ -33,6 +33,6 @@ inline double* hot_spot_points(HotSpot* spot) {
 }
 
 // The collected list, newest first.
-inline HotSpot* hot_spots_of(const GraphLinkCollector& collector) { return static_cast<HotSpot*>(collector.head); }
+inline HotSpot* hot_spots_of(const GraphWebOutput& collector) { return static_cast<HotSpot*>(collector.head); }
 // Frees every record and empties the list.
-void hot_spots_release(GraphLinkCollector* collector);
+void hot_spots_release(GraphWebOutput* collector);
