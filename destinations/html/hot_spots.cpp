@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/graph_library.h"
 #include "host/log.h"
 #include "host/pools.h"
 
@@ -49,6 +50,8 @@ Status ggwbout(GraphHotSpot* region) {
   c->head = spot;
   return 0;
 }
+
+HotSpot* hot_spots_of(const GraphWebOutput& collector) { return static_cast<HotSpot*>(collector.head); }
 
 void hot_spots_release(GraphWebOutput* collector) {
   HotSpot* spot = hot_spots_of(*collector);

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/graph_library.h"
+#include "host/status.h"
 
 struct Pool;
+struct GraphHotSpot;
+struct GraphWebOutput;
 
 // One region: the link text is a copy in the pool; the points follow the
 // record in the same allocation (x, y pairs).
@@ -33,6 +35,6 @@ inline double* hot_spot_points(HotSpot* spot) {
 }
 
 // The collected list, newest first.
-inline HotSpot* hot_spots_of(const GraphWebOutput& collector) { return static_cast<HotSpot*>(collector.head); }
+HotSpot* hot_spots_of(const GraphWebOutput& collector);
 // Frees every record and empties the list.
 void hot_spots_release(GraphWebOutput* collector);
