@@ -168,4 +168,29 @@ TEST_F(Graphs, FailedReplayIsReportedAndLeavesTheGraphOut) {
   }
 }
 
+// The metafile applet device: the applet opens before the replay, which fills
+// its MetaCodes parameter, and closes after it; its size is the graphics
+// options' when they give one.
+TEST_F(Graphs, MetafileAppletAroundTheReplay) {
+  GraphicsControlBlock* options = gzcomget();
+  ASSERT_NE(options, nullptr);
+  options->width_set = 1;
+  options->width_pixels = 300;
+  open("JAVAMETA", graphs_.string());
+  ASSERT_EQ(send(adapter_, sel::set_onload, {item_i32(0, 2)}), 0);
+  ASSERT_EQ(graph(), 0) << log_;
+  const std::string file = finish_and_read("b.html");
+  const size_t applet = file.find("<APPLET NAME=\"GIDX\"");
+  ASSERT_NE(applet, std::string::npos) << file;
+  EXPECT_NE(file.find(" <PARAM NAME=\"MetaCodes\" VALUE=\"\">\n"
+                      "Sorry, there was a problem displaying the applet in your browser.\n</APPLET>\n",
+                      applet),
+            std::string::npos)
+      << file;
+  EXPECT_EQ(file.find("<img"), std::string::npos) << file;
+  EXPECT_NE(file.find(" Width=300\n Height=481\n", applet), std::string::npos) << file;
+  ASSERT_EQ(replay_->calls.size(), 1u);
+  EXPECT_EQ(replay_->calls[0].first_mark, 1);
+}
+
 }  // namespace
