@@ -206,6 +206,8 @@ class GraphWriter {
                              item_text(attr::document_path, url_));
     if (!failed(s)) s = g_.meta ? close_meta() : place_image();
     if (!failed(s)) return layout_open_ ? close_layout(self_, g_) : 0;
+    // What the graph opened is closed, so that the page stays whole without it.
+    if (applet_open_) close_meta();
     if (layout_open_) close_layout(self_, g_);
     host_log_warning("The graph " + entry_.dotted() + " is missing from the HTML output: a step of its output failed.");
     return s;
@@ -216,7 +218,10 @@ class GraphWriter {
     if (!g_.meta) return 0;
     layout_open_ = true;
     Status s = g_.table ? open_table(self_, {}) : open_plain(self_, g_.centred);
-    return failed(s) ? s : meta_applet(self_, g_);
+    if (failed(s)) return s;
+    s = meta_applet(self_, g_);
+    applet_open_ = !failed(s);
+    return s;
   }
 
   Status replay(const Items& in) {
@@ -251,6 +256,7 @@ class GraphWriter {
   }
 
   Status close_meta() {
+    applet_open_ = false;
     HtmlWriter w(self_);
     w.put("\">", hflag::line).put("Sorry, there was a problem displaying the applet in your browser.", hflag::line);
     return w.put("</APPLET>", hflag::line).write();
@@ -277,6 +283,7 @@ class GraphWriter {
   GraphSetting g_;
   GraphWebOutput collector_{};
   bool layout_open_ = false;
+  bool applet_open_ = false;  // its MetaCodes parameter waits for the replay
   std::string alt_, file_, url_;
 };
 }  // namespace

@@ -164,6 +164,8 @@ TEST_F(Graphs, FailedReplayIsReportedAndLeavesTheGraphOut) {
       const std::string file = finish_and_read("b.html");
       EXPECT_EQ(file.find("<img"), std::string::npos) << file;
       EXPECT_EQ(file.find("<TABLE") == std::string::npos, file.find("</TABLE>") == std::string::npos) << file;
+      EXPECT_EQ(file.find("<APPLET") == std::string::npos, file.find("</APPLET>") == std::string::npos) << file;
+      EXPECT_EQ(html_reader_says(dir_ / "b.html", dir_ / "xmllint.txt"), "") << file;
     }
   }
 }
