@@ -325,8 +325,6 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001E101u, "No font of the device answers the request."},
     {0x8001E102u, "The font has no such attribute."},
     {0x8001E103u, "The font cannot be read."},
-    {0x8001E104u, "The graph library could not register its exit handler."},
-    {0x8001E105u, "The image file of the graph could not be written."},
     {0x8001E201u, "The image is no PNG or JPEG file that can be read."},
     {0x8001E202u, "No image was prepared."},
     {0x8001E203u, "The image library has no such operation."},

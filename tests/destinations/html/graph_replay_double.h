@@ -12,11 +12,7 @@
 #include <vector>
 
 #include "host/classes.h"
-// The graph library's own options record shares its name with the session's
-// graph options; the tests that meet both see the library's under another name.
-#define GraphOptions GraphLibraryOptions
 #include "host/graph_library.h"
-#undef GraphOptions
 #include "host/methods.h"
 
 namespace html_test {
