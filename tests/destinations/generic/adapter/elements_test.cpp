@@ -5,11 +5,14 @@
 // back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "adapter_fixture.h"
 #include "destinations/oda/view.h"
+#include "destinations/generic/adapter/title_reader.h"
+#include "report/bi_client.h"
 #include "report/quvyolbi.h"
 #include "support/failure_loop.h"
 #include "support/report_model.h"
@@ -245,6 +248,123 @@ TEST_F(Elements, WithoutAReportClientNothingIsWritten) {
   obj_ref_unlink(&block_->report_client);
   EXPECT_EQ(gix(sel::gix_text, element("Text", {string_run("x")})), 0);
   EXPECT_TRUE(doc().empty());
+}
+
+// ---- grids and section titles ----
+
+class SectionTitles : public Elements {
+ protected:
+  void TearDown() override {
+    client_data()->sections = nullptr;
+    client_data()->section_count = 0;
+    Elements::TearDown();
+  }
+  ClientData* client_data() {
+    ClassRecord* cls = nullptr;
+    EXPECT_EQ(host_find_class("BI", "CLIENT", &cls), 0);
+    return ::client_data(client, cls);
+  }
+  ModelNode* text(std::string t) { return element("Text", {string_run(std::move(t))}); }
+  // A header or footer: a grid of rows and columns holding the children in flow.
+  ModelNode* block(int32_t rows, int32_t columns, std::vector<ModelNode*> children) {
+    ModelNode* layout = model.node("layout");
+    layout->set(84, 8, rows).set(84, 10, columns);
+    ModelNode* kids = model.node("children");
+    kids->set(104, 3, children);
+    ModelNode* b = model.node("block");
+    b->set(ea::kTitleBlock, ea::kTitleLayout, layout).set(ea::kTitleBlock, ea::kTitleChildren, kids);
+    return b;
+  }
+  ModelNode* section(std::string cls, ModelNode* header, ModelNode* footer, ModelNode* parent) {
+    ModelNode* s = model.node(cls);
+    s->set(ea::kSectionTitles, ea::kClassName, cls);
+    if (header) s->set(ea::kSectionTitles, ea::kHeader, header);
+    if (footer) s->set(ea::kSectionTitles, ea::kFooter, footer);
+    if (parent) s->set(ea::kSectionTitles, ea::kParent, parent);
+    return s;
+  }
+  // The client renders inside this section.
+  void current(ModelNode* innermost) {
+    current_ = model.ref(innermost);
+    client_data()->sections = &current_;
+    client_data()->section_count = 1;
+  }
+  Status titles(int32_t kind, int32_t reverse, int32_t* written) {
+    trace_lines().clear();
+    AttributeItem in[] = {item_i32(0, kind), item_i32(attr::titles_written, -1),
+                          item_i32(attr::reverse_order, reverse)};
+    const Status s = wobmth(adapter_object, nullptr, sel::system_titles, 3, in);
+    *written = in[1].v.i32;
+    return s;
+  }
+  std::vector<std::string> texts() {
+    std::vector<std::string> out;
+    for (const std::string& l : doc())
+      if (l.rfind("doc format_text", 0) == 0) out.push_back(l.substr(l.find('"')));
+    return out;
+  }
+  ModelRef current_ = nullptr;
+};
+
+TEST_F(SectionTitles, NestedSectionsComeOutermostFirstOrInnermostFirstWhenReversed) {
+  ModelNode* report = section("Report", block(1, 1, {text("report")}), nullptr, nullptr);
+  ModelNode* outer = section("Section", block(1, 1, {text("outer")}), block(1, 1, {text("outer foot")}), report);
+  ModelNode* middle = section("ByGroupSection", block(1, 1, {text("middle")}), nullptr, outer);
+  current(section("Section", block(1, 1, {text("inner")}), block(1, 1, {text("inner foot")}), middle));
+  struct Case {
+    int32_t kind;
+    int32_t reverse;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {titlekind::titles, 0, {"\"outer\" 1780=0 1830=null", "\"middle\" 1780=0 1830=null", "\"inner\" 1780=0 1830=null"}},
+      {titlekind::titles, 1, {"\"inner\" 1780=0 1830=null", "\"middle\" 1780=0 1830=null", "\"outer\" 1780=0 1830=null"}},
+      {titlekind::footnotes, 0, {"\"outer foot\" 1780=0 1830=null", "\"inner foot\" 1780=0 1830=null"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + "/" + std::to_string(c.reverse));
+    int32_t written = -1;
+    ASSERT_EQ(titles(c.kind, c.reverse, &written), 0);
+    EXPECT_EQ(texts(), c.texts);
+    EXPECT_EQ(written, 1);
+  }
+}
+
+TEST_F(SectionTitles, AOneColumnGridWritesItsCellsWithoutALayoutOfItsOwn) {
+  current(section("Section", block(2, 1, {text("a"), text("b")}), nullptr, nullptr));
+  int32_t written = -1;
+  ASSERT_EQ(titles(titlekind::titles, 0, &written), 0);
+  EXPECT_EQ(doc(), (std::vector<std::string>{
+                       "doc layout_start 3081=3 373=1 273='L'",
+                       "doc region 278=ptr",
+                       "doc paragraph_start 1830=null 174=[6]",
+                       "doc format_text 153=\"a\" 1780=0 1830=null",
+                       "doc paragraph_end",
+                       "doc paragraph_start 1830=null 174=[6]",
+                       "doc format_text 153=\"b\" 1780=0 1830=null",
+                       "doc paragraph_end",
+                       "doc layout_end",
+                   }));
+}
+
+TEST_F(SectionTitles, AGridCellHoldingATableWritesNothing) {
+  ModelNode* table = model.node("table");
+  table->set(ea::kVisual, ea::kKindName, std::string("Table"));
+  ModelNode* t = text("t");
+  for (auto [child, column] : {std::pair{t, 1}, {table, 2}}) {
+    ModelNode* at = model.node("constraint");
+    at->set(83, 46, 1).set(83, 38, column);
+    child->set(ea::kVisual, ea::kConstraint, at);
+  }
+  current(section("Section", block(1, 2, {t, table}), nullptr, nullptr));
+  int32_t written = -1;
+  ASSERT_EQ(titles(titlekind::titles, 0, &written), 0);
+  const std::vector<std::string> events = doc();
+  ASSERT_GE(events.size(), 4u);
+  EXPECT_EQ(events[2].rfind("doc layout_start 3081=1 2352=1 373=2", 0), 0u) << events[2];
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("doc region 1371=1", 0) == 0; }), 2);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"\"t\" 1780=0 1830=null"}));
+  EXPECT_EQ(events.back(), "doc layout_end");
 }
 
 // ---- the report-element view ----
