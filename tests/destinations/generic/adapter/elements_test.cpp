@@ -12,6 +12,7 @@
 #include "adapter_fixture.h"
 #include "destinations/oda/view.h"
 #include "destinations/generic/adapter/title_reader.h"
+#include "destinations/generic/gendoc/page_globals.h"
 #include "report/bi_client.h"
 #include "report/quvyolbi.h"
 #include "support/failure_loop.h"
@@ -48,7 +49,29 @@ Status scalars_get(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem*
 
 Status quiet(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
 
+// A style double: what the adapter sets on it, and the alignment it exports.
+std::vector<std::string>& style_sets() {
+  static std::vector<std::string> s;
+  return s;
+}
+char& exported_align() {
+  static char c = 0;
+  return c;
+}
+Status style_set_property(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  for (int32_t i = 0; i < n; ++i) style_sets().push_back(std::to_string(items[i].id) + "=" + std::string(items[i].text_view()));
+  return 0;
+}
+Status style_export(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  for (int32_t i = 0; i < n; ++i)
+    if (items[i].id == attr::text_align) items[i].v.b = static_cast<int8_t>(exported_align());
+  return 0;
+}
+
 void add_element_classes() {
+  add_test_class({"TEMPLATE", "STYLE", "BASE.OBJECT", 16,
+                  {{sel::set_property, style_set_property, 1}, {sel::export_style, style_export, 1}},
+                  {{attr::tmpl_kind, 0, attraccess::read_write, ty::i32, 0, 0, 0}}});
   // A stand-in for the root view.
   add_test_class({"YOL", "VIEW", "BASE.OBJECT", static_cast<int32_t>(sizeof(ViewData)), {{sel::setup, quiet}}, {}});
   add_test_class({"TGEN", "BIELEM_VIEW", "GENDOC.BIELEM_VIEW", static_cast<int32_t>(sizeof(ViewData)), {}, {}});
@@ -248,6 +271,38 @@ TEST_F(Elements, WithoutAReportClientNothingIsWritten) {
   obj_ref_unlink(&block_->report_client);
   EXPECT_EQ(gix(sel::gix_text, element("Text", {string_run("x")})), 0);
   EXPECT_TRUE(doc().empty());
+}
+
+TEST_F(Elements, AStyledRunTakesTheJustificationItsFillAllowsAndTheSideSpaceOnceOnItsSide) {
+  PageGlobals globals{};
+  globals.title_space_horizontal = 'L';
+  data(adapter_object)->page_globals = &globals;
+  struct Case {
+    char fill;
+    char align;
+    std::vector<std::string> sets;
+  };
+  const Case cases[] = {
+      {0, 'L', {"1799=120px", "273=C", "274=T", "273=C", "274=T"}},
+      {'B', 'L', {"1799=120px"}},
+      {'H', 'R', {"274=T", "274=T"}},
+      {'V', 'L', {"1799=120px", "273=C", "273=C"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.fill ? c.fill : '-'));
+    style_sets().clear();
+    exported_align() = c.align;
+    ModelNode* e = element("Text", {string_run("a"), string_run("b")});
+    ModelNode* rule = model.node("model style");
+    rule->set(6, 18, std::string("{bogus=1\n}"));  // a style, nothing set by the client
+    e->set(33, 14, rule);
+    std::vector<AttributeItem> more = {letter(attr::horizontal_justify, 'C'), letter(attr::vertical_justify, 'T'),
+                                       item_i32(attr::side_space, 120)};
+    if (c.fill) more.push_back(letter(attr::fill, c.fill));
+    ASSERT_EQ(gix(sel::gix_subelementlist, e, more), 0);
+    EXPECT_EQ(style_sets(), c.sets);
+  }
+  data(adapter_object)->page_globals = nullptr;
 }
 
 // ---- grids and section titles ----
