@@ -66,7 +66,7 @@ constexpr ClassName kClasses[] = {
     {"gendoc", "report_view", nullptr},
     {"gendoc", "report_node", nullptr},
     {"gendoc", "bitable_view", nullptr},
-    {"gendoc", "bielem_view", nullptr},
+    {"gendoc", "bielem_view", mrkbiev},
 };
 static_assert(std::size(kClasses) == 34);
 
