@@ -8,7 +8,9 @@
 #include "host/pools.h"
 
 namespace {
+// Every level of an instance shares one block: the tree's links come first.
 struct ReportNodeData {
+  TreeData tree;  // kept by COLLECTION.TREE
   HeadingRecord* record;
   uint8_t updated;
   uint8_t reserved[7];

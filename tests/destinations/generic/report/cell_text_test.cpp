@@ -2,6 +2,7 @@
 // statistic and format, the missing-value text, and the page heading grammar.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@
 
 namespace {
 using testing_support::SessionEnv;
+
+// A session whose main module has exported its services, as a loaded module finds it.
+struct ServicesEnv : SessionEnv {
+  ServicesEnv() { zyoli(); }
+  ~ServicesEnv() { zyold(); }
+};
 
 int64_t handle_of(const char* name) {
   int64_t handle = -1;
@@ -30,7 +37,7 @@ CrossingCell cell_of(int64_t statistic, int16_t width, int16_t decimals, int64_t
 }
 
 TEST(ReportCellText, FormatNameByDecimalsCode) {
-  SessionEnv env;
+  ServicesEnv env;
   const struct {
     int16_t code;
     int64_t handle;
@@ -65,7 +72,7 @@ TEST(ReportCellText, ValueTextByStatisticAndFormat) {
     std::string text;
   } cases[] = {
       {"plain number", cell_of(5, 8, 2), 3.14159, "    3.14"},
-      {"through its format", cell_of(5, 8, 1, handle_of("COMMA")), 12345.0, " 12,345.0"},
+      {"through its format", cell_of(5, 8, 1, handle_of("COMMA")), 12345.0, "12,345.0"},
       {"a count without decimals", count_whole, 7, "     7"},
       {"weighted counts keep them", weighted, 7, "  7.00"},
       {"p-value", cell_of(statistic::probability, 6, 4), 0.00001, "<.0001"},
