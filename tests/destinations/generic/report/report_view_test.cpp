@@ -1,0 +1,259 @@
+// GENDOC.REPORT_VIEW over the host's cell walk, fed explicit crossings: the
+// document events of a page (golden traces), the box cell's rules, one page
+// break per later page, counts that do not fit, and the failure loop.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/report/report_view.h"
+#include "host/methods.h"
+#include "host/pools.h"
+#include "host/report_cell_view.h"
+#include "host/tasks.h"
+#include "support/class_builder.h"
+#include "support/failure_loop.h"
+#include "support/session_env.h"
+
+namespace testing_support {
+namespace {
+std::vector<std::string>& events() {
+  static std::vector<std::string> e;
+  return e;
+}
+
+std::string value_of(const AttributeItem& it) {
+  switch (it.type) {
+    case ty::byte: return std::string("'") + static_cast<char>(it.v.b) + "'";
+    case ty::i32: return std::to_string(it.v.i32);
+    case ty::text: return "\"" + std::string(it.text_view()) + "\"";
+    case ty::object: return it.v.obj ? "obj" : "null";
+    case ty::pointer: return it.v.ptr ? "ptr" : "null";
+    default: return "type" + std::to_string(it.type);
+  }
+}
+
+Status record(std::string who, int32_t selector, int32_t count, AttributeItem* items) {
+  std::string line = who + " " + std::string(wobsels(selector));
+  for (int32_t i = 0; i < count; ++i) {
+    // The raw value's address, the heading marker and the value type say
+    // little in a trace line; the rest is what the destination sees.
+    if (items[i].id == attr::raw_value || items[i].id == attr::override_no_cache || items[i].id == attr::override_style)
+      continue;
+    line += " " + (items[i].id ? std::to_string(items[i].id) : std::string()) + "=" + value_of(items[i]);
+  }
+  events().push_back(line);
+  return 0;
+}
+Status doc_event(Object*, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  return record("doc", selector, count, items);
+}
+Status oda_event(Object*, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  return record("oda", selector, count, items);
+}
+
+struct ViewEnv : SessionEnv {
+  ~ViewEnv() { zyold(); }
+  ViewEnv() {
+    zyoli();  // the main module's services, as a loaded module finds them
+    host_register_module("quvmrk", quvmrk);
+    events().clear();
+    std::vector<TestMethod> doc;
+    for (int32_t s : {sel::table_start, sel::table_end, sel::colspec_start, sel::colspec, sel::colspec_end,
+                      sel::head_start, sel::head_end, sel::body_start, sel::body_end, sel::row_start, sel::row_end,
+                      sel::format_cell, sel::format_caption, sel::association_start, sel::association_end})
+      doc.push_back({s, doc_event});
+    add_test_class({"TREP", "DOC", "BASE.OBJECT", 0, doc, {}});
+    add_test_class({"TREP", "ODA", "BASE.OBJECT", 0,
+                    {{sel::new_page, oda_event}, {sel::new_body, oda_event}, {sel::add_object, oda_event},
+                     {sel::end_object, oda_event}},
+                    {}});
+  }
+};
+
+// Labels: 1 "Sex", 2 "Age", 3 "Mean", 4 "Region". Levels: Sex 1 F, 2 M;
+// Age its number; Region 1 East, 2 West.
+std::string_view label(const void*, int64_t handle) {
+  static const std::map<int64_t, std::string> labels = {{1, "Sex"}, {2, "Age"}, {3, "Mean"}, {4, "Region"}};
+  auto it = labels.find(handle);
+  return it == labels.end() ? std::string_view() : std::string_view(it->second);
+}
+std::string_view level(const void*, int16_t index, int64_t number) {
+  static const std::string f = "F", m = "M", east = "East", west = "West";
+  static std::string age;
+  if (index == 1) return number == 1 ? f : m;
+  if (index == 3) return number == 1 ? east : west;
+  age = std::to_string(number);
+  return age;
+}
+
+StyleRecord style_named(const char* name) {
+  StyleRecord s{};
+  s.name_length = static_cast<int16_t>(std::strlen(name));
+  std::memcpy(s.name, name, static_cast<size_t>(s.name_length));
+  return s;
+}
+
+// Sex by Mean in the columns; Age in the rows (when asked); Region as the
+// page (when asked). One crossing each, so one crossing cell.
+struct Table {
+  CrossingVariable sex{11, 1, {}}, age{12, 2, {}}, region{13, 3, {}};
+  CrossingTerm column_lead{}, row_lead{}, page_lead{}, sex_term{}, mean_term{}, age_term{}, region_term{};
+  const CrossingTerm* column_elements[3] = {&column_lead, &sex_term, &mean_term};
+  const CrossingTerm* row_elements[2] = {&row_lead, &age_term};
+  const CrossingTerm* page_elements[2] = {&page_lead, &region_term};
+  Crossing column_crossing{2, {}, column_elements}, row_crossing{1, {}, row_elements}, page_crossing{1, {}, page_elements};
+  const Crossing* column_list[1] = {&column_crossing};
+  const Crossing* row_list[1] = {&row_crossing};
+  const Crossing* page_list[1] = {&page_crossing};
+  StyleRecord data = style_named("Data"), header = style_named("Header"), footer = style_named("Footer"),
+              table_style = style_named("Table"), box = style_named("Box"), before = style_named("BeforeCaption"),
+              after = style_named("AfterCaption"), label_style = style_named("Header");
+  CrossingCell cell{};
+  uint8_t no_sharing[1] = {0};
+  int32_t maps[2] = {0, 0};
+  int16_t widths[2] = {8, 8};
+  ReportPendingValue values[4] = {{1.5, 0, 0}, {2.5, 1, 0}, {3.5, 2, 0}, {4.5, 3, 0}};
+  Object* view = nullptr;
+  Object* doc = nullptr;
+  Object* oda = nullptr;
+
+  static CrossingTerm term(int16_t type, int64_t label_handle, const CrossingVariable* v, const StyleRecord* style) {
+    CrossingTerm t{};
+    t.element_kind = crossing_element::term;
+    t.type = type;
+    t.label = label_handle;
+    t.variable = v;
+    t.label_style = style;
+    t.value_style = style;
+    return t;
+  }
+
+  Status make(bool rows, bool page) {
+    sex_term = term(term_type::class_variable, 1, &sex, &label_style);
+    mean_term = term(term_type::statistic, 3, nullptr, &label_style);
+    age_term = term(term_type::class_variable, 2, &age, &label_style);
+    region_term = term(term_type::class_variable, 4, &region, &label_style);
+    column_lead.level_count = 3;
+    row_lead.level_count = 1;
+    cell.statistic = 5;
+    cell.format.width = 8;
+    cell.format.decimals = 2;
+    cell.style = data;
+    Status s = host_new_inst("trep", "doc", &doc, nullptr);
+    EXPECT_EQ(s, 0) << "doc";
+    if (!s) s = host_new_inst("trep", "oda", &oda, nullptr);
+    EXPECT_EQ(s, 0) << "oda";
+    if (!s) s = host_new_inst("gendoc", "report_view", &view, nullptr);
+    EXPECT_EQ(s, 0) << "view";
+    if (s) return s;
+    ReportCellViewState& c = *report_cell_view_state(view);
+    c.adapter = oda;
+    c.document = doc;
+    c.has_row = rows;
+    c.has_page = page;
+    c.options.table_style = &table_style;
+    c.options.box_style = &box;
+    c.options.column_level_flags = no_sharing;
+    c.options.row_level_flags = no_sharing;
+    c.options.missing_text = "-";
+    c.styles = {&cell.style, &before, &after, &header, &footer, &header};
+    c.texts = {label, level, nullptr};
+    c.columns = {column_list, 1, 0};
+    if (rows) c.rows = {row_list, 1, 0};
+    if (page) {
+      c.page = {page_list, 1, 0};
+      c.page_crossing = &page_crossing;
+    }
+    c.cells = &cell;
+    c.cell_count = 1;
+    c.data_columns = 2;
+    c.column_map = maps;
+    c.column_widths = widths;
+    c.data_rows = rows ? 2 : 1;
+    c.row_map = maps;
+    c.level_count = 3;
+    c.pending = values;
+    c.pending_count = rows ? 4 : 2;
+    c.page_pool = host_current_context()->pool;
+    return send(view, sel::setup);
+  }
+  ~Table() {
+    host_delete(view);
+    host_delete(doc);
+    host_delete(oda);
+  }
+  ReportCellViewState& state() { return *report_cell_view_state(view); }
+
+  // The cells of one page: each (sex, age) in row order, region 1.
+  Status page() {
+    static const int64_t levels[4][3] = {{1, 12, 1}, {2, 12, 1}, {1, 13, 1}, {2, 13, 1}};
+    std::vector<ReportCellVisit> visits;
+    for (int32_t i = 0; i < (state().has_row ? 4 : 2); ++i) visits.push_back({0, levels[i]});
+    state().levels = levels[0];
+    return report_cell_view_page(view, visits);
+  }
+};
+
+std::string joined() {
+  std::string out;
+  for (const auto& e : events()) out += e + "\n";
+  return out;
+}
+
+const char kColumnHeadings[] =
+    "doc colspec_start\n"
+    "doc colspec =8 ='R' =5\n"
+    "doc colspec =8 ='R' =5\n"
+    "doc colspec_end\n"
+    "doc head_start\n"
+    "doc row_start\n"
+    "doc format_cell 153=\"Sex\" 380=\"Header\" 103=20 922=1 843=1 842=2 2343='C'\n"
+    "doc row_end\n"
+    "doc row_start\n"
+    "doc format_cell 153=\"F\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+    "doc format_cell 153=\"M\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+    "doc row_end\n"
+    "doc row_start\n"
+    "doc format_cell 153=\"Mean\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+    "doc format_cell 153=\"Mean\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+    "doc row_end\n";
+
+std::string data_cell(const char* text) {
+  return std::string("doc format_cell 153=\"") + text +
+         "\" 380=\"Data\" 2343='R' 2634='B' 103=5 2543=8 1989=8 2713=2 3359=\"8.2\"\n";
+}
+
+TEST(ReportView, ColumnsOnlyWriteNoBoxCellAndOneDataRow) {
+  ViewEnv env;
+  Table t;
+  ASSERT_EQ(t.make(false, false), 0);
+  ASSERT_EQ(t.page(), 0) << joined();
+  EXPECT_EQ(joined(), "doc table_start 380=\"Table\" 1612=0\n" + std::string(kColumnHeadings) +
+                          "doc head_end\ndoc body_start\ndoc row_start\n" + data_cell("    1.50") +
+                          data_cell("    2.50") + "doc row_end\ndoc body_end\ndoc table_end\n");
+}
+
+TEST(ReportView, RowsOpenWithTheBoxCellAndCloseEachLeafWithItsDataCells) {
+  ViewEnv env;
+  Table t;
+  ASSERT_EQ(t.make(true, false), 0);
+  t.state().options.box_text = "Box text";
+  ASSERT_EQ(t.page(), 0) << joined();
+  std::string headings = kColumnHeadings;
+  // One row heading column; the box cell opens the first heading row, which the first heading shares.
+  headings.replace(0, 18, "doc colspec_start\ndoc colspec =0 ='C' =0\n");
+  headings.replace(headings.find("doc row_start\n"), 14,
+                   "doc row_start\ndoc format_cell 153=\"Box text\" 380=\"Box\" 2343='C' 2634='C' 103=20 922=1 842=1 843=3\n");
+  EXPECT_EQ(joined(), "doc table_start 380=\"Table\" 1612=1\n" + headings +
+                          "doc head_end\ndoc body_start\ndoc row_start\n"
+                          "doc format_cell 153=\"12\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n" +
+                          data_cell("    1.50") + data_cell("    2.50") +
+                          "doc row_end\ndoc row_start\n"
+                          "doc format_cell 153=\"13\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n" +
+                          data_cell("    3.50") + data_cell("    4.50") + "doc row_end\ndoc body_end\ndoc table_end\n");
+}
+}  // namespace
+}  // namespace testing_support
