@@ -36,11 +36,13 @@ Status dimension_levels(const ReportViewData& d, const CrossingList& list, Headi
 
 // The root and one node per crossing; a crossing flagged in the per-level
 // flags shares the node of the crossing before it.
-Status build_tree(Object* self, const CrossingList& list, const uint8_t* flags, Object** root, Object** nodes) {
+Status build_tree(Object* self, const CrossingList& list, const uint8_t* flags, Object** root, Object** nodes,
+                  HeadingRecord** records) {
   Status s = 0;
-  const int64_t records = static_cast<int64_t>(list.count) + 1;
-  auto* record = static_cast<HeadingRecord*>(report_view_alloc(self, records * sizeof(HeadingRecord), &s));
+  const int64_t count = static_cast<int64_t>(list.count) + 1;
+  auto* record = static_cast<HeadingRecord*>(report_view_alloc(self, count * int64_t{sizeof(HeadingRecord)}, &s));
   if (!record) return s;
+  *records = record;
   if ((s = report_new_node(record, nullptr, -1, self->pool, root))) return s;
   for (int32_t i = 0; i < list.count; ++i) {
     if (i > 0 && flags[i]) {
@@ -78,10 +80,11 @@ Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
   d->row_nodes = nodes + c.columns.count;
   if (c.has_row) {
     if ((s = dimension_levels(*d, c.rows, HeadingDirection::row, &d->row_heading_columns))) return s;
-    if ((s = build_tree(self, c.rows, c.options.row_level_flags, &d->row_root, d->row_nodes))) return s;
+    if ((s = build_tree(self, c.rows, c.options.row_level_flags, &d->row_root, d->row_nodes, &d->row_records))) return s;
   }
   if ((s = dimension_levels(*d, c.columns, HeadingDirection::column, &d->column_heading_rows))) return s;
-  return build_tree(self, c.columns, c.options.column_level_flags, &d->column_root, d->column_nodes);
+  return build_tree(self, c.columns, c.options.column_level_flags, &d->column_root, d->column_nodes,
+                    &d->column_records);
 }
 
 Status update_tree(ReportViewData* d, const Crossing& crossing, Object* node, HeadingDirection direction,
@@ -242,6 +245,9 @@ Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
   d->row_root = d->column_root = nullptr;
   if (d->scratch) pool_free(self->pool, d->scratch);
   if (d->column_nodes) pool_free(self->pool, d->column_nodes);
+  for (HeadingRecord* records : {d->row_records, d->column_records})
+    if (records) pool_free(self->pool, records);
+  d->row_records = d->column_records = nullptr;
   d->scratch = nullptr;
   d->column_nodes = d->row_nodes = nullptr;
   return call_fixed(self, context->parent, selector, count, items);

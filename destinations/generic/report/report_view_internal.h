@@ -17,6 +17,8 @@ struct ReportViewData {
   Object** row_nodes;       // one per row crossing
   Object** column_nodes;    // one per column crossing
   HeadingRecord* scratch;   // heading entries of one cell
+  HeadingRecord* row_records;     // the root's and each crossing's node's records
+  HeadingRecord* column_records;
   int32_t scratch_count;
   int16_t row_heading_columns;
   int16_t column_heading_rows;

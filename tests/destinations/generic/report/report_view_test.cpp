@@ -3,12 +3,14 @@
 // break per later page, counts that do not fit, and the failure loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "destinations/generic/quvmrk.h"
 #include "destinations/generic/report/report_view.h"
+#include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"
 #include "host/report_cell_view.h"
@@ -116,6 +118,8 @@ struct Table {
   int32_t maps[2] = {0, 0};
   int16_t widths[2] = {8, 8};
   ReportPendingValue values[4] = {{1.5, 0, 0}, {2.5, 1, 0}, {3.5, 2, 0}, {4.5, 3, 0}};
+  bool blank_row_statistic = false;
+  Pool* page_pool = nullptr;
   Object* view = nullptr;
   Object* doc = nullptr;
   Object* oda = nullptr;
@@ -134,7 +138,8 @@ struct Table {
   Status make(bool rows, bool page) {
     sex_term = term(term_type::class_variable, 1, &sex, &label_style);
     mean_term = term(term_type::statistic, 3, nullptr, &label_style);
-    age_term = term(term_type::class_variable, 2, &age, &label_style);
+    age_term = blank_row_statistic ? term(term_type::statistic, 0, nullptr, &label_style)
+                                   : term(term_type::class_variable, 2, &age, &label_style);
     region_term = term(term_type::class_variable, 4, &region, &label_style);
     column_lead.level_count = 3;
     row_lead.level_count = 1;
@@ -142,12 +147,11 @@ struct Table {
     cell.format.width = 8;
     cell.format.decimals = 2;
     cell.style = data;
+    page_pool = wmrpc(0, 1024, 0, host_current_context());
+    if (!page_pool) return st::out_of_memory;
     Status s = host_new_inst("trep", "doc", &doc, nullptr);
-    EXPECT_EQ(s, 0) << "doc";
     if (!s) s = host_new_inst("trep", "oda", &oda, nullptr);
-    EXPECT_EQ(s, 0) << "oda";
     if (!s) s = host_new_inst("gendoc", "report_view", &view, nullptr);
-    EXPECT_EQ(s, 0) << "view";
     if (s) return s;
     ReportCellViewState& c = *report_cell_view_state(view);
     c.adapter = oda;
@@ -177,13 +181,14 @@ struct Table {
     c.level_count = 3;
     c.pending = values;
     c.pending_count = rows ? 4 : 2;
-    c.page_pool = host_current_context()->pool;
+    c.page_pool = page_pool;
     return send(view, sel::setup);
   }
   ~Table() {
     host_delete(view);
     host_delete(doc);
     host_delete(oda);
+    if (page_pool) xmpoold(page_pool);  // the headings of the last page
   }
   ReportCellViewState& state() { return *report_cell_view_state(view); }
 
@@ -255,5 +260,131 @@ TEST(ReportView, RowsOpenWithTheBoxCellAndCloseEachLeafWithItsDataCells) {
                           "doc format_cell 153=\"13\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n" +
                           data_cell("    3.50") + data_cell("    4.50") + "doc row_end\ndoc body_end\ndoc table_end\n");
 }
+
+// The lines that start with a prefix.
+std::vector<std::string> lines_with(const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& e : events())
+    if (e.compare(0, prefix.size(), prefix) == 0) out.push_back(e);
+  return out;
+}
+
+TEST(ReportView, LaterPagesBreakOnceByPageOrBody) {
+  const struct {
+    const char* name;
+    uint8_t as_body;
+    int32_t new_file_mode;
+    const char* second_page_break;
+  } cases[] = {
+      {"new page", 0, 0, "oda new_page 949=1"},
+      {"page break as a new body", 1, 0, "oda new_body =2"},
+      {"a new body in new-file mode 2 is a new page", 1, 2, "oda new_page 949=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewEnv env;
+    Table t;
+    ASSERT_EQ(t.make(false, false), 0);
+    t.state().options.page_break_as_body = c.as_body;
+    t.state().new_file_mode = c.new_file_mode;
+    ASSERT_EQ(t.page(), 0);
+    EXPECT_EQ(lines_with("oda new_"), std::vector<std::string>{}) << "the first page";
+    const size_t first = events().size();
+    ASSERT_EQ(t.page(), 0);
+    EXPECT_EQ(lines_with("oda new_"), std::vector<std::string>{c.second_page_break});
+    EXPECT_EQ(events()[first], c.second_page_break) << "before anything of the page";
+    // Each page builds its headings again from its own cells.
+    EXPECT_EQ(lines_with("doc format_cell 153=\"Sex\"").size(), 2u);
+  }
+}
+
+TEST(ReportView, PageHeadingGoesInTheBoxOrAboveTheTable) {
+  const struct {
+    const char* name;
+    uint8_t in_box;
+    const char* box_text;
+    std::string box_cell;
+    std::vector<std::string> captions;
+  } cases[] = {
+      {"in the box", 1, nullptr, "153=\"Region East\"", {}},
+      {"a caption, the box empty", 0, nullptr, "153=\"\"",
+       {"doc format_caption 1628='T' 153=\"Region East\" 380=\"Header\" 2343='L' 576=1"}},
+      {"box text wins", 1, "Box", "153=\"Box\"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewEnv env;
+    Table t;
+    ASSERT_EQ(t.make(true, true), 0);
+    t.state().options.heading_in_box = c.in_box;
+    t.state().options.box_text = c.box_text;
+    ASSERT_EQ(t.page(), 0) << joined();
+    EXPECT_EQ(lines_with("oda add_object"), std::vector<std::string>{"oda add_object 1022=1 153=\"Region East\""});
+    const auto box = lines_with("doc format_cell " + c.box_cell + " 380=\"Box\"");
+    EXPECT_EQ(box.size(), 1u) << joined();
+    EXPECT_EQ(lines_with("doc format_caption"), c.captions);
+    EXPECT_EQ(lines_with("doc association_").size(), c.captions.empty() ? 0u : 2u);
+    EXPECT_EQ(events().back(), "oda end_object");
+  }
+}
+
+TEST(ReportView, NoBoxCellWithoutRowHeadingColumns) {
+  ViewEnv env;
+  Table t;
+  t.blank_row_statistic = true;  // the only row term: a statistic without a label
+  ASSERT_EQ(t.make(true, false), 0);
+  ASSERT_EQ(t.page(), 0) << joined();
+  EXPECT_EQ(lines_with("doc format_cell 153=\"\" 380=\"Box\""), std::vector<std::string>{});
+  EXPECT_EQ(lines_with("doc table_start"), std::vector<std::string>{"doc table_start 380=\"Table\" 1612=0"});
+  EXPECT_EQ(lines_with("doc format_cell 153=\"Sex\"").size(), 1u) << "the column headings still come";
+}
+
+TEST(ReportView, CountsThatDoNotFitTheirArraysAreRefusedWithOneLogLine) {
+  ViewEnv env;
+  Table t;
+  ASSERT_EQ(t.make(true, false), 0);
+  const int32_t past[2] = {0, 1};  // one row crossing only
+  const int64_t levels[3] = {1, 12, 1};
+  struct Case {
+    const char* name;
+    void (*spoil)(ReportCellViewState&, const int32_t*);
+  } cases[] = {
+      {"a row map entry past the row crossings", [](ReportCellViewState& c, const int32_t* m) { c.row_map = m; }},
+      {"a column map entry past the column crossings", [](ReportCellViewState& c, const int32_t* m) { c.column_map = m; }},
+      {"more cells than crossings", [](ReportCellViewState& c, const int32_t*) { c.cell_count = 2; }},
+      {"a negative data column count", [](ReportCellViewState& c, const int32_t*) { c.data_columns = -1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportCellViewState saved = t.state();
+    c.spoil(t.state(), past);
+    std::string log;
+    host_log_capture(&log);
+    EXPECT_EQ(send(t.view, sel::setup), st::bad_item);
+    host_log_capture(nullptr);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    t.state() = saved;
+  }
+  // A visit of a cell outside the cells, and a cell pointer from elsewhere.
+  const ReportCellVisit outside[] = {{1, levels}};
+  EXPECT_EQ(report_cell_view_page(t.view, outside), st::bad_item);
+  CrossingCell stranger{};
+  EXPECT_EQ(send(t.view, sel::process_level, item_ptr(attr::positional, &stranger),
+                 item_ptr(attr::positional, const_cast<int64_t*>(levels))),
+            st::bad_item);
+}
+
+const FailureCase<ViewEnv> kCases[] = {
+    {"GENDOC.REPORT_VIEW",
+     [](ViewEnv&) {
+       Table t;
+       Status s = t.make(true, true);
+       if (!s) s = t.page();
+       if (!s) s = t.page();
+       return s;
+     },
+     nullptr, nullptr, false, /*absorbs: make_room and one retry*/ true},
+};
+YOL_FAILURE_LOOP(ReportViewLoop, ViewEnv, kCases);
 }  // namespace
 }  // namespace testing_support
