@@ -25,6 +25,8 @@ constexpr Message kMessages[] = {
     {205, 97, Severity::note, "WARNING"}, {205, 98, Severity::note, "FATAL"},
     {205, 99, Severity::note, "line"},    {205, 100, Severity::note, "column"},
     {205, 116, Severity::error, "Out of memory for %1."},
+    // The caption under a report table that goes on on the next page.
+    {207, 53, Severity::note, "(continued)"},
     // A plain message the self-test reads back as a string.
     {243, 15, Severity::note, "A message of the host's catalog, kept as a string."},
     {249, 121, Severity::note, "The colour %1 is not a gray; gray level %2 is used."},

@@ -12,6 +12,7 @@
 #include "host/collection_tree.h"
 #include "host/methods.h"
 #include "host/pools.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 ReportViewData* data(Object* self, ClassRecord* context) { return data_of<ReportViewData>(self, context); }
@@ -67,6 +68,7 @@ Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
     return s;
   ReportViewData* d = data(self, context);
   d->first_page = 1;
+  d->continued = yolv::yolmsg(207, 53);
   const ReportCellViewState& c = d->cell;
   Status s = 0;
   // A term gives at most a label and a level entry, and a filler per level.
@@ -169,7 +171,13 @@ Status pre_table(Object* self, ClassRecord* context, int32_t selector, int32_t c
     return send(self, sel::format_caption, call);
   };
   if (caption && (s = write_caption('T', heading, d->caption_style, 1))) return s;
-  if (continued && (s = write_caption('B', "(Continued)", after_style, 2))) return s;
+  if (continued) {
+    const char* text = nullptr;
+    int32_t length = 0;
+    if (d->continued && failed(yolv::yolgstr(yolv::yolgsm(), d->continued, &text, &length))) text = nullptr;
+    const std::string note = text ? std::string(text, static_cast<size_t>(std::max(length, 0))) : std::string();
+    if ((s = write_caption('B', note, after_style, 2))) return s;
+  }
   std::vector<AttributeItem> start = {item_text(attr::style, report_style_name(table_style)),
                                       item_i32(attr::repeat_columns, d->row_heading_columns)};
   if (d->cell.options.page_break_as_body) start.push_back(item_i32(attr::ts, 4));

@@ -8,6 +8,7 @@
 #include "destinations/generic/report/heading_record.h"
 #include "host/attribute.h"
 #include "host/report_cell_view.h"
+#include "yol/include/string_manager.h"
 
 // Every level shares one block: the cell view's state comes first.
 struct ReportViewData {
@@ -30,6 +31,7 @@ struct ReportViewData {
   uint8_t heading_open;
   uint8_t reserved;
   const StyleRecord* caption_style;
+  StringHandle continued;   // the continuation caption's text (message 207/53)
 };
 
 ReportViewData* report_view_data(Object* view);

@@ -328,6 +328,18 @@ TEST(ReportView, PageHeadingGoesInTheBoxOrAboveTheTable) {
   }
 }
 
+TEST(ReportView, AContinuedTableGetsTheCaptionBelowInAnAssociation) {
+  ViewEnv env;
+  Table t;
+  ASSERT_EQ(t.make(false, false), 0);
+  t.state().options.continuation = 1;
+  ASSERT_EQ(t.page(), 0) << joined();
+  EXPECT_EQ(lines_with("doc format_caption"),
+            std::vector<std::string>{"doc format_caption 1628='B' 153=\"(continued)\" 380=\"AfterCaption\" 2343='L' 576=2"});
+  EXPECT_EQ(events().front(), "doc association_start");
+  EXPECT_EQ(events().back(), "doc association_end");
+}
+
 TEST(ReportView, NoBoxCellWithoutRowHeadingColumns) {
   ViewEnv env;
   Table t;
