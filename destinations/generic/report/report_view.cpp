@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "destinations/generic/report/cell_text.h"
 #include "destinations/generic/report/heading_entries.h"
 #include "destinations/generic/report/heading_tree.h"
 #include "destinations/generic/report/report_node.h"
@@ -12,6 +13,7 @@
 #include "host/collection_tree.h"
 #include "host/methods.h"
 #include "host/pools.h"
+#include "host/tasks.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -68,7 +70,6 @@ Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
     return s;
   ReportViewData* d = data(self, context);
   d->first_page = 1;
-  d->continued = yolv::yolmsg(207, 53);
   const ReportCellViewState& c = d->cell;
   Status s = 0;
   // A term gives at most a label and a level entry, and a filler per level.
@@ -174,6 +175,8 @@ Status pre_table(Object* self, ClassRecord* context, int32_t selector, int32_t c
   if (continued) {
     const char* text = nullptr;
     int32_t length = 0;
+    // Made once, when a table first goes on (the string store keeps it for the session).
+    if (!d->continued) d->continued = yolv::yolmsg(207, 53);
     if (d->continued && failed(yolv::yolgstr(yolv::yolgsm(), d->continued, &text, &length))) text = nullptr;
     const std::string note = text ? std::string(text, static_cast<size_t>(std::max(length, 0))) : std::string();
     if ((s = write_caption('B', note, after_style, 2))) return s;
@@ -244,6 +247,43 @@ Status format_row_dim(Object* self, ClassRecord* context, int32_t selector, int3
   return report_row_dim(self, data(self, context));
 }
 
+// Items: 0 receives the page heading, 1 the first term's style; a third
+// item receives the statistic term (id 3338).
+Status format_page_header(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*) {
+  TraceGuard trace(self, context, selector);
+  ReportViewData* d = data(self, context);
+  Items in(count, items);
+  if (in.size() < 2) return st::bad_item;
+  std::string heading;
+  const StyleRecord* style = nullptr;
+  const CrossingTerm* statistic = nullptr;
+  if (Status s = report_page_heading_of(d, &heading, &style, &statistic)) return s;
+  if (Status s = report_answer_text(d, in[0], heading)) return s;
+  answer_ptr(in[1], const_cast<StyleRecord*>(style));
+  if (in.size() >= 3) {
+    answer_ptr(in[2], const_cast<CrossingTerm*>(statistic));
+    in[2].id = attr::page_statistic;
+  }
+  return 0;
+}
+
+// Items: 0 the value, 1 the CrossingCell, 2 the StyleRecord, 3 receives the text.
+Status format_data_value(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*) {
+  TraceGuard trace(self, context, selector);
+  ReportViewData* d = data(self, context);
+  Items in(count, items);
+  if (in.size() < 4 || in[0].type != ty::dbl || !in[1].v.ptr) return st::bad_item;
+  const auto* cell = static_cast<const CrossingCell*>(in[1].v.ptr);
+  const ReportCellViewState& c = d->cell;
+  if (cell < c.cells || cell >= c.cells + c.cell_count) return report_out_of_range("a data value's cell");
+  std::string text;
+  Status s = report_value_text(host_current_context(), in[0].v.d, *cell,
+                               report_missing_text(c.options.missing_text ? c.options.missing_text : ""), &text);
+  return failed(s) ? s : report_answer_text(d, in[3], text);
+}
+
 Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
   if (!self) return 0;
@@ -272,8 +312,8 @@ constexpr Method kMethods[] = {
     {sel::format_row_header, nullptr, Bind::declared},
     {sel::format_data_row, format_data_row, Bind::instance},
     {sel::format_row_dim, format_row_dim, Bind::instance},
-    {sel::format_data_value, nullptr, Bind::declared},
-    {sel::format_page_header, nullptr, Bind::declared},
+    {sel::format_data_value, format_data_value, Bind::instance},
+    {sel::format_page_header, format_page_header, Bind::instance},
     {sel::output_class_level, nullptr, Bind::declared},
     {sel::colspecs, colspecs, Bind::instance},
 };
@@ -306,6 +346,20 @@ std::string_view report_label_text(const ReportViewData& d, int64_t handle) {
 std::string_view report_level_text(const ReportViewData& d, const HeadingRecord& level) {
   const ReportTexts& t = d.cell.texts;
   return t.level ? t.level(t.context, level.level_index, level.label) : std::string_view();
+}
+
+Status report_answer_text(ReportViewData* d, AttributeItem& item, std::string_view text) {
+  const size_t length = std::min<size_t>(text.size(), UINT16_MAX);
+  auto* copy = static_cast<char*>(pool_alloc(d->cell.page_pool, static_cast<int64_t>(length) + 1));
+  if (!copy) return st::out_of_memory;
+  std::memcpy(copy, text.data(), length);
+  const int16_t id = item.id;
+  item = item_of(id, ty::text);
+  item.v.counted.len = static_cast<uint16_t>(length);
+  item.v.counted.cap = static_cast<uint16_t>(length);
+  item.p.text = copy;
+  item.status = 0;
+  return 0;
 }
 
 std::string_view report_style_name(const StyleRecord* style) {

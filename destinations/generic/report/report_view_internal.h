@@ -31,7 +31,7 @@ struct ReportViewData {
   uint8_t heading_open;
   uint8_t reserved;
   const StyleRecord* caption_style;
-  StringHandle continued;   // the continuation caption's text (message 207/53)
+  StringHandle continued;   // the continuation caption's text (message 207/53), made at first use
 };
 
 ReportViewData* report_view_data(Object* view);
@@ -56,6 +56,12 @@ Status report_cell(Object* view, Object* node, std::string_view text, const Styl
 Status report_out_page(Object* view, ReportViewData* d);
 Status report_data_row(Object* view, ReportViewData* d, int32_t row_span);
 Status report_row_dim(Object* view, ReportViewData* d);
+// The page heading of the current page crossing, the style of its first term
+// that has one, and its statistic term.
+Status report_page_heading_of(ReportViewData* d, std::string* heading, const StyleRecord** style,
+                              const CrossingTerm** statistic);
+// A copy of a text in the page pool, answered into a text item.
+Status report_answer_text(ReportViewData* d, AttributeItem& item, std::string_view text);
 
 inline AttributeItem byte_attr(int16_t id, char value) {
   AttributeItem it = item_of(id, ty::byte);

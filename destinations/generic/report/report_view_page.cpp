@@ -207,29 +207,12 @@ Status report_out_page(Object* view, ReportViewData* d) {
   d->caption_style = c.styles.before_caption;
   Status s = 0;
   std::string heading;
-  if (c.has_page && c.page_crossing) {
-    std::vector<PageHeadingTerm> terms;
-    const Crossing& p = *c.page_crossing;
-    if (p.term_count < 0 || (p.term_count > 0 && !p.elements)) return report_out_of_range("the page crossing");
-    for (int32_t i = 0; i <= p.term_count; ++i) {
-      const CrossingTerm* e = p.elements[i];
-      if (!e) return report_out_of_range("the page crossing");
-      PageHeadingTerm t;
-      t.type = e->type;
-      t.label = report_label_text(*d, e->label);
-      const int16_t level = e->variable ? e->variable->level_index : 0;
-      if (e->type == term_type::class_variable && level > 0 && level <= c.level_count && c.levels) {
-        HeadingRecord r{};
-        r.level_index = level;
-        r.label = c.levels[level - 1];
-        t.has_level = true;
-        t.level_text = report_level_text(*d, r);
-      }
-      if (!d->caption_style || d->caption_style == c.styles.before_caption)
-        if (e->label_style && t.type < term_type::first_skipped) d->caption_style = e->label_style;
-      terms.push_back(t);
-    }
-    heading = report_page_heading(terms);
+  if (c.has_page) {
+    AttributeItem text = item_of(attr::positional, ty::text);
+    AttributeItem style = item_ptr(attr::positional, nullptr);
+    if ((s = send(view, sel::format_page_header, text, style))) return s;
+    heading.assign(text.text_view());
+    if (style.v.ptr) d->caption_style = static_cast<const StyleRecord*>(style.v.ptr);
     if ((s = send(c.adapter, sel::add_object, item_i32(attr::link_only, 1), item_text(attr::cell_text, heading))))
       return s;
   }
@@ -272,4 +255,37 @@ Status report_out_page(Object* view, ReportViewData* d) {
   if (d->association_open && (s = send(doc, sel::association_end))) return s;
   if (c.has_page) s = send(c.adapter, sel::end_object);
   return s;
+}
+
+Status report_page_heading_of(ReportViewData* d, std::string* heading, const StyleRecord** style,
+                              const CrossingTerm** statistic) {
+  const ReportCellViewState& c = d->cell;
+  *style = nullptr;
+  *statistic = nullptr;
+  heading->clear();
+  if (!c.page_crossing) return 0;
+  const Crossing& p = *c.page_crossing;
+  if (p.term_count < 0 || (p.term_count > 0 && !p.elements)) return report_out_of_range("the page crossing");
+  std::vector<PageHeadingTerm> terms;
+  for (int32_t i = 0; i <= p.term_count; ++i) {
+    const CrossingTerm* e = p.elements[i];
+    if (!e) return report_out_of_range("the page crossing");
+    PageHeadingTerm t;
+    t.type = e->type;
+    t.label = report_label_text(*d, e->label);
+    const int16_t level = e->variable ? e->variable->level_index : 0;
+    if (e->type == term_type::class_variable && level > 0) {
+      if (level > c.level_count || !c.levels) return report_out_of_range("a page term's level index");
+      HeadingRecord r{};
+      r.level_index = level;
+      r.label = c.levels[level - 1];
+      t.has_level = true;
+      t.level_text = report_level_text(*d, r);
+    }
+    if (!*style && e->label_style && e->type < term_type::first_skipped) *style = e->label_style;
+    if (e->type == term_type::statistic) *statistic = e;
+    terms.push_back(t);
+  }
+  *heading = report_page_heading(terms);
+  return 0;
 }

@@ -18,6 +18,7 @@
 #include "support/class_builder.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
+#include "yol/include/yol_services.h"
 
 namespace testing_support {
 namespace {
@@ -60,6 +61,7 @@ struct ViewEnv : SessionEnv {
   ~ViewEnv() { zyold(); }
   ViewEnv() {
     zyoli();  // the main module's services, as a loaded module finds them
+    yolv::yolgsm();  // the session's string store, which outlives any one view
     host_register_module("quvmrk", quvmrk);
     events().clear();
     std::vector<TestMethod> doc;
