@@ -26,6 +26,8 @@ constexpr Message kMessages[] = {
     {205, 97, Severity::note, "WARNING"}, {205, 98, Severity::note, "FATAL"},
     {205, 99, Severity::note, "line"},    {205, 100, Severity::note, "column"},
     {205, 116, Severity::error, "Out of memory for %1."},
+    // The caption under a report table that goes on on the next page.
+    {207, 53, Severity::note, "(continued)"},
     {214, 4, Severity::error, "The graphics device %1 was not found."},
     // A plain message the self-test reads back as a string.
     {243, 15, Severity::note, "A message of the host's catalog, kept as a string."},

@@ -11,6 +11,8 @@
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
 #include "destinations/generic/graph/graph.h"
+#include "destinations/generic/report/report_node.h"
+#include "destinations/generic/report/report_view.h"
 #include "destinations/generic/engine/engine_classes.h"
 #include "destinations/generic/tables/table_class.h"
 #include "destinations/generic/tables/tcell_data.h"
@@ -63,8 +65,8 @@ constexpr ClassName kClasses[] = {
     {"gendoc", "batch_view", mrkbatv},
     {"gendoc", "null_view", mrknulv},
     {"gendoc", "by_view", mrkbyv},
-    {"gendoc", "report_view", nullptr},
-    {"gendoc", "report_node", nullptr},
+    {"gendoc", "report_view", mrkrptv},
+    {"gendoc", "report_node", mrkrptn},
     {"gendoc", "bitable_view", nullptr},
     {"gendoc", "bielem_view", mrkbiev},
 };
