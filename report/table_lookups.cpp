@@ -98,7 +98,9 @@ Status group_styles(TableAdapterData* d, ModelRef group, bool row_axis, AxisStyl
   return 0;
 }
 
-int32_t unset_or(int32_t value, int32_t fallback) { return value < 0 ? fallback : value; }
+// -1 is a column's "unset"; other negative decimals ask for the E format.
+constexpr int32_t kUnset = -1;
+int32_t unset_or(int32_t value, int32_t fallback) { return value == kUnset ? fallback : value; }
 
 // The rules every numeric format ends with.
 void numeric_rules(FormatChoice* c) {
@@ -203,12 +205,12 @@ FormatChoice choose_format(std::string_view name, const FormatColumn& column, co
   if (!split) return {};
   FormatChoice c{false, split->name, width, 0};
   if (split->width >= 0) c.width = split->width;
-  else if (split->default_width >= 0 && column.width < 0) c.width = split->default_width;
+  else if (split->default_width >= 0 && column.width == kUnset) c.width = split->default_width;
   if (split->decimals >= 0) {
     c.decimals = split->decimals;
     return finished(c, column);
   }
-  if (split->default_decimals >= 0 && column.decimals < 0) {
+  if (split->default_decimals >= 0 && column.decimals == kUnset) {
     c.decimals = split->default_decimals;
     return finished(c, column);
   }
@@ -267,6 +269,7 @@ Status table_format(TableAdapterData* d, StringHandle name, const FormatColumn& 
 }
 
 Status table_delete_rich_text(TableAdapterData* d, Object* crossing) {
+  if (!crossing) return 0;
   Object* generator = nullptr;
   const AttributeItem placement = item_ptr(attr::pool, d->pool);
   AttributeItem expression = item_obj(0, crossing);

@@ -172,6 +172,7 @@ Status bind_row_buffer(RenderState* r) {
   TableAdapterData* d = r->d;
   Status s = send(d->data, sel::odo_init);
   if (failed(s)) return s;
+  r->data_ready = true;
   AttributeItem length = item_of(attr::row_length, ty::i32);
   AttributeItem first = item_of(attr::first_column, ty::v64);
   if (failed(s = send(d->data, sel::get_attrs, length, first))) return s;
@@ -196,6 +197,15 @@ Status presentation_close(RenderState* r) {
               item_i64(attr::identity, r->staging_identity), item_i32(attr::close_it, -1));
 }
 
+
+Status release_reader(RenderState* r) {
+  if (r->reader) host_delete(r->reader);
+  r->reader = nullptr;
+  Status s = 0;
+  if (r->located) s = send(r->located_by, sel::release_path, ref_item(attr::positional, r->located));
+  r->located = nullptr;
+  return s;
+}
 
 // The final output: the report table and the rows read back from the stored table.
 Status final_output(RenderState* r) {
@@ -228,6 +238,8 @@ Status final_output(RenderState* r) {
   }
   if (failed(s)) return s;
   s = send(d->data, sel::term, item_i32(attr::delete_on_term, 0));
+  // The reader and the located table go before the output they belong to.
+  if (!failed(s)) s = release_reader(r);
   Object* done = r->output;
   r->output = nullptr;
   const Status end = send(manager, sel::end_output, item_obj(attr::positional, done));
@@ -267,9 +279,7 @@ Status clean_up(RenderState* r) {
   auto keep = [&first](Status s) {
     if (failed(s) && !failed(first)) first = s;
   };
-  delete_object(&r->reader);
-  if (r->located) keep(send(r->located_by, sel::release_path, ref_item(attr::positional, r->located)));
-  r->located = nullptr;
+  keep(release_reader(r));
   if (r->crossings_finished) {
     keep(table_delete_rich_text(d, r->row_crossing));
     keep(table_delete_rich_text(d, r->column_crossing));
@@ -286,7 +296,8 @@ Status clean_up(RenderState* r) {
   if (d->data) {
     Object* data = d->data;
     d->data = nullptr;
-    keep(send(data, sel::term, item_i32(attr::delete_on_term, 1)));
+    if (r->data_ready) keep(send(data, sel::term, item_i32(attr::delete_on_term, 1)));
+    else keep(host_delete(data));
   }
   if (r->output) keep(send(d->adapter.output_manager, sel::end_output, item_obj(attr::positional, r->output)));
   r->output = nullptr;

@@ -29,6 +29,7 @@ struct RenderState {
   ModelRef columns = nullptr;  // the relational columns, as an array
   int32_t column_count = 0;
   int32_t data_columns = 0;    // value and style columns defined
+  bool data_ready = false;     // the data object was initialised (it is ended, not just deleted)
   // What the render made.
   Object* widths = nullptr;    // character-width table: longest value per character column
   Object* shared = nullptr;    // the columns the axes named
