@@ -13,10 +13,11 @@
 
 namespace {
 struct Parts {
-  explicit Parts(Pool* pool) : resource(pool), variables(&resource), styles(&resource) {}
+  explicit Parts(Pool* pool) : resource(pool), variables(&resource), styles(&resource), formats(&resource) {}
   CollectionPoolResource resource;
   std::pmr::vector<TemplateVariable*> variables;
   std::pmr::vector<TemplateStyle*> styles;
+  std::pmr::vector<TemplateFormat*> formats;
 };
 
 struct TemplateData {
@@ -34,7 +35,7 @@ TemplateData* data(Object* self, const ClassRecord* context) { return data_of<Te
 
 void copy_name(char* to, std::string_view from) {
   const size_t n = std::min(from.size(), static_cast<size_t>(kReportNameSize - 1));
-  std::memcpy(to, from.data(), n);
+  if (n > 0) std::memcpy(to, from.data(), n);
   to[n] = '\0';
 }
 
@@ -67,6 +68,8 @@ Status template_new(Object* self, ClassRecord* context, int32_t, int32_t count, 
   d->parts = collection_make<Parts>(made->pool);
   d->header = d->parts ? static_cast<TemplateVariable*>(pool_alloc(made->pool, sizeof(TemplateVariable))) : nullptr;
   if (!d->header) {
+    collection_drop(made->pool, d->parts);
+    d->parts = nullptr;
     call_fixed(made, made->cls, sel::delete_, 0, nullptr);
     items[0].v.obj = nullptr;
     return st::out_of_memory;
@@ -79,11 +82,17 @@ Status template_delete(Object* self, ClassRecord* context, int32_t, int32_t coun
   if (!self) return 0;
   TemplateData* d = data(self, context);
   if (d->parts) {
-    for (TemplateStyle* style : d->parts->styles)
+    for (TemplateStyle* style : d->parts->styles) {
       if (style->style) host_delete(style->style);
+      pool_free(self->pool, style);
+    }
+    for (TemplateVariable* v : d->parts->variables) pool_free(self->pool, v);
+    for (TemplateFormat* f : d->parts->formats) pool_free(self->pool, f);
     collection_drop(self->pool, d->parts);
   }
+  if (d->header) pool_free(self->pool, d->header);
   d->parts = nullptr;
+  d->header = nullptr;
   return call_fixed(self, context->parent, sel::delete_, count, items);
 }
 
@@ -117,9 +126,9 @@ Status find_variable(Object* self, ClassRecord* context, int32_t, int32_t count,
 }
 
 // 1127: {0, 2} decimals, {0, 2} width, {0, 20} name, {0, 7} out.
-Status make_format(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+Status make_format(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 4 || !items) return st::bad_item;
-  auto* f = static_cast<TemplateFormat*>(pool_alloc(self->pool, sizeof(TemplateFormat)));
+  TemplateFormat* f = keep(self, data(self, context)->parts->formats);
   if (!f) return st::out_of_memory;
   f->decimals = item_int(items[0]);
   f->width = item_int(items[1]);
