@@ -15,19 +15,22 @@ constexpr int32_t kDeepestNesting = 64;
 constexpr int32_t kStyleRoles = 6;
 
 struct Terms {
-  explicit Terms(Pool* pool) : resource(pool), list(&resource) {}
+  explicit Terms(Pool* pool) : resource(pool), list(&resource), headers(&resource) {}
   CollectionPoolResource resource;
-  std::pmr::vector<CrossingTerm> list;
+  std::pmr::vector<ExpressionTerm> list;
+  std::pmr::vector<HeaderEntry> headers;  // the terms' kept header objects
+  HeaderGroup group;
 };
 
 struct ExprData {
   Terms* terms;
   int32_t depth;
+  int32_t handed_out;  // `next` gave the header group (until a term is added)
 };
 
 ExprData* data(Object* self, const ClassRecord* context) { return data_of<ExprData>(self, context); }
 
-CrossingTerm* last_term(Object* self, ClassRecord* context) {
+ExpressionTerm* last_term(Object* self, ClassRecord* context) {
   Terms* t = data(self, context)->terms;
   return t && !t->list.empty() ? &t->list.back() : nullptr;
 }
@@ -60,17 +63,36 @@ Status add_term(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
   if (count < 1 || !items) return st::bad_item;
   ExprData* d = data(self, context);
   Items rest(count - 1, items + 1);
-  CrossingTerm t{};
+  ExpressionTerm t{};
   t.variable = items[0].v.ptr;
   t.kind = rest.i32(attr::term_kind);
   t.flag = rest.flag(attr::term_flag) ? 1 : 0;
   t.kept = rest.ptr(attr::kept_object);
   t.depth = d->depth;
   try {
+    // Room for the header first: once the term is in, nothing can fail.
+    if (t.kept) d->terms->headers.reserve(d->terms->headers.size() + 1);
     d->terms->list.push_back(t);
   } catch (const std::bad_alloc&) {
     return st::out_of_memory;
   }
+  if (t.kept) d->terms->headers.push_back({t.kept, nullptr});
+  d->handed_out = 0;
+  return 0;
+}
+
+// 195: {0} the done flag (out), {1075} the group of header entries (out):
+// one group holding every kept header, then done.
+Status next_headers(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1 || !items) return st::bad_item;
+  ExprData* d = data(self, context);
+  Items in(count, items);
+  const bool done = d->handed_out != 0;
+  answer_i32(in[0], done ? 1 : 0);
+  Terms* t = d->terms;
+  t->group = {static_cast<int32_t>(t->headers.size()), t->headers.data()};
+  if (AttributeItem* out = in.find(attr::crossing_group)) answer_ptr(*out, done ? nullptr : &t->group);
+  d->handed_out = 1;
   return 0;
 }
 
@@ -78,7 +100,7 @@ Status add_term(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
 // attach to.
 Status attach(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
-  CrossingTerm* t = last_term(self, context);
+  ExpressionTerm* t = last_term(self, context);
   if (!t) return st::bad_item;
   void* value = items[0].v.ptr;
   switch (selector) {
@@ -116,7 +138,7 @@ Status close_nesting(Object* self, ClassRecord* context, int32_t, int32_t, Attri
 Status positions(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
   int32_t n = 0;
-  for (const CrossingTerm& t : data(self, context)->terms->list)
+  for (const ExpressionTerm& t : data(self, context)->terms->list)
     if (t.kind != 1) ++n;
   answer_i32(items[count - 1], n);
   return 0;
@@ -134,6 +156,7 @@ constexpr Method kMethods[] = {
     {sel::open_nesting, open_nesting, Bind::instance},
     {sel::close_nesting, close_nesting, Bind::instance},
     {sel::cross_positions, positions, Bind::instance},
+    {sel::next, next_headers, Bind::instance},
 };
 const AttributeDeclaration kAttributes[] = {
     {attr::transfer, offsetof(ExprData, depth), attraccess::read_only, ty::i32, 0, 0, 0},
@@ -152,7 +175,7 @@ int32_t crossing_term_count(Object* expression) {
   return t ? static_cast<int32_t>(t->list.size()) : 0;
 }
 
-const CrossingTerm* crossing_term(Object* expression, int32_t index) {
+const ExpressionTerm* crossing_term(Object* expression, int32_t index) {
   if (index < 0 || index >= crossing_term_count(expression)) return nullptr;
   return &data_of<ExprData>(expression, expression->cls)->terms->list[static_cast<size_t>(index)];
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "host/classes.h"
-#include "host/report_records.h"
+#include "host/report_expression.h"
 
 Status report_template_setup(ClassRequest* request);
 Status report_table_setup(ClassRequest* request);
@@ -16,4 +16,4 @@ Status crossing_expr_setup(ClassRequest* request);
 
 // The terms an expression holds (for the report table and tests).
 int32_t crossing_term_count(Object* expression);
-const CrossingTerm* crossing_term(Object* expression, int32_t index);
+const ExpressionTerm* crossing_term(Object* expression, int32_t index);

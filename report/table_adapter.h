@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "report/bi_adapter.h"
+#include "host/report_expression.h"
 #include "report/model_access.h"
 #include "yol/include/string_manager.h"
 
@@ -37,17 +38,6 @@ inline constexpr int32_t kTableProxies[] = {90, 10, 23, 14, 13, 16, 20, 21, 17, 
 inline constexpr int32_t kTableProxiesReleased[] = {90, 10, 23, 14, 13, 16, 20, 21, 17, 24, 18, 26, 19, 27, 15, 28,
                                                     29, 30, 31, 22, 88, 96, 91, 92, 86, 87, 94, 95, 89, 97, 98};
 
-// What the crossing generator's `next` answers in its group item: the count
-// of the group's entries and the entries. An entry carries the header object
-// the adapter made a global reference of and the object attached to its term.
-struct CrossingGroupEntry {
-  ModelRef header;
-  Object* attached;
-};
-struct CrossingGroup {
-  int32_t count;
-  CrossingGroupEntry* entries;
-};
 
 // ---- Lookups (table_lookups.cpp) ----
 
@@ -102,7 +92,8 @@ FormatChoice choose_format(std::string_view name, const FormatColumn& column, co
 
 // The template format of a column's format name (null when none fits).
 Status table_format(TableAdapterData* d, StringHandle name, const FormatColumn& column, void** out);
-// Releases the header objects kept in a crossing expression's entries.
+// Releases the header objects a crossing expression keeps (its `next` hands
+// them out in groups).
 Status table_delete_rich_text(TableAdapterData* d, Object* crossing);
 
 // ---- Cell values (table_values.cpp) ----

@@ -268,24 +268,22 @@ Status table_format(TableAdapterData* d, StringHandle name, const FormatColumn& 
   return 0;
 }
 
+// The header objects a crossing expression keeps come back in groups from its
+// `next`; each entry's global reference is released and its attached object
+// deleted, and both are cleared.
 Status table_delete_rich_text(TableAdapterData* d, Object* crossing) {
   if (!crossing) return 0;
-  Object* generator = nullptr;
-  const AttributeItem placement = item_ptr(attr::pool, d->pool);
-  AttributeItem expression = item_obj(0, crossing);
-  Status s = host_new_inst("Report", "CrossingGen", &generator, &placement, 1, &expression);
-  if (failed(s)) return s;
-  if (!generator) return 0;
   const Model m = model(d);
+  Status s = 0;
   for (;;) {
     AttributeItem end = item_i32(0, 0);
     AttributeItem group = item_of(attr::crossing_group, ty::v64);
-    s = send(generator, sel::next, end, group);
+    s = send(crossing, sel::next, end, group);
     if (failed(s) || item_int(end) != 0 || !group.v.ptr) break;
-    auto* g = static_cast<CrossingGroup*>(group.v.ptr);
+    auto* g = static_cast<HeaderGroup*>(group.v.ptr);
     // Entries 0 to count - 1: the group holds no entry at its count.
     for (int32_t i = 0; i < g->count && !failed(s); ++i) {
-      CrossingGroupEntry& e = g->entries[i];
+      HeaderEntry& e = g->entries[i];
       if (e.header) m.drop_global(e.header);
       e.header = nullptr;
       if (e.attached) s = host_delete(e.attached);
@@ -293,6 +291,5 @@ Status table_delete_rich_text(TableAdapterData* d, Object* crossing) {
     }
     if (failed(s)) break;
   }
-  const Status gone = host_delete(generator);
-  return failed(s) ? s : gone;
+  return s;
 }

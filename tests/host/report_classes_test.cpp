@@ -87,9 +87,9 @@ TEST_F(ReportClasses, CrossingKeepsTermsDepthsAndAttachments) {
   ASSERT_EQ(host_new_inst("report", "crossingexpr", &x, nullptr), 0);
   ASSERT_EQ(crossing_main(x), 0);
   ASSERT_EQ(crossing_term_count(x), 3);
-  const CrossingTerm* header = crossing_term(x, 0);
-  const CrossingTerm* first = crossing_term(x, 1);
-  const CrossingTerm* second = crossing_term(x, 2);
+  const ExpressionTerm* header = crossing_term(x, 0);
+  const ExpressionTerm* first = crossing_term(x, 1);
+  const ExpressionTerm* second = crossing_term(x, 2);
   EXPECT_EQ(header->kind, 1);
   EXPECT_EQ(header->depth, 0);
   EXPECT_EQ(first->depth, 1);

@@ -68,7 +68,7 @@ inline std::string handle_text(void* h) {
 inline std::vector<std::string> describe(Object* crossing) {
   std::vector<std::string> out;
   for (int32_t i = 0; i < crossing_term_count(crossing); ++i) {
-    const CrossingTerm* t = crossing_term(crossing, i);
+    const ExpressionTerm* t = crossing_term(crossing, i);
     const auto* v = static_cast<const TemplateVariable*>(t->variable);
     std::string line = t->kind == 1 ? std::string("header") : v->name_handle ? handle_text(v->name_handle) : v->name;
     if (t->blank_label) line += " blank";
@@ -186,11 +186,6 @@ inline Status output_locate(Object*, ClassRecord*, int32_t, int32_t n, Attribute
   if (n > 0) items[0].v.ptr = &stage();
   return noted("locate " + std::string(Items(n, items).text(attr::stored_table_path)));
 }
-// The crossing generator stands in for the real one: no groups.
-inline Status generator_done(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
-  if (n > 0) items[0] = item_i32(items[0].id, 1);
-  return 0;
-}
 inline Status output_release(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
   return noted("release path");
 }
@@ -250,7 +245,6 @@ class TableAdapterTest : public ClientTest {
     add_test_class({"TEST", "RPTMGR", "BASE.OBJECT", 16,
                     {{sel::new_inst, manager_new_inst, 1}, {sel::dest, manager_dest, 1},
                      {sel::add_output, manager_add_output, 1}, {sel::end_output, manager_end_output, 1}}, {}});
-    add_test_class({"REPORT", "CROSSINGGEN", "BASE.OBJECT", 16, {{sel::next, generator_done, 1}}, {}});
     add_test_class({"TEST", "RPTSERVER", "BASE.OBJECT", 16, {{sel::presentation, server_presentation, 1}}, {}});
     add_test_class({"TEST", "RPTOUT", "BASE.OBJECT", 16,
                     {{sel::locate_document, output_locate, 1}, {sel::release_path, output_release, 1}}, {}});

@@ -99,11 +99,11 @@ TEST_F(TableAdapterTest, InitStopsAtFirstUnboundClassAndReleasesAll) {
   EXPECT_EQ(released, std::vector<int32_t>(std::begin(kTableProxiesReleased), std::end(kTableProxiesReleased)));
 }
 
-// The crossing generator: one group of two entries, and a third entry right
-// behind them that is not the group's.
+// A crossing expression's headers: one group of two entries, and a third entry
+// right behind them that is not the group's.
 struct GeneratorWorld {
-  CrossingGroupEntry entries[3];
-  CrossingGroup group{2, entries};
+  HeaderEntry entries[3];
+  HeaderGroup group{2, entries};
   int calls = 0;
 };
 GeneratorWorld& generator_world() {
@@ -119,19 +119,18 @@ Status generator_next(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* 
 }
 
 TEST_F(TableAdapterTest, DeleteRichTextVisitsExactlyTheGroupsEntries) {
-  add_test_class({"REPORT", "CROSSINGGEN", "BASE.OBJECT", 16, {{sel::next, generator_next, 1}}, {}});
+  add_test_class({"TEST", "HEADERS", "BASE.OBJECT", 16, {{sel::next, generator_next, 1}}, {}});
   GeneratorWorld& w = generator_world();
   w = GeneratorWorld{};
   w.group.entries = w.entries;
   ModelNode* header = model_.node("header");
-  for (CrossingGroupEntry& e : w.entries) {
+  for (HeaderEntry& e : w.entries) {
     e.header = Model(model_.table()).global(model_.ref(header));
     e.attached = make("base", "object");
     forget(e.attached);
   }
   Object* behind = w.entries[2].attached;
-  Object* crossing = make("base", "object");
-  EXPECT_EQ(table_delete_rich_text(adapter_data(), crossing), 0);
+  EXPECT_EQ(table_delete_rich_text(adapter_data(), make("test", "headers")), 0);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(w.entries[i].header, nullptr);
     EXPECT_EQ(w.entries[i].attached, nullptr);

@@ -1,7 +1,9 @@
-// What the host's report classes hand out: the template's variables, formats
-// and styles (the references a report table's crossings keep), and the terms
-// a crossing expression keeps. Names given as string handles stay handles:
-// the host does not read the system's strings.
+// What the host's report template and crossing expressions hand out: the
+// template's variables, formats and styles (the references a report table's
+// crossings keep), the terms a crossing expression keeps, and the header
+// objects of the report model it keeps for the table adapter to release.
+// Names given as string handles stay handles: the host does not read the
+// system's strings.
 #pragma once
 #include <cstdint>
 
@@ -42,7 +44,7 @@ constexpr int32_t column_label = 5;
 }  // namespace termrole
 
 // A term of a crossing expression and what was attached to it.
-struct CrossingTerm {
+struct ExpressionTerm {
   void* variable;          // the term's template variable (or the header reference)
   int32_t kind;            // 1085
   int32_t flag;            // 1535
@@ -53,4 +55,17 @@ struct CrossingTerm {
   void* cell_style;        // 1088
   void* extra_variable;    // 1084
   void* format;            // 1087
+};
+
+// What a crossing expression's `next` (195) answers in item 1075: its header
+// entries, each a header object of the report model the adapter made a global
+// reference of (3120 of a term) and an object attached to the term. The
+// adapter releases and clears them.
+struct HeaderEntry {
+  void* header;
+  Object* attached;
+};
+struct HeaderGroup {
+  int32_t count;
+  HeaderEntry* entries;
 };
