@@ -9,6 +9,7 @@
 #include "host/collection_tree.h"
 #include "host/host_classes.h"
 #include "host/letter_case.h"
+#include "host/report_crossing_gen.h"
 #include "host/log.h"
 #include "host/report_classes.h"
 
@@ -42,6 +43,7 @@ constexpr HostClass kHostClasses[] = {
     {"template", "report", report_template_setup},
     {"report", "table", report_table_setup},
     {"report", "crossingexpr", crossing_expr_setup},
+    {"report", "crossinggen", report_crossing_gen_setup},
 };
 
 Status host_lookup(int32_t flag, ClassRequest** request) {
@@ -75,7 +77,7 @@ void host_install_default_classes() {
   host_catalog_route("test", "xobtest", "host");
   // The report classes the host provides (the rest of "template" is the main module's).
   host_catalog_route("template", "report", "host");
-  for (const char* report : {"table", "crossingexpr"}) host_catalog_route("report", report, "host");
+  for (const char* report : {"table", "crossingexpr", "crossinggen"}) host_catalog_route("report", report, "host");
   host_catalog_route("test", "yoltest", "quvyolte");
   host_catalog_route("gendoc", "", "quvmrk");
   host_catalog_route("gendoc", "table_view", "quvmrk");  // the generic table view, not the root one

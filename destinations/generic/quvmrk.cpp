@@ -10,6 +10,7 @@
 #include "destinations/generic/gendoc/document.h"
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/report/report_node.h"
 #include "destinations/generic/engine/engine_classes.h"
 #include "destinations/generic/tables/table_class.h"
 #include "destinations/generic/tables/tcell_data.h"
@@ -62,7 +63,7 @@ constexpr ClassName kClasses[] = {
     {"gendoc", "null_view", nullptr},
     {"gendoc", "by_view", nullptr},
     {"gendoc", "report_view", nullptr},
-    {"gendoc", "report_node", nullptr},
+    {"gendoc", "report_node", mrkrptn},
     {"gendoc", "bitable_view", nullptr},
     {"gendoc", "bielem_view", nullptr},
 };
