@@ -9,6 +9,7 @@
 #include "host/methods.h"
 #include "host/pools.h"
 #include "host/report_classes.h"
+#include "host/report_records.h"
 #include "host/tasks.h"
 #include "support/failure_loop.h"
 
@@ -66,13 +67,49 @@ Status crossing_main(Object* x) {
   return s;
 }
 
+// A table of two row positions and three column positions (the second with a
+// format), under a header term on each axis.
+Status table_main(Object* table) {
+  Object* columns = nullptr;
+  Object* rows = nullptr;
+  Status s = host_new_inst("report", "crossingexpr", &columns, nullptr);
+  if (!failed(s)) s = host_new_inst("report", "crossingexpr", &rows, nullptr);
+  static TemplateVariable names[3] = {};
+  static TemplateFormat format = {"COMMA", 10, 2};
+  for (Object* x : {columns, rows})
+    if (x && !failed(s)) s = send(x, sel::add_term, item_ptr(0, &names[0]), item_i32(attr::term_kind, 1));
+  for (int i = 0; i < 3 && !failed(s); ++i) {
+    names[i].name_handle = &names[i];
+    s = send(columns, sel::add_term, item_ptr(0, &names[i]), item_i32(attr::term_kind, 4));
+    if (!failed(s) && i == 1) s = send(columns, sel::attach_format, item_ptr(0, &format));
+  }
+  for (int i = 0; i < 2 && !failed(s); ++i) s = send(rows, sel::add_term, item_ptr(0, &names[i]), item_i32(attr::term_kind, 4));
+  if (!failed(s)) s = send(table, sel::set_attrs, item_obj(attr::column_crossing, columns), item_obj(attr::row_crossing, rows));
+  AttributeItem records = item_of(attr::crossing_records, ty::v64), count = item_of(attr::position_count, ty::i32);
+  if (!failed(s)) s = send(table, sel::get_attrs, records, count);
+  if (!failed(s)) {
+    const auto* cells = static_cast<const CrossingCell*>(records.v.ptr);
+    if (item_int(count) != 6 || !cells) s = st::bad_item;
+    for (int i = 0; i < 6 && !failed(s); ++i) {
+      const int c = i % 3;
+      if (!cells[i].value || cells[i].value->name != reinterpret_cast<int64_t>(&names[c]) ||
+          cells[i].format.width != (c == 1 ? 10 : 0) || cells[i].format.decimals != (c == 1 ? 2 : 0))
+        s = st::bad_item;
+    }
+  }
+  if (columns) host_delete(columns);
+  if (rows) host_delete(rows);
+  return s;
+}
+
 const FailureCase<ReportEnv> kCases[] = {
     {"TEMPLATE.REPORT", [](ReportEnv&) { return object_life("template", "report", {}, template_main); }},
     {"REPORT.CROSSINGEXPR", [](ReportEnv&) { return object_life("report", "crossingexpr", {}, crossing_main); }},
     {"REPORT.TABLE",
      [](ReportEnv&) {
        return object_life("report", "table", {item_i32(attr::separator, -1), item_text(attr::view_class, "bitable_view"),
-                                              item_i32(attr::break_direction, 3)});
+                                              item_i32(attr::break_direction, 3)},
+                          table_main);
      }},
 };
 YOL_FAILURE_LOOP(ReportClassLoop, ReportEnv, kCases);
