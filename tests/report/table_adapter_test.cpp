@@ -274,3 +274,48 @@ TEST_F(TableAdapterTest, FailedFrameOpenStillCleansUp) {
 
 }  // namespace
 }  // namespace testing_support
+
+namespace testing_support {
+namespace {
+
+TEST_F(TableAdapterTest, BreakDirectionAndTableStyleFromTheModel) {
+  struct Case {
+    const char* text;
+    int32_t direction;
+  };
+  const Case cases[] = {{"none", 0}, {"down", 1}, {"across", 2}, {"both", 3}, {"sideways", 3}};
+  for (const Case& c : cases) {
+    ModelNode* element = table(three_columns(), {{{"", "x"}, {"", "AAAAAAAA+D8="}, {"", "1"}}});
+    element->set(96, 71, std::string(c.text));
+    ASSERT_EQ(render(element), 0) << c.text;
+    EXPECT_EQ(stage().break_direction, c.direction) << c.text;
+    EXPECT_FALSE(stage().table_style) << c.text;  // no style properties: no table style
+  }
+  // Rules "none": the table's style has no frame and no rules.
+  style_sets().clear();
+  ModelNode* element = table(three_columns(), {{{"", "x"}, {"", "AAAAAAAA+D8="}, {"", "1"}}});
+  ModelNode* style = model_.node("table style");
+  style->set(6, 25, NodeFn([this](std::span<const ModelValue> args) {
+    return model_ref(!args.empty() && args[0].i32 == 8 ? model_.new_text("none") : nullptr);
+  }));
+  element->set(96, 21, style);
+  ASSERT_EQ(render(element), 0);
+  EXPECT_TRUE(stage().table_style);
+  EXPECT_EQ(style_sets(), (StyleSets{{attr::frame, "void"}, {attr::rules, "none"}}));
+}
+
+TEST_F(TableAdapterTest, RowItemsAloneAreTransposedToColumns) {
+  ModelNode* element = table(three_columns(), {{{"", "x"}, {"", "AAAAAAAA+D8="}, {"", "1"}}});
+  ModelNode* holder = model_.node("row items");
+  ModelNode* item = model_.node("row item");
+  item->set(91, 13, std::string("Count"));
+  holder->set(89, 36, std::vector<ModelNode*>{item});
+  element->set(96, 43, holder);
+  ASSERT_EQ(render(element), 0);
+  EXPECT_EQ(stage().column_terms, (std::vector<std::string>{"Count"}));
+  EXPECT_TRUE(stage().row_terms.empty());
+  EXPECT_EQ(model_.live_globals(), 0);
+}
+
+}  // namespace
+}  // namespace testing_support
