@@ -84,6 +84,11 @@ void host_install_default_classes() {
   host_catalog_route("genio", "", "quvmrk");
   host_catalog_route("html", "", "quvhtm");
   host_catalog_route("html", "table_view", "quvhtm");  // the HTML table view, not the root one
+  // The generic and HTML tree, by-group and batch views, not the root ones.
+  for (const char* view : {"tree_view", "by_view", "batch_view"}) {
+    host_catalog_route("gendoc", view, "quvmrk");
+    host_catalog_route("html", view, "quvhtm");
+  }
   for (const char* stream : {"stream", "stream_memory", "stream_flatfile", "stream_objectserver", "stream_catalog",
                              "stream_itemstore"})
     host_catalog_route("yol", stream, "quvmrk");

@@ -18,6 +18,7 @@
 #include "destinations/generic/text/stream_flatfile.h"
 #include "destinations/generic/text/stream_setups.h"
 #include "destinations/generic/text/text_setups.h"
+#include "destinations/generic/views/views.h"
 #include "host/log.h"
 #include "hostcm/strings.h"
 
@@ -58,10 +59,10 @@ constexpr ClassName kClasses[] = {
     {"gendoc", "env_mgr", envmgr},
     {"gendoc", "graph", nullptr},
     {"gendoc", "table_view", mrktbvl},
-    {"gendoc", "tree_view", nullptr},
-    {"gendoc", "batch_view", nullptr},
-    {"gendoc", "null_view", nullptr},
-    {"gendoc", "by_view", nullptr},
+    {"gendoc", "tree_view", mrktrev},
+    {"gendoc", "batch_view", mrkbatv},
+    {"gendoc", "null_view", mrknulv},
+    {"gendoc", "by_view", mrkbyv},
     {"gendoc", "report_view", nullptr},
     {"gendoc", "report_node", mrkrptn},
     {"gendoc", "bitable_view", nullptr},

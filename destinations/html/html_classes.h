@@ -14,6 +14,12 @@ Status htmtbvl(ClassRequest* request);  // HTML.TABLE_VIEW
 Status htmtbl(ClassRequest* request);   // HTML.TABLE
 Status htmtrow(ClassRequest* request);  // HTML.TROW
 Status htmtcell(ClassRequest* request); // HTML.TCELL
+Status htmtrev(ClassRequest* request);  // HTML.TREE_VIEW
+Status htmbyv(ClassRequest* request);   // HTML.BY_VIEW
+Status htmbatv(ClassRequest* request);  // HTML.BATCH_VIEW
+Status htmnulv(ClassRequest* request);  // HTML.NULL_VIEW
+// A view of package HTML over GENDOC.<name> that adds nothing, sized as its parent.
+Status html_plain_view(ClassRequest* request, const char* name);
 
 // A class of package HTML over GENIO.<name>, sized as its parent's block.
 Status html_thin_class(ClassRequest* request, const char* name);

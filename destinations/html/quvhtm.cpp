@@ -18,10 +18,10 @@ struct ClassName {
 };
 
 constexpr ClassName kClasses[] = {
-    {"oda", htmoda},          {"document", htmdoc},      {"table_view", htmtbvl},  {"tree_view", nullptr},
-    {"by_view", nullptr},     {"batch_view", nullptr},   {"grseg_view", nullptr},  {"report_view", nullptr},
+    {"oda", htmoda},          {"document", htmdoc},      {"table_view", htmtbvl},  {"tree_view", htmtrev},
+    {"by_view", htmbyv},     {"batch_view", htmbatv},   {"grseg_view", nullptr},  {"report_view", nullptr},
     {"rep_view", nullptr},    {"freq_view", nullptr},    {"bitable_view", nullptr}, {"bielem_view", nullptr},
-    {"null_view", nullptr},   {"table", htmtbl},        {"trow", htmtrow},        {"tcell", htmtcell},
+    {"null_view", htmnulv},   {"table", htmtbl},        {"trow", htmtrow},        {"tcell", htmtcell},
     {"font", htmfont},        {"color", htmclr},         {"environment", htmenv},  {"env_mgr", htmenvm},
 };
 static_assert(std::size(kClasses) == 20);

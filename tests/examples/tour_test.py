@@ -1,6 +1,8 @@
 """Runs examples/tour.yol the way `make run` does and checks what it leaves:
 a clean run, and an HTML page xmllint reads whose data tables are the ones
-the tour sends (the excluded table is not among them).
+the tour sends (the excluded table is not among them), whose pages carry the
+titles (macro variables resolved) and the footnote, and whose body holds the
+batch listing.
 Called as: tour_test.py YOL TOUR WORK"""
 import os
 import shutil
@@ -13,6 +15,10 @@ KNOWN_LINT = "Unexpected end tag : font"
 # Rows x columns of each data table, in order: table2, table3, the masked
 # table5, the two fact tables of the batch case, then table4 alone.
 EXPECTED_SHAPES = [(4, 4), (7, 1), (4, 2), (3, 2), (3, 2), (7, 1)]
+# Texts every page carries, and the listing's lines.
+PAGE_TEXTS = ["<b>A tour of yol</b>", "<b>Prepared by the yol team in 2026</b>",
+              ">Every table below was written by the self-test procedure.<"]
+LISTING = [f"Batch line number: {n}" for n in range(25)]
 
 
 class Shapes(HTMLParser):
@@ -55,8 +61,14 @@ def main():
         complaints = [l for l in lint.stderr.splitlines() if "parser error" in l and KNOWN_LINT not in l]
         if complaints:
             problems.append("xmllint: " + "\n".join(complaints))
+        text = open(page, encoding="utf-8").read()
+        counts = {t: text.count(t) for t in PAGE_TEXTS}
+        if len(set(counts.values())) != 1 or 0 in counts.values():
+            problems.append(f"titles and footnote on the pages: {counts}")
+        if any(line not in text for line in LISTING):
+            problems.append("the batch listing is not in the body")
         parser = Shapes()
-        parser.feed(open(page, encoding="utf-8").read())
+        parser.feed(text)
         shapes = [(len(rows), rows[0] if rows else 0) for rows in parser.shapes]
         if shapes != EXPECTED_SHAPES or any(len(set(rows)) > 1 for rows in parser.shapes):
             problems.append(f"data tables {parser.shapes}, expected shapes {EXPECTED_SHAPES}")

@@ -1,7 +1,9 @@
 """Checks the HTML the table cases write, independently of the comparison of
-the log: the page is well-formed HTML to xmllint, and each data table has the
+the log: the page is well-formed HTML to xmllint, each data table has the
 rows and columns of the data the cases put (the masked table shows only the
-first and third column)."""
+first and third column), the title heads every page, and the batch listing
+reaches the body line by line, in order."""
+import re
 import subprocess
 import sys
 from html.parser import HTMLParser
@@ -12,6 +14,11 @@ PAGE = "tables.html"
 # it: xmllint closes it early and then finds its end tag unexpected. That one
 # complaint is known and reported; any other fails the check.
 KNOWN_LINT = "Unexpected end tag : font"
+
+# The lines of the batch listing, numbered from 0.
+BATCH_LINES = 25
+# Pages: one per case; the fact tables that interrupt the listing share its page.
+PAGES = 6
 
 # Rows and cells of each data table, in the order the cases write them.
 EXPECTED = [
@@ -72,6 +79,13 @@ def main():
     for (name, rows), got in zip(EXPECTED, parser.tables):
         if got != rows:
             problems.append(f"{name}: {got} != {rows}")
+    page = open(PAGE, encoding="utf-8").read()
+    titles = page.count("<b>Self-test tables</b>")
+    if titles != PAGES:
+        problems.append(f"{titles} titles, expected one on each of the {PAGES} pages")
+    listing = [int(n) for n in re.findall(r"Batch line number: (\d+)", page)]
+    if listing != list(range(BATCH_LINES)):
+        problems.append(f"batch listing lines {listing}, expected 0 to {BATCH_LINES - 1}")
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -168,7 +168,7 @@ constexpr Method kMethods[] = {
     {sel::title, genoda_title, Bind::instance},
     {sel::new_title, genoda_new_title, Bind::instance},
     {sel::byline, genoda_byline, Bind::instance},
-    {sel::system_titles, nullptr, Bind::declared},
+    {sel::system_titles, genoda_system_titles, Bind::instance},
     {sel::directory_start, genoda_dirf, Bind::instance},
     {sel::dirf, genoda_dirf, Bind::instance},
     {sel::has_after_notes, genoda_answer_zero, Bind::instance},

@@ -56,3 +56,4 @@ GENODA_METHOD(genoda_make_ref);
 GENODA_METHOD(genoda_set_anchor);
 GENODA_METHOD(genoda_forward);
 GENODA_METHOD(genoda_forward_checked);
+GENODA_METHOD(genoda_system_titles);

@@ -182,6 +182,12 @@ struct PageGlobals {
   int32_t panels_laid_out;              // the last column-width computation made panels
   int32_t fewer_page_columns;           // fewer page columns are being tried
   int32_t size_percentage;              // measured cells grow by this many per cent (0 none)
+
+  // Where the destination keeps the space beside its first title line: a
+  // horizontal letter (L, C, R) and a vertical one (T, B); 0 when none.
+  char title_space_horizontal;
+  char title_space_vertical;
+  int32_t section_titles_active;        // a section header or footer is being laid out in a region
 };
 
 // A length in device units: a value and its unit (lunit) across (horizontal)
