@@ -19,6 +19,7 @@
 #include "host/log.h"
 #include "host/macros.h"
 #include "host/options.h"
+#include "host/print_file.h"
 #include "host/tasks.h"
 #include "host/titles.h"
 
@@ -85,6 +86,30 @@ bool size_argument(std::string_view arg, int argc, const char* const* argv, int*
   return true;
 }
 
+// --NAME FILE or --NAME=FILE: one of the command's output files.
+bool file_argument(std::string_view arg, std::string_view name, int argc, const char* const* argv, int* i,
+                   std::string* file, std::string* error) {
+  if (arg.size() < name.size() + 2 || arg.substr(0, 2) != "--" || arg.substr(2, name.size()) != name) return false;
+  const std::string_view rest = arg.substr(2 + name.size());
+  if (rest.empty()) {
+    if (*i + 1 < argc) *file = argv[++*i];
+  } else if (rest[0] == '=') {
+    *file = std::string(rest.substr(1));
+  } else {
+    return false;
+  }
+  if (file->empty()) *error = texts::needs_file(name);
+  return true;
+}
+
+// Opens one output file of the command; null after writing why not.
+std::FILE* open_output(std::string_view option, const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (!file)
+    std::fprintf(stderr, "ERROR: %s\n", texts::file_not_opened(option, path, std::strerror(errno)).c_str());
+  return file;
+}
+
 std::string base_name(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -118,14 +143,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       line.help = true;
     } else if (arg == "--version") {
       line.version = true;
-    } else if (arg == "--log") {
-      if (i + 1 >= argc || std::string_view(argv[i + 1]).empty())
-        line.error = texts::log_needs_file();
-      else
-        line.log = argv[++i];
-    } else if (arg.rfind("--log=", 0) == 0) {
-      line.log = std::string(arg.substr(6));
-      if (line.log.empty()) line.error = texts::log_needs_file();
+    } else if (file_argument(arg, "log", argc, argv, &i, &line.log, &line.error) ||
+               file_argument(arg, "print", argc, argv, &i, &line.print, &line.error)) {
+      continue;
     } else if (size_argument(arg, argc, argv, &i, &line)) {
       continue;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -182,17 +202,26 @@ int yol_main(int argc, const char* const* argv) {
     return exit_status::clean;
   }
   if (!line.error.empty()) return usage_error(line.error);
-  std::FILE* log = nullptr;
-  if (!line.log.empty()) {
-    if (same_file(line.log, line.program)) return usage_error(texts::log_is_program(line.log));
-    log = std::fopen(line.log.c_str(), "w");
-    if (!log) {
-      std::fprintf(stderr, "ERROR: %s\n", texts::log_not_opened(line.log, std::strerror(errno)).c_str());
-      return exit_status::usage;
-    }
-    host_log_set_stream(log);
+  if (!line.log.empty() && same_file(line.log, line.program))
+    return usage_error(texts::file_is_program("log", line.log));
+  if (!line.print.empty() && same_file(line.print, line.program))
+    return usage_error(texts::file_is_program("print", line.print));
+  if (!line.print.empty() && !line.log.empty() && (line.print == line.log || same_file(line.print, line.log)))
+    return usage_error(texts::print_is_log(line.print));
+  std::FILE* log = line.log.empty() ? nullptr : open_output("log", line.log);
+  if (!line.log.empty() && !log) return exit_status::usage;
+  std::FILE* print = line.print.empty() ? nullptr : open_output("print", line.print);
+  if (!line.print.empty() && !print) {
+    if (log) std::fclose(log);
+    return exit_status::usage;
   }
+  if (log) host_log_set_stream(log);
+  if (print) host_print_set_stream(print);
   int status = run_program_file(line.program, standard_statements(), line.max_program_size);
+  if (print) {
+    host_print_set_stream(stdout);
+    std::fclose(print);
+  }
   if (log) {
     host_log_set_stream(nullptr);
     std::fclose(log);

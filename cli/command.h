@@ -19,6 +19,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   std::string log;      // the log file; empty: standard error
+  std::string print;    // the print file; empty: standard output
   std::string program;
   uint64_t max_program_size = kDefaultMaxProgramSize;
   std::string error;    // what is wrong with the command line

@@ -18,7 +18,7 @@ std::string quoted(std::string_view s, size_t limit) {
   return "\"" + std::string(s.substr(0, limit)) + "\"... (" + std::to_string(s.size()) + " characters)";
 }
 
-std::string usage_line() { return "Usage: yol [--log FILE] [--max-program-size BYTES] PROGRAM"; }
+std::string usage_line() { return "Usage: yol [--log FILE] [--print FILE] [--max-program-size BYTES] PROGRAM"; }
 
 std::string usage() {
   return usage_line() +
@@ -27,6 +27,7 @@ std::string usage() {
          "\n"
          "Runs the statements of the program file PROGRAM one after the other and\n"
          "writes NOTE, WARNING and ERROR lines to standard error, or to FILE with --log.\n"
+         "The lines procedures print go to standard output, or to FILE with --print.\n"
          "A program larger than --max-program-size (256M unless given; K, M and G\n"
          "suffixes count in 1024s) is not run.\n"
          "Output files go where the statements say, relative to the working directory.\n"
@@ -37,16 +38,23 @@ std::string usage() {
 
 std::string version() { return std::string("yol ") + YOL_VERSION; }
 std::string unknown_argument(std::string_view a) { return "The option " + quoted(a) + " is not known."; }
-std::string log_needs_file() { return "The option --log needs a file name."; }
+std::string needs_file(std::string_view option) { return "The option --" + std::string(option) + " needs a file name."; }
 std::string no_program() { return "No program file was given."; }
 std::string many_programs() { return "Only one program file can be given."; }
 
-std::string log_is_program(std::string_view path) {
-  return "The log file " + quoted(path, kPathLimit) + " is the program file; the log needs a file of its own.";
+std::string file_is_program(std::string_view option, std::string_view path) {
+  const std::string o(option);
+  return "The " + o + " file " + quoted(path, kPathLimit) + " is the program file; the " + o +
+         " needs a file of its own.";
 }
 
-std::string log_not_opened(std::string_view path, std::string_view reason) {
-  return "The log file " + quoted(path, kPathLimit) + " cannot be opened: " + std::string(reason) + ".";
+std::string print_is_log(std::string_view path) {
+  return "The print file " + quoted(path, kPathLimit) + " is the log file; the print needs a file of its own.";
+}
+
+std::string file_not_opened(std::string_view option, std::string_view path, std::string_view reason) {
+  return "The " + std::string(option) + " file " + quoted(path, kPathLimit) + " cannot be opened: " +
+         std::string(reason) + ".";
 }
 
 std::string program_not_read(std::string_view path, std::string_view reason) {

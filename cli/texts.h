@@ -10,11 +10,13 @@ std::string usage();
 std::string usage_line();
 std::string version();
 std::string unknown_argument(std::string_view argument);
-std::string log_needs_file();
+// The command's two output files: "log" (--log) and "print" (--print).
+std::string needs_file(std::string_view option);
 std::string no_program();
 std::string many_programs();
-std::string log_is_program(std::string_view path);
-std::string log_not_opened(std::string_view path, std::string_view reason);
+std::string file_is_program(std::string_view option, std::string_view path);
+std::string print_is_log(std::string_view path);
+std::string file_not_opened(std::string_view option, std::string_view path, std::string_view reason);
 std::string program_not_read(std::string_view path, std::string_view reason);
 std::string program_too_large(std::string_view path, uint64_t limit);
 std::string bad_size_setting(std::string_view value);

@@ -11,8 +11,10 @@ std::vector<std::pair<const TaskContext*, int32_t>>& raised() {
 }
 }  // namespace
 
-Status xyesxc(int32_t condition) {
-  raised().emplace_back(host_current_context(), condition);
+Status xyesxc(int32_t condition) { return xyesxc_on(nullptr, condition); }
+
+Status xyesxc_on(const TaskContext* context, int32_t condition) {
+  raised().emplace_back(context ? context : host_current_context(), condition);
   return 0;
 }
 

@@ -16,6 +16,8 @@ constexpr int32_t out_of_memory = 1016;
 
 // Raises a condition on the current task's context.
 Status xyesxc(int32_t condition);
+// Raises a condition on a given step's context (null: the current one).
+Status xyesxc_on(const TaskContext* context, int32_t condition);
 // The conditions raised on a context (null: the current one), oldest first.
 std::vector<int32_t> host_step_conditions(const TaskContext* context = nullptr);
 // Forgets the conditions of every context (between steps and tests).

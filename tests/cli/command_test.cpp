@@ -47,6 +47,25 @@ TEST(CommandLineTest, Parses) {
   }
 }
 
+TEST(CommandLineTest, PrintFileSetting) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* print;
+    const char* error;
+  } cases[] = {
+      {{"yol", "--print", "p.lst", "p.yol"}, "p.lst", ""},
+      {{"yol", "p.yol", "--print=p.lst", "--log", "l.txt"}, "p.lst", ""},
+      {{"yol", "p.yol", "--print"}, "", "The option --print needs a file name."},
+      {{"yol", "--print=", "p.yol"}, "", "The option --print needs a file name."},
+      {{"yol", "--printer", "p.yol"}, "", "The option \"--printer\" is not known."},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = parse_command_line(static_cast<int>(c.args.size()), c.args.data());
+    EXPECT_EQ(line.print, c.print) << c.args[1];
+    EXPECT_EQ(line.error, c.error) << c.args[1];
+  }
+}
+
 TEST(CommandLineTest, ProgramSizeSetting) {
   struct Case {
     std::vector<const char*> args;
@@ -151,9 +170,16 @@ TEST_F(CommandTest, UsageErrorsExitTwo) {
   std::string program = write("keep.yol", "%put kept;\n");
   EXPECT_EQ(yol({"--log", program, program}), exit_status::usage);
   EXPECT_EQ(read("keep.yol"), "%put kept;\n");  // the log never overwrites the program
+  EXPECT_EQ(yol({"--print", program, program}), exit_status::usage);
+  EXPECT_EQ(read("keep.yol"), "%put kept;\n");  // nor does the print file
+  EXPECT_EQ(yol({"--log", log_path(), "--print", log_path(), program}), exit_status::usage);
+  EXPECT_EQ(yol({"--print", (dir_ / "no" / "such" / "p.lst").string(), program}), exit_status::usage);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("is the program file; the log needs a file of its own.\n"), std::string::npos);
-  EXPECT_NE(err.find("ERROR: No program file was given.\nUsage: yol [--log FILE] [--max-program-size BYTES] PROGRAM\n"), std::string::npos);
+  EXPECT_NE(err.find("ERROR: No program file was given.\nUsage: yol [--log FILE] [--print FILE] [--max-program-size BYTES] PROGRAM\n"), std::string::npos);
+  EXPECT_NE(err.find("is the program file; the print needs a file of its own.\n"), std::string::npos);
+  EXPECT_NE(err.find("is the log file; the print needs a file of its own.\n"), std::string::npos);
+  EXPECT_NE(err.find("ERROR: The print file \""), std::string::npos);
   EXPECT_NE(err.find("ERROR: The option \"--frob\" is not known.\n"), std::string::npos);
   EXPECT_NE(err.find("cannot be opened: No such file or directory.\n"), std::string::npos);
 }
@@ -164,6 +190,6 @@ TEST_F(CommandTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "yol 0.1.0\n");
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(yol({"--help"}), exit_status::clean);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("Usage: yol [--log FILE] [--max-program-size BYTES] PROGRAM\n", 0), 0u);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("Usage: yol [--log FILE] [--print FILE] [--max-program-size BYTES] PROGRAM\n", 0), 0u);
 }
 }  // namespace

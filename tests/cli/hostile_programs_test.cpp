@@ -157,4 +157,18 @@ TEST_F(HostileProgramTest, ShippedTemplatesComeFromTheBuildUnlessYolHelpNamesOth
   EXPECT_NE(other.status, 0);
   EXPECT_NE(other.log.find("ERROR: " + missing), std::string::npos) << other.log;
 }
+
+// The lines a procedure prints go to the --print file, apart from the log;
+// without the option they go to standard output.
+TEST_F(HostileProgramTest, PrintedLinesGoToThePrintFile) {
+  const std::string program = write_program("proc yoltest;\n  case yolstring1;\nrun;\n");
+  const fs::path print = dir_ / "print.lst";
+  Outcome out = run({"--print", print.string(), program});
+  EXPECT_EQ(out.status, 0) << out.log;
+  std::ifstream in(print, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("FOO\nFOO2\nFOO3\n"), std::string::npos) << text.str();
+  EXPECT_EQ(out.log.find("FOO2"), std::string::npos) << out.log;
+}
 }  // namespace

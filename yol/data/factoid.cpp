@@ -24,7 +24,9 @@
 #include "yol/core/setups.h"
 #include "yol/data/data_object.h"
 #include "yol/include/control_blocks.h"
+#include "yol/include/output_paths.h"
 #include "yol/include/string_services.h"
+#include "yol/output/document_path.h"
 
 namespace {
 constexpr Status kNoManager = st::make(0x80122002u);
@@ -547,6 +549,28 @@ Status put_rows(Object* table, FactoidData* d) {
   }
 }
 
+// Every item 784 the caller passed to term answers the output's document
+// path: the manager's current level and the factoid's name, as the session's
+// graph document keeps it (null without one).
+Status document_paths(Object* self, FactoidData* d, Items items) {
+  for (AttributeItem& it : items) {
+    if (it.id != attr::document_path) continue;
+    it = handle_item(attr::document_path, nullptr);
+    AttributeItem level = item_ptr(attr::current_path_node, nullptr);
+    if (Status s = send(d->manager, sel::get_attrs, level); failed(s)) return s;
+    if (!level.v.ptr) continue;
+    Status s = 0;
+    const std::string name = d->name ? yolgstr_copy(d->strings, d->name, &s) : std::string();
+    if (failed(s)) return s;
+    StringHandle path = nullptr;
+    s = yol_document_path(yolggcb(nullptr), static_cast<OutputPathNode*>(level.v.ptr), name, d->strings,
+                          host_current_context(), self->pool, &path);
+    if (failed(s)) return s;
+    it.v.ptr = path;
+  }
+  return 0;
+}
+
 Status factoid_term(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
   TraceGuard trace(self, context, selector);
@@ -571,10 +595,18 @@ Status factoid_term(Object* self, ClassRecord* context, int32_t selector, int32_
                   item_flag(attr::route, d->route), item_list(attr::continuation, items, static_cast<uint16_t>(count)));
   if (failed(s)) return s;
   s = put_rows(table, d);
+  if (!failed(s)) s = document_paths(self, d, Items(count, items));
   if (!failed(s)) s = send(table, sel::term, item_i32(attr::group_end_second, 1));
   const Status ended = send(d->manager, sel::end_output, item_obj(attr::keep_pool, output.v.obj));
   free_facts(self, d);  // the facts are consumed
   return failed(s) ? s : ended;
+}
+
+// The old way to the document path: answers nothing and says so.
+Status factoid_setget(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1 || items[0].id != attr::document_path) return 0;
+  host_log_warning(" This interface has been deprecated: pass item 784 to term for the document path.");
+  return 0;
 }
 
 constexpr int32_t kRw = attraccess::read_write;
@@ -591,6 +623,7 @@ const AttributeDeclaration kAttributes[] = {
     {attr::newpage, AT(newpage), kRw, ty::i32, 0, 0, 0},
     {attr::contents, AT(contents), kRw, ty::i32, 0, 0, 0},
     {attr::route, AT(route), kRw, ty::i32, 0, 0, 0},
+    {attr::document_path, -1, attraccess::read_only, ty::handle, 0, 0, 0},
 };
 #undef AT
 const char* const kModules[] = {"QUVYOL  "};
@@ -602,6 +635,7 @@ Status yolfact(ClassRequest* request) {
       {sel::delete_, factoid_delete, Bind::instance},
       {sel::add, factoid_add, Bind::instance},
       {sel::term, factoid_term, Bind::instance},
+      {attr::document_path, factoid_setget, Bind::accessor},
   };
   return setup_class(request, {"YOL", "FACTOID", "YOL.DSUPER", kModules, kAttributes, sizeof(FactoidData)},
                      kMethods);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "host/conditions.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/methods.h"
@@ -137,8 +138,11 @@ std::vector<int64_t> ids_after(DestinationRecord* r) {
   return ids;
 }
 
+// The step that sent the call learns of the failure through its condition;
+// the destination goes and the walk goes on.
 void drop(Walk& w, Object* adapter, Status s) {
   xprrlog(0, s);
+  if (w.d->step_context) xyesxc_on(w.d->step_context, stepcond::failure);
   call_fixed(adapter, adapter->cls, sel::delete_, 0, nullptr);
   w.result = 0;
 }

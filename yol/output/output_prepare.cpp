@@ -9,8 +9,10 @@
 #include "host/messages.h"
 #include "host/methods.h"
 #include "host/pools.h"
+#include "host/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
+#include "yol/output/document_path.h"
 #include "yol/output/output_object.h"
 #include "yol/strings/quote_me.h"
 
@@ -389,11 +391,17 @@ OUTPUT_METHOD(output_override_scalars) {
 // Accessor 784: the document path, only while a graph document is open; null
 // otherwise.
 OUTPUT_METHOD(output_document_path) {
-  (void)self;
-  (void)context;
   (void)selector;
   (void)count;
+  OutputData* d = data(self, context);
   AttributeItem& it = items[0];
   it = item_of(attr::document_path, ty::handle);
-  return 0;
+  if (!d->node) return 0;
+  Status s = 0;
+  const std::string name = d->name ? yolgstr_copy(d->string_manager, d->name, &s) : std::string();
+  if (failed(s)) return s;
+  StringHandle path = nullptr;
+  s = yol_document_path(yolggcb(nullptr), d->node, name, d->string_manager, host_current_context(), self->pool, &path);
+  it.v.ptr = path;
+  return s;
 }

@@ -162,13 +162,19 @@ Status create_global(Object* self, DocumentData* d, int32_t count, AttributeItem
     if ((c.bits & pgopt::measurement) && c.reuse) return st::reported;
     return failed(s) ? s : st::reported;
   }
+  Status given = 0;
   if (d->adapter) {
-    Status a = send(d->adapter, sel::set_attrs, item_ptr(attr::page_globals, g));
-    if (failed(a) && a != st::attr_not_set) return a;
+    given = send(d->adapter, sel::set_attrs, item_ptr(attr::page_globals, g));
+    if (given == st::attr_not_set) given = 0;
   }
-  if (d->env_mgr) {
-    Status m = send(d->env_mgr, sel::set_attrs, item_ptr(attr::page_globals, g));
-    if (failed(m)) return m;
+  if (!failed(given) && d->env_mgr) given = send(d->env_mgr, sel::set_attrs, item_ptr(attr::page_globals, g));
+  if (failed(given)) {
+    // Nobody keeps the record: the adapter forgets it and it goes unless
+    // another document still uses it, without notes of output never written.
+    if (d->adapter) send(d->adapter, sel::set_attrs, item_ptr(attr::page_globals, nullptr));
+    if (g->uses == 1) g->pages[0] = -1;
+    term_global(g);
+    return given;
   }
   d->globals = g;
   g->escapes = d->session;

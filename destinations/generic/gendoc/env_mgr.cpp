@@ -248,11 +248,14 @@ Status default_font(Object* self, EnvMgrData* m) {
   Object* font = nullptr;
   Status s = envmgr_new_object(self, "font", &font, &pool, 1, &make);
   if (failed(s)) return s;
-  if (!m->fonts) return st::bad_item;
   AttributeItem add[2] = {item_text(0, {}), item_obj(0, font)};
-  s = send(m->fonts, sel::add, std::span(add, 2));
+  s = m->fonts ? send(m->fonts, sel::add, std::span(add, 2)) : st::bad_item;
+  if (failed(s)) {
+    host_delete(font);  // the font table does not hold it
+    return s;
+  }
   make_default_colours(self, m->globals);
-  return s;
+  return 0;
 }
 
 Status mgr_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
@@ -266,7 +269,11 @@ Status mgr_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
         break;
       }
       m->globals = static_cast<PageGlobals*>(it.v.ptr);
-      if (m->globals) return default_font(self, m);
+      if (m->globals) {
+        const Status s = default_font(self, m);
+        if (failed(s)) m->globals = nullptr;  // the caller keeps no record this manager could use
+        return s;
+      }
       break;
     case attr::style:
       if (write) m->style = it.type == ty::object ? it.v.obj : nullptr;

@@ -2,6 +2,7 @@
 // overall list, route), destinations dropped mid-list, and query mode.
 #include <gtest/gtest.h>
 
+#include "host/conditions.h"
 #include "tests/yol/output/routing_fixture.h"
 
 using namespace testing_support;
@@ -41,6 +42,26 @@ TEST_F(Broadcast, ADestinationAnsweringReportedIsDroppedAndTheOthersStillGetTheC
   recorder().calls.clear();
   broadcast(sel::add_output, path({"Proc", "T"}));
   EXPECT_EQ(calls(sel::add_output), Strings({"HTML#" + std::to_string(a), "MONO#" + std::to_string(c)}));
+}
+
+// A dropped destination raises the failure condition on the step the server
+// was started for, and only there; without a step nothing is raised.
+TEST_F(Broadcast, ADroppedDestinationRaisesTheFailureConditionOnTheStep) {
+  TaskContext* step = nullptr;
+  ASSERT_EQ(xytrcrt(host_current_context(), "STEP", 4, 0, &step), 0);
+  for (TaskContext* on : {step, static_cast<TaskContext*>(nullptr)}) {
+    host_step_conditions_clear();
+    open("HTML");
+    const int64_t b = open("PDF");
+    recorder().scripts[b].answers[sel::add_output] = st::reported;
+    data()->step_context = on;
+    EXPECT_EQ(broadcast(sel::add_output, nullptr), 0);
+    data()->step_context = nullptr;
+    EXPECT_EQ(host_step_conditions(step), on ? std::vector<int32_t>{stepcond::failure} : std::vector<int32_t>{});
+    EXPECT_TRUE(host_step_conditions().empty());
+    recorder().scripts.clear();
+  }
+  host_step_conditions_clear();
 }
 
 TEST_F(Broadcast, ADropInTheMiddleAnswersZeroAndTheLastDestinationIsStillCalled) {

@@ -1,13 +1,9 @@
 // The generic document classes through the allocation-failure loop: each
 // class's new, its main method and its delete, with every pool allocation in
 // turn failing.
-#include "destinations/generic/gendoc/document.h"
-#include "destinations/generic/gendoc/env_mgr.h"
-#include "destinations/generic/quvmrk.h"
-#include "host/ids.h"
-#include "host/log.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
+#include "tests/destinations/generic/gendoc/gendoc_fixture.h"
 
 namespace testing_support {
 namespace {
@@ -15,6 +11,7 @@ namespace {
 struct Env : SessionEnv {
   Env() {
     host_register_module("quvmrk", quvmrk);
+    add_test_package("PRINTER");
     host_log_capture(&log);
     TaskControlBlock* block = yolilcb(session->context, tcbkind::procedure);
     strings = block ? block->string_manager : nullptr;
@@ -59,6 +56,30 @@ const FailureCase<Env> kCases[] = {
          if (!failed(s)) s = wobmth(doc, nullptr, sel::doc_end, 0, nullptr);
          return s;
        });
+     }},
+    {"GENDOC.DOCUMENT create_global",
+     [](Env&) {
+       return object_life("gendoc", "document", {}, [](Object* doc) {
+         AttributeItem pdf[2] = {item_flag(attr::pdf, 1), item_flag(attr::contents_flag, 1)};
+         return wobmth(doc, nullptr, sel::create_global, 2, pdf);
+       });
+     },
+     nullptr,
+     nullptr,
+     false,
+     true},  // a default colour that cannot be made stays null
+    {"document factory init",
+     [](Env&) {
+       ClassRecord* cls = nullptr;
+       Status s = host_find_class("gendoc", "document", &cls);
+       if (failed(s)) return s;
+       AttributeItem items[3] = {item_obj_out(0), item_text(0, "pdf"), item_text(attr::style, "NoSuchStyle")};
+       s = wobmth(reinterpret_cast<Object*>(cls), cls, sel::init, 3, items);
+       if (items[0].v.obj) {
+         const Status deleted = host_delete(items[0].v.obj);
+         if (!failed(s)) s = deleted;
+       }
+       return s;
      }},
 };
 YOL_FAILURE_LOOP(GendocLoop, Env, kCases);

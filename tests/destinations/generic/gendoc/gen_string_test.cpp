@@ -10,6 +10,7 @@
 #include "destinations/generic/gendoc/gen_walk.h"
 #include "destinations/generic/gendoc/page_globals.h"
 #include "gendoc_fixture.h"
+#include "host/faults.h"
 #include "yol/include/control_blocks.h"
 
 namespace testing_support {
@@ -122,6 +123,21 @@ TEST_F(GenStrings, InlineAreaThenAPoolBlock) {
   free_gen_string(pool_, &reserved);
 }
 
+// A string that cannot grow keeps what it held, says so once with message 591
+// and marks its document as failed.
+TEST_F(GenStrings, AStringThatCannotGrowMarksTheDocument) {
+  host_message_define(580, 591, "M591 %1");
+  append("abc", kNoSplit, genflag::verbatim);
+  faults::fail_nth(faults::Site::pool_allocation, 1);
+  const Status s =
+      append_gen_string(globals_.get(), pool_, &s_, "defghijklmnopqrstuvwxyz", 23, kNoSplit, genflag::verbatim);
+  faults::reset();
+  EXPECT_EQ(s, st::reported);
+  EXPECT_EQ(str(s_), "abc");
+  EXPECT_NE(log_.find("M591 append_string"), std::string::npos) << log_;
+  EXPECT_EQ(gendoc_data(doc_)->failed, 1);
+}
+
 TEST_F(GenStrings, FunctionEscapeCallsFormatFunction) {
   EXPECT_EQ(append("a^{super 2}b"), "a<super:2>b");
   const Call* call = recorder().last("doc", sel::format_function);
@@ -223,6 +239,31 @@ TEST_F(GenStrings, MatchIgnoresCase) {
   EXPECT_EQ(match("pdfx", 4, "PDF", 3, 0, 0), 0);
   EXPECT_EQ(match("pdf", 3, "PDF", 3, -1, 0), 0);
   EXPECT_EQ(match("PDFMARK", 7, "pdf", 3, -2, 1), 1);
+}
+
+// The message banner: an optional "-", an optional severity digit, then "z";
+// the answer is the offset of the "z", and the text becomes a reference to the
+// banner environment, the mark and a reference to the content environment.
+TEST_F(GenStrings, BannerEscapes) {
+  const struct {
+    const char* text;  // from the introducer
+    int32_t offset;    // 0: not this escape
+  } cases[] = {
+      {"^z", 1}, {"^2z", 2}, {"^-2z", 3}, {"^-z", 2}, {"^9z", 2},  // an unknown severity is an error banner
+      {"^x", 0}, {"^2", 0},  {"^-", 0},   {"^2x", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.text;
+    GenString out{};
+    const int32_t at = get_zcode(text.data(), static_cast<int32_t>(text.size()), &out, doc_, pool_, 1);
+    EXPECT_EQ(at, c.offset) << c.text;
+    const std::string made = str(out);
+    EXPECT_EQ(references_in(made), c.offset ? 2 : 0) << c.text;
+    if (c.offset) {
+      EXPECT_NE(made.find(std::string(" ") + B3), std::string::npos) << c.text;
+    }
+    free_gen_string(pool_, &out);
+  }
 }
 
 TEST_F(GenStrings, HandlersThatCannotReadTheDocumentLeaveText) {
