@@ -10,9 +10,12 @@
 
 #include "host/report_service.h"
 #include "report/cell_view_rows.h"
-#include "report/crossing_record.h"
+#include "host/report_records.h"
 #include "yol/include/data_records.h"
 #include "yol/include/yol_services.h"
+
+// The report table hands its crossings over as the host's cell records.
+static_assert(sizeof(CrossingCell) == kCrossingRecordSize);
 
 namespace {
 constexpr Status kBadValueType = st::make(0x8000802Au);
@@ -144,10 +147,12 @@ Status level_number(CellViewData* d, int32_t j, const ClassColumn& cc, int32_t* 
 
 // The level indexes of the current row for crossing q; `placed` false when a
 // value is not among its level's values.
-Status level_indexes(CellViewData* d, const CrossingRecord* q, bool* placed) {
+Status level_indexes(CellViewData* d, const CrossingCell* q, bool* placed) {
   *placed = true;
-  for (int32_t i = 0; i < q->class_column_count; ++i) {
-    const int32_t j = q->class_columns ? q->class_columns[i] : 0;
+  const CrossingValue* v = q->value;
+  const int32_t count = v ? v->level_column_count : 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t j = v->level_columns ? v->level_columns[i] : 0;
     if (j < 1 || j > d->base.class_levels) return st::bad_item;
     ClassColumn cc;
     Status s = describe_class_column(d, j, &cc);
@@ -239,11 +244,11 @@ Status build_cell(Object* self, CellViewData* d, int32_t counter, const Placed& 
 }
 
 // The value column's value and the text in its companion column.
-Status crossing_value(CellViewData* d, const CrossingRecord* q, AttributeItem* value, StringHandle* text) {
+Status crossing_value(CellViewData* d, const CrossingCell* q, AttributeItem* value, StringHandle* text) {
   const OutputInterface& io = d->base.view.interface_copy;
   AttributeItem column = item_of(attr::column_record, ty::v64);
   AttributeItem by_name = item_of(attr::column_name, ty::handle);
-  by_name.v.ptr = q->value->column_name;
+  by_name.v.ptr = reinterpret_cast<StringHandle>(q->value->name);
   Status s = send(io.data, sel::col_info, by_name, column);
   if (failed(s)) return s;
   const auto* c = static_cast<const ColumnRecord*>(column.v.ptr);
@@ -258,7 +263,7 @@ Status crossing_value(CellViewData* d, const CrossingRecord* q, AttributeItem* v
 
 Status one_crossing(Object* self, CellViewData* d, int64_t n, int32_t* counter) {
   const BiViewData& v = d->base;
-  const auto* q = reinterpret_cast<const CrossingRecord*>(v.crossing_records + n * kCrossingRecordSize);
+  const auto* q = reinterpret_cast<const CrossingCell*>(v.crossing_records + n * kCrossingRecordSize);
   const int64_t m = v.column_positions;
   if (m <= 0) return st::bad_item;
   Placed p{0, 0, static_cast<int32_t>(n / m), static_cast<int32_t>(n % m)};
@@ -278,7 +283,7 @@ Status one_crossing(Object* self, CellViewData* d, int64_t n, int32_t* counter) 
   StringHandle text = nullptr;
   if (failed(s = crossing_value(d, q, &value, &text))) return s;
   if (failed(s = build_cell(self, d, *counter, p, value, text))) return s;
-  s = send(self, sel::process_level, item_ptr(attr::positional, const_cast<CrossingRecord*>(q)));
+  s = send(self, sel::process_level, item_ptr(attr::positional, const_cast<CrossingCell*>(q)));
   ++*counter;
   return s;
 }

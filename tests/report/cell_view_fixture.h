@@ -9,7 +9,7 @@
 
 #include "host/report_service.h"
 #include "report/cell_view.h"
-#include "report/crossing_record.h"
+#include "host/report_records.h"
 #include "report_fixture.h"
 #include "yol/include/data_records.h"
 #include "yol/include/output_interface.h"
@@ -241,15 +241,15 @@ class CellViewTest : public ReportTest {
   void build(std::vector<CrossingSpec> crossings, int32_t columns, int32_t class_levels, bool row_axis = false,
              int32_t option_3051 = 0, int32_t option_3053 = 0) {
     specs_ = std::move(crossings);
-    value_.column_name = text("v");
-    value_.no_value = 0;
-    no_value_ = value_;
-    no_value_.no_value = 1;
-    records_.assign(specs_.size(), CrossingRecord{});
+    const int64_t name = reinterpret_cast<int64_t>(text("v"));
+    records_.assign(specs_.size(), CrossingCell{});
+    values_.assign(specs_.size(), CrossingValue{});
     for (size_t i = 0; i < specs_.size(); ++i) {
-      records_[i].value = specs_[i].no_value ? &no_value_ : &value_;
-      records_[i].class_columns = specs_[i].levels.data();
-      records_[i].class_column_count = static_cast<int32_t>(specs_[i].levels.size());
+      values_[i].name = name;
+      values_[i].no_value = specs_[i].no_value ? 1 : 0;
+      values_[i].level_columns = specs_[i].levels.data();
+      values_[i].level_column_count = static_cast<int32_t>(specs_[i].levels.size());
+      records_[i].value = &values_[i];
     }
     const int32_t row_positions = static_cast<int32_t>(specs_.size()) / columns;
     headers_.assign(specs_.size(), nullptr);
@@ -314,9 +314,9 @@ class CellViewTest : public ReportTest {
   CellViewData* view_data() { return data_of<CellViewData>(view_, view_->cls); }
 
   std::vector<CrossingSpec> specs_;
-  std::vector<CrossingRecord> records_;
+  std::vector<CrossingCell> records_;
   std::vector<Object*> headers_;
-  CrossingValue value_{}, no_value_{};
+  std::vector<CrossingValue> values_;
   Object* data_ = nullptr;
   Object* info_ = nullptr;
   Object* templ_ = nullptr;

@@ -142,10 +142,13 @@ Status table_life(TableEnv& e) {
   if (!failed(s)) s = made.make("base", "object", e.pool, &output);
   if (failed(s)) return s;
   StringHandle v = yolstxt(e.strings, "v", 1);
-  CrossingValue value{v, 0};
   std::vector<int16_t> levels{1};
-  std::vector<CrossingRecord> records(2);
-  for (CrossingRecord& r : records) r = {&value, levels.data(), 1, {}};
+  CrossingValue value{};
+  value.name = reinterpret_cast<int64_t>(v);
+  value.level_columns = levels.data();
+  value.level_column_count = 1;
+  std::vector<CrossingCell> records(2);
+  for (CrossingCell& r : records) r.value = &value;
   std::vector<Object*> headers(2, nullptr);
   data_of<CrossingFields>(crossing, crossing->cls)->positions = 2;
   data_of<TemplateFields>(templ, templ->cls)->class_info = info;
