@@ -9,24 +9,10 @@ constexpr uint32_t kLow22 = 0x3FFFFFu;
 constexpr uint32_t kQuietSuccess = 0x8005u;
 }  // namespace
 
-// The walk of gen_each_item, stopping at the first match: every table cell
-// reads a dozen ids from lists of twenty items or more.
+// Every table cell reads a dozen ids from lists of twenty items or more: the
+// walk stops at the first match.
 AttributeItem* gen_find_item(int32_t count, AttributeItem* items, int16_t id) {
-  for (int32_t hops = 0; items && count > 0 && hops <= kMaxContinuations; ++hops) {
-    AttributeItem* next = nullptr;
-    int32_t next_count = 0;
-    for (int32_t i = 0; i < count; ++i) {
-      if (items[i].id == kContinueList) {
-        next = items[i].p.items;
-        next_count = items[i].v.counted.len;
-        break;
-      }
-      if (items[i].id == id) return &items[i];
-    }
-    items = next;
-    count = next_count;
-  }
-  return nullptr;
+  return gen_walk_items(count, items, [id](const AttributeItem& it) { return it.id == id; });
 }
 
 AttributeItem* gen_find_named(int32_t count, AttributeItem* items, int16_t id) {

@@ -16,11 +16,12 @@ constexpr int32_t kMaxContinuations = 64;
 // Room for a name kept inside an object (style element names, packages).
 constexpr int32_t kNameRoom = 256;
 
-// Calls fn(item) for each item in order; on a continuation item the walk goes
-// on in the array it names, and the rest of the current array is not read.
+// Calls stop(item) for each item in order until it answers true, and answers
+// that item (null when none did); on a continuation item the walk goes on in
+// the array it names, and the rest of the current array is not read.
 template <class F>
-void gen_each_item(int32_t count, AttributeItem* items, F fn) {
-  for (int32_t hops = 0; items && count > 0 && hops <= kMaxContinuations;) {
+AttributeItem* gen_walk_items(int32_t count, AttributeItem* items, F stop) {
+  for (int32_t hops = 0; items && count > 0 && hops <= kMaxContinuations; ++hops) {
     AttributeItem* next = nullptr;
     int32_t next_count = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -29,13 +30,21 @@ void gen_each_item(int32_t count, AttributeItem* items, F fn) {
         next_count = items[i].v.counted.len;
         break;
       }
-      fn(items[i]);
+      if (stop(items[i])) return &items[i];
     }
-    if (!next) return;
     items = next;
     count = next_count;
-    ++hops;
   }
+  return nullptr;
+}
+
+// Calls fn(item) for each item in order, continuations followed.
+template <class F>
+void gen_each_item(int32_t count, AttributeItem* items, F fn) {
+  gen_walk_items(count, items, [&](AttributeItem& it) {
+    fn(it);
+    return false;
+  });
 }
 
 // The first item of an id (continuations followed), or null.

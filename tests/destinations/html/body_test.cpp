@@ -2,34 +2,12 @@
 // style sheet), text events, and the epilogue with the page's load functions.
 // Goldens differ from the historical bytes where user text is escaped ('&'
 // and '"' become entities, values inside quotes are escaped).
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
+#include "html_reader.h"
 #include "html_fixture.h"
-
-extern char** environ;
 
 namespace {
 using namespace html_test;
-
-// What xmllint's HTML parser says of a file (run without a shell): empty when
-// it has nothing to complain of.
-std::string xmllint_html(const std::string& file, const std::filesystem::path& report) {
-  const char* argv[] = {"xmllint", "--html", "--noout", file.c_str(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "xmllint", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return "xmllint could not be started";
-  int status = 0;
-  waitpid(pid, &status, 0);
-  std::string said = read_file(report);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) said += "exit status " + std::to_string(status);
-  return said;
-}
 
 class Body : public HtmlTest {
  protected:
@@ -64,7 +42,7 @@ class Body : public HtmlTest {
     const std::string out = read_file(dir_ / file);
     if (std::getenv("YOL_UPDATE_GOLDEN")) std::ofstream(golden_dir() / golden_name, std::ios::binary) << out;
     EXPECT_EQ(out, golden(golden_name)) << out;
-    EXPECT_EQ(xmllint_html((golden_dir() / golden_name).string(), dir_ / "xmllint.txt"), "") << golden_name;
+    EXPECT_EQ(html_reader_says(golden_dir() / golden_name, dir_ / "xmllint.txt"), "") << golden_name;
   }
 };
 

@@ -4,17 +4,13 @@
 // rows, and the file holds the table, its cells escaped. The table is closed
 // by the end of its output object, or by the adapter's deletion while it is
 // still open, and the file passes the HTML reader.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <deque>
 
+#include "html_reader.h"
 #include "html_fixture.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/template_table.h"
-
-extern char** environ;
 
 namespace {
 using namespace html_test;
@@ -103,23 +99,11 @@ class TableE2e : public HtmlTest {
     ASSERT_EQ(send(data_, sel::term, {}), 0) << log_;
     data_ = nullptr;  // the data object ends with its last reader
   }
-  // xmllint's HTML parser (run without a shell) has nothing to say of the file.
+  // xmllint's HTML parser has nothing to say of the file.
   bool html_reader_accepts(const std::filesystem::path& file) {
-    const std::string name = file.string();
-    const std::filesystem::path report = dir_ / "xmllint.txt";
-    const char* argv[] = {"xmllint", "--html", "--noout", name.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, "xmllint", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const std::string said = read_file(report);
+    const std::string said = html_test::html_reader_says(file, dir_ / "xmllint.txt");
     EXPECT_EQ(said, "");
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && said.empty();
+    return said.empty();
   }
 
   Pool* output_pool_ = nullptr;
