@@ -80,6 +80,20 @@ Status xxrasgn(char fileref[8], std::string_view path);
 Status xxrasgl(char fileref[8], const char directory[8], std::string_view member);
 // Assigns the fileref to a new empty temporary file in the run's WORK library.
 Status xxrasgt(char fileref[8]);
+// File options for an assignment, as xxrpars reads them from a token track.
+struct FileAssignOptions {
+  int32_t temporary;  // TEMPFILE: a new empty file in WORK (the path is not used)
+  int32_t encoding;   // ENCODING=name: an encoding code of host/encodings.h (0: none)
+};
+struct TokenTrack;
+// Reads file options for a device from a token track, starting at the token
+// last read, up to the end of the track or a ";". Only device "DISK    " has
+// options; an unknown option word, an unknown encoding or another device
+// answers fref_st::bad_options and leaves *options zeroed.
+Status xxrpars(TokenTrack* track, const char device[8], FileAssignOptions* options);
+// Assigns the fileref as xxrasgn above, or to a temporary file when the
+// options ask for one; the options' encoding is kept with the assignment.
+Status xxrasgn(char fileref[8], std::string_view path, const FileAssignOptions& options);
 // De-assigns a fileref (a temporary file is removed with it).
 Status xxrdasg(const char fileref[8]);
 // The path a fileref stands for.

@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "destinations/generic/text/stream_flatfile.h"
+#include "host/faults.h"
 #include "host/filerefs.h"
+#include "host/libraries.h"
 #include "text_fixture.h"
 
 namespace flat_stream_test {
@@ -220,6 +222,38 @@ TEST_F(FlatFileStream, EncodingsAreWrittenByTheFileLayer) {
   EXPECT_EQ(count_lines_with("The encoding KLINGON-8 is not known"), 1);
   EXPECT_FALSE(fs::exists(dir_ / "unknown.txt"));
   host_delete(s);
+}
+
+// A temporary file lives in WORK under the stream's name while it is open and
+// goes with its fileref at close; a track that cannot be made or prepared
+// fails the open with its line and assigns nothing.
+TEST_F(FlatFileStream, TemporaryFileUnderTheStreamsName) {
+  Object* s = new_object("yol", "stream_flatfile", {item_text(attr::name, "scratch")});
+  ASSERT_EQ(open(s, 'O', {item_i32(attr::temporary_file, 1)}), 0);
+  ASSERT_EQ(write(s, "gone soon\n"), 0);
+  char ref[8];
+  std::memcpy(ref, "SCRATCH ", 8);
+  std::string path;
+  ASSERT_EQ(xxrpath(ref, &path), 0);
+  EXPECT_EQ(fs::path(path).parent_path(), fs::path(host_library_path("WORK")));
+  ASSERT_EQ(close(s), 0);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(xxrpath(ref, &path), fref_st::not_assigned);
+
+  struct Case {
+    int64_t failing;  // the allocation that fails
+    const char* line;
+  } cases[] = {{1, "can't create token track"}, {2, "can't initialize token track"}};
+  host_delete(s);
+  for (const Case& c : cases) {
+    Object* again = new_object("yol", "stream_flatfile", {item_text(attr::name, "scratch")});
+    faults::fail_nth(faults::Site::pool_allocation, c.failing);
+    EXPECT_EQ(open(again, 'O', {item_i32(attr::temporary_file, 1)}), st::reported) << c.line;
+    faults::reset();
+    EXPECT_EQ(count_lines_with(c.line), 1) << c.line;
+    EXPECT_EQ(xxrpath(ref, &path), fref_st::not_assigned) << c.line;
+    host_delete(again);
+  }
 }
 
 }  // namespace
