@@ -256,4 +256,59 @@ TEST_F(FlatFileStream, TemporaryFileUnderTheStreamsName) {
   }
 }
 
+// A file opened for input with an encoding is read as UTF-8; bare UTF-16 goes
+// by its byte-order mark. Bytes that are not of the encoding fail the read
+// rather than coming through as something else.
+TEST_F(FlatFileStream, EncodedFilesAreDecodedOnRead) {
+  const std::string text = "caf\xC3\xA9 \xE2\x82\xAC\n";  // café €
+  using namespace std::string_literals;  // the UTF-16 bytes hold zeros
+  const std::string le = "c\0a\0f\0\xE9\0 \0\xAC\x20\n\0"s;
+  const std::string be = "\0c\0a\0f\0\xE9\0 \x20\xAC\0\n"s;
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* encoding;
+    const char* option;
+  } cases[] = {
+      {"UTF-16LE", le, "UTF-16LE", ""},
+      {"UTF-16BE", be, "UTF-16BE", ""},
+      {"bare, little-endian mark", "\xFF\xFE" + le, "utf-16", "XML"},
+      {"bare, big-endian mark", "\xFE\xFF" + be, "utf-16", "XML"},
+      {"bare, no mark", le, "utf-16", "XML"},
+      {"Latin-1", "caf\xE9 \n", "latin1", ""},
+      {"UTF-8", text, "UTF-8", ""},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "in.txt", std::ios::binary) << c.bytes;
+    Object* s = stream_named("in.txt");
+    ASSERT_EQ(open(s, 'I', {item_text(attr::encoding_name, c.encoding), item_text(attr::stream_option_text, c.option)}),
+              0)
+        << c.label;
+    const std::string expected = std::string_view(c.label) == "Latin-1" ? "caf\xC3\xA9 \n" : text;
+    EXPECT_EQ(read(s, 3), expected.substr(0, 3)) << c.label;
+    EXPECT_EQ(read(s, 100), expected.substr(3)) << c.label;
+    EXPECT_EQ(seek(s, 1), 0) << c.label;  // from the start again, mark and all
+    EXPECT_EQ(read(s, 100), expected) << c.label;
+    host_delete(s);
+  }
+
+  struct Bad {
+    const char* label;
+    std::string bytes;
+    const char* encoding;
+  } bad[] = {
+      {"cut off inside a character", "c\0a"s, "UTF-16LE"},
+      {"not UTF-16 at all", "\0\xD8\0\0"s, "UTF-16LE"},  // a lone high surrogate
+  };
+  for (const Bad& b : bad) {
+    std::ofstream(dir_ / "bad.txt", std::ios::binary) << b.bytes;
+    Object* s = stream_named("bad.txt");
+    ASSERT_EQ(open(s, 'I', {item_text(attr::encoding_name, b.encoding)}), 0) << b.label;
+    Status st = 0;
+    read(s, 100, &st);
+    EXPECT_EQ(st, tst::refused) << b.label;
+    host_delete(s);
+  }
+}
+
 }  // namespace
