@@ -334,7 +334,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001F8C0u, "No file is assigned to this fileref."},
     {0x8001F8C1u, "The name is not valid as a fileref or a member of a directory."},
     {0x8001F8C2u, "The file could not be opened, read or written."},
-    {0x8001F8C3u, "The text cannot be written in the file's encoding."},
+    {0x8001F8C3u, "The text cannot be written in the file's encoding, or the file's bytes are not of it."},
     {0x8001F8C4u, "The options of the file request do not fit together."},
     {0x8001F8C5u, "The token track was used before it was prepared."},
     {0x80122001u, "The output system has no session control block."},
