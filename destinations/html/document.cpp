@@ -3,6 +3,7 @@
 // other files share, and the markup test of text cleaning.
 #include "destinations/html/document.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -172,27 +173,39 @@ const AttributeDeclaration kAttributes[] = {
 };
 }  // namespace
 
-std::string html_style_value(Object* document, int32_t id) {
+std::string_view html_style_view(Object* document, int32_t id, StyleRoom& room) {
   AttributeItem* record = genio_doc(document)->record;
   const AttributeItem* it = record ? gen_slot_item(record, id) : nullptr;
   if (!it || !gen_slot_set(*it)) return {};
   switch (it->type) {
-    case ty::text: return std::string(it->text_view());
-    case ty::byte: return it->v.b ? std::string(1, static_cast<char>(it->v.b)) : std::string();
+    case ty::text: return it->text_view();
+    case ty::byte:
+      if (!it->v.b) return {};
+      room.bytes[0] = static_cast<char>(it->v.b);
+      return {room.bytes, 1};
     case ty::dbl: {
       if (it->v.d == 0) return {};
-      char buffer[32];
-      std::snprintf(buffer, sizeof buffer, "%g", it->v.d);
-      return buffer;
+      const int n = std::snprintf(room.bytes, sizeof room.bytes, "%g", it->v.d);
+      return {room.bytes, static_cast<size_t>(n < 0 ? 0 : n)};
     }
     default: {
       const int32_t v = gen_slot_int(*it);
-      return v ? std::to_string(v) : std::string();
+      if (!v) return {};
+      const auto r = std::to_chars(room.bytes, room.bytes + sizeof room.bytes, v);
+      return {room.bytes, static_cast<size_t>(r.ptr - room.bytes)};
     }
   }
 }
 
-bool html_style_present(Object* document, int32_t id) { return !html_style_value(document, id).empty(); }
+std::string html_style_value(Object* document, int32_t id) {
+  StyleRoom room;
+  return std::string(html_style_view(document, id, room));
+}
+
+bool html_style_present(Object* document, int32_t id) {
+  StyleRoom room;
+  return !html_style_view(document, id, room).empty();
+}
 
 Object* html_adapter(Object* document) { return genio_doc(document)->adapter; }
 

@@ -35,6 +35,14 @@ struct HtmlDocData : GenioDocData {
   int32_t* fonts;
   int32_t font_depth;
   int32_t font_capacity;
+  // The body's own font markup (its font_start at the body's start) is closed
+  // before each outermost table and opened again after it: a font element
+  // cannot hold a table, and readers would close it there anyway.
+  textout::OwnedText body_font;
+  int32_t body_font_bits;
+  int32_t body_font_closed;
+  int32_t table_depth;  // tables started and not yet ended
+  int32_t script_in_page;  // code_start writes the outline script inside a page's SCRIPT element
 };
 
 inline HtmlDocData* html_doc(Object* document) {
@@ -49,9 +57,24 @@ constexpr int32_t font = 4;
 constexpr int32_t underline = 8;
 }  // namespace fontbit
 
+// The body's font_start, keeping its markup for the tables (above).
+Status html_body_font_start(Object* document);
+// Before a table: the body's font is closed when the table is outermost and
+// that font is the only one open. After a table: opened again.
+Status html_body_font_close(Object* document);
+Status html_body_font_reopen(Object* document);
+
 // The value of a style attribute in the current environment as text (numbers
 // in decimal, a byte as its letter); empty when absent.
 std::string html_style_value(Object* document, int32_t id);
+// Room for a style value made into text (a number or a letter).
+struct StyleRoom {
+  char bytes[32];
+};
+// The same value without a copy: a text is viewed where the style keeps it, a
+// number or letter is made in `room`. Valid while the environment and the
+// room are.
+std::string_view html_style_view(Object* document, int32_t id, StyleRoom& room);
 // Whether the current environment holds a value for the attribute.
 bool html_style_present(Object* document, int32_t id);
 // The adapter that made the document (443), or null.

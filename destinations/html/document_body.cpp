@@ -170,7 +170,7 @@ Status prologue(Object* self, HtmlDocData* d, bool generic) {
   before_content(self, w);
   startup_stubs(w);
   if (failed(s = w.write())) return s;
-  if (failed(s = send(self, sel::font_start))) return s;
+  if (failed(s = html_body_font_start(self))) return s;
   browser_script(w);
   return w.write();
 }

@@ -85,7 +85,11 @@ Status script(Object* self, HtmlDocData* d, const std::string& reference, HtmlWr
     return w.put("\">", hflag::line).put("</SCRIPT>", hflag::line).write();
   }
   Status s = w.put("<SCRIPT LANGUAGE=\"JavaScript\">", hflag::line).put("<!-- ", hflag::line).write();
-  if (failed(s) || failed(s = send(self, sel::code_start))) return s;
+  if (failed(s)) return s;
+  d->script_in_page = 1;
+  s = send(self, sel::code_start);
+  d->script_in_page = 0;
+  if (failed(s)) return s;
   d->non_page = 0;
   return w.put("", hflag::line).put("//-->", hflag::line).put("</SCRIPT>", hflag::line).write();
 }
@@ -232,7 +236,7 @@ Status outline_functions(HtmlWriter& w) {
           "        break;", "      }", "      pos++;", "    }", "  }", "}"});
 }
 
-Status outline_script(HtmlWriter& w, const Bullets& b, const FolderImages& images) {
+Status outline_script(HtmlWriter& w, const Bullets& b, const FolderImages& images, bool in_page) {
   Status s = script_lines(w, {"// This script controls the expanding ", "// and collapsing of lists in MSIE 4.0.", "//",
                               "// Check for MSIE 4.0.", "var msie4 = 0;", "var ver = parseInt(navigator.appVersion);",
                               "if (navigator.userAgent.indexOf(\"MSIE\") > -1 && ver >= 4){", "  msie4 = 1;",
@@ -241,7 +245,9 @@ Status outline_script(HtmlWriter& w, const Bullets& b, const FolderImages& image
   w.put("  document.write('<STYLE TYPE=\"text/css\">", hflag::conv).put(" UL DL { display:none;", hflag::conv);
   w.put(" cursor: hand;", hflag::conv).put(" list-style-type: ", hflag::conv);
   w.put(bullet_or_none(b.entry), hflag::conv).put(";", hflag::conv).put(" margin-left: 10pt} ", hflag::conv);
-  w.put(" </STYLE>');", hflag::line);
+  // Inside a page's SCRIPT element the string's end tag is written "<\/":
+  // the same string to the script, but no end tag to the page's reader.
+  w.put(in_page ? " <\\/STYLE>');" : " </STYLE>');", hflag::line);
   s = script_lines(w, {" ", "  // Set document events", "  document.onclick = outline;",
                        "  document.onmouseover = doAction;", "  document.onmouseout = undoAction;", " ",
                        "  // Initialize expander", "  var display_mode = \"none\"", " ",
@@ -297,7 +303,7 @@ Status htmdoc_code_start(Object* self, ClassRecord* context, int32_t selector, i
   FolderImages images;
   if (failed(s) || failed(s = read_bullets(self, &b)) || failed(s = folder_images(self, &images))) return s;
   HtmlWriter w(self);
-  if (failed(s = outline_script(w, b, images)) || failed(s = w.write())) return s;
+  if (failed(s = outline_script(w, b, images, html_doc(self)->script_in_page != 0)) || failed(s = w.write())) return s;
   s = send(self, sel::env_end, item_i32(attr::element_kind, sel::doc_start));
   if (!failed(s)) html_doc(self)->non_page = 1;
   return s;

@@ -122,30 +122,78 @@ METHOD(htmdoc_fixed_tag) {
   return HtmlWriter(self).put(tag, hflag::line).write();
 }
 
+namespace {
+// The font start markup of the current environment, unconverted; its stack bits.
+int32_t font_markup(Object* self, std::string* out) {
+  StyleRoom rooms[5];
+  const std::string_view face = html_style_view(self, attr::font_face, rooms[0]);
+  const std::string_view size = html_style_view(self, attr::font_size, rooms[1]);
+  const std::string_view colour = html_style_view(self, attr::foreground_color, rooms[2]);
+  int32_t bits = 0;
+  if (!face.empty() || !size.empty() || !colour.empty()) {
+    out->append("<font ");
+    for (const auto& [name, value] : {std::pair{" face=\"", face}, {" size=\"", size}, {" color=\"", colour}}) {
+      if (value.empty()) continue;
+      out->append(name);
+      html_escape_into(*out, value);
+      out->push_back('"');
+    }
+    out->push_back('>');
+    bits |= fontbit::font;
+  }
+  const std::string_view weight = html_style_view(self, attr::font_weight, rooms[3]);
+  const std::string_view style = html_style_view(self, attr::font_style, rooms[4]);
+  if (!weight.empty() && (weight[0] == 'b' || weight[0] == 'B')) out->append("<b>"), bits |= fontbit::bold;
+  if (!style.empty() && (style[0] == 'i' || style[0] == 'I')) out->append("<i>"), bits |= fontbit::italic;
+  if (html_style_present(self, attr::underline)) out->append("<u>"), bits |= fontbit::underline;
+  return bits;
+}
+
+// The closing tags of one font stack entry, innermost first.
+void font_end_markup(int32_t bits, HtmlWriter& w) {
+  if (bits & fontbit::underline) w.put("</u>", hflag::conv);
+  if (bits & fontbit::italic) w.put("</i>", hflag::conv);
+  if (bits & fontbit::bold) w.put("</b>", hflag::conv);
+  if (bits & fontbit::font) w.put("</font>", hflag::conv);
+}
+}  // namespace
+
+Status html_body_font_start(Object* self) {
+  HtmlDocData* d = html_doc(self);
+  Status s = send(self, sel::font_start);
+  if (failed(s) || d->css) return s;
+  std::string markup;
+  d->body_font_bits = font_markup(self, &markup);
+  return textout::owned_set(self->pool, &d->body_font, markup);
+}
+
+Status html_body_font_close(Object* self) {
+  HtmlDocData* d = html_doc(self);
+  if (d->table_depth++ != 0 || d->css || d->font_depth != 1 || d->fonts[0] != d->body_font_bits ||
+      d->body_font_bits == 0)
+    return 0;
+  HtmlWriter w(self);
+  font_end_markup(d->body_font_bits, w);
+  d->body_font_closed = 1;
+  return w.put("", hflag::line).write();
+}
+
+Status html_body_font_reopen(Object* self) {
+  HtmlDocData* d = html_doc(self);
+  if (d->table_depth > 0) --d->table_depth;
+  if (d->table_depth != 0 || !d->body_font_closed) return 0;
+  d->body_font_closed = 0;
+  return HtmlWriter(self).put(textout::owned_view(d->body_font), hflag::line).write();
+}
+
 METHOD(htmdoc_font_start) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   HtmlDocData* d = html_doc(self);
   if (d->css) return 0;
-  HtmlWriter w(self);
-  const std::string face = html_style_value(self, attr::font_face);
-  const std::string size = html_style_value(self, attr::font_size);
-  const std::string colour = html_style_value(self, attr::foreground_color);
-  int32_t bits = 0;
-  if (!face.empty() || !size.empty() || !colour.empty()) {
-    w.put("<font ", hflag::conv);
-    if (!face.empty()) w.put(" face=", hflag::conv_quote).copy(html_escape(face), hflag::quote);
-    if (!size.empty()) w.put(" size=", hflag::conv_quote).copy(html_escape(size), hflag::quote);
-    if (!colour.empty()) w.put(" color=", hflag::conv_quote).copy(html_escape(colour), hflag::quote);
-    w.put(">", hflag::conv);
-    bits |= fontbit::font;
-  }
-  const std::string weight = html_style_value(self, attr::font_weight);
-  const std::string style = html_style_value(self, attr::font_style);
-  if (!weight.empty() && (weight[0] == 'b' || weight[0] == 'B')) w.put("<b>", hflag::conv), bits |= fontbit::bold;
-  if (!style.empty() && (style[0] == 'i' || style[0] == 'I')) w.put("<i>", hflag::conv), bits |= fontbit::italic;
-  if (html_style_present(self, attr::underline)) w.put("<u>", hflag::conv), bits |= fontbit::underline;
-  Status s = w.write();
+  std::string markup;
+  const int32_t bits = font_markup(self, &markup);
+  Status s = HtmlWriter(self).put(markup, hflag::conv).write();
   if (failed(s)) return s;
   return push_font(self, d, bits) ? 0 : st::out_of_memory;
 }
@@ -159,12 +207,8 @@ METHOD(htmdoc_font_end) {
     xebug("YOL: Font stack underflow");
     return 0;
   }
-  const int32_t bits = d->fonts[--d->font_depth];
   HtmlWriter w(self);
-  if (bits & fontbit::underline) w.put("</u>", hflag::conv);
-  if (bits & fontbit::italic) w.put("</i>", hflag::conv);
-  if (bits & fontbit::bold) w.put("</b>", hflag::conv);
-  if (bits & fontbit::font) w.put("</font>", hflag::conv);
+  font_end_markup(d->fonts[--d->font_depth], w);
   return w.write();
 }
 

@@ -27,6 +27,13 @@ Status env_resolve(Object* self, ClassRecord* context, int32_t selector, int32_t
                    Callable*) {
   Status s = wobmth(self, context->parent, selector, count, items);
   if (failed(s)) return s;
+  // The cells' font markup kept for the old values no longer holds.
+  for (int32_t slot : {envslot::cell_start_text, envslot::cell_end_text}) {
+    AttributeItem& kept = genenv_data(self)->resolved[slot];
+    const int16_t id = kept.id;
+    kept = AttributeItem{};
+    kept.id = id;
+  }
   AttributeItem& size = genenv_data(self)->resolved[envslot::font_size];
   int64_t n = -1;
   if (size.type == ty::text) n = whole_number(size.text_view());

@@ -44,11 +44,11 @@ constexpr htmlattr::Spec kPresentation[] = {
 Status table_start(Object* table) {
   Object* doc = document_of(table);
   HtmlWriter w(doc);
-  Status s = 0;
-  if (centred(doc) && failed(s = w.put("<CENTER>", hflag::line).write())) return s;
   // No font markup goes around the table: a font element cannot hold a
-  // table, and readers close it before the table starts (each cell writes
-  // its own font markup).
+  // table (each cell writes its own font markup).
+  Status s = html_body_font_close(doc);
+  if (failed(s)) return s;
+  if (centred(doc) && failed(s = w.put("<CENTER>", hflag::line).write())) return s;
   if (failed(s = send(doc, sel::put_pre_post_style_items, item_i32(0, 1))) ||
       failed(s = send(doc, sel::put_style_item, item_i32(0, attr::pretext))))
     return s;
@@ -88,6 +88,7 @@ METHOD(table_end) {
       failed(s = send(doc, sel::put_pre_post_style_items, item_i32(0, 0))))
     return s;
   if (centred(doc) && failed(s = HtmlWriter(doc).put("</CENTER>", hflag::line).write())) return s;
+  if (failed(s = html_body_font_reopen(doc))) return s;
   return send_to(self, context->parent, sel::table_end, std::span(items, static_cast<size_t>(count > 0 ? count : 0)));
 }
 

@@ -9,12 +9,13 @@
 namespace htmlattr {
 
 void put(HtmlWriter& w, Object* document, const Spec& spec) {
-  std::string value = html_style_value(document, spec.id);
+  StyleRoom room;
+  const std::string_view value = html_style_view(document, spec.id, room);
   if (value.empty()) return;
   if (spec.quoted) {
-    w.put(spec.name, hflag::conv_quote).copy(html_escape(value), hflag::quote);
+    w.put(spec.name, hflag::conv_quote).copy_escaped(value, hflag::quote);
   } else {
-    w.put(spec.name, hflag::conv).copy(std::move(value));
+    w.put(spec.name, hflag::conv).copy(value);
   }
 }
 

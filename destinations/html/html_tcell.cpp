@@ -3,10 +3,13 @@
 // texts and images before and after the content, the cell text cleaned by the
 // document (so that data text is always escaped), and the end tag.
 #include <charconv>
+#include <cstring>
 #include <span>
 #include <string>
 
+#include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/tables/tcell_data.h"
+#include "destinations/generic/text/clean_rules.h"
 #include "destinations/html/document.h"
 #include "destinations/html/html_classes.h"
 #include "destinations/html/html_table_markup.h"
@@ -14,6 +17,7 @@
 #include "destinations/html/html_writer.h"
 #include "destinations/generic/text/text_items.h"
 #include "host/methods.h"
+#include "host/pools.h"
 
 namespace {
 
@@ -27,7 +31,8 @@ std::span<AttributeItem> all(int32_t count, AttributeItem* items) {
 }
 
 int32_t style_int(Object* doc, int16_t id) {
-  const std::string v = html_style_value(doc, id);
+  StyleRoom room;
+  const std::string_view v = html_style_view(doc, id, room);
   int32_t n = 0;
   std::from_chars(v.data(), v.data() + v.size(), n);
   return n;
@@ -75,43 +80,129 @@ bool signed_number(std::string_view text) {
 
 bool blanks_only(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
-// The cell text as it is written: cleaned by the document (its clean buffer),
-// or as received when the caller asks for it raw.
-Status cell_text(Object* doc, CellPlan& p, int32_t width, std::string* out) {
+// The cell text as it is written: as received when cleaning would give it back
+// unchanged, or when the caller asks for it raw; otherwise cleaned by the
+// document (its clean buffer, copied into `cleaned`).
+Status cell_text(Object* doc, CellPlan& p, int32_t width, std::string* cleaned, std::string_view* out) {
   std::string_view text = p.text.empty() ? std::string_view(" ") : p.text;
   if (signed_number(text)) p.no_wrap = true;
-  if (p.raw && !blanks_only(text)) {
-    out->assign(text);
+  const bool blanks = blanks_only(text);
+  const int32_t blank = blanks ? 1 : (p.blank_switch || p.preformatted ? 1 : 0);
+  if (!blanks && (p.raw || genio_clean_keeps(genio_doc(doc), text, width, blank != 0))) {
+    *out = text;
     return 0;
   }
-  const int32_t blank = blanks_only(text) ? 1 : (p.blank_switch || p.preformatted ? 1 : 0);
   AttributeItem call[] = {item_text(0, text), item_i32(attr::width, width), item_i32(attr::clear_first, 1),
                           item_i32(attr::blank_mode, blank)};
   Status s = send(doc, sel::clean_string, std::span(call));
   if (failed(s)) return s;
   const GenioDocData* d = genio_doc(doc);
-  out->assign(d->clean.bytes ? d->clean.bytes : "", static_cast<size_t>(d->clean.bytes ? d->clean.fill : 0));
+  cleaned->assign(d->clean.bytes ? d->clean.bytes : "", static_cast<size_t>(d->clean.bytes ? d->clean.fill : 0));
+  *out = *cleaned;
   return 0;
 }
 
-std::string alignment(Object* doc) {
-  std::string text;
-  const std::string h = html_style_value(doc, attr::horizontal_justify);
+// The font markup of a cell's style, made by the document's font_start and
+// font_end for the first cell of an environment and kept there (resolved
+// slots 113 and 114) for every later cell with it. A text is kept only when
+// the document flushed nothing while making it, so that the bytes it added to
+// its buffer are the whole markup.
+struct FontKeep {
+  Object* environment = nullptr;
+  AttributeItem* start = nullptr;
+  AttributeItem* end = nullptr;
+};
+
+FontKeep font_keep(Object* doc) {
+  AttributeItem* record = genio_doc(doc)->record;
+  if (!record || record[envslot::self].type != ty::object || !record[envslot::self].v.obj) return {};
+  return {record[envslot::self].v.obj, &record[envslot::cell_start_text], &record[envslot::cell_end_text]};
+}
+
+void forget(AttributeItem* slot) {
+  const int16_t id = slot->id;
+  *slot = AttributeItem{};
+  slot->id = id;
+}
+
+// Copies `text` into the environment's pool and keeps it in the slot; a copy
+// that cannot be made leaves the slot empty (the next cell makes the markup).
+void keep(Object* environment, AttributeItem* slot, std::string_view text) {
+  forget(slot);
+  if (text.size() > 0xFFFF) return;
+  char* bytes = static_cast<char*>(pool_alloc(environment->pool, static_cast<int64_t>(text.size()) + 1));
+  if (!bytes) return;
+  if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+  *slot = item_text(slot->id, std::string_view(bytes, text.size()));
+}
+
+// Sends a font method; `made` is the text it added to the document's buffer,
+// or false when a flush came in between.
+Status font_call(Object* doc, int32_t selector, std::string_view* made, bool* whole) {
+  GenioDocData* d = genio_doc(doc);
+  TextBuffer* before_buffer = d->capture_on ? &d->capture : &d->output;
+  const int32_t before = before_buffer->fill;
+  const int32_t flushes = d->flush_count;
+  Status s = send(doc, selector);
+  if (failed(s)) return s;
+  TextBuffer* after_buffer = d->capture_on ? &d->capture : &d->output;
+  *whole = d->flush_count == flushes && after_buffer == before_buffer && after_buffer->fill >= before;
+  if (*whole) *made = std::string_view(after_buffer->bytes + before, static_cast<size_t>(after_buffer->fill - before));
+  return 0;
+}
+
+// The font markup joins the writer's queue when the environment keeps it;
+// otherwise the queue is written and the document's method makes it.
+Status font_start(Object* doc, HtmlWriter& w) {
+  const FontKeep k = font_keep(doc);
+  if (k.start && gen_slot_set(*k.start)) {
+    w.put(k.start->text_view());
+    return 0;
+  }
+  Status s = w.write();
+  std::string_view made;
+  bool whole = false;
+  if (!failed(s)) s = font_call(doc, sel::font_start, &made, &whole);
+  if (failed(s) || !k.start) return s;
+  if (whole) keep(k.environment, k.start, made);
+  else forget(k.start);
+  return 0;
+}
+
+Status font_end(Object* doc, HtmlWriter& w) {
+  const FontKeep k = font_keep(doc);
+  if (k.end && gen_slot_set(*k.end)) {
+    w.put(k.end->text_view());
+    return 0;
+  }
+  Status s = w.write();
+  std::string_view made;
+  bool whole = false;
+  if (!failed(s)) s = font_call(doc, sel::font_end, &made, &whole);
+  if (failed(s) || !k.start) return s;
+  if (whole && gen_slot_set(*k.start)) keep(k.environment, k.end, made);
+  else forget(k.start);
+  return 0;
+}
+
+// The alignment texts, queued as two pieces (either may be empty).
+void put_alignment(HtmlWriter& w, Object* doc) {
+  StyleRoom rooms[2];
+  const std::string_view h = html_style_view(doc, attr::horizontal_justify, rooms[0]);
   switch (h.empty() ? 0 : h[0] | 0x20) {
-    case 'l': text = " ALIGN=LEFT"; break;
+    case 'l': w.put(" ALIGN=LEFT"); break;
     case 'r':
-    case 'd': text = " ALIGN=RIGHT"; break;
-    case 'c': text = " ALIGN=CENTER"; break;
+    case 'd': w.put(" ALIGN=RIGHT"); break;
+    case 'c': w.put(" ALIGN=CENTER"); break;
     default: break;
   }
-  const std::string v = html_style_value(doc, attr::vertical_justify);
+  const std::string_view v = html_style_view(doc, attr::vertical_justify, rooms[1]);
   switch (v.empty() ? 0 : v[0] | 0x20) {
-    case 't': text += " VALIGN=TOP"; break;
-    case 'b': text += " VALIGN=BOTTOM"; break;
-    case 'c': text += " VALIGN=CENTER"; break;
+    case 't': w.put(" VALIGN=TOP"); break;
+    case 'b': w.put(" VALIGN=BOTTOM"); break;
+    case 'c': w.put(" VALIGN=CENTER"); break;
     default: break;
   }
-  return text;
 }
 
 constexpr htmlattr::Spec kLeading[] = {
@@ -126,16 +217,19 @@ constexpr htmlattr::Spec kPresentation[] = {
     {attr::border_color_right, " bordercolordark=", true}, {attr::inline_style, " style=", true},
 };
 
-Status image(Object* doc, int16_t id) {
-  const std::string ref = html_style_value(doc, id);
+// The style's image before or after the text, after what the writer holds.
+Status image(Object* doc, int16_t id, HtmlWriter& w) {
+  StyleRoom room;
+  const std::string_view ref = html_style_view(doc, id, room);
   if (ref.empty()) return 0;
+  Status s = w.write();
+  if (failed(s)) return s;
   return send(doc, sel::image, item_text(0, ref), item_i32(attr::no_base_url, 1));
 }
 
-// The TD start tag, up to and including its ">" (and "<PRE>").
-Status start_tag(Object* doc, const GenCellData* c, const CellPlan& p) {
+// The TD start tag, up to and including its ">" (and "<PRE>"), queued.
+Status start_tag(Object* doc, const GenCellData* c, const CellPlan& p, HtmlWriter& w) {
   const bool css = html_doc(doc)->css != 0;
-  HtmlWriter w(doc);
   w.put(" <TD", hflag::conv);
   if (c->span >= 2) w.copy(" COLSPAN=" + std::to_string(c->span));
   if (c->row_span >= 2) w.copy(" ROWSPAN=" + std::to_string(c->row_span));
@@ -146,15 +240,17 @@ Status start_tag(Object* doc, const GenCellData* c, const CellPlan& p) {
       return s;
   } else {
     htmlattr::put(w, doc, kClass);
-    w.copy(alignment(doc));
+    put_alignment(w, doc);
     htmlattr::put(w, doc, kPresentation);
   }
   if (p.no_wrap) w.put(" nowrap", hflag::conv);
   w.put(">", hflag::conv);
   if (p.preformatted) w.put("<PRE>", hflag::line);
-  return w.write();
+  return 0;
 }
 
+// A cell's markup is queued in one writer and written in as few calls as the
+// document methods between the pieces allow (a table writes millions).
 METHOD(cell_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, sel::cell_start, all(count, items));
@@ -163,22 +259,24 @@ METHOD(cell_start) {
   Object* doc = c->document;
   if (!doc) return st::bad_item;
   CellPlan p = plan(doc, count, items);
-  std::string text;
-  if (p.has_text && failed(s = cell_text(doc, p, gencell_given_width(c), &text))) return s;
-  if (failed(s = start_tag(doc, c, p))) return s;
-  if (!html_doc(doc)->css && failed(s = send(doc, sel::font_start))) return s;
-  const std::string url = html_style_value(doc, attr::url);
-  const std::string target = html_style_value(doc, attr::link_target);
+  std::string cleaned;
+  std::string_view text;
+  if (p.has_text && failed(s = cell_text(doc, p, gencell_given_width(c), &cleaned, &text))) return s;
   HtmlWriter w(doc);
-  if (!url.empty()) w.put("<a href=", hflag::conv_quote).copy(html_escape(url), hflag::quote);
-  if (!target.empty()) w.put(" Target=", hflag::conv_quote).copy(html_escape(target), hflag::quote);
+  if (failed(s = start_tag(doc, c, p, w))) return s;
+  if (!html_doc(doc)->css && failed(s = font_start(doc, w))) return s;
+  StyleRoom rooms[4];
+  const std::string_view url = html_style_view(doc, attr::url, rooms[0]);
+  const std::string_view target = html_style_view(doc, attr::link_target, rooms[1]);
+  if (!url.empty()) w.put("<a href=", hflag::conv_quote).copy_escaped(url, hflag::quote);
+  if (!target.empty()) w.put(" Target=", hflag::conv_quote).copy_escaped(target, hflag::quote);
   if (!url.empty()) w.put(">", hflag::conv);
-  if (failed(s = w.write())) return s;
-  if (failed(s = send(doc, sel::set_attrs, item_i32(attr::kept_2783, static_cast<int32_t>(url.size()))))) return s;
-  w.put("", wflag::line_start | wflag::convert).copy(html_style_value(doc, attr::prehtml));
-  if (failed(s = w.write()) || failed(s = image(doc, attr::preimage))) return s;
-  w.copy(html_style_value(doc, attr::pretext));
-  if (!text.empty()) w.copy(std::move(text), p.text_flags);
+  // The link's length, read back by cell_end (the document's 2783).
+  genio_doc(doc)->kept_2783 = static_cast<int32_t>(url.size());
+  w.put("", wflag::line_start | wflag::convert).put(html_style_view(doc, attr::prehtml, rooms[2]));
+  if (failed(s = image(doc, attr::preimage, w))) return s;
+  w.put(html_style_view(doc, attr::pretext, rooms[3]));
+  if (!text.empty()) w.put(text, p.text_flags);
   return w.write();
 }
 
@@ -187,18 +285,17 @@ METHOD(cell_end) {
   Object* doc = gencell_data(self)->document;
   if (!doc) return st::bad_item;
   HtmlWriter w(doc);
-  const bool after = html_style_present(doc, attr::posttext) || html_style_present(doc, attr::postimage) ||
-                     html_style_present(doc, attr::posthtml);
+  StyleRoom rooms[2];
+  const std::string_view post_text = html_style_view(doc, attr::posttext, rooms[0]);
+  const std::string_view post_html = html_style_view(doc, attr::posthtml, rooms[1]);
+  const bool after = !post_text.empty() || html_style_present(doc, attr::postimage) || !post_html.empty();
   if (!genio_doc(doc)->written && !after) w.put("&nbsp;", hflag::conv);
-  w.copy(html_style_value(doc, attr::posttext));
-  Status s = w.write();
-  if (failed(s) || failed(s = image(doc, attr::postimage))) return s;
-  w.copy(html_style_value(doc, attr::posthtml));
-  AttributeItem link = item_of(attr::kept_2783, ty::i32);
-  if (failed(s = send(doc, sel::get_attrs, link))) return s;
-  if (item_int(link) != 0) w.put("</a>", hflag::conv);
-  if (failed(s = w.write())) return s;
-  if (!html_doc(doc)->css && failed(s = send(doc, sel::font_end))) return s;
+  w.put(post_text);
+  Status s = image(doc, attr::postimage, w);
+  if (failed(s)) return s;
+  w.put(post_html);
+  if (genio_doc(doc)->kept_2783 != 0) w.put("</a>", hflag::conv);
+  if (!html_doc(doc)->css && failed(s = font_end(doc, w))) return s;
   if (style_int(doc, attr::keep_blanks) >= 1) w.put("</PRE>", hflag::line);
   if (failed(s = w.put("</TD>", hflag::line).write())) return s;
   return send_to(self, context->parent, sel::cell_end, all(count, items));

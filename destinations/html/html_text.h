@@ -8,6 +8,8 @@
 // '&', '<', '>' and '"' become entities, so that a value stands inside its
 // double quotes and text cannot open a tag.
 std::string html_escape(std::string_view text);
+// The same, appended to `out`.
+void html_escape_into(std::string& out, std::string_view text);
 // A text for inside a comment: "--" cannot appear in it, so it cannot end the
 // comment early (a blank goes between two hyphens, and after a last one).
 std::string html_comment_text(std::string_view text);

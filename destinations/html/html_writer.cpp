@@ -1,24 +1,63 @@
 // The HTML documents' queue of flagged texts.
 #include "destinations/html/html_writer.h"
 
-#include <utility>
+#include <cstring>
+
+#include "destinations/html/html_text.h"
+
+PutEntry* HtmlWriter::push() {
+  if (spill_.empty() && count_ < kInlineEntries) return &fixed_[count_++];
+  if (spill_.empty()) spill_.assign(fixed_, fixed_ + count_);
+  spill_.push_back({});
+  ++count_;
+  return &spill_.back();
+}
+
+size_t HtmlWriter::reserve_copy(size_t length) {
+  const size_t at = copy_fill_;
+  if (long_copies_.empty() && at + length <= kInlineBytes) {
+    copy_fill_ += length;
+    return at;
+  }
+  if (long_copies_.empty()) long_copies_.assign(fixed_copies_, at);
+  long_copies_.resize(at + length);
+  copy_fill_ += length;
+  return at;
+}
 
 HtmlWriter& HtmlWriter::put(std::string_view text, int32_t flags) {
-  entries_.push_back({text.data() ? text.data() : "", static_cast<int64_t>(text.size()), flags, 0});
+  *push() = {text.data() ? text.data() : "", static_cast<int64_t>(text.size()), flags, 0};
   return *this;
 }
 
-HtmlWriter& HtmlWriter::copy(std::string text, int32_t flags) {
-  copies_.push_back(std::move(text));
-  return put(copies_.back(), flags);
+HtmlWriter& HtmlWriter::copy(std::string_view text, int32_t flags) {
+  const size_t at = reserve_copy(text.size());
+  if (!text.empty()) std::memcpy(copy_bytes() + at, text.data(), text.size());
+  *push() = {nullptr, static_cast<int64_t>(text.size()), flags, static_cast<int64_t>(at)};
+  return *this;
+}
+
+HtmlWriter& HtmlWriter::copy_escaped(std::string_view text, int32_t flags) {
+  std::string escaped;
+  const bool plain = text.find_first_of("&<>\"") == std::string_view::npos;
+  if (!plain) html_escape_into(escaped, text);
+  return copy(plain ? text : std::string_view(escaped), flags);
 }
 
 Status HtmlWriter::write() {
-  if (entries_.empty()) return 0;
-  entries_.push_back({nullptr, 0, -1, 0});
+  if (count_ == 0) return 0;
+  push()[0] = {nullptr, 0, -1, 0};
+  PutEntry* e = entries();
+  for (size_t i = 0; i + 1 < count_; ++i) {
+    if (e[i].text) continue;
+    e[i].text = copy_bytes() + e[i].extra;
+    e[i].extra = 0;
+  }
   const WriteInterface& w = genio_doc(doc_)->iface;
-  Status s = w.putit ? w.putit(w.state, nullptr, entries_.data()) : st::reported;
-  entries_.clear();
-  copies_.clear();
+  Status s = w.putit ? w.putit(w.state, nullptr, e) : st::reported;
+  count_ = 0;
+  spill_.clear();
+  long_copies_.clear();
+  copy_fill_ = 0;
   return s;
 }

@@ -1,10 +1,10 @@
 // HtmlWriter: the queue of flagged texts an HTML document method writes in
 // one call, through the text-output document's write interface (which buffers,
 // converts and streams them). Texts are queued as views; a text made on the
-// spot (a number, an escaped value) is queued as a copy the writer keeps.
+// spot (a number, an escaped value) is queued as a copy the writer keeps in one
+// growing block, so that a cell's markup costs no allocation per piece.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,18 +25,38 @@ constexpr int32_t quote_end = wflag::close_quote | wflag::line_end;  // 5
 class HtmlWriter {
  public:
   explicit HtmlWriter(Object* document) : doc_(document) {}
+  HtmlWriter(const HtmlWriter&) = delete;
+  HtmlWriter& operator=(const HtmlWriter&) = delete;
   // Queues a text that lives until write().
   HtmlWriter& put(std::string_view text, int32_t flags = hflag::none);
   // Queues a copy of a text made on the spot.
-  HtmlWriter& copy(std::string text, int32_t flags = hflag::none);
-  bool empty() const { return entries_.empty(); }
-  size_t size() const { return entries_.size(); }
+  HtmlWriter& copy(std::string_view text, int32_t flags = hflag::none);
+  // Queues a copy of a text with '&', '<', '>' and '"' as entities.
+  HtmlWriter& copy_escaped(std::string_view text, int32_t flags = hflag::none);
+  bool empty() const { return count_ == 0; }
+  size_t size() const { return count_; }
   // Writes the queue in one call and empties it. A failed write is logged
   // once by the write interface and answers 0x8012213F.
   Status write();
 
  private:
+  // A cell's pieces and copies fit in the writer itself; longer queues move
+  // to the heap.
+  static constexpr size_t kInlineEntries = 32;
+  static constexpr size_t kInlineBytes = 512;
+  PutEntry* push();
+  PutEntry* entries() { return spill_.empty() ? fixed_ : spill_.data(); }
+  // Starts a copy of `length` bytes; the offset of its first byte.
+  size_t reserve_copy(size_t length);
+  char* copy_bytes() { return long_copies_.empty() ? fixed_copies_ : long_copies_.data(); }
+
   Object* doc_;
-  std::vector<PutEntry> entries_;
-  std::deque<std::string> copies_;
+  PutEntry fixed_[kInlineEntries];
+  std::vector<PutEntry> spill_;
+  size_t count_ = 0;
+  // The copies, end to end; a copied entry holds its offset among them in
+  // `extra` (marked by a null text) until write() points it at them.
+  char fixed_copies_[kInlineBytes];
+  std::string long_copies_;
+  size_t copy_fill_ = 0;
 };

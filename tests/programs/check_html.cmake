@@ -1,14 +1,14 @@
 # Checks the HTML files an end-to-end program wrote: xmllint's HTML parser
-# accepts each one, and every link of the contents, pages and frame files
+# accepts each one without a word, and every link of the contents, pages and frame files
 # names a file of the run (and, with "#name", an anchor of that file).
 # Called as: cmake -DWORK=<dir> -DFILES="a.html;b.html" -P check_html.cmake
 find_program(XMLLINT xmllint REQUIRED)
 set(problems "")
 foreach(file ${FILES})
   execute_process(COMMAND ${XMLLINT} --html --noout "${WORK}/${file}"
-                  RESULT_VARIABLE status ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    string(APPEND problems "xmllint refuses ${file}: ${err}\n")
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
+    string(APPEND problems "xmllint on ${file}: ${out}${err}\n")
   endif()
   file(READ "${WORK}/${file}" text)
   string(REGEX MATCHALL "(HREF|SRC|src)=\"[^\"]*\"" links "${text}")

@@ -9,12 +9,24 @@ constexpr uint32_t kLow22 = 0x3FFFFFu;
 constexpr uint32_t kQuietSuccess = 0x8005u;
 }  // namespace
 
+// The walk of gen_each_item, stopping at the first match: every table cell
+// reads a dozen ids from lists of twenty items or more.
 AttributeItem* gen_find_item(int32_t count, AttributeItem* items, int16_t id) {
-  AttributeItem* found = nullptr;
-  gen_each_item(count, items, [&](AttributeItem& it) {
-    if (!found && it.id == id) found = &it;
-  });
-  return found;
+  for (int32_t hops = 0; items && count > 0 && hops <= kMaxContinuations; ++hops) {
+    AttributeItem* next = nullptr;
+    int32_t next_count = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      if (items[i].id == kContinueList) {
+        next = items[i].p.items;
+        next_count = items[i].v.counted.len;
+        break;
+      }
+      if (items[i].id == id) return &items[i];
+    }
+    items = next;
+    count = next_count;
+  }
+  return nullptr;
 }
 
 AttributeItem* gen_find_named(int32_t count, AttributeItem* items, int16_t id) {

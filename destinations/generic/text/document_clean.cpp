@@ -12,6 +12,7 @@
 #include "destinations/generic/gendoc/escape_handlers.h"
 #include "destinations/generic/gendoc/gen_refs.h"
 #include "destinations/generic/gendoc/gen_string.h"
+#include "destinations/generic/text/clean_rules.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
@@ -365,8 +366,7 @@ int32_t blanks_only_byte(CleanRun& r, int32_t p, uint8_t m) {
 
 // Whether a byte can only be copied as it is (the common case, copied in runs).
 bool plain(const CleanRun& r, uint8_t c) {
-  if (c == ' ') return !r.wrap && !(r.blank_mode && r.d->map[c]);
-  return !r.d->map[c] && c != 0x03 && c != r.escape && c != '(' && !(c == '%' && r.print_directives);
+  return genio_plain_byte(r.d, c, CleanRule{r.wrap, r.blank_mode, r.print_directives, r.escape});
 }
 
 void run(CleanRun& r) {
@@ -404,18 +404,7 @@ void run(CleanRun& r) {
   }
 }
 
-// Wrapping and its threshold, from the column width and the break settings.
-void set_wrap(CleanRun& r, int32_t width) {
-  const GenioDocData* d = r.d;
-  if (width <= 0) return;
-  const int64_t bw = d->break_width, bl = d->break_length, length = r.length;
-  const double br = d->break_ratio;
-  if (bl > 0 && bl < length) return;
-  if ((bw > 0 && bw >= width) || (br > 0 && br * width <= length) || (bw == 0 && br == 0 && bl > 0)) {
-    r.wrap = true;
-    r.threshold = static_cast<int64_t>(d->wrap_multiplier) * (width + 3);
-  }
-}
+void set_wrap(CleanRun& r, int32_t width) { genio_wrap_rule(r.d, r.length, width, &r.wrap, &r.threshold); }
 
 // The session's escape and function characters.
 void session_characters(CleanRun& r) {

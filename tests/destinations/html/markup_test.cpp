@@ -1,5 +1,6 @@
 // Text markup: font tags or spans, the entity table of text cleaning, inline
 // functions, the markup test of cleaning, and the simple tags.
+#include "destinations/html/html_writer.h"
 #include "html_fixture.h"
 
 namespace {
@@ -124,6 +125,31 @@ TEST_F(Markup, LongInlineFunctionIsKeptWhole) {
             0);
   EXPECT_EQ(std::string(result.text, static_cast<size_t>(result.length)), "<sup>" + argument + "</sup>");
   free_gen_string(doc_->pool, &result);
+}
+
+// The writer keeps a cell's pieces and copies in itself and moves to the
+// heap past that; either way the queue comes out whole and in order, copies
+// made before the move included.
+TEST_F(Markup, WriterQueuesOfAnyLength) {
+  struct Case {
+    int pieces;
+    size_t copy_length;
+  } cases[] = {{3, 10}, {40, 10}, {3, 600}, {50, 2000}};
+  for (const Case& c : cases) {
+    HtmlWriter w(doc_);
+    std::string want;
+    for (int i = 0; i < c.pieces; ++i) {
+      const std::string number = std::to_string(i);
+      w.put("<").copy(number);
+      want += "<" + number;
+    }
+    const std::string long_text(c.copy_length, 'x');
+    w.copy(long_text).copy_escaped("a<b").put("", hflag::end);
+    want += long_text + "a&lt;b\n";
+    ASSERT_EQ(w.write(), 0);
+    EXPECT_TRUE(w.empty());
+    EXPECT_EQ(written(doc_), want) << c.pieces << " pieces, a copy of " << c.copy_length;
+  }
 }
 
 TEST_F(Markup, SimpleTags) {

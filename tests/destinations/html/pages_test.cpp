@@ -8,6 +8,7 @@
 #include <set>
 
 #include "html_fixture.h"
+#include "support/class_builder.h"
 #include "host/results.h"
 #include "yol/include/file_notice.h"
 #include "yol/include/output_interface.h"
@@ -310,6 +311,80 @@ TEST_F(Entries, PagesNumberedAndFootnotesOnce) {
 
 namespace {
 using namespace html_test;
+
+// A body page's date line needs the DATE option and a date position in the
+// BodyDate element: without either, the page starts with no date table.
+TEST_F(Entries, NoDateLineWithoutDateOrPosition) {
+  struct Case {
+    const char* position;
+    bool date_on;
+  } cases[] = {{"", true}, {"top", true}, {"r", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    ASSERT_EQ(host_option_set(c.date_on ? "DATE" : "NODATE", ""), 0);
+    element("BodyDate", {item_text(attr::date_position, c.position)});
+    ASSERT_EQ(present({item_text(attr::file_path, path("d.html")), item_obj(attr::style, style())}), 0) << log_;
+    ASSERT_EQ(send(adapter_, sel::new_page, {item_i32(attr::page_begin, 1), item_i32(attr::page_again, 0),
+                                             item_i32(attr::first_page, 1)}),
+              0)
+        << log_;
+    const std::string body = finish_and_read("d.html");
+    EXPECT_NE(body.find("<A NAME=\"IDX\">"), std::string::npos) << body;
+    EXPECT_EQ(body.find("<TABLE"), std::string::npos) << body;
+  }
+  ASSERT_EQ(host_option_set("DATE", ""), 0);  // as a session starts
+}
+}  // namespace
+
+namespace {
+using namespace html_test;
+
+// A by-group view as the adapter reads it: its by-line text only.
+std::string g_byline;
+Status byline_attribute(Object*, ClassRecord*, int32_t, int32_t, AttributeItem* items, Callable*) {
+  items[0] = item_text(items[0].id, g_byline);
+  return 0;
+}
+
+// A by-group view's by-line, with BYLINE on, is one cell of the ByLine style
+// in a BylineContainer table, its print directives read and its text
+// escaped; with BYLINE off or an empty by-line nothing is written.
+TEST_F(Entries, ByLineTable) {
+  testing_support::add_test_class({"TESTBY", "VIEW", "BASE.OBJECT", 0, {{attr::byline, byline_attribute, 3}},
+                                   {{attr::byline, -1, attraccess::read_only, ty::text, 0, 0, 0}}});
+  Object* view = nullptr;
+  ASSERT_EQ(host_new_inst("testby", "view", &view, nullptr), 0) << log_;
+  struct Case {
+    const char* byline;
+    bool on;
+    const char* cell;  // what the by-line cell holds, or null for no table
+  } cases[] = {
+      {"Region=<North>", true, "Region=&lt;North&gt;"},
+      {"A & B", true, "A &amp; B"},
+      {"", true, nullptr},
+      {"Region=North", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.byline);
+    g_byline = c.byline;
+    ASSERT_EQ(host_option_set(c.on ? "BYLINE" : "NOBYLINE", ""), 0);
+    ASSERT_EQ(present({item_text(attr::file_path, path("y.html")), item_obj(attr::style, style())}), 0) << log_;
+    html_oda(adapter_)->by_view = view;
+    ASSERT_EQ(send(adapter_, sel::byline), 0) << log_;
+    html_oda(adapter_)->by_view = nullptr;
+    const std::string body = finish_and_read("y.html");
+    if (!c.cell) {
+      EXPECT_EQ(body.find("<TABLE"), std::string::npos) << body;
+      continue;
+    }
+    const size_t table = body.find("<TABLE");
+    ASSERT_NE(table, std::string::npos) << body;
+    EXPECT_NE(body.find(std::string(c.cell) + "</TD>", table), std::string::npos) << body;
+  }
+  ASSERT_EQ(host_option_set("BYLINE", ""), 0);
+  host_delete(view);
+  testing_support::clear_test_classes();
+}
 
 // Two procedures' outputs through set-up as the server sends them: every
 // link of the contents and pages files names an anchor of the body file.

@@ -3,6 +3,7 @@
 // with spans, alignment, links, filler, preformatted and escaped text, in
 // both presentation modes; the table view's table counter.
 #include "destinations/generic/adapter/table_view_internal.h"
+#include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/tables/tcell_data.h"
 #include "html_fixture.h"
 
@@ -122,8 +123,87 @@ TEST_F(Table, CellMarkup) {
       {"link with target", "go", "Link", {},
        " <TD title=\"say &quot;hi&quot;\" ALIGN=LEFT><a href=\"a.html#x\" Target=\"body\">go</a></TD>\n"},
       {"texts around an empty cell: no filler", "", "Around", {}, " <TD ALIGN=LEFT><i>&nbsp;</i></TD>\n"},
+      {"plain text is written as it stands", "50%+x", "Plain", {}, " <TD ALIGN=LEFT>50%+x</TD>\n"},
+      {"blanks only: one filler entity", "  ", "Plain", {}, " <TD ALIGN=LEFT>&nbsp;&nbsp;</TD>\n"},
+      {"raw text is not cleaned", "<b>", "Plain", {item_i32(attr::control, 1)}, " <TD ALIGN=LEFT><b></TD>\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(one_cell(c.text, c.style, c.more), c.lines) << c.what;
+}
+
+// A cell style's font markup is made by the document once and kept in the
+// cell's environment; later cells with the style copy it, and the font stack
+// stays balanced. An environment that resolves again drops what it kept.
+TEST_F(Table, CellFontMarkupIsKeptByTheStylesEnvironment) {
+  element("Bold", {letter(attr::horizontal_justify, 'l'), item_text(attr::font_face, "Serif"),
+                   item_i32(attr::font_weight, 7)});
+  ASSERT_EQ(start("Plain", 2), 0) << log_;
+  ASSERT_EQ(send(doc_, sel::row_start, {}), 0) << log_;
+  const int32_t depth = html_doc(doc_)->font_depth;
+  written(doc_);
+  ASSERT_EQ(send(doc_, sel::cell_start, {item_text(attr::cell_text, "a"), item_text(attr::style, "Bold")}), 0);
+  AttributeItem* record = genio_doc(doc_)->record;
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record[envslot::cell_start_text].text_view(), "<font  face=\"Serif\"><b>");
+  ASSERT_EQ(send(doc_, sel::cell_end, {}), 0) << log_;
+  EXPECT_EQ(record[envslot::cell_end_text].text_view(), "</b></font>");
+  // The second cell copies what the first kept (here marked, to see it used).
+  record[envslot::cell_start_text] = item_text(record[envslot::cell_start_text].id, "<b>");
+  record[envslot::cell_end_text] = item_text(record[envslot::cell_end_text].id, "</b>");
+  ASSERT_EQ(cell("b", "Bold"), 0) << log_;
+  EXPECT_EQ(written(doc_),
+            " <TD ALIGN=LEFT><font  face=\"Serif\"><b>a</b></font></TD>\n <TD ALIGN=LEFT><b>b</b></TD>\n");
+  EXPECT_EQ(html_doc(doc_)->font_depth, depth);
+  ASSERT_EQ(send(record[envslot::self].v.obj, sel::resolve, {}), 0);
+  EXPECT_FALSE(gen_slot_set(record[envslot::cell_start_text]));
+  EXPECT_FALSE(gen_slot_set(record[envslot::cell_end_text]));
+  ASSERT_EQ(send(doc_, sel::row_end, {}), 0);
+  ASSERT_EQ(send(doc_, sel::table_end, {}), 0);
+}
+
+// The body's font element cannot hold a table: it is closed before a table
+// and opened again after it, unless the table stands inside other font markup
+// or the document writes its presentation as CSS.
+TEST_F(Table, TheBodysFontStepsAsideForATable) {
+  element("Body", {item_text(attr::font_face, "Serif")});
+  ASSERT_EQ(send(doc_, sel::env_start, {item_text(attr::style, "Body")}), 0) << log_;
+  ASSERT_EQ(html_body_font_start(doc_), 0) << log_;
+  ASSERT_EQ(send(doc_, sel::env_end, {}), 0);
+  written(doc_);
+  const std::string table = " \n<TABLE >\n<TR>\n <TD ALIGN=LEFT>x</TD>\n</TR>\n</TABLE>\n";
+  struct Case {
+    const char* what;
+    bool css;
+    bool inner_font;
+    std::string lines;
+  } cases[] = {
+      {"the body's font alone", false, false, "</font>\n" + table + "<font  face=\"Serif\">\n"},
+      {"inside more font markup", false, true, table},
+      {"presentation as CSS", true, false, ""},  // no font markup at all
+  };
+  for (const Case& c : cases) {
+    html_doc(doc_)->css = c.css;
+    if (c.inner_font) {
+      ASSERT_EQ(send(doc_, sel::font_start, {}), 0);
+    }
+    written(doc_);
+    ASSERT_EQ(start("Plain", 1), 0) << log_;
+    ASSERT_EQ(send(doc_, sel::row_start, {}), 0);
+    ASSERT_EQ(cell("x", "Plain"), 0) << log_;
+    ASSERT_EQ(send(doc_, sel::row_end, {}), 0);
+    ASSERT_EQ(send(doc_, sel::table_end, {}), 0) << log_;
+    const std::string lines = written(doc_);
+    if (c.css) {
+      EXPECT_EQ(lines.find("font"), std::string::npos) << lines;
+    } else {
+      EXPECT_EQ(lines, c.lines) << c.what;
+    }
+    if (c.inner_font) {
+      ASSERT_EQ(send(doc_, sel::font_end, {}), 0);
+    }
+    EXPECT_EQ(html_doc(doc_)->font_depth, 1) << c.what;
+    EXPECT_EQ(html_doc(doc_)->table_depth, 0) << c.what;
+  }
+  html_doc(doc_)->css = 0;
 }
 
 TEST_F(Table, CellsAsCss) {

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "destinations/generic/text/clean_rules.h"
 #include "document_fixture.h"
 
 namespace {
@@ -167,6 +168,41 @@ TEST_F(DocumentTest, WrappingAtBlanks) {
   AttributeItem style[] = {item_i32(attr::element_kind, sel::paragraph_start), item_i32(attr::protection, 2)};
   ASSERT_EQ(wobmth(doc, nullptr, sel::env_start, 2, style), 0);
   EXPECT_EQ(cleaned(doc, "abcdef <gh> ij", {width}), "abcdef <gh> ij");
+  finish(doc);
+}
+
+// A caller may skip cleaning only where cleaning would give the text back:
+// whenever the check says so, clean_string agrees byte for byte.
+TEST_F(DocumentTest, CleanKeepsOnlyWhatCleaningGivesBack) {
+  Object* doc = make_document();
+  GenioDocData* d = genio_doc(doc);
+  d->break_width = 10;
+  d->wrap_multiplier = 1;
+  struct Case {
+    std::string text;
+    int32_t width;
+    bool blank_mode;
+    bool keeps;
+  } cases[] = {
+      {"abc", 0, false, true},
+      {"a b 50%", 0, false, true},        // no directives here: '%' is a byte
+      {"a b", 0, true, false},            // blanks become entities
+      {"a<b", 0, false, false},
+      {"a&b\"", 0, false, false},
+      {"x\x03n", 0, false, false},        // an escape
+      {"abc(*ESC*)n", 0, false, false},
+      {"(x)", 0, false, false},           // may start the escape's text form: cleaned
+      {"   ", 0, false, false},           // blanks only are always cleaned
+      {"abcdef gh ij", 2, false, false},  // long enough to break at a blank
+      {"abcdefgh", 2, false, true},       // long, but no blank to break at
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(genio_clean_keeps(d, c.text, c.width, c.blank_mode), c.keeps) << c.text;
+    const std::vector<AttributeItem> items = {item_i32(attr::width, c.width), item_i32(attr::blank_mode, c.blank_mode)};
+    if (c.keeps) {
+      EXPECT_EQ(cleaned(doc, c.text, items), c.text) << c.text;
+    }
+  }
   finish(doc);
 }
 
