@@ -5,7 +5,7 @@
 // (measure, which stacks all rows and places every cell). Beside it, in the same run,
 // measure_line measures the same cell texts one by one. The counter "ratio" is
 // the table machinery's time over the bare text measuring, both in the
-// thread's CPU time.
+// thread's CPU time; "colwidths_ms" is the column-width part of the table's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -100,9 +100,10 @@ Object* build_table(PageGlobals* g, const std::vector<std::string>& texts) {
 }
 
 // The widths, then every section stacked: each row measures and places its cells.
-double lay_out(Object* table) {
+double lay_out(Object* table, double* widths_seconds) {
   const double start = cpu_seconds();
   send_items(table, sel::calculate_colwidths, {});
+  *widths_seconds = cpu_seconds() - start;
   AttributeItem out = item_ptr(attr::line_box_out, nullptr);
   send_items(table, sel::measure, {out});
   return cpu_seconds() - start;
@@ -135,7 +136,7 @@ void BM_table_layout_against_measure_line(benchmark::State& state) {
   std::vector<std::string> texts;
   for (int32_t r = 0; r < kRows; ++r)
     for (int32_t c = 0; c < kColumns; ++c) texts.push_back(cell_text(r, c));
-  double table_seconds = 1e9, line_seconds = 1e9;
+  double table_seconds = 1e9, line_seconds = 1e9, widths_seconds = 0;
   int64_t sum = 0;
   {
     Globals globals;
@@ -143,7 +144,9 @@ void BM_table_layout_against_measure_line(benchmark::State& state) {
       state.PauseTiming();
       Object* table = build_table(globals.g, texts);  // a fresh table: nothing measured is cached
       state.ResumeTiming();
-      table_seconds = std::min(table_seconds, lay_out(table));
+      double widths = 0;
+      const double laid = lay_out(table, &widths);
+      if (laid < table_seconds) table_seconds = laid, widths_seconds = widths;
       line_seconds = std::min(line_seconds, bare_lines(globals.g, texts, &sum));
       benchmark::DoNotOptimize(sum);
       state.PauseTiming();
@@ -153,6 +156,7 @@ void BM_table_layout_against_measure_line(benchmark::State& state) {
   }
   state.counters["table_ms"] = table_seconds * 1e3;
   state.counters["measure_line_ms"] = line_seconds * 1e3;
+  state.counters["colwidths_ms"] = widths_seconds * 1e3;
   state.counters["ratio"] = line_seconds > 0 ? table_seconds / line_seconds : 0;
   host_session_end(session);
   host_classes_reset();

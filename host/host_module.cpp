@@ -9,7 +9,10 @@
 #include "host/collection_tree.h"
 #include "host/host_classes.h"
 #include "host/letter_case.h"
+#include "host/report_cell_view.h"
+#include "host/report_crossing_gen.h"
 #include "host/log.h"
+#include "host/report_classes.h"
 
 namespace {
 bool equal_nocase(std::string_view a, std::string_view b) {
@@ -38,6 +41,11 @@ constexpr HostClass kHostClasses[] = {
     {"collection", "set", collection_set_setup},
     {"collection", "iterator", collection_iterator_setup},
     {"test", "xobtest", xobtest_setup},
+    {"template", "report", report_template_setup},
+    {"report", "table", report_table_setup},
+    {"report", "crossingexpr", crossing_expr_setup},
+    {"report", "crossinggen", report_crossing_gen_setup},
+    {"report", "cell_view", report_cell_view_setup},
 };
 
 Status host_lookup(int32_t flag, ClassRequest** request) {
@@ -69,6 +77,9 @@ void host_install_default_classes() {
   for (const char* view : {"view", "table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
     host_catalog_route("*", view, "quvoda");
   host_catalog_route("test", "xobtest", "host");
+  // The report classes the host provides (the rest of "template" is the main module's).
+  host_catalog_route("template", "report", "host");
+  for (const char* report : {"table", "crossingexpr", "crossinggen", "cell_view"}) host_catalog_route("report", report, "host");
   host_catalog_route("test", "yoltest", "quvyolte");
   host_catalog_route("gendoc", "", "quvmrk");
   host_catalog_route("gendoc", "table_view", "quvmrk");  // the generic table view, not the root one

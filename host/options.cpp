@@ -12,6 +12,7 @@ constexpr OptionInfo kKnown[] = {
     {"DEBUG", option::debug, OptionKind::text, kNone, 4096, false},
     {"VALIDVARNAME", 0, OptionKind::text, kNone, 8, false},
     {"TEXTURELOC", 0, OptionKind::text, kNone, 4096, false},
+    {"APPLETLOC", 0, OptionKind::text, kNone, 4096, false},
     {"LINESIZE", 0, OptionKind::number, 64, 256, false},
     {"PAGESIZE", 0, OptionKind::number, 15, 32767, false},
     {"FORMCHAR", 0, OptionKind::text, kNone, 64, false},

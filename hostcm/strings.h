@@ -52,7 +52,8 @@ int32_t wzstrpq(char* text, int32_t length);
 char* wzstjls(char* text, int32_t length, char mode, int32_t* out_length, int32_t* out_position);
 // Justifies a blank-padded text in place within its length: "C" centres it,
 // "L" moves it left, "R" right (either case); any other character leaves it.
-void wzstjus(char* text, int32_t length, char justification);
+// Answers the length of the content without surrounding blanks (0 when blank).
+int32_t wzstjus(char* text, int32_t length, char justification);
 // Decimal, right-aligned and blank-filled; 0x8000200D with the field all "*" when it
 // does not fit.
 int32_t wzclchr(int64_t value, char* buffer, int32_t width);

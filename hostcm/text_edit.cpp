@@ -147,9 +147,11 @@ char* wzstjls(char* text, int32_t length, char mode, int32_t* out_length,
   return text;
 }
 
-void wzstjus(char* text, int32_t length, char justification) {
+int32_t wzstjus(char* text, int32_t length, char justification) {
   const char mode = upper_mode(justification);
-  if (mode == 'C' || mode == 'L' || mode == 'R') wzstjls(text, length, mode, nullptr, nullptr);
+  int32_t content = 0;
+  wzstjls(text, length, mode == 'C' || mode == 'L' || mode == 'R' ? mode : ' ', &content, nullptr);
+  return content;
 }
 
 int32_t wzclchr(int64_t value, char* buffer, int32_t width) {

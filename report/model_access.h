@@ -133,3 +133,37 @@ class Model {
   const ModelEnvFunctions* fns() const;
   void* const* table_;
 };
+
+// The operations the generic adapter uses to write single report elements
+// (class proxy, entry). Entries 0 and 1 of a proxy bind and release it, so an
+// operation of our own starts at entry 2.
+namespace element_access {
+// Every visual element: its kind name ("Text", "Line", "Image", "Container", ...).
+inline constexpr int32_t kVisual = 99, kKindName = 22;
+// The runs of a text-like element, by the first letter of its kind name.
+inline constexpr int32_t kTextRunsProxy = 106, kLineRunsProxy = 107, kOtherRunsProxy = 108, kRunsEntry = 16;
+// Every run: its kind name ("StringData", "ControlCharacter", "Span", ...).
+inline constexpr int32_t kRun = 61, kRunKind = 51;
+// A control-character run: whether it breaks the line (truth value).
+inline constexpr int32_t kControlRun = 109, kBreaksLine = 2;
+// A string run: its model string.
+inline constexpr int32_t kStringRun = 110, kModelString = 2;
+// A date run: shows the date, shows the time (truth values), its format
+// pattern (model string) and its value (any model value; null when none).
+inline constexpr int32_t kDateRun = 111, kShowsDate = 2, kShowsTime = 3, kDatePattern = 4, kDateValue = 5;
+// An image element: its first text (the image's location), the call that
+// prepares the image, its second text (the tag text; null when none).
+inline constexpr int32_t kImage = 112, kImageFirstText = 2, kImagePrepare = 3, kImageSecondText = 4;
+// A cell element's placement: its constraint, and the constraint's
+// justification texts, fill text, row span and column span.
+inline constexpr int32_t kConstraint = 48;
+inline constexpr int32_t kConstraintProxy = 83, kHorizontal = 48, kVertical = 36, kFill = 15, kRowSpan = 29,
+                         kColumnSpan = 41;
+// A container's row and column descriptors (its layout and its children).
+inline constexpr int32_t kContainer = 116, kContainerLayout = 43, kContainerChildren = 56;
+// A section's header and footer (elements laid out as a container is), its
+// parent section and the name of its model class ("Section", "ByGroupSection").
+inline constexpr int32_t kSectionTitles = 114, kHeader = 2, kFooter = 3, kParent = 4, kClassName = 5;
+// A section header's or footer's row and column descriptors.
+inline constexpr int32_t kTitleBlock = 115, kTitleLayout = 2, kTitleChildren = 3;
+}  // namespace element_access

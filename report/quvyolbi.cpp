@@ -1,11 +1,11 @@
 // The class-lookup entry of the report-model module. Only the class name is
 // compared (any package), with equal length and ignoring case, in the order of
-// the table; the table adapter is not part of the module yet and answers as
-// unknown.
+// the table.
 #include "report/quvyolbi.h"
 
 #include "report/bi_adapter.h"
 #include "report/bi_client.h"
+#include "report/table_adapter.h"
 
 #include <string>
 
@@ -29,7 +29,7 @@ constexpr ClassName kClasses[] = {
     {"GIXClient", biclient},
     {"Adapter", biadapt},
     {"Element_Adapter", bielema},
-    {"Table_Adapter", nullptr},
+    {"Table_Adapter", bitbla},
     {"Graph_Adapter", bigrafa},
 };
 

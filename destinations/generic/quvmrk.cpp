@@ -10,6 +10,9 @@
 #include "destinations/generic/gendoc/document.h"
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/graph/graph.h"
+#include "destinations/generic/report/report_node.h"
+#include "destinations/generic/report/report_view.h"
 #include "destinations/generic/engine/engine_classes.h"
 #include "destinations/generic/tables/table_class.h"
 #include "destinations/generic/tables/tcell_data.h"
@@ -56,16 +59,16 @@ constexpr ClassName kClasses[] = {
     {"gendoc", "color", gencolor},
     {"gendoc", "environment", genenv},
     {"gendoc", "env_mgr", envmgr},
-    {"gendoc", "graph", nullptr},
+    {"gendoc", "graph", gengrh},
     {"gendoc", "table_view", mrktbvl},
     {"gendoc", "tree_view", mrktrev},
     {"gendoc", "batch_view", mrkbatv},
     {"gendoc", "null_view", mrknulv},
     {"gendoc", "by_view", mrkbyv},
-    {"gendoc", "report_view", nullptr},
-    {"gendoc", "report_node", nullptr},
+    {"gendoc", "report_view", mrkrptv},
+    {"gendoc", "report_node", mrkrptn},
     {"gendoc", "bitable_view", nullptr},
-    {"gendoc", "bielem_view", nullptr},
+    {"gendoc", "bielem_view", mrkbiev},
 };
 static_assert(std::size(kClasses) == 34);
 

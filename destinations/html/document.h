@@ -43,6 +43,9 @@ struct HtmlDocData : GenioDocData {
   int32_t body_font_closed;
   int32_t table_depth;  // tables started and not yet ended
   int32_t script_in_page;  // code_start writes the outline script inside a page's SCRIPT element
+  // While zero, OnLoad_Object_Start writes the page's load and unload
+  // functions before an object's load code.
+  int32_t onload_hold;
 };
 
 inline HtmlDocData* html_doc(Object* document) {
@@ -143,6 +146,18 @@ HTML_METHOD(htmdoc_list_end);
 HTML_METHOD(htmdoc_list_entry);
 // document_frame.cpp
 HTML_METHOD(htmdoc_top_page);
+// document_images.cpp
+HTML_METHOD(htmdoc_image);
+HTML_METHOD(htmdoc_map_start);
+HTML_METHOD(htmdoc_map_end);
+HTML_METHOD(htmdoc_area);
+// document_graph.cpp
+HTML_METHOD(htmdoc_grseg);
+// document_applet.cpp
+HTML_METHOD(htmdoc_create_graph);
+HTML_METHOD(htmdoc_fillin_window_onload_block);
+HTML_METHOD(htmdoc_onload_object_start);
+HTML_METHOD(htmdoc_onload_object_end);
 #undef HTML_METHOD
 
 

@@ -1,5 +1,5 @@
 // The views of package HTML that add nothing to their generic parents: the
-// by-group, batch and null views. They exist so that an
+// by-group, batch, null and report-element views. They exist so that an
 // output's view name finds a class in the destination's own package.
 #include <string>
 
@@ -19,3 +19,4 @@ Status html_plain_view(ClassRequest* request, const char* name) {
 Status htmbyv(ClassRequest* request) { return html_plain_view(request, "BY_VIEW"); }
 Status htmbatv(ClassRequest* request) { return html_plain_view(request, "BATCH_VIEW"); }
 Status htmnulv(ClassRequest* request) { return html_plain_view(request, "NULL_VIEW"); }
+Status htmbiev(ClassRequest* request) { return html_plain_view(request, "BIELEM_VIEW"); }

@@ -20,7 +20,7 @@ struct ClassName {
 constexpr ClassName kClasses[] = {
     {"yol", "oda", oda},         {nullptr, "table_view", yoltblv}, {nullptr, "tree_view", yoltrev},
     {nullptr, "by_view", yolbyv}, {nullptr, "view", yolview},       {nullptr, "batch_view", yolbchv},
-    {nullptr, "grseg_view", nullptr},
+    {nullptr, "grseg_view", yolgsgv},
 };
 
 // Equal length, equal text ignoring case.

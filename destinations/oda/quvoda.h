@@ -13,3 +13,4 @@ Status yoltblv(ClassRequest* request);  // YOL.TABLE_VIEW
 Status yoltrev(ClassRequest* request);  // YOL.TREE_VIEW
 Status yolbyv(ClassRequest* request);   // YOL.BY_VIEW
 Status yolbchv(ClassRequest* request);  // YOL.BATCH_VIEW
+Status yolgsgv(ClassRequest* request);  // YOL.GRSEG_VIEW

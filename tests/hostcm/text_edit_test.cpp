@@ -185,19 +185,23 @@ TEST(TextEdit, JustifyInsideTheField) {
 }
 
 // wzstjus justifies a cell in place by its justification letter; any other
-// letter (a decimal column's "D") leaves it.
+// letter (a decimal column's "D") leaves it. Either way it answers the length
+// of the content without its surrounding blanks.
 TEST(TextEdit, JustifyByTheCellsLetter) {
   const struct {
     std::string field;
     char justification;
     std::string after;
+    int32_t content;
   } cases[] = {
-      {"ab   ", 'C', " ab  "}, {"ab   ", 'c', " ab  "}, {"  ab ", 'L', "ab   "},
-      {"ab   ", 'r', "   ab"}, {" ab  ", 'D', " ab  "}, {"     ", 'R', "     "},
+      {"ab   ", 'C', " ab  ", 2}, {"ab   ", 'c', " ab  ", 2}, {"  ab ", 'L', "ab   ", 2},
+      {"ab   ", 'r', "   ab", 2}, {" ab  ", 'D', " ab  ", 2}, {"     ", 'R', "     ", 0},
+      {" a b ", 'l', "a b  ", 3}, {"", 'L', "", 0},
   };
   for (const auto& c : cases) {
     auto data = buffer_of(c.field);
-    wzstjus(data.data(), static_cast<int32_t>(data.size()), c.justification);
+    EXPECT_EQ(wzstjus(data.data(), static_cast<int32_t>(data.size()), c.justification), c.content)
+        << c.field << c.justification;
     EXPECT_EQ(text_of(data), c.after) << c.field << c.justification;
   }
 }

@@ -29,7 +29,7 @@ TEST_F(ModuleTest, EntryComparesTheClassNameAloneWithItsLength) {
       {"bi", "CellCltn", true},       {"any", "CELLCLTN", true},     {"", "cellcltniterator", true},
       {"yol", "Data", true},          {"BI", "view", true},          {"bi", "CellCltnX", false},
       {"bi", "Cell", false},          {"bi", "CellCltnIterato", false}, {"bi", "GIXClient", true},
-      {"bi", "Table_Adapter", false}, {"x", "graph_adapter", true},  {"bi", "Element_Adapter", true},
+      {"bi", "Table_Adapter", true},  {"x", "graph_adapter", true},  {"bi", "Element_Adapter", true},
   };
   for (const Case& c : cases) {
     const Status s = ask(c.package, c.name);

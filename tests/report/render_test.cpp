@@ -423,6 +423,7 @@ const FailureCase<ClientEnv> kClientCases[] = {
                           [&e](Object* c) { return client_main(e, c); }, &placement);
      }},
     {"BI.ELEMENT_ADAPTER", [](ClientEnv&) { return object_life("bi", "element_adapter", {}); }},
+    {"BI.TABLE_ADAPTER", [](ClientEnv&) { return object_life("bi", "table_adapter", {}); }},
 };
 YOL_FAILURE_LOOP(ClientLoop, ClientEnv, kClientCases);
 

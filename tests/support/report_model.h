@@ -73,6 +73,8 @@ class FixtureModel {
   // Removes a slot from the table, or makes binding it fail.
   void remove_slot(int32_t slot) { table_[slot] = nullptr; }
   void fail_bind(int32_t slot) { fail_bind_ = slot; }
+  // The nth local frame pushed from now fails (0: none does).
+  void fail_frame(int32_t nth) { fail_frame_ = nth; }
 
   int32_t misuses() const { return misuses_; }
   int32_t unreleased_texts() const { return texts_out_; }
@@ -180,7 +182,9 @@ class FixtureModel {
     return m.ref(e->items[static_cast<size_t>(i)]);
   }
   static int32_t push_frame(ModelEnv* env, int32_t) {
-    of(env).frames_.push_back({});
+    FixtureModel& m = of(env);
+    if (m.fail_frame_ > 0 && --m.fail_frame_ == 0) return -1;
+    m.frames_.push_back({});
     return 0;
   }
   static ModelRef pop_frame(ModelEnv* env, ModelRef) {
@@ -235,6 +239,7 @@ class FixtureModel {
   std::vector<std::vector<size_t>> frames_;
   std::vector<std::pair<int32_t, int32_t>> binds_;
   int32_t fail_bind_ = -1;
+  int32_t fail_frame_ = 0;
   int32_t misuses_ = 0;
   int32_t texts_out_ = 0;
 };

@@ -57,3 +57,13 @@ GENODA_METHOD(genoda_set_anchor);
 GENODA_METHOD(genoda_forward);
 GENODA_METHOD(genoda_forward_checked);
 GENODA_METHOD(genoda_system_titles);
+GENODA_METHOD(genoda_gix_text);
+GENODA_METHOD(genoda_gix_line);
+GENODA_METHOD(genoda_gix_image);
+GENODA_METHOD(genoda_gix_subelementlist);
+
+// The headers (kind 0) or footers (kind 1) of the report client's current
+// section and its enclosing sections, in place of the host's titles;
+// *handled is false when the session has no client or no current section.
+Status genoda_section_titles(Object* self, int32_t kind, int32_t reverse, int32_t side, AttributeItem* answer,
+                             bool* handled);

@@ -395,5 +395,8 @@ GENODA_METHOD(genoda_system_titles) {
   TraceGuard trace(self, context, selector);
   const Request r = read_request(Items(count, items));
   if (r.answer) answer_i32(*r.answer, 0);
+  bool handled = false;
+  Status s = genoda_section_titles(self, r.kind, r.reverse, r.side, r.answer, &handled);
+  if (handled) return s;
   return system_titles(self, genoda_data(self), r);
 }

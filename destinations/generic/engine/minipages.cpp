@@ -135,7 +135,9 @@ Status pop_minipage(PageGlobals* g, Object* owner, int32_t flags) {
     }
     m->flags &= ~mpflag::open;
     const auto* font = static_cast<const FontData*>(g->default_font);
-    if (m->parent_sequence == parent->sequence) {
+    // A parent with nothing drawn yet has no lowest line to keep (its empty
+    // extent is no position to count from).
+    if (m->parent_sequence == parent->sequence && parent->max_y >= parent->min_y) {
       const int32_t used = (font ? font->line_height : 0) + parent->max_y - parent->top;
       if (used > parent->lowest_used) parent->lowest_used = used;
     }

@@ -11,6 +11,9 @@
 #include "destinations/generic/gendoc/document_internal.h"
 #include "destinations/generic/gendoc/page_area.h"
 #include "destinations/generic/gendoc/page_setup.h"
+#include "destinations/generic/engine/minipages.h"
+#include "destinations/generic/layout/layout.h"
+#include "destinations/generic/graph/graph.h"
 #include "host/ids.h"
 #include "host/tasks.h"
 #include "host/methods.h"
@@ -94,6 +97,7 @@ Status doc_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
   {
     TraceGuard trace(self, context, sel::delete_);
     gendoc_release_tables(d);
+    gendoc_layout_release(self, d);
     link_style(d, nullptr);
     host_delete(d->init_style);  // the style `init` found by name is the document's
     d->init_style = nullptr;
@@ -221,6 +225,20 @@ Status doc_end(Object* self, ClassRecord* context, int32_t selector, int32_t cou
                Callable*) {
   TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
+  // Open layouts close first (each closes its regions and table), then the
+  // page regions still pushed, innermost first.
+  if (PageGlobals* g = d->globals) {
+    for (const LayoutStack* ls = gendoc_layouts(d); ls && ls->level > 0;) {
+      const int32_t before = ls->level;
+      const Status s = send(self, sel::layout_end);
+      if (failed(s)) return gen_frame(&d->failed, s);
+      if (ls->level >= before) break;
+    }
+    while (g->minipage_depth > 0) {
+      const Status s = pop_minipage(g, g->minipages[g->minipage_depth].owner, mpflag::release);
+      if (failed(s)) return gen_frame(&d->failed, s);
+    }
+  }
   if (!d->environment) return 0;
   AttributeItem rest = gen_continue(count, items);
   return gen_frame(&d->failed, send(self, sel::env_end, rest));
@@ -372,7 +390,7 @@ constexpr Method kMethods[] = {
     {sel::association_end, gendoc_association_end, Bind::instance},
     {sel::caption_start, gendoc_caption_start, Bind::instance},
     {sel::caption_end, gendoc_caption_end, Bind::instance},
-    {sel::grseg, nullptr, Bind::declared},
+    {sel::grseg, gendoc_grseg, Bind::instance},
     {sel::end_run, doc_end_run, Bind::instance},
     {sel::flush_buf, nullptr, Bind::declared},
     {sel::flush, nullptr, Bind::declared},
@@ -384,10 +402,10 @@ constexpr Method kMethods[] = {
     {sel::renew, doc_renew, Bind::instance},
     {sel::modify_row, gendoc_forward, Bind::instance},
     {sel::term, doc_term, Bind::instance},
-    {sel::layout_start, nullptr, Bind::declared},
-    {sel::layout_end, nullptr, Bind::declared},
-    {sel::region, nullptr, Bind::declared},
-    {sel::get_layout_cols, nullptr, Bind::declared},
+    {sel::layout_start, gendoc_layout_start, Bind::instance},
+    {sel::layout_end, gendoc_layout_end, Bind::instance},
+    {sel::region, gendoc_region, Bind::instance},
+    {sel::get_layout_cols, gendoc_get_layout_cols, Bind::instance},
 };
 static_assert(std::size(kMethods) == 68, "new and init, and the 66 events");
 

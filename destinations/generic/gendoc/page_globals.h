@@ -68,6 +68,12 @@ struct MinipageRecord {
   Object* attached[8];               // attached objects (2 left, 3 right flank)
   void* environment_value;           // attribute 427 of the environment, else inherited
   void* environment_values[2];       // attributes 668 and 667 at push
+  // The box a graph placeholder fills: its top offset and bottom limit, the
+  // inset as a line factor of a line unit, and the two drawn flags it sets.
+  int32_t top_offset, bottom_limit;
+  double line_factor;
+  int32_t line_unit;
+  int32_t drawn[2];
 };
 
 struct PageGlobals {
@@ -182,6 +188,13 @@ struct PageGlobals {
   int32_t panels_laid_out;              // the last column-width computation made panels
   int32_t fewer_page_columns;           // fewer page columns are being tried
   int32_t size_percentage;              // measured cells grow by this many per cent (0 none)
+  int32_t row_keep;                     // every table row keeps with this many more rows
+
+  // Layout grids.
+  int32_t layout_open;                  // a layout is open
+  int32_t container_pending;            // a nested layout's container waits to be closed
+  int32_t region_environment;           // a region's environment waits to be closed
+  int32_t region_width, region_height;  // of the current region
 
   // Where the destination keeps the space beside its first title line: a
   // horizontal letter (L, C, R) and a vertical one (T, B); 0 when none.

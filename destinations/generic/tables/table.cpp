@@ -49,6 +49,18 @@ bool make_list(Pool* pool, RowList* list) {
   return list->rows && list->marks;
 }
 
+// The page-column count: the object of item 339 answers it (attribute 609
+// of its interface), else item 2280 gives it.
+int32_t page_columns(const ChainItems& in) {
+  if (Object* source = in.obj(attr::page_column_source)) {
+    AttributeItem ask[3] = {item_text(attr::positional, {}), item_ptr(attr::positional, nullptr),
+                            item_i32(attr::page_column_count, 0)};
+    if (!failed(send(source, sel::export_interface, std::span(ask, 3))) && ask[2].status == 0)
+      return item_int(ask[2]);
+  }
+  return in.i32(attr::printer_columns, 1);
+}
+
 Status fill_new(Object* obj, GenTableData* t, ChainItems in) {
   t->globals = static_cast<PageGlobals*>(in.ptr(attr::page_globals));
   t->references = 1;
@@ -61,7 +73,7 @@ Status fill_new(Object* obj, GenTableData* t, ChainItems in) {
   w.self = obj;
   w.identifier_columns = in.i32(attr::repeat_columns, 1);
   w.flags = option_bits(in.i32(attr::table_flags, 0));
-  w.page_columns = std::max(1, in.i32(attr::printer_columns, 1));
+  w.page_columns = std::max(1, page_columns(in));
   w.layout_table = in.i32(attr::layout_table, 0);
   w.m.ignores_flanks = in.i32(attr::nested, 0);
   w.m.default_width = in.i32(attr::default_width, 0);
@@ -323,6 +335,8 @@ constexpr Method kMethods[] = {
     {sel::set_x, table_set_x, Bind::instance},
     {sel::set_inhibit_bottom, table_inhibit_bottom, Bind::instance},
     {sel::page_edge, table_page_edge, Bind::instance},
+    {sel::find_row, gentable_find_row, Bind::instance},
+    {sel::modify_row, gentable_modify_row, Bind::instance},
 };
 
 constexpr auto kTable = with_accessors(kMethods, kAttributes, table_attribute);

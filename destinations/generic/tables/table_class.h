@@ -18,6 +18,8 @@ GENTABLE_EVENT(gentable_row_end);
 GENTABLE_EVENT(gentable_cell_start);
 GENTABLE_EVENT(gentable_cell_end);
 GENTABLE_EVENT(gentable_table_end);
+GENTABLE_EVENT(gentable_find_row);
+GENTABLE_EVENT(gentable_modify_row);
 
 // Releases what the table holds of its rows, cells and columns (each once).
 Status gentable_release_held(GenTableData* t);

@@ -255,6 +255,7 @@ GENTABLE_EVENT(gentable_row_start) {
     if (c->pending_rows > 1) ++spanning;
   }
   int32_t keep = read_int(t->row, attr::keep_with, 0) + spanning + 1;
+  if (t->globals) keep += t->globals->row_keep;
   if (t->section == section::head) keep = std::max(keep, kHeadKeep);
   s = write_int(t->row, attr::keep_with, keep);
   if (!failed(s)) s = write_int(t->row, attr::layout_x, t->x_offset);

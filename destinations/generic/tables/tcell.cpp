@@ -12,6 +12,7 @@
 #include "destinations/generic/engine/sizes.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/layout/layout_level.h"
 #include "destinations/generic/tables/cell_text.h"
 #include "destinations/generic/tables/table_data.h"
 #include "destinations/generic/tables/tcell_data.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr int32_t kNoSplit = -129;
 constexpr int32_t kMessages = 580;
 constexpr int32_t kWidthConflict = 567;
+constexpr int32_t kSpanWidth = 568;
+constexpr char kHardSpace = '_';
 constexpr int32_t kDepthDivisor = 75;
 constexpr int32_t kRuleRow = 0x10000000;
 constexpr char kIntroducer = 3;
@@ -44,6 +47,24 @@ int32_t padding(GenCellData* c) {
   return p ? pg_slot_units(c->globals, *p, true) : 0;
 }
 
+// The nested table ends (its rows go with it) and the cell lets it go.
+void release_nested(GenCellData* c) {
+  Object* t = c->nested;
+  c->nested = nullptr;
+  c->nested_finished = 0;
+  if (!t) return;
+  send(t, sel::table_end, item_i32(attr::release_nested, 1));
+  send(t, sel::release);
+}
+
+// A table the cell holds from now on (bound); the one held before ends.
+void hold_nested(GenCellData* c, Object* table) {
+  if (table == c->nested) return;
+  if (table) send(table, sel::bind);
+  release_nested(c);
+  c->nested = table;
+}
+
 Status cell_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return st::bad_item;
   ChainItems in(count - 1, items + 1);
@@ -55,6 +76,7 @@ Status cell_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
   c->globals = static_cast<PageGlobals*>(in.ptr(attr::page_globals));
   c->document = in.obj(attr::document);
   c->layout_table = in.i32(attr::layout_table, 0);
+  c->layout_grid = in.ptr(attr::layout_grid);
   c->references = 1;
   return s;
 }
@@ -62,7 +84,9 @@ Status cell_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
 Status cell_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   {
     TraceGuard trace(self, context, sel::delete_);
-    free_gen_string(self->pool, &gencell_data(self)->text);
+    GenCellData* c = gencell_data(self);
+    free_gen_string(self->pool, &c->text);
+    release_nested(c);
   }
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
@@ -73,6 +97,7 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
   GenCellData* c = gencell_data(self);
   ChainItems in(count, items);
   free_gen_string(self->pool, &c->text);
+  c->unbroken_valid = 0;
   c->box = LineBox{};
   c->cached = 0;
   c->bits = 0;
@@ -87,6 +112,8 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
   c->line_factor = 0;
   const int32_t edges = in.i32(attr::cell_flags_2378, 0);
   if (edges) c->bits |= edges;
+  c->span_width_reported = 0;
+  if (Object* nested = in.obj(attr::table)) hold_nested(c, nested);
   const std::string_view text = in.text(attr::cell_text);
   if (text.empty() || !c->globals) return 0;
   return set_gen_string(c->globals, self->pool, &c->text, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
@@ -101,6 +128,7 @@ Status cell_put_string(Object* self, ClassRecord* context, int32_t selector, int
   const AttributeItem* first = in.at(0);
   if (!c->globals || !first || first->type != ty::text) return 0;
   const std::string_view text = first->text_view();
+  c->unbroken_valid = 0;
   return append_gen_string(c->globals, self->pool, &c->text, text.data(), static_cast<int32_t>(text.size()),
                            in.i32(attr::text_flags, kNoSplit), in.i32(attr::blank_mode, 0));
 }
@@ -110,6 +138,15 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t, A
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
   if (!c->globals) return 0;
+  if (c->nested && !c->nested_finished) {
+    // The nested table lays its columns out and ends; its rows stay with it
+    // for the cell's measuring and drawing.
+    Status s = send(c->nested, sel::calculate_colwidths);
+    if (!failed(s)) s = send(c->nested, sel::table_end);
+    if (failed(s)) return s;
+    c->nested_finished = 1;
+  }
+  c->unbroken_valid = 0;
   if (AttributeItem* own = cell_leading_style(c->text)) c->text_style = own;
   cell_trim(&c->text);
   AttributeItem* style = c->text_style ? c->text_style : c->style;
@@ -152,24 +189,57 @@ Status cell_set_rules(Object* self, ClassRecord* context, int32_t selector, int3
   return 0;
 }
 
-// The lines of the text within `limit` (0: explicit breaks only), combined.
-Status measure_lines(GenCellData* c, int32_t limit, int32_t indent, bool last_baseline) {
+// The style's margins around the lines and the first line's indent.
+struct Margins {
+  int32_t left, right, top, bottom, indent;
+};
+Margins margins_of(GenCellData* c) {
+  return {slot_units(c, envslot::margin_left, true), slot_units(c, envslot::margin_right, true),
+          slot_units(c, envslot::margin_top, false), slot_units(c, envslot::margin_bottom, false),
+          slot_units(c, envslot::indent, true)};
+}
+
+// A line count of a line-break command ("n" with a number) makes the line
+// that many of the font's lines high; the count is used once.
+void apply_line_count(PageGlobals* g, const FontData* font, LineBox* line) {
+  const double count = g->line_count;
+  if (count == 0 || !font) return;
+  g->line_count = 0;
+  const int32_t h = static_cast<int32_t>(count * (font->ascent + font->descent));
+  int32_t& a = line->w[lbox::ascent];
+  int32_t& d = line->w[lbox::depth];
+  if (h >= a + d || line->w[lbox::width] != 0) {
+    d = std::max(d, h - a);
+  } else if (a + d > 0) {
+    a = static_cast<int32_t>(static_cast<int64_t>(a) * h / (a + d));
+    d = h - a;
+  }
+  line->w[lbox::first_baseline] = line->w[lbox::last_baseline] = a;
+}
+
+// The lines of the text within `limit` (0: explicit breaks only; the margins
+// come off it), combined.
+Status measure_lines(GenCellData* c, int32_t limit, const Margins& m, bool last_baseline) {
   LineBox& out = c->box;
+  out = LineBox{};
   AttributeItem* record = c->text_style ? c->text_style : c->style;
   int32_t position = 0;
   bool first = true;
   LineBox previous{};
   const FontData* font = record ? record_font(record) : nullptr;
   if (!font) font = static_cast<const FontData*>(c->globals->default_font);
+  const int32_t room = limit > 0 ? std::max(1, limit - m.left - m.right) : 0;
   while (position < c->text.length) {
     LineBox line{};
     int32_t skip = 0, flags = 0;
-    const int32_t width = first && limit > 0 ? std::max(1, limit - indent) : limit;
+    const int32_t width = first && room > 0 ? std::max(1, room - m.indent) : room;
     const int32_t n =
         next_line(c->globals, c->text.text, c->text.length, width, record, &position, &skip, &line, &flags);
     if (n < 0) return st::reported;
-    const int32_t lw = line.w[lbox::width] + (first ? indent : 0);
-    const int32_t lm = line.w[lbox::min_width] + (first ? indent : 0);
+    apply_line_count(c->globals, font, &line);
+    const int32_t sides = m.left + m.right + (first ? m.indent : 0);
+    const int32_t lw = line.w[lbox::width] + sides;
+    const int32_t lm = line.w[lbox::min_width] + sides;
     if (first) {
       out.w[lbox::width] = lw;
       out.w[lbox::min_width] = lm;
@@ -192,6 +262,51 @@ Status measure_lines(GenCellData* c, int32_t limit, int32_t indent, bool last_ba
     first = false;
     if (n == 0 && skip == 0 && line.w[lbox::width] == 0) break;  // nothing more to place
   }
+  for (int32_t k : {lbox::ascent, lbox::first_baseline, lbox::last_baseline}) out.w[k] += m.top;
+  out.w[lbox::depth] += m.bottom;
+  return 0;
+}
+
+// The width the lines may take: the cell's content width, else in a layout
+// table the grid's widths of the spanned columns (all of them given), no
+// wider than the region; 0 when there is none.
+int32_t line_room(GenCellData* c) {
+  if (c->content_width > 0) return c->content_width;
+  const auto* grid = static_cast<const LayoutLevel*>(c->layout_grid);
+  if (!c->layout_table || !grid || !grid->column_widths || !c->first_column) return 0;
+  int64_t sum = 0;
+  for (int32_t k = c->first_column->number - 1; k < c->first_column->number - 1 + c->span; ++k) {
+    if (k < 0 || k >= grid->columns || grid->column_widths[k] <= 0) return 0;
+    sum += grid->column_widths[k];
+  }
+  c->content_width = static_cast<int32_t>(std::min<int64_t>(sum, current_minipage(c->globals)->width));
+  return c->content_width;
+}
+
+// At a mode of 2 or more a text whose lines could be narrower is broken again:
+// halfway between its natural and minimum widths in mode 2, at the minimum beyond.
+Status rebreak(GenCellData* c, int32_t mode, const Margins& m, bool last_baseline) {
+  const int32_t natural = c->box.w[lbox::width], minimum = c->box.w[lbox::min_width];
+  if (mode < 2 || natural == minimum) return 0;
+  const int32_t limit = mode == 2 ? static_cast<int32_t>((int64_t{natural} + minimum) / 2) : minimum;
+  return measure_lines(c, std::max(1, limit), m, last_baseline);
+}
+
+// A nested table stands in the cell in place of text: its measured size,
+// no wider than the region.
+Status measure_nested(GenCellData* c, int32_t mode) {
+  AttributeItem sent[2] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::layout_mode, mode)};
+  const Status s = send(c->nested, sel::measure, std::span(sent, 2));
+  if (failed(s)) return s;
+  const auto* size = static_cast<const int32_t*>(sent[0].v.ptr);
+  if (!size) return 0;
+  const int32_t room = current_minipage(c->globals)->width;
+  LineBox& b = c->box;
+  b.w[lbox::width] = std::min(size[0], room);
+  b.w[lbox::min_width] = std::min(size[1], room);
+  b.w[lbox::ascent] = b.w[lbox::first_baseline] = b.w[lbox::last_baseline] = size[2];
+  b.w[lbox::depth] = size[3];
+  b.w[lbox::tallest] = size[2] + size[3];
   return 0;
 }
 
@@ -295,6 +410,26 @@ void align_decimals(GenCellData* c) {
   }
 }
 
+// The hard spaces of text[start, end) become blanks; the new end.
+int32_t blank_hard_spaces(GenString* s, int32_t start, int32_t end) {
+  char* t = s->text;
+  int32_t out = start, new_end = end;
+  for (int32_t k = start; k < s->length; ++k) {
+    if (k == end) new_end = out;
+    const bool command = t[k] == kIntroducer && k + 1 < s->length;
+    if (command && k + 1 < end && t[k + 1] == kHardSpace) {
+      t[out++] = ' ';
+      ++k;
+      continue;
+    }
+    t[out++] = t[k];
+    if (command && t[k + 1] == kIntroducer) t[out++] = t[++k];  // the escape character as text
+  }
+  if (end >= s->length) new_end = out;
+  s->length = out;
+  return new_end - start;
+}
+
 // Widths-only measuring: the widths go into the spanned columns.
 void report_widths(GenCellData* c) {
   ColumnSpec* col = c->first_column;
@@ -336,14 +471,32 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     return 0;
   }
   const char j = justification(c);
+  if (c->span > 1 && c->section != section::body && slot_set(c, envslot::width) && !c->span_width_reported) {
+    xpmlog(kMessages, kSpanWidth, {});
+    c->span_width_reported = 1;
+  }
   c->box = LineBox{};
   if (!widths_only) {
     const Status s = send(self, sel::set_rules);  // the content width the lines may take
     if (failed(s)) return s;
   }
-  if (c->text.length > 0 && !(c->bits & kRuleRow)) {
-    const int32_t limit = widths_only ? 0 : std::max(0, c->content_width);
-    const Status s = measure_lines(c, limit, 0, j == 'B' || j == 'b');
+  if (c->nested) {
+    const Status s = measure_nested(c, mode);
+    if (failed(s)) return s;
+  } else if (c->text.length > 0 && !(c->bits & kRuleRow)) {
+    const Margins m = margins_of(c);
+    const bool last = j == 'B' || j == 'b';
+    const int32_t limit = widths_only ? 0 : std::max(0, line_room(c));
+    // Lines that break only where the text says so fit any room as wide as
+    // the widest of them: the widths pass's lines stand.
+    Status s = 0;
+    if (c->unbroken_valid && (limit == 0 || c->unbroken.w[lbox::width] <= limit)) {
+      c->box = c->unbroken;
+    } else {
+      s = measure_lines(c, limit, m, last);
+      if (!failed(s) && limit == 0) c->unbroken = c->box, c->unbroken_valid = 1;
+    }
+    if (!failed(s) && !widths_only) s = rebreak(c, mode, m, last);
     if (failed(s)) return s;
   }
   const char h = c->style ? gen_slot_letter(c->style[envslot::horizontal]) : 0;
@@ -378,6 +531,35 @@ Status cell_position(Object* self, ClassRecord* context, int32_t selector, int32
   return 0;
 }
 
+// Where a line cannot break within the content width, the hard spaces in it
+// become blanks, so that the next measuring can break there.
+Status cell_handle_overfull(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*,
+                            Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenCellData* c = gencell_data(self);
+  if (!c->globals || c->text.length == 0 || c->content_width <= 0) return 0;
+  AttributeItem* record = c->text_style ? c->text_style : c->style;
+  for (int32_t position = 0; position < c->text.length;) {
+    const int32_t start = position;
+    LineBox line{};
+    int32_t skip = 0, flags = 0;
+    const int32_t n = next_line(c->globals, c->text.text, c->text.length, c->content_width, record, &position,
+                                &skip, &line, &flags);
+    if (n < 0) return st::reported;
+    if (position <= start) break;
+    int32_t end = position;
+    while (end > start && c->text.text[end - 1] == ' ') --end;
+    const bool at_break = end < position || end >= c->text.length ||
+                          ok_break(c->globals, c->text.text + start, end - start, c->text.length - start, nullptr,
+                                   &flags) > 0;
+    if (at_break) continue;
+    position = start + blank_hard_spaces(&c->text, start, end);
+  }
+  c->cached = 0;
+  c->unbroken_valid = 0;
+  return 0;
+}
+
 Status cell_inhibit_bottom(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*,
                            Callable*) {
   TraceGuard trace(self, context, selector);
@@ -407,6 +589,16 @@ Status cell_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Att
       it = item_ptr(it.id, c->first_column);
       break;
     case attr::table_section: number(&c->section); break;
+    case attr::own_mode: number(&c->own_mode); break;
+    case attr::table:
+      // Writing a table makes the cell hold it (laid out and ended at cell end).
+      if (write) {
+        if (it.type != ty::object || !it.v.obj) return st::attr_not_set;
+        hold_nested(c, it.v.obj);
+      } else {
+        it = item_obj(it.id, c->nested);
+      }
+      break;
     default: return st::attr_not_set;
   }
   it.status = 0;
@@ -422,6 +614,8 @@ constexpr AttributeDeclaration kAttributes[] = {
     {attr::span_rows, -1, kRw, ty::i32, 0, 0, 0},
     {attr::cell_first_column, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
     {attr::table_section, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::table, -1, kRw, ty::object, 0, 0, 0},
+    {attr::own_mode, -1, kRw, ty::i32, 0, 0, 0},
 };
 constexpr Method kMethods[] = {
     {sel::new_, cell_new, Bind::class_method},
@@ -436,6 +630,7 @@ constexpr Method kMethods[] = {
     {sel::measure, cell_measure, Bind::instance},
     {attr::position, cell_position, Bind::instance},
     {sel::set_inhibit_bottom, cell_inhibit_bottom, Bind::instance},
+    {sel::handle_overfull, cell_handle_overfull, Bind::instance},
 };
 constexpr auto kTable = with_accessors(kMethods, kAttributes, cell_attribute);
 const char* const kModules[] = {"QUVMRK  "};

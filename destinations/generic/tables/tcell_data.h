@@ -28,6 +28,13 @@ struct GenCellData : YolData {
   int32_t top;                // the space above, once placed
   double line_factor;         // lines of an empty cell's height
   int32_t layout_table;
+  void* layout_grid;          // the layout level whose column widths a layout cell takes
+  Object* nested;             // a table inside the cell (bound), or null
+  int32_t nested_finished;    // its columns are laid out and it has ended
+  int32_t span_width_reported;  // message 568 was written for this cell
+  int32_t own_mode;           // attribute 2359: the row's first pass measures it at mode -1
+  LineBox unbroken;           // the lines at explicit breaks only, as the widths pass found them
+  int32_t unbroken_valid;     // for the current text
 };
 
 // Inline: the subclasses of other modules (HTML) read it too.

@@ -23,6 +23,7 @@ namespace {
 constexpr int32_t kSuppressAll = 0x1c000000;  // top, bottom and rule-row suppression: no size
 constexpr int32_t kCommonRuleBits = 0x1f000000;
 constexpr int32_t kMeasureOffFrom = 2;
+constexpr int32_t kKeptBoxes = 64;  // cells of a row whose first measure serves all three passes
 
 Status grow_cells(Object* self, GenRowData* r) {
   if (r->cell_count < r->cell_capacity) return 0;
@@ -50,6 +51,32 @@ Status release_cells(GenRowData* r) {
   r->cell_count = 0;
   release_object(&r->cell, &first);
   return first;
+}
+
+void release_mods(Object* self, GenRowData* r) {
+  for (GenRowData::ModList& list : r->mods) {
+    for (int32_t k = 0; k < list.count; ++k) release_object(&list.entries[k], nullptr);
+    if (list.entries) pool_free(self->pool, list.entries);
+    list = GenRowData::ModList{};
+  }
+}
+
+// A modification joins a list (the list holds a reference to it).
+Status add_mod(Object* self, GenRowData::ModList* list, Object* entry) {
+  if (!entry) return st::bad_item;
+  if (list->count == list->capacity) {
+    const int32_t capacity = list->capacity * 2 + 4;
+    auto* grown = static_cast<Object**>(pool_alloc(self->pool, capacity * int64_t(sizeof(Object*))));
+    if (!grown) return st::out_of_memory;
+    std::copy(list->entries, list->entries + list->count, grown);
+    if (list->entries) pool_free(self->pool, list->entries);
+    list->entries = grown;
+    list->capacity = capacity;
+  }
+  const Status s = send(entry, sel::bind);
+  if (failed(s)) return s;
+  list->entries[list->count++] = entry;
+  return 0;
 }
 
 Status row_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -82,6 +109,7 @@ Status row_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     TraceGuard trace(self, context, sel::delete_);
     GenRowData* r = genrow_data(self);
     release_cells(r);
+    release_mods(self, r);
     release_object(&r->environment, nullptr);
     if (r->cells) pool_free(self->pool, r->cells);
     r->cells = nullptr;
@@ -284,12 +312,21 @@ Status measure_row(Object* self, GenRowData* r, ChainItems in) {
   if (!(r->bits & edge::changed) && r->split_cached) return 0;
   r->bits &= ~edge::changed;
   // First pass: H (the largest height below the first baseline's line) and F.
+  // A cell measured at the mode of the later passes answers them with the
+  // same record: it is kept rather than asked again.
+  const int32_t pass_mode = std::max(mode, 0);
+  const LineBox* kept[kKeptBoxes] = {};
   int32_t h = 0, f = 0;
   for (int32_t k = 0; k < r->cell_count; ++k) {
     if (r->remeasure) send(r->cells[k], sel::set_attrs, item_i32(attr::remeasure_cells, 1));
+    // A cell that keeps its own mode is measured at -1 (or the row's negative mode).
+    AttributeItem own = item_i32(attr::own_mode, 0);
+    const bool keeps_mode = !failed(send(r->cells[k], sel::get_attrs, own)) && own.status == 0 && item_int(own) != 0;
     const LineBox* box = nullptr;
-    s = measure_cell(r, r->cells[k], mode, t, &box);
+    const int32_t cell_mode = keeps_mode ? (mode < 0 ? mode : -1) : mode;
+    s = measure_cell(r, r->cells[k], cell_mode, t, &box);
     if (failed(s)) return s;
+    if (k < kKeptBoxes && cell_mode == pass_mode) kept[k] = box;
     const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
     h = std::max(h, a + b - box->w[lbox::last_baseline]);
     f = std::max(f, box->w[lbox::first_baseline]);
@@ -297,10 +334,16 @@ Status measure_row(Object* self, GenRowData* r, ChainItems in) {
   // Second pass: widths and the row height U.
   const char row_j = justification(r->style);
   int32_t width = 0, second = 0, u = from_previous ? previous_height : 0;
-  const int32_t pass_mode = std::max(mode, 0);
+  auto measured = [&](int32_t k, const LineBox** box) {
+    if (k < kKeptBoxes && kept[k]) {
+      *box = kept[k];
+      return Status{0};
+    }
+    return measure_cell(r, r->cells[k], pass_mode, t, box);
+  };
   for (int32_t k = 0; k < r->cell_count; ++k) {
     const LineBox* box = nullptr;
-    s = measure_cell(r, r->cells[k], pass_mode, t, &box);
+    s = measured(k, &box);
     if (failed(s)) return s;
     width += box->w[lbox::width];
     second += box->w[lbox::min_width];
@@ -322,7 +365,7 @@ Status measure_row(Object* self, GenRowData* r, ChainItems in) {
   int32_t low = kMaxWord, high = -kMaxWord;
   for (int32_t k = 0; k < r->cell_count; ++k) {
     const LineBox* box = nullptr;
-    s = measure_cell(r, r->cells[k], pass_mode, t, &box);
+    s = measured(k, &box);
     if (failed(s)) return s;
     const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
     const char j = static_cast<char>(box->w[lbox::justify]);
@@ -371,6 +414,24 @@ Status row_measure(Object* self, ClassRecord* context, int32_t selector, int32_t
   if (failed(s)) return s;
   for (AttributeItem& it : in)
     if (it.id == attr::line_box_out) answer_ptr(it, r->box_view());
+  return 0;
+}
+
+// Every modification of the chosen list goes to the modifier; the first
+// failure ends the round.
+Status row_do_mods(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenRowData* r = genrow_data(self);
+  const int32_t first = ChainItems(count, items).i32(attr::first_mods, 0);
+  const GenRowData::ModList& list = r->mods[first ? 0 : 1];
+  if (!r->modifier) return list.count == 0 ? 0 : st::bad_item;
+  for (int32_t k = 0; k < list.count; ++k) {
+    AttributeItem sent[3] = {item_obj(attr::modification, list.entries[k]), item_i32(attr::from_row_mods, 1),
+                             item_i32(attr::first_mods, first)};
+    const Status s = send(r->modifier, sel::modify_row, std::span(sent, 3));
+    if (failed(s)) return s;
+  }
   return 0;
 }
 
@@ -440,6 +501,24 @@ Status row_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
       if (write) r->table = it.type == ty::object ? it.v.obj : nullptr;
       else it = item_obj(it.id, r->table);
       break;
+    case attr::row_modifier:
+      if (write) r->modifier = it.type == ty::object ? it.v.obj : nullptr;
+      else it = item_obj(it.id, r->modifier);
+      break;
+    case attr::row_mods_set:
+    case attr::row_mods_clear: {
+      GenRowData::ModList& list = r->mods[it.id == attr::row_mods_set ? 0 : 1];
+      if (write) {
+        // Writing an object adds it to the list.
+        if (it.type != ty::object) return st::attr_not_set;
+        if (const Status s = add_mod(self, &list, it.v.obj); failed(s)) return s;
+      } else {
+        it = item_of(it.id, ty::list);
+        it.v.counted.len = static_cast<uint16_t>(std::min(list.count, 0xFFFF));
+        it.p.ptr = list.entries;
+      }
+      break;
+    }
     default: return st::attr_not_set;
   }
   it.status = 0;
@@ -459,7 +538,8 @@ constexpr AttributeDeclaration kAttributes[] = {
     {attr::row_positioned, -1, kRw, ty::i32, 0, 0, 0},     {attr::section_flags, -1, kRw, ty::i64, 0, 0, 0},
     {attr::space_code, -1, kRw, ty::byte, 0, 0, 0},        {attr::extra_lines, -1, kRw, ty::dbl, 0, 0, 0},
     {attr::font, -1, kRo, ty::pointer, 0, 0, 0},           {attr::row_cells, -1, kRo, ty::list, 0, 0, 0},
-    {attr::table, -1, kRw, ty::object, 0, 0, 0},
+    {attr::table, -1, kRw, ty::object, 0, 0, 0},         {attr::row_modifier, -1, kRw, ty::object, 0, 0, 0},
+    {attr::row_mods_set, -1, kRw, ty::list, 0, 0, 0},      {attr::row_mods_clear, -1, kRw, ty::list, 0, 0, 0},
 };
 
 constexpr Method kMethods[] = {
@@ -475,6 +555,7 @@ constexpr Method kMethods[] = {
     {sel::set_rules, row_set_rules, Bind::instance},
     {sel::measure, row_measure, Bind::instance},
     {sel::set_inhibit_bottom, row_inhibit_bottom, Bind::instance},
+    {sel::do_mods, row_do_mods, Bind::instance},
 };
 
 constexpr auto kTable = with_accessors(kMethods, kAttributes, row_attribute);

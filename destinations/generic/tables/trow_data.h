@@ -44,6 +44,11 @@ struct GenRowData : YolData {
   int32_t row_number;
   int32_t fixed_height;         // a layout row's height; 0 = measure
   LineBox box;                  // what measure answers
+  struct ModList {
+    Object** entries;           // each holds a reference
+    int32_t count, capacity;
+  } mods[2];                    // attributes 2551 (chosen by do_mods with 2555) and 2552
+  Object* modifier;             // receives modify_row from do_mods
 
   // The measured size as a line box (the row's alignment line is its top part).
   LineBox* box_view() {

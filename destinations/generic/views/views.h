@@ -41,3 +41,4 @@ Status mrktrev(ClassRequest* request);   // tree_view
 Status mrkbyv(ClassRequest* request);    // by_view
 Status mrkbatv(ClassRequest* request);   // batch_view
 Status mrknulv(ClassRequest* request);   // null_view
+Status mrkbiev(ClassRequest* request);   // bielem_view

@@ -3,6 +3,8 @@
 // until they get through (see support/failure_loop.h).
 #include <filesystem>
 
+#include "graph_replay_double.h"
+#include "host/graphics_control.h"
 #include "html_fixture.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
@@ -25,6 +27,8 @@ struct Env : SessionEnv {
     for (auto [package, name] : {std::pair{"html", "document"}, {"html", "oda"}, {"html", "env_mgr"},
                                  {"html", "environment"}, {"collection", "list"}, {"yol", "stream_flatfile"}})
       EXPECT_EQ(host_find_class(package, name, &built), 0) << name;
+    // The task's graphics control block lives as long as the task, like the classes.
+    EXPECT_NE(gzcomget(), nullptr);
   }
   ~Env() {
     host_delete(style);
@@ -83,12 +87,36 @@ Status adapter_files_life(Env& e) {
   });
 }
 
+// An adapter whose body gets a stored graph with two link regions (its map
+// and image), then an applet with its load script.
+Status graph_life(Env& e) {
+  current = &e;
+  html_test::GraphReplayDouble replay;
+  replay.spots = {{{1, 2, 3, 4}, "HREF=\"a.html\""}, {{5, 6, 7, 8}, "HREF=\"b.html\""}};
+  return object_life("html", "oda", {}, [](Object* oda) {
+    SelectionList selection{};
+    const std::string body = (current->dir / "g.html").string(), images = current->dir.string();
+    Status s = send(oda, sel::presentation, item_ptr(0, &selection), item_text(attr::file_path, body),
+                    item_text(attr::gpath_path, images), item_obj(attr::style, current->style));
+    if (!failed(s)) s = send(oda, sel::set_attrs, item_text(attr::device, "PNG"));
+    Object* doc = html_oda(oda)->body;
+    if (!failed(s)) s = send(doc, sel::grseg, item_text(attr::grseg_name, "WORK.GSEG.PLOT"));
+    if (!failed(s)) s = send(oda, sel::set_attrs, item_text(attr::device, "JAVA"));
+    if (!failed(s)) s = send(doc, sel::create_graph, item_text(attr::applet_code, "G"), item_text(attr::parameter_name, "P"),
+                             item_text(0, "V"));
+    if (!failed(s)) s = send(doc, sel::OnLoad_Object_Start);
+    if (!failed(s)) s = send(doc, sel::OnLoad_Object_End);
+    return s;
+  });
+}
+
 // The rows absorb some failures: the text-output level's open keeps the
 // stream's file name (527) without answering a failure to copy it.
 const FailureCase<Env> kCases[] = {
     {"HTML.DOCUMENT", document_life, nullptr, nullptr, false, true},
     {"HTML.ODA", adapter_life, nullptr, nullptr, false, true},
     {"HTML.ODA with every file", adapter_files_life, nullptr, nullptr, false, true},
+    {"HTML.DOCUMENT graphs", graph_life, nullptr, nullptr, false, true},
 };
 YOL_FAILURE_LOOP(HtmlLoop, Env, kCases);
 }  // namespace

@@ -1,6 +1,6 @@
-// The HTML tree, by-group, batch and null views: each is found in package
-// HTML over its generic parent, and the tree view counts its table among the
-// body's tables before writing it.
+// The HTML tree, by-group, batch, null and report-element views: each is
+// found in package HTML over its generic parent, and the tree view counts its
+// table among the body's tables before writing it.
 #include "destinations/oda/view.h"
 #include "html_fixture.h"
 
@@ -10,7 +10,7 @@ using namespace html_test;
 using Views = HtmlTest;
 
 TEST_F(Views, EachViewDerivesFromItsGenericParent) {
-  for (const char* name : {"tree_view", "by_view", "batch_view", "null_view"}) {
+  for (const char* name : {"tree_view", "by_view", "batch_view", "null_view", "bielem_view"}) {
     SCOPED_TRACE(name);
     ClassRecord* cls = nullptr;
     ASSERT_EQ(host_find_class("html", name, &cls), 0) << log_;

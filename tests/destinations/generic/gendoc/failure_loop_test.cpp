@@ -57,6 +57,19 @@ const FailureCase<Env> kCases[] = {
          return s;
        });
      }},
+    {"GENDOC.DOCUMENT with a layout",
+     [](Env&) {
+       return object_life("gendoc", "document", {}, [](Object* doc) {
+         AttributeItem body = item_text(attr::style, "Body");
+         Status s = wobmth(doc, nullptr, sel::doc_start, 1, &body);
+         AttributeItem grid[2] = {item_i32(attr::layout_columns, 2), item_i32(attr::layout_rows, 2)};
+         if (!failed(s)) s = wobmth(doc, nullptr, sel::layout_start, 2, grid);
+         for (int32_t i = 0; i < 3 && !failed(s); ++i) s = wobmth(doc, nullptr, sel::region, 0, nullptr);
+         // The end of the document closes the layout left open.
+         if (!failed(s)) s = wobmth(doc, nullptr, sel::doc_end, 0, nullptr);
+         return s;
+       });
+     }},
     {"GENDOC.DOCUMENT create_global",
      [](Env&) {
        return object_life("gendoc", "document", {}, [](Object* doc) {

@@ -34,6 +34,9 @@ struct Call {
   std::string who;
   int32_t selector;
   std::vector<AttributeItem> items;  // the top-level items as they came
+  // Every item with continuations followed (their lists are gone after the call;
+  // texts and nested lists are not to be read from these).
+  std::vector<AttributeItem> flat;
   Object* receiver = nullptr;
   // Copies of the texts the items pointed at: the caller's texts are often
   // temporaries, gone by the time a test reads the call.
@@ -72,7 +75,8 @@ inline Recorder& recorder() {
 }
 
 inline void record(std::string who, int32_t selector, int32_t count, AttributeItem* items, Object* receiver = nullptr) {
-  Call c{std::move(who), selector, {}, receiver};
+  Call c{std::move(who), selector, {}, {}, receiver};
+  gen_each_item(count, items, [&](AttributeItem& it) { c.flat.push_back(it); });
   for (int32_t i = 0; i < count; ++i) {
     c.items.push_back(items[i]);
     if (items[i].type != ty::text || !items[i].p.text) continue;
@@ -247,7 +251,10 @@ inline void add_test_package(const std::string& package) {
                    {sel::row_end, table_event},
                    {sel::colspec, table_event},
                    {sel::head_start, table_event},
-                   {sel::body_start, table_event}},
+                   {sel::body_start, table_event},
+                   {sel::colspec_start, table_event},
+                   {sel::colspec_end, table_event},
+                   {sel::set_inhibit_bottom, table_event}},
                   {}});
   add_test_class({package, "ENVIRONMENT", "GENDOC.ENVIRONMENT", static_cast<int32_t>(sizeof(EnvironmentData)),
                   {{sel::new_, env_new_counted, 0}, {sel::delete_, env_delete_counted}, {sel::resolve, env_resolve_copy}},

@@ -37,7 +37,7 @@ TEST_F(QuvmrkLookup, NamesMatchIgnoringCaseAtTheirExactLength) {
       {"gendo", "document", nullptr},
       {"genio", "graph", nullptr},
       {"genio", "oda", nullptr},
-      {"gendoc", "graph", nullptr},          // its set-up comes with the graph placeholder
+      {"gendoc", "graph", "GENDOC.GRAPH"},
       {"yol", "stream_catalog", "YOL.STREAM_CATALOG"},
       {"markup", "document", nullptr},
   };
@@ -68,8 +68,10 @@ TEST_F(QuvmrkLookup, DocumentClassDeclaresTheWholeProtocol) {
   Object* doc = document();
   ASSERT_NE(doc, nullptr);
   // Declared content events answer 0; an undeclared selector answers "no method".
-  for (int32_t selector : {sel::image, sel::put_string, sel::paragraph, sel::grseg, sel::layout_start})
+  for (int32_t selector : {sel::image, sel::put_string, sel::paragraph, sel::layout_start})
     EXPECT_EQ(send(doc, selector), 0) << selector;
+  // The segment replay is the base's own: with no device named there is none to play on.
+  EXPECT_EQ(send(doc, sel::grseg), st::make(0x80000000u));
   EXPECT_EQ(send(doc, kNewPage), st::no_method);  // only paginating documents answer it
   host_delete(doc);
 }

@@ -27,6 +27,7 @@ struct StubRow {
   int32_t largest_span = 0;
   int32_t cells = 0;
   bool fail_edges = false;
+  int32_t level = -1;  // attribute 435; -1: not served
   std::vector<CellStart> starts;
 };
 struct StubCell {
@@ -91,6 +92,7 @@ Status row_method(Object* self, ClassRecord*, int32_t selector, int32_t count, A
       for (AttributeItem& it : in) {
         if (it.id == attr::keep_with) answer_i32(it, r.keep);
         if (it.id == attr::largest_row_span) answer_i32(it, r.largest_span);
+        if (it.id == attr::row_level && r.level >= 0) answer_i32(it, r.level);
         if (it.id == attr::row_cells) {
           it.type = ty::list;
           it.v.counted.len = static_cast<uint16_t>(r.cells);
@@ -424,3 +426,96 @@ YOL_FAILURE_LOOP(TableLoop, TableEnv, kTableCases);
 
 }  // namespace
 }  // namespace testing_support
+
+namespace testing_support {
+namespace {
+
+// find_row over collected rows of these levels (attribute 435; -1 a row that
+// does not serve it, taken as level 1).
+TEST_F(GenTable, FindRowTakesTheStartingRowsLevel) {
+  struct Case {
+    const char* name;
+    std::vector<int32_t> levels;
+    size_t start;
+    int32_t wanted;
+    int32_t taken;
+    int32_t last_taken, last_visited;  // row indexes, -1 none
+  };
+  const Case cases[] = {
+      {"lower levels skipped, a higher one stops", {2, 1, 2, 1, 3, 2}, 0, 10, 2, 2, 4},
+      {"from a later row", {2, 1, 2, 1, 3, 2}, 2, 10, 1, 2, 4},
+      {"no more than wanted", {1, 1, 1}, 0, 2, 2, 1, 1},
+      {"level 0 under a non-zero level stops", {1, 0, 1}, 0, 10, 1, 0, 1},
+      {"rows that do not serve the level count as 1", {-1, 1, -1}, 0, 10, 3, 2, 2},
+      {"nothing wanted", {1, 1}, 0, 0, 0, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make({item_i64(attr::section_flags, secflag::collect_body)});
+    row_order().clear();
+    ASSERT_EQ(event(sel::body_start), 0);
+    for (size_t k = 0; k < c.levels.size(); ++k) {
+      row({kCell});
+      nth_row(k).level = c.levels[k];
+    }
+    auto at = [&](int32_t k) { return k < 0 ? nullptr : row_order().at(static_cast<size_t>(k)); };
+    AttributeItem items[5] = {item_i32(attr::rows_wanted, c.wanted),
+                              item_obj(attr::start_row, row_order().at(c.start)), item_obj_out(attr::result_object),
+                              item_obj_out(attr::last_visited_row), item_i32(attr::rows_taken, -1)};
+    ASSERT_EQ(wobmth(table_, nullptr, sel::find_row, 5, items), 0);
+    EXPECT_EQ(items[2].v.obj, at(c.last_taken));
+    EXPECT_EQ(items[3].v.obj, at(c.last_visited));
+    EXPECT_EQ(item_int(items[4]), c.taken);
+    ASSERT_EQ(event(sel::body_end), 0);
+    ASSERT_EQ(event(sel::table_end), 0);
+    host_delete(table_);
+    table_ = nullptr;
+  }
+}
+
+Status modify_target(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Items in(count, items);
+  const AttributeItem* rest = in.find(kContinueList);
+  rows()[in.obj(attr::modified_row)].keep = rest ? gen_int_of(rest->v.counted.len, rest->p.items, attr::rows_wanted) : -1;
+  return st::bad_item;
+}
+
+// modify_row hands the current row and the caller's items to the object named,
+// and answers what it answers.
+TEST_F(GenTable, ModifyRowGoesToTheObjectNamed) {
+  add_test_class({"TTAB", "MODIFIER", "BASE.OBJECT", 8, {{sel::modify_row, modify_target}}, {}});
+  Object* target = nullptr;
+  ASSERT_EQ(host_new_inst("ttab", "modifier", &target, nullptr, 0, nullptr), 0);
+  make();
+  ASSERT_EQ(event(sel::row_start), 0);
+  EXPECT_EQ(event(sel::modify_row, {item_obj(attr::modify_target, target), item_i32(attr::rows_wanted, 7)}), st::bad_item);
+  EXPECT_EQ(rows()[row_order().back()].keep, 7);
+  EXPECT_EQ(data()->row_modified, 1);
+  EXPECT_EQ(event(sel::modify_row), st::bad_item) << "no object named";
+  host_delete(target);
+}
+
+Status answer_columns(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  for (AttributeItem& it : Items(count, items))
+    if (it.id == attr::page_column_count) answer_i32(it, 3);
+  return 0;
+}
+
+// The page-column count comes from the object that answers it, over item
+// 2280; the page globals' row keep adds to every row's keep.
+TEST_F(GenTable, PageColumnsAndRowKeep) {
+  add_test_class({"TTAB", "COLS", "BASE.OBJECT", 8, {{sel::export_interface, answer_columns}}, {}});
+  Object* source = nullptr;
+  ASSERT_EQ(host_new_inst("ttab", "cols", &source, nullptr, 0, nullptr), 0);
+  make({item_obj(attr::page_column_source, source), item_i32(attr::printer_columns, 2)});
+  EXPECT_EQ(data()->widths.page_columns, 3);
+  g_->row_keep = 2;
+  row({kCell});
+  EXPECT_EQ(nth_row(0).keep, 1 + 2);
+  g_->row_keep = 0;
+  host_delete(source);
+}
+
+}  // namespace
+}  // namespace testing_support
+

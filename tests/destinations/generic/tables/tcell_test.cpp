@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "destinations/generic/tables/table_data.h"
+#include "destinations/generic/tables/table_class.h"
+#include "destinations/generic/layout/layout_level.h"
 #include "destinations/generic/tables/tcell_data.h"
 #include "host/faults.h"
 #include "support/failure_loop.h"
@@ -23,6 +25,7 @@ class GenCell : public EngineTest {
     host_register_module("quvmrk", quvmrk);
     with_string_store();
     host_message_define(580, 567, "M567");
+    host_message_define(580, 568, "M568");
   }
   void TearDown() override {
     for (Object* c : made_) host_delete(c);
@@ -195,6 +198,164 @@ TEST_F(GenCell, DecimalAlignment) {
   ColumnSpec head{};
   measure(cell("12.25", {letter(envslot::horizontal, "D")}, section::head, &head), true);
   EXPECT_EQ(head.decimal_after, 0) << "head cells are not aligned";
+}
+
+// A table inside a cell: laid out and ended when the cell ends, measured in
+// place of text, and let go with the cell.
+TEST_F(GenCell, NestedTableFinishedAtCellEnd) {
+  Object* inner = nullptr;
+  AttributeItem made[3] = {item_ptr(attr::page_globals, g_), item_i32(attr::nested, 1),
+                           item_i64(attr::section_flags, secflag::collect_body)};
+  ASSERT_EQ(host_new_inst("gendoc", "table", &inner, nullptr, 3, made), 0);
+  ASSERT_EQ(send(inner, sel::body_start), 0);
+  ASSERT_EQ(send(inner, sel::row_start), 0);
+  for (const char* text : {"abc", "de"}) {
+    ASSERT_EQ(send(inner, sel::cell_start, item_text(attr::cell_text, text)), 0);
+    ASSERT_EQ(send(inner, sel::cell_end), 0);
+  }
+  ASSERT_EQ(send(inner, sel::row_end), 0);
+  ASSERT_EQ(send(inner, sel::body_end), 0);
+
+  Object* c = nullptr;
+  AttributeItem page = item_ptr(attr::page_globals, g_);
+  ASSERT_EQ(host_new_inst("gendoc", "tcell", &c, nullptr, 1, &page), 0);
+  ASSERT_EQ(send(c, sel::cell_start, item_obj(attr::table, inner)), 0);
+  EXPECT_EQ(gentable_data(inner)->references, 2) << "the cell holds the table";
+  EXPECT_EQ(gentable_data(inner)->widths.table_width, 0) << "not laid out before the cell ends";
+  ASSERT_EQ(send(c, sel::cell_end), 0);
+  EXPECT_EQ(gentable_data(inner)->widths.table_width, 50);
+  AttributeItem read = item_of(attr::table, ty::object);
+  ASSERT_EQ(send(c, sel::get_attrs, read), 0);
+  EXPECT_EQ(read.v.obj, inner);
+
+  const LineBox b = measure(c);
+  EXPECT_EQ(b.w[lbox::width], gentable_data(inner)->measured[0]);
+  EXPECT_EQ(b.w[lbox::width], 50);
+  EXPECT_EQ(b.w[lbox::ascent], 8);
+  EXPECT_EQ(b.w[lbox::depth], 2);
+  host_delete(c);
+  EXPECT_EQ(gentable_data(inner)->references, 1) << "let go with the cell";
+  EXPECT_EQ(gentable_data(inner)->lists[section::body].count, 0) << "its rows ended with it";
+  host_delete(inner);
+}
+
+// A style width on a cell spanning columns of the head: one message per cell.
+TEST_F(GenCell, SpanningHeadCellWithAWidthIsReported) {
+  ColumnSpec columns[2]{};
+  columns[0].next_in_list = &columns[1];
+  TestRecord& r = records_.emplace_back();
+  r.slots[envslot::width] = slot(envslot::width, 100);
+  Object* c = nullptr;
+  AttributeItem page = item_ptr(attr::page_globals, g_);
+  ASSERT_EQ(host_new_inst("gendoc", "tcell", &c, nullptr, 1, &page), 0);
+  made_.push_back(c);
+  for (int32_t section : {section::body, section::head}) {
+    AttributeItem start[] = {item_list(attr::resolved, r.slots, kEnvSlots), item_ptr(attr::cell_first_column, columns),
+                             item_i32(attr::span_columns, 2), item_i32(attr::table_section, section),
+                             item_text(attr::cell_text, "x")};
+    ASSERT_EQ(wobmth(c, nullptr, sel::cell_start, 5, start), 0);
+    measure(c, true);
+    measure(c);
+  }
+  size_t n = 0;
+  for (size_t at = log_.find("M568"); at != std::string::npos; at = log_.find("M568", at + 1)) ++n;
+  EXPECT_EQ(n, 1u) << log_;
+}
+
+// Lines within the room the column leaves (50 here), less the style's
+// margins, the first line shortened by the indent; the top and bottom margins
+// around them. Two lines: 8 up, then 2 + leading 2 + 8 + 2 down.
+TEST_F(GenCell, LinesWithinMarginsAndIndent) {
+  struct Case {
+    const char* name;
+    std::vector<AttributeItem> slots;
+    int32_t width, ascent, depth;
+  };
+  const Case cases[] = {
+      {"no margins", {}, 30, 8, 14},
+      {"left and right margins take room", {slot(envslot::margin_left, 10), slot(envslot::margin_right, 10)}, 50, 8,
+       14},
+      {"a margin that leaves room for both words", {slot(envslot::margin_left, 10)}, 40, 8, 14},
+      {"the indent shortens the first line only", {slot(envslot::indent, 20)}, 50, 8, 14},
+      {"top and bottom margins", {slot(envslot::margin_top, 5), slot(envslot::margin_bottom, 3)}, 30, 13, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ColumnSpec column{};
+    column.content_width = 50;
+    const LineBox b = measure(cell("aaa bbb", c.slots, section::body, &column));
+    EXPECT_EQ(b.w[lbox::width], c.width);
+    EXPECT_EQ(b.w[lbox::ascent], c.ascent);
+    EXPECT_EQ(b.w[lbox::depth], c.depth);
+  }
+}
+
+// The widths pass's unbroken lines stand where the room holds them; a
+// narrower room breaks the text again, and new text is measured anew.
+TEST_F(GenCell, WidthsPassLinesStandOnlyWhereTheyFit) {
+  struct Case {
+    int32_t room, width, depth;
+  };
+  for (const Case c : {Case{100, 70, 2}, Case{70, 70, 2}, Case{50, 30, 14}}) {
+    SCOPED_TRACE(c.room);
+    ColumnSpec column{};
+    column.content_width = c.room;
+    Object* o = cell("aaa bbb", {}, section::body, &column);
+    EXPECT_EQ(measure(o, true).w[lbox::width], 70);
+    const LineBox b = measure(o);
+    EXPECT_EQ(b.w[lbox::width], c.width);
+    EXPECT_EQ(b.w[lbox::depth], c.depth);
+  }
+  ColumnSpec column{};
+  column.content_width = 100;
+  Object* o = cell("aaa bbb", {}, section::body, &column);
+  measure(o, true);
+  ASSERT_EQ(send(o, sel::put_string, item_text(0, " ccc ddd")), 0);
+  const LineBox b = measure(o);
+  EXPECT_EQ(b.w[lbox::width], 70) << "aaa bbb ccc ddd within 100";
+  EXPECT_EQ(b.w[lbox::depth], 14) << "two lines";
+}
+
+// At mode 2 a text is broken again halfway between its natural and minimum
+// widths, beyond mode 2 at its minimum.
+TEST_F(GenCell, HigherModesBreakAgain) {
+  struct Case {
+    int32_t mode, width, lines;
+  };
+  const Case cases[] = {{0, 110, 1}, {2, 70, 2}, {3, 30, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ColumnSpec column{};
+    column.content_width = 200;
+    Object* o = cell("aaa bbb ccc", {}, section::body, &column);
+    AttributeItem items[2] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::layout_mode, c.mode)};
+    ASSERT_EQ(send(o, sel::measure, std::span(items, 2)), 0);
+    const LineBox& b = *static_cast<LineBox*>(items[0].v.ptr);
+    EXPECT_EQ(b.w[lbox::width], c.width);
+    EXPECT_EQ(b.w[lbox::depth], 2 + (c.lines - 1) * 12);
+  }
+}
+
+// A cell of a layout table takes its room from the grid's column widths.
+TEST_F(GenCell, LayoutCellsTakeTheGridsWidths) {
+  int32_t widths[2] = {40, 60};
+  LayoutLevel grid{};
+  grid.columns = 2;
+  grid.column_widths = widths;
+  ColumnSpec columns[2]{};
+  columns[0].number = 1;
+  columns[1].number = 2;
+  columns[0].next_in_list = &columns[1];
+  Object* c = nullptr;
+  AttributeItem made[3] = {item_ptr(attr::page_globals, g_), item_i32(attr::layout_table, 1),
+                           item_ptr(attr::layout_grid, &grid)};
+  ASSERT_EQ(host_new_inst("gendoc", "tcell", &c, nullptr, 3, made), 0);
+  made_.push_back(c);
+  AttributeItem start[3] = {item_ptr(attr::cell_first_column, columns), item_i32(attr::span_columns, 2),
+                            item_text(attr::cell_text, "aaaa bbbb cccc")};
+  ASSERT_EQ(wobmth(c, nullptr, sel::cell_start, 3, start), 0);
+  ASSERT_EQ(send(c, sel::cell_end), 0);
+  EXPECT_EQ(measure(c).w[lbox::width], 90);
 }
 
 // GENDOC.TCELL through the allocation-failure loop.

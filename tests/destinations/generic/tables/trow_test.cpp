@@ -186,6 +186,73 @@ TEST_F(GenRow, IdentifierCellEdgesLeaveTheRowsBits) {
   EXPECT_EQ(item_int(items[2]), 0) << "not every cell received it";
 }
 
+// The object that modifies rows: what it was sent, and a status to answer.
+struct ModCall {
+  Object* entry;
+  int32_t from_row, first;
+};
+std::vector<ModCall>& mod_calls() {
+  static std::vector<ModCall> v;
+  return v;
+}
+Status& mod_answer() {
+  static Status s = 0;
+  return s;
+}
+Status modify(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Items in(count, items);
+  mod_calls().push_back({in.obj(attr::modification), in.i32(attr::from_row_mods), in.i32(attr::first_mods, -1)});
+  return mod_answer();
+}
+
+// do_mods sends every entry of the chosen list to the modifier, stops at the
+// first failure, and the row releases its entries when it goes.
+TEST_F(GenRow, ModificationListsGoToTheModifier) {
+  add_test_class({"TTR", "MOD", "BASE.OBJECT", 8, {{sel::modify_row, modify}}, {}});
+  Object* modifier = nullptr;
+  ASSERT_EQ(host_new_inst("ttr", "mod", &modifier, nullptr, 0, nullptr), 0);
+  mod_calls().clear();
+  mod_answer() = 0;
+  Object* entries[3] = {};
+  for (Object*& e : entries) {
+    ASSERT_EQ(host_new_inst("ttr", "tcell", &e, nullptr, 0, nullptr), 0);
+  }
+  ASSERT_EQ(send(row_, sel::set_attrs, item_obj(attr::row_modifier, modifier)), 0);
+  ASSERT_EQ(send(row_, sel::set_attrs, item_obj(attr::row_mods_set, entries[0])), 0);
+  ASSERT_EQ(send(row_, sel::set_attrs, item_obj(attr::row_mods_set, entries[1])), 0);
+  ASSERT_EQ(send(row_, sel::set_attrs, item_obj(attr::row_mods_clear, entries[2])), 0);
+  EXPECT_EQ(cells()[entries[0]].references, 2) << "the list holds its entries";
+
+  struct Case {
+    const char* name;
+    int32_t first;
+    Status answer;
+    std::vector<Object*> sent;
+    Status result;
+  };
+  const Case cases[] = {
+      {"the first list", 1, 0, {entries[0], entries[1]}, 0},
+      {"the second list", 0, 0, {entries[2]}, 0},
+      {"a failure ends the round", 1, st::bad_item, {entries[0]}, st::bad_item},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mod_calls().clear();
+    mod_answer() = c.answer;
+    EXPECT_EQ(send(row_, sel::do_mods, item_i32(attr::first_mods, c.first)), c.result);
+    ASSERT_EQ(mod_calls().size(), c.sent.size());
+    for (size_t k = 0; k < c.sent.size(); ++k) {
+      EXPECT_EQ(mod_calls()[k].entry, c.sent[k]);
+      EXPECT_EQ(mod_calls()[k].from_row, 1);
+      EXPECT_EQ(mod_calls()[k].first, c.first);
+    }
+  }
+  host_delete(row_);
+  row_ = nullptr;
+  for (Object* e : entries) EXPECT_EQ(cells()[e].references, 1);
+  host_delete(modifier);
+}
+
 // GENDOC.TROW through the allocation-failure loop.
 struct RowEnv : SessionEnv {
   RowEnv() {

@@ -1,0 +1,136 @@
+// GENDOC.GRAPH: the generic document's object for a graph of a measured
+// document. It is kept in the layout like a table and shared by reference
+// count; rendering fills the current minipage's box on the drawing device
+// (the graph itself is drawn by the segment replay or the destination).
+#include "destinations/generic/graph/graph.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/tables/table_references.h"
+#include "host/draw_device.h"
+#include "host/ids.h"
+#include "host/methods.h"
+
+namespace {
+constexpr double kLeastLineFactor = 0.5;
+
+Status graph_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1) return st::bad_item;
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s)) return s;
+  Object* obj = items[0].v.obj;
+  TraceGuard trace(obj, context, sel::new_);
+  ChainItems in(count - 1, items + 1);
+  GraphData* g = gengraph_data(obj);
+  g->template_value = in.ptr(attr::template_name);
+  g->view_record = in.ptr(attr::view_record);
+  g->record = in.ptr(attr::resolved);
+  g->environment = in.obj(attr::environment);
+  g->globals = static_cast<PageGlobals*>(in.ptr(attr::page_globals));
+  if (const AttributeItem* t = in.find(attr::graph_name)) g->text = static_cast<uint32_t>(t->v.i32);
+  g->number = in.i32(attr::graph_number, 0);
+  g->references = 1;
+  return s;
+}
+
+Status graph_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  { TraceGuard trace(self, context, sel::delete_); }
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+}
+
+Status graph_start(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  return 0;
+}
+
+// The graph's items are read by the destinations that keep them.
+Status graph_end(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  return 0;
+}
+
+Status graph_measure(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  return 0;
+}
+
+Status graph_render(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  return graph_render_box(gengraph_data(self)->globals);
+}
+
+Status graph_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  GraphData* g = gengraph_data(self);
+  AttributeItem& it = items[0];
+  const bool write = selector == sel::set_attrs;
+  auto number = [&](int32_t* field) {
+    if (write) *field = item_int(it);
+    else it = item_i32(it.id, *field);
+  };
+  switch (it.id) {
+    case attr::graph_record:
+      if (write) g->record = it.v.ptr;
+      else it = item_ptr(it.id, g->record);
+      break;
+    case attr::graph_name:
+      if (write) {
+        g->text = static_cast<uint32_t>(it.v.i32);
+      } else {
+        it = item_of(it.id, ty::handle);
+        it.v.i32 = static_cast<int32_t>(g->text);
+      }
+      break;
+    case attr::graph_number: number(&g->number); break;
+    case attr::overfull: number(&g->overfull); break;
+    case attr::row_edges: number(&g->edges); break;
+    case attr::fmt_max_length: number(&g->value_824); break;
+    default: return st::attr_not_set;
+  }
+  it.status = 0;
+  return 0;
+}
+
+constexpr int32_t kRw = attraccess::read_write;
+constexpr AttributeDeclaration kAttributes[] = {
+    {attr::graph_record, -1, kRw, ty::pointer, 0, 0, 0},   {attr::graph_name, -1, kRw, ty::handle, 0, 0, 0},
+    {attr::graph_number, -1, kRw, ty::i32, 0, 0, 0},       {attr::overfull, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::row_edges, -1, kRw, ty::i32, 0, 0, 0},          {attr::fmt_max_length, -1, kRw, ty::i32, 0, 0, 0},
+};
+constexpr Method kMethods[] = {
+    {sel::new_, graph_new, Bind::class_method},
+    {sel::delete_, graph_delete, Bind::instance},
+    {sel::bind, table_part_bind<gengraph_data>, Bind::instance},
+    {sel::release, table_part_release<gengraph_data>, Bind::instance},
+    {sel::graph_start, graph_start, Bind::instance},
+    {sel::graph_end, graph_end, Bind::instance},
+    {sel::render, graph_render, Bind::instance},
+    {sel::measure, graph_measure, Bind::instance},
+};
+constexpr auto kTable = with_accessors(kMethods, kAttributes, graph_attribute);
+const char* const kModules[] = {"QUVMRK  "};
+}  // namespace
+
+Status graph_render_box(PageGlobals* g) {
+  if (!g) return 0;
+  MinipageRecord& mp = g->minipages[g->minipage_depth];
+  const double factor = std::max(mp.line_factor, kLeastLineFactor);
+  const int32_t inset = static_cast<int32_t>(std::trunc(factor * mp.line_unit));
+  const int32_t left = mp.left;
+  const int32_t top = mp.top + mp.top_offset + inset;
+  const int32_t width = mp.width;
+  const int32_t height = mp.bottom_limit - inset - top;
+  if (g->drawing_device)
+    yugrect(static_cast<PrinterDevice*>(g->drawing_device), left, top, left + width, top + height, 1);
+  mp.drawn[0] = mp.drawn[1] = 1;
+  return 0;
+}
+
+Status gengrh(ClassRequest* request) {
+  return setup_class(request,
+                     {"GENDOC", "GRAPH", "YOL.YOL", kModules, kAttributes, static_cast<int32_t>(sizeof(GraphData)),
+                      0x801},
+                     kTable);
+}

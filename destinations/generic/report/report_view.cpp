@@ -1,0 +1,377 @@
+// GENDOC.REPORT_VIEW: set-up, the cell walk, the page and the cell events.
+// The page's layout is in report_view_page.cpp.
+#include "destinations/generic/report/report_view.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "destinations/generic/report/cell_text.h"
+#include "destinations/generic/report/heading_entries.h"
+#include "destinations/generic/report/heading_tree.h"
+#include "destinations/generic/report/report_node.h"
+#include "destinations/generic/report/report_view_internal.h"
+#include "host/collection_tree.h"
+#include "host/methods.h"
+#include "host/pools.h"
+#include "host/tasks.h"
+#include "yol/include/yol_services.h"
+
+namespace {
+ReportViewData* data(Object* self, ClassRecord* context) { return data_of<ReportViewData>(self, context); }
+
+LabelText label_fn(const ReportViewData& d) {
+  return [&d](int64_t handle) { return report_label_text(d, handle); };
+}
+
+// The heading levels of a dimension: the most any of its crossings takes.
+Status dimension_levels(const ReportViewData& d, const CrossingList& list, HeadingDirection direction, int16_t* out) {
+  int32_t most = 0;
+  for (int32_t i = 0; i < list.count; ++i) {
+    int32_t levels = 0;
+    if (Status s = report_heading_levels(*list.crossings[i], direction, d.cell.options.keep_blank_labels != 0,
+                                         label_fn(d), &levels))
+      return s;
+    most = std::max(most, levels);
+  }
+  *out = static_cast<int16_t>(std::min<int32_t>(most, INT16_MAX));
+  return 0;
+}
+
+// The root and one node per crossing; a crossing flagged in the per-level
+// flags shares the node of the crossing before it.
+Status build_tree(Object* self, const CrossingList& list, const uint8_t* flags, Object** root, Object** nodes,
+                  HeadingRecord** records) {
+  Status s = 0;
+  const int64_t count = static_cast<int64_t>(list.count) + 1;
+  auto* record = static_cast<HeadingRecord*>(report_view_alloc(self, count * int64_t{sizeof(HeadingRecord)}, &s));
+  if (!record) return s;
+  *records = record;
+  if ((s = report_new_node(record, nullptr, -1, self->pool, root))) return s;
+  for (int32_t i = 0; i < list.count; ++i) {
+    if (i > 0 && flags[i]) {
+      nodes[i] = nodes[i - 1];
+      continue;
+    }
+    if ((s = report_new_node(++record, *root, -1, self->pool, &nodes[i]))) return s;
+  }
+  return 0;
+}
+
+int32_t most_terms(const CrossingList& list) {
+  int32_t most = 0;
+  for (int32_t i = 0; i < list.count; ++i) most = std::max<int32_t>(most, list.crossings[i]->term_count);
+  return most;
+}
+
+Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                  Callable*) {
+  TraceGuard trace(self, context, selector);
+  if (Status s = send_to(self, context->parent, selector, std::span<AttributeItem>(items, static_cast<size_t>(std::max(count, 0)))); failed(s))
+    return s;
+  ReportViewData* d = data(self, context);
+  d->first_page = 1;
+  const ReportCellViewState& c = d->cell;
+  Status s = 0;
+  // A term gives at most a label and a level entry, and a filler per level.
+  d->scratch_count = 2 * std::max(most_terms(c.rows), most_terms(c.columns)) + 2;
+  d->scratch = static_cast<HeadingRecord*>(report_view_alloc(self, d->scratch_count * int64_t{sizeof(HeadingRecord)}, &s));
+  if (!d->scratch) return s;
+  const int64_t crossings = int64_t{c.has_row ? c.rows.count : 0} + c.columns.count;
+  auto** nodes = static_cast<Object**>(report_view_alloc(self, crossings * int64_t{sizeof(Object*)}, &s));
+  if (!nodes) return s;
+  d->column_nodes = nodes;
+  d->row_nodes = nodes + c.columns.count;
+  if (c.has_row) {
+    if ((s = dimension_levels(*d, c.rows, HeadingDirection::row, &d->row_heading_columns))) return s;
+    if ((s = build_tree(self, c.rows, c.options.row_level_flags, &d->row_root, d->row_nodes, &d->row_records))) return s;
+  }
+  if ((s = dimension_levels(*d, c.columns, HeadingDirection::column, &d->column_heading_rows))) return s;
+  return build_tree(self, c.columns, c.options.column_level_flags, &d->column_root, d->column_nodes,
+                    &d->column_records);
+}
+
+Status update_tree(ReportViewData* d, const Crossing& crossing, Object* node, HeadingDirection direction,
+                   int32_t index, const int64_t* levels) {
+  HeadingEntries counts;
+  std::span<HeadingRecord> scratch(d->scratch, static_cast<size_t>(d->scratch_count));
+  std::span<const int64_t> numbers(levels, levels ? static_cast<size_t>(d->cell.level_count) : 0u);
+  if (Status s = report_heading_entries(crossing, direction, index, numbers, label_fn(*d), scratch, &counts)) return s;
+  return report_heading_update({node, &crossing, direction, scratch, counts, d->cell.page_pool}, nullptr);
+}
+
+Status process_level(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*) {
+  TraceGuard trace(self, context, selector);
+  ReportViewData* d = data(self, context);
+  Items in(count, items);
+  if (in.size() < 2) return st::bad_item;
+  const auto* cell = static_cast<const CrossingCell*>(in[0].v.ptr);
+  const ReportCellViewState& c = d->cell;
+  if (!cell || cell < c.cells || cell >= c.cells + c.cell_count) return report_out_of_range("a cell of the walk");
+  const int32_t index = static_cast<int32_t>(cell - c.cells);
+  const int32_t column = index % c.columns.count, row = index / c.columns.count;
+  const auto* levels = static_cast<const int64_t*>(in[1].v.ptr);
+  if (c.has_row) {
+    if (Status s = update_tree(d, *c.rows.crossings[row], d->row_nodes[row], HeadingDirection::row, row, levels))
+      return s;
+  }
+  return update_tree(d, *c.columns.crossings[column], d->column_nodes[column], HeadingDirection::column, -1, levels);
+}
+
+// Empties a tree down to the per-crossing nodes.
+void empty_tree(Object* root) {
+  if (!root) return;
+  for (Object* crossing = tree_data(root)->first_child; crossing; crossing = tree_data(crossing)->next)
+    while (Object* child = tree_data(crossing)->first_child) host_delete(child);
+}
+
+Status output_page(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  ReportViewData* d = data(self, context);
+  Status s = 0;
+  if (!d->cell.skip) {
+    if (!d->first_page) {
+      if (d->cell.options.page_break_as_body && d->cell.new_file_mode != 2)
+        s = send(d->cell.adapter, sel::new_body, item_i32(attr::positional, 2));
+      else
+        s = send(d->cell.adapter, sel::new_page, item_i32(attr::page_begin, 1));
+      if (failed(s)) return s;
+    }
+    if ((s = report_out_page(self, d))) return s;
+    d->first_page = 0;
+  }
+  empty_tree(d->row_root);
+  empty_tree(d->column_root);
+  return 0;
+}
+
+Status pre_table(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                 Callable*) {
+  TraceGuard trace(self, context, selector);
+  ReportViewData* d = data(self, context);
+  Items in(count, items);
+  if (in.size() < 6) return st::bad_item;
+  answer_i32(in[0], 0);
+  const bool in_box = in[1].v.i32 != 0;
+  const std::string_view heading = in[2].text_view();
+  const auto* after_style = static_cast<const StyleRecord*>(in[3].v.ptr);
+  const auto* table_style = static_cast<const StyleRecord*>(in[4].v.ptr);
+  const bool continued = in[5].v.i32 != 0;
+  Object* doc = d->cell.document;
+  Status s = 0;
+  const bool caption = !heading.empty() && !in_box;
+  if (continued || (d->cell.has_page && caption)) {
+    if ((s = send(doc, sel::association_start))) return s;
+    d->association_open = 1;
+  }
+  auto write_caption = [&](char position, std::string_view text, const StyleRecord* style, int32_t option) {
+    std::vector<AttributeItem> call = {byte_attr(attr::positional, position), item_text(attr::positional, text),
+                                       item_ptr(attr::positional, const_cast<StyleRecord*>(style)),
+                                       byte_attr(attr::text_align, 'L'), item_i32(attr::caption_option, option),
+                                       item_of(attr::positional, ty::object)};
+    return send(self, sel::format_caption, call);
+  };
+  if (caption && (s = write_caption('T', heading, d->caption_style, 1))) return s;
+  if (continued) {
+    const char* text = nullptr;
+    int32_t length = 0;
+    // Made once, when a table first goes on (the string store keeps it for the session).
+    if (!d->continued) d->continued = yolv::yolmsg(207, 53);
+    if (d->continued && failed(yolv::yolgstr(yolv::yolgsm(), d->continued, &text, &length))) text = nullptr;
+    const std::string note = text ? std::string(text, static_cast<size_t>(std::max(length, 0))) : std::string();
+    if ((s = write_caption('B', note, after_style, 2))) return s;
+  }
+  std::vector<AttributeItem> start = {item_text(attr::style, report_style_name(table_style)),
+                                      item_i32(attr::repeat_columns, d->row_heading_columns)};
+  if (d->cell.options.page_break_as_body) start.push_back(item_i32(attr::ts, 4));
+  start.push_back(item_obj(attr::override_style, table_style ? table_style->style : nullptr));
+  if ((s = send(doc, sel::table_start, start))) return s;
+  return send(self, sel::colspecs);
+}
+
+Status colspecs(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  ReportViewData* d = data(self, context);
+  Object* doc = d->cell.document;
+  Status s = send(doc, sel::colspec_start);
+  for (int32_t i = 0; i < d->row_heading_columns && !failed(s); ++i)
+    s = send(doc, sel::colspec, item_i32(attr::positional, 0), byte_attr(attr::positional, 'C'),
+             item_i32(attr::positional, 0));
+  for (int32_t i = 0; i < d->cell.data_columns && !failed(s); ++i)
+    s = send(doc, sel::colspec, item_i32(attr::positional, d->cell.column_widths[i]), byte_attr(attr::positional, 'R'),
+             item_i32(attr::positional, 5));
+  return failed(s) ? s : send(doc, sel::colspec_end);
+}
+
+// Items: the node or 0, the text, the style record, cell attributes, a spare.
+Status format_cell(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*) {
+  TraceGuard trace(self, context, selector);
+  ReportViewData* d = data(self, context);
+  if (count < 4 || !items) return st::bad_item;
+  Object* node = items[0].type == ty::object ? items[0].v.obj : nullptr;
+  const auto* style = static_cast<const StyleRecord*>(items[2].v.ptr);
+  items[1].id = attr::cell_text;
+  items[2] = item_text(attr::style, report_style_name(style));
+  items[count - 1] = item_obj(attr::override_no_cache, style ? style->style : nullptr);
+  Status s = send(d->cell.document, sel::format_cell, std::span<AttributeItem>(items + 1, static_cast<size_t>(count - 1)));
+  if (failed(s) || !node) return s;
+  AttributeItem nested[] = {item_obj(attr::positional, self), item_obj(attr::positional, nullptr),
+                            item_ptr(attr::positional, const_cast<StyleRecord*>(style))};
+  return send(node, sel::deleting, item_i32(attr::aspect, 100), item_list(attr::reader_items, nested, 3));
+}
+
+// Items: a one-byte position, the text, the style record, attributes, a spare.
+Status format_caption(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  ReportViewData* d = data(self, context);
+  if (count < 4 || !items) return st::bad_item;
+  const auto* style = static_cast<const StyleRecord*>(items[2].v.ptr);
+  items[0].id = attr::caption_position;
+  items[1].id = attr::cell_text;
+  items[2] = item_text(attr::style, report_style_name(style));
+  items[count - 1] = item_obj(attr::override_style, style ? style->style : nullptr);
+  return send(d->cell.document, sel::format_caption, std::span<AttributeItem>(items, static_cast<size_t>(count)));
+}
+
+Status format_data_row(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*) {
+  TraceGuard trace(self, context, selector);
+  Items in(count, items);
+  return report_data_row(self, data(self, context), in.i32(attr::cell_row_span, 0));
+}
+
+Status format_row_dim(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  return report_row_dim(self, data(self, context));
+}
+
+// Items: 0 receives the page heading, 1 the first term's style; a third
+// item receives the statistic term (id 3338).
+Status format_page_header(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*) {
+  TraceGuard trace(self, context, selector);
+  ReportViewData* d = data(self, context);
+  Items in(count, items);
+  if (in.size() < 2) return st::bad_item;
+  std::string heading;
+  const StyleRecord* style = nullptr;
+  const CrossingTerm* statistic = nullptr;
+  if (Status s = report_page_heading_of(d, &heading, &style, &statistic)) return s;
+  if (Status s = report_answer_text(d, in[0], heading)) return s;
+  answer_ptr(in[1], const_cast<StyleRecord*>(style));
+  if (in.size() >= 3) {
+    answer_ptr(in[2], const_cast<CrossingTerm*>(statistic));
+    in[2].id = attr::page_statistic;
+  }
+  return 0;
+}
+
+// Items: 0 the value, 1 the CrossingCell, 2 the StyleRecord, 3 receives the text.
+Status format_data_value(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*) {
+  TraceGuard trace(self, context, selector);
+  ReportViewData* d = data(self, context);
+  Items in(count, items);
+  if (in.size() < 4 || in[0].type != ty::dbl || !in[1].v.ptr) return st::bad_item;
+  const auto* cell = static_cast<const CrossingCell*>(in[1].v.ptr);
+  const ReportCellViewState& c = d->cell;
+  if (cell < c.cells || cell >= c.cells + c.cell_count) return report_out_of_range("a data value's cell");
+  std::string text;
+  Status s = report_value_text(host_current_context(), in[0].v.d, *cell,
+                               report_missing_text(c.options.missing_text ? c.options.missing_text : ""), &text);
+  return failed(s) ? s : report_answer_text(d, in[3], text);
+}
+
+Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*) {
+  if (!self) return 0;
+  ReportViewData* d = data(self, context);
+  host_delete(d->row_root);
+  host_delete(d->column_root);
+  d->row_root = d->column_root = nullptr;
+  if (d->scratch) pool_free(self->pool, d->scratch);
+  if (d->column_nodes) pool_free(self->pool, d->column_nodes);
+  for (HeadingRecord* records : {d->row_records, d->column_records})
+    if (records) pool_free(self->pool, records);
+  d->row_records = d->column_records = nullptr;
+  d->scratch = nullptr;
+  d->column_nodes = d->row_nodes = nullptr;
+  return call_fixed(self, context->parent, selector, count, items);
+}
+
+constexpr Method kMethods[] = {
+    {sel::delete_, view_delete, Bind::instance},
+    {sel::setup, view_setup, Bind::instance},
+    {sel::pre_table, pre_table, Bind::instance},
+    {sel::output_page, output_page, Bind::instance},
+    {sel::process_level, process_level, Bind::instance},
+    {sel::format_cell, format_cell, Bind::instance},
+    {sel::format_caption, format_caption, Bind::instance},
+    {sel::format_row_header, nullptr, Bind::declared},
+    {sel::format_data_row, format_data_row, Bind::instance},
+    {sel::format_row_dim, format_row_dim, Bind::instance},
+    {sel::format_data_value, format_data_value, Bind::instance},
+    {sel::format_page_header, format_page_header, Bind::instance},
+    {sel::output_class_level, nullptr, Bind::declared},
+    {sel::colspecs, colspecs, Bind::instance},
+};
+const char* const kModules[] = {"QUVMRK  "};
+}  // namespace
+
+Status mrkrptv(ClassRequest* request) {
+  return setup_class(request, {"GENDOC", "REPORT_VIEW", "REPORT.CELL_VIEW", kModules, {}, sizeof(ReportViewData), 1},
+                     kMethods);
+}
+
+ReportViewData* report_view_data(Object* view) {
+  for (ClassRecord* c = view ? view->cls : nullptr; c; c = c->parent)
+    if (c->layout->name == "GENDOC.REPORT_VIEW") return data_of<ReportViewData>(view, c);
+  return nullptr;
+}
+
+void* report_view_alloc(Object* view, int64_t size, Status* status) {
+  void* block = pool_alloc(view->pool, size);
+  if (!block && !failed(send(view, sel::make_room))) block = pool_alloc(view->pool, size);
+  if (!block) *status = st::out_of_memory;
+  return block;
+}
+
+std::string_view report_label_text(const ReportViewData& d, int64_t handle) {
+  const ReportTexts& t = d.cell.texts;
+  return t.label ? t.label(t.context, handle) : std::string_view();
+}
+
+std::string_view report_level_text(const ReportViewData& d, const HeadingRecord& level) {
+  const ReportTexts& t = d.cell.texts;
+  return t.level ? t.level(t.context, level.level_index, level.label) : std::string_view();
+}
+
+Status report_answer_text(ReportViewData* d, AttributeItem& item, std::string_view text) {
+  const size_t length = std::min<size_t>(text.size(), UINT16_MAX);
+  auto* copy = static_cast<char*>(pool_alloc(d->cell.page_pool, static_cast<int64_t>(length) + 1));
+  if (!copy) return st::out_of_memory;
+  std::memcpy(copy, text.data(), length);
+  const int16_t id = item.id;
+  item = item_of(id, ty::text);
+  item.v.counted.len = static_cast<uint16_t>(length);
+  item.v.counted.cap = static_cast<uint16_t>(length);
+  item.p.text = copy;
+  item.status = 0;
+  return 0;
+}
+
+std::string_view report_style_name(const StyleRecord* style) {
+  if (!style) return {};
+  return {style->name, static_cast<size_t>(std::clamp<int16_t>(style->name_length, 0, kStyleNameLength))};
+}
+
+Status report_cell(Object* view, Object* node, std::string_view text, const StyleRecord* style,
+                   std::vector<AttributeItem> attributes) {
+  std::vector<AttributeItem> call = {item_obj(attr::positional, node), item_text(attr::positional, text),
+                                     item_ptr(attr::positional, const_cast<StyleRecord*>(style))};
+  call.insert(call.end(), attributes.begin(), attributes.end());
+  call.push_back(item_of(attr::positional, ty::object));
+  return send(view, sel::format_cell, call);
+}

@@ -1,0 +1,70 @@
+// GENDOC.REPORT_VIEW's block and the routines its method files share.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "destinations/generic/report/heading_record.h"
+#include "host/attribute.h"
+#include "host/report_cell_view.h"
+#include "yol/include/string_manager.h"
+
+// Every level shares one block: the cell view's state comes first.
+struct ReportViewData {
+  ReportCellViewState cell;
+  Object* row_root;
+  Object* column_root;
+  Object** row_nodes;       // one per row crossing
+  Object** column_nodes;    // one per column crossing
+  HeadingRecord* scratch;   // heading entries of one cell
+  HeadingRecord* row_records;     // the root's and each crossing's node's records
+  HeadingRecord* column_records;
+  int32_t scratch_count;
+  int16_t row_heading_columns;
+  int16_t column_heading_rows;
+  int32_t cell_counter;     // reset at each page
+  int32_t data_row_counter;
+  int32_t last_row_span;    // of the last data row written
+  uint8_t first_page;
+  uint8_t association_open;
+  uint8_t heading_open;
+  uint8_t reserved;
+  const StyleRecord* caption_style;
+  StringHandle continued;   // the continuation caption's text (message 207/53), made at first use
+};
+
+ReportViewData* report_view_data(Object* view);
+
+// A block of the view's pool; when the pool has none, make_room once and
+// retry; st::out_of_memory when the retry fails too.
+void* report_view_alloc(Object* view, int64_t size, Status* status);
+
+// A label's text (trailing blanks kept), a level's text.
+std::string_view report_label_text(const ReportViewData& d, int64_t handle);
+std::string_view report_level_text(const ReportViewData& d, const HeadingRecord& level);
+
+// The style record's name as a counted text.
+std::string_view report_style_name(const StyleRecord* style);
+
+// The view's own format_cell with node, text and style record: the cell
+// attributes follow, the spare item is added here.
+Status report_cell(Object* view, Object* node, std::string_view text, const StyleRecord* style,
+                   std::vector<AttributeItem> attributes);
+
+// Writes a page (out_page); the row body and data rows.
+Status report_out_page(Object* view, ReportViewData* d);
+Status report_data_row(Object* view, ReportViewData* d, int32_t row_span);
+Status report_row_dim(Object* view, ReportViewData* d);
+// The page heading of the current page crossing, the style of its first term
+// that has one, and its statistic term.
+Status report_page_heading_of(ReportViewData* d, std::string* heading, const StyleRecord** style,
+                              const CrossingTerm** statistic);
+// A copy of a text in the page pool, answered into a text item.
+Status report_answer_text(ReportViewData* d, AttributeItem& item, std::string_view text);
+
+inline AttributeItem byte_attr(int16_t id, char value) {
+  AttributeItem it = item_of(id, ty::byte);
+  it.v.b = static_cast<int8_t>(value);
+  return it;
+}

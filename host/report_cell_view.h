@@ -1,0 +1,118 @@
+// REPORT.CELL_VIEW: the host's report cell walk, as the report views see it.
+// It computes no tabulation: the tabulation (or a test) fills the state
+// below with the table's crossings, cells, maps and pending values, and
+// `report_cell_view_page` drives the view through one page: `process_level`
+// (1637) once per visited cell, then `output_page` (1636).
+//
+// Methods: `setup` (733) checks the state's counts and arrays; `next_cell`
+// (3335) advances the pending value; `fail_over` (1634) calls item 0's
+// selector on item 1's receiver with the remaining items; `make_room`
+// (1145) has nothing to free here and answers 0. 1636 and 1637 are the
+// subclass's.
+//
+// Every level of a view shares one block: a subclass's block begins with
+// ReportCellViewState.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "host/classes.h"
+#include "host/report_crossing_gen.h"
+#include "host/report_records.h"
+
+struct Pool;
+
+// The report table's options (its attributes 954, 1102, 1100, 1103, 1113,
+// 1116, 380, 1101, 1718, 1114, 949, 950, 2674, 2675).
+struct ReportTableOptions {
+  int16_t row_layout;            // 954: below 0, spanning class-variable rows
+  uint8_t keep_blank_labels;     // 1102
+  uint8_t page_break_as_body;    // 1100
+  uint8_t heading_in_box;        // 1103
+  uint8_t continuation;          // 1101
+  uint8_t reserved[2];
+  const char* box_text;          // 1113 (null: none)
+  const StyleRecord* box_style;  // 1116
+  const StyleRecord* table_style;    // 380
+  const StyleRecord* missing_style;  // 1718
+  const char* missing_text;      // 1114
+  const char* const* captions_before;  // 949
+  int32_t captions_before_count;
+  int32_t captions_after_count;
+  const char* const* captions_after;   // 950
+  const uint8_t* row_level_flags;      // 2674: one per row crossing; nonzero shares the previous crossing's node
+  const uint8_t* column_level_flags;   // 2675: one per column crossing
+};
+
+// The template's style records by name ("Data" is 1138).
+struct ReportStyles {
+  const StyleRecord* data;
+  const StyleRecord* before_caption;
+  const StyleRecord* after_caption;
+  const StyleRecord* header;
+  const StyleRecord* footer;
+  const StyleRecord* row_header;
+};
+
+// A cell value waiting for its place: data row * data columns + data column.
+struct ReportPendingValue {
+  double value;
+  int32_t position;
+  int32_t reserved;
+};
+
+// Label texts by string handle, and a class variable's level text.
+struct ReportTexts {
+  std::string_view (*label)(const void* context, int64_t handle);
+  std::string_view (*level)(const void* context, int16_t level_index, int64_t level_number);
+  const void* context;
+};
+
+struct ReportCellViewState {
+  Object* adapter;               // the destination adapter that made the view
+  Object* document;              // the adapter's document (its 765)
+  int32_t new_file_mode;         // the adapter's 559
+  uint8_t has_page;              // the dimensions present
+  uint8_t has_row;
+  uint8_t skip;                  // output_page writes nothing, only empties the trees
+  uint8_t reserved;
+  ReportTableOptions options;
+  ReportStyles styles;
+  ReportTexts texts;
+  CrossingList page, rows, columns;      // the crossings of each dimension
+  const Crossing* page_crossing;         // the current page's crossing
+  const CrossingCell* cells;             // row crossing * column crossings + column crossing
+  int32_t cell_count;
+  int32_t data_rows;
+  int32_t data_columns;
+  int32_t reserved2;
+  const int32_t* row_map;                // data_rows entries: data row -> row crossing
+  const int32_t* column_map;             // data_columns entries: data column -> column crossing
+  const int16_t* column_widths;          // data_columns entries
+  int32_t level_count;                   // class variables
+  const int64_t* levels;                 // the current cell's level numbers
+  const ReportPendingValue* pending;     // in position order
+  int32_t pending_count;
+  int32_t pending_index;                 // advanced by next_cell
+  Pool* page_pool;
+};
+
+// One visit of the cell walk: the cell and its level numbers.
+struct ReportCellVisit {
+  int32_t cell;
+  std::span<const int64_t> levels;
+};
+
+Status report_cell_view_setup(ClassRequest* request);  // REPORT.CELL_VIEW
+
+// The state of a view of a class derived from REPORT.CELL_VIEW.
+ReportCellViewState* report_cell_view_state(Object* view);
+
+// One page: 1637 for every visit (a cell index outside the cells, or levels
+// longer than the level count, fail before the call), then 1636.
+Status report_cell_view_page(Object* view, std::span<const ReportCellVisit> visits);
+
+// The state's counts checked against its arrays: st::bad_item and one log
+// line for the first that does not fit.
+Status report_cell_view_check(const ReportCellViewState& state);

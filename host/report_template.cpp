@@ -1,0 +1,201 @@
+// "Template"."Report": the template a report table is drawn with. It keeps the
+// variables, formats and styles it makes for the table's crossings (styles
+// given to it become its own and go with it), the report table, the class
+// information and the summary.
+#include <algorithm>
+#include <cstring>
+#include <memory_resource>
+#include <vector>
+
+#include "host/collection_pool.h"
+#include "host/methods.h"
+#include "host/report_classes.h"
+
+namespace {
+struct Parts {
+  explicit Parts(Pool* pool) : resource(pool), variables(&resource), styles(&resource), formats(&resource) {}
+  CollectionPoolResource resource;
+  std::pmr::vector<TemplateVariable*> variables;
+  std::pmr::vector<TemplateStyle*> styles;
+  std::pmr::vector<TemplateFormat*> formats;
+};
+
+struct TemplateData {
+  Parts* parts;
+  Object* report_table;     // 1129
+  Object* class_info;       // 1131
+  Object* summary;          // 1120
+  void* item_cell_style;    // 1138
+  TemplateVariable* header; // 1136: the variable header terms name
+  void* name;               // 138: a string handle
+  int32_t finished;         // 1097
+};
+
+TemplateData* data(Object* self, const ClassRecord* context) { return data_of<TemplateData>(self, context); }
+
+void copy_name(char* to, std::string_view from) {
+  const size_t n = std::min(from.size(), static_cast<size_t>(kReportNameSize - 1));
+  if (n > 0) std::memcpy(to, from.data(), n);
+  to[n] = '\0';
+}
+
+// Keeps a record in the template's pool and its list.
+template <class T>
+T* keep(Object* self, std::pmr::vector<T*>& list) {
+  auto* r = static_cast<T*>(pool_alloc(self->pool, sizeof(T)));
+  if (!r) return nullptr;
+  try {
+    list.push_back(r);
+  } catch (const std::bad_alloc&) {
+    pool_free(self->pool, r);
+    return nullptr;
+  }
+  return r;
+}
+
+bool same_name(const TemplateVariable* v, const AttributeItem& key) {
+  if (key.type == ty::handle) return v->name_handle && v->name_handle == key.v.ptr;
+  return key.type == ty::text && !v->name_handle && key.text_view() == v->name;
+}
+
+Status template_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1 || !items) return st::bad_item;
+  items[0] = item_obj_out(items[0].id);
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s)) return s;
+  Object* made = items[0].v.obj;
+  TemplateData* d = data(made, context);
+  d->parts = collection_make<Parts>(made->pool);
+  d->header = d->parts ? static_cast<TemplateVariable*>(pool_alloc(made->pool, sizeof(TemplateVariable))) : nullptr;
+  if (!d->header) {
+    collection_drop(made->pool, d->parts);
+    d->parts = nullptr;
+    call_fixed(made, made->cls, sel::delete_, 0, nullptr);
+    items[0].v.obj = nullptr;
+    return st::out_of_memory;
+  }
+  copy_name(d->header->name, "_header_");
+  return s;
+}
+
+Status template_delete(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (!self) return 0;
+  TemplateData* d = data(self, context);
+  if (d->parts) {
+    for (TemplateStyle* style : d->parts->styles) {
+      if (style->style) host_delete(style->style);
+      pool_free(self->pool, style);
+    }
+    for (TemplateVariable* v : d->parts->variables) pool_free(self->pool, v);
+    for (TemplateFormat* f : d->parts->formats) pool_free(self->pool, f);
+    collection_drop(self->pool, d->parts);
+  }
+  if (d->header) pool_free(self->pool, d->header);
+  d->parts = nullptr;
+  d->header = nullptr;
+  return call_fixed(self, context->parent, sel::delete_, count, items);
+}
+
+// 1122: {0, 66 or 20} name, {0, 7} out; optional {296} label, {1124} kind,
+// {103} value kind, {102} number.
+Status define_variable(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 2 || !items) return st::bad_item;
+  TemplateData* d = data(self, context);
+  TemplateVariable* v = keep(self, d->parts->variables);
+  if (!v) return st::out_of_memory;
+  if (items[0].type == ty::handle) v->name_handle = items[0].v.ptr;
+  else copy_name(v->name, items[0].text_view());
+  Items rest(count - 2, items + 2);
+  if (AttributeItem* label = rest.find(attr::label)) v->label = label->v.ptr;
+  v->kind = rest.i32(attr::variable_create);
+  v->value_kind = rest.i32(attr::value_type);
+  v->number = rest.i32(attr::frame_depth);
+  answer_ptr(items[1], v);
+  items[1].type = ty::v64;
+  return 0;
+}
+
+// 1125: {0, 66 or 20} name, {0, 7} out: the variable, or null.
+Status find_variable(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 2 || !items) return st::bad_item;
+  TemplateData* d = data(self, context);
+  items[1].v.ptr = nullptr;
+  for (TemplateVariable* v : d->parts->variables)
+    if (same_name(v, items[0])) items[1].v.ptr = v;
+  return 0;
+}
+
+// 1127: {0, 2} decimals, {0, 2} width, {0, 20} name, {0, 7} out.
+Status make_format(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 4 || !items) return st::bad_item;
+  TemplateFormat* f = keep(self, data(self, context)->parts->formats);
+  if (!f) return st::out_of_memory;
+  f->decimals = item_int(items[0]);
+  f->width = item_int(items[1]);
+  copy_name(f->name, items[2].text_view());
+  items[3].v.ptr = f;
+  return 0;
+}
+
+// 1128: {0, 7} out, then {138, 20} a name and {1830, 12} the style, which the
+// template keeps.
+Status make_style(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1 || !items) return st::bad_item;
+  TemplateData* d = data(self, context);
+  Items rest(count - 1, items + 1);
+  Object* style = rest.obj(attr::override_style);
+  for (TemplateStyle* kept : d->parts->styles)
+    if (style && kept->style == style) {
+      items[0].v.ptr = kept;
+      return 0;
+    }
+  TemplateStyle* t = keep(self, d->parts->styles);
+  if (!t) return st::out_of_memory;
+  copy_name(t->name, rest.text(attr::name));
+  t->style = style;
+  items[0].v.ptr = t;
+  return 0;
+}
+
+Status attach_table(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1 || !items) return st::bad_item;
+  data(self, context)->report_table = items[0].v.obj;
+  return 0;
+}
+
+Status finish(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  data(self, context)->finished = 1;
+  return 0;
+}
+
+// 1120: {0, 12} the summary; the variable selection it answers is every variable.
+Status attach_summary(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1 || !items) return st::bad_item;
+  data(self, context)->summary = items[0].v.obj;
+  return 0;
+}
+
+constexpr Method kMethods[] = {
+    {sel::new_, template_new, Bind::class_method},
+    {sel::delete_, template_delete, Bind::instance},
+    {sel::define_variable, define_variable, Bind::instance},
+    {sel::find_variable, find_variable, Bind::instance},
+    {sel::make_format, make_format, Bind::instance},
+    {sel::make_style, make_style, Bind::instance},
+    {sel::attach_report_table, attach_table, Bind::instance},
+    {sel::finish_template, finish, Bind::instance},
+    {sel::attach_summary, attach_summary, Bind::instance},
+};
+const AttributeDeclaration kAttributes[] = {
+    {attr::class_info, offsetof(TemplateData, class_info), attraccess::read_write, ty::object, 0, 0, 0},
+    {attr::header_reference, offsetof(TemplateData, header), attraccess::read_only, ty::v64, 0, 0, 0},
+    {attr::item_cell_style, offsetof(TemplateData, item_cell_style), attraccess::read_write, ty::v64, 0, 0, 0},
+    {attr::name, offsetof(TemplateData, name), attraccess::read_write, ty::handle, 0, 0, 0},
+};
+const char* const kModules[] = {"HOST    "};
+}  // namespace
+
+Status report_template_setup(ClassRequest* request) {
+  return setup_class(request, {"TEMPLATE", "REPORT", "BASE.OBJECT", kModules, kAttributes, sizeof(TemplateData)},
+                     kMethods);
+}

@@ -1,0 +1,225 @@
+// Heading trees built cell by cell: equal headings merge, levels keep their
+// order, breadths count the data columns beneath, and column headings are
+// filled up to the crossing's levels; GENDOC.REPORT_NODE through the
+// allocation-failure loop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/report/heading_tree.h"
+#include "destinations/generic/report/report_node.h"
+#include "host/collection_tree.h"
+#include "host/methods.h"
+#include "host/pools.h"
+#include "host/tasks.h"
+#include "support/failure_loop.h"
+#include "support/session_env.h"
+
+namespace testing_support {
+namespace {
+struct NodeEnv : SessionEnv {
+  NodeEnv() { host_register_module("quvmrk", quvmrk); }
+};
+
+const std::map<int64_t, std::string> kLabels = {{1, "Sex"}, {2, " "}, {3, "Mean"}};
+const LabelText kText = [](int64_t h) -> std::string_view {
+  auto it = kLabels.find(h);
+  return it == kLabels.end() ? std::string_view() : std::string_view(it->second);
+};
+const CrossingVariable kSex{21, 1, {}};
+const StyleRecord kPlain{};
+
+CrossingTerm class_term(int64_t label) {
+  CrossingTerm t{};
+  t.element_kind = crossing_element::term;
+  t.type = term_type::class_variable;
+  t.label = label;
+  t.variable = &kSex;
+  t.label_style = &kPlain;
+  t.value_style = &kPlain;
+  return t;
+}
+
+// A tree of one dimension with one crossing: root, the crossing's group
+// node, and what the cells add below it.
+struct Tree {
+  Pool* pool = wmrpc(0, 1024, 0, host_current_context());  // the page pool: records and nodes go with it
+  HeadingRecord root_record{}, crossing_record{};
+  Object* root = nullptr;
+  Object* crossing_node = nullptr;
+  CrossingTerm lead{}, term;
+  const CrossingTerm* elements[2];
+  Crossing crossing{1, {}, elements};
+  HeadingDirection direction;
+
+  Tree(int64_t label, int16_t levels, HeadingDirection d) : term(class_term(label)), direction(d) {
+    lead.level_count = levels;
+    elements[0] = &lead;
+    elements[1] = &term;
+    if (pool && report_new_node(&root_record, nullptr, -1, pool, &root) == 0)
+      report_new_node(&crossing_record, root, -1, pool, &crossing_node);
+  }
+  ~Tree() {
+    host_delete(root);
+    if (pool) xmpoold(pool);
+  }
+
+  int32_t cell(int64_t level) {
+    const int64_t levels[] = {level};
+    HeadingRecord entries[4];
+    HeadingEntries counts;
+    EXPECT_EQ(report_heading_entries(crossing, direction, -1, levels, kText, entries, &counts), 0);
+    int32_t added = -1;
+    EXPECT_EQ(report_heading_update({crossing_node, &crossing, direction, {entries, 4}, counts, pool}, &added), 0);
+    return added;
+  }
+
+  // "kind:label/breadth" per node, children in brackets.
+  std::string shape(Object* node) const {
+    std::string out;
+    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) {
+      const HeadingRecord* r = report_node_record(c);
+      out += std::to_string(r->kind) + ":" + std::to_string(r->label) + "/" + std::to_string(r->breadth);
+      if (tree_data(c)->first_child) out += "[" + shape(c) + "]";
+      out += " ";
+    }
+    return out;
+  }
+  // Heading rows below the crossing's node: the tree's depth there.
+  static int32_t depth(Object* node) {
+    int32_t deepest = 0;
+    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next)
+      deepest = std::max(deepest, 1 + depth(c));
+    return deepest;
+  }
+};
+
+TEST(ReportHeadingTree, OneLabelledClassWithThreeLevelsGivesTwoHeadingRows) {
+  NodeEnv env;
+  Tree t(1, 2, HeadingDirection::column);
+  EXPECT_EQ(t.cell(2), 2) << "label and level";
+  EXPECT_EQ(t.cell(1), 1);
+  EXPECT_EQ(t.cell(3), 1);
+  EXPECT_EQ(t.cell(2), 0) << "the same crossing and level adds nothing";
+  EXPECT_EQ(t.shape(t.crossing_node), "2:1/3[1:1/1 1:2/1 1:3/1 ] ");
+  EXPECT_EQ(Tree::depth(t.crossing_node), 2);
+}
+
+TEST(ReportHeadingTree, LevelsGoInAscendingOrderWhateverTheCellOrder) {
+  NodeEnv env;
+  const struct {
+    std::vector<int64_t> cells;
+    std::string shape;
+  } cases[] = {
+      {{5, 2, 9, 7}, "2:1/4[1:2/1 1:5/1 1:7/1 1:9/1 ] "},
+      {{3, 3, 1}, "2:1/2[1:1/1 1:3/1 ] "},
+  };
+  for (const auto& c : cases) {
+    Tree t(1, 2, HeadingDirection::column);
+    for (int64_t level : c.cells) t.cell(level);
+    EXPECT_EQ(t.shape(t.crossing_node), c.shape);
+  }
+}
+
+TEST(ReportHeadingTree, ColumnHeadingsAreFilledToTheCrossingsLevels) {
+  NodeEnv env;
+  // The leading element says three heading levels; label and level give two:
+  // one filler (a group record) closes the chain.
+  Tree column(1, 3, HeadingDirection::column);
+  EXPECT_EQ(column.cell(4), 3);
+  EXPECT_EQ(column.shape(column.crossing_node), "2:1/1[1:4/1[0:0/1 ] ] ");
+  // Rows get no fillers; a blank label is kept under the variable's name as a placeholder.
+  Tree row(2, 3, HeadingDirection::row);
+  EXPECT_EQ(row.cell(4), 2);
+  EXPECT_EQ(row.shape(row.crossing_node), "2:21/1[1:4/1 ] ");
+  EXPECT_TRUE(report_node_record(tree_data(row.crossing_node)->first_child)->placeholder);
+}
+
+TEST(ReportHeadingTree, EntryCountsThatDoNotFitAreRefused) {
+  NodeEnv env;
+  Tree t(1, 2, HeadingDirection::column);
+  HeadingRecord entries[2]{};
+  for (HeadingEntries counts : {HeadingEntries{3, 0}, HeadingEntries{1, 2}, HeadingEntries{-1, 0}}) {
+    EXPECT_EQ(report_heading_update({t.crossing_node, &t.crossing, t.direction, entries, counts, t.pool}, nullptr),
+              st::bad_item);
+  }
+  t.lead.level_count = 0;  // fewer levels than the entries that take one
+  const int64_t levels[] = {1};
+  HeadingEntries counts;
+  ASSERT_EQ(report_heading_entries(t.crossing, t.direction, -1, levels, kText, entries, &counts), 0);
+  EXPECT_EQ(report_heading_update({t.crossing_node, &t.crossing, t.direction, entries, counts, t.pool}, nullptr),
+            st::bad_item);
+  EXPECT_EQ(t.shape(t.crossing_node), "");
+}
+
+// node_update: the first update takes the writer's name with the node's own
+// flags (less the heading-merge bit); later updates change nothing.
+TEST(ReportNode, FirstUpdateTakesTheWritersStyleName) {
+  NodeEnv env;
+  StyleRecord own{};
+  own.flags = style_flag::format_value | style_flag::from_heading;
+  HeadingRecord record{};
+  record.style = &own;
+  Object* node = nullptr;
+  ASSERT_EQ(report_new_node(&record, nullptr, -1, host_current_context()->pool, &node), 0);
+  StyleRecord writer{};
+  writer.name_length = 6;
+  std::memcpy(writer.name, "Header", 6);
+  AttributeItem nested[] = {item_obj(attr::positional, nullptr), item_obj(attr::positional, nullptr),
+                            item_ptr(attr::positional, &writer)};
+  auto update = [&] {
+    return send(node, sel::update, item_i32(attr::aspect, 100), item_list(attr::reader_items, nested, 3));
+  };
+  ASSERT_EQ(update(), 0);
+  ASSERT_NE(record.style, &own);
+  EXPECT_EQ(std::string(record.style->name, static_cast<size_t>(record.style->name_length)), "Header");
+  EXPECT_EQ(record.style->flags, style_flag::format_value);
+  const StyleRecord* first = record.style;
+  writer.name_length = 4;
+  ASSERT_EQ(update(), 0);
+  EXPECT_EQ(record.style, first) << "updated once";
+  EXPECT_EQ(send(node, sel::update), 0) << "already updated: nothing asked";
+  host_delete(node);
+}
+
+const FailureCase<NodeEnv> kCases[] = {
+    {"GENDOC.REPORT_NODE",
+     [](NodeEnv&) {
+       // The node's fresh style record lives in its pool, as long as the page.
+       Pool* page = wmrpc(0, 1024, 0, host_current_context());
+       if (!page) return st::out_of_memory;
+       static HeadingRecord record{};
+       record = {};
+       AttributeItem placement = item_ptr(attr::pool, page);
+       Status s = object_life("gendoc", "report_node", {item_ptr(attr::node_value, &record)}, [](Object* node) {
+         StyleRecord writer{};
+         AttributeItem nested[] = {item_obj(attr::positional, nullptr), item_obj(attr::positional, nullptr),
+                                   item_ptr(attr::positional, &writer)};
+         return send(node, sel::update, item_i32(attr::aspect, 100), item_list(attr::reader_items, nested, 3));
+       }, &placement);
+       xmpoold(page);
+       return s;
+     }},
+    {"heading tree cells",
+     [](NodeEnv&) {
+       Tree t(1, 3, HeadingDirection::column);
+       if (!t.crossing_node) return st::out_of_memory;
+       for (int64_t level : {2, 1}) {
+         const int64_t levels[] = {level};
+         HeadingRecord entries[4];
+         HeadingEntries counts;
+         Status s = report_heading_entries(t.crossing, t.direction, -1, levels, kText, entries, &counts);
+         if (s == 0) s = report_heading_update({t.crossing_node, &t.crossing, t.direction, {entries, 4}, counts, t.pool}, nullptr);
+         if (failed(s)) return s;
+       }
+       return Status{0};
+     }},
+};
+YOL_FAILURE_LOOP(ReportNodeLoop, NodeEnv, kCases);
+}  // namespace
+}  // namespace testing_support

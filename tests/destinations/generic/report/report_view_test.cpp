@@ -1,0 +1,404 @@
+// GENDOC.REPORT_VIEW over the host's cell walk, fed explicit crossings: the
+// document events of a page (golden traces), the box cell's rules, one page
+// break per later page, counts that do not fit, and the failure loop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "destinations/generic/quvmrk.h"
+#include "destinations/generic/report/report_view.h"
+#include "host/log.h"
+#include "host/methods.h"
+#include "host/pools.h"
+#include "host/report_cell_view.h"
+#include "host/tasks.h"
+#include "support/class_builder.h"
+#include "support/failure_loop.h"
+#include "support/session_env.h"
+#include "yol/include/yol_services.h"
+
+namespace testing_support {
+namespace {
+std::vector<std::string>& events() {
+  static std::vector<std::string> e;
+  return e;
+}
+
+std::string value_of(const AttributeItem& it) {
+  switch (it.type) {
+    case ty::byte: return std::string("'") + static_cast<char>(it.v.b) + "'";
+    case ty::i32: return std::to_string(it.v.i32);
+    case ty::text: return "\"" + std::string(it.text_view()) + "\"";
+    case ty::object: return it.v.obj ? "obj" : "null";
+    case ty::pointer: return it.v.ptr ? "ptr" : "null";
+    default: return "type" + std::to_string(it.type);
+  }
+}
+
+Status record(std::string who, int32_t selector, int32_t count, AttributeItem* items) {
+  std::string line = who + " " + std::string(wobsels(selector));
+  for (int32_t i = 0; i < count; ++i) {
+    // The raw value's address, the heading marker and the value type say
+    // little in a trace line; the rest is what the destination sees.
+    if (items[i].id == attr::raw_value || items[i].id == attr::override_no_cache || items[i].id == attr::override_style)
+      continue;
+    line += " " + (items[i].id ? std::to_string(items[i].id) : std::string()) + "=" + value_of(items[i]);
+  }
+  events().push_back(line);
+  return 0;
+}
+Status doc_event(Object*, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  return record("doc", selector, count, items);
+}
+Status oda_event(Object*, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  return record("oda", selector, count, items);
+}
+
+struct ViewEnv : SessionEnv {
+  ~ViewEnv() { zyold(); }
+  ViewEnv() {
+    zyoli();  // the main module's services, as a loaded module finds them
+    yolv::yolgsm();  // the session's string store, which outlives any one view
+    host_register_module("quvmrk", quvmrk);
+    events().clear();
+    std::vector<TestMethod> doc;
+    for (int32_t s : {sel::table_start, sel::table_end, sel::colspec_start, sel::colspec, sel::colspec_end,
+                      sel::head_start, sel::head_end, sel::body_start, sel::body_end, sel::row_start, sel::row_end,
+                      sel::format_cell, sel::format_caption, sel::association_start, sel::association_end})
+      doc.push_back({s, doc_event});
+    add_test_class({"TREP", "DOC", "BASE.OBJECT", 0, doc, {}});
+    add_test_class({"TREP", "ODA", "BASE.OBJECT", 0,
+                    {{sel::new_page, oda_event}, {sel::new_body, oda_event}, {sel::add_object, oda_event},
+                     {sel::end_object, oda_event}},
+                    {}});
+  }
+};
+
+// Labels: 1 "Sex", 2 "Age", 3 "Mean", 4 "Region". Levels: Sex 1 F, 2 M;
+// Age its number; Region 1 East, 2 West.
+std::string_view label(const void*, int64_t handle) {
+  static const std::map<int64_t, std::string> labels = {{1, "Sex"}, {2, "Age"}, {3, "Mean"}, {4, "Region"}};
+  auto it = labels.find(handle);
+  return it == labels.end() ? std::string_view() : std::string_view(it->second);
+}
+std::string_view level(const void*, int16_t index, int64_t number) {
+  static const std::string f = "F", m = "M", east = "East", west = "West";
+  static std::string age;
+  if (index == 1) return number == 1 ? f : m;
+  if (index == 3) return number == 1 ? east : west;
+  age = std::to_string(number);
+  return age;
+}
+
+StyleRecord style_named(const char* name) {
+  StyleRecord s{};
+  s.name_length = static_cast<int16_t>(std::strlen(name));
+  std::memcpy(s.name, name, static_cast<size_t>(s.name_length));
+  return s;
+}
+
+// Sex by Mean in the columns; Age in the rows (when asked); Region as the
+// page (when asked). One crossing each, so one crossing cell.
+struct Table {
+  CrossingVariable sex{11, 1, {}}, age{12, 2, {}}, region{13, 3, {}};
+  CrossingTerm column_lead{}, row_lead{}, page_lead{}, sex_term{}, mean_term{}, age_term{}, region_term{};
+  const CrossingTerm* column_elements[3] = {&column_lead, &sex_term, &mean_term};
+  const CrossingTerm* row_elements[2] = {&row_lead, &age_term};
+  const CrossingTerm* page_elements[2] = {&page_lead, &region_term};
+  Crossing column_crossing{2, {}, column_elements}, row_crossing{1, {}, row_elements}, page_crossing{1, {}, page_elements};
+  const Crossing* column_list[1] = {&column_crossing};
+  const Crossing* row_list[1] = {&row_crossing};
+  const Crossing* page_list[1] = {&page_crossing};
+  StyleRecord data = style_named("Data"), header = style_named("Header"), footer = style_named("Footer"),
+              table_style = style_named("Table"), box = style_named("Box"), before = style_named("BeforeCaption"),
+              after = style_named("AfterCaption"), label_style = style_named("Header");
+  CrossingCell cell{};
+  uint8_t no_sharing[1] = {0};
+  int32_t maps[2] = {0, 0};
+  int16_t widths[2] = {8, 8};
+  ReportPendingValue values[4] = {{1.5, 0, 0}, {2.5, 1, 0}, {3.5, 2, 0}, {4.5, 3, 0}};
+  bool blank_row_statistic = false;
+  Pool* page_pool = nullptr;
+  Object* view = nullptr;
+  Object* doc = nullptr;
+  Object* oda = nullptr;
+
+  static CrossingTerm term(int16_t type, int64_t label_handle, const CrossingVariable* v, const StyleRecord* style) {
+    CrossingTerm t{};
+    t.element_kind = crossing_element::term;
+    t.type = type;
+    t.label = label_handle;
+    t.variable = v;
+    t.label_style = style;
+    t.value_style = style;
+    return t;
+  }
+
+  Status make(bool rows, bool page) {
+    sex_term = term(term_type::class_variable, 1, &sex, &label_style);
+    mean_term = term(term_type::statistic, 3, nullptr, &label_style);
+    age_term = blank_row_statistic ? term(term_type::statistic, 0, nullptr, &label_style)
+                                   : term(term_type::class_variable, 2, &age, &label_style);
+    region_term = term(term_type::class_variable, 4, &region, &label_style);
+    column_lead.level_count = 3;
+    row_lead.level_count = 1;
+    cell.statistic = 5;
+    cell.format.width = 8;
+    cell.format.decimals = 2;
+    cell.style = data;
+    page_pool = wmrpc(0, 1024, 0, host_current_context());
+    if (!page_pool) return st::out_of_memory;
+    Status s = host_new_inst("trep", "doc", &doc, nullptr);
+    if (!s) s = host_new_inst("trep", "oda", &oda, nullptr);
+    if (!s) s = host_new_inst("gendoc", "report_view", &view, nullptr);
+    if (s) return s;
+    ReportCellViewState& c = *report_cell_view_state(view);
+    c.adapter = oda;
+    c.document = doc;
+    c.has_row = rows;
+    c.has_page = page;
+    c.options.table_style = &table_style;
+    c.options.box_style = &box;
+    c.options.column_level_flags = no_sharing;
+    c.options.row_level_flags = no_sharing;
+    c.options.missing_text = "-";
+    c.styles = {&cell.style, &before, &after, &header, &footer, &header};
+    c.texts = {label, level, nullptr};
+    c.columns = {column_list, 1, 0};
+    if (rows) c.rows = {row_list, 1, 0};
+    if (page) {
+      c.page = {page_list, 1, 0};
+      c.page_crossing = &page_crossing;
+    }
+    c.cells = &cell;
+    c.cell_count = 1;
+    c.data_columns = 2;
+    c.column_map = maps;
+    c.column_widths = widths;
+    c.data_rows = rows ? 2 : 1;
+    c.row_map = maps;
+    c.level_count = 3;
+    c.pending = values;
+    c.pending_count = rows ? 4 : 2;
+    c.page_pool = page_pool;
+    return send(view, sel::setup);
+  }
+  ~Table() {
+    host_delete(view);
+    host_delete(doc);
+    host_delete(oda);
+    if (page_pool) xmpoold(page_pool);  // the headings of the last page
+  }
+  ReportCellViewState& state() { return *report_cell_view_state(view); }
+
+  // The cells of one page: each (sex, age) in row order, region 1.
+  Status page() {
+    static const int64_t levels[4][3] = {{1, 12, 1}, {2, 12, 1}, {1, 13, 1}, {2, 13, 1}};
+    std::vector<ReportCellVisit> visits;
+    for (int32_t i = 0; i < (state().has_row ? 4 : 2); ++i) visits.push_back({0, levels[i]});
+    state().levels = levels[0];
+    return report_cell_view_page(view, visits);
+  }
+};
+
+std::string joined() {
+  std::string out;
+  for (const auto& e : events()) out += e + "\n";
+  return out;
+}
+
+const char kColumnHeadings[] =
+    "doc colspec_start\n"
+    "doc colspec =8 ='R' =5\n"
+    "doc colspec =8 ='R' =5\n"
+    "doc colspec_end\n"
+    "doc head_start\n"
+    "doc row_start\n"
+    "doc format_cell 153=\"Sex\" 380=\"Header\" 103=20 922=1 843=1 842=2 2343='C'\n"
+    "doc row_end\n"
+    "doc row_start\n"
+    "doc format_cell 153=\"F\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+    "doc format_cell 153=\"M\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+    "doc row_end\n"
+    "doc row_start\n"
+    "doc format_cell 153=\"Mean\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+    "doc format_cell 153=\"Mean\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+    "doc row_end\n";
+
+std::string data_cell(const char* text) {
+  return std::string("doc format_cell 153=\"") + text +
+         "\" 380=\"Data\" 2343='R' 2634='B' 103=5 2543=8 1989=8 2713=2 3359=\"8.2\"\n";
+}
+
+TEST(ReportView, ColumnsOnlyWriteNoBoxCellAndOneDataRow) {
+  ViewEnv env;
+  Table t;
+  ASSERT_EQ(t.make(false, false), 0);
+  ASSERT_EQ(t.page(), 0) << joined();
+  EXPECT_EQ(joined(), "doc table_start 380=\"Table\" 1612=0\n" + std::string(kColumnHeadings) +
+                          "doc head_end\ndoc body_start\ndoc row_start\n" + data_cell("    1.50") +
+                          data_cell("    2.50") + "doc row_end\ndoc body_end\ndoc table_end\n");
+}
+
+TEST(ReportView, RowsOpenWithTheBoxCellAndCloseEachLeafWithItsDataCells) {
+  ViewEnv env;
+  Table t;
+  ASSERT_EQ(t.make(true, false), 0);
+  t.state().options.box_text = "Box text";
+  ASSERT_EQ(t.page(), 0) << joined();
+  std::string headings = kColumnHeadings;
+  // One row heading column; the box cell opens the first heading row, which the first heading shares.
+  headings.replace(0, 18, "doc colspec_start\ndoc colspec =0 ='C' =0\n");
+  headings.replace(headings.find("doc row_start\n"), 14,
+                   "doc row_start\ndoc format_cell 153=\"Box text\" 380=\"Box\" 2343='C' 2634='C' 103=20 922=1 842=1 843=3\n");
+  EXPECT_EQ(joined(), "doc table_start 380=\"Table\" 1612=1\n" + headings +
+                          "doc head_end\ndoc body_start\ndoc row_start\n"
+                          "doc format_cell 153=\"12\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n" +
+                          data_cell("    1.50") + data_cell("    2.50") +
+                          "doc row_end\ndoc row_start\n"
+                          "doc format_cell 153=\"13\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n" +
+                          data_cell("    3.50") + data_cell("    4.50") + "doc row_end\ndoc body_end\ndoc table_end\n");
+}
+
+// The lines that start with a prefix.
+std::vector<std::string> lines_with(const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const auto& e : events())
+    if (e.compare(0, prefix.size(), prefix) == 0) out.push_back(e);
+  return out;
+}
+
+TEST(ReportView, LaterPagesBreakOnceByPageOrBody) {
+  const struct {
+    const char* name;
+    uint8_t as_body;
+    int32_t new_file_mode;
+    const char* second_page_break;
+  } cases[] = {
+      {"new page", 0, 0, "oda new_page 949=1"},
+      {"page break as a new body", 1, 0, "oda new_body =2"},
+      {"a new body in new-file mode 2 is a new page", 1, 2, "oda new_page 949=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewEnv env;
+    Table t;
+    ASSERT_EQ(t.make(false, false), 0);
+    t.state().options.page_break_as_body = c.as_body;
+    t.state().new_file_mode = c.new_file_mode;
+    ASSERT_EQ(t.page(), 0);
+    EXPECT_EQ(lines_with("oda new_"), std::vector<std::string>{}) << "the first page";
+    const size_t first = events().size();
+    ASSERT_EQ(t.page(), 0);
+    EXPECT_EQ(lines_with("oda new_"), std::vector<std::string>{c.second_page_break});
+    EXPECT_EQ(events()[first], c.second_page_break) << "before anything of the page";
+    // Each page builds its headings again from its own cells.
+    EXPECT_EQ(lines_with("doc format_cell 153=\"Sex\"").size(), 2u);
+  }
+}
+
+TEST(ReportView, PageHeadingGoesInTheBoxOrAboveTheTable) {
+  const struct {
+    const char* name;
+    uint8_t in_box;
+    const char* box_text;
+    std::string box_cell;
+    std::vector<std::string> captions;
+  } cases[] = {
+      {"in the box", 1, nullptr, "153=\"Region East\"", {}},
+      {"a caption, the box empty", 0, nullptr, "153=\"\"",
+       {"doc format_caption 1628='T' 153=\"Region East\" 380=\"Header\" 2343='L' 576=1"}},
+      {"box text wins", 1, "Box", "153=\"Box\"", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewEnv env;
+    Table t;
+    ASSERT_EQ(t.make(true, true), 0);
+    t.state().options.heading_in_box = c.in_box;
+    t.state().options.box_text = c.box_text;
+    ASSERT_EQ(t.page(), 0) << joined();
+    EXPECT_EQ(lines_with("oda add_object"), std::vector<std::string>{"oda add_object 1022=1 153=\"Region East\""});
+    const auto box = lines_with("doc format_cell " + c.box_cell + " 380=\"Box\"");
+    EXPECT_EQ(box.size(), 1u) << joined();
+    EXPECT_EQ(lines_with("doc format_caption"), c.captions);
+    EXPECT_EQ(lines_with("doc association_").size(), c.captions.empty() ? 0u : 2u);
+    EXPECT_EQ(events().back(), "oda end_object");
+  }
+}
+
+TEST(ReportView, AContinuedTableGetsTheCaptionBelowInAnAssociation) {
+  ViewEnv env;
+  Table t;
+  ASSERT_EQ(t.make(false, false), 0);
+  t.state().options.continuation = 1;
+  ASSERT_EQ(t.page(), 0) << joined();
+  EXPECT_EQ(lines_with("doc format_caption"),
+            std::vector<std::string>{"doc format_caption 1628='B' 153=\"(continued)\" 380=\"AfterCaption\" 2343='L' 576=2"});
+  EXPECT_EQ(events().front(), "doc association_start");
+  EXPECT_EQ(events().back(), "doc association_end");
+}
+
+TEST(ReportView, NoBoxCellWithoutRowHeadingColumns) {
+  ViewEnv env;
+  Table t;
+  t.blank_row_statistic = true;  // the only row term: a statistic without a label
+  ASSERT_EQ(t.make(true, false), 0);
+  ASSERT_EQ(t.page(), 0) << joined();
+  EXPECT_EQ(lines_with("doc format_cell 153=\"\" 380=\"Box\""), std::vector<std::string>{});
+  EXPECT_EQ(lines_with("doc table_start"), std::vector<std::string>{"doc table_start 380=\"Table\" 1612=0"});
+  EXPECT_EQ(lines_with("doc format_cell 153=\"Sex\"").size(), 1u) << "the column headings still come";
+}
+
+TEST(ReportView, CountsThatDoNotFitTheirArraysAreRefusedWithOneLogLine) {
+  ViewEnv env;
+  Table t;
+  ASSERT_EQ(t.make(true, false), 0);
+  const int32_t past[2] = {0, 1};  // one row crossing only
+  const int64_t levels[3] = {1, 12, 1};
+  struct Case {
+    const char* name;
+    void (*spoil)(ReportCellViewState&, const int32_t*);
+  } cases[] = {
+      {"a row map entry past the row crossings", [](ReportCellViewState& c, const int32_t* m) { c.row_map = m; }},
+      {"a column map entry past the column crossings", [](ReportCellViewState& c, const int32_t* m) { c.column_map = m; }},
+      {"more cells than crossings", [](ReportCellViewState& c, const int32_t*) { c.cell_count = 2; }},
+      {"a negative data column count", [](ReportCellViewState& c, const int32_t*) { c.data_columns = -1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReportCellViewState saved = t.state();
+    c.spoil(t.state(), past);
+    std::string log;
+    host_log_capture(&log);
+    EXPECT_EQ(send(t.view, sel::setup), st::bad_item);
+    host_log_capture(nullptr);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    t.state() = saved;
+  }
+  // A visit of a cell outside the cells, and a cell pointer from elsewhere.
+  const ReportCellVisit outside[] = {{1, levels}};
+  EXPECT_EQ(report_cell_view_page(t.view, outside), st::bad_item);
+  CrossingCell stranger{};
+  EXPECT_EQ(send(t.view, sel::process_level, item_ptr(attr::positional, &stranger),
+                 item_ptr(attr::positional, const_cast<int64_t*>(levels))),
+            st::bad_item);
+}
+
+const FailureCase<ViewEnv> kCases[] = {
+    {"GENDOC.REPORT_VIEW",
+     [](ViewEnv&) {
+       Table t;
+       Status s = t.make(true, true);
+       if (!s) s = t.page();
+       if (!s) s = t.page();
+       return s;
+     },
+     nullptr, nullptr, false, /*absorbs: make_room and one retry*/ true},
+};
+YOL_FAILURE_LOOP(ReportViewLoop, ViewEnv, kCases);
+}  // namespace
+}  // namespace testing_support

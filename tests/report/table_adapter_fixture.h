@@ -1,0 +1,344 @@
+// The report table adapter under test: the session's report client, a model
+// of a relational table, and stand-ins for what the adapter's output passes
+// through: an output manager and a server that write down each request, a
+// data object that files every row it is given (the staging document keeps
+// the first output's rows) and a table reader that gives the staged rows back.
+#pragma once
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client_fixture.h"
+#include "host/report_classes.h"
+#include "report/table_adapter.h"
+#include "report/table_render.h"
+#include "yol/include/data_records.h"
+
+namespace testing_support {
+inline namespace table_adapter_fixture {
+
+// One row as the data object held it: each column's bytes (texts as their
+// characters, handles as their texts, numbers as doubles).
+struct FiledRow {
+  std::vector<std::string> texts;
+  std::vector<double> numbers;
+  // Missing values compare by their bits.
+  bool operator==(const FiledRow& o) const {
+    return texts == o.texts && numbers.size() == o.numbers.size() &&
+           std::memcmp(numbers.data(), o.numbers.data(), numbers.size() * sizeof(double)) == 0;
+  }
+};
+inline void PrintTo(const FiledRow& r, std::ostream* os) {
+  for (const auto& t : r.texts) *os << "'" << t << "' ";
+  for (double d : r.numbers) *os << d << " ";
+}
+
+struct Stage {
+  std::vector<std::string> trace;      // requests to the manager and the server, in order
+  std::vector<FiledRow> staged, shown; // rows of the staging output and of the final output
+  int32_t staging_outputs = 0;
+  bool in_final = false;
+  Object* data = nullptr;
+  Object* strings = nullptr;
+  uint32_t* options = nullptr;
+  uint32_t options_at_staging = 0;
+  // A request that fails: its trace text (the request itself is written down).
+  std::string fail_at;
+  std::vector<int32_t> widths;          // the data object's column widths at the final output
+  std::vector<std::string> names;       // and its column names
+  // The report table at the final output: its crossings' terms, break direction and major order.
+  std::vector<std::string> column_terms, row_terms;
+  int32_t break_direction = -1, major_order = -1;
+  bool table_style = false;
+  std::string format_text;  // the report table's last formatted text
+};
+inline Stage& stage() {
+  static Stage s;
+  return s;
+}
+
+inline std::string handle_text(void* h) {
+  if (!h) return {};
+  Status s = 0;
+  return yolgstr_copy(stage().strings, static_cast<StringHandle>(h), &s);
+}
+
+// A crossing's terms: the variable's name, " blank" for a blank label and the
+// format ("f=NAMEw.d") of a term that has one.
+inline std::vector<std::string> describe(Object* crossing) {
+  std::vector<std::string> out;
+  for (int32_t i = 0; i < crossing_term_count(crossing); ++i) {
+    const ExpressionTerm* t = crossing_term(crossing, i);
+    const auto* v = static_cast<const TemplateVariable*>(t->variable);
+    std::string line = t->kind == 1 ? std::string("header") : v->name_handle ? handle_text(v->name_handle) : v->name;
+    if (t->blank_label) line += " blank";
+    if (const auto* f = static_cast<const TemplateFormat*>(t->format))
+      line += " f=" + std::string(f->name) + std::to_string(f->width) + "." + std::to_string(f->decimals);
+    out.push_back(line);
+  }
+  return out;
+}
+
+inline void look_at_table(Object* table) {
+  AttributeItem a[] = {item_of(attr::column_crossing, ty::object), item_of(attr::row_crossing, ty::object),
+                       item_of(attr::break_direction, ty::i32), item_of(attr::major_order, ty::i32),
+                       item_of(attr::style, ty::v64), item_of(attr::format_text, ty::handle)};
+  send(table, sel::get_attrs, std::span<AttributeItem>(a));
+  stage().column_terms = describe(a[0].v.obj);
+  stage().row_terms = describe(a[1].v.obj);
+  stage().break_direction = item_int(a[2]);
+  stage().major_order = item_int(a[3]);
+  stage().table_style = a[4].v.ptr != nullptr;
+  stage().format_text = handle_text(a[5].v.ptr);
+}
+
+inline Status noted(std::string line) {
+  stage().trace.push_back(line);
+  return stage().fail_at == line ? st::make(0x80008FFFu) : 0;
+}
+
+inline ColumnRecord* first_column(Object* data) {
+  AttributeItem first = item_of(attr::first_column, ty::v64);
+  send(data, sel::get_attrs, first);
+  return static_cast<ColumnRecord*>(first.v.ptr);
+}
+
+inline FiledRow file_row(Object* data) {
+  FiledRow row;
+  for (ColumnRecord* c = first_column(data); c; c = c->next) {
+    const char* at = static_cast<const char*>(c->source);
+    if (!at) continue;
+    if (c->type == coltype::number) {
+      double v = 0;
+      std::memcpy(&v, at, sizeof v);
+      row.numbers.push_back(v);
+    } else if (c->type == coltype::handle) {
+      void* h = nullptr;
+      std::memcpy(&h, at, sizeof h);
+      row.texts.push_back(handle_text(h));
+    } else {
+      // Compared without the blanks that pad it to the column's width.
+      std::string text(at, static_cast<size_t>(c->width));
+      text.erase(text.find_last_not_of(' ') + 1);
+      row.texts.push_back(text);
+    }
+  }
+  return row;
+}
+
+// The data object: BI.DATA, filing each row it is given.
+inline Status filing_put(Object* self, ClassRecord* context, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  (stage().in_final ? stage().shown : stage().staged).push_back(file_row(self));
+  return wobmth(self, context->parent, sel::put, n, items);
+}
+
+// The manager: makes objects through the class catalog and writes down the rest.
+inline Status manager_new_inst(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  std::vector<AttributeItem> copy(items, items + n);
+  for (AttributeItem& it : copy)
+    if (it.id == attr::class_name && it.text_view() == "data") it = item_text(attr::class_name, "filingdata");
+  Status s = wobmth(xobinit(nullptr), nullptr, sel::new_inst, n, copy.data());
+  for (int32_t i = 0; i < n; ++i) items[i].v = copy[static_cast<size_t>(i)].v;
+  if (!failed(s))
+    for (const AttributeItem& it : copy)
+      if (it.id == attr::class_name && it.text_view() == "filingdata") stage().data = copy[2].v.obj;
+  return s;
+}
+inline Status manager_dest(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  std::string line = "dest";
+  for (int32_t i = 0; i < n; ++i)
+    line += items[i].type == ty::text ? " " + std::string(items[i].text_view()) : " leave_out";
+  return noted(line);
+}
+inline Status manager_add_output(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  Items in(n, items);
+  const AttributeItem* templ = in.find(attr::template_name);
+  std::string line = "add_output";
+  if (templ && templ->type == ty::handle) {
+    line += " " + handle_text(templ->v.ptr);
+    stage().options_at_staging = stage().options ? *stage().options : 0;
+    ++stage().staging_outputs;
+  } else {
+    line += " report table " + handle_text(in.ptr(attr::label));
+    stage().in_final = true;
+    look_at_table(in.obj(attr::template_name));
+    for (ColumnRecord* c = first_column(in.obj(attr::data_object)); c; c = c->next) {
+      stage().widths.push_back(c->width);
+      stage().names.push_back(handle_text(c->name));
+    }
+  }
+  Status s = noted(line);
+  if (failed(s)) return s;
+  return host_new_inst("test", "rptout", &items[0].v.obj, nullptr);
+}
+inline Status manager_end_output(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  Status s = noted("end_output");
+  if (n > 0) host_delete(items[0].v.obj);
+  return s;
+}
+inline Status server_presentation(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  Items in(n, items);
+  return noted(std::string("presentation ") + std::string(in.text(attr::keyword)) +
+               (in.has(attr::close_it) ? " close" : " open"));
+}
+// The output object: the stored table is found and released again.
+inline Status output_locate(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  if (n > 0) items[0].v.ptr = &stage();
+  return noted("locate " + std::string(Items(n, items).text(attr::stored_table_path)));
+}
+inline Status output_release(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  return noted("release path");
+}
+
+// The table reader: gives back, row by row, what the staging output filed.
+struct ReaderFields {
+  Object* data;
+  int32_t next_row;
+};
+inline Status reader_attach(Object* self, ClassRecord* context, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  data_of<ReaderFields>(self, context)->data = Items(n, items).obj(attr::data_object);
+  return noted("attach reader");
+}
+inline Status reader_rows(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  if (selector == sel::set_attrs) return st::attr_not_set;
+  items[0].type = ty::dbl;
+  items[0].v.d = static_cast<double>(stage().staged.size());
+  return 0;
+}
+inline Status reader_next(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  ReaderFields* f = data_of<ReaderFields>(self, context);
+  if (f->next_row >= static_cast<int32_t>(stage().staged.size())) return st::bad_item;
+  const FiledRow& row = stage().staged[static_cast<size_t>(f->next_row++)];
+  size_t t = 0, k = 0;
+  for (ColumnRecord* c = first_column(f->data); c; c = c->next) {
+    char* at = static_cast<char*>(c->source);
+    if (c->type == coltype::number) {
+      std::memcpy(at, &row.numbers[k++], sizeof(double));
+    } else if (c->type == coltype::handle) {
+      const std::string& text = row.texts[t++];
+      StringHandle h = text.empty() ? nullptr : yolstxt(stage().strings, text.data(), static_cast<int32_t>(text.size()));
+      std::memcpy(at, &h, sizeof h);
+    } else {
+      const std::string& text = row.texts[t++];
+      std::memset(at, ' ', static_cast<size_t>(c->width));
+      std::memcpy(at, text.data(), std::min(text.size(), static_cast<size_t>(c->width)));
+    }
+  }
+  return 0;
+}
+
+// A model cell: a formatted text, a raw text, or no value; and its style text.
+struct CellSpec {
+  std::string formatted, raw, style;
+  bool no_value = false;
+};
+struct ColumnSpec {
+  std::string name, type, encoding, format;
+};
+
+class TableAdapterTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    stage() = Stage{};
+    stage().strings = strings_;
+    add_test_class({"TEST", "RPTMGR", "BASE.OBJECT", 16,
+                    {{sel::new_inst, manager_new_inst, 1}, {sel::dest, manager_dest, 1},
+                     {sel::add_output, manager_add_output, 1}, {sel::end_output, manager_end_output, 1}}, {}});
+    add_test_class({"TEST", "RPTSERVER", "BASE.OBJECT", 16, {{sel::presentation, server_presentation, 1}}, {}});
+    add_test_class({"TEST", "RPTOUT", "BASE.OBJECT", 16,
+                    {{sel::locate_document, output_locate, 1}, {sel::release_path, output_release, 1}}, {}});
+    add_test_class({"YOL", "TABLE_HELPER", "BASE.OBJECT", static_cast<int32_t>(sizeof(ReaderFields)),
+                    {{sel::attach, reader_attach, 1}, {sel::next, reader_next, 1}, {attr::stored_rows, reader_rows, 3}},
+                    {{attr::stored_rows, -1, attraccess::read_only, ty::dbl, 0, 0, 0}}});
+    ClassRecord* data = nullptr;
+    ASSERT_EQ(host_find_class("BI", "DATA", &data), 0);
+    add_test_class({"BI", "FILINGDATA", "BI.DATA", data->layout->instance_size, {{sel::put, filing_put, 1}}, {}});
+    manager_ = make("test", "rptmgr");
+    server_ = make("test", "rptserver");
+    SessionControlBlock* block = session_block();
+    saved_server_ = block->server.object;
+    block->server.object = server_;
+    stage().options = block ? &block->options : nullptr;
+  }
+  void TearDown() override {
+    if (adapter_) host_delete(adapter_);
+    adapter_ = nullptr;
+    if (SessionControlBlock* block = session_block()) block->server.object = saved_server_;
+    ClientTest::TearDown();
+  }
+
+  SessionControlBlock* session_block() { return yolggcb(session_->context); }
+
+  Object* adapter() {
+    if (!adapter_) {
+      const AttributeItem placement = item_ptr(attr::pool, pool_);
+      AttributeItem extra[] = {item_ptr(attr::proxy_table, const_cast<void**>(model_.table())),
+                               item_obj(attr::report_client, client()), item_obj(attr::output_manager_of, manager_),
+                               item_obj(attr::string_manager, strings_)};
+      EXPECT_EQ(host_new_inst("BI", "Table_Adapter", &adapter_, &placement, 4, extra), 0);
+    }
+    return adapter_;
+  }
+  TableAdapterData* adapter_data() {
+    ClassRecord* cls = nullptr;
+    EXPECT_EQ(host_find_class("BI", "TABLE_ADAPTER", &cls), 0);
+    return table_adapter_data(adapter(), cls);
+  }
+
+  // A relational table: its columns and rows of cells.
+  ModelNode* table(const std::vector<ColumnSpec>& columns, const std::vector<std::vector<CellSpec>>& rows,
+                   std::string kind = "2D") {
+    ModelNode* element = model_.node("table");
+    ModelNode* model = model_.node("model");
+    ModelNode* data = model_.node("model data");
+    ModelNode* collection = model_.node("columns");
+    ModelNode* result = model_.node("result");
+    element->set(96, 58, model).set(96, 55, std::string("Sales"));
+    model->set(23, 11, data).set(23, 21, kind);
+    data->set(21, 20, std::vector<ModelNode*>{result}).set(21, 22, collection);
+    std::vector<ModelNode*> column_nodes, row_nodes;
+    for (const ColumnSpec& c : columns) {
+      ModelNode* n = model_.node(c.name);
+      n->set(31, 10, c.name).set(31, 12, c.name + " label").set(31, 5, c.type);
+      if (!c.encoding.empty()) n->set(31, 20, c.encoding);
+      if (!c.format.empty()) n->set(31, 23, c.format);
+      column_nodes.push_back(n);
+    }
+    collection->set(22, 18, column_nodes);
+    for (const auto& cells : rows) {
+      std::vector<ModelNode*> cell_nodes;
+      for (const CellSpec& c : cells) {
+        ModelNode* n = model_.node("cell");
+        if (!c.formatted.empty()) n->set(28, 11, c.formatted);
+        if (!c.raw.empty()) n->set(28, 53, c.raw);
+        if (c.no_value) n->set(28, 44, int32_t{1});
+        if (!c.style.empty()) {
+          ModelNode* style = model_.node("style");
+          style->set(6, 18, c.style);
+          n->set(28, 19, style);
+        }
+        cell_nodes.push_back(n);
+      }
+      ModelNode* row = model_.node("row");
+      row->set(29, 6, cell_nodes);
+      row_nodes.push_back(row);
+    }
+    result->set(30, 7, row_nodes);
+    return element;
+  }
+
+  Status render(ModelNode* element) {
+    return send(adapter(), sel::render, item_ptr(0, model_.ref(element)));
+  }
+
+  Object* report_table() { return adapter_data()->report_table; }
+
+  Object* manager_ = nullptr;
+  Object* server_ = nullptr;
+  Object* saved_server_ = nullptr;
+  Object* adapter_ = nullptr;
+};
+
+}  // namespace table_adapter_fixture
+}  // namespace testing_support
