@@ -74,6 +74,14 @@ struct FlatFile {
   iconv_t converter = reinterpret_cast<iconv_t>(-1);
   std::string carry;  // the start of a character cut off at the end of a write
   bool bom_pending = false;
+  // Reading an encoded file: bytes are decoded to UTF-8 as they are read.
+  iconv_t decoder = reinterpret_cast<iconv_t>(-1);
+  std::string raw_carry;   // the start of a character cut off at the end of a read
+  std::string decoded;     // decoded bytes not yet handed out
+  size_t decoded_at = 0;
+  bool bom_check = false;  // bare UTF-16: a byte-order mark at the start decides the order
+  bool bare_utf16 = false;
+  bool at_end = false;
 };
 
 bool fileref_name_ok(std::string_view name) {
@@ -164,17 +172,103 @@ int open_flags(int32_t access) {
   return -1;
 }
 
-// A converter from UTF-8 to the file's encoding; none for UTF-8 itself.
-Status set_up_encoding(FlatFile* f, int32_t code, bool writing) {
-  if (code == enccode::none || code == enccode::utf8 || !writing) return 0;
-  char name[kEncodingNameMax + 1] = {};
+bool iconv_name(int32_t code, char name[kEncodingNameMax + 1]) {
   int32_t length = 0;
+  std::memset(name, 0, kEncodingNameMax + 1);
+  return !failed(wztxcnm(code, encform::iconv, name, kEncodingNameMax, &length));
+}
+
+// The decoder from an encoding to UTF-8.
+Status open_decoder(FlatFile* f, int32_t code) {
+  char name[kEncodingNameMax + 1];
+  if (!iconv_name(code, name)) return fref_st::bad_encoding;
+  if (f->decoder != reinterpret_cast<iconv_t>(-1)) iconv_close(f->decoder);
+  f->decoder = iconv_open("UTF-8", name);
+  return f->decoder == reinterpret_cast<iconv_t>(-1) ? fref_st::bad_encoding : 0;
+}
+
+// Converters between UTF-8 and the file's encoding: an encoder for writing,
+// a decoder for reading; none for UTF-8 itself.
+Status set_up_encoding(FlatFile* f, int32_t code, bool writing, bool reading) {
+  if (code == enccode::none || code == enccode::utf8) return 0;
+  // Bare UTF-16 is written little-endian after a byte-order mark.
   const int32_t target = code == enccode::utf16_bom ? enccode::utf16le : code;
-  if (failed(wztxcnm(target, encform::iconv, name, kEncodingNameMax, &length))) return fref_st::bad_encoding;
-  f->converter = iconv_open(name, "UTF-8");
-  if (f->converter == reinterpret_cast<iconv_t>(-1)) return fref_st::bad_encoding;
-  f->bom_pending = code == enccode::utf16_bom;
+  if (writing) {
+    char name[kEncodingNameMax + 1];
+    if (!iconv_name(target, name)) return fref_st::bad_encoding;
+    f->converter = iconv_open(name, "UTF-8");
+    if (f->converter == reinterpret_cast<iconv_t>(-1)) return fref_st::bad_encoding;
+    f->bom_pending = code == enccode::utf16_bom;
+  }
+  if (reading) {
+    if (Status s = open_decoder(f, target); failed(s)) return s;
+    f->bom_check = f->bare_utf16 = code == enccode::utf16_bom;
+  }
   return 0;
+}
+
+// A bare UTF-16 file says its byte order in its first two bytes; without a
+// mark it is read little-endian, as it is written here.
+Status take_bom(FlatFile* f, std::string& in) {
+  f->bom_check = false;
+  if (in.compare(0, 2, "\xFF\xFE") == 0) {
+    in.erase(0, 2);
+  } else if (in.compare(0, 2, "\xFE\xFF") == 0) {
+    in.erase(0, 2);
+    return open_decoder(f, enccode::utf16be);
+  }
+  return 0;
+}
+
+// Reads the next piece of the file and decodes it onto f->decoded. A character
+// cut off at the end of the piece waits for the next; a byte sequence that is
+// not of the encoding, or a file ending inside a character, fails the read.
+Status decode_more(FlatFile* f) {
+  char raw[4096];
+  ssize_t n;
+  do n = ::read(f->fd, raw, sizeof raw);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return fref_st::io_failed;
+  if (n == 0) {
+    f->at_end = true;
+    return f->raw_carry.empty() ? 0 : fref_st::bad_encoding;
+  }
+  std::string in = f->raw_carry + std::string(raw, static_cast<size_t>(n));
+  f->raw_carry.clear();
+  if (f->bom_check && in.size() >= 2)
+    if (Status s = take_bom(f, in); failed(s)) return s;
+  char* src = in.data();
+  size_t left = in.size();
+  char out[8192];
+  while (left > 0) {
+    char* dst = out;
+    size_t room = sizeof out;
+    const size_t r = iconv(f->decoder, &src, &left, &dst, &room);
+    f->decoded.append(out, sizeof out - room);
+    if (r != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) continue;
+    if (errno == EINVAL) {
+      f->raw_carry.assign(src, left);
+      break;
+    }
+    return fref_st::bad_encoding;
+  }
+  return 0;
+}
+
+Status read_decoded(FlatFile* f, char* out, int64_t wanted, int64_t* got) {
+  while (f->decoded.size() - f->decoded_at < static_cast<size_t>(wanted) && !f->at_end)
+    if (Status s = decode_more(f); failed(s)) return s;
+  const size_t have = f->decoded.size() - f->decoded_at;
+  const size_t n = have < static_cast<size_t>(wanted) ? have : static_cast<size_t>(wanted);
+  if (n > 0) std::memcpy(out, f->decoded.data() + f->decoded_at, n);
+  f->decoded_at += n;
+  if (f->decoded_at == f->decoded.size()) {
+    f->decoded.clear();
+    f->decoded_at = 0;
+  }
+  *got = static_cast<int64_t>(n);
+  return n < static_cast<size_t>(wanted) ? fref_st::end_of_file : 0;
 }
 
 Status write_all(FlatFile* f, const char* bytes, size_t length) {
@@ -230,7 +324,7 @@ Status xxropen(FlatFile** file, const char fileref[8], const FileOpenOptions* op
   f->record_length = options->record_length < 0 ? -options->record_length : options->record_length;
   if (f->record_length == 0) f->record_length = 8192;
   const int32_t code = (options->access & fopen_flag::encoded) ? options->encoding : enccode::none;
-  if (Status s = set_up_encoding(f, code, flags != O_RDONLY); failed(s)) {
+  if (Status s = set_up_encoding(f, code, flags != O_RDONLY, (flags & O_ACCMODE) != O_WRONLY); failed(s)) {
     delete f;
     return s;
   }
@@ -269,6 +363,7 @@ Status xxwrite(FlatFile* file, const char* bytes, int64_t length) {
 Status xxread(FlatFile* file, char* out, int64_t wanted, int64_t* got) {
   *got = 0;
   if (!file || wanted < 0) return fref_st::bad_options;
+  if (file->decoder != reinterpret_cast<iconv_t>(-1)) return read_decoded(file, out, wanted, got);
   while (*got < wanted) {
     const ssize_t n = ::read(file->fd, out + *got, static_cast<size_t>(wanted - *got));
     if (n < 0 && errno == EINTR) continue;
@@ -281,6 +376,15 @@ Status xxread(FlatFile* file, char* out, int64_t wanted, int64_t* got) {
 
 Status xxpoint(FlatFile* file, int64_t position) {
   if (!file || position < 0) return fref_st::bad_options;
+  if (file->decoder != reinterpret_cast<iconv_t>(-1)) {
+    // Positions count the file's bytes: what was decoded ahead is dropped.
+    iconv(file->decoder, nullptr, nullptr, nullptr, nullptr);
+    file->raw_carry.clear();
+    file->decoded.clear();
+    file->decoded_at = 0;
+    file->at_end = false;
+    file->bom_check = file->bare_utf16 && position == 0;
+  }
   return lseek(file->fd, position, SEEK_SET) < 0 ? fref_st::io_failed : 0;
 }
 
@@ -296,6 +400,7 @@ Status xxclose(FlatFile* file) {
     if (!file->carry.empty()) s = fref_st::bad_encoding;  // a cut-off character never completed
     iconv_close(file->converter);
   }
+  if (file->decoder != reinterpret_cast<iconv_t>(-1)) iconv_close(file->decoder);
   if (file->fd >= 0 && ::close(file->fd) != 0 && !failed(s)) s = fref_st::io_failed;
   delete file;
   return s;

@@ -1,7 +1,7 @@
 // Filerefs and the flat files under them: a table of case-insensitive names
 // of up to eight characters, each standing for a POSIX path, and a small file
-// handle that writes (transcoding from UTF-8 when asked), reads and seeks by
-// byte. Paths given by users are used as paths only: they are opened with
+// handle that writes (transcoding from UTF-8 when asked), reads (decoding to
+// UTF-8 when asked) and seeks by byte. Paths given by users are used as paths only: they are opened with
 // open(2), never handed to a shell. Fileref and member names are names, so
 // they may hold no "/" and no "..".
 #pragma once
@@ -80,6 +80,20 @@ Status xxrasgn(char fileref[8], std::string_view path);
 Status xxrasgl(char fileref[8], const char directory[8], std::string_view member);
 // Assigns the fileref to a new empty temporary file in the run's WORK library.
 Status xxrasgt(char fileref[8]);
+// File options for an assignment, as xxrpars reads them from a token track.
+struct FileAssignOptions {
+  int32_t temporary;  // TEMPFILE: a new empty file in WORK (the path is not used)
+  int32_t encoding;   // ENCODING=name: an encoding code of host/encodings.h (0: none)
+};
+struct TokenTrack;
+// Reads file options for a device from a token track, starting at the token
+// last read, up to the end of the track or a ";". Only device "DISK    " has
+// options; an unknown option word, an unknown encoding or another device
+// answers fref_st::bad_options and leaves *options zeroed.
+Status xxrpars(TokenTrack* track, const char device[8], FileAssignOptions* options);
+// Assigns the fileref as xxrasgn above, or to a temporary file when the
+// options ask for one; the options' encoding is kept with the assignment.
+Status xxrasgn(char fileref[8], std::string_view path, const FileAssignOptions& options);
 // De-assigns a fileref (a temporary file is removed with it).
 Status xxrdasg(const char fileref[8]);
 // The path a fileref stands for.
@@ -94,9 +108,13 @@ Status xxropen(FlatFile** file, const char fileref[8], const FileOpenOptions* op
 Status xxrinfo(FlatFile* file, int32_t code, FileInformation* info);
 // Writes bytes (one record in record format 32).
 Status xxwrite(FlatFile* file, const char* bytes, int64_t length);
-// Reads at most `wanted` bytes; fref_st::end_of_file once nothing is left.
+// Reads at most `wanted` bytes; fref_st::end_of_file once nothing is left. A
+// file opened with an encoding is read as UTF-8: its bytes are decoded as they
+// are read (bare UTF-16 by its byte-order mark, little-endian without one),
+// and bytes that are not of the encoding answer fref_st::bad_encoding.
 Status xxread(FlatFile* file, char* out, int64_t wanted, int64_t* got);
-// Goes to a byte position, counted from 0.
+// Goes to a byte position, counted from 0 (in the file's own bytes, also
+// when it is decoded).
 Status xxpoint(FlatFile* file, int64_t position);
 Status xxflush(FlatFile* file);
 Status xxclose(FlatFile* file);

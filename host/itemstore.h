@@ -259,6 +259,17 @@ Status xysattu(IsHandle handle, const char* name, int32_t length, int32_t number
                const OpenRecord* block);
 // kind 1: the store's attribute word (is_store_flag) into *word.
 Status xysattr(IsHandle handle, int32_t kind, int32_t* word);
+
+// The state of the store a handle belongs to.
+struct StoreState {
+  int32_t flags;          // the store's attribute word (is_store_flag)
+  int32_t store_handles;  // whole-store handles open on it in this process
+  int64_t file_bytes;     // the size of the store's file
+};
+// Checks that the store of a handle can still be used and reports its state:
+// a store whose file has gone from under it answers is_st::io_failed, since
+// nothing written to it could be kept.
+Status xysstat(IsHandle handle, StoreState* state);
 // Deletes an item with everything below it.
 Status xysdel(IsHandle directory, const char* name, int32_t length, int32_t number);
 // Moves an item with its subtree to target_name in target (a handle of the same

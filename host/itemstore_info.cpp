@@ -1,5 +1,7 @@
 // Information on items, their attributes, the store's attribute word, and
 // deleting items.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -160,6 +162,21 @@ Status xysattr(IsHandle handle, int32_t kind, int32_t* word) {
   if (!h) return s;
   if (kind != 1 || !word) return is_st::bad_request;
   *word = store_flags(*h);
+  return 0;
+}
+
+Status xysstat(IsHandle handle, StoreState* state) {
+  std::lock_guard<std::recursive_mutex> lock(itemstore_lock());
+  Status s;
+  Handle* h = handle_of(handle, &s);
+  if (!h) return s;
+  if (!state) return is_st::bad_request;
+  std::memset(state, 0, sizeof *state);
+  struct stat file {};
+  if (::stat(h->store->file.c_str(), &file) != 0) return is_st::io_failed;
+  state->flags = store_flags(*h);
+  state->store_handles = h->store->store_handles;
+  state->file_bytes = static_cast<int64_t>(file.st_size);
   return 0;
 }
 

@@ -367,8 +367,30 @@ Status file_part(const ActionCall& c, int16_t code) {
   }
 }
 
-Status file_suboption(const ActionCall& c, int16_t code, int16_t detail) {
+// INCLUDE= inside a file specification: a quoted path (detail 1) under the
+// area's path id, a fileref (2) under its fileref id, and each dotted part of
+// a catalog entry (3), which turns the item just added into the entry's
+// dotted name under the catalog id. The name itself always reaches the item.
+Status include_option(const ActionCall& c, int16_t detail) {
   StatementData* d = c.d;
+  const FileIds& ids = kFileIds[area_of(d->file_code)];
+  Adder add{c};
+  if (detail == 1) add.text(ids.quoted, c.text());
+  if (detail == 2) add.text(ids.fileref, c.text());
+  if (detail == 3) {
+    if (d->count == 0) return 0;
+    const int16_t last = d->items[d->count - 1].id;
+    if (last != ids.fileref && last != ids.catalog) return 0;
+    const AttributeItem& first = d->items[d->count - 1];
+    std::string name(first.p.text, first.v.counted.len);
+    name.append(".").append(c.text());
+    --d->count;
+    add.text(ids.catalog, name);
+  }
+  return add.status();
+}
+
+Status file_suboption(const ActionCall& c, int16_t code, int16_t detail) {
   Adder add{c};
   switch (code) {
     case 200: {
@@ -380,7 +402,7 @@ Status file_suboption(const ActionCall& c, int16_t code, int16_t detail) {
     case 202: add.i32(attr::no_top_matter, 1); break;
     case 203: add.i32(attr::dynamic, 1); break;
     case 204: add.text(attr::printer_title, c.text()); break;
-    case 205: add.text(kFileIds[area_of(d->file_code)].quoted, c.text()); break;
+    case 205: return include_option(c, detail);
     default: break;
   }
   return add.status();

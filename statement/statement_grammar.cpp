@@ -167,7 +167,8 @@ file_option = 'URL' '=' ( @5(1, 4, 200, 1) %string | 'NONE' @5(1, 4, 200, 2) )
             | ( 'NO_TOP_MATTER' | 'NOTOP' ) @5(1, 4, 202)
             | 'DYNAMIC' @5(1, 4, 203)
             | 'TITLE' '=' @5(1, 4, 204) %string
-            | 'INCLUDE' '=' @5(1, 4, 205, 1) %string ;
+            | 'INCLUDE' '=' ( @5(1, 4, 205, 1) %string
+                            | @5(1, 4, 205, 2) %name { '.' @5(1, 4, 205, 3) %name } ) ;
 
 markup_option = close
               | @5(1, 4, 1) ( 'FILE' | 'BODY' ) '=' file_spec

@@ -87,6 +87,32 @@ TEST_F(ItemStoreTest, QuvhelpIsReadOnly) {
   EXPECT_TRUE(fs::exists(root_ / "help" / "tmplmst.yis"));
 }
 
+// xysstat reports the store of any handle and notices a store whose file has
+// been removed from under it.
+TEST_F(ItemStoreTest, StateOfAStoreAndItsFile) {
+  IsHandle a = open_store("QUVUSER.STATE", is_access::update);
+  ASSERT_EQ(write_member(a, "m", "bytes"), 0);
+  IsHandle b = open_store("QUVUSER.STATE", is_access::read);
+  Status s;
+  IsHandle member = open(a, "m", is_kind::member, is_access::read, &s);
+  ASSERT_NE(member, 0u);
+  StoreState state{-1, -1, -1};
+  ASSERT_EQ(xysstat(member, &state), 0);  // a member's handle answers for its store
+  EXPECT_EQ(state.store_handles, 2);
+  EXPECT_EQ(state.flags & is_store_flag::read_only, 0);
+  EXPECT_GT(state.file_bytes, 0);
+  ASSERT_EQ(xysstat(b, &state), 0);
+  EXPECT_EQ(state.flags & is_store_flag::read_handle, is_store_flag::read_handle);
+  EXPECT_EQ(xysstat(a, nullptr), is_st::bad_request);
+  EXPECT_EQ(xysclos(member, 0), 0);
+  EXPECT_EQ(xysclos(b, 0), 0);
+
+  fs::remove(root_ / "user" / "state.yis");
+  EXPECT_EQ(xysstat(a, &state), is_st::io_failed);
+  EXPECT_EQ(xysclos(a, 0), 0);
+  EXPECT_EQ(xysstat(a, &state), is_st::bad_handle);
+}
+
 TEST_F(ItemStoreTest, WritingThroughAStoreOpenedForReadingIsRefused) {
   IsHandle w = open_store("QUVUSER.S", is_access::update);
   ASSERT_EQ(write_member(w, "m", "old"), 0);

@@ -39,6 +39,12 @@ const Case kDestinations[] = {
     {"LISTING DATAPANEL=DATA COLSEP='|';", {"525 {525 t\"MONOSPACE\"} {799 i-2} {3488 b124}"}},
     {"HTML STYLE=styles.plain GTITLE;", {"525 {525 t\"MARKUP\"} {103 t\"HTML4\"} {2700 t\"HTML\"} {380 t\"styles.plain\"} {554 i1}"}},
     {"MARKUP FILE='x.xml' (URL=NONE NOTOP);", {"525 {525 t\"MARKUP\"} {2700 t\"MARKUP\"} {527 t\"x.xml\"} {551 t\" \"} {556 i1}"}},
+    // INCLUDE= by quoted path, by fileref and by catalog entry: the name reaches its item.
+    {"MARKUP FILE='x.xml' (INCLUDE='head.txt');",
+     {"525 {525 t\"MARKUP\"} {2700 t\"MARKUP\"} {527 t\"x.xml\"} {527 t\"head.txt\"}"}},
+    {"MARKUP FILE='x.xml' (INCLUDE=hdr);", {"525 {525 t\"MARKUP\"} {2700 t\"MARKUP\"} {527 t\"x.xml\"} {526 t\"hdr\"}"}},
+    {"MARKUP FRAME='f.html' (INCLUDE=lib.cat.entry TITLE='t');",
+     {"525 {525 t\"MARKUP\"} {2700 t\"MARKUP\"} {971 t\"f.html\"} {1869 t\"lib.cat.entry\"} {292 t\"t\"}"}},
     {"DOCUMENT NAME=lib.doc(WRITE);", {"525 {525 t\"DOCUMENT\"} {305 t\"lib\"} {306 t\"doc\"} {516 i2}"}},
     {"MARKUP EVENT=row (TEXT='t' FILE=BODY START) OPTIONS(a='1');",
      {"525 {525 t\"MARKUP\"} {2700 t\"MARKUP\"} {543 t\"row\"} {577 t\"t\"} {772 t\"BODY\"} {440 i1} {288 t\"a\"} "

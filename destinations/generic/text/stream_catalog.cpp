@@ -7,7 +7,7 @@
 #include "destinations/generic/text/stream_setups.h"
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
-#include "host/files.h"
+#include "host/catalog_entries.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/methods.h"
@@ -19,22 +19,31 @@ using textout::owned_view;
 constexpr int32_t kTable = 580;
 constexpr int32_t kCopyMessage = 79, kSizeMessage = 80;
 constexpr Status kNotAnEntry = st::make(0x801220E8u);
-constexpr int32_t kRecordId = 1;
 
 struct CatalogStreamData {
   StreamData base;
   textout::OwnedText path;  // 784: library.catalog
-  HostFile* entry;
+  CatalogHandle* catalog;
+  EntryHandle* entry;
   textout::OwnedText pending;
 };
 
 CatalogStreamData* data(Object* o) { return data_of<CatalogStreamData>(o, o->cls); }
 
-// Splits a two-level name at its dot.
-void split(std::string_view name, std::string_view* first, std::string_view* second) {
-  const size_t dot = name.find('.');
-  *first = name.substr(0, dot);
-  *second = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+// A two-level name: library.catalog or entry.type.
+Status two_parts(std::string_view name, std::string_view* first, std::string_view* second) {
+  std::string_view parts[3];
+  int32_t count = 0;
+  if (Status s = znamdiv(name, 2, parts, &count); failed(s)) return s;
+  if (count != 2) return file_st::bad_request;
+  *first = parts[0];
+  *second = parts[1];
+  return 0;
+}
+
+void pad8(char out[8], std::string_view text) {
+  std::memset(out, ' ', 8);
+  std::memcpy(out, text.data(), text.size() < 8 ? text.size() : 8);
 }
 
 Status text_of(Object* o, int16_t id, std::string* out) {
@@ -60,14 +69,18 @@ Status catalog_name(const Items& in, std::string_view entry, std::string* out) {
   return text_of(namer, attr::path, out);
 }
 
+// Opens the catalog, then the entry in it for writing; held open until close.
 Status open_entry(Object* obj, CatalogStreamData* d, std::string_view catalog, std::string_view entry) {
   std::string_view library, cat, name, type;
-  split(catalog, &library, &cat);
-  split(entry, &name, &type);
-  if (cat.empty() || type.empty()) return file_st::bad_request;
-  const FileNameBlock block = file_name_block(library, cat, name, type, file_write);
-  if (Status s = xhoopen(&block, &d->entry); failed(s)) {
-    d->entry = nullptr;
+  if (Status s = two_parts(catalog, &library, &cat); failed(s)) return s;
+  if (Status s = two_parts(entry, &name, &type); failed(s)) return s;
+  char library8[8], type8[8];
+  pad8(library8, library);
+  pad8(type8, type);
+  if (Status s = xlopen(library8, cat, catalog_access::write, &d->catalog); failed(s)) return s;
+  if (Status s = xlmopen(d->catalog, name, type8, entry_mode::write, &d->entry); failed(s)) {
+    xlclose(d->catalog);
+    d->catalog = nullptr;
     return s;
   }
   Status s = textout::owned_set(obj->pool, &d->path, catalog);
@@ -93,7 +106,8 @@ Status catalog_new(Object* self, ClassRecord* context, int32_t, int32_t count, A
 
 Status write_line(CatalogStreamData* d, std::string& line) {
   if (d->base.table) wzsttbl(line.data(), int64_t(line.size()), d->base.table);
-  return xhowrit(d->entry, line.data(), int32_t(line.size()), kRecordId);
+  const RecordDescriptor record{line.data(), int32_t(line.size())};
+  return xlmwrit(d->entry, &record, 1);
 }
 
 Status catalog_write(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -129,8 +143,10 @@ Status catalog_close(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem
     s = write_line(d, line);
     textout::owned_set(self->pool, &d->pending, "");
   }
-  Status c = xhoclos(d->entry);
+  Status c = xlmclos(d->entry);
+  xlclose(d->catalog);
   d->entry = nullptr;
+  d->catalog = nullptr;
   return failed(s) ? s : c;
 }
 

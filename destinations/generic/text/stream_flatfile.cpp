@@ -14,6 +14,7 @@
 #include "host/messages.h"
 #include "host/methods.h"
 #include "host/pools.h"
+#include "host/token_track.h"
 
 namespace {
 using textout::owned_view;
@@ -27,6 +28,7 @@ constexpr int64_t kPlainLength = -8192, kRecordLength = -20000;
 constexpr int32_t kCloseCondition = 1012;
 constexpr Status kNoNoteMemory = st::make(0x8000801Eu);
 constexpr char kBlank[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+constexpr char kDisk[8] = {'D', 'I', 'S', 'K', ' ', ' ', ' ', ' '};
 
 FlatFileStreamData* data(Object* o) { return data_of<FlatFileStreamData>(o, o->cls); }
 
@@ -83,6 +85,31 @@ char access_letter(const AttributeItem& item) {
   return t.empty() ? '\0' : t[0];
 }
 
+// The options of a temporary file come from a token track holding
+// "TEMPFILE", so that they are read by the same parser as a user's options.
+Status temporary_options(TokenTrack* track, FileAssignOptions* options) {
+  if (failed(xttpshi(track))) {
+    xpslog("%1zWTEST(ttrack): can't initialize token track");
+    return st::reported;
+  }
+  xttpsh(track, "TEMPFILE");
+  xttknx(track);
+  return xxrpars(track, kDisk, options);
+}
+
+// A temporary file under the fileref (a blank one gets a new name).
+Status assign_temporary(char fileref[8]) {
+  TokenTrack* track = nullptr;
+  if (failed(xtrakcp(&track))) {
+    xpslog("%1zWTEST(ttrack): can't create token track");
+    return st::reported;
+  }
+  FileAssignOptions options;
+  Status s = temporary_options(track, &options);
+  xtrakfr(track);
+  return failed(s) ? s : xxrasgn(fileref, "", options);
+}
+
 // Gives the stream its fileref: a temporary file, a member of a directory, a
 // physical file, or the fileref given at creation.
 Status assign(FlatFileStreamData* d, bool temporary) {
@@ -90,7 +117,7 @@ Status assign(FlatFileStreamData* d, bool temporary) {
   const std::string_view path = owned_view(d->path);
   if (temporary) {
     if (!name.empty()) pad8(d->fileref, name);
-    return xxrasgt(d->fileref);
+    return assign_temporary(d->fileref);
   }
   if (!name.empty() && !path.empty()) {
     pad8(d->fileref, "");

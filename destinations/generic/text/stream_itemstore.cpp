@@ -81,6 +81,16 @@ Status attach_work_store(ItemStoreStreamData* d) {
       return s;
     }
   }
+  // The store is shared for the run: one whose file has gone would lose every
+  // spill quietly, so it is checked each time a stream joins it.
+  StoreState state;
+  if (Status s = xysstat(g_work.store, &state); failed(s)) {
+    if (g_work.references == 0) {  // no stream holds it: the next one makes a new store
+      xysclos(g_work.store, 4);
+      g_work.store = 0;
+    }
+    return s;
+  }
   ++g_work.references;
   d->store = g_work.store;
   d->shared = 1;

@@ -64,6 +64,17 @@ Status flatfile_life(StreamEnv&) {
   return s;
 }
 
+// A temporary file: its options come through a token track.
+Status flatfile_temporary_life(StreamEnv&) {
+  const AttributeItem task = item_ptr(attr::task_context, host_current_context());
+  return object_life("yol", "stream_flatfile", {item_text(attr::name, "looptmp")}, [](Object* st) {
+    Status r = open_out(st, {item_i32(attr::temporary_file, 1)});
+    if (!failed(r)) r = write_text(st, "scratch\n");
+    if (!failed(r)) r = wobmth(st, nullptr, sel::close, 0, nullptr);
+    return r;
+  }, &task);
+}
+
 // Spills into the shared work store, saves, reads back and prunes.
 Status itemstore_life(StreamEnv&) {
   const AttributeItem task = item_ptr(attr::task_context, host_current_context());
@@ -100,6 +111,7 @@ const FailureCase<StreamEnv> kCases[] = {
     {"YOL.STREAM_OBJECTSERVER", remote_life},
     {"YOL.STREAM_CATALOG", catalog_life},
     {"YOL.STREAM_FLATFILE", flatfile_life},
+    {"YOL.STREAM_FLATFILE temporary", flatfile_temporary_life},
     {"YOL.STREAM_ITEMSTORE", itemstore_life},
 };
 YOL_FAILURE_LOOP(StreamLoop, StreamEnv, kCases);

@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "destinations/generic/text/stream_flatfile.h"
+#include "host/faults.h"
 #include "host/filerefs.h"
+#include "host/libraries.h"
 #include "text_fixture.h"
 
 namespace flat_stream_test {
@@ -220,6 +222,93 @@ TEST_F(FlatFileStream, EncodingsAreWrittenByTheFileLayer) {
   EXPECT_EQ(count_lines_with("The encoding KLINGON-8 is not known"), 1);
   EXPECT_FALSE(fs::exists(dir_ / "unknown.txt"));
   host_delete(s);
+}
+
+// A temporary file lives in WORK under the stream's name while it is open and
+// goes with its fileref at close; a track that cannot be made or prepared
+// fails the open with its line and assigns nothing.
+TEST_F(FlatFileStream, TemporaryFileUnderTheStreamsName) {
+  Object* s = new_object("yol", "stream_flatfile", {item_text(attr::name, "scratch")});
+  ASSERT_EQ(open(s, 'O', {item_i32(attr::temporary_file, 1)}), 0);
+  ASSERT_EQ(write(s, "gone soon\n"), 0);
+  char ref[8];
+  std::memcpy(ref, "SCRATCH ", 8);
+  std::string path;
+  ASSERT_EQ(xxrpath(ref, &path), 0);
+  EXPECT_EQ(fs::path(path).parent_path(), fs::path(host_library_path("WORK")));
+  ASSERT_EQ(close(s), 0);
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(xxrpath(ref, &path), fref_st::not_assigned);
+
+  struct Case {
+    int64_t failing;  // the allocation that fails
+    const char* line;
+  } cases[] = {{1, "can't create token track"}, {2, "can't initialize token track"}};
+  host_delete(s);
+  for (const Case& c : cases) {
+    Object* again = new_object("yol", "stream_flatfile", {item_text(attr::name, "scratch")});
+    faults::fail_nth(faults::Site::pool_allocation, c.failing);
+    EXPECT_EQ(open(again, 'O', {item_i32(attr::temporary_file, 1)}), st::reported) << c.line;
+    faults::reset();
+    EXPECT_EQ(count_lines_with(c.line), 1) << c.line;
+    EXPECT_EQ(xxrpath(ref, &path), fref_st::not_assigned) << c.line;
+    host_delete(again);
+  }
+}
+
+// A file opened for input with an encoding is read as UTF-8; bare UTF-16 goes
+// by its byte-order mark. Bytes that are not of the encoding fail the read
+// rather than coming through as something else.
+TEST_F(FlatFileStream, EncodedFilesAreDecodedOnRead) {
+  const std::string text = "caf\xC3\xA9 \xE2\x82\xAC\n";  // café €
+  using namespace std::string_literals;  // the UTF-16 bytes hold zeros
+  const std::string le = "c\0a\0f\0\xE9\0 \0\xAC\x20\n\0"s;
+  const std::string be = "\0c\0a\0f\0\xE9\0 \x20\xAC\0\n"s;
+  struct Case {
+    const char* label;
+    std::string bytes;
+    const char* encoding;
+    const char* option;
+  } cases[] = {
+      {"UTF-16LE", le, "UTF-16LE", ""},
+      {"UTF-16BE", be, "UTF-16BE", ""},
+      {"bare, little-endian mark", "\xFF\xFE" + le, "utf-16", "XML"},
+      {"bare, big-endian mark", "\xFE\xFF" + be, "utf-16", "XML"},
+      {"bare, no mark", le, "utf-16", "XML"},
+      {"Latin-1", "caf\xE9 \n", "latin1", ""},
+      {"UTF-8", text, "UTF-8", ""},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_ / "in.txt", std::ios::binary) << c.bytes;
+    Object* s = stream_named("in.txt");
+    ASSERT_EQ(open(s, 'I', {item_text(attr::encoding_name, c.encoding), item_text(attr::stream_option_text, c.option)}),
+              0)
+        << c.label;
+    const std::string expected = std::string_view(c.label) == "Latin-1" ? "caf\xC3\xA9 \n" : text;
+    EXPECT_EQ(read(s, 3), expected.substr(0, 3)) << c.label;
+    EXPECT_EQ(read(s, 100), expected.substr(3)) << c.label;
+    EXPECT_EQ(seek(s, 1), 0) << c.label;  // from the start again, mark and all
+    EXPECT_EQ(read(s, 100), expected) << c.label;
+    host_delete(s);
+  }
+
+  struct Bad {
+    const char* label;
+    std::string bytes;
+    const char* encoding;
+  } bad[] = {
+      {"cut off inside a character", "c\0a"s, "UTF-16LE"},
+      {"not UTF-16 at all", "\0\xD8\0\0"s, "UTF-16LE"},  // a lone high surrogate
+  };
+  for (const Bad& b : bad) {
+    std::ofstream(dir_ / "bad.txt", std::ios::binary) << b.bytes;
+    Object* s = stream_named("bad.txt");
+    ASSERT_EQ(open(s, 'I', {item_text(attr::encoding_name, b.encoding)}), 0) << b.label;
+    Status st = 0;
+    read(s, 100, &st);
+    EXPECT_EQ(st, tst::refused) << b.label;
+    host_delete(s);
+  }
 }
 
 }  // namespace
