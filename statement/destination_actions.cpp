@@ -367,7 +367,7 @@ Status file_part(const ActionCall& c, int16_t code) {
   }
 }
 
-// INCLUDE= inside a file specification: a quoted path (detail 1) under the
+// INCLUDE= among a file's options: a quoted path (detail 1) under the
 // area's path id, a fileref (2) under its fileref id, and each dotted part of
 // a catalog entry (3), which turns the item just added into the entry's
 // dotted name under the catalog id. The name itself always reaches the item.
