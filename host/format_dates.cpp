@@ -46,6 +46,31 @@ std::string datetime_text(double value, int32_t width) {
   return text;
 }
 
+std::string date_text(double days, int32_t width) {
+  if (!representable(days * kSecondsPerDay)) return {};
+  const Stamp s = stamp_of(std::floor(days) * kSecondsPerDay);
+  const char* month = kMonths[static_cast<size_t>(s.month - 1)];
+  char text[32];
+  if (width >= 9) std::snprintf(text, sizeof text, "%02d%s%04d", s.day, month, s.year);
+  else if (width >= 7) std::snprintf(text, sizeof text, "%02d%s%02d", s.day, month, s.year % 100);
+  else std::snprintf(text, sizeof text, "%02d%s", s.day, month);
+  return text;
+}
+
+std::string time_text(double seconds, int32_t width) {
+  if (!representable(seconds)) return {};
+  const auto total = static_cast<int64_t>(std::floor(std::fabs(seconds)));
+  const char* sign = seconds < 0 ? "-" : "";
+  const auto hours = static_cast<long long>(total / 3600);
+  const auto minutes = static_cast<int>(total / 60 % 60);
+  const auto secs = static_cast<int>(total % 60);
+  char text[48];
+  if (width >= 8) std::snprintf(text, sizeof text, "%s%02lld:%02d:%02d", sign, hours, minutes, secs);
+  else if (width >= 5) std::snprintf(text, sizeof text, "%s%02lld:%02d", sign, hours, minutes);
+  else std::snprintf(text, sizeof text, "%s%lld", sign, hours);
+  return text;
+}
+
 std::string mdyampm_text(double value, int32_t width) {
   if (!representable(value)) return {};
   const Stamp s = stamp_of(value);

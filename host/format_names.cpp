@@ -24,6 +24,9 @@ constexpr HostFormat kFormats[] = {
     {"$CHAR", fmtkind::character, 1, 8, 32767, 0, 0, FormatStyle::chars},
     {"$UPCASE", fmtkind::character, 1, 8, 32767, 0, 0, FormatStyle::upcase},
     {"$HEX", fmtkind::character, 1, 4, 32767, 0, 0, FormatStyle::char_hex},
+    // Appended: a format's handle is its place, and stored handles must keep naming it.
+    {"DATE", fmtkind::numeric, 5, 7, 9, 0, 0, FormatStyle::date},
+    {"TIME", fmtkind::numeric, 2, 8, 20, 0, 0, FormatStyle::time},
 };
 constexpr int64_t kFormatCount = static_cast<int64_t>(std::size(kFormats));
 constexpr int32_t kMaxDigits = 5;

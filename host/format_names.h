@@ -66,7 +66,8 @@ constexpr int kCount = 8;
 
 // How a built-in format writes its values.
 enum class FormatStyle {
-  fixed, best, exponent, comma, dollar, percent, zeros, hex, pvalue, chars, upcase, char_hex, datetime, mdyampm, sizekmg
+  fixed, best, exponent, comma, dollar, percent, zeros, hex, pvalue, chars, upcase, char_hex, datetime, mdyampm, sizekmg,
+  date, time
 };
 
 struct HostFormat {

@@ -125,6 +125,8 @@ std::string number_text(FormatStyle style, double value, int32_t width, int32_t 
     case FormatStyle::pvalue: return pvalue_text(value, decimals);
     case FormatStyle::datetime: return datetime_text(value, width);
     case FormatStyle::mdyampm: return mdyampm_text(value, width);
+    case FormatStyle::date: return date_text(value, width);
+    case FormatStyle::time: return time_text(value, width);
     case FormatStyle::sizekmg: return sizekmg_text(value, decimals);
     default: return {};
   }

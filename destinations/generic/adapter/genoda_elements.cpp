@@ -5,6 +5,8 @@
 // model's references never outlive the step that took them. Styles the client
 // hands out belong to us and are deleted on every path.
 #include <cctype>
+#include <cmath>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +15,8 @@
 #include "destinations/generic/adapter/genoda_internal.h"
 #include "destinations/generic/gendoc/page_globals.h"
 #include "destinations/generic/adapter/genoda_model.h"
+#include "host/format_values.h"
+#include "host/itemstore_db.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 
@@ -135,6 +139,28 @@ std::string shown_part(std::string_view text, bool date, bool time) {
   return out;
 }
 
+// The clock's date, time or both, through the host format of that name, when
+// a date run brings no value of its own: DATE takes whole days, TIME the
+// seconds since midnight, DATETIME the seconds. Empty when the format fails.
+std::string clock_text(bool date, bool time) {
+  const double now = itemstore_now();
+  const double days = std::floor(now / 86400.0);
+  const char* name = date && time ? "DATETIME" : date ? "DATE" : "TIME";
+  const double value = date && time ? now : date ? days : now - days * 86400.0;
+  int64_t handle = -1;
+  if (failed(xfrname(nullptr, name, static_cast<int32_t>(std::strlen(name)), kFormatLookup, nullptr, &handle)))
+    return {};
+  char out[64];
+  FormatRequest request;
+  request.value = &value;
+  request.out = out;
+  request.out_length = static_cast<int32_t>(sizeof out);
+  if (failed(xffmt(handle, &request))) return {};
+  std::string_view text(out, static_cast<size_t>(request.written));
+  const size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
 class RunWriter {
  public:
   RunWriter(Object* self, const Client& c, int32_t count, AttributeItem* items)
@@ -202,7 +228,10 @@ class RunWriter {
     if (!date && !time) return 0;
     bool present = false;
     const std::string value = m.value_text(m.ref(ea::kDateRun, ea::kDateValue, run), &present);
-    if (!present || value.empty()) return 0;
+    if (!present || value.empty()) {
+      const std::string now = clock_text(date, time);
+      return now.empty() ? 0 : text_out(now, style, nullptr);
+    }
     return text_out(shown_part(value, date, time), style, nullptr);
   }
 

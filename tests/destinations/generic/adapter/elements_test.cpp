@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,32 @@ TEST_F(Elements, ADateRunShowsItsParts) {
     date->set(ea::kDateRun, ea::kDateValue, std::string("Mon Dec  14 22:15:30 CET 2026"));
     ASSERT_EQ(gix(sel::gix_subelementlist, element("Text", {date})), 0);
     EXPECT_EQ(doc(), c.events);
+  }
+}
+
+// Without a value a date run writes the clock through the host's DATETIME,
+// DATE or TIME format.
+TEST_F(Elements, ADateRunWithoutAValueWritesTheClock) {
+  struct Case {
+    int32_t date;
+    int32_t time;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {1, 1, R"(\d\d[A-Z]{3}\d{4}:\d\d:\d\d)"},  // DATETIME's default width has no seconds
+      {1, 0, R"(\d\d[A-Z]{3}\d\d)"},
+      {0, 1, R"(\d\d:\d\d:\d\d)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.date) + "/" + std::to_string(c.time));
+    ModelNode* date = run("Date");
+    date->set(ea::kDateRun, ea::kShowsDate, c.date).set(ea::kDateRun, ea::kShowsTime, c.time);
+    ASSERT_EQ(gix(sel::gix_subelementlist, element("Text", {date})), 0);
+    const std::vector<std::string> events = doc();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(std::regex_match(events[0], std::regex(std::string("doc format_text 153=\"") + c.shape +
+                                                        "\" 1830=null")))
+        << events[0];
   }
 }
 
