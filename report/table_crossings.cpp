@@ -152,11 +152,7 @@ Status do_row_col(RenderState* r, const Term& t, Object** crossing) {
   int32_t depth = 0;
   Status s = push_frame(r, &depth);
   if (failed(s)) return s;
-  struct Frame {
-    RenderState* r;
-    int32_t depth;
-    ~Frame() { pop_frame(r, depth); }
-  } frame{r, depth};
+  FrameScope frame(r, depth);
   if (failed(s = make_crossing(r, crossing))) return s;
   const int32_t cls = t.row_axis ? mc::kRowItem : mc::kColumnItem;
   ModelRef header = t.item ? m.ref(cls, t.row_axis ? mc::kRowHeaderStyle : mc::kColumnHeaderStyle, t.item) : nullptr;
@@ -209,11 +205,7 @@ Status do_row_cols(RenderState* r, ModelRef holder, bool row_axis, Object** cros
   int32_t depth = 0;
   Status s = push_frame(r, &depth);
   if (failed(s)) return s;
-  struct Frame {
-    RenderState* r;
-    int32_t depth;
-    ~Frame() { pop_frame(r, depth); }
-  } frame{r, depth};
+  FrameScope frame(r, depth);
   const int32_t cls = row_axis ? mc::kRowHolder : mc::kColumnHolder;
   ModelRef list = m.as_array(m.ref(cls, row_axis ? mc::kRowList : mc::kColumnList, holder));
   ModelRef header = m.ref(cls, row_axis ? mc::kRowHeader : mc::kColumnHeader, holder);

@@ -68,6 +68,19 @@ Model render_model(const RenderState* r);
 StringHandle render_text(RenderState* r, std::string_view text);
 Status push_frame(RenderState* r, int32_t* depth);
 void pop_frame(RenderState* r, int32_t depth);
+
+// Pops the frame a successful push_frame opened when the scope ends.
+class FrameScope {
+ public:
+  FrameScope(RenderState* r, int32_t depth) : r_(r), depth_(depth) {}
+  ~FrameScope() { pop_frame(r_, depth_); }
+  FrameScope(const FrameScope&) = delete;
+  FrameScope& operator=(const FrameScope&) = delete;
+
+ private:
+  RenderState* r_;
+  int32_t depth_;
+};
 Status make_dictionary(RenderState* r, Object** out);
 // Routing back to every destination but the listing.
 Status route_all_but_listing(RenderState* r);
