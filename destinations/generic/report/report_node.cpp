@@ -48,8 +48,10 @@ Status node_update(Object* self, ClassRecord* context, int32_t, int32_t count, A
   Items in(count, items);
   const AttributeItem* nested = in.find(attr::reader_items);
   if (!nested || nested->type != ty::list || nested->v.counted.len < 3 || !nested->p.items) return st::bad_item;
+  // A writer without a style record gives an empty name.
+  static const StyleRecord kNone{};
   const auto* writer = static_cast<const StyleRecord*>(nested->p.items[2].v.ptr);
-  if (!writer) return st::bad_item;
+  if (!writer) writer = &kNone;
   const StyleRecord* own = d->record->style;
   auto* fresh = static_cast<StyleRecord*>(pool_alloc(self->pool, sizeof(StyleRecord)));
   if (!fresh) return st::out_of_memory;

@@ -96,7 +96,8 @@ Status update_tree(ReportViewData* d, const Crossing& crossing, Object* node, He
   std::span<HeadingRecord> scratch(d->scratch, static_cast<size_t>(d->scratch_count));
   std::span<const int64_t> numbers(levels, levels ? static_cast<size_t>(d->cell.level_count) : 0u);
   if (Status s = report_heading_entries(crossing, direction, index, numbers, label_fn(*d), scratch, &counts)) return s;
-  return report_heading_update({node, &crossing, direction, scratch, counts, d->cell.page_pool}, nullptr);
+  return report_heading_update(
+      {node, &crossing, direction, scratch, counts, d->cell.page_pool, d->cell.options.keep_blank_labels != 0}, nullptr);
 }
 
 Status process_level(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -216,9 +217,7 @@ Status format_cell(Object* self, ClassRecord* context, int32_t selector, int32_t
   items[count - 1] = item_obj(attr::override_no_cache, style ? style->style : nullptr);
   Status s = send(d->cell.document, sel::format_cell, std::span<AttributeItem>(items + 1, static_cast<size_t>(count - 1)));
   if (failed(s) || !node) return s;
-  AttributeItem nested[] = {item_obj(attr::positional, self), item_obj(attr::positional, nullptr),
-                            item_ptr(attr::positional, const_cast<StyleRecord*>(style))};
-  return send(node, sel::deleting, item_i32(attr::aspect, 100), item_list(attr::reader_items, nested, 3));
+  return report_notify_registered(self, node, style);
 }
 
 // Items: a one-byte position, the text, the style record, attributes, a spare.
@@ -360,6 +359,12 @@ Status report_answer_text(ReportViewData* d, AttributeItem& item, std::string_vi
   item.p.text = copy;
   item.status = 0;
   return 0;
+}
+
+Status report_notify_registered(Object* view, Object* node, const StyleRecord* style) {
+  AttributeItem nested[] = {item_obj(attr::positional, view), item_obj(attr::positional, yolv::yolgsm()),
+                            item_ptr(attr::positional, const_cast<StyleRecord*>(style))};
+  return send(node, sel::deleting, item_i32(attr::aspect, kHeadingAspect), item_list(attr::reader_items, nested, 3));
 }
 
 std::string_view report_style_name(const StyleRecord* style) {

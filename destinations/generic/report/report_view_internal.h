@@ -52,6 +52,10 @@ std::string_view report_style_name(const StyleRecord* style);
 Status report_cell(Object* view, Object* node, std::string_view text, const StyleRecord* style,
                    std::vector<AttributeItem> attributes);
 
+// Tells the headings registered on `node` that its cell was written with
+// `style` (selector 130 with the view, the string manager and the style).
+Status report_notify_registered(Object* view, Object* node, const StyleRecord* style);
+
 // Writes a page (out_page); the row body and data rows.
 Status report_out_page(Object* view, ReportViewData* d);
 Status report_data_row(Object* view, ReportViewData* d, int32_t row_span);

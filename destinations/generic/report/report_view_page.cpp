@@ -58,7 +58,9 @@ Status heading_cell(Object* view, ReportViewData* d, Object* node, const Heading
 }
 
 // The column headings, level by level below the per-crossing nodes: a new
-// heading row at each new level while rows remain.
+// heading row at each new level while rows remain. A blank label that spans
+// nothing has no cell: its children take its place (and its level), and the
+// headings registered on it are told as if it had been written.
 Status column_headings(Object* view, ReportViewData* d, bool row_open) {
   Object* doc = d->cell.document;
   std::deque<std::pair<Object*, int32_t>> queue;
@@ -69,9 +71,16 @@ Status column_headings(Object* view, ReportViewData* d, bool row_open) {
   while (!queue.empty() && !s) {
     auto [node, level] = queue.front();
     queue.pop_front();
-    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, level + 1);
     const HeadingRecord* r = report_node_record(node);
     if (!r) return report_out_of_range("a heading node without its record");
+    if (r->kind == heading_kind::label && r->placeholder && r->depth_span < 1) {
+      std::vector<Object*> children;
+      for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) children.push_back(c);
+      for (auto it = children.rbegin(); it != children.rend(); ++it) queue.emplace_front(*it, level);
+      s = report_notify_registered(view, node, r->style);
+      continue;
+    }
+    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, level + 1);
     if (level != current && rows < d->column_heading_rows && r->kind != heading_kind::group) {
       // The box cell's row is the first heading row.
       if (shared_first) {
@@ -88,7 +97,6 @@ Status column_headings(Object* view, ReportViewData* d, bool row_open) {
     }
     if (r->kind == heading_kind::group) continue;
     if (r->kind == heading_kind::label && r->placeholder) {
-      if (r->depth_span < 1) continue;
       s = report_cell(view, node, "", r->style,
                       {item_i32(attr::value_type, kCharacter), item_i32(attr::heading_cell, 1),
                        item_i32(attr::cell_row_span, r->depth_span),

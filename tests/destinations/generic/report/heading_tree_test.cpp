@@ -14,6 +14,7 @@
 #include "destinations/generic/report/heading_tree.h"
 #include "destinations/generic/report/report_node.h"
 #include "host/collection_tree.h"
+#include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"
 #include "host/tasks.h"
@@ -155,6 +156,150 @@ TEST(ReportHeadingTree, EntryCountsThatDoNotFitAreRefused) {
   EXPECT_EQ(report_heading_update({t.crossing_node, &t.crossing, t.direction, entries, counts, t.pool}, nullptr),
             st::bad_item);
   EXPECT_EQ(t.shape(t.crossing_node), "");
+}
+
+// A crossing built element by element, for depth spans: the leading
+// element's level count and breadth, then terms and operators.
+struct Built {
+  Pool* pool = wmrpc(0, 1024, 0, host_current_context());
+  HeadingRecord root_record{}, crossing_record{};
+  Object* root = nullptr;
+  Object* crossing_node = nullptr;
+  std::vector<CrossingTerm> terms;
+  std::vector<const CrossingTerm*> elements;
+  Crossing crossing{};
+  HeadingDirection direction;
+
+  Built(HeadingDirection d, int16_t levels, int16_t breadth, std::vector<CrossingTerm> parts)
+      : terms(std::move(parts)), direction(d) {
+    CrossingTerm lead{};
+    lead.element_kind = crossing_element::operator_;
+    lead.level_count = levels;
+    lead.breadth = breadth;
+    terms.insert(terms.begin(), lead);
+    for (const CrossingTerm& t : terms) elements.push_back(&t);
+    crossing = {static_cast<int16_t>(terms.size() - 1), {}, elements.data()};
+    if (pool && report_new_node(&root_record, nullptr, -1, pool, &root) == 0)
+      report_new_node(&crossing_record, root, -1, pool, &crossing_node);
+  }
+  ~Built() {
+    host_delete(root);
+    if (pool) xmpoold(pool);
+  }
+  Status cell(int64_t level) {
+    const int64_t levels[] = {level};
+    HeadingRecord entries[8];
+    HeadingEntries counts;
+    Status s = report_heading_entries(crossing, direction, -1, levels, kText, entries, &counts);
+    return s ? s : report_heading_update({crossing_node, &crossing, direction, {entries, 8}, counts, pool}, nullptr);
+  }
+  // "kind:label+span" per node (fillers "-"), children in brackets.
+  static std::string shape(Object* node) {
+    std::string out;
+    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) {
+      const HeadingRecord* r = report_node_record(c);
+      out += r->kind == heading_kind::group ? std::string("-")
+                                             : std::to_string(r->kind) + ":" + std::to_string(r->label) +
+                                                   (r->depth_span ? "+" + std::to_string(r->depth_span) : "");
+      if (tree_data(c)->first_child) out += "[" + shape(c) + "]";
+      out += " ";
+    }
+    return out;
+  }
+};
+
+CrossingTerm other_term(int64_t label, int16_t depth = 0) {
+  CrossingTerm t{};
+  t.element_kind = crossing_element::term;
+  t.type = term_type::other;
+  t.label = label;
+  t.level_count = 1;
+  t.nesting_depth = depth;
+  return t;
+}
+CrossingTerm operator_term(int16_t breadth, int16_t depth) {
+  CrossingTerm t{};
+  t.element_kind = crossing_element::operator_;
+  t.breadth = breadth;
+  t.nesting_depth = depth;
+  return t;
+}
+CrossingTerm followed(CrossingTerm t) {
+  t.has_following_part = 1;
+  return t;
+}
+
+// Labels 1 "Sex" (a class variable with levels), 3 "Mean".
+TEST(ReportHeadingTree, HeadingsOfAShortCrossingReachDownByTheirDepthSpans) {
+  NodeEnv env;
+  const struct {
+    const char* name;
+    HeadingDirection direction;
+    int16_t levels, breadth;
+    std::vector<CrossingTerm> parts;
+    std::vector<int64_t> cells;
+    std::string shape;
+  } cases[] = {
+      {"a lone label spans the rows its crossing lacks", HeadingDirection::column, 3, 3, {other_term(3)}, {1},
+       "2:3+2[-[- ] ] "},
+      {"a class label spans down to its levels, which share one filler", HeadingDirection::column, 3, 3,
+       {class_term(1)}, {2, 3, 1}, "2:1+1[-[1:1 1:2 1:3 ] ] "},
+      {"an operator's slack goes to the heading it begins with", HeadingDirection::column, 4, 4,
+       {followed(class_term(1)), operator_term(2, 1), other_term(3, 1)}, {1},
+       "2:1[1:1[2:3+1[- ] ] ] "},
+      {"row headings take their spans as columns, with no fillers", HeadingDirection::row, 2, 2, {other_term(3)}, {1},
+       "2:3+1 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Built b(c.direction, c.levels, c.breadth, c.parts);
+    for (int64_t level : c.cells) ASSERT_EQ(b.cell(level), 0);
+    EXPECT_EQ(Built::shape(b.crossing_node), c.shape);
+  }
+}
+
+TEST(ReportHeadingTree, ADepthSpanPastTheCrossingsLevelsIsRefused) {
+  NodeEnv env;
+  Built b(HeadingDirection::column, 2, 5, {other_term(3)});
+  std::string log;
+  host_log_capture(&log);
+  EXPECT_EQ(b.cell(1), st::bad_item);
+  host_log_capture(nullptr);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_EQ(Built::shape(b.crossing_node), "") << "nothing hung, no breadth changed";
+}
+
+// A column level whose style merges from a heading is registered on the
+// label above it: writing the label's cell gives the level the label's style
+// name. Row headings are registered by the row pass, not here.
+TEST(ReportHeadingTree, AColumnLevelThatMergesItsStyleHearsTheLabelAbove) {
+  NodeEnv env;
+  StyleRecord merging{};
+  merging.flags = style_flag::from_heading;
+  StyleRecord header{};
+  header.name_length = 6;
+  std::memcpy(header.name, "Header", 6);
+  AttributeItem nested[] = {item_obj(attr::positional, nullptr), item_obj(attr::positional, nullptr),
+                            item_ptr(attr::positional, &header)};
+  for (HeadingDirection direction : {HeadingDirection::column, HeadingDirection::row}) {
+    Tree t(1, 2, direction);
+    t.term.value_style = &merging;
+    t.cell(1);
+    Object* label = tree_data(t.crossing_node)->first_child;
+    ASSERT_NE(label, nullptr);
+    Object* level = tree_data(label)->first_child;
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(send(label, sel::deleting, item_i32(attr::aspect, kHeadingAspect), item_list(attr::reader_items, nested, 3)),
+              0);
+    const StyleRecord* got = report_node_record(level)->style;
+    if (direction == HeadingDirection::column) {
+      ASSERT_NE(got, &merging);
+      EXPECT_EQ(std::string(got->name, static_cast<size_t>(got->name_length)), "Header");
+      EXPECT_EQ(got->flags, 0) << "the merge bit is spent";
+    } else {
+      EXPECT_EQ(got, &merging);
+    }
+  }
 }
 
 // node_update: the first update takes the writer's name with the node's own

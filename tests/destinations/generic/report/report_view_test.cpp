@@ -121,6 +121,8 @@ struct Table {
   int16_t widths[2] = {8, 8};
   ReportPendingValue values[4] = {{1.5, 0, 0}, {2.5, 1, 0}, {3.5, 2, 0}, {4.5, 3, 0}};
   bool blank_row_statistic = false;
+  int64_t sex_label = 1;
+  int16_t column_levels = 3;
   Pool* page_pool = nullptr;
   Object* view = nullptr;
   Object* doc = nullptr;
@@ -138,12 +140,12 @@ struct Table {
   }
 
   Status make(bool rows, bool page) {
-    sex_term = term(term_type::class_variable, 1, &sex, &label_style);
+    sex_term = term(term_type::class_variable, sex_label, &sex, &label_style);
     mean_term = term(term_type::statistic, 3, nullptr, &label_style);
     age_term = blank_row_statistic ? term(term_type::statistic, 0, nullptr, &label_style)
                                    : term(term_type::class_variable, 2, &age, &label_style);
     region_term = term(term_type::class_variable, 4, &region, &label_style);
-    column_lead.level_count = 3;
+    column_lead.level_count = column_levels;
     row_lead.level_count = 1;
     cell.statistic = 5;
     cell.format.width = 8;
@@ -351,6 +353,28 @@ TEST(ReportView, NoBoxCellWithoutRowHeadingColumns) {
   EXPECT_EQ(lines_with("doc format_cell 153=\"\" 380=\"Box\""), std::vector<std::string>{});
   EXPECT_EQ(lines_with("doc table_start"), std::vector<std::string>{"doc table_start 380=\"Table\" 1612=0"});
   EXPECT_EQ(lines_with("doc format_cell 153=\"Sex\"").size(), 1u) << "the column headings still come";
+}
+
+TEST(ReportView, ABlankColumnLabelGivesItsPlaceToItsLevels) {
+  ViewEnv env;
+  Table t;
+  t.sex_label = 0;       // Sex without a label: its levels head the columns
+  t.column_levels = 2;   // the levels and Mean
+  ASSERT_EQ(t.make(false, false), 0);
+  ASSERT_EQ(t.page(), 0) << joined();
+  const std::string text = joined();
+  const size_t from = text.find("doc head_start\n"), to = text.find("doc head_end\n");
+  ASSERT_NE(from, std::string::npos);
+  EXPECT_EQ(text.substr(from, to - from),
+            "doc head_start\n"
+            "doc row_start\n"
+            "doc format_cell 153=\"F\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"M\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+            "doc row_end\n"
+            "doc row_start\n"
+            "doc format_cell 153=\"Mean\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"Mean\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+            "doc row_end\n");
 }
 
 TEST(ReportView, CountsThatDoNotFitTheirArraysAreRefusedWithOneLogLine) {
