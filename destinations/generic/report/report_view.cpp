@@ -65,6 +65,18 @@ int32_t most_terms(const CrossingList& list) {
   return most;
 }
 
+// A paged table's pages go into a folder of the adapter's contents, when it
+// keeps one (an adapter that does not know the attribute keeps none).
+Status open_contents_level(ReportViewData* d) {
+  AttributeItem contents = item_obj_out(attr::contents_flag);
+  if (!d->cell.adapter || failed(send(d->cell.adapter, sel::get_attrs, contents)) || contents.type != ty::object ||
+      !contents.v.obj)
+    return 0;
+  Status s = send(contents.v.obj, sel::list_start, item_text(attr::style, "ContentFolder"));
+  if (!failed(s)) d->contents = contents.v.obj;
+  return s;
+}
+
 Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                   Callable*) {
   TraceGuard trace(self, context, selector);
@@ -88,8 +100,10 @@ Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
     if ((s = build_tree(self, c.rows, c.options.row_level_flags, &d->row_root, d->row_nodes, &d->row_records))) return s;
   }
   if ((s = dimension_levels(*d, c.columns, HeadingDirection::column, &d->column_heading_rows))) return s;
-  return build_tree(self, c.columns, c.options.column_level_flags, &d->column_root, d->column_nodes,
-                    &d->column_records);
+  if ((s = build_tree(self, c.columns, c.options.column_level_flags, &d->column_root, d->column_nodes,
+                      &d->column_records)))
+    return s;
+  return c.has_page ? open_contents_level(d) : 0;
 }
 
 Status update_tree(ReportViewData* d, const Crossing& crossing, Object* node, HeadingDirection direction,
@@ -365,6 +379,9 @@ Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
                    Callable*) {
   if (!self) return 0;
   ReportViewData* d = data(self, context);
+  // The contents level closes even when what follows fails, and the first failure is answered.
+  Status closed = d->contents ? send(d->contents, sel::list_end) : 0;
+  d->contents = nullptr;
   report_drop_duplicates(d, self->pool);
   if (d->duplicates) pool_free(self->pool, d->duplicates);
   d->duplicates = nullptr;
@@ -379,7 +396,8 @@ Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
   d->row_records = d->column_records = nullptr;
   d->scratch = nullptr;
   d->column_nodes = d->row_nodes = nullptr;
-  return call_fixed(self, context->parent, selector, count, items);
+  Status s = call_fixed(self, context->parent, selector, count, items);
+  return failed(closed) ? closed : s;
 }
 
 constexpr Method kMethods[] = {

@@ -38,6 +38,7 @@ struct ReportViewData {
   Object** duplicates;      // styles duplicated for this page, deleted when it ends
   int32_t duplicate_count;
   int32_t duplicate_capacity;
+  Object* contents;         // the adapter's contents list, a level of which a paged table opens
 };
 
 // A page's per-row or per-column array could not be had (after make_room).

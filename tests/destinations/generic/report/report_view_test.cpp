@@ -87,10 +87,21 @@ Status tight_method(Object* self, ClassRecord* context, int32_t selector, int32_
   return send_to(self, context->parent, selector, std::span<AttributeItem>(items, static_cast<size_t>(count)));
 }
 
+// The adapter's contents list, when a test gives it one.
+Object* g_contents = nullptr;
+Status oda_attrs(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (items[i].id != attr::contents_flag) return st::attr_not_set;
+    items[i].v.obj = g_contents;
+  }
+  return 0;
+}
+
 struct ViewEnv : SessionEnv {
   ~ViewEnv() {
     faults::reset();
     g_tight_selector = 0;
+    g_contents = nullptr;
     zyold();
   }
   ViewEnv() {
@@ -101,7 +112,8 @@ struct ViewEnv : SessionEnv {
     std::vector<TestMethod> doc;
     for (int32_t s : {sel::table_start, sel::table_end, sel::colspec_start, sel::colspec, sel::colspec_end,
                       sel::head_start, sel::head_end, sel::body_start, sel::body_end, sel::row_start, sel::row_end,
-                      sel::format_cell, sel::format_caption, sel::association_start, sel::association_end})
+                      sel::format_cell, sel::format_caption, sel::association_start, sel::association_end,
+                      sel::list_start, sel::list_end})
       doc.push_back({s, doc_event});
     add_test_class({"TREP", "DOC", "BASE.OBJECT", 0, doc, {}});
     add_test_class({"TREP", "STYLE", "BASE.OBJECT", 0,
@@ -114,7 +126,7 @@ struct ViewEnv : SessionEnv {
                     {}});
     add_test_class({"TREP", "ODA", "BASE.OBJECT", 0,
                     {{sel::new_page, oda_event}, {sel::new_body, oda_event}, {sel::add_object, oda_event},
-                     {sel::end_object, oda_event}},
+                     {sel::end_object, oda_event}, {sel::get_attrs, oda_attrs}},
                     {}});
   }
 };
@@ -522,6 +534,36 @@ TEST(ReportView, AnAllocationThatFailsAgainAfterMakeRoomIsRefused) {
     EXPECT_EQ(t.page(), st::make(0x8000801Eu));
     EXPECT_NE(host_status_text(st::make(0x80008021u)).find("REPORT_VIEW.output_page"), std::string::npos)
         << host_status_text(st::make(0x80008021u));
+  }
+}
+
+TEST(ReportView, APagedTableKeepsItsPagesInAContentsFolder) {
+  const struct {
+    const char* name;
+    bool page, contents;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"paged, with contents", true, true, {"doc list_start 380=\"ContentFolder\"", "doc list_end"}},
+      {"not paged", false, true, {}},
+      {"no contents list", true, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewEnv env;
+    Object* contents = nullptr;
+    ASSERT_EQ(host_new_inst("trep", "doc", &contents, nullptr), 0);
+    if (c.contents) g_contents = contents;
+    {
+      Table t;
+      ASSERT_EQ(t.make(true, c.page), 0);
+      EXPECT_EQ(events().size(), c.lines.empty() ? 0u : 1u) << "opened at set-up";
+      ASSERT_EQ(t.page(), 0);
+    }
+    EXPECT_EQ(lines_with("doc list_"), c.lines);
+    if (!c.lines.empty()) {
+      EXPECT_EQ(events().back(), "doc list_end") << "closed when the view goes";
+    }
+    host_delete(contents);
   }
 }
 
