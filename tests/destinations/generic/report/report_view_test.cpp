@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "destinations/generic/quvmrk.h"
+#include "destinations/generic/report/heading_tree.h"
+#include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/report_view.h"
 #include "destinations/generic/report/report_view_internal.h"
 #include "host/faults.h"
@@ -36,6 +38,11 @@ std::string value_of(const AttributeItem& it) {
     case ty::text: return "\"" + std::string(it.text_view()) + "\"";
     case ty::object: return it.v.obj ? "obj" : "null";
     case ty::pointer: return it.v.ptr ? "ptr" : "null";
+    case ty::dbl: {
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", it.v.d);
+      return text;
+    }
     default: return "type" + std::to_string(it.type);
   }
 }
@@ -68,6 +75,12 @@ Status style_duplicate(Object*, ClassRecord*, int32_t selector, int32_t count, A
   AttributeItem placement = item_ptr(attr::pool, in.ptr(attr::copy_pool));
   events().push_back("style " + std::string(wobsels(selector)));
   return host_new_inst("trep", "style", &items[0].v.obj, &placement);
+}
+// A style that is its own element of every name.
+Status style_export(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 2) return st::bad_item;
+  items[1].v.obj = self;
+  return 0;
 }
 Status style_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
@@ -118,7 +131,7 @@ struct ViewEnv : SessionEnv {
     add_test_class({"TREP", "DOC", "BASE.OBJECT", 0, doc, {}});
     add_test_class({"TREP", "STYLE", "BASE.OBJECT", 0,
                     {{sel::duplicate, style_duplicate}, {sel::merge, style_event}, {sel::format_val, style_event},
-                     {sel::delete_, style_delete}},
+                     {sel::delete_, style_delete}, {sel::export_obj, style_export}},
                     {}});
     // A view whose make_room frees nothing: the retry fails as well.
     add_test_class({"TREP", "TIGHT_VIEW", "GENDOC.REPORT_VIEW", static_cast<int32_t>(sizeof(ReportViewData)),
@@ -565,6 +578,70 @@ TEST(ReportView, APagedTableKeepsItsPagesInAContentsFolder) {
     }
     host_delete(contents);
   }
+}
+
+TEST(ReportView, CellValuesRunTheValueFormattingOfTheirStyles) {
+  const struct {
+    const char* name;
+    bool own_style;  // the cell's style record asks for its own style's formatting too
+    std::vector<std::string> heard;
+  } cases[] = {
+      {"the style element the record names", false, {"style format_val =1.5", "style format_val =2.5"}},
+      {"and the record's own style",
+       true,
+       {"style format_val =1.5", "style format_val =1.5", "style format_val =2.5", "style format_val =2.5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewEnv env;
+    Object* style = nullptr;
+    ASSERT_EQ(host_new_inst("trep", "style", &style, nullptr), 0);
+    {
+      Table t;
+      ASSERT_EQ(t.make(false, false), 0);
+      t.state().style = style;
+      if (c.own_style) {
+        t.cell.style.flags = style_flag::format_value;
+        t.cell.style.style = style;
+      }
+      ASSERT_EQ(t.page(), 0) << joined();
+      EXPECT_EQ(lines_with("style format_val"), c.heard);
+    }
+    host_delete(style);
+  }
+}
+
+TEST(ReportView, AClassLevelAnswersItsTextAndRunsItsValueStyle) {
+  ViewEnv env;
+  Table t;
+  ASSERT_EQ(t.make(true, false), 0);
+  Object* style = nullptr;
+  ASSERT_EQ(host_new_inst("trep", "style", &style, nullptr), 0);
+  t.state().style = style;
+  HeadingRecord level{};
+  level.kind = heading_kind::class_level;
+  level.level_index = 2;  // Age
+  level.label = 13;
+  level.style = &t.row_style;
+  Object* node = nullptr;
+  ASSERT_EQ(report_new_node(&level, nullptr, -1, t.page_pool, &node), 0);
+  AttributeItem raw = item_of(attr::raw_level_value, ty::text), text = item_of(attr::text, ty::text);
+  ASSERT_EQ(send(t.view, sel::output_class_level, item_obj(attr::positional, node), raw, text), 0);
+  EXPECT_EQ(raw.text_view(), "13");
+  EXPECT_EQ(text.text_view(), "13");
+  EXPECT_EQ(lines_with("style format_val"), std::vector<std::string>{"style format_val =\"13\""});
+  // A node that is no level, and a level index past the table's class variables.
+  level.kind = heading_kind::label;
+  EXPECT_EQ(send(t.view, sel::output_class_level, item_obj(attr::positional, node)), st::bad_item);
+  level.kind = heading_kind::class_level;
+  level.level_index = 4;
+  std::string log;
+  host_log_capture(&log);
+  EXPECT_EQ(send(t.view, sel::output_class_level, item_obj(attr::positional, node)), st::bad_item);
+  host_log_capture(nullptr);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  host_delete(node);
+  host_delete(style);
 }
 
 TEST(ReportView, CountsThatDoNotFitTheirArraysAreRefusedWithOneLogLine) {
