@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "destinations/generic/quvmrk.h"
 #include "destinations/generic/report/heading_tree.h"
 #include "destinations/generic/report/report_node.h"
+#include "destinations/generic/report/row_heading_pass.h"
 #include "host/collection_tree.h"
 #include "host/log.h"
 #include "host/methods.h"
@@ -27,7 +29,7 @@ struct NodeEnv : SessionEnv {
   NodeEnv() { host_register_module("quvmrk", quvmrk); }
 };
 
-const std::map<int64_t, std::string> kLabels = {{1, "Sex"}, {2, " "}, {3, "Mean"}};
+const std::map<int64_t, std::string> kLabels = {{1, "Sex"}, {2, " "}, {3, "Mean"}, {4, "Age"}};
 const LabelText kText = [](int64_t h) -> std::string_view {
   auto it = kLabels.find(h);
   return it == kLabels.end() ? std::string_view() : std::string_view(it->second);
@@ -186,11 +188,12 @@ struct Built {
     host_delete(root);
     if (pool) xmpoold(pool);
   }
-  Status cell(int64_t level) {
-    const int64_t levels[] = {level};
+  Status cell(int64_t level, int64_t second_level = 0) {
+    const int64_t levels[] = {level, second_level};
     HeadingRecord entries[8];
     HeadingEntries counts;
-    Status s = report_heading_entries(crossing, direction, -1, levels, kText, entries, &counts);
+    const int32_t index = direction == HeadingDirection::row ? 0 : -1;
+    Status s = report_heading_entries(crossing, direction, index, levels, kText, entries, &counts);
     return s ? s : report_heading_update({crossing_node, &crossing, direction, {entries, 8}, counts, pool}, nullptr);
   }
   // "kind:label+span" per node (fillers "-"), children in brackets.
@@ -300,6 +303,72 @@ TEST(ReportHeadingTree, AColumnLevelThatMergesItsStyleHearsTheLabelAbove) {
       EXPECT_EQ(got, &merging);
     }
   }
+}
+
+// The row pass under a negative layout code: a class variable's label becomes
+// a row of its own. Labels: 1 "Sex" (levels, index 1), 4 "Age" (levels, index 2), 3 "Mean".
+TEST(ReportRowPass, AClassVariableBecomesASpanningRowOfItsOwn) {
+  NodeEnv env;
+  const CrossingVariable age{22, 2, {}};
+  CrossingTerm age_term = class_term(4);
+  age_term.variable = &age;
+  CrossingTerm sex = followed(class_term(1));
+  sex.level_count = 2;
+  const struct {
+    const char* name;
+    std::vector<CrossingTerm> parts;
+    std::vector<std::pair<int64_t, int64_t>> cells;
+    std::string shape;
+    std::string rows;  // the headings that end the data rows
+  } cases[] = {
+      {"levels without more below follow the label as rows", {class_term(1)}, {{1, 0}, {2, 0}},
+       "2:1^ 1:1 1:2 ", "1:1 1:2 "},
+      {"a blank filler in RowHeader completes the label's row", {sex, other_term(3)}, {{1, 0}, {2, 0}},
+       "2:1^[2:0^ ] 1:1[2:3 ] 1:2[2:3 ] ", "2:3 2:3 "},
+      {"the first level keeps the class variable it leads, which spans in turn", {followed(class_term(1)), age_term},
+       {{1, 12}, {1, 13}, {2, 12}}, "2:1^[1:1[2:4^ 1:12 1:13 ] ] 1:2[2:4^ 1:12 ] ", "1:12 1:13 1:12 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Built b(HeadingDirection::row, 2, 2, c.parts);
+    for (auto [first, second] : c.cells) ASSERT_EQ(b.cell(first, second), 0);
+    const Crossing* list[] = {&b.crossing};
+    const CrossingList rows{list, 1, 0};
+    StyleRecord row_header{};
+    Object* per_row[4] = {};
+    ASSERT_EQ(report_row_heading_pass({b.root, &rows, -1, 2, &row_header, b.pool, per_row}), 0);
+    // "^" marks a spanning heading.
+    std::function<std::string(Object*)> shape = [&](Object* node) {
+      std::string out;
+      for (Object* n = tree_data(node)->first_child; n; n = tree_data(n)->next) {
+        const HeadingRecord* r = report_node_record(n);
+        out += std::to_string(r->kind) + ":" + std::to_string(r->level_index == kRowFillerLevel ? 0 : r->label) +
+               ((r->flags & heading_flag::spanning) ? "^" : "");
+        if (tree_data(n)->first_child) out += "[" + shape(n) + "]";
+        out += " ";
+      }
+      return out;
+    };
+    EXPECT_EQ(shape(b.crossing_node), c.shape);
+    std::string rows_text;
+    for (Object* n : per_row)
+      if (n) rows_text += std::to_string(report_node_record(n)->kind) + ":" + std::to_string(report_node_record(n)->label) + " ";
+    EXPECT_EQ(rows_text, c.rows);
+  }
+}
+
+TEST(ReportRowPass, MoreRowHeadingsThanDataRowsAreRefused) {
+  NodeEnv env;
+  Built b(HeadingDirection::row, 2, 2, {class_term(1)});
+  for (int64_t level : {1, 2, 3}) ASSERT_EQ(b.cell(level), 0);
+  const Crossing* list[] = {&b.crossing};
+  const CrossingList rows{list, 1, 0};
+  Object* per_row[2] = {};
+  std::string log;
+  host_log_capture(&log);
+  EXPECT_EQ(report_row_heading_pass({b.root, &rows, 0, 1, nullptr, b.pool, per_row}), st::bad_item);
+  host_log_capture(nullptr);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 // node_update: the first update takes the writer's name with the node's own
