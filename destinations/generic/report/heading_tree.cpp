@@ -195,6 +195,8 @@ Status report_heading_update(const HeadingUpdate& u, int32_t* added) {
     if (!is_filler(*report_node_record(*it))) above = *it;
   for (const HeadingRecord& r : chain) {
     auto* record = static_cast<HeadingRecord*>(pool_alloc(u.pool, sizeof(HeadingRecord)));
+    if (!record && u.room && !failed(send(u.room, sel::make_room)))
+      record = static_cast<HeadingRecord*>(pool_alloc(u.pool, sizeof(HeadingRecord)));
     if (!record) return st::out_of_memory;
     *record = r;
     record->breadth = 1;

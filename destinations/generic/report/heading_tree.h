@@ -18,6 +18,7 @@ struct HeadingUpdate {
   HeadingEntries counts;
   Pool* pool;                     // the page pool: new records and nodes
   bool keep_blank_labels = false; // row headings: blank labels keep a column
+  Object* room = nullptr;         // asked to make_room once when a record cannot be had
 };
 
 // Walks the children from the crossing's node matching the entries in order

@@ -106,14 +106,15 @@ Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
   return c.has_page ? open_contents_level(d) : 0;
 }
 
-Status update_tree(ReportViewData* d, const Crossing& crossing, Object* node, HeadingDirection direction,
+Status update_tree(Object* self, ReportViewData* d, const Crossing& crossing, Object* node, HeadingDirection direction,
                    int32_t index, const int64_t* levels) {
   HeadingEntries counts;
   std::span<HeadingRecord> scratch(d->scratch, static_cast<size_t>(d->scratch_count));
   std::span<const int64_t> numbers(levels, levels ? static_cast<size_t>(d->cell.level_count) : 0u);
   if (Status s = report_heading_entries(crossing, direction, index, numbers, label_fn(*d), scratch, &counts)) return s;
   return report_heading_update(
-      {node, &crossing, direction, scratch, counts, d->cell.page_pool, d->cell.options.keep_blank_labels != 0}, nullptr);
+      {node, &crossing, direction, scratch, counts, d->cell.page_pool, d->cell.options.keep_blank_labels != 0, self},
+      nullptr);
 }
 
 Status process_level(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -129,10 +130,10 @@ Status process_level(Object* self, ClassRecord* context, int32_t selector, int32
   const int32_t column = index % c.columns.count, row = index / c.columns.count;
   const auto* levels = static_cast<const int64_t*>(in[1].v.ptr);
   if (c.has_row) {
-    if (Status s = update_tree(d, *c.rows.crossings[row], d->row_nodes[row], HeadingDirection::row, row, levels))
+    if (Status s = update_tree(self, d, *c.rows.crossings[row], d->row_nodes[row], HeadingDirection::row, row, levels))
       return s;
   }
-  return update_tree(d, *c.columns.crossings[column], d->column_nodes[column], HeadingDirection::column, -1, levels);
+  return update_tree(self, d, *c.columns.crossings[column], d->column_nodes[column], HeadingDirection::column, -1, levels);
 }
 
 // Empties a tree down to the per-crossing nodes.
@@ -173,13 +174,13 @@ Status page_arrays(Object* self, ClassRecord* context, ReportViewData* d) {
   return 0;
 }
 
-Status row_pass(ReportViewData* d) {
+Status row_pass(Object* self, ReportViewData* d) {
   if (!d->row_root) return 0;
   const ReportCellViewState& c = d->cell;
   std::span<Object*> per_row;
   if (d->row_headings) per_row = {d->row_headings, static_cast<size_t>(c.data_rows)};
   return report_row_heading_pass(
-      {d->row_root, &c.rows, c.options.row_layout, c.level_count, c.styles.row_header, c.page_pool, per_row});
+      {d->row_root, &c.rows, c.options.row_layout, c.level_count, c.styles.row_header, c.page_pool, per_row, self});
 }
 
 Status output_page(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
@@ -194,7 +195,7 @@ Status output_page(Object* self, ClassRecord* context, int32_t selector, int32_t
         s = send(d->cell.adapter, sel::new_page, item_i32(attr::page_begin, 1));
       if (failed(s)) return s;
     }
-    if ((s = page_arrays(self, context, d)) || (s = row_pass(d))) return s;
+    if ((s = page_arrays(self, context, d)) || (s = row_pass(self, d))) return s;
     s = report_out_page(self, d);
     report_drop_duplicates(d, self->pool);
     if (s) return s;

@@ -54,6 +54,8 @@ struct Layout {
     Object* parent = label;
     for (int32_t k = 1; k <= count; ++k) {
       auto* record = static_cast<HeadingRecord*>(pool_alloc(pass.pool, sizeof(HeadingRecord)));
+      if (!record && pass.room && !failed(send(pass.room, sel::make_room)))
+        record = static_cast<HeadingRecord*>(pool_alloc(pass.pool, sizeof(HeadingRecord)));
       if (!record) return st::out_of_memory;
       *record = HeadingRecord{};
       record->kind = heading_kind::label;

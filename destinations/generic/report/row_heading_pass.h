@@ -26,6 +26,7 @@ struct RowHeadingPass {
   const StyleRecord* row_header_style;  // the fillers' style
   Pool* pool;                           // the page pool: fillers and their records
   std::span<Object*> per_row;           // receives the heading ending each data row; may be empty
+  Object* room = nullptr;               // asked to make_room once when a filler's record cannot be had
 };
 
 // Counts, indexes and crossing numbers that do not fit answer st::bad_item

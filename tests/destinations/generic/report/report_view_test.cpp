@@ -190,6 +190,7 @@ struct Table {
   ReportPendingValue values[4] = {{1.5, 0, 0}, {2.5, 1, 0}, {3.5, 2, 0}, {4.5, 3, 0}};
   bool blank_row_statistic = false;
   int64_t sex_label = 1;
+  const StyleRecord* sex_values = nullptr;  // the levels' style (else the label's)
   int16_t column_levels = 3;
   Pool* page_pool = nullptr;
   Object* view = nullptr;
@@ -211,6 +212,7 @@ struct Table {
 
   Status make(bool rows, bool page) {
     sex_term = term(term_type::class_variable, sex_label, &sex, &label_style);
+    if (sex_values) sex_term.value_style = sex_values;
     mean_term = term(term_type::statistic, 3, nullptr, &column_style);
     age_term = blank_row_statistic ? term(term_type::statistic, 0, nullptr, &label_style)
                                    : term(term_type::class_variable, 2, &age, &row_style);
@@ -524,6 +526,31 @@ TEST(ReportView, MergedStylesAreDuplicatesDeletedWhenThePageEnds) {
   EXPECT_EQ(std::count(end, events().end(), "style delete"), 4) << joined();
   host_delete(heading_style);
   host_delete(cell_style);
+}
+
+TEST(ReportView, ColumnLevelsTakeTheirLabelsStyleWhenItIsWritten) {
+  ViewEnv env;
+  Table t;
+  Object* label_object = nullptr;
+  Object* level_object = nullptr;
+  ASSERT_EQ(host_new_inst("trep", "style", &label_object, nullptr), 0);
+  ASSERT_EQ(host_new_inst("trep", "style", &level_object, nullptr), 0);
+  StyleRecord levels = style_named("Levels");
+  levels.flags = style_flag::from_heading;
+  levels.style = level_object;
+  t.sex_values = &levels;
+  t.label_style.style = label_object;
+  ASSERT_EQ(t.make(false, false), 0);
+  ASSERT_EQ(t.page(), 0) << joined();
+  EXPECT_EQ(lines_with("doc format_cell 153=\"F\" 380=\"Header\"").size(), 1u) << joined();
+  EXPECT_EQ(lines_with("doc format_cell 153=\"M\" 380=\"Header\"").size(), 1u);
+  // Each level: its own style's duplicate merged with the label's; all deleted with the page.
+  EXPECT_EQ(lines_with("style duplicate").size(), 4u);
+  EXPECT_EQ(lines_with("style merge").size(), 2u);
+  const auto end = std::find(events().begin(), events().end(), "doc table_end");
+  EXPECT_EQ(std::count(end, events().end(), "style delete"), 4) << joined();
+  host_delete(label_object);
+  host_delete(level_object);
 }
 
 TEST(ReportView, AnAllocationThatFailsAgainAfterMakeRoomIsRefused) {
