@@ -328,12 +328,22 @@ Status output_class_level(Object* self, ClassRecord* context, int32_t selector, 
   const HeadingRecord* r = in.empty() || in[0].type != ty::object ? nullptr : report_node_record(in[0].v.obj);
   if (!r || r->kind != heading_kind::class_level) return st::bad_item;
   if (r->level_index < 1 || r->level_index > d->cell.level_count) return report_out_of_range("a level's index");
-  // The stand-in tabulation knows a level by its formatted text only: that is its raw value too.
+  // A numeric level without a multilabel format is its raw double; any other
+  // is its text (a level the tabulation tells nothing of is known by its text).
   const std::string_view text = report_level_text(*d, *r);
+  ReportLevelInfo info;
+  const bool numeric = report_level_info(*d, *r, &info) && info.type != kCharacterType && !info.multilabel;
+  const AttributeItem value = numeric ? item_double(attr::positional, info.value) : item_text(attr::positional, text);
   if (AttributeItem* raw = in.find(attr::raw_level_value)) {
-    if (Status s = report_answer_text(d, *raw, text)) return s;
+    if (numeric) {
+      const int16_t id = raw->id;
+      *raw = value;
+      raw->id = id;
+    } else if (Status s = report_answer_text(d, *raw, text)) {
+      return s;
+    }
   }
-  if (Status s = report_format_val(*d, r->style, item_text(attr::positional, text)); failed(s)) return s;
+  if (Status s = report_format_val(*d, r->style, value); failed(s)) return s;
   if (AttributeItem* formatted = in.find(attr::text)) return report_answer_text(d, *formatted, text);
   return 0;
 }
@@ -441,6 +451,12 @@ void* report_view_alloc(Object* view, int64_t size, Status* status) {
 std::string_view report_label_text(const ReportViewData& d, int64_t handle) {
   const ReportTexts& t = d.cell.texts;
   return t.label ? t.label(t.context, handle) : std::string_view();
+}
+
+bool report_level_info(const ReportViewData& d, const HeadingRecord& level, ReportLevelInfo* out) {
+  const ReportTexts& t = d.cell.texts;
+  *out = ReportLevelInfo{20, 0, 0, false, {}, 0};
+  return t.level_info && t.level_info(t.context, level.level_index, level.label, out);
 }
 
 std::string_view report_level_text(const ReportViewData& d, const HeadingRecord& level) {

@@ -553,6 +553,40 @@ TEST(ReportView, ColumnLevelsTakeTheirLabelsStyleWhenItIsWritten) {
   host_delete(level_object);
 }
 
+// Age as a numeric variable with a format; Sex as character.
+bool level_info(const void*, int16_t index, int64_t number, ReportLevelInfo* out) {
+  if (index == 2) *out = {5, 6, 85, false, "F6.5", static_cast<double>(number)};
+  else if (index == 1) *out = {20, 1, 0, false, "$1.", 0};
+  else return false;
+  return true;
+}
+
+TEST(ReportView, LevelCellsCarryTheirVariablesTypeAndFormat) {
+  ViewEnv env;
+  Table t;
+  ASSERT_EQ(t.make(true, false), 0);
+  t.state().texts.level_info = level_info;
+  ASSERT_EQ(t.page(), 0) << joined();
+  // A numeric level: its type and the coded format name; a character one keeps its own name.
+  EXPECT_EQ(lines_with("doc format_cell 153=\"12\""),
+            std::vector<std::string>{"doc format_cell 153=\"12\" 380=\"Header\" 103=5 922=1 843=1 842=1 2343='L' "
+                                     "2634='T' 1989=6 2713=5 3359=\"D\" 2543=8"});
+  EXPECT_EQ(lines_with("doc format_cell 153=\"F\""),
+            std::vector<std::string>{"doc format_cell 153=\"F\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C' "
+                                     "1989=1 2713=0 3359=\"$1.\" 2543=1"});
+  HeadingRecord level{};
+  level.kind = heading_kind::class_level;
+  level.level_index = 2;
+  level.label = 13;
+  Object* node = nullptr;
+  ASSERT_EQ(report_new_node(&level, nullptr, -1, t.page_pool, &node), 0);
+  AttributeItem raw = item_of(attr::raw_level_value, ty::text);
+  ASSERT_EQ(send(t.view, sel::output_class_level, item_obj(attr::positional, node), raw), 0);
+  EXPECT_EQ(raw.type, ty::dbl);
+  EXPECT_EQ(raw.v.d, 13.0) << "a numeric level's raw value";
+  host_delete(node);
+}
+
 TEST(ReportView, AnAllocationThatFailsAgainAfterMakeRoomIsRefused) {
   {
     SCOPED_TRACE("set-up");
@@ -613,10 +647,14 @@ TEST(ReportView, CellValuesRunTheValueFormattingOfTheirStyles) {
     bool own_style;  // the cell's style record asks for its own style's formatting too
     std::vector<std::string> heard;
   } cases[] = {
-      {"the style element the record names", false, {"style format_val =1.5", "style format_val =2.5"}},
+      // The level headings F and M run their value style's first.
+      {"the style element the record names",
+       false,
+       {"style format_val =\"F\"", "style format_val =\"M\"", "style format_val =1.5", "style format_val =2.5"}},
       {"and the record's own style",
        true,
-       {"style format_val =1.5", "style format_val =1.5", "style format_val =2.5", "style format_val =2.5"}},
+       {"style format_val =\"F\"", "style format_val =\"M\"", "style format_val =1.5", "style format_val =1.5",
+        "style format_val =2.5", "style format_val =2.5"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
