@@ -754,6 +754,35 @@ const FailureCase<ViewEnv> kCases[] = {
        return s;
      },
      nullptr, nullptr, false, /*absorbs: make_room and one retry*/ true},
+    {"GENDOC.REPORT_VIEW with spanning rows and merged styles",
+     [](ViewEnv&) {
+       Object* heading = nullptr;
+       Object* own = nullptr;
+       Status s = host_new_inst("trep", "style", &heading, nullptr);
+       if (!s) s = host_new_inst("trep", "style", &own, nullptr);
+       if (!s) {
+         Table t;
+         StyleRecord levels = style_named("Levels");
+         levels.flags = style_flag::from_heading;
+         levels.style = own;
+         t.sex_values = &levels;
+         t.label_style.style = heading;
+         t.column_style.style = heading;
+         s = t.make(true, false);
+         if (!s) {
+           t.state().options.row_layout = -1;
+           t.state().styles.data = &t.data;
+           t.cell.style.style = own;
+           t.cell.style.flags = style_flag::from_heading;
+           t.cell.style_source = style_source::row_heading;
+           s = t.page();
+         }
+       }
+       host_delete(heading);
+       host_delete(own);
+       return s;
+     },
+     nullptr, nullptr, false, /*absorbs: make_room and one retry*/ true},
 };
 YOL_FAILURE_LOOP(ReportViewLoop, ViewEnv, kCases);
 }  // namespace
