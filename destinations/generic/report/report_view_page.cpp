@@ -121,7 +121,8 @@ Status column_headings(Object* view, ReportViewData* d, bool row_open) {
       continue;
     }
     for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, level + 1);
-    if (level != current && rows < d->column_heading_rows && r->kind != heading_kind::group) {
+    // A level of fillers is a row too: the headings above reach down over it.
+    if (level != current && rows < d->column_heading_rows) {
       // The box cell's row is the first heading row.
       if (shared_first) {
         shared_first = false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -209,6 +210,7 @@ struct Table {
   }
 
   const char* view_class = "report_view";
+  std::function<void(ReportCellViewState&)> before_setup;  // changes the table before the view sets up
 
   Status make(bool rows, bool page) {
     sex_term = term(term_type::class_variable, sex_label, &sex, &label_style);
@@ -258,6 +260,7 @@ struct Table {
     c.pending = values;
     c.pending_count = rows ? 4 : 2;
     c.page_pool = page_pool;
+    if (before_setup) before_setup(c);
     return send(view, sel::setup);
   }
   ~Table() {
@@ -707,6 +710,53 @@ TEST(ReportView, AClassLevelAnswersItsTextAndRunsItsValueStyle) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
   host_delete(node);
   host_delete(style);
+}
+
+TEST(ReportView, AShortColumnCrossingsHeadingReachesDownOverTheRowsItLacks) {
+  ViewEnv env;
+  Table t;
+  // A second column crossing "All" of one level beside Sex * Mean's three.
+  CrossingTerm all_lead{}, all{};
+  all_lead.element_kind = crossing_element::operator_;
+  all_lead.level_count = 3;
+  all_lead.breadth = 3;
+  all = Table::term(term_type::other, 4, nullptr, &t.label_style);
+  all.level_count = 1;
+  const CrossingTerm* all_elements[] = {&all_lead, &all};
+  const Crossing all_crossing{1, {}, all_elements};
+  const Crossing* columns[] = {&t.column_crossing, &all_crossing};
+  CrossingCell cells[2];
+  const uint8_t no_sharing[2] = {0, 0};
+  const int32_t column_map[3] = {0, 0, 1};
+  const int16_t widths[3] = {8, 8, 8};
+  t.before_setup = [&](ReportCellViewState& c) {
+    cells[0] = cells[1] = t.cell;
+    c.columns = {columns, 2, 0};
+    c.cells = cells;
+    c.cell_count = 2;
+    c.data_columns = 3;
+    c.column_map = column_map;
+    c.column_widths = widths;
+    c.options.column_level_flags = no_sharing;
+    c.pending_count = 3;
+  };
+  ASSERT_EQ(t.make(false, false), 0);
+  const int64_t levels[2][3] = {{1, 12, 1}, {2, 12, 1}};
+  const ReportCellVisit visits[] = {{0, levels[0]}, {0, levels[1]}, {1, levels[0]}};
+  t.state().levels = levels[0];
+  ASSERT_EQ(report_cell_view_page(t.view, visits), 0) << joined();
+  const std::string cell = " 380=\"Header\" 103=20 922=1 ";
+  EXPECT_EQ(between("doc head_start", "doc head_end"),
+            "doc head_start\ndoc row_start\n"
+            "doc format_cell 153=\"Sex\"" + cell + "843=1 842=2 2343='C'\n"
+            "doc format_cell 153=\"Region\"" + cell + "843=3 842=1 2343='C'\n"
+            "doc row_end\ndoc row_start\n"
+            "doc format_cell 153=\"F\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"M\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc row_end\ndoc row_start\n"
+            "doc format_cell 153=\"Mean\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"Mean\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc row_end\n");
 }
 
 TEST(ReportView, CountsThatDoNotFitTheirArraysAreRefusedWithOneLogLine) {
