@@ -293,8 +293,10 @@ path_form = 'SHOW' @18(4)
           | 'VERIFY' @18(6)
           | @18(1) [ '(' @18(10) path_mode ')' ] path_store { path_store } @18(3) ;
 path_mode = 'APPEND' | 'A' | 'REMOVE' | 'R' | 'PREPEND' | 'P' ;
-path_store = @18(2) %name [ '.' @18(7) %name ] [ '(' @18(8) store_access ')' ] @18(9) ;
-store_access = 'READ' | 'R' | 'WRITE' | 'W' | 'UPDATE' | 'U' ;
+# The access word is READ (R), WRITE (W) or UPDATE (U); any other word, or no
+# ")" after it, skips the store.
+path_store = @18(2) %name [ '.' @18(7) %name ] [ '(' @18(8) %name access_end ] @18(9) ;
+access_end = ')' | @18(11) ;
 
 # ---- Layout ----
 start_option = 'WIDTH' '=' @5(1, 16, 21) %number [ unit ]

@@ -95,6 +95,9 @@ const Case kPaths[] = {
      {"548", "path 164 {516 i8} {305 t\"QUVUSER\"} {515 t\"TEMPLAT\"} {516 i1} {305 t\"QUVHELP\"} {515 t\"TMPLMST\"}"}},
     {"PATH VERIFY;", {"548", "548 {516 i1} {305 t\"QUVHELP\"} {515 t\"TMPLMST\"}"}},
     {"PATH SHOW;", {"548 {1838 f1}"}},
+    // An access word that names none, or no ")" after it, skips that store only.
+    {"PATH (APPEND) a.b(SOMETIMES) c.d(U e.f(w);",
+     {"path 164 {516 i2} {209 i943} {305 t\"e\"} {306 t\"f\"}", "path 3118 {1804 f1}"}},
     {"PATH library10.x a.b;", {"548", "path 164 {516 i1} {209 i943} {305 t\"a\"} {306 t\"b\"}", "path 3118 {1804 f1}"}},
 };
 INSTANTIATE_TEST_SUITE_P(Paths, Requests, ::testing::ValuesIn(kPaths));
