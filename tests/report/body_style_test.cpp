@@ -4,6 +4,7 @@
 // lends them again, and when the client goes.
 #include <vector>
 
+#include "host/faults.h"
 #include "host/pools.h"
 #include "report/bi_client.h"
 #include "report/client_body_style.h"
@@ -227,6 +228,30 @@ TEST_F(BodyStyleTest, ARenderPutsBackWhatItLent) {
   host_delete(client_);
   client_ = nullptr;
   EXPECT_EQ(body_colour(red), "#FF0000");
+  EXPECT_EQ(model_.misuses(), 0);
+}
+}  // namespace
+
+
+namespace {
+// Whatever allocation of the step fails, the step ends quietly and what it
+// lent comes back; nothing is left lent once it gets through.
+TEST_F(BodyStyleTest, AFailingAllocationEndsOnlyTheStep) {
+  Object* red = style_template(true, "red");
+  Object* green = style_template(true, "green");
+  open({red, green});
+  ClientData* d = data();
+  for (int64_t n = 1; n < 200; ++n) {
+    SCOPED_TRACE(n);
+    faults::fail_nth(faults::Site::pool_allocation, n);
+    EXPECT_EQ(client_carry_body_style(client(), d, report("{color=blue\n}")), 0);
+    const bool fired = faults::fired(faults::Site::pool_allocation);
+    faults::reset();
+    client_restore_body_styles(client(), d);
+    EXPECT_EQ(body_colour(red), "#FF0000");
+    EXPECT_EQ(body_colour(green), "#00FF00");
+    if (!fired) break;
+  }
   EXPECT_EQ(model_.misuses(), 0);
 }
 }  // namespace
