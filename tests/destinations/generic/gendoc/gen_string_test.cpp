@@ -10,6 +10,7 @@
 #include "destinations/generic/gendoc/gen_walk.h"
 #include "destinations/generic/gendoc/page_globals.h"
 #include "gendoc_fixture.h"
+#include "host/anchor.h"
 #include "host/faults.h"
 #include "yol/include/control_blocks.h"
 
@@ -98,6 +99,43 @@ TEST_F(GenStrings, TranslationTable) {
     set_gen_string(globals_.get(), pool_, &s_, c.text.data(), static_cast<int32_t>(c.text.size()), c.split, c.flags);
     EXPECT_EQ(str(s_), c.want) << c.name;
   }
+}
+
+// In a multi-byte session a split character, a blank or an escape character
+// counts only where a character begins, never inside one; a one-byte session
+// sees every byte.
+TEST_F(GenStrings, MultiByteSessionsLookOnlyWhereACharacterBegins) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t split;
+    char escape;
+    std::string multi_byte, one_byte;
+  };
+  const std::string c_cedilla = "\xC3\xA7";  // its second byte is the split byte below
+  const Case cases[] = {
+      {"a split byte inside a character", c_cedilla + "a", 0xA7, '^', c_cedilla + "a", "\xC3" + B3 + "na"},
+      {"a lone split byte begins a character", "a\xA7" "b", 0xA7, '^', "a" + B3 + "nb", "a" + B3 + "nb"},
+      {"an escape byte inside a character", c_cedilla + "nab", kNoSplit, '\xA7', c_cedilla + "nab",
+       "\xC3" + B3 + "nab"},
+      {"three and four bytes, then a split", "\xE2\x82\xAC\xF0\x9F\x98\x80*x", '*', '^',
+       "\xE2\x82\xAC\xF0\x9F\x98\x80" + B3 + "nx", "\xE2\x82\xAC\xF0\x9F\x98\x80" + B3 + "nx"},
+      {"a character cut short by the end", "a*\xE2\x82", '*', '^', "a" + B3 + "n\xE2\x82",
+       "a" + B3 + "n\xE2\x82"},
+  };
+  EncodingRecord* encoding = host_anchor()->encoding;
+  const uint32_t mode = encoding->mode;
+  const uint8_t escape = session_->escape_char;
+  for (const Case& c : cases) {
+    session_->escape_char = static_cast<unsigned char>(c.escape);
+    for (const uint32_t m : {1u, 0u}) {
+      encoding->mode = m;
+      set_gen_string(globals_.get(), pool_, &s_, c.text.data(), static_cast<int32_t>(c.text.size()), c.split, 0);
+      EXPECT_EQ(str(s_), m ? c.multi_byte : c.one_byte) << c.name << (m ? " (multi-byte)" : " (one byte)");
+    }
+  }
+  encoding->mode = mode;
+  session_->escape_char = escape;
 }
 
 TEST_F(GenStrings, OffSwitchWritesTwoBytes3) {
