@@ -264,10 +264,17 @@ Status close_destination(ServerData* d, DestinationRecord* r) {
     list.v.ptr = &r->list;
     term = send(adapter, sel::term, list);
   }
+  // The adapter's `end` deletes it and answers no context of its own: the
+  // server ends the context it made for the adapter (once no destination of
+  // the same keyword lives in it), which would otherwise live on, named,
+  // until the session ends.
+  TaskContext* own = r->context;
+  r->context = nullptr;
   AttributeItem handle = item_ptr(0, nullptr);
   Status released = send(adapter, sel::release_context, handle);
   if (r->adapter.object == adapter) call_fixed(adapter, adapter->cls, sel::delete_, 0, nullptr);
-  if (handle.v.ptr) host_context_end(static_cast<TaskContext*>(handle.v.ptr));
+  if (handle.v.ptr && handle.v.ptr != own) host_context_end(static_cast<TaskContext*>(handle.v.ptr));
+  end_destination_context(d, own);
   return failed(term) && !failed(released) ? term : released;
 }
 

@@ -2,6 +2,7 @@
 // claim, and opening, changing and closing destinations through `presentation`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/yol/output/routing_fixture.h"
@@ -93,6 +94,30 @@ TEST_F(Server, AKindBitGoesWithTheLastDestinationOfItsKind) {
   EXPECT_FALSE(block_->options & destkind::markup_html);
   EXPECT_EQ(data()->open_count, 0);
   EXPECT_EQ(calls(sel::release_context).size(), 2u);
+}
+
+// Each adapter lives in a host context named after its keyword, shared by
+// the destinations of that keyword; closing the last of them ends it.
+TEST_F(Server, ClosingTheLastDestinationOfAContextEndsIt) {
+  using Names = std::vector<std::string>;
+  const Names before = adapter_contexts();
+  const int64_t a = open("HTML");
+  const int64_t b = open("HTML", {item_text(attr::dest_name, "second")});
+  const int64_t c = open("PDF");
+  auto added = [&] {
+    Names now = adapter_contexts();
+    for (const std::string& n : before) now.erase(std::find(now.begin(), now.end(), n));
+    std::sort(now.begin(), now.end());
+    return now;
+  };
+  EXPECT_EQ(added(), (Names{"HTML", "PDF"}));
+  ASSERT_EQ(close(c), 0);
+  EXPECT_EQ(added(), (Names{"HTML"}));
+  ASSERT_EQ(close(a), 0);
+  EXPECT_EQ(added(), (Names{"HTML"})) << "the second HTML destination still lives in it";
+  EXPECT_NE(find_destination(data(), b, {}), nullptr);
+  ASSERT_EQ(close(b), 0);
+  EXPECT_EQ(added(), Names{});
 }
 
 TEST_F(Server, TheKindComesFromThePackage) {
