@@ -134,15 +134,13 @@ class HtmlViewsTest : public HtmlTest {
     HtmlTest::SetUp();
     for (const char* e : {"Table", "Data", "Header", "Box", "BeforeCaption", "Graph"}) element(e, {});
     output_pool_ = wmrpc(0, 1024, 0, nullptr);
-    const AttributeItem in_pool = item_ptr(attr::pool, output_pool_);
-    ASSERT_EQ(host_new_inst("base", "object", &output_, &in_pool), 0);
     replay_.emplace();
   }
   void TearDown() override {
     if (adapter_) host_delete(adapter_);
     adapter_ = nullptr;
     for (Object* o : data_) host_delete(o);
-    host_delete(output_);
+    for (Object* o : outputs_made_) host_delete(o);
     xmpoold(output_pool_);
     replay_.reset();
     libraries_.reset();
@@ -165,17 +163,30 @@ class HtmlViewsTest : public HtmlTest {
               0);
   }
 
-  // An output of the view kind over the data object, as the server adds it.
+  // An output of the view kind over the data object, as the server adds it:
+  // each output an object of its own.
   Status add(std::string_view view, Object* data_object) {
+    Object* output = nullptr;
+    const AttributeItem in_pool = item_ptr(attr::pool, output_pool_);
+    if (Status s = host_new_inst("base", "object", &output, &in_pool); failed(s)) return s;
+    outputs_made_.push_back(output);
     OutputInterface& out = outputs_.emplace_back();
-    out.output = output_;
+    out.output = output;
     out.data = data_object;
     out.string_manager = manager_;
     out.scope_count = -1;
     out.view_name = handle(view);
     return send(adapter_, sel::add_output, {item_ptr(0, &out)});
   }
-  Status end_last_output() { return send(adapter_, sel::end_output, {item_ptr(0, &outputs_.back())}); }
+  // The end of the last output, as the manager tells its dependents (its
+  // view goes, closing what it opened) and then the adapter.
+  Status end_last_output() {
+    OutputInterface& out = outputs_.back();
+    Status s = send(out.output, sel::changed, {item_i32(0, sel::end_output), item_i32(attr::notify_value, -1),
+                                               item_ptr(attr::output_interface, &out)});
+    Status e = send(adapter_, sel::end_output, {item_ptr(0, &out)});
+    return failed(s) ? s : e;
+  }
 
   // Entry GLIB.GSEG.PIE stored, and a data object naming it.
   Object* graph_data(int32_t border = 0) {
@@ -207,7 +218,7 @@ class HtmlViewsTest : public HtmlTest {
   }
 
   Pool* output_pool_ = nullptr;
-  Object* output_ = nullptr;
+  std::vector<Object*> outputs_made_;
   std::vector<Object*> data_;
   std::deque<OutputInterface> outputs_;
   std::optional<testing_support::TempLibraries> libraries_;

@@ -180,3 +180,105 @@ TEST_F(HtmlViews, RepAndFreqOutputsWriteNothing) {
 }
 
 }  // namespace
+
+namespace {
+using namespace html_test;
+
+// A row of the batch listing: the counted text a text column reads, then
+// the carriage control.
+struct ListingLine {
+  uint16_t capacity;
+  uint16_t length;
+  uint32_t unused;
+  const char* text;
+  uint8_t control;
+};
+
+class OneBody : public HtmlViewsTest {
+ protected:
+  // A function tree of two lines ("P:" over "Q R", "A:" over "0.5").
+  Status tree() {
+    Object* t = nullptr;
+    if (Status s = host_new_inst("yol", "datatree", &t, nullptr); failed(s)) return s;
+    Status s = send(t, sel::init, {});
+    if (!failed(s)) s = add("TREE_VIEW", t);
+    if (failed(s)) {
+      host_delete(t);
+      return s;
+    }
+    for (const auto& [text, level] : {std::pair{"root", 1}, {"P", 2}, {"Q", 3}, {"R", 3}, {"A", 2}, {"0.5", 3}}) {
+      AttributeItem v = handle_item(attr::node_value, text);
+      if (failed(s = send(t, sel::put, {v, item_i32(attr::node_level, level)}))) return s;
+    }
+    if (failed(s = send(t, sel::term, {}))) return s;  // the tree ends with its reader
+    return end_last_output();
+  }
+  // A listing of three lines, the first starting a page.
+  Status listing() {
+    Object* o = nullptr;
+    if (Status s = host_new_inst("yol", "data", &o, nullptr); failed(s)) return s;
+    Status s = 0;
+    for (const auto& [name, type, offset, length] :
+         {std::tuple{"c1", coltype::byte, static_cast<int32_t>(offsetof(ListingLine, control)), 0},
+          {"c2", coltype::counted, 0, 21}}) {
+      std::vector<AttributeItem> col = {handle_item(attr::name, name), item_i32(attr::value_type, type),
+                                        item_i32(attr::offset, offset)};
+      if (length) col.push_back(item_i32(attr::length, length));
+      if (!failed(s)) s = send(o, sel::new_col, col);
+    }
+    if (!failed(s)) s = send(o, sel::odo_init, {});
+    if (!failed(s)) s = add("BATCH_VIEW", o);
+    if (failed(s)) {
+      host_delete(o);
+      return s;
+    }
+    const std::pair<char, std::string> lines[] = {{'1', "Obs  Name   Age"}, {' ', "  1  Ann     31"}, {' ', "  2  Bob <7>"}};
+    for (const auto& [control, text] : lines) {
+      ListingLine line{0, static_cast<uint16_t>(text.size()), 0, text.data(), static_cast<uint8_t>(control)};
+      if (failed(s = send(o, sel::put, {item_ptr(attr::source, &line)}))) return s;
+    }
+    if (failed(s = send(o, sel::term, {}))) return s;
+    return end_last_output();
+  }
+  // Two pages of the report table, each with its page heading.
+  Status report() {
+    ReportTable t;
+    Status s = t.make(adapter_, body(), true);
+    t.state().options.page_break_as_body = 1;
+    for (int page = 0; page < 2 && !failed(s); ++page) s = t.page();
+    return s;
+  }
+  Status graph() {
+    Status s = add("GRSEG_VIEW", graph_data());
+    return failed(s) ? s : end_last_output();
+  }
+};
+
+// A report table, a tree, a batch listing and a graph through one open HTML
+// destination: each lands in the body, in order, each table closed before
+// the next output, and the body is HTML that a reader takes without a word.
+TEST_F(OneBody, ReportTreeListingAndGraphShareOneBody) {
+  open();
+  const int32_t start = table_counter();
+  ASSERT_EQ(report(), 0) << log_;
+  ASSERT_EQ(tree(), 0) << log_;
+  ASSERT_EQ(listing(), 0) << log_;
+  ASSERT_EQ(graph(), 0) << log_;
+  // The tree's table, the listing's and the graph's are counted; the report's pages are not.
+  EXPECT_EQ(table_counter() - start, 3);
+  const std::string file = finish_and_read("b.html");
+  const size_t report_at = file.find("Region East"), tree_at = file.find("Q R"), listing_at = file.find("Ann     31"),
+               graph_at = file.find("<img src=");
+  ASSERT_NE(report_at, std::string::npos) << file;
+  ASSERT_NE(tree_at, std::string::npos) << file;
+  ASSERT_NE(listing_at, std::string::npos) << file;
+  ASSERT_NE(graph_at, std::string::npos) << file;
+  EXPECT_LT(report_at, tree_at);
+  EXPECT_LT(tree_at, listing_at);
+  EXPECT_LT(file.find("</TABLE>", listing_at), graph_at) << "the listing's table is closed first" << file;
+  EXPECT_NE(file.find("Bob &lt;7&gt;"), std::string::npos) << file;
+  EXPECT_EQ(count_of(file, "<br>"), 4) << "the report's second page" << file;
+  expect_html_reader_accepts("b.html");
+}
+
+}  // namespace
