@@ -19,6 +19,7 @@ Status htmbyv(ClassRequest* request);   // HTML.BY_VIEW
 Status htmbatv(ClassRequest* request);  // HTML.BATCH_VIEW
 Status htmnulv(ClassRequest* request);  // HTML.NULL_VIEW
 Status htmbiev(ClassRequest* request);  // HTML.BIELEM_VIEW
+Status htmbitv(ClassRequest* request);  // HTML.BITABLE_VIEW
 // A view of package HTML over GENDOC.<name> that adds nothing, sized as its parent.
 Status html_plain_view(ClassRequest* request, const char* name);
 

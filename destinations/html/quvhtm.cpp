@@ -20,7 +20,7 @@ struct ClassName {
 constexpr ClassName kClasses[] = {
     {"oda", htmoda},          {"document", htmdoc},      {"table_view", htmtbvl},  {"tree_view", htmtrev},
     {"by_view", htmbyv},     {"batch_view", htmbatv},   {"grseg_view", nullptr},  {"report_view", nullptr},
-    {"rep_view", nullptr},    {"freq_view", nullptr},    {"bitable_view", nullptr}, {"bielem_view", htmbiev},
+    {"rep_view", nullptr},    {"freq_view", nullptr},    {"bitable_view", htmbitv}, {"bielem_view", htmbiev},
     {"null_view", htmnulv},   {"table", htmtbl},        {"trow", htmtrow},        {"tcell", htmtcell},
     {"font", htmfont},        {"color", htmclr},         {"environment", htmenv},  {"env_mgr", htmenvm},
 };
