@@ -2,13 +2,13 @@
 // model places, the box cell, the column headings level by level, the row
 // body and the data cells with their typed values.
 #include <algorithm>
-#include <deque>
 #include <optional>
 #include <string>
 
 #include "destinations/generic/adapter/genoda_model.h"
 #include "destinations/generic/report/bitable_view_internal.h"
 #include "destinations/generic/report/cell_text.h"
+#include "destinations/generic/report/heading_build.h"
 #include "destinations/generic/report/heading_entries.h"
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/report_view_internal.h"
@@ -158,52 +158,29 @@ AttributeItem term_element(const HeadingRecord& r) {
   return bitable_model_item(attr::kept_object, r.term ? r.term->model_element : nullptr);
 }
 
-// The column headings, level by level below the per-crossing nodes: a new
-// heading row at each new level while rows remain.
+// The column headings, level by level below the per-crossing nodes.
 Status column_headings(Object* view, BitableViewData* d, bool row_open) {
-  Object* doc = d->document;
-  std::deque<std::pair<Object*, int32_t>> queue;
-  for (Object* c = tree_data(d->column_root)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, 1);
-  int32_t current = 1, rows = 0;
-  bool shared_first = row_open;
-  Status s = 0;
-  while (!queue.empty() && !s) {
-    auto [node, level] = queue.front();
-    queue.pop_front();
-    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, level + 1);
-    const HeadingRecord* r = report_node_record(node);
-    if (!r) return report_out_of_range("a heading node without its record");
-    if (level != current && rows < d->column_heading_rows && r->kind != heading_kind::group) {
-      if (shared_first) {
-        shared_first = false;  // the box cell's row is the first heading row
-      } else {
-        if (row_open && (s = send(doc, sel::row_end))) return s;
-        if (row_open) ++rows;
-        row_open = false;
-        if (rows < d->column_heading_rows) {
-          if ((s = open_heading(d)) || (s = send(doc, sel::row_start))) return s;
-          row_open = true;
-        }
-      }
-      current = level;
-    }
-    if (r->kind == heading_kind::group) continue;
-    if (r->kind == heading_kind::label && r->placeholder) {
-      if (r->depth_span >= 1)
-        s = report_cell(view, node, "", r->style,
-                        {item_i32(attr::cell_row_span, r->depth_span),
-                         item_i32(attr::cell_col_span, static_cast<int32_t>(r->breadth)), byte_attr(attr::text_align, 'C')});
-      continue;
-    }
-    std::string text;
-    if ((s = heading_text(view, d, node, *r, &text))) return s;
-    s = report_cell(view, node, text, r->style,
-                    {item_i32(attr::cell_row_span, r->depth_span + 1),
-                     item_i32(attr::cell_col_span, static_cast<int32_t>(r->breadth)), byte_attr(attr::text_align, 'C'),
-                     term_element(*r), style_handle(*r)});
-  }
-  if (!s && row_open) s = send(doc, sel::row_end);
-  return s;
+  ColumnHeadingWalk walk{d->document, d->column_heading_rows,
+                         [d] {
+                           Status s = open_heading(d);
+                           return s ? s : send(d->document, sel::row_start);
+                         },
+                         [view, d](Object* node, const HeadingRecord& r) -> Status {
+                           if (r.kind == heading_kind::label && r.placeholder) {
+                             if (r.depth_span < 1) return 0;
+                             return report_cell(view, node, "", r.style,
+                                                {item_i32(attr::cell_row_span, r.depth_span),
+                                                 item_i32(attr::cell_col_span, static_cast<int32_t>(r.breadth)),
+                                                 byte_attr(attr::text_align, 'C')});
+                           }
+                           std::string text;
+                           if (Status s = heading_text(view, d, node, r, &text)) return s;
+                           return report_cell(view, node, text, r.style,
+                                              {item_i32(attr::cell_row_span, r.depth_span + 1),
+                                               item_i32(attr::cell_col_span, static_cast<int32_t>(r.breadth)),
+                                               byte_attr(attr::text_align, 'C'), term_element(r), style_handle(r)});
+                         }};
+  return report_column_headings(walk, d->column_root, row_open);
 }
 
 // The value a cell shows when the data gave it none, by its column's type.

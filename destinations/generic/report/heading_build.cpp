@@ -2,10 +2,14 @@
 #include "destinations/generic/report/heading_build.h"
 
 #include <algorithm>
+#include <deque>
+#include <utility>
 
 #include "destinations/generic/report/heading_tree.h"
+#include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/report_view_internal.h"
 #include "host/collection_tree.h"
+#include "host/methods.h"
 
 Status report_dimension_levels(const CrossingList& list, HeadingDirection direction, bool keep_blank_labels,
                                const LabelText& label_text, int16_t* out) {
@@ -48,4 +52,36 @@ void report_empty_tree(Object* root) {
   if (!root) return;
   for (Object* crossing = tree_data(root)->first_child; crossing; crossing = tree_data(crossing)->next)
     while (Object* child = tree_data(crossing)->first_child) host_delete(child);
+}
+
+Status report_column_headings(const ColumnHeadingWalk& walk, Object* root, bool row_open) {
+  std::deque<std::pair<Object*, int32_t>> queue;
+  for (Object* c = tree_data(root)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, 1);
+  int32_t current = 1, rows = 0;
+  bool shared_first = row_open;
+  Status s = 0;
+  while (!queue.empty() && !s) {
+    auto [node, level] = queue.front();
+    queue.pop_front();
+    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, level + 1);
+    const HeadingRecord* r = report_node_record(node);
+    if (!r) return report_out_of_range("a heading node without its record");
+    if (level != current && rows < walk.rows && r->kind != heading_kind::group) {
+      if (shared_first) {
+        shared_first = false;  // the box cell's row is the first heading row
+      } else {
+        if (row_open && (s = send(walk.document, sel::row_end))) return s;
+        if (row_open) ++rows;
+        row_open = false;
+        if (rows < walk.rows) {
+          if ((s = walk.open_row())) return s;
+          row_open = true;
+        }
+      }
+      current = level;
+    }
+    if (r->kind != heading_kind::group) s = walk.cell(node, *r);
+  }
+  if (!s && row_open) s = send(walk.document, sel::row_end);
+  return s;
 }

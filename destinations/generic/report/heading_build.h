@@ -4,6 +4,7 @@
 // page's headings.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "destinations/generic/report/heading_entries.h"
 #include "host/classes.h"
@@ -25,3 +26,16 @@ Status report_build_tree(Object* view, const CrossingList& list, const uint8_t* 
 
 // Empties a tree down to the per-crossing nodes.
 void report_empty_tree(Object* root);
+
+// The column headings of a page, level by level below the per-crossing
+// nodes: a new heading row (`open_row`, after `row_end` of the row before)
+// at each new level while fewer than `rows` rows were written; group nodes
+// are looked through. When `row_open`, the row of the box cell is the first
+// heading row. `cell` writes one heading; the last row is ended here.
+struct ColumnHeadingWalk {
+  Object* document;
+  int32_t rows;
+  std::function<Status()> open_row;  // opens the heading section if needed and starts a row
+  std::function<Status(Object* node, const HeadingRecord& record)> cell;
+};
+Status report_column_headings(const ColumnHeadingWalk& walk, Object* root, bool row_open);

@@ -1,9 +1,9 @@
 // GENDOC.REPORT_VIEW: one page as document events: captions, the box cell,
 // the column headings level by level, the row body and the data cells.
-#include <deque>
 #include <utility>
 
 #include "destinations/generic/report/cell_text.h"
+#include "destinations/generic/report/heading_build.h"
 #include "destinations/generic/report/heading_entries.h"
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/report_view_internal.h"
@@ -57,48 +57,25 @@ Status heading_cell(Object* view, ReportViewData* d, Object* node, const Heading
   return report_cell(view, node, trimmed, r.style, std::move(a));
 }
 
-// The column headings, level by level below the per-crossing nodes: a new
-// heading row at each new level while rows remain.
+// The column headings, level by level below the per-crossing nodes.
 Status column_headings(Object* view, ReportViewData* d, bool row_open) {
-  Object* doc = d->cell.document;
-  std::deque<std::pair<Object*, int32_t>> queue;
-  for (Object* c = tree_data(d->column_root)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, 1);
-  int32_t current = 1, rows = 0;
-  bool shared_first = row_open;
-  Status s = 0;
-  while (!queue.empty() && !s) {
-    auto [node, level] = queue.front();
-    queue.pop_front();
-    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, level + 1);
-    const HeadingRecord* r = report_node_record(node);
-    if (!r) return report_out_of_range("a heading node without its record");
-    if (level != current && rows < d->column_heading_rows && r->kind != heading_kind::group) {
-      // The box cell's row is the first heading row.
-      if (shared_first) {
-        shared_first = false;
-      } else {
-        if (row_open && (s = send(doc, sel::row_end))) return s;
-        if (row_open) ++rows;
-        if (rows < d->column_heading_rows) {
-          if ((s = open_heading(d)) || (s = send(doc, sel::row_start))) return s;
-          row_open = true;
-        }
-      }
-      current = level;
-    }
-    if (r->kind == heading_kind::group) continue;
-    if (r->kind == heading_kind::label && r->placeholder) {
-      if (r->depth_span < 1) continue;
-      s = report_cell(view, node, "", r->style,
-                      {item_i32(attr::value_type, kCharacter), item_i32(attr::heading_cell, 1),
-                       item_i32(attr::cell_row_span, r->depth_span),
-                       item_i32(attr::cell_col_span, static_cast<int32_t>(r->breadth)), byte_attr(attr::text_align, 'C')});
-      continue;
-    }
-    s = heading_cell(view, d, node, *r, true);
-  }
-  if (!s && row_open) s = send(doc, sel::row_end);
-  return s;
+  ColumnHeadingWalk walk{d->cell.document, d->column_heading_rows,
+                         [d] {
+                           Status s = open_heading(d);
+                           return s ? s : send(d->cell.document, sel::row_start);
+                         },
+                         [view, d](Object* node, const HeadingRecord& r) -> Status {
+                           if (r.kind == heading_kind::label && r.placeholder) {
+                             if (r.depth_span < 1) return 0;
+                             return report_cell(view, node, "", r.style,
+                                                {item_i32(attr::value_type, kCharacter), item_i32(attr::heading_cell, 1),
+                                                 item_i32(attr::cell_row_span, r.depth_span),
+                                                 item_i32(attr::cell_col_span, static_cast<int32_t>(r.breadth)),
+                                                 byte_attr(attr::text_align, 'C')});
+                           }
+                           return heading_cell(view, d, node, r, true);
+                         }};
+  return report_column_headings(walk, d->column_root, row_open);
 }
 }  // namespace
 

@@ -207,15 +207,7 @@ class BitableTest : public CellViewTest {
   // Column crossings of one statistic term each, labelled as given; the
   // table with `rows` data rows' worth of crossings (no class levels).
   void columns_only(std::vector<std::string> labels) {
-    column_terms_.resize(labels.size());
-    for (size_t i = 0; i < labels.size(); ++i) {
-      OneTerm& t = column_terms_[i];
-      t.lead.level_count = 1;
-      t.term.element_kind = crossing_element::term;
-      t.term.type = term_type::statistic;
-      t.term.label = reinterpret_cast<int64_t>(text(labels[i]));
-      t.term.label_style = &header_;
-    }
+    statistic_columns(labels);
     build(std::vector<CrossingSpec>(labels.size()), static_cast<int32_t>(labels.size()), 0);
     finish_columns();
   }
@@ -229,15 +221,7 @@ class BitableTest : public CellViewTest {
     row_term_.term.variable = &sex_;
     row_term_.term.label_style = &header_;
     row_term_.term.value_style = &row_header_;
-    column_terms_.resize(labels.size());
-    for (size_t i = 0; i < labels.size(); ++i) {
-      OneTerm& t = column_terms_[i];
-      t.lead.level_count = 1;
-      t.term.element_kind = crossing_element::term;
-      t.term.type = term_type::statistic;
-      t.term.label = reinterpret_cast<int64_t>(text(labels[i]));
-      t.term.label_style = &header_;
-    }
+    statistic_columns(labels);
     const int32_t columns = static_cast<int32_t>(labels.size());
     build(std::vector<CrossingSpec>(labels.size(), CrossingSpec{{1}}), columns, 1, true);
     // The class value places the row, the crossing's turn the column.
@@ -250,6 +234,19 @@ class BitableTest : public CellViewTest {
     row_dim_ = make("tbit", "dim");
     *data_of<DimensionFields>(row_dim_, row_dim_->cls) = {1, 0, &row_list_};
     finish_columns();
+  }
+
+  // One column crossing of one statistic term per label.
+  void statistic_columns(const std::vector<std::string>& labels) {
+    column_terms_.resize(labels.size());
+    for (size_t i = 0; i < labels.size(); ++i) {
+      OneTerm& t = column_terms_[i];
+      t.lead.level_count = 1;
+      t.term.element_kind = crossing_element::term;
+      t.term.type = term_type::statistic;
+      t.term.label = reinterpret_cast<int64_t>(text(labels[i]));
+      t.term.label_style = &header_;
+    }
   }
 
   void finish_columns() {
