@@ -118,6 +118,39 @@ TEST_F(BitableTest, NotesTopBottomAndLeft) {
   EXPECT_NE(log.find("middle"), std::string::npos) << log;
 }
 
+// A transposed table takes its row headings from the column tree and
+// writes no column headings: each statistic is a row, each data row a column.
+TEST_F(BitableTest, ATransposedTableTurnsColumnsIntoRows) {
+  columns_only({"N", "Mean"});
+  transpose();
+  bitable();
+  ASSERT_EQ(put({"a", 1.5, ""}), 0);
+  ASSERT_EQ(put({"b", 2.5, ""}), 0);
+  ASSERT_EQ(end(), 0);
+  EXPECT_EQ(events(), lines({"doc table_start 273=0 274=0 799=3 380=\"Table\" 1612=0 371=7",
+                             "doc head_start",
+                             "doc head_end",
+                             "doc body_start",
+                             "doc row_start",
+                             "doc cell_start 153=\"N\" 380=\"Header\" 843=1 842=1 2634='T' 2343='L' 3120=0 =null",
+                             "doc cell_end",
+                             "doc cell_start 153=\"   1.5\" 380=\"Data\" 843=1 2343='R' 2634='B' =null",
+                             "doc cell_end",
+                             "doc cell_start 153=\"   2.5\" 380=\"Data\" 843=1 2343='R' 2634='B' =null",
+                             "doc cell_end",
+                             "doc row_end",
+                             "doc row_start",
+                             "doc cell_start 153=\"Mean\" 380=\"Header\" 843=1 842=1 2634='T' 2343='L' 3120=0 =null",
+                             "doc cell_end",
+                             "doc cell_start 153=\"   1.5\" 380=\"Data\" 843=1 2343='R' 2634='B' =null",
+                             "doc cell_end",
+                             "doc cell_start 153=\"   2.5\" 380=\"Data\" 843=1 2343='R' 2634='B' =null",
+                             "doc cell_end",
+                             "doc row_end",
+                             "doc body_end",
+                             "doc table_end"}));
+}
+
 // table_start carries 371 = 4 when pages break as bodies, else the adapter's value.
 TEST_F(BitableTest, TableStartTakesTheBodyBreakSetting) {
   struct Case {
