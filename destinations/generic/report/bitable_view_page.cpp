@@ -135,6 +135,15 @@ Status box_cell(Object* view, BitableViewData* d, const Notes& notes, const std:
   return s;
 }
 
+// The first "left" note written like a top note, when there is no box cell for it.
+Status left_note_as_top(Object* view, BitableViewData* d, const Notes& notes) {
+  LocalFrame frame(report_client(), true);
+  if (failed(frame.status)) return frame.status;
+  if (notes.first_left >= notes.count) return report_out_of_range("a note index");
+  Status s = open_heading(d);
+  return s ? s : note_row(view, d, Model(d->model).element(notes.array, notes.first_left));
+}
+
 // A heading's text: a label's from the string manager, a level's from
 // output_class_level.
 Status heading_text(Object* view, BitableViewData* d, Object* node, const HeadingRecord& r, std::string* text) {
@@ -395,6 +404,9 @@ Status bitable_out_page(Object* view, BitableViewData* d) {
     const std::string box = bitable_string(*d, reinterpret_cast<int64_t>(t[0].v.ptr));
     if ((s = box_cell(view, d, notes, box, box_style))) return s;
     row_open = true;
+  } else if (notes.first_left >= 0 && (s = left_note_as_top(view, d, notes))) {
+    // A table without a box cell still shows its first left note.
+    return s;
   }
   if (!d->cell.base.transposed) {
     if ((s = column_headings(view, d, row_open))) return s;

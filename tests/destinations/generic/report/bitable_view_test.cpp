@@ -118,6 +118,23 @@ TEST_F(BitableTest, NotesTopBottomAndLeft) {
   EXPECT_NE(log.find("middle"), std::string::npos) << log;
 }
 
+// A table without a box cell (no row headings) writes its first left note
+// like a top note rather than dropping it.
+TEST_F(BitableTest, ALeftNoteWithoutABoxCellIsNotLost) {
+  columns_only({"N"});
+  note("left one", "left");
+  bitable();
+  ASSERT_EQ(put({"a", 1.5, ""}), 0);
+  ASSERT_EQ(end(), 0);
+  const std::vector<std::string> e = events();
+  ASSERT_GE(e.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(e.begin() + 1, e.begin() + 4),
+            lines({"doc head_start", "doc row_start",
+                   "doc cell_start 153=\"\" 380=\"\" 843=1 842=1 2343='C' 3120=left one"}));
+  EXPECT_EQ(model_.frame_depth(), 0);
+  EXPECT_EQ(model_.misuses(), 0);
+}
+
 // A transposed table takes its row headings from the column tree and
 // writes no column headings: each statistic is a row, each data row a column.
 TEST_F(BitableTest, ATransposedTableTurnsColumnsIntoRows) {
