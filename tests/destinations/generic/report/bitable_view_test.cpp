@@ -118,6 +118,35 @@ TEST_F(BitableTest, NotesTopBottomAndLeft) {
   EXPECT_NE(log.find("middle"), std::string::npos) << log;
 }
 
+// Data cells show their values by type: a double and a whole number
+// through the cell's format, a one-byte character as itself.
+struct TypedCase {
+  int32_t type;
+  Row row;
+  const char* text;
+};
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << "type " << c.type; }
+
+class TypedValueTest : public BitableTest, public testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedValueTest, ShowsByItsType) {
+  const TypedCase& c = GetParam();
+  value_type_ = c.type;
+  columns_only({"N"});
+  bitable();
+  ASSERT_EQ(put(c.row), 0);
+  ASSERT_EQ(end(), 0);
+  const std::vector<std::string> e = events();
+  const std::string want = std::string("doc cell_start 153=\"") + c.text + "\" 380=\"Data\" 843=1 2343='R' 2634='B'";
+  EXPECT_NE(std::find_if(e.begin(), e.end(), [&](const std::string& l) { return l.rfind(want, 0) == 0; }), e.end())
+      << testing::PrintToString(e);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, TypedValueTest,
+                         testing::Values(TypedCase{coltype::number, {"a", 2.75, ""}, "   2.8"},
+                                         TypedCase{coltype::i32, {"a", 7, ""}, "   7.0"},
+                                         TypedCase{coltype::byte, {"a", 0, "x"}, "x"}));
+
 // A table without a box cell (no row headings) writes its first left note
 // like a top note rather than dropping it.
 TEST_F(BitableTest, ALeftNoteWithoutABoxCellIsNotLost) {
