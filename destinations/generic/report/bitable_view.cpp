@@ -136,13 +136,17 @@ Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
   return build_trees(self, d);
 }
 
-Status update_tree(BitableViewData* d, const Crossing& crossing, Object* node, HeadingDirection direction,
+Status update_tree(Object* self, BitableViewData* d, const Crossing& crossing, Object* node, HeadingDirection direction,
                    int32_t index) {
   HeadingEntries counts;
   std::span<HeadingRecord> scratch(d->scratch, static_cast<size_t>(d->scratch_count));
   std::span<const int64_t> numbers(d->levels, static_cast<size_t>(std::max(d->cell.base.class_levels, 0)));
   if (Status s = report_heading_entries(crossing, direction, index, numbers, label_fn(*d), scratch, &counts)) return s;
-  return report_heading_update({node, &crossing, direction, scratch, counts, d->page_pool}, nullptr);
+  // The view's own nodes take no style from the heading above them: no
+  // cell of this view updates another node's style.
+  return report_heading_update({node, &crossing, direction, scratch, counts, d->page_pool, d->keep_blank_labels != 0,
+                                self},
+                               nullptr);
 }
 
 // Item 0: the cell's crossing record in the report table's array.
@@ -166,9 +170,9 @@ Status process_level(Object* self, ClassRecord* context, int32_t selector, int32
   Status s = 0;
   if (d->rows) {
     if (row >= d->rows->count) return report_out_of_range("a cell's row crossing");
-    if ((s = update_tree(d, *d->rows->crossings[row], d->row_nodes[row], HeadingDirection::row, row))) return s;
+    if ((s = update_tree(self, d, *d->rows->crossings[row], d->row_nodes[row], HeadingDirection::row, row))) return s;
   }
-  return update_tree(d, *d->columns->crossings[column], d->column_nodes[column], HeadingDirection::column, -1);
+  return update_tree(self, d, *d->columns->crossings[column], d->column_nodes[column], HeadingDirection::column, -1);
 }
 
 void drop_duplicates(BitableViewData* d) {
@@ -357,7 +361,7 @@ Status format_row_header(Object* self, ClassRecord* context, int32_t selector, i
   if (in.empty() || in[0].type != ty::object) return st::bad_item;
   bool wrote = false;
   const Status s = bitable_row_header(self, data(self, context), in[0].v.obj, &wrote);
-  if (AttributeItem* out = in.find(attr::row_header_written)) *out = item_flag(attr::row_header_written, wrote);
+  if (AttributeItem* out = in.find(attr::header_written)) *out = item_flag(attr::header_written, wrote);
   return s;
 }
 

@@ -278,7 +278,7 @@ bool class_variable_with_levels(const HeadingRecord& r) {
 }
 
 Status row_header(Object* view, Object* node, bool* wrote) {
-  AttributeItem written = item_flag(attr::row_header_written, 0);
+  AttributeItem written = item_flag(attr::header_written, 0);
   Status s = send(view, sel::format_row_header, item_obj(attr::positional, node), written);
   *wrote = item_int(written) != 0;
   return s;
