@@ -83,6 +83,7 @@ struct ManagerData {
   int32_t line_type;                 // carriage control of the line being captured
   int32_t batch_item_count;
   AttributeItem batch_items[3];      // for the batch output's add_output
+  int32_t graph_noted;               // the first add_graph wrote its note (manager_graph.cpp)
 };
 
 ManagerData* manager_data(Object* manager);
@@ -133,6 +134,8 @@ MANAGER_METHOD(manager_end_run);
 MANAGER_METHOD(manager_add_model);
 MANAGER_METHOD(manager_setget);
 MANAGER_METHOD(manager_proxy);
+// Graphs from the graph document's tables (manager_graph.cpp).
+MANAGER_METHOD(manager_add_graph);
 // Graphics segments and batch listings (manager_batch.cpp).
 MANAGER_METHOD(manager_add_grseg);
 MANAGER_METHOD(manager_batch);
