@@ -235,6 +235,8 @@ void graph_copy_current(const GraphBinding& b, uint8_t* slot) {
   }
   std::memcpy(slot, &v, sizeof v);
 }
+// The source's helper moves to its next row.
+Status graph_next_row(const GraphSource& src) { return send(src.helper, sel::next, item_of(attr::at_end, ty::i32)); }
 }  // namespace
 
 Status graph_open_source(GraphCall& call, std::string_view path) {
@@ -299,7 +301,7 @@ Status graph_put_rows(GraphCall& call) {
     s = send(call.graph_data, sel::set_col, item_i32(attr::column_number, static_cast<int32_t>(k) + 1),
              item_ptr(attr::source, slots + offsets[k]), item_i32(attr::stride, 0));
   for (GraphSource& src : call.sources)
-    if (!failed(s) && src.rows > 0) s = send(src.helper, sel::next);
+    if (!failed(s) && src.rows > 0) s = graph_next_row(src);
   for (int64_t row = 0; row < call.rows && !failed(s); ++row) {
     for (size_t k = 0; k < offsets.size(); ++k) {
       const GraphBinding& b = call.bindings[k];
@@ -308,7 +310,7 @@ Status graph_put_rows(GraphCall& call) {
     }
     if (s = send(call.graph_data, sel::put); failed(s)) break;
     for (GraphSource& src : call.sources)
-      if (row + 1 < src.rows && failed(s = send(src.helper, sel::next))) break;
+      if (row + 1 < src.rows && failed(s = graph_next_row(src))) break;
   }
   pool_free(call.pool, slots);
   return s;

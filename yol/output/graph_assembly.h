@@ -56,6 +56,7 @@ struct GraphCall {
   Object* document_manager = nullptr;
   Object* scalar_table = nullptr;  // the request's 311/287 pairs, or null
   Object* graph_data = nullptr;
+  ObjectRef data_alive{};  // cleared should the graph data end itself
   Object* terms = nullptr;
   StringHandle nobs_key = nullptr;  // "___NOBS___"
   NameNode* unique_names = nullptr;

@@ -121,6 +121,7 @@ Status make_graph_data(Object* self, GraphCall& call, const AttributeItem& name)
   made[5].id = attr::name;
   Status s = send(self, sel::new_inst, std::span<AttributeItem>(made));
   call.graph_data = made[2].type == ty::object ? made[2].v.obj : nullptr;
+  if (call.graph_data) obj_ref_link(&call.data_alive, call.graph_data);
   return failed(s) ? s : (call.graph_data ? 0 : st::bad_item);
 }
 
@@ -135,6 +136,19 @@ Status open_graph_sources(GraphCall& call, const AttributeItem* sources) {
   return 0;
 }
 
+// An output the manager could not end stays alive in the call's pool: it
+// goes before the pool does.
+void end_graph_output(Object* self, Object* output, std::vector<AttributeItem>& end) {
+  ObjectRef alive{};
+  obj_ref_link(&alive, output);
+  end[0] = item_obj(end[0].id, output);
+  send(self, sel::end_output, std::span<AttributeItem>(end));
+  if (Object* left = alive.object) {
+    obj_ref_unlink(&alive);
+    host_delete(left, 1, std::array{item_ptr(attr::keep_pool, left->pool)}.data());
+  }
+}
+
 // Adds the graph output, puts its rows and ends it; a failing put ends it at once.
 Status deliver_graph(Object* self, GraphCall& call, GraphRequest& r) {
   std::vector<AttributeItem> add = {item_obj_out(0), item_obj(attr::data_object, call.graph_data), *r.templ,
@@ -146,16 +160,12 @@ Status deliver_graph(Object* self, GraphCall& call, GraphRequest& r) {
   if (failed(s) || !output) return failed(s) ? s : st::bad_item;
   s = graph_put_rows(call);
   const Status termed = send(call.graph_data, sel::term);
-  call.graph_data = nullptr;  // ended: it goes with its pool
-  if (failed(s)) {
-    send(self, sel::end_output, item_obj(attr::keep_pool, output));
-    return s;
-  }
-  std::vector<AttributeItem> end = {item_obj(0, output)};
-  if (r.path_out) end.push_back(item_of(attr::document_path_out, ty::handle));
-  const Status ended = send(self, sel::end_output, std::span<AttributeItem>(end));
+  std::vector<AttributeItem> end = {item_obj(failed(s) ? attr::keep_pool : 0, output)};
+  if (r.path_out && !failed(s)) end.push_back(item_of(attr::document_path_out, ty::handle));
+  end_graph_output(self, output, end);
+  if (failed(s)) return s;
   if (r.path_out) *r.path_out = end[1];
-  return failed(termed) ? termed : ended;
+  return termed;
 }
 
 // Steps after the gate; `call` is released by the caller whatever happens.
@@ -188,7 +198,11 @@ void release_graph_call(GraphCall& call, bool own_pool) {
   graph_close_sources(call);
   if (call.terms) host_delete(call.terms);
   if (call.scalar_table) host_delete(call.scalar_table);
-  if (call.graph_data) host_delete(call.graph_data, 1, std::array{item_ptr(attr::keep_pool, call.pool)}.data());
+  // The graph data goes before its pool, so that readers it still holds let go.
+  if (Object* data = call.data_alive.object) {
+    obj_ref_unlink(&call.data_alive);
+    host_delete(data, 1, std::array{item_ptr(attr::keep_pool, call.pool)}.data());
+  }
   if (call.unique_names) yoluniq(call.strings, call.pool, &call.unique_names, nullptr, 0, 0, 0);
   if (own_pool) xmpoold(call.pool);
 }
