@@ -136,6 +136,10 @@ Status open_graph_sources(GraphCall& call, const AttributeItem* sources) {
   return 0;
 }
 
+void drop_graph_output(Object* output) {
+  host_delete(output, 1, std::array{item_ptr(attr::keep_pool, output->pool)}.data());
+}
+
 // An output the manager could not end stays alive in the call's pool: it
 // goes before the pool does.
 void end_graph_output(Object* self, Object* output, std::vector<AttributeItem>& end) {
@@ -145,7 +149,7 @@ void end_graph_output(Object* self, Object* output, std::vector<AttributeItem>& 
   send(self, sel::end_output, std::span<AttributeItem>(end));
   if (Object* left = alive.object) {
     obj_ref_unlink(&alive);
-    host_delete(left, 1, std::array{item_ptr(attr::keep_pool, left->pool)}.data());
+    drop_graph_output(left);
   }
 }
 
@@ -157,6 +161,7 @@ Status deliver_graph(Object* self, GraphCall& call, GraphRequest& r) {
   add.insert(add.end(), r.forwarded.begin(), r.forwarded.end());
   Status s = send(self, sel::add_output, std::span<AttributeItem>(add));
   Object* output = add[0].type == ty::object ? add[0].v.obj : nullptr;
+  if (failed(s) && output) drop_graph_output(output);  // made before the failure: not left in the pool
   if (failed(s) || !output) return failed(s) ? s : st::bad_item;
   s = graph_put_rows(call);
   const Status termed = send(call.graph_data, sel::term);

@@ -15,36 +15,6 @@ namespace {
 constexpr char kGraphNote[] = "Graphs of this step are drawn from tables of the graph document.";
 constexpr char kNoData[] = "No data was found for the graph template Graph.Scatter";
 
-void add_graph_doubles() {
-  add_graph_document_doubles();
-  add_test_class({"TEST", "GRAPHSTORE", "BASE.OBJECT", 8,
-                  {{sel::locate_document, manager_locate, 1},
-                   {sel::release_path, manager_close, 1},
-                   {sel::properties, graph_manager_properties, 1}}, {}});
-  add_test_class({"TEST", "GRAPHENTRY", "BASE.OBJECT", 8,
-                  {{sel::get_attrs, entry_get, 1}, {sel::delete_, entry_delete, 1}}, {}});
-  add_test_class({"YOL", "TABLE_HELPER", "BASE.OBJECT", 8,
-                  {{sel::attach, helper_attach, 1},
-                   {sel::get_attrs, helper_get, 1},
-                   {sel::next, helper_next, 1},
-                   {sel::detach, nothing, 1},
-                   {sel::delete_, helper_delete, 1}},
-                  {}});
-  add_test_class({"TEST", "GRAPHTEMPLATE", "BASE.OBJECT", 8,
-                  {{sel::get_unresolved_terms, template_terms, 1},
-                   {sel::get_attrs, template_get, 1},
-                   {sel::export_interface, nothing, 1}},
-                  {}});
-  add_test_class({"TEST", "GRAPHPATHS", "BASE.OBJECT", 8, {{sel::restore, paths_restore, 1}}, {}});
-  std::vector<TestMethod> reader = {{sel::new_, adapter_new, 0}, {sel::delete_, adapter_delete, 1},
-                                    {sel::set_attrs, adapter_set, 1}};
-  for (int32_t s : {sel::init, sel::term, sel::directory_start, sel::dirf, sel::presentation, sel::sel, sel::dataset,
-                    sel::end_run, sel::refresh, sel::release_context, sel::page, sel::title, sel::event})
-    reader.push_back({s, adapter_call, 1});
-  for (int32_t s : {sel::add_output, sel::end_output, sel::process_data}) reader.push_back({s, reader_call, 1});
-  add_test_class({"GREAD", "ODA", "YOL.YOL", static_cast<int32_t>(sizeof(AdapterData)), reader, {}});
-}
-
 class ManagerGraph : public ManagerSession {
  protected:
   void SetUp() override {
