@@ -12,10 +12,13 @@
 #include <string>
 
 #include "host/format_values.h"
+#include "host/letter_case.h"
+#include "host/libraries.h"
 #include "host/methods.h"
 #include "host/object_services.h"
 #include "host/pools.h"
 #include "yol/core/keyed_values.h"
+#include "hostcm/strings.h"
 #include "yol/include/string_services.h"
 
 namespace {
@@ -140,6 +143,94 @@ Status set_graph_scalar(GraphCall& call, StringHandle name, AttributeItem value)
   return send(call.graph_data, sel::scalar_set, graph_handle_item(attr::scalar_name, name), value);
 }
 
+bool graph_is_label_column(const ColumnRecord* c, Object* strings) {
+  if (!c->name || c->type != coltype::handle) return false;
+  const std::string name = yolgstr_copy(strings, c->name);
+  return name.size() >= 5 && wzsteqn(name.data(), 5, "Label", 5) == 1;
+}
+
+// The value column of the label column at `c`: the column two places after it.
+const ColumnRecord* graph_value_of_label(const ColumnRecord* c) { return c->next ? c->next->next : nullptr; }
+
+// Moves a helper to the next row holding `key` in a label column; answers the
+// value column there, or null when no such row is left.
+const ColumnRecord* graph_next_labelled(GraphCall& call, const GraphSource& src, Object* helper, StringHandle key,
+                                  Status* status) {
+  for (;;) {
+    AttributeItem end = item_of(attr::at_end, ty::i32);
+    if (failed(*status = send(helper, sel::next, end)) || end.v.i32) return nullptr;
+    int32_t i = 0;
+    for (const ColumnRecord* c = src.columns; c && i < src.column_count; c = c->next, ++i) {
+      if (!c->source || !graph_is_label_column(c, call.strings)) continue;
+      StringHandle label = nullptr;
+      std::memcpy(&label, c->source, sizeof label);
+      if (label == key && graph_value_of_label(c) && graph_value_of_label(c)->source) return graph_value_of_label(c);
+    }
+  }
+}
+
+double graph_widened(const ColumnRecord* c) {
+  double v = 0;
+  switch (c->type) {
+    case coltype::i16: { int16_t x; std::memcpy(&x, c->source, 2); return x; }
+    case coltype::i32: { int32_t x; std::memcpy(&x, c->source, 4); return x; }
+    case coltype::i64: { int64_t x; std::memcpy(&x, c->source, 8); return static_cast<double>(x); }
+    default: std::memcpy(&v, c->source, 8); return v;
+  }
+}
+
+bool graph_is_numeric(const ColumnRecord* c) {
+  return c->type == coltype::number || c->type == coltype::i16 || c->type == coltype::i32 || c->type == coltype::i64;
+}
+
+// A dynamic variable against a label/value table: one row labelled with the
+// key gives a scalar, more give a column of their values.
+Status graph_label_values(GraphCall& call, const GraphSource& src, const GraphTerm& t, StringHandle key,
+                          bool* resolved) {
+  Object* helper = nullptr;
+  const AttributeItem placement = item_ptr(attr::pool, call.pool);
+  Status s = host_new_inst("Yol", "Table_helper", &helper, &placement);
+  if (failed(s)) return s;
+  s = send(helper, sel::attach, item_obj(0, src.data), item_obj(0, call.strings), item_ptr(0, src.entry_context));
+  int64_t matches = 0;
+  const ColumnRecord* value = nullptr;
+  double first = 0;
+  for (const ColumnRecord* c = nullptr; !failed(s) && (c = graph_next_labelled(call, src, helper, key, &s));) {
+    if (++matches == 1) {
+      value = c;
+      if (graph_is_numeric(c)) first = graph_widened(c);
+    }
+  }
+  if (failed(s) || matches == 0 || (matches == 1 && !graph_is_numeric(value))) {
+    send(helper, sel::detach);
+    host_delete(helper);
+    return s;
+  }
+  *resolved = true;
+  if (matches == 1) {
+    send(helper, sel::detach);
+    host_delete(helper);
+    return set_graph_scalar(call, t.name, item_double(attr::scalar_value, first));
+  }
+  send(helper, sel::detach);
+  s = send(helper, sel::attach, item_obj(0, src.data), item_obj(0, call.strings), item_ptr(0, src.entry_context));
+  ColumnRecord named = *value;
+  named.name = key;
+  if (!failed(s)) s = add_graph_column(call, src, &named, nullptr);
+  if (failed(s)) {
+    send(helper, sel::detach);
+    host_delete(helper);
+    return s;
+  }
+  GraphBinding& b = call.bindings.back();
+  b.label_key = key;
+  b.label_helper = helper;
+  b.value_column = value;
+  b.value_address = nullptr;
+  b.rows = matches;
+  return 0;
+}
+
 // A dynamic variable against one source: true in *resolved when it is bound.
 Status graph_resolve_dynamic(GraphCall& call, const GraphSource& src, const GraphTerm& t, StringHandle* alias, bool* resolved) {
   AttributeItem value;
@@ -149,6 +240,7 @@ Status graph_resolve_dynamic(GraphCall& call, const GraphSource& src, const Grap
       return set_graph_scalar(call, t.name, value);
     }
   }
+  if (src.label_values) return graph_label_values(call, src, t, *alias ? *alias : t.name, resolved);
   int32_t i = 0;
   for (ColumnRecord* c = src.columns; c && i < src.column_count; c = c->next, ++i) {
     if (c->scalars && graph_look_up(c->scalars, t.name, alias, &value) == GraphFound::value) {
@@ -165,6 +257,95 @@ Status graph_resolve_dynamic(GraphCall& call, const GraphSource& src, const Grap
   return 0;
 }
 
+// The data set's next observation into the bound slots.
+Status graph_next_observation(GraphCall& call) {
+  if (!call.reader) return 0;
+  Status s = xoget(call.dataset);
+  return failed(s) ? s : xyvget(call.reader, 0);
+}
+
+constexpr char kDataPrefix[] = "DATA.";
+constexpr size_t kDataPrefixLength = sizeof kDataPrefix - 1;
+
+Status graph_open_dataset(GraphCall& call) {
+  if (call.dataset) return 0;
+  MemberDescriptor name{};
+  Status s = host_member_descriptor(call.library, call.member, "DATA", &name);
+  if (!failed(s)) s = xoopen(&call.dataset, &name, ds_open::input);
+  if (failed(s)) return s;
+  DataSetInfo info;
+  if (s = xoinfo(call.dataset, ds_info::observations, &info); failed(s)) return s;
+  call.dataset_rows = info.value;
+  return 0;
+}
+
+// A column term no source had so far, as a variable of the named data set:
+// its name upper-cased, a leading "DATA." dropped. A variable that is not
+// there leaves the term unresolved.
+Status graph_dataset_column(GraphCall& call, const GraphTerm& t, bool* resolved) {
+  if (call.library.empty() || call.member.empty()) return 0;
+  if (Status s = graph_open_dataset(call); failed(s)) return s;
+  std::string name = yolgstr_copy(call.strings, t.name);
+  for (char& c : name) c = upper_char(c);
+  if (name.compare(0, kDataPrefixLength, kDataPrefix) == 0) name.erase(0, kDataPrefixLength);
+  int32_t number = 0;
+  Status s = xvfind(call.dataset, name.data(), static_cast<int32_t>(name.size()), &number);
+  if (status_is(s, ds_st::no_variable)) return 0;
+  if (failed(s)) return s;
+  VariableDescriptor v;
+  if (s = xvname(call.dataset, number, &v); failed(s)) return s;
+  StringHandle unique = yolstxt(call.strings, v.name, v.name_length);
+  if (!unique) return st::out_of_memory;
+  s = yoluniq(call.strings, call.pool, &call.unique_names, &unique, kGraphNameLimit, kGraphNameMode,
+              uniqueness::make_unique);
+  if (failed(s)) return s;
+  if (s = send(call.graph_data, sel::scalar_remove, graph_handle_item(attr::scalar_name, t.name)); failed(s)) return s;
+  const bool numeric = v.type == ds_type::numeric;
+  const int32_t width = numeric ? 8 : v.length;
+  StringHandle label = v.label_length > 0 ? yolstxt(call.strings, v.label, v.label_length) : nullptr;
+  StringHandle format = v.format_length > 0 ? yolstxt(call.strings, v.format, v.format_length) : nullptr;
+  AttributeItem items[] = {graph_handle_item(attr::name, unique),
+                           graph_handle_item(attr::label, label),
+                           item_i32(attr::value_type, numeric ? coltype::number : coltype::text),
+                           graph_handle_item(attr::format_name, format),
+                           item_i32(attr::length, width),
+                           graph_handle_item(attr::scalar_name, call.nobs_key),
+                           item_double(attr::scalar_value, static_cast<double>(call.dataset_rows)),
+                           graph_handle_item(attr::scalar_name, t.name),
+                           graph_handle_item(attr::scalar_value, unique)};
+  if (s = send(call.graph_data, sel::new_col, std::span<AttributeItem>(items)); failed(s)) return s;
+  void* slot = pool_alloc(call.pool, std::max(width, 8));
+  if (!slot) return st::out_of_memory;
+  GraphBinding b;
+  b.value_address = slot;
+  b.width = width;
+  b.source_type = numeric ? coltype::number : coltype::text;
+  b.column_name = unique;
+  b.rows = call.dataset_rows;
+  b.ds_variable = number;
+  call.bindings.push_back(b);
+  call.rows = std::max(call.rows, call.dataset_rows);
+  *resolved = true;
+  return 0;
+}
+
+// Binds the data-set variables of the graph to their slots and reads the
+// first observation.
+Status graph_start_dataset(GraphCall& call) {
+  int32_t count = 0;
+  for (const GraphBinding& b : call.bindings) count += b.ds_variable ? 1 : 0;
+  if (!call.dataset || count == 0) return 0;
+  Status s = xvgeti(call.dataset, count, 0, &call.reader);
+  for (const GraphBinding& b : call.bindings) {
+    if (!b.ds_variable || failed(s)) continue;
+    VariableDescriptor v;
+    s = xvname(call.dataset, b.ds_variable, &v);
+    if (!failed(s)) s = xvgetd(call.reader, &v, 0, const_cast<void*>(b.value_address), b.width);
+  }
+  if (!failed(s)) s = xvgete(call.reader);
+  return failed(s) ? s : graph_next_observation(call);
+}
+
 // One pass over the sources; the second pass also makes the aliases left
 // unmatched scalars of their own.
 Status graph_resolve_pass(GraphCall& call, bool second) {
@@ -179,6 +360,8 @@ Status graph_resolve_pass(GraphCall& call, bool second) {
         if (ColumnRecord* c = graph_column_named(src.columns, src.column_count, t.name)) {
           resolved = true;
           s = add_graph_column(call, src, c, nullptr);
+        } else {
+          s = graph_dataset_column(call, t, &resolved);
         }
       } else if (t.kind == termkind::dynamic) {
         s = graph_resolve_dynamic(call, src, t, &alias, &resolved);
@@ -205,8 +388,8 @@ bool graph_is_text(int32_t type) {
   return type == coltype::byte || type == coltype::text || type == coltype::counted || type == coltype::zero_text;
 }
 
-// The column's empty value: blanks for texts, 0 for integers and handles,
-// the missing value for numbers.
+}  // namespace
+
 void graph_empty_value(const ColumnRecord* c, uint8_t* slot) {
   if (graph_is_text(c->given_type)) {
     std::memset(slot, ' ', static_cast<size_t>(std::max(c->width, 0)));
@@ -220,6 +403,7 @@ void graph_empty_value(const ColumnRecord* c, uint8_t* slot) {
   std::memset(slot, 0, 8);
 }
 
+namespace {
 // The binding's current value into its slot: integers widen to doubles,
 // anything else is copied over its width.
 void graph_copy_current(const GraphBinding& b, uint8_t* slot) {
@@ -235,11 +419,48 @@ void graph_copy_current(const GraphBinding& b, uint8_t* slot) {
   }
   std::memcpy(slot, &v, sizeof v);
 }
-// The source's helper moves to its next row.
-Status graph_next_row(const GraphSource& src) { return send(src.helper, sel::next, item_of(attr::at_end, ty::i32)); }
+// A labelled value into its slot, graph_widened like any other.
+void graph_copy_labelled(const ColumnRecord* value, const GraphBinding& b, uint8_t* slot) {
+  GraphBinding from = b;
+  from.value_address = value->source;
+  from.source_type = value->type;
+  from.width = value->width;
+  graph_copy_current(from, slot);
+}
 }  // namespace
 
-Status graph_open_source(GraphCall& call, std::string_view path) {
+Status graph_next_row(const GraphSource& src) { return send(src.helper, sel::next, item_of(attr::at_end, ty::i32)); }
+
+Status graph_make_data(GraphCall& call, const AttributeItem& name, Object** out) {
+  AttributeItem made[] = {item_text(0, "yol"), item_text(0, "data"), item_obj_out(0), item_ptr(attr::pool, call.pool),
+                          item_i32(attr::separator, -1), name};
+  made[5].id = attr::name;
+  Status s = send(call.manager, sel::new_inst, std::span<AttributeItem>(made));
+  *out = made[2].type == ty::object ? made[2].v.obj : nullptr;
+  return failed(s) ? s : (*out ? 0 : st::bad_item);
+}
+
+Status graph_bind_columns(GraphCall& call, Object* data, uint8_t** buffer, std::vector<ColumnRecord*>* columns,
+                          std::vector<int32_t>* offsets) {
+  *buffer = nullptr;
+  AttributeItem first = item_of(attr::first_column, ty::v64);
+  if (Status s = send(data, sel::get_attrs, first); failed(s)) return s;
+  int32_t size = 0;
+  for (auto* c = static_cast<ColumnRecord*>(first.v.ptr); c; c = c->next) {
+    columns->push_back(c);
+    offsets->push_back(size);
+    size += graph_slot_size(c->given_type, c->width);
+  }
+  *buffer = static_cast<uint8_t*>(pool_alloc(call.pool, std::max(size, kGraphSlotAlign)));
+  if (!*buffer) return st::out_of_memory;
+  Status s = 0;
+  for (size_t k = 0; k < offsets->size() && !failed(s); ++k)
+    s = send(data, sel::set_col, item_i32(attr::column_number, static_cast<int32_t>(k) + 1),
+             item_ptr(attr::source, *buffer + (*offsets)[k]), item_i32(attr::stride, 0));
+  return s;
+}
+
+Status graph_open_source(GraphCall& call, std::string_view path, std::vector<GraphSource>* into) {
   GraphSource src;
   AttributeItem restore[] = {item_of(0, ty::v64), item_obj_out(0), item_text(attr::stored_table_path, path),
                              item_ptr(attr::template_pool, call.pool), item_obj(attr::string_manager, call.strings)};
@@ -247,8 +468,8 @@ Status graph_open_source(GraphCall& call, std::string_view path) {
   if (failed(s)) return s;
   src.dir_handle = restore[0].v.ptr;
   src.entry = restore[1].v.obj;
-  call.sources.push_back(src);  // closed with the others whatever follows
-  GraphSource& g = call.sources.back();
+  into->push_back(src);  // closed with the others whatever follows
+  GraphSource& g = into->back();
   if (!g.entry) return st::bad_item;
   AttributeItem entry_attrs[] = {item_of(attr::data_object, ty::object), item_of(attr::scalar_name, ty::object),
                                  item_of(attr::item_store, ty::pointer)};
@@ -263,6 +484,10 @@ Status graph_open_source(GraphCall& call, std::string_view path) {
   g.data_scalars = data_attrs[0].v.obj;
   g.columns = static_cast<ColumnRecord*>(data_attrs[1].v.ptr);
   g.column_count = data_attrs[2].v.i32;
+  if (g.data_scalars && call.label_table_key) {
+    const AttributeItem mark = yolscvl(g.data_scalars, call.label_table_key, false);
+    g.label_values = mark.type == ty::i32 && mark.v.i32 == 1;
+  }
   const AttributeItem placement = item_ptr(attr::pool, call.pool);
   if (s = host_new_inst("Yol", "Table_helper", &g.helper, &placement); failed(s)) return s;
   s = send(g.helper, sel::attach, item_obj(0, g.data), item_obj(0, call.strings), item_ptr(0, g.entry_context));
@@ -285,39 +510,48 @@ Status graph_resolve_terms(GraphCall& call) {
 Status graph_put_rows(GraphCall& call) {
   Status s = send(call.graph_data, sel::odo_init);
   if (failed(s)) return s;
-  AttributeItem first = item_of(attr::first_column, ty::v64);
-  if (s = send(call.graph_data, sel::get_attrs, first); failed(s)) return s;
+  uint8_t* slots = nullptr;
+  std::vector<ColumnRecord*> columns;
   std::vector<int32_t> offsets;
-  int32_t size = 0;
-  size_t i = 0;
-  for (auto* c = static_cast<ColumnRecord*>(first.v.ptr); c && i < call.bindings.size(); c = c->next, ++i) {
-    call.bindings[i].column = c;
-    offsets.push_back(size);
-    size += graph_slot_size(c->given_type, c->width);
-  }
-  auto* slots = static_cast<uint8_t*>(pool_alloc(call.pool, std::max(size, kGraphSlotAlign)));
-  if (!slots) return st::out_of_memory;
-  for (size_t k = 0; k < offsets.size() && !failed(s); ++k)
-    s = send(call.graph_data, sel::set_col, item_i32(attr::column_number, static_cast<int32_t>(k) + 1),
-             item_ptr(attr::source, slots + offsets[k]), item_i32(attr::stride, 0));
+  s = graph_bind_columns(call, call.graph_data, &slots, &columns, &offsets);
+  for (size_t k = 0; k < columns.size() && k < call.bindings.size(); ++k) call.bindings[k].column = columns[k];
+  if (!failed(s) && columns.size() != call.bindings.size()) s = st::bad_item;
   for (GraphSource& src : call.sources)
     if (!failed(s) && src.rows > 0) s = graph_next_row(src);
+  if (!failed(s)) s = graph_start_dataset(call);
   for (int64_t row = 0; row < call.rows && !failed(s); ++row) {
     for (size_t k = 0; k < offsets.size(); ++k) {
       const GraphBinding& b = call.bindings[k];
-      if (row < b.rows && b.value_address) graph_copy_current(b, slots + offsets[k]);
+      const ColumnRecord* labelled = nullptr;
+      if (b.label_helper && row < b.rows)
+        labelled = graph_next_labelled(call, *b.source, b.label_helper, b.label_key, &s);
+      if (failed(s)) break;
+      if (labelled) graph_copy_labelled(labelled, b, slots + offsets[k]);
+      else if (!b.label_helper && row < b.rows && b.value_address) graph_copy_current(b, slots + offsets[k]);
       else graph_empty_value(b.column, slots + offsets[k]);
     }
-    if (s = send(call.graph_data, sel::put); failed(s)) break;
+    if (failed(s) || failed(s = send(call.graph_data, sel::put))) break;
     for (GraphSource& src : call.sources)
       if (row + 1 < src.rows && failed(s = graph_next_row(src))) break;
+    if (!failed(s) && row + 1 < call.dataset_rows) s = graph_next_observation(call);
   }
-  pool_free(call.pool, slots);
+  if (slots) pool_free(call.pool, slots);
   return s;
 }
 
-void graph_close_sources(GraphCall& call) {
-  for (GraphSource& src : call.sources) {
+void graph_close_dataset(GraphCall& call) {
+  if (call.dataset) xoclose(call.dataset, 0);
+  call.dataset = call.reader = 0;
+}
+
+void graph_close_sources(GraphCall& call, std::vector<GraphSource>* sources) {
+  for (GraphBinding& b : call.bindings) {
+    if (!b.label_helper || sources != &call.sources) continue;
+    send(b.label_helper, sel::detach);
+    host_delete(b.label_helper);
+    b.label_helper = nullptr;
+  }
+  for (GraphSource& src : *sources) {
     if (src.helper) {
       send(src.helper, sel::detach);
       host_delete(src.helper);
@@ -329,5 +563,5 @@ void graph_close_sources(GraphCall& call) {
       send(call.document_manager, sel::release_path, dir);
     }
   }
-  call.sources.clear();
+  sources->clear();
 }

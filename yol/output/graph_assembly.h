@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "host/classes.h"
+#include "host/datasets.h"
+#include <string>
 #include "yol/include/data_records.h"
 #include "yol/include/string_manager.h"
 
@@ -35,6 +37,7 @@ struct GraphSource {
   int32_t column_count = 0;         // 330
   int64_t rows = 0;                 // the helper's 2806
   void* dir_handle = nullptr;       // for close_dir
+  bool label_values = false;        // "___FACTOID___" is 1: rows of labels and their values
 };
 
 // One graph column and where its values come from.
@@ -46,6 +49,12 @@ struct GraphBinding {
   StringHandle column_name = nullptr;   // the graph column's unique name
   int64_t rows = 0;                     // rows this binding delivers
   ColumnRecord* column = nullptr;       // the graph column, once laid out
+  int32_t ds_variable = 0;              // the data-set variable read into `value_address`, 0: none
+  // A column of the values labelled `label_key` in a label/value table, read
+  // through a helper of its own: the label column and its value column.
+  StringHandle label_key = nullptr;
+  Object* label_helper = nullptr;
+  const ColumnRecord* value_column = nullptr;
 };
 
 // The state of one add_graph call; everything it makes lives in `pool`.
@@ -59,20 +68,46 @@ struct GraphCall {
   ObjectRef data_alive{};  // cleared should the graph data end itself
   Object* terms = nullptr;
   StringHandle nobs_key = nullptr;  // "___NOBS___"
+  StringHandle label_table_key = nullptr;  // "___FACTOID___"
   NameNode* unique_names = nullptr;
   std::vector<GraphSource> sources;
   std::vector<GraphBinding> bindings;
   int64_t rows = 0;  // the largest row count of all sources
+  // The data set that columns missing from a source are looked for in (305,
+  // 306), opened on first need and closed with the call.
+  std::string library, member;
+  DsHandle dataset = 0;
+  DsHandle reader = 0;
+  int64_t dataset_rows = 0;
 };
 
-// Opens the stored table at `path` (a counted text) as the call's next source.
-Status graph_open_source(GraphCall& call, std::string_view path);
+// Opens the stored table at `path` as the next source of `into`.
+Status graph_open_source(GraphCall& call, std::string_view path, std::vector<GraphSource>* into);
+// A YOL.DATA made through the manager in the call's pool, named by `name`.
+Status graph_make_data(GraphCall& call, const AttributeItem& name, Object** out);
+// The empty value of a column into its place: blanks for texts, 0 for
+// integers and handles, the missing value for numbers.
+void graph_empty_value(const ColumnRecord* c, uint8_t* place);
+// Binds each column of a laid-out data object to a place of its own in one
+// buffer from the call's pool; answers the buffer and each column's place.
+Status graph_bind_columns(GraphCall& call, Object* data, uint8_t** buffer, std::vector<ColumnRecord*>* columns,
+                          std::vector<int32_t>* offsets);
+// The source's helper moves to its next row.
+Status graph_next_row(const GraphSource& src);
 // Binds the terms against the sources, first pass then second: graph columns
 // and scalars of the graph data object. Resolved terms leave the collection.
 Status graph_resolve_terms(GraphCall& call);
 // Lays out the graph data object (init, set_col) and puts its rows; a
 // failing put answers its status (the caller ends the output).
 Status graph_put_rows(GraphCall& call);
+// Closes the call's data set.
+void graph_close_dataset(GraphCall& call);
 // Detaches and deletes the helpers, deletes the entries and closes their
 // directories.
-void graph_close_sources(GraphCall& call);
+void graph_close_sources(GraphCall& call, std::vector<GraphSource>* sources);
+// Joins the stored tables listed by `tables` (a counted array of paths) into
+// one table output routed to the internal document, named and labelled by
+// `table_items`; its document path goes to *path_out when given. The stored
+// result becomes the call's last source.
+Status graph_join_tables(GraphCall& call, const AttributeItem& tables, const AttributeItem& name,
+                         std::vector<AttributeItem> table_items, AttributeItem* path_out);

@@ -7,6 +7,7 @@
 //
 // Like add_output, a failure is logged once, raised as the step's condition
 // and answered with 0; out of memory passes unlogged.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@ constexpr int32_t kNoGraphData = 617;
 constexpr int32_t kGraphNote = 619;
 constexpr int32_t kGraphSharedPool = 0x80;
 constexpr char kGraphNobs[] = "___NOBS___";
+constexpr char kLabelTable[] = "___FACTOID___";
 
 ManagerData* graph_data_of(Object* self, const ClassRecord* context) { return data_of<ManagerData>(self, context); }
 
@@ -43,6 +45,10 @@ struct GraphRequest {
   std::vector<AttributeItem*> scalars;  // 311 and 287 items in request order
   AttributeItem* sources = nullptr;     // 2829
   AttributeItem* path_out = nullptr;    // 3754
+  AttributeItem* join = nullptr;        // 2978
+  AttributeItem* table_path = nullptr;  // 3753
+  std::vector<AttributeItem> table_items;  // 2979 and 2980 as name and label
+  std::string library, member;             // a data set to look columns up in
   std::vector<AttributeItem> forwarded;
 };
 
@@ -70,6 +76,15 @@ GraphRequest read_graph_request(Items in) {
         break;
       case attr::graph_sources: r.sources = &it; break;
       case attr::document_path_out: r.path_out = &it; break;
+      case attr::join_tables: r.join = &it; break;
+      case attr::library: r.library = std::string(it.text_view()); break;
+      case attr::member: r.member = std::string(it.text_view()); break;
+      case attr::table_path_out: r.table_path = &it; break;
+      case attr::join_name:
+      case attr::join_label:
+        r.table_items.push_back(it);
+        r.table_items.back().id = it.id == attr::join_name ? attr::name : attr::label;
+        break;
       default: r.forwarded.push_back(it); break;
     }
   }
@@ -115,23 +130,13 @@ std::string graph_template_text(const GraphCall& call, const AttributeItem& it) 
   return std::string(it.text_view());
 }
 
-Status make_graph_data(Object* self, GraphCall& call, const AttributeItem& name) {
-  AttributeItem made[] = {item_text(0, "yol"), item_text(0, "data"), item_obj_out(0), item_ptr(attr::pool, call.pool),
-                          item_i32(attr::separator, -1), name};
-  made[5].id = attr::name;
-  Status s = send(self, sel::new_inst, std::span<AttributeItem>(made));
-  call.graph_data = made[2].type == ty::object ? made[2].v.obj : nullptr;
-  if (call.graph_data) obj_ref_link(&call.data_alive, call.graph_data);
-  return failed(s) ? s : (call.graph_data ? 0 : st::bad_item);
-}
-
 Status open_graph_sources(GraphCall& call, const AttributeItem* sources) {
   if (!sources || !sources->p.ptr) return 0;
   const auto* paths = static_cast<StringHandle const*>(sources->p.ptr);
   call.sources.reserve(sources->v.counted.len);
   for (uint16_t i = 0; i < sources->v.counted.len; ++i) {
     const std::string path = yolgstr_copy(call.strings, paths[i]);
-    if (Status s = graph_open_source(call, path); failed(s)) return s;
+    if (Status s = graph_open_source(call, path, &call.sources); failed(s)) return s;
   }
   return 0;
 }
@@ -176,14 +181,20 @@ Status deliver_graph(Object* self, GraphCall& call, GraphRequest& r) {
 // Steps after the gate; `call` is released by the caller whatever happens.
 Status build_graph(Object* self, ManagerData* d, ClassRecord* context, GraphCall& call, GraphRequest& r) {
   if (Status s = make_graph_scalars(self, call, r, context); failed(s)) return s;
+  if (r.join && r.join->p.ptr && r.join->v.counted.len > 0) {
+    if (Status s = graph_join_tables(call, *r.join, *r.name, r.table_items, r.table_path); failed(s)) return s;
+  }
   Object* templ = nullptr;
   if (Status s = restore_graph_template(d, call, *r.templ, &templ); failed(s) || !templ) return s;
-  if (Status s = make_graph_data(self, call, *r.name); failed(s)) return s;
+  if (Status s = graph_make_data(call, *r.name, &call.graph_data); failed(s)) return s;
+  obj_ref_link(&call.data_alive, call.graph_data);
   AttributeItem terms = item_obj_out(attr::unresolved_terms);
   if (Status s = send(templ, sel::get_unresolved_terms, terms); failed(s)) return s;
   call.terms = terms.v.obj;
   if (!call.terms) return st::bad_item;
+  const auto joined = static_cast<std::ptrdiff_t>(call.sources.size());
   if (Status s = open_graph_sources(call, r.sources); failed(s)) return s;
+  std::rotate(call.sources.begin(), call.sources.begin() + joined, call.sources.end());  // the joined table comes last
   if (call.rows > 0) {
     if (Status s = graph_resolve_terms(call); failed(s)) return s;
   }
@@ -200,7 +211,8 @@ Status build_graph(Object* self, ManagerData* d, ClassRecord* context, GraphCall
 }
 
 void release_graph_call(GraphCall& call, bool own_pool) {
-  graph_close_sources(call);
+  graph_close_sources(call, &call.sources);
+  graph_close_dataset(call);
   if (call.terms) host_delete(call.terms);
   if (call.scalar_table) host_delete(call.scalar_table);
   // The graph data goes before its pool, so that readers it still holds let go.
@@ -236,12 +248,15 @@ MANAGER_METHOD(manager_add_graph) {
   GraphCall call;
   call.manager = self;
   call.strings = r.strings ? r.strings : d->string_manager;
+  call.library = r.library;
+  call.member = r.member;
   call.pool = r.pool ? r.pool : wmrpc(1024, 1024, 0, d->task_pool ? d->task_pool->owner : nullptr);
   if (!call.pool) return st::out_of_memory;
   AttributeItem manager = item_of(attr::document_manager, ty::object);
   send(d->base.session->static_graph->destination, sel::get_attrs, manager);
   call.document_manager = manager.v.obj;
   call.nobs_key = yolstxt(call.strings, kGraphNobs, static_cast<int32_t>(sizeof kGraphNobs - 1));
+  call.label_table_key = yolstxt(call.strings, kLabelTable, static_cast<int32_t>(sizeof kLabelTable - 1));
   if (!call.document_manager) s = st::bad_item;
   else if (!call.nobs_key) s = st::out_of_memory;
   else s = build_graph(self, d, context, call, r);

@@ -22,7 +22,7 @@
 
 namespace testing_support::graphs {
 
-using Cell = std::variant<double, std::string>;
+using Cell = std::variant<double, std::string, StringHandle>;
 
 struct StoredTable {
   Object* data = nullptr;  // a YOL.DATA whose columns' sources are `slots`
@@ -44,6 +44,14 @@ struct Store {
   Object* templ = nullptr;
   std::map<Object*, std::pair<Object*, void*>> reading;  // destination → (data, transfer)
   std::map<std::string, std::string> scalars;             // of the last data object read
+  // What the internal document (package DOCUMENT) stores: the columns and
+  // rows of its outputs, kept as the table "<joined>" when one ends, and the
+  // paths asked of the store that it answered with that table (the first
+// output it stored).
+  std::vector<std::pair<StringHandle, bool>> stored_columns;  // name, text
+  std::vector<std::vector<Cell>> stored_rows;
+  std::vector<std::vector<std::string>> document_read;
+  std::vector<std::string> asked;
 };
 inline Store& store() {
   static Store s;
@@ -60,6 +68,7 @@ inline void scatter(StoredTable& t, int64_t r) {
     uint8_t* at = t.slots.data() + t.offsets[k];
     const Cell& c = t.rows[static_cast<size_t>(r)][k];
     if (const double* v = std::get_if<double>(&c)) std::memcpy(at, v, 8);
+    else if (const StringHandle* h = std::get_if<StringHandle>(&c)) std::memcpy(at, h, sizeof *h);
     else {
       const std::string& s = std::get<std::string>(c);
       std::memset(at, ' ', 16);
@@ -71,6 +80,10 @@ inline void scatter(StoredTable& t, int64_t r) {
 inline Status manager_locate(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 3) return st::bad_item;
   auto it = store().tables.find(std::string(items[2].text_view()));
+  if (it == store().tables.end() && store().tables.count("<joined>")) {
+    store().asked.emplace_back(items[2].text_view());
+    it = store().tables.find("<joined>");
+  }
   if (it == store().tables.end()) return st::make(0x8001F8A1u);
   Object* entry = nullptr;
   Status s = host_new_inst("TEST", "GRAPHENTRY", &entry, nullptr);
@@ -183,6 +196,25 @@ inline void read_scalars(Object* data) {
   host_delete(iter.v.obj);
 }
 
+// The internal document's stored table from what it read.
+inline void keep_document_table() {
+  if (store().tables.count("<joined>")) return;  // the first table it stored
+  StoredTable& t = store().tables["<joined>"];
+  t.rows = store().stored_rows;
+  t.slots.assign(store().stored_columns.size() * 16, 0);
+  host_new_inst("yol", "data", &t.data, nullptr);
+  for (size_t k = 0; k < store().stored_columns.size(); ++k) {
+    const auto& [name, text] = store().stored_columns[k];
+    t.offsets.push_back(static_cast<int32_t>(k * 16));
+    AttributeItem n = item_of(attr::name, ty::handle);
+    n.v.ptr = name;
+    send(t.data, sel::new_col, n, item_i32(attr::value_type, text ? coltype::text : coltype::number),
+         item_i32(attr::length, text ? 16 : 8), item_ptr(attr::source, t.slots.data() + k * 16));
+  }
+}
+
+inline bool is_document(Object* self) { return self->cls->layout->package == "DOCUMENT"; }
+
 inline Status reader_call(Object* self, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   auto& reading = store().reading;
   if (selector == sel::add_output && count > 0) {
@@ -192,13 +224,22 @@ inline Status reader_call(Object* self, ClassRecord*, int32_t selector, int32_t 
     Status s = send(out->data, sel::init_transfer, transfer, item_obj(attr::reader, self),
                     item_i32(attr::callback, sel::process_data));
     reading[self] = {out->data, transfer.v.ptr};
-    read_scalars(out->data);
+    if (!is_document(self)) read_scalars(out->data);
+    if (is_document(self)) {
+      store().stored_columns.clear();
+      store().stored_rows.clear();
+      AttributeItem first = item_of(attr::first_column, ty::v64);
+      send(out->data, sel::get_attrs, first);
+      for (auto* c = static_cast<const ColumnRecord*>(first.v.ptr); c; c = c->next)
+        store().stored_columns.emplace_back(c->name, c->type != coltype::number);
+    }
     return s;
   }
   if (selector == sel::end_output) {
     auto it = reading.find(self);
     if (it != reading.end() && it->second.second) send(it->second.first, sel::term_transfer, item_ptr(0, it->second.second));
     if (it != reading.end()) reading.erase(it);
+    if (is_document(self)) keep_document_table();
     return 0;
   }
   if (selector != sel::process_data || count < 6 || !reading.count(self)) return 0;
@@ -208,11 +249,34 @@ inline Status reader_call(Object* self, ClassRecord*, int32_t selector, int32_t 
   const auto* row = static_cast<const uint8_t*>(items[0].v.ptr);
   for (int32_t r = 0; row && r < items[1].v.i32; ++r) {
     std::vector<std::string> cells;
-    for (auto* c = static_cast<const ColumnRecord*>(layout[0].v.ptr); c; c = c->next)
-      cells.push_back(cell_text(c, row + int64_t{r} * layout[1].v.i32 + c->row_offset));
-    store().read.push_back(cells);
+    std::vector<Cell> stored;
+    for (auto* c = static_cast<const ColumnRecord*>(layout[0].v.ptr); c; c = c->next) {
+      const uint8_t* v = row + int64_t{r} * layout[1].v.i32 + c->row_offset;
+      cells.push_back(cell_text(c, v));
+      double d = 0;
+      std::memcpy(&d, v, 8);
+      if (c->type == coltype::number) stored.emplace_back(d);
+      else stored.emplace_back(cells.back());
+    }
+    if (is_document(self)) {
+      store().document_read.push_back(cells);
+      store().stored_rows.push_back(stored);
+    } else {
+      store().read.push_back(cells);
+    }
   }
   return 0;
+}
+
+// A destination of the package that reads its outputs' rows.
+inline void add_reading_destination(const std::string& package) {
+  std::vector<TestMethod> reader = {{sel::new_, routing::adapter_new, 0}, {sel::delete_, routing::adapter_delete, 1},
+                                    {sel::set_attrs, routing::adapter_set, 1}};
+  for (int32_t s : {sel::init, sel::term, sel::directory_start, sel::dirf, sel::presentation, sel::sel, sel::dataset,
+                    sel::end_run, sel::refresh, sel::release_context, sel::page, sel::title, sel::event})
+    reader.push_back({s, routing::adapter_call, 1});
+  for (int32_t s : {sel::add_output, sel::end_output, sel::process_data}) reader.push_back({s, reader_call, 1});
+  add_test_class({package, "ODA", "YOL.YOL", static_cast<int32_t>(sizeof(routing::AdapterData)), reader, {}});
 }
 
 // Every class above, and the reading destination GREAD.
@@ -237,13 +301,7 @@ inline void add_graph_doubles() {
                    {sel::export_interface, nothing, 1}},
                   {}});
   add_test_class({"TEST", "GRAPHPATHS", "BASE.OBJECT", 8, {{sel::restore, paths_restore, 1}}, {}});
-  std::vector<TestMethod> reader = {{sel::new_, routing::adapter_new, 0}, {sel::delete_, routing::adapter_delete, 1},
-                                    {sel::set_attrs, routing::adapter_set, 1}};
-  for (int32_t s : {sel::init, sel::term, sel::directory_start, sel::dirf, sel::presentation, sel::sel, sel::dataset,
-                    sel::end_run, sel::refresh, sel::release_context, sel::page, sel::title, sel::event})
-    reader.push_back({s, routing::adapter_call, 1});
-  for (int32_t s : {sel::add_output, sel::end_output, sel::process_data}) reader.push_back({s, reader_call, 1});
-  add_test_class({"GREAD", "ODA", "YOL.YOL", static_cast<int32_t>(sizeof(routing::AdapterData)), reader, {}});
+  add_reading_destination("GREAD");
 }
 
 }  // namespace testing_support::graphs

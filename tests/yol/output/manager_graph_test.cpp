@@ -6,6 +6,10 @@
 #include "tests/yol/output/graph_store_double.h"
 #include "tests/yol/output/manager_fixture.h"
 
+#include "host/datasets.h"
+#include "host/libraries.h"
+#include "support/temp_libraries.h"
+
 using namespace testing_support;
 using namespace testing_support::routing;
 using namespace testing_support::graphs;
@@ -50,7 +54,8 @@ class ManagerGraph : public ManagerSession {
     if (open) block_->options |= sessopt::static_graph;
     else block_->options &= ~sessopt::static_graph;
   }
-  // A stored table: columns named, numeric unless their name starts with "t".
+  // A stored table: columns named, numeric unless their name starts with "t"
+  // (a text) or "L" (a string handle).
   void stored(const std::string& path, std::vector<std::string> columns, std::vector<std::vector<Cell>> rows) {
     StoredTable& t = store().tables[path];
     t.rows = std::move(rows);
@@ -58,10 +63,10 @@ class ManagerGraph : public ManagerSession {
     const AttributeItem placement = item_ptr(attr::pool, pool_);
     ASSERT_EQ(host_new_inst("yol", "data", &t.data, &placement), 0);
     for (size_t k = 0; k < columns.size(); ++k) {
-      const bool text = columns[k][0] == 't';
+      const bool text = columns[k][0] == 't', label = columns[k][0] == 'L';
       t.offsets.push_back(static_cast<int32_t>(k * 16));
       ASSERT_EQ(send(t.data, sel::new_col, handle_item(attr::name, columns[k]),
-                     item_i32(attr::value_type, text ? coltype::text : coltype::number),
+                     item_i32(attr::value_type, text ? coltype::text : label ? coltype::handle : coltype::number),
                      item_i32(attr::length, text ? 16 : 8), item_ptr(attr::source, t.slots.data() + k * 16)),
                 0);
     }
@@ -207,6 +212,92 @@ TEST_F(ManagerGraph, AnOutputThatCannotEndIsNotLeftBehind) {
   // The manager's end notifies what is still registered with it.
   host_delete(m, 1, std::vector{item_flag(attr::delete_principal, 1)}.data());
   forget(m);
+}
+
+// A label/value table: a name labelling one row gives a scalar, labelling
+// three rows a column of three values; the graph's longer column runs on
+// and the shorter one is empty after its end.
+TEST_F(ManagerGraph, LabelValueTablesGiveScalarsAndColumns) {
+  stored("\\A", {"x"}, {{1.0}, {2.0}, {3.0}, {4.0}, {5.0}});
+  const StringHandle width = h("WIDTH"), size = h("SIZE");
+  stored("\\F", {"Label1", "tValue1", "nValue1"},
+         {{width, "", 3.0}, {size, "", 10.0}, {size, "", 20.0}, {h("OTHER"), "", 0.0}, {size, "", 40.0}});
+  ASSERT_EQ(send(store().tables["\\F"].data, sel::scalar_set, handle_item(attr::scalar_name, "___FACTOID___"),
+                 item_i32(attr::scalar_value, 1)),
+            0);
+  store().terms = {{"x", 5}, {"WIDTH", 2}, {"SIZE", 2}};
+  ASSERT_EQ(graph(manager(), {"\\A", "\\F"}), 0);
+  Rows got = store().read;
+  for (auto& row : got) std::sort(row.begin(), row.end());
+  EXPECT_EQ(got, (Rows{{"1", "10"}, {"2", "20"}, {"3", "40"}, {".", "4"}, {".", "5"}}));
+  EXPECT_EQ(store().scalars["WIDTH"], "3");
+  EXPECT_TRUE(store().helpers.empty());
+  EXPECT_TRUE(conditions().empty());
+}
+
+// A column term the first source lacks is looked for in the named data set
+// before the next source: the data set's variable binds it even though the
+// second source has the column too. "DATA." before a name is dropped.
+TEST_F(ManagerGraph, TheDataSetIsAskedRightAfterASourceThatLacksTheColumn) {
+  TempLibraries libraries("graph");
+  const auto dir = libraries.root() / "glib";
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(host_library_assign("GLIB", dir.string(), false), 0);
+  MemberDescriptor member{};
+  ASSERT_EQ(host_member_descriptor("GLIB", "CARS", "DATA", &member), 0);
+  DsHandle ds = 0, transfer = 0;
+  ASSERT_EQ(xoopen(&ds, &member, ds_open::output), 0);
+  ASSERT_EQ(xvputi(ds, 1, 0, &transfer), 0);
+  double weight = 0;
+  VariableDescriptor v{};
+  xvnamei(&v);
+  v.type = ds_type::numeric, v.length = 8, v.name = "WEIGHT", v.name_length = 6;
+  ASSERT_EQ(xvputd(transfer, &v, 0, &weight, 8), 0);
+  ASSERT_EQ(xvpute(transfer), 0);
+  for (double w : {7.0, 8.5, 9.0}) {
+    weight = w;
+    ASSERT_EQ(xyvput(transfer, 0), 0);
+    ASSERT_EQ(xoadd(ds), 0);
+  }
+  ASSERT_EQ(xoclose(ds, 0), 0);
+
+  stored("\\A", {"x"}, {{1.0}, {2.0}});
+  stored("\\B", {"weight", "data.weight"}, {{100.0, 200.0}});
+  store().terms = {{"x", 5}, {"data.weight", 5}};
+  ASSERT_EQ(graph(manager(), {"\\A", "\\B"}, {item_text(attr::library, "GLIB"), item_text(attr::member, "CARS")}), 0);
+  Rows got = store().read;
+  for (auto& row : got) std::sort(row.begin(), row.end());
+  // printf '%g' gives 1 2 7 8.5 9
+  EXPECT_EQ(got, (Rows{{"1", "7"}, {"2", "8.5"}, {".", "9"}}));
+  EXPECT_EQ(host_datasets_open_handles(), 0);
+  EXPECT_TRUE(conditions().empty());
+}
+
+// Three stored tables joined into one table output for the internal
+// document: the first table's columns, every table's rows in order, a column
+// a table lacks empty in its rows; the graph then reads the stored result.
+TEST_F(ManagerGraph, JoinedTablesGiveOneTableOutputFirst) {
+  add_reading_destination("DOCUMENT");
+  open("DOCUMENT", {item_flag(attr::route, 1)});
+  stored("\\T1", {"x", "tname"}, {{1.0, "a"}, {2.0, "b"}});
+  stored("\\T2", {"x"}, {{3.0}});
+  stored("\\T3", {"tname", "x"}, {{"c", 4.0}});
+  store().terms = {{"x", 5}};
+  std::vector<StringHandle> tables = {h("\\T1"), h("\\T2"), h("\\T3")};
+  AttributeItem join = item_of(attr::join_tables, ty::pointer);
+  join.v.counted.len = 3;
+  join.p.ptr = tables.data();
+  AttributeItem path = item_i32(attr::table_path_out, 0);
+  std::vector<AttributeItem> items = {handle_item(attr::name, "Scatter"), handle_item(attr::template_name, "Graph.Scatter"),
+                                      join, handle_item(attr::join_name, "Joined"), path};
+  ASSERT_EQ(send(manager(), sel::add_graph, std::span<AttributeItem>(items)), 0);
+  ASSERT_GE(store().document_read.size(), 4u);
+  store().document_read.resize(4);  // the graph output reaches the document too
+  EXPECT_EQ(store().document_read, (Rows{{"1", "a"}, {"2", "b"}, {"3", ""}, {"4", "c"}}));
+  EXPECT_EQ(store().asked, std::vector<std::string>{"\\Xproc\\Joined"});
+  EXPECT_EQ(store().read, (Rows{{"1"}, {"2"}, {"3"}, {"4"}}));
+  EXPECT_EQ(items[4].type, ty::handle);
+  EXPECT_TRUE(conditions().empty());
 }
 
 // The caller's 3754 comes back as a string handle: the graph output's
