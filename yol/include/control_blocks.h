@@ -55,7 +55,8 @@ struct StaticGraphRecord {
   Object* destination;
   CountedText name;  // "STATIC"
   int32_t kind;      // 2
-  char reserved[44];
+  int32_t timestamps;  // add_graph writes STG_TIMESTAMP lines around each graph
+  char reserved[40];
 };
 
 // A text the session owns, with the room it has.

@@ -9,14 +9,17 @@
 // and answered with 0; out of memory passes unlogged.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "host/itemstore_db.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/methods.h"
 #include "host/object_services.h"
 #include "host/pools.h"
+#include "yol/formats/numeric_texts.h"
 #include "yol/include/string_services.h"
 #include "yol/output/graph_assembly.h"
 #include "yol/output/manager_data.h"
@@ -28,6 +31,36 @@ constexpr int32_t kGraphNote = 619;
 constexpr int32_t kGraphSharedPool = 0x80;
 constexpr char kGraphNobs[] = "___NOBS___";
 constexpr char kLabelTable[] = "___FACTOID___";
+
+constexpr int32_t kStampRoom = 50;
+constexpr char kDatetime[] = "DATETIME";
+
+// "STG_TIMESTAMP: <now as DATETIME19.2> <what>.", when the graph document asks
+// for it. The texts are written as data.
+void graph_stamp(const ManagerData* d, const char* what) {
+  const SessionControlBlock* b = d->base.session;
+  if (!b || !b->static_graph || !b->static_graph->timestamps) return;
+  char now[kStampRoom];
+  std::memset(now, ' ', sizeof now);
+  int32_t length = kStampRoom;
+  if (failed(fmt_dbl(itemstore_now(), 19, 2, kStampRoom, kDatetime, static_cast<int32_t>(sizeof kDatetime - 1), now,
+                     &length)))
+    length = 0;
+  const std::string line = "STG_TIMESTAMP: " + std::string(now, static_cast<size_t>(std::clamp(length, 0, kStampRoom))) +
+                           " " + what + ".";
+  xpslog("%s", line.c_str());
+}
+
+// The library (blanks after it removed) and member of an open data set.
+void dataset_names(DsHandle dataset, std::string* library, std::string* member) {
+  DataSetInfo info;
+  if (!failed(xoinfo(dataset, ds_info::library, &info))) {
+    *library = std::string(info.library, sizeof info.library);
+    library->erase(library->find_last_not_of(' ') + 1);
+  }
+  if (!failed(xoinfo(dataset, ds_info::member, &info)))
+    *member = std::string(info.member, static_cast<size_t>(std::clamp<int16_t>(info.member_length, 0, 32)));
+}
 
 ManagerData* graph_data_of(Object* self, const ClassRecord* context) { return data_of<ManagerData>(self, context); }
 
@@ -49,6 +82,7 @@ struct GraphRequest {
   AttributeItem* table_path = nullptr;  // 3753
   std::vector<AttributeItem> table_items;  // 2979 and 2980 as name and label
   std::string library, member;             // a data set to look columns up in
+  DsHandle dataset = 0;                    // or an open one, whose names are taken
   std::vector<AttributeItem> forwarded;
 };
 
@@ -79,6 +113,7 @@ GraphRequest read_graph_request(Items in) {
       case attr::join_tables: r.join = &it; break;
       case attr::library: r.library = std::string(it.text_view()); break;
       case attr::member: r.member = std::string(it.text_view()); break;
+      case attr::dataset_handle: r.dataset = static_cast<DsHandle>(it.v.i64); break;
       case attr::table_path_out: r.table_path = &it; break;
       case attr::join_name:
       case attr::join_label:
@@ -245,11 +280,13 @@ MANAGER_METHOD(manager_add_graph) {
   }
   GraphRequest r = read_graph_request(Items(count, items));
   if (!r.name || !r.templ) return 0;
+  graph_stamp(d, "Start YOL");
   GraphCall call;
   call.manager = self;
   call.strings = r.strings ? r.strings : d->string_manager;
   call.library = r.library;
   call.member = r.member;
+  if (r.dataset) dataset_names(r.dataset, &call.library, &call.member);
   call.pool = r.pool ? r.pool : wmrpc(1024, 1024, 0, d->task_pool ? d->task_pool->owner : nullptr);
   if (!call.pool) return st::out_of_memory;
   AttributeItem manager = item_of(attr::document_manager, ty::object);
@@ -261,6 +298,7 @@ MANAGER_METHOD(manager_add_graph) {
   else if (!call.nobs_key) s = st::out_of_memory;
   else s = build_graph(self, d, context, call, r);
   release_graph_call(call, !r.pool);
+  graph_stamp(d, "End YOL");
   if (status_is(s, manstatus::too_few_items)) return s;
   return manager_answer(s);
 }

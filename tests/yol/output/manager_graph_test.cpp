@@ -6,6 +6,8 @@
 #include "tests/yol/output/graph_store_double.h"
 #include "tests/yol/output/manager_fixture.h"
 
+#include <regex>
+
 #include "host/datasets.h"
 #include "host/libraries.h"
 #include "support/temp_libraries.h"
@@ -235,6 +237,21 @@ TEST_F(ManagerGraph, LabelValueTablesGiveScalarsAndColumns) {
   EXPECT_TRUE(conditions().empty());
 }
 
+// With timestamps asked for, a graph is framed by two STG_TIMESTAMP lines.
+TEST_F(ManagerGraph, TimestampsFrameTheGraph) {
+  stored("\\A", {"x"}, {{1.0}});
+  store().terms = {{"x", 5}};
+  block_->static_graph->timestamps = 1;
+  ASSERT_EQ(graph(manager(), {"\\A"}), 0);
+  block_->static_graph->timestamps = 0;
+  const std::regex line("STG_TIMESTAMP: [0-9]{2}[A-Z]{3}[0-9]{4}:[0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]+)? (Start|End) YOL\\.");
+  std::vector<std::string> stamps;
+  for (auto it = std::sregex_iterator(log_.begin(), log_.end(), line); it != std::sregex_iterator(); ++it)
+    stamps.push_back((*it)[2]);
+  EXPECT_EQ(stamps, (std::vector<std::string>{"Start", "End"})) << log_;
+  EXPECT_EQ(store().read.size(), 1u);
+}
+
 // A column term the first source lacks is looked for in the named data set
 // before the next source: the data set's variable binds it even though the
 // second source has the column too. "DATA." before a name is dropped.
@@ -263,13 +280,23 @@ TEST_F(ManagerGraph, TheDataSetIsAskedRightAfterASourceThatLacksTheColumn) {
 
   stored("\\A", {"x"}, {{1.0}, {2.0}});
   stored("\\B", {"weight", "data.weight"}, {{100.0, 200.0}});
-  store().terms = {{"x", 5}, {"data.weight", 5}};
-  ASSERT_EQ(graph(manager(), {"\\A", "\\B"}, {item_text(attr::library, "GLIB"), item_text(attr::member, "CARS")}), 0);
-  Rows got = store().read;
-  for (auto& row : got) std::sort(row.begin(), row.end());
-  // printf '%g' gives 1 2 7 8.5 9
-  EXPECT_EQ(got, (Rows{{"1", "7"}, {"2", "8.5"}, {".", "9"}}));
-  EXPECT_EQ(host_datasets_open_handles(), 0);
+  // Named by library and member, or by a data set the procedure holds open.
+  DsHandle open_one = 0;
+  ASSERT_EQ(xoopen(&open_one, &member, ds_open::input), 0);
+  AttributeItem handle = item_i64(attr::dataset_handle, static_cast<int64_t>(open_one));
+  const std::vector<std::vector<AttributeItem>> namings = {
+      {item_text(attr::library, "GLIB"), item_text(attr::member, "CARS")}, {handle}};
+  for (const auto& naming : namings) {
+    store().terms = {{"x", 5}, {"data.weight", 5}};
+    store().read.clear();
+    ASSERT_EQ(graph(manager(), {"\\A", "\\B"}, naming), 0);
+    Rows got = store().read;
+    for (auto& row : got) std::sort(row.begin(), row.end());
+    // printf '%g' gives 1 2 7 8.5 9
+    EXPECT_EQ(got, (Rows{{"1", "7"}, {"2", "8.5"}, {".", "9"}}));
+  }
+  EXPECT_EQ(host_datasets_open_handles(), 1);  // only the procedure's own
+  ASSERT_EQ(xoclose(open_one, 0), 0);
   EXPECT_TRUE(conditions().empty());
 }
 
