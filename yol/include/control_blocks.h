@@ -55,8 +55,9 @@ struct StaticGraphRecord {
   Object* destination;
   CountedText name;  // "STATIC"
   int32_t kind;      // 2
+  int32_t use_count; // users that need the document kept across a run's end or a disconnection
   int32_t timestamps;  // add_graph writes STG_TIMESTAMP lines around each graph
-  char reserved[40];
+  char reserved[36];
 };
 
 // A text the session owns, with the room it has.

@@ -53,6 +53,9 @@ Status client_set(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* 
 
 void* n(intptr_t v) { return reinterpret_cast<void*>(v); }
 
+// A selector the bridge does not pass on.
+constexpr int32_t kNotPassedOn = 300;
+
 class ReportClientBridge : public RoutingSession {
  protected:
   void SetUp() override {
@@ -84,7 +87,7 @@ TEST_F(ReportClientBridge, OneClientPerSessionAndANewOneAfterItsContextEnds) {
   EXPECT_EQ(client_log().deleted, 1);
   EXPECT_EQ(block_->report_client.object, nullptr);
 
-  ASSERT_EQ(yolgixs(n(1), 300, n(2)), 0);
+  ASSERT_EQ(yolgixs(n(1), kNotPassedOn, n(2)), 0);
   EXPECT_EQ(client_log().made, 2);
   EXPECT_NE(block_->report_client.object, nullptr);
 }
@@ -101,7 +104,7 @@ TEST_F(ReportClientBridge, RenderingCallsPassOnByTheirSelector) {
       {sel::render, {std::to_string(sel::render) + ":7,9"}},
       {sel::render_section, {std::to_string(sel::render_section) + ":7,9"}},
       {sel::config_dest, {std::to_string(sel::config_dest) + ":7,9"}},
-      {300, {}},
+      {kNotPassedOn, {}},
   };
   for (const auto& c : cases) {
     client_log().calls.clear();
