@@ -12,9 +12,10 @@ namespace {
 constexpr std::string_view kGrammar = R"GRAMMAR(
 # The output statement, after its leading word. Action kinds: 1 refresh the
 # template path's macro variable, 2 statement complete, 3 tokenizer option,
-# 4 trace, 5 request items (1, group, code, detail), 6 OUTPUT entries, 7 preferences, 8-10, 12,
-# 17 session flags, 11 graphics, 13 procedure label, 14 decimals, 15 escape
-# characters, 16 monitor, 18 template path, 19 output path levels.
+# 4 trace, 5 request items (1, group, code, detail), 6 OUTPUT entries,
+# 7 preferences, 8-10, 12, 17 session flags, 11 graphics, 13 procedure label,
+# 14 decimals, 15 escape characters, 16 monitor, 18 template path, 19 output
+# path levels.
 # Keywords that carry a "$" in the system's list are written without it.
 
 statement = @1 body @2 statement_end ;
