@@ -3,8 +3,10 @@
 // and column crossings, the crossing records and the texts of formatted cells.
 // The crossing records (1109, 1110) are computed from the crossings' terms
 // when they are read: one cell per row position and column position, whose
-// value is the data column the column term names and whose format is the
-// term's.
+// value is the data column the column term names (the row term's when the
+// column crossing names none) and whose format is that term's. Each record
+// starts a group of its own: the rows of a multidimensional table are
+// written record by record.
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -89,26 +91,28 @@ Status compute(Object* self, TableData* d) {
   drop_records(self, d);
   const auto columns = positions(d->column_crossing);
   const auto rows = positions(d->row_crossing);
+  if (rows.empty() && columns.empty()) return 0;
   const int64_t row_count = rows.empty() ? 1 : static_cast<int64_t>(rows.size());
-  const int64_t count = row_count * static_cast<int64_t>(columns.size());
-  if (count == 0) return 0;
+  const int64_t column_count = columns.empty() ? 1 : static_cast<int64_t>(columns.size());
+  const int64_t count = row_count * column_count;
   if (count > INT32_MAX / static_cast<int64_t>(sizeof(CrossingCell))) return st::bad_item;
-  d->values = static_cast<CrossingValue*>(pool_alloc(self->pool, static_cast<int64_t>(columns.size() * sizeof(CrossingValue))));
+  d->values = static_cast<CrossingValue*>(pool_alloc(self->pool, count * static_cast<int64_t>(sizeof(CrossingValue))));
   d->records = d->values ? static_cast<CrossingCell*>(pool_alloc(self->pool, count * static_cast<int64_t>(sizeof(CrossingCell))))
                          : nullptr;
   if (!d->records) {
     drop_records(self, d);
     return st::out_of_memory;
   }
-  for (size_t c = 0; c < columns.size(); ++c) {
-    const auto* v = static_cast<const TemplateVariable*>(columns[c]->variable);
-    d->values[c].name = v ? reinterpret_cast<int64_t>(v->name_handle) : 0;
-  }
   for (int64_t r = 0; r < row_count; ++r)
-    for (size_t c = 0; c < columns.size(); ++c) {
-      CrossingCell& cell = d->records[r * static_cast<int64_t>(columns.size()) + static_cast<int64_t>(c)];
-      cell.value = &d->values[c];
-      if (const auto* f = static_cast<const TemplateFormat*>(columns[c]->format)) {
+    for (int64_t c = 0; c < column_count; ++c) {
+      const int64_t at = r * column_count + c;
+      const ExpressionTerm* term = columns.empty() ? rows[static_cast<size_t>(r)] : columns[static_cast<size_t>(c)];
+      const auto* v = static_cast<const TemplateVariable*>(term->variable);
+      d->values[at].name = v ? reinterpret_cast<int64_t>(v->name_handle) : 0;
+      CrossingCell& cell = d->records[at];
+      cell.value = &d->values[at];
+      cell.group_start = 1;
+      if (const auto* f = static_cast<const TemplateFormat*>(term->format)) {
         cell.format.width = static_cast<int16_t>(f->width);
         cell.format.decimals = static_cast<int16_t>(f->decimals);
       }
