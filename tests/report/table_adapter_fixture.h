@@ -5,11 +5,13 @@
 // the first output's rows) and a table reader that gives the staged rows back.
 #pragma once
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "client_fixture.h"
 #include "host/report_classes.h"
+#include "host/report_records.h"
 #include "report/table_adapter.h"
 #include "report/table_render.h"
 #include "yol/include/data_records.h"
@@ -51,6 +53,9 @@ struct Stage {
   int32_t break_direction = -1, major_order = -1;
   bool table_style = false;
   std::string format_text;  // the report table's last formatted text
+  // The crossing records each row of the final output was put for: (first, count).
+  std::vector<std::pair<int32_t, int32_t>> shown_records;
+  std::vector<int32_t> rows_written;  // per crossing record, at the final output
 };
 inline Stage& stage() {
   static Stage s;
@@ -70,7 +75,11 @@ inline std::vector<std::string> describe(Object* crossing) {
   for (int32_t i = 0; i < crossing_term_count(crossing); ++i) {
     const ExpressionTerm* t = crossing_term(crossing, i);
     const auto* v = static_cast<const TemplateVariable*>(t->variable);
-    std::string line = t->kind == 1 ? std::string("header") : v->name_handle ? handle_text(v->name_handle) : v->name;
+    // Header terms name the template's header variable; other kind-1 terms are class levels.
+    const bool header = !v || (!v->name_handle && std::string_view(v->name) == "_header_");
+    std::string line = header ? std::string("header") : v->name_handle ? handle_text(v->name_handle) : v->name;
+    if (t->kind == 1 && !header) line += " class";
+    if (t->depth > 0) line += "@" + std::to_string(t->depth);
     if (t->blank_label) line += " blank";
     if (const auto* f = static_cast<const TemplateFormat*>(t->format))
       line += " f=" + std::string(f->name) + std::to_string(f->width) + "." + std::to_string(f->decimals);
@@ -90,6 +99,10 @@ inline void look_at_table(Object* table) {
   stage().major_order = item_int(a[3]);
   stage().table_style = a[4].v.ptr != nullptr;
   stage().format_text = handle_text(a[5].v.ptr);
+  AttributeItem records[] = {item_of(attr::crossing_records, ty::v64), item_of(attr::position_count, ty::i32)};
+  send(table, sel::get_attrs, std::span<AttributeItem>(records));
+  const auto* cells = static_cast<const CrossingCell*>(records[0].v.ptr);
+  for (int32_t i = 0; cells && i < item_int(records[1]); ++i) stage().rows_written.push_back(cells[i].rows_written);
 }
 
 inline Status noted(std::string line) {
@@ -129,6 +142,11 @@ inline FiledRow file_row(Object* data) {
 // The data object: BI.DATA, filing each row it is given.
 inline Status filing_put(Object* self, ClassRecord* context, int32_t, int32_t n, AttributeItem* items, Callable*) {
   (stage().in_final ? stage().shown : stage().staged).push_back(file_row(self));
+  if (stage().in_final) {
+    AttributeItem range[] = {item_of(attr::first_crossing, ty::i32), item_of(attr::crossing_count, ty::i32)};
+    send(self, sel::get_attrs, std::span<AttributeItem>(range));
+    stage().shown_records.push_back({item_int(range[0]), item_int(range[1])});
+  }
   return wobmth(self, context->parent, sel::put, n, items);
 }
 
@@ -236,6 +254,24 @@ struct ColumnSpec {
   std::string name, type, encoding, format;
 };
 
+// A multidimensional model. A member is written "Dimension:Level=Caption"
+// ("=Caption" may be left out; a caption may end in a style text "{...}"
+// after a "|"; captions are encoded "Text"); a measure "Measures:Name".
+struct OlapSpec {
+  struct Dimension {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> levels;  // name, data type
+  };
+  struct Axis {
+    std::string name;
+    std::vector<std::vector<std::string>> tuples;
+  };
+  std::vector<Dimension> dimensions;
+  std::vector<ColumnSpec> measures;  // name, type, encoding
+  std::vector<Axis> axes;
+  std::vector<std::vector<CellSpec>> cells;  // the result's rows
+};
+
 class TableAdapterTest : public ClientTest {
  protected:
   void SetUp() override {
@@ -306,25 +342,122 @@ class TableAdapterTest : public ClientTest {
       column_nodes.push_back(n);
     }
     collection->set(22, 18, column_nodes);
-    for (const auto& cells : rows) {
-      std::vector<ModelNode*> cell_nodes;
-      for (const CellSpec& c : cells) {
-        ModelNode* n = model_.node("cell");
-        if (!c.formatted.empty()) n->set(28, 11, c.formatted);
-        if (!c.raw.empty()) n->set(28, 53, c.raw);
-        if (c.no_value) n->set(28, 44, int32_t{1});
-        if (!c.style.empty()) {
-          ModelNode* style = model_.node("style");
-          style->set(6, 18, c.style);
-          n->set(28, 19, style);
-        }
-        cell_nodes.push_back(n);
-      }
-      ModelNode* row = model_.node("row");
-      row->set(29, 6, cell_nodes);
-      row_nodes.push_back(row);
-    }
+    for (const auto& cells : rows) row_nodes.push_back(row_of(cells));
     result->set(30, 7, row_nodes);
+    return element;
+  }
+
+  ModelNode* row_of(const std::vector<CellSpec>& cells) {
+    std::vector<ModelNode*> cell_nodes;
+    for (const CellSpec& c : cells) {
+      ModelNode* n = model_.node("cell");
+      if (!c.formatted.empty()) n->set(28, 11, c.formatted);
+      if (!c.raw.empty()) n->set(28, 53, c.raw);
+      if (c.no_value) n->set(28, 44, int32_t{1});
+      if (!c.style.empty()) {
+        ModelNode* style = model_.node("style");
+        style->set(6, 18, c.style);
+        n->set(28, 19, style);
+      }
+      cell_nodes.push_back(n);
+    }
+    ModelNode* row = model_.node("row");
+    row->set(29, 6, cell_nodes);
+    return row;
+  }
+
+  ModelNode* olap_table(const OlapSpec& spec) {
+    ModelNode* element = model_.node("olap table");
+    ModelNode* data = model_.node("olap data");
+    ModelNode* model = model_.node("olap model");
+    model->set(23, 11, data).set(23, 21, std::string("1"));
+    element->set(96, 58, model).set(96, 55, std::string("Sales"));
+    ModelNode* result = model_.node("olap result");
+    std::vector<ModelNode*> rows;
+    for (const auto& cells : spec.cells) rows.push_back(row_of(cells));
+    result->set(30, 7, rows);
+    data->set(21, 20, std::vector<ModelNode*>{result});
+    std::map<std::string, ModelNode*> items;  // "Dimension:Level" -> level item
+    std::vector<ModelNode*> dimensions;
+    auto dimension = [&](const std::string& name, const std::vector<ModelNode*>& levels,
+                         const std::vector<ModelNode*>& level_items) {
+      ModelNode* d = model_.node(name);
+      ModelNode* hierarchy = model_.node("hierarchy");
+      ModelNode* item_holder = model_.node("level items");
+      ModelNode* level_holder = model_.node("levels");
+      item_holder->set(19, 15, level_items);
+      level_holder->set(18, 17, levels);
+      hierarchy->set(17, 4, item_holder).set(17, 7, level_holder);
+      d->set(16, 21, name).set(16, 5, hierarchy);
+      dimensions.push_back(d);
+    };
+    for (const OlapSpec::Dimension& dim : spec.dimensions) {
+      std::vector<ModelNode*> levels, level_items;
+      for (const auto& [name, type] : dim.levels) {
+        ModelNode* level = model_.node(name);
+        level->set(24, 42, name).set(24, 41, name + " label").set(24, 5, type);
+        levels.push_back(level);
+        ModelNode* item = model_.node(name + " item");
+        item->set(26, 45, name);
+        level_items.push_back(item);
+        items[dim.name + ":" + name] = item;
+      }
+      dimension(dim.name, levels, level_items);
+    }
+    if (!spec.measures.empty()) {
+      std::vector<ModelNode*> measures;
+      for (const ColumnSpec& c : spec.measures) {
+        ModelNode* m = model_.node(c.name);
+        m->set(26, 45, c.name).set(26, 61, c.name + " label").set(26, 7, c.type);
+        if (!c.encoding.empty()) m->set(26, 42, c.encoding);
+        measures.push_back(m);
+        items["Measures:" + c.name] = m;
+      }
+      dimension("Measures", {}, measures);
+    }
+    ModelNode* dims_holder = model_.node("dimensions");
+    dims_holder->set(20, 5, dimensions);
+    data->set(21, 4, dims_holder);
+    std::vector<ModelNode*> axes;
+    for (const OlapSpec::Axis& a : spec.axes) {
+      std::vector<ModelNode*> tuples;
+      for (const auto& members : a.tuples) {
+        std::vector<ModelNode*> member_nodes;
+        for (const std::string& text : members) {
+          const size_t colon = text.find(':');
+          const size_t equals = text.find('=');
+          const std::string dim = text.substr(0, colon);
+          const std::string level = text.substr(colon + 1, equals == std::string::npos ? std::string::npos : equals - colon - 1);
+          ModelNode* member = model_.node(text);
+          member->set(26, 60, dim);
+          if (items.count(dim + ":" + level)) member->set(26, 25, items[dim + ":" + level]);
+          if (equals != std::string::npos) {
+            std::string caption = text.substr(equals + 1);
+            const size_t bar = caption.find('|');
+            if (bar != std::string::npos) {
+              ModelNode* style = model_.node("member style");
+              style->set(6, 18, caption.substr(bar + 1));
+              member->set(26, 22, style);
+              caption.resize(bar);
+            }
+            member->set(26, 17, caption).set(26, 42, std::string("Text"));
+          }
+          member_nodes.push_back(member);
+        }
+        ModelNode* tuple = model_.node("tuple");
+        tuple->set(27, 5, member_nodes);
+        tuples.push_back(tuple);
+      }
+      ModelNode* positions = model_.node("positions");
+      positions->set(15, 15, tuples);
+      ModelNode* axis = model_.node(a.name);
+      if (!a.name.empty()) axis->set(14, 22, a.name);
+      axis->set(14, 25, positions);
+      axes.push_back(axis);
+    }
+    ModelNode* axes_holder = model_.node("axes");
+    axes_holder->set(13, 5, axes);
+    data->set(21, 16, axes_holder);
     return element;
   }
 
