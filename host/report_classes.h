@@ -4,6 +4,11 @@
 //                            class information and the summary
 //   "Report"."Table"         the table's settings and crossings
 //   "report"."crossingexpr"  the terms of one axis
+//   "Stat"."Summary"         the values of a table's class levels, read from
+//                            the stored table (a data set)
+//   "Report"."ClassInfo"     the class levels as the data object's delegate
+//                            asks for them: the template's (names only) or
+//                            those of a summary (its data source)
 #pragma once
 #include <cstdint>
 
@@ -13,7 +18,25 @@
 Status report_template_setup(ClassRequest* request);
 Status report_table_setup(ClassRequest* request);
 Status crossing_expr_setup(ClassRequest* request);
+Status summary_setup(ClassRequest* request);
+Status class_info_setup(ClassRequest* request);
 
 // The terms an expression holds (for the report table and tests).
 int32_t crossing_term_count(Object* expression);
 const ExpressionTerm* crossing_term(Object* expression, int32_t index);
+
+// A class level as a summary knows it (j from 1).
+struct SummaryLevel {
+  void* name;         // string handle of its data column's name (null when unknown)
+  int32_t width;      // bytes of a value: the character length, or 8
+  bool character;
+  int64_t values;     // distinct values found
+};
+int32_t summary_level_count(Object* summary);
+bool summary_level(Object* summary, int32_t j, SummaryLevel* out);
+// The 1-based place of a value among level j's values (in their order); 0
+// when it is not one of them. `value` holds `width` bytes as the level has them.
+int64_t summary_value_number(Object* summary, int32_t j, const void* value);
+
+// A class level the template names (made when its class variables are defined).
+Status class_info_add_level(Object* info, void* name, int32_t width);

@@ -191,6 +191,8 @@ Status render_rows(RenderState* r) {
   // The rows end as a group: the same data object takes them again for the final output.
   if (failed(s = send(d->data, sel::term, item_i32(attr::group_end, 1), item_i32(attr::delete_on_term, 0)))) return s;
   Object* staged = r->output;
+  // The output's document entry is read before the output ends.
+  if (failed(s = keep_document_entry(r, staged))) return s;
   r->output = nullptr;
   if (failed(s = send(manager, sel::end_output, item_obj(attr::positional, staged)))) return s;
   if (failed(s = route_all_but_listing(r))) return s;

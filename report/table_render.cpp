@@ -273,7 +273,9 @@ Status run(RenderState* r, int32_t count, AttributeItem* items) {
   if (failed(s = bind_row_buffer(r))) return s;
   if (failed(s = render_template(r))) return s;
   if (failed(s = render_rows(r))) return s;
+  if (failed(s = locate_stored_table(r))) return s;
   if (r->staging_open && failed(s = presentation_close(r))) return s;
+  if (failed(s = render_class_levels(r))) return s;
   return final_output(r);
 }
 
@@ -291,6 +293,7 @@ Status clean_up(RenderState* r) {
     if (failed(s) && !failed(first)) first = s;
   };
   keep(release_reader(r));
+  keep(release_stored_table(r));
   if (r->crossings_finished) {
     keep(table_delete_rich_text(d, r->row_crossing));
     keep(table_delete_rich_text(d, r->column_crossing));
@@ -312,6 +315,7 @@ Status clean_up(RenderState* r) {
     if (r->data_ready) keep(send(data, sel::term, item_i32(attr::delete_on_term, 1)));
     else keep(host_delete(data));
   }
+  delete_object(&r->class_info);
   if (r->output) keep(send(d->adapter.output_manager, sel::end_output, item_obj(attr::positional, r->output)));
   r->output = nullptr;
   if (r->staging_open) keep(presentation_close(r));

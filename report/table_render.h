@@ -76,6 +76,14 @@ struct RenderState {
   void* located = nullptr;     // the stored table's located path
   Object* located_by = nullptr;
   int64_t staging_identity = 0;
+  // The stored table and its class levels.
+  Object* entry = nullptr;          // the staging output's document entry (the output's)
+  bool assigned = false;            // the stored table's library is assigned
+  std::string member;               // the stored table's member
+  uint64_t stored = 0;              // the stored table, open as a data set
+  Object* column_numbers = nullptr; // data column name -> its number
+  Object* summary = nullptr;        // "Stat"."Summary" of the class levels
+  Object* class_info = nullptr;     // "Report"."ClassInfo", the data object's delegate
 };
 
 Status table_render(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -102,6 +110,15 @@ Status olap_rows(RenderState* r);
 Status olap_final_rows(RenderState* r);
 // Reads `rows` stored rows back through the table reader and puts each.
 Status read_back(RenderState* r, int64_t rows);
+
+// The stored table (table_stored.cpp): the staging output's document entry,
+// kept before the output ends; the library assigned to the entry's stored
+// table; the class levels computed on it, made the data object's delegate;
+// and their release at the clean-up.
+Status keep_document_entry(RenderState* r, Object* staged);
+Status locate_stored_table(RenderState* r);
+Status render_class_levels(RenderState* r);
+Status release_stored_table(RenderState* r);
 
 // Shared by the stages.
 // The value column and, behind it, its "_style" column of string handles;

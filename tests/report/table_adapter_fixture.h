@@ -4,12 +4,16 @@
 // data object that files every row it is given (the staging document keeps
 // the first output's rows) and a table reader that gives the staged rows back.
 #pragma once
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "client_fixture.h"
+#include "host/datasets.h"
+#include "host/document_engine.h"
 #include "host/report_classes.h"
 #include "host/report_records.h"
 #include "report/table_adapter.h"
@@ -56,6 +60,14 @@ struct Stage {
   // The crossing records each row of the final output was put for: (first, count).
   std::vector<std::pair<int32_t, int32_t>> shown_records;
   std::vector<int32_t> rows_written;  // per crossing record, at the final output
+  // The stored table: where the staging output's document entry puts it, and
+  // whether the entry answers at all.
+  std::string stored_path = "\\QuvReport\\RUN\\QuvReportTable#1";
+  std::string stored_member = "Table1";
+  bool keeps_entry = true;
+  Object* entry = nullptr;
+  // Called with the data object when the final output is added.
+  std::function<void(Object*)> at_final;
 };
 inline Stage& stage() {
   static Stage s;
@@ -184,11 +196,65 @@ inline Status manager_add_output(Object*, ClassRecord*, int32_t, int32_t n, Attr
       stage().widths.push_back(c->width);
       stage().names.push_back(handle_text(c->name));
     }
+    if (stage().at_final) stage().at_final(in.obj(attr::data_object));
   }
   Status s = noted(line);
   if (failed(s)) return s;
   return host_new_inst("test", "rptout", &items[0].v.obj, nullptr);
 }
+// The document the staging output is stored in: the staged rows become a data
+// set under the entry's path (when the path is asked for), one variable per data column in order (texts
+// and style texts as characters of the column's width, numbers as numbers).
+inline Status store_staged_rows() {
+  Object* data = stage().data;
+  std::vector<ColumnRecord*> columns;
+  for (ColumnRecord* c = data ? first_column(data) : nullptr; c; c = c->next) columns.push_back(c);
+  Status s = xhlasn2("__DOCW", kDocumentEngine, stage().stored_path, 0);
+  if (failed(s)) return s;
+  MemberDescriptor member{};
+  DsHandle ds = 0, transfer = 0;
+  if (!failed(s)) s = host_member_descriptor("__DOCW", stage().stored_member, "DATA", &member);
+  if (!failed(s)) s = xoopen(&ds, &member, ds_open::output);
+  if (!failed(s)) s = xvputi(ds, static_cast<int32_t>(columns.size()), 0, &transfer);
+  std::vector<std::string> names;
+  std::vector<std::vector<char>> slots;
+  for (ColumnRecord* c : columns) names.push_back(handle_text(c->name));
+  for (size_t i = 0; i < columns.size() && !failed(s); ++i) {
+    const bool number = columns[i]->type == coltype::number;
+    slots.emplace_back(number ? 8 : 256, ' ');
+    VariableDescriptor d{};
+    xvnamei(&d);
+    d.type = number ? ds_type::numeric : ds_type::character;
+    d.length = number ? 8 : 256;
+    d.name = names[i].data();
+    d.name_length = static_cast<int16_t>(names[i].size());
+    s = xvputd(transfer, &d, 0, slots.back().data(), static_cast<int32_t>(slots.back().size()));
+  }
+  if (!failed(s)) s = xvpute(transfer);
+  for (const FiledRow& row : stage().staged) {
+    size_t t = 0, k = 0;
+    for (size_t i = 0; i < columns.size() && !failed(s); ++i) {
+      std::vector<char>& slot = slots[i];
+      if (columns[i]->type == coltype::number) {
+        std::memcpy(slot.data(), &row.numbers[k++], 8);
+      } else {
+        std::fill(slot.begin(), slot.end(), ' ');
+        const std::string& text = row.texts[t++];
+        std::memcpy(slot.data(), text.data(), std::min(text.size(), slot.size()));
+      }
+    }
+    if (!failed(s)) s = xyvput(transfer, 0);
+    if (!failed(s)) s = xoadd(ds);
+  }
+  if (transfer) xvputt(transfer);
+  if (ds) {
+    const Status c = xoclose(ds, failed(s) ? ds_close::discard : 0);
+    if (!failed(s)) s = c;
+  }
+  xhldas2("__DOCW");
+  return s;
+}
+
 inline Status manager_end_output(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
   Status s = noted("end_output");
   if (n > 0) host_delete(items[0].v.obj);
@@ -206,6 +272,30 @@ inline Status output_locate(Object*, ClassRecord*, int32_t, int32_t n, Attribute
 }
 inline Status output_release(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
   return noted("release path");
+}
+// Its document entry: the stored table's path and member.
+inline Status output_entry(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  if (selector == sel::set_attrs || !stage().keeps_entry) return st::attr_not_set;
+  items[0].type = ty::object;
+  items[0].v.obj = stage().entry;
+  return 0;
+}
+inline void answer_text(AttributeItem& out, std::string_view text) {
+  const size_t n = std::min<size_t>(text.size(), out.v.counted.cap);
+  if (out.p.text) std::memcpy(const_cast<char*>(out.p.text), text.data(), n);
+  out.v.counted.len = static_cast<uint16_t>(n);
+}
+inline Status entry_find_path(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  if (n < 2) return st::bad_item;
+  answer_text(items[1], stage().stored_path);
+  // The document keeps the rows the staging output was given.
+  if (Status stored = store_staged_rows(); failed(stored)) return stored;
+  return noted("find path " + std::string(items[0].text_view()));
+}
+inline Status entry_name(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  if (selector == sel::set_attrs) return st::attr_not_set;
+  answer_text(items[0], stage().stored_member);
+  return 0;
 }
 
 // The table reader: gives back, row by row, what the staging output filed.
@@ -283,7 +373,12 @@ class TableAdapterTest : public ClientTest {
                      {sel::add_output, manager_add_output, 1}, {sel::end_output, manager_end_output, 1}}, {}});
     add_test_class({"TEST", "RPTSERVER", "BASE.OBJECT", 16, {{sel::presentation, server_presentation, 1}}, {}});
     add_test_class({"TEST", "RPTOUT", "BASE.OBJECT", 16,
-                    {{sel::locate_document, output_locate, 1}, {sel::release_path, output_release, 1}}, {}});
+                    {{sel::locate_document, output_locate, 1}, {sel::release_path, output_release, 1},
+                     {attr::document_entry, output_entry, 3}},
+                    {{attr::document_entry, -1, attraccess::read_only, ty::object, 0, 0, 0}}});
+    add_test_class({"TEST", "RPTENTRY", "BASE.OBJECT", 16,
+                    {{sel::find_document_path, entry_find_path, 1}, {attr::name, entry_name, 3}},
+                    {{attr::name, -1, attraccess::read_only, ty::text, 0, 0, 0}}});
     add_test_class({"YOL", "TABLE_HELPER", "BASE.OBJECT", static_cast<int32_t>(sizeof(ReaderFields)),
                     {{sel::attach, reader_attach, 1}, {sel::next, reader_next, 1}, {attr::stored_rows, reader_rows, 3}},
                     {{attr::stored_rows, -1, attraccess::read_only, ty::dbl, 0, 0, 0}}});
@@ -291,6 +386,7 @@ class TableAdapterTest : public ClientTest {
     ASSERT_EQ(host_find_class("BI", "DATA", &data), 0);
     add_test_class({"BI", "FILINGDATA", "BI.DATA", data->layout->instance_size, {{sel::put, filing_put, 1}}, {}});
     manager_ = make("test", "rptmgr");
+    stage().entry = make("test", "rptentry");
     server_ = make("test", "rptserver");
     SessionControlBlock* block = session_block();
     saved_server_ = block->server.object;
@@ -459,6 +555,15 @@ class TableAdapterTest : public ClientTest {
     axes_holder->set(13, 5, axes);
     data->set(21, 16, axes_holder);
     return element;
+  }
+
+  // A fresh stage for another render in the same test.
+  void reset_stage() {
+    Stage fresh;
+    fresh.strings = strings_;
+    fresh.options = stage().options;
+    fresh.entry = stage().entry;
+    stage() = std::move(fresh);
   }
 
   Status render(ModelNode* element) {

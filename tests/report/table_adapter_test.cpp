@@ -157,6 +157,7 @@ TEST_F(TableAdapterTest, RelationalTableStagesAndShowsItsRows) {
                                           "end_output",
                                           "dest",
                                           "dest MONOSPACE leave_out",
+                                          "find path \\QuvReport\\RUN\\QuvReportTable",
                                           "presentation DOCUMENT close",
                                           "add_output report table Sales",
                                           "locate \\QuvReport\\RUN\\QuvReportTable",
@@ -255,7 +256,7 @@ TEST_F(TableAdapterTest, FailedFrameOpenStillCleansUp) {
   Status s = -1;
   for (int32_t nth = 1; failed(s); ++nth) {
     ASSERT_LT(nth, 200) << "no render got through";
-    stage() = Stage{.strings = strings_, .options = stage().options};
+    reset_stage();
     model_.fail_frame(nth);
     s = render(table(three_columns(), {{{"", "North"}, {"", "AAAAAAAA+D8="}, {"", "3"}}}));
     model_.fail_frame(0);

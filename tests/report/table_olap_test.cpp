@@ -3,6 +3,9 @@
 // staged record by record and read back a record group at a time.
 #include <cmath>
 
+#include "host/datasets.h"
+#include "host/libraries.h"
+
 #include "table_adapter_fixture.h"
 
 namespace testing_support {
@@ -32,6 +35,7 @@ TEST_F(TableAdapterTest, MultidimensionalTableStagesRowsRecordByRecord) {
                                           "end_output",
                                           "dest",
                                           "dest MONOSPACE leave_out",
+                                          "find path \\QuvReport\\RUN\\QuvReportTable",
                                           "presentation DOCUMENT close",
                                           "add_output report table Sales",
                                           "locate \\QuvReport\\RUN\\QuvReportTable",
@@ -70,6 +74,76 @@ TEST_F(TableAdapterTest, MultidimensionalTableStagesRowsRecordByRecord) {
   EXPECT_EQ(model_.frame_depth(), 0);
   EXPECT_EQ(model_.misuses(), 0);
   EXPECT_EQ(model_.live_globals(), 0);
+}
+
+// The class levels are computed on the stored table: the data object's
+// delegate knows each level's name, its values in order and a value's place.
+TEST_F(TableAdapterTest, ClassLevelsComeFromTheStoredTable) {
+  OlapSpec spec = regions_by_measures();
+  spec.dimensions.push_back({"Time", {{"Year", "Numeric"}}});
+  spec.axes = {{"ROWS", {{"Region:Region=South", "Time:Year=2025"}, {"Region:Region=North", "Time:Year=2024"},
+                         {"Region:Region=South", "Time:Year=2024"}}},
+               {"COLUMNS", {{"Measures:Units"}}}};
+  spec.cells = {{{"", "1"}}, {{"", "2"}}, {{"", "3"}}};
+  struct Level {
+    std::string name;
+    int32_t width = 0;
+    int64_t values = 0;
+  };
+  std::vector<Level> levels;
+  std::vector<int64_t> places;
+  stage().at_final = [&](Object* data) {
+    AttributeItem delegate = item_of(attr::delegate, ty::object);
+    ASSERT_EQ(send(data, sel::get_attrs, delegate), 0);
+    AttributeItem count = item_of(attr::element_count, ty::i32);
+    ASSERT_EQ(send(delegate.v.obj, sel::get_attrs, count), 0);
+    for (int32_t j = 1; j <= item_int(count); ++j) {
+      AttributeItem name = item_of(attr::name, ty::handle), width = item_of(attr::max_length, ty::i32);
+      AttributeItem property = item_of(attr::scalar_name, ty::handle), values = item_of(attr::scalar_value, ty::i64);
+      property.v.ptr = text("NUM_LEVELS");
+      ASSERT_EQ(send(data, sel::class_level, item_i32(attr::positional, j), name, width, property, values), 0);
+      levels.push_back({handle_text(name.v.ptr), item_int(width), values.v.i64});
+    }
+    std::string south = "South";
+    south.resize(256, ' ');
+    const double years[] = {2024, 2025, 1999};
+    AttributeItem place = item_of(attr::positional, ty::i64);
+    ASSERT_EQ(send(data, sel::class_level_value, item_i64(attr::positional, 1), place,
+                   item_ptr(attr::value_address, south.data())), 0);
+    places.push_back(place.v.i64);
+    for (const double& y : years) {
+      ASSERT_EQ(send(data, sel::class_level_value, item_i64(attr::positional, 2), place,
+                     item_ptr(attr::value_address, const_cast<double*>(&y))), 0);
+      places.push_back(place.v.i64);
+    }
+  };
+  ASSERT_EQ(render(olap_table(spec)), 0) << ::testing::PrintToString(stage().trace);
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0].name, "Region");
+  EXPECT_EQ(levels[0].width, 256);
+  EXPECT_EQ(levels[0].values, 2);  // North, South
+  EXPECT_EQ(levels[1].name, "Year");
+  EXPECT_EQ(levels[1].width, 8);
+  EXPECT_EQ(levels[1].values, 2);  // 2024, 2025
+  EXPECT_EQ(places, (std::vector<int64_t>{2, 1, 2, 0}));
+  EXPECT_EQ(stage().row_terms, (std::vector<std::string>{"Region class", "Year class@1"}));
+  EXPECT_EQ(host_datasets_open_handles(), 0);
+  EXPECT_TRUE(host_library_path("__TMPLIB").empty());
+}
+
+// Class levels need the stored table: an output that keeps no document entry
+// fails the render, which still closes what it opened.
+TEST_F(TableAdapterTest, ClassLevelsWithoutAStoredTableFail) {
+  stage().keeps_entry = false;
+  EXPECT_EQ(render(olap_table(regions_by_measures())), st::attr_not_set);
+  const auto& t = stage().trace;
+  EXPECT_EQ(std::count(t.begin(), t.end(), "presentation DOCUMENT close"), 1);
+  EXPECT_EQ(t.back(), "presentation DOCUMENT close");
+  EXPECT_EQ(model_.frame_depth(), 0);
+  // A relational table has no class levels and needs none.
+  reset_stage();
+  stage().keeps_entry = false;
+  EXPECT_EQ(render(table({{"Region", "String", "", ""}}, {{{"", "North"}}})), 0);
 }
 
 // Which crossing each axis fills, and with what terms.
@@ -111,7 +185,7 @@ TEST_F(TableAdapterTest, QueryAxesMakeClassAndMeasureTerms) {
        {}},
   };
   for (const Case& c : cases) {
-    stage() = Stage{.strings = strings_, .options = stage().options};
+    reset_stage();
     OlapSpec spec = regions_by_measures();
     spec.dimensions[0].levels.push_back({"City", "String"});
     spec.axes = c.axes;
@@ -181,7 +255,7 @@ TEST_F(TableAdapterTest, MultidimensionalFailedFrameStillCleansUp) {
   Status s = -1;
   for (int32_t nth = 1; failed(s); ++nth) {
     ASSERT_LT(nth, 400) << "no render got through";
-    stage() = Stage{.strings = strings_, .options = stage().options};
+    reset_stage();
     model_.fail_frame(nth);
     s = render(olap_table(regions_by_measures()));
     model_.fail_frame(0);
