@@ -31,6 +31,7 @@ constexpr int32_t kCharacterWidth = 256;
 constexpr int32_t kNumberWidth = 8;
 constexpr int32_t kMostName = 32;
 constexpr int32_t kUniqueMode = 4;
+constexpr int64_t kNamesExtent = 1024;
 constexpr char kDataName[] = "QuvReportTable";
 constexpr char kStagingDestination[] = "DOCUMENT";
 constexpr char kListing[] = "MONOSPACE";
@@ -113,7 +114,7 @@ Status make_data_object(RenderState* r) {
 
 Status unique_name(RenderState* r, StringHandle* name) {
   TableAdapterData* d = r->d;
-  return yolv::yoluniq(d->adapter.string_manager, d->pool, &d->reserved_names, name, kMostName, kUniqueMode, 1);
+  return yolv::yoluniq(d->adapter.string_manager, r->names, &d->reserved_names, name, kMostName, kUniqueMode, 1);
 }
 }  // namespace
 
@@ -264,7 +265,9 @@ Status final_output(RenderState* r) {
 
 Status run(RenderState* r, int32_t count, AttributeItem* items) {
   read_items(r, count, items);
+  // The names made unique are a render's own: their nodes go with it.
   r->d->reserved_names = nullptr;
+  if (!(r->names = wmrpc(0, kNamesExtent, 0, host_current_context()))) return st::out_of_memory;
   r->d->length_noted = 0;
   if (!find_model(r)) return 0;
   Status s = make_data_object(r);
@@ -320,6 +323,9 @@ Status clean_up(RenderState* r) {
   r->output = nullptr;
   if (r->staging_open) keep(presentation_close(r));
   if (r->routed) keep(route_all_but_listing(r));
+  d->reserved_names = nullptr;
+  if (r->names) xmpoold(r->names);
+  r->names = nullptr;
   pop_frame(r, r->frame_depth);
   return first;
 }

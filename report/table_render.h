@@ -32,6 +32,7 @@ struct RenderState {
   Object* self = nullptr;
   TableAdapterData* d = nullptr;
   int32_t frame_depth = 0;  // the render's own local frame
+  Pool* names = nullptr;    // the nodes of the names made unique in this render
   // Items of the call.
   ModelRef element = nullptr;
   uint8_t just = 0, vjust = 0;

@@ -199,6 +199,17 @@ TEST_F(TableAdapterTest, StyleColumnNamesStayUnique) {
   EXPECT_EQ(names[1].rfind("A_style", 0), 0u);
 }
 
+// The adapter lives as long as the session: a render keeps nothing in its
+// pool (the nodes of the names it made unique included).
+TEST_F(TableAdapterTest, RendersKeepNothingBehind) {
+  auto once = [this] { return render(table(three_columns(), {{{"", "North"}, {"", "AAAAAAAA+D8="}, {"", "3"}}})); };
+  ASSERT_EQ(once(), 0);  // classes built, texts in the string store
+  const int64_t blocks = pool_blocks_live();
+  reset_stage();
+  ASSERT_EQ(once(), 0);
+  EXPECT_EQ(pool_blocks_live(), blocks);
+}
+
 TEST_F(TableAdapterTest, TableWithoutRowsGivesNoOutput) {
   ModelNode* element = table(three_columns(), {});
   EXPECT_EQ(render(element), 0);
