@@ -40,3 +40,22 @@ int64_t summary_value_number(Object* summary, int32_t j, const void* value);
 
 // A class level the template names (made when its class variables are defined).
 Status class_info_add_level(Object* info, void* name, int32_t width);
+
+// The header of a position of a crossing, as the report table hands it to a
+// view (2671 for the column crossing, 2672 for the row crossing) and the
+// report service reads it back: the position's place among the crossing's
+// positions and the crossing's class levels, outermost first.
+inline constexpr uint32_t kPositionHeaderMark = 0x52504F53u;
+inline constexpr int32_t kMostHeaderLevels = 16;
+struct PositionHeader {
+  uint32_t mark;  // kPositionHeaderMark
+  int32_t position;
+  int32_t level_count;
+  int16_t levels[kMostHeaderLevels];
+};
+// The report service over such headers: for each header, 1 + its position
+// times the number of its levels' value combinations + the row's combination
+// (levels outermost first, counts from level_counts[j], indexes from
+// level_indexes[j - 1]). A header that is not one answers 0x80008001.
+Status report_header_positions(Object* const* headers, int32_t count, int32_t flag, const int64_t* level_indexes,
+                               const int64_t* level_counts, int32_t* out);

@@ -162,7 +162,19 @@ Status make_style(Object* self, ClassRecord* context, int32_t, int32_t count, At
 
 Status attach_table(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
-  data(self, context)->report_table = items[0].v.obj;
+  Object* table = items[0].v.obj;
+  data(self, context)->report_table = table;
+  // The table answers its template to the views (a table of another kind may not).
+  if (table) send(table, sel::set_attrs, item_obj(attr::template_name, self));
+  return 0;
+}
+
+// 263: what a report view reads of the template: its class information and
+// its option word (none here); the counted list of its interface is left as given.
+Status export_interface(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Items in(count, items);
+  if (AttributeItem* info = in.find(attr::class_info)) answer_obj(*info, data(self, context)->class_info);
+  if (AttributeItem* option = in.find(attr::template_option)) answer_i32(*option, 0);
   return 0;
 }
 
@@ -212,6 +224,7 @@ constexpr Method kMethods[] = {
     {sel::attach_report_table, attach_table, Bind::instance},
     {sel::finish_template, finish, Bind::instance},
     {sel::attach_summary, attach_summary, Bind::instance},
+    {sel::export_interface, export_interface, Bind::instance},
 };
 const AttributeDeclaration kAttributes[] = {
     {attr::class_info, offsetof(TemplateData, class_info), attraccess::read_write, ty::object, 0, 0, 0},

@@ -15,6 +15,8 @@
 #include "host/ids.h"
 #include "host/methods.h"
 #include "host/report_classes.h"
+#include "host/report_records.h"
+#include "host/report_service.h"
 #include "host/tasks.h"
 #include "support/failure_loop.h"
 #include "support/temp_libraries.h"
@@ -282,4 +284,63 @@ TEST(DocumentEngine, AssignsLibrariesByEngine) {
   }
 }
 
+}  // namespace
+
+namespace {
+// A table of Region down and Year × (Sales, Units) across: what a report view
+// reads of it, and where the report service puts a row's values.
+TEST(ReportLevels, TableHandsViewsHeadersAndLevels) {
+  LevelsEnv env;
+  Object *t = nullptr, *table = nullptr, *rows = nullptr, *columns = nullptr;
+  ASSERT_EQ(host_new_inst("template", "report", &t, nullptr), 0);
+  ASSERT_EQ(host_new_inst("report", "table", &table, nullptr), 0);
+  ASSERT_EQ(host_new_inst("report", "crossingexpr", &rows, nullptr), 0);
+  ASSERT_EQ(host_new_inst("report", "crossingexpr", &columns, nullptr), 0);
+  ASSERT_EQ(send(t, sel::attach_report_table, item_obj(0, table)), 0);
+  auto variable = [&](const char* name, int16_t number) {
+    AttributeItem v = item_of(0, ty::v64), n = item_of(attr::frame_depth, ty::i16), kind = item_of(attr::variable_create, ty::byte);
+    n.v.i16 = number;
+    kind.v.b = number > 0 ? 1 : 3;
+    EXPECT_EQ(send(t, sel::define_variable, item_text(0, name), v, n, kind), 0);
+    return v.v.ptr;
+  };
+  void* region = variable("Region", 1);
+  void* year = variable("Year", 2);
+  ASSERT_EQ(send(rows, sel::add_term, item_ptr(0, region), item_i32(attr::term_kind, 1)), 0);
+  ASSERT_EQ(send(columns, sel::add_term, item_ptr(0, year), item_i32(attr::term_kind, 1)), 0);
+  for (const char* measure : {"Sales", "Units"})
+    ASSERT_EQ(send(columns, sel::add_term, item_ptr(0, variable(measure, 0)), item_i32(attr::term_kind, 4)), 0);
+  ASSERT_EQ(send(table, sel::set_attrs, item_obj(attr::column_crossing, columns), item_obj(attr::row_crossing, rows)), 0);
+  AttributeItem read[] = {item_of(attr::row_headers, ty::v64), item_of(attr::column_headers, ty::v64),
+                          item_of(attr::position_count, ty::i32), item_of(attr::crossing_records, ty::v64),
+                          item_of(attr::template_name, ty::object)};
+  ASSERT_EQ(send(table, sel::get_attrs, std::span<AttributeItem>(read)), 0);
+  EXPECT_EQ(read[4].v.obj, t);
+  ASSERT_EQ(item_int(read[2]), 2);
+  const auto* records = static_cast<const CrossingCell*>(read[3].v.ptr);
+  ASSERT_EQ(records[1].value->level_column_count, 2);
+  EXPECT_EQ(records[1].value->level_columns[0], 1);
+  EXPECT_EQ(records[1].value->level_columns[1], 2);
+  AttributeItem positions = item_of(attr::position_count, ty::i32);
+  ASSERT_EQ(send(rows, sel::get_attrs, positions), 0);
+  EXPECT_EQ(item_int(positions), 1);  // class terms only: one position
+  ASSERT_EQ(send(columns, sel::get_attrs, positions), 0);
+  EXPECT_EQ(item_int(positions), 2);
+  // Region has 2 values, Year 3; the row is South (index 1) in 2024 (index 0).
+  const int64_t counts[] = {1, 2, 3};
+  const int64_t indexes[] = {1, 0};
+  Object* const* row_headers = static_cast<Object* const*>(read[0].v.ptr);
+  Object* const* column_headers = static_cast<Object* const*>(read[1].v.ptr);
+  Object* const headers[] = {row_headers[0], column_headers[1]};
+  int32_t yx[2] = {};
+  ASSERT_EQ(rptxyz(headers, 2, 0, indexes, counts, yx), 0);
+  EXPECT_EQ(yx[0], 2);      // South
+  EXPECT_EQ(yx[1], 3 + 1);  // Units (position 1) × 3 years, 2024
+  // Anything else is no header of this table's.
+  Object* const foreign[] = {t};
+  EXPECT_EQ(rptxyz(foreign, 1, 0, indexes, counts, yx), st::no_method);
+  const int64_t out_of_range[] = {2, 0};
+  EXPECT_EQ(rptxyz(headers, 2, 0, out_of_range, counts, yx), st::bad_item);
+  for (Object* o : {rows, columns, table, t}) host_delete(o);
+}
 }  // namespace
