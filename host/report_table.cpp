@@ -30,7 +30,7 @@ struct TableData {
   Object** row_header_list;     // 2672: one per row position (none without a row crossing)
   Object** column_header_list;  // 2671: one per column position
   int16_t* levels;          // the class levels of every record: the row crossing's, then the column crossing's
-  Object* templ;            // 339: the template the table belongs to
+  Object* templ;            // 339: the template views read (none is set here)
   Object* computed_from[2]; // the crossings the records were computed from
   void* format_text;        // 1114: the last formatted text of a numeric cell (a string handle)
   void* group_style;        // 1116

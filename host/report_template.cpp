@@ -162,10 +162,9 @@ Status make_style(Object* self, ClassRecord* context, int32_t, int32_t count, At
 
 Status attach_table(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
-  Object* table = items[0].v.obj;
-  data(self, context)->report_table = table;
-  // The table answers its template to the views (a table of another kind may not).
-  if (table) send(table, sel::set_attrs, item_obj(attr::template_name, self));
+  // The table does not answer this template to the views (339): a view reads
+  // the template's variables as value dictionaries, which these are not.
+  data(self, context)->report_table = items[0].v.obj;
   return 0;
 }
 
