@@ -144,8 +144,21 @@ Status positions(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   return 0;
 }
 
+// 1110: the positions a view walks: the terms that name a column, at least one.
+Status position_count(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  if (selector == sel::set_attrs) return st::attr_not_set;
+  if (count < 1 || !items) return st::bad_item;
+  int32_t n = 0;
+  for (const ExpressionTerm& t : data(self, context)->terms->list)
+    if (t.kind != 1) ++n;
+  answer_i32(items[0], n > 0 ? n : 1);
+  return 0;
+}
+
 constexpr Method kMethods[] = {
     {sel::new_, expr_new, Bind::class_method},
+    {attr::position_count, position_count, Bind::accessor},
     {sel::delete_, expr_delete, Bind::instance},
     {sel::add_term, add_term, Bind::instance},
     {sel::attach_variable, attach, Bind::instance},
@@ -160,6 +173,7 @@ constexpr Method kMethods[] = {
 };
 const AttributeDeclaration kAttributes[] = {
     {attr::transfer, offsetof(ExprData, depth), attraccess::read_only, ty::i32, 0, 0, 0},
+    {attr::position_count, -1, attraccess::read_only, ty::i32, 0, 0, 0},
 };
 const char* const kModules[] = {"HOST    "};
 }  // namespace

@@ -47,6 +47,8 @@ constexpr HostClass kHostClasses[] = {
     {"report", "crossingexpr", crossing_expr_setup},
     {"report", "crossinggen", report_crossing_gen_setup},
     {"report", "cell_view", report_cell_view_setup},
+    {"report", "classinfo", class_info_setup},
+    {"stat", "summary", summary_setup},
 };
 // Classes over a parent that a module gives (the root view of quvoda): built
 // only where that module can be loaded.
@@ -88,7 +90,9 @@ void host_install_default_classes() {
   host_catalog_route("test", "xobtest", "host");
   // The report classes the host provides (the rest of "template" is the main module's).
   host_catalog_route("template", "report", "host");
-  for (const char* report : {"table", "crossingexpr", "crossinggen", "cell_view"}) host_catalog_route("report", report, "host");
+  for (const char* report : {"table", "crossingexpr", "crossinggen", "cell_view", "classinfo"})
+    host_catalog_route("report", report, "host");
+  host_catalog_route("stat", "summary", "host");
   host_catalog_route("test", "yoltest", "quvyolte");
   host_catalog_route("gendoc", "", "quvmrk");
   host_catalog_route("gendoc", "table_view", "quvmrk");  // the generic table view, not the root one

@@ -83,9 +83,12 @@ struct CrossingCell {
   const CrossingValue* value;      // 88 +8  may be absent
   uint8_t counts_without_decimals; // 96    counts 1 and 2 are written with no decimals
   uint8_t style_source;            // 97    style_source
-  uint8_t reserved[6];
+  uint8_t group_start;             // 98    nonzero: the record starts a group of records whose rows go together
+  uint8_t reserved;
+  int32_t rows_written;            // 100   rows the table adapter wrote for the record (multidimensional tables)
 };
 static_assert(sizeof(CrossingCell) == 104);
+static_assert(offsetof(CrossingCell, group_start) == 98 && offsetof(CrossingCell, rows_written) == 100);
 static_assert(offsetof(CrossingCell, format) == 16 && offsetof(CrossingCell, style) == 40 &&
               offsetof(CrossingCell, value) == 88 && offsetof(CrossingCell, counts_without_decimals) == 96);
 

@@ -1,7 +1,8 @@
 // The host's report service that turns a crossing's position headers and the
 // class-level indexes of a row into the row and column values of a report
-// table cell. The report-table classes that know how provide it; until they
-// are installed the service answers 0x80008001.
+// table cell. A report-table implementation may install its own; otherwise
+// the host's report table answers for the position headers it made
+// (report_header_positions), and any other header answers 0x80008001.
 #pragma once
 #include <cstdint>
 

@@ -3,8 +3,11 @@
 // and column crossings, the crossing records and the texts of formatted cells.
 // The crossing records (1109, 1110) are computed from the crossings' terms
 // when they are read: one cell per row position and column position, whose
-// value is the data column the column term names and whose format is the
-// term's.
+// value is the data column the column term names (the row term's when the
+// column crossing names none) and whose format is that term's. Each record
+// starts a group of its own: the rows of a multidimensional table are
+// written record by record.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -22,12 +25,15 @@ struct TableData {
   Object* row_crossing;     // 1107
   CrossingCell* records;    // 1109: the crossing records, computed
   int32_t record_count;     // 1110
-  CrossingValue* values;    // one per column position
+  CrossingValue* values;    // one per record
+  PositionHeader* headers;  // the positions' headers: the row crossing's, then the column crossing's
+  Object** row_header_list;     // 2672: one per row position (none without a row crossing)
+  Object** column_header_list;  // 2671: one per column position
+  int16_t* levels;          // the class levels of every record: the row crossing's, then the column crossing's
+  Object* templ;            // 339: the template views read (none is set here)
   Object* computed_from[2]; // the crossings the records were computed from
   void* format_text;        // 1114: the last formatted text of a numeric cell (a string handle)
   void* group_style;        // 1116
-  void* column_headers;     // 2671
-  void* row_headers;        // 2672
   int32_t option_3051;
   int32_t option_3053;
   int32_t major_order;      // 3054
@@ -48,8 +54,9 @@ const AttributeDeclaration kAttributes[] = {
     {attr::position_count, -1, attraccess::read_write, ty::i32, 0, 0, 0},
     YOL_FIELD(format_text, format_text, ty::handle),
     YOL_FIELD(group_style, group_style, ty::v64),
-    YOL_FIELD(column_headers, column_headers, ty::v64),
-    YOL_FIELD(row_headers, row_headers, ty::v64),
+    {attr::column_headers, -1, attraccess::read_write, ty::v64, 0, 0, 0},
+    {attr::row_headers, -1, attraccess::read_write, ty::v64, 0, 0, 0},
+    YOL_FIELD(template_name, templ, ty::object),
     YOL_FIELD(table_option_3051, option_3051, ty::i32),
     YOL_FIELD(table_option_3053, option_3053, ty::i32),
     YOL_FIELD(major_order, major_order, ty::i32),
@@ -66,6 +73,15 @@ const char* const kModules[] = {"HOST    "};
 
 TableData* data(Object* self, const ClassRecord* context) { return data_of<TableData>(self, context); }
 
+PositionHeader position_header(int32_t position, const std::vector<int16_t>& levels) {
+  PositionHeader h{};
+  h.mark = kPositionHeaderMark;
+  h.position = position;
+  h.level_count = static_cast<int32_t>(levels.size());
+  std::copy(levels.begin(), levels.end(), h.levels);
+  return h;
+}
+
 // The terms of a crossing that are positions (a header term is not).
 std::vector<const ExpressionTerm*> positions(Object* crossing) {
   std::vector<const ExpressionTerm*> out;
@@ -74,11 +90,31 @@ std::vector<const ExpressionTerm*> positions(Object* crossing) {
   return out;
 }
 
+// The class levels a crossing's class terms name (their template variables'
+// numbers), outermost first.
+std::vector<int16_t> class_levels(Object* crossing) {
+  std::vector<int16_t> out;
+  for (int32_t i = 0; i < crossing_term_count(crossing); ++i) {
+    const ExpressionTerm* t = crossing_term(crossing, i);
+    const auto* v = static_cast<const TemplateVariable*>(t->variable);
+    if (t->kind == 1 && v && v->kind == 1 && v->number > 0 && v->number <= INT16_MAX)
+      out.push_back(static_cast<int16_t>(v->number));
+  }
+  return out;
+}
+
+void* block(Object* self, int64_t size) { return size > 0 ? pool_alloc(self->pool, size) : nullptr; }
+
 void drop_records(Object* self, TableData* d) {
-  if (d->records) pool_free(self->pool, d->records);
-  if (d->values) pool_free(self->pool, d->values);
+  for (void* b : {static_cast<void*>(d->records), static_cast<void*>(d->values), static_cast<void*>(d->headers),
+                  static_cast<void*>(d->row_header_list), static_cast<void*>(d->column_header_list),
+                  static_cast<void*>(d->levels)})
+    if (b) pool_free(self->pool, b);
   d->records = nullptr;
   d->values = nullptr;
+  d->headers = nullptr;
+  d->row_header_list = d->column_header_list = nullptr;
+  d->levels = nullptr;
   d->record_count = 0;
   d->computed_from[0] = d->computed_from[1] = nullptr;
 }
@@ -89,26 +125,51 @@ Status compute(Object* self, TableData* d) {
   drop_records(self, d);
   const auto columns = positions(d->column_crossing);
   const auto rows = positions(d->row_crossing);
+  if (rows.empty() && columns.empty()) return 0;
   const int64_t row_count = rows.empty() ? 1 : static_cast<int64_t>(rows.size());
-  const int64_t count = row_count * static_cast<int64_t>(columns.size());
-  if (count == 0) return 0;
+  const int64_t column_count = columns.empty() ? 1 : static_cast<int64_t>(columns.size());
+  const int64_t count = row_count * column_count;
   if (count > INT32_MAX / static_cast<int64_t>(sizeof(CrossingCell))) return st::bad_item;
-  d->values = static_cast<CrossingValue*>(pool_alloc(self->pool, static_cast<int64_t>(columns.size() * sizeof(CrossingValue))));
-  d->records = d->values ? static_cast<CrossingCell*>(pool_alloc(self->pool, count * static_cast<int64_t>(sizeof(CrossingCell))))
-                         : nullptr;
-  if (!d->records) {
+  const std::vector<int16_t> row_levels = class_levels(d->row_crossing);
+  const std::vector<int16_t> column_levels = class_levels(d->column_crossing);
+  // A position header holds so many levels; a deeper crossing is refused.
+  if (row_levels.size() > kMostHeaderLevels || column_levels.size() > kMostHeaderLevels) return st::bad_item;
+  const int64_t level_count = static_cast<int64_t>(row_levels.size() + column_levels.size());
+  const int64_t row_headers = d->row_crossing ? row_count : 0;
+  d->values = static_cast<CrossingValue*>(block(self, count * static_cast<int64_t>(sizeof(CrossingValue))));
+  d->records = static_cast<CrossingCell*>(block(self, count * static_cast<int64_t>(sizeof(CrossingCell))));
+  d->headers = static_cast<PositionHeader*>(block(self, (row_headers + column_count) * static_cast<int64_t>(sizeof(PositionHeader))));
+  d->row_header_list = static_cast<Object**>(block(self, row_headers * static_cast<int64_t>(sizeof(Object*))));
+  d->column_header_list = static_cast<Object**>(block(self, column_count * static_cast<int64_t>(sizeof(Object*))));
+  d->levels = static_cast<int16_t*>(block(self, level_count * static_cast<int64_t>(sizeof(int16_t))));
+  if (!d->values || !d->records || !d->headers || (row_headers > 0 && !d->row_header_list) || !d->column_header_list ||
+      (level_count > 0 && !d->levels)) {
     drop_records(self, d);
     return st::out_of_memory;
   }
-  for (size_t c = 0; c < columns.size(); ++c) {
-    const auto* v = static_cast<const TemplateVariable*>(columns[c]->variable);
-    d->values[c].name = v ? reinterpret_cast<int64_t>(v->name_handle) : 0;
+  std::copy(row_levels.begin(), row_levels.end(), d->levels);
+  std::copy(column_levels.begin(), column_levels.end(), d->levels + row_levels.size());
+  PositionHeader* h = d->headers;
+  for (int64_t r = 0; r < row_headers; ++r, ++h) {
+    *h = position_header(static_cast<int32_t>(r), row_levels);
+    d->row_header_list[r] = reinterpret_cast<Object*>(h);
+  }
+  for (int64_t c = 0; c < column_count; ++c, ++h) {
+    *h = position_header(static_cast<int32_t>(c), column_levels);
+    d->column_header_list[c] = reinterpret_cast<Object*>(h);
   }
   for (int64_t r = 0; r < row_count; ++r)
-    for (size_t c = 0; c < columns.size(); ++c) {
-      CrossingCell& cell = d->records[r * static_cast<int64_t>(columns.size()) + static_cast<int64_t>(c)];
-      cell.value = &d->values[c];
-      if (const auto* f = static_cast<const TemplateFormat*>(columns[c]->format)) {
+    for (int64_t c = 0; c < column_count; ++c) {
+      const int64_t at = r * column_count + c;
+      const ExpressionTerm* term = columns.empty() ? rows[static_cast<size_t>(r)] : columns[static_cast<size_t>(c)];
+      const auto* v = static_cast<const TemplateVariable*>(term->variable);
+      d->values[at].name = v ? reinterpret_cast<int64_t>(v->name_handle) : 0;
+      d->values[at].level_columns = d->levels;
+      d->values[at].level_column_count = static_cast<int32_t>(level_count);
+      CrossingCell& cell = d->records[at];
+      cell.value = &d->values[at];
+      cell.group_start = 1;
+      if (const auto* f = static_cast<const TemplateFormat*>(term->format)) {
         cell.format.width = static_cast<int16_t>(f->width);
         cell.format.decimals = static_cast<int16_t>(f->decimals);
       }
@@ -126,8 +187,12 @@ Status records(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   TableData* d = data(self, context);
   Status s = compute(self, d);
   if (failed(s)) return s;
-  if (items[0].id == attr::crossing_records) answer_ptr(items[0], d->records);
-  else answer_i32(items[0], d->record_count);
+  switch (items[0].id) {
+    case attr::crossing_records: answer_ptr(items[0], d->records); break;
+    case attr::row_headers: answer_ptr(items[0], d->row_header_list); break;
+    case attr::column_headers: answer_ptr(items[0], d->column_header_list); break;
+    default: answer_i32(items[0], d->record_count); break;
+  }
   return 0;
 }
 
@@ -141,9 +206,36 @@ constexpr Method kMethods[] = {
     {sel::delete_, table_delete, Bind::instance},
     {attr::crossing_records, records, Bind::accessor},
     {attr::position_count, records, Bind::accessor},
+    {attr::row_headers, records, Bind::accessor},
+    {attr::column_headers, records, Bind::accessor},
 };
 }  // namespace
 
 Status report_table_setup(ClassRequest* request) {
   return setup_class(request, {"REPORT", "TABLE", "BASE.OBJECT", kModules, kAttributes, sizeof(TableData)}, kMethods);
+}
+
+Status report_header_positions(Object* const* headers, int32_t count, int32_t, const int64_t* level_indexes,
+                               const int64_t* level_counts, int32_t* out) {
+  if (!headers || !out || count < 0) return st::bad_item;
+  for (int32_t i = 0; i < count; ++i) {
+    const auto* h = reinterpret_cast<const PositionHeader*>(headers[i]);
+    if (!h || h->mark != kPositionHeaderMark || h->level_count < 0 || h->level_count > kMostHeaderLevels)
+      return st::no_method;
+    int64_t span = 1, within = 0;
+    for (int32_t k = 0; k < h->level_count; ++k) {
+      const int32_t j = h->levels[k];
+      if (j < 1 || !level_indexes || !level_counts) return st::bad_item;
+      const int64_t values = std::max<int64_t>(1, level_counts[j]);
+      const int64_t index = level_indexes[j - 1];
+      if (index < 0 || index >= values) return st::bad_item;
+      within = within * values + index;
+      span *= values;
+      if (span > INT32_MAX) return st::bad_item;
+    }
+    const int64_t value = 1 + int64_t{h->position} * span + within;
+    if (value > INT32_MAX) return st::bad_item;
+    out[i] = static_cast<int32_t>(value);
+  }
+  return 0;
 }

@@ -29,6 +29,7 @@ struct TemplateData {
   TemplateVariable* header; // 1136: the variable header terms name
   void* name;               // 138: a string handle
   int32_t finished;         // 1097
+  bool own_info;            // the class information is the template's own
 };
 
 TemplateData* data(Object* self, const ClassRecord* context) { return data_of<TemplateData>(self, context); }
@@ -91,6 +92,8 @@ Status template_delete(Object* self, ClassRecord* context, int32_t, int32_t coun
     collection_drop(self->pool, d->parts);
   }
   if (d->header) pool_free(self->pool, d->header);
+  if (d->own_info && d->class_info) host_delete(d->class_info);
+  d->class_info = nullptr;
   d->parts = nullptr;
   d->header = nullptr;
   return call_fixed(self, context->parent, sel::delete_, count, items);
@@ -159,12 +162,47 @@ Status make_style(Object* self, ClassRecord* context, int32_t, int32_t count, At
 
 Status attach_table(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
+  // The table does not answer this template to the views (339): a view reads
+  // the template's variables as value dictionaries, which these are not.
   data(self, context)->report_table = items[0].v.obj;
   return 0;
 }
 
+// 263: what a report view reads of the template: its class information and
+// its option word (none here); the counted list of its interface is left as given.
+Status export_interface(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Items in(count, items);
+  if (AttributeItem* info = in.find(attr::class_info)) answer_obj(*info, data(self, context)->class_info);
+  if (AttributeItem* option = in.find(attr::template_option)) answer_i32(*option, 0);
+  return 0;
+}
+
+// The class levels: the class variables defined (1124 = 1), in order.
+constexpr int32_t kClassVariable = 1;
+constexpr int32_t kCharacterKind = 2;
+
+// 1097: the template is complete; when its crossings name class variables,
+// its class information (1131) lists them.
 Status finish(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  data(self, context)->finished = 1;
+  TemplateData* d = data(self, context);
+  if (!d->class_info && d->parts) {
+    Object* info = nullptr;
+    Status s = 0;
+    for (TemplateVariable* v : d->parts->variables) {
+      if (v->kind != kClassVariable) continue;
+      if (!info) {
+        const AttributeItem placement = item_ptr(attr::pool, self->pool);
+        if (failed(s = host_new_inst("report", "classinfo", &info, &placement))) return s;
+      }
+      if (failed(s = class_info_add_level(info, v->name_handle, v->value_kind == kCharacterKind ? 0 : 8))) {
+        host_delete(info);
+        return s;
+      }
+    }
+    d->class_info = info;
+    d->own_info = info != nullptr;
+  }
+  d->finished = 1;
   return 0;
 }
 
@@ -185,6 +223,7 @@ constexpr Method kMethods[] = {
     {sel::attach_report_table, attach_table, Bind::instance},
     {sel::finish_template, finish, Bind::instance},
     {sel::attach_summary, attach_summary, Bind::instance},
+    {sel::export_interface, export_interface, Bind::instance},
 };
 const AttributeDeclaration kAttributes[] = {
     {attr::class_info, offsetof(TemplateData, class_info), attraccess::read_write, ty::object, 0, 0, 0},

@@ -36,17 +36,28 @@ char* value_address(const RenderState* r, const ColumnRecord* c) {
   return r->row_buffer + c->row_offset;
 }
 
-// The cell's style value: the brace-enclosed overrides that end its style text.
-StringHandle cell_style_value(RenderState* r, ModelRef cell, ModelRef source) {
+std::string text_of(RenderState* r, StringHandle h) { return handle_text(r, h); }
+
+std::string encoding_of(RenderState* r, ModelRef column, const ColumnRecord* c) {
   const Model m = render_model(r);
-  ModelRef holder = source ? source : m.ref(mc::kCell, mc::kCellStyle, cell);
+  if (column) return m.text(mc::kColumn, mc::kColumnEncoding, column);
+  AttributeItem value = item_of(attr::scalar_value, ty::handle);
+  AttributeItem name = handle_item(attr::scalar_name, render_text(r, "encoding"));
+  if (failed(send(r->d->data, sel::col_info, item_i32(attr::column_number, c->number), name, value))) return {};
+  return text_of(r, static_cast<StringHandle>(value.v.ptr));
+}
+
+}  // namespace
+
+StringHandle style_tail(RenderState* r, ModelRef holder) {
+  const Model m = render_model(r);
   const std::string text = holder ? m.text(mc::kStyle, mc::kStyleText, holder) : std::string();
   const size_t brace = text.find('{');
   if (brace == std::string::npos || text.size() - brace < kShortestOverride) return nullptr;
   return render_text(r, std::string_view(text).substr(brace));
 }
 
-std::string text_of(RenderState* r, StringHandle h) {
+std::string handle_text(RenderState* r, StringHandle h) {
   if (!h) return {};
   const char* text = nullptr;
   int32_t length = 0;
@@ -64,13 +75,12 @@ Status put_text(RenderState* r, const ColumnRecord* c, std::string_view text) {
   return send(r->widths, sel::add, handle_item(0, c->name), item_i32(0, n));
 }
 
-std::string encoding_of(RenderState* r, ModelRef column, const ColumnRecord* c) {
-  const Model m = render_model(r);
-  if (column) return m.text(mc::kColumn, mc::kColumnEncoding, column);
-  AttributeItem value = item_of(attr::scalar_value, ty::handle);
-  AttributeItem name = handle_item(attr::scalar_name, render_text(r, "encoding"));
-  if (failed(send(r->d->data, sel::col_info, item_i32(attr::column_number, c->number), name, value))) return {};
-  return text_of(r, static_cast<StringHandle>(value.v.ptr));
+Status column_by_name(RenderState* r, StringHandle name, ColumnRecord** out) {
+  AttributeItem number = item_of(attr::column_number_out, ty::i32);
+  AttributeItem record = item_of(attr::column_record, ty::v64);
+  Status s = send(r->d->data, sel::col_info, handle_item(attr::column_name, name), number, record);
+  *out = failed(s) ? nullptr : static_cast<ColumnRecord*>(record.v.ptr);
+  return s;
 }
 
 // One cell into its value column and the style column behind it.
@@ -79,7 +89,7 @@ Status do_value(RenderState* r, ModelRef cell, ModelRef column, const ColumnReco
   int32_t depth = 0;
   Status s = push_frame(r, &depth);
   if (failed(s)) return s;
-  const StringHandle style = cell_style_value(r, cell, style_source);
+  const StringHandle style = style_tail(r, style_source ? style_source : m.ref(mc::kCell, mc::kCellStyle, cell));
   const bool no_value = m.truth(mc::kCell, mc::kNoValue, cell);
   ModelRef formatted = m.ref(mc::kCell, mc::kFormatted, cell);
   const bool character = c->type == coltype::text || c->type == coltype::counted;
@@ -111,6 +121,7 @@ Status do_value(RenderState* r, ModelRef cell, ModelRef column, const ColumnReco
   return s;
 }
 
+namespace {
 Status write_rows(RenderState* r) {
   TableAdapterData* d = r->d;
   const Model m = render_model(r);
@@ -176,10 +187,12 @@ Status render_rows(RenderState* r) {
   if (options) *options = (*options & ~kReportStagingOption) | saved;
   if (failed(s)) return s;
   r->output = out.v.obj;
-  if (failed(s = write_rows(r))) return s;
+  if (failed(s = d->relational ? write_rows(r) : olap_rows(r))) return s;
   // The rows end as a group: the same data object takes them again for the final output.
   if (failed(s = send(d->data, sel::term, item_i32(attr::group_end, 1), item_i32(attr::delete_on_term, 0)))) return s;
   Object* staged = r->output;
+  // The output's document entry is read before the output ends.
+  if (failed(s = keep_document_entry(r, staged))) return s;
   r->output = nullptr;
   if (failed(s = send(manager, sel::end_output, item_obj(attr::positional, staged)))) return s;
   if (failed(s = route_all_but_listing(r))) return s;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "host/tasks.h"
+#include "host/report_records.h"
 #include "report/table_render.h"
 #include "yol/include/data_records.h"
 
@@ -19,7 +20,13 @@ constexpr int32_t kHeader = 87, kHeaderShown = 42, kHeaderContent = 56;
 constexpr int32_t kColumnItem = 91, kItemName = 13;
 constexpr int32_t kColumnHeaderStyle = 42, kColumnFlag = 15, kColumnCellStyle = 54;
 constexpr int32_t kRowItem = 94, kRowHeaderStyle = 18, kRowFlag = 37, kRowCellStyle = 29;
+constexpr int32_t kList = 90, kListArray = 3;
+constexpr int32_t kColumnGroup = 92, kColumnGroupItems = 21, kColumnGroupLabel = 20;
+constexpr int32_t kRowGroup = 95, kRowGroupItems = 24, kRowGroupLabel = 51;
 }  // namespace mc
+
+// Column-axis group labels are centred by this refinement.
+constexpr char kCentred[] = "{textAlign=center\n}";
 
 // Style properties of the table's model style: border text, border width.
 constexpr int32_t kBorder = 6, kBorderOther = 16, kRules = 8, kRulesOther = 20;
@@ -123,13 +130,6 @@ Status make_report_objects(RenderState* r) {
   return send(d->report_template, sel::attach_report_table, item_obj(0, d->report_table));
 }
 
-Status make_crossing(RenderState* r, Object** crossing) {
-  if (*crossing) return 0;
-  const AttributeItem placement = item_ptr(attr::pool, r->d->pool);
-  const AttributeItem task = item_ptr(attr::task_context, host_current_context());
-  return host_new_inst("report", "crossingexpr", crossing, &placement, 1, &task);
-}
-
 struct Term {
   ModelRef item;        // the model's row or column item, or none
   ColumnRecord* column;
@@ -137,9 +137,15 @@ struct Term {
   bool row_axis;
 };
 
-// The default style names of a relational axis.
-const char* label_style(bool row_axis) { return row_axis ? "Table.Row.Label" : "Table.Column.Label"; }
-const char* cell_style(bool row_axis) { return row_axis ? "Table.Row.Cell" : "Table.Column.Cell"; }
+// The default style names of an axis's terms.
+const char* label_style(bool row_axis, bool relational) {
+  if (relational) return row_axis ? "Table.Row.Label" : "Table.Column.Label";
+  return row_axis ? "Table.RowGroup.Row.Label" : "Table.ColumnGroup.Column.Label";
+}
+const char* cell_style(bool row_axis, bool relational) {
+  if (relational) return row_axis ? "Table.Row.Cell" : "Table.Column.Cell";
+  return row_axis ? "Table.RowGroup.Row.Cell" : "Table.ColumnGroup.Column.Cell";
+}
 
 Status style_of(RenderState* r, ModelRef object, const char* fallback, void** out) {
   return object ? table_style(r->d, object, {}, out) : table_style_by_name(r->d, fallback, {}, out);
@@ -163,13 +169,14 @@ Status do_row_col(RenderState* r, const Term& t, Object** crossing) {
   ModelRef kept = nullptr;
   void* header_style = nullptr;
   void* cell = nullptr;
-  if (failed(s = style_of(r, header, label_style(t.row_axis), &header_style))) return s;
+  const bool relational = d->relational != 0;
+  if (failed(s = style_of(r, header, label_style(t.row_axis, relational), &header_style))) return s;
   if (header) {
     header_shown = m.truth(mc::kHeader, mc::kHeaderShown, header);
     ModelRef content = m.ref(mc::kHeader, mc::kHeaderContent, header);
     if (header_shown && content && m.length(m.as_array(content)) > 0) kept = m.global(header);
   }
-  if (failed(s = style_of(r, cells, cell_style(t.row_axis), &cell))) return s;
+  if (failed(s = style_of(r, cells, cell_style(t.row_axis, relational), &cell))) return s;
   AttributeItem variable = item_of(0, ty::v64);
   const bool character = t.column->type == coltype::text || t.column->type == coltype::counted;
   s = send(d->report_template, sel::define_variable, handle_item(0, t.column->name), variable,
@@ -250,17 +257,65 @@ Status do_row_cols(RenderState* r, ModelRef holder, bool row_axis, Object** cros
   return s;
 }
 
+// The label style of a group: the model's own, else the default by name
+// (column groups' labels centred).
+Status group_label_style(RenderState* r, ModelRef group, bool row_axis, void** out) {
+  const Model m = render_model(r);
+  ModelRef own = m.ref(row_axis ? mc::kRowGroup : mc::kColumnGroup, row_axis ? mc::kRowGroupLabel : mc::kColumnGroupLabel,
+                       group);
+  if (own) return table_style(r->d, own, {}, out);
+  return row_axis ? table_style_by_name(r->d, "Table.RowGroup.Label", {}, out)
+                  : table_style_by_name(r->d, "Table.ColumnGroup.Label", kCentred, out);
+}
+
+// Each group of the holder opens a level of the crossing, with a heading
+// term of its own, and its items are the terms inside it.
+Status do_row_col_groups(RenderState* r, ModelRef groups, bool row_axis, Object** crossing) {
+  TableAdapterData* d = r->d;
+  const Model m = render_model(r);
+  Status s = make_crossing(r, crossing);
+  if (failed(s)) return s;
+  AttributeItem info = item_obj_out(attr::class_info);
+  if (failed(s = send(d->report_template, sel::get_attrs, info))) return s;
+  ModelRef list = m.ref(mc::kList, mc::kListArray, groups);
+  const int32_t count = list ? m.length(list) : 0;
+  for (int32_t i = 0; i < count && !failed(s); ++i) {
+    int32_t depth = 0;
+    if (failed(s = push_frame(r, &depth))) return s;
+    FrameScope frame(r, depth);
+    ModelRef group = m.element(list, i);
+    void* label = nullptr;
+    if (failed(s = group_label_style(r, group, row_axis, &label))) return s;
+    AttributeItem reference = item_of(attr::header_reference, ty::v64);
+    if (failed(s = send(d->report_template, sel::get_attrs, reference))) return s;
+    if (failed(s = send(*crossing, sel::add_term, ref_item(0, reference.v.ptr), byte_item(attr::term_kind, 1)))) return s;
+    if (failed(s = send(*crossing, sel::attach_style, ref_item(0, label), item_i32(0, 1)))) return s;
+    if (failed(s = send(*crossing, sel::open_nesting, item_i32(0, 1)))) return s;
+    ModelRef items = m.ref(row_axis ? mc::kRowGroup : mc::kColumnGroup,
+                           row_axis ? mc::kRowGroupItems : mc::kColumnGroupItems, group);
+    s = items ? do_row_cols(r, items, row_axis, crossing) : 0;
+    const Status c = send(*crossing, sel::close_nesting);
+    if (!failed(s)) s = c;
+  }
+  return s;
+}
+
 Status relational_axes(RenderState* r) {
   const Model m = render_model(r);
   ModelRef row_items = m.ref(mc::kTable, mc::kRowItems, r->element);
   ModelRef column_items = m.ref(mc::kTable, mc::kColumnItems, r->element);
+  ModelRef row_groups = row_items ? nullptr : m.ref(mc::kTable, mc::kRowGroups, r->element);
+  ModelRef column_groups = column_items ? nullptr : m.ref(mc::kTable, mc::kColumnGroups, r->element);
   Status s = 0;
   if (row_items) {
     if (failed(s = do_row_cols(r, row_items, true, &r->row_crossing))) return s;
     if (ModelRef total = m.ref(mc::kRowHolder, mc::kTotalRows, row_items))
       r->total_row_style = m.ref(mc::kTotalRowHolder, mc::kTotalRowStyle, total);
+  } else if (row_groups && failed(s = do_row_col_groups(r, row_groups, true, &r->row_crossing))) {
+    return s;
   }
   if (column_items && failed(s = do_row_cols(r, column_items, false, &r->column_crossing))) return s;
+  if (column_groups && failed(s = do_row_col_groups(r, column_groups, false, &r->column_crossing))) return s;
   if (r->column_crossing) return 0;
   if (r->row_crossing) {
     r->column_crossing = r->row_crossing;
@@ -297,19 +352,31 @@ Status finish_axes(RenderState* r) {
     r->class_levels = item_int(levels);
   }
   AttributeItem count = item_of(attr::position_count, ty::i32);
-  if (failed(s = send(d->report_table, sel::get_attrs, count))) return s;
+  AttributeItem records = item_of(attr::crossing_records, ty::v64);
+  if (failed(s = send(d->report_table, sel::get_attrs, count, records))) return s;
   r->record_count = item_int(count);
+  r->records = static_cast<CrossingCell*>(records.v.ptr);
+  if (r->record_count < 0 || (r->record_count > 0 && !r->records)) return st::bad_item;
   AttributeItem name = item_of(attr::scalar_name, ty::handle);
   name.v.ptr = render_text(r, "transpose");
   return send(d->data, sel::scalar_set, name, item_flag(attr::scalar_value, r->transpose));
 }
 }  // namespace
 
+Status make_crossing(RenderState* r, Object** crossing) {
+  if (*crossing) return 0;
+  const AttributeItem placement = item_ptr(attr::pool, r->d->pool);
+  const AttributeItem task = item_ptr(attr::task_context, host_current_context());
+  return host_new_inst("report", "crossingexpr", crossing, &placement, 1, &task);
+}
+
+Status add_column_term(RenderState* r, ModelRef item, ColumnRecord* column, bool row_axis, Object** crossing) {
+  return do_row_col(r, {item, column, true, row_axis}, crossing);
+}
+
 Status render_template(RenderState* r) {
   Status s = make_report_objects(r);
   if (failed(s)) return s;
-  // Row and column groups (no items of their own) are not drawn yet: their
-  // columns stand as plain column terms.
-  if (failed(s = relational_axes(r))) return s;
+  if (failed(s = r->d->relational ? relational_axes(r) : olap_axes(r))) return s;
   return finish_axes(r);
 }

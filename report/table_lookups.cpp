@@ -39,12 +39,16 @@ AttributeItem model_item(int16_t id, ModelRef ref) {
   return it;
 }
 
-// The template's style for a resolved style object (the template keeps it).
+// The template's style for a resolved style object (the template keeps it;
+// one it could not take is deleted here).
 Status template_style(TableAdapterData* d, Object* style, void** out) {
   AttributeItem made = item_of(0, ty::v64);
   Status s = send(d->report_template, sel::make_style, made, item_obj(attr::restore_parent, d->adapter.string_manager),
                   item_obj(attr::override_style, style));
-  if (failed(s)) return s;
+  if (failed(s)) {
+    host_delete(style);
+    return s;
+  }
   *out = made.v.ptr;
   return 0;
 }

@@ -31,6 +31,7 @@ constexpr int32_t kCharacterWidth = 256;
 constexpr int32_t kNumberWidth = 8;
 constexpr int32_t kMostName = 32;
 constexpr int32_t kUniqueMode = 4;
+constexpr int64_t kNamesExtent = 1024;
 constexpr char kDataName[] = "QuvReportTable";
 constexpr char kStagingDestination[] = "DOCUMENT";
 constexpr char kListing[] = "MONOSPACE";
@@ -111,16 +112,16 @@ Status make_data_object(RenderState* r) {
   return send(d->data, sel::scalar_set, std::span<AttributeItem>(scalars));
 }
 
-Status unique(RenderState* r, StringHandle* name) {
+Status unique_name(RenderState* r, StringHandle* name) {
   TableAdapterData* d = r->d;
-  return yolv::yoluniq(d->adapter.string_manager, d->pool, &d->reserved_names, name, kMostName, kUniqueMode, 1);
+  return yolv::yoluniq(d->adapter.string_manager, r->names, &d->reserved_names, name, kMostName, kUniqueMode, 1);
 }
+}  // namespace
 
-// The value column and, behind it, its "_style" column of string handles.
 Status define_pair(RenderState* r, StringHandle name, int32_t type, int32_t width, StringHandle label,
-                   StringHandle format, std::span<AttributeItem> more = {}) {
+                   StringHandle format, std::span<const AttributeItem> more) {
   TableAdapterData* d = r->d;
-  Status s = unique(r, &name);
+  Status s = unique_name(r, &name);
   if (failed(s)) return s;
   if (type == coltype::text) {
     if (!r->widths && failed(s = make_dictionary(r, &r->widths))) return s;
@@ -134,7 +135,7 @@ Status define_pair(RenderState* r, StringHandle name, int32_t type, int32_t widt
     if (n < 7) items[n++] = it;
   if (failed(s = send(d->data, sel::new_col, std::span<AttributeItem>(items, static_cast<size_t>(n))))) return s;
   StringHandle style = yolv::yolstxs(d->adapter.string_manager, "%k_style", 8, name);
-  if (failed(s = unique(r, &style))) return s;
+  if (failed(s = unique_name(r, &style))) return s;
   s = send(d->data, sel::new_col, item_i32(attr::value_type, coltype::handle), handle_item(attr::name, style));
   if (!failed(s)) r->data_columns += 2;
   return s;
@@ -142,7 +143,9 @@ Status define_pair(RenderState* r, StringHandle name, int32_t type, int32_t widt
 
 // A data type other than "String" and "Numeric" is shown as text: any value
 // the model gives can be.
-int32_t value_type(std::string_view type) { return type == "Numeric" ? coltype::number : coltype::text; }
+int32_t model_value_type(std::string_view type) { return type == "Numeric" ? coltype::number : coltype::text; }
+
+namespace {
 
 Status relational_columns(RenderState* r) {
   const Model m = render_model(r);
@@ -156,7 +159,7 @@ Status relational_columns(RenderState* r) {
     ModelRef column = m.element(r->columns, i);
     std::string type;
     m.read_text(m.ref(mc::kColumn, mc::kColumnType, column), &type);
-    const int32_t kind = value_type(type);
+    const int32_t kind = model_value_type(type);
     StringHandle name = table_key(r->d, m.ref(mc::kColumn, mc::kColumnName, column));
     if (!name) name = handle_of(r, "Column");
     s = define_pair(r, name, kind, kind == coltype::text ? kCharacterWidth : kNumberWidth,
@@ -207,6 +210,19 @@ Status release_reader(RenderState* r) {
   return s;
 }
 
+}  // namespace
+
+// Reads `rows` stored rows and puts each to the data object.
+Status read_back(RenderState* r, int64_t rows) {
+  Status s = 0;
+  for (int64_t i = 0; i < rows && !failed(s); ++i) {
+    s = send(r->reader, sel::next);
+    if (!failed(s)) s = send(r->d->data, sel::put);
+  }
+  return s;
+}
+
+namespace {
 // The final output: the report table and the rows read back from the stored table.
 Status final_output(RenderState* r) {
   TableAdapterData* d = r->d;
@@ -228,13 +244,14 @@ Status final_output(RenderState* r) {
   s = send(r->reader, sel::attach, ref_item(attr::positional, r->located), item_obj(attr::data_object, d->data),
            item_obj(attr::string_manager, d->adapter.string_manager));
   if (failed(s)) return s;
-  AttributeItem stored = item_of(attr::stored_rows, ty::dbl);
-  if (failed(s = send(r->reader, sel::get_attrs, stored))) return s;
-  const double rows = stored.v.d;
-  if (!(rows >= 0) || rows > 2147483647.0) return st::bad_item;
-  for (int64_t i = 0; i < static_cast<int64_t>(rows) && !failed(s); ++i) {
-    s = send(r->reader, sel::next);
-    if (!failed(s)) s = send(d->data, sel::put);
+  if (d->relational) {
+    AttributeItem stored = item_of(attr::stored_rows, ty::dbl);
+    if (failed(s = send(r->reader, sel::get_attrs, stored))) return s;
+    const double rows = stored.v.d;
+    if (!(rows >= 0) || rows > 2147483647.0) return st::bad_item;
+    s = read_back(r, static_cast<int64_t>(rows));
+  } else {
+    s = olap_final_rows(r);
   }
   if (failed(s)) return s;
   s = send(d->data, sel::term, item_i32(attr::delete_on_term, 0));
@@ -248,21 +265,20 @@ Status final_output(RenderState* r) {
 
 Status run(RenderState* r, int32_t count, AttributeItem* items) {
   read_items(r, count, items);
+  // The names made unique are a render's own: their nodes go with it.
   r->d->reserved_names = nullptr;
+  if (!(r->names = wmrpc(0, kNamesExtent, 0, host_current_context()))) return st::out_of_memory;
   r->d->length_noted = 0;
   if (!find_model(r)) return 0;
   Status s = make_data_object(r);
   if (failed(s)) return s;
-  if (!r->d->relational) {
-    // Tables of multidimensional models are not drawn yet: said once, no output.
-    xpslog("%3zA multidimensional report table is not rendered.");
-    return 0;
-  }
-  if (failed(s = relational_columns(r))) return s;
+  if (failed(s = r->d->relational ? relational_columns(r) : dimension_columns(r))) return s;
   if (failed(s = bind_row_buffer(r))) return s;
   if (failed(s = render_template(r))) return s;
   if (failed(s = render_rows(r))) return s;
+  if (failed(s = locate_stored_table(r))) return s;
   if (r->staging_open && failed(s = presentation_close(r))) return s;
+  if (failed(s = render_class_levels(r))) return s;
   return final_output(r);
 }
 
@@ -280,6 +296,7 @@ Status clean_up(RenderState* r) {
     if (failed(s) && !failed(first)) first = s;
   };
   keep(release_reader(r));
+  keep(release_stored_table(r));
   if (r->crossings_finished) {
     keep(table_delete_rich_text(d, r->row_crossing));
     keep(table_delete_rich_text(d, r->column_crossing));
@@ -288,6 +305,8 @@ Status clean_up(RenderState* r) {
   r->row_buffer = nullptr;
   delete_object(&r->shared);
   delete_object(&r->widths);
+  if (r->dimensions) send(r->dimensions, sel::apply, item_i32(attr::apply_selector, sel::delete_));
+  delete_object(&r->dimensions);
   delete_object(&r->style_object);
   delete_object(&r->row_crossing);
   delete_object(&r->column_crossing);
@@ -299,10 +318,14 @@ Status clean_up(RenderState* r) {
     if (r->data_ready) keep(send(data, sel::term, item_i32(attr::delete_on_term, 1)));
     else keep(host_delete(data));
   }
+  delete_object(&r->class_info);
   if (r->output) keep(send(d->adapter.output_manager, sel::end_output, item_obj(attr::positional, r->output)));
   r->output = nullptr;
   if (r->staging_open) keep(presentation_close(r));
   if (r->routed) keep(route_all_but_listing(r));
+  d->reserved_names = nullptr;
+  if (r->names) xmpoold(r->names);
+  r->names = nullptr;
   pop_frame(r, r->frame_depth);
   return first;
 }

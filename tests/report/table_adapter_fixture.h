@@ -4,12 +4,18 @@
 // data object that files every row it is given (the staging document keeps
 // the first output's rows) and a table reader that gives the staged rows back.
 #pragma once
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "client_fixture.h"
+#include "host/datasets.h"
+#include "host/document_engine.h"
 #include "host/report_classes.h"
+#include "host/report_records.h"
 #include "report/table_adapter.h"
 #include "report/table_render.h"
 #include "yol/include/data_records.h"
@@ -51,6 +57,17 @@ struct Stage {
   int32_t break_direction = -1, major_order = -1;
   bool table_style = false;
   std::string format_text;  // the report table's last formatted text
+  // The crossing records each row of the final output was put for: (first, count).
+  std::vector<std::pair<int32_t, int32_t>> shown_records;
+  std::vector<int32_t> rows_written;  // per crossing record, at the final output
+  // The stored table: where the staging output's document entry puts it, and
+  // whether the entry answers at all.
+  std::string stored_path = "\\QuvReport\\RUN\\QuvReportTable#1";
+  std::string stored_member = "Table1";
+  bool keeps_entry = true;
+  Object* entry = nullptr;
+  // Called with the data object when the final output is added.
+  std::function<void(Object*)> at_final;
 };
 inline Stage& stage() {
   static Stage s;
@@ -70,7 +87,11 @@ inline std::vector<std::string> describe(Object* crossing) {
   for (int32_t i = 0; i < crossing_term_count(crossing); ++i) {
     const ExpressionTerm* t = crossing_term(crossing, i);
     const auto* v = static_cast<const TemplateVariable*>(t->variable);
-    std::string line = t->kind == 1 ? std::string("header") : v->name_handle ? handle_text(v->name_handle) : v->name;
+    // Header terms name the template's header variable; other kind-1 terms are class levels.
+    const bool header = !v || (!v->name_handle && std::string_view(v->name) == "_header_");
+    std::string line = header ? std::string("header") : v->name_handle ? handle_text(v->name_handle) : v->name;
+    if (t->kind == 1 && !header) line += " class";
+    if (t->depth > 0) line += "@" + std::to_string(t->depth);
     if (t->blank_label) line += " blank";
     if (const auto* f = static_cast<const TemplateFormat*>(t->format))
       line += " f=" + std::string(f->name) + std::to_string(f->width) + "." + std::to_string(f->decimals);
@@ -90,6 +111,10 @@ inline void look_at_table(Object* table) {
   stage().major_order = item_int(a[3]);
   stage().table_style = a[4].v.ptr != nullptr;
   stage().format_text = handle_text(a[5].v.ptr);
+  AttributeItem records[] = {item_of(attr::crossing_records, ty::v64), item_of(attr::position_count, ty::i32)};
+  send(table, sel::get_attrs, std::span<AttributeItem>(records));
+  const auto* cells = static_cast<const CrossingCell*>(records[0].v.ptr);
+  for (int32_t i = 0; cells && i < item_int(records[1]); ++i) stage().rows_written.push_back(cells[i].rows_written);
 }
 
 inline Status noted(std::string line) {
@@ -129,6 +154,11 @@ inline FiledRow file_row(Object* data) {
 // The data object: BI.DATA, filing each row it is given.
 inline Status filing_put(Object* self, ClassRecord* context, int32_t, int32_t n, AttributeItem* items, Callable*) {
   (stage().in_final ? stage().shown : stage().staged).push_back(file_row(self));
+  if (stage().in_final) {
+    AttributeItem range[] = {item_of(attr::first_crossing, ty::i32), item_of(attr::crossing_count, ty::i32)};
+    send(self, sel::get_attrs, std::span<AttributeItem>(range));
+    stage().shown_records.push_back({item_int(range[0]), item_int(range[1])});
+  }
   return wobmth(self, context->parent, sel::put, n, items);
 }
 
@@ -166,11 +196,65 @@ inline Status manager_add_output(Object*, ClassRecord*, int32_t, int32_t n, Attr
       stage().widths.push_back(c->width);
       stage().names.push_back(handle_text(c->name));
     }
+    if (stage().at_final) stage().at_final(in.obj(attr::data_object));
   }
   Status s = noted(line);
   if (failed(s)) return s;
   return host_new_inst("test", "rptout", &items[0].v.obj, nullptr);
 }
+// The document the staging output is stored in: the staged rows become a data
+// set under the entry's path (when the path is asked for), one variable per data column in order (texts
+// and style texts as characters of the column's width, numbers as numbers).
+inline Status store_staged_rows() {
+  Object* data = stage().data;
+  std::vector<ColumnRecord*> columns;
+  for (ColumnRecord* c = data ? first_column(data) : nullptr; c; c = c->next) columns.push_back(c);
+  Status s = xhlasn2("__DOCW", kDocumentEngine, stage().stored_path, 0);
+  if (failed(s)) return s;
+  MemberDescriptor member{};
+  DsHandle ds = 0, transfer = 0;
+  if (!failed(s)) s = host_member_descriptor("__DOCW", stage().stored_member, "DATA", &member);
+  if (!failed(s)) s = xoopen(&ds, &member, ds_open::output);
+  if (!failed(s)) s = xvputi(ds, static_cast<int32_t>(columns.size()), 0, &transfer);
+  std::vector<std::string> names;
+  std::vector<std::vector<char>> slots;
+  for (ColumnRecord* c : columns) names.push_back(handle_text(c->name));
+  for (size_t i = 0; i < columns.size() && !failed(s); ++i) {
+    const bool number = columns[i]->type == coltype::number;
+    slots.emplace_back(number ? 8 : 256, ' ');
+    VariableDescriptor d{};
+    xvnamei(&d);
+    d.type = number ? ds_type::numeric : ds_type::character;
+    d.length = number ? 8 : 256;
+    d.name = names[i].data();
+    d.name_length = static_cast<int16_t>(names[i].size());
+    s = xvputd(transfer, &d, 0, slots.back().data(), static_cast<int32_t>(slots.back().size()));
+  }
+  if (!failed(s)) s = xvpute(transfer);
+  for (const FiledRow& row : stage().staged) {
+    size_t t = 0, k = 0;
+    for (size_t i = 0; i < columns.size() && !failed(s); ++i) {
+      std::vector<char>& slot = slots[i];
+      if (columns[i]->type == coltype::number) {
+        std::memcpy(slot.data(), &row.numbers[k++], 8);
+      } else {
+        std::fill(slot.begin(), slot.end(), ' ');
+        const std::string& text = row.texts[t++];
+        std::memcpy(slot.data(), text.data(), std::min(text.size(), slot.size()));
+      }
+    }
+    if (!failed(s)) s = xyvput(transfer, 0);
+    if (!failed(s)) s = xoadd(ds);
+  }
+  if (transfer) xvputt(transfer);
+  if (ds) {
+    const Status c = xoclose(ds, failed(s) ? ds_close::discard : 0);
+    if (!failed(s)) s = c;
+  }
+  xhldas2("__DOCW");
+  return s;
+}
+
 inline Status manager_end_output(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
   Status s = noted("end_output");
   if (n > 0) host_delete(items[0].v.obj);
@@ -188,6 +272,30 @@ inline Status output_locate(Object*, ClassRecord*, int32_t, int32_t n, Attribute
 }
 inline Status output_release(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
   return noted("release path");
+}
+// Its document entry: the stored table's path and member.
+inline Status output_entry(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  if (selector == sel::set_attrs || !stage().keeps_entry) return st::attr_not_set;
+  items[0].type = ty::object;
+  items[0].v.obj = stage().entry;
+  return 0;
+}
+inline void answer_text(AttributeItem& out, std::string_view text) {
+  const size_t n = std::min<size_t>(text.size(), out.v.counted.cap);
+  if (out.p.text) std::memcpy(const_cast<char*>(out.p.text), text.data(), n);
+  out.v.counted.len = static_cast<uint16_t>(n);
+}
+inline Status entry_find_path(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  if (n < 2) return st::bad_item;
+  answer_text(items[1], stage().stored_path);
+  // The document keeps the rows the staging output was given.
+  if (Status stored = store_staged_rows(); failed(stored)) return stored;
+  return noted("find path " + std::string(items[0].text_view()));
+}
+inline Status entry_name(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  if (selector == sel::set_attrs) return st::attr_not_set;
+  answer_text(items[0], stage().stored_member);
+  return 0;
 }
 
 // The table reader: gives back, row by row, what the staging output filed.
@@ -236,6 +344,24 @@ struct ColumnSpec {
   std::string name, type, encoding, format;
 };
 
+// A multidimensional model. A member is written "Dimension:Level=Caption"
+// ("=Caption" may be left out; a caption may end in a style text "{...}"
+// after a "|"; captions are encoded "Text"); a measure "Measures:Name".
+struct OlapSpec {
+  struct Dimension {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> levels;  // name, data type
+  };
+  struct Axis {
+    std::string name;
+    std::vector<std::vector<std::string>> tuples;
+  };
+  std::vector<Dimension> dimensions;
+  std::vector<ColumnSpec> measures;  // name, type, encoding
+  std::vector<Axis> axes;
+  std::vector<std::vector<CellSpec>> cells;  // the result's rows
+};
+
 class TableAdapterTest : public ClientTest {
  protected:
   void SetUp() override {
@@ -247,7 +373,12 @@ class TableAdapterTest : public ClientTest {
                      {sel::add_output, manager_add_output, 1}, {sel::end_output, manager_end_output, 1}}, {}});
     add_test_class({"TEST", "RPTSERVER", "BASE.OBJECT", 16, {{sel::presentation, server_presentation, 1}}, {}});
     add_test_class({"TEST", "RPTOUT", "BASE.OBJECT", 16,
-                    {{sel::locate_document, output_locate, 1}, {sel::release_path, output_release, 1}}, {}});
+                    {{sel::locate_document, output_locate, 1}, {sel::release_path, output_release, 1},
+                     {attr::document_entry, output_entry, 3}},
+                    {{attr::document_entry, -1, attraccess::read_only, ty::object, 0, 0, 0}}});
+    add_test_class({"TEST", "RPTENTRY", "BASE.OBJECT", 16,
+                    {{sel::find_document_path, entry_find_path, 1}, {attr::name, entry_name, 3}},
+                    {{attr::name, -1, attraccess::read_only, ty::text, 0, 0, 0}}});
     add_test_class({"YOL", "TABLE_HELPER", "BASE.OBJECT", static_cast<int32_t>(sizeof(ReaderFields)),
                     {{sel::attach, reader_attach, 1}, {sel::next, reader_next, 1}, {attr::stored_rows, reader_rows, 3}},
                     {{attr::stored_rows, -1, attraccess::read_only, ty::dbl, 0, 0, 0}}});
@@ -255,6 +386,7 @@ class TableAdapterTest : public ClientTest {
     ASSERT_EQ(host_find_class("BI", "DATA", &data), 0);
     add_test_class({"BI", "FILINGDATA", "BI.DATA", data->layout->instance_size, {{sel::put, filing_put, 1}}, {}});
     manager_ = make("test", "rptmgr");
+    stage().entry = make("test", "rptentry");
     server_ = make("test", "rptserver");
     SessionControlBlock* block = session_block();
     saved_server_ = block->server.object;
@@ -306,26 +438,132 @@ class TableAdapterTest : public ClientTest {
       column_nodes.push_back(n);
     }
     collection->set(22, 18, column_nodes);
-    for (const auto& cells : rows) {
-      std::vector<ModelNode*> cell_nodes;
-      for (const CellSpec& c : cells) {
-        ModelNode* n = model_.node("cell");
-        if (!c.formatted.empty()) n->set(28, 11, c.formatted);
-        if (!c.raw.empty()) n->set(28, 53, c.raw);
-        if (c.no_value) n->set(28, 44, int32_t{1});
-        if (!c.style.empty()) {
-          ModelNode* style = model_.node("style");
-          style->set(6, 18, c.style);
-          n->set(28, 19, style);
-        }
-        cell_nodes.push_back(n);
-      }
-      ModelNode* row = model_.node("row");
-      row->set(29, 6, cell_nodes);
-      row_nodes.push_back(row);
-    }
+    for (const auto& cells : rows) row_nodes.push_back(row_of(cells));
     result->set(30, 7, row_nodes);
     return element;
+  }
+
+  ModelNode* row_of(const std::vector<CellSpec>& cells) {
+    std::vector<ModelNode*> cell_nodes;
+    for (const CellSpec& c : cells) {
+      ModelNode* n = model_.node("cell");
+      if (!c.formatted.empty()) n->set(28, 11, c.formatted);
+      if (!c.raw.empty()) n->set(28, 53, c.raw);
+      if (c.no_value) n->set(28, 44, int32_t{1});
+      if (!c.style.empty()) {
+        ModelNode* style = model_.node("style");
+        style->set(6, 18, c.style);
+        n->set(28, 19, style);
+      }
+      cell_nodes.push_back(n);
+    }
+    ModelNode* row = model_.node("row");
+    row->set(29, 6, cell_nodes);
+    return row;
+  }
+
+  ModelNode* olap_table(const OlapSpec& spec) {
+    ModelNode* element = model_.node("olap table");
+    ModelNode* data = model_.node("olap data");
+    ModelNode* model = model_.node("olap model");
+    model->set(23, 11, data).set(23, 21, std::string("1"));
+    element->set(96, 58, model).set(96, 55, std::string("Sales"));
+    ModelNode* result = model_.node("olap result");
+    std::vector<ModelNode*> rows;
+    for (const auto& cells : spec.cells) rows.push_back(row_of(cells));
+    result->set(30, 7, rows);
+    data->set(21, 20, std::vector<ModelNode*>{result});
+    std::map<std::string, ModelNode*> items;  // "Dimension:Level" -> level item
+    std::vector<ModelNode*> dimensions;
+    auto dimension = [&](const std::string& name, const std::vector<ModelNode*>& levels,
+                         const std::vector<ModelNode*>& level_items) {
+      ModelNode* d = model_.node(name);
+      ModelNode* hierarchy = model_.node("hierarchy");
+      ModelNode* item_holder = model_.node("level items");
+      ModelNode* level_holder = model_.node("levels");
+      item_holder->set(19, 15, level_items);
+      level_holder->set(18, 17, levels);
+      hierarchy->set(17, 4, item_holder).set(17, 7, level_holder);
+      d->set(16, 21, name).set(16, 5, hierarchy);
+      dimensions.push_back(d);
+    };
+    for (const OlapSpec::Dimension& dim : spec.dimensions) {
+      std::vector<ModelNode*> levels, level_items;
+      for (const auto& [name, type] : dim.levels) {
+        ModelNode* level = model_.node(name);
+        level->set(24, 42, name).set(24, 41, name + " label").set(24, 5, type);
+        levels.push_back(level);
+        ModelNode* item = model_.node(name + " item");
+        item->set(26, 45, name);
+        level_items.push_back(item);
+        items[dim.name + ":" + name] = item;
+      }
+      dimension(dim.name, levels, level_items);
+    }
+    if (!spec.measures.empty()) {
+      std::vector<ModelNode*> measures;
+      for (const ColumnSpec& c : spec.measures) {
+        ModelNode* m = model_.node(c.name);
+        m->set(26, 45, c.name).set(26, 61, c.name + " label").set(26, 7, c.type);
+        if (!c.encoding.empty()) m->set(26, 42, c.encoding);
+        measures.push_back(m);
+        items["Measures:" + c.name] = m;
+      }
+      dimension("Measures", {}, measures);
+    }
+    ModelNode* dims_holder = model_.node("dimensions");
+    dims_holder->set(20, 5, dimensions);
+    data->set(21, 4, dims_holder);
+    std::vector<ModelNode*> axes;
+    for (const OlapSpec::Axis& a : spec.axes) {
+      std::vector<ModelNode*> tuples;
+      for (const auto& members : a.tuples) {
+        std::vector<ModelNode*> member_nodes;
+        for (const std::string& text : members) {
+          const size_t colon = text.find(':');
+          const size_t equals = text.find('=');
+          const std::string dim = text.substr(0, colon);
+          const std::string level = text.substr(colon + 1, equals == std::string::npos ? std::string::npos : equals - colon - 1);
+          ModelNode* member = model_.node(text);
+          member->set(26, 60, dim);
+          if (items.count(dim + ":" + level)) member->set(26, 25, items[dim + ":" + level]);
+          if (equals != std::string::npos) {
+            std::string caption = text.substr(equals + 1);
+            const size_t bar = caption.find('|');
+            if (bar != std::string::npos) {
+              ModelNode* style = model_.node("member style");
+              style->set(6, 18, caption.substr(bar + 1));
+              member->set(26, 22, style);
+              caption.resize(bar);
+            }
+            member->set(26, 17, caption).set(26, 42, std::string("Text"));
+          }
+          member_nodes.push_back(member);
+        }
+        ModelNode* tuple = model_.node("tuple");
+        tuple->set(27, 5, member_nodes);
+        tuples.push_back(tuple);
+      }
+      ModelNode* positions = model_.node("positions");
+      positions->set(15, 15, tuples);
+      ModelNode* axis = model_.node(a.name);
+      if (!a.name.empty()) axis->set(14, 22, a.name);
+      axis->set(14, 25, positions);
+      axes.push_back(axis);
+    }
+    ModelNode* axes_holder = model_.node("axes");
+    axes_holder->set(13, 5, axes);
+    data->set(21, 16, axes_holder);
+    return element;
+  }
+
+  // A fresh stage for another render in the same test.
+  void reset_stage() {
+    Stage fresh;
+    fresh.strings = strings_;
+    fresh.options = stage().options;
+    fresh.entry = stage().entry;
+    stage() = std::move(fresh);
   }
 
   Status render(ModelNode* element) {

@@ -157,6 +157,7 @@ TEST_F(TableAdapterTest, RelationalTableStagesAndShowsItsRows) {
                                           "end_output",
                                           "dest",
                                           "dest MONOSPACE leave_out",
+                                          "find path \\QuvReport\\RUN\\QuvReportTable",
                                           "presentation DOCUMENT close",
                                           "add_output report table Sales",
                                           "locate \\QuvReport\\RUN\\QuvReportTable",
@@ -196,6 +197,17 @@ TEST_F(TableAdapterTest, StyleColumnNamesStayUnique) {
     for (size_t k = i + 1; k < names.size(); ++k) EXPECT_NE(names[i], names[k]);
   EXPECT_EQ(names[0], "A");
   EXPECT_EQ(names[1].rfind("A_style", 0), 0u);
+}
+
+// The adapter lives as long as the session: a render keeps nothing in its
+// pool (the nodes of the names it made unique included).
+TEST_F(TableAdapterTest, RendersKeepNothingBehind) {
+  auto once = [this] { return render(table(three_columns(), {{{"", "North"}, {"", "AAAAAAAA+D8="}, {"", "3"}}})); };
+  ASSERT_EQ(once(), 0);  // classes built, texts in the string store
+  const int64_t blocks = pool_blocks_live();
+  reset_stage();
+  ASSERT_EQ(once(), 0);
+  EXPECT_EQ(pool_blocks_live(), blocks);
 }
 
 TEST_F(TableAdapterTest, TableWithoutRowsGivesNoOutput) {
@@ -255,7 +267,7 @@ TEST_F(TableAdapterTest, FailedFrameOpenStillCleansUp) {
   Status s = -1;
   for (int32_t nth = 1; failed(s); ++nth) {
     ASSERT_LT(nth, 200) << "no render got through";
-    stage() = Stage{.strings = strings_, .options = stage().options};
+    reset_stage();
     model_.fail_frame(nth);
     s = render(table(three_columns(), {{{"", "North"}, {"", "AAAAAAAA+D8="}, {"", "3"}}}));
     model_.fail_frame(0);

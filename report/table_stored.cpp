@@ -1,0 +1,143 @@
+// The stored table of a report table: the rows the staging output wrote, kept
+// by the document data engine under the staging output's document entry. The
+// library "__TMPLIB" is assigned to the entry's path through the engine; when
+// the template names class levels, a summary is computed on the stored table
+// and a class information object over it becomes the data object's delegate,
+// which the destinations' views ask for each level's values.
+#include <string>
+
+#include "host/datasets.h"
+#include "host/document_engine.h"
+#include "host/pools.h"
+#include "report/table_render.h"
+#include "yol/include/data_records.h"
+
+namespace {
+constexpr char kLibrary[] = "__TMPLIB";
+constexpr char kStoredTablePath[] = "\\QuvReport\\RUN\\QuvReportTable";
+constexpr char kMemberType[] = "DATA    ";
+// A document path and a member name as the entry answers them.
+constexpr uint16_t kMostPath = 256;
+constexpr uint16_t kMostMember = 32;
+// The stored table is read, never written, through its library.
+constexpr int32_t kAssignMode = 0x9000;
+
+AttributeItem handle_item(int16_t id, StringHandle h) {
+  AttributeItem it = item_of(id, ty::handle);
+  it.v.ptr = h;
+  return it;
+}
+
+// An out item for a text of at most `capacity` bytes, into `buffer`.
+AttributeItem text_out(int16_t id, char* buffer, uint16_t capacity) {
+  AttributeItem it = item_of(id, ty::text);
+  it.p.text = buffer;
+  it.v.counted.cap = capacity;
+  it.v.counted.len = 0;
+  return it;
+}
+
+std::string text_answer(const AttributeItem& it, uint16_t capacity) {
+  if (it.type != ty::text || !it.p.text || it.v.counted.len > capacity) return {};
+  return std::string(it.p.text, it.v.counted.len);
+}
+
+// Each data column's number under its name, for the summary.
+Status column_numbers(RenderState* r) {
+  Status s = make_dictionary(r, &r->column_numbers);
+  for (int32_t n = 1; n <= r->data_columns && !failed(s); ++n) {
+    ColumnRecord* c = nullptr;
+    if (failed(s = column_record(r, n, &c))) return s;
+    s = send(r->column_numbers, sel::add, handle_item(0, c->name), item_i32(0, n));
+  }
+  return s;
+}
+
+// Level j's variable in the stored table, by the name the template gives it.
+Status level_variable(RenderState* r, Object* info, int32_t j, int32_t* number) {
+  AttributeItem name = item_of(attr::name, ty::handle);
+  Status s = send(info, sel::class_level, item_i32(attr::positional, j), name);
+  if (failed(s)) return s;
+  const std::string text = handle_text(r, static_cast<StringHandle>(name.v.ptr));
+  if (text.empty()) return st::attr_not_set;
+  return xvfind(r->stored, text.data(), static_cast<int32_t>(text.size()), number);
+}
+
+Status summary(RenderState* r) {
+  TableAdapterData* d = r->d;
+  const AttributeItem placement = item_ptr(attr::pool, d->pool);
+  AttributeItem set = item_of(attr::data_set, ty::v64);
+  set.v.i64 = static_cast<int64_t>(r->stored);
+  const AttributeItem extra[] = {set, item_obj(attr::positional, r->column_numbers)};
+  return host_new_inst("Stat", "Summary", &r->summary, &placement, 2, extra);
+}
+}  // namespace
+
+Status keep_document_entry(RenderState* r, Object* staged) {
+  AttributeItem entry = item_obj_out(attr::document_entry);
+  // An output that keeps no document entry stores no table.
+  r->entry = failed(send(staged, sel::get_attrs, entry)) ? nullptr : entry.v.obj;
+  return 0;
+}
+
+Status locate_stored_table(RenderState* r) {
+  if (!r->entry) return 0;
+  char path[kMostPath];
+  AttributeItem found = text_out(attr::positional, path, kMostPath);
+  Status s = send(r->entry, sel::find_document_path, item_text(attr::positional, kStoredTablePath), found);
+  if (failed(s)) return s;
+  char member[kMostMember];
+  AttributeItem name = text_out(attr::name, member, kMostMember);
+  if (failed(s = send(r->entry, sel::get_attrs, name))) return s;
+  const std::string where = text_answer(found, kMostPath);
+  r->member = text_answer(name, kMostMember);
+  if (where.empty() || r->member.empty()) return st::attr_not_set;
+  if (failed(s = xhlasn2(kLibrary, kDocumentEngine, where, kAssignMode))) return s;
+  r->assigned = true;
+  return 0;
+}
+
+Status render_class_levels(RenderState* r) {
+  TableAdapterData* d = r->d;
+  if (r->class_levels <= 0) return 0;
+  if (!r->assigned) return st::attr_not_set;  // class levels need the stored table
+  MemberDescriptor name{};
+  Status s = host_member_descriptor(kLibrary, r->member, kMemberType, &name);
+  if (failed(s) || failed(s = xoopen(&r->stored, &name, ds_open::input))) return s;
+  if (failed(s = column_numbers(r)) || failed(s = summary(r))) return s;
+  AttributeItem info = item_obj_out(attr::class_info);
+  if (failed(s = send(d->report_template, sel::get_attrs, info))) return s;
+  if (!info.v.obj) return st::attr_not_set;
+  for (int32_t j = 1; j <= r->class_levels && !failed(s); ++j) {
+    int32_t number = 0;
+    if (failed(s = level_variable(r, info.v.obj, j, &number))) return s;
+    s = send(r->summary, sel::add_class_level, item_i64(attr::positional, number), item_i64(attr::positional, 1),
+             item_i64(attr::sort, 1), item_flag(attr::descending_order, 0));
+  }
+  if (failed(s)) return s;
+  s = send(d->report_template, sel::attach_summary, item_obj(attr::positional, r->summary),
+           item_flag(attr::variable_selection, 1));
+  if (failed(s) || failed(s = send(r->summary, sel::start_source))) return s;
+  if (failed(s = send(r->summary, sel::compute_summary, item_i64(attr::positional, 1)))) return s;
+  const AttributeItem placement = item_ptr(attr::pool, d->pool);
+  const AttributeItem strings = item_obj(attr::string_manager, d->adapter.string_manager);
+  if (failed(s = host_new_inst("Report", "ClassInfo", &r->class_info, &placement, 1, &strings))) return s;
+  if (failed(s = send(r->class_info, sel::data_source, item_obj(attr::text_2658, r->summary)))) return s;
+  return send(d->data, sel::set_attrs, item_obj(attr::delegate, r->class_info));
+}
+
+Status release_stored_table(RenderState* r) {
+  Status first = 0;
+  if (r->summary) host_delete(r->summary);
+  r->summary = nullptr;
+  if (r->stored) first = xoclose(r->stored, 0);
+  r->stored = 0;
+  if (r->assigned) {
+    const Status s = xhldas2(kLibrary);
+    if (!failed(first)) first = s;
+  }
+  r->assigned = false;
+  if (r->column_numbers) host_delete(r->column_numbers);
+  r->column_numbers = nullptr;
+  return first;
+}
