@@ -12,6 +12,7 @@
 #include "host/report_cell_view.h"
 #include "host/report_crossing_gen.h"
 #include "host/log.h"
+#include "host/quiet_view.h"
 #include "host/report_classes.h"
 
 namespace {
@@ -47,11 +48,19 @@ constexpr HostClass kHostClasses[] = {
     {"report", "crossinggen", report_crossing_gen_setup},
     {"report", "cell_view", report_cell_view_setup},
 };
+// Classes over a parent that a module gives (the root view of quvoda): built
+// only where that module can be loaded.
+constexpr HostClass kViewClasses[] = {
+    {"gendoc", "rep_view", gendoc_rep_view_setup},
+    {"gendoc", "freq_view", gendoc_freq_view_setup},
+};
 
 Status host_lookup(int32_t flag, ClassRequest** request) {
   if (flag == 0) return 0;
   ClassRequest* r = *request;
   for (const HostClass& c : kHostClasses)
+    if (same(c.package, c.name, r)) return c.setup(r);
+  for (const HostClass& c : kViewClasses)
     if (same(c.package, c.name, r)) return c.setup(r);
   wrmksub({std::string(r->class_name, static_cast<size_t>(r->class_length)), "HOST"});
   return st::class_not_found;
@@ -83,9 +92,11 @@ void host_install_default_classes() {
   host_catalog_route("test", "yoltest", "quvyolte");
   host_catalog_route("gendoc", "", "quvmrk");
   host_catalog_route("gendoc", "table_view", "quvmrk");  // the generic table view, not the root one
+  for (const HostClass& c : kViewClasses) host_catalog_route(c.package, c.name, "host");
   host_catalog_route("genio", "", "quvmrk");
   host_catalog_route("html", "", "quvhtm");
   host_catalog_route("html", "table_view", "quvhtm");  // the HTML table view, not the root one
+  host_catalog_route("html", "grseg_view", "quvhtm");  // the HTML graphics-segment view, not the root one
   // The generic and HTML tree, by-group and batch views, not the root ones.
   for (const char* view : {"tree_view", "by_view", "batch_view"}) {
     host_catalog_route("gendoc", view, "quvmrk");

@@ -14,11 +14,15 @@ Status htmtbvl(ClassRequest* request);  // HTML.TABLE_VIEW
 Status htmtbl(ClassRequest* request);   // HTML.TABLE
 Status htmtrow(ClassRequest* request);  // HTML.TROW
 Status htmtcell(ClassRequest* request); // HTML.TCELL
-Status htmtrev(ClassRequest* request);  // HTML.TREE_VIEW
+Status htmtrel(ClassRequest* request);  // HTML.TREE_VIEW
 Status htmbyv(ClassRequest* request);   // HTML.BY_VIEW
-Status htmbatv(ClassRequest* request);  // HTML.BATCH_VIEW
+Status htmbchv(ClassRequest* request);  // HTML.BATCH_VIEW
 Status htmnulv(ClassRequest* request);  // HTML.NULL_VIEW
 Status htmbiev(ClassRequest* request);  // HTML.BIELEM_VIEW
+Status htmgsgvl(ClassRequest* request); // HTML.GRSEG_VIEW
+Status htmrptv(ClassRequest* request);  // HTML.REPORT_VIEW
+Status htmrepv(ClassRequest* request);  // HTML.REP_VIEW
+Status htmfrev(ClassRequest* request);  // HTML.FREQ_VIEW
 // A view of package HTML over GENDOC.<name> that adds nothing, sized as its parent.
 Status html_plain_view(ClassRequest* request, const char* name);
 

@@ -25,7 +25,7 @@ constexpr Method kMethods[] = {
 const char* const kModules[] = {"QUVHTM  "};
 }  // namespace
 
-Status htmtrev(ClassRequest* request) {
+Status htmtrel(ClassRequest* request) {
   return setup_class(request,
                      {"HTML", "TREE_VIEW", "GENDOC.TREE_VIEW", kModules, {}, static_cast<int32_t>(sizeof(TreeViewData)), 3},
                      kMethods);

@@ -1,6 +1,7 @@
 // The views of package HTML that add nothing to their generic parents: the
-// by-group, batch, null and report-element views. They exist so that an
-// output's view name finds a class in the destination's own package.
+// by-group, batch, null and report-element views, and the two report views
+// whose generic parents the host supplies. They exist so that an output's
+// view name finds a class in the destination's own package.
 #include <string>
 
 #include "destinations/html/html_classes.h"
@@ -17,6 +18,8 @@ Status html_plain_view(ClassRequest* request, const char* name) {
 }
 
 Status htmbyv(ClassRequest* request) { return html_plain_view(request, "BY_VIEW"); }
-Status htmbatv(ClassRequest* request) { return html_plain_view(request, "BATCH_VIEW"); }
+Status htmbchv(ClassRequest* request) { return html_plain_view(request, "BATCH_VIEW"); }
 Status htmnulv(ClassRequest* request) { return html_plain_view(request, "NULL_VIEW"); }
 Status htmbiev(ClassRequest* request) { return html_plain_view(request, "BIELEM_VIEW"); }
+Status htmrepv(ClassRequest* request) { return html_plain_view(request, "REP_VIEW"); }
+Status htmfrev(ClassRequest* request) { return html_plain_view(request, "FREQ_VIEW"); }

@@ -1,6 +1,6 @@
 // The class-lookup entry of the HTML destination module: the twenty requests
-// of package "html", compared ignoring case; classes not built yet answer as
-// unknown.
+// of package "html", compared ignoring case, one row each; a request whose
+// class is not built yet answers as unknown.
 #include "destinations/html/quvhtm.h"
 
 #include <string>
@@ -18,11 +18,26 @@ struct ClassName {
 };
 
 constexpr ClassName kClasses[] = {
-    {"oda", htmoda},          {"document", htmdoc},      {"table_view", htmtbvl},  {"tree_view", htmtrev},
-    {"by_view", htmbyv},     {"batch_view", htmbatv},   {"grseg_view", nullptr},  {"report_view", nullptr},
-    {"rep_view", nullptr},    {"freq_view", nullptr},    {"bitable_view", nullptr}, {"bielem_view", htmbiev},
-    {"null_view", htmnulv},   {"table", htmtbl},        {"trow", htmtrow},        {"tcell", htmtcell},
-    {"font", htmfont},        {"color", htmclr},         {"environment", htmenv},  {"env_mgr", htmenvm},
+    {"oda", htmoda},
+    {"document", htmdoc},
+    {"table_view", htmtbvl},
+    {"tree_view", htmtrel},
+    {"by_view", htmbyv},
+    {"batch_view", htmbchv},
+    {"grseg_view", htmgsgvl},
+    {"report_view", htmrptv},
+    {"rep_view", htmrepv},
+    {"freq_view", htmfrev},
+    {"bitable_view", nullptr},
+    {"bielem_view", htmbiev},
+    {"null_view", htmnulv},
+    {"table", htmtbl},
+    {"trow", htmtrow},
+    {"tcell", htmtcell},
+    {"font", htmfont},
+    {"color", htmclr},
+    {"environment", htmenv},
+    {"env_mgr", htmenvm},
 };
 static_assert(std::size(kClasses) == 20);
 

@@ -49,6 +49,53 @@ TEST_F(Adapter, EntryAnswersTheRequestsOfPackageHtml) {
   EXPECT_EQ(quvhtm(0, nullptr), 0);
 }
 
+// Every request of the module entry builds its class in package HTML over
+// the parent the destination extends; whatever else is asked is unknown.
+TEST_F(Adapter, EveryRequestOfTheEntryBuildsItsClassOverItsParent) {
+  const std::pair<const char*, const char*> requests[] = {
+      {"oda", "GENDOC.ODA"},
+      {"document", "GENIO.DOCUMENT"},
+      {"table_view", "GENDOC.TABLE_VIEW"},
+      {"tree_view", "GENDOC.TREE_VIEW"},
+      {"by_view", "GENDOC.BY_VIEW"},
+      {"batch_view", "GENDOC.BATCH_VIEW"},
+      {"grseg_view", "YOL.GRSEG_VIEW"},
+      {"report_view", "GENDOC.REPORT_VIEW"},
+      {"rep_view", "GENDOC.REP_VIEW"},
+      {"freq_view", "GENDOC.FREQ_VIEW"},
+      // "bitable_view" (over GENDOC.BITABLE_VIEW) is built on a branch of its own.
+      {"bielem_view", "GENDOC.BIELEM_VIEW"},
+      {"null_view", "GENDOC.NULL_VIEW"},
+      {"table", "GENIO.TABLE"},
+      {"trow", "GENIO.TROW"},
+      {"tcell", "GENIO.TCELL"},
+      {"font", "GENIO.FONT"},
+      {"color", "GENIO.COLOR"},
+      {"environment", "GENIO.ENVIRONMENT"},
+      {"env_mgr", "GENIO.ENV_MGR"},
+  };
+  for (const auto& [request, parent] : requests) {
+    SCOPED_TRACE(request);
+    ClassRecord* cls = nullptr;
+    ASSERT_EQ(host_find_class("html", request, &cls), 0) << log_;
+    ASSERT_NE(cls, nullptr);
+    std::string name = std::string("HTML.") + request;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(cls->layout->name, name);
+    ASSERT_NE(cls->parent, nullptr);
+    EXPECT_EQ(cls->parent->layout->name, parent);
+  }
+  for (const char* other : {"statgraphview", "graph_view", "view", "report_node", "views"}) {
+    ClassRequest r{};
+    r.package_name = "html";
+    r.package_length = 4;
+    r.class_name = other;
+    r.class_length = static_cast<int32_t>(std::strlen(other));
+    ClassRequest* rp = &r;
+    EXPECT_EQ(quvhtm(1, &rp), st::class_not_found) << other;
+  }
+}
+
 TEST_F(Adapter, DefaultNamesNumberTheSessionsBodies) {
   struct Case {
     const char* name;

@@ -26,6 +26,7 @@ struct FixtureSpot {
 struct ReplayCall {
   std::string library, catalog, entry, device, directory;
   int32_t first_mark = -1;
+  int32_t no_titles = -1, no_footnotes = -1;  // 1794, 1795 as given
 };
 
 class GraphReplayDouble {
@@ -70,7 +71,8 @@ class GraphReplayDouble {
     Items in(count, items);
     ReplayCall call{std::string(in.text(attr::library)), std::string(in.text(attr::grseg_catalog)),
                     std::string(in.text(attr::grseg_entry)), std::string(in.text(attr::device)),
-                    std::string(in.text(attr::gpath_path)), in.i32(attr::grseg_first_mark, -1)};
+                    std::string(in.text(attr::gpath_path)), in.i32(attr::grseg_first_mark, -1),
+                    in.i32(attr::grseg_no_titles, -1), in.i32(attr::grseg_no_footnotes, -1)};
     d->calls.push_back(call);
     if (d->fail) return d->fail;
     std::string name = call.entry;

@@ -1,0 +1,28 @@
+// The host's quiet views (host/quiet_view.h): the root view binds the output
+// and its data; the rows it delivers are taken whole and nothing is written.
+#include "host/quiet_view.h"
+
+#include <span>
+
+#include "host/methods.h"
+
+namespace {
+// Every row offered is taken (the answer's consumed count stays "all").
+Status take_rows(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  return 0;
+}
+
+constexpr Method kMethods[] = {
+    {sel::process_data, take_rows, Bind::instance},
+};
+const char* const kModules[] = {"HOST    "};
+}  // namespace
+
+Status quiet_view_setup(ClassRequest* request, const char* name) {
+  ClassRecord* parent = nullptr;
+  Status s = host_find_class("yol", "view", &parent);
+  if (failed(s)) return s;
+  if (!parent) return st::class_not_found;
+  return setup_class(request, {"GENDOC", name, "YOL.VIEW", kModules, {}, parent->layout->instance_size, 3}, kMethods);
+}
