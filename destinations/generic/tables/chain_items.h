@@ -63,12 +63,13 @@ class ChainItems : public Items {
   // The first read walks the chain; a second builds the index and every read
   // after it looks there.
   AttributeItem* find(int16_t id) const {
-    if (reads_ < kWalks) {
-      ++reads_;
-      return gen_find_item(size(), begin(), id);
+    if (state_ == kIndexed) return index_.find(id);
+    if (state_ == kSecond) {
+      state_ = index_.build(size(), begin()) ? kIndexed : kUnindexed;
+      if (state_ == kIndexed) return index_.find(id);
     }
-    if (reads_ == kWalks) reads_ = index_.build(size(), begin()) ? kIndexed : kUnindexed;
-    return reads_ == kIndexed ? index_.find(id) : gen_find_item(size(), begin(), id);
+    if (state_ == kFirst) state_ = kSecond;
+    return gen_find_item(size(), begin(), id);
   }
   bool has(int16_t id) const { return find(id) != nullptr; }
   int32_t i32(int16_t id, int32_t fallback = 0) const {
@@ -98,7 +99,7 @@ class ChainItems : public Items {
   }
 
  private:
-  static constexpr int32_t kWalks = 1, kIndexed = 2, kUnindexed = 3;
-  mutable int32_t reads_ = 0;
+  static constexpr int32_t kFirst = 0, kSecond = 1, kIndexed = 2, kUnindexed = 3;
+  mutable int32_t state_ = kFirst;
   mutable ChainIndex index_;
 };
