@@ -9,6 +9,8 @@
 namespace {
 
 MethodTraceFn g_method_trace = nullptr;
+MethodTraceSwitch g_method_switch = nullptr;
+constexpr uint32_t kAlwaysTraced = 1;
 
 MethodDeclaration declaration(const Method& m) { return {m.selector, 0, m.module}; }
 
@@ -163,9 +165,22 @@ void answer_ptr(AttributeItem& item, void* value) {
   item.v.ptr = value;
 }
 
-void trace_method_line(Object* self, const ClassRecord* context, int32_t selector, const char* text) {
-  if (self && g_method_trace) g_method_trace(self, context, selector, text);
+const uint32_t* method_trace_switch(Object* self, const ClassRecord* context) {
+  if (!self || !g_method_trace) return nullptr;
+  return g_method_switch ? g_method_switch(self, context) : &kAlwaysTraced;
 }
 
-void set_method_trace(MethodTraceFn fn) { g_method_trace = fn; }
+void write_method_trace(Object* self, const ClassRecord* context, int32_t selector, const char* text) {
+  if (g_method_trace) g_method_trace(self, context, selector, text);
+}
+
+void trace_method_line(Object* self, const ClassRecord* context, int32_t selector, const char* text) {
+  const uint32_t* on = method_trace_switch(self, context);
+  if (on && (*on & 1u)) write_method_trace(self, context, selector, text);
+}
+
+void set_method_trace(MethodTraceFn fn, MethodTraceSwitch on) {
+  g_method_trace = fn;
+  g_method_switch = on;
+}
 MethodTraceFn method_trace() { return g_method_trace; }

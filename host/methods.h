@@ -186,35 +186,50 @@ inline Status send(Object* object, int32_t selector, std::span<AttributeItem> it
 // methods. The main module installs it when its root class is built (its
 // objects carry the session's trace switch); the class system forgets it on reset.
 using MethodTraceFn = void (*)(Object* self, const ClassRecord* context, int32_t selector, const char* text);
-void set_method_trace(MethodTraceFn fn);
+// The word whose lowest bit says whether an object's methods are traced now,
+// or null for an object that carries no switch (it is never traced). A method
+// looks it up once, on entry, and reads the bit again on exit.
+using MethodTraceSwitch = const uint32_t* (*)(Object* self, const ClassRecord* context);
+// Without a switch every object's lines go to the writer.
+void set_method_trace(MethodTraceFn fn, MethodTraceSwitch on = nullptr);
 MethodTraceFn method_trace();
 
+// The trace switch of an object (see MethodTraceSwitch); null without a
+// writer or for a null object.
+const uint32_t* method_trace_switch(Object* self, const ClassRecord* context);
+// Writes a line through the installed writer, whose switch is already known to be on.
+void write_method_trace(Object* self, const ClassRecord* context, int32_t selector, const char* text);
+
 // Writes one method trace line through the installed writer (nothing for a
-// null object or without a writer). The guard below is the way to trace a
-// method; this is for a method whose trace is a single line.
+// null object, without a writer or with the object's switch off). The guard
+// below is the way to trace a method; this is for a method whose trace is a
+// single line.
 void trace_method_line(Object* self, const ClassRecord* context, int32_t selector, const char* text);
 
 // "Entered." when made and "Exited." when it goes out of scope, for every
 // method of every module. A null object (a `new` that failed) has no lines;
 // `exit()` writes "Exited." at once (before the object's memory goes);
-// `cancel()` drops the "Exited." line (the object was deleted).
+// `cancel()` drops the "Exited." line (the object was deleted). The object's
+// switch is found once (a walk up its class chain); on exit only its bit is read.
 class TraceGuard {
  public:
   TraceGuard(Object* self, const ClassRecord* context, int32_t selector)
-      : self_(self), context_(context), selector_(selector) {
-    trace_method_line(self_, context_, selector_, "Entered.");
+      : self_(self), context_(context), selector_(selector), switch_(method_trace_switch(self, context)) {
+    if (on()) write_method_trace(self_, context_, selector_, "Entered.");
   }
   ~TraceGuard() { exit(); }
   TraceGuard(const TraceGuard&) = delete;
   TraceGuard& operator=(const TraceGuard&) = delete;
   void exit() {
-    trace_method_line(self_, context_, selector_, "Exited.");
+    if (on()) write_method_trace(self_, context_, selector_, "Exited.");
     cancel();
   }
   void cancel() { self_ = nullptr; }
 
  private:
+  bool on() const { return self_ && switch_ && (*switch_ & 1u); }
   Object* self_;
   const ClassRecord* context_;
   int32_t selector_;
+  const uint32_t* switch_;
 };

@@ -3,11 +3,13 @@
 // texts and images before and after the content, the cell text cleaned by the
 // document (so that data text is always escaped), and the end tag.
 #include <charconv>
+#include <iterator>
 #include <cstring>
 #include <span>
 #include <string>
 
 #include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/gendoc/gendoc_items.h"
 #include "destinations/generic/tables/tcell_data.h"
 #include "destinations/generic/text/clean_rules.h"
 #include "destinations/html/document.h"
@@ -49,23 +51,50 @@ struct CellPlan {
   bool no_wrap = false;    // 1605
 };
 
-int32_t item_int_of(int32_t count, AttributeItem* items, int16_t id, int32_t absent) {
-  const AttributeItem* it = textout::find_item(count, items, id, 0);
-  return it ? static_cast<int32_t>(textout::item_value(*it)) : absent;
+// The first item of each id in the order textout::find_item reads (a
+// continuation list where it stands), found in one walk over the cell's items
+// and the callers' behind them; answers whether every id was found.
+template <size_t N>
+bool find_each(int32_t count, AttributeItem* items, const int16_t (&ids)[N], const AttributeItem* (&found)[N],
+               size_t* left, int32_t depth = 0) {
+  uint64_t sieve = uint64_t{1} << (kContinueList & 63);  // the low six bits of the ids looked for
+  for (int16_t id : ids) sieve |= uint64_t{1} << (id & 63);
+  for (int32_t i = 0; items && i < count; ++i) {
+    const AttributeItem& it = items[i];
+    if (!(sieve >> (it.id & 63) & 1)) continue;
+    for (size_t k = 0; k < N; ++k) {
+      if (it.id != ids[k]) continue;
+      if (!found[k]) {
+        found[k] = &it;
+        if (--*left == 0) return true;
+      }
+      break;
+    }
+    if (it.id == kContinueList && it.type == ty::list && it.p.items != items && depth < kMaxContinuations &&
+        find_each(it.v.counted.len, it.p.items, ids, found, left, depth + 1))
+      return true;
+  }
+  return false;
 }
+
+int32_t int_of(const AttributeItem* it) { return it ? static_cast<int32_t>(textout::item_value(*it)) : 0; }
 
 CellPlan plan(Object* doc, int32_t count, AttributeItem* items) {
   CellPlan p;
   const int32_t keep = style_int(doc, attr::keep_blanks);
   p.preformatted = keep >= 1;
   p.blank_switch = keep == -1 ? 1 : style_int(doc, attr::blank_mode);
-  if (const AttributeItem* t = textout::find_item(count, items, attr::cell_text, 0); t && t->type == ty::text) {
+  static constexpr int16_t kIds[] = {attr::cell_text, attr::control, attr::end_line, attr::no_wrap};
+  const AttributeItem* found[std::size(kIds)] = {};
+  size_t left = std::size(kIds);
+  find_each(count, items, kIds, found, &left);
+  if (const AttributeItem* t = found[0]; t && t->type == ty::text) {
     p.has_text = true;
     p.text = textout::item_text_of(*t);
   }
-  p.raw = item_int_of(count, items, attr::control, 0) != 0;
-  p.text_flags = item_int_of(count, items, attr::end_line, 0);
-  p.no_wrap = item_int_of(count, items, attr::no_wrap, 0) != 0;
+  p.raw = int_of(found[1]) != 0;
+  p.text_flags = int_of(found[2]);
+  p.no_wrap = int_of(found[3]) != 0;
   return p;
 }
 

@@ -26,6 +26,7 @@ size_t HtmlWriter::reserve_copy(size_t length) {
 }
 
 HtmlWriter& HtmlWriter::put(std::string_view text, int32_t flags) {
+  if (text.empty() && flags == hflag::none) return *this;  // writes nothing and changes nothing
   *push() = {text.data() ? text.data() : "", static_cast<int64_t>(text.size()), flags, 0};
   return *this;
 }

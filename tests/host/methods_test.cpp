@@ -98,6 +98,45 @@ TEST_F(Methods, TheGuardWritesEnteredAndExitedThroughTheInstalledWriter) {
   EXPECT_EQ(lines(), (std::vector<std::string>{"add Entered.", "add Exited.", "remove Entered."}));
 }
 
+// With a switch installed, an object is traced while its word's lowest bit
+// is set: the word is found once, on entry, and read again on exit; an object
+// the switch answers null for has no lines.
+uint32_t g_switch_word = 0;
+Object* g_switchless = nullptr;
+const uint32_t* test_switch(Object* self, const ClassRecord*) { return self == g_switchless ? nullptr : &g_switch_word; }
+
+TEST_F(Methods, TheSwitchDecidesEachLine) {
+  set_method_trace(record_trace, test_switch);
+  struct Case {
+    uint32_t on_entry, on_exit;
+    bool switchless;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {1, 1, false, {"remove Entered.", "remove Exited."}},
+      {0, 0, false, {}},
+      {3, 2, false, {"remove Entered."}},
+      {0, 1, false, {"remove Exited."}},
+      {1, 1, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.expected));
+    lines().clear();
+    g_switchless = c.switchless ? thing_ : nullptr;
+    g_switch_word = c.on_entry;
+    {
+      TraceGuard guard(thing_, thing_->cls, sel::remove);
+      g_switch_word = c.on_exit;
+    }
+    EXPECT_EQ(lines(), c.expected);
+  }
+  g_switch_word = 1;
+  g_switchless = nullptr;
+  lines().clear();
+  trace_method_line(thing_, thing_->cls, sel::remove, "Exited.");
+  EXPECT_EQ(lines(), std::vector<std::string>{"remove Exited."}) << "a single line asks the switch too";
+  set_method_trace(nullptr);
+}
+
 TEST(ItemsView, TypedReadersTakeTheFirstItemWithTheIdOrTheFallback) {
   int marker = 0;
   AttributeItem items[] = {item_i64(attr::page_size, int64_t{1} << 40),

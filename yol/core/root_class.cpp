@@ -40,9 +40,14 @@ bool derived_from_root(const ClassRecord* c) {
   return false;
 }
 
-void trace_line(Object* self, const ClassRecord* context, int32_t selector, const char* text) {
-  if (derived_from_root(context) && yol_tracing(self, context))
-    yoltrce(context->layout, nullptr, selector, "%s", text);
+// The session's trace mask of an object of YOL.YOL's classes; null for others.
+const uint32_t* trace_switch(Object* self, const ClassRecord* context) {
+  return derived_from_root(context) ? data_of<YolData>(self, context)->trace : nullptr;
+}
+
+// Called only while the object's switch is on.
+void trace_line(Object*, const ClassRecord* context, int32_t selector, const char* text) {
+  yoltrce(context->layout, nullptr, selector, "%s", text);
 }
 
 constexpr Method kMethods[] = {{sel::new_, yol_new, Bind::class_method}};
@@ -53,6 +58,6 @@ Status yol(ClassRequest* request) {
   Status s = setup_class(request, {"YOL", "YOL", "BASE.OBJECT", kModules, {}, sizeof(YolData), 3}, kMethods);
   if (failed(s)) return s;
   g_root = request->result;
-  set_method_trace(trace_line);
+  set_method_trace(trace_line, trace_switch);
   return s;
 }

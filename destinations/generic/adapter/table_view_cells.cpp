@@ -93,6 +93,7 @@ struct RowWriter {
   Object* view;
   GenTableViewData* d;
   std::deque<std::string> texts;  // raw texts of the row, alive until it is written
+  std::vector<AttributeItem> items;  // one value's items; its room is kept from value to value
 
   // The items of one value, up to the stacked-cell start.
   Status value_items(GenColumn* c, std::vector<AttributeItem>& items) {
@@ -145,7 +146,7 @@ struct RowWriter {
     Object* doc = d->document;
     const bool stacked = head->stack_next != nullptr;
     for (GenColumn* c = head; c; c = c->stack_next) {
-      std::vector<AttributeItem> items;
+      items.clear();
       Status s = value_items(c, items);
       if (failed(s)) return s;
       if (stacked && c == head) {
@@ -213,7 +214,7 @@ TABLE_VIEW_METHOD(tv_format_row) {
   GenTable* t = d->table;
   Status s = send(d->document, sel::row_start, tview::byte_item(attr::control_column, t->control_value));
   if (failed(s)) return s;
-  RowWriter w{self, d, {}};
+  RowWriter w{self, d, {}, {}};
   for (GenColumn* c = t->first; c; c = c->next) {
     s = w.column(c);
     if (failed(s)) return s;

@@ -4,16 +4,73 @@
 // behind them). Walking with begin/end stays on the first array, where the
 // out items of a call are.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "destinations/generic/gendoc/gendoc_items.h"
 #include "host/methods.h"
 
+// The first item of each id along a chain, found in one walk. An event that
+// reads many ids of a long chain (a cell's items carry the row's, the table's
+// and the document's caller's behind them) pays one walk instead of one for
+// every id it reads, most of them absent.
+class ChainIndex {
+ public:
+  // Walks the chain as gen_walk_items does, keeping the first item of each id;
+  // false when it holds more ids than the index takes (then it is not used).
+  bool build(int32_t count, AttributeItem* items);
+  AttributeItem* find(int16_t id) const;
+
+ private:
+  static constexpr uint32_t kBits = 6;
+  static constexpr uint32_t kSlots = 1u << kBits;
+  static constexpr uint32_t kMostIds = kSlots / 4 * 3;
+  static uint32_t home(int16_t id) { return (static_cast<uint16_t>(id) * 2654435769u) >> (32 - kBits); }
+  std::array<AttributeItem*, kSlots> slots_;  // filled by build()
+};
+
+inline bool ChainIndex::build(int32_t count, AttributeItem* items) {
+  slots_.fill(nullptr);
+  uint32_t ids = 0;
+  bool fits = true;
+  gen_walk_items(count, items, [&](AttributeItem& it) {
+    for (uint32_t h = home(it.id);; h = (h + 1) & (kSlots - 1)) {
+      if (!slots_[h]) {
+        slots_[h] = &it;
+        fits = ++ids < kMostIds;
+        break;
+      }
+      if (slots_[h]->id == it.id) break;  // the first of the id stays
+    }
+    return !fits;
+  });
+  return fits;
+}
+
+inline AttributeItem* ChainIndex::find(int16_t id) const {
+  for (uint32_t h = home(id);; h = (h + 1) & (kSlots - 1))
+    if (!slots_[h] || slots_[h]->id == id) return slots_[h];
+}
+
 class ChainItems : public Items {
  public:
   using Items::Items;
+  // A copy reads the same items and builds its own index when it needs one.
+  ChainItems(const ChainItems& other) : Items(other) {}
+  ChainItems& operator=(const ChainItems&) = delete;
 
-  AttributeItem* find(int16_t id) const { return gen_find_item(size(), begin(), id); }
+  // The first read walks the chain; a second builds the index and every read
+  // after it looks there.
+  AttributeItem* find(int16_t id) const {
+    if (state_ == kIndexed) return index_.find(id);
+    if (state_ == kSecond) {
+      state_ = index_.build(size(), begin()) ? kIndexed : kUnindexed;
+      if (state_ == kIndexed) return index_.find(id);
+    }
+    if (state_ == kFirst) state_ = kSecond;
+    return gen_find_item(size(), begin(), id);
+  }
   bool has(int16_t id) const { return find(id) != nullptr; }
   int32_t i32(int16_t id, int32_t fallback = 0) const {
     const AttributeItem* it = find(id);
@@ -40,4 +97,9 @@ class ChainItems : public Items {
     const AttributeItem* it = find(id);
     return it ? it->v.ptr : nullptr;
   }
+
+ private:
+  static constexpr int32_t kFirst = 0, kSecond = 1, kIndexed = 2, kUnindexed = 3;
+  mutable int32_t state_ = kFirst;
+  mutable ChainIndex index_;
 };

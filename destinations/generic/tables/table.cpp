@@ -61,7 +61,7 @@ int32_t page_columns(const ChainItems& in) {
   return in.i32(attr::printer_columns, 1);
 }
 
-Status fill_new(Object* obj, GenTableData* t, ChainItems in) {
+Status fill_new(Object* obj, GenTableData* t, const ChainItems& in) {
   t->globals = static_cast<PageGlobals*>(in.ptr(attr::page_globals));
   t->references = 1;
   t->section = section::body;

@@ -70,7 +70,7 @@ void leave(GenTableData* t, int32_t section, Quiet& q) {
 }
 
 Status section_event(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                     void (*body)(GenTableData*, ChainItems, Quiet&)) {
+                     void (*body)(GenTableData*, const ChainItems&, Quiet&)) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
   Quiet q;
@@ -165,7 +165,7 @@ Status cell_without_column(GenTableData* t, Object* self, int32_t count, Attribu
 
 // ---- sections ----
 GENTABLE_EVENT(gentable_head_start) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, ChainItems in, Quiet& q) {
+  return section_event(self, context, selector, count, items, [](GenTableData* t, const ChainItems& in, Quiet& q) {
     if (in.i32(attr::head_rows, 0) != 0) t->section_rows[section::head] = in.i32(attr::head_rows);
     t->section = section::head;
     enter(t, section::head, q);
@@ -173,7 +173,7 @@ GENTABLE_EVENT(gentable_head_start) {
 }
 
 GENTABLE_EVENT(gentable_head_end) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, ChainItems, Quiet& q) {
+  return section_event(self, context, selector, count, items, [](GenTableData* t, const ChainItems&, Quiet& q) {
     t->section = section::body;
     if (t->previous_row && t->section_rows[section::head] > 0) {
       q(set_edges(t->previous_row, edge::last_row));
@@ -185,14 +185,14 @@ GENTABLE_EVENT(gentable_head_end) {
 }
 
 GENTABLE_EVENT(gentable_body_start) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, ChainItems, Quiet& q) {
+  return section_event(self, context, selector, count, items, [](GenTableData* t, const ChainItems&, Quiet& q) {
     t->section = section::body;
     enter(t, section::body, q);
   });
 }
 
 GENTABLE_EVENT(gentable_body_end) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, ChainItems, Quiet& q) {
+  return section_event(self, context, selector, count, items, [](GenTableData* t, const ChainItems&, Quiet& q) {
     t->section = section::foot;
     if (t->previous_row && t->section_rows[section::body] > 0) {
       q(set_edges(t->previous_row, edge::last_row));
@@ -203,7 +203,7 @@ GENTABLE_EVENT(gentable_body_end) {
 }
 
 GENTABLE_EVENT(gentable_foot_start) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, ChainItems in, Quiet& q) {
+  return section_event(self, context, selector, count, items, [](GenTableData* t, const ChainItems& in, Quiet& q) {
     t->foot_value = in.i32(attr::at_end, 1);
     t->section = section::foot;
     if (t->previous_row) q(set_edges(t->previous_row, edge::bottom, true));
@@ -213,7 +213,7 @@ GENTABLE_EVENT(gentable_foot_start) {
 }
 
 GENTABLE_EVENT(gentable_foot_end) {
-  return section_event(self, context, selector, count, items, [](GenTableData* t, ChainItems, Quiet& q) {
+  return section_event(self, context, selector, count, items, [](GenTableData* t, const ChainItems&, Quiet& q) {
     t->section = section::body;
     if (t->previous_row && t->section_rows[section::foot] > 0)
       q(set_edges(t->previous_row, edge::last_row | edge::bottom));

@@ -11,6 +11,7 @@
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/sizes.h"
 #include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/gendoc/environment.h"
 #include "destinations/generic/tables/chain_items.h"
 #include "destinations/generic/layout/layout_level.h"
 #include "destinations/generic/tables/cell_text.h"
@@ -63,6 +64,74 @@ void hold_nested(GenCellData* c, Object* table) {
   if (table) send(table, sel::bind);
   release_nested(c);
   c->nested = table;
+}
+
+// The element name of the environment whose record the cell's style is.
+std::string_view style_name(const GenCellData* c) {
+  const AttributeItem* self = c->style ? &c->style[envslot::self] : nullptr;
+  return self && self->type == ty::object && self->v.obj ? genenv_data(self->v.obj)->name.view() : std::string_view{};
+}
+
+// The items of the environment the new table is made in: the cell's
+// justification and style, and the answers of the bracket.
+struct NestedEnvironment {
+  AttributeItem items[5];
+  int32_t count = 0;
+  Object* environment() const { return items[0].type == ty::object ? items[0].v.obj : nullptr; }
+  const AttributeItem& record() const { return items[1]; }
+};
+
+NestedEnvironment nested_environment(const GenCellData* c) {
+  NestedEnvironment e;
+  e.items[e.count++] = item_of(attr::environment, ty::object);
+  e.items[e.count++] = item_of(attr::resolved, 0);
+  e.items[e.count++] = item_i32(attr::element_kind, sel::table_start);
+  if (c->style && gen_slot_set(c->style[envslot::horizontal])) {
+    AttributeItem j = item_of(attr::horizontal_justify, ty::byte);
+    j.v.b = static_cast<int8_t>(gen_slot_letter(c->style[envslot::horizontal]));
+    e.items[e.count++] = j;
+  }
+  if (const std::string_view name = style_name(c); !name.empty()) e.items[e.count++] = item_text(attr::style, name);
+  return e;
+}
+
+// Writing the cell's table without giving one: the cell makes a nested table
+// of its own package (in an environment of its style, opened on the document
+// for the making, when it has one), specifies one column and starts the first
+// row of its body, which it keeps. The cell holds the table by the reference
+// it was made with.
+Status make_nested(Object* self, GenCellData* c) {
+  Object* doc = c->document;
+  NestedEnvironment e = nested_environment(c);
+  Status s = doc ? wobmth(doc, nullptr, sel::env_start, e.count, e.items) : 0;
+  if (failed(s)) return s;
+  const AttributeItem made[] = {item_ptr(attr::page_globals, c->globals),
+                                item_obj(attr::document, doc),
+                                item_i32(attr::nested, 1),
+                                // its body is kept, row by row, to be laid out when the cell ends
+                                item_i64(attr::section_flags, secflag::collect_body | secflag::inside),
+                                item_obj(attr::environment, e.environment()),
+                                e.record(),
+                                item_i32(attr::layout_table, c->layout_table),
+                                item_ptr(attr::layout_grid, c->layout_grid)};
+  Object* table = nullptr;
+  s = host_new_inst(self->cls->layout->package, "table", &table, nullptr, static_cast<int32_t>(std::size(made)), made);
+  if (doc) {
+    const Status end = send(doc, sel::env_end, item_i32(attr::element_kind, sel::table_start));
+    if (!failed(s)) s = end;
+  }
+  if (!failed(s) && !table) s = st::out_of_memory;
+  if (!failed(s)) s = send(table, sel::colspec_start);
+  if (!failed(s)) s = send(table, sel::colspec, item_i32(attr::positional, 0));
+  if (!failed(s)) s = send(table, sel::colspec_end);
+  if (!failed(s)) s = send(table, sel::row_start);
+  if (failed(s)) {
+    if (table) send(table, sel::release);
+    return s;
+  }
+  release_nested(c);
+  c->nested = table;
+  return 0;
 }
 
 Status cell_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -591,10 +660,14 @@ Status cell_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Att
     case attr::table_section: number(&c->section); break;
     case attr::own_mode: number(&c->own_mode); break;
     case attr::table:
-      // Writing a table makes the cell hold it (laid out and ended at cell end).
+      // Writing a table makes the cell hold it (laid out and ended at cell end);
+      // writing none makes the cell a table of its own.
       if (write) {
-        if (it.type != ty::object || !it.v.obj) return st::attr_not_set;
-        hold_nested(c, it.v.obj);
+        if (it.type != ty::object || !it.v.obj) {
+          if (const Status made = make_nested(self, c); failed(made)) return made;
+        } else {
+          hold_nested(c, it.v.obj);
+        }
       } else {
         it = item_obj(it.id, c->nested);
       }

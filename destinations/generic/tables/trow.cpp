@@ -79,6 +79,15 @@ Status add_mod(Object* self, GenRowData::ModList* list, Object* entry) {
   return 0;
 }
 
+// The row's table, held weakly: a row that someone keeps after its table has
+// gone (table_end released the lists, then the table was released) finds no
+// table rather than a freed one.
+void set_table(GenRowData* r, Object* table) {
+  if (r->table.object == table) return;
+  obj_ref_unlink(&r->table);
+  if (table) obj_ref_link(&r->table, table);
+}
+
 Status row_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return st::bad_item;
   ChainItems in(count - 1, items + 1);
@@ -111,6 +120,7 @@ Status row_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     release_cells(r);
     release_mods(self, r);
     release_object(&r->environment, nullptr);
+    set_table(r, nullptr);
     if (r->cells) pool_free(self->pool, r->cells);
     r->cells = nullptr;
   }
@@ -126,7 +136,7 @@ Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
   r->row_number = in.i32(attr::row_number, 0);
   const std::string_view rule = in.text(attr::space_code);
   r->rule_char = rule.empty() ? 0 : rule[0];
-  r->table = in.obj(attr::table);
+  set_table(r, in.obj(attr::table));
   r->keep = in.i32(attr::keep_with, 0);
   r->bits = in.i32(attr::row_edges, 0);
   r->section = in.i32(attr::table_section, section::body);
@@ -212,7 +222,7 @@ Status row_set_edges(Object* self, ClassRecord* context, int32_t selector, int32
   int32_t reach = r->cell_count;
   if (identifiers) {
     AttributeItem k = item_i32(attr::repeat_columns, 1);
-    if (r->table) send(r->table, sel::get_attrs, k);
+    if (r->table.object) send(r->table.object, sel::get_attrs, k);
     reach = std::min(item_int(k), r->cell_count);
     received = reach == r->cell_count ? 1 : 0;
   }
@@ -278,7 +288,7 @@ char justification(const AttributeItem* style) {
 bool centred(char j) { return j == 'C' || j == 'c' || j == 'M' || j == 'm'; }
 bool bottom(char j) { return j == 'B' || j == 'b'; }
 
-Status measure_row(Object* self, GenRowData* r, ChainItems in) {
+Status measure_row(Object* self, GenRowData* r, const ChainItems& in) {
   const int32_t mode = in.i32(attr::layout_mode, 0);
   const int32_t t = in.i32(attr::rule_factor, 0);
   const bool has_mode = in.has(attr::layout_mode);
@@ -498,8 +508,8 @@ Status row_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
       it.p.ptr = r->cells;
       break;
     case attr::table:
-      if (write) r->table = it.type == ty::object ? it.v.obj : nullptr;
-      else it = item_obj(it.id, r->table);
+      if (write) set_table(r, it.type == ty::object ? it.v.obj : nullptr);
+      else it = item_obj(it.id, r->table.object);
       break;
     case attr::row_modifier:
       if (write) r->modifier = it.type == ty::object ? it.v.obj : nullptr;

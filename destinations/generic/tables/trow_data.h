@@ -30,7 +30,7 @@ struct GenRowData : YolData {
   char rule_char;
   int32_t rule_sides;
   int32_t largest_value;
-  Object* table;
+  ObjectRef table;              // of the row (weak: cleared when the table goes before the row)
   int32_t row_kind;
   int32_t largest_span;
   int32_t single;

@@ -56,7 +56,7 @@ struct KindTable {
       for (int32_t s = from; s <= to; ++s) kinds[s] = k;
     };
     set(1, 28, Kind::copy);
-    set(31, 31, Kind::copy);
+    set(30, 31, Kind::copy);
     set(33, 33, Kind::copy);
     set(80, 84, Kind::copy);
     set(48, 48, Kind::number);

@@ -68,7 +68,7 @@ METHOD(env_resolve) {
 // Whether a slot's attribute is one a style sheet does not carry.
 bool kept(int32_t slot) {
   static constexpr int32_t kKept[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,  11,  16,  18, 22, 23,
-                                      24, 25, 26, 27, 28, 31, 35, 36, 50, 51,  52,  60,  61, 62, 66,
+                                      24, 25, 26, 27, 28, 30, 31, 35, 36, 50, 51,  52,  60,  61, 62, 66,
                                       67, 89, 93, 94, 95, 96, 97, 98, 99, 100, 101, 103, 106};
   for (int32_t k : kKept)
     if (k == slot) return true;

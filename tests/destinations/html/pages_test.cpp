@@ -334,6 +334,34 @@ TEST_F(Entries, NoDateLineWithoutDateOrPosition) {
   }
   ASSERT_EQ(host_option_set("DATE", ""), 0);  // as a session starts
 }
+
+// With DATE on, a BodyDate position starting with l, c or r (any case) puts
+// the date in a full-width table at the top of the page, aligned that way.
+TEST_F(Entries, DateLineTakesTheBodyDatePosition) {
+  struct Case {
+    const char* position;
+    const char* align;
+  } cases[] = {{"right", " ALIGN=RIGHT"}, {"Center", " ALIGN=CENTER"}, {"l", " ALIGN=LEFT"}};
+  ASSERT_EQ(host_option_set("DATE", ""), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    element("BodyDate", {item_text(attr::date_position, c.position)});
+    ASSERT_EQ(present({item_text(attr::file_path, path("d.html")), item_obj(attr::style, style())}), 0) << log_;
+    ASSERT_EQ(send(adapter_, sel::new_page, {item_i32(attr::page_begin, 1), item_i32(attr::page_again, 0),
+                                             item_i32(attr::first_page, 1)}),
+              0)
+        << log_;
+    const std::string body = finish_and_read("d.html");
+    const size_t table = body.find("<TABLE");
+    ASSERT_NE(table, std::string::npos) << body;
+    EXPECT_LT(body.find("<A NAME=\"IDX\">"), table) << "the anchor comes first";
+    const size_t cell = body.find("<TD", table);
+    ASSERT_NE(cell, std::string::npos) << body;
+    const std::string tag = body.substr(cell, body.find('>', cell) - cell);
+    EXPECT_NE(tag.find(c.align), std::string::npos) << tag;
+    EXPECT_NE(tag.find("VALIGN=TOP"), std::string::npos) << tag;
+  }
+}
 }  // namespace
 
 namespace {

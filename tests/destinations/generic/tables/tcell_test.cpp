@@ -239,6 +239,36 @@ TEST_F(GenCell, NestedTableFinishedAtCellEnd) {
   host_delete(inner);
 }
 
+// Writing the table attribute without a table makes the cell a nested table of
+// its own package: one column specified, the first row open for the caller's
+// cells; laid out at cell end and let go with the cell.
+TEST_F(GenCell, WritingNoTableMakesOne) {
+  Object* c = nullptr;
+  AttributeItem page = item_ptr(attr::page_globals, g_);
+  ASSERT_EQ(host_new_inst("gendoc", "tcell", &c, nullptr, 1, &page), 0);
+  ASSERT_EQ(send(c, sel::cell_start), 0);
+  ASSERT_EQ(send(c, sel::set_attrs, item_of(attr::table, ty::object)), 0);
+  AttributeItem read = item_of(attr::table, ty::object);
+  ASSERT_EQ(send(c, sel::get_attrs, read), 0);
+  Object* inner = read.v.obj;
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->cls->layout->name, "GENDOC.TABLE");
+  GenTableData* t = gentable_data(inner);
+  EXPECT_EQ(t->references, 1) << "the cell's reference only";
+  EXPECT_EQ(t->widths.column_count, 1);
+  EXPECT_EQ(t->widths.m.ignores_flanks, 1) << "nested";
+  ASSERT_NE(t->row, nullptr) << "the first row is open";
+  ASSERT_EQ(send(inner, sel::cell_start, item_text(attr::cell_text, "abc")), 0);
+  ASSERT_EQ(send(inner, sel::cell_end), 0);
+  ASSERT_EQ(send(inner, sel::row_end), 0);
+  ASSERT_EQ(send(c, sel::cell_end), 0);
+  EXPECT_EQ(t->widths.table_width, 30);
+  ASSERT_EQ(send(c, sel::set_attrs, item_of(attr::table, ty::object)), 0);
+  ASSERT_EQ(send(c, sel::get_attrs, read), 0);
+  EXPECT_NE(read.v.obj, nullptr) << "a second write makes a fresh table; the first is let go";
+  host_delete(c);
+}
+
 // A style width on a cell spanning columns of the head: one message per cell.
 TEST_F(GenCell, SpanningHeadCellWithAWidthIsReported) {
   ColumnSpec columns[2]{};

@@ -99,7 +99,7 @@ class GenRow : public EngineTest {
   }
   void TearDown() override {
     if (row_) host_delete(row_);
-    host_delete(table_);
+    if (table_) host_delete(table_);
     for (auto& [c, stub] : cells())
       if (stub.references > 0) host_delete(c);
     cells().clear();
@@ -184,6 +184,33 @@ TEST_F(GenRow, IdentifierCellEdgesLeaveTheRowsBits) {
   EXPECT_TRUE(cells()[made()[0]].edges & edge::left);
   EXPECT_FALSE(cells()[made()[1]].edges & edge::left);
   EXPECT_EQ(item_int(items[2]), 0) << "not every cell received it";
+}
+
+// A row kept after its table has gone (the table ended, released its lists
+// and was deleted) no longer reaches the table: its identifier edges take the
+// default count of identifier columns, and it answers no table. The row's
+// own delete (TearDown, row before table elsewhere) leaves the table's chain.
+TEST_F(GenRow, ARowOutlivingItsTableForgetsIt) {
+  cell(8, 2, 8, 8, 'T');
+  cell(8, 2, 8, 8, 'T');
+  host_delete(table_);
+  table_ = nullptr;
+  AttributeItem table = item_of(attr::table, ty::object);
+  table.v.obj = row_;
+  EXPECT_EQ(send(row_, sel::get_attrs, table), 0);
+  EXPECT_EQ(table.v.obj, nullptr);
+  AttributeItem items[2] = {item_i32(0, edge::left), item_i32(attr::identifier_cells, 1)};
+  EXPECT_EQ(send(row_, sel::set_edges, std::span(items, 2)), 0);
+  EXPECT_TRUE(cells()[made()[0]].edges & edge::left);
+  EXPECT_FALSE(cells()[made()[1]].edges & edge::left);
+  Object* other = nullptr;
+  ASSERT_EQ(host_new_inst("ttr", "tab", &other, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(send(row_, sel::set_attrs, item_obj(attr::table, other)), 0);
+  EXPECT_EQ(send(row_, sel::get_attrs, table), 0);
+  EXPECT_EQ(table.v.obj, other);
+  host_delete(row_);  // the row goes first: the table's delete must not reach it
+  row_ = nullptr;
+  host_delete(other);
 }
 
 // The object that modifies rows: what it was sent, and a status to answer.
