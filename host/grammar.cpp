@@ -42,7 +42,8 @@ int32_t Tables::token_terminals(const Token& token, int32_t out[2]) const {
   int32_t n = 0;
   switch (token.kind) {
     case TokenKind::word: {
-      auto it = keywords.find(token.upper());
+      // A name literal is the user's name, never a keyword.
+      auto it = token.literal ? keywords.end() : keywords.find(token.upper());
       if (it != keywords.end()) out[n++] = it->second;
       out[n++] = term::name;
       break;

@@ -96,6 +96,8 @@ struct ReportCellViewState {
   int32_t pending_count;
   int32_t pending_index;                 // advanced by next_cell
   Pool* page_pool;
+  Object* style;                         // the destination's style: style elements by name (may be absent)
+  Object* string_manager;                // for the lookups (may be absent)
 };
 
 // One visit of the cell walk: the cell and its level numbers.

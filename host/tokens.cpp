@@ -1,4 +1,5 @@
 #include "host/letter_case.h"
+#include "host/names.h"
 #include "host/tokens.h"
 
 #include <algorithm>
@@ -201,6 +202,15 @@ void Tokenizer::lex_string(LexState& state, Token& token) {
     end = text_.size();
   }
   advance(state, end - state.offset);
+  if (token.flaw != TokenFlaw::none || token.text.empty() || !option(tokopt::name_literals)) return;
+  // A name literal: the N must end the token, or it would begin a word.
+  const size_t n = state.offset;
+  if ((at(text_, n, 'n') || at(text_, n, 'N')) && !(n + 1 < text_.size() && continues_word(text_[n + 1]))) {
+    token.kind = TokenKind::word;
+    token.literal = true;
+    token.quote = 0;
+    advance(state, 1);
+  }
 }
 
 void Tokenizer::lex_number(LexState& state, Token& token) {
@@ -270,10 +280,41 @@ const Token& Tokenizer::peek(size_t ahead) {
 
 const Token& Tokenizer::next() {
   peek(0);
+  before_current_ = ahead_.front().first;
+  have_before_ = true;
   current_ = std::move(ahead_.front().second);
   ahead_.pop_front();
   if (current_.flaw != TokenFlaw::none) ++errors_;
+  if (option(tokopt::recording) && current_.kind != TokenKind::end) record(current_);
   return current_;
+}
+
+void Tokenizer::record(const Token& token) {
+  const size_t end = token.offset + token.length;
+  if (!record_.started) {
+    record_ = {true, token.offset, end, token.offset};
+    return;
+  }
+  record_.before_last = record_.to;
+  record_.to = end;
+}
+
+std::string_view Tokenizer::recorded(bool drop_last) const {
+  if (!record_.started) return {};
+  return source(record_.from, drop_last ? record_.before_last : record_.to);
+}
+
+Status Tokenizer::rescan(int32_t back) {
+  if (back < 0 || back > 1) return tokst::bad_option;
+  if (back == 1 && have_before_) {
+    ahead_.clear();
+    lex_ = before_current_;
+    current_ = Token{};
+    have_before_ = false;
+    return 0;
+  }
+  reset(mark());
+  return 0;
 }
 
 int32_t Tokenizer::what_follows() {
@@ -286,6 +327,7 @@ Tokenizer::Mark Tokenizer::mark() const { return {ahead_.empty() ? lex_ : ahead_
 
 void Tokenizer::reset(const Mark& mark) {
   ahead_.clear();
+  have_before_ = false;
   lex_ = mark.lex;
   current_ = mark.current;
 }
@@ -306,6 +348,7 @@ int32_t Tokenizer::option(int32_t number) const {
 Status Tokenizer::set_option(int32_t number, int32_t value) {
   if (number < 0 || number >= kOptionCount) return tokst::bad_option;
   options_[static_cast<size_t>(number)] = value;
+  if (number == tokopt::recording && value) record_ = Record{};
   return 0;
 }
 
@@ -427,5 +470,55 @@ Status xhqrel(Tokenizer* tokenizer, int32_t how, int32_t) {
   if (!t) return tokst::no_tokenizer;
   if (how != -4) return tokst::bad_option;
   t->reset(t->mark());
+  return 0;
+}
+
+namespace {
+// The name text of a token: a word (a name literal is one).
+Status token_name(const Token* token, char* buffer, int32_t capacity, int32_t* length) {
+  if (length) *length = 0;
+  if (!token) {
+    Tokenizer* t = resolve(nullptr);
+    if (!t) return tokst::no_tokenizer;
+    token = &t->current();
+  }
+  if (token->kind != TokenKind::word) return tokst::not_a_name;
+  size_t n = std::min(token->text.size(), static_cast<size_t>(std::max(capacity, 0)));
+  if (buffer && n > 0) std::memcpy(buffer, token->text.data(), n);
+  if (length) *length = static_cast<int32_t>(token->text.size());
+  return 0;
+}
+}  // namespace
+
+Status xtoknam(const Token* token, char* buffer, int32_t capacity, int32_t* length) {
+  return token_name(token, buffer, capacity, length);
+}
+
+Status xtokvnm(const Token* token, char* buffer, int32_t capacity, int32_t* length) {
+  int32_t n = 0;
+  Status s = token_name(token, buffer, capacity, &n);
+  if (length) *length = n;
+  if (failed(s)) return s;
+  if (!token) token = &resolve(nullptr)->current();
+  const std::string& text = token->text;
+  const bool valid = text.size() <= 8 &&
+                     znamver(namemode::ordinary, text.data(), static_cast<int32_t>(text.size())) == 1;
+  return valid ? 0 : 1;
+}
+
+Status xttrscn(Tokenizer* tokenizer, int32_t back) {
+  Tokenizer* t = resolve(tokenizer);
+  return t ? t->rescan(back) : tokst::no_tokenizer;
+}
+
+Status xttkrs(Tokenizer* tokenizer, int32_t how, char* buffer, int32_t capacity, int32_t* length) {
+  if (length) *length = 0;
+  Tokenizer* t = resolve(tokenizer);
+  if (!t) return tokst::no_tokenizer;
+  if (how != 0 && how != 1) return tokst::bad_option;
+  const std::string_view text = t->recorded(how == 1);
+  size_t n = std::min(text.size(), static_cast<size_t>(std::max(capacity, 0)));
+  if (buffer && n > 0) std::memcpy(buffer, text.data(), n);
+  if (length) *length = static_cast<int32_t>(text.size());
   return 0;
 }

@@ -49,6 +49,7 @@ struct Token {
   double number = 0;        // a number's value
   bool integer = false;     // a number written without fraction or exponent
   bool blank_before = false;  // blanks, a line end or a comment come before it
+  bool literal = false;       // a word read from a name literal ('text'n): never a keyword
   TokenFlaw flaw = TokenFlaw::none;
   int32_t flaw_position = 0;  // where the unclosed string or comment starts
   int32_t position = 0;       // where the token starts
@@ -90,6 +91,27 @@ constexpr int32_t end_of_step = 2;
 constexpr int32_t stopped = 99;  // the error limit was reached
 }  // namespace follows
 
+// The numbered options that change how the tokenizer reads. Other numbers are
+// kept for the parsers that set them (xttkqsp answers them) and change nothing.
+namespace tokopt {
+// A quoted string followed at once by N or n ('Summary Table'n) is read as one
+// word whose text is the string's value. It is a name the user chose, so it
+// never matches a keyword. An empty string stays a string: no name is empty.
+constexpr int32_t name_literals = 3;
+// Words as written. This tokenizer always keeps a word's case and reads "." as
+// a token of its own, so dotted names are read level by level by the grammar;
+// the option is accepted and kept for the parsers that bracket names with it.
+constexpr int32_t words_as_written = 27;
+// Recording: while on, the source text of the tokens taken is recorded, from
+// the first token's start to the last one's end (blanks and comments between
+// them included). Switching it on starts a new record; switching it off keeps
+// the record until the next start. xttkrs hands the record back.
+constexpr int32_t recording = 30;
+// Identifiers: like words_as_written, accepted and kept; file specifications and
+// destination identifiers are read as names, strings or numbers already.
+constexpr int32_t identifiers = 33;
+}  // namespace tokopt
+
 // Statuses of the tokenizer services.
 namespace tokst {
 constexpr Status no_tokenizer = st::make(0x801F0001u);
@@ -97,6 +119,7 @@ constexpr Status bad_option = st::make(0x801F0002u);
 constexpr Status nothing_saved = st::make(0x801F0003u);
 constexpr Status not_a_number = st::make(0x801F0004u);
 constexpr Status not_a_string = st::make(0x801F0005u);
+constexpr Status not_a_name = st::make(0x801F0006u);
 }  // namespace tokst
 
 class Tokenizer {
@@ -139,6 +162,12 @@ class Tokenizer {
 
   Mark mark() const;
   void reset(const Mark& mark);
+  // Reads again, under the settings now in force: the tokens read ahead, and
+  // with `back` 1 the current token too (it is then no longer current).
+  Status rescan(int32_t back);
+  // The recorded source text (tokopt::recording); `drop_last` leaves out the
+  // last token taken and what stands between it and the one before.
+  std::string_view recorded(bool drop_last) const;
   // The source text from one offset to another (clipped to the text held).
   std::string_view source(size_t from, size_t to) const;
 
@@ -182,6 +211,7 @@ class Tokenizer {
   void lex_number(LexState& state, Token& token);
   void lex_word(LexState& state, Token& token);
   void lex_special(LexState& state, Token& token);
+  void record(const Token& token);
 
   std::string text_;
   std::vector<Chunk> chunks_;
@@ -190,6 +220,13 @@ class Tokenizer {
   LexState lex_;
   std::deque<std::pair<LexState, Token>> ahead_;  // peeked tokens, each with the state before it
   Token current_;
+  LexState before_current_;       // where the current token starts, for rescan(1)
+  bool have_before_ = false;
+  struct Record {
+    bool started = false;
+    size_t from = 0, to = 0;  // the source text recorded
+    size_t before_last = 0;   // where the token before the last one ends
+  } record_;
   Settings options_{};
   std::vector<Settings> saved_;
   std::string token_characters_;
@@ -233,6 +270,24 @@ int32_t xtsctle(Tokenizer* tokenizer, int32_t limit);
 Status xtokstr(Tokenizer* tokenizer, char* buffer, int32_t capacity, int32_t* length);
 // The current token's numeric value; tokst::not_a_number when it is no number.
 Status xtoknum(Tokenizer* tokenizer, double* value);
+// The current token's name text (a word, or a name literal under
+// tokopt::name_literals): copies up to capacity bytes and sets the full length.
+// `token` null means the current token of the host's current tokenizer; a parser
+// action hands its own. tokst::not_a_name for any other kind of token.
+Status xtoknam(const Token* token, char* buffer, int32_t capacity, int32_t* length);
+// As xtoknam, and answers 1 (the name still copied) when the name is not valid
+// as a fileref or library name: at most 8 characters, a letter or "_" first,
+// then letters, digits or "_".
+Status xtokvnm(const Token* token, char* buffer, int32_t capacity, int32_t* length);
+// Rescans the token stream (Tokenizer::rescan): `back` 0 reads again only the
+// tokens read ahead, 1 the current token too; any other number is refused with
+// tokst::bad_option.
+Status xttrscn(Tokenizer* tokenizer, int32_t back);
+// The text recorded under tokopt::recording (Tokenizer::recorded): copies up to
+// capacity bytes and sets the full length, so a caller whose buffer is too small
+// grows it and asks again. `how` 0 gives all of it, 1 leaves out the last token
+// taken (the one that ended the recorded construct); others answer bad_option.
+Status xttkrs(Tokenizer* tokenizer, int32_t how, char* buffer, int32_t capacity, int32_t* length);
 // Releases the tokenizer's queue: with `how` -4 the tokens read ahead are dropped
 // and read again, under the settings then in force, when next asked for. Other
 // kinds answer tokst::bad_option.

@@ -7,6 +7,7 @@
 
 #include "host/assert.h"
 #include "host/pools.h"
+#include "report/client_body_style.h"
 #include "report/client_options.h"
 #include "report/client_layout.h"
 #include "report/client_page_setup.h"
@@ -40,6 +41,7 @@ Status client_delete(Object* self, ClassRecord* context, int32_t, int32_t count,
   if (!self) return 0;
   ClientData* d = data(self, context);
   client_restore_options(d);
+  client_restore_body_styles(self, d);
   free_lines(self->pool, &d->titles);
   free_lines(self->pool, &d->footnotes);
   if (d->cells) host_delete(d->cells);

@@ -60,6 +60,9 @@ struct ClientData {
   Object* cells;            // the cell collection every layout reuses
   Object* adapters[4];      // the adapters made during a render (one object per adapter class)
   int32_t adapter_count;
+  StyleSnapshot** body_snapshots;  // "Body" elements lent the report's body style, kept as they were
+  int32_t body_count;
+  int32_t body_capacity;
   Submission* submission;   // during loadFormats
   uint8_t debug;            // "-bidebug" in the debug option
 };

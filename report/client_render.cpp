@@ -10,6 +10,7 @@
 #include "host/pools.h"
 #include "host/titles.h"
 #include "report/cell_records.h"
+#include "report/client_body_style.h"
 #include "report/client_layout.h"
 #include "report/client_options.h"
 #include "report/client_page_setup.h"
@@ -276,7 +277,10 @@ Status make_manager(Object* self, ClientData* d) {
 }
 
 void clean_up(Object* self, ClientData* d, int32_t selector, int32_t depth) {
-  if (selector == sel::render) client_restore_options(d);
+  if (selector == sel::render) {
+    client_restore_options(d);
+    client_restore_body_styles(self, d);
+  }
   restore_lines(self->pool, &d->titles, xtittst);
   restore_lines(self->pool, &d->footnotes, xtitfst);
   ggtfupd('T');
@@ -328,6 +332,7 @@ Status client_render(Object* self, ClassRecord* context, int32_t selector, int32
           t.v.ptr = const_cast<void**>(d->adapter.proxy_table);
           s = send(self, sel::load_formats, c, t);
         }
+        if (!failed(s)) client_carry_body_style(self, d, report);
       }
       if (!failed(s)) s = walk(self, d, selector, object);
     }

@@ -111,6 +111,11 @@ Status document_option(const ActionCall& c);      // kind 5, group 7
 Status selection_action(const ActionCall& c);     // kind 5, groups 8 to 11 and 13
 Status layout_action(const ActionCall& c);        // kind 5, group 16
 Status output_entry_action(const ActionCall& c);  // kind 6
+// Data-set options are read by their action, not by the grammar: a statement
+// that has already failed still reads past them, keeping nothing, so that its
+// failure is not followed by a syntax error.
+bool reads_data_set_options(const ActionRecord& r);
+Status read_data_set_options(const ActionCall& c, bool keep);
 Status template_path_action(const ActionCall& c);  // kind 18
 Status output_path_action(const ActionCall& c);    // kind 19
 Status trace_action(const ActionCall& c);          // kind 4

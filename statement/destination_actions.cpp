@@ -321,11 +321,6 @@ bool translation_table_exists(std::string_view name) {
   return true;
 }
 
-// A fileref or library name: an ordinary name of at most eight characters.
-bool valid_fileref(std::string_view name) {
-  return name.size() <= 8 && znamver(namemode::ordinary, name.data(), static_cast<int32_t>(name.size())) == 1;
-}
-
 FileArea& current_area(StatementData* d) { return d->files[area_of(d->file_code)]; }
 
 bool area_set(FileArea& a, std::string_view text) {
@@ -346,7 +341,7 @@ Status file_part(const ActionCall& c, int16_t code) {
       return block_add(d, item_text(ids.quoted, std::string_view(a.name, a.length))) ? 0 : block_full(c);
     case 101:
       area_set(a, c.text());
-      if (d->file_code != 9 && !valid_fileref(c.text())) xpmlog(kMessages, msg::bad_fileref, {ids.word, std::string(c.text())});
+      if (d->file_code != 9 && xtokvnm(c.token, nullptr, 0, nullptr) == 1) xpmlog(kMessages, msg::bad_fileref, {ids.word, std::string(c.text())});
       d->file_item = d->count;
       return block_add(d, item_text(ids.fileref, std::string_view(a.name, a.length))) ? 0 : block_full(c);
     case 102: {

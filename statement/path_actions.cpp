@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/methods.h"
+#include "hostcm/strings.h"
 #include "statement/actions.h"
 
 namespace {
@@ -21,7 +22,25 @@ constexpr int32_t read = 1;
 constexpr int32_t write = 2;
 constexpr int32_t update = 8;
 constexpr int32_t any = 547;
+constexpr int32_t none = 0;  // a word that names no access: the store is skipped
 }  // namespace store_access
+
+// The access a word names; none for any other word.
+int32_t access_of(std::string_view word) {
+  struct Word {
+    const char* long_form;
+    int32_t access;
+  };
+  static constexpr Word kWords[] = {
+      {"READ", store_access::read}, {"WRITE", store_access::write}, {"UPDATE", store_access::update}};
+  for (const Word& w : kWords) {
+    const std::string_view l(w.long_form);
+    for (std::string_view form : {l, l.substr(0, 1)})
+      if (wzsteqn(word.data(), static_cast<int32_t>(word.size()), form.data(), static_cast<int32_t>(form.size())) == 1)
+        return w.access;
+  }
+  return store_access::none;
+}
 
 char first_letter(std::string_view word) {
   return word.empty() ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
@@ -36,6 +55,7 @@ Status clear_path(const ActionCall& c) {
 Status store_end(const ActionCall& c, Object* manager) {
   StatementData* d = c.d;
   std::string library, member;
+  if (d->store.access == store_access::none) return 0;
   if (!split_store_name(d->store.name, "PATH", &library, &member)) return 0;
   if (d->replace) {
     d->replace = 0;
@@ -86,13 +106,8 @@ Status template_path_action(const ActionCall& c) {
       p.access = store_access::read;
       return 0;
     case 7: name_append(&p.name, c.text()); return 0;
-    case 8:
-      switch (first_letter(c.text())) {
-        case 'U': p.access = store_access::update; break;
-        case 'W': p.access = store_access::write; break;
-        default: p.access = store_access::read; break;
-      }
-      return 0;
+    case 8: p.access = access_of(c.text()); return 0;
+    case 11: p.access = store_access::none; return 0;
     case 9: return store_end(c, manager);
     case 3:
       if (d->path_mode == mode::remove) return 0;

@@ -44,41 +44,34 @@ std::string_view trimmed(const char* field) {
   return v;
 }
 
+// The recorded options text into the entry, in a buffer of 256 bytes that
+// grows to what was recorded.
+Status record_options(const ActionCall& c, EntryState* e) {
+  Tokenizer* t = c.descriptor->tokenizer;
+  pool_free(c.self->pool, e->options);
+  e->options = nullptr;
+  e->options_length = 0;
+  int32_t capacity = 256;
+  for (;;) {
+    char* buffer = static_cast<char*>(pool_alloc(c.self->pool, capacity));
+    if (!buffer) return st::out_of_memory;
+    int32_t length = 0;
+    xttkrs(t, 1, buffer, capacity - 1, &length);
+    if (length < capacity) {
+      buffer[length] = '\0';
+      e->options = buffer;
+      e->options_length = length;
+      return 0;
+    }
+    pool_free(c.self->pool, buffer);
+    capacity = length + 1;
+  }
+}
+
 void reset_entry(EntryState* e, Pool* pool) {
   pool_free(pool, e->options);
   std::memset(e, 0, sizeof *e);
   blank(e->library, sizeof e->library);
-}
-
-// The data-set options in "( ... )", read raw up to the ")" that closes them.
-Status capture_options(const ActionCall& c) {
-  Tokenizer* t = c.descriptor->tokenizer;
-  EntryState& e = c.d->entry;
-  const Token* first = xttknx(t, 1);
-  if (!first) return 0;
-  const size_t from = first->offset;
-  size_t to = from;
-  int32_t depth = 0;
-  for (;;) {
-    const Token* next = xttknx(t, 1);
-    if (!next || next->kind == TokenKind::end || next->ends_statement()) break;
-    if (next->is_special(")") && depth == 0) break;
-    if (next->is_special("(")) ++depth;
-    if (next->is_special(")")) --depth;
-    to = next->offset + next->length;
-    xttknx(t, 0);
-  }
-  const std::string_view text = t->source(from, to);
-  pool_free(c.self->pool, e.options);
-  e.options = static_cast<char*>(pool_alloc(c.self->pool, static_cast<int64_t>(text.size()) + 1));
-  if (!e.options) {
-    e.options_length = 0;
-    return st::out_of_memory;
-  }
-  std::memcpy(e.options, text.data(), text.size());
-  e.options[text.size()] = '\0';
-  e.options_length = static_cast<int32_t>(text.size());
-  return 0;
 }
 
 // 286: the data set of an OUTPUT entry, with the items it has.
@@ -179,6 +172,30 @@ Status output_path_action(const ActionCall& c) {
   }
 }
 
+// The data-set options in "( ... )": the tokens are taken and recorded up to
+// the ")" that closes them (or the statement's end), and that last token is
+// put back for the grammar to read. Without `keep` they are only read past.
+Status read_data_set_options(const ActionCall& c, bool keep) {
+  Tokenizer* t = c.descriptor->tokenizer;
+  xttksp(t, tokopt::recording, 1);
+  int32_t depth = 0;
+  for (;;) {
+    const Token* k = xttknx(t, 0);
+    if (!k || k->kind == TokenKind::end || k->ends_statement()) break;
+    if (k->is_special(")") && depth == 0) break;
+    if (k->is_special("(")) ++depth;
+    if (k->is_special(")")) --depth;
+  }
+  Status s = keep ? record_options(c, &c.d->entry) : 0;
+  xttksp(t, tokopt::recording, 0);
+  xttrscn(t, 1);
+  return s;
+}
+
+bool reads_data_set_options(const ActionRecord& r) {
+  return r.kind == action::output_entry && r.value(0) == 3;
+}
+
 Status output_entry_action(const ActionCall& c) {
   EntryState& e = c.d->entry;
   switch (c.value(0)) {
@@ -212,7 +229,7 @@ Status output_entry_action(const ActionCall& c) {
       }
       return 0;
     case 5: name_append(&e.name, c.text()); return 0;
-    case 3: return capture_options(c);
+    case 3: return read_data_set_options(c, true);
     case 4:
       if (e.name.length) split_data_set(e);
       return send_data_set(c);

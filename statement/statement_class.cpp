@@ -78,7 +78,9 @@ Status tokenizer_option(const ActionCall& c) {
   const int16_t v = c.value(0);
   Tokenizer* t = c.descriptor->tokenizer;
   xttksp(t, v % 100, v < 100 ? 1 : 0);
-  return xhqrel(t, -4, 0);
+  // The action sees the next token read ahead but not taken: only what is read
+  // ahead is read again.
+  return xttrscn(t, 0);
 }
 
 Status preferences(const ActionCall& c) {
@@ -142,7 +144,7 @@ Status stmt_semantics(Object* self, ClassRecord* context, int32_t selector, int3
                static_cast<const ActionRecord*>(items[2].v.ptr),
                static_cast<ParseControl*>(items[5].v.ptr)};
   if (!c.descriptor || !c.record || !c.control) return st::bad_item;
-  if (c.descriptor->status) return 0;
+  if (c.descriptor->status) return reads_data_set_options(*c.record) ? read_data_set_options(c, false) : 0;
   Status s = broadcast_pending(c);
   if (!failed(s)) s = dispatch(c);
   // A layout request with too many numbers only warns; everything else fails the statement.

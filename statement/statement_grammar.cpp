@@ -11,8 +11,8 @@
 namespace {
 constexpr std::string_view kGrammar = R"GRAMMAR(
 # The output statement, after its leading word. Action kinds: 1 refresh the
-# template path's macro variable, 2 statement complete, 4 trace, 5 request
-# items (1, group, code, detail), 6 OUTPUT entries, 7 preferences, 8-10, 12,
+# template path's macro variable, 2 statement complete, 3 tokenizer option,
+# 4 trace, 5 request items (1, group, code, detail), 6 OUTPUT entries, 7 preferences, 8-10, 12,
 # 17 session flags, 11 graphics, 13 procedure label, 14 decimals, 15 escape
 # characters, 16 monitor, 18 template path, 19 output path levels.
 # Keywords that carry a "$" in the system's list are written without it.
@@ -22,8 +22,8 @@ statement_end = ';' | %end ;
 
 body = 'TRACE' trace { trace }
      | @reset @5(1, 1, 99) '_ALL_' 'CLOSE' @send
-     | @reset destination
-     | @reset selection
+     | @reset @literals_on destination @literals_off
+     | @reset @literals_on selection @literals_off
      | ( 'PATH' | 'TMPLPATH' ) path_form
      | 'LAYOUT' ( @5(1, 16, 1) 'START' { start_option } | @5(1, 16, 2) 'END' )
      | @5(1, 16, 3) 'REGION' { region_option }
@@ -31,6 +31,11 @@ body = 'TRACE' trace { trace }
      | session_option { session_option } ;
 
 @reset = 5 (1, 0) ;
+# Name literals ('text'n) in destination and selection statements: path levels,
+# file, style and tagset names. Kind 3 switches a tokenizer option, on below
+# 100 and off above, and reads the tokens ahead again.
+@literals_on = 3 (3) ;
+@literals_off = 3 (103) ;
 @send = 5 (1, 999) ;
 
 # ---- Destinations ----
@@ -288,8 +293,10 @@ path_form = 'SHOW' @18(4)
           | 'VERIFY' @18(6)
           | @18(1) [ '(' @18(10) path_mode ')' ] path_store { path_store } @18(3) ;
 path_mode = 'APPEND' | 'A' | 'REMOVE' | 'R' | 'PREPEND' | 'P' ;
-path_store = @18(2) %name [ '.' @18(7) %name ] [ '(' @18(8) store_access ')' ] @18(9) ;
-store_access = 'READ' | 'R' | 'WRITE' | 'W' | 'UPDATE' | 'U' ;
+# The access word is READ (R), WRITE (W) or UPDATE (U); any other word, or no
+# ")" after it, skips the store.
+path_store = @18(2) %name [ '.' @18(7) %name ] [ '(' @18(8) %name access_end ] @18(9) ;
+access_end = ')' | @18(11) ;
 
 # ---- Layout ----
 start_option = 'WIDTH' '=' @5(1, 16, 21) %number [ unit ]

@@ -107,6 +107,8 @@ const YolVector zyoltbl = {
     .yoldfmt = yoldfmt,
     .yoliqnm = yoliqnm,
     .yolgtag = yolgtag,
+    .yolssnp = yolssnp,
+    .yolsrsp = yolsrsp,
 };
 
 Status zyoli() { return hiexprt(kYolVectorId, &zyoltbl, v_global_pidb_anchor); }

@@ -82,6 +82,7 @@ Status new_record(Builder& b, const NameListRecord* def, const ColumnRecord* dat
   c->format_handle = -1;
   c->width = c->decimals = c->format_width = c->format_decimals = -1;
   c->space_next = c->space_previous = -1;
+  c->width_278 = c->width_279 = c->attr_275 = -1;
   c->previous_number = expr_missing();
   if (def) {
     c->column_template = def->element;

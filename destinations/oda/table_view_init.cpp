@@ -50,6 +50,11 @@ Status fetch_column(ViewColumn* c, ColumnAttributes* a) {
       item_of(attr::label, ty::handle),            item_of(attr::style_object, ty::object),
       item_of(attr::space, ty::i32),               item_of(attr::space_previous, ty::i32),
       item_of(attr::text_align, ty::byte),         item_of(attr::vertical_justify, ty::byte),
+      item_of(attr::cell_277, ty::i32),            item_of(attr::column_width, ty::i32),
+      item_of(attr::cell_279, ty::i32),            item_of(attr::cell_2196, ty::i32),
+      item_of(attr::cell_275, ty::byte),           item_of(attr::text_2982, ty::handle),
+      item_of(attr::text_2983, ty::handle),        item_of(attr::text_2984, ty::handle),
+      item_of(attr::text_2985, ty::handle),
   };
   Status s = tv_export(c->column_template, c->scopes, c->scope_count, c->flags, items);
   if (failed(s)) return s;
@@ -70,6 +75,14 @@ Status fetch_column(ViewColumn* c, ColumnAttributes* a) {
   if (given(13)) c->space_previous = items[13].v.i32;
   if (given(14)) a->alternative = static_cast<char>(items[14].v.b);
   if (given(15)) a->vertical = items[15].v.b;
+  // Copied for the destinations' views, which give them their meaning.
+  if (given(16)) c->attr_277 = items[16].v.i32;
+  if (given(17)) c->width_278 = items[17].v.i32;
+  if (given(18)) c->width_279 = items[18].v.i32;
+  if (given(19)) c->attr_2196 = items[19].v.i32;
+  if (given(20)) c->attr_275 = items[20].v.b;
+  for (int i = 0; i < 4; ++i)
+    if (given(21 + i)) c->texts[i] = static_cast<StringHandle>(items[21 + i].v.ptr);
   return 0;
 }
 
@@ -86,9 +99,10 @@ Status init_header(Object* view, TableViewData* d, ViewColumn* c, Object* header
   StringHandle texts[3] = {};
   uint8_t flags[kFlagAreaSize] = {};
   if (header) {
-    AttributeItem items[] = {item_of(attr::text, ty::handle),  item_of(attr::text2, ty::handle),
-                             item_of(attr::text3, ty::handle), item_of(attr::style, ty::handle),
-                             item_of(attr::style_object, ty::object)};
+    AttributeItem items[] = {item_of(attr::text, ty::handle),        item_of(attr::text2, ty::handle),
+                             item_of(attr::text3, ty::handle),       item_of(attr::style, ty::handle),
+                             item_of(attr::style_object, ty::object), item_of(attr::horizontal_justify, ty::byte),
+                             item_of(attr::text_align, ty::byte)};
     Status s = tv_export(header, c->scopes, c->scope_count, flags, items);
     if (failed(s)) return s;
     const bool kept = t->raw_values || (flag_bit(c->flags, colbit::header) && flag_bit(flags, titlebit::shown));
@@ -99,6 +113,13 @@ Status init_header(Object* view, TableViewData* d, ViewColumn* c, Object* header
       c->header_style = style_element(t, strings, items[3].status == 0 ? static_cast<StringHandle>(items[3].v.ptr) : nullptr,
                                       flag_bit(flags, titlebit::fixed) ? "HeaderFixed" : "Header");
       c->header_flag = tv_style_flag(c->header_object);
+      c->header_as_is = flag_bit(flags, titlebit::fixed) ? 1 : 0;
+      if (items[5].status == 0 && items[5].v.b) {
+        c->header_justification = static_cast<char>(items[5].v.b);
+      } else if (items[6].status == 0 && items[6].v.b) {
+        c->header_justification = static_cast<char>(items[6].v.b);
+        c->header_justification_source = 1;
+      }
     }
   }
   StringHandle text = texts[0] ? texts[0] : (texts[1] ? texts[1] : texts[2]);

@@ -207,6 +207,109 @@ TEST(TokenServicesWithoutTokenizer, AnswerNothing) {
   EXPECT_EQ(xttk(nullptr), nullptr);
   EXPECT_EQ(xttkst(nullptr), follows::end_of_input);
   EXPECT_EQ(xttksvf(nullptr, 83), tokst::no_tokenizer);
+  int32_t length = 7;
+  EXPECT_EQ(xtoknam(nullptr, nullptr, 0, &length), tokst::no_tokenizer);
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(xttrscn(nullptr, 0), tokst::no_tokenizer);
+  EXPECT_EQ(xttkrs(nullptr, 0, nullptr, 0, &length), tokst::no_tokenizer);
   host_set_tokenizer(previous);
+}
+
+// Every token of a text with name literals on, as in `lexed`.
+V lexed_literals(std::string_view text) {
+  Tokenizer t(text);
+  t.set_option(tokopt::name_literals, 1);
+  V out;
+  for (const Token* k = &t.next(); k->kind != TokenKind::end; k = &t.next())
+    out.push_back(std::string(1, "ewnsx"[static_cast<int>(k->kind)]) + (k->literal ? "!" : "") + ":" + k->text);
+  return out;
+}
+
+TEST(Tokenizer, NameLiteralsAreWordsOnlyWhenAsked) {
+  struct Case {
+    const char* text;
+    V tokens;
+  } cases[] = {
+      {"'Summary Table'n.x", {"w!:Summary Table", "x:.", "w:x"}},
+      {"\"it''s\"N 'a'", {"w!:it''s", "s:a"}},  // doubled quotes of the other kind stay two
+      {"'ab'name", {"s:ab", "w:name"}},            // the N must end the token
+      {"''n", {"s:", "w:n"}},                      // no name is empty
+      {"'ab' n", {"s:ab", "w:n"}},
+      {"'open n", {"s:open n"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lexed_literals(c.text), c.tokens) << c.text;
+  EXPECT_EQ(lexed("'x'n"), (V{"s:x", "w:n"}));
+}
+
+TEST(Tokenizer, RescanReadsAgainUnderNewSettings) {
+  Tokenizer t("a 'b'n ;");
+  EXPECT_TRUE(t.next().is_word("a"));
+  EXPECT_EQ(t.peek().kind, TokenKind::string);
+  ASSERT_EQ(xttksp(&t, tokopt::name_literals, 1), 0);
+  EXPECT_EQ(t.peek().kind, TokenKind::string);  // read ahead before the change
+  ASSERT_EQ(xttrscn(&t, 0), 0);
+  EXPECT_TRUE(t.peek().literal);
+  EXPECT_TRUE(t.current().is_word("a"));
+
+  // Back one: the current token is read again and is no longer current.
+  EXPECT_TRUE(t.next().literal);
+  xttksp(&t, tokopt::name_literals, 0);
+  ASSERT_EQ(xttrscn(&t, 1), 0);
+  EXPECT_EQ(t.current().kind, TokenKind::end);
+  EXPECT_EQ(t.next().kind, TokenKind::string);  // read as the settings now say
+  EXPECT_TRUE(t.next().is_word("n"));
+  EXPECT_TRUE(t.next().ends_statement());
+  EXPECT_EQ(xttrscn(&t, 2), tokst::bad_option);
+  EXPECT_EQ(xttrscn(&t, -1), tokst::bad_option);
+}
+
+TEST(Tokenizer, RecordingKeepsTheSourceOfTheTokensTaken) {
+  Tokenizer t("(keep=a /* why */ b where=(x>1)) ;");
+  t.next();
+  char buffer[64];
+  int32_t length = -1;
+  EXPECT_EQ(xttkrs(&t, 0, buffer, sizeof buffer, &length), 0);
+  EXPECT_EQ(length, 0);  // nothing recorded yet
+  xttksp(&t, tokopt::recording, 1);
+  int32_t depth = 0;
+  for (const Token* k = &t.next(); !(k->is_special(")") && depth == 0); k = &t.next()) {
+    if (k->is_special("(")) ++depth;
+    if (k->is_special(")")) --depth;
+  }
+  xttksp(&t, tokopt::recording, 0);
+  ASSERT_EQ(xttkrs(&t, 1, buffer, sizeof buffer, &length), 0);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), "keep=a /* why */ b where=(x>1)");
+  ASSERT_EQ(xttkrs(&t, 0, buffer, 4, &length), 0);  // short buffer: full length answered
+  EXPECT_EQ(length, 31);
+  EXPECT_EQ(std::string(buffer, 4), "keep");
+  EXPECT_EQ(xttkrs(&t, 2, buffer, 4, &length), tokst::bad_option);
+  t.next();  // taken while off: not recorded
+  ASSERT_EQ(xttkrs(&t, 0, buffer, sizeof buffer, &length), 0);
+  EXPECT_EQ(length, 31);
+  xttksp(&t, tokopt::recording, 1);  // a new record
+  ASSERT_EQ(xttkrs(&t, 0, buffer, sizeof buffer, &length), 0);
+  EXPECT_EQ(length, 0);
+}
+
+TEST(Tokenizer, NamesAndFilerefNames) {
+  Tokenizer t("out _x9 longername 'a b'n 9 'q' a1234567");
+  t.set_option(tokopt::name_literals, 1);
+  struct Case {
+    Status nam, vnm;
+    const char* text;
+  } cases[] = {
+      {0, 0, "out"},      {0, 0, "_x9"},       {0, 1, "longername"},
+      {0, 1, "a b"},      {tokst::not_a_name, tokst::not_a_name, ""},
+      {tokst::not_a_name, tokst::not_a_name, ""}, {0, 0, "a1234567"},
+  };
+  for (const Case& c : cases) {
+    const Token& k = t.next();
+    char buffer[16];
+    int32_t length = -1;
+    EXPECT_EQ(xtoknam(&k, buffer, sizeof buffer, &length), c.nam) << c.text;
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(length)), c.text);
+    EXPECT_EQ(xtokvnm(&k, buffer, 2, &length), c.vnm) << c.text;
+    EXPECT_EQ(length, static_cast<int32_t>(std::string_view(c.text).size()));
+  }
 }
 }  // namespace

@@ -256,5 +256,59 @@ TEST_F(StatementTest, ANameCutAfterItsDotAtTheEndOfTheText) {
   }
 }
 
+// A fileref name that is not valid as one is reported and still sent; a
+// destination identifier is not a fileref and is never reported.
+TEST_F(StatementTest, FilerefNamesAreChecked) {
+  struct Case {
+    const char* text;
+    const char* warning;  // empty: none
+  } cases[] = {
+      {"HTML FILE=longername;", "FILEREF name longername is not valid."},
+      {"HTML FILE='two words'n;", "FILEREF name two words is not valid."},
+      {"HTML(ID=longername) STYLESHEET=_s9;", ""},
+      {"HTML FILE=a1234567;", ""},
+  };
+  for (const Case& c : cases) {
+    log_.clear();
+    ParseControl control{};
+    const std::vector<std::string> r = body(c.text, &control);
+    EXPECT_EQ(control.state, parse_state::ok) << c.text << log_;
+    ASSERT_EQ(r.size(), 1u) << c.text;
+    if (*c.warning) {
+      EXPECT_TRUE(contains(log_, c.warning)) << c.text << log_;
+    } else {
+      EXPECT_FALSE(contains(log_, "is not valid")) << c.text << log_;
+    }
+  }
+}
+
+// Data-set options longer than the first recording buffer arrive whole, and
+// the statement's unclosed options fail it with nothing sent for the entry.
+TEST_F(StatementTest, LongDataSetOptionsArriveWhole) {
+  std::string where = "where=(x in (";
+  for (int i = 0; i < 120; ++i) where += std::to_string(i) + " ";
+  where += "))";
+  ParseControl control{};
+  std::vector<std::string> r = body("OUTPUT b = lib.m (" + where + ");", &control);
+  ASSERT_EQ(r.size(), 2u) << log_;
+  EXPECT_TRUE(contains(r[1], "{105 o\"" + where + "\"}")) << r[1];
+  r = body("OUTPUT b = lib.m (keep=x;", &control);
+  EXPECT_EQ(control.state, parse_state::failed);
+  EXPECT_EQ(r.size(), 1u);  // the selection entry only
+}
+
+// A statement whose entry the server refuses fails once: its data-set
+// options are still read past, so no syntax error follows the refusal.
+TEST_F(StatementTest, ARefusedEntryIsNotFollowedByASyntaxError) {
+  Object* server = block_->server.object;
+  block_->server.object = block_->statement;  // answers no selection request
+  ParseControl control{};
+  body("OUTPUT b = lib.m (keep=x where=(y > 1)) c;", &control);
+  block_->server.object = server;
+  EXPECT_EQ(control.state, parse_state::failed);
+  EXPECT_TRUE(contains(log_, "no method for this request")) << log_;
+  EXPECT_FALSE(contains(log_, "Syntax error")) << log_;
+}
+
 }  // namespace
 }  // namespace statement_test

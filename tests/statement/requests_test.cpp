@@ -71,6 +71,14 @@ const Case kSelections[] = {
      {"545 {525 t\"DS\"} {545 i0} {326 i0} {546 i1} {138 pb}",
       "286 {305 t\"lib\"} {306 t\"mem\"} {105 o\"keep=x where=(y > 1)\"} {2701 t\"DS\"}"}},
     {"OUTPUT CLEAR;", {"545 {525 t\"DS\"} {545 i1} {547 i1}"}},
+    // Options are recorded as written, comments too; empty ones are empty.
+    {"OUTPUT b = m (keep=x /* c */ drop=y) c = n ();",
+     {"545 {525 t\"DS\"} {545 i0} {326 i0} {546 i1} {138 pb}",
+      "286 {306 t\"m\"} {105 o\"keep=x /* c */ drop=y\"} {2701 t\"DS\"}",
+      "545 {525 t\"DS\"} {545 i0} {326 i0} {546 i1} {138 pc}", "286 {306 t\"n\"} {105 o\"\"} {2701 t\"DS\"}"}},
+    // A name literal is a name, never a keyword, and may hold any character.
+    {"SELECT 'All'n.'Two words'N;", {"545 {545 i0} {326 i0} {546 i0} {138 pAll.Two words}"}},
+    {"HTML SELECT 'None'n;", {"545 {525 t\"MARKUP\"} {103 t\"HTML4\"} {2700 t\"HTML\"} {545 i0} {326 i0} {546 i0} {138 pNone}"}},
 };
 INSTANTIATE_TEST_SUITE_P(Selections, Requests, ::testing::ValuesIn(kSelections));
 
@@ -87,6 +95,9 @@ const Case kPaths[] = {
      {"548", "path 164 {516 i8} {305 t\"QUVUSER\"} {515 t\"TEMPLAT\"} {516 i1} {305 t\"QUVHELP\"} {515 t\"TMPLMST\"}"}},
     {"PATH VERIFY;", {"548", "548 {516 i1} {305 t\"QUVHELP\"} {515 t\"TMPLMST\"}"}},
     {"PATH SHOW;", {"548 {1838 f1}"}},
+    // An access word that names none, or no ")" after it, skips that store only.
+    {"PATH (APPEND) a.b(SOMETIMES) c.d(U e.f(w);",
+     {"path 164 {516 i2} {209 i943} {305 t\"e\"} {306 t\"f\"}", "path 3118 {1804 f1}"}},
     {"PATH library10.x a.b;", {"548", "path 164 {516 i1} {209 i943} {305 t\"a\"} {306 t\"b\"}", "path 3118 {1804 f1}"}},
 };
 INSTANTIATE_TEST_SUITE_P(Paths, Requests, ::testing::ValuesIn(kPaths));

@@ -47,6 +47,7 @@ struct DestinationRecord {
   int32_t kind;
   int32_t name_length;
   int32_t keep;  // item 427 when opened
+  TaskContext* context;  // the named host context new_oda made for the adapter: it ends with the adapter
 };
 
 // Kind bits of destinations, also ORed into the session option flags while a

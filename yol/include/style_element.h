@@ -156,6 +156,7 @@ struct StyleIndexNode {
 };
 
 struct StyleBlock;  // records a style allocated (and owns)
+struct StyleSnapshot;  // what an element held, kept aside (yol/styles/style_snapshot.cpp)
 
 // The instance data of a style: the template base's, then these fields.
 struct StyleData {

@@ -45,6 +45,7 @@ struct ViewTable;
 namespace colbit {
 constexpr int32_t shown = 2;            // PRINT (421)
 constexpr int32_t header = 6;           // PRINT_HEADERS (249)
+constexpr int32_t identifier = 7;       // ID (102): an identifier column
 constexpr int32_t justify = 22;         // JUSTIFY (254): justify the cell
 constexpr int32_t generic = 26;         // GENERIC (253)
 constexpr int32_t fixed = 47;           // PREFORMATTED (252): the "Fixed" style elements
@@ -201,6 +202,17 @@ struct ViewColumn {
   char* merge_buffer;   // the widened cell of the column that shows a merge
   int32_t space_next;   // 280, -1 unset
   int32_t space_previous;  // 281, -1 unset
+  // Template values the root view only copies for the destinations' views.
+  int32_t attr_277;     // 0 unset
+  int32_t width_278;    // -1 unset
+  int32_t width_279;    // -1 unset
+  int32_t attr_2196;    // 0 unset
+  int32_t attr_275;     // a byte; -1 unset
+  StringHandle texts[4];  // 2982 to 2985
+  // What the header template says of the heading cell.
+  char header_justification;           // 273, or 2343 when 273 is not given; 0 none
+  uint8_t header_justification_source;  // 1: it came from 2343
+  uint8_t header_as_is;                  // the header template is PREFORMATTED
 };
 
 struct ViewTitle {

@@ -26,13 +26,14 @@
 
 constexpr int32_t kYolVector = 320;
 constexpr int32_t kYolVectorId = 0x80140;  // vector 320 with the export flag
-constexpr int32_t kYolVectorWords = 87;
+constexpr int32_t kYolVectorWords = 89;
 constexpr int32_t kYolVectorHostWords = 3;
 
 using Unbuilt = void (*)();
 
 struct StyleAttribute;
 struct StyleName;
+struct StyleSnapshot;
 
 struct YolVector {
   void* host[kYolVectorHostWords];
@@ -124,6 +125,9 @@ struct YolVector {
   Status (*yoldfmt)(Pool*, Object*);
   StringHandle (*yoliqnm)(Object*, int32_t, int32_t, int32_t, int64_t);
   Object* (*yolgtag)(Object*, Object*, Object*, const char*, int32_t);  // slot 83
+  // Our own slots after the system's: a style element kept aside and put back.
+  Status (*yolssnp)(Object*, Pool*, StyleSnapshot**);  // slot 84
+  void (*yolsrsp)(StyleSnapshot*, int32_t);
 };
 
 // The word that holds slot n.
@@ -216,6 +220,8 @@ static_assert(offsetof(YolVector, yolrw) == yol_slot_offset(80));
 static_assert(offsetof(YolVector, yoldfmt) == yol_slot_offset(81));
 static_assert(offsetof(YolVector, yoliqnm) == yol_slot_offset(82));
 static_assert(offsetof(YolVector, yolgtag) == yol_slot_offset(83));
+static_assert(offsetof(YolVector, yolssnp) == yol_slot_offset(84));
+static_assert(offsetof(YolVector, yolsrsp) == yol_slot_offset(85));
 
 extern const YolVector zyoltbl;
 

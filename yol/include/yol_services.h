@@ -62,6 +62,13 @@ inline Object* yolgstl(Object* object, Object* string_manager, StringHandle hand
                        int32_t length) {
   return call<&YolVector::yolgstl>(static_cast<Object*>(nullptr), object, string_manager, handle, name, length);
 }
+// A style element kept aside (in the caller's pool) and put back or dropped.
+inline Status yolssnp(Object* element, Pool* pool, StyleSnapshot** snapshot) {
+  return call<&YolVector::yolssnp>(kMissing, element, pool, snapshot);
+}
+inline void yolsrsp(StyleSnapshot* snapshot, int32_t restore) {
+  if (auto f = slot(&YolVector::yolsrsp)) f(snapshot, restore);
+}
 inline Object* yolgtag(Object* server, Object* caller, Object* string_manager, const char* name, int32_t length) {
   return call<&YolVector::yolgtag>(static_cast<Object*>(nullptr), server, caller, string_manager, name, length);
 }

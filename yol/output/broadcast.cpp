@@ -12,6 +12,7 @@
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/methods.h"
+#include "host/tasks.h"
 #include "yol/output/path_matching.h"
 #include "yol/output/server_internal.h"
 #include "yol/paths/item_store_names.h"
@@ -140,10 +141,13 @@ std::vector<int64_t> ids_after(DestinationRecord* r) {
 
 // The step that sent the call learns of the failure through its condition;
 // the destination goes and the walk goes on.
-void drop(Walk& w, Object* adapter, Status s) {
+void drop(Walk& w, DestinationRecord* r, Object* adapter, Status s) {
   xprrlog(0, s);
   if (w.d->step_context) xyesxc_on(w.d->step_context, stepcond::failure);
+  TaskContext* own = r->context;  // the adapter's own, made by new_oda: it goes too
+  r->context = nullptr;
   call_fixed(adapter, adapter->cls, sel::delete_, 0, nullptr);
+  end_destination_context(w.d, own);
   w.result = 0;
 }
 
@@ -158,7 +162,7 @@ bool deliver(Walk& w, DestinationRecord*& r, SelectionList* deciding, SelectionE
       s = wobmth(adapter, nullptr, w.selector, w.count, w.items);
       w.result = s;
       if (status_is(s, st::reported)) {
-        drop(w, adapter, s);
+        drop(w, r, adapter, s);
         r = resume_after(w.d, followers);
         return r != nullptr;
       }

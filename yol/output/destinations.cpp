@@ -153,6 +153,7 @@ SERVER_METHOD(server_disconnect) {
     if (id == -1 || r->id == id) {
       obj_ref_unlink(&r->adapter);
       r->id = 0;
+      r->context = nullptr;  // its closer ends it
       remove_entries(d, &r->list, nullptr);
       r->list.first = r->list.last_matched = nullptr;
       if (destinations) {
@@ -168,6 +169,13 @@ SERVER_METHOD(server_disconnect) {
     r = next;
   }
   return 0;
+}
+
+void end_destination_context(ServerData* d, TaskContext* context) {
+  if (!context) return;
+  for (DestinationRecord* r = d->destinations; r; r = r->next)
+    if (r->context == context) return;
+  host_context_end(context);
 }
 
 SERVER_METHOD(server_new_oda) {
@@ -208,6 +216,8 @@ SERVER_METHOD(server_new_oda) {
     return st::out_of_memory;
   }
   obj_ref_link(ref, adapter);
+  for (DestinationRecord* r = d->destinations; r; r = r->next)
+    if (r->adapter.object == adapter) r->context = sub;
   if (AttributeItem* out = in.at(3)) answer_obj(*out, adapter);
   return 0;
 }

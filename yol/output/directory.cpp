@@ -8,6 +8,7 @@
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
+#include "yol/include/string_unique.h"
 #include "yol/output/broadcast.h"
 #include "yol/output/path_release.h"
 
@@ -16,7 +17,11 @@ struct DirectoryData {
   YolData base;
   Object* string_manager;
   OutputPathNode** current;  // the owner's current-level slot
+  NameNode* tags;            // the tags of the levels it added, each unique among them
 };
+
+constexpr int32_t kTagMax = 32;
+constexpr Status kBadTag = st::make(0x80122006u);
 
 DirectoryData* data(Object* self, ClassRecord* context) { return data_of<DirectoryData>(self, context); }
 
@@ -51,6 +56,30 @@ void close_below(Object* server, OutputPathNode* level) {
     yoldelp(&child, server);
     level->child = nullptr;
   }
+}
+
+// The tag of a level: its text copied into a new string of the directory's
+// string manager, made unique (at most 32 characters) within the directory's
+// tag registry, whose nodes come from the string manager and go with the
+// directory.
+Status unique_tag(DirectoryData* d, const AttributeItem* tag, StringHandle* out) {
+  *out = nullptr;
+  std::string_view text;
+  if (tag->type == ty::handle) {
+    const char* raw = nullptr;
+    int32_t length = 0;
+    if (Status s = yolgstr(d->string_manager, static_cast<StringHandle>(tag->v.ptr), &raw, &length); failed(s))
+      return s;
+    text = raw ? std::string_view(raw, static_cast<size_t>(length)) : std::string_view{};
+  } else {
+    text = tag->text_view();
+  }
+  StringHandle copy = yolstxt(d->string_manager, text.data(), static_cast<int32_t>(text.size()));
+  if (!copy) return kBadTag;
+  if (failed(yoluniq(d->string_manager, nullptr, &d->tags, &copy, kTagMax, -1, uniqueness::make_unique)) || !copy)
+    return kBadTag;
+  *out = copy;
+  return 0;
 }
 
 Status dir_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
@@ -89,7 +118,12 @@ Status dir_add(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   if (failed(result) && (!node || node == (detached ? out->v.ptr : *d->current))) return result;
   if (!detached && !(node->flags & pathflag::leaf)) *d->current = node;
   node->ordinal = static_cast<int16_t>(in.i32(attr::ordinal, 1));
-  if (AttributeItem* tag = in.find(attr::tag)) node->tag = static_cast<StringHandle>(tag->v.ptr);
+  if (AttributeItem* tag = in.find(attr::tag)) {
+    // A copy of the text, made unique among this directory's tags; a tag that
+    // cannot be had fails the add, but the level stays and is announced.
+    Status t = unique_tag(d, tag, &node->tag);
+    if (failed(t) && !failed(result)) result = t;
+  }
   if (AttributeItem* stamp = in.find(attr::stamp)) {
     node->stamp = stamp->v.d;
     node->flags |= 0x20;
@@ -123,6 +157,7 @@ Status dir_delete(Object* self, ClassRecord* context, int32_t selector, int32_t 
   }
   if (d->current && *d->current) return 0;
   trace.cancel();
+  if (d->tags) yoluniq(d->string_manager, nullptr, &d->tags, nullptr, 0, 0, 0);  // the registry's nodes go
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 

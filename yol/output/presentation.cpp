@@ -14,10 +14,12 @@
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/methods.h"
+#include "host/pools.h"
 #include "hostcm/strings.h"
 #include "hostcm/translation_tables.h"
 #include "yol/include/control_blocks.h"
 #include "yol/output/language_preferences.h"
+#include "yol/output/preferences.h"
 #include "yol/output/results_tree.h"
 #include "yol/output/server_internal.h"
 
@@ -201,11 +203,12 @@ Status read_block(Block& b, Items in) {
   return 0;
 }
 
-// Marks the session's preference entry of a destination used, so that it is
-// not applied later.
-void mark_preference_used(ServerData* d, const Block& b) {
+// The session's preference entry of a destination: first one whose tagset
+// item names the block's tagset, then one whose first item names its keyword
+// (either ignoring case). *by_tagset tells which.
+PreferenceEntry* preference_entry(ServerData* d, const Block& b, bool* by_tagset = nullptr) {
   SessionControlBlock* s = d->base.session;
-  if (!s || !s->destination_preferences.entries) return;
+  if (!s || !s->destination_preferences.entries) return nullptr;
   PreferenceList& list = s->destination_preferences;
   for (int32_t pass_no = 0; pass_no < 2; ++pass_no) {
     for (int32_t i = 0; i < list.count; ++i) {
@@ -217,11 +220,100 @@ void mark_preference_used(ServerData* d, const Block& b) {
       if (!key || want.empty()) continue;
       const std::string_view k = key->text_view();
       if (wzsteqn(k.data(), static_cast<int32_t>(k.size()), want.data(), static_cast<int32_t>(want.size())) == 1) {
-        e.items[0].id = -1;
-        return;
+        if (by_tagset) *by_tagset = pass_no == 0;
+        return &e;
       }
     }
   }
+  return nullptr;
+}
+
+// Marks the session's preference entry of a destination used, so that it is
+// not applied later.
+void mark_preference_used(ServerData* d, const Block& b) {
+  if (PreferenceEntry* e = preference_entry(d, b)) e->items[0].id = -1;
+}
+
+// The last option the registry gives this destination, when it is the
+// path default (1870); `yolpref` reads it into a list of its own.
+bool registry_path_option(ServerData* d, Block& b, AttributeItem* out) {
+  Pool* pool = wmrpc(0, 1024, 0, d->base.session ? d->base.session->context : nullptr);
+  if (!pool) return false;
+  const AttributeItem filter = item_text(0, b.tagset.empty() ? b.keyword : b.tagset);
+  PreferenceList local{};
+  int32_t inherited = 0;
+  yolpref(pool, &filter, 1, 0, 0x8, d->base.session, &local, &inherited);
+  bool found = false;
+  if (local.count > 0 && local.entries[0].count > 0) {
+    const AttributeItem& last = local.entries[0].items[local.entries[0].count - 1];
+    if (last.id == attr::path_path && last.type == ty::text) {
+      *out = item_text(attr::path_path, keep_text(b, std::string(last.text_view())));
+      found = true;
+    }
+  }
+  xmpoold(pool);
+  return found;
+}
+
+// A merged option goes through the checks a given one does, unless the block
+// gave the option itself (the given value is the one the server uses).
+bool merged_option_kept(Block& b, AttributeItem& it) {
+  const std::string_view text = it.type == ty::text ? it.text_view() : std::string_view{};
+  switch (it.id) {
+    case attr::line_end:
+      if (!b.line_end && !text.empty()) b.line_end = true;
+      return true;
+    case attr::trantab:
+      if (b.trantab || text.empty()) return true;
+      if (static_cast<int32_t>(text.size()) > kTrantabMax || !translation_table_known(text)) {
+        xpmlog(580, 682, {std::string(text)});
+        return false;
+      }
+      b.trantab = true;
+      return true;
+    case attr::encoding: {
+      if (!b.encoding.empty() || text.empty()) return true;
+      int32_t code = 0;
+      if (failed(wztxcei(text.data(), static_cast<int32_t>(text.size()), &code))) {
+        xpmlog(580, 681, {std::string(text)});
+        return false;
+      }
+      b.encoding = text;
+      return true;
+    }
+    case attr::charset:
+      if (!b.charset && (text.empty() || text == " ")) it = item_flag(attr::no_charset, 1);
+      b.charset = true;
+      return true;
+    default: return true;
+  }
+}
+
+// While the session's preferences are being applied, a destination they open
+// takes its preference entry's options near the front of the pass-on list
+// (the keyword and tagset items left out), then 3414 = 1, then the path
+// default the registry gives it.
+Status merge_preferences(ServerData* d, Block& b) {
+  bool by_tagset = false;
+  PreferenceEntry* e = preference_entry(d, b, &by_tagset);
+  if (!e) return 0;
+  std::vector<AttributeItem> merged;
+  for (int32_t i = 1; i < e->count; ++i) {
+    AttributeItem it = e->items[i];
+    if (it.id == 0 || it.id == attr::tagset || (it.id == attr::dest_name && it.text_view().empty())) continue;
+    if (merged_option_kept(b, it)) merged.push_back(it);
+  }
+  merged.push_back(item_i32(attr::merged_prefs, 1));
+  AttributeItem path{};
+  if (registry_path_option(d, b, &path)) merged.push_back(path);
+  if (b.copied + static_cast<int32_t>(merged.size()) + 1 > kPassOnMax) {
+    xebug("%s", kOverflow);
+    return st::reported;
+  }
+  b.copied += static_cast<int32_t>(merged.size());
+  const size_t at = std::min(b.pass_on.size(), by_tagset && b.pass_on.size() > 1 ? size_t{2} : size_t{1});
+  b.pass_on.insert(b.pass_on.begin() + static_cast<std::ptrdiff_t>(at), merged.begin(), merged.end());
+  return 0;
 }
 
 Status close_all(Object* self, ServerData* d) {
@@ -264,10 +356,17 @@ Status close_destination(ServerData* d, DestinationRecord* r) {
     list.v.ptr = &r->list;
     term = send(adapter, sel::term, list);
   }
+  // The adapter's `end` deletes it and answers no context of its own: the
+  // server ends the context it made for the adapter (once no destination of
+  // the same keyword lives in it), which would otherwise live on, named,
+  // until the session ends.
+  TaskContext* own = r->context;
+  r->context = nullptr;
   AttributeItem handle = item_ptr(0, nullptr);
   Status released = send(adapter, sel::release_context, handle);
   if (r->adapter.object == adapter) call_fixed(adapter, adapter->cls, sel::delete_, 0, nullptr);
-  if (handle.v.ptr) host_context_end(static_cast<TaskContext*>(handle.v.ptr));
+  if (handle.v.ptr && handle.v.ptr != own) host_context_end(static_cast<TaskContext*>(handle.v.ptr));
+  end_destination_context(d, own);
   return failed(term) && !failed(released) ? term : released;
 }
 
@@ -293,7 +392,10 @@ void ascii_table(Block& b) {
 
 Status open_new(Object* self, ServerData* d, Block& b, Object** adapter, DestinationRecord** record) {
   if (!b.internal) {
-    if (d->preference_state == -2) b.pass_on.push_back(item_i32(attr::from_prefs, 1));
+    if (d->preference_state == -2) {
+      b.pass_on.push_back(item_i32(attr::from_prefs, 1));
+      if (Status s = merge_preferences(d, b); failed(s)) return s;
+    }
     if (!b.line_end) b.pass_on.push_back(item_text(attr::line_end, "\n"));
     ascii_table(b);
     default_charset(b);

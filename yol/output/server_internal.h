@@ -63,6 +63,9 @@ bool step_end_list(ServerData* d, SelectionList* list, DestinationRecord* record
 // ---- Records (destinations.cpp) ----
 std::string display_name(std::string_view name);
 DestinationRecord* find_destination(ServerData* d, int64_t id, std::string_view name);
+// Ends the host context new_oda made for an adapter that has gone, unless an
+// open destination still lives in it (destinations of one keyword share it).
+void end_destination_context(ServerData* d, TaskContext* context);
 std::string_view record_name(const DestinationRecord* r);
 // The kind bit of a class whose package begins with the given letters.
 int32_t kind_from_package(std::string_view package);

@@ -65,7 +65,10 @@ StyleData* style_data(Object* object) {
   if (!object || !object->cls) return nullptr;
   for (const ClassRecord* c = object->cls; c; c = c->parent) {
     const ClassLayout* l = c->layout;
-    if (l && l->package == "TEMPLATE" && l->class_name == "STYLE") return static_cast<StyleData*>(obj_data(object, c));
+    if (!l || l->package != "TEMPLATE" || l->class_name != "STYLE") continue;
+    // A class of that name that is not ours (a test double) holds no style data.
+    if (l->instance_size < static_cast<int32_t>(sizeof(StyleData))) return nullptr;
+    return static_cast<StyleData*>(obj_data(object, c));
   }
   return nullptr;
 }

@@ -52,6 +52,10 @@ Status style_own_indexes(Object* style);
 Status style_store(Object* style, const StyleAttribute* record);
 // Copies a record's value (type, local byte and value) over another's.
 void style_copy_value(Object* style, StyleAttribute* into, const StyleAttribute* from);
+// True when the record's value holds a compiled tree of its own.
+bool style_owns_tree(const StyleAttribute* record);
+// Frees the record's own compiled tree, if any, and forgets it.
+void style_release_tree(StyleAttribute* record);
 // Calls visit for every node of an index, left subtree, right subtree, node;
 // stops at and answers the first failure.
 template <class Visit>

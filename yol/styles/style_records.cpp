@@ -134,6 +134,10 @@ StyleAttribute* style_new_records(Object* style, int32_t count) {
   return b->records();
 }
 
+bool style_owns_tree(const StyleAttribute* record) { return has_tree(record); }
+
+void style_release_tree(StyleAttribute* record) { free_tree(record); }
+
 void style_copy_value(Object* style, StyleAttribute* into, const StyleAttribute* from) {
   if (into == from) return;
   free_tree(into);

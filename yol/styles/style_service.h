@@ -18,3 +18,11 @@ int32_t yolpart(Object* manager, StyleAttribute* attribute, char* text, int32_t 
 
 // The attribute id a style stores for an alias id (671 and 672), else the id.
 int32_t styalias(int32_t id);
+
+// Keeps aside what a style element holds, in the caller's pool, so that
+// attributes set on it afterwards can be taken back (yolsrsp). bad_item for an
+// object that is no style element; out_of_memory leaves nothing kept.
+Status yolssnp(Object* element, Pool* pool, StyleSnapshot** snapshot);
+// Puts the element back as the snapshot found it when `restore` is non-zero
+// (nothing when the element has gone since), then frees the snapshot.
+void yolsrsp(StyleSnapshot* snapshot, int32_t restore);

@@ -139,26 +139,75 @@ std::string shown_part(std::string_view text, bool date, bool time) {
   return out;
 }
 
-// The clock's date, time or both, through the host format of that name, when
-// a date run brings no value of its own: DATE takes whole days, TIME the
-// seconds since midnight, DATETIME the seconds. Empty when the format fails.
-std::string clock_text(bool date, bool time) {
-  const double now = itemstore_now();
-  const double days = std::floor(now / 86400.0);
-  const char* name = date && time ? "DATETIME" : date ? "DATE" : "TIME";
-  const double value = date && time ? now : date ? days : now - days * 86400.0;
+// The host format a clock text goes through: its handle, width and decimals
+// (0 and -1: the format's own).
+struct ClockFormat {
   int64_t handle = -1;
-  if (failed(xfrname(nullptr, name, static_cast<int32_t>(std::strlen(name)), kFormatLookup, nullptr, &handle)))
-    return {};
+  int32_t width = 0;
+  int32_t decimals = -1;
+};
+
+bool format_named(std::string_view name, ClockFormat* f) {
+  return !failed(xfrname(nullptr, name.data(), static_cast<int32_t>(name.size()), kFormatLookup, nullptr, &f->handle));
+}
+
+// A run's own pattern names its format: a bare name ("DATE") or a name with
+// its width and decimals ("DATE9.", "TIME5."), in either case. False when it
+// names no host format.
+bool pattern_format(std::string_view pattern, ClockFormat* f) {
+  const size_t first = pattern.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  pattern = pattern.substr(first, pattern.find_last_not_of(' ') + 1 - first);
+  char name[32];
+  int32_t width = -1, decimals = -1;
+  if (pattern.find('.') == std::string_view::npos) return format_named(pattern, f);
+  if (failed(zspltfm(pattern.data(), static_cast<int32_t>(pattern.size()), name, &width, &decimals))) return false;
+  if (!format_named(std::string_view(name, sizeof name), f)) return false;
+  f->width = width > 0 ? width : 0;
+  f->decimals = decimals;
+  return true;
+}
+
+// The clock as the format's kind takes it: whole days for a date format, the
+// seconds since midnight for a time format, the seconds otherwise.
+double clock_value(const ClockFormat& f, double now) {
+  const double days = std::floor(now / 86400.0);
+  const HostFormat* h = host_format(f.handle);
+  if (h && h->style == FormatStyle::date) return days;
+  if (h && h->style == FormatStyle::time) return now - days * 86400.0;
+  return now;
+}
+
+std::string clock_through(const ClockFormat& f, double now) {
+  const double value = clock_value(f, now);
   char out[64];
   FormatRequest request;
   request.value = &value;
+  request.width = f.width;
+  request.decimals = f.decimals;
   request.out = out;
   request.out_length = static_cast<int32_t>(sizeof out);
-  if (failed(xffmt(handle, &request))) return {};
+  if (failed(xffmt(f.handle, &request))) return {};
   std::string_view text(out, static_cast<size_t>(request.written));
   const size_t first = text.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+  return first == std::string_view::npos ? std::string() : std::string(text.substr(first, text.find_last_not_of(' ') + 1 - first));
+}
+
+// The clock's date, time or both, when a date run brings no value of its own:
+// through the host format the run's pattern names, else through DATETIME
+// (the seconds), DATE (whole days) or TIME (the seconds since midnight). A
+// pattern that names no format, or whose width the format refuses, leaves the
+// choice to the run's flags. Empty when the format fails.
+std::string clock_text(bool date, bool time, std::string_view pattern) {
+  const double now = itemstore_now();
+  ClockFormat f;
+  if (pattern_format(pattern, &f)) {
+    std::string text = clock_through(f, now);
+    if (!text.empty()) return text;
+  }
+  f = ClockFormat{};
+  if (!format_named(date && time ? "DATETIME" : date ? "DATE" : "TIME", &f)) return {};
+  return clock_through(f, now);
 }
 
 class RunWriter {
@@ -229,7 +278,7 @@ class RunWriter {
     bool present = false;
     const std::string value = m.value_text(m.ref(ea::kDateRun, ea::kDateValue, run), &present);
     if (!present || value.empty()) {
-      const std::string now = clock_text(date, time);
+      const std::string now = clock_text(date, time, m.text(ea::kDateRun, ea::kDatePattern, run));
       return now.empty() ? 0 : text_out(now, style, nullptr);
     }
     return text_out(shown_part(value, date, time), style, nullptr);

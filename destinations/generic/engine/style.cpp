@@ -1,6 +1,7 @@
 // The font, colour and justification of an environment record while a line is
 // measured or drawn, the device colour, single-character metrics and the
 // derived variants of a font.
+#include <cstddef>
 #include <cstring>
 
 #include "destinations/generic/engine/line_engine.h"
@@ -9,6 +10,7 @@
 #include "host/ids.h"
 #include "host/methods.h"
 #include "host/printer_device.h"
+#include "yol/include/style_element.h"
 
 namespace {
 PrinterDevice* measuring(PageGlobals* g) { return static_cast<PrinterDevice*>(g->measuring_device); }
@@ -25,6 +27,11 @@ FontData* record_font(AttributeItem* record) {
   return static_cast<FontData*>(font.v.ptr);
 }
 
+// Where a colour record keeps its bytes.
+constexpr size_t kColourRedByte = offsetof(StyleColour, red);
+constexpr size_t kColourMarkerByte = offsetof(StyleColour, kind);
+static_assert(kColourRedByte == 8 && offsetof(StyleColour, blue) == 10 && kColourMarkerByte == 11);
+
 int32_t record_colour(AttributeItem* record) {
   if (!record) return -1;
   const AttributeItem& slot = record[envslot::color];
@@ -33,9 +40,12 @@ int32_t record_colour(AttributeItem* record) {
     if (failed(send(slot.v.obj, sel::get_attrs, colour))) return -1;
     return item_int(colour);
   }
-  if (slot.type == ty::pointer && slot.v.ptr) {  // a colour record: RGB in bytes 8 to 10
+  if ((slot.type == ty::pointer || slot.type == ty::v64) && slot.v.ptr) {
+    // A colour record: RGB in bytes 8 to 10, the marker in byte 11 (read as
+    // bytes: page globals keep their records in plain byte arrays).
     const auto* spec = static_cast<const unsigned char*>(slot.v.ptr);
-    return (spec[8] << 16) | (spec[9] << 8) | spec[10];
+    if (spec[kColourMarkerByte] == kColourUnknown) return -1;  // a name no device draws: the colour stays
+    return (spec[kColourRedByte] << 16) | (spec[kColourRedByte + 1] << 8) | spec[kColourRedByte + 2];
   }
   if (slot.type == ty::i32) return slot.v.i32;
   return -1;

@@ -113,6 +113,10 @@ Status doc_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     host_delete(d->override_environment);
     d->override_environment = nullptr;
     d->override_record = nullptr;
+    // After every environment that may point into them.
+    delete_values(d->override_styles);
+    host_delete(d->override_styles);
+    d->override_styles = nullptr;
     if (PageGlobals* g = d->globals) {
       xytnr(g->context, "PSO_GLOBAL", 10);
       d->globals = nullptr;

@@ -50,6 +50,7 @@ struct DocumentData : YolData {
   int32_t failed;                  // 2648: set when an event failed
   Object* override_environment;    // 2694: made by the style-override escape
   AttributeItem* override_record;  // 2695
+  Object* override_styles;         // the styles override texts parsed into, by their text
   void* kept_773;                  // kept for destinations
   Object* graph;                   // the current graph
   InlineText<64> package;          // 2760: package of the document's own class

@@ -78,6 +78,14 @@ struct SizeRecord {
 };
 static_assert(sizeof(SizeRecord) == 24);
 
+// Colour slots (53 to 61, 66 to 68, 72 to 75) hold a colour object, the
+// address of a colour record (a StyleColour: name handle, red, green, blue,
+// marker byte) or a packed RGB number, never a size record. The marker byte
+// kColourUnknown ('c') says the colour is held as its name.
+inline bool gen_colour_slot(int32_t slot) {
+  return (slot >= 53 && slot <= 61) || (slot >= 66 && slot <= 68) || (slot >= 72 && slot <= 75);
+}
+
 // The 3,579-byte slot table: the byte at id - 104 is the id's slot, 0 for none.
 const uint8_t* gen_slot_table();
 // The slot of an attribute id, 0 when it has none.

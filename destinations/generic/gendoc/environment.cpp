@@ -72,7 +72,11 @@ int32_t slot_for(int16_t id) {
   return gen_fast_path(id);
 }
 
-bool stored_as_size(int32_t slot) { return slot < 90 || slot > 106 || slot == 104 || slot == 105; }
+// A number given to a colour slot stays a packed colour: a size record there
+// could not be told from a colour record.
+bool stored_as_size(int32_t slot) {
+  return !gen_colour_slot(slot) && (slot < 90 || slot > 106 || slot == 104 || slot == 105);
+}
 
 void store_size(Overlay& o, AttributeItem& slot, int32_t value) {
   auto* size = static_cast<SizeRecord*>(take(o.e, sizeof(SizeRecord)));

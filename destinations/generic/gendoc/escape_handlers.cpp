@@ -124,6 +124,31 @@ Object* override_result(Object* document, Object* current, Object* overrider, Ob
 }
 }  // namespace
 
+// The style an override text parses into, kept by the document under its text
+// until the document goes: environments made from it keep the addresses of its
+// values (colours, lengths, fonts), so it must outlive them; an override written
+// again reuses it. Null when the text does not parse.
+Object* override_style(const char* text, int32_t length, Object* document, Object* string_manager) {
+  DocumentData* d = gendoc_data(document);
+  if (length <= 0 || !d) return nullptr;
+  if (!d->override_styles) {
+    const AttributeItem placement = item_ptr(attr::pool, document->pool);
+    if (failed(host_new_inst("collection", "associativearray", &d->override_styles, &placement))) return nullptr;
+  }
+  const std::string_view key(text, static_cast<size_t>(length));
+  AttributeItem found[2] = {item_text(0, key), item_obj_out(0)};
+  if (!failed(send(d->override_styles, sel::get, found)) && found[1].type == ty::object && found[1].v.obj)
+    return found[1].v.obj;
+  Object* style = parse_style(text, length, document, string_manager);
+  if (!style) return nullptr;
+  AttributeItem keep[2] = {item_text(0, key), item_obj(0, style)};
+  if (failed(send(d->override_styles, sel::add, keep))) {
+    host_delete(style);  // not kept: the override goes without it
+    return nullptr;
+  }
+  return style;
+}
+
 int32_t get_style(const char* p, int32_t remaining, GenString* out, Object* document, Object* string_manager,
                   Pool* pool, PageGlobals* globals, int32_t new_environment) {
   if (remaining < 4 || p[1] != esc::environment || p[2] != '=') return 0;
@@ -153,11 +178,9 @@ int32_t get_style(const char* p, int32_t remaining, GenString* out, Object* docu
   }
   Object* overrider = override_environment(document, current, manager, string_manager);
   if (!overrider) return 0;
-  Object* style = parse_style(p + open + 1, length, document, string_manager);
+  Object* style = override_style(p + open + 1, length, document, string_manager);
   send(overrider, sel::set_style, item_obj(0, style));
   Object* made = override_result(document, current, overrider, manager, string_manager, globals, new_environment);
-  // The new environment keeps what the style gave it; the style itself goes.
-  if (style) host_delete(style);
   if (!made) return 0;
   record_of(made, true)[7] = item_of(0, 0);
   if (!write_reference(pool, out, record_of(made, true))) {

@@ -9,6 +9,7 @@
 #include "destinations/generic/gendoc/gen_string.h"
 #include "destinations/generic/gendoc/gen_walk.h"
 #include "destinations/generic/gendoc/page_globals.h"
+#include "host/anchor.h"
 #include "host/ids.h"
 #include "host/messages.h"
 #include "host/methods.h"
@@ -72,6 +73,20 @@ struct Translation {
   std::string w;
   GenString work{};
   size_t last_split_break = std::string::npos;
+  bool multi_byte = false;  // the session's encoding record is in multi-byte mode
+
+  // The bytes of the character that begins at i: in a multi-byte session a
+  // lead byte and the continuation bytes after it (at most four in all), so
+  // that a split character, a blank or an introducer is recognised only where
+  // a character begins; one byte otherwise.
+  int32_t character_at(int32_t i) const {
+    if (!multi_byte) return 1;
+    const auto lead = static_cast<unsigned char>(t[i]);
+    const int32_t want = lead >= 0xF0 && lead <= 0xF7 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    int32_t k = 1;
+    while (k < want && i + k < n && (static_cast<unsigned char>(t[i + k]) & 0xC0) == 0x80) ++k;
+    return k;
+  }
 
   // The length of the introducer at i (1, or 7 for "(*ESC*)"), 0 for none.
   int32_t introducer_at(int32_t i) const {
@@ -153,6 +168,11 @@ struct Translation {
   void run(int32_t from) {
     for (int32_t i = from; i < n;) {
       const char c = t[i];
+      if (const int32_t width = character_at(i); width > 1) {
+        w.append(t + i, static_cast<size_t>(width));
+        i += width;
+        continue;
+      }
       if (split >= 0 && static_cast<unsigned char>(c) == split) {
         if (!w.empty()) {
           last_split_break = w.size();
@@ -196,7 +216,8 @@ struct Translation {
     int64_t need = n - from;
     for (int32_t i = from; i < n; ++i) {
       const char c = t[i];
-      if (split >= 0 && static_cast<unsigned char>(c) == split) ++need;
+      if (const int32_t width = character_at(i); width > 1) i += width - 1;
+      else if (split >= 0 && static_cast<unsigned char>(c) == split) ++need;
       else if (protect && c == ' ') ++need;
       else if (i < n - 1 && introducer_at(i)) {
         const int32_t length = introducer_at(i);
@@ -262,6 +283,8 @@ Status append_gen_string(PageGlobals* g, Pool* pool, GenString* s, const char* t
   if ((flags & genflag::verbatim) || !g) return place(g, pool, s, disarm(text, length), 0, flags);
 
   Translation tr{g, pool, flags, settings_of(g), text, length};
+  const EncodingRecord* encoding = host_anchor()->encoding;
+  tr.multi_byte = encoding && (encoding->mode & 0xFF) != 0;
   int32_t from = 0;
   tr.split = resolve_split(text, length, split, &from);
   const bool split_present =

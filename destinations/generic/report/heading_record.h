@@ -17,6 +17,10 @@ constexpr uint8_t blank_label = 0x01;
 constexpr uint8_t spanning = 0x02;   // a spanning row made by the row layout pass
 }  // namespace heading_flag
 
+// The level index of a filler that the row layout pass adds after a spanning
+// row's label: its text is one blank.
+constexpr int16_t kRowFillerLevel = 32767;
+
 struct HeadingRecord {
   uint32_t kind;                 // heading_kind
   int32_t depth_span;            // levels beyond its own it covers across the dimension
@@ -34,3 +38,9 @@ struct HeadingRecord {
 };
 static_assert(sizeof(HeadingRecord) == 64);
 static_assert(offsetof(HeadingRecord, label) == 40 && offsetof(HeadingRecord, placeholder) == 48);
+
+// A class variable's label that has levels below it (a row filler is not one).
+inline bool heading_is_class_label(const HeadingRecord& r) {
+  return r.kind == heading_kind::label && r.term && r.term->type == term_type::class_variable && r.level_index != 0 &&
+         r.level_index != kRowFillerLevel;
+}

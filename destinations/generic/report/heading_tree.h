@@ -17,6 +17,8 @@ struct HeadingUpdate {
   std::span<const HeadingRecord> entries;  // of the cell, as report_heading_entries made them
   HeadingEntries counts;
   Pool* pool;                     // the page pool: new records and nodes
+  bool keep_blank_labels = false; // row headings: blank labels keep a column
+  Object* room = nullptr;         // asked to make_room once when a record cannot be had
 };
 
 // Walks the children from the crossing's node matching the entries in order
@@ -25,7 +27,10 @@ struct HeadingUpdate {
 // so levels stay in ascending order. When every entry matched nothing
 // changes; otherwise each matched node gains 1 in breadth and the unmatched
 // entries, with the fillers that keep every column heading the same depth,
-// hang as a chain below the last matched node, each with breadth 1.
+// hang as a chain below the last matched node, each with breadth 1. Where
+// the entries take fewer levels than the crossing, their depth spans
+// (heading_spans.h) say where the fillers go. A new column heading whose
+// style merges from a heading is registered on the nearest heading above it.
 // `added` (may be null) receives the number of new nodes.
 Status report_heading_update(const HeadingUpdate& update, int32_t* added);
 

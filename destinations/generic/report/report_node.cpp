@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "destinations/generic/report/report_view_internal.h"
 #include "host/collection_tree.h"
 #include "host/methods.h"
 #include "host/pools.h"
@@ -48,10 +49,15 @@ Status node_update(Object* self, ClassRecord* context, int32_t, int32_t count, A
   Items in(count, items);
   const AttributeItem* nested = in.find(attr::reader_items);
   if (!nested || nested->type != ty::list || nested->v.counted.len < 3 || !nested->p.items) return st::bad_item;
+  // A writer without a style record gives an empty name.
+  static const StyleRecord kNone{};
   const auto* writer = static_cast<const StyleRecord*>(nested->p.items[2].v.ptr);
-  if (!writer) return st::bad_item;
+  if (!writer) writer = &kNone;
   const StyleRecord* own = d->record->style;
+  Object* view = nested->p.items[0].type == ty::object ? nested->p.items[0].v.obj : nullptr;
   auto* fresh = static_cast<StyleRecord*>(pool_alloc(self->pool, sizeof(StyleRecord)));
+  if (!fresh && view && !failed(send(view, sel::make_room)))
+    fresh = static_cast<StyleRecord*>(pool_alloc(self->pool, sizeof(StyleRecord)));
   if (!fresh) return st::out_of_memory;
   *fresh = *writer;
   fresh->flags = static_cast<uint8_t>((own ? own->flags : 0) & ~style_flag::from_heading);
@@ -59,15 +65,18 @@ Status node_update(Object* self, ClassRecord* context, int32_t, int32_t count, A
   Object* mine = nullptr;
   Object* theirs = nullptr;
   AttributeItem placement = item_ptr(attr::pool, self->pool);
-  if (own && own->style) {
+  // A duplicate goes on the view's list, which deletes it when the page ends.
+  auto duplicate = [&](Object* style, Object** copy) -> Status {
     AttributeItem out = item_obj_out(attr::positional);
-    if (Status s = send(own->style, sel::duplicate, out, placement); failed(s)) return s;
-    mine = out.v.obj;
+    if (Status s = send(style, sel::duplicate, out, placement); failed(s)) return s;
+    *copy = out.v.obj;
+    return view && *copy ? report_keep_duplicate(view, *copy) : 0;
+  };
+  if (own && own->style) {
+    if (Status s = duplicate(own->style, &mine); failed(s)) return s;
   }
   if (writer->style) {
-    AttributeItem out = item_obj_out(attr::positional);
-    if (Status s = send(writer->style, sel::duplicate, out, placement); failed(s)) return s;
-    theirs = out.v.obj;
+    if (Status s = duplicate(writer->style, &theirs); failed(s)) return s;
   }
   if (mine && theirs) {
     if (Status s = send(mine, sel::merge, item_i32(attr::flags, 1), item_obj(attr::positional, theirs)); failed(s))

@@ -14,6 +14,10 @@
 #include "destinations/generic/report/heading_record.h"
 #include "host/classes.h"
 
+// The aspect (126) under which a heading registers on the heading whose
+// writing updates its style, and under which the writer tells it.
+constexpr int32_t kHeadingAspect = 100;
+
 Status mrkrptn(ClassRequest* request);  // GENDOC.REPORT_NODE
 
 // The node's record (null for a node without one, or no node).

@@ -9,6 +9,8 @@
 #include "destinations/generic/report/heading_entries.h"
 #include "destinations/generic/report/heading_tree.h"
 #include "destinations/generic/report/report_node.h"
+#include "destinations/generic/report/row_heading_pass.h"
+#include "host/object_services.h"
 #include "destinations/generic/report/report_view_internal.h"
 #include "host/collection_tree.h"
 #include "host/methods.h"
@@ -63,6 +65,18 @@ int32_t most_terms(const CrossingList& list) {
   return most;
 }
 
+// A paged table's pages go into a folder of the adapter's contents, when it
+// keeps one (an adapter that does not know the attribute keeps none).
+Status open_contents_level(ReportViewData* d) {
+  AttributeItem contents = item_obj_out(attr::contents_flag);
+  if (!d->cell.adapter || failed(send(d->cell.adapter, sel::get_attrs, contents)) || contents.type != ty::object ||
+      !contents.v.obj)
+    return 0;
+  Status s = send(contents.v.obj, sel::list_start, item_text(attr::style, "ContentFolder"));
+  if (!failed(s)) d->contents = contents.v.obj;
+  return s;
+}
+
 Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                   Callable*) {
   TraceGuard trace(self, context, selector);
@@ -86,17 +100,21 @@ Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
     if ((s = build_tree(self, c.rows, c.options.row_level_flags, &d->row_root, d->row_nodes, &d->row_records))) return s;
   }
   if ((s = dimension_levels(*d, c.columns, HeadingDirection::column, &d->column_heading_rows))) return s;
-  return build_tree(self, c.columns, c.options.column_level_flags, &d->column_root, d->column_nodes,
-                    &d->column_records);
+  if ((s = build_tree(self, c.columns, c.options.column_level_flags, &d->column_root, d->column_nodes,
+                      &d->column_records)))
+    return s;
+  return c.has_page ? open_contents_level(d) : 0;
 }
 
-Status update_tree(ReportViewData* d, const Crossing& crossing, Object* node, HeadingDirection direction,
+Status update_tree(Object* self, ReportViewData* d, const Crossing& crossing, Object* node, HeadingDirection direction,
                    int32_t index, const int64_t* levels) {
   HeadingEntries counts;
   std::span<HeadingRecord> scratch(d->scratch, static_cast<size_t>(d->scratch_count));
   std::span<const int64_t> numbers(levels, levels ? static_cast<size_t>(d->cell.level_count) : 0u);
   if (Status s = report_heading_entries(crossing, direction, index, numbers, label_fn(*d), scratch, &counts)) return s;
-  return report_heading_update({node, &crossing, direction, scratch, counts, d->cell.page_pool}, nullptr);
+  return report_heading_update(
+      {node, &crossing, direction, scratch, counts, d->cell.page_pool, d->cell.options.keep_blank_labels != 0, self},
+      nullptr);
 }
 
 Status process_level(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -112,10 +130,10 @@ Status process_level(Object* self, ClassRecord* context, int32_t selector, int32
   const int32_t column = index % c.columns.count, row = index / c.columns.count;
   const auto* levels = static_cast<const int64_t*>(in[1].v.ptr);
   if (c.has_row) {
-    if (Status s = update_tree(d, *c.rows.crossings[row], d->row_nodes[row], HeadingDirection::row, row, levels))
+    if (Status s = update_tree(self, d, *c.rows.crossings[row], d->row_nodes[row], HeadingDirection::row, row, levels))
       return s;
   }
-  return update_tree(d, *c.columns.crossings[column], d->column_nodes[column], HeadingDirection::column, -1, levels);
+  return update_tree(self, d, *c.columns.crossings[column], d->column_nodes[column], HeadingDirection::column, -1, levels);
 }
 
 // Empties a tree down to the per-crossing nodes.
@@ -123,6 +141,46 @@ void empty_tree(Object* root) {
   if (!root) return;
   for (Object* crossing = tree_data(root)->first_child; crossing; crossing = tree_data(crossing)->next)
     while (Object* child = tree_data(crossing)->first_child) host_delete(child);
+}
+
+// The per-row and per-column heading arrays a page needs: only when a cell
+// takes its style from a row or a column heading.
+Status page_arrays(Object* self, ClassRecord* context, ReportViewData* d) {
+  const ReportCellViewState& c = d->cell;
+  d->row_headings = nullptr;
+  d->column_headings = nullptr;
+  d->current_row = nullptr;
+  bool rows = false, columns = false;
+  for (int32_t i = 0; i < c.cell_count; ++i) {
+    if (!(c.cells[i].style.flags & style_flag::from_heading)) continue;
+    rows |= c.cells[i].style_source == style_source::row_heading;
+    columns |= c.cells[i].style_source == style_source::column_heading;
+  }
+  auto take = [&](int32_t n, size_t size) -> void* {
+    const int64_t bytes = int64_t{std::max(n, 1)} * static_cast<int64_t>(size);
+    void* block = pool_alloc(c.page_pool, bytes);
+    if (!block && !failed(send(self, sel::make_room))) block = pool_alloc(c.page_pool, bytes);
+    if (block) std::memset(block, 0, static_cast<size_t>(bytes));
+    return block;
+  };
+  if (rows && c.has_row && !(d->row_headings = static_cast<Object**>(take(c.data_rows, sizeof(Object*))))) {
+    xobmksb(context, sel::output_page);
+    return kPageArrayMemory;
+  }
+  if (columns && !(d->column_headings = static_cast<const HeadingRecord**>(take(c.data_columns, sizeof(HeadingRecord*))))) {
+    xobmksb(context, sel::output_page);
+    return kPageArrayMemory;
+  }
+  return 0;
+}
+
+Status row_pass(Object* self, ReportViewData* d) {
+  if (!d->row_root) return 0;
+  const ReportCellViewState& c = d->cell;
+  std::span<Object*> per_row;
+  if (d->row_headings) per_row = {d->row_headings, static_cast<size_t>(c.data_rows)};
+  return report_row_heading_pass(
+      {d->row_root, &c.rows, c.options.row_layout, c.level_count, c.styles.row_header, c.page_pool, per_row, self});
 }
 
 Status output_page(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
@@ -137,7 +195,10 @@ Status output_page(Object* self, ClassRecord* context, int32_t selector, int32_t
         s = send(d->cell.adapter, sel::new_page, item_i32(attr::page_begin, 1));
       if (failed(s)) return s;
     }
-    if ((s = report_out_page(self, d))) return s;
+    if ((s = page_arrays(self, context, d)) || (s = row_pass(self, d))) return s;
+    s = report_out_page(self, d);
+    report_drop_duplicates(d, self->pool);
+    if (s) return s;
     d->first_page = 0;
   }
   empty_tree(d->row_root);
@@ -216,9 +277,7 @@ Status format_cell(Object* self, ClassRecord* context, int32_t selector, int32_t
   items[count - 1] = item_obj(attr::override_no_cache, style ? style->style : nullptr);
   Status s = send(d->cell.document, sel::format_cell, std::span<AttributeItem>(items + 1, static_cast<size_t>(count - 1)));
   if (failed(s) || !node) return s;
-  AttributeItem nested[] = {item_obj(attr::positional, self), item_obj(attr::positional, nullptr),
-                            item_ptr(attr::positional, const_cast<StyleRecord*>(style))};
-  return send(node, sel::deleting, item_i32(attr::aspect, 100), item_list(attr::reader_items, nested, 3));
+  return report_notify_registered(self, node, style);
 }
 
 // Items: a one-byte position, the text, the style record, attributes, a spare.
@@ -245,6 +304,38 @@ Status format_data_row(Object* self, ClassRecord* context, int32_t selector, int
 Status format_row_dim(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   TraceGuard trace(self, context, selector);
   return report_row_dim(self, data(self, context));
+}
+
+// Items: 0 a row heading node; an optional 2392 receives whether a cell was written.
+Status format_row_header(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*) {
+  TraceGuard trace(self, context, selector);
+  Items in(count, items);
+  if (in.empty() || in[0].type != ty::object || !in[0].v.obj) return st::bad_item;
+  bool wrote = false;
+  Status s = report_row_header(self, data(self, context), in[0].v.obj, &wrote);
+  if (AttributeItem* flag = in.find(attr::header_written)) answer_i32(*flag, wrote ? 1 : 0);
+  return s;
+}
+
+// Items: 0 a heading node of a class level; optional 2660 receives the raw
+// level value and 577 its formatted text.
+Status output_class_level(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*) {
+  TraceGuard trace(self, context, selector);
+  ReportViewData* d = data(self, context);
+  Items in(count, items);
+  const HeadingRecord* r = in.empty() || in[0].type != ty::object ? nullptr : report_node_record(in[0].v.obj);
+  if (!r || r->kind != heading_kind::class_level) return st::bad_item;
+  if (r->level_index < 1 || r->level_index > d->cell.level_count) return report_out_of_range("a level's index");
+  // The stand-in tabulation knows a level by its formatted text only: that is its raw value too.
+  const std::string_view text = report_level_text(*d, *r);
+  if (AttributeItem* raw = in.find(attr::raw_level_value)) {
+    if (Status s = report_answer_text(d, *raw, text)) return s;
+  }
+  if (Status s = report_format_val(*d, r->style, item_text(attr::positional, text)); failed(s)) return s;
+  if (AttributeItem* formatted = in.find(attr::text)) return report_answer_text(d, *formatted, text);
+  return 0;
 }
 
 // Items: 0 receives the page heading, 1 the first term's style; a third
@@ -278,6 +369,7 @@ Status format_data_value(Object* self, ClassRecord* context, int32_t selector, i
   const auto* cell = static_cast<const CrossingCell*>(in[1].v.ptr);
   const ReportCellViewState& c = d->cell;
   if (cell < c.cells || cell >= c.cells + c.cell_count) return report_out_of_range("a data value's cell");
+  if (Status s = report_format_val(*d, static_cast<const StyleRecord*>(in[2].v.ptr), in[0]); failed(s)) return s;
   std::string text;
   Status s = report_value_text(host_current_context(), in[0].v.d, *cell,
                                report_missing_text(c.options.missing_text ? c.options.missing_text : ""), &text);
@@ -288,6 +380,13 @@ Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
                    Callable*) {
   if (!self) return 0;
   ReportViewData* d = data(self, context);
+  // The contents level closes even when what follows fails, and the first failure is answered.
+  Status closed = d->contents ? send(d->contents, sel::list_end) : 0;
+  d->contents = nullptr;
+  report_drop_duplicates(d, self->pool);
+  if (d->duplicates) pool_free(self->pool, d->duplicates);
+  d->duplicates = nullptr;
+  d->duplicate_capacity = 0;
   host_delete(d->row_root);
   host_delete(d->column_root);
   d->row_root = d->column_root = nullptr;
@@ -298,7 +397,8 @@ Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
   d->row_records = d->column_records = nullptr;
   d->scratch = nullptr;
   d->column_nodes = d->row_nodes = nullptr;
-  return call_fixed(self, context->parent, selector, count, items);
+  Status s = call_fixed(self, context->parent, selector, count, items);
+  return failed(closed) ? closed : s;
 }
 
 constexpr Method kMethods[] = {
@@ -309,12 +409,12 @@ constexpr Method kMethods[] = {
     {sel::process_level, process_level, Bind::instance},
     {sel::format_cell, format_cell, Bind::instance},
     {sel::format_caption, format_caption, Bind::instance},
-    {sel::format_row_header, nullptr, Bind::declared},
+    {sel::format_row_header, format_row_header, Bind::instance},
     {sel::format_data_row, format_data_row, Bind::instance},
     {sel::format_row_dim, format_row_dim, Bind::instance},
     {sel::format_data_value, format_data_value, Bind::instance},
     {sel::format_page_header, format_page_header, Bind::instance},
-    {sel::output_class_level, nullptr, Bind::declared},
+    {sel::output_class_level, output_class_level, Bind::instance},
     {sel::colspecs, colspecs, Bind::instance},
 };
 const char* const kModules[] = {"QUVMRK  "};
@@ -362,6 +462,12 @@ Status report_answer_text(ReportViewData* d, AttributeItem& item, std::string_vi
   return 0;
 }
 
+Status report_notify_registered(Object* view, Object* node, const StyleRecord* style) {
+  AttributeItem nested[] = {item_obj(attr::positional, view), item_obj(attr::positional, yolv::yolgsm()),
+                            item_ptr(attr::positional, const_cast<StyleRecord*>(style))};
+  return send(node, sel::deleting, item_i32(attr::aspect, kHeadingAspect), item_list(attr::reader_items, nested, 3));
+}
+
 std::string_view report_style_name(const StyleRecord* style) {
   if (!style) return {};
   return {style->name, static_cast<size_t>(std::clamp<int16_t>(style->name_length, 0, kStyleNameLength))};
@@ -374,4 +480,48 @@ Status report_cell(Object* view, Object* node, std::string_view text, const Styl
   call.insert(call.end(), attributes.begin(), attributes.end());
   call.push_back(item_of(attr::positional, ty::object));
   return send(view, sel::format_cell, call);
+}
+
+Status report_keep_duplicate(Object* view, Object* style) {
+  ReportViewData* d = report_view_data(view);
+  if (!d || !style) return st::bad_item;
+  if (d->duplicate_count == d->duplicate_capacity) {
+    Status s = 0;
+    const int32_t capacity = std::max(8, d->duplicate_capacity * 2);
+    auto* grown = static_cast<Object**>(report_view_alloc(view, int64_t{capacity} * int64_t{sizeof(Object*)}, &s));
+    if (!grown) return s;
+    if (d->duplicate_count > 0) std::memcpy(grown, d->duplicates, sizeof(Object*) * static_cast<size_t>(d->duplicate_count));
+    if (d->duplicates) pool_free(view->pool, d->duplicates);
+    d->duplicates = grown;
+    d->duplicate_capacity = capacity;
+  }
+  d->duplicates[d->duplicate_count++] = style;
+  return 0;
+}
+
+// A duplicate lives in the page pool: deleting it takes back the links it
+// made to other styles before that memory goes.
+void report_drop_duplicates(ReportViewData* d, Pool*) {
+  for (int32_t i = 0; i < d->duplicate_count; ++i) host_delete(d->duplicates[i]);
+  d->duplicate_count = 0;
+}
+
+Status report_format_val(const ReportViewData& d, const StyleRecord* style, const AttributeItem& value) {
+  if (!style) return 0;
+  const std::string_view name = report_style_name(style);
+  AttributeItem v = value;
+  v.id = attr::positional;
+  if (d.cell.style && !name.empty()) {
+    Object* element = yolv::yolgstl(d.cell.style, d.cell.string_manager, nullptr, name.data(),
+                                    static_cast<int32_t>(name.size()));
+    if (element) {
+      if (Status s = send(element, sel::format_val, v); failed(s)) return s;
+    }
+  }
+  if ((style->flags & style_flag::format_value) && style->style) {
+    v = value;
+    v.id = attr::positional;
+    return send(style->style, sel::format_val, v);
+  }
+  return 0;
 }

@@ -32,7 +32,17 @@ struct ReportViewData {
   uint8_t reserved;
   const StyleRecord* caption_style;
   StringHandle continued;   // the continuation caption's text (message 207/53), made at first use
+  Object** row_headings;    // per data row: the heading node that ends it (page pool; when cells need it)
+  const HeadingRecord** column_headings;  // per data column: its nearest heading (page pool; when cells need it)
+  Object* current_row;      // the heading node of the data row being written
+  Object** duplicates;      // styles duplicated for this page, deleted when it ends
+  int32_t duplicate_count;
+  int32_t duplicate_capacity;
+  Object* contents;         // the adapter's contents list, a level of which a paged table opens
 };
+
+// A page's per-row or per-column array could not be had (after make_room).
+constexpr Status kPageArrayMemory = st::make(0x8000801Eu);
 
 ReportViewData* report_view_data(Object* view);
 
@@ -52,10 +62,26 @@ std::string_view report_style_name(const StyleRecord* style);
 Status report_cell(Object* view, Object* node, std::string_view text, const StyleRecord* style,
                    std::vector<AttributeItem> attributes);
 
+// Keeps a style duplicated for the page, so that it is deleted when the
+// page ends (report_drop_duplicates).
+Status report_keep_duplicate(Object* view, Object* style);
+void report_drop_duplicates(ReportViewData* d, Pool* pool);
+
+// Runs the value formatting of the style element the record names (looked up
+// in the destination's style) and, when the record asks for it, of the
+// record's own style object.
+Status report_format_val(const ReportViewData& d, const StyleRecord* style, const AttributeItem& value);
+
+// Tells the headings registered on `node` that its cell was written with
+// `style` (selector 130 with the view, the string manager and the style).
+Status report_notify_registered(Object* view, Object* node, const StyleRecord* style);
+
 // Writes a page (out_page); the row body and data rows.
 Status report_out_page(Object* view, ReportViewData* d);
 Status report_data_row(Object* view, ReportViewData* d, int32_t row_span);
 Status report_row_dim(Object* view, ReportViewData* d);
+// One row heading cell of a heading node; `wrote` says whether one was written.
+Status report_row_header(Object* view, ReportViewData* d, Object* node, bool* wrote);
 // The page heading of the current page crossing, the style of its first term
 // that has one, and its statistic term.
 Status report_page_heading_of(ReportViewData* d, std::string* heading, const StyleRecord** style,

@@ -6,6 +6,7 @@
 #include "destinations/generic/report/cell_text.h"
 #include "destinations/generic/report/heading_entries.h"
 #include "destinations/generic/report/report_node.h"
+#include "host/pools.h"
 #include "destinations/generic/report/report_view_internal.h"
 #include "host/collection_tree.h"
 #include "host/format_values.h"
@@ -40,7 +41,9 @@ Status captions(Object* view, ReportViewData* d, const char* const* texts, int32
 
 // A heading cell of a label or a level, in the column or the row headings.
 Status heading_cell(Object* view, ReportViewData* d, Object* node, const HeadingRecord& r, bool column) {
-  const std::string_view text = r.kind == heading_kind::label ? report_label_text(*d, r.label) : report_level_text(*d, r);
+  const std::string_view text = r.level_index == kRowFillerLevel ? std::string_view(" ")
+                                 : r.kind == heading_kind::label  ? report_label_text(*d, r.label)
+                                                                  : report_level_text(*d, r);
   std::string trimmed(text);
   while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
   std::vector<AttributeItem> a = {item_i32(attr::value_type, kCharacter), item_i32(attr::heading_cell, 1)};
@@ -58,7 +61,9 @@ Status heading_cell(Object* view, ReportViewData* d, Object* node, const Heading
 }
 
 // The column headings, level by level below the per-crossing nodes: a new
-// heading row at each new level while rows remain.
+// heading row at each new level while rows remain. A blank label that spans
+// nothing has no cell: its children take its place (and its level), and the
+// headings registered on it are told as if it had been written.
 Status column_headings(Object* view, ReportViewData* d, bool row_open) {
   Object* doc = d->cell.document;
   std::deque<std::pair<Object*, int32_t>> queue;
@@ -69,9 +74,16 @@ Status column_headings(Object* view, ReportViewData* d, bool row_open) {
   while (!queue.empty() && !s) {
     auto [node, level] = queue.front();
     queue.pop_front();
-    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, level + 1);
     const HeadingRecord* r = report_node_record(node);
     if (!r) return report_out_of_range("a heading node without its record");
+    if (r->kind == heading_kind::label && r->placeholder && r->depth_span < 1) {
+      std::vector<Object*> children;
+      for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) children.push_back(c);
+      for (auto it = children.rbegin(); it != children.rend(); ++it) queue.emplace_front(*it, level);
+      s = report_notify_registered(view, node, r->style);
+      continue;
+    }
+    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, level + 1);
     if (level != current && rows < d->column_heading_rows && r->kind != heading_kind::group) {
       // The box cell's row is the first heading row.
       if (shared_first) {
@@ -88,7 +100,6 @@ Status column_headings(Object* view, ReportViewData* d, bool row_open) {
     }
     if (r->kind == heading_kind::group) continue;
     if (r->kind == heading_kind::label && r->placeholder) {
-      if (r->depth_span < 1) continue;
       s = report_cell(view, node, "", r->style,
                       {item_i32(attr::value_type, kCharacter), item_i32(attr::heading_cell, 1),
                        item_i32(attr::cell_row_span, r->depth_span),
@@ -100,8 +111,58 @@ Status column_headings(Object* view, ReportViewData* d, bool row_open) {
   if (!s && row_open) s = send(doc, sel::row_end);
   return s;
 }
-}  // namespace
 
+// The heading whose style a cell merges with, by the cell's style source.
+const StyleRecord* heading_style(const ReportViewData* d, const CrossingCell& cell, int32_t column) {
+  switch (cell.style_source) {
+    case style_source::caption: return d->caption_style;
+    case style_source::row_heading: {
+      const HeadingRecord* r = d->current_row ? report_node_record(d->current_row) : nullptr;
+      return r ? r->style : nullptr;
+    }
+    case style_source::column_heading: {
+      const HeadingRecord* r = d->column_headings ? d->column_headings[column] : nullptr;
+      return r ? r->style : nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
+// A copy of the style for this page, kept to be deleted when the page ends.
+Status duplicate_style(Object* view, Object* style, Pool* pool, Object** copy) {
+  AttributeItem out = item_obj_out(attr::positional);
+  if (Status s = send(style, sel::duplicate, out, item_ptr(attr::copy_pool, pool)); failed(s)) return s;
+  *copy = out.v.obj;
+  return *copy ? report_keep_duplicate(view, *copy) : st::bad_item;
+}
+
+// A cell that takes a heading's style: the heading's name, and the cell's
+// own style object (duplicated) with the heading's duplicate merged into it.
+Status merged_style(Object* view, ReportViewData* d, const StyleRecord& cell_style, const StyleRecord& heading,
+                    const StyleRecord** out) {
+  Pool* pool = d->cell.page_pool;
+  auto* merged = static_cast<StyleRecord*>(pool_alloc(pool, sizeof(StyleRecord)));
+  if (!merged) return st::out_of_memory;
+  *merged = heading;
+  merged->flags = static_cast<uint8_t>(cell_style.flags & ~style_flag::from_heading);
+  merged->style = nullptr;
+  Object* from_heading = nullptr;
+  Object* own = nullptr;
+  if (heading.style) {
+    if (Status s = duplicate_style(view, heading.style, pool, &from_heading); failed(s)) return s;
+  }
+  if (cell_style.style) {
+    if (Status s = duplicate_style(view, cell_style.style, pool, &own); failed(s)) return s;
+    if (from_heading) {
+      Status s = send(own, sel::merge, item_i32(attr::merge_mode, 1), item_obj(attr::positional, from_heading));
+      if (failed(s)) return s;
+    }
+  }
+  merged->style = own ? own : from_heading;
+  *out = merged;
+  return 0;
+}
+}  // namespace
 
 Status report_data_row(Object* view, ReportViewData* d, int32_t row_span) {
   const ReportCellViewState& c = d->cell;
@@ -125,9 +186,15 @@ Status report_data_row(Object* view, ReportViewData* d, int32_t row_span) {
     const bool missing = host_missing_char(value) != 0;
     const StyleRecord* style = &cell.style;
     if (missing && style == c.styles.data && c.options.missing_style) style = c.options.missing_style;
-    std::string text;
-    Status s = report_value_text(host_current_context(), value, cell,
-                                 report_missing_text(c.options.missing_text ? c.options.missing_text : ""), &text);
+    Status s = 0;
+    if ((style->flags & style_flag::from_heading) && style != c.styles.data && style != c.options.missing_style) {
+      if (const StyleRecord* heading = heading_style(d, cell, col); heading)
+        if ((s = merged_style(view, d, *style, *heading, &style))) return s;
+    }
+    AttributeItem text = item_of(attr::positional, ty::text);
+    s = send(view, sel::format_data_value, item_double(attr::positional, value),
+             item_ptr(attr::positional, const_cast<CrossingCell*>(&cell)),
+             item_ptr(attr::positional, const_cast<StyleRecord*>(style)), text);
     if (failed(s)) return s;
     ReportFormatName name;
     if ((s = report_format_name(host_current_context(), cell.format, &name))) return s;
@@ -137,17 +204,71 @@ Status report_data_row(Object* view, ReportViewData* d, int32_t row_span) {
                        item_i32(attr::value_type, kNumeric), item_ptr(attr::raw_value, &value), item_i32(attr::raw_length, 8),
                        item_i32(attr::format_width, cell.format.width), item_i32(attr::decimals_code, name.decimals),
                        item_text(attr::format_name_text, name.name)});
-    if ((s = report_cell(view, nullptr, text, style, std::move(a)))) return s;
+    if ((s = report_cell(view, nullptr, text.text_view(), style, std::move(a)))) return s;
     ++d->cell_counter;
   }
   d->last_row_span = row_span > 0 ? row_span : 1;
   return 0;
 }
 
-// The row headings and data rows, walking the row tree depth first: a leaf
-// closes its row with the data cells.
+Status report_row_header(Object* view, ReportViewData* d, Object* node, bool* wrote) {
+  *wrote = false;
+  const HeadingRecord* r = report_node_record(node);
+  if (!r) return report_out_of_range("a heading node without its record");
+  if (r->kind == heading_kind::group) return 0;
+  if (r->kind == heading_kind::label && r->placeholder) {
+    const bool class_with_levels = heading_is_class_label(*r);
+    const ReportTableOptions& o = d->cell.options;
+    if (!((r->flags & heading_flag::spanning) || r->level_index == 0 ||
+          (r->depth_span >= 1 && (!class_with_levels || o.row_layout >= 0)) ||
+          (!class_with_levels && o.keep_blank_labels)))
+      return 0;
+    *wrote = true;
+    return report_cell(view, node, "", r->style,
+                       {item_i32(attr::value_type, kCharacter), item_i32(attr::heading_cell, 1),
+                        item_i32(attr::cell_row_span, static_cast<int32_t>(r->breadth)),
+                        item_i32(attr::cell_col_span, r->depth_span), byte_attr(attr::text_align, 'C')});
+  }
+  *wrote = true;
+  return heading_cell(view, d, node, *r, false);
+}
+
+namespace {
+// The level headings above the row's heading, from the top, are told again
+// that they were written (a spanning row's data cells come with them).
+Status retell_levels(Object* view, ReportViewData* d) {
+  std::vector<Object*> above;
+  for (Object* a = d->current_row ? tree_data(d->current_row)->parent : nullptr; a; a = tree_data(a)->parent) {
+    const HeadingRecord* r = report_node_record(a);
+    if (!r || r->kind == heading_kind::group) break;
+    above.push_back(a);
+  }
+  for (auto it = above.rbegin(); it != above.rend(); ++it) {
+    const HeadingRecord* r = report_node_record(*it);
+    if (r->kind != heading_kind::class_level) continue;
+    AttributeItem formatted = item_of(attr::text, ty::text);
+    if (Status s = send(view, sel::output_class_level, item_obj(attr::positional, *it), formatted); failed(s)) return s;
+    if (Status s = report_notify_registered(view, *it, r->style); failed(s)) return s;
+  }
+  return 0;
+}
+
+// Whether a leaf takes a row place of its own (see report_row_dim).
+bool closes_row(const ReportTableOptions& o, const HeadingRecord& r, bool wrote) {
+  const bool class_label = heading_is_class_label(r);
+  if (o.row_layout >= 0) return wrote || (!o.keep_blank_labels && !class_label);
+  if (class_label) return wrote;
+  return wrote || !o.keep_blank_labels;
+}
+}  // namespace
+
+// The row headings and data rows, walking the row tree depth first. A leaf
+// that takes a row place closes its row with the data cells; after a
+// spanning class-variable row, whose data cells span two rows, the next
+// closing leaf gets only its row end.
 Status report_row_dim(Object* view, ReportViewData* d) {
   Object* doc = d->cell.document;
+  const ReportTableOptions& o = d->cell.options;
   Status s = 0;
   if (d->heading_open && (s = send(doc, sel::head_end))) return s;
   d->heading_open = 0;
@@ -155,6 +276,8 @@ Status report_row_dim(Object* view, ReportViewData* d) {
   std::vector<Object*> stack;
   for (Object* c = tree_data(d->row_root)->first_child; c; c = tree_data(c)->next) stack.insert(stack.begin(), c);
   bool row_open = true;
+  bool spanning = false;  // a spanning row waits for its data cells
+  d->last_row_span = 1;
   while (!stack.empty()) {
     Object* node = stack.back();
     stack.pop_back();
@@ -163,32 +286,31 @@ Status report_row_dim(Object* view, ReportViewData* d) {
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     const HeadingRecord* r = report_node_record(node);
     if (!r) return report_out_of_range("a heading node without its record");
-    bool wrote = false;
-    if (r->kind == heading_kind::label && r->placeholder) {
-      const bool class_with_levels = r->term && r->term->type == term_type::class_variable && r->level_index != 0;
-      if ((r->flags & heading_flag::spanning) || r->level_index == 0 ||
-          (r->depth_span >= 1 && (!class_with_levels || d->cell.options.row_layout >= 0)) ||
-          (!class_with_levels && d->cell.options.keep_blank_labels)) {
-        s = report_cell(view, node, "", r->style,
-                        {item_i32(attr::value_type, kCharacter), item_i32(attr::heading_cell, 1),
-                         item_i32(attr::cell_row_span, static_cast<int32_t>(r->breadth)),
-                         item_i32(attr::cell_col_span, r->depth_span), byte_attr(attr::text_align, 'C')});
-        wrote = true;
+    AttributeItem wrote_item = item_i32(attr::header_written, 0);
+    if ((s = send(view, sel::format_row_header, item_obj(attr::positional, node), wrote_item))) return s;
+    const bool wrote = wrote_item.v.i32 != 0;
+    if (!children.empty() || r->kind == heading_kind::group || !closes_row(o, *r, wrote)) continue;
+    if (o.row_layout < 0 && heading_is_class_label(*r) && (r->flags & heading_flag::spanning)) spanning = true;
+    if (d->last_row_span == 2) {
+      d->last_row_span = 1;
+    } else {
+      const int32_t row = d->data_row_counter;
+      if (row >= d->cell.data_rows) return report_out_of_range("the data rows of the row headings");
+      d->current_row = d->row_headings ? d->row_headings[row] : nullptr;
+      if (spanning) {
+        if ((s = retell_levels(view, d)) ||
+            (s = send(view, sel::format_data_row, item_i32(attr::cell_row_span, 2))))
+          return s;
+        spanning = false;
+      } else if ((s = send(view, sel::format_data_row))) {
+        return s;
       }
-    } else if (r->kind != heading_kind::group) {
-      s = heading_cell(view, d, node, *r, false);
-      wrote = true;
+      ++d->data_row_counter;
     }
-    if (s) return s;
-    if (!children.empty() || r->kind == heading_kind::group) continue;
-    if ((s = report_data_row(view, d, 0))) return s;
-    ++d->data_row_counter;
     if ((s = send(doc, sel::row_end))) return s;
     row_open = false;
     // The next row opens when this leaf took a place in the row headings.
-    const bool class_with_levels = r->term && r->term->type == term_type::class_variable && r->level_index != 0 &&
-                                   r->kind == heading_kind::label;
-    if (!stack.empty() && (wrote || d->last_row_span == 2 || (!d->cell.options.keep_blank_labels && !class_with_levels))) {
+    if (!stack.empty() && (wrote || d->last_row_span == 2 || (!o.keep_blank_labels && !heading_is_class_label(*r)))) {
       if ((s = send(doc, sel::row_start))) return s;
       row_open = true;
     }
@@ -196,6 +318,37 @@ Status report_row_dim(Object* view, ReportViewData* d) {
   if (row_open) s = send(doc, sel::row_end);
   return s;
 }
+
+namespace {
+// Each data column's heading, for cells that take a column heading's style:
+// the nearest heading at or above each leaf of the column tree, in order.
+Status column_heading_array(ReportViewData* d) {
+  if (!d->column_headings) return 0;
+  int32_t column = 0;
+  std::vector<Object*> stack;
+  for (Object* c = tree_data(d->column_root)->first_child; c; c = tree_data(c)->next) stack.insert(stack.begin(), c);
+  while (!stack.empty()) {
+    Object* node = stack.back();
+    stack.pop_back();
+    Object* child = tree_data(node)->first_child;
+    if (child) {
+      std::vector<Object*> children;
+      for (; child; child = tree_data(child)->next) children.push_back(child);
+      stack.insert(stack.end(), children.rbegin(), children.rend());
+      continue;
+    }
+    if (tree_data(node)->parent == d->column_root) continue;  // a crossing without cells on this page
+    if (column >= d->cell.data_columns) return report_out_of_range("the data columns of the column headings");
+    const HeadingRecord* heading = nullptr;
+    for (Object* a = node; a && !heading; a = tree_data(a)->parent) {
+      const HeadingRecord* r = report_node_record(a);
+      if (r && r->kind != heading_kind::group) heading = r;
+    }
+    d->column_headings[column++] = heading;
+  }
+  return 0;
+}
+}  // namespace
 
 Status report_out_page(Object* view, ReportViewData* d) {
   ReportCellViewState& c = d->cell;
@@ -241,7 +394,7 @@ Status report_out_page(Object* view, ReportViewData* d) {
       row_open = true;
     }
   }
-  if ((s = column_headings(view, d, row_open))) return s;
+  if ((s = column_heading_array(d)) || (s = column_headings(view, d, row_open))) return s;
   if (c.has_row) {
     if ((s = open_heading(d)) || (s = send(view, sel::format_row_dim))) return s;
   } else {

@@ -188,15 +188,24 @@ struct Resolver {
     if (!gen_slot_set(in)) return text(out, "");
     if (in.type == ty::text) return text(out, in.text_view());
     char buf[16];
-    // A style's export hands a colour over as the address of its record: its
-    // red, green and blue bytes are the colour (its first word is a name).
+    // A colour record (a style's export hands colours over by address): its
+    // red, green and blue bytes, or its name when the colour is held as one.
     if ((in.type == ty::v64 || in.type == ty::pointer) && in.v.ptr) {
       const auto* c = static_cast<const StyleColour*>(in.v.ptr);
+      if (c->kind == kColourUnknown) return text(out, colour_name(c->name));
       std::snprintf(buf, sizeof buf, "#%02X%02X%02X", c->red, c->green, c->blue);
       return text(out, buf);
     }
     std::snprintf(buf, sizeof buf, "#%06X", static_cast<unsigned>(gen_slot_int(in)) & 0xFFFFFFu);
     text(out, buf);
+  }
+
+  // The text of a colour's name from the string manager; empty without one.
+  static std::string colour_name(StringHandle name) {
+    const char* t = nullptr;
+    int32_t n = 0;
+    if (!name || failed(yolv::yolgstr(nullptr, name, &t, &n)) || !t || n <= 0) return {};
+    return std::string(t, static_cast<size_t>(n));
   }
 
   void keyword(const AttributeItem& in, AttributeItem& out, int32_t first, int32_t count) {

@@ -6,6 +6,7 @@
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/methods.h"
+#include "yol/include/session_trace.h"
 
 using textout::find_item;
 using textout::item_value;
@@ -147,19 +148,19 @@ const AttributeDeclaration kAttributes[] = {
     {attr::section_stream, int32_t(offsetof(SectionData, current)), rw, ty::object, 0, 0, 0},
 };
 constexpr Method kMethods[] = {
-    {sel::new_, section_new, Bind::class_method},
-    {sel::delete_, section_delete, Bind::instance},
-    {sel::setup, section_setup, Bind::instance},
-    {sel::write, section_write, Bind::instance},
-    {sel::new_stream, section_new_stream, Bind::instance},
-    {sel::insertion_point, section_point_method, Bind::instance},
-    {sel::get_insert, section_get_insert_method, Bind::instance},
-    {sel::copy_into, section_copy_method, Bind::instance},
-    {sel::flushable, section_test, Bind::instance},
-    {sel::copyable, section_test, Bind::instance},
-    {sel::push_reference, section_push, Bind::instance},
-    {sel::pop_reference, section_pop, Bind::instance},
-    {sel::end_insert, section_end_insert_method, Bind::instance},
+    {sel::new_, session_traced<section_new>, Bind::class_method},
+    {sel::delete_, session_traced<section_delete>, Bind::instance},
+    {sel::setup, session_traced<section_setup>, Bind::instance},
+    {sel::write, session_traced<section_write>, Bind::instance},
+    {sel::new_stream, session_traced<section_new_stream>, Bind::instance},
+    {sel::insertion_point, session_traced<section_point_method>, Bind::instance},
+    {sel::get_insert, session_traced<section_get_insert_method>, Bind::instance},
+    {sel::copy_into, session_traced<section_copy_method>, Bind::instance},
+    {sel::flushable, session_traced<section_test>, Bind::instance},
+    {sel::copyable, session_traced<section_test>, Bind::instance},
+    {sel::push_reference, session_traced<section_push>, Bind::instance},
+    {sel::pop_reference, session_traced<section_pop>, Bind::instance},
+    {sel::end_insert, session_traced<section_end_insert_method>, Bind::instance},
 };
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace

@@ -9,6 +9,7 @@
 #include "host/messages.h"
 #include "host/methods.h"
 #include "host/pools.h"
+#include "yol/include/session_trace.h"
 
 namespace {
 using textout::find_last;
@@ -103,12 +104,12 @@ const AttributeDeclaration kAttributes[] = {
     {attr::delivered, -1, rw, ty::i64, 0, 0, 0},
 };
 constexpr Method kMethods[] = {
-    {sel::new_, stream_new, Bind::class_method},
-    {sel::delete_, stream_delete, Bind::instance},
-    {sel::open, stream_nothing, Bind::instance},
-    {sel::write, stream_nothing, Bind::instance},
-    {sel::copy_into, stream_nothing, Bind::instance},
-    {sel::close, stream_nothing, Bind::instance},
+    {sel::new_, session_traced<stream_new>, Bind::class_method},
+    {sel::delete_, session_traced<stream_delete>, Bind::instance},
+    {sel::open, session_traced<stream_nothing>, Bind::instance},
+    {sel::write, session_traced<stream_nothing>, Bind::instance},
+    {sel::copy_into, session_traced<stream_nothing>, Bind::instance},
+    {sel::close, session_traced<stream_nothing>, Bind::instance},
     {attr::second_text, stream_text_attr, Bind::accessor},
     {attr::name, stream_text_attr, Bind::accessor},
     {attr::line_terminator, stream_text_attr, Bind::accessor},

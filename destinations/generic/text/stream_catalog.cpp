@@ -12,6 +12,7 @@
 #include "host/messages.h"
 #include "host/methods.h"
 #include "host/pools.h"
+#include "yol/include/session_trace.h"
 
 namespace {
 using textout::owned_view;
@@ -169,11 +170,11 @@ Status catalog_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attr
 }
 
 constexpr Method kMethods[] = {
-    {sel::new_, catalog_new, Bind::class_method},      {sel::write, catalog_write, Bind::instance},
-    {sel::open, catalog_nothing, Bind::instance},      {sel::close, catalog_close, Bind::instance},
-    {sel::read, catalog_unsupported, Bind::instance},  {sel::seek, catalog_unsupported, Bind::instance},
-    {sel::copy_into, catalog_unsupported, Bind::instance}, {sel::setsize, catalog_setsize, Bind::instance},
-    {sel::delete_, catalog_delete, Bind::instance},
+    {sel::new_, session_traced<catalog_new>, Bind::class_method},      {sel::write, session_traced<catalog_write>, Bind::instance},
+    {sel::open, session_traced<catalog_nothing>, Bind::instance},      {sel::close, session_traced<catalog_close>, Bind::instance},
+    {sel::read, session_traced<catalog_unsupported>, Bind::instance},  {sel::seek, session_traced<catalog_unsupported>, Bind::instance},
+    {sel::copy_into, session_traced<catalog_unsupported>, Bind::instance}, {sel::setsize, session_traced<catalog_setsize>, Bind::instance},
+    {sel::delete_, session_traced<catalog_delete>, Bind::instance},
 };
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace

@@ -15,6 +15,7 @@
 #include "host/methods.h"
 #include "host/pools.h"
 #include "host/token_track.h"
+#include "yol/include/session_trace.h"
 
 namespace {
 using textout::owned_view;
@@ -403,11 +404,11 @@ const AttributeDeclaration kAttributes[] = {
     {attr::record_mode, int32_t(offsetof(FlatFileStreamData, record_mode)), rw, ty::i32, 0, 0, 0},
 };
 constexpr Method kMethods[] = {
-    {sel::new_, flat_new, Bind::class_method},   {sel::open, flat_open, Bind::instance},
-    {sel::write, flat_write, Bind::instance},    {sel::read, flat_read, Bind::instance},
-    {sel::seek, flat_seek, Bind::instance},      {sel::setsize, flat_setsize, Bind::instance},
-    {sel::copy_into, flat_copy, Bind::instance}, {sel::close, flat_close, Bind::instance},
-    {sel::delete_, flat_delete, Bind::instance}, {sel::flush, flat_flush, Bind::instance},
+    {sel::new_, session_traced<flat_new>, Bind::class_method},   {sel::open, session_traced<flat_open>, Bind::instance},
+    {sel::write, session_traced<flat_write>, Bind::instance},    {sel::read, session_traced<flat_read>, Bind::instance},
+    {sel::seek, session_traced<flat_seek>, Bind::instance},      {sel::setsize, session_traced<flat_setsize>, Bind::instance},
+    {sel::copy_into, session_traced<flat_copy>, Bind::instance}, {sel::close, session_traced<flat_close>, Bind::instance},
+    {sel::delete_, session_traced<flat_delete>, Bind::instance}, {sel::flush, session_traced<flat_flush>, Bind::instance},
     {attr::file_label, flat_text_attr, Bind::accessor},
     {attr::stream_path, flat_text_attr, Bind::accessor},
     {attr::fileref, flat_text_attr, Bind::accessor},

@@ -14,6 +14,7 @@
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"
+#include "yol/include/session_trace.h"
 
 namespace {
 using textout::owned_view;
@@ -421,12 +422,12 @@ Status store_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attrib
 }
 
 constexpr Method kMethods[] = {
-    {sel::new_, store_new, Bind::class_method},     {sel::write, store_write, Bind::instance},
-    {sel::read, store_read, Bind::instance},        {sel::copy_into, store_copy, Bind::instance},
-    {sel::save_point, store_save_point, Bind::instance}, {sel::prune, store_prune, Bind::instance},
-    {sel::reset, store_reset, Bind::instance},      {sel::close, store_close, Bind::instance},
-    {sel::delete_, store_delete, Bind::instance},   {sel::open, store_nothing, Bind::instance},
-    {sel::seek, store_nothing, Bind::instance},
+    {sel::new_, session_traced<store_new>, Bind::class_method},     {sel::write, session_traced<store_write>, Bind::instance},
+    {sel::read, session_traced<store_read>, Bind::instance},        {sel::copy_into, session_traced<store_copy>, Bind::instance},
+    {sel::save_point, session_traced<store_save_point>, Bind::instance}, {sel::prune, session_traced<store_prune>, Bind::instance},
+    {sel::reset, session_traced<store_reset>, Bind::instance},      {sel::close, session_traced<store_close>, Bind::instance},
+    {sel::delete_, session_traced<store_delete>, Bind::instance},   {sel::open, session_traced<store_nothing>, Bind::instance},
+    {sel::seek, session_traced<store_nothing>, Bind::instance},
 };
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace

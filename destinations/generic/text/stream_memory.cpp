@@ -9,6 +9,7 @@
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"
+#include "yol/include/session_trace.h"
 
 namespace {
 using textout::find_item;
@@ -194,10 +195,10 @@ Status memory_copy(Object* self, ClassRecord*, int32_t, int32_t count, Attribute
 }
 
 constexpr Method kMethods[] = {
-    {sel::new_, memory_new, Bind::class_method}, {sel::open, memory_open, Bind::instance},
-    {sel::write, memory_write, Bind::instance},  {sel::read, memory_read, Bind::instance},
-    {sel::seek, memory_seek, Bind::instance},    {sel::copy_into, memory_copy, Bind::instance},
-    {sel::close, memory_close, Bind::instance},  {sel::delete_, memory_delete, Bind::instance},
+    {sel::new_, session_traced<memory_new>, Bind::class_method}, {sel::open, session_traced<memory_open>, Bind::instance},
+    {sel::write, session_traced<memory_write>, Bind::instance},  {sel::read, session_traced<memory_read>, Bind::instance},
+    {sel::seek, session_traced<memory_seek>, Bind::instance},    {sel::copy_into, session_traced<memory_copy>, Bind::instance},
+    {sel::close, session_traced<memory_close>, Bind::instance},  {sel::delete_, session_traced<memory_delete>, Bind::instance},
 };
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace

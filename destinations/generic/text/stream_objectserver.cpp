@@ -13,6 +13,7 @@
 #include "host/pools.h"
 #include "host/remote_comm.h"
 #include "host/tasks.h"
+#include "yol/include/session_trace.h"
 
 namespace {
 using textout::owned_view;
@@ -118,11 +119,11 @@ Status remote_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attri
 }
 
 constexpr Method kMethods[] = {
-    {sel::new_, remote_new, Bind::class_method},      {sel::write, remote_write, Bind::instance},
-    {sel::open, remote_nothing, Bind::instance},      {sel::close, remote_nothing, Bind::instance},
-    {sel::read, remote_unsupported, Bind::instance},  {sel::seek, remote_unsupported, Bind::instance},
-    {sel::copy_into, remote_unsupported, Bind::instance}, {sel::setsize, remote_setsize, Bind::instance},
-    {sel::delete_, remote_delete, Bind::instance},
+    {sel::new_, session_traced<remote_new>, Bind::class_method},      {sel::write, session_traced<remote_write>, Bind::instance},
+    {sel::open, session_traced<remote_nothing>, Bind::instance},      {sel::close, session_traced<remote_nothing>, Bind::instance},
+    {sel::read, session_traced<remote_unsupported>, Bind::instance},  {sel::seek, session_traced<remote_unsupported>, Bind::instance},
+    {sel::copy_into, session_traced<remote_unsupported>, Bind::instance}, {sel::setsize, session_traced<remote_setsize>, Bind::instance},
+    {sel::delete_, session_traced<remote_delete>, Bind::instance},
 };
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace

@@ -2,6 +2,8 @@
 // overall list, route), destinations dropped mid-list, and query mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/conditions.h"
 #include "tests/yol/output/routing_fixture.h"
 
@@ -39,6 +41,9 @@ TEST_F(Broadcast, ADestinationAnsweringReportedIsDroppedAndTheOthersStillGetTheC
   EXPECT_EQ(calls(sel::end_output).size(), 0u);
   EXPECT_EQ(find_destination(data(), b, {}), nullptr);
   EXPECT_EQ(data()->open_count, 2);
+  const std::vector<std::string> contexts = adapter_contexts();
+  EXPECT_EQ(std::count(contexts.begin(), contexts.end(), "PDF"), 0) << "the dropped adapter's context went with it";
+  EXPECT_EQ(std::count(contexts.begin(), contexts.end(), "HTML"), 1);
   recorder().calls.clear();
   broadcast(sel::add_output, path({"Proc", "T"}));
   EXPECT_EQ(calls(sel::add_output), Strings({"HTML#" + std::to_string(a), "MONO#" + std::to_string(c)}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/yol/output/routing_fixture.h"
+#include "yol/include/string_services.h"
 
 using namespace testing_support;
 using namespace testing_support::routing;
@@ -74,6 +75,31 @@ TEST_F(Directory, ABlankNameChangesNothingAndALongNameIsKeptWhole) {
   EXPECT_EQ(current_->name_length, 33);
   EXPECT_EQ(current_->parent, proc);
   EXPECT_EQ(calls(sel::directory_start).size(), 2u);
+}
+
+// A level's tag is a copy of the text given, unique among the tags of the
+// directory's levels and at most 32 characters long.
+TEST_F(Directory, TagsAreCopiesUniqueAmongTheDirectorysLevels) {
+  auto tag_of = [](const OutputPathNode* level) {
+    const char* text = nullptr;
+    int32_t length = 0;
+    if (!level->tag || failed(yolgstr(nullptr, level->tag, &text, &length)) || !text) return std::string("?");
+    return std::string(text, static_cast<size_t>(length));
+  };
+  StringHandle given = yolstxt(nullptr, "Sales", 5);
+  const OutputPathNode* proc = add("Proc", {item_text(attr::tag, "Sales")});
+  AttributeItem as_handle = item_of(attr::tag, ty::handle);
+  as_handle.v.ptr = given;
+  const OutputPathNode* group = add("Group", {as_handle});
+  const OutputPathNode* inner = add("Inner", {item_text(attr::tag, std::string(40, 't'))});
+  EXPECT_EQ(tag_of(proc), "Sales");
+  EXPECT_NE(group->tag, given) << "a copy";
+  EXPECT_NE(tag_of(group), "Sales");
+  EXPECT_EQ(tag_of(group).substr(0, 5), "Sales");
+  EXPECT_EQ(tag_of(inner).size(), 32u);
+  EXPECT_EQ(recorder().levels, Strings({"+Proc", "+Group", "+Inner"}));
+  // The last level's delete takes the directory and its tags with it.
+  while (current_) ASSERT_EQ(send(dir_, sel::delete_), 0);
 }
 
 TEST_F(Directory, ADetachedLevelLeavesTheCurrentPathAndAnswersItsNode) {

@@ -1,10 +1,11 @@
 // The allocation-failure loop over the routing classes: YOL.SERVER (made,
-// asked to keep lists and a subset, deleted), YOL.DIRECTORY (a level added and
-// removed), and a destination opened, sent an output and closed through the
+// asked to keep lists and a subset, deleted), YOL.DIRECTORY (two tagged levels
+// added and removed), and a destination opened, sent an output and closed through the
 // session's server (see support/failure_loop.h).
 #include "support/failure_loop.h"
 #include "tests/yol/output/routing_fixture.h"
 #include "yol/output/path_release.h"
+#include "yol/include/string_services.h"
 
 using namespace testing_support;
 using namespace testing_support::routing;
@@ -21,6 +22,8 @@ struct RoutingEnv {
     add_recording_adapter("HTML");
     block = yoltini(nullptr);
     EXPECT_NE(block, nullptr);
+    // The level tags, in the string store before the loop: the store keeps what it is given.
+    for (const char* t : {"T", "U"}) yolstxt(nullptr, t, 1);
   }
   ~RoutingEnv() {
     if (session) host_session_end(session);
@@ -70,9 +73,14 @@ Status directory_life(RoutingEnv& e) {
   return object_life("yol", "directory",
                      {item_obj(attr::string_manager, nullptr), item_ptr(attr::level_slot, &e.current)},
                      [](Object* dir) {
-                       Status s = send(dir, sel::add, item_text(attr::name, "Proc"));
+                       Status s = send(dir, sel::add, item_text(attr::name, "Proc"), item_text(attr::tag, "T"));
                        if (failed(s)) return s;
-                       return send(dir, sel::add, item_text(attr::name, "Table"), item_flag(attr::dir_leaf, 1));
+                       // A leaf level stays off the current path: it goes as an output's level does.
+                       AttributeItem leaf = item_ptr(attr::level_out, nullptr);
+                       s = send(dir, sel::add, item_text(attr::name, "Table"), item_flag(attr::dir_leaf, 1),
+                                item_text(attr::tag, "U"), leaf);
+                       if (leaf.v.ptr) send(dir, sel::delete_, item_ptr(0, leaf.v.ptr));
+                       return s;
                      });
 }
 

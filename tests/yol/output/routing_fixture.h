@@ -181,6 +181,14 @@ class RoutingSession : public YolSession {
   Status broadcast(int32_t selector, OutputPathNode* p, std::vector<AttributeItem> items = {}) {
     return yolsm(server_, selector, static_cast<int32_t>(items.size()), items.data(), p);
   }
+  // The names of the host contexts the server made for its adapters.
+  std::vector<std::string> adapter_contexts() {
+    std::vector<std::string> out;
+    TaskContext* parent = server_->pool ? server_->pool->owner : nullptr;
+    if (parent)
+      for (TaskContext* c : parent->children) out.push_back(c->name);
+    return out;
+  }
   size_t count_in_log(std::string_view text) const {
     size_t n = 0;
     for (size_t at = log_.find(text); at != std::string::npos; at = log_.find(text, at + 1)) ++n;

@@ -2,12 +2,14 @@
 // claim, and opening, changing and closing destinations through `presentation`.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/yol/output/routing_fixture.h"
 #include "support/temp_libraries.h"
 #include "hostcm/translation_tables.h"
 #include "host/encodings.h"
+#include "host/registry.h"
 #include "host/filerefs.h"
 #include "yol/output/server_templates.h"
 
@@ -93,6 +95,30 @@ TEST_F(Server, AKindBitGoesWithTheLastDestinationOfItsKind) {
   EXPECT_FALSE(block_->options & destkind::markup_html);
   EXPECT_EQ(data()->open_count, 0);
   EXPECT_EQ(calls(sel::release_context).size(), 2u);
+}
+
+// Each adapter lives in a host context named after its keyword, shared by
+// the destinations of that keyword; closing the last of them ends it.
+TEST_F(Server, ClosingTheLastDestinationOfAContextEndsIt) {
+  using Names = std::vector<std::string>;
+  const Names before = adapter_contexts();
+  const int64_t a = open("HTML");
+  const int64_t b = open("HTML", {item_text(attr::dest_name, "second")});
+  const int64_t c = open("PDF");
+  auto added = [&] {
+    Names now = adapter_contexts();
+    for (const std::string& n : before) now.erase(std::find(now.begin(), now.end(), n));
+    std::sort(now.begin(), now.end());
+    return now;
+  };
+  EXPECT_EQ(added(), (Names{"HTML", "PDF"}));
+  ASSERT_EQ(close(c), 0);
+  EXPECT_EQ(added(), (Names{"HTML"}));
+  ASSERT_EQ(close(a), 0);
+  EXPECT_EQ(added(), (Names{"HTML"})) << "the second HTML destination still lives in it";
+  EXPECT_NE(find_destination(data(), b, {}), nullptr);
+  ASSERT_EQ(close(b), 0);
+  EXPECT_EQ(added(), Names{});
 }
 
 TEST_F(Server, TheKindComesFromThePackage) {
@@ -219,6 +245,65 @@ TEST_F(Server, PreferredDestinationsOpenMonospaceFirstAndOnlyOnce) {
   broadcast(sel::add_output, nullptr);
   EXPECT_EQ(calls(sel::presentation), Strings({"HTML#3"}));
   block_->destination_preferences = saved;
+}
+
+// A destination the preferences open takes its entry's options behind the
+// list's first entry, checked as given ones are, then 3414; its keyword and
+// empty instance items stay out. Options the statement gave win.
+TEST_F(Server, PreferredOptionsAreMergedIntoThePassOnList) {
+  struct Case {
+    const char* name;
+    std::vector<AttributeItem> entry;  // behind the keyword "HTML"
+    std::string ids;                   // of the pass-on list, behind "525 0"
+    const char* log;
+  };
+  const Case cases[] = {
+      {"options and the instance items", {item_text(attr::tagset, ""), item_text(attr::dest_name, ""),
+        item_text(attr::line_end, "\r\n"), item_text(attr::style, "Journal")},
+       "897 380 3414 103 2701 559", ""},  // the merged line end stands for the default
+      {"an unknown translation table is left out", {item_text(attr::trantab, "NOSUCH")},
+       "3414 2701 559 897", "NOSUCH"},
+      {"an empty character set means none", {item_text(attr::charset, "")}, "3489 3414 2701 559 897", ""},
+  };
+  const PreferenceList saved = block_->destination_preferences;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<AttributeItem> items{item_text(attr::keyword, "HTML")};
+    items.insert(items.end(), c.entry.begin(), c.entry.end());
+    PreferenceEntry entry{static_cast<int16_t>(items.size()), static_cast<int16_t>(items.size()), items.data()};
+    block_->destination_preferences = PreferenceList{1, 1, &entry};
+    ASSERT_EQ(send(server_, sel::preferences), 0);
+    data()->preference_state = -1;
+    recorder().calls.clear();
+    log_.clear();
+    broadcast(sel::add_output, nullptr);
+    ASSERT_FALSE(recorder().calls.empty());
+    const std::string& first = recorder().calls[0];
+    EXPECT_EQ(first.substr(first.find(' ')), " 525 0 " + c.ids);
+    if (*c.log) {
+      EXPECT_NE(log_.find(c.log), std::string::npos) << log_;
+    }
+    ASSERT_EQ(send(server_, sel::presentation, item_flag(attr::close_all, 1)), 0);
+  }
+  block_->destination_preferences = saved;
+}
+
+// The path default the registry gives the destination follows the merged options.
+TEST_F(Server, ThePreferredPathComesLast) {
+  TempLibraries libraries{"merge"};
+  int32_t line = -1;
+  ASSERT_EQ(host_registry_load_text("", "YOL\\DESTINATIONS\\HTML\nPATH = given\n", &line), 0) << line;
+  AttributeItem items[] = {item_text(attr::keyword, "HTML"), item_text(attr::style, "Journal")};
+  PreferenceEntry entry{2, 2, items};
+  const PreferenceList saved = block_->destination_preferences;
+  block_->destination_preferences = PreferenceList{1, 1, &entry};
+  broadcast(sel::add_output, nullptr);
+  ASSERT_FALSE(recorder().calls.empty());
+  const std::string& first = recorder().calls[0];
+  EXPECT_EQ(first.substr(first.find(' ')), " 525 0 380 3414 1870 2701 559 897");
+  ASSERT_EQ(send(server_, sel::presentation, item_flag(attr::close_all, 1)), 0);
+  block_->destination_preferences = saved;
+  EXPECT_EQ(host_registry_open_keys(), 0);
 }
 
 TEST_F(Server, AnUnknownKeywordIsAnErrorAndLeavesNoRecord) {

@@ -8,6 +8,7 @@
 #include "support/temp_libraries.h"
 #include "yol/include/string_services.h"
 #include "yol/include/template_element.h"
+#include "yol/styles/style_service.h"
 
 using namespace testing_support;
 
@@ -59,6 +60,19 @@ Status element_life(ElementEnv& e, std::string_view cls) {
   });
 }
 
+// A style element with attributes, kept aside, changed, and put back.
+Status style_lent(ElementEnv& e) {
+  return object_life("template", "style", {item_obj(attr::string_manager, e.manager)}, [&](Object* o) {
+    Status s = send(o, sel::set_property, item_text(666, "red"), item_text(675, "1in"));
+    StyleSnapshot* snapshot = nullptr;
+    if (!failed(s)) s = yolssnp(o, o->pool, &snapshot);
+    if (failed(s)) return s;
+    s = send(o, sel::set_property, item_text(666, "blue"), item_text(690, "2in"));
+    yolsrsp(snapshot, 1);
+    return s;
+  });
+}
+
 const FailureCase<ElementEnv> kElements[] = {
     // name                operation
     {"TEMPLATE.TEMPLATE", [](ElementEnv& e) { return element_life(e, "template"); }},
@@ -70,6 +84,7 @@ const FailureCase<ElementEnv> kElements[] = {
     {"TEMPLATE.NOTE", [](ElementEnv& e) { return element_life(e, "note"); }},
     {"TEMPLATE.TREE", [](ElementEnv& e) { return element_life(e, "tree"); }},
     {"TEMPLATE.STYLE", [](ElementEnv& e) { return element_life(e, "style"); }},
+    {"TEMPLATE.STYLE snapshot", style_lent},
 };
 
 YOL_FAILURE_LOOP(ElementLoop, ElementEnv, kElements);

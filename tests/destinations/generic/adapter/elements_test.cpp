@@ -226,23 +226,35 @@ TEST_F(Elements, ADateRunShowsItsParts) {
   }
 }
 
-// Without a value a date run writes the clock through the host's DATETIME,
-// DATE or TIME format.
+// Without a value a date run writes the clock through the format its own
+// pattern names, else through the host's DATETIME, DATE or TIME format.
 TEST_F(Elements, ADateRunWithoutAValueWritesTheClock) {
   struct Case {
     int32_t date;
     int32_t time;
+    const char* pattern;
     const char* shape;
   };
   const Case cases[] = {
-      {1, 1, R"(\d\d[A-Z]{3}\d{4}:\d\d:\d\d)"},  // DATETIME's default width has no seconds
-      {1, 0, R"(\d\d[A-Z]{3}\d\d)"},
-      {0, 1, R"(\d\d:\d\d:\d\d)"},
+      {1, 1, "", R"(\d\d[A-Z]{3}\d{4}:\d\d:\d\d)"},  // DATETIME's default width has no seconds
+      {1, 0, "", R"(\d\d[A-Z]{3}\d\d)"},
+      {0, 1, "", R"(\d\d:\d\d:\d\d)"},
+      // The pattern's format takes the clock as its kind does: days, seconds
+      // since midnight, or seconds.
+      {1, 1, "DATE9.", R"(\d\d[A-Z]{3}\d{4})"},
+      {1, 0, " time5. ", R"(\d\d:\d\d)"},
+      {0, 1, "datetime", R"(\d\d[A-Z]{3}\d{4}:\d\d:\d\d)"},
+      {1, 1, "BEST12.", R"(\d{10}(\.\d)?)"},
+      // A pattern that names no format, or a width its format refuses: the flags choose.
+      {1, 0, "NOSUCHFMT", R"(\d\d[A-Z]{3}\d\d)"},
+      {1, 0, "DATE99.", R"(\d\d[A-Z]{3}\d\d)"},
+      {0, 1, "TIME8.x", R"(\d\d:\d\d:\d\d)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.date) + "/" + std::to_string(c.time));
+    SCOPED_TRACE(std::to_string(c.date) + "/" + std::to_string(c.time) + " " + c.pattern);
     ModelNode* date = run("Date");
     date->set(ea::kDateRun, ea::kShowsDate, c.date).set(ea::kDateRun, ea::kShowsTime, c.time);
+    if (*c.pattern) date->set(ea::kDateRun, ea::kDatePattern, std::string(c.pattern));
     ASSERT_EQ(gix(sel::gix_subelementlist, element("Text", {date})), 0);
     const std::vector<std::string> events = doc();
     ASSERT_EQ(events.size(), 1u);

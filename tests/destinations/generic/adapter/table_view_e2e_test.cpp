@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 
 #include "adapter_fixture.h"
 #include "destinations/generic/adapter/table_view_internal.h"
@@ -68,12 +69,17 @@ class GenericTable : public AdapterTest {
     EXPECT_EQ(wobmth(o, nullptr, sel::set_attrs, static_cast<int32_t>(attributes.size()), attributes.data()), 0);
     return o;
   }
-  // A table template whose columns show the data columns of the same names.
-  Object* table_template(const std::vector<std::string>& columns) {
+  // A table template whose columns show the data columns of the same names;
+  // `extra` holds further attributes of each column by name.
+  Object* table_template(const std::vector<std::string>& columns,
+                         const std::map<std::string, std::vector<AttributeItem>>& extra = {}) {
     std::vector<NameListRecord>& records = records_.emplace_back();
     for (const std::string& name : columns) {
       NameListRecord r{};
-      r.element = element("column", name, {item_i32(attr::col_width, 6)});
+      std::vector<AttributeItem> attributes{item_i32(attr::col_width, 6)};
+      if (auto it = extra.find(name); it != extra.end())
+        attributes.insert(attributes.end(), it->second.begin(), it->second.end());
+      r.element = element("column", name, attributes);
       r.name = handle(name);
       r.label = handle(name);
       records.push_back(r);
@@ -135,6 +141,69 @@ TEST_F(GenericTable, AThreeColumnTableBecomesDocumentEvents) {
   ASSERT_EQ(send(made_view(), sel::end_output), 0);  // the end of the output deletes its view
   ASSERT_EQ(send(a, sel::end_output, item_ptr(0, &out)), 0);
   EXPECT_EQ(joined(), golden("table_three_columns_e2e.txt"));
+}
+
+// What a column template gives only for the destinations' views reaches the
+// document: widths 278 and 279 and the 277 value in its column specification,
+// its texts, and the ID flag as an identifier column.
+TEST_F(GenericTable, ColumnTemplateValuesReachTheDocument) {
+  Object* a = started("te2e");
+  ASSERT_EQ(send(a, sel::set_attrs, item_text(attr::adapter_family, "TE2E")), 0);
+  Object* t = table_template({"name", "age"}, {{"name", {item_flag(attr::id_column, 1)}},
+                                               {"age",
+                                                {item_i32(attr::column_width, 9), item_i32(attr::cell_279, 12),
+                                                 item_i32(attr::cell_277, 3)}}});
+  Object* d = data_object({{"name", 6}, {"age", 3}});
+  OutputInterface out{};
+  out.output = output_;
+  out.data = d;
+  out.templ = t;
+  out.string_manager = strings_;
+  out.scope_count = -1;
+  out.view_name = handle("TABLE_VIEW");
+  trace_lines().clear();
+  ASSERT_EQ(send(a, sel::add_output, item_ptr(0, &out)), 0);
+  ASSERT_NE(made_view(), nullptr);
+  put({"Ann", ""}, 1, 31);
+  ASSERT_EQ(send(d, sel::term), 0);
+  ASSERT_EQ(send(made_view(), sel::end_output), 0);
+  ASSERT_EQ(send(a, sel::end_output, item_ptr(0, &out)), 0);
+  const std::string trace = joined();
+  for (const char* line : {"doc colspec_start 1612=1\n", "doc colspec =6 ='L' =20 824=6 277=0 ",
+                           "doc colspec =9 ='R' =3 824=12 277=3 ", "doc cell_end 922=1\ndoc cell_start 153=\"31\"",
+                           "doc cell_end 922=0\ndoc row_end"})
+    EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
+}
+
+// A header template that is PREFORMATTED and justified gives its heading cell
+// its own justification and keeps its blanks.
+TEST_F(GenericTable, AHeaderTemplateJustifiesItsHeading) {
+  Object* a = started("te2e");
+  ASSERT_EQ(send(a, sel::set_attrs, item_text(attr::adapter_family, "TE2E")), 0);
+  AttributeItem right = item_of(attr::horizontal_justify, ty::byte);
+  right.v.b = 'R';
+  Object* header = element("header", "who", {handle_item(attr::text, "Who"), item_flag(attr::col_fixed, 1), right});
+  Object* t = table_template({"name"}, {{"name", {item_obj(attr::header_text, header),
+                                                   item_flag(attr::col_header_flag, 1)}}});
+  Object* d = data_object({{"name", 6}});
+  OutputInterface out{};
+  out.output = output_;
+  out.data = d;
+  out.templ = t;
+  out.string_manager = strings_;
+  out.scope_count = -1;
+  out.view_name = handle("TABLE_VIEW");
+  trace_lines().clear();
+  ASSERT_EQ(send(a, sel::add_output, item_ptr(0, &out)), 0);
+  ASSERT_NE(made_view(), nullptr);
+  put({"Ann"}, 0, 0x6E6E41);  // "Ann"
+  ASSERT_EQ(send(d, sel::term), 0);
+  ASSERT_EQ(send(made_view(), sel::end_output), 0);
+  ASSERT_EQ(send(a, sel::end_output, item_ptr(0, &out)), 0);
+  const std::string trace = joined();
+  EXPECT_NE(trace.find("doc format_cell 153=\"Who\" 380=null 1830=null 843=1 396=0 1779=-1 273='R' "),
+            std::string::npos)
+      << trace;
 }
 
 }  // namespace

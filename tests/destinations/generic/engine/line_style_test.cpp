@@ -2,6 +2,7 @@
 // record, the last referenced record taking over), the caller flags that
 // measure_line reports, and put_image's paragraph in the page flow.
 #include "engine_fixture.h"
+#include "yol/include/style_element.h"
 
 namespace testing_support {
 namespace {
@@ -37,6 +38,32 @@ TEST_F(Style, TheRecordsFontColourAndJustification) {
   EXPECT_EQ(record, r.slots) << "the last referenced record takes over";
   EXPECT_EQ(font, &own);
   EXPECT_EQ(g_->last_record, nullptr) << "flag 1 clears it";
+}
+
+// A colour slot's colour record, as a style exports it (by address) or as
+// page globals keep it (a byte array): RGB in bytes 8 to 10; one held as a
+// name leaves the colour as it was.
+TEST_F(Style, ColourRecordsAndColoursHeldAsNames) {
+  StyleColour given{};
+  given.red = 0x12, given.green = 0x34, given.blue = 0x56;
+  StyleColour named{};
+  named.red = 0xFF;
+  named.kind = kColourUnknown;
+  unsigned char spec[12] = {};
+  spec[8] = 0xAB, spec[9] = 0xCD, spec[10] = 0xEF;
+  const struct {
+    uint16_t type;
+    void* record;
+    int32_t expect;
+  } cases[] = {{ty::v64, &given, 0x123456}, {ty::pointer, spec, 0xABCDEF}, {ty::v64, &named, 0x010203}};
+  for (const auto& c : cases) {
+    TestRecord r;
+    r.slots[envslot::color] = item_of(r.slots[envslot::color].id, c.type);
+    r.slots[envslot::color].v.ptr = c.record;
+    int32_t colour = 0x010203;
+    set_style_(g_, r.slots, nullptr, &colour, nullptr);
+    EXPECT_EQ(colour, c.expect) << std::hex << c.expect;
+  }
 }
 
 TEST_F(Style, CharacterSizes) {

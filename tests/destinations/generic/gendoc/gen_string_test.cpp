@@ -1,7 +1,9 @@
 // Formatted strings: the buffer and its growth, the translation of user text
 // (split characters, blanks, inline escapes) and the escape handlers, and the
 // references that name environments by handle.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "destinations/generic/gendoc/escape_codes.h"
 #include "destinations/generic/gendoc/escape_handlers.h"
@@ -10,8 +12,12 @@
 #include "destinations/generic/gendoc/gen_walk.h"
 #include "destinations/generic/gendoc/page_globals.h"
 #include "gendoc_fixture.h"
+#include "host/anchor.h"
 #include "host/faults.h"
+#include "host/tokens.h"
+#include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
+#include "yol/include/style_element.h"
 
 namespace testing_support {
 namespace {
@@ -98,6 +104,43 @@ TEST_F(GenStrings, TranslationTable) {
     set_gen_string(globals_.get(), pool_, &s_, c.text.data(), static_cast<int32_t>(c.text.size()), c.split, c.flags);
     EXPECT_EQ(str(s_), c.want) << c.name;
   }
+}
+
+// In a multi-byte session a split character, a blank or an escape character
+// counts only where a character begins, never inside one; a one-byte session
+// sees every byte.
+TEST_F(GenStrings, MultiByteSessionsLookOnlyWhereACharacterBegins) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t split;
+    char escape;
+    std::string multi_byte, one_byte;
+  };
+  const std::string c_cedilla = "\xC3\xA7";  // its second byte is the split byte below
+  const Case cases[] = {
+      {"a split byte inside a character", c_cedilla + "a", 0xA7, '^', c_cedilla + "a", "\xC3" + B3 + "na"},
+      {"a lone split byte begins a character", "a\xA7" "b", 0xA7, '^', "a" + B3 + "nb", "a" + B3 + "nb"},
+      {"an escape byte inside a character", c_cedilla + "nab", kNoSplit, '\xA7', c_cedilla + "nab",
+       "\xC3" + B3 + "nab"},
+      {"three and four bytes, then a split", "\xE2\x82\xAC\xF0\x9F\x98\x80*x", '*', '^',
+       "\xE2\x82\xAC\xF0\x9F\x98\x80" + B3 + "nx", "\xE2\x82\xAC\xF0\x9F\x98\x80" + B3 + "nx"},
+      {"a character cut short by the end", "a*\xE2\x82", '*', '^', "a" + B3 + "n\xE2\x82",
+       "a" + B3 + "n\xE2\x82"},
+  };
+  EncodingRecord* encoding = host_anchor()->encoding;
+  const uint32_t mode = encoding->mode;
+  const uint8_t escape = session_->escape_char;
+  for (const Case& c : cases) {
+    session_->escape_char = static_cast<unsigned char>(c.escape);
+    for (const uint32_t m : {1u, 0u}) {
+      encoding->mode = m;
+      set_gen_string(globals_.get(), pool_, &s_, c.text.data(), static_cast<int32_t>(c.text.size()), c.split, 0);
+      EXPECT_EQ(str(s_), m ? c.multi_byte : c.one_byte) << c.name << (m ? " (multi-byte)" : " (one byte)");
+    }
+  }
+  encoding->mode = mode;
+  session_->escape_char = escape;
 }
 
 TEST_F(GenStrings, OffSwitchWritesTwoBytes3) {
@@ -274,5 +317,113 @@ TEST_F(GenStrings, HandlersThatCannotReadTheDocumentLeaveText) {
   EXPECT_EQ(append("^{f 1}^nz"), "^{f 1}" + B3 + "nz");
 }
 
+
+// The template compiler's place, with a style override parser of its own: the
+// override text is "name=value" pairs that become set_property on the style
+// (foreground, background); any other name is refused.
+Status parse_over_double(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1 || !items[0].v.ptr) return st::bad_item;
+  auto* tokens = static_cast<Tokenizer*>(items[0].v.ptr);
+  const std::string text(tokens->source(0, std::string::npos));
+  std::vector<AttributeItem> sets;
+  std::vector<std::string> values;
+  values.reserve(8);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    const std::string pair = text.substr(at, end - at);
+    at = end + 1;
+    if (pair.empty()) continue;
+    const size_t equals = pair.find('=');
+    const std::string name = pair.substr(0, equals);
+    const int16_t id = name == "foreground" ? attr::foreground_color : name == "background" ? attr::background_color : 0;
+    if (!id || equals == std::string::npos) return st::make(0x80122006u);
+    values.push_back(pair.substr(equals + 1));
+    sets.push_back(item_text(id, values.back()));
+  }
+  return sets.empty() ? 0 : send(self, sel::set_property, std::span<AttributeItem>(sets));
+}
+Status compiler_double(int32_t flag, ClassRequest** request) {
+  if (flag == 0 || !request || !*request) return 0;
+  ClassRequest* r = *request;
+  if (r->class_length != 5 || wzsteqn(r->class_name, 5, "style", 5) != 1) return 0;
+  static constexpr Method kMethods[] = {{sel::parse_over, parse_over_double, Bind::instance}};
+  bind_methods(r, kMethods);
+  return 0;
+}
+
+class ParsedOverrides : public GenStrings {
+ protected:
+  void SetUp() override {
+    host_register_module("quvyolm", compiler_double);
+    GenStrings::SetUp();
+    globals_->string_manager.object = manager_;  // the override's texts go there
+  }
+  void TearDown() override {
+    globals_->string_manager.object = nullptr;
+    GenStrings::TearDown();
+  }
+  // The slot of the environment the reference at the front of the text names.
+  AttributeItem slot_named(const std::string& out, int32_t slot) {
+    uint64_t handle = 0;
+    if (out.size() < 19 || !get_encoded(out.data() + 3, &handle)) return item_of(0, 0);
+    AttributeItem* record = gen_ref_record(handle);
+    return record ? record[slot] : item_of(0, 0);
+  }
+};
+
+// The colour text an environment slot holds: a style's colour record's, as the
+// environments of this fixture keep them ("" for none).
+std::string colour_in(const AttributeItem& slot) {
+  if (!slot.v.ptr || (slot.type != ty::pointer && slot.type != ty::v64)) return "";
+  return static_cast<const StyleColour*>(slot.v.ptr)->text;
+}
+
+TEST_F(ParsedOverrides, AParsedOverrideLaysItsValuesOverTheCurrentEnvironment) {
+  const std::string out = append("^S={foreground=red background=blue}x");
+  ASSERT_EQ(references_in(out), 1) << out;
+  EXPECT_EQ(out.back(), 'x');
+  // The environment's values outlive the escape: the parsed style stays with
+  // the document (read after the escape, they were freed memory).
+  EXPECT_EQ(colour_in(slot_named(out, envslot::color)), "#FF0000");
+  EXPECT_EQ(colour_in(slot_named(out, envslot::background_color)), "#0000FF");
+  // The same override again, and another one: each keeps its own values.
+  const std::string again = append("^S={foreground=red background=blue}y").substr(out.size());
+  const std::string other = append("^S={foreground=green}z").substr(out.size() + again.size());
+  EXPECT_EQ(colour_in(slot_named(again, envslot::color)), "#FF0000");
+  EXPECT_EQ(colour_in(slot_named(other, envslot::color)), "#00FF00");
+  EXPECT_EQ(colour_in(slot_named(out, envslot::color)), "#FF0000");
+  // The current environment keeps its own values.
+  const std::string plain = append("^S={}w").substr(out.size() + again.size() + other.size());
+  EXPECT_EQ(colour_in(slot_named(plain, envslot::color)), "");
+  EXPECT_EQ(log_.find("M526"), std::string::npos) << log_;
+}
+
+// Whatever allocation fails, what the override wrote can be read (without the
+// style's values when the style could not be kept), and once nothing fails
+// the override has its values.
+TEST_F(ParsedOverrides, FailingAllocationsLeaveReadableEnvironments) {
+  const std::string text = "^S={foreground=red}x";
+  for (int64_t n = 1; n < 400; ++n) {
+    SCOPED_TRACE(n);
+    free_gen_string(pool_, &s_);
+    faults::fail_nth(faults::Site::pool_allocation, n);
+    append_gen_string(globals_.get(), pool_, &s_, text.data(), static_cast<int32_t>(text.size()), kNoSplit, 0);
+    const bool fired = faults::fired(faults::Site::pool_allocation);
+    faults::reset();
+    const std::string out = str(s_);
+    const std::string colour = references_in(out) == 1 ? colour_in(slot_named(out, envslot::color)) : "";
+    if (!fired) {
+      EXPECT_EQ(colour, "#FF0000") << out;
+      break;
+    }
+  }
+}
+
+TEST_F(ParsedOverrides, AnOverrideTheParserRefusesIsNamedInTheLog) {
+  const std::string out = append("^S={weight=bold}x");
+  EXPECT_NE(log_.find("M526 weight=bold"), std::string::npos) << log_;
+  EXPECT_EQ(references_in(out), 1) << "the current environment stands in";
+  EXPECT_EQ(out.back(), 'x');
+}
 }  // namespace
 }  // namespace testing_support

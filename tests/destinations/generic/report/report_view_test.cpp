@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "destinations/generic/quvmrk.h"
+#include "destinations/generic/report/heading_tree.h"
+#include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/report_view.h"
+#include "destinations/generic/report/report_view_internal.h"
+#include "host/faults.h"
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"
@@ -34,6 +38,11 @@ std::string value_of(const AttributeItem& it) {
     case ty::text: return "\"" + std::string(it.text_view()) + "\"";
     case ty::object: return it.v.obj ? "obj" : "null";
     case ty::pointer: return it.v.ptr ? "ptr" : "null";
+    case ty::dbl: {
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", it.v.d);
+      return text;
+    }
     default: return "type" + std::to_string(it.type);
   }
 }
@@ -57,8 +66,57 @@ Status oda_event(Object*, ClassRecord*, int32_t selector, int32_t count, Attribu
   return record("oda", selector, count, items);
 }
 
+// A style object that says what is asked of it; a duplicate is another one.
+Status style_event(Object*, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  return record("style", selector, count, items);
+}
+Status style_duplicate(Object*, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  Items in(count, items);
+  AttributeItem placement = item_ptr(attr::pool, in.ptr(attr::copy_pool));
+  events().push_back("style " + std::string(wobsels(selector)));
+  return host_new_inst("trep", "style", &items[0].v.obj, &placement);
+}
+// A style that is its own element of every name.
+Status style_export(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 2) return st::bad_item;
+  items[1].v.obj = self;
+  return 0;
+}
+Status style_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*) {
+  events().push_back("style delete");
+  return call_fixed(self, context->parent, selector, count, items);
+}
+
+// The method whose first allocation fails (then the retry after make_room too).
+int32_t g_tight_selector = 0;
+Status tight_make_room(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  faults::fail_nth(faults::Site::pool_allocation, 1);
+  return 0;
+}
+Status tight_method(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*) {
+  if (selector == g_tight_selector) faults::fail_nth(faults::Site::pool_allocation, 1);
+  return send_to(self, context->parent, selector, std::span<AttributeItem>(items, static_cast<size_t>(count)));
+}
+
+// The adapter's contents list, when a test gives it one.
+Object* g_contents = nullptr;
+Status oda_attrs(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  for (int32_t i = 0; i < count; ++i) {
+    if (items[i].id != attr::contents_flag) return st::attr_not_set;
+    items[i].v.obj = g_contents;
+  }
+  return 0;
+}
+
 struct ViewEnv : SessionEnv {
-  ~ViewEnv() { zyold(); }
+  ~ViewEnv() {
+    faults::reset();
+    g_tight_selector = 0;
+    g_contents = nullptr;
+    zyold();
+  }
   ViewEnv() {
     zyoli();  // the main module's services, as a loaded module finds them
     yolv::yolgsm();  // the session's string store, which outlives any one view
@@ -67,12 +125,21 @@ struct ViewEnv : SessionEnv {
     std::vector<TestMethod> doc;
     for (int32_t s : {sel::table_start, sel::table_end, sel::colspec_start, sel::colspec, sel::colspec_end,
                       sel::head_start, sel::head_end, sel::body_start, sel::body_end, sel::row_start, sel::row_end,
-                      sel::format_cell, sel::format_caption, sel::association_start, sel::association_end})
+                      sel::format_cell, sel::format_caption, sel::association_start, sel::association_end,
+                      sel::list_start, sel::list_end})
       doc.push_back({s, doc_event});
     add_test_class({"TREP", "DOC", "BASE.OBJECT", 0, doc, {}});
+    add_test_class({"TREP", "STYLE", "BASE.OBJECT", 0,
+                    {{sel::duplicate, style_duplicate}, {sel::merge, style_event}, {sel::format_val, style_event},
+                     {sel::delete_, style_delete}, {sel::export_obj, style_export}},
+                    {}});
+    // A view whose make_room frees nothing: the retry fails as well.
+    add_test_class({"TREP", "TIGHT_VIEW", "GENDOC.REPORT_VIEW", static_cast<int32_t>(sizeof(ReportViewData)),
+                    {{sel::make_room, tight_make_room}, {sel::setup, tight_method}, {sel::output_page, tight_method}},
+                    {}});
     add_test_class({"TREP", "ODA", "BASE.OBJECT", 0,
                     {{sel::new_page, oda_event}, {sel::new_body, oda_event}, {sel::add_object, oda_event},
-                     {sel::end_object, oda_event}},
+                     {sel::end_object, oda_event}, {sel::get_attrs, oda_attrs}},
                     {}});
   }
 };
@@ -114,13 +181,17 @@ struct Table {
   const Crossing* page_list[1] = {&page_crossing};
   StyleRecord data = style_named("Data"), header = style_named("Header"), footer = style_named("Footer"),
               table_style = style_named("Table"), box = style_named("Box"), before = style_named("BeforeCaption"),
-              after = style_named("AfterCaption"), label_style = style_named("Header");
+              after = style_named("AfterCaption"), label_style = style_named("Header"), row_style = style_named("Header"),
+              column_style = style_named("Header");
   CrossingCell cell{};
   uint8_t no_sharing[1] = {0};
   int32_t maps[2] = {0, 0};
   int16_t widths[2] = {8, 8};
   ReportPendingValue values[4] = {{1.5, 0, 0}, {2.5, 1, 0}, {3.5, 2, 0}, {4.5, 3, 0}};
   bool blank_row_statistic = false;
+  int64_t sex_label = 1;
+  const StyleRecord* sex_values = nullptr;  // the levels' style (else the label's)
+  int16_t column_levels = 3;
   Pool* page_pool = nullptr;
   Object* view = nullptr;
   Object* doc = nullptr;
@@ -137,13 +208,16 @@ struct Table {
     return t;
   }
 
+  const char* view_class = "report_view";
+
   Status make(bool rows, bool page) {
-    sex_term = term(term_type::class_variable, 1, &sex, &label_style);
-    mean_term = term(term_type::statistic, 3, nullptr, &label_style);
+    sex_term = term(term_type::class_variable, sex_label, &sex, &label_style);
+    if (sex_values) sex_term.value_style = sex_values;
+    mean_term = term(term_type::statistic, 3, nullptr, &column_style);
     age_term = blank_row_statistic ? term(term_type::statistic, 0, nullptr, &label_style)
-                                   : term(term_type::class_variable, 2, &age, &label_style);
+                                   : term(term_type::class_variable, 2, &age, &row_style);
     region_term = term(term_type::class_variable, 4, &region, &label_style);
-    column_lead.level_count = 3;
+    column_lead.level_count = column_levels;
     row_lead.level_count = 1;
     cell.statistic = 5;
     cell.format.width = 8;
@@ -153,7 +227,7 @@ struct Table {
     if (!page_pool) return st::out_of_memory;
     Status s = host_new_inst("trep", "doc", &doc, nullptr);
     if (!s) s = host_new_inst("trep", "oda", &oda, nullptr);
-    if (!s) s = host_new_inst("gendoc", "report_view", &view, nullptr);
+    if (!s) s = host_new_inst(view_class == std::string("report_view") ? "gendoc" : "trep", view_class, &view, nullptr);
     if (s) return s;
     ReportCellViewState& c = *report_cell_view_state(view);
     c.adapter = oda;
@@ -351,6 +425,250 @@ TEST(ReportView, NoBoxCellWithoutRowHeadingColumns) {
   EXPECT_EQ(lines_with("doc format_cell 153=\"\" 380=\"Box\""), std::vector<std::string>{});
   EXPECT_EQ(lines_with("doc table_start"), std::vector<std::string>{"doc table_start 380=\"Table\" 1612=0"});
   EXPECT_EQ(lines_with("doc format_cell 153=\"Sex\"").size(), 1u) << "the column headings still come";
+}
+
+TEST(ReportView, ABlankColumnLabelGivesItsPlaceToItsLevels) {
+  ViewEnv env;
+  Table t;
+  t.sex_label = 0;       // Sex without a label: its levels head the columns
+  t.column_levels = 2;   // the levels and Mean
+  ASSERT_EQ(t.make(false, false), 0);
+  ASSERT_EQ(t.page(), 0) << joined();
+  const std::string text = joined();
+  const size_t from = text.find("doc head_start\n"), to = text.find("doc head_end\n");
+  ASSERT_NE(from, std::string::npos);
+  EXPECT_EQ(text.substr(from, to - from),
+            "doc head_start\n"
+            "doc row_start\n"
+            "doc format_cell 153=\"F\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"M\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+            "doc row_end\n"
+            "doc row_start\n"
+            "doc format_cell 153=\"Mean\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"Mean\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C'\n"
+            "doc row_end\n");
+}
+
+// The lines from the first that starts with `from` up to the one that starts with `to`.
+std::string between(const std::string& from, const std::string& to) {
+  const std::string text = joined();
+  const size_t a = text.find(from), b = text.find(to, a == std::string::npos ? 0 : a);
+  return a == std::string::npos || b == std::string::npos ? text : text.substr(a, b - a);
+}
+
+TEST(ReportView, ANegativeLayoutGivesAClassVariableARowWhoseDataCellsSpanTwo) {
+  ViewEnv env;
+  Table t;
+  ASSERT_EQ(t.make(true, false), 0);
+  t.state().options.row_layout = -1;
+  ASSERT_EQ(t.page(), 0) << joined();
+  std::string spanning = data_cell("    1.50") + data_cell("    2.50");
+  for (size_t at = 0; (at = spanning.find("380=\"Data\" ", at)) != std::string::npos; at += 12)
+    spanning.insert(at + 11, "843=2 ");
+  EXPECT_EQ(between("doc body_start", "doc body_end"),
+            "doc body_start\ndoc row_start\n"
+            "doc format_cell 153=\"Age\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n" +
+                spanning +
+                "doc row_end\ndoc row_start\n"
+                "doc format_cell 153=\"12\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n"
+                "doc row_end\ndoc row_start\n"
+                "doc format_cell 153=\"13\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n" +
+                data_cell("    3.50") + data_cell("    4.50") + "doc row_end\n");
+}
+
+TEST(ReportView, ADataCellThatMergesTakesItsHeadingsStyleBySource) {
+  const struct {
+    const char* name;
+    uint8_t flags;
+    uint8_t source;
+    const char* style;
+  } cases[] = {
+      {"the column's heading", style_flag::from_heading, style_source::column_heading, "ColumnHead"},
+      {"the row's heading", style_flag::from_heading, style_source::row_heading, "RowHead"},
+      {"the caption's style", style_flag::from_heading, style_source::caption, "BeforeCaption"},
+      {"no merge without the bit", 0, style_source::column_heading, "Data"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewEnv env;
+    Table t;
+    t.row_style = style_named("RowHead");
+    t.column_style = style_named("ColumnHead");
+    ASSERT_EQ(t.make(true, false), 0);
+    t.cell.style.flags = c.flags;
+    t.cell.style_source = c.source;
+    t.state().styles.data = &t.data;  // the template's data style, not the cell's own record
+    ASSERT_EQ(t.page(), 0) << joined();
+    const auto cells = lines_with("doc format_cell 153=\"    ");
+    ASSERT_EQ(cells.size(), 4u);
+    for (const auto& line : cells) EXPECT_NE(line.find(std::string("380=\"") + c.style + "\""), std::string::npos) << line;
+  }
+}
+
+TEST(ReportView, MergedStylesAreDuplicatesDeletedWhenThePageEnds) {
+  ViewEnv env;
+  Table t;
+  Object* heading_style = nullptr;
+  Object* cell_style = nullptr;
+  ASSERT_EQ(host_new_inst("trep", "style", &heading_style, nullptr), 0);
+  ASSERT_EQ(host_new_inst("trep", "style", &cell_style, nullptr), 0);
+  t.column_style.style = heading_style;
+  ASSERT_EQ(t.make(false, false), 0);
+  t.cell.style.style = cell_style;
+  t.cell.style.flags = style_flag::from_heading;
+  t.cell.style_source = style_source::column_heading;
+  t.state().styles.data = &t.data;
+  ASSERT_EQ(t.page(), 0) << joined();
+  // Per data cell: the heading's duplicate merged into the cell's.
+  EXPECT_EQ(lines_with("style duplicate").size(), 4u);
+  EXPECT_EQ(lines_with("style merge").size(), 2u);
+  const auto end = std::find(events().begin(), events().end(), "doc table_end");
+  EXPECT_EQ(std::count(end, events().end(), "style delete"), 4) << joined();
+  host_delete(heading_style);
+  host_delete(cell_style);
+}
+
+TEST(ReportView, ColumnLevelsTakeTheirLabelsStyleWhenItIsWritten) {
+  ViewEnv env;
+  Table t;
+  Object* label_object = nullptr;
+  Object* level_object = nullptr;
+  ASSERT_EQ(host_new_inst("trep", "style", &label_object, nullptr), 0);
+  ASSERT_EQ(host_new_inst("trep", "style", &level_object, nullptr), 0);
+  StyleRecord levels = style_named("Levels");
+  levels.flags = style_flag::from_heading;
+  levels.style = level_object;
+  t.sex_values = &levels;
+  t.label_style.style = label_object;
+  ASSERT_EQ(t.make(false, false), 0);
+  ASSERT_EQ(t.page(), 0) << joined();
+  EXPECT_EQ(lines_with("doc format_cell 153=\"F\" 380=\"Header\"").size(), 1u) << joined();
+  EXPECT_EQ(lines_with("doc format_cell 153=\"M\" 380=\"Header\"").size(), 1u);
+  // Each level: its own style's duplicate merged with the label's; all deleted with the page.
+  EXPECT_EQ(lines_with("style duplicate").size(), 4u);
+  EXPECT_EQ(lines_with("style merge").size(), 2u);
+  const auto end = std::find(events().begin(), events().end(), "doc table_end");
+  EXPECT_EQ(std::count(end, events().end(), "style delete"), 4) << joined();
+  host_delete(label_object);
+  host_delete(level_object);
+}
+
+TEST(ReportView, AnAllocationThatFailsAgainAfterMakeRoomIsRefused) {
+  {
+    SCOPED_TRACE("set-up");
+    ViewEnv env;
+    Table t;
+    t.view_class = "tight_view";
+    g_tight_selector = sel::setup;  // the heading entries
+    EXPECT_EQ(t.make(true, false), st::out_of_memory);
+  }
+  {
+    SCOPED_TRACE("a page's per-column headings");
+    ViewEnv env;
+    Table t;
+    t.view_class = "tight_view";
+    ASSERT_EQ(t.make(false, false), 0);
+    t.cell.style.flags = style_flag::from_heading;
+    t.cell.style_source = style_source::column_heading;
+    g_tight_selector = sel::output_page;
+    EXPECT_EQ(t.page(), st::make(0x8000801Eu));
+    EXPECT_NE(host_status_text(st::make(0x80008021u)).find("REPORT_VIEW.output_page"), std::string::npos)
+        << host_status_text(st::make(0x80008021u));
+  }
+}
+
+TEST(ReportView, APagedTableKeepsItsPagesInAContentsFolder) {
+  const struct {
+    const char* name;
+    bool page, contents;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"paged, with contents", true, true, {"doc list_start 380=\"ContentFolder\"", "doc list_end"}},
+      {"not paged", false, true, {}},
+      {"no contents list", true, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewEnv env;
+    Object* contents = nullptr;
+    ASSERT_EQ(host_new_inst("trep", "doc", &contents, nullptr), 0);
+    if (c.contents) g_contents = contents;
+    {
+      Table t;
+      ASSERT_EQ(t.make(true, c.page), 0);
+      EXPECT_EQ(events().size(), c.lines.empty() ? 0u : 1u) << "opened at set-up";
+      ASSERT_EQ(t.page(), 0);
+    }
+    EXPECT_EQ(lines_with("doc list_"), c.lines);
+    if (!c.lines.empty()) {
+      EXPECT_EQ(events().back(), "doc list_end") << "closed when the view goes";
+    }
+    host_delete(contents);
+  }
+}
+
+TEST(ReportView, CellValuesRunTheValueFormattingOfTheirStyles) {
+  const struct {
+    const char* name;
+    bool own_style;  // the cell's style record asks for its own style's formatting too
+    std::vector<std::string> heard;
+  } cases[] = {
+      {"the style element the record names", false, {"style format_val =1.5", "style format_val =2.5"}},
+      {"and the record's own style",
+       true,
+       {"style format_val =1.5", "style format_val =1.5", "style format_val =2.5", "style format_val =2.5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewEnv env;
+    Object* style = nullptr;
+    ASSERT_EQ(host_new_inst("trep", "style", &style, nullptr), 0);
+    {
+      Table t;
+      ASSERT_EQ(t.make(false, false), 0);
+      t.state().style = style;
+      if (c.own_style) {
+        t.cell.style.flags = style_flag::format_value;
+        t.cell.style.style = style;
+      }
+      ASSERT_EQ(t.page(), 0) << joined();
+      EXPECT_EQ(lines_with("style format_val"), c.heard);
+    }
+    host_delete(style);
+  }
+}
+
+TEST(ReportView, AClassLevelAnswersItsTextAndRunsItsValueStyle) {
+  ViewEnv env;
+  Table t;
+  ASSERT_EQ(t.make(true, false), 0);
+  Object* style = nullptr;
+  ASSERT_EQ(host_new_inst("trep", "style", &style, nullptr), 0);
+  t.state().style = style;
+  HeadingRecord level{};
+  level.kind = heading_kind::class_level;
+  level.level_index = 2;  // Age
+  level.label = 13;
+  level.style = &t.row_style;
+  Object* node = nullptr;
+  ASSERT_EQ(report_new_node(&level, nullptr, -1, t.page_pool, &node), 0);
+  AttributeItem raw = item_of(attr::raw_level_value, ty::text), text = item_of(attr::text, ty::text);
+  ASSERT_EQ(send(t.view, sel::output_class_level, item_obj(attr::positional, node), raw, text), 0);
+  EXPECT_EQ(raw.text_view(), "13");
+  EXPECT_EQ(text.text_view(), "13");
+  EXPECT_EQ(lines_with("style format_val"), std::vector<std::string>{"style format_val =\"13\""});
+  // A node that is no level, and a level index past the table's class variables.
+  level.kind = heading_kind::label;
+  EXPECT_EQ(send(t.view, sel::output_class_level, item_obj(attr::positional, node)), st::bad_item);
+  level.kind = heading_kind::class_level;
+  level.level_index = 4;
+  std::string log;
+  host_log_capture(&log);
+  EXPECT_EQ(send(t.view, sel::output_class_level, item_obj(attr::positional, node)), st::bad_item);
+  host_log_capture(nullptr);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  host_delete(node);
+  host_delete(style);
 }
 
 TEST(ReportView, CountsThatDoNotFitTheirArraysAreRefusedWithOneLogLine) {

@@ -7,6 +7,7 @@
 #include "destinations/generic/gendoc/environment.h"
 #include "destinations/generic/gendoc/gen_string.h"
 #include "destinations/generic/text/environment.h"
+#include "yol/include/style_element.h"
 #include "document_fixture.h"
 
 namespace {
@@ -113,6 +114,38 @@ TEST_F(OverGenericDocument, StyleOverridesWrapTheRestOfTheTextInSpans) {
     EXPECT_EQ(genenv_data(start)->references, references) << c.text;
   }
   EXPECT_EQ(send(doc, sel::env_end, {item_i32(attr::element_kind, sel::paragraph_start)}), 0);
+}
+
+// A colour slot holds a packed colour, a colour record or a colour held as
+// its name (marker 'c'); the text document writes "#RRGGBB" or the name.
+TEST_F(OverGenericDocument, ColoursBecomeTheirTextsOrTheirNames) {
+  StyleColour named{};
+  named.name = yolstxt(manager_, "Sunset", 6);
+  named.kind = kColourUnknown;
+  StyleColour given{};
+  given.red = 0x12, given.green = 0x34, given.blue = 0x56;
+  AttributeItem by_name = item_of(gen_slot_id(envslot::color), ty::v64);
+  by_name.v.ptr = &named;
+  AttributeItem by_record = item_of(gen_slot_id(envslot::border_color), ty::v64);
+  by_record.v.ptr = &given;
+  const struct {
+    AttributeItem item;
+    int32_t slot;
+    const char* expect;
+  } cases[] = {
+      {item_i32(gen_slot_id(envslot::background_color), 0xFF8000), envslot::background_color, "#FF8000"},
+      {by_name, envslot::color, "Sunset"},
+      {by_record, envslot::border_color, "#123456"},
+  };
+  for (const auto& c : cases) {
+    AttributeItem overlay = c.item;
+    Object* env = make("TGIO", "ENVIRONMENT",
+                       {item_obj(attr::env_string_manager, manager_), item_list(attr::overlay_list, &overlay, 1)});
+    ASSERT_NE(env, nullptr);
+    const AttributeItem& out = genio_env(env)->resolved[c.slot];
+    EXPECT_EQ(out.type, ty::text) << c.expect;
+    EXPECT_EQ(out.text_view(), c.expect);
+  }
 }
 
 TEST_F(OverGenericDocument, ProtectionOfTheStyleDecidesTheCleaning) {

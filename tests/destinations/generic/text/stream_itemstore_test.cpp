@@ -1,9 +1,12 @@
 // The item-store stream: memory first, then "*c" records in numbered members,
 // save points, prune, reset, reading back and copying.
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "destinations/generic/text/streams.h"
 #include "host/itemstore.h"
+#include "host/libraries.h"
 #include "text_fixture.h"
 
 namespace itemstore_stream_test {
@@ -152,6 +155,44 @@ TEST_F(ItemStoreStream, ARecordRunningPastItsItemIsRefusedAndTheStoreStaysUsable
   ASSERT_EQ(write(s, "fresh"), 0);
   EXPECT_EQ(read(s, 10, &st), "fresh");
   host_delete(s);
+}
+
+// The item-store files of the WORK library (not their journals).
+std::set<std::string> work_files() {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(host_library_path("WORK")))
+    if (entry.path().extension() == ".yis") names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Streams made without a store spill into one temporary work store: it is made
+// by the first spill, holds both streams' members apart, stays while either
+// stream lives and goes with the last one.
+TEST_F(ItemStoreStream, StreamsWithoutAStoreShareOneWorkStore) {
+  const std::set<std::string> before = work_files();
+  Object* first = stream(false);
+  Object* second = stream(false);  // the same member name as the first
+  const std::string one = text(40000), two = text(50000, 7);
+  ASSERT_EQ(write(first, one), 0);
+  const std::set<std::string> with_one = work_files();
+  ASSERT_EQ(with_one.size(), before.size() + 1) << ::testing::PrintToString(with_one);
+  ASSERT_EQ(write(second, two), 0);
+  EXPECT_EQ(work_files(), with_one);  // no second store
+  Status st = 0;
+  EXPECT_EQ(read(first, 40000, &st), one);
+  EXPECT_EQ(read(second, 50000, &st), two);
+  EXPECT_EQ(host_delete(first), 0);
+  EXPECT_EQ(work_files(), with_one);
+  EXPECT_EQ(read(second, 50000, &st), two);
+  EXPECT_EQ(host_delete(second), 0);
+  EXPECT_EQ(work_files(), before);
+  // A later stream makes a new store and reads back what it wrote.
+  Object* third = stream(false);
+  ASSERT_EQ(write(third, one), 0);
+  EXPECT_EQ(work_files().size(), before.size() + 1);
+  EXPECT_EQ(read(third, 40000, &st), one);
+  EXPECT_EQ(host_delete(third), 0);
+  EXPECT_EQ(work_files(), before);
 }
 
 }  // namespace itemstore_stream_test
