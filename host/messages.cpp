@@ -402,6 +402,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x801F0003u, "No tokenizer settings were saved."},
     {0x801F0004u, "The token is not a number."},
     {0x801F0005u, "The input has ended; there is no token."},
+    {0x801F0006u, "The token is not a name."},
     {0x801F0101u, "The statement failed."},
     {0x801F0102u, "The parser descriptor holds no grammar."},
     {0x80280001u, "The macro variable does not exist."},

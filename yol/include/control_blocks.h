@@ -55,7 +55,8 @@ struct StaticGraphRecord {
   Object* destination;
   CountedText name;  // "STATIC"
   int32_t kind;      // 2
-  char reserved[44];
+  int32_t use_count; // users that need the document kept across a run's end or a disconnection
+  char reserved[40];
 };
 
 // A text the session owns, with the room it has.

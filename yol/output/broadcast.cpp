@@ -253,6 +253,8 @@ Status yolsm(Object* server, int32_t selector, int32_t count, AttributeItem* ite
 
 Status server_end_run(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   TraceGuard trace(self, context, selector);
-  server_data(self)->end_of_run = 1;
+  ServerData* d = server_data(self);
+  d->end_of_run = 1;
+  renew_static_graph(d, true);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "host/methods.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
+#include "yol/output/graphics_switch.h"
 #include "yol/output/server_internal.h"
 
 namespace {
@@ -147,6 +148,7 @@ SERVER_METHOD(server_disconnect) {
   if (failed(lock.status())) return lock.status();
   const int64_t id = count > 0 ? items[0].v.i64 : -1;
   const bool destinations = selector == sel::disconnect_oda;
+  if (!destinations) renew_static_graph(d, false);
   DestinationRecord** head = destinations ? &d->destinations : &d->connections;
   for (DestinationRecord* r = *head; r;) {
     DestinationRecord* next = r->next;
@@ -169,6 +171,14 @@ SERVER_METHOD(server_disconnect) {
     r = next;
   }
   return 0;
+}
+
+void renew_static_graph(ServerData* d, bool at_run_end) {
+  SessionControlBlock* b = d->base.session;
+  if (!b || !(b->options & sessopt::static_graph) || !b->static_graph) return;
+  const int32_t users = b->static_graph->use_count;
+  if (at_run_end ? users != 0 : users == 1) return;
+  yolgrph(b, grswitch::restart, sessopt::static_graph);
 }
 
 void end_destination_context(ServerData* d, TaskContext* context) {

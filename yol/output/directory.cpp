@@ -65,6 +65,7 @@ void close_below(Object* server, OutputPathNode* level) {
 Status unique_tag(DirectoryData* d, const AttributeItem* tag, StringHandle* out) {
   *out = nullptr;
   std::string_view text;
+  if (tag->type == ty::handle && !tag->v.ptr) return 0;
   if (tag->type == ty::handle) {
     const char* raw = nullptr;
     int32_t length = 0;
@@ -74,6 +75,7 @@ Status unique_tag(DirectoryData* d, const AttributeItem* tag, StringHandle* out)
   } else {
     text = tag->text_view();
   }
+  if (text.empty()) return 0;  // no tag (a group without a description)
   StringHandle copy = yolstxt(d->string_manager, text.data(), static_cast<int32_t>(text.size()));
   if (!copy) return kBadTag;
   if (failed(yoluniq(d->string_manager, nullptr, &d->tags, &copy, kTagMax, -1, uniqueness::make_unique)) || !copy)

@@ -63,6 +63,10 @@ bool step_end_list(ServerData* d, SelectionList* list, DestinationRecord* record
 // ---- Records (destinations.cpp) ----
 std::string display_name(std::string_view name);
 DestinationRecord* find_destination(ServerData* d, int64_t id, std::string_view name);
+// A session's static graph document is closed and opened afresh: at a run's
+// end when nobody uses it (use count 0), when a connection goes unless exactly
+// one user keeps it.
+void renew_static_graph(ServerData* d, bool at_run_end);
 // Ends the host context new_oda made for an adapter that has gone, unless an
 // open destination still lives in it (destinations of one keyword share it).
 void end_destination_context(ServerData* d, TaskContext* context);

@@ -98,6 +98,10 @@ TEST_F(Directory, TagsAreCopiesUniqueAmongTheDirectorysLevels) {
   EXPECT_EQ(tag_of(group).substr(0, 5), "Sales");
   EXPECT_EQ(tag_of(inner).size(), 32u);
   EXPECT_EQ(recorder().levels, Strings({"+Proc", "+Group", "+Inner"}));
+  // A null or empty tag is none.
+  AttributeItem none = item_of(attr::tag, ty::handle);
+  EXPECT_EQ(add("Null", {none})->tag, nullptr);
+  EXPECT_EQ(add("Empty", {item_text(attr::tag, "")})->tag, nullptr);
   // The last level's delete takes the directory and its tags with it.
   while (current_) ASSERT_EQ(send(dir_, sel::delete_), 0);
 }

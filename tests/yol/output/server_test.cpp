@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tests/yol/output/routing_fixture.h"
+#include "yol/output/graphics_switch.h"
 #include "support/temp_libraries.h"
 #include "hostcm/translation_tables.h"
 #include "host/encodings.h"
@@ -304,6 +305,35 @@ TEST_F(Server, ThePreferredPathComesLast) {
   ASSERT_EQ(send(server_, sel::presentation, item_flag(attr::close_all, 1)), 0);
   block_->destination_preferences = saved;
   EXPECT_EQ(host_registry_open_keys(), 0);
+}
+
+// The session's static graph document starts afresh when a run ends while
+// nobody uses it, and when a connection goes unless exactly one user keeps it.
+TEST_F(Server, TheStaticGraphDocumentIsRenewedAtARunsEndAndADisconnection) {
+  ASSERT_EQ(yolgrph(block_, grswitch::on, sessopt::static_graph), 0);
+  const int64_t first = block_->static_graph->identity;
+  ASSERT_NE(first, 0);
+  ASSERT_EQ(send(server_, sel::end_run), 0);
+  const int64_t second = block_->static_graph->identity;
+  EXPECT_NE(second, first);
+  EXPECT_EQ(find_destination(data(), first, {}), nullptr) << "the first one was closed";
+  EXPECT_NE(find_destination(data(), second, {}), nullptr);
+  EXPECT_TRUE(block_->options & sessopt::static_graph);
+  // In use: a run's end keeps it; a disconnection keeps it only at exactly one user.
+  block_->static_graph->use_count = 1;
+  ASSERT_EQ(send(server_, sel::end_run), 0);
+  ASSERT_EQ(send(server_, sel::disconnect, item_i64(0, 12345)), 0);
+  EXPECT_EQ(block_->static_graph->identity, second);
+  block_->static_graph->use_count = 2;
+  ASSERT_EQ(send(server_, sel::disconnect, item_i64(0, 12345)), 0);
+  EXPECT_NE(block_->static_graph->identity, second);
+  block_->static_graph->use_count = 0;
+  // Without the document nothing is opened.
+  ASSERT_EQ(yolgrph(block_, grswitch::off, sessopt::static_graph), 0);
+  const int32_t open = destinations();
+  ASSERT_EQ(send(server_, sel::end_run), 0);
+  EXPECT_EQ(destinations(), open);
+  EXPECT_EQ(block_->static_graph->identity, 0);
 }
 
 TEST_F(Server, AnUnknownKeywordIsAnErrorAndLeavesNoRecord) {
