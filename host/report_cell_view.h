@@ -62,11 +62,24 @@ struct ReportPendingValue {
   int32_t reserved;
 };
 
-// Label texts by string handle, and a class variable's level text.
+// What the tabulation knows of a class variable for its level cells.
+struct ReportLevelInfo {
+  int32_t type;             // value type: 20 character, 5 numeric
+  int16_t width;            // of its format
+  int16_t decimals;         // a decimals code (see FormatRecord)
+  bool multilabel;          // its format is a multilabel format
+  std::string_view format;  // its format's name (empty: none)
+  double value;             // a numeric level's raw value
+};
+
+// Label texts by string handle, and a class variable's level text; what the
+// tabulation knows of the variable (when it says: false or absent, the level
+// cells are text cells without format items).
 struct ReportTexts {
   std::string_view (*label)(const void* context, int64_t handle);
   std::string_view (*level)(const void* context, int16_t level_index, int64_t level_number);
   const void* context;
+  bool (*level_info)(const void* context, int16_t level_index, int64_t level_number, ReportLevelInfo* out);
 };
 
 struct ReportCellViewState {

@@ -125,6 +125,8 @@ struct CrossingTerm {
   const CrossingTerm* const* operator_terms;  // an operator's terms
   int32_t operator_term_count;
   int32_t reserved2;
+  void* model_element;                // report-model tables: the term's element (3120), may be absent
+  int64_t level_style;                // report-model tables: string handle of its levels' style name (0: none)
 };
 
 // A crossing: element 0 leads (its level count is the crossing's total of

@@ -167,3 +167,13 @@ inline constexpr int32_t kSectionTitles = 114, kHeader = 2, kFooter = 3, kParent
 // A section header's or footer's row and column descriptors.
 inline constexpr int32_t kTitleBlock = 115, kTitleLayout = 2, kTitleChildren = 3;
 }  // namespace element_access
+
+// The operations the report-model table view uses on a table's report-model
+// handle (class proxy, entry), after bind and release like the others.
+namespace table_access {
+// A table element: its notes (a collection); a note: whether it is a text
+// element (truth value) and its position ("top", "bottom", "left"; a model string).
+inline constexpr int32_t kTableNotes = 117, kNotes = 2, kIsText = 3, kPosition = 4;
+// Any element: the elements inside it (a collection; null or empty when none).
+inline constexpr int32_t kSubElements = 118, kSubElementList = 2;
+}  // namespace table_access

@@ -5,6 +5,7 @@
 #include "yol/persist/expression_strings.h"
 #include "yol/formats/format_specs.h"
 #include "yol/output/graphics_switch.h"
+#include "yol/output/report_client_bridge.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/formats/numeric_texts.h"
 #include "yol/include/output_paths.h"
@@ -93,6 +94,7 @@ const YolVector zyoltbl = {
     .yolvxls = yolvxls,
     .yolpart = yolpart,
     .yolgrph = yolgrph,
+    .yolgixs = yolgixs,
     .yolqbl = yolqbl,
     .yolsbl = yolsbl,
     .yolqnm = yolqnm,
@@ -100,6 +102,7 @@ const YolVector zyoltbl = {
     .yoltyl = yoltyl,
     .yolcrtf = yolcrtf,
     .yoleb64 = yoleb64,
+    .yolgixf = yolgixf,
     .yolwcrd = yolwcrd,
     .styalias = styalias,
     .yolsw = yolsw,

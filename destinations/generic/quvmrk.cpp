@@ -11,6 +11,7 @@
 #include "destinations/generic/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/environment.h"
 #include "destinations/generic/graph/graph.h"
+#include "destinations/generic/report/bitable_view.h"
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/report_view.h"
 #include "destinations/generic/engine/engine_classes.h"
@@ -67,7 +68,7 @@ constexpr ClassName kClasses[] = {
     {"gendoc", "by_view", mrkbyv},
     {"gendoc", "report_view", mrkrptv},
     {"gendoc", "report_node", mrkrptn},
-    {"gendoc", "bitable_view", nullptr},
+    {"gendoc", "bitable_view", mrkbitv},
     {"gendoc", "bielem_view", mrkbiev},
 };
 static_assert(std::size(kClasses) == 34);

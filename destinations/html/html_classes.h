@@ -19,6 +19,7 @@ Status htmbyv(ClassRequest* request);   // HTML.BY_VIEW
 Status htmbchv(ClassRequest* request);  // HTML.BATCH_VIEW
 Status htmnulv(ClassRequest* request);  // HTML.NULL_VIEW
 Status htmbiev(ClassRequest* request);  // HTML.BIELEM_VIEW
+Status htmbitv(ClassRequest* request);  // HTML.BITABLE_VIEW
 Status htmgsgvl(ClassRequest* request); // HTML.GRSEG_VIEW
 Status htmrptv(ClassRequest* request);  // HTML.REPORT_VIEW
 Status htmrepv(ClassRequest* request);  // HTML.REP_VIEW

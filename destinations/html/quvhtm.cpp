@@ -28,7 +28,7 @@ constexpr ClassName kClasses[] = {
     {"report_view", htmrptv},
     {"rep_view", htmrepv},
     {"freq_view", htmfrev},
-    {"bitable_view", nullptr},
+    {"bitable_view", htmbitv},
     {"bielem_view", htmbiev},
     {"null_view", htmnulv},
     {"table", htmtbl},

@@ -274,7 +274,11 @@ class CellViewTest : public ReportTest {
     // The class-level column "cls" (text, 2 wide: its level is 4 wide), right before the value column.
     add_column("cls", {item_i32(attr::value_type, coltype::zero_text), item_i32(attr::length, 2),
                        item_ptr(attr::source, cls_)});
-    add_column("v", {item_i32(attr::value_type, coltype::number), item_ptr(attr::source, &number_)});
+    // The value column is a double unless a test asks for another type.
+    void* source = value_type_ == coltype::i32 ? static_cast<void*>(&whole_)
+                   : value_type_ == coltype::byte ? static_cast<void*>(&letter_)
+                                                  : static_cast<void*>(&number_);
+    add_column("v", {item_i32(attr::value_type, value_type_), item_ptr(attr::source, source)});
     add_column("v_style", {item_i32(attr::value_type, coltype::handle), item_ptr(attr::source, &style_)});
     ASSERT_EQ(send(data_, sel::dsup_init), 0);
   }
@@ -304,6 +308,8 @@ class CellViewTest : public ReportTest {
     std::memset(cls_, 0, sizeof cls_);
     std::memcpy(cls_, r.cls.data(), std::min(r.cls.size(), sizeof cls_ - 1));
     number_ = r.value;
+    whole_ = static_cast<int32_t>(r.value);
+    letter_ = r.text.empty() ? ' ' : r.text[0];
     style_ = r.text.empty() ? nullptr : text(r.text);
     return send(data_, sel::put);
   }
@@ -326,6 +332,9 @@ class CellViewTest : public ReportTest {
   Object* view_ = nullptr;
   char cls_[8] = {};
   double number_ = 0;
+  int32_t value_type_ = coltype::number;  // of the value column: number, i32 or byte
+  int32_t whole_ = 0;
+  char letter_ = ' ';
   StringHandle style_ = nullptr;
 };
 

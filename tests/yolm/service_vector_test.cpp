@@ -13,6 +13,7 @@
 #include "yol/include/string_tables.h"
 #include "yol/styles/style_names.h"
 #include "yol/stores/template_source.h"
+#include "yol/output/report_client_bridge.h"
 #include "yol/output/viewers.h"
 #include "yol/include/yol_services.h"
 
@@ -43,8 +44,8 @@ TEST(ServiceVector, SlotsHoldTheirServices) {
   EXPECT_EQ(zyoltbl.yolrw, &yolrw);
   EXPECT_EQ(zyoltbl.yolsrc, &yolsrc);
   EXPECT_EQ(zyoltbl.yoltyl, &yoltyl);
-  // Services not built yet leave their slots empty.
-  EXPECT_EQ(zyoltbl.yolgixs, nullptr);
+  EXPECT_EQ(zyoltbl.yolgixs, &yolgixs);
+  EXPECT_EQ(zyoltbl.yolgixf, &yolgixf);
 }
 
 class ServiceStubs : public YolSession {};

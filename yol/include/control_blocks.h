@@ -56,7 +56,8 @@ struct StaticGraphRecord {
   CountedText name;  // "STATIC"
   int32_t kind;      // 2
   int32_t use_count; // users that need the document kept across a run's end or a disconnection
-  char reserved[40];
+  int32_t timestamps;  // add_graph writes STG_TIMESTAMP lines around each graph
+  char reserved[36];
 };
 
 // A text the session owns, with the room it has.

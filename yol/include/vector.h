@@ -108,7 +108,7 @@ struct YolVector {
   const char* (*yolvxls)(const char*, int32_t);
   int32_t (*yolpart)(Object*, StyleAttribute*, char*, int32_t);
   Status (*yolgrph)(SessionControlBlock*, int32_t, uint32_t);
-  Unbuilt yolgixs;
+  Status (*yolgixs)(void*, int32_t, void*);
   Status (*yolqbl)(TaskContext*, RegKey, const char*, int32_t, int64_t*);
   Status (*yolsbl)(TaskContext*, RegKey, const char*, int32_t, const int32_t*);  // slot 70
   Status (*yolqnm)(TaskContext*, RegKey, const char*, int32_t, const int32_t*, int32_t, char*, int32_t*, int32_t*);
@@ -117,7 +117,7 @@ struct YolVector {
   Status (*yoltyl)(TaskContext*, StyleName**, int32_t*);
   Status (*yolcrtf)(TaskContext*, int64_t, int32_t, int32_t, char*, int32_t*);
   int32_t (*yoleb64)(double, char*, int32_t, int32_t*);
-  Unbuilt yolgixf;
+  Status (*yolgixf)(void*, void*);
   int32_t (*yolwcrd)(const char*, int32_t, const char*, int32_t);
   int32_t (*styalias)(int32_t);
   Status (*yolsw)(const ExprNode*, Pool*, IsHandle, StringTable*, int32_t);

@@ -317,5 +317,9 @@ inline const char* yolvxls(const char* path, int32_t length) {
 inline Status yolgrph(SessionControlBlock* block, int32_t on, uint32_t user) {
   return call<&YolVector::yolgrph>(kMissing, block, on, user);
 }
+inline Status yolgixs(void* first, int32_t selector, void* third) {
+  return call<&YolVector::yolgixs>(kMissing, first, selector, third);
+}
+inline Status yolgixf(void* first, void* second) { return call<&YolVector::yolgixf>(kMissing, first, second); }
 
 }  // namespace yolv

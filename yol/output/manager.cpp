@@ -369,7 +369,7 @@ constexpr Method kMethods[] = {
     {sel::new_inst, manager_new_inst, Bind::instance},
     {sel::add_matrix, manager_add_matrix, Bind::instance},
     {sel::add_output, manager_add_output, Bind::instance},
-    {sel::add_graph, nullptr, Bind::declared},
+    {sel::add_graph, manager_add_graph, Bind::instance},
     {sel::query_list, manager_query_list, Bind::instance},
     {sel::end_output, manager_end_output, Bind::instance},
     {sel::delete_, manager_delete, Bind::instance},

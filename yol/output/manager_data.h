@@ -83,6 +83,8 @@ struct ManagerData {
   int32_t line_type;                 // carriage control of the line being captured
   int32_t batch_item_count;
   AttributeItem batch_items[3];      // for the batch output's add_output
+  int32_t graph_noted;               // the first add_graph wrote its note (manager_graph.cpp)
+  int32_t level_lent;                // serving a forwarding manager under its level (manager_level.cpp)
 };
 
 ManagerData* manager_data(Object* manager);
@@ -96,6 +98,11 @@ inline Object* manager_server(const ManagerData* d) {
 bool manager_forwarded(ManagerData* d, int32_t selector, int32_t count, AttributeItem* items, Status* status);
 // The procedure-level name of a procedure name ("" when none runs).
 std::string manager_procedure_name(std::string_view given);
+// A manager serving a forwarding one and the forwarding one exchange their
+// procedure-level state: directory, levels, string manager, attribute set and
+// procedure name. Done once when the server starts the level it lends, and
+// once more when the forwarding manager goes.
+void manager_exchange_level(ManagerData* a, ManagerData* b);
 // Starts the procedure level when its state is 0 or less.
 Status manager_init(Object* self, ManagerData* d);
 // The title flush before anything is sent: pending titles, then a pending page break.
@@ -133,6 +140,8 @@ MANAGER_METHOD(manager_end_run);
 MANAGER_METHOD(manager_add_model);
 MANAGER_METHOD(manager_setget);
 MANAGER_METHOD(manager_proxy);
+// Graphs from the graph document's tables (manager_graph.cpp).
+MANAGER_METHOD(manager_add_graph);
 // Graphics segments and batch listings (manager_batch.cpp).
 MANAGER_METHOD(manager_add_grseg);
 MANAGER_METHOD(manager_batch);

@@ -78,7 +78,23 @@ std::string manager_procedure_name(std::string_view given) {
   return name;
 }
 
+void manager_exchange_level(ManagerData* a, ManagerData* b) {
+  std::swap(a->directory, b->directory);
+  std::swap(a->current_parent, b->current_parent);
+  std::swap(a->run_level, b->run_level);
+  std::swap(a->by_level, b->by_level);
+  std::swap(a->procedure_node, b->procedure_node);
+  std::swap(a->string_manager, b->string_manager);
+  std::swap(a->attribute_set, b->attribute_set);
+  std::swap(a->procedure, b->procedure);
+}
+
 Status manager_init(Object* self, ManagerData* d) {
+  // Serving a forwarding manager: its output goes under a level of its own.
+  if (d->procedure_state == -1 && !d->forwarding && d->forward_to.object && !d->level_lent) {
+    manager_exchange_level(d, manager_data(d->forward_to.object));
+    d->level_lent = 1;
+  }
   const std::string given = running_name(d);
   const std::string name = manager_procedure_name(given).substr(0, kNameKept);
   std::memset(d->procedure.text, 0, sizeof d->procedure.text);

@@ -285,10 +285,15 @@ MANAGER_METHOD(manager_proxy) {
   Status s = 0;
   if (d->procedure_state == 1 && server) {
     s = send(server, sel::dest);
-    if (d->directory && d->current_parent) send(d->directory, sel::delete_, item_ptr(attr::level_out, d->procedure_node));
-    d->current_parent = nullptr;
-    if (server_data(server)->open_count != 0) send(server, sel::term, item_obj(0, self), item_flag(attr::back_to_saved, 1));
+    // The directory of the lent level goes with it; the manager's own comes back below.
+    if (d->directory) send(d->directory, sel::delete_, item_ptr(attr::level_out, d->procedure_node));
+    d->directory = nullptr;
+    d->current_parent = d->procedure_node = d->run_level = d->by_level = nullptr;
   }
+  if (d->level_lent && d->forward_to.object) manager_exchange_level(d, manager_data(d->forward_to.object));
+  d->level_lent = 0;
+  if (d->procedure_state == 1 && server && server_data(server)->open_count != 0)
+    send(server, sel::term, item_obj(0, self), item_flag(attr::back_to_saved, 1));
   d->procedure_state = -1;
   obj_ref_unlink(&d->forward_to);
   return s;

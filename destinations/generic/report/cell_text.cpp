@@ -61,17 +61,23 @@ int64_t report_statistic(const CrossingCell& cell) {
   return cell.statistic;
 }
 
+bool report_coded_format_name(int32_t code, ReportFormatName* out) {
+  if (code < 0)
+    *out = {"E", -code};
+  else if (code >= 80 && code <= 90)
+    *out = {"D", code - 80};
+  else if (code == 98)
+    *out = {"D", 3};
+  else if (code == 99)
+    *out = {"BEST", 99};
+  else
+    return false;
+  return true;
+}
+
 Status report_format_name(TaskContext* context, const FormatRecord& format, ReportFormatName* out) {
   const int32_t code = format.decimals;
-  if (code < 0) {
-    *out = {"E", -code};
-  } else if (code >= 80 && code <= 90) {
-    *out = {"D", code - 80};
-  } else if (code == 98) {
-    *out = {"D", 3};
-  } else if (code == 99) {
-    *out = {"BEST", 99};
-  } else {
+  if (!report_coded_format_name(code, out)) {
     std::array<char, kFormatTextSize> text{};
     int32_t position = 0;
     Status s = yolv::yolcrtf(context, format.handle > 0 ? format.handle : -1, format.width, code, text.data(), &position);

@@ -25,6 +25,8 @@ struct ReportFormatName {
   int32_t decimals = 0;
 };
 Status report_format_name(TaskContext* context, const FormatRecord& format, ReportFormatName* out);
+// The coded forms alone: false (and `out` untouched) for any other code.
+bool report_coded_format_name(int32_t code, ReportFormatName* out);
 
 // The statistic a cell's code stands for: the counts under a modifier are
 // the weighted counts.

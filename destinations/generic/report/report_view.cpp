@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "destinations/generic/report/cell_text.h"
+#include "destinations/generic/report/heading_build.h"
 #include "destinations/generic/report/heading_entries.h"
 #include "destinations/generic/report/heading_tree.h"
 #include "destinations/generic/report/report_node.h"
@@ -23,46 +24,6 @@ ReportViewData* data(Object* self, ClassRecord* context) { return data_of<Report
 
 LabelText label_fn(const ReportViewData& d) {
   return [&d](int64_t handle) { return report_label_text(d, handle); };
-}
-
-// The heading levels of a dimension: the most any of its crossings takes.
-Status dimension_levels(const ReportViewData& d, const CrossingList& list, HeadingDirection direction, int16_t* out) {
-  int32_t most = 0;
-  for (int32_t i = 0; i < list.count; ++i) {
-    int32_t levels = 0;
-    if (Status s = report_heading_levels(*list.crossings[i], direction, d.cell.options.keep_blank_labels != 0,
-                                         label_fn(d), &levels))
-      return s;
-    most = std::max(most, levels);
-  }
-  *out = static_cast<int16_t>(std::min<int32_t>(most, INT16_MAX));
-  return 0;
-}
-
-// The root and one node per crossing; a crossing flagged in the per-level
-// flags shares the node of the crossing before it.
-Status build_tree(Object* self, const CrossingList& list, const uint8_t* flags, Object** root, Object** nodes,
-                  HeadingRecord** records) {
-  Status s = 0;
-  const int64_t count = static_cast<int64_t>(list.count) + 1;
-  auto* record = static_cast<HeadingRecord*>(report_view_alloc(self, count * int64_t{sizeof(HeadingRecord)}, &s));
-  if (!record) return s;
-  *records = record;
-  if ((s = report_new_node(record, nullptr, -1, self->pool, root))) return s;
-  for (int32_t i = 0; i < list.count; ++i) {
-    if (i > 0 && flags[i]) {
-      nodes[i] = nodes[i - 1];
-      continue;
-    }
-    if ((s = report_new_node(++record, *root, -1, self->pool, &nodes[i]))) return s;
-  }
-  return 0;
-}
-
-int32_t most_terms(const CrossingList& list) {
-  int32_t most = 0;
-  for (int32_t i = 0; i < list.count; ++i) most = std::max<int32_t>(most, list.crossings[i]->term_count);
-  return most;
 }
 
 // A paged table's pages go into a folder of the adapter's contents, when it
@@ -87,20 +48,24 @@ Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
   const ReportCellViewState& c = d->cell;
   Status s = 0;
   // A term gives at most a label and a level entry, and a filler per level.
-  d->scratch_count = 2 * std::max(most_terms(c.rows), most_terms(c.columns)) + 2;
+  d->scratch_count = 2 * std::max(report_most_terms(c.rows), report_most_terms(c.columns)) + 2;
   d->scratch = static_cast<HeadingRecord*>(report_view_alloc(self, d->scratch_count * int64_t{sizeof(HeadingRecord)}, &s));
   if (!d->scratch) return s;
+  const bool keep = c.options.keep_blank_labels != 0;
   const int64_t crossings = int64_t{c.has_row ? c.rows.count : 0} + c.columns.count;
   auto** nodes = static_cast<Object**>(report_view_alloc(self, crossings * int64_t{sizeof(Object*)}, &s));
   if (!nodes) return s;
   d->column_nodes = nodes;
   d->row_nodes = nodes + c.columns.count;
   if (c.has_row) {
-    if ((s = dimension_levels(*d, c.rows, HeadingDirection::row, &d->row_heading_columns))) return s;
-    if ((s = build_tree(self, c.rows, c.options.row_level_flags, &d->row_root, d->row_nodes, &d->row_records))) return s;
+    if ((s = report_dimension_levels(c.rows, HeadingDirection::row, keep, label_fn(*d), &d->row_heading_columns)))
+      return s;
+    if ((s = report_build_tree(self, c.rows, c.options.row_level_flags, &d->row_root, d->row_nodes, &d->row_records)))
+      return s;
   }
-  if ((s = dimension_levels(*d, c.columns, HeadingDirection::column, &d->column_heading_rows))) return s;
-  if ((s = build_tree(self, c.columns, c.options.column_level_flags, &d->column_root, d->column_nodes,
+  if ((s = report_dimension_levels(c.columns, HeadingDirection::column, keep, label_fn(*d), &d->column_heading_rows)))
+    return s;
+  if ((s = report_build_tree(self, c.columns, c.options.column_level_flags, &d->column_root, d->column_nodes,
                       &d->column_records)))
     return s;
   return c.has_page ? open_contents_level(d) : 0;
@@ -134,13 +99,6 @@ Status process_level(Object* self, ClassRecord* context, int32_t selector, int32
       return s;
   }
   return update_tree(self, d, *c.columns.crossings[column], d->column_nodes[column], HeadingDirection::column, -1, levels);
-}
-
-// Empties a tree down to the per-crossing nodes.
-void empty_tree(Object* root) {
-  if (!root) return;
-  for (Object* crossing = tree_data(root)->first_child; crossing; crossing = tree_data(crossing)->next)
-    while (Object* child = tree_data(crossing)->first_child) host_delete(child);
 }
 
 // The per-row and per-column heading arrays a page needs: only when a cell
@@ -201,8 +159,8 @@ Status output_page(Object* self, ClassRecord* context, int32_t selector, int32_t
     if (s) return s;
     d->first_page = 0;
   }
-  empty_tree(d->row_root);
-  empty_tree(d->column_root);
+  report_empty_tree(d->row_root);
+  report_empty_tree(d->column_root);
   return 0;
 }
 
@@ -328,12 +286,22 @@ Status output_class_level(Object* self, ClassRecord* context, int32_t selector, 
   const HeadingRecord* r = in.empty() || in[0].type != ty::object ? nullptr : report_node_record(in[0].v.obj);
   if (!r || r->kind != heading_kind::class_level) return st::bad_item;
   if (r->level_index < 1 || r->level_index > d->cell.level_count) return report_out_of_range("a level's index");
-  // The stand-in tabulation knows a level by its formatted text only: that is its raw value too.
+  // A numeric level without a multilabel format is its raw double; any other
+  // is its text (a level the tabulation tells nothing of is known by its text).
   const std::string_view text = report_level_text(*d, *r);
+  ReportLevelInfo info;
+  const bool numeric = report_level_info(*d, *r, &info) && info.type != kCharacterType && !info.multilabel;
+  const AttributeItem value = numeric ? item_double(attr::positional, info.value) : item_text(attr::positional, text);
   if (AttributeItem* raw = in.find(attr::raw_level_value)) {
-    if (Status s = report_answer_text(d, *raw, text)) return s;
+    if (numeric) {
+      const int16_t id = raw->id;
+      *raw = value;
+      raw->id = id;
+    } else if (Status s = report_answer_text(d, *raw, text)) {
+      return s;
+    }
   }
-  if (Status s = report_format_val(*d, r->style, item_text(attr::positional, text)); failed(s)) return s;
+  if (Status s = report_format_val(*d, r->style, value); failed(s)) return s;
   if (AttributeItem* formatted = in.find(attr::text)) return report_answer_text(d, *formatted, text);
   return 0;
 }
@@ -441,6 +409,12 @@ void* report_view_alloc(Object* view, int64_t size, Status* status) {
 std::string_view report_label_text(const ReportViewData& d, int64_t handle) {
   const ReportTexts& t = d.cell.texts;
   return t.label ? t.label(t.context, handle) : std::string_view();
+}
+
+bool report_level_info(const ReportViewData& d, const HeadingRecord& level, ReportLevelInfo* out) {
+  const ReportTexts& t = d.cell.texts;
+  *out = ReportLevelInfo{20, 0, 0, false, {}, 0};
+  return t.level_info && t.level_info(t.context, level.level_index, level.label, out);
 }
 
 std::string_view report_level_text(const ReportViewData& d, const HeadingRecord& level) {

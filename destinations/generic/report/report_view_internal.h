@@ -41,6 +41,8 @@ struct ReportViewData {
   Object* contents;         // the adapter's contents list, a level of which a paged table opens
 };
 
+constexpr int32_t kCharacterType = 20;  // value type of a text cell
+
 // A page's per-row or per-column array could not be had (after make_room).
 constexpr Status kPageArrayMemory = st::make(0x8000801Eu);
 
@@ -53,6 +55,8 @@ void* report_view_alloc(Object* view, int64_t size, Status* status);
 // A label's text (trailing blanks kept), a level's text.
 std::string_view report_label_text(const ReportViewData& d, int64_t handle);
 std::string_view report_level_text(const ReportViewData& d, const HeadingRecord& level);
+// What the tabulation knows of a level's variable (false: nothing).
+bool report_level_info(const ReportViewData& d, const HeadingRecord& level, ReportLevelInfo* out);
 
 // The style record's name as a counted text.
 std::string_view report_style_name(const StyleRecord* style);

@@ -39,14 +39,50 @@ Status captions(Object* view, ReportViewData* d, const char* const* texts, int32
   return 0;
 }
 
+// A level's text and raw value (output_class_level), and the format items
+// of its cell when the tabulation knows the variable: a numeric one's format
+// name by the decimals-code rules (its own name for any other code).
+struct LevelCell {
+  AttributeItem raw = item_of(attr::raw_level_value, ty::text);
+  AttributeItem text = item_of(attr::text, ty::text);
+  int32_t type = kCharacter;
+  std::string format_name;  // the format items point into this cell: it is not copied
+  std::vector<AttributeItem> format;
+  LevelCell() = default;
+  LevelCell(const LevelCell&) = delete;
+  LevelCell& operator=(const LevelCell&) = delete;
+};
+Status level_cell(Object* view, ReportViewData* d, Object* node, const HeadingRecord& r, LevelCell* c) {
+  Status s = send(view, sel::output_class_level, item_obj(attr::positional, node), c->raw, c->text);
+  if (failed(s)) return s;
+  ReportLevelInfo info;
+  if (!report_level_info(*d, r, &info)) return 0;
+  ReportFormatName name{std::string(info.format), info.decimals};
+  if (!info.multilabel) {
+    c->type = info.type;
+    if (info.type != kCharacter) report_coded_format_name(info.decimals, &name);
+  }
+  c->format_name = std::move(name.name);
+  const bool text_value = c->raw.type == ty::text;
+  c->format = {item_i32(attr::format_width, info.width), item_i32(attr::decimals_code, name.decimals),
+               item_text(attr::format_name_text, c->format_name),
+               item_ptr(attr::raw_value, text_value ? const_cast<char*>(c->raw.p.text) : static_cast<void*>(&c->raw.v.d)),
+               item_i32(attr::raw_length, text_value ? int32_t{c->raw.v.counted.len} : 8)};
+  return 0;
+}
+
 // A heading cell of a label or a level, in the column or the row headings.
 Status heading_cell(Object* view, ReportViewData* d, Object* node, const HeadingRecord& r, bool column) {
+  LevelCell level;
+  if (r.kind == heading_kind::class_level) {
+    if (Status s = level_cell(view, d, node, r, &level)) return s;
+  }
   const std::string_view text = r.level_index == kRowFillerLevel ? std::string_view(" ")
                                  : r.kind == heading_kind::label  ? report_label_text(*d, r.label)
-                                                                  : report_level_text(*d, r);
+                                                                  : level.text.text_view();
   std::string trimmed(text);
   while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-  std::vector<AttributeItem> a = {item_i32(attr::value_type, kCharacter), item_i32(attr::heading_cell, 1)};
+  std::vector<AttributeItem> a = {item_i32(attr::value_type, level.type), item_i32(attr::heading_cell, 1)};
   if (column) {
     a.push_back(item_i32(attr::cell_row_span, r.depth_span + 1));
     a.push_back(item_i32(attr::cell_col_span, static_cast<int32_t>(r.breadth)));
@@ -57,6 +93,7 @@ Status heading_cell(Object* view, ReportViewData* d, Object* node, const Heading
     a.push_back(byte_attr(attr::text_align, 'L'));
     a.push_back(byte_attr(attr::vertical_align, 'T'));
   }
+  a.insert(a.end(), level.format.begin(), level.format.end());
   return report_cell(view, node, trimmed, r.style, std::move(a));
 }
 
@@ -84,7 +121,8 @@ Status column_headings(Object* view, ReportViewData* d, bool row_open) {
       continue;
     }
     for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, level + 1);
-    if (level != current && rows < d->column_heading_rows && r->kind != heading_kind::group) {
+    // A level of fillers is a row too: the headings above reach down over it.
+    if (level != current && rows < d->column_heading_rows) {
       // The box cell's row is the first heading row.
       if (shared_first) {
         shared_first = false;

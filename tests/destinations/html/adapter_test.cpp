@@ -63,7 +63,7 @@ TEST_F(Adapter, EveryRequestOfTheEntryBuildsItsClassOverItsParent) {
       {"report_view", "GENDOC.REPORT_VIEW"},
       {"rep_view", "GENDOC.REP_VIEW"},
       {"freq_view", "GENDOC.FREQ_VIEW"},
-      // "bitable_view" (over GENDOC.BITABLE_VIEW) is built on a branch of its own.
+      {"bitable_view", "GENDOC.BITABLE_VIEW"},
       {"bielem_view", "GENDOC.BIELEM_VIEW"},
       {"null_view", "GENDOC.NULL_VIEW"},
       {"table", "GENIO.TABLE"},

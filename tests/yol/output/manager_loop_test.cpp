@@ -8,6 +8,7 @@
 
 #include "host/print.h"
 #include "support/failure_loop.h"
+#include "tests/yol/output/graph_store_double.h"
 #include "tests/yol/output/manager_fixture.h"
 
 using namespace testing_support;
@@ -154,11 +155,67 @@ Status batch_life(ManagerEnv&) {
   return s;
 }
 
+// A graph from one stored table of two rows through the graph document's
+// doubles; the doubles' own objects are made before and go after.
+Status graph_life(ManagerEnv& e) {
+  using namespace testing_support::graphs;
+  store() = Store{};
+  add_graph_doubles();
+  host_step_conditions_clear();
+  Object* m = nullptr;
+  Status s = host_new_inst("yol", "manager", &m, nullptr);
+  if (failed(s)) return s;
+  Object* strings = yolilcb(e.session->context, tcbkind::procedure)->string_manager;
+  store().strings = strings;
+  Object *adapter = nullptr, *paths = nullptr;
+  StoredTable& t = store().tables["\\A"];
+  t.rows = {{1.0}, {2.0}};
+  t.slots.assign(16, 0);
+  t.offsets = {0};
+  Pool* pool = wmrpc(0, 1024, 0, nullptr);
+  const AttributeItem placement = item_ptr(attr::pool, pool);
+  s = pool ? host_new_inst("yol", "data", &t.data, &placement) : st::out_of_memory;
+  if (!failed(s)) s = send(t.data, sel::new_col, name_item(strings, "x"), item_i32(attr::value_type, coltype::number),
+                           item_ptr(attr::source, t.slots.data()));
+  if (!failed(s)) s = host_new_inst("TEST", "GRAPHADAPTER", &adapter, nullptr);
+  if (!failed(s)) s = host_new_inst("TEST", "GRAPHSTORE", &g_graph_manager, nullptr);
+  if (!failed(s)) s = host_new_inst("TEST", "GRAPHTEMPLATE", &store().templ, nullptr);
+  if (!failed(s)) s = host_new_inst("TEST", "GRAPHPATHS", &paths, nullptr);
+  Object* saved = e.block->path_manager;
+  if (!failed(s)) {
+    store().terms = {{"x", 5}};
+    e.block->path_manager = paths;
+    e.block->static_graph->destination = adapter;
+    e.block->options |= sessopt::static_graph;
+    StringHandle sources[] = {yolstxt(strings, "\\A", 2)};
+    AttributeItem list = item_of(attr::graph_sources, ty::pointer);
+    list.v.counted.len = 1;
+    list.p.ptr = sources;
+    AttributeItem items[] = {name_item(strings, "Scatter"), name_item(strings, "Graph.Scatter"), list};
+    items[1].id = attr::template_name;
+    s = send(m, sel::add_graph, std::span<AttributeItem>(items));
+    if (!failed(s) && host_step_conditions().empty() && store().entries.size() + store().helpers.size() != 0)
+      s = st::out_of_memory;  // a request that went through leaves no entry or helper open
+    e.block->options &= ~sessopt::static_graph;
+    e.block->static_graph->destination = nullptr;
+    e.block->path_manager = saved;
+  }
+  AttributeItem forced = item_flag(attr::delete_principal, 1);
+  host_delete(m, 1, &forced);
+  for (Object* o : {t.data, store().templ, paths, g_graph_manager, adapter})
+    if (o) host_delete(o);
+  g_graph_manager = nullptr;
+  if (pool) xmpoold(pool);
+  store() = Store{};
+  return s;
+}
+
 const FailureCase<ManagerEnv> kCases[] = {
     // name            operation       previous release keeps  absorbs
     {"YOL.MANAGER", manager_life, nullptr, nullptr, true, true},
     {"YOL.MANAGER by-groups", by_groups_life, nullptr, nullptr, true, true},
     {"YOL.MANAGER batch listing", batch_life, nullptr, nullptr, true, true},
+    {"YOL.MANAGER graph", graph_life, nullptr, nullptr, true, true},
     // The texts it stored stay in the task's string store.
     {"YOL.OUTPUT", output_alone, nullptr, nullptr, true},
 };

@@ -244,4 +244,41 @@ TEST_F(ManagerRequests, ASecondManagerForwardsWhileTheFirstOwnsTheStep) {
   host_context_end(other);
 }
 
+// A manager with a level of its own lends it out while it serves a second
+// one and has it back when the second goes: its next output is placed under
+// its own procedure again, in its own texts.
+TEST_F(ManagerRequests, AServedManagerHasItsOwnLevelBackAfterwards) {
+  Object* first = manager();
+  open("HTML");
+  Object* before = add(first, table(first, "Before"));
+  ASSERT_NE(before, nullptr);
+  ASSERT_EQ(end(first, before), 0);
+  ManagerData* d = manager_data(first);
+  OutputPathNode* own_level = d->procedure_node;
+  Object* own_strings = d->string_manager;
+  ASSERT_EQ(send(first, sel::lockit), 0);
+  TaskContext* other = nullptr;
+  ASSERT_EQ(xytrcrt(session_->context, "OTHER", 5, 0, &other), 0);
+  host_set_procedure_name(other, "YPROC");
+  Object* second = nullptr;
+  ASSERT_EQ(host_new_inst("yol", "manager", &second, nullptr, 1,
+                          std::array{item_ptr(attr::task_context, other)}.data()),
+            0);
+  Object* lent = add(second, table(second, "Lent"));
+  ASSERT_NE(lent, nullptr);
+  EXPECT_NE(d->procedure_node, own_level);
+  EXPECT_EQ(d->string_manager, yolilcb(other, tcbkind::procedure)->string_manager);
+  ASSERT_EQ(end(second, lent), 0);
+  ASSERT_EQ(host_delete(second, 1, std::array{item_flag(attr::delete_principal, 1)}.data()), 0);
+  EXPECT_EQ(d->procedure_node, own_level);
+  EXPECT_EQ(d->string_manager, own_strings);
+  recorder().levels.clear();
+  Object* after = add(first, table(first, "After"));
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(end(first, after), 0);
+  EXPECT_TRUE(conditions().empty());
+  EXPECT_EQ(send(first, sel::unlock), 0);
+  host_context_end(other);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -209,6 +210,7 @@ struct Table {
   }
 
   const char* view_class = "report_view";
+  std::function<void(ReportCellViewState&)> before_setup;  // changes the table before the view sets up
 
   Status make(bool rows, bool page) {
     sex_term = term(term_type::class_variable, sex_label, &sex, &label_style);
@@ -258,6 +260,7 @@ struct Table {
     c.pending = values;
     c.pending_count = rows ? 4 : 2;
     c.page_pool = page_pool;
+    if (before_setup) before_setup(c);
     return send(view, sel::setup);
   }
   ~Table() {
@@ -553,6 +556,40 @@ TEST(ReportView, ColumnLevelsTakeTheirLabelsStyleWhenItIsWritten) {
   host_delete(level_object);
 }
 
+// Age as a numeric variable with a format; Sex as character.
+bool level_info(const void*, int16_t index, int64_t number, ReportLevelInfo* out) {
+  if (index == 2) *out = {5, 6, 85, false, "F6.5", static_cast<double>(number)};
+  else if (index == 1) *out = {20, 1, 0, false, "$1.", 0};
+  else return false;
+  return true;
+}
+
+TEST(ReportView, LevelCellsCarryTheirVariablesTypeAndFormat) {
+  ViewEnv env;
+  Table t;
+  ASSERT_EQ(t.make(true, false), 0);
+  t.state().texts.level_info = level_info;
+  ASSERT_EQ(t.page(), 0) << joined();
+  // A numeric level: its type and the coded format name; a character one keeps its own name.
+  EXPECT_EQ(lines_with("doc format_cell 153=\"12\""),
+            std::vector<std::string>{"doc format_cell 153=\"12\" 380=\"Header\" 103=5 922=1 843=1 842=1 2343='L' "
+                                     "2634='T' 1989=6 2713=5 3359=\"D\" 2543=8"});
+  EXPECT_EQ(lines_with("doc format_cell 153=\"F\""),
+            std::vector<std::string>{"doc format_cell 153=\"F\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='C' "
+                                     "1989=1 2713=0 3359=\"$1.\" 2543=1"});
+  HeadingRecord level{};
+  level.kind = heading_kind::class_level;
+  level.level_index = 2;
+  level.label = 13;
+  Object* node = nullptr;
+  ASSERT_EQ(report_new_node(&level, nullptr, -1, t.page_pool, &node), 0);
+  AttributeItem raw = item_of(attr::raw_level_value, ty::text);
+  ASSERT_EQ(send(t.view, sel::output_class_level, item_obj(attr::positional, node), raw), 0);
+  EXPECT_EQ(raw.type, ty::dbl);
+  EXPECT_EQ(raw.v.d, 13.0) << "a numeric level's raw value";
+  host_delete(node);
+}
+
 TEST(ReportView, AnAllocationThatFailsAgainAfterMakeRoomIsRefused) {
   {
     SCOPED_TRACE("set-up");
@@ -613,10 +650,14 @@ TEST(ReportView, CellValuesRunTheValueFormattingOfTheirStyles) {
     bool own_style;  // the cell's style record asks for its own style's formatting too
     std::vector<std::string> heard;
   } cases[] = {
-      {"the style element the record names", false, {"style format_val =1.5", "style format_val =2.5"}},
+      // The level headings F and M run their value style's first.
+      {"the style element the record names",
+       false,
+       {"style format_val =\"F\"", "style format_val =\"M\"", "style format_val =1.5", "style format_val =2.5"}},
       {"and the record's own style",
        true,
-       {"style format_val =1.5", "style format_val =1.5", "style format_val =2.5", "style format_val =2.5"}},
+       {"style format_val =\"F\"", "style format_val =\"M\"", "style format_val =1.5", "style format_val =1.5",
+        "style format_val =2.5", "style format_val =2.5"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -671,6 +712,53 @@ TEST(ReportView, AClassLevelAnswersItsTextAndRunsItsValueStyle) {
   host_delete(style);
 }
 
+TEST(ReportView, AShortColumnCrossingsHeadingReachesDownOverTheRowsItLacks) {
+  ViewEnv env;
+  Table t;
+  // A second column crossing "All" of one level beside Sex * Mean's three.
+  CrossingTerm all_lead{}, all{};
+  all_lead.element_kind = crossing_element::operator_;
+  all_lead.level_count = 3;
+  all_lead.breadth = 3;
+  all = Table::term(term_type::other, 4, nullptr, &t.label_style);
+  all.level_count = 1;
+  const CrossingTerm* all_elements[] = {&all_lead, &all};
+  const Crossing all_crossing{1, {}, all_elements};
+  const Crossing* columns[] = {&t.column_crossing, &all_crossing};
+  CrossingCell cells[2];
+  const uint8_t no_sharing[2] = {0, 0};
+  const int32_t column_map[3] = {0, 0, 1};
+  const int16_t widths[3] = {8, 8, 8};
+  t.before_setup = [&](ReportCellViewState& c) {
+    cells[0] = cells[1] = t.cell;
+    c.columns = {columns, 2, 0};
+    c.cells = cells;
+    c.cell_count = 2;
+    c.data_columns = 3;
+    c.column_map = column_map;
+    c.column_widths = widths;
+    c.options.column_level_flags = no_sharing;
+    c.pending_count = 3;
+  };
+  ASSERT_EQ(t.make(false, false), 0);
+  const int64_t levels[2][3] = {{1, 12, 1}, {2, 12, 1}};
+  const ReportCellVisit visits[] = {{0, levels[0]}, {0, levels[1]}, {1, levels[0]}};
+  t.state().levels = levels[0];
+  ASSERT_EQ(report_cell_view_page(t.view, visits), 0) << joined();
+  const std::string cell = " 380=\"Header\" 103=20 922=1 ";
+  EXPECT_EQ(between("doc head_start", "doc head_end"),
+            "doc head_start\ndoc row_start\n"
+            "doc format_cell 153=\"Sex\"" + cell + "843=1 842=2 2343='C'\n"
+            "doc format_cell 153=\"Region\"" + cell + "843=3 842=1 2343='C'\n"
+            "doc row_end\ndoc row_start\n"
+            "doc format_cell 153=\"F\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"M\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc row_end\ndoc row_start\n"
+            "doc format_cell 153=\"Mean\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"Mean\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc row_end\n");
+}
+
 TEST(ReportView, CountsThatDoNotFitTheirArraysAreRefusedWithOneLogLine) {
   ViewEnv env;
   Table t;
@@ -713,6 +801,35 @@ const FailureCase<ViewEnv> kCases[] = {
        Status s = t.make(true, true);
        if (!s) s = t.page();
        if (!s) s = t.page();
+       return s;
+     },
+     nullptr, nullptr, false, /*absorbs: make_room and one retry*/ true},
+    {"GENDOC.REPORT_VIEW with spanning rows and merged styles",
+     [](ViewEnv&) {
+       Object* heading = nullptr;
+       Object* own = nullptr;
+       Status s = host_new_inst("trep", "style", &heading, nullptr);
+       if (!s) s = host_new_inst("trep", "style", &own, nullptr);
+       if (!s) {
+         Table t;
+         StyleRecord levels = style_named("Levels");
+         levels.flags = style_flag::from_heading;
+         levels.style = own;
+         t.sex_values = &levels;
+         t.label_style.style = heading;
+         t.column_style.style = heading;
+         s = t.make(true, false);
+         if (!s) {
+           t.state().options.row_layout = -1;
+           t.state().styles.data = &t.data;
+           t.cell.style.style = own;
+           t.cell.style.flags = style_flag::from_heading;
+           t.cell.style_source = style_source::row_heading;
+           s = t.page();
+         }
+       }
+       host_delete(heading);
+       host_delete(own);
        return s;
      },
      nullptr, nullptr, false, /*absorbs: make_room and one retry*/ true},

@@ -1,0 +1,450 @@
+// GENDOC.BITABLE_VIEW: set-up, the cell walk's heading trees, the page, and
+// the cell and caption events. The page's layout is in bitable_view_page.cpp.
+#include "destinations/generic/report/bitable_view.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "destinations/generic/adapter/genoda_model.h"
+#include "destinations/generic/report/bitable_view_internal.h"
+#include "destinations/generic/report/heading_build.h"
+#include "destinations/generic/report/heading_tree.h"
+#include "destinations/generic/report/report_node.h"
+#include "destinations/generic/report/report_view_internal.h"
+#include "host/log.h"
+#include "host/methods.h"
+#include "host/pools.h"
+#include "host/tasks.h"
+#include "yol/include/yol_services.h"
+
+namespace {
+using genoda_model::LocalFrame;
+namespace ta = table_access;
+
+constexpr size_t kTextLimit = 256;
+
+BitableViewData* data(Object* self, ClassRecord* context) { return data_of<BitableViewData>(self, context); }
+
+Object* report_client() {
+  SessionControlBlock* b = yolv::yolggcb(host_current_context());
+  return b ? b->report_client.object : nullptr;
+}
+
+LabelText label_fn(const BitableViewData& d) {
+  Object* manager = d.cell.base.view.interface_copy.string_manager;
+  return [manager](int64_t handle) -> std::string_view {
+    const char* text = nullptr;
+    int32_t length = 0;
+    if (!handle || failed(yolv::yolgstr(manager, reinterpret_cast<StringHandle>(handle), &text, &length)) || !text)
+      return {};
+    return {text, static_cast<size_t>(std::max(length, 0))};
+  };
+}
+
+Status scalar(BitableViewData* d, const char* name, AttributeItem* value) {
+  const OutputInterface& io = d->cell.base.view.interface_copy;
+  AttributeItem key = item_of(attr::scalar_name, ty::handle);
+  key.v.ptr = yolv::yolstxt(io.string_manager, name, static_cast<int32_t>(std::strlen(name)));
+  return send(io.data, sel::scalar_get, key, *value);
+}
+
+Status read_options(BitableViewData* d) {
+  AttributeItem o[8] = {item_of(attr::row_layout, ty::i32),       item_of(attr::table_flag_1102, ty::flag),
+                        item_of(attr::page_break_as_body, ty::flag), item_of(attr::missing_style, ty::v64),
+                        item_of(attr::missing_text, ty::handle),  item_of(attr::row_level_flags, ty::v64),
+                        item_of(attr::column_level_flags, ty::v64), item_of(attr::item_cell_style, ty::v64)};
+  Status s = send(d->cell.base.report_table, sel::get_attrs, std::span<AttributeItem>(o));
+  if (failed(s)) return s;
+  d->row_layout = static_cast<int16_t>(item_int(o[0]));
+  d->keep_blank_labels = item_int(o[1]) != 0;
+  d->page_break_as_body = item_int(o[2]) != 0;
+  d->body_break_flag = d->page_break_as_body;
+  d->missing_style = static_cast<const StyleRecord*>(o[3].v.ptr);
+  d->missing_text = static_cast<StringHandle>(o[4].v.ptr);
+  d->row_level_flags = static_cast<const uint8_t*>(o[5].v.ptr);
+  d->column_level_flags = static_cast<const uint8_t*>(o[6].v.ptr);
+  d->data_style = static_cast<const StyleRecord*>(o[7].v.ptr);
+  return 0;
+}
+
+// A dimension's crossings (1094): their number must be the cell view's
+// positions of that dimension, each crossing present with its elements.
+Status dimension(BitableViewData* d, Object* dim, int32_t keep, int32_t positions, const CrossingList** out) {
+  AttributeItem list = item_of(attr::crossing, ty::v64);
+  Status s = send(dim, sel::dimension_crossings,
+                  item_obj(attr::string_manager, d->cell.base.view.interface_copy.string_manager),
+                  item_i32(attr::positional, keep), list);
+  if (failed(s)) return s;
+  const auto* l = static_cast<const CrossingList*>(list.v.ptr);
+  if (!l || l->count != positions || (l->count > 0 && !l->crossings))
+    return report_out_of_range("a dimension's crossing count");
+  for (int32_t i = 0; i < l->count; ++i)
+    if (!l->crossings[i] || l->crossings[i]->term_count < 0 || !l->crossings[i]->elements)
+      return report_out_of_range("a dimension's crossing");
+  *out = l;
+  return 0;
+}
+
+Status build_trees(Object* self, BitableViewData* d) {
+  Status s = 0;
+  const BiViewData& b = d->cell.base;
+  const int32_t rows = b.row_crossing ? b.row_positions : 0;
+  if (b.row_crossing && (s = dimension(d, b.row_crossing, d->keep_blank_labels, rows, &d->rows))) return s;
+  if ((s = dimension(d, b.column_crossing, -1, b.column_positions, &d->columns))) return s;
+  const int32_t terms = std::max(d->rows ? report_most_terms(*d->rows) : 0, report_most_terms(*d->columns));
+  d->scratch_count = 2 * terms + 2;
+  d->scratch = static_cast<HeadingRecord*>(report_view_alloc(self, d->scratch_count * int64_t{sizeof(HeadingRecord)}, &s));
+  if (!d->scratch) return s;
+  auto** nodes = static_cast<Object**>(report_view_alloc(self, (int64_t{rows} + b.column_positions) * 8, &s));
+  if (!nodes) return s;
+  d->column_nodes = nodes;
+  d->row_nodes = nodes + b.column_positions;
+  if (d->rows) {
+    if ((s = report_dimension_levels(*d->rows, HeadingDirection::row, d->keep_blank_labels, label_fn(*d),
+                                     &d->row_heading_columns)) ||
+        (s = report_build_tree(self, *d->rows, d->row_level_flags, &d->row_root, d->row_nodes, &d->row_records)))
+      return s;
+  }
+  if ((s = report_dimension_levels(*d->columns, HeadingDirection::column, false, label_fn(*d),
+                                   &d->column_heading_rows)))
+    return s;
+  return report_build_tree(self, *d->columns, d->column_level_flags, &d->column_root, d->column_nodes,
+                           &d->column_records);
+}
+
+Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                  Callable*) {
+  TraceGuard trace(self, context, selector);
+  Status s = send_to(self, context->parent, selector,
+                     std::span<AttributeItem>(items, static_cast<size_t>(std::max(count, 0))));
+  if (failed(s)) return s;
+  BitableViewData* d = data(self, context);
+  AttributeItem handle = item_of(attr::scalar_value, ty::v64);
+  if (failed(s = scalar(d, "GIXSHandle", &handle))) return s;
+  d->model = handle.type == ty::v64 ? static_cast<void* const*>(handle.v.ptr) : nullptr;
+  AttributeItem doc = item_obj_out(attr::document_object);
+  if (failed(s = send(d->cell.base.view.adapter, sel::get_attrs, doc))) return s;
+  d->document = doc.v.obj;
+  const int64_t levels = std::max(d->cell.base.class_levels, 0);
+  d->levels = static_cast<int64_t*>(report_view_alloc(self, std::max<int64_t>(levels, 1) * 8, &s));
+  if (!d->levels) return s;
+  d->page_pool = wmrpc(0, 4096, 0, host_current_context());
+  if (!d->page_pool && !failed(send(self, sel::make_room))) d->page_pool = wmrpc(0, 4096, 0, host_current_context());
+  if (!d->page_pool) return st::out_of_memory;
+  if (failed(s = read_options(d))) return s;
+  return build_trees(self, d);
+}
+
+Status update_tree(Object* self, BitableViewData* d, const Crossing& crossing, Object* node, HeadingDirection direction,
+                   int32_t index) {
+  HeadingEntries counts;
+  std::span<HeadingRecord> scratch(d->scratch, static_cast<size_t>(d->scratch_count));
+  std::span<const int64_t> numbers(d->levels, static_cast<size_t>(std::max(d->cell.base.class_levels, 0)));
+  if (Status s = report_heading_entries(crossing, direction, index, numbers, label_fn(*d), scratch, &counts)) return s;
+  // The view's own nodes take no style from the heading above them: no
+  // cell of this view updates another node's style.
+  return report_heading_update({node, &crossing, direction, scratch, counts, d->page_pool, d->keep_blank_labels != 0,
+                                self},
+                               nullptr);
+}
+
+// Item 0: the cell's crossing record in the report table's array.
+Status process_level(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*) {
+  TraceGuard trace(self, context, selector);
+  BitableViewData* d = data(self, context);
+  Items in(count, items);
+  if (in.empty()) return st::bad_item;
+  const BiViewData& b = d->cell.base;
+  const auto* at = static_cast<const uint8_t*>(in[0].v.ptr);
+  const int64_t offset = at && b.crossing_records ? at - b.crossing_records : -1;
+  if (offset < 0 || offset % kCrossingRecordSize != 0 || offset / kCrossingRecordSize >= b.crossing_record_count)
+    return report_out_of_range("a cell of the walk");
+  const int64_t index = offset / kCrossingRecordSize;
+  const int32_t columns = d->columns->count;
+  if (columns <= 0) return report_out_of_range("the column crossing count");
+  const int32_t column = static_cast<int32_t>(index % columns), row = static_cast<int32_t>(index / columns);
+  // The level numbers of the cell: the cell view's value indexes, from 1.
+  for (int32_t i = 0; i < b.class_levels; ++i) d->levels[i] = d->cell.level_indexes[i] + 1;
+  Status s = 0;
+  if (d->rows) {
+    if (row >= d->rows->count) return report_out_of_range("a cell's row crossing");
+    if ((s = update_tree(self, d, *d->rows->crossings[row], d->row_nodes[row], HeadingDirection::row, row))) return s;
+  }
+  return update_tree(self, d, *d->columns->crossings[column], d->column_nodes[column], HeadingDirection::column, -1);
+}
+
+void drop_duplicates(BitableViewData* d) {
+  for (int32_t i = 0; i < d->duplicate_count; ++i) host_delete(d->duplicates[i]);
+  d->duplicate_count = 0;
+}
+
+Status output_page(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  BitableViewData* d = data(self, context);
+  const Status s = bitable_out_page(self, d);
+  drop_duplicates(d);
+  report_empty_tree(d->row_root);
+  report_empty_tree(d->column_root);
+  return s;
+}
+
+// Items: 0 out the heading-open flag, 1 the after-caption style record, 2 the
+// table style record, 3 the continuation flag.
+Status pre_table(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                 Callable*) {
+  TraceGuard trace(self, context, selector);
+  BitableViewData* d = data(self, context);
+  Items in(count, items);
+  if (in.size() < 4) return st::bad_item;
+  answer_i32(in[0], 0);
+  const auto* table_style = static_cast<const StyleRecord*>(in[2].v.ptr);
+  AttributeItem panel = item_of(attr::scalar_value, ty::i32), just = item_of(attr::scalar_value, ty::byte),
+                vjust = item_of(attr::scalar_value, ty::byte);
+  Status s = 0;
+  if (failed(s = scalar(d, "panel", &panel)) || failed(s = scalar(d, "just", &just)) ||
+      failed(s = scalar(d, "vJust", &vjust)))
+    return s;
+  int32_t setting = 4;
+  if (!d->body_break_flag) {
+    AttributeItem adapter_setting = item_of(attr::ts, ty::i32);
+    if (failed(s = send(d->cell.base.view.adapter, sel::get_attrs, adapter_setting))) return s;
+    setting = item_int(adapter_setting);
+  }
+  return send(d->document, sel::table_start, byte_attr(attr::horizontal_justify, static_cast<char>(just.v.b)),
+              byte_attr(attr::vertical_justify, static_cast<char>(vjust.v.b)),
+              item_i32(attr::datapanel, item_int(panel)), item_text(attr::style, report_style_name(table_style)),
+              item_i32(attr::repeat_columns, d->row_heading_columns), item_i32(attr::ts, setting),
+              item_obj(attr::override_style, table_style ? table_style->style : nullptr));
+}
+
+// Whether a report-model element has elements inside it. A list whose
+// count the model gives as negative fails.
+Status has_sub_elements(BitableViewData* d, ModelRef element, bool* has) {
+  *has = false;
+  const Model m(d->model);
+  const ModelRef list = m.ref(ta::kSubElements, ta::kSubElementList, element);
+  if (!list) return 0;
+  const int32_t n = m.length(m.as_array(list));
+  if (n < 0) return report_out_of_range("a sub-element count");
+  *has = n > 0;
+  return 0;
+}
+
+Status keep_duplicate(Object* self, BitableViewData* d, Object* style, Object** out) {
+  *out = nullptr;
+  AttributeItem copy = item_obj_out(attr::positional);
+  Status s = send(style, sel::duplicate, copy, item_ptr(attr::pool, self->pool));
+  if (failed(s)) return s;
+  if (!copy.v.obj) return st::attr_not_set;
+  if (d->duplicate_count == d->duplicate_capacity) {
+    const int32_t capacity = std::max(8, d->duplicate_capacity * 2);
+    auto* grown = static_cast<Object**>(xmrealc(self->pool, d->duplicates, int64_t{capacity} * 8));
+    if (!grown) {
+      host_delete(copy.v.obj);
+      return st::out_of_memory;
+    }
+    d->duplicates = grown;
+    d->duplicate_capacity = capacity;
+  }
+  d->duplicates[d->duplicate_count++] = copy.v.obj;
+  *out = copy.v.obj;
+  return 0;
+}
+
+// The style a cell carries: the record's object, the resolved one, or, when
+// both exist, a merge of their duplicates (kept until the page is written).
+Status cell_style(Object* self, BitableViewData* d, Object* record_style, Object* resolved, Object** out) {
+  *out = resolved ? resolved : record_style;
+  if (!resolved || !record_style) return 0;
+  Object* base = nullptr;
+  Object* merged = nullptr;
+  Status s = keep_duplicate(self, d, record_style, &base);
+  if (!failed(s)) s = keep_duplicate(self, d, resolved, &merged);
+  if (!failed(s)) s = send(merged, sel::merge, item_obj(attr::positional, base));
+  if (!failed(s)) *out = merged;
+  return s;
+}
+
+Status resolve(Object* self, Object* client, AttributeItem what, genoda_model::OwnedStyle* out) {
+  AttributeItem in[3] = {what, item_obj(0, nullptr), item_ptr(attr::pool, self->pool)};
+  Status s = send(client, sel::resolve_style, std::span<AttributeItem>(in));
+  out->object = in[1].v.obj;
+  return s;
+}
+
+// Items: the node or 0, the text, the style record, cell attributes, a spare.
+Status format_cell(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*) {
+  TraceGuard trace(self, context, selector);
+  BitableViewData* d = data(self, context);
+  if (count < 4 || !items) return st::bad_item;
+  const auto* record = static_cast<const StyleRecord*>(items[2].v.ptr);
+  items[1].id = attr::cell_text;
+  items[2] = item_text(attr::style, report_style_name(record));
+  ModelRef element = nullptr;
+  StringHandle style_name = nullptr;
+  for (int32_t i = 3; i < count - 1; ++i) {
+    if (items[i].id == attr::kept_object) element = items[i].v.ptr;
+    if (items[i].id == attr::override_style) {
+      style_name = static_cast<StringHandle>(items[i].v.ptr);
+      items[i] = item_obj(attr::positional, nullptr);
+    }
+  }
+  Object* client = report_client();
+  // One local frame holds every model reference the cell makes; it closes
+  // when the cell is written or a step fails.
+  std::optional<LocalFrame> frame;
+  if (element || style_name) {
+    frame.emplace(client, true);
+    if (failed(frame->status)) return frame->status;
+  }
+  genoda_model::OwnedStyle resolved;
+  bool inside = false;
+  Status s = 0;
+  if (element) {
+    if (!record && !style_name &&
+        failed(s = resolve(self, client, bitable_model_item(attr::positional, element), &resolved)))
+      return s;
+    if (failed(s = has_sub_elements(d, element, &inside))) return s;
+    // The element's content is the cell's content.
+    if (inside) items[1] = item_text(attr::cell_text, "");
+  }
+  if (style_name) {
+    const std::string name = bitable_string(*d, reinterpret_cast<int64_t>(style_name));
+    if (failed(s = resolve(self, client, item_text(attr::positional, name), &resolved))) return s;
+  }
+  Object* style = nullptr;
+  if (failed(s = cell_style(self, d, record ? record->style : nullptr, resolved.object, &style))) return s;
+  items[count - 1] = item_obj(attr::override_style, style);
+  std::span<AttributeItem> cell(items + 1, static_cast<size_t>(count - 1));
+  if (failed(s = send(d->document, sel::cell_start, cell))) return s;
+  if (inside) {
+    AttributeItem sub[2] = {bitable_model_item(attr::positional, element),
+                            bitable_model_item(attr::positional, const_cast<void**>(d->model))};
+    if (failed(s = send(d->cell.base.view.adapter, sel::gix_subelementlist, std::span<AttributeItem>(sub)))) return s;
+  }
+  return send(d->document, sel::cell_end, cell);
+}
+
+// Items: a one-byte position, the text, the style record, attributes, a spare.
+Status format_caption(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  BitableViewData* d = data(self, context);
+  if (count < 4 || !items) return st::bad_item;
+  const auto* style = static_cast<const StyleRecord*>(items[2].v.ptr);
+  items[0].id = attr::caption_position;
+  items[1].id = attr::cell_text;
+  items[2] = item_text(attr::style, report_style_name(style));
+  items[count - 1] = item_obj(attr::override_style, style ? style->style : nullptr);
+  return send(d->document, sel::format_caption, std::span<AttributeItem>(items, static_cast<size_t>(count)));
+}
+
+Status format_data_row(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*) {
+  TraceGuard trace(self, context, selector);
+  return bitable_data_row(self, data(self, context), Items(count, items).i32(attr::cell_row_span, 1));
+}
+
+Status format_row_dim(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  return bitable_row_dim(self, data(self, context));
+}
+
+// Item 0 a row heading node; item 2392 (optional) receives whether a cell was written.
+Status format_row_header(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*) {
+  TraceGuard trace(self, context, selector);
+  Items in(count, items);
+  if (in.empty() || in[0].type != ty::object) return st::bad_item;
+  bool wrote = false;
+  const Status s = bitable_row_header(self, data(self, context), in[0].v.obj, &wrote);
+  if (AttributeItem* out = in.find(attr::header_written)) *out = item_flag(attr::header_written, wrote);
+  return s;
+}
+
+// Item 0 a heading node of a class level; item 577 receives the level's text.
+Status output_class_level(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*) {
+  TraceGuard trace(self, context, selector);
+  BitableViewData* d = data(self, context);
+  Items in(count, items);
+  if (in.empty() || in[0].type != ty::object) return st::bad_item;
+  const HeadingRecord* r = report_node_record(in[0].v.obj);
+  if (!r) return report_out_of_range("a heading node without its record");
+  AttributeItem* out = in.find(attr::text);
+  if (!out) return 0;
+  AttributeItem text = item_of(attr::level_text, ty::text);
+  Status s = send(d->cell.base.view.interface_copy.data, sel::output_class_level,
+                  item_ptr(attr::positional, const_cast<CrossingTerm*>(r->term)), item_i64(attr::positional, r->label),
+                  text);
+  if (failed(s)) return s;
+  const std::string_view level = text.text_view().substr(0, kTextLimit);
+  auto* copy = static_cast<char*>(pool_alloc(d->page_pool, static_cast<int64_t>(level.size()) + 1));
+  if (!copy) return st::out_of_memory;
+  std::memcpy(copy, level.data(), level.size());
+  *out = item_text(attr::text, std::string_view(copy, level.size()));
+  return 0;
+}
+
+Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*) {
+  if (!self) return 0;
+  BitableViewData* d = data(self, context);
+  // Nodes first: their records live in the page pool.
+  host_delete(d->row_root);
+  host_delete(d->column_root);
+  d->row_root = d->column_root = nullptr;
+  drop_duplicates(d);
+  if (d->page_pool) xmpoold(d->page_pool);
+  d->page_pool = nullptr;
+  for (void* block : {static_cast<void*>(d->scratch), static_cast<void*>(d->column_nodes),
+                      static_cast<void*>(d->row_records), static_cast<void*>(d->column_records),
+                      static_cast<void*>(d->levels), static_cast<void*>(d->duplicates)})
+    if (block) pool_free(self->pool, block);
+  d->scratch = d->row_records = d->column_records = nullptr;
+  d->column_nodes = d->row_nodes = d->duplicates = nullptr;
+  d->levels = nullptr;
+  return call_fixed(self, context->parent, selector, count, items);
+}
+
+constexpr Method kMethods[] = {
+    {sel::delete_, view_delete, Bind::instance},
+    {sel::setup, view_setup, Bind::instance},
+    {sel::pre_table, pre_table, Bind::instance},
+    {sel::output_page, output_page, Bind::instance},
+    {sel::process_level, process_level, Bind::instance},
+    {sel::format_cell, format_cell, Bind::instance},
+    {sel::format_caption, format_caption, Bind::instance},
+    {sel::format_row_header, format_row_header, Bind::instance},
+    {sel::format_data_row, format_data_row, Bind::instance},
+    {sel::format_row_dim, format_row_dim, Bind::instance},
+    {sel::output_class_level, output_class_level, Bind::instance},
+};
+const char* const kModules[] = {"QUVMRK  "};
+}  // namespace
+
+Status mrkbitv(ClassRequest* request) {
+  return setup_class(request, {"GENDOC", "BITABLE_VIEW", "BI.CELL_VIEW", kModules, {}, sizeof(BitableViewData), 1},
+                     kMethods);
+}
+
+BitableViewData* bitable_view_data(Object* view) {
+  for (ClassRecord* c = view ? view->cls : nullptr; c; c = c->parent)
+    if (c->layout->name == "GENDOC.BITABLE_VIEW") return data_of<BitableViewData>(view, c);
+  return nullptr;
+}
+
+AttributeItem bitable_model_item(int16_t id, ModelRef element) {
+  AttributeItem it = item_of(id, ty::v64);
+  it.v.ptr = element;
+  return it;
+}
+
+std::string bitable_string(const BitableViewData& d, int64_t handle) {
+  std::string text(label_fn(d)(handle));
+  if (text.size() > kTextLimit) text.resize(kTextLimit);
+  return text;
+}
