@@ -32,12 +32,12 @@ bool is_html_adapter(const Object* adapter) {
   return false;
 }
 
-// The width (675) a style gives, as a size item; an item without a type when
-// it gives none.
+// The width (675) a style gives, as a size item (a size record's address);
+// an item without a type when it gives none.
 AttributeItem width_of(Object* style) {
   AttributeItem ask[] = {item_ptr(0, nullptr), item_of(attr::style_width, ty::v64)};
   if (!style || failed(send(style, sel::export_style, std::span<AttributeItem>(ask))) || ask[1].status != 0 ||
-      ask[1].type != ty::v64 || !ask[1].v.ptr)
+      (ask[1].type != ty::v64 && ask[1].type != ty::pointer) || !ask[1].v.ptr)
     return item_of(attr::style_width, 0);
   return ask[1];
 }

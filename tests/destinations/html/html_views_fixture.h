@@ -19,6 +19,7 @@
 #include "html_reader.h"
 #include "support/temp_libraries.h"
 #include "yol/include/output_interface.h"
+#include "yol/include/style_element.h"
 
 namespace html_test {
 

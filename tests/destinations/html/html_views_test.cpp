@@ -130,6 +130,7 @@ TEST_F(HtmlViews, TheReportPageHeadingIsACaptionInAnAssociation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     open();
+    element("Table", {size_item(attr::style_width, 80, styunit::percent)});
     {
       ReportTable t;
       ASSERT_EQ(t.make(adapter_, body(), c.page), 0) << log_;
@@ -142,8 +143,10 @@ TEST_F(HtmlViews, TheReportPageHeadingIsACaptionInAnAssociation) {
     const size_t caption = file.find("Region East"), table = file.find("<TABLE");
     if (c.association) {
       ASSERT_NE(caption, std::string::npos) << file;
-      // The association's table holds the caption, then the report's table.
+      // The association's table, as wide as the report's (its style's element
+      // "Table"), holds the caption, then the report's table.
       EXPECT_EQ(count_of(file, "<TABLE"), 2) << file;
+      EXPECT_NE(file.find("<TABLE  rules=none frame=void width=80%>"), std::string::npos) << file;
       EXPECT_LT(table, caption) << file;
       EXPECT_LT(caption, file.find("<TABLE", table + 1)) << file;
     } else {
