@@ -144,7 +144,7 @@ TEST_F(GenericTable, AThreeColumnTableBecomesDocumentEvents) {
 }
 
 // What a column template gives only for the destinations' views reaches the
-// document: widths 278 and 279 and the 277 value in its column specification,
+// document: widths 278 and 279 and the 277 value in its column spec,
 // its texts, and the ID flag as an identifier column.
 TEST_F(GenericTable, ColumnTemplateValuesReachTheDocument) {
   Object* a = started("te2e");
