@@ -20,7 +20,9 @@
 //                        length the count (a tree of more than 65535 children
 //                        answers 0x80008015).
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "host/classes.h"
 #include "host/status.h"
@@ -46,3 +48,29 @@ Status collection_tree_setup(ClassRequest* request);  // COLLECTION.TREE
 
 // The tree links of any instance of a class derived from COLLECTION.TREE.
 inline TreeData* tree_data(Object* node) { return node ? data_of<TreeData>(node, node->cls) : nullptr; }
+
+// Walks the nodes below `root` depth first, each node before its children and
+// children in their order; the root itself is not visited, a null root has no
+// nodes. The tree must not change during the walk.
+class TreePreorder {
+ public:
+  explicit TreePreorder(Object* root) { push_children(root); }
+  // The next node, or null when the walk is over.
+  Object* next() {
+    if (stack_.empty()) return nullptr;
+    Object* node = stack_.back();
+    stack_.pop_back();
+    push_children(node);
+    return node;
+  }
+  // Whether nodes remain after the last one given.
+  bool more() const { return !stack_.empty(); }
+
+ private:
+  void push_children(Object* node) {
+    const auto at = static_cast<std::ptrdiff_t>(stack_.size());
+    for (Object* c = node ? tree_data(node)->first_child : nullptr; c; c = tree_data(c)->next) stack_.push_back(c);
+    std::reverse(stack_.begin() + at, stack_.end());
+  }
+  std::vector<Object*> stack_;
+};

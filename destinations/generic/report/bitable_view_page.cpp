@@ -343,21 +343,15 @@ Status bitable_row_dim(Object* view, BitableViewData* d) {
   d->heading_open = 0;
   if ((s = send(doc, sel::body_start)) || (s = send(doc, sel::row_start))) return s;
   Object* root = d->cell.base.transposed ? d->column_root : d->row_root;
-  std::vector<Object*> stack;
-  for (Object* c = root ? tree_data(root)->first_child : nullptr; c; c = tree_data(c)->next)
-    stack.insert(stack.begin(), c);
+  TreePreorder walk(root);
   bool row_open = true;
-  while (!stack.empty()) {
-    Object* node = stack.back();
-    stack.pop_back();
-    std::vector<Object*> children;
-    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) children.push_back(c);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  while (Object* node = walk.next()) {
+    const bool leaf = tree_data(node)->first_child == nullptr;
     const HeadingRecord* r = report_node_record(node);
     if (!r) return report_out_of_range("a heading node without its record");
     bool wrote = false;
     if ((s = row_header(view, node, &wrote))) return s;
-    if (!children.empty() || r->kind == heading_kind::group) continue;
+    if (!leaf || r->kind == heading_kind::group) continue;
     const bool spanning = (r->flags & heading_flag::spanning) != 0;
     if ((s = data_row_event(view, spanning ? 2 : 1))) return s;
     ++d->data_row_counter;
@@ -369,7 +363,7 @@ Status bitable_row_dim(Object* view, BitableViewData* d) {
     }
     row_open = false;
     const bool label_with_levels = r->kind == heading_kind::label && class_variable_with_levels(*r);
-    if (!stack.empty() && (wrote || spanning || (!d->keep_blank_labels && !label_with_levels))) {
+    if (walk.more() && (wrote || spanning || (!d->keep_blank_labels && !label_with_levels))) {
       if ((s = send(doc, sel::row_start))) return s;
       row_open = true;
     }

@@ -311,23 +311,18 @@ Status report_row_dim(Object* view, ReportViewData* d) {
   if (d->heading_open && (s = send(doc, sel::head_end))) return s;
   d->heading_open = 0;
   if ((s = send(doc, sel::body_start)) || (s = send(doc, sel::row_start))) return s;
-  std::vector<Object*> stack;
-  for (Object* c = tree_data(d->row_root)->first_child; c; c = tree_data(c)->next) stack.insert(stack.begin(), c);
+  TreePreorder walk(d->row_root);
   bool row_open = true;
   bool spanning = false;  // a spanning row waits for its data cells
   d->last_row_span = 1;
-  while (!stack.empty()) {
-    Object* node = stack.back();
-    stack.pop_back();
-    std::vector<Object*> children;
-    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) children.push_back(c);
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+  while (Object* node = walk.next()) {
+    const bool leaf = tree_data(node)->first_child == nullptr;
     const HeadingRecord* r = report_node_record(node);
     if (!r) return report_out_of_range("a heading node without its record");
     AttributeItem wrote_item = item_i32(attr::header_written, 0);
     if ((s = send(view, sel::format_row_header, item_obj(attr::positional, node), wrote_item))) return s;
     const bool wrote = wrote_item.v.i32 != 0;
-    if (!children.empty() || r->kind == heading_kind::group || !closes_row(o, *r, wrote)) continue;
+    if (!leaf || r->kind == heading_kind::group || !closes_row(o, *r, wrote)) continue;
     if (o.row_layout < 0 && heading_is_class_label(*r) && (r->flags & heading_flag::spanning)) spanning = true;
     if (d->last_row_span == 2) {
       d->last_row_span = 1;
@@ -348,7 +343,7 @@ Status report_row_dim(Object* view, ReportViewData* d) {
     if ((s = send(doc, sel::row_end))) return s;
     row_open = false;
     // The next row opens when this leaf took a place in the row headings.
-    if (!stack.empty() && (wrote || d->last_row_span == 2 || (!o.keep_blank_labels && !heading_is_class_label(*r)))) {
+    if (walk.more() && (wrote || d->last_row_span == 2 || (!o.keep_blank_labels && !heading_is_class_label(*r)))) {
       if ((s = send(doc, sel::row_start))) return s;
       row_open = true;
     }
@@ -363,18 +358,9 @@ namespace {
 Status column_heading_array(ReportViewData* d) {
   if (!d->column_headings) return 0;
   int32_t column = 0;
-  std::vector<Object*> stack;
-  for (Object* c = tree_data(d->column_root)->first_child; c; c = tree_data(c)->next) stack.insert(stack.begin(), c);
-  while (!stack.empty()) {
-    Object* node = stack.back();
-    stack.pop_back();
-    Object* child = tree_data(node)->first_child;
-    if (child) {
-      std::vector<Object*> children;
-      for (; child; child = tree_data(child)->next) children.push_back(child);
-      stack.insert(stack.end(), children.rbegin(), children.rend());
-      continue;
-    }
+  TreePreorder walk(d->column_root);
+  while (Object* node = walk.next()) {
+    if (tree_data(node)->first_child) continue;
     if (tree_data(node)->parent == d->column_root) continue;  // a crossing without cells on this page
     if (column >= d->cell.data_columns) return report_out_of_range("the data columns of the column headings");
     const HeadingRecord* heading = nullptr;
