@@ -572,6 +572,30 @@ class TableAdapterTest : public ClientTest {
 
   Object* report_table() { return adapter_data()->report_table; }
 
+  // Fails the opening of the nth local frame for nth = 1, 2, ... until a
+  // render of `make()`'s element gets through; each failed render must close
+  // the staging destination it opened, restore the routing and leave no frame.
+  void expect_failed_frames_clean_up(const std::function<ModelNode*()>& make, int32_t most) {
+    Status s = -1;
+    for (int32_t nth = 1; failed(s); ++nth) {
+      ASSERT_LT(nth, most) << "no render got through";
+      reset_stage();
+      model_.fail_frame(nth);
+      s = render(make());
+      model_.fail_frame(0);
+      const auto& t = stage().trace;
+      const bool opened = std::count(t.begin(), t.end(), "presentation DOCUMENT open") == 1;
+      EXPECT_EQ(std::count(t.begin(), t.end(), "presentation DOCUMENT close"), opened ? 1 : 0) << nth;
+      auto last = std::find_if(t.rbegin(), t.rend(), [](const std::string& l) { return l.rfind("dest", 0) == 0; });
+      if (opened) {
+        ASSERT_NE(last, t.rend()) << nth;
+        EXPECT_EQ(*last, "dest MONOSPACE leave_out") << nth;
+      }
+      EXPECT_EQ(model_.frame_depth(), 0) << nth;
+      EXPECT_EQ(model_.misuses(), 0) << nth;
+    }
+  }
+
   Object* manager_ = nullptr;
   Object* server_ = nullptr;
   Object* saved_server_ = nullptr;

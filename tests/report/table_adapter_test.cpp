@@ -264,24 +264,8 @@ TEST_F(TableAdapterTest, FormattedNumberIsMissingAndItsTextGoesToTheTable) {
 // A local frame that cannot be opened, wherever in the render: once the
 // staging destination is open it is closed again and the routing restored.
 TEST_F(TableAdapterTest, FailedFrameOpenStillCleansUp) {
-  Status s = -1;
-  for (int32_t nth = 1; failed(s); ++nth) {
-    ASSERT_LT(nth, 200) << "no render got through";
-    reset_stage();
-    model_.fail_frame(nth);
-    s = render(table(three_columns(), {{{"", "North"}, {"", "AAAAAAAA+D8="}, {"", "3"}}}));
-    model_.fail_frame(0);
-    const auto& t = stage().trace;
-    const bool opened = std::count(t.begin(), t.end(), "presentation DOCUMENT open") == 1;
-    EXPECT_EQ(std::count(t.begin(), t.end(), "presentation DOCUMENT close"), opened ? 1 : 0) << nth;
-    auto last = std::find_if(t.rbegin(), t.rend(), [](const std::string& l) { return l.rfind("dest", 0) == 0; });
-    if (opened) {
-      ASSERT_NE(last, t.rend()) << nth;
-      EXPECT_EQ(*last, "dest MONOSPACE leave_out") << nth;
-    }
-    EXPECT_EQ(model_.frame_depth(), 0) << nth;
-    EXPECT_EQ(model_.misuses(), 0) << nth;
-  }
+  expect_failed_frames_clean_up(
+      [&] { return table(three_columns(), {{{"", "North"}, {"", "AAAAAAAA+D8="}, {"", "3"}}}); }, 200);
 }
 
 }  // namespace

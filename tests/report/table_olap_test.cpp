@@ -252,24 +252,7 @@ TEST_F(TableAdapterTest, ColumnAndRowGroupsOpenCrossingLevels) {
 // A local frame that cannot be opened anywhere in a multidimensional render:
 // the staging destination, once open, is closed and the routing restored.
 TEST_F(TableAdapterTest, MultidimensionalFailedFrameStillCleansUp) {
-  Status s = -1;
-  for (int32_t nth = 1; failed(s); ++nth) {
-    ASSERT_LT(nth, 400) << "no render got through";
-    reset_stage();
-    model_.fail_frame(nth);
-    s = render(olap_table(regions_by_measures()));
-    model_.fail_frame(0);
-    const auto& t = stage().trace;
-    const bool opened = std::count(t.begin(), t.end(), "presentation DOCUMENT open") == 1;
-    EXPECT_EQ(std::count(t.begin(), t.end(), "presentation DOCUMENT close"), opened ? 1 : 0) << nth;
-    auto last = std::find_if(t.rbegin(), t.rend(), [](const std::string& l) { return l.rfind("dest", 0) == 0; });
-    if (opened) {
-      ASSERT_NE(last, t.rend()) << nth;
-      EXPECT_EQ(*last, "dest MONOSPACE leave_out") << nth;
-    }
-    EXPECT_EQ(model_.frame_depth(), 0) << nth;
-    EXPECT_EQ(model_.misuses(), 0) << nth;
-  }
+  expect_failed_frames_clean_up([&] { return olap_table(regions_by_measures()); }, 400);
 }
 
 }  // namespace
