@@ -80,6 +80,12 @@ TEST_F(PageSetup, OptionTable) {
       {"unknown driver, path ending lj", 0, 0, "Other", "/tmp/out.lj", 0, pgkind::pcl, pgopt::path, ""},
       {"unknown driver, path ending pdf", 0, 0, "Other", "/tmp/out.PDF", 0, pgkind::pdf, pgopt::path, ""},
       {"default printer from the registry", 0, 0, "", "", 0, pgkind::postscript, 0, ""},
+      {"host printing", pgopt::host_printing, 0, "", "", 0, 0, pgopt::host_printing, "M361 Printer"},
+      {"host printing with PRINTER=", pgopt::host_printing, 0, "Laser", "", st::reported, 0, 0, "M333 PRINTER="},
+      {"host printing with FILE=", pgopt::host_printing, 0, "", "/tmp/x.ps", st::reported, 0, 0, "M333 FILE="},
+      {"host printing and own drivers", pgopt::host_printing | pgopt::own_drivers, 0, "", "", st::reported, 0, 0,
+       "M334 HOST QUV"},
+      {"display with FILE=", pgopt::display, 0, "", "/tmp/x.ps", st::reported, 0, 0, "M334 DISPLAY FILE="},
   };
   for (const Case& c : cases) {
     log_.clear();
