@@ -7,8 +7,10 @@
 #include "host/filerefs.h"
 #include "host/printer_device.h"
 #include "host/registry.h"
+#include "host/results.h"
 #include "host/tasks.h"
 #include "support/temp_libraries.h"
+#include "yol/include/file_notice.h"
 
 namespace testing_support {
 namespace {
@@ -271,6 +273,7 @@ TEST_F(PageSetup, TargetTable) {
     r.printer = c.printer;
     r.file = c.file;
     Status s = 0;
+    host_results_take();
     PageGlobals* g = setup(r, &s);
     EXPECT_EQ(s, c.status) << c.name << "\n" << log_;
     if (*c.note) {
@@ -303,7 +306,20 @@ TEST_F(PageSetup, TargetTable) {
                              : c.options == pgopt::rtf_measure ? gdev::measuring
                                                                : 0)
         << c.name;
+    // A file of a known kind is announced when it opens and when it is done.
+    const bool announced = !c.file_chosen.empty() && c.kind != pgkind::unknown;
+    const int32_t notice_kind = c.file_bits == pgopt::fileref ? filenotice::by_fileref : filenotice::by_path;
     term_global(g);
+    const auto notices = host_results_take();
+    ASSERT_EQ(notices.size(), announced ? 2u : 0u) << c.name;
+    for (size_t k = 0; k < notices.size(); ++k) {
+      int32_t kind = 0;
+      std::string path;
+      EXPECT_EQ(notices[k].cls, k == 0 ? filenotice::opened : filenotice::finished) << c.name;
+      ASSERT_TRUE(file_notice_read(notices[k].record, &kind, &path)) << c.name;
+      EXPECT_EQ(kind, notice_kind) << c.name;
+      EXPECT_EQ(path, c.file_chosen) << c.name;
+    }
   }
   EXPECT_EQ(xxrdasg(ref), 0);
   EXPECT_EQ(xxrdasg(device_ref), 0);
