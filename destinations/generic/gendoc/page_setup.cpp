@@ -8,11 +8,11 @@
 #include <string>
 
 #include "destinations/generic/engine/minipages.h"
+#include "host/filerefs.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/options.h"
 #include "host/pools.h"
-#include "host/filerefs.h"
 #include "host/printer_device.h"
 #include "host/registry.h"
 #include "host/tasks.h"
