@@ -12,6 +12,7 @@
 #include "destinations/generic/report/heading_tree.h"
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/report_view_internal.h"
+#include "destinations/generic/report/row_heading_pass.h"
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"
@@ -180,10 +181,22 @@ void drop_duplicates(BitableViewData* d) {
   d->duplicate_count = 0;
 }
 
+// The row headings' layout before the page: the shared pass, with fillers in
+// their label's own style and no heading registered on another.
+Status row_pass(Object* self, BitableViewData* d) {
+  if (!d->row_root) return 0;
+  RowHeadingPass pass{d->row_root, d->rows, d->row_layout, std::max(d->cell.base.class_levels, 0), nullptr,
+                      d->page_pool, {}, self};
+  pass.fillers_take_label_style = true;
+  pass.register_dependents = false;
+  return report_row_heading_pass(pass);
+}
+
 Status output_page(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   TraceGuard trace(self, context, selector);
   BitableViewData* d = data(self, context);
-  const Status s = bitable_out_page(self, d);
+  Status s = row_pass(self, d);
+  if (!s) s = bitable_out_page(self, d);
   drop_duplicates(d);
   report_empty_tree(d->row_root);
   report_empty_tree(d->column_root);

@@ -759,6 +759,56 @@ TEST(ReportView, AShortColumnCrossingsHeadingReachesDownOverTheRowsItLacks) {
             "doc row_end\n");
 }
 
+// A blank column label whose crossing reaches down over rows writes an empty
+// cell over those rows and gives its place to what lies below it: the level
+// under it lands in the last heading row, and every heading row is ended once.
+TEST(ReportView, ABlankColumnLabelThatReachesDownKeepsItsLevelsInTheLastRow) {
+  ViewEnv env;
+  Table t;
+  // A second column crossing: Region without a label, its levels under it.
+  CrossingTerm region_lead{}, region{};
+  region_lead.element_kind = crossing_element::operator_;
+  region_lead.level_count = 3;
+  region_lead.breadth = 3;
+  region = Table::term(term_type::class_variable, 0, &t.region, &t.label_style);
+  const CrossingTerm* region_elements[] = {&region_lead, &region};
+  const Crossing region_crossing{1, {}, region_elements};
+  const Crossing* columns[] = {&t.column_crossing, &region_crossing};
+  CrossingCell cells[2];
+  const uint8_t no_sharing[2] = {0, 0};
+  const int32_t column_map[3] = {0, 0, 1};
+  const int16_t widths[3] = {8, 8, 8};
+  t.before_setup = [&](ReportCellViewState& c) {
+    cells[0] = cells[1] = t.cell;
+    c.columns = {columns, 2, 0};
+    c.cells = cells;
+    c.cell_count = 2;
+    c.data_columns = 3;
+    c.column_map = column_map;
+    c.column_widths = widths;
+    c.options.column_level_flags = no_sharing;
+    c.pending_count = 3;
+  };
+  ASSERT_EQ(t.make(false, false), 0);
+  const int64_t levels[2][3] = {{1, 12, 1}, {2, 12, 1}};
+  const ReportCellVisit visits[] = {{0, levels[0]}, {0, levels[1]}, {1, levels[0]}};
+  t.state().levels = levels[0];
+  ASSERT_EQ(report_cell_view_page(t.view, visits), 0) << joined();
+  const std::string cell = " 380=\"Header\" 103=20 922=1 ";
+  EXPECT_EQ(between("doc head_start", "doc head_end"),
+            "doc head_start\ndoc row_start\n"
+            "doc format_cell 153=\"Sex\"" + cell + "843=1 842=2 2343='C'\n"
+            "doc format_cell 153=\"\"" + cell + "843=2 842=1 2343='C'\n"
+            "doc row_end\ndoc row_start\n"
+            "doc format_cell 153=\"F\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"M\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc row_end\ndoc row_start\n"
+            "doc format_cell 153=\"Mean\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"Mean\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"East\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc row_end\n");
+}
+
 TEST(ReportView, CountsThatDoNotFitTheirArraysAreRefusedWithOneLogLine) {
   ViewEnv env;
   Table t;
