@@ -334,9 +334,10 @@ Status bitable_row_header(Object* view, BitableViewData* d, Object* node, bool* 
 // The row headings and data rows, walking the row tree depth first (the
 // column tree when the layout is transposed). A leaf that takes a row place
 // closes its row with the data cells, and a heading over several data rows
-// adds a row for each further one. A spanning class-variable row's data cells
-// span two rows: the row it covers, that of the next closing leaf, gets only
-// its row end.
+// adds a row for each further one. Under a negative layout code a class
+// variable's label written as a row of its own makes the next closing leaf's
+// data cells span two rows; the row they cover, that of the closing leaf
+// after it, gets only its row end.
 Status bitable_row_dim(Object* view, BitableViewData* d) {
   Object* doc = d->document;
   Status s = 0;
@@ -346,6 +347,7 @@ Status bitable_row_dim(Object* view, BitableViewData* d) {
   Object* root = d->cell.base.transposed ? d->column_root : d->row_root;
   TreePreorder walk(root);
   bool row_open = true;
+  bool spanning = false;  // a class variable's own row waits for its data cells
   d->last_row_span = 1;
   while (Object* node = walk.next()) {
     const bool leaf = tree_data(node)->first_child == nullptr;
@@ -353,14 +355,15 @@ Status bitable_row_dim(Object* view, BitableViewData* d) {
     if (!r) return report_out_of_range("a heading node without its record");
     bool wrote = false;
     if ((s = row_header(view, node, &wrote))) return s;
+    if (d->row_layout < 0 && wrote && heading_is_class_label(*r)) spanning = true;
     if (!leaf || r->kind == heading_kind::group ||
         !report_leaf_closes_row(d->row_layout, d->keep_blank_labels != 0, *r, wrote))
       continue;
     if (d->last_row_span == 2) {
       d->last_row_span = 1;  // the row the spanning row's data cells cover
     } else {
-      const bool spanning = d->row_layout < 0 && heading_is_class_label(*r) && (r->flags & heading_flag::spanning);
       if ((s = data_row_event(view, spanning ? 2 : 1))) return s;
+      spanning = false;
       ++d->data_row_counter;
     }
     if ((s = send(doc, sel::row_end))) return s;

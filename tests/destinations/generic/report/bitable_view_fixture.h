@@ -280,6 +280,7 @@ class BitableTest : public CellViewTest {
     f->table_style = &table_style_;
     f->element = model_.ref(table_element_);
     f->page_break_as_body = page_break_as_body_;
+    f->row_layout = row_layout_;
     AttributeItem scalars[] = {name_item("GIXSHandle"), ref_item(const_cast<void**>(model_.table())), name_item("panel"),
                                item_i32(attr::scalar_value, 3)};
     EXPECT_EQ(send(data_, sel::scalar_set, std::span<AttributeItem>(scalars)), 0);
@@ -327,6 +328,7 @@ class BitableTest : public CellViewTest {
   Object* bit_table_ = nullptr;
   int32_t placed_ = 0;
   int32_t page_break_as_body_ = 0;
+  int32_t row_layout_ = 0;
   StyleRecord data_style_ = bitable_style("Data"), missing_ = bitable_style("Missing"), header_ = bitable_style("Header"),
               row_header_ = bitable_style("RowHeader"), box_ = bitable_style("Box"),
               table_style_ = bitable_style("Table");
