@@ -289,8 +289,12 @@ Status report_row_dim(Object* view, ReportViewData* d) {
     AttributeItem wrote_item = item_i32(attr::header_written, 0);
     if ((s = send(view, sel::format_row_header, item_obj(attr::positional, node), wrote_item))) return s;
     const bool wrote = wrote_item.v.i32 != 0;
-    if (!leaf || r->kind == heading_kind::group || !report_leaf_closes_row(o.row_layout, o.keep_blank_labels != 0, *r, wrote)) continue;
-    if (o.row_layout < 0 && heading_is_class_label(*r) && (r->flags & heading_flag::spanning)) spanning = true;
+    // A class variable's own row, written above its first level (or completed
+    // by a filler), waits for the data cells of the next closing leaf.
+    if (o.row_layout < 0 && wrote && heading_is_class_label(*r)) spanning = true;
+    if (!leaf || r->kind == heading_kind::group ||
+        !report_leaf_closes_row(o.row_layout, o.keep_blank_labels != 0, *r, wrote))
+      continue;
     if (d->last_row_span == 2) {
       d->last_row_span = 1;
     } else {

@@ -479,6 +479,42 @@ TEST(ReportView, ANegativeLayoutGivesAClassVariableARowWhoseDataCellsSpanTwo) {
                 data_cell("    3.50") + data_cell("    4.50") + "doc row_end\n");
 }
 
+// When Age's crossing goes on with a statistic, Age's own row is completed by
+// a filler: the filler closes the row, and the data cells it writes still
+// span the row of Age's first level.
+TEST(ReportView, ANegativeLayoutRowCompletedByAFillerStillSpansTwo) {
+  ViewEnv env;
+  Table t;
+  CrossingTerm mean = Table::term(term_type::statistic, 3, nullptr, &t.row_style);
+  const CrossingTerm* rows[] = {&t.row_lead, &t.age_term, &mean};
+  const Crossing age_mean{2, {}, rows};
+  const Crossing* row_list[] = {&age_mean};
+  t.before_setup = [&](ReportCellViewState& c) {
+    t.row_lead.level_count = 2;
+    t.age_term.level_count = 2;
+    t.age_term.has_following_part = 1;
+    c.rows = {row_list, 1, 0};
+  };
+  ASSERT_EQ(t.make(true, false), 0);
+  t.state().options.row_layout = -1;
+  ASSERT_EQ(t.page(), 0) << joined();
+  std::string spanning = data_cell("    1.50") + data_cell("    2.50");
+  for (size_t at = 0; (at = spanning.find("380=\"Data\" ", at)) != std::string::npos; at += 12)
+    spanning.insert(at + 11, "843=2 ");
+  const std::string mean_cell = "doc format_cell 153=\"Mean\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n";
+  EXPECT_EQ(between("doc body_start", "doc body_end"),
+            "doc body_start\ndoc row_start\n"
+            "doc format_cell 153=\"Age\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n"
+            "doc format_cell 153=\"\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n" +
+                spanning +
+                "doc row_end\ndoc row_start\n"
+                "doc format_cell 153=\"12\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n" +
+                mean_cell +
+                "doc row_end\ndoc row_start\n"
+                "doc format_cell 153=\"13\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n" +
+                mean_cell + data_cell("    3.50") + data_cell("    4.50") + "doc row_end\n");
+}
+
 TEST(ReportView, ADataCellThatMergesTakesItsHeadingsStyleBySource) {
   const struct {
     const char* name;
