@@ -24,6 +24,7 @@ using genoda_model::LocalFrame;
 namespace ta = table_access;
 
 constexpr size_t kTextLimit = 256;
+constexpr uint16_t kCountedList = 26;  // the item type of the template interface's list
 
 BitableViewData* data(Object* self, ClassRecord* context) { return data_of<BitableViewData>(self, context); }
 
@@ -50,11 +51,28 @@ Status scalar(BitableViewData* d, const char* name, AttributeItem* value) {
   return send(io.data, sel::scalar_get, key, *value);
 }
 
+// What the view takes from its template: the units of heading entries a cell
+// may need (1081) and the data style record (1138).
+Status read_template(BitableViewData* d) {
+  Object* templ = d->cell.base.view.interface_copy.templ;
+  if (!templ) return st::attr_not_set;
+  void* area[2] = {nullptr, nullptr};
+  AttributeItem units = item_i32(attr::heading_entry_units, 0);
+  AttributeItem style = item_ptr(attr::item_cell_style, nullptr);
+  style.type = ty::v64;
+  Status s = send(templ, sel::export_interface, item_of(attr::positional, kCountedList),
+                  item_ptr(attr::positional, area), units, style);
+  if (failed(s)) return s;
+  d->heading_units = std::max(item_int(units), 0);
+  d->data_style = static_cast<const StyleRecord*>(style.v.ptr);
+  return 0;
+}
+
 Status read_options(BitableViewData* d) {
-  AttributeItem o[8] = {item_of(attr::row_layout, ty::i32),       item_of(attr::table_flag_1102, ty::flag),
+  AttributeItem o[7] = {item_of(attr::row_layout, ty::i32),       item_of(attr::table_flag_1102, ty::flag),
                         item_of(attr::page_break_as_body, ty::flag), item_of(attr::missing_style, ty::v64),
                         item_of(attr::missing_text, ty::handle),  item_of(attr::row_level_flags, ty::v64),
-                        item_of(attr::column_level_flags, ty::v64), item_of(attr::item_cell_style, ty::v64)};
+                        item_of(attr::column_level_flags, ty::v64)};
   Status s = send(d->cell.base.report_table, sel::get_attrs, std::span<AttributeItem>(o));
   if (failed(s)) return s;
   d->row_layout = static_cast<int16_t>(item_int(o[0]));
@@ -65,7 +83,6 @@ Status read_options(BitableViewData* d) {
   d->missing_text = static_cast<StringHandle>(o[4].v.ptr);
   d->row_level_flags = static_cast<const uint8_t*>(o[5].v.ptr);
   d->column_level_flags = static_cast<const uint8_t*>(o[6].v.ptr);
-  d->data_style = static_cast<const StyleRecord*>(o[7].v.ptr);
   return 0;
 }
 
@@ -93,8 +110,10 @@ Status build_trees(Object* self, BitableViewData* d) {
   const int32_t rows = b.row_crossing ? b.row_positions : 0;
   if (b.row_crossing && (s = dimension(d, b.row_crossing, d->keep_blank_labels, rows, &d->rows))) return s;
   if ((s = dimension(d, b.column_crossing, -1, b.column_positions, &d->columns))) return s;
+  // The template's units, unless the crossings need more: a cell's entries
+  // never run past the array.
   const int32_t terms = std::max(d->rows ? report_most_terms(*d->rows) : 0, report_most_terms(*d->columns));
-  d->scratch_count = 2 * terms + 2;
+  d->scratch_count = std::max(2 * terms + 2, 2 * std::min(d->heading_units, int32_t{INT16_MAX}));
   d->scratch = static_cast<HeadingRecord*>(report_view_alloc(self, d->scratch_count * int64_t{sizeof(HeadingRecord)}, &s));
   if (!d->scratch) return s;
   auto** nodes = static_cast<Object**>(report_view_alloc(self, (int64_t{rows} + b.column_positions) * 8, &s));
@@ -127,6 +146,7 @@ Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
   AttributeItem doc = item_obj_out(attr::document_object);
   if (failed(s = send(d->cell.base.view.adapter, sel::get_attrs, doc))) return s;
   d->document = doc.v.obj;
+  if (failed(s = read_template(d))) return s;
   const int64_t levels = std::max(d->cell.base.class_levels, 0);
   d->levels = static_cast<int64_t*>(report_view_alloc(self, std::max<int64_t>(levels, 1) * 8, &s));
   if (!d->levels) return s;

@@ -397,7 +397,13 @@ Status bitable_out_page(Object* view, BitableViewData* d) {
   if (failed(s)) return s;
   const auto* box_style = static_cast<const StyleRecord*>(t[1].v.ptr);
   const auto* table_style = static_cast<const StyleRecord*>(t[2].v.ptr);
-  AttributeItem pre[4] = {item_i32(attr::positional, 0), item_ptr(attr::positional, nullptr),
+  // A continued table's caption below it takes the template's "AfterCaption".
+  AttributeItem after = item_of(0, ty::v64);
+  if (item_int(t[4]) &&
+      failed(s = send(d->cell.base.view.interface_copy.templ, sel::make_style, after,
+                      item_text(attr::name, "AfterCaption"))))
+    return s;
+  AttributeItem pre[4] = {item_i32(attr::positional, 0), item_ptr(attr::positional, after.v.ptr),
                           item_ptr(attr::positional, const_cast<StyleRecord*>(table_style)),
                           item_i32(attr::positional, item_int(t[4]))};
   if ((s = send(view, sel::pre_table, std::span<AttributeItem>(pre)))) return s;

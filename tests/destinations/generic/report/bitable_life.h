@@ -127,7 +127,7 @@ inline Status table_life(LoopEnv& e, const char* package, int32_t row_layout = 0
          *column_dim = nullptr, *doc = nullptr, *oda = nullptr, *output = nullptr;
   Status s = made.make("bi", "data", nullptr, &data);
   if (!failed(s)) s = made.make("test", "rptinfo", e.pool, &info);
-  if (!failed(s)) s = made.make("test", "rpttemplate", e.pool, &templ);
+  if (!failed(s)) s = made.make("tbit", "template", e.pool, &templ);
   if (!failed(s)) s = made.make("tbit", "table", e.pool, &table);
   if (!failed(s)) s = made.make("tbit", "dim", e.pool, &row_dim);
   if (!failed(s)) s = made.make("tbit", "dim", e.pool, &column_dim);
@@ -137,13 +137,14 @@ inline Status table_life(LoopEnv& e, const char* package, int32_t row_layout = 0
   if (failed(s)) return s;
   *data_of<DimensionFields>(row_dim, row_dim->cls) = {1, 0, &row_list};
   *data_of<DimensionFields>(column_dim, column_dim->cls) = {2, 0, &column_list};
-  data_of<TemplateFields>(templ, templ->cls)->class_info = info;
+  auto* t = data_of<BitableTemplateFields>(templ, templ->cls);
+  t->base.class_info = info;
+  t->data_style = &data_style;
   *data_of<BitableOdaFields>(oda, oda->cls) = {doc, 7};
   auto* f = data_of<BitableTableFields>(table, table->cls);
   f->table = {templ, row_dim, headers, column_dim, headers, 2, records, 0, 0};
   f->missing_style = &missing;
   f->missing_text = yolstxt(e.strings, "n/a", -1);
-  f->data_style = &data_style;
   f->box_text = yolstxt(e.strings, "Box", -1);
   f->table_style = &header;
   f->element = e.model.ref(e.table_element);

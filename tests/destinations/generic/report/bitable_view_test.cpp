@@ -283,6 +283,50 @@ TEST_F(BitableTest, TableStartTakesTheBodyBreakSetting) {
   }
 }
 
+// A continued table asks its template for the style "AfterCaption" and hands
+// it to pre_table; a table that is not continued asks nothing.
+TEST_F(BitableTest, AContinuedTableTakesTheTemplatesAfterCaptionStyle) {
+  columns_only({"N"});
+  for (int32_t continued : {1, 0}) {
+    bitable_events().clear();
+    continuation_ = continued;
+    Object* view = bitable("tbit");
+    ASSERT_EQ(send(view, sel::output_page), 0);
+    const std::vector<std::string> e = events();
+    ASSERT_GE(e.size(), 2u);
+    if (continued)
+      EXPECT_EQ(std::vector<std::string>(e.begin(), e.begin() + 2),
+                lines({"template make_style 138=\"AfterCaption\"", "view pre_table after=AfterCaption"}));
+    else
+      EXPECT_EQ(e.front(), "view pre_table after=none");
+  }
+}
+
+// A template that counts fewer heading entries than a crossing makes still
+// gets its table: the entries are sized for the crossings at least.
+TEST_F(BitableTest, HeadingEntriesHoldEveryCrossingWhateverTheTemplateCounts) {
+  sex_by({"Mean"});
+  OneTerm statistic;
+  statistic.term.element_kind = crossing_element::term;
+  statistic.term.type = term_type::statistic;
+  statistic.term.label = reinterpret_cast<int64_t>(text("N"));
+  statistic.term.label_style = &header_;
+  row_term_.lead.level_count = 2;
+  row_term_.term.level_count = 2;
+  const CrossingTerm* elements[] = {&row_term_.lead, &row_term_.term, &statistic.term};
+  Crossing two{2, {}, elements};
+  row_crossings_[0] = &two;
+  entry_units_ = 1;  // room for two entries: Sex's label and level, and N, are three
+  bitable();
+  ASSERT_EQ(put({"a", 1, ""}), 0);
+  ASSERT_EQ(put({"b", 2, ""}), 0);
+  ASSERT_EQ(end(), 0);
+  const std::vector<std::string> e = events();
+  EXPECT_EQ(std::count_if(e.begin(), e.end(), [](const std::string& l) { return l.rfind("doc cell_start 153=\"N\"", 0) == 0; }),
+            2)
+      << testing::PrintToString(e);
+}
+
 // A note (in the box) whose element has elements inside it is sent with an
 // empty text and rendered between cell_start and cell_end; a heading whose
 // element has nothing inside keeps its label.
