@@ -52,7 +52,7 @@ Status scalar(BitableViewData* d, const char* name, AttributeItem* value) {
 }
 
 // What the view takes from its template: the units of heading entries a cell
-// may need (1081) and the data style record (1138).
+// may need (1081) and the data style record (1138), read through its interface.
 Status read_template(BitableViewData* d) {
   Object* templ = d->cell.base.view.interface_copy.templ;
   if (!templ) return st::attr_not_set;
@@ -65,6 +65,14 @@ Status read_template(BitableViewData* d) {
   if (failed(s)) return s;
   d->heading_units = std::max(item_int(units), 0);
   d->data_style = static_cast<const StyleRecord*>(style.v.ptr);
+  if (d->data_style) return 0;
+  // A template whose interface leaves the data style out: the report table's
+  // (it may know none).
+  AttributeItem table_style = item_of(attr::item_cell_style, ty::v64);
+  s = send(d->cell.base.report_table, sel::get_attrs, table_style);
+  if (status_is(s, st::attr_not_set)) return 0;
+  if (failed(s)) return s;
+  d->data_style = static_cast<const StyleRecord*>(table_style.v.ptr);
   return 0;
 }
 

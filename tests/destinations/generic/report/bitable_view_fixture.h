@@ -104,6 +104,7 @@ struct BitableTableFields {
   void* box_style;
   void* table_style;
   void* element;
+  void* data_style;  // the table's own, asked when the template gives none
 };
 
 // The report template as the view asks it (a double): by id, its class
@@ -172,7 +173,8 @@ inline void add_bitable_classes() {
         field(attr::box_text, offsetof(F, box_text), ty::handle),
         field(attr::box_style, offsetof(F, box_style), ty::v64),
         field(attr::style, offsetof(F, table_style), ty::v64),
-        field(attr::kept_object, offsetof(F, element), ty::v64)})
+        field(attr::kept_object, offsetof(F, element), ty::v64),
+        field(attr::item_cell_style, offsetof(F, data_style), ty::v64)})
     table.attributes.push_back(a);
   add_test_class(table);
   TestClass templ = test_classes()["test.rpttemplate"];
@@ -322,7 +324,8 @@ class BitableTest : public CellViewTest {
     auto* t = data_of<BitableTemplateFields>(template_, template_->cls);
     t->base = *data_of<TemplateFields>(templ_, templ_->cls);
     t->entry_units = entry_units_;
-    t->data_style = &data_style_;
+    t->data_style = data_style_in_table_ ? nullptr : &data_style_;
+    if (data_style_in_table_) f->data_style = &data_style_;
     t->after_caption = &after_caption_;
     f->table.templ = template_;
     f->table.column_crossing = column_dim_;
@@ -385,6 +388,7 @@ class BitableTest : public CellViewTest {
   int32_t page_break_as_body_ = 0;
   int32_t row_layout_ = 0;
   int32_t entry_units_ = 0;
+  bool data_style_in_table_ = false;  // the template's interface leaves the data style out
   int32_t continuation_ = 0;
   Object* template_ = nullptr;
   StyleRecord data_style_ = bitable_style("Data"), missing_ = bitable_style("Missing"), header_ = bitable_style("Header"),

@@ -356,7 +356,12 @@ TEST_F(BitableTest, ModelContentIsRenderedInsideTheCell) {
 
 // A cell without a value takes the missing style when its style is the data
 // style, and shows the missing-value text; another style stays.
-TEST_F(BitableTest, ACellWithoutAValueTakesTheMissingStyle) {
+// The data style comes from the template's interface, or, when that leaves
+// it out, from the report table.
+class MissingStyleTest : public BitableTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(MissingStyleTest, ACellWithoutAValueTakesTheMissingStyle) {
+  data_style_in_table_ = GetParam();
   columns_only({"N", "Mean"});
   records_[1].style = bitable_style("Other");
   Object* view = bitable();
@@ -371,6 +376,10 @@ TEST_F(BitableTest, ACellWithoutAValueTakesTheMissingStyle) {
                              "doc cell_start 153=\"n/a\" 380=\"Other\" 843=1 2343='R' 2634='B' =null",
                              "doc cell_end"}));
 }
+INSTANTIATE_TEST_SUITE_P(DataStyle, MissingStyleTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "FromTheTable" : "FromTheTemplate");
+                         });
 
 // A cell of the walk outside the crossing records, and a dimension whose
 // crossings are not the table's positions, fail with a status and one log line.
