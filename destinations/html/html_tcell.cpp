@@ -140,12 +140,14 @@ struct FontKeep {
   Object* environment = nullptr;
   AttributeItem* start = nullptr;
   AttributeItem* end = nullptr;
+  AttributeItem* tag = nullptr;  // the start tag's style attributes (below)
 };
 
 FontKeep font_keep(Object* doc) {
   AttributeItem* record = genio_doc(doc)->record;
   if (!record || record[envslot::self].type != ty::object || !record[envslot::self].v.obj) return {};
-  return {record[envslot::self].v.obj, &record[envslot::cell_start_text], &record[envslot::cell_end_text]};
+  return {record[envslot::self].v.obj, &record[envslot::cell_start_text], &record[envslot::cell_end_text],
+          &record[envslot::cell_tag_text]};
 }
 
 void forget(AttributeItem* slot) {
@@ -165,18 +167,34 @@ void keep(Object* environment, AttributeItem* slot, std::string_view text) {
   *slot = item_text(slot->id, std::string_view(bytes, text.size()));
 }
 
+// Where the document's buffer stands, to read back what a method added.
+struct BufferMark {
+  TextBuffer* buffer;
+  int32_t fill;
+  int32_t flushes;
+};
+
+BufferMark mark(GenioDocData* d) {
+  TextBuffer* b = d->capture_on ? &d->capture : &d->output;
+  return {b, b->fill, d->flush_count};
+}
+
+// The text added since the mark, or false when a flush came in between.
+bool made_since(GenioDocData* d, const BufferMark& m, std::string_view* made) {
+  TextBuffer* b = d->capture_on ? &d->capture : &d->output;
+  if (d->flush_count != m.flushes || b != m.buffer || b->fill < m.fill) return false;
+  *made = std::string_view(b->bytes + m.fill, static_cast<size_t>(b->fill - m.fill));
+  return true;
+}
+
 // Sends a font method; `made` is the text it added to the document's buffer,
 // or false when a flush came in between.
 Status font_call(Object* doc, int32_t selector, std::string_view* made, bool* whole) {
   GenioDocData* d = genio_doc(doc);
-  TextBuffer* before_buffer = d->capture_on ? &d->capture : &d->output;
-  const int32_t before = before_buffer->fill;
-  const int32_t flushes = d->flush_count;
+  const BufferMark before = mark(d);
   Status s = send(doc, selector);
   if (failed(s)) return s;
-  TextBuffer* after_buffer = d->capture_on ? &d->capture : &d->output;
-  *whole = d->flush_count == flushes && after_buffer == before_buffer && after_buffer->fill >= before;
-  if (*whole) *made = std::string_view(after_buffer->bytes + before, static_cast<size_t>(after_buffer->fill - before));
+  *whole = made_since(d, before, made);
   return 0;
 }
 
@@ -256,22 +274,57 @@ Status image(Object* doc, int16_t id, HtmlWriter& w) {
   return send(doc, sel::image, item_text(0, ref), item_i32(attr::no_base_url, 1));
 }
 
+// The start tag's attributes that come from the style alone: with a style
+// sheet, what the document's write_style gives for a cell; written.
+Status write_style_attributes(Object* doc, HtmlWriter& w) {
+  htmlattr::put(w, doc, kLeading);
+  Status s = 0;
+  if (html_doc(doc)->css) {
+    if (failed(s = w.write())) return s;
+    return send(doc, sel::write_style, item_i32(0, 1), item_i32(attr::class_name, 1));
+  }
+  htmlattr::put(w, doc, kClass);
+  put_alignment(w, doc);
+  htmlattr::put(w, doc, kPresentation);
+  return w.write();
+}
+
+// The style's attributes join the writer's queue as the environment keeps
+// them (made and kept, as the font markup is, for the first cell of an
+// environment: a table's cells share a few environments). The kept text
+// starts with the presentation mode it was made in ('0' attributes, '1' a
+// style sheet), as a document may change its mode for a while. A text holding
+// a line end is not kept, so that the document's line bookkeeping stays its own.
+Status style_attributes(Object* doc, HtmlWriter& w) {
+  const FontKeep k = font_keep(doc);
+  const char mode = html_doc(doc)->css ? '1' : '0';
+  if (k.tag && gen_slot_set(*k.tag)) {
+    const std::string_view kept = k.tag->text_view();
+    if (!kept.empty() && kept[0] == mode) {
+      w.put(kept.substr(1));
+      return 0;
+    }
+  }
+  Status s = w.write();
+  if (failed(s)) return s;
+  GenioDocData* d = genio_doc(doc);
+  const BufferMark before = mark(d);
+  if (failed(s = write_style_attributes(doc, w)) || !k.tag) return s;
+  std::string_view made;
+  if (made_since(d, before, &made) && made.find_first_of("\r\n") == std::string_view::npos)
+    keep(k.environment, k.tag, std::string(1, mode).append(made));
+  else
+    forget(k.tag);
+  return 0;
+}
+
 // The TD start tag, up to and including its ">" (and "<PRE>"), queued.
 Status start_tag(Object* doc, const GenCellData* c, const CellPlan& p, HtmlWriter& w) {
-  const bool css = html_doc(doc)->css != 0;
   w.put(" <TD", hflag::conv);
   if (c->span >= 2) w.copy(" COLSPAN=" + std::to_string(c->span));
   if (c->row_span >= 2) w.copy(" ROWSPAN=" + std::to_string(c->row_span));
-  htmlattr::put(w, doc, kLeading);
-  Status s = 0;
-  if (css) {
-    if (failed(s = w.write()) || failed(s = send(doc, sel::write_style, item_i32(0, 1), item_i32(attr::class_name, 1))))
-      return s;
-  } else {
-    htmlattr::put(w, doc, kClass);
-    put_alignment(w, doc);
-    htmlattr::put(w, doc, kPresentation);
-  }
+  Status s = style_attributes(doc, w);
+  if (failed(s)) return s;
   if (p.no_wrap) w.put(" nowrap", hflag::conv);
   w.put(">", hflag::conv);
   if (p.preformatted) w.put("<PRE>", hflag::line);

@@ -160,6 +160,50 @@ TEST_F(Table, CellFontMarkupIsKeptByTheStylesEnvironment) {
   ASSERT_EQ(send(doc_, sel::table_end, {}), 0);
 }
 
+// A cell style's start-tag attributes (or its inline style, with a style
+// sheet) are made once and kept in the cell's environment, marked with the
+// presentation mode they were made in; later cells with the style copy them,
+// the cell's own span and nowrap still around them. A cell in the other mode
+// makes its own, and an environment that resolves again drops what it kept.
+TEST_F(Table, CellTagAttributesAreKeptByTheStylesEnvironment) {
+  element("Num", {letter(attr::horizontal_justify, 'd'), item_text(attr::background_color, "#fff")});
+  struct Case {
+    const char* what;
+    int32_t css;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"attributes", 0, "0 ALIGN=RIGHT bgcolor=\"#fff\""},
+      {"an inline style", 1, "1 style=\" BackGround-Color:#fff; Text-align:RIGHT;\""},
+  };
+  ASSERT_EQ(start("Plain", 2), 0) << log_;
+  ASSERT_EQ(send(doc_, sel::row_start, {}), 0) << log_;
+  for (const Case& c : cases) {
+    html_doc(doc_)->css = c.css;
+    written(doc_);
+    ASSERT_EQ(send(doc_, sel::cell_start, {item_text(attr::cell_text, "a"), item_text(attr::style, "Num")}), 0);
+    AttributeItem* record = genio_doc(doc_)->record;
+    ASSERT_NE(record, nullptr);
+    AttributeItem& kept = record[envslot::cell_tag_text];
+    EXPECT_EQ(kept.text_view(), c.kept) << c.what;
+    ASSERT_EQ(send(doc_, sel::cell_end, {}), 0) << log_;
+    // The second cell copies what the first kept (here marked, to see it used).
+    kept = item_text(kept.id, c.css ? "1 X=1" : "0 X=0");
+    ASSERT_EQ(cell("-  3", "Num", {item_i32(attr::cell_col_span, 2)}), 0) << log_;
+    const std::string tag = c.css ? " <TD COLSPAN=2 X=1 nowrap>" : " <TD COLSPAN=2 X=0 nowrap>";
+    EXPECT_EQ(written(doc_), " <TD" + std::string(c.kept + 1) + ">a</TD>\n" + tag + "-  3</TD>\n") << c.what;
+  }
+  ASSERT_EQ(send(doc_, sel::cell_start, {item_text(attr::cell_text, "a"), item_text(attr::style, "Num")}), 0);
+  AttributeItem* record = genio_doc(doc_)->record;
+  ASSERT_TRUE(gen_slot_set(record[envslot::cell_tag_text]));
+  ASSERT_EQ(send(record[envslot::self].v.obj, sel::resolve, {}), 0);
+  EXPECT_FALSE(gen_slot_set(record[envslot::cell_tag_text]));
+  ASSERT_EQ(send(doc_, sel::cell_end, {}), 0) << log_;
+  html_doc(doc_)->css = 0;
+  ASSERT_EQ(send(doc_, sel::row_end, {}), 0);
+  ASSERT_EQ(send(doc_, sel::table_end, {}), 0);
+}
+
 // The body's font element cannot hold a table: it is closed before a table
 // and opened again after it, unless the table stands inside other font markup
 // or the document writes its presentation as CSS.
