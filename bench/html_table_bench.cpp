@@ -183,11 +183,13 @@ void append_number(std::string& out, double v) {
   constexpr int kWidth = 12;
   char buffer[48];
   const double whole = v < 0 ? -v : v;
-  const int digits = int(std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed, 0).ptr - buffer);
+  const auto fixed = [&](int places) {
+    return std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed, places).ptr;
+  };
+  const int digits = int(fixed(0) - buffer);
   int decimals = std::max(0, std::min(kWidth - digits - 1, 15 - digits));
-  char* end = std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed, decimals).ptr;
-  while (decimals > 0 && end - buffer > kWidth)
-    end = std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed, --decimals).ptr;
+  char* end = fixed(decimals);
+  while (decimals > 0 && end - buffer > kWidth) end = fixed(--decimals);
   if (decimals > 0) {
     while (end[-1] == '0') --end;
     if (end[-1] == '.') --end;
