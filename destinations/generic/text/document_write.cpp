@@ -87,17 +87,25 @@ Status put_one(Object* doc, GenioDocData* d, const PendingText& t, Status* resul
   return 0;
 }
 
-// A piece with no flag but a conversion that changes nothing, which fits the
-// buffer as it stands, goes straight in: what put_one does with it, without
-// its checks (a table writes millions of such pieces). Answers whether it went.
+// A piece with no flag but a conversion that changes nothing and the line
+// flags, which fits the buffer as it stands, goes straight in: what put_one
+// does with it, without its checks (a table writes millions of such pieces).
+// Answers whether it went.
 bool put_plain(GenioDocData* d, const char* text, int64_t length, int32_t flags) {
-  if ((flags & ~wflag::convert) != 0 || ((flags & wflag::convert) && d->transcode)) return false;
+  constexpr int32_t kPlain = wflag::convert | wflag::line_start | wflag::line_end;
+  if ((flags & ~kPlain) != 0 || ((flags & wflag::convert) && d->transcode)) return false;
   TextBuffer* b = d->capture_on ? &d->capture : &d->output;
   if (!text || length <= 0) length = 0;
-  if (b->fill + length + 1 > b->capacity) return false;
+  const bool line_end = flags & wflag::line_end;
+  if (b->fill + length + (line_end ? d->terminator.length : 0) + 1 > b->capacity) return false;
   d->pending_count = 0;
+  if (flags & wflag::line_start) d->written = 0;
   put_bytes(b, text, length);
   if (length > 0) d->written = 1;
+  if (line_end) {
+    put_bytes(b, d->terminator.bytes, d->terminator.length);
+    if (b == &d->output) d->last_line_end = b->fill;
+  }
   return true;
 }
 
