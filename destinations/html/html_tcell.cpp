@@ -158,14 +158,14 @@ struct FontKeep {
   Object* environment = nullptr;
   AttributeItem* start = nullptr;
   AttributeItem* end = nullptr;
-  AttributeItem* tag = nullptr;  // the start tag's style attributes (below)
+  AttributeItem* cell = nullptr;  // the cell style kept (below)
 };
 
 FontKeep font_keep(Object* doc) {
   AttributeItem* record = genio_doc(doc)->record;
   if (!record || record[envslot::self].type != ty::object || !record[envslot::self].v.obj) return {};
   return {record[envslot::self].v.obj, &record[envslot::cell_start_text], &record[envslot::cell_end_text],
-          &record[envslot::cell_tag_text]};
+          &record[envslot::cell_keep]};
 }
 
 void forget(AttributeItem* slot) {
@@ -312,8 +312,8 @@ char presentation_mode(Object* doc) { return html_doc(doc)->css ? '1' : '0'; }
 // The cell style the environment keeps for the document's presentation mode, or null.
 const htmlcell::CellKeep* kept_cell(Object* doc) {
   const FontKeep k = font_keep(doc);
-  if (!k.tag || k.tag->type != ty::pointer || !k.tag->v.ptr) return nullptr;
-  const auto* kept = static_cast<const htmlcell::CellKeep*>(k.tag->v.ptr);
+  if (!k.cell || k.cell->type != ty::pointer || !k.cell->v.ptr) return nullptr;
+  const auto* kept = static_cast<const htmlcell::CellKeep*>(k.cell->v.ptr);
   return kept->mode == presentation_mode(doc) ? kept : nullptr;
 }
 
@@ -324,8 +324,8 @@ const htmlcell::CellKeep* kept_cell(Object* doc) {
 // bookkeeping stays its own); a copy that cannot be made keeps nothing.
 void keep_cell(Object* doc, std::string_view tag) {
   const FontKeep k = font_keep(doc);
-  if (!k.tag) return;
-  forget(k.tag);
+  if (!k.cell) return;
+  forget(k.cell);
   if (tag.find_first_of("\r\n") != std::string_view::npos || html_style_present(doc, attr::preimage) ||
       html_style_present(doc, attr::postimage))
     return;
@@ -348,7 +348,7 @@ void keep_cell(Object* doc, std::string_view tag) {
   kept->blank_mode = read.blank_mode();
   kept->tag = copy(tag);
   for (int32_t v = 0; v < htmlcell::kValues; ++v) kept->values[v] = copy(values[v]);
-  *k.tag = item_ptr(k.tag->id, kept);
+  *k.cell = item_ptr(k.cell->id, kept);
 }
 
 // The style's attributes join the writer's queue as the environment keeps

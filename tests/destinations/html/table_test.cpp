@@ -189,7 +189,7 @@ TEST_F(Table, CellStyleIsKeptByTheStylesEnvironment) {
     ASSERT_EQ(send(doc_, sel::cell_start, {item_text(attr::cell_text, "a"), item_text(attr::style, "Num")}), 0);
     AttributeItem* record = genio_doc(doc_)->record;
     ASSERT_NE(record, nullptr);
-    AttributeItem& slot = record[envslot::cell_tag_text];
+    AttributeItem& slot = record[envslot::cell_keep];
     ASSERT_EQ(slot.type, ty::pointer) << c.what;
     auto* kept = static_cast<htmlcell::CellKeep*>(slot.v.ptr);
     EXPECT_EQ(kept->mode, c.css ? '1' : '0') << c.what;
@@ -206,14 +206,14 @@ TEST_F(Table, CellStyleIsKeptByTheStylesEnvironment) {
   // A style with an image keeps nothing: the document writes the image.
   ASSERT_EQ(cell("b", "Pictured"), 0) << log_;
   ASSERT_EQ(send(doc_, sel::cell_start, {item_text(attr::cell_text, "b"), item_text(attr::style, "Pictured")}), 0);
-  EXPECT_FALSE(gen_slot_set(genio_doc(doc_)->record[envslot::cell_tag_text]));
+  EXPECT_FALSE(gen_slot_set(genio_doc(doc_)->record[envslot::cell_keep]));
   ASSERT_EQ(send(doc_, sel::cell_end, {}), 0) << log_;
   EXPECT_NE(written(doc_).find("p.png"), std::string::npos);
   ASSERT_EQ(send(doc_, sel::cell_start, {item_text(attr::cell_text, "a"), item_text(attr::style, "Num")}), 0);
   AttributeItem* record = genio_doc(doc_)->record;
-  ASSERT_TRUE(gen_slot_set(record[envslot::cell_tag_text]));
+  ASSERT_TRUE(gen_slot_set(record[envslot::cell_keep]));
   ASSERT_EQ(send(record[envslot::self].v.obj, sel::resolve, {}), 0);
-  EXPECT_FALSE(gen_slot_set(record[envslot::cell_tag_text]));
+  EXPECT_FALSE(gen_slot_set(record[envslot::cell_keep]));
   ASSERT_EQ(send(doc_, sel::cell_end, {}), 0) << log_;
   html_doc(doc_)->css = 0;
   ASSERT_EQ(send(doc_, sel::row_end, {}), 0);
