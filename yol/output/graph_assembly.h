@@ -20,6 +20,8 @@
 #include "yol/include/string_manager.h"
 
 struct NameNode;
+struct OutputPathNode;
+struct Pool;
 
 namespace termkind {
 constexpr int32_t dynamic = 2;
@@ -105,6 +107,9 @@ void graph_close_dataset(GraphCall& call);
 // Detaches and deletes the helpers, deletes the entries and closes their
 // directories.
 void graph_close_sources(GraphCall& call, std::vector<GraphSource>* sources);
+// Where the graph document keeps an output's table: a backslash, the levels
+// above the output's own, a backslash and the output's level name.
+Status graph_stored_path(Pool* pool, OutputPathNode* node, std::string* out);
 // Joins the stored tables listed by `tables` (a counted array of paths) into
 // one table output routed to the internal document, named and labelled by
 // `table_items`; its document path goes to *path_out when given. The stored
