@@ -177,17 +177,56 @@ Status take_scalars(Road& r) {
   return send(r.call.scalar_table, sel::add, std::span<AttributeItem>(pair));
 }
 
+// The road's scalars onto a data object it stores, so that they travel with
+// the stored table.
+Status scalars_onto(const Road& r, Object* data) {
+  AttributeItem iter = item_obj_out(attr::positional);
+  Status s = send(r.call.scalar_table, sel::new_iter, iter);
+  if (failed(s)) return s;
+  for (;;) {
+    AttributeItem at[3] = {item_of(attr::at_end, ty::i32), item_of(attr::current_key, ty::handle),
+                           item_of(attr::current_value, 0)};
+    if (failed(send(iter.v.obj, sel::get_attrs, at)) || at[0].v.i32) break;
+    at[1].id = attr::scalar_name;
+    at[2].id = attr::scalar_value;
+    if (s = send(data, sel::scalar_set, at[1], at[2]); failed(s)) break;
+    send(iter.v.obj, sel::next);
+  }
+  host_delete(iter.v.obj);
+  return s;
+}
+
+// The road's scalars from now on: the data object's (a variable bound to a
+// column is no scalar any more).
+Status scalars_from(Road& r, Object* data) {
+  AttributeItem set = item_of(attr::scalar_name, ty::object);
+  if (Status s = send(data, sel::get_attrs, set); failed(s)) return s;
+  if (!set.v.obj) return 0;
+  Object* kept = r.call.scalar_table;
+  const AttributeItem placement = item_ptr(attr::pool, r.call.pool);
+  const AttributeItem flags = item_i32(attr::collection_flags, 0);
+  Status s = host_new_inst("Collection", "AssociativeArray", &r.call.scalar_table, &placement, 1, &flags);
+  if (failed(s)) {
+    r.call.scalar_table = kept;
+    return s;
+  }
+  host_delete(kept);
+  return send(set.v.obj, sel::copy_into, item_obj(0, r.call.scalar_table));
+}
+
 // The columns the graph's terms name, stored as a table of their own.
 Status store_graph_columns(Road& r) {
   AttributeItem name = handle_item(attr::name, r.name);
   Status s = graph_make_data(r.call, name, &r.call.graph_data);
   if (failed(s)) return s;
   obj_ref_link(&r.call.data_alive, r.call.graph_data);
+  if (s = scalars_onto(r, r.call.graph_data); failed(s)) return s;
   if (s = template_collection(r, attr::unresolved_terms, &r.call.terms); failed(s)) return s;
   if (!r.call.terms) return st::bad_item;
   if (r.call.rows > 0) {
     if (s = graph_resolve_terms(r.call); failed(s)) return s;
   }
+  if (s = scalars_from(r, r.call.graph_data); failed(s)) return s;
   s = store_table(r, r.call.graph_data, [&r] { return graph_put_rows(r.call); });
   if (failed(s)) return s;
   return reopen_stored(r);
@@ -252,6 +291,7 @@ Status store_level(Road& r, int32_t level, std::vector<Computed>& computed) {
   if (failed(s)) return s;
   ObjectRef alive{};
   obj_ref_link(&alive, data);
+  s = scalars_onto(r, data);
   std::vector<const ColumnRecord*> carried;
   int32_t i = 0;
   for (const ColumnRecord* c = src.columns; c && i < src.column_count && !failed(s); c = c->next, ++i) {
