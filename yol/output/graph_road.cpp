@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/assert.h"
 #include "host/callables.h"
 #include "host/expressions.h"
 #include "host/letter_case.h"
@@ -432,7 +433,18 @@ Status add_graph_output(Road& r, int32_t count, AttributeItem* items) {
   return failed(termed) ? termed : ended;
 }
 
+// The output has left the manager already: it goes here, whatever follows,
+// once the path of its stored table is known.
+Status drop_output(Road& r, Object* output, const OutputInterface& out, const AttributeItem& given) {
+  auto* node = static_cast<OutputPathNode*>(out.path_node);
+  const Status rendered = node ? graph_stored_path(r.call.pool, node, &r.stored_path) : st::bad_item;
+  const Status dropped = send(output, sel::delete_, item_ptr(given.id, output->pool));
+  return failed(rendered) ? rendered : dropped;
+}
+
 Status run(Road& r, Object* output, const OutputInterface& out, int32_t count, AttributeItem* items) {
+  if (Status s = drop_output(r, output, out, items[0]); failed(s)) return s;
+  if (!yol_graph_document_open(r.d->base.session)) return st::bad_item;
   AttributeItem manager = item_obj_out(attr::document_manager);
   AttributeItem directory = item_of(attr::document_directory, ty::v64);
   Object* graph_document = r.d->base.session->static_graph->destination;
@@ -446,14 +458,7 @@ Status run(Road& r, Object* output, const OutputInterface& out, int32_t count, A
   if (variable_count > 0) {
     if (Status s = template_collection(r, attr::dynamic_variables, &r.variables); failed(s)) return s;
   }
-  // The stored table of the output, found by the path the output had.
-  std::string path;
-  OutputPathNode* node = static_cast<OutputPathNode*>(out.path_node);
-  if (!node) return st::bad_item;
-  if (Status s = graph_stored_path(r.call.pool, node, &path); failed(s)) return s;
-  if (Status s = send(output, sel::delete_, item_ptr(items[0].id, output->pool)); failed(s)) return s;
-  r.stored_path = path;
-  if (Status s = graph_open_source(r.call, path, &r.call.sources); failed(s)) return s;
+  if (Status s = graph_open_source(r.call, r.stored_path, &r.call.sources); failed(s)) return s;
   if (Status s = take_scalars(r); failed(s)) return s;
   if (Status s = store_graph_columns(r); failed(s)) return s;
   if (r.variables) {
@@ -486,7 +491,7 @@ bool yol_graph_document_open(const SessionControlBlock* b) {
 
 Status yol_graph_road(Object* self, ManagerData* d, Object* output, const OutputInterface& out, int32_t count,
                       AttributeItem* items) {
-  if (!yol_graph_document_open(d->base.session)) return st::bad_item;
+  YOL_ASSERT(count > 0 && items[0].v.obj == output);
   Road r;
   r.manager = self;
   r.d = d;
@@ -497,7 +502,10 @@ Status yol_graph_road(Object* self, ManagerData* d, Object* output, const Output
   r.call.manager = self;
   r.call.strings = out.string_manager ? out.string_manager : d->string_manager;
   r.call.pool = wmrpc(1024, 1024, 0, d->task_pool ? d->task_pool->owner : nullptr);
-  if (!r.call.pool) return st::out_of_memory;
+  if (!r.call.pool) {
+    send(output, sel::delete_, item_ptr(items[0].id, output->pool));
+    return st::out_of_memory;
+  }
   r.call.nobs_key = yolstxt(r.call.strings, kNobs, static_cast<int32_t>(sizeof kNobs - 1));
   r.level_key = yolstxt(r.call.strings, kLevel, static_cast<int32_t>(sizeof kLevel - 1));
   Status s = r.call.nobs_key && r.level_key ? run(r, output, out, count, items) : st::out_of_memory;

@@ -27,8 +27,10 @@ bool yol_graph_document_open(const SessionControlBlock* session);
 // The graph road of end_output for an output routed to the graph document
 // whose interface names a graph template: the stored table becomes the
 // graph's data and the graph output is added and ended through the manager
-// `self`. The output object is deleted on the way (its pool kept); items 3754
-// of the caller's `items` receive the graph output's document path.
+// `self`. The output object (the caller's item 0, already detached from the
+// manager) is deleted first, whatever follows, as end_output deletes its
+// outputs; items 3754 of the caller's `items` receive the graph output's
+// document path.
 Status yol_graph_road(Object* self, ManagerData* d, Object* output, const OutputInterface& out, int32_t count,
                       AttributeItem* items);
 

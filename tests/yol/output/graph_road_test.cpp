@@ -52,7 +52,7 @@ class GraphRoad : public ManagerSession {
   // column "tname", its rows put and ended, bound to the graph template.
   // Answers end_output's status; `more_end` goes with end_output.
   Status procedure(Object* m, const std::vector<std::array<double, 2>>& rows, std::vector<AttributeItem>* more_end,
-                   bool* open_while_added = nullptr) {
+                   bool* open_while_added = nullptr, ObjectRef* output_alive = nullptr) {
     std::vector<AttributeItem> make = {item_text(0, "yol"), item_text(0, "data"), item_obj_out(0),
                                        item_i32(attr::separator, 0), handle_item(attr::name, "Scatter")};
     EXPECT_EQ(send(m, sel::new_inst, std::span<AttributeItem>(make)), 0);
@@ -74,6 +74,7 @@ class GraphRoad : public ManagerSession {
     EXPECT_EQ(send(table, sel::odo_init), 0);
     Object* output = add(m, table, {handle_item(attr::template_name, "Graph.Scatter")});
     if (open_while_added) *open_while_added = graph_document_open();
+    if (output_alive && output) obj_ref_link(output_alive, output);
     for (const auto& r : rows) {
       row.x = r[0], row.y = r[1];
       std::memcpy(row.tname, "label   ", 8);
@@ -167,17 +168,29 @@ TEST_F(GraphRoad, TheGraphDocumentOpensOnlyForAStatisticalGraph) {
   EXPECT_EQ(store().drawn_with, std::vector<std::string>{"GRAPHTEMPLATE"});
 }
 
-// A stored table the graph document cannot find fails the step: logged
-// once, the step's condition raised, the request answers 0, nothing is
-// drawn and the graph document is closed all the same.
-TEST_F(GraphRoad, AMissingStoredTableFailsTheStepAndClosesTheDocument) {
+// A stored table the graph document cannot find, or a graph document
+// without its store, fails the step: logged once, the step's condition
+// raised, the request answers 0, nothing is drawn, the graph document is
+// closed all the same and the output object, which had left the manager
+// already, is deleted rather than left in the manager's pool.
+TEST_F(GraphRoad, AFailingRoadFailsTheStepAndLeavesNothingBehind) {
   store().terms = {{"x", 5}};
-  store().tables["\\Xproc\\Scatter"];  // taken: the document keeps its first table only
-  ASSERT_EQ(procedure(manager(), {{1, 10}}, nullptr), 0);
-  EXPECT_EQ(conditions(), std::vector<int32_t>{stepcond::failure});
-  EXPECT_TRUE(store().read.empty());
-  EXPECT_FALSE(graph_document_open());
-  EXPECT_TRUE(store().entries.empty());
+  Object* kept_store = g_graph_manager;
+  for (const bool without_store : {false, true}) {
+    SCOPED_TRACE(without_store ? "no store" : "no stored table");
+    if (without_store) g_graph_manager = nullptr;
+    else store().tables["\\Xproc\\Scatter"];  // taken: the document keeps its first table only
+    host_step_conditions_clear();
+    ObjectRef output{};
+    ASSERT_EQ(procedure(manager(), {{1, 10}}, nullptr, nullptr, &output), 0);
+    EXPECT_EQ(output.object, nullptr);
+    obj_ref_unlink(&output);
+    EXPECT_EQ(conditions(), std::vector<int32_t>{stepcond::failure});
+    EXPECT_TRUE(store().read.empty());
+    EXPECT_FALSE(graph_document_open());
+    EXPECT_TRUE(store().entries.empty());
+  }
+  g_graph_manager = kept_store;
 }
 
 }  // namespace
