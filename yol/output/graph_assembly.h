@@ -85,6 +85,9 @@ struct GraphCall {
 
 // Opens the stored table at `path` as the next source of `into`.
 Status graph_open_source(GraphCall& call, std::string_view path, std::vector<GraphSource>* into);
+// The stored entry (and its directory handle) as the next source of `into`;
+// the source owns both from here on, also when this fails.
+Status graph_adopt_source(GraphCall& call, Object* entry, void* dir_handle, std::vector<GraphSource>* into);
 // A YOL.DATA made through the manager in the call's pool, named by `name`.
 Status graph_make_data(GraphCall& call, const AttributeItem& name, Object** out);
 // The empty value of a column into its place: blanks for texts, 0 for

@@ -64,6 +64,8 @@ struct Road {
   StringHandle level_key = nullptr;
   void* document_directory = nullptr;  // where the road's tables are stored
   Object* variables = nullptr;         // the template's dynamic variables
+  Object* expressions = nullptr;       // its expressions, computed by
+  Object* expression_op = nullptr;     // the expression operator
   int32_t top_level = 0;
   std::string stored_path;  // the current stored table
 };
@@ -81,8 +83,9 @@ Status rendered_path(Pool* pool, OutputPathNode* node, std::string* out) {
   return 0;
 }
 
-// The template's highest level and its number of dynamic variables.
-Status template_counts(Road& r, int32_t* variables) {
+// The template's highest level and its numbers of dynamic variables and
+// expressions.
+Status template_counts(Road& r, int32_t* variables, int32_t* expressions) {
   uint8_t answer[16] = {};
   AttributeItem items[] = {item_of(0, 26), item_ptr(0, answer), item_i32(attr::graph_top_level, 0),
                            item_i32(attr::graph_variable_count, 0), item_i32(attr::graph_term_count, 0),
@@ -90,6 +93,7 @@ Status template_counts(Road& r, int32_t* variables) {
   if (Status s = send(r.templ, sel::export_interface, std::span<AttributeItem>(items)); failed(s)) return s;
   r.top_level = items[2].v.i32;
   *variables = items[3].v.i32;
+  *expressions = items[5].v.i32;
   return 0;
 }
 
@@ -241,10 +245,12 @@ struct Computed {
   ExprNode* tree;
 };
 
-// The variables of one level, in the collection's order.
-Status level_variables(Road& r, int32_t level, std::vector<std::pair<StringHandle, const GraphVariable*>>* out) {
+// The variables (or expressions) of one level, in the collection's order.
+Status level_entries(Object* collection, int32_t level,
+                     std::vector<std::pair<StringHandle, const GraphVariable*>>* out) {
+  if (!collection) return 0;
   AttributeItem iter = item_obj_out(attr::positional);
-  if (Status s = send(r.variables, sel::new_iter, iter); failed(s)) return s;
+  if (Status s = send(collection, sel::new_iter, iter); failed(s)) return s;
   for (;;) {
     AttributeItem at[3] = {item_of(attr::at_end, ty::i32), item_of(attr::current_key, ty::handle),
                            item_of(attr::current_value, ty::pointer)};
@@ -372,10 +378,27 @@ Status store_level(Road& r, int32_t level, std::vector<Computed>& computed) {
   return reopen_stored(r);
 }
 
+// The expression operator computes the level's expressions on the stored
+// table into a table it stores; that table is the stored table from now on.
+Status compute_expressions(Road& r, int32_t level) {
+  std::vector<std::pair<StringHandle, const GraphVariable*>> expressions;
+  if (Status s = level_entries(r.expressions, level, &expressions); failed(s) || expressions.empty()) return s;
+  GraphSource& src = r.call.sources.front();
+  AttributeItem items[] = {item_obj(0, src.entry), record_item(src.dir_handle), item_obj(0, r.expressions),
+                           item_i32(0, level), item_double(attr::stored_rows, static_cast<double>(src.rows))};
+  if (Status s = send(r.expression_op, sel::start_source, std::span<AttributeItem>(items)); failed(s)) return s;
+  Object* entry = items[0].type == ty::object ? items[0].v.obj : nullptr;
+  if (!entry || entry == src.entry) return 0;  // nothing stored for this level
+  graph_close_sources(r.call, &r.call.sources);
+  r.call.bindings.clear();
+  r.call.rows = 0;
+  return graph_adopt_source(r.call, entry, items[1].v.ptr, &r.call.sources);
+}
+
 Status compute_levels(Road& r) {
   for (int32_t level = r.top_level; level >= 0; --level) {
     std::vector<std::pair<StringHandle, const GraphVariable*>> variables;
-    if (Status s = level_variables(r, level, &variables); failed(s)) return s;
+    if (Status s = level_entries(r.variables, level, &variables); failed(s)) return s;
     std::vector<Computed> computed;
     Status s = 0;
     for (const auto& [name, v] : variables) {
@@ -384,6 +407,7 @@ Status compute_levels(Road& r) {
     }
     if (!failed(s) && !computed.empty()) s = store_level(r, level, computed);
     for (Computed& c : computed) xowrfret(c.tree);
+    if (!failed(s) && r.expression_op) s = compute_expressions(r, level);
     if (failed(s)) return s;
   }
   return 0;
@@ -453,15 +477,20 @@ Status run(Road& r, Object* output, const OutputInterface& out, int32_t count, A
   r.call.document_manager = manager.v.obj;
   r.document_directory = directory.v.ptr;
   if (!r.call.document_manager) return st::bad_item;
-  int32_t variable_count = 0;
-  if (Status s = template_counts(r, &variable_count); failed(s)) return s;
+  int32_t variable_count = 0, expression_count = 0;
+  if (Status s = template_counts(r, &variable_count, &expression_count); failed(s)) return s;
   if (variable_count > 0) {
     if (Status s = template_collection(r, attr::dynamic_variables, &r.variables); failed(s)) return s;
+  }
+  if (expression_count > 0) {
+    if (Status s = template_collection(r, attr::graph_expressions, &r.expressions); failed(s)) return s;
+    const AttributeItem placement = item_ptr(attr::pool, r.call.pool);
+    if (Status s = host_new_inst("Yol", "Exp_op", &r.expression_op, &placement); failed(s)) return s;
   }
   if (Status s = graph_open_source(r.call, r.stored_path, &r.call.sources); failed(s)) return s;
   if (Status s = take_scalars(r); failed(s)) return s;
   if (Status s = store_graph_columns(r); failed(s)) return s;
-  if (r.variables) {
+  if (r.variables || r.expression_op) {
     if (Status s = compute_levels(r); failed(s)) return s;
   }
   return add_graph_output(r, count, items);
@@ -469,7 +498,7 @@ Status run(Road& r, Object* output, const OutputInterface& out, int32_t count, A
 
 void release(Road& r) {
   graph_close_sources(r.call, &r.call.sources);
-  for (Object* o : {r.call.terms, r.variables, r.call.scalar_table})
+  for (Object* o : {r.call.terms, r.variables, r.expressions, r.expression_op, r.call.scalar_table})
     if (o) host_delete(o);
   if (Object* data = r.call.data_alive.object) {
     obj_ref_unlink(&r.call.data_alive);

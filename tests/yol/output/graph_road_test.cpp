@@ -144,6 +144,22 @@ TEST_F(GraphRoad, DynamicVariablesBecomeScalarsAndColumns) {
   EXPECT_TRUE(conditions().empty()) << log_;
 }
 
+// Expressions are the expression operator's, level by level, after the
+// level's variables: a variable of a lower level reads the column an
+// expression above it made.
+TEST_F(GraphRoad, ExpressionsComeFromTheExpressionOperatorLevelByLevel) {
+  store().terms = {{"x", 5}};
+  store().top_level = 2;
+  store().expressions = {{"SEVEN", 1, "7", ""}};
+  store().variables = {{"TWICE", 0, "SEVEN * 2", ""}};
+  ASSERT_EQ(procedure(manager(), {{1, 10}, {2, 20}}, nullptr), 0);
+  EXPECT_EQ(store().expression_levels, std::vector<int32_t>{1});
+  EXPECT_EQ(store().read, (Rows{{"1", "7", "14"}, {"2", "7", "14"}}));
+  EXPECT_TRUE(store().entries.empty());
+  EXPECT_TRUE(store().helpers.empty());
+  EXPECT_TRUE(conditions().empty()) << log_;
+}
+
 // When the graph document is open already, or the template is no statistical
 // graph, add_output leaves the graph document as it is; a table template
 // reaches the destination as a table.

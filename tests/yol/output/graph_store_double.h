@@ -64,7 +64,9 @@ struct Store {
     std::string label;
   };
   std::vector<Variable> variables;
+  std::vector<Variable> expressions;
   std::deque<GraphVariable> variable_records;
+  std::vector<int32_t> expression_levels;  // the levels the expression operator computed
   int32_t top_level = 0;
   Object* table_template = nullptr;
   // What the document manager was asked to store: the paths it handed out
@@ -259,11 +261,11 @@ inline Status template_get(Object*, ClassRecord*, int32_t, int32_t count, Attrib
 inline Status statgraph_collections(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                                     AttributeItem* items, Callable* callable) {
   if (count < 1) return st::bad_item;
-  if (items[0].id != attr::dynamic_variables) return template_terms(self, context, selector, count, items, callable);
+  if (items[0].id != attr::dynamic_variables && items[0].id != attr::graph_expressions)
+    return template_terms(self, context, selector, count, items, callable);
   Object* variables = nullptr;
   Status s = host_new_inst("Collection", "AssociativeArray", &variables, nullptr);
-  store().variable_records.clear();
-  for (const auto& v : store().variables) {
+  for (const auto& v : items[0].id == attr::dynamic_variables ? store().variables : store().expressions) {
     if (failed(s)) break;
     const StringHandle label = v.label.empty() ? nullptr : graph_name(v.label);
     const GraphVariable& record = store().variable_records.emplace_back(
@@ -280,7 +282,7 @@ inline Status statgraph_export(Object*, ClassRecord*, int32_t, int32_t count, At
     if (it.id == attr::graph_top_level) it.v.i32 = store().top_level;
     else if (it.id == attr::graph_variable_count) it.v.i32 = static_cast<int32_t>(store().variables.size());
     else if (it.id == attr::graph_term_count) it.v.i32 = static_cast<int32_t>(store().terms.size());
-    else if (it.id == attr::graph_expression_count) it.v.i32 = 0;
+    else if (it.id == attr::graph_expression_count) it.v.i32 = static_cast<int32_t>(store().expressions.size());
   }
   return 0;
 }
@@ -420,6 +422,40 @@ inline Status writer_end(Object* self, ClassRecord*, int32_t, int32_t, Attribute
   return 0;
 }
 
+// The expression operator, in its least form: each expression of the level
+// is a constant text, which becomes a column of that value on every row of a
+// new stored table (the old one's columns and rows first); the expressions
+// computed leave the collection, and the new entry and its table come back.
+inline Status expression_start(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 5 || items[0].type != ty::object) return st::bad_item;
+  auto found = store().entries.find(items[0].v.obj);
+  if (found == store().entries.end()) return st::bad_item;
+  const StoredTable* old = found->second;
+  std::string path;
+  for (const auto& [key, t] : store().tables)
+    if (&t == old) path = key;
+  const int32_t level = items[3].v.i32;
+  store().expression_levels.push_back(level);
+  std::vector<std::pair<StringHandle, bool>> columns = stored_columns_of(old->data);
+  std::vector<std::vector<Cell>> rows = old->rows;
+  for (const auto& e : store().expressions) {
+    if (e.level != level) continue;
+    columns.emplace_back(graph_name(e.name), false);
+    for (auto& row : rows) row.emplace_back(std::stod(e.expression));
+    AttributeItem key = item_of(attr::scalar_name, ty::handle);
+    key.v.ptr = graph_name(e.name);
+    send(items[2].v.obj, sel::remove, key);
+  }
+  StoredTable* t = make_stored(path + "+" + std::to_string(level), columns, rows);
+  if (!t) return st::bad_item;
+  Object* entry = nullptr;
+  if (Status s = host_new_inst("TEST", "GRAPHENTRY", &entry, nullptr); failed(s)) return s;
+  store().entries[entry] = t;
+  items[0] = item_obj(items[0].id, entry);
+  items[1].v.ptr = t;
+  return 0;
+}
+
 // The document destination is also the graph document: it answers the
 // document manager and its own directory (none: tables go at the top).
 inline Status document_get(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -515,6 +551,7 @@ inline void add_graph_doubles() {
                    {sel::get_attrs, template_get, 1},
                    {sel::export_interface, statgraph_export, 1}},
                   {}});
+  add_test_class({"YOL", "EXP_OP", "BASE.OBJECT", 8, {{sel::start_source, expression_start, 1}}, {}});
   add_test_class({"TEST", "GRAPHPATHS", "BASE.OBJECT", 8, {{sel::restore, paths_restore, 1}}, {}});
   add_reading_destination("GREAD");
 }

@@ -213,8 +213,9 @@ Status graph_life(ManagerEnv& e) {
 
 // A statistical graph output through add_output and end_output: the graph
 // document opened for it (a document destination of the doubles), its table
-// stored and read back, one variable computed and the graph added; whatever an
-// interrupted road made goes with the doubles or the manager's end.
+// stored and read back, one variable and one expression computed and the
+// graph added; whatever an interrupted road made goes with the doubles or the
+// manager's end.
 Status graph_road_life(ManagerEnv& e) {
   using namespace testing_support::graphs;
   store() = Store{};
@@ -225,6 +226,7 @@ Status graph_road_life(ManagerEnv& e) {
   store().strings = strings;
   store().terms = {{"x", 5}};
   store().variables = {{"TWICE", 0, "x * 2", ""}};
+  store().expressions = {{"SEVEN", 0, "7", ""}};
   Object *m = nullptr, *paths = nullptr, *table = nullptr;
   Status s = host_new_inst("TEST", "GRAPHSTORE", &g_graph_manager, nullptr);
   if (!failed(s)) s = host_new_inst("TEST", "STATGRAPH", &store().templ, nullptr);
@@ -251,8 +253,11 @@ Status graph_road_life(ManagerEnv& e) {
   }
   if (!failed(s) && alive.object) s = send(table, sel::term);
   if (!failed(s) && add[0].v.obj) s = send(m, sel::end_output, item_obj(0, add[0].v.obj));
-  // A road that went through stored the graph's columns and the variable's level.
-  if (!failed(s) && host_step_conditions().empty() && store().made_dirs.size() != 2) s = st::out_of_memory;
+  // A road that went through stored the graph's columns and the variable's
+  // level, and had the expression computed.
+  if (!failed(s) && host_step_conditions().empty() &&
+      (store().made_dirs.size() != 2 || store().expression_levels.size() != 1))
+    s = st::out_of_memory;
   if (Object* left = alive.object) {
     obj_ref_unlink(&alive);
     host_delete(left);
