@@ -438,12 +438,16 @@ Status add_graph_output(Road& r, int32_t count, AttributeItem* items) {
     }
   }
   const Status termed = failed(s) ? 0 : send(src.data, sel::term, item_i32(attr::delete_on_term, kTermAll));
-  std::vector<AttributeItem> end = {item_obj(attr::keep_pool, output)};
-  int32_t wanted = 0;
-  for (int32_t i = 0; i < count; ++i)
-    if (items[i].id == attr::document_path_out) ++wanted;
-  if (wanted > 0 && !failed(s)) end.push_back(item_of(attr::document_path_out, ty::handle));
-  Status ended = send(r.manager, sel::end_output, std::span<AttributeItem>(end));
+  // The stored table closes before the graph output ends: that end may close
+  // the graph document, and with it the store.
+  graph_close_sources(r.call, &r.call.sources);
+  for (int32_t i = 0; i < count && !failed(s); ++i) {
+    if (items[i].id != attr::document_path_out) continue;
+    AttributeItem path = item_of(attr::document_path, ty::handle);
+    s = send(output, sel::get_attrs, path);
+    items[i] = handle_item(attr::document_path_out, static_cast<StringHandle>(path.v.ptr));
+  }
+  Status ended = send(r.manager, sel::end_output, item_obj(attr::keep_pool, output));
   // An output the manager could not end goes before the road's pool does.
   if (Object* left = alive.object) {
     obj_ref_unlink(&alive);
@@ -451,9 +455,6 @@ Status add_graph_output(Road& r, int32_t count, AttributeItem* items) {
     if (!failed(ended)) ended = st::bad_item;
   }
   if (failed(s)) return s;
-  if (end.size() > 1)
-    for (int32_t i = 0; i < count; ++i)
-      if (items[i].id == attr::document_path_out) items[i] = end[1];
   return failed(termed) ? termed : ended;
 }
 

@@ -107,6 +107,7 @@ TEST_F(GraphRoad, AGraphOutputReachesTheOpenDestination) {
   ASSERT_EQ(procedure(manager(), {{1, 10}, {2, 20}, {3.5, -4}}, &more, &open_while_added), 0);
   EXPECT_TRUE(open_while_added);
   EXPECT_FALSE(graph_document_open());
+  EXPECT_FALSE(store().closed_in_use) << "the stored tables close before the graph document";
   ASSERT_GE(store().document_seen.size(), 1u);
   EXPECT_EQ(store().document_seen[0].template_name, kGraphTableTemplate);
   EXPECT_TRUE(store().document_seen[0].graph_template);

@@ -91,6 +91,8 @@ struct Store {
     int32_t route;
   };
   std::vector<Seen> document_seen;
+  // The document destination went while stored entries or helpers were open.
+  bool closed_in_use = false;
 };
 inline Store& store() {
   static Store s;
@@ -456,6 +458,13 @@ inline Status expression_start(Object*, ClassRecord*, int32_t, int32_t count, At
   return 0;
 }
 
+// The document destination goes: nothing of its store may be open then.
+inline Status document_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                              AttributeItem* items, Callable* callable) {
+  if (!store().entries.empty() || !store().helpers.empty()) store().closed_in_use = true;
+  return routing::adapter_delete(self, context, selector, count, items, callable);
+}
+
 // The document destination is also the graph document: it answers the
 // document manager and its own directory (none: tables go at the top).
 inline Status document_get(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -508,7 +517,8 @@ inline Status reader_call(Object* self, ClassRecord*, int32_t selector, int32_t 
 
 // A destination of the package that reads its outputs' rows.
 inline void add_reading_destination(const std::string& package) {
-  std::vector<TestMethod> reader = {{sel::new_, routing::adapter_new, 0}, {sel::delete_, routing::adapter_delete, 1},
+  std::vector<TestMethod> reader = {{sel::new_, routing::adapter_new, 0},
+                                    {sel::delete_, package == "DOCUMENT" ? document_delete : routing::adapter_delete, 1},
                                     {sel::set_attrs, routing::adapter_set, 1}};
   for (int32_t s : {sel::init, sel::term, sel::directory_start, sel::dirf, sel::presentation, sel::sel, sel::dataset,
                     sel::end_run, sel::refresh, sel::release_context, sel::page, sel::title, sel::event})
