@@ -111,6 +111,7 @@ TEST_F(GraphRoad, AGraphOutputReachesTheOpenDestination) {
   ASSERT_GE(store().document_seen.size(), 1u);
   EXPECT_EQ(store().document_seen[0].template_name, kGraphTableTemplate);
   EXPECT_TRUE(store().document_seen[0].graph_template);
+  EXPECT_TRUE(store().document_seen[0].graph_template_attribute);
   EXPECT_EQ(store().document_seen[0].route, 1);
   // printf '%g' gives 1 10 2 20 3.5 -4
   EXPECT_EQ(store().read, (Rows{{"1", "10"}, {"2", "20"}, {"3.5", "-4"}}));

@@ -89,6 +89,7 @@ struct Store {
     std::string template_name;
     bool graph_template;
     int32_t route;
+    bool graph_template_attribute;  // the output object's 3691 is the interface's graph template
   };
   std::vector<Seen> document_seen;
   // The document destination went while stored entries or helpers were open.
@@ -492,9 +493,11 @@ inline Status reader_call(Object* self, ClassRecord*, int32_t selector, int32_t 
     } else {
       store().stored_columns = stored_columns_of(out->data);
       store().stored_rows.clear();
-      store().document_seen.push_back(
-          {out->template_name ? yolgstr_copy(store().strings, out->template_name) : "", out->graph_template != nullptr,
-           out->route});
+      AttributeItem kept = item_of(attr::graph_template, ty::object);
+      send(out->output, sel::get_attrs, kept);
+      store().document_seen.push_back({out->template_name ? yolgstr_copy(store().strings, out->template_name) : "",
+                                       out->graph_template != nullptr, out->route,
+                                       kept.v.obj == out->graph_template});
     }
     return s;
   }
