@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ constexpr char kLevel[] = "___LEVEL___";
 constexpr int32_t kDirType = 2;           // the stored table's directory entry type word
 constexpr int32_t kDirApplication = 4097;  // and its application word
 constexpr int32_t kTermAll = 0;
+constexpr size_t kAnswerRecordSize = 16;  // what export_interface writes besides its items
 
 AttributeItem handle_item(int16_t id, StringHandle h) {
   AttributeItem it = item_of(id, ty::handle);
@@ -86,7 +88,7 @@ Status rendered_path(Pool* pool, OutputPathNode* node, std::string* out) {
 // The template's highest level and its numbers of dynamic variables and
 // expressions.
 Status template_counts(Road& r, int32_t* variables, int32_t* expressions) {
-  uint8_t answer[16] = {};
+  uint8_t answer[kAnswerRecordSize] = {};
   AttributeItem items[] = {item_of(0, 26), item_ptr(0, answer), item_i32(attr::graph_top_level, 0),
                            item_i32(attr::graph_variable_count, 0), item_i32(attr::graph_term_count, 0),
                            item_i32(attr::graph_expression_count, 0)};
@@ -104,23 +106,11 @@ Status template_collection(Road& r, int16_t id, Object** out) {
   return s;
 }
 
-// Stores the data object's rows as a table of the graph document: a directory
-// under the document's own, a table output describing it, and the rows
-// written by a table helper as the data object's reader. `put_rows` puts them.
+// The table output describing a stored table, and the rows written by a
+// table helper as the data object's reader. `put_rows` puts them.
 template <class PutRows>
-Status store_table(Road& r, Object* data, PutRows put_rows) {
+Status write_table(Road& r, Object* data, OutputPathNode* path, PutRows put_rows) {
   Object* dm = r.call.document_manager;
-  const std::string name = text_of(r, r.name);
-  AttributeItem parse[] = {record_item(r.document_directory), item_text(0, name)};
-  Status s = send(dm, sel::find_document_path, std::span<AttributeItem>(parse));
-  if (failed(s)) return s;
-  auto* path = static_cast<OutputPathNode*>(parse[0].v.ptr);
-  if (!path) return st::bad_item;
-  if (s = rendered_path(r.call.pool, path, &r.stored_path); failed(s)) return s;
-  AttributeItem dir[] = {record_item(path),        item_i32(0, kDirType),          item_i32(0, kDirApplication),
-                         item_obj(0, nullptr),     item_flag(attr::make_dir_flag, 0), handle_item(attr::label, r.label)};
-  if (s = send(dm, sel::make_dir, std::span<AttributeItem>(dir)); failed(s)) return s;
-
   const StringHandle table =
       yolstxt(r.call.strings, kGraphTableTemplate, static_cast<int32_t>(sizeof kGraphTableTemplate - 1));
   if (!table) return st::out_of_memory;
@@ -129,8 +119,10 @@ Status store_table(Road& r, Object* data, PutRows put_rows) {
   AttributeItem make[] = {item_obj_out(attr::result_object), item_ptr(attr::pool, r.call.pool),
                           item_obj(attr::string_manager, r.call.strings),
                           item_obj(attr::attribute_set_object, nullptr),
-                          item_list(attr::continuation, described, 5)};
-  if (s = call_fixed(r.d->output_class->class_object, r.d->output_class, sel::new_, 5, make); failed(s)) return s;
+                          item_list(attr::continuation, described, static_cast<uint16_t>(std::size(described)))};
+  Status s = call_fixed(r.d->output_class->class_object, r.d->output_class, sel::new_,
+                        static_cast<int32_t>(std::size(make)), make);
+  if (failed(s)) return s;
   Object* output = make[0].v.obj;
   Object* writer = nullptr;
   OutputInterface out{};
@@ -152,6 +144,26 @@ Status store_table(Road& r, Object* data, PutRows put_rows) {
   if (!failed(s)) s = send(output, sel::end_output, item_ptr(0, &out));
   if (writer) host_delete(writer);
   host_delete(output, 1, std::array{item_ptr(attr::keep_pool, r.call.pool)}.data());
+  return s;
+}
+
+// Stores the data object's rows as a table of the graph document: a directory
+// under the document's own, then the table (write_table); the directory is
+// closed and its level taken off the path again, also after a failure.
+template <class PutRows>
+Status store_table(Road& r, Object* data, PutRows put_rows) {
+  Object* dm = r.call.document_manager;
+  const std::string name = text_of(r, r.name);
+  AttributeItem parse[] = {record_item(r.document_directory), item_text(0, name)};
+  Status s = send(dm, sel::find_document_path, std::span<AttributeItem>(parse));
+  if (failed(s)) return s;
+  auto* path = static_cast<OutputPathNode*>(parse[0].v.ptr);
+  if (!path) return st::bad_item;
+  if (s = rendered_path(r.call.pool, path, &r.stored_path); failed(s)) return s;
+  AttributeItem dir[] = {record_item(path),        item_i32(0, kDirType),          item_i32(0, kDirApplication),
+                         item_obj(0, nullptr),     item_flag(attr::make_dir_flag, 0), handle_item(attr::label, r.label)};
+  if (s = send(dm, sel::make_dir, std::span<AttributeItem>(dir)); failed(s)) return s;
+  s = write_table(r, data, path, put_rows);
   const Status closed = send(dm, sel::release_path, record_item(path));
   AttributeItem shortened = record_item(path);
   const Status removed = send(dm, sel::remove_path, shortened);
