@@ -301,6 +301,18 @@ Status compile_variable(Road& r, StringHandle name, const GraphVariable& v, std:
   return 0;
 }
 
+// An integer value in its place becomes the number it is.
+void widen(int32_t type, uint8_t* place) {
+  double value = 0;
+  switch (type) {
+    case coltype::i16: { int16_t x; std::memcpy(&x, place, sizeof x); value = x; break; }
+    case coltype::i32: { int32_t x; std::memcpy(&x, place, sizeof x); value = x; break; }
+    case coltype::i64: { int64_t x; std::memcpy(&x, place, sizeof x); value = static_cast<double>(x); break; }
+    default: return;
+  }
+  std::memcpy(place, &value, sizeof value);
+}
+
 // A level's table: every stored column carried over (integers as numbers)
 // and the computed columns, evaluated on each stored row.
 Status store_level(Road& r, int32_t level, std::vector<Computed>& computed) {
@@ -360,15 +372,8 @@ Status store_level(Road& r, int32_t level, std::vector<Computed>& computed) {
         if (c->type != coltype::counted && c->type != coltype::text && c->width <= 8 &&
             c->row_offset + c->width <= static_cast<int32_t>(row.size()))
           std::memcpy(row.data() + c->row_offset, c->source, static_cast<size_t>(c->width));
-        double value = 0;
-        switch (c->type) {
-          case coltype::i16: value = *static_cast<const int16_t*>(c->source); break;
-          case coltype::i32: value = *static_cast<const int32_t*>(c->source); break;
-          case coltype::i64: value = static_cast<double>(*static_cast<const int64_t*>(c->source)); break;
-          case coltype::number: std::memcpy(&value, c->source, 8); break;
-          default: std::memcpy(place, c->source, static_cast<size_t>(columns[k]->width)); continue;
-        }
-        std::memcpy(place, &value, 8);
+        std::memcpy(place, c->source, static_cast<size_t>(std::min(c->width, columns[k]->width)));
+        widen(c->type, place);
       }
       for (size_t k = 0; k < computed.size(); ++k) {
         ExprResult result{};
