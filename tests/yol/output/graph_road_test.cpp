@@ -162,6 +162,29 @@ TEST_F(GraphRoad, ExpressionsComeFromTheExpressionOperatorLevelByLevel) {
   EXPECT_TRUE(conditions().empty()) << log_;
 }
 
+// add_graph with a statistical graph template: its graph output is stored
+// as a table too, and drawn through the road, which computes the template's
+// variables that add_graph leaves alone.
+TEST_F(GraphRoad, AddGraphOutputsTakeTheRoadToo) {
+  ASSERT_EQ(yolgrph(block_, grswitch::on, sessopt::static_graph), 0);
+  ASSERT_NE(make_stored("\\A", {{h("x"), false}}, {{1.0}, {2.0}}), nullptr);
+  store().terms = {{"x", 5}};
+  store().variables = {{"NEXT", 0, "x + 1", ""}};
+  StringHandle sources[] = {h("\\A")};
+  AttributeItem list = item_of(attr::graph_sources, ty::pointer);
+  list.v.counted.len = 1;
+  list.p.ptr = sources;
+  std::vector<AttributeItem> items = {handle_item(attr::name, "Scatter"), handle_item(attr::template_name, "Graph.Scatter"),
+                                      list};
+  ASSERT_EQ(send(manager(), sel::add_graph, std::span<AttributeItem>(items)), 0);
+  ASSERT_GE(store().document_seen.size(), 1u);
+  EXPECT_EQ(store().document_seen[0].route, 1);
+  EXPECT_EQ(store().read, (Rows{{"1", "2"}, {"2", "3"}}));
+  EXPECT_EQ(store().drawn_with, std::vector<std::string>{"STATGRAPH"});
+  EXPECT_TRUE(graph_document_open());
+  EXPECT_TRUE(conditions().empty()) << log_;
+}
+
 // When the graph document is open already, or the template is no statistical
 // graph, add_output leaves the graph document as it is; a table template
 // reaches the destination as a table.
