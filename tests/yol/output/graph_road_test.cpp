@@ -21,6 +21,7 @@ class GraphRoad : public ManagerSession {
     ManagerSession::SetUp();
     store() = Store{};
     store().strings = strings();
+    g_graph_answer = 0;
     add_graph_doubles();
     add_reading_destination("DOCUMENT");
     ASSERT_EQ(host_new_inst("TEST", "GRAPHSTORE", &g_graph_manager, nullptr), 0);
