@@ -14,6 +14,7 @@
 
 #include "host/classes.h"
 #include "host/report_expression.h"
+#include "host/report_records.h"
 
 Status report_template_setup(ClassRequest* request);
 Status report_table_setup(ClassRequest* request);

@@ -154,7 +154,10 @@ Status make_style(Object* self, ClassRecord* context, int32_t, int32_t count, At
     }
   TemplateStyle* t = keep(self, d->parts->styles);
   if (!t) return st::out_of_memory;
-  copy_name(t->name, rest.text(attr::name));
+  *t = {};
+  const std::string_view name = rest.text(attr::name).substr(0, kStyleNameLength);
+  if (!name.empty()) std::memcpy(t->name, name.data(), name.size());
+  t->name_length = static_cast<int16_t>(name.size());
   t->style = style;
   items[0].v.ptr = t;
   return 0;
@@ -162,9 +165,13 @@ Status make_style(Object* self, ClassRecord* context, int32_t, int32_t count, At
 
 Status attach_table(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
-  // The table does not answer this template to the views (339): a view reads
-  // the template's variables as value dictionaries, which these are not.
-  data(self, context)->report_table = items[0].v.obj;
+  // The views find the template through the table (339).
+  Object* table = items[0].v.obj;
+  if (table) {
+    Status s = send(table, sel::set_attrs, item_obj(attr::template_name, self));
+    if (failed(s)) return s;
+  }
+  data(self, context)->report_table = table;
   return 0;
 }
 

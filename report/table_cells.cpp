@@ -160,7 +160,11 @@ Status final_widths(RenderState* r) {
       s = 0;
       continue;
     }
-    if (!failed(s)) c->width = item_int(seen);
+    if (failed(s)) return s;
+    c->width = item_int(seen);
+    // The data object keeps what it needs of a column for its puts: it
+    // takes the column again, else the rows read back are put at the old width.
+    s = send(r->d->data, sel::set_col, item_i32(attr::column_number, n));
   }
   return s;
 }

@@ -255,8 +255,10 @@ Status final_output(RenderState* r) {
   }
   if (failed(s)) return s;
   s = send(d->data, sel::term, item_i32(attr::delete_on_term, 0));
-  // The reader and the located table go before the output they belong to.
-  if (!failed(s)) s = release_reader(r);
+  // The reader and the located table go before the output they belong to,
+  // also when the data's end failed: ending the output may delete it.
+  const Status released = release_reader(r);
+  if (!failed(s)) s = released;
   Object* done = r->output;
   r->output = nullptr;
   const Status end = send(manager, sel::end_output, item_obj(attr::positional, done));

@@ -315,8 +315,8 @@ TEST(ReportLevels, TableHandsViewsHeadersAndLevels) {
                           item_of(attr::position_count, ty::i32), item_of(attr::crossing_records, ty::v64),
                           item_of(attr::template_name, ty::object)};
   ASSERT_EQ(send(table, sel::get_attrs, std::span<AttributeItem>(read)), 0);
-  // No template for the views: its variables are no value dictionaries.
-  EXPECT_EQ(read[4].v.obj, nullptr);
+  // The views find the template through the table.
+  EXPECT_EQ(read[4].v.obj, t);
   ASSERT_EQ(item_int(read[2]), 2);
   const auto* records = static_cast<const CrossingCell*>(read[3].v.ptr);
   ASSERT_EQ(records[1].value->level_column_count, 2);

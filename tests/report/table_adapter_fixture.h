@@ -66,8 +66,12 @@ struct Stage {
   std::string stored_member = "Table1";
   bool keeps_entry = true;
   Object* entry = nullptr;
-  // Called with the data object when the final output is added.
+  // Called with the data object when the final output is added; the report
+  // table is the output's template.
   std::function<void(Object*)> at_final;
+  Object* report_table = nullptr;
+  // Called when the final output ends, before the manager lets it go.
+  std::function<void()> at_final_end;
 };
 inline Stage& stage() {
   static Stage s;
@@ -196,6 +200,7 @@ inline Status manager_add_output(Object*, ClassRecord*, int32_t, int32_t n, Attr
       stage().widths.push_back(c->width);
       stage().names.push_back(handle_text(c->name));
     }
+    stage().report_table = in.obj(attr::template_name);
     if (stage().at_final) stage().at_final(in.obj(attr::data_object));
   }
   Status s = noted(line);
@@ -256,6 +261,7 @@ inline Status store_staged_rows() {
 }
 
 inline Status manager_end_output(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  if (stage().in_final && stage().at_final_end) stage().at_final_end();
   Status s = noted("end_output");
   if (n > 0) host_delete(items[0].v.obj);
   return s;
