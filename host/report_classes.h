@@ -11,6 +11,7 @@
 //                            those of a summary (its data source)
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "host/classes.h"
 #include "host/report_expression.h"
@@ -38,6 +39,9 @@ bool summary_level(Object* summary, int32_t j, SummaryLevel* out);
 // The 1-based place of a value among level j's values (in their order); 0
 // when it is not one of them. `value` holds `width` bytes as the level has them.
 int64_t summary_value_number(Object* summary, int32_t j, const void* value);
+// The text of level j's value `number` (from 1): a text as it is, a number in
+// the default numeric form. False when there is no such value.
+bool summary_value_text(Object* summary, int32_t j, int64_t number, std::string* out);
 
 // A class level the template names (made when its class variables are defined).
 Status class_info_add_level(Object* info, void* name, int32_t width);

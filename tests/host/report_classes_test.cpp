@@ -72,7 +72,7 @@ Status crossing_main(Object* x) {
 }
 
 // A table of two row positions and three column positions (the second with a
-// format), under a header term on each axis.
+// format, the others in the default numeric form), under a header term on each axis.
 Status table_main(Object* table) {
   Object* columns = nullptr;
   Object* rows = nullptr;
@@ -97,7 +97,7 @@ Status table_main(Object* table) {
     for (int i = 0; i < 6 && !failed(s); ++i) {
       const int c = i % 3;
       if (!cells[i].value || cells[i].value->name != reinterpret_cast<int64_t>(&names[c]) ||
-          cells[i].format.width != (c == 1 ? 10 : 0) || cells[i].format.decimals != (c == 1 ? 2 : 0))
+          cells[i].format.width != (c == 1 ? 10 : 12) || cells[i].format.decimals != (c == 1 ? 2 : 99))
         s = st::bad_item;
     }
   }

@@ -53,7 +53,11 @@ class BitableFromAdapter : public TableAdapterTest {
                       0, 0, 0}}});
     block_ = session_block();
     obj_ref_link(&block_->report_client, client());
-    // The final output gets a view, as a destination would give it one.
+    watch();
+  }
+  // A fresh stage whose final output gets a view, as a destination would give it one.
+  void watch() {
+    view_status_ = end_status_ = -1;
     stage().at_final = [this](Object* data) {
       oda_ = make("tbad", "oda");
       *data_of<OdaFields>(oda_, oda_->cls) = {make("tbad", "doc"), 2};
@@ -103,6 +107,50 @@ TEST_F(BitableFromAdapter, RelationalTableDrawsItsLabelsAndRows) {
       "head_end", "body_start", "row_start", "cell_start North", "cell_start            3", "row_end", "row_start",
       "cell_start South", "cell_start           12", "row_end", "body_end", "table_end"};
   EXPECT_EQ(drawn(), want);
+}
+
+// Multidimensional tables: class levels down the rows (one, then two
+// nested), measures across; each level value heads its row.
+TEST_F(BitableFromAdapter, MultidimensionalTablesDrawTheirLevelsAndMeasures) {
+  struct Case {
+    const char* what;
+    OlapSpec spec;
+    std::vector<std::string> want;
+  };
+  OlapSpec one;
+  one.dimensions = {{"Region", {{"Region", "String"}}}};
+  one.measures = {{"Sales", "Numeric", "Text", ""}, {"Units", "Numeric", "Text", ""}};
+  one.axes = {{"ROWS", {{"Region:Region=North"}, {"Region:Region=South"}}},
+              {"COLUMNS", {{"Measures:Sales"}, {"Measures:Units"}}}};
+  one.cells = {{{"", "1.5"}, {"", "3"}}, {{"", "-2.25"}, {"", "4"}}};
+  OlapSpec nested = one;
+  nested.dimensions.push_back({"Time", {{"Year", "Numeric"}}});
+  nested.axes = {{"ROWS", {{"Region:Region=South", "Time:Year=2025"}, {"Region:Region=North", "Time:Year=2024"}}},
+                 {"COLUMNS", {{"Measures:Units"}}}};
+  nested.cells = {{{"", "1"}}, {{"", "2"}}};
+  const Case cases[] = {
+      {"one level",
+       one,
+       {"table_start", "head_start", "row_start", "cell_start ", "cell_start Sales label", "cell_start Units label",
+        "row_end", "head_end", "body_start", "row_start", "cell_start North", "cell_start          1.5",
+        "cell_start            3", "row_end", "row_start", "cell_start South", "cell_start        -2.25",
+        "cell_start            4", "row_end", "body_end", "table_end"}},
+      {"two levels",
+       nested,
+       {"table_start", "head_start", "row_start", "cell_start ", "cell_start Units label", "row_end", "head_end",
+        "body_start", "row_start", "cell_start North", "cell_start 2024", "cell_start            2", "row_end",
+        "row_start", "cell_start South", "cell_start 2025", "cell_start            1", "row_end", "body_end",
+        "table_end"}},
+  };
+  for (const Case& c : cases) {
+    reset_stage();
+    watch();
+    drawn().clear();
+    ASSERT_EQ(render(olap_table(c.spec)), 0) << c.what << ::testing::PrintToString(stage().trace);
+    EXPECT_EQ(view_status_, 0) << c.what;
+    EXPECT_EQ(end_status_, 0) << c.what;
+    EXPECT_EQ(drawn(), c.want) << c.what;
+  }
 }
 
 }  // namespace
