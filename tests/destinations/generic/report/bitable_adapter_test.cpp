@@ -18,6 +18,11 @@ std::vector<std::string>& drawn() {
   static std::vector<std::string> d;
   return d;
 }
+// The status the document answers table_start with.
+Status& table_start_status() {
+  static Status s = 0;
+  return s;
+}
 
 // The document: table events as they come, each cell with its text.
 Status doc_event(Object*, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
@@ -27,7 +32,7 @@ Status doc_event(Object*, ClassRecord*, int32_t selector, int32_t count, Attribu
       if (it.id == attr::cell_text) line += " " + std::string(it.text_view());
     }
   if (selector != sel::cell_end) drawn().push_back(line);
-  return 0;
+  return selector == sel::table_start ? table_start_status() : 0;
 }
 
 struct OdaFields {
@@ -41,6 +46,7 @@ class BitableFromAdapter : public TableAdapterTest {
     TableAdapterTest::SetUp();
     host_register_module("quvmrk", quvmrk);
     drawn().clear();
+    table_start_status() = 0;
     std::vector<TestMethod> doc;
     for (int32_t s : {sel::table_start, sel::table_end, sel::head_start, sel::head_end, sel::body_start, sel::body_end,
                       sel::row_start, sel::row_end, sel::cell_start, sel::cell_end, sel::format_caption})
@@ -151,6 +157,18 @@ TEST_F(BitableFromAdapter, MultidimensionalTablesDrawTheirLevelsAndMeasures) {
     EXPECT_EQ(end_status_, 0) << c.what;
     EXPECT_EQ(drawn(), c.want) << c.what;
   }
+}
+
+// A view that fails while the rows come back fails the render, which still
+// lets go of the stored table before the output ends (ending the output may
+// delete it) and leaves no frame open.
+TEST_F(BitableFromAdapter, FailingViewEndsTheRenderCleanly) {
+  table_start_status() = st::make(0x80008FFFu);
+  ModelNode* element = table({{"Region", "String", "", ""}}, {{{"", "North"}}});
+  EXPECT_EQ(render(element), st::make(0x80008FFFu));
+  const std::vector<std::string> tail(stage().trace.end() - 2, stage().trace.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"release path", "end_output"}));
+  EXPECT_EQ(model_.frame_depth(), 0);
 }
 
 }  // namespace
