@@ -241,6 +241,15 @@ Status item_cell_style(Object* self, ClassRecord* context, int32_t selector, int
   return 0;
 }
 
+// 263, as a destination's adapter asks an output's template for its page
+// settings (an output's template field holds the report table): none of its
+// own (-1 each, the adapter's defaults), no flags.
+Status export_interface(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  for (AttributeItem& it : Items(count, items))
+    if (it.id == attr::page_setting_1 || it.id == attr::page_setting_2) answer_i32(it, -1);
+  return 0;
+}
+
 Status table_delete(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (!self) return 0;
   drop_records(self, data(self, context));
@@ -249,6 +258,7 @@ Status table_delete(Object* self, ClassRecord* context, int32_t, int32_t count, 
 
 constexpr Method kMethods[] = {
     {sel::delete_, table_delete, Bind::instance},
+    {sel::export_interface, export_interface, Bind::instance},
     {attr::crossing_records, records, Bind::accessor},
     {attr::position_count, records, Bind::accessor},
     {attr::row_headers, records, Bind::accessor},

@@ -368,12 +368,54 @@ struct OlapSpec {
   std::vector<std::vector<CellSpec>> cells;  // the result's rows
 };
 
-class TableAdapterTest : public ClientTest {
- protected:
-  void SetUp() override {
-    ClientTest::SetUp();
-    stage() = Stage{};
-    stage().strings = strings_;
+// A model row of cells.
+inline ModelNode* model_row(FixtureModel& model, const std::vector<CellSpec>& cells) {
+  std::vector<ModelNode*> cell_nodes;
+  for (const CellSpec& c : cells) {
+    ModelNode* n = model.node("cell");
+    if (!c.formatted.empty()) n->set(28, 11, c.formatted);
+    if (!c.raw.empty()) n->set(28, 53, c.raw);
+    if (c.no_value) n->set(28, 44, int32_t{1});
+    if (!c.style.empty()) {
+      ModelNode* style = model.node("style");
+      style->set(6, 18, c.style);
+      n->set(28, 19, style);
+    }
+    cell_nodes.push_back(n);
+  }
+  ModelNode* row = model.node("row");
+  row->set(29, 6, cell_nodes);
+  return row;
+}
+
+// A relational table element named "Sales": its columns and rows of cells.
+inline ModelNode* relational_table(FixtureModel& model, const std::vector<ColumnSpec>& columns,
+                                   const std::vector<std::vector<CellSpec>>& rows, std::string kind = "2D") {
+  ModelNode* element = model.node("table");
+  ModelNode* table_model = model.node("model");
+  ModelNode* data = model.node("model data");
+  ModelNode* collection = model.node("columns");
+  ModelNode* result = model.node("result");
+  element->set(96, 58, table_model).set(96, 55, std::string("Sales"));
+  table_model->set(23, 11, data).set(23, 21, kind);
+  data->set(21, 20, std::vector<ModelNode*>{result}).set(21, 22, collection);
+  std::vector<ModelNode*> column_nodes, row_nodes;
+  for (const ColumnSpec& c : columns) {
+    ModelNode* n = model.node(c.name);
+    n->set(31, 10, c.name).set(31, 12, c.name + " label").set(31, 5, c.type);
+    if (!c.encoding.empty()) n->set(31, 20, c.encoding);
+    if (!c.format.empty()) n->set(31, 23, c.format);
+    column_nodes.push_back(n);
+  }
+  collection->set(22, 18, column_nodes);
+  for (const auto& cells : rows) row_nodes.push_back(model_row(model, cells));
+  result->set(30, 7, row_nodes);
+  return element;
+}
+
+// The adapter's stand-ins, as classes: the manager, the server, the output,
+// its document entry, the table reader and the filing data object.
+inline void add_table_adapter_doubles() {
     add_test_class({"TEST", "RPTMGR", "BASE.OBJECT", 16,
                     {{sel::new_inst, manager_new_inst, 1}, {sel::dest, manager_dest, 1},
                      {sel::add_output, manager_add_output, 1}, {sel::end_output, manager_end_output, 1}}, {}});
@@ -389,8 +431,18 @@ class TableAdapterTest : public ClientTest {
                     {{sel::attach, reader_attach, 1}, {sel::next, reader_next, 1}, {attr::stored_rows, reader_rows, 3}},
                     {{attr::stored_rows, -1, attraccess::read_only, ty::dbl, 0, 0, 0}}});
     ClassRecord* data = nullptr;
-    ASSERT_EQ(host_find_class("BI", "DATA", &data), 0);
+    EXPECT_EQ(host_find_class("BI", "DATA", &data), 0);
+    if (!data) return;
     add_test_class({"BI", "FILINGDATA", "BI.DATA", data->layout->instance_size, {{sel::put, filing_put, 1}}, {}});
+}
+
+class TableAdapterTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    stage() = Stage{};
+    stage().strings = strings_;
+    add_table_adapter_doubles();
     manager_ = make("test", "rptmgr");
     stage().entry = make("test", "rptentry");
     server_ = make("test", "rptserver");
@@ -427,46 +479,9 @@ class TableAdapterTest : public ClientTest {
   // A relational table: its columns and rows of cells.
   ModelNode* table(const std::vector<ColumnSpec>& columns, const std::vector<std::vector<CellSpec>>& rows,
                    std::string kind = "2D") {
-    ModelNode* element = model_.node("table");
-    ModelNode* model = model_.node("model");
-    ModelNode* data = model_.node("model data");
-    ModelNode* collection = model_.node("columns");
-    ModelNode* result = model_.node("result");
-    element->set(96, 58, model).set(96, 55, std::string("Sales"));
-    model->set(23, 11, data).set(23, 21, kind);
-    data->set(21, 20, std::vector<ModelNode*>{result}).set(21, 22, collection);
-    std::vector<ModelNode*> column_nodes, row_nodes;
-    for (const ColumnSpec& c : columns) {
-      ModelNode* n = model_.node(c.name);
-      n->set(31, 10, c.name).set(31, 12, c.name + " label").set(31, 5, c.type);
-      if (!c.encoding.empty()) n->set(31, 20, c.encoding);
-      if (!c.format.empty()) n->set(31, 23, c.format);
-      column_nodes.push_back(n);
-    }
-    collection->set(22, 18, column_nodes);
-    for (const auto& cells : rows) row_nodes.push_back(row_of(cells));
-    result->set(30, 7, row_nodes);
-    return element;
+    return relational_table(model_, columns, rows, std::move(kind));
   }
-
-  ModelNode* row_of(const std::vector<CellSpec>& cells) {
-    std::vector<ModelNode*> cell_nodes;
-    for (const CellSpec& c : cells) {
-      ModelNode* n = model_.node("cell");
-      if (!c.formatted.empty()) n->set(28, 11, c.formatted);
-      if (!c.raw.empty()) n->set(28, 53, c.raw);
-      if (c.no_value) n->set(28, 44, int32_t{1});
-      if (!c.style.empty()) {
-        ModelNode* style = model_.node("style");
-        style->set(6, 18, c.style);
-        n->set(28, 19, style);
-      }
-      cell_nodes.push_back(n);
-    }
-    ModelNode* row = model_.node("row");
-    row->set(29, 6, cell_nodes);
-    return row;
-  }
+  ModelNode* row_of(const std::vector<CellSpec>& cells) { return model_row(model_, cells); }
 
   ModelNode* olap_table(const OlapSpec& spec) {
     ModelNode* element = model_.node("olap table");
