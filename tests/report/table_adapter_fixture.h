@@ -41,6 +41,7 @@ inline void PrintTo(const FiledRow& r, std::ostream* os) {
 
 struct Stage {
   std::vector<std::string> trace;      // requests to the manager and the server, in order
+  std::vector<std::vector<int16_t>> presentations;  // the item ids of each presentation request
   std::vector<FiledRow> staged, shown; // rows of the staging output and of the final output
   int32_t staging_outputs = 0;
   bool in_final = false;
@@ -268,6 +269,8 @@ inline Status manager_end_output(Object*, ClassRecord*, int32_t, int32_t n, Attr
 }
 inline Status server_presentation(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
   Items in(n, items);
+  auto& ids = stage().presentations.emplace_back();
+  for (const AttributeItem& it : in) ids.push_back(it.id);
   return noted(std::string("presentation ") + std::string(in.text(attr::keyword)) +
                (in.has(attr::close_it) ? " close" : " open"));
 }
