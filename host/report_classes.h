@@ -35,6 +35,8 @@ struct SummaryLevel {
   int64_t values;     // distinct values found
 };
 int32_t summary_level_count(Object* summary);
+// The data-set variable (from 1) level j is read from; 0 when there is no level j.
+int32_t summary_level_variable(Object* summary, int32_t j);
 bool summary_level(Object* summary, int32_t j, SummaryLevel* out);
 // The 1-based place of a value among level j's values (in their order); 0
 // when it is not one of them. `value` holds `width` bytes as the level has them.

@@ -281,3 +281,8 @@ bool summary_value_text(Object* summary, int32_t j, int64_t number, std::string*
   out->assign(trimmed(text));
   return true;
 }
+
+int32_t summary_level_variable(Object* summary, int32_t j) {
+  const Level* l = level_of(summary, j);
+  return l ? l->variable : 0;
+}

@@ -8,16 +8,20 @@
 #include <vector>
 
 #include "host/collection_pool.h"
+#include "host/datasets.h"
 #include "host/methods.h"
 #include "host/report_classes.h"
 
 namespace {
 struct Parts {
-  explicit Parts(Pool* pool) : resource(pool), variables(&resource), styles(&resource), formats(&resource) {}
+  explicit Parts(Pool* pool)
+      : resource(pool), variables(&resource), styles(&resource), formats(&resource), selected(&resource) {}
   CollectionPoolResource resource;
   std::pmr::vector<TemplateVariable*> variables;
   std::pmr::vector<TemplateStyle*> styles;
   std::pmr::vector<TemplateFormat*> formats;
+  std::pmr::vector<int32_t> selected;  // the variables the summary reads
+  VariableSelection selection{};
 };
 
 struct TemplateData {
@@ -213,10 +217,26 @@ Status finish(Object* self, ClassRecord* context, int32_t, int32_t, AttributeIte
   return 0;
 }
 
-// 1120: {0, 12} the summary; the variable selection it answers is every variable.
+// 1120: {0, 12} the summary; with {3340} set, that item answers the variable
+// selection of the stored table (type 7, a VariableSelection the template
+// keeps): the variables the summary's levels are read from.
 Status attach_summary(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
-  data(self, context)->summary = items[0].v.obj;
+  TemplateData* d = data(self, context);
+  Object* summary = items[0].v.obj;
+  d->summary = summary;
+  AttributeItem* wanted = Items(count - 1, items + 1).find(attr::variable_selection);
+  if (!wanted || item_int(*wanted) == 0) return 0;
+  Parts* p = d->parts;
+  const int32_t levels = summary_level_count(summary);
+  try {
+    p->selected.clear();
+    for (int32_t j = 1; j <= levels; ++j) p->selected.push_back(summary_level_variable(summary, j));
+  } catch (const std::bad_alloc&) {
+    return st::out_of_memory;
+  }
+  p->selection = {static_cast<int32_t>(p->selected.size()), p->selected.data()};
+  *wanted = item_ptr(attr::variable_selection, &p->selection);
   return 0;
 }
 
