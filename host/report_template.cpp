@@ -179,12 +179,15 @@ Status attach_table(Object* self, ClassRecord* context, int32_t, int32_t count, 
   return 0;
 }
 
-// 263: what a report view reads of the template: its class information and
-// its option word (none here); the counted list of its interface is left as given.
+// 263: what a report view reads of the template: its class information, its
+// option word (none here) and the data cells' style record (1138); the counted
+// list of its interface and anything else asked is left as given.
 Status export_interface(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   Items in(count, items);
-  if (AttributeItem* info = in.find(attr::class_info)) answer_obj(*info, data(self, context)->class_info);
+  TemplateData* d = data(self, context);
+  if (AttributeItem* info = in.find(attr::class_info)) answer_obj(*info, d->class_info);
   if (AttributeItem* option = in.find(attr::template_option)) answer_i32(*option, 0);
+  if (AttributeItem* style = in.find(attr::item_cell_style)) answer_ptr(*style, d->item_cell_style);
   return 0;
 }
 

@@ -317,6 +317,12 @@ TEST_F(ReportClasses, TableAnswersItsTemplate) {
   ASSERT_EQ(send(t, sel::find_variable, item_text(0, "Region"), found), 0);
   ASSERT_NE(found.v.ptr, nullptr);
   EXPECT_EQ(static_cast<const TemplateVariable*>(found.v.ptr)->dictionary, nullptr);
+  // The data cells' style record, as the template's export hands it to a view.
+  TemplateStyle data_style = named_style("Data");
+  ASSERT_EQ(send(t, sel::set_attrs, item_ptr(attr::item_cell_style, &data_style)), 0);
+  AttributeItem exported = item_of(attr::item_cell_style, ty::v64);
+  ASSERT_EQ(send(t, sel::export_interface, exported), 0);
+  EXPECT_EQ(exported.v.ptr, &data_style);
   host_delete(table);
   host_delete(t);
 }

@@ -57,6 +57,8 @@ class BitableFromAdapter : public TableAdapterTest {
                       attraccess::read_write, ty::object, 0, 0, 0},
                      {attr::ts, static_cast<int32_t>(offsetof(OdaFields, setting)), attraccess::read_write, ty::i32,
                       0, 0, 0}}});
+    // An adapter without a document: a view's set-up fails on it.
+    add_test_class({"TBAD", "BAREODA", "BASE.OBJECT", static_cast<int32_t>(sizeof(OdaFields)), {}, {}});
     block_ = session_block();
     obj_ref_link(&block_->report_client, client());
     watch();
@@ -65,7 +67,7 @@ class BitableFromAdapter : public TableAdapterTest {
   void watch() {
     view_status_ = end_status_ = -1;
     stage().at_final = [this](Object* data) {
-      oda_ = make("tbad", "oda");
+      oda_ = make("tbad", bare_adapter_ ? "bareoda" : "oda");
       *data_of<OdaFields>(oda_, oda_->cls) = {make("tbad", "doc"), 2};
       out_ = {};
       out_.output = make("base", "object");
@@ -98,6 +100,7 @@ class BitableFromAdapter : public TableAdapterTest {
   OutputInterface out_{};
   Status view_status_ = -1;
   Status end_status_ = -1;
+  bool bare_adapter_ = false;
 };
 
 TEST_F(BitableFromAdapter, RelationalTableDrawsItsLabelsAndRows) {
@@ -168,6 +171,18 @@ TEST_F(BitableFromAdapter, FailingViewEndsTheRenderCleanly) {
   EXPECT_EQ(render(element), st::make(0x80008FFFu));
   const std::vector<std::string> tail(stage().trace.end() - 2, stage().trace.end());
   EXPECT_EQ(tail, (std::vector<std::string>{"release path", "end_output"}));
+  EXPECT_EQ(model_.frame_depth(), 0);
+}
+
+// A view whose set-up failed stays a reader of the output's data; the rows
+// that still come fail it with a status, never a read through what its
+// set-up did not make.
+TEST_F(BitableFromAdapter, RowsForAViewWhoseSetUpFailedFailCleanly) {
+  bare_adapter_ = true;
+  ModelNode* element = table({{"Region", "String", "", ""}}, {{{"", "North"}}});
+  EXPECT_TRUE(failed(render(element)));
+  EXPECT_TRUE(failed(view_status_));
+  EXPECT_TRUE(drawn().empty());
   EXPECT_EQ(model_.frame_depth(), 0);
 }
 
