@@ -48,6 +48,39 @@ TEST_F(EnvManager, RepeatedCellsShareOneEnvironmentAndAHitMovesToTheFront) {
   EXPECT_NE(cell({named("DataCell"), item_i32(attr::keep_blanks, 2)}), data);
 }
 
+// A cached environment is named after each bracket that finds it: the text
+// the bracket gave, or else its element's own name (read from the element
+// once for the cache entry), whatever name it had before.
+TEST_F(EnvManager, ACachedEnvironmentIsNamedAfterEachBracket) {
+  Object* element = style_elements()["DataCell"];
+  style_elements()["Alias"] = element;  // a second name of the same element
+  const AttributeItem by_object = item_obj(attr::style, element);
+  Object* environment = nullptr;
+  struct Step {
+    const char* what;
+    AttributeItem style;
+    const char* renamed;  // a name set on the environment before the bracket, or null
+    const char* name;
+  };
+  const Step steps[] = {
+      {"the element's name", by_object, nullptr, "DataCell"},
+      {"a given name of the same element", named("Alias"), nullptr, "Alias"},
+      {"the element's name again", by_object, nullptr, "DataCell"},
+      {"after a name was set", by_object, "Other", "DataCell"},
+  };
+  for (const Step& step : steps) {
+    if (step.renamed) {
+      ASSERT_EQ(send(environment, sel::set_attrs, {item_text(attr::name, step.renamed)}), 0);
+    }
+    ASSERT_EQ(send(doc_, sel::cell_start, {step.style}), 0) << step.what;
+    if (!environment) environment = gendoc_data(doc_)->environment;
+    EXPECT_EQ(gendoc_data(doc_)->environment, environment) << step.what;
+    EXPECT_EQ(gendoc_data(doc_)->element_name.view(), step.name) << step.what;
+    EXPECT_EQ(genenv_data(environment)->name.view(), step.name) << step.what;
+    ASSERT_EQ(send(doc_, sel::cell_end), 0);
+  }
+}
+
 TEST_F(EnvManager, TheTwentyFirstEnvironmentDropsTheLeastRecentlyUsed) {
   std::vector<Object*> made;
   for (int32_t i = 0; i <= kEnvCacheSize; ++i) made.push_back(cell({named("DataCell"), item_i32(attr::keep_blanks, i)}));
