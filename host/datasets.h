@@ -26,7 +26,7 @@
 // are reported by xomsg. Numeric slots are 8-byte doubles.
 //
 // Reading streams the observations one at a time:
-//   xoopen(&ds, &name, ds_open::input), xoinfo, xvfind, xvname
+//   xoopen(&ds, &name, ds_open::input), xoinfo, xvfind, xvname, xvsele
 //   xvgeti(ds, count, 0, &reader)
 //   per variable wanted: xvgetd(reader, &d, 0, slot, slot length)  (d.number names it)
 //   xvgete(reader)
@@ -167,7 +167,18 @@ Status xvputt(DsHandle transfer);
 Status xvfind(DsHandle handle, const char* name, int32_t length, int32_t* number);
 Status xvname(DsHandle handle, int32_t number, VariableDescriptor* descriptor);
 
-// Reading observations.
+// Selecting the variables of an input data set that its readers may bind: the
+// variable numbers listed (from 1), or every variable when the count is
+// negative (as after xoopen). Refused while a reader is open; a number the
+// data set does not have answers ds_st::no_variable and the selection stays.
+struct VariableSelection {
+  int32_t count;
+  const int32_t* numbers;
+};
+Status xvsele(DsHandle handle, const VariableSelection* selection);
+
+// Reading observations. xvgetd refuses a variable the selection left out
+// (ds_st::no_variable).
 Status xvgeti(DsHandle handle, int32_t count, int32_t reserved, DsHandle* reader);
 Status xvgetd(DsHandle reader, const VariableDescriptor* descriptor, int32_t reserved, void* slot, int32_t slot_length);
 Status xvgete(DsHandle reader);

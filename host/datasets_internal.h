@@ -95,6 +95,7 @@ struct DataSet {
   std::string part;     // output: the private file being written
   std::unique_ptr<DataSetDb> db;
   std::vector<DsVariable> variables;
+  std::vector<bool> selected;  // input: the variables readers may bind (empty: all)
   int32_t record_length = 0;
   std::vector<uint8_t> record;  // the current observation
   bool have_record = false;     // input: an observation was read

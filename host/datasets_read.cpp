@@ -79,6 +79,27 @@ Status xvname(DsHandle handle, int32_t number, VariableDescriptor* descriptor) {
   return 0;
 }
 
+Status xvsele(DsHandle handle, const VariableSelection* selection) {
+  std::lock_guard<std::recursive_mutex> lock(ds_lock());
+  DataSet* ds;
+  Status s = input_set(handle, &ds);
+  if (failed(s)) return s;
+  if (!selection || (selection->count > 0 && !selection->numbers)) return ds_st::bad_request;
+  if (ds->transfer) return ds_st::bad_order;
+  if (selection->count < 0) {
+    ds->selected.clear();
+    return 0;
+  }
+  std::vector<bool> chosen(ds->variables.size(), false);
+  for (int32_t i = 0; i < selection->count; ++i) {
+    const int32_t n = selection->numbers[i];
+    if (n < 1 || static_cast<size_t>(n) > chosen.size()) return ds_st::no_variable;
+    chosen[static_cast<size_t>(n - 1)] = true;
+  }
+  ds->selected = std::move(chosen);
+  return 0;
+}
+
 Status xvgeti(DsHandle handle, int32_t count, int32_t /*reserved*/, DsHandle* reader) {
   std::lock_guard<std::recursive_mutex> lock(ds_lock());
   DataSet* ds;
@@ -107,6 +128,7 @@ Status xvgetd(DsHandle reader, const VariableDescriptor* descriptor, int32_t /*r
     return ds_st::no_variable;
   if (static_cast<int32_t>(t->bindings.size()) >= t->capacity) return ds_st::too_many;
   int32_t index = descriptor->number - 1;
+  if (!ds->selected.empty() && !ds->selected[static_cast<size_t>(index)]) return ds_st::no_variable;
   bool numeric = ds->variables[static_cast<size_t>(index)].type == ds_type::numeric;
   if (slot_length < (numeric ? 8 : 1)) return ds_st::bad_request;
   t->bindings.push_back({index, slot, slot_length});

@@ -8,12 +8,16 @@
 //         {311} "NUM_LEVELS" (any handle), out {287} the number of its values
 //   1216  {0} level j, out {0} the 1-based place of the value at {1218}
 //         among the level's values (0: not among them)
+//   1215  {0} a crossing's class term, {0} a value's number (from 1) among
+//         the term's level's values, out {2659} the value's text (kept until
+//         the next call)
 #include <memory_resource>
 #include <vector>
 
 #include "host/collection_pool.h"
 #include "host/methods.h"
 #include "host/report_classes.h"
+#include "host/report_records.h"
 
 namespace {
 constexpr int32_t kNumberWidth = 8;
@@ -24,9 +28,10 @@ struct NamedLevel {
 };
 
 struct Levels {
-  explicit Levels(Pool* pool) : resource(pool), list(&resource) {}
+  explicit Levels(Pool* pool) : resource(pool), list(&resource), text(&resource) {}
   CollectionPoolResource resource;
   std::pmr::vector<NamedLevel> list;
+  std::pmr::string text;  // the last level text answered
 };
 
 struct InfoData {
@@ -113,12 +118,33 @@ Status class_level_value(Object* self, ClassRecord* context, int32_t, int32_t co
   return 0;
 }
 
+Status level_text(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Items in(count, items);
+  if (in.size() < 2 || !items[0].v.ptr) return st::bad_item;
+  InfoData* d = data(self, context);
+  const auto* term = static_cast<const CrossingTerm*>(items[0].v.ptr);
+  const int32_t j = term->variable ? term->variable->level_index : 0;
+  const int64_t number = items[1].type == ty::i64 ? items[1].v.i64 : item_int(items[1]);
+  std::string text;
+  if (!d->summary || !summary_value_text(d->summary, j, number, &text)) return st::bad_item;
+  AttributeItem* out = in.find(attr::level_text);
+  if (!out) return 0;
+  try {
+    d->levels->text.assign(text);
+  } catch (const std::bad_alloc&) {
+    return st::out_of_memory;
+  }
+  *out = item_text(attr::level_text, std::string_view(d->levels->text));
+  return 0;
+}
+
 constexpr Method kMethods[] = {
     {sel::new_, info_new, Bind::class_method},
     {sel::delete_, info_delete, Bind::instance},
     {sel::data_source, data_source, Bind::instance},
     {sel::class_level, class_level, Bind::instance},
     {sel::class_level_value, class_level_value, Bind::instance},
+    {sel::output_class_level, level_text, Bind::instance},
     {attr::element_count, levels, Bind::accessor},
 };
 const AttributeDeclaration kAttributes[] = {

@@ -11,9 +11,11 @@
 //                            those of a summary (its data source)
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "host/classes.h"
 #include "host/report_expression.h"
+#include "host/report_records.h"
 
 Status report_template_setup(ClassRequest* request);
 Status report_table_setup(ClassRequest* request);
@@ -33,10 +35,15 @@ struct SummaryLevel {
   int64_t values;     // distinct values found
 };
 int32_t summary_level_count(Object* summary);
+// The data-set variable (from 1) level j is read from; 0 when there is no level j.
+int32_t summary_level_variable(Object* summary, int32_t j);
 bool summary_level(Object* summary, int32_t j, SummaryLevel* out);
 // The 1-based place of a value among level j's values (in their order); 0
 // when it is not one of them. `value` holds `width` bytes as the level has them.
 int64_t summary_value_number(Object* summary, int32_t j, const void* value);
+// The text of level j's value `number` (from 1): a text as it is, a number in
+// the default numeric form. False when there is no such value.
+bool summary_value_text(Object* summary, int32_t j, int64_t number, std::string* out);
 
 // A class level the template names (made when its class variables are defined).
 Status class_info_add_level(Object* info, void* name, int32_t width);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "host/classes.h"
+#include "host/report_records.h"
 
 inline constexpr int32_t kReportNameSize = 33;  // 32 characters and a terminator
 
@@ -20,6 +21,9 @@ struct TemplateVariable {
   int32_t kind;                // 1124
   int32_t value_kind;          // 103: 1 numeric, 2 character
   int32_t number;              // 102: the running number the caller gave, or 0
+  Object* dictionary;          // the variable's value dictionary (158 its size, 175 a value's
+                               // number from 1); none here: the data's class information
+                               // numbers the values of the template's class levels
 };
 
 // 1127: a format of the template.
@@ -29,11 +33,10 @@ struct TemplateFormat {
   int32_t decimals;
 };
 
-// 1128: a style of the template; the template owns the style object.
-struct TemplateStyle {
-  char name[kReportNameSize];  // 138, when given
-  Object* style;               // 1830
-};
+// 1128: a style of the template, as the report views read a style: its name
+// (138, when given) and its object (1830), which the template owns. The
+// table's style (380) and the terms' and cells' styles are such records.
+using TemplateStyle = StyleRecord;
 
 // The roles a term's styles play (1089's number).
 namespace termrole {

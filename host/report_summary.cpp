@@ -16,11 +16,14 @@
 #include "host/associative_array.h"
 #include "host/collection_pool.h"
 #include "host/datasets.h"
+#include "host/format_values.h"
 #include "host/methods.h"
 #include "host/report_classes.h"
 
 namespace {
 constexpr int32_t kNumberBytes = 8;
+constexpr int32_t kNumberField = 12;  // the default numeric form: BEST12.
+constexpr int32_t kBestForm = 99;
 // More class levels than a crossing can nest is a caller's fault.
 constexpr int32_t kMostLevels = 64;
 
@@ -253,4 +256,33 @@ int64_t summary_value_number(Object* summary, int32_t j, const void* value) {
     }
   }
   return 0;
+}
+
+bool summary_value_text(Object* summary, int32_t j, int64_t number, std::string* out) {
+  const Level* l = level_of(summary, j);
+  if (!l || number < 1 || static_cast<size_t>(number) > l->count) return false;
+  const Parts* p = data(summary)->parts;
+  const size_t at = l->first + static_cast<size_t>(number - 1);
+  if (l->character) {
+    out->assign(p->texts[at]);
+    return true;
+  }
+  // A number shows in the default numeric form, without its field's blanks.
+  char field[kNumberField];
+  FormatRequest request;
+  request.width = kNumberField;
+  request.decimals = kBestForm;
+  request.value = &p->numbers[at];
+  request.out = field;
+  request.out_length = kNumberField;
+  if (failed(zfmt(&request))) return false;
+  std::string_view text(field, kNumberField);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  out->assign(trimmed(text));
+  return true;
+}
+
+int32_t summary_level_variable(Object* summary, int32_t j) {
+  const Level* l = level_of(summary, j);
+  return l ? l->variable : 0;
 }

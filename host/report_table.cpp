@@ -4,7 +4,8 @@
 // The crossing records (1109, 1110) are computed from the crossings' terms
 // when they are read: one cell per row position and column position, whose
 // value is the data column the column term names (the row term's when the
-// column crossing names none) and whose format is that term's. Each record
+// column crossing names none) and whose format and style are that term's
+// (a number without a format takes the default numeric form). Each record
 // starts a group of its own: the rows of a multidimensional table are
 // written record by record.
 #include <algorithm>
@@ -19,6 +20,9 @@
 
 namespace {
 constexpr int32_t kViewNameSize = 32;
+constexpr int32_t kCharacterValues = 2;  // a variable's value kind (103)
+constexpr int16_t kDefaultWidth = 12;
+constexpr int16_t kBestForm = 99;        // the decimals code of the best form
 
 struct TableData {
   Object* column_crossing;  // 1106
@@ -30,7 +34,7 @@ struct TableData {
   Object** row_header_list;     // 2672: one per row position (none without a row crossing)
   Object** column_header_list;  // 2671: one per column position
   int16_t* levels;          // the class levels of every record: the row crossing's, then the column crossing's
-  Object* templ;            // 339: the template views read (none is set here)
+  Object* templ;            // 339: the template views read (set when the template takes the table)
   Object* computed_from[2]; // the crossings the records were computed from
   void* format_text;        // 1114: the last formatted text of a numeric cell (a string handle)
   void* group_style;        // 1116
@@ -44,6 +48,15 @@ struct TableData {
   int32_t flag_1102;        // 1102
   uint16_t view_length;     // 620: the view name, inline
   char view_name[kViewNameSize];
+  // What the report views read besides; nothing here sets them.
+  int32_t row_layout;       // 954
+  int32_t page_break_as_body;  // 1100
+  int32_t continuation;     // 1101
+  void* box_text;           // 1113
+  void* missing_style;      // 1718
+  void* row_level_flags;    // 2674
+  void* column_level_flags; // 2675
+  void* item_cell_style;    // 1138: when unset, the template's
 };
 
 #define YOL_FIELD(id, field, type) {attr::id, static_cast<int32_t>(offsetof(TableData, field)), attraccess::read_write, type, 0, 0, 0}
@@ -67,6 +80,14 @@ const AttributeDeclaration kAttributes[] = {
     {attr::table_flag_1102, static_cast<int32_t>(offsetof(TableData, flag_1102)), attraccess::read_write, ty::flag, 31, 0, 0},
     {attr::view_class, static_cast<int32_t>(offsetof(TableData, view_length)), attraccess::read_write, ty::text,
      kViewNameSize, 0, 0},
+    YOL_FIELD(row_layout, row_layout, ty::i32),
+    {attr::page_break_as_body, static_cast<int32_t>(offsetof(TableData, page_break_as_body)), attraccess::read_write, ty::flag, 0, 0, 0},
+    {attr::continue_region, static_cast<int32_t>(offsetof(TableData, continuation)), attraccess::read_write, ty::flag, 0, 0, 0},
+    YOL_FIELD(box_text, box_text, ty::handle),
+    YOL_FIELD(missing_style, missing_style, ty::v64),
+    YOL_FIELD(row_level_flags, row_level_flags, ty::v64),
+    YOL_FIELD(column_level_flags, column_level_flags, ty::v64),
+    {attr::item_cell_style, -1, attraccess::read_write, ty::v64, 0, 0, 0},
 };
 #undef YOL_FIELD
 const char* const kModules[] = {"HOST    "};
@@ -169,9 +190,14 @@ Status compute(Object* self, TableData* d) {
       CrossingCell& cell = d->records[at];
       cell.value = &d->values[at];
       cell.group_start = 1;
+      if (term->cell_style) cell.style = *static_cast<const TemplateStyle*>(term->cell_style);
       if (const auto* f = static_cast<const TemplateFormat*>(term->format)) {
         cell.format.width = static_cast<int16_t>(f->width);
         cell.format.decimals = static_cast<int16_t>(f->decimals);
+      } else if (!v || v->value_kind != kCharacterValues) {
+        // A number without a format of its own shows in the default numeric form.
+        cell.format.width = kDefaultWidth;
+        cell.format.decimals = kBestForm;
       }
     }
   d->record_count = static_cast<int32_t>(count);
@@ -196,6 +222,34 @@ Status records(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   return 0;
 }
 
+// 1138: the data cells' style; unset, the template's (multidimensional
+// tables give it to the template).
+Status item_cell_style(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*) {
+  if (count < 1 || !items) return st::bad_item;
+  TableData* d = data(self, context);
+  if (selector == sel::set_attrs) {
+    d->item_cell_style = items[0].v.ptr;
+    return 0;
+  }
+  void* style = d->item_cell_style;
+  if (!style && d->templ) {
+    AttributeItem own = item_of(attr::item_cell_style, ty::v64);
+    if (!failed(send(d->templ, sel::get_attrs, own))) style = own.v.ptr;
+  }
+  answer_ptr(items[0], style);
+  return 0;
+}
+
+// 263, as a destination's adapter asks an output's template for its page
+// settings (an output's template field holds the report table): none of its
+// own (-1 each, the adapter's defaults), no flags.
+Status export_interface(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  for (AttributeItem& it : Items(count, items))
+    if (it.id == attr::page_setting_1 || it.id == attr::page_setting_2) answer_i32(it, -1);
+  return 0;
+}
+
 Status table_delete(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (!self) return 0;
   drop_records(self, data(self, context));
@@ -204,10 +258,12 @@ Status table_delete(Object* self, ClassRecord* context, int32_t, int32_t count, 
 
 constexpr Method kMethods[] = {
     {sel::delete_, table_delete, Bind::instance},
+    {sel::export_interface, export_interface, Bind::instance},
     {attr::crossing_records, records, Bind::accessor},
     {attr::position_count, records, Bind::accessor},
     {attr::row_headers, records, Bind::accessor},
     {attr::column_headers, records, Bind::accessor},
+    {attr::item_cell_style, item_cell_style, Bind::accessor},
 };
 }  // namespace
 

@@ -8,16 +8,20 @@
 #include <vector>
 
 #include "host/collection_pool.h"
+#include "host/datasets.h"
 #include "host/methods.h"
 #include "host/report_classes.h"
 
 namespace {
 struct Parts {
-  explicit Parts(Pool* pool) : resource(pool), variables(&resource), styles(&resource), formats(&resource) {}
+  explicit Parts(Pool* pool)
+      : resource(pool), variables(&resource), styles(&resource), formats(&resource), selected(&resource) {}
   CollectionPoolResource resource;
   std::pmr::vector<TemplateVariable*> variables;
   std::pmr::vector<TemplateStyle*> styles;
   std::pmr::vector<TemplateFormat*> formats;
+  std::pmr::vector<int32_t> selected;  // the variables the summary reads
+  VariableSelection selection{};
 };
 
 struct TemplateData {
@@ -154,7 +158,10 @@ Status make_style(Object* self, ClassRecord* context, int32_t, int32_t count, At
     }
   TemplateStyle* t = keep(self, d->parts->styles);
   if (!t) return st::out_of_memory;
-  copy_name(t->name, rest.text(attr::name));
+  *t = {};
+  const std::string_view name = rest.text(attr::name).substr(0, kStyleNameLength);
+  if (!name.empty()) std::memcpy(t->name, name.data(), name.size());
+  t->name_length = static_cast<int16_t>(name.size());
   t->style = style;
   items[0].v.ptr = t;
   return 0;
@@ -162,18 +169,25 @@ Status make_style(Object* self, ClassRecord* context, int32_t, int32_t count, At
 
 Status attach_table(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
-  // The table does not answer this template to the views (339): a view reads
-  // the template's variables as value dictionaries, which these are not.
-  data(self, context)->report_table = items[0].v.obj;
+  // The views find the template through the table (339).
+  Object* table = items[0].v.obj;
+  if (table) {
+    Status s = send(table, sel::set_attrs, item_obj(attr::template_name, self));
+    if (failed(s)) return s;
+  }
+  data(self, context)->report_table = table;
   return 0;
 }
 
-// 263: what a report view reads of the template: its class information and
-// its option word (none here); the counted list of its interface is left as given.
+// 263: what a report view reads of the template: its class information, its
+// option word (none here) and the data cells' style record (1138); the counted
+// list of its interface and anything else asked is left as given.
 Status export_interface(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   Items in(count, items);
-  if (AttributeItem* info = in.find(attr::class_info)) answer_obj(*info, data(self, context)->class_info);
+  TemplateData* d = data(self, context);
+  if (AttributeItem* info = in.find(attr::class_info)) answer_obj(*info, d->class_info);
   if (AttributeItem* option = in.find(attr::template_option)) answer_i32(*option, 0);
+  if (AttributeItem* style = in.find(attr::item_cell_style)) answer_ptr(*style, d->item_cell_style);
   return 0;
 }
 
@@ -206,10 +220,26 @@ Status finish(Object* self, ClassRecord* context, int32_t, int32_t, AttributeIte
   return 0;
 }
 
-// 1120: {0, 12} the summary; the variable selection it answers is every variable.
+// 1120: {0, 12} the summary; with {3340} set, that item answers the variable
+// selection of the stored table (type 7, a VariableSelection the template
+// keeps): the variables the summary's levels are read from.
 Status attach_summary(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;
-  data(self, context)->summary = items[0].v.obj;
+  TemplateData* d = data(self, context);
+  Object* summary = items[0].v.obj;
+  d->summary = summary;
+  AttributeItem* wanted = Items(count - 1, items + 1).find(attr::variable_selection);
+  if (!wanted || item_int(*wanted) == 0) return 0;
+  Parts* p = d->parts;
+  const int32_t levels = summary_level_count(summary);
+  try {
+    p->selected.clear();
+    for (int32_t j = 1; j <= levels; ++j) p->selected.push_back(summary_level_variable(summary, j));
+  } catch (const std::bad_alloc&) {
+    return st::out_of_memory;
+  }
+  p->selection = {static_cast<int32_t>(p->selected.size()), p->selected.data()};
+  *wanted = item_ptr(attr::variable_selection, &p->selection);
   return 0;
 }
 

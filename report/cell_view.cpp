@@ -54,9 +54,11 @@ Status level_count(CellViewData* d, int32_t i, StringHandle num_levels) {
   AttributeItem key = item_of(attr::positional, ty::handle);
   key.v.ptr = name.v.ptr;
   AttributeItem variable = item_of(attr::positional, ty::v64);
-  if (failed(send(io.templ, sel::find_variable, key, variable)) || !variable.v.ptr) return 0;
+  if (failed(send(io.templ, sel::find_variable, key, variable))) return 0;
+  Object* dictionary = cell_view_dictionary(variable.v.ptr);
+  if (!dictionary) return 0;
   AttributeItem size = item_of(attr::element_count, ty::i32);
-  if (!failed(send(static_cast<Object*>(variable.v.ptr), sel::get_attrs, size)) && item_int(size) != 0)
+  if (!failed(send(dictionary, sel::get_attrs, size)) && item_int(size) != 0)
     d->level_counts[i] = item_int(size);
   return 0;
 }

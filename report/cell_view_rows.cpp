@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/report_expression.h"
 #include "host/report_service.h"
 #include "report/cell_view_rows.h"
 #include "host/report_records.h"
@@ -74,6 +75,13 @@ Status row_value(const ColumnRecord* c, const uint8_t* row, Object* manager, boo
   }
 }
 
+}  // namespace
+
+Object* cell_view_dictionary(const void* variable) {
+  return variable ? static_cast<const TemplateVariable*>(variable)->dictionary : nullptr;
+}
+
+namespace {
 struct ClassColumn {
   StringHandle name = nullptr;
   int32_t width = 0;
@@ -96,7 +104,7 @@ Status describe_class_column(CellViewData* d, int32_t j, ClassColumn* out) {
   key.v.ptr = out->name;
   // A level without a template variable is answered by the data object.
   if (!failed(send(io.templ, sel::find_variable, key, variable, create)))
-    out->dictionary = static_cast<Object*>(variable.v.ptr);
+    out->dictionary = cell_view_dictionary(variable.v.ptr);
   AttributeItem column = item_of(attr::column_record, ty::v64);
   AttributeItem by_name = item_of(attr::column_name, ty::handle);
   by_name.v.ptr = out->name;

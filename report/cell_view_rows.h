@@ -4,3 +4,7 @@
 #include "report/cell_view.h"
 
 Status cell_view_rows(Object* self, CellViewData* d, uint8_t* rows, int32_t count);
+
+// The value dictionary of a template variable (what 1125 answers), or null
+// when there is no variable or it has none.
+Object* cell_view_dictionary(const void* variable);

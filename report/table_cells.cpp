@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/tasks.h"
 #include "report/table_render.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/data_records.h"
@@ -160,7 +161,11 @@ Status final_widths(RenderState* r) {
       s = 0;
       continue;
     }
-    if (!failed(s)) c->width = item_int(seen);
+    if (failed(s)) return s;
+    c->width = item_int(seen);
+    // The data object keeps what it needs of a column for its puts: it
+    // takes the column again, else the rows read back are put at the old width.
+    s = send(r->d->data, sel::set_col, item_i32(attr::column_number, n));
   }
   return s;
 }
@@ -171,9 +176,10 @@ Status render_rows(RenderState* r) {
   Object* manager = d->adapter.output_manager;
   Object* server = d->adapter.yol.session ? d->adapter.yol.session->server.object : nullptr;
   r->staging_identity = ++d->staging_count;
+  // The internal destination runs in the render's task context.
   Status s = send(server, sel::presentation, item_text(attr::keyword, kStagingDestination),
                   item_i64(attr::identity, r->staging_identity), item_flag(attr::internal, 1),
-                  item_flag(attr::keep_open, 1));
+                  item_flag(attr::keep_open, 1), item_ptr(attr::task_context, host_current_context()));
   if (failed(s)) return s;
   r->staging_open = true;
   r->routed = true;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/graph_library.h"
 #include "host/log.h"
 #include "host/pools.h"
 #include "host/tasks.h"
@@ -30,6 +31,10 @@ constexpr int32_t kDefaultPanel = 40;
 constexpr int32_t kCharacterWidth = 256;
 constexpr int32_t kNumberWidth = 8;
 constexpr int32_t kMostName = 32;
+// The report service vector the host installs for a render (its flags in the high half).
+constexpr int32_t kReportServiceVector = 7 * 65536 + 439;
+constexpr char kReportServiceModule[] = "QUVRPT  ";
+constexpr int32_t kReportServiceMode = 2;
 constexpr int32_t kUniqueMode = 4;
 constexpr int64_t kNamesExtent = 1024;
 constexpr char kDataName[] = "QuvReportTable";
@@ -255,8 +260,10 @@ Status final_output(RenderState* r) {
   }
   if (failed(s)) return s;
   s = send(d->data, sel::term, item_i32(attr::delete_on_term, 0));
-  // The reader and the located table go before the output they belong to.
-  if (!failed(s)) s = release_reader(r);
+  // The reader and the located table go before the output they belong to,
+  // also when the data's end failed: ending the output may delete it.
+  const Status released = release_reader(r);
+  if (!failed(s)) s = released;
   Object* done = r->output;
   r->output = nullptr;
   const Status end = send(manager, sel::end_output, item_obj(attr::positional, done));
@@ -265,6 +272,8 @@ Status final_output(RenderState* r) {
 
 Status run(RenderState* r, int32_t count, AttributeItem* items) {
   read_items(r, count, items);
+  // Whether the host has the report service to install changes nothing here.
+  wiinstl(kReportServiceVector, kReportServiceModule, kReportServiceMode);
   // The names made unique are a render's own: their nodes go with it.
   r->d->reserved_names = nullptr;
   if (!(r->names = wmrpc(0, kNamesExtent, 0, host_current_context()))) return st::out_of_memory;

@@ -115,9 +115,14 @@ Status render_class_levels(RenderState* r) {
              item_i64(attr::sort, 1), item_flag(attr::descending_order, 0));
   }
   if (failed(s)) return s;
-  s = send(d->report_template, sel::attach_summary, item_obj(attr::positional, r->summary),
-           item_flag(attr::variable_selection, 1));
-  if (failed(s) || failed(s = send(r->summary, sel::start_source))) return s;
+  AttributeItem selection = item_flag(attr::variable_selection, 1);
+  s = send(d->report_template, sel::attach_summary, item_obj(attr::positional, r->summary), selection);
+  if (failed(s)) return s;
+  // The template's selection is the stored table's: its readers bind only those variables.
+  if (selection.type == ty::pointer && selection.v.ptr &&
+      failed(s = xvsele(r->stored, static_cast<const VariableSelection*>(selection.v.ptr))))
+    return s;
+  if (failed(s = send(r->summary, sel::start_source))) return s;
   if (failed(s = send(r->summary, sel::compute_summary, item_i64(attr::positional, 1)))) return s;
   const AttributeItem placement = item_ptr(attr::pool, d->pool);
   const AttributeItem strings = item_obj(attr::string_manager, d->adapter.string_manager);

@@ -3,6 +3,8 @@
 // whole or not at all.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -185,6 +187,45 @@ TEST_F(DataSetTest, ObservationsRoundTripAndTheMemberCanBeDeleted) {
   open(m, ds_open::input, &s);
   EXPECT_EQ(s, ds_st::no_member);
   EXPECT_EQ(xdfxst2(&m), lib_st::member_absent);
+}
+
+// A selection names the variables readers may bind; the rest are refused.
+// A bad selection is refused whole and the previous one stays; a negative
+// count selects every variable again; nothing is selected under an open
+// reader or on a data set being written.
+TEST_F(DataSetTest, SelectionLimitsWhatReadersBind) {
+  MemberDescriptor m = member("QUVUSER", "Picked");
+  ASSERT_EQ(write_rows(m, {row("A1", 12.5, "ok", 3.0)}), 0);
+  DsHandle ds = open(m, ds_open::input);
+  const int32_t amount_and_score[] = {2, 4}, out_of_range[] = {1, 5};
+  ASSERT_EQ(xvsele(ds, nullptr), ds_st::bad_request);
+  ASSERT_EQ(xvsele(ds, std::array{VariableSelection{2, amount_and_score}}.data()), 0);
+  EXPECT_EQ(xvsele(ds, std::array{VariableSelection{2, out_of_range}}.data()), ds_st::no_variable);
+  struct Case {
+    VariableSelection selection;  // count 0: keep the one before
+    std::vector<int32_t> refused;  // variables xvgetd refuses
+  };
+  const Case cases[] = {{{0, nullptr}, {1, 3}}, {{-1, nullptr}, {}}};
+  for (const Case& c : cases) {
+    if (c.selection.count != 0) {
+      ASSERT_EQ(xvsele(ds, &c.selection), 0);
+    }
+    DsHandle reader = 0;
+    ASSERT_EQ(xvgeti(ds, 4, 0, &reader), 0);
+    EXPECT_EQ(xvsele(ds, &c.selection), ds_st::bad_order) << "a reader is open";
+    char slot[16];
+    for (int32_t n = 1; n <= 4; ++n) {
+      VariableDescriptor d;
+      ASSERT_EQ(xvname(ds, n, &d), 0);
+      const bool refused = std::find(c.refused.begin(), c.refused.end(), n) != c.refused.end();
+      EXPECT_EQ(xvgetd(reader, &d, 0, slot, sizeof slot), refused ? ds_st::no_variable : 0) << n;
+    }
+    EXPECT_EQ(xvgett(reader), 0);
+  }
+  EXPECT_EQ(xoclose(ds, 0), 0);
+  DsHandle out = open(member("QUVUSER", "Written"), ds_open::output);
+  EXPECT_EQ(xvsele(out, std::array{VariableSelection{-1, nullptr}}.data()), ds_st::bad_order);
+  EXPECT_EQ(xoclose(out, ds_close::discard), 0);
 }
 
 TEST_F(DataSetTest, VariablesAndTheDataSetDescribeThemselves) {

@@ -92,6 +92,8 @@ struct Answers {
   std::vector<int32_t> widths;
   std::vector<int64_t> values;
   std::vector<int64_t> places;  // "South", "East", 2024, missing
+  std::vector<std::string> texts;  // every level's values as a view shows them (1215)
+  std::vector<int32_t> selected;   // the template's variable selection
 };
 
 Status ask(Object* info, Answers* out, bool places = true) {
@@ -118,6 +120,16 @@ Status ask(Object* info, Answers* out, bool places = true) {
     s = send(info, sel::class_level_value, item_i64(attr::positional, a.level), place,
              item_ptr(attr::value_address, const_cast<void*>(a.value)));
     out->places.push_back(place.v.i64);
+  }
+  for (int32_t j = 1; j <= out->levels && !failed(s) && places; ++j) {
+    CrossingVariable variable{0, static_cast<int16_t>(j), {}};
+    CrossingTerm term{};
+    term.variable = &variable;
+    for (int64_t n = 1; n <= out->values[static_cast<size_t>(j - 1)] && !failed(s); ++n) {
+      AttributeItem text = item_of(attr::level_text, ty::text);
+      s = send(info, sel::output_class_level, item_ptr(attr::positional, &term), item_i64(attr::positional, n), text);
+      out->texts.emplace_back(text.text_view());
+    }
   }
   return s;
 }
@@ -148,12 +160,23 @@ Status summarize(Answers* answers) {
     s = send(summary, sel::add_class_level, item_i64(attr::positional, variable), item_i64(attr::positional, 1),
              item_i64(attr::sort, 1), item_flag(attr::descending_order, variable == 2));
   }
+  // The template's variable selection of the stored table: the summary's variables.
+  Object* t = nullptr;
+  if (!failed(s)) s = host_new_inst("template", "report", &t, nullptr);
+  AttributeItem selection = item_flag(attr::variable_selection, 1);
+  if (!failed(s)) s = send(t, sel::attach_summary, item_obj(attr::positional, summary), selection);
+  if (!failed(s) && selection.type != ty::pointer) s = st::attr_not_set;
+  if (!failed(s)) {
+    const auto* chosen = static_cast<const VariableSelection*>(selection.v.ptr);
+    answers->selected.assign(chosen->numbers, chosen->numbers + chosen->count);
+    s = xvsele(ds, chosen);
+  }
   if (!failed(s)) s = send(summary, sel::start_source);
   if (!failed(s)) s = send(summary, sel::compute_summary, item_i64(attr::positional, 1));
   if (!failed(s)) s = host_new_inst("report", "classinfo", &info, nullptr);
   if (!failed(s)) s = send(info, sel::data_source, item_obj(attr::text_2658, summary));
   if (!failed(s)) s = ask(info, answers);
-  for (Object* o : {info, summary, columns})
+  for (Object* o : {info, t, summary, columns})
     if (o) host_delete(o);
   if (ds) xoclose(ds, 0);
   xhldas2("__TMPLIB");
@@ -165,9 +188,10 @@ Status summary_life(LevelsEnv&) {
   Answers a;
   Status s = summarize(&a);
   if (failed(s)) return s;
-  const Answers expected{2, {&region_name, &year_name}, {8, 8}, {2, 3}, {2, 0, 2, 3}};
+  const Answers expected{2, {&region_name, &year_name}, {8, 8}, {2, 3}, {2, 0, 2, 3}, {"North", "South", "2025", "2024", "."}, {1, 2}};
   return a.levels == expected.levels && a.names == expected.names && a.widths == expected.widths &&
-                 a.values == expected.values && a.places == expected.places
+                 a.values == expected.values && a.places == expected.places && a.texts == expected.texts &&
+                 a.selected == expected.selected
              ? 0
              : st::bad_item;
 }
@@ -220,6 +244,9 @@ TEST(ReportLevels, SummaryOrdersValuesAndFindsThem) {
   // (missing values come before every number, so last when descending).
   EXPECT_EQ(a.values, (std::vector<int64_t>{2, 3}));
   EXPECT_EQ(a.places, (std::vector<int64_t>{2, 0, 2, 3}));
+  // A text as it is, a number in the default numeric form.
+  EXPECT_EQ(a.texts, (std::vector<std::string>{"North", "South", "2025", "2024", "."}));
+  EXPECT_EQ(a.selected, (std::vector<int32_t>{1, 2}));
   EXPECT_EQ(host_datasets_open_handles(), 0);
 }
 
@@ -315,8 +342,8 @@ TEST(ReportLevels, TableHandsViewsHeadersAndLevels) {
                           item_of(attr::position_count, ty::i32), item_of(attr::crossing_records, ty::v64),
                           item_of(attr::template_name, ty::object)};
   ASSERT_EQ(send(table, sel::get_attrs, std::span<AttributeItem>(read)), 0);
-  // No template for the views: its variables are no value dictionaries.
-  EXPECT_EQ(read[4].v.obj, nullptr);
+  // The views find the template through the table.
+  EXPECT_EQ(read[4].v.obj, t);
   ASSERT_EQ(item_int(read[2]), 2);
   const auto* records = static_cast<const CrossingCell*>(read[3].v.ptr);
   ASSERT_EQ(records[1].value->level_column_count, 2);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "host/report_expression.h"
 #include "host/report_service.h"
 #include "report/cell_view.h"
 #include "host/report_records.h"
@@ -49,6 +50,7 @@ struct World {
   int64_t level_values = 3;
   std::vector<std::string> level_bytes;  // what 1216 read at the value's address
   std::map<std::string, int32_t> dictionary;  // used when non-empty
+  TemplateVariable variable{};                // what the template answers: it refers to the dictionary
   std::function<void(int32_t e, const int64_t* indexes, int32_t* out)> place;
   Object* strings = nullptr;
 };
@@ -164,7 +166,8 @@ inline Status template_variable(Object* self, ClassRecord* context, int32_t, int
                                 Callable*) {
   auto* f = data_of<TemplateFields>(self, context);
   if (count < 2 || !f->dictionary) return st::assoc_absent;
-  items[1].v.ptr = f->dictionary;
+  world().variable.dictionary = f->dictionary;
+  items[1].v.ptr = &world().variable;
   return 0;
 }
 

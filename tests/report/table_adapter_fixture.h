@@ -41,6 +41,7 @@ inline void PrintTo(const FiledRow& r, std::ostream* os) {
 
 struct Stage {
   std::vector<std::string> trace;      // requests to the manager and the server, in order
+  std::vector<std::vector<int16_t>> presentations;  // the item ids of each presentation request
   std::vector<FiledRow> staged, shown; // rows of the staging output and of the final output
   int32_t staging_outputs = 0;
   bool in_final = false;
@@ -66,8 +67,12 @@ struct Stage {
   std::string stored_member = "Table1";
   bool keeps_entry = true;
   Object* entry = nullptr;
-  // Called with the data object when the final output is added.
+  // Called with the data object when the final output is added; the report
+  // table is the output's template.
   std::function<void(Object*)> at_final;
+  Object* report_table = nullptr;
+  // Called when the final output ends, before the manager lets it go.
+  std::function<void()> at_final_end;
 };
 inline Stage& stage() {
   static Stage s;
@@ -196,6 +201,7 @@ inline Status manager_add_output(Object*, ClassRecord*, int32_t, int32_t n, Attr
       stage().widths.push_back(c->width);
       stage().names.push_back(handle_text(c->name));
     }
+    stage().report_table = in.obj(attr::template_name);
     if (stage().at_final) stage().at_final(in.obj(attr::data_object));
   }
   Status s = noted(line);
@@ -256,12 +262,15 @@ inline Status store_staged_rows() {
 }
 
 inline Status manager_end_output(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  if (stage().in_final && stage().at_final_end) stage().at_final_end();
   Status s = noted("end_output");
   if (n > 0) host_delete(items[0].v.obj);
   return s;
 }
 inline Status server_presentation(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
   Items in(n, items);
+  auto& ids = stage().presentations.emplace_back();
+  for (const AttributeItem& it : in) ids.push_back(it.id);
   return noted(std::string("presentation ") + std::string(in.text(attr::keyword)) +
                (in.has(attr::close_it) ? " close" : " open"));
 }
@@ -362,12 +371,54 @@ struct OlapSpec {
   std::vector<std::vector<CellSpec>> cells;  // the result's rows
 };
 
-class TableAdapterTest : public ClientTest {
- protected:
-  void SetUp() override {
-    ClientTest::SetUp();
-    stage() = Stage{};
-    stage().strings = strings_;
+// A model row of cells.
+inline ModelNode* model_row(FixtureModel& model, const std::vector<CellSpec>& cells) {
+  std::vector<ModelNode*> cell_nodes;
+  for (const CellSpec& c : cells) {
+    ModelNode* n = model.node("cell");
+    if (!c.formatted.empty()) n->set(28, 11, c.formatted);
+    if (!c.raw.empty()) n->set(28, 53, c.raw);
+    if (c.no_value) n->set(28, 44, int32_t{1});
+    if (!c.style.empty()) {
+      ModelNode* style = model.node("style");
+      style->set(6, 18, c.style);
+      n->set(28, 19, style);
+    }
+    cell_nodes.push_back(n);
+  }
+  ModelNode* row = model.node("row");
+  row->set(29, 6, cell_nodes);
+  return row;
+}
+
+// A relational table element named "Sales": its columns and rows of cells.
+inline ModelNode* relational_table(FixtureModel& model, const std::vector<ColumnSpec>& columns,
+                                   const std::vector<std::vector<CellSpec>>& rows, std::string kind = "2D") {
+  ModelNode* element = model.node("table");
+  ModelNode* table_model = model.node("model");
+  ModelNode* data = model.node("model data");
+  ModelNode* collection = model.node("columns");
+  ModelNode* result = model.node("result");
+  element->set(96, 58, table_model).set(96, 55, std::string("Sales"));
+  table_model->set(23, 11, data).set(23, 21, kind);
+  data->set(21, 20, std::vector<ModelNode*>{result}).set(21, 22, collection);
+  std::vector<ModelNode*> column_nodes, row_nodes;
+  for (const ColumnSpec& c : columns) {
+    ModelNode* n = model.node(c.name);
+    n->set(31, 10, c.name).set(31, 12, c.name + " label").set(31, 5, c.type);
+    if (!c.encoding.empty()) n->set(31, 20, c.encoding);
+    if (!c.format.empty()) n->set(31, 23, c.format);
+    column_nodes.push_back(n);
+  }
+  collection->set(22, 18, column_nodes);
+  for (const auto& cells : rows) row_nodes.push_back(model_row(model, cells));
+  result->set(30, 7, row_nodes);
+  return element;
+}
+
+// The adapter's stand-ins, as classes: the manager, the server, the output,
+// its document entry, the table reader and the filing data object.
+inline void add_table_adapter_doubles() {
     add_test_class({"TEST", "RPTMGR", "BASE.OBJECT", 16,
                     {{sel::new_inst, manager_new_inst, 1}, {sel::dest, manager_dest, 1},
                      {sel::add_output, manager_add_output, 1}, {sel::end_output, manager_end_output, 1}}, {}});
@@ -383,8 +434,18 @@ class TableAdapterTest : public ClientTest {
                     {{sel::attach, reader_attach, 1}, {sel::next, reader_next, 1}, {attr::stored_rows, reader_rows, 3}},
                     {{attr::stored_rows, -1, attraccess::read_only, ty::dbl, 0, 0, 0}}});
     ClassRecord* data = nullptr;
-    ASSERT_EQ(host_find_class("BI", "DATA", &data), 0);
+    EXPECT_EQ(host_find_class("BI", "DATA", &data), 0);
+    if (!data) return;
     add_test_class({"BI", "FILINGDATA", "BI.DATA", data->layout->instance_size, {{sel::put, filing_put, 1}}, {}});
+}
+
+class TableAdapterTest : public ClientTest {
+ protected:
+  void SetUp() override {
+    ClientTest::SetUp();
+    stage() = Stage{};
+    stage().strings = strings_;
+    add_table_adapter_doubles();
     manager_ = make("test", "rptmgr");
     stage().entry = make("test", "rptentry");
     server_ = make("test", "rptserver");
@@ -421,46 +482,9 @@ class TableAdapterTest : public ClientTest {
   // A relational table: its columns and rows of cells.
   ModelNode* table(const std::vector<ColumnSpec>& columns, const std::vector<std::vector<CellSpec>>& rows,
                    std::string kind = "2D") {
-    ModelNode* element = model_.node("table");
-    ModelNode* model = model_.node("model");
-    ModelNode* data = model_.node("model data");
-    ModelNode* collection = model_.node("columns");
-    ModelNode* result = model_.node("result");
-    element->set(96, 58, model).set(96, 55, std::string("Sales"));
-    model->set(23, 11, data).set(23, 21, kind);
-    data->set(21, 20, std::vector<ModelNode*>{result}).set(21, 22, collection);
-    std::vector<ModelNode*> column_nodes, row_nodes;
-    for (const ColumnSpec& c : columns) {
-      ModelNode* n = model_.node(c.name);
-      n->set(31, 10, c.name).set(31, 12, c.name + " label").set(31, 5, c.type);
-      if (!c.encoding.empty()) n->set(31, 20, c.encoding);
-      if (!c.format.empty()) n->set(31, 23, c.format);
-      column_nodes.push_back(n);
-    }
-    collection->set(22, 18, column_nodes);
-    for (const auto& cells : rows) row_nodes.push_back(row_of(cells));
-    result->set(30, 7, row_nodes);
-    return element;
+    return relational_table(model_, columns, rows, std::move(kind));
   }
-
-  ModelNode* row_of(const std::vector<CellSpec>& cells) {
-    std::vector<ModelNode*> cell_nodes;
-    for (const CellSpec& c : cells) {
-      ModelNode* n = model_.node("cell");
-      if (!c.formatted.empty()) n->set(28, 11, c.formatted);
-      if (!c.raw.empty()) n->set(28, 53, c.raw);
-      if (c.no_value) n->set(28, 44, int32_t{1});
-      if (!c.style.empty()) {
-        ModelNode* style = model_.node("style");
-        style->set(6, 18, c.style);
-        n->set(28, 19, style);
-      }
-      cell_nodes.push_back(n);
-    }
-    ModelNode* row = model_.node("row");
-    row->set(29, 6, cell_nodes);
-    return row;
-  }
+  ModelNode* row_of(const std::vector<CellSpec>& cells) { return model_row(model_, cells); }
 
   ModelNode* olap_table(const OlapSpec& spec) {
     ModelNode* element = model_.node("olap table");

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 
+#include "host/graph_library.h"
 #include "table_adapter_fixture.h"
 
 namespace testing_support {
@@ -165,6 +166,12 @@ TEST_F(TableAdapterTest, RelationalTableStagesAndShowsItsRows) {
                                           "release path",
                                           "end_output"};
   EXPECT_EQ(stage().trace, trace);
+  // The staging destination opens as an internal document of the render's
+  // task, kept open for the one output, and closes by its identity.
+  const std::vector<std::vector<int16_t>> presentations = {
+      {attr::keyword, attr::identity, attr::internal, attr::keep_open, attr::task_context},
+      {attr::keyword, attr::identity, attr::close_it}};
+  EXPECT_EQ(stage().presentations, presentations);
   ASSERT_EQ(stage().staged.size(), 2u);
   EXPECT_EQ(stage().shown, stage().staged);
   // Value and style columns in turn; the 7-byte Base64 value stays missing.
@@ -208,6 +215,20 @@ TEST_F(TableAdapterTest, RendersKeepNothingBehind) {
   reset_stage();
   ASSERT_EQ(once(), 0);
   EXPECT_EQ(pool_blocks_live(), blocks);
+}
+
+// Each render has the host install the report service; whether the host can
+// changes nothing of the render.
+TEST_F(TableAdapterTest, RenderInstallsTheReportServiceWhateverTheHostSays) {
+  for (const bool refused : {false, true}) {
+    host_graph_clear_installs();
+    if (refused) host_graph_fail_install("QUVRPT");
+    reset_stage();
+    EXPECT_EQ(render(table(three_columns(), {{{"", "North"}, {"", "AAAAAAAA+D8="}, {"", "3"}}})), 0) << refused;
+    EXPECT_EQ(stage().shown.size(), 1u) << refused;
+    EXPECT_EQ(host_graph_installs(), std::vector<std::string>(refused ? 0 : 1, "QUVRPT")) << refused;
+  }
+  host_graph_clear_installs();
 }
 
 TEST_F(TableAdapterTest, TableWithoutRowsGivesNoOutput) {

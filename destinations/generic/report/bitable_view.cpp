@@ -185,6 +185,8 @@ Status process_level(Object* self, ClassRecord* context, int32_t selector, int32
   BitableViewData* d = data(self, context);
   Items in(count, items);
   if (in.empty()) return st::bad_item;
+  // A set-up that failed leaves the view a reader without its trees.
+  if (!d->columns) return st::attr_not_set;
   const BiViewData& b = d->cell.base;
   const auto* at = static_cast<const uint8_t*>(in[0].v.ptr);
   const int64_t offset = at && b.crossing_records ? at - b.crossing_records : -1;

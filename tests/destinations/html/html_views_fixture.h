@@ -164,9 +164,10 @@ class HtmlViewsTest : public HtmlTest {
               0);
   }
 
-  // An output of the view kind over the data object, as the server adds it:
-  // each output an object of its own.
-  Status add(std::string_view view, Object* data_object) {
+  // An output of the view kind over the data object (and the output's
+  // template, when it has one), as the server adds it: each output an object
+  // of its own.
+  Status add(std::string_view view, Object* data_object, Object* templ = nullptr) {
     Object* output = nullptr;
     const AttributeItem in_pool = item_ptr(attr::pool, output_pool_);
     if (Status s = host_new_inst("base", "object", &output, &in_pool); failed(s)) return s;
@@ -177,6 +178,7 @@ class HtmlViewsTest : public HtmlTest {
     out.string_manager = manager_;
     out.scope_count = -1;
     out.view_name = handle(view);
+    out.templ = templ;
     return send(adapter_, sel::add_output, {item_ptr(0, &out)});
   }
   // The end of the last output, as the manager tells its dependents (its

@@ -7,6 +7,8 @@
 #include "destinations/generic/adapter/table_view_internal.h"
 #include "host/title_store.h"
 #include "html_views_fixture.h"
+#include "report/table_adapter_fixture.h"
+#include "yol/include/control_blocks.h"
 
 namespace {
 using namespace html_test;
@@ -186,6 +188,12 @@ TEST_F(HtmlViews, RepAndFreqOutputsWriteNothing) {
 
 namespace {
 using namespace html_test;
+using testing_support::add_table_adapter_doubles;
+using testing_support::FixtureModel;
+using testing_support::ModelNode;
+using testing_support::relational_table;
+using testing_support::Stage;
+using testing_support::stage;
 
 // A row of the batch listing: the counted text a text column reads, then
 // the carriage control.
@@ -255,15 +263,55 @@ class OneBody : public HtmlViewsTest {
     Status s = add("GRSEG_VIEW", graph_data());
     return failed(s) ? s : end_last_output();
   }
+  // A relational table of the report model through the table adapter: the
+  // adapter's staging and read-back go through its stand-ins, its final
+  // output comes here and is drawn by the destination's bitable view.
+  Status report_model_table() {
+    host_register_module("quvyolbi", quvyolbi);
+    add_table_adapter_doubles();
+    stage() = Stage{};
+    stage().strings = manager_;
+    SessionControlBlock* block = yolggcb(session_->context);
+    if (!block) return st::attr_not_set;
+    stage().options = &block->options;
+    Object* output_manager = make("test", "rptmgr");
+    stage().entry = make("test", "rptentry");
+    Object* server = make("test", "rptserver");
+    Object* client = make("BI", "GIXClient",
+                          {item_ptr(attr::proxy_table, const_cast<void**>(model_.table())), item_obj(attr::string_manager, manager_)});
+    Object* adapter = make("BI", "Table_Adapter",
+                           {item_ptr(attr::proxy_table, const_cast<void**>(model_.table())),
+                            item_obj(attr::report_client, client), item_obj(attr::output_manager_of, output_manager),
+                            item_obj(attr::string_manager, manager_)});
+    if (!client || !adapter) return st::attr_not_set;
+    Status added = -1;
+    stage().at_final = [&](Object* data) { added = add("bitable_view", data, stage().report_table); };
+    stage().at_final_end = [&] {
+      if (!failed(added)) added = end_last_output();
+    };
+    ModelNode* element = relational_table(model_, {{"Region", "String", "", ""}, {"Count", "Numeric", "Text", ""}},
+                                          {{{"", "North"}, {"", "3"}}, {{"", "South <S>"}, {"", "12"}}});
+    obj_ref_link(&block->report_client, client);
+    Object* saved = block->server.object;
+    block->server.object = server;
+    Status s = send(adapter, sel::render, {item_ptr(0, model_.ref(element))});
+    block->server.object = saved;
+    obj_ref_unlink(&block->report_client);
+    stage() = Stage{};
+    return failed(s) ? s : added;
+  }
+  FixtureModel model_;
 };
 
-// A report table, a tree, a batch listing and a graph through one open HTML
-// destination: each lands in the body, in order, each table closed before
-// the next output, and the body is HTML that a reader takes without a word.
+// A report table, a report-model table from the table adapter, a tree, a
+// batch listing and a graph through one open HTML destination: each lands in
+// the body, in order, each table closed before the next output, and the body
+// is HTML that a reader takes without a word.
 TEST_F(OneBody, ReportTreeListingAndGraphShareOneBody) {
   open();
   const int32_t start = table_counter();
   ASSERT_EQ(report(), 0) << log_;
+  ASSERT_EQ(report_model_table(), 0) << log_;
   ASSERT_EQ(tree(), 0) << log_;
   ASSERT_EQ(listing(), 0) << log_;
   ASSERT_EQ(graph(), 0) << log_;
@@ -272,7 +320,14 @@ TEST_F(OneBody, ReportTreeListingAndGraphShareOneBody) {
   const std::string file = finish_and_read("b.html");
   const size_t report_at = file.find("Region East"), tree_at = file.find("Q R"), listing_at = file.find("Ann     31"),
                graph_at = file.find("<img src=");
+  const size_t model_at = file.find("Region label"), north_at = file.find("North"), south_at = file.find("South &lt;S&gt;");
   ASSERT_NE(report_at, std::string::npos) << file;
+  ASSERT_NE(model_at, std::string::npos) << file;
+  EXPECT_LT(report_at, model_at);
+  EXPECT_LT(model_at, north_at);
+  EXPECT_LT(north_at, south_at);
+  EXPECT_LT(south_at, tree_at);
+  EXPECT_LT(file.find("</TABLE>", south_at), tree_at) << "the report-model table is closed first" << file;
   ASSERT_NE(tree_at, std::string::npos) << file;
   ASSERT_NE(listing_at, std::string::npos) << file;
   ASSERT_NE(graph_at, std::string::npos) << file;
