@@ -530,7 +530,14 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
   if (!c->globals) return 0;
   ChainItems in(count, items);
   const bool widths_only = in.i32(attr::widths_only, 0) != 0;
-  const int32_t mode = in.i32(attr::layout_mode, 0);
+  int32_t mode = in.i32(attr::layout_mode, 0);
+  // The row's first pass asks a cell that keeps its own mode to measure at
+  // -1 (or at the row's mode when that is negative), and to say whether it did.
+  for (AttributeItem& it : in) {
+    if (it.id != attr::own_mode) continue;
+    if (c->own_mode && mode >= 0) mode = -1;
+    answer_i32(it, c->own_mode ? 1 : 0);
+  }
   // A measured (and placed) record stands until a mode, a change of edges or
   // fewer page columns discard it.
   if (mode > 1 || mode < -2 || c->globals->fewer_page_columns) c->cached = 0;
