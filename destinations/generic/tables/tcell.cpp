@@ -528,9 +528,17 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
   if (!c->globals) return 0;
-  ChainItems in(count, items);
-  const bool widths_only = in.i32(attr::widths_only, 0) != 0;
-  int32_t mode = in.i32(attr::layout_mode, 0);
+  Items in(count, items);
+  // The two values, read in one walk (the first of each id counts).
+  const AttributeItem* widths_item = nullptr;
+  const AttributeItem* mode_item = nullptr;
+  gen_walk_items(count, items, [&](const AttributeItem& it) {
+    if (it.id == attr::widths_only && !widths_item) widths_item = &it;
+    if (it.id == attr::layout_mode && !mode_item) mode_item = &it;
+    return widths_item && mode_item;
+  });
+  const bool widths_only = widths_item && item_int(*widths_item) != 0;
+  int32_t mode = mode_item ? item_int(*mode_item) : 0;
   // The row's first pass asks a cell that keeps its own mode to measure at
   // -1 (or at the row's mode when that is negative), and to say whether it did.
   for (AttributeItem& it : in) {
@@ -600,9 +608,16 @@ Status cell_position(Object* self, ClassRecord* context, int32_t selector, int32
                      Callable*) {
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
-  ChainItems in(count, items);
-  c->box.w[lbox::ascent] = std::max(0, in.i32(attr::height, 0));
-  c->box.w[lbox::depth] = std::max(0, in.i32(attr::below, 0));
+  // Both values in one walk (the first of each id counts).
+  const AttributeItem* above = nullptr;
+  const AttributeItem* below = nullptr;
+  gen_walk_items(count, items, [&](const AttributeItem& it) {
+    if (it.id == attr::height && !above) above = &it;
+    if (it.id == attr::below && !below) below = &it;
+    return above && below;
+  });
+  c->box.w[lbox::ascent] = std::max(0, above ? item_int(*above) : 0);
+  c->box.w[lbox::depth] = std::max(0, below ? item_int(*below) : 0);
   c->top = c->box.w[lbox::ascent];
   return 0;
 }
