@@ -182,6 +182,7 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
   const int32_t edges = in.i32(attr::cell_flags_2378, 0);
   if (edges) c->bits |= edges;
   c->span_width_reported = 0;
+  c->overfull = 0;
   if (Object* nested = in.obj(attr::table)) hold_nested(c, nested);
   const std::string_view text = in.text(attr::cell_text);
   if (text.empty() || !c->globals) return 0;
@@ -305,6 +306,7 @@ Status measure_lines(GenCellData* c, int32_t limit, const Margins& m, bool last_
     const int32_t n =
         next_line(c->globals, c->text.text, c->text.length, width, record, &position, &skip, &line, &flags);
     if (n < 0) return st::reported;
+    if (flags & lineflag::report_0x10) c->overfull = 1;
     apply_line_count(c->globals, font, &line);
     const int32_t sides = m.left + m.right + (first ? m.indent : 0);
     const int32_t lw = line.w[lbox::width] + sides;
@@ -523,6 +525,15 @@ void report_widths(GenCellData* c) {
   }
 }
 
+// The measured record, and whether a line of the text was flagged.
+Status answer_measure(GenCellData* c, const Items& in) {
+  for (AttributeItem& it : in) {
+    if (it.id == attr::line_box_out) answer_ptr(it, &c->box);
+    if (it.id == attr::overfull) answer_i32(it, c->overfull);
+  }
+  return 0;
+}
+
 Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
   TraceGuard trace(self, context, selector);
@@ -549,11 +560,7 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
   // A measured (and placed) record stands until a mode, a change of edges or
   // fewer page columns discard it.
   if (mode > 1 || mode < -2 || c->globals->fewer_page_columns) c->cached = 0;
-  if (c->cached && !widths_only) {
-    for (AttributeItem& it : in)
-      if (it.id == attr::line_box_out) answer_ptr(it, &c->box);
-    return 0;
-  }
+  if (c->cached && !widths_only) return answer_measure(c, in);
   const char j = justification(c);
   if (c->span > 1 && c->section != section::body && slot_set(c, envslot::width) && !c->span_width_reported) {
     xpmlog(kMessages, kSpanWidth, {});
@@ -599,9 +606,7 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     add_sides(c);
     c->cached = 1;
   }
-  for (AttributeItem& it : in)
-    if (it.id == attr::line_box_out) answer_ptr(it, &c->box);
-  return 0;
+  return answer_measure(c, in);
 }
 
 Status cell_position(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -681,6 +686,7 @@ Status cell_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Att
       break;
     case attr::table_section: number(&c->section); break;
     case attr::own_mode: number(&c->own_mode); break;
+    case attr::overfull: number(&c->overfull); break;
     case attr::table:
       // Writing a table makes the cell hold it (laid out and ended at cell end);
       // writing none makes the cell a table of its own.
@@ -711,6 +717,7 @@ constexpr AttributeDeclaration kAttributes[] = {
     {attr::table_section, -1, kRw, ty::i32, 0, 0, 0},
     {attr::table, -1, kRw, ty::object, 0, 0, 0},
     {attr::own_mode, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::overfull, -1, kRw, ty::i32, 0, 0, 0},
 };
 constexpr Method kMethods[] = {
     {sel::new_, cell_new, Bind::class_method},

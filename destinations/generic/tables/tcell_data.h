@@ -35,6 +35,7 @@ struct GenCellData : YolData {
   int32_t own_mode;           // attribute 2359: the row's first pass measures it at mode -1
   LineBox unbroken;           // the lines at explicit breaks only, as the widths pass found them
   int32_t unbroken_valid;     // for the current text
+  int32_t overfull;           // attribute 3116: a measured line of the text reported 0x10
 };
 
 // Inline: the subclasses of other modules (HTML) read it too.

@@ -316,10 +316,11 @@ Status measure_row(Object* self, GenRowData* r, const ChainItems& in) {
   }
   if (in.i32(attr::widths_only, 0)) {
     for (int32_t k = 0; k < r->cell_count && !failed(s); ++k) {
-      AttributeItem sent[5] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::measure_kind, 0),
+      AttributeItem sent[6] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::measure_kind, 0),
                                item_i32(attr::layout_mode, mode), item_i32(attr::widths_only, 1),
-                               item_i32(attr::table_section, r->section)};
-      s = send(r->cells[k], sel::measure, std::span(sent, 5));
+                               item_i32(attr::table_section, r->section), item_i32(attr::overfull, 0)};
+      s = send(r->cells[k], sel::measure, std::span(sent, 6));
+      if (!failed(s) && item_int(sent[5])) r->overfull = 1;
     }
     return s;
   }

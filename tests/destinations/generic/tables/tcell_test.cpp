@@ -396,6 +396,40 @@ TEST_F(GenCell, OwnModeWhenTheRowAsks) {
   }
 }
 
+// A line whose measuring reports 0x10 (the "P" command 4) flags the cell:
+// its measure answers item 3116 and its attribute 3116 says so, in both
+// kinds of measuring; a new text starts unflagged.
+TEST_F(GenCell, ReportedLinesFlagTheCell) {
+  const std::string p(1, '\3');
+  struct Case {
+    const char* name;
+    std::string text;
+    bool widths_only;
+    int32_t flagged;
+  };
+  const Case cases[] = {
+      {"plain text", "ab", false, 0},
+      {"P 4, widths only", "a" + p + "4Pb", true, 1},
+      {"P 4, full measure", "a" + p + "4Pb", false, 1},
+      {"P 5 is not it", "a" + p + "5Pb", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Object* o = cell(c.text, {});
+    AttributeItem items[3] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::widths_only, c.widths_only),
+                              item_i32(attr::overfull, -1)};
+    ASSERT_EQ(send(o, sel::measure, std::span(items, 3)), 0);
+    EXPECT_EQ(item_int(items[2]), c.flagged);
+    AttributeItem attribute = item_i32(attr::overfull, -1);
+    ASSERT_EQ(send(o, sel::get_attrs, attribute), 0);
+    EXPECT_EQ(item_int(attribute), c.flagged);
+    const std::vector<AttributeItem> again{item_text(attr::cell_text, "ab")};
+    ASSERT_EQ(wobmth(o, nullptr, sel::cell_start, 1, const_cast<AttributeItem*>(again.data())), 0);
+    ASSERT_EQ(send(o, sel::get_attrs, attribute), 0);
+    EXPECT_EQ(item_int(attribute), 0) << "a new text";
+  }
+}
+
 // A cell of a layout table takes its room from the grid's column widths.
 TEST_F(GenCell, LayoutCellsTakeTheGridsWidths) {
   int32_t widths[2] = {40, 60};
