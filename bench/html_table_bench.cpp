@@ -4,15 +4,18 @@
 // output manager, the server and the HTML destination to a body file; beside
 // a plain C++ writer of the same HTML table (std::to_chars, escaped cells).
 // Each side is timed in CPU time; the counter `ratio` is the destination's
-// time over the plain writer's (goal: at most 4).
+// time over the plain writer's (goal: at most 4). The plain writer writes the
+// destination's own table bytes (`same_table` is 1 when the body file holds
+// them), so the ratio compares the same work.
 //
 // Peak memory: the same run at 100,000 and at 1,000,000 rows, each in a
 // process of its own (this program again, started with the environment
-// variable YOL_HTML_BENCH_ROWS), reports its ru_maxrss; `peak_100k_kb`,
+// variable YOL_HTML_BENCH_ROWS), reports its peak resident size; `peak_100k_kb`,
 // `peak_1m_kb` and `peak_ratio` (goal: at most 1.5, as rows stream).
+// With YOL_HTML_BENCH_KEEP set, the body and plain files stay in the
+// temporary directory to be looked at.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -148,8 +151,21 @@ int32_t run_destination(const std::filesystem::path& body) {
   return run_program_text("html_table_bench.yol", program, table);
 }
 
-// The same table written by hand: a row of cells per data row.
+// The same table written by hand, byte for byte as the destination writes it
+// with the default style: a row of cells per data row, each cell with the
+// data element's colours and font, texts without their trailing blanks and
+// escaped, numbers in twelve places as the numeric columns' format writes them.
+constexpr std::string_view kTableStart =
+    "<TABLE  cellspacing=0pt cellpadding=4px rules=all frame=box border=1px bgcolor=\"#FFFFFF\" "
+    "bordercolor=\"#B0B7BB\">\n<tbody>\n";
+constexpr std::string_view kTableEnd = "</tbody>\n</TABLE>\n";
+constexpr std::string_view kFont =
+    " bgcolor=\"#FFFFFF\"><font  face=\"Arial, Helvetica, DejaVu Sans, sans-serif\" size=\"small\" "
+    "color=\"#000000\">";
+constexpr std::string_view kCellEnd = "</font></TD>\n";
+
 void append_escaped(std::string& out, std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   for (char c : text) {
     switch (c) {
       case '<': out += "&lt;"; break;
@@ -161,45 +177,89 @@ void append_escaped(std::string& out, std::string_view text) {
   }
 }
 
-void append_number(std::string& out, double v, int decimals) {
-  char buffer[32];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
-  out.append(buffer, r.ptr);
+// A number in at most twelve places: as many decimals as fit beside the
+// digits of its rounded whole part, trailing zeros and a bare point dropped.
+void append_number(std::string& out, double v) {
+  constexpr int kWidth = 12;
+  char buffer[48];
+  const double whole = v < 0 ? -v : v;
+  const auto fixed = [&](int places) {
+    return std::to_chars(buffer, buffer + sizeof buffer, whole, std::chars_format::fixed, places).ptr;
+  };
+  const int digits = int(fixed(0) - buffer);
+  int decimals = std::max(0, std::min(kWidth - digits - 1, 15 - digits));
+  char* end = fixed(decimals);
+  while (decimals > 0 && end - buffer > kWidth) end = fixed(--decimals);
+  if (decimals > 0) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+  }
+  if (v < 0) out += '-';
+  out.append(buffer, end);
+}
+
+void append_cell(std::string& out, std::string_view align) {
+  out += " <TD ALIGN=";
+  out += align;
+  out += kFont;
 }
 
 size_t plain_writer(const std::filesystem::path& path, int64_t rows) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   auto batch = std::make_unique<Batch>();
-  std::string out = "<TABLE>\n<tbody>\n";
+  std::string out(kTableStart);
   size_t written = 0;
   for (int64_t first = 0; first < rows; first += kBatch) {
     batch->fill(first);
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBatch, rows - first));
     for (int32_t i = 0; i < n; ++i) {
-      out += "<TR>\n <TD>";
+      out += "<TR>\n";
+      append_cell(out, "LEFT");
       append_escaped(out, std::string_view(&batch->name[size_t(i) * kText], kText));
-      out += "</TD>\n <TD>";
+      out += kCellEnd;
+      append_cell(out, "LEFT");
       append_escaped(out, std::string_view(&batch->city[size_t(i) * kText], kText));
-      out += "</TD>\n <TD ALIGN=RIGHT>";
+      out += kCellEnd;
+      append_cell(out, "RIGHT");
       char buffer[16];
       auto r = std::to_chars(buffer, buffer + sizeof buffer, batch->count[size_t(i)]);
       out.append(buffer, r.ptr);
+      out += kCellEnd;
       for (int c = 0; c < 4; ++c) {
-        out += "</TD>\n <TD ALIGN=RIGHT>";
-        append_number(out, batch->values[size_t(i)][size_t(c)], 2);
+        append_cell(out, "RIGHT");
+        append_number(out, batch->values[size_t(i)][size_t(c)]);
+        out += kCellEnd;
       }
-      out += "</TD>\n <TD ALIGN=RIGHT>";
-      append_number(out, batch->date[size_t(i)], 0);
-      out += "</TD>\n</TR>\n";
+      append_cell(out, "RIGHT");
+      append_number(out, batch->date[size_t(i)]);
+      out += kCellEnd;
+      out += "</TR>\n";
     }
     written += std::fwrite(out.data(), 1, out.size(), f);
     out.clear();
   }
-  out = "</tbody>\n</TABLE>\n";
-  written += std::fwrite(out.data(), 1, out.size(), f);
+  written += std::fwrite(kTableEnd.data(), 1, kTableEnd.size(), f);
   std::fclose(f);
   return written;
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::string text;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// Whether the body file holds the plain writer's table as it stands: the
+// ratio compares like with like only then.
+bool same_table(const std::filesystem::path& body, const std::filesystem::path& plain) {
+  const std::string page = file_text(body);
+  const std::string table = file_text(plain);
+  return !table.empty() && page.find(table) != std::string::npos;
 }
 
 double cpu_seconds() {
@@ -208,10 +268,18 @@ double cpu_seconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The peak resident size of this process's own memory. Not ru_maxrss: Linux
+// carries that across exec from the spawning process (posix_spawn shares its
+// memory until the exec), so a child would report its parent's peak.
 long peak_kb() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  long kb = -1;
+  char line[256];
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
+  std::fclose(f);
+  return kb;
 }
 
 // Started as a child with YOL_HTML_BENCH_ROWS: one run at that size, its
@@ -222,7 +290,7 @@ long peak_kb() {
   g_rows = std::atoll(rows);
   const std::filesystem::path body = body_file();
   const int32_t failures = run_destination(body);
-  std::filesystem::remove(body);
+  if (!std::getenv("YOL_HTML_BENCH_KEEP")) std::filesystem::remove(body);
   std::printf("%ld\n", failures == 0 && !failed(g_status) ? peak_kb() : -1L);
   std::fflush(stdout);
   std::_Exit(0);
@@ -277,12 +345,14 @@ void BM_HtmlTableEndToEnd(benchmark::State& state) {
     t1 = cpu_seconds();
     writer = std::min(writer, t1 - t0);
   }
+  const bool same = destination < 1e30 && same_table(body, plain);
   std::filesystem::remove(body);
-  std::filesystem::remove(plain);
+  if (!std::getenv("YOL_HTML_BENCH_KEEP")) std::filesystem::remove(plain);
   if (writer <= 0 || destination >= 1e30) return;
   state.counters["destination_s"] = destination;
   state.counters["plain_s"] = writer;
   state.counters["ratio"] = destination / writer;
+  state.counters["same_table"] = same ? 1 : 0;
   const long small = child_peak(kRows);
   const long large = child_peak(int64_t{kRows} * 10);
   state.counters["peak_100k_kb"] = double(small);

@@ -27,8 +27,8 @@ Status env_resolve(Object* self, ClassRecord* context, int32_t selector, int32_t
                    Callable*) {
   Status s = wobmth(self, context->parent, selector, count, items);
   if (failed(s)) return s;
-  // The cells' font markup kept for the old values no longer holds.
-  for (int32_t slot : {envslot::cell_start_text, envslot::cell_end_text}) {
+  // The cell style and font markup kept for the old values no longer hold.
+  for (int32_t slot : {envslot::cell_keep, envslot::cell_start_text, envslot::cell_end_text}) {
     AttributeItem& kept = genenv_data(self)->resolved[slot];
     const int16_t id = kept.id;
     kept = AttributeItem{};

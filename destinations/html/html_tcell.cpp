@@ -13,6 +13,7 @@
 #include "destinations/generic/tables/tcell_data.h"
 #include "destinations/generic/text/clean_rules.h"
 #include "destinations/html/document.h"
+#include "destinations/html/html_cell_keep.h"
 #include "destinations/html/html_classes.h"
 #include "destinations/html/html_table_markup.h"
 #include "destinations/html/html_text.h"
@@ -39,6 +40,23 @@ int32_t style_int(Object* doc, int16_t id) {
   std::from_chars(v.data(), v.data() + v.size(), n);
   return n;
 }
+
+constexpr int16_t kValueIds[htmlcell::kValues] = {attr::url,       attr::link_target, attr::prehtml,
+                                                  attr::pretext,   attr::posttext,    attr::posthtml};
+
+// The style values a cell reads: those its environment keeps, or each read
+// when the markup needs it (a document method may come between two reads).
+struct CellStyle {
+  Object* doc;
+  const htmlcell::CellKeep* kept;
+  StyleRoom rooms[htmlcell::kValues];
+
+  std::string_view text(htmlcell::Value v) {
+    return kept ? kept->values[v] : html_style_view(doc, kValueIds[v], rooms[v]);
+  }
+  int32_t keep_blanks() { return kept ? kept->keep_blanks : style_int(doc, attr::keep_blanks); }
+  int32_t blank_mode() { return kept ? kept->blank_mode : style_int(doc, attr::blank_mode); }
+};
 
 // What the cell's items and style decide before anything is written.
 struct CellPlan {
@@ -79,11 +97,11 @@ bool find_each(int32_t count, AttributeItem* items, const int16_t (&ids)[N], con
 
 int32_t int_of(const AttributeItem* it) { return it ? static_cast<int32_t>(textout::item_value(*it)) : 0; }
 
-CellPlan plan(Object* doc, int32_t count, AttributeItem* items) {
+CellPlan plan(CellStyle& style, int32_t count, AttributeItem* items) {
   CellPlan p;
-  const int32_t keep = style_int(doc, attr::keep_blanks);
+  const int32_t keep = style.keep_blanks();
   p.preformatted = keep >= 1;
-  p.blank_switch = keep == -1 ? 1 : style_int(doc, attr::blank_mode);
+  p.blank_switch = keep == -1 ? 1 : style.blank_mode();
   static constexpr int16_t kIds[] = {attr::cell_text, attr::control, attr::end_line, attr::no_wrap};
   const AttributeItem* found[std::size(kIds)] = {};
   size_t left = std::size(kIds);
@@ -140,12 +158,14 @@ struct FontKeep {
   Object* environment = nullptr;
   AttributeItem* start = nullptr;
   AttributeItem* end = nullptr;
+  AttributeItem* cell = nullptr;  // the cell style kept (below)
 };
 
 FontKeep font_keep(Object* doc) {
   AttributeItem* record = genio_doc(doc)->record;
   if (!record || record[envslot::self].type != ty::object || !record[envslot::self].v.obj) return {};
-  return {record[envslot::self].v.obj, &record[envslot::cell_start_text], &record[envslot::cell_end_text]};
+  return {record[envslot::self].v.obj, &record[envslot::cell_start_text], &record[envslot::cell_end_text],
+          &record[envslot::cell_keep]};
 }
 
 void forget(AttributeItem* slot) {
@@ -165,18 +185,34 @@ void keep(Object* environment, AttributeItem* slot, std::string_view text) {
   *slot = item_text(slot->id, std::string_view(bytes, text.size()));
 }
 
+// Where the document's buffer stands, to read back what a method added.
+struct BufferMark {
+  TextBuffer* buffer;
+  int32_t fill;
+  int32_t flushes;
+};
+
+BufferMark mark(GenioDocData* d) {
+  TextBuffer* b = d->capture_on ? &d->capture : &d->output;
+  return {b, b->fill, d->flush_count};
+}
+
+// The text added since the mark, or false when a flush came in between.
+bool made_since(GenioDocData* d, const BufferMark& m, std::string_view* made) {
+  TextBuffer* b = d->capture_on ? &d->capture : &d->output;
+  if (d->flush_count != m.flushes || b != m.buffer || b->fill < m.fill) return false;
+  *made = std::string_view(b->bytes + m.fill, static_cast<size_t>(b->fill - m.fill));
+  return true;
+}
+
 // Sends a font method; `made` is the text it added to the document's buffer,
 // or false when a flush came in between.
 Status font_call(Object* doc, int32_t selector, std::string_view* made, bool* whole) {
   GenioDocData* d = genio_doc(doc);
-  TextBuffer* before_buffer = d->capture_on ? &d->capture : &d->output;
-  const int32_t before = before_buffer->fill;
-  const int32_t flushes = d->flush_count;
+  const BufferMark before = mark(d);
   Status s = send(doc, selector);
   if (failed(s)) return s;
-  TextBuffer* after_buffer = d->capture_on ? &d->capture : &d->output;
-  *whole = d->flush_count == flushes && after_buffer == before_buffer && after_buffer->fill >= before;
-  if (*whole) *made = std::string_view(after_buffer->bytes + before, static_cast<size_t>(after_buffer->fill - before));
+  *whole = made_since(d, before, made);
   return 0;
 }
 
@@ -256,22 +292,93 @@ Status image(Object* doc, int16_t id, HtmlWriter& w) {
   return send(doc, sel::image, item_text(0, ref), item_i32(attr::no_base_url, 1));
 }
 
+// The start tag's attributes that come from the style alone: with a style
+// sheet, what the document's write_style gives for a cell; written.
+Status write_style_attributes(Object* doc, HtmlWriter& w) {
+  htmlattr::put(w, doc, kLeading);
+  Status s = 0;
+  if (html_doc(doc)->css) {
+    if (failed(s = w.write())) return s;
+    return send(doc, sel::write_style, item_i32(0, 1), item_i32(attr::class_name, 1));
+  }
+  htmlattr::put(w, doc, kClass);
+  put_alignment(w, doc);
+  htmlattr::put(w, doc, kPresentation);
+  return w.write();
+}
+
+char presentation_mode(Object* doc) { return html_doc(doc)->css ? '1' : '0'; }
+
+// The cell style the environment keeps for the document's presentation mode, or null.
+const htmlcell::CellKeep* kept_cell(Object* doc) {
+  const FontKeep k = font_keep(doc);
+  if (!k.cell || k.cell->type != ty::pointer || !k.cell->v.ptr) return nullptr;
+  const auto* kept = static_cast<const htmlcell::CellKeep*>(k.cell->v.ptr);
+  return kept->mode == presentation_mode(doc) ? kept : nullptr;
+}
+
+// Keeps the cell style in the environment: the tag attributes just written
+// and the style's values, copied into the environment's pool. A style with an
+// image before or after the text is not kept (the document writes the image
+// between the pieces), nor is a tag holding a line end (the document's line
+// bookkeeping stays its own); a copy that cannot be made keeps nothing.
+void keep_cell(Object* doc, std::string_view tag) {
+  const FontKeep k = font_keep(doc);
+  if (!k.cell) return;
+  forget(k.cell);
+  if (tag.find_first_of("\r\n") != std::string_view::npos || html_style_present(doc, attr::preimage) ||
+      html_style_present(doc, attr::postimage))
+    return;
+  CellStyle read{doc, nullptr, {}};
+  std::string_view values[htmlcell::kValues];
+  size_t bytes = tag.size();
+  for (int32_t v = 0; v < htmlcell::kValues; ++v) bytes += (values[v] = read.text(htmlcell::Value(v))).size();
+  auto* kept = static_cast<htmlcell::CellKeep*>(
+      pool_alloc(k.environment->pool, static_cast<int64_t>(sizeof(htmlcell::CellKeep) + bytes)));
+  if (!kept) return;
+  char* at = reinterpret_cast<char*>(kept + 1);
+  const auto copy = [&](std::string_view text) {
+    if (!text.empty()) std::memcpy(at, text.data(), text.size());
+    const std::string_view copied(at, text.size());
+    at += text.size();
+    return copied;
+  };
+  kept->mode = presentation_mode(doc);
+  kept->keep_blanks = read.keep_blanks();
+  kept->blank_mode = read.blank_mode();
+  kept->tag = copy(tag);
+  for (int32_t v = 0; v < htmlcell::kValues; ++v) kept->values[v] = copy(values[v]);
+  *k.cell = item_ptr(k.cell->id, kept);
+}
+
+// The style's attributes join the writer's queue as the environment keeps
+// them; otherwise they are written and `made` is what they added to the
+// document's buffer (false after a flush).
+Status style_attributes(Object* doc, const htmlcell::CellKeep* kept, HtmlWriter& w, std::string_view* made,
+                        bool* whole) {
+  if (kept) {
+    w.put(kept->tag);
+    return 0;
+  }
+  Status s = w.write();
+  if (failed(s)) return s;
+  GenioDocData* d = genio_doc(doc);
+  const BufferMark before = mark(d);
+  if (failed(s = write_style_attributes(doc, w))) return s;
+  *whole = made_since(d, before, made);
+  return 0;
+}
+
 // The TD start tag, up to and including its ">" (and "<PRE>"), queued.
-Status start_tag(Object* doc, const GenCellData* c, const CellPlan& p, HtmlWriter& w) {
-  const bool css = html_doc(doc)->css != 0;
+Status start_tag(Object* doc, const GenCellData* c, const CellPlan& p, const htmlcell::CellKeep* kept, HtmlWriter& w,
+                 std::string* made_tag, bool* whole) {
   w.put(" <TD", hflag::conv);
   if (c->span >= 2) w.copy(" COLSPAN=" + std::to_string(c->span));
   if (c->row_span >= 2) w.copy(" ROWSPAN=" + std::to_string(c->row_span));
-  htmlattr::put(w, doc, kLeading);
-  Status s = 0;
-  if (css) {
-    if (failed(s = w.write()) || failed(s = send(doc, sel::write_style, item_i32(0, 1), item_i32(attr::class_name, 1))))
-      return s;
-  } else {
-    htmlattr::put(w, doc, kClass);
-    put_alignment(w, doc);
-    htmlattr::put(w, doc, kPresentation);
-  }
+  std::string_view made;
+  Status s = style_attributes(doc, kept, w, &made, whole);
+  if (failed(s)) return s;
+  if (*whole) made_tag->assign(made);
   if (p.no_wrap) w.put(" nowrap", hflag::conv);
   w.put(">", hflag::conv);
   if (p.preformatted) w.put("<PRE>", hflag::line);
@@ -279,7 +386,8 @@ Status start_tag(Object* doc, const GenCellData* c, const CellPlan& p, HtmlWrite
 }
 
 // A cell's markup is queued in one writer and written in as few calls as the
-// document methods between the pieces allow (a table writes millions).
+// document methods between the pieces allow (a table writes millions). The
+// first cell of an environment keeps what its style gives for the later ones.
 METHOD(cell_start) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, sel::cell_start, all(count, items));
@@ -287,26 +395,30 @@ METHOD(cell_start) {
   const GenCellData* c = gencell_data(self);
   Object* doc = c->document;
   if (!doc) return st::bad_item;
-  CellPlan p = plan(doc, count, items);
+  CellStyle style{doc, kept_cell(doc), {}};
+  CellPlan p = plan(style, count, items);
   std::string cleaned;
   std::string_view text;
   if (p.has_text && failed(s = cell_text(doc, p, gencell_given_width(c), &cleaned, &text))) return s;
   HtmlWriter w(doc);
-  if (failed(s = start_tag(doc, c, p, w))) return s;
+  std::string made_tag;
+  bool whole = false;
+  if (failed(s = start_tag(doc, c, p, style.kept, w, &made_tag, &whole))) return s;
   if (!html_doc(doc)->css && failed(s = font_start(doc, w))) return s;
-  StyleRoom rooms[4];
-  const std::string_view url = html_style_view(doc, attr::url, rooms[0]);
-  const std::string_view target = html_style_view(doc, attr::link_target, rooms[1]);
+  const std::string_view url = style.text(htmlcell::url);
+  const std::string_view target = style.text(htmlcell::target);
   if (!url.empty()) w.put("<a href=", hflag::conv_quote).copy_escaped(url, hflag::quote);
   if (!target.empty()) w.put(" Target=", hflag::conv_quote).copy_escaped(target, hflag::quote);
   if (!url.empty()) w.put(">", hflag::conv);
   // The link's length, read back by cell_end (the document's 2783).
   genio_doc(doc)->kept_2783 = static_cast<int32_t>(url.size());
-  w.put("", wflag::line_start | wflag::convert).put(html_style_view(doc, attr::prehtml, rooms[2]));
-  if (failed(s = image(doc, attr::preimage, w))) return s;
-  w.put(html_style_view(doc, attr::pretext, rooms[3]));
+  w.put("", wflag::line_start | wflag::convert).put(style.text(htmlcell::pre_html));
+  if (!style.kept && failed(s = image(doc, attr::preimage, w))) return s;
+  w.put(style.text(htmlcell::pre_text));
   if (!text.empty()) w.put(text, p.text_flags);
-  return w.write();
+  if (failed(s = w.write())) return s;
+  if (!style.kept && whole) keep_cell(doc, made_tag);
+  return 0;
 }
 
 METHOD(cell_end) {
@@ -314,18 +426,19 @@ METHOD(cell_end) {
   Object* doc = gencell_data(self)->document;
   if (!doc) return st::bad_item;
   HtmlWriter w(doc);
-  StyleRoom rooms[2];
-  const std::string_view post_text = html_style_view(doc, attr::posttext, rooms[0]);
-  const std::string_view post_html = html_style_view(doc, attr::posthtml, rooms[1]);
-  const bool after = !post_text.empty() || html_style_present(doc, attr::postimage) || !post_html.empty();
+  CellStyle style{doc, kept_cell(doc), {}};
+  const std::string_view post_text = style.text(htmlcell::post_text);
+  const std::string_view post_html = style.text(htmlcell::post_html);
+  const bool image_after = !style.kept && html_style_present(doc, attr::postimage);
+  const bool after = !post_text.empty() || image_after || !post_html.empty();
   if (!genio_doc(doc)->written && !after) w.put("&nbsp;", hflag::conv);
   w.put(post_text);
-  Status s = image(doc, attr::postimage, w);
+  Status s = style.kept ? 0 : image(doc, attr::postimage, w);
   if (failed(s)) return s;
   w.put(post_html);
   if (genio_doc(doc)->kept_2783 != 0) w.put("</a>", hflag::conv);
   if (!html_doc(doc)->css && failed(s = font_end(doc, w))) return s;
-  if (style_int(doc, attr::keep_blanks) >= 1) w.put("</PRE>", hflag::line);
+  if (style.keep_blanks() >= 1) w.put("</PRE>", hflag::line);
   if (failed(s = w.put("</TD>", hflag::line).write())) return s;
   return send_to(self, context->parent, sel::cell_end, all(count, items));
 }

@@ -5,8 +5,7 @@
 
 #include "destinations/html/html_text.h"
 
-PutEntry* HtmlWriter::push() {
-  if (spill_.empty() && count_ < kInlineEntries) return &fixed_[count_++];
+PutEntry* HtmlWriter::spill() {
   if (spill_.empty()) spill_.assign(fixed_, fixed_ + count_);
   spill_.push_back({});
   ++count_;
@@ -23,12 +22,6 @@ size_t HtmlWriter::reserve_copy(size_t length) {
   long_copies_.resize(at + length);
   copy_fill_ += length;
   return at;
-}
-
-HtmlWriter& HtmlWriter::put(std::string_view text, int32_t flags) {
-  if (text.empty() && flags == hflag::none) return *this;  // writes nothing and changes nothing
-  *push() = {text.data() ? text.data() : "", static_cast<int64_t>(text.size()), flags, 0};
-  return *this;
 }
 
 HtmlWriter& HtmlWriter::copy(std::string_view text, int32_t flags) {

@@ -27,8 +27,12 @@ class HtmlWriter {
   explicit HtmlWriter(Object* document) : doc_(document) {}
   HtmlWriter(const HtmlWriter&) = delete;
   HtmlWriter& operator=(const HtmlWriter&) = delete;
-  // Queues a text that lives until write().
-  HtmlWriter& put(std::string_view text, int32_t flags = hflag::none);
+  // Queues a text that lives until write(). Inline: a cell queues a dozen.
+  HtmlWriter& put(std::string_view text, int32_t flags = hflag::none) {
+    if (text.empty() && flags == hflag::none) return *this;  // writes nothing and changes nothing
+    *push() = {text.data() ? text.data() : "", static_cast<int64_t>(text.size()), flags, 0};
+    return *this;
+  }
   // Queues a copy of a text made on the spot.
   HtmlWriter& copy(std::string_view text, int32_t flags = hflag::none);
   // Queues a copy of a text with '&', '<', '>' and '"' as entities.
@@ -44,7 +48,12 @@ class HtmlWriter {
   // to the heap.
   static constexpr size_t kInlineEntries = 32;
   static constexpr size_t kInlineBytes = 512;
-  PutEntry* push();
+  PutEntry* push() {
+    if (spill_.empty() && count_ < kInlineEntries) return &fixed_[count_++];
+    return spill();
+  }
+  // A queue longer than the writer holds moves to the heap.
+  PutEntry* spill();
   PutEntry* entries() { return spill_.empty() ? fixed_ : spill_.data(); }
   // Starts a copy of `length` bytes; the offset of its first byte.
   size_t reserve_copy(size_t length);

@@ -23,6 +23,9 @@ namespace {
 constexpr int32_t kMessageTable = 580;
 constexpr int32_t kUnknownElement = 389;
 
+// What a bracket reads of its items in one walk, with the items it reads
+// again: those that have a style slot (matched against the cache) and the out
+// items (answered), each list kept only while it holds them all.
 struct StartItems {
   Object* element = nullptr;
   std::string_view name;
@@ -31,12 +34,31 @@ struct StartItems {
   bool no_cache = false;
   int32_t raw = 0;
   int32_t depth = 0;
+  static constexpr int32_t kMostMapped = 48;
+  static constexpr int32_t kMostOut = 8;
+  AttributeItem* mapped[kMostMapped];
+  int32_t slots[kMostMapped];
+  int32_t mapped_count = 0;  // more than kMostMapped: not kept
+  AttributeItem* out[kMostOut];
+  int32_t out_count = 0;     // more than kMostOut: not kept
 };
+
+bool out_item(int16_t id) {
+  return id == attr::environment || id == attr::resolved || id == attr::element_name_out;
+}
 
 StartItems read_start_items(int32_t count, AttributeItem* items) {
   StartItems a;
   bool seen_style = false;
   gen_each_item(count, items, [&](AttributeItem& it) {
+    if (const int32_t slot = gen_fast_path(it.id)) {
+      if (a.mapped_count < StartItems::kMostMapped) a.mapped[a.mapped_count] = &it, a.slots[a.mapped_count] = slot;
+      ++a.mapped_count;
+    }
+    if (out_item(it.id)) {
+      if (a.out_count < StartItems::kMostOut) a.out[a.out_count] = &it;
+      ++a.out_count;
+    }
     switch (it.id) {
       case attr::style:
         if (seen_style) break;
@@ -133,7 +155,15 @@ bool same_value(const AttributeItem& a, const AttributeItem& b) {
   }
 }
 
-bool items_match(const EnvCacheEntry& e, int32_t count, AttributeItem* items) {
+bool items_match(const EnvCacheEntry& e, const StartItems& a, int32_t count, AttributeItem* items) {
+  if (a.mapped_count != e.count) return false;
+  if (a.mapped_count <= StartItems::kMostMapped) {
+    for (int32_t k = 0; k < a.mapped_count; ++k) {
+      const AttributeItem& have = e.specified[a.slots[k]];
+      if (have.status != envstatus::inherited || !same_value(have, *a.mapped[k])) return false;
+    }
+    return true;
+  }
   int32_t mapped = 0;
   bool all = true;
   gen_each_item(count, items, [&](AttributeItem& it) {
@@ -159,7 +189,7 @@ Object* from_cache(EnvMgrData* m, const StartItems& a, int32_t count, AttributeI
       continue;
     }
     const EnvCacheEntry& e = m->cache[i];
-    if (e.element != a.element || !same_override(e, a.override_style) || !items_match(e, count, items)) continue;
+    if (e.element != a.element || !same_override(e, a.override_style) || !items_match(e, a, count, items)) continue;
     const EnvCacheEntry hit = e;
     std::memmove(&m->cache[1], &m->cache[0], sizeof(EnvCacheEntry) * static_cast<size_t>(i));
     m->cache[0] = hit;
@@ -249,14 +279,23 @@ std::string_view name_of(Object* environment) {
   return environment ? genenv_data(environment)->name.view() : std::string_view{};
 }
 
+void answer_item(EnvMgrData* m, std::string_view name, AttributeItem& it) {
+  if (it.id == attr::environment) it = item_obj(attr::environment, m->current);
+  if (it.id == attr::resolved)
+    it = m->current_record ? gen_record_item(attr::resolved, m->current_record) : item_of(attr::resolved, 0);
+  if (it.id == attr::element_name_out) it = item_text(attr::element_name_out, name);
+}
+
 void answer(EnvMgrData* m, int32_t count, AttributeItem* items) {
   const std::string_view name = name_of(m->current);
-  gen_each_item(count, items, [&](AttributeItem& it) {
-    if (it.id == attr::environment) it = item_obj(attr::environment, m->current);
-    if (it.id == attr::resolved)
-      it = m->current_record ? gen_record_item(attr::resolved, m->current_record) : item_of(attr::resolved, 0);
-    if (it.id == attr::element_name_out) it = item_text(attr::element_name_out, name);
-  });
+  gen_each_item(count, items, [&](AttributeItem& it) { answer_item(m, name, it); });
+}
+
+// A bracket's answer through the out items its walk kept.
+void answer(EnvMgrData* m, const StartItems& a, int32_t count, AttributeItem* items) {
+  if (a.out_count > StartItems::kMostOut) return answer(m, count, items);
+  const std::string_view name = name_of(m->current);
+  for (int32_t k = 0; k < a.out_count; ++k) answer_item(m, name, *a.out[k]);
 }
 
 Status stack_failure(std::string_view what) {
@@ -275,10 +314,27 @@ void pop(EnvMgrData* m) {
   m->current_record = environment ? genenv_data(environment)->resolved : nullptr;
 }
 
+// Names the current environment after the bracket: the name it was given,
+// or its element's own (asked of the element once per cache entry).
+void name_current(Object* self, EnvMgrData* m, const StartItems& a, EnvCacheEntry* entry) {
+  std::string_view name = a.name;
+  if (!a.named && a.element) {
+    if (entry && entry->element_name_known) {
+      name = entry->element_name.view();
+    } else {
+      name = envmgr_element_name(self, m, a.element);
+      if (entry && name.size() <= static_cast<size_t>(kEnvEntryNameRoom)) {
+        entry->element_name.set(name);
+        entry->element_name_known = 1;
+      }
+    }
+  }
+  InlineText<kNameRoom>& current = genenv_data(m->current)->name;
+  if (current.view() != name) current.set(name);
+}
+
 Status start(Object* self, EnvMgrData* m, int32_t count, AttributeItem* items) {
   StartItems a = read_start_items(count, items);
-  std::string name(a.name);
-  if (!a.named && a.element) name = envmgr_element_name(self, m, a.element);
   const bool cached = !a.no_cache && !m->table_start;
   if (m->current) {
     if (m->depth >= kEnvStackDepth) return stack_failure("overflow");
@@ -301,8 +357,9 @@ Status start(Object* self, EnvMgrData* m, int32_t count, AttributeItem* items) {
     }
     if (cached) remember(m, a, m->current, mapped);
   }
-  genenv_data(m->current)->name.set(name);
-  answer(m, count, items);
+  const bool entry = cached && m->cache_count > 0 && m->cache[0].environment == m->current;
+  name_current(self, m, a, entry ? &m->cache[0] : nullptr);
+  answer(m, a, count, items);
   return 0;
 }
 }  // namespace

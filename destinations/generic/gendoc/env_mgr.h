@@ -25,6 +25,8 @@ struct PageGlobals;
 constexpr int32_t kEnvCacheSize = 20;
 constexpr int32_t kEnvStackDepth = 100;
 
+constexpr int32_t kEnvEntryNameRoom = 32;
+
 struct EnvCacheEntry {
   Object* element;           // the style element (or none)
   ObjectRef* override_ref;   // one of the cache references, or none
@@ -32,6 +34,11 @@ struct EnvCacheEntry {
   Object* environment;
   AttributeItem* specified;
   AttributeItem* resolved;
+  // The element's own name, once read for a bracket that gave none (a short
+  // name only): the brackets that find the entry name their environment with
+  // it without asking the element again.
+  int32_t element_name_known;
+  InlineText<kEnvEntryNameRoom> element_name;
 };
 
 struct EnvMgrData : YolData {

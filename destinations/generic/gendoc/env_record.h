@@ -7,9 +7,11 @@
 // Special slots: specified slot 0 holds the environment's string set (type 17);
 // specified slots 109 and 110 mark the horizontal and vertical justification
 // as defaulted; resolved slot 108 holds the frame-and-rules word (id 679);
-// resolved slot 111 holds the environment object itself; resolved slots 113
-// and 114 keep the HTML cell's ready-made font markup of the style (start and
-// end), emptied whenever the environment resolves again.
+// resolved slot 111 holds the environment object itself; resolved slot 112
+// points at what an HTML cell's markup takes from the style alone
+// (destinations/html/html_cell_keep.h) and slots 113 and 114 keep its font
+// markup (start and end), all three emptied whenever the environment
+// resolves again.
 #pragma once
 #include <cstdint>
 
@@ -57,6 +59,7 @@ constexpr int32_t rules_word = 108;
 constexpr int32_t horizontal_defaulted = 109;
 constexpr int32_t vertical_defaulted = 110;
 constexpr int32_t self = 111;
+constexpr int32_t cell_keep = 112;
 constexpr int32_t cell_start_text = 113;
 constexpr int32_t cell_end_text = 114;
 }  // namespace envslot

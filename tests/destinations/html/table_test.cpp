@@ -5,6 +5,7 @@
 #include "destinations/generic/adapter/table_view_internal.h"
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/tables/tcell_data.h"
+#include "destinations/html/html_cell_keep.h"
 #include "html_fixture.h"
 
 namespace {
@@ -156,6 +157,65 @@ TEST_F(Table, CellFontMarkupIsKeptByTheStylesEnvironment) {
   ASSERT_EQ(send(record[envslot::self].v.obj, sel::resolve, {}), 0);
   EXPECT_FALSE(gen_slot_set(record[envslot::cell_start_text]));
   EXPECT_FALSE(gen_slot_set(record[envslot::cell_end_text]));
+  ASSERT_EQ(send(doc_, sel::row_end, {}), 0);
+  ASSERT_EQ(send(doc_, sel::table_end, {}), 0);
+}
+
+// What a cell's style gives its markup (the start tag's attributes, or its
+// inline style with a style sheet, and the texts around the content) is made
+// once and kept in the cell's environment, marked with the presentation mode
+// the tag was made in; later cells with the style take it from there, the
+// cell's own span and nowrap still around the tag. A cell in the other mode
+// makes its own; a style with an image is not kept; an environment that
+// resolves again drops what it kept.
+TEST_F(Table, CellStyleIsKeptByTheStylesEnvironment) {
+  element("Num", {letter(attr::horizontal_justify, 'd'), item_text(attr::background_color, "#fff"),
+                  item_text(attr::pretext, "[")});
+  element("Pictured", {letter(attr::horizontal_justify, 'l'), item_text(attr::postimage, "p.png")});
+  struct Case {
+    const char* what;
+    int32_t css;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {"attributes", 0, " ALIGN=RIGHT bgcolor=\"#fff\""},
+      {"an inline style", 1, " style=\" BackGround-Color:#fff; Text-align:RIGHT;\""},
+  };
+  ASSERT_EQ(start("Plain", 2), 0) << log_;
+  ASSERT_EQ(send(doc_, sel::row_start, {}), 0) << log_;
+  for (const Case& c : cases) {
+    html_doc(doc_)->css = c.css;
+    written(doc_);
+    ASSERT_EQ(send(doc_, sel::cell_start, {item_text(attr::cell_text, "a"), item_text(attr::style, "Num")}), 0);
+    AttributeItem* record = genio_doc(doc_)->record;
+    ASSERT_NE(record, nullptr);
+    AttributeItem& slot = record[envslot::cell_keep];
+    ASSERT_EQ(slot.type, ty::pointer) << c.what;
+    auto* kept = static_cast<htmlcell::CellKeep*>(slot.v.ptr);
+    EXPECT_EQ(kept->mode, c.css ? '1' : '0') << c.what;
+    EXPECT_EQ(kept->tag, c.tag) << c.what;
+    EXPECT_EQ(kept->values[htmlcell::pre_text], "[") << c.what;
+    ASSERT_EQ(send(doc_, sel::cell_end, {}), 0) << log_;
+    // The second cell takes what the first kept (here changed, to see it used).
+    kept->tag = " X=1";
+    kept->values[htmlcell::pre_text] = "(";
+    ASSERT_EQ(cell("-  3", "Num", {item_i32(attr::cell_col_span, 2)}), 0) << log_;
+    EXPECT_EQ(written(doc_), " <TD" + std::string(c.tag) + ">[a</TD>\n <TD COLSPAN=2 X=1 nowrap>(-  3</TD>\n")
+        << c.what;
+  }
+  // A style with an image keeps nothing: the document writes the image.
+  ASSERT_EQ(cell("b", "Pictured"), 0) << log_;
+  ASSERT_EQ(send(doc_, sel::cell_start, {item_text(attr::cell_text, "b"), item_text(attr::style, "Pictured")}), 0);
+  EXPECT_FALSE(gen_slot_set(genio_doc(doc_)->record[envslot::cell_keep]));
+  ASSERT_EQ(send(doc_, sel::cell_end, {}), 0) << log_;
+  EXPECT_NE(written(doc_).find("p.png"), std::string::npos);
+  ASSERT_EQ(send(doc_, sel::cell_start, {item_text(attr::cell_text, "a"), item_text(attr::style, "Num")}), 0);
+  AttributeItem* record = genio_doc(doc_)->record;
+  ASSERT_TRUE(gen_slot_set(record[envslot::cell_keep]));
+  ASSERT_EQ(send(record[envslot::self].v.obj, sel::resolve, {}), 0);
+  EXPECT_FALSE(gen_slot_set(record[envslot::cell_keep]));
+  ASSERT_EQ(send(doc_, sel::cell_end, {}), 0) << log_;
+  html_doc(doc_)->css = 0;
   ASSERT_EQ(send(doc_, sel::row_end, {}), 0);
   ASSERT_EQ(send(doc_, sel::table_end, {}), 0);
 }
