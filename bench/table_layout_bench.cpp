@@ -6,6 +6,10 @@
 // measure_line measures the same cell texts one by one. The counter "ratio" is
 // the table machinery's time over the bare text measuring, both in the
 // thread's CPU time; "colwidths_ms" is the column-width part of the table's.
+// On a busy machine the instruction counts say more than the times: run it
+// under callgrind once with --collect-atstart=no --toggle-collect='*table_measure*'
+// --toggle-collect='*table_calculate*' and once with --toggle-collect='measure_line*',
+// and compare the two totals.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -81,16 +81,6 @@ Status setup_class(ClassRequest* request, const ClassSpec& spec, std::span<const
   return 0;
 }
 
-int32_t item_int(const AttributeItem& it) {
-  switch (it.type) {
-    case ty::byte: return it.v.b;
-    case ty::i16: return it.v.i16;
-    case ty::i64: return it.v.i64 < INT32_MIN ? INT32_MIN : (it.v.i64 > INT32_MAX ? INT32_MAX : int32_t(it.v.i64));
-    case ty::flag: return it.p.flag;
-    default: return it.v.i32;
-  }
-}
-
 AttributeItem& Items::operator[](int32_t i) const {
   assert(i >= 0 && i < count_);
   return items_[i];

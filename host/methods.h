@@ -102,7 +102,16 @@ void bind_methods(ClassRequest* request, std::span<const Method> methods);
 
 // An item's value as an int32, whatever integer type it came in (an int64
 // saturates; a flag item gives its flag).
-int32_t item_int(const AttributeItem& item);
+// Inline: table measuring reads several per cell.
+inline int32_t item_int(const AttributeItem& it) {
+  switch (it.type) {
+    case ty::byte: return it.v.b;
+    case ty::i16: return it.v.i16;
+    case ty::i64: return it.v.i64 < INT32_MIN ? INT32_MIN : (it.v.i64 > INT32_MAX ? INT32_MAX : int32_t(it.v.i64));
+    case ty::flag: return it.p.flag;
+    default: return it.v.i32;
+  }
+}
 
 // A view over a call's (count, items). Readers take the first item with the
 // id; a missing item gives the fallback. The view never owns the items.

@@ -60,16 +60,17 @@ class ChainItems : public Items {
   ChainItems(const ChainItems& other) : Items(other) {}
   ChainItems& operator=(const ChainItems&) = delete;
 
-  // The first read walks the chain; a second builds the index and every read
-  // after it looks there.
+  // A short array that chains to nothing is read straight: its walk costs
+  // less than filling the index. On a longer chain the first read walks it,
+  // a second builds the index and every read after it looks there.
   AttributeItem* find(int16_t id) const {
-    if (state_ == kIndexed) return index_.find(id);
-    if (state_ == kSecond) {
-      state_ = index_.build(size(), begin()) ? kIndexed : kUnindexed;
-      if (state_ == kIndexed) return index_.find(id);
+    if (state_ == kFlat) return flat_find(id);
+    if (state_ == kFirst) {
+      state_ = short_and_flat() ? kFlat : kSecond;
+      if (state_ == kFlat) return flat_find(id);
+      return gen_find_item(size(), begin(), id);
     }
-    if (state_ == kFirst) state_ = kSecond;
-    return gen_find_item(size(), begin(), id);
+    return chain_find(id);
   }
   bool has(int16_t id) const { return find(id) != nullptr; }
   int32_t i32(int16_t id, int32_t fallback = 0) const {
@@ -99,7 +100,24 @@ class ChainItems : public Items {
   }
 
  private:
-  static constexpr int32_t kFirst = 0, kSecond = 1, kIndexed = 2, kUnindexed = 3;
+  static constexpr int32_t kFirst = 0, kSecond = 1, kIndexed = 2, kUnindexed = 3, kFlat = 4;
+  static constexpr int32_t kShortArray = 8;
+  bool short_and_flat() const {
+    if (size() > kShortArray) return false;
+    for (const AttributeItem& it : *this)
+      if (it.id == kContinueList) return false;
+    return true;
+  }
+  // Long chains: the second read builds the index, later reads look there.
+  [[gnu::noinline]] AttributeItem* chain_find(int16_t id) const {
+    if (state_ == kSecond) state_ = index_.build(size(), begin()) ? kIndexed : kUnindexed;
+    return state_ == kIndexed ? index_.find(id) : gen_find_item(size(), begin(), id);
+  }
+  AttributeItem* flat_find(int16_t id) const {
+    for (AttributeItem& it : *this)
+      if (it.id == id) return &it;
+    return nullptr;
+  }
   mutable int32_t state_ = kFirst;
   mutable ChainIndex index_;
 };

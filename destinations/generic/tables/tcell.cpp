@@ -182,6 +182,7 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
   const int32_t edges = in.i32(attr::cell_flags_2378, 0);
   if (edges) c->bits |= edges;
   c->span_width_reported = 0;
+  c->overfull = 0;
   if (Object* nested = in.obj(attr::table)) hold_nested(c, nested);
   const std::string_view text = in.text(attr::cell_text);
   if (text.empty() || !c->globals) return 0;
@@ -305,6 +306,7 @@ Status measure_lines(GenCellData* c, int32_t limit, const Margins& m, bool last_
     const int32_t n =
         next_line(c->globals, c->text.text, c->text.length, width, record, &position, &skip, &line, &flags);
     if (n < 0) return st::reported;
+    if (flags & lineflag::report_0x10) c->overfull = 1;
     apply_line_count(c->globals, font, &line);
     const int32_t sides = m.left + m.right + (first ? m.indent : 0);
     const int32_t lw = line.w[lbox::width] + sides;
@@ -523,22 +525,42 @@ void report_widths(GenCellData* c) {
   }
 }
 
+// The measured record, and whether a line of the text was flagged.
+Status answer_measure(GenCellData* c, const Items& in) {
+  for (AttributeItem& it : in) {
+    if (it.id == attr::line_box_out) answer_ptr(it, &c->box);
+    if (it.id == attr::overfull) answer_i32(it, c->overfull);
+  }
+  return 0;
+}
+
 Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
   if (!c->globals) return 0;
-  ChainItems in(count, items);
-  const bool widths_only = in.i32(attr::widths_only, 0) != 0;
-  const int32_t mode = in.i32(attr::layout_mode, 0);
+  Items in(count, items);
+  // The two values, read in one walk (the first of each id counts).
+  const AttributeItem* widths_item = nullptr;
+  const AttributeItem* mode_item = nullptr;
+  gen_walk_items(count, items, [&](const AttributeItem& it) {
+    if (it.id == attr::widths_only && !widths_item) widths_item = &it;
+    if (it.id == attr::layout_mode && !mode_item) mode_item = &it;
+    return widths_item && mode_item;
+  });
+  const bool widths_only = widths_item && item_int(*widths_item) != 0;
+  int32_t mode = mode_item ? item_int(*mode_item) : 0;
+  // The row's first pass asks a cell that keeps its own mode to measure at
+  // -1 (or at the row's mode when that is negative), and to say whether it did.
+  for (AttributeItem& it : in) {
+    if (it.id != attr::own_mode) continue;
+    if (c->own_mode && mode >= 0) mode = -1;
+    answer_i32(it, c->own_mode ? 1 : 0);
+  }
   // A measured (and placed) record stands until a mode, a change of edges or
   // fewer page columns discard it.
   if (mode > 1 || mode < -2 || c->globals->fewer_page_columns) c->cached = 0;
-  if (c->cached && !widths_only) {
-    for (AttributeItem& it : in)
-      if (it.id == attr::line_box_out) answer_ptr(it, &c->box);
-    return 0;
-  }
+  if (c->cached && !widths_only) return answer_measure(c, in);
   const char j = justification(c);
   if (c->span > 1 && c->section != section::body && slot_set(c, envslot::width) && !c->span_width_reported) {
     xpmlog(kMessages, kSpanWidth, {});
@@ -584,18 +606,23 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     add_sides(c);
     c->cached = 1;
   }
-  for (AttributeItem& it : in)
-    if (it.id == attr::line_box_out) answer_ptr(it, &c->box);
-  return 0;
+  return answer_measure(c, in);
 }
 
 Status cell_position(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
-  ChainItems in(count, items);
-  c->box.w[lbox::ascent] = std::max(0, in.i32(attr::height, 0));
-  c->box.w[lbox::depth] = std::max(0, in.i32(attr::below, 0));
+  // Both values in one walk (the first of each id counts).
+  const AttributeItem* above = nullptr;
+  const AttributeItem* below = nullptr;
+  gen_walk_items(count, items, [&](const AttributeItem& it) {
+    if (it.id == attr::height && !above) above = &it;
+    if (it.id == attr::below && !below) below = &it;
+    return above && below;
+  });
+  c->box.w[lbox::ascent] = std::max(0, above ? item_int(*above) : 0);
+  c->box.w[lbox::depth] = std::max(0, below ? item_int(*below) : 0);
   c->top = c->box.w[lbox::ascent];
   return 0;
 }
@@ -659,6 +686,7 @@ Status cell_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Att
       break;
     case attr::table_section: number(&c->section); break;
     case attr::own_mode: number(&c->own_mode); break;
+    case attr::overfull: number(&c->overfull); break;
     case attr::table:
       // Writing a table makes the cell hold it (laid out and ended at cell end);
       // writing none makes the cell a table of its own.
@@ -689,6 +717,7 @@ constexpr AttributeDeclaration kAttributes[] = {
     {attr::table_section, -1, kRw, ty::i32, 0, 0, 0},
     {attr::table, -1, kRw, ty::object, 0, 0, 0},
     {attr::own_mode, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::overfull, -1, kRw, ty::i32, 0, 0, 0},
 };
 constexpr Method kMethods[] = {
     {sel::new_, cell_new, Bind::class_method},

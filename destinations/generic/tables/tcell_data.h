@@ -9,32 +9,35 @@
 #include "destinations/generic/gendoc/page_globals.h"
 #include "yol/include/yol_object.h"
 
+// The fields a measure reads come first, so that measuring a row of cells
+// touches as few cache lines of each as it can; the rest follow.
 struct GenCellData : YolData {
   PageGlobals* globals;       // null: the cell is not measured
-  Object* document;
-  int32_t references;
   ColumnSpec* first_column;   // where the cell starts
-  int32_t span;               // columns
-  int32_t row_span;           // rows
-  int32_t section;
-  int32_t row_number;
-  int32_t bits;               // edge codes and rule-suppression bits
   AttributeItem* style;       // the cell's resolved record
   AttributeItem* text_style;  // a style the text names at its start, else null
-  GenString text;
-  LineBox box;                // the measured block
+  Object* nested;             // a table inside the cell (bound), or null
+  int32_t span;               // columns
+  int32_t section;
+  int32_t bits;               // edge codes and rule-suppression bits
   int32_t cached;             // the block holds a full measure (placed once the row places it)
   int32_t content_width;      // width the lines may take; 0 none
-  int32_t top;                // the space above, once placed
+  int32_t own_mode;           // attribute 2359: the row's first pass measures it at mode -1
+  int32_t overfull;           // attribute 3116: a measured line of the text reported 0x10
+  int32_t unbroken_valid;     // for the current text
   double line_factor;         // lines of an empty cell's height
+  int32_t top;                // the space above, once placed
   int32_t layout_table;
+  LineBox box;                // the measured block
+  LineBox unbroken;           // the lines at explicit breaks only, as the widths pass found them
+  GenString text;
   void* layout_grid;          // the layout level whose column widths a layout cell takes
-  Object* nested;             // a table inside the cell (bound), or null
+  Object* document;
+  int32_t references;
+  int32_t row_span;           // rows
+  int32_t row_number;
   int32_t nested_finished;    // its columns are laid out and it has ended
   int32_t span_width_reported;  // message 568 was written for this cell
-  int32_t own_mode;           // attribute 2359: the row's first pass measures it at mode -1
-  LineBox unbroken;           // the lines at explicit breaks only, as the widths pass found them
-  int32_t unbroken_valid;     // for the current text
 };
 
 // Inline: the subclasses of other modules (HTML) read it too.

@@ -24,6 +24,7 @@ constexpr int32_t kSuppressAll = 0x1c000000;  // top, bottom and rule-row suppre
 constexpr int32_t kCommonRuleBits = 0x1f000000;
 constexpr int32_t kMeasureOffFrom = 2;
 constexpr int32_t kKeptBoxes = 64;  // cells of a row whose first measure serves all three passes
+constexpr int32_t kAskOwnMode = -1;  // the own-mode item of a first-pass measure, before the cell answers
 
 Status grow_cells(Object* self, GenRowData* r) {
   if (r->cell_count < r->cell_capacity) return 0;
@@ -269,16 +270,19 @@ Status row_set_rules(Object* self, ClassRecord* context, int32_t selector, int32
   return 0;
 }
 
-// A cell's measured block at a mode.
-Status measure_cell(GenRowData* r, Object* cell, int32_t mode, int32_t t, const LineBox** box) {
-  AttributeItem sent[7] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::measure_kind, 0),
+// A cell's measured block at a mode. With `own`, the cell is asked to keep
+// its own mode (measured at -1, or at the row's mode when that is negative)
+// and *own says whether it did; a cell that does not answer keeps none.
+Status measure_cell(GenRowData* r, Object* cell, int32_t mode, int32_t t, const LineBox** box, bool* own = nullptr) {
+  AttributeItem sent[8] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::measure_kind, 0),
                            item_i32(attr::table_section, r->section), item_i32(attr::layout_mode, mode),
                            item_i32(attr::rule_factor, t), item_i32(attr::cell_row_number, r->row_number),
-                           item_i32(attr::overfull, 0)};
-  const Status s = send(cell, sel::measure, std::span(sent, 7));
+                           item_i32(attr::overfull, 0), item_i32(attr::own_mode, kAskOwnMode)};
+  const Status s = send(cell, sel::measure, std::span(sent, own ? 8 : 7));
   if (failed(s)) return s;
   *box = static_cast<const LineBox*>(sent[0].v.ptr);
   if (item_int(sent[6])) r->overfull = 1;
+  if (own) *own = item_int(sent[7]) == 1;
   return *box ? 0 : st::bad_item;
 }
 
@@ -312,10 +316,11 @@ Status measure_row(Object* self, GenRowData* r, const ChainItems& in) {
   }
   if (in.i32(attr::widths_only, 0)) {
     for (int32_t k = 0; k < r->cell_count && !failed(s); ++k) {
-      AttributeItem sent[5] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::measure_kind, 0),
+      AttributeItem sent[6] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::measure_kind, 0),
                                item_i32(attr::layout_mode, mode), item_i32(attr::widths_only, 1),
-                               item_i32(attr::table_section, r->section)};
-      s = send(r->cells[k], sel::measure, std::span(sent, 5));
+                               item_i32(attr::table_section, r->section), item_i32(attr::overfull, 0)};
+      s = send(r->cells[k], sel::measure, std::span(sent, 6));
+      if (!failed(s) && item_int(sent[5])) r->overfull = 1;
     }
     return s;
   }
@@ -329,14 +334,13 @@ Status measure_row(Object* self, GenRowData* r, const ChainItems& in) {
   int32_t h = 0, f = 0;
   for (int32_t k = 0; k < r->cell_count; ++k) {
     if (r->remeasure) send(r->cells[k], sel::set_attrs, item_i32(attr::remeasure_cells, 1));
-    // A cell that keeps its own mode is measured at -1 (or the row's negative mode).
-    AttributeItem own = item_i32(attr::own_mode, 0);
-    const bool keeps_mode = !failed(send(r->cells[k], sel::get_attrs, own)) && own.status == 0 && item_int(own) != 0;
+    // A cell that keeps its own mode is measured at -1 (or the row's negative
+    // mode): the cell knows, and says so in its answer.
     const LineBox* box = nullptr;
-    const int32_t cell_mode = keeps_mode ? (mode < 0 ? mode : -1) : mode;
-    s = measure_cell(r, r->cells[k], cell_mode, t, &box);
+    bool keeps_mode = false;
+    s = measure_cell(r, r->cells[k], mode, t, &box, &keeps_mode);
     if (failed(s)) return s;
-    if (k < kKeptBoxes && cell_mode == pass_mode) kept[k] = box;
+    if (k < kKeptBoxes && !keeps_mode && mode == pass_mode) kept[k] = box;
     const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
     h = std::max(h, a + b - box->w[lbox::last_baseline]);
     f = std::max(f, box->w[lbox::first_baseline]);

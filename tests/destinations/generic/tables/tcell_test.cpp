@@ -366,6 +366,70 @@ TEST_F(GenCell, HigherModesBreakAgain) {
   }
 }
 
+// Asked by a row's first pass, a cell that keeps its own mode measures at -1
+// (or at the row's mode when that is negative) and says so; unasked, it
+// measures at the mode it is given.
+TEST_F(GenCell, OwnModeWhenTheRowAsks) {
+  struct Case {
+    const char* name;
+    int32_t own, mode;
+    bool asked;
+    int32_t width, answer;
+  };
+  const Case cases[] = {
+      {"no own mode: the row's mode", 0, 3, true, 30, 0},
+      {"own mode: -1, not broken again", 1, 3, true, 110, 1},
+      {"own mode, not asked: the mode given", 1, 3, false, 30, -1},
+      {"own mode under a negative row mode", 1, -2, true, 110, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ColumnSpec column{};
+    column.content_width = 200;
+    Object* o = cell("aaa bbb ccc", {}, section::body, &column);
+    ASSERT_EQ(send(o, sel::set_attrs, item_i32(attr::own_mode, c.own)), 0);
+    AttributeItem items[3] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::layout_mode, c.mode),
+                              item_i32(attr::own_mode, -1)};
+    ASSERT_EQ(send(o, sel::measure, std::span(items, c.asked ? 3 : 2)), 0);
+    EXPECT_EQ(static_cast<LineBox*>(items[0].v.ptr)->w[lbox::width], c.width);
+    EXPECT_EQ(item_int(items[2]), c.answer);
+  }
+}
+
+// A line whose measuring reports 0x10 (the "P" command 4) flags the cell:
+// its measure answers item 3116 and its attribute 3116 says so, in both
+// kinds of measuring; a new text starts unflagged.
+TEST_F(GenCell, ReportedLinesFlagTheCell) {
+  const std::string p(1, '\3');
+  struct Case {
+    const char* name;
+    std::string text;
+    bool widths_only;
+    int32_t flagged;
+  };
+  const Case cases[] = {
+      {"plain text", "ab", false, 0},
+      {"P 4, widths only", "a" + p + "4Pb", true, 1},
+      {"P 4, full measure", "a" + p + "4Pb", false, 1},
+      {"P 5 is not it", "a" + p + "5Pb", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Object* o = cell(c.text, {});
+    AttributeItem items[3] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::widths_only, c.widths_only),
+                              item_i32(attr::overfull, -1)};
+    ASSERT_EQ(send(o, sel::measure, std::span(items, 3)), 0);
+    EXPECT_EQ(item_int(items[2]), c.flagged);
+    AttributeItem attribute = item_i32(attr::overfull, -1);
+    ASSERT_EQ(send(o, sel::get_attrs, attribute), 0);
+    EXPECT_EQ(item_int(attribute), c.flagged);
+    const std::vector<AttributeItem> again{item_text(attr::cell_text, "ab")};
+    ASSERT_EQ(wobmth(o, nullptr, sel::cell_start, 1, const_cast<AttributeItem*>(again.data())), 0);
+    ASSERT_EQ(send(o, sel::get_attrs, attribute), 0);
+    EXPECT_EQ(item_int(attribute), 0) << "a new text";
+  }
+}
+
 // A cell of a layout table takes its room from the grid's column widths.
 TEST_F(GenCell, LayoutCellsTakeTheGridsWidths) {
   int32_t widths[2] = {40, 60};

@@ -21,6 +21,7 @@ struct StubCell {
   int32_t rule_bits = 0;
   LineBox box{};
   int32_t above = -1, below = -1;
+  int32_t flagged = 0;  // answered as item 3116 of a measure
 };
 std::map<Object*, StubCell>& cells() {
   static std::map<Object*, StubCell> c;
@@ -34,12 +35,17 @@ LineBox& next_box() {
   static LineBox b{};
   return b;
 }
+int32_t& next_flagged() {
+  static int32_t f = 0;
+  return f;
+}
 
 Status cell_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   const Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   cells()[items[0].v.obj] = StubCell{};
   cells()[items[0].v.obj].box = next_box();
+  cells()[items[0].v.obj].flagged = next_flagged();
   made().push_back(items[0].v.obj);
   return s;
 }
@@ -61,8 +67,10 @@ Status cell_method(Object* self, ClassRecord*, int32_t selector, int32_t count, 
         if (it.id == attr::line_box_out) answer_ptr(it, &c.rule_bits);
       return 0;
     case sel::measure:
-      for (AttributeItem& it : in)
+      for (AttributeItem& it : in) {
         if (it.id == attr::line_box_out) answer_ptr(it, &c.box);
+        if (it.id == attr::overfull) answer_i32(it, c.flagged);
+      }
       return 0;
     case attr::position:
       c.above = in.i32(attr::height);
@@ -104,6 +112,7 @@ class GenRow : public EngineTest {
       if (stub.references > 0) host_delete(c);
     cells().clear();
     made().clear();
+    next_flagged() = 0;
     EngineTest::TearDown();
   }
   // A cell whose measured block is given (ascent, depth, first and last baselines, letter).
@@ -159,6 +168,28 @@ TEST_F(GenRow, TopCentreAndBottomCells) {
 
 // Giving an edge the row has is no change; removing it is, and the next
 // measure takes the change.
+// A cell that answers item 3116 marks the row (its attribute 3116), in the
+// widths pass as in the full measure; a new row starts unmarked.
+TEST_F(GenRow, AFlaggedCellMarksTheRow) {
+  auto marked = [&] {
+    AttributeItem it = item_i32(attr::overfull, -1);
+    EXPECT_EQ(send(row_, sel::get_attrs, it), 0);
+    return item_int(it);
+  };
+  cell(8, 2, 8, 8, 'T');
+  measure();
+  EXPECT_EQ(marked(), 0) << "no cell flagged";
+  next_flagged() = 1;
+  cell(8, 2, 8, 8, 'T');
+  AttributeItem widths[2] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::widths_only, 1)};
+  ASSERT_EQ(send(row_, sel::measure, std::span(widths, 2)), 0);
+  EXPECT_EQ(marked(), 1) << "the widths pass";
+  ASSERT_EQ(send(row_, sel::row_start, item_obj(attr::table, table_)), 0);
+  EXPECT_EQ(marked(), 0) << "a new row";
+  measure(2);
+  EXPECT_EQ(marked(), 1) << "the full measure";
+}
+
 TEST_F(GenRow, EdgeChangesMarkTheRow) {
   cell(8, 2, 8, 8, 'T');
   EXPECT_EQ(send(row_, sel::set_edges, item_i32(0, edge::top)), 0);
