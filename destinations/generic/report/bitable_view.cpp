@@ -12,6 +12,7 @@
 #include "destinations/generic/report/heading_tree.h"
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/report_view_internal.h"
+#include "destinations/generic/report/row_heading_pass.h"
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"
@@ -23,6 +24,7 @@ using genoda_model::LocalFrame;
 namespace ta = table_access;
 
 constexpr size_t kTextLimit = 256;
+constexpr uint16_t kCountedList = 26;  // the item type of the template interface's list
 
 BitableViewData* data(Object* self, ClassRecord* context) { return data_of<BitableViewData>(self, context); }
 
@@ -49,11 +51,36 @@ Status scalar(BitableViewData* d, const char* name, AttributeItem* value) {
   return send(io.data, sel::scalar_get, key, *value);
 }
 
+// What the view takes from its template: the units of heading entries a cell
+// may need (1081) and the data style record (1138), read through its interface.
+Status read_template(BitableViewData* d) {
+  Object* templ = d->cell.base.view.interface_copy.templ;
+  if (!templ) return st::attr_not_set;
+  void* area[2] = {nullptr, nullptr};
+  AttributeItem units = item_i32(attr::heading_entry_units, 0);
+  AttributeItem style = item_ptr(attr::item_cell_style, nullptr);
+  style.type = ty::v64;
+  Status s = send(templ, sel::export_interface, item_of(attr::positional, kCountedList),
+                  item_ptr(attr::positional, area), units, style);
+  if (failed(s)) return s;
+  d->heading_units = std::max(item_int(units), 0);
+  d->data_style = static_cast<const StyleRecord*>(style.v.ptr);
+  if (d->data_style) return 0;
+  // A template whose interface leaves the data style out: the report table's
+  // (it may know none).
+  AttributeItem table_style = item_of(attr::item_cell_style, ty::v64);
+  s = send(d->cell.base.report_table, sel::get_attrs, table_style);
+  if (status_is(s, st::attr_not_set)) return 0;
+  if (failed(s)) return s;
+  d->data_style = static_cast<const StyleRecord*>(table_style.v.ptr);
+  return 0;
+}
+
 Status read_options(BitableViewData* d) {
-  AttributeItem o[8] = {item_of(attr::row_layout, ty::i32),       item_of(attr::table_flag_1102, ty::flag),
+  AttributeItem o[7] = {item_of(attr::row_layout, ty::i32),       item_of(attr::table_flag_1102, ty::flag),
                         item_of(attr::page_break_as_body, ty::flag), item_of(attr::missing_style, ty::v64),
                         item_of(attr::missing_text, ty::handle),  item_of(attr::row_level_flags, ty::v64),
-                        item_of(attr::column_level_flags, ty::v64), item_of(attr::item_cell_style, ty::v64)};
+                        item_of(attr::column_level_flags, ty::v64)};
   Status s = send(d->cell.base.report_table, sel::get_attrs, std::span<AttributeItem>(o));
   if (failed(s)) return s;
   d->row_layout = static_cast<int16_t>(item_int(o[0]));
@@ -64,7 +91,6 @@ Status read_options(BitableViewData* d) {
   d->missing_text = static_cast<StringHandle>(o[4].v.ptr);
   d->row_level_flags = static_cast<const uint8_t*>(o[5].v.ptr);
   d->column_level_flags = static_cast<const uint8_t*>(o[6].v.ptr);
-  d->data_style = static_cast<const StyleRecord*>(o[7].v.ptr);
   return 0;
 }
 
@@ -92,8 +118,10 @@ Status build_trees(Object* self, BitableViewData* d) {
   const int32_t rows = b.row_crossing ? b.row_positions : 0;
   if (b.row_crossing && (s = dimension(d, b.row_crossing, d->keep_blank_labels, rows, &d->rows))) return s;
   if ((s = dimension(d, b.column_crossing, -1, b.column_positions, &d->columns))) return s;
+  // The template's units, unless the crossings need more: a cell's entries
+  // never run past the array.
   const int32_t terms = std::max(d->rows ? report_most_terms(*d->rows) : 0, report_most_terms(*d->columns));
-  d->scratch_count = 2 * terms + 2;
+  d->scratch_count = std::max(2 * terms + 2, 2 * std::min(d->heading_units, int32_t{INT16_MAX}));
   d->scratch = static_cast<HeadingRecord*>(report_view_alloc(self, d->scratch_count * int64_t{sizeof(HeadingRecord)}, &s));
   if (!d->scratch) return s;
   auto** nodes = static_cast<Object**>(report_view_alloc(self, (int64_t{rows} + b.column_positions) * 8, &s));
@@ -126,6 +154,7 @@ Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
   AttributeItem doc = item_obj_out(attr::document_object);
   if (failed(s = send(d->cell.base.view.adapter, sel::get_attrs, doc))) return s;
   d->document = doc.v.obj;
+  if (failed(s = read_template(d))) return s;
   const int64_t levels = std::max(d->cell.base.class_levels, 0);
   d->levels = static_cast<int64_t*>(report_view_alloc(self, std::max<int64_t>(levels, 1) * 8, &s));
   if (!d->levels) return s;
@@ -180,10 +209,22 @@ void drop_duplicates(BitableViewData* d) {
   d->duplicate_count = 0;
 }
 
+// The row headings' layout before the page: the shared pass, with fillers in
+// their label's own style and no heading registered on another.
+Status row_pass(Object* self, BitableViewData* d) {
+  if (!d->row_root) return 0;
+  RowHeadingPass pass{d->row_root, d->rows, d->row_layout, std::max(d->cell.base.class_levels, 0), nullptr,
+                      d->page_pool, {}, self};
+  pass.fillers_take_label_style = true;
+  pass.register_dependents = false;
+  return report_row_heading_pass(pass);
+}
+
 Status output_page(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   TraceGuard trace(self, context, selector);
   BitableViewData* d = data(self, context);
-  const Status s = bitable_out_page(self, d);
+  Status s = row_pass(self, d);
+  if (!s) s = bitable_out_page(self, d);
   drop_duplicates(d);
   report_empty_tree(d->row_root);
   report_empty_tree(d->column_root);

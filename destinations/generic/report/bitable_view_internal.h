@@ -41,13 +41,13 @@ struct BitableViewData {
   uint8_t reserved[2];
   const StyleRecord* missing_style; // 1718
   StringHandle missing_text;        // 1114
-  const StyleRecord* data_style;    // 1138
+  const StyleRecord* data_style;    // the template's 1138
   const uint8_t* row_level_flags;   // 2674
   const uint8_t* column_level_flags;// 2675
   int32_t cell_counter;             // reset for each page
   int32_t data_row_counter;
   int32_t last_row_span;
-  int32_t reserved2;
+  int32_t heading_units;            // the template's 1081: 128 bytes of heading entries each
 };
 
 BitableViewData* bitable_view_data(Object* view);

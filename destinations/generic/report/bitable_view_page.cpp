@@ -12,6 +12,7 @@
 #include "destinations/generic/report/heading_entries.h"
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/report_view_internal.h"
+#include "destinations/generic/report/row_heading_pass.h"
 #include "host/collection_tree.h"
 #include "host/format_values.h"
 #include "host/log.h"
@@ -273,9 +274,6 @@ Status data_cell(Object* view, BitableViewData* d, int32_t row, int32_t column, 
                       byte_attr(attr::vertical_align, 'B'), style_name});
 }
 
-bool class_variable_with_levels(const HeadingRecord& r) {
-  return r.term && r.term->type == term_type::class_variable && r.level_index != 0;
-}
 
 Status row_header(Object* view, Object* node, bool* wrote) {
   AttributeItem written = item_flag(attr::header_written, 0);
@@ -334,8 +332,12 @@ Status bitable_row_header(Object* view, BitableViewData* d, Object* node, bool* 
 }
 
 // The row headings and data rows, walking the row tree depth first (the
-// column tree when the layout is transposed): a leaf closes its row with the
-// data cells.
+// column tree when the layout is transposed). A leaf that takes a row place
+// closes its row with the data cells, and a heading over several data rows
+// adds a row for each further one. Under a negative layout code a class
+// variable's label written as a row of its own makes the next closing leaf's
+// data cells span two rows; the row they cover, that of the closing leaf
+// after it, gets only its row end.
 Status bitable_row_dim(Object* view, BitableViewData* d) {
   Object* doc = d->document;
   Status s = 0;
@@ -345,25 +347,35 @@ Status bitable_row_dim(Object* view, BitableViewData* d) {
   Object* root = d->cell.base.transposed ? d->column_root : d->row_root;
   TreePreorder walk(root);
   bool row_open = true;
+  bool spanning = false;  // a class variable's own row waits for its data cells
+  d->last_row_span = 1;
   while (Object* node = walk.next()) {
     const bool leaf = tree_data(node)->first_child == nullptr;
     const HeadingRecord* r = report_node_record(node);
     if (!r) return report_out_of_range("a heading node without its record");
     bool wrote = false;
     if ((s = row_header(view, node, &wrote))) return s;
-    if (!leaf || r->kind == heading_kind::group) continue;
-    const bool spanning = (r->flags & heading_flag::spanning) != 0;
-    if ((s = data_row_event(view, spanning ? 2 : 1))) return s;
-    ++d->data_row_counter;
-    if ((s = send(doc, sel::row_end))) return s;
-    if (spanning && ((s = send(doc, sel::row_start)) || (s = send(doc, sel::row_end)))) return s;
-    for (uint32_t more = 1; more < r->breadth; ++more) {
-      if ((s = send(doc, sel::row_start)) || (s = data_row_event(view, 1)) || (s = send(doc, sel::row_end))) return s;
+    if (d->row_layout < 0 && wrote && heading_is_class_label(*r)) spanning = true;
+    if (!leaf || r->kind == heading_kind::group ||
+        !report_leaf_closes_row(d->row_layout, d->keep_blank_labels != 0, *r, wrote))
+      continue;
+    if (d->last_row_span == 2) {
+      d->last_row_span = 1;  // the row the spanning row's data cells cover
+    } else {
+      if ((s = data_row_event(view, spanning ? 2 : 1))) return s;
+      spanning = false;
       ++d->data_row_counter;
     }
+    if ((s = send(doc, sel::row_end))) return s;
+    if (d->last_row_span != 2) {
+      for (uint32_t more = 1; more < r->breadth; ++more) {
+        if ((s = send(doc, sel::row_start)) || (s = data_row_event(view, 1)) || (s = send(doc, sel::row_end)))
+          return s;
+        ++d->data_row_counter;
+      }
+    }
     row_open = false;
-    const bool label_with_levels = r->kind == heading_kind::label && class_variable_with_levels(*r);
-    if (walk.more() && (wrote || spanning || (!d->keep_blank_labels && !label_with_levels))) {
+    if (walk.more() && (wrote || d->last_row_span == 2 || (!d->keep_blank_labels && !heading_is_class_label(*r)))) {
       if ((s = send(doc, sel::row_start))) return s;
       row_open = true;
     }
@@ -385,7 +397,13 @@ Status bitable_out_page(Object* view, BitableViewData* d) {
   if (failed(s)) return s;
   const auto* box_style = static_cast<const StyleRecord*>(t[1].v.ptr);
   const auto* table_style = static_cast<const StyleRecord*>(t[2].v.ptr);
-  AttributeItem pre[4] = {item_i32(attr::positional, 0), item_ptr(attr::positional, nullptr),
+  // A continued table's caption below it takes the template's "AfterCaption".
+  AttributeItem after = item_of(0, ty::v64);
+  if (item_int(t[4]) &&
+      failed(s = send(d->cell.base.view.interface_copy.templ, sel::make_style, after,
+                      item_text(attr::name, "AfterCaption"))))
+    return s;
+  AttributeItem pre[4] = {item_i32(attr::positional, 0), item_ptr(attr::positional, after.v.ptr),
                           item_ptr(attr::positional, const_cast<StyleRecord*>(table_style)),
                           item_i32(attr::positional, item_int(t[4]))};
   if ((s = send(view, sel::pre_table, std::span<AttributeItem>(pre)))) return s;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 #include <utility>
+#include <vector>
 
 #include "destinations/generic/report/heading_tree.h"
 #include "destinations/generic/report/report_node.h"
@@ -57,30 +58,41 @@ void report_empty_tree(Object* root) {
 Status report_column_headings(const ColumnHeadingWalk& walk, Object* root, bool row_open) {
   std::deque<std::pair<Object*, int32_t>> queue;
   for (Object* c = tree_data(root)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, 1);
-  int32_t current = 1, rows = 0;
-  bool shared_first = row_open;
+  int32_t current = 1;
+  int32_t started = row_open ? 1 : 0;  // heading rows started, the box cell's included
+  bool box_row = row_open;             // the box cell's row waits for the first heading level
   Status s = 0;
   while (!queue.empty() && !s) {
     auto [node, level] = queue.front();
     queue.pop_front();
-    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, level + 1);
     const HeadingRecord* r = report_node_record(node);
     if (!r) return report_out_of_range("a heading node without its record");
-    if (level != current && rows < walk.rows && r->kind != heading_kind::group) {
-      if (shared_first) {
-        shared_first = false;  // the box cell's row is the first heading row
-      } else {
-        if (row_open && (s = send(walk.document, sel::row_end))) return s;
-        if (row_open) ++rows;
-        row_open = false;
-        if (rows < walk.rows) {
-          if ((s = walk.open_row())) return s;
-          row_open = true;
-        }
-      }
-      current = level;
+    const bool blank = r->kind == heading_kind::label && r->placeholder;
+    if (blank) {
+      std::vector<Object*> children;
+      for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) children.push_back(c);
+      for (auto it = children.rbegin(); it != children.rend(); ++it) queue.emplace_front(*it, level);
+    } else {
+      for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, level + 1);
     }
-    if (r->kind != heading_kind::group) s = walk.cell(node, *r);
+    if (level != current) {
+      current = level;
+      if (box_row) {
+        box_row = false;
+      } else if (!row_open || started < walk.rows) {
+        if (row_open && (s = send(walk.document, sel::row_end))) return s;
+        row_open = false;
+        if ((s = walk.open_row())) return s;
+        row_open = true;
+        ++started;
+      }
+    }
+    if (r->kind == heading_kind::group) continue;
+    if (blank && r->depth_span < 1) {
+      if (walk.passed_over) s = walk.passed_over(node, *r);
+      continue;
+    }
+    s = walk.cell(node, *r);
   }
   if (!s && row_open) s = send(walk.document, sel::row_end);
   return s;

@@ -28,14 +28,21 @@ Status report_build_tree(Object* view, const CrossingList& list, const uint8_t* 
 void report_empty_tree(Object* root);
 
 // The column headings of a page, level by level below the per-crossing
-// nodes: a new heading row (`open_row`, after `row_end` of the row before)
-// at each new level while fewer than `rows` rows were written; group nodes
-// are looked through. When `row_open`, the row of the box cell is the first
-// heading row. `cell` writes one heading; the last row is ended here.
+// nodes. At each new level a new heading row starts (`open_row`, after
+// `row_end` of the row before) while fewer than `rows` rows were started; past
+// them the headings stay in the last row, so that a row is never ended twice
+// and no heading is written outside a row. When `row_open`, the row of the box
+// cell is the first heading row. A level of fillers (group nodes) is a row too:
+// the headings above reach down over it. A blank label (a placeholder) is
+// taken out of its level and its children take its place there; it writes a
+// cell of its own only when it reaches down over rows (depth span 1 or more),
+// else `passed_over` (may be empty) is told. `cell` writes one heading; the
+// last row is ended here.
 struct ColumnHeadingWalk {
   Object* document;
   int32_t rows;
   std::function<Status()> open_row;  // opens the heading section if needed and starts a row
   std::function<Status(Object* node, const HeadingRecord& record)> cell;
+  std::function<Status(Object* node, const HeadingRecord& record)> passed_over;
 };
 Status report_column_headings(const ColumnHeadingWalk& walk, Object* root, bool row_open);

@@ -1,11 +1,13 @@
 // GENDOC.REPORT_VIEW: one page as document events: captions, the box cell,
 // the column headings level by level, the row body and the data cells.
-#include <deque>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "destinations/generic/report/cell_text.h"
+#include "destinations/generic/report/heading_build.h"
 #include "destinations/generic/report/heading_entries.h"
 #include "destinations/generic/report/report_node.h"
+#include "destinations/generic/report/row_heading_pass.h"
 #include "host/pools.h"
 #include "destinations/generic/report/report_view_internal.h"
 #include "host/collection_tree.h"
@@ -97,57 +99,29 @@ Status heading_cell(Object* view, ReportViewData* d, Object* node, const Heading
   return report_cell(view, node, trimmed, r.style, std::move(a));
 }
 
-// The column headings, level by level below the per-crossing nodes: a new
-// heading row at each new level while rows remain. A blank label that spans
-// nothing has no cell: its children take its place (and its level), and the
-// headings registered on it are told as if it had been written.
+// The column headings, level by level (the walk shared with the report-model
+// table view). A blank label that spans nothing has no cell: its children take
+// its place, and the headings registered on it are told as if it had been
+// written.
 Status column_headings(Object* view, ReportViewData* d, bool row_open) {
-  Object* doc = d->cell.document;
-  std::deque<std::pair<Object*, int32_t>> queue;
-  for (Object* c = tree_data(d->column_root)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, 1);
-  int32_t current = 1, rows = 0;
-  bool shared_first = row_open;
-  Status s = 0;
-  while (!queue.empty() && !s) {
-    auto [node, level] = queue.front();
-    queue.pop_front();
-    const HeadingRecord* r = report_node_record(node);
-    if (!r) return report_out_of_range("a heading node without its record");
-    if (r->kind == heading_kind::label && r->placeholder && r->depth_span < 1) {
-      std::vector<Object*> children;
-      for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) children.push_back(c);
-      for (auto it = children.rbegin(); it != children.rend(); ++it) queue.emplace_front(*it, level);
-      s = report_notify_registered(view, node, r->style);
-      continue;
-    }
-    for (Object* c = tree_data(node)->first_child; c; c = tree_data(c)->next) queue.emplace_back(c, level + 1);
-    // A level of fillers is a row too: the headings above reach down over it.
-    if (level != current && rows < d->column_heading_rows) {
-      // The box cell's row is the first heading row.
-      if (shared_first) {
-        shared_first = false;
-      } else {
-        if (row_open && (s = send(doc, sel::row_end))) return s;
-        if (row_open) ++rows;
-        if (rows < d->column_heading_rows) {
-          if ((s = open_heading(d)) || (s = send(doc, sel::row_start))) return s;
-          row_open = true;
-        }
-      }
-      current = level;
-    }
-    if (r->kind == heading_kind::group) continue;
-    if (r->kind == heading_kind::label && r->placeholder) {
-      s = report_cell(view, node, "", r->style,
-                      {item_i32(attr::value_type, kCharacter), item_i32(attr::heading_cell, 1),
-                       item_i32(attr::cell_row_span, r->depth_span),
-                       item_i32(attr::cell_col_span, static_cast<int32_t>(r->breadth)), byte_attr(attr::text_align, 'C')});
-      continue;
-    }
-    s = heading_cell(view, d, node, *r, true);
-  }
-  if (!s && row_open) s = send(doc, sel::row_end);
-  return s;
+  ColumnHeadingWalk walk{d->cell.document, d->column_heading_rows,
+                         [d] {
+                           Status s = open_heading(d);
+                           return s ? s : send(d->cell.document, sel::row_start);
+                         },
+                         [view, d](Object* node, const HeadingRecord& r) -> Status {
+                           if (r.kind == heading_kind::label && r.placeholder)
+                             return report_cell(view, node, "", r.style,
+                                                {item_i32(attr::value_type, kCharacter), item_i32(attr::heading_cell, 1),
+                                                 item_i32(attr::cell_row_span, r.depth_span),
+                                                 item_i32(attr::cell_col_span, static_cast<int32_t>(r.breadth)),
+                                                 byte_attr(attr::text_align, 'C')});
+                           return heading_cell(view, d, node, r, true);
+                         },
+                         [view](Object* node, const HeadingRecord& r) {
+                           return report_notify_registered(view, node, r.style);
+                         }};
+  return report_column_headings(walk, d->column_root, row_open);
 }
 
 // The heading whose style a cell merges with, by the cell's style source.
@@ -291,13 +265,6 @@ Status retell_levels(Object* view, ReportViewData* d) {
   return 0;
 }
 
-// Whether a leaf takes a row place of its own (see report_row_dim).
-bool closes_row(const ReportTableOptions& o, const HeadingRecord& r, bool wrote) {
-  const bool class_label = heading_is_class_label(r);
-  if (o.row_layout >= 0) return wrote || (!o.keep_blank_labels && !class_label);
-  if (class_label) return wrote;
-  return wrote || !o.keep_blank_labels;
-}
 }  // namespace
 
 // The row headings and data rows, walking the row tree depth first. A leaf
@@ -322,8 +289,12 @@ Status report_row_dim(Object* view, ReportViewData* d) {
     AttributeItem wrote_item = item_i32(attr::header_written, 0);
     if ((s = send(view, sel::format_row_header, item_obj(attr::positional, node), wrote_item))) return s;
     const bool wrote = wrote_item.v.i32 != 0;
-    if (!leaf || r->kind == heading_kind::group || !closes_row(o, *r, wrote)) continue;
-    if (o.row_layout < 0 && heading_is_class_label(*r) && (r->flags & heading_flag::spanning)) spanning = true;
+    // A class variable's own row, written above its first level (or completed
+    // by a filler), waits for the data cells of the next closing leaf.
+    if (o.row_layout < 0 && wrote && heading_is_class_label(*r)) spanning = true;
+    if (!leaf || r->kind == heading_kind::group ||
+        !report_leaf_closes_row(o.row_layout, o.keep_blank_labels != 0, *r, wrote))
+      continue;
     if (d->last_row_span == 2) {
       d->last_row_span = 1;
     } else {

@@ -60,7 +60,7 @@ struct Layout {
       *record = HeadingRecord{};
       record->kind = heading_kind::label;
       record->term = r.term;
-      record->style = pass.row_header_style;
+      record->style = pass.fillers_take_label_style ? r.style : pass.row_header_style;
       record->breadth = 1;
       record->flags = heading_flag::spanning;
       record->level_index = kRowFillerLevel;
@@ -176,7 +176,9 @@ struct Walk {
       HeadingRecord* r = report_node_record(c);
       if (!r) return report_out_of_range("a heading node without its record");
       if (r->kind != heading_kind::group) {
-        if (Status s = register_node(c, *r); failed(s)) return s;
+        if (pass.register_dependents) {
+          if (Status s = register_node(c, *r); failed(s)) return s;
+        }
         if (!first_child(c)) {
           if (Status s = leaf(c, *r)) return s;
           continue;
@@ -206,6 +208,13 @@ Status report_lift_children(Object* node) {
     if (failed(s)) return s;
   }
   return 0;
+}
+
+bool report_leaf_closes_row(int16_t layout_code, bool keep_blank_labels, const HeadingRecord& leaf, bool wrote) {
+  const bool class_label = heading_is_class_label(leaf);
+  if (layout_code >= 0) return wrote || (!keep_blank_labels && !class_label);
+  if (class_label) return wrote;
+  return wrote || !keep_blank_labels;
 }
 
 Status report_row_heading_pass(const RowHeadingPass& pass) {

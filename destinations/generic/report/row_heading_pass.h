@@ -3,7 +3,7 @@
 // spanning row of its own: its levels (or, when they lead further class
 // variables, all but the first) move up to follow it as rows, and where the
 // crossing has more heading columns than the label reaches, blank fillers in
-// the style "RowHeader" complete its row. Then, for any layout code, the tree
+// the style "RowHeader" (or the label's own) complete its row. Then, for any layout code, the tree
 // is walked depth first: headings whose style merges from a heading are
 // registered on the heading above them, spanning labels that end in a blank
 // lose their span, the headings above a spanning row count it in their
@@ -27,6 +27,11 @@ struct RowHeadingPass {
   Pool* pool;                           // the page pool: fillers and their records
   std::span<Object*> per_row;           // receives the heading ending each data row; may be empty
   Object* room = nullptr;               // asked to make_room once when a filler's record cannot be had
+  // The report-model table view's reading: fillers take their label's own
+  // style record (row_header_style is not used), and no heading is
+  // registered on another, so writing a cell restyles no other heading.
+  bool fillers_take_label_style = false;
+  bool register_dependents = true;
 };
 
 // Counts, indexes and crossing numbers that do not fit answer st::bad_item
@@ -37,3 +42,7 @@ Status report_row_heading_pass(const RowHeadingPass& pass);
 int32_t report_node_position(Object* node);
 // Moves the node's children, in order, under its parent right after it.
 Status report_lift_children(Object* node);
+
+// Whether a leaf of the row tree takes a row place of its own, closing its
+// row with the data cells, given whether its heading cell was written.
+bool report_leaf_closes_row(int16_t layout_code, bool keep_blank_labels, const HeadingRecord& leaf, bool wrote);

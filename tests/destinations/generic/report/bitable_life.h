@@ -89,7 +89,8 @@ inline AttributeItem scalar_name(Object* strings, const char* name) {
 }
 
 // Sex in the rows (two levels), N and Mean in the columns: two rows of data.
-inline Status table_life(LoopEnv& e, const char* package) {
+// Under a negative row layout Sex has a row of its own as well.
+inline Status table_life(LoopEnv& e, const char* package, int32_t row_layout = 0) {
   bitable_events().clear();
   int32_t placed = 0;
   world().place = [&placed](int32_t, const int64_t* indexes, int32_t* out) {
@@ -126,7 +127,7 @@ inline Status table_life(LoopEnv& e, const char* package) {
          *column_dim = nullptr, *doc = nullptr, *oda = nullptr, *output = nullptr;
   Status s = made.make("bi", "data", nullptr, &data);
   if (!failed(s)) s = made.make("test", "rptinfo", e.pool, &info);
-  if (!failed(s)) s = made.make("test", "rpttemplate", e.pool, &templ);
+  if (!failed(s)) s = made.make("tbit", "template", e.pool, &templ);
   if (!failed(s)) s = made.make("tbit", "table", e.pool, &table);
   if (!failed(s)) s = made.make("tbit", "dim", e.pool, &row_dim);
   if (!failed(s)) s = made.make("tbit", "dim", e.pool, &column_dim);
@@ -136,16 +137,18 @@ inline Status table_life(LoopEnv& e, const char* package) {
   if (failed(s)) return s;
   *data_of<DimensionFields>(row_dim, row_dim->cls) = {1, 0, &row_list};
   *data_of<DimensionFields>(column_dim, column_dim->cls) = {2, 0, &column_list};
-  data_of<TemplateFields>(templ, templ->cls)->class_info = info;
+  auto* t = data_of<BitableTemplateFields>(templ, templ->cls);
+  t->base.class_info = info;
+  t->data_style = &data_style;
   *data_of<BitableOdaFields>(oda, oda->cls) = {doc, 7};
   auto* f = data_of<BitableTableFields>(table, table->cls);
   f->table = {templ, row_dim, headers, column_dim, headers, 2, records, 0, 0};
   f->missing_style = &missing;
   f->missing_text = yolstxt(e.strings, "n/a", -1);
-  f->data_style = &data_style;
   f->box_text = yolstxt(e.strings, "Box", -1);
   f->table_style = &header;
   f->element = e.model.ref(e.table_element);
+  f->row_layout = row_layout;
   char cls[8] = {};
   double number = 0;
   StringHandle style = nullptr;
@@ -190,11 +193,12 @@ inline Status table_life(LoopEnv& e, const char* package) {
   if (!failed(s)) s = send(data, sel::term, item_i32(attr::delete_on_term, 0));
   if (failed(s)) return s;
   // A failure the data object or the view absorbed still shows in the page:
-  // four notes and headings, four data cells, the box's content rendered.
+  // three notes, the headings (and Sex's own row), four data cells, the box's
+  // content rendered.
   const auto& ev = bitable_events();
   const auto cells = std::count_if(ev.begin(), ev.end(), [](const std::string& l) { return l == "doc cell_end"; });
   const bool rendered = std::find(ev.begin(), ev.end(), "oda GIX_subelementlist =left =model") != ev.end();
-  const bool whole = !ev.empty() && ev.back() == "doc table_end" && cells == 11 && rendered;
+  const bool whole = !ev.empty() && ev.back() == "doc table_end" && cells == (row_layout < 0 ? 12 : 11) && rendered;
   if (e.model.frame_depth() != 0 || e.model.misuses() != 0) return st::bad_item;
   return whole ? 0 : st::out_of_memory;
 }

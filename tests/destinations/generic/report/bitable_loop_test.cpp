@@ -8,6 +8,8 @@ namespace {
 const FailureCase<LoopEnv> kCases[] = {
     // make_room and one retry absorb a refused block: the page is the check.
     {"GENDOC.BITABLE_VIEW", [](LoopEnv& e) { return table_life(e, "gendoc"); }, nullptr, nullptr, false, true},
+    {"GENDOC.BITABLE_VIEW, a class variable as a row", [](LoopEnv& e) { return table_life(e, "gendoc", -1); },
+     nullptr, nullptr, false, true},
 };
 YOL_FAILURE_LOOP(BitableViewLoop, LoopEnv, kCases);
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "destinations/generic/quvmrk.h"
+#include "destinations/generic/report/bitable_view_internal.h"
 #include "host/log.h"
 #include "host/report_crossing_gen.h"
 #include "report/cell_view_fixture.h"
@@ -99,12 +100,51 @@ struct BitableTableFields {
   void* missing_text;
   void* row_flags;
   void* column_flags;
-  void* data_style;
   void* box_text;
   void* box_style;
   void* table_style;
   void* element;
+  void* data_style;  // the table's own, asked when the template gives none
 };
+
+// The report template as the view asks it (a double): by id, its class
+// information and option (for the cell view), the units of heading entries
+// (1081) and the data style record (1138) in its interface; style records by
+// name (1128), recorded in the trace.
+struct BitableTemplateFields {
+  TemplateFields base;
+  int32_t entry_units;
+  const StyleRecord* data_style;
+  const StyleRecord* after_caption;
+};
+inline Status bitable_template_export(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
+                                      Callable*) {
+  const auto* f = data_of<BitableTemplateFields>(self, context);
+  for (AttributeItem& it : Items(count, items)) {
+    if (it.id == attr::class_info) it.v.obj = f->base.class_info;
+    if (it.id == attr::template_option) it.v.i32 = f->base.option;
+    if (it.id == attr::heading_entry_units) it.v.i32 = f->entry_units;
+    if (it.id == attr::item_cell_style) it.v.ptr = const_cast<StyleRecord*>(f->data_style);
+  }
+  return 0;
+}
+inline Status bitable_template_style(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                                     AttributeItem* items, Callable*) {
+  if (count < 2) return st::bad_item;
+  const auto* f = data_of<BitableTemplateFields>(self, context);
+  if (Status s = bitable_record("template", selector, count - 1, items + 1)) return s;
+  items[0].v.ptr = items[1].text_view() == "AfterCaption" ? const_cast<StyleRecord*>(f->after_caption) : nullptr;
+  return 0;
+}
+
+// A subclass of the view that shows the after-caption style its pre_table is given.
+inline Status bitable_recording_pre_table(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                                          AttributeItem* items, Callable*) {
+  const auto* after = count > 1 ? static_cast<const StyleRecord*>(items[1].v.ptr) : nullptr;
+  bitable_events().push_back("view pre_table after=" +
+                             (after ? std::string(after->name, static_cast<size_t>(after->name_length)) : "none"));
+  return send_to(self, context->parent, selector, std::span<AttributeItem>(items, static_cast<size_t>(count)));
+}
 
 // The adapter's fields: its document (765) and table setting (371).
 struct BitableOdaFields {
@@ -130,13 +170,23 @@ inline void add_bitable_classes() {
         field(attr::missing_text, offsetof(F, missing_text), ty::handle),
         field(attr::row_level_flags, offsetof(F, row_flags), ty::v64),
         field(attr::column_level_flags, offsetof(F, column_flags), ty::v64),
-        field(attr::item_cell_style, offsetof(F, data_style), ty::v64),
         field(attr::box_text, offsetof(F, box_text), ty::handle),
         field(attr::box_style, offsetof(F, box_style), ty::v64),
         field(attr::style, offsetof(F, table_style), ty::v64),
-        field(attr::kept_object, offsetof(F, element), ty::v64)})
+        field(attr::kept_object, offsetof(F, element), ty::v64),
+        field(attr::item_cell_style, offsetof(F, data_style), ty::v64)})
     table.attributes.push_back(a);
   add_test_class(table);
+  TestClass templ = test_classes()["test.rpttemplate"];
+  templ.package = "TBIT";
+  templ.name = "TEMPLATE";
+  templ.instance_size = static_cast<int32_t>(sizeof(BitableTemplateFields));
+  for (TestMethod& m : templ.methods)
+    if (m.selector == sel::export_interface) m.fn = bitable_template_export;
+  templ.methods.push_back({sel::make_style, bitable_template_style, 1});
+  add_test_class(templ);
+  add_test_class({"TBIT", "BITABLE_VIEW", "GENDOC.BITABLE_VIEW", static_cast<int32_t>(sizeof(BitableViewData)),
+                  {{sel::pre_table, bitable_recording_pre_table}}, {}});
   add_test_class({"TBIT", "DIM", "BASE.OBJECT", static_cast<int32_t>(sizeof(DimensionFields)),
                   {{sel::cross_positions, crossing_positions, 1}, {sel::dimension_crossings, bitable_dimension_crossings, 1}},
                   {{attr::position_count, 0, attraccess::read_write, ty::i32}}});
@@ -270,16 +320,25 @@ class BitableTest : public CellViewTest {
     bit_table_ = make("tbit", "table");
     auto* f = data_of<BitableTableFields>(bit_table_, bit_table_->cls);
     f->table = *data_of<TableFields>(table_, table_->cls);
+    template_ = make("tbit", "template");
+    auto* t = data_of<BitableTemplateFields>(template_, template_->cls);
+    t->base = *data_of<TemplateFields>(templ_, templ_->cls);
+    t->entry_units = entry_units_;
+    t->data_style = data_style_in_table_ ? nullptr : &data_style_;
+    if (data_style_in_table_) f->data_style = &data_style_;
+    t->after_caption = &after_caption_;
+    f->table.templ = template_;
     f->table.column_crossing = column_dim_;
     f->table.row_crossing = row_dim_;
     f->missing_style = &missing_;
     f->missing_text = text("n/a");
-    f->data_style = &data_style_;
     f->box_text = text("Box");
     f->box_style = &box_;
     f->table_style = &table_style_;
     f->element = model_.ref(table_element_);
     f->page_break_as_body = page_break_as_body_;
+    f->row_layout = row_layout_;
+    f->continuation = continuation_;
     AttributeItem scalars[] = {name_item("GIXSHandle"), ref_item(const_cast<void**>(model_.table())), name_item("panel"),
                                item_i32(attr::scalar_value, 3)};
     EXPECT_EQ(send(data_, sel::scalar_set, std::span<AttributeItem>(scalars)), 0);
@@ -327,9 +386,14 @@ class BitableTest : public CellViewTest {
   Object* bit_table_ = nullptr;
   int32_t placed_ = 0;
   int32_t page_break_as_body_ = 0;
+  int32_t row_layout_ = 0;
+  int32_t entry_units_ = 0;
+  bool data_style_in_table_ = false;  // the template's interface leaves the data style out
+  int32_t continuation_ = 0;
+  Object* template_ = nullptr;
   StyleRecord data_style_ = bitable_style("Data"), missing_ = bitable_style("Missing"), header_ = bitable_style("Header"),
               row_header_ = bitable_style("RowHeader"), box_ = bitable_style("Box"),
-              table_style_ = bitable_style("Table");
+              table_style_ = bitable_style("Table"), after_caption_ = bitable_style("AfterCaption");
 };
 
 }  // namespace bitable_fixture

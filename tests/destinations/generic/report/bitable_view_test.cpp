@@ -197,6 +197,71 @@ TEST_F(BitableTest, ATransposedTableTurnsColumnsIntoRows) {
                              "doc table_end"}));
 }
 
+// Under a negative layout code the row pass gives Sex a row of its own, whose
+// data cells span the row of its first level; that row then gets only its row
+// end. Where the crossing has heading columns past the label, a filler in the
+// label's own style completes its row.
+struct LayoutCase {
+  const char* name;
+  bool statistic_after;  // the row crossing goes on with a statistic: Sex's row needs a filler
+  std::vector<std::string> body;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class NegativeLayoutTest : public BitableTest, public testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(NegativeLayoutTest, GivesAClassVariableARowOfItsOwn) {
+  const LayoutCase& c = GetParam();
+  sex_by({"Mean"});
+  OneTerm statistic;
+  const CrossingTerm* elements[] = {&row_term_.lead, &row_term_.term, &statistic.term};
+  Crossing two{2, {}, elements};
+  if (c.statistic_after) {
+    row_term_.lead.level_count = 2;
+    row_term_.term.level_count = 2;
+    statistic.term.element_kind = crossing_element::term;
+    statistic.term.type = term_type::statistic;
+    statistic.term.label = reinterpret_cast<int64_t>(text("N"));
+    statistic.term.label_style = &header_;
+    row_crossings_[0] = &two;
+  }
+  row_layout_ = -1;
+  bitable();
+  ASSERT_EQ(put({"a", 1, ""}), 0);
+  ASSERT_EQ(put({"b", 2, ""}), 0);
+  ASSERT_EQ(end(), 0);
+  const std::vector<std::string> e = events();
+  const auto from = std::find(e.begin(), e.end(), "doc body_start"), to = std::find(e.begin(), e.end(), "doc body_end");
+  ASSERT_LT(from, to) << testing::PrintToString(e);
+  EXPECT_EQ(std::vector<std::string>(from + 1, to), c.body);
+}
+
+const std::string kSexRow = "doc cell_start 153=\"Sex\" 380=\"Header\" 843=1 842=1 2634='T' 2343='L' 3120=0 =null";
+const std::string kSpanningData = "doc cell_start 153=\"   1.0\" 380=\"Data\" 843=2 2343='R' 2634='B' =null";
+const std::string kData = "doc cell_start 153=\"   2.0\" 380=\"Data\" 843=1 2343='R' 2634='B' =null";
+const std::string kN = "doc cell_start 153=\"N\" 380=\"Header\" 843=1 842=1 2634='T' 2343='L' 3120=0 =null";
+std::string level_cell(const char* text) {
+  return std::string("doc cell_start 153=\"") + text + "\" 380=\"RowHeader\" 843=1 842=1 2634='T' 2343='L' 3120=0 =null";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NegativeLayoutTest,
+    testing::Values(
+        LayoutCase{"SexAlone",
+                   false,
+                   {"doc row_start", kSexRow, "doc cell_end", kSpanningData, "doc cell_end", "doc row_end",
+                    "doc row_start", level_cell("F"), "doc cell_end", "doc row_end",
+                    "doc row_start", level_cell("M"), "doc cell_end", kData, "doc cell_end", "doc row_end"}},
+        LayoutCase{"SexThenAStatistic",
+                   true,
+                   {"doc row_start", kSexRow, "doc cell_end",
+                    "doc cell_start 153=\"\" 380=\"Header\" 843=1 842=1 2634='T' 2343='L' 3120=0 =null",
+                    "doc cell_end", kSpanningData, "doc cell_end", "doc row_end",
+                    "doc row_start", level_cell("F"), "doc cell_end", kN, "doc cell_end", "doc row_end",
+                    "doc row_start", level_cell("M"), "doc cell_end", kN, "doc cell_end", kData, "doc cell_end",
+                    "doc row_end"}}),
+    [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
 // table_start carries 371 = 4 when pages break as bodies, else the adapter's value.
 TEST_F(BitableTest, TableStartTakesTheBodyBreakSetting) {
   struct Case {
@@ -216,6 +281,50 @@ TEST_F(BitableTest, TableStartTakesTheBodyBreakSetting) {
     ASSERT_FALSE(events().empty());
     EXPECT_EQ(events().front(), c.start) << c.page_break_as_body << "/" << c.adapter_setting;
   }
+}
+
+// A continued table asks its template for the style "AfterCaption" and hands
+// it to pre_table; a table that is not continued asks nothing.
+TEST_F(BitableTest, AContinuedTableTakesTheTemplatesAfterCaptionStyle) {
+  columns_only({"N"});
+  for (int32_t continued : {1, 0}) {
+    bitable_events().clear();
+    continuation_ = continued;
+    Object* view = bitable("tbit");
+    ASSERT_EQ(send(view, sel::output_page), 0);
+    const std::vector<std::string> e = events();
+    ASSERT_GE(e.size(), 2u);
+    if (continued)
+      EXPECT_EQ(std::vector<std::string>(e.begin(), e.begin() + 2),
+                lines({"template make_style 138=\"AfterCaption\"", "view pre_table after=AfterCaption"}));
+    else
+      EXPECT_EQ(e.front(), "view pre_table after=none");
+  }
+}
+
+// A template that counts fewer heading entries than a crossing makes still
+// gets its table: the entries are sized for the crossings at least.
+TEST_F(BitableTest, HeadingEntriesHoldEveryCrossingWhateverTheTemplateCounts) {
+  sex_by({"Mean"});
+  OneTerm statistic;
+  statistic.term.element_kind = crossing_element::term;
+  statistic.term.type = term_type::statistic;
+  statistic.term.label = reinterpret_cast<int64_t>(text("N"));
+  statistic.term.label_style = &header_;
+  row_term_.lead.level_count = 2;
+  row_term_.term.level_count = 2;
+  const CrossingTerm* elements[] = {&row_term_.lead, &row_term_.term, &statistic.term};
+  Crossing two{2, {}, elements};
+  row_crossings_[0] = &two;
+  entry_units_ = 1;  // room for two entries: Sex's label and level, and N, are three
+  bitable();
+  ASSERT_EQ(put({"a", 1, ""}), 0);
+  ASSERT_EQ(put({"b", 2, ""}), 0);
+  ASSERT_EQ(end(), 0);
+  const std::vector<std::string> e = events();
+  EXPECT_EQ(std::count_if(e.begin(), e.end(), [](const std::string& l) { return l.rfind("doc cell_start 153=\"N\"", 0) == 0; }),
+            2)
+      << testing::PrintToString(e);
 }
 
 // A note (in the box) whose element has elements inside it is sent with an
@@ -247,7 +356,12 @@ TEST_F(BitableTest, ModelContentIsRenderedInsideTheCell) {
 
 // A cell without a value takes the missing style when its style is the data
 // style, and shows the missing-value text; another style stays.
-TEST_F(BitableTest, ACellWithoutAValueTakesTheMissingStyle) {
+// The data style comes from the template's interface, or, when that leaves
+// it out, from the report table.
+class MissingStyleTest : public BitableTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(MissingStyleTest, ACellWithoutAValueTakesTheMissingStyle) {
+  data_style_in_table_ = GetParam();
   columns_only({"N", "Mean"});
   records_[1].style = bitable_style("Other");
   Object* view = bitable();
@@ -262,6 +376,10 @@ TEST_F(BitableTest, ACellWithoutAValueTakesTheMissingStyle) {
                              "doc cell_start 153=\"n/a\" 380=\"Other\" 843=1 2343='R' 2634='B' =null",
                              "doc cell_end"}));
 }
+INSTANTIATE_TEST_SUITE_P(DataStyle, MissingStyleTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "FromTheTable" : "FromTheTemplate");
+                         });
 
 // A cell of the walk outside the crossing records, and a dimension whose
 // crossings are not the table's positions, fail with a status and one log line.

@@ -357,6 +357,48 @@ TEST(ReportRowPass, AClassVariableBecomesASpanningRowOfItsOwn) {
   }
 }
 
+// A level whose style merges from a heading is registered by the row pass on
+// the heading above its class variable's label, so that writing that heading
+// restyles it; the report-model table's reading registers nothing.
+TEST(ReportRowPass, RegistersMergingLevelsUnlessToldNotTo) {
+  NodeEnv env;
+  StyleRecord merging{};
+  merging.flags = style_flag::from_heading;
+  StyleRecord header{};
+  header.name_length = 6;
+  std::memcpy(header.name, "Header", 6);
+  AttributeItem nested[] = {item_obj(attr::positional, nullptr), item_obj(attr::positional, nullptr),
+                            item_ptr(attr::positional, &header)};
+  for (bool registering : {true, false}) {
+    SCOPED_TRACE(registering ? "registering" : "the report-model table's reading");
+    CrossingTerm sex = class_term(1);
+    sex.value_style = &merging;
+    Built b(HeadingDirection::row, 2, 2, {followed(other_term(3)), sex});
+    ASSERT_EQ(b.cell(1), 0);
+    const Crossing* list[] = {&b.crossing};
+    const CrossingList rows{list, 1, 0};
+    RowHeadingPass pass{b.root, &rows, 0, 1, nullptr, b.pool, {}};
+    pass.register_dependents = registering;
+    ASSERT_EQ(report_row_heading_pass(pass), 0);
+    // Mean, then Sex's label, then its level.
+    Object* mean = tree_data(b.crossing_node)->first_child;
+    ASSERT_NE(mean, nullptr);
+    Object* label = tree_data(mean)->first_child;
+    ASSERT_NE(label, nullptr);
+    Object* level = tree_data(label)->first_child;
+    ASSERT_NE(level, nullptr);
+    ASSERT_EQ(send(mean, sel::deleting, item_i32(attr::aspect, kHeadingAspect), item_list(attr::reader_items, nested, 3)),
+              0);
+    const StyleRecord* got = report_node_record(level)->style;
+    if (registering) {
+      ASSERT_NE(got, &merging);
+      EXPECT_EQ(std::string(got->name, static_cast<size_t>(got->name_length)), "Header");
+    } else {
+      EXPECT_EQ(got, &merging);
+    }
+  }
+}
+
 TEST(ReportRowPass, MoreRowHeadingsThanDataRowsAreRefused) {
   NodeEnv env;
   Built b(HeadingDirection::row, 2, 2, {class_term(1)});

@@ -479,6 +479,42 @@ TEST(ReportView, ANegativeLayoutGivesAClassVariableARowWhoseDataCellsSpanTwo) {
                 data_cell("    3.50") + data_cell("    4.50") + "doc row_end\n");
 }
 
+// When Age's crossing goes on with a statistic, Age's own row is completed by
+// a filler: the filler closes the row, and the data cells it writes still
+// span the row of Age's first level.
+TEST(ReportView, ANegativeLayoutRowCompletedByAFillerStillSpansTwo) {
+  ViewEnv env;
+  Table t;
+  CrossingTerm mean = Table::term(term_type::statistic, 3, nullptr, &t.row_style);
+  const CrossingTerm* rows[] = {&t.row_lead, &t.age_term, &mean};
+  const Crossing age_mean{2, {}, rows};
+  const Crossing* row_list[] = {&age_mean};
+  t.before_setup = [&](ReportCellViewState& c) {
+    t.row_lead.level_count = 2;
+    t.age_term.level_count = 2;
+    t.age_term.has_following_part = 1;
+    c.rows = {row_list, 1, 0};
+  };
+  ASSERT_EQ(t.make(true, false), 0);
+  t.state().options.row_layout = -1;
+  ASSERT_EQ(t.page(), 0) << joined();
+  std::string spanning = data_cell("    1.50") + data_cell("    2.50");
+  for (size_t at = 0; (at = spanning.find("380=\"Data\" ", at)) != std::string::npos; at += 12)
+    spanning.insert(at + 11, "843=2 ");
+  const std::string mean_cell = "doc format_cell 153=\"Mean\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n";
+  EXPECT_EQ(between("doc body_start", "doc body_end"),
+            "doc body_start\ndoc row_start\n"
+            "doc format_cell 153=\"Age\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n"
+            "doc format_cell 153=\"\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n" +
+                spanning +
+                "doc row_end\ndoc row_start\n"
+                "doc format_cell 153=\"12\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n" +
+                mean_cell +
+                "doc row_end\ndoc row_start\n"
+                "doc format_cell 153=\"13\" 380=\"Header\" 103=20 922=1 843=1 842=1 2343='L' 2634='T'\n" +
+                mean_cell + data_cell("    3.50") + data_cell("    4.50") + "doc row_end\n");
+}
+
 TEST(ReportView, ADataCellThatMergesTakesItsHeadingsStyleBySource) {
   const struct {
     const char* name;
@@ -756,6 +792,56 @@ TEST(ReportView, AShortColumnCrossingsHeadingReachesDownOverTheRowsItLacks) {
             "doc row_end\ndoc row_start\n"
             "doc format_cell 153=\"Mean\"" + cell + "843=1 842=1 2343='C'\n"
             "doc format_cell 153=\"Mean\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc row_end\n");
+}
+
+// A blank column label whose crossing reaches down over rows writes an empty
+// cell over those rows and gives its place to what lies below it: the level
+// under it lands in the last heading row, and every heading row is ended once.
+TEST(ReportView, ABlankColumnLabelThatReachesDownKeepsItsLevelsInTheLastRow) {
+  ViewEnv env;
+  Table t;
+  // A second column crossing: Region without a label, its levels under it.
+  CrossingTerm region_lead{}, region{};
+  region_lead.element_kind = crossing_element::operator_;
+  region_lead.level_count = 3;
+  region_lead.breadth = 3;
+  region = Table::term(term_type::class_variable, 0, &t.region, &t.label_style);
+  const CrossingTerm* region_elements[] = {&region_lead, &region};
+  const Crossing region_crossing{1, {}, region_elements};
+  const Crossing* columns[] = {&t.column_crossing, &region_crossing};
+  CrossingCell cells[2];
+  const uint8_t no_sharing[2] = {0, 0};
+  const int32_t column_map[3] = {0, 0, 1};
+  const int16_t widths[3] = {8, 8, 8};
+  t.before_setup = [&](ReportCellViewState& c) {
+    cells[0] = cells[1] = t.cell;
+    c.columns = {columns, 2, 0};
+    c.cells = cells;
+    c.cell_count = 2;
+    c.data_columns = 3;
+    c.column_map = column_map;
+    c.column_widths = widths;
+    c.options.column_level_flags = no_sharing;
+    c.pending_count = 3;
+  };
+  ASSERT_EQ(t.make(false, false), 0);
+  const int64_t levels[2][3] = {{1, 12, 1}, {2, 12, 1}};
+  const ReportCellVisit visits[] = {{0, levels[0]}, {0, levels[1]}, {1, levels[0]}};
+  t.state().levels = levels[0];
+  ASSERT_EQ(report_cell_view_page(t.view, visits), 0) << joined();
+  const std::string cell = " 380=\"Header\" 103=20 922=1 ";
+  EXPECT_EQ(between("doc head_start", "doc head_end"),
+            "doc head_start\ndoc row_start\n"
+            "doc format_cell 153=\"Sex\"" + cell + "843=1 842=2 2343='C'\n"
+            "doc format_cell 153=\"\"" + cell + "843=2 842=1 2343='C'\n"
+            "doc row_end\ndoc row_start\n"
+            "doc format_cell 153=\"F\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"M\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc row_end\ndoc row_start\n"
+            "doc format_cell 153=\"Mean\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"Mean\"" + cell + "843=1 842=1 2343='C'\n"
+            "doc format_cell 153=\"East\"" + cell + "843=1 842=1 2343='C'\n"
             "doc row_end\n");
 }
 
