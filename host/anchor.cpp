@@ -38,7 +38,9 @@ Tables& tables() {
 }  // namespace
 
 GlobalAnchor* host_anchor() {
-  static EncodingRecord encoding{0, 0};
+  // Every text of the host is UTF-8 (code 20), whose characters take one to
+  // four bytes: the record says so from the start.
+  static EncodingRecord encoding{encclass::utf8, 20};
   static GlobalAnchor anchor = [] {
     GlobalAnchor a{};
     a.upper = tables().upper.data();

@@ -13,8 +13,16 @@ constexpr uint8_t blank = 0x08;
 constexpr uint8_t word_end = 0x10;
 }  // namespace charclass
 
+// Classes of an encoding record's mode (its low byte): 0 a single-byte set,
+// 1 to 4 the double-byte sets, 5 UTF-8. Any class but 0 is multi-byte mode.
+namespace encclass {
+constexpr uint32_t single_byte = 0;
+constexpr uint32_t utf8 = 5;
+inline bool double_byte(uint32_t mode) { return (mode & 0xFF) >= 1 && (mode & 0xFF) <= 4; }
+}  // namespace encclass
+
 struct EncodingRecord {
-  uint32_t mode;  // low byte nonzero: multi-byte mode
+  uint32_t mode;  // low byte: the class above; nonzero is multi-byte mode
   int32_t kind;   // encoding kind (wztxdyol)
 };
 

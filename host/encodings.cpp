@@ -108,3 +108,23 @@ int32_t wztxdyol() {
   const EncodingRecord* record = host_anchor()->encoding;
   return record ? record->kind : enccode::none;
 }
+
+uint32_t encoding_class(int32_t code) {
+  switch (code) {
+    case 15: return 1;           // Shift_JIS
+    case 16: return 2;           // EUC-JP
+    case 17: case 18: return 3;  // GB18030, Big5
+    case 23: return 4;           // EUC-KR
+    case enccode::utf8: return encclass::utf8;
+    default: return encclass::single_byte;
+  }
+}
+
+Status host_session_encoding_set(int32_t code) {
+  if (!by_code(code) || code == enccode::utf16_bom || code == enccode::utf16le || code == enccode::utf16be)
+    return encst::unknown;
+  EncodingRecord* record = host_anchor()->encoding;
+  record->kind = code;
+  record->mode = encoding_class(code);
+  return 0;
+}

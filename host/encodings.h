@@ -52,3 +52,14 @@ Status wztxcei(const char* name, int32_t length, int32_t* code);
 Status wztxcnm(int32_t code, int32_t form, char* buffer, int32_t capacity, int32_t* length);
 // The session's encoding code, kept in the anchor's encoding record (0: none).
 int32_t wztxdyol();
+// The class an encoding gives the encoding record's mode (encclass in
+// host/anchor.h): the double-byte classes 1 to 4 for the East Asian sets,
+// encclass::utf8 for UTF-8, encclass::single_byte for the others.
+uint32_t encoding_class(int32_t code);
+// Makes an encoding the session's: the anchor's encoding record takes its code
+// and its class, so that routines which look at single bytes pass over the
+// inside of a character in a multi-byte session. A
+// session's text is handled byte by byte, so the UTF-16 forms cannot be one:
+// they, and unknown codes, answer encst::unknown and change nothing. The
+// record starts as UTF-8, the encoding every text of the host is in.
+Status host_session_encoding_set(int32_t code);

@@ -140,6 +140,20 @@ Status xyrcgef(int32_t number, char* buffer, int32_t capacity, int32_t* length) 
   return option::unknown;
 }
 
+Status xyrcsef(int32_t number, const char* text, int32_t length) {
+  for (const auto& k : kKnown) {
+    if (k.number != number || number == 0) continue;
+    if (k.kind != OptionKind::text) return option::bad_value;
+    if (!text) {
+      values().texts.erase(k.name);
+      return 0;
+    }
+    if (length < 0) return option::bad_value;
+    return host_option_item(k.name, std::string_view(text, static_cast<size_t>(length)));
+  }
+  return option::unknown;
+}
+
 Status xyrngef(int32_t number, int64_t* value) {
   for (const auto& k : kKnown) {
     if (k.number != number || number == 0) continue;

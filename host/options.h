@@ -62,6 +62,9 @@ Status xoptcgt(std::string_view name, std::string* value);
 Status xyrngef(int32_t number, int64_t* value);
 // A character option by number into a buffer of up to capacity bytes.
 Status xyrcgef(int32_t number, char* buffer, int32_t capacity, int32_t* length);
+// Sets a character option by number; a null text (length -1) takes its value
+// away again, so that a value set for a while can be put back as it was.
+Status xyrcsef(int32_t number, const char* text, int32_t length);
 
 // ---- Options by name, as the report client saves and sets them ----
 // A flag reads 1 or 0, a number option its value; a text option is no number

@@ -67,8 +67,17 @@ Status yugstat(const PrinterDevice* device, int32_t* colour_mode) {
 }
 
 Status yugdqnm(const PrinterDevice* device, char name[8]) {
-  if (!device) return st::bad_item;
-  std::memcpy(name, device->d.device_name, 8);
+  if (!name) return st::bad_item;
+  std::memcpy(name, device ? device->d.device_name : host_printer_description().device_name, 8);
+  return 0;
+}
+
+Status yugdqcl(const PrinterDevice* device, int32_t number, uint16_t rgb[3]) {
+  if (!device || !rgb || number < 0 || number > 0xFFFFFF) return st::bad_item;
+  for (int32_t k = 0; k < 3; ++k) {
+    const auto byte = static_cast<uint16_t>((number >> (16 - 8 * k)) & 0xFF);
+    rgb[k] = static_cast<uint16_t>(byte * 257);  // 0xAB becomes 0xABAB
+  }
   return 0;
 }
 

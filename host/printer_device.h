@@ -55,7 +55,12 @@ Status yuginfo(const PrinterDevice* device, double* ppmm_x, double* ppmm_y, doub
 Status yugdqpo(const PrinterDevice* device, int32_t code, double* mm);
 // The colour mode of the device (2 or 3).
 Status yugstat(const PrinterDevice* device, int32_t* colour_mode);
-// The host printer device's name (eight characters, blank padded).
+// The host printer device's name (eight characters, blank padded): of an open
+// device, or with null the one the next open gives.
 Status yugdqnm(const PrinterDevice* device, char name[8]);
+// The colour of a device colour number as three 16-bit components (red,
+// green, blue). The devices here are true-colour: a number is 0xRRGGBB, each
+// byte widened to 16 bits; any other number is no colour (st::bad_item).
+Status yugdqcl(const PrinterDevice* device, int32_t number, uint16_t rgb[3]);
 // Closes a device and frees what it recorded.
 void yuggcls(PrinterDevice* device);

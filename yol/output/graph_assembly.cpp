@@ -461,16 +461,21 @@ Status graph_bind_columns(GraphCall& call, Object* data, uint8_t** buffer, std::
 }
 
 Status graph_open_source(GraphCall& call, std::string_view path, std::vector<GraphSource>* into) {
-  GraphSource src;
   AttributeItem restore[] = {item_of(0, ty::v64), item_obj_out(0), item_text(attr::stored_table_path, path),
                              item_ptr(attr::template_pool, call.pool), item_obj(attr::string_manager, call.strings)};
   Status s = send(call.document_manager, sel::locate_document, std::span<AttributeItem>(restore));
   if (failed(s)) return s;
-  src.dir_handle = restore[0].v.ptr;
-  src.entry = restore[1].v.obj;
+  return graph_adopt_source(call, restore[1].v.obj, restore[0].v.ptr, into);
+}
+
+Status graph_adopt_source(GraphCall& call, Object* entry, void* dir_handle, std::vector<GraphSource>* into) {
+  GraphSource src;
+  src.dir_handle = dir_handle;
+  src.entry = entry;
   into->push_back(src);  // closed with the others whatever follows
   GraphSource& g = into->back();
   if (!g.entry) return st::bad_item;
+  Status s = 0;
   AttributeItem entry_attrs[] = {item_of(attr::data_object, ty::object), item_of(attr::scalar_name, ty::object),
                                  item_of(attr::item_store, ty::pointer)};
   if (s = send(g.entry, sel::get_attrs, std::span<AttributeItem>(entry_attrs)); failed(s)) return s;

@@ -20,6 +20,8 @@
 #include "yol/include/string_manager.h"
 
 struct NameNode;
+struct OutputPathNode;
+struct Pool;
 
 namespace termkind {
 constexpr int32_t dynamic = 2;
@@ -83,6 +85,9 @@ struct GraphCall {
 
 // Opens the stored table at `path` as the next source of `into`.
 Status graph_open_source(GraphCall& call, std::string_view path, std::vector<GraphSource>* into);
+// The stored entry (and its directory handle) as the next source of `into`;
+// the source owns both from here on, also when this fails.
+Status graph_adopt_source(GraphCall& call, Object* entry, void* dir_handle, std::vector<GraphSource>* into);
 // A YOL.DATA made through the manager in the call's pool, named by `name`.
 Status graph_make_data(GraphCall& call, const AttributeItem& name, Object** out);
 // The empty value of a column into its place: blanks for texts, 0 for
@@ -105,6 +110,9 @@ void graph_close_dataset(GraphCall& call);
 // Detaches and deletes the helpers, deletes the entries and closes their
 // directories.
 void graph_close_sources(GraphCall& call, std::vector<GraphSource>* sources);
+// Where the graph document keeps an output's table: a backslash, the levels
+// above the output's own, a backslash and the output's level name.
+Status graph_stored_path(Pool* pool, OutputPathNode* node, std::string* out);
 // Joins the stored tables listed by `tables` (a counted array of paths) into
 // one table output routed to the internal document, named and labelled by
 // `table_items`; its document path goes to *path_out when given. The stored

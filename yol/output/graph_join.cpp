@@ -41,21 +41,9 @@ Status copy_columns(Object* table, const GraphSource& first) {
   return send(table, sel::odo_init);
 }
 
-// "\" + the parent levels + "\" + the output's own level name.
 Status joined_path(GraphCall& call, Object* output, std::string* out) {
   OutputPathNode* node = output_data(output)->node;
-  if (!node) return st::bad_item;
-  char* text = nullptr;
-  int32_t length = 0;
-  if (OutputPathNode* parent = yolparp(node)) {
-    if (Status s = yolforp(parent, call.pool, pathform::names, '\\', 0, nullptr, &text, &length); failed(s)) return s;
-  }
-  out->assign(1, '\\');
-  if (text) out->append(text, static_cast<size_t>(length));
-  out->push_back('\\');
-  out->append(output_path_name(node), static_cast<size_t>(node->name_length));
-  if (text) pool_free(call.pool, text);
-  return 0;
+  return node ? graph_stored_path(call.pool, node, out) : st::bad_item;
 }
 
 // The rows of one stored table into the joined table, column by name.
@@ -95,6 +83,20 @@ Status add_table_output(GraphCall& call, Object* table, const std::vector<Attrib
   return failed(s) ? s : (*out ? 0 : st::bad_item);
 }
 }  // namespace
+
+Status graph_stored_path(Pool* pool, OutputPathNode* node, std::string* out) {
+  char* text = nullptr;
+  int32_t length = 0;
+  if (OutputPathNode* parent = yolparp(node)) {
+    if (Status s = yolforp(parent, pool, pathform::names, '\\', 0, nullptr, &text, &length); failed(s)) return s;
+  }
+  out->assign(1, '\\');
+  if (text) out->append(text, static_cast<size_t>(length));
+  out->push_back('\\');
+  out->append(output_path_name(node), static_cast<size_t>(node->name_length));
+  if (text) pool_free(pool, text);
+  return 0;
+}
 
 Status graph_join_tables(GraphCall& call, const AttributeItem& tables, const AttributeItem& name,
                          std::vector<AttributeItem> table_items, AttributeItem* path_out) {

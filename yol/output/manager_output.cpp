@@ -10,6 +10,8 @@
 #include "host/object_services.h"
 #include "yol/include/string_services.h"
 #include "yol/output/broadcast.h"
+#include "yol/output/graph_road.h"
+#include "yol/output/graphics_switch.h"
 #include "yol/output/manager_data.h"
 #include "yol/output/output_object.h"
 #include "yol/output/path_matching.h"
@@ -45,16 +47,35 @@ Request read_request(Items in) {
 }
 
 // Warms the attribute set with the template, so that the output object finds
-// it there. A template that cannot be found is no error here.
-void restore_template(ManagerData* d, const Request& r) {
+// it there; answers the template. A template that cannot be found is no
+// error here.
+Object* restore_template(ManagerData* d, const Request& r) {
   SessionControlBlock* b = d->base.session;
-  if (!r.templ || r.templ->type == ty::object || !b || !b->path_manager) return;
+  if (!r.templ) return nullptr;
+  if (r.templ->type == ty::object) return r.templ->v.obj;
+  if (!b || !b->path_manager) return nullptr;
   AttributeItem name = *r.templ;
   name.id = 0;
-  if (name.type == ty::handle && !name.v.ptr) return;
+  if (name.type == ty::handle && !name.v.ptr) return nullptr;
   AttributeItem restore[] = {name, item_obj(0, d->string_manager), item_obj(0, d->attribute_set), item_obj_out(0),
                              item_ptr(attr::pool, d->attribute_set ? d->attribute_set->pool : d->manager_pool)};
-  send(b->path_manager, sel::restore, std::span<AttributeItem>(restore));
+  if (failed(send(b->path_manager, sel::restore, std::span<AttributeItem>(restore)))) return nullptr;
+  return restore[3].type == ty::object ? restore[3].v.obj : nullptr;
+}
+
+// A statistical graph template needs the graph document: the manager opens
+// it for the output and closes it again when the output ends.
+void open_graph_document(ManagerData* d, Object* templ) {
+  SessionControlBlock* b = d->base.session;
+  if (!templ || !b || yol_graph_document_open(b) || !yol_is_statgraph(templ)) return;
+  yolgrph(b, grswitch::on, sessopt::static_graph);
+  d->graph_document = 1;
+}
+
+void close_graph_document(ManagerData* d) {
+  if (d->graph_document != 1) return;
+  yolgrph(d->base.session, grswitch::off, sessopt::static_graph);
+  d->graph_document = 0;
 }
 
 Status restrict_to_internal(ManagerData* d) {
@@ -127,7 +148,7 @@ Status make_output(ManagerData* d, const Request& r, int32_t count, AttributeIte
 
 Status add(Object* self, ManagerData* d, int32_t count, AttributeItem* items, Object** made) {
   const Request r = read_request(Items(count, items));
-  restore_template(d, r);
+  open_graph_document(d, restore_template(d, r));
   Status s = 0;
   if (d->procedure_state < 1) {
     if (s = manager_init(self, d); failed(s)) return s;
@@ -152,7 +173,8 @@ Status add(Object* self, ManagerData* d, int32_t count, AttributeItem* items, Ob
   OutputInterface out{};
   s = send(output, sel::add_output, item_ptr(0, &out), item_obj(0, self));
   if (failed(s)) {
-    if (restricted) lift_restriction(d);
+    // The output restricts the broadcast itself when it keeps a graph template aside.
+    if (restricted || output_data(output)->route > 0) lift_restriction(d);
     return s;
   }
   if (s = check_template(d, out); failed(s)) return s;
@@ -167,7 +189,8 @@ Status add(Object* self, ManagerData* d, int32_t count, AttributeItem* items, Ob
 
 // Sends the output's end to the destinations that got it. A failing broadcast
 // is logged and does not stop the end.
-Status refresh_and_broadcast(ManagerData* d, Object* output, int32_t count, AttributeItem* items, int32_t* route) {
+Status refresh_and_broadcast(ManagerData* d, Object* output, int32_t count, AttributeItem* items, int32_t* route,
+                             OutputInterface& out) {
   AttributeItem routing = item_of(attr::route, ty::i32);
   Status s = send(output, sel::get_attrs, routing);
   if (failed(s)) return s;
@@ -175,7 +198,6 @@ Status refresh_and_broadcast(ManagerData* d, Object* output, int32_t count, Attr
   if (*route > 0) {
     if (s = restrict_to_internal(d); failed(s)) return s;
   }
-  OutputInterface out{};
   if (s = send(output, sel::end_output, item_ptr(0, &out)); failed(s)) return s;
   s = send(output, sel::changed, item_i32(0, sel::end_output), item_i32(attr::notify_value, -1),
            item_ptr(attr::output_interface, &out));
@@ -199,7 +221,8 @@ Status send_held_notes(Object* self, ManagerData* d) {
   return s;
 }
 
-Status end(Object* self, ManagerData* d, Object* output, int32_t count, AttributeItem* items, int32_t* route) {
+Status end(Object* self, ManagerData* d, Object* output, int32_t count, AttributeItem* items, int32_t* route,
+           OutputInterface& out) {
   Status s = 0;
   if (count >= 2) {
     if (s = send(output, sel::add_note, std::span<AttributeItem>(items, static_cast<size_t>(count))); failed(s))
@@ -213,7 +236,7 @@ Status end(Object* self, ManagerData* d, Object* output, int32_t count, Attribut
     }
   }
   if (manager_server(d)) {
-    if (s = refresh_and_broadcast(d, output, count, items, route); failed(s)) return s;
+    if (s = refresh_and_broadcast(d, output, count, items, route, out); failed(s)) return s;
   }
   if (s = send(self, sel::remove_dependent, item_obj(0, output), item_i32(attr::aspect, kDetachAspect)); failed(s))
     return s;
@@ -266,9 +289,21 @@ MANAGER_METHOD(manager_end_output) {
   Object* output = count > 0 && items[0].type == ty::object ? items[0].v.obj : nullptr;
   if (!output) return 0;
   int32_t route = 0;
-  s = end(self, d, output, count, items, &route);
+  OutputInterface out{};
+  s = end(self, d, output, count, items, &route, out);
   // After a failure the object stays alive and registered: the manager's end releases it.
-  if (!failed(s)) s = send(output, sel::delete_, item_ptr(items[0].id, output->pool));
+  if (!failed(s)) {
+    // The graph road deletes the output itself, once its stored table is
+    // found. The graph it adds is for every destination: the restriction to
+    // the internal document ends first.
+    if (route > 0 && out.graph_template) {
+      s = lift_restriction(d);
+      if (!failed(s)) s = yol_graph_road(self, d, output, out, count, items);
+    } else {
+      s = send(output, sel::delete_, item_ptr(items[0].id, output->pool));
+    }
+  }
+  close_graph_document(d);
   if (route > 0) lift_restriction(d);
   return manager_answer(s);
 }

@@ -227,6 +227,7 @@ const AttributeDeclaration kAttributes[] = {
     {attr::route, static_cast<int32_t>(offsetof(OutputData, route)), kRw, ty::i32, 0, 0, 0},
     {attr::column_mask, -1, kRw, ty::text, 0, 0, 0},
     {attr::document_path, -1, kRo, ty::handle, 0, 0, 0},
+    {attr::graph_template, static_cast<int32_t>(offsetof(OutputData, graph_template)), kRo, ty::object, 0, 0, 0},
 };
 
 constexpr Method kMethods[] = {

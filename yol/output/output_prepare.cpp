@@ -13,6 +13,7 @@
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
 #include "yol/output/document_path.h"
+#include "yol/output/graph_road.h"
 #include "yol/output/output_object.h"
 #include "yol/strings/quote_me.h"
 
@@ -140,12 +141,32 @@ Status add_path_level(OutputData* d) {
   return s;
 }
 
-Status prepare(Object* self, OutputData* d, OutputInterface* out) {
+// A statistical graph template, while the graph document is open, is kept
+// aside: the output is stored as a table in the internal document only, and
+// the manager draws the graph from that table when the output ends. An
+// output routed with -1 is such a graph already and keeps its template.
+Status swap_graph_template(Object* self, OutputData* d, Object* manager, Status* restored) {
+  if (!d->templ || d->route == -1 || !yol_graph_document_open(d->base.session) || !yol_is_statgraph(d->templ))
+    return 0;
+  const StringHandle table =
+      yolstxt(d->string_manager, kGraphTableTemplate, static_cast<int32_t>(sizeof kGraphTableTemplate - 1));
+  if (!table) return st::out_of_memory;
+  d->graph_template = d->templ;
+  d->graph_template_name = d->template_name;
+  d->templ = nullptr;
+  d->template_name = table;
+  *restored = restore_template(self, d);
+  d->route = 1;
+  return manager ? send(manager, sel::dest, item_text(attr::query_name, "INTERNAL_DOCUMENT")) : 0;
+}
+
+Status prepare(Object* self, OutputData* d, OutputInterface* out, Object* manager) {
   const int32_t value = data_value(d->data.object);
   if (!name_accepted(self, d)) return outstatus::no_name;
   d->data_at_add = value;
-  const Status restored = restore_template(self, d);
-  Status s = build_scopes(self, d);
+  Status restored = restore_template(self, d);
+  Status s = swap_graph_template(self, d, manager, &restored);
+  if (!failed(s)) s = build_scopes(self, d);
   if (!failed(s)) s = export_from_template(d);
   if (!failed(s)) s = add_path_level(d);
   if (failed(s)) return s;
@@ -275,7 +296,7 @@ OUTPUT_METHOD(output_prepare) {
   OutputData* d = data(self, context);
   if (count < 1 || !items[0].v.ptr) return st::bad_item;
   auto* out = static_cast<OutputInterface*>(items[0].v.ptr);
-  if (selector == sel::add_output) return prepare(self, d, out);
+  if (selector == sel::add_output) return prepare(self, d, out, count > 1 && items[1].type == ty::object ? items[1].v.obj : nullptr);
   d->data_at_end = data_value(d->data.object);
   output_fill_interface(self, out);
   return 0;

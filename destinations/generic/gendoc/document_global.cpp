@@ -178,6 +178,7 @@ Status create_global(Object* self, DocumentData* d, int32_t count, AttributeItem
   }
   d->globals = g;
   g->escapes = d->session;
+  g->report_client = d->session && d->session->report_client.object ? 1 : 0;
   set_field(g, &g->title, c.title292, "TITLE");
   set_field(g, &g->subject, c.subject, "SUBJECT");
   set_field(g, &g->keywords, c.keywords, "KEYWORDS");

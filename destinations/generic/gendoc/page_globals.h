@@ -149,6 +149,7 @@ struct PageGlobals {
   Object* server;            // item 2327
   ObjectRef string_manager;  // of the anchor
   SessionControlBlock* escapes;  // the escape settings
+  int32_t report_client;         // the session had a report client when the document took the record
   int32_t table_start;       // a table start is being bracketed (copied from the manager)
   int32_t env_depth;         // depth of the environment stack
 

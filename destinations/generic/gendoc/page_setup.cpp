@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "destinations/generic/engine/minipages.h"
+#include "host/filerefs.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/options.h"
@@ -119,6 +121,168 @@ std::string registry_text(PageGlobals* g, const char* key, std::string_view name
 // A registry value read quietly: false when the key or value is absent.
 bool registry_int(PageGlobals* g, const char* format, std::string_view name, std::string_view value, int32_t* out);
 
+// The printer and the output file the printer-path option names: a plain
+// printer name, or a target text this system wrote there, ("name" FILEREF) or
+// ("name" "path"). Two quotes in a row inside quotes stand for one.
+struct OptionTarget {
+  std::string printer;
+  std::string file;
+  bool quoted_file = false;
+  bool has_file = false;
+};
+
+bool parse_target(std::string_view t, OptionTarget* out) {
+  size_t i = 0;
+  auto blanks = [&] {
+    while (i < t.size() && t[i] == ' ') ++i;
+  };
+  auto quoted = [&](char q, std::string* into) {
+    for (++i; i < t.size(); ++i) {
+      if (t[i] != q) into->push_back(t[i]);
+      else if (i + 1 < t.size() && t[i + 1] == q) into->push_back(t[i++]);
+      else {
+        ++i;
+        return true;
+      }
+    }
+    return false;
+  };
+  if (t.empty() || t[0] != '(') {
+    host_log_error("option missing lparen: the printer path option's target does not start with \"(\".");
+    return false;
+  }
+  ++i;
+  blanks();
+  if (i < t.size() && (t[i] == '"' || t[i] == '\'')) {
+    if (!quoted(t[i], &out->printer)) i = t.size();
+  } else {
+    while (i < t.size() && t[i] != ' ' && t[i] != ')') out->printer.push_back(t[i++]);
+  }
+  blanks();
+  if (i < t.size() && (t[i] == '"' || t[i] == '\'')) {
+    if (!quoted(t[i], &out->file)) i = t.size();
+    out->quoted_file = out->has_file = true;
+  } else if (i < t.size() && t[i] != ')') {
+    while (i < t.size() && t[i] != ' ' && t[i] != ')') out->file.push_back(t[i++]);
+    out->has_file = true;
+  }
+  blanks();
+  if (i >= t.size() || t[i] != ')') {
+    host_log_error("option missing rparen: the printer path option's target does not end with \")\"; the "
+                   "destination is not opened.");
+    return false;
+  }
+  return true;
+}
+
+std::string quote_doubled(std::string_view text) {
+  std::string q = "\"";
+  for (char c : text) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+void set_fileref(PageGlobals* g, std::string_view name) {
+  std::memset(g->fileref, ' ', sizeof g->fileref);
+  std::memcpy(g->fileref, name.data(), name.size() < sizeof g->fileref ? name.size() : sizeof g->fileref);
+}
+
+// The printer-path option (step 12): its printer when none is given, its file
+// when no file text is.
+Status read_path_option(PageGlobals* g, const GlobalRequest& r, int32_t* flags, std::string* device_file) {
+  char option[kRegistryRoom];
+  int32_t length = 0;
+  Status s = xyrcgef(option::printer_path, option, sizeof option, &length);
+  if (s == option::unknown) length = 0;  // no value set
+  else if (failed(s)) {
+    xebug("Unable to get PRINTERPATH and/or SYSPRINT option: %d", static_cast<int>(s));
+    return st::reported;
+  }
+  const std::string_view value(option, static_cast<size_t>(length));
+  if (length <= 1) return 0;
+  if (value[0] == '(') {
+    OptionTarget t;
+    if (!parse_target(value, &t)) return st::reported;
+    if (g->printer.length == 0) set_text(g, &g->printer, t.printer);
+    if (r.file.empty()) {
+      *flags &= ~(pgopt::fileref | pgopt::path);
+      if (t.has_file) *device_file = t.file, *flags |= t.quoted_file ? pgopt::path : pgopt::fileref;
+    }
+    return 0;
+  }
+  if (g->printer.length == 0) {
+    // The printer named by the option: a user's text, so an overlong one is
+    // an answer, not the end of the program.
+    if (length > kPrinterNameRoom) {
+      host_log_error("PRINTER in option overlong: the printer path option names a printer longer than 1024 "
+                     "bytes; the destination is not opened.");
+      return st::reported;
+    }
+    set_text(g, &g->printer, value);
+  }
+  char device[8];
+  std::memset(device, ' ', sizeof device);
+  yugdqnm(nullptr, device);
+  std::string_view name(device, sizeof device);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (r.file.empty() && !name.empty()) {
+    *device_file = std::string(name);
+    *flags = (*flags | pgopt::fileref) & ~pgopt::path;
+  }
+  return 0;
+}
+
+// A registry text read quietly: empty when the key or value is absent.
+std::string registry_quiet(PageGlobals* g, const char* format, std::string_view name, std::string_view value);
+
+// The output file (step 15): a fileref named, a path given a fileref of its
+// own, or the registry printer's output; a fileref is resolved to its path.
+Status choose_file(PageGlobals* g, std::string_view file, int32_t* flags) {
+  int32_t& f = *flags;
+  if ((f & pgopt::fileref) && !file.empty()) {
+    set_fileref(g, file);
+    std::string path;
+    if (file.size() > sizeof g->fileref || failed(xxrpath(g->fileref, &path))) {
+      xpmlog(kTable, 342, {std::string(file)});
+      return st::reported;
+    }
+    set_text(g, &g->file_path, path);
+    return 0;
+  }
+  f &= ~pgopt::fileref;
+  if ((f & pgopt::path) && !file.empty()) {
+    char ref[8];
+    std::memset(ref, ' ', sizeof ref);
+    if (failed(xxrasgn(ref, file)) || ref[0] == ' ') {
+      xpmlog(kTable, 343, {std::string(file)});
+      return st::reported;
+    }
+    std::memcpy(g->fileref, ref, sizeof ref);
+    g->fileref_assigned = 1;
+    set_text(g, &g->file_path, file);
+    return 0;
+  }
+  f &= ~pgopt::path;
+  if (!(f & pgopt::own_drivers)) return 0;
+  std::string type = registry_quiet(g, kOutput, view(g->printer), "Device type");
+  type.resize(8, ' ');
+  for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string destination = registry_quiet(g, kOutput, view(g->printer), "Destination");
+  // Only a disk destination is a file; any other is the printer's own queue.
+  if (type == "DISK    " && !destination.empty()) {
+    set_text(g, &g->file_path, destination);
+    f |= pgopt::path;
+  }
+  return 0;
+}
+
+// The text written to the printer-path option while the device opens (step 16).
+void build_target(PageGlobals* g) {
+  std::string t = "(" + quote_doubled(view(g->printer));
+  if (g->flags & pgopt::fileref) t += " " + std::string(g->fileref, sizeof g->fileref);
+  else if (g->file_path.length > 0) t += " " + quote_doubled(view(g->file_path));
+  set_text(g, &g->target, t + ")");
+}
+
 // The printer, its kind and the output file (steps 11 to 15).
 Status choose_printer(PageGlobals* g, const GlobalRequest& r, int32_t* flags) {
   int32_t& f = *flags;
@@ -130,36 +294,24 @@ Status choose_printer(PageGlobals* g, const GlobalRequest& r, int32_t* flags) {
     if (!r.file.empty()) xpmlog(kTable, 333, {"FILE="});
     return r.printer.empty() && r.file.empty() ? 0 : st::reported;
   }
-  char option[kRegistryRoom];
-  int32_t option_length = 0;
-  if (xyrcgef(option::printer_path, option, sizeof option, &option_length) != 0) option_length = 0;
-  if (option_length > 1 && g->printer.length == 0) {
-    // The printer named by the option: a user's text, so an overlong one is
-    // an answer, not the end of the program.
-    if (option_length > kPrinterNameRoom) {
-      host_log_error("PRINTER in option overlong: the printer path option names a printer longer than 1024 "
-                     "bytes; the destination is not opened.");
-      return st::reported;
-    }
-    set_text(g, &g->printer, std::string_view(option, static_cast<size_t>(option_length)));
-  }
+  std::string file((f & pgopt::measurement) ? std::string_view() : r.file);
+  if (!file.empty() && !(f & pgopt::fileref)) f |= pgopt::path;
+  if (Status s = read_path_option(g, r, flags, &file); failed(s)) return s;
   if (g->printer.length == 0 && !(f & pgopt::measurement)) {
     std::string name = registry_text(g, kPrinting, "", "Default Printer");
     set_text(g, &g->printer, name.empty() ? "POSTSCRIPT" : name);
   }
   g->kind = pgkind::unknown;
-  const std::string driver = registry_text(g, kAdvanced, view(g->printer), "Driver");
+  const std::string driver = registry_quiet(g, kAdvanced, view(g->printer), "Driver");
   if (driver.size() == 8) {
     if (driver == "QUVPDPSL") g->kind = pgkind::postscript;
     else if (driver == "QUVPDPCL") g->kind = pgkind::pcl;
     else if (driver == "QUVPDPDF") g->kind = pgkind::pdf;
   }
-  if ((f & pgopt::pdf_marks) && g->kind != pgkind::pdf && g->kind != pgkind::unknown)
+  // A driver of none of the three kinds cannot write the marks.
+  if ((f & pgopt::pdf_marks) && !driver.empty() && g->kind == pgkind::unknown)
     xpmlog(kTable, 339, {std::string(view(g->printer))});
-  if (!r.file.empty() && !(f & pgopt::measurement)) {
-    set_text(g, &g->file_path, r.file);
-    if (!(f & pgopt::fileref)) f |= pgopt::path;
-  }
+  if (Status s = choose_file(g, file, flags); failed(s)) return s;
   if (g->kind == pgkind::unknown) {
     // Named kinds first, then the file's ending.
     if (f & pgopt::pdf) g->kind = pgkind::pdf;
@@ -173,7 +325,68 @@ Status choose_printer(PageGlobals* g, const GlobalRequest& r, int32_t* flags) {
       else g->kind = pgkind::postscript;
     }
   }
+  g->flags = f;
+  build_target(g);
   return 0;
+}
+
+// The printer-path option names the target while the device opens (step 17);
+// SYSPRINT and PRINTDEVICE are kept to be put back after the open.
+struct PathOption {
+  bool changed = false;
+  std::string old;
+  bool old_set = false;
+  std::string saved[2];
+  bool saved_set[2] = {false, false};
+};
+
+std::optional<std::string> option_text(int32_t number) {
+  char buffer[kRegistryRoom];
+  int32_t length = 0;
+  if (failed(xyrcgef(number, buffer, sizeof buffer, &length))) return std::nullopt;
+  return std::string(buffer, static_cast<size_t>(length));
+}
+
+void put_option(int32_t number, bool set, const std::string& text) {
+  xyrcsef(number, set ? text.data() : nullptr, set ? static_cast<int32_t>(text.size()) : -1);
+}
+
+Status set_path_option(PageGlobals* g, PathOption* p) {
+  if (!(g->flags & pgopt::own_drivers)) return 0;
+  const std::optional<std::string> now = option_text(option::printer_path);
+  if (now && *now == view(g->target)) {
+    int64_t generic = 0;
+    xyrngef(option::generic, &generic);
+    if (!generic && !(g->flags & pgopt::measurement)) xpmlog(kTable, 391);
+    return 0;
+  }
+  const int32_t kept[2] = {option::sysprint, option::printdevice};
+  for (int32_t k = 0; k < 2; ++k)
+    if (auto v = option_text(kept[k])) p->saved[k] = *v, p->saved_set[k] = true;
+  p->old_set = now.has_value();
+  if (now) p->old = *now;
+  const std::string target(view(g->target));
+  if (failed(xyrcsef(option::printer_path, target.data(), static_cast<int32_t>(target.size())))) {
+    xpmlog(kTable, 327, {std::string(view(g->printer))});
+    return st::reported;
+  }
+  p->changed = true;
+  g->path_option = option::printer_path;
+  return 0;
+}
+
+void restore_kept_options(const PathOption& p) {
+  if (!p.changed) return;
+  put_option(option::sysprint, p.saved_set[0], p.saved[0]);
+  put_option(option::printdevice, p.saved_set[1], p.saved[1]);
+}
+
+Status restore_path_option(PageGlobals* g, PathOption* p) {
+  if (!p->changed) return 0;
+  p->changed = false;
+  g->path_option = 0;
+  return xyrcsef(option::printer_path, p->old_set ? p->old.data() : nullptr,
+                 p->old_set ? static_cast<int32_t>(p->old.size()) : -1);
 }
 
 void save_and_set(PageGlobals* g, const char* key, std::string_view name, std::string_view value, int32_t* saved,
@@ -215,6 +428,43 @@ void put_back_registry(PageGlobals* g) {
   restore(g, kAdvanced, view(g->printer), "Compression Level", g->saved_compression, &g->compression_changed);
 }
 
+constexpr char kAnyGlobal[] = "YOL_ANY_GLOBAL";
+constexpr char kEasel[] = "YOL_EASEL";
+constexpr char kDeviceInfo[] = "YOL_DEVICE_INFO";
+
+template <size_t N>
+void name_value(const char (&name)[N], const void* value) {
+  if (value) xytnsl(context_of(), 1, name, name_length(name), reinterpret_cast<int64_t>(value));
+  else xytnr(context_of(), name, name_length(name));
+}
+
+// The newest set-up's record, device and device information are named values
+// of the context; the record remembers the set-up they named before.
+void publish_device(PageGlobals* g) {
+  int64_t previous = 0;
+  if (xytngl(context_of(), 0, kAnyGlobal, name_length(kAnyGlobal), &previous) == 0)
+    g->any_previous = reinterpret_cast<PageGlobals*>(previous);
+  name_value(kAnyGlobal, g);
+  name_value(kEasel, g->drawing_device);
+  name_value(kDeviceInfo, g->device_info);
+}
+
+// A record going: the named values go back to the set-up before it, and a
+// later record that remembers it remembers that one instead.
+void withdraw_device(PageGlobals* g) {
+  int64_t current = 0;
+  if (xytngl(context_of(), 0, kAnyGlobal, name_length(kAnyGlobal), &current) == 0 &&
+      reinterpret_cast<PageGlobals*>(current) == g) {
+    PageGlobals* before = g->any_previous;
+    name_value(kAnyGlobal, before);
+    name_value(kEasel, before ? before->drawing_device : nullptr);
+    name_value(kDeviceInfo, before ? before->device_info : nullptr);
+  }
+  for (PageGlobals* other = chain_head(); other; other = other->next)
+    if (other->any_previous == g) other->any_previous = g->any_previous;
+  g->any_previous = nullptr;
+}
+
 // Resolution, page and margins from the device.
 Status open_device(PageGlobals* g, int32_t resolution) {
   yugpini();
@@ -232,6 +482,9 @@ Status open_device(PageGlobals* g, int32_t resolution) {
   }
   g->drawing_device = device;
   g->measuring_device = device;  // the same device draws and measures
+  static_assert(sizeof(PrinterDescription) <= sizeof g->device_info);
+  PrinterDescription info;
+  if (!failed(yuggpdb(device, &info))) std::memcpy(g->device_info, &info, sizeof info);
   double px = 0, py = 0, width = 0, height = 0;
   yuginfo(device, &px, &py, &width, &height);
   g->res_x = static_cast<int32_t>(px * 25.4 + 0.5);
@@ -264,7 +517,16 @@ Status open_device(PageGlobals* g, int32_t resolution) {
   yugstat(device, &mode);
   if (mode == 2) g->colour_mode = 2;
   if (g->file_path.length > 0) send_xam(g, filenotice::opened);
+  publish_device(g);
   return 0;
+}
+
+// A measuring set-up taken again measures on a device of its own; the first
+// one goes on drawing.
+void open_measuring_device(PageGlobals* g) {
+  if (g->measuring_device != g->drawing_device || !g->drawing_device) return;
+  PrinterDevice* device = nullptr;
+  if (!failed(yuggpre(gdev::measuring, &device)) && device) g->measuring_device = device;
 }
 
 void unlink(PageGlobals* g) {
@@ -292,12 +554,16 @@ void report(PageGlobals* g) {
 
 // Everything a record holds goes; its pool last.
 void destroy(PageGlobals* g) {
+  withdraw_device(g);
   put_back_registry(g);
   engine_release(g);
+  if (g->measuring_device && g->measuring_device != g->drawing_device)
+    yuggcls(static_cast<PrinterDevice*>(g->measuring_device));
   if (g->drawing_device) {
     if (g->file_path.length > 0) send_xam(g, filenotice::finished);
     yuggcls(static_cast<PrinterDevice*>(g->drawing_device));
   }
+  if (g->fileref_assigned) xxrdasg(g->fileref);
   Pool* pool = g->pool;
   for (GenString* s : {&g->file_path, &g->printer, &g->target, &g->path_option_old, &g->scratch, &g->title,
                        &g->second_text, &g->identification, &g->subject, &g->keywords, &g->author})
@@ -379,6 +645,19 @@ bool registry_int(PageGlobals* g, const char* format, std::string_view name, std
   std::memcpy(out, data, 4);
   return true;
 }
+
+std::string registry_quiet(PageGlobals* g, const char* format, std::string_view name, std::string_view value) {
+  std::string key(format);
+  if (auto at = key.find("%*s"); at != std::string::npos) key.replace(at, 3, name);
+  RegKey k = 0;
+  if (xaaopen(g->context, 0, key.data(), static_cast<int32_t>(key.size()), &k) != 0) return {};
+  char data[kRegistryRoom];
+  int32_t length = 0, kind = 0;
+  Status s = xaaqval(k, value.data(), static_cast<int32_t>(value.size()), data, sizeof data, &length, &kind);
+  xaaclos(k);
+  if (failed(s) || kind == reg_kind::int32) return {};
+  return std::string(data, static_cast<size_t>(length));
+}
 }  // namespace
 
 PageGlobals* find_global(std::string_view identification) {
@@ -420,6 +699,7 @@ PageGlobals* init_global(const GlobalRequest& r, Status* status, int32_t* host_p
     if (flags & pgopt::measurement) {
       ++found->uses;
       found->pages[0] = found->pages[1] = 0;
+      open_measuring_device(found);
       return found;
     }
     if (reuse_asked && nothing_new) {
@@ -443,6 +723,7 @@ PageGlobals* init_global(const GlobalRequest& r, Status* status, int32_t* host_p
   g->bookmark_list = r.bookmark_list == -1 ? 1 : r.bookmark_list;
   GlobalRequest asked = r;
   asked.compression = g->compression;
+  PathOption path_option;
   Status s = check_options(g, asked, &flags, !r.printer.empty());
   if (!failed(s)) {
     g->flags = flags;
@@ -453,12 +734,19 @@ PageGlobals* init_global(const GlobalRequest& r, Status* status, int32_t* host_p
     if (host_printing) *host_printing = g->raw_permission ? 0 : 1;
     note_output(g);
     set_registry(g, asked);
+    s = set_path_option(g, &path_option);
+  }
+  if (!failed(s)) {
     s = open_device(g, r.resolution);
+    restore_kept_options(path_option);
   }
   g->relative_size = r.relative_size > 0 ? r.relative_size : 100;
   g->separate_flag = (flags & pgopt::separate_flag) ? 1 : 0;
   if (flags & pgopt::further_value) g->further = r.further;
   set_text(g, &g->second_text, r.second_text);
+  // The option goes back to what it was on every path; a failure to put it
+  // back fails the set-up.
+  if (Status back = restore_path_option(g, &path_option); !failed(s)) s = back;
   if (failed(s) || (flags & pgopt::check_only)) {
     *status = s;
     g->pages[0] = -1;  // nothing was written: no output notes

@@ -7,7 +7,9 @@
 //
 // The registry values the set-up changes for the output ("Messages",
 // "Compression Level") are put back by `term_global`, and by `init_global`
-// itself on every failing path.
+// itself on every failing path. The printer-path option names the set-up's
+// target, ("printer" FILEREF) or ("printer" "path"), only while the device
+// opens, and is put back as it was.
 #pragma once
 #include <cstdint>
 #include <string_view>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "destinations/generic/text/text_ids.h"
+#include "host/anchor.h"
 #include "host/conditions.h"
 #include "host/encodings.h"
 #include "host/log.h"
@@ -228,7 +229,11 @@ Status flat_open(Object* self, ClassRecord* context, int32_t selector, int32_t c
   return 0;
 }
 
-bool translating(const FlatFileStreamData* d) { return d->base.table && wztxdyol() == 0; }
+// A translation table would tear the characters of a double-byte session
+// apart; in any other session it applies.
+bool translating(const FlatFileStreamData* d) {
+  return d->base.table && !encclass::double_byte(host_anchor()->encoding->mode);
+}
 
 Status write_piecewise(FlatFileStreamData* d, char* bytes, int64_t length) {
   if (translating(d)) wzsttbl(bytes, length, d->base.table);

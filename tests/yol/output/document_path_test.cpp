@@ -40,6 +40,7 @@ class DocumentPath : public YolSession {
     host_delete(adapter_);
     host_delete(g_graph_manager);
     g_graph_manager = nullptr;
+    g_graph_answer = 0;  // the answer is the process's: the next suite expects the default
     xmpoold(pool_);
     YolSession::TearDown();
   }

@@ -70,8 +70,9 @@ TEST_F(Server, OneKeywordTwiceIsOneDestinationThatHearsAgain) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(destinations(), 1);
   EXPECT_EQ(calls(sel::presentation).size(), 2u);
-  // The pass-on list starts with the destination's own list.
-  EXPECT_EQ(recorder().calls[0], "HTML#" + std::to_string(a) + " 525 0 2701 897");
+  // The pass-on list starts with the destination's own list; the session's
+  // character set (2020, UTF-8) ends it.
+  EXPECT_EQ(recorder().calls[0], "HTML#" + std::to_string(a) + " 525 0 2701 897 2020");
 }
 
 TEST_F(Server, AKeptDestinationOpensAnewGetsItsIdAndSurvivesCloseAll) {
@@ -79,7 +80,7 @@ TEST_F(Server, AKeptDestinationOpensAnewGetsItsIdAndSurvivesCloseAll) {
   const int64_t b = open("HTML", {item_flag(attr::keep_open, 1)});
   const int64_t c = open("PDF");
   EXPECT_NE(a, b);
-  EXPECT_EQ(recorder().calls[0], "HTML#" + std::to_string(a) + " 525 0 427 2701 897 507");
+  EXPECT_EQ(recorder().calls[0], "HTML#" + std::to_string(a) + " 525 0 427 2701 897 2020 507");
   ASSERT_EQ(send(server_, sel::presentation, item_flag(attr::close_all, 1)), 0);
   EXPECT_EQ(destinations(), 2);
   EXPECT_EQ(find_destination(data(), c, {}), nullptr);
@@ -189,13 +190,13 @@ TEST_F(Server, HostCheckedOptionsAndTheFilerefsEncoding) {
     std::string ids;  // of the pass-on list after entry 0
     std::string log;
   } cases[] = {
-      {{item_text(attr::trantab, "NOSUCH")}, "2701 897", "No translation table NOSUCH was found"},
+      {{item_text(attr::trantab, "NOSUCH")}, "2701 897 2020", "No translation table NOSUCH was found"},
       {{item_text(attr::trantab, "mytab")}, "898 2701 3489 897", ""},
-      {{item_text(attr::encoding, "klingon")}, "2701 897", "klingon is not a known encoding"},
+      {{item_text(attr::encoding, "klingon")}, "2701 897 2020", "klingon is not a known encoding"},
       {{item_text(attr::target, "OUT")}, "526 2701 2578 897 2020", ""},
       {{item_text(attr::target, "OUT"), item_text(attr::charset, " ")}, "526 3489 2701 2578 897", ""},
       {{item_text(attr::target, "OUT"), item_text(attr::encoding, "utf-8")}, "526 2578 2701 897 2020", ""},
-      {{item_text(attr::target, "OBJECTSERVER")}, "526 2701 897", ""},
+      {{item_text(attr::target, "OBJECTSERVER")}, "526 2701 897 2020", ""},
   };
   for (const auto& c : cases) {
     recorder().calls.clear();
@@ -261,9 +262,9 @@ TEST_F(Server, PreferredOptionsAreMergedIntoThePassOnList) {
   const Case cases[] = {
       {"options and the instance items", {item_text(attr::tagset, ""), item_text(attr::dest_name, ""),
         item_text(attr::line_end, "\r\n"), item_text(attr::style, "Journal")},
-       "897 380 3414 103 2701 559", ""},  // the merged line end stands for the default
+       "897 380 3414 103 2701 559 2020", ""},  // the merged line end stands for the default
       {"an unknown translation table is left out", {item_text(attr::trantab, "NOSUCH")},
-       "3414 2701 559 897", "NOSUCH"},
+       "3414 2701 559 897 2020", "NOSUCH"},
       {"an empty character set means none", {item_text(attr::charset, "")}, "3489 3414 2701 559 897", ""},
   };
   const PreferenceList saved = block_->destination_preferences;
@@ -301,7 +302,7 @@ TEST_F(Server, ThePreferredPathComesLast) {
   broadcast(sel::add_output, nullptr);
   ASSERT_FALSE(recorder().calls.empty());
   const std::string& first = recorder().calls[0];
-  EXPECT_EQ(first.substr(first.find(' ')), " 525 0 380 3414 1870 2701 559 897");
+  EXPECT_EQ(first.substr(first.find(' ')), " 525 0 380 3414 1870 2701 559 897 2020");
   ASSERT_EQ(send(server_, sel::presentation, item_flag(attr::close_all, 1)), 0);
   block_->destination_preferences = saved;
   EXPECT_EQ(host_registry_open_keys(), 0);

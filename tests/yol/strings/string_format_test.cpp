@@ -382,9 +382,10 @@ TEST_F(StringFormatTest, ExpandsStoredStrings) {
 
 TEST_F(StringFormatTest, FindsBytesAtCharacterBoundaries) {
   const char text[] = "\xE2%%x%";
-  EXPECT_EQ(strfmt::kstrpos(text, 5, '%'), 1);
   EncodingRecord* encoding = host_anchor()->encoding;
   const uint32_t mode = encoding->mode;
+  encoding->mode = 0;  // single-byte: every byte is a character
+  EXPECT_EQ(strfmt::kstrpos(text, 5, '%'), 1);
   encoding->mode = 1;  // multi-byte: the two bytes after 0xE2 belong to its character
   EXPECT_EQ(strfmt::kstrpos(text, 5, '%'), 4);
   EXPECT_EQ(strfmt::kstrpos(text, 3, '%'), -1);

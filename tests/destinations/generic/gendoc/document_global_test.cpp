@@ -5,6 +5,7 @@
 #include "gendoc_fixture.h"
 #include "host/printer_device.h"
 #include "support/temp_libraries.h"
+#include "yol/include/control_blocks.h"
 
 namespace testing_support {
 namespace {
@@ -55,6 +56,24 @@ TEST_F(DocumentGlobals, OptionBitsFromItems) {
     EXPECT_EQ(globals(doc)->flags & c.on, c.on) << c.name;
     EXPECT_EQ(globals(doc)->flags & c.off, 0) << c.name;
     EXPECT_EQ(globals(doc)->escapes, gendoc_data(doc)->session) << c.name;
+    host_delete(doc);
+    forget(doc);
+  }
+}
+
+// The page globals say whether the session had a report client.
+TEST_F(DocumentGlobals, ReportClientFlag) {
+  for (const bool client : {false, true}) {
+    Object* doc = document();
+    made_.push_back(doc);
+    SessionControlBlock* session = gendoc_data(doc)->session;
+    ASSERT_NE(session, nullptr);
+    const ObjectRef saved = session->report_client;
+    if (client) session->report_client.object = style_;
+    Status s = send(doc, sel::create_global, std::vector<AttributeItem>{item_flag(attr::pdf, 1)});
+    session->report_client = saved;
+    ASSERT_EQ(s, 0) << log_;
+    EXPECT_EQ(globals(doc)->report_client, client ? 1 : 0);
     host_delete(doc);
     forget(doc);
   }

@@ -2,6 +2,7 @@
 // names, fonts and the style sheet.
 #include "destinations/generic/gendoc/page_globals.h"
 #include "gendoc_fixture.h"
+#include "host/printer_device.h"
 
 namespace testing_support {
 namespace {
@@ -199,6 +200,40 @@ TEST_F(EnvManager, PageGlobalsBringTheDefaultFont) {
   ASSERT_EQ(wobmth(m()->fonts, nullptr, sel::get, 2, get), 0);
   EXPECT_NE(get[1].v.obj, nullptr);
   m()->globals = nullptr;  // the stand-in page globals go with the test
+}
+
+// The default colours come from the device: its two colour numbers, asked
+// for their 16-bit components. A number the device cannot answer gives white
+// for the first and black for the second.
+TEST_F(EnvManager, DefaultColoursAreAskedOfTheDevice) {
+  const struct {
+    int32_t numbers[2];
+    uint8_t first[3], second[3];
+  } cases[] = {
+      {{0x102030, 0xFFFFFF}, {0x10, 0x20, 0x30}, {0xFF, 0xFF, 0xFF}},
+      {{-1, 0x123456}, {0xFF, 0xFF, 0xFF}, {0x12, 0x34, 0x56}},
+      {{0xABCDEF, 0x1000000}, {0xAB, 0xCD, 0xEF}, {0, 0, 0}},
+  };
+  Object* mgr = gendoc_data(doc_)->env_mgr;
+  for (const auto& c : cases) {
+    PrinterDescription d;
+    d.colours[0] = c.numbers[0];
+    d.colours[1] = c.numbers[1];
+    host_printer_describe(d);
+    PrinterDevice* device = nullptr;
+    ASSERT_EQ(yuggpre(0, &device), 0);
+    PageGlobals globals{};
+    globals.drawing_device = globals.measuring_device = device;
+    AttributeItem set = item_ptr(attr::page_globals, &globals);
+    ASSERT_EQ(wobmth(mgr, nullptr, sel::set_attrs, 1, &set), 0);
+    for (int32_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(globals.colour_specs[0][8 + k], c.first[k]) << c.numbers[0];
+      EXPECT_EQ(globals.colour_specs[1][8 + k], c.second[k]) << c.numbers[1];
+    }
+    m()->globals = nullptr;
+    yuggcls(device);
+  }
+  host_printer_describe(PrinterDescription{});
 }
 
 TEST_F(EnvManager, GetColorWithAnEmptySpecificationGivesNoColour) {

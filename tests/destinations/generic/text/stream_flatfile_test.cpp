@@ -8,9 +8,13 @@
 #include <sstream>
 
 #include "destinations/generic/text/stream_flatfile.h"
+#include "host/anchor.h"
+#include "host/encodings.h"
 #include "host/faults.h"
 #include "host/filerefs.h"
 #include "host/libraries.h"
+#include "hostcm/translation_tables.h"
+#include "support/temp_libraries.h"
 #include "text_fixture.h"
 
 namespace flat_stream_test {
@@ -309,6 +313,34 @@ TEST_F(FlatFileStream, EncodedFilesAreDecodedOnRead) {
     EXPECT_EQ(st, tst::refused) << b.label;
     host_delete(s);
   }
+}
+
+// A translation table changes the bytes written in a single-byte or UTF-8
+// session; in a double-byte session it would tear characters apart and is
+// left alone.
+TEST_F(FlatFileStream, TranslationTableFollowsTheSessionsEncoding) {
+  testing_support::TempLibraries libraries("flattab");
+  uint8_t shift[256];
+  for (int i = 0; i < 256; ++i) shift[i] = static_cast<uint8_t>(i == 'a' ? 'b' : i);
+  ASSERT_EQ(zputttb("SHIFTA  ", shift, nullptr), 0);
+  const struct {
+    int32_t session;
+    const char* written;
+  } cases[] = {{enccode::utf8, "bbc\n"}, {3, "bbc\n"}, {15, "abc\n"}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(host_session_encoding_set(c.session), 0);
+    Object* s = new_object("yol", "stream_flatfile",
+                           {item_text(attr::name, (dir_ / "tab.txt").string()), item_text(attr::line_terminator, "\n"),
+                            item_text(attr::translation_table, "SHIFTA")});
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(open(s, 'O'), 0);
+    std::string bytes = "abc\n";  // the table is applied in the caller's bytes
+    EXPECT_EQ(write(s, bytes), 0);
+    EXPECT_EQ(close(s), 0);
+    EXPECT_EQ(slurp(dir_ / "tab.txt"), c.written) << c.session;
+    EXPECT_EQ(host_delete(s), 0);
+  }
+  ASSERT_EQ(host_session_encoding_set(enccode::utf8), 0);
 }
 
 }  // namespace
