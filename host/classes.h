@@ -125,6 +125,11 @@ struct ClassRecord {
   void* shared_data;
   Object* class_object;  // the receiver of class methods such as `new`
   bool finalized;        // inherited methods copied in: a call looks at one level
+  // A class's ancestry never changes once made, so whoever asks "does this class
+  // descend from X" on every call may keep the answer here, with a mark of its own
+  // choosing (0: not asked yet) that it changes whenever X may have changed.
+  mutable uint64_t ancestry_mark = 0;
+  mutable bool ancestry_answer = false;
 };
 
 // An instance. Word 0 its class, word 1 the head of the chain of references to

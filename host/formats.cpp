@@ -48,10 +48,10 @@ int32_t zpfmt(double value, int32_t width) {
   const double magnitude = std::fabs(value);
   const int32_t digits = integer_digits(magnitude);
   if (digits > width) return -std::max(1, std::min(width - 7, 8));
-  int32_t decimals = std::min(width - digits - 1, std::max(0, kSignificant - digits));
-  // Rounding may carry into one more integer digit (9.99 with one decimal is 10.0).
-  while (decimals > 0 && fixed_length(magnitude, decimals) > width) --decimals;
-  return std::max(0, decimals);
+  // The digits were counted after rounding to a whole number, and a value
+  // rounded to any decimals has no more integer digits than that (9.99 counts
+  // two, as "10.0" has), so the text with these decimals always fits.
+  return std::max(0, std::min(width - digits - 1, std::max(0, kSignificant - digits)));
 }
 
 Status zfmtv(double value, int32_t mode, int32_t decimals, int32_t* width, int64_t* widest) {

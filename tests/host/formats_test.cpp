@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -29,6 +31,39 @@ TEST(Formats, BestDecimalsFitTheValueInTheWidth) {
   };
   for (const Case& c : cases) EXPECT_EQ(zpfmt(c.value, c.width), c.decimals) << c.value << " in " << c.width;
   EXPECT_EQ(zpfmt(std::bit_cast<double>(0xFFFF000000000000ull), 8), 0);
+}
+
+// The integer digits are counted after rounding to a whole number, so the
+// decimals chosen never carry the text past the width: each case's text fits.
+TEST(Formats, BestDecimalsAtRoundingEdgesStillFit) {
+  struct Case {
+    double value;
+    int32_t width;
+    int32_t decimals;
+  };
+  const Case cases[] = {
+      {9.995, 5, 2},          // held as 9.99499..., "9.99"
+      {9.9951, 4, 1},         // "10.0": the carry is counted before the decimals
+      {-9.9951, 4, 1},        // the sign is not counted
+      {0.5, 3, 1},            // ties to even: 0 whole, one digit
+      {9.5, 3, 0},            // ties to even: 10 whole, no room left for a decimal
+      {99999.5, 6, 0},        // rounds to 100000, exactly the width
+      {999999.5, 6, -1},      // rounds to 1000000, too wide
+      {0.0004, 6, 4},         // "0.0004"
+      {0.3, 1, 0},            // no room for a point
+      {-0.0, 4, 2},
+      {5e-324, 10, 8},        // the smallest subnormal
+      {1e300, 400, 0},        // 301 digits, no significant decimals left
+      {1.7976931348623157e308, 20, -8},
+  };
+  for (const Case& c : cases) {
+    const int32_t decimals = zpfmt(c.value, c.width);
+    EXPECT_EQ(decimals, c.decimals) << c.value << " in " << c.width;
+    if (decimals < 0) continue;
+    char text[512];
+    const int length = std::snprintf(text, sizeof text, "%.*f", decimals, std::fabs(c.value));
+    EXPECT_LE(length, c.width) << text;
+  }
 }
 
 TEST(Formats, WidthsAccumulateOverAColumn) {

@@ -11,6 +11,8 @@
 
 namespace {
 ClassRecord* g_root = nullptr;  // YOL.YOL as last built
+// Changes with every build of YOL.YOL: a class's kept answer from before is stale.
+uint64_t g_root_mark = 1;
 
 Status yol_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1) return st::bad_item;
@@ -33,11 +35,17 @@ Status yol_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   return s;
 }
 
-// Only objects of YOL.YOL's classes carry the session's trace switch.
-bool derived_from_root(const ClassRecord* c) {
-  for (; c; c = c->parent)
-    if (c == g_root) return true;
-  return false;
+// Only objects of YOL.YOL's classes carry the session's trace switch. Every
+// traced method asks on entry; the class keeps the answer until YOL.YOL is
+// built again.
+bool derived_from_root(const ClassRecord* cls) {
+  if (!cls) return false;
+  if (cls->ancestry_mark == g_root_mark) return cls->ancestry_answer;
+  bool derived = false;
+  for (const ClassRecord* c = cls; c && !derived; c = c->parent) derived = c == g_root;
+  cls->ancestry_answer = derived;
+  cls->ancestry_mark = g_root_mark;
+  return derived;
 }
 
 // The session's trace mask of an object of YOL.YOL's classes; null for others.
@@ -58,6 +66,7 @@ Status yol(ClassRequest* request) {
   Status s = setup_class(request, {"YOL", "YOL", "BASE.OBJECT", kModules, {}, sizeof(YolData), 3}, kMethods);
   if (failed(s)) return s;
   g_root = request->result;
+  ++g_root_mark;
   set_method_trace(trace_line, trace_switch);
   return s;
 }

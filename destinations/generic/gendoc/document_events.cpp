@@ -30,6 +30,9 @@ Status bracket(Object* self, DocumentData* d, int32_t selector, int32_t count, A
   d->environment = ask[0].type == ty::object ? ask[0].v.obj : nullptr;
   d->record = ask[1].type == ty::list ? ask[1].p.items : nullptr;
   d->element_name.set(ask[2].type == ty::text ? ask[2].text_view() : std::string_view{});
+  // A manager that answered the record answered the caller's items behind it
+  // the same way in the same walk; only without a record are they rewritten.
+  if (d->record) return s;
   gen_each_item(count, items, [&](AttributeItem& it) {
     if (it.id == attr::environment) it = environment_item(d);
     if (it.id == attr::resolved) it = record_item(d);

@@ -60,6 +60,30 @@ TEST_F(RootClass, TheOneTraceGuardWritesForObjectsOfItsClassesWhenTheSessionTrac
   host_delete(o);
 }
 
+// Whether a class descends from YOL.YOL is kept with the class, and holds only
+// for the YOL.YOL it was found for: once the root is built again, objects of the
+// old class carry no switch the trace may trust.
+TEST_F(RootClass, AClassKeepsItsTraceAnswerOnlyUntilTheRootIsBuiltAgain) {
+  with_doubles();
+  SessionControlBlock* b = yoltini(nullptr);
+  ASSERT_NE(b, nullptr);
+  b->trace_mask |= trace::methods;
+  Object* o = nullptr;
+  ASSERT_EQ(host_new_inst("yol", "YOL", &o, nullptr), 0);
+  EXPECT_NE(method_trace_switch(o, o->cls), nullptr);
+  EXPECT_NE(method_trace_switch(o, o->cls), nullptr) << "asked again, from the class's kept answer";
+  ClassRequest r{};
+  r.class_name = "YOL";
+  r.class_length = 3;
+  r.package_name = "YOL";
+  r.package_length = 3;
+  ClassRequest* rp = &r;
+  ASSERT_EQ(quvyol(1, &rp), 0);
+  ASSERT_NE(r.result, o->cls) << "a second YOL.YOL";
+  EXPECT_EQ(method_trace_switch(o, o->cls), nullptr) << "the old class no longer descends from the root";
+  host_delete(o);
+}
+
 TEST_F(RootClass, LookupNamesMatchIgnoringCaseAtExactLength) {
   struct Case {
     const char* package;
