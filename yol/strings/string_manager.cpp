@@ -10,6 +10,7 @@
 #include "host/anchor.h"
 #include "host/log.h"
 #include "host/messages.h"
+#include "host/methods.h"
 #include "host/names.h"
 #include "host/ids.h"
 #include "yol/include/control_blocks.h"
@@ -501,15 +502,7 @@ const AttributeDeclaration kAttributes[] = {
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
 
-int32_t string_item_int(const AttributeItem& it) {
-  switch (it.type) {
-    case ty::byte: return it.v.b;
-    case ty::i16: return it.v.i16;
-    case ty::i64: return it.v.i64 < INT32_MIN ? INT32_MIN : (it.v.i64 > INT32_MAX ? INT32_MAX : int32_t(it.v.i64));
-    case ty::flag: return it.p.flag;
-    default: return it.v.i32;
-  }
-}
+int32_t string_item_int(const AttributeItem& it) { return item_int(it); }
 
 Status string_invalid_request(const ClassRecord* context, int32_t selector) {
   wrmksub({"", context->layout->name + " " + std::string(wobsels(selector))});

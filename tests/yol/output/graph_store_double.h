@@ -316,9 +316,9 @@ inline std::string cell_text(const ColumnRecord* c, const uint8_t* v) {
   return text;
 }
 
-// The data object's scalars as "name" → value text.
-inline void read_scalars(Object* data) {
-  store().scalars.clear();
+// Calls `fn(key, value)` for each scalar of a data object, in the set's order.
+template <typename Fn>
+inline void for_each_scalar(Object* data, Fn fn) {
   AttributeItem set = item_of(attr::scalar_name, ty::object);
   if (failed(send(data, sel::get_attrs, set)) || !set.v.obj) return;
   AttributeItem iter = item_obj_out(attr::positional);
@@ -327,14 +327,22 @@ inline void read_scalars(Object* data) {
     AttributeItem at[3] = {item_of(attr::at_end, ty::i32), item_of(attr::current_key, ty::handle),
                            item_of(attr::current_value, 0)};
     if (failed(send(iter.v.obj, sel::get_attrs, std::span<AttributeItem>(at))) || at[0].v.i32) break;
-    const std::string key = yolgstr_copy(store().strings, static_cast<StringHandle>(at[1].v.ptr));
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", at[2].v.d);
-    store().scalars[key] =
-        at[2].type == ty::handle ? yolgstr_copy(store().strings, static_cast<StringHandle>(at[2].v.ptr)) : text;
+    fn(at[1], at[2]);
     send(iter.v.obj, sel::next);
   }
   host_delete(iter.v.obj);
+}
+
+// The data object's scalars as "name" → value text.
+inline void read_scalars(Object* data) {
+  store().scalars.clear();
+  for_each_scalar(data, [](const AttributeItem& key_item, const AttributeItem& value) {
+    const std::string key = yolgstr_copy(store().strings, static_cast<StringHandle>(key_item.v.ptr));
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value.v.d);
+    store().scalars[key] =
+        value.type == ty::handle ? yolgstr_copy(store().strings, static_cast<StringHandle>(value.v.ptr)) : text;
+  });
 }
 
 // The internal document's stored table from what it read: as "<joined>"
@@ -386,20 +394,11 @@ inline std::vector<std::pair<StringHandle, bool>> stored_columns_of(Object* data
 
 // A data object's scalars onto another data object.
 inline void copy_scalars(Object* from, Object* to) {
-  AttributeItem set = item_of(attr::scalar_name, ty::object);
-  if (failed(send(from, sel::get_attrs, set)) || !set.v.obj) return;
-  AttributeItem iter = item_obj_out(attr::positional);
-  if (failed(send(set.v.obj, sel::new_iter, iter))) return;
-  for (;;) {
-    AttributeItem at[3] = {item_of(attr::at_end, ty::i32), item_of(attr::current_key, ty::handle),
-                           item_of(attr::current_value, 0)};
-    if (failed(send(iter.v.obj, sel::get_attrs, std::span<AttributeItem>(at))) || at[0].v.i32) break;
-    at[1].id = attr::scalar_name;
-    at[2].id = attr::scalar_value;
-    send(to, sel::scalar_set, at[1], at[2]);
-    send(iter.v.obj, sel::next);
-  }
-  host_delete(iter.v.obj);
+  for_each_scalar(from, [to](AttributeItem key, AttributeItem value) {
+    key.id = attr::scalar_name;
+    value.id = attr::scalar_value;
+    send(to, sel::scalar_set, key, value);
+  });
 }
 
 // The writing table helper: rows of the data object it was begun with, kept

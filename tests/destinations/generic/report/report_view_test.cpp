@@ -748,19 +748,10 @@ TEST(ReportView, AClassLevelAnswersItsTextAndRunsItsValueStyle) {
   host_delete(style);
 }
 
-TEST(ReportView, AShortColumnCrossingsHeadingReachesDownOverTheRowsItLacks) {
-  ViewEnv env;
-  Table t;
-  // A second column crossing "All" of one level beside Sex * Mean's three.
-  CrossingTerm all_lead{}, all{};
-  all_lead.element_kind = crossing_element::operator_;
-  all_lead.level_count = 3;
-  all_lead.breadth = 3;
-  all = Table::term(term_type::other, 4, nullptr, &t.label_style);
-  all.level_count = 1;
-  const CrossingTerm* all_elements[] = {&all_lead, &all};
-  const Crossing all_crossing{1, {}, all_elements};
-  const Crossing* columns[] = {&t.column_crossing, &all_crossing};
+// Draws one page whose columns are Sex * Mean (two data columns) beside a
+// second crossing over one more data column; the heading rows come back.
+std::string two_crossing_headings(Table& t, const Crossing& second) {
+  const Crossing* columns[] = {&t.column_crossing, &second};
   CrossingCell cells[2];
   const uint8_t no_sharing[2] = {0, 0};
   const int32_t column_map[3] = {0, 0, 1};
@@ -776,13 +767,28 @@ TEST(ReportView, AShortColumnCrossingsHeadingReachesDownOverTheRowsItLacks) {
     c.options.column_level_flags = no_sharing;
     c.pending_count = 3;
   };
-  ASSERT_EQ(t.make(false, false), 0);
+  if (t.make(false, false) != 0) return "make failed";
   const int64_t levels[2][3] = {{1, 12, 1}, {2, 12, 1}};
   const ReportCellVisit visits[] = {{0, levels[0]}, {0, levels[1]}, {1, levels[0]}};
   t.state().levels = levels[0];
-  ASSERT_EQ(report_cell_view_page(t.view, visits), 0) << joined();
+  if (report_cell_view_page(t.view, visits) != 0) return "page failed: " + joined();
+  return between("doc head_start", "doc head_end");
+}
+
+TEST(ReportView, AShortColumnCrossingsHeadingReachesDownOverTheRowsItLacks) {
+  ViewEnv env;
+  Table t;
+  // A second column crossing "All" of one level beside Sex * Mean's three.
+  CrossingTerm all_lead{}, all{};
+  all_lead.element_kind = crossing_element::operator_;
+  all_lead.level_count = 3;
+  all_lead.breadth = 3;
+  all = Table::term(term_type::other, 4, nullptr, &t.label_style);
+  all.level_count = 1;
+  const CrossingTerm* all_elements[] = {&all_lead, &all};
+  const Crossing all_crossing{1, {}, all_elements};
   const std::string cell = " 380=\"Header\" 103=20 922=1 ";
-  EXPECT_EQ(between("doc head_start", "doc head_end"),
+  EXPECT_EQ(two_crossing_headings(t, all_crossing),
             "doc head_start\ndoc row_start\n"
             "doc format_cell 153=\"Sex\"" + cell + "843=1 842=2 2343='C'\n"
             "doc format_cell 153=\"Region\"" + cell + "843=3 842=1 2343='C'\n"
@@ -809,29 +815,8 @@ TEST(ReportView, ABlankColumnLabelThatReachesDownKeepsItsLevelsInTheLastRow) {
   region = Table::term(term_type::class_variable, 0, &t.region, &t.label_style);
   const CrossingTerm* region_elements[] = {&region_lead, &region};
   const Crossing region_crossing{1, {}, region_elements};
-  const Crossing* columns[] = {&t.column_crossing, &region_crossing};
-  CrossingCell cells[2];
-  const uint8_t no_sharing[2] = {0, 0};
-  const int32_t column_map[3] = {0, 0, 1};
-  const int16_t widths[3] = {8, 8, 8};
-  t.before_setup = [&](ReportCellViewState& c) {
-    cells[0] = cells[1] = t.cell;
-    c.columns = {columns, 2, 0};
-    c.cells = cells;
-    c.cell_count = 2;
-    c.data_columns = 3;
-    c.column_map = column_map;
-    c.column_widths = widths;
-    c.options.column_level_flags = no_sharing;
-    c.pending_count = 3;
-  };
-  ASSERT_EQ(t.make(false, false), 0);
-  const int64_t levels[2][3] = {{1, 12, 1}, {2, 12, 1}};
-  const ReportCellVisit visits[] = {{0, levels[0]}, {0, levels[1]}, {1, levels[0]}};
-  t.state().levels = levels[0];
-  ASSERT_EQ(report_cell_view_page(t.view, visits), 0) << joined();
   const std::string cell = " 380=\"Header\" 103=20 922=1 ";
-  EXPECT_EQ(between("doc head_start", "doc head_end"),
+  EXPECT_EQ(two_crossing_headings(t, region_crossing),
             "doc head_start\ndoc row_start\n"
             "doc format_cell 153=\"Sex\"" + cell + "843=1 842=2 2343='C'\n"
             "doc format_cell 153=\"\"" + cell + "843=2 842=1 2343='C'\n"
