@@ -6,11 +6,9 @@
 
 #include "host/tasks.h"
 
-namespace {
+MethodTraceHooks g_method_trace_hooks;
 
-MethodTraceFn g_method_trace = nullptr;
-MethodTraceSwitch g_method_switch = nullptr;
-constexpr uint32_t kAlwaysTraced = 1;
+namespace {
 
 MethodDeclaration declaration(const Method& m) { return {m.selector, 0, m.module}; }
 
@@ -155,13 +153,8 @@ void answer_ptr(AttributeItem& item, void* value) {
   item.v.ptr = value;
 }
 
-const uint32_t* method_trace_switch(Object* self, const ClassRecord* context) {
-  if (!self || !g_method_trace) return nullptr;
-  return g_method_switch ? g_method_switch(self, context) : &kAlwaysTraced;
-}
-
 void write_method_trace(Object* self, const ClassRecord* context, int32_t selector, const char* text) {
-  if (g_method_trace) g_method_trace(self, context, selector, text);
+  if (g_method_trace_hooks.write) g_method_trace_hooks.write(self, context, selector, text);
 }
 
 void trace_method_line(Object* self, const ClassRecord* context, int32_t selector, const char* text) {
@@ -170,7 +163,6 @@ void trace_method_line(Object* self, const ClassRecord* context, int32_t selecto
 }
 
 void set_method_trace(MethodTraceFn fn, MethodTraceSwitch on) {
-  g_method_trace = fn;
-  g_method_switch = on;
+  g_method_trace_hooks = {fn, on};
 }
-MethodTraceFn method_trace() { return g_method_trace; }
+MethodTraceFn method_trace() { return g_method_trace_hooks.write; }

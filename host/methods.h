@@ -203,9 +203,24 @@ using MethodTraceSwitch = const uint32_t* (*)(Object* self, const ClassRecord* c
 void set_method_trace(MethodTraceFn fn, MethodTraceSwitch on = nullptr);
 MethodTraceFn method_trace();
 
+// The installed writer and switch. Every traced method reads them inline on
+// entry, so that with no writer (nothing can be traced) a method pays one load
+// and no call; only set_method_trace writes them.
+struct MethodTraceHooks {
+  MethodTraceFn write = nullptr;
+  MethodTraceSwitch on = nullptr;
+};
+extern MethodTraceHooks g_method_trace_hooks;
+// The word of an object traced whenever a writer is installed without a switch.
+inline constexpr uint32_t kMethodAlwaysTraced = 1;
+
 // The trace switch of an object (see MethodTraceSwitch); null without a
 // writer or for a null object.
-const uint32_t* method_trace_switch(Object* self, const ClassRecord* context);
+inline const uint32_t* method_trace_switch(Object* self, const ClassRecord* context) {
+  const MethodTraceHooks& h = g_method_trace_hooks;
+  if (!self || !h.write) return nullptr;
+  return h.on ? h.on(self, context) : &kMethodAlwaysTraced;
+}
 // Writes a line through the installed writer, whose switch is already known to be on.
 void write_method_trace(Object* self, const ClassRecord* context, int32_t selector, const char* text);
 

@@ -137,6 +137,40 @@ TEST_F(Methods, TheSwitchDecidesEachLine) {
   set_method_trace(nullptr);
 }
 
+// What a traced method reads on entry, for each installed writer and switch:
+// no writer means no word (the switch is not asked), a writer alone a word
+// that is always on, a null object never a word.
+int g_switch_asked = 0;
+const uint32_t* counting_switch(Object*, const ClassRecord*) {
+  ++g_switch_asked;
+  return &g_switch_word;
+}
+
+TEST_F(Methods, TheEntryWordFollowsTheInstalledHooks) {
+  struct Case {
+    MethodTraceFn write;
+    MethodTraceSwitch on;
+    bool null_object;
+    const uint32_t* expected;
+    int asked;
+  } cases[] = {
+      {nullptr, nullptr, false, nullptr, 0},
+      {nullptr, counting_switch, false, nullptr, 0},
+      {record_trace, nullptr, false, &kMethodAlwaysTraced, 0},
+      {record_trace, counting_switch, false, &g_switch_word, 1},
+      {record_trace, counting_switch, true, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "writer " << (c.write != nullptr) << " switch " << (c.on != nullptr));
+    set_method_trace(c.write, c.on);
+    g_switch_asked = 0;
+    EXPECT_EQ(method_trace_switch(c.null_object ? nullptr : thing_, thing_->cls), c.expected);
+    EXPECT_EQ(g_switch_asked, c.asked);
+  }
+  EXPECT_EQ(kMethodAlwaysTraced & 1u, 1u);
+  set_method_trace(nullptr);
+}
+
 TEST(ItemsView, TypedReadersTakeTheFirstItemWithTheIdOrTheFallback) {
   int marker = 0;
   AttributeItem items[] = {item_i64(attr::page_size, int64_t{1} << 40),
