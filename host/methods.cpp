@@ -128,31 +128,6 @@ void* Items::ptr(int16_t id) const {
   return it ? it->v.ptr : nullptr;
 }
 
-namespace {
-void answer(AttributeItem& item, uint16_t type) {
-  item.type = type;
-  item.status = 0;
-  item.v.i64 = 0;
-}
-}  // namespace
-
-void answer_i32(AttributeItem& item, int32_t value) {
-  answer(item, ty::i32);
-  item.v.i32 = value;
-}
-void answer_i64(AttributeItem& item, int64_t value) {
-  answer(item, ty::i64);
-  item.v.i64 = value;
-}
-void answer_obj(AttributeItem& item, Object* value) {
-  answer(item, ty::object);
-  item.v.obj = value;
-}
-void answer_ptr(AttributeItem& item, void* value) {
-  answer(item, ty::pointer);
-  item.v.ptr = value;
-}
-
 void write_method_trace(Object* self, const ClassRecord* context, int32_t selector, const char* text) {
   if (g_method_trace_hooks.write) g_method_trace_hooks.write(self, context, selector, text);
 }

@@ -145,10 +145,28 @@ class Items {
 };
 
 // Answers into an out item: its type and value set, its status 0, its id kept.
-void answer_i32(AttributeItem& item, int32_t value);
-void answer_i64(AttributeItem& item, int64_t value);
-void answer_obj(AttributeItem& item, Object* value);
-void answer_ptr(AttributeItem& item, void* value);
+// Inline: every measured table cell answers several of these.
+inline void answer_typed(AttributeItem& item, uint16_t type) {
+  item.type = type;
+  item.status = 0;
+  item.v.i64 = 0;
+}
+inline void answer_i32(AttributeItem& item, int32_t value) {
+  answer_typed(item, ty::i32);
+  item.v.i32 = value;
+}
+inline void answer_i64(AttributeItem& item, int64_t value) {
+  answer_typed(item, ty::i64);
+  item.v.i64 = value;
+}
+inline void answer_obj(AttributeItem& item, Object* value) {
+  answer_typed(item, ty::object);
+  item.v.obj = value;
+}
+inline void answer_ptr(AttributeItem& item, void* value) {
+  answer_typed(item, ty::pointer);
+  item.v.ptr = value;
+}
 
 // ---- Calls ----
 
