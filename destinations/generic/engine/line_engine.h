@@ -101,6 +101,9 @@ Status put_line(PageGlobals* g, const char* text, int32_t length, int32_t x, int
 Status put_rect(PageGlobals* g, int32_t x, int32_t y, int32_t width, int32_t height, int32_t colour);
 
 // The current minipage (never null).
-MinipageRecord* current_minipage(PageGlobals* g);
+inline MinipageRecord* current_minipage(PageGlobals* g) {
+  const int32_t level = g->minipage_depth >= 0 && g->minipage_depth < kMinipageLevels ? g->minipage_depth : 0;
+  return &g->minipages[level];
+}
 // Widens the current minipage's drawn extent to cover a rectangle.
 void widen_extent(PageGlobals* g, int32_t left, int32_t top, int32_t right, int32_t bottom);

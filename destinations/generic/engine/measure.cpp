@@ -13,11 +13,6 @@ int32_t to_units(double value) {
   return static_cast<int32_t>(value);
 }
 
-MinipageRecord* current_minipage(PageGlobals* g) {
-  const int32_t level = g->minipage_depth >= 0 && g->minipage_depth < kMinipageLevels ? g->minipage_depth : 0;
-  return &g->minipages[level];
-}
-
 void widen_extent(PageGlobals* g, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   MinipageRecord* m = current_minipage(g);
   if (left < m->min_x) m->min_x = left;
