@@ -25,21 +25,6 @@ constexpr int32_t kClassTerm = 1;
 constexpr int32_t kClassVariable = 1;
 constexpr uint8_t kNumericVariable = 1, kCharacterVariable = 2;
 
-AttributeItem ref_item(int16_t id, const void* v) {
-  AttributeItem it = item_of(id, ty::v64);
-  it.v.ptr = const_cast<void*>(v);
-  return it;
-}
-AttributeItem byte_item(int16_t id, int32_t v) {
-  AttributeItem it = item_of(id, ty::byte);
-  it.v.b = static_cast<int8_t>(v);
-  return it;
-}
-AttributeItem handle_item(int16_t id, StringHandle h) {
-  AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = h;
-  return it;
-}
 AttributeItem short_item(int16_t id, int32_t v) {
   AttributeItem it = item_of(id, ty::i16);
   it.v.i16 = static_cast<int16_t>(v);

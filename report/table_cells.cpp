@@ -27,11 +27,6 @@ const double kMissing = std::bit_cast<double>(uint64_t{0xFFFFFE0000000000});
 // A style override list starts with "{" and holds at least "{x=y}".
 constexpr size_t kShortestOverride = 4;
 
-AttributeItem handle_item(int16_t id, StringHandle h) {
-  AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = h;
-  return it;
-}
 
 char* value_address(const RenderState* r, const ColumnRecord* c) {
   return r->row_buffer + c->row_offset;

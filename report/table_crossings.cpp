@@ -32,21 +32,6 @@ constexpr char kCentred[] = "{textAlign=center\n}";
 constexpr int32_t kBorder = 6, kBorderOther = 16, kRules = 8, kRulesOther = 20;
 constexpr char kView[] = "bitable_view";
 
-AttributeItem ref_item(int16_t id, const void* v) {
-  AttributeItem it = item_of(id, ty::v64);
-  it.v.ptr = const_cast<void*>(v);
-  return it;
-}
-AttributeItem byte_item(int16_t id, int32_t v) {
-  AttributeItem it = item_of(id, ty::byte);
-  it.v.b = static_cast<int8_t>(v);
-  return it;
-}
-AttributeItem handle_item(int16_t id, StringHandle h) {
-  AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = h;
-  return it;
-}
 
 std::string property(const Model& m, ModelRef style, int32_t first, int32_t second) {
   std::string text = m.text(mc::kStyle, mc::kStyleProperty, style, {model_i32(first)});

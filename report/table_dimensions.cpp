@@ -28,11 +28,6 @@ constexpr char kDimensionKey[] = "__dim__";
 constexpr int32_t kCharacterWidth = 256;
 constexpr int32_t kNumberWidth = 8;
 
-AttributeItem handle_item(int16_t id, StringHandle h) {
-  AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = h;
-  return it;
-}
 
 int32_t width_of(int32_t type) { return type == coltype::text ? kCharacterWidth : kNumberWidth; }
 

@@ -44,22 +44,6 @@ constexpr char kStoredTablePath[] = "\\QuvReport\\RUN\\QuvReportTable";
 
 StringHandle handle_of(RenderState* r, std::string_view text) { return render_text(r, text); }
 
-AttributeItem handle_item(int16_t id, StringHandle h) {
-  AttributeItem it = item_of(id, ty::handle);
-  it.v.ptr = h;
-  return it;
-}
-AttributeItem byte_item(int16_t id, uint8_t v) {
-  AttributeItem it = item_of(id, ty::byte);
-  it.v.b = static_cast<int8_t>(v);
-  return it;
-}
-AttributeItem ref_item(int16_t id, const void* v) {
-  AttributeItem it = item_of(id, ty::v64);
-  it.v.ptr = const_cast<void*>(v);
-  return it;
-}
-
 // Items from 1: 273, 274 and 799; 174 continues the list in another array.
 void read_items(RenderState* r, int32_t count, AttributeItem* items) {
   r->element = items[0].v.ptr;

@@ -90,6 +90,24 @@ struct RenderState {
 Status table_render(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*);
 
+// Items the render hands to the host report classes: a record by address, a
+// byte, a string handle.
+inline AttributeItem ref_item(int16_t id, const void* v) {
+  AttributeItem it = item_of(id, ty::v64);
+  it.v.ptr = const_cast<void*>(v);
+  return it;
+}
+inline AttributeItem byte_item(int16_t id, int32_t v) {
+  AttributeItem it = item_of(id, ty::byte);
+  it.v.b = static_cast<int8_t>(v);
+  return it;
+}
+inline AttributeItem handle_item(int16_t id, StringHandle h) {
+  AttributeItem it = item_of(id, ty::handle);
+  it.v.ptr = h;
+  return it;
+}
+
 // Stages (table_crossings.cpp, table_cells.cpp).
 Status render_template(RenderState* r);
 Status render_rows(RenderState* r);
