@@ -27,7 +27,6 @@ const double kMissing = std::bit_cast<double>(uint64_t{0xFFFFFE0000000000});
 // A style override list starts with "{" and holds at least "{x=y}".
 constexpr size_t kShortestOverride = 4;
 
-
 char* value_address(const RenderState* r, const ColumnRecord* c) {
   return r->row_buffer + c->row_offset;
 }

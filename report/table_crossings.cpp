@@ -32,7 +32,6 @@ constexpr char kCentred[] = "{textAlign=center\n}";
 constexpr int32_t kBorder = 6, kBorderOther = 16, kRules = 8, kRulesOther = 20;
 constexpr char kView[] = "bitable_view";
 
-
 std::string property(const Model& m, ModelRef style, int32_t first, int32_t second) {
   std::string text = m.text(mc::kStyle, mc::kStyleProperty, style, {model_i32(first)});
   if (text.empty()) text = m.text(mc::kStyle, mc::kStyleProperty, style, {model_i32(second)});

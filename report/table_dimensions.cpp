@@ -28,7 +28,6 @@ constexpr char kDimensionKey[] = "__dim__";
 constexpr int32_t kCharacterWidth = 256;
 constexpr int32_t kNumberWidth = 8;
 
-
 int32_t width_of(int32_t type) { return type == coltype::text ? kCharacterWidth : kNumberWidth; }
 
 // The level items of a dimension (its hierarchy's members), as an array.

@@ -189,7 +189,6 @@ Status presentation_close(RenderState* r) {
               item_i64(attr::identity, r->staging_identity), item_i32(attr::close_it, -1));
 }
 
-
 Status release_reader(RenderState* r) {
   if (r->reader) host_delete(r->reader);
   r->reader = nullptr;
@@ -361,7 +360,6 @@ Status column_record(RenderState* r, int32_t number, ColumnRecord** out) {
   *out = static_cast<ColumnRecord*>(record.v.ptr);
   return failed(s) ? s : (*out ? 0 : st::attr_not_set);
 }
-
 
 Status table_render(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 1 || !items) return st::bad_item;

@@ -22,7 +22,6 @@ constexpr uint16_t kMostMember = 32;
 // The stored table is read, never written, through its library.
 constexpr int32_t kAssignMode = 0x9000;
 
-
 // An out item for a text of at most `capacity` bytes, into `buffer`.
 AttributeItem text_out(int16_t id, char* buffer, uint16_t capacity) {
   AttributeItem it = item_of(id, ty::text);
