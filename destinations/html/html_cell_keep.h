@@ -15,7 +15,8 @@ enum Value { url, target, pre_html, pre_text, post_text, post_html, kValues };
 // The kept style's markup around a cell's text joined into a few pieces, for
 // a cell without a link in a document that writes without converting (where
 // every piece is copied as it stands), so that a cell writes three or four
-// pieces instead of eight. Made from the font markup the environment keeps
+// pieces instead of eight: the start tag whole (or in two pieces around a
+// cell's nowrap), the text, and what closes the cell. Made from the font markup the environment keeps
 // (none in a style sheet's mode); made again when that is no longer the
 // markup that was joined.
 struct JoinedMarkup {
@@ -23,6 +24,7 @@ struct JoinedMarkup {
   std::string_view font_end;
   std::string_view open;    // " <TD" and the style's attributes
   std::string_view middle;  // ">" and the font start
+  std::string_view tag;     // open and middle as one text (they lie end to end)
   std::string_view before;  // the texts before the content (a line starts with them)
   std::string_view close;   // the texts after the content, the font end and "</TD>"
 };

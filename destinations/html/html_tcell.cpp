@@ -71,30 +71,51 @@ struct CellPlan {
   bool no_wrap = false;    // 1605
 };
 
+// find_each's walk over one list and the lists it continues in; `sieve`
+// holds the low six bits of the ids looked for and of a continuation. A
+// continuation ending a list (as a caller's items do) is walked on in the
+// loop rather than by a call of its own.
+template <size_t N>
+bool find_in(int32_t count, AttributeItem* items, const int16_t (&ids)[N], uint64_t sieve,
+             const AttributeItem* (&found)[N], size_t* left, int32_t depth) {
+  for (; items; ++depth) {
+    AttributeItem* next = nullptr;
+    int32_t next_count = 0;
+    const AttributeItem* const end = items + (count > 0 ? count : 0);
+    for (const AttributeItem* at = items; at != end; ++at) {
+      const AttributeItem& it = *at;
+      if (!(sieve >> (it.id & 63) & 1)) continue;
+      for (size_t k = 0; k < N; ++k) {
+        if (it.id != ids[k]) continue;
+        if (!found[k]) {
+          found[k] = &it;
+          if (--*left == 0) return true;
+        }
+        break;
+      }
+      if (it.id != kContinueList || it.type != ty::list || it.p.items == items || depth >= kMaxContinuations) continue;
+      if (at + 1 == end) {
+        next = it.p.items;
+        next_count = it.v.counted.len;
+      } else if (find_in(it.v.counted.len, it.p.items, ids, sieve, found, left, depth + 1)) {
+        return true;
+      }
+    }
+    items = next;
+    count = next_count;
+  }
+  return false;
+}
+
 // The first item of each id in the order textout::find_item reads (a
 // continuation list where it stands), found in one walk over the cell's items
 // and the callers' behind them; answers whether every id was found.
 template <size_t N>
 bool find_each(int32_t count, AttributeItem* items, const int16_t (&ids)[N], const AttributeItem* (&found)[N],
-               size_t* left, int32_t depth = 0) {
-  uint64_t sieve = uint64_t{1} << (kContinueList & 63);  // the low six bits of the ids looked for
+               size_t* left) {
+  uint64_t sieve = uint64_t{1} << (kContinueList & 63);
   for (int16_t id : ids) sieve |= uint64_t{1} << (id & 63);
-  for (int32_t i = 0; items && i < count; ++i) {
-    const AttributeItem& it = items[i];
-    if (!(sieve >> (it.id & 63) & 1)) continue;
-    for (size_t k = 0; k < N; ++k) {
-      if (it.id != ids[k]) continue;
-      if (!found[k]) {
-        found[k] = &it;
-        if (--*left == 0) return true;
-      }
-      break;
-    }
-    if (it.id == kContinueList && it.type == ty::list && it.p.items != items && depth < kMaxContinuations &&
-        find_each(it.v.counted.len, it.p.items, ids, found, left, depth + 1))
-      return true;
-  }
-  return false;
+  return find_in(count, items, ids, sieve, found, left, 0);
 }
 
 int32_t int_of(const AttributeItem* it) { return it ? static_cast<int32_t>(textout::item_value(*it)) : 0; }
@@ -383,7 +404,8 @@ const htmlcell::JoinedMarkup* keep_joined(Object* environment, const htmlcell::J
     copied[i] = std::string_view(at, texts[i].size());
     at += texts[i].size();
   }
-  *kept = {pieces.font_start, pieces.font_end, copied[0], copied[1], copied[2], copied[3]};
+  const std::string_view tag(copied[0].data(), copied[0].size() + copied[1].size());
+  *kept = {pieces.font_start, pieces.font_end, copied[0], copied[1], tag, copied[2], copied[3]};
   return kept;
 }
 
@@ -398,7 +420,7 @@ const htmlcell::JoinedMarkup* keep_joined(Object* environment, const htmlcell::J
   const std::string before = std::string(kept.values[pre_html]) + std::string(kept.values[pre_text]);
   const std::string close =
       std::string(kept.values[post_text]) + std::string(kept.values[post_html]) + std::string(font_end) + "</TD>";
-  return keep_joined(font_keep(doc).environment, {font_start, font_end, open, middle, before, close});
+  return keep_joined(font_keep(doc).environment, {font_start, font_end, open, middle, {}, before, close});
 }
 
 // The kept style's markup joined (see JoinedMarkup), made the first time a
@@ -420,9 +442,8 @@ const htmlcell::JoinedMarkup* joined(Object* doc, htmlcell::CellKeep* kept) {
 // The line starts where the texts before the content start (as the pieces
 // of an unjoined cell have it).
 HtmlWriter& put_joined(HtmlWriter& w, const htmlcell::JoinedMarkup& j, const CellPlan& p, std::string_view text) {
-  w.put(j.open);
-  if (p.no_wrap) w.put(" nowrap", hflag::conv);
-  w.put(j.middle);
+  if (p.no_wrap) w.put(j.open).put(" nowrap", hflag::conv).put(j.middle);
+  else w.put(j.tag);
   if (!j.before.empty() || text.empty()) {
     w.put(j.before, wflag::line_start | wflag::convert);
     if (!text.empty()) w.put(text, p.text_flags);

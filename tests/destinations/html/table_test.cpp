@@ -221,6 +221,49 @@ TEST_F(Table, CellStyleIsKeptByTheStylesEnvironment) {
   ASSERT_EQ(send(doc_, sel::table_end, {}), 0);
 }
 
+// A cell reads the first of each item in the order the items stand, a
+// continuation list where it stands (ahead of the items after it), however
+// deep; the walk ends at a list that continues in itself.
+TEST_F(Table, CellItemsAreReadInTheirOrderThroughContinuations) {
+  AttributeItem first_text[] = {item_text(attr::cell_text, "a")};
+  AttributeItem deeper[] = {item_list(kContinueList, first_text, 1)};
+  AttributeItem raw[] = {item_i32(attr::control, 1)};
+  AttributeItem nowrap_then_text[] = {item_i32(attr::no_wrap, 1), item_text(attr::cell_text, "c")};
+  AttributeItem itself[2] = {item_text(attr::style, "Plain")};
+  itself[1] = item_list(kContinueList, itself, 2);
+  struct Case {
+    const char* what;
+    std::vector<AttributeItem> items;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a list in the middle comes first",
+       {item_list(kContinueList, first_text, 1), item_text(attr::cell_text, "b")},
+       " <TD ALIGN=LEFT>a</TD>\n"},
+      {"two lists deep at the end", {item_list(kContinueList, deeper, 1)}, " <TD ALIGN=LEFT>a</TD>\n"},
+      {"an item before the list wins", {item_text(attr::cell_text, "b"), item_list(kContinueList, first_text, 1)},
+       " <TD ALIGN=LEFT>b</TD>\n"},
+      {"raw text asked for at the end", {item_text(attr::cell_text, "<i>"), item_list(kContinueList, raw, 1)},
+       " <TD ALIGN=LEFT><i></TD>\n"},
+      {"the rest of a list after it ends", {item_list(kContinueList, nowrap_then_text, 2)},
+       " <TD ALIGN=LEFT nowrap>c</TD>\n"},
+      {"a list continuing in itself", {item_list(kContinueList, itself, 2), item_text(attr::cell_text, "d")},
+       " <TD ALIGN=LEFT>d</TD>\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(start("Plain", 2), 0) << log_;
+    ASSERT_EQ(send(doc_, sel::row_start, {}), 0) << log_;
+    written(doc_);
+    std::vector<AttributeItem> items = c.items;
+    items.insert(items.begin(), item_text(attr::style, "Plain"));
+    ASSERT_EQ(send(doc_, sel::cell_start, items), 0) << c.what << log_;
+    ASSERT_EQ(send(doc_, sel::cell_end, {}), 0) << log_;
+    EXPECT_EQ(written(doc_), c.line) << c.what;
+    ASSERT_EQ(send(doc_, sel::row_end, {}), 0);
+    ASSERT_EQ(send(doc_, sel::table_end, {}), 0);
+  }
+}
+
 // A kept cell style's markup is joined into a few pieces once, by the first
 // cell after the font markup is kept too, and later cells write those; the
 // bytes are the pieces' own. Joined again when the kept font markup changes.
@@ -242,6 +285,7 @@ TEST_F(Table, KeptCellMarkupIsJoinedOnce) {
   ASSERT_NE(kept->joined, nullptr);
   EXPECT_EQ(kept->joined->open, " <TD ALIGN=LEFT");
   EXPECT_EQ(kept->joined->middle, "><font  face=\"Serif\">");
+  EXPECT_EQ(kept->joined->tag, " <TD ALIGN=LEFT><font  face=\"Serif\">");
   EXPECT_EQ(kept->joined->before, "<i>");
   EXPECT_EQ(kept->joined->close, "</i></font></TD>");
   // Other font markup kept (here marked): the markup is joined again with it.
