@@ -2,8 +2,10 @@
 // built from: fixed with a number of decimals ("-12.50") and exponent with a
 // number of decimals ("1.25E+03"). Both round the exact binary value, ties to
 // even, as the C library's printf does; std::to_chars gives the same bytes at
-// a fraction of printf's cost, so it is the path used. The printf path stays as
-// the reference the fast one is checked against.
+// a fraction of printf's cost, so it is the path used, and a fixed text whose
+// scaled value is a modest whole number is rounded exactly in integers, cheaper
+// still. The printf path stays as the reference the fast ones are checked
+// against.
 #pragma once
 #include <cstdint>
 
