@@ -1,6 +1,7 @@
 #include "host/format_digits.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -42,13 +43,30 @@ constexpr int32_t kMostScaledDecimals = 22;
 // Below this a scaled value's spacing is at most 1/8, so 0.5 lies on its grid.
 constexpr double kScaledLimit = 0x1p49;
 
-// |value|·10^decimals rounded to a whole number exactly as printf rounds the
-// exact binary value (ties to even), when it is small enough; false otherwise.
+// "00" to "99", for writing digits two at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes the two digits of `pair` (0..99) before `at`; answers their start.
+char* put_pair(char* at, uint64_t pair) {
+  at -= 2;
+  std::memcpy(at, &kDigitPairs[static_cast<size_t>(2 * pair)], 2);
+  return at;
+}
+}  // namespace
+
+namespace fmtdigits {
 // The product p is rounded, but its fraction p - n is exact and the error of p
 // is at most half its spacing: only a fraction of exactly one half can round
 // either way, and then the exact error (fma) decides.
 bool scaled_whole(double value, int32_t decimals, uint64_t* whole) {
-  if (decimals > kMostScaledDecimals) return false;
+  if (by_printf(value) || decimals < 0 || decimals > kMostScaledDecimals) return false;
   const double magnitude = std::fabs(value);
   const double scaled = magnitude * kExactPowers[decimals];
   if (!(scaled < kScaledLimit)) return false;
@@ -61,44 +79,40 @@ bool scaled_whole(double value, int32_t decimals, uint64_t* whole) {
   return true;
 }
 
-// "-12.50" from the whole number 1250 and two decimals.
-int32_t scaled_digits(bool negative, uint64_t whole, int32_t decimals, char* out) {
-  char digits[24];
-  char* end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
-  auto length = static_cast<int32_t>(end - digits);
-  char* at = out;
-  if (negative) *at++ = '-';
-  const int32_t integer = length - decimals;
-  if (integer > 0) {
-    std::memcpy(at, digits, static_cast<size_t>(integer));
-    at += integer;
-  } else {
-    *at++ = '0';
-  }
-  if (decimals > 0) {
-    *at++ = '.';
-    if (integer < 0) {
-      std::memset(at, '0', static_cast<size_t>(-integer));
-      at += -integer;
+int32_t scaled_text(bool negative, uint64_t whole, int32_t decimals, char* out) {
+  // Written from the last digit back, two at a time: at most a sign, 23
+  // digits and a point (the whole number is below 2^49, the decimals at most 22).
+  char text[32];
+  char* const end = text + sizeof text;
+  char* at = end;
+  for (int32_t left = decimals; left > 0; left -= 2) {
+    if (left == 1) {
+      *--at = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+      break;
     }
-    const int32_t shown = std::min(length, decimals);
-    std::memcpy(at, end - shown, static_cast<size_t>(shown));
-    at += shown;
+    at = put_pair(at, whole % 100);
+    whole /= 100;
   }
-  return static_cast<int32_t>(at - out);
+  if (decimals > 0) *--at = '.';
+  for (; whole >= 100; whole /= 100) at = put_pair(at, whole % 100);
+  if (whole >= 10) at = put_pair(at, whole);
+  else *--at = static_cast<char>('0' + whole);
+  if (negative) *--at = '-';
+  const auto length = static_cast<int32_t>(end - at);
+  std::memcpy(out, at, static_cast<size_t>(length));
+  return length;
 }
-}  // namespace
 
-namespace fmtdigits {
 int32_t fixed(double value, int32_t decimals, char* out) {
   decimals = std::clamp(decimals, 0, kMostDigitDecimals);
+  uint64_t whole = 0;
+  if (scaled_whole(value, decimals, &whole)) return scaled_text(std::signbit(value), whole, decimals, out);
   if (by_printf(value)) return printf_digits("%.*f", value, decimals, out);
   if (std::fabs(value) < kExactWhole) {
     if (value == std::trunc(value)) return whole_digits(value, decimals, out);
     if (decimals == 0) return whole_digits(std::nearbyint(value), 0, out);
   }
-  uint64_t whole = 0;
-  if (scaled_whole(value, decimals, &whole)) return scaled_digits(std::signbit(value), whole, decimals, out);
   const auto r = std::to_chars(out, out + kRoom, value, std::chars_format::fixed, decimals);
   return static_cast<int32_t>(r.ptr - out);
 }

@@ -64,6 +64,19 @@ void trim(NumberText& t) {
   unsigned_zero(t);
 }
 
+// Fixed with at most `decimals` decimals, trailing zeros dropped. A modest
+// value is rounded once in integers, its zeros dropped from the whole number.
+void fixed_trimmed_into(NumberText& t, double value, int32_t decimals) {
+  decimals = std::clamp(decimals, 0, kMostFixedDecimals);
+  uint64_t whole = 0;
+  if (!fmtdigits::scaled_whole(value, decimals, &whole)) {
+    fixed_into(t, value, decimals);
+    return trim(t);
+  }
+  for (; decimals > 0 && whole % 10 == 0; --decimals) whole /= 10;
+  t.length = fmtdigits::scaled_text(whole != 0 && std::signbit(value), whole, decimals, t.text);
+}
+
 std::string fixed_text(double value, int32_t decimals) {
   NumberText t;
   fixed_into(t, value, decimals);
@@ -98,8 +111,7 @@ void best_into(NumberText& t, double value, int32_t width) {
   }
   const int32_t decimals = width - sign > 0 ? zpfmt(value, width - sign) : -1;
   if (decimals >= 0) {
-    fixed_into(t, value, decimals);
-    trim(t);
+    fixed_trimmed_into(t, value, decimals);
     if (t.view() != "0" && t.length <= width) return;
   }
   for (int32_t d = std::clamp(width - sign - 6, 0, 14); d >= 0; --d) {
@@ -218,8 +230,7 @@ Status write_number(FormatStyle style, double value, int32_t width, int32_t deci
 Status write_trimmed(double value, int32_t width, int32_t decimals, int32_t flags, char* field) {
   NumberText t;
   if (special_text(value, &t)) return place(t, field, width, true);
-  fixed_into(t, value, decimals);
-  trim(t);
+  fixed_trimmed_into(t, value, decimals);
   if (!fits(t, width) && (flags & fmtreq::fit)) best_into(t, value, width);
   return place(t, field, width, true);
 }
