@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "host/attribute.h"
@@ -45,6 +46,18 @@ void gen_each_item(int32_t count, AttributeItem* items, F fn) {
     fn(it);
     return false;
   });
+}
+
+// A 64-bit sieve of ids by their low six bits: an item whose bit is clear is
+// none of the ids, so a walk looking for a few ids passes most items with one
+// test instead of a compare per id.
+constexpr uint64_t gen_id_sieve(std::initializer_list<int16_t> ids) {
+  uint64_t sieve = 0;
+  for (int16_t id : ids) sieve |= uint64_t{1} << (static_cast<uint16_t>(id) & 63);
+  return sieve;
+}
+constexpr bool gen_sieve_may_hold(uint64_t sieve, int16_t id) {
+  return (sieve >> (static_cast<uint16_t>(id) & 63) & 1) != 0;
 }
 
 // The first item of an id (continuations followed), or null.
