@@ -144,8 +144,7 @@ bool stale(const EnvCacheEntry& e) {
 
 // Two values are one only when their bytes are: numbers, pointers and objects
 // by their value word, texts and nested lists by their contents.
-bool same_value(const AttributeItem& a, const AttributeItem& b) {
-  if (a.type != b.type) return false;
+bool same_other_value(const AttributeItem& a, const AttributeItem& b) {
   switch (a.type) {
     case ty::byte: return a.v.b == b.v.b;
     case ty::i16: return a.v.i16 == b.v.i16;
@@ -164,6 +163,12 @@ bool same_value(const AttributeItem& a, const AttributeItem& b) {
       if (a.type > ty::text && a.type <= 37) return a.v.counted.len == b.v.counted.len && a.p.ptr == b.p.ptr;
       return std::memcmp(&a.v, &b.v, sizeof a.v) == 0;
   }
+}
+
+// Bytes, the commonest style values, are compared in line.
+bool same_value(const AttributeItem& a, const AttributeItem& b) {
+  if (a.type != b.type) return false;
+  return a.type == ty::byte ? a.v.b == b.v.b : same_other_value(a, b);
 }
 
 bool items_match(const EnvCacheEntry& e, const StartItems& a, int32_t count, AttributeItem* items) {
@@ -293,7 +298,6 @@ std::string_view name_of(Object* environment) {
 }
 
 void answer_item(EnvMgrData* m, std::string_view name, AttributeItem& it) {
-  if (!gen_sieve_may_hold(kOutSieve, it.id)) return;
   switch (it.id) {
     case attr::environment: it = item_obj(attr::environment, m->current); break;
     case attr::resolved:
@@ -306,7 +310,7 @@ void answer_item(EnvMgrData* m, std::string_view name, AttributeItem& it) {
 
 void answer(EnvMgrData* m, int32_t count, AttributeItem* items) {
   const std::string_view name = name_of(m->current);
-  gen_each_item(count, items, [&](AttributeItem& it) { answer_item(m, name, it); });
+  gen_each_item(count, items, [&](AttributeItem& it) { answer_item(m, name, it); }, kOutSieve);
 }
 
 // A bracket's answer through the out items its walk kept.
