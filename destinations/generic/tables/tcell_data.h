@@ -45,6 +45,16 @@ inline GenCellData* gencell_data(Object* cell) {
   return reinterpret_cast<GenCellData*>(reinterpret_cast<char*>(cell) + sizeof(Object));
 }
 
+// Asks for the lines of a cell that a measure reads and writes before the
+// cell is reached: a row measures its cells one after another, and each
+// cell's lines are otherwise fetched only as the cell is reached.
+inline void gencell_prefetch(Object* cell) {
+  constexpr uintptr_t kLine = 64;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(cell) & ~(kLine - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(&gencell_data(cell)->layout_grid);  // the first cold field
+  for (uintptr_t line = start; line < end; line += kLine) __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+}
+
 // The width the columns a cell spans were given (the sum of their colspec
 // widths); markup destinations pass it on to their readers.
 inline int32_t gencell_given_width(const GenCellData* cell) {

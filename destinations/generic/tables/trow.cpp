@@ -12,6 +12,7 @@
 #include "destinations/generic/gendoc/gendoc_items.h"
 #include "destinations/generic/tables/chain_items.h"
 #include "destinations/generic/tables/table_class.h"
+#include "destinations/generic/tables/tcell_data.h"
 #include "destinations/generic/tables/trow_data.h"
 #include "host/assert.h"
 #include "host/ids.h"
@@ -306,6 +307,7 @@ Status measure_row(Object* self, GenRowData* r, const ChainItems& in) {
     r->measured = {};
     r->split_cached = 0;
   }
+  for (int32_t k = 0; k < r->cell_count; ++k) gencell_prefetch(r->cells[k]);
   AttributeItem rules[2] = {item_i32(attr::rule_factor, t), item_i32(attr::widths_only, in.i32(attr::widths_only))};
   Status s = send(self, sel::set_rules, std::span(rules, 2));
   if (failed(s)) return s;
