@@ -581,11 +581,11 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     // Lines that break only where the text says so fit any room as wide as
     // the widest of them: the widths pass's lines stand.
     Status s = 0;
-    if (c->unbroken_valid && (limit == 0 || c->unbroken.w[lbox::width] <= limit)) {
-      c->box = c->unbroken;
+    if (c->unbroken_valid && (limit == 0 || c->unbroken.width <= limit)) {
+      c->unbroken.put(&c->box);
     } else {
       s = measure_lines(c, limit, m, last);
-      if (!failed(s) && limit == 0) c->unbroken = c->box, c->unbroken_valid = 1;
+      if (!failed(s) && limit == 0) c->unbroken = UnbrokenLines::of(c->box), c->unbroken_valid = 1;
     }
     if (!failed(s) && !widths_only) s = rebreak(c, mode, m, last);
     if (failed(s)) return s;
