@@ -525,12 +525,25 @@ void report_widths(GenCellData* c) {
   }
 }
 
-// The measured record, and whether a line of the text was flagged.
-Status answer_measure(GenCellData* c, const Items& in) {
+// The measured record, whether a line of the text was flagged and whether
+// the cell keeps its own mode, answered as the measure starts (the record
+// stays where it is; the flag is answered again at the end when measuring
+// changed it); true when the own mode was asked.
+bool answer_measure(GenCellData* c, const Items& in) {
+  bool own_asked = false;
   for (AttributeItem& it : in) {
     if (it.id == attr::line_box_out) answer_ptr(it, &c->box);
     if (it.id == attr::overfull) answer_i32(it, c->overfull);
+    if (it.id != attr::own_mode) continue;
+    answer_i32(it, c->own_mode ? 1 : 0);
+    own_asked = true;
   }
+  return own_asked;
+}
+Status answer_overfull(GenCellData* c, const Items& in, int32_t before) {
+  if (c->overfull == before) return 0;
+  for (AttributeItem& it : in)
+    if (it.id == attr::overfull) answer_i32(it, c->overfull);
   return 0;
 }
 
@@ -552,15 +565,12 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
   int32_t mode = mode_item ? item_int(*mode_item) : 0;
   // The row's first pass asks a cell that keeps its own mode to measure at
   // -1 (or at the row's mode when that is negative), and to say whether it did.
-  for (AttributeItem& it : in) {
-    if (it.id != attr::own_mode) continue;
-    if (c->own_mode && mode >= 0) mode = -1;
-    answer_i32(it, c->own_mode ? 1 : 0);
-  }
+  const int32_t overfull = c->overfull;
+  if (answer_measure(c, in) && c->own_mode && mode >= 0) mode = -1;
   // A measured (and placed) record stands until a mode, a change of edges or
   // fewer page columns discard it.
   if (mode > 1 || mode < -2 || c->globals->fewer_page_columns) c->cached = 0;
-  if (c->cached && !widths_only) return answer_measure(c, in);
+  if (c->cached && !widths_only) return 0;
   const char j = justification(c);
   if (c->span > 1 && c->section != section::body && slot_set(c, envslot::width) && !c->span_width_reported) {
     xpmlog(kMessages, kSpanWidth, {});
@@ -606,7 +616,7 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     add_sides(c);
     c->cached = 1;
   }
-  return answer_measure(c, in);
+  return answer_overfull(c, in, overfull);
 }
 
 Status cell_position(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
