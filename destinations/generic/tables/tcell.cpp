@@ -525,20 +525,47 @@ void report_widths(GenCellData* c) {
   }
 }
 
-// The measured record, whether a line of the text was flagged and whether
-// the cell keeps its own mode, answered as the measure starts (the record
-// stays where it is; the flag is answered again at the end when measuring
-// changed it); true when the own mode was asked.
-bool answer_measure(GenCellData* c, const Items& in) {
-  bool own_asked = false;
+// What a measure asks: its widths-only and mode items (the first of each,
+// continuations followed) and whether it asks for the own mode.
+struct MeasureAsk {
+  const AttributeItem* widths = nullptr;
+  const AttributeItem* mode = nullptr;
+  bool own = false;
+
+  // Notes a value item; false past a continuation item, where a walk of the
+  // chain leaves this list.
+  bool note(const AttributeItem& it) {
+    if (it.id == kContinueList) return false;
+    if (it.id == attr::widths_only && !widths) widths = &it;
+    if (it.id == attr::layout_mode && !mode) mode = &it;
+    return true;
+  }
+};
+
+// Reads the request in the walk that answers its out items: the record (its
+// place does not move), the flagged-line answer (again at the end when
+// measuring changed it) and the own mode. A request that continues in another
+// list has its values read by a walk of the chain.
+MeasureAsk answer_measure(GenCellData* c, const Items& in) {
+  MeasureAsk ask;
+  bool chained = false;
   for (AttributeItem& it : in) {
     if (it.id == attr::line_box_out) answer_ptr(it, &c->box);
     if (it.id == attr::overfull) answer_i32(it, c->overfull);
-    if (it.id != attr::own_mode) continue;
-    answer_i32(it, c->own_mode ? 1 : 0);
-    own_asked = true;
+    if (it.id == attr::own_mode) {
+      answer_i32(it, c->own_mode ? 1 : 0);
+      ask.own = true;
+    }
+    if (!chained) chained = !ask.note(it);
   }
-  return own_asked;
+  if (!chained) return ask;
+  MeasureAsk walked;
+  gen_walk_items(in.size(), in.begin(), [&](const AttributeItem& it) {
+    walked.note(it);
+    return walked.widths && walked.mode;
+  });
+  walked.own = ask.own;
+  return walked;
 }
 Status answer_overfull(GenCellData* c, const Items& in, int32_t before) {
   if (c->overfull == before) return 0;
@@ -553,20 +580,13 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
   GenCellData* c = gencell_data(self);
   if (!c->globals) return 0;
   Items in(count, items);
-  // The two values, read in one walk (the first of each id counts).
-  const AttributeItem* widths_item = nullptr;
-  const AttributeItem* mode_item = nullptr;
-  gen_walk_items(count, items, [&](const AttributeItem& it) {
-    if (it.id == attr::widths_only && !widths_item) widths_item = &it;
-    if (it.id == attr::layout_mode && !mode_item) mode_item = &it;
-    return widths_item && mode_item;
-  });
-  const bool widths_only = widths_item && item_int(*widths_item) != 0;
-  int32_t mode = mode_item ? item_int(*mode_item) : 0;
+  const int32_t overfull = c->overfull;
+  const MeasureAsk ask = answer_measure(c, in);
+  const bool widths_only = ask.widths && item_int(*ask.widths) != 0;
+  int32_t mode = ask.mode ? item_int(*ask.mode) : 0;
   // The row's first pass asks a cell that keeps its own mode to measure at
   // -1 (or at the row's mode when that is negative), and to say whether it did.
-  const int32_t overfull = c->overfull;
-  if (answer_measure(c, in) && c->own_mode && mode >= 0) mode = -1;
+  if (ask.own && c->own_mode && mode >= 0) mode = -1;
   // A measured (and placed) record stands until a mode, a change of edges or
   // fewer page columns discard it.
   if (mode > 1 || mode < -2 || c->globals->fewer_page_columns) c->cached = 0;
