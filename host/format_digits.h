@@ -2,8 +2,10 @@
 // built from: fixed with a number of decimals ("-12.50") and exponent with a
 // number of decimals ("1.25E+03"). Both round the exact binary value, ties to
 // even, as the C library's printf does; std::to_chars gives the same bytes at
-// a fraction of printf's cost, so it is the path used. The printf path stays as
-// the reference the fast one is checked against.
+// a fraction of printf's cost, so it is the path used, and a fixed text whose
+// scaled value is a modest whole number is rounded exactly in integers, cheaper
+// still. The printf path stays as the reference the fast ones are checked
+// against.
 #pragma once
 #include <cstdint>
 
@@ -15,6 +17,14 @@ constexpr int32_t kRoom = 512;
 // clamped to 0..98. Non-finite values take printf's words ("inf", "NAN").
 int32_t fixed(double value, int32_t decimals, char* out);
 int32_t exponent(double value, int32_t decimals, char* out);
+
+// |value|·10^decimals rounded to a whole number exactly as `fixed` rounds it
+// (ties to even on the binary value), when decimals are 0..22 and the result
+// is below 2^49; false otherwise, and always on the printf path.
+bool scaled_whole(double value, int32_t decimals, uint64_t* whole);
+// The fixed text of a whole number of units of 10^-decimals ("-12.50" from
+// 1250 and 2, "0.05" from 5 and 2), written into `out`; answers its length.
+int32_t scaled_text(bool negative, uint64_t whole, int32_t decimals, char* out);
 
 // For tests: true makes both go through printf, the reference.
 void use_reference(bool on);

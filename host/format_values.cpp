@@ -19,34 +19,74 @@ constexpr int32_t kMostFixedDecimals = 32;
 constexpr int32_t kMostExponentDecimals = 30;
 constexpr double kExactIntegers = 1e15;  // integers below this print exactly
 
+// A number's text built on the stack: the forms a table cell mostly takes
+// (best and fixed) are written without a heap string.
+struct NumberText {
+  char text[fmtdigits::kRoom];
+  int32_t length = 0;
+
+  std::string_view view() const { return {text, static_cast<size_t>(length)}; }
+  void assign(std::string_view s) {
+    length = static_cast<int32_t>(std::min(s.size(), sizeof text));
+    std::memcpy(text, s.data(), static_cast<size_t>(length));
+  }
+};
+
 // A rounded text of only zeros loses its minus sign.
-std::string unsigned_zero(std::string text) {
-  if (!text.empty() && text[0] == '-' && text.find_first_of("123456789") == std::string::npos) text.erase(0, 1);
-  return text;
+void unsigned_zero(NumberText& t) {
+  if (t.length == 0 || t.text[0] != '-') return;
+  if (t.view().find_first_of("123456789") != std::string_view::npos) return;
+  std::memmove(t.text, t.text + 1, static_cast<size_t>(--t.length));
 }
 
-std::string fixed_text(double value, int32_t decimals) {
-  char digits[fmtdigits::kRoom];
-  const int32_t n = fmtdigits::fixed(value, std::clamp(decimals, 0, kMostFixedDecimals), digits);
-  return unsigned_zero(std::string(digits, static_cast<size_t>(n)));
+void fixed_into(NumberText& t, double value, int32_t decimals) {
+  t.length = fmtdigits::fixed(value, std::clamp(decimals, 0, kMostFixedDecimals), t.text);
+  unsigned_zero(t);
 }
 
-std::string exponent_text(double value, int32_t decimals) {
-  char digits[fmtdigits::kRoom];
-  const int32_t n = fmtdigits::exponent(value, std::clamp(decimals, 0, kMostExponentDecimals), digits);
-  return unsigned_zero(std::string(digits, static_cast<size_t>(n)));
+void exponent_into(NumberText& t, double value, int32_t decimals) {
+  t.length = fmtdigits::exponent(value, std::clamp(decimals, 0, kMostExponentDecimals), t.text);
+  unsigned_zero(t);
 }
 
 // Drops trailing zeros of a fraction (and then the point).
-std::string trimmed(std::string text) {
+void trim(NumberText& t) {
+  const std::string_view text = t.view();
   const size_t point = text.find('.');
-  if (point == std::string::npos) return text;
+  if (point == std::string_view::npos) return;
   size_t end = text.find('E', point);
-  if (end == std::string::npos) end = text.size();
+  if (end == std::string_view::npos) end = text.size();
   size_t last = end;
   while (last > point + 1 && text[last - 1] == '0') --last;
   if (last == point + 1) --last;
-  return unsigned_zero(text.erase(last, end - last));
+  std::memmove(t.text + last, t.text + end, text.size() - end);
+  t.length -= static_cast<int32_t>(end - last);
+  unsigned_zero(t);
+}
+
+// Fixed with at most `decimals` decimals, trailing zeros dropped. A modest
+// value is rounded once in integers, its zeros dropped from the whole number.
+void fixed_trimmed_into(NumberText& t, double value, int32_t decimals) {
+  decimals = std::clamp(decimals, 0, kMostFixedDecimals);
+  uint64_t whole = 0;
+  if (!fmtdigits::scaled_whole(value, decimals, &whole)) {
+    fixed_into(t, value, decimals);
+    return trim(t);
+  }
+  for (; decimals > 0 && whole % 10 == 0; --decimals) whole /= 10;
+  t.length = fmtdigits::scaled_text(whole != 0 && std::signbit(value), whole, decimals, t.text);
+}
+
+std::string fixed_text(double value, int32_t decimals) {
+  NumberText t;
+  fixed_into(t, value, decimals);
+  return std::string(t.view());
+}
+
+std::string exponent_text(double value, int32_t decimals) {
+  NumberText t;
+  exponent_into(t, value, decimals);
+  return std::string(t.view());
 }
 
 // Inserts "," between groups of three integer digits.
@@ -59,23 +99,27 @@ std::string grouped(std::string text) {
   return text;
 }
 
-std::string best_text(double value, int32_t width) {
-  if (value == 0) return "0";
+// The shortest text that shows the value in `width` places: the whole number,
+// else fixed with the decimals the width leaves, else the exponent form; an
+// empty text when none fits.
+void best_into(NumberText& t, double value, int32_t width) {
+  if (value == 0) return t.assign("0");
   const int32_t sign = std::signbit(value) ? 1 : 0;
   if (value == std::trunc(value) && std::fabs(value) < kExactIntegers) {
-    std::string whole = fixed_text(value, 0);
-    if (static_cast<int32_t>(whole.size()) <= width) return whole;
+    fixed_into(t, value, 0);
+    if (t.length <= width) return;
   }
   const int32_t decimals = width - sign > 0 ? zpfmt(value, width - sign) : -1;
   if (decimals >= 0) {
-    std::string fixed = trimmed(fixed_text(value, decimals));
-    if (fixed != "0" && static_cast<int32_t>(fixed.size()) <= width) return fixed;
+    fixed_trimmed_into(t, value, decimals);
+    if (t.view() != "0" && t.length <= width) return;
   }
   for (int32_t d = std::clamp(width - sign - 6, 0, 14); d >= 0; --d) {
-    std::string e = trimmed(exponent_text(value, d));
-    if (static_cast<int32_t>(e.size()) <= width) return e;
+    exponent_into(t, value, d);
+    trim(t);
+    if (t.length <= width) return;
   }
-  return {};
+  t.length = 0;
 }
 
 std::string hex_text(double value, int32_t width) {
@@ -111,11 +155,10 @@ std::string dollar_text(double value, int32_t decimals) {
   return text;
 }
 
-// The text of a number in one style, or "" when the style has none for it.
+// The text of a number in one of the other styles, or "" when the style has
+// none for it.
 std::string number_text(FormatStyle style, double value, int32_t width, int32_t decimals) {
   switch (style) {
-    case FormatStyle::fixed: return fixed_text(value, decimals);
-    case FormatStyle::best: return best_text(value, width);
     case FormatStyle::exponent: return exponent_text(value, decimals < 0 ? std::max(width - 7, 0) : decimals);
     case FormatStyle::comma: return grouped(fixed_text(value, decimals));
     case FormatStyle::dollar: return dollar_text(value, decimals);
@@ -138,50 +181,58 @@ bool has_decimals(FormatStyle style) {
          style == FormatStyle::sizekmg;
 }
 
-bool fits(const std::string& text, int32_t width) { return !text.empty() && static_cast<int32_t>(text.size()) <= width; }
+// The text of a number in any style into `t` (empty when the style has none
+// for it): best and fixed directly, the rarer styles through their strings.
+void number_into(NumberText& t, FormatStyle style, double value, int32_t width, int32_t decimals) {
+  if (style == FormatStyle::best) return best_into(t, value, width);
+  if (style == FormatStyle::fixed) return fixed_into(t, value, decimals);
+  t.assign(number_text(style, value, width, decimals));
+}
 
-Status place(const std::string& text, char* field, int32_t width, bool right) {
-  if (!fits(text, width)) {
+bool fits(const NumberText& t, int32_t width) { return t.length > 0 && t.length <= width; }
+
+Status place(const NumberText& t, char* field, int32_t width, bool right) {
+  if (!fits(t, width)) {
     std::memset(field, '*', static_cast<size_t>(width));
     return fmtst::no_fit;
   }
   std::memset(field, ' ', static_cast<size_t>(width));
-  std::memcpy(field + (right ? width - static_cast<int32_t>(text.size()) : 0), text.data(), text.size());
+  std::memcpy(field + (right ? width - t.length : 0), t.text, static_cast<size_t>(t.length));
   return 0;
 }
 
 // Missing and non-finite values need no style: true when `value` is one,
 // with the text it shows (none for a non-finite value).
-bool special_text(double value, std::string* text) {
+bool special_text(double value, NumberText* t) {
+  t->length = 0;
   if (char c = host_missing_char(value)) {
-    *text = std::string(1, c);
+    t->assign(std::string_view(&c, 1));
     return true;
   }
-  text->clear();
   return !std::isfinite(value);
 }
 
 // A number in the field: when it does not fit and the request asks to fit,
 // fewer decimals, then the best form, are tried first.
 Status write_number(FormatStyle style, double value, int32_t width, int32_t decimals, int32_t flags, char* field) {
-  std::string text;
-  if (special_text(value, &text)) return place(text, field, width, true);
-  text = number_text(style, value, width, decimals);
-  if (!fits(text, width) && (flags & fmtreq::fit)) {
-    for (int32_t d = decimals - 1; has_decimals(style) && d >= 0 && !fits(text, width); --d)
-      text = number_text(style, value, width, d);
-    if (!fits(text, width) && style != FormatStyle::hex) text = best_text(value, width);
+  NumberText t;
+  if (special_text(value, &t)) return place(t, field, width, true);
+  number_into(t, style, value, width, decimals);
+  if (!fits(t, width) && (flags & fmtreq::fit)) {
+    for (int32_t d = decimals - 1; has_decimals(style) && d >= 0 && !fits(t, width); --d)
+      number_into(t, style, value, width, d);
+    if (!fits(t, width) && style != FormatStyle::hex) best_into(t, value, width);
   }
-  return place(text, field, width, true);
+  return place(t, field, width, true);
 }
 
 // Fixed with at most `decimals` decimals: trailing zeros are dropped.
 Status write_trimmed(double value, int32_t width, int32_t decimals, int32_t flags, char* field) {
-  std::string text;
-  if (special_text(value, &text)) return place(text, field, width, true);
-  text = trimmed(fixed_text(value, decimals));
-  if (!fits(text, width) && (flags & fmtreq::fit)) text = best_text(value, width);
-  return place(text, field, width, true);
+  NumberText t;
+  if (special_text(value, &t)) return place(t, field, width, true);
+  fixed_trimmed_into(t, value, decimals);
+  if (!fits(t, width) && (flags & fmtreq::fit)) best_into(t, value, width);
+  return place(t, field, width, true);
 }
 
 Status write_text(FormatStyle style, const char* text, int32_t length, int32_t width, char* field) {

@@ -22,7 +22,15 @@ int32_t fixed_length(double magnitude, int32_t decimals) {
   return fmtdigits::fixed(magnitude, decimals, buffer);
 }
 
-int32_t integer_digits(double magnitude) { return fixed_length(magnitude, 0); }
+// Digits of a value rounded to a whole number, counted without writing them
+// when the whole number is modest.
+int32_t integer_digits(double magnitude) {
+  uint64_t whole = 0;
+  if (!fmtdigits::scaled_whole(magnitude, 0, &whole)) return fixed_length(magnitude, 0);
+  int32_t digits = 1;
+  for (; whole >= 10; whole /= 10) ++digits;
+  return digits;
+}
 
 // Decimals a value needs to show its significant digits (trailing zeros dropped).
 int32_t significant_decimals(double value) {

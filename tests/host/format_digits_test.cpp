@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,38 @@ TEST(FormatDigits, DigitsEqualPrintf) {
       }
     }
   }
+}
+
+// Values whose scaled fraction lands on or next to one half: exact binary
+// ties (k/2^j), decimal ties that are not exact (x.xx5), their neighbours one
+// step either side, and a seeded spread of magnitudes and digits.
+std::vector<double> near_ties() {
+  std::vector<double> v;
+  for (int k = 1; k < 4000; k += 7) {
+    v.push_back(k / 8.0);
+    v.push_back(k / 1024.0);
+    v.push_back(-k / 64.0);
+    const double decimal_tie = (k * 10 + 5) / 1000.0;
+    v.insert(v.end(), {decimal_tie, std::nextafter(decimal_tie, 0.0), std::nextafter(decimal_tie, 1e300)});
+  }
+  std::mt19937_64 random(20261215);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-9, 16);
+  for (int i = 0; i < 3000; ++i) v.push_back(mantissa(random) * std::pow(10.0, exponent(random)) * (i % 2 ? -1 : 1));
+  return v;
+}
+
+TEST(FormatDigits, FixedDigitsNearRoundingTiesEqualPrintf) {
+  char fast[fmtdigits::kRoom], reference[fmtdigits::kRoom];
+  int differences = 0;
+  for (double value : near_ties())
+    for (int32_t d = 0; d <= 24 && differences < 10; ++d) {
+      fmtdigits::use_reference(true);
+      const std::string want(reference, static_cast<size_t>(fmtdigits::fixed(value, d, reference)));
+      fmtdigits::use_reference(false);
+      const std::string got(fast, static_cast<size_t>(fmtdigits::fixed(value, d, fast)));
+      if (got != want) ADD_FAILURE() << ++differences << ": " << value << " decimals " << d << " [" << got << "] printf [" << want << "]";
+    }
 }
 
 TEST(FormatDigits, FormatsWriteTheSameFieldsAsThePrintfPath) {

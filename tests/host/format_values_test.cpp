@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "host/format_names.h"
@@ -147,6 +148,36 @@ TEST(FormatValues, NumericFormats) {
     Field f = number(c.format, c.value, c.width, c.decimals, c.flags);
     EXPECT_EQ(f.status, c.status) << (c.format ? c.format : "zfmt") << " " << c.value;
     EXPECT_EQ(f.text, c.text) << (c.format ? c.format : "zfmt") << " " << c.value;
+  }
+}
+
+// The best form at the widths where it changes shape: the whole number, the
+// decimals the width leaves (with the carry of 9.995 and 9.9999999999999), the
+// exponent form, no room at all; the sign takes a place; NaN never fits.
+TEST(FormatValues, BestFormAcrossWidths) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    double value;
+    int32_t width;
+    const char* text;  // all stars: does not fit
+  } cases[] = {
+      {9.995, 1, "*"},           {9.995, 2, "10"},          {9.995, 5, " 9.99"},       {9.995, 6, " 9.995"},
+      {0.5, 2, "**"},            {0.5, 3, "0.5"},           {-0.5, 3, "***"},          {-0.5, 4, "-0.5"},
+      {-0.0, 1, "0"},            {2.0 / 3, 1, "1"},         {2.0 / 3, 12, "0.6666666667"},
+      {2.0 / 3, 32, "                0.66666666666667"},    {-2.0 / 3, 3, " -1"},      {-2.0 / 3, 12, "-0.666666667"},
+      {9.9999999999999, 12, "          10"},                {9.9999999999999, 16, " 9.9999999999999"},
+      {1e15, 12, "       1E+15"},                           {1e15, 16, "1000000000000000"},
+      {-1e15, 5, "*****"},       {-1e15, 6, "-1E+15"},      {1e15 + 2, 16, "1000000000000002"},
+      {1e20, 16, "           1E+20"},                       {1e20, 32, "           100000000000000000000"},
+      {0.000123456, 5, "1E-04"}, {0.000123456, 6, "0.0001"}, {-0.000123456, 8, "-0.00012"},
+      {123456789.125, 8, "1.23E+08"},                       {123456789.125, 12, "123456789.12"},
+      {123456789.125, 16, "   123456789.125"},              {1e-10, 8, "   1E-10"},   {1e-10, 12, "0.0000000001"},
+      {5e-324, 5, "*****"},      {5e-324, 8, "4.9E-324"},   {nan, 3, "***"},           {nan, 32, "********************************"},
+  };
+  for (const auto& c : cases) {
+    const Field f = number("BEST", c.value, c.width, -1, fmtreq::fit);
+    EXPECT_EQ(f.text, c.text) << c.value << " width " << c.width;
+    EXPECT_EQ(f.status, f.text.find_first_not_of('*') == std::string::npos ? fmtst::no_fit : 0) << c.value;
   }
 }
 

@@ -2,10 +2,11 @@
 // value, with the value's items, and with the descriptive texts, raw value and
 // format of the column when the subclass asks for them.
 #include <cstring>
-#include <deque>
+#include <forward_list>
 #include <span>
 #include <string>
 
+#include "destinations/generic/adapter/row_items.h"
 #include "destinations/generic/adapter/table_view_internal.h"
 #include "destinations/generic/adapter/wzcmchr.h"
 #include "host/format_values.h"
@@ -72,7 +73,7 @@ void merge_conflict(GenTable* t, GenColumn* c) {
   xpmlog(580, 173, {tview::handle_text(t->strings, c->name)});
 }
 
-void merge_partner(GenTable* t, GenColumn* c, std::vector<AttributeItem>& items) {
+void merge_partner(GenTable* t, GenColumn* c, RowItems& items) {
   GenColumn* p = c->merge_before;
   GenColumn* f = c->merge_after;
   if (c->merge_previous) {
@@ -92,11 +93,11 @@ void merge_partner(GenTable* t, GenColumn* c, std::vector<AttributeItem>& items)
 struct RowWriter {
   Object* view;
   GenTableViewData* d;
-  std::deque<std::string> texts;  // raw texts of the row, alive until it is written
-  std::vector<AttributeItem> items;  // one value's items; its room is kept from value to value
+  std::forward_list<std::string> texts;  // raw texts of the row, alive until it is written
+  RowItems items;                        // one value's items
 
   // The items of one value, up to the stacked-cell start.
-  Status value_items(GenColumn* c, std::vector<AttributeItem>& items) {
+  Status value_items(GenColumn* c) {
     if (c->fixed) {
       items.push_back(item_text(attr::into_set, c->value));
     } else {
@@ -132,11 +133,12 @@ struct RowWriter {
     return 0;
   }
 
-  void extended_items(GenColumn* c, std::vector<AttributeItem>& items) {
+  void extended_items(GenColumn* c) {
     items.push_back(item_ptr(attr::raw_value, const_cast<void*>(c->raw)));
     items.push_back(item_i32(attr::raw_length, c->raw_length));
-    tv_format_items(c, items);
-    const std::string& raw = texts.emplace_back(raw_text(c));
+    AttributeItem format[kFormatItems];
+    items.append(format, tv_format_items(c, format));
+    const std::string& raw = texts.emplace_front(raw_text(c));
     items.push_back(item_text(attr::raw_text, raw));
     items.push_back(item_i32(attr::raw_text_length, static_cast<int32_t>(raw.size())));
     merge_partner(d->table, c, items);
@@ -147,15 +149,15 @@ struct RowWriter {
     const bool stacked = head->stack_next != nullptr;
     for (GenColumn* c = head; c; c = c->stack_next) {
       items.clear();
-      Status s = value_items(c, items);
+      Status s = value_items(c);
       if (failed(s)) return s;
       if (stacked && c == head) {
-        s = send(doc, sel::stacked_cell_start, std::span(items));
+        s = send(doc, sel::stacked_cell_start, items.span());
         if (failed(s)) return s;
       }
-      if (d->extended) extended_items(c, items);
+      if (d->extended) extended_items(c);
       if (!stacked) {
-        s = send(doc, sel::cell_start, std::span(items));
+        s = send(doc, sel::cell_start, items.span());
         if (!failed(s)) s = send(doc, sel::cell_end, item_i32(attr::heading_cell, c->identifier ? 1 : 0));
         if (failed(s)) return s;
         continue;
@@ -163,7 +165,7 @@ struct RowWriter {
       const bool last = c->stack_next == nullptr;
       if (last) items.push_back(item_i32(attr::last_stacked_value, 1));
       items.push_back(item_i32(attr::first_stacked_value, c == head ? 1 : 0));
-      s = send(doc, sel::stacked_value_start, std::span(items));
+      s = send(doc, sel::stacked_value_start, items.span());
       if (!failed(s)) s = send(doc, sel::stacked_value_end, item_i32(attr::last_stacked_value, last ? 1 : 0));
       if (!failed(s) && last)
         s = send(doc, sel::stacked_cell_end, item_i32(attr::heading_cell, c->identifier ? 1 : 0));
@@ -175,20 +177,24 @@ struct RowWriter {
 
 }  // namespace
 
-void tv_format_items(GenColumn* c, std::vector<AttributeItem>& items) {
+int32_t tv_format_items(const GenColumn* c, AttributeItem (&out)[kFormatItems]) {
   const int32_t code = c->decimals;
   if (code >= 0 && code <= 31) {
-    items.push_back(item_i32(attr::decimals_code, code));
-    items.push_back(item_text(attr::format_name_text, trimmed(c->format_name)));
+    out[0] = item_i32(attr::decimals_code, code);
+    out[1] = item_text(attr::format_name_text, trimmed(c->format_name));
   } else if (code >= 80 && code <= 90) {
-    items.push_back(item_i32(attr::decimals_code, code - 80));
-    items.push_back(item_text(attr::format_name_text, "D"));
+    out[0] = item_i32(attr::decimals_code, code - 80);
+    out[1] = item_text(attr::format_name_text, "D");
   } else if (code == 98) {
-    items.push_back(item_i32(attr::decimals_code, 3));
-    items.push_back(item_text(attr::format_name_text, "D"));
+    out[0] = item_i32(attr::decimals_code, 3);
+    out[1] = item_text(attr::format_name_text, "D");
   } else if (code == 99) {
-    items.push_back(item_text(attr::format_name_text, "BEST"));
+    out[0] = item_text(attr::format_name_text, "BEST");
+    return 1;
+  } else {
+    return 0;
   }
+  return 2;
 }
 
 Status tv_column_texts(Object* view, GenTable* t, GenColumn* c, const ColumnTextCache** out) {

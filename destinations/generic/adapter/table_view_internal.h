@@ -88,7 +88,9 @@ TABLE_VIEW_METHOD(tv_span_text);
 TABLE_VIEW_METHOD(tv_column_titles);
 TABLE_VIEW_METHOD(tv_format_row);
 
-// The format items of a column's decimals code (2713 and 3359), appended.
-void tv_format_items(GenColumn* c, std::vector<AttributeItem>& items);
+// The format items of a column's decimals code (2713 and 3359): none, one or
+// two, written into `out`; answers how many.
+constexpr int32_t kFormatItems = 2;
+int32_t tv_format_items(const GenColumn* c, AttributeItem (&out)[kFormatItems]);
 // The descriptive texts of a column, fetched on first use into the view's pool.
 Status tv_column_texts(Object* view, GenTable* t, GenColumn* c, const ColumnTextCache** out);

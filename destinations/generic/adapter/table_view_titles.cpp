@@ -514,7 +514,9 @@ TABLE_VIEW_METHOD(tv_column_titles) {
     cell.push_back(item_i32(attr::raw_text_length, c->raw_length));
     cell.push_back(item_i32(attr::format_width, c->format_width));
     cell.push_back(item_i32(attr::column_position, c->position));
-    tv_format_items(c, cell);
+    AttributeItem format[kFormatItems];
+    const int32_t formats = tv_format_items(c, format);
+    cell.insert(cell.end(), format, format + formats);
     s = send(d->document, sel::format_cell, std::span(cell));
     if (failed(s)) return s;
   }

@@ -108,6 +108,33 @@ TEST_F(TableView, AStackedColumnOfThreeValuesIsOneCell) {
                                       "doc stacked_value_end 3262=1"}));
 }
 
+// The longest list a value sends: a stacked, extended value that asks for
+// every optional item (kept blanks, justification, style object, 275, the
+// identifier mark, vertical justification, 2196, the format pair, a merge
+// partner), then the stacked-value marks last.
+TEST_F(TableView, AStackedExtendedValueSendsEveryItemItAsksFor) {
+  ViewColumn& head = tables.column("a", "A");
+  ViewColumn& last = tables.stacked(head, "b");
+  for (int32_t bit : {colbit::fixed, colbit::identifier, colbit::merge_previous}) put_flag_bit(last.flags, bit, true);
+  last.justification = 'C';
+  last.vertical_justification = 'T';
+  last.attr_275 = 5;
+  last.attr_2196 = 1;
+  last.decimals = 2;
+  Object* a = started();
+  last.style_object = a;
+  ASSERT_EQ(run({{"1", "2"}}, 1), 0);
+  const auto starts = of("stacked_value_start");
+  ASSERT_EQ(starts.size(), 2u);
+  const std::string& line = starts[1];
+  for (int16_t id : {attr::keep_blanks, attr::override_style, attr::value_396, attr::heading_cell, attr::vertical_justify,
+                     attr::cell_2196, attr::decimals_code, attr::previous_merged_text, attr::raw_text})
+    EXPECT_NE(line.find(" " + std::to_string(id) + "="), std::string::npos) << id << ": " << line;
+  const std::string marks = " " + std::to_string(attr::last_stacked_value) + "=1 " +
+                            std::to_string(attr::first_stacked_value) + "=0";
+  EXPECT_EQ(line.size() - line.rfind(marks), marks.size()) << line;
+}
+
 struct FormatCase {
   int32_t decimals;
   std::string items;  // the format items of an extended cell, "" for none
