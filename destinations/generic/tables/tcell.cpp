@@ -160,11 +160,16 @@ Status cell_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribu
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
+constexpr auto kCellStartIds =
+    chain_ids(attr::cell_first_column, attr::span_columns, attr::span_rows, attr::table_section,
+              attr::cell_row_number, attr::resolved, attr::cell_flags_2378, attr::table, attr::cell_text,
+              attr::text_flags);
+
 Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                   Callable*) {
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
-  ChainItems in(count, items);
+  const ChainSlots in(count, items, kCellStartIds);
   free_gen_string(self->pool, &c->text);
   c->unbroken_valid = 0;
   c->box = LineBox{};

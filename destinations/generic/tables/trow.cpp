@@ -178,8 +178,11 @@ Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int3
   AttributeItem sent[2] = {item_i32(attr::cell_row_number, r->row_number), gen_continue(count, items)};
   Status s = send(r->cell, sel::cell_start, std::span(sent, 2));
   if (failed(s)) return s;
-  for (AttributeItem& it : in)
+  for (AttributeItem& it : in) {
     if (it.id == attr::result_object) answer_obj(it, r->cell);
+    // The table reads it here rather than asking for it after every cell.
+    if (it.id == attr::largest_row_span) answer_i32(it, r->largest_span);
+  }
   if (in.has(attr::no_column)) return 0;
   return send(r->cell, sel::set_edges, item_i32(0, r->bits));
 }

@@ -4,6 +4,7 @@
 // percentage, trimming, and fixed widths reported into a column.
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "destinations/generic/gendoc/gendoc_items.h"
@@ -238,6 +239,30 @@ TEST_F(GenCell, NestedTableFinishedAtCellEnd) {
   EXPECT_EQ(gentable_data(inner)->references, 1) << "let go with the cell";
   EXPECT_EQ(gentable_data(inner)->lists[section::body].count, 0) << "its rows ended with it";
   host_delete(inner);
+}
+
+// The row keeps the largest row span of its cells as they start: the table
+// reads the row's span from the row's answer to each cell start.
+TEST_F(GenCell, TheRowKeepsItsLargestRowSpan) {
+  Object* table = nullptr;
+  AttributeItem made[2] = {item_ptr(attr::page_globals, g_), item_i64(attr::section_flags, secflag::collect_body)};
+  ASSERT_EQ(host_new_inst("gendoc", "table", &table, nullptr, 2, made), 0);
+  ASSERT_EQ(send(table, sel::body_start), 0);
+  ASSERT_EQ(send(table, sel::row_start), 0);
+  Object* row = gentable_data(table)->row;
+  ASSERT_NE(row, nullptr);
+  const std::pair<int32_t, int32_t> spans[] = {{1, 1}, {3, 3}, {2, 3}};  // a cell's rows, then the row's largest
+  for (const auto& [rows, largest] : spans) {
+    SCOPED_TRACE(rows);
+    ASSERT_EQ(send(table, sel::cell_start, item_i32(attr::cell_row_span, rows)), 0);
+    ASSERT_EQ(send(table, sel::cell_end), 0);
+    AttributeItem read = item_i32(attr::largest_row_span, -1);
+    ASSERT_EQ(send(row, sel::get_attrs, read), 0);
+    EXPECT_EQ(item_int(read), largest);
+  }
+  ASSERT_EQ(send(table, sel::row_end), 0);
+  ASSERT_EQ(send(table, sel::body_end), 0);
+  host_delete(table);
 }
 
 // Writing the table attribute without a table makes the cell a nested table of
