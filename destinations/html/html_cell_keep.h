@@ -27,6 +27,7 @@ struct JoinedMarkup {
   std::string_view tag;     // open and middle as one text (they lie end to end)
   std::string_view before;  // the texts before the content (a line starts with them)
   std::string_view close;   // the texts after the content, the font end and "</TD>"
+  bool texts_after;         // whether the style has texts after the content
 };
 
 struct CellKeep {
@@ -35,6 +36,7 @@ struct CellKeep {
   int32_t blank_mode;
   std::string_view tag;  // the start tag's style attributes, as the document wrote them
   std::string_view values[kValues];
+  bool joinable;               // no link, link target or preformatted text
   const JoinedMarkup* joined;  // null until a cell joins it
 };
 

@@ -371,6 +371,8 @@ void keep_cell(Object* doc, std::string_view tag) {
   kept->blank_mode = read.blank_mode();
   kept->tag = copy(tag);
   for (int32_t v = 0; v < htmlcell::kValues; ++v) kept->values[v] = copy(values[v]);
+  kept->joinable = kept->keep_blanks < 1 && kept->values[htmlcell::url].empty() &&
+                   kept->values[htmlcell::target].empty();
   kept->joined = nullptr;
   *k.cell = item_ptr(k.cell->id, kept);
 }
@@ -405,7 +407,7 @@ const htmlcell::JoinedMarkup* keep_joined(Object* environment, const htmlcell::J
     at += texts[i].size();
   }
   const std::string_view tag(copied[0].data(), copied[0].size() + copied[1].size());
-  *kept = {pieces.font_start, pieces.font_end, copied[0], copied[1], tag, copied[2], copied[3]};
+  *kept = {pieces.font_start, pieces.font_end, copied[0], copied[1], tag, copied[2], copied[3], pieces.texts_after};
   return kept;
 }
 
@@ -420,17 +422,15 @@ const htmlcell::JoinedMarkup* keep_joined(Object* environment, const htmlcell::J
   const std::string before = std::string(kept.values[pre_html]) + std::string(kept.values[pre_text]);
   const std::string close =
       std::string(kept.values[post_text]) + std::string(kept.values[post_html]) + std::string(font_end) + "</TD>";
-  return keep_joined(font_keep(doc).environment, {font_start, font_end, open, middle, {}, before, close});
+  const bool after = !kept.values[post_text].empty() || !kept.values[post_html].empty();
+  return keep_joined(font_keep(doc).environment, {font_start, font_end, open, middle, {}, before, close, after});
 }
 
 // The kept style's markup joined (see JoinedMarkup), made the first time a
 // cell can use it; null for a style with a link or preformatted text, in a
 // document that converts what it writes, or before the font markup is kept.
 const htmlcell::JoinedMarkup* joined(Object* doc, htmlcell::CellKeep* kept) {
-  using namespace htmlcell;
-  if (genio_doc(doc)->transcode || kept->keep_blanks >= 1 || !kept->values[url].empty() ||
-      !kept->values[target].empty())
-    return nullptr;
+  if (genio_doc(doc)->transcode || !kept->joinable) return nullptr;
   std::string_view font_start, font_end;
   if (!kept_font(doc, &font_start, &font_end)) return nullptr;
   if (!kept->joined || !same_text(kept->joined->font_start, font_start) || !same_text(kept->joined->font_end, font_end))
@@ -531,17 +531,18 @@ METHOD(cell_end) {
   Object* doc = gencell_data(self)->document;
   if (!doc) return st::bad_item;
   HtmlWriter w(doc);
-  CellStyle style(doc, kept_cell(doc));
+  htmlcell::CellKeep* kept = kept_cell(doc);
+  if (const htmlcell::JoinedMarkup* j = kept && genio_doc(doc)->kept_2783 == 0 ? joined(doc, kept) : nullptr) {
+    if (!genio_doc(doc)->written && !j->texts_after) w.put("&nbsp;", hflag::conv);
+    Status s = w.put(j->close, hflag::line).write();
+    return failed(s) ? s : send_to(self, context->parent, sel::cell_end, all(count, items));
+  }
+  CellStyle style(doc, kept);
   const std::string_view post_text = style.text(htmlcell::post_text);
   const std::string_view post_html = style.text(htmlcell::post_html);
   const bool image_after = !style.kept && html_style_present(doc, attr::postimage);
   const bool after = !post_text.empty() || image_after || !post_html.empty();
   if (!genio_doc(doc)->written && !after) w.put("&nbsp;", hflag::conv);
-  const htmlcell::JoinedMarkup* j = style.kept && genio_doc(doc)->kept_2783 == 0 ? joined(doc, style.kept) : nullptr;
-  if (j) {
-    Status s = w.put(j->close, hflag::line).write();
-    return failed(s) ? s : send_to(self, context->parent, sel::cell_end, all(count, items));
-  }
   w.put(post_text);
   Status s = style.kept ? 0 : image(doc, attr::postimage, w);
   if (failed(s)) return s;

@@ -32,8 +32,14 @@ inline void genio_wrap_rule(const GenioDocData* d, int64_t length, int32_t width
 
 // Whether cleaning can only copy the byte as it is.
 inline bool genio_plain_byte(const GenioDocData* d, uint8_t c, const CleanRule& rule) {
-  if (c == ' ') return !rule.wrap && !(rule.blank_mode && d->map[c]);
-  return !d->map[c] && c != 0x03 && c != rule.escape && c != '(' && !(c == '%' && rule.print_directives);
+  // The bytes with a rule of their own all lie below '@' (digits too): one
+  // test of a mask lets the others by.
+  constexpr uint64_t kOwnRule = uint64_t{1} << 0x03 | uint64_t{1} << ' ' | uint64_t{1} << '%' | uint64_t{1} << '(';
+  if (c < 64 && (kOwnRule >> c & 1)) {
+    if (c == ' ') return !rule.wrap && !(rule.blank_mode && d->map[c]);
+    if (c != '%' || rule.print_directives) return false;  // 0x03, '(' and a directive's '%'
+  }
+  return !d->map[c] && c != rule.escape;
 }
 
 // The session's escape byte, as cleaning reads it.
@@ -49,10 +55,7 @@ inline bool genio_clean_keeps(const GenioDocData* d, std::string_view text, int3
   CleanRule rule{false, blank_mode, false, genio_session_escape(d)};
   int64_t threshold = 0;
   genio_wrap_rule(d, static_cast<int64_t>(text.size()), width, &rule.wrap, &threshold);
-  bool blanks = true;
-  for (char c : text) {
+  for (char c : text)
     if (!genio_plain_byte(d, static_cast<uint8_t>(c), rule)) return false;
-    blanks = blanks && c == ' ';
-  }
-  return !blanks;
+  return text.find_first_not_of(' ') != std::string_view::npos;
 }
