@@ -1,6 +1,8 @@
 // Cost of a method call through the class system, beside a C++ virtual call.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "host/classes.h"
 #include "host/methods.h"
 #include "host/tasks.h"
@@ -42,6 +44,28 @@ void BM_wobmth_two_levels_up(benchmark::State& state) {
   clear_test_classes();
 }
 BENCHMARK(BM_wobmth_two_levels_up);
+
+// 100,000 references to one object (as the cells of a large collected table
+// hold its parts), unlinked oldest first: the order in which such a table's
+// cells go when it is deleted.
+void BM_unlink_100000_references_oldest_first(benchmark::State& state) {
+  Session* s = host_session_begin("BENCH");
+  add_test_class({"BEN", "A", "BASE.OBJECT", 8, {}, {}});
+  Object* target = nullptr;
+  host_new_inst("ben", "a", &target, nullptr);
+  std::vector<ObjectRef> refs(100000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (ObjectRef& r : refs) obj_ref_link(&r, target);
+    state.ResumeTiming();
+    for (ObjectRef& r : refs) obj_ref_unlink(&r);
+  }
+  host_delete(target);
+  host_session_end(s);
+  host_classes_reset();
+  clear_test_classes();
+}
+BENCHMARK(BM_unlink_100000_references_oldest_first)->Unit(benchmark::kMillisecond);
 
 void BM_virtual_call(benchmark::State& state) {
   Leaf leaf;

@@ -9,7 +9,10 @@
 // On a busy machine the instruction counts say more than the times: run it
 // under callgrind once with --collect-atstart=no --toggle-collect='*table_measure*'
 // --toggle-collect='*table_calculate*' and once with --toggle-collect='measure_line*',
-// and compare the two totals.
+// and compare the two totals. The times differ from the instructions mostly by
+// memory traffic (each of the 100,000 cell objects is reached once a pass):
+// --cache-sim=yes adds the D1 misses, to be divided by the 300,000 cells of
+// the three runs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -373,24 +373,21 @@ std::string_view wobsels(int32_t selector) {
 void obj_ref_link(ObjectRef* ref, Object* object) {
   ref->object = object;
   ref->link = object ? object->references : nullptr;
+  ref->back = object ? &object->references : nullptr;
+  if (ref->link) ref->link->back = &ref->link;
   if (object) object->references = ref;
 }
 
 void obj_ref_unlink(ObjectRef* ref) {
   if (!ref || !ref->object) return;
-  [[maybe_unused]] bool linked = false;
-  for (ObjectRef** p = &ref->object->references; *p; p = &(*p)->link) {
-    if (*p == ref) {
-      *p = ref->link;
-      linked = true;
-      break;
-    }
-  }
   // A cell that points at an object is in that object's chain until one of
   // them goes (the object's delete clears every cell of its chain).
-  YOL_ASSERT(linked);
+  YOL_ASSERT(ref->back && *ref->back == ref);
+  *ref->back = ref->link;
+  if (ref->link) ref->link->back = ref->back;
   ref->object = nullptr;
   ref->link = nullptr;
+  ref->back = nullptr;
 }
 
 void xobdepd(Object* object) {
@@ -399,6 +396,7 @@ void xobdepd(Object* object) {
     ObjectRef* next = r->link;
     r->object = nullptr;
     r->link = nullptr;
+    r->back = nullptr;
     r = next;
   }
   if (object) object->references = nullptr;

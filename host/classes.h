@@ -134,9 +134,12 @@ struct ClassRecord {
 
 // An instance. Word 0 its class, word 1 the head of the chain of references to
 // it, word 2 the pool it came from; the shared data block follows.
+// A reference knows the word that points at it (the object's head or the
+// reference before it), so that taking one out of a long chain is one step.
 struct ObjectRef {
   Object* object;
   ObjectRef* link;
+  ObjectRef** back;
 };
 
 struct Object {

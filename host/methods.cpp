@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "host/assert.h"
 #include "host/tasks.h"
 
 MethodTraceHooks g_method_trace_hooks;
@@ -133,11 +134,26 @@ void write_method_trace(Object* self, const ClassRecord* context, int32_t select
 }
 
 void trace_method_line(Object* self, const ClassRecord* context, int32_t selector, const char* text) {
+  if (method_trace_unasked(self)) return;
   const uint32_t* on = method_trace_switch(self, context);
   if (on && (*on & 1u)) write_method_trace(self, context, selector, text);
 }
 
 void set_method_trace(MethodTraceFn fn, MethodTraceSwitch on) {
-  g_method_trace_hooks = {fn, on};
+  // The words keep their bits whoever answers for them: the count stays.
+  g_method_trace_hooks.write = fn;
+  g_method_trace_hooks.on = on;
+}
+
+void write_trace_word(uint32_t* word, uint32_t value) {
+  YOL_ASSERT(word);
+  const bool was = *word & 1u, now = value & 1u;
+  *word = value;
+  uint32_t& count = g_method_trace_hooks.words_on;
+  if (now && !was) ++count;
+  if (was && !now) {
+    YOL_ASSERT(count > 0);  // the word went on through here
+    --count;
+  }
 }
 MethodTraceFn method_trace() { return g_method_trace_hooks.write; }

@@ -221,16 +221,24 @@ using MethodTraceSwitch = const uint32_t* (*)(Object* self, const ClassRecord* c
 void set_method_trace(MethodTraceFn fn, MethodTraceSwitch on = nullptr);
 MethodTraceFn method_trace();
 
-// The installed writer and switch. Every traced method reads them inline on
-// entry, so that with no writer (nothing can be traced) a method pays one load
-// and no call; only set_method_trace writes them.
+// The installed writer and switch, and how many switch words have their
+// lowest bit on. Every traced method reads them inline on entry, so that with
+// no writer (nothing can be traced), or with a switch but no word on, a method
+// pays a load or two and no call; only set_method_trace and write_trace_word
+// write them.
 struct MethodTraceHooks {
   MethodTraceFn write = nullptr;
   MethodTraceSwitch on = nullptr;
+  uint32_t words_on = 0;
 };
 extern MethodTraceHooks g_method_trace_hooks;
 // The word of an object traced whenever a writer is installed without a switch.
 inline constexpr uint32_t kMethodAlwaysTraced = 1;
+
+// Writes a switch word (a session's trace mask). Every write of a word a
+// switch may answer goes through here, so that the count of words on stays
+// true: while it is 0 no object is traced and its word need not be found.
+void write_trace_word(uint32_t* word, uint32_t value);
 
 // The trace switch of an object (see MethodTraceSwitch); null without a
 // writer or for a null object.
@@ -238,6 +246,12 @@ inline const uint32_t* method_trace_switch(Object* self, const ClassRecord* cont
   const MethodTraceHooks& h = g_method_trace_hooks;
   if (!self || !h.write) return nullptr;
   return h.on ? h.on(self, context) : &kMethodAlwaysTraced;
+}
+// Whether a method's entry may skip finding its object's switch: a switch is
+// installed but no word is on, so the object cannot be traced now.
+inline bool method_trace_unasked(Object* self) {
+  const MethodTraceHooks& h = g_method_trace_hooks;
+  return self && h.write && h.on && !h.words_on;
 }
 // Writes a line through the installed writer, whose switch is already known to be on.
 void write_method_trace(Object* self, const ClassRecord* context, int32_t selector, const char* text);
@@ -252,17 +266,24 @@ void trace_method_line(Object* self, const ClassRecord* context, int32_t selecto
 // method of every module. A null object (a `new` that failed) has no lines;
 // `exit()` writes "Exited." at once (before the object's memory goes);
 // `cancel()` drops the "Exited." line (the object was deleted). The object's
-// switch is found once (a walk up its class chain); on exit only its bit is read.
+// switch is found once (a walk up its class chain), and not at all while no
+// switch word is on; on exit only its bit is read.
 class TraceGuard {
  public:
   TraceGuard(Object* self, const ClassRecord* context, int32_t selector)
-      : self_(self), context_(context), selector_(selector), switch_(method_trace_switch(self, context)) {
+      : self_(self),
+        context_(context),
+        selector_(selector),
+        unasked_(method_trace_unasked(self)),
+        switch_(unasked_ ? nullptr : method_trace_switch(self, context)) {
     if (on()) write_method_trace(self_, context_, selector_, "Entered.");
   }
   ~TraceGuard() { exit(); }
   TraceGuard(const TraceGuard&) = delete;
   TraceGuard& operator=(const TraceGuard&) = delete;
   void exit() {
+    // Tracing may have been switched on inside the method.
+    if (unasked_ && g_method_trace_hooks.words_on) switch_ = method_trace_switch(self_, context_);
     if (on()) write_method_trace(self_, context_, selector_, "Exited.");
     cancel();
   }
@@ -273,5 +294,6 @@ class TraceGuard {
   Object* self_;
   const ClassRecord* context_;
   int32_t selector_;
+  bool unasked_;
   const uint32_t* switch_;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/methods.h"
 #include "host/pools.h"
 #include "statement/actions.h"
 #include "yol/include/yol_services.h"
@@ -54,19 +55,21 @@ Status trace_action(const ActionCall& c) {
   SessionControlBlock* b = c.block();
   const int16_t second = c.value(1);
   if (!b || second < 0) return 0;
-  uint32_t& mask = b->trace_mask;
+  uint32_t mask = b->trace_mask;
   switch (c.value(0)) {
     case 0:
       if (second == 8) mask &= ~(trace::generic_names | trace::labels | trace::listing | trace::excluded);
       if (second < 32) mask |= bit(second);
-      return 0;
+      break;
     case 1:
       if (second == 0) mask = (mask & ~(trace::generic_names | trace::listing)) | trace::notes;
       else if (second < 32) mask |= bit(second);
-      return 0;
-    case 99: mask = second == 1 ? trace::all : 0; return 0;
+      break;
+    case 99: mask = second == 1 ? trace::all : 0; break;
     default: return 0;
   }
+  write_trace_word(&b->trace_mask, mask);
+  return 0;
 }
 
 Status session_flag_action(const ActionCall& c) {

@@ -47,8 +47,10 @@ constexpr int16_t kValueIds[htmlcell::kValues] = {attr::url,       attr::link_ta
 // The style values a cell reads: those its environment keeps, or each read
 // when the markup needs it (a document method may come between two reads).
 struct CellStyle {
+  // The rooms are left as they are: a value read is made in its room first.
+  CellStyle(Object* document, htmlcell::CellKeep* kept_style) : doc(document), kept(kept_style) {}
   Object* doc;
-  const htmlcell::CellKeep* kept;
+  htmlcell::CellKeep* kept;
   StyleRoom rooms[htmlcell::kValues];
 
   std::string_view text(htmlcell::Value v) {
@@ -69,30 +71,51 @@ struct CellPlan {
   bool no_wrap = false;    // 1605
 };
 
+// find_each's walk over one list and the lists it continues in; `sieve`
+// holds the low six bits of the ids looked for and of a continuation. A
+// continuation ending a list (as a caller's items do) is walked on in the
+// loop rather than by a call of its own.
+template <size_t N>
+bool find_in(int32_t count, AttributeItem* items, const int16_t (&ids)[N], uint64_t sieve,
+             const AttributeItem* (&found)[N], size_t* left, int32_t depth) {
+  for (; items; ++depth) {
+    AttributeItem* next = nullptr;
+    int32_t next_count = 0;
+    const AttributeItem* const end = items + (count > 0 ? count : 0);
+    for (const AttributeItem* at = items; at != end; ++at) {
+      const AttributeItem& it = *at;
+      if (!(sieve >> (it.id & 63) & 1)) continue;
+      for (size_t k = 0; k < N; ++k) {
+        if (it.id != ids[k]) continue;
+        if (!found[k]) {
+          found[k] = &it;
+          if (--*left == 0) return true;
+        }
+        break;
+      }
+      if (it.id != kContinueList || it.type != ty::list || it.p.items == items || depth >= kMaxContinuations) continue;
+      if (at + 1 == end) {
+        next = it.p.items;
+        next_count = it.v.counted.len;
+      } else if (find_in(it.v.counted.len, it.p.items, ids, sieve, found, left, depth + 1)) {
+        return true;
+      }
+    }
+    items = next;
+    count = next_count;
+  }
+  return false;
+}
+
 // The first item of each id in the order textout::find_item reads (a
 // continuation list where it stands), found in one walk over the cell's items
 // and the callers' behind them; answers whether every id was found.
 template <size_t N>
 bool find_each(int32_t count, AttributeItem* items, const int16_t (&ids)[N], const AttributeItem* (&found)[N],
-               size_t* left, int32_t depth = 0) {
-  uint64_t sieve = uint64_t{1} << (kContinueList & 63);  // the low six bits of the ids looked for
+               size_t* left) {
+  uint64_t sieve = uint64_t{1} << (kContinueList & 63);
   for (int16_t id : ids) sieve |= uint64_t{1} << (id & 63);
-  for (int32_t i = 0; items && i < count; ++i) {
-    const AttributeItem& it = items[i];
-    if (!(sieve >> (it.id & 63) & 1)) continue;
-    for (size_t k = 0; k < N; ++k) {
-      if (it.id != ids[k]) continue;
-      if (!found[k]) {
-        found[k] = &it;
-        if (--*left == 0) return true;
-      }
-      break;
-    }
-    if (it.id == kContinueList && it.type == ty::list && it.p.items != items && depth < kMaxContinuations &&
-        find_each(it.v.counted.len, it.p.items, ids, found, left, depth + 1))
-      return true;
-  }
-  return false;
+  return find_in(count, items, ids, sieve, found, left, 0);
 }
 
 int32_t int_of(const AttributeItem* it) { return it ? static_cast<int32_t>(textout::item_value(*it)) : 0; }
@@ -310,10 +333,10 @@ Status write_style_attributes(Object* doc, HtmlWriter& w) {
 char presentation_mode(Object* doc) { return html_doc(doc)->css ? '1' : '0'; }
 
 // The cell style the environment keeps for the document's presentation mode, or null.
-const htmlcell::CellKeep* kept_cell(Object* doc) {
+htmlcell::CellKeep* kept_cell(Object* doc) {
   const FontKeep k = font_keep(doc);
   if (!k.cell || k.cell->type != ty::pointer || !k.cell->v.ptr) return nullptr;
-  const auto* kept = static_cast<const htmlcell::CellKeep*>(k.cell->v.ptr);
+  auto* kept = static_cast<htmlcell::CellKeep*>(k.cell->v.ptr);
   return kept->mode == presentation_mode(doc) ? kept : nullptr;
 }
 
@@ -329,7 +352,7 @@ void keep_cell(Object* doc, std::string_view tag) {
   if (tag.find_first_of("\r\n") != std::string_view::npos || html_style_present(doc, attr::preimage) ||
       html_style_present(doc, attr::postimage))
     return;
-  CellStyle read{doc, nullptr, {}};
+  CellStyle read(doc, nullptr);
   std::string_view values[htmlcell::kValues];
   size_t bytes = tag.size();
   for (int32_t v = 0; v < htmlcell::kValues; ++v) bytes += (values[v] = read.text(htmlcell::Value(v))).size();
@@ -348,7 +371,85 @@ void keep_cell(Object* doc, std::string_view tag) {
   kept->blank_mode = read.blank_mode();
   kept->tag = copy(tag);
   for (int32_t v = 0; v < htmlcell::kValues; ++v) kept->values[v] = copy(values[v]);
+  kept->joined = nullptr;
   *k.cell = item_ptr(k.cell->id, kept);
+}
+
+// The font markup the environment keeps for the cell's style (none in a
+// style sheet's mode); false while it keeps none yet.
+bool kept_font(Object* doc, std::string_view* start, std::string_view* end) {
+  *start = *end = {};
+  if (html_doc(doc)->css) return true;
+  const FontKeep k = font_keep(doc);
+  if (!k.start || !gen_slot_set(*k.start) || !gen_slot_set(*k.end)) return false;
+  *start = k.start->text_view();
+  *end = k.end->text_view();
+  return true;
+}
+
+bool same_text(std::string_view a, std::string_view b) { return a.data() == b.data() && a.size() == b.size(); }
+
+// Copies the joined pieces into the environment's pool; null when it cannot.
+const htmlcell::JoinedMarkup* keep_joined(Object* environment, const htmlcell::JoinedMarkup& pieces) {
+  const std::string_view texts[] = {pieces.open, pieces.middle, pieces.before, pieces.close};
+  size_t bytes = 0;
+  for (std::string_view t : texts) bytes += t.size();
+  auto* kept = static_cast<htmlcell::JoinedMarkup*>(
+      pool_alloc(environment->pool, static_cast<int64_t>(sizeof(htmlcell::JoinedMarkup) + bytes)));
+  if (!kept) return nullptr;
+  char* at = reinterpret_cast<char*>(kept + 1);
+  std::string_view copied[std::size(texts)];
+  for (size_t i = 0; i < std::size(texts); ++i) {
+    if (!texts[i].empty()) std::memcpy(at, texts[i].data(), texts[i].size());
+    copied[i] = std::string_view(at, texts[i].size());
+    at += texts[i].size();
+  }
+  const std::string_view tag(copied[0].data(), copied[0].size() + copied[1].size());
+  *kept = {pieces.font_start, pieces.font_end, copied[0], copied[1], tag, copied[2], copied[3]};
+  return kept;
+}
+
+// Joins the kept style's markup with the font markup given; null when the
+// copy cannot be made. Apart from joined(), so that the strings it builds once
+// cost the cells that find it made nothing.
+[[gnu::noinline]] const htmlcell::JoinedMarkup* join(Object* doc, const htmlcell::CellKeep& kept,
+                                                      std::string_view font_start, std::string_view font_end) {
+  using namespace htmlcell;
+  const std::string open = " <TD" + std::string(kept.tag);
+  const std::string middle = ">" + std::string(font_start);
+  const std::string before = std::string(kept.values[pre_html]) + std::string(kept.values[pre_text]);
+  const std::string close =
+      std::string(kept.values[post_text]) + std::string(kept.values[post_html]) + std::string(font_end) + "</TD>";
+  return keep_joined(font_keep(doc).environment, {font_start, font_end, open, middle, {}, before, close});
+}
+
+// The kept style's markup joined (see JoinedMarkup), made the first time a
+// cell can use it; null for a style with a link or preformatted text, in a
+// document that converts what it writes, or before the font markup is kept.
+const htmlcell::JoinedMarkup* joined(Object* doc, htmlcell::CellKeep* kept) {
+  using namespace htmlcell;
+  if (genio_doc(doc)->transcode || kept->keep_blanks >= 1 || !kept->values[url].empty() ||
+      !kept->values[target].empty())
+    return nullptr;
+  std::string_view font_start, font_end;
+  if (!kept_font(doc, &font_start, &font_end)) return nullptr;
+  if (!kept->joined || !same_text(kept->joined->font_start, font_start) || !same_text(kept->joined->font_end, font_end))
+    kept->joined = join(doc, *kept, font_start, font_end);
+  return kept->joined;
+}
+
+// A cell with its style's markup joined: the pieces around its text, queued.
+// The line starts where the texts before the content start (as the pieces
+// of an unjoined cell have it).
+HtmlWriter& put_joined(HtmlWriter& w, const htmlcell::JoinedMarkup& j, const CellPlan& p, std::string_view text) {
+  if (p.no_wrap) w.put(j.open).put(" nowrap", hflag::conv).put(j.middle);
+  else w.put(j.tag);
+  if (!j.before.empty() || text.empty()) {
+    w.put(j.before, wflag::line_start | wflag::convert);
+    if (!text.empty()) w.put(text, p.text_flags);
+    return w;
+  }
+  return w.put(text, p.text_flags | wflag::line_start);
 }
 
 // The style's attributes join the writer's queue as the environment keeps
@@ -395,12 +496,16 @@ METHOD(cell_start) {
   const GenCellData* c = gencell_data(self);
   Object* doc = c->document;
   if (!doc) return st::bad_item;
-  CellStyle style{doc, kept_cell(doc), {}};
+  CellStyle style(doc, kept_cell(doc));
   CellPlan p = plan(style, count, items);
   std::string cleaned;
   std::string_view text;
   if (p.has_text && failed(s = cell_text(doc, p, gencell_given_width(c), &cleaned, &text))) return s;
   HtmlWriter w(doc);
+  if (const htmlcell::JoinedMarkup* j = style.kept && c->span < 2 && c->row_span < 2 ? joined(doc, style.kept) : nullptr) {
+    genio_doc(doc)->kept_2783 = 0;  // no link
+    return put_joined(w, *j, p, text).write();
+  }
   std::string made_tag;
   bool whole = false;
   if (failed(s = start_tag(doc, c, p, style.kept, w, &made_tag, &whole))) return s;
@@ -426,12 +531,17 @@ METHOD(cell_end) {
   Object* doc = gencell_data(self)->document;
   if (!doc) return st::bad_item;
   HtmlWriter w(doc);
-  CellStyle style{doc, kept_cell(doc), {}};
+  CellStyle style(doc, kept_cell(doc));
   const std::string_view post_text = style.text(htmlcell::post_text);
   const std::string_view post_html = style.text(htmlcell::post_html);
   const bool image_after = !style.kept && html_style_present(doc, attr::postimage);
   const bool after = !post_text.empty() || image_after || !post_html.empty();
   if (!genio_doc(doc)->written && !after) w.put("&nbsp;", hflag::conv);
+  const htmlcell::JoinedMarkup* j = style.kept && genio_doc(doc)->kept_2783 == 0 ? joined(doc, style.kept) : nullptr;
+  if (j) {
+    Status s = w.put(j->close, hflag::line).write();
+    return failed(s) ? s : send_to(self, context->parent, sel::cell_end, all(count, items));
+  }
   w.put(post_text);
   Status s = style.kept ? 0 : image(doc, attr::postimage, w);
   if (failed(s)) return s;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/classes.h"
 #include "host/log.h"
 #include "host/methods.h"
@@ -117,6 +119,43 @@ TEST_F(ClassSystem, PlacementPoolAndDeleteFreesTheInstance) {
   EXPECT_EQ(ref.object, nullptr);  // references are cleared on delete
   EXPECT_EQ(pool->live_bytes, 0);
   xmpoold(pool);
+}
+
+// The references still chained to an object, newest first.
+std::vector<ObjectRef*> chained(const Object* o) {
+  std::vector<ObjectRef*> out;
+  for (ObjectRef* r = o->references; r; r = r->link) out.push_back(r);
+  return out;
+}
+
+TEST_F(ClassSystem, ReferencesUnlinkInAnyOrderAndTheRestAreClearedOnDelete) {
+  // Which of four references (linked 0 to 3) go, in order, before the object is deleted.
+  const std::vector<std::vector<int>> cases = {
+      {0, 1, 2, 3}, {3, 2, 1, 0}, {1, 2}, {2, 0, 3}, {3}, {0}, {}, {1, 3, 0, 2},
+  };
+  for (const auto& order : cases) {
+    SCOPED_TRACE(::testing::PrintToString(order));
+    Object* o = make("b");
+    ObjectRef refs[4] = {};
+    for (ObjectRef& r : refs) obj_ref_link(&r, o);
+    std::vector<ObjectRef*> expected = {&refs[3], &refs[2], &refs[1], &refs[0]};
+    for (int k : order) {
+      obj_ref_unlink(&refs[k]);
+      std::erase(expected, &refs[k]);
+      EXPECT_EQ(refs[k].object, nullptr);
+      EXPECT_EQ(chained(o), expected);
+      obj_ref_unlink(&refs[k]);  // a cleared reference is left as it is
+      EXPECT_EQ(chained(o), expected);
+    }
+    // A reference linked after some went joins at the head.
+    ObjectRef late{};
+    obj_ref_link(&late, o);
+    expected.insert(expected.begin(), &late);
+    EXPECT_EQ(chained(o), expected);
+    EXPECT_EQ(host_delete(o), 0);
+    for (ObjectRef* r : expected) EXPECT_EQ(r->object, nullptr);
+    for (ObjectRef& r : refs) EXPECT_EQ(r.object, nullptr);
+  }
 }
 
 TEST_F(ClassSystem, DeclaredAttributesByOffsetFlagBitsAndUnknownIds) {

@@ -122,18 +122,19 @@ TEST_F(Methods, TheSwitchDecidesEachLine) {
     SCOPED_TRACE(testing::PrintToString(c.expected));
     lines().clear();
     g_switchless = c.switchless ? thing_ : nullptr;
-    g_switch_word = c.on_entry;
+    write_trace_word(&g_switch_word, c.on_entry);
     {
       TraceGuard guard(thing_, thing_->cls, sel::remove);
-      g_switch_word = c.on_exit;
+      write_trace_word(&g_switch_word, c.on_exit);
     }
     EXPECT_EQ(lines(), c.expected);
   }
-  g_switch_word = 1;
+  write_trace_word(&g_switch_word, 1);
   g_switchless = nullptr;
   lines().clear();
   trace_method_line(thing_, thing_->cls, sel::remove, "Exited.");
   EXPECT_EQ(lines(), std::vector<std::string>{"remove Exited."}) << "a single line asks the switch too";
+  write_trace_word(&g_switch_word, 0);
   set_method_trace(nullptr);
 }
 
@@ -168,6 +169,46 @@ TEST_F(Methods, TheEntryWordFollowsTheInstalledHooks) {
     EXPECT_EQ(g_switch_asked, c.asked);
   }
   EXPECT_EQ(kMethodAlwaysTraced & 1u, 1u);
+  set_method_trace(nullptr);
+}
+
+// The switch is asked only while some word is on: words written one after
+// another (the same value twice, bits beside the lowest) keep the count true,
+// and a method that began with none on still finds its word on exit.
+TEST_F(Methods, TheSwitchIsAskedOnlyWhileAWordIsOn) {
+  set_method_trace(record_trace, counting_switch);
+  uint32_t other_word = 0;
+  struct Step {
+    uint32_t* word;
+    uint32_t value;
+    int asked;  // by one guarded method
+    std::vector<std::string> expected;
+  } steps[] = {
+      {&g_switch_word, 0, 0, {}},
+      {&g_switch_word, 6, 0, {}},  // bits beside the lowest switch nothing
+      {&other_word, 1, 1, {}},     // another object's word is on: this one is asked, and off
+      {&g_switch_word, 7, 1, {"remove Entered.", "remove Exited."}},
+      {&g_switch_word, 1, 1, {"remove Entered.", "remove Exited."}},  // on again, counted once
+      {&other_word, 0, 1, {"remove Entered.", "remove Exited."}},
+      {&g_switch_word, 0, 0, {}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << "word " << (step.word == &g_switch_word ? "own" : "other") << " = " << step.value);
+    write_trace_word(step.word, step.value);
+    lines().clear();
+    g_switch_asked = 0;
+    { TraceGuard guard(thing_, thing_->cls, sel::remove); }
+    EXPECT_EQ(g_switch_asked, step.asked);
+    EXPECT_EQ(lines(), step.expected);
+  }
+  // Switched on inside the method: only its exit is traced.
+  lines().clear();
+  {
+    TraceGuard guard(thing_, thing_->cls, sel::remove);
+    write_trace_word(&g_switch_word, 1);
+  }
+  EXPECT_EQ(lines(), std::vector<std::string>{"remove Exited."});
+  write_trace_word(&g_switch_word, 0);
   set_method_trace(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include "host/anchor.h"
 #include "host/log.h"
 #include "host/messages.h"
+#include "host/methods.h"
 #include "host/ids.h"
 #include "yol/output/graphics_switch.h"
 #include "yol/output/preference_words.h"
@@ -52,6 +53,7 @@ void clear_for_rebuild(SessionControlBlock* b, Session* session) {
   obj_ref_unlink(&b->doc_manager);
   Object* statement = b->statement;
   uint32_t* crc = b->crc_table;
+  write_trace_word(&b->trace_mask, 0);
   std::memset(static_cast<void*>(b), 0, sizeof *b);
   b->statement = statement;
   b->crc_table = crc;

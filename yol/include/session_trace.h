@@ -10,12 +10,14 @@
 #include <cstdint>
 
 #include "host/classes.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 
 // Whether bit 0 of the trace switch of the session that owns `self` is on.
 inline bool session_tracing(const Object* self) {
+  if (!g_method_trace_hooks.words_on) return false;  // no session's switch is on
   TaskContext* owner = self && self->pool ? self->pool->owner : nullptr;
   const SessionControlBlock* block = yolv::yolggcb(owner);
   return block && (block->trace_mask & 1u);

@@ -14,6 +14,7 @@
 #include "host/anchor.h"
 #include "host/libraries.h"
 #include "host/messages.h"
+#include "host/methods.h"
 #include "host/pools.h"
 #include "host/ids.h"
 #include "yol/include/control_blocks.h"
@@ -107,7 +108,7 @@ void drop_helpers(Run& r) {
 void restore_template(Run& r, std::string_view name) {
   constexpr uint32_t kBits = trace::template_proc | trace::edit_restore;
   const uint32_t before = r.block->trace_mask & kBits;
-  r.block->trace_mask |= kBits;
+  write_trace_word(&r.block->trace_mask, r.block->trace_mask | kBits);
   std::vector<AttributeItem> items = {word(name),
                                       item_obj(attr::positional, r.strings),
                                       item_obj(attr::positional, r.cache),
@@ -119,7 +120,7 @@ void restore_template(Run& r, std::string_view name) {
     items.push_back(item_text(attr::member, r.member));
   }
   wobmth(r.block->path_manager, nullptr, sel::restore, static_cast<int32_t>(items.size()), items.data());
-  r.block->trace_mask = (r.block->trace_mask & ~kBits) | before;
+  write_trace_word(&r.block->trace_mask, (r.block->trace_mask & ~kBits) | before);
   r.object = items[3].type == ty::object ? items[3].v.obj : nullptr;
 }
 

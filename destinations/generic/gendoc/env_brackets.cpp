@@ -43,44 +43,55 @@ struct StartItems {
   int32_t out_count = 0;     // more than kMostOut: not kept
 };
 
-bool out_item(int16_t id) {
-  return id == attr::environment || id == attr::resolved || id == attr::element_name_out;
+void keep_mapped(StartItems& a, AttributeItem& it, int32_t slot) {
+  if (a.mapped_count < StartItems::kMostMapped) a.mapped[a.mapped_count] = &it, a.slots[a.mapped_count] = slot;
+  ++a.mapped_count;
+}
+
+void keep_out(StartItems& a, AttributeItem& it) {
+  if (a.out_count < StartItems::kMostOut) a.out[a.out_count] = &it;
+  ++a.out_count;
+}
+
+// The ids a bracket reads for itself (the out items first).
+constexpr uint64_t kOutSieve = gen_id_sieve({attr::environment, attr::resolved, attr::element_name_out});
+constexpr uint64_t kStartSieve = kOutSieve | gen_id_sieve({attr::style, attr::no_cache, attr::override_no_cache,
+                                                           attr::override_style, attr::raw, attr::depth_value});
+
+// One item of the bracket: no id the bracket reads itself has a style slot.
+void read_start_item(StartItems& a, bool& seen_style, AttributeItem& it) {
+  if (const int32_t slot = gen_fast_path(it.id)) return keep_mapped(a, it, slot);
+  if (!gen_sieve_may_hold(kStartSieve, it.id)) return;
+  switch (it.id) {
+    case attr::environment:
+    case attr::resolved:
+    case attr::element_name_out: keep_out(a, it); break;
+    case attr::style:
+      if (seen_style) break;
+      seen_style = true;
+      if (it.type == ty::object) a.element = it.v.obj;
+      if (it.type == ty::text) a.name = it.text_view(), a.named = true;
+      break;
+    case attr::no_cache: a.no_cache |= gen_item_int(it) != 0; break;
+    case attr::override_no_cache:
+      if (it.type == ty::object && it.v.obj) a.override_style = it.v.obj, a.no_cache = true;
+      break;
+    case attr::override_style:
+      if (it.type == ty::object && it.v.obj && !a.override_style) a.override_style = it.v.obj;
+      break;
+    case attr::raw:
+      a.raw = gen_item_int(it);
+      a.no_cache |= a.raw != 0;
+      break;
+    case attr::depth_value: a.depth = gen_item_int(it); break;
+    default: break;
+  }
 }
 
 StartItems read_start_items(int32_t count, AttributeItem* items) {
   StartItems a;
   bool seen_style = false;
-  gen_each_item(count, items, [&](AttributeItem& it) {
-    if (const int32_t slot = gen_fast_path(it.id)) {
-      if (a.mapped_count < StartItems::kMostMapped) a.mapped[a.mapped_count] = &it, a.slots[a.mapped_count] = slot;
-      ++a.mapped_count;
-    }
-    if (out_item(it.id)) {
-      if (a.out_count < StartItems::kMostOut) a.out[a.out_count] = &it;
-      ++a.out_count;
-    }
-    switch (it.id) {
-      case attr::style:
-        if (seen_style) break;
-        seen_style = true;
-        if (it.type == ty::object) a.element = it.v.obj;
-        if (it.type == ty::text) a.name = it.text_view(), a.named = true;
-        break;
-      case attr::no_cache: a.no_cache |= gen_item_int(it) != 0; break;
-      case attr::override_no_cache:
-        if (it.type == ty::object && it.v.obj) a.override_style = it.v.obj, a.no_cache = true;
-        break;
-      case attr::override_style:
-        if (it.type == ty::object && it.v.obj && !a.override_style) a.override_style = it.v.obj;
-        break;
-      case attr::raw:
-        a.raw = gen_item_int(it);
-        a.no_cache |= a.raw != 0;
-        break;
-      case attr::depth_value: a.depth = gen_item_int(it); break;
-      default: break;
-    }
-  });
+  gen_each_item(count, items, [&](AttributeItem& it) { read_start_item(a, seen_style, it); });
   return a;
 }
 
@@ -133,8 +144,7 @@ bool stale(const EnvCacheEntry& e) {
 
 // Two values are one only when their bytes are: numbers, pointers and objects
 // by their value word, texts and nested lists by their contents.
-bool same_value(const AttributeItem& a, const AttributeItem& b) {
-  if (a.type != b.type) return false;
+bool same_other_value(const AttributeItem& a, const AttributeItem& b) {
   switch (a.type) {
     case ty::byte: return a.v.b == b.v.b;
     case ty::i16: return a.v.i16 == b.v.i16;
@@ -153,6 +163,12 @@ bool same_value(const AttributeItem& a, const AttributeItem& b) {
       if (a.type > ty::text && a.type <= 37) return a.v.counted.len == b.v.counted.len && a.p.ptr == b.p.ptr;
       return std::memcmp(&a.v, &b.v, sizeof a.v) == 0;
   }
+}
+
+// Bytes, the commonest style values, are compared in line.
+bool same_value(const AttributeItem& a, const AttributeItem& b) {
+  if (a.type != b.type) return false;
+  return a.type == ty::byte ? a.v.b == b.v.b : same_other_value(a, b);
 }
 
 bool items_match(const EnvCacheEntry& e, const StartItems& a, int32_t count, AttributeItem* items) {
@@ -190,12 +206,14 @@ Object* from_cache(EnvMgrData* m, const StartItems& a, int32_t count, AttributeI
     }
     const EnvCacheEntry& e = m->cache[i];
     if (e.element != a.element || !same_override(e, a.override_style) || !items_match(e, a, count, items)) continue;
-    const EnvCacheEntry hit = e;
-    std::memmove(&m->cache[1], &m->cache[0], sizeof(EnvCacheEntry) * static_cast<size_t>(i));
-    m->cache[0] = hit;
-    send(hit.environment, sel::bind);
-    m->current_record = hit.resolved;
-    return hit.environment;
+    if (i > 0) {
+      const EnvCacheEntry hit = e;
+      std::memmove(&m->cache[1], &m->cache[0], sizeof(EnvCacheEntry) * static_cast<size_t>(i));
+      m->cache[0] = hit;
+    }
+    send(m->cache[0].environment, sel::bind);
+    m->current_record = m->cache[0].resolved;
+    return m->cache[0].environment;
   }
   return nullptr;
 }
@@ -280,15 +298,19 @@ std::string_view name_of(Object* environment) {
 }
 
 void answer_item(EnvMgrData* m, std::string_view name, AttributeItem& it) {
-  if (it.id == attr::environment) it = item_obj(attr::environment, m->current);
-  if (it.id == attr::resolved)
-    it = m->current_record ? gen_record_item(attr::resolved, m->current_record) : item_of(attr::resolved, 0);
-  if (it.id == attr::element_name_out) it = item_text(attr::element_name_out, name);
+  switch (it.id) {
+    case attr::environment: it = item_obj(attr::environment, m->current); break;
+    case attr::resolved:
+      it = m->current_record ? gen_record_item(attr::resolved, m->current_record) : item_of(attr::resolved, 0);
+      break;
+    case attr::element_name_out: it = item_text(attr::element_name_out, name); break;
+    default: break;
+  }
 }
 
 void answer(EnvMgrData* m, int32_t count, AttributeItem* items) {
   const std::string_view name = name_of(m->current);
-  gen_each_item(count, items, [&](AttributeItem& it) { answer_item(m, name, it); });
+  gen_each_item(count, items, [&](AttributeItem& it) { answer_item(m, name, it); }, kOutSieve);
 }
 
 // A bracket's answer through the out items its walk kept.

@@ -54,12 +54,7 @@ static_assert(kTables.by_id[278 - kFirstSlotId] == 37);
 static_assert(kTables.by_id[692 - kFirstSlotId] == 30);
 }  // namespace
 
-const uint8_t* gen_slot_table() { return kTables.by_id.data(); }
-
-int32_t gen_fast_path(int32_t id) {
-  if (id < kFirstSlotId || id > kLastSlotId) return 0;
-  return kTables.by_id[static_cast<size_t>(id - kFirstSlotId)];
-}
+const std::array<uint8_t, kSlotTableSize> gen_slot_by_id = kTables.by_id;
 
 int16_t gen_slot_id(int32_t slot) {
   return slot >= 1 && slot <= kLastStyleSlot ? kTables.reset_id[static_cast<size_t>(slot)] : int16_t{0};

@@ -13,6 +13,7 @@
 // markup (start and end), all three emptied whenever the environment
 // resolves again.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "host/attribute.h"
@@ -90,9 +91,14 @@ inline bool gen_colour_slot(int32_t slot) {
 }
 
 // The 3,579-byte slot table: the byte at id - 104 is the id's slot, 0 for none.
-const uint8_t* gen_slot_table();
-// The slot of an attribute id, 0 when it has none.
-int32_t gen_fast_path(int32_t id);
+extern const std::array<uint8_t, kSlotTableSize> gen_slot_by_id;
+inline const uint8_t* gen_slot_table() { return gen_slot_by_id.data(); }
+// The slot of an attribute id, 0 when it has none. Inline: every bracket asks
+// it for each of its items.
+inline int32_t gen_fast_path(int32_t id) {
+  const auto k = static_cast<uint32_t>(id - kFirstSlotId);
+  return k < static_cast<uint32_t>(kSlotTableSize) ? gen_slot_by_id[k] : 0;
+}
 // The id slot k carries after a reset (0 for slots 29, 30 and 104).
 int16_t gen_slot_id(int32_t slot);
 

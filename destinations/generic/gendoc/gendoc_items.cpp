@@ -9,32 +9,10 @@ constexpr uint32_t kLow22 = 0x3FFFFFu;
 constexpr uint32_t kQuietSuccess = 0x8005u;
 }  // namespace
 
-// Every table cell reads a dozen ids from lists of twenty items or more: the
-// walk stops at the first match.
-AttributeItem* gen_find_item(int32_t count, AttributeItem* items, int16_t id) {
-  return gen_walk_items(count, items, [id](const AttributeItem& it) { return it.id == id; });
-}
-
 AttributeItem* gen_find_named(int32_t count, AttributeItem* items, int16_t id) {
   if (count < 2 || !items) return nullptr;
   if (items[0].id == kContinueList) return gen_find_item(count, items, id);
   return gen_find_item(count - 1, items + 1, id);
-}
-
-int32_t gen_item_int(const AttributeItem& it) {
-  switch (it.type) {
-    case ty::byte: return it.v.b;
-    case ty::i16: return it.v.i16;
-    case ty::i32: return it.v.i32;
-    case ty::i64: return static_cast<int32_t>(it.v.i64);
-    case ty::flag: return it.p.flag;
-    default: return 0;
-  }
-}
-
-int32_t gen_int_of(int32_t count, AttributeItem* items, int16_t id, int32_t absent) {
-  const AttributeItem* it = gen_find_item(count, items, id);
-  return it ? gen_item_int(*it) : absent;
 }
 
 Object* gen_object_of(int32_t count, AttributeItem* items, int16_t id) {
@@ -46,10 +24,6 @@ Object* gen_object_of(int32_t count, AttributeItem* items, int16_t id) {
     found = it.v.obj;
   });
   return found;
-}
-
-AttributeItem gen_record_item(int16_t id, AttributeItem* record) {
-  return item_list(id, record, 115);
 }
 
 Status gen_frame(int32_t* failed_flag, Status s) {

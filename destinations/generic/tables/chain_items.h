@@ -5,10 +5,12 @@
 // out items of a call are.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "destinations/generic/gendoc/gendoc_items.h"
+#include "host/assert.h"
 #include "host/methods.h"
 
 // The first item of each id along a chain, found in one walk. An event that
@@ -53,7 +55,43 @@ inline AttributeItem* ChainIndex::find(int16_t id) const {
     if (!slots_[h] || slots_[h]->id == id) return slots_[h];
 }
 
-class ChainItems : public Items {
+// The typed reads of the table classes' item readers, over the first item of
+// an id that the reader's own find() answers.
+template <class Reader>
+class ChainReads {
+ public:
+  bool has(int16_t id) const { return item(id) != nullptr; }
+  int32_t i32(int16_t id, int32_t fallback = 0) const {
+    const AttributeItem* it = item(id);
+    return it ? item_int(*it) : fallback;
+  }
+  int64_t i64(int16_t id, int64_t fallback = 0) const {
+    const AttributeItem* it = item(id);
+    if (!it) return fallback;
+    return it->type == ty::i64 ? it->v.i64 : item_int(*it);
+  }
+  bool flag(int16_t id, bool fallback = false) const {
+    const AttributeItem* it = item(id);
+    return it ? item_int(*it) != 0 : fallback;
+  }
+  std::string_view text(int16_t id, std::string_view fallback = {}) const {
+    const AttributeItem* it = item(id);
+    return it && it->type == ty::text ? it->text_view() : fallback;
+  }
+  Object* obj(int16_t id) const {
+    const AttributeItem* it = item(id);
+    return it && it->type == ty::object ? it->v.obj : nullptr;
+  }
+  void* ptr(int16_t id) const {
+    const AttributeItem* it = item(id);
+    return it ? it->v.ptr : nullptr;
+  }
+
+ private:
+  const AttributeItem* item(int16_t id) const { return static_cast<const Reader*>(this)->find(id); }
+};
+
+class ChainItems : public Items, public ChainReads<ChainItems> {
  public:
   using Items::Items;
   // A copy reads the same items and builds its own index when it needs one.
@@ -72,32 +110,13 @@ class ChainItems : public Items {
     }
     return chain_find(id);
   }
-  bool has(int16_t id) const { return find(id) != nullptr; }
-  int32_t i32(int16_t id, int32_t fallback = 0) const {
-    const AttributeItem* it = find(id);
-    return it ? item_int(*it) : fallback;
-  }
-  int64_t i64(int16_t id, int64_t fallback = 0) const {
-    const AttributeItem* it = find(id);
-    if (!it) return fallback;
-    return it->type == ty::i64 ? it->v.i64 : item_int(*it);
-  }
-  bool flag(int16_t id, bool fallback = false) const {
-    const AttributeItem* it = find(id);
-    return it ? item_int(*it) != 0 : fallback;
-  }
-  std::string_view text(int16_t id, std::string_view fallback = {}) const {
-    const AttributeItem* it = find(id);
-    return it && it->type == ty::text ? it->text_view() : fallback;
-  }
-  Object* obj(int16_t id) const {
-    const AttributeItem* it = find(id);
-    return it && it->type == ty::object ? it->v.obj : nullptr;
-  }
-  void* ptr(int16_t id) const {
-    const AttributeItem* it = find(id);
-    return it ? it->v.ptr : nullptr;
-  }
+  using ChainReads<ChainItems>::has;
+  using ChainReads<ChainItems>::i32;
+  using ChainReads<ChainItems>::i64;
+  using ChainReads<ChainItems>::flag;
+  using ChainReads<ChainItems>::text;
+  using ChainReads<ChainItems>::obj;
+  using ChainReads<ChainItems>::ptr;
 
  private:
   static constexpr int32_t kFirst = 0, kSecond = 1, kIndexed = 2, kUnindexed = 3, kFlat = 4;
@@ -120,4 +139,64 @@ class ChainItems : public Items {
   }
   mutable int32_t state_ = kFirst;
   mutable ChainIndex index_;
+};
+
+// The ids an event reads, each with its slot, found by the id's low byte: a
+// walk passes over an item whose byte names no slot with one test.
+template <size_t N>
+struct ChainIds {
+  static_assert(N > 0 && N < 255, "a slot number fits a byte");
+  std::array<int16_t, N> ids;
+  std::array<uint8_t, 256> first{};  // by low byte: the first slot + 1 of an id with it, or 0
+  std::array<uint8_t, N> next{};     // the next slot + 1 of an id with the same low byte, or 0
+
+  static constexpr uint32_t low(int16_t id) { return static_cast<uint16_t>(id) & 255u; }
+  constexpr explicit ChainIds(const std::array<int16_t, N>& list) : ids(list) {
+    for (size_t k = N; k-- > 0;) {
+      next[k] = first[low(ids[k])];
+      first[low(ids[k])] = static_cast<uint8_t>(k + 1);
+    }
+  }
+  // The slot of an id, or N for an id the event does not read.
+  constexpr size_t slot(int16_t id) const {
+    for (uint32_t s = first[low(id)]; s != 0; s = next[s - 1])
+      if (ids[s - 1] == id) return s - 1;
+    return N;
+  }
+};
+
+template <class... Id>
+constexpr auto chain_ids(Id... ids) {
+  return ChainIds<sizeof...(Id)>(std::array<int16_t, sizeof...(Id)>{static_cast<int16_t>(ids)...});
+}
+
+// The first item of each of an event's ids along a chain, read in one walk
+// that ends once all are found. An event that reads several ids of a long
+// chain, most of them absent, pays one walk for all of them. Reads are by id
+// and name one of the event's ids; the ids outlive the reader (a constant).
+template <size_t N>
+class ChainSlots : public ChainReads<ChainSlots<N>> {
+ public:
+  ChainSlots(int32_t count, AttributeItem* items, const ChainIds<N>& ids) : ids_(ids) {
+    slots_.fill(nullptr);
+    size_t missing = N;
+    gen_walk_items(count, items, [&](AttributeItem& it) {
+      const size_t k = ids.slot(it.id);
+      if (k == N || slots_[k]) return false;
+      slots_[k] = &it;
+      return --missing == 0;
+    });
+  }
+  ChainSlots(const ChainSlots&) = delete;
+  ChainSlots& operator=(const ChainSlots&) = delete;
+
+  AttributeItem* find(int16_t id) const {
+    const size_t k = ids_.slot(id);
+    YOL_ASSERT(k < N);  // an id the event reads
+    return k < N ? slots_[k] : nullptr;
+  }
+
+ private:
+  const ChainIds<N>& ids_;
+  std::array<AttributeItem*, N> slots_;
 };

@@ -152,6 +152,13 @@ void release_into(Object** field, Status* first) {
   if (failed(s) && !failed(*first)) *first = s;
 }
 
+// A row answers its largest row span in the cell_start it is sent; one that
+// leaves the item as it was is asked.
+constexpr int32_t kUnanswered = -1;
+int32_t row_largest_span(Object* row, const AttributeItem& answer) {
+  return answer.v.i32 != kUnanswered ? answer.v.i32 : read_int(row, attr::largest_row_span, 0);
+}
+
 Status cell_without_column(GenTableData* t, Object* self, int32_t count, AttributeItem* items) {
   AttributeItem sent[] = {item_ptr(attr::cell_first_column, nullptr), item_i32(attr::span_columns, 0),
                           item_ptr(attr::first_skipped, nullptr), item_i32(attr::skipped_count, 0),
@@ -308,11 +315,15 @@ GENTABLE_EVENT(gentable_row_end) {
 }
 
 // ---- cells ----
+constexpr auto kCellStartIds = chain_ids(attr::no_column, attr::cell_col_span, attr::first_span_column,
+                                         attr::last_span_column, attr::cell_row_span, attr::cell_2196,
+                                         attr::environment);
+
 GENTABLE_EVENT(gentable_cell_start) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
   if (!t->row) return st::bad_item;  // a cell outside a row
-  ChainItems in(count, items);
+  const ChainSlots in(count, items, kCellStartIds);
   if (in.has(attr::no_column)) return cell_without_column(t, self, count, items);
   int32_t span = in.i32(attr::cell_col_span, 1);
   if (in.has(attr::first_span_column) && in.has(attr::last_span_column))
@@ -355,6 +366,7 @@ GENTABLE_EVENT(gentable_cell_start) {
   if (rows > 1) s = write_int(t->row, attr::keep_with, read_int(t->row, attr::keep_with, 0) + 1);
   if (failed(s)) return s;
   AttributeItem sent[] = {item_obj_out(attr::result_object),
+                          item_i32(attr::largest_row_span, kUnanswered),
                           item_ptr(attr::cell_first_column, c),
                           item_i32(attr::span_columns, span),
                           item_ptr(attr::first_skipped, first_skipped),
@@ -370,10 +382,10 @@ GENTABLE_EVENT(gentable_cell_start) {
   if (failed(s)) return s;
   t->cell = sent[0].type == ty::object ? sent[0].v.obj : nullptr;
   // The document keeps the cell it writes into (a destination's cell reads it).
-  for (AttributeItem& it : in)
+  for (AttributeItem& it : Items(count, items))
     if (it.id == attr::result_object) answer_obj(it, t->cell);
   if (collected) hold(&c->held_cell, t->cell);
-  if (read_int(t->row, attr::largest_row_span, 0) < rows) s = write_int(t->row, attr::largest_row_span, rows);
+  if (row_largest_span(t->row, sent[1]) < rows) s = write_int(t->row, attr::largest_row_span, rows);
   t->cursor = after;
   t->cursor_at_end = after == nullptr;
   t->first_cell = 0;

@@ -160,11 +160,16 @@ Status cell_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribu
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
+constexpr auto kCellStartIds =
+    chain_ids(attr::cell_first_column, attr::span_columns, attr::span_rows, attr::table_section,
+              attr::cell_row_number, attr::resolved, attr::cell_flags_2378, attr::table, attr::cell_text,
+              attr::text_flags);
+
 Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                   Callable*) {
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
-  ChainItems in(count, items);
+  const ChainSlots in(count, items, kCellStartIds);
   free_gen_string(self->pool, &c->text);
   c->unbroken_valid = 0;
   c->box = LineBox{};
@@ -525,12 +530,52 @@ void report_widths(GenCellData* c) {
   }
 }
 
-// The measured record, and whether a line of the text was flagged.
-Status answer_measure(GenCellData* c, const Items& in) {
+// What a measure asks: its widths-only and mode items (the first of each,
+// continuations followed) and whether it asks for the own mode.
+struct MeasureAsk {
+  const AttributeItem* widths = nullptr;
+  const AttributeItem* mode = nullptr;
+  bool own = false;
+
+  // Notes a value item; false past a continuation item, where a walk of the
+  // chain leaves this list.
+  bool note(const AttributeItem& it) {
+    if (it.id == kContinueList) return false;
+    if (it.id == attr::widths_only && !widths) widths = &it;
+    if (it.id == attr::layout_mode && !mode) mode = &it;
+    return true;
+  }
+};
+
+// Reads the request in the walk that answers its out items: the record (its
+// place does not move), the flagged-line answer (again at the end when
+// measuring changed it) and the own mode. A request that continues in another
+// list has its values read by a walk of the chain.
+MeasureAsk answer_measure(GenCellData* c, const Items& in) {
+  MeasureAsk ask;
+  bool chained = false;
   for (AttributeItem& it : in) {
     if (it.id == attr::line_box_out) answer_ptr(it, &c->box);
     if (it.id == attr::overfull) answer_i32(it, c->overfull);
+    if (it.id == attr::own_mode) {
+      answer_i32(it, c->own_mode ? 1 : 0);
+      ask.own = true;
+    }
+    if (!chained) chained = !ask.note(it);
   }
+  if (!chained) return ask;
+  MeasureAsk walked;
+  gen_walk_items(in.size(), in.begin(), [&](const AttributeItem& it) {
+    walked.note(it);
+    return walked.widths && walked.mode;
+  });
+  walked.own = ask.own;
+  return walked;
+}
+Status answer_overfull(GenCellData* c, const Items& in, int32_t before) {
+  if (c->overfull == before) return 0;
+  for (AttributeItem& it : in)
+    if (it.id == attr::overfull) answer_i32(it, c->overfull);
   return 0;
 }
 
@@ -540,27 +585,17 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
   GenCellData* c = gencell_data(self);
   if (!c->globals) return 0;
   Items in(count, items);
-  // The two values, read in one walk (the first of each id counts).
-  const AttributeItem* widths_item = nullptr;
-  const AttributeItem* mode_item = nullptr;
-  gen_walk_items(count, items, [&](const AttributeItem& it) {
-    if (it.id == attr::widths_only && !widths_item) widths_item = &it;
-    if (it.id == attr::layout_mode && !mode_item) mode_item = &it;
-    return widths_item && mode_item;
-  });
-  const bool widths_only = widths_item && item_int(*widths_item) != 0;
-  int32_t mode = mode_item ? item_int(*mode_item) : 0;
+  const int32_t overfull = c->overfull;
+  const MeasureAsk ask = answer_measure(c, in);
+  const bool widths_only = ask.widths && item_int(*ask.widths) != 0;
+  int32_t mode = ask.mode ? item_int(*ask.mode) : 0;
   // The row's first pass asks a cell that keeps its own mode to measure at
   // -1 (or at the row's mode when that is negative), and to say whether it did.
-  for (AttributeItem& it : in) {
-    if (it.id != attr::own_mode) continue;
-    if (c->own_mode && mode >= 0) mode = -1;
-    answer_i32(it, c->own_mode ? 1 : 0);
-  }
+  if (ask.own && c->own_mode && mode >= 0) mode = -1;
   // A measured (and placed) record stands until a mode, a change of edges or
   // fewer page columns discard it.
   if (mode > 1 || mode < -2 || c->globals->fewer_page_columns) c->cached = 0;
-  if (c->cached && !widths_only) return answer_measure(c, in);
+  if (c->cached && !widths_only) return 0;
   const char j = justification(c);
   if (c->span > 1 && c->section != section::body && slot_set(c, envslot::width) && !c->span_width_reported) {
     xpmlog(kMessages, kSpanWidth, {});
@@ -581,11 +616,11 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     // Lines that break only where the text says so fit any room as wide as
     // the widest of them: the widths pass's lines stand.
     Status s = 0;
-    if (c->unbroken_valid && (limit == 0 || c->unbroken.w[lbox::width] <= limit)) {
-      c->box = c->unbroken;
+    if (c->unbroken_valid && (limit == 0 || c->unbroken.width <= limit)) {
+      c->unbroken.put(&c->box);
     } else {
       s = measure_lines(c, limit, m, last);
-      if (!failed(s) && limit == 0) c->unbroken = c->box, c->unbroken_valid = 1;
+      if (!failed(s) && limit == 0) c->unbroken = UnbrokenLines::of(c->box), c->unbroken_valid = 1;
     }
     if (!failed(s) && !widths_only) s = rebreak(c, mode, m, last);
     if (failed(s)) return s;
@@ -606,7 +641,7 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     add_sides(c);
     c->cached = 1;
   }
-  return answer_measure(c, in);
+  return answer_overfull(c, in, overfull);
 }
 
 Status cell_position(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

@@ -9,8 +9,33 @@
 #include "destinations/generic/gendoc/page_globals.h"
 #include "yol/include/yol_object.h"
 
-// The fields a measure reads come first, so that measuring a row of cells
-// touches as few cache lines of each as it can; the rest follow.
+// The lines of a text at its explicit breaks only: the words of a measured
+// block that measuring the lines fills (every other word of that block is 0).
+struct UnbrokenLines {
+  int32_t width, min_width, ascent, depth, first_baseline, last_baseline, tallest;
+
+  static UnbrokenLines of(const LineBox& b) {
+    return {b.w[lbox::width],          b.w[lbox::min_width],     b.w[lbox::ascent], b.w[lbox::depth],
+            b.w[lbox::first_baseline], b.w[lbox::last_baseline], b.w[lbox::tallest]};
+  }
+  void put(LineBox* to) const {
+    LineBox& b = *to;
+    b = LineBox{};
+    b.w[lbox::width] = width;
+    b.w[lbox::min_width] = min_width;
+    b.w[lbox::ascent] = ascent;
+    b.w[lbox::depth] = depth;
+    b.w[lbox::first_baseline] = first_baseline;
+    b.w[lbox::last_baseline] = last_baseline;
+    b.w[lbox::tallest] = tallest;
+  }
+};
+
+// A table's cells are measured one after another, each once per pass, so a
+// measure finds its cell's lines outside the cache: everything set_rules,
+// measure and position read or write comes first, packed into as few lines
+// as it can be (from the object's start up to `layout_grid`, which
+// gencell_prefetch relies on); the rest follows.
 struct GenCellData : YolData {
   PageGlobals* globals;       // null: the cell is not measured
   ColumnSpec* first_column;   // where the cell starts
@@ -26,13 +51,14 @@ struct GenCellData : YolData {
   int32_t overfull;           // attribute 3116: a measured line of the text reported 0x10
   int32_t unbroken_valid;     // for the current text
   double line_factor;         // lines of an empty cell's height
-  int32_t top;                // the space above, once placed
-  int32_t layout_table;
   LineBox box;                // the measured block
-  LineBox unbroken;           // the lines at explicit breaks only, as the widths pass found them
-  GenString text;
+  UnbrokenLines unbroken;     // as the widths pass found them
+  int32_t top;                // the space above, once placed
+  GenString text;             // last: a measure that keeps the unbroken lines reads its length only
+  // Not read by a measure.
   void* layout_grid;          // the layout level whose column widths a layout cell takes
   Object* document;
+  int32_t layout_table;
   int32_t references;
   int32_t row_span;           // rows
   int32_t row_number;
@@ -43,6 +69,16 @@ struct GenCellData : YolData {
 // Inline: the subclasses of other modules (HTML) read it too.
 inline GenCellData* gencell_data(Object* cell) {
   return reinterpret_cast<GenCellData*>(reinterpret_cast<char*>(cell) + sizeof(Object));
+}
+
+// Asks for the lines of a cell that a measure reads and writes before the
+// cell is reached: a row measures its cells one after another, and each
+// cell's lines are otherwise fetched only as the cell is reached.
+inline void gencell_prefetch(Object* cell) {
+  constexpr uintptr_t kLine = 64;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(cell) & ~(kLine - 1);
+  const uintptr_t end = reinterpret_cast<uintptr_t>(&gencell_data(cell)->layout_grid);  // the first cold field
+  for (uintptr_t line = start; line < end; line += kLine) __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
 }
 
 // The width the columns a cell spans were given (the sum of their colspec

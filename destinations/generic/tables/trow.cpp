@@ -12,6 +12,7 @@
 #include "destinations/generic/gendoc/gendoc_items.h"
 #include "destinations/generic/tables/chain_items.h"
 #include "destinations/generic/tables/table_class.h"
+#include "destinations/generic/tables/tcell_data.h"
 #include "destinations/generic/tables/trow_data.h"
 #include "host/assert.h"
 #include "host/ids.h"
@@ -177,8 +178,11 @@ Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int3
   AttributeItem sent[2] = {item_i32(attr::cell_row_number, r->row_number), gen_continue(count, items)};
   Status s = send(r->cell, sel::cell_start, std::span(sent, 2));
   if (failed(s)) return s;
-  for (AttributeItem& it : in)
+  for (AttributeItem& it : in) {
     if (it.id == attr::result_object) answer_obj(it, r->cell);
+    // The table reads it here rather than asking for it after every cell.
+    if (it.id == attr::largest_row_span) answer_i32(it, r->largest_span);
+  }
   if (in.has(attr::no_column)) return 0;
   return send(r->cell, sel::set_edges, item_i32(0, r->bits));
 }
@@ -252,11 +256,11 @@ Status row_set_rules(Object* self, ClassRecord* context, int32_t selector, int32
   if (r->cell_count == 0) {
     r->bits |= kCommonRuleBits;
   } else {
+    const int32_t widths_only = in.i32(attr::widths_only, 0);
     int32_t common = kCommonRuleBits;
     for (int32_t k = 0; k < r->cell_count; ++k) {
       AttributeItem sent[4] = {item_i32(attr::rule_factor, t), item_i32(attr::table_section, r->section),
-                               item_i32(attr::widths_only, in.i32(attr::widths_only, 0)),
-                               item_ptr(attr::line_box_out, nullptr)};
+                               item_i32(attr::widths_only, widths_only), item_ptr(attr::line_box_out, nullptr)};
       const Status s = send(r->cells[k], sel::set_rules, std::span(sent, 4));
       if (failed(s)) return s;
       const auto* bits = static_cast<const int32_t*>(sent[3].v.ptr);
@@ -273,18 +277,32 @@ Status row_set_rules(Object* self, ClassRecord* context, int32_t selector, int32
 // A cell's measured block at a mode. With `own`, the cell is asked to keep
 // its own mode (measured at -1, or at the row's mode when that is negative)
 // and *own says whether it did; a cell that does not answer keeps none.
-Status measure_cell(GenRowData* r, Object* cell, int32_t mode, int32_t t, const LineBox** box, bool* own = nullptr) {
-  AttributeItem sent[8] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::measure_kind, 0),
-                           item_i32(attr::table_section, r->section), item_i32(attr::layout_mode, mode),
-                           item_i32(attr::rule_factor, t), item_i32(attr::cell_row_number, r->row_number),
-                           item_i32(attr::overfull, 0), item_i32(attr::own_mode, kAskOwnMode)};
-  const Status s = send(cell, sel::measure, std::span(sent, own ? 8 : 7));
-  if (failed(s)) return s;
-  *box = static_cast<const LineBox*>(sent[0].v.ptr);
-  if (item_int(sent[6])) r->overfull = 1;
-  if (own) *own = item_int(sent[7]) == 1;
-  return *box ? 0 : st::bad_item;
-}
+// The items are made once for a pass over the cells: a cell's measure writes
+// only its out items, and each call sets those afresh.
+class CellMeasure {
+ public:
+  CellMeasure(const GenRowData* r, int32_t mode, int32_t t)
+      : sent_{item_ptr(attr::line_box_out, nullptr), item_i32(attr::measure_kind, 0),
+              item_i32(attr::table_section, r->section), item_i32(attr::layout_mode, mode),
+              item_i32(attr::rule_factor, t), item_i32(attr::cell_row_number, r->row_number),
+              item_i32(attr::overfull, 0), item_i32(attr::own_mode, kAskOwnMode)} {}
+
+  Status operator()(GenRowData* r, Object* cell, const LineBox** box, bool* own = nullptr) {
+    sent_[kBox] = item_ptr(attr::line_box_out, nullptr);
+    sent_[kOverfull] = item_i32(attr::overfull, 0);
+    sent_[kOwn] = item_i32(attr::own_mode, kAskOwnMode);
+    const Status s = send(cell, sel::measure, std::span(sent_, own ? kOwn + 1 : kOwn));
+    if (failed(s)) return s;
+    *box = static_cast<const LineBox*>(sent_[kBox].v.ptr);
+    if (item_int(sent_[kOverfull])) r->overfull = 1;
+    if (own) *own = item_int(sent_[kOwn]) == 1;
+    return *box ? 0 : st::bad_item;
+  }
+
+ private:
+  static constexpr int32_t kBox = 0, kOverfull = 6, kOwn = 7;
+  AttributeItem sent_[kOwn + 1];
+};
 
 char justification(const AttributeItem* style) {
   return style ? gen_slot_letter(style[envslot::vertical]) : 0;
@@ -306,6 +324,7 @@ Status measure_row(Object* self, GenRowData* r, const ChainItems& in) {
     r->measured = {};
     r->split_cached = 0;
   }
+  for (int32_t k = 0; k < r->cell_count; ++k) gencell_prefetch(r->cells[k]);
   AttributeItem rules[2] = {item_i32(attr::rule_factor, t), item_i32(attr::widths_only, in.i32(attr::widths_only))};
   Status s = send(self, sel::set_rules, std::span(rules, 2));
   if (failed(s)) return s;
@@ -331,6 +350,7 @@ Status measure_row(Object* self, GenRowData* r, const ChainItems& in) {
   // same record: it is kept rather than asked again.
   const int32_t pass_mode = std::max(mode, 0);
   const LineBox* kept[kKeptBoxes] = {};
+  CellMeasure first_measure(r, mode, t), pass_measure(r, pass_mode, t);
   int32_t h = 0, f = 0;
   for (int32_t k = 0; k < r->cell_count; ++k) {
     if (r->remeasure) send(r->cells[k], sel::set_attrs, item_i32(attr::remeasure_cells, 1));
@@ -338,7 +358,7 @@ Status measure_row(Object* self, GenRowData* r, const ChainItems& in) {
     // mode): the cell knows, and says so in its answer.
     const LineBox* box = nullptr;
     bool keeps_mode = false;
-    s = measure_cell(r, r->cells[k], mode, t, &box, &keeps_mode);
+    s = first_measure(r, r->cells[k], &box, &keeps_mode);
     if (failed(s)) return s;
     if (k < kKeptBoxes && !keeps_mode && mode == pass_mode) kept[k] = box;
     const int32_t a = box->w[lbox::ascent], b = box->w[lbox::depth];
@@ -353,7 +373,7 @@ Status measure_row(Object* self, GenRowData* r, const ChainItems& in) {
       *box = kept[k];
       return Status{0};
     }
-    return measure_cell(r, r->cells[k], pass_mode, t, box);
+    return pass_measure(r, r->cells[k], box);
   };
   for (int32_t k = 0; k < r->cell_count; ++k) {
     const LineBox* box = nullptr;

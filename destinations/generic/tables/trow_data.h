@@ -9,41 +9,48 @@
 
 constexpr int32_t kMaxWord = 2147483647;
 
+// A table's rows are measured one after another, each once per pass: what a
+// measure and the table's stacking of its rows read or write comes first, so
+// that a row's measure touches as few of its cache lines as it can; the rest
+// follows.
 struct GenRowData : YolData {
   PageGlobals* globals;         // null: the row is not measured
   Object** cells;               // collected cells (each holds a reference), in the object's pool
-  int32_t cell_count, cell_capacity;
-  Object* cell;                 // receives the current cell's events
-  int64_t section_flags;
-  int32_t bits;                 // edge codes and rule-suppression bits
-  int32_t keep;                 // rows it must stay with
-  int32_t section;
-  int32_t references;
-  Object* environment;          // of the row (bound)
   AttributeItem* style;         // its resolved record
-  Object* document;
-  std::array<int32_t, 4> measured;  // width, second width, above, below
-  std::array<int32_t, 2> baseline;  // smallest and largest alignment offset of the cells
+  int32_t cell_count;
+  int32_t bits;                 // edge codes and rule-suppression bits
+  int32_t section;
+  int32_t no_measure;
+  int32_t remeasure;
   int32_t split_cached;
-  int32_t x_offset, layout_y;
-  char justification;
-  char rule_char;
+  int32_t layout_y;
   int32_t rule_sides;
   int32_t largest_value;
+  int32_t overfull;
+  int32_t positioned;
+  int32_t layout_table;
+  int32_t row_number;
+  int32_t fixed_height;         // a layout row's height; 0 = measure
+  char justification;
+  char rule_char;
+  double extra_lines;
+  std::array<int32_t, 4> measured;  // width, second width, above, below
+  std::array<int32_t, 2> baseline;  // smallest and largest alignment offset of the cells
+  LineBox box;                  // what measure answers
+  // Not read by a measure.
+  int32_t cell_capacity;
+  int32_t keep;                 // rows it must stay with
+  Object* cell;                 // receives the current cell's events
+  int64_t section_flags;
+  int32_t references;
+  int32_t x_offset;
+  Object* environment;          // of the row (bound)
+  Object* document;
   ObjectRef table;              // of the row (weak: cleared when the table goes before the row)
   int32_t row_kind;
   int32_t largest_span;
   int32_t single;
-  int32_t no_measure;
-  int32_t remeasure;
-  int32_t overfull;
-  int32_t positioned;
-  double extra_lines;
   void* layout_grid;
-  int32_t layout_table;
-  int32_t row_number;
-  int32_t fixed_height;         // a layout row's height; 0 = measure
-  LineBox box;                  // what measure answers
   struct ModList {
     Object** entries;           // each holds a reference
     int32_t count, capacity;

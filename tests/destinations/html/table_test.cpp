@@ -6,6 +6,7 @@
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/tables/tcell_data.h"
 #include "destinations/html/html_cell_keep.h"
+#include "host/encodings.h"
 #include "html_fixture.h"
 
 namespace {
@@ -218,6 +219,120 @@ TEST_F(Table, CellStyleIsKeptByTheStylesEnvironment) {
   html_doc(doc_)->css = 0;
   ASSERT_EQ(send(doc_, sel::row_end, {}), 0);
   ASSERT_EQ(send(doc_, sel::table_end, {}), 0);
+}
+
+// A cell reads the first of each item in the order the items stand, a
+// continuation list where it stands (ahead of the items after it), however
+// deep; the walk ends at a list that continues in itself.
+TEST_F(Table, CellItemsAreReadInTheirOrderThroughContinuations) {
+  AttributeItem first_text[] = {item_text(attr::cell_text, "a")};
+  AttributeItem deeper[] = {item_list(kContinueList, first_text, 1)};
+  AttributeItem raw[] = {item_i32(attr::control, 1)};
+  AttributeItem nowrap_then_text[] = {item_i32(attr::no_wrap, 1), item_text(attr::cell_text, "c")};
+  AttributeItem itself[2] = {item_text(attr::style, "Plain")};
+  itself[1] = item_list(kContinueList, itself, 2);
+  struct Case {
+    const char* what;
+    std::vector<AttributeItem> items;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a list in the middle comes first",
+       {item_list(kContinueList, first_text, 1), item_text(attr::cell_text, "b")},
+       " <TD ALIGN=LEFT>a</TD>\n"},
+      {"two lists deep at the end", {item_list(kContinueList, deeper, 1)}, " <TD ALIGN=LEFT>a</TD>\n"},
+      {"an item before the list wins", {item_text(attr::cell_text, "b"), item_list(kContinueList, first_text, 1)},
+       " <TD ALIGN=LEFT>b</TD>\n"},
+      {"raw text asked for at the end", {item_text(attr::cell_text, "<i>"), item_list(kContinueList, raw, 1)},
+       " <TD ALIGN=LEFT><i></TD>\n"},
+      {"the rest of a list after it ends", {item_list(kContinueList, nowrap_then_text, 2)},
+       " <TD ALIGN=LEFT nowrap>c</TD>\n"},
+      {"a list continuing in itself", {item_list(kContinueList, itself, 2), item_text(attr::cell_text, "d")},
+       " <TD ALIGN=LEFT>d</TD>\n"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(start("Plain", 2), 0) << log_;
+    ASSERT_EQ(send(doc_, sel::row_start, {}), 0) << log_;
+    written(doc_);
+    std::vector<AttributeItem> items = c.items;
+    items.insert(items.begin(), item_text(attr::style, "Plain"));
+    ASSERT_EQ(send(doc_, sel::cell_start, items), 0) << c.what << log_;
+    ASSERT_EQ(send(doc_, sel::cell_end, {}), 0) << log_;
+    EXPECT_EQ(written(doc_), c.line) << c.what;
+    ASSERT_EQ(send(doc_, sel::row_end, {}), 0);
+    ASSERT_EQ(send(doc_, sel::table_end, {}), 0);
+  }
+}
+
+// A kept cell style's markup is joined into a few pieces once, by the first
+// cell after the font markup is kept too, and later cells write those; the
+// bytes are the pieces' own. Joined again when the kept font markup changes.
+TEST_F(Table, KeptCellMarkupIsJoinedOnce) {
+  element("Serif", {letter(attr::horizontal_justify, 'l'), item_text(attr::font_face, "Serif"),
+                    item_text(attr::prehtml, "<i>"), item_text(attr::posthtml, "</i>")});
+  ASSERT_EQ(start("Plain", 2), 0) << log_;
+  ASSERT_EQ(send(doc_, sel::row_start, {}), 0) << log_;
+  written(doc_);
+  for (const char* text : {"a", "", "-  3"}) ASSERT_EQ(cell(text, "Serif"), 0) << log_;
+  EXPECT_EQ(written(doc_),
+            " <TD ALIGN=LEFT><font  face=\"Serif\"><i>a</i></font></TD>\n"
+            " <TD ALIGN=LEFT><font  face=\"Serif\"><i>&nbsp;</i></font></TD>\n"
+            " <TD ALIGN=LEFT nowrap><font  face=\"Serif\"><i>-  3</i></font></TD>\n");
+  ASSERT_EQ(send(doc_, sel::cell_start, {item_text(attr::cell_text, "b"), item_text(attr::style, "Serif")}), 0);
+  AttributeItem* record = genio_doc(doc_)->record;
+  ASSERT_EQ(record[envslot::cell_keep].type, ty::pointer);
+  auto* kept = static_cast<htmlcell::CellKeep*>(record[envslot::cell_keep].v.ptr);
+  ASSERT_NE(kept->joined, nullptr);
+  EXPECT_EQ(kept->joined->open, " <TD ALIGN=LEFT");
+  EXPECT_EQ(kept->joined->middle, "><font  face=\"Serif\">");
+  EXPECT_EQ(kept->joined->tag, " <TD ALIGN=LEFT><font  face=\"Serif\">");
+  EXPECT_EQ(kept->joined->before, "<i>");
+  EXPECT_EQ(kept->joined->close, "</i></font></TD>");
+  // Other font markup kept (here marked): the markup is joined again with it.
+  record[envslot::cell_start_text] = item_text(record[envslot::cell_start_text].id, "<b>");
+  record[envslot::cell_end_text] = item_text(record[envslot::cell_end_text].id, "</b>");
+  ASSERT_EQ(send(doc_, sel::cell_end, {}), 0) << log_;
+  ASSERT_EQ(cell("c", "Serif"), 0) << log_;
+  EXPECT_EQ(written(doc_), " <TD ALIGN=LEFT><font  face=\"Serif\"><i>b</i></b></TD>\n"
+                           " <TD ALIGN=LEFT><b><i>c</i></b></TD>\n");
+  EXPECT_EQ(kept->joined->middle, "><b>");
+  ASSERT_EQ(send(doc_, sel::row_end, {}), 0);
+  ASSERT_EQ(send(doc_, sel::table_end, {}), 0);
+}
+
+// What is not joined: a style with a link or preformatted text, and any
+// style in a document that converts what it writes. Its cells write the
+// same bytes piece by piece.
+TEST_F(Table, CellMarkupNotJoined) {
+  element("Link", {letter(attr::horizontal_justify, 'l'), item_text(attr::link_target, "body")});
+  element("Pre", {letter(attr::horizontal_justify, 'l'), item_i32(attr::keep_blanks, 1)});
+  struct Case {
+    const char* what;
+    const char* style;
+    int32_t transcode;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a link target", "Link", enccode::none, " <TD ALIGN=LEFT> Target=\"body\"x</TD>\n"},
+      {"preformatted", "Pre", enccode::none, " <TD ALIGN=LEFT><PRE>\nx</PRE>\n</TD>\n"},
+      {"a converting document", "Plain", enccode::utf8, " <TD ALIGN=LEFT>x</TD>\n"},
+  };
+  for (const Case& c : cases) {
+    genio_doc(doc_)->transcode = c.transcode;
+    ASSERT_EQ(start("Plain", 2), 0) << log_;
+    ASSERT_EQ(send(doc_, sel::row_start, {}), 0) << log_;
+    written(doc_);
+    for (int32_t i = 0; i < 2; ++i) ASSERT_EQ(cell("x", c.style), 0) << log_;
+    ASSERT_EQ(send(doc_, sel::cell_start, {item_text(attr::cell_text, "x"), item_text(attr::style, c.style)}), 0);
+    const AttributeItem& slot = genio_doc(doc_)->record[envslot::cell_keep];
+    ASSERT_EQ(slot.type, ty::pointer) << c.what;
+    EXPECT_EQ(static_cast<htmlcell::CellKeep*>(slot.v.ptr)->joined, nullptr) << c.what;
+    ASSERT_EQ(send(doc_, sel::cell_end, {}), 0) << log_;
+    EXPECT_EQ(written(doc_), std::string(c.line) + c.line + c.line) << c.what;
+    ASSERT_EQ(send(doc_, sel::row_end, {}), 0);
+    ASSERT_EQ(send(doc_, sel::table_end, {}), 0);
+  }
+  genio_doc(doc_)->transcode = enccode::none;
 }
 
 // The body's font element cannot hold a table: it is closed before a table

@@ -32,7 +32,7 @@ TEST_F(RootClass, NewTiesTheObjectToItsSession) {
   EXPECT_EQ(d->options, &b->options);
   EXPECT_EQ(d->session, b);
   EXPECT_FALSE(yol_tracing(o, o->cls));
-  b->trace_mask |= trace::methods;
+  write_trace_word(&b->trace_mask, b->trace_mask | trace::methods);
   EXPECT_TRUE(yol_tracing(o, o->cls));
   host_delete(o);
 }
@@ -53,7 +53,7 @@ TEST_F(RootClass, TheOneTraceGuardWritesForObjectsOfItsClassesWhenTheSessionTrac
     return log;
   };
   EXPECT_EQ(traced(o), "");
-  b->trace_mask |= trace::methods;
+  write_trace_word(&b->trace_mask, b->trace_mask | trace::methods);
   EXPECT_EQ(traced(o), "YOL: OBJ(YOL.YOL) OM_add(164) : Entered.\nYOL: OBJ(YOL.YOL) OM_add(164) : Exited.\n");
   EXPECT_EQ(traced(set), "") << "not an object of the main module's classes";
   host_delete(set);
@@ -67,7 +67,7 @@ TEST_F(RootClass, AClassKeepsItsTraceAnswerOnlyUntilTheRootIsBuiltAgain) {
   with_doubles();
   SessionControlBlock* b = yoltini(nullptr);
   ASSERT_NE(b, nullptr);
-  b->trace_mask |= trace::methods;
+  write_trace_word(&b->trace_mask, b->trace_mask | trace::methods);
   Object* o = nullptr;
   ASSERT_EQ(host_new_inst("yol", "YOL", &o, nullptr), 0);
   EXPECT_NE(method_trace_switch(o, o->cls), nullptr);

@@ -125,17 +125,17 @@ TEST_F(OutputObject, DocumentPathComesFromTheGraphDocument) {
 }
 
 TEST_F(OutputObject, TraceLinesOfAnAddedOutput) {
-  block_->trace_mask |= trace::output;
+  write_trace_word(&block_->trace_mask, block_->trace_mask | trace::output);
   Object* output = add(m_, table(m_, "Means"), {handle_item(attr::label, "Summary statistics")});
-  block_->trace_mask &= ~trace::output;
+  write_trace_word(&block_->trace_mask, block_->trace_mask & ~trace::output);
   for (const char* line : {"Output Added:", "Name:       Means", "Label:      Summary statistics",
                            "Path:       Xproc.Means", "-------------"})
     EXPECT_NE(log_.find(line), std::string::npos) << line << "\n" << log_;
   end(m_, output);
   log_.clear();
-  block_->trace_mask |= trace::output;
+  write_trace_word(&block_->trace_mask, block_->trace_mask | trace::output);
   output = add(m_, table(m_, "Hidden"), {item_flag(attr::no_path, 1)});
-  block_->trace_mask &= ~trace::output;
+  write_trace_word(&block_->trace_mask, block_->trace_mask & ~trace::output);
   EXPECT_EQ(log_.find("Output Added"), std::string::npos);  // no place in the path, no trace
   end(m_, output);
 }

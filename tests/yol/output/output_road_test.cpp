@@ -111,7 +111,7 @@ TEST_F(OutputRoad, OneOutputObjectFromTheProcedureToAView) {
   open("TEST");
   Object* m = manager();
   ASSERT_NE(m, nullptr);
-  block_->trace_mask |= trace::methods;
+  write_trace_word(&block_->trace_mask, block_->trace_mask | trace::methods);
   log_.clear();
 
   AttributeItem make[] = {item_text(0, "yol"), item_text(0, "data"), item_obj_out(0), item_i32(attr::separator, 0),
@@ -131,7 +131,7 @@ TEST_F(OutputRoad, OneOutputObjectFromTheProcedureToAView) {
   EXPECT_NE(alive.object, nullptr);  // its reader still holds it
   ASSERT_EQ(end(m, output), 0);
   EXPECT_EQ(alive.object, nullptr) << "the table ends itself with its last reader";
-  block_->trace_mask &= ~trace::methods;
+  write_trace_word(&block_->trace_mask, block_->trace_mask & ~trace::methods);
   EXPECT_TRUE(test_adapter().views.empty());
   EXPECT_TRUE(conditions().empty());
 

@@ -151,11 +151,11 @@ TEST_F(TitlesNotes, ATitleSentAsANote) {
 // A note goes by a path of its own: its name, else "NOTES". A name longer
 // than a level's is kept whole.
 TEST_F(TitlesNotes, NotePaths) {
-  block_->trace_mask |= trace::notes;
+  write_trace_word(&block_->trace_mask, block_->trace_mask | trace::notes);
   const std::string long_name(60, 'N');
   ASSERT_EQ(note({handle_item(attr::text, "unnamed")}), 0);
   ASSERT_EQ(note({handle_item(attr::name, long_name), handle_item(attr::text, "named")}), 0);
-  block_->trace_mask &= ~trace::notes;
+  write_trace_word(&block_->trace_mask, block_->trace_mask & ~trace::notes);
   EXPECT_EQ(heard().events.size(), 2u);
   EXPECT_NE(log_.find("Name:       NOTES"), std::string::npos) << log_;
   EXPECT_NE(log_.find("Path:       Xproc.NOTES"), std::string::npos) << log_;

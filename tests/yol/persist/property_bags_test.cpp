@@ -359,9 +359,9 @@ TEST_F(PropertyBags, NotesComeBackOnlyForEditing) {
   EXPECT_EQ(back.v.ptr, nullptr);
   ASSERT_EQ(read_bag(b, &back, t), 0);
   EXPECT_EQ(back.v.ptr, note);
-  mask |= trace::edit_restore;
+  write_trace_word(&mask, mask | trace::edit_restore);
   ASSERT_EQ(read_bag(a, &back, t), 0);
-  mask &= ~trace::edit_restore;
+  write_trace_word(&mask, mask & ~trace::edit_restore);
   EXPECT_EQ(back.v.ptr, note);
 }
 

@@ -70,10 +70,10 @@ TEST_F(TemplateStores, AFailedWriteKeepsTheOldTemplateAndHidesNothing) {
 TEST_F(TemplateStores, ReplacingReportsTheReplacementWhenTraced) {
   ASSERT_EQ(add("WORK", "S1", osaccess::update), 0);
   ASSERT_EQ(persist("T", "old"), 0);
-  block_->trace_mask |= trace::template_proc;
+  write_trace_word(&block_->trace_mask, block_->trace_mask | trace::template_proc);
   EXPECT_EQ(persist("T", "new"), osmst::replaced);
   EXPECT_TRUE(logged("[164 T]"));
-  block_->trace_mask &= ~trace::template_proc;
+  write_trace_word(&block_->trace_mask, block_->trace_mask & ~trace::template_proc);
   EXPECT_EQ(restore("T"), "new");
   ASSERT_EQ(link("T", "Other"), 0);  // a link replaces a template as well
   AttributeItem items[4] = {item_text(attr::positional, "T"), item_of(attr::positional, ty::i32), item_of(attr::positional, ty::i32), item_of(attr::positional, ty::i32)};

@@ -409,7 +409,7 @@ TEST_F(StringManager, TaskControlBlockCreatesTheStoreAndTaskEndDeletesIt) {
   // Task end deletes the store (with the flag 1863, then drops its pool): the
   // store's method trace shows its delete running then, and only then.
   uint32_t& mask = yolggcb(t->context)->trace_mask;
-  mask |= trace::methods;
+  write_trace_word(&mask, mask | trace::methods);
   std::string log;
   host_log_capture(&log);
   const std::string deleting = "OBJ(YOL.STRING_MANAGER) OM_delete(4) : Entered.";
@@ -417,7 +417,7 @@ TEST_F(StringManager, TaskControlBlockCreatesTheStoreAndTaskEndDeletesIt) {
   EXPECT_EQ(log.find(deleting), std::string::npos) << log;
   host_task_end(t);
   host_log_capture(nullptr);
-  mask &= ~trace::methods;
+  write_trace_word(&mask, mask & ~trace::methods);
   EXPECT_NE(log.find(deleting), std::string::npos) << log;
   EXPECT_NE(log.find("OBJ(YOL.STRING_MANAGER) OM_delete(4) : Exited."), std::string::npos) << log;
 }

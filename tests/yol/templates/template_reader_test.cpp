@@ -298,7 +298,7 @@ TEST_F(TemplateReader, UnknownTagStillLinksAndIndexes) {
 
 TEST_F(TemplateReader, DeclarationsAreKeptOnlyForEditing) {
   for (bool editing : {false, true}) {
-    if (editing) block_->trace_mask |= trace::edit_restore;
+    if (editing) write_trace_word(&block_->trace_mask, block_->trace_mask | trace::edit_restore);
     Bytes def = head();
     def.i16(1814).i32(1).i32(0).i32(2).i16(0).i16(1).i16(2).i16(1).i16(3).i16(1).i16(614);
     Status s = -1;
@@ -318,7 +318,7 @@ TEST_F(TemplateReader, DeclarationsAreKeptOnlyForEditing) {
     EXPECT_EQ(decl->lists[2]->name, handle("n2"));  // the pair read last heads the list
     EXPECT_EQ(decl->lists[2]->next->name, handle("n1"));
   }
-  block_->trace_mask &= ~trace::edit_restore;
+  write_trace_word(&block_->trace_mask, block_->trace_mask & ~trace::edit_restore);
 }
 
 }  // namespace

@@ -59,6 +59,12 @@ TEST_F(Environment, SlotTableMapsAliasesAndKeepsTheSlotId) {
   EXPECT_EQ(gen_fast_path(103), 0);
   EXPECT_EQ(gen_fast_path(3683), 0);
   EXPECT_EQ(gen_fast_path(3682), 12);
+  EXPECT_EQ(gen_fast_path(-1), 0);
+  // The ids a bracket reads for itself have no style slot: the manager
+  // reads an item with a slot as a style value only.
+  for (int16_t id : {attr::style, attr::no_cache, attr::override_no_cache, attr::override_style, attr::raw,
+                     attr::depth_value, attr::environment, attr::resolved, attr::element_name_out})
+    EXPECT_EQ(gen_fast_path(id), 0) << id;
   EXPECT_EQ(gen_slot_id(29), 0);
   EXPECT_EQ(gen_slot_id(104), 0);
 }

@@ -4,8 +4,10 @@
 // percentage, trimming, and fixed widths reported into a column.
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "destinations/generic/gendoc/gendoc_items.h"
 #include "destinations/generic/tables/table_data.h"
 #include "destinations/generic/tables/table_class.h"
 #include "destinations/generic/layout/layout_level.h"
@@ -239,6 +241,30 @@ TEST_F(GenCell, NestedTableFinishedAtCellEnd) {
   host_delete(inner);
 }
 
+// The row keeps the largest row span of its cells as they start: the table
+// reads the row's span from the row's answer to each cell start.
+TEST_F(GenCell, TheRowKeepsItsLargestRowSpan) {
+  Object* table = nullptr;
+  AttributeItem made[2] = {item_ptr(attr::page_globals, g_), item_i64(attr::section_flags, secflag::collect_body)};
+  ASSERT_EQ(host_new_inst("gendoc", "table", &table, nullptr, 2, made), 0);
+  ASSERT_EQ(send(table, sel::body_start), 0);
+  ASSERT_EQ(send(table, sel::row_start), 0);
+  Object* row = gentable_data(table)->row;
+  ASSERT_NE(row, nullptr);
+  const std::pair<int32_t, int32_t> spans[] = {{1, 1}, {3, 3}, {2, 3}};  // a cell's rows, then the row's largest
+  for (const auto& [rows, largest] : spans) {
+    SCOPED_TRACE(rows);
+    ASSERT_EQ(send(table, sel::cell_start, item_i32(attr::cell_row_span, rows)), 0);
+    ASSERT_EQ(send(table, sel::cell_end), 0);
+    AttributeItem read = item_i32(attr::largest_row_span, -1);
+    ASSERT_EQ(send(row, sel::get_attrs, read), 0);
+    EXPECT_EQ(item_int(read), largest);
+  }
+  ASSERT_EQ(send(table, sel::row_end), 0);
+  ASSERT_EQ(send(table, sel::body_end), 0);
+  host_delete(table);
+}
+
 // Writing the table attribute without a table makes the cell a nested table of
 // its own package: one column specified, the first row open for the caller's
 // cells; laid out at cell end and let go with the cell.
@@ -346,6 +372,35 @@ TEST_F(GenCell, WidthsPassLinesStandOnlyWhereTheyFit) {
   EXPECT_EQ(b.w[lbox::depth], 14) << "two lines";
 }
 
+// Where the widths pass's lines stand, the measured record is word for word
+// the one a cell measured afresh gets: explicit breaks, the last baseline of
+// a head cell and the margins included.
+TEST_F(GenCell, KeptLinesGiveTheFreshRecord) {
+  const std::string two_lines = "aaa\3nbbbb";
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t section;
+    std::vector<AttributeItem> slots;
+  };
+  const Case cases[] = {
+      {"one line", "aaa bbb", section::body, {}},
+      {"two lines", two_lines, section::body, {}},
+      {"two lines, bottom", two_lines, section::head, {}},
+      {"margins", two_lines, section::body, {slot(envslot::margin_top, 3), slot(envslot::margin_left, 4)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ColumnSpec column{};
+    column.content_width = 200;
+    Object* fresh = cell(c.text, c.slots, c.section, &column);
+    Object* kept = cell(c.text, c.slots, c.section, &column);
+    measure(kept, true);
+    const LineBox want = measure(fresh), got = measure(kept);
+    for (int32_t k = 0; k < lbox::words; ++k) EXPECT_EQ(got.w[k], want.w[k]) << "word " << k;
+  }
+}
+
 // At mode 2 a text is broken again halfway between its natural and minimum
 // widths, beyond mode 2 at its minimum.
 TEST_F(GenCell, HigherModesBreakAgain) {
@@ -363,6 +418,35 @@ TEST_F(GenCell, HigherModesBreakAgain) {
     const LineBox& b = *static_cast<LineBox*>(items[0].v.ptr);
     EXPECT_EQ(b.w[lbox::width], c.width);
     EXPECT_EQ(b.w[lbox::depth], 2 + (c.lines - 1) * 12);
+  }
+}
+
+// A measure request that continues in another list is read as a walk of
+// the chain reads it: the first mode found counts, and past the continuation
+// item the rest of the first list is not read.
+TEST_F(GenCell, MeasureFollowsAContinuedRequest) {
+  AttributeItem mode_three[] = {item_i32(attr::layout_mode, 3)};
+  struct Case {
+    const char* name;
+    std::vector<AttributeItem> items;
+    int32_t width;
+  };
+  const Case cases[] = {
+      {"mode in the continuation", {item_ptr(attr::line_box_out, nullptr), gen_continue(1, mode_three)}, 30},
+      {"a mode after the continuation item is not read",
+       {item_ptr(attr::line_box_out, nullptr), gen_continue(1, mode_three), item_i32(attr::layout_mode, 0)}, 30},
+      {"the first mode counts",
+       {item_ptr(attr::line_box_out, nullptr), item_i32(attr::layout_mode, 0), gen_continue(1, mode_three)}, 110},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ColumnSpec column{};
+    column.content_width = 200;
+    Object* o = cell("aaa bbb ccc", {}, section::body, &column);
+    std::vector<AttributeItem> items = c.items;
+    ASSERT_EQ(wobmth(o, nullptr, sel::measure, static_cast<int32_t>(items.size()), items.data()), 0);
+    ASSERT_NE(items[0].v.ptr, nullptr);
+    EXPECT_EQ(static_cast<LineBox*>(items[0].v.ptr)->w[lbox::width], c.width);
   }
 }
 
@@ -428,6 +512,26 @@ TEST_F(GenCell, ReportedLinesFlagTheCell) {
     ASSERT_EQ(send(o, sel::get_attrs, attribute), 0);
     EXPECT_EQ(item_int(attribute), 0) << "a new text";
   }
+}
+
+// A record that stands is answered with the flag its lines set, and a
+// measure that fails to start (no page globals) answers nothing.
+TEST_F(GenCell, StandingRecordAnswersItsFlag) {
+  Object* o = cell("a" + std::string(1, '\3') + "4Pb", {});
+  for (const char* pass : {"measured", "standing"}) {
+    SCOPED_TRACE(pass);
+    AttributeItem items[2] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::overfull, -1)};
+    ASSERT_EQ(send(o, sel::measure, std::span(items, 2)), 0);
+    EXPECT_NE(items[0].v.ptr, nullptr);
+    EXPECT_EQ(item_int(items[1]), 1);
+  }
+  Object* unmeasured = nullptr;
+  ASSERT_EQ(host_new_inst("gendoc", "tcell", &unmeasured, nullptr), 0);
+  made_.push_back(unmeasured);
+  AttributeItem items[2] = {item_ptr(attr::line_box_out, nullptr), item_i32(attr::overfull, -1)};
+  ASSERT_EQ(send(unmeasured, sel::measure, std::span(items, 2)), 0);
+  EXPECT_EQ(items[0].v.ptr, nullptr);
+  EXPECT_EQ(item_int(items[1]), -1);
 }
 
 // A cell of a layout table takes its room from the grid's column widths.

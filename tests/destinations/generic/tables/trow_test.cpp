@@ -204,6 +204,22 @@ TEST_F(GenRow, EdgeChangesMarkTheRow) {
   EXPECT_FALSE(cells()[made()[0]].edges & edge::top);
 }
 
+// A cell's start answers the row's largest row span as it stands (the table
+// reads it there); row_start sets it back to nothing.
+TEST_F(GenRow, CellStartAnswersTheLargestRowSpan) {
+  auto start_answers = [&] {
+    AttributeItem sent[2] = {item_obj_out(attr::result_object), item_i32(attr::largest_row_span, -1)};
+    EXPECT_EQ(send(row_, sel::cell_start, std::span(sent, 2)), 0);
+    EXPECT_EQ(send(row_, sel::cell_end), 0);
+    return item_int(sent[1]);
+  };
+  EXPECT_EQ(start_answers(), 0);
+  ASSERT_EQ(send(row_, sel::set_attrs, item_i32(attr::largest_row_span, 3)), 0);
+  EXPECT_EQ(start_answers(), 3);
+  ASSERT_EQ(send(row_, sel::row_start, item_obj(attr::table, table_)), 0);
+  EXPECT_EQ(start_answers(), 0);
+}
+
 TEST_F(GenRow, IdentifierCellEdgesLeaveTheRowsBits) {
   cell(8, 2, 8, 8, 'T');
   cell(8, 2, 8, 8, 'T');

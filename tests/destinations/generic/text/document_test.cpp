@@ -26,14 +26,17 @@ TEST_F(DocumentTest, WriteInterfaceFlags) {
     ASSERT_EQ(w.putit(w.state, nullptr, entries), 0);
     expect += c.expect;
   }
-  // The three entry forms: a condition, an item's text, an item's own text.
+  // The three entry forms: a condition, an item's text, an item's own text;
+  // in each a negative length reads up to the zero byte.
   AttributeItem items[] = {item_text(0, "item"), item_text(0, "")};
-  const PutEntry conditional[] = {{"yes", 3, 0, 1}, {"no", 2, 0, 0}, {nullptr, 0, -1, 0}};
+  const PutEntry plain[] = {{"zero", -1, 0, 0}, {nullptr, 0, -1, 0}};
+  const PutEntry conditional[] = {{"yes", 3, 0, 1}, {"no", 2, 0, 0}, {"to-zero", -1, 0, 1}, {nullptr, 0, -1, 0}};
   const PutEntry indexed[] = {{"own", 3, 0, -1},  {"if", 2, 0, 0},    {nullptr, 0, 0, 0},
-                              {"never", 5, 0, 1}, {"skip", 4, 0, -2}, {nullptr, 0, -1, 0}};
+                              {"never", 5, 0, 1}, {"skip", 4, 0, -2}, {"whole", -1, 0, -1}, {nullptr, 0, -1, 0}};
+  EXPECT_EQ(w.putit(w.state, nullptr, plain), 0);
   EXPECT_EQ(w.putit(w.state, w.state, conditional), 0);
   EXPECT_EQ(w.putit(w.state, items, indexed), 0);
-  expect += "yesownifitem";
+  expect += "zeroyesto-zeroownifitemwhole";
   EXPECT_EQ(wobmth(doc, nullptr, sel::close, 0, nullptr), 0);
   EXPECT_EQ(written(), expect);
   finish(doc);

@@ -30,7 +30,7 @@ TEST_F(SessionTrace, StreamsAndSectionsTraceWhileTheSwitchIsOn) {
   } cases[] = {{"yol", "stream_memory", "OBJ(YOL.STREAM_MEMORY) "}, {"genio", "section", "OBJ(GENIO.SECTION) "}};
   for (const Case& c : cases) {
     for (uint32_t mask : {0u, 1u, 0x40u}) {
-      block_.trace_mask = mask;
+      write_trace_word(&block_.trace_mask, mask);
       log_.clear();
       AttributeItem number = item_of(0, ty::i16);
       number.v.i16 = 1;
