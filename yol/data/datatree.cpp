@@ -67,7 +67,7 @@ Status tree_new(Object* self, ClassRecord* context, int32_t selector, int32_t co
                     : data_new_in_own_pool(self, context, count, items);
   Object* obj = items[0].v.obj;
   if (failed(s) || !obj) return failed(s) ? s : datastatus::no_memory;
-  TreeData* d = tree_of(obj);
+  DataTreeData* d = tree_of(obj);
   d->keep = 0;
   d->progress = progress::created;
   d->nodes_per_chunk = kNodesPerChunk;
@@ -87,7 +87,7 @@ Status tree_new(Object* self, ClassRecord* context, int32_t selector, int32_t co
 }
 
 Status tree_delete(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  TreeData* d = tree_of(self);
+  DataTreeData* d = tree_of(self);
   {
     TraceGuard trace(self, context, selector);
     xobdepd(self);
@@ -104,7 +104,7 @@ Status tree_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
 Status tree_init(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
   TraceGuard trace(self, context, selector);
-  TreeData* d = tree_of(self);
+  DataTreeData* d = tree_of(self);
   if (d->progress != progress::created) return data_wrong_state(selector, "init");
   const int32_t per_chunk = count > 0 ? data_item_int(items[0]) : kNodesPerChunk;
   if (per_chunk < 1) return st::bad_item;
@@ -113,7 +113,7 @@ Status tree_init(Object* self, ClassRecord* context, int32_t selector, int32_t c
   return send_to(self, context->parent, sel::init);
 }
 
-DataTreeNode* new_node(Object* self, TreeData* d) {
+DataTreeNode* new_node(Object* self, DataTreeData* d) {
   NodeChunk* c = d->chunk;
   if (!c || c->used >= d->nodes_per_chunk) {
     const int64_t size = static_cast<int64_t>(offsetof(NodeChunk, nodes)) + int64_t{d->nodes_per_chunk} * sizeof(DataTreeNode);
@@ -125,12 +125,12 @@ DataTreeNode* new_node(Object* self, TreeData* d) {
   return &c->nodes[c->used++];
 }
 
-bool level_fits(const TreeData* d, int32_t level) {
+bool level_fits(const DataTreeData* d, int32_t level) {
   if (d->last_level == 0) return level == 1;
   return level >= 2 && level <= d->last_level + 1;
 }
 
-Status grow_levels(Object* self, TreeData* d) {
+Status grow_levels(Object* self, DataTreeData* d) {
   auto* wider = static_cast<DataTreeNode**>(pool_alloc(self->pool, sizeof(DataTreeNode*) * 2 * d->level_slots));
   if (!wider) return datastatus::no_memory;
   std::memcpy(wider, d->levels, sizeof(DataTreeNode*) * d->level_slots);
@@ -143,7 +143,7 @@ Status grow_levels(Object* self, TreeData* d) {
 Status tree_put(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                 Callable*) {
   TraceGuard trace(self, context, selector);
-  TreeData* d = tree_of(self);
+  DataTreeData* d = tree_of(self);
   if (d->progress != progress::initialised && d->progress != progress::receiving)
     return data_wrong_state(selector, "put");
   if (count < 2) return st::bad_item;
@@ -174,7 +174,7 @@ Status tree_put(Object* self, ClassRecord* context, int32_t selector, int32_t co
 // One delivery: every reader whose reference still stands gets the tree. A
 // reader that fails does not keep the tree from the others; the first failure
 // is answered, as the table data object does, so that it is not lost.
-Status flush(Object*, TreeData* d, int32_t code) {
+Status flush(Object*, DataTreeData* d, int32_t code) {
   Status first = 0;
   for (TreeTransferRecord* t = d->first_reader; t;) {
     TreeTransferRecord* next = t->next;
@@ -194,11 +194,11 @@ Status flush(Object*, TreeData* d, int32_t code) {
   return first;
 }
 
-bool ends_now(const TreeData* d) { return d->progress == progress::terminated && !d->first_reader && !d->keep; }
+bool ends_now(const DataTreeData* d) { return d->progress == progress::terminated && !d->first_reader && !d->keep; }
 
 Status tree_term(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
-  TreeData* d = tree_of(self);
+  DataTreeData* d = tree_of(self);
   TraceGuard trace(self, context, selector);
   if (count > 0) {
     const AttributeItem& first = items[0];
@@ -222,7 +222,7 @@ Status tree_term(Object* self, ClassRecord* context, int32_t selector, int32_t c
 Status tree_init_transfer(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                           AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
-  TreeData* d = tree_of(self);
+  DataTreeData* d = tree_of(self);
   if (count < 3 || !items[1].v.obj) return st::bad_item;
   AttributeItem* reader_items = nullptr;
   int16_t reader_count = 0;
@@ -246,7 +246,7 @@ Status tree_init_transfer(Object* self, ClassRecord* context, int32_t selector, 
   return 0;
 }
 
-bool unlink_record(TreeData* d, TreeTransferRecord* t) {
+bool unlink_record(DataTreeData* d, TreeTransferRecord* t) {
   TreeTransferRecord* before = nullptr;
   TreeTransferRecord* r = d->first_reader;
   while (r && r != t) before = r, r = r->next;
@@ -258,7 +258,7 @@ bool unlink_record(TreeData* d, TreeTransferRecord* t) {
 
 Status tree_term_transfer(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                           AttributeItem* items, Callable*) {
-  TreeData* d = tree_of(self);
+  DataTreeData* d = tree_of(self);
   { TraceGuard trace(self, context, selector); }
   auto* t = count > 0 ? static_cast<TreeTransferRecord*>(items[0].v.ptr) : nullptr;
   const bool known = t && unlink_record(d, t);
@@ -283,7 +283,7 @@ Status tree_test(Object* self, ClassRecord* context, int32_t selector, int32_t c
 }
 
 constexpr int32_t kRo = attraccess::read_only;
-#define AT(field) field_offset<TreeData>(&TreeData::field)
+#define AT(field) field_offset<DataTreeData>(&DataTreeData::field)
 const AttributeDeclaration kAttributes[] = {
     {attr::node_count, AT(node_count), kRo, ty::i32, 0, 0, 0},
     {attr::root_node, AT(root), kRo, ty::pointer, 0, 0, 0},
@@ -306,5 +306,5 @@ Status yoldtre(ClassRequest* request) {
       {sel::start_source, datatree_start_source, Bind::instance},
       {sel::persist_data, datatree_persist_data, Bind::instance},
   };
-  return setup_class(request, {"YOL", "DATATREE", "YOL.DSUPER", kModules, kAttributes, sizeof(TreeData)}, kMethods);
+  return setup_class(request, {"YOL", "DATATREE", "YOL.DSUPER", kModules, kAttributes, sizeof(DataTreeData)}, kMethods);
 }

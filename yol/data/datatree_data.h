@@ -7,7 +7,8 @@
 #include "yol/data/data_object.h"
 #include "yol/include/data_tree.h"
 
-struct TreeData : DsuperData {
+// Named apart from the host's tree links (TreeData): one name, one type in a program.
+struct DataTreeData : DsuperData {
   DataTreeNode* root;                  // 328
   int32_t last_level;              // level of the most recent node, 0 while empty
   int32_t level_slots;             // 10 at creation, doubled as levels deepen
@@ -23,7 +24,9 @@ struct TreeData : DsuperData {
                                    // handed in with 118 is the caller's)
 };
 
-inline TreeData* tree_of(Object* o) { return reinterpret_cast<TreeData*>(reinterpret_cast<char*>(o) + sizeof(Object)); }
+inline DataTreeData* tree_of(Object* o) {
+  return reinterpret_cast<DataTreeData*>(reinterpret_cast<char*>(o) + sizeof(Object));
+}
 
 namespace treestatus {
 constexpr Status level_order = -26;  // a level below 1, a jump, or a second root

@@ -154,7 +154,7 @@ Status text_line(Object* manager, const char* head, StringHandle handle) {
 Status datatree_persist_data(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                              AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
-  TreeData* d = tree_of(self);
+  DataTreeData* d = tree_of(self);
   if (count < 2) return st::bad_item;
   const IsHandle stream = stream_of(items[0]);
   auto* table = static_cast<StringTable*>(items[1].v.ptr);
@@ -165,7 +165,7 @@ Status datatree_persist_data(Object* self, ClassRecord* context, int32_t selecto
 Status datatree_start_source(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*,
                              Callable*) {
   TraceGuard trace(self, context, selector);
-  TreeData* d = tree_of(self);
+  DataTreeData* d = tree_of(self);
   const auto directory = static_cast<IsHandle>(d->item_store);
   OpenRecord record{};
   IsHandle member = 0;
@@ -187,7 +187,7 @@ Status datatree_start_source(Object* self, ClassRecord* context, int32_t selecto
 
 Status datatree_dump(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   TraceGuard trace(self, context, selector);
-  TreeData* d = tree_of(self);
+  DataTreeData* d = tree_of(self);
   Object* manager = dsuper_manager(self);
   host_log_write("Dump of YOL Tree Data Object (class yol.datatree):");
   if (Status s = text_line(manager, " Name: ", d->name); failed(s)) return s;
