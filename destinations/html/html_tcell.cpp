@@ -10,6 +10,7 @@
 
 #include "destinations/generic/gendoc/env_record.h"
 #include "destinations/generic/gendoc/gendoc_items.h"
+#include "destinations/generic/tables/chain_items.h"
 #include "destinations/generic/tables/tcell_data.h"
 #include "destinations/generic/text/clean_rules.h"
 #include "destinations/html/document.h"
@@ -71,33 +72,37 @@ struct CellPlan {
   bool no_wrap = false;    // 1605
 };
 
-// find_each's walk over one list and the lists it continues in; `sieve`
-// holds the low six bits of the ids looked for and of a continuation. A
+// The ids a cell reads, then the continuation: the table's byte per low id
+// byte passes an item that is none of them with one test.
+constexpr auto kCellIds = chain_ids(attr::cell_text, attr::control, attr::end_line, attr::no_wrap, kContinueList);
+constexpr size_t kCellReads = kCellIds.ids.size() - 1;
+constexpr size_t kContinueSlot = kCellReads;
+
+// find_each's walk over one list and the lists it continues in. A
 // continuation ending a list (as a caller's items do) is walked on in the
 // loop rather than by a call of its own.
-template <size_t N>
-bool find_in(int32_t count, AttributeItem* items, const int16_t (&ids)[N], uint64_t sieve,
-             const AttributeItem* (&found)[N], size_t* left, int32_t depth) {
+bool find_in(int32_t count, AttributeItem* items, const AttributeItem* (&found)[kCellReads], size_t* left,
+             int32_t depth) {
   for (; items; ++depth) {
     AttributeItem* next = nullptr;
     int32_t next_count = 0;
     const AttributeItem* const end = items + (count > 0 ? count : 0);
     for (const AttributeItem* at = items; at != end; ++at) {
       const AttributeItem& it = *at;
-      if (!(sieve >> (it.id & 63) & 1)) continue;
-      for (size_t k = 0; k < N; ++k) {
-        if (it.id != ids[k]) continue;
+      if (!kCellIds.first[kCellIds.low(it.id)]) continue;
+      const size_t k = kCellIds.slot(it.id);
+      if (k < kCellReads) {
         if (!found[k]) {
           found[k] = &it;
           if (--*left == 0) return true;
         }
-        break;
+        continue;
       }
-      if (it.id != kContinueList || it.type != ty::list || it.p.items == items || depth >= kMaxContinuations) continue;
+      if (k != kContinueSlot || it.type != ty::list || it.p.items == items || depth >= kMaxContinuations) continue;
       if (at + 1 == end) {
         next = it.p.items;
         next_count = it.v.counted.len;
-      } else if (find_in(it.v.counted.len, it.p.items, ids, sieve, found, left, depth + 1)) {
+      } else if (find_in(it.v.counted.len, it.p.items, found, left, depth + 1)) {
         return true;
       }
     }
@@ -107,15 +112,12 @@ bool find_in(int32_t count, AttributeItem* items, const int16_t (&ids)[N], uint6
   return false;
 }
 
-// The first item of each id in the order textout::find_item reads (a
-// continuation list where it stands), found in one walk over the cell's items
-// and the callers' behind them; answers whether every id was found.
-template <size_t N>
-bool find_each(int32_t count, AttributeItem* items, const int16_t (&ids)[N], const AttributeItem* (&found)[N],
-               size_t* left) {
-  uint64_t sieve = uint64_t{1} << (kContinueList & 63);
-  for (int16_t id : ids) sieve |= uint64_t{1} << (id & 63);
-  return find_in(count, items, ids, sieve, found, left, 0);
+// The first item of each of the cell's ids in the order textout::find_item
+// reads (a continuation list where it stands), found in one walk over the
+// cell's items and the callers' behind them.
+void find_each(int32_t count, AttributeItem* items, const AttributeItem* (&found)[kCellReads]) {
+  size_t left = kCellReads;
+  find_in(count, items, found, &left, 0);
 }
 
 int32_t int_of(const AttributeItem* it) { return it ? static_cast<int32_t>(textout::item_value(*it)) : 0; }
@@ -125,10 +127,8 @@ CellPlan plan(CellStyle& style, int32_t count, AttributeItem* items) {
   const int32_t keep = style.keep_blanks();
   p.preformatted = keep >= 1;
   p.blank_switch = keep == -1 ? 1 : style.blank_mode();
-  static constexpr int16_t kIds[] = {attr::cell_text, attr::control, attr::end_line, attr::no_wrap};
-  const AttributeItem* found[std::size(kIds)] = {};
-  size_t left = std::size(kIds);
-  find_each(count, items, kIds, found, &left);
+  const AttributeItem* found[kCellReads] = {};
+  find_each(count, items, found);
   if (const AttributeItem* t = found[0]; t && t->type == ty::text) {
     p.has_text = true;
     p.text = textout::item_text_of(*t);
