@@ -536,37 +536,40 @@ struct MeasureAsk {
   const AttributeItem* widths = nullptr;
   const AttributeItem* mode = nullptr;
   bool own = false;
-
-  // Notes a value item; false past a continuation item, where a walk of the
-  // chain leaves this list.
-  bool note(const AttributeItem& it) {
-    if (it.id == kContinueList) return false;
-    if (it.id == attr::widths_only && !widths) widths = &it;
-    if (it.id == attr::layout_mode && !mode) mode = &it;
-    return true;
-  }
 };
 
 // Reads the request in the walk that answers its out items: the record (its
 // place does not move), the flagged-line answer (again at the end when
-// measuring changed it) and the own mode. A request that continues in another
-// list has its values read by a walk of the chain.
+// measuring changed it) and the own mode. One switch an item: every cell of
+// every row is asked. A request that continues in another list has its
+// values read by a walk of the chain (what this list held before the
+// continuation comes first in that walk too).
 MeasureAsk answer_measure(GenCellData* c, const Items& in) {
   MeasureAsk ask;
   bool chained = false;
   for (AttributeItem& it : in) {
-    if (it.id == attr::line_box_out) answer_ptr(it, &c->box);
-    if (it.id == attr::overfull) answer_i32(it, c->overfull);
-    if (it.id == attr::own_mode) {
-      answer_i32(it, c->own_mode ? 1 : 0);
-      ask.own = true;
+    switch (it.id) {
+      case attr::line_box_out: answer_ptr(it, &c->box); break;
+      case attr::overfull: answer_i32(it, c->overfull); break;
+      case attr::own_mode:
+        answer_i32(it, c->own_mode ? 1 : 0);
+        ask.own = true;
+        break;
+      case attr::widths_only:
+        if (!ask.widths) ask.widths = &it;
+        break;
+      case attr::layout_mode:
+        if (!ask.mode) ask.mode = &it;
+        break;
+      case kContinueList: chained = true; break;
+      default: break;
     }
-    if (!chained) chained = !ask.note(it);
   }
   if (!chained) return ask;
   MeasureAsk walked;
   gen_walk_items(in.size(), in.begin(), [&](const AttributeItem& it) {
-    walked.note(it);
+    if (it.id == attr::widths_only && !walked.widths) walked.widths = &it;
+    if (it.id == attr::layout_mode && !walked.mode) walked.mode = &it;
     return walked.widths && walked.mode;
   });
   walked.own = ask.own;
