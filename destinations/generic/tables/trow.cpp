@@ -559,6 +559,25 @@ Status row_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
   return 0;
 }
 
+// A row reads and sets its own attributes here rather than through the root
+// class's walk, which looks up every id's declaration along the chain:
+// stacking a table reads three of them and sets one for every row, each pass.
+// What it answers is what that walk answers, since the walk finds the row's
+// accessor for these ids first. An id the row does not answer, a continuation
+// and a row of a derived class (which may declare an id again) go up the chain
+// as before; like the walk, this method writes no trace lines.
+Status row_attrs(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                 Callable*) {
+  if (self->cls != context) return wobmth(self, context->parent, selector, count, items);
+  Status result = 0;
+  for (AttributeItem& it : Items(count, items)) {
+    Status s = it.id == kContinueList ? st::attr_not_set : row_attribute(self, context, selector, 1, &it, nullptr);
+    if (s == st::attr_not_set) s = wobmth(self, context->parent, selector, 1, &it);
+    if (failed(s)) result = s;
+  }
+  return result;
+}
+
 constexpr int32_t kRw = attraccess::read_write;
 constexpr int32_t kRo = attraccess::read_only;
 constexpr AttributeDeclaration kAttributes[] = {
@@ -590,6 +609,8 @@ constexpr Method kMethods[] = {
     {sel::measure, row_measure, Bind::instance},
     {sel::set_inhibit_bottom, row_inhibit_bottom, Bind::instance},
     {sel::do_mods, row_do_mods, Bind::instance},
+    {sel::get_attrs, row_attrs, Bind::instance},
+    {sel::set_attrs, row_attrs, Bind::instance},
 };
 
 constexpr auto kTable = with_accessors(kMethods, kAttributes, row_attribute);

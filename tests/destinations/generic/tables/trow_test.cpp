@@ -260,6 +260,97 @@ TEST_F(GenRow, ARowOutlivingItsTableForgetsIt) {
   host_delete(other);
 }
 
+// A row answers its own attributes itself; a row of a derived class goes up
+// the chain. Both answer a list as the root class's walk does: each own id
+// from the row's fields (continuations followed), an id no class declares with
+// its item marked, the call failing for it, and a read-only id left unset.
+TEST_F(GenRow, OwnAttributesAnswerAsTheWalkDoes) {
+  Object* plain = nullptr;
+  AttributeItem made_with[1] = {item_ptr(attr::page_globals, g_)};
+  ASSERT_EQ(host_new_inst("gendoc", "trow", &plain, nullptr, 1, made_with), 0);
+  AttributeItem code = item_of(attr::space_code, ty::byte);
+  code.v.b = '-';
+  struct Call {
+    const char* name;
+    int32_t selector;
+    std::vector<AttributeItem> items;  // the last item continues in `more` when its id is 174
+    std::vector<AttributeItem> more;
+  };
+  const AttributeItem unknown = item_i32(attr::widths_only, 9);
+  const Call calls[] = {
+      {"set own ids and one unknown",
+       sel::set_attrs,
+       {item_i32(attr::layout_y, 7), item_double(attr::extra_lines, 1.5), code, unknown,
+        item_i32(attr::row_positioned, 2)},
+       {}},
+      {"set a read-only id", sel::set_attrs, {item_ptr(attr::page_globals, nullptr)}, {}},
+      {"get own ids, an unknown one and a continuation",
+       sel::get_attrs,
+       {item_of(attr::space_code, ty::byte), item_ptr(attr::font, g_), item_double(attr::extra_lines, 0), unknown,
+        item_of(kContinueList, ty::list)},
+       {item_i32(attr::row_positioned, 0), item_i32(attr::layout_y, 0), item_ptr(attr::page_globals, nullptr)}},
+  };
+  for (const Call& c : calls) {
+    SCOPED_TRACE(c.name);
+    std::vector<AttributeItem> answered[2];  // each row's items, the continued ones after the rest
+    Status status[2] = {};
+    Object* rows[2] = {row_, plain};
+    for (int k = 0; k < 2; ++k) {
+      answered[k] = c.items;
+      answered[k].insert(answered[k].end(), c.more.begin(), c.more.end());
+      const size_t last = c.items.size() - 1;
+      if (!c.more.empty()) {
+        answered[k][last].v.counted.len = static_cast<uint16_t>(c.more.size());
+        answered[k][last].p.items = answered[k].data() + c.items.size();
+      }
+      status[k] = wobmth(rows[k], nullptr, c.selector, int32_t(c.items.size()), answered[k].data());
+    }
+    EXPECT_EQ(status[0], st::attr_not_set);
+    EXPECT_EQ(status[1], status[0]);
+    for (size_t i = 0; i < answered[0].size(); ++i) {
+      SCOPED_TRACE(i);
+      const AttributeItem& a = answered[0][i];
+      const AttributeItem& b = answered[1][i];
+      if (a.id == kContinueList) continue;
+      EXPECT_EQ(a.id, b.id);
+      EXPECT_EQ(a.type, b.type);
+      EXPECT_EQ(a.status, b.status);
+      EXPECT_EQ(a.v.i64, b.v.i64);
+    }
+  }
+  AttributeItem read[3] = {item_i32(attr::layout_y, 0), item_double(attr::extra_lines, 0),
+                           item_ptr(attr::page_globals, nullptr)};
+  EXPECT_EQ(send(plain, sel::get_attrs, std::span(read, 3)), 0);
+  EXPECT_EQ(item_int(read[0]), 7);
+  EXPECT_EQ(read[1].v.d, 1.5);
+  EXPECT_EQ(read[2].v.ptr, g_) << "a read-only id is not set";
+  host_delete(plain);
+}
+
+// A class derived from the row that declares one of the row's ids again
+// answers it with its own accessor.
+Status code_z(Object*, ClassRecord*, int32_t, int32_t, AttributeItem* items, Callable*) {
+  items[0] = item_of(items[0].id, ty::byte);
+  items[0].v.b = 'Z';
+  return 0;
+}
+TEST_F(GenRow, ADerivedRowsOwnDeclarationAnswers) {
+  add_test_class({"TTR",
+                  "TROWZ",
+                  "GENDOC.TROW",
+                  int32_t(sizeof(GenRowData)),
+                  {{attr::space_code, code_z, 3}},
+                  {{attr::space_code, -1, attraccess::read_write, ty::byte, 0, 0, 0}}});
+  Object* row = nullptr;
+  AttributeItem made_with[1] = {item_ptr(attr::page_globals, g_)};
+  ASSERT_EQ(host_new_inst("ttr", "trowz", &row, nullptr, 1, made_with), 0);
+  AttributeItem read[2] = {item_of(attr::space_code, ty::byte), item_ptr(attr::page_globals, nullptr)};
+  EXPECT_EQ(send(row, sel::get_attrs, std::span(read, 2)), 0);
+  EXPECT_EQ(read[0].v.b, 'Z');
+  EXPECT_EQ(read[1].v.ptr, g_);
+  host_delete(row);
+}
+
 // The object that modifies rows: what it was sent, and a status to answer.
 struct ModCall {
   Object* entry;
