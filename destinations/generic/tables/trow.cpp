@@ -256,11 +256,14 @@ Status row_set_rules(Object* self, ClassRecord* context, int32_t selector, int32
   if (r->cell_count == 0) {
     r->bits |= kCommonRuleBits;
   } else {
-    const int32_t widths_only = in.i32(attr::widths_only, 0);
+    // Made once for all the cells: a cell's set_rules writes only its out
+    // item, set afresh for each.
+    AttributeItem sent[4] = {item_i32(attr::rule_factor, t), item_i32(attr::table_section, r->section),
+                             item_i32(attr::widths_only, in.i32(attr::widths_only, 0)),
+                             item_ptr(attr::line_box_out, nullptr)};
     int32_t common = kCommonRuleBits;
     for (int32_t k = 0; k < r->cell_count; ++k) {
-      AttributeItem sent[4] = {item_i32(attr::rule_factor, t), item_i32(attr::table_section, r->section),
-                               item_i32(attr::widths_only, widths_only), item_ptr(attr::line_box_out, nullptr)};
+      sent[3] = item_ptr(attr::line_box_out, nullptr);
       const Status s = send(r->cells[k], sel::set_rules, std::span(sent, 4));
       if (failed(s)) return s;
       const auto* bits = static_cast<const int32_t*>(sent[3].v.ptr);

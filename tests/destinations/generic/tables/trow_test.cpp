@@ -22,6 +22,7 @@ struct StubCell {
   LineBox box{};
   int32_t above = -1, below = -1;
   int32_t flagged = 0;  // answered as item 3116 of a measure
+  bool silent_rules = false;  // set_rules answers no rule bits
 };
 std::map<Object*, StubCell>& cells() {
   static std::map<Object*, StubCell> c;
@@ -63,6 +64,7 @@ Status cell_method(Object* self, ClassRecord*, int32_t selector, int32_t count, 
       else c.edges |= in[0].v.i32;
       return 0;
     case sel::set_rules:
+      if (c.silent_rules) return 0;
       for (AttributeItem& it : in)
         if (it.id == attr::line_box_out) answer_ptr(it, &c.rule_bits);
       return 0;
@@ -100,6 +102,12 @@ class GenRow : public EngineTest {
     add_test_class({"TTR", "TCELL", "BASE.OBJECT", 8, methods, {}});
     add_test_class({"TTR", "TAB", "BASE.OBJECT", 8, {{sel::get_attrs, table_get}}, {}});
     ASSERT_EQ(host_new_inst("ttr", "tab", &table_, nullptr, 0, nullptr), 0);
+    new_row();
+  }
+  // A row of no cells in place of the one there is.
+  void new_row() {
+    if (row_) host_delete(row_);
+    row_ = nullptr;
     std::vector<AttributeItem> items{item_ptr(attr::page_globals, g_),
                                      item_i64(attr::section_flags, secflag::inside)};
     ASSERT_EQ(host_new_inst("ttr", "trow", &row_, nullptr, int32_t(items.size()), items.data()), 0);
@@ -202,6 +210,38 @@ TEST_F(GenRow, EdgeChangesMarkTheRow) {
   EXPECT_TRUE(bits() & edge::changed);
   EXPECT_FALSE(bits() & edge::top);
   EXPECT_FALSE(cells()[made()[0]].edges & edge::top);
+}
+
+// The rule bits every cell has are the row's (the top, bottom and rule-row
+// suppressions among them); a cell that answers none has none of them, even
+// after a cell that has them all.
+TEST_F(GenRow, RuleBitsAreThoseEveryCellHas) {
+  constexpr int32_t kCommon = 0x1f000000;
+  struct Case {
+    const char* name;
+    int32_t first_bits;
+    bool second_silent;
+    int32_t second_bits;
+    int32_t row_bits;
+  };
+  const Case cases[] = {
+      {"both have them all", kCommon, false, kCommon, kCommon},
+      {"one has some", kCommon, false, 0x04000000, 0x04000000},
+      {"the second answers none", kCommon, true, kCommon, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    new_row();
+    cell(8, 2, 8, 8, 'T');
+    cell(8, 2, 8, 8, 'T');
+    StubCell& first = cells()[made()[made().size() - 2]];
+    StubCell& second = cells()[made().back()];
+    first.rule_bits = c.first_bits;
+    second.rule_bits = c.second_bits;
+    second.silent_rules = c.second_silent;
+    ASSERT_EQ(send(row_, sel::set_rules, item_i32(attr::rule_factor, 0)), 0);
+    EXPECT_EQ(bits() & kCommon, c.row_bits);
+  }
 }
 
 // A cell's start answers the row's largest row span as it stands (the table
