@@ -1,6 +1,7 @@
 // GENDOC.TCELL's instance data: one cell of a generic table (tcell.cpp).
 #pragma once
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "destinations/generic/engine/line_records.h"
@@ -73,12 +74,16 @@ inline GenCellData* gencell_data(Object* cell) {
 
 // Asks for the lines of a cell that a measure reads and writes before the
 // cell is reached: a row measures its cells one after another, and each
-// cell's lines are otherwise fetched only as the cell is reached.
+// cell's lines are otherwise fetched only as the cell is reached. One
+// prefetch every line's length from the cell's start, and one at the last hot
+// byte, reach every line the hot part touches wherever the cell starts; the
+// part's length is a constant, so the loop unrolls.
 inline void gencell_prefetch(Object* cell) {
-  constexpr uintptr_t kLine = 64;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(cell) & ~(kLine - 1);
-  const uintptr_t end = reinterpret_cast<uintptr_t>(&gencell_data(cell)->layout_grid);  // the first cold field
-  for (uintptr_t line = start; line < end; line += kLine) __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+  constexpr ptrdiff_t kLine = 64;
+  const char* start = reinterpret_cast<const char*>(cell);
+  const char* end = reinterpret_cast<const char*>(&gencell_data(cell)->layout_grid);  // the first cold field
+  for (const char* line = start; line < end; line += kLine) __builtin_prefetch(line, 1);
+  __builtin_prefetch(end - 1, 1);
 }
 
 // The width the columns a cell spans were given (the sum of their colspec
