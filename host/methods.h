@@ -102,8 +102,10 @@ void bind_methods(ClassRequest* request, std::span<const Method> methods);
 
 // An item's value as an int32, whatever integer type it came in (an int64
 // saturates; a flag item gives its flag).
-// Inline: table measuring reads several per cell.
+// Inline: table measuring reads several per cell, nearly all of them int32.
 inline int32_t item_int(const AttributeItem& it) {
+  if (it.type == ty::i32) [[likely]]
+    return it.v.i32;
   switch (it.type) {
     case ty::byte: return it.v.b;
     case ty::i16: return it.v.i16;
