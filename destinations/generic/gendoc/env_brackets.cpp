@@ -391,34 +391,55 @@ Status stack_failure(std::string_view what) {
   return st::reported;
 }
 
+// A popped entry stays linked to its environment: the next bracket at that
+// depth mostly pushes the same one again (each cell of a row pushes the row's)
+// and then finds the link made. An entry whose environment went away was
+// cleared when it did.
+void push(EnvMgrData* m, Object* environment) {
+  ObjectRef& entry = m->stack[m->depth++];
+  if (entry.object == environment) return;
+  if (entry.object) obj_ref_unlink(&entry);
+  obj_ref_link(&entry, environment);
+}
+
 void pop(EnvMgrData* m) {
   YOL_ASSERT(m->depth > 0);
-  --m->depth;
-  ObjectRef& entry = m->stack[m->depth];
-  Object* environment = entry.object;
-  if (environment) obj_ref_unlink(&entry);
-  entry = ObjectRef{};
+  Object* environment = m->stack[--m->depth].object;
   m->current = environment;
   m->current_record = environment ? genenv_data(environment)->resolved : nullptr;
 }
 
-// Names the current environment after the bracket: the name it was given,
-// or its element's own (asked of the element once per cache entry).
-void name_current(Object* self, EnvMgrData* m, const StartItems& a, EnvCacheEntry* entry) {
-  std::string_view name = a.name;
-  if (!a.named && a.element) {
-    if (entry && entry->element_name_known) {
-      name = entry->element_name.view();
-    } else {
-      name = envmgr_element_name(self, m, a.element);
-      if (entry && name.size() <= static_cast<size_t>(kEnvEntryNameRoom)) {
-        entry->element_name.set(name);
-        entry->element_name_known = 1;
-      }
-    }
+// Unlinks the entries above the stack kept linked for the next push.
+void drop_kept_entries(EnvMgrData* m) {
+  for (int32_t k = m->depth; k < kEnvStackDepth; ++k) {
+    if (m->stack[k].object) obj_ref_unlink(&m->stack[k]);
+    m->stack[k] = ObjectRef{};
   }
-  InlineText<kNameRoom>& current = genenv_data(m->current)->name;
-  if (current.view() != name) current.set(name);
+}
+
+// The name a bracket gives its environment: the name it was given, or its
+// element's own (asked of the element once per cache entry).
+std::string_view bracket_name(Object* self, EnvMgrData* m, const StartItems& a, EnvCacheEntry* entry) {
+  if (a.named || !a.element) return a.name;
+  if (entry && entry->element_name_known) return entry->element_name.view();
+  const std::string_view name = envmgr_element_name(self, m, a.element);
+  if (entry && name.size() <= static_cast<size_t>(kEnvEntryNameRoom)) {
+    entry->element_name.set(name);
+    entry->element_name_known = 1;
+  }
+  return name;
+}
+
+// Names the current environment after the bracket. A cache entry that named
+// its environment after the element, with no write of the name since, has
+// nothing to compare.
+void name_current(Object* self, EnvMgrData* m, const StartItems& a, EnvCacheEntry* entry) {
+  EnvironmentData* e = genenv_data(m->current);
+  const bool by_entry = entry && !a.named && a.element;
+  if (by_entry && entry->named_at == e->name_writes + 1) return;
+  const std::string_view name = bracket_name(self, m, a, entry);
+  if (e->name.view() != name) e->name.set(name), ++e->name_writes;
+  if (by_entry && entry->element_name_known) entry->named_at = e->name_writes + 1;
 }
 
 Status start(Object* self, EnvMgrData* m, int32_t count, AttributeItem* items) {
@@ -426,7 +447,7 @@ Status start(Object* self, EnvMgrData* m, int32_t count, AttributeItem* items) {
   const bool cached = !a.no_cache && !m->table_start;
   if (m->current) {
     if (m->depth >= kEnvStackDepth) return stack_failure("overflow");
-    obj_ref_link(&m->stack[m->depth++], m->current);
+    push(m, m->current);
   }
   if (a.named) {
     a.element = lookup(m, a.name);
@@ -475,6 +496,7 @@ void envmgr_empty_cache(EnvMgrData* m) {
     if (r.object) obj_ref_unlink(&r);
     r = ObjectRef{};
   }
+  drop_kept_entries(m);
 }
 
 Status envmgr_env_start(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
