@@ -31,7 +31,8 @@ class HtmlWriter {
   explicit HtmlWriter(Object* document, Mode mode = Mode::queued) : doc_(document), direct_(mode == Mode::direct) {}
   HtmlWriter(const HtmlWriter&) = delete;
   HtmlWriter& operator=(const HtmlWriter&) = delete;
-  // Queues a text that lives until write(). Inline: a cell queues a dozen.
+  // Queues a text that lives until write() (a direct writer may write it at
+  // once). Inline: a cell queues a dozen.
   HtmlWriter& put(std::string_view text, int32_t flags = hflag::none) {
     if (text.empty() && flags == hflag::none) return *this;  // writes nothing and changes nothing
     if (direct_ && put_direct(text.data() ? text.data() : "", static_cast<int64_t>(text.size()), flags)) return *this;
