@@ -32,8 +32,9 @@ class HtmlWriter {
   HtmlWriter(const HtmlWriter&) = delete;
   HtmlWriter& operator=(const HtmlWriter&) = delete;
   // Queues a text that lives until write() (a direct writer may write it at
-  // once). Inline: a cell queues a dozen.
-  HtmlWriter& put(std::string_view text, int32_t flags = hflag::none) {
+  // once). Always inline: a cell queues a dozen, and inline its flags and
+  // the writer's mode are known, so a direct put is a few tests and a copy.
+  [[gnu::always_inline]] HtmlWriter& put(std::string_view text, int32_t flags = hflag::none) {
     if (text.empty() && flags == hflag::none) return *this;  // writes nothing and changes nothing
     if (direct_ && put_direct(text.data() ? text.data() : "", static_cast<int64_t>(text.size()), flags)) return *this;
     *push() = {text.data() ? text.data() : "", static_cast<int64_t>(text.size()), flags, 0};
