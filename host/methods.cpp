@@ -139,10 +139,18 @@ void trace_method_line(Object* self, const ClassRecord* context, int32_t selecto
   if (on && (*on & 1u)) write_method_trace(self, context, selector, text);
 }
 
+namespace {
+void keep_unasked() {
+  const MethodTraceHooks& h = g_method_trace_hooks;
+  g_method_trace_hooks.unasked = h.write && h.on && h.words_on == 0;
+}
+}  // namespace
+
 void set_method_trace(MethodTraceFn fn, MethodTraceSwitch on) {
   // The words keep their bits whoever answers for them: the count stays.
   g_method_trace_hooks.write = fn;
   g_method_trace_hooks.on = on;
+  keep_unasked();
 }
 
 void write_trace_word(uint32_t* word, uint32_t value) {
@@ -155,5 +163,6 @@ void write_trace_word(uint32_t* word, uint32_t value) {
     YOL_ASSERT(count > 0);  // the word went on through here
     --count;
   }
+  keep_unasked();
 }
 MethodTraceFn method_trace() { return g_method_trace_hooks.write; }

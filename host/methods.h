@@ -232,6 +232,9 @@ struct MethodTraceHooks {
   MethodTraceFn write = nullptr;
   MethodTraceSwitch on = nullptr;
   uint32_t words_on = 0;
+  // write && on && words_on == 0, kept by both setters: a method's entry
+  // reads one byte to learn that it need not find its object's switch.
+  bool unasked = false;
 };
 extern MethodTraceHooks g_method_trace_hooks;
 // The word of an object traced whenever a writer is installed without a switch.
@@ -251,10 +254,7 @@ inline const uint32_t* method_trace_switch(Object* self, const ClassRecord* cont
 }
 // Whether a method's entry may skip finding its object's switch: a switch is
 // installed but no word is on, so the object cannot be traced now.
-inline bool method_trace_unasked(Object* self) {
-  const MethodTraceHooks& h = g_method_trace_hooks;
-  return self && h.write && h.on && !h.words_on;
-}
+inline bool method_trace_unasked(Object* self) { return self && g_method_trace_hooks.unasked; }
 // Writes a line through the installed writer, whose switch is already known to be on.
 void write_method_trace(Object* self, const ClassRecord* context, int32_t selector, const char* text);
 
@@ -285,7 +285,10 @@ class TraceGuard {
   TraceGuard& operator=(const TraceGuard&) = delete;
   void exit() {
     // Tracing may have been switched on inside the method.
-    if (unasked_ && g_method_trace_hooks.words_on) switch_ = method_trace_switch(self_, context_);
+    if (unasked_) {
+      if (!g_method_trace_hooks.words_on) return cancel();
+      switch_ = method_trace_switch(self_, context_);
+    }
     if (on()) write_method_trace(self_, context_, selector_, "Exited.");
     cancel();
   }

@@ -212,6 +212,18 @@ TEST_F(Methods, TheSwitchIsAskedOnlyWhileAWordIsOn) {
   set_method_trace(nullptr);
 }
 
+// Installing hooks settles at once whether methods may skip their switch: a
+// writer alone, after a switch under which no word was on, traces every
+// method again.
+TEST_F(Methods, NewHooksSettleWhetherTheSwitchIsSkipped) {
+  set_method_trace(record_trace, counting_switch);
+  set_method_trace(record_trace);
+  lines().clear();
+  { TraceGuard guard(thing_, thing_->cls, sel::remove); }
+  EXPECT_EQ(lines(), (std::vector<std::string>{"remove Entered.", "remove Exited."}));
+  set_method_trace(nullptr);
+}
+
 TEST(ItemsView, TypedReadersTakeTheFirstItemWithTheIdOrTheFallback) {
   int marker = 0;
   AttributeItem items[] = {item_i64(attr::page_size, int64_t{1} << 40),
