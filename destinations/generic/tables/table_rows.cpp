@@ -2,6 +2,7 @@
 // rows streamed through one row object or collected per section, and the
 // placement of cells over columns with their column and row spans.
 #include <algorithm>
+#include <iterator>
 
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/minipages.h"
@@ -365,6 +366,7 @@ GENTABLE_EVENT(gentable_cell_start) {
   Status s = 0;
   if (rows > 1) s = write_int(t->row, attr::keep_with, read_int(t->row, attr::keep_with, 0) + 1);
   if (failed(s)) return s;
+  ItemReading reading;
   AttributeItem sent[] = {item_obj_out(attr::result_object),
                           item_i32(attr::largest_row_span, kUnanswered),
                           item_ptr(attr::cell_first_column, c),
@@ -377,7 +379,9 @@ GENTABLE_EVENT(gentable_cell_start) {
                           item_i32(attr::table_section, t->section),
                           item_i32(attr::row_edges, frame),
                           item_obj(attr::owning_table, self),
+                          item_reading_of(&reading),
                           gen_continue(count, items)};
+  reading.read(std::size(sent), sent);
   s = send(t->row, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
   t->cell = sent[0].type == ty::object ? sent[0].v.obj : nullptr;

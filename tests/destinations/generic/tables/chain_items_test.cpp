@@ -2,9 +2,13 @@
 // whether it walks or reads its index: the same item gen_find_item finds, for
 // ids present once, twice, behind a continuation, after it (never read) and
 // absent, and with more ids than the index takes. ChainSlots answers the
-// same for the ids an event names, read in one walk.
+// same for the ids an event names, read in one walk. A reading that a sender
+// puts in its list answers, for every id of a cell event, what a walk of the
+// whole chain finds, on the lists the layers send and on odd ones; a reader
+// trusts it only in the list it was made for.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "destinations/generic/tables/chain_items.h"
@@ -78,6 +82,115 @@ TEST(ChainSlots, ShortAndLoopingChains) {
   const ChainSlots looped(2, loop, ids);
   EXPECT_EQ(looped.i32(21), 4);
   EXPECT_FALSE(looped.has(20));
+}
+
+// Every id of a cell event, read through a list's reading, is the item a walk
+// of the list's chain finds first.
+void expect_reading_as_walk(int32_t count, AttributeItem* items) {
+  const ItemReading* reading = ItemReading::of(count, items);
+  ASSERT_NE(reading, nullptr);
+  for (int16_t id : kCellEventIdList) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(reading->at(ItemReading::place(id)), gen_find_item(count, items, id));
+  }
+}
+
+// A sender's list: its own items, its reading, the continuation to what it got.
+struct ReadingSender {
+  ReadingSender(std::vector<AttributeItem> own, int32_t count, AttributeItem* items) : list(std::move(own)) {
+    list.push_back(item_reading_of(&reading));
+    list.push_back(gen_continue(count, items));
+    reading.read(size(), list.data());
+  }
+  int32_t size() const { return static_cast<int32_t>(list.size()); }
+  ItemReading reading;
+  std::vector<AttributeItem> list;
+};
+
+TEST(ItemReading, EachLayerReadsWhatTheWalkFinds) {
+  std::vector<AttributeItem> caller = {item_i32(attr::no_wrap, 1),   item_text(attr::cell_text, "x"),
+                                       item_i32(attr::no_wrap, 2),   item_i32(500, 9),
+                                       item_i32(attr::control, 1),   item_i32(attr::span_rows, 4)};
+  ReadingSender document({item_obj(attr::environment, nullptr), item_i32(attr::resolved, 0)},
+                  static_cast<int32_t>(caller.size()), caller.data());
+  ReadingSender table({item_i32(attr::span_columns, 2), item_i32(attr::span_rows, 3), item_i32(attr::span_columns, 5)},
+               document.size(), document.list.data());
+  ReadingSender row({item_i32(attr::cell_row_number, 7)}, table.size(), table.list.data());
+  for (ReadingSender* s : {&document, &table, &row}) {
+    expect_reading_as_walk(s->size(), s->list.data());
+    EXPECT_TRUE(s->reading.plain());
+  }
+  const ChainSlots in(row.size(), row.list.data(), kCellEventIds);
+  EXPECT_EQ(in.i32(attr::span_rows), 3) << "a sender's own item comes before the caller's";
+  EXPECT_EQ(in.i32(attr::span_columns), 2) << "the first of a sender's own items wins";
+  EXPECT_EQ(in.i32(attr::no_wrap), 1);
+  EXPECT_EQ(in.i32(attr::cell_row_number), 7);
+  EXPECT_FALSE(in.has(attr::end_line));
+  // Values rewritten in place (an out item answered) are read as they are now.
+  row.list[0].v.i32 = 8;
+  EXPECT_EQ(ChainSlots(row.size(), row.list.data(), kCellEventIds).i32(attr::cell_row_number), 8);
+}
+
+// Callers' lists that a walk reads in its own way: a continuation inside a
+// list (the rest of the list is not read), into itself, or not a list. The
+// reading agrees with the walk and says the chain is not plain.
+TEST(ItemReading, OddCallerChainsReadAsTheWalkReadsThem) {
+  std::vector<AttributeItem> behind = {item_i32(attr::end_line, 1), item_i32(attr::no_wrap, 3)};
+  std::vector<AttributeItem> inside = {item_i32(attr::control, 1),
+                                       gen_continue(static_cast<int32_t>(behind.size()), behind.data()),
+                                       item_i32(attr::no_wrap, 2)};
+  std::vector<AttributeItem> looped = {item_i32(attr::control, 2), {}};
+  looped[1] = gen_continue(2, looped.data());
+  std::vector<AttributeItem> not_a_list = {item_i32(attr::control, 3), item_i32(kContinueList, 0)};
+  for (std::vector<AttributeItem>* caller : {&inside, &looped, &not_a_list}) {
+    ReadingSender document({item_i32(attr::resolved, 0)}, static_cast<int32_t>(caller->size()), caller->data());
+    ReadingSender row({item_i32(attr::cell_row_number, 1)}, document.size(), document.list.data());
+    expect_reading_as_walk(document.size(), document.list.data());
+    expect_reading_as_walk(row.size(), row.list.data());
+    EXPECT_FALSE(row.reading.plain());
+  }
+}
+
+// A chain longer than a walk follows: the walk is cut after kMaxContinuations
+// hops counted from the list it starts at, and so is every reading, also one
+// made on top of a reading that was cut.
+TEST(ItemReading, LongChainsAreCutWhereTheWalkCutsThem) {
+  constexpr int32_t kLists = kMaxContinuations + 4;
+  std::vector<std::vector<AttributeItem>> lists(kLists);
+  for (int32_t k = kLists - 1; k >= 0; --k) {
+    lists[k] = {item_i32(attr::no_wrap, k)};
+    if (k == kMaxContinuations - 2) lists[k].push_back(item_i32(attr::control, k));
+    if (k == kMaxContinuations - 1) lists[k].push_back(item_i32(attr::end_line, k));
+    if (k + 1 < kLists) lists[k].push_back(gen_continue(static_cast<int32_t>(lists[k + 1].size()), lists[k + 1].data()));
+  }
+  ReadingSender document({item_i32(attr::resolved, 0)}, static_cast<int32_t>(lists[0].size()), lists[0].data());
+  ReadingSender row({item_i32(attr::cell_row_number, 1)}, document.size(), document.list.data());
+  expect_reading_as_walk(document.size(), document.list.data());
+  expect_reading_as_walk(row.size(), row.list.data());
+  EXPECT_TRUE(ChainSlots(document.size(), document.list.data(), kCellEventIds).has(attr::end_line));
+  EXPECT_FALSE(ChainSlots(row.size(), row.list.data(), kCellEventIds).has(attr::end_line))
+      << "one list more in front: the walk ends a list earlier";
+}
+
+// A reading answers only in the list it was made for: a copy of the list, a
+// list cut shorter, or a reading item away from its place is walked.
+TEST(ItemReading, AReadingServesOnlyItsOwnList) {
+  std::vector<AttributeItem> caller = {item_i32(attr::no_wrap, 1)};
+  ReadingSender row({item_i32(attr::cell_row_number, 2)}, 1, caller.data());
+  std::vector<AttributeItem> copy = row.list;
+  copy[0] = item_i32(attr::cell_row_number, 3);
+  EXPECT_EQ(ItemReading::of(static_cast<int32_t>(copy.size()), copy.data()), nullptr);
+  EXPECT_EQ(ChainSlots(static_cast<int32_t>(copy.size()), copy.data(), kCellEventIds).i32(attr::cell_row_number), 3);
+  EXPECT_EQ(ItemReading::of(row.size() - 1, row.list.data()), nullptr);
+  std::vector<AttributeItem> moved = {row.list[1], row.list[0], row.list[2]};
+  EXPECT_EQ(ItemReading::of(3, moved.data()), nullptr);
+  // Ids outside the event's are walked for, beside a reading.
+  constexpr auto other = chain_ids(attr::cell_row_number, 500);
+  caller.push_back(item_i32(500, 4));
+  ReadingSender again({item_i32(attr::cell_row_number, 5)}, 2, caller.data());
+  const ChainSlots mixed(again.size(), again.list.data(), other);
+  EXPECT_EQ(mixed.i32(500), 4);
+  EXPECT_EQ(mixed.i32(attr::cell_row_number), 5);
 }
 
 }  // namespace
