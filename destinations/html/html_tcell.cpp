@@ -512,11 +512,12 @@ METHOD(cell_start) {
   std::string cleaned;
   std::string_view text;
   if (p.has_text && failed(s = cell_text(doc, p, gencell_given_width(c), &cleaned, &text))) return s;
-  HtmlWriter w(doc);
   if (const htmlcell::JoinedMarkup* j = style.kept && c->span < 2 && c->row_span < 2 ? joined(doc, style.kept) : nullptr) {
     genio_doc(doc)->kept_2783 = 0;  // no link
+    HtmlWriter w(doc, HtmlWriter::Mode::direct);
     return put_joined(w, *j, p, text).write();
   }
+  HtmlWriter w(doc);
   std::string made_tag;
   bool whole = false;
   if (failed(s = start_tag(doc, c, p, style.kept, w, &made_tag, &whole))) return s;
@@ -541,13 +542,14 @@ METHOD(cell_end) {
   TraceGuard trace(self, context, selector);
   Object* doc = gencell_data(self)->document;
   if (!doc) return st::bad_item;
-  HtmlWriter w(doc);
   htmlcell::CellKeep* kept = kept_cell(doc);
   if (const htmlcell::JoinedMarkup* j = kept && genio_doc(doc)->kept_2783 == 0 ? joined(doc, kept) : nullptr) {
+    HtmlWriter w(doc, HtmlWriter::Mode::direct);
     if (!genio_doc(doc)->written && !j->texts_after) w.put("&nbsp;", hflag::conv);
     Status s = w.put(j->close, hflag::line).write();
     return failed(s) ? s : send_to(self, context->parent, sel::cell_end, all(count, items));
   }
+  HtmlWriter w(doc);
   CellStyle style(doc, kept);
   const std::string_view post_text = style.text(htmlcell::post_text);
   const std::string_view post_html = style.text(htmlcell::post_html);

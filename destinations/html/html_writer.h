@@ -24,12 +24,19 @@ constexpr int32_t quote_end = wflag::close_quote | wflag::line_end;  // 5
 
 class HtmlWriter {
  public:
-  explicit HtmlWriter(Object* document) : doc_(document) {}
+  // A direct writer puts each piece that fits the document's buffer as a
+  // plain piece straight in, as soon as it is put and while nothing waits in
+  // its queue; for a caller that writes nothing else before write().
+  enum class Mode { queued, direct };
+  explicit HtmlWriter(Object* document, Mode mode = Mode::queued) : doc_(document), direct_(mode == Mode::direct) {}
   HtmlWriter(const HtmlWriter&) = delete;
   HtmlWriter& operator=(const HtmlWriter&) = delete;
-  // Queues a text that lives until write(). Inline: a cell queues a dozen.
-  HtmlWriter& put(std::string_view text, int32_t flags = hflag::none) {
+  // Queues a text that lives until write() (a direct writer may write it at
+  // once). Always inline: a cell queues a dozen, and inline its flags and
+  // the writer's mode are known, so a direct put is a few tests and a copy.
+  [[gnu::always_inline]] HtmlWriter& put(std::string_view text, int32_t flags = hflag::none) {
     if (text.empty() && flags == hflag::none) return *this;  // writes nothing and changes nothing
+    if (direct_ && put_direct(text.data() ? text.data() : "", static_cast<int64_t>(text.size()), flags)) return *this;
     *push() = {text.data() ? text.data() : "", static_cast<int64_t>(text.size()), flags, 0};
     return *this;
   }
@@ -48,6 +55,13 @@ class HtmlWriter {
   // to the heap.
   static constexpr size_t kInlineEntries = 32;
   static constexpr size_t kInlineBytes = 512;
+  // The piece straight into the document's buffer; false when it must wait
+  // in the queue (something waits there already, or the piece needs more
+  // than a plain put, or the document failed).
+  bool put_direct(const char* text, int64_t length, int32_t flags) {
+    GenioDocData* d = genio_doc(doc_);
+    return count_ == 0 && d->iface.putit && !d->failed && genio_put_plain(d, text, length, flags);
+  }
   PutEntry* push() {
     if (spill_.empty() && count_ < kInlineEntries) return &fixed_[count_++];
     return spill();
@@ -60,6 +74,7 @@ class HtmlWriter {
   char* copy_bytes() { return long_copies_.empty() ? fixed_copies_ : long_copies_.data(); }
 
   Object* doc_;
+  bool direct_;
   PutEntry fixed_[kInlineEntries];
   std::vector<PutEntry> spill_;
   size_t count_ = 0;

@@ -4,9 +4,11 @@
 // enclosing one. The stack is at most 100 deep: a deeper bracket, or an end
 // with no live enclosing environment, is logged and fails with 0x8012213F
 // (the process and the other destinations go on).
+#include <array>
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "destinations/generic/gendoc/env_mgr_internal.h"
 #include "destinations/generic/gendoc/env_record.h"
@@ -23,6 +25,75 @@ namespace {
 constexpr int32_t kMessageTable = 580;
 constexpr int32_t kUnknownElement = 389;
 
+// What a bracket does with an item, found by its id in one table: a style
+// slot (1 to kLastStyleSlot), one of the ids the bracket reads or answers, a
+// continuation, or nothing (0). Every item of every bracket is looked up, so
+// one byte load replaces the slot lookup, the id tests and the continuation
+// test of a general walk.
+enum ItemKind : uint8_t {
+  kNoKind = 0,
+  kEnvironmentOut = 200,  // the out items first
+  kResolvedOut,
+  kNameOut,
+  kStyleKind,
+  kNoCacheKind,
+  kOverrideNoCacheKind,
+  kOverrideStyleKind,
+  kRawKind,
+  kDepthKind,
+  kContinueKind,
+};
+constexpr int32_t kKindRoom = 65536;  // one kind for every id: no range test
+
+struct KindTable {
+  std::array<uint8_t, kKindRoom> kind{};
+  KindTable() {
+    for (int32_t id = kFirstSlotId; id <= kLastSlotId; ++id)
+      kind[static_cast<size_t>(id)] = static_cast<uint8_t>(gen_fast_path(id));
+    const std::pair<int16_t, ItemKind> own[] = {
+        {attr::environment, kEnvironmentOut}, {attr::resolved, kResolvedOut},
+        {attr::element_name_out, kNameOut},   {attr::style, kStyleKind},
+        {attr::no_cache, kNoCacheKind},       {attr::override_no_cache, kOverrideNoCacheKind},
+        {attr::override_style, kOverrideStyleKind}, {attr::raw, kRawKind},
+        {attr::depth_value, kDepthKind},      {kContinueList, kContinueKind},
+    };
+    // No id the bracket reads itself has a style slot.
+    for (const auto& [id, k] : own) {
+      YOL_ASSERT(id >= 0 && kind[static_cast<size_t>(id)] == kNoKind);
+      kind[static_cast<size_t>(id)] = k;
+    }
+  }
+};
+const KindTable kKinds;
+
+inline uint8_t kind_of(int16_t id) { return kKinds.kind[static_cast<uint16_t>(id)]; }
+
+// Calls fn(item, kind) for each item that has a kind, in order; a
+// continuation goes on in the array it names and the rest of the current
+// array is not read, as in every item walk of the document.
+template <class F>
+void each_kind(int32_t count, AttributeItem* items, F fn) {
+  for (int32_t hops = 0; items && count > 0 && hops <= kMaxContinuations; ++hops) {
+    AttributeItem* next = nullptr;
+    int32_t next_count = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      const uint8_t kind = kind_of(items[i].id);
+      if (kind == kNoKind) continue;
+      if (kind == kContinueKind) {
+        next = items[i].p.items;
+        next_count = items[i].v.counted.len;
+        break;
+      }
+      fn(items[i], kind);
+    }
+    items = next;
+    count = next_count;
+  }
+}
+
+// The ids a bracket answers.
+constexpr uint64_t kOutSieve = gen_id_sieve({attr::environment, attr::resolved, attr::element_name_out});
+
 // What a bracket reads of its items in one walk, with the items it reads
 // again: those that have a style slot (matched against the cache) and the out
 // items (answered), each list kept only while it holds them all.
@@ -30,6 +101,7 @@ struct StartItems {
   Object* element = nullptr;
   std::string_view name;
   bool named = false;      // the element was given by name
+  bool seen_style = false;
   Object* override_style = nullptr;
   bool no_cache = false;
   int32_t raw = 0;
@@ -53,45 +125,40 @@ void keep_out(StartItems& a, AttributeItem& it) {
   ++a.out_count;
 }
 
-// The ids a bracket reads for itself (the out items first).
-constexpr uint64_t kOutSieve = gen_id_sieve({attr::environment, attr::resolved, attr::element_name_out});
-constexpr uint64_t kStartSieve = kOutSieve | gen_id_sieve({attr::style, attr::no_cache, attr::override_no_cache,
-                                                           attr::override_style, attr::raw, attr::depth_value});
+void read_style(StartItems& a, const AttributeItem& it) {
+  if (a.seen_style) return;
+  a.seen_style = true;
+  if (it.type == ty::object) a.element = it.v.obj;
+  if (it.type == ty::text) a.name = it.text_view(), a.named = true;
+}
 
-// One item of the bracket: no id the bracket reads itself has a style slot.
-void read_start_item(StartItems& a, bool& seen_style, AttributeItem& it) {
-  if (const int32_t slot = gen_fast_path(it.id)) return keep_mapped(a, it, slot);
-  if (!gen_sieve_may_hold(kStartSieve, it.id)) return;
-  switch (it.id) {
-    case attr::environment:
-    case attr::resolved:
-    case attr::element_name_out: keep_out(a, it); break;
-    case attr::style:
-      if (seen_style) break;
-      seen_style = true;
-      if (it.type == ty::object) a.element = it.v.obj;
-      if (it.type == ty::text) a.name = it.text_view(), a.named = true;
-      break;
-    case attr::no_cache: a.no_cache |= gen_item_int(it) != 0; break;
-    case attr::override_no_cache:
+// One item of the bracket, by its kind.
+void read_start_item(StartItems& a, AttributeItem& it, uint8_t kind) {
+  if (kind <= kLastStyleSlot) return keep_mapped(a, it, kind);
+  switch (kind) {
+    case kEnvironmentOut:
+    case kResolvedOut:
+    case kNameOut: keep_out(a, it); break;
+    case kStyleKind: read_style(a, it); break;
+    case kNoCacheKind: a.no_cache |= gen_item_int(it) != 0; break;
+    case kOverrideNoCacheKind:
       if (it.type == ty::object && it.v.obj) a.override_style = it.v.obj, a.no_cache = true;
       break;
-    case attr::override_style:
+    case kOverrideStyleKind:
       if (it.type == ty::object && it.v.obj && !a.override_style) a.override_style = it.v.obj;
       break;
-    case attr::raw:
+    case kRawKind:
       a.raw = gen_item_int(it);
       a.no_cache |= a.raw != 0;
       break;
-    case attr::depth_value: a.depth = gen_item_int(it); break;
+    case kDepthKind: a.depth = gen_item_int(it); break;
     default: break;
   }
 }
 
 StartItems read_start_items(int32_t count, AttributeItem* items) {
   StartItems a;
-  bool seen_style = false;
-  gen_each_item(count, items, [&](AttributeItem& it) { read_start_item(a, seen_style, it); });
+  each_kind(count, items, [&](AttributeItem& it, uint8_t kind) { read_start_item(a, it, kind); });
   return a;
 }
 
@@ -182,9 +249,8 @@ bool items_match(const EnvCacheEntry& e, const StartItems& a, int32_t count, Att
   }
   int32_t mapped = 0;
   bool all = true;
-  gen_each_item(count, items, [&](AttributeItem& it) {
-    const int32_t slot = gen_fast_path(it.id);
-    if (!all || !slot) return;
+  each_kind(count, items, [&](AttributeItem& it, uint8_t slot) {
+    if (!all || slot > kLastStyleSlot) return;
     ++mapped;
     const AttributeItem& have = e.specified[slot];
     all = have.status == envstatus::inherited && same_value(have, it);
@@ -325,34 +391,55 @@ Status stack_failure(std::string_view what) {
   return st::reported;
 }
 
+// A popped entry stays linked to its environment: the next bracket at that
+// depth mostly pushes the same one again (each cell of a row pushes the row's)
+// and then finds the link made. An entry whose environment went away was
+// cleared when it did.
+void push(EnvMgrData* m, Object* environment) {
+  ObjectRef& entry = m->stack[m->depth++];
+  if (entry.object == environment) return;
+  if (entry.object) obj_ref_unlink(&entry);
+  obj_ref_link(&entry, environment);
+}
+
 void pop(EnvMgrData* m) {
   YOL_ASSERT(m->depth > 0);
-  --m->depth;
-  ObjectRef& entry = m->stack[m->depth];
-  Object* environment = entry.object;
-  if (environment) obj_ref_unlink(&entry);
-  entry = ObjectRef{};
+  Object* environment = m->stack[--m->depth].object;
   m->current = environment;
   m->current_record = environment ? genenv_data(environment)->resolved : nullptr;
 }
 
-// Names the current environment after the bracket: the name it was given,
-// or its element's own (asked of the element once per cache entry).
-void name_current(Object* self, EnvMgrData* m, const StartItems& a, EnvCacheEntry* entry) {
-  std::string_view name = a.name;
-  if (!a.named && a.element) {
-    if (entry && entry->element_name_known) {
-      name = entry->element_name.view();
-    } else {
-      name = envmgr_element_name(self, m, a.element);
-      if (entry && name.size() <= static_cast<size_t>(kEnvEntryNameRoom)) {
-        entry->element_name.set(name);
-        entry->element_name_known = 1;
-      }
-    }
+// Unlinks the entries above the stack kept linked for the next push.
+void drop_kept_entries(EnvMgrData* m) {
+  for (int32_t k = m->depth; k < kEnvStackDepth; ++k) {
+    if (m->stack[k].object) obj_ref_unlink(&m->stack[k]);
+    m->stack[k] = ObjectRef{};
   }
-  InlineText<kNameRoom>& current = genenv_data(m->current)->name;
-  if (current.view() != name) current.set(name);
+}
+
+// The name a bracket gives its environment: the name it was given, or its
+// element's own (asked of the element once per cache entry).
+std::string_view bracket_name(Object* self, EnvMgrData* m, const StartItems& a, EnvCacheEntry* entry) {
+  if (a.named || !a.element) return a.name;
+  if (entry && entry->element_name_known) return entry->element_name.view();
+  const std::string_view name = envmgr_element_name(self, m, a.element);
+  if (entry && name.size() <= static_cast<size_t>(kEnvEntryNameRoom)) {
+    entry->element_name.set(name);
+    entry->element_name_known = 1;
+  }
+  return name;
+}
+
+// Names the current environment after the bracket. A cache entry that named
+// its environment after the element, with no write of the name since, has
+// nothing to compare.
+void name_current(Object* self, EnvMgrData* m, const StartItems& a, EnvCacheEntry* entry) {
+  EnvironmentData* e = genenv_data(m->current);
+  const bool by_entry = entry && !a.named && a.element;
+  if (by_entry && entry->named_at == e->name_writes + 1) return;
+  const std::string_view name = bracket_name(self, m, a, entry);
+  if (e->name.view() != name) e->name.set(name), ++e->name_writes;
+  if (by_entry && entry->element_name_known) entry->named_at = e->name_writes + 1;
 }
 
 Status start(Object* self, EnvMgrData* m, int32_t count, AttributeItem* items) {
@@ -360,7 +447,7 @@ Status start(Object* self, EnvMgrData* m, int32_t count, AttributeItem* items) {
   const bool cached = !a.no_cache && !m->table_start;
   if (m->current) {
     if (m->depth >= kEnvStackDepth) return stack_failure("overflow");
-    obj_ref_link(&m->stack[m->depth++], m->current);
+    push(m, m->current);
   }
   if (a.named) {
     a.element = lookup(m, a.name);
@@ -409,6 +496,7 @@ void envmgr_empty_cache(EnvMgrData* m) {
     if (r.object) obj_ref_unlink(&r);
     r = ObjectRef{};
   }
+  drop_kept_entries(m);
 }
 
 Status envmgr_env_start(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {

@@ -39,6 +39,10 @@ struct EnvCacheEntry {
   // it without asking the element again.
   int32_t element_name_known;
   InlineText<kEnvEntryNameRoom> element_name;
+  // One more than the environment's count of name writes when a bracket
+  // last named it after the element (0: never): while it is still one more,
+  // the environment still has that name.
+  uint64_t named_at;
 };
 
 struct EnvMgrData : YolData {

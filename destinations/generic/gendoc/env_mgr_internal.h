@@ -11,7 +11,8 @@ Status envmgr_env_start(Object* self, ClassRecord* context, int32_t selector, in
                         Callable* callable);
 Status envmgr_env_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                       Callable* callable);
-// Forgets the base style and the override style and releases every cached environment.
+// Forgets the base style and the override style, releases every cached
+// environment and unlinks the stack entries kept linked above the open ones.
 void envmgr_empty_cache(EnvMgrData* m);
 // Creates an object of a class of the manager's own package.
 Status envmgr_new_object(Object* self, const char* cls, Object** out, const AttributeItem* placement, int32_t count,

@@ -382,7 +382,7 @@ Status env_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
   const bool write = selector == sel::set_attrs;
   switch (it.id) {
     case attr::name:
-      if (write) e->name.set(it.text_view());
+      if (write) e->name.set(it.text_view()), ++e->name_writes;
       else it = item_text(it.id, e->name.view());
       break;
     case attr::stale:

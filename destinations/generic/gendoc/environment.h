@@ -30,6 +30,9 @@ struct EnvironmentData : YolData {
   int32_t table_start;                  // a table was being started when it was made
   InlineText<kNameRoom> name;    // 138
   uint64_t ref_handle;                  // how formatted strings name the resolved record (gen_refs.h)
+  // Counts the writes of `name`: a reader that kept the count since it named
+  // the environment knows the name is still its own.
+  uint64_t name_writes;
 };
 
 // The environment data inside an environment object of any level.

@@ -4,6 +4,7 @@
 // genio_doc(), and their own fields follow `GenioDocData`.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "destinations/generic/gendoc/document.h"
@@ -137,6 +138,39 @@ inline GenioDocData* genio_doc(Object* document) {
 Status genio_putit2(Object* document, GenioDocData* d);
 // The write interface's routine.
 Status genio_putit(void* state, const void* form, const PutEntry* entries);
+// A piece with no flag but a conversion that changes nothing and the line
+// flags, which fits the buffer as it stands, goes straight in: what the
+// buffered write does with it, without its checks (a table writes millions of
+// such pieces). Answers whether it went; when not, nothing changed. Inline,
+// so that a subclass's writer puts such pieces the way the interface would.
+inline bool genio_put_plain(GenioDocData* d, const char* text, int64_t length, int32_t flags) {
+  constexpr int32_t kPlain = wflag::convert | wflag::line_start | wflag::line_end;
+  if ((flags & ~kPlain) != 0 || ((flags & wflag::convert) && d->transcode)) return false;
+  TextBuffer* b = d->capture_on ? &d->capture : &d->output;
+  if (!text || length <= 0) length = 0;
+  const int32_t end = flags & wflag::line_end ? d->terminator.length : 0;
+  const int64_t fill = b->fill;
+  if (fill + length + end + 1 > b->capacity) return false;
+  // The fill is read and written once, so that the copies need not reload
+  // it; a one-byte line end (the usual) is stored without a call.
+  char* at = b->bytes + fill;
+  if (length > 0) {
+    std::memcpy(at, text, static_cast<size_t>(length));
+    at += length;
+  }
+  if (end == 1) {
+    *at++ = d->terminator.bytes[0];
+  } else if (end > 0) {
+    std::memcpy(at, d->terminator.bytes, static_cast<size_t>(end));
+    at += end;
+  }
+  b->fill = static_cast<int32_t>(at - b->bytes);
+  d->pending_count = 0;
+  if (flags & wflag::line_start) d->written = 0;
+  if (length > 0) d->written = 1;
+  if ((flags & wflag::line_end) && b == &d->output) d->last_line_end = b->fill;
+  return true;
+}
 // Marks the document failed (the generic document's failed mark).
 void genio_mark_failed(Object* document, GenioDocData* d);
 // Grows a buffer to hold at least `needed` bytes; false when out of memory.

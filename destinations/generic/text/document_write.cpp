@@ -87,28 +87,6 @@ Status put_one(Object* doc, GenioDocData* d, const PendingText& t, Status* resul
   return 0;
 }
 
-// A piece with no flag but a conversion that changes nothing and the line
-// flags, which fits the buffer as it stands, goes straight in: what put_one
-// does with it, without its checks (a table writes millions of such pieces).
-// Answers whether it went.
-bool put_plain(GenioDocData* d, const char* text, int64_t length, int32_t flags) {
-  constexpr int32_t kPlain = wflag::convert | wflag::line_start | wflag::line_end;
-  if ((flags & ~kPlain) != 0 || ((flags & wflag::convert) && d->transcode)) return false;
-  TextBuffer* b = d->capture_on ? &d->capture : &d->output;
-  if (!text || length <= 0) length = 0;
-  const bool line_end = flags & wflag::line_end;
-  if (b->fill + length + (line_end ? d->terminator.length : 0) + 1 > b->capacity) return false;
-  d->pending_count = 0;
-  if (flags & wflag::line_start) d->written = 0;
-  put_bytes(b, text, length);
-  if (length > 0) d->written = 1;
-  if (line_end) {
-    put_bytes(b, d->terminator.bytes, d->terminator.length);
-    if (b == &d->output) d->last_line_end = b->fill;
-  }
-  return true;
-}
-
 // Lets go of a stream: one the document owns is closed and deleted, a
 // borrowed one is only unlinked. Both references are cleared.
 Status drop_streams(GenioDocData* d) {
@@ -168,7 +146,7 @@ Status genio_putit(void* state, const void* form, const PutEntry* e) {
     }
     if (length < 0) length = text ? static_cast<int64_t>(std::strlen(text)) : 0;
     d->spare = nullptr;
-    if (put_plain(d, text, length, e->flags)) continue;
+    if (genio_put_plain(d, text, length, e->flags)) continue;
     d->pending[0] = {text, length, e->flags};
     d->pending_count = 1;
     Status s = genio_putit2(d->iface.document, d);

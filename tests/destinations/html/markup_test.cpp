@@ -1,6 +1,7 @@
 // Text markup: font tags or spans, the entity table of text cleaning, inline
 // functions, the markup test of cleaning, and the simple tags.
 #include "destinations/html/html_writer.h"
+#include "host/encodings.h"
 #include "html_fixture.h"
 
 namespace {
@@ -150,6 +151,54 @@ TEST_F(Markup, WriterQueuesOfAnyLength) {
     EXPECT_TRUE(w.empty());
     EXPECT_EQ(written(doc_), want) << c.pieces << " pieces, a copy of " << c.copy_length;
   }
+}
+
+// A direct writer puts pieces straight into the buffer while they can go
+// there plainly; a piece that needs the write interface (a quote, a
+// conversion, no room) waits, and every piece after it waits too, so the
+// bytes are the queued writer's in the same order.
+TEST_F(Markup, DirectWriterWritesWhatTheQueueWrites) {
+  struct Case {
+    const char* what;
+    int32_t transcode;
+    size_t long_piece;
+  };
+  const Case cases[] = {
+      {"plain document", enccode::none, 0},
+      {"converting document", enccode::utf8, 0},
+      {"a piece longer than the buffer", enccode::none, 5000},
+      {"a piece that fills the buffer", enccode::none, 4090},
+  };
+  for (const Case& c : cases) {
+    genio_doc(doc_)->transcode = c.transcode;
+    const std::string long_text(c.long_piece, 'y');
+    std::string out[2];
+    for (HtmlWriter::Mode mode : {HtmlWriter::Mode::queued, HtmlWriter::Mode::direct}) {
+      HtmlWriter w(doc_, mode);
+      w.put("<a").put("b", hflag::conv).copy("12").put(long_text).put("tail", hflag::line);
+      w.put("q", hflag::quote).put("", hflag::end).copy("z", hflag::end).put("!");
+      ASSERT_EQ(w.write(), 0) << c.what;
+      EXPECT_TRUE(w.empty());
+      out[mode == HtmlWriter::Mode::direct] = written(doc_);
+    }
+    EXPECT_EQ(out[0], "<ab12" + long_text + "tail\nq\"\nz\n!") << c.what;
+    EXPECT_EQ(out[1], out[0]) << c.what;
+  }
+  genio_doc(doc_)->transcode = enccode::none;
+}
+
+// A failed document takes nothing from either writer, and both say so.
+TEST_F(Markup, WritersLeaveAFailedDocumentAlone) {
+  GenioDocData* d = genio_doc(doc_);
+  d->failed = 1;
+  const int32_t fill = d->output.fill;
+  for (HtmlWriter::Mode mode : {HtmlWriter::Mode::queued, HtmlWriter::Mode::direct}) {
+    HtmlWriter w(doc_, mode);
+    w.put("<a").put("b", hflag::line);
+    EXPECT_EQ(w.write(), st::reported);
+    EXPECT_EQ(d->output.fill, fill);
+  }
+  d->failed = 0;
 }
 
 TEST_F(Markup, SimpleTags) {

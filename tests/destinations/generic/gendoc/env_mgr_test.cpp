@@ -67,6 +67,7 @@ TEST_F(EnvManager, ACachedEnvironmentIsNamedAfterEachBracket) {
       {"the element's name", by_object, nullptr, "DataCell"},
       {"a given name of the same element", named("Alias"), nullptr, "Alias"},
       {"the element's name again", by_object, nullptr, "DataCell"},
+      {"the element's name, kept since", by_object, nullptr, "DataCell"},
       {"after a name was set", by_object, "Other", "DataCell"},
   };
   for (const Step& step : steps) {
@@ -150,6 +151,39 @@ TEST_F(EnvManager, AnEndWithNoLiveEnclosingEnvironmentFails) {
   EXPECT_EQ(m()->current, nullptr);
   EXPECT_EQ(gendoc_data(doc_)->failed, 1);
   EXPECT_NE(log_.find("Environment stack"), std::string::npos) << log_;
+}
+
+// How many references point at an object (a broken chain stops at 1,000).
+int32_t references_to(Object* object) {
+  int32_t n = 0;
+  for (ObjectRef* r = object ? object->references : nullptr; r && n < 1000; r = r->link) ++n;
+  return n;
+}
+
+// An end leaves the popped stack entry linked, so that the next bracket at
+// that depth, which mostly encloses the same environment, finds the link made.
+TEST_F(EnvManager, AStackEntryStaysLinkedForTheNextBracketAtItsDepth) {
+  ASSERT_EQ(send(doc_, sel::paragraph_start, {named("UserText")}), 0);
+  ASSERT_EQ(send(doc_, sel::paragraph_end), 0);
+  Object* table = m()->current;
+  const int32_t depth = m()->depth;
+  EXPECT_EQ(m()->stack[depth].object, table);
+  const int32_t links = references_to(table);
+  ASSERT_EQ(send(doc_, sel::paragraph_start, {named("UserText")}), 0);
+  EXPECT_EQ(references_to(table), links) << "the kept link is used, not a second one";
+  ASSERT_EQ(send(doc_, sel::paragraph_end), 0);
+  EXPECT_EQ(m()->current, table);
+  // The table's environment goes with its table: the kept entry is cleared,
+  // and the next table's is linked in its place.
+  ASSERT_EQ(send(doc_, sel::row_end), 0);
+  ASSERT_EQ(send(doc_, sel::table_end), 0);
+  EXPECT_EQ(m()->stack[depth].object, nullptr);
+  ASSERT_EQ(send(doc_, sel::table_start), 0);
+  Object* next = m()->current;
+  ASSERT_EQ(send(doc_, sel::paragraph_start, {named("UserText")}), 0);
+  EXPECT_EQ(m()->stack[depth].object, next);
+  ASSERT_EQ(send(doc_, sel::paragraph_end), 0);
+  EXPECT_EQ(m()->current, next);
 }
 
 TEST_F(EnvManager, EndAtDepthZeroLeavesNoCurrentEnvironment) {
