@@ -214,6 +214,11 @@ class ItemReading {
   // Reads the chain of a list whose item count-2 is this reading's item and
   // whose last item continues to the received list.
   void read(int32_t count, AttributeItem* items);
+  // The same, for a sender whose own items (those before the reading) have
+  // the ids `own` names, in its order, on every call: their places are known
+  // when it is compiled.
+  template <size_t M>
+  void read(int32_t count, AttributeItem* items, const ChainIds<M>& own);
   // The reading a list carries for itself, or null.
   static const ItemReading* of(int32_t count, const AttributeItem* items);
 
@@ -231,6 +236,8 @@ class ItemReading {
   bool plain() const { return plain_; }
 
  private:
+  static const ItemReading* tail_of(int32_t count, const AttributeItem* items);
+  void take(const ItemReading& tail);
   bool read_onto(int32_t count, AttributeItem* items);
   void walk(int32_t count, AttributeItem* items);
   void merge(const ItemReading& tail, int32_t hops);
@@ -268,21 +275,43 @@ inline void ItemReading::read(int32_t count, AttributeItem* items) {
 // a reading of its own. The tail's reading is taken whole and the own items
 // put over it, last to first, so that the first of an id wins. False for any
 // other list (then the chain is walked).
-inline bool ItemReading::read_onto(int32_t count, AttributeItem* items) {
-  if (count < 2) return false;
+inline const ItemReading* ItemReading::tail_of(int32_t count, const AttributeItem* items) {
+  if (count < 2) return nullptr;
   const AttributeItem& next = items[count - 1];
-  if (next.id != kContinueList || next.type != ty::list || next.p.items == items) return false;
+  if (next.id != kContinueList || next.type != ty::list || next.p.items == items) return nullptr;
   const ItemReading* tail = of(next.v.counted.len, next.p.items);
-  if (!tail || tail->lists_ > kMaxContinuations) return false;
-  first_ = tail->first_;
-  plain_ = tail->plain_;
-  lists_ = tail->lists_ + 1;
+  return tail && tail->lists_ <= kMaxContinuations ? tail : nullptr;
+}
+
+inline void ItemReading::take(const ItemReading& tail) {
+  first_ = tail.first_;
+  plain_ = tail.plain_;
+  lists_ = tail.lists_ + 1;
+}
+
+inline bool ItemReading::read_onto(int32_t count, AttributeItem* items) {
+  const ItemReading* tail = tail_of(count, items);
+  if (!tail) return false;
+  take(*tail);
   for (int32_t i = count - 2; i >= 0; --i) {
     AttributeItem& it = items[i];
     if (const size_t k = kCellEventIds.slot(it.id); k < kIds) first_[k] = &it;
     else if (it.id == kContinueList) return false;  // a list continued from inside
   }
   return true;
+}
+
+template <size_t M>
+void ItemReading::read(int32_t count, AttributeItem* items, const ChainIds<M>& own) {
+  const ItemReading* tail = count == static_cast<int32_t>(M) + 2 ? tail_of(count, items) : nullptr;
+  if (!tail) return read(count, items);
+  list_ = items;
+  count_ = count;
+  take(*tail);
+  for (size_t k = M; k-- > 0;) {
+    YOL_ASSERT(items[k].id == own.ids[k] && own.ids[k] != kContinueList);
+    if (own.in_reading[k] != kNotRead) first_[own.in_reading[k]] = &items[k];
+  }
 }
 
 // As gen_walk_items walks (a continuation ends its list, at most

@@ -320,6 +320,12 @@ constexpr auto kCellStartIds = chain_ids(attr::no_column, attr::cell_col_span, a
                                          attr::last_span_column, attr::cell_row_span, attr::cell_2196,
                                          attr::environment);
 
+// The row's items of a cell's start, in their order (before the reading and the continuation).
+constexpr auto kCellSentIds =
+    chain_ids(attr::result_object, attr::largest_row_span, attr::cell_first_column, attr::span_columns,
+              attr::first_skipped, attr::skipped_count, attr::after_span, attr::span_rows, attr::cell_environment,
+              attr::table_section, attr::row_edges, attr::owning_table);
+
 GENTABLE_EVENT(gentable_cell_start) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
@@ -381,7 +387,7 @@ GENTABLE_EVENT(gentable_cell_start) {
                           item_obj(attr::owning_table, self),
                           item_reading_of(&reading),
                           gen_continue(count, items)};
-  reading.read(std::size(sent), sent);
+  reading.read(std::size(sent), sent, kCellSentIds);
   s = send(t->row, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
   t->cell = sent[0].type == ty::object ? sent[0].v.obj : nullptr;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "destinations/generic/tables/chain_items.h"
@@ -129,6 +130,24 @@ TEST(ItemReading, EachLayerReadsWhatTheWalkFinds) {
   // Values rewritten in place (an out item answered) are read as they are now.
   row.list[0].v.i32 = 8;
   EXPECT_EQ(ChainSlots(row.size(), row.list.data(), kCellEventIds).i32(attr::cell_row_number), 8);
+}
+
+// A sender that names its own items' ids reads as one that does not: over a
+// received reading (the first of an id among its own items wins) and over a
+// list without one.
+TEST(ItemReading, ASenderNamingItsOwnIdsReadsAsTheWalk) {
+  constexpr auto own = chain_ids(attr::span_columns, 500, attr::span_rows, attr::span_columns);
+  std::vector<AttributeItem> caller = {item_i32(attr::span_rows, 1), item_i32(attr::no_wrap, 2)};
+  ReadingSender document({item_i32(attr::resolved, 0)}, static_cast<int32_t>(caller.size()), caller.data());
+  for (auto [count, items] : {std::pair{document.size(), document.list.data()},
+                              std::pair{static_cast<int32_t>(caller.size()), caller.data()}}) {
+    ItemReading reading;
+    AttributeItem sent[] = {item_i32(attr::span_columns, 3), item_i32(500, 0), item_i32(attr::span_rows, 4),
+                            item_i32(attr::span_columns, 5), item_reading_of(&reading), gen_continue(count, items)};
+    reading.read(std::size(sent), sent, own);
+    expect_reading_as_walk(std::size(sent), sent);
+    EXPECT_EQ(reading.at(ItemReading::place(attr::span_columns)), &sent[0]);
+  }
 }
 
 // Callers' lists that a walk reads in its own way: a continuation inside a
