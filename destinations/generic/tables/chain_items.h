@@ -271,10 +271,8 @@ inline void ItemReading::read(int32_t count, AttributeItem* items) {
   walk(count, items);
 }
 
-// The usual list: the sender's own items, then a continuation to a list with
-// a reading of its own. The tail's reading is taken whole and the own items
-// put over it, last to first, so that the first of an id wins. False for any
-// other list (then the chain is walked).
+// The reading of the list that a list's closing continuation names, when a
+// walk from this list would take all of it.
 inline const ItemReading* ItemReading::tail_of(int32_t count, const AttributeItem* items) {
   if (count < 2) return nullptr;
   const AttributeItem& next = items[count - 1];
@@ -289,6 +287,10 @@ inline void ItemReading::take(const ItemReading& tail) {
   lists_ = tail.lists_ + 1;
 }
 
+// The usual list: the sender's own items, then a continuation to a list with
+// a reading of its own. The tail's reading is taken whole and the own items
+// put over it, last to first, so that the first of an id wins. False for any
+// other list (then the chain is walked).
 inline bool ItemReading::read_onto(int32_t count, AttributeItem* items) {
   const ItemReading* tail = tail_of(count, items);
   if (!tail) return false;
