@@ -219,6 +219,20 @@ class ItemReading {
   // when it is compiled.
   template <size_t M>
   void read(int32_t count, AttributeItem* items, const ChainIds<M>& own);
+  // Made item by item, for a sender whose receivers must see exactly the
+  // items it puts (a table view's value), so that its reading cannot sit in
+  // the list: begin(), note() each item where it lies, seal() the finished
+  // list, then lend() the reading while the list is sent. A continuation
+  // noted among the items spoils it (the list is then walked). begin() and
+  // an item noted after seal() end what the loan answers; the owner gives
+  // the loan back before it goes.
+  void begin();
+  void note(AttributeItem& it);
+  void seal(int32_t count, AttributeItem* items);
+  void lend();
+  void give_back();
+  // The reading lent for a list (its very place and length), or null.
+  static const ItemReading* lent_for(int32_t count, const AttributeItem* items);
   // The reading a list carries for itself, or null.
   static const ItemReading* of(int32_t count, const AttributeItem* items);
 
@@ -246,7 +260,7 @@ class ItemReading {
   int32_t count_ = 0;
   int32_t lists_ = 0;  // lists the chain spans, as a walk counts them (more than a walk takes when cut)
   bool plain_ = true;
-  std::array<AttributeItem*, kIds> first_;  // filled by read()
+  std::array<AttributeItem*, kIds> first_;  // filled by read(), or by begin() and note()
 };
 
 // The item that carries a reading in its list.
@@ -271,6 +285,54 @@ inline void ItemReading::read(int32_t count, AttributeItem* items) {
   walk(count, items);
 }
 
+inline void ItemReading::begin() {
+  list_ = nullptr;
+  count_ = 0;
+  lists_ = 1;
+  plain_ = true;
+  first_.fill(nullptr);
+}
+
+// Inline so that an item put with a constant id finds its place, or that it
+// has none, when the sender is compiled. An item put after the list was
+// sealed unseals it: the reading no longer reads that list alone.
+inline void ItemReading::note(AttributeItem& it) {
+  list_ = nullptr;
+  if (const size_t k = kCellEventIds.slot(it.id); k < kIds) {
+    if (!first_[k]) first_[k] = &it;
+  } else if (it.id == kContinueList) {
+    plain_ = false;
+  }
+}
+
+inline void ItemReading::seal(int32_t count, AttributeItem* items) {
+  list_ = plain_ ? items : nullptr;
+  count_ = count;
+}
+
+// One reading is lent at a time (a nested sender's loan takes the place; the
+// outer list is then walked). A loan names its reading, and the reading the
+// list it was sealed for (none once unsealed), so a list at the same place
+// later is never read through it. A reading gives its loan back before it
+// goes, so the loan never names a reading that is gone. Initial-exec: a
+// cell asks for the loan twice, and the general model calls into the loader
+// each time.
+[[gnu::tls_model("initial-exec")]] inline thread_local const ItemReading* g_lent_reading = nullptr;
+
+inline void ItemReading::lend() {
+  if (list_) g_lent_reading = this;
+}
+
+inline void ItemReading::give_back() {
+  if (g_lent_reading == this) g_lent_reading = nullptr;
+  list_ = nullptr;
+}
+
+inline const ItemReading* ItemReading::lent_for(int32_t count, const AttributeItem* items) {
+  const ItemReading* r = items ? g_lent_reading : nullptr;
+  return r && r->list_ == items && r->count_ == count ? r : nullptr;
+}
+
 // The reading of the list that a list's closing continuation names, when a
 // walk from this list would take all of it.
 inline const ItemReading* ItemReading::tail_of(int32_t count, const AttributeItem* items) {
@@ -278,6 +340,7 @@ inline const ItemReading* ItemReading::tail_of(int32_t count, const AttributeIte
   const AttributeItem& next = items[count - 1];
   if (next.id != kContinueList || next.type != ty::list || next.p.items == items) return nullptr;
   const ItemReading* tail = of(next.v.counted.len, next.p.items);
+  if (!tail) tail = lent_for(next.v.counted.len, next.p.items);
   return tail && tail->lists_ <= kMaxContinuations ? tail : nullptr;
 }
 

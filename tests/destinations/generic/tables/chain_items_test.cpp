@@ -5,13 +5,17 @@
 // same for the ids an event names, read in one walk. A reading that a sender
 // puts in its list answers, for every id of a cell event, what a walk of the
 // whole chain finds, on the lists the layers send and on odd ones; a reader
-// trusts it only in the list it was made for.
+// trusts it only in the list it was made for. A reading made item by item as
+// a table view puts its value's items, and lent beside the list, answers as a
+// walk does too, and only while the list is as it was put.
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "destinations/generic/adapter/row_items.h"
 #include "destinations/generic/tables/chain_items.h"
 
 namespace {
@@ -210,6 +214,87 @@ TEST(ItemReading, AReadingServesOnlyItsOwnList) {
   const ChainSlots mixed(again.size(), again.list.data(), other);
   EXPECT_EQ(mixed.i32(500), 4);
   EXPECT_EQ(mixed.i32(attr::cell_row_number), 5);
+}
+
+// A table view's value: a reading noted as each item is put and lent for the
+// list it was sealed for, which a document reads below as a walk would.
+void expect_lent_as_walk(std::span<AttributeItem> sent) {
+  const int32_t count = static_cast<int32_t>(sent.size());
+  const ItemReading* lent = ItemReading::lent_for(count, sent.data());
+  ASSERT_NE(lent, nullptr);
+  for (int16_t id : kCellEventIdList) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(lent->at(ItemReading::place(id)), gen_find_item(count, sent.data(), id));
+  }
+  ReadingSender document({item_obj(attr::environment, nullptr), item_i32(attr::resolved, 0)}, count, sent.data());
+  expect_reading_as_walk(document.size(), document.list.data());
+  EXPECT_TRUE(document.reading.plain());
+}
+
+// The same room holds value after value; a reading is lent only for the list
+// it was sealed for, while its items are as they were put.
+TEST(ItemReading, AListReadAsItsItemsArePutIsLentWhileItIsAsPut) {
+  RowItems items;
+  const std::vector<std::vector<AttributeItem>> values = {
+      {item_i32(attr::cell_2196, 1), item_i32(500, 2), item_i32(attr::control, 3), item_i32(attr::cell_2196, 4)},
+      {item_i32(attr::control, 5)},
+      {item_i32(500, 6)},
+      {}};
+  for (const std::vector<AttributeItem>& value : values) {
+    items.clear();
+    for (const AttributeItem& it : value) items.push_back(it);
+    expect_lent_as_walk(items.lent_span());
+  }
+  items.clear();
+  items.push_back(item_i32(500, 7));
+  EXPECT_EQ(ItemReading::lent_for(1, items.span().data()), nullptr) << "the room reused: no loan until lent again";
+  const std::span<AttributeItem> sent = items.lent_span();
+  std::vector<AttributeItem> copy(sent.begin(), sent.end());
+  EXPECT_EQ(ItemReading::lent_for(1, copy.data()), nullptr) << "a copy is walked";
+  items.push_back(item_i32(attr::control, 8));
+  EXPECT_EQ(ItemReading::lent_for(1, sent.data()), nullptr) << "an item put after it ends the loan";
+  const ChainSlots before(1, sent.data(), kCellEventIds);
+  EXPECT_FALSE(before.has(attr::control));
+}
+
+// One loan at a time: a value sent while another is out takes the place, and
+// the outer list is walked; a list that goes gives its loan back.
+TEST(ItemReading, ANestedOrEndedLoanLeavesTheListToBeWalked) {
+  RowItems outer;
+  outer.push_back(item_i32(attr::control, 1));
+  const std::span<AttributeItem> sent = outer.lent_span();
+  AttributeItem* inner_items = nullptr;
+  {
+    RowItems inner;
+    inner.push_back(item_i32(attr::no_wrap, 2));
+    inner_items = inner.lent_span().data();
+    EXPECT_NE(ItemReading::lent_for(1, inner_items), nullptr);
+    EXPECT_EQ(ItemReading::lent_for(1, sent.data()), nullptr);
+    ReadingSender document({item_i32(attr::resolved, 0)}, 1, sent.data());
+    expect_reading_as_walk(document.size(), document.list.data());
+  }
+  EXPECT_EQ(ItemReading::lent_for(1, inner_items), nullptr);
+  ReadingSender document({item_i32(attr::resolved, 0)}, 1, sent.data());
+  EXPECT_EQ(ChainSlots(document.size(), document.list.data(), kCellEventIds).i32(attr::control), 1);
+}
+
+// A continuation put among a value's items spoils its reading: the list is
+// walked, and a reading made on top of it reads as the walk reads.
+TEST(ItemReading, AContinuationPutAmongTheItemsIsWalked) {
+  std::vector<AttributeItem> behind = {item_i32(attr::end_line, 1), item_i32(attr::control, 2)};
+  RowItems items;
+  items.push_back(item_i32(attr::control, 3));
+  items.push_back(gen_continue(static_cast<int32_t>(behind.size()), behind.data()));
+  items.push_back(item_i32(attr::no_wrap, 4));
+  const std::span<AttributeItem> sent = items.lent_span();
+  const int32_t count = static_cast<int32_t>(sent.size());
+  EXPECT_EQ(ItemReading::lent_for(count, sent.data()), nullptr);
+  ReadingSender document({item_i32(attr::resolved, 0)}, count, sent.data());
+  expect_reading_as_walk(document.size(), document.list.data());
+  const ChainSlots in(document.size(), document.list.data(), kCellEventIds);
+  EXPECT_FALSE(in.has(attr::no_wrap));
+  EXPECT_EQ(in.i32(attr::end_line), 1);
+  EXPECT_EQ(in.i32(attr::control), 3);
 }
 
 }  // namespace
