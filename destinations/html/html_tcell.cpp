@@ -77,6 +77,11 @@ struct CellPlan {
 constexpr auto kCellIds = chain_ids(attr::cell_text, attr::control, attr::end_line, attr::no_wrap, kContinueList);
 constexpr size_t kCellReads = kCellIds.ids.size() - 1;
 constexpr size_t kContinueSlot = kCellReads;
+static_assert([] {
+  for (size_t k = 0; k < kCellReads; ++k)
+    if (kCellIds.in_reading[k] == kNotRead) return false;
+  return true;
+}(), "a reading of the cell's chain holds every id the cell reads");
 
 // find_each's walk over one list and the lists it continues in. A
 // continuation ending a list (as a caller's items do) is walked on in the
@@ -116,6 +121,12 @@ bool find_in(int32_t count, AttributeItem* items, const AttributeItem* (&found)[
 // reads (a continuation list where it stands), found in one walk over the
 // cell's items and the callers' behind them.
 void find_each(int32_t count, AttributeItem* items, const AttributeItem* (&found)[kCellReads]) {
+  // The row's reading of the chain finds the same items when no list is
+  // continued from inside it.
+  if (const ItemReading* reading = ItemReading::of(count, items); reading && reading->plain()) {
+    for (size_t k = 0; k < kCellReads; ++k) found[k] = reading->at(kCellIds.in_reading[k]);
+    return;
+  }
   size_t left = kCellReads;
   find_in(count, items, found, &left, 0);
 }

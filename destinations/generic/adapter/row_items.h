@@ -1,9 +1,13 @@
 // The items of one table-view value, gathered in place. Every cell of every
 // row builds such a list; a heap vector would grow it afresh for each row.
+// The list keeps a reading of its items as they are put (see ItemReading),
+// lent while a cell's start is sent so that the document need not walk them;
+// the items themselves are sent as they were put.
 #pragma once
 #include <cstdint>
 #include <span>
 
+#include "destinations/generic/tables/chain_items.h"
 #include "host/assert.h"
 #include "host/attribute.h"
 
@@ -15,20 +19,34 @@ class RowItems {
 
   // Written out rather than defaulted: a row that value-initialises its list
   // would otherwise clear the whole room, where only the count must start at 0.
-  RowItems() {}
+  RowItems() { reading_.begin(); }
+  ~RowItems() { reading_.give_back(); }
+  RowItems(const RowItems&) = delete;
+  RowItems& operator=(const RowItems&) = delete;
 
   void push_back(const AttributeItem& item) {
     YOL_ASSERT(count_ < kRoom);
-    items_[count_++] = item;
+    items_[count_] = item;
+    reading_.note(items_[count_++]);
   }
   void append(const AttributeItem* first, int32_t count) {
     for (int32_t i = 0; i < count; ++i) push_back(first[i]);
   }
-  void clear() { count_ = 0; }
+  void clear() {
+    count_ = 0;
+    reading_.begin();
+  }
   int32_t size() const { return count_; }
   std::span<AttributeItem> span() { return {items_, static_cast<size_t>(count_)}; }
+  // The items, with their reading lent until the next clear().
+  std::span<AttributeItem> lent_span() {
+    reading_.seal(count_, items_);
+    reading_.lend();
+    return span();
+  }
 
  private:
   AttributeItem items_[kRoom];
   int32_t count_ = 0;
+  ItemReading reading_;
 };

@@ -3,11 +3,13 @@
 // a stack of outer ones; rows, cells and column specifications go to the
 // current table; captions and associations are marks; graphs are objects of
 // the document's own package.
+#include <iterator>
 #include <string>
 #include <span>
 
 #include "destinations/generic/gendoc/document_internal.h"
 #include "destinations/generic/gendoc/env_mgr.h"
+#include "destinations/generic/tables/chain_items.h"
 #include "host/ids.h"
 #include "host/methods.h"
 #include "host/log.h"
@@ -166,13 +168,21 @@ GENDOC_EVENT(gendoc_cell_start) {
   DocumentData* d = gendoc_data(self);
   if (d->failed) return st::reported;
   if (!d->table) return 0;
-  if (!has_flag(count, items, attr::no_bracket)) {
+  // One reading of the caller's items serves this event and every layer
+  // below; the bracket rewrites values only, so it stays right.
+  ItemReading reading;
+  AttributeItem ask[] = {item_obj(attr::environment, nullptr), gen_record_item(attr::resolved, nullptr),
+                         item_obj_out(attr::result_object), item_reading_of(&reading), gen_continue(count, items)};
+  reading.read(std::size(ask), ask);
+  constexpr uint8_t kNoBracket = ItemReading::place(attr::no_bracket);
+  static_assert(kNoBracket < ItemReading::kIds);
+  if (const AttributeItem* no = reading.at(kNoBracket); !no || gen_item_int(*no) == 0) {
     Status s = gendoc_open_bracket(self, sel::cell_start, count, items);
     if (failed(s)) return s;
   }
-  AttributeItem ask[4] = {environment_item(d), record_item(d), item_obj_out(attr::result_object),
-                          gen_continue(count, items)};
-  Status s = send(d->table, sel::cell_start, std::span(ask, 4));
+  ask[0] = environment_item(d);
+  ask[1] = record_item(d);
+  Status s = send(d->table, sel::cell_start, std::span(ask));
   d->cell = ask[2].type == ty::object ? ask[2].v.obj : nullptr;
   return s;
 }

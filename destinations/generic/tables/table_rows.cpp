@@ -2,6 +2,7 @@
 // rows streamed through one row object or collected per section, and the
 // placement of cells over columns with their column and row spans.
 #include <algorithm>
+#include <iterator>
 
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/minipages.h"
@@ -319,6 +320,12 @@ constexpr auto kCellStartIds = chain_ids(attr::no_column, attr::cell_col_span, a
                                          attr::last_span_column, attr::cell_row_span, attr::cell_2196,
                                          attr::environment);
 
+// The row's items of a cell's start, in their order (before the reading and the continuation).
+constexpr auto kCellSentIds =
+    chain_ids(attr::result_object, attr::largest_row_span, attr::cell_first_column, attr::span_columns,
+              attr::first_skipped, attr::skipped_count, attr::after_span, attr::span_rows, attr::cell_environment,
+              attr::table_section, attr::row_edges, attr::owning_table);
+
 GENTABLE_EVENT(gentable_cell_start) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
@@ -365,6 +372,7 @@ GENTABLE_EVENT(gentable_cell_start) {
   Status s = 0;
   if (rows > 1) s = write_int(t->row, attr::keep_with, read_int(t->row, attr::keep_with, 0) + 1);
   if (failed(s)) return s;
+  ItemReading reading;
   AttributeItem sent[] = {item_obj_out(attr::result_object),
                           item_i32(attr::largest_row_span, kUnanswered),
                           item_ptr(attr::cell_first_column, c),
@@ -377,7 +385,9 @@ GENTABLE_EVENT(gentable_cell_start) {
                           item_i32(attr::table_section, t->section),
                           item_i32(attr::row_edges, frame),
                           item_obj(attr::owning_table, self),
+                          item_reading_of(&reading),
                           gen_continue(count, items)};
+  reading.read(std::size(sent), sent, kCellSentIds);
   s = send(t->row, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
   t->cell = sent[0].type == ty::object ? sent[0].v.obj : nullptr;

@@ -162,11 +162,13 @@ Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
   return 0;
 }
 
+constexpr auto kRowCellIds = chain_ids(attr::no_column);
+
 Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                       Callable*) {
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
-  ChainItems in(count, items);
+  const ChainSlots in(count, items, kRowCellIds);
   if (!r->cell || (r->section_flags & secflag::cell_objects)) {
     release_object(&r->cell, nullptr);
     AttributeItem made[6] = {item_obj(attr::document, r->document), item_i32(attr::layout_table, r->layout_table),
@@ -175,10 +177,13 @@ Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int3
     const Status s = host_new_inst(self->cls->layout->package, "tcell", &r->cell, nullptr, 6, made);
     if (failed(s)) return s;
   }
-  AttributeItem sent[2] = {item_i32(attr::cell_row_number, r->row_number), gen_continue(count, items)};
-  Status s = send(r->cell, sel::cell_start, std::span(sent, 2));
+  ItemReading reading;
+  AttributeItem sent[] = {item_i32(attr::cell_row_number, r->row_number), item_reading_of(&reading),
+                          gen_continue(count, items)};
+  reading.read(std::size(sent), sent);
+  Status s = send(r->cell, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
-  for (AttributeItem& it : in) {
+  for (AttributeItem& it : Items(count, items)) {
     if (it.id == attr::result_object) answer_obj(it, r->cell);
     // The table reads it here rather than asking for it after every cell.
     if (it.id == attr::largest_row_span) answer_i32(it, r->largest_span);

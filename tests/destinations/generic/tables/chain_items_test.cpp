@@ -2,11 +2,20 @@
 // whether it walks or reads its index: the same item gen_find_item finds, for
 // ids present once, twice, behind a continuation, after it (never read) and
 // absent, and with more ids than the index takes. ChainSlots answers the
-// same for the ids an event names, read in one walk.
+// same for the ids an event names, read in one walk. A reading that a sender
+// puts in its list answers, for every id of a cell event, what a walk of the
+// whole chain finds, on the lists the layers send and on odd ones; a reader
+// trusts it only in the list it was made for. A reading made item by item as
+// a table view puts its value's items, and lent beside the list, answers as a
+// walk does too, and only while the list is as it was put.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <span>
+#include <utility>
 #include <vector>
 
+#include "destinations/generic/adapter/row_items.h"
 #include "destinations/generic/tables/chain_items.h"
 
 namespace {
@@ -78,6 +87,214 @@ TEST(ChainSlots, ShortAndLoopingChains) {
   const ChainSlots looped(2, loop, ids);
   EXPECT_EQ(looped.i32(21), 4);
   EXPECT_FALSE(looped.has(20));
+}
+
+// Every id of a cell event, read through a list's reading, is the item a walk
+// of the list's chain finds first.
+void expect_reading_as_walk(int32_t count, AttributeItem* items) {
+  const ItemReading* reading = ItemReading::of(count, items);
+  ASSERT_NE(reading, nullptr);
+  for (int16_t id : kCellEventIdList) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(reading->at(ItemReading::place(id)), gen_find_item(count, items, id));
+  }
+}
+
+// A sender's list: its own items, its reading, the continuation to what it got.
+struct ReadingSender {
+  ReadingSender(std::vector<AttributeItem> own, int32_t count, AttributeItem* items) : list(std::move(own)) {
+    list.push_back(item_reading_of(&reading));
+    list.push_back(gen_continue(count, items));
+    reading.read(size(), list.data());
+  }
+  int32_t size() const { return static_cast<int32_t>(list.size()); }
+  ItemReading reading;
+  std::vector<AttributeItem> list;
+};
+
+TEST(ItemReading, EachLayerReadsWhatTheWalkFinds) {
+  std::vector<AttributeItem> caller = {item_i32(attr::no_wrap, 1),   item_text(attr::cell_text, "x"),
+                                       item_i32(attr::no_wrap, 2),   item_i32(500, 9),
+                                       item_i32(attr::control, 1),   item_i32(attr::span_rows, 4)};
+  ReadingSender document({item_obj(attr::environment, nullptr), item_i32(attr::resolved, 0)},
+                  static_cast<int32_t>(caller.size()), caller.data());
+  ReadingSender table({item_i32(attr::span_columns, 2), item_i32(attr::span_rows, 3), item_i32(attr::span_columns, 5)},
+               document.size(), document.list.data());
+  ReadingSender row({item_i32(attr::cell_row_number, 7)}, table.size(), table.list.data());
+  for (ReadingSender* s : {&document, &table, &row}) {
+    expect_reading_as_walk(s->size(), s->list.data());
+    EXPECT_TRUE(s->reading.plain());
+  }
+  const ChainSlots in(row.size(), row.list.data(), kCellEventIds);
+  EXPECT_EQ(in.i32(attr::span_rows), 3) << "a sender's own item comes before the caller's";
+  EXPECT_EQ(in.i32(attr::span_columns), 2) << "the first of a sender's own items wins";
+  EXPECT_EQ(in.i32(attr::no_wrap), 1);
+  EXPECT_EQ(in.i32(attr::cell_row_number), 7);
+  EXPECT_FALSE(in.has(attr::end_line));
+  // Values rewritten in place (an out item answered) are read as they are now.
+  row.list[0].v.i32 = 8;
+  EXPECT_EQ(ChainSlots(row.size(), row.list.data(), kCellEventIds).i32(attr::cell_row_number), 8);
+}
+
+// A sender that names its own items' ids reads as one that does not: over a
+// received reading (the first of an id among its own items wins) and over a
+// list without one.
+TEST(ItemReading, ASenderNamingItsOwnIdsReadsAsTheWalk) {
+  constexpr auto own = chain_ids(attr::span_columns, 500, attr::span_rows, attr::span_columns);
+  std::vector<AttributeItem> caller = {item_i32(attr::span_rows, 1), item_i32(attr::no_wrap, 2)};
+  ReadingSender document({item_i32(attr::resolved, 0)}, static_cast<int32_t>(caller.size()), caller.data());
+  for (auto [count, items] : {std::pair{document.size(), document.list.data()},
+                              std::pair{static_cast<int32_t>(caller.size()), caller.data()}}) {
+    ItemReading reading;
+    AttributeItem sent[] = {item_i32(attr::span_columns, 3), item_i32(500, 0), item_i32(attr::span_rows, 4),
+                            item_i32(attr::span_columns, 5), item_reading_of(&reading), gen_continue(count, items)};
+    reading.read(std::size(sent), sent, own);
+    expect_reading_as_walk(std::size(sent), sent);
+    EXPECT_EQ(reading.at(ItemReading::place(attr::span_columns)), &sent[0]);
+  }
+}
+
+// Callers' lists that a walk reads in its own way: a continuation inside a
+// list (the rest of the list is not read), into itself, or not a list. The
+// reading agrees with the walk and says the chain is not plain.
+TEST(ItemReading, OddCallerChainsReadAsTheWalkReadsThem) {
+  std::vector<AttributeItem> behind = {item_i32(attr::end_line, 1), item_i32(attr::no_wrap, 3)};
+  std::vector<AttributeItem> inside = {item_i32(attr::control, 1),
+                                       gen_continue(static_cast<int32_t>(behind.size()), behind.data()),
+                                       item_i32(attr::no_wrap, 2)};
+  std::vector<AttributeItem> looped = {item_i32(attr::control, 2), {}};
+  looped[1] = gen_continue(2, looped.data());
+  std::vector<AttributeItem> not_a_list = {item_i32(attr::control, 3), item_i32(kContinueList, 0)};
+  for (std::vector<AttributeItem>* caller : {&inside, &looped, &not_a_list}) {
+    ReadingSender document({item_i32(attr::resolved, 0)}, static_cast<int32_t>(caller->size()), caller->data());
+    ReadingSender row({item_i32(attr::cell_row_number, 1)}, document.size(), document.list.data());
+    expect_reading_as_walk(document.size(), document.list.data());
+    expect_reading_as_walk(row.size(), row.list.data());
+    EXPECT_FALSE(row.reading.plain());
+  }
+}
+
+// A chain longer than a walk follows: the walk is cut after kMaxContinuations
+// hops counted from the list it starts at, and so is every reading, also one
+// made on top of a reading that was cut.
+TEST(ItemReading, LongChainsAreCutWhereTheWalkCutsThem) {
+  constexpr int32_t kLists = kMaxContinuations + 4;
+  std::vector<std::vector<AttributeItem>> lists(kLists);
+  for (int32_t k = kLists - 1; k >= 0; --k) {
+    lists[k] = {item_i32(attr::no_wrap, k)};
+    if (k == kMaxContinuations - 2) lists[k].push_back(item_i32(attr::control, k));
+    if (k == kMaxContinuations - 1) lists[k].push_back(item_i32(attr::end_line, k));
+    if (k + 1 < kLists) lists[k].push_back(gen_continue(static_cast<int32_t>(lists[k + 1].size()), lists[k + 1].data()));
+  }
+  ReadingSender document({item_i32(attr::resolved, 0)}, static_cast<int32_t>(lists[0].size()), lists[0].data());
+  ReadingSender row({item_i32(attr::cell_row_number, 1)}, document.size(), document.list.data());
+  expect_reading_as_walk(document.size(), document.list.data());
+  expect_reading_as_walk(row.size(), row.list.data());
+  EXPECT_TRUE(ChainSlots(document.size(), document.list.data(), kCellEventIds).has(attr::end_line));
+  EXPECT_FALSE(ChainSlots(row.size(), row.list.data(), kCellEventIds).has(attr::end_line))
+      << "one list more in front: the walk ends a list earlier";
+}
+
+// A reading answers only in the list it was made for: a copy of the list, a
+// list cut shorter, or a reading item away from its place is walked.
+TEST(ItemReading, AReadingServesOnlyItsOwnList) {
+  std::vector<AttributeItem> caller = {item_i32(attr::no_wrap, 1)};
+  ReadingSender row({item_i32(attr::cell_row_number, 2)}, 1, caller.data());
+  std::vector<AttributeItem> copy = row.list;
+  copy[0] = item_i32(attr::cell_row_number, 3);
+  EXPECT_EQ(ItemReading::of(static_cast<int32_t>(copy.size()), copy.data()), nullptr);
+  EXPECT_EQ(ChainSlots(static_cast<int32_t>(copy.size()), copy.data(), kCellEventIds).i32(attr::cell_row_number), 3);
+  EXPECT_EQ(ItemReading::of(row.size() - 1, row.list.data()), nullptr);
+  std::vector<AttributeItem> moved = {row.list[1], row.list[0], row.list[2]};
+  EXPECT_EQ(ItemReading::of(3, moved.data()), nullptr);
+  // Ids outside the event's are walked for, beside a reading.
+  constexpr auto other = chain_ids(attr::cell_row_number, 500);
+  caller.push_back(item_i32(500, 4));
+  ReadingSender again({item_i32(attr::cell_row_number, 5)}, 2, caller.data());
+  const ChainSlots mixed(again.size(), again.list.data(), other);
+  EXPECT_EQ(mixed.i32(500), 4);
+  EXPECT_EQ(mixed.i32(attr::cell_row_number), 5);
+}
+
+// A table view's value: a reading noted as each item is put and lent for the
+// list it was sealed for, which a document reads below as a walk would.
+void expect_lent_as_walk(std::span<AttributeItem> sent) {
+  const int32_t count = static_cast<int32_t>(sent.size());
+  const ItemReading* lent = ItemReading::lent_for(count, sent.data());
+  ASSERT_NE(lent, nullptr);
+  for (int16_t id : kCellEventIdList) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(lent->at(ItemReading::place(id)), gen_find_item(count, sent.data(), id));
+  }
+  ReadingSender document({item_obj(attr::environment, nullptr), item_i32(attr::resolved, 0)}, count, sent.data());
+  expect_reading_as_walk(document.size(), document.list.data());
+  EXPECT_TRUE(document.reading.plain());
+}
+
+// The same room holds value after value; a reading is lent only for the list
+// it was sealed for, while its items are as they were put.
+TEST(ItemReading, AListReadAsItsItemsArePutIsLentWhileItIsAsPut) {
+  RowItems items;
+  const std::vector<std::vector<AttributeItem>> values = {
+      {item_i32(attr::cell_2196, 1), item_i32(500, 2), item_i32(attr::control, 3), item_i32(attr::cell_2196, 4)},
+      {item_i32(attr::control, 5)},
+      {item_i32(500, 6)},
+      {}};
+  for (const std::vector<AttributeItem>& value : values) {
+    items.clear();
+    for (const AttributeItem& it : value) items.push_back(it);
+    expect_lent_as_walk(items.lent_span());
+  }
+  items.clear();
+  items.push_back(item_i32(500, 7));
+  EXPECT_EQ(ItemReading::lent_for(1, items.span().data()), nullptr) << "the room reused: no loan until lent again";
+  const std::span<AttributeItem> sent = items.lent_span();
+  std::vector<AttributeItem> copy(sent.begin(), sent.end());
+  EXPECT_EQ(ItemReading::lent_for(1, copy.data()), nullptr) << "a copy is walked";
+  items.push_back(item_i32(attr::control, 8));
+  EXPECT_EQ(ItemReading::lent_for(1, sent.data()), nullptr) << "an item put after it ends the loan";
+  const ChainSlots before(1, sent.data(), kCellEventIds);
+  EXPECT_FALSE(before.has(attr::control));
+}
+
+// One loan at a time: a value sent while another is out takes the place, and
+// the outer list is walked; a list that goes gives its loan back.
+TEST(ItemReading, ANestedOrEndedLoanLeavesTheListToBeWalked) {
+  RowItems outer;
+  outer.push_back(item_i32(attr::control, 1));
+  const std::span<AttributeItem> sent = outer.lent_span();
+  AttributeItem* inner_items = nullptr;
+  {
+    RowItems inner;
+    inner.push_back(item_i32(attr::no_wrap, 2));
+    inner_items = inner.lent_span().data();
+    EXPECT_NE(ItemReading::lent_for(1, inner_items), nullptr);
+    EXPECT_EQ(ItemReading::lent_for(1, sent.data()), nullptr);
+    ReadingSender document({item_i32(attr::resolved, 0)}, 1, sent.data());
+    expect_reading_as_walk(document.size(), document.list.data());
+  }
+  EXPECT_EQ(ItemReading::lent_for(1, inner_items), nullptr);
+  ReadingSender document({item_i32(attr::resolved, 0)}, 1, sent.data());
+  EXPECT_EQ(ChainSlots(document.size(), document.list.data(), kCellEventIds).i32(attr::control), 1);
+}
+
+// A continuation put among a value's items spoils its reading: the list is
+// walked, and a reading made on top of it reads as the walk reads.
+TEST(ItemReading, AContinuationPutAmongTheItemsIsWalked) {
+  std::vector<AttributeItem> behind = {item_i32(attr::end_line, 1), item_i32(attr::control, 2)};
+  RowItems items;
+  items.push_back(item_i32(attr::control, 3));
+  items.push_back(gen_continue(static_cast<int32_t>(behind.size()), behind.data()));
+  items.push_back(item_i32(attr::no_wrap, 4));
+  const std::span<AttributeItem> sent = items.lent_span();
+  const int32_t count = static_cast<int32_t>(sent.size());
+  EXPECT_EQ(ItemReading::lent_for(count, sent.data()), nullptr);
+  ReadingSender document({item_i32(attr::resolved, 0)}, count, sent.data());
+  expect_reading_as_walk(document.size(), document.list.data());
+  const ChainSlots in(document.size(), document.list.data(), kCellEventIds);
+  EXPECT_FALSE(in.has(attr::no_wrap));
+  EXPECT_EQ(in.i32(attr::end_line), 1);
+  EXPECT_EQ(in.i32(attr::control), 3);
 }
 
 }  // namespace
