@@ -580,7 +580,7 @@ Status row_attrs(Object* self, ClassRecord* context, int32_t selector, int32_t c
   Status result = 0;
   for (AttributeItem& it : Items(count, items)) {
     Status s = it.id == kContinueList ? st::attr_not_set : row_attribute(self, context, selector, 1, &it, nullptr);
-    if (s == st::attr_not_set) s = wobmth(self, context->parent, selector, 1, &it);
+    if (s == st::attr_not_set) s = send_to(self, context->parent, selector, it);
     if (failed(s)) result = s;
   }
   return result;
