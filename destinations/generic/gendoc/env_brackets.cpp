@@ -43,6 +43,7 @@ enum ItemKind : uint8_t {
   kDepthKind,
   kContinueKind,
 };
+static_assert(kLastStyleSlot < kEnvironmentOut, "a style slot's kind is the slot itself");
 constexpr int32_t kKindRoom = 65536;  // one kind for every id: no range test
 
 struct KindTable {
