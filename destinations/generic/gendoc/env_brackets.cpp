@@ -194,9 +194,28 @@ void release(Object* environment) {
   if (environment) send(environment, sel::release);
 }
 
+// ---- a release kept back ----
+// A cell's end releases its environment and the next cell of that column
+// mostly finds the same one in the cache and binds it again. So the end of a
+// bracket whose environment is the newest cache entry's keeps its release
+// back in the entry; the next bracket that finds the entry takes that
+// reference over, and dropping the entry sends it. The entry holds the
+// environment all along, so nothing can delete it early.
+void release_closing(EnvMgrData* m, Object* closing) {
+  EnvCacheEntry* newest = m->cache_count > 0 ? &m->cache[0] : nullptr;
+  if (closing && newest && newest->environment == closing && !newest->release_kept) newest->release_kept = 1;
+  else release(closing);
+}
+
+void bind_found(EnvCacheEntry& e) {
+  if (e.release_kept) e.release_kept = 0;
+  else send(e.environment, sel::bind);
+}
+
 void drop_entry(EnvMgrData* m, int32_t i) {
   YOL_ASSERT(i >= 0 && i < m->cache_count);
   EnvCacheEntry& e = m->cache[i];
+  if (e.release_kept) release(e.environment);
   release(e.environment);
   if (e.override_ref && e.override_ref->object) obj_ref_unlink(e.override_ref);
   if (e.override_ref) e.override_ref->object = nullptr;
@@ -278,7 +297,7 @@ Object* from_cache(EnvMgrData* m, const StartItems& a, int32_t count, AttributeI
       std::memmove(&m->cache[1], &m->cache[0], sizeof(EnvCacheEntry) * static_cast<size_t>(i));
       m->cache[0] = hit;
     }
-    send(m->cache[0].environment, sel::bind);
+    bind_found(m->cache[0]);
     m->current_record = m->cache[0].resolved;
     return m->cache[0].environment;
   }
@@ -511,7 +530,7 @@ Status envmgr_env_end(Object* self, ClassRecord* context, int32_t, int32_t count
   Object* closing = m->current;
   m->current = nullptr;
   m->current_record = nullptr;
-  release(closing);
+  release_closing(m, closing);
   Status s = 0;
   if (m->depth > 0) {
     do pop(m);

@@ -43,6 +43,10 @@ struct EnvCacheEntry {
   // last named it after the element (0: never): while it is still one more,
   // the environment still has that name.
   uint64_t named_at;
+  // The last bracket that had this environment ended without releasing it:
+  // the entry holds that reference too, and the next bracket that finds the
+  // entry takes it over instead of binding the environment again.
+  int32_t release_kept;
 };
 
 struct EnvMgrData : YolData {

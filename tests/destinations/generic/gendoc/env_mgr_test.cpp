@@ -1,5 +1,7 @@
 // GENDOC.ENV_MGR: the environment cache, the stack limits, unknown element
 // names, fonts and the style sheet.
+#include <functional>
+
 #include "destinations/generic/gendoc/page_globals.h"
 #include "gendoc_fixture.h"
 #include "host/printer_device.h"
@@ -184,6 +186,64 @@ TEST_F(EnvManager, AStackEntryStaysLinkedForTheNextBracketAtItsDepth) {
   EXPECT_EQ(m()->stack[depth].object, next);
   ASSERT_EQ(send(doc_, sel::paragraph_end), 0);
   EXPECT_EQ(m()->current, next);
+}
+
+// A cached environment whose bracket ended stays alive for the next bracket
+// that finds it. Whichever way the cache then lets it go, it is deleted at
+// that moment, once, and never while a bracket still has it open.
+TEST_F(EnvManager, AnEnvironmentTheCacheLetsGoIsDeletedThenAndOnce) {
+  Object* manager = gendoc_data(doc_)->env_mgr;
+  auto opened = [&](int32_t key) {
+    return std::vector<AttributeItem>{named("DataCell"), item_i32(attr::keep_blanks, key)};
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Object* environment, int32_t key)> let_go;
+  };
+  const Case cases[] = {
+      {"the cache is emptied", [&](Object*, int32_t) { EXPECT_EQ(send(manager, sel::end_run), 0); }},
+      {"it is marked stale and the next bracket looks",
+       [&](Object* environment, int32_t) {
+         ASSERT_EQ(send(environment, sel::set_attrs, {item_i32(attr::stale, 1)}), 0);
+         cell({named("HeaderCell")});
+       }},
+      {"twenty newer environments crowd it out",
+       [&](Object*, int32_t key) {
+         for (int32_t i = 1; i <= kEnvCacheSize; ++i) cell(opened(key + i));
+       }},
+      {"the cache is emptied while a bracket has it open",
+       [&](Object* environment, int32_t key) {
+         ASSERT_EQ(send(doc_, sel::cell_start, opened(key)), 0);
+         ASSERT_EQ(gendoc_data(doc_)->environment, environment);
+         ASSERT_EQ(send(manager, sel::end_run), 0);
+         EXPECT_EQ(genenv_data(environment)->references, 1) << "the open bracket's own";
+         ASSERT_EQ(send(doc_, sel::cell_end), 0);
+       }},
+      {"it was open twice, one bracket inside the other",
+       [&](Object* environment, int32_t key) {
+         ASSERT_EQ(send(doc_, sel::cell_start, opened(key)), 0);
+         ASSERT_EQ(send(doc_, sel::paragraph_start, opened(key)), 0);
+         ASSERT_EQ(gendoc_data(doc_)->environment, environment);
+         ASSERT_EQ(send(doc_, sel::paragraph_end), 0);
+         ASSERT_EQ(send(doc_, sel::cell_end), 0);
+         ASSERT_EQ(send(manager, sel::end_run), 0);
+       }},
+  };
+  int32_t key = 1000;
+  for (const Case& c : cases) {
+    key += 100;
+    Object* environment = cell(opened(key));
+    ASSERT_NE(environment, nullptr) << c.what;
+    EXPECT_EQ(cell(opened(key)), environment) << c.what;
+    EXPECT_EQ(cell(opened(key)), environment) << c.what;
+    ObjectRef watch{};
+    obj_ref_link(&watch, environment);
+    const int32_t deleted = recorder().environments_deleted;
+    c.let_go(environment, key);
+    EXPECT_EQ(watch.object, nullptr) << c.what;
+    if (watch.object) obj_ref_unlink(&watch);
+    EXPECT_GE(recorder().environments_deleted, deleted + 1) << c.what;
+  }
 }
 
 TEST_F(EnvManager, EndAtDepthZeroLeavesNoCurrentEnvironment) {
