@@ -3,6 +3,7 @@
 // a stack of outer ones; rows, cells and column specifications go to the
 // current table; captions and associations are marks; graphs are objects of
 // the document's own package.
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <span>
@@ -22,24 +23,25 @@ constexpr Status kPassedOn = st::make(0x80008020u);
 AttributeItem environment_item(DocumentData* d) { return item_obj(attr::environment, d->environment); }
 AttributeItem record_item(DocumentData* d) { return gen_record_item(attr::resolved, d->record); }
 
-// Sends a bracket selector on to the manager and takes the answer.
-Status bracket(Object* self, DocumentData* d, int32_t selector, int32_t count, AttributeItem* items) {
+// Sends a bracket selector on to the manager with the caller's items and
+// takes the environment it left current. Manager classes add no methods and
+// share one data block, so that is read there rather than answered into out
+// items of the document's own; the caller's out items are still answered.
+Status bracket(DocumentData* d, int32_t selector, int32_t count, AttributeItem* items) {
   if (!d->env_mgr) return st::no_method;
-  AttributeItem ask[4] = {item_obj_out(attr::environment), item_list(attr::resolved, nullptr, 0),
-                          item_text(attr::element_name_out, {}), gen_continue(count, items)};
-  Status s = send(d->env_mgr, selector, std::span(ask, 4));
+  Status s = wobmth(d->env_mgr, nullptr, selector, std::clamp(count, 0, 0xFFFF), items);
   if (failed(s)) return s;
-  d->environment = ask[0].type == ty::object ? ask[0].v.obj : nullptr;
-  d->record = ask[1].type == ty::list ? ask[1].p.items : nullptr;
-  d->element_name.set(ask[2].type == ty::text ? ask[2].text_view() : std::string_view{});
-  // A manager that answered the record answered the caller's items behind it
-  // the same way in the same walk; only without a record are they rewritten.
+  const EnvCurrent current = envmgr_current(d->env_mgr);
+  d->environment = current.environment;
+  d->record = current.record;
+  d->element_name.set(current.name);
+  // A manager that left a record answered the caller's items the same way;
+  // only without a record are they rewritten.
   if (d->record) return s;
   gen_each_item(count, items, [&](AttributeItem& it) {
     if (it.id == attr::environment) it = environment_item(d);
     if (it.id == attr::resolved) it = record_item(d);
   });
-  (void)self;
   return s;
 }
 
@@ -111,12 +113,12 @@ void gendoc_release_tables(DocumentData* d) {
 // ---- environment brackets ----
 GENDOC_EVENT(gendoc_env_start) {
   return gendoc_framed(self, context, selector,
-                       [&](DocumentData* d) { return bracket(self, d, sel::env_start, count, items); });
+                       [&](DocumentData* d) { return bracket(d, sel::env_start, count, items); });
 }
 
 GENDOC_EVENT(gendoc_env_end) {
   return gendoc_framed(self, context, selector,
-                       [&](DocumentData* d) { return bracket(self, d, sel::env_end, count, items); });
+                       [&](DocumentData* d) { return bracket(d, sel::env_end, count, items); });
 }
 
 // ---- the table chain ----

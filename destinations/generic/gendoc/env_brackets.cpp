@@ -506,6 +506,11 @@ std::string_view envmgr_element_name(Object*, EnvMgrData* m, Object* element) {
   return {text, static_cast<size_t>(length)};
 }
 
+EnvCurrent envmgr_current(Object* manager) {
+  const EnvMgrData* m = envmgr_data(manager);
+  return {m->current, m->current_record, name_of(m->current)};
+}
+
 void envmgr_empty_cache(EnvMgrData* m) {
   m->base_style = nullptr;
   m->base_style_valid = 0;

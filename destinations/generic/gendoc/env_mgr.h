@@ -15,6 +15,7 @@
 // All of the caller's items are also overlaid on the new environment.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "destinations/generic/gendoc/gendoc_items.h"
 #include "host/classes.h"
@@ -75,6 +76,15 @@ struct EnvMgrData : YolData {
   Object* owned_string_manager;     // the one the manager made (kept until it is deleted)
   int32_t table_start;              // a table is being started: no cache
 };
+
+// What the last bracket left current: the environment, its resolved record
+// and its name, as env_start and env_end answer them into 853, 852 and 3758.
+struct EnvCurrent {
+  Object* environment;
+  AttributeItem* record;
+  std::string_view name;
+};
+EnvCurrent envmgr_current(Object* manager);
 
 // The manager data inside a manager object of any level.
 inline EnvMgrData* envmgr_data(Object* manager) {

@@ -187,6 +187,39 @@ TEST_F(DocumentEvents, BracketAnswersTheEnvironmentAndItsRecord) {
   host_delete(doc);
 }
 
+// After every bracket the caller's out items, the document and the manager
+// agree on the current environment, its record and its name, down to the end
+// of the outermost bracket, which leaves none.
+TEST_F(DocumentEvents, EveryBracketAnswersTheCallersOutItems) {
+  Object* doc = document();
+  DocumentData* d = gendoc_data(doc);
+  struct Step {
+    int32_t selector;
+    const char* style;  // null: no style item
+    const char* name;
+    bool record;
+  };
+  const Step steps[] = {
+      {sel::env_start, "Body", "Body", true},         {sel::env_start, "UserText", "UserText", true},
+      {sel::env_start, "DataCell", "DataCell", true}, {sel::env_end, nullptr, "UserText", true},
+      {sel::env_start, "DataCell", "DataCell", true}, {sel::env_end, nullptr, "UserText", true},
+      {sel::env_end, nullptr, "Body", true},          {sel::env_end, nullptr, "", false},
+  };
+  for (const Step& step : steps) {
+    AttributeItem items[4] = {named(step.style ? step.style : ""), item_obj_out(attr::environment),
+                              item_list(attr::resolved, nullptr, 0), item_text(attr::element_name_out, {})};
+    const bool styled = step.style != nullptr;
+    ASSERT_EQ(wobmth(doc, nullptr, step.selector, styled ? 4 : 3, styled ? items : items + 1), 0) << step.name;
+    EXPECT_EQ(d->environment, manager_of(doc)->current) << step.name;
+    EXPECT_EQ(d->record != nullptr, step.record) << step.name;
+    EXPECT_EQ(d->element_name.view(), step.name);
+    EXPECT_EQ(items[1].v.obj, d->environment) << step.name;
+    EXPECT_EQ(items[2].p.items, d->record) << step.name;
+    EXPECT_EQ(items[3].text_view(), step.name);
+  }
+  host_delete(doc);
+}
+
 }  // namespace
 }  // namespace testing_support
 
