@@ -71,24 +71,28 @@ inline uint8_t kind_of(int16_t id) { return kKinds.kind[static_cast<uint16_t>(id
 
 // Calls fn(item, kind) for each item that has a kind, in order; a
 // continuation goes on in the array it names and the rest of the current
-// array is not read, as in every item walk of the document.
+// array is not read, as in every item walk of the document. One loop over
+// the whole chain: a bracket's chain is a few short arrays, and a hop costs
+// no more than an item.
 template <class F>
 void each_kind(int32_t count, AttributeItem* items, F fn) {
-  for (int32_t hops = 0; items && count > 0 && hops <= kMaxContinuations; ++hops) {
-    AttributeItem* next = nullptr;
-    int32_t next_count = 0;
-    for (int32_t i = 0; i < count; ++i) {
-      const uint8_t kind = kind_of(items[i].id);
-      if (kind == kNoKind) continue;
-      if (kind == kContinueKind) {
-        next = items[i].p.items;
-        next_count = items[i].v.counted.len;
-        break;
-      }
-      fn(items[i], kind);
+  AttributeItem* it = items;
+  const AttributeItem* end = items && count > 0 ? items + count : items;
+  int32_t hops = 0;
+  while (it != end) {
+    const uint8_t kind = kind_of(it->id);
+    if (kind == kNoKind) {
+      ++it;
+      continue;
     }
-    items = next;
-    count = next_count;
+    if (kind != kContinueKind) {
+      fn(*it++, kind);
+      continue;
+    }
+    if (++hops > kMaxContinuations) return;
+    AttributeItem* next = it->p.items;
+    end = next ? next + it->v.counted.len : next;
+    it = next;
   }
 }
 
@@ -109,15 +113,18 @@ struct StartItems {
   int32_t depth = 0;
   static constexpr int32_t kMostMapped = 48;
   static constexpr int32_t kMostOut = 8;
-  AttributeItem* mapped[kMostMapped];
-  int32_t slots[kMostMapped];
+  struct Mapped {
+    const AttributeItem* item;
+    int32_t slot;
+  };
+  Mapped mapped[kMostMapped];
   int32_t mapped_count = 0;  // more than kMostMapped: not kept
   AttributeItem* out[kMostOut];
   int32_t out_count = 0;     // more than kMostOut: not kept
 };
 
 void keep_mapped(StartItems& a, AttributeItem& it, int32_t slot) {
-  if (a.mapped_count < StartItems::kMostMapped) a.mapped[a.mapped_count] = &it, a.slots[a.mapped_count] = slot;
+  if (a.mapped_count < StartItems::kMostMapped) a.mapped[a.mapped_count] = {&it, slot};
   ++a.mapped_count;
 }
 
@@ -261,9 +268,10 @@ bool same_value(const AttributeItem& a, const AttributeItem& b) {
 bool items_match(const EnvCacheEntry& e, const StartItems& a, int32_t count, AttributeItem* items) {
   if (a.mapped_count != e.count) return false;
   if (a.mapped_count <= StartItems::kMostMapped) {
-    for (int32_t k = 0; k < a.mapped_count; ++k) {
-      const AttributeItem& have = e.specified[a.slots[k]];
-      if (have.status != envstatus::inherited || !same_value(have, *a.mapped[k])) return false;
+    const AttributeItem* specified = e.specified;
+    for (const StartItems::Mapped& given : std::span(a.mapped, static_cast<size_t>(a.mapped_count))) {
+      const AttributeItem& have = specified[given.slot];
+      if (have.status != envstatus::inherited || !same_value(have, *given.item)) return false;
     }
     return true;
   }
@@ -504,11 +512,6 @@ std::string_view envmgr_element_name(Object*, EnvMgrData* m, Object* element) {
       failed(yolv::yolsraw(m->string_manager, static_cast<StringHandle>(ask.v.ptr), &text, &length)) || !text)
     return {};
   return {text, static_cast<size_t>(length)};
-}
-
-EnvCurrent envmgr_current(Object* manager) {
-  const EnvMgrData* m = envmgr_data(manager);
-  return {m->current, m->current_record, name_of(m->current)};
 }
 
 void envmgr_empty_cache(EnvMgrData* m) {

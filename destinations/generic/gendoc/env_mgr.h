@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "destinations/generic/gendoc/environment.h"
 #include "destinations/generic/gendoc/gendoc_items.h"
 #include "host/classes.h"
 #include "yol/include/yol_object.h"
@@ -77,6 +78,11 @@ struct EnvMgrData : YolData {
   int32_t table_start;              // a table is being started: no cache
 };
 
+// The manager data inside a manager object of any level.
+inline EnvMgrData* envmgr_data(Object* manager) {
+  return reinterpret_cast<EnvMgrData*>(reinterpret_cast<char*>(manager) + sizeof(Object));
+}
+
 // What the last bracket left current: the environment, its resolved record
 // and its name, as env_start and env_end answer them into 853, 852 and 3758.
 struct EnvCurrent {
@@ -84,11 +90,10 @@ struct EnvCurrent {
   AttributeItem* record;
   std::string_view name;
 };
-EnvCurrent envmgr_current(Object* manager);
-
-// The manager data inside a manager object of any level.
-inline EnvMgrData* envmgr_data(Object* manager) {
-  return reinterpret_cast<EnvMgrData*>(reinterpret_cast<char*>(manager) + sizeof(Object));
+inline EnvCurrent envmgr_current(Object* manager) {
+  const EnvMgrData* m = envmgr_data(manager);
+  Object* current = m->current;
+  return {current, m->current_record, current ? genenv_data(current)->name.view() : std::string_view{}};
 }
 
 // The table-start flag: while it is set the manager neither takes an
