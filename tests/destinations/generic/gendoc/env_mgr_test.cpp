@@ -246,6 +246,32 @@ TEST_F(EnvManager, AnEnvironmentTheCacheLetsGoIsDeletedThenAndOnce) {
   }
 }
 
+// A bracket reads its items along their continuations: an array goes on in
+// the one its continuation names, and what follows that item is not read.
+TEST_F(EnvManager, ABracketFollowsItsItemsAcrossContinuations) {
+  AttributeItem inner[2] = {named("UserText"), named("HeaderCell")};
+  AttributeItem deeper[1] = {gen_continue(2, inner)};
+  AttributeItem empty[1] = {named("HeaderCell")};
+  struct Case {
+    const char* what;
+    std::vector<AttributeItem> items;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"the style behind a continuation", {gen_continue(2, inner)}, "UserText"},
+      {"items after a continuation are not read", {gen_continue(2, inner), named("DataCell")}, "UserText"},
+      {"two continuations in a row", {gen_continue(1, deeper), named("DataCell")}, "UserText"},
+      {"a continuation to nothing ends the items", {gen_continue(0, nullptr), named("DataCell")}, ""},
+      {"an empty continuation ends them too", {gen_continue(0, empty), named("DataCell")}, ""},
+      {"the style before a continuation", {named("DataCell"), gen_continue(2, inner)}, "DataCell"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(send(doc_, sel::paragraph_start, c.items), 0) << c.what;
+    EXPECT_EQ(gendoc_data(doc_)->element_name.view(), c.name) << c.what;
+    ASSERT_EQ(send(doc_, sel::paragraph_end), 0) << c.what;
+  }
+}
+
 TEST_F(EnvManager, EndAtDepthZeroLeavesNoCurrentEnvironment) {
   Object* doc = document();
   ASSERT_EQ(send(doc, sel::doc_start, {named("Body")}), 0);
