@@ -79,11 +79,8 @@ bool scaled_whole(double value, int32_t decimals, uint64_t* whole) {
   return true;
 }
 
-int32_t scaled_text(bool negative, uint64_t whole, int32_t decimals, char* out) {
-  // Written from the last digit back, two at a time: at most a sign, 23
-  // digits and a point (the whole number is below 2^49, the decimals at most 22).
-  char text[32];
-  char* const end = text + sizeof text;
+char* scaled_text_before(bool negative, uint64_t whole, int32_t decimals, char* end) {
+  // Written from the last digit back, two at a time.
   char* at = end;
   for (int32_t left = decimals; left > 0; left -= 2) {
     if (left == 1) {
@@ -99,6 +96,13 @@ int32_t scaled_text(bool negative, uint64_t whole, int32_t decimals, char* out) 
   if (whole >= 10) at = put_pair(at, whole);
   else *--at = static_cast<char>('0' + whole);
   if (negative) *--at = '-';
+  return at;
+}
+
+int32_t scaled_text(bool negative, uint64_t whole, int32_t decimals, char* out) {
+  char text[kScaledRoom];
+  char* const end = text + sizeof text;
+  const char* at = scaled_text_before(negative, whole, decimals, end);
   const auto length = static_cast<int32_t>(end - at);
   std::memcpy(out, at, static_cast<size_t>(length));
   return length;

@@ -22,9 +22,15 @@ int32_t exponent(double value, int32_t decimals, char* out);
 // (ties to even on the binary value), when decimals are 0..22 and the result
 // is below 2^49; false otherwise, and always on the printf path.
 bool scaled_whole(double value, int32_t decimals, uint64_t* whole);
+// Room for a scaled text: a sign, 23 digits and a point (the whole number is
+// below 2^49, the decimals at most 22).
+constexpr int32_t kScaledRoom = 32;
 // The fixed text of a whole number of units of 10^-decimals ("-12.50" from
 // 1250 and 2, "0.05" from 5 and 2), written into `out`; answers its length.
 int32_t scaled_text(bool negative, uint64_t whole, int32_t decimals, char* out);
+// The same text written to end just before `end` (kScaledRoom characters
+// before it are free); answers where it starts.
+char* scaled_text_before(bool negative, uint64_t whole, int32_t decimals, char* end);
 
 // For tests: true makes both go through printf, the reference.
 void use_reference(bool on);

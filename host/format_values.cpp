@@ -18,6 +18,7 @@ constexpr char kMissingChars[] = " _.ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr int32_t kMostFixedDecimals = 32;
 constexpr int32_t kMostExponentDecimals = 30;
 constexpr double kExactIntegers = 1e15;  // integers below this print exactly
+constexpr int32_t kSignificant = 15;     // decimal digits a double holds exactly
 
 // A number's text built on the stack: the forms a table cell mostly takes
 // (best and fixed) are written without a heap string.
@@ -122,6 +123,42 @@ void best_into(NumberText& t, double value, int32_t width) {
   t.length = 0;
 }
 
+int32_t digit_count(uint64_t whole) {
+  int32_t digits = 1;
+  for (uint64_t next = 10; whole >= next && digits < 19; next *= 10) ++digits;
+  return digits;
+}
+
+// The best form of a modest value written straight into its field: the same
+// text best_into chooses (the whole number, else fixed with the decimals
+// zpfmt leaves, trailing zeros dropped), rounded once in integers. False,
+// with the field untouched, for everything it leaves to best_into: missing
+// and non-finite values, scaled values too large to round in integers, and
+// texts that would not fit or would show only "0".
+bool best_direct(double value, int32_t width, char* field) {
+  const bool negative = value < 0;
+  const int32_t room = width - (negative ? 1 : 0);
+  uint64_t whole = 0;
+  if (!fmtdigits::scaled_whole(value, 0, &whole)) return false;
+  int32_t decimals = 0;
+  if (static_cast<double>(whole) != std::fabs(value)) {
+    const int32_t digits = digit_count(whole);
+    if (digits > room) return false;
+    decimals = std::max(0, std::min(room - digits - 1, kSignificant - digits));
+    if (!fmtdigits::scaled_whole(value, decimals, &whole)) return false;
+    for (; decimals > 0 && whole % 10 == 0; --decimals) whole /= 10;
+    if (whole == 0) return false;
+  }
+  char text[fmtdigits::kScaledRoom];
+  char* const end = text + sizeof text;
+  const char* start = fmtdigits::scaled_text_before(negative, whole, decimals, end);
+  const auto length = static_cast<int32_t>(end - start);
+  if (length > width) return false;
+  std::memset(field, ' ', static_cast<size_t>(width - length));
+  std::memcpy(field + width - length, start, static_cast<size_t>(length));
+  return true;
+}
+
 std::string hex_text(double value, int32_t width) {
   if (!(std::fabs(value) < 9.2e18)) return {};
   const auto bits = static_cast<uint64_t>(static_cast<int64_t>(std::trunc(value)));
@@ -215,6 +252,7 @@ bool special_text(double value, NumberText* t) {
 // A number in the field: when it does not fit and the request asks to fit,
 // fewer decimals, then the best form, are tried first.
 Status write_number(FormatStyle style, double value, int32_t width, int32_t decimals, int32_t flags, char* field) {
+  if (style == FormatStyle::best && best_direct(value, width, field)) return 0;
   NumberText t;
   if (special_text(value, &t)) return place(t, field, width, true);
   number_into(t, style, value, width, decimals);
