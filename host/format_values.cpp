@@ -19,6 +19,10 @@ constexpr int32_t kMostFixedDecimals = 32;
 constexpr int32_t kMostExponentDecimals = 30;
 constexpr double kExactIntegers = 1e15;  // integers below this print exactly
 constexpr int32_t kSignificant = 15;     // decimal digits a double holds exactly
+// Below this a whole number and a fraction's digits are exact in integers.
+constexpr double kDirectLimit = fmtdigits::kScaledLimit;
+// The widest field written that way; a scaled text takes at most as much.
+constexpr int32_t kDirectField = fmtdigits::kScaledRoom;
 
 // A number's text built on the stack: the forms a table cell mostly takes
 // (best and fixed) are written without a heap string.
@@ -136,26 +140,28 @@ int32_t digit_count(uint64_t whole) {
 // and non-finite values, scaled values too large to round in integers, and
 // texts that would not fit or would show only "0".
 bool best_direct(double value, int32_t width, char* field) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < kDirectLimit) || width > kDirectField || fmtdigits::reference_in_use()) return false;
   const bool negative = value < 0;
   const int32_t room = width - (negative ? 1 : 0);
-  uint64_t whole = 0;
-  if (!fmtdigits::scaled_whole(value, 0, &whole)) return false;
+  auto whole = static_cast<uint64_t>(magnitude);
   int32_t decimals = 0;
-  if (static_cast<double>(whole) != std::fabs(value)) {
-    const int32_t digits = digit_count(whole);
+  if (static_cast<double>(whole) != magnitude) {
+    // Rounded to a whole number the value keeps these digits: one more only
+    // when it rounds up to a power of ten, from an odd number, so ties too.
+    const int32_t digits = digit_count(magnitude - static_cast<double>(whole) < 0.5 ? whole : whole + 1);
     if (digits > room) return false;
     decimals = std::max(0, std::min(room - digits - 1, kSignificant - digits));
-    if (!fmtdigits::scaled_whole(value, decimals, &whole)) return false;
+    if (!fmtdigits::round_scaled(magnitude, decimals, &whole)) return false;
     for (; decimals > 0 && whole % 10 == 0; --decimals) whole /= 10;
     if (whole == 0) return false;
   }
-  char text[fmtdigits::kScaledRoom];
+  // The text ends a run of blanks, so one copy fills the whole field.
+  char text[kDirectField];
+  std::memset(text, ' ', sizeof text);
   char* const end = text + sizeof text;
-  const char* start = fmtdigits::scaled_text_before(negative, whole, decimals, end);
-  const auto length = static_cast<int32_t>(end - start);
-  if (length > width) return false;
-  std::memset(field, ' ', static_cast<size_t>(width - length));
-  std::memcpy(field + width - length, start, static_cast<size_t>(length));
+  if (end - fmtdigits::scaled_text_before(negative, whole, decimals, end) > width) return false;
+  std::memcpy(field, end - width, static_cast<size_t>(width));
   return true;
 }
 
