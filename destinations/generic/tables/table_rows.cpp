@@ -138,7 +138,10 @@ ColumnSpec* next_column(Object* self, GenTableData* t, ColumnSpec* c) {
 
 bool covered(const ColumnSpec* c) { return c->pending_rows != 0 && c->pending_rows < c->row_span; }
 
+// Holding the object already held changes no count: a column's cells
+// nearly always come in the environment of the cell above.
 void hold(Object** field, Object* value) {
+  if (value == *field) return;
   if (value) send(value, sel::bind);
   if (*field) send(*field, sel::release);
   *field = value;
