@@ -188,7 +188,8 @@ Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int3
     // The table reads it here rather than asking for it after every cell.
     if (it.id == attr::largest_row_span) answer_i32(it, r->largest_span);
   }
-  if (in.has(attr::no_column)) return 0;
+  // No edge codes to add: the cell's edges stay as its start left them.
+  if (in.has(attr::no_column) || r->bits == 0) return 0;
   return send(r->cell, sel::set_edges, item_i32(0, r->bits));
 }
 

@@ -198,6 +198,33 @@ TEST_F(GenRow, AFlaggedCellMarksTheRow) {
   EXPECT_EQ(marked(), 1) << "the full measure";
 }
 
+// Each cell starts with the row's edge codes as they stand: those its start
+// gave, those added since, none when it has none.
+TEST_F(GenRow, CellsStartWithTheRowsEdges) {
+  struct Case {
+    const char* name;
+    int32_t at_start, added, cell_edges;
+  };
+  const Case cases[] = {
+      {"none", 0, 0, 0},
+      {"from the row's start", edge::left, 0, edge::left},
+      {"added after it", 0, edge::top, edge::top | edge::changed},
+      {"both", edge::left, edge::bottom, edge::left | edge::bottom | edge::changed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(send(row_, sel::row_start, item_obj(attr::table, table_), item_i32(attr::row_edges, c.at_start)), 0);
+    if (c.added) {
+      ASSERT_EQ(send(row_, sel::set_edges, item_i32(0, c.added)), 0);
+    }
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(send(row_, sel::cell_start, item_obj_out(attr::result_object)), 0);
+      ASSERT_EQ(send(row_, sel::cell_end), 0);
+      EXPECT_EQ(cells()[made().back()].edges, c.cell_edges);
+    }
+  }
+}
+
 TEST_F(GenRow, EdgeChangesMarkTheRow) {
   cell(8, 2, 8, 8, 'T');
   EXPECT_EQ(send(row_, sel::set_edges, item_i32(0, edge::top)), 0);
