@@ -255,7 +255,7 @@ GENTABLE_EVENT(gentable_row_start) {
                           item_i32(attr::row_number, t->row_number),
                           gen_continue(count, items)};
   Status s = send(t->row, sel::row_start, std::span(sent));
-  if (!failed(s)) s = set_edges(t->row, code);
+  if (!failed(s) && code != 0) s = set_edges(t->row, code);  // no codes: nothing to add
   if (failed(s)) return s;
   t->cursor = nullptr;
   t->cursor_at_end = 0;

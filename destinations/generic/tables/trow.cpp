@@ -129,12 +129,16 @@ Status row_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
+constexpr auto kRowStartIds =
+    chain_ids(attr::row_number, attr::space_code, attr::table, attr::keep_with, attr::row_edges, attr::table_section,
+              attr::panel_edges, attr::no_measure, attr::fixed_height, attr::cell_environment);
+
 Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
   release_object(&r->environment, nullptr);
-  ChainItems in(count, items);
+  const ChainSlots in(count, items, kRowStartIds);
   r->row_number = in.i32(attr::row_number, 0);
   const std::string_view rule = in.text(attr::space_code);
   r->rule_char = rule.empty() ? 0 : rule[0];
