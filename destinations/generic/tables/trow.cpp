@@ -187,11 +187,11 @@ Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int3
   reading.read(std::size(sent), sent);
   Status s = send(r->cell, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
-  for (AttributeItem& it : Items(count, items)) {
+  each_cell_out_item(in.reading(), count, items, [r](AttributeItem& it) {
     if (it.id == attr::result_object) answer_obj(it, r->cell);
     // The table reads it here rather than asking for it after every cell.
     if (it.id == attr::largest_row_span) answer_i32(it, r->largest_span);
-  }
+  });
   // No edge codes to add: the cell's edges stay as its start left them.
   if (in.has(attr::no_column) || r->bits == 0) return 0;
   return send(r->cell, sel::set_edges, item_i32(0, r->bits));
