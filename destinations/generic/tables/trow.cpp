@@ -572,16 +572,27 @@ Status row_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
   return 0;
 }
 
+// Whether the root class's walk finds this class's declarations and accessors
+// first for `self`: no class from the object's down to this one declares an
+// attribute or binds an accessor of its own (a destination's row usually
+// adds only methods).
+bool walk_finds_the_rows(const Object* self, const ClassRecord* context) {
+  for (const ClassRecord* c = self->cls; c != context; c = c->parent)
+    if (!c || !c->attributes.empty() || !c->accessors.empty()) return false;
+  return true;
+}
+
 // A row reads and sets its own attributes here rather than through the root
 // class's walk, which looks up every id's declaration along the chain:
-// stacking a table reads three of them and sets one for every row, each pass.
-// What it answers is what that walk answers, since the walk finds the row's
-// accessor for these ids first. An id the row does not answer, a continuation
-// and a row of a derived class (which may declare an id again) go up the chain
-// as before; like the walk, this method writes no trace lines.
+// stacking a table reads three of them and sets one for every row, each pass,
+// and each row's start reads one and sets two. What it answers is what that
+// walk answers, since the walk finds the row's accessor for these ids first.
+// An id the row does not answer, a continuation and a row of a derived class
+// that declares attributes or binds accessors (it may declare an id again) go
+// up the chain as before; like the walk, this method writes no trace lines.
 Status row_attrs(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
-  if (self->cls != context) return wobmth(self, context->parent, selector, count, items);
+  if (!walk_finds_the_rows(self, context)) return wobmth(self, context->parent, selector, count, items);
   Status result = 0;
   for (AttributeItem& it : Items(count, items)) {
     Status s = it.id == kContinueList ? st::attr_not_set : row_attribute(self, context, selector, 1, &it, nullptr);

@@ -394,8 +394,9 @@ TEST_F(GenRow, OwnAttributesAnswerAsTheWalkDoes) {
   host_delete(plain);
 }
 
-// A class derived from the row that declares one of the row's ids again
-// answers it with its own accessor.
+// A class derived from the row that declares one of the row's ids again, or
+// only binds an accessor for it, answers it with its own accessor; so does a
+// row of a class derived from that one.
 Status code_z(Object*, ClassRecord*, int32_t, int32_t, AttributeItem* items, Callable*) {
   items[0] = item_of(items[0].id, ty::byte);
   items[0].v.b = 'Z';
@@ -408,14 +409,19 @@ TEST_F(GenRow, ADerivedRowsOwnDeclarationAnswers) {
                   int32_t(sizeof(GenRowData)),
                   {{attr::space_code, code_z, 3}},
                   {{attr::space_code, -1, attraccess::read_write, ty::byte, 0, 0, 0}}});
-  Object* row = nullptr;
-  AttributeItem made_with[1] = {item_ptr(attr::page_globals, g_)};
-  ASSERT_EQ(host_new_inst("ttr", "trowz", &row, nullptr, 1, made_with), 0);
-  AttributeItem read[2] = {item_of(attr::space_code, ty::byte), item_ptr(attr::page_globals, nullptr)};
-  EXPECT_EQ(send(row, sel::get_attrs, std::span(read, 2)), 0);
-  EXPECT_EQ(read[0].v.b, 'Z');
-  EXPECT_EQ(read[1].v.ptr, g_);
-  host_delete(row);
+  add_test_class({"TTR", "TROWA", "GENDOC.TROW", int32_t(sizeof(GenRowData)), {{attr::space_code, code_z, 3}}, {}});
+  add_test_class({"TTR", "TROWB", "TTR.TROWA", int32_t(sizeof(GenRowData)), {}, {}});
+  for (const char* name : {"trowz", "trowa", "trowb"}) {
+    SCOPED_TRACE(name);
+    Object* row = nullptr;
+    AttributeItem made_with[1] = {item_ptr(attr::page_globals, g_)};
+    ASSERT_EQ(host_new_inst("ttr", name, &row, nullptr, 1, made_with), 0);
+    AttributeItem read[2] = {item_of(attr::space_code, ty::byte), item_ptr(attr::page_globals, nullptr)};
+    EXPECT_EQ(send(row, sel::get_attrs, std::span(read, 2)), 0);
+    EXPECT_EQ(read[0].v.b, 'Z');
+    EXPECT_EQ(read[1].v.ptr, g_);
+    host_delete(row);
+  }
 }
 
 // The object that modifies rows: what it was sent, and a status to answer.
