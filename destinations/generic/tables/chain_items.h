@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "destinations/generic/gendoc/gendoc_items.h"
 #include "host/assert.h"
@@ -180,6 +181,10 @@ struct ChainIds {
   std::array<uint8_t, N> in_reading{};  // each id's place in kCellEventIdList, or kNotRead
   bool all_in_reading = true;
   OutPlaces out_places = {kOutNone, kOutNone};  // of kCellOutIdList among the ids, as a list in this order
+  // The ids read by a cell event, last to first (so that the first of an id is
+  // put last): each slot and its place in kCellEventIdList.
+  std::array<std::pair<uint8_t, uint8_t>, N> read_slots{};
+  size_t read_count = 0;
 
   static constexpr uint32_t low(int16_t id) { return static_cast<uint16_t>(id) & 255u; }
   constexpr explicit ChainIds(const std::array<int16_t, N>& list) : ids(list) {
@@ -190,6 +195,7 @@ struct ChainIds {
       for (size_t r = 0; r < kCellEventIdList.size(); ++r)
         if (kCellEventIdList[r] == ids[k]) in_reading[k] = static_cast<uint8_t>(r);
       all_in_reading = all_in_reading && in_reading[k] != kNotRead;
+      if (in_reading[k] != kNotRead) read_slots[read_count++] = {static_cast<uint8_t>(k), in_reading[k]};
     }
     static_assert(N < 127, "an out place fits a signed byte");
     for (size_t k = 0; k < N; ++k) note_out_place(out_places, ids[k], k);
@@ -390,17 +396,15 @@ inline bool ItemReading::read_onto(int32_t count, AttributeItem* items) {
 }
 
 template <size_t M>
-void ItemReading::read(int32_t count, AttributeItem* items, const ChainIds<M>& own) {
+[[gnu::always_inline]] inline void ItemReading::read(int32_t count, AttributeItem* items, const ChainIds<M>& own) {
   const ItemReading* tail = count == static_cast<int32_t>(M) + 2 ? tail_of(count, items) : nullptr;
   if (!tail) return read(count, items);
   list_ = items;
   count_ = count;
   take(*tail);
   outs_ = own.out_places;
-  for (size_t k = M; k-- > 0;) {
-    YOL_ASSERT(items[k].id == own.ids[k] && own.ids[k] != kContinueList);
-    if (own.in_reading[k] != kNotRead) first_[own.in_reading[k]] = &items[k];
-  }
+  for (size_t k = M; k-- > 0;) YOL_ASSERT(items[k].id == own.ids[k] && own.ids[k] != kContinueList);
+  for (size_t k = 0; k < own.read_count; ++k) first_[own.read_slots[k].second] = &items[own.read_slots[k].first];
 }
 
 // As gen_walk_items walks (a continuation ends its list, at most

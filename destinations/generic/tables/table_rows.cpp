@@ -395,8 +395,9 @@ GENTABLE_EVENT(gentable_cell_start) {
   if (failed(s)) return s;
   t->cell = sent[0].type == ty::object ? sent[0].v.obj : nullptr;
   // The document keeps the cell it writes into (a destination's cell reads it).
-  for (AttributeItem& it : Items(count, items))
+  each_cell_out_item(in.reading(), count, items, [t](AttributeItem& it) {
     if (it.id == attr::result_object) answer_obj(it, t->cell);
+  });
   if (collected) hold(&c->held_cell, t->cell);
   if (row_largest_span(t->row, sent[1]) < rows) s = write_int(t->row, attr::largest_row_span, rows);
   t->cursor = after;

@@ -167,6 +167,8 @@ Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
 }
 
 constexpr auto kRowCellIds = chain_ids(attr::no_column);
+// The row's items of a cell's start, in their order (before the reading and the continuation).
+constexpr auto kRowSentIds = chain_ids(attr::cell_row_number);
 
 Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                       Callable*) {
@@ -184,7 +186,7 @@ Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int3
   ItemReading reading;
   AttributeItem sent[] = {item_i32(attr::cell_row_number, r->row_number), item_reading_of(&reading),
                           gen_continue(count, items)};
-  reading.read(std::size(sent), sent);
+  reading.read(std::size(sent), sent, kRowSentIds);
   Status s = send(r->cell, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
   each_cell_out_item(in.reading(), count, items, [r](AttributeItem& it) {
