@@ -116,7 +116,7 @@ struct GenioDocData : DocumentData {
   int32_t object_server;             // 2396
   int32_t file_kind;                 // 1973
   textout::OwnedText stream_option;  // 2752
-  uint8_t map[256];
+  uint8_t map[256];  // written only with `ruled` made again after it
   textout::OwnedText text2608;
   textout::OwnedText text2611;
   int32_t borrowed;
@@ -127,6 +127,12 @@ struct GenioDocData : DocumentData {
   double break_ratio;
   int32_t stream_option3756;
   int32_t transcode;  // the session's output encoding (host/encodings.h), 0 for none
+  // The bytes cleaning may change (nonzero): the mapped ones, those with a
+  // rule of their own and the escape byte `ruled_escape`. Made again whenever
+  // `map` is (genio_build_ruled); the escape entry follows the session's
+  // escape byte (genio_ruled), so that a clean run is one load a byte.
+  uint8_t ruled[256];
+  uint8_t ruled_escape;
 };
 
 // The text-output level of a document.
