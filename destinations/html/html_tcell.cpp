@@ -437,16 +437,36 @@ const htmlcell::JoinedMarkup* keep_joined(Object* environment, const htmlcell::J
   return keep_joined(font_keep(doc).environment, {font_start, font_end, open, middle, {}, before, close, after});
 }
 
+// Whether a kept font slot holds the very text that was joined (a slot
+// holding no bytes is taken as changed, and looked at again).
+bool holds(const AttributeItem& slot, std::string_view joined_text) {
+  return slot.p.text == joined_text.data() && slot.v.counted.len == joined_text.size() && gen_slot_set(slot);
+}
+
 // The kept style's markup joined (see JoinedMarkup), made the first time a
 // cell can use it; null for a style with a link or preformatted text, in a
 // document that converts what it writes, or before the font markup is kept.
-const htmlcell::JoinedMarkup* joined(Object* doc, htmlcell::CellKeep* kept) {
+[[gnu::noinline]] const htmlcell::JoinedMarkup* join_kept(Object* doc, htmlcell::CellKeep* kept) {
   if (genio_doc(doc)->transcode || !kept->joinable) return nullptr;
   std::string_view font_start, font_end;
   if (!kept_font(doc, &font_start, &font_end)) return nullptr;
   if (!kept->joined || !same_text(kept->joined->font_start, font_start) || !same_text(kept->joined->font_end, font_end))
     kept->joined = join(doc, *kept, font_start, font_end);
   return kept->joined;
+}
+
+// join_kept(), with what a cell nearly always finds checked first: the
+// style's markup joined before, with the font markup the environment still
+// keeps (none in a style sheet's mode). A style is joined only when it can
+// be, so that it needs no look again.
+[[gnu::always_inline]] inline const htmlcell::JoinedMarkup* joined(Object* doc, htmlcell::CellKeep* kept) {
+  const htmlcell::JoinedMarkup* j = kept->joined;
+  const GenioDocData* d = genio_doc(doc);
+  if (!j || d->transcode || !d->record) return join_kept(doc, kept);
+  const bool same_fonts = html_doc(doc)->css ? !j->font_start.data() && !j->font_end.data()
+                                             : holds(d->record[envslot::cell_start_text], j->font_start) &&
+                                                   holds(d->record[envslot::cell_end_text], j->font_end);
+  return same_fonts ? j : join_kept(doc, kept);
 }
 
 // A cell with its style's markup joined: the pieces around its text, queued.
