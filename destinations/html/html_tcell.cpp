@@ -4,6 +4,7 @@
 // document (so that data text is always escaped), and the end tag.
 #include <charconv>
 #include <iterator>
+#include <optional>
 #include <cstring>
 #include <span>
 #include <string>
@@ -150,26 +151,26 @@ CellPlan plan(CellStyle& style, int32_t count, AttributeItem* items) {
   return p;
 }
 
-// A minus sign, then blanks, then a digit: a negative number whose sign must
-// stay on the digits' line.
-bool signed_number(std::string_view text) {
-  const size_t start = text.find_first_not_of(' ');
+// A minus sign (at `start`, the first byte after the leading blanks), then
+// blanks, then a digit: a negative number whose sign must stay on the
+// digits' line.
+bool signed_number(std::string_view text, size_t start) {
   if (start == std::string_view::npos || text[start] != '-') return false;
   const size_t digit = text.find_first_not_of(' ', start + 1);
   return digit != std::string_view::npos && text[digit] >= '0' && text[digit] <= '9';
 }
 
-bool blanks_only(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
 // The cell text as it is written: as received when cleaning would give it back
 // unchanged, or when the caller asks for it raw; otherwise cleaned by the
-// document (its clean buffer, copied into `cleaned`).
-Status cell_text(Object* doc, CellPlan& p, int32_t width, std::string* cleaned, std::string_view* out) {
+// document (its clean buffer, copied into `cleaned`, made only then). The
+// leading blanks are looked for once.
+Status cell_text(Object* doc, CellPlan& p, int32_t width, std::optional<std::string>* cleaned, std::string_view* out) {
   std::string_view text = p.text.empty() ? std::string_view(" ") : p.text;
-  if (signed_number(text)) p.no_wrap = true;
-  const bool blanks = blanks_only(text);
+  const size_t start = text.find_first_not_of(' ');
+  if (signed_number(text, start)) p.no_wrap = true;
+  const bool blanks = start == std::string_view::npos;
   const int32_t blank = blanks ? 1 : (p.blank_switch || p.preformatted ? 1 : 0);
-  if (!blanks && (p.raw || genio_clean_keeps(genio_doc(doc), text, width, blank != 0))) {
+  if (!blanks && (p.raw || genio_clean_copies(genio_doc(doc), text, width, blank != 0))) {
     *out = text;
     return 0;
   }
@@ -178,8 +179,8 @@ Status cell_text(Object* doc, CellPlan& p, int32_t width, std::string* cleaned, 
   Status s = send(doc, sel::clean_string, std::span(call));
   if (failed(s)) return s;
   const GenioDocData* d = genio_doc(doc);
-  cleaned->assign(d->clean.bytes ? d->clean.bytes : "", static_cast<size_t>(d->clean.bytes ? d->clean.fill : 0));
-  *out = *cleaned;
+  cleaned->emplace(d->clean.bytes ? d->clean.bytes : "", static_cast<size_t>(d->clean.bytes ? d->clean.fill : 0));
+  *out = **cleaned;
   return 0;
 }
 
@@ -529,7 +530,7 @@ METHOD(cell_start) {
   if (!doc) return st::bad_item;
   CellStyle style(doc, kept_cell(doc));
   CellPlan p = plan(style, count, items);
-  std::string cleaned;
+  std::optional<std::string> cleaned;
   std::string_view text;
   if (p.has_text && failed(s = cell_text(doc, p, gencell_given_width(c), &cleaned, &text))) return s;
   if (const htmlcell::JoinedMarkup* j = style.kept && c->span < 2 && c->row_span < 2 ? joined(doc, style.kept) : nullptr) {

@@ -99,17 +99,22 @@ inline size_t genio_plain_run(GenioDocData* d, std::string_view text, const Clea
   return i;
 }
 
+// Whether clean_string (without print directives) would copy each byte of
+// the text as it stands at that width and blank mode (a text of blanks only
+// is cleaned whatever its bytes: see genio_clean_keeps).
+inline bool genio_clean_copies(GenioDocData* d, std::string_view text, int32_t width, bool blank_mode) {
+  CleanRule rule{false, blank_mode, false, genio_session_escape(d)};
+  // Wrapping decides only what a blank does: a text without a ruled byte
+  // (the usual data value) needs no look at it.
+  if (genio_unruled_run(genio_ruled(d, rule.escape), text) == text.size()) return true;
+  int64_t threshold = 0;
+  genio_wrap_rule(d, static_cast<int64_t>(text.size()), width, &rule.wrap, &threshold);
+  return genio_plain_run(d, text, rule) == text.size();
+}
+
 // Whether clean_string (without print directives) would give the text back
 // byte for byte at that width and blank mode; a text of blanks only is
 // always cleaned.
 inline bool genio_clean_keeps(GenioDocData* d, std::string_view text, int32_t width, bool blank_mode) {
-  CleanRule rule{false, blank_mode, false, genio_session_escape(d)};
-  // Wrapping decides only what a blank does: a text without a ruled byte
-  // (the usual data value) needs no look at it.
-  if (genio_unruled_run(genio_ruled(d, rule.escape), text) < text.size()) {
-    int64_t threshold = 0;
-    genio_wrap_rule(d, static_cast<int64_t>(text.size()), width, &rule.wrap, &threshold);
-    if (genio_plain_run(d, text, rule) != text.size()) return false;
-  }
-  return text.find_first_not_of(' ') != std::string_view::npos;
+  return text.find_first_not_of(' ') != std::string_view::npos && genio_clean_copies(d, text, width, blank_mode);
 }

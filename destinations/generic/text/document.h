@@ -144,15 +144,18 @@ inline GenioDocData* genio_doc(Object* document) {
 Status genio_putit2(Object* document, GenioDocData* d);
 // The write interface's routine.
 Status genio_putit(void* state, const void* form, const PutEntry* entries);
+// The buffer the document's writes go to now (capture or output).
+inline TextBuffer* genio_target(GenioDocData* d) { return d->capture_on ? &d->capture : &d->output; }
 // A piece with no flag but a conversion that changes nothing and the line
 // flags, which fits the buffer as it stands, goes straight in: what the
 // buffered write does with it, without its checks (a table writes millions of
-// such pieces). Answers whether it went; when not, nothing changed. Inline,
-// so that a subclass's writer puts such pieces the way the interface would.
-inline bool genio_put_plain(GenioDocData* d, const char* text, int64_t length, int32_t flags) {
+// such pieces). `b` is genio_target(d), which a caller putting several pieces
+// in a row may find once. Answers whether it went; when not, nothing changed.
+// Inline, so that a subclass's writer puts such pieces the way the interface
+// would.
+inline bool genio_put_plain(GenioDocData* d, TextBuffer* b, const char* text, int64_t length, int32_t flags) {
   constexpr int32_t kPlain = wflag::convert | wflag::line_start | wflag::line_end;
   if ((flags & ~kPlain) != 0 || ((flags & wflag::convert) && d->transcode)) return false;
-  TextBuffer* b = d->capture_on ? &d->capture : &d->output;
   if (!text || length <= 0) length = 0;
   const int32_t end = flags & wflag::line_end ? d->terminator.length : 0;
   const int64_t fill = b->fill;
@@ -176,6 +179,9 @@ inline bool genio_put_plain(GenioDocData* d, const char* text, int64_t length, i
   if (length > 0) d->written = 1;
   if ((flags & wflag::line_end) && b == &d->output) d->last_line_end = b->fill;
   return true;
+}
+inline bool genio_put_plain(GenioDocData* d, const char* text, int64_t length, int32_t flags) {
+  return genio_put_plain(d, genio_target(d), text, length, flags);
 }
 // Marks the document failed (the generic document's failed mark).
 void genio_mark_failed(Object* document, GenioDocData* d);
