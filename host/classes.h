@@ -125,6 +125,14 @@ struct ClassRecord {
   void* shared_data;
   Object* class_object;  // the receiver of class methods such as `new`
   bool finalized;        // inherited methods copied in: a call looks at one level
+  // The class's own entry of each selector below `direct_size`, by number, so
+  // that a call finds it without hashing (never null: a selector without an
+  // entry of its own has the class system's empty entry). An entry, once made,
+  // stays the selector's entry for the class's life; its routine may change in
+  // place, so the entry is read, never a copy of its routine.
+  MethodEntry* const* direct = nullptr;
+  uint32_t direct_size = 0;
+  std::vector<MethodEntry*> direct_entries;  // what `direct` points into
   // A class's ancestry never changes once made, so whoever asks "does this class
   // descend from X" on every call may keep the answer here, with a mark of its own
   // choosing (0: not asked yet) that it changes whenever X may have changed.
