@@ -361,10 +361,9 @@ Status xobasse(ClassRequest*, int32_t selector, Callable* callable, int32_t kind
   return 0;
 }
 
-namespace {
-// A call whose selector the class does not find by number with a routine:
-// the class's own entries, then each ancestor's (decision 3 of dispatch).
-Status walk_chain(Object* object, ClassRecord* c, int32_t selector, int32_t count, AttributeItem* items) {
+// The class's own entries, then each ancestor's; a selector declared
+// without a routine all the way up answers 0 (decision 3).
+Status wobmth_walk(Object* object, ClassRecord* c, int32_t selector, int32_t count, AttributeItem* items) {
   bool declared = false;
   for (; c; c = c->parent) {
     for (MethodEntry* e = c->buckets[selector & c->hash_mask]; e; e = e->next) {
@@ -376,17 +375,6 @@ Status walk_chain(Object* object, ClassRecord* c, int32_t selector, int32_t coun
     }
   }
   return declared ? 0 : st::no_method;
-}
-}  // namespace
-
-Status wobmth(Object* object, ClassRecord* cls, int32_t selector, int32_t count, AttributeItem* items) {
-  ClassRecord* c = cls ? cls : (object ? object->cls : nullptr);
-  if (c && static_cast<uint32_t>(selector) < c->direct_size) {
-    const MethodEntry* e = c->direct[selector];
-    if (Callable* callable = e->callable)
-      return callable->code(object, e->context, callable->selector, count, items, callable);
-  }
-  return walk_chain(object, c, selector, count, items);
 }
 
 Status call_fixed(Object* object, ClassRecord* cls, int32_t selector, int32_t count, AttributeItem* items) {

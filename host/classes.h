@@ -177,8 +177,21 @@ ClassRecord* wobggcb();
 Status xobasse(ClassRequest* request, int32_t selector, Callable* callable, int32_t kind, ClassRecord* cls);
 // Converts a function into a callable that receives the given selector.
 Status virv2g(MethodFn fn, Callable** out, int32_t selector, void* image);
+// The part of a call that `wobmth` does not do inline: the walk from `c` up
+// the chain, for a selector the class does not find by number with a routine.
+Status wobmth_walk(Object* object, ClassRecord* c, int32_t selector, int32_t count, AttributeItem* items);
 // Calls a method: starts at `cls` (the object's own class when null).
-Status wobmth(Object* object, ClassRecord* cls, int32_t selector, int32_t count, AttributeItem* items);
+// Inline: nearly every call finds its routine by number, and then goes
+// straight to it from the caller.
+inline Status wobmth(Object* object, ClassRecord* cls, int32_t selector, int32_t count, AttributeItem* items) {
+  ClassRecord* c = cls ? cls : (object ? object->cls : nullptr);
+  if (c && static_cast<uint32_t>(selector) < c->direct_size) [[likely]] {
+    const MethodEntry* e = c->direct[selector];
+    if (Callable* callable = e->callable) [[likely]]
+      return callable->code(object, e->context, callable->selector, count, items, callable);
+  }
+  return wobmth_walk(object, c, selector, count, items);
+}
 // Calls one of the fixed slots (new, delete ...) of a class directly.
 Status call_fixed(Object* object, ClassRecord* cls, int32_t selector, int32_t count, AttributeItem* items);
 // The class factory of a context (its find_class and new_inst).
