@@ -93,9 +93,14 @@ TEST_F(Methods, TheGuardWritesEnteredAndExitedThroughTheInstalledWriter) {
     TraceGuard gone(thing_, thing_->cls, sel::remove);
     gone.cancel();
   }
+  {
+    TraceGuard early(thing_, thing_->cls, sel::write);
+    early.exit();  // once: going out of scope adds nothing
+  }
   { TraceGuard none(nullptr, thing_->cls, sel::remove); }
   set_method_trace(nullptr);
-  EXPECT_EQ(lines(), (std::vector<std::string>{"add Entered.", "add Exited.", "remove Entered."}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"add Entered.", "add Exited.", "remove Entered.", "write Entered.",
+                                           "write Exited."}));
 }
 
 // With a switch installed, an object is traced while its word's lowest bit
