@@ -36,13 +36,6 @@ int32_t whole_digits(double value, int32_t decimals, char* out) {
 
 bool by_printf(double value) { return !std::isfinite(value) || g_reference.load(std::memory_order_relaxed); }
 
-// The powers of ten a double holds exactly.
-constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int32_t kMostScaledDecimals = 22;
-// Below this a scaled value's spacing is at most 1/8, so 0.5 lies on its grid.
-constexpr double kScaledLimit = 0x1p49;
-
 // "00" to "99", for writing digits two at a time.
 constexpr std::array<char, 200> kDigitPairs = [] {
   std::array<char, 200> pairs{};
@@ -62,43 +55,33 @@ char* put_pair(char* at, uint64_t pair) {
 }  // namespace
 
 namespace fmtdigits {
-// The product p is rounded, but its fraction p - n is exact and the error of p
-// is at most half its spacing: only a fraction of exactly one half can round
-// either way, and then the exact error (fma) decides.
 bool scaled_whole(double value, int32_t decimals, uint64_t* whole) {
   if (by_printf(value) || decimals < 0 || decimals > kMostScaledDecimals) return false;
-  const double magnitude = std::fabs(value);
-  const double scaled = magnitude * kExactPowers[decimals];
-  if (!(scaled < kScaledLimit)) return false;
-  double n = std::nearbyint(scaled);
-  if (std::fabs(scaled - n) == 0.5) {
-    const double error = std::fma(magnitude, kExactPowers[decimals], -scaled);
-    if (error != 0) n = error > 0 ? scaled + 0.5 : scaled - 0.5;
-  }
-  *whole = static_cast<uint64_t>(n);
-  return true;
+  return round_scaled(std::fabs(value), decimals, whole);
 }
 
-int32_t scaled_text(bool negative, uint64_t whole, int32_t decimals, char* out) {
-  // Written from the last digit back, two at a time: at most a sign, 23
-  // digits and a point (the whole number is below 2^49, the decimals at most 22).
-  char text[32];
-  char* const end = text + sizeof text;
+char* scaled_text_before(bool negative, uint64_t whole, int32_t decimals, char* end) {
+  // Written from the last digit back, two at a time.
   char* at = end;
-  for (int32_t left = decimals; left > 0; left -= 2) {
-    if (left == 1) {
+  if (decimals > 0) {
+    if (decimals % 2 != 0) {
       *--at = static_cast<char>('0' + whole % 10);
       whole /= 10;
-      break;
     }
-    at = put_pair(at, whole % 100);
-    whole /= 100;
+    for (char* const point = end - decimals; at > point; whole /= 100) at = put_pair(at, whole % 100);
+    *--at = '.';
   }
-  if (decimals > 0) *--at = '.';
   for (; whole >= 100; whole /= 100) at = put_pair(at, whole % 100);
   if (whole >= 10) at = put_pair(at, whole);
   else *--at = static_cast<char>('0' + whole);
   if (negative) *--at = '-';
+  return at;
+}
+
+int32_t scaled_text(bool negative, uint64_t whole, int32_t decimals, char* out) {
+  char text[kScaledRoom];
+  char* const end = text + sizeof text;
+  const char* at = scaled_text_before(negative, whole, decimals, end);
   const auto length = static_cast<int32_t>(end - at);
   std::memcpy(out, at, static_cast<size_t>(length));
   return length;
@@ -127,4 +110,6 @@ int32_t exponent(double value, int32_t decimals, char* out) {
 }
 
 void use_reference(bool on) { g_reference.store(on, std::memory_order_relaxed); }
+
+bool reference_in_use() { return g_reference.load(std::memory_order_relaxed); }
 }  // namespace fmtdigits

@@ -18,6 +18,11 @@ constexpr char kMissingChars[] = " _.ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr int32_t kMostFixedDecimals = 32;
 constexpr int32_t kMostExponentDecimals = 30;
 constexpr double kExactIntegers = 1e15;  // integers below this print exactly
+constexpr int32_t kSignificant = 15;     // decimal digits a double holds exactly
+// Below this a whole number and a fraction's digits are exact in integers.
+constexpr double kDirectLimit = fmtdigits::kScaledLimit;
+// The widest field written that way; a scaled text takes at most as much.
+constexpr int32_t kDirectField = fmtdigits::kScaledRoom;
 
 // A number's text built on the stack: the forms a table cell mostly takes
 // (best and fixed) are written without a heap string.
@@ -122,6 +127,44 @@ void best_into(NumberText& t, double value, int32_t width) {
   t.length = 0;
 }
 
+int32_t digit_count(uint64_t whole) {
+  int32_t digits = 1;
+  for (uint64_t next = 10; whole >= next && digits < 19; next *= 10) ++digits;
+  return digits;
+}
+
+// The best form of a modest value written straight into its field: the same
+// text best_into chooses (the whole number, else fixed with the decimals
+// zpfmt leaves, trailing zeros dropped), rounded once in integers. False,
+// with the field untouched, for everything it leaves to best_into: missing
+// and non-finite values, scaled values too large to round in integers, and
+// texts that would not fit or would show only "0".
+bool best_direct(double value, int32_t width, char* field) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude < kDirectLimit) || width > kDirectField || fmtdigits::reference_in_use()) return false;
+  const bool negative = value < 0;
+  const int32_t room = width - (negative ? 1 : 0);
+  auto whole = static_cast<uint64_t>(magnitude);
+  int32_t decimals = 0;
+  if (static_cast<double>(whole) != magnitude) {
+    // Rounded to a whole number the value keeps these digits: one more only
+    // when it rounds up to a power of ten, from an odd number, so ties too.
+    const int32_t digits = digit_count(magnitude - static_cast<double>(whole) < 0.5 ? whole : whole + 1);
+    if (digits > room) return false;
+    decimals = std::max(0, std::min(room - digits - 1, kSignificant - digits));
+    if (!fmtdigits::round_scaled(magnitude, decimals, &whole)) return false;
+    for (; decimals > 0 && whole % 10 == 0; --decimals) whole /= 10;
+    if (whole == 0) return false;
+  }
+  // The text ends a run of blanks, so one copy fills the whole field.
+  char text[kDirectField];
+  std::memset(text, ' ', sizeof text);
+  char* const end = text + sizeof text;
+  if (end - fmtdigits::scaled_text_before(negative, whole, decimals, end) > width) return false;
+  std::memcpy(field, end - width, static_cast<size_t>(width));
+  return true;
+}
+
 std::string hex_text(double value, int32_t width) {
   if (!(std::fabs(value) < 9.2e18)) return {};
   const auto bits = static_cast<uint64_t>(static_cast<int64_t>(std::trunc(value)));
@@ -215,6 +258,7 @@ bool special_text(double value, NumberText* t) {
 // A number in the field: when it does not fit and the request asks to fit,
 // fewer decimals, then the best form, are tried first.
 Status write_number(FormatStyle style, double value, int32_t width, int32_t decimals, int32_t flags, char* field) {
+  if (style == FormatStyle::best && best_direct(value, width, field)) return 0;
   NumberText t;
   if (special_text(value, &t)) return place(t, field, width, true);
   number_into(t, style, value, width, decimals);

@@ -145,4 +145,34 @@ TEST(FormatDigits, FormCodesWriteTheSameFieldsAsThePrintfPath) {
   EXPECT_EQ(compare.differences, 0);
 }
 
+// The best form writes modest values straight into the field; it must choose
+// the same text as the printf path everywhere, above all where it hands over:
+// values whose scaled digits reach the 2^49 limit of integer rounding, whole
+// numbers at the 1e15 edge, texts that round to zero or to one more digit.
+std::vector<double> best_form_edges() {
+  std::vector<double> v = near_ties();
+  const double limit = 0x1p49;
+  for (double base : {limit, limit / 10, limit / 1e5, limit / 1e9, 1e15, 1e14, 99999.5, 9.5, 0.5, 0.05})
+    for (double value : {base, std::nextafter(base, 0.0), std::nextafter(base, 1e300), base - 0.5, base + 0.5, base * 0.999999999})
+      v.insert(v.end(), {value, -value});
+  for (double value : {0.0, -0.0, 9.9999999999999, 99999.99999999999, 0.49999999999999994, 1e-15, 4e-15})
+    v.insert(v.end(), {value, -value});
+  v.insert(v.end(), {host_missing_value('.'), host_missing_value('Z'), std::numeric_limits<double>::quiet_NaN(),
+                     std::numeric_limits<double>::infinity()});
+  return v;
+}
+
+TEST(FormatDigits, BestFormNearItsEdgesEqualsThePrintfPath) {
+  int64_t best = -1;
+  ASSERT_EQ(xfrname(nullptr, "BEST", 4, kFormatLookup, nullptr, &best), 0);
+  Compare compare;
+  for (double value : best_form_edges())
+    for (int32_t width = 1; width <= 24; ++width)
+      for (int32_t flags : {0, fmtreq::fit}) {
+        compare.check("BEST", best, value, width, -1, flags);
+        compare.check("code 99", -1, value, width, 99, flags);
+      }
+  EXPECT_EQ(compare.differences, 0);
+}
+
 }  // namespace

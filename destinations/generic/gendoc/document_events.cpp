@@ -163,6 +163,9 @@ GENDOC_EVENT(gendoc_forward_section) {
 }
 
 // ---- cells ----
+// The document's items of a cell's start, in their order (before the reading and the continuation).
+constexpr auto kCellAskIds = chain_ids(attr::environment, attr::resolved, attr::result_object);
+
 GENDOC_EVENT(gendoc_cell_start) {
   TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
@@ -173,7 +176,7 @@ GENDOC_EVENT(gendoc_cell_start) {
   ItemReading reading;
   AttributeItem ask[] = {item_obj(attr::environment, nullptr), gen_record_item(attr::resolved, nullptr),
                          item_obj_out(attr::result_object), item_reading_of(&reading), gen_continue(count, items)};
-  reading.read(std::size(ask), ask);
+  reading.read(std::size(ask), ask, kCellAskIds);
   constexpr uint8_t kNoBracket = ItemReading::place(attr::no_bracket);
   static_assert(kNoBracket < ItemReading::kIds);
   if (const AttributeItem* no = reading.at(kNoBracket); !no || gen_item_int(*no) == 0) {

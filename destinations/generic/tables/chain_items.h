@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "destinations/generic/gendoc/gendoc_items.h"
 #include "host/assert.h"
@@ -154,6 +155,21 @@ inline constexpr std::array<int16_t, 21> kCellEventIdList = {
     attr::no_wrap};
 constexpr uint8_t kNotRead = 255;
 
+// The out ids of a cell's start: a layer answers every item of these ids in
+// the list it received, in that list's own array (not behind its
+// continuation). A reading knows where they are in the list it reads.
+inline constexpr std::array<int16_t, 2> kCellOutIdList = {attr::result_object, attr::largest_row_span};
+constexpr int8_t kOutNone = -1;     // no item of the id in the list's own array
+constexpr int8_t kOutUnknown = -2;  // several, or not known: every item is looked at
+using OutPlaces = std::array<int8_t, kCellOutIdList.size()>;
+constexpr OutPlaces kOutsUnknown = {kOutUnknown, kOutUnknown};
+
+// Records that the item at `place` of a list's own array has the id `id`.
+constexpr void note_out_place(OutPlaces& places, int16_t id, size_t place) {
+  for (size_t k = 0; k < kCellOutIdList.size(); ++k)
+    if (kCellOutIdList[k] == id) places[k] = places[k] == kOutNone ? static_cast<int8_t>(place) : kOutUnknown;
+}
+
 // The ids an event reads, each with its slot, found by the id's low byte: a
 // walk passes over an item whose byte names no slot with one test.
 template <size_t N>
@@ -164,6 +180,11 @@ struct ChainIds {
   std::array<uint8_t, N> next{};     // the next slot + 1 of an id with the same low byte, or 0
   std::array<uint8_t, N> in_reading{};  // each id's place in kCellEventIdList, or kNotRead
   bool all_in_reading = true;
+  OutPlaces out_places = {kOutNone, kOutNone};  // of kCellOutIdList among the ids, as a list in this order
+  // The ids read by a cell event, last to first (so that the first of an id is
+  // put last): each slot and its place in kCellEventIdList.
+  std::array<std::pair<uint8_t, uint8_t>, N> read_slots{};
+  size_t read_count = 0;
 
   static constexpr uint32_t low(int16_t id) { return static_cast<uint16_t>(id) & 255u; }
   constexpr explicit ChainIds(const std::array<int16_t, N>& list) : ids(list) {
@@ -174,7 +195,10 @@ struct ChainIds {
       for (size_t r = 0; r < kCellEventIdList.size(); ++r)
         if (kCellEventIdList[r] == ids[k]) in_reading[k] = static_cast<uint8_t>(r);
       all_in_reading = all_in_reading && in_reading[k] != kNotRead;
+      if (in_reading[k] != kNotRead) read_slots[read_count++] = {static_cast<uint8_t>(k), in_reading[k]};
     }
+    static_assert(N < 127, "an out place fits a signed byte");
+    for (size_t k = 0; k < N; ++k) note_out_place(out_places, ids[k], k);
   }
   // The slot of an id, or N for an id the event does not read.
   constexpr size_t slot(int16_t id) const {
@@ -248,6 +272,8 @@ class ItemReading {
   // stands (rather than ending the list there) meets the items in the same
   // order and finds the same first items.
   bool plain() const { return plain_; }
+  // Where the items of kCellOutIdList stand in the list's own array.
+  const OutPlaces& out_places() const { return outs_; }
 
  private:
   static const ItemReading* tail_of(int32_t count, const AttributeItem* items);
@@ -260,6 +286,7 @@ class ItemReading {
   int32_t count_ = 0;
   int32_t lists_ = 0;  // lists the chain spans, as a walk counts them (more than a walk takes when cut)
   bool plain_ = true;
+  OutPlaces outs_ = kOutsUnknown;
   std::array<AttributeItem*, kIds> first_;  // filled by read(), or by begin() and note()
 };
 
@@ -286,6 +313,7 @@ inline void ItemReading::read(int32_t count, AttributeItem* items) {
 }
 
 inline void ItemReading::begin() {
+  outs_ = kOutsUnknown;
   list_ = nullptr;
   count_ = 0;
   lists_ = 1;
@@ -358,6 +386,7 @@ inline bool ItemReading::read_onto(int32_t count, AttributeItem* items) {
   const ItemReading* tail = tail_of(count, items);
   if (!tail) return false;
   take(*tail);
+  outs_ = kOutsUnknown;  // not looked for: the out items are looked at one by one
   for (int32_t i = count - 2; i >= 0; --i) {
     AttributeItem& it = items[i];
     if (const size_t k = kCellEventIds.slot(it.id); k < kIds) first_[k] = &it;
@@ -367,16 +396,15 @@ inline bool ItemReading::read_onto(int32_t count, AttributeItem* items) {
 }
 
 template <size_t M>
-void ItemReading::read(int32_t count, AttributeItem* items, const ChainIds<M>& own) {
+[[gnu::always_inline]] inline void ItemReading::read(int32_t count, AttributeItem* items, const ChainIds<M>& own) {
   const ItemReading* tail = count == static_cast<int32_t>(M) + 2 ? tail_of(count, items) : nullptr;
   if (!tail) return read(count, items);
   list_ = items;
   count_ = count;
   take(*tail);
-  for (size_t k = M; k-- > 0;) {
-    YOL_ASSERT(items[k].id == own.ids[k] && own.ids[k] != kContinueList);
-    if (own.in_reading[k] != kNotRead) first_[own.in_reading[k]] = &items[k];
-  }
+  outs_ = own.out_places;
+  for (size_t k = M; k-- > 0;) YOL_ASSERT(items[k].id == own.ids[k] && own.ids[k] != kContinueList);
+  for (size_t k = 0; k < own.read_count; ++k) first_[own.read_slots[k].second] = &items[own.read_slots[k].first];
 }
 
 // As gen_walk_items walks (a continuation ends its list, at most
@@ -420,6 +448,26 @@ inline void ItemReading::merge(const ItemReading& tail, int32_t hops) {
   lists_ = hops + tail.lists_;
 }
 
+// Calls `answer` on every item of kCellOutIdList's ids in a list's own array
+// (not behind its continuation): at the places the list's reading knows
+// (`reading` is the list's own, ItemReading::of, or null), else looking at
+// each item.
+template <class Answer>
+void each_cell_out_item(const ItemReading* reading, int32_t count, AttributeItem* items, Answer&& answer) {
+  YOL_ASSERT(!reading || reading == ItemReading::of(count, items));
+  const OutPlaces& places = reading ? reading->out_places() : kOutsUnknown;
+  if (places[0] != kOutUnknown && places[1] != kOutUnknown) {
+    for (size_t k = 0; k < places.size(); ++k) {
+      if (places[k] == kOutNone) continue;
+      YOL_ASSERT(places[k] < count && items[places[k]].id == kCellOutIdList[k]);
+      answer(items[places[k]]);
+    }
+    return;
+  }
+  for (AttributeItem& it : Items(count, items))
+    if (it.id == kCellOutIdList[0] || it.id == kCellOutIdList[1]) answer(it);
+}
+
 // The first item of each of an event's ids along a chain, read in one walk
 // that ends once all are found. An event that reads several ids of a long
 // chain, most of them absent, pays one walk for all of them, or none when the
@@ -428,9 +476,10 @@ inline void ItemReading::merge(const ItemReading& tail, int32_t hops) {
 template <size_t N>
 class ChainSlots : public ChainReads<ChainSlots<N>> {
  public:
-  ChainSlots(int32_t count, AttributeItem* items, const ChainIds<N>& ids) : ids_(ids) {
-    if (const ItemReading* reading = ids.all_in_reading ? ItemReading::of(count, items) : nullptr) {
-      for (size_t k = 0; k < N; ++k) slots_[k] = reading->at(ids.in_reading[k]);
+  ChainSlots(int32_t count, AttributeItem* items, const ChainIds<N>& ids)
+      : ids_(ids), reading_(ids.all_in_reading ? ItemReading::of(count, items) : nullptr) {
+    if (reading_) {
+      for (size_t k = 0; k < N; ++k) slots_[k] = reading_->at(ids.in_reading[k]);
       return;
     }
     slots_.fill(nullptr);
@@ -450,8 +499,11 @@ class ChainSlots : public ChainReads<ChainSlots<N>> {
     YOL_ASSERT(k < N);  // an id the event reads
     return k < N ? slots_[k] : nullptr;
   }
+  // The reading the list carries, when the slots came from it (else null).
+  const ItemReading* reading() const { return reading_; }
 
  private:
   const ChainIds<N>& ids_;
+  const ItemReading* reading_;
   std::array<AttributeItem*, N> slots_;
 };

@@ -138,7 +138,10 @@ ColumnSpec* next_column(Object* self, GenTableData* t, ColumnSpec* c) {
 
 bool covered(const ColumnSpec* c) { return c->pending_rows != 0 && c->pending_rows < c->row_span; }
 
+// Holding the object already held changes no count: a column's cells
+// nearly always come in the environment of the cell above.
 void hold(Object** field, Object* value) {
+  if (value == *field) return;
   if (value) send(value, sel::bind);
   if (*field) send(*field, sel::release);
   *field = value;
@@ -252,7 +255,7 @@ GENTABLE_EVENT(gentable_row_start) {
                           item_i32(attr::row_number, t->row_number),
                           gen_continue(count, items)};
   Status s = send(t->row, sel::row_start, std::span(sent));
-  if (!failed(s)) s = set_edges(t->row, code);
+  if (!failed(s) && code != 0) s = set_edges(t->row, code);  // no codes: nothing to add
   if (failed(s)) return s;
   t->cursor = nullptr;
   t->cursor_at_end = 0;
@@ -392,8 +395,9 @@ GENTABLE_EVENT(gentable_cell_start) {
   if (failed(s)) return s;
   t->cell = sent[0].type == ty::object ? sent[0].v.obj : nullptr;
   // The document keeps the cell it writes into (a destination's cell reads it).
-  for (AttributeItem& it : Items(count, items))
+  each_cell_out_item(in.reading(), count, items, [t](AttributeItem& it) {
     if (it.id == attr::result_object) answer_obj(it, t->cell);
+  });
   if (collected) hold(&c->held_cell, t->cell);
   if (row_largest_span(t->row, sent[1]) < rows) s = write_int(t->row, attr::largest_row_span, rows);
   t->cursor = after;

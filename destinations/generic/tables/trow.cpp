@@ -129,12 +129,16 @@ Status row_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
+constexpr auto kRowStartIds =
+    chain_ids(attr::row_number, attr::space_code, attr::table, attr::keep_with, attr::row_edges, attr::table_section,
+              attr::panel_edges, attr::no_measure, attr::fixed_height, attr::cell_environment);
+
 Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
   release_object(&r->environment, nullptr);
-  ChainItems in(count, items);
+  const ChainSlots in(count, items, kRowStartIds);
   r->row_number = in.i32(attr::row_number, 0);
   const std::string_view rule = in.text(attr::space_code);
   r->rule_char = rule.empty() ? 0 : rule[0];
@@ -163,6 +167,8 @@ Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
 }
 
 constexpr auto kRowCellIds = chain_ids(attr::no_column);
+// The row's items of a cell's start, in their order (before the reading and the continuation).
+constexpr auto kRowSentIds = chain_ids(attr::cell_row_number);
 
 Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                       Callable*) {
@@ -180,15 +186,16 @@ Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int3
   ItemReading reading;
   AttributeItem sent[] = {item_i32(attr::cell_row_number, r->row_number), item_reading_of(&reading),
                           gen_continue(count, items)};
-  reading.read(std::size(sent), sent);
+  reading.read(std::size(sent), sent, kRowSentIds);
   Status s = send(r->cell, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
-  for (AttributeItem& it : Items(count, items)) {
+  each_cell_out_item(in.reading(), count, items, [r](AttributeItem& it) {
     if (it.id == attr::result_object) answer_obj(it, r->cell);
     // The table reads it here rather than asking for it after every cell.
     if (it.id == attr::largest_row_span) answer_i32(it, r->largest_span);
-  }
-  if (in.has(attr::no_column)) return 0;
+  });
+  // No edge codes to add: the cell's edges stay as its start left them.
+  if (in.has(attr::no_column) || r->bits == 0) return 0;
   return send(r->cell, sel::set_edges, item_i32(0, r->bits));
 }
 
@@ -567,16 +574,27 @@ Status row_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
   return 0;
 }
 
+// Whether the root class's walk finds this class's declarations and accessors
+// first for `self`: no class from the object's down to this one declares an
+// attribute or binds an accessor of its own (a destination's row usually
+// adds only methods).
+bool walk_finds_the_rows(const Object* self, const ClassRecord* context) {
+  for (const ClassRecord* c = self->cls; c != context; c = c->parent)
+    if (!c || !c->attributes.empty() || !c->accessors.empty()) return false;
+  return true;
+}
+
 // A row reads and sets its own attributes here rather than through the root
 // class's walk, which looks up every id's declaration along the chain:
-// stacking a table reads three of them and sets one for every row, each pass.
-// What it answers is what that walk answers, since the walk finds the row's
-// accessor for these ids first. An id the row does not answer, a continuation
-// and a row of a derived class (which may declare an id again) go up the chain
-// as before; like the walk, this method writes no trace lines.
+// stacking a table reads three of them and sets one for every row, each pass,
+// and each row's start reads one and sets two. What it answers is what that
+// walk answers, since the walk finds the row's accessor for these ids first.
+// An id the row does not answer, a continuation and a row of a derived class
+// that declares attributes or binds accessors (it may declare an id again) go
+// up the chain as before; like the walk, this method writes no trace lines.
 Status row_attrs(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
-  if (self->cls != context) return wobmth(self, context->parent, selector, count, items);
+  if (!walk_finds_the_rows(self, context)) return wobmth(self, context->parent, selector, count, items);
   Status result = 0;
   for (AttributeItem& it : Items(count, items)) {
     Status s = it.id == kContinueList ? st::attr_not_set : row_attribute(self, context, selector, 1, &it, nullptr);

@@ -9,6 +9,7 @@
 // a table view puts its value's items, and lent beside the list, answers as a
 // walk does too, and only while the list is as it was put.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <iterator>
 #include <span>
@@ -152,6 +153,51 @@ TEST(ItemReading, ASenderNamingItsOwnIdsReadsAsTheWalk) {
     expect_reading_as_walk(std::size(sent), sent);
     EXPECT_EQ(reading.at(ItemReading::place(attr::span_columns)), &sent[0]);
   }
+}
+
+// The out items a layer answers are those a look at each item of the list's
+// own array finds (never the caller's behind the continuation), whether the
+// reading knows their places, knows none is there, or they come twice.
+TEST(ItemReading, OutItemsAreThoseOfTheListsOwnArray) {
+  auto looked_at = [](int32_t count, AttributeItem* items) {
+    std::vector<AttributeItem*> found;
+    for (AttributeItem& it : Items(count, items))
+      if (it.id == attr::result_object || it.id == attr::largest_row_span) found.push_back(&it);
+    return found;
+  };
+  auto answered = [](const ItemReading* reading, int32_t count, AttributeItem* items) {
+    std::vector<AttributeItem*> found;
+    each_cell_out_item(reading, count, items, [&](AttributeItem& it) { found.push_back(&it); });
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  std::vector<AttributeItem> caller = {item_obj_out(attr::result_object), item_i32(attr::largest_row_span, 1)};
+  ReadingSender document({item_i32(attr::resolved, 0)}, static_cast<int32_t>(caller.size()), caller.data());
+  constexpr auto both = chain_ids(attr::span_rows, attr::result_object, attr::largest_row_span);
+  constexpr auto none = chain_ids(attr::span_rows);
+  constexpr auto twice = chain_ids(attr::result_object, attr::span_rows, attr::result_object);
+  static_assert(both.out_places == OutPlaces{1, 2} && none.out_places == OutPlaces{kOutNone, kOutNone} &&
+                twice.out_places[0] == kOutUnknown);
+  auto check = [&](auto own, std::vector<AttributeItem> items, size_t expected) {
+    ItemReading reading;
+    items.push_back(item_reading_of(&reading));
+    items.push_back(gen_continue(document.size(), document.list.data()));
+    reading.read(static_cast<int32_t>(items.size()), items.data(), own);
+    const int32_t count = static_cast<int32_t>(items.size());
+    const std::vector<AttributeItem*> found = answered(ItemReading::of(count, items.data()), count, items.data());
+    EXPECT_EQ(found, looked_at(count, items.data()));
+    EXPECT_EQ(found.size(), expected);
+    EXPECT_EQ(answered(nullptr, count, items.data()), found) << "without the reading";
+  };
+  check(both, {item_i32(attr::span_rows, 2), item_obj_out(attr::result_object), item_i32(attr::largest_row_span, 0)},
+        2);
+  check(none, {item_i32(attr::span_rows, 2)}, 0);
+  check(twice, {item_obj_out(attr::result_object), item_i32(attr::span_rows, 2), item_obj_out(attr::result_object)},
+        2);
+  // A list read without naming its ids: each item is looked at.
+  const std::vector<AttributeItem*> found = answered(&document.reading, document.size(), document.list.data());
+  EXPECT_EQ(found, looked_at(document.size(), document.list.data()));
+  EXPECT_TRUE(found.empty());
 }
 
 // Callers' lists that a walk reads in its own way: a continuation inside a

@@ -267,6 +267,40 @@ TEST_F(GenTable, CellItemsBehindAContinuationCountAndTheCellIsAnswered) {
   ASSERT_EQ(event(sel::table_end), 0);
 }
 
+// Each column holds the environment of its last cell: one reference per
+// column, whether the next cell comes in the same one, another, or none; the
+// table's end lets every one go.
+TEST_F(GenTable, ColumnsHoldTheirLastCellsEnvironment) {
+  Object* env[2] = {};
+  for (Object*& e : env) {
+    ASSERT_EQ(host_new_inst("ttab", "tcell", &e, nullptr, 0, nullptr), 0);
+    cells()[e] = StubCell{};
+  }
+  auto in = [&](int k) { return std::vector<AttributeItem>{item_obj(attr::environment, env[k])}; };
+  struct Case {
+    const char* name;
+    std::vector<std::vector<AttributeItem>> cells;
+    int32_t references[2];
+  };
+  const Case cases[] = {
+      {"both columns in the first", {in(0), in(0)}, {3, 1}},
+      {"the same again", {in(0), in(0)}, {3, 1}},
+      {"the second column changes", {in(0), in(1)}, {2, 2}},
+      {"a span over both", {{item_obj(attr::environment, env[1]), item_i32(attr::cell_col_span, 2)}}, {1, 3}},
+      {"a cell without one", {kCell, in(1)}, {1, 2}},
+  };
+  make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    row(c.cells);
+    EXPECT_EQ(cells()[env[0]].references, c.references[0]);
+    EXPECT_EQ(cells()[env[1]].references, c.references[1]);
+  }
+  ASSERT_EQ(event(sel::table_end), 0);
+  EXPECT_EQ(cells()[env[0]].references, 1);
+  EXPECT_EQ(cells()[env[1]].references, 1);
+}
+
 TEST_F(GenTable, ColumnSpansRaiseBreakLevels) {
   struct Case {
     const char* name;

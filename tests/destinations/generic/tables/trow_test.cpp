@@ -198,6 +198,33 @@ TEST_F(GenRow, AFlaggedCellMarksTheRow) {
   EXPECT_EQ(marked(), 1) << "the full measure";
 }
 
+// Each cell starts with the row's edge codes as they stand: those its start
+// gave, those added since, none when it has none.
+TEST_F(GenRow, CellsStartWithTheRowsEdges) {
+  struct Case {
+    const char* name;
+    int32_t at_start, added, cell_edges;
+  };
+  const Case cases[] = {
+      {"none", 0, 0, 0},
+      {"from the row's start", edge::left, 0, edge::left},
+      {"added after it", 0, edge::top, edge::top | edge::changed},
+      {"both", edge::left, edge::bottom, edge::left | edge::bottom | edge::changed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(send(row_, sel::row_start, item_obj(attr::table, table_), item_i32(attr::row_edges, c.at_start)), 0);
+    if (c.added) {
+      ASSERT_EQ(send(row_, sel::set_edges, item_i32(0, c.added)), 0);
+    }
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_EQ(send(row_, sel::cell_start, item_obj_out(attr::result_object)), 0);
+      ASSERT_EQ(send(row_, sel::cell_end), 0);
+      EXPECT_EQ(cells()[made().back()].edges, c.cell_edges);
+    }
+  }
+}
+
 TEST_F(GenRow, EdgeChangesMarkTheRow) {
   cell(8, 2, 8, 8, 'T');
   EXPECT_EQ(send(row_, sel::set_edges, item_i32(0, edge::top)), 0);
@@ -367,8 +394,9 @@ TEST_F(GenRow, OwnAttributesAnswerAsTheWalkDoes) {
   host_delete(plain);
 }
 
-// A class derived from the row that declares one of the row's ids again
-// answers it with its own accessor.
+// A class derived from the row that declares one of the row's ids again, or
+// only binds an accessor for it, answers it with its own accessor; so does a
+// row of a class derived from that one.
 Status code_z(Object*, ClassRecord*, int32_t, int32_t, AttributeItem* items, Callable*) {
   items[0] = item_of(items[0].id, ty::byte);
   items[0].v.b = 'Z';
@@ -381,14 +409,19 @@ TEST_F(GenRow, ADerivedRowsOwnDeclarationAnswers) {
                   int32_t(sizeof(GenRowData)),
                   {{attr::space_code, code_z, 3}},
                   {{attr::space_code, -1, attraccess::read_write, ty::byte, 0, 0, 0}}});
-  Object* row = nullptr;
-  AttributeItem made_with[1] = {item_ptr(attr::page_globals, g_)};
-  ASSERT_EQ(host_new_inst("ttr", "trowz", &row, nullptr, 1, made_with), 0);
-  AttributeItem read[2] = {item_of(attr::space_code, ty::byte), item_ptr(attr::page_globals, nullptr)};
-  EXPECT_EQ(send(row, sel::get_attrs, std::span(read, 2)), 0);
-  EXPECT_EQ(read[0].v.b, 'Z');
-  EXPECT_EQ(read[1].v.ptr, g_);
-  host_delete(row);
+  add_test_class({"TTR", "TROWA", "GENDOC.TROW", int32_t(sizeof(GenRowData)), {{attr::space_code, code_z, 3}}, {}});
+  add_test_class({"TTR", "TROWB", "TTR.TROWA", int32_t(sizeof(GenRowData)), {}, {}});
+  for (const char* name : {"trowz", "trowa", "trowb"}) {
+    SCOPED_TRACE(name);
+    Object* row = nullptr;
+    AttributeItem made_with[1] = {item_ptr(attr::page_globals, g_)};
+    ASSERT_EQ(host_new_inst("ttr", name, &row, nullptr, 1, made_with), 0);
+    AttributeItem read[2] = {item_of(attr::space_code, ty::byte), item_ptr(attr::page_globals, nullptr)};
+    EXPECT_EQ(send(row, sel::get_attrs, std::span(read, 2)), 0);
+    EXPECT_EQ(read[0].v.b, 'Z');
+    EXPECT_EQ(read[1].v.ptr, g_);
+    host_delete(row);
+  }
 }
 
 // The object that modifies rows: what it was sent, and a status to answer.
