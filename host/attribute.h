@@ -1,6 +1,7 @@
 // AttributeItem: one tagged argument of a method call, the exact 24-byte record
 // that crosses between modules and the class system.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -64,54 +65,31 @@ constexpr int16_t kContinueList = 174;
 // An item head as one constant: (id << 16) | type, as the call sites write it.
 constexpr int32_t item_head(int16_t id, uint16_t type) { return (int32_t(id) << 16) | type; }
 
-inline AttributeItem item_of(int16_t id, uint16_t type) {
+// An item from the raw bytes of its two value words, every byte set: items are
+// built on every send, and writing each word whole keeps the build to three
+// stores (a zeroed item patched in pieces is read back wider than it was written).
+inline AttributeItem item_bits(int16_t id, uint16_t type, uint64_t value, uint64_t extra) {
+  const uint64_t words[3] = {uint64_t{static_cast<uint16_t>(id)} | uint64_t{type} << 16, value, extra};
   AttributeItem it;
-  std::memset(&it, 0, sizeof it);
-  it.id = id;
-  it.type = type;
+  std::memcpy(&it, words, sizeof it);
   return it;
 }
-inline AttributeItem item_i32(int16_t id, int32_t v) {
-  auto it = item_of(id, ty::i32);
-  it.v.i32 = v;
-  return it;
-}
-inline AttributeItem item_i64(int16_t id, int64_t v) {
-  auto it = item_of(id, ty::i64);
-  it.v.i64 = v;
-  return it;
-}
+inline uint64_t item_word(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+inline AttributeItem item_of(int16_t id, uint16_t type) { return item_bits(id, type, 0, 0); }
+inline AttributeItem item_i32(int16_t id, int32_t v) { return item_bits(id, ty::i32, static_cast<uint32_t>(v), 0); }
+inline AttributeItem item_i64(int16_t id, int64_t v) { return item_bits(id, ty::i64, static_cast<uint64_t>(v), 0); }
 inline AttributeItem item_double(int16_t id, double v) {
-  auto it = item_of(id, ty::dbl);
-  it.v.d = v;
-  return it;
+  return item_bits(id, ty::dbl, std::bit_cast<uint64_t>(v), 0);
 }
-inline AttributeItem item_obj(int16_t id, Object* o) {
-  auto it = item_of(id, ty::object);
-  it.v.obj = o;
-  return it;
-}
+inline AttributeItem item_obj(int16_t id, Object* o) { return item_bits(id, ty::object, item_word(o), 0); }
 // An out item: the callee stores the object in the item's value.
 inline AttributeItem item_obj_out(int16_t id) { return item_of(id, ty::object); }
-inline AttributeItem item_ptr(int16_t id, void* p) {
-  auto it = item_of(id, ty::pointer);
-  it.v.ptr = p;
-  return it;
-}
-inline AttributeItem item_flag(int16_t id, int32_t on) {
-  auto it = item_of(id, ty::flag);
-  it.p.flag = on;
-  return it;
-}
+inline AttributeItem item_ptr(int16_t id, void* p) { return item_bits(id, ty::pointer, item_word(p), 0); }
+inline AttributeItem item_flag(int16_t id, int32_t on) { return item_bits(id, ty::flag, 0, static_cast<uint32_t>(on)); }
 inline AttributeItem item_text(int16_t id, std::string_view s) {
-  auto it = item_of(id, ty::text);
-  it.v.counted.len = static_cast<uint16_t>(s.size() > 0xFFFF ? 0xFFFF : s.size());
-  it.p.text = s.data();
-  return it;
+  const uint64_t len = s.size() > 0xFFFF ? 0xFFFF : s.size();
+  return item_bits(id, ty::text, len << 16, item_word(s.data()));
 }
 inline AttributeItem item_list(int16_t id, AttributeItem* items, uint16_t count) {
-  auto it = item_of(id, ty::list);
-  it.v.counted.len = count;
-  it.p.items = items;
-  return it;
+  return item_bits(id, ty::list, uint64_t{count} << 16, item_word(items));
 }

@@ -4,6 +4,7 @@
 // document (so that data text is always escaped), and the end tag.
 #include <charconv>
 #include <iterator>
+#include <optional>
 #include <cstring>
 #include <span>
 #include <string>
@@ -150,26 +151,26 @@ CellPlan plan(CellStyle& style, int32_t count, AttributeItem* items) {
   return p;
 }
 
-// A minus sign, then blanks, then a digit: a negative number whose sign must
-// stay on the digits' line.
-bool signed_number(std::string_view text) {
-  const size_t start = text.find_first_not_of(' ');
+// A minus sign (at `start`, the first byte after the leading blanks), then
+// blanks, then a digit: a negative number whose sign must stay on the
+// digits' line.
+bool signed_number(std::string_view text, size_t start) {
   if (start == std::string_view::npos || text[start] != '-') return false;
   const size_t digit = text.find_first_not_of(' ', start + 1);
   return digit != std::string_view::npos && text[digit] >= '0' && text[digit] <= '9';
 }
 
-bool blanks_only(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
 // The cell text as it is written: as received when cleaning would give it back
 // unchanged, or when the caller asks for it raw; otherwise cleaned by the
-// document (its clean buffer, copied into `cleaned`).
-Status cell_text(Object* doc, CellPlan& p, int32_t width, std::string* cleaned, std::string_view* out) {
+// document (its clean buffer, copied into `cleaned`, made only then). The
+// leading blanks are looked for once.
+Status cell_text(Object* doc, CellPlan& p, int32_t width, std::optional<std::string>* cleaned, std::string_view* out) {
   std::string_view text = p.text.empty() ? std::string_view(" ") : p.text;
-  if (signed_number(text)) p.no_wrap = true;
-  const bool blanks = blanks_only(text);
+  const size_t start = text.find_first_not_of(' ');
+  if (signed_number(text, start)) p.no_wrap = true;
+  const bool blanks = start == std::string_view::npos;
   const int32_t blank = blanks ? 1 : (p.blank_switch || p.preformatted ? 1 : 0);
-  if (!blanks && (p.raw || genio_clean_keeps(genio_doc(doc), text, width, blank != 0))) {
+  if (!blanks && (p.raw || genio_clean_copies(genio_doc(doc), text, width, blank != 0))) {
     *out = text;
     return 0;
   }
@@ -178,8 +179,8 @@ Status cell_text(Object* doc, CellPlan& p, int32_t width, std::string* cleaned, 
   Status s = send(doc, sel::clean_string, std::span(call));
   if (failed(s)) return s;
   const GenioDocData* d = genio_doc(doc);
-  cleaned->assign(d->clean.bytes ? d->clean.bytes : "", static_cast<size_t>(d->clean.bytes ? d->clean.fill : 0));
-  *out = *cleaned;
+  cleaned->emplace(d->clean.bytes ? d->clean.bytes : "", static_cast<size_t>(d->clean.bytes ? d->clean.fill : 0));
+  *out = **cleaned;
   return 0;
 }
 
@@ -437,16 +438,36 @@ const htmlcell::JoinedMarkup* keep_joined(Object* environment, const htmlcell::J
   return keep_joined(font_keep(doc).environment, {font_start, font_end, open, middle, {}, before, close, after});
 }
 
+// Whether a kept font slot holds the very text that was joined (a slot
+// holding no bytes is taken as changed, and looked at again).
+bool holds(const AttributeItem& slot, std::string_view joined_text) {
+  return slot.p.text == joined_text.data() && slot.v.counted.len == joined_text.size() && gen_slot_set(slot);
+}
+
 // The kept style's markup joined (see JoinedMarkup), made the first time a
 // cell can use it; null for a style with a link or preformatted text, in a
 // document that converts what it writes, or before the font markup is kept.
-const htmlcell::JoinedMarkup* joined(Object* doc, htmlcell::CellKeep* kept) {
+[[gnu::noinline]] const htmlcell::JoinedMarkup* join_kept(Object* doc, htmlcell::CellKeep* kept) {
   if (genio_doc(doc)->transcode || !kept->joinable) return nullptr;
   std::string_view font_start, font_end;
   if (!kept_font(doc, &font_start, &font_end)) return nullptr;
   if (!kept->joined || !same_text(kept->joined->font_start, font_start) || !same_text(kept->joined->font_end, font_end))
     kept->joined = join(doc, *kept, font_start, font_end);
   return kept->joined;
+}
+
+// join_kept(), with what a cell nearly always finds checked first: the
+// style's markup joined before, with the font markup the environment still
+// keeps (none in a style sheet's mode). A style is joined only when it can
+// be, so that it needs no look again.
+[[gnu::always_inline]] inline const htmlcell::JoinedMarkup* joined(Object* doc, htmlcell::CellKeep* kept) {
+  const htmlcell::JoinedMarkup* j = kept->joined;
+  const GenioDocData* d = genio_doc(doc);
+  if (!j || d->transcode || !d->record) return join_kept(doc, kept);
+  const bool same_fonts = html_doc(doc)->css ? !j->font_start.data() && !j->font_end.data()
+                                             : holds(d->record[envslot::cell_start_text], j->font_start) &&
+                                                   holds(d->record[envslot::cell_end_text], j->font_end);
+  return same_fonts ? j : join_kept(doc, kept);
 }
 
 // A cell with its style's markup joined: the pieces around its text, queued.
@@ -509,7 +530,7 @@ METHOD(cell_start) {
   if (!doc) return st::bad_item;
   CellStyle style(doc, kept_cell(doc));
   CellPlan p = plan(style, count, items);
-  std::string cleaned;
+  std::optional<std::string> cleaned;
   std::string_view text;
   if (p.has_text && failed(s = cell_text(doc, p, gencell_given_width(c), &cleaned, &text))) return s;
   if (const htmlcell::JoinedMarkup* j = style.kept && c->span < 2 && c->row_span < 2 ? joined(doc, style.kept) : nullptr) {

@@ -17,12 +17,12 @@ Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, sel::row_start, all(count, items));
   if (failed(s)) return s;
-  return HtmlWriter(genrow_data(self)->document).put("<TR>", hflag::line).write();
+  return HtmlWriter(genrow_data(self)->document, HtmlWriter::Mode::direct).put("<TR>", hflag::line).write();
 }
 
 Status row_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
-  Status s = HtmlWriter(genrow_data(self)->document).put("</TR>", hflag::line).write();
+  Status s = HtmlWriter(genrow_data(self)->document, HtmlWriter::Mode::direct).put("</TR>", hflag::line).write();
   if (failed(s)) return s;
   return send_to(self, context->parent, sel::row_end, all(count, items));
 }

@@ -5,21 +5,28 @@
 
 #include "destinations/html/html_text.h"
 
+HtmlWriter::Overflow& HtmlWriter::more() {
+  if (!more_) more_ = std::make_unique<Overflow>();
+  return *more_;
+}
+
 PutEntry* HtmlWriter::spill() {
-  if (spill_.empty()) spill_.assign(fixed_, fixed_ + count_);
-  spill_.push_back({});
+  std::vector<PutEntry>& spill = more().entries;
+  if (spill.empty()) spill.assign(fixed_, fixed_ + count_);
+  spill.push_back({});
   ++count_;
-  return &spill_.back();
+  return &spill.back();
 }
 
 size_t HtmlWriter::reserve_copy(size_t length) {
   const size_t at = copy_fill_;
-  if (long_copies_.empty() && at + length <= kInlineBytes) {
+  if (!long_copies() && at + length <= kInlineBytes) {
     copy_fill_ += length;
     return at;
   }
-  if (long_copies_.empty()) long_copies_.assign(fixed_copies_, at);
-  long_copies_.resize(at + length);
+  std::string& copies = more().copies;
+  if (copies.empty()) copies.assign(fixed_copies_, at);
+  copies.resize(at + length);
   copy_fill_ += length;
   return at;
 }
@@ -38,8 +45,7 @@ HtmlWriter& HtmlWriter::copy_escaped(std::string_view text, int32_t flags) {
   return copy(plain ? text : std::string_view(escaped), flags);
 }
 
-Status HtmlWriter::write() {
-  if (count_ == 0) return 0;
+Status HtmlWriter::write_queue() {
   push()[0] = {nullptr, 0, -1, 0};
   PutEntry* e = entries();
   for (size_t i = 0; i + 1 < count_; ++i) {
@@ -50,8 +56,10 @@ Status HtmlWriter::write() {
   const WriteInterface& w = genio_doc(doc_)->iface;
   Status s = w.putit ? w.putit(w.state, nullptr, e) : st::reported;
   count_ = 0;
-  spill_.clear();
-  long_copies_.clear();
+  if (more_) {
+    more_->entries.clear();
+    more_->copies.clear();
+  }
   copy_fill_ = 0;
   return s;
 }

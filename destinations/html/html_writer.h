@@ -5,6 +5,7 @@
 // growing block, so that a cell's markup costs no allocation per piece.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,12 @@ class HtmlWriter {
  public:
   // A direct writer puts each piece that fits the document's buffer as a
   // plain piece straight in, as soon as it is put and while nothing waits in
-  // its queue; for a caller that writes nothing else before write().
+  // its queue; for a caller that writes nothing else before write() (the
+  // buffer and the document's state are looked at once, when it is made).
   enum class Mode { queued, direct };
-  explicit HtmlWriter(Object* document, Mode mode = Mode::queued) : doc_(document), direct_(mode == Mode::direct) {}
+  explicit HtmlWriter(Object* document, Mode mode = Mode::queued) : doc_(document) {
+    if (mode == Mode::direct) direct_ = direct_target(genio_doc(document));
+  }
   HtmlWriter(const HtmlWriter&) = delete;
   HtmlWriter& operator=(const HtmlWriter&) = delete;
   // Queues a text that lives until write() (a direct writer may write it at
@@ -36,7 +40,9 @@ class HtmlWriter {
   // the writer's mode are known, so a direct put is a few tests and a copy.
   [[gnu::always_inline]] HtmlWriter& put(std::string_view text, int32_t flags = hflag::none) {
     if (text.empty() && flags == hflag::none) return *this;  // writes nothing and changes nothing
-    if (direct_ && put_direct(text.data() ? text.data() : "", static_cast<int64_t>(text.size()), flags)) return *this;
+    if (direct_ && count_ == 0 &&
+        genio_put_plain(genio_doc(doc_), direct_, text.data() ? text.data() : "", static_cast<int64_t>(text.size()), flags))
+      return *this;
     *push() = {text.data() ? text.data() : "", static_cast<int64_t>(text.size()), flags, 0};
     return *this;
   }
@@ -47,40 +53,50 @@ class HtmlWriter {
   bool empty() const { return count_ == 0; }
   size_t size() const { return count_; }
   // Writes the queue in one call and empties it. A failed write is logged
-  // once by the write interface and answers 0x8012213F.
-  Status write();
+  // once by the write interface and answers 0x8012213F. Inline up to the
+  // test: a direct writer's queue is nearly always empty.
+  Status write() { return count_ == 0 ? 0 : write_queue(); }
 
  private:
   // A cell's pieces and copies fit in the writer itself; longer queues move
   // to the heap.
   static constexpr size_t kInlineEntries = 32;
   static constexpr size_t kInlineBytes = 512;
-  // The piece straight into the document's buffer; false when it must wait
-  // in the queue (something waits there already, or the piece needs more
-  // than a plain put, or the document failed).
-  bool put_direct(const char* text, int64_t length, int32_t flags) {
-    GenioDocData* d = genio_doc(doc_);
-    return count_ == 0 && d->iface.putit && !d->failed && genio_put_plain(d, text, length, flags);
+  // What a long queue holds on the heap (made only by one that needs it, so
+  // that a writer costs no container to make or to end).
+  struct Overflow {
+    std::vector<PutEntry> entries;  // the queue, once longer than kInlineEntries
+    std::string copies;             // the copies, once longer than kInlineBytes
+  };
+  // The buffer a direct writer puts pieces straight into; null when they
+  // must wait in the queue (no write interface, or the document failed). A
+  // piece also waits when something waits there already, or when it needs
+  // more than a plain put.
+  static TextBuffer* direct_target(GenioDocData* d) {
+    return d->iface.putit && !d->failed ? genio_target(d) : nullptr;
   }
+  bool spilled() const { return more_ && !more_->entries.empty(); }
+  bool long_copies() const { return more_ && !more_->copies.empty(); }
+  Overflow& more();
   PutEntry* push() {
-    if (spill_.empty() && count_ < kInlineEntries) return &fixed_[count_++];
+    if (count_ < kInlineEntries && !spilled()) return &fixed_[count_++];
     return spill();
   }
   // A queue longer than the writer holds moves to the heap.
   PutEntry* spill();
-  PutEntry* entries() { return spill_.empty() ? fixed_ : spill_.data(); }
+  Status write_queue();
+  PutEntry* entries() { return spilled() ? more_->entries.data() : fixed_; }
   // Starts a copy of `length` bytes; the offset of its first byte.
   size_t reserve_copy(size_t length);
-  char* copy_bytes() { return long_copies_.empty() ? fixed_copies_ : long_copies_.data(); }
+  char* copy_bytes() { return long_copies() ? more_->copies.data() : fixed_copies_; }
 
   Object* doc_;
-  bool direct_;
+  TextBuffer* direct_ = nullptr;
   PutEntry fixed_[kInlineEntries];
-  std::vector<PutEntry> spill_;
   size_t count_ = 0;
   // The copies, end to end; a copied entry holds its offset among them in
   // `extra` (marked by a null text) until write() points it at them.
   char fixed_copies_[kInlineBytes];
-  std::string long_copies_;
   size_t copy_fill_ = 0;
+  std::unique_ptr<Overflow> more_;
 };

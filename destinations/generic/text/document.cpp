@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 
+#include "destinations/generic/text/clean_rules.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/sections.h"
 #include "destinations/generic/text/streams.h"
@@ -67,6 +68,7 @@ METHOD(doc_new) {
   d->iface = {vir2g(genio_putit), d, obj};
   d->iface_pointer = &d->iface;
   d->map_pointer = d->map;
+  genio_build_ruled(d, 0);
   d->item_store = store ? store->v.ptr : nullptr;
   d->env_setting = setting ? static_cast<int32_t>(item_value(*setting)) : 0;
   if (!allocate_buffers(obj->pool, d)) {
@@ -220,6 +222,7 @@ METHOD(doc_charmap) {
     if (r.length < 0 || r.length > kReplacementMax) r.length = 0;
     d->map[d->special.chars[i]] = static_cast<uint8_t>(i + 1);
   }
+  genio_build_ruled(d, d->ruled_escape);
   return 0;
 }
 

@@ -116,7 +116,7 @@ struct GenioDocData : DocumentData {
   int32_t object_server;             // 2396
   int32_t file_kind;                 // 1973
   textout::OwnedText stream_option;  // 2752
-  uint8_t map[256];
+  uint8_t map[256];  // written only with `ruled` made again after it
   textout::OwnedText text2608;
   textout::OwnedText text2611;
   int32_t borrowed;
@@ -127,6 +127,12 @@ struct GenioDocData : DocumentData {
   double break_ratio;
   int32_t stream_option3756;
   int32_t transcode;  // the session's output encoding (host/encodings.h), 0 for none
+  // The bytes cleaning may change (nonzero): the mapped ones, those with a
+  // rule of their own and the escape byte `ruled_escape`. Made again whenever
+  // `map` is (genio_build_ruled); the escape entry follows the session's
+  // escape byte (genio_ruled), so that a clean run is one load a byte.
+  uint8_t ruled[256];
+  uint8_t ruled_escape;
 };
 
 // The text-output level of a document.
@@ -138,15 +144,18 @@ inline GenioDocData* genio_doc(Object* document) {
 Status genio_putit2(Object* document, GenioDocData* d);
 // The write interface's routine.
 Status genio_putit(void* state, const void* form, const PutEntry* entries);
+// The buffer the document's writes go to now (capture or output).
+inline TextBuffer* genio_target(GenioDocData* d) { return d->capture_on ? &d->capture : &d->output; }
 // A piece with no flag but a conversion that changes nothing and the line
 // flags, which fits the buffer as it stands, goes straight in: what the
 // buffered write does with it, without its checks (a table writes millions of
-// such pieces). Answers whether it went; when not, nothing changed. Inline,
-// so that a subclass's writer puts such pieces the way the interface would.
-inline bool genio_put_plain(GenioDocData* d, const char* text, int64_t length, int32_t flags) {
+// such pieces). `b` is genio_target(d), which a caller putting several pieces
+// in a row may find once. Answers whether it went; when not, nothing changed.
+// Inline, so that a subclass's writer puts such pieces the way the interface
+// would.
+inline bool genio_put_plain(GenioDocData* d, TextBuffer* b, const char* text, int64_t length, int32_t flags) {
   constexpr int32_t kPlain = wflag::convert | wflag::line_start | wflag::line_end;
   if ((flags & ~kPlain) != 0 || ((flags & wflag::convert) && d->transcode)) return false;
-  TextBuffer* b = d->capture_on ? &d->capture : &d->output;
   if (!text || length <= 0) length = 0;
   const int32_t end = flags & wflag::line_end ? d->terminator.length : 0;
   const int64_t fill = b->fill;
@@ -170,6 +179,9 @@ inline bool genio_put_plain(GenioDocData* d, const char* text, int64_t length, i
   if (length > 0) d->written = 1;
   if ((flags & wflag::line_end) && b == &d->output) d->last_line_end = b->fill;
   return true;
+}
+inline bool genio_put_plain(GenioDocData* d, const char* text, int64_t length, int32_t flags) {
+  return genio_put_plain(d, genio_target(d), text, length, flags);
 }
 // Marks the document failed (the generic document's failed mark).
 void genio_mark_failed(Object* document, GenioDocData* d);

@@ -364,16 +364,16 @@ int32_t blanks_only_byte(CleanRun& r, int32_t p, uint8_t m) {
   return p + 1;
 }
 
-// Whether a byte can only be copied as it is (the common case, copied in runs).
-bool plain(const CleanRun& r, uint8_t c) {
-  return genio_plain_byte(r.d, c, CleanRule{r.wrap, r.blank_mode, r.print_directives, r.escape});
+// The run of bytes at p that can only be copied as they are (the common case).
+int32_t plain_run(const CleanRun& r, int32_t p) {
+  const std::string_view rest(r.text + p, static_cast<size_t>(r.length - p));
+  return static_cast<int32_t>(genio_plain_run(r.d, rest, CleanRule{r.wrap, r.blank_mode, r.print_directives, r.escape}));
 }
 
 void run(CleanRun& r) {
   for (int32_t p = 0; p < r.length && !failed(r.status);) {
     if (!r.blanks_only) {
-      int32_t q = p;
-      while (q < r.length && plain(r, static_cast<uint8_t>(r.text[q]))) ++q;
+      const int32_t q = p + plain_run(r, p);
       if (q > p) {
         put(r, r.text + p, q - p);
         r.n += q - p;

@@ -42,12 +42,6 @@ int64_t item_value(const AttributeItem& it) {
   }
 }
 
-std::string_view item_text_of(const AttributeItem& it) {
-  if (it.type != ty::text || !it.p.text) return {};
-  if (it.v.counted.len == 0xFFFF) return {it.p.text, std::strlen(it.p.text)};
-  return {it.p.text, it.v.counted.len};
-}
-
 Status owned_set(Pool* pool, OwnedText* slot, std::string_view text) {
   char* copy = nullptr;
   if (!text.empty()) {

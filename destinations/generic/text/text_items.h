@@ -3,6 +3,7 @@
 // an object, and keep an owned copy of a text in an object's pool.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "host/attribute.h"
@@ -23,7 +24,12 @@ AttributeItem* find_last(int32_t count, AttributeItem* items, int16_t id, int32_
 // An item's value as an integer, whatever its integer type.
 int64_t item_value(const AttributeItem& it);
 // A counted text item's bytes; a length of 0xFFFF means zero-terminated.
-std::string_view item_text_of(const AttributeItem& it);
+// Inline: a table reads one for each of its cells.
+inline std::string_view item_text_of(const AttributeItem& it) {
+  if (it.type != ty::text || !it.p.text) return {};
+  if (it.v.counted.len == 0xFFFF) return {it.p.text, std::strlen(it.p.text)};
+  return {it.p.text, it.v.counted.len};
+}
 
 // Replaces an owned text by a copy of `text` (empty: none); 0 or out of memory.
 Status owned_set(Pool* pool, OwnedText* slot, std::string_view text);

@@ -130,7 +130,7 @@ TEST_F(Markup, LongInlineFunctionIsKeptWhole) {
 
 // The writer keeps a cell's pieces and copies in itself and moves to the
 // heap past that; either way the queue comes out whole and in order, copies
-// made before the move included.
+// made before the move included, and the writer can be used again.
 TEST_F(Markup, WriterQueuesOfAnyLength) {
   struct Case {
     int pieces;
@@ -150,6 +150,10 @@ TEST_F(Markup, WriterQueuesOfAnyLength) {
     ASSERT_EQ(w.write(), 0);
     EXPECT_TRUE(w.empty());
     EXPECT_EQ(written(doc_), want) << c.pieces << " pieces, a copy of " << c.copy_length;
+    // The same writer again: a short queue after a long one.
+    w.put("<").copy("again");
+    ASSERT_EQ(w.write(), 0);
+    EXPECT_EQ(written(doc_), "<again") << c.pieces << " pieces, a copy of " << c.copy_length;
   }
 }
 

@@ -209,6 +209,35 @@ TEST_F(DocumentTest, CleanKeepsOnlyWhatCleaningGivesBack) {
   finish(doc);
 }
 
+// The check reads the session's escape byte as it stands for each text: a
+// byte that stops being the escape is copied as it is again, wherever it
+// lies in the text (in a run of four or in the last few bytes).
+TEST_F(DocumentTest, CleanKeepsFollowsTheSessionEscape) {
+  Object* doc = make_document();
+  GenioDocData* d = genio_doc(doc);
+  SessionControlBlock& session = textout_test::test_session_block();
+  const uint8_t before = session.escape_char;
+  const struct Case {
+    uint8_t escape;
+    std::string text;
+    bool keeps;
+  } cases[] = {
+      {'#', "abcd#fgh", false}, {'#', "abcdefg#", false}, {'#', "abcd~fgh", true},
+      {'~', "abcd#fgh", true},  {'~', "abcdefg~", false}, {'~', "a~b", false},
+      {0, "abcdefg~", true},    {0, std::string("abcdefg\0", 8), false},  // no escape: a zero byte is one
+      {'~', "abcd<fgh", false},  // mapped, whatever the escape
+  };
+  for (const Case& c : cases) {
+    session.escape_char = c.escape;
+    EXPECT_EQ(genio_clean_keeps(d, c.text, 0, false), c.keeps) << c.text << " escape " << int(c.escape);
+    if (c.keeps) {
+      EXPECT_EQ(cleaned(doc, c.text), c.text) << c.text;
+    }
+  }
+  session.escape_char = before;
+  finish(doc);
+}
+
 TEST_F(DocumentTest, FormattingFunctionsGetTheirArguments) {
   Object* doc = make_document();
   cleaned(doc,
