@@ -20,6 +20,12 @@
 
 namespace {
 constexpr int32_t kHashSize = 64;
+// Selectors below this are found by number (ClassRecord::direct); every
+// selector a table event sends is. A class's table reaches only as far as
+// its largest own selector below the bound.
+constexpr int32_t kDirectSelectors = 1024;
+// The entry of a selector a class has none of: no routine, so a call takes the walk.
+MethodEntry g_no_entry{nullptr, nullptr, nullptr, 0};
 
 struct ModuleEntry {
   LookupFn lookup = nullptr;
@@ -67,6 +73,17 @@ std::string module_key(std::string_view name) {
   return n;
 }
 
+// Makes the entry findable by number, growing the class's table to reach it.
+void note_direct(ClassRecord* cls, MethodEntry* e) {
+  if (e->selector < 0 || e->selector >= kDirectSelectors) return;
+  auto at = static_cast<size_t>(e->selector);
+  std::vector<MethodEntry*>& table = cls->direct_entries;
+  if (at >= table.size()) table.resize(at + 1, &g_no_entry);
+  table[at] = e;
+  cls->direct = table.data();
+  cls->direct_size = static_cast<uint32_t>(table.size());
+}
+
 void add_entry(ClassRecord* cls, int32_t selector, Callable* callable, ClassRecord* context) {
   MethodEntry*& head = cls->buckets[selector & cls->hash_mask];
   for (MethodEntry* e = head; e; e = e->next) {
@@ -78,6 +95,7 @@ void add_entry(ClassRecord* cls, int32_t selector, Callable* callable, ClassReco
   }
   auto e = std::make_unique<MethodEntry>(MethodEntry{head, context, callable, selector});
   head = e.get();
+  note_direct(cls, head);
   reg().entries.push_back(std::move(e));
 }
 
@@ -343,8 +361,9 @@ Status xobasse(ClassRequest*, int32_t selector, Callable* callable, int32_t kind
   return 0;
 }
 
-Status wobmth(Object* object, ClassRecord* cls, int32_t selector, int32_t count, AttributeItem* items) {
-  ClassRecord* c = cls ? cls : (object ? object->cls : nullptr);
+// The class's own entries, then each ancestor's; a selector declared
+// without a routine all the way up answers 0 (decision 3).
+Status wobmth_walk(Object* object, ClassRecord* c, int32_t selector, int32_t count, AttributeItem* items) {
   bool declared = false;
   for (; c; c = c->parent) {
     for (MethodEntry* e = c->buckets[selector & c->hash_mask]; e; e = e->next) {

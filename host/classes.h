@@ -125,6 +125,14 @@ struct ClassRecord {
   void* shared_data;
   Object* class_object;  // the receiver of class methods such as `new`
   bool finalized;        // inherited methods copied in: a call looks at one level
+  // The class's own entry of each selector below `direct_size`, by number, so
+  // that a call finds it without hashing (never null: a selector without an
+  // entry of its own has the class system's empty entry). An entry, once made,
+  // stays the selector's entry for the class's life; its routine may change in
+  // place, so the entry is read, never a copy of its routine.
+  MethodEntry* const* direct = nullptr;
+  uint32_t direct_size = 0;
+  std::vector<MethodEntry*> direct_entries;  // what `direct` points into
   // A class's ancestry never changes once made, so whoever asks "does this class
   // descend from X" on every call may keep the answer here, with a mark of its own
   // choosing (0: not asked yet) that it changes whenever X may have changed.
@@ -169,8 +177,21 @@ ClassRecord* wobggcb();
 Status xobasse(ClassRequest* request, int32_t selector, Callable* callable, int32_t kind, ClassRecord* cls);
 // Converts a function into a callable that receives the given selector.
 Status virv2g(MethodFn fn, Callable** out, int32_t selector, void* image);
+// The part of a call that `wobmth` does not do inline: the walk from `c` up
+// the chain, for a selector the class does not find by number with a routine.
+Status wobmth_walk(Object* object, ClassRecord* c, int32_t selector, int32_t count, AttributeItem* items);
 // Calls a method: starts at `cls` (the object's own class when null).
-Status wobmth(Object* object, ClassRecord* cls, int32_t selector, int32_t count, AttributeItem* items);
+// Inline: nearly every call finds its routine by number, and then goes
+// straight to it from the caller.
+inline Status wobmth(Object* object, ClassRecord* cls, int32_t selector, int32_t count, AttributeItem* items) {
+  ClassRecord* c = cls ? cls : (object ? object->cls : nullptr);
+  if (c && static_cast<uint32_t>(selector) < c->direct_size) [[likely]] {
+    const MethodEntry* e = c->direct[selector];
+    if (Callable* callable = e->callable) [[likely]]
+      return callable->code(object, e->context, callable->selector, count, items, callable);
+  }
+  return wobmth_walk(object, c, selector, count, items);
+}
 // Calls one of the fixed slots (new, delete ...) of a class directly.
 Status call_fixed(Object* object, ClassRecord* cls, int32_t selector, int32_t count, AttributeItem* items);
 // The class factory of a context (its find_class and new_inst).

@@ -139,6 +139,18 @@ void trace_method_line(Object* self, const ClassRecord* context, int32_t selecto
   if (on && (*on & 1u)) write_method_trace(self, context, selector, text);
 }
 
+const uint32_t* method_trace_enter(Object* self, const ClassRecord* context, int32_t selector) {
+  const uint32_t* word = method_trace_switch(self, context);
+  if (!word) return &kMethodNeverTraced;
+  if (*word & 1u) write_method_trace(self, context, selector, "Entered.");
+  return word;
+}
+
+void method_trace_exit(Object* self, const ClassRecord* context, int32_t selector, const uint32_t* word) {
+  if (!word) word = method_trace_switch(self, context);
+  if (word && (*word & 1u)) write_method_trace(self, context, selector, "Exited.");
+}
+
 namespace {
 void keep_unasked() {
   const MethodTraceHooks& h = g_method_trace_hooks;

@@ -264,41 +264,47 @@ void write_method_trace(Object* self, const ClassRecord* context, int32_t select
 // single line.
 void trace_method_line(Object* self, const ClassRecord* context, int32_t selector, const char* text);
 
+// The word a method holds when it asked for its object's switch on entry and
+// found none (no writer, a null object, an object the switch answers null
+// for): never on, so the method has no lines.
+inline constexpr uint32_t kMethodNeverTraced = 0;
+// A traced method's entry when it may not skip its switch: finds the
+// object's word and writes "Entered." when it is on. Never null.
+const uint32_t* method_trace_enter(Object* self, const ClassRecord* context, int32_t selector);
+// A traced method's exit when a line may be due: "Exited." when the word
+// found on entry is on, or, after an entry that skipped the switch (null),
+// when the object's word is on now.
+void method_trace_exit(Object* self, const ClassRecord* context, int32_t selector, const uint32_t* word);
+
 // "Entered." when made and "Exited." when it goes out of scope, for every
 // method of every module. A null object (a `new` that failed) has no lines;
 // `exit()` writes "Exited." at once (before the object's memory goes);
 // `cancel()` drops the "Exited." line (the object was deleted). The object's
 // switch is found once (a walk up its class chain), and not at all while no
-// switch word is on; on exit only its bit is read.
+// switch word is on; on exit only its bit is read. What is not done inline is
+// done out of line, so that a method pays two loads and two tests while
+// nothing can be traced.
 class TraceGuard {
  public:
   TraceGuard(Object* self, const ClassRecord* context, int32_t selector)
       : self_(self),
         context_(context),
         selector_(selector),
-        unasked_(method_trace_unasked(self)),
-        switch_(unasked_ ? nullptr : method_trace_switch(self, context)) {
-    if (on()) write_method_trace(self_, context_, selector_, "Entered.");
-  }
+        switch_(g_method_trace_hooks.unasked ? nullptr : method_trace_enter(self, context, selector)) {}
   ~TraceGuard() { exit(); }
   TraceGuard(const TraceGuard&) = delete;
   TraceGuard& operator=(const TraceGuard&) = delete;
   void exit() {
     // Tracing may have been switched on inside the method.
-    if (unasked_) {
-      if (!g_method_trace_hooks.words_on) return cancel();
-      switch_ = method_trace_switch(self_, context_);
-    }
-    if (on()) write_method_trace(self_, context_, selector_, "Exited.");
+    if (self_ && (switch_ ? (*switch_ & 1u) != 0 : g_method_trace_hooks.words_on != 0)) [[unlikely]]
+      method_trace_exit(self_, context_, selector_, switch_);
     cancel();
   }
   void cancel() { self_ = nullptr; }
 
  private:
-  bool on() const { return self_ && switch_ && (*switch_ & 1u); }
   Object* self_;
   const ClassRecord* context_;
   int32_t selector_;
-  bool unasked_;
-  const uint32_t* switch_;
+  const uint32_t* switch_;  // null: the switch was skipped on entry
 };

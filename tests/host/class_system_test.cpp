@@ -78,6 +78,30 @@ TEST_F(ClassSystem, DeclaredOnlySelectors) {
   host_delete(c);
 }
 
+TEST_F(ClassSystem, RoutinesBoundAfterTheClassIsBuiltAreTheOnesCalled) {
+  // Selectors low and high, one the class has an entry for already (900,
+  // copied in from A) and ones it has none of, one past every entry it has.
+  Object* c = make("c");
+  Callable* later = nullptr;
+  ASSERT_EQ(virv2g(other_call, &later, 0, nullptr), 0);
+  for (int32_t selector : {900, 902, 1000, 1023, 1024, 3000}) {
+    SCOPED_TRACE(selector);
+    EXPECT_EQ(send(c, selector), selector == 900 ? 7 : st::no_method);
+    ASSERT_EQ(xobasse(nullptr, selector, later, 1, c->cls), 0);
+    EXPECT_EQ(send(c, selector), 9);
+  }
+  // A routine swapped into an entry in place is the one called.
+  ClassRecord* a = nullptr;
+  ASSERT_EQ(host_find_class("tst", "a", &a), 0);
+  EXPECT_EQ(send(c, 903), 7);
+  for (MethodEntry* e = c->cls->buckets[903 & c->cls->hash_mask]; e; e = e->next)
+    if (e->selector == 903) e->callable = later;
+  EXPECT_EQ(send(c, 903), 9);
+  EXPECT_EQ(send_to(c, a, 903), 7);  // the ancestor's own entry is its own
+  EXPECT_EQ(send(c, -1), st::no_method);
+  host_delete(c);
+}
+
 TEST_F(ClassSystem, UnknownClassAnswersNotFoundWithSubstitutions) {
   Object* o = nullptr;
   EXPECT_TRUE(status_is(host_new_inst("tst", "nosuch", &o, nullptr), st::class_not_found));

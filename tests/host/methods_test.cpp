@@ -93,9 +93,14 @@ TEST_F(Methods, TheGuardWritesEnteredAndExitedThroughTheInstalledWriter) {
     TraceGuard gone(thing_, thing_->cls, sel::remove);
     gone.cancel();
   }
+  {
+    TraceGuard early(thing_, thing_->cls, sel::write);
+    early.exit();  // once: going out of scope adds nothing
+  }
   { TraceGuard none(nullptr, thing_->cls, sel::remove); }
   set_method_trace(nullptr);
-  EXPECT_EQ(lines(), (std::vector<std::string>{"add Entered.", "add Exited.", "remove Entered."}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"add Entered.", "add Exited.", "remove Entered.", "write Entered.",
+                                           "write Exited."}));
 }
 
 // With a switch installed, an object is traced while its word's lowest bit
@@ -209,6 +214,39 @@ TEST_F(Methods, TheSwitchIsAskedOnlyWhileAWordIsOn) {
   }
   EXPECT_EQ(lines(), std::vector<std::string>{"remove Exited."});
   write_trace_word(&g_switch_word, 0);
+  set_method_trace(nullptr);
+}
+
+// A method that asked for its switch on entry and found none stays without
+// lines, whatever is switched on inside it; one that skipped the switch
+// finds its word on exit.
+TEST_F(Methods, WhatTheEntryFoundDecidesTheExit) {
+  uint32_t other_word = 0;  // another object's: while it is on, entries ask
+  struct Case {
+    MethodTraceFn write;  // installed on entry (with test_switch when set)
+    bool switchless, other_on;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {nullptr, false, false, {}},
+      {record_trace, true, true, {}},
+      {record_trace, false, false, {"remove Exited."}},  // no word was on: the switch was skipped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "writer " << (c.write != nullptr) << " switchless " << c.switchless);
+    set_method_trace(c.write, c.write ? test_switch : nullptr);
+    write_trace_word(&other_word, c.other_on ? 1 : 0);
+    g_switchless = c.switchless ? thing_ : nullptr;
+    lines().clear();
+    {
+      TraceGuard guard(thing_, thing_->cls, sel::remove);
+      g_switchless = nullptr;
+      set_method_trace(record_trace, test_switch);
+      write_trace_word(&g_switch_word, 1);
+    }
+    EXPECT_EQ(lines(), c.expected);
+    write_trace_word(&g_switch_word, 0);
+  }
+  write_trace_word(&other_word, 0);
   set_method_trace(nullptr);
 }
 
