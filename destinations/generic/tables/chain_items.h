@@ -243,6 +243,11 @@ class ItemReading {
   // when it is compiled.
   template <size_t M>
   void read(int32_t count, AttributeItem* items, const ChainIds<M>& own);
+  // The same, for a sender that already holds the reading of the list it
+  // received (ItemReading::of of the list its closing continuation names,
+  // or null): that list is not looked at again.
+  template <size_t M>
+  void read(int32_t count, AttributeItem* items, const ChainIds<M>& own, const ItemReading* received);
   // Made item by item, for a sender whose receivers must see exactly the
   // items it puts (a table view's value), so that its reading cannot sit in
   // the list: begin(), note() each item where it lies, seal() the finished
@@ -397,7 +402,19 @@ inline bool ItemReading::read_onto(int32_t count, AttributeItem* items) {
 
 template <size_t M>
 [[gnu::always_inline]] inline void ItemReading::read(int32_t count, AttributeItem* items, const ChainIds<M>& own) {
-  const ItemReading* tail = count == static_cast<int32_t>(M) + 2 ? tail_of(count, items) : nullptr;
+  read(count, items, own, nullptr);
+}
+
+template <size_t M>
+[[gnu::always_inline]] inline void ItemReading::read(int32_t count, AttributeItem* items, const ChainIds<M>& own,
+                                                     const ItemReading* received) {
+  const bool fits = count == static_cast<int32_t>(M) + 2;
+  YOL_ASSERT(!fits || !received ||
+             (items[count - 1].id == kContinueList && items[count - 1].type == ty::list &&
+              received == of(items[count - 1].v.counted.len, items[count - 1].p.items)));
+  const ItemReading* tail = !fits ? nullptr
+                            : received && received->lists_ <= kMaxContinuations ? received
+                                                                                : tail_of(count, items);
   if (!tail) return read(count, items);
   list_ = items;
   count_ = count;

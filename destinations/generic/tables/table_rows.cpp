@@ -390,7 +390,7 @@ GENTABLE_EVENT(gentable_cell_start) {
                           item_obj(attr::owning_table, self),
                           item_reading_of(&reading),
                           gen_continue(count, items)};
-  reading.read(std::size(sent), sent, kCellSentIds);
+  reading.read(std::size(sent), sent, kCellSentIds, in.reading());
   s = send(t->row, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
   t->cell = sent[0].type == ty::object ? sent[0].v.obj : nullptr;

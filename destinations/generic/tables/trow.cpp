@@ -186,7 +186,7 @@ Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int3
   ItemReading reading;
   AttributeItem sent[] = {item_i32(attr::cell_row_number, r->row_number), item_reading_of(&reading),
                           gen_continue(count, items)};
-  reading.read(std::size(sent), sent, kRowSentIds);
+  reading.read(std::size(sent), sent, kRowSentIds, in.reading());
   Status s = send(r->cell, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
   each_cell_out_item(in.reading(), count, items, [r](AttributeItem& it) {
