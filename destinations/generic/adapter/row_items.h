@@ -24,10 +24,17 @@ class RowItems {
   RowItems(const RowItems&) = delete;
   RowItems& operator=(const RowItems&) = delete;
 
+  // The id is read from the item as built and written back over the copy, so
+  // that note() reads a value the compiler knows: an item put with a constant
+  // id then finds its place in the reading when the sender is compiled,
+  // rather than by a lookup on every put.
   void push_back(const AttributeItem& item) {
     YOL_ASSERT(count_ < kRoom);
-    items_[count_] = item;
-    reading_.note(items_[count_++]);
+    const int16_t id = item.id;
+    AttributeItem& put = items_[count_++];
+    put = item;
+    put.id = id;
+    reading_.note(put);
   }
   void append(const AttributeItem* first, int32_t count) {
     for (int32_t i = 0; i < count; ++i) push_back(first[i]);
