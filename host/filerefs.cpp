@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/encodings.h"
 #include "host/libraries.h"
@@ -82,6 +83,10 @@ struct FlatFile {
   bool bom_check = false;  // bare UTF-16: a byte-order mark at the start decides the order
   bool bare_utf16 = false;
   bool at_end = false;
+  // Writing: bytes wait here until a buffer's worth is ready, so that a writer
+  // handing over short pieces does not pay a system call for each.
+  std::vector<char> out;
+  size_t out_length = 0;
 };
 
 bool fileref_name_ok(std::string_view name) {
@@ -271,7 +276,7 @@ Status read_decoded(FlatFile* f, char* out, int64_t wanted, int64_t* got) {
   return n < static_cast<size_t>(wanted) ? fref_st::end_of_file : 0;
 }
 
-Status write_all(FlatFile* f, const char* bytes, size_t length) {
+Status write_through(FlatFile* f, const char* bytes, size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(f->fd, bytes, length);
     if (n < 0 && errno == EINTR) continue;
@@ -279,6 +284,25 @@ Status write_all(FlatFile* f, const char* bytes, size_t length) {
     bytes += n;
     length -= static_cast<size_t>(n);
   }
+  return 0;
+}
+
+constexpr size_t kOutBuffer = 64 * 1024;
+
+// Hands the waiting bytes to the system.
+Status drain(FlatFile* f) {
+  const size_t n = f->out_length;
+  f->out_length = 0;
+  return n ? write_through(f, f->out.data(), n) : 0;
+}
+
+Status write_all(FlatFile* f, const char* bytes, size_t length) {
+  if (f->out_length + length > kOutBuffer)
+    if (Status s = drain(f); failed(s)) return s;
+  if (length >= kOutBuffer) return write_through(f, bytes, length);
+  if (f->out.empty()) f->out.resize(kOutBuffer);
+  std::memcpy(f->out.data() + f->out_length, bytes, length);
+  f->out_length += length;
   return 0;
 }
 
@@ -363,6 +387,7 @@ Status xxwrite(FlatFile* file, const char* bytes, int64_t length) {
 Status xxread(FlatFile* file, char* out, int64_t wanted, int64_t* got) {
   *got = 0;
   if (!file || wanted < 0) return fref_st::bad_options;
+  if (Status s = drain(file); failed(s)) return s;  // a file read after writing reads what was written
   if (file->decoder != reinterpret_cast<iconv_t>(-1)) return read_decoded(file, out, wanted, got);
   while (*got < wanted) {
     const ssize_t n = ::read(file->fd, out + *got, static_cast<size_t>(wanted - *got));
@@ -376,6 +401,7 @@ Status xxread(FlatFile* file, char* out, int64_t wanted, int64_t* got) {
 
 Status xxpoint(FlatFile* file, int64_t position) {
   if (!file || position < 0) return fref_st::bad_options;
+  if (Status s = drain(file); failed(s)) return s;  // waiting bytes belong where they were written
   if (file->decoder != reinterpret_cast<iconv_t>(-1)) {
     // Positions count the file's bytes: what was decoded ahead is dropped.
     iconv(file->decoder, nullptr, nullptr, nullptr, nullptr);
@@ -388,16 +414,13 @@ Status xxpoint(FlatFile* file, int64_t position) {
   return lseek(file->fd, position, SEEK_SET) < 0 ? fref_st::io_failed : 0;
 }
 
-Status xxflush(FlatFile* file) {
-  // Bytes go to the system at each write; there is no buffer of ours to empty.
-  return file ? 0 : fref_st::bad_options;
-}
+Status xxflush(FlatFile* file) { return file ? drain(file) : fref_st::bad_options; }
 
 Status xxclose(FlatFile* file) {
   if (!file) return 0;
-  Status s = 0;
+  Status s = file->fd >= 0 ? drain(file) : 0;
   if (file->converter != reinterpret_cast<iconv_t>(-1)) {
-    if (!file->carry.empty()) s = fref_st::bad_encoding;  // a cut-off character never completed
+    if (!file->carry.empty() && !failed(s)) s = fref_st::bad_encoding;  // a cut-off character never completed
     iconv_close(file->converter);
   }
   if (file->decoder != reinterpret_cast<iconv_t>(-1)) iconv_close(file->decoder);

@@ -106,7 +106,9 @@ Status host_fileref_encoding(const char fileref[8], int32_t* encoding);
 // Opens the file a fileref stands for.
 Status xxropen(FlatFile** file, const char fileref[8], const FileOpenOptions* options);
 Status xxrinfo(FlatFile* file, int32_t code, FileInformation* info);
-// Writes bytes (one record in record format 32).
+// Writes bytes (one record in record format 32). Short writes wait in the
+// handle until its buffer is full, a flush, a read, a seek or the close, so a
+// write the system refuses can fail any of those instead.
 Status xxwrite(FlatFile* file, const char* bytes, int64_t length);
 // Reads at most `wanted` bytes; fref_st::end_of_file once nothing is left. A
 // file opened with an encoding is read as UTF-8: its bytes are decoded as they
@@ -116,7 +118,9 @@ Status xxread(FlatFile* file, char* out, int64_t wanted, int64_t* got);
 // Goes to a byte position, counted from 0 (in the file's own bytes, also
 // when it is decoded).
 Status xxpoint(FlatFile* file, int64_t position);
+// Hands every waiting byte to the system.
 Status xxflush(FlatFile* file);
+// Writes what waits and closes; the first failure of the two is answered.
 Status xxclose(FlatFile* file);
 // The full path of an open file.
 const char* xxname(FlatFile* file);

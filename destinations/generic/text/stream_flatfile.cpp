@@ -178,9 +178,12 @@ Status read_information(Object* self, FlatFileStreamData* d) {
   return d->note ? 0 : kNoNoteMemory;
 }
 
-void close_file(FlatFileStreamData* d) {
-  xxclose(d->file);
+// The file layer keeps written bytes until a buffer is full, so closing can
+// be the write that fails.
+Status close_file(FlatFileStreamData* d) {
+  const Status s = xxclose(d->file);
   d->file = nullptr;
+  return s;
 }
 
 Status flat_open(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -194,7 +197,12 @@ Status flat_open(Object* self, ClassRecord* context, int32_t selector, int32_t c
   options.access = access_flag(letter);
   if (!options.access) return refuse(kAccessMessage, std::string(1, letter ? letter : ' '));
   Items in(count, items);
-  if (d->file) close_file(d);  // opened again without a close: the old file ends here
+  if (d->file) {  // opened again without a close: the old file ends here
+    if (Status s = close_file(d); failed(s)) {
+      xprrlog(0, s);
+      return st::reported;
+    }
+  }
   const bool was_record = d->record_mode != 0;
   const std::string_view terminator =
       in.has(attr::line_terminator) ? in.text(attr::line_terminator) : owned_view(d->base.terminator);
@@ -222,7 +230,7 @@ Status flat_open(Object* self, ClassRecord* context, int32_t selector, int32_t c
     return s;
   }
   if (Status s = read_information(self, d); failed(s)) {
-    close_file(d);
+    (void)close_file(d);  // nothing was written: the failure to report is the one above
     release_fileref(d);
     return s;
   }
@@ -359,8 +367,7 @@ Status flat_close(Object* self, ClassRecord* context, int32_t selector, int32_t,
   if (d->note) pool_free(self->pool, d->note);
   d->note = nullptr;
   if (!d->file) return refuse(kNoFileMessage);
-  Status closed = xxclose(d->file);
-  d->file = nullptr;
+  Status closed = close_file(d);
   Status released = d->fileref_given || is_blank(d->fileref) ? 0 : xxrdasg(d->fileref);
   pad8(d->fileref, "");
   pad8(d->directory_fileref, "");

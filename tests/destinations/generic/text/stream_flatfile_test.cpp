@@ -135,6 +135,22 @@ TEST_F(FlatFileStream, RefusalsNameTheirReason) {
   host_delete(s);
 }
 
+// Short writes wait in the file layer: a device that takes no bytes fails
+// the close, or the open that ends the file, instead of losing them quietly.
+TEST_F(FlatFileStream, WriteTheSystemRefusesIsReportedWhenTheFileEnds) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  Object* s = new_object("yol", "stream_flatfile", {item_text(attr::name, "/dev/full")});
+  ASSERT_EQ(open(s, 'o'), 0);
+  EXPECT_EQ(write(s, "lost?"), 0);
+  EXPECT_EQ(close(s), st::reported);
+  AttributeItem name = item_text(attr::name, "/dev/full");  // a close forgets the name
+  ASSERT_EQ(wobmth(s, nullptr, sel::set_attrs, 1, &name), 0);
+  ASSERT_EQ(open(s, 'o'), 0);
+  EXPECT_EQ(write(s, "lost?"), 0);
+  EXPECT_EQ(open(s, 'o'), st::reported);  // opened again without a close
+  host_delete(s);
+}
+
 TEST_F(FlatFileStream, GivenFilerefStaysAssignedAnAssignedOneIsReleased) {
   char given[8];
   std::memcpy(given, "MYOUT   ", 8);
