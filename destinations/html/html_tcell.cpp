@@ -344,8 +344,9 @@ Status write_style_attributes(Object* doc, HtmlWriter& w) {
 
 char presentation_mode(Object* doc) { return html_doc(doc)->css ? '1' : '0'; }
 
-// The cell style the environment keeps for the document's presentation mode, or null.
-htmlcell::CellKeep* kept_cell(Object* doc) {
+// The cell style the environment keeps for the document's presentation mode, or
+// null. Always inline: both ends of every cell ask it.
+[[gnu::always_inline]] inline htmlcell::CellKeep* kept_cell(Object* doc) {
   const FontKeep k = font_keep(doc);
   if (!k.cell || k.cell->type != ty::pointer || !k.cell->v.ptr) return nullptr;
   auto* kept = static_cast<htmlcell::CellKeep*>(k.cell->v.ptr);

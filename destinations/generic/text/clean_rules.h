@@ -99,17 +99,27 @@ inline size_t genio_plain_run(GenioDocData* d, std::string_view text, const Clea
   return i;
 }
 
-// Whether clean_string (without print directives) would copy each byte of
-// the text as it stands at that width and blank mode (a text of blanks only
-// is cleaned whatever its bytes: see genio_clean_keeps).
-inline bool genio_clean_copies(GenioDocData* d, std::string_view text, int32_t width, bool blank_mode) {
-  CleanRule rule{false, blank_mode, false, genio_session_escape(d)};
-  // Wrapping decides only what a blank does: a text without a ruled byte
-  // (the usual data value) needs no look at it.
-  if (genio_unruled_run(genio_ruled(d, rule.escape), text) == text.size()) return true;
+// genio_clean_copies for a text holding a ruled byte: the rule is asked,
+// wrapping first. Apart, so that the usual check stays small in its caller.
+[[gnu::noinline]] inline bool genio_clean_copies_ruled(GenioDocData* d, std::string_view text, int32_t width,
+                                                       bool blank_mode, uint8_t escape) {
+  CleanRule rule{false, blank_mode, false, escape};
   int64_t threshold = 0;
   genio_wrap_rule(d, static_cast<int64_t>(text.size()), width, &rule.wrap, &threshold);
   return genio_plain_run(d, text, rule) == text.size();
+}
+
+// Whether clean_string (without print directives) would copy each byte of
+// the text as it stands at that width and blank mode (a text of blanks only
+// is cleaned whatever its bytes: see genio_clean_keeps). Always inline: a
+// table asks it of every cell.
+[[gnu::always_inline]] inline bool genio_clean_copies(GenioDocData* d, std::string_view text, int32_t width,
+                                                      bool blank_mode) {
+  const uint8_t escape = genio_session_escape(d);
+  // Wrapping decides only what a blank does: a text without a ruled byte
+  // (the usual data value) needs no look at it.
+  if (genio_unruled_run(genio_ruled(d, escape), text) == text.size()) return true;
+  return genio_clean_copies_ruled(d, text, width, blank_mode, escape);
 }
 
 // Whether clean_string (without print directives) would give the text back
