@@ -494,7 +494,7 @@ template <size_t N>
 class ChainSlots : public ChainReads<ChainSlots<N>> {
  public:
   // A list that carries a reading is read there, each id where the reading
-  // keeps it: nothing is copied for ids the event may never read.
+  // keeps it, rather than copied into slots first.
   ChainSlots(int32_t count, AttributeItem* items, const ChainIds<N>& ids)
       : ids_(ids), reading_(ids.all_in_reading ? ItemReading::of(count, items) : nullptr) {
     if (reading_) return;
