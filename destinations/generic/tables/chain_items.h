@@ -493,13 +493,11 @@ void each_cell_out_item(const ItemReading* reading, int32_t count, AttributeItem
 template <size_t N>
 class ChainSlots : public ChainReads<ChainSlots<N>> {
  public:
+  // A list that carries a reading is read there, each id where the reading
+  // keeps it, rather than copied into slots first.
   ChainSlots(int32_t count, AttributeItem* items, const ChainIds<N>& ids)
       : ids_(ids), reading_(ids.all_in_reading ? ItemReading::of(count, items) : nullptr) {
-    if (reading_) {
-      for (size_t k = 0; k < N; ++k) slots_[k] = reading_->at(ids.in_reading[k]);
-      return;
-    }
-    slots_.fill(nullptr);
+    if (reading_) return;
     size_t missing = N;
     gen_walk_items(count, items, [&](AttributeItem& it) {
       const size_t k = ids.slot(it.id);
@@ -512,8 +510,11 @@ class ChainSlots : public ChainReads<ChainSlots<N>> {
   ChainSlots& operator=(const ChainSlots&) = delete;
 
   AttributeItem* find(int16_t id) const {
+    YOL_ASSERT(ids_.slot(id) < N);  // an id the event reads
+    // The reading and the list stay as they are while the event reads them,
+    // so it answers what a copy taken at the start would.
+    if (reading_) return reading_->at(ItemReading::place(id));
     const size_t k = ids_.slot(id);
-    YOL_ASSERT(k < N);  // an id the event reads
     return k < N ? slots_[k] : nullptr;
   }
   // The reading the list carries, when the slots came from it (else null).
@@ -522,5 +523,5 @@ class ChainSlots : public ChainReads<ChainSlots<N>> {
  private:
   const ChainIds<N>& ids_;
   const ItemReading* reading_;
-  std::array<AttributeItem*, N> slots_;
+  std::array<AttributeItem*, N> slots_{};  // filled by the walk when there is no reading
 };
