@@ -126,10 +126,10 @@ Status manager_new(Object* self, ClassRecord* context, int32_t selector, int32_t
   d->references = 1;
   d->task_pool = pool;
   d->task_block = block;
-  d->flag_2481 = in.flag(attr::flag_2481);
+  d->flag_2481 = in.flag(attr::manager_start_flag);
   d->name_override = static_cast<StringHandle>(in.ptr(attr::name));
   d->label_override = static_cast<StringHandle>(in.ptr(attr::label));
-  d->value_2120 = in.i32(attr::value_2120);
+  d->value_2120 = in.i32(attr::manager_creation_value);
   block->principal = m;
   {
     TraceGuard trace(m, context, selector);
@@ -387,7 +387,7 @@ constexpr Method kMethods[] = {
     {sel::add_grseg, manager_add_grseg, Bind::instance},
     {sel::add_model, manager_add_model, Bind::instance},
     {sel::dest, manager_dest, Bind::instance},
-    {sel::query_452, manager_query, Bind::instance},
+    {sel::query_manager, manager_query, Bind::instance},
     {sel::rd_dir, manager_explorer, Bind::instance},
     {sel::rd_dir_delete, manager_explorer, Bind::instance},
     {sel::lock_query, manager_lockit, Bind::instance},

@@ -266,8 +266,8 @@ MANAGER_METHOD(manager_proxy) {
     if (given.size() > 0 && given[0].type == ty::object && given[0].v.obj) obj_ref_link(&d->forward_to, given[0].v.obj);
     for (AttributeItem& it : given) {
       if (it.id == attr::by_events) d->by_events = item_int(it);
-      else if (it.id == attr::value_2120) d->value_2120 = item_int(it);
-      else if (it.id == attr::flag_2481) d->flag_2481 = item_int(it);
+      else if (it.id == attr::manager_creation_value) d->value_2120 = item_int(it);
+      else if (it.id == attr::manager_start_flag) d->flag_2481 = item_int(it);
     }
     if (d->by_events == -1) d->by_events = 1;
     d->procedure_state = -1;
