@@ -164,8 +164,7 @@ Status manager_delete(Object* self, ClassRecord* context, int32_t selector, int3
     send(d->forward_to.object, sel::proxy, item_i32(0, sel::delete_), item_list(attr::continuation, items, static_cast<uint16_t>(count)));
     obj_ref_unlink(&d->forward_to);
   }
-  send(self, sel::changed, item_i32(0, 512), item_i32(attr::aspect, -666), item_i32(attr::notify_value, -1),
-       item_obj(0, self));
+  manager_notify_gone(self);
   Object* server = manager_server(d);
   if (d->procedure_state == 1 && server) {
     send(server, sel::dest);

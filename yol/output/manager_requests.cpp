@@ -277,8 +277,7 @@ MANAGER_METHOD(manager_proxy) {
   }
   if (request != sel::delete_) return 0;
   manager_batch_release(self, d);
-  send(self, sel::changed, item_i32(0, 512), item_i32(attr::aspect, -666), item_i32(attr::notify_value, -1),
-       item_obj(0, self));
+  manager_notify_gone(self);
   d->by_state.by_output = nullptr;
   send(self, sel::set_title, item_i32(attr::clear_first, 1));
   Object* server = manager_server(d);
