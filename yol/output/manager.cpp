@@ -17,7 +17,7 @@
 #include "host/object_services.h"
 #include "hostcm/strings.h"
 #include "yol/core/setups.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/include/string_services.h"
 #include "yol/output/broadcast.h"
 #include "yol/output/output_object.h"

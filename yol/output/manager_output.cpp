@@ -11,7 +11,7 @@
 #include "yol/include/string_services.h"
 #include "yol/output/broadcast.h"
 #include "yol/output/graph_road.h"
-#include "yol/output/graphics_switch.h"
+#include "yol/core/graphics_switch.h"
 #include "yol/output/manager_data.h"
 #include "yol/output/output_object.h"
 #include "yol/output/path_matching.h"

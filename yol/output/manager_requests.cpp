@@ -16,7 +16,7 @@
 #include "hostcm/strings.h"
 #include "yol/include/string_services.h"
 #include "yol/output/broadcast.h"
-#include "yol/output/graphics_switch.h"
+#include "yol/core/graphics_switch.h"
 #include "yol/output/manager_data.h"
 #include "yol/output/server_data.h"
 

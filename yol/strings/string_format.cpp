@@ -24,7 +24,7 @@
 #include "host/messages.h"
 #include "host/tokens.h"
 #include "hostcm/strings.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/core/keyed_values.h"
 #include "yol/strings/string_format_grammar.h"
 #include "yol/strings/string_format_values.h"

@@ -7,7 +7,7 @@
 #include "host/anchor.h"
 #include "host/ids.h"
 #include "hostcm/strings.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/core/setups.h"
 #include "yol/include/string_services.h"
 #include "yol/styles/style_internal.h"
