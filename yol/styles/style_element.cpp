@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "host/assert.h"
 #include "host/anchor.h"
 #include "host/ids.h"
 #include "hostcm/strings.h"
@@ -33,6 +34,7 @@ StyleIndexNode* find_node(TreeNode* root, uint32_t key) {
     if (n->key == key) return n;
     t = key < n->key ? t->left : t->right;
   }
+  YOL_ASSERT(depth < 128);  // the index is a balanced tree: never that deep
   return nullptr;
 }
 
