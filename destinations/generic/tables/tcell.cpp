@@ -92,6 +92,7 @@ NestedEnvironment nested_environment(const GenCellData* c) {
     e.items[e.count++] = j;
   }
   if (const std::string_view name = style_name(c); !name.empty()) e.items[e.count++] = item_text(attr::style, name);
+  YOL_ASSERT(e.count <= static_cast<int32_t>(std::size(e.items)));
   return e;
 }
 

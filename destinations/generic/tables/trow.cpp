@@ -77,6 +77,7 @@ Status add_mod(Object* self, GenRowData::ModList* list, Object* entry) {
   }
   const Status s = send(entry, sel::bind);
   if (failed(s)) return s;
+  YOL_ASSERT(list->count < list->capacity);
   list->entries[list->count++] = entry;
   return 0;
 }
@@ -209,6 +210,7 @@ Status row_cell_end(Object* self, ClassRecord* context, int32_t selector, int32_
   if (!(r->section_flags & secflag::collecting)) return 0;
   s = grow_cells(self, r);
   if (failed(s)) return s;
+  YOL_ASSERT(r->cell_count < r->cell_capacity);  // grow_cells made room
   r->cells[r->cell_count++] = r->cell;  // the list takes the row's reference
   r->cell = nullptr;
   return 0;
