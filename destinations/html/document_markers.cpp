@@ -3,7 +3,6 @@
 // pages entries link to.
 #include <string>
 
-#include "destinations/generic/gendoc/event_views.h"
 #include "destinations/html/document.h"
 #include "destinations/html/html_text.h"
 #include "destinations/html/html_writer.h"
@@ -57,11 +56,9 @@ Status htmdoc_yol_tag(Object* self, ClassRecord* context, int32_t selector, int3
 Status htmdoc_document_ref(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                            Callable*) {
   TraceGuard trace(self, context, selector);
-  const auto in = ev::read<ev::document_ref>(count, items);
-  if (failed(in.status)) return in.status;
   Status s = send(self, sel::yol_tag, item_text(0, "ANCHOR"), item_i32(attr::transfer, 1));
   if (failed(s)) return s;
-  const std::string_view name = in.ref_name.text();
+  const std::string_view name = count > 0 ? items[0].text_view() : std::string_view{};
   HtmlWriter w(self);
   return w.put("<A NAME=\"", hflag::conv).copy(html_escape(name)).put("\">&nbsp;</A>", hflag::line).write();
 }

@@ -12,12 +12,15 @@
 // not give the event does not compile.
 #pragma once
 #include <cstdint>
+#include <iterator>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "destinations/generic/gendoc/gendoc_items.h"
 #include "host/attribute.h"
 #include "host/ids.h"
+#include "host/log.h"
 #include "host/methods.h"
 #include "host/status.h"
 
@@ -37,10 +40,21 @@ struct EventName {
   Reach reach;
   BindAs bind;
 };
+#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...) \
+  EventName{sel::name, text_, levels_, Reach::reach_, BindAs::bind_},
+inline constexpr EventName kEventNames[] = {
+#include "destinations/generic/gendoc/document_events.def"
+};
+static_assert(std::size(kEventNames) == 66, "GENDOC.DOCUMENT declares 66 events");
+
 // Every document event, in the order of GENDOC.DOCUMENT's method table.
-std::span<const EventName> event_names();
+inline std::span<const EventName> event_names() { return kEventNames; }
 // The row of a selector, or null for one that is no document event.
-const EventName* event_name(int32_t selector);
+inline const EventName* event_name(int32_t selector) {
+  for (const EventName& e : kEventNames)
+    if (e.selector == selector) return &e;
+  return nullptr;
+}
 
 // One item of an event as its kind reads it: a test for presence and the
 // readers the kind allows. Readers of an absent item give the fallback.
@@ -114,7 +128,11 @@ int Item<K>::fault(Need need) const {
 inline constexpr Status item_absent = st::make(0x80122042u);  // a required item is not there
 inline constexpr Status item_type = st::make(0x80122044u);    // an item's type is not one its kind takes
 // The status of a faulty item: names the event and the item for the log.
-Status item_fault(int32_t selector, std::string_view item, int fault);
+inline Status item_fault(int32_t selector, std::string_view item, int fault) {
+  const EventName* e = event_name(selector);
+  wrmksub({std::string(e ? e->text : std::string_view{"?"}), std::string(item)});
+  return fault == kAbsent ? item_absent : item_type;
+}
 
 // ---- one struct per event ----
 #define YOL_EVENT(name, text_, levels_, reach_, bind_, ...)     \

@@ -44,11 +44,15 @@ TEST_F(EventContract, DefinitionIsTheBaseClassTable) {
       EXPECT_NE(entry->context, base) << "declared for the concrete documents, not bound by the base";
     }
   }
-  // Every instance method the base class binds or declares is in the definition.
-  for (int32_t b = 0; b <= base->hash_mask; ++b)
-    for (const MethodEntry* e = base->buckets[b]; e; e = e->next)
-      if (e->context == base || !e->callable)
+  // Every method the base class binds or declares is in the definition, but
+  // the class methods that make a document.
+  for (int32_t b = 0; b <= base->hash_mask; ++b) {
+    for (const MethodEntry* e = base->buckets[b]; e; e = e->next) {
+      if ((e->context == base || !e->callable) && e->selector != sel::new_ && e->selector != sel::init) {
         EXPECT_NE(ev::event_name(e->selector), nullptr) << wobsels(e->selector) << " is missing from the definition";
+      }
+    }
+  }
   EXPECT_EQ(ev::event_name(sel::new_page), nullptr) << "only paginating documents answer new_page";
 }
 
@@ -139,8 +143,7 @@ TEST_F(EventContract, FaultyItemAnswersAStatusNamingEventAndItem) {
   // Through a document: the event fails with that status in the log, and nothing is asserted.
   Object* doc = document();
   ASSERT_NE(doc, nullptr);
-  AttributeItem bad_line[] = {item_text(attr::node_size, "thick")};
-  EXPECT_TRUE(status_is(send(doc, sel::line, std::span(bad_line)), ev::item_type));
+  EXPECT_TRUE(status_is(send(doc, sel::line, {item_text(attr::node_size, "thick")}), ev::item_type));
   host_delete(doc);
 }
 }  // namespace
