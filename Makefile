@@ -1,7 +1,7 @@
 # The two set-up commands of a fresh machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-test build-test-alone bench clean
+.PHONY: run test deps build build-test build-test-alone bench fuzz-build clean
 
 deps:
 	./scripts/install-deps
@@ -31,9 +31,15 @@ build-test-alone:
 test: build-test
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# The fuzz targets, built with clang (not run): a compile error of clang's
+# alone, or a target that no longer links, shows here and not in a fuzzing run.
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DYOL_SANITIZE=ON -DYOL_FUZZ_COVERAGE=ON
+	cmake --build build-fuzz -j $(JOBS) --target yol_fuzz_targets
+
 bench: build
 	cmake --build build -j $(JOBS) --target yol_bench
 	./build/bench/yol_bench
 
 clean:
-	rm -rf build build-asan out
+	rm -rf build build-asan build-fuzz out
