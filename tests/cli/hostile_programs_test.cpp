@@ -129,6 +129,9 @@ TEST_F(HostileProgramTest, EachEndsWithItsMessageWithinTheMemoryLimit) {
        "1048576 bytes (--max-macro-size).\n"},
       {"a selection count past 32 bits", [] { return "YOL SELECT table#3000000000;\n"; }, {}, 1,
        "ERROR: The number 3000000000 at line 1 column 18 is out of range"},
+      {"a file that fails only when the run closes it",
+       [] { return "YOL HTML BODY='/dev/full';\nproc yoltest;\n  case yoltable3;\nrun;\n"; }, {}, 1,
+       "p.yol ran; 0 statements failed; closing the run's output at its end failed.\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.options;
