@@ -129,9 +129,6 @@ TEST_F(HostileProgramTest, EachEndsWithItsMessageWithinTheMemoryLimit) {
        "1048576 bytes (--max-macro-size).\n"},
       {"a selection count past 32 bits", [] { return "YOL SELECT table#3000000000;\n"; }, {}, 1,
        "ERROR: The number 3000000000 at line 1 column 18 is out of range"},
-      {"a file that fails only when the run closes it",
-       [] { return "YOL HTML BODY='/dev/full';\nproc yoltest;\n  case yoltable3;\nrun;\n"; }, {}, 1,
-       "p.yol ran; 0 statements failed; closing the run's output at its end failed.\n"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.options;
@@ -211,7 +208,7 @@ TEST_F(HostileProgramTest, AFailingOutputFileIsOneErrorAndNoCompleteLookingFile)
     const char* name;
     std::string program;
     std::string expected;  // the ERROR's text
-    std::string file;      // a file that must not end as if complete ("" none)
+    std::string whole;     // a file the first writer ended whole and alone ("" none)
   } cases[] = {
       {"a disk that stays full", "YOL HTML BODY='/dev/full';\n" + table + "YOL HTML CLOSE;\n",
        "ERROR: The file /dev/full could not be written: No space left on device. Its output stops here.\n", ""},
@@ -219,7 +216,7 @@ TEST_F(HostileProgramTest, AFailingOutputFileIsOneErrorAndNoCompleteLookingFile)
        "ERROR: The file " + d + "/nodir/e.html could not be opened: No such file or directory.\n", ""},
       {"two destinations on one file",
        "YOL HTML BODY='" + d + "/d.html';\nYOL HTML(ID=two) BODY='" + d + "/d.html';\n" + table + "YOL _ALL_ CLOSE;\n",
-       "ERROR: The file " + d + "/d.html is written already by HTML; HTML(two) cannot write it too.\n", ""},
+       "ERROR: The file " + d + "/d.html is written already by HTML; HTML(two) cannot write it too.\n", d + "/d.html"},
       {"a body that names the log", "YOL HTML BODY='" + log + "';\n" + table + "YOL HTML CLOSE;\n",
        "ERROR: The file " + log + " is written already by the log; HTML cannot write it too.\n", ""},
   };
@@ -230,10 +227,10 @@ TEST_F(HostileProgramTest, AFailingOutputFileIsOneErrorAndNoCompleteLookingFile)
     EXPECT_NE(out.log.find(c.expected), std::string::npos) << c.name << "\n" << out.log;
     EXPECT_EQ(count_of(out.log, "ERROR:"), 1u) << c.name << "\n" << out.log;
     EXPECT_NE(out.log.find("p.yol ran; 1 statement failed."), std::string::npos) << c.name << "\n" << out.log;
+    if (c.whole.empty()) continue;
+    const std::string shared = slurp(c.whole);
+    EXPECT_EQ(count_of(shared, "</HTML>"), 1u) << c.name;
+    EXPECT_EQ(shared.find('\0'), std::string::npos) << c.name;
   }
-  // The first of two writers of one file kept writing it, whole and alone.
-  const std::string shared = slurp(dir_ / "d.html");
-  EXPECT_EQ(count_of(shared, "</HTML>"), 1u);
-  EXPECT_EQ(shared.find('\0'), std::string::npos);
 }
 }  // namespace

@@ -19,7 +19,7 @@ listed = len(re.findall(r">Page\xa0\d+</a>", pages))
 if listed != 150:
     problems.append(f"p.html lists {listed} pages, not 150")
 for name in ("p.html", "b.html"):
-    if not open(name, encoding="utf-8").rstrip().endswith("</HTML>"):
+    if not open(name, encoding="utf-8").read().rstrip().endswith("</HTML>"):
         problems.append(f"{name} does not end whole")
 if problems:
     sys.exit("\n".join(problems))
