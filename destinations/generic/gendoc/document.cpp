@@ -228,6 +228,14 @@ Status doc_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
   });
 }
 
+// The page globals a document takes release the engine's part with them.
+Status doc_create_global(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable* next) {
+  const Status s = gendoc_create_global(self, context, selector, count, items, next);
+  if (PageGlobals* g = gendoc_data(self)->globals) g->release_engine = engine_release;
+  return s;
+}
+
 Status doc_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                Callable*) {
   TraceGuard trace(self, context, selector);
@@ -405,7 +413,7 @@ constexpr Method kMethods[] = {
     {sel::close, nullptr, Bind::declared},
     {sel::pre_start, nullptr, Bind::declared},
     {sel::pre_end, nullptr, Bind::declared},
-    {sel::create_global, gendoc_create_global, Bind::instance},
+    {sel::create_global, doc_create_global, Bind::instance},
     {sel::renew, doc_renew, Bind::instance},
     {sel::modify_row, gendoc_forward, Bind::instance},
     {sel::term, doc_term, Bind::instance},
@@ -419,11 +427,6 @@ static_assert(std::size(kMethods) == 68, "new and init, and the 66 events");
 constexpr auto kTable = with_accessors(kMethods, kAttributes, doc_attribute);
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
-
-Status gendoc_new_object(Object* self, std::string_view cls, Object** out, int32_t count, AttributeItem* items) {
-  DocumentData* d = gendoc_data(self);
-  return make_host_object(self, d->package.view(), cls, out, count, items);
-}
 
 Status gendoc(ClassRequest* request) {
   return setup_class(request,

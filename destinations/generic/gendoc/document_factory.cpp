@@ -146,3 +146,8 @@ Status init(int32_t count, AttributeItem* items) {
 Status gendoc_init(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   return init(count, items);
 }
+
+Status gendoc_new_object(Object* self, std::string_view cls, Object** out, int32_t count, AttributeItem* items) {
+  AttributeItem pool = item_ptr(attr::pool, self->pool);
+  return host_new_inst(gendoc_data(self)->package.view(), cls, out, &pool, count, items);
+}

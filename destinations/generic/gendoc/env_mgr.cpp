@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "destinations/generic/engine/default_colours.h"
+#include "destinations/generic/gendoc/default_colours.h"
 #include "destinations/generic/gendoc/env_mgr_internal.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/environment.h"

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 
-#include "destinations/generic/engine/minipages.h"
 #include "host/filerefs.h"
 #include "host/log.h"
 #include "host/messages.h"
@@ -556,7 +555,7 @@ void report(PageGlobals* g) {
 void destroy(PageGlobals* g) {
   withdraw_device(g);
   put_back_registry(g);
-  engine_release(g);
+  if (g->release_engine) g->release_engine(g);
   if (g->measuring_device && g->measuring_device != g->drawing_device)
     yuggcls(static_cast<PrinterDevice*>(g->measuring_device));
   if (g->drawing_device) {

@@ -128,6 +128,21 @@ Status stream_refuse(const char* format, int32_t value) {
   return tst::refused;
 }
 
+namespace {
+constexpr int32_t kRefusalTable = 580;
+constexpr int32_t kCopyMessage = 79, kSizeMessage = 80;
+}  // namespace
+
+Status stream_copy_refused(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  xpmlog(kRefusalTable, kCopyMessage);
+  return tst::refused;
+}
+
+Status stream_size_refused(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  xpmlog(kRefusalTable, kSizeMessage);
+  return tst::refused;
+}
+
 Status mrkstrld(ClassRequest* request) {
   return setup_class(request, {"YOL", "STREAM", "BASE.OBJECT", kModules, kAttributes, int32_t(sizeof(StreamData))},
                      kMethods);

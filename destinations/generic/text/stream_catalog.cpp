@@ -17,8 +17,6 @@
 namespace {
 using textout::owned_view;
 
-constexpr int32_t kTable = 580;
-constexpr int32_t kCopyMessage = 79, kSizeMessage = 80;
 constexpr Status kNotAnEntry = st::make(0x801220E8u);
 
 struct CatalogStreamData {
@@ -152,14 +150,6 @@ Status catalog_close(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem
 }
 
 Status catalog_nothing(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
-Status catalog_unsupported(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
-  xpmlog(kTable, kCopyMessage);
-  return tst::refused;
-}
-Status catalog_setsize(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
-  xpmlog(kTable, kSizeMessage);
-  return tst::refused;
-}
 
 Status catalog_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   CatalogStreamData* d = data(self);
@@ -172,8 +162,8 @@ Status catalog_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attr
 constexpr Method kMethods[] = {
     {sel::new_, session_traced<catalog_new>, Bind::class_method},      {sel::write, session_traced<catalog_write>, Bind::instance},
     {sel::open, session_traced<catalog_nothing>, Bind::instance},      {sel::close, session_traced<catalog_close>, Bind::instance},
-    {sel::read, session_traced<catalog_unsupported>, Bind::instance},  {sel::seek, session_traced<catalog_unsupported>, Bind::instance},
-    {sel::copy_into, session_traced<catalog_unsupported>, Bind::instance}, {sel::setsize, session_traced<catalog_setsize>, Bind::instance},
+    {sel::read, session_traced<stream_copy_refused>, Bind::instance},  {sel::seek, session_traced<stream_copy_refused>, Bind::instance},
+    {sel::copy_into, session_traced<stream_copy_refused>, Bind::instance}, {sel::setsize, session_traced<stream_size_refused>, Bind::instance},
     {sel::delete_, session_traced<catalog_delete>, Bind::instance},
 };
 const char* const kModules[] = {"QUVMRK  "};

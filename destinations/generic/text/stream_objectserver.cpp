@@ -18,8 +18,6 @@
 namespace {
 using textout::owned_view;
 
-constexpr int32_t kTable = 580;
-constexpr int32_t kCopyMessage = 79, kSizeMessage = 80;
 
 struct RemoteStreamData {
   StreamData base;
@@ -99,14 +97,6 @@ Status remote_write(Object* self, ClassRecord*, int32_t, int32_t count, Attribut
 }
 
 Status remote_nothing(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
-Status remote_unsupported(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
-  xpmlog(kTable, kCopyMessage);
-  return tst::refused;
-}
-Status remote_setsize(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
-  xpmlog(kTable, kSizeMessage);
-  return tst::refused;
-}
 
 Status remote_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   RemoteStreamData* d = data(self);
@@ -121,8 +111,8 @@ Status remote_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attri
 constexpr Method kMethods[] = {
     {sel::new_, session_traced<remote_new>, Bind::class_method},      {sel::write, session_traced<remote_write>, Bind::instance},
     {sel::open, session_traced<remote_nothing>, Bind::instance},      {sel::close, session_traced<remote_nothing>, Bind::instance},
-    {sel::read, session_traced<remote_unsupported>, Bind::instance},  {sel::seek, session_traced<remote_unsupported>, Bind::instance},
-    {sel::copy_into, session_traced<remote_unsupported>, Bind::instance}, {sel::setsize, session_traced<remote_setsize>, Bind::instance},
+    {sel::read, session_traced<stream_copy_refused>, Bind::instance},  {sel::seek, session_traced<stream_copy_refused>, Bind::instance},
+    {sel::copy_into, session_traced<stream_copy_refused>, Bind::instance}, {sel::setsize, session_traced<stream_size_refused>, Bind::instance},
     {sel::delete_, session_traced<remote_delete>, Bind::instance},
 };
 const char* const kModules[] = {"QUVMRK  "};

@@ -41,3 +41,8 @@ void wzsttbl(char* buffer, int64_t length, const uint8_t* table);
 
 // Logs one line and answers the refusal status of streams.
 Status stream_refuse(const char* format, int32_t value);
+
+// What a stream that only writes answers to read, seek and copy_into, and to
+// setsize: the logged refusal every such stream class binds.
+Status stream_copy_refused(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*);
+Status stream_size_refused(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*);

@@ -202,6 +202,11 @@ struct PageGlobals {
   char title_space_horizontal;
   char title_space_vertical;
   int32_t section_titles_active;        // a section header or footer is being laid out in a region
+
+  // Releases what the formatting engine keeps in the record (its minipages'
+  // objects, the default font); the engine sits above the document model, so
+  // the document's set-up hands it over when the record is taken.
+  void (*release_engine)(PageGlobals* g);
 };
 
 // A length in device units: a value and its unit (lunit) across (horizontal)

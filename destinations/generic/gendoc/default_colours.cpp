@@ -1,5 +1,5 @@
 // make_default_colours (default_colours.h).
-#include "destinations/generic/engine/default_colours.h"
+#include "destinations/generic/gendoc/default_colours.h"
 
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/font_device.h"
