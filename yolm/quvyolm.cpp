@@ -14,12 +14,12 @@ using SetupFn = Status (*)(ClassRequest*);
 
 struct ClassName {
   const char* name;
-  SetupFn setup;  // null: the class's compile side is not part of this module yet
+  SetupFn setup;  // null: not part of this module yet (event, tagset)
 };
 
 // In the order they are compared.
 constexpr ClassName kClasses[] = {
-    {"template", yoltmp2l}, {"table", yoltbl2l}, {"column", yolcol2l}, {"tree", nullptr},
+    {"template", yoltmp2l}, {"table", yoltbl2l}, {"column", yolcol2l}, {"tree", yoltre2l},
     {"style", yoltyl2l},    {"title", yoltit2l}, {"header", yoltit2l}, {"footer", yoltit2l},
     {"event", nullptr},     {"tagset", nullptr},
 };
