@@ -183,7 +183,11 @@ Status assign(const Assign& a, Form form, bool has_variant, int16_t variant) {
     case Form::boolean: return boolean(a, has_variant && variant == 1);
     case Form::word: return word(a, 0);
     case Form::typed_text: return set_text(a, a.value.text, 1);
-    case Form::template_name: return set_text(a, a.value.text + take_dotted_rest(a.c.tokens()), tkind::names_template);
+    case Form::template_name: {
+      std::string name = a.value.text;  // the value token is no longer current once the rest is read
+      name += take_dotted_rest(a.c.tokens());
+      return set_text(a, name, tkind::names_template);
+    }
     case Form::string9:
     case Form::string10: return set_text(a, a.value.text, 0);
     case Form::constant: return set(a, item_i32(a.id, variant));
