@@ -119,7 +119,7 @@ class GraphObject {
     AttributeItem n = item_i32(0, 0);
     Status s = send(adapter_, sel::get_onload, n);
     if (failed(s)) return s;
-    ref_ = html_text_attr(self_, attr::kept_978);
+    ref_ = html_text_attr(self_, attr::reference_name);
     if (kind_ != Kind::meta) {
       const std::string load = "windowLoad_" + std::to_string(n.v.i32), unload = "windowUnload_" + std::to_string(n.v.i32);
       if (failed(s = send(self_, sel::yol_tag, item_text(0, device), item_i32(attr::transfer, 1),
@@ -138,7 +138,7 @@ class GraphObject {
     const std::string j = html_style_value(self_, attr::horizontal_justify);
     return !j.empty() && (j[0] == 'C' || j[0] == 'c');
   }
-  bool table() const { return in_.i32(attr::border_1026) != 0; }
+  bool table() const { return in_.i32(attr::image_border) != 0; }
 
   Status open_layout() {
     if (!table()) return centred() ? send(self_, sel::center_start) : 0;
@@ -275,7 +275,7 @@ Status onload_block(Object* self) {
   Status s = send(html_adapter(self), sel::get_onload, n);
   if (failed(s)) return s;
   const std::string number = std::to_string(n.v.i32);
-  const std::string object = script_name(html_text_attr(self, attr::kept_978));
+  const std::string object = script_name(html_text_attr(self, attr::reference_name));
   HtmlWriter w(self);
   w.put("<SCRIPT LANGUAGE=\"JavaScript\">", hflag::line).put(" ", hflag::line);
   w.put("function windowUnload_", hflag::conv).copy(number, hflag::conv).put("()", hflag::line).put("{", hflag::line);
@@ -309,7 +309,7 @@ METHOD(htmdoc_onload_object_start) {
   (void)count, (void)items;
   Status s = html_doc(self)->onload_hold ? 0 : onload_block(self);
   if (failed(s)) return s;
-  const std::string object = script_name(html_text_attr(self, attr::kept_978));
+  const std::string object = script_name(html_text_attr(self, attr::reference_name));
   HtmlWriter w(self);
   return w.put(" ", hflag::line).put("/*** On Load Code for G", hflag::conv).copy(object, hflag::conv)
       .put(" ***/", hflag::line).write();

@@ -152,7 +152,7 @@ Status meta_applet(Object* self, const GraphSetting& g) {
   const int32_t width = o && o->width_set ? o->width_pixels : kDefaultWidth;
   const int32_t height = o && o->height_set ? o->height_pixels : kDefaultHeight;
   return send(self, sel::create_graph, item_text(attr::archive, kMetaArchive), item_text(attr::applet_code, kMetaApplet),
-              item_i32(attr::border_1026, 0), item_i32(attr::width, width), item_i32(attr::height, height),
+              item_i32(attr::image_border, 0), item_i32(attr::width, width), item_i32(attr::height, height),
               item_text(attr::style, "Graph"), item_text(attr::device, g.device));
 }
 
@@ -169,7 +169,7 @@ std::string background(const GraphSetting& g) {
 }
 
 std::string map_name_of(Object* self) {
-  std::string ref = html_text_attr(self, attr::kept_978);
+  std::string ref = html_text_attr(self, attr::reference_name);
   if (ref.size() > kMapNameTail) ref.erase(0, ref.size() - kMapNameTail);
   for (char& c : ref) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ref + "_map";
@@ -272,7 +272,7 @@ class GraphWriter {
     if (spots && failed(s = write_map(self_, map, spots))) return s;
     hot_spots_release(&collector_);
     std::vector<AttributeItem> image = {item_text(0, url_), item_text(attr::alt_text, alt_),
-                                        item_i32(attr::no_base_url, 1), item_i32(attr::ignored_1309, 1)};
+                                        item_i32(attr::no_base_url, 1), item_i32(attr::accepted_ignored, 1)};
     if (!map.empty()) image.push_back(item_text(attr::map_name, map));
     return send(self_, sel::image, std::span(image));
   }

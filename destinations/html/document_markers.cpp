@@ -37,7 +37,7 @@ Status htmdoc_yol_tag(Object* self, ClassRecord* context, int32_t selector, int3
   scan(count, items, m);
   std::string name;
   if (m.with_id) {
-    AttributeItem ref = item_of(attr::kept_978, ty::text);
+    AttributeItem ref = item_of(attr::reference_name, ty::text);
     Status s = send(self, sel::get_attrs, ref);
     if (failed(s)) return s;
     if (ref.status == 0) name = ref.text_view();

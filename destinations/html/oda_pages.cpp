@@ -71,7 +71,7 @@ bool class_named(Object* o, std::string_view name) {
 
 // The body's current anchor name, written into the body.
 Status place_anchor(HtmlOdaData* h, std::string_view path = {}) {
-  const std::string name = text_of(h->body, attr::kept_978);
+  const std::string name = text_of(h->body, attr::reference_name);
   h->anchor_set = h->byline_anchor = 0;
   if (path.empty()) return send(h->body, sel::document_ref, item_text(attr::ref_name, name));
   return send(h->body, sel::document_ref, item_text(attr::ref_name, name), item_text(attr::document_path, path));

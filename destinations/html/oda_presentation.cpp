@@ -229,7 +229,7 @@ Status walk(Presentation& p) {
       p.h->style_sheet = item_int(it);
     } else if (std::find(std::begin(kPassedOn), std::end(kPassedOn), it.id) != std::end(kPassedOn)) {
       s = oda_pass_on(p.self, it);
-    } else if (it.id == attr::printer_title || it.id == attr::open_option_596) {
+    } else if (it.id == attr::printer_title || it.id == attr::open_heading_option) {
       if (p.current != none) p.add(p.current, it);
     } else if (it.id == attr::no_top_matter || it.id == attr::no_bottom_matter) {
       if (p.current != none && p.current != path && p.current != gpath) p.add(p.current, it);

@@ -76,7 +76,7 @@ Status htmoda_make_ref(Object* self, ClassRecord* context, int32_t selector, int
   if (!failed(s)) s = oda_set_text(self, OdaText::anchor, base);
   if (failed(s)) return s;
   const std::string name = h->anchor_counter ? base + std::to_string(h->anchor_counter) : base;
-  return h->body ? send(h->body, sel::set_attrs, item_text(attr::kept_978, name)) : 0;
+  return h->body ? send(h->body, sel::set_attrs, item_text(attr::reference_name, name)) : 0;
 }
 
 Status htmoda_set_anchor(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -135,7 +135,7 @@ Status htmoda_full_href(Object* self, ClassRecord* context, int32_t selector, in
                      ? send(self, sel::make_ref, item_i32(attr::advance_number, 0), item_i32(attr::keep_anchor, 1))
                      : send(self, sel::make_ref, item_i32(attr::advance_number, static_cast<int32_t>(fresh)));
       if (failed(s)) return s;
-      anchor = text_of(h->body, attr::kept_978);
+      anchor = text_of(h->body, attr::reference_name);
       if (fresh) {
         h->anchor_set = 0;
         if (h->body && failed(s = send(h->body, sel::document_ref, item_text(attr::ref_name, anchor)))) return s;

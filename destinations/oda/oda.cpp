@@ -269,7 +269,7 @@ constexpr Method kMethods[] = {
     {sel::directory_start, nullptr, Bind::declared},
     {sel::dirf, nullptr, Bind::declared},
     {sel::end_output, nullptr, Bind::declared},
-    {sel::adapter_765, nullptr, Bind::declared},
+    {sel::unnamed_root_declared, nullptr, Bind::declared},
     {sel::end_run, nullptr, Bind::declared},
     {sel::lockit, nullptr, Bind::declared},
     {sel::unlock, nullptr, Bind::declared},

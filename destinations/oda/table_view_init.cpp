@@ -50,11 +50,11 @@ Status fetch_column(ViewColumn* c, ColumnAttributes* a) {
       item_of(attr::label, ty::handle),            item_of(attr::style_object, ty::object),
       item_of(attr::space, ty::i32),               item_of(attr::space_previous, ty::i32),
       item_of(attr::text_align, ty::byte),         item_of(attr::vertical_justify, ty::byte),
-      item_of(attr::cell_277, ty::i32),            item_of(attr::column_width, ty::i32),
-      item_of(attr::cell_279, ty::i32),            item_of(attr::cell_2196, ty::i32),
-      item_of(attr::cell_275, ty::byte),           item_of(attr::text_2982, ty::handle),
-      item_of(attr::text_2983, ty::handle),        item_of(attr::text_2984, ty::handle),
-      item_of(attr::text_2985, ty::handle),
+      item_of(attr::break_level, ty::i32),            item_of(attr::column_width, ty::i32),
+      item_of(attr::column_width_second, ty::i32),            item_of(attr::continue_above, ty::i32),
+      item_of(attr::view_template_byte, ty::byte),           item_of(attr::alt_text, ty::handle),
+      item_of(attr::long_desc, ty::handle),        item_of(attr::abbrev, ty::handle),
+      item_of(attr::acronym, ty::handle),
   };
   Status s = tv_export(c->column_template, c->scopes, c->scope_count, c->flags, items);
   if (failed(s)) return s;

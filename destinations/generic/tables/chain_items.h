@@ -148,9 +148,9 @@ class ChainItems : public Items, public ChainReads<ChainItems> {
 // keeps the first item of each.
 inline constexpr std::array<int16_t, 21> kCellEventIdList = {
     attr::no_bracket,        attr::no_column,     attr::cell_col_span,  attr::first_span_column,
-    attr::last_span_column,  attr::cell_row_span, attr::cell_2196,      attr::environment,
+    attr::last_span_column,  attr::cell_row_span, attr::continue_above,      attr::environment,
     attr::cell_first_column, attr::span_columns,  attr::span_rows,      attr::table_section,
-    attr::cell_row_number,   attr::resolved,      attr::cell_flags_2378, attr::table,
+    attr::cell_row_number,   attr::resolved,      attr::edges_given, attr::table,
     attr::cell_text,         attr::text_flags,    attr::control,        attr::end_line,
     attr::no_wrap};
 constexpr uint8_t kNotRead = 255;

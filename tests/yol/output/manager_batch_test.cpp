@@ -217,7 +217,7 @@ TEST_F(ManagerBatch, SegmentScalarsTakeTheirDefaults) {
   } cases[] = {
       {{}, "libname='        ' memname='GSEG' entry='' BORDER=0 "},
       {{item_text(attr::library, "WORK"), item_text(attr::member, "GRAPHS"), item_text(attr::entry_name, "GPLOT12"),
-        item_i32(attr::border_1026, 1)},
+        item_i32(attr::image_border, 1)},
        "libname='WORK' memname='GRAPHS' entry='GPLOT12' BORDER=1 "},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,6 @@
 // Converting registry values of destination preferences: texts, yes/no words,
 // integers and the few preferences with words or names of their own.
-#include "yol/output/preference_values.h"
+#include "yol/core/preference_values.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,8 +14,8 @@
 #include "host/messages.h"
 #include "host/pools.h"
 #include "yol/include/control_blocks.h"
-#include "yol/output/preference_words.h"
-#include "yol/output/preferences.h"
+#include "yol/core/preference_words.h"
+#include "yol/core/preferences.h"
 #include "hostcm/translation_tables.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Reading destination preferences: a walk of the registry below
 // YOL\DESTINATIONS that gives one list entry per destination kind or instance.
-#include "yol/output/preferences.h"
+#include "yol/core/preferences.h"
 
 #include <algorithm>
 #include <string_view>
@@ -13,8 +13,8 @@
 #include "host/tasks.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
-#include "yol/output/preference_values.h"
-#include "yol/output/preference_words.h"
+#include "yol/core/preference_values.h"
+#include "yol/core/preference_words.h"
 
 const PreferenceTemplate kPreferenceTemplate[29] = {
     {0x80000, 622, 2608},    {0x100000, 623, 2611},  {0x8, 624, 1870},        {0x10, 626, 527},

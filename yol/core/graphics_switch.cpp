@@ -1,7 +1,8 @@
-#include "yol/output/graphics_switch.h"
+#include "yol/core/graphics_switch.h"
 
 #include <string_view>
 
+#include "host/assert.h"
 #include "host/classes.h"
 #include "host/methods.h"
 #include "host/ids.h"
@@ -29,6 +30,7 @@ Status pair_of(SessionControlBlock* b, uint32_t user, Pair* pair) {
 }
 
 Status open(SessionControlBlock* b, const Pair& pair, uint32_t user) {
+  YOL_ASSERT(pair.identity && pair.destination);  // pair_of answered it
   Object* server = b->server.object;
   if (!server) return st::no_session_block;
   AttributeItem items[] = {
@@ -46,6 +48,7 @@ Status open(SessionControlBlock* b, const Pair& pair, uint32_t user) {
 
 // Closes the user's own destination; the other user's stays as it is.
 void close(SessionControlBlock* b, const Pair& pair, uint32_t user) {
+  YOL_ASSERT(pair.identity && pair.destination);
   b->options &= ~user;
   if (Object* server = b->server.object) {
     AttributeItem items[] = {item_flag(attr::internal, 1), item_i64(attr::identity, *pair.identity),

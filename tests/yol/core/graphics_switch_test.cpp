@@ -1,4 +1,4 @@
-#include "yol/output/graphics_switch.h"
+#include "yol/core/graphics_switch.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "yol/output/preferences.h"
+#include "yol/core/preferences.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

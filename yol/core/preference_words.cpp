@@ -1,13 +1,13 @@
 // Yes/no and named-word preferences in the registry, and the word lists they
 // are matched against.
-#include "yol/output/preference_words.h"
+#include "yol/core/preference_words.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "host/messages.h"
 #include "hostcm/strings.h"
-#include "yol/output/preferences.h"
+#include "yol/core/preferences.h"
 
 namespace {
 constexpr int32_t kWordBuffer = 256;
