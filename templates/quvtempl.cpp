@@ -27,10 +27,12 @@ constexpr int16_t kProcedureOptions[4] = {3, 1, 27, 1};
 // Steps 8 to 14: messages, the path put back, the exit code.
 int32_t finish(TemplateProcState& s, SessionControlBlock* block) {
   raise(s, s.control->state);
-  if (s.current && s.keep) {
-    // The step ended inside a definition.
+  if (s.current) {
+    // The step ended inside a definition: nothing of it is stored.
     s.worst = std::max(s.worst, 2);
     xpmlog(kProcMessages, 10);
+    host_delete(s.current);
+    s.current = nullptr;
   }
   if (s.worst != 0) xpmlog(kProcMessages, s.worst + 6);
   block->trace_mask &= ~kProcedureTraceBit;
