@@ -11,7 +11,7 @@
 #include "host/pools.h"
 #include "host/procedure_frame.h"
 #include "host/tasks.h"
-#include "hostcm/strings.h"
+#include "dsup/class_roster.h"
 #include "templates/proc_state.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
@@ -98,9 +98,6 @@ Status quvtempl(int32_t flag, ClassRequest** request) {
     xexit(tmpl::run());
     return 0;
   }
-  ClassRequest* r = request ? *request : nullptr;
-  if (r && wzsteqn("lines", 5, r->class_name, r->class_length) == 1) return tmpl::tmpl_lines_setup(r);
-  const size_t length = r && r->class_name && r->class_length > 0 ? static_cast<size_t>(r->class_length) : 0;
-  wrmksub({std::string(r && r->class_name ? r->class_name : "", length), "QUVTEMPL"});
-  return st::class_not_found;
+  static constexpr ClassEntry kClasses[] = {{"tmplproc", "lines", tmpl::tmpl_lines_setup}};
+  return dsup_class_lookup(kClasses, flag, request, "QUVTEMPL");
 }
