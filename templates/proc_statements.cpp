@@ -32,6 +32,17 @@ Status parse_definition(TemplateProcState& s) {
   return send(s.current, sel::parse, std::span(items));
 }
 
+// A class whose compiler is not there yet reads no statement: its
+// definition fails, so END stores nothing.
+Status definition_statements(TemplateProcState& s) {
+  const Status st = parse_definition(s);
+  if (failed(st)) {
+    log_failure(s, st);
+    s.control->state = parse_state::failed;
+  }
+  return 0;
+}
+
 std::string last_level(const std::string& dotted) {
   const size_t dot = dotted.rfind('.');
   return dot == std::string::npos ? dotted : dotted.substr(dot + 1);
@@ -125,7 +136,7 @@ Status define_template(TemplateProcState& s) {
     return 0;
   }
   s.current = t;
-  return parse_definition(s);
+  return definition_statements(s);
 }
 
 // 18: EDIT name [AS name]: the template restored from the path, then its
@@ -150,7 +161,7 @@ Status edit_template(TemplateProcState& s) {
   }
   s.current = items[3].v.obj;
   s.class_word = s.current->cls->layout->class_name;
-  return parse_definition(s);
+  return definition_statements(s);
 }
 
 // 19: END stores the definition, unless its statements had errors.
