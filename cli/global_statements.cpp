@@ -13,5 +13,6 @@ StatementTable standard_statements() {
   table.add("TITLE", title_statement, true);
   table.add("FOOTNOTE", footnote_statement, true);
   table.add_procedure("YOLTEST", yoltest_procedure);
+  table.add_procedure("TEMPLATE", template_procedure);
   return table;
 }

@@ -20,3 +20,5 @@ bool output_statement(StatementContext& context);
 // PROC YOLTEST; CASE name ...; RUN;  runs self-test cases by name.
 class Step;
 bool yoltest_procedure(StatementContext& context, Step& step);
+// PROC TEMPLATE: the template procedure module over the step's statements.
+bool template_procedure(StatementContext& context, Step& step);

@@ -185,6 +185,7 @@ std::string option_unclosed_list(std::string_view n) {
 
 namespace texts {
 std::string yoltest_takes_no_options() { return "PROC YOLTEST takes no options."; }
+std::string template_takes_no_options() { return "PROC TEMPLATE takes no options."; }
 std::string yoltest_no_case() { return "PROC YOLTEST has no CASE statement: no test case was run."; }
 std::string yoltest_unknown_statement(std::string_view w) {
   return "Statement " + quoted(w) + " is not known in PROC YOLTEST; only CASE is.";

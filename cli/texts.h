@@ -82,6 +82,7 @@ std::string cut(std::string_view s);
 namespace texts {
 // PROC YOLTEST.
 std::string yoltest_takes_no_options();
+std::string template_takes_no_options();
 std::string yoltest_no_case();
 std::string yoltest_unknown_statement(std::string_view word);
 std::string yoltest_bad_case_name(std::string_view written);

@@ -198,6 +198,8 @@ Status call_fixed(Object* object, ClassRecord* cls, int32_t selector, int32_t co
 Object* xobinit(TaskContext* context);
 // The name of a selector, for trace lines ("" when it has none).
 std::string_view wobsels(int32_t selector);
+// The attribute id a template keyword names, 0 for none (host/keywords.h).
+int32_t wobseli(std::string_view keyword);
 // Clears every reference chained to the object (done on delete).
 void xobdepd(Object* object);
 // Links a reference into the object's chain of references, or takes it out.

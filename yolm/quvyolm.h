@@ -14,3 +14,9 @@ Status yoltmp2l(ClassRequest* request);  // TEMPLATE.TEMPLATE
 Status yoltbl2l(ClassRequest* request);  // TEMPLATE.TABLE
 Status yolcol2l(ClassRequest* request);  // TEMPLATE.COLUMN
 Status yoltit2l(ClassRequest* request);  // TEMPLATE.TITLE, for titles, headers and footers
+
+// The parts of TEMPLATE.TEMPLATE's set-up, one per file: the compile side
+// (parse, semantics and their helpers) and the source listing.
+Status yoltmp2l_compile(ClassRequest* request);
+Status yoltmp2l_source(ClassRequest* request);
+Status yoltre2l(ClassRequest* request);  // TEMPLATE.TREE

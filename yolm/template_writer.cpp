@@ -212,5 +212,6 @@ Status yoltmp2l(ClassRequest* request) {
       {sel::persist_yourself, persist_yourself, Bind::instance},
   };
   bind_methods(request, kMethods);
-  return 0;
+  yoltmp2l_compile(request);
+  return yoltmp2l_source(request);
 }

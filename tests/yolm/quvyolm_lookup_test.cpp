@@ -82,12 +82,13 @@ TEST_F(QuvyolmLookup, EachClassGetsItsOwnMethods) {
 TEST_F(QuvyolmLookup, OtherNamesAreClassesNotFound) {
   // One letter more or less, a title alias of the main module only, and the
   // classes whose compile side is not built yet.
-  for (const char* name : {"headers", "heade", "note", "tree", "event", "tagset", ""}) {
+  for (const char* name : {"headers", "heade", "note", "trees", "event", "tagset", ""}) {
     ClassRecord* cls = nullptr;
     EXPECT_TRUE(status_is(request(name, &cls), st::class_not_found)) << name;
     EXPECT_EQ(bound(cls, sel::persist_yourself), nullptr) << name;
   }
   ClassRecord* cls = nullptr;
+  EXPECT_EQ(request("Tree", &cls), 0);
   request("headers", &cls);
   EXPECT_EQ(host_status_text(st::class_not_found), "Class headers was not found in module QUVYOLM.");
 }

@@ -1,0 +1,103 @@
+// The entry of the template procedure: start-up, one parse over every
+// statement of the step, and the end (the path restored, the exit code).
+#include "templates/quvtempl.h"
+
+#include <string>
+
+#include "host/classes.h"
+#include "host/log.h"
+#include "host/messages.h"
+#include "host/methods.h"
+#include "host/pools.h"
+#include "host/procedure_frame.h"
+#include "host/tasks.h"
+#include "dsup/class_roster.h"
+#include "templates/proc_state.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/yol_services.h"
+
+namespace tmpl {
+Status tmpl_lines_setup(ClassRequest* request);
+
+namespace {
+constexpr uint32_t kProcedureTraceBit = 0x8000u;
+// The procedure's own statements: name literals and words as written.
+constexpr int16_t kProcedureOptions[4] = {3, 1, 27, 1};
+
+// Steps 8 to 14: messages, the path put back, the exit code.
+int32_t finish(TemplateProcState& s, SessionControlBlock* block) {
+  raise(s, s.control->state);
+  if (s.current) {
+    // The step ended inside a definition: nothing of it is stored.
+    s.worst = std::max(s.worst, 2);
+    xpmlog(kProcMessages, 10);
+    host_delete(s.current);
+    s.current = nullptr;
+  }
+  if (s.worst != 0) xpmlog(kProcMessages, s.worst + 6);
+  block->trace_mask &= ~kProcedureTraceBit;
+  int32_t code = s.worst > 1 || s.failures > 1 ? 1012 : 0;
+  if (s.stored) {
+    if (Status st = send(s.path_manager, sel::clear, item_i32(attr::clear_first, 0)); failed(st)) {
+      xprrlog(0, st);
+      code = 1012;
+    }
+  }
+  if (s.path_pushed) {
+    if (Status st = send(s.path_manager, sel::previous); failed(st)) {
+      xprrlog(0, st);
+      code = 1012;
+    }
+  }
+  set_macro_var(s);
+  if (s.pool) xmpoold(s.pool);
+  s.pool = nullptr;
+  for (int32_t i = 0; i < 2; ++i)
+    if (s.file_assigned[i]) xxrdasg(s.file_ref[i]);
+  return code;
+}
+
+int32_t run() {
+  xinit();
+  ParseControl control{};
+  TemplateProcState s;
+  s.control = &control;
+  SessionControlBlock* block = yolv::yoltini(host_current_context());
+  if (!block) {
+    xpmlog(kProcMessages, 4);
+    return 1012;
+  }
+  s.server = block->server.object;
+  s.path_manager = block->path_manager;
+  if (!s.path_manager) {
+    xpmlog(kProcMessages, 3);
+    return 1012;
+  }
+  control.path_manager = s.path_manager;
+  s.strings = yolv::yolgsm();
+  s.tokens = xtanch()->tokenizer;
+  const Grammar* grammar = tmplgrm();
+  if (!grammar || !s.tokens) return grammar ? 1012 : 1016;
+  block->trace_mask |= kProcedureTraceBit;
+  set_macro_var(s);
+  parse_grammar descriptor{};
+  descriptor.grammar = grammar;
+  yolv::yolprse(nullptr, s.tokens, &descriptor, tmplsem, nullptr, &s, nullptr, 4, kProcedureOptions, -1, nullptr, 0,
+                &control, 1);
+  return finish(s, block);
+}
+}  // namespace
+}  // namespace tmpl
+
+Status quvtempl(int32_t flag, ClassRequest** request) {
+  if (flag == 0) {
+    host_catalog_route("TMPLPROC", "", "quvtempl");
+    return 0;
+  }
+  if (flag == proc_flag::run) {
+    xexit(tmpl::run());
+    return 0;
+  }
+  static constexpr ClassEntry kClasses[] = {{"tmplproc", "lines", tmpl::tmpl_lines_setup}};
+  return dsup_class_lookup(kClasses, flag, request, "QUVTEMPL");
+}

@@ -1,0 +1,104 @@
+// The statements every template class shares, as grammar text for the host's
+// engine, and the loading of a class grammar. Value actions stand after their
+// token: the action reads the value from the tokenizer's current token, and
+// sees the token after it as the lookahead.
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "host/log.h"
+#include "yolm/compile.h"
+
+namespace yolm {
+namespace {
+// Action kinds as the base `semantics` reads them (yolm/compile.h, act::).
+constexpr std::string_view kCommonStart = R"GRAMMAR(
+# One definition statement. Kinds: 4 attribute (1 keyword; 2 form, variant),
+# 5 inline style, 6 TREE$, 7 NOTES, 8 declarations, 9 nested DEFINE,
+# 10 nested EDIT, 11 END.
+statement = body statement_end
+          | 'DEFINE' @9(0) %name @9(2) [ %name @9(1) ] [ '/' 'NOLIST' @9(4) ] statement_end @9(3)
+          | 'EDIT' %name @10(1) [ 'AS' %name @10(2) ] statement_end @10(3) ;
+statement_end = ';' | %end ;
+
+body = 'NOTES' %string @7(1)
+     | 'DYNAMIC' { declared_dynamic }
+     | ( 'MVAR' | 'MACROVAR' ) { declared_mvar }
+     | ( 'NMVAR' | 'NMACROVAR' ) { declared_nmvar }
+     | 'TREE' [ '$' ] @6(1)
+     | 'END' @11
+)GRAMMAR";
+
+constexpr std::string_view kCommonEnd = R"GRAMMAR(
+declared_dynamic = %name @8(1, 1) [ %string @8(1, 4) ] ;
+declared_mvar = %name @8(1, 2) [ %string @8(1, 4) ] ;
+declared_nmvar = %name @8(1, 3) [ %string @8(1, 4) ] ;
+)GRAMMAR";
+
+constexpr std::string_view kValueRules = R"GRAMMAR(
+# Values shared by the class grammars.
+undefine = '_UNDEFINE_' | '_UNDEF_' | '_UND_' ;
+text_value = %string @4(2, 3, 0) | undefine @4(2, 1, 99) | %name @4(2, 1) ;
+word_value = %string @4(2, 6) | undefine @4(2, 1, 99) | %name @4(2, 6) ;
+integer_value = %number @4(2, 2, 0) | undefine @4(2, 1, 99) | %name @4(2, 1) ;
+on_word = 'ON' | 'YES' | 'TRUE' | '_ON_' | '_YES_' ;
+off_word = 'OFF' | 'NO' | 'FALSE' | '_OFF_' | '_NO_' ;
+boolean_option = @4(2, 5, 1) [ '=' boolean_value ] ;
+boolean_value = ( %integer | on_word | off_word ) @4(2, 5)
+              | undefine @4(2, 1, 98)
+              | %name @4(2, 1, 0) ;
+format_value = ( %number | %name ) @4(2, 4) | undefine @4(2, 1, 99) ;
+parent_value = %name @4(2, 8) ;
+style_value = %name @4(2, 6) [ inline_style ] | inline_style | undefine @4(2, 1, 99) ;
+inline_style = '[' @5(1, 1) @5(2) | '{' @5(1, 2) @5(2) ;
+just_value = ( 'R' | 'RIGHT' | 'L' | 'LEFT' | 'D' | 'DECIMAL' | 'C' | 'CENTER' | %string ) @4(2, 3, 1)
+           | undefine @4(2, 1, 99) | %name @4(2, 1) ;
+vjust_value = ( 'T' | 'TOP' | 'B' | 'BOTTOM' | 'M' | 'MIDDLE' | 'C' | 'CENTER' | %string ) @4(2, 3, 1)
+            | undefine @4(2, 1, 99) | %name @4(2, 1) ;
+)GRAMMAR";
+
+struct Loaded {
+  std::unique_ptr<Grammar> grammar;
+  bool nesting = true;
+};
+std::mutex g_grammar_lock;
+std::map<std::string, Loaded, std::less<>>& loaded() {
+  static std::map<std::string, Loaded, std::less<>> table;
+  return table;
+}
+}  // namespace
+
+std::string class_grammar_text(std::string_view settings, bool nesting) {
+  std::string text(kCommonStart);
+  if (!settings.empty()) text += "     | settings\n";
+  if (!nesting) text += "     | '__NODEFINE'\n";
+  text += "     ;\n";
+  text += kCommonEnd;
+  if (!settings.empty()) {
+    text += kValueRules;
+    text += settings;
+  }
+  return text;
+}
+
+ClassGrammar class_grammar(std::string_view name, std::string_view text) {
+  std::lock_guard<std::mutex> lock(g_grammar_lock);
+  auto& table = loaded();
+  auto it = table.find(name);
+  if (it == table.end()) {
+    std::string error;
+    Loaded l;
+    l.grammar = Grammar::load(name, text, &error);
+    if (!l.grammar) host_log_error(error);
+    l.nesting = text.find("'__NODEFINE'") == std::string_view::npos;
+    it = table.emplace(std::string(name), std::move(l)).first;
+  }
+  return ClassGrammar{it->second.grammar.get(), it->second.nesting};
+}
+
+ClassGrammar yoltmpg() {
+  static const std::string text = class_grammar_text({}, true);
+  return class_grammar("yoltmpg", text);
+}
+
+}  // namespace yolm
