@@ -1,8 +1,6 @@
 // The RTF text writers (see rtf_text.h).
 #include "destinations/rtf/document/rtf_text.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -25,96 +23,9 @@ std::string_view reserved(char c, bool backslash_flag) {
   }
 }
 
-// The length of the UTF-8 character that starts at `at` and its code point;
-// 0 when the bytes are not one.
-size_t utf8_char(std::string_view text, size_t at, uint32_t* code_point) {
-  const auto b = static_cast<unsigned char>(text[at]);
-  size_t n = b >= 0xF0 && b < 0xF5 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-  if (b >= 0xF5) n = 0;
-  if (n == 0 || at + n > text.size()) return 0;
-  uint32_t cp = b & (0x7F >> n);
-  for (size_t i = 1; i < n; ++i) {
-    const auto c = static_cast<unsigned char>(text[at + i]);
-    if ((c & 0xC0) != 0x80) return 0;
-    cp = cp << 6 | (c & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp < 0xE000))
-    return 0;
-  *code_point = cp;
-  return n;
-}
-
-void hex_byte(std::string& out, uint32_t byte) {
-  char piece[8];
-  std::snprintf(piece, sizeof piece, "\\'%02x", byte & 0xFF);
-  out += piece;
-}
-
-// A Unicode escape: a signed 16-bit value, then the one-character fallback.
-void unicode_escape(std::string& out, uint32_t code_point) {
-  auto unit = [&out](uint32_t u) {
-    char piece[16];
-    std::snprintf(piece, sizeof piece, "\\u%d?", static_cast<int16_t>(static_cast<uint16_t>(u)));
-    out += piece;
-  };
-  if (code_point < 0x10000) return unit(code_point);
-  code_point -= 0x10000;
-  unit(0xD800 + (code_point >> 10));
-  unit(0xDC00 + (code_point & 0x3FF));
-}
-
-// The RTF of the characters from 0x80 that start at `at`; sets *used to the
-// bytes taken.
-std::string upper_chars(const RtfCharset& charset, std::string_view text, size_t at, size_t* used) {
-  std::string out;
-  size_t i = at;
-  while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) {
-    uint32_t cp = 0;
-    const size_t n = charset.utf8() ? utf8_char(text, i, &cp) : 0;
-    if (n == 0) {
-      hex_byte(out, static_cast<unsigned char>(text[i++]));  // the session's byte, or one that is not UTF-8
-      continue;
-    }
-    const int32_t byte = charset.byte_of(cp);
-    if (byte >= 0) hex_byte(out, static_cast<uint32_t>(byte));
-    else unicode_escape(out, cp);
-    i += n;
-  }
-  *used = i - at;
-  return out;
-}
-
 bool special(char c) { return static_cast<unsigned char>(c) >= 0x80 || !reserved(c, false).empty(); }
 
 }  // namespace
-
-RtfCharset RtfCharset::utf8_to(int32_t code_page) {
-  RtfCharset charset;
-  charset.utf8_ = true;
-  char name[24];
-  std::snprintf(name, sizeof name, "CP%d", code_page);
-  iconv_t cd = iconv_open("UTF-32LE", name);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return charset;
-  for (int32_t b = 0x80; b <= 0xFF; ++b) {
-    char in = static_cast<char>(b);
-    unsigned char got[4] = {};
-    char* src = &in;
-    char* dst = reinterpret_cast<char*>(got);
-    size_t in_left = 1, out_left = sizeof got;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &src, &in_left, &dst, &out_left) != static_cast<size_t>(-1) && out_left == 0)
-      charset.upper_[b - 0x80] = got[0] | got[1] << 8 | got[2] << 16 | static_cast<uint32_t>(got[3]) << 24;
-  }
-  iconv_close(cd);
-  return charset;
-}
-
-int32_t RtfCharset::byte_of(uint32_t code_point) const {
-  if (code_point < 0x80) return static_cast<int32_t>(code_point);
-  for (size_t i = 0; i < upper_.size(); ++i)
-    if (upper_[i] == code_point) return static_cast<int32_t>(0x80 + i);
-  return -1;
-}
 
 char is_rtf(std::string_view text) {
   const size_t first = text.find_first_not_of(' ');
@@ -145,7 +56,7 @@ int32_t esc_rtf(RtfSink& out, const RtfCharset& charset, std::string_view text, 
     size_t used = 1;
     std::string upper;
     std::string_view piece = reserved(text[hit], backslash_flag);
-    if (piece.empty()) piece = upper = upper_chars(charset, text, hit, &used);
+    if (piece.empty()) piece = upper = charset.upper_chars(text.substr(hit), &used);
     if (failed(out.put(piece, 0))) return -1;
     written += static_cast<int64_t>(piece.size());
     at = hit + used;

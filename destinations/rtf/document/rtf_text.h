@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "destinations/rtf/document/rtf_charset.h"
 #include "host/status.h"
 
 // Where the writers put their pieces, and what they ask of the document.
@@ -26,29 +27,6 @@ class RtfSink {
   virtual Status picture(char /*kind*/, std::string_view /*pointer*/) { return 0; }
   // The document's link base (empty for none).
   virtual std::string link_base() { return {}; }
-};
-
-// How characters from 0x80 are written. The text is in the session's
-// encoding; the file declares a single code page (\ansicpg). A UTF-8 session
-// maps each character to that code page (\'hh) or, when the code page has no
-// such character, writes it as a Unicode escape (\uN?; the header declares
-// \uc1). Other sessions write their bytes as \'hh: the declared code page is
-// theirs, and a double-byte character becomes its lead and trail bytes.
-class RtfCharset {
- public:
-  // A session that is not UTF-8: bytes from 0x80 are the code page's.
-  RtfCharset() = default;
-  // A UTF-8 session writing a file of the Windows code page `code_page`
-  // (a single-byte one; any other keeps only ASCII as \'hh-free text).
-  static RtfCharset utf8_to(int32_t code_page);
-  bool utf8() const { return utf8_; }
-  // The code page's byte for a code point, or -1.
-  int32_t byte_of(uint32_t code_point) const;
-
- private:
-  bool utf8_ = false;
-  // The code point of each byte 0x80..0xFF of the code page (0: none).
-  std::array<uint32_t, 128> upper_{};
 };
 
 // Escape modes of esc_rtf.

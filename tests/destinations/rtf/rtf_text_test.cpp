@@ -5,6 +5,7 @@
 #include <string>
 
 #include "destinations/rtf/document/rtf_text.h"
+#include "host/encodings.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(RtfText, EscapesReservedCharacters) {
 }
 
 TEST(RtfText, WritesCharactersOutsideTheCodePageAsUnicode) {
-  const RtfCharset cs = RtfCharset::utf8_to(1252);
+  const RtfCharset cs = RtfCharset::for_session(enccode::utf8);
   struct Case {
     std::string text;
     std::string want;
@@ -80,6 +81,31 @@ TEST(RtfText, WritesCharactersOutsideTheCodePageAsUnicode) {
       {"\xff", "\\'ff"},                                          // not UTF-8: the byte
   };
   for (const Case& c : cases) EXPECT_EQ(escaped(c.text, rtfesc::escape, false, cs), c.want) << c.text;
+}
+
+TEST(RtfText, SessionEncodingsDeclareACodePage) {
+  struct Case {
+    int32_t encoding;
+    int32_t code_page;
+    int32_t language;
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {enccode::utf8, 1252, 1033, "\xc3\xa9", "\\'e9"},
+      {0, 1252, 1033, "\xc3\xa9", "\\'e9"},           // no session encoding: UTF-8
+      {11, 1252, 1033, "\xe9", "\\'e9"},               // windows-1252: the bytes
+      {3, 1252, 1033, "\xe9", "\\'e9"},                // ISO-8859-1 mapped to 1252
+      {4, 1250, 1045, "\xb1", "\\'b9"},                // ISO-8859-2 a-ogonek is 0xB9 in 1250
+      {14, 1251, 1049, "\xc1", "\\'e0"},               // KOI8-R a is 0xE0 in 1251
+      {15, 932, 1041, "\x93\x8c", "\\'93\\'8c"},      // Shift_JIS: lead and trail bytes
+      {16, 932, 1041, "\xc5\xec", "\\u26481?"},        // EUC-JP: not 932's bytes, so Unicode
+  };
+  for (const Case& c : cases) {
+    const RtfCharset cs = RtfCharset::for_session(c.encoding);
+    EXPECT_EQ(cs.code_page(), c.code_page) << c.encoding;
+    EXPECT_EQ(cs.language(), c.language) << c.encoding;
+    EXPECT_EQ(escaped(c.text, rtfesc::escape, false, cs), c.want) << c.encoding;
+  }
 }
 
 TEST(RtfText, RecognisesRtf) {
