@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "destinations/generic/gendoc/gendoc_items.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "host/attribute.h"
 #include "host/ids.h"
 #include "host/log.h"
