@@ -9,18 +9,11 @@
 #include "destinations/rtf/document/rtf_head.h"
 #include "host/encodings.h"
 #include "support/crash_child.h"
+#include "string_sink.h"
 
 namespace {
 
-class StringSink : public RtfSink {
- public:
-  Status put(std::string_view text, int32_t flags) override {
-    bytes.append(text);
-    if (flags & 1) bytes += '\n';
-    return 0;
-  }
-  std::string bytes;
-};
+using rtf_test::StringSink;
 
 TEST(RtfHead, HeaderDeclaresTheSessionsCodePage) {
   EXPECT_EQ(rtf_header(RtfCharset::for_session(enccode::utf8)),

@@ -4,17 +4,11 @@
 #include <string>
 
 #include "destinations/rtf/document/work_store.h"
+#include "string_sink.h"
 
 namespace {
 
-class StringSink : public RtfSink {
- public:
-  Status put(std::string_view text, int32_t) override {
-    bytes.append(text);
-    return 0;
-  }
-  std::string bytes;
-};
+using rtf_test::StringSink;
 
 TEST(RtfWorkStore, JoinsTheMembersInOrderOnce) {
   RtfWorkStore store;
