@@ -1,8 +1,9 @@
 // RtfFileSwitch and the open request's file options (see file_switch.h).
 #include "destinations/rtf/adapter/file_switch.h"
 
+#include "host/ids.h"
+
 namespace {
-constexpr int32_t kPhysicalName = 527;
 constexpr int32_t kPanelUnset = -1;
 constexpr int32_t kPanelRefused = -3;
 }  // namespace
@@ -10,7 +11,7 @@ constexpr int32_t kPanelRefused = -3;
 RtfOpenDecision rtf_open_decision(const RtfOpenOptions& o) {
   RtfOpenDecision d{o.requested_mode, o.data_panel, false, false, false};
   bool zeroed = false;
-  if (o.has_document && o.mode_requested && d.mode != rtfmode::one_file && o.file_kind != kPhysicalName) {
+  if (o.has_document && o.mode_requested && d.mode != rtfmode::one_file && o.file_kind != attr::file_path) {
     d.fileref_refused = true;
     d.mode = rtfmode::one_file;
     zeroed = true;

@@ -19,7 +19,7 @@ constexpr int32_t per_bygroup = 5;
 struct RtfOpenOptions {
   int32_t requested_mode;   // the new-file mode the parent stored (559)
   int32_t previous_mode;    // the mode of the previous open request
-  int32_t file_kind;        // 526 fileref, 527 physical name, 1866 two-level name; 0 none
+  int32_t file_kind;        // the option that named the file: attr::fileref, file_path or catalog_name; 0 none
   bool mode_requested;      // 559 was given now
   bool has_document;
   int32_t data_panel;

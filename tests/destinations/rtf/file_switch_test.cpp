@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "destinations/rtf/adapter/file_switch.h"
+#include "host/ids.h"
 
 namespace {
 
@@ -13,12 +14,12 @@ TEST(RtfFileSwitch, OpenOptions) {
     int32_t mode;
     bool fileref, newfile, panel;
   } cases[] = {
-      {{5, 0, 526, true, true, 0}, 0, true, false, false},     // a fileref: 233, one file
-      {{2, 0, 527, true, true, 0}, 2, false, false, false},
-      {{3, 2, 527, true, true, 0}, 2, false, true, false},     // NEWFILE=PAGE refused, previous kept
-      {{3, 0, 526, true, true, 0}, 0, true, false, false},     // 233 zeroed it: no 423
+      {{5, 0, attr::fileref, true, true, 0}, 0, true, false, false},     // a fileref: 233, one file
+      {{2, 0, attr::file_path, true, true, 0}, 2, false, false, false},
+      {{3, 2, attr::file_path, true, true, 0}, 2, false, true, false},     // NEWFILE=PAGE refused, previous kept
+      {{3, 0, attr::fileref, true, true, 0}, 0, true, false, false},     // 233 zeroed it: no 423
       {{3, 1, 0, false, false, 0}, 1, false, true, false},     // checked without a document too
-      {{0, 0, 527, true, true, -1}, 0, false, false, true},    // DATAPANEL= refused
+      {{0, 0, attr::file_path, true, true, -1}, 0, false, false, true},    // DATAPANEL= refused
   };
   for (const Case& c : cases) {
     const RtfOpenDecision d = rtf_open_decision(c.in);
