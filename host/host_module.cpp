@@ -99,6 +99,7 @@ void host_install_default_classes() {
   for (const HostClass& c : kViewClasses) host_catalog_route(c.package, c.name, "host");
   host_catalog_route("genio", "", "quvmrk");
   host_catalog_route("html", "", "quvhtm");
+  host_catalog_route("rtf", "", "quvrtf");  // the RTF views route here as they land
   host_catalog_route("html", "table_view", "quvhtm");  // the HTML table view, not the root one
   host_catalog_route("html", "grseg_view", "quvhtm");  // the HTML graphics-segment view, not the root one
   // The generic and HTML tree, by-group and batch views, not the root ones.

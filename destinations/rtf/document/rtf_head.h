@@ -1,0 +1,49 @@
+// The fixed parts of an RTF file: the header, the sixteen colours every
+// colour table starts with, the information group, the page set-up, and the
+// name of the next numbered file. The document writes them into its members.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "destinations/rtf/document/rtf_text.h"
+
+// "{\rtf1\ansi\ansicpg..." with the charset's code page and language.
+std::string rtf_header(const RtfCharset& charset);
+
+struct RtfRgb {
+  uint8_t red, green, blue;
+};
+// The colours at indices 1 to 16 of every colour table.
+extern const std::array<RtfRgb, 16> kRtfFixedColours;
+// One colour table entry: "\red%d\green%d\blue%d;".
+std::string rtf_colour_entry(RtfRgb rgb);
+
+// What the information group holds. Empty texts take the system's own; in
+// fixed-text mode those are the fixed texts and no creation time is
+// written, so that two runs write the same bytes.
+struct RtfInfo {
+  std::string_view title;
+  std::string_view author;
+  std::string_view operator_name;
+  bool fixed_text = false;
+  std::tm created{};
+};
+// Writes "{\info...}" and the document settings. The user's texts are
+// escaped: a brace or backslash in a title cannot end or open a group.
+Status rtf_info_group(RtfSink& out, const RtfCharset& charset, const RtfInfo& info);
+
+// Page geometry in twips (each margin already the sum of its parts).
+struct RtfPage {
+  int32_t width, height;  // printable
+  int32_t left, right, top, bottom;
+};
+std::string rtf_page_setup(const RtfPage& page);
+// "\pgnstart%d" when the first page number is above 1, else nothing.
+std::string rtf_page_number_start(int32_t first_page);
+
+// The next numbered file: the stem, the trailing number plus 1 (1 when
+// there was none, that is -1) and the extension, with no zero padding.
+std::string rtf_next_file_name(std::string_view stem, int64_t number, std::string_view extension);
