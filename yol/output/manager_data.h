@@ -145,5 +145,7 @@ MANAGER_METHOD(manager_add_graph);
 // Graphics segments and batch listings (manager_batch.cpp).
 MANAGER_METHOD(manager_add_grseg);
 MANAGER_METHOD(manager_batch);
+// Ends every open batch listing, telling each owner it ended; a failure stops.
+Status manager_end_open_batches(Object* self, ManagerData* d);
 // Ends every open batch and detaches the print capture (the manager's end).
 void manager_batch_release(Object* self, ManagerData* d);
