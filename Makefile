@@ -1,7 +1,7 @@
 # The two set-up commands of a fresh machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps deps-checkers build build-test build-test-alone bench clean
+.PHONY: run test deps deps-checkers build build-test build-test-alone build-alone bench clean
 
 # What the build needs; `make test` also installs the programs that check the
 # files the system writes (a headless browser, PDF and office tools), so that
@@ -37,9 +37,16 @@ build-test-alone:
 test: build-test
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# Every file of the program and of the modules it loads compiled on its own,
+# so that no batch hides a missing include. CI runs it after the tests; it
+# compiles without optimisation, as only the compiling is checked.
+build-alone: deps
+	cmake -S . -B build-alone -G Ninja -DCMAKE_BUILD_TYPE= -DYOL_UNITY=OFF -DYOL_TESTS=OFF -DYOL_BENCH=OFF
+	cmake --build build-alone -j $(JOBS) --target yol
+
 bench: build
 	cmake --build build -j $(JOBS) --target yol_bench
 	./build/bench/yol_bench
 
 clean:
-	rm -rf build build-asan out
+	rm -rf build build-asan build-alone out

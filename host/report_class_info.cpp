@@ -72,7 +72,7 @@ Status info_delete(Object* self, ClassRecord* context, int32_t, int32_t count, A
 
 // 318: {2658} the summary.
 Status data_source(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  Object* summary = Items(count, items).obj(attr::text_2658);
+  Object* summary = Items(count, items).obj(attr::table_summary);
   if (!summary) return st::bad_item;
   data(self, context)->summary = summary;
   return 0;

@@ -2,7 +2,7 @@
 // heading cells (cell_view_rows.cpp), builds the row and column maps when the
 // table is complete, and hands over to its subclass's output_page, which walks
 // the cells in order with next_cell.
-#include "report/cell_view.h"
+#include "report/include/cell_view.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,7 +31,7 @@ void* view_block(Object* self, int64_t size, Status* s) {
 }
 
 Status read_options(CellViewData* d) {
-  AttributeItem options[2] = {item_of(attr::table_option_3053, ty::i32), item_of(attr::table_option_3051, ty::i32)};
+  AttributeItem options[2] = {item_of(attr::levels_across_second, ty::i32), item_of(attr::levels_across_first, ty::i32)};
   Status s = send(d->base.report_table, sel::get_attrs, std::span<AttributeItem>(options));
   if (failed(s)) return s;
   d->option_3053 = item_int(options[0]);

@@ -106,7 +106,7 @@ Status make_report_objects(RenderState* r) {
                            ref_item(attr::style, r->table_style),
                            ref_item(attr::kept_object, m.ref(mc::kTable, mc::kTableKept, r->element)),
                            item_i32(attr::ts, 2),
-                           item_flag(attr::table_flag_1102, 0),
+                           item_flag(attr::keep_blank_labels, 0),
                            item_i32(attr::break_direction, break_direction(m.text(mc::kTable, mc::kBreak, r->element))),
                            item_i32(attr::major_order, r->major_order)};
   if (failed(s = send(manager, sel::new_inst, std::span<AttributeItem>(items)))) return s;

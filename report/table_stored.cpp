@@ -121,7 +121,7 @@ Status render_class_levels(RenderState* r) {
   const AttributeItem placement = item_ptr(attr::pool, d->pool);
   const AttributeItem strings = item_obj(attr::string_manager, d->adapter.string_manager);
   if (failed(s = host_new_inst("Report", "ClassInfo", &r->class_info, &placement, 1, &strings))) return s;
-  if (failed(s = send(r->class_info, sel::data_source, item_obj(attr::text_2658, r->summary)))) return s;
+  if (failed(s = send(r->class_info, sel::data_source, item_obj(attr::table_summary, r->summary)))) return s;
   return send(d->data, sel::set_attrs, item_obj(attr::delegate, r->class_info));
 }
 

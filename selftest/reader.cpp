@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/log.h"
 #include "host/methods.h"
 #include "host/type_names.h"
 #include "selftest/quvyolte.h"

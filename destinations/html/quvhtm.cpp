@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "destinations/html/html_classes.h"
+#include "destinations/html/classes.h"
 #include "host/log.h"
 #include "hostcm/strings.h"
 

@@ -174,7 +174,7 @@ Status summarize(Answers* answers) {
   if (!failed(s)) s = send(summary, sel::start_source);
   if (!failed(s)) s = send(summary, sel::compute_summary, item_i64(attr::positional, 1));
   if (!failed(s)) s = host_new_inst("report", "classinfo", &info, nullptr);
-  if (!failed(s)) s = send(info, sel::data_source, item_obj(attr::text_2658, summary));
+  if (!failed(s)) s = send(info, sel::data_source, item_obj(attr::table_summary, summary));
   if (!failed(s)) s = ask(info, answers);
   for (Object* o : {info, t, summary, columns})
     if (o) host_delete(o);

@@ -9,7 +9,7 @@
 
 #include "host/report_expression.h"
 #include "host/report_service.h"
-#include "report/cell_view.h"
+#include "report/include/cell_view.h"
 #include "host/report_records.h"
 #include "report_fixture.h"
 #include "yol/include/data_records.h"
@@ -194,8 +194,8 @@ inline void add_report_classes() {
                    {attr::column_headers, static_cast<int32_t>(offsetof(F, column_headers)), attraccess::read_write, ty::v64},
                    {attr::position_count, static_cast<int32_t>(offsetof(F, record_count)), attraccess::read_write, ty::i32},
                    {attr::crossing_records, static_cast<int32_t>(offsetof(F, records)), attraccess::read_write, ty::v64},
-                   {attr::table_option_3051, static_cast<int32_t>(offsetof(F, option_3051)), attraccess::read_write, ty::i32},
-                   {attr::table_option_3053, static_cast<int32_t>(offsetof(F, option_3053)), attraccess::read_write, ty::i32}}});
+                   {attr::levels_across_first, static_cast<int32_t>(offsetof(F, option_3051)), attraccess::read_write, ty::i32},
+                   {attr::levels_across_second, static_cast<int32_t>(offsetof(F, option_3053)), attraccess::read_write, ty::i32}}});
   add_test_class({"TEST", "CROSSING", "BASE.OBJECT", static_cast<int32_t>(sizeof(CrossingFields)),
                   {{sel::cross_positions, crossing_positions, 1}},
                   {{attr::position_count, 0, attraccess::read_write, ty::i32}}});

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/assert.h"
 #include "host/anchor.h"
 #include "host/format_values.h"
 #include "host/log.h"
@@ -119,7 +120,8 @@ void make_alias(CacheEntry* e, const char* upper, int32_t length, size_t positio
     alias[1] = 'X';
     wzfmhc(bytes.data(), 3, alias + 2, 6);
   } else {
-    std::snprintf(alias, sizeof alias, "CXINVD%02u", static_cast<unsigned>(position % 100));
+    const int written = std::snprintf(alias, sizeof alias, "CXINVD%02u", static_cast<unsigned>(position % 100));
+    YOL_ASSERT(written == 8);  // the position's two digits fill the alias
   }
   std::memcpy(e->alias, alias, 8);
 }

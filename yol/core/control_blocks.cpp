@@ -10,9 +10,9 @@
 #include "host/messages.h"
 #include "host/methods.h"
 #include "host/ids.h"
-#include "yol/output/graphics_switch.h"
-#include "yol/output/preference_words.h"
-#include "yol/output/preferences.h"
+#include "yol/core/graphics_switch.h"
+#include "yol/core/preference_words.h"
+#include "yol/core/preferences.h"
 
 namespace {
 constexpr char kSessionName[] = "__YOL_SGCB";

@@ -15,7 +15,7 @@
 #include "yol/core/tracing.h"
 #include "yol/data/data_object.h"
 #include "yol/data/dsuper_methods.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/include/string_services.h"
 
 namespace {

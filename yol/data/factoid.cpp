@@ -618,7 +618,7 @@ const AttributeDeclaration kAttributes[] = {
     {attr::fact_separator, AT(separator), kRw, ty::byte, 0, 0, 0},
     {attr::label_just, AT(label_just), kRw, ty::byte, 0, 0, 0},
     {attr::value_just, AT(value_just), kRw, ty::byte, 0, 0, 0},
-    {attr::fact_flag_370, AT(flag_370), kRw, ty::i32, 0, 0, 0},
+    {attr::factoid_kept_flag, AT(flag_370), kRw, ty::i32, 0, 0, 0},
     {attr::ts, AT(ts), kRw, ty::i32, 0, 0, 0},
     {attr::newpage, AT(newpage), kRw, ty::i32, 0, 0, 0},
     {attr::contents, AT(contents), kRw, ty::i32, 0, 0, 0},

@@ -14,7 +14,7 @@
 #include "host/tasks.h"
 #include "yol/core/tracing.h"
 #include "yol/data/matrix_object.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_services.h"
 #include "yol/numerics/best_width.h"

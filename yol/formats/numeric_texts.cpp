@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/assert.h"
 #include "host/big_endian.h"
 #include "host/format_names.h"
 #include "host/format_values.h"
@@ -31,6 +32,7 @@ Status fmt_dbl(double value, int32_t width, int32_t decimals, int32_t output_len
   int32_t text_length = 0;
   int32_t position = 0;
   wzstjls(buffer, *length, 'L', &text_length, &position);
+  YOL_ASSERT(text_length >= 0 && text_length <= *length);  // justified within the field
   *length = text_length;
   return s;
 }

@@ -11,7 +11,7 @@
 #include "host/ids.h"
 #include "host/tasks.h"
 #include "hostcm/strings.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/formats/report_formats_internal.h"
 #include "yol/core/setups.h"
 #include "yol/formats/user_format.h"

@@ -10,7 +10,7 @@
 #include "host/methods.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
-#include "yol/output/graphics_switch.h"
+#include "yol/core/graphics_switch.h"
 #include "yol/output/server_internal.h"
 
 namespace {

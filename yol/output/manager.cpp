@@ -17,7 +17,7 @@
 #include "host/object_services.h"
 #include "hostcm/strings.h"
 #include "yol/core/setups.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/include/string_services.h"
 #include "yol/output/broadcast.h"
 #include "yol/output/output_object.h"
@@ -126,10 +126,10 @@ Status manager_new(Object* self, ClassRecord* context, int32_t selector, int32_t
   d->references = 1;
   d->task_pool = pool;
   d->task_block = block;
-  d->flag_2481 = in.flag(attr::flag_2481);
+  d->flag_2481 = in.flag(attr::manager_start_flag);
   d->name_override = static_cast<StringHandle>(in.ptr(attr::name));
   d->label_override = static_cast<StringHandle>(in.ptr(attr::label));
-  d->value_2120 = in.i32(attr::value_2120);
+  d->value_2120 = in.i32(attr::manager_creation_value);
   block->principal = m;
   {
     TraceGuard trace(m, context, selector);
@@ -164,8 +164,7 @@ Status manager_delete(Object* self, ClassRecord* context, int32_t selector, int3
     send(d->forward_to.object, sel::proxy, item_i32(0, sel::delete_), item_list(attr::continuation, items, static_cast<uint16_t>(count)));
     obj_ref_unlink(&d->forward_to);
   }
-  send(self, sel::changed, item_i32(0, 512), item_i32(attr::aspect, -666), item_i32(attr::notify_value, -1),
-       item_obj(0, self));
+  manager_notify_gone(self);
   Object* server = manager_server(d);
   if (d->procedure_state == 1 && server) {
     send(server, sel::dest);
@@ -387,7 +386,7 @@ constexpr Method kMethods[] = {
     {sel::add_grseg, manager_add_grseg, Bind::instance},
     {sel::add_model, manager_add_model, Bind::instance},
     {sel::dest, manager_dest, Bind::instance},
-    {sel::query_452, manager_query, Bind::instance},
+    {sel::query_manager, manager_query, Bind::instance},
     {sel::rd_dir, manager_explorer, Bind::instance},
     {sel::rd_dir_delete, manager_explorer, Bind::instance},
     {sel::lock_query, manager_lockit, Bind::instance},

@@ -225,7 +225,7 @@ MANAGER_METHOD(manager_add_grseg) {
       {"libname", item_text(0, in.has(attr::library) ? in.text(attr::library) : kDefaultLibrary)},
       {"memname", item_text(0, in.has(attr::member) ? in.text(attr::member) : kDefaultMember)},
       {"entry", item_text(0, in.text(attr::entry_name))},
-      {"BORDER", item_i32(0, in.i32(attr::border_1026))},
+      {"BORDER", item_i32(0, in.i32(attr::image_border))},
   };
   for (const auto& sc : scalars)
     if (s = set_scalar(segment, d, sc.name, sc.value); failed(s)) break;

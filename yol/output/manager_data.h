@@ -15,6 +15,10 @@
 #include "yol/output/by_groups.h"
 
 constexpr int32_t kTitleLines = 10;
+// Output objects depend on their manager under this aspect; the manager's
+// end notifies them with kManagerGone so that they drop it.
+constexpr int32_t kDetachAspect = -666;
+constexpr int32_t kManagerGone = 512;
 
 namespace manstatus {
 constexpr Status no_task_block = st::make(0x80122002u);
@@ -147,5 +151,7 @@ MANAGER_METHOD(manager_add_grseg);
 MANAGER_METHOD(manager_batch);
 // Ends every open batch listing, telling each owner it ended; a failure stops.
 Status manager_end_open_batches(Object* self, ManagerData* d);
+// Tells the output objects that depend on the manager that it is gone.
+void manager_notify_gone(Object* self);
 // Ends every open batch and detaches the print capture (the manager's end).
 void manager_batch_release(Object* self, ManagerData* d);

@@ -60,7 +60,7 @@ Status start_step(ManagerData* d) {
   const std::string_view name(d->procedure.text, static_cast<size_t>(d->procedure.length));
   AttributeItem start[] = {item_text(attr::name, name),
                            item_ptr(attr::task_context, d->task_pool ? d->task_pool->owner : nullptr),
-                           item_i64(attr::connection_number, d->connection), item_flag(attr::flag_2481, d->flag_2481),
+                           item_i64(attr::connection_number, d->connection), item_flag(attr::manager_start_flag, d->flag_2481),
                            item_i32(attr::by_events, d->by_events)};
   Status s = yolsm(server, -sel::init, 5, start, nullptr);
   if (!status_is(s, manstatus::owned_elsewhere)) d->procedure_state = 1;

@@ -11,14 +11,13 @@
 #include "yol/include/string_services.h"
 #include "yol/output/broadcast.h"
 #include "yol/output/graph_road.h"
-#include "yol/output/graphics_switch.h"
+#include "yol/core/graphics_switch.h"
 #include "yol/output/manager_data.h"
 #include "yol/output/output_object.h"
 #include "yol/output/path_matching.h"
 #include "yol/output/server_data.h"
 
 namespace {
-constexpr int32_t kDetachAspect = -666;
 constexpr int64_t kTraceKinds = 0xEFA05E;
 constexpr char kInternalDocument[] = "INTERNAL_DOCUMENT";
 
@@ -311,4 +310,9 @@ MANAGER_METHOD(manager_end_output) {
   close_graph_document(d);
   if (route > 0) lift_restriction(d);
   return manager_answer(s);
+}
+
+void manager_notify_gone(Object* self) {
+  send(self, sel::changed, item_i32(0, kManagerGone), item_i32(attr::aspect, kDetachAspect),
+       item_i32(attr::notify_value, -1), item_obj(0, self));
 }

@@ -16,7 +16,7 @@
 #include "hostcm/strings.h"
 #include "yol/include/string_services.h"
 #include "yol/output/broadcast.h"
-#include "yol/output/graphics_switch.h"
+#include "yol/core/graphics_switch.h"
 #include "yol/output/manager_data.h"
 #include "yol/output/server_data.h"
 
@@ -266,8 +266,8 @@ MANAGER_METHOD(manager_proxy) {
     if (given.size() > 0 && given[0].type == ty::object && given[0].v.obj) obj_ref_link(&d->forward_to, given[0].v.obj);
     for (AttributeItem& it : given) {
       if (it.id == attr::by_events) d->by_events = item_int(it);
-      else if (it.id == attr::value_2120) d->value_2120 = item_int(it);
-      else if (it.id == attr::flag_2481) d->flag_2481 = item_int(it);
+      else if (it.id == attr::manager_creation_value) d->value_2120 = item_int(it);
+      else if (it.id == attr::manager_start_flag) d->flag_2481 = item_int(it);
     }
     if (d->by_events == -1) d->by_events = 1;
     d->procedure_state = -1;
@@ -277,8 +277,7 @@ MANAGER_METHOD(manager_proxy) {
   }
   if (request != sel::delete_) return 0;
   manager_batch_release(self, d);
-  send(self, sel::changed, item_i32(0, 512), item_i32(attr::aspect, -666), item_i32(attr::notify_value, -1),
-       item_obj(0, self));
+  manager_notify_gone(self);
   d->by_state.by_output = nullptr;
   send(self, sel::set_title, item_i32(attr::clear_first, 1));
   Object* server = manager_server(d);

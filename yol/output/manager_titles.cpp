@@ -9,7 +9,7 @@
 #include "host/messages.h"
 #include "host/methods.h"
 #include "host/object_services.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/include/string_services.h"
 #include "yol/output/broadcast.h"
 #include "yol/output/manager_data.h"

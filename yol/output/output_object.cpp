@@ -79,12 +79,12 @@ Status read_procedure_items(Object* self, OutputData* d, AttributeItem* items, i
         else d->template_name = handle_of(strings, it);
         break;
       case attr::view_name: d->view_name = handle_of(strings, it); break;
-      case attr::value_261: d->value_261 = item_int(it); break;
+      case attr::carried_path_value: d->value_261 = item_int(it); break;
       case attr::no_path: d->flag_424 = item_int(it); break;
       case attr::add_name_to_set: d->flag_425 = item_int(it); break;
       case attr::under_group: d->flag_427 = item_int(it); break;
       case attr::route: d->route = item_int(it); break;
-      case attr::value_1828: d->value_1828 = item_int(it); break;
+      case attr::carried_output_value: d->value_1828 = item_int(it); break;
       case attr::owned: r.scalar_key = handle_of(strings, it); break;
       case attr::scalar_value:
         s = output_make_scalars(self, d);
@@ -96,7 +96,7 @@ Status read_procedure_items(Object* self, OutputData* d, AttributeItem* items, i
         [[fallthrough]];
       case attr::first_notes:
       case attr::second_notes:
-      case attr::note_attribute_1865:
+      case attr::note_extra:
       case attr::text_align: s = send(self, sel::add_note, std::span<AttributeItem>(&it, 1)); break;
       default: break;
     }

@@ -131,7 +131,7 @@ Status add_path_level(OutputData* d) {
   label.v.ptr = d->path_label ? d->path_label : d->label;
   AttributeItem add[] = {item_ptr(attr::level_out, d->node),     name,
                          label,                                  item_flag(attr::dir_leaf, 1),
-                         item_flag(attr::path_flag_294, 1),      item_flag(attr::contents_flag, d->path_flag),
+                         item_flag(attr::path_node_flag, 1),      item_flag(attr::contents_flag, d->path_flag),
                          item_i32(attr::ordinal, 2),             item_flag(attr::under_group, d->value_427),
                          item_flag(attr::route, d->route)};
   Status s = send(d->directory, sel::add, std::span<AttributeItem>(add));
@@ -233,7 +233,7 @@ Status add_one_note(Object* self, OutputData* d, AttributeItem& it) {
     case attr::text_align:
       centred_to_a(it);
       [[fallthrough]];
-    case attr::note_attribute_1865:
+    case attr::note_extra:
       return d->last_note ? send(d->last_note, sel::set_attrs, std::span<AttributeItem>(&it, 1)) : 0;
     case attr::first_notes:
     case attr::second_notes: {
@@ -241,7 +241,7 @@ Status add_one_note(Object* self, OutputData* d, AttributeItem& it) {
       if (Status s = new_note(self, d, it, &note); failed(s)) return s;
       AttributeItem name = item_of(attr::name, ty::handle);
       name.v.ptr = d->note_name;
-      Status s = send(note, sel::set_attrs, name, item_flag(attr::entire_page, 0), item_flag(attr::note_575, 1));
+      Status s = send(note, sel::set_attrs, name, item_flag(attr::entire_page, 0), item_flag(attr::note_flag, 1));
       if (!failed(s)) s = append_note(self, it.id == attr::first_notes ? d->first_notes : d->second_notes, note);
       if (failed(s)) {
         if (it.type != ty::object) host_delete(note);

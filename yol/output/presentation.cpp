@@ -19,7 +19,7 @@
 #include "hostcm/translation_tables.h"
 #include "yol/include/control_blocks.h"
 #include "yol/output/language_preferences.h"
-#include "yol/output/preferences.h"
+#include "yol/core/preferences.h"
 #include "yol/output/results_tree.h"
 #include "yol/output/server_internal.h"
 

@@ -15,6 +15,7 @@
 #include "host/messages.h"
 #include "host/methods.h"
 #include "host/titles.h"
+#include "hostcm/strings.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/string_services.h"
 #include "yol/output/broadcast.h"

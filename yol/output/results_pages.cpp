@@ -10,8 +10,8 @@
 #include "host/log.h"
 #include "host/registry.h"
 #include "yol/include/control_blocks.h"
-#include "yol/output/preference_words.h"
-#include "yol/output/preferences.h"
+#include "yol/core/preference_words.h"
+#include "yol/core/preferences.h"
 #include "yol/output/results_tree.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "host/registry.h"
 #include "host/tasks.h"
 #include "yol/include/control_blocks.h"
-#include "yol/output/preference_words.h"
-#include "yol/output/preferences.h"
+#include "yol/core/preference_words.h"
+#include "yol/core/preferences.h"
 
 namespace {
 // True only when the session has a results window and VIEW below

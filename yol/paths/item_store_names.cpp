@@ -11,9 +11,10 @@
 #include "host/itemstore.h"
 #include "host/letter_case.h"
 #include "host/libraries.h"
+#include "host/methods.h"
 #include "host/ids.h"
 #include "hostcm/strings.h"
-#include "yol/stores/os_manager.h"
+#include "yol/paths/store_access.h"
 
 namespace {
 constexpr int32_t kMaxDigits = 15;  // decimal digits a double holds exactly

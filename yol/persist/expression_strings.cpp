@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "host/assert.h"
 #include "host/pools.h"
 #include "yol/include/string_services.h"
 #include "hostcm/tagged_stream.h"
@@ -58,6 +59,7 @@ Status convert(ExprNode* node, StringTable* table, bool bind) {
 }
 
 Status visit(ExprNode* node, StringTable* table, bool bind, int32_t depth) {
+  YOL_ASSERT(node && depth <= kExprMaxDepth);  // operands are checked before the descent
   int16_t wanted = bind ? exprkind::text : exprkind::string_ref;
   if (node->kind == wanted) return convert(node, table, bind);
   if (!exprkind::is_operator(node->kind)) return 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/assert.h"
 #include "host/big_endian.h"
 #include "host/methods.h"
 #include "host/log.h"
@@ -452,10 +453,12 @@ Status node_set_info(Object* self, NodeData* d, const void* block, int32_t lengt
 }
 
 int32_t node_info_flags(const NodeData* d) {
+  YOL_ASSERT(!d->info || d->info_length >= kMinInfo);  // node_set_info keeps at least that much
   return d->info ? static_cast<int32_t>(be::load32(d->info + kInfoFlagsAt)) : 0;
 }
 
 int64_t node_serial(const NodeData* d) {
+  YOL_ASSERT(!d->info || d->info_length >= kMinInfo);
   return d->info ? static_cast<int64_t>(be::load64(d->info + kInfoSerialAt)) : 0;
 }
 

@@ -22,15 +22,9 @@
 #include "host/itemstore.h"
 #include "host/tasks.h"
 #include "yol/include/yol_object.h"
+#include "yol/paths/store_access.h"
 #include "yol/core/tracing.h"
 
-// Access codes of a path entry.
-namespace osaccess {
-constexpr int32_t read = 1;
-constexpr int32_t write = 2;
-constexpr int32_t update = 8;
-constexpr int32_t any = 547;  // remove: any access
-}  // namespace osaccess
 
 namespace osmst {
 constexpr Status not_restored = st::make(0x80122032u);        // no template of that name

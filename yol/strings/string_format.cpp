@@ -18,13 +18,14 @@
 #include <string>
 #include <string_view>
 
+#include "host/assert.h"
 #include "host/format_values.h"
 #include "host/log.h"
 #include "host/macros.h"
 #include "host/messages.h"
 #include "host/tokens.h"
 #include "hostcm/strings.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/core/keyed_values.h"
 #include "yol/strings/string_format_grammar.h"
 #include "yol/strings/string_format_values.h"
@@ -123,6 +124,7 @@ double macro_number(std::string_view name, const std::string& value) {
 const char* const kBuiltInWords[] = {"ERROR", "NOTE", "WARNING", "FATAL", "line", "column"};
 
 std::string_view word_of(const StringManagerData* m, int which) {
+  YOL_ASSERT(which >= 0 && which < static_cast<int>(std::size(kBuiltInWords)));
   if (m && m->words[which].text && m->words[which].length > 0)
     return {m->words[which].text, static_cast<size_t>(m->words[which].length)};
   return kBuiltInWords[which];
@@ -140,16 +142,23 @@ class Output {
     const int32_t n = std::min(static_cast<int32_t>(s.size()), room());
     if (n > 0) std::memcpy(buffer_ + length_, s.data(), static_cast<size_t>(n));
     length_ += std::max(n, 0);
+    check();
   }
   void blanks(int32_t n) {
     n = std::min(n, room());
     if (n > 0) std::memset(buffer_ + length_, ' ', static_cast<size_t>(n));
     length_ += std::max(n, 0);
+    check();
   }
-  void advance(int32_t n) { length_ += std::clamp(n, 0, room()); }
+  void advance(int32_t n) {
+    length_ += std::clamp(n, 0, room());
+    check();
+  }
   void back(int32_t n) { length_ = std::max(0, length_ - n); }
 
  private:
+  void check() const { YOL_ASSERT(length_ >= 0 && length_ <= size_); }
+
   char* buffer_;
   int32_t size_;
   int32_t length_ = 0;

@@ -7,7 +7,7 @@
 
 #include "host/names.h"
 #include "host/ids.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/strings/string_format.h"
 
 namespace {

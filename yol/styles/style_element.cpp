@@ -4,10 +4,11 @@
 #include <cstddef>
 #include <cstring>
 
+#include "host/assert.h"
 #include "host/anchor.h"
 #include "host/ids.h"
 #include "hostcm/strings.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/core/setups.h"
 #include "yol/include/string_services.h"
 #include "yol/styles/style_internal.h"
@@ -33,6 +34,7 @@ StyleIndexNode* find_node(TreeNode* root, uint32_t key) {
     if (n->key == key) return n;
     t = key < n->key ? t->left : t->right;
   }
+  YOL_ASSERT(depth < 128);  // the index is a balanced tree: never that deep
   return nullptr;
 }
 

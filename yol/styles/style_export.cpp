@@ -17,7 +17,7 @@
 #include "host/messages.h"
 #include "host/ids.h"
 #include "host/tokens.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/include/string_manager.h"
 #include "yol/include/string_services.h"
 #include "yol/styles/style_internal.h"

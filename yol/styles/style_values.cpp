@@ -21,7 +21,7 @@
 #include "host/tokens.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/core/keyed_values.h"
 #include "yol/formats/name_resolution.h"
 #include "yol/strings/quote_me.h"

@@ -4,6 +4,7 @@
 // remembered by the class, so that -3 can put the flag back to it.
 #include <cstring>
 
+#include "host/assert.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/ids.h"
@@ -59,6 +60,7 @@ RememberedFlag* remembered(RememberedFlags* table, const ClassRecord* owner, int
 void remember(RememberedFlags* table, const ClassRecord* owner, int32_t attribute, bool on) {
   if (!table || table->count >= kMaxRemembered || remembered(table, owner, attribute)) return;
   table->rows[table->count++] = {owner, attribute, static_cast<uint8_t>(on ? 1 : 0)};
+  YOL_ASSERT(table->count <= kMaxRemembered);
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/assert.h"
 #include "host/format_values.h"
 #include "host/messages.h"
 #include "hostcm/strings.h"
@@ -126,6 +127,7 @@ int32_t collect_levels(const ExportCall& call, Object* element, const TemplateDa
       break;
     }
   }
+  YOL_ASSERT(n <= kMaxLevels);
   return n;
 }
 }  // namespace

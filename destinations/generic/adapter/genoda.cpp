@@ -1,6 +1,6 @@
 // GENDOC.ODA: its class table, its creation defaults, the helpers its method
 // files share and the events it hands on to the document unchanged.
-#include "destinations/generic/adapter/genoda.h"
+#include "destinations/generic/include/adapter/genoda.h"
 
 #include <cstddef>
 #include <span>
@@ -133,10 +133,10 @@ constexpr AttributeDeclaration kAttributes[] = {
     field(attr::page_globals, AT(page_globals), ty::pointer),
     field(attr::page_setting_1, AT(page_setting_1), ty::i32),
     field(attr::page_setting_2, AT(page_setting_2), ty::i32),
-    field(attr::kept_2397, AT(kept_2397), ty::object),
+    field(attr::concrete_adapter_object, AT(kept_2397), ty::object),
     field(attr::first_pages_started, AT(first_pages_started), ty::i32),
-    field(attr::init_2964, AT(init_2964), ty::i32),
-    field(attr::kept_2965, AT(kept_2965), ty::i32),
+    field(attr::init_counter, AT(init_2964), ty::i32),
+    field(attr::adapter_page_number, AT(kept_2965), ty::i32),
     field(attr::page_pending, AT(page_pending), ty::i32),
     field(attr::first_page, AT(first_page), ty::i32),
     field(attr::owned_object, AT(owned_object), ty::object),
@@ -194,7 +194,7 @@ constexpr Method kMethods[] = {
     {sel::end_object, nullptr, Bind::declared},
     {sel::renew, nullptr, Bind::declared},
     {sel::new_page, nullptr, Bind::declared},
-    {sel::hook_952, nullptr, Bind::declared},
+    {sel::concrete_adapter_hook, nullptr, Bind::declared},
 };
 static_assert(std::size(kMethods) == 39);  // `new` and the 38 instance methods
 const char* const kModules[] = {"QUVMRK  "};

@@ -65,7 +65,7 @@ Status labelled_title(Object* document, int32_t label, std::string_view rest) {
   int32_t label_length = 0;
   if (failed(wkread(205, label, &label_text, &label_length)) || !label_text) label_length = 0;
   const std::string_view label_view(label_text ? label_text : "", static_cast<size_t>(label_length));
-  Status s = send(document, sel::table_start, item_i32(attr::cell_padding, 3), item_i32(attr::border_1026, 0),
+  Status s = send(document, sel::table_start, item_i32(attr::cell_padding, 3), item_i32(attr::image_border, 0),
                   item_text(attr::frame, "void"), item_text(attr::rules, "none"), item_i32(attr::border_spacing, 3));
   if (!failed(s)) s = send(document, sel::row_start);
   if (!failed(s))
@@ -122,7 +122,7 @@ Status new_title(GenOdaData* d, Items in) {
   if (!in.has(attr::title_slots)) t = {d->title_strings, d->title_slots, d->title_slot_count};
   if (!d->document) return 0;
   s = send(d->document, sel::table_start, item_i32(attr::cell_padding, 3), item_text(attr::column_width, "100%"),
-           item_i32(attr::border_1026, 0), item_text(attr::frame, "void"), item_text(attr::rules, "none"),
+           item_i32(attr::image_border, 0), item_text(attr::frame, "void"), item_text(attr::rules, "none"),
            item_i32(attr::border_spacing, 5));
   if (failed(s)) return s;
   int32_t written = 0;

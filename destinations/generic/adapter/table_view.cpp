@@ -40,7 +40,7 @@ Status pool_text(Object* view, Object* strings, StringHandle handle, std::string
 }
 
 void push_texts(std::vector<AttributeItem>& items, const CellTexts& texts) {
-  constexpr int16_t kIds[] = {attr::text_2982, attr::text_2983, attr::text_2984, attr::text_2985};
+  constexpr int16_t kIds[] = {attr::alt_text, attr::long_desc, attr::abbrev, attr::acronym};
   for (int i = 0; i < 4; ++i) items.push_back(item_text(kIds[i], texts[static_cast<size_t>(i)]));
 }
 
@@ -48,9 +48,9 @@ TemplateTexts template_texts(Object* templ) {
   TemplateTexts out;
   if (!templ) return out;
   AttributeItem ask[] = {item_text(attr::positional, ""),      item_ptr(attr::positional, nullptr),
-                         item_of(attr::vertical_justify, ty::byte), item_of(attr::text_2982, ty::handle),
-                         item_of(attr::text_2983, ty::handle), item_of(attr::text_2984, ty::handle),
-                         item_of(attr::text_2985, ty::handle)};
+                         item_of(attr::vertical_justify, ty::byte), item_of(attr::alt_text, ty::handle),
+                         item_of(attr::long_desc, ty::handle), item_of(attr::abbrev, ty::handle),
+                         item_of(attr::acronym, ty::handle)};
   if (failed(send(templ, sel::export_interface, std::span(ask)))) return out;
   if (ask[2].status <= 0) out.vertical = static_cast<char>(ask[2].v.b);
   for (int i = 0; i < 4; ++i)
@@ -108,13 +108,13 @@ Status startup(Object* self, GenTableViewData* d) {
                            item_i32(attr::page_setting_1, item_int(page[0])),
                            item_i32(attr::page_setting_2, item_int(page[1])),
                            item_obj(attr::template_name, t->table_template),
-                           item_i32(attr::int_2990, 1),
-                           item_text(attr::text_2982, texts[0]),
+                           item_i32(attr::no_insert_position, 1),
+                           item_text(attr::alt_text, texts[0]),
                            item_i32(attr::control, 0),
-                           item_text(attr::text_2658, text_2658),
-                           item_text(attr::text_2983, texts[1]),
-                           item_text(attr::text_2985, texts[3]),
-                           item_text(attr::text_2984, texts[2]),
+                           item_text(attr::table_summary, text_2658),
+                           item_text(attr::long_desc, texts[1]),
+                           item_text(attr::acronym, texts[3]),
+                           item_text(attr::abbrev, texts[2]),
                            item_ptr(attr::view_record, t->table_record)};
   s = send(d->document, sel::table_start, std::span(start));
   if (failed(s)) return s;
@@ -174,7 +174,7 @@ constexpr Method kMethods[] = {
     {sel::span_text, tv_span_text, Bind::instance},
     {sel::column_titles, tv_column_titles, Bind::instance},
     {sel::pre_table, nullptr, Bind::declared},
-    {sel::hook_952, nullptr, Bind::declared},
+    {sel::concrete_adapter_hook, nullptr, Bind::declared},
 };
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace

@@ -110,10 +110,10 @@ struct RowWriter {
       items.push_back(
           tview::byte_item(c->justification_source ? attr::text_align : attr::horizontal_justify, c->justification));
     if (c->data_object) items.push_back(tview::style_object_item(c->data_object, c->data_flag));
-    if (c->attr_275 != -1) items.push_back(item_i32(attr::value_396, c->attr_275));
+    if (c->attr_275 != -1) items.push_back(item_i32(attr::header_split, c->attr_275));
     if (c->identifier) items.push_back(item_i32(attr::heading_cell, 1));
     if (c->vertical_justification) items.push_back(tview::byte_item(attr::vertical_justify, c->vertical_justification));
-    if (c->attr_2196) items.push_back(item_i32(attr::cell_2196, c->attr_2196));
+    if (c->attr_2196) items.push_back(item_i32(attr::continue_above, c->attr_2196));
     if (d->extended) {
       const ColumnTextCache* cache = nullptr;
       Status s = tv_column_texts(view, d->table, c, &cache);
@@ -122,12 +122,12 @@ struct RowWriter {
       items.push_back(item_text(attr::column_label, cache->label));
       items.push_back(item_i32(attr::control, 0));
       items.push_back(item_text(attr::label, cache->text_296));
-      constexpr int16_t kTexts[] = {attr::text_2982, attr::text_2983, attr::text_2984, attr::text_2985};
+      constexpr int16_t kTexts[] = {attr::alt_text, attr::long_desc, attr::abbrev, attr::acronym};
       for (int i = 0; i < 4; ++i) items.push_back(item_text(kTexts[i], cache->texts[i]));
     }
     items.push_back(item_i32(attr::value_type, c->value_type));
-    items.push_back(item_i32(attr::value_type_3360, c->value_type));
-    items.push_back(item_i32(attr::int_3772, c->raw_length));
+    items.push_back(item_i32(attr::unformatted_type, c->value_type));
+    items.push_back(item_i32(attr::value_byte_length, c->raw_length));
     items.push_back(item_i32(attr::format_width, c->format_width));
     items.push_back(item_i32(attr::column_position, c->position));
     return 0;

@@ -34,10 +34,10 @@ Status colspec(Object* document, GenTable* t, GenColumn* c) {
                           tview::byte_item(attr::positional, c->justification),
                           item_i32(attr::positional, c->value_type),
                           item_i32(attr::fmt_max_length, std::max(width, widest)),
-                          item_i32(attr::cell_277, attr_277),
+                          item_i32(attr::break_level, attr_277),
                           item_obj(attr::template_name, c->column_template),
                           item_ptr(attr::view_record, c->source),
-                          item_obj(attr::column_object_2266, c->column_object_2266)};
+                          item_obj(attr::column_kept_object, c->column_object_2266)};
   return send(document, sel::colspec, std::span(spec));
 }
 
@@ -136,7 +136,7 @@ struct Printer {
                                         item_obj(attr::style, c->header_style),
                                         tview::style_object_item(c->header_object, c->header_flag),
                                         item_i32(attr::cell_row_span, row_span),
-                                        item_i32(attr::value_396, c->header_396_suppressed ? 0 : c->header_396),
+                                        item_i32(attr::header_split, c->header_396_suppressed ? 0 : c->header_396),
                                         item_i32(attr::keep_blanks, c->header_as_is ? -1 : 0)};
     if (c->header_justification)
       items.push_back(tview::byte_item(c->header_justification_source ? attr::text_align : attr::horizontal_justify,
@@ -159,7 +159,7 @@ struct Printer {
     std::vector<AttributeItem> items = {item_text(attr::into_set, span->text),
                                         item_obj(attr::style, span->style),
                                         tview::style_object_item(span->object, span->object_flag),
-                                        item_i32(attr::value_396, span->suppressed_396 ? 0 : span->attr_396),
+                                        item_i32(attr::header_split, span->suppressed_396 ? 0 : span->attr_396),
                                         item_i32(attr::first_span_column, span->first),
                                         item_i32(attr::last_span_column, span->last),
                                         item_i32(attr::cell_row_span, row_span),
@@ -194,7 +194,7 @@ struct Printer {
       }
       if (!style) break;
       return send(document, sel::format_cell, item_i32(attr::filler_cell, 1), item_obj(attr::style, style),
-                  item_i32(attr::cell_col_span, span), item_i32(attr::cell_flags_2378, 0x8000000));
+                  item_i32(attr::cell_col_span, span), item_i32(attr::edges_given, 0x8000000));
     }
     run_span = run ? run_span : 1;
     ++run;
@@ -427,7 +427,7 @@ struct SpanRows {
     std::vector<AttributeItem> items = {item_text(attr::into_set, span->text),
                                         item_obj(attr::style, span->style),
                                         tview::style_object_item(span->object, span->object_flag),
-                                        item_i32(attr::value_396, span->suppressed_396 ? 0 : span->attr_396),
+                                        item_i32(attr::header_split, span->suppressed_396 ? 0 : span->attr_396),
                                         item_i32(attr::first_span_column, span->first),
                                         item_i32(attr::last_span_column, span->last),
                                         item_i32(attr::keep_blanks, span->as_is ? -1 : 0),
@@ -493,7 +493,7 @@ TABLE_VIEW_METHOD(tv_column_titles) {
     std::vector<AttributeItem> cell = {item_text(attr::into_set, c->header),
                                        item_obj(attr::style, c->header_style),
                                        tview::style_object_item(c->header_object, c->header_flag),
-                                       item_i32(attr::value_396, c->header_396_suppressed ? 0 : c->header_396),
+                                       item_i32(attr::header_split, c->header_396_suppressed ? 0 : c->header_396),
                                        item_i32(attr::keep_blanks, c->header_as_is ? -1 : 0),
                                        c->header_justification
                                            ? tview::byte_item(attr::horizontal_justify, c->header_justification)
@@ -509,8 +509,8 @@ TABLE_VIEW_METHOD(tv_column_titles) {
       texts[i] = c->header_template ? tview::handle_text(t->strings, tt.texts[i]) : std::string(cache->texts[i]);
     tview::push_texts(cell, texts);
     cell.push_back(item_i32(attr::value_type, c->value_type));
-    cell.push_back(item_i32(attr::value_type_3360, c->value_type));
-    cell.push_back(item_i32(attr::int_3772, std::max(c->format_width, c->width_278)));
+    cell.push_back(item_i32(attr::unformatted_type, c->value_type));
+    cell.push_back(item_i32(attr::value_byte_length, std::max(c->format_width, c->width_278)));
     cell.push_back(item_i32(attr::raw_text_length, c->raw_length));
     cell.push_back(item_i32(attr::format_width, c->format_width));
     cell.push_back(item_i32(attr::column_position, c->position));

@@ -2,7 +2,7 @@
 // the document's creation, re-use for a new run, deletion and end, its
 // environment manager, the document bracket and its attributes. The events
 // themselves are in document_events.cpp.
-#include "destinations/generic/gendoc/document.h"
+#include "destinations/generic/include/gendoc/document.h"
 
 #include <array>
 #include <iterator>
@@ -279,7 +279,7 @@ Status doc_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
     case attr::adapter: object(&d->adapter); break;
     case attr::override_environment: object(&d->override_environment); break;
     case attr::failed: number(&d->failed); break;
-    case attr::kept_2783: number(&d->kept_2783); break;
+    case attr::references_started: number(&d->kept_2783); break;
     case attr::current_record:
       if (write) d->record = it.type == ty::list ? it.p.items : nullptr;
       else it = d->record ? gen_record_item(it.id, d->record) : item_of(it.id, 0);
@@ -292,7 +292,7 @@ Status doc_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
       if (write) return st::attr_not_set;
       it = item_ptr(it.id, d->session);
       break;
-    case attr::kept_773:
+    case attr::destination_pointer:
       if (write) d->kept_773 = it.v.ptr;
       else it = item_ptr(it.id, d->kept_773);
       break;
@@ -301,7 +301,7 @@ Status doc_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, Attr
     case attr::language_text: text_attribute(d->language_text, it, write); break;
     case attr::translation_table: text_attribute(d->translation_table, it, write); break;
     case attr::image_types: text_attribute(d->image_types, it, write); break;
-    case attr::kept_978: text_attribute(d->kept_978, it, write); break;
+    case attr::reference_name: text_attribute(d->kept_978, it, write); break;
     case attr::element_name: text_attribute(d->element_name, it, write); break;
     default: return st::attr_not_set;
   }
@@ -326,14 +326,14 @@ constexpr AttributeDeclaration kAttributes[] = {
     attribute(attr::failed, kRw, ty::i32),
     attribute(attr::override_environment, kRw, ty::object),
     attribute(attr::override_record, kRw, ty::list),
-    attribute(attr::kept_773, kRw, ty::pointer),
+    attribute(attr::destination_pointer, kRw, ty::pointer),
     attribute(attr::package_name, kRw, ty::text),
-    attribute(attr::kept_2783, kRw, ty::i32),
+    attribute(attr::references_started, kRw, ty::i32),
     attribute(attr::encoding_name, kRw, ty::text),
     attribute(attr::language_text, kRw, ty::text),
     attribute(attr::translation_table, kRw, ty::text),
     attribute(attr::image_types, kRw, ty::text),
-    attribute(attr::kept_978, kRw, ty::text),
+    attribute(attr::reference_name, kRw, ty::text),
     attribute(attr::element_name, kRw, ty::text),
 };
 

@@ -80,7 +80,7 @@ void read_item(Collected& c, const AttributeItem& it) {
     case attr::author: c.author = it.text_view(); break;
     case attr::subject: c.subject = it.text_view(); break;
     case attr::keywords: c.keywords = it.text_view(); break;
-    case attr::kept_2633: c.kept_2633 = gen_item_int(it); break;
+    case attr::page_globals_kept: c.kept_2633 = gen_item_int(it); break;
     case attr::dest_name: c.r.title = it.text_view(); break;
     case attr::entry_destination: c.r.identification = it.text_view(); break;
     case attr::compression_level: c.r.compression = gen_item_int(it); break;

@@ -8,9 +8,9 @@
 
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/sizes.h"
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/gendoc/length_value.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/ids.h"
 #include "host/messages.h"
 #include "host/methods.h"
@@ -160,7 +160,7 @@ Status cell_open(Object* self, DocumentData* d, LayoutLevel* l, int32_t count, A
                                    item_i32(attr::first_span_column, l->region_column + 1),
                                    item_i32(attr::cell_col_span, l->region_column_span),
                                    item_i32(attr::cell_row_span, l->region_row_span),
-                                   item_i32(attr::cell_flags_2378, region_edges(*l)),
+                                   item_i32(attr::edges_given, region_edges(*l)),
                                    item_i32(attr::layout_table, 1),
                                    item_ptr(attr::layout_grid, l)};
   if (l->region_height > 0) start.push_back(item_i32(attr::height_alias, l->region_height));

@@ -77,7 +77,7 @@ Status read_template(BitableViewData* d) {
 }
 
 Status read_options(BitableViewData* d) {
-  AttributeItem o[7] = {item_of(attr::row_layout, ty::i32),       item_of(attr::table_flag_1102, ty::flag),
+  AttributeItem o[7] = {item_of(attr::row_layout, ty::i32),       item_of(attr::keep_blank_labels, ty::flag),
                         item_of(attr::page_break_as_body, ty::flag), item_of(attr::missing_style, ty::v64),
                         item_of(attr::missing_text, ty::handle),  item_of(attr::row_level_flags, ty::v64),
                         item_of(attr::column_level_flags, ty::v64)};

@@ -6,9 +6,9 @@
 
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/minipages.h"
-#include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/gendoc/gendoc_items.h"
-#include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/tables/table_class.h"
 #include "host/ids.h"
 #include "host/log.h"
@@ -320,7 +320,7 @@ GENTABLE_EVENT(gentable_row_end) {
 
 // ---- cells ----
 constexpr auto kCellStartIds = chain_ids(attr::no_column, attr::cell_col_span, attr::first_span_column,
-                                         attr::last_span_column, attr::cell_row_span, attr::cell_2196,
+                                         attr::last_span_column, attr::cell_row_span, attr::continue_above,
                                          attr::environment);
 
 // The row's items of a cell's start, in their order (before the reading and the continuation).
@@ -354,7 +354,7 @@ GENTABLE_EVENT(gentable_cell_start) {
   if (span == kAllColumns) span = std::max(1, t->widths.column_count - c->number + 1);
   span = std::max(span, 1);
   const bool collected = (t->section_flags & secflag::inside) != 0;
-  if (in.flag(attr::cell_2196) && collected && c->held_cell) {
+  if (in.flag(attr::continue_above) && collected && c->held_cell) {
     Object* above = c->held_cell;
     const int32_t grown = read_int(above, attr::span_rows, 1) + 1;
     ++c->row_span;

@@ -10,13 +10,13 @@
 
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/sizes.h"
-#include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/gendoc/environment.h"
-#include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/environment.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/layout/layout_level.h"
 #include "destinations/generic/tables/cell_text.h"
-#include "destinations/generic/tables/table_data.h"
-#include "destinations/generic/tables/tcell_data.h"
+#include "destinations/generic/include/tables/table_data.h"
+#include "destinations/generic/include/tables/tcell_data.h"
 #include "host/assert.h"
 #include "host/ids.h"
 #include "host/messages.h"
@@ -162,7 +162,7 @@ Status cell_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribu
 
 constexpr auto kCellStartIds =
     chain_ids(attr::cell_first_column, attr::span_columns, attr::span_rows, attr::table_section,
-              attr::cell_row_number, attr::resolved, attr::cell_flags_2378, attr::table, attr::cell_text,
+              attr::cell_row_number, attr::resolved, attr::edges_given, attr::table, attr::cell_text,
               attr::text_flags);
 
 Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -184,7 +184,7 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
   const AttributeItem* style = in.find(attr::resolved);
   c->style = style && style->type == ty::list ? style->p.items : nullptr;
   c->line_factor = 0;
-  const int32_t edges = in.i32(attr::cell_flags_2378, 0);
+  const int32_t edges = in.i32(attr::edges_given, 0);
   if (edges) c->bits |= edges;
   c->span_width_reported = 0;
   c->overfull = 0;

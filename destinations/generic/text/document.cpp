@@ -3,14 +3,14 @@
 // environment manager and the character map. Opening is in document_open.cpp,
 // the write path in document_write.cpp, cleaning in document_clean.cpp and
 // sections in document_sections.cpp.
-#include "destinations/generic/text/document.h"
+#include "destinations/generic/include/text/document.h"
 
 #include <cstring>
 #include <span>
 
-#include "destinations/generic/text/clean_rules.h"
+#include "destinations/generic/include/text/clean_rules.h"
 #include "destinations/generic/text/document_internal.h"
-#include "destinations/generic/text/sections.h"
+#include "destinations/generic/include/text/sections.h"
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/callables.h"
@@ -58,8 +58,8 @@ METHOD(doc_new) {
   if (count < 1) return stream_refuse("%znew: too few items (%d)", count);
   const AttributeItem* store = find_item(count, items, attr::item_store_handle, 1);
   const AttributeItem* setting = find_item(count, items, attr::style_flag, 1);
-  const AttributeItem* t2608 = find_item(count, items, attr::text_2608, 1);
-  const AttributeItem* t2611 = find_item(count, items, attr::text_2611, 1);
+  const AttributeItem* t2608 = find_item(count, items, attr::document_author, 1);
+  const AttributeItem* t2611 = find_item(count, items, attr::document_operator, 1);
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* obj = items[0].v.obj;
@@ -238,10 +238,10 @@ METHOD(doc_text_attr) {
     case attr::file_label:
       slot = &d->file_label;
       break;
-    case attr::text_2608:
+    case attr::document_author:
       slot = &d->text2608;
       break;
-    case attr::text_2611:
+    case attr::document_operator:
       slot = &d->text2611;
       break;
     default:
@@ -298,8 +298,8 @@ constexpr Method kMethods[] = {
     {sel::resolve_references, genio_resolve_references, Bind::instance},
     {attr::file_name, doc_text_attr, Bind::accessor},
     {attr::file_label, doc_text_attr, Bind::accessor},
-    {attr::text_2608, doc_text_attr, Bind::accessor},
-    {attr::text_2611, doc_text_attr, Bind::accessor},
+    {attr::document_author, doc_text_attr, Bind::accessor},
+    {attr::document_operator, doc_text_attr, Bind::accessor},
     {attr::stream_option_text, doc_text_attr, Bind::accessor},
     {attr::clean_text, doc_clean_attr, Bind::accessor},
     {sel::no_clean, nullptr, Bind::declared},
@@ -316,9 +316,9 @@ constexpr int32_t at(size_t offset) { return static_cast<int32_t>(offset); }
 const AttributeDeclaration kAttributes[] = {
     {attr::file_name, -1, rw, ty::text, 0, 0, 0},
     {attr::file_label, -1, rw, ty::text, 0, 0, 0},
-    {attr::text_2608, -1, rw, ty::text, 0, 0, 0},
-    {attr::text_2611, -1, rw, ty::text, 0, 0, 0},
-    {attr::declared_885, -1, rw, ty::pointer, 0, 0, 0},
+    {attr::document_author, -1, rw, ty::text, 0, 0, 0},
+    {attr::document_operator, -1, rw, ty::text, 0, 0, 0},
+    {attr::declared_pointer, -1, rw, ty::pointer, 0, 0, 0},
     {attr::table_counter, at(offsetof(GenioDocData, attr886)), rw, ty::i32, 0, 0, 0},
     {attr::interface_ptr, at(offsetof(GenioDocData, iface_pointer)), attraccess::read_only, ty::pointer, 0, 0, 0},
     {attr::prologue_off, at(offsetof(GenioDocData, attr887)), rw, ty::i32, 0, 0, 0},

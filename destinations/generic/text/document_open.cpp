@@ -47,7 +47,7 @@ Status file_code(Object* doc, const OpenItems& o, int32_t* code) {
   if (!genio_package_is(doc, {"MARKUP", "PMML", "MEASURED"})) return 0;
   AttributeItem ask[] = {item_i32(attr::file_code, 0), item_text(attr::value_type, o.text(attr::value_type)),
                          item_obj(attr::string_manager, o.object(attr::string_manager)),
-                         item_obj(attr::file_object_3136, o.object(attr::file_object_3136))};
+                         item_obj(attr::file_spec_object, o.object(attr::file_spec_object))};
   Status s = send(doc, sel::get_file_code, std::span(ask, 4));
   if (failed(s)) return s;
   if (genio_package_is(doc, {"MEASURED"})) {
@@ -150,10 +150,10 @@ Status create_stream(Object* doc, GenioDocData* d, const OpenItems& o, const Str
   AttributeItem letter = item_of(0, ty::byte);
   letter.v.b = o.number(attr::keep_target) ? 'A' : 'O';
   AttributeItem open[] = {letter,
-                          item_i32(attr::open_option_979, o.number(attr::open_option_979)),
+                          item_i32(attr::stream_open_option, o.number(attr::stream_open_option)),
                           item_text(attr::encoding_name, o.text(attr::encoding_name)),
                           item_text(attr::line_terminator, textout::owned_view(d->terminator)),
-                          item_i32(attr::stream_option_3756, d->stream_option3756),
+                          item_i32(attr::stream_utf16_option, d->stream_option3756),
                           item_i32(attr::type_code, code),
                           item_text(attr::stream_option_text, textout::owned_view(d->stream_option))};
   return send(stream, sel::open, std::span(open, 7));
@@ -178,7 +178,7 @@ Status genio_open(Object* self, ClassRecord* context, int32_t selector, int32_t 
   d->section_counter = 0;
   d->attr887 = o.number(attr::no_prologue);
   d->attr888 = o.number(attr::no_epilogue);
-  d->option596 = o.number(attr::open_option_596);
+  d->option596 = o.number(attr::open_heading_option);
   if (o.find(attr::style_flag) && d->env_mgr)
     send(d->env_mgr, sel::set_attrs, item_i32(attr::style_flag, o.number(attr::style_flag)));
   if (Object* ready = o.object(attr::stream)) use_stream(d, ready, 1);

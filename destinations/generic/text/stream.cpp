@@ -97,10 +97,10 @@ const AttributeDeclaration kAttributes[] = {
     {attr::line_terminator, -1, rw, ty::text, 0, 0, 0},
     {attr::translation_table, int32_t(offsetof(StreamData, table)), rw, ty::pointer, 0, 0, 0},
     {attr::stream_size, int32_t(offsetof(StreamData, size)), rw, ty::dbl, 0, 0, 0},
-    {attr::stream_object_233, int32_t(offsetof(StreamData, unused)), rw, ty::object, 0, 0, 0},
+    {attr::parent_element, int32_t(offsetof(StreamData, unused)), rw, ty::object, 0, 0, 0},
     {attr::stream_created, int32_t(offsetof(StreamData, created)), rw, ty::i32, 0, 0, 0},
     {attr::stream_length, -1, rw, ty::i64, 0, 0, 0},
-    {attr::length_938, -1, rw, ty::i64, 0, 0, 0},
+    {attr::declared_stream_length, -1, rw, ty::i64, 0, 0, 0},
     {attr::delivered, -1, rw, ty::i64, 0, 0, 0},
 };
 constexpr Method kMethods[] = {

@@ -153,7 +153,7 @@ Status encoding_of(const Items& in, FileOpenOptions* options, std::string_view f
     code = enccode::utf16_bom;
   options->encoding = code;
   options->access |= fopen_flag::encoded;
-  if (utf16_name || in.i32(attr::stream_option_3756, 1) != 0) options->access |= fopen_flag::utf16;
+  if (utf16_name || in.i32(attr::stream_utf16_option, 1) != 0) options->access |= fopen_flag::utf16;
   return 0;
 }
 

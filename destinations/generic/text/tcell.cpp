@@ -15,8 +15,8 @@ using textout::item_value;
 namespace {
 int32_t g_offset = 0;
 constexpr int16_t kTextIds[] = {attr::name,           attr::label,     attr::column_label,
-                                attr::scalar_value, attr::text_2211, attr::raw_level_value};
-constexpr int16_t kIntIds[] = {attr::int_3772, attr::int_2754, attr::format_width, attr::decimals_code, attr::value_type};
+                                attr::scalar_value, attr::missing_value_text, attr::raw_level_value};
+constexpr int16_t kIntIds[] = {attr::value_byte_length, attr::column_position, attr::format_width, attr::decimals_code, attr::value_type};
 
 Status tcell_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   const AttributeItem* value = find_item(count, items, attr::stream, 1);
@@ -54,7 +54,7 @@ constexpr Method kMethods[] = {
     {attr::label, tcell_text_attr, Bind::accessor},
     {attr::column_label, tcell_text_attr, Bind::accessor},
     {attr::scalar_value, tcell_text_attr, Bind::accessor},
-    {attr::text_2211, tcell_text_attr, Bind::accessor},
+    {attr::missing_value_text, tcell_text_attr, Bind::accessor},
     {attr::raw_level_value, tcell_text_attr, Bind::accessor},
 };
 const char* const kModules[] = {"QUVMRK  "};

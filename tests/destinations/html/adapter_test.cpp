@@ -212,7 +212,7 @@ TEST_F(Adapter, AnchorOptionIsChecked) {
     ASSERT_EQ(present({item_text(attr::file_path, path("a.html")), item_obj(attr::style, style()),
                        item_text(attr::anchor, given)}),
               0);
-    AttributeItem got[] = {item_of(attr::kept_978, ty::text)};
+    AttributeItem got[] = {item_of(attr::reference_name, ty::text)};
     ASSERT_EQ(wobmth(body(), nullptr, sel::get_attrs, 1, got), 0);
     EXPECT_EQ(got[0].text_view(), name) << given;
     EXPECT_EQ(count_in_log("an anchor cannot use"), std::string_view(name) == "IDX" ? 1 : 0) << given;
@@ -223,7 +223,7 @@ TEST_F(Adapter, AnchorOptionIsChecked) {
 TEST_F(Adapter, AnchorsAdvanceFromThePendingName) {
   ASSERT_EQ(present({item_text(attr::file_path, path("n.html")), item_obj(attr::style, style())}), 0);
   auto ref = [&] {
-    AttributeItem got[] = {item_of(attr::kept_978, ty::text)};
+    AttributeItem got[] = {item_of(attr::reference_name, ty::text)};
     wobmth(body(), nullptr, sel::get_attrs, 1, got);
     return std::string(got[0].text_view());
   };
@@ -242,7 +242,7 @@ TEST_F(Adapter, MarkersOnlyForARemoteClient) {
     Object* doc = document({item_i32(attr::object_server, remote)});
     ASSERT_NE(doc, nullptr);
     ASSERT_EQ(send(doc, sel::yol_tag, {item_text(0, "TABLE"), item_i32(attr::transfer, 1)}), 0);
-    ASSERT_EQ(send(doc, sel::set_attrs, {item_text(attr::kept_978, "IDX2")}), 0);
+    ASSERT_EQ(send(doc, sel::set_attrs, {item_text(attr::reference_name, "IDX2")}), 0);
     ASSERT_EQ(send(doc, sel::yol_tag, {item_text(0, "TABLE"), item_i32(attr::transfer, 1),
                                        item_text(attr::document_path, "a--b")}),
               0);

@@ -26,7 +26,7 @@ class Applets : public HtmlTest {
     adapter_items.push_back(item_text(attr::device, device));
     ASSERT_EQ(send(adapter_, sel::set_attrs, adapter_items), 0) << log_;
     ASSERT_EQ(send(adapter_, sel::set_onload, {item_i32(0, 3)}), 0);
-    ASSERT_EQ(send(body(), sel::set_attrs, {item_text(attr::kept_978, "IDX7")}), 0);
+    ASSERT_EQ(send(body(), sel::set_attrs, {item_text(attr::reference_name, "IDX7")}), 0);
   }
   // The object's markup in the body: from its first line to the empty line after it.
   std::string object(std::vector<AttributeItem> items, std::string_view style_element = "Graph") {

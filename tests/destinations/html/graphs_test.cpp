@@ -34,7 +34,7 @@ class Graphs : public HtmlTest {
         << log_;
     ASSERT_EQ(send(adapter_, sel::set_attrs, {item_text(attr::device, device), item_text(attr::page_name, type)}), 0)
         << log_;
-    ASSERT_EQ(send(body(), sel::set_attrs, {item_text(attr::kept_978, reference_)}), 0);
+    ASSERT_EQ(send(body(), sel::set_attrs, {item_text(attr::reference_name, reference_)}), 0);
   }
   Status graph(std::vector<AttributeItem> items = {item_text(attr::library, "WORK"),
                                                    item_text(attr::grseg_catalog, "GSEG"),

@@ -79,7 +79,7 @@ TEST_F(Styles, OneElementAsRuleOrInline) {
 
 TEST_F(Styles, SeparateSheetStartsWithItsContentTypeWhenAsked) {
   element("Body", {item_text(attr::font_face, "Arial")});
-  Object* doc = document({item_i32(attr::open_option_596, 1)});
+  Object* doc = document({item_i32(attr::open_heading_option, 1)});
   ASSERT_NE(doc, nullptr);
   ASSERT_EQ(send(doc, sel::write_styles, {item_i32(0, 0)}), 0) << log_;
   EXPECT_EQ(written(doc), "Content-type: text/css\n\n.Body{\n Font-Family: Arial;\n}\n");

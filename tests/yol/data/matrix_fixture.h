@@ -8,7 +8,7 @@
 
 #include "data_fixture.h"
 #include "yol/data/matrix_object.h"
-#include "yol/formats/format_specs.h"
+#include "yol/strings/format_specs.h"
 #include "yol/include/control_blocks.h"
 
 namespace testing_support {

@@ -3,8 +3,8 @@
 // order, the task prints them itself only when a listing wants them, a new
 // batch ends the one before, the FORMCHAR note comes once a session, and a
 // graphics segment goes out with its four scalars.
-#include "destinations/oda/batch_view.h"
-#include "destinations/oda/oda.h"
+#include "destinations/oda/include/batch_view.h"
+#include "destinations/oda/include/oda.h"
 #include "destinations/oda/quvoda.h"
 #include "host/options.h"
 #include "host/print.h"
@@ -217,7 +217,7 @@ TEST_F(ManagerBatch, SegmentScalarsTakeTheirDefaults) {
   } cases[] = {
       {{}, "libname='        ' memname='GSEG' entry='' BORDER=0 "},
       {{item_text(attr::library, "WORK"), item_text(attr::member, "GRAPHS"), item_text(attr::entry_name, "GPLOT12"),
-        item_i32(attr::border_1026, 1)},
+        item_i32(attr::image_border, 1)},
        "libname='WORK' memname='GRAPHS' entry='GPLOT12' BORDER=1 "},
   };
   for (const auto& c : cases) {

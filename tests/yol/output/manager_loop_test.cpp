@@ -10,7 +10,7 @@
 #include "support/failure_loop.h"
 #include "tests/yol/output/graph_store_double.h"
 #include "tests/yol/output/manager_fixture.h"
-#include "yol/output/graphics_switch.h"
+#include "yol/core/graphics_switch.h"
 
 using namespace testing_support;
 using namespace testing_support::routing;

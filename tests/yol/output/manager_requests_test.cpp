@@ -42,7 +42,7 @@ class ManagerRequests : public ManagerSession {
   }
   std::string query(Object* m) {
     AttributeItem answer = item_i32(0, 0);
-    EXPECT_EQ(send(m, sel::query_452, answer), 0);
+    EXPECT_EQ(send(m, sel::query_manager, answer), 0);
     EXPECT_EQ(answer.type, ty::text);
     return std::string(answer.text_view());
   }

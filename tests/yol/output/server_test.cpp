@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "tests/yol/output/routing_fixture.h"
-#include "yol/output/graphics_switch.h"
+#include "yol/core/graphics_switch.h"
 #include "support/temp_libraries.h"
 #include "hostcm/translation_tables.h"
 #include "host/encodings.h"

@@ -10,7 +10,7 @@
 
 #include "adapter_fixture.h"
 #include "destinations/generic/adapter/table_view_internal.h"
-#include "destinations/oda/table_view.h"
+#include "destinations/oda/include/table_view.h"
 #include "yol/include/template_table.h"
 
 using namespace testing_support;
@@ -151,8 +151,8 @@ TEST_F(GenericTable, ColumnTemplateValuesReachTheDocument) {
   ASSERT_EQ(send(a, sel::set_attrs, item_text(attr::adapter_family, "TE2E")), 0);
   Object* t = table_template({"name", "age"}, {{"name", {item_flag(attr::id_column, 1)}},
                                                {"age",
-                                                {item_i32(attr::column_width, 9), item_i32(attr::cell_279, 12),
-                                                 item_i32(attr::cell_277, 3)}}});
+                                                {item_i32(attr::column_width, 9), item_i32(attr::column_width_second, 12),
+                                                 item_i32(attr::break_level, 3)}}});
   Object* d = data_object({{"name", 6}, {"age", 3}});
   OutputInterface out{};
   out.output = output_;

@@ -127,8 +127,8 @@ TEST_F(TableView, AStackedExtendedValueSendsEveryItemItAsksFor) {
   const auto starts = of("stacked_value_start");
   ASSERT_EQ(starts.size(), 2u);
   const std::string& line = starts[1];
-  for (int16_t id : {attr::keep_blanks, attr::override_style, attr::value_396, attr::heading_cell, attr::vertical_justify,
-                     attr::cell_2196, attr::decimals_code, attr::previous_merged_text, attr::raw_text})
+  for (int16_t id : {attr::keep_blanks, attr::override_style, attr::header_split, attr::heading_cell, attr::vertical_justify,
+                     attr::continue_above, attr::decimals_code, attr::previous_merged_text, attr::raw_text})
     EXPECT_NE(line.find(" " + std::to_string(id) + "="), std::string::npos) << id << ": " << line;
   const std::string marks = " " + std::to_string(attr::last_stacked_value) + "=1 " +
                             std::to_string(attr::first_stacked_value) + "=0";

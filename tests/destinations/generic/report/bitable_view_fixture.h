@@ -163,7 +163,7 @@ inline void add_bitable_classes() {
   table.instance_size = static_cast<int32_t>(sizeof(F));
   for (const AttributeDeclaration& a :
        {field(attr::row_layout, offsetof(F, row_layout), ty::i32),
-        field(attr::table_flag_1102, offsetof(F, keep_blank_labels), ty::flag, 7),
+        field(attr::keep_blank_labels, offsetof(F, keep_blank_labels), ty::flag, 7),
         field(attr::page_break_as_body, offsetof(F, page_break_as_body), ty::flag, 7),
         field(attr::continue_region, offsetof(F, continuation), ty::flag, 7),
         field(attr::missing_style, offsetof(F, missing_style), ty::v64),

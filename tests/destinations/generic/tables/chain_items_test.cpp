@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "destinations/generic/adapter/row_items.h"
-#include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/include/tables/chain_items.h"
 
 namespace {
 
@@ -282,7 +282,7 @@ void expect_lent_as_walk(std::span<AttributeItem> sent) {
 TEST(ItemReading, AListReadAsItsItemsArePutIsLentWhileItIsAsPut) {
   RowItems items;
   const std::vector<std::vector<AttributeItem>> values = {
-      {item_i32(attr::cell_2196, 1), item_i32(500, 2), item_i32(attr::control, 3), item_i32(attr::cell_2196, 4)},
+      {item_i32(attr::continue_above, 1), item_i32(500, 2), item_i32(attr::control, 3), item_i32(attr::continue_above, 4)},
       {item_i32(attr::control, 5)},
       {item_i32(500, 6)},
       {}};
