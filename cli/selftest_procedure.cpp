@@ -9,6 +9,7 @@
 #include "cli/texts.h"
 #include "host/classes.h"
 #include "host/methods.h"
+#include "host/tasks.h"
 
 namespace {
 // The main module's root class exports the services the cases use; the

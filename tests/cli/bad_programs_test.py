@@ -20,12 +20,12 @@ CASES = [
     # A misspelt option: the file and line, and a short list of what could come.
     ("misspelt_option",
      "%put start;\nyol html bodyy='x.html';\n",
-     ['bad.yol line 2: Syntax error at column 10: found "BODYY" where one of ";", "ANCHOR", "ARCHIVE", '
-      '"ATTR", "ATTRIBUTES", "BASE", … is expected.'], 1),
+     ['bad.yol line 2: Syntax error at column 10: found "bodyy" where one of "(", ";", "ANCHOR", "ARCHIVE", '
+      '"ATTR", "ATTRIBUTES", … is expected.'], 1),
     # An option of the markup family is no HTML option.
     ("markup_option_on_html",
      "yol html body='x.html'\n  author='me';\n",
-     ['bad.yol line 2: Syntax error at column 3: found "AUTHOR" where one of ";", "ANCHOR", "ARCHIVE", '
+     ['bad.yol line 2: Syntax error at column 3: found "author" where one of ";", "ANCHOR", "ARCHIVE", '
       '"ATTR", "ATTRIBUTES", "BASE", … is expected.'], 1),
     # A request with more items than the destination server passes on.
     ("over_the_server_list",
