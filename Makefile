@@ -1,10 +1,16 @@
 # The two set-up commands of a fresh machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-test build-test-alone build-alone bench fuzz-build clean
+.PHONY: run test deps deps-checkers build build-test build-test-alone build-alone bench fuzz-build clean
 
+# What the build needs; `make test` also installs the programs that check the
+# files the system writes (a headless browser, PDF and office tools), so that
+# `make run` stays light.
 deps:
 	./scripts/install-deps
+
+deps-checkers:
+	./scripts/install-deps --checkers
 
 build: deps
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -15,7 +21,7 @@ run: build
 	cd out && ../build/cli/yol ../examples/tour.yol
 	@echo "yol: the run's log is above; the report is $(CURDIR)/out/tour.html (open it in a browser)"
 
-build-test: deps
+build-test: deps-checkers
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DYOL_SANITIZE=ON -DYOL_UNITY=ON
 	cmake --build build-asan -j $(JOBS) || $(MAKE) build-test-alone
 

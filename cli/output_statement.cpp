@@ -3,6 +3,7 @@
 #include "cli/global_statements.h"
 #include "cli/texts.h"
 #include "host/classes.h"
+#include "host/log.h"
 #include "host/methods.h"
 #include "host/tasks.h"
 #include "yol/include/yol_services.h"
@@ -17,6 +18,11 @@ bool output_statement(StatementContext& context) {
     return false;
   }
   ParseControl control{};
+  const int32_t errors_before = host_log_error_count();
   Status s = send(block->statement, sel::parse, item_ptr(0, &control), item_ptr(0, &context.tokens));
-  return !failed(s) && control.state != parse_state::failed && control.state != parse_state::stop;
+  const bool ran = !failed(s) && control.state != parse_state::failed && control.state != parse_state::stop;
+  // A request the server refuses may leave only a diagnostic: the user still
+  // learns which statement failed.
+  if (!ran && host_log_error_count() == errors_before) context.error(texts::output_statement_refused());
+  return ran;
 }

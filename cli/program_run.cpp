@@ -6,6 +6,7 @@
 #include "cli/texts.h"
 #include "host/log.h"
 #include "host/macros.h"
+#include "host/source_name.h"
 #include "host/object_services.h"
 #include "host/tasks.h"
 
@@ -59,6 +60,7 @@ bool ProgramRun::check_flaw(const RawStatement& raw) {
   }
   if (raw.flaw == TokenFlaw::none) return true;
   bool string = raw.flaw == TokenFlaw::unclosed_string;
+  stopped_ = stopped_ || string;
   error(raw.flaw_position, string ? texts::unclosed_string() : texts::unclosed_comment());
   return false;
 }
@@ -130,6 +132,7 @@ void ProgramRun::run_step(const Statement& proc) {
 }
 
 int32_t ProgramRun::run() {
+  host_set_source_name(file_);
   RawStatement raw;
   while (next_raw(&raw)) {
     if (raw.empty || ends_step(raw)) continue;  // a RUN or QUIT outside a step ends nothing
@@ -142,5 +145,6 @@ int32_t ProgramRun::run() {
       record(run_statement(statement));
     }
   }
+  host_set_source_name("");
   return failed_;
 }

@@ -19,6 +19,8 @@ class ProgramRun {
   // Runs every statement; answers how many failed.
   int32_t run();
   int32_t failed() const { return failed_; }
+  // An unclosed string ran to the end of the program: its ERROR is the last word.
+  bool stopped() const { return stopped_; }
 
   // ERROR and WARNING lines that say where in the program they belong.
   void error(int32_t position, std::string_view text);
@@ -55,6 +57,7 @@ class ProgramRun {
   int64_t statement_line_ = 1;
   const StatementTable& table_;
   int32_t failed_ = 0;
+  bool stopped_ = false;
 };
 
 // The statement words that give a program its steps.

@@ -9,6 +9,7 @@
 #include "cli/texts.h"
 #include "host/classes.h"
 #include "host/methods.h"
+#include "host/tasks.h"
 
 namespace {
 // The main module's root class exports the services the cases use; the
@@ -18,6 +19,19 @@ Status start_test_object(Object** test) {
   Status s = host_find_class("yol", "yol", &root);
   if (!failed(s)) s = host_new_inst("test", "yoltest", test, nullptr);
   return s;
+}
+
+// A step is one procedure for the output system: it holds the task's output
+// manager from its first case to its end, so the cases' outputs share one
+// procedure level, its titles are sent once, and a selection lasts the step.
+// Each case's own manager request counts one more user of the same manager.
+Object* hold_manager() {
+  Object* factory = xobinit(host_current_context());
+  if (!factory) return nullptr;
+  AttributeItem items[] = {item_text(attr::class_package, "yol"), item_text(attr::class_name, "manager"),
+                           item_obj_out(attr::result_object)};
+  if (failed(send(factory, sel::new_inst, std::span<AttributeItem>(items)))) return nullptr;
+  return items[2].v.obj;
 }
 
 // The names of one CASE statement, each checked before any is run: a
@@ -52,6 +66,7 @@ bool yoltest_procedure(StatementContext& context, Step& step) {
     context.error(texts::yoltest_not_started(started));
     return false;
   }
+  Object* manager = hold_manager();
   bool any_case = false;
   Statement statement;
   while (step.next(&statement)) {
@@ -71,10 +86,11 @@ bool yoltest_procedure(StatementContext& context, Step& step) {
     }
     for (const std::string& name : names) run_case(test, name);
   }
-  if (!any_case) {
+  if (!any_case && !context.run.stopped()) {
     context.error(texts::yoltest_no_case());
     ok = false;
   }
+  if (manager) host_delete(manager);
   host_delete(test);
   return ok;
 }

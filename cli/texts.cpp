@@ -86,6 +86,10 @@ std::string located(std::string_view file, int64_t line, std::string_view text) 
   return std::string(file) + " line " + std::to_string(line) + ": " + std::string(text);
 }
 
+std::string output_statement_refused() {
+  return "The YOL statement was not carried out: the output system refused its request.";
+}
+
 std::string output_system_not_started() {
   return "The YOL statement cannot run: the session's output system could not be started.";
 }
@@ -98,7 +102,8 @@ std::string unresolved_reference(std::string_view name) {
   return "Apparent symbolic reference " + cut(name) + " not resolved.";
 }
 
-std::string unclosed_string() { return "A quoted string is not closed."; }
+// The string runs to the end of the program: nothing after it is read.
+std::string unclosed_string() { return "A quoted string is not closed; the rest of the program is not run."; }
 std::string unclosed_comment() { return "A comment is not closed."; }
 std::string comment_open_at_end() { return "A comment is not closed at the end of the program."; }
 std::string statement_open_at_end() {

@@ -31,6 +31,7 @@ std::string run_failed(std::string_view file, int32_t failed, bool closing_faile
 std::string located(std::string_view file, int64_t line, std::string_view text);
 std::string unknown_statement(std::string_view word);
 std::string output_system_not_started();
+std::string output_statement_refused();
 std::string unknown_procedure(std::string_view name);
 std::string proc_without_name();
 std::string unresolved_reference(std::string_view name);

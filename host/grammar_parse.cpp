@@ -7,12 +7,23 @@
 
 #include "host/grammar_internal.h"
 #include "host/log.h"
+#include "host/source_name.h"
+
+namespace {
+std::string& source_name() {
+  static std::string name;
+  return name;
+}
+}  // namespace
+
+void host_set_source_name(std::string_view name) { source_name() = std::string(name); }
+const std::string& host_source_name() { return source_name(); }
 
 namespace {
 using namespace grammar_detail;
 
 constexpr size_t kMaxStack = 65536;  // symbols waiting on the stack of one statement
-constexpr size_t kMaxExpected = 20;  // alternatives named in one message
+constexpr size_t kMaxExpected = 6;  // alternatives named in one message
 constexpr size_t kMaxShown = 40;     // characters of a token quoted in a message
 
 const Token& end_token() {
@@ -124,9 +135,16 @@ class StatementParser {
     recover();
   }
 
+  // "Syntax error at line L column C: ...", or, when the text comes from a
+  // named file, "FILE line L: Syntax error at column C: ..." like the
+  // program's other errors.
   void report(const Token& token, const std::vector<int32_t>& expected, std::string_view reason) const {
+    const std::string& file = host_source_name();
     std::string text = "Syntax error";
-    if (token.position != 0)
+    if (token.position != 0 && !file.empty())
+      text = file + " line " + std::to_string(position_line(token.position)) + ": Syntax error at column " +
+             std::to_string(position_column(token.position));
+    else if (token.position != 0)
       text += " at line " + std::to_string(position_line(token.position)) + " column " +
               std::to_string(position_column(token.position));
     text += ": ";
@@ -151,7 +169,7 @@ class StatementParser {
     const size_t shown = std::min(expected.size(), kMaxExpected);
     std::string list = "one of ";
     for (size_t i = 0; i + 1 < shown; ++i) list += (i ? ", " : "") + t_.describe_terminal(expected[i]);
-    if (shown < expected.size()) return list + ", " + t_.describe_terminal(expected[shown - 1]) + " or another";
+    if (shown < expected.size()) return list + ", " + t_.describe_terminal(expected[shown - 1]) + ", …";
     return list + " or " + t_.describe_terminal(expected[shown - 1]);
   }
 

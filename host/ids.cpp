@@ -1,4 +1,5 @@
 #include "host/ids.h"
+#include "host/style_names.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,12 @@ constexpr size_t kAttributeCount = 0
 #define YOL_ATTR(name, number)
 #define YOL_ACCESSOR(name, number) +1
 constexpr size_t kAccessorCount = 0
+#include "host/ids.def"
+    ;
+#define YOL_SEL(name, number)
+#define YOL_ATTR(name, number)
+#define YOL_STYLE(name, number) +1
+constexpr size_t kStyleCount = 0
 #include "host/ids.def"
     ;
 #define YOL_SEL(name, number)
@@ -60,6 +67,13 @@ constexpr auto kAccessors = sorted(std::array<IdName, kAccessorCount>{{
 #include "host/ids.def"
 }});
 
+constexpr auto kStyles = sorted(std::array<IdName, kStyleCount>{{
+#define YOL_SEL(name, number)
+#define YOL_ATTR(name, number)
+#define YOL_STYLE(name, number) {number, #name},
+#include "host/ids.def"
+}});
+
 constexpr auto kTags = sorted(std::array<IdName, kTagCount>{{
 #define YOL_SEL(name, number)
 #define YOL_ATTR(name, number)
@@ -69,6 +83,7 @@ constexpr auto kTags = sorted(std::array<IdName, kTagCount>{{
 
 static_assert(numbers_unique(kSelectors), "two selectors share a number: give the second a YOL_SEL_ALSO line");
 static_assert(numbers_unique(kAttributes), "two attribute ids share a number: give the second a YOL_ATTR_ALSO line");
+static_assert(numbers_unique(kStyles), "two style attributes share a number");
 static_assert(numbers_unique(kTags), "two stream tags share a number");
 
 const char* lookup(std::span<const IdName> table, int32_t number) {
@@ -84,5 +99,6 @@ const char* selector_name(int32_t selector) {
   return n ? n : lookup(kAccessors, selector);
 }
 const char* attribute_id_name(int32_t id) { return lookup(kAttributes, id); }
+const char* style_attribute_name(int32_t id) { return lookup(kStyles, id); }
 std::span<const IdName> selector_names() { return kSelectors; }
 std::span<const IdName> attribute_names() { return kAttributes; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/methods.h"
+#include "host/style_names.h"
 #include "host/tasks.h"
 #include "selftest/say.h"
 #include "selftest/yol_cases.h"
@@ -77,9 +78,12 @@ const char* width_name(int64_t v) {
 }
 
 // The attribute's name as the registry gives it, else its number.
+// The attribute's name; a style attribute, which the system knows by number,
+// shows its number with the registry's name beside it.
 std::string name_of(int16_t id) {
-  const char* name = attribute_id_name(id);
-  return name ? std::string(name) : std::to_string(id);
+  if (const char* name = attribute_id_name(id)) return name;
+  const char* style = style_attribute_name(id);
+  return std::to_string(id) + (style ? std::string(" (") + style + ")" : std::string());
 }
 
 int64_t number_of(const AttributeItem& it) {

@@ -49,12 +49,12 @@ destination = @5(1, 1, 1) ( 'LISTING' | 'TRADITIONAL' | 'MONOSPACE' | 'CLASSIC' 
             | @5(1, 1, 14) 'PS' [ dest_id ] printer_rest
             | @5(1, 1, 15) 'PCL' [ dest_id ] printer_rest
             | @5(1, 1, 16) 'DISPLAY' [ dest_id ] printer_rest
-            | @5(1, 1, 2) ( 'HTML' | 'HTML3' ) [ dest_id ] markup_rest
+            | @5(1, 1, 2) ( 'HTML' | 'HTML3' ) [ dest_id ] ( selection | { html_option } @send )
             | @5(1, 1, 9) 'RTF' [ dest_id ] ( selection | { rtf_option } @send )
             | @5(1, 1, 11) ( 'MARKUP' | 'XML' ) [ dest_id ] markup_rest
             | @5(1, 1, 12) tagset_alias [ dest_id ] markup_rest
             | @5(1, 1, 12) %name '.' @5(1, 1, 21) %name [ dest_id ] markup_rest
-            | @5(1, 1, 18) ( 'MEASURED' | 'WORD' ) [ dest_id ] markup_rest
+            | @5(1, 1, 18) ( 'MEASURED' | 'WORD' ) [ dest_id ] ( selection | { measured_option } @send )
             | @5(1, 1, 20) 'PMML' [ dest_id ] ( selection | { pmml_option } @send ) ;
 
 tagset_alias = 'PHTML' | 'HTMLCSS' | 'CHTML' | 'IMODE' | 'WML' | 'WMLOLIST' | 'CSV' | 'CSVALL'
@@ -176,43 +176,48 @@ file_option = 'URL' '=' ( @5(1, 4, 200, 1) %string | 'NONE' @5(1, 4, 200, 2) )
             | 'INCLUDE' '=' ( @5(1, 4, 205, 1) %string
                             | @5(1, 4, 205, 2) %name { '.' @5(1, 4, 205, 3) %name } ) ;
 
-markup_option = close
-              | @5(1, 4, 1) ( 'FILE' | 'BODY' ) '=' file_spec
-              | @5(1, 4, 2) 'FRAME' '=' file_spec
-              | @5(1, 4, 3) 'CONTENTS' '=' file_spec
-              | @5(1, 4, 4) 'PAGE' '=' file_spec
-              | @5(1, 4, 5) 'PATH' '=' file_spec
-              | @5(1, 4, 6) 'GPATH' '=' file_spec
-              | @5(1, 4, 7) 'STYLESHEET' ( '=' file_spec | @5(1, 4, 31, 1) )
-              | @5(1, 4, 8) 'CODE' '=' file_spec
-              | @5(1, 4, 12) 'DATA' '=' file_spec
-              | style
-              | gtitles
-              | ( 'DEVICE' | 'DEV' ) '=' @5(1, 4, 22) %name
-              | 'MARK' @5(1, 4, 30) %string
-              | 'CSS' @5(1, 4, 31, 1)
-              | newfile
-              | record_separator
-              | trantab
-              | encoding
-              | anchor
-              | 'BASE' '=' @5(1, 4, 61) %string
-              | 'METATEXT' '=' @5(1, 4, 62) %string
-              | 'HEADTEXT' '=' @5(1, 4, 63) %string
-              | 'ARCHIVE' '=' @5(1, 4, 64) %string
-              | 'CODEBASE' '=' @5(1, 4, 65) %string
-              | 'CLASSID' '=' @5(1, 4, 66) %string
-              | 'CHARSET' '=' @5(1, 4, 67) %string
+# The options HTML and the markup family share; the markup family adds its
+# document and tagset options, the measured destination has TABLEROWS where
+# the markup family has OPTIONS, and only HTML knows CSS.
+html_option = web_option | 'CSS' @5(1, 4, 31, 1) ;
+markup_option = web_option | tagset_option
+              | 'OPTIONS' '(' { @5(1, 15, 12) %name '=' @5(1, 15, 13) %string } ')' ;
+measured_option = web_option | tagset_option
+                | 'TABLEROWS' '=' @5(1, 2, 34) %integer ;
+web_option = close
+           | @5(1, 4, 1) ( 'FILE' | 'BODY' ) '=' file_spec
+           | @5(1, 4, 2) 'FRAME' '=' file_spec
+           | @5(1, 4, 3) 'CONTENTS' '=' file_spec
+           | @5(1, 4, 4) 'PAGE' '=' file_spec
+           | @5(1, 4, 5) 'PATH' '=' file_spec
+           | @5(1, 4, 6) 'GPATH' '=' file_spec
+           | @5(1, 4, 7) 'STYLESHEET' ( '=' file_spec | @5(1, 4, 31, 1) )
+           | @5(1, 4, 8) 'CODE' '=' file_spec
+           | style
+           | gtitles
+           | ( 'DEVICE' | 'DEV' ) '=' @5(1, 4, 22) %name
+           | 'MARK' @5(1, 4, 30) %string
+           | newfile
+           | record_separator
+           | trantab
+           | encoding
+           | anchor
+           | 'BASE' '=' @5(1, 4, 61) %string
+           | 'METATEXT' '=' @5(1, 4, 62) %string
+           | 'HEADTEXT' '=' @5(1, 4, 63) %string
+           | 'ARCHIVE' '=' @5(1, 4, 64) %string
+           | 'CODEBASE' '=' @5(1, 4, 65) %string
+           | 'CLASSID' '=' @5(1, 4, 66) %string
+           | 'CHARSET' '=' @5(1, 4, 67) %string
+           | ( 'ATTRIBUTES' | 'ATTR' ) '=' @5(1, 4, 50, 1) '(' { attribute_entry } ')' @5(1, 4, 55, 1)
+           | ( 'PARAMETERS' | 'PARM' ) '=' @5(1, 4, 50, 2) '(' { parameter_entry } ')' @5(1, 4, 55, 2)
+           | 'TEXT' '=' @5(1, 15, 11) %string ;
+tagset_option = @5(1, 4, 12) 'DATA' '=' file_spec
               | 'AUTHOR' '=' @5(1, 4, 69) %string
               | 'OPERATOR' '=' @5(1, 4, 70) %string
               | 'ALIAS' '=' @5(1, 4, 75) %string
               | ( 'TYPE' | 'TAGSET' ) '=' @5(1, 4, 72) ( tagset_alias | %name [ '.' @5(1, 4, 71) %name ] )
-              | ( 'ATTRIBUTES' | 'ATTR' ) '=' @5(1, 4, 50, 1) '(' { attribute_entry } ')' @5(1, 4, 55, 1)
-              | ( 'PARAMETERS' | 'PARM' ) '=' @5(1, 4, 50, 2) '(' { parameter_entry } ')' @5(1, 4, 55, 2)
-              | 'TEXT' '=' @5(1, 15, 11) %string
-              | 'EVENT' '=' @5(1, 15, 1) %name [ '(' event_option { event_option } ')' ]
-              | 'OPTIONS' '(' { @5(1, 15, 12) %name '=' @5(1, 15, 13) %string } ')'
-              | 'TABLEROWS' '=' @5(1, 2, 34) %integer ;
+              | 'EVENT' '=' @5(1, 15, 1) %name [ '(' event_option { event_option } ')' ] ;
 event_option = 'TEXT' '=' @5(1, 15, 2) %string
              | 'NAME' '=' @5(1, 15, 3) %string
              | 'LABEL' '=' @5(1, 15, 4) %string

@@ -52,7 +52,7 @@ TEST_F(ProgramRunTest, LetErrors) {
 
 TEST_F(ProgramRunTest, UnclosedStringFailsItsStatementAndWhatIsOpenAtTheEndWarns) {
   EXPECT_EQ(run("%put ok;\n%put 'open;\n%put never;"), 1);
-  EXPECT_EQ(log_, "ok\nERROR: t.yol line 2: A quoted string is not closed.\n");
+  EXPECT_EQ(log_, "ok\nERROR: t.yol line 2: A quoted string is not closed; the rest of the program is not run.\n");
   log_.clear();
   EXPECT_EQ(run("%put ok;\n /* open"), 0);
   EXPECT_EQ(log_, "ok\nWARNING: t.yol line 2: A comment is not closed at the end of the program.\n");

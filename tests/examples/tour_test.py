@@ -1,8 +1,9 @@
 """Runs examples/tour.yol the way `make run` does and checks what it leaves:
 a clean run, and an HTML page xmllint reads whose data tables are the ones
-the tour sends (the excluded table is not among them), whose pages carry the
-titles (macro variables resolved) and the footnote, and whose body holds the
-batch listing.
+the tour sends (the excluded table is not among them), whose titles (macro
+variables resolved) and footnote frame each step once, and whose body holds
+the batch listing's first lines before the fact tables that ended it; the
+listing's later lines go to the procedure output.
 Called as: tour_test.py YOL TOUR WORK"""
 import os
 import shutil
@@ -18,7 +19,11 @@ EXPECTED_SHAPES = [(4, 4), (7, 1), (4, 2), (3, 2), (3, 2), (7, 1)]
 # Texts every page carries, and the listing's lines.
 PAGE_TEXTS = ["<b>A tour of yol</b>", "<b>Prepared by the yol team in 2026</b>",
               ">Every table below was written by the self-test procedure.<"]
-LISTING = [f"Batch line number: {n}" for n in range(25)]
+LISTING = [f"Batch line number: {n}" for n in range(10)]
+PRINTED = [f"Batch line number: {n}" for n in range(10, 25)]
+# The steps that send output: two tables, the masked table, the listing, the
+# notes, the selection.
+STEPS = 5
 
 
 class Shapes(HTMLParser):
@@ -63,10 +68,14 @@ def main():
             problems.append("xmllint: " + "\n".join(complaints))
         text = open(page, encoding="utf-8").read()
         counts = {t: text.count(t) for t in PAGE_TEXTS}
-        if len(set(counts.values())) != 1 or 0 in counts.values():
-            problems.append(f"titles and footnote on the pages: {counts}")
-        if any(line not in text for line in LISTING):
-            problems.append("the batch listing is not in the body")
+        if set(counts.values()) != {STEPS}:
+            problems.append(f"titles and footnote on the pages: {counts}, expected {STEPS} of each")
+        if any(line not in text for line in LISTING) or any(line in text for line in PRINTED):
+            problems.append("the body does not hold exactly the batch listing's first ten lines")
+        elif text.index(LISTING[-1]) > text.index("This is the Label"):
+            problems.append("the batch listing does not come before the fact tables made while it was open")
+        if any(line not in run.stdout for line in PRINTED):
+            problems.append("the listing's later lines are not in the procedure output:\n" + run.stdout)
         parser = Shapes()
         parser.feed(text)
         shapes = [(len(rows), rows[0] if rows else 0) for rows in parser.shapes]

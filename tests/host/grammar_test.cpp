@@ -1,4 +1,5 @@
 #include "host/grammar.h"
+#include "host/source_name.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,21 @@ TEST_F(GrammarParse, ErrorMessagesListWhatCouldComeAndSayOncePerStatement) {
     EXPECT_EQ(parse(*g, c.input), (std::vector<Status>{grammarst::statement_failed})) << c.input;
     EXPECT_EQ(log_, c.message) << c.input;
   }
+}
+
+// From a named file the error begins as the program's other errors do, and a
+// long list of what could come is cut to a few.
+TEST_F(GrammarParse, AnErrorNamesItsFileAndCutsALongList) {
+  auto g = load(R"(
+    s = ( 'A' | 'B' | 'C' | 'D' | 'E' | 'F' | 'G' | 'H' ) ';' ;
+  )");
+  ASSERT_TRUE(g);
+  host_set_source_name("my.yol");
+  EXPECT_EQ(parse(*g, "\n  Z;"), (std::vector<Status>{grammarst::statement_failed}));
+  host_set_source_name("");
+  EXPECT_EQ(log_,
+            "ERROR: my.yol line 2: Syntax error at column 3: found \"Z\" where one of \"A\", \"B\", \"C\", \"D\", "
+            "\"E\", \"F\", \u2026 is expected.\n");
 }
 
 TEST_F(GrammarParse, AStatementCutShortEndsAtTheEndOfTheInput) {

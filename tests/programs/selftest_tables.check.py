@@ -1,8 +1,9 @@
 """Checks the HTML the table cases write, independently of the comparison of
 the log: the page is well-formed HTML to xmllint, each data table has the
 rows and columns of the data the cases put (the masked table shows only the
-first and third column), the title heads every page, and the batch listing
-reaches the body line by line, in order."""
+first and third column), the title heads the step's output once, and the
+batch listing reaches the body line by line, in order, until the first fact
+table ends it (its later lines are the procedure output, selftest_tables.lst)."""
 import re
 import subprocess
 import sys
@@ -15,10 +16,11 @@ PAGE = "tables.html"
 # complaint is known and reported; any other fails the check.
 KNOWN_LINT = "Unexpected end tag : font"
 
-# The lines of the batch listing, numbered from 0.
-BATCH_LINES = 25
-# Pages: one per case; the fact tables that interrupt the listing share its page.
-PAGES = 6
+# The lines of the batch listing the body holds, numbered from 0: a new output
+# (the first fact table) ends an open listing.
+BATCH_LINES = 10
+# One step: its titles head its output once.
+PAGES = 1
 
 # Rows and cells of each data table, in the order the cases write them.
 EXPECTED = [
@@ -82,7 +84,7 @@ def main():
     page = open(PAGE, encoding="utf-8").read()
     titles = page.count("<b>Self-test tables</b>")
     if titles != PAGES:
-        problems.append(f"{titles} titles, expected one on each of the {PAGES} pages")
+        problems.append(f"{titles} titles, expected {PAGES}")
     listing = [int(n) for n in re.findall(r"Batch line number: (\d+)", page)]
     if listing != list(range(BATCH_LINES)):
         problems.append(f"batch listing lines {listing}, expected 0 to {BATCH_LINES - 1}")

@@ -39,6 +39,37 @@ TEST_F(StatementTest, ASyntaxErrorFailsTheStatementWithItsPlace) {
   EXPECT_TRUE(contains(log_, "line 1 column 5")) << log_;
 }
 
+// Each destination takes only its own options: HTML and HTML3 none of the
+// markup family's document and tagset options, MEASURED TABLEROWS instead of
+// OPTIONS, and only HTML takes CSS.
+TEST_F(StatementTest, EachDestinationTakesItsOwnOptions) {
+  const struct {
+    const char* text;
+    bool accepted;
+  } cases[] = {
+      {"HTML3 FILE='a.html' CSS TEXT='t' STYLESHEET;", true},
+      {"HTML AUTHOR='me';", false},
+      {"HTML3 OPERATOR='me';", false},
+      {"HTML TAGSET=html4;", false},
+      {"HTML ALIAS='a';", false},
+      {"HTML DATA='d.xml';", false},
+      {"HTML EVENT=row;", false},
+      {"HTML OPTIONS(a='1');", false},
+      {"HTML TABLEROWS=5;", false},
+      {"MARKUP AUTHOR='me' OPTIONS(a='1');", true},
+      {"MARKUP CSS;", false},
+      {"MARKUP TABLEROWS=5;", false},
+      {"MEASURED TABLEROWS=5 AUTHOR='me';", true},
+      {"MEASURED OPTIONS(a='1');", false},
+  };
+  for (const auto& c : cases) {
+    ParseControl control{};
+    std::vector<std::string> r = body(c.text, &control);
+    EXPECT_EQ(r.size(), c.accepted ? 1u : 0u) << c.text << log_;
+    EXPECT_EQ(control.state == parse_state::failed, !c.accepted) << c.text << log_;
+  }
+}
+
 TEST_F(StatementTest, WarningsLeaveTheStatementGoing) {
   ParseControl control{};
   std::vector<std::string> r = body("PRINTER COLUMNS=0 HOST;", &control);

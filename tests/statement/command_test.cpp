@@ -17,7 +17,7 @@ TEST_F(StatementTest, TheCommandRunsYolStatements) {
   ASSERT_EQ(r.size(), 4u) << log_;
   EXPECT_EQ(r[1], "525 {525 t\"PRINTER\"} {103 t\"pdf\"} {2262 i1} {2700 t\"pdf\"}");
   EXPECT_EQ(r[2], "path 3996");  // the failed statement: only the refresh
-  EXPECT_NE(log_.find("line 2 column 9"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("ERROR: t.yol line 2: Syntax error at column 9"), std::string::npos) << log_;
 }
 
 }  // namespace

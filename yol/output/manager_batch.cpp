@@ -104,7 +104,7 @@ Status capture_line(void* manager, const char* line, int32_t length, int32_t car
   if (!b->output && !b->output_tried) {
     b->output_tried = 1;
     std::vector<AttributeItem> add = {item_obj_out(0), item_obj(0, b->data), handle(d, attr::view_name, "BATCH_VIEW"),
-                                      item_i32(attr::source, 0)};
+                                      item_i32(attr::end_batch_first, 0)};
     add.insert(add.end(), d->batch_items, d->batch_items + d->batch_item_count);
     Status s = send(self, sel::add_output, std::span<AttributeItem>(add));
     if (failed(s)) return s;
@@ -147,10 +147,7 @@ Status decide_print(Object* self, ManagerData* d, Items in, BatchRecord* b, bool
 Status batch_start(Object* self, ManagerData* d, Items in) {
   const int32_t line_size = xpoutl();
   check_formchar(d);
-  for (BatchRecord* open = d->open_batches; open; open = d->open_batches) {
-    if (open->owner_record) *open->owner_record = nullptr;
-    if (Status s = send(self, sel::end_batch); failed(s)) return s;
-  }
+  if (Status s = manager_end_open_batches(self, d); failed(s)) return s;
   BatchRecord* b = take_record(d);
   if (!b) return kNoBatchMemory;
   b->manager = self;
@@ -249,6 +246,14 @@ MANAGER_METHOD(manager_add_grseg) {
   else if (add[0].type == ty::object && add[0].v.obj) ended = send(self, sel::end_output, item_obj(0, add[0].v.obj));
   const Status termed = send(segment, sel::term);
   return failed(ended) ? ended : termed;
+}
+
+Status manager_end_open_batches(Object* self, ManagerData* d) {
+  for (BatchRecord* open = d->open_batches; open; open = d->open_batches) {
+    if (open->owner_record) *open->owner_record = nullptr;
+    if (Status s = send(self, sel::end_batch); failed(s)) return s;
+  }
+  return 0;
 }
 
 void manager_batch_release(Object* self, ManagerData* d) {

@@ -149,6 +149,8 @@ MANAGER_METHOD(manager_add_graph);
 // Graphics segments and batch listings (manager_batch.cpp).
 MANAGER_METHOD(manager_add_grseg);
 MANAGER_METHOD(manager_batch);
+// Ends every open batch listing, telling each owner it ended; a failure stops.
+Status manager_end_open_batches(Object* self, ManagerData* d);
 // Tells the output objects that depend on the manager that it is gone.
 void manager_notify_gone(Object* self);
 // Ends every open batch and detaches the print capture (the manager's end).

@@ -30,6 +30,7 @@ struct Request {
   bool has_424 = false;
   int32_t under_group = 0;
   int32_t route = 0;
+  bool end_batches = true;  // a new output ends an open listing unless asked not to
 };
 
 Request read_request(Items in) {
@@ -41,6 +42,7 @@ Request read_request(Items in) {
     else if (it.id == attr::no_path) r.has_424 = true;
     else if (it.id == attr::under_group) r.under_group = item_int(it);
     else if (it.id == attr::route) r.route = item_int(it);
+    else if (it.id == attr::end_batch_first) r.end_batches = item_int(it) != 0;
   }
   return r;
 }
@@ -147,8 +149,11 @@ Status make_output(ManagerData* d, const Request& r, int32_t count, AttributeIte
 
 Status add(Object* self, ManagerData* d, int32_t count, AttributeItem* items, Object** made) {
   const Request r = read_request(Items(count, items));
-  open_graph_document(d, restore_template(d, r));
   Status s = 0;
+  if (r.end_batches) {
+    if (s = manager_end_open_batches(self, d); failed(s)) return s;
+  }
+  open_graph_document(d, restore_template(d, r));
   if (d->procedure_state < 1) {
     if (s = manager_init(self, d); failed(s)) return s;
   }

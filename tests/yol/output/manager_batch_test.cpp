@@ -171,6 +171,28 @@ TEST_F(ManagerBatch, ASecondStartEndsTheFirst) {
   EXPECT_EQ(send(m, sel::end_batch), 0);
 }
 
+// A new output ends an open listing and tells its owner, unless it asks to
+// leave the listing running (item 285 = 0).
+TEST_F(ManagerBatch, ANewOutputEndsAnOpenListingUnlessAskedNotTo) {
+  Object* m = manager();
+  open("HCAP");
+  void* owner = nullptr;
+  ASSERT_EQ(send(m, sel::batch_start, item_ptr(attr::source, &owner)), 0);
+  print("kept open");
+  Object* kept = add(m, table(m), {item_i32(attr::end_batch_first, 0)});
+  ASSERT_NE(kept, nullptr);
+  EXPECT_NE(owner, nullptr);
+  ASSERT_EQ(end(m, kept), 0);
+  print("still captured");
+  Object* ending = add(m, table(m, "Second"));
+  ASSERT_NE(ending, nullptr);
+  EXPECT_EQ(owner, nullptr);
+  EXPECT_EQ(lines_of("HCAP"), (std::vector<std::string>{" kept open", " still captured"}));
+  ASSERT_EQ(end(m, ending), 0);
+  print("printed");
+  EXPECT_EQ(captured().printed, (std::vector<std::string>{"printed"}));
+}
+
 // Ending a manager ends the listing it still captures.
 TEST_F(ManagerBatch, TheManagersEndEndsItsBatch) {
   Object* m = manager();
