@@ -11,7 +11,7 @@
 
 #include "host/anchor.h"
 #include "host/assert.h"
-#include "host/host_classes.h"
+#include "host/class_installers.h"
 #include "host/letter_case.h"
 #include "host/log.h"
 #include "host/pools.h"
@@ -57,12 +57,17 @@ Registry& reg_raw() {
   return r;
 }
 
-// The registry, with the host's own classes and default routes installed.
+std::vector<ClassInstaller>& installers() {
+  static std::vector<ClassInstaller> list;
+  return list;
+}
+
+// The registry, with what every library of classes installs in it.
 Registry& reg() {
   Registry& r = reg_raw();
   if (!r.defaults) {
     r.defaults = true;
-    host_install_default_classes();
+    for (ClassInstaller install : installers()) install();
   }
   return r;
 }
@@ -173,6 +178,12 @@ std::string host_module_dir() {
 #else
   return ".";
 #endif
+}
+
+void host_add_class_installer(ClassInstaller install) {
+  installers().push_back(install);
+  // A catalog already filled gets it at once.
+  if (reg_raw().defaults) install();
 }
 
 void host_register_module(std::string_view module, LookupFn lookup) {

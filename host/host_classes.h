@@ -9,12 +9,9 @@
 Status base_object_setup(ClassRequest* request);
 Status class_factory_setup(ClassRequest* request);
 Status associative_array_setup(ClassRequest* request);  // COLLECTION.ASSOCIATIVEARRAY
-// TEST.XOBTEST: the plain parent of the test classes of modules.
-Status xobtest_setup(ClassRequest* request);
 // Registers the host's own module and the default routes of the catalog.
 void host_install_default_classes();
-// Every (package, class) of the host's own module that needs no other module
-// (the quiet views of host/quiet_view.h derive from quvoda's root view).
+// Every (package, class) of the host's own module.
 std::vector<std::pair<std::string, std::string>> host_own_classes();
 // Every selector and accessor id bound to a routine in the classes built
 // since the last reset, each once.

@@ -1,17 +1,7 @@
-// REPORT.CELL_VIEW: the host's report cell walk, as the report views see it.
-// It computes no tabulation: the tabulation (or a test) fills the state
-// below with the table's crossings, cells, maps and pending values, and
-// `report_cell_view_page` drives the view through one page: `process_level`
-// (1637) once per visited cell, then `output_page` (1636).
-//
-// Methods: `setup` (733) checks the state's counts and arrays; `next_cell`
-// (3335) advances the pending value; `fail_over` (1634) calls item 0's
-// selector on item 1's receiver with the remaining items; `make_room`
-// (1145) has nothing to free here and answers 0. 1636 and 1637 are the
-// subclass's.
-//
-// Every level of a view shares one block: a subclass's block begins with
-// ReportCellViewState.
+// The state a report cell walk reads: the tabulation (or a test) fills it
+// with the table's crossings, cells, maps and pending values, and a report
+// view reads it level by level. Every level of a view shares one block that
+// begins with ReportCellViewState.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -118,16 +108,3 @@ struct ReportCellVisit {
   int32_t cell;
   std::span<const int64_t> levels;
 };
-
-Status report_cell_view_setup(ClassRequest* request);  // REPORT.CELL_VIEW
-
-// The state of a view of a class derived from REPORT.CELL_VIEW.
-ReportCellViewState* report_cell_view_state(Object* view);
-
-// One page: 1637 for every visit (a cell index outside the cells, or levels
-// longer than the level count, fail before the call), then 1636.
-Status report_cell_view_page(Object* view, std::span<const ReportCellVisit> visits);
-
-// The state's counts checked against its arrays: st::bad_item and one log
-// line for the first that does not fit.
-Status report_cell_view_check(const ReportCellViewState& state);

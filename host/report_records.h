@@ -1,6 +1,6 @@
 // The records of a report table that the host's tabulation hands to the
 // report views: the crossings of a dimension with their terms (made by the
-// crossing generator, Report.CrossingGen), and the cell records, one per pair
+// crossing generator), and the cell records, one per pair
 // of a row crossing and a column crossing, 104 bytes each (the report table's
 // attribute 1109; index = row crossing x column crossings + column crossing).
 //

@@ -14,7 +14,7 @@
 #include "client_fixture.h"
 #include "host/datasets.h"
 #include "host/document_engine.h"
-#include "host/report_classes.h"
+#include "standins/report_classes.h"
 #include "host/report_records.h"
 #include "report/table_adapter.h"
 #include "report/table_render.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/host_classes.h"
+#include "standins/standins.h"
 #include "host/ids.h"
 #include "yol/core/setups.h"
 #include "yolm/quvyolm.h"
@@ -16,6 +17,7 @@ TEST(BoundSelectors, EveryClassOfEveryModuleBindsOnlyNamedSelectors) {
   host_register_module("quvyol", quvyol);
   host_register_module("quvyolm", quvyolm);
   auto classes = host_own_classes();
+  for (auto& c : standins_classes()) classes.push_back(c);
   for (auto& c : quvyol_classes()) classes.push_back(c);
   for (const auto& [package, name] : classes) {
     ClassRecord* cls = nullptr;

@@ -14,7 +14,7 @@
 #include "graph_replay_double.h"
 #include "host/graph_library.h"
 #include "host/libraries.h"
-#include "host/report_cell_view.h"
+#include "standins/report_cell_view.h"
 #include "html_fixture.h"
 #include "html_reader.h"
 #include "support/temp_libraries.h"

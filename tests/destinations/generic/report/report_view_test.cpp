@@ -18,7 +18,7 @@
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"
-#include "host/report_cell_view.h"
+#include "standins/report_cell_view.h"
 #include "host/tasks.h"
 #include "support/class_builder.h"
 #include "support/failure_loop.h"

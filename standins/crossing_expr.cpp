@@ -10,8 +10,8 @@
 
 #include "host/collection_pool.h"
 #include "host/methods.h"
-#include "host/report_classes.h"
-#include "host/report_crossing_gen.h"
+#include "standins/report_classes.h"
+#include "standins/report_crossing_gen.h"
 #include "host/report_records.h"
 
 namespace {
@@ -323,7 +323,7 @@ const AttributeDeclaration kAttributes[] = {
     {attr::transfer, offsetof(ExprData, depth), attraccess::read_only, ty::i32, 0, 0, 0},
     {attr::position_count, -1, attraccess::read_only, ty::i32, 0, 0, 0},
 };
-const char* const kModules[] = {"HOST    "};
+const char* const kModules[] = {"STANDINS"};
 }  // namespace
 
 Status crossing_expr_setup(ClassRequest* request) {

@@ -1,5 +1,5 @@
-// REPORT.CELL_VIEW: see host/report_cell_view.h.
-#include "host/report_cell_view.h"
+// REPORT.CELL_VIEW: see standins/report_cell_view.h.
+#include "standins/report_cell_view.h"
 
 #include <string>
 
@@ -53,7 +53,7 @@ constexpr Method kMethods[] = {
     {sel::output_page, nullptr, Bind::declared},
     {sel::process_level, nullptr, Bind::declared},
 };
-const char* const kModules[] = {"HOST    "};
+const char* const kModules[] = {"STANDINS"};
 }  // namespace
 
 Status report_cell_view_setup(ClassRequest* request) {

@@ -1,5 +1,5 @@
-// Report.CrossingGen: see host/report_crossing_gen.h.
-#include "host/report_crossing_gen.h"
+// Report.CrossingGen: see standins/report_crossing_gen.h.
+#include "standins/report_crossing_gen.h"
 
 #include <string>
 
@@ -53,7 +53,7 @@ constexpr Method kMethods[] = {
     {sel::new_, gen_new, Bind::class_method},
     {sel::next, gen_next, Bind::instance},
 };
-const char* const kModules[] = {"HOST    "};
+const char* const kModules[] = {"STANDINS"};
 }  // namespace
 
 Status report_crossing_gen_setup(ClassRequest* request) {

@@ -10,7 +10,7 @@
 #include "host/collection_pool.h"
 #include "host/datasets.h"
 #include "host/methods.h"
-#include "host/report_classes.h"
+#include "standins/report_classes.h"
 
 namespace {
 struct Parts {
@@ -261,7 +261,7 @@ const AttributeDeclaration kAttributes[] = {
     {attr::item_cell_style, offsetof(TemplateData, item_cell_style), attraccess::read_write, ty::v64, 0, 0, 0},
     {attr::name, offsetof(TemplateData, name), attraccess::read_write, ty::handle, 0, 0, 0},
 };
-const char* const kModules[] = {"HOST    "};
+const char* const kModules[] = {"STANDINS"};
 }  // namespace
 
 Status report_template_setup(ClassRequest* request) {

@@ -1,10 +1,10 @@
-// TEST.XOBTEST: the host's test class, a plain parent that the test classes
+// TEST.XOBTEST: the test class, a plain parent that the test classes
 // of modules build on. It has no methods or data of its own.
-#include "host/host_classes.h"
+#include "standins/standins.h"
 #include "host/methods.h"
 
 namespace {
-const char* const kModules[] = {"HOST    "};
+const char* const kModules[] = {"STANDINS"};
 }  // namespace
 
 Status xobtest_setup(ClassRequest* request) {

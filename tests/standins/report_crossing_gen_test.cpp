@@ -10,7 +10,7 @@
 #include "host/ids.h"
 #include "host/log.h"
 #include "host/methods.h"
-#include "host/report_crossing_gen.h"
+#include "standins/report_crossing_gen.h"
 #include "host/tasks.h"
 #include "support/failure_loop.h"
 

@@ -16,7 +16,7 @@
 
 #include "host/collection_pool.h"
 #include "host/methods.h"
-#include "host/report_classes.h"
+#include "standins/report_classes.h"
 #include "host/report_records.h"
 
 namespace {
@@ -151,7 +151,7 @@ const AttributeDeclaration kAttributes[] = {
     {attr::element_count, -1, attraccess::read_only, ty::i32, 0, 0, 0},
     {attr::string_manager, offsetof(InfoData, strings), attraccess::read_write, ty::object, 0, 0, 0},
 };
-const char* const kModules[] = {"HOST    "};
+const char* const kModules[] = {"STANDINS"};
 }  // namespace
 
 Status class_info_setup(ClassRequest* request) {

@@ -1,4 +1,4 @@
-// Views of package GENDOC that the host supplies because no module registers
+// Views of package GENDOC that the stand-ins supply because no module registers
 // them: the report views GENDOC.REP_VIEW and GENDOC.FREQ_VIEW. Each is a
 // root view (YOL.VIEW) that takes the output's rows and writes nothing, so
 // that a destination's own view of that kind (HTML.REP_VIEW ...) can be

@@ -18,7 +18,7 @@
 #include "host/datasets.h"
 #include "host/format_values.h"
 #include "host/methods.h"
-#include "host/report_classes.h"
+#include "standins/report_classes.h"
 
 namespace {
 constexpr int32_t kNumberBytes = 8;
@@ -215,7 +215,7 @@ constexpr Method kMethods[] = {
     {sel::start_source, start, Bind::instance},
     {sel::compute_summary, compute, Bind::instance},
 };
-const char* const kModules[] = {"HOST    "};
+const char* const kModules[] = {"STANDINS"};
 
 const Level* level_of(Object* summary, int32_t j) {
   if (!summary) return nullptr;

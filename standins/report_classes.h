@@ -1,4 +1,4 @@
-// The host's report classes in their least form: they keep what the table
+// The report classes in their least form: they keep what the table
 // adapter gives them, in order, for the report-table views to read.
 //   "Template"."Report"      variables, formats, styles, the report table, the
 //                            class information and the summary

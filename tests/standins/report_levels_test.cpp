@@ -14,7 +14,7 @@
 #include "host/document_engine.h"
 #include "host/ids.h"
 #include "host/methods.h"
-#include "host/report_classes.h"
+#include "standins/report_classes.h"
 #include "host/report_records.h"
 #include "host/report_service.h"
 #include "host/tasks.h"

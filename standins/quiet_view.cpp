@@ -1,6 +1,6 @@
-// The host's quiet views (host/quiet_view.h): the root view binds the output
+// The quiet views (standins/quiet_view.h): the root view binds the output
 // and its data; the rows it delivers are taken whole and nothing is written.
-#include "host/quiet_view.h"
+#include "standins/quiet_view.h"
 
 #include <span>
 
@@ -16,7 +16,7 @@ Status take_rows(Object* self, ClassRecord* context, int32_t selector, int32_t, 
 constexpr Method kMethods[] = {
     {sel::process_data, take_rows, Bind::instance},
 };
-const char* const kModules[] = {"HOST    "};
+const char* const kModules[] = {"STANDINS"};
 }  // namespace
 
 Status quiet_view_setup(ClassRequest* request, const char* name) {

@@ -15,7 +15,7 @@
 
 #include "host/methods.h"
 #include "host/pools.h"
-#include "host/report_classes.h"
+#include "standins/report_classes.h"
 #include "host/report_records.h"
 
 namespace {
@@ -90,7 +90,7 @@ const AttributeDeclaration kAttributes[] = {
     {attr::item_cell_style, -1, attraccess::read_write, ty::v64, 0, 0, 0},
 };
 #undef YOL_FIELD
-const char* const kModules[] = {"HOST    "};
+const char* const kModules[] = {"STANDINS"};
 
 TableData* data(Object* self, const ClassRecord* context) { return data_of<TableData>(self, context); }
 
