@@ -38,6 +38,21 @@ Status parent_source(Object* self, ClassRecord* context, int32_t count, Attribut
 
 namespace yolm {
 
+std::string title_literal(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    if (ch == '%') out += '%';
+    out += ch;
+  }
+  return out;
+}
+
+std::string_view title_marker(int32_t kind) {
+  if (kind == varkind::mvar) return "&";
+  if (kind == varkind::nmvar) return "*";
+  return {};
+}
+
 const ElementEntry* own_child_entry(Object* self, std::string_view name) {
   for (const ElementEntry* e = template_data(self)->object_list; e; e = e->next) {
     if (e->item.type != ty::handle || !e->inline_area.reference.object) continue;

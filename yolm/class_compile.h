@@ -3,6 +3,7 @@
 // hands every other kind to the parent class's `semantics`.
 #pragma once
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "yolm/compile.h"
@@ -44,6 +45,12 @@ struct ImplicitTitle {
   bool parent = false;  // `text` is the parent's name
 };
 Status make_implicit_title(const SemanticCall& c, const ImplicitTitle& title, Object** out);
+
+// A literal piece of a title text: every "%" doubled.
+std::string title_literal(std::string_view text);
+// The marker of a variable reference in a title text: "&" MVAR, "*" NMVAR,
+// nothing for a DYNAMIC variable or an undeclared name.
+std::string_view title_marker(int32_t kind);
 
 // The template's own attached-object entry of a name (letters in any case), or null.
 const ElementEntry* own_child_entry(Object* self, std::string_view name);

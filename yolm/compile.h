@@ -64,7 +64,12 @@ struct CompileScratch {
   ConditionalList* list = nullptr;         // the conditional list being read
   PendingItem pending;
   std::unique_ptr<ClassScratch> own;  // the class's working record, or null
+  // kListingAsksQuery while a table lists its children: the class word of a
+  // child that a name list holds is implied, and the other children are
+  // written with NOLIST.
+  uint8_t listing_marker = 0;
 };
+constexpr uint8_t kListingAsksQuery = 255;
 
 // The scratch of a template, made when missing (null only without memory).
 CompileScratch* scratch_of(Object* element);

@@ -47,18 +47,6 @@ struct TitleScratch : yolm::ClassScratch {
   int32_t which = 0;
 };
 
-void append_literal(std::string& text, std::string_view literal) {
-  for (char ch : literal) {
-    if (ch == '%') text += '%';
-    text += ch;
-  }
-}
-
-char variable_marker(int32_t kind) {
-  if (kind == yolm::varkind::mvar) return '&';
-  if (kind == yolm::varkind::nmvar) return '*';
-  return 0;
-}
 
 // A format written after a variable: a number (8.2), or a word followed by
 // its digits and dots (dollar10.2), all without blanks between.
@@ -83,13 +71,13 @@ std::string take_format(Tokenizer* t) {
 
 Status variable(const yolm::SemanticCall& c, TitleScratch& s) {
   const std::string name = c.tokens()->current().text;
-  const char marker = variable_marker(yolm::dictionary_kind(c.dictionary, name));
+  const std::string_view marker = yolm::title_marker(yolm::dictionary_kind(c.dictionary, name));
   s.mark = s.text.size();
   const std::string format = take_format(c.tokens());
   s.text += '%';
   if (!format.empty()) s.text += "{" + format + "}";
   s.text += '(';
-  if (marker) s.text += marker;
+  s.text += marker;
   s.text += name + ")";
   return 0;
 }
@@ -112,7 +100,7 @@ Status title_actions(const yolm::SemanticCall& c) {
       s->text.clear();
       s->which = c.arg(1) >= 0 && c.arg(1) <= 2 ? c.arg(1) : 0;
       return 0;
-    case literal_piece: append_literal(s->text, c.tokens()->current().text); return 0;
+    case literal_piece: s->text += yolm::title_literal(c.tokens()->current().text); return 0;
     case variable_piece: return variable(c, *s);
     case text_end: return finish(c, *s);
     default: return 0;

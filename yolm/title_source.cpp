@@ -76,6 +76,8 @@ const ElementEntry* text_entry(Object* self, int16_t id) {
   return nullptr;
 }
 
+// In list order: the reader puts each text it reads first, so listing them
+// this way compiles back to the stored order.
 Status list_texts(Object* self, yolm::SourceWriter& out) {
   for (const ElementEntry* e = template_data(self)->attribute_list; e; e = e->next) {
     for (int32_t i = 0; i < 3; ++i) {

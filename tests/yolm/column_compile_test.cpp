@@ -73,7 +73,7 @@ TEST_F(ColumnCompile, ComputeIsStoredAndListedBack) {
 TEST_F(ColumnCompile, SettingsOfTheColumnLanguage) {
   Object* t = define("column", "PRINT_HEADERS=OFF GENERIC WIDTH=8 DATANAME=amount CHOOSE_FORMAT=MAX_ABS SEPARATOR='|';");
   ASSERT_NE(t, nullptr);
-  EXPECT_EQ(body(t), "separator = \"|\"; choose_format = MAX_ABS; dataname = amount; width = 8; "
+  EXPECT_EQ(body(t), "width = 8; dataname = amount; choose_format = MAX_ABS; separator = \"|\"; "
                      "print_headers = OFF; generic;");
 }
 }  // namespace
