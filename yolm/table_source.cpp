@@ -6,7 +6,7 @@
 
 #include "host/methods.h"
 #include "yol/include/template_table.h"
-#include "yol/stores/template_source.h"
+#include "yol/include/source_codes.h"
 #include "yolm/class_compile.h"
 #include "yolm/quvyolm.h"
 #include "yolm/source_words.h"

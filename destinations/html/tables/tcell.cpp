@@ -21,6 +21,7 @@
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/document/html_writer.h"
 #include "destinations/generic/include/text/text_items.h"
+#include "host/assert.h"
 #include "host/methods.h"
 #include "host/pools.h"
 
@@ -384,6 +385,7 @@ void keep_cell(Object* doc, std::string_view tag) {
   kept->blank_mode = read.blank_mode();
   kept->tag = copy(tag);
   for (int32_t v = 0; v < htmlcell::kValues; ++v) kept->values[v] = copy(values[v]);
+  YOL_ASSERT(at == reinterpret_cast<char*>(kept + 1) + bytes);  // the copies fill what was measured
   kept->joinable = kept->keep_blanks < 1 && kept->values[htmlcell::url].empty() &&
                    kept->values[htmlcell::target].empty();
   kept->joined = nullptr;
@@ -419,6 +421,7 @@ const htmlcell::JoinedMarkup* keep_joined(Object* environment, const htmlcell::J
     copied[i] = std::string_view(at, texts[i].size());
     at += texts[i].size();
   }
+  YOL_ASSERT(at == reinterpret_cast<char*>(kept + 1) + bytes);
   const std::string_view tag(copied[0].data(), copied[0].size() + copied[1].size());
   *kept = {pieces.font_start, pieces.font_end, copied[0], copied[1], tag, copied[2], copied[3], pieces.texts_after};
   return kept;
