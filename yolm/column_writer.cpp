@@ -52,5 +52,6 @@ Status yolcol2l(ClassRequest* request) {
       {sel::persist_yourself, persist_yourself, Bind::instance},
   };
   bind_methods(request, kMethods);
-  return 0;
+  yolcol2l_compile(request);
+  return yolcol2l_source(request);
 }

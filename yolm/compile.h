@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,12 @@ struct PendingItem {
   StringHandle as = nullptr;
 };
 
+// A class's own working record, kept in the base scratch (the text a title
+// statement is building, a table's list state); made by the class's first action.
+struct ClassScratch {
+  virtual ~ClassScratch() = default;
+};
+
 // The compile scratch of one template: what a definition's actions hand on to
 // each other. It lives beside the template for as long as the template does
 // (the cell in `owner` is cleared when the template is deleted).
@@ -56,12 +63,27 @@ struct CompileScratch {
   Object* inherited_dictionary = nullptr;  // item 612 of the parse in progress
   ConditionalList* list = nullptr;         // the conditional list being read
   PendingItem pending;
+  std::unique_ptr<ClassScratch> own;  // the class's working record, or null
+  // kListingAsksQuery while a table lists its children: the class word of a
+  // child that a name list holds is implied, and the other children are
+  // written with NOLIST.
+  uint8_t listing_marker = 0;
 };
+constexpr uint8_t kListingAsksQuery = 255;
 
 // The scratch of a template, made when missing (null only without memory).
 CompileScratch* scratch_of(Object* element);
 // The scratch when the template has one, else null.
 CompileScratch* find_scratch(Object* element);
+// The class's working record of a template, made when missing (null only
+// without memory). One class compiles a template, so its record is of type T.
+template <class T>
+T* own_scratch(Object* element) {
+  CompileScratch* scratch = scratch_of(element);
+  if (!scratch) return nullptr;
+  if (!scratch->own) scratch->own.reset(new (std::nothrow) T);
+  return static_cast<T*>(scratch->own.get());
+}
 
 // A class grammar: read once from its text; `nesting` is false when the
 // grammar holds the keyword __NODEFINE (the class takes no nested DEFINE).

@@ -74,7 +74,7 @@ Status define(const SemanticCall& c, CompileScratch* scratch) {
     return st::reported;
   }
   Object* child = nullptr;
-  Status s = new_child(c, cls, scratch->child_class.empty() ? cls : std::string_view(scratch->child_class), &child);
+  Status s = new_child(c, cls, cls, &child);  // the class word as the class table spells it
   if (!failed(s)) s = dictionary_add(c.dictionary, name, kChildKindBase + number, child);
   if (!failed(s)) s = attach_and_parse(c, child, name);
   if (failed(s)) {

@@ -20,3 +20,10 @@ Status yoltit2l(ClassRequest* request);  // TEMPLATE.TITLE, for titles, headers 
 Status yoltmp2l_compile(ClassRequest* request);
 Status yoltmp2l_source(ClassRequest* request);
 Status yoltre2l(ClassRequest* request);  // TEMPLATE.TREE
+// The parts of the title, column and table set-ups beside their writers.
+Status yoltit2l_compile(ClassRequest* request);
+Status yoltit2l_source(ClassRequest* request);
+Status yolcol2l_compile(ClassRequest* request);
+Status yolcol2l_source(ClassRequest* request);
+Status yoltbl2l_compile(ClassRequest* request);
+Status yoltbl2l_source(ClassRequest* request);

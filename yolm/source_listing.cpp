@@ -76,12 +76,25 @@ Status write_declarations(Listing& l) {
 std::string class_word(Object* child) {
   const TemplateData* d = template_data(child);
   for (const ElementEntry* e = d->attribute_list; e; e = e->next) {
-    if (e->item.id == attr::alias && e->item.type == ty::handle) {
-      std::string word = text_of(child, e->item);
+    if (e->item.id == attr::alias && (e->item.type == ty::handle || e->item.type == ty::text)) {
+      // `new` keeps the class word it was made under as a counted text.
+      std::string word = e->item.type == ty::text ? std::string(e->item.text_view()) : text_of(child, e->item);
       if (!word.empty()) return yolm::lower(word);
     }
   }
   return yolm::lower(child->cls->layout->class_name);
+}
+
+bool asks_query(Object* self) {
+  const yolm::CompileScratch* scratch = yolm::find_scratch(self);
+  return scratch && scratch->listing_marker == yolm::kListingAsksQuery;
+}
+
+// A child whose name one of the template's lists holds: its DEFINE needs no class word.
+bool implied_class(Object* self, const AttributeItem& name) {
+  if (!asks_query(self)) return false;
+  AttributeItem items[2] = {name, item_i32(attr::positional, 0)};
+  return !failed(send(self, sel::query, std::span(items))) && items[1].v.i32 != 0;
 }
 
 Status write_children(Listing& l, int32_t part_body) {
@@ -89,8 +102,13 @@ Status write_children(Listing& l, int32_t part_body) {
     Object* child = e->inline_area.reference.object;
     if (!child || e->mark == 1 || child == template_data(l.self)->parent) continue;
     l.out.word("define");
-    l.out.word(class_word(child));
+    const bool implied = implied_class(l.self, e->item);
+    if (!implied) l.out.word(class_word(child));
     l.out.word(yolm::name_text(text_of(l.self, e->item)));
+    if (!implied && asks_query(l.self)) {
+      l.out.word("/");
+      l.out.word("nolist");
+    }
     l.out.code(srcctl::end_statement);
     l.out.code(srcctl::indent);
     for (int32_t part : {srcpart::heading, part_body}) {

@@ -67,5 +67,6 @@ Status yoltbl2l(ClassRequest* request) {
       {sel::persist_yourself, persist_yourself, Bind::instance},
   };
   bind_methods(request, kMethods);
-  return 0;
+  yoltbl2l_compile(request);
+  return yoltbl2l_source(request);
 }

@@ -28,5 +28,6 @@ Status yoltit2l(ClassRequest* request) {
       {sel::persist_yourself, persist_yourself, Bind::instance},
   };
   bind_methods(request, kMethods);
-  return 0;
+  yoltit2l_compile(request);
+  return yoltit2l_source(request);
 }

@@ -1,0 +1,79 @@
+// Columns compiled from their statements: the HEADER forms, COMPUTE AS, and
+// the listing of both.
+#include <gtest/gtest.h>
+
+#include "listing_fixture.h"
+#include "yol/include/template_column.h"
+
+namespace {
+using testing_support::ListingTest;
+
+class ColumnCompile : public ListingTest {
+ protected:
+  Object* implicit(Object* column) {
+    for (const ElementEntry* e = template_data(column)->object_list; e; e = e->next)
+      if (text(static_cast<StringHandle>(e->item.v.ptr)) == "^def^ttl^") return e->inline_area.reference.object;
+    return nullptr;
+  }
+};
+
+TEST_F(ColumnCompile, HeaderFormsAndTheirListing) {
+  struct Case {
+    const char* text;
+    const char* header_name;  // attribute 267
+    const char* header_text;  // 1811
+    const char* implicit;     // the implicit header's TEXT, or "parent:NAME"
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"HEADER='Total';", "", "Total", "", "header = 'Total';"},
+      {"HEADER=h1;", "h1", "", "", "header = h1;"},
+      {"HEADER='x'; HEADER=h1;", "h1", "", "", "header = h1;"},
+      {"DYNAMIC v; HEADER=v;", "^def^ttl^", "", "%(v)", "header = v;"},
+      {"MVAR v; HEADER=v;", "^def^ttl^", "", "%(&v)", "header = v;"},
+      {"NMVAR n; HEADER=n;", "^def^ttl^", "", "%(#n)", "header = n;"},
+      {"HEADER=Base.Hdr;", "^def^ttl^", "", "parent:Base.Hdr", "header = Base.Hdr;"},
+      {"HEADER=_label_;", "^def^ttl^", "", "%(_label_)", "header = _label_;"},
+      {"MVAR a b; HEADER=a; HEADER=b;", "^def^ttl^", "", "%(&b)", "header = b;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ParseControl control{};
+    Object* t = define("column", c.text, &control);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(control.state, parse_state::ok) << log_;
+    const ElementEntry* name = attribute(t, attr::header_text);
+    EXPECT_EQ(name && name->mark == 0 ? text_of(name) : "", c.header_name);
+    EXPECT_EQ(text_of(attribute(t, tag::text)), c.header_text);
+    Object* h = implicit(t);
+    std::string got;
+    if (h && attribute(h, attr::parent)) got = "parent:" + text_of(attribute(h, attr::parent));
+    else if (h) got = raw_text(attribute(h, attr::text));
+    EXPECT_EQ(got, c.implicit);
+    const std::string body_text = body(t);
+    EXPECT_EQ(body_text.substr(0, body_text.find(';') + 1), c.listed);
+  }
+}
+
+TEST_F(ColumnCompile, ComputeIsStoredAndListedBack) {
+  Object* t = define("column", "COMPUTE AS _val_ * 2 + other; COMPUTE AS price * 3;");
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(column_data(t)->expression, nullptr);
+  EXPECT_EQ(body(t), "compute as price * 3;");
+
+  log_.clear();
+  ParseControl control{};
+  Object* empty = define("column", "COMPUTE AS ;", &control);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(control.state, parse_state::failed);
+  EXPECT_NE(log_.find("The COMPUTE expression cannot be read."), std::string::npos) << log_;
+  EXPECT_EQ(column_data(empty)->expression, nullptr);
+}
+
+TEST_F(ColumnCompile, SettingsOfTheColumnLanguage) {
+  Object* t = define("column", "PRINT_HEADERS=OFF GENERIC WIDTH=8 DATANAME=amount CHOOSE_FORMAT=MAX_ABS SEPARATOR='|';");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(body(t), "width = 8; dataname = amount; choose_format = MAX_ABS; separator = \"|\"; "
+                     "print_headers = OFF; generic;");
+}
+}  // namespace

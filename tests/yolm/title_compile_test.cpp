@@ -1,0 +1,85 @@
+// Titles, headers and footers compiled from their statements: the stored text
+// of each TEXT statement, and the texts listed back as source.
+#include <gtest/gtest.h>
+
+#include "compile_fixture.h"
+#include "listing_fixture.h"
+
+namespace {
+
+class TitleCompile : public testing_support::ListingTest {};
+
+TEST_F(TitleCompile, TextStatementsStoreTheirEncodedText) {
+  struct Case {
+    const char* text;
+    int16_t id;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {"TEXT '100% sure';", attr::text, "100%% sure"},
+      {"MVAR v; TEXT 'Total: ' v 8.2;", attr::text, "Total: %{8.2}(&v)"},
+      {"NMVAR n; TEXT2 n;", attr::text2, "%(*n)"},
+      {"DYNAMIC d; TEXT3 'a' d 'b';", attr::text3, "a%(d)b"},
+      {"TEXT m;", attr::text, "%(m)"},
+      {"MVAR v; TEXT v dollar10.2 'x';", attr::text, "%{dollar10.2}(&v)x"},
+      {"TEXT 'old'; TEXT 'new';", attr::text, "new"},
+      {"TEXT 'a' JUST=L;", attr::text, "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ParseControl control{};
+    Object* t = define("header", c.text, &control);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(control.state, parse_state::ok) << log_;
+    EXPECT_EQ(raw_text(attribute(t, c.id)), c.stored);
+  }
+}
+
+TEST_F(TitleCompile, SettingsShareAStatementWithTheText) {
+  Object* t = define("title", "TEXT 'a' JUST=L SPACE=2 TRUNCATE SPLIT='*';");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(attribute(t, 273)->item.v.b, 'L');
+  EXPECT_EQ(attribute(t, 280)->item.v.i32, 2);
+  EXPECT_EQ(attribute(t, 560)->item.v.b, '*');
+  EXPECT_TRUE(flag_bit(template_data(t)->flags, 49));  // TRUNCATE
+}
+
+TEST_F(TitleCompile, NestedDefinitionsAreRefused) {
+  ParseControl control{};
+  define("footer", "DEFINE column c; END;", &control);
+  EXPECT_EQ(control.state, parse_state::failed);
+  EXPECT_NE(log_.find("cannot hold nested definitions"), std::string::npos) << log_;
+}
+
+class TitleListing : public testing_support::ListingTest {};
+
+TEST_F(TitleListing, TextsListAsPiecesAndNames) {
+  struct Case {
+    const char* text;
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"MVAR x; TEXT 'Total ' x ' of all';", "text \"Total \" x \" of all\";"},
+      {"NMVAR n; TEXT2 n 8.2;", "text2 n 8.2;"},
+      {"TEXT 'a';TEXT3 'c';", "text3 \"c\"; text \"a\";"},  // newest first, as stored
+      {"TEXT;", "text _label_;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Object* t = define("title", c.text);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(body(t), c.listed);
+  }
+}
+
+TEST_F(TitleListing, TheTextPartAloneAndAnImplicitHeadersNMVARMarker) {
+  Object* t = define("header", "MVAR x; TEXT 'a' x; JUST=C;");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(listing(t, attr::text), "\"a\" x");
+  // A column's implicit header marks an NMVAR reference with "#".
+  Object* h = make("header");
+  ASSERT_NE(h, nullptr);
+  set_text(h, -577, "%(#n) and %{5.}(&m)");
+  EXPECT_EQ(body(h), "text n \" and \" m 5.;");
+}
+}  // namespace
