@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "destinations/oda/batch_view.h"
-#include "destinations/oda/oda.h"
+#include "destinations/oda/include/batch_view.h"
+#include "destinations/oda/include/oda.h"
 #include "destinations/oda/quvoda.h"
 #include "host/classes.h"
 #include "host/print.h"

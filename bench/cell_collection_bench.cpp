@@ -17,7 +17,7 @@
 #include "host/methods.h"
 #include "host/pools.h"
 #include "host/tasks.h"
-#include "report/cell_records.h"
+#include "report/include/cell_records.h"
 #include "report/quvyolbi.h"
 #include "tests/support/class_builder.h"
 #include "yol/core/setups.h"

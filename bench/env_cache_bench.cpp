@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/gendoc/env_mgr.h"
+#include "destinations/generic/include/gendoc/env_mgr.h"
 #include "host/ids.h"
 #include "destinations/generic/quvmrk.h"
 #include "host/classes.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "destinations/oda/quvoda.h"
-#include "destinations/oda/table_view.h"
+#include "destinations/oda/include/table_view.h"
 #include "host/classes.h"
 #include "host/format_values.h"
 #include "host/methods.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "destinations/generic/quvmrk.h"
-#include "destinations/generic/text/document.h"
+#include "destinations/generic/include/text/document.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/tasks.h"
 #include "host/methods.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "report/bi_adapter.h"
-#include "report/model_access.h"
+#include "report/include/model_access.h"
 #include "yol/include/style_element.h"
 
 struct Submission;

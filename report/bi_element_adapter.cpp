@@ -5,7 +5,7 @@
 #include <string>
 
 #include "report/bi_adapter.h"
-#include "report/model_access.h"
+#include "report/include/model_access.h"
 #include "report/quvyolbi.h"
 #include "yol/include/yol_services.h"
 

@@ -3,7 +3,7 @@
 // then on and reads the table's layout; each group of rows fetches the range
 // of crossing records it belongs to; `fail_over` retries a call once after
 // making room when memory ran short.
-#include "report/bi_view.h"
+#include "report/include/bi_view.h"
 
 #include "report/quvyolbi.h"
 #include "yol/include/yol_services.h"

@@ -14,7 +14,7 @@
 
 #include "host/classes.h"
 #include "host/itemstore.h"
-#include "report/cell_records.h"
+#include "report/include/cell_records.h"
 
 struct Pool;
 

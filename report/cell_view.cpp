@@ -2,7 +2,7 @@
 // heading cells (cell_view_rows.cpp), builds the row and column maps when the
 // table is complete, and hands over to its subclass's output_page, which walks
 // the cells in order with next_cell.
-#include "report/cell_view.h"
+#include "report/include/cell_view.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The rows of BI.CELL_VIEW (cell_view_rows.cpp): files the cells of `count`
 // rows of the current delivery.
 #pragma once
-#include "report/cell_view.h"
+#include "report/include/cell_view.h"
 
 Status cell_view_rows(Object* self, CellViewData* d, uint8_t* rows, int32_t count);
 

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <vector>
 
-#include "report/cell_records.h"
+#include "report/include/cell_records.h"
 #include "report/client_layout.h"
 #include "report/client_render.h"
 #include "yol/include/yol_services.h"

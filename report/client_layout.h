@@ -8,7 +8,7 @@
 // A cell's value item carries the unit in its id, the kind in its type.
 #pragma once
 #include "report/bi_client.h"
-#include "report/cell_records.h"
+#include "report/include/cell_records.h"
 #include "yol/include/layout_records.h"
 
 namespace cellkind {

@@ -9,7 +9,7 @@
 #include "host/letter_case.h"
 #include "host/pools.h"
 #include "host/titles.h"
-#include "report/cell_records.h"
+#include "report/include/cell_records.h"
 #include "report/client_body_style.h"
 #include "report/client_layout.h"
 #include "report/client_options.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "report/model_access.h"
+#include "report/include/model_access.h"
 
 struct FormatSource {
   std::string name;                 // the definition's name, for messages

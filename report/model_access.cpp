@@ -1,5 +1,5 @@
 // The report model's proxy table and environment, called in one place.
-#include "report/model_access.h"
+#include "report/include/model_access.h"
 
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "report/bi_adapter.h"
 #include "host/report_expression.h"
-#include "report/model_access.h"
+#include "report/include/model_access.h"
 #include "yol/include/string_manager.h"
 
 struct NameNode;

@@ -5,65 +5,34 @@
 #include <utility>
 #include <vector>
 
-#include "hostcm/strings.h"
-#include "host/log.h"
+#include "dsup/class_roster.h"
 #include "yol/core/setups.h"
 
 namespace {
-using SetupFn = Status (*)(ClassRequest*);
-
-struct ClassName {
-  const char* name;
-  SetupFn setup;  // null: the class's subsystem is not part of this module yet
+// In the order they are compared; a null set-up: the class's subsystem is
+// not part of this module yet.
+constexpr ClassEntry kClasses[] = {
+    // Package "yol".
+    {"yol", "output", yolouto},       {"yol", "server", yolserv},         {"yol", "manager", yolman},
+    {"yol", "matrix", yolmatx},       {"yol", "equation", yoleqn},        {"yol", "factoid", yolfact},
+    {"yol", "directory", yoldir},     {"yol", "dsuper", yoldsul},         {"yol", "data", yoldatl},
+    {"yol", "datatree", yoldtre},     {"yol", "datalink", yoldlnk},       {"yol", "string_manager", yoltrnd},
+    {"yol", "output_helper", yolhelp}, {"yol", "os_manager", yolosm},     {"yol", "ObjectStore", yolstore},
+    {"yol", "yol", yol},              {"yol", "exp_op", nullptr},         {"yol", "format", yolfmt},
+    // Package "template".
+    {"template", "template", yoltmpl}, {"template", "table", yolttab},  {"template", "column", yoltcol}, {"template", "title", yolttit},
+    {"template", "header", yolttit},   {"template", "footer", yolttit}, {"template", "tree", yolttre},  {"template", "style", yoltyled},
+    {"template", "note", yolttit},  // a title stored under the alias "note" must restore
+    // Package "format".
+    {"format", "quvreport", yolfmtbi},
+    {"format", "stream", yolfmtst},
 };
-
-// In the order they are compared.
-constexpr ClassName kYol[] = {
-    {"output", yolouto},       {"server", yolserv},         {"manager", yolman},
-    {"matrix", yolmatx},       {"equation", yoleqn},        {"factoid", yolfact},
-    {"directory", yoldir},     {"dsuper", yoldsul},         {"data", yoldatl},
-    {"datatree", yoldtre},     {"datalink", yoldlnk},       {"string_manager", yoltrnd},
-    {"output_helper", yolhelp}, {"os_manager", yolosm},     {"ObjectStore", yolstore},
-    {"yol", yol},              {"exp_op", nullptr},         {"format", yolfmt},
-};
-constexpr ClassName kTemplate[] = {
-    {"template", yoltmpl}, {"table", yolttab},  {"column", yoltcol}, {"title", yolttit},
-    {"header", yolttit},   {"footer", yolttit}, {"tree", yolttre},  {"style", yoltyled},
-    {"note", yolttit},  // a title stored under the alias "note" must restore
-};
-constexpr ClassName kFormat[] = {
-    {"quvreport", yolfmtbi},
-    {"stream", yolfmtst},
-};
-
-bool equal(const char* literal, const char* text, int32_t length) {
-  return wzsteqn(literal, wzstlen(literal), text, length) == 1;
-}
-
-template <size_t N>
-const ClassName* match(const ClassName (&table)[N], const ClassRequest* r) {
-  for (const auto& c : table)
-    if (equal(c.name, r->class_name, r->class_length)) return &c;
-  return nullptr;
-}
-
-const ClassName* find(const ClassRequest* r) {
-  if (equal("yol", r->package_name, r->package_length)) return match(kYol, r);
-  if (equal("template", r->package_name, r->package_length)) return match(kTemplate, r);
-  if (equal("format", r->package_name, r->package_length)) return match(kFormat, r);
-  return nullptr;
-}
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> quvyol_classes() {
   std::vector<std::pair<std::string, std::string>> out;
-  auto add = [&](const char* package, const auto& table) {
-    for (const auto& c : table)
-      if (c.setup) out.emplace_back(package, c.name);
-  };
-  add("yol", kYol);
-  add("template", kTemplate);
-  add("format", kFormat);
+  for (const ClassEntry& c : kClasses)
+    if (c.setup) out.emplace_back(c.package, c.name);
   return out;
 }
 
@@ -72,9 +41,5 @@ Status quvyol(int32_t flag, ClassRequest** request) {
     zyoli();
     return 0;
   }
-  ClassRequest* r = *request;
-  const ClassName* c = find(r);
-  if (c && c->setup) return c->setup(r);
-  wrmksub({std::string(r->class_name, static_cast<size_t>(r->class_length)), "QUVYOL"});
-  return st::class_not_found;
+  return dsup_class_lookup(kClasses, flag, request, "QUVYOL");
 }

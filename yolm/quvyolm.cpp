@@ -3,42 +3,24 @@
 // compile-side methods of that class.
 #include "yolm/quvyolm.h"
 
-#include <string>
-
-#include "host/log.h"
-#include "hostcm/strings.h"
+#include "dsup/class_roster.h"
 #include "yolm/style_writer.h"
 
 namespace {
-using SetupFn = Status (*)(ClassRequest*);
-
-struct ClassName {
-  const char* name;
-  SetupFn setup;  // null: not part of this module yet (event, tagset)
+// Any package; in the order they are compared.
+constexpr ClassEntry kClasses[] = {
+    {nullptr, "template", yoltmp2l}, {nullptr, "table", yoltbl2l}, {nullptr, "column", yolcol2l}, {nullptr, "tree", yoltre2l},
+    {nullptr, "style", yoltyl2l},    {nullptr, "title", yoltit2l}, {nullptr, "header", yoltit2l}, {nullptr, "footer", yoltit2l},
+    {nullptr, "event", nullptr},     {nullptr, "tagset", nullptr},
 };
-
-// In the order they are compared.
-constexpr ClassName kClasses[] = {
-    {"template", yoltmp2l}, {"table", yoltbl2l}, {"column", yolcol2l}, {"tree", yoltre2l},
-    {"style", yoltyl2l},    {"title", yoltit2l}, {"header", yoltit2l}, {"footer", yoltit2l},
-    {"event", nullptr},     {"tagset", nullptr},
-};
-
-SetupFn find(const ClassRequest* r) {
-  for (const auto& c : kClasses)
-    if (wzsteqn(c.name, wzstlen(c.name), r->class_name, r->class_length) == 1) return c.setup;
-  return nullptr;
-}
 }  // namespace
 
 Status quvyolm(int32_t flag, ClassRequest** request) {
   if (flag == 0) return 0;
   ClassRequest* r = request ? *request : nullptr;
   if (!r) return st::class_not_found;
-  SetupFn setup = find(r);
+  const ClassEntry* c = dsup_find_class(kClasses, r);
   // The set-ups only add methods to a class another module is building.
-  if (setup && r->result && wobggcb() == r->result) return setup(r);
-  const size_t length = r->class_name && r->class_length > 0 ? static_cast<size_t>(r->class_length) : 0;
-  wrmksub({std::string(r->class_name ? r->class_name : "", length), "QUVYOLM"});
-  return st::class_not_found;
+  if (c && c->setup && r->result && wobggcb() == r->result) return c->setup(r);
+  return dsup_class_unknown(r, "QUVYOLM");
 }

@@ -3,39 +3,29 @@
 #include "destinations/generic/quvmrk.h"
 
 #include <iterator>
-#include <string>
 
-#include "destinations/generic/adapter/genoda.h"
+#include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/adapter/table_view.h"
-#include "destinations/generic/gendoc/document.h"
-#include "destinations/generic/gendoc/env_mgr.h"
-#include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/include/gendoc/document.h"
+#include "destinations/generic/include/gendoc/env_mgr.h"
+#include "destinations/generic/include/gendoc/environment.h"
 #include "destinations/generic/graph/graph.h"
 #include "destinations/generic/report/bitable_view.h"
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/report_view.h"
 #include "destinations/generic/engine/engine_classes.h"
 #include "destinations/generic/tables/table_class.h"
-#include "destinations/generic/tables/tcell_data.h"
-#include "destinations/generic/tables/trow_data.h"
+#include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/generic/text/stream_flatfile.h"
 #include "destinations/generic/text/stream_setups.h"
 #include "destinations/generic/text/text_setups.h"
 #include "destinations/generic/views/views.h"
-#include "host/log.h"
-#include "hostcm/strings.h"
+#include "dsup/class_roster.h"
 
 namespace {
-using SetupFn = Status (*)(ClassRequest*);
-
-struct ClassName {
-  const char* package;
-  const char* name;
-  SetupFn setup;  // null: the class is not part of the module yet, and answers as unknown
-};
-
 // One line per class the module answers, packages in the order they are tried.
-constexpr ClassName kClasses[] = {
+constexpr ClassEntry kClasses[] = {
     {"yol", "stream", mrkstrld},
     {"yol", "stream_memory", mrkstrmld},
     {"yol", "stream_flatfile", mrkstrfld},
@@ -72,28 +62,8 @@ constexpr ClassName kClasses[] = {
     {"gendoc", "bielem_view", mrkbiev},
 };
 static_assert(std::size(kClasses) == 34);
-
-// Equal length, equal text ignoring case.
-bool same(const char* want, const char* got, int32_t length) {
-  const int32_t n = wzstlen(want);
-  return got && length == n && wzsteqn(want, n, got, length) == 1;
-}
-
-const ClassName* find(const ClassRequest* r) {
-  for (const auto& c : kClasses)
-    if (same(c.package, r->package_name, r->package_length) && same(c.name, r->class_name, r->class_length))
-      return &c;
-  return nullptr;
-}
 }  // namespace
 
 Status quvmrk(int32_t flag, ClassRequest** request) {
-  if (flag == 0) return 0;
-  ClassRequest* r = request ? *request : nullptr;
-  if (!r) return st::class_not_found;
-  const ClassName* c = find(r);
-  if (c && c->setup) return c->setup(r);
-  const size_t length = r->class_name && r->class_length > 0 ? static_cast<size_t>(r->class_length) : 0;
-  wrmksub({std::string(r->class_name ? r->class_name : "", length), "QUVMRK  "});
-  return st::class_not_found;
+  return dsup_class_lookup(kClasses, flag, request, "QUVMRK  ");
 }

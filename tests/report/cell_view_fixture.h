@@ -9,7 +9,7 @@
 
 #include "host/report_expression.h"
 #include "host/report_service.h"
-#include "report/cell_view.h"
+#include "report/include/cell_view.h"
 #include "host/report_records.h"
 #include "report_fixture.h"
 #include "yol/include/data_records.h"

@@ -1,6 +1,6 @@
 // The report-model module's entry, BI.DATA's delegation and BI.VIEW's retry
 // after making room.
-#include "report/bi_view.h"
+#include "report/include/bi_view.h"
 #include "report_fixture.h"
 
 using namespace testing_support;

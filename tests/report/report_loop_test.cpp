@@ -2,7 +2,7 @@
 // collection that files cells, rolls them out, files more and is walked by an
 // iterator (the walk's reset merges the two); the report data object and the
 // report view, each with its own main method.
-#include "report/bi_view.h"
+#include "report/include/bi_view.h"
 #include "report_fixture.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"

@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-#include "report/model_access.h"
+#include "report/include/model_access.h"
 
 namespace testing_support {
 

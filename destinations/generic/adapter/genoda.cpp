@@ -1,6 +1,6 @@
 // GENDOC.ODA: its class table, its creation defaults, the helpers its method
 // files share and the events it hands on to the document unchanged.
-#include "destinations/generic/adapter/genoda.h"
+#include "destinations/generic/include/adapter/genoda.h"
 
 #include <cstddef>
 #include <span>

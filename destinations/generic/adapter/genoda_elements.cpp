@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "destinations/generic/adapter/genoda_internal.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/generic/adapter/genoda_model.h"
 #include "host/format_values.h"
 #include "host/itemstore_db.h"

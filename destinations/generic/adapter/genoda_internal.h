@@ -3,7 +3,7 @@
 #pragma once
 #include <string_view>
 
-#include "destinations/generic/adapter/genoda.h"
+#include "destinations/generic/include/adapter/genoda.h"
 #include "host/methods.h"
 
 #define GENODA_METHOD(name) \

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "destinations/generic/adapter/genoda_internal.h"
-#include "report/model_access.h"
+#include "report/include/model_access.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "destinations/generic/adapter/genoda_internal.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/anchor.h"
 #include "host/classes.h"
 #include "host/messages.h"

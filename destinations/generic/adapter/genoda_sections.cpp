@@ -10,9 +10,9 @@
 
 #include "destinations/generic/adapter/genoda_model.h"
 #include "destinations/generic/adapter/title_reader.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/pools.h"
-#include "report/cell_records.h"
+#include "report/include/cell_records.h"
 #include "yol/include/layout_records.h"
 
 namespace {

@@ -13,9 +13,9 @@
 
 #include "destinations/generic/adapter/genoda_internal.h"
 #include "destinations/generic/adapter/title_reader.h"
-#include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/gendoc/gendoc_items.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/layout_records.h"
 #include "yol/include/yol_services.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "host/assert.h"
 #include "host/attribute.h"
 

@@ -7,16 +7,9 @@
 #include <vector>
 
 #include "destinations/generic/adapter/table_view.h"
+#include "destinations/generic/include/adapter/table_view_data.h"
 #include "destinations/generic/adapter/table_view_source.h"
 #include "host/methods.h"
-
-struct GenTableViewData {
-  TableViewData parent;
-  int32_t table_started;  // startup has run for this view
-  Object* document;       // 765 of the adapter
-  int32_t extended;       // set by a subclass: cells carry descriptive texts, raw values and formats
-  GenTable* table;
-};
 
 #define TABLE_VIEW_METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, [[maybe_unused]] int32_t count, \

@@ -5,7 +5,7 @@
 // are read into its columns before the row is written.
 #pragma once
 #include "destinations/generic/adapter/table_view.h"
-#include "destinations/oda/table_view.h"
+#include "destinations/oda/include/table_view.h"
 
 // The view's table from the parent's records, in the view's pool, once the
 // parent's set-up is complete (null before, or when the output has nothing to

@@ -2,7 +2,7 @@
 // globals; the destinations' colour classes turn the colour record
 // (item 1816) into a device colour and answer attribute 627.
 #include "destinations/generic/engine/engine_classes.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/ids.h"
 #include "host/methods.h"
 #include "yol/include/yol_object.h"

@@ -1,7 +1,7 @@
 // make_default_colours (default_colours.h).
 #include "destinations/generic/engine/default_colours.h"
 
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/font_device.h"
 #include "host/ids.h"
 #include "host/methods.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "host/draw_device.h"
 #include "host/ids.h"
 #include "host/image_module.h"

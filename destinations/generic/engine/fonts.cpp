@@ -10,7 +10,7 @@
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/sizes.h"
 #include "destinations/generic/engine/small_routines.h"
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "host/letter_case.h"
 #include "host/log.h"
 #include "host/messages.h"

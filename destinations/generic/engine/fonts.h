@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "destinations/generic/engine/line_records.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/engine/line_records.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 
 // Style codes to device codes (indexed by the style's code; 0 when unset).
 extern const int32_t kFontWeights[8];

@@ -10,8 +10,8 @@
 #pragma once
 #include <cstdint>
 
-#include "destinations/generic/engine/line_records.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/engine/line_records.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 
 // Piece flags (what get_piece reports).
 namespace piece {

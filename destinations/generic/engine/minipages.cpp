@@ -6,7 +6,7 @@
 
 #include "destinations/generic/engine/gen_objs.h"
 #include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "host/ids.h"
 #include "host/image_module.h"
 #include "host/log.h"

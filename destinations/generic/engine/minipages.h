@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 
 namespace mpflag {
 constexpr int32_t keep_record = 0x1;   // push: no reset of the level's record

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "destinations/generic/gendoc/length_value.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 
 // Rule side bits.
 namespace rule {

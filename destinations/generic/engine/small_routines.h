@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "destinations/generic/gendoc/gen_string.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
 
 struct Pool;
 

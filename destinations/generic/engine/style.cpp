@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "host/draw_device.h"
 #include "host/ids.h"
 #include "host/methods.h"

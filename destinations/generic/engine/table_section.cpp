@@ -1,10 +1,10 @@
 // set_panel and measure_table_section (table_section.h).
-#include "destinations/generic/engine/table_section.h"
+#include "destinations/generic/include/engine/table_section.h"
 
 #include <cstring>
 
 #include "destinations/generic/engine/line_engine.h"
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "host/ids.h"
 #include "host/methods.h"
 

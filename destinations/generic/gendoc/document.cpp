@@ -2,7 +2,7 @@
 // the document's creation, re-use for a new run, deletion and end, its
 // environment manager, the document bracket and its attributes. The events
 // themselves are in document_events.cpp.
-#include "destinations/generic/gendoc/document.h"
+#include "destinations/generic/include/gendoc/document.h"
 
 #include <array>
 #include <iterator>

@@ -9,8 +9,8 @@
 #include <span>
 
 #include "destinations/generic/gendoc/document_internal.h"
-#include "destinations/generic/gendoc/env_mgr.h"
-#include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/env_mgr.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "host/ids.h"
 #include "host/methods.h"
 #include "host/log.h"

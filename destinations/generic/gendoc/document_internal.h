@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "destinations/generic/gendoc/document.h"
+#include "destinations/generic/include/gendoc/document.h"
 #include "host/methods.h"
 
 // Runs an event's body under the common frame: nothing once the document has

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "destinations/generic/gendoc/env_mgr_internal.h"
-#include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/environment.h"
 #include "host/assert.h"
 #include "host/ids.h"
 #include "host/methods.h"

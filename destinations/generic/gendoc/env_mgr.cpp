@@ -2,7 +2,7 @@
 // manager, its attributes, the run end, fonts, colours and the style sheet.
 // The bracket operations (`env_start`, `env_end`) and the cache are in
 // env_brackets.cpp.
-#include "destinations/generic/gendoc/env_mgr.h"
+#include "destinations/generic/include/gendoc/env_mgr.h"
 
 #include <cstring>
 #include <span>
@@ -10,9 +10,9 @@
 
 #include "destinations/generic/engine/default_colours.h"
 #include "destinations/generic/gendoc/env_mgr_internal.h"
-#include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/gendoc/environment.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/environment.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/ids.h"
 #include "host/methods.h"
 #include "host/anchor.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "destinations/generic/gendoc/env_mgr.h"
+#include "destinations/generic/include/gendoc/env_mgr.h"
 
 Status envmgr_env_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable* callable);

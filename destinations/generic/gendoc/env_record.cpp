@@ -1,5 +1,5 @@
 // The slot table of the environment record and the small readers of its slots.
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 
 #include <array>
 #include <cstring>

@@ -1,15 +1,15 @@
 // GENDOC.ENVIRONMENT: the records of one element's style attributes, their
 // overlay by the items of a document event, the justification defaults and
 // the frame-and-rules word.
-#include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/include/gendoc/environment.h"
 
 #include <cctype>
 #include <span>
 #include <cstring>
 
-#include "destinations/generic/gendoc/env_mgr.h"
+#include "destinations/generic/include/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/gen_refs.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/ids.h"
 #include "host/letter_case.h"
 #include "host/methods.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
-#include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/environment.h"
 #include "host/handle_registry.h"
 #include "host/tasks.h"
 

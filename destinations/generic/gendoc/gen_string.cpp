@@ -1,6 +1,6 @@
 // Formatted strings: the buffer, its growth, and walking its commands for the
 // references it holds. The translation of user text is in gen_translate.cpp.
-#include "destinations/generic/gendoc/gen_string.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
 
 #include <cstring>
 

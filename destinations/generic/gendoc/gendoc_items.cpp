@@ -1,5 +1,5 @@
 // Item readers and the status frame of the generic document classes.
-#include "destinations/generic/gendoc/gendoc_items.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
 
 #include "host/log.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "host/ids.h"
 #include "host/messages.h"
 #include "host/methods.h"

@@ -2,7 +2,7 @@
 // session's report client or the document style (never below the device's
 // minimum), the printable width and height, the first minipage.
 #pragma once
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/status.h"
 
 struct SessionControlBlock;

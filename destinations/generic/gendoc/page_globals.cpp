@@ -1,10 +1,10 @@
 // Small accessors of the page globals.
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/gendoc/length_value.h"
 
 Object* pg_string_manager(const PageGlobals* g) { return g ? g->string_manager.object : nullptr; }

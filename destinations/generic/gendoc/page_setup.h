@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 
 // What a document asks of a set-up (create_global collects it).
 struct GlobalRequest {

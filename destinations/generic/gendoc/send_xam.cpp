@@ -1,7 +1,7 @@
 // send_xam: tells the results window about the set-up's output file.
 #include <string_view>
 
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/results.h"
 #include "yol/include/file_notice.h"
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "destinations/generic/gendoc/page_globals.h"
-#include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/tables/table_references.h"
 #include "host/draw_device.h"
 #include "host/ids.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/gendoc/document.h"
-#include "destinations/generic/gendoc/gendoc_items.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/document.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/generic/graph/graph.h"
-#include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "gap/gap.h"
 #include "host/ids.h"
 #include "host/libraries.h"

@@ -8,9 +8,9 @@
 
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/sizes.h"
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/gendoc/length_value.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/ids.h"
 #include "host/messages.h"
 #include "host/methods.h"

@@ -1,5 +1,5 @@
 // GENDOC.BITABLE_VIEW: writes one table of a report model as document
-// events. Its parent BI.CELL_VIEW (report/cell_view.h) turns the table's
+// events. Its parent BI.CELL_VIEW (report/include/cell_view.h) turns the table's
 // rows into cells and drives it: `process_level` (1637) once per cell merges
 // the cell's headings into the row and column heading trees, `output_page`
 // (1636) writes the table: the notes the model places at the top, left and

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "destinations/generic/gendoc/gen_string.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
 #include "host/attribute.h"
 
 // The live environment record that a reference at the very start of the text

@@ -1,5 +1,5 @@
 // Column widths and panels (colwidths.h).
-#include "destinations/generic/tables/colwidths.h"
+#include "destinations/generic/include/tables/colwidths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/minipages.h"
 #include "destinations/generic/engine/sizes.h"
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "host/assert.h"
 #include "host/ids.h"
 #include "host/methods.h"

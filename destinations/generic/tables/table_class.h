@@ -1,7 +1,7 @@
 // The set-up of GENDOC.TABLE and the routines its class table binds from the
 // sibling files (the section, row and cell events).
 #pragma once
-#include "destinations/generic/tables/table_data.h"
+#include "destinations/generic/include/tables/table_data.h"
 
 Status gentable(ClassRequest* request);
 

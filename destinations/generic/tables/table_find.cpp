@@ -1,6 +1,6 @@
 // GENDOC.TABLE: finding the rows of a group among the collected rows, and
 // handing a row to the object that modifies rows.
-#include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/tables/table_class.h"
 #include "host/ids.h"
 #include "host/methods.h"

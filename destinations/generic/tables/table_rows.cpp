@@ -6,9 +6,9 @@
 
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/minipages.h"
-#include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/gendoc/gendoc_items.h"
-#include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/tables/table_class.h"
 #include "host/ids.h"
 #include "host/log.h"

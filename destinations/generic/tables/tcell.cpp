@@ -10,13 +10,13 @@
 
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/sizes.h"
-#include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/gendoc/environment.h"
-#include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/environment.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/layout/layout_level.h"
 #include "destinations/generic/tables/cell_text.h"
-#include "destinations/generic/tables/table_data.h"
-#include "destinations/generic/tables/tcell_data.h"
+#include "destinations/generic/include/tables/table_data.h"
+#include "destinations/generic/include/tables/tcell_data.h"
 #include "host/assert.h"
 #include "host/ids.h"
 #include "host/messages.h"
@@ -92,6 +92,7 @@ NestedEnvironment nested_environment(const GenCellData* c) {
     e.items[e.count++] = j;
   }
   if (const std::string_view name = style_name(c); !name.empty()) e.items[e.count++] = item_text(attr::style, name);
+  YOL_ASSERT(e.count <= static_cast<int32_t>(std::size(e.items)));
   return e;
 }
 

@@ -8,12 +8,12 @@
 
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/sizes.h"
-#include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/gendoc/gendoc_items.h"
-#include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/tables/table_class.h"
-#include "destinations/generic/tables/tcell_data.h"
-#include "destinations/generic/tables/trow_data.h"
+#include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/generic/include/tables/trow_data.h"
 #include "host/assert.h"
 #include "host/ids.h"
 #include "destinations/generic/tables/table_references.h"
@@ -77,6 +77,7 @@ Status add_mod(Object* self, GenRowData::ModList* list, Object* entry) {
   }
   const Status s = send(entry, sel::bind);
   if (failed(s)) return s;
+  YOL_ASSERT(list->count < list->capacity);
   list->entries[list->count++] = entry;
   return 0;
 }
@@ -209,6 +210,7 @@ Status row_cell_end(Object* self, ClassRecord* context, int32_t selector, int32_
   if (!(r->section_flags & secflag::collecting)) return 0;
   s = grow_cells(self, r);
   if (failed(s)) return s;
+  YOL_ASSERT(r->cell_count < r->cell_capacity);  // grow_cells made room
   r->cells[r->cell_count++] = r->cell;  // the list takes the row's reference
   r->cell = nullptr;
   return 0;

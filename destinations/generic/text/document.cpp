@@ -3,14 +3,14 @@
 // environment manager and the character map. Opening is in document_open.cpp,
 // the write path in document_write.cpp, cleaning in document_clean.cpp and
 // sections in document_sections.cpp.
-#include "destinations/generic/text/document.h"
+#include "destinations/generic/include/text/document.h"
 
 #include <cstring>
 #include <span>
 
-#include "destinations/generic/text/clean_rules.h"
+#include "destinations/generic/include/text/clean_rules.h"
 #include "destinations/generic/text/document_internal.h"
-#include "destinations/generic/text/sections.h"
+#include "destinations/generic/include/text/sections.h"
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/callables.h"

@@ -7,12 +7,12 @@
 #include <span>
 #include <string>
 
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/gendoc/escape_codes.h"
 #include "destinations/generic/gendoc/escape_handlers.h"
 #include "destinations/generic/gendoc/gen_refs.h"
-#include "destinations/generic/gendoc/gen_string.h"
-#include "destinations/generic/text/clean_rules.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
+#include "destinations/generic/include/text/clean_rules.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <initializer_list>
 #include <string_view>
-#include "destinations/generic/text/document.h"
+#include "destinations/generic/include/text/document.h"
 
 // Method routines, bound by the set-up.
 #define GENIO_METHOD(name)                                                                               \

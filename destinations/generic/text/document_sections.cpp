@@ -2,7 +2,7 @@
 // one, insertion points, copies now or on resolution, and writing sections out
 // strictly in the order they were made, each only when complete.
 #include "destinations/generic/text/document_internal.h"
-#include "destinations/generic/text/sections.h"
+#include "destinations/generic/include/text/sections.h"
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/methods.h"

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "destinations/generic/text/document.h"
+#include "destinations/generic/include/text/document.h"
 #include "destinations/generic/text/document_internal.h"
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"

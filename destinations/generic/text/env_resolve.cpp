@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/text/environment.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/text/environment.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/messages.h"
 #include "host/pools.h"

@@ -1,8 +1,8 @@
 // GENIO.ENVIRONMENT: creation with the environment setting, `set_style`
 // (reduce a style to what a style sheet does not carry) and `resolve`.
-#include "destinations/generic/text/environment.h"
+#include "destinations/generic/include/text/environment.h"
 
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/methods.h"
 #include "host/pools.h"

@@ -2,7 +2,7 @@
 // points (empty streams that can be filled later) and the references of the
 // insertion points elsewhere into which the section must still be copied.
 #include "destinations/generic/text/document_internal.h"
-#include "destinations/generic/text/sections.h"
+#include "destinations/generic/include/text/sections.h"
 #include "destinations/generic/text/streams.h"
 #include "destinations/generic/text/text_ids.h"
 #include "host/methods.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "destinations/generic/text/text_items.h"
+#include "destinations/generic/include/text/text_items.h"
 #include "host/classes.h"
 #include "hostcm/translation_tables.h"
 

@@ -1,5 +1,5 @@
 // Item readers and owned texts of the text-output classes.
-#include "destinations/generic/text/text_items.h"
+#include "destinations/generic/include/text/text_items.h"
 
 #include <cstring>
 #include <vector>

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "destinations/generic/text/document.h"
-#include "destinations/generic/text/text_items.h"
+#include "destinations/generic/include/text/document.h"
+#include "destinations/generic/include/text/text_items.h"
 
 struct GenioTableData {
   WriteInterface* iface;

@@ -8,7 +8,7 @@
 
 #include "destinations/generic/views/views.h"
 #include "host/methods.h"
-#include "report/model_access.h"
+#include "report/include/model_access.h"
 #include "yol/include/yol_services.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the class exists so that every destination's by-group view has a generic
 // parent. It names no module of its own.
 #include "destinations/generic/views/views.h"
-#include "destinations/oda/by_view.h"
+#include "destinations/oda/include/by_view.h"
 #include "host/methods.h"
 
 Status mrkbyv(ClassRequest* request) {

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "destinations/generic/adapter/genoda.h"
+#include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/views/views.h"
-#include "destinations/oda/tree_view.h"
+#include "destinations/oda/include/tree_view.h"
 #include "host/methods.h"
 #include "yol/include/yol_services.h"
 

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "destinations/oda/batch_view.h"
-#include "destinations/oda/view.h"
+#include "destinations/oda/include/batch_view.h"
+#include "destinations/oda/include/view.h"
 #include "host/classes.h"
 
 // GENDOC.BATCH_VIEW's own data, after its parent's.

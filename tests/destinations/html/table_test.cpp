@@ -3,9 +3,9 @@
 // with spans, alignment, links, filler, preformatted and escaped text, in
 // both presentation modes; the table view's table counter.
 #include "destinations/generic/adapter/table_view_internal.h"
-#include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/tables/tcell_data.h"
-#include "destinations/html/html_cell_keep.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/html/tables/cell_keep.h"
 #include "host/encodings.h"
 #include "html_fixture.h"
 

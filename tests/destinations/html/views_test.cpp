@@ -1,7 +1,7 @@
 // The HTML tree, by-group, batch, null and report-element views: each is
 // found in package HTML over its generic parent, and the tree view counts its
 // table among the body's tables before writing it.
-#include "destinations/oda/view.h"
+#include "destinations/oda/include/view.h"
 #include "html_fixture.h"
 
 namespace {

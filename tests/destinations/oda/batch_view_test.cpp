@@ -2,7 +2,7 @@
 // is a listing; each row offered reaches format_row once, in row order, with
 // its control and text; a failing format_row ends the delivery. Also the view
 // through the allocation-failure loop.
-#include "destinations/oda/batch_view.h"
+#include "destinations/oda/include/batch_view.h"
 #include "host/log.h"
 #include "oda_fixture.h"
 #include "oda_loop_env.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "destinations/oda/by_view.h"
+#include "destinations/oda/include/by_view.h"
 #include "host/by_variables.h"
 #include "host/datasets.h"
 #include "host/libraries.h"

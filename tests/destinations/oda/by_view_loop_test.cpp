@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "destinations/oda/by_view.h"
+#include "destinations/oda/include/by_view.h"
 #include "oda_loop_env.h"
 #include "support/failure_loop.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "destinations/oda/by_view.h"
+#include "destinations/oda/include/by_view.h"
 #include "host/options.h"
 #include "support/class_builder.h"
 

@@ -4,7 +4,7 @@
 // that renders nothing gets the scalars and the registration only.
 #include <filesystem>
 
-#include "destinations/oda/grseg_view.h"
+#include "destinations/oda/include/grseg_view.h"
 #include "host/graph_library.h"
 #include "host/libraries.h"
 #include "host/log.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "destinations/oda/oda.h"
+#include "destinations/oda/include/oda.h"
 #include "destinations/oda/quvoda.h"
-#include "destinations/oda/view.h"
+#include "destinations/oda/include/view.h"
 #include "host/methods.h"
 #include "host/pools.h"
 #include "support/yol_session.h"

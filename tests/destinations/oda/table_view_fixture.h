@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "destinations/oda/table_view.h"
+#include "destinations/oda/include/table_view.h"
 #include "host/expressions.h"
 #include "host/messages.h"
 #include "hostcm/strings.h"

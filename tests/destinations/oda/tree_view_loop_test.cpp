@@ -3,7 +3,7 @@
 // output at a test adapter; the tree view lays the equation out and ends.
 #include <vector>
 
-#include "destinations/oda/tree_view.h"
+#include "destinations/oda/include/tree_view.h"
 #include "oda_fixture.h"
 #include "support/failure_loop.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "destinations/oda/tree_view.h"
+#include "destinations/oda/include/tree_view.h"
 #include "host/log.h"
 #include "support/class_builder.h"
 

@@ -3,8 +3,8 @@
 // order, the task prints them itself only when a listing wants them, a new
 // batch ends the one before, the FORMCHAR note comes once a session, and a
 // graphics segment goes out with its four scalars.
-#include "destinations/oda/batch_view.h"
-#include "destinations/oda/oda.h"
+#include "destinations/oda/include/batch_view.h"
+#include "destinations/oda/include/oda.h"
 #include "destinations/oda/quvoda.h"
 #include "host/options.h"
 #include "host/print.h"

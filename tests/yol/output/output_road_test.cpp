@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "destinations/oda/oda.h"
+#include "destinations/oda/include/oda.h"
 #include "destinations/oda/quvoda.h"
-#include "destinations/oda/view.h"
+#include "destinations/oda/include/view.h"
 #include "tests/yol/output/manager_fixture.h"
 
 using namespace testing_support;

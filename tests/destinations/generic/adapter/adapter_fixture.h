@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "destinations/generic/adapter/genoda.h"
+#include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/quvmrk.h"
 #include "destinations/oda/quvoda.h"
 #include "host/log.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "adapter_fixture.h"
-#include "destinations/oda/view.h"
+#include "destinations/oda/include/view.h"
 #include "destinations/generic/adapter/title_reader.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "report/bi_client.h"
 #include "report/quvyolbi.h"
 #include "support/failure_loop.h"

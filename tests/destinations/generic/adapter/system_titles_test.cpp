@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "adapter_fixture.h"
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/adapter/title_reader.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/title_store.h"
 #include "host/titles.h"
 

@@ -10,7 +10,7 @@
 
 #include "adapter_fixture.h"
 #include "destinations/generic/adapter/table_view_internal.h"
-#include "destinations/oda/table_view.h"
+#include "destinations/oda/include/table_view.h"
 #include "yol/include/template_table.h"
 
 using namespace testing_support;

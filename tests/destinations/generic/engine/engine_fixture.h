@@ -13,7 +13,7 @@
 #include "destinations/generic/gendoc/length_value.h"
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/minipages.h"
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/gendoc/escape_codes.h"
 #include "destinations/generic/gendoc/gen_refs.h"
 #include "destinations/generic/quvmrk.h"

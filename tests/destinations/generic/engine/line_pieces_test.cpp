@@ -2,7 +2,7 @@
 // contributes, and the commands that cannot be read.
 #include <memory>
 
-#include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/include/gendoc/environment.h"
 #include "engine_fixture.h"
 
 namespace testing_support {

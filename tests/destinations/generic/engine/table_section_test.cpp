@@ -3,7 +3,7 @@
 // extra space of rows, and tables measured panel by panel.
 #include <map>
 
-#include "destinations/generic/engine/table_section.h"
+#include "destinations/generic/include/engine/table_section.h"
 #include "engine_fixture.h"
 
 namespace testing_support {

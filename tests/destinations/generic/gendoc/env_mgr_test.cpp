@@ -2,7 +2,7 @@
 // names, fonts and the style sheet.
 #include <functional>
 
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "gendoc_fixture.h"
 #include "host/printer_device.h"
 

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "destinations/generic/gendoc/document.h"
-#include "destinations/generic/gendoc/env_mgr.h"
-#include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/gendoc/environment.h"
-#include "destinations/generic/gendoc/gen_string.h"
+#include "destinations/generic/include/gendoc/document.h"
+#include "destinations/generic/include/gendoc/env_mgr.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/environment.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
 #include "host/ids.h"
 #include "destinations/generic/quvmrk.h"
 #include "host/log.h"

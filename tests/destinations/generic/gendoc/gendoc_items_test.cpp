@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "destinations/generic/gendoc/gendoc_items.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
 
 namespace {
 

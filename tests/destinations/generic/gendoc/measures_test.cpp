@@ -1,7 +1,7 @@
 // Length values (get_size, un_get_measure, getDouble) and the results-window
 // notice of an output file.
 #include "destinations/generic/gendoc/length_value.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "gendoc_fixture.h"
 #include "host/results.h"
 #include "yol/include/file_notice.h"

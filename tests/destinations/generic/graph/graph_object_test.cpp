@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "destinations/generic/gendoc/gendoc_fixture.h"
-#include "destinations/generic/gendoc/page_globals.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/generic/graph/graph.h"
 #include "gap/gap.h"
 #include "host/draw_device.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "destinations/generic/gendoc/environment.h"
+#include "destinations/generic/include/gendoc/environment.h"
 #include "destinations/generic/gendoc/gen_refs.h"
 #include "destinations/generic/tables/cell_text.h"
 #include "../engine/engine_fixture.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "destinations/generic/adapter/row_items.h"
-#include "destinations/generic/tables/chain_items.h"
+#include "destinations/generic/include/tables/chain_items.h"
 
 namespace {
 

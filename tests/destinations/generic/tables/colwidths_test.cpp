@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "destinations/generic/engine/sizes.h"
-#include "destinations/generic/tables/colwidths.h"
+#include "destinations/generic/include/tables/colwidths.h"
 #include "../engine/engine_fixture.h"
 
 namespace testing_support {

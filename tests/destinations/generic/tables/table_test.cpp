@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/gendoc/gendoc_items.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/tables/table_class.h"
 #include "host/faults.h"
 #include "support/failure_loop.h"

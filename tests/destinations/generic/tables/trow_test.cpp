@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/tables/table_data.h"
-#include "destinations/generic/tables/trow_data.h"
+#include "destinations/generic/include/tables/table_data.h"
+#include "destinations/generic/include/tables/trow_data.h"
 #include "host/faults.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"

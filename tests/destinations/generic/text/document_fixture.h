@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/gendoc/env_record.h"
-#include "destinations/generic/gendoc/gen_string.h"
-#include "destinations/generic/text/document.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
+#include "destinations/generic/include/text/document.h"
 #include "destinations/generic/text/streams.h"
 #include "yol/include/control_blocks.h"
 #include "text_fixture.h"

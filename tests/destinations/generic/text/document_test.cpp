@@ -1,6 +1,6 @@
 #include <string>
 
-#include "destinations/generic/text/clean_rules.h"
+#include "destinations/generic/include/text/clean_rules.h"
 #include "document_fixture.h"
 
 namespace {

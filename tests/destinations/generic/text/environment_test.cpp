@@ -1,9 +1,9 @@
-#include "destinations/generic/text/environment.h"
+#include "destinations/generic/include/text/environment.h"
 
 #include <cmath>
 #include <string>
 
-#include "destinations/generic/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/text/text_tables.h"
 #include "yol/include/style_element.h"
 #include "document_fixture.h"

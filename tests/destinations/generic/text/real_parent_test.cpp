@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "destinations/generic/gendoc/environment.h"
-#include "destinations/generic/gendoc/gen_string.h"
-#include "destinations/generic/text/environment.h"
+#include "destinations/generic/include/gendoc/environment.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
+#include "destinations/generic/include/text/environment.h"
 #include "yol/include/style_element.h"
 #include "document_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "destinations/generic/text/sections.h"
+#include "destinations/generic/include/text/sections.h"
 
 #include <string>
 

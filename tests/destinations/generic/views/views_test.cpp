@@ -9,7 +9,7 @@
 
 #include "../adapter/adapter_fixture.h"
 #include "destinations/generic/views/views.h"
-#include "destinations/oda/tree_view.h"
+#include "destinations/oda/include/tree_view.h"
 #include "host/dependents.h"
 #include "support/failure_loop.h"
 

@@ -1,0 +1,104 @@
+// GENDOC.ODA, the adapter every text destination derives from: it chooses the
+// destination's style, creates or renews its document, numbers the references
+// of its outputs, starts pages, writes titles as a frameless table and hands
+// text, paragraph, image and layout events on to the document.
+//
+// A concrete adapter (HTML, markup, printer ...) is a class of its own package
+// whose parent is GENDOC.ODA; its instance data begins with `GenOdaData`. Its
+// document is the class "document" of the same package. It takes over the
+// hooks this level sends to itself (`new_page`, `new_title`, `byline`, `renew`,
+// `make_dir` ...) and sets the three switches below when it is created or
+// presented.
+#pragma once
+#include <cstdint>
+
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/oda/include/oda.h"
+#include "host/classes.h"
+
+struct OutputPathNode;
+struct TitleList;
+
+constexpr int32_t kTitleSlots = 10;
+constexpr int32_t kAdapterTextRoom = 256;  // option and anchor texts
+// An anchor leaves room for the reference number that follows it in a name.
+constexpr int32_t kAnchorRoom = kAdapterTextRoom - 20;
+
+using AdapterText = InlineText<kAdapterTextRoom>;
+
+struct GenOdaData {
+  OdaData oda;
+  // Attributes (id in the comment), served from these fields.
+  Object* by_view;               // 4004: the current by-group view
+  int32_t references_started;    // 2783
+  int32_t startpage;             // 948: 1 at creation; options 372, 2703, 2705
+  Object* document;              // 1139, and 765 read-only
+  AdapterText reference_name;    // 978
+  AdapterText option_2701;       // 2701
+  AdapterText metatext;          // 1877
+  AdapterText headtext;          // 1878
+  AdapterText language_text;     // 2020
+  AdapterText encoding_name;     // 2578
+  AdapterText record_separator;  // 897
+  AdapterText translation_table; // 898
+  uint8_t flags_3489;            // 3489: bit 0 (most significant bit first)
+  int32_t bodytitle;             // 2803
+  int32_t date_option;           // 3035
+  int32_t gtitle;                // 554: 1 at creation
+  int32_t gfootnote;             // 1792: 1 at creation
+  int32_t newfile;               // 559
+  void* page_globals;            // 1062: the document's globals record
+  int32_t page_setting_1;        // 371
+  int32_t page_setting_2;        // 619
+  Object* kept_2397;             // 2397
+  int32_t first_pages_started;   // 2962
+  int32_t init_2964;             // 2964
+  int32_t kept_2965;             // 2965
+  int32_t page_pending;          // 435
+  int32_t first_page;            // 951
+  Object* owned_object;          // 3334: deleted with the adapter
+  Object** title_slots_pointer;  // 944: points at `title_slots`
+  int32_t title_slot_count;      // 3379
+  int32_t first_page_count;      // 945
+  AdapterText page_name;         // 946
+  int32_t device_record;         // 627: 1 at creation
+  int32_t image_dpi;             // 3351: 300 at creation
+  AdapterText anchor;            // 555: the anchor base name
+  AdapterText given_anchor;      // 2024: the anchor of the options
+  int64_t reference_number;      // 2642
+  int32_t toc_data;              // 4013
+
+  // State that is not an attribute.
+  OutputPathNode* directory_entry;  // set by `dirf`
+  ObjectRef by_view_ref;            // follows the by-group view
+  Object* title_strings;            // string manager of the remembered titles
+  Object* title_slots[kTitleSlots];
+  int32_t page_default_1;           // both 2 after `init` and every `page`
+  int32_t page_default_2;
+  // Switches a concrete adapter sets: page breaks, by-lines, new pages and the
+  // results-directory record in `setup`; path levels, titles and footnote counts
+  // in `setup`; no results-directory record.
+  int32_t generic_paging;
+  int32_t generic_titles;
+  int32_t suppress_directory_record;
+  int32_t view_kind;                // 0, 1 "grseg_view", 2 "graph_view"
+  uint8_t byline_request;
+  uint8_t options_given;            // bit 2: 2803, bit 1: 3035
+  uint8_t bad_anchor;
+  int32_t ready;                    // style and document in place
+  int32_t server_2327;              // option 2327, kept with 559
+  Object* own_style;                // a style this level restored or copied (deleted with it)
+  Object* own_strings;              // a string manager this level made
+  // The system title and footnote lists and their counters.
+  TitleList* system_titles;
+  TitleList* system_footnotes;
+  int32_t system_title_count;
+  int32_t system_footnote_count;
+};
+
+inline GenOdaData* genoda_data(Object* self) {
+  return reinterpret_cast<GenOdaData*>(reinterpret_cast<char*>(self) + sizeof(Object));
+}
+
+// The set-up of GENDOC.ODA (package "gendoc", class "oda").
+Status genoda(ClassRequest* request);

@@ -1,0 +1,4 @@
+// HTML.COLOR: the text-output class of package HTML; it adds nothing.
+#include "destinations/html/classes.h"
+
+Status htmclr(ClassRequest* request) { return html_thin_class(request, "COLOR"); }

@@ -1,4 +1,0 @@
-// HTML.FONT: the text-output class of package HTML; it adds nothing.
-#include "destinations/html/html_classes.h"
-
-Status htmfont(ClassRequest* request) { return html_thin_class(request, "FONT"); }

@@ -1,0 +1,52 @@
+// The instance data of the root tree view YOL.TREE_VIEW, which the
+// destinations' tree views extend: after its `process_data` the tree is laid
+// out as lines of a left text (the line's name) and a right text (the
+// equation or expression), with the widest of each.
+#pragma once
+#include <cstdint>
+
+#include "destinations/oda/include/view.h"
+#include "yol/include/string_manager.h"
+
+// One line. Texts are not terminated; their lengths count.
+struct TreeLine {
+  TreeLine* next;
+  TreeLine* continuation;  // the next part of a wrapped equation
+  int32_t left_length;
+  int32_t left_capacity;
+  char* left;
+  int32_t right_length;
+  int32_t right_capacity;
+  char* right;
+};
+
+namespace treekind {
+constexpr int32_t equation = 'E';
+constexpr int32_t function = 'F';
+}  // namespace treekind
+
+struct TreeViewData {
+  ViewData view;
+  char heading[256];            // the root node's text
+  int32_t heading_length;
+  int64_t left_width;           // widest left text of all lines
+  int64_t right_width;          // widest right text
+  StringHandle tree_name;       // template 138
+  StringHandle tree_label;      // template 296
+  Object* tree_style;           // the style element (default "Table")
+  Object* tree_object;          // template 1824
+  int32_t tree_kind;            // treekind
+  int32_t terms_per_line;       // template 576; 0 no wrapping
+  StringHandle name_suffix;     // template 363: appended to every left text
+  StringHandle times_text;      // template 635: between a coefficient and its variable
+  uint64_t output_options;      // filled by the template; 0x8 of its last byte: blank compression
+  TreeLine* first_line;
+  TreeLine* last_line;
+  StringHandle format_name;     // template 269
+  char split_name[33];          // the number format split into name, width, decimals
+  int64_t format_handle;
+  int32_t number_width;
+  int32_t number_decimals;
+  int32_t has_number_format;
+  int32_t compress;             // 8 when blanks are compressed
+};
