@@ -39,6 +39,12 @@ struct PendingItem {
   StringHandle as = nullptr;
 };
 
+// What a class level keeps beside the base scratch while it compiles (a
+// style's value being built, an event's current command ...).
+struct ClassScratch {
+  virtual ~ClassScratch() = default;
+};
+
 // The compile scratch of one template: what a definition's actions hand on to
 // each other. It lives beside the template for as long as the template does
 // (the cell in `owner` is cleared when the template is deleted).
@@ -56,6 +62,7 @@ struct CompileScratch {
   Object* inherited_dictionary = nullptr;  // item 612 of the parse in progress
   ConditionalList* list = nullptr;         // the conditional list being read
   PendingItem pending;
+  std::unique_ptr<ClassScratch> class_scratch;  // the class level's own, made by it
 };
 
 // The scratch of a template, made when missing (null only without memory).
@@ -106,7 +113,10 @@ bool semantic_call(Object* self, ClassRecord* context, int32_t count, AttributeI
 // The base parse: runs the statement parser over the grammar on the template,
 // with the items of `parse` (0 the parse control; 550 the tokenizer; 105 the
 // tokenizer option pairs; 612 a dictionary to use). Without a grammar, 0.
-Status base_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar);
+// A class whose tokens need shaping before the parser sees them gives its
+// token function (host/grammar.h).
+Status base_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar,
+                  TokenFunction token_function = nullptr);
 
 // Marks the statement in error after a failure: the status is reported (a
 // message already written is given as st::reported) and the action answers 0.
