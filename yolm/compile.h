@@ -62,6 +62,7 @@ struct CompileScratch {
   Object* inherited_dictionary = nullptr;  // item 612 of the parse in progress
   ConditionalList* list = nullptr;         // the conditional list being read
   PendingItem pending;
+  Object* inline_style = nullptr;  // the inline style just read, until it is placed
   std::unique_ptr<ClassScratch> class_scratch;  // the class level's own, made by it
 };
 

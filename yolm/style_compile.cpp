@@ -117,7 +117,9 @@ Status statement_action(const SemanticCall& c, StyleCompileState* s) {
     case attribute_start: return attribute(c, s);
     case setting_end: return end_setting(c, s);
     case override_end:
-      if (c.descriptor->status) s->failed = true;
+      // A statement that failed before (a syntax error recovered up to the
+      // closing text) fails the list too.
+      if (c.descriptor->status || c.control->state == parse_state::failed) s->failed = true;
       c.control->state = parse_state::stop;
       return 0;
     default: return 0;

@@ -203,3 +203,19 @@ TEST_F(StyleOverride, RefusedValuesFailTheList) {
 }
 
 }  // namespace
+
+namespace {
+// STYLE=name [ ... ] in a definition: the override list becomes the
+// template's style object, and the definition reads on after it.
+TEST_F(StyleCompile, InlineStyleOfADefinition) {
+  ParseControl control{};
+  Object* t = define("tree", "STYLE=Data [foreground=red font_size=8pt] JUST=R;", &control);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(control.state, parse_state::ok) << log_;
+  const ElementEntry* e = attribute(t, attr::style_object);
+  ASSERT_NE(e, nullptr) << log_;
+  ASSERT_NE(e->item.v.obj, nullptr);
+  EXPECT_EQ(data(e->item.v.obj)->static_count, 2);
+  EXPECT_NE(attribute(t, 273), nullptr) << log_;
+}
+}  // namespace
