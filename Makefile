@@ -1,7 +1,7 @@
 # The two set-up commands of a fresh machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps build build-test build-test-alone build-alone bench clean
+.PHONY: run test deps build build-test build-test-alone build-alone bench fuzz-build clean
 
 deps:
 	./scripts/install-deps
@@ -38,9 +38,15 @@ build-alone: deps
 	cmake -S . -B build-alone -G Ninja -DCMAKE_BUILD_TYPE= -DYOL_UNITY=OFF -DYOL_TESTS=OFF -DYOL_BENCH=OFF
 	cmake --build build-alone -j $(JOBS) --target yol
 
+# The fuzz targets, built with clang (not run): a compile error of clang's
+# alone, or a target that no longer links, shows here and not in a fuzzing run.
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DYOL_SANITIZE=ON -DYOL_FUZZ_COVERAGE=ON
+	cmake --build build-fuzz -j $(JOBS) --target yol_fuzz_targets
+
 bench: build
 	cmake --build build -j $(JOBS) --target yol_bench
 	./build/bench/yol_bench
 
 clean:
-	rm -rf build build-asan build-alone out
+	rm -rf build build-asan build-alone build-fuzz out

@@ -15,6 +15,7 @@
 #include "cli/texts.h"
 #include "host/classes.h"
 #include "host/letter_case.h"
+#include "host/filerefs.h"
 #include "host/libraries.h"
 #include "host/log.h"
 #include "host/macros.h"
@@ -74,15 +75,15 @@ bool parse_size(std::string_view text, uint64_t* size) {
   return true;
 }
 
-// --max-program-size N or --max-program-size=N.
-bool size_argument(std::string_view arg, int argc, const char* const* argv, int* i, CommandLine* line) {
-  constexpr std::string_view kName = "--max-program-size";
-  if (arg.rfind(kName, 0) != 0) return false;
+// --NAME N or --NAME=N: one of the command's size settings.
+bool size_argument(std::string_view arg, std::string_view name, int argc, const char* const* argv, int* i,
+                   uint64_t* size, std::string* error) {
+  if (arg.rfind(name, 0) != 0) return false;
   std::string_view value;
-  if (arg.size() > kName.size() && arg[kName.size()] == '=') value = arg.substr(kName.size() + 1);
-  else if (arg.size() == kName.size() && *i + 1 < argc) value = argv[++*i];
-  else if (arg.size() != kName.size()) return false;
-  if (!parse_size(value, &line->max_program_size)) line->error = texts::bad_size_setting(value);
+  if (arg.size() > name.size() && arg[name.size()] == '=') value = arg.substr(name.size() + 1);
+  else if (arg.size() == name.size() && *i + 1 < argc) value = argv[++*i];
+  else if (arg.size() != name.size()) return false;
+  if (!parse_size(value, size)) *error = texts::bad_size_setting(name, value);
   return true;
 }
 
@@ -146,7 +147,8 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     } else if (file_argument(arg, "log", argc, argv, &i, &line.log, &line.error) ||
                file_argument(arg, "print", argc, argv, &i, &line.print, &line.error)) {
       continue;
-    } else if (size_argument(arg, argc, argv, &i, &line)) {
+    } else if (size_argument(arg, "--max-program-size", argc, argv, &i, &line.max_program_size, &line.error) ||
+               size_argument(arg, "--max-macro-size", argc, argv, &i, &line.max_macro_size, &line.error)) {
       continue;
     } else if (arg.size() > 1 && arg[0] == '-') {
       line.error = texts::unknown_argument(arg);
@@ -160,12 +162,15 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
   return line;
 }
 
-int32_t run_program_text(const std::string& name, std::string_view program, const StatementTable& table) {
+int32_t run_program_text(const std::string& name, std::string_view program, const StatementTable& table,
+                         bool* closing_failed) {
   reset_run_state();
   host_log_reset_counts();
   Session* session = host_session_begin("YOL");
   int32_t failed = ProgramRun(name, program, table).run();
+  const int32_t errors_before_end = host_log_error_count();
   host_session_end(session);
+  if (closing_failed) *closing_failed = host_log_error_count() > errors_before_end;
   host_classes_reset();
   host_libraries_end();
   reset_run_state();
@@ -185,9 +190,10 @@ int run_program_file(const std::string& path, const StatementTable& table, uint6
       return exit_status::usage;
   }
   const std::string file = base_name(path);
-  int32_t failed = run_program_text(file, program, table);
+  bool closing_failed = false;
+  int32_t failed = run_program_text(file, program, table, &closing_failed);
   bool clean = failed == 0 && host_log_error_count() == 0;
-  host_log_note(clean ? texts::run_clean(file) : texts::run_failed(file, failed));
+  host_log_note(clean ? texts::run_clean(file) : texts::run_failed(file, failed, closing_failed));
   return clean ? exit_status::clean : exit_status::failed;
 }
 
@@ -217,12 +223,18 @@ int yol_main(int argc, const char* const* argv) {
   }
   if (log) host_log_set_stream(log);
   if (print) host_print_set_stream(print);
+  // No destination may write over the log or the print file.
+  if (log) host_file_claim(line.log, "the log");
+  if (print) host_file_claim(line.print, "the print file");
+  host_macros_set_limit(line.max_macro_size);
   int status = run_program_file(line.program, standard_statements(), line.max_program_size);
   if (print) {
+    host_file_release(line.print);
     host_print_set_stream(stdout);
     std::fclose(print);
   }
   if (log) {
+    host_file_release(line.log);
     host_log_set_stream(nullptr);
     std::fclose(log);
   }

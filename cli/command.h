@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/macros.h"
+
 class StatementTable;
 
 namespace exit_status {
@@ -22,6 +24,7 @@ struct CommandLine {
   std::string print;    // the print file; empty: standard output
   std::string program;
   uint64_t max_program_size = kDefaultMaxProgramSize;
+  uint64_t max_macro_size = macro::kDefaultTableSize;  // the bound of the macro symbol table
   std::string error;    // what is wrong with the command line
 };
 
@@ -35,8 +38,11 @@ int run_program_file(const std::string& path, const StatementTable& table,
 
 // Runs program text as the file `name` in a host session of its own, with the
 // run's symbols, titles and options starting and ending empty; answers how
-// many statements failed. The fuzz target of the program reader calls it too.
-int32_t run_program_text(const std::string& name, std::string_view program, const StatementTable& table);
+// many statements failed, and in closing_failed whether closing the session
+// (its destinations) at the end logged an ERROR. The fuzz target of the
+// program reader calls it too.
+int32_t run_program_text(const std::string& name, std::string_view program, const StatementTable& table,
+                         bool* closing_failed = nullptr);
 
 // The whole command: what main calls.
 int yol_main(int argc, const char* const* argv);

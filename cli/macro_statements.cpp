@@ -19,8 +19,10 @@ bool let_statement(StatementContext& context) {
     context.error(texts::let_needs_equals(name.upper()));
     return false;
   }
-  if (failed(macro_put(name.text, context.rest_from(equals.offset + equals.length)))) {
-    context.error(texts::macro_value_too_long(name.upper()));
+  const Status s = macro_put(name.text, context.rest_from(equals.offset + equals.length));
+  if (failed(s)) {
+    context.error(status_is(s, macro::table_full) ? texts::macro_table_full(name.upper(), host_macros_limit())
+                                                  : texts::macro_value_too_long(name.upper()));
     return false;
   }
   return true;

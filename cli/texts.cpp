@@ -18,7 +18,9 @@ std::string quoted(std::string_view s, size_t limit) {
   return "\"" + std::string(s.substr(0, limit)) + "\"... (" + std::to_string(s.size()) + " characters)";
 }
 
-std::string usage_line() { return "Usage: yol [--log FILE] [--print FILE] [--max-program-size BYTES] PROGRAM"; }
+std::string usage_line() {
+  return "Usage: yol [--log FILE] [--print FILE] [--max-program-size BYTES] [--max-macro-size BYTES] PROGRAM";
+}
 
 std::string usage() {
   return usage_line() +
@@ -29,7 +31,9 @@ std::string usage() {
          "writes NOTE, WARNING and ERROR lines to standard error, or to FILE with --log.\n"
          "The lines procedures print go to standard output, or to FILE with --print.\n"
          "A program larger than --max-program-size (256M unless given; K, M and G\n"
-         "suffixes count in 1024s) is not run.\n"
+         "suffixes count in 1024s) is not run. The macro variables of a run take at\n"
+         "most --max-macro-size (64M unless given; each variable counts its name,\n"
+         "its value and 64 bytes).\n"
          "Output files go where the statements say, relative to the working directory.\n"
          "\n"
          "Exit status: 0 when every statement ran, 1 when a statement failed, 2 when\n"
@@ -66,15 +70,16 @@ std::string program_too_large(std::string_view path, uint64_t limit) {
          " bytes (--max-program-size); it was not run.";
 }
 
-std::string bad_size_setting(std::string_view value) {
-  return "The option --max-program-size needs a size in bytes (K, M or G may follow), not " + quoted(value) + ".";
+std::string bad_size_setting(std::string_view option, std::string_view value) {
+  return "The option " + std::string(option) + " needs a size in bytes (K, M or G may follow), not " + quoted(value) +
+         ".";
 }
 
 std::string run_clean(std::string_view file) { return std::string(file) + " ran without errors."; }
 
-std::string run_failed(std::string_view file, int32_t failed) {
+std::string run_failed(std::string_view file, int32_t failed, bool closing_failed) {
   return std::string(file) + " ran; " + std::to_string(failed) + (failed == 1 ? " statement" : " statements") +
-         " failed.";
+         " failed" + (closing_failed ? "; closing the run's output at its end failed." : ".");
 }
 
 std::string located(std::string_view file, int64_t line, std::string_view text) {
@@ -116,6 +121,11 @@ std::string bad_macro_name(std::string_view n) {
   return quoted(n) + " is not a valid macro variable name (a letter or _ first, then letters, digits or _, at most " +
          std::to_string(macro::kMaxNameLength) + " characters).";
 }
+std::string macro_table_full(std::string_view n, size_t limit) {
+  return "The macro variable " + cut(n) + " is not set: the macro variables would take more than " +
+         std::to_string(limit) + " bytes (--max-macro-size).";
+}
+
 std::string macro_value_too_long(std::string_view n) {
   return "The value of " + cut(n) + " is longer than " + std::to_string(macro::kMaxValueLength) +
          " characters.";

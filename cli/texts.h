@@ -1,5 +1,6 @@
 // Every text the yol command writes, in one place.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,9 +20,11 @@ std::string print_is_log(std::string_view path);
 std::string file_not_opened(std::string_view option, std::string_view path, std::string_view reason);
 std::string program_not_read(std::string_view path, std::string_view reason);
 std::string program_too_large(std::string_view path, uint64_t limit);
-std::string bad_size_setting(std::string_view value);
+std::string bad_size_setting(std::string_view option, std::string_view value);
 std::string run_clean(std::string_view file);
-std::string run_failed(std::string_view file, int32_t failed);
+// The summary of a run with errors; closing_failed when the closing of the
+// destinations at the end of the run logged one.
+std::string run_failed(std::string_view file, int32_t failed, bool closing_failed = false);
 
 // ---- Statements ----
 // "FILE line N: TEXT": where a statement's message comes from.
@@ -42,6 +45,7 @@ std::string let_needs_name();
 std::string let_needs_equals(std::string_view name);
 std::string bad_macro_name(std::string_view name);
 std::string macro_value_too_long(std::string_view name);
+std::string macro_table_full(std::string_view name, size_t limit);
 
 std::string title_line_out_of_range(std::string_view word);
 std::string title_needs_quotes(std::string_view word, std::string_view found);

@@ -102,6 +102,13 @@ bool read_variable(sqlite3_stmt* s, DsVariable* v) {
   return column_i16(s, 6, &v->format_width) && column_i16(s, 7, &v->format_decimals) &&
          column_i16(s, 9, &v->informat_width) && column_i16(s, 10, &v->informat_decimals);
 }
+
+// A new data set's tables and triggers.
+bool make_data_set_tables(sqlite3* db) {
+  return sqlite_db::exec(db, kSchema) &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("dataset", HEADER_COLUMNS).c_str()) &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("variables", VARIABLE_COLUMNS).c_str());
+}
 }  // namespace
 
 Status DataSetDb::failure() const { return failure_of(sqlite3_errcode(db_.get())); }
@@ -116,9 +123,7 @@ Status DataSetDb::create(const std::string& file, std::unique_ptr<DataSetDb>* ou
   Status s = d->exec(kWriterSettings);
   if (!failed(s)) s = d->exec("BEGIN");
   if (!failed(s) && !sqlite_db::set_application_id(db, kApplicationId)) s = d->failure();
-  if (!failed(s)) s = d->exec(kSchema);
-  if (!failed(s)) s = d->exec(sqlite_db::checksum_triggers("dataset", HEADER_COLUMNS).c_str());
-  if (!failed(s)) s = d->exec(sqlite_db::checksum_triggers("variables", VARIABLE_COLUMNS).c_str());
+  if (!failed(s) && !make_data_set_tables(db)) s = d->failure();
   if (!failed(s) && !sqlite_db::prepare(db, kInsertObservation, &d->insert_, true)) s = d->failure();
   if (failed(s)) return s;
   *out = std::move(d);
@@ -132,6 +137,8 @@ Status DataSetDb::open(const std::string& file, std::unique_ptr<DataSetDb>* out)
   int id = 0;
   if (!sqlite_db::application_id(db, &id)) return d->failure();
   if (id != kApplicationId) return ds_st::unreadable;
+  // A schema changed in the file could still be read, with other meanings.
+  if (!sqlite_db::schema_is(db, make_data_set_tables)) return ds_st::unreadable;
   if (!sqlite_db::prepare(db, kSelectObservations, &d->rows_, true)) return d->failure();
   *out = std::move(d);
   return 0;
@@ -173,7 +180,7 @@ Status DataSetDb::read_header(int64_t* observations, std::string* label) {
   if (sqlite3_column_int64(s.get(), 0) != kVersion || sqlite3_column_int64(s.get(), 2) < 0 ||
       sqlite3_column_bytes(s.get(), 1) > ds_limit::label)
     return ds_st::unreadable;
-  *observations = sqlite3_column_int64(s.get(), 2);
+  *observations = counted_ = sqlite3_column_int64(s.get(), 2);
   *label = sqlite_db::column_blob(s.get(), 1);
   return 0;
 }
@@ -201,9 +208,10 @@ Status DataSetDb::next(size_t expected, std::vector<uint8_t>* record) {
   int rc = sqlite3_step(rows_.get());
   if (rc == SQLITE_DONE) {
     rows_done_ = true;
-    return ds_st::end;
+    return counted_ >= 0 && delivered_ != counted_ ? ds_st::unreadable : ds_st::end;
   }
   if (rc != SQLITE_ROW) return failure_of(rc);
+  if (counted_ >= 0 && ++delivered_ > counted_) return ds_st::unreadable;
   int n = sqlite3_column_bytes(rows_.get(), 0);
   if (n < 0 || static_cast<size_t>(n) != expected) return ds_st::unreadable;
   sqlite_db::column_blob(rows_.get(), 0, record);

@@ -56,7 +56,9 @@ class DataSetDb {
   Status read_header(int64_t* observations, std::string* label);
   Status read_variables(std::vector<DsVariable>* variables);
   // The next observation's record (ds_st::end after the last); a record of
-  // another size than expected answers ds_st::unreadable.
+  // another size than expected answers ds_st::unreadable, and so does the
+  // end when the rows read are not as many as the header counts (rows that
+  // went missing never make a shorter data set).
   Status next(size_t expected, std::vector<uint8_t>* record);
 
  private:
@@ -69,6 +71,8 @@ class DataSetDb {
   sqlite_db::Stmt insert_;  // appending observations
   sqlite_db::Stmt rows_;    // reading observations
   bool rows_done_ = false;  // the last observation was read
+  int64_t counted_ = -1;    // the header's observation count (-1: not read)
+  int64_t delivered_ = 0;   // observations read so far
 };
 
 // A transfer (writing) or reader: slots bound to variables.

@@ -10,9 +10,9 @@ struct Counter {
   std::atomic<bool> fired{false};
 };
 
-Counter counters[2];
+Counter counters[3];
 
-Counter& of(Site site) { return counters[site == Site::pool_allocation ? 0 : 1]; }
+Counter& of(Site site) { return counters[static_cast<int>(site)]; }
 }  // namespace
 
 void fail_nth(Site site, int64_t n) {
@@ -29,6 +29,7 @@ bool fired(Site site) { return of(site).fired; }
 void reset() {
   fail_nth(Site::pool_allocation, 0);
   fail_nth(Site::store_write, 0);
+  fail_nth(Site::file_write, 0);
 }
 
 bool next_fails(Site site) {

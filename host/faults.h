@@ -1,12 +1,13 @@
 // Fault injection for tests: makes the Nth pool allocation, or separately the
-// Nth item-store write, fail as if memory or the disk had run out, and counts
-// both kinds of event. Tests drive it through tests/support/failure_loop.h,
+// Nth item-store write, or the Nth system write of a flat file, fail as if
+// memory or the disk had run out, and counts each kind of event. Tests drive it through tests/support/failure_loop.h,
 // which runs an operation with N = 1, 2, 3 ... until it gets through.
 //
 // Pool allocations are every block a pool hands out (pool_alloc, the pool's own
 // allocate word that modules call, xmrealc) and every pool made by wmrpc.
 // Item-store writes are every statement that changes a store and every commit
-// of a store's write transaction.
+// of a store's write transaction. Flat-file writes are the system writes of
+// host/filerefs.h (a failed one answers ENOSPC, as a full disk does).
 //
 // An armed failure fires once: the Nth event counted from fail_nth answers its
 // failure, the events before and after it succeed. The hooks are always built
@@ -15,7 +16,7 @@
 #include <cstdint>
 
 namespace faults {
-enum class Site { pool_allocation, store_write };
+enum class Site { pool_allocation, store_write, file_write };
 
 // Makes the nth event of site from now on fail (n >= 1); 0 disarms. Either
 // way the site's counter starts again from 0.
@@ -24,7 +25,7 @@ void fail_nth(Site site, int64_t n);
 int64_t count(Site site);
 // Whether the armed failure of site has fired.
 bool fired(Site site);
-// Disarms both sites and clears their counters.
+// Disarms every site and clears their counters.
 void reset();
 
 // For the host's own sites: counts one event; true when it must fail.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/encodings.h"
+#include "host/faults.h"
 #include "host/libraries.h"
 
 namespace {
@@ -64,6 +65,51 @@ bool member_ok(std::string_view m) {
          m.find('\0') == std::string_view::npos;
 }
 
+// The files being written, by identity (device and inode), with the label of
+// their writer; a claim by path waits here until its file exists.
+struct Writers {
+  std::map<std::pair<dev_t, ino_t>, std::string> open;
+  std::map<std::string, std::string> claimed;  // path -> label
+};
+std::mutex g_writers_lock;
+Writers& writers() {
+  static Writers w;
+  return w;
+}
+
+bool identity_of(const std::string& path, dev_t* device, ino_t* inode) {
+  struct stat st_buf {};
+  if (::stat(path.c_str(), &st_buf) != 0) return false;
+  *device = st_buf.st_dev;
+  *inode = st_buf.st_ino;
+  return true;
+}
+
+// The label of the writer that has the file at path; false when none has it.
+bool holder_of(const std::string& path, std::string* label) {
+  dev_t device = 0;
+  ino_t inode = 0;
+  if (!identity_of(path, &device, &inode)) return false;
+  std::lock_guard<std::mutex> hold(g_writers_lock);
+  auto it = writers().open.find({device, inode});
+  if (it != writers().open.end()) {
+    *label = it->second;
+    return true;
+  }
+  for (const auto& [claimed, claim_label] : writers().claimed) {
+    dev_t d = 0;
+    ino_t i = 0;
+    if (identity_of(claimed, &d, &i) && d == device && i == inode) {
+      *label = claim_label;
+      return true;
+    }
+  }
+  return false;
+}
+
+thread_local OpenFailure t_open_failure;
+thread_local std::string t_writer_label;
+
 }  // namespace
 
 struct FlatFile {
@@ -87,6 +133,13 @@ struct FlatFile {
   // handing over short pieces does not pay a system call for each.
   std::vector<char> out;
   size_t out_length = 0;
+  // The first write that failed, kept so that nothing written after it
+  // reaches the file as if the lost bytes had been there.
+  Status failure = 0;
+  int error = 0;
+  // Writing: the file's identity in the writers' table (0 when not in it).
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
 bool fileref_name_ok(std::string_view name) {
@@ -276,11 +329,22 @@ Status read_decoded(FlatFile* f, char* out, int64_t wanted, int64_t* got) {
   return n < static_cast<size_t>(wanted) ? fref_st::end_of_file : 0;
 }
 
+// Keeps the handle's first failure and answers it.
+Status keep_failure(FlatFile* f, Status s, int error) {
+  if (!f->failure) {
+    f->failure = s;
+    f->error = error;
+  }
+  return f->failure;
+}
+
 Status write_through(FlatFile* f, const char* bytes, size_t length) {
+  if (f->failure) return f->failure;
   while (length > 0) {
+    if (faults::next_fails(faults::Site::file_write)) return keep_failure(f, fref_st::io_failed, ENOSPC);
     const ssize_t n = ::write(f->fd, bytes, length);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fref_st::io_failed;
+    if (n <= 0) return keep_failure(f, fref_st::io_failed, n < 0 ? errno : ENOSPC);
     bytes += n;
     length -= static_cast<size_t>(n);
   }
@@ -291,12 +355,14 @@ constexpr size_t kOutBuffer = 64 * 1024;
 
 // Hands the waiting bytes to the system.
 Status drain(FlatFile* f) {
+  if (f->failure) return f->failure;
   const size_t n = f->out_length;
   f->out_length = 0;
   return n ? write_through(f, f->out.data(), n) : 0;
 }
 
 Status write_all(FlatFile* f, const char* bytes, size_t length) {
+  if (f->failure) return f->failure;
   if (f->out_length + length > kOutBuffer)
     if (Status s = drain(f); failed(s)) return s;
   if (length >= kOutBuffer) return write_through(f, bytes, length);
@@ -334,7 +400,48 @@ Status write_converted(FlatFile* f, const char* bytes, int64_t length) {
   return 0;
 }
 
+bool writing(int flags) { return (flags & O_ACCMODE) != O_RDONLY; }
+
+// Enters a handle that writes in the writers' table.
+void enter_writer(FlatFile* f, const struct stat& st_buf) {
+  f->device = st_buf.st_dev;
+  f->inode = st_buf.st_ino;
+  std::lock_guard<std::mutex> hold(g_writers_lock);
+  writers().open[{f->device, f->inode}] = t_writer_label.empty() ? f->path : t_writer_label;
+}
+
+void leave_writer(FlatFile* f) {
+  if (!f->device && !f->inode) return;
+  std::lock_guard<std::mutex> hold(g_writers_lock);
+  writers().open.erase({f->device, f->inode});
+}
+
+Status open_failed(std::string path, int error, std::string holder = {}) {
+  t_open_failure = OpenFailure{error, std::move(path), std::move(holder)};
+  return t_open_failure.holder.empty() ? fref_st::io_failed : fref_st::in_use;
+}
+
 }  // namespace
+
+const OpenFailure& xxropen_failure() { return t_open_failure; }
+
+FileWriterLabel::FileWriterLabel(std::string label) : previous_(std::move(t_writer_label)) {
+  t_writer_label = std::move(label);
+}
+FileWriterLabel::~FileWriterLabel() { t_writer_label = std::move(previous_); }
+const std::string& FileWriterLabel::current() { return t_writer_label; }
+
+void host_file_claim(const std::string& path, const std::string& label) {
+  std::lock_guard<std::mutex> hold(g_writers_lock);
+  writers().claimed[path] = label;
+}
+
+void host_file_release(const std::string& path) {
+  std::lock_guard<std::mutex> hold(g_writers_lock);
+  writers().claimed.erase(path);
+}
+
+int xxerror(FlatFile* file) { return file ? file->error : 0; }
 
 Status xxropen(FlatFile** file, const char fileref[8], const FileOpenOptions* options) {
   *file = nullptr;
@@ -342,6 +449,9 @@ Status xxropen(FlatFile** file, const char fileref[8], const FileOpenOptions* op
   if (Status s = xxrpath(fileref, &path); failed(s)) return s;
   const int flags = open_flags(options->access);
   if (flags < 0) return fref_st::bad_options;
+  t_open_failure = OpenFailure{};
+  // Checked before the open, which would empty the other writer's file.
+  if (std::string holder; writing(flags) && holder_of(path, &holder)) return open_failed(path, 0, holder);
   auto* f = new FlatFile;
   f->path = path;
   f->record_format = options->record_format;
@@ -355,9 +465,11 @@ Status xxropen(FlatFile** file, const char fileref[8], const FileOpenOptions* op
   f->fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   struct stat st_buf {};
   if (f->fd < 0 || fstat(f->fd, &st_buf) != 0) {
+    const int error = errno;
     xxclose(f);
-    return fref_st::io_failed;
+    return open_failed(path, error);
   }
+  if (writing(flags)) enter_writer(f, st_buf);
   f->size = static_cast<double>(st_buf.st_size);
   if (f->bom_pending && st_buf.st_size > 0 && (flags & O_TRUNC) == 0) f->bom_pending = false;
   *file = f;
@@ -418,13 +530,14 @@ Status xxflush(FlatFile* file) { return file ? drain(file) : fref_st::bad_option
 
 Status xxclose(FlatFile* file) {
   if (!file) return 0;
+  leave_writer(file);
   Status s = file->fd >= 0 ? drain(file) : 0;
   if (file->converter != reinterpret_cast<iconv_t>(-1)) {
     if (!file->carry.empty() && !failed(s)) s = fref_st::bad_encoding;  // a cut-off character never completed
     iconv_close(file->converter);
   }
   if (file->decoder != reinterpret_cast<iconv_t>(-1)) iconv_close(file->decoder);
-  if (file->fd >= 0 && ::close(file->fd) != 0 && !failed(s)) s = fref_st::io_failed;
+  if (file->fd >= 0 && ::close(file->fd) != 0 && !failed(s)) s = keep_failure(file, fref_st::io_failed, errno);
   delete file;
   return s;
 }

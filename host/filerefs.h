@@ -18,6 +18,7 @@ constexpr Status bad_name = st::make(0x8001F8C1u);        // not a valid fileref
 constexpr Status io_failed = st::make(0x8001F8C2u);       // the file system refused
 constexpr Status bad_encoding = st::make(0x8001F8C3u);    // the file's encoding cannot be written
 constexpr Status bad_options = st::make(0x8001F8C4u);     // an options record that makes no sense
+constexpr Status in_use = st::make(0x8001F8CAu);          // another open writer (or the log) writes the file
 }  // namespace fref_st
 
 // Access flags of FileOpenOptions::access.
@@ -103,8 +104,39 @@ Status xxrpath(const char fileref[8], std::string* path);
 Status host_fileref_set_encoding(const char fileref[8], int32_t encoding);
 Status host_fileref_encoding(const char fileref[8], int32_t* encoding);
 
-// Opens the file a fileref stands for.
+// Opens the file a fileref stands for. A file is written by one writer at a
+// time: opening for output, append or update a file that an open handle (or
+// a file claimed with host_file_claim) writes answers fref_st::in_use and
+// leaves the file as it is.
 Status xxropen(FlatFile** file, const char fileref[8], const FileOpenOptions* options);
+// Why the last xxropen of this thread failed: the system's error number (0
+// when the system did not refuse) and, for fref_st::in_use, the label of the
+// writer that has the file.
+struct OpenFailure {
+  int error = 0;
+  std::string path;
+  std::string holder;
+};
+const OpenFailure& xxropen_failure();
+// The label a writer opened in this scope is known by (for example "HTML" for
+// the files of that destination), shown to a later writer of the same file.
+class FileWriterLabel {
+ public:
+  explicit FileWriterLabel(std::string label);
+  ~FileWriterLabel();
+  FileWriterLabel(const FileWriterLabel&) = delete;
+  FileWriterLabel& operator=(const FileWriterLabel&) = delete;
+  // The label of the innermost scope ("" outside every scope).
+  static const std::string& current();
+
+ private:
+  std::string previous_;
+};
+// Claims a file for a writer that does not write through a handle (the log),
+// under a label; a claim ends with host_file_release. Paths that do not
+// exist yet are claimed once they do: the claim is by the file itself.
+void host_file_claim(const std::string& path, const std::string& label);
+void host_file_release(const std::string& path);
 Status xxrinfo(FlatFile* file, int32_t code, FileInformation* info);
 // Writes bytes (one record in record format 32). Short writes wait in the
 // handle until its buffer is full, a flush, a read, a seek or the close, so a
@@ -121,6 +153,10 @@ Status xxpoint(FlatFile* file, int64_t position);
 // Hands every waiting byte to the system.
 Status xxflush(FlatFile* file);
 // Writes what waits and closes; the first failure of the two is answered.
+// A handle keeps the first write that failed: every later write, flush and
+// the close answer that failure, so no byte after a lost one reaches the file.
 Status xxclose(FlatFile* file);
+// The system's error number of the handle's first failed write (0: none).
+int xxerror(FlatFile* file);
 // The full path of an open file.
 const char* xxname(FlatFile* file);

@@ -104,14 +104,9 @@ Status open_db(const std::string& file, bool write, bool may_write, Db* out) {
   return rc == SQLITE_OK ? 0 : file_st::io_failed;
 }
 
-// Makes a new catalog's tables; checks an existing catalog's version.
-Status prepare_catalog(sqlite3* db) {
-  sqlite_db::Transaction t(db, true);
-  if (!t.started()) return file_st::io_failed;
-  int version = 0;
-  bool ok = sqlite_db::user_version(db, &version);
-  if (ok && version == 0) {
-    ok = sqlite_db::exec(db,
+// A new catalog's tables, triggers and version mark.
+bool make_catalog_tables(sqlite3* db) {
+  return sqlite_db::exec(db,
                          "CREATE TABLE entries(entry INTEGER PRIMARY KEY, name TEXT NOT NULL,"
                          " type TEXT NOT NULL, records INTEGER NOT NULL, crc INTEGER, UNIQUE(name, type));"
                          "CREATE TABLE records(record INTEGER PRIMARY KEY, entry INTEGER NOT NULL,"
@@ -120,10 +115,38 @@ Status prepare_catalog(sqlite3* db) {
          sqlite_db::exec(db, sqlite_db::checksum_triggers("entries", ENTRY_COLUMNS).c_str()) &&
          sqlite_db::exec(db, sqlite_db::checksum_triggers("records", RECORD_COLUMNS).c_str()) &&
          sqlite_db::set_user_version(db, kCatalogVersion);
+}
+
+// A catalog of this version whose schema is the one made here: a schema
+// changed in the file could still be read, with other meanings.
+bool catalog_of_ours(sqlite3* db, int version) {
+  return version == kCatalogVersion && sqlite_db::schema_is(db, make_catalog_tables);
+}
+
+// Makes a new catalog's tables; checks an existing catalog's version and schema.
+Status prepare_catalog(sqlite3* db) {
+  sqlite_db::Transaction t(db, true);
+  if (!t.started()) return file_st::io_failed;
+  int version = 0;
+  bool ok = sqlite_db::user_version(db, &version);
+  if (ok && version == 0) {
+    ok = make_catalog_tables(db);
   } else if (ok) {
-    ok = version == kCatalogVersion;
+    ok = catalog_of_ours(db, version);
   }
   return ok && t.commit() ? 0 : file_st::io_failed;
+}
+
+// An entry the name index did not find: absent, unless the table itself
+// has it (a damaged index must not hide an entry).
+Status entry_absent(sqlite3* db, const Request& r) {
+  Stmt s;
+  if (!sqlite_db::prepare(db, "SELECT count(*) FROM entries NOT INDEXED WHERE name = ?1 AND type = ?2", &s))
+    return file_st::io_failed;
+  sqlite_db::bind_text(s.get(), 1, r.name);
+  sqlite_db::bind_text(s.get(), 2, r.type);
+  if (sqlite3_step(s.get()) != SQLITE_ROW) return file_st::io_failed;
+  return sqlite3_column_int64(s.get(), 0) == 0 ? st::entry_not_found : file_st::io_failed;
 }
 
 // Loads an entry's records in order; st::entry_not_found when it is absent.
@@ -133,13 +156,13 @@ Status load_entry(sqlite3* db, const Request& r, std::vector<Record>* records) {
   // A writer killed before it made the tables leaves an empty catalog, not a damaged one.
   if (version == 0 && sqlite_db::query_int(db, "SELECT count(*) FROM sqlite_master", &tables) && tables == 0)
     return st::entry_not_found;
-  if (version != kCatalogVersion) return file_st::io_failed;
-  // An entry without records joins none: only the records that are there are
-  // checked. The entry's count and the records' sequence find out a record
-  // that a damaged index no longer leads to.
+  if (!catalog_of_ours(db, version)) return file_st::io_failed;
+  // An entry without records (by its own checked count) joins none: every
+  // other row's record is checked. The entry's count and the records'
+  // sequence find out a record that a damaged index no longer leads to.
   static const std::string sql = "SELECT r.id, r.bytes, e.name, e.type, e.records, r.sequence, " +
                                  sqlite_db::checksum_check(ENTRY_COLUMNS, "e.") +
-                                 ", CASE WHEN r.record IS NULL THEN 1 ELSE " +
+                                 ", CASE WHEN e.records = 0 THEN 1 ELSE " +
                                  sqlite_db::checksum_check(RECORD_COLUMNS, "r.") +
                                  " END FROM entries e LEFT JOIN records r ON r.entry = e.entry"
                                  " WHERE e.name = ?1 AND e.type = ?2 ORDER BY r.sequence";
@@ -162,7 +185,7 @@ Status load_entry(sqlite3* db, const Request& r, std::vector<Record>* records) {
     records->push_back(std::move(rec));
   }
   if (rc != SQLITE_DONE) return file_st::io_failed;  // a damaged row among them too
-  if (!found) return st::entry_not_found;
+  if (!found) return entry_absent(db, r);
   return static_cast<int64_t>(records->size()) == expected ? 0 : file_st::io_failed;
 }
 

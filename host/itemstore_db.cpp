@@ -100,6 +100,12 @@ const char* const kSchema =
     "CREATE UNIQUE INDEX items_name ON items(parent, name, number);"
     "CREATE INDEX items_parent ON items(parent);";
 
+// The tables and triggers of a new store (its first row too).
+bool make_store_tables(sqlite3* db) {
+  return sqlite_db::exec(db, kSchema) &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("items", ITEM_CRC_COLUMNS).c_str());
+}
+
 // A failed read: a row that does not match its checksum, or a damaged file,
 // is unreadable; anything else is the database failing.
 Status read_failure(int rc) { return sqlite_db::damaged(rc) ? st::stream_unreadable : is_st::io_failed; }
@@ -186,6 +192,8 @@ Status StoreDb::prepare_schema(bool create) {
     int version = 0;
     if (app != kApplicationId || !sqlite_db::user_version(db, &version) || version != kVersion)
       return is_st::io_failed;
+    // A schema changed in the file could still be read, with other meanings.
+    if (!sqlite_db::schema_is(db, make_store_tables)) return st::stream_unreadable;
   }
   int flags = 0;
   if (!sqlite_db::query_int(db, "SELECT flags FROM store", &flags)) return is_st::io_failed;
@@ -196,9 +204,7 @@ Status StoreDb::prepare_schema(bool create) {
 // The tables, marks and root of a new store (inside the write transaction).
 Status StoreDb::make_schema() {
   sqlite3* db = db_.get();
-  if (!sqlite_db::exec(db, kSchema) ||
-      !sqlite_db::exec(db, sqlite_db::checksum_triggers("items", ITEM_CRC_COLUMNS).c_str()) ||
-      !sqlite_db::set_application_id(db, kApplicationId) ||
+  if (!make_store_tables(db) || !sqlite_db::set_application_id(db, kApplicationId) ||
       !sqlite_db::set_user_version(db, kVersion))
     return is_st::io_failed;
   ItemRow root;

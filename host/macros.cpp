@@ -13,6 +13,10 @@ std::map<std::string, std::string, std::less<>>& symbols() {
   static std::map<std::string, std::string, std::less<>> table;
   return table;
 }
+size_t g_table_bytes = 0;
+size_t g_table_limit = macro::kDefaultTableSize;
+
+size_t cost_of(std::string_view name, std::string_view value) { return name.size() + value.size() + macro::kSymbolCost; }
 
 bool name_start(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool name_char(char c) { return name_start(c) || (c >= '0' && c <= '9'); }
@@ -78,9 +82,19 @@ bool macro_name_valid(std::string_view name) {
 Status macro_put(std::string_view name, std::string_view value) {
   if (!macro_name_valid(name)) return macro::bad_name;
   if (value.size() > macro::kMaxValueLength) return macro::too_long;
-  symbols()[upper_case(name)] = std::string(value);
+  const std::string key = upper_case(name);
+  auto it = symbols().find(key);
+  const size_t old_cost = it == symbols().end() ? 0 : cost_of(key, it->second);
+  const size_t new_cost = cost_of(key, value);
+  if (new_cost > old_cost && g_table_bytes - old_cost + new_cost > g_table_limit) return macro::table_full;
+  if (it == symbols().end()) symbols().emplace(key, std::string(value));
+  else it->second = std::string(value);
+  g_table_bytes = g_table_bytes - old_cost + new_cost;
   return 0;
 }
+
+void host_macros_set_limit(size_t bytes) { g_table_limit = bytes; }
+size_t host_macros_limit() { return g_table_limit; }
 
 bool macro_get(std::string_view name, std::string* value) {
   if (!macro_name_valid(name)) return false;
@@ -90,7 +104,10 @@ bool macro_get(std::string_view name, std::string* value) {
   return true;
 }
 
-void host_macros_reset() { symbols().clear(); }
+void host_macros_reset() {
+  symbols().clear();
+  g_table_bytes = 0;
+}
 
 Status macro_expand(std::string_view text, std::string* out, std::vector<MacroReference>* unresolved,
                     size_t* stopped_at) {

@@ -22,6 +22,12 @@ constexpr Status too_long = st::make(0x80280003u);
 constexpr Status not_a_number = st::make(0x80280004u);
 constexpr Status expansion_too_large = st::make(0x80280005u);
 constexpr Status statement_too_long = st::make(0x80280006u);
+constexpr Status table_full = st::make(0x80280007u);
+// The bound on the symbol table: names and values, and a fixed cost for
+// each symbol's keeping, so that many small symbols count too. A run that
+// passes it gets an error for the statement, never an exhausted process.
+constexpr size_t kSymbolCost = 64;
+constexpr size_t kDefaultTableSize = size_t{64} << 20;
 // Bounds on one statement, so that a small hostile program cannot take the
 // memory of the process: the text of a statement, as written or after its
 // references are substituted, and the sum of the values substituted into it.
@@ -34,8 +40,12 @@ constexpr size_t kMaxExpansion = size_t{16} << 20;
 // A valid symbol name: a letter or "_" first, then letters, digits or "_", at
 // most 32 characters.
 bool macro_name_valid(std::string_view name);
-// Sets a symbol; macro::bad_name or macro::too_long when it cannot be set.
+// Sets a symbol; macro::bad_name or macro::too_long when it cannot be set,
+// macro::table_full when the table would pass its bound.
 Status macro_put(std::string_view name, std::string_view value);
+// The bound of the symbol table in bytes (macro::kDefaultTableSize at start).
+void host_macros_set_limit(size_t bytes);
+size_t host_macros_limit();
 // The value of a symbol; false when there is none.
 bool macro_get(std::string_view name, std::string* value);
 // Forgets every symbol (between runs and tests).

@@ -140,6 +140,25 @@ Status reg_check_value(int32_t kind, std::string_view data) {
   return data.size() > reg_limit::data ? reg_st::bad_kind : 0;
 }
 
+namespace {
+// The tables, triggers and marks of a new registry file (its first row too).
+bool make_registry_tables(sqlite3* db) {
+  return sqlite_db::exec(db,
+                         "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
+                         " name TEXT NOT NULL COLLATE NOCASE, subkeys INTEGER NOT NULL DEFAULT 0,"
+                         " vals INTEGER NOT NULL DEFAULT 0, crc INTEGER, UNIQUE(parent, name));"
+                         "CREATE TABLE vals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL,"
+                         " name TEXT NOT NULL COLLATE NOCASE, kind INTEGER NOT NULL, data NOT NULL,"
+                         " crc INTEGER, UNIQUE(key, name));"
+                         "CREATE TABLE root(subkeys INTEGER NOT NULL, vals INTEGER NOT NULL, crc INTEGER);") &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("root", ROOT_COLUMNS).c_str()) &&
+         sqlite_db::exec(db, "INSERT INTO root(subkeys, vals) VALUES(0, 0)") && sqlite_db::exec(db, kCounting) &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("keys", KEY_COLUMNS).c_str()) &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("vals", VALUE_COLUMNS).c_str()) &&
+         sqlite_db::set_application_id(db, kApplicationId) && sqlite_db::set_user_version(db, kVersion);
+}
+}  // namespace
+
 Status RegistryDb::open(const std::string& file, bool writable, bool create, std::unique_ptr<RegistryDb>* out) {
   out->reset();
   std::error_code ec;
@@ -170,29 +189,16 @@ Status RegistryDb::prepare_tables(bool writable) {
   sqlite3* db = db_.get();
   int app = 0, version = 0;
   if (!sqlite_db::application_id(db, &app) || !sqlite_db::user_version(db, &version)) return reg_st::io_failed;
-  if (app == kApplicationId && version == kVersion) return 0;
+  // A schema changed in the file could still be read, with other meanings.
+  if (app == kApplicationId && version == kVersion)
+    return sqlite_db::schema_is(db, make_registry_tables) ? 0 : reg_st::io_failed;
   if (app != 0 || version != 0) return reg_st::io_failed;
   int tables = 0;
   if (!sqlite_db::query_int(db, "SELECT count(*) FROM sqlite_master", &tables) || tables != 0)
     return reg_st::io_failed;
   if (!writable) return reg_st::absent;
   sqlite_db::Transaction t(db, true);
-  bool ok = t.started() &&
-            sqlite_db::exec(db,
-                            "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL,"
-                            " name TEXT NOT NULL COLLATE NOCASE, subkeys INTEGER NOT NULL DEFAULT 0,"
-                            " vals INTEGER NOT NULL DEFAULT 0, crc INTEGER, UNIQUE(parent, name));"
-                            "CREATE TABLE vals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL,"
-                            " name TEXT NOT NULL COLLATE NOCASE, kind INTEGER NOT NULL, data NOT NULL,"
-                            " crc INTEGER, UNIQUE(key, name));"
-                            "CREATE TABLE root(subkeys INTEGER NOT NULL, vals INTEGER NOT NULL, crc INTEGER);") &&
-            sqlite_db::exec(db, sqlite_db::checksum_triggers("root", ROOT_COLUMNS).c_str()) &&
-            sqlite_db::exec(db, "INSERT INTO root(subkeys, vals) VALUES(0, 0)") &&
-            sqlite_db::exec(db, kCounting) &&
-            sqlite_db::exec(db, sqlite_db::checksum_triggers("keys", KEY_COLUMNS).c_str()) &&
-            sqlite_db::exec(db, sqlite_db::checksum_triggers("vals", VALUE_COLUMNS).c_str()) &&
-            sqlite_db::set_application_id(db, kApplicationId) && sqlite_db::set_user_version(db, kVersion) &&
-            t.commit();
+  bool ok = t.started() && make_registry_tables(db) && t.commit();
   return ok ? 0 : reg_st::io_failed;
 }
 

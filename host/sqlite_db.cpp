@@ -7,8 +7,10 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 namespace sqlite_db {
 namespace {
@@ -148,6 +150,44 @@ std::string checksum_check(const std::string& columns, const std::string& prefix
 bool damaged(int rc) {
   int primary = rc & 0xFF;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+namespace {
+// Every object of the schema with its text, in name order; false when the
+// schema cannot be read.
+bool schema_text(sqlite3* db, std::string* out) {
+  Stmt s;
+  if (!prepare(db, "SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name, type", &s)) return false;
+  int rc;
+  while ((rc = sqlite3_step(s.get())) == SQLITE_ROW)
+    for (int c = 0; c < 4; ++c) *out += column_text(s.get(), c) + '\n';
+  return rc == SQLITE_DONE;
+}
+}  // namespace
+
+bool schema_is(sqlite3* db, SchemaMaker make) {
+  struct Made {
+    SchemaMaker make;
+    std::string text;
+  };
+  static std::mutex lock;
+  static std::vector<Made> made;
+  std::string expected;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto it = std::find_if(made.begin(), made.end(), [make](const Made& m) { return m.make == make; });
+    if (it == made.end()) {
+      Db memory;
+      if (open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &memory) != SQLITE_OK || !make(memory.get()))
+        return false;
+      std::string text;
+      if (!schema_text(memory.get(), &text)) return false;
+      it = made.insert(made.end(), {make, std::move(text)});
+    }
+    expected = it->text;
+  }
+  std::string actual;
+  return schema_text(db, &actual) && actual == expected;
 }
 
 bool exec(sqlite3* db, const char* sql) {

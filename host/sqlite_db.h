@@ -63,6 +63,13 @@ std::string checksum_check(const std::string& columns, const std::string& prefix
 // Whether a SQLite result code says the file or a row of it is damaged.
 bool damaged(int rc);
 
+// Whether the file's tables, indexes and triggers are, text for text, those
+// that `make` creates in an empty database: a store checks this at open, so
+// that a changed schema (which SQLite may still read, with other meanings)
+// is a damaged file. `make` runs once per process; its schema is kept.
+using SchemaMaker = bool (*)(sqlite3* db);
+bool schema_is(sqlite3* db, SchemaMaker make);
+
 // Runs one or more statements that give no rows; false when one fails.
 bool exec(sqlite3* db, const char* sql);
 // Prepares sql into *out (null when it fails). persistent: the statement is

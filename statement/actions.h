@@ -101,6 +101,13 @@ bool block_keep(StatementData* d, void* block);
 Status block_send(const ActionCall& c, int32_t selector, int32_t extra = 0);
 // The status and diagnostic of a request with no room left.
 Status block_full(const ActionCall& c);
+// The current token's number as a 32-bit integer (0 without a token). A
+// number out of that range is an ERROR naming its line and column, and
+// fails the statement: false, and *value is 0.
+bool token_int32(const ActionCall& c, int32_t* value);
+// The text of an option that keeps at most kTextMax bytes: a longer one gets
+// a WARNING naming its line and column (the request keeps its start).
+std::string_view bounded_text(const ActionCall& c, std::string_view text);
 
 // ---- The kinds of actions ----
 Status request_action(const ActionCall& c);      // kind 5

@@ -80,7 +80,7 @@ void update_dest_name_items(StatementData* d, const char* old_text) {
 struct Adder {
   const ActionCall& c;
   bool ok = true;
-  void text(int16_t id, std::string_view t) { ok = ok && block_add_text(c.d, id, t); }
+  void text(int16_t id, std::string_view t) { ok = ok && block_add_text(c.d, id, bounded_text(c, t)); }
   void name(int16_t id) { ok = ok && block_add(c.d, item_text(id, dest_name(c.d))); }
   void i32(int16_t id, int32_t v) { ok = ok && block_add_i32(c.d, id, v); }
   Status status() const { return ok ? 0 : block_full(c); }
@@ -266,7 +266,7 @@ Status request_action(const ActionCall& c) {
     case group::datapanel: {
       int32_t v = c.value(2);
       if (v == 0) {
-        v = c.token ? static_cast<int32_t>(c.token->number) : 0;
+        if (!token_int32(c, &v)) return 0;
         if (v < 1) {
           xpmlog(kMessages, msg::datapanel_below_one, {std::string(c.text())});
           v = -1;
@@ -520,7 +520,8 @@ Status general_option(const ActionCall& c) {
   if (code >= 200 && code <= 205) return file_suboption(c, code, detail);
   if (code >= 50 && code <= 55) return list_option(c, code, detail);
   for (const TextOption& t : kTextOptions)
-    if (t.code == code) return t.copied ? copied_text(c, t.id) : (block_add_text(d, t.id, c.text()) ? 0 : block_full(c));
+    if (t.code == code)
+      return t.copied ? copied_text(c, t.id) : (block_add_text(d, t.id, bounded_text(c, c.text())) ? 0 : block_full(c));
   for (const FlagOption& f : kDetailOptions)
     if (f.code == code) return block_add_i32(d, f.id, detail) ? 0 : block_full(c);
   switch (code) {
@@ -531,10 +532,12 @@ Status general_option(const ActionCall& c) {
       return 0;
     }
     case 11: {
+      int32_t value = 0;
+      if (!token_int32(c, &value)) return 0;
       auto* pair = static_cast<int32_t*>(pool_alloc(c.self->pool, 2 * sizeof(int32_t)));
       if (!pair) return st::out_of_memory;
       pair[0] = d->xpopt_number;
-      pair[1] = c.token ? static_cast<int32_t>(c.token->number) : 0;
+      pair[1] = value;
       if (!block_keep(d, pair)) {
         pool_free(c.self->pool, pair);
         return block_full(c);
@@ -546,7 +549,7 @@ Status general_option(const ActionCall& c) {
       it.v.ptr = pair;
       return block_add(d, it) ? 0 : block_full(c);
     }
-    case 23: return block_add_text(d, attr::style, c.text()) ? 0 : block_full(c);
+    case 23: return block_add_text(d, attr::style, bounded_text(c, c.text())) ? 0 : block_full(c);
     case 24: {
       // STYLE= library.name: the style item grows by the second level.
       if (d->count == 0 || d->items[d->count - 1].id != attr::style) return 0;
@@ -566,8 +569,12 @@ Status general_option(const ActionCall& c) {
       return block_add_text(d, attr::translation_table, c.text()) ? 0 : block_full(c);
     }
     case 36: return block_add_i32(d, attr::quvdate, 0) ? 0 : block_full(c);
-    case 37: return block_add_i32(d, attr::headery, static_cast<int32_t>(c.token ? c.token->number : 0)) ? 0 : block_full(c);
-    case 38: return block_add_i32(d, attr::footery, static_cast<int32_t>(c.token ? c.token->number : 0)) ? 0 : block_full(c);
+    case 37:
+    case 38: {
+      int32_t y = 0;
+      if (!token_int32(c, &y)) return 0;
+      return block_add_i32(d, code == 37 ? attr::headery : attr::footery, y) ? 0 : block_full(c);
+    }
     case 68: {
       int32_t encoding = 0;
       const std::string_view t = c.text();

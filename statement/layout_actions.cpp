@@ -70,9 +70,8 @@ Status layout_action(const ActionCall& c) {
       return 0;
     case 3:
       if (code < 61 || code > 66) return 0;
-      return block_add_i32(d, kLayoutIntTag[code - 61], c.token ? static_cast<int32_t>(c.token->number) : 0)
-                 ? 0
-                 : block_full(c);
+      if (int32_t n = 0; !token_int32(c, &n) || block_add_i32(d, kLayoutIntTag[code - 61], n)) return 0;
+      return block_full(c);
     case 4:
       if (code < 81 || code > 83) return 0;
       return block_add_i32(d, kLayoutFlagTag[code - 81], 1) ? 0 : block_full(c);

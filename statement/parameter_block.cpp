@@ -3,15 +3,21 @@
 // next reset. A request that would need more is refused without writing past
 // its items: the statement fails, the session goes on.
 #include <cstring>
+#include <string>
 
 #include "host/assert.h"
 #include "host/log.h"
+#include "host/messages.h"
 #include "host/methods.h"
 #include "host/pools.h"
 #include "statement/actions.h"
 #include "statement/server_link.h"
 
 namespace {
+constexpr int32_t kNumberTable = 580;
+constexpr int32_t kNumberOutOfRange = 92;
+constexpr int32_t kTextCut = 93;
+
 void free_copied(StatementData* d, Pool* pool) {
   for (int32_t i = 0; i < d->copied_count; ++i) pool_free(pool, d->copied[i]);
   d->copied_count = 0;
@@ -100,4 +106,28 @@ void statement_release(StatementData* d, Pool* pool) {
     pool_free(pool, list.entries);
     list = AttributeList{0, 0, nullptr};
   }
+}
+
+bool token_int32(const ActionCall& c, int32_t* value) {
+  *value = 0;
+  if (!c.token) return true;
+  const double n = c.token->number;
+  // Compared as doubles: the conversion of a number out of range is undefined.
+  if (n >= -2147483648.0 && n < 2147483648.0) {
+    *value = static_cast<int32_t>(n);
+    return true;
+  }
+  xpmlog(kNumberTable, kNumberOutOfRange,
+         {c.token->text, std::to_string(position_line(c.token->position)),
+          std::to_string(position_column(c.token->position))});
+  c.fail();
+  return false;
+}
+
+std::string_view bounded_text(const ActionCall& c, std::string_view text) {
+  if (text.size() > static_cast<size_t>(kTextMax) && c.token)
+    xpmlog(kNumberTable, kTextCut,
+           {std::to_string(position_line(c.token->position)), std::to_string(position_column(c.token->position)),
+            std::to_string(text.size()), std::to_string(kTextMax)});
+  return text;
 }

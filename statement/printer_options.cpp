@@ -36,7 +36,6 @@ constexpr PrinterItem kNumbers[] = {
     {32, attr::image_dpi, 0},      {34, attr::tablerows, 0},
 };
 
-int32_t number_of(const ActionCall& c) { return c.token ? static_cast<int32_t>(c.token->number) : 0; }
 }  // namespace
 
 Status printer_option(const ActionCall& c) {
@@ -44,8 +43,9 @@ Status printer_option(const ActionCall& c) {
   const int16_t code = c.value(2);
   for (const PrinterItem& p : kFixed)
     if (p.code == code) return block_add_i32(d, p.id, p.value) ? 0 : block_full(c);
+  int32_t number = 0;
   for (const PrinterItem& p : kNumbers)
-    if (p.code == code) return block_add_i32(d, p.id, number_of(c)) ? 0 : block_full(c);
+    if (p.code == code) return !token_int32(c, &number) || block_add_i32(d, p.id, number) ? 0 : block_full(c);
   bool ok = true;
   switch (code) {
     case 2:
@@ -56,11 +56,12 @@ Status printer_option(const ActionCall& c) {
       return status_is(s, stmtst::block_full) ? block_full(c) : s;
     }
     case 30:
-      if (number_of(c) < 1) {
+      if (!token_int32(c, &number)) return 0;
+      if (number < 1) {
         xpmlog(580, 580, {std::string(c.text())});
         return 0;
       }
-      ok = block_add_i32(d, attr::printer_columns, number_of(c));
+      ok = block_add_i32(d, attr::printer_columns, number);
       break;
     case 33: {
       Status s = block_add_copy(d, c.self->pool, attr::prepage, c.text());

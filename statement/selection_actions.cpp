@@ -160,8 +160,8 @@ Status output_path_action(const ActionCall& c) {
       return 0;
     }
     case 2: {
-      const int32_t n = c.token ? static_cast<int32_t>(c.token->number) : 0;
-      if (n > 0 && d->path) {
+      int32_t n = 0;
+      if (token_int32(c, &n) && n > 0 && d->path) {
         d->path->sequence = n;
         d->path->count = n;
         d->path->flags |= kNumbered;

@@ -110,7 +110,7 @@ Status session_text_action(const ActionCall& c) {
       set_room_text(b, &b->procedure_label, c.text());  // without memory the label is only emptied
       return 0;
     case action::max_decimals:
-      b->decimals_limit = c.token ? static_cast<int32_t>(c.token->number) : 0;
+      token_int32(c, &b->decimals_limit);
       return 0;
     case action::escape_chars: escape_chars(b, c.text()); return 0;
     case action::monitor:

@@ -168,7 +168,8 @@ void end_of_statement(TemplateProcState& s) {
     s.keep = false;
     return;
   }
-  // The definition and everything it made go with the work pool.
+  // The definition goes, and everything it made with the work pool.
+  if (s.current) host_delete(s.current);
   if (s.pool) xmpoold(s.pool);
   s.pool = nullptr;
   s.pool_used = false;

@@ -13,7 +13,7 @@
 #include "templates/proc_state.h"
 #include "templates/source_lines.h"
 #include "yol/include/yol_services.h"
-#include "yol/stores/template_source.h"
+#include "yol/include/source_codes.h"
 
 namespace tmpl {
 namespace {
@@ -181,10 +181,13 @@ Status source_templates(TemplateProcState& s) {
     int32_t entry_type = 0;
     bool go_on = true;
     if (!s.first_name.empty()) {
-      AttributeItem items[7] = {item_text(attr::positional, s.first_name), item_of(attr::positional, ty::i32),
-                                item_of(attr::positional, ty::i32),       item_of(attr::positional, ty::i32),
-                                item_i32(attr::value_type, 1),                  item_text(attr::library, s.library),
-                                item_text(attr::member, s.member)};
+      std::vector<AttributeItem> items = {item_text(attr::positional, s.first_name), item_of(attr::positional, ty::i32),
+                                          item_of(attr::positional, ty::i32), item_of(attr::positional, ty::i32),
+                                          item_i32(attr::value_type, 1)};
+      if (!s.member.empty()) {
+        items.push_back(item_text(attr::library, s.library));
+        items.push_back(item_text(attr::member, s.member));
+      }
       st = send(s.path_manager, sel::ptype, std::span(items));
       entry_type = items[2].v.i32;
       if (failed(st)) go_on = listing_failure(s, st);

@@ -32,12 +32,25 @@ Status parse_definition(TemplateProcState& s) {
   return send(s.current, sel::parse, std::span(items));
 }
 
+// A class whose compiler is not there yet reads no statement: its
+// definition fails, so END stores nothing.
+Status definition_statements(TemplateProcState& s) {
+  const Status st = parse_definition(s);
+  if (failed(st)) {
+    log_failure(s, st);
+    s.control->state = parse_state::failed;
+  }
+  return 0;
+}
+
 std::string last_level(const std::string& dotted) {
   const size_t dot = dotted.rfind('.');
   return dot == std::string::npos ? dotted : dotted.substr(dot + 1);
 }
 
+// The store of STORE=, when one was named; else the path decides.
 void store_items(const TemplateProcState& s, std::vector<AttributeItem>* items, bool with_access) {
+  if (s.member.empty()) return;
   items->push_back(item_text(attr::library, s.library));
   items->push_back(item_text(attr::member, s.member));
   if (with_access) items->push_back(item_i32(attr::access, s.access));
@@ -123,7 +136,7 @@ Status define_template(TemplateProcState& s) {
     return 0;
   }
   s.current = t;
-  return parse_definition(s);
+  return definition_statements(s);
 }
 
 // 18: EDIT name [AS name]: the template restored from the path, then its
@@ -136,9 +149,9 @@ Status edit_template(TemplateProcState& s) {
   work_pool(s);
   SessionControlBlock* block = yolv::yoltini(host_current_context());
   if (block) block->trace_mask |= kEditRestoreBit;
-  AttributeItem items[6] = {item_text(attr::positional, s.first_name), item_obj(attr::positional, s.strings),
-                            item_obj(attr::positional, nullptr),      item_obj_out(attr::positional),
-                            item_text(attr::library, s.library),      item_text(attr::member, s.member)};
+  std::vector<AttributeItem> items = {item_text(attr::positional, s.first_name), item_obj(attr::positional, s.strings),
+                                      item_obj(attr::positional, nullptr), item_obj_out(attr::positional)};
+  store_items(s, &items, false);
   Status st = send(s.path_manager, sel::restore, std::span(items));
   if (block) block->trace_mask &= ~kEditRestoreBit;
   if (failed(st) || !items[3].v.obj) {
@@ -148,7 +161,7 @@ Status edit_template(TemplateProcState& s) {
   }
   s.current = items[3].v.obj;
   s.class_word = s.current->cls->layout->class_name;
-  return parse_definition(s);
+  return definition_statements(s);
 }
 
 // 19: END stores the definition, unless its statements had errors.
@@ -192,8 +205,8 @@ Status delete_template(TemplateProcState& s) {
     raise(s, 2);
     return 0;
   }
-  AttributeItem items[4] = {item_text(attr::positional, s.first_name), item_i32(attr::positional, 1),
-                            item_text(attr::library, s.library), item_text(attr::member, s.member)};
+  std::vector<AttributeItem> items = {item_text(attr::positional, s.first_name), item_i32(attr::positional, 1)};
+  store_items(s, &items, false);
   const Status st = send(s.path_manager, sel::delete_tmpl, std::span(items));
   if (failed(st)) log_failure(s, st);
   return 0;

@@ -11,7 +11,7 @@
 #include "host/pools.h"
 #include "host/procedure_frame.h"
 #include "host/tasks.h"
-#include "hostcm/strings.h"
+#include "dsup/class_roster.h"
 #include "templates/proc_state.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
@@ -27,10 +27,12 @@ constexpr int16_t kProcedureOptions[4] = {3, 1, 27, 1};
 // Steps 8 to 14: messages, the path put back, the exit code.
 int32_t finish(TemplateProcState& s, SessionControlBlock* block) {
   raise(s, s.control->state);
-  if (s.current && s.keep) {
-    // The step ended inside a definition.
+  if (s.current) {
+    // The step ended inside a definition: nothing of it is stored.
     s.worst = std::max(s.worst, 2);
     xpmlog(kProcMessages, 10);
+    host_delete(s.current);
+    s.current = nullptr;
   }
   if (s.worst != 0) xpmlog(kProcMessages, s.worst + 6);
   block->trace_mask &= ~kProcedureTraceBit;
@@ -96,9 +98,6 @@ Status quvtempl(int32_t flag, ClassRequest** request) {
     xexit(tmpl::run());
     return 0;
   }
-  ClassRequest* r = request ? *request : nullptr;
-  if (r && wzsteqn("lines", 5, r->class_name, r->class_length) == 1) return tmpl::tmpl_lines_setup(r);
-  const size_t length = r && r->class_name && r->class_length > 0 ? static_cast<size_t>(r->class_length) : 0;
-  wrmksub({std::string(r && r->class_name ? r->class_name : "", length), "QUVTEMPL"});
-  return st::class_not_found;
+  static constexpr ClassEntry kClasses[] = {{"tmplproc", "lines", tmpl::tmpl_lines_setup}};
+  return dsup_class_lookup(kClasses, flag, request, "QUVTEMPL");
 }

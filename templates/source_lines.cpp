@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "yol/stores/template_source.h"
+#include "yol/include/source_codes.h"
 
 namespace {
 Status write_line(SourceLineControl& c) {

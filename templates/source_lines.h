@@ -1,5 +1,5 @@
 // The SOURCE listing's line writer: turns listing elements (words and layout
-// codes, yol/stores/template_source.h) into lines no wider than the line
+// codes, yol/include/source_codes.h) into lines no wider than the line
 // width, indenting statements by a step and their continuation lines one step
 // more, and never splitting a UTF-8 character.
 #pragma once

@@ -1,7 +1,8 @@
 // TEMPLATE.TEMPLATE, `source` (1810): the template as definition statements,
 // appended as elements to a list (its `add`, 164): a counted text is a word,
-// an int32 a layout code (yol/stores/template_source.h, srcctl). Part 596 is
+// an int32 a layout code (yol/include/source_codes.h). Part 596 is
 // the heading (notes and declarations); any other part the body.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -14,7 +15,7 @@
 #include "host/methods.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"
-#include "yol/stores/template_source.h"
+#include "yol/include/source_codes.h"
 #include "yolm/compile.h"
 #include "yolm/quvyolm.h"
 #include "yolm/source_words.h"
@@ -134,8 +135,17 @@ std::string value_text(Listing& l, const ElementEntry* e) {
   }
 }
 
+// A list's entries oldest first: the compiler puts each new entry in front, so
+// statements listed in this order compile back to the same list.
+std::vector<const ElementEntry*> oldest_first(const ElementEntry* list) {
+  std::vector<const ElementEntry*> entries;
+  for (const ElementEntry* e = list; e; e = e->next) entries.push_back(e);
+  std::reverse(entries.begin(), entries.end());
+  return entries;
+}
+
 Status write_attributes(Listing& l, const ElementEntry** style_name, Object** style_object) {
-  for (const ElementEntry* e = template_data(l.self)->attribute_list; e; e = e->next) {
+  for (const ElementEntry* e : oldest_first(template_data(l.self)->attribute_list)) {
     const int16_t id = e->item.id;
     if (e->mark == 1 || id == attr::name || id == attr::document_path || id == attr::notes || l.skipped(id)) continue;
     if (id == attr::style_object) {
@@ -172,7 +182,7 @@ Status write_style(Listing& l, const ElementEntry* name, Object* object) {
 }
 
 Status write_bindings(Listing& l) {
-  for (const ElementEntry* e = template_data(l.self)->extra_list; e; e = e->next) {
+  for (const ElementEntry* e : oldest_first(template_data(l.self)->extra_list)) {
     if (e->mark == 1 || l.skipped(e->item.id)) continue;
     l.out.word(yolm::attribute_word(e->item.id));
     l.out.word("=");

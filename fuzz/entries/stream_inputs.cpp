@@ -1,5 +1,7 @@
 #include "fuzz/entries/stream_inputs.h"
 
+#include "fuzz/entries/file_inputs.h"
+
 #include "host/big_endian.h"
 #include "host/methods.h"
 
@@ -141,17 +143,7 @@ Status read_format_stream_input(const uint8_t* data, size_t size) {
 }
 
 Status load_user_format_input(Object* format, const uint8_t* data, size_t size) {
-  FileNameBlock block = file_name_block("QUVUSER", "FORMATS", "FUZZ", "FORMAT", file_write);
-  HostFile* f = nullptr;
-  Status s = xhoopen(&block, &f);
-  if (failed(s)) return s;
-  for (size_t at = 0; at + 3 <= size;) {
-    const int32_t id = data[at];
-    const size_t length = std::min<size_t>(be::load16(data + at + 1), size - at - 3);
-    xhowrit(f, data + at + 3, static_cast<int32_t>(length), id);
-    at += 3 + length;
-  }
-  s = xhoclos(f);
+  Status s = write_fuzz_entry("FORMATS", "FORMAT", data, size);
   if (failed(s)) return s;
   AttributeItem name = item_text(attr::positional, "FUZZ");
   s = send(format, sel::load, std::span(&name, 1));

@@ -176,7 +176,7 @@ TEST_F(CommandTest, UsageErrorsExitTwo) {
   EXPECT_EQ(yol({"--print", (dir_ / "no" / "such" / "p.lst").string(), program}), exit_status::usage);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("is the program file; the log needs a file of its own.\n"), std::string::npos);
-  EXPECT_NE(err.find("ERROR: No program file was given.\nUsage: yol [--log FILE] [--print FILE] [--max-program-size BYTES] PROGRAM\n"), std::string::npos);
+  EXPECT_NE(err.find("ERROR: No program file was given.\nUsage: yol [--log FILE] [--print FILE] [--max-program-size BYTES] [--max-macro-size BYTES] PROGRAM\n"), std::string::npos);
   EXPECT_NE(err.find("is the program file; the print needs a file of its own.\n"), std::string::npos);
   EXPECT_NE(err.find("is the log file; the print needs a file of its own.\n"), std::string::npos);
   EXPECT_NE(err.find("ERROR: The print file \""), std::string::npos);
@@ -190,6 +190,6 @@ TEST_F(CommandTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "yol 0.1.0\n");
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(yol({"--help"}), exit_status::clean);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("Usage: yol [--log FILE] [--print FILE] [--max-program-size BYTES] PROGRAM\n", 0), 0u);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("Usage: yol [--log FILE] [--print FILE] [--max-program-size BYTES] [--max-macro-size BYTES] PROGRAM\n", 0), 0u);
 }
 }  // namespace

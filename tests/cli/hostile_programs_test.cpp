@@ -118,6 +118,17 @@ TEST_F(HostileProgramTest, EachEndsWithItsMessageWithinTheMemoryLimit) {
        "ERROR: p.yol line 1: The value of option \"DEBUG\" is longer than 4096 characters.\n"},
       {"an over-long VALIDVARNAME value", [] { return "options validvarname=anyanyany;\n"; }, {}, 1,
        "ERROR: p.yol line 1: The value of option \"VALIDVARNAME\" is longer than 8 characters.\n"},
+      {"more distinct macro variables than their bound",
+       [] {
+         std::string p;
+         for (int i = 0; i < 20000; ++i) p += "%let v" + std::to_string(i) + "=x;\n";
+         return p;
+       },
+       {"--max-macro-size", "1M"}, 1,
+       "ERROR: p.yol line 14926: The macro variable V14925 is not set: the macro variables would take more than "
+       "1048576 bytes (--max-macro-size).\n"},
+      {"a selection count past 32 bits", [] { return "YOL SELECT table#3000000000;\n"; }, {}, 1,
+       "ERROR: The number 3000000000 at line 1 column 18 is out of range"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = c.options;
@@ -170,5 +181,56 @@ TEST_F(HostileProgramTest, PrintedLinesGoToThePrintFile) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("FOO\nFOO2\nFOO3\n"), std::string::npos) << text.str();
   EXPECT_EQ(out.log.find("FOO2"), std::string::npos) << out.log;
+}
+}  // namespace
+
+namespace {
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+size_t count_of(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// Output files that fail: each case ends with one ERROR naming the file and
+// why, exit status 1, and no file that ends as if it were complete.
+TEST_F(HostileProgramTest, AFailingOutputFileIsOneErrorAndNoCompleteLookingFile) {
+  const std::string d = dir_.string();
+  const std::string log = d + "/log.txt";
+  const std::string table = "proc yoltest;\n  case yoltable2 yoltable3;\nrun;\n";
+  struct Case {
+    const char* name;
+    std::string program;
+    std::string expected;  // the ERROR's text
+    std::string whole;     // a file the first writer ended whole and alone ("" none)
+  } cases[] = {
+      {"a disk that stays full", "YOL HTML BODY='/dev/full';\n" + table + "YOL HTML CLOSE;\n",
+       "ERROR: The file /dev/full could not be written: No space left on device. Its output stops here.\n", ""},
+      {"a directory that is not there", "YOL HTML BODY='" + d + "/nodir/e.html';\n" + table + "YOL HTML CLOSE;\n",
+       "ERROR: The file " + d + "/nodir/e.html could not be opened: No such file or directory.\n", ""},
+      {"two destinations on one file",
+       "YOL HTML BODY='" + d + "/d.html';\nYOL HTML(ID=two) BODY='" + d + "/d.html';\n" + table + "YOL _ALL_ CLOSE;\n",
+       "ERROR: The file " + d + "/d.html is written already by HTML; HTML(two) cannot write it too.\n", d + "/d.html"},
+      {"a body that names the log", "YOL HTML BODY='" + log + "';\n" + table + "YOL HTML CLOSE;\n",
+       "ERROR: The file " + log + " is written already by the log; HTML cannot write it too.\n", ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir_ / "d.html");
+    Outcome out = run({write_program(c.program)});
+    EXPECT_EQ(out.status, 1) << c.name << "\n" << out.log;
+    EXPECT_NE(out.log.find(c.expected), std::string::npos) << c.name << "\n" << out.log;
+    EXPECT_EQ(count_of(out.log, "ERROR:"), 1u) << c.name << "\n" << out.log;
+    EXPECT_NE(out.log.find("p.yol ran; 1 statement failed."), std::string::npos) << c.name << "\n" << out.log;
+    if (c.whole.empty()) continue;
+    const std::string shared = slurp(c.whole);
+    EXPECT_EQ(count_of(shared, "</HTML>"), 1u) << c.name;
+    EXPECT_EQ(shared.find('\0'), std::string::npos) << c.name;
+  }
 }
 }  // namespace

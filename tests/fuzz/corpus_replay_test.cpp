@@ -12,10 +12,13 @@
 
 #include "cli/command.h"
 #include "cli/statement_table.h"
+#include "fuzz/entries/file_inputs.h"
 #include "fuzz/entries/node_inputs.h"
 #include "fuzz/entries/statement_inputs.h"
 #include "fuzz/entries/stream_inputs.h"
+#include "host/datasets.h"
 #include "host/itemstore.h"
+#include "host/registry.h"
 #include "host/log.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
@@ -206,5 +209,42 @@ TEST(ProgramCorpus, EveryProgramRunsToItsEnd) {
     EXPECT_GE(failed_statements, 0) << seed.name;
     expect_by_name(seed.name, failed_statements > 0);
   }
+}
+
+// The readers of the host's own files, each over its corpus in a directory of
+// its own (QUVUSER inside it): every input ends, the seeds as their names say.
+class FileCorpus : public ::testing::Test {
+ protected:
+  void SetUp() override { host_log_capture(&log_); }
+  void TearDown() override { host_log_capture(nullptr); }
+  template <class Read>
+  void replay(const char* target, Read read) {
+    std::vector<Seed> seeds = corpus(target);
+    ASSERT_FALSE(seeds.empty()) << target;
+    for (const Seed& seed : seeds) expect_by_name(seed.name, failed(read(seed.bytes)));
+  }
+  TempLibraries libraries_{"filecorpus"};
+  std::string directory_ = libraries_.root().string();
+  std::string log_;
+};
+
+TEST_F(FileCorpus, DataSetFilesEndWithAStatus) {
+  replay("data_set_files", [&](const std::vector<uint8_t>& b) { return read_data_set_input(directory_, b.data(), b.size()); });
+  EXPECT_EQ(host_datasets_open_handles(), 0);
+}
+
+TEST_F(FileCorpus, RegistryTextsEndWithAStatus) {
+  replay("registry_texts",
+         [&](const std::vector<uint8_t>& b) { return load_registry_text_input(directory_, b.data(), b.size()); });
+  EXPECT_EQ(host_registry_open_keys(), 0);
+}
+
+TEST_F(FileCorpus, EncodedFilesEndWithAStatus) {
+  replay("encoded_files",
+         [&](const std::vector<uint8_t>& b) { return read_encoded_file_input(directory_, b.data(), b.size()); });
+}
+
+TEST_F(FileCorpus, TranslationTableEntriesEndWithAStatus) {
+  replay("translation_tables", [&](const std::vector<uint8_t>& b) { return read_translation_table_input(b.data(), b.size()); });
 }
 }  // namespace

@@ -216,6 +216,16 @@ struct Damage {
   std::function<void(const std::string& file, const std::string& original)> apply;
 };
 
+// The original with SQL run on it, as a tool that edits a file in place would.
+Damage sql_damage(std::string what, std::string sql) {
+  return {std::move(what), [sql](const std::string& f, const std::string& o) {
+            spill(f, o);
+            sqlite_db::Db db;
+            ASSERT_EQ(sqlite_db::open(f, SQLITE_OPEN_READWRITE, &db), SQLITE_OK);
+            ASSERT_TRUE(sqlite_db::exec(db.get(), sql.c_str())) << sql;
+          }};
+}
+
 std::vector<Damage> damages(const std::string& original) {
   std::vector<Damage> out;
   const size_t size = original.size();
@@ -250,6 +260,10 @@ std::vector<Damage> damages(const std::string& original) {
                    fs::remove(f);
                    fs::create_directory(f);
                  }});
+  // A schema that still parses but means something else: a rowid alias that
+  // is no longer one.
+  out.push_back(sql_damage("a changed schema", "PRAGMA writable_schema = ON;"
+                           "UPDATE sqlite_master SET sql = replace(sql, 'INTEGER PRIMARY KEY', 'INTEGERAPRIMARY KEY');"));
   return out;
 }
 
@@ -261,15 +275,18 @@ class DamageTable : public ::testing::Test {
     host_libraries_end();
   }
 
-  // Runs every damage over the store's file; each read fails or gives the original.
-  void run(const StoreKind& kind, const std::string& file) {
+  // Runs every damage over the store's file (and the kind's own rows gone);
+  // each read fails or gives the original.
+  void run(const StoreKind& kind, const std::string& file, const std::vector<Damage>& own = {}) {
     kind.make(file);
     ASSERT_FALSE(testing::Test::HasFatalFailure());
     std::string expected;
     ASSERT_TRUE(kind.read(file, &expected)) << kind.name;
     const std::string original = slurp(file);
     int failed_reads = 0, whole_reads = 0;
-    for (const Damage& d : damages(original)) {
+    std::vector<Damage> all = damages(original);
+    all.insert(all.end(), own.begin(), own.end());
+    for (const Damage& d : all) {
       fs::remove_all(file);
       fs::remove(file + "-journal");
       d.apply(file, original);
@@ -299,11 +316,15 @@ TEST_F(DamageTable, ItemStore) {
 TEST_F(DamageTable, Catalog) {
   fs::create_directories(libraries_.root() / "user");
   std::string file = libname::member_file(host_library_path("QUVUSER"), "DAMAGE", libname::type_extension("CATALOG"));
-  run({"catalog", make_catalog, read_catalog}, file);
+  run({"catalog", make_catalog, read_catalog}, file,
+      {sql_damage("an entry's records gone", "DELETE FROM records WHERE entry = (SELECT min(entry) FROM entries)"),
+       sql_damage("an entry gone", "DELETE FROM entries WHERE entry = (SELECT min(entry) FROM entries)")});
 }
 
 TEST_F(DamageTable, DataSet) {
-  run({"data set", make_data_set, read_data_set}, (libraries_.root() / "set.yds").string());
+  run({"data set", make_data_set, read_data_set}, (libraries_.root() / "set.yds").string(),
+      {sql_damage("its first observation gone", "DELETE FROM observations WHERE number = 1"),
+       sql_damage("its last observation gone", "DELETE FROM observations WHERE number = 400")});
 }
 
 TEST_F(DamageTable, Registry) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "templates/source_lines.h"
-#include "yol/stores/template_source.h"
+#include "yol/include/source_codes.h"
 
 namespace {
 using Element = std::variant<std::string, int32_t>;

@@ -22,6 +22,7 @@
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/os_manager.h"
 #include "yol/stores/template_lookup.h"
+#include "yol/include/parser_driver.h"
 #include "yolm/quvyolm.h"
 
 using namespace testing_support;
@@ -202,7 +203,25 @@ Status new_store(PathEnv& e) {
   return send(e.paths, sel::new_template, std::span(items, 3));
 }
 
+// A tree definition compiled from its statements and stored as a new name;
+// the template goes whatever happened.
+Status compile_tree(PathEnv& e) {
+  Object* t = nullptr;
+  AttributeItem manager = item_obj(attr::string_manager, e.strings);
+  Status s = host_new_inst("TEMPLATE", "tree", &t, nullptr, 1, &manager);
+  if (failed(s)) return s;
+  Tokenizer tokens("NOTES 'n'; MVAR depth 'levels'; TYPE=EQUATION LHS='y' REPEAT=depth; COMPRESS_BLANKS; END;");
+  ParseControl control{};
+  AttributeItem items[2] = {item_ptr(attr::positional, &control), item_ptr(attr::token_track, &tokens)};
+  s = send(t, sel::parse, std::span(items));
+  if (!failed(s) && control.state != parse_state::ok) s = st::out_of_memory;  // an action's failure
+  if (!failed(s)) s = e.persist("Trees.Loop", t);
+  host_delete(t);
+  return s;
+}
+
 const FailureCase<PathEnv> kCases[] = {
+    {"tree compiled and persisted", compile_tree, holds_version_1},
     // name                      operation                                                   previous
     {"template persisted", [](PathEnv& e) { return e.persist("Base.Loop", e.template_v2); }, holds_version_1},
     {"style persisted", [](PathEnv& e) { return e.persist("Styles.Loop", e.style_v2); }, holds_version_1},

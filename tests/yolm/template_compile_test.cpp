@@ -101,3 +101,91 @@ TEST_F(TemplateCompile, CurrentOptionIdIsKeptPerTemplate) {
   EXPECT_EQ(out.v.i32, 273);
 }
 }  // namespace
+
+namespace {
+using testing_support::CompileTest;
+
+class CompileRoundTrip : public CompileTest {};
+
+// DEFINE, store, restore, list, compile the listing again: the same "_def_"
+// and "_strings_" bytes.
+TEST_F(CompileRoundTrip, TreeListsBackToTheSameStream) {
+  const char* const definitions[] = {
+      "NOTES 'A function tree'; MVAR depth 'levels shown' width; DYNAMIC d;"
+      "TYPE=FUNCTION LHS='y = ' CONNECTOR='*'; REPEAT=depth; COMPRESS_BLANKS; CONTENTS=OFF;"
+      "JUST=C VJUST=T FORMAT=8.2 PARENT=base.trees;",
+      "REPEAT=2; COMPRESS_BLANKS=_UNDEF_; MVAR m; CONTENTS=m;",
+  };
+  int32_t n = 0;
+  for (const char* text : definitions) {
+    SCOPED_TRACE(text);
+    const std::string first = "first" + std::to_string(n), second = "second" + std::to_string(n++);
+    ParseControl control{};
+    Object* t = define("tree", text, &control);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(control.state, parse_state::ok) << log_;
+    ASSERT_EQ(persist(t, first), 0);
+    // Restored for editing: notes and declarations are kept.
+    *template_data(t)->yol.trace |= kEditRestoreBit;
+    Object* restored = restore("tree", first);
+    *template_data(t)->yol.trace &= ~kEditRestoreBit;
+    ASSERT_NE(restored, nullptr);
+    const std::string listing = source_text(restored);
+    Object* again = define("tree", listing, &control);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(control.state, parse_state::ok) << listing << log_;
+    ASSERT_EQ(persist(again, second), 0);
+    EXPECT_EQ(stored(first), stored(second)) << listing;
+    EXPECT_EQ(stored(first, "_strings_"), stored(second, "_strings_")) << listing;
+  }
+}
+}  // namespace
+
+namespace {
+using testing_support::CompileTest;
+using Elements = std::vector<std::string>;
+
+class SourceListing : public CompileTest {};
+
+TEST_F(SourceListing, HeadingNotesAndDeclarations) {
+  Object* t = define("tree", "NOTES 'x'; MVAR a b 'lbl'; DYNAMIC d;");
+  ASSERT_NE(t, nullptr);
+  // Newest first; a labelled declaration stands on a line of its own.
+  EXPECT_EQ(source_elements(t, srcpart::heading),
+            (Elements{"notes", "\"x\"", "#-1", "dynamic", "d", "#-1", "mvar", "#-2", "b", "'lbl'", "#-2", "a", "#-1"}));
+}
+
+TEST_F(SourceListing, BodyValuesByType) {
+  struct Case {
+    const char* text;
+    Elements want;
+  } cases[] = {
+      {"COMPRESS_BLANKS;", {"compress_blanks", "#-1"}},
+      {"COMPRESS_BLANKS=OFF;", {"compress_blanks", "=", "OFF", "#-1"}},
+      {"REPEAT=_UNDEF_;", {"repeat", "=", "_undef_", "#-1"}},
+      {"MVAR m; REPEAT=m;", {"repeat", "=", "m", "#-1"}},
+      {"JUST=C;", {"just", "=", "C", "#-1"}},
+      {"LHS='it''s';", {"lhs", "=", "\"it's\"", "#-1"}},
+      {"LHS='100%';", {"lhs", "=", "%nrstr(\"100%%\")", "#-1"}},
+      {"STYLE=Data;", {"style", "=", "Data", "#-1"}},
+      {"MVAR m; COMPRESS_BLANKS=m;", {"compress_blanks", "=", "m", "#-1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Object* t = define("tree", c.text);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(source_elements(t, 0), c.want);
+  }
+}
+
+TEST_F(SourceListing, AByteOtherThanAJustificationIsQuoted) {
+  Object* t = make("tree");
+  ASSERT_NE(t, nullptr);
+  AttributeItem byte = item_of(396, ty::byte);
+  byte.v.b = 'C';
+  set_item(t, byte);
+  const Elements got = source_elements(t, 0);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[2], "\"C\"");
+}
+}  // namespace

@@ -178,6 +178,24 @@ TEST_F(TemplateWriter, FailuresAnswerStreamNotWritten) {
   close(dir);
 }
 
+// String indexes are int16: a stream that would need more than 32,767
+// strings fails instead of being read back with empty texts.
+TEST_F(TemplateWriter, MoreStringsThanAnIndexHoldsFailTheStream) {
+  Object* t = make("template");
+  ASSERT_NE(t, nullptr);
+  TemplateData* d = template_data(t);
+  d->declarations = static_cast<Declarations*>(pool_alloc(t->pool, sizeof(Declarations), 2));
+  ASSERT_NE(d->declarations, nullptr);
+  for (int32_t i = 0; i < 32768; ++i) {
+    auto* cell = static_cast<DeclarationCell*>(pool_alloc(t->pool, sizeof(DeclarationCell), 2));
+    ASSERT_NE(cell, nullptr);
+    cell->name = handle("v" + std::to_string(i));
+    cell->next = d->declarations->lists[0];
+    d->declarations->lists[0] = cell;
+  }
+  EXPECT_TRUE(status_is(persist(t, "many"), st::stream_not_written));
+}
+
 TEST_F(TemplateWriter, FailedStreamIsNeverTakenForATemplate) {
   // Two templates that hold each other as children: a stream without end.
   Object* t = make("template");

@@ -38,10 +38,9 @@ constexpr int32_t kFormatText = 50;
 constexpr int32_t kMessages = 580;
 constexpr int32_t kUnknownFormat = 49;
 constexpr char kSharedPool[] = "YOL_FACTOID_POOL";
-constexpr char kNameTable[] = "YOL_FACTOID_NAMES";
 constexpr int32_t kTaskScope = 1;
 
-// The names a factoid's table uses, made once per task.
+// The names a factoid's table uses.
 struct NameTable {
   StringHandle scalars[12];  // spill ... lmax
   StringHandle columns[kMostGroups][4];  // Name, Label, cValue, nValue per group
@@ -117,19 +116,17 @@ AttributeItem handle_item(int16_t id, StringHandle h) {
   return it;
 }
 
-// ---- The task's name table and shared pool ----
+// ---- The name table and the task's shared pool ----
 
-NameTable* task_names(Object* strings, TaskContext* task) {
-  int64_t kept = 0;
-  if (!failed(xytngl(task, kTaskScope, kNameTable, sizeof kNameTable - 1, &kept)) && kept)
-    return reinterpret_cast<NameTable*>(kept);
-  Pool* pool = task ? task->pool : nullptr;
+// The names are handles of the string manager the factoid writes with, which
+// goes with its output manager: a table kept past it (for the task) would
+// hand a later factoid names that are gone, so each factoid makes its own.
+NameTable* make_names(Object* strings, Pool* pool) {
   auto* t = static_cast<NameTable*>(pool_alloc(pool, sizeof(NameTable)));
   if (!t) return nullptr;
   for (int i = 0; i < 12; ++i) t->scalars[i] = yolstxt(strings, kScalarNames[i], static_cast<int32_t>(std::strlen(kScalarNames[i])));
   for (int g = 0; g < kMostGroups; ++g)
     for (int c = 0; c < 4; ++c) t->columns[g][c] = yolstxs(strings, kColumnNames[c], -1, g + 1);
-  xytnsl(task, kTaskScope, kNameTable, sizeof kNameTable - 1, reinterpret_cast<intptr_t>(t));
   return t;
 }
 
@@ -200,7 +197,7 @@ Status factoid_new(Object* self, ClassRecord* context, int32_t selector, int32_t
   d->label = static_cast<StringHandle>(in.ptr(attr::label));
   d->third_text = static_cast<StringHandle>(in.ptr(attr::third_text));
   d->template_name = static_cast<StringHandle>(in.ptr(attr::template_name));
-  d->names = task_names(d->strings, task);
+  d->names = make_names(d->strings, o->pool);
   d->groups = static_cast<FactGroup*>(pool_alloc(o->pool, sizeof(FactGroup) * groups));
   if (!d->names || !d->groups) {
     const Status failure = d->names ? datastatus::no_memory : st::out_of_memory;
@@ -234,6 +231,8 @@ Status factoid_delete(Object* self, ClassRecord* context, int32_t selector, int3
     free_facts(self, d);
     if (d->groups) pool_free(self->pool, d->groups);
     d->groups = nullptr;
+    if (d->names) pool_free(self->pool, d->names);
+    d->names = nullptr;
   }
   Pool* pool = self->pool;
   SharedPool* shared = d->shared;

@@ -6,6 +6,7 @@
 #include "yol/output/broadcast.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "host/conditions.h"
@@ -124,25 +125,50 @@ void prepare_query(Walk& w) {
   }
 }
 
-// The records that followed a record when it was called, by id: the walk goes
-// on with the first of them still open.
-DestinationRecord* resume_after(ServerData* d, const std::vector<int64_t>& followers) {
-  for (int64_t id : followers)
-    for (DestinationRecord* r = d->destinations; r; r = r->next)
-      if (r->id == id) return r;
-  return nullptr;
-}
+// The records that followed a record when it was called, by id: after a call
+// that closed destinations the walk goes on with the first of them still
+// open. The order of the records is taken once, and again only when a call
+// opened or closed one, so that a record's work does not grow with the
+// number of destinations.
+class Followers {
+ public:
+  explicit Followers(ServerData* d) : d_(d) {}
+  // Before a record's call.
+  void before() {
+    if (taken_ && changed_ == d_->records_changed) return;
+    order_.clear();
+    at_.clear();
+    for (DestinationRecord* n = d_->destinations; n; n = n->next) {
+      at_[n->id] = order_.size();
+      order_.push_back(n->id);
+    }
+    changed_ = d_->records_changed;
+    taken_ = true;
+  }
+  // After the call of the record that had the id: the next record to call.
+  DestinationRecord* after(DestinationRecord* r, int64_t id) {
+    if (changed_ == d_->records_changed) return r->next;
+    auto at = at_.find(id);
+    if (at == at_.end()) return nullptr;
+    std::unordered_map<int64_t, DestinationRecord*> open;
+    for (DestinationRecord* n = d_->destinations; n; n = n->next) open[n->id] = n;
+    for (size_t i = at->second + 1; i < order_.size(); ++i)
+      if (auto o = open.find(order_[i]); o != open.end()) return o->second;
+    return nullptr;
+  }
 
-std::vector<int64_t> ids_after(DestinationRecord* r) {
-  std::vector<int64_t> ids;
-  for (DestinationRecord* n = r->next; n; n = n->next) ids.push_back(n->id);
-  return ids;
-}
+ private:
+  ServerData* d_;
+  bool taken_ = false;
+  uint64_t changed_ = 0;
+  std::vector<int64_t> order_;
+  std::unordered_map<int64_t, size_t> at_;
+};
 
 // The step that sent the call learns of the failure through its condition;
-// the destination goes and the walk goes on.
-void drop(Walk& w, DestinationRecord* r, Object* adapter, Status s) {
-  xprrlog(0, s);
+// the destination goes and the walk goes on. The failure was logged where it
+// happened (that is what st::reported says).
+void drop(Walk& w, DestinationRecord* r, Object* adapter) {
   if (w.d->step_context) xyesxc_on(w.d->step_context, stepcond::failure);
   TaskContext* own = r->context;  // the adapter's own, made by new_oda: it goes too
   r->context = nullptr;
@@ -153,8 +179,9 @@ void drop(Walk& w, DestinationRecord* r, Object* adapter, Status s) {
 
 // Delivers to one record (again for every further matching entry of an
 // each_match list). False when the walk ends.
-bool deliver(Walk& w, DestinationRecord*& r, SelectionList* deciding, SelectionEntry* matched) {
-  const std::vector<int64_t> followers = ids_after(r);
+bool deliver(Walk& w, Followers& followers, DestinationRecord*& r, SelectionList* deciding, SelectionEntry* matched) {
+  followers.before();
+  const int64_t id = r->id;
   while (true) {
     Object* adapter = r->adapter.object;
     Status s = 0;
@@ -162,32 +189,22 @@ bool deliver(Walk& w, DestinationRecord*& r, SelectionList* deciding, SelectionE
       s = wobmth(adapter, nullptr, w.selector, w.count, w.items);
       w.result = s;
       if (status_is(s, st::reported)) {
-        drop(w, r, adapter, s);
-        r = resume_after(w.d, followers);
+        drop(w, r, adapter);
+        r = followers.after(r, id);
         return r != nullptr;
       }
     } else {
       s = query(w, r);
       if (failed(s)) w.result = s;
     }
-    if (r->adapter.object != adapter || r->id == 0) {
-      // The call closed destinations, this one among them.
-      r = resume_after(w.d, followers);
-      return r != nullptr;
-    }
+    // The call may have closed destinations, this one among them.
+    if (r->adapter.object != adapter || r->id == 0) break;
     if (!deciding || !deciding->each_match || !matched) break;
     matched = first_match(w, matched->next);
     if (!matched) break;
     if (w.selector != 0) matched->used = 1;
   }
-  // The next record is the first follower still open (the call may have
-  // closed the one after this).
-  DestinationRecord* next = r->next;
-  if (next && !followers.empty() && next->id == followers.front()) {
-    r = next;
-    return true;
-  }
-  r = resume_after(w.d, followers);
+  r = followers.after(r, id);
   return r != nullptr;
 }
 
@@ -215,6 +232,7 @@ Status yolsm(Object* server, int32_t selector, int32_t count, AttributeItem* ite
   if (!d->destinations) return w.result;
   int64_t target = d->subset_count == -1 ? -1 : d->subset_count == 1 ? d->subset[0] : 0;
   bool processed = false;
+  Followers followers(d);
   for (DestinationRecord* r = d->destinations; r;) {
     if (d->subset_count > 1 && in_subset(d, r->id)) target = r->id;
     const bool addressed = target == -1 || target == r->id;
@@ -236,7 +254,7 @@ Status yolsm(Object* server, int32_t selector, int32_t count, AttributeItem* ite
     // A record whose adapter is gone is passed over: the others still get the call.
     const bool take = gate && admitted(w, r, &deciding, &matched) && r->adapter.object;
     if (take) {
-      if (!deliver(w, r, deciding, matched)) {
+      if (!deliver(w, followers, r, deciding, matched)) {
         if (addressed) processed = true;
         break;
       }

@@ -129,6 +129,7 @@ SERVER_METHOD(server_connect) {
   obj_ref_link(&r->adapter, registering);
   const bool destination = selector == sel::connect_oda;
   append(destination ? &d->destinations : &d->connections, r, destination && d->preference_state == -2);
+  ++d->records_changed;
   if (destination) {
     r->kind = kind_from_package(package_of(registering));
     if (uint32_t* options = session_options(d)) *options |= static_cast<uint32_t>(r->kind);
@@ -155,6 +156,7 @@ SERVER_METHOD(server_disconnect) {
     if (id == -1 || r->id == id) {
       obj_ref_unlink(&r->adapter);
       r->id = 0;
+      ++d->records_changed;
       r->context = nullptr;  // its closer ends it
       remove_entries(d, &r->list, nullptr);
       r->list.first = r->list.last_matched = nullptr;

@@ -24,7 +24,6 @@ constexpr int16_t kNoteGrowth = 5;
 constexpr int32_t kAnswerRecordSize = 16;
 constexpr uint8_t kPathFlagBit = 0x10;
 constexpr int32_t kNameModeOutput = 4;
-constexpr int32_t kDocumentPathMax = 256;
 
 int32_t data_value(Object* data_object) {
   if (!data_object) return -1;

@@ -7,6 +7,7 @@
 #include "host/messages.h"
 #include "host/methods.h"
 #include "yol/output/path_release.h"
+#include "yol/output/selection_index.h"
 #include "yol/output/server_internal.h"
 
 void list_reset(SelectionList* list) {
@@ -25,7 +26,18 @@ void free_entry_path(OutputPathNode* bottom) {
   }
 }
 
+SelectionIndex& selection_index(ServerData* d) {
+  if (!d->selection_index) d->selection_index = new SelectionIndex;
+  return *d->selection_index;
+}
+
+void selection_index_end(ServerData* d) {
+  delete d->selection_index;
+  d->selection_index = nullptr;
+}
+
 void remove_entry(ServerData* d, SelectionList* list, SelectionEntry* entry) {
+  selection_index(d).remove(list, entry);
   for (SelectionEntry** p = &list->first; *p; p = &(*p)->next) {
     if (*p != entry) continue;
     *p = entry->next;
@@ -83,6 +95,7 @@ SelectionEntry* new_entry(Object* server, ServerData* d, SelectionList* list, Ou
   e->path = path;
   e->next = list->first;
   list->first = e;
+  selection_index(d).add(list, e);
   return e;
 }
 

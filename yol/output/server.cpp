@@ -120,6 +120,7 @@ void release_records(Object* self, ServerData* d) {
     d->free_entries = e->next;
     pool_free(self->pool, e);
   }
+  selection_index_end(d);
 }
 
 SERVER_METHOD(server_delete) {

@@ -25,6 +25,8 @@ constexpr Status no_record = st::make(0x8000801Eu);
 constexpr Status not_opened = st::make(0x80000000u);
 }  // namespace servstatus
 
+class SelectionIndex;
+
 constexpr int32_t kSubsetMax = 15;
 constexpr int32_t kProcedureNameMax = 31;
 constexpr int32_t kPassOnMax = 35;  // entry 0 included
@@ -68,6 +70,8 @@ struct ServerData {
   int32_t message_capacity;  // 32-bit: a notice may be longer than 32,767 bytes
   uint8_t* message_buffer;
   int64_t results_serial;
+  SelectionIndex* selection_index;  // made with the first entry, gone in delete
+  uint64_t records_changed;         // counts destination records opened and closed
 };
 
 // The server's data, for code outside its methods.

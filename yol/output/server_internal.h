@@ -53,6 +53,9 @@ bool clear_destination_list(ServerData* d, DestinationRecord* record, SelectionE
 void clear_every_list(ServerData* d, SelectionEntry* only);
 // A new entry at the front of the list holding the path, or null without memory.
 SelectionEntry* new_entry(Object* server, ServerData* d, SelectionList* list, OutputPathNode* path);
+// The index of the server's lists (made when first asked for); and its end.
+SelectionIndex& selection_index(ServerData* d);
+void selection_index_end(ServerData* d);
 // Frees an entry path from its bottom level up.
 void free_entry_path(OutputPathNode* bottom);
 // Shows a list (545 = 2) under its display name.

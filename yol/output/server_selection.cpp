@@ -10,6 +10,7 @@
 #include "host/methods.h"
 #include "hostcm/strings.h"
 #include "yol/output/path_matching.h"
+#include "yol/output/selection_index.h"
 #include "yol/output/server_internal.h"
 
 namespace {
@@ -78,14 +79,12 @@ bool clear_target(ServerData* d, DestinationRecord* r, SelectionEntry* only) {
 
 Status add_path(Object* self, ServerData* d, SelectionList* list, OutputPathNode* path, bool no_dup, int32_t persist,
                 int32_t nowarn) {
-  SelectionEntry* entry = nullptr;
-  if (!no_dup) {
-    for (SelectionEntry* e = list->first; e && !entry; e = e->next)
-      if (e->path && yoleqp(e->path, path, 1, nullptr, 0) == 1) entry = e;
-  }
+  SelectionIndex& index = selection_index(d);
+  SelectionEntry* entry = no_dup ? nullptr : index.find(list, path);
   if (entry) {
-    free_entry_path(entry->path);
-    entry->path = path;
+    OutputPathNode* old = entry->path;
+    index.replace_path(list, entry, path);
+    free_entry_path(old);
   } else {
     entry = new_entry(self, d, list, path);
     if (!entry) {
@@ -227,10 +226,13 @@ SERVER_METHOD(server_dataset) {
         }
       found->next = list->first;
       list->first = found;
+      // Moved to the front: the newest entry of the list, with its new path.
+      selection_index(d).remove(list, found);
       free_entry_path(found->path);
       if (found->data) pool_free(found->data_pool, found->data);
       found->data = nullptr;
       found->path = path;
+      selection_index(d).add(list, found);
     } else {
       SelectionEntry* e = new_entry(self, d, list, path);
       if (!e) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "destinations/generic/gendoc/document_internal.h"
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/gendoc/page_area.h"
 #include "destinations/generic/gendoc/page_setup.h"
 #include "destinations/generic/engine/minipages.h"
@@ -144,8 +145,10 @@ Status doc_term(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
 
 // ---- renew ----
 Status renew(Object* self, DocumentData* d, int32_t count, AttributeItem* items) {
-  Object* style = gen_object_of(count, items, attr::style);
-  const int32_t empty = gen_int_of(count, items, attr::clear_first, 1);
+  const auto in = ev::read<ev::renew>(count, items);
+  if (failed(in.status)) return in.status;
+  Object* style = in.style.obj();
+  const int32_t empty = in.clear_first.i32(1);
   Status s = send(self, sel::flush);
   if (failed(s)) return s;
   host_delete(d->override_environment);
@@ -188,11 +191,11 @@ Status doc_new_envmgr(Object* self, ClassRecord* context, int32_t selector, int3
                       Callable*) {
   TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
-  Status s = 0;
-  if (!d->env_mgr)
-    s = make_env_mgr(self, d, d->package.view(), count, items);
-  else
-    s = rebind(d, gen_object_of(count, items, attr::style), gen_object_of(count, items, attr::env_string_manager));
+  const auto in = ev::read<ev::new_envmgr>(count, items);
+  Status s = in.status;
+  if (!failed(s))
+    s = d->env_mgr ? rebind(d, in.style.obj(), in.env_string_manager.obj())
+                   : make_env_mgr(self, d, d->package.view(), count, items);
   return gen_frame(&d->failed, s);
 }
 

@@ -11,6 +11,7 @@
 #include "destinations/generic/gendoc/document_internal.h"
 #include "destinations/generic/include/gendoc/env_mgr.h"
 #include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "host/ids.h"
 #include "host/methods.h"
 #include "host/log.h"
@@ -45,8 +46,6 @@ Status bracket(DocumentData* d, int32_t selector, int32_t count, AttributeItem* 
   return s;
 }
 
-bool has_flag(int32_t count, AttributeItem* items, int16_t id) { return gen_int_of(count, items, id) != 0; }
-
 Status push_table(DocumentData* d) {
   if (d->table_depth >= kTableStackDepth) {
     host_log_error("YOL: Table nesting too deep");
@@ -75,7 +74,9 @@ Status make_table(Object* self, DocumentData* d, bool nested, int32_t count, Att
 }
 
 Status start_table(Object* self, DocumentData* d, int32_t count, AttributeItem* items) {
-  if (!has_flag(count, items, attr::no_bracket)) {
+  const auto in = ev::read<ev::table_start>(count, items);
+  if (failed(in.status)) return in.status;
+  if (!in.no_bracket.flag()) {
     Status s = gendoc_open_bracket(self, sel::table_start, count, items);
     if (failed(s)) return s;
   }
@@ -134,13 +135,15 @@ GENDOC_EVENT(gendoc_table_start) {
 
 GENDOC_EVENT(gendoc_table_end) {
   return gendoc_framed(self, context, selector, [&](DocumentData* d) {
+    const auto in = ev::read<ev::table_end>(count, items);
+    if (failed(in.status)) return in.status;
     Status s = 0;
     if (Object* table = d->table) {
       s = wobmth(table, nullptr, sel::table_end, count, items);
       release(table);
       d->table = pop_table(d);
     }
-    if (failed(s) || has_flag(count, items, attr::no_bracket)) return s;
+    if (failed(s) || in.no_bracket.flag()) return s;
     return gendoc_close_bracket(self, sel::table_start, count, items);
   });
 }
@@ -197,10 +200,12 @@ GENDOC_EVENT(gendoc_cell_end) {
   DocumentData* d = gendoc_data(self);
   if (d->failed) return st::reported;
   if (!d->table) return 0;
+  const auto in = ev::read<ev::cell_end>(count, items);
+  if (failed(in.status)) return in.status;
   Status s = wobmth(d->table, nullptr, sel::cell_end, count, items);
   if (failed(s)) return s;
   d->cell = nullptr;
-  if (has_flag(count, items, attr::no_bracket)) return s;
+  if (in.no_bracket.flag()) return s;
   return gendoc_close_bracket(self, sel::cell_start, count, items);
 }
 
@@ -215,13 +220,17 @@ GENDOC_EVENT(gendoc_format_cell) {
 // The values of a stacked cell are written one per line.
 GENDOC_EVENT(gendoc_stacked_value_start) {
   TraceGuard trace(self, context, selector);
-  if (has_flag(count, items, attr::first_stacked_value)) return 0;
+  const auto in = ev::read<ev::stacked_value_start>(count, items);
+  if (failed(in.status)) return in.status;
+  if (in.first_stacked_value.flag()) return 0;
   return wobmth(self, nullptr, sel::format_text, count, items);
 }
 
 GENDOC_EVENT(gendoc_stacked_value_end) {
   TraceGuard trace(self, context, selector);
-  if (has_flag(count, items, attr::last_stacked_value)) return 0;
+  const auto in = ev::read<ev::stacked_value_end>(count, items);
+  if (failed(in.status)) return in.status;
+  if (in.last_stacked_value.flag()) return 0;
   return send(self, sel::break_line);
 }
 
@@ -247,13 +256,16 @@ GENDOC_EVENT(gendoc_format_paragraph) {
 
 GENDOC_EVENT(gendoc_caption_start) {
   return gendoc_framed(self, context, selector, [&](DocumentData* d) {
+    const auto in = ev::read<ev::caption_start>(count, items);
+    if (failed(in.status)) return in.status;
     d->in_caption = 1;
     d->caption_option = 1;
-    if (const AttributeItem* p = gen_find_item(count, items, attr::caption_position))
-      d->caption_position = p->type == ty::text ? (p->text_view().empty() ? 0 : p->text_view()[0])
-                                                : static_cast<char>(gen_item_int(*p));
-    if (const AttributeItem* o = gen_find_item(count, items, attr::caption_option))
-      d->caption_option = gen_item_int(*o);
+    if (in.caption_position) {
+      const std::string_view letter = in.caption_position.text();
+      d->caption_position = in.caption_position.item()->type == ty::text ? (letter.empty() ? 0 : letter[0])
+                                                                         : static_cast<char>(in.caption_position.i32());
+    }
+    if (in.caption_option) d->caption_option = in.caption_option.i32();
     return Status{0};
   });
 }
@@ -268,7 +280,9 @@ GENDOC_EVENT(gendoc_caption_end) {
 
 GENDOC_EVENT(gendoc_format_caption) {
   return gendoc_framed(self, context, selector, [&](DocumentData*) {
-    AttributeItem value = item_i32(attr::caption_value, gen_int_of(count, items, attr::caption_value));
+    const auto in = ev::read<ev::format_caption>(count, items);
+    if (failed(in.status)) return in.status;
+    AttributeItem value = item_i32(attr::caption_value, in.caption_value.i32());
     Status s = wobmth(self, nullptr, sel::caption_start, count, items);
     return failed(s) ? s : send(self, sel::caption_end, value);
   });
@@ -293,12 +307,13 @@ GENDOC_EVENT(gendoc_association_end) {
 GENDOC_EVENT(gendoc_graph_start) {
   TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
+  const auto in = ev::read<ev::graph_start>(count, items);
+  if (failed(in.status)) return in.status;
   Status s = gendoc_open_bracket(self, sel::graph_start, count, items);
   if (failed(s)) return s;
   AttributeItem name = item_of(attr::graph_name, ty::handle);
-  AttributeItem number = item_i32(attr::graph_number, 0);
-  if (count > 0 && items[0].id == 0) name.v = items[0].v;
-  if (count > 1 && items[1].id == 0) number.v.i32 = gen_item_int(items[1]);
+  AttributeItem number = item_i32(attr::graph_number, in.graph_number.i32());
+  if (in.graph_name) name.v = in.graph_name.item()->v;
   AttributeItem made[8] = {item_ptr(attr::page_globals, d->globals), item_obj(attr::document, self),
                            item_i32(attr::nested, 0), environment_item(d), record_item(d), name, number,
                            gen_continue(count, items)};

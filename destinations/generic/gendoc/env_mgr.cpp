@@ -13,6 +13,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/environment.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
+#include "host/attribute_rows.h"
 #include "host/ids.h"
 #include "host/methods.h"
 #include "host/anchor.h"
@@ -258,56 +259,33 @@ Status default_font(Object* self, EnvMgrData* m) {
   return 0;
 }
 
-Status mgr_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
-  EnvMgrData* m = envmgr_data(self);
-  AttributeItem& it = items[0];
-  const bool write = selector == sel::set_attrs;
-  switch (it.id) {
-    case attr::page_globals:
-      if (!write) {
-        it = item_ptr(it.id, m->globals);
-        break;
-      }
-      m->globals = static_cast<PageGlobals*>(it.v.ptr);
-      if (m->globals) {
-        const Status s = default_font(self, m);
-        if (failed(s)) m->globals = nullptr;  // the caller keeps no record this manager could use
-        return s;
-      }
-      break;
-    case attr::style:
-      if (write) m->style = it.type == ty::object ? it.v.obj : nullptr;
-      else it = item_obj(it.id, m->style);
-      break;
-    case attr::env_string_manager:
-      if (write) m->string_manager = it.v.obj;
-      else it = item_obj(it.id, m->string_manager);
-      break;
-    case attr::environment:
-      if (write) return st::attr_not_set;
-      it = item_obj(it.id, m->current);
-      break;
-    case attr::resolved:
-      if (write) return st::attr_not_set;
-      it = m->current_record ? gen_record_item(it.id, m->current_record) : item_of(it.id, 0);
-      break;
-    case attr::style_flag:
-      if (write) m->style_flag = gen_item_int(it);
-      else it = item_i32(it.id, m->style_flag);
-      break;
-    default: return st::attr_not_set;
-  }
-  it.status = 0;
-  return 0;
+// Setting the page globals loads the default font; a manager without it keeps none.
+Status set_globals(Object* self, EnvMgrData& m, AttributeItem& it) {
+  m.globals = static_cast<PageGlobals*>(it.v.ptr);
+  if (!m.globals) return 0;
+  const Status s = default_font(self, &m);
+  if (failed(s)) m.globals = nullptr;  // the caller keeps no record this manager could use
+  return s;
 }
 
-constexpr int32_t kRw = attraccess::read_write;
-constexpr int32_t kRo = attraccess::read_only;
-const AttributeDeclaration kAttributes[] = {
-    {attr::page_globals, -1, kRw, ty::pointer, 0, 0, 0}, {attr::style, -1, kRw, ty::object, 0, 0, 0},
-    {attr::env_string_manager, -1, kRw, ty::object, 0, 0, 0}, {attr::environment, -1, kRo, ty::object, 0, 0, 0},
-    {attr::resolved, -1, kRo, ty::list, 0, 0, 0},         {attr::style_flag, -1, kRw, ty::i32, 0, 0, 0},
+constexpr AttributeRow<EnvMgrData> kRows[] = {
+    YOL_ATTR_ROW(page_globals, ty::pointer, it = item_ptr(it.id, d.globals), set_globals),
+    YOL_ATTR_OBJ(style, d.style),
+    YOL_ATTR_ROW(env_string_manager, ty::object, it = item_obj(it.id, d.string_manager),
+                 [](Object*, EnvMgrData& m, AttributeItem& it) -> Status {
+                   m.string_manager = it.v.obj;
+                   return 0;
+                 }),
+    YOL_ATTR_READ(environment, ty::object, item_obj(id, d.current)),
+    YOL_ATTR_READ(resolved, ty::list, d.current_record ? gen_record_item(id, d.current_record) : item_of(id, 0)),
+    YOL_ATTR_ROW(style_flag, ty::i32, it = item_i32(it.id, d.style_flag),
+                 [](Object*, EnvMgrData& m, AttributeItem& it) -> Status {
+                   m.style_flag = gen_item_int(it);
+                   return 0;
+                 }),
 };
+constexpr auto kDeclared = attribute_declarations(kRows);
+constexpr auto& kAttributes = kDeclared.rows;
 constexpr Method kMethods[] = {
     {sel::new_, mgr_new, Bind::class_method},
     {sel::delete_, mgr_delete, Bind::instance},
@@ -317,13 +295,8 @@ constexpr Method kMethods[] = {
     {sel::get_color, mgr_get_color, Bind::instance},
     {sel::get_font, mgr_get_font, Bind::instance},
     {sel::end_run, mgr_end_run, Bind::instance},
-    {attr::page_globals, mgr_attribute, Bind::accessor},
-    {attr::style, mgr_attribute, Bind::accessor},
-    {attr::env_string_manager, mgr_attribute, Bind::accessor},
-    {attr::environment, mgr_attribute, Bind::accessor},
-    {attr::resolved, mgr_attribute, Bind::accessor},
-    {attr::style_flag, mgr_attribute, Bind::accessor},
 };
+constexpr auto kTable = with_accessors(kMethods, kAttributes, row_accessor<EnvMgrData, kRows, envmgr_data>);
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
@@ -346,5 +319,5 @@ Status envmgr(ClassRequest* request) {
   return setup_class(request,
                      {"GENDOC", "ENV_MGR", "YOL.YOL", kModules, kAttributes, static_cast<int32_t>(sizeof(EnvMgrData)),
                       1},
-                     kMethods);
+                     kTable);
 }

@@ -10,6 +10,7 @@
 #include "destinations/generic/include/gendoc/env_mgr.h"
 #include "destinations/generic/gendoc/gen_refs.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
+#include "host/attribute_rows.h"
 #include "host/ids.h"
 #include "host/letter_case.h"
 #include "host/methods.h"
@@ -376,48 +377,29 @@ Status env_resolve_rules(Object* self, ClassRecord* context, int32_t, int32_t, A
 }
 
 // ---- attributes ----
-Status env_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
-  EnvironmentData* e = genenv_data(self);
-  AttributeItem& it = items[0];
-  const bool write = selector == sel::set_attrs;
-  switch (it.id) {
-    case attr::name:
-      if (write) e->name.set(it.text_view()), ++e->name_writes;
-      else it = item_text(it.id, e->name.view());
-      break;
-    case attr::stale:
-      if (write) e->stale = gen_item_int(it);
-      else it = item_i32(it.id, e->stale);
-      break;
-    case attr::width:
-      if (write) e->depth = gen_item_int(it);
-      else it = item_i32(it.id, e->depth);
-      break;
-    case attr::element_kind:
-      if (write) e->kind = gen_item_int(it);
-      else it = item_i32(it.id, e->kind);
-      break;
-    case attr::specified:
-      if (write) return st::attr_not_set;
-      it = gen_record_item(it.id, e->specified);
-      break;
-    case attr::resolved:
-      if (write) return st::attr_not_set;
-      it = gen_record_item(it.id, e->resolved);
-      break;
-    default: return st::attr_not_set;
-  }
-  it.status = 0;
-  return 0;
-}
-
-constexpr int32_t kRw = attraccess::read_write;
-constexpr int32_t kRo = attraccess::read_only;
-const AttributeDeclaration kAttributes[] = {
-    {attr::name, -1, kRw, ty::text, 0, 0, 0}, {attr::stale, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::specified, -1, kRo, ty::list, 0, 0, 0},  {attr::resolved, -1, kRo, ty::list, 0, 0, 0},
-    {attr::width, -1, kRw, ty::i32, 0, 0, 0}, {attr::element_kind, -1, kRw, ty::i32, 0, 0, 0},
+// An int32 row whose writes take any integer item as the generic items read it.
+#define ENV_INT(name, member)                                             \
+  YOL_ATTR_ROW(name, ty::i32, it = item_i32(it.id, d.member),             \
+               [](Object*, EnvironmentData& e, AttributeItem& it) -> Status { \
+                 e.member = gen_item_int(it);                             \
+                 return 0;                                                \
+               })
+constexpr AttributeRow<EnvironmentData> kRows[] = {
+    YOL_ATTR_ROW(name, ty::text, it = item_text(it.id, d.name.view()),
+                 [](Object*, EnvironmentData& e, AttributeItem& it) -> Status {
+                   e.name.set(it.text_view());
+                   ++e.name_writes;
+                   return 0;
+                 }),
+    ENV_INT(stale, stale),
+    YOL_ATTR_READ(specified, ty::list, gen_record_item(id, d.specified)),
+    YOL_ATTR_READ(resolved, ty::list, gen_record_item(id, d.resolved)),
+    ENV_INT(width, depth),
+    ENV_INT(element_kind, kind),
 };
+#undef ENV_INT
+constexpr auto kDeclared = attribute_declarations(kRows);
+constexpr auto& kAttributes = kDeclared.rows;
 constexpr Method kMethods[] = {
     {sel::new_, env_new, Bind::class_method},
     {sel::delete_, env_delete, Bind::instance},
@@ -428,13 +410,8 @@ constexpr Method kMethods[] = {
     {sel::overlay, env_overlay, Bind::instance},
     {sel::resolve, nullptr, Bind::declared},  // each destination's environment resolves
     {sel::resolve_rules, env_resolve_rules, Bind::instance},
-    {attr::name, env_attribute, Bind::accessor},
-    {attr::stale, env_attribute, Bind::accessor},
-    {attr::specified, env_attribute, Bind::accessor},
-    {attr::resolved, env_attribute, Bind::accessor},
-    {attr::width, env_attribute, Bind::accessor},
-    {attr::element_kind, env_attribute, Bind::accessor},
 };
+constexpr auto kTable = with_accessors(kMethods, kAttributes, row_accessor<EnvironmentData, kRows, genenv_data>);
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
@@ -525,5 +502,5 @@ Status genenv(ClassRequest* request) {
   return setup_class(request,
                      {"GENDOC", "ENVIRONMENT", "YOL.YOL", kModules, kAttributes,
                       static_cast<int32_t>(sizeof(EnvironmentData)), 0x801},
-                     kMethods);
+                     kTable);
 }

@@ -11,6 +11,7 @@
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/tables/table_references.h"
 #include "host/draw_device.h"
+#include "host/attribute_rows.h"
 #include "host/ids.h"
 #include "host/methods.h"
 
@@ -62,43 +63,24 @@ Status graph_render(Object* self, ClassRecord* context, int32_t selector, int32_
   return graph_render_box(gengraph_data(self)->globals);
 }
 
-Status graph_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
-  GraphData* g = gengraph_data(self);
-  AttributeItem& it = items[0];
-  const bool write = selector == sel::set_attrs;
-  auto number = [&](int32_t* field) {
-    if (write) *field = item_int(it);
-    else it = item_i32(it.id, *field);
-  };
-  switch (it.id) {
-    case attr::graph_record:
-      if (write) g->record = it.v.ptr;
-      else it = item_ptr(it.id, g->record);
-      break;
-    case attr::graph_name:
-      if (write) {
-        g->text = static_cast<uint32_t>(it.v.i32);
-      } else {
-        it = item_of(it.id, ty::handle);
-        it.v.i32 = static_cast<int32_t>(g->text);
-      }
-      break;
-    case attr::graph_number: number(&g->number); break;
-    case attr::overfull: number(&g->overfull); break;
-    case attr::row_edges: number(&g->edges); break;
-    case attr::fmt_max_length: number(&g->value_824); break;
-    default: return st::attr_not_set;
-  }
-  it.status = 0;
-  return 0;
-}
-
-constexpr int32_t kRw = attraccess::read_write;
-constexpr AttributeDeclaration kAttributes[] = {
-    {attr::graph_record, -1, kRw, ty::pointer, 0, 0, 0},   {attr::graph_name, -1, kRw, ty::handle, 0, 0, 0},
-    {attr::graph_number, -1, kRw, ty::i32, 0, 0, 0},       {attr::overfull, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::row_edges, -1, kRw, ty::i32, 0, 0, 0},          {attr::fmt_max_length, -1, kRw, ty::i32, 0, 0, 0},
+constexpr AttributeRow<GraphData> kRows[] = {
+    YOL_ATTR_ROW(graph_record, ty::pointer, it = item_ptr(it.id, d.record),
+                 [](Object*, GraphData& g, AttributeItem& it) -> Status {
+                   g.record = it.v.ptr;
+                   return 0;
+                 }),
+    YOL_ATTR_ROW(graph_name, ty::handle, (it = item_of(it.id, ty::handle), it.v.i32 = static_cast<int32_t>(d.text)),
+                 [](Object*, GraphData& g, AttributeItem& it) -> Status {
+                   g.text = static_cast<uint32_t>(it.v.i32);
+                   return 0;
+                 }),
+    YOL_ATTR_I32(graph_number, d.number),
+    YOL_ATTR_I32(overfull, d.overfull),
+    YOL_ATTR_I32(row_edges, d.edges),
+    YOL_ATTR_I32(fmt_max_length, d.value_824),
 };
+constexpr auto kDeclared = attribute_declarations(kRows);
+constexpr auto& kAttributes = kDeclared.rows;
 constexpr Method kMethods[] = {
     {sel::new_, graph_new, Bind::class_method},
     {sel::delete_, graph_delete, Bind::instance},
@@ -109,7 +91,7 @@ constexpr Method kMethods[] = {
     {sel::render, graph_render, Bind::instance},
     {sel::measure, graph_measure, Bind::instance},
 };
-constexpr auto kTable = with_accessors(kMethods, kAttributes, graph_attribute);
+constexpr auto kTable = with_accessors(kMethods, kAttributes, row_accessor<GraphData, kRows, gengraph_data>);
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 

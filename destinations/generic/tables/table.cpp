@@ -13,6 +13,7 @@
 #include "host/assert.h"
 #include "destinations/generic/include/engine/table_section.h"
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "host/attribute_rows.h"
 #include "destinations/generic/gendoc/length_value.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/tables/table_class.h"
@@ -261,54 +262,22 @@ Status table_page_edge(Object* self, ClassRecord* context, int32_t selector, int
 }
 
 // ---- attributes ----
-Status table_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
-  GenTableData* t = gentable_data(self);
-  AttributeItem& it = items[0];
-  const bool write = selector == sel::set_attrs;
-  auto number = [&](int32_t* field) {
-    if (write) *field = item_int(it);
-    else it = item_i32(it.id, *field);
-  };
-  switch (it.id) {
-    case attr::page_globals:
-      if (write) return st::attr_not_set;
-      it = item_ptr(it.id, t->globals);
-      break;
-    case attr::table_flags: number(&t->widths.flags); break;
-    case attr::repeat_columns: number(&t->widths.identifier_columns); break;
-    case attr::table_section: number(&t->section); break;
-    case attr::column_width: number(&t->measured[0]); break;
-    case attr::height: number(&t->measured[2]); break;
-    case attr::layout_x: number(&t->x_offset); break;
-    case attr::layout_y: number(&t->layout_y); break;
-    case attr::default_width: number(&t->widths.m.default_width); break;
-    case attr::in_cell: number(&t->widths.m.ignores_flanks); break;
-    case attr::single_cell: number(&t->single_cell); break;
-    case attr::section_flags:
-      if (write) t->section_flags = it.type == ty::i64 ? it.v.i64 : item_int(it);
-      else it = item_i64(it.id, t->section_flags);
-      break;
-    default: return st::attr_not_set;
-  }
-  it.status = 0;
-  return 0;
-}
-
-constexpr int32_t kRw = attraccess::read_write;
-constexpr AttributeDeclaration kAttributes[] = {
-    {attr::page_globals, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
-    {attr::table_flags, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::repeat_columns, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::table_section, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::column_width, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::height, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::layout_x, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::layout_y, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::default_width, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::in_cell, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::single_cell, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::section_flags, -1, kRw, ty::i64, 0, 0, 0},
+constexpr AttributeRow<GenTableData> kRows[] = {
+    YOL_ATTR_READ(page_globals, ty::pointer, item_ptr(id, d.globals)),
+    YOL_ATTR_I32(table_flags, d.widths.flags),
+    YOL_ATTR_I32(repeat_columns, d.widths.identifier_columns),
+    YOL_ATTR_I32(table_section, d.section),
+    YOL_ATTR_I32(column_width, d.measured[0]),
+    YOL_ATTR_I32(height, d.measured[2]),
+    YOL_ATTR_I32(layout_x, d.x_offset),
+    YOL_ATTR_I32(layout_y, d.layout_y),
+    YOL_ATTR_I32(default_width, d.widths.m.default_width),
+    YOL_ATTR_I32(in_cell, d.widths.m.ignores_flanks),
+    YOL_ATTR_I32(single_cell, d.single_cell),
+    YOL_ATTR_I64(section_flags, d.section_flags),
 };
+constexpr auto kDeclared = attribute_declarations(kRows);
+constexpr auto& kAttributes = kDeclared.rows;
 
 constexpr Method kMethods[] = {
     {sel::new_, table_new, Bind::class_method},
@@ -339,7 +308,7 @@ constexpr Method kMethods[] = {
     {sel::modify_row, gentable_modify_row, Bind::instance},
 };
 
-constexpr auto kTable = with_accessors(kMethods, kAttributes, table_attribute);
+constexpr auto kTable = with_accessors(kMethods, kAttributes, row_accessor<GenTableData, kRows, gentable_data>);
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "host/assert.h"
+#include "host/attribute_rows.h"
 #include "host/ids.h"
 #include "host/messages.h"
 #include "destinations/generic/tables/table_references.h"
@@ -702,62 +703,31 @@ Status cell_inhibit_bottom(Object* self, ClassRecord* context, int32_t selector,
   return 0;
 }
 
-Status cell_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
-  GenCellData* c = gencell_data(self);
-  AttributeItem& it = items[0];
-  const bool write = selector == sel::set_attrs;
-  auto number = [&](int32_t* field) {
-    if (write) *field = item_int(it);
-    else it = item_i32(it.id, *field);
-  };
-  switch (it.id) {
-    case attr::page_globals:
-      if (write) return st::attr_not_set;
-      it = item_ptr(it.id, c->globals);
-      break;
-    case attr::row_edges: number(&c->bits); break;
-    case attr::default_width: number(&c->content_width); break;
-    case attr::span_columns: number(&c->span); break;
-    case attr::span_rows: number(&c->row_span); break;
-    case attr::cell_first_column:
-      if (write) return st::attr_not_set;
-      it = item_ptr(it.id, c->first_column);
-      break;
-    case attr::table_section: number(&c->section); break;
-    case attr::own_mode: number(&c->own_mode); break;
-    case attr::overfull: number(&c->overfull); break;
-    case attr::table:
-      // Writing a table makes the cell hold it (laid out and ended at cell end);
-      // writing none makes the cell a table of its own.
-      if (write) {
-        if (it.type != ty::object || !it.v.obj) {
-          if (const Status made = make_nested(self, c); failed(made)) return made;
-        } else {
-          hold_nested(c, it.v.obj);
-        }
-      } else {
-        it = item_obj(it.id, c->nested);
-      }
-      break;
-    default: return st::attr_not_set;
+// Writing a table makes the cell hold it (laid out and ended at cell end);
+// writing none makes the cell a table of its own.
+Status write_nested(Object* self, GenCellData& c, AttributeItem& it) {
+  if (it.type == ty::object && it.v.obj) {
+    hold_nested(&c, it.v.obj);
+    return 0;
   }
-  it.status = 0;
-  return 0;
+  const Status made = make_nested(self, &c);
+  return failed(made) ? made : 0;
 }
 
-constexpr int32_t kRw = attraccess::read_write;
-constexpr AttributeDeclaration kAttributes[] = {
-    {attr::page_globals, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
-    {attr::row_edges, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::default_width, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::span_columns, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::span_rows, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::cell_first_column, -1, attraccess::read_only, ty::pointer, 0, 0, 0},
-    {attr::table_section, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::table, -1, kRw, ty::object, 0, 0, 0},
-    {attr::own_mode, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::overfull, -1, kRw, ty::i32, 0, 0, 0},
+constexpr AttributeRow<GenCellData> kRows[] = {
+    YOL_ATTR_READ(page_globals, ty::pointer, item_ptr(id, d.globals)),
+    YOL_ATTR_I32(row_edges, d.bits),
+    YOL_ATTR_I32(default_width, d.content_width),
+    YOL_ATTR_I32(span_columns, d.span),
+    YOL_ATTR_I32(span_rows, d.row_span),
+    YOL_ATTR_READ(cell_first_column, ty::pointer, item_ptr(id, d.first_column)),
+    YOL_ATTR_I32(table_section, d.section),
+    YOL_ATTR_ROW(table, ty::object, it = item_obj(it.id, d.nested), write_nested),
+    YOL_ATTR_I32(own_mode, d.own_mode),
+    YOL_ATTR_I32(overfull, d.overfull),
 };
+constexpr auto kDeclared = attribute_declarations(kRows);
+constexpr auto& kAttributes = kDeclared.rows;
 constexpr Method kMethods[] = {
     {sel::new_, cell_new, Bind::class_method},
     {sel::delete_, cell_delete, Bind::instance},
@@ -773,7 +743,7 @@ constexpr Method kMethods[] = {
     {sel::set_inhibit_bottom, cell_inhibit_bottom, Bind::instance},
     {sel::handle_overfull, cell_handle_overfull, Bind::instance},
 };
-constexpr auto kTable = with_accessors(kMethods, kAttributes, cell_attribute);
+constexpr auto kTable = with_accessors(kMethods, kAttributes, row_accessor<GenCellData, kRows, gencell_data>);
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
 #include "host/assert.h"
+#include "host/attribute_rows.h"
 #include "host/ids.h"
 #include "destinations/generic/tables/table_references.h"
 #include "host/methods.h"
@@ -496,85 +497,75 @@ Status row_inhibit_bottom(Object* self, ClassRecord* context, int32_t selector, 
 }
 
 // ---- attributes ----
-Status row_attribute(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
-  GenRowData* r = genrow_data(self);
-  AttributeItem& it = items[0];
-  const bool write = selector == sel::set_attrs;
-  auto number = [&](int32_t* field) {
-    if (write) *field = item_int(it);
-    else it = item_i32(it.id, *field);
-  };
-  switch (it.id) {
-    case attr::page_globals:
-      if (write) return st::attr_not_set;
-      it = item_ptr(it.id, r->globals);
-      break;
-    case attr::keep_with: number(&r->keep); break;
-    case attr::table_section: number(&r->section); break;
-    case attr::row_edges: number(&r->bits); break;
-    case attr::column_width: number(&r->measured[0]); break;
-    case attr::height: number(&r->measured[2]); break;
-    case attr::below: number(&r->measured[3]); break;
-    case attr::layout_x: number(&r->x_offset); break;
-    case attr::layout_y: number(&r->layout_y); break;
-    case attr::largest_row_span: number(&r->largest_span); break;
-    case attr::single_cell: number(&r->single); break;
-    case attr::remeasure_cells: number(&r->remeasure); break;
-    case attr::overfull: number(&r->overfull); break;
-    case attr::panel_edges: number(&r->row_kind); break;
-    case attr::row_positioned: number(&r->positioned); break;
-    case attr::section_flags:
-      if (write) r->section_flags = it.type == ty::i64 ? it.v.i64 : item_int(it);
-      else it = item_i64(it.id, r->section_flags);
-      break;
-    case attr::space_code:
-      if (write) r->rule_char = static_cast<char>(item_int(it));
-      else {
-        it = item_of(it.id, ty::byte);
-        it.v.b = static_cast<uint8_t>(r->rule_char);
-      }
-      break;
-    case attr::extra_lines:
-      if (write) r->extra_lines = it.type == ty::dbl ? it.v.d : item_int(it);
-      else it = item_double(it.id, r->extra_lines);
-      break;
-    case attr::font:
-      if (write) return st::attr_not_set;
-      it = item_ptr(it.id, r->style ? record_font(r->style) : nullptr);
-      break;
-    case attr::row_cells:
-      if (write) return st::attr_not_set;
-      it = item_of(it.id, ty::list);
-      it.v.counted.len = static_cast<uint16_t>(std::min(r->cell_count, 0xFFFF));
-      it.p.ptr = r->cells;
-      break;
-    case attr::table:
-      if (write) set_table(r, it.type == ty::object ? it.v.obj : nullptr);
-      else it = item_obj(it.id, r->table.object);
-      break;
-    case attr::row_modifier:
-      if (write) r->modifier = it.type == ty::object ? it.v.obj : nullptr;
-      else it = item_obj(it.id, r->modifier);
-      break;
-    case attr::row_mods_set:
-    case attr::row_mods_clear: {
-      GenRowData::ModList& list = r->mods[it.id == attr::row_mods_set ? 0 : 1];
-      if (write) {
-        // Writing an object adds it to the list.
-        if (it.type != ty::object) return st::attr_not_set;
-        if (const Status s = add_mod(self, &list, it.v.obj); failed(s)) return s;
-      } else {
-        it = item_of(it.id, ty::list);
-        it.v.counted.len = static_cast<uint16_t>(std::min(list.count, 0xFFFF));
-        it.p.ptr = list.entries;
-      }
-      break;
-    }
-    default: return st::attr_not_set;
-  }
-  it.status = 0;
+// A list answered as a counted item of its entries.
+AttributeItem list_item(int16_t id, int32_t count, void* entries) {
+  AttributeItem it = item_of(id, ty::list);
+  it.v.counted.len = static_cast<uint16_t>(std::min(count, 0xFFFF));
+  it.p.ptr = entries;
+  return it;
+}
+
+AttributeItem byte_item(int16_t id, char value) {
+  AttributeItem it = item_of(id, ty::byte);
+  it.v.b = static_cast<uint8_t>(value);
+  return it;
+}
+
+GenRowData::ModList& mods_of(GenRowData& r, int16_t id) { return r.mods[id == attr::row_mods_set ? 0 : 1]; }
+
+// Writing an object adds it to the list.
+Status add_to_mods(Object* self, GenRowData& r, AttributeItem& it) {
+  if (it.type != ty::object) return st::attr_not_set;
+  return add_mod(self, &mods_of(r, it.id), it.v.obj);
+}
+
+Status read_mods(Object*, GenRowData& r, AttributeItem& it) {
+  const GenRowData::ModList& list = mods_of(r, it.id);
+  it = list_item(it.id, list.count, list.entries);
   return 0;
 }
+
+constexpr AttributeRow<GenRowData> kRows[] = {
+    YOL_ATTR_READ(page_globals, ty::pointer, item_ptr(id, d.globals)),
+    YOL_ATTR_I32(keep_with, d.keep),
+    YOL_ATTR_I32(table_section, d.section),
+    YOL_ATTR_I32(row_edges, d.bits),
+    YOL_ATTR_I32(column_width, d.measured[0]),
+    YOL_ATTR_I32(height, d.measured[2]),
+    YOL_ATTR_I32(below, d.measured[3]),
+    YOL_ATTR_I32(layout_x, d.x_offset),
+    YOL_ATTR_I32(layout_y, d.layout_y),
+    YOL_ATTR_I32(largest_row_span, d.largest_span),
+    YOL_ATTR_I32(single_cell, d.single),
+    YOL_ATTR_I32(remeasure_cells, d.remeasure),
+    YOL_ATTR_I32(overfull, d.overfull),
+    YOL_ATTR_I32(panel_edges, d.row_kind),
+    YOL_ATTR_I32(row_positioned, d.positioned),
+    YOL_ATTR_I64(section_flags, d.section_flags),
+    YOL_ATTR_ROW(space_code, ty::byte, it = byte_item(it.id, d.rule_char),
+                 [](Object*, GenRowData& r, AttributeItem& it) -> Status {
+                   r.rule_char = static_cast<char>(item_int(it));
+                   return 0;
+                 }),
+    YOL_ATTR_ROW(extra_lines, ty::dbl, it = item_double(it.id, d.extra_lines),
+                 [](Object*, GenRowData& r, AttributeItem& it) -> Status {
+                   r.extra_lines = it.type == ty::dbl ? it.v.d : item_int(it);
+                   return 0;
+                 }),
+    YOL_ATTR_READ(font, ty::pointer, item_ptr(id, d.style ? record_font(d.style) : nullptr)),
+    YOL_ATTR_READ(row_cells, ty::list, list_item(id, d.cell_count, d.cells)),
+    YOL_ATTR_ROW(table, ty::object, it = item_obj(it.id, d.table.object),
+                 [](Object*, GenRowData& r, AttributeItem& it) -> Status {
+                   set_table(&r, it.type == ty::object ? it.v.obj : nullptr);
+                   return 0;
+                 }),
+    YOL_ATTR_OBJ(row_modifier, d.modifier),
+    {attr::row_mods_set, ty::list, attraccess::read_write, read_mods, add_to_mods},
+    {attr::row_mods_clear, ty::list, attraccess::read_write, read_mods, add_to_mods},
+};
+constexpr auto kDeclared = attribute_declarations(kRows);
+constexpr auto& kAttributes = kDeclared.rows;
+constexpr MethodFn row_attribute = row_accessor<GenRowData, kRows, genrow_data>;
 
 // Whether the root class's walk finds this class's declarations and accessors
 // first for `self`: no class from the object's down to this one declares an
@@ -605,23 +596,6 @@ Status row_attrs(Object* self, ClassRecord* context, int32_t selector, int32_t c
   }
   return result;
 }
-
-constexpr int32_t kRw = attraccess::read_write;
-constexpr int32_t kRo = attraccess::read_only;
-constexpr AttributeDeclaration kAttributes[] = {
-    {attr::page_globals, -1, kRo, ty::pointer, 0, 0, 0},   {attr::keep_with, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::table_section, -1, kRw, ty::i32, 0, 0, 0},      {attr::row_edges, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::column_width, -1, kRw, ty::i32, 0, 0, 0},       {attr::height, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::below, -1, kRw, ty::i32, 0, 0, 0},              {attr::layout_x, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::layout_y, -1, kRw, ty::i32, 0, 0, 0},           {attr::largest_row_span, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::single_cell, -1, kRw, ty::i32, 0, 0, 0},        {attr::remeasure_cells, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::overfull, -1, kRw, ty::i32, 0, 0, 0},           {attr::panel_edges, -1, kRw, ty::i32, 0, 0, 0},
-    {attr::row_positioned, -1, kRw, ty::i32, 0, 0, 0},     {attr::section_flags, -1, kRw, ty::i64, 0, 0, 0},
-    {attr::space_code, -1, kRw, ty::byte, 0, 0, 0},        {attr::extra_lines, -1, kRw, ty::dbl, 0, 0, 0},
-    {attr::font, -1, kRo, ty::pointer, 0, 0, 0},           {attr::row_cells, -1, kRo, ty::list, 0, 0, 0},
-    {attr::table, -1, kRw, ty::object, 0, 0, 0},         {attr::row_modifier, -1, kRw, ty::object, 0, 0, 0},
-    {attr::row_mods_set, -1, kRw, ty::list, 0, 0, 0},      {attr::row_mods_clear, -1, kRw, ty::list, 0, 0, 0},
-};
 
 constexpr Method kMethods[] = {
     {sel::new_, row_new, Bind::class_method},

@@ -87,6 +87,12 @@ Status put_one(Object* doc, GenioDocData* d, const PendingText& t, Status* resul
   return 0;
 }
 
+// Logs a failure unless its stream or section logged it already.
+Status report_once(Status s) {
+  if (!status_is(s, st::reported)) xprrlog(0, s);
+  return st::reported;
+}
+
 // Lets go of a stream: one the document owns is closed and deleted, a
 // borrowed one is only unlinked. Both references are cleared.
 Status drop_streams(GenioDocData* d) {
@@ -150,10 +156,7 @@ Status genio_putit(void* state, const void* form, const PutEntry* e) {
     d->pending[0] = {text, length, e->flags};
     d->pending_count = 1;
     Status s = genio_putit2(d->iface.document, d);
-    if (failed(s)) {
-      xprrlog(0, s);
-      return st::reported;
-    }
+    if (failed(s)) return report_once(s);
   }
   return 0;
 }
@@ -183,9 +186,7 @@ Status genio_put_string(Object* self, ClassRecord* context, int32_t selector, in
   d->pending[0] = {bytes, length, wflag::line_start | (end && item_value(*end) ? wflag::line_end : 0)};
   d->pending_count = 1;
   Status s = genio_putit2(self, d);
-  if (!failed(s)) return 0;
-  xprrlog(0, s);
-  return st::reported;
+  return failed(s) ? report_once(s) : 0;
 }
 
 Status genio_flush_buf(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {

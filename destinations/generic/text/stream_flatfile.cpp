@@ -4,6 +4,7 @@
 #include "destinations/generic/text/stream_flatfile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -25,6 +26,7 @@ constexpr int32_t kTable = 580;
 constexpr int32_t kCopyMessage = 79, kSizeMessage = 80, kNoFileMessage = 81, kAccessMessage = 82;
 constexpr int32_t kReadCountMessage = 84, kSeekCountMessage = 85, kWriteCountMessage = 86;
 constexpr int32_t kSeekMessage = 87, kEncodingMessage = 88;
+constexpr int32_t kWriteFailedMessage = 89, kOpenFailedMessage = 90, kInUseMessage = 91;
 constexpr int32_t kRecordMark = 0x01;
 constexpr int64_t kPlainLength = -8192, kRecordLength = -20000;
 constexpr int32_t kCloseCondition = 1012;
@@ -178,12 +180,51 @@ Status read_information(Object* self, FlatFileStreamData* d) {
   return d->note ? 0 : kNoNoteMemory;
 }
 
+// The name the stream's messages give its file: the one it was given, else
+// the path the file layer resolved.
+std::string file_label(const FlatFileStreamData* d, std::string_view path) {
+  const std::string_view name = owned_view(d->base.name);
+  return std::string(name.empty() ? path : name);
+}
+
+std::string reason(int error) { return error ? std::strerror(error) : "the system refused the request"; }
+
+// The stream's first failure: one ERROR naming the file and the system's
+// reason. What the stream answers from now on is st::reported.
+Status fail_stream(FlatFileStreamData* d, int error) {
+  if (!d->failure) {
+    d->failure = st::reported;
+    xpmlog(kTable, kWriteFailedMessage, {file_label(d, d->file ? xxname(d->file) : ""), reason(error)});
+  }
+  return st::reported;
+}
+
 // The file layer keeps written bytes until a buffer is full, so closing can
-// be the write that fails.
+// be the write that fails: what waits is handed over first, while the
+// handle can still tell why it failed.
 Status close_file(FlatFileStreamData* d) {
-  const Status s = xxclose(d->file);
+  Status s = d->failure ? 0 : xxflush(d->file);
+  if (failed(s)) fail_stream(d, xxerror(d->file));
+  const Status closed = xxclose(d->file);
   d->file = nullptr;
-  return s;
+  if (d->failure) return st::reported;
+  if (failed(closed)) return fail_stream(d, errno);
+  return 0;
+}
+
+// An open the file layer refused: which file and why.
+Status open_failed(FlatFileStreamData* d, Status s) {
+  const OpenFailure& why = xxropen_failure();
+  if (status_is(s, fref_st::in_use)) {
+    const std::string& self = FileWriterLabel::current();
+    xpmlog(kTable, kInUseMessage, {file_label(d, why.path), why.holder, self.empty() ? "this stream" : self});
+  } else if (status_is(s, fref_st::io_failed) && !why.path.empty()) {
+    xpmlog(kTable, kOpenFailedMessage, {file_label(d, why.path), reason(why.error)});
+  } else {
+    return s;
+  }
+  d->failure = st::reported;
+  return st::reported;
 }
 
 Status flat_open(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -198,11 +239,9 @@ Status flat_open(Object* self, ClassRecord* context, int32_t selector, int32_t c
   if (!options.access) return refuse(kAccessMessage, std::string(1, letter ? letter : ' '));
   Items in(count, items);
   if (d->file) {  // opened again without a close: the old file ends here
-    if (Status s = close_file(d); failed(s)) {
-      xprrlog(0, s);
-      return st::reported;
-    }
+    if (Status s = close_file(d); failed(s)) return s;
   }
+  d->failure = 0;  // a new file starts clean
   const bool was_record = d->record_mode != 0;
   const std::string_view terminator =
       in.has(attr::line_terminator) ? in.text(attr::line_terminator) : owned_view(d->base.terminator);
@@ -227,7 +266,7 @@ Status flat_open(Object* self, ClassRecord* context, int32_t selector, int32_t c
   options.file_type = in.i32(attr::type_code, 0) ? in.i32(attr::type_code, 0) : d->record_mode ? 1 : 2;
   if (Status s = xxropen(&d->file, d->fileref, &options); failed(s)) {
     release_fileref(d);
-    return s;
+    return open_failed(d, s);
   }
   if (Status s = read_information(self, d); failed(s)) {
     (void)close_file(d);  // nothing was written: the failure to report is the one above
@@ -300,13 +339,17 @@ Status write_records(Object* self, FlatFileStreamData* d, char* bytes, int64_t l
 Status flat_write(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   if (count < 2) return refuse(kWriteCountMessage, std::to_string(count));
   FlatFileStreamData* d = data(self);
+  if (d->failure) return st::reported;
   if (!d->file) return refuse(kNoFileMessage);
   auto* bytes = static_cast<char*>(items[0].v.ptr);
   const int64_t length = textout::item_value(items[1]);
   if (length < 0 || (length > 0 && !bytes)) return refuse(kWriteCountMessage, std::to_string(count));
   Items in(count, items);
-  if (d->record_mode) return write_records(self, d, bytes, length, in);
-  return length ? write_piecewise(d, bytes, length) : 0;
+  const Status s = d->record_mode ? write_records(self, d, bytes, length, in)
+                   : length       ? write_piecewise(d, bytes, length)
+                                  : 0;
+  if (failed(s) && xxerror(d->file)) return fail_stream(d, xxerror(d->file));
+  return s;
 }
 
 Status flat_read(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -352,21 +395,24 @@ Status flat_copy(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callab
 
 Status flat_flush(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
   FlatFileStreamData* d = data(self);
-  return d->file ? xxflush(d->file) : 0;
+  if (d->failure) return st::reported;
+  if (!d->file) return 0;
+  const Status s = xxflush(d->file);
+  return failed(s) ? fail_stream(d, xxerror(d->file)) : 0;
 }
 
 Status flat_close(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   TraceGuard trace(self, context, selector);
   FlatFileStreamData* d = data(self);
-  if (d->file) {
+  if (d->file && !d->failure) {
     if (Status s = send(self, sel::write, item_ptr(attr::bytes, nullptr), item_i64(attr::stream_length, 0),
                         item_i32(attr::flush_now, 1));
-        failed(s))
+        failed(s) && !d->failure)
       return s;
   }
   if (d->note) pool_free(self->pool, d->note);
   d->note = nullptr;
-  if (!d->file) return refuse(kNoFileMessage);
+  if (!d->file) return d->failure ? st::reported : refuse(kNoFileMessage);
   Status closed = close_file(d);
   Status released = d->fileref_given || is_blank(d->fileref) ? 0 : xxrdasg(d->fileref);
   pad8(d->fileref, "");
@@ -375,6 +421,7 @@ Status flat_close(Object* self, ClassRecord* context, int32_t selector, int32_t,
   textout::owned_set(self->pool, &d->base.name, "");
   textout::owned_set(self->pool, &d->base.second, "");
   d->base.size = 0;
+  if (d->failure) return st::reported;  // reported when it happened
   if (failed(closed) || failed(released)) {
     xprrlog(0, failed(released) ? released : closed);
     xyesxc(kCloseCondition);

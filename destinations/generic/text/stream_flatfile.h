@@ -1,6 +1,10 @@
 // YOL.STREAM_FLATFILE: the stream that writes a document's bytes to an
 // external file named by a path, a fileref, a member of a directory, or a
 // temporary file; plain bytes or records ended by the mark 0x01.
+//
+// A failed write fails the stream for good: one ERROR names the file and the
+// system's reason, and every later write and the close answer st::reported,
+// so that no document written through a stream ends as if complete.
 #pragma once
 #include <cstdint>
 
@@ -25,6 +29,9 @@ struct FlatFileStreamData {
   char* pending;                // the unfinished record of record mode
   int64_t pending_length;
   int64_t pending_capacity;
+  // The first failure since the open (a write the system refused, or the
+  // open itself), logged once; every later write and the close answer it.
+  Status failure;
 };
 
 Status mrkstrfld(ClassRequest* request);  // YOL.STREAM_FLATFILE

@@ -12,6 +12,7 @@
 
 #include "destinations/html/document/document.h"
 #include "destinations/html/classes.h"
+#include "host/filerefs.h"
 #include "host/log.h"
 #include "host/options.h"
 #include "host/pools.h"
@@ -399,8 +400,10 @@ void oda_log_failure(Status s) {
 }
 
 Status oda_new_document(Object* self, std::span<AttributeItem> items, Object** out) {
-  (void)self;
   *out = nullptr;
+  // The files the document opens are known by the destination's name to a
+  // later writer of the same file.
+  FileWriterLabel writer(oda_label(self));
   std::vector<AttributeItem> make = {item_text(attr::class_package, "HTML"), item_text(attr::class_name, "document"),
                                      item_obj_out(attr::result_object),
                                      item_ptr(attr::task_context, host_current_context())};

@@ -82,6 +82,7 @@ struct HtmlOdaData : GenOdaData {
   int32_t byline_anchor;      // the pending anchor belongs to a by-group view
   int32_t contents_depth;     // levels of the contents list below the file's own
   int32_t footnotes_written;  // the page's footnotes are out
+  int32_t pages_list_open;    // the pages file's list of the current step's pages is open
   // The output-path levels that got their contents entry, by level number,
   // with whether the server heard of them (pool memory, grown by doubling).
   struct Visited {

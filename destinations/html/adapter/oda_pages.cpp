@@ -295,6 +295,10 @@ Status pages_entry(HtmlOdaData* h, int32_t count, AttributeItem* items, bool sta
   if (!pages || !number_of(count, items, attr::contents_flag, 1)) return 0;
   Status s = 0;
   if (first) {
+    // A step's list of pages ends where the next step's entry starts, so
+    // that the pages file holds one open list at most, however many steps.
+    if (h->pages_list_open && failed(s = send(pages, sel::list_end))) return s;
+    h->pages_list_open = 0;
     if (h->first_page_count >= 0 && h->kept_2965 >= 2 &&
         failed(s = send(pages, sel::put_style_item, item_i32(0, attr::rule_style))))
       return s;
@@ -304,8 +308,13 @@ Status pages_entry(HtmlOdaData* h, int32_t count, AttributeItem* items, bool sta
                       : send(pages, sel::list_entry, item_text(attr::ref_name, label),
                              item_text(attr::style, "PagesProcLabel"), item_text(attr::event_target, target(h)));
     if (failed(s) || failed(s = send(pages, sel::list_start, item_text(attr::style, "PagesItem")))) return s;
+    h->pages_list_open = 1;
   }
-  if (find_item(count, items, attr::closing_page)) return send(pages, sel::list_end);
+  if (find_item(count, items, attr::closing_page)) {
+    if (!h->pages_list_open) return 0;
+    h->pages_list_open = 0;
+    return send(pages, sel::list_end);
+  }
   if (!start) return 0;
   return send(pages, sel::list_entry, item_text(attr::ref_name, page_text(h->kept_2965)), item_i32(attr::href_text, 1),
               item_text(attr::event_target, target(h)), item_i32(attr::entry_level, 0),
@@ -344,7 +353,7 @@ Status new_page(Object* self, HtmlOdaData* h, int32_t count, AttributeItem* item
   if (start && (mode == 2 || mode == 3) &&
       failed(s = send(self, sel::new_body, item_i32(0, mode), item_i32(attr::link_only, 1)))) {
     oda_log_failure(s);
-    xpmlog(kTable, kSwitchFailed, {oda_label(self)});
+    if (!status_is(s, st::reported)) xpmlog(kTable, kSwitchFailed, {oda_label(self)});
     return st::reported;
   }
   if (anchor_given && !h->page_has_output && mode != 3) h->page_has_output = 1;

@@ -450,6 +450,7 @@ void list_file(Presentation& p, Group g, const std::string& label) {
                                                                      p.groups[g].data())
                                                                    .text(attr::file_path))});
   Object*& doc = is_contents ? h->contents : h->pages;
+  if (!is_contents) h->pages_list_open = 0;
   Status s = create(p, g, true, false, &doc);
   if (failed(s)) {
     log_failure(s);
@@ -590,6 +591,7 @@ Status htmoda_presentation(Object* self, ClassRecord* context, int32_t selector,
     return s;
   }
   log_failure(s);
-  if (!h->body) xpmlog(kTable, 512, {label});
+  // A body file that could not be opened was named with the reason already.
+  if (!h->body && !status_is(s, st::reported)) xpmlog(kTable, 512, {label});
   return st::reported;
 }

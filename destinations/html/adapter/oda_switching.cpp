@@ -116,11 +116,12 @@ Status switch_body(Object* self, HtmlOdaData* h, int32_t reason, const Attribute
   return s;
 }
 
-// A failed switch closes the destination: logged, message 512, and a status
-// that tells the server it was reported.
+// A failed switch closes the destination: logged (message 512 unless the
+// file was named with its reason already), and a status that tells the
+// server it was reported.
 Status switch_failed(Object* self, Status s) {
   oda_log_failure(s);
-  xpmlog(kTable, kSwitchFailed, {oda_label(self)});
+  if (!status_is(s, st::reported)) xpmlog(kTable, kSwitchFailed, {oda_label(self)});
   return st::reported;
 }
 

@@ -8,6 +8,7 @@
 #include "destinations/html/document/document.h"
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/document/html_writer.h"
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "host/log.h"
 
 namespace {
@@ -15,8 +16,8 @@ namespace {
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
 // The document's base URL, put before image and area links unless the caller says not to.
-std::string base_url(Object* self, const Items& in) {
-  return in.i32(attr::no_base_url) ? std::string() : html_text_attr(self, attr::base_url);
+std::string base_url(Object* self, bool no_base_url) {
+  return no_base_url ? std::string() : html_text_attr(self, attr::base_url);
 }
 
 std::string quoted_link(std::string_view link) { return html_escape(html_href_encode(link)); }
@@ -46,17 +47,15 @@ std::string coordinates(const double* values, int32_t n) {
 
 METHOD(htmdoc_image) {
   TraceGuard trace(self, context, selector);
-  Items in(count, items);
-  const std::string_view url = count > 0 && items[0].type == ty::text ? items[0].text_view() : std::string_view{};
+  const auto in = ev::read<ev::image>(count, items);
+  if (failed(in.status)) return in.status;
   HtmlWriter w(self);
-  w.put("<img src=\"", hflag::conv).copy(quoted_link(base_url(self, in) + std::string(url)));
+  w.put("<img src=\"", hflag::conv).copy(quoted_link(base_url(self, in.no_base_url.flag()) + std::string(in.url.text())));
   w.put("\" border=\"0\"", hflag::conv);
-  if (in.has(attr::width)) w.put(" width=\"", hflag::conv).copy(std::to_string(in.i32(attr::width))).put("\"", hflag::conv);
-  if (in.has(attr::height))
-    w.put(" height=\"", hflag::conv).copy(std::to_string(in.i32(attr::height))).put("\"", hflag::conv);
-  if (in.has(attr::alt_text)) w.put(" alt=\"", hflag::conv).copy(html_escape(in.text(attr::alt_text))).put("\"", hflag::conv);
-  if (in.has(attr::map_name))
-    w.put(" usemap=\"#", hflag::conv).copy(html_escape(in.text(attr::map_name))).put("\"", hflag::conv);
+  if (in.width) w.put(" width=\"", hflag::conv).copy(std::to_string(in.width.i32())).put("\"", hflag::conv);
+  if (in.height) w.put(" height=\"", hflag::conv).copy(std::to_string(in.height.i32())).put("\"", hflag::conv);
+  if (in.alt_text) w.put(" alt=\"", hflag::conv).copy(html_escape(in.alt_text.text())).put("\"", hflag::conv);
+  if (in.map_name) w.put(" usemap=\"#", hflag::conv).copy(html_escape(in.map_name.text())).put("\"", hflag::conv);
   class_and_id(self, w);
   return w.put(">", hflag::line).write();
 }
@@ -88,7 +87,7 @@ METHOD(htmdoc_area) {
       return 0;
     }
   }
-  const std::string base = base_url(self, in);
+  const std::string base = base_url(self, in.i32(attr::no_base_url) != 0);
   HtmlWriter w(self);
   w.put("   <AREA ", hflag::conv).put("SHAPE=\"", hflag::conv).copy(html_escape(in.text(attr::area_shape)));
   // The area text is the drawing device's own attribute markup for the region.

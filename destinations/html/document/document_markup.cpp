@@ -10,6 +10,7 @@
 #include "destinations/html/document/document.h"
 #include "destinations/html/document/html_text.h"
 #include "destinations/html/document/html_writer.h"
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "host/log.h"
 #include "host/pools.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
@@ -101,7 +102,9 @@ METHOD(htmdoc_break_line) {
 
 METHOD(htmdoc_line) {
   TraceGuard trace(self, context, selector);
-  const int32_t size = Items(count, items).i32(attr::node_size, 0);
+  const auto in = ev::read<ev::line>(count, items);
+  if (failed(in.status)) return in.status;
+  const int32_t size = in.node_size.i32();
   HtmlWriter w(self);
   w.put("<HR", hflag::conv);
   if (size) w.put(" SIZE=", hflag::conv).copy(std::to_string(size));
@@ -215,8 +218,9 @@ METHOD(htmdoc_font_end) {
 METHOD(htmdoc_format_text) {
   TraceGuard trace(self, context, selector);
   HtmlDocData* d = html_doc(self);
-  Items in(count, items);
-  const int32_t mode = in.i32(attr::word_mode, 0);
+  const auto in = ev::read<ev::format_text>(count, items);
+  if (failed(in.status)) return in.status;
+  const int32_t mode = in.word_mode.i32();
   const int32_t saved = d->css;
   d->css = 1;
   Status s = open_text_environment(self, sel::format_text, 1, count, items);
@@ -273,9 +277,10 @@ METHOD(htmdoc_format_text_end) {
 
 METHOD(htmdoc_href) {
   TraceGuard trace(self, context, selector);
-  Items in(count, items);
-  const std::string_view label = count > 0 ? items[0].text_view() : std::string_view{};
-  const std::string_view link = count > 1 ? items[1].text_view() : std::string_view{};
+  const auto in = ev::read<ev::href>(count, items);
+  if (failed(in.status)) return in.status;
+  const std::string_view label = in.label.text();
+  const std::string_view link = in.link.text();
   std::string resolved(kHrefRoom, '\0');
   AttributeItem out = item_of(0, ty::text);
   out.v.counted.cap = kHrefRoom;
@@ -283,20 +288,19 @@ METHOD(htmdoc_href) {
   // Without a link of its own the entry points into the body file (its URL or name).
   std::vector<AttributeItem> ask = {out};
   if (!link.empty()) ask.push_back(item_text(attr::file_path, link));
-  if (const AttributeItem* anchor = in.find(attr::transfer)) ask.push_back(*anchor);
-  ask.push_back(item_i32(attr::anchor, in.i32(attr::anchor, 1)));
-  ask.push_back(item_i32(attr::no_base_url, in.i32(attr::no_base_url, 0)));
-  ask.push_back(item_i32(attr::href_no_path, in.i32(attr::href_no_path, 0)));
+  if (in.transfer) ask.push_back(*in.transfer.item());
+  ask.push_back(item_i32(attr::anchor, in.anchor.i32(1)));
+  ask.push_back(item_i32(attr::no_base_url, in.no_base_url.i32()));
+  ask.push_back(item_i32(attr::href_no_path, in.href_no_path.i32()));
   Status s = send(html_adapter(self), sel::full_href, std::span(ask));
   if (failed(s)) return s;
   const std::string href(ask[0].text_view());
-  if (failed(s = split(self, label, in.i32(attr::word_mode, 0), in.i32(attr::blank_mode, 0),
-                       in.i32(attr::print_directives, 0))))
+  if (failed(s = split(self, label, in.word_mode.i32(), in.blank_mode.i32(), in.print_directives.i32())))
     return s;
   const std::string cleaned(clean_text(self));
   HtmlWriter w(self);
   w.put("<A HREF=\"", hflag::conv).copy(html_escape(html_href_encode(href)));
-  const std::string_view target = in.text(attr::event_target);
+  const std::string_view target = in.event_target.text();
   if (!target.empty()) w.put("\" TARGET=\"", hflag::conv).copy(html_escape(target));
   w.put("\">", hflag::conv);
   if (failed(s = w.write()) || failed(s = send(self, sel::put_style_item, item_i32(0, attr::pretext)))) return s;
@@ -340,7 +344,9 @@ METHOD(htmdoc_put_pre_post) {
 
 METHOD(htmdoc_format_cell) {
   TraceGuard trace(self, context, selector);
-  const int32_t heading = Items(count, items).i32(attr::heading_cell, 0);
+  const auto in = ev::read<ev::format_cell>(count, items);
+  if (failed(in.status)) return in.status;
+  const int32_t heading = in.heading_cell.i32();
   Status s = send(self, sel::cell_start, std::span(items, static_cast<size_t>(count > 0 ? count : 0)));
   if (failed(s)) return s;
   return send(self, sel::cell_end, item_i32(attr::heading_cell, heading));

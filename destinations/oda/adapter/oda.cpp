@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "destinations/oda/quvoda.h"
+#include "host/attribute_rows.h"
 #include "host/conditions.h"
 #include "host/log.h"
 #include "host/methods.h"
@@ -207,53 +208,39 @@ Status oda_delete(Object* self, ClassRecord* context, int32_t selector, int32_t,
 
 Status oda_accept(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
 
-void text_attribute(char* field, size_t capacity, AttributeItem& it, bool write) {
-  if (write) {
-    const std::string_view v = it.text_view();
-    const size_t n = std::min(v.size(), capacity - 1);
-    std::memcpy(field, v.data(), n);
-    field[n] = '\0';
-  } else {
-    it = item_text(it.id, field);
-  }
+// A text kept in a fixed field, cut to its room.
+template <size_t N>
+void copy_text(char (&field)[N], std::string_view v) {
+  const size_t n = std::min(v.size(), N - 1);
+  std::memcpy(field, v.data(), n);
+  field[n] = '\0';
 }
 
-Status oda_attribute(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem* items,
-                     Callable*) {
-  OdaData* d = data(self, context);
-  AttributeItem& it = items[0];
-  const bool write = selector == sel::set_attrs;
-  switch (it.id) {
-    case attr::dest_id:
-      if (write) return st::attr_not_set;
-      it = item_i64(it.id, d->destination_number);
-      break;
-    case attr::adapter_family: text_attribute(d->family_name, sizeof d->family_name, it, write); break;
-    case attr::context_name: text_attribute(d->destination_name, sizeof d->destination_name, it, write); break;
-    case attr::sense:
-      if (write) d->selection = static_cast<SelectionList*>(it.v.ptr);
-      else it = item_ptr(it.id, d->selection);
-      break;
-    case attr::string_manager:
-      if (write) d->object_284 = it.v.obj;
-      else it = item_obj(it.id, d->object_284);
-      break;
-    case attr::style:
-      if (write) d->interface_object = it.v.obj;
-      else it = item_obj(it.id, d->interface_object);
-      break;
-    default: return st::attr_not_set;
-  }
-  it.status = 0;
-  return 0;
-}
-constexpr int32_t kRw = attraccess::read_write;
-constexpr int32_t kRo = attraccess::read_only;
-constexpr AttributeDeclaration kAttributes[] = {
-    {attr::dest_id, -1, kRo, ty::i64, 0, 0, 0},        {attr::adapter_family, -1, kRw, ty::text, 0, 0, 0},
-    {attr::context_name, -1, kRw, ty::text, 0, 0, 0},  {attr::sense, -1, kRw, ty::pointer, 0, 0, 0},
-    {attr::string_manager, -1, kRw, ty::object, 0, 0, 0}, {attr::style, -1, kRw, ty::object, 0, 0, 0},
+#define ODA_TEXT(name, member)                                            \
+  YOL_ATTR_ROW(name, ty::text, it = item_text(it.id, d.member),           \
+               [](Object*, OdaData& o, AttributeItem& it) -> Status {     \
+                 copy_text(o.member, it.text_view());                     \
+                 return 0;                                                \
+               })
+// A pointer or object row whose writes take the item's value as it stands.
+#define ODA_VALUE(name, type_, answer, member, field)                     \
+  YOL_ATTR_ROW(name, type_, it = answer(it.id, d.member),                 \
+               [](Object*, OdaData& o, AttributeItem& it) -> Status {     \
+                 o.member = static_cast<decltype(o.member)>(it.v.field);  \
+                 return 0;                                                \
+               })
+constexpr AttributeRow<OdaData> kRows[] = {
+    YOL_ATTR_READ(dest_id, ty::i64, item_i64(id, d.destination_number)),
+    ODA_TEXT(adapter_family, family_name),
+    ODA_TEXT(context_name, destination_name),
+    ODA_VALUE(sense, ty::pointer, item_ptr, selection, ptr),
+    ODA_VALUE(string_manager, ty::object, item_obj, object_284, obj),
+    ODA_VALUE(style, ty::object, item_obj, interface_object, obj),
 };
+#undef ODA_TEXT
+#undef ODA_VALUE
+constexpr auto kDeclared = attribute_declarations(kRows);
+constexpr auto& kAttributes = kDeclared.rows;
 
 constexpr Method kMethods[] = {
     {sel::new_, oda_new, Bind::class_method},
@@ -281,16 +268,11 @@ constexpr Method kMethods[] = {
     {sel::layout_start, oda_accept, Bind::instance},
     {sel::layout_end, oda_accept, Bind::instance},
     {sel::region, oda_accept, Bind::instance},
-    {attr::dest_id, oda_attribute, Bind::accessor},
-    {attr::adapter_family, oda_attribute, Bind::accessor},
-    {attr::context_name, oda_attribute, Bind::accessor},
-    {attr::sense, oda_attribute, Bind::accessor},
-    {attr::string_manager, oda_attribute, Bind::accessor},
-    {attr::style, oda_attribute, Bind::accessor},
 };
+constexpr auto kTable = with_accessors(kMethods, kAttributes, row_accessor<OdaData, kRows, data>);
 const char* const kModules[] = {"QUVODA  "};
 }  // namespace
 
 Status oda(ClassRequest* request) {
-  return setup_class(request, {"YOL", "ODA", "YOL.YOL", kModules, kAttributes, sizeof(OdaData), 0x801}, kMethods);
+  return setup_class(request, {"YOL", "ODA", "YOL.YOL", kModules, kAttributes, sizeof(OdaData), 0x801}, kTable);
 }

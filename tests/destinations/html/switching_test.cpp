@@ -80,14 +80,16 @@ TEST_F(Switching, ClosedNoticePrecedesOpened) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(notices[2].record.data()) + 20, second.size()), second);
 }
 
-// A body file that cannot be opened closes the destination: message 512 and
-// the status the server takes as reported; nothing is lost of the earlier file.
+// A body file that cannot be opened closes the destination: one ERROR naming
+// the file and why, and the status the server takes as reported; nothing is
+// lost of the earlier file.
 TEST_F(Switching, UnwritableDirectoryClosesTheDestination) {
   ASSERT_EQ(open_body("u.html", 1), 0) << log_;
   ASSERT_EQ(send(adapter_, sel::set_attrs, {item_text(attr::body_base, (dir_ / "missing" / "u").string())}), 0);
   html_oda(adapter_)->page_has_output = 1;
   EXPECT_TRUE(status_is(send(adapter_, sel::init, {item_text(attr::name, "PRINT")}), st::reported));
-  EXPECT_EQ(count_in_log("has no usable body file"), 1) << log_;
+  EXPECT_EQ(count_in_log("u1.html could not be opened: No such file or directory."), 1) << log_;
+  EXPECT_EQ(count_in_log("ERROR:"), 1) << log_;
   EXPECT_TRUE(complete(finish_and_read("u.html")));
 }
 }  // namespace

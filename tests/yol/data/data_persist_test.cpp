@@ -171,6 +171,8 @@ TEST_F(DataPersist, HostileMembersAreRefused) {
           .i32(5).i32(8).i32(0).i32(0).i32(0).i32(0).i32(1).u8(0).i32(5000).b,
       Bytes(head).i64(5).i32(1).i32(0).i32(0).i16(-1).i16(-1).i16(-1).i16(-1)    // a width past the longest
           .i32(5).i32(1 << 20).i32(0).i32(0).i32(0).i32(0).i32(1).u8(0).i32(0).b,
+      Bytes(head).i64(5).i32(1).i32(0).i32(0).i16(-1).i16(-1).i16(-1).i16(-1)    // a negative width
+          .i32(5).i32(-8).i32(0).i32(0).i32(0).i32(0).i32(1).u8(0).i32(0).b,
   };
   for (size_t i = 0; i < damaged.size(); ++i) {
     IsHandle sys = 0, data = 0, copy = 0;

@@ -232,6 +232,11 @@ TEST_F(ResultsLinks, ANameWithNulOrDotDotIsRefusedAndNothingChanges) {
   EXPECT_EQ(send(server_, sel::rd_data, item_text(0, "WORK"), item_text(0, "CLASS"), item_text(0, "WORK"),
                  item_text(0, nul)),
             is_st::bad_name);
+  // A library is no directory level: only the name check stands between a
+  // NUL in it and the link copies.
+  EXPECT_EQ(send(server_, sel::rd_data, item_text(0, "WORK"), item_text(0, "CLASS"),
+                 item_text(0, std::string("WO\0K", 4)), item_text(0, "CLASS")),
+            is_st::bad_name);
   EXPECT_EQ(entries("\\Means"), Texts{"Stats#1"});
   EXPECT_EQ(member("\\_dslinks_\\_ds_"), (Texts{"WORK", "CLASS"}));
 }

@@ -38,6 +38,24 @@ TEST_F(SelectionLists, OnePathTwiceIsOneEntryUnlessDuplicatesAreAsked) {
   EXPECT_EQ(entries(data()->overall), 2);
 }
 
+// The entry a new path replaces is found as the level-by-level comparison
+// finds it: in any case, a shorter path equal to the end of a longer one,
+// and once an entry has gone (at the step end) it is found no more.
+TEST_F(SelectionLists, ANewPathReplacesTheEntryItEquals) {
+  start_step();
+  select({item_ptr(attr::name, entry({"A", "T"}))});
+  select({item_ptr(attr::name, entry({"B", "U"}))});
+  select({item_ptr(attr::name, entry({"t"}))});  // the end of A.T
+  select({item_ptr(attr::name, entry({"C", "b", "u"}))});  // ends with B.U
+  select({item_ptr(attr::name, entry({"X", "T"}))});  // T ends it: replaced again
+  EXPECT_EQ(entries(data()->overall), 2);
+  end_step();
+  EXPECT_EQ(entries(data()->overall), 0);
+  select({item_ptr(attr::name, entry({"T"}))});
+  select({item_ptr(attr::name, entry({"U"}))});
+  EXPECT_EQ(entries(data()->overall), 2);
+}
+
 TEST_F(SelectionLists, ASenseChangeEmptiesTheListAndTheSameSenseKeepsIt) {
   select({item_text(attr::keyword, "HTML"), item_i32(attr::sense, 0), item_ptr(attr::name, entry({"A"}))});
   select({item_text(attr::keyword, "HTML"), item_i32(attr::sense, 0), item_ptr(attr::name, entry({"B"}))});

@@ -151,6 +151,68 @@ TEST_F(FlatFileStream, WriteTheSystemRefusesIsReportedWhenTheFileEnds) {
   host_delete(s);
 }
 
+// A disk full for a moment: the one system write that fails fails the
+// stream for good. Every later write and the close answer it, though the
+// system would take them, so the file never ends as if nothing was lost; one
+// ERROR names the file and the system's reason.
+TEST_F(FlatFileStream, AWriteLostForAMomentFailsTheStreamForGood) {
+  Object* s = stream_named("moment.txt");
+  ASSERT_EQ(open(s, 'o'), 0);
+  const std::string piece(40000, 'x');
+  faults::fail_nth(faults::Site::file_write, 2);
+  Status s1 = 0;
+  int written = 0;
+  for (; written < 10 && !failed(s1); ++written) s1 = write(s, piece);
+  EXPECT_TRUE(faults::fired(faults::Site::file_write));
+  faults::reset();
+  EXPECT_EQ(s1, st::reported);
+  EXPECT_EQ(write(s, "after the space came back\n"), st::reported);
+  EXPECT_EQ(close(s), st::reported);
+  EXPECT_EQ(count_lines_with("ERROR: The file "), 1) << log_;
+  EXPECT_EQ(count_lines_with("moment.txt could not be written: No space left on device. Its output stops here."), 1)
+      << log_;
+  const std::string kept = slurp(dir_ / "moment.txt");
+  EXPECT_EQ(kept.find("after"), std::string::npos);
+  EXPECT_LT(kept.size(), static_cast<size_t>(written) * piece.size());
+  host_delete(s);
+}
+
+// A file that cannot be opened says which file and why, once; closing the
+// stream then says nothing more.
+TEST_F(FlatFileStream, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+  Object* s = stream_named("no/such/dir/x.txt");
+  EXPECT_EQ(open(s, 'o'), st::reported);
+  EXPECT_EQ(count_lines_with("x.txt could not be opened: No such file or directory."), 1) << log_;
+  EXPECT_EQ(close(s), st::reported);
+  EXPECT_EQ(count_lines_with("ERROR:"), 1) << log_;
+  host_delete(s);
+}
+
+// One writer per file: a second stream on a file another stream writes is
+// refused with both named, and the first keeps writing.
+TEST_F(FlatFileStream, ASecondWriterOfAFileIsRefusedAndTheFirstGoesOn) {
+  Object* first = stream_named("one.txt");
+  Object* second = stream_named("one.txt");
+  {
+    FileWriterLabel label("HTML");
+    ASSERT_EQ(open(first, 'o'), 0);
+  }
+  ASSERT_EQ(write(first, "first\n"), 0);
+  {
+    FileWriterLabel label("HTML(TWO)");
+    EXPECT_EQ(open(second, 'o'), st::reported);
+  }
+  EXPECT_EQ(count_lines_with("one.txt is written already by HTML; HTML(TWO) cannot write it too."), 1) << log_;
+  ASSERT_EQ(write(first, "still first\n"), 0);
+  EXPECT_EQ(close(first), 0);
+  EXPECT_EQ(slurp(dir_ / "one.txt"), "first\nstill first\n");
+  // Once the first has closed the file, it may be written again.
+  EXPECT_EQ(open(second, 'o'), 0);
+  EXPECT_EQ(close(second), 0);
+  host_delete(first);
+  host_delete(second);
+}
+
 TEST_F(FlatFileStream, GivenFilerefStaysAssignedAnAssignedOneIsReleased) {
   char given[8];
   std::memcpy(given, "MYOUT   ", 8);

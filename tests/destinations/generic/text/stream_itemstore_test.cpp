@@ -80,6 +80,21 @@ TEST_F(ItemStoreStream, SpillsEvery32000BytesAndReadsBackInOrder) {
   EXPECT_EQ(host_delete(s), 0);
 }
 
+// A reset forgets what was spilled: after a second spill only the bytes
+// written since the reset read back, none from before it.
+TEST_F(ItemStoreStream, AResetForgetsSpilledBytesForGood) {
+  Object* s = stream();
+  ASSERT_EQ(write(s, text(100000)), 0);
+  ASSERT_EQ(wobmth(s, nullptr, sel::reset, 0, nullptr), 0);
+  const std::string after = text(40000, 7);
+  ASSERT_EQ(write(s, after), 0);
+  wobmth(s, nullptr, sel::close, 0, nullptr);
+  Status st = 0;
+  EXPECT_EQ(read(s, 200000, &st), after);
+  EXPECT_EQ(st, is_st::end);
+  EXPECT_EQ(host_delete(s), 0);
+}
+
 TEST_F(ItemStoreStream, SmallStreamStaysInMemoryAndRewinds) {
   Object* s = stream(false);  // no store given: nothing is made until a spill
   ASSERT_EQ(write(s, text(100)), 0);

@@ -1,0 +1,216 @@
+// The document events as types: for each row of document_events.def a struct
+// ev::<event> with one member per item it carries, filled in one walk of the
+// event's items by ev::read, and the table of the events' names that traces,
+// tagsets and the document store go by.
+//
+//   const auto in = ev::read<ev::caption_start>(count, items);
+//   if (failed(in.status)) return in.status;   // a required item absent, or an item of the wrong type
+//   if (in.caption_option) d->caption_option = in.caption_option.i32();
+//
+// A member reads only as its kind allows (an integer item has no text()), and
+// a handler reads only the members its event has: an item the definition does
+// not give the event does not compile.
+#pragma once
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "host/attribute.h"
+#include "host/ids.h"
+#include "host/log.h"
+#include "host/methods.h"
+#include "host/status.h"
+
+namespace ev {
+// The relay levels of document_events.def.
+inline constexpr uint8_t doc = 1, table = 2, row = 4, cell = 8;
+enum class Reach : uint8_t { chain, list };
+enum class BindAs : uint8_t { base, declared, paged };
+enum class Kind : uint8_t { integer, text, object, pointer, handle, slots, style, any };
+enum class Need : uint8_t { required, optional };
+
+// One row of the name table.
+struct EventName {
+  int32_t selector;
+  std::string_view text;
+  uint8_t levels;
+  Reach reach;
+  BindAs bind;
+};
+#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...) \
+  EventName{sel::name, text_, levels_, Reach::reach_, BindAs::bind_},
+inline constexpr EventName kEventNames[] = {
+#include "destinations/generic/include/gendoc/document_events.def"
+};
+static_assert(std::size(kEventNames) == 66, "GENDOC.DOCUMENT declares 66 events");
+
+// Every document event, in the order of GENDOC.DOCUMENT's method table.
+inline std::span<const EventName> event_names() { return kEventNames; }
+// The row of a selector, or null for one that is no document event.
+inline const EventName* event_name(int32_t selector) {
+  for (const EventName& e : kEventNames)
+    if (e.selector == selector) return &e;
+  return nullptr;
+}
+
+// One item of an event as its kind reads it: a test for presence and the
+// readers the kind allows. Readers of an absent item give the fallback.
+template <Kind K>
+class Item {
+ public:
+  explicit operator bool() const { return it_ != nullptr; }
+  AttributeItem* item() const { return it_; }
+  int32_t i32(int32_t fallback = 0) const
+    requires(K == Kind::integer || K == Kind::any)
+  {
+    return it_ ? item_int(*it_) : fallback;
+  }
+  bool flag(bool fallback = false) const
+    requires(K == Kind::integer)
+  {
+    return it_ ? item_int(*it_) != 0 : fallback;
+  }
+  std::string_view text(std::string_view fallback = {}) const
+    requires(K == Kind::text || K == Kind::style || K == Kind::any)
+  {
+    return it_ && it_->type == ty::text ? it_->text_view() : fallback;
+  }
+  Object* obj() const
+    requires(K == Kind::object || K == Kind::style || K == Kind::any)
+  {
+    return it_ && it_->type == ty::object ? it_->v.obj : nullptr;
+  }
+  void* ptr() const
+    requires(K == Kind::pointer || K == Kind::any)
+  {
+    return it_ ? it_->v.ptr : nullptr;
+  }
+
+  // Filling (ev::read): the first item met is kept.
+  void take(AttributeItem& it) {
+    if (!it_) it_ = &it;
+  }
+  // 0, or which fault the item has: absent though required, or of a type its kind does not take.
+  int fault(Need need) const;
+
+ private:
+  AttributeItem* it_ = nullptr;
+};
+
+// Whether an item's type is one its kind takes.
+constexpr bool kind_takes(Kind kind, uint16_t type) {
+  switch (kind) {
+    case Kind::integer:
+      return type == ty::byte || type == ty::i16 || type == ty::i32 || type == ty::i64 || type == ty::flag;
+    case Kind::text: return type == ty::text;
+    case Kind::object: return type == ty::object;
+    case Kind::pointer: return type == ty::pointer;
+    case Kind::handle: return type == ty::handle;
+    case Kind::slots: return type == ty::list;
+    case Kind::style: return type == ty::object || type == ty::text;
+    case Kind::any: return true;
+  }
+  return false;
+}
+
+inline constexpr int kNoFault = 0, kAbsent = 1, kWrongType = 2;
+
+template <Kind K>
+int Item<K>::fault(Need need) const {
+  if (!it_) return need == Need::required ? kAbsent : kNoFault;
+  return kind_takes(K, it_->type) ? kNoFault : kWrongType;
+}
+
+// The statuses of a faulty item; the log names the event and the item.
+inline constexpr Status item_absent = st::make(0x80122042u);  // a required item is not there
+inline constexpr Status item_type = st::make(0x80122044u);    // an item's type is not one its kind takes
+// The status of a faulty item: names the event and the item for the log.
+inline Status item_fault(int32_t selector, std::string_view item, int fault) {
+  const EventName* e = event_name(selector);
+  wrmksub({std::string(e ? e->text : std::string_view{"?"}), std::string(item)});
+  return fault == kAbsent ? item_absent : item_type;
+}
+
+// ---- one struct per event ----
+#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...)     \
+  struct name {                                                 \
+    static constexpr int32_t kSelector = sel::name;             \
+    static constexpr std::string_view kText = text_;            \
+    static constexpr uint8_t kLevels = levels_;                 \
+    static constexpr Reach kReach = Reach::reach_;              \
+    static constexpr BindAs kBind = BindAs::bind_;              \
+    __VA_ARGS__                                                 \
+    Status status = 0;                                          \
+  };
+#define YOL_ITEM(id, kind, need, meaning) Item<Kind::kind> id;
+#define YOL_POS(index, name, kind, need, meaning) Item<Kind::kind> name;
+#include "destinations/generic/include/gendoc/document_events.def"
+
+// ---- filling: an item by its id ----
+#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...) \
+  inline void take_named([[maybe_unused]] name& v, AttributeItem& it) { \
+    switch (it.id) {                                        \
+      __VA_ARGS__                                           \
+      default: return;                                      \
+    }                                                       \
+  }
+#define YOL_ITEM(id, kind, need, meaning) \
+  case attr::id:                          \
+    v.id.take(it);                        \
+    return;
+#include "destinations/generic/include/gendoc/document_events.def"
+
+// ---- filling: a positional item by its place ----
+#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...)                                               \
+  inline void take_positional([[maybe_unused]] name& v, [[maybe_unused]] AttributeItem& it, \
+                              [[maybe_unused]] int32_t place) {                                          \
+    __VA_ARGS__                                                                                          \
+  }
+#define YOL_POS(index, name, kind, need, meaning) \
+  if (place == index) v.name.take(it);
+#include "destinations/generic/include/gendoc/document_events.def"
+
+// ---- checking: the first faulty item's status, or 0 ----
+#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...) \
+  inline Status check([[maybe_unused]] const name& v) {     \
+    __VA_ARGS__                                             \
+    return 0;                                               \
+  }
+#define YOL_ITEM(id, kind, need, meaning) \
+  if (const int f = v.id.fault(Need::need)) return item_fault(v.kSelector, #id, f);
+#define YOL_POS(index, name, kind, need, meaning) \
+  if (const int f = v.name.fault(Need::need)) return item_fault(v.kSelector, "item " #index " (" #name ")", f);
+#include "destinations/generic/include/gendoc/document_events.def"
+
+// An event's items read in one walk: along continuations for an event read
+// along its chain, else in its own array; positional items (id 0) by their
+// place in the first array. The view's status is 0, or the fault of the
+// first item that is absent though required or of the wrong type.
+template <class E>
+E read(int32_t count, AttributeItem* items) {
+  E v;
+  if (!items || count <= 0) {
+    v.status = check(v);
+    return v;
+  }
+  AttributeItem* const first = items;
+  const auto take = [&](AttributeItem& it) {
+    if (it.id == 0) {
+      if (&it >= first && &it < first + count) take_positional(v, it, static_cast<int32_t>(&it - first));
+    } else {
+      take_named(v, it);
+    }
+    return false;
+  };
+  if constexpr (E::kReach == Reach::chain) {
+    gen_walk_items(count, items, take);
+  } else {
+    for (int32_t i = 0; i < count; ++i) take(items[i]);
+  }
+  v.status = check(v);
+  return v;
+}
+}  // namespace ev
