@@ -26,6 +26,8 @@
 #include "yol/stores/template_source.h"
 #include "yol/include/parser_driver.h"
 #include "yol/core/tracing.h"
+#include "yol/colours/colours.h"
+#include "yol/numerics/debug_keywords.h"
 
 const YolVector zyoltbl = {
     .zyold = zyold,
@@ -112,6 +114,8 @@ const YolVector zyoltbl = {
     .yolgtag = yolgtag,
     .yolssnp = yolssnp,
     .yolsrsp = yolsrsp,
+    .getcolor = getcolor,
+    .zbugi = zbugi,
 };
 
 Status zyoli() { return hiexprt(kYolVectorId, &zyoltbl, v_global_pidb_anchor); }

@@ -22,7 +22,8 @@ struct Descriptor {
   parse_grammar d{};
 };
 
-Status run_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar) {
+Status run_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar,
+                 TokenFunction token_function) {
   Items in(count, items);
   if (in.empty() || !items[0].v.ptr) return st::bad_item;
   auto* control = static_cast<ParseControl*>(items[0].v.ptr);
@@ -45,8 +46,8 @@ Status run_parse(Object* self, int32_t count, AttributeItem* items, const ClassG
   if (!descriptor) return st::out_of_memory;
   descriptor->d.grammar = grammar.grammar;
   scratch->nesting = grammar.nesting;
-  yolv::yolprse(self, tokenizer, &descriptor->d, nullptr, nullptr, nullptr, nullptr, option_count, options, 0, nullptr,
-                0, control, 1);
+  yolv::yolprse(self, tokenizer, &descriptor->d, nullptr, token_function, nullptr, nullptr, option_count, options, 0,
+                nullptr, 0, control, 1);
   return 0;
 }
 
@@ -210,8 +211,9 @@ Status is_link(Object* self, ClassRecord* context, int32_t selector, int32_t cou
 }
 }  // namespace
 
-Status base_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar) {
-  return run_parse(self, count, items, grammar);
+Status base_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar,
+                  TokenFunction token_function) {
+  return run_parse(self, count, items, grammar, token_function);
 }
 
 }  // namespace yolm

@@ -60,7 +60,7 @@ Status compute_action(const yolm::SemanticCall& c) {
   Status s = xowrprsf(c.self->pool, c.tokens(), &tree);
   if (failed(s)) {
     if (status_is(s, exprst::syntax)) {
-      xpmlog(yolm::kTemplateMessages, 165, {});
+      xpmlog(yolm::kTemplateMessages, 165, {"COMPUTE"});
       return st::reported;
     }
     return s;

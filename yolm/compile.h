@@ -68,6 +68,7 @@ struct CompileScratch {
   // child that a name list holds is implied, and the other children are
   // written with NOLIST.
   uint8_t listing_marker = 0;
+  Object* inline_style = nullptr;  // the inline style just read, until it is placed
 };
 constexpr uint8_t kListingAsksQuery = 255;
 
@@ -128,7 +129,10 @@ bool semantic_call(Object* self, ClassRecord* context, int32_t count, AttributeI
 // The base parse: runs the statement parser over the grammar on the template,
 // with the items of `parse` (0 the parse control; 550 the tokenizer; 105 the
 // tokenizer option pairs; 612 a dictionary to use). Without a grammar, 0.
-Status base_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar);
+// A class whose tokens need shaping before the parser sees them gives its
+// token function (host/grammar.h).
+Status base_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar,
+                  TokenFunction token_function = nullptr);
 
 // Marks the statement in error after a failure: the status is reported (a
 // message already written is given as st::reported) and the action answers 0.

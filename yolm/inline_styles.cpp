@@ -1,7 +1,6 @@
 // Base action kinds 5 and 12: an inline style ("[ ... ]" or "{ ... }" after a
 // style name) and the conditional lists (TRANSLATE ... INTO, CELLSTYLE ... AS).
-// The style's own compiler reads an inline style; until it is part of this
-// module the statement fails, naming what it could not read.
+// The style's own compiler (`parse_over`) reads an inline style.
 #include "host/expressions.h"
 #include "host/log.h"
 #include "host/methods.h"
@@ -11,18 +10,29 @@
 
 namespace yolm {
 namespace {
-// Reads up to and with the closing text, nesting counted.
-void skip_inline_style(Tokenizer* t, const char* open, const char* close) {
-  int32_t depth = 1;
-  for (const Token* next = xttknx(t, 1); next && next->kind != TokenKind::end; next = xttknx(t, 1)) {
-    if (next->is_special(";")) return;
-    if (next->is_special(open)) ++depth;
-    if (next->is_special(close) && --depth == 0) {
-      xttknx(t, 0);
-      return;
-    }
-    xttknx(t, 0);
+// The style the inline text makes: its own class's `parse_over` reads it up to
+// the closing text, with formats and references allowed and the
+// definition's variables known.
+Status read_inline_style(const SemanticCall& c, CompileScratch* scratch, bool square) {
+  AttributeItem extra[3] = {item_ptr(attr::pool, c.self->pool), item_obj(attr::string_manager, string_manager_of(c.self)),
+                            item_i32(attr::self_inherit, 1)};
+  Object* style = nullptr;
+  Status s = host_new_inst("TEMPLATE", "style", &style, nullptr, 3, extra);
+  if (failed(s) || !style) return failed(s) ? s : st::out_of_memory;
+  AttributeItem over[5] = {item_ptr(attr::positional, c.tokens()), item_text(attr::positional, square ? "]" : "}"),
+                           item_i32(attr::positional, 1), item_i32(attr::positional, 1),
+                           item_obj(attr::positional, c.dictionary)};
+  if (failed(s = send(style, sel::parse_over, std::span(over)))) {
+    host_delete(style);
+    c.control->state = parse_state::failed;  // the definition is not stored
+    return st::reported;
   }
+  if ((item_int(over[2]) || item_int(over[3])) && failed(s = send(style, sel::set_attrs, item_i32(attr::value_styled, 1)))) {
+    host_delete(style);
+    return s;
+  }
+  scratch->inline_style = style;
+  return 0;
 }
 
 enum : int16_t { list_start = 0, list_condition = 1, list_value = 2, list_append = 3, list_as = 4, list_inline = 5 };
@@ -30,12 +40,14 @@ enum : int16_t { list_start = 0, list_condition = 1, list_value = 2, list_append
 }  // namespace
 
 Status inline_style_action(const SemanticCall& c) {
-  if (c.arg(0) != 1) return 0;
-  const bool square = c.arg(1) == 1;
-  skip_inline_style(c.tokens(), square ? "[" : "{", square ? "]" : "}");
-  host_log_error(std::string("An inline style (") + (square ? "[ ... ]" : "{ ... }") +
-                 ") cannot be compiled yet; the statement is not used.");
-  return st::reported;
+  CompileScratch* scratch = scratch_of(c.self);
+  if (!scratch) return st::out_of_memory;
+  if (c.arg(0) == 1) return read_inline_style(c, scratch, c.arg(1) == 1);
+  // The end: a CELLSTYLE item takes the style when the item is appended.
+  if (scratch->inline_follows || !scratch->inline_style) return 0;
+  Object* style = scratch->inline_style;
+  scratch->inline_style = nullptr;
+  return send(c.self, sel::set_attrs, item_obj(attr::style_object, style));
 }
 
 Status conditional_action(const SemanticCall& c) {
@@ -59,11 +71,15 @@ Status conditional_action(const SemanticCall& c) {
       return 0;
     }
     case list_as: pending.as = text_handle(c.self, c.tokens()->current().text); return 0;
+    case list_inline: scratch->inline_follows = true; return 0;
     case list_append: {
       const PendingItem item = pending;
+      Object* style = scratch->inline_style;
       pending = PendingItem{};
-      if (!list || (!item.value && !item.as)) return 0;
-      return yolv::yolsetf(list, c.self->pool, item.condition, item.value, item.as, nullptr);
+      scratch->inline_style = nullptr;
+      scratch->inline_follows = false;
+      if (!list || (!item.value && !item.as && !style)) return 0;
+      return yolv::yolsetf(list, c.self->pool, item.condition, item.value, item.as, style);
     }
     default: return 0;
   }

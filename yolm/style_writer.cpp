@@ -175,5 +175,6 @@ Status yoltyl2l(ClassRequest* request) {
       {sel::persist_yourself, persist_yourself, Bind::instance},
   };
   bind_methods(request, kMethods);
-  return 0;
+  Status s = yoltyl2l_compile(request);
+  return failed(s) ? s : yoltyl2l_source(request);
 }

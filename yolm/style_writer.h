@@ -4,3 +4,7 @@
 #include "host/classes.h"
 
 Status yoltyl2l(ClassRequest* request);  // TEMPLATE.STYLE
+// Its parts, one per file: the compile side (parse, parse_over, semantics)
+// and the source listing.
+Status yoltyl2l_compile(ClassRequest* request);
+Status yoltyl2l_source(ClassRequest* request);

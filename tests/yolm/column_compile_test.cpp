@@ -66,7 +66,7 @@ TEST_F(ColumnCompile, ComputeIsStoredAndListedBack) {
   Object* empty = define("column", "COMPUTE AS ;", &control);
   ASSERT_NE(empty, nullptr);
   EXPECT_EQ(control.state, parse_state::failed);
-  EXPECT_NE(log_.find("The COMPUTE expression cannot be read."), std::string::npos) << log_;
+  EXPECT_NE(log_.find("The expression COMPUTE cannot be compiled."), std::string::npos) << log_;
   EXPECT_EQ(column_data(empty)->expression, nullptr);
 }
 

@@ -31,7 +31,7 @@ TEST_F(TemplateCompile, StatementsSetTheirAttributes) {
       {"LHS=nothing;", 363, "", "nothing is not a declared variable (DYNAMIC/MVAR/NMVAR)", true},
       {"MVAR a; DYNAMIC a;", 0, "", "a is declared or used as another kind already", true},
       {"DEFINE column c; END;", 0, "", "cannot hold nested definitions", true},
-      {"STYLE=Data [color=red];", 0, "", "An inline style ([ ... ]) cannot be compiled yet", true},
+      {"STYLE=Data [color=red];", 0, "", "found \"color\"", true},
       {"LHS 'x';", 0, "", "Syntax error at line 1 column 5", true},
   };
   for (const Case& c : cases) {

@@ -21,6 +21,7 @@
 // HLS hues put blue at 0, red at 120 and green at 240; HSV hues put red at 0,
 // green at 120 and blue at 240.
 #pragma once
+#include "yol/include/colour_bytes.h"
 #include <array>
 #include <cstdint>
 
@@ -65,11 +66,6 @@ struct ColourRecord {
   double c[4];
 };
 
-// What getcolor fills: a first word it leaves alone, then the bytes.
-struct ColourBytes {
-  uint64_t word;
-  uint8_t red, green, blue;
-};
 
 // Sets the type and the first three components.
 void set_colour(ColourRecord* record, int32_t type, double a, double b, double c);

@@ -26,11 +26,12 @@
 
 constexpr int32_t kYolVector = 320;
 constexpr int32_t kYolVectorId = 0x80140;  // vector 320 with the export flag
-constexpr int32_t kYolVectorWords = 89;
+constexpr int32_t kYolVectorWords = 91;
 constexpr int32_t kYolVectorHostWords = 3;
 
 using Unbuilt = void (*)();
 
+struct ColourBytes;
 struct StyleAttribute;
 struct StyleName;
 struct StyleSnapshot;
@@ -128,6 +129,10 @@ struct YolVector {
   // Our own slots after the system's: a style element kept aside and put back.
   Status (*yolssnp)(Object*, Pool*, StyleSnapshot**);  // slot 84
   void (*yolsrsp)(StyleSnapshot*, int32_t);
+  // The colour table by name (red, green, blue after a first word left alone)
+  // and the keywords of the diagnostic option, for the template compiler.
+  int32_t (*getcolor)(const char*, int32_t, ColourBytes*);  // slot 86
+  int32_t (*zbugi)(const char*);
 };
 
 // The word that holds slot n.
@@ -222,6 +227,8 @@ static_assert(offsetof(YolVector, yoliqnm) == yol_slot_offset(82));
 static_assert(offsetof(YolVector, yolgtag) == yol_slot_offset(83));
 static_assert(offsetof(YolVector, yolssnp) == yol_slot_offset(84));
 static_assert(offsetof(YolVector, yolsrsp) == yol_slot_offset(85));
+static_assert(offsetof(YolVector, getcolor) == yol_slot_offset(86));
+static_assert(offsetof(YolVector, zbugi) == yol_slot_offset(87));
 
 extern const YolVector zyoltbl;
 

@@ -107,6 +107,12 @@ inline int32_t yolpart(Object* manager, StyleAttribute* attribute, char* text, i
 }
 // Without the vector an id is taken as no alias.
 inline int32_t styalias(int32_t id) { return call<&YolVector::styalias>(id, id); }
+// The form code of a colour name (0: not a colour); the bytes go to `out`.
+inline int32_t getcolor(const char* name, int32_t length, ColourBytes* out) {
+  return call<&YolVector::getcolor>(int32_t{0}, name, length, out);
+}
+// The level of a keyword of the diagnostic option, 0 when it is off.
+inline int32_t zbugi(const char* keyword) { return call<&YolVector::zbugi>(int32_t{0}, keyword); }
 
 // Strings.
 inline int32_t yolslen(StringHandle handle) { return call<&YolVector::yolslen>(int32_t{0}, handle); }

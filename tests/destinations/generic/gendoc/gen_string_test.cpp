@@ -18,6 +18,7 @@
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/style_element.h"
+#include "yolm/quvyolm.h"
 
 namespace testing_support {
 namespace {
@@ -318,43 +319,10 @@ TEST_F(GenStrings, HandlersThatCannotReadTheDocumentLeaveText) {
 }
 
 
-// The template compiler's place, with a style override parser of its own: the
-// override text is "name=value" pairs that become set_property on the style
-// (foreground, background); any other name is refused.
-Status parse_over_double(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 1 || !items[0].v.ptr) return st::bad_item;
-  auto* tokens = static_cast<Tokenizer*>(items[0].v.ptr);
-  const std::string text(tokens->source(0, std::string::npos));
-  std::vector<AttributeItem> sets;
-  std::vector<std::string> values;
-  values.reserve(8);
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = std::min(text.find(' ', at), text.size());
-    const std::string pair = text.substr(at, end - at);
-    at = end + 1;
-    if (pair.empty()) continue;
-    const size_t equals = pair.find('=');
-    const std::string name = pair.substr(0, equals);
-    const int16_t id = name == "foreground" ? attr::foreground_color : name == "background" ? attr::background_color : 0;
-    if (!id || equals == std::string::npos) return st::make(0x80122006u);
-    values.push_back(pair.substr(equals + 1));
-    sets.push_back(item_text(id, values.back()));
-  }
-  return sets.empty() ? 0 : send(self, sel::set_property, std::span<AttributeItem>(sets));
-}
-Status compiler_double(int32_t flag, ClassRequest** request) {
-  if (flag == 0 || !request || !*request) return 0;
-  ClassRequest* r = *request;
-  if (r->class_length != 5 || wzsteqn(r->class_name, 5, "style", 5) != 1) return 0;
-  static constexpr Method kMethods[] = {{sel::parse_over, parse_over_double, Bind::instance}};
-  bind_methods(r, kMethods);
-  return 0;
-}
-
 class ParsedOverrides : public GenStrings {
  protected:
   void SetUp() override {
-    host_register_module("quvyolm", compiler_double);
+    host_register_module("quvyolm", quvyolm);
     GenStrings::SetUp();
     globals_->string_manager.object = manager_;  // the override's texts go there
   }

@@ -1,0 +1,101 @@
+// TEMPLATE.EVENT: the commands of one tagset event, shared by the event's
+// compile side (template compiler) and its run time (markup destination):
+// both hold these records, and the event section of a template stream is
+// written and read field for field as laid out here.
+//
+// Event section (after the base section's end tag; string indexes int16):
+//   613  int64 version 2
+//   440  int32 command count, int32 flag (START: given): the start list
+//        then each command, below
+//   458  int32 command count, int32 flag (FINISH: given): the finish list
+//        then each command
+//   614  end of the section
+// One command:
+//   1603 int32 type, then by type:
+//     2 3 4 25 26                   543 int16 name index, int32 phase
+//     5 6 7 12 15 20 21 24 27 28    845
+//     22 23                         nothing
+//     19                            387 int32 variable set, int16 name index
+//     16                            3226 int32 variable set, int32 argument count
+//     others                        505 int32 argument count
+//                                   (18 writes its expression tree first)
+//   then, for 16 and the others: 2689 and each argument: int32 kind, int16
+//   text index; kinds 2 and 3 then int32 value; kind 12 int32 call arguments
+//   then, when the command has a condition with a function or a tree:
+//   120 int32 type, int32 negated, int32 node count, int32 function; for
+//   function 0 the tree; 2689 and each node as an argument.
+#pragma once
+#include <cstdint>
+
+#include "host/expressions.h"
+#include "yol/include/string_manager.h"
+
+// Command types.
+namespace evcmd {
+constexpr int32_t put = 0, putq = 1, trigger = 2, block = 3, unblock = 4, break_ = 5, ndent = 6, xdent = 7, putl = 8,
+                  set = 9, unset = 10, open = 11, close = 12, putstream = 13, delstream = 14, flush = 15,
+                  putvars = 16, putlog = 17, eval = 18, dovars = 19, do_ = 20, else_ = 21, done = 24, iterate = 25,
+                  next = 26, stop = 27, continue_ = 28;
+}  // namespace evcmd
+
+// Argument kinds.
+namespace evarg {
+constexpr int32_t line_end = 0, quoted = 1, style_attribute = 2, event_variable = 3, name = 4, nmvar = 5,
+                  dynamic = 6, at_name = 7, memory = 8, all = 9, stream = 10, number = 11, call = 12,
+                  call_end = 13, operator_ = 14, open_paren = 15, close_paren = 16, comma = 17, format = 18,
+                  function_end = 20, cmp = 21, any = 22, exists = 23, contains = 24, indexed = 25,
+                  close_bracket = 27, stream_name = 28;
+}  // namespace evarg
+
+// Condition types (1 "/" alone ... 6 WHILE) and functions (0 an expression).
+namespace evcond {
+constexpr int32_t plain = 1, when = 2, if_ = 3, where = 4, breakif = 5, while_ = 6;
+}  // namespace evcond
+
+// Variable sets of PUTVARS and DOVARS.
+namespace evset {
+constexpr int32_t event = 1, memory = 2, style = 3, dynamic = 4, stream = 5, variable = 6;
+}  // namespace evset
+
+struct EventArgument {
+  EventArgument* next;
+  int32_t kind;
+  StringHandle text;  // the token as written
+  int32_t value;      // the event variable's number (kind 3), the style slot (kind 2)
+  int32_t* call_count;  // the arguments of a function call (kind 12)
+};
+
+struct EventCondition {
+  int32_t type;
+  int32_t negated;
+  int32_t count;
+  int32_t function;
+  EventArgument* first;
+  EventArgument* last;
+  ExprNode* tree;
+};
+
+struct EventCommand {
+  EventCommand* next;
+  EventCondition* condition;
+  int32_t type;
+  StringHandle name;      // types 2, 3, 4, 19, 25, 26
+  EventArgument* first;   // every other type
+  ExprNode* expression;   // EVAL
+  EventArgument* last;
+  int16_t count;
+  int32_t variable_set;
+  uint8_t phase;          // TRIGGER: 0 none, 1 START, 2 FINISH
+};
+
+// The event level of a TEMPLATE.EVENT's instance data.
+struct EventList {
+  EventCommand* first;
+  EventCommand* last;
+  int32_t count;
+  int32_t given;  // START: or FINISH: was written
+};
+struct EventData {
+  EventList start;
+  EventList finish;
+};
