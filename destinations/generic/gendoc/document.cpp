@@ -231,6 +231,7 @@ Status doc_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
 // The page globals a document takes release the engine's part with them.
 Status doc_create_global(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                          Callable* next) {
+  gendoc_set_engine_release(engine_release);
   const Status s = gendoc_create_global(self, context, selector, count, items, next);
   if (PageGlobals* g = gendoc_data(self)->globals) g->release_engine = engine_release;
   return s;

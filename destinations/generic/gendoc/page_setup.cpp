@@ -551,8 +551,11 @@ void report(PageGlobals* g) {
   xpmlog(kTable, 380 + (g->file_path.length == 0 ? 2 : 0) + (pages == 1 ? 1 : 0), {id, std::to_string(pages), path});
 }
 
+void (*engine_release_hook)(PageGlobals*) = nullptr;
+
 // Everything a record holds goes; its pool last.
 void destroy(PageGlobals* g) {
+  if (!g->release_engine) g->release_engine = engine_release_hook;
   withdraw_device(g);
   put_back_registry(g);
   if (g->release_engine) g->release_engine(g);
@@ -762,3 +765,5 @@ void term_global(PageGlobals* g) {
   if (g->pages[0] >= 0) report(g);
   destroy(g);
 }
+
+void gendoc_set_engine_release(void (*release)(PageGlobals* g)) { engine_release_hook = release; }

@@ -209,6 +209,11 @@ struct PageGlobals {
   void (*release_engine)(PageGlobals* g);
 };
 
+// The engine's release for every record made from now on, set by the document
+// layer before it asks for one, so that a record given up before a document
+// takes it (a failed hand-over) still releases what the engine made in it.
+void gendoc_set_engine_release(void (*release)(PageGlobals* g));
+
 // A length in device units: a value and its unit (lunit) across (horizontal)
 // or down the page; truncated toward zero, not-a-number 2147483647.
 int32_t pg_device_units(const PageGlobals* g, double value, int32_t unit, bool horizontal);
