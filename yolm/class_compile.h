@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "yol/include/template_element.h"
 #include "yolm/compile.h"
 
 namespace yolm {
