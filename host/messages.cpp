@@ -433,6 +433,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x801220A0u, "%1 is a template where a folder is needed."},
     {0x801220A1u, "%1 exists as another kind of item than the one needed."},
     {0x801220E8u, "The entry %2 is not named as a catalog entry: no catalog is given for it."},
+    {0x801220F1u, "The size %1 is too large for %2."},
     {0x8012213Fu, "The request failed."},
     {0x80122140u, "The output statement asks for more than one request can hold."},
     {0x80122141u, "%1 was not found."},
