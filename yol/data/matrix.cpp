@@ -51,10 +51,11 @@ Status matrix_new(Object* self, ClassRecord* context, int32_t selector, int32_t 
 // Slices, keys and buffers live in the pool: only a pool the matrix made goes.
 Status matrix_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {
-  { TraceGuard trace(self, context, selector); }  // the object is gone after the root delete
+  TraceGuard trace(self, context, selector);
   xobdepd(self);
   Pool* pool = self->pool;
   const bool drop = matrix_of(self)->own_pool != 0;
+  trace.exit();  // the object is gone after the root delete
   Status s = call_fixed(self, context->parent, sel::delete_, count, items);
   if (drop) xmpoold(pool);
   return failed(s) ? s : Status{0};
