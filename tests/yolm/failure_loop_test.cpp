@@ -25,6 +25,7 @@
 #include "yol/stores/template_lookup.h"
 #include "yol/include/parser_driver.h"
 #include "yolm/quvyolm.h"
+#include "event_class.h"
 
 using namespace testing_support;
 
@@ -257,11 +258,27 @@ Status compile_table(PathEnv& e) {
                              "Tables.Loop", table_whole);
 }
 
+Status compile_style(PathEnv& e) {
+  return compile_and_persist(e, "style",
+                             "STYLE Data FROM Cell 'cells' / BACKGROUND = light blue FONT = ('Arial', 10pt, bold) "
+                             "CELLWIDTH = 2cm; REPLACE Header / FOREGROUND = #0A0B0C; END;",
+                             "Styles.Compiled");
+}
+Status compile_event(PathEnv& e) {
+  register_event_class();
+  return compile_and_persist(e, "event",
+                             "start: put '<td>' $v nl / if cmp($c, 'x'); eval $n $n + 1; trigger cell finish; "
+                             "finish: put '</td>' / when any($a, $b); END;",
+                             "Events.Compiled");
+}
+
 const FailureCase<PathEnv> kCases[] = {
     {"tree compiled and persisted", compile_tree, holds_version_1},
     {"title compiled and persisted", compile_title, holds_version_1},
     {"column compiled and persisted", compile_column, holds_version_1},
     {"table compiled and persisted", compile_table, holds_version_1, nullptr, false, true},
+    {"style compiled and persisted", compile_style, holds_version_1},
+    {"event compiled and persisted", compile_event, holds_version_1},
     // name                      operation                                                   previous
     {"template persisted", [](PathEnv& e) { return e.persist("Base.Loop", e.template_v2); }, holds_version_1},
     {"style persisted", [](PathEnv& e) { return e.persist("Styles.Loop", e.style_v2); }, holds_version_1},
