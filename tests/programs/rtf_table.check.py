@@ -7,7 +7,7 @@ import subprocess
 import sys
 import tempfile
 
-EXPECTED = []  # the table's texts, once the RTF tables write them
+EXPECTED = ["666", "99", "-123456789"]  # cells of the table
 problems = []
 if os.path.exists("a.rtf.part"):
     problems.append("a.rtf.part was left behind")

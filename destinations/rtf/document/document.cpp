@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "destinations/rtf/classes.h"
+#include "destinations/rtf/tables/row_cells.h"
 #include "host/graphics_control.h"
 #include "host/log.h"
 #include "host/options.h"
@@ -100,6 +101,8 @@ METHOD(doc_delete) {
     delete d->store;
     delete d->file;
     delete d->charset;
+    delete d->row;
+    d->row = nullptr;
     d->store = nullptr;
     d->file = nullptr;
     d->charset = nullptr;

@@ -37,6 +37,7 @@ struct RtfDocData : GenioDocData {
   int32_t complete;                  // doc_end joined the members into the file
   int32_t target;                    // the flush target of the pieces being written
   char fileref[8];                   // blank padded; a first byte of 0 is none
+  struct RtfRowCells* row;           // the cells of the row being written
 };
 
 inline RtfDocData* rtf_doc(Object* document) {

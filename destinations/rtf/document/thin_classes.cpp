@@ -1,7 +1,7 @@
 // The classes of package RTF that add nothing yet to their text-output
-// parents. A document makes its tables, environments, fonts and colours by
-// class name in its own package, so each must exist; the RTF table, row,
-// cell, font, colour and environment writers replace them.
+// parents. A document makes its environments, fonts and colours by class
+// name in its own package, so each must exist; the RTF font, colour and
+// environment writers replace them.
 #include <string>
 
 #include "destinations/rtf/classes.h"
@@ -30,9 +30,6 @@ Status rtf_plain_view(ClassRequest* request, const char* name) {
   return over_parent(request, "RTF", "gendoc", name, 3);
 }
 
-Status rtftbl(ClassRequest* request) { return rtf_thin_class(request, "TABLE"); }
-Status rtftrow(ClassRequest* request) { return rtf_thin_class(request, "TROW"); }
-Status rtftcell(ClassRequest* request) { return rtf_thin_class(request, "TCELL"); }
 Status rtffont(ClassRequest* request) { return rtf_thin_class(request, "FONT"); }
 Status rtfclr(ClassRequest* request) { return rtf_thin_class(request, "COLOR"); }
 Status rtfenv(ClassRequest* request) { return rtf_thin_class(request, "ENVIRONMENT"); }
