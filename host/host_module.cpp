@@ -59,7 +59,7 @@ void host_install_default_classes() {
   host_catalog_route("gendoc", "table_view", "quvmrk");  // the generic table view, not the root one
   host_catalog_route("genio", "", "quvmrk");
   host_catalog_route("html", "", "quvhtm");
-  host_catalog_route("rtf", "", "quvrtf");  // the RTF views route here as they land
+  host_catalog_route("rtf", "", "quvrtf");
   host_catalog_route("html", "table_view", "quvhtm");  // the HTML table view, not the root one
   host_catalog_route("html", "grseg_view", "quvhtm");  // the HTML graphics-segment view, not the root one
   // The generic and HTML tree, by-group and batch views, not the root ones.
@@ -67,6 +67,9 @@ void host_install_default_classes() {
     host_catalog_route("gendoc", view, "quvmrk");
     host_catalog_route("html", view, "quvhtm");
   }
+  // The RTF views over the generic ones; its graphics-segment view is the root one.
+  for (const char* view : {"table_view", "tree_view", "by_view", "batch_view"})
+    host_catalog_route("rtf", view, "quvrtf");
   for (const char* stream : {"stream", "stream_memory", "stream_flatfile", "stream_objectserver", "stream_catalog",
                              "stream_itemstore"})
     host_catalog_route("yol", stream, "quvmrk");
