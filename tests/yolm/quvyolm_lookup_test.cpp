@@ -81,8 +81,8 @@ TEST_F(QuvyolmLookup, EachClassGetsItsOwnMethods) {
 
 TEST_F(QuvyolmLookup, OtherNamesAreClassesNotFound) {
   // One letter more or less, a title alias of the main module only, and the
-  // classes whose compile side is not built yet.
-  for (const char* name : {"headers", "heade", "note", "trees", "event", "tagset", ""}) {
+  // class whose compile side is not built yet (the tagset is this module's own).
+  for (const char* name : {"headers", "heade", "note", "trees", "event", ""}) {
     ClassRecord* cls = nullptr;
     EXPECT_TRUE(status_is(request(name, &cls), st::class_not_found)) << name;
     EXPECT_EQ(bound(cls, sel::persist_yourself), nullptr) << name;
