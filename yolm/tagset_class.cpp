@@ -37,6 +37,25 @@ constexpr auto kAttributes = [] {
   return out;
 }();
 
+// The tagset statements over the base's: settings (text, integer, number,
+// flag and parent), several in one statement. DEFINE EVENT inside a tagset
+// is the base's nested definition, which hands the event its own parse.
+constexpr std::string_view kTagsetSettings = R"GRAMMAR(
+settings = setting { setting } ;
+setting = ( 'MAP' | 'MAPSUB' | 'NOBREAKSPACE' | 'DEFAULT_EVENT' | 'OUTPUT_TYPE' | 'TRADEMARK' | 'REGISTERED_TM'
+          | 'COPYRIGHT' | 'IMAGE_FORMATS' | 'BEGINWELLFORMED' | 'ENDWELLFORMED' ) @4(1) '=' text_value
+        | ( 'INDENT' | 'BREAKTEXT_WIDTH' | 'BREAKTEXT_LENGTH' ) @4(1) '=' integer_value
+        | 'BREAKTEXT_RATIO' @4(1) '=' ratio_value
+        | 'PARENT' @4(1) '=' parent_value
+        | ( 'STACKED_COLUMNS' | 'EMBEDDED_STYLESHEET' | 'PURE_STYLE' | 'MEASUREMENT' | 'EXT_GRAPH_INSTANCE'
+          | 'NO_BYTE_ORDER_MARK' | 'HIERARCHICAL_DATA' ) @4(1) boolean_option ;
+ratio_value = %number @4(2, 2, 1) | undefine @4(2, 1, 99) | %name @4(2, 1) ;
+)GRAMMAR";
+
+// Setting the string store's directive scanning back on after a parse is
+// asked this many times before the failure is answered.
+constexpr int32_t kScanTries = 3;
+
 constexpr int32_t kMessages = 580;
 constexpr int32_t kDamagedEvent = 746;
 // Longer parent chains are not followed (the template reader cuts them too).
@@ -104,8 +123,27 @@ Status tagset_restore(Object* self, ClassRecord* context, int32_t selector, int3
   return s;
 }
 
+Status set_scanning(Object* strings, int32_t on) {
+  return strings ? send(strings, sel::set_attrs, item_i32(attr::scan_directives, on)) : st::no_task_block;
+}
+
+// 522: the tagset grammar over the base parse, with the string store's
+// directive scanning off while the tagset's texts (full of "%") are stored.
+Status tagset_parse(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*) {
+  TraceGuard trace(self, context, selector);
+  static const std::string grammar = yolm::class_grammar_text(kTagsetSettings, true);
+  Object* strings = template_data(self)->string_manager;
+  Status s = set_scanning(strings, 0);
+  const Status parsed = failed(s) ? s : yolm::base_parse(self, count, items, yolm::class_grammar("yoltagg", grammar));
+  for (int32_t i = 0; i < kScanTries; ++i)
+    if (!failed(s = set_scanning(strings, 1))) break;
+  return failed(parsed) ? parsed : s;
+}
+
 constexpr Method kMethods[] = {
     {sel::restore, tagset_restore, Bind::instance},
+    {sel::parse, tagset_parse, Bind::instance},
 };
 }  // namespace
 

@@ -6,7 +6,7 @@ namespace sel {
 inline constexpr int32_t begin_end = 2719, print_cmd = 3759;
 }
 namespace attr {
-inline constexpr int16_t pure_style = 2342, stacked_columns = 2750, embedded_stylesheet = 2966, hierarchical_data = 3310,
+inline constexpr int16_t output_type = 2751, pure_style = 2342, stacked_columns = 2750, embedded_stylesheet = 2966, hierarchical_data = 3310,
                          measurement = 3683, ext_graph_instance = 3695, no_byte_order_mark = 3756;
 }
 namespace tag {
