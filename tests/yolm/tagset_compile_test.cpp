@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "compile_fixture.h"
-#include "yol/include/ids_pending.h"  // PENDING
 
 using namespace testing_support;
 

@@ -4,7 +4,6 @@
 #pragma once
 #include "yol/include/event_records.h"
 #include "yol/include/template_element.h"
-#include "yol/include/ids_pending.h"  // PENDING
 
 struct EventTemplateData : TemplateData {
   EventData event;
