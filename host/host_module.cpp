@@ -59,7 +59,11 @@ void host_install_default_classes() {
   host_catalog_route("gendoc", "table_view", "quvmrk");  // the generic table view, not the root one
   host_catalog_route("genio", "", "quvmrk");
   host_catalog_route("html", "", "quvhtm");
-  host_catalog_route("rtf", "", "quvrtf");
+  host_catalog_route("rtf", "", "quvrtf");  // the RTF views route here as they land
+  host_catalog_route("markup", "", "quvxml");
+  host_catalog_route("latex", "", "quvxml");
+  host_catalog_route("template", "event", "quvxml");    // the run time; the compiler binds the writing side
+  host_catalog_route("template", "tagset", "quvyolm");  // the compiler module holds the whole class
   host_catalog_route("html", "table_view", "quvhtm");  // the HTML table view, not the root one
   host_catalog_route("html", "grseg_view", "quvhtm");  // the HTML graphics-segment view, not the root one
   // The generic and HTML tree, by-group and batch views, not the root ones.

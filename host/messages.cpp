@@ -280,6 +280,12 @@ constexpr Message kMessages[] = {
     {580, 683, Severity::warning,
      "The value \"%3\" of %2 in registry key %1 is not a known translation table or encoding."},
     {580, 684, Severity::note, "COLUMN_SEPARATOR"},
+    {580, 686, Severity::warning, "The function %1 is not available to tagsets; the command runs without it."},
+    {580, 687, Severity::warning, "The function %1 needs at least %2 arguments; the command runs without it."},
+    {580, 688, Severity::warning, "The function %1 takes at most %2 arguments; the command runs without it."},
+    {580, 689, Severity::warning, "The function %1 needs an odd number of arguments; the command runs without it."},
+    {580, 690, Severity::warning, "The function %1 needs an even number of arguments; the command runs without it."},
+    {580, 691, Severity::warning, "The function %1 can be used only in EVAL; the command runs without it."},
     {580, 692, Severity::warning, "%1 expression %2 cannot be compiled; the command is kept without it."},
     {580, 706, Severity::warning, "The value of %2 in registry key %1 must be a positive number."},
     {580, 707, Severity::note, "TRANSPARENT"},
@@ -290,6 +296,8 @@ constexpr Message kMessages[] = {
     {580, 742, Severity::warning, "The page area is less than one inch; the page margins are too large."},
     {580, 744, Severity::note, "Output Added (sent to no destination):"},
     {580, 745, Severity::note, "Report Tagset"},
+    {580, 746, Severity::error, "The stored event %2 of the tagset %1 cannot be read; the tagset is not used."},
+    {580, 747, Severity::note, "The event %1 triggers %2, which the tagset does not define; the command does nothing."},
 };
 
 struct StatusText {

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
+#include <cctype>
 
 #include "host/log.h"
 #include "yolm/compile.h"
@@ -72,6 +74,53 @@ std::map<std::string, Loaded, std::less<>>& loaded() {
 }
 }  // namespace
 
+namespace {
+bool names_rule(std::string_view text, std::string_view rule) {
+  for (size_t at = text.find(rule); at != std::string_view::npos; at = text.find(rule, at + 1)) {
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const bool starts = at == 0 || !word(text[at - 1]);
+    const bool ends = at + rule.size() >= text.size() || !word(text[at + rule.size()]);
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+// The shared value rules a class's settings reach (a grammar may hold no
+// rule it never uses), in their own order.
+std::string used_value_rules(std::string_view settings) {
+  struct Rule {
+    std::string_view name;
+    std::string_view text;
+    bool used = false;
+  };
+  std::vector<Rule> rules;
+  std::string_view rest = kValueRules;
+  for (size_t end; (end = rest.find(";\n")) != std::string_view::npos; rest.remove_prefix(end + 2)) {
+    std::string_view rule = rest.substr(0, end + 2);
+    size_t start = 0;
+    while (start < rule.size() && (rule[start] == '\n' || rule[start] == '#')) {
+      if (rule[start] == '#') start = rule.find('\n', start);
+      else ++start;
+    }
+    std::string_view body = rule.substr(start);
+    rules.push_back({body.substr(0, body.find(' ')), rule});
+  }
+  std::string reached(settings);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (Rule& r : rules)
+      if (!r.used && names_rule(reached, r.name)) {
+        r.used = grew = true;
+        reached += r.text;
+      }
+  }
+  std::string out;
+  for (const Rule& r : rules)
+    if (r.used) out += r.text;
+  return out;
+}
+}  // namespace
+
 std::string class_grammar_text(std::string_view settings, bool nesting) {
   std::string text(kCommonStart);
   if (!settings.empty()) text += "     | settings\n";
@@ -80,7 +129,7 @@ std::string class_grammar_text(std::string_view settings, bool nesting) {
   text += kCommonEnd;
   if (settings.find("end_tail =") == std::string_view::npos) text += kEndAlone;
   if (!settings.empty()) {
-    text += kValueRules;
+    text += used_value_rules(settings);
     text += settings;
   }
   return text;
