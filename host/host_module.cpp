@@ -64,6 +64,9 @@ void host_install_default_classes() {
   host_catalog_route("latex", "", "quvxml");
   host_catalog_route("template", "event", "quvxml");    // the run time; the compiler binds the writing side
   host_catalog_route("template", "tagset", "quvyolm");  // the compiler module holds the whole class
+  host_catalog_route("printer", "", "quvpso");
+  for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
+    host_catalog_route("printer", view, "quvpso");  // the printer views, not the root ones
   host_catalog_route("html", "table_view", "quvhtm");  // the HTML table view, not the root one
   host_catalog_route("html", "grseg_view", "quvhtm");  // the HTML graphics-segment view, not the root one
   // The generic and HTML tree, by-group and batch views, not the root ones.

@@ -325,6 +325,8 @@ constexpr StatusText kStatusTexts[] = {
     {0x00403809u, "The member does not exist."},
     {0x80000000u, "The request could not be completed."},
     {0x80000001u, "A request to the host was given invalid arguments."},
+    {0x80000801u, "The end of the work file was reached."},
+    {0x80000802u, "The work file could not be written or read."},
     {0x80000803u, "Out of memory."},
     {0x8000200Au, "There is no translation table of that number."},
     {0x8000200Du, "The number does not fit its field."},
@@ -392,6 +394,9 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001E303u, "The graphics module cannot be installed."},
     {0x8001E304u, "The graphics library's exit handler cannot be registered."},
     {0x8001E305u, "The graph image file cannot be written."},
+    {0x8001E401u, "The graphics device has no such service."},
+    {0x8001E402u, "The graphics device's output file could not be written whole."},
+    {0x8001E403u, "The graphics device's output file cannot be made in the folder asked for."},
     {0x8001F82Du, "The data set has no variable of that name or number."},
     // Callers attach the name as substitution 1 or as substitution 2.
     {0x8001F857u, "%1%2 is not a valid name."},

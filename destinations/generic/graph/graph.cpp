@@ -105,7 +105,7 @@ Status graph_render_box(PageGlobals* g) {
   const int32_t width = mp.width;
   const int32_t height = mp.bottom_limit - inset - top;
   if (g->drawing_device)
-    yugrect(static_cast<PrinterDevice*>(g->drawing_device), left, top, left + width, top + height, 1);
+    yugrect(static_cast<PrinterDevice*>(g->drawing_device), left, top, width, height, 1);
   mp.drawn[0] = mp.drawn[1] = 1;
   return 0;
 }
