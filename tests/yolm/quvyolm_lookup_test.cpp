@@ -83,9 +83,8 @@ TEST_F(QuvyolmLookup, EachClassGetsItsOwnMethods) {
 }
 
 TEST_F(QuvyolmLookup, OtherNamesAreClassesNotFound) {
-  // One letter more or less, a title alias of the main module only, and the
-  // class whose compile side is another module's (the tagset's).
-  for (const char* name : {"headers", "heade", "note", "trees", "events", "tagset", ""}) {
+  // One letter more or less, and a title alias of the main module only.
+  for (const char* name : {"headers", "heade", "note", "trees", "events", ""}) {
     ClassRecord* cls = nullptr;
     EXPECT_TRUE(status_is(request(name, &cls), st::class_not_found)) << name;
     EXPECT_EQ(bound(cls, sel::persist_yourself), nullptr) << name;

@@ -53,6 +53,8 @@
 #include "yol/include/template_element.h"
 #include "yol/include/string_manager.h"
 
+struct Object;
+
 // Command types.
 namespace evcmd {
 constexpr int32_t put = 0, putq = 1, trigger = 2, block = 3, unblock = 4, break_ = 5, ndent = 6, xdent = 7, putl = 8,
@@ -80,12 +82,24 @@ namespace evset {
 constexpr int32_t event = 1, memory = 2, style = 3, dynamic = 4, stream = 5, variable = 6;
 }  // namespace evset
 
+// A host function an argument of kind 12 calls, bound when the event is
+// restored; an argument whose function is not offered keeps none.
+struct FunctionCall {
+  int32_t argument_count;  // as written in the source
+  void* entry;             // the library's entry
+  int16_t minimum;
+  int16_t maximum;
+  int32_t flags;           // the descriptor's flags
+  int32_t parameter_types; // 3 bits a parameter, the first lowest
+};
+
 struct EventArgument {
   EventArgument* next;
   int32_t kind;
   StringHandle text;  // the token as written
   int32_t value;      // the event variable's number (kind 3), the style slot (kind 2)
   int32_t* call_count;  // the arguments of a function call (kind 12)
+  FunctionCall* function;  // kind 12: the bound function, or null
 };
 
 struct EventCondition {
@@ -96,6 +110,7 @@ struct EventCondition {
   EventArgument* first;
   EventArgument* last;
   ExprNode* tree;
+  int32_t break_hit;  // run time: a BREAKIF held and is not yet acted on
 };
 
 struct EventCommand {
@@ -109,6 +124,27 @@ struct EventCommand {
   int16_t count;
   int32_t variable_set;
   uint8_t phase;          // TRIGGER: 0 none, 1 START, 2 FINISH
+
+  // Bound when the tagset is restored (TRIGGER and DOVARS): the event the
+  // name gives in the restored tagset, or none.
+  Object* target;
+  EventCommand* start_target;
+  EventCommand* finish_target;
+  int32_t start_target_count;
+  int32_t finish_target_count;
+  StringHandle target_style;
+  uint8_t target_file;          // 1 body ... 7 data, 8 the receiving document
+  uint8_t target_has_sections;  // the target has START: or FINISH:
+  uint8_t target_style_flag;
+  // Bound when the tagset is restored: where control goes on (DO, ELSE,
+  // DONE of a WHILE, STOP, CONTINUE, BREAK and every BREAKIF), and for an
+  // ELSE the command whose jump it is, for a DO with WHILE its DONE.
+  EventCommand* jump;
+  EventCommand* back;
+  // Run time of the interpreter, 0 when the event is restored.
+  int32_t resume_position;  // DOVARS: after the variable last handed on
+  int32_t resume_limit;     // DOVARS: the number of variables
+  int16_t taken;            // DO, ELSE: the branch was taken
 };
 
 // The event level of a TEMPLATE.EVENT's instance data.
@@ -121,6 +157,11 @@ struct EventList {
 struct EventData {
   EventList start;
   EventList finish;
+  // Bound when the tagset is restored.
+  int32_t target_file;   // 1 body, 2 contents, 3 pages, 4 frame, 5 stylesheet, 6 code, 7 data, 8 default
+  StringHandle style;    // attribute 380, or null
+  int32_t style_flag;    // attribute 2342 as 0 or 1
+  int32_t damaged;       // the restore stopped at a stream that cannot be right
 };
 
 // The instance data of TEMPLATE.EVENT as both its modules see it: the
