@@ -8,7 +8,7 @@
 
 namespace {
 constexpr const char* kTemplatePackage = "TEMPLATE";
-constexpr const char* kChildClasses[] = {"COLUMN", "TITLE", "TABLE", "TREE", "STYLE"};
+constexpr const char* kChildClasses[] = {"COLUMN", "TITLE", "TABLE", "TREE", "STYLE", "EVENT"};
 constexpr int32_t kChildCount = static_cast<int32_t>(std::size(kChildClasses));
 
 // Names compare ignoring case, as the class system's names do.

@@ -12,5 +12,5 @@ struct ClassLayout;
 // the table's (or the layout is null).
 int16_t template_child_code(const ClassLayout* layout);
 // The class name of a code's row ("COLUMN", "TITLE", "TABLE", "TREE",
-// "STYLE"), or null for a code outside the table.
+// "STYLE", "EVENT"), or null for a code outside the table.
 const char* template_child_class(int32_t code);

@@ -5,6 +5,8 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
+#include <cctype>
 
 #include "host/log.h"
 #include "yolm/compile.h"
@@ -17,7 +19,7 @@ constexpr std::string_view kCommonStart = R"GRAMMAR(
 # 5 inline style, 6 TREE$, 7 NOTES, 8 declarations, 9 nested DEFINE,
 # 10 nested EDIT, 11 END.
 statement = body statement_end
-          | 'DEFINE' @9(0) %name @9(2) [ %name @9(1) ] [ '/' 'NOLIST' @9(4) ] statement_end @9(3)
+          | ( 'DEFINE' | 'DEF' ) @9(0) %name @9(2) [ %name @9(1) ] [ '/' 'NOLIST' @9(4) ] statement_end @9(3)
           | 'EDIT' %name @10(1) [ 'AS' %name @10(2) ] statement_end @10(3) ;
 statement_end = ';' | %end ;
 
@@ -26,8 +28,12 @@ body = 'NOTES' %string @7(1)
      | ( 'MVAR' | 'MACROVAR' ) { declared_mvar }
      | ( 'NMVAR' | 'NMACROVAR' ) { declared_nmvar }
      | 'TREE' [ '$' ] @6(1)
-     | 'END' @11
+     | 'END' end_tail
 )GRAMMAR";
+
+// END alone ends the definition; a class whose language has an attribute
+// named END (END=value) gives its own `end_tail`.
+constexpr std::string_view kEndAlone = "end_tail = @11 ;\n";
 
 constexpr std::string_view kCommonEnd = R"GRAMMAR(
 declared_dynamic = %name @8(1, 1) [ %string @8(1, 4) ] ;
@@ -68,14 +74,62 @@ std::map<std::string, Loaded, std::less<>>& loaded() {
 }
 }  // namespace
 
+namespace {
+bool names_rule(std::string_view text, std::string_view rule) {
+  for (size_t at = text.find(rule); at != std::string_view::npos; at = text.find(rule, at + 1)) {
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const bool starts = at == 0 || !word(text[at - 1]);
+    const bool ends = at + rule.size() >= text.size() || !word(text[at + rule.size()]);
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+// The shared value rules a class's settings reach (a grammar may hold no
+// rule it never uses), in their own order.
+std::string used_value_rules(std::string_view settings) {
+  struct Rule {
+    std::string_view name;
+    std::string_view text;
+    bool used = false;
+  };
+  std::vector<Rule> rules;
+  std::string_view rest = kValueRules;
+  for (size_t end; (end = rest.find(";\n")) != std::string_view::npos; rest.remove_prefix(end + 2)) {
+    std::string_view rule = rest.substr(0, end + 2);
+    size_t start = 0;
+    while (start < rule.size() && (rule[start] == '\n' || rule[start] == '#')) {
+      if (rule[start] == '#') start = rule.find('\n', start);
+      else ++start;
+    }
+    std::string_view body = rule.substr(start);
+    rules.push_back({body.substr(0, body.find(' ')), rule});
+  }
+  std::string reached(settings);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (Rule& r : rules)
+      if (!r.used && names_rule(reached, r.name)) {
+        r.used = grew = true;
+        reached += r.text;
+      }
+  }
+  std::string out;
+  for (const Rule& r : rules)
+    if (r.used) out += r.text;
+  return out;
+}
+}  // namespace
+
 std::string class_grammar_text(std::string_view settings, bool nesting) {
   std::string text(kCommonStart);
   if (!settings.empty()) text += "     | settings\n";
   if (!nesting) text += "     | '__NODEFINE'\n";
   text += "     ;\n";
   text += kCommonEnd;
+  if (settings.find("end_tail =") == std::string_view::npos) text += kEndAlone;
   if (!settings.empty()) {
-    text += kValueRules;
+    text += used_value_rules(settings);
     text += settings;
   }
   return text;

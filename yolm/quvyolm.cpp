@@ -11,7 +11,7 @@ namespace {
 constexpr ClassEntry kClasses[] = {
     {nullptr, "template", yoltmp2l}, {nullptr, "table", yoltbl2l}, {nullptr, "column", yolcol2l}, {nullptr, "tree", yoltre2l},
     {nullptr, "style", yoltyl2l},    {nullptr, "title", yoltit2l}, {nullptr, "header", yoltit2l}, {nullptr, "footer", yoltit2l},
-    {nullptr, "event", nullptr},     {nullptr, "tagset", nullptr},
+    {nullptr, "event", yolevt2l},     {nullptr, "tagset", yoltagl},
 };
 }  // namespace
 
@@ -20,7 +20,9 @@ Status quvyolm(int32_t flag, ClassRequest** request) {
   ClassRequest* r = request ? *request : nullptr;
   if (!r) return st::class_not_found;
   const ClassEntry* c = dsup_find_class(kClasses, r);
-  // The set-ups only add methods to a class another module is building.
+  // The tagset is this module's own class.
+  if (c && c->setup == yoltagl) return c->setup(r);
+  // The other set-ups only add methods to a class another module is building.
   if (c && c->setup && r->result && wobggcb() == r->result) return c->setup(r);
   return dsup_class_unknown(r, "QUVYOLM");
 }

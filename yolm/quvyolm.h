@@ -1,8 +1,9 @@
 // The template compiler module: its class-lookup entry and the set-ups that
 // give the template classes of the main module their compile-side methods.
-// The module builds no class of its own: each template class names "QUVYOLM "
-// as its second module, and the class system calls this entry while it builds
-// the class; the matching set-up then binds its methods to that class.
+// Each template class of the main module names "QUVYOLM " as its second
+// module, and the class system calls this entry while it builds the class;
+// the matching set-up then binds its methods to that class. TEMPLATE.TAGSET
+// is this module's own class.
 #pragma once
 #include "dsup/module_frame.h"
 #include "host/methods.h"
@@ -20,6 +21,7 @@ Status yoltit2l(ClassRequest* request);  // TEMPLATE.TITLE, for titles, headers 
 Status yoltmp2l_compile(ClassRequest* request);
 Status yoltmp2l_source(ClassRequest* request);
 Status yoltre2l(ClassRequest* request);  // TEMPLATE.TREE
+Status yoltagl(ClassRequest* request);   // TEMPLATE.TAGSET, the whole class
 // The parts of the title, column and table set-ups beside their writers.
 Status yoltit2l_compile(ClassRequest* request);
 Status yoltit2l_source(ClassRequest* request);
@@ -27,3 +29,8 @@ Status yolcol2l_compile(ClassRequest* request);
 Status yolcol2l_source(ClassRequest* request);
 Status yoltbl2l_compile(ClassRequest* request);
 Status yoltbl2l_source(ClassRequest* request);
+// TEMPLATE.EVENT (a class of the markup module that names this one second):
+// parse, semantics, persist_yourself, source and print_cmd.
+Status yolevt2l(ClassRequest* request);
+Status yolevt2l_compile(ClassRequest* request);
+Status yolevt2l_source(ClassRequest* request);

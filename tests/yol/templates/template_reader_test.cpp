@@ -160,7 +160,7 @@ TEST_F(TemplateReader, DamagedStreamsAreUnreadableAndReportedOnce) {
   cases.push_back({"105 larger than the area", head().i16(105).counted(std::string(15, 'x')).i16(614)});
   cases.push_back({"declarations beyond the member", head().i16(1814).i32(1000).i32(0).i32(0).i16(614)});
   cases.push_back({"class code below the table",
-                   leaf(head().i16(628).i32(0).i32(0).i32(1).i16(144).i16(0).i16(66).i16(-1).i16(0).i16(-6))});
+                   leaf(head().i16(628).i32(0).i32(0).i32(1).i16(144).i16(0).i16(66).i16(-1).i16(0).i16(-7))});
   cases.push_back({"no end tag", head()});
   for (auto& c : cases) {
     log_.clear();

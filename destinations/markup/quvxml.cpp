@@ -1,0 +1,26 @@
+// The class-lookup entry of the markup destination module: packages
+// "markup", "latex" and "template" (of which only "event"), names compared
+// ignoring case. A class whose set-up has not landed yet answers as unknown,
+// as does "template"."tagset", which the template compiler module answers.
+#include "destinations/markup/quvxml.h"
+
+#include <iterator>
+
+#include "destinations/markup/classes.h"
+#include "dsup/class_roster.h"
+
+namespace {
+constexpr ClassEntry kClasses[] = {
+    {"markup", "table_view", nullptr},  {"markup", "tree_view", nullptr},  {"markup", "by_view", nullptr},
+    {"markup", "report_view", nullptr}, {"markup", "oda", nullptr},        {"markup", "document", nullptr},
+    {"markup", "batch_view", nullptr},  {"markup", "null_view", nullptr},  {"markup", "grseg_view", nullptr},
+    {"markup", "table", nullptr},       {"markup", "trow", nullptr},       {"markup", "tcell", nullptr},
+    {"markup", "font", nullptr},        {"markup", "color", nullptr},      {"markup", "environment", nullptr},
+    {"markup", "env_mgr", nullptr},     {"markup", "rep_view", nullptr},   {"markup", "freq_view", nullptr},
+    {"markup", "print_view", nullptr},  {"latex", "font", nullptr},        {"latex", "color", nullptr},
+    {"latex", "environment", nullptr},  {"latex", "env_mgr", nullptr},     {"template", "event", yolevt},
+};
+static_assert(std::size(kClasses) == 24);
+}  // namespace
+
+Status quvxml(int32_t flag, ClassRequest** request) { return dsup_class_lookup(kClasses, flag, request, "QUVXML  "); }

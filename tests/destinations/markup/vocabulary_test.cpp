@@ -1,0 +1,99 @@
+// The event and variable vocabularies and the item map, against the fixed
+// orders stored tagsets rely on, and the module entry that answers the
+// markup, LaTeX and event classes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "destinations/markup/quvxml.h"
+#include "yol/include/tagset_vocabulary.h"
+
+namespace {
+
+TEST(TagsetVocabulary, EventNamesKeepTheirNumbers) {
+  EXPECT_EQ(yolevtlist.size(), 223u);
+  const std::pair<int32_t, std::string_view> fixed[] = {
+      {0, "Contents"},   {1, "Paragraph"},       {60, "yoltag-object"}, {79, "table"},
+      {96, "cellspec"},  {151, "Member"},        {165, "StatDataValue"}, {200, "layout"},
+      {222, "sub_header_stacked_colspec_head"},
+  };
+  for (const auto& [n, name] : fixed) EXPECT_EQ(yolevtlist[static_cast<size_t>(n)], name) << n;
+  EXPECT_EQ(tev::table, 79);
+  EXPECT_EQ(tev::yoltag_object, 60);
+  EXPECT_EQ(tagset_event_number("cellspec"), 96);
+  EXPECT_EQ(tagset_event_number("CELLSPEC"), std::nullopt);  // events are named in their own case
+  std::set<std::string_view> unique(yolevtlist.begin(), yolevtlist.end());
+  EXPECT_EQ(unique.size(), yolevtlist.size());
+}
+
+TEST(TagsetVocabulary, VariableNamesKeepTheirNumbers) {
+  EXPECT_EQ(mupattrlist.size(), 167u);
+  const std::pair<int32_t, std::string_view> fixed[] = {
+      {0, "text"}, {24, "event_name"}, {32, "operator"}, {39, "state"}, {106, "_value_"}, {107, "_name_"},
+      {141, "fuzz"}, {166, "suffix"},
+  };
+  for (const auto& [n, name] : fixed) EXPECT_EQ(mupattrlist[static_cast<size_t>(n)], name) << n;
+  EXPECT_EQ(tv::operator_, 32);
+  EXPECT_EQ(tagset_variable_number("Event_Name"), 24);
+  EXPECT_EQ(tagset_variable_number("event_nam"), std::nullopt);
+  for (std::string_view v : mupattrlist)
+    for (char c : v) EXPECT_FALSE(c >= 'A' && c <= 'Z') << v;
+}
+
+TEST(TagsetVocabulary, ItemsMapToTheirVariablesInTheirForms) {
+  struct Row {
+    int16_t item;
+    int32_t variable;
+    VariableForm form;
+  } rows[] = {
+      {153, tv::text, VariableForm::cleaned},         {577, tv::text, VariableForm::cleaned},
+      {103, tv::type, VariableForm::type_name},       {278, tv::colwidth, VariableForm::decimal_absent},
+      {3772, tv::colwidth, VariableForm::decimal_absent}, {3890, tv::colwidth, VariableForm::integer},
+      {391, tv::colcount, VariableForm::decimal},     {282, tv::fuzz, VariableForm::number},
+      {811, tv::nobase, VariableForm::one_when_nonzero}, {858, tv::section, VariableForm::section},
+      {1628, tv::position, VariableForm::character},  {209, tv::position, VariableForm::text},
+      {3889, tv::list_index, VariableForm::integer_nonzero}, {3894, tv::page_columns, VariableForm::integer_positive},
+      {1023, tv::basename, VariableForm::replaced},   {4177, tv::suffix, VariableForm::text},
+  };
+  for (const Row& r : rows) {
+    const ItemVariable* v = item_variable(r.item);
+    ASSERT_NE(v, nullptr) << r.item;
+    EXPECT_EQ(v->variable, r.variable) << r.item;
+    EXPECT_EQ(v->form, r.form) << r.item;
+  }
+  EXPECT_EQ(std::size(kItemVariables), 103u);
+  // Control items set nothing; neither do the passed-over item and unknown ids.
+  for (int16_t c : kEventControlItems) EXPECT_EQ(item_variable(c), nullptr) << c;
+  EXPECT_EQ(std::size(kEventControlItems), 18u);
+  EXPECT_TRUE(is_event_control_item(2442));
+  EXPECT_EQ(item_variable(kEventPassedOverItem), nullptr);
+  EXPECT_EQ(item_variable(1), nullptr);
+  // No item sets the variables that are always empty.
+  for (const ItemVariable& v : kItemVariables)
+    for (int16_t empty : kAlwaysEmptyVariables) EXPECT_NE(v.variable, empty) << v.item;
+}
+
+Status lookup(const char* package, const char* name) {
+  ClassRequest r{};
+  r.package_name = package;
+  r.package_length = static_cast<int32_t>(std::strlen(package));
+  r.class_name = name;
+  r.class_length = static_cast<int32_t>(std::strlen(name));
+  ClassRequest* rp = &r;
+  return quvxml(1, &rp);
+}
+
+TEST(MarkupEntry, AnswersOnlyTheEventUntilTheOtherClassesLand) {
+  const std::pair<const char*, const char*> unknown[] = {
+      {"template", "tagset"}, {"markup", "tagset"}, {"markup", "oda"},  {"latex", "font"},
+      {"template", "events"}, {"html", "event"},    {"template", "even"},
+  };
+  for (const auto& [package, name] : unknown)
+    EXPECT_TRUE(status_is(lookup(package, name), st::class_not_found)) << package << "." << name;
+  EXPECT_EQ(quvxml(0, nullptr), 0);
+  EXPECT_TRUE(status_is(quvxml(1, nullptr), st::class_not_found));
+}
+
+}  // namespace
