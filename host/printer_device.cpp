@@ -62,10 +62,17 @@ bool read_target(std::string* printer, std::string* file) {
   return !file->empty();
 }
 
+// The printers of this host are its file devices: "PDF" writes PDF, "POSTSCRIPT"
+// and "PCL5" PostScript; another name goes by the file's ending.
 int32_t kind_of(const std::string& printer, const std::string& file) {
-  std::string lower;
-  for (char c : printer + "|" + file) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower.starts_with("pdf|") || lower.ends_with("pdf") ? filekind::pdf : filekind::postscript;
+  auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const std::string name = lower(printer);
+  if (name == "pdf") return filekind::pdf;
+  if (name == "postscript" || name == "pcl5") return filekind::postscript;
+  return lower(file).ends_with("pdf") ? filekind::pdf : filekind::postscript;
 }
 
 // The highest resolution whose page fits 16-bit coordinates.

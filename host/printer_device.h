@@ -51,7 +51,8 @@ Status yugpini();
 // Opens a device with the flags above; gdev::no_printer when there is none.
 // While the printer-path option names a target `("PRINTER" "file")` (the
 // page set-up sets it while it opens), a drawing device writes that file: PDF
-// for the printer "PDF" or a name ending in "pdf", otherwise PostScript, at
+// for the printer "PDF", PostScript for "POSTSCRIPT" and (until PCL is
+// written) "PCL5", for any other printer by the file's ending, at
 // the highest resolution of 1200, 600, 300 and 150 per inch whose page fits
 // 16-bit coordinates. Without a file the device captures what is drawn.
 // gdev::bad_target when the file cannot be made where it is asked.
