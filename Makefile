@@ -37,12 +37,14 @@ build-test-alone:
 test: build-test
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
-# Every file of the program and of the modules it loads compiled on its own,
-# so that no batch hides a missing include. CI runs it after the tests; it
-# compiles without optimisation, as only the compiling is checked.
+# Every file that the batched build batches compiled on its own, so that no
+# batch hides a missing include (the folders that never batch, the
+# destinations and the report module, compile file by file in the test build
+# already). CI runs it after the tests; it compiles without optimisation, as
+# only the compiling is checked.
 build-alone: deps
 	cmake -S . -B build-alone -G Ninja -DCMAKE_BUILD_TYPE= -DYOL_UNITY=OFF -DYOL_TESTS=OFF -DYOL_BENCH=OFF
-	cmake --build build-alone -j $(JOBS) --target yol
+	cmake --build build-alone -j $(JOBS) --target yol_alone_check
 
 # The fuzz targets, built with clang (not run): a compile error of clang's
 # alone, or a target that no longer links, shows here and not in a fuzzing run.

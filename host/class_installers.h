@@ -5,6 +5,9 @@
 // catalog thus names no library's classes: each library adds its own
 // installer when it is loaded.
 #pragma once
+#include <string_view>
+
+struct ClassRequest;
 
 using ClassInstaller = void (*)();
 
@@ -15,3 +18,7 @@ void host_add_class_installer(ClassInstaller install);
 struct ClassInstallerAtLoad {
   explicit ClassInstallerAtLoad(ClassInstaller install) { host_add_class_installer(install); }
 };
+
+// Whether the request names class `cls` of `package`, letter case aside: the
+// match of an installed library's class lookup.
+bool class_request_is(const ClassRequest* request, std::string_view package, std::string_view cls);

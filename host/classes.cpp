@@ -186,6 +186,20 @@ void host_add_class_installer(ClassInstaller install) {
   if (reg_raw().defaults) install();
 }
 
+namespace {
+bool equal_nocase(std::string_view a, const char* text, int32_t length) {
+  if (!text || length < 0 || a.size() != static_cast<size_t>(length)) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower_char(a[i]) != lower_char(text[i])) return false;
+  return true;
+}
+}  // namespace
+
+bool class_request_is(const ClassRequest* request, std::string_view package, std::string_view cls) {
+  return equal_nocase(package, request->package_name, request->package_length) &&
+         equal_nocase(cls, request->class_name, request->class_length);
+}
+
 void host_register_module(std::string_view module, LookupFn lookup) {
   auto e = std::make_unique<ModuleEntry>();
   e->lookup = lookup;

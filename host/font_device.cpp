@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/assert.h"
+#include "host/device_entries.h"
 #include "host/printer_device.h"
 
 // Metrics of one character in font units.
@@ -27,6 +28,8 @@ struct DeviceFont {
   FT_Face face;                 // null for the test font
   double units;                 // device units per font unit
   mutable GlyphMetrics cache[kCachedChars];  // the first 256 code points, read once (under the library lock)
+  std::string file;             // the face's font file and index in it
+  int index = 0;
 };
 
 namespace {
@@ -217,10 +220,10 @@ int32_t host_device_resolution(const PrinterDevice* device) {
   return device ? static_cast<int32_t>(device->d.ppmm_x * 25.4 + 0.5) : 0;
 }
 
-Status yugdgtf(PrinterDevice* device, const FontDescription* request, DeviceFont** out) {
+Status font_dgtf(PrinterDevice* device, const FontDescription* request, DeviceFont** out) {
   if (!device || !request || !out) return st::bad_item;
   *out = nullptr;
-  auto* f = new (std::nothrow) DeviceFont{*request, nullptr, 0, {}};
+  auto* f = new (std::nothrow) DeviceFont{*request, nullptr, 0, {}, {}, 0};
   if (!f) return st::out_of_memory;
   if (device->d.fixed_metrics) {
     set_face_name(&f->description, kTestName);
@@ -236,19 +239,21 @@ Status yugdgtf(PrinterDevice* device, const FontDescription* request, DeviceFont
   }
   const double points = static_cast<double>(request->words[fontword::size]) / 10;
   f->units = points / 72.27 * host_device_resolution(device) / f->face->units_per_EM;
+  f->file = found.file;
+  f->index = found.index;
   f->description.words[fontword::family] = family_of_name(found.family.c_str());
   set_face_name(&f->description, found.family.c_str());
   *out = f;
   return 0;
 }
 
-Status yugdqft(PrinterDevice* device, const DeviceFont* font, FontDescription* out) {
+Status font_dqft(PrinterDevice* device, const DeviceFont* font, FontDescription* out) {
   if (!device || !font || !out) return st::bad_item;
   *out = font->description;
   return 0;
 }
 
-void yugdfrf(PrinterDevice*, DeviceFont* font) {
+void font_dfrf(PrinterDevice*, DeviceFont* font) {
   if (!font) return;
   if (font->face) {
     std::lock_guard lock(libraries().mutex);
@@ -257,7 +262,7 @@ void yugdfrf(PrinterDevice*, DeviceFont* font) {
   delete font;
 }
 
-Status yugdtxs(PrinterDevice* device, const DeviceFont* font, const char* text, int32_t length, int32_t* ascent,
+Status font_dtxs(PrinterDevice* device, const DeviceFont* font, const char* text, int32_t length, int32_t* ascent,
                int32_t* descent, int32_t* width) {
   if (!device || !font || (!text && length > 0) || length < 0) return st::bad_item;
   if (!font->face) {
@@ -275,14 +280,14 @@ Status yugdtxs(PrinterDevice* device, const DeviceFont* font, const char* text, 
   return 0;
 }
 
-Status yugqfat(PrinterDevice* device, const DeviceFont* font, int32_t code, int32_t* value) {
+Status font_qfat(PrinterDevice* device, const DeviceFont* font, int32_t code, int32_t* value) {
   if (!device || !font || !value) return st::bad_item;
   if (code != kLineHeightAttribute || !font->face || font->face->height <= 0) return fontst::no_attribute;
   *value = scaled(font, font->face->height);
   return 0;
 }
 
-Status yugdqch(PrinterDevice* device, const DeviceFont* font, int32_t character, int32_t* width, int32_t* height) {
+Status font_dqch(PrinterDevice* device, const DeviceFont* font, int32_t character, int32_t* width, int32_t* height) {
   if (!device || !font || !width || !height) return st::bad_item;
   if (!font->face) {
     *width = kTestAdvance;
@@ -316,6 +321,27 @@ Status yugstat(const PrinterDevice* device, FontDescription* standard, int32_t c
   if (colours) {
     colours[0] = device->d.colours[0];
     colours[1] = device->d.colours[1];
+  }
+  return 0;
+}
+
+Status host_font_glyphs(const DeviceFont* font, const char* text, int32_t length, GlyphRun* run) {
+  if (!font || !run || length < 0 || (!text && length > 0)) return st::bad_item;
+  run->glyphs.clear();
+  run->file.clear();
+  if (!font->face) return 0;
+  run->file = font->file;
+  run->index = font->index;
+  run->em = font->units * font->face->units_per_EM;
+  std::lock_guard lock(libraries().mutex);
+  const auto* t = reinterpret_cast<const unsigned char*>(text);
+  int64_t advance = 0;
+  for (int32_t i = 0; i < length;) {
+    const uint32_t code = next_char(t, length, &i);
+    GlyphMetrics m{};
+    if (!glyph(font, code, &m)) return fontst::bad_font;
+    run->glyphs.push_back({FT_Get_Char_Index(font->face, code), static_cast<double>(advance) * font->units});
+    advance += m.advance;
   }
   return 0;
 }

@@ -20,6 +20,8 @@
 // the request, so tables of measured text do not depend on font files.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "host/status.h"
 
@@ -82,6 +84,26 @@ Status yugdqch(PrinterDevice* device, const DeviceFont* font, int32_t character,
 // Sans at 10 points, or the test font) and the two default colours
 // (foreground, background). (printer_device.h's yugstat answers the colour mode.)
 Status yugstat(const PrinterDevice* device, FontDescription* standard, int32_t colours[2]);
+
+// The text box of a text at the origin of its baseline: four corners (x, y),
+// clockwise from the top-left.
+Status yugqtbp(PrinterDevice* device, const DeviceFont* font, const char* text, int32_t length, int32_t polygon[8]);
+
+// How a device draws a text in a font: the font file and face index, the em
+// size in device units and, per character, the glyph and its x from the
+// start, summed from the same advances the width is measured with. No file
+// for the test font.
+struct GlyphRun {
+  struct Glyph {
+    uint32_t index;
+    double x;
+  };
+  std::string file;
+  int index = 0;
+  double em = 0;
+  std::vector<Glyph> glyphs;
+};
+Status host_font_glyphs(const DeviceFont* font, const char* text, int32_t length, GlyphRun* run);
 
 // The device's resolution in units per inch.
 int32_t host_device_resolution(const PrinterDevice* device);

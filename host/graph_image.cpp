@@ -40,7 +40,8 @@ std::vector<uint8_t> draw(const GraphSegment& s, int32_t w, int32_t h) {
   std::vector<uint8_t> pixels(3 * static_cast<size_t>(w) * static_cast<size_t>(h), 255);
   if (s.width <= 0 || s.height <= 0) return pixels;
   const double fx = w / s.width, fy = h / s.height;
-  auto px = [](double v) { return static_cast<int32_t>(std::clamp(v, -1.0, 100000.0)); };
+  // A stored point that is no number lies off the image, as one far outside it does.
+  auto px = [](double v) { return v != v ? -1 : static_cast<int32_t>(std::clamp(v, -1.0, 100000.0)); };
   for (const GraphElement& e : s.elements) {
     if ((e.flags & gseg::deleted) || e.points.size() < 2) continue;
     double l = e.points[0], r = l, bt = e.points[1], tp = bt;

@@ -60,8 +60,8 @@ Status play_on_device(const GraphSegment& s, PrinterDevice* device) {
   for (const GraphElement& e : s.elements) {
     double b[4];
     if ((e.flags & gseg::deleted) || !element_bounds(e, b)) continue;
-    Status r = yugrect(device, device_unit(b[0]), device_unit(s.height - b[3]), device_unit(b[2]),
-                       device_unit(s.height - b[1]), e.kind);
+    const int32_t left = device_unit(b[0]), top = device_unit(s.height - b[3]);
+    Status r = yugrect(device, left, top, device_unit(b[2]) - left, device_unit(s.height - b[1]) - top, e.kind);
     if (failed(r)) return r;
   }
   return 0;

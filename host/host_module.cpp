@@ -1,6 +1,5 @@
 // The host's own in-process module: the classes of packages "base" and
 // "collection", and the default routes of the class catalog.
-#include <cctype>
 #include <initializer_list>
 #include <string_view>
 
@@ -9,22 +8,9 @@
 #include "host/collection_set.h"
 #include "host/collection_tree.h"
 #include "host/host_classes.h"
-#include "host/letter_case.h"
 #include "host/log.h"
 
 namespace {
-bool equal_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower_char(a[i]) != lower_char(b[i])) return false;
-  return true;
-}
-
-bool same(std::string_view package, std::string_view cls, const ClassRequest* r) {
-  return equal_nocase(package, std::string_view(r->package_name, static_cast<size_t>(r->package_length))) &&
-         equal_nocase(cls, std::string_view(r->class_name, static_cast<size_t>(r->class_length)));
-}
-
 struct HostClass {
   const char* package;
   const char* name;
@@ -44,7 +30,7 @@ Status host_lookup(int32_t flag, ClassRequest** request) {
   if (flag == 0) return 0;
   ClassRequest* r = *request;
   for (const HostClass& c : kHostClasses)
-    if (same(c.package, c.name, r)) return c.setup(r);
+    if (class_request_is(r, c.package, c.name)) return c.setup(r);
   wrmksub({std::string(r->class_name, static_cast<size_t>(r->class_length)), "HOST"});
   return st::class_not_found;
 }
@@ -78,6 +64,9 @@ void host_install_default_classes() {
   host_catalog_route("latex", "", "quvxml");
   host_catalog_route("template", "event", "quvxml");    // the run time; the compiler binds the writing side
   host_catalog_route("template", "tagset", "quvyolm");  // the compiler module holds the whole class
+  host_catalog_route("printer", "", "quvpso");
+  for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
+    host_catalog_route("printer", view, "quvpso");  // the printer views, not the root ones
   host_catalog_route("html", "table_view", "quvhtm");  // the HTML table view, not the root one
   host_catalog_route("html", "grseg_view", "quvhtm");  // the HTML graphics-segment view, not the root one
   // The generic and HTML tree, by-group and batch views, not the root ones.
@@ -85,6 +74,9 @@ void host_install_default_classes() {
     host_catalog_route("gendoc", view, "quvmrk");
     host_catalog_route("html", view, "quvhtm");
   }
+  // The RTF views over the generic ones; its graphics-segment view is the root one.
+  for (const char* view : {"table_view", "tree_view", "by_view", "batch_view"})
+    host_catalog_route("rtf", view, "quvrtf");
   for (const char* stream : {"stream", "stream_memory", "stream_flatfile", "stream_objectserver", "stream_catalog",
                              "stream_itemstore"})
     host_catalog_route("yol", stream, "quvmrk");

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "host/draw_device.h"
+
 namespace {
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -45,12 +47,53 @@ struct JpegError {
 void jpeg_fail(j_common_ptr c) { std::longjmp(reinterpret_cast<JpegError*>(c->err)->jump, 1); }
 void jpeg_quiet(j_common_ptr) {}
 
-bool jpeg_size(FILE* f, int32_t* width, int32_t* height) {
+bool jpeg_pixels(FILE* f, int32_t* width, int32_t* height, std::vector<uint32_t>* out);
+bool jpeg_size(FILE* f, int32_t* width, int32_t* height) { return jpeg_pixels(f, width, height, nullptr); }
+// Reads a whole PNG as 8-bit RGBA rows.
+bool png_pixels(FILE* f, int32_t* width, int32_t* height, std::vector<uint32_t>* out) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_fail, png_quiet);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  bool ok = false;
+  std::vector<png_byte> data;
+  std::vector<png_bytep> rows;
+  if (info && setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, f);
+    png_read_info(png, info);
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const auto w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+    data.resize(static_cast<size_t>(w) * h * 4);
+    rows.resize(h);
+    for (png_uint_32 r = 0; r < h; ++r) rows[r] = data.data() + static_cast<size_t>(r) * w * 4;
+    png_read_image(png, rows.data());
+    out->resize(static_cast<size_t>(w) * h);
+    for (size_t k = 0; k < out->size(); ++k) {
+      const png_byte* p = &data[k * 4];
+      const uint32_t a = p[3];
+      auto pre = [a](uint32_t c) { return (c * a + 127) / 255; };
+      (*out)[k] = (a << 24) | (pre(p[0]) << 16) | (pre(p[1]) << 8) | pre(p[2]);
+    }
+    *width = static_cast<int32_t>(w);
+    *height = static_cast<int32_t>(h);
+    ok = w > 0 && h > 0;
+  }
+  png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  return ok;
+}
+
+// The pixels of a JPEG file; with no `out` only its size.
+bool jpeg_pixels(FILE* f, int32_t* width, int32_t* height, std::vector<uint32_t>* out) {
   jpeg_decompress_struct d{};
   JpegError error{};
   d.err = jpeg_std_error(&error.base);
   error.base.error_exit = jpeg_fail;
   error.base.output_message = jpeg_quiet;
+  std::vector<JSAMPLE> row;
   if (setjmp(error.jump) != 0) {
     jpeg_destroy_decompress(&d);
     return false;
@@ -58,12 +101,55 @@ bool jpeg_size(FILE* f, int32_t* width, int32_t* height) {
   jpeg_create_decompress(&d);
   jpeg_stdio_src(&d, f);
   jpeg_read_header(&d, TRUE);
-  *width = static_cast<int32_t>(d.image_width);
-  *height = static_cast<int32_t>(d.image_height);
+  if (!out) {  // the size alone
+    *width = static_cast<int32_t>(d.image_width);
+    *height = static_cast<int32_t>(d.image_height);
+    jpeg_destroy_decompress(&d);
+    return *width > 0 && *height > 0;
+  }
+  d.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&d);
+  const auto w = d.output_width, h = d.output_height;
+  out->resize(static_cast<size_t>(w) * h);
+  row.resize(static_cast<size_t>(w) * 3);
+  while (d.output_scanline < h) {
+    JSAMPROW rows[1] = {row.data()};
+    const auto y = d.output_scanline;
+    jpeg_read_scanlines(&d, rows, 1);
+    for (JDIMENSION x = 0; x < w; ++x)
+      (*out)[static_cast<size_t>(y) * w + x] =
+          0xFF000000u | (uint32_t{row[x * 3]} << 16) | (uint32_t{row[x * 3 + 1]} << 8) | row[x * 3 + 2];
+  }
+  jpeg_finish_decompress(&d);
   jpeg_destroy_decompress(&d);
-  return *width > 0 && *height > 0;
+  *width = static_cast<int32_t>(w);
+  *height = static_cast<int32_t>(h);
+  return w > 0 && h > 0;
+}
+
+// Draws the prepared image on the library's device, scaled into the box.
+Status draw_on_device(ImageLibrary* library, const ImageCall& call) {
+  if (!library->device) return 0;
+  DeviceImage& image = library->image;
+  const int32_t w = call.box[2] - call.box[0], h = call.box[3] - call.box[1];
+  image.width = w;
+  image.height = h;
+  Status s = yugbime(library->device, &image);
+  if (!failed(s)) s = yugwime(&image, 0, 0, library->device, call.box[0], call.box[1], w, h, 0);
+  Status u = yuguime(&image);
+  return failed(s) ? s : u;
 }
 }  // namespace
+
+Status host_image_pixels(const std::string& file, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels) {
+  File f(std::fopen(file.c_str(), "rb"));
+  if (!f) return imgst::unreadable;
+  png_byte signature[8];
+  const bool png = std::fread(signature, 1, 8, f.get()) == 8 && png_sig_cmp(signature, 0, 8) == 0;
+  std::rewind(f.get());
+  if (png ? png_pixels(f.get(), width, height, pixels) : jpeg_pixels(f.get(), width, height, pixels)) return 0;
+  return imgst::unreadable;
+}
 
 Status host_image_size(const std::string& file, int32_t* width, int32_t* height) {
   File f(std::fopen(file.c_str(), "rb"));
@@ -81,6 +167,7 @@ Status quvzimg(ImageLibrary* library, int32_t operation, ImageCall* call) {
     case imgop::prepare:
       s = host_image_size(call->source, &call->natural_width, &call->natural_height);
       library->prepared = s == 0;
+      library->image = DeviceImage{call->source, call->natural_width, call->natural_height, 0, 0, nullptr};
       break;
     case imgop::scale_fast:
       if (!library->fast_scaling) s = imgst::unknown_op;
@@ -88,8 +175,10 @@ Status quvzimg(ImageLibrary* library, int32_t operation, ImageCall* call) {
       break;
     case imgop::scale:
     case imgop::position:
-    case imgop::draw:
       if (!library->prepared) s = imgst::no_image;
+      break;
+    case imgop::draw:
+      s = library->prepared ? draw_on_device(library, *call) : imgst::no_image;
       break;
     case imgop::end: break;
     default: s = imgst::unknown_op;

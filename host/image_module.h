@@ -1,7 +1,8 @@
 // The image library the formatting engine draws images with, called through one
 // dispatch entry by operation code. Images are PNG or JPEG files; preparing one
-// reads its natural size in pixels (libpng, libjpeg). Drawing is recorded, one
-// entry per call, for tests and a later back end.
+// reads its natural size in pixels (libpng, libjpeg). Every call is recorded,
+// one entry per call, for tests; a library given a device draws the prepared
+// image on it through the device's image entries (host/draw_device.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -34,7 +35,19 @@ struct ImageCall {
   int32_t background = 0;
 };
 
+struct PrinterDevice;
+
+// An image as a device draws it: its file, natural size and the size asked.
+struct DeviceImage {
+  std::string file;
+  int32_t natural_width = 0, natural_height = 0;
+  int32_t width = 0, height = 0;
+  PrinterDevice* bound = nullptr;  // the device it is bound to (yugbime), for unbinding
+};
+
 struct ImageLibrary {
+  PrinterDevice* device = nullptr;  // draws here when set
+  DeviceImage image;                // the one prepared
   bool prepared = false;
   bool fast_scaling = false;  // whether 9015 is supported (else it fails and callers use 5008)
   std::vector<std::pair<int32_t, ImageCall>> calls;  // what was asked, in order
@@ -42,5 +55,8 @@ struct ImageLibrary {
 
 // Runs one operation; negative on failure.
 Status quvzimg(ImageLibrary* library, int32_t operation, ImageCall* call);
+// The pixels of a PNG or JPEG file, row by row, each 0xAARRGGBB with the colour
+// premultiplied by its alpha (as cairo's ARGB32 images take them).
+Status host_image_pixels(const std::string& file, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels);
 // The natural size of a PNG or JPEG file in pixels.
 Status host_image_size(const std::string& file, int32_t* width, int32_t* height);

@@ -9,7 +9,9 @@
 // Inside a store every item is one row of the table items:
 //   id, parent (the root directory has none), name, number, kind (4 directory,
 //   16 member, 64 link), entry type, label, info (the entry information block),
-//   data (a member's bytes, a link's record), size, use count, created, modified.
+//   data (a member's bytes, a link's record), size, use count, created, modified,
+//   children (how many items a directory holds: a listing that finds fewer, or
+//   a copied tree that holds fewer, answers the unreadable status).
 // The root directory "\" carries the store's own label and information block.
 // Items of one directory are listed in the order they were made.
 //

@@ -4,10 +4,12 @@
 
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "host/faults.h"
 #include "host/itemstore.h"
+#include "host/log.h"
 
 namespace {
 using sqlite_db::bind_blob;
@@ -17,20 +19,23 @@ using sqlite_db::bind_text;
 using sqlite_db::column_blob;
 
 constexpr int kApplicationId = 0x59495331;  // "YIS1": this host's item store
-constexpr int kVersion = 2;  // 2: every row carries its checksum
+// 2: every row carries its checksum; 3: a directory's row keeps how many
+// items it holds, so that a row gone from under it is noticed.
+constexpr int kVersion = 3;
+constexpr int kVersionWithoutCounts = 2;
 constexpr int kMaxDepth = 4096;  // levels of a path that a store may hold
 constexpr double kUnixEpochFrom1960 = 315619200.0;
 
 // The columns of ItemRow in the order read_row takes them.
 #define ITEM_COLUMNS \
-  "id, parent, name, number, kind, entry_type, label, info, size, use_count, created, modified"
+  "id, parent, name, number, kind, entry_type, label, info, size, use_count, created, modified, children"
 // The columns a row's checksum covers (with its rowid, the id), and their check,
 // the last column of every query that reads rows.
 #define ITEM_CRC_COLUMNS \
-  "parent, name, number, kind, entry_type, label, info, data, size, use_count, created, modified"
+  "parent, name, number, kind, entry_type, label, info, data, size, use_count, created, modified, children"
 #define ITEM_CHECK(p)                                                                                           \
   "yol_check(" p "crc, " p "id, " p "parent, " p "name, " p "number, " p "kind, " p "entry_type, " p "label, " p \
-  "info, " p "data, " p "size, " p "use_count, " p "created, " p "modified)"
+  "info, " p "data, " p "size, " p "use_count, " p "created, " p "modified, " p "children)"
 
 const char* const kSql[] = {
     /* kGet */ "SELECT " ITEM_COLUMNS ", NULL, " ITEM_CHECK("") " FROM items WHERE id = ?1",
@@ -46,7 +51,9 @@ const char* const kSql[] = {
     "SELECT " ITEM_COLUMNS ", CASE WHEN kind = 4 THEN"
     " (SELECT count(*) FROM items c WHERE c.parent = i.id) ELSE 0 END, " ITEM_CHECK("i.")
     " FROM items i WHERE parent = ?1 AND id > ?2 ORDER BY id LIMIT 1",
-    /* kChildCount */ "SELECT count(*) FROM items WHERE parent = ?1",
+    /* kChildCount */
+    "SELECT children, children = (SELECT count(*) FROM items c WHERE c.parent = p.id), " ITEM_CHECK("p.")
+    " FROM items p WHERE id = ?1",
     /* kPath */
     "WITH RECURSIVE up(id, parent, name, number, depth, whole) AS ("
     " SELECT id, parent, name, number, 0, " ITEM_CHECK("") " FROM items WHERE id = ?1"
@@ -87,23 +94,41 @@ const char* const kSql[] = {
     "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT i.id FROM items i JOIN sub ON i.parent = sub.id)"
     " DELETE FROM items WHERE id IN sub AND id <> ?1",
     /* kSetFlags */ "UPDATE store SET flags = ?1",
+    /* kCountChild */ "UPDATE items SET children = children + ?2 WHERE id = ?1",
+    /* kUncountItem */
+    "UPDATE items SET children = children - 1 WHERE id = (SELECT parent FROM items WHERE id = ?1)",
+    /* kUncountChildren */ "UPDATE items SET children = 0 WHERE id = ?1",
 };
-static_assert(sizeof kSql / sizeof kSql[0] == 20);
+static_assert(sizeof kSql / sizeof kSql[0] == 23);
 
-const char* const kSchema =
-    "CREATE TABLE store(flags INTEGER NOT NULL);"
-    "INSERT INTO store(flags) VALUES(0);"
-    "CREATE TABLE items(id INTEGER PRIMARY KEY, parent INTEGER, name TEXT NOT NULL COLLATE NOCASE,"
-    " number INTEGER NOT NULL, kind INTEGER NOT NULL, entry_type INTEGER NOT NULL,"
-    " label BLOB NOT NULL, info BLOB NOT NULL, data BLOB NOT NULL, size INTEGER NOT NULL,"
-    " use_count INTEGER NOT NULL, created REAL NOT NULL, modified REAL NOT NULL, crc INTEGER);"
-    "CREATE UNIQUE INDEX items_name ON items(parent, name, number);"
-    "CREATE INDEX items_parent ON items(parent);";
+// The tables of a store; the last column, the count of a directory's items,
+// is written as the upgrade of an older store adds it, so that both files
+// carry the same schema.
+#define ITEM_TABLE                                                                                        \
+  "CREATE TABLE store(flags INTEGER NOT NULL);"                                                           \
+  "INSERT INTO store(flags) VALUES(0);"                                                                   \
+  "CREATE TABLE items(id INTEGER PRIMARY KEY, parent INTEGER, name TEXT NOT NULL COLLATE NOCASE,"         \
+  " number INTEGER NOT NULL, kind INTEGER NOT NULL, entry_type INTEGER NOT NULL,"                         \
+  " label BLOB NOT NULL, info BLOB NOT NULL, data BLOB NOT NULL, size INTEGER NOT NULL,"                  \
+  " use_count INTEGER NOT NULL, created REAL NOT NULL, modified REAL NOT NULL, crc INTEGER"
+#define ITEM_INDEXES                                                                                      \
+  "CREATE UNIQUE INDEX items_name ON items(parent, name, number);"                                        \
+  "CREATE INDEX items_parent ON items(parent);"
+#define CHILDREN_COLUMN "children INTEGER NOT NULL DEFAULT 0"
+// The columns the checksum of a store without counts covered.
+#define ITEM_CRC_COLUMNS_2 \
+  "parent, name, number, kind, entry_type, label, info, data, size, use_count, created, modified"
 
 // The tables and triggers of a new store (its first row too).
 bool make_store_tables(sqlite3* db) {
-  return sqlite_db::exec(db, kSchema) &&
+  return sqlite_db::exec(db, ITEM_TABLE ", " CHILDREN_COLUMN ");" ITEM_INDEXES) &&
          sqlite_db::exec(db, sqlite_db::checksum_triggers("items", ITEM_CRC_COLUMNS).c_str());
+}
+
+// The same for a store of the version without counts, which an upgrade reads.
+bool make_store_tables_2(sqlite3* db) {
+  return sqlite_db::exec(db, ITEM_TABLE ");" ITEM_INDEXES) &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("items", ITEM_CRC_COLUMNS_2).c_str());
 }
 
 // A failed read: a row that does not match its checksum, or a damaged file,
@@ -190,8 +215,13 @@ Status StoreDb::prepare_schema(bool create) {
     if (failed(end_write())) return is_st::io_failed;
   } else {
     int version = 0;
-    if (app != kApplicationId || !sqlite_db::user_version(db, &version) || version != kVersion)
+    if (app != kApplicationId || !sqlite_db::user_version(db, &version)) return is_st::io_failed;
+    if (version == kVersionWithoutCounts) {
+      Status s = add_counts();
+      if (failed(s)) return s;
+    } else if (version != kVersion) {
       return is_st::io_failed;
+    }
     // A schema changed in the file could still be read, with other meanings.
     if (!sqlite_db::schema_is(db, make_store_tables)) return st::stream_unreadable;
   }
@@ -199,6 +229,41 @@ Status StoreDb::prepare_schema(bool create) {
   if (!sqlite_db::query_int(db, "SELECT flags FROM store", &flags)) return is_st::io_failed;
   flags_ = flags;
   return 0;
+}
+
+// A store of the version without counts gets them, once every row of it is
+// found whole (a damaged row must not be given a good checksum). Only a store
+// open for writing can be brought up to date; reading one is refused.
+Status StoreDb::add_counts() {
+  sqlite3* db = db_.get();
+  if (!sqlite_db::schema_is(db, make_store_tables_2)) return st::stream_unreadable;
+  if (!writable_) {
+    host_log_error("The item store \"" + std::string(sqlite3_db_filename(db, "main")) +
+                   "\" was written by an earlier version and cannot be read until it is opened once for writing,"
+                   " which brings it up to date.");
+    return is_st::io_failed;
+  }
+  if (failed(begin_write())) return is_st::io_failed;
+  int version = 0, broken = 0;
+  // Looked at again under the write lock: another process may have done it meanwhile.
+  if (!sqlite_db::user_version(db, &version) || version != kVersionWithoutCounts) {
+    end_write();
+    return version == kVersion ? 0 : is_st::io_failed;
+  }
+  const std::string check = sqlite_db::checksum_check(ITEM_CRC_COLUMNS_2, "");
+  bool whole = sqlite_db::query_int(db, ("SELECT count(*) FROM items WHERE NOT " + check).c_str(), &broken) &&
+               broken == 0;
+  bool added = whole &&
+               sqlite_db::exec(db, "DROP TRIGGER items_crc_insert; DROP TRIGGER items_crc_update;"
+                                   "ALTER TABLE items ADD COLUMN " CHILDREN_COLUMN ";") &&
+               sqlite_db::exec(db, sqlite_db::checksum_triggers("items", ITEM_CRC_COLUMNS).c_str()) &&
+               // Every row is updated, so the trigger gives every row its new checksum.
+               sqlite_db::exec(db, "UPDATE items SET children = (SELECT count(*) FROM items c WHERE c.parent = items.id)") &&
+               sqlite_db::set_user_version(db, kVersion);
+  if (!added) spoiled_ = true;  // then end_write rolls back
+  Status s = end_write();
+  if (!whole) return st::stream_unreadable;
+  return failed(s) ? is_st::io_failed : 0;
 }
 
 // The tables, marks and root of a new store (inside the write transaction).
@@ -287,12 +352,13 @@ Status StoreDb::read_row(sqlite3_stmt* s, bool with_data, ItemRow* row) {
   int64_t use_count = sqlite3_column_int64(s, 9);
   row->created = sqlite3_column_double(s, 10);
   row->modified = sqlite3_column_double(s, 11);
+  int64_t children = sqlite3_column_int64(s, 12);
   row->data.clear();
   row->count = 0;
   if (with_data) {
-    column_blob(s, 12, &row->data);
-  } else if (sqlite3_column_type(s, 12) == SQLITE_INTEGER) {
-    int64_t count = sqlite3_column_int64(s, 12);
+    column_blob(s, 13, &row->data);
+  } else if (sqlite3_column_type(s, 13) == SQLITE_INTEGER) {
+    int64_t count = sqlite3_column_int64(s, 13);
     if (count < 0 || count > INT32_MAX) return st::stream_unreadable;
     row->count = static_cast<int32_t>(count);
   }
@@ -301,11 +367,13 @@ Status StoreDb::read_row(sqlite3_stmt* s, bool with_data, ItemRow* row) {
   if (!kind_ok || number < 1 || number > INT32_MAX || use_count < INT32_MIN || use_count > INT32_MAX ||
       row->size < 0 || row->size > kIsMaxMember || row->info.size() > static_cast<size_t>(kIsMaxInfo) ||
       row->label.size() > static_cast<size_t>(kIsMaxLabel) || row->name.size() > static_cast<size_t>(kIsMaxName) ||
-      (!root && row->name.empty()) || (root && row->id != kRoot) ||
+      (!root && row->name.empty()) || (root && row->id != kRoot) || children < 0 || children > INT32_MAX ||
+      (children != 0 && row->kind != is_kind::directory) ||
       (with_data && row->data.size() != static_cast<size_t>(row->size)))
     return st::stream_unreadable;
   row->number = static_cast<int32_t>(number);
   row->use_count = static_cast<int32_t>(use_count);
+  row->children = static_cast<int32_t>(children);
   return 0;
 }
 
@@ -345,13 +413,23 @@ Status StoreDb::next_child(int64_t parent, int64_t after, ItemRow* row) {
   if (!s) return is_st::io_failed;
   bind_int(s, 2, after);
   Status st = one_row(s, false, row);
-  return status_is(st, is_st::not_found) ? is_st::end : st;
+  if (!status_is(st, is_st::not_found)) return st;
+  // At the end of the listing: the directory must hold as many items as its row counts.
+  int32_t count = 0;
+  st = child_count(parent, &count);
+  return failed(st) ? st : is_st::end;
 }
 
 Status StoreDb::child_count(int64_t id, int32_t* count) {
-  int64_t n = 0;
-  if (!one_int(use(kChildCount, id), &n)) return is_st::io_failed;
-  *count = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+  sqlite_db::StmtUse s = use(kChildCount, id);
+  if (!s) return is_st::io_failed;
+  int rc = sqlite3_step(s);
+  if (rc == SQLITE_DONE) return is_st::not_found;
+  if (rc != SQLITE_ROW) return read_failure(rc);
+  // A row gone from the directory leaves its count higher than what it holds.
+  int64_t n = sqlite3_column_int64(s, 0);
+  if (sqlite3_column_int(s, 1) != 1 || n < 0 || n > INT32_MAX) return st::stream_unreadable;
+  *count = static_cast<int32_t>(n);
   return 0;
 }
 
@@ -398,10 +476,11 @@ Status StoreDb::subtree(int64_t id, std::vector<ItemRow>* rows) {
     Status st = read_row(s, true, &rows->back());
     if (failed(st)) return st;
     // An item met twice, or a tree deeper than a store holds: parents in a circle.
-    if (!seen.insert(rows->back().id).second || sqlite3_column_int(s, 13) >= kMaxDepth)
+    if (!seen.insert(rows->back().id).second || sqlite3_column_int(s, 14) >= kMaxDepth)
       return st::stream_unreadable;
   }
-  return rc == SQLITE_DONE ? 0 : read_failure(rc);
+  if (rc != SQLITE_DONE) return read_failure(rc);
+  return holds_all(*rows) ? 0 : st::stream_unreadable;
 }
 
 Status StoreDb::insert(const ItemRow& row, int64_t* id) {
@@ -413,8 +492,16 @@ Status StoreDb::insert(const ItemRow& row, int64_t* id) {
   bind_real(s, 11, row.created);
   bind_real(s, 12, row.modified);
   Status st = write_step(s);
-  if (!failed(st)) *id = sqlite3_last_insert_rowid(db_.get());
-  return st;
+  if (failed(st)) return st;
+  *id = sqlite3_last_insert_rowid(db_.get());
+  return row.parent == 0 ? 0 : count_children(row.parent, 1);
+}
+
+Status StoreDb::count_children(int64_t directory, int64_t change) {
+  sqlite_db::StmtUse s = use(kCountChild, directory);
+  if (!s) return is_st::io_failed;
+  bind_int(s, 2, change);
+  return changed_one(db_.get(), write_step(s));
 }
 
 Status StoreDb::store_data(const ItemRow& row, bool replace_attributes) {
@@ -423,8 +510,12 @@ Status StoreDb::store_data(const ItemRow& row, bool replace_attributes) {
   bind_item(s, row);
   bind_real(s, 10, itemstore_now());
   bind_int(s, 11, row.use_count);
+  // An update of an existing item leaves the last inserted row alone.
+  sqlite3_set_last_insert_rowid(db_.get(), 0);
   Status st = write_step(s);
-  return !failed(st) && sqlite3_changes(db_.get()) == 0 ? is_st::wrong_kind : st;
+  if (failed(st)) return st;
+  if (sqlite3_changes(db_.get()) == 0) return is_st::wrong_kind;
+  return sqlite3_last_insert_rowid(db_.get()) == 0 ? 0 : count_children(row.parent, 1);
 }
 
 Status StoreDb::set_data(int64_t id, const std::vector<uint8_t>& data) {
@@ -456,6 +547,8 @@ Status StoreDb::set_use_count(int64_t id, int32_t count) {
 }
 
 Status StoreDb::move(int64_t id, int64_t parent, std::string_view name, int32_t number) {
+  Status counted = changed_one(db_.get(), write_step(use(kUncountItem, id)));
+  if (failed(counted) || failed(counted = count_children(parent, 1))) return counted;
   sqlite_db::StmtUse s = use(kMove, id);
   if (!s) return is_st::io_failed;
   bind_int(s, 2, parent);
@@ -465,9 +558,27 @@ Status StoreDb::move(int64_t id, int64_t parent, std::string_view name, int32_t 
   return changed_one(db_.get(), write_step(s));
 }
 
-Status StoreDb::remove_tree(int64_t id) { return write_step(use(kRemoveTree, id)); }
+Status StoreDb::remove_tree(int64_t id) {
+  Status st = write_step(use(kUncountItem, id));
+  return failed(st) ? st : write_step(use(kRemoveTree, id));
+}
 
-Status StoreDb::remove_children(int64_t id) { return write_step(use(kRemoveChildren, id)); }
+Status StoreDb::remove_children(int64_t id) {
+  Status st = write_step(use(kRemoveChildren, id));
+  return failed(st) ? st : write_step(use(kUncountChildren, id));
+}
+
+// Each directory among the rows of a subtree holds as many of them as its row
+// counts (the subtree's own item aside, all its items are there).
+bool StoreDb::holds_all(const std::vector<ItemRow>& rows) {
+  std::unordered_map<int64_t, int32_t> held;
+  for (size_t i = 1; i < rows.size(); ++i) ++held[rows[i].parent];
+  for (const ItemRow& r : rows) {
+    auto it = held.find(r.id);
+    if (r.children != (it == held.end() ? 0 : it->second)) return false;
+  }
+  return true;
+}
 
 Status itemstore_settle_file(const std::string& file) {
   sqlite_db::Db db;

@@ -28,6 +28,7 @@ struct ItemRow {
   double created = 0;
   double modified = 0;
   int32_t count = 0;           // next_child: entries of a directory
+  int32_t children = 0;        // what a directory's row counts it holds
   std::vector<uint8_t> data;   // only when asked for
 };
 
@@ -87,11 +88,15 @@ class StoreDb {
   enum Sql : int {
     kGet, kGetData, kFind, kFindData, kHighest, kNextChild, kChildCount, kPath, kSubtree,
     kInsert, kStoreKeep, kStoreReplace, kSetData, kSetInfo, kSetLabel, kSetUseCount, kMove,
-    kRemoveTree, kRemoveChildren, kSetFlags, kSqlCount
+    kRemoveTree, kRemoveChildren, kSetFlags, kCountChild, kUncountItem, kUncountChildren, kSqlCount
   };
 
   explicit StoreDb(sqlite_db::Db db) : db_(std::move(db)) {}
   Status prepare_schema(bool create);
+  Status add_counts();
+  // Adds change to the count of items a directory's row keeps.
+  Status count_children(int64_t directory, int64_t change);
+  static bool holds_all(const std::vector<ItemRow>& rows);
   Status make_schema();
   // The kept statement `which` for one call, with ?1 bound to first (null when
   // it cannot be prepared).

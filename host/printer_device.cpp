@@ -1,8 +1,14 @@
 #include "host/printer_device.h"
 
+#include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
+#include "host/cairo_device.h"
+#include "host/options.h"
+
+#include "host/device_entries.h"
 #include "host/draw_device.h"
 
 namespace {
@@ -28,12 +34,69 @@ PrinterDescription host_printer_description() {
 
 Status yugpini() { return 0; }
 
+namespace {
+// The target the printer-path option names: ("PRINTER" "file"), each text in
+// double quotes with inner quotes doubled. False when there is no file.
+bool read_target(std::string* printer, std::string* file) {
+  char buffer[4096];
+  int32_t length = 0;
+  if (failed(xyrcgef(option::printer_path, buffer, sizeof buffer, &length)) || length <= 0) return false;
+  std::string_view t(buffer, static_cast<size_t>(length));
+  std::string* parts[2] = {printer, file};
+  size_t at = 0;
+  for (std::string* part : parts) {
+    at = t.find('"', at);
+    if (at == std::string_view::npos) return false;
+    part->clear();
+    for (++at; at < t.size(); ++at) {
+      if (t[at] != '"') {
+        *part += t[at];
+      } else if (at + 1 < t.size() && t[at + 1] == '"') {
+        *part += '"', ++at;
+      } else {
+        break;
+      }
+    }
+    ++at;
+  }
+  return !file->empty();
+}
+
+int32_t kind_of(const std::string& printer, const std::string& file) {
+  std::string lower;
+  for (char c : printer + "|" + file) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.starts_with("pdf|") || lower.ends_with("pdf") ? filekind::pdf : filekind::postscript;
+}
+
+// The highest resolution whose page fits 16-bit coordinates.
+void fit_resolution(PrinterDescription* d) {
+  const double longest = d->width_mm > d->height_mm ? d->width_mm : d->height_mm;
+  for (double per_inch : {1200.0, 600.0, 300.0, 150.0, 72.0}) {
+    if (longest / 25.4 * per_inch < 32767 || per_inch == 72.0) {
+      d->ppmm_x = d->ppmm_y = per_inch / 25.4;
+      return;
+    }
+  }
+}
+}  // namespace
+
 Status yuggpre(int32_t flags, PrinterDevice** out) {
   if (!out) return st::bad_item;
   *out = nullptr;
   const PrinterDescription d = host_printer_description();
   if (d.no_printer) return gdev::no_printer;
-  *out = new PrinterDevice{d, flags, nullptr};
+  auto* device = new PrinterDevice{d, flags};
+  device->driver = host_capture_driver();
+  std::string printer, file;
+  if (!d.fixed_metrics && read_target(&printer, &file)) {
+    fit_resolution(&device->d);  // a measuring device measures as the drawing one draws
+    if (Status s = (flags & gdev::measuring) ? 0 : host_open_file_device(device, kind_of(printer, file), file);
+        failed(s)) {
+      delete device;
+      return s;
+    }
+  }
+  *out = device;
   return 0;
 }
 
@@ -43,7 +106,7 @@ Status yuggpdb(const PrinterDevice* device, PrinterDescription* info) {
   return 0;
 }
 
-Status yuginfo(const PrinterDevice* device, double* ppmm_x, double* ppmm_y, double* width, double* height) {
+Status printer_info(const PrinterDevice* device, double* ppmm_x, double* ppmm_y, double* width, double* height) {
   if (!device) return st::bad_item;
   *ppmm_x = device->d.ppmm_x;
   *ppmm_y = device->d.ppmm_y;
@@ -60,7 +123,7 @@ Status yugdqpo(const PrinterDevice* device, int32_t code, double* mm) {
   return 0;
 }
 
-Status yugstat(const PrinterDevice* device, int32_t* colour_mode) {
+Status printer_stat(const PrinterDevice* device, int32_t* colour_mode) {
   if (!device) return st::bad_item;
   *colour_mode = device->d.colour_mode;
   return 0;
@@ -72,7 +135,7 @@ Status yugdqnm(const PrinterDevice* device, char name[8]) {
   return 0;
 }
 
-Status yugdqcl(const PrinterDevice* device, int32_t number, uint16_t rgb[3]) {
+Status printer_dqcl(const PrinterDevice* device, int32_t number, uint16_t rgb[3]) {
   if (!device || !rgb || number < 0 || number > 0xFFFFFF) return st::bad_item;
   for (int32_t k = 0; k < 3; ++k) {
     const auto byte = static_cast<uint16_t>((number >> (16 - 8 * k)) & 0xFF);
@@ -81,8 +144,12 @@ Status yugdqcl(const PrinterDevice* device, int32_t number, uint16_t rgb[3]) {
   return 0;
 }
 
-void yuggcls(PrinterDevice* device) {
-  if (!device) return;
+Status host_device_close(PrinterDevice* device) {
+  if (!device) return 0;
+  Status s = device->close ? device->close(device) : 0;
   host_draw_forget(device);
   delete device;
+  return s;
 }
+
+void yuggcls(PrinterDevice* device) { host_device_close(device); }

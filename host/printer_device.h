@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/device_driver.h"
 #include "host/status.h"
 
 namespace gdev {
@@ -34,8 +35,11 @@ struct DrawRecord;
 
 struct PrinterDevice {
   PrinterDescription d;
-  int32_t flags;
-  DrawRecord* record = nullptr;  // what was drawn (host/draw_device.h)
+  int32_t flags = 0;
+  DeviceDriver driver{};         // its entries (host/device_driver.h); a recorder takes a copy
+  DrawRecord* record = nullptr;  // what the capture back end drew (host/draw_device.h)
+  void* back_end = nullptr;      // a file back end's state (host/cairo_device.h)
+  Status (*close)(PrinterDevice*) = nullptr;  // ends the back end's output
 };
 
 // The description every open uses (for the front end and tests).
@@ -45,6 +49,12 @@ PrinterDescription host_printer_description();
 // Initialises printing (always succeeds here).
 Status yugpini();
 // Opens a device with the flags above; gdev::no_printer when there is none.
+// While the printer-path option names a target `("PRINTER" "file")` (the
+// page set-up sets it while it opens), a drawing device writes that file: PDF
+// for the printer "PDF" or a name ending in "pdf", otherwise PostScript, at
+// the highest resolution of 1200, 600, 300 and 150 per inch whose page fits
+// 16-bit coordinates. Without a file the device captures what is drawn.
+// gdev::bad_target when the file cannot be made where it is asked.
 Status yuggpre(int32_t flags, PrinterDevice** out);
 // The device information block: a copy of the description.
 Status yuggpdb(const PrinterDevice* device, PrinterDescription* info);
@@ -62,5 +72,11 @@ Status yugdqnm(const PrinterDevice* device, char name[8]);
 // green, blue). The devices here are true-colour: a number is 0xRRGGBB, each
 // byte widened to 16 bits; any other number is no colour (st::bad_item).
 Status yugdqcl(const PrinterDevice* device, int32_t number, uint16_t rgb[3]);
+// Loads and releases device colour records (kDeviceColourRecord bytes each).
+Status yugdlcl(PrinterDevice* device, uint8_t* records, int32_t count);
+Status yugdrcl(PrinterDevice* device, uint8_t* records, int32_t count);
 // Closes a device and frees what it recorded.
 void yuggcls(PrinterDevice* device);
+// Closes a device; a file device ends its output and answers whether the file
+// was written whole (gdev::write_failed leaves no file at the target).
+Status host_device_close(PrinterDevice* device);

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "host/class_installers.h"
-#include "host/letter_case.h"
 #include "host/log.h"
 #include "host/report_service.h"
 #include "standins/quiet_view.h"
@@ -40,16 +39,12 @@ constexpr StandIn kViewClasses[] = {
     {"gendoc", "freq_view", gendoc_freq_view_setup},
 };
 
-bool same(std::string_view want, const char* text, int32_t length) {
-  return lower_case(std::string_view(text, static_cast<size_t>(length))) == want;
-}
-
 Status standins_lookup(int32_t flag, ClassRequest** request) {
   if (flag == 0) return 0;
   ClassRequest* r = *request;
   for (std::span<const StandIn> table : {std::span<const StandIn>(kClasses), std::span<const StandIn>(kViewClasses)})
     for (const StandIn& c : table)
-      if (same(c.package, r->package_name, r->package_length) && same(c.name, r->class_name, r->class_length))
+      if (class_request_is(r, c.package, c.name))
         return c.setup(r);
   wrmksub({std::string(r->class_name, static_cast<size_t>(r->class_length)), "STANDINS"});
   return st::class_not_found;

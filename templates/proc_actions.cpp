@@ -124,12 +124,7 @@ Status action(TemplateProcState& s, const Token* token, const ActionRecord* a) {
     case 20: return path_action(s, token, v);
     case 23:
     case 24:
-    case 25:
-      if (a->kind == 23 && v == 2) {
-        host_log_error("TEST is not available in this release; the statement is not run.");
-        raise(s, 2);
-      }
-      return 0;
+    case 25: return test_action(s, *a);
     case 28: sort_option(s, v); return 0;
     case 29: statistics_option(s, v); return 0;
     default: return execute(s, a->kind);
@@ -170,6 +165,7 @@ void end_of_statement(TemplateProcState& s) {
   }
   // The definition goes, and everything it made with the work pool.
   if (s.current) host_delete(s.current);
+  drop_test_data(s);
   if (s.pool) xmpoold(s.pool);
   s.pool = nullptr;
   s.pool_used = false;

@@ -154,6 +154,8 @@ Status list_templates(TemplateProcState& s) {
       items.push_back(item_text(attr::positional, s.member));
     }
     items.push_back(item_i32(attr::list_columns, s.statistics));
+    // The listing is an output: a table through the run's output manager.
+    items.push_back(item_obj(attr::manager, s.manager));
     items.push_back(item_obj(attr::string_manager, s.strings));
     items.push_back(item_i32(attr::list_sort, sort));
     st = send(s.path_manager, s.member.empty() ? sel::list_all : sel::list, std::span(items));

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/classes.h"
@@ -52,6 +53,7 @@ struct TemplateProcState {
   Object* server = nullptr;
   Object* path_manager = nullptr;
   Object* strings = nullptr;         // the task's string manager
+  Object* manager = nullptr;         // the output manager of the run (LIST and TEST outputs)
   Pool* pool = nullptr;              // the work pool of the statement
   bool pool_used = false;
   Object* current = nullptr;         // the template being defined or edited
@@ -74,6 +76,14 @@ struct TemplateProcState {
   int32_t statistics = 0;
   char file_ref[2][8] = {{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}};
   bool file_assigned[2] = {false, false};
+  // TEST: the data set, the data object reading it, the TYPE= pairs
+  // (column name, template name) and IMMEDIATE_FLUSH.
+  std::string test_library;
+  std::string test_member;
+  Object* test_data = nullptr;
+  std::vector<std::pair<StringHandle, StringHandle>> types;
+  StringHandle pending_key = nullptr;
+  bool immediate_flush = false;
   int32_t worst = 0;        // the worst state of a discarded definition
   int32_t failures = 0;     // the worst state of the other statements
   bool keep = false;        // skip the next end-of-statement reset
@@ -100,6 +110,9 @@ Status link_template(TemplateProcState& s);     // 10
 Status list_templates(TemplateProcState& s);    // 27
 Status source_templates(TemplateProcState& s);  // 31
 Status path_action(TemplateProcState& s, const Token* token, int16_t which);  // 20
+Status test_action(TemplateProcState& s, const ActionRecord& a);            // 23, 24, 25
+// The test data object goes (end of TEST, end of the step).
+void drop_test_data(TemplateProcState& s);
 Status set_macro_var(TemplateProcState& s);
 // The default path: QUVUSER.TEMPLAT to update and QUVHELP.TMPLMST to read, or
 // the master store alone.

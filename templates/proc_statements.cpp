@@ -8,6 +8,7 @@
 #include "host/pools.h"
 #include "host/tasks.h"
 #include "yol/include/control_blocks.h"
+#include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"
 #include "templates/proc_state.h"
 
@@ -125,17 +126,25 @@ Status define_template(TemplateProcState& s) {
   raise(s, s.control->state);
   s.control->state = parse_state::ok;
   const std::string level = last_level(s.first_name);
-  AttributeItem extra[4] = {item_ptr(attr::pool, work_pool(s)), item_obj(attr::string_manager, s.strings),
-                            item_text(attr::alias, s.class_word), item_of(attr::name, ty::handle)};
+  AttributeItem extra[5] = {item_ptr(attr::pool, work_pool(s)), item_obj(attr::string_manager, s.strings),
+                            item_text(attr::alias, s.class_word), item_of(attr::name, ty::handle),
+                            item_i32(attr::output_properties, -1)};
   extra[3].v.ptr = yolv::yolstxt(s.strings, level.data(), static_cast<int32_t>(level.size()));
   Object* t = nullptr;
-  Status st = host_new_inst("TEMPLATE", cls, &t, nullptr, 4, extra);
+  Status st = host_new_inst("TEMPLATE", cls, &t, nullptr, 5, extra);
   if (failed(st)) {
     log_failure(s, st);
     s.keep = false;
     return 0;
   }
   s.current = t;
+  // The class system makes the object without its name: the template is
+  // named here, as a nested definition is, so that an output can name it.
+  AttributeItem named[2] = {extra[3], item_i32(attr::tmpl_kind, tkind::plain_text)};
+  if (st = send(t, sel::set_attrs, std::span(named)); failed(st)) {
+    log_failure(s, st);
+    s.control->state = parse_state::failed;
+  }
   return definition_statements(s);
 }
 

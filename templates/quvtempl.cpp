@@ -50,11 +50,32 @@ int32_t finish(TemplateProcState& s, SessionControlBlock* block) {
     }
   }
   set_macro_var(s);
+  drop_test_data(s);
+  if (s.manager) {
+    if (Status st = host_delete(s.manager); failed(st)) {
+      xprrlog(0, st);
+      code = 1012;
+    }
+  }
   if (s.pool) xmpoold(s.pool);
   s.pool = nullptr;
   for (int32_t i = 0; i < 2; ++i)
     if (s.file_assigned[i]) xxrdasg(s.file_ref[i]);
   return code;
+}
+
+// The output manager of the run: LIST's tables and TEST's output go through
+// it. It answers the task's string manager.
+Status make_manager(TemplateProcState& s) {
+  Object* factory = xobinit(host_current_context());
+  if (!factory) return st::bad_item;
+  AttributeItem items[4] = {item_text(attr::class_package, "yol"), item_text(attr::class_name, "manager"),
+                            item_obj_out(attr::result_object), item_obj_out(attr::string_manager_out)};
+  const Status st = send(factory, sel::new_inst, std::span(items));
+  if (failed(st)) return st;
+  s.manager = items[2].v.obj;
+  if (items[3].type == ty::object && items[3].v.obj) s.strings = items[3].v.obj;
+  return s.manager ? 0 : st::bad_item;
 }
 
 int32_t run() {
@@ -78,6 +99,10 @@ int32_t run() {
   s.tokens = xtanch()->tokenizer;
   const Grammar* grammar = tmplgrm();
   if (!grammar || !s.tokens) return grammar ? 1012 : 1016;
+  if (Status st = make_manager(s); failed(st)) {
+    xprrlog(0, st);
+    return 1012;
+  }
   block->trace_mask |= kProcedureTraceBit;
   set_macro_var(s);
   parse_grammar descriptor{};

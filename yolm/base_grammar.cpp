@@ -19,7 +19,7 @@ constexpr std::string_view kCommonStart = R"GRAMMAR(
 # 5 inline style, 6 TREE$, 7 NOTES, 8 declarations, 9 nested DEFINE,
 # 10 nested EDIT, 11 END.
 statement = body statement_end
-          | 'DEFINE' @9(0) %name @9(2) [ %name @9(1) ] [ '/' 'NOLIST' @9(4) ] statement_end @9(3)
+          | ( 'DEFINE' | 'DEF' ) @9(0) %name @9(2) [ %name @9(1) ] [ '/' 'NOLIST' @9(4) ] statement_end @9(3)
           | 'EDIT' %name @10(1) [ 'AS' %name @10(2) ] statement_end @10(3) ;
 statement_end = ';' | %end ;
 
@@ -28,8 +28,12 @@ body = 'NOTES' %string @7(1)
      | ( 'MVAR' | 'MACROVAR' ) { declared_mvar }
      | ( 'NMVAR' | 'NMACROVAR' ) { declared_nmvar }
      | 'TREE' [ '$' ] @6(1)
-     | 'END' @11
+     | 'END' end_tail
 )GRAMMAR";
+
+// END alone ends the definition; a class whose language has an attribute
+// named END (END=value) gives its own `end_tail`.
+constexpr std::string_view kEndAlone = "end_tail = @11 ;\n";
 
 constexpr std::string_view kCommonEnd = R"GRAMMAR(
 declared_dynamic = %name @8(1, 1) [ %string @8(1, 4) ] ;
@@ -123,6 +127,7 @@ std::string class_grammar_text(std::string_view settings, bool nesting) {
   if (!nesting) text += "     | '__NODEFINE'\n";
   text += "     ;\n";
   text += kCommonEnd;
+  if (settings.find("end_tail =") == std::string_view::npos) text += kEndAlone;
   if (!settings.empty()) {
     text += used_value_rules(settings);
     text += settings;

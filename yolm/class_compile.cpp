@@ -66,10 +66,10 @@ const ElementEntry* own_child_entry(Object* self, std::string_view name) {
 
 Status make_implicit_title(const SemanticCall& c, const ImplicitTitle& title, Object** out) {
   *out = nullptr;
-  AttributeItem extra[3] = {item_ptr(attr::pool, c.self->pool), item_obj(attr::string_manager, string_manager_of(c.self)),
-                            item_text(attr::alias, title.cls)};
+  AttributeItem extra[4] = {item_ptr(attr::pool, c.self->pool), item_obj(attr::string_manager, string_manager_of(c.self)),
+                            item_text(attr::alias, title.cls), item_i32(attr::output_properties, -1)};
   Object* made = nullptr;
-  Status s = host_new_inst("TEMPLATE", title.cls, &made, nullptr, 3, extra);
+  Status s = host_new_inst("TEMPLATE", title.cls, &made, nullptr, 4, extra);
   if (failed(s)) return s;
   AttributeItem attach[3] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, made),
                              item_flag(attr::tmpl_link, 1)};

@@ -32,7 +32,7 @@ Status write_expression(Pool* pool, const yolm::PersistTarget& target, const Exp
   return written(s);
 }
 
-Status write_column(Object* self, const yolm::PersistTarget& target) {
+Status write_column(Object* self, ClassRecord*, const yolm::PersistTarget& target) {
   const ColumnData* d = column_data(self);
   Status s = 0;
   if (const ElementEntry* text = yolm::own_attribute(d, tag::text))

@@ -11,7 +11,7 @@ namespace {
 constexpr ClassEntry kClasses[] = {
     {nullptr, "template", yoltmp2l}, {nullptr, "table", yoltbl2l}, {nullptr, "column", yolcol2l}, {nullptr, "tree", yoltre2l},
     {nullptr, "style", yoltyl2l},    {nullptr, "title", yoltit2l}, {nullptr, "header", yoltit2l}, {nullptr, "footer", yoltit2l},
-    {nullptr, "event", nullptr},     {nullptr, "tagset", yoltagl},
+    {nullptr, "event", yolevt2l},     {nullptr, "tagset", yoltagl},
 };
 }  // namespace
 

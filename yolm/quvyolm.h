@@ -29,3 +29,8 @@ Status yolcol2l_compile(ClassRequest* request);
 Status yolcol2l_source(ClassRequest* request);
 Status yoltbl2l_compile(ClassRequest* request);
 Status yoltbl2l_source(ClassRequest* request);
+// TEMPLATE.EVENT (a class of the markup module that names this one second):
+// parse, semantics, persist_yourself, source and print_cmd.
+Status yolevt2l(ClassRequest* request);
+Status yolevt2l_compile(ClassRequest* request);
+Status yolevt2l_source(ClassRequest* request);

@@ -210,13 +210,14 @@ struct Lister {
       out.word(quote_text(text(static_cast<StringHandle>(notes->item.v.ptr)), Quote::double_quoted));
       out.code(kEndStatement);
     }
-    std::vector<const ElementEntry*> elements;
-    for (const ElementEntry* e = template_data(self)->object_list; e; e = e->next)
-      if (e->inline_area.reference.object && e->mark != 1) elements.push_back(e);
-    for (size_t i = elements.size(); i-- > 0;) {
-      Object* child = elements[i]->inline_area.reference.object;
+    // In list order, as the base lists a template's children: a restored
+    // style's list is the reverse of the one its definition built, and the
+    // listing compiles back to the list it was stored from.
+    for (const ElementEntry* e = template_data(self)->object_list; e; e = e->next) {
+      if (!e->inline_area.reference.object || e->mark == 1) continue;
+      Object* child = e->inline_area.reference.object;
       out.word(style_fields(child)->replacement ? "replace" : "style");
-      out.word(name_text(text(static_cast<StringHandle>(elements[i]->item.v.ptr))));
+      out.word(name_text(text(static_cast<StringHandle>(e->item.v.ptr))));
       AttributeItem items[3] = {item_obj(attr::positional, out.list()), item_i32(attr::positional, width),
                                 item_i32(attr::positional, 0)};
       if (Status s = send(child, sel::source, std::span(items)); failed(s)) return s;

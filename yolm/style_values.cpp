@@ -104,6 +104,9 @@ Status colour_name(const SemanticCall& c, StyleCompileState* s) {
   StyleColour& colour = s->record.value.colour;
   s->record.type = stytype::colour;
   colour.kind = known_colour(s->words, &colour) ? kColourGiven : kColourUnknown;
+  // Kept as written (a destination may know the name), but said.
+  if (colour.kind == kColourUnknown)
+    host_log_warning("The colour " + s->words + " is not known; it is passed on by its name.");
   colour.name = text_handle(c.self, s->words);
   return colour.name ? 0 : st::out_of_memory;
 }

@@ -143,7 +143,7 @@ void write_records(Writer& w, const StyleAttribute* r, Pool* pool) {
   }
 }
 
-Status write_style(Object* self, const PersistTarget& target) {
+Status write_style(Object* self, ClassRecord*, const PersistTarget& target) {
   const StyleData* d = style_of(self);
   Writer w{target};
   w.i32(d->replacement);

@@ -132,17 +132,17 @@ std::string upper(std::string_view text, size_t at_most) {
 
 // A name may stand in the current list unless the dictionary holds it as
 // another kind (580/34: left out, the statement goes on). A new name is
-// registered with the list's id.
-bool accept_name(const yolm::SemanticCall& c, const TableCompileState& s, std::string_view name) {
-  const int32_t kind = yolm::dictionary_kind(c.dictionary, name);
-  if (kind == 0) return !failed(yolm::dictionary_add(c.dictionary, name, s.list_id, nullptr));
-  if (kind == s.list_id || kind < 0 || child_list(kind) == s.list_id) return true;
-  xpmlog(yolm::kTemplateMessages, 34, {upper(name, kMaxListWord), s.list_word});
-  return false;
-}
-
+// registered with the list's id; a registration that fails fails the
+// statement, so no name is lost without a word.
 Status add_name(const yolm::SemanticCall& c, TableCompileState& s, std::string_view name, bool compound) {
-  return accept_name(c, s, name) ? append(c, s, name, compound) : 0;
+  const int32_t kind = yolm::dictionary_kind(c.dictionary, name);
+  if (kind == 0) {
+    if (Status st = yolm::dictionary_add(c.dictionary, name, s.list_id, nullptr); failed(st)) return st;
+  } else if (kind != s.list_id && kind >= 0 && child_list(kind) != s.list_id) {
+    xpmlog(yolm::kTemplateMessages, 34, {upper(name, kMaxListWord), s.list_word});
+    return 0;
+  }
+  return append(c, s, name, compound);
 }
 
 bool header_list(const TableCompileState& s) { return s.list_id == attr::header_text || s.list_id == 595; }

@@ -48,7 +48,7 @@ Status write_list(const yolm::PersistTarget& t, int16_t tag, const TableNameList
   return s;
 }
 
-Status write_lists(Object* self, const yolm::PersistTarget& target) {
+Status write_lists(Object* self, ClassRecord*, const yolm::PersistTarget& target) {
   const TableData* d = table_data(self);
   Status s = 0;
   for (int32_t i = 0; s == 0 && i < kTableNameListCount; ++i)

@@ -17,8 +17,12 @@ namespace {
 constexpr std::string_view kTitleSettings = R"GRAMMAR(
 # Title statements; several settings may share one statement. Kind 13:
 # (0, n) TEXT, TEXT2 or TEXT3 starts; 1 a quoted piece; 3 a variable piece
-# (with its format); 5 the text is complete.
-settings = setting { setting } ;
+# (with its format); 5 the text is complete. END=name (the last column a
+# spanning line covers) shares its first word with the END of the definition:
+# a statement that starts with END is read by `end_tail`, and END= after
+# another setting by `later_setting`.
+settings = setting { later_setting } ;
+later_setting = setting | 'END' @4(1) '=' word_value ;
 setting = ( 'TEXT' @13(0, 0) | 'TEXT2' @13(0, 1) | 'TEXT3' @13(0, 2) ) { text_piece } @13(5)
         | 'PARENT' @4(1) '=' parent_value
         | 'STYLE' @4(1) '=' style_value
@@ -33,6 +37,7 @@ setting = ( 'TEXT' @13(0, 0) | 'TEXT2' @13(0, 1) | 'TEXT3' @13(0, 2) ) { text_pi
           | 'FIRST_PANEL' | 'LAST_PANEL' | 'HIGHLIGHT' | 'PREFORMATTED' | 'FORCE' | 'GENERIC'
           | 'OVERLINE' | 'UNDERLINE' | 'MAXIMIZE' | 'PRINT' | 'DEF_SPLIT' ) @4(1) boolean_option ;
 text_piece = %string @13(1) | %name @13(3) ;
+end_tail = @11 | @4(1) '=' word_value { later_setting } ;
 character_value = %string @4(2, 3, 1) | undefine @4(2, 1, 99) | %name @4(2, 1) ;
 )GRAMMAR";
 

@@ -9,7 +9,7 @@ constexpr int16_t kText = 577;
 constexpr int16_t kText3 = 579;
 
 // One "ss" record (the id and the text's index) per text, in list order.
-Status write_texts(Object* self, const yolm::PersistTarget& target) {
+Status write_texts(Object* self, ClassRecord*, const yolm::PersistTarget& target) {
   Status s = 0;
   for (const ElementEntry* e = template_data(self)->attribute_list; s == 0 && e; e = e->next)
     if (e->item.id >= kText && e->item.id <= kText3)

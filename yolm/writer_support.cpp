@@ -29,15 +29,16 @@ ElementEntry* own_attribute(const TemplateData* data, int16_t id) {
 }
 
 Status persist_level(Object* self, ClassRecord* context, int32_t count, AttributeItem* items,
-                     SectionWriter section) {
+                     SectionWriter section, int64_t version) {
   TraceGuard trace(self, context, sel::persist_yourself);
   PersistTarget target;
   Status s = persist_target(count, items, &target) ? 0 : st::stream_not_written;
   if (s == 0) s = wobmth(self, context->parent, sel::persist_yourself, count, items);
   if (!failed(s)) {
     MemberWriter w(target.member);
-    Status section_status = w.version();
-    if (section_status == 0) section_status = section(self, target);
+    Status section_status = w.tag(tag::version);
+    if (section_status == 0) section_status = w.i64(version);
+    if (section_status == 0) section_status = section(self, context, target);
     if (section_status == 0) section_status = w.end();
     if (section_status != 0) s = st::stream_not_written;
   }

@@ -38,10 +38,10 @@ ElementEntry* own_attribute(const TemplateData* data, int16_t id);
 
 // The frame of a subclass's `persist_yourself`: the parent class's
 // `persist_yourself` with the same items, then the section this level writes
-// between 613 and 614. The parent's failure is answered as it came; a failed
-// write of this level answers 0x80122019.
-using SectionWriter = Status (*)(Object* self, const PersistTarget& target);
+// between 613 (with the section's version) and 614. The parent's failure is
+// answered as it came; a failed write of this level answers 0x80122019.
+using SectionWriter = Status (*)(Object* self, ClassRecord* context, const PersistTarget& target);
 Status persist_level(Object* self, ClassRecord* context, int32_t count, AttributeItem* items,
-                     SectionWriter section);
+                     SectionWriter section, int64_t version = 1);
 
 }  // namespace yolm

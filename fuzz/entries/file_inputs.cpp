@@ -12,6 +12,8 @@
 #include "host/encodings.h"
 #include "host/filerefs.h"
 #include "host/files.h"
+#include "host/graph_library.h"
+#include "host/printer_device.h"
 #include "host/libraries.h"
 #include "host/registry.h"
 #include "hostcm/translation_tables.h"
@@ -27,6 +29,44 @@ bool write_file(const std::string& path, const uint8_t* data, size_t size) {
 }
 
 Status first_failure(Status a, Status b) { return failed(a) ? a : b; }
+
+// The replay's collector of hot spots: it only looks at what it is given.
+Status count_hot_spot(GraphHotSpot* spot) {
+  size_t bytes = 0;
+  const auto points = static_cast<size_t>(std::clamp(spot->point_count, 0.0, 100.0));
+  for (size_t i = 0; i < 2 * points; ++i) bytes += spot->points[i] < 0 ? 1 : 0;
+  const auto length = static_cast<size_t>(std::clamp(spot->text_length, 0.0, 1e6));
+  for (size_t i = 0; i < length; ++i) bytes += static_cast<unsigned char>(spot->text[i]);
+  return bytes == SIZE_MAX ? st::make(0x80000000u) : 0;
+}
+
+// Plays a segment onto a recording device and into a PNG file with hot spots.
+Status play_segment(const std::string& directory, GraphSegment* segment) {
+  SubLibraryAnchor anchor{};
+  anchor.segment = segment;
+  PrinterDevice* device = nullptr;
+  GraphContext* context = nullptr;
+  Status s = yuggpre(0, &device);
+  if (!failed(s)) s = ggznew("PNG", &context);
+  if (!failed(s)) s = gginit(context, &anchor);
+  if (!failed(s)) {
+    context->device_out = device;
+    s = ggplay(context);
+    context->device_out = nullptr;
+  }
+  GraphWebOutput web{count_hot_spot, nullptr, nullptr};
+  if (!failed(s)) {
+    context->web = &web;
+    context->image_kind = gseg::image_png;
+    context->image_width = 64;
+    context->image_height = 48;
+    context->image_file = directory + "/segment.png";
+    s = ggplay(context);
+  }
+  if (context) ggzfree(context);
+  if (device) yuggcls(device);
+  return s;
+}
 
 // Binds a slot to every variable, then reads every observation into them.
 Status read_observations(DsHandle ds, int32_t variables) {
@@ -109,13 +149,14 @@ Status read_encoded_file_input(const std::string& directory, const uint8_t* data
   return s;
 }
 
-Status write_fuzz_entry(const char* catalog, const char* type, const uint8_t* data, size_t size) {
+Status write_fuzz_entry(const char* catalog, const char* type, const uint8_t* data, size_t size,
+                        int32_t (*id_of)(uint8_t)) {
   FileNameBlock block = file_name_block("QUVUSER", catalog, "FUZZ", type, file_write);
   HostFile* f = nullptr;
   Status s = xhoopen(&block, &f);
   if (failed(s)) return s;
   for (size_t at = 0; at + 3 <= size;) {
-    const int32_t id = data[at];
+    const int32_t id = id_of ? id_of(data[at]) : data[at];
     const size_t length = std::min<size_t>(be::load16(data + at + 1), size - at - 3);
     xhowrit(f, data + at + 3, static_cast<int32_t>(length), id);
     at += 3 + length;
@@ -130,4 +171,14 @@ Status read_translation_table_input(const uint8_t* data, size_t size) {
   uint8_t first[256];
   uint8_t second[256];
   return zgettab(&name, first, second);
+}
+
+Status read_graph_segment_input(const std::string& directory, const uint8_t* data, size_t size) {
+  const auto segment_id = [](uint8_t id) { return id == 2 ? int32_t{323} : int32_t{id}; };
+  if (Status s = write_fuzz_entry("GRAPHS", "GRSEG", data, size, segment_id); failed(s)) return s;
+  GraphSegment segment;
+  if (Status s = host_grseg_read("QUVUSER", "GRAPHS", "FUZZ", &segment); failed(s)) return s;
+  if (Status s = gtrrbox(&segment); failed(s)) return s;
+  gedaply(&segment, {{gseg::shift_x, 3, 0}, {gseg::shift_y, -2, 0}, {gseg::scale, 1.5, 0.5}});
+  return play_segment(directory, &segment);
 }

@@ -29,11 +29,21 @@ const char* const* encoded_file_encodings(size_t* count);
 
 // Writes the input's records (each a byte id, a big-endian uint16 length and
 // its bytes; a record running past the end is cut to it) as the entry FUZZ of
-// the type in the catalog of QUVUSER; the status of the writing.
-Status write_fuzz_entry(const char* catalog, const char* type, const uint8_t* data, size_t size);
+// the type in the catalog of QUVUSER; the status of the writing. id_of, when
+// given, turns each id byte into the record id written.
+Status write_fuzz_entry(const char* catalog, const char* type, const uint8_t* data, size_t size,
+                        int32_t (*id_of)(uint8_t) = nullptr);
 
 // The reader of translation-table entries: the input is the entry's
 // records, each a byte id, a big-endian uint16 length and its bytes; they are
 // written as the entry FUZZ of type TRANTAB in the catalog PROFILE of QUVUSER
 // (which must be set), and both of its tables are asked for.
 Status read_translation_table_input(const uint8_t* data, size_t size);
+
+// The graph-segment reader and its replay: the input is the records of entry
+// FUZZ of type GRSEG in the catalog GRAPHS of QUVUSER (written as
+// write_fuzz_entry writes them; an id byte 2 stands for the element records'
+// id, 323, which one byte cannot hold). A segment that reads is boxed, edited
+// (shifted and scaled), then played onto a recording device and into a small
+// PNG file in `directory` with its hot spots collected.
+Status read_graph_segment_input(const std::string& directory, const uint8_t* data, size_t size);

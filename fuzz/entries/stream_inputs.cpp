@@ -169,3 +169,21 @@ Status read_conditional_list_input(TaskContext* context, Object* manager, const 
     return s;
   });
 }
+
+Status restore_data_object_input(Object* manager, const uint8_t* data, size_t size) {
+  Input in;
+  if (!split(data, size, &in)) return st::stream_unreadable;
+  return with_table(manager, in, [&](StringTable* table) {
+    AttributeItem with_manager = item_obj(attr::string_manager, manager);
+    Object* object = nullptr;
+    Status s = host_new_inst("yol", "data", &object, nullptr, 1, &with_manager);
+    if (failed(s)) return s;
+    TaggedCursor cursor(in.stream, in.stream_length);
+    AttributeItem items[4] = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, table),
+                              item_obj(attr::positional, nullptr), item_obj(attr::positional, nullptr)};
+    s = send(object, sel::restore_yourself, std::span(items, 4));
+    if (!failed(s)) send(object, sel::dump, std::span<AttributeItem>());
+    host_delete(object);
+    return s;
+  });
+}

@@ -42,3 +42,8 @@ Status load_user_format_input(Object* format, const uint8_t* data, size_t size);
 // The conditional-list stream reader (the selector byte is not used), its
 // entries in a pool of the context's.
 Status read_conditional_list_input(TaskContext* context, Object* string_manager, const uint8_t* data, size_t size);
+
+// Data-object persistence: `restore_yourself` of a new YOL.DATA object over
+// the stream (the base's records, then "_metadata_"'s column definitions);
+// the selector byte is not used. A restored object is dumped to the log.
+Status restore_data_object_input(Object* string_manager, const uint8_t* data, size_t size);

@@ -22,6 +22,7 @@
 #include "host/log.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
+#include "yol/data/data_ids.h"
 #include "yol/include/control_blocks.h"
 
 using namespace testing_support;
@@ -105,6 +106,16 @@ TEST_F(StreamCorpus, ConditionalListsEndWithADefinedStatus) {
   for (const Seed& seed : seeds) {
     Status s = read_conditional_list_input(session_->context, manager_, seed.bytes.data(), seed.bytes.size());
     EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    expect_by_name(seed.name, failed(s));
+  }
+}
+
+TEST_F(StreamCorpus, DataObjectsEndWithADefinedStatus) {
+  std::vector<Seed> seeds = corpus("data_objects");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    Status s = restore_data_object_input(manager_, seed.bytes.data(), seed.bytes.size());
+    EXPECT_TRUE(defined(s) || s == datastatus::stored_bad) << seed.name << ": " << std::hex << s;
     expect_by_name(seed.name, failed(s));
   }
 }
@@ -246,5 +257,10 @@ TEST_F(FileCorpus, EncodedFilesEndWithAStatus) {
 
 TEST_F(FileCorpus, TranslationTableEntriesEndWithAStatus) {
   replay("translation_tables", [&](const std::vector<uint8_t>& b) { return read_translation_table_input(b.data(), b.size()); });
+}
+
+TEST_F(FileCorpus, GraphSegmentsAreReadAndReplayedToTheirEnd) {
+  replay("graph_segments",
+         [&](const std::vector<uint8_t>& b) { return read_graph_segment_input(directory_, b.data(), b.size()); });
 }
 }  // namespace

@@ -310,7 +310,105 @@ class DamageTable : public ::testing::Test {
 };
 
 TEST_F(DamageTable, ItemStore) {
-  run({"item store", make_item_store, read_item_store}, (libraries_.root() / "store.yis").string());
+  run({"item store", make_item_store, read_item_store}, (libraries_.root() / "store.yis").string(),
+      {sql_damage("a member's row gone", "DELETE FROM items WHERE name = 'member4'"),
+       sql_damage("the last member's row gone", "DELETE FROM items WHERE id = (SELECT max(id) FROM items)")});
+}
+
+// A store written before directories counted their items: a root with three
+// members and a directory holding two, each row with the checksum of then.
+const char* const kUncountedColumns =
+    "parent, name, number, kind, entry_type, label, info, data, size, use_count, created, modified";
+
+void make_uncounted_store(const std::string& file) {
+  sqlite_db::Db db;
+  ASSERT_EQ(sqlite_db::open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &db), SQLITE_OK);
+  ASSERT_TRUE(sqlite_db::exec(
+      db.get(),
+      "CREATE TABLE store(flags INTEGER NOT NULL); INSERT INTO store(flags) VALUES(0);"
+      "CREATE TABLE items(id INTEGER PRIMARY KEY, parent INTEGER, name TEXT NOT NULL COLLATE NOCASE,"
+      " number INTEGER NOT NULL, kind INTEGER NOT NULL, entry_type INTEGER NOT NULL,"
+      " label BLOB NOT NULL, info BLOB NOT NULL, data BLOB NOT NULL, size INTEGER NOT NULL,"
+      " use_count INTEGER NOT NULL, created REAL NOT NULL, modified REAL NOT NULL, crc INTEGER);"
+      "CREATE UNIQUE INDEX items_name ON items(parent, name, number);"
+      "CREATE INDEX items_parent ON items(parent);"));
+  ASSERT_TRUE(sqlite_db::exec(db.get(), sqlite_db::checksum_triggers("items", kUncountedColumns).c_str()));
+  const std::string rows =
+      "INSERT INTO items(parent, name, number, kind, entry_type, label, info, data, size, use_count, created,"
+      " modified) VALUES(NULL, '\\', 1, " + std::to_string(is_kind::directory) + ", 0, '', '', x'', 0, 0, 0, 0),"
+      "(1, 'a', 1, " + std::to_string(is_kind::member) + ", 1, 'first', '', x'616263', 3, 0, 0, 0),"
+      "(1, 'b', 1, " + std::to_string(is_kind::member) + ", 1, '', '', x'', 0, 0, 0, 0),"
+      "(1, 'dir', 1, " + std::to_string(is_kind::directory) + ", 0, '', '', x'', 0, 0, 0, 0),"
+      "(4, 'c', 1, " + std::to_string(is_kind::member) + ", 1, '', '', x'', 0, 0, 0, 0),"
+      "(4, 'd', 1, " + std::to_string(is_kind::member) + ", 1, '', '', x'', 0, 0, 0, 0);";
+  ASSERT_TRUE(sqlite_db::exec(db.get(), rows.c_str()));
+  ASSERT_TRUE(sqlite_db::set_application_id(db.get(), 0x59495331) && sqlite_db::set_user_version(db.get(), 2));
+}
+
+// Every item under the root, by path, through the listings.
+std::string listed(StoreDb& db, int64_t directory, Status* status) {
+  std::string out;
+  ItemRow row;
+  for (int64_t after = 0;;) {
+    *status = db.next_child(directory, after, &row);
+    if (status_is(*status, is_st::end)) return out;
+    if (failed(*status)) return out;
+    after = row.id;
+    out += row.name + (row.kind == is_kind::directory ? "(" + listed(db, row.id, status) + ")" : "") + " ";
+    if (failed(*status)) return out;
+  }
+}
+
+TEST_F(DamageTable, AStoreOfTheVersionBeforeCountsIsBroughtUpToDateWhenOpenedForWriting) {
+  const std::string file = (libraries_.root() / "old.yis").string();
+  make_uncounted_store(file);
+  ASSERT_FALSE(HasFatalFailure());
+  std::unique_ptr<StoreDb> db;
+  // Read only, it cannot be brought up to date: refused, saying so, and left as it was.
+  EXPECT_EQ(StoreDb::open(file, false, false, &db), is_st::io_failed);
+  EXPECT_NE(log_.find("was written by an earlier version"), std::string::npos) << log_;
+  ASSERT_EQ(StoreDb::open(file, false, true, &db), 0);
+  Status s = 0;
+  EXPECT_EQ(listed(*db, StoreDb::kRoot, &s), "a b dir(c d ) ");
+  EXPECT_TRUE(status_is(s, is_st::end));
+  ItemRow a;
+  ASSERT_EQ(db->find(StoreDb::kRoot, "a", 0, true, &a), 0);
+  EXPECT_EQ(std::string(a.data.begin(), a.data.end()), "abc");
+  EXPECT_EQ(a.label, "first");
+  db.reset();
+  // Brought up to date, the store notices a row gone as a new one does.
+  ASSERT_EQ(StoreDb::open(file, false, false, &db), 0);
+  db.reset();
+  sqlite_db::Db raw;
+  ASSERT_EQ(sqlite_db::open(file, SQLITE_OPEN_READWRITE, &raw), SQLITE_OK);
+  ASSERT_TRUE(sqlite_db::exec(raw.get(), "DELETE FROM items WHERE name = 'c'"));
+  raw.reset();
+  ASSERT_EQ(StoreDb::open(file, false, false, &db), 0);
+  EXPECT_EQ(listed(*db, StoreDb::kRoot, &s), "a b dir(d ) ");
+  EXPECT_EQ(s, st::stream_unreadable);
+  std::vector<ItemRow> rows;
+  EXPECT_EQ(db->subtree(StoreDb::kRoot, &rows), st::stream_unreadable);
+}
+
+TEST_F(DamageTable, AStoreOfTheVersionBeforeCountsWithADamagedRowIsNotBroughtUpToDate) {
+  const std::string file = (libraries_.root() / "old.yis").string();
+  make_uncounted_store(file);
+  ASSERT_FALSE(HasFatalFailure());
+  {
+    sqlite_db::Db raw;
+    ASSERT_EQ(sqlite_db::open(file, SQLITE_OPEN_READWRITE, &raw), SQLITE_OK);
+    // Changed behind the checksum's back, as a tool without it would.
+    ASSERT_TRUE(sqlite_db::exec(raw.get(), "DROP TRIGGER items_crc_insert; DROP TRIGGER items_crc_update;"
+                                           "UPDATE items SET label = 'changed' WHERE name = 'a'"));
+    ASSERT_TRUE(sqlite_db::exec(raw.get(), sqlite_db::checksum_triggers("items", kUncountedColumns).c_str()));
+  }
+  std::unique_ptr<StoreDb> db;
+  EXPECT_EQ(StoreDb::open(file, false, true, &db), st::stream_unreadable);
+  sqlite_db::Db raw;
+  ASSERT_EQ(sqlite_db::open(file, SQLITE_OPEN_READONLY, &raw), SQLITE_OK);
+  int version = 0;
+  EXPECT_TRUE(sqlite_db::user_version(raw.get(), &version));
+  EXPECT_EQ(version, 2);
 }
 
 TEST_F(DamageTable, Catalog) {

@@ -10,6 +10,8 @@
 #     the files a run writes that an exact comparison cannot make);
 #   - each file under <program>.files/ when present with the file of the same
 #     relative name that the run left in WORK (exactly).
+# Files under <program>.data/ (fixture data sets a program reads) are copied
+# to WORK/data before the run; the program assigns that folder with LIBNAME.
 # Called as: cmake -DYOL=<yol> -DPROGRAM=<file.yol> -DWORK=<dir> -P run_program.cmake
 foreach(var YOL PROGRAM WORK)
   if(NOT DEFINED ${var})
@@ -24,6 +26,9 @@ file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 # The user library of a run is its own, never the user's.
 file(MAKE_DIRECTORY "${WORK}/user")
+if(IS_DIRECTORY "${dir}/${stem}.data")
+  file(COPY "${dir}/${stem}.data/" DESTINATION "${WORK}/data")
+endif()
 set(ENV{YOL_USER} "${WORK}/user")
 execute_process(COMMAND "${YOL}" --log log.txt "${PROGRAM}"
                 WORKING_DIRECTORY "${WORK}"

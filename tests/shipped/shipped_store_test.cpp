@@ -3,6 +3,8 @@
 // command reads it: through the session's template path, verified, resolved.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -169,6 +171,62 @@ TEST_F(ShippedStore, EveryItemCarriesTheCheckValueOfItsName) {
     EXPECT_NE(stored, 0u) << item.name;
     xysclos(store, 0);
   }
+}
+
+// The bytes every shipped item is stored as: its "_def_" and "_strings_"
+// members and its check value, against the goldens in tests/shipped/golden/
+// (one pair of hex files per item). With YOL_WRITE_SEEDS=1 the test writes
+// the goldens instead.
+std::string member_hex(IsHandle store, const std::string& path) {
+  IsHandle m = 0;
+  OpenRecord r{};
+  if (failed(xysopen(store, &m, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::member,
+                     is_access::read | is_access::whole, &r)))
+    return "<none>\n";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  const auto* bytes = static_cast<const uint8_t*>(r.buffer);
+  for (int64_t i = 0; i < r.length; ++i) {
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 15];
+    out += (i % 32 == 31 || i + 1 == r.length) ? '\n' : ' ';
+  }
+  return out;
+}
+
+TEST_F(ShippedStore, EveryItemIsStoredAsItsGolden) {
+  const fs::path golden = fs::path(YOL_SOURCE_DIR) / "tests/shipped/golden";
+  const bool write = std::getenv("YOL_WRITE_SEEDS") != nullptr;
+  if (write) fs::create_directories(golden);
+  IsHandle store = 0;
+  const std::string file = "QUVHELP.TMPLMST";
+  ASSERT_EQ(xysopen(0, &store, file.data(), static_cast<int32_t>(file.size()), nullptr, is_kind::store,
+                    is_access::read, nullptr),
+            0);
+  for (const shipped::Item& item : items_of(shipped_text())) {
+    std::string path;
+    ASSERT_EQ(template_item_path(item.name, '.', &path), 0) << item.name;
+    StoreInfo info{};
+    ASSERT_EQ(xysinfo(store, &info, path.data(), static_cast<int32_t>(path.size()), 0, 0x12), 0) << item.name;
+    uint32_t check = 0;
+    EXPECT_TRUE(item_record_check_value(info.info, info.info_length, &check)) << item.name;
+    char line[40];
+    std::snprintf(line, sizeof line, "# check value %08X\n", check);
+    const std::pair<std::string, std::string> members[] = {
+        {item.name + ".def.hex", line + member_hex(store, path + "\\_def_")},
+        {item.name + ".strings.hex", member_hex(store, path + "\\_strings_")}};
+    for (const auto& [name, bytes] : members) {
+      if (write) {
+        std::ofstream(golden / name, std::ios::binary) << bytes;
+        continue;
+      }
+      std::ifstream in(golden / name, std::ios::binary);
+      std::ostringstream want;
+      want << in.rdbuf();
+      EXPECT_EQ(bytes, want.str()) << name << " differs from its golden; YOL_WRITE_SEEDS=1 rewrites it";
+    }
+  }
+  xysclos(store, 0);
 }
 
 TEST_F(ShippedStore, VerifyingSessionsKeepTheShippedItems) {

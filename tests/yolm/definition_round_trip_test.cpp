@@ -38,6 +38,10 @@ TEST_F(DefinitionRoundTrip, SourceOfARestoredDefinitionCompilesToTheSameBytes) {
        "DEFINE COLUMN spare / NOLIST; GENERIC; END;"
        "DEFINE COLUMN x; DEFINE HEADER hx; TEXT amt; END; HEADER=hx; END;"
        "CENTER=OFF PANELS=2 SUMMARY='s';"},
+      {"style",
+       "STYLE Cell FROM Container 'cells' / BACKGROUND = light blue CELLWIDTH = 2cm JUST = C;"
+       "STYLE Data FROM Cell / FONT = ('Arial', 10pt, bold italic) FOREGROUND = #0A0B0C;"
+       "REPLACE Header FROM Data / BORDERWIDTH = * PRETEXT = 'x''y';"},
   };
   int32_t n = 0;
   for (const Case& c : cases) {

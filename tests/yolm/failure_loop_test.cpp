@@ -19,11 +19,13 @@
 #include "yol/include/style_element.h"
 #include "yol/include/template_column.h"
 #include "yol/include/template_element.h"
+#include "yol/include/template_table.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/stores/os_manager.h"
 #include "yol/stores/template_lookup.h"
 #include "yol/include/parser_driver.h"
 #include "yolm/quvyolm.h"
+#include "event_class.h"
 
 using namespace testing_support;
 
@@ -203,25 +205,80 @@ Status new_store(PathEnv& e) {
   return send(e.paths, sel::new_template, std::span(items, 3));
 }
 
-// A tree definition compiled from its statements and stored as a new name;
-// the template goes whatever happened.
-Status compile_tree(PathEnv& e) {
+// A definition compiled from its statements and stored as a new name; the
+// template goes whatever happened.
+Status compile_and_persist(PathEnv& e, std::string_view cls, std::string_view statements, std::string_view name,
+                           bool (*whole)(Object*) = nullptr) {
   Object* t = nullptr;
   AttributeItem manager = item_obj(attr::string_manager, e.strings);
-  Status s = host_new_inst("TEMPLATE", "tree", &t, nullptr, 1, &manager);
+  Status s = host_new_inst("TEMPLATE", cls, &t, nullptr, 1, &manager);
   if (failed(s)) return s;
-  Tokenizer tokens("NOTES 'n'; MVAR depth 'levels'; TYPE=EQUATION LHS='y' REPEAT=depth; COMPRESS_BLANKS; END;");
+  Tokenizer tokens(statements);
   ParseControl control{};
   AttributeItem items[2] = {item_ptr(attr::positional, &control), item_ptr(attr::token_track, &tokens)};
   s = send(t, sel::parse, std::span(items));
   if (!failed(s) && control.state != parse_state::ok) s = st::out_of_memory;  // an action's failure
-  if (!failed(s)) s = e.persist("Trees.Loop", t);
+  if (!failed(s) && whole) {
+    EXPECT_TRUE(whole(t)) << "a definition that succeeded lost part of itself";
+  }
+  if (!failed(s)) s = e.persist(name, t);
   host_delete(t);
   return s;
 }
 
+Status compile_tree(PathEnv& e) {
+  return compile_and_persist(
+      e, "tree", "NOTES 'n'; MVAR depth 'levels'; TYPE=EQUATION LHS='y' REPEAT=depth; COMPRESS_BLANKS; END;",
+      "Trees.Loop");
+}
+
+Status compile_title(PathEnv& e) {
+  return compile_and_persist(e, "header", "MVAR v; TEXT 'Sales ' v 8.2 ' in %'; START=a END=b; JUST=L; END;",
+                             "Titles.Loop");
+}
+
+Status compile_column(PathEnv& e) {
+  return compile_and_persist(e, "column", "DYNAMIC d; HEADER=d; COMPUTE AS amount * 2; FORMAT=8.2; END;",
+                             "Columns.Loop");
+}
+
+// Columns, a stacked list, an implicit header and nested definitions. The
+// variable dictionary stays smaller when it cannot grow, so a failure there is
+// no failure of the definition: every name must still be in its list.
+bool table_whole(Object* t) {
+  const TableData* d = table_data(t);
+  return d->lists[kColumnList].raw_count == 5 && d->lists[2].raw_count == 2 && d->lists[5].raw_count == 1;
+}
+Status compile_table(PathEnv& e) {
+  return compile_and_persist(e, "table",
+                             "MVAR region; COLUMN item (a b)*(c d); HEADER 'Sales' h; "
+                             "DEFINE h; TEXT 'for ' region; END; "
+                             "DEF COLUMN item; HEADER='Item'; END; "
+                             "DEFINE COLUMN c / NOLIST; COMPUTE AS a + b; END; END;",
+                             "Tables.Loop", table_whole);
+}
+
+Status compile_style(PathEnv& e) {
+  return compile_and_persist(e, "style",
+                             "STYLE Data FROM Cell 'cells' / BACKGROUND = light blue FONT = ('Arial', 10pt, bold) "
+                             "CELLWIDTH = 2cm; REPLACE Header / FOREGROUND = #0A0B0C; END;",
+                             "Styles.Compiled");
+}
+Status compile_event(PathEnv& e) {
+  register_event_class();
+  return compile_and_persist(e, "event",
+                             "start: put '<td>' $v nl / if cmp($c, 'x'); eval $n $n + 1; trigger cell finish; "
+                             "finish: put '</td>' / when any($a, $b); END;",
+                             "Events.Compiled");
+}
+
 const FailureCase<PathEnv> kCases[] = {
     {"tree compiled and persisted", compile_tree, holds_version_1},
+    {"title compiled and persisted", compile_title, holds_version_1},
+    {"column compiled and persisted", compile_column, holds_version_1},
+    {"table compiled and persisted", compile_table, holds_version_1, nullptr, false, true},
+    {"style compiled and persisted", compile_style, holds_version_1},
+    {"event compiled and persisted", compile_event, holds_version_1},
     // name                      operation                                                   previous
     {"template persisted", [](PathEnv& e) { return e.persist("Base.Loop", e.template_v2); }, holds_version_1},
     {"style persisted", [](PathEnv& e) { return e.persist("Styles.Loop", e.style_v2); }, holds_version_1},

@@ -63,16 +63,19 @@ TEST_F(QuvyolmLookup, EachClassGetsItsOwnMethods) {
   ClassRecord* table = nullptr;
   ClassRecord* title = nullptr;
   ClassRecord* style = nullptr;
+  ClassRecord* event = nullptr;
   ASSERT_EQ(request("TEMPLATE", &base), 0);
   ASSERT_EQ(request("column", &column), 0);
   ASSERT_EQ(request("Table", &table), 0);
   ASSERT_EQ(request("title", &title), 0);
   ASSERT_EQ(request("style", &style), 0);
+  ASSERT_EQ(request("Event", &event), 0);
+  EXPECT_NE(bound(event, sel::print_cmd), nullptr);
   EXPECT_NE(bound(base, sel::persist), nullptr);
   EXPECT_EQ(bound(column, sel::persist), nullptr);
   const MethodFn writers[] = {bound(base, sel::persist_yourself), bound(column, sel::persist_yourself),
                               bound(table, sel::persist_yourself), bound(title, sel::persist_yourself),
-                              bound(style, sel::persist_yourself)};
+                              bound(style, sel::persist_yourself), bound(event, sel::persist_yourself)};
   for (size_t i = 0; i < std::size(writers); ++i) {
     ASSERT_NE(writers[i], nullptr);
     for (size_t j = 0; j < i; ++j) EXPECT_NE(writers[i], writers[j]) << i << " " << j;
@@ -80,9 +83,8 @@ TEST_F(QuvyolmLookup, EachClassGetsItsOwnMethods) {
 }
 
 TEST_F(QuvyolmLookup, OtherNamesAreClassesNotFound) {
-  // One letter more or less, a title alias of the main module only, and the
-  // class whose compile side is not built yet (the tagset is this module's own).
-  for (const char* name : {"headers", "heade", "note", "trees", "event", ""}) {
+  // One letter more or less, and a title alias of the main module only.
+  for (const char* name : {"headers", "heade", "note", "trees", "events", ""}) {
     ClassRecord* cls = nullptr;
     EXPECT_TRUE(status_is(request(name, &cls), st::class_not_found)) << name;
     EXPECT_EQ(bound(cls, sel::persist_yourself), nullptr) << name;

@@ -96,6 +96,8 @@ TEST_F(StyleCompile, SettingsStoreTheirValues) {
     Object* e = element(s, "Data");
     ASSERT_NE(e, nullptr) << log_;
     EXPECT_EQ(describe(only_value(e)), c.want) << log_;
+    const bool unknown = std::string(c.want).find(" 99 ") != std::string::npos;
+    EXPECT_EQ(log_.find("The colour notacolour is not known") != std::string::npos, unknown) << log_;
   }
 }
 

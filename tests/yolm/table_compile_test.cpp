@@ -48,6 +48,7 @@ TEST_F(TableCompile, ListStatements) {
       {"COLUMN a 'b';", 0, "a", "A quoted string cannot stand in the COLUMN list.", true},
       {"ROW _LABEL_;", 1, "", "_LABEL_ is not a name; it cannot stand in the ROW list.", true},
       {"DEFINE COLUMN c / NOLIST; END; DEFINE COLUMN d; END;", 0, "d"},
+      {"DEF COLUMN c; END; DEF HEADER h; END;", 2, "h"},
       {"COLUMN d; DEFINE d; END; DEFINE e; END;", 0, "d", "name e", true},
   };
   for (const Case& c : cases) {

@@ -40,8 +40,21 @@ TEST_F(TitleCompile, SettingsShareAStatementWithTheText) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(attribute(t, 273)->item.v.b, 'L');
   EXPECT_EQ(attribute(t, 280)->item.v.i32, 2);
-  EXPECT_EQ(attribute(t, 560)->item.v.b, '*');
+  EXPECT_EQ(attribute(t, attr::header_split)->item.v.b, '*');
   EXPECT_TRUE(flag_bit(template_data(t)->flags, 49));  // TRUNCATE
+}
+
+// A spanning line names its first and last columns; END=name is a setting,
+// END alone still ends the definition, and the statement after it is not read.
+TEST_F(TitleCompile, StartAndEndNameTheColumnsOfASpan) {
+  ParseControl control{};
+  Object* t = define("header", "TEXT 'Span'; START=first END=last; END=final JUST=L; END; JUST=R;", &control);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(control.state, parse_state::ok) << log_;
+  EXPECT_EQ(text_of(attribute(t, attr::first_column_name)), "first");
+  EXPECT_EQ(text_of(attribute(t, attr::last_column_name)), "final");
+  EXPECT_EQ(attribute(t, 273)->item.v.b, 'L');
+  EXPECT_EQ(body(t), "text \"Span\"; start = first; end = final; just = L;");
 }
 
 TEST_F(TitleCompile, NestedDefinitionsAreRefused) {

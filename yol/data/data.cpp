@@ -41,7 +41,7 @@ Status data_new(Object* self, ClassRecord* context, int32_t selector, int32_t co
   d->pool_owned_scalars = 1;
   d->put_step_count = -1;
   d->own_pool = pooled ? 0 : 1;
-  { TraceGuard trace(obj, context, selector); }
+  { TraceGuard trace(obj, context, selector); }  // a new object is traced once it exists
   return s;
 }
 

@@ -316,7 +316,9 @@ struct TermRequest {
   bool group = false, group_second = false, end_only = false;
 };
 
-Status term_body(Object* self, DataData* d, int32_t count, AttributeItem* items) {
+// The end of the data; *drop tells the caller the object is to go now (no
+// reader holds it and it is not kept).
+Status term_body(Object* self, DataData* d, int32_t count, AttributeItem* items, bool* drop) {
   if (d->progress == progress::created) return data_wrong_state(sel::term);
   TermRequest t;
   for (int32_t i = 0; i < count; ++i) {
@@ -338,7 +340,7 @@ Status term_body(Object* self, DataData* d, int32_t count, AttributeItem* items)
   if (!failed(s)) s = data_spill_replay(self);
   d->progress = progress::terminated;
   if (failed(s)) return s;
-  if (!d->keep && !d->first_reader) return send(self, sel::delete_);
+  *drop = !d->keep && !d->first_reader;
   return s;
 }
 }  // namespace
@@ -378,6 +380,10 @@ Status data_flushit(Object* self, ClassRecord* context, int32_t selector, int32_
 Status data_term(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
   DataData* d = data_of_table(self);
-  { TraceGuard trace(self, context, selector); }
-  return term_body(self, d, count, items);
+  TraceGuard trace(self, context, selector);
+  bool drop = false;
+  const Status s = term_body(self, d, count, items, &drop);
+  if (!drop) return s;
+  trace.exit();  // the object is gone after its delete
+  return send(self, sel::delete_);
 }

@@ -224,7 +224,7 @@ Status data_init_transfer(Object* self, ClassRecord* context, int32_t selector, 
 Status data_term_transfer(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                           AttributeItem* items, Callable*) {
   DataData* d = data_of_table(self);
-  { TraceGuard trace(self, context, selector); }
+  TraceGuard trace(self, context, selector);
   auto* t = count > 0 ? static_cast<TransferRecord*>(items[0].v.ptr) : nullptr;
   const bool known = t && unlink_reader(d, t);
   if (known) {
@@ -233,8 +233,10 @@ Status data_term_transfer(Object* self, ClassRecord* context, int32_t selector, 
     t->next = d->free_transfers;
     d->free_transfers = t;
   }
-  if (d->progress == progress::terminated && !d->first_reader && !d->keep)
+  if (d->progress == progress::terminated && !d->first_reader && !d->keep) {
+    trace.exit();  // the object is gone after its delete
     return send(self, sel::delete_);
+  }
   return known ? 0 : datastatus::unknown_transfer;
 }
 

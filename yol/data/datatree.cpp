@@ -82,7 +82,7 @@ Status tree_new(Object* self, ClassRecord* context, int32_t selector, int32_t co
     items[0].v.obj = nullptr;
     return datastatus::no_memory;
   }
-  { TraceGuard trace(obj, context, selector); }
+  { TraceGuard trace(obj, context, selector); }  // a new object is traced once it exists
   return s;
 }
 
@@ -259,7 +259,7 @@ bool unlink_record(DataTreeData* d, TreeTransferRecord* t) {
 Status tree_term_transfer(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                           AttributeItem* items, Callable*) {
   DataTreeData* d = tree_of(self);
-  { TraceGuard trace(self, context, selector); }
+  TraceGuard trace(self, context, selector);
   auto* t = count > 0 ? static_cast<TreeTransferRecord*>(items[0].v.ptr) : nullptr;
   const bool known = t && unlink_record(d, t);
   if (known) {
@@ -268,6 +268,7 @@ Status tree_term_transfer(Object* self, ClassRecord* context, int32_t selector, 
     d->free_records = t;
   }
   if (ends_now(d)) {
+    trace.exit();  // the object is gone after its delete
     Status s = send(self, sel::delete_);
     if (failed(s)) return s;
   }

@@ -44,17 +44,18 @@ Status matrix_new(Object* self, ClassRecord* context, int32_t selector, int32_t 
     return failed(s) ? s : st::out_of_memory;
   }
   matrix_of(items[0].v.obj)->own_pool = 1;
-  { TraceGuard trace(items[0].v.obj, context, selector); }
+  { TraceGuard trace(items[0].v.obj, context, selector); }  // a new object is traced once it exists
   return s;
 }
 
 // Slices, keys and buffers live in the pool: only a pool the matrix made goes.
 Status matrix_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {
-  { TraceGuard trace(self, context, selector); }
+  TraceGuard trace(self, context, selector);
   xobdepd(self);
   Pool* pool = self->pool;
   const bool drop = matrix_of(self)->own_pool != 0;
+  trace.exit();  // the object is gone after the root delete
   Status s = call_fixed(self, context->parent, sel::delete_, count, items);
   if (drop) xmpoold(pool);
   return failed(s) ? s : Status{0};

@@ -24,10 +24,33 @@
 //   then, when the command has a condition with a function or a tree:
 //   120 int32 type, int32 negated, int32 node count, int32 function; for
 //   function 0 the tree; 2689 and each node as an argument.
+// Trees are written by yolsw with their texts bound to the string table.
+// A condition function's nodes are its own node (kind 21 to 24), the
+// arguments with their commas (kind 17), and the end (kind 20).
+//
+// Expression text. A condition's items, and an EVAL's items after its target,
+// are written in the host's expression language with names the run time binds:
+//   'text'      a quoted string, inner quotes doubled
+//   s_N / e_N   style attribute slot N / event variable N
+//   M_x N_x d_x MVAR, NMVAR, DYNAMIC (and @x) variables; m_x a memory variable;
+//               S_x a stream variable; in ANY or EXISTS each of these takes a
+//               leading "l" (lm_x)
+//   c_x_Ii_<index>  a memory variable with an index: the index item is joined
+//               to the name, a string as k_<text>, a number as n_<digits>, a
+//               variable as its name above; in k_ and n_ every byte other than
+//               a letter or digit is written "_" and two hex digits ("_5F" for
+//               "_"). An index of more than one item does not compile.
+//   CMP(a, b)   (compare(a,b,'i') = 0)     ANY(a, b) (a | b)
+//   EXISTS(a, b) (a & b)                   CONTAINS(a, b) index(a,b)
+// A "^" before a condition negates it. Items that would run together (two
+// names, a name and a string) are kept apart by a blank. The tree of a
+// condition with a function is kept in memory only: the section holds its
+// nodes. "/" always starts a condition, never a division.
 #pragma once
 #include <cstdint>
 
 #include "host/expressions.h"
+#include "yol/include/template_element.h"
 #include "yol/include/string_manager.h"
 
 struct Object;
@@ -140,3 +163,15 @@ struct EventData {
   int32_t style_flag;    // attribute 2342 as 0 or 1
   int32_t damaged;       // the restore stopped at a stream that cannot be right
 };
+
+// The instance data of TEMPLATE.EVENT as both its modules see it: the
+// template's part first (every template level starts with it), then the
+// lists. A module that keeps more per event derives from this record and
+// declares the class with its own size.
+struct EventTemplateData {
+  TemplateData base;
+  EventData events;
+};
+inline EventData* event_data(Object* event, ClassRecord* level) {
+  return &static_cast<EventTemplateData*>(obj_data(event, level))->events;
+}

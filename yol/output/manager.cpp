@@ -157,7 +157,7 @@ Status manager_delete(Object* self, ClassRecord* context, int32_t selector, int3
   ManagerData* d = data(self, context);
   Items in(count, items);
   if (!in.flag(attr::delete_principal) && --d->references > 0) return 0;
-  { TraceGuard trace(self, context, selector); }
+  TraceGuard trace(self, context, selector);
   bygroup_release(self, &d->by_state);  // a procedure stopped between by-groups
   manager_batch_release(self, d);       // a listing still being captured ends with its manager
   if (d->forwarding && d->forward_to.object) {
@@ -186,6 +186,7 @@ Status manager_delete(Object* self, ClassRecord* context, int32_t selector, int3
   }
   Pool* manager_pool = d->manager_pool;
   Pool* task_pool = d->task_pool;
+  trace.exit();  // the object is gone after the root delete
   call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   if (manager_pool) xmpoold(manager_pool);
   xmpoold(task_pool);

@@ -162,7 +162,7 @@ void delete_notes(Object* self, OutputNoteList& list) {
 
 Status output_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {
-  { TraceGuard trace(self, context, selector); }
+  TraceGuard trace(self, context, selector);
   OutputData* d = data(self, context);
   // Only a level the object made itself is removed (until then the field holds the parent).
   if (d->directory && d->own_node && d->node) {
@@ -180,6 +180,7 @@ Status output_delete(Object* self, ClassRecord* context, int32_t selector, int32
   // A pool shared with others (the manager's, the caller's) stays; one made for
   // the object goes with it unless the caller keeps it (1863).
   const bool drop_pool = d->own_pool && !(count > 0 && items[0].id == attr::keep_pool);
+  trace.exit();  // the object is gone after the root delete
   call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   if (drop_pool && pool) xmpoold(pool);
   return 0;

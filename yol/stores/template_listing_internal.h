@@ -12,7 +12,10 @@
 #include "yol/stores/template_listing.h"
 
 // A counted-text cell: the table's columns read texts in this form.
+// The counted-text form the data object reads (its column type 20): the
+// length stands in the second 16-bit word and the pointer at offset 8.
 struct ListingText {
+  int16_t capacity;
   int16_t length;
   const char* text;  // zero-terminated
 };

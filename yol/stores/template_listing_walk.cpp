@@ -48,7 +48,7 @@ bool pool_text(Pool* pool, std::string_view text, ListingText* cell) {
   auto* copy = static_cast<char*>(pool_alloc(pool, static_cast<int64_t>(text.size()) + 1));
   if (!copy) return false;
   if (!text.empty()) std::memcpy(copy, text.data(), text.size());
-  *cell = {static_cast<int16_t>(text.size()), copy};
+  *cell = {static_cast<int16_t>(text.size()), static_cast<int16_t>(text.size()), copy};
   return true;
 }
 
@@ -62,7 +62,7 @@ Status make_entry(ListingState& s, const StoreInfo& info, ListingEntry** out) {
     return st::out_of_memory;
   e->created = info.created;
   e->size = info.size;
-  e->type = {0, e->type_text};
+  e->type = {0, 0, e->type_text};
   s.paths.take(info.path_length);
   s.links.take(static_cast<int32_t>(target.size()));
   s.labels.take(static_cast<int32_t>(label.size()));
@@ -75,7 +75,7 @@ Status make_entry(ListingState& s, const StoreInfo& info, ListingEntry** out) {
 Status add_entry(ListingState& s, ListingEntry* e, std::string_view type) {
   type = type.substr(0, kTypeLength);
   std::memcpy(e->type_text, type.data(), type.size());
-  e->type = {static_cast<int16_t>(type.size()), e->type_text};
+  e->type = {static_cast<int16_t>(type.size()), static_cast<int16_t>(type.size()), e->type_text};
   s.largest_size = std::max(s.largest_size, e->size);
   s.longest_type = std::max(s.longest_type, static_cast<int32_t>(type.size()));
   try {

@@ -282,7 +282,7 @@ GENODA_METHOD(genoda_term) {
 // The root `delete` runs once, whatever came before it: the document is
 // closed and deleted only when what the concrete adapter owned went first.
 GENODA_METHOD(genoda_delete) {
-  { TraceGuard trace(self, context, selector); }
+  TraceGuard trace(self, context, selector);
   GenOdaData* d = genoda_data(self);
   // Views still open go first: they close their tables in the document.
   Status s = send(self, sel::deleting, item_i32(attr::reader_items, -1), item_obj(attr::adapter_object, self),
@@ -308,6 +308,7 @@ GENODA_METHOD(genoda_delete) {
   if (d->own_strings && d->own_strings == d->oda.object_284) d->oda.object_284 = nullptr;
   if (d->own_strings) host_delete(d->own_strings);
   d->own_style = d->own_strings = nullptr;
+  trace.exit();  // the object is gone after the root delete
   Status root = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   return failed(s) ? s : root;
 }

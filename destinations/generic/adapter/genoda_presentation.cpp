@@ -208,7 +208,9 @@ void fall_back(Object* self, GenOdaData* d, std::string_view requested) {
   for (const Default& k : kDefaults) {
     if (k.package && !same_name(package, k.package)) continue;
     if (Object* style = lookup(d, k.long_name)) {
-      if (!same_name(requested, k.long_name) && !same_name(requested, k.short_name))
+      // Only a style asked for and not found is named: none asked, the
+      // destination's default is simply used.
+      if (!requested.empty() && !same_name(requested, k.long_name) && !same_name(requested, k.short_name))
         xpmlog(580, 225, {std::string(requested), k.long_name});
       use_style(d, style);
       return;

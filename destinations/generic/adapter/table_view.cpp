@@ -132,7 +132,7 @@ TABLE_VIEW_METHOD(tv_startup) {
 
 // An open table is closed with its footers; the document's buffer is flushed.
 TABLE_VIEW_METHOD(tv_delete) {
-  { TraceGuard trace(self, context, selector); }
+  TraceGuard trace(self, context, selector);
   GenTableViewData* d = data(self);
   Status s = 0;
   if (d->table_started && d->document) {
@@ -142,6 +142,7 @@ TABLE_VIEW_METHOD(tv_delete) {
   }
   d->table_started = 0;
   if (!failed(s) && d->document) s = send(d->document, sel::flush_buf);
+  trace.exit();  // the object is gone after the root delete
   call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   return s;
 }

@@ -10,6 +10,7 @@
 
 #include "destinations/generic/adapter/graph_options.h"
 #include "host/methods.h"
+#include "host/narrowing.h"
 #include "host/pools.h"
 #include "host/tasks.h"
 #include "host/title_store.h"
@@ -160,9 +161,12 @@ struct Reader {
   }
 
   Status append(TitleNode* n, std::string_view piece) {
-    const int32_t needed = n->text_length + static_cast<int32_t>(piece.size());
+    // The text and the room a substitution may grow it by, in int32.
+    int32_t room = 0;
+    Status s = narrow_size(static_cast<uint64_t>(n->text_length) + piece.size() + kTextRoom, "a title's text", &room);
+    if (failed(s)) return s;
+    const int32_t needed = room - kTextRoom;
     if (needed > n->text_capacity) {
-      const int32_t room = needed + kTextRoom;
       auto* grown = static_cast<char*>(pool_alloc(pool, room));
       if (!grown) return st::out_of_memory;
       std::memcpy(grown, n->text, static_cast<size_t>(n->text_length));

@@ -25,7 +25,7 @@ Status color_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
 }
 
 Status color_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  { TraceGuard trace(self, context, sel::delete_); }
+  { TraceGuard trace(self, context, sel::delete_); }  // the object is gone after the root delete
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 

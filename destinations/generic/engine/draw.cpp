@@ -94,7 +94,7 @@ Status Drawer::tile(const ImageRecord*, int32_t width, int32_t height, int32_t) 
   if (g->tile_set) {
     for (int32_t k = 0; k < 4; ++k) r[k] = (k % 2 == 0 ? m->left : m->top) + g->tile[k];
   }
-  Status s = yugclip(drawing(g), r);
+  Status s = host_clip_to(drawing(g), r);
   if (failed(s)) return s;
   for (int32_t top = r[1]; !failed(s) && top < r[3]; top += height) {
     for (int32_t left = r[0]; !failed(s) && left < r[2]; left += width) {
@@ -107,7 +107,7 @@ Status Drawer::tile(const ImageRecord*, int32_t width, int32_t height, int32_t) 
       }
     }
   }
-  Status c = yugclip(drawing(g), nullptr);
+  Status c = host_clip_to(drawing(g), nullptr);
   return failed(s) ? s : c;
 }
 
@@ -115,6 +115,7 @@ Status Drawer::image(ImageRecord* image, int32_t* x) {
   if (!g->images) {
     g->images = new (std::nothrow) ImageLibrary;
     if (!g->images) return st::reported;
+    g->images->device = drawing(g);
   }
   ImageCall call;
   call.source = image->source ? image->source : "";
@@ -228,7 +229,7 @@ Status put_rect(PageGlobals* g, int32_t x, int32_t y, int32_t width, int32_t hei
     Status s = set_color(g, c);
     if (failed(s)) return s;
   }
-  Status s = yugrect(drawing(g), left, top, left + width, top + height, fill);
+  Status s = yugrect(drawing(g), left, top, width, height, fill);
   widen_extent(g, left, top, left + width, top + height);
   return s;
 }

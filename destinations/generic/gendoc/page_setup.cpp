@@ -475,6 +475,10 @@ Status open_device(PageGlobals* g, int32_t resolution) {
     xpmlog(kTable, 236);
     return st::reported;
   }
+  if (s == gdev::bad_target) {
+    xpmlog(kTable, 90, {std::string(view(g->file_path)), "its folder is missing or cannot be written"});
+    return st::reported;
+  }
   if (failed(s) || !device) {
     xebug("No printer, but non-error return from xuggpre");
     return st::reported;
@@ -563,7 +567,9 @@ void destroy(PageGlobals* g) {
     yuggcls(static_cast<PrinterDevice*>(g->measuring_device));
   if (g->drawing_device) {
     if (g->file_path.length > 0) send_xam(g, filenotice::finished);
-    yuggcls(static_cast<PrinterDevice*>(g->drawing_device));
+    // A file that could not be written whole is gone: say so rather than claim it.
+    if (host_device_close(static_cast<PrinterDevice*>(g->drawing_device)) == gdev::write_failed)
+      xpmlog(kTable, 90, {std::string(view(g->file_path)), "it could not be written whole"});
   }
   if (g->fileref_assigned) xxrdasg(g->fileref);
   Pool* pool = g->pool;

@@ -38,7 +38,7 @@ Status graph_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
 }
 
 Status graph_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  { TraceGuard trace(self, context, sel::delete_); }
+  { TraceGuard trace(self, context, sel::delete_); }  // the object is gone after the root delete
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
@@ -105,7 +105,7 @@ Status graph_render_box(PageGlobals* g) {
   const int32_t width = mp.width;
   const int32_t height = mp.bottom_limit - inset - top;
   if (g->drawing_device)
-    yugrect(static_cast<PrinterDevice*>(g->drawing_device), left, top, left + width, top + height, 1);
+    yugrect(static_cast<PrinterDevice*>(g->drawing_device), left, top, width, height, 1);
   mp.drawn[0] = mp.drawn[1] = 1;
   return 0;
 }

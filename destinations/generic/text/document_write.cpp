@@ -14,6 +14,7 @@
 #include "host/methods.h"
 #include "host/callables.h"
 #include "host/log.h"
+#include "host/narrowing.h"
 #include "host/pools.h"
 #include "host/text_services.h"
 
@@ -25,9 +26,11 @@ namespace {
 
 // Converts a text for flag 2 into `out`; the converter's status.
 Status convert(const GenioDocData* d, const PendingText& t, std::string* out) {
-  int32_t length = wztxcm2s_bound(static_cast<int32_t>(t.length), d->transcode);
+  int32_t given = 0;
+  if (Status s = narrow_size(static_cast<uint64_t>(t.length), "a text to convert", &given); failed(s)) return s;
+  int32_t length = wztxcm2s_bound(given, d->transcode);
   out->resize(static_cast<size_t>(length));
-  Status s = wztxcm2s(t.text, static_cast<int32_t>(t.length), out->data(), &length, 0, d->transcode);
+  Status s = wztxcm2s(t.text, given, out->data(), &length, 0, d->transcode);
   out->resize(failed(s) ? 0 : static_cast<size_t>(length));
   return s;
 }
@@ -43,7 +46,11 @@ Status make_room(Object* doc, GenioDocData* d, TextBuffer* b, int64_t reserve) {
     if (failed(s)) return s;
   }
   if (b->fill + reserve + 1 <= b->capacity) return 0;
-  return genio_grow(doc->pool, b, b->fill + reserve + 1, 1) ? 0 : st::out_of_memory;
+  // The buffer counts its bytes in int32: a text that would take it past that fails.
+  int32_t needed = 0;
+  Status s = narrow_size(static_cast<uint64_t>(b->fill + reserve + 1), "a document's text buffer", &needed);
+  if (failed(s)) return s;
+  return genio_grow(doc->pool, b, needed, 1) ? 0 : st::out_of_memory;
 }
 
 void put_bytes(TextBuffer* b, const char* bytes, int64_t length) {

@@ -42,7 +42,12 @@ METHOD(env_new) {
   e->setting = setting ? static_cast<int32_t>(item_value(*setting)) : 0;
   if (!no_resolve) {
     Status r = send(env, sel::resolve);
-    if (failed(r)) return r;
+    if (failed(r)) {
+      // An environment that could not resolve is not handed out.
+      send(env, sel::delete_);
+      items[0].v.obj = nullptr;
+      return r;
+    }
   }
   if (AttributeItem* out = find_item(count, items, attr::resolved, 1))
     *out = item_list(attr::resolved, e->resolved, kEnvSlots);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "destinations/generic/text/text_ids.h"
+#include "host/narrowing.h"
 #include "host/pools.h"
 
 namespace textout {
@@ -43,6 +44,8 @@ int64_t item_value(const AttributeItem& it) {
 }
 
 Status owned_set(Pool* pool, OwnedText* slot, std::string_view text) {
+  int32_t length = 0;
+  if (Status s = narrow_size(text.size(), "a kept text", &length); failed(s)) return s;
   char* copy = nullptr;
   if (!text.empty()) {
     copy = static_cast<char*>(pool_alloc(pool, static_cast<int64_t>(text.size()) + 1));
@@ -51,7 +54,7 @@ Status owned_set(Pool* pool, OwnedText* slot, std::string_view text) {
   }
   owned_free(pool, slot);
   slot->bytes = copy;
-  slot->length = static_cast<int32_t>(text.size());
+  slot->length = length;
   return 0;
 }
 

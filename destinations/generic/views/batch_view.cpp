@@ -135,7 +135,7 @@ Status batch_format_row(Object* self, ClassRecord* context, int32_t selector, in
 
 Status batch_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
-  { TraceGuard trace(self, context, selector); }  // the object is gone after the root delete
+  TraceGuard trace(self, context, selector);
   GenBatchViewData* d = data(self, context);
   Status s = 0;
   if (d->document && !failed(s = close_cell(d))) {
@@ -145,6 +145,7 @@ Status batch_delete(Object* self, ClassRecord* context, int32_t selector, int32_
       s = send(d->document, sel::table_end);
     }
   }
+  trace.exit();  // the object is gone after the root delete
   const Status root = send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count > 0 ? count : 0)));
   return failed(s) ? s : root;
 }

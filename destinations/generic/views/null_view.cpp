@@ -29,7 +29,7 @@ Status null_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
 
 Status null_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
-  { TraceGuard trace(self, context, selector); }  // the object is gone after the root delete
+  TraceGuard trace(self, context, selector);
   GenNullViewData* d = data(self, context);
   Status s = 0;
   if (Object* target = d->data_ref.object) {
@@ -41,6 +41,7 @@ Status null_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
     if (!failed(s)) s = second;
     obj_ref_unlink(&d->data_ref);
   }
+  trace.exit();  // the object is gone after the root delete
   const Status root = send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count > 0 ? count : 0)));
   return failed(s) ? s : root;
 }

@@ -94,6 +94,15 @@ class HtmlWriter;
 void html_meta_element(Object* self, Object* adapter, HtmlWriter& w);
 void html_quoted_attribute(Object* self, HtmlWriter& w, std::string_view name, int32_t id);
 Status html_sheet_head(Object* self, Object* adapter, HtmlWriter& w);
+// What a body, contents or frame file takes from the document's record
+// before it writes: the default protection, the fixed background and the
+// head text of the style.
+Status html_file_defaults(Object* self, HtmlDocData* d);
+// The content-type header of a file served through a gateway (option 596):
+// the type and two empty lines; `type_line` ends the type's own line first.
+Status html_content_type_header(Object* self, bool type_line);
+// The end of a file's start: the document's buffer, then its stream.
+Status html_flush_start(Object* self, HtmlDocData* d);
 // Clears the justification of the current environment (a one-byte 0), so
 // that an inline style written next carries none.
 void html_clear_justify(Object* self);

@@ -76,6 +76,28 @@ Status html_sheet_head(Object* self, Object* adapter, HtmlWriter& w) {
   return 0;
 }
 
+Status html_file_defaults(Object* self, HtmlDocData* d) {
+  AttributeItem* protection = d->record ? gen_slot_item(d->record, attr::protection) : nullptr;
+  d->default_protection = protection && gen_slot_set(*protection) ? gen_slot_int(*protection) : 0;
+  AttributeItem* fixed = d->record ? gen_slot_item(d->record, attr::fixed_background) : nullptr;
+  d->fixed_background = fixed && gen_slot_set(*fixed) ? gen_slot_int(*fixed) : 0;
+  return textout::owned_set(self->pool, &d->head_text, html_style_value(self, attr::head_text_style));
+}
+
+Status html_content_type_header(Object* self, bool type_line) {
+  HtmlWriter w(self);
+  const std::string type = html_style_value(self, attr::content_type);
+  if (!type.empty()) w.put("Content-type: ", hflag::conv).copy(type, type_line ? hflag::end : hflag::none);
+  w.put("", hflag::line).put("", hflag::line);
+  return w.write();
+}
+
+Status html_flush_start(Object* self, HtmlDocData* d) {
+  if (Status s = send(self, sel::flush_buf); failed(s)) return s;
+  Object* stream = d->current_stream.object;
+  return stream ? send(stream, sel::flush) : 0;
+}
+
 namespace {
 Status body_tag(Object* self, HtmlDocData* d, HtmlWriter& w) {
   w.put("<BODY onload=\"startup()\"", hflag::conv).put(" onunload=\"shutdown()\"", hflag::conv);
@@ -252,24 +274,11 @@ Status htmdoc_doc_start(Object* self, ClassRecord* context, int32_t selector, in
   Status s = wobmth(self, context->parent, sel::doc_start, count, items);
   if (failed(s)) return s;
   d->wrap_multiplier = wrap_multiplier(self);
-  AttributeItem* protection = d->record ? gen_slot_item(d->record, attr::protection) : nullptr;
-  d->default_protection = protection && gen_slot_set(*protection) ? gen_slot_int(*protection) : 0;
-  AttributeItem* fixed = d->record ? gen_slot_item(d->record, attr::fixed_background) : nullptr;
-  d->fixed_background = fixed && gen_slot_set(*fixed) ? gen_slot_int(*fixed) : 0;
-  if (failed(s = textout::owned_set(self->pool, &d->head_text, html_style_value(self, attr::head_text_style))))
-    return s;
+  if (failed(s = html_file_defaults(self, d))) return s;
   d->css = html_int_attr(html_adapter(self), attr::style_flag);
-  if (d->option596) {
-    HtmlWriter w(self);
-    const std::string type = html_style_value(self, attr::content_type);
-    if (!type.empty()) w.put("Content-type: ", hflag::conv).copy(type);
-    w.put("", hflag::line).put("", hflag::line);
-    if (failed(s = w.write())) return s;
-  }
+  if (d->option596 && failed(s = html_content_type_header(self, false))) return s;
   if (!d->attr887 && failed(s = prologue(self, d, generic))) return s;
-  if (failed(s = send(self, sel::flush_buf))) return s;
-  Object* stream = d->current_stream.object;
-  return stream ? send(stream, sel::flush) : 0;
+  return html_flush_start(self, d);
 }
 
 Status htmdoc_doc_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

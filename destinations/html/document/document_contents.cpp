@@ -276,23 +276,10 @@ Status htmdoc_contents_start(Object* self, ClassRecord* context, int32_t selecto
   Bullets b;
   Status s = read_bullets(self, &b);
   if (failed(s) || failed(s = open_file_element(self, count, items, false))) return s;
-  AttributeItem* protection = d->record ? gen_slot_item(d->record, attr::protection) : nullptr;
-  d->default_protection = protection && gen_slot_set(*protection) ? gen_slot_int(*protection) : 0;
-  AttributeItem* fixed = d->record ? gen_slot_item(d->record, attr::fixed_background) : nullptr;
-  d->fixed_background = fixed && gen_slot_set(*fixed) ? gen_slot_int(*fixed) : 0;
-  if (failed(s = textout::owned_set(self->pool, &d->head_text, html_style_value(self, attr::head_text_style))))
-    return s;
-  if (d->option596) {
-    HtmlWriter w(self);
-    const std::string type = html_style_value(self, attr::content_type);
-    if (!type.empty()) w.put("Content-type: ", hflag::conv).copy(type, hflag::end);
-    w.put("", hflag::line).put("", hflag::line);
-    if (failed(s = w.write())) return s;
-  }
+  if (failed(s = html_file_defaults(self, d))) return s;
+  if (d->option596 && failed(s = html_content_type_header(self, true))) return s;
   if (!d->attr887 && failed(s = head_and_body(self, d, adapter, b, reference, generic))) return s;
-  if (failed(s = send(self, sel::flush_buf))) return s;
-  Object* stream = d->current_stream.object;
-  return stream ? send(stream, sel::flush) : 0;
+  return html_flush_start(self, d);
 }
 
 Status htmdoc_code_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

@@ -159,13 +159,7 @@ Status htmdoc_top_page(Object* self, ClassRecord* context, int32_t selector, int
   Status s = send(self, sel::env_start, std::span(call, count > 0 ? 3 : 2));
   if (failed(s)) return s;
   const Layout l = read_layout(self);
-  if (d->option596) {
-    HtmlWriter w(self);
-    const std::string type = html_style_value(self, attr::content_type);
-    if (!type.empty()) w.put("Content-type: ", hflag::conv).copy(type, hflag::end);
-    w.put("", hflag::line).put("", hflag::line);
-    if (failed(s = w.write())) return s;
-  }
+  if (d->option596 && failed(s = html_content_type_header(self, true))) return s;
   if (!d->attr887 && failed(s = head(self, d, adapter, generic))) return s;
   const bool has_contents = !texts[1].empty() && documents[1];
   const bool has_pages = !texts[2].empty() && documents[2];

@@ -190,7 +190,7 @@ Status oda_add_output(Object* self, ClassRecord* context, int32_t selector, int3
 }
 
 Status oda_delete(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  { TraceGuard trace(self, context, selector); }
+  TraceGuard trace(self, context, selector);
   OdaData* d = data(self, context);
   Status s = send(self, sel::deleting, item_i32(attr::reader_items, -1), item_obj(attr::adapter_object, self),
                   item_i32(0, 4));
@@ -203,6 +203,7 @@ Status oda_delete(Object* self, ClassRecord* context, int32_t selector, int32_t,
     xobdepd(self);
     d->task_block->principal = nullptr;
   }
+  trace.exit();  // the object is gone after the root delete
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 

@@ -262,7 +262,7 @@ void free_column(Object* self, ViewColumn* c) {
 
 Status table_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
-  { TraceGuard trace(self, context, selector); }
+  TraceGuard trace(self, context, selector);
   ViewTable* t = &table_view_data(self)->table;
   Status s = 0;
   if (t->scopes && t->scopes[0]) {
@@ -273,6 +273,7 @@ Status table_delete(Object* self, ClassRecord* context, int32_t selector, int32_
     for (ViewColumn* c = t->columns_first; c; c = c->next) free_column(self, c);
     for (ViewColumn* c = t->dropped; c; c = c->dropped_next) free_column(self, c);
   }
+  trace.exit();  // the object is gone after the root delete
   return call_fixed(self, context->parent, selector, count, items);
 }
 

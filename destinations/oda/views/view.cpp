@@ -93,7 +93,7 @@ Status view_unlink(Object* self, ClassRecord* context, int32_t selector, int32_t
 }
 
 Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  { TraceGuard trace(self, context, selector); }
+  TraceGuard trace(self, context, selector);
   ViewData* d = data(self, context);
   Status s = send(self, sel::unlink);
   if (d->adapter) {
@@ -102,21 +102,23 @@ Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
   }
   Pool* pool = self->pool;
   const bool shared = d->shared_pool == 1;
+  trace.exit();  // the object is gone after the root delete
   call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   if (!shared) xmpoold(pool);
   return s;
 }
 
 Status view_end_output(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  { TraceGuard trace(self, context, selector); }
+  TraceGuard trace(self, context, selector);
+  trace.exit();  // the object is gone after its delete
   return send(self, sel::delete_);
 }
 
-// The adapter's deletion (776 with value 4) deletes the view; the trace ends
-// before, as the view may not outlive the call.
+// The adapter's deletion (776 with value 4) and the output's end delete the
+// view; the trace ends before those, as the view does not outlive them.
 Status view_update(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
-  { TraceGuard trace(self, context, selector); }
+  TraceGuard trace(self, context, selector);
   if (count < 1) return st::make(0x80122041u);
   switch (items[0].id) {
     case attr::template_name:
@@ -129,10 +131,12 @@ Status view_update(Object* self, ClassRecord* context, int32_t selector, int32_t
       const auto* out = items[0].type == ty::pointer ? static_cast<const OutputInterface*>(items[0].v.ptr) : nullptr;
       const ViewData* d = data(self, context);
       if (!out || !out->output || out->output != d->interface_copy.output) return 0;
+      trace.exit();
       return send(self, sel::end_output);
     }
     case attr::adapter_object:
       if (count < 2 || item_int(items[1]) != kAdapterDeleted) return 0;
+      trace.exit();
       return send(self, sel::delete_);
     default: return st::make(0x80122041u);
   }

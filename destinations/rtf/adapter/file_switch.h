@@ -44,6 +44,8 @@ class RtfFileSwitch {
   bool at_file_start() const { return at_start_; }
   // Output was written into the current file (its first section).
   void written() { at_start_ = false; }
+  // The document began a new file on its own.
+  void file_started() { renew(); }
 
   // A new-file mode 0 request on a destination whose file is not open.
   RtfFileAction presented(bool file_open, bool file_given_now);

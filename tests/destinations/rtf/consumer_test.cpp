@@ -1,5 +1,5 @@
-// What the RTF writers make, read back by a word processor: LibreOffice
-// converts a file assembled from them to PDF and HTML, and the texts and the
+// What the RTF document and its writers make, read back by a word processor:
+// LibreOffice converts a file written through them to PDF and HTML, and the texts and the
 // link come through intact. Skipped where LibreOffice is not installed.
 #include <gtest/gtest.h>
 
@@ -9,24 +9,21 @@
 #include <sstream>
 #include <string>
 
-#include "destinations/rtf/document/rtf_head.h"
-#include "destinations/rtf/document/work_store.h"
 #include "host/encodings.h"
-#include "string_sink.h"
+#include "rtf_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-using rtf_test::StringSink;
+using rtf_test::RtfTest;
 
-// The body's pieces go through the writers into a string, then into the
-// body member as one record.
-std::string body(const RtfCharset& cs) {
-  StringSink b;
-  EXPECT_EQ(rtf_info_group(b, cs, RtfInfo{"T {1}", "", "", true, {}}), 0);
-  b.put(rtf_page_setup({9000, 13000, 1440, 1440, 1440, 1440}), 1);
-  b.put("\\pard\\plain ", 0);
+// The body's pieces, written by the writers into the document's body
+// between its start and its end.
+void write_body(Object* doc) {
+  const RtfCharset cs = RtfCharset::for_session(enccode::utf8);
+  RtfDocSink b(doc, rtftarget::body);
+  EXPECT_EQ(b.put("\\pard\\plain ", 0), 0);
   EXPECT_GE(esc_rtf(b, cs, "Braces {a} back\\slash Z\xc3\xbcrich \xe2\x80\x93 \xe6\x9d\xb1\xe4\xba\xac", rtfesc::escape,
                     false),
             0);
@@ -34,39 +31,31 @@ std::string body(const RtfCharset& cs) {
   EXPECT_EQ(url_rtf(b, cs, "the link", "http://example.com/x.html?a=1&b=2", true, false, rtfesc::escape), 0);
   b.put("\\par Page ", 0);
   EXPECT_EQ(fart(b, cs, std::string(1, kRtfEscape) + "RSYM_THISPAGE", false, rtfesc::escape), 0);
-  b.put("\\par }", 1);
-  return b.bytes;
+  b.put("\\par ", 1);
+  EXPECT_EQ(b.flush(), 0);
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using rtf_test::read_file;
 
-TEST(RtfConsumer, LibreOfficeReadsTheTextsAndTheLink) {
+TEST_F(RtfTest, LibreOfficeReadsTheTextsAndTheLink) {
   if (std::system("command -v soffice >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
   const fs::path dir = fs::temp_directory_path() / ("rtf_consumer_" + std::to_string(::getpid()));
   fs::create_directories(dir);
-  const RtfCharset cs = RtfCharset::for_session(enccode::utf8);
-  RtfWorkStore store;
-  ASSERT_EQ(store.open(), 0);
-  ASSERT_EQ(store.put(RtfWorkStore::fonts, rtf_header(cs) + "{\\fonttbl{\\f0\\fswiss Arial;}"), 0);
-  std::string colours = "{\\colortbl;";
-  for (const RtfRgb& c : kRtfFixedColours) colours += rtf_colour_entry(c);
-  ASSERT_EQ(store.put(RtfWorkStore::colors, colours), 0);
-  ASSERT_EQ(store.put(RtfWorkStore::styles, "{\\stylesheet{\\widctlpar\\adjustright\\fs20\\cgrid\\snext0 Normal;}"), 0);
-  ASSERT_EQ(store.put(RtfWorkStore::body, body(cs)), 0);
-  StringSink file;
-  ASSERT_EQ(store.join(file), 0);
-  std::ofstream(dir / "a.rtf", std::ios::binary) << file.bytes;
+  Object* doc = nullptr;
+  const std::string target = (dir / "a.rtf").string();
+  AttributeItem make[] = {item_obj(attr::style, style_), item_text(attr::file_path, target)};
+  ASSERT_EQ(host_new_inst("rtf", "document", &doc, nullptr, 2, make), 0) << log_;
+  ASSERT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0) << log_;
+  write_body(doc);
+  ASSERT_EQ(send(doc, sel::doc_end), 0) << log_;
+  ASSERT_EQ(send(doc, sel::close), 0) << log_;
+  ASSERT_EQ(host_delete(doc), 0);
   const std::string profile = "-env:UserInstallation=file://" + (dir / "profile").string();
   const std::string convert = "cd '" + dir.string() + "' && soffice '" + profile +
                               "' --headless --convert-to pdf a.rtf >/dev/null 2>&1 && soffice '" + profile +
                               "' --headless --convert-to html a.rtf >/dev/null 2>&1 && pdftotext -enc UTF-8 a.pdf a.txt";
-  ASSERT_EQ(std::system(convert.c_str()), 0) << file.bytes;
+  ASSERT_EQ(std::system(convert.c_str()), 0) << read_file(dir / "a.rtf");
   const std::string text = read_file(dir / "a.txt");
   EXPECT_NE(text.find("Braces {a} back\\slash Z\xc3\xbcrich \xe2\x80\x93 \xe6\x9d\xb1\xe4\xba\xac"), std::string::npos)
       << text;

@@ -2,7 +2,10 @@
 // restore that binds each column to a value slot, the stored rows replayed by
 // `start_source` to a recording reader, sources and their refusals, the
 // formats replay and the dump.
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -152,6 +155,42 @@ TEST_F(DataPersist, VersionFourHasNoFlags) {
   ASSERT_EQ(attribute(back, attr::column_count), 1);
   EXPECT_EQ(text(column(back, 1)->name), "x");
   EXPECT_EQ(column(back, 1)->flags, 0);
+}
+
+// What persist writes is a seed of the data-object fuzz target (fuzz/corpus/
+// data_objects, laid out as fuzz/entries/stream_inputs.h reads it: a selector
+// byte, the string table's length and bytes, then "_metadata_"). The test holds
+// the checked-in seed to what is written today; with YOL_WRITE_SEEDS=1 it
+// writes it instead.
+TEST_F(DataPersist, WhatPersistWritesIsTheFuzzTargetsSeed) {
+  Object* o = keep(make_data());
+  ASSERT_EQ(send(o, sel::set_attrs, {name("Seed")}), 0);
+  ASSERT_EQ(column_with(o, {name("t"), item_i32(attr::value_type, coltype::text), item_i32(attr::length, 10),
+                            name("A text", attr::label), name("$CHAR", attr::format_name), item_i32(attr::col_width, 10),
+                            name("colour", attr::scalar_name), name("blue", attr::scalar_value)}),
+            0);
+  ASSERT_EQ(column_with(o, {name("n"), item_i32(attr::value_type, coltype::i32), item_i32(attr::counter, 5)}), 0);
+  ASSERT_EQ(column_with(o, {name("x"), item_text(attr::flags, "\x40")}), 0);
+  ASSERT_EQ(init(o), 0);
+  int32_t n = persist(o, item_ptr(attr::positional, this));
+  IsHandle copy = 0;
+  ASSERT_EQ(xysopen(store_, &copy, kDataMetaPath, static_cast<int32_t>(sizeof kDataMetaPath - 1), &n,
+                    is_kind::directory, is_access::read, nullptr),
+            0);
+  const std::vector<uint8_t> strings = member_bytes(copy, "_strings_");
+  const std::vector<uint8_t> metadata = member_bytes(copy, "_metadata_");
+  xysclos(copy, 1);
+  ASSERT_FALSE(strings.empty() || metadata.empty());
+  std::vector<uint8_t> seed = Bytes().u8(0).i32(static_cast<int32_t>(strings.size())).b;
+  seed.insert(seed.end(), strings.begin(), strings.end());
+  seed.insert(seed.end(), metadata.begin(), metadata.end());
+  const std::string file = std::string(YOL_SOURCE_DIR) + "/fuzz/corpus/data_objects/persisted-three-columns";
+  if (std::getenv("YOL_WRITE_SEEDS")) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+  }
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), seed);
 }
 
 // Hostile counts and indices are refused before anything is made from them;

@@ -135,6 +135,14 @@ TEST_F(OutputRoad, OneOutputObjectFromTheProcedureToAView) {
   EXPECT_TRUE(test_adapter().views.empty());
   EXPECT_TRUE(conditions().empty());
 
+  // The table's end delivers its rows: the view's process_data nests inside term.
+  const std::string term = "OBJ(YOL.DATA) OM_term(" + std::to_string(sel::term) + ") : ";
+  const size_t entered = log_.find(term + "Entered."), exited = log_.find(term + "Exited.");
+  const size_t rows = log_.find("OBJ(TEST.TRACE_VIEW) OM_process_data(766) : Entered.");
+  ASSERT_NE(exited, std::string::npos) << log_;
+  EXPECT_LT(entered, rows) << log_;
+  EXPECT_LT(rows, exited) << log_;
+
   const std::string got = road(log_);
   if (std::getenv("YOL_UPDATE_GOLDEN")) std::ofstream(expected_path()) << got;
   std::ifstream file(expected_path());

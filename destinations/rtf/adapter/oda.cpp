@@ -1,0 +1,179 @@
+// RTF.ODA: the class, new, delete (the open file completed first), the
+// attributes and the device accessor.
+#include "destinations/rtf/adapter/oda.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "destinations/rtf/classes.h"
+#include "host/log.h"
+#include "host/options.h"
+
+namespace {
+constexpr int32_t kDeviceOption = 4167;
+constexpr int32_t kOptionRoom = 2048;
+constexpr std::string_view kBookmark = "IDX";
+
+struct TextAttribute {
+  int16_t id;
+  RtfOdaText slot;
+};
+constexpr TextAttribute kTexts[] = {
+    {attr::path_path, RtfOdaText::path},        {attr::body_base, RtfOdaText::stem},
+    {attr::body_extension, RtfOdaText::extension}, {attr::prepage, RtfOdaText::prepage},
+    {attr::headerrulestyle, RtfOdaText::table_a}, {attr::footerrulestyle, RtfOdaText::table_b},
+};
+
+#define METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+
+METHOD(oda_new) {
+  (void)selector;
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s)) return s;
+  RtfOdaData* d = rtf_oda(items[0].v.obj);
+  d->files = RtfFileSwitch{};
+  std::memcpy(d->bookmark, kBookmark.data(), kBookmark.size());
+  d->bookmark_length = d->bookmark_prefix = static_cast<int32_t>(kBookmark.size());
+  return s;
+}
+
+// The open file is completed before the parent level goes, and the parent
+// level goes whatever the document answers.
+METHOD(oda_delete) {
+  Status s = 0;
+  {
+    TraceGuard trace(self, context, selector);
+    (void)count, (void)items;
+    RtfOdaData* d = rtf_oda(self);
+    if (d->document) {
+      AttributeItem open = item_of(attr::open_flag, ty::i32);
+      s = send(d->document, sel::get_attrs, open);
+      if (!failed(s) && item_int(open)) rtfoda_end_file(d);
+    }
+    for (textout::OwnedText& t : d->texts) textout::owned_free(self->pool, &t);
+  }
+  Status parent = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+  return failed(s) ? s : parent;
+}
+
+// 771: at most 30 characters; unset, the host's device option gives it.
+METHOD(oda_device) {
+  (void)context, (void)count;
+  RtfOdaData* d = rtf_oda(self);
+  AttributeItem& it = items[0];
+  if (selector == sel::set_attrs) {
+    const std::string_view v = it.type == ty::text ? it.text_view() : std::string_view{};
+    d->device_length = static_cast<int32_t>(std::min<size_t>(v.size(), kRtfDeviceMax));
+    std::memset(d->device, 0, sizeof d->device);
+    std::memcpy(d->device, v.data(), static_cast<size_t>(d->device_length));
+    it.status = 0;
+    return 0;
+  }
+  if (d->device_length == 0) {
+    std::string option(kOptionRoom, '\0');
+    int32_t length = 0;
+    Status s = xyrcgef(kDeviceOption, option.data(), kOptionRoom, &length);
+    if (failed(s)) return s;
+    d->device_length = std::clamp(length, 0, kRtfDeviceMax);
+    std::memcpy(d->device, option.data(), static_cast<size_t>(d->device_length));
+  }
+  it = item_text(it.id, std::string_view(d->device, static_cast<size_t>(d->device_length)));
+  return 0;
+}
+
+Status int_field(int32_t* field, AttributeItem& it, bool write) {
+  if (write) *field = item_int(it);
+  else it = item_i32(it.id, *field);
+  it.status = 0;
+  return 0;
+}
+
+METHOD(oda_attribute) {
+  (void)context, (void)count;
+  RtfOdaData* d = rtf_oda(self);
+  AttributeItem& it = items[0];
+  const bool write = selector == sel::set_attrs;
+  for (const TextAttribute& t : kTexts)
+    if (t.id == it.id) return textout::owned_access(self, &d->texts[static_cast<int32_t>(t.slot)], selector, items);
+  switch (it.id) {
+    case attr::datapanel: return int_field(&d->data_panel, it, write);
+    case attr::keep_with: return int_field(&d->setting_c, it, write);
+    case attr::path_kind: return int_field(&d->path_kind, it, write);
+    case attr::headery: return int_field(&d->header_distance, it, write);
+    case attr::footery: return int_field(&d->footer_distance, it, write);
+    case attr::contents_flag:
+      if (write) d->associated = it.type == ty::object ? it.v.obj : nullptr;
+      else it = item_obj(it.id, d->associated);
+      break;
+    case attr::interface_ptr:
+      if (write) d->buffer = static_cast<WriteInterface*>(it.v.ptr);
+      else it = item_ptr(it.id, d->buffer);
+      break;
+    default: return st::attr_not_set;
+  }
+  it.status = 0;
+  return 0;
+}
+#undef METHOD
+
+constexpr int32_t kRw = attraccess::read_write;
+const AttributeDeclaration kAttributes[] = {
+    {attr::datapanel, -1, kRw, ty::i32, 0, 0, 0},       {attr::keep_with, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::path_path, -1, kRw, ty::text, 0, 0, 0},      {attr::path_kind, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::device, -1, kRw, ty::text, 0, 0, 0},         {attr::prepage, -1, kRw, ty::text, 0, 0, 0},
+    {attr::headery, -1, kRw, ty::i32, 0, 0, 0},         {attr::footery, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::headerrulestyle, -1, kRw, ty::text, 0, 0, 0}, {attr::footerrulestyle, -1, kRw, ty::text, 0, 0, 0},
+    {attr::body_base, -1, kRw, ty::text, 0, 0, 0},      {attr::body_extension, -1, kRw, ty::text, 0, 0, 0},
+    {attr::contents_flag, -1, kRw, ty::object, 0, 0, 0}, {attr::interface_ptr, -1, kRw, ty::pointer, 0, 0, 0},
+};
+static_assert(std::size(kAttributes) == 14);
+
+constexpr Method kMethods[] = {
+    {sel::new_, oda_new, Bind::class_method},
+    {sel::delete_, oda_delete, Bind::instance},
+    {sel::init, rtfoda_init, Bind::instance},
+    {sel::term, rtfoda_init, Bind::instance},
+    {sel::renew, rtfoda_renew, Bind::instance},
+    {sel::directory_start, rtfoda_directory_start, Bind::instance},
+    {sel::setup, rtfoda_setup, Bind::instance},
+    {sel::presentation, rtfoda_presentation, Bind::instance},
+    {sel::new_body, rtfoda_new_body, Bind::instance},
+    {sel::make_dir, rtfoda_make_dir, Bind::instance},
+    {attr::device, oda_device, Bind::accessor},
+    {attr::datapanel, oda_attribute, Bind::accessor},
+    {attr::keep_with, oda_attribute, Bind::accessor},
+    {attr::path_path, oda_attribute, Bind::accessor},
+    {attr::path_kind, oda_attribute, Bind::accessor},
+    {attr::prepage, oda_attribute, Bind::accessor},
+    {attr::headery, oda_attribute, Bind::accessor},
+    {attr::footery, oda_attribute, Bind::accessor},
+    {attr::headerrulestyle, oda_attribute, Bind::accessor},
+    {attr::footerrulestyle, oda_attribute, Bind::accessor},
+    {attr::body_base, oda_attribute, Bind::accessor},
+    {attr::body_extension, oda_attribute, Bind::accessor},
+    {attr::contents_flag, oda_attribute, Bind::accessor},
+    {attr::interface_ptr, oda_attribute, Bind::accessor},
+};
+const char* const kModules[] = {"QUVRTF  "};
+}  // namespace
+
+Status rtfoda_next_file(RtfOdaData* d) {
+  if (!d->document) return 0;
+  return send(d->document, sel::renew, item_i32(attr::stride, 1));
+}
+
+Status rtfoda_end_file(RtfOdaData* d) {
+  if (!d->document) return 0;
+  Status s = send(d->document, sel::doc_end);
+  Status c = send(d->document, sel::close);
+  return failed(s) ? s : c;
+}
+
+Status rtfoda(ClassRequest* request) {
+  return setup_class(request,
+                     {"RTF", "ODA", "GENDOC.ODA", kModules, kAttributes, int32_t(sizeof(RtfOdaData)), 0x801},
+                     kMethods);
+}

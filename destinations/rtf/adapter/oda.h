@@ -1,0 +1,72 @@
+// RTF.ODA: the adapter of the RTF destination. It derives from GENDOC.ODA,
+// which chooses the style, creates the RTF document and pages its outputs;
+// this level keeps the RTF file options, decides where a new output file
+// begins (the new-file mode, through RtfFileSwitch) and names the bookmarks.
+//
+// Files: oda.cpp (the class, new, delete, attributes, the device accessor),
+// oda_presentation.cpp (the open request), oda_files.cpp (init and term,
+// renew, new_body, the directory start, setup).
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "destinations/generic/include/adapter/genoda.h"
+#include "destinations/generic/include/text/document.h"
+#include "destinations/generic/include/text/text_items.h"
+#include "destinations/rtf/adapter/file_switch.h"
+#include "host/methods.h"
+
+constexpr int32_t kRtfBookmarkMax = 40;
+constexpr int32_t kRtfDeviceMax = 30;
+
+// The owned texts of the adapter, by attribute.
+enum class RtfOdaText : int32_t { path, stem, extension, prepage, table_a, table_b, count };
+
+struct RtfOdaData : GenOdaData {
+  Object* associated;        // 295
+  WriteInterface* buffer;    // 1777: the document's output buffer
+  int32_t setting_a;         // 2505 of the open request
+  int32_t setting_c;         // 2507 (836 reads it)
+  int32_t setting_b;         // 2506
+  int32_t data_panel;        // 799; -3 after a refused value
+  int32_t setting_d;         // 1756
+  int32_t file_option;       // the option that named the file: 527, 526 or 1866; 0 none yet
+  int32_t previous_mode;     // the new-file mode of the previous open request
+  int32_t bookmark_length;   // the bookmark name, its prefix and counter
+  int32_t bookmark_prefix;
+  int32_t bookmark_counter;
+  int32_t byline;            // the fifth item of init
+  int32_t bylines_on_page;
+  int32_t path_kind;         // 1880
+  int32_t header_distance;   // 3653, twips; 0 computed
+  int32_t footer_distance;   // 3654
+  textout::OwnedText texts[static_cast<int32_t>(RtfOdaText::count)];
+  char bookmark[kRtfBookmarkMax];
+  int32_t device_length;     // 771
+  char device[kRtfDeviceMax];
+  RtfFileSwitch files;       // the at-file-start switch and the new-file mode
+};
+
+inline RtfOdaData* rtf_oda(Object* self) {
+  return reinterpret_cast<RtfOdaData*>(reinterpret_cast<char*>(self) + sizeof(Object));
+}
+
+// The document begins its next file (attribute 133 to its renew).
+Status rtfoda_next_file(RtfOdaData* d);
+// The current file is completed: doc_end and close to the document.
+Status rtfoda_end_file(RtfOdaData* d);
+
+Status rtfoda_presentation(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                           AttributeItem* items, Callable*);
+Status rtfoda_init(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*);
+Status rtfoda_renew(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*);
+Status rtfoda_new_body(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*);
+Status rtfoda_directory_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                              AttributeItem* items, Callable*);
+Status rtfoda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*);
+Status rtfoda_make_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*);

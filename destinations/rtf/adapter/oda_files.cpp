@@ -1,0 +1,99 @@
+// RTF.ODA's file boundaries: init and term (one operation), renew, new_body,
+// the directory start and setup. Each asks RtfFileSwitch whether the current
+// file ends here; an empty file is never ended and begun again.
+#include <span>
+#include <string_view>
+
+#include "destinations/rtf/adapter/oda.h"
+#include "destinations/rtf/document/document.h"
+#include "yol/include/output_paths.h"
+
+namespace {
+constexpr uint32_t kByGroupDirectory = 0x1000;  // the directory level of a by-group
+
+#define METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+
+std::span<AttributeItem> given(int32_t count, AttributeItem* items) {
+  return std::span(items, items && count > 0 ? static_cast<size_t>(count) : 0);
+}
+
+Status act(RtfOdaData* d, RtfFileAction action) {
+  switch (action) {
+    case RtfFileAction::renew: return rtfoda_next_file(d);
+    case RtfFileAction::end_file: return rtfoda_end_file(d);
+    case RtfFileAction::none: break;
+  }
+  return 0;
+}
+}  // namespace
+
+METHOD(rtfoda_init) {
+  TraceGuard trace(self, context, selector);
+  RtfOdaData* d = rtf_oda(self);
+  d->files.set_mode(d->newfile);
+  if (selector == sel::term) {
+    Status s = act(d, d->files.term());
+    if (failed(s)) return s;
+    return send_to(self, context->parent, selector, given(count, items));
+  }
+  d->byline = count > 4 ? item_int(items[4]) : 0;
+  d->bylines_on_page = 0;
+  Status s = send_to(self, context->parent, selector, given(count, items));
+  if (failed(s)) return s;
+  const RtfFileAction action = d->files.init();
+  return action == RtfFileAction::none ? s : act(d, action);
+}
+
+METHOD(rtfoda_renew) {
+  TraceGuard trace(self, context, selector);
+  RtfOdaData* d = rtf_oda(self);
+  Status s = send_to(self, context->parent, selector, given(count, items));
+  if (failed(s) || !d->document) return s;
+  // A document that renewed only its body section skips its next start: the
+  // file goes on.
+  if (!rtf_doc(d->document)->skip_start) d->files.file_started();
+  return s;
+}
+
+METHOD(rtfoda_new_body) {
+  TraceGuard trace(self, context, selector);
+  (void)context;
+  RtfOdaData* d = rtf_oda(self);
+  d->files.set_mode(d->newfile);
+  return act(d, d->files.new_body(count > 0 ? item_int(items[0]) : -1));
+}
+
+METHOD(rtfoda_directory_start) {
+  TraceGuard trace(self, context, selector);
+  RtfOdaData* d = rtf_oda(self);
+  const auto* node =
+      count > 0 && items[0].type != ty::text ? static_cast<const OutputPathNode*>(items[0].v.ptr) : nullptr;
+  d->files.set_mode(d->newfile);
+  Status s = act(d, d->files.directory(node && (node->flags & kByGroupDirectory)));
+  if (failed(s)) return s;
+  return send_to(self, context->parent, selector, given(count, items));
+}
+
+// The generic level pages the output and writes its titles until the RTF
+// sections do; the output then stands in the current file.
+METHOD(rtfoda_setup) {
+  TraceGuard trace(self, context, selector);
+  RtfOdaData* d = rtf_oda(self);
+  d->files.set_mode(d->newfile);
+  Status s = act(d, d->files.setup());
+  if (failed(s)) return s;
+  d->generic_paging = 2;
+  d->generic_titles = 1;
+  s = send_to(self, context->parent, selector, given(count, items));
+  if (!failed(s)) d->files.written();
+  return s;
+}
+
+// The contents entry of a directory level: RTF's contents entries and
+// bookmarks are written with its navigation; until then a level adds none.
+METHOD(rtfoda_make_dir) {
+  TraceGuard trace(self, context, selector);
+  (void)count, (void)items;
+  return 0;
+}

@@ -1,0 +1,190 @@
+// RTF.DOCUMENT: the class, creation (the page globals in twips and the
+// graphics target), deletion, its attributes, and the writers' sink.
+#include "destinations/rtf/document/document.h"
+
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "destinations/rtf/classes.h"
+#include "destinations/rtf/tables/row_cells.h"
+#include "host/graphics_control.h"
+#include "host/log.h"
+#include "host/options.h"
+
+namespace {
+constexpr int32_t kRtfMeasure = 1048576;  // the page globals measure for RTF
+constexpr int32_t kTwips = 1440;          // device units per inch
+constexpr int32_t kDefaultFontPad = 2;
+constexpr std::string_view kImageTypes = "png,emf,jpg";
+constexpr char kTargetDevice[8] = {'Q', 'U', 'V', 'E', 'M', 'F', ' ', ' '};
+constexpr size_t kLandscapeLength = 9;  // the orientation option's value for landscape
+
+#define METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+
+bool blank_device(const char* name) { return name[0] == '\0' || name[0] == ' '; }
+bool named(const char* device, const char* name) { return std::memcmp(device, name, 8) == 0; }
+
+// The graphs of an RTF document are drawn by the EMF device unless the task
+// named a target or draws PNG or JPEG; delete gives the target back.
+void choose_graph_device(RtfDocData* d) {
+  GraphicsControlBlock* g = gzcomget();
+  if (!g || !blank_device(g->target_device)) return;
+  if (!named(g->device, "PNG     ") && !named(g->device, "JPEG    "))
+    std::memcpy(g->target_device, kTargetDevice, sizeof kTargetDevice);
+  d->device_mark |= 1;
+}
+
+bool landscape_option() {
+  char* value = nullptr;
+  int32_t length = 0;
+  if (failed(xyrcgef("ORIENTATION", &value, &length))) return false;
+  xyrfree(value);
+  return static_cast<size_t>(length) == kLandscapeLength;
+}
+
+// The globals of the document: RTF measures in twips.
+Status create_globals(Object* doc, Items in) {
+  std::vector<AttributeItem> make = {item_i32(attr::option_mask, kRtfMeasure), item_i32(attr::device_record, 1),
+                                     item_i32(attr::resolution, kTwips),
+                                     item_i32(attr::page_globals_kept, in.i32(attr::fontpad, kDefaultFontPad)),
+                                     item_text(attr::dest_name, in.text(attr::dest_name)),
+                                     item_text(attr::entry_destination, in.text(attr::entry_destination))};
+  for (int16_t id : {attr::printer_columns, attr::printer_host, attr::quv, attr::fontscale})
+    if (in.i32(id) != 0) make.push_back(item_i32(id, in.i32(id)));
+  return send(doc, sel::create_global, std::span(make));
+}
+
+Status configure(Object* doc, Items in) {
+  RtfDocData* d = rtf_doc(doc);
+  d->landscape = landscape_option() ? 1 : 0;
+  Status s = 0;
+  for (int16_t id : {attr::printer_title, attr::base, attr::author, attr::operator_name})
+    if (in.has(id) && failed(s = send(doc, sel::set_attrs, item_text(id, in.text(id))))) return s;
+  if (AttributeItem* strings = in.find(attr::string_manager); strings && strings->type == ty::object)
+    d->strings = strings->v.obj;
+  if (in.i32(attr::printer_host)) d->page_mode = 2;
+  if (in.i32(attr::quv)) d->page_mode = 1;
+  if (failed(s = create_globals(doc, in))) return s;
+  choose_graph_device(d);
+  return send(doc, sel::set_attrs, item_text(attr::image_types, kImageTypes));
+}
+
+METHOD(doc_new) {
+  (void)selector;
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s)) return s;
+  Object* doc = items[0].v.obj;
+  TraceGuard trace(doc, context, sel::new_);
+  s = configure(doc, Items(count, items));
+  if (!failed(s)) return s;
+  // A document that could not be made whole is not handed out.
+  trace.cancel();
+  send(doc, sel::delete_);
+  items[0].v.obj = nullptr;
+  return s;
+}
+
+METHOD(doc_delete) {
+  (void)count, (void)items;
+  {
+    TraceGuard trace(self, context, selector);
+    RtfDocData* d = rtf_doc(self);
+    if (d->device_mark & 1) {
+      if (GraphicsControlBlock* g = gzcomget()) std::memset(g->target_device, ' ', sizeof g->target_device);
+      d->device_mark &= ~1;
+    }
+    // The stream goes first (the parent closes it): a file not completed
+    // leaves no target behind.
+    if (d->open) send(self, sel::close);
+    delete d->store;
+    delete d->file;
+    delete d->charset;
+    delete d->row;
+    d->row = nullptr;
+    d->store = nullptr;
+    d->file = nullptr;
+    d->charset = nullptr;
+    for (textout::OwnedText* t : {&d->link_base, &d->author, &d->operator_name, &d->title})
+      textout::owned_free(self->pool, t);
+  }
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+}
+
+METHOD(doc_attribute) {
+  (void)context, (void)count;
+  RtfDocData* d = rtf_doc(self);
+  AttributeItem& it = items[0];
+  switch (it.id) {
+    case attr::base: return textout::owned_access(self, &d->link_base, selector, items);
+    case attr::author: return textout::owned_access(self, &d->author, selector, items);
+    case attr::operator_name: return textout::owned_access(self, &d->operator_name, selector, items);
+    case attr::printer_title: return textout::owned_access(self, &d->title, selector, items);
+    default: return st::attr_not_set;
+  }
+}
+#undef METHOD
+
+constexpr int32_t kRw = attraccess::read_write;
+const AttributeDeclaration kAttributes[] = {
+    {attr::base, -1, kRw, ty::text, 0, 0, 0},
+    {attr::author, -1, kRw, ty::text, 0, 0, 0},
+    {attr::operator_name, -1, kRw, ty::text, 0, 0, 0},
+    {attr::printer_title, -1, kRw, ty::text, 0, 0, 0},
+};
+
+constexpr Method kMethods[] = {
+    {sel::new_, doc_new, Bind::class_method},
+    {sel::renew, rtfdoc_renew, Bind::instance},
+    {sel::open, rtfdoc_open, Bind::instance},
+    {sel::close, rtfdoc_close, Bind::instance},
+    {sel::flush_buf, rtfdoc_flush_buf, Bind::instance},
+    {sel::doc_start, rtfdoc_doc_start, Bind::instance},
+    {sel::doc_end, rtfdoc_doc_end, Bind::instance},
+    {sel::break_line, rtfdoc_break_line, Bind::instance},
+    {sel::paragraph, rtfdoc_paragraph, Bind::instance},
+    {sel::get_special_chars, rtfdoc_no_specials, Bind::instance},
+    {sel::put_string, rtfdoc_put_string, Bind::instance},
+    {sel::delete_, doc_delete, Bind::instance},
+};
+constexpr auto kTable = with_accessors(kMethods, kAttributes, doc_attribute);
+const char* const kModules[] = {"QUVRTF  "};
+}  // namespace
+
+RtfDocSink::RtfDocSink(Object* document, int32_t target) : doc_(document), target_(target) {}
+
+Status RtfDocSink::put(std::string_view text, int32_t flags) {
+  GenioDocData* g = genio_doc(doc_);
+  RtfDocData* d = rtf_doc(doc_);
+  if (d->target != target_) {
+    // Text of another target is still buffered: it goes where it belongs first.
+    Status s = flush();
+    if (failed(s)) return s;
+  }
+  d->target = target_;
+  g->flush_argument = target_;
+  if (genio_put_plain(g, text.data(), static_cast<int64_t>(text.size()), flags)) return 0;
+  // Through the document's write interface, which logs a failure once.
+  const PutEntry entries[] = {{text.data(), static_cast<int64_t>(text.size()), flags, 0}, {nullptr, 0, -1, 0}};
+  Status s = g->iface.putit(g->iface.state, nullptr, entries);
+  return failed(s) ? st::reported : 0;
+}
+
+std::string RtfDocSink::link_base() { return std::string(textout::owned_view(rtf_doc(doc_)->link_base)); }
+
+Status RtfDocSink::flush() {
+  AttributeItem target = item_i32(0, rtf_doc(doc_)->target);
+  Status s = send(doc_, sel::flush_buf, std::span(&target, 1));
+  rtf_doc(doc_)->target = target_;
+  if (!failed(s)) return 0;
+  if (!status_is(s, st::reported)) xprrlog(0, s);
+  return st::reported;
+}
+
+Status rtfdoc(ClassRequest* request) {
+  return setup_class(request,
+                     {"RTF", "DOCUMENT", "GENIO.DOCUMENT", kModules, kAttributes,
+                      static_cast<int32_t>(sizeof(RtfDocData)), 0x803},
+                     kTable);
+}

@@ -1,0 +1,104 @@
+// RTF.DOCUMENT: one RTF file. Its font and colour tables come first in the
+// file but are known only once the body is written, so every piece goes
+// through the text-output document's buffer into a member of a work store
+// (fonts, colours, styles, body: the flush targets 1 to 4), and doc_end joins
+// the members into the file. The file is written under a temporary sibling
+// name and renamed when the document closes complete.
+//
+// Files: document.cpp (the class, creation, deletion, attributes),
+// document_file.cpp (open, close, flush_buf, renew), document_start.cpp
+// (doc_start, doc_end and the results-window notices), document_text.cpp
+// (the text events).
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "destinations/generic/include/text/document.h"
+#include "destinations/rtf/document/rtf_charset.h"
+#include "destinations/rtf/document/rtf_file.h"
+#include "destinations/rtf/document/rtf_text.h"
+#include "destinations/rtf/document/work_store.h"
+#include "host/methods.h"
+
+struct RtfDocData : GenioDocData {
+  textout::OwnedText link_base;      // 977
+  textout::OwnedText author;         // 2608
+  textout::OwnedText operator_name;  // 2611
+  textout::OwnedText title;          // 292
+  RtfWorkStore* store;               // open between open and doc_end
+  RtfFile* file;                     // the target and its temporary sibling
+  RtfCharset* charset;               // how characters from 0x80 are written
+  Object* strings;                   // 284: the string manager
+  int32_t landscape;                 // the orientation option asks for landscape
+  int32_t skip_start;                // the next doc_start only clears it (renew of a body section)
+  int32_t device_mark;               // bit 0: new chose the graphics target device
+  int32_t page_mode;                 // 1 after item 2335, 2 after item 2329
+  int32_t complete;                  // doc_end joined the members into the file
+  int32_t target;                    // the flush target of the pieces being written
+  char fileref[8];                   // blank padded; a first byte of 0 is none
+  struct RtfRowCells* row;           // the cells of the row being written
+};
+
+inline RtfDocData* rtf_doc(Object* document) {
+  return reinterpret_cast<RtfDocData*>(reinterpret_cast<char*>(document) + sizeof(Object));
+}
+
+// Flush targets: the members of the work store, or the file's stream.
+namespace rtftarget {
+constexpr int32_t stream = 0;
+constexpr int32_t fonts = RtfWorkStore::fonts;
+constexpr int32_t colors = RtfWorkStore::colors;
+constexpr int32_t styles = RtfWorkStore::styles;
+constexpr int32_t body = RtfWorkStore::body;
+}  // namespace rtftarget
+
+// The writers' sink over a document: each piece goes through the output
+// buffer (flags: 1 a line end follows, 2 transcode, 0 as it stands), and
+// flush() moves the buffer into the sink's target. A failing write is logged
+// once and answers st::reported.
+class RtfDocSink : public RtfSink {
+ public:
+  RtfDocSink(Object* document, int32_t target);
+  Status put(std::string_view text, int32_t flags) override;
+  std::string link_base() override;
+  Status flush();
+
+ private:
+  Object* doc_;
+  int32_t target_;
+};
+
+// The results window's notices of an RTF file: opened (when the document
+// starts) and complete (once the file has its name). The record: int64 total
+// length (name + 57), int64 name length + 1, three zero int64, the int32 file
+// kind (527 a path, 526 a fileref), three zero int32, the name and a NUL.
+namespace rtf_notice {
+constexpr int32_t opened = 16;
+constexpr int32_t finished = 32;
+}  // namespace rtf_notice
+constexpr int32_t kRtfNoticeOverhead = 57;
+std::vector<uint8_t> rtf_notice_record(int32_t file_kind, std::string_view name);
+// Sends a notice when the session has a server.
+Status rtfdoc_announce(Object* document, int32_t sub_kind);
+
+Status rtfdoc_open(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*);
+Status rtfdoc_close(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*);
+Status rtfdoc_flush_buf(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                        Callable*);
+Status rtfdoc_renew(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*);
+Status rtfdoc_doc_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                        Callable*);
+Status rtfdoc_doc_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*);
+Status rtfdoc_put_string(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);
+Status rtfdoc_paragraph(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                        Callable*);
+Status rtfdoc_break_line(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);
+Status rtfdoc_no_specials(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*);

@@ -1,0 +1,265 @@
+// RTF.DOCUMENT's file: open (the stream under the temporary sibling name,
+// the work store and the heads of its first three members), flush_buf (the
+// buffer into a member, characters from 0x80 escaped, or into the stream),
+// close (the sibling renamed to the target once the file is complete) and
+// renew (the next numbered file, or a new body section in the same file).
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "destinations/rtf/document/document.h"
+#include "destinations/rtf/document/rtf_head.h"
+#include "host/encodings.h"
+#include "host/log.h"
+#include "host/messages.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/yol_services.h"
+
+using textout::find_item;
+using textout::item_text_of;
+
+namespace {
+constexpr std::string_view kPartSuffix = ".part";
+constexpr std::string_view kStyleSheet = "{\\stylesheet{\\widctlpar\\adjustright\\fs20\\cgrid\\snext0 Normal;}";
+constexpr std::string_view kDefaultFont = "{\\*\\cs10\\additive Default Paragraph Font;}";
+constexpr int32_t kLineEnd = wflag::line_end;
+constexpr int32_t kConvertLine = wflag::convert | wflag::line_end;
+
+#define METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+
+std::string_view text_of(int32_t count, AttributeItem* items, int16_t id) {
+  const AttributeItem* it = find_item(count, items, id);
+  return it && it->type == ty::text ? item_text_of(*it) : std::string_view{};
+}
+
+// The encoding the file declares: the one named, when the host knows it,
+// else the session's.
+int32_t file_encoding(std::string_view name) {
+  int32_t code = 0;
+  if (!name.empty() && !failed(wztxcei(name.data(), static_cast<int32_t>(name.size()), &code)) && code != 0)
+    return code;
+  return wztxdyol();
+}
+
+void keep_fileref(RtfDocData* d, std::string_view ref) {
+  std::memset(d->fileref, ' ', sizeof d->fileref);
+  std::memcpy(d->fileref, ref.data(), std::min(ref.size(), sizeof d->fileref));
+}
+
+// The parent opens the stream; a file given by its path is written under its
+// temporary sibling's name, the item put back as it was afterwards.
+Status open_stream(Object* self, ClassRecord* context, RtfDocData* d, int32_t count, AttributeItem* items) {
+  AttributeItem* path = find_item(count, items, attr::file_path);
+  std::string part;
+  const AttributeItem given = path ? *path : AttributeItem{};
+  if (path && path->type == ty::text && !item_text_of(*path).empty()) {
+    part = std::string(item_text_of(*path)) + std::string(kPartSuffix);
+    *path = item_text(path->id, part);
+  }
+  Status s = wobmth(self, context->parent, sel::open, count, items);
+  if (path) *path = given;
+  if (failed(s) || part.empty()) return s;
+  // The stream resolved the name: the target is that name without the suffix.
+  std::string written(textout::owned_view(d->file_name));
+  if (written.size() > kPartSuffix.size() && written.ends_with(kPartSuffix)) {
+    std::string target = written.substr(0, written.size() - kPartSuffix.size());
+    d->file = new RtfFile(target);
+    return textout::owned_set(self->pool, &d->file_name, target);
+  }
+  return s;
+}
+
+Status write_heads(Object* self, RtfDocData* d, std::string_view sheet) {
+  RtfDocSink fonts(self, rtftarget::fonts);
+  Status s = fonts.put(rtf_header(*d->charset), kLineEnd);
+  if (!failed(s)) s = fonts.put("{\\fonttbl", kConvertLine);
+  if (!failed(s)) s = fonts.flush();
+  RtfDocSink colours(self, rtftarget::colors);
+  if (!failed(s)) s = colours.put("{\\colortbl;", kConvertLine);
+  if (!failed(s)) s = colours.flush();
+  RtfDocSink styles(self, rtftarget::styles);
+  if (!failed(s)) s = styles.put(kStyleSheet, wflag::convert);
+  if (!failed(s) && !sheet.empty()) s = styles.put(sheet, 0);
+  if (!failed(s)) s = styles.put(kDefaultFont, kConvertLine);
+  if (!failed(s)) s = styles.flush();
+  return s;
+}
+
+// Bytes from 0x80 as the file's code page writes them; the rest as they are.
+std::string escaped(const RtfCharset& charset, std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      out += bytes[i++];
+      continue;
+    }
+    size_t used = 1;
+    out += charset.upper_chars(bytes.substr(i), &used);
+    i += used;
+  }
+  return out;
+}
+
+// Where a flush goes: the target named by the call, else the body while the
+// work store is open, else the stream.
+int32_t flush_target(const RtfDocData* d, int32_t count, AttributeItem* items) {
+  for (int32_t i = 0; items && i < count; ++i)
+    if (items[i].id == 0 && items[i].type == ty::i32) {
+      const int32_t v = items[i].v.i32;
+      return v >= rtftarget::fonts && v <= rtftarget::body ? v : rtftarget::stream;
+    }
+  return d->store && d->store->is_open() ? rtftarget::body : rtftarget::stream;
+}
+}  // namespace
+
+METHOD(rtfdoc_open) {
+  TraceGuard trace(self, context, selector);
+  RtfDocData* d = rtf_doc(self);
+  d->fileref[0] = '\0';
+  if (const std::string_view ref = text_of(count, items, attr::file_fileref); !ref.empty()) keep_fileref(d, ref);
+  d->stream_option3756 = 1;
+  delete d->file;
+  d->file = nullptr;
+  Status s = open_stream(self, context, d, count, items);
+  if (failed(s)) return s;
+  delete d->charset;
+  d->charset = new RtfCharset(RtfCharset::for_session(file_encoding(text_of(count, items, attr::encoding_name))));
+  if (!d->store) d->store = new RtfWorkStore;
+  if (failed(s = d->store->open())) return s;
+  d->complete = 0;
+  s = write_heads(self, d, text_of(count, items, attr::wordstyle));
+  d->target = rtftarget::body;
+  d->flush_argument = rtftarget::body;
+  return s;
+}
+
+METHOD(rtfdoc_flush_buf) {
+  TraceGuard trace(self, context, selector);
+  RtfDocData* d = rtf_doc(self);
+  const int32_t target = flush_target(d, count, items);
+  if (target == rtftarget::stream) {
+    AttributeItem all = item_i32(attr::everything, 1);
+    return wobmth(self, context->parent, sel::flush_buf, 1, &all);
+  }
+  TextBuffer& b = d->output;
+  if (b.fill <= 0) return 0;
+  const RtfCharset plain;
+  const std::string text = escaped(d->charset ? *d->charset : plain, std::string_view(b.bytes, size_t(b.fill)));
+  b.fill = 0;
+  d->last_line_end = 0;
+  return d->store->put(static_cast<RtfWorkStore::Member>(target), text);
+}
+
+// The stream is closed by the parent; then the file takes its name, or,
+// never completed, its temporary sibling goes.
+METHOD(rtfdoc_close) {
+  TraceGuard trace(self, context, selector);
+  RtfDocData* d = rtf_doc(self);
+  if (!d->open) return 0;
+  AttributeItem created = item_of(attr::stream_created, ty::i32);
+  if (Object* stream = d->own_stream.object; !stream || failed(send(stream, sel::get_attrs, created)))
+    created.v.i32 = 0;
+  Status s = wobmth(self, context->parent, sel::close, count, items);
+  std::unique_ptr<RtfFile> file(d->file);
+  d->file = nullptr;
+  if (!file) return s;
+  if (failed(s) || !d->complete) {
+    file->abandon();
+    return s;
+  }
+  s = file->commit();
+  if (failed(s)) {
+    xpmlog(580, 192);
+    return st::reported;
+  }
+  return item_int(created) ? rtfdoc_announce(self, rtf_notice::finished) : 0;
+}
+
+namespace {
+// The file after this one: its number one more (1 when it had none).
+std::string next_file_name(std::string_view name) {
+  int64_t number = -1;
+  const char* stem = nullptr;
+  const char* extension = nullptr;
+  int32_t stem_length = 0, extension_length = 0;
+  if (failed(yolv::yolext(0, name.data(), static_cast<int32_t>(name.size()), &number, &stem, &stem_length, &extension,
+                          &extension_length)))
+    return rtf_next_file_name(name, -1, "");
+  return rtf_next_file_name(std::string_view(stem, size_t(stem_length)), number,
+                            std::string_view(extension, size_t(extension_length)));
+}
+
+std::string adapter_text(Object* adapter, int16_t id) {
+  AttributeItem it = item_of(id, ty::text);
+  if (!adapter || failed(send(adapter, sel::get_attrs, it)) || it.status != 0) return {};
+  return std::string(item_text_of(it));
+}
+
+bool wants_new_file(int32_t count, AttributeItem* items) {
+  for (int16_t id : {attr::stride, attr::file_fileref, attr::file_path, attr::file_catalog, attr::lstpipe})
+    if (find_item(count, items, id)) return true;
+  return false;
+}
+
+Status logged(Status s) {
+  if (failed(s) && !status_is(s, st::reported)) xprrlog(0, s);
+  return s;
+}
+
+// The current file is completed and the next one opened: the numbered one
+// after it (item 133), or the one the caller names.
+Status next_file(Object* self, ClassRecord* context, RtfDocData* d, int32_t count, AttributeItem* items) {
+  Status s = send(self, sel::doc_end);
+  if (failed(s) || failed(s = send(self, sel::close))) return logged(s);
+  const bool numbered = find_item(count, items, attr::stride) != nullptr;
+  // The open reads its items after the first, which new's call holds the
+  // object in: a placeholder takes its place.
+  std::vector<AttributeItem> list = {item_of(0, ty::i32)};
+  std::vector<std::string> texts;
+  texts.reserve(4);  // the items view the texts: they must not move
+  if (numbered) {
+    texts.push_back(next_file_name(textout::owned_view(d->file_name)));
+    list.insert(list.end(), {item_text(attr::file_path, texts.back()), item_obj(attr::style, d->style.object),
+                             item_obj(attr::string_manager, d->strings), item_obj(attr::adapter, d->adapter)});
+    for (int16_t id : {attr::translation_table, attr::record_separator, attr::encoding_name}) {
+      texts.push_back(adapter_text(d->adapter, id));
+      if (!texts.back().empty()) list.push_back(item_text(id, texts.back()));
+    }
+  } else {
+    list.insert(list.end(), items, items + count);
+  }
+  const auto n = static_cast<int32_t>(list.size());
+  if (failed(s = wobmth(self, context->parent, sel::renew, n, list.data()))) return logged(s);
+  if (failed(s = wobmth(self, nullptr, sel::open, n, list.data()))) return logged(s);
+  if (numbered && failed(s = send(self, sel::doc_start, item_text(attr::style, "Body")))) return logged(s);
+  return d->adapter ? logged(send(d->adapter, sel::page)) : 0;
+}
+
+// A new body section in the same file: the document's start is not written
+// again when the adapter starts the document that follows.
+Status body_section(Object* self, ClassRecord* context, RtfDocData* d, int32_t count, AttributeItem* items) {
+  Status s = wobmth(self, context->parent, sel::doc_end, 0, nullptr);
+  if (failed(s)) return logged(s);
+  std::vector<AttributeItem> list = {item_i32(attr::clear_first, 0)};
+  list.insert(list.end(), items, items + count);
+  if (failed(s = wobmth(self, context->parent, sel::renew, static_cast<int32_t>(list.size()), list.data()))) 
+    return logged(s);
+  AttributeItem body = item_text(attr::style, "Body");
+  if (failed(s = wobmth(self, context->parent, sel::doc_start, 1, &body))) return logged(s);
+  d->skip_start = 1;
+  return 0;
+}
+}  // namespace
+
+METHOD(rtfdoc_renew) {
+  TraceGuard trace(self, context, selector);
+  RtfDocData* d = rtf_doc(self);
+  if (AttributeItem* strings = find_item(count, items, attr::string_manager); strings && strings->type == ty::object)
+    d->strings = strings->v.obj;
+  return wants_new_file(count, items) ? next_file(self, context, d, count, items)
+                                      : body_section(self, context, d, count, items);
+}

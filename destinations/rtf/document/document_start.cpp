@@ -1,0 +1,161 @@
+// RTF.DOCUMENT's start and end: doc_start writes the fixed colours, the
+// information group and the page set-up; doc_end closes the members' groups
+// and joins them into the file; the results window hears when the file opens
+// and when it is complete.
+#include <cstring>
+#include <ctime>
+#include <span>
+#include <string>
+
+#include "destinations/generic/include/gendoc/page_globals.h"
+#include "destinations/rtf/document/document.h"
+#include "destinations/rtf/document/rtf_head.h"
+#include "host/log.h"
+#include "host/messages.h"
+#include "host/options.h"
+#include "host/results.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/yol_services.h"
+
+namespace {
+constexpr int32_t kNoticeClass = 8;
+constexpr int32_t kNoticeKind = 64;  // an RTF file
+constexpr int32_t kInch = 1440;
+constexpr int32_t kLineEnd = wflag::line_end;
+// Letter paper with margins of an inch, when the document has no globals.
+constexpr RtfPage kDefaultPage = {12240 - 2 * kInch, 15840 - 2 * kInch, kInch, kInch, kInch, kInch};
+
+#define METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+
+bool has_server() {
+  const SessionControlBlock* b = yolv::yolggcb(host_current_context());
+  return b && b->server.object;
+}
+
+std::string file_label(const RtfDocData* d) {
+  if (d->fileref[0] == '\0') return std::string(textout::owned_view(d->file_name));
+  std::string ref(d->fileref, sizeof d->fileref);
+  while (!ref.empty() && ref.back() == ' ') ref.pop_back();
+  return ref;
+}
+
+RtfPage page_of(const RtfDocData* d) {
+  const PageGlobals* g = d->globals;
+  if (!g || g->printable_width <= 0 || g->printable_height <= 0) return kDefaultPage;
+  // left, top, right, bottom
+  return {g->printable_width, g->printable_height, g->margins[0], g->margins[2], g->margins[1], g->margins[3]};
+}
+
+bool fixed_texts() {
+  int64_t value = 0;
+  return !failed(xyrngef(option::generic, &value)) && value != 0;
+}
+
+std::tm now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local;
+}
+
+// The sixteen colours every colour table starts with. A failing write stops
+// the table; the document start goes on.
+void fixed_colours(Object* self) {
+  RtfDocSink colours(self, rtftarget::colors);
+  for (const RtfRgb& c : kRtfFixedColours)
+    if (failed(colours.put(rtf_colour_entry(c), kLineEnd))) return;
+  colours.flush();
+}
+
+Status page_start(Object* self, RtfDocData* d, RtfDocSink& body) {
+  RtfInfo info{textout::owned_view(d->title), textout::owned_view(d->author), textout::owned_view(d->operator_name),
+               fixed_texts(), {}};
+  if (!info.fixed_text) info.created = now();
+  Status s = rtf_info_group(body, *d->charset, info);
+  if (!failed(s)) s = body.put(rtf_page_setup(page_of(d)), 0);
+  if (!failed(s)) s = body.flush();
+  int64_t first = 0;
+  char* value = nullptr;
+  int32_t length = 0;
+  if (!failed(s) && !failed(xyrcgef("PAGENO", &value, &length))) {
+    first = std::atoll(std::string(value, size_t(length)).c_str());
+    xyrfree(value);
+  }
+  if (!failed(s) && first > 1) {
+    s = body.put(rtf_page_number_start(static_cast<int32_t>(first)), 0);
+    if (!failed(s)) s = body.flush();
+  }
+  (void)self;
+  return s;
+}
+
+// A writer of the joined members straight into the stream.
+class StreamSink : public RtfSink {
+ public:
+  explicit StreamSink(Object* doc) : doc_(doc) {}
+  Status put(std::string_view text, int32_t) override {
+    AttributeItem w[] = {item_ptr(attr::bytes, const_cast<char*>(text.data())),
+                         item_i64(attr::stream_length, static_cast<int64_t>(text.size()))};
+    return send(doc_, sel::write, std::span(w));
+  }
+
+ private:
+  Object* doc_;
+};
+}  // namespace
+
+std::vector<uint8_t> rtf_notice_record(int32_t file_kind, std::string_view name) {
+  const auto length = static_cast<int64_t>(name.size());
+  std::vector<uint8_t> record(static_cast<size_t>(length + kRtfNoticeOverhead), 0);
+  const int64_t total = length + kRtfNoticeOverhead;
+  const int64_t counted = length + 1;
+  std::memcpy(record.data(), &total, 8);
+  std::memcpy(record.data() + 8, &counted, 8);
+  std::memcpy(record.data() + 40, &file_kind, 4);
+  if (length) std::memcpy(record.data() + 56, name.data(), name.size());
+  return record;
+}
+
+Status rtfdoc_announce(Object* doc, int32_t sub_kind) {
+  if (!has_server()) return 0;
+  RtfDocData* d = rtf_doc(doc);
+  const auto record = rtf_notice_record(d->file_kind, textout::owned_view(d->file_label).empty()
+                                                          ? textout::owned_view(d->file_name)
+                                                          : textout::owned_view(d->file_label));
+  Status s = xamsend(kNoticeClass, kNoticeKind, sub_kind, record.data(), static_cast<int32_t>(record.size()));
+  if (failed(s)) xprrlog(0, s);
+  return s;
+}
+
+METHOD(rtfdoc_doc_start) {
+  TraceGuard trace(self, context, selector);
+  RtfDocData* d = rtf_doc(self);
+  if (d->skip_start) {
+    d->skip_start = 0;
+    return 0;
+  }
+  if (!d->store || !d->charset) return 0;
+  xpmlog(580, 191, {file_label(d)});
+  RtfDocSink body(self, rtftarget::body);
+  if (!failed(body.flush())) fixed_colours(self);
+  Status s = wobmth(self, context->parent, sel::doc_start, count, items);
+  if (failed(s)) return s;
+  if (failed(s = page_start(self, d, body))) return s;
+  return rtfdoc_announce(self, rtf_notice::opened);
+}
+
+METHOD(rtfdoc_doc_end) {
+  TraceGuard trace(self, context, selector);
+  RtfDocData* d = rtf_doc(self);
+  if (!d->store || !d->store->is_open()) return 0;
+  RtfDocSink body(self, rtftarget::body);
+  Status s = body.put("}", wflag::convert | kLineEnd);
+  if (!failed(s)) s = body.flush();
+  StreamSink file(self);
+  if (!failed(s)) s = d->store->join(file);
+  d->store->close();
+  if (failed(s)) return s;
+  d->complete = 1;
+  return wobmth(self, context->parent, sel::doc_end, count, items);
+}

@@ -1,0 +1,35 @@
+// The file back ends of the graphics devices, on cairo: PDF on its PDF surface,
+// PostScript on its PostScript surface.
+//
+// Device units are the device's resolution; the origin is the page body's
+// top-left (the page less its margins), y downward. Text is drawn glyph by
+// glyph at the positions summed from the advances the device measures with
+// (host/font_device.h), unhinted, so a measured width is the drawn width.
+//
+// Pass-through text (a negative length) has no drawing of its own: the
+// PostScript device keeps a page's pieces in a work file and writes them, one
+// a line, before that page's `showpage`, under `gsave initmatrix` with one
+// unit a point and the origin at the body's bottom-left. The PDF device
+// ignores pass-through text and takes PDF marks as records instead
+// (host/pdfmark.h): destinations, links, outline entries and document
+// information.
+//
+// The file is written under a temporary name beside the target and renamed to
+// the target when the device closes whole; a failed write or a killed process
+// leaves nothing at the target.
+#pragma once
+#include <string>
+
+#include "host/status.h"
+
+struct PrinterDevice;
+
+namespace filekind {
+constexpr int32_t postscript = 1;
+constexpr int32_t pdf = 2;
+}  // namespace filekind
+
+// Makes `device` a file device of the kind writing `target`; the device's
+// description gives its resolution, page and margins. gdev::bad_target when
+// the temporary file cannot be made beside the target.
+Status host_open_file_device(PrinterDevice* device, int32_t kind, const std::string& target);

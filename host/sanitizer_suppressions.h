@@ -1,0 +1,16 @@
+// Leaks of the libraries the host uses that are not ours to mend, for the leak
+// checker of the sanitized builds. Included once by each program's main file
+// (the checker asks the program itself for them): include it nowhere else.
+//
+// cairo 1.16's PostScript surface keeps one block (about 1.7 KB) of each
+// OpenType (CFF) font it subsets when the surface finishes; later cairo
+// releases free it.
+#pragma once
+
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+  return "leak:libcairo.so\n";
+}
+// Quiet about the suppressions used: a program's standard error is its own.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}

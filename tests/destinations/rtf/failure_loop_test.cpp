@@ -1,0 +1,83 @@
+// The allocation-failure loop over the RTF adapter and document: each is
+// made, used and deleted with its Nth pool allocation (then item-store
+// write) failing, until it gets through (see support/failure_loop.h).
+#include <filesystem>
+
+#include "destinations/generic/quvmrk.h"
+#include "destinations/oda/quvoda.h"
+#include "destinations/rtf/quvrtf.h"
+#include "host/graphics_control.h"
+#include "support/failure_loop.h"
+#include "support/session_env.h"
+#include "yol/include/routing_records.h"
+#include "rtf_fixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Env : SessionEnv {
+  Env() {
+    host_log_capture(&log);
+    yolilcb(session->context, tcbkind::procedure);  // the task's string store
+    host_register_module("quvmrk", quvmrk);
+    host_register_module("quvoda", quvoda);
+    host_register_module("quvrtf", quvrtf);
+    rtf_test::add_style_class();
+    real_server = rtf_test::add_server_double();
+    dir = std::filesystem::temp_directory_path() / ("yol_rtf_loop_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    EXPECT_EQ(host_new_inst("TRTF", "STYLE", &style, nullptr, 0, nullptr), 0);
+    // The classes are built before the loop: the loop is about the objects.
+    ClassRecord* built = nullptr;
+    for (auto [package, name] : {std::pair{"rtf", "document"}, {"rtf", "oda"}, {"rtf", "env_mgr"},
+                                 {"rtf", "environment"}, {"yol", "stream_flatfile"}})
+      EXPECT_EQ(host_find_class(package, name, &built), 0) << name;
+    EXPECT_NE(gzcomget(), nullptr);
+  }
+  ~Env() {
+    host_delete(style);
+    host_log_capture(nullptr);
+    rtf_test::remove_server_double(real_server);
+    std::filesystem::remove_all(dir);
+  }
+  Object* style = nullptr;
+  Object* real_server = nullptr;
+  std::filesystem::path dir;
+  std::string log;
+};
+
+Env* current = nullptr;
+
+Status document_life(Env& e) {
+  current = &e;
+  const std::string file = (e.dir / "d.rtf").string();
+  return object_life("rtf", "document", {item_obj(attr::style, e.style), item_text(attr::file_path, file)},
+                     [](Object* doc) {
+                       Status r = send(doc, sel::doc_start, item_text(attr::style, "Body"));
+                       if (!failed(r)) r = send(doc, sel::put_string, item_text(0, "a{b}\xc3\xbc"));
+                       if (!failed(r)) r = send(doc, sel::paragraph);
+                       if (!failed(r)) r = send(doc, sel::doc_end);
+                       if (!failed(r)) r = send(doc, sel::close);
+                       return r;
+                     });
+}
+
+Status adapter_life(Env& e) {
+  current = &e;
+  return object_life("rtf", "oda", {}, [](Object* oda) {
+    SelectionList selection{};
+    const std::string file = (current->dir / "a.rtf").string();
+    return send(oda, sel::presentation, item_ptr(0, &selection), item_text(attr::file_path, file),
+                item_text(attr::anchor, "Tab7"), item_obj(attr::style, current->style));
+  });
+}
+
+// The rows absorb some failures: the text-output level's open keeps the
+// stream's file name (527) without answering a failure to copy it.
+const FailureCase<Env> kCases[] = {
+    {"RTF.DOCUMENT", document_life, nullptr, nullptr, false, true},
+    {"RTF.ODA", adapter_life, nullptr, nullptr, false, true},
+};
+YOL_FAILURE_LOOP(RtfLoop, Env, kCases);
+}  // namespace

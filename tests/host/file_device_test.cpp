@@ -1,0 +1,391 @@
+// The file devices on cairo, driven through the device services as a printer
+// document drives them: outside readers (qpdf, poppler, ghostscript) check
+// what they write; a test skips when its reader is not installed.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "host/device_driver.h"
+#include "host/draw_device.h"
+#include "host/font_device.h"
+#include "host/image_module.h"
+#include "host/options.h"
+#include "host/pdfmark.h"
+#include "host/printer_device.h"
+#include "support/crash_child.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool have(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command; its standard output, and whether it exited 0.
+std::string run(const std::string& command, bool* ok = nullptr) {
+  std::string out;
+  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!p) return out;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  const int status = pclose(p);
+  if (ok) *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return out;
+}
+
+// A small PNG of red and blue squares.
+void write_png(const fs::path& file, int32_t size) {
+  FILE* f = std::fopen(file.c_str(), "wb");
+  ASSERT_TRUE(f);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(static_cast<size_t>(size) * 3);
+  for (int32_t y = 0; y < size; ++y) {
+    for (int32_t x = 0; x < size; ++x) {
+      const bool red = ((x / 4) + (y / 4)) % 2 == 0;
+      row[x * 3] = red ? 255 : 0;
+      row[x * 3 + 1] = 0;
+      row[x * 3 + 2] = red ? 0 : 255;
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+class FileDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("yol_file_device_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    host_printer_describe(PrinterDescription{});
+  }
+  void TearDown() override {
+    xyrcsef(option::printer_path, nullptr, -1);
+    fs::remove_all(dir_);
+  }
+
+  // Opens a device writing `file` as the printer named.
+  PrinterDevice* open(const std::string& printer, const fs::path& file, Status* status = nullptr) {
+    const std::string target = "(\"" + printer + "\" \"" + file.string() + "\")";
+    EXPECT_EQ(xyrcsef(option::printer_path, target.data(), static_cast<int32_t>(target.size())), 0);
+    PrinterDevice* device = nullptr;
+    const Status s = yuggpre(0, &device);
+    if (status) *status = s;
+    else EXPECT_EQ(s, 0);
+    xyrcsef(option::printer_path, nullptr, -1);
+    return device;
+  }
+
+  DeviceFont* font(PrinterDevice* device, int64_t family, int64_t size = 120) {
+    FontDescription request{};
+    request.words[fontword::family] = family;
+    request.words[fontword::size] = size;
+    request.words[fontword::weight] = 4;
+    request.words[fontword::style] = 1;
+    request.words[fontword::width] = 2;
+    DeviceFont* f = nullptr;
+    EXPECT_EQ(yugdgtf(device, &request, &f), 0);
+    return f;
+  }
+
+  // Two pages: text, a rule, a clipped filled rectangle, an arc and a PNG
+  // (through the image library, as the engine draws images) on each.
+  void draw_two_pages(PrinterDevice* device, DeviceFont* f) {
+    const char* words[] = {"Alpha first page", "Omega second page"};
+    const fs::path picture = dir_ / "squares.png";
+    write_png(picture, 16);
+    ImageLibrary images;
+    images.device = device;
+    for (const char* text : words) {
+      EXPECT_EQ(yugeras(device), 0);
+      EXPECT_EQ(yugfont(device, f), 0);
+      EXPECT_EQ(yugsclr(device, 0x000000), 0);
+      EXPECT_EQ(yugtext(device, 100, 200, text, static_cast<int32_t>(std::strlen(text))), 0);
+      EXPECT_EQ(yugrect(device, 100, 260, 2000, 4, 1), 0);
+      const int16_t clip[4] = {100, 400, 600, 500};
+      EXPECT_EQ(yugclip(device, clip, 1), 0);
+      EXPECT_EQ(yugsclr(device, 0x3366CC), 0);
+      EXPECT_EQ(yugrect(device, 0, 0, 2000, 2000, 1), 0);
+      EXPECT_EQ(yugclip(device, nullptr, 0), 0);
+      EXPECT_EQ(yugarc(device, 700, 400, 200, 100, 0, 1800, 0), 0);
+      ImageCall call;
+      call.source = picture.string();
+      EXPECT_EQ(quvzimg(&images, imgop::prepare, &call), 0);
+      call.box[0] = 1000, call.box[1] = 600, call.box[2] = 1400, call.box[3] = 1000;
+      EXPECT_EQ(quvzimg(&images, imgop::draw, &call), 0);
+      EXPECT_EQ(yugflsh(device), 0);
+    }
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileDevice, PdfOfTwoPagesReadsBack) {
+  const fs::path file = dir_ / "two.pdf";
+  PrinterDevice* device = open("PDF", file);
+  ASSERT_TRUE(device);
+  EXPECT_EQ(host_device_resolution(device), 1200) << "a letter page fits 16-bit units at 1200 per inch";
+  DeviceFont* f = font(device, 2);
+  draw_two_pages(device, f);
+  EXPECT_FALSE(fs::exists(file)) << "written under another name until it is closed";
+  yugdfrf(device, f);
+  ASSERT_EQ(host_device_close(device), 0);
+  ASSERT_TRUE(fs::exists(file));
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".yol-"), std::string::npos) << "temporary file left";
+  if (!have("qpdf") || !have("pdftotext") || !have("pdffonts")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  bool ok = false;
+  run("qpdf --check " + file.string(), &ok);
+  EXPECT_TRUE(ok) << "qpdf --check";
+  const std::string second = run("pdftotext -f 2 -l 2 " + file.string() + " -");
+  EXPECT_NE(second.find("Omega second page"), std::string::npos) << second;
+  EXPECT_EQ(second.find("Alpha"), std::string::npos);
+  const std::string fonts = run("pdffonts " + file.string());
+  EXPECT_TRUE(std::regex_search(fonts, std::regex("NimbusSans-Regular.* yes "))) << fonts;
+  const std::string images = run("pdfimages -list " + file.string());
+  EXPECT_TRUE(std::regex_search(images, std::regex(R"(\n\s+1\s+\d+\s+image\s+16\s+16 )"))) << images;
+  EXPECT_TRUE(std::regex_search(images, std::regex(R"(\n\s+2\s+\d+\s+image\s+16\s+16 )"))) << images;
+}
+
+TEST_F(FileDevice, PostScriptOfTwoPagesReadsBack) {
+  const fs::path file = dir_ / "two.ps";
+  PrinterDevice* device = open("POSTSCRIPT", file);
+  ASSERT_TRUE(device);
+  DeviceFont* f = font(device, 1);
+  draw_two_pages(device, f);
+  yugdfrf(device, f);
+  ASSERT_EQ(host_device_close(device), 0);
+  if (!have("gs") || !have("ps2pdf") || !have("pdftotext")) GTEST_SKIP() << "ghostscript or poppler-utils missing";
+  bool ok = false;
+  run("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=nullpage " + file.string(), &ok);
+  EXPECT_TRUE(ok) << "ghostscript reads the PostScript";
+  const fs::path pdf = dir_ / "from_ps.pdf";
+  run("ps2pdf " + file.string() + " " + pdf.string(), &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_NE(run("pdftotext -f 2 -l 2 " + pdf.string() + " -").find("Omega second page"), std::string::npos);
+  EXPECT_NE(run("pdftotext -f 1 -l 1 " + pdf.string() + " -").find("Alpha first page"), std::string::npos);
+}
+
+// Pass-through pieces go to their own page, one a line, with one unit a
+// point and the origin at the body's bottom-left.
+TEST_F(FileDevice, PassThroughTextIsSplicedIntoItsPage) {
+  const fs::path file = dir_ / "raw.ps";
+  PrinterDevice* device = open("POSTSCRIPT", file);
+  ASSERT_TRUE(device);
+  DeviceFont* f = font(device, 1);
+  const std::string pieces[] = {"/Helvetica findfont 12 scalefont setfont", "0 0 moveto (Spliced) show"};
+  for (int page = 0; page < 2; ++page) {
+    EXPECT_EQ(yugfont(device, f), 0);
+    EXPECT_EQ(yugtext(device, 100, 200, "Words", 5), 0);
+    if (page == 1) {
+      for (const std::string& p : pieces) EXPECT_EQ(yugtext(device, 0, 0, p.data(), -static_cast<int32_t>(p.size())), 0);
+    }
+    EXPECT_EQ(yugflsh(device), 0);
+  }
+  yugdfrf(device, f);
+  ASSERT_EQ(host_device_close(device), 0);
+  std::ifstream in(file);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(all.find("gsave initmatrix 18.0000 18.0000 translate\n" + pieces[0] + "\n" + pieces[1] +
+                     "\ngrestore\nshowpage"),
+            std::string::npos)
+      << "quarter-inch margins: the body's bottom-left is 18 points in";
+  if (!have("ps2pdf") || !have("pdftotext")) GTEST_SKIP() << "ghostscript or poppler-utils missing";
+  const fs::path pdf = dir_ / "raw.pdf";
+  bool ok = false;
+  run("ps2pdf " + file.string() + " " + pdf.string(), &ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(run("pdftotext -f 1 -l 1 " + pdf.string() + " -").find("Spliced"), std::string::npos);
+  const std::string box = run("pdftotext -bbox -f 2 -l 2 " + pdf.string() + " -");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(box, m, std::regex(R"re(xMin="([0-9.]+)" yMin="[0-9.]+" xMax="[0-9.]+" yMax="([0-9.]+)">Spliced)re")))
+      << box;
+  EXPECT_NEAR(std::stod(m[1]), 18, 0.5);
+  EXPECT_NEAR(std::stod(m[2]), 792 - 18, 3) << "standing on the body's bottom edge";
+}
+
+// Numbers placed right-aligned by their measured widths end at one edge.
+TEST_F(FileDevice, MeasuredWidthIsDrawnWidth) {
+  if (!have("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  for (int64_t family : {1, 2, 3}) {
+    const fs::path file = dir_ / ("numbers" + std::to_string(family) + ".pdf");
+    PrinterDevice* device = open("PDF", file);
+    ASSERT_TRUE(device);
+    DeviceFont* f = font(device, family, 110);
+    EXPECT_EQ(yugfont(device, f), 0);
+    const int32_t edge = 6000;
+    const char* numbers[] = {"1", "22.5", "1,234,567.89", "-0.001", "WWW"};
+    int32_t y = 300;
+    for (const char* n : numbers) {
+      int32_t ascent = 0, descent = 0, width = 0;
+      const auto length = static_cast<int32_t>(std::strlen(n));
+      ASSERT_EQ(yugdtxs(device, f, n, length, &ascent, &descent, &width), 0);
+      EXPECT_EQ(yugtext(device, edge - width, y, n, length), 0);
+      y += 200;
+    }
+    yugdfrf(device, f);
+    ASSERT_EQ(host_device_close(device), 0);
+    const std::string box = run("pdftotext -bbox " + file.string() + " -");
+    const double edge_points = 18 + edge * 72.0 / 1200;
+    std::regex word(R"re(xMax="([0-9.]+)" yMax="[0-9.]+">([^<]+)</word>)re");
+    int found = 0;
+    for (std::sregex_iterator it(box.begin(), box.end(), word), end; it != end; ++it, ++found)
+      EXPECT_NEAR(std::stod((*it)[1]), edge_points, 0.1) << "family " << family << ": " << (*it)[2];
+    EXPECT_EQ(found, 5) << box;
+  }
+}
+
+PdfmarkItem text_item(const char* key, int32_t kind, const std::string& text) {
+  PdfmarkItem item;
+  item.key = key;
+  item.key_length = static_cast<int32_t>(std::strlen(key));
+  item.value_kind = kind;
+  item.value.text = text.data();
+  item.extra.length = static_cast<int32_t>(text.size());
+  return item;
+}
+
+Status hand_over(PrinterDevice* device, int32_t kind, const PdfmarkItem* items, int32_t count) {
+  PdfmarkSpec mark;
+  mark.kind = kind;
+  mark.items = items;
+  mark.item_count = count;
+  return yugtext(device, kMarkPosition, kMarkPosition, reinterpret_cast<const char*>(&mark), -1);
+}
+
+TEST_F(FileDevice, PdfMarksBecomeLinksDestinationsOutlineAndInformation) {
+  const fs::path file = dir_ / "marks.pdf";
+  PrinterDevice* device = open("PDF", file);
+  ASSERT_TRUE(device);
+  DeviceFont* f = font(device, 2);
+  const std::string name = "IDX1", title = "Report (final)", author = "A. O'Neil", uri = "http://example.com/a?b=1";
+  PdfmarkItem dest[2] = {text_item("Dest", markvalue::name, name), {}};
+  dest[1].key = "View";
+  dest[1].key_length = 4;
+  dest[1].value_kind = markvalue::view;
+  dest[1].value.point = {0, 100};
+  EXPECT_EQ(hand_over(device, markkind::dest, dest, 2), 0);
+  EXPECT_EQ(yugfont(device, f), 0);
+  EXPECT_EQ(yugtext(device, 100, 200, "Linked", 6), 0);
+  PdfmarkItem link[2] = {text_item("URI", markvalue::string, uri), {}};
+  link[1].key = "Rect";
+  link[1].key_length = 4;
+  link[1].value_kind = markvalue::rect;
+  link[1].value.point = {100, 100};
+  link[1].extra.size = {400, 150};
+  EXPECT_EQ(hand_over(device, markkind::ann, link, 2), 0);
+  const PdfmarkItem out[2] = {text_item("Title", markvalue::string, title), text_item("Dest", markvalue::name, name)};
+  EXPECT_EQ(hand_over(device, markkind::out, out, 2), 0);
+  const PdfmarkItem info[2] = {text_item("Title", markvalue::string, title),
+                               text_item("Author", markvalue::string, author)};
+  EXPECT_EQ(hand_over(device, markkind::docinfo, info, 2), 0);
+  yugdfrf(device, f);
+  ASSERT_EQ(host_device_close(device), 0);
+  if (!have("qpdf") || !have("pdfinfo")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  const std::string json = run("qpdf --json " + file.string());
+  EXPECT_NE(json.find(uri), std::string::npos) << "the link's address";
+  EXPECT_NE(json.find("/Link"), std::string::npos);
+  EXPECT_NE(json.find("\"title\": \"Report (final)\""), std::string::npos) << "the outline entry";
+  EXPECT_NE(json.find("IDX1"), std::string::npos) << "the named destination";
+  const std::string pdfinfo = run("pdfinfo " + file.string());
+  EXPECT_NE(pdfinfo.find("Report (final)"), std::string::npos) << pdfinfo;
+  EXPECT_NE(pdfinfo.find("A. O'Neil"), std::string::npos);
+}
+
+TEST_F(FileDevice, MissingDirectoryIsRefused) {
+  Status s = 0;
+  PrinterDevice* device = open("PDF", dir_ / "no_such_dir" / "a.pdf", &s);
+  EXPECT_EQ(s, gdev::bad_target);
+  EXPECT_EQ(device, nullptr);
+}
+
+// A process killed while it writes leaves nothing at the target name.
+TEST_F(FileDevice, KilledWriterLeavesNoTarget) {
+  const fs::path file = dir_ / "killed.pdf";
+  testing_support::kill_while_writing([&] {
+    PrinterDevice* device = open("PDF", file);
+    if (!device) return false;
+    DeviceFont* f = font(device, 2);
+    yugfont(device, f);
+    for (int page = 0; page < 3; ++page) yugtext(device, 100, 200, "Half written", 12), yugflsh(device);
+    return true;
+  });
+  EXPECT_FALSE(fs::exists(file));
+}
+
+// A write that fails (the file may grow no more, as on a full disk) answers a
+// failure and leaves neither the target nor the temporary file.
+TEST_F(FileDevice, FailedWriteLeavesNothing) {
+  const fs::path file = dir_ / "full.pdf";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    PrinterDevice* device = open("PDF", file);
+    if (!device) _exit(2);
+    DeviceFont* f = font(device, 1);
+    yugfont(device, f);
+    for (int page = 0; page < 40; ++page) {
+      for (int line = 0; line < 40; ++line) yugtext(device, 100, 100 + line * 100, "Line of words that fill", 23);
+      yugflsh(device);
+    }
+    yugdfrf(device, f);
+    _exit(host_device_close(device) == gdev::write_failed ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the close answers the failed write";
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_TRUE(fs::is_empty(dir_)) << "the temporary file is removed";
+}
+
+// A recorder takes a copy of a device's record and replaces entries; the
+// services then reach it, and it passes on to the device's own entries.
+TEST(DeviceDriver, ServicesCallTheRecordsEntries) {
+  host_printer_describe(PrinterDescription{});
+  PrinterDevice* device = nullptr;
+  ASSERT_EQ(yuggpre(0, &device), 0);
+  static int rects = 0;
+  static DeviceDriver real;
+  real = device->driver;
+  device->driver.rect = [](PrinterDevice* v, int32_t x, int32_t y, int32_t w, int32_t h, int32_t fill) {
+    ++rects;
+    return real.rect(v, x, y, w, h, fill);
+  };
+  device->driver.owner = &rects;
+  EXPECT_EQ(yugrect(device, 1, 2, 3, 4, 1), 0);
+  EXPECT_EQ(rects, 1);
+  const auto ops = host_draw_ops(device);
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(ops[0].a[2], 4) << "captured as left, top, right, bottom";
+  device->driver.pblt = nullptr;
+  EXPECT_EQ(yugpblt(device), gdev::unsupported);
+  EXPECT_EQ(yugrect(nullptr, 0, 0, 1, 1, 1), st::bad_item);
+  yuggcls(device);
+}
+
+}  // namespace
