@@ -1,15 +1,10 @@
-// The instance data of a TEMPLATE.EVENT: the template part every template
-// level shares, then the event's own commands. The run time (markup module)
-// restores and resolves them, the template compiler builds and writes them.
+// A TEMPLATE.EVENT's data reached from the event alone (its own class gives
+// the level), and the files an event writes to.
 #pragma once
 #include "yol/include/event_records.h"
 #include "yol/include/template_element.h"
 
-struct EventTemplateData : TemplateData {
-  EventData event;
-};
-
-inline EventData* event_data(Object* event) { return &static_cast<EventTemplateData*>(template_data(event))->event; }
+inline EventData* event_data(Object* event) { return event_data(event, event->cls); }
 
 // The files an event writes to (its attribute 772, a word in any case).
 namespace evfile {

@@ -3,12 +3,11 @@
 #include <charconv>
 #include <cstring>
 
+#include "host/format_values.h"
 #include "host/methods.h"
 
 namespace {
 constexpr int16_t kTextId = 138;
-// A missing value's code byte -k selects character k of this list.
-constexpr std::string_view kMissingLetters = " _.ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 // The widest plain form a number is written in before it goes to exponent form.
 constexpr size_t kNumberWidth = 16;
 
@@ -31,9 +30,6 @@ std::string_view section_name(int32_t code) {
   static constexpr std::string_view kNames[] = {"head", "body", "foot"};
   return code >= 0 && code <= 2 ? kNames[code] : std::string_view();
 }
-
-// A double whose pattern lies above this is a missing value.
-constexpr uint64_t kMissingAbove = 0xFFFEFFFFFFFFFFFFull;
 }  // namespace
 
 void VariableSlots::begin(std::string_view event_name) {
@@ -66,14 +62,8 @@ void VariableSlots::set_decimal(int32_t variable, int32_t value) {
 }
 
 void VariableSlots::set_number(int32_t variable, double value) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  if (bits > kMissingAbove) {
-    // The code byte is bits 40 to 47: 0 blank, -1 "_", -2 ".", -3 ... -28 the letters.
-    const auto code = static_cast<int8_t>((bits >> 40) & 0xFF);
-    const int32_t k = -code;
-    const size_t at = k >= 0 && k < static_cast<int32_t>(kMissingLetters.size()) ? static_cast<size_t>(k) : 2;
-    set_text(variable, kMissingLetters.substr(at, 1));
+  if (const char letter = host_missing_char(value)) {
+    set_text(variable, buffered(variable, std::string_view(&letter, 1)));
     return;
   }
   char text[40];
