@@ -33,10 +33,10 @@ T* pool_new(Object* self) {
   return static_cast<T*>(pool_alloc(self->pool, sizeof(T), poolflag::zero));
 }
 
-EventCompileState* event_state(Object* self, ClassRecord*) {
+EventCompileState* event_state(Object* self, ClassRecord* context) {
   EventCompileState* s = own_scratch<EventCompileState>(self);
   if (s && !s->data) {
-    s->data = event_data(self);
+    s->data = event_data(self, context);
     s->list = &s->data->start;
   }
   return s;
@@ -293,7 +293,7 @@ Status event_parse(Object* self, ClassRecord* context, int32_t selector, int32_t
   if (!s) return st::out_of_memory;
   if (Items(count, items).i32(attr::fresh_record) != 0) {
     *s = EventCompileState{};
-    s->data = event_data(self);
+    s->data = event_data(self, context);
   }
   s->list = &s->data->start;
   s->command = nullptr;

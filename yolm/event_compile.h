@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "yol/include/event_template.h"
+#include "yol/include/event_records.h"
 #include "yolm/compile.h"
 
 namespace yolm {

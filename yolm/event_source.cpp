@@ -205,7 +205,7 @@ Status event_source(Object* self, ClassRecord* context, int32_t selector, int32_
   TraceGuard trace(self, context, selector);
   if (count < 3 || !items[0].v.obj) return st::bad_item;
   if (item_int(items[2]) == srcpart::heading) return wobmth(self, context->parent, sel::source, count, items);
-  const EventData* d = event_data(self);
+  const EventData* d = event_data(self, context);
   SourceWriter writer(items[0].v.obj);
   SourceWords words(writer);
   EventLister l{self, words};

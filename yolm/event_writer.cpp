@@ -2,7 +2,7 @@
 // (layout in yol/include/event_records.h): the start list, then the finish
 // list, each command with its arguments and its condition.
 #include "hostcm/member_sink.h"
-#include "yol/include/event_template.h"
+#include "yol/include/event_records.h"
 #include "yol/include/yol_services.h"
 #include "yolm/quvyolm.h"
 #include "yolm/writer_support.h"
@@ -125,8 +125,8 @@ void write_event_list(EventWriter& w, int16_t tag, const EventList& list) {
   }
 }
 
-Status write_events(Object* self, ClassRecord*, const PersistTarget& target) {
-  const EventData* d = event_data(self);
+Status write_events(Object* self, ClassRecord* context, const PersistTarget& target) {
+  const EventData* d = event_data(self, context);
   EventWriter w{self, target};
   write_event_list(w, kStartList, d->start);
   write_event_list(w, kFinishList, d->finish);

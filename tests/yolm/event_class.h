@@ -4,7 +4,7 @@
 #pragma once
 #include "host/classes.h"
 #include "host/methods.h"
-#include "yol/include/event_template.h"
+#include "yol/include/event_records.h"
 
 namespace testing_support {
 

@@ -11,7 +11,7 @@ class EventTest : public ListingTest {
     ListingTest::SetUp();
     register_event_class();
   }
-  static EventData* events(Object* o) { return event_data(o); }
+  static EventData* events(Object* o) { return event_data(o, o->cls); }
 };
 
 }  // namespace testing_support

@@ -50,6 +50,7 @@
 #include <cstdint>
 
 #include "host/expressions.h"
+#include "yol/include/template_element.h"
 #include "yol/include/string_manager.h"
 
 struct Object;
@@ -163,3 +164,14 @@ struct EventData {
   int32_t damaged;       // the restore stopped at a stream that cannot be right
 };
 
+// The instance data of TEMPLATE.EVENT as both its modules see it: the
+// template's part first (every template level starts with it), then the
+// lists. A module that keeps more per event derives from this record and
+// declares the class with its own size.
+struct EventTemplateData {
+  TemplateData base;
+  EventData events;
+};
+inline EventData* event_data(Object* event, ClassRecord* level) {
+  return &static_cast<EventTemplateData*>(obj_data(event, level))->events;
+}
