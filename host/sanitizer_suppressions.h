@@ -11,6 +11,10 @@ extern "C" __attribute__((used, visibility("default"))) const char* __lsan_defau
   return "leak:libcairo.so\n";
 }
 // Quiet about the suppressions used: a program's standard error is its own.
+// The checker does not scan thread-local storage as roots: with enough loaded
+// modules holding thread-local data, its walk of the dynamic thread-local
+// vector met a stale entry and the checker itself crashed at exit. Nothing is
+// lost: thread-local objects are destroyed before the check runs at exit.
 extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_options() {
-  return "print_suppressions=0";
+  return "print_suppressions=0:use_tls=0";
 }
