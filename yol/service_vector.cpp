@@ -7,6 +7,7 @@
 #include "yol/core/graphics_switch.h"
 #include "yol/output/report_client_bridge.h"
 #include "yol/paths/item_store_names.h"
+#include "yol/paths/document_helpers.h"
 #include "yol/formats/numeric_texts.h"
 #include "yol/include/output_paths.h"
 #include "yol/core/preferences.h"
@@ -116,6 +117,7 @@ const YolVector zyoltbl = {
     .yolsrsp = yolsrsp,
     .getcolor = getcolor,
     .zbugi = zbugi,
+    .docgdm = docgdm,
 };
 
 Status zyoli() { return hiexprt(kYolVectorId, &zyoltbl, v_global_pidb_anchor); }
