@@ -141,6 +141,13 @@ constexpr int32_t member = 3;
 constexpr int32_t link = 4;
 }  // namespace is_entry
 
+// xysclos modes.
+namespace is_close {
+constexpr int32_t keep = 0;
+constexpr int32_t template_written = 1;
+constexpr int32_t delete_store = 4;  // a store handle: close it and delete the store
+}  // namespace is_close
+
 // xysinfo requests, as callers name what they read; every call fills the
 // whole block whatever the request (see StoreInfo).
 namespace is_info {

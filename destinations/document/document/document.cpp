@@ -61,7 +61,8 @@ Status set_up(Object* made, ClassRecord* context, const Items& in, const Documen
     Status s = open_with(made, in);
     if (failed(s)) return s;
   }
-  return send(manager, sel::add_cache, item_text(attr::name, text), item_obj(attr::result_object, made));
+  if (document_name(d).back() == '.') return 0;  // a temporary document not made yet: no name to share
+  return send(manager, sel::add_cache, item_text(attr::name, document_name(d)), item_obj(attr::result_object, made));
 }
 
 Status doc_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
@@ -78,7 +79,8 @@ Status doc_new(Object* self, ClassRecord* context, int32_t selector, int32_t cou
     s = unique_document_name(manager, &name);
     if (failed(s)) return s;
   }
-  if (Object* cached = cached_document(manager, name.text())) {
+  Object* cached = name.member.empty() ? nullptr : cached_document(manager, name.text());
+  if (cached) {
     s = hold_cached(cached, context, in);
     if (failed(s)) return s;
     answer_obj(items[0], cached);
@@ -104,6 +106,10 @@ Status doc_delete(Object* self, ClassRecord* context, int32_t selector, int32_t 
   TraceGuard trace(self, context, selector);
   if (d->manager && d->name_length > 0)
     send(d->manager, sel::remove_cache, item_text(attr::name, document_name(d)), item_obj(attr::result_object, self));
+  if (d->lock) {  // no other task may be inside the document as it goes
+    vtsgt(d->lock);
+    vtsfr(d->lock);
+  }
   delete d->lock;
   d->lock = nullptr;
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
@@ -113,10 +119,8 @@ Status doc_open(Object* self, ClassRecord* context, int32_t selector, int32_t co
                 Callable*) {
   TraceGuard trace(self, context, selector);
   DocumentData* d = document_data(self, context);
-  vtsgt(d->lock);
-  Status s = document_open(d, count, items);
-  vtsfr(d->lock);
-  return s;
+  DocumentLock lock(d, Items(count, items).i32(attr::take_lock, 1) != 0);
+  return document_open(d, count, items);
 }
 
 // The store is not kept open between methods, so there is nothing to close.
@@ -217,6 +221,13 @@ Status document_failure(const DocumentData* d, Status status) {
   wrmksub({"", std::string(document_name(d))});
   host_log_error("Document " + std::string(document_name(d)) + ": " + host_status_text(status));
   return status;
+}
+
+DocumentLock::DocumentLock(DocumentData* d, bool take) : lock_(take && d ? d->lock : nullptr) {
+  if (lock_) vtsgt(lock_);
+}
+DocumentLock::~DocumentLock() {
+  if (lock_) vtsfr(lock_);
 }
 
 Status verify_write(const DocumentData* d) {

@@ -58,6 +58,20 @@ struct DocumentData {
   char label[kIsMaxLabel];
 };
 
+// The document's lock for the length of a scope, re-entrant for the holding
+// task; a nested call that already holds it passes attribute 322 as 0 and the
+// lock is left alone.
+class DocumentLock {
+ public:
+  DocumentLock(DocumentData* d, bool take);
+  ~DocumentLock();
+  DocumentLock(const DocumentLock&) = delete;
+  DocumentLock& operator=(const DocumentLock&) = delete;
+
+ private:
+  TaskLock* lock_;
+};
+
 inline DocumentData* document_data(Object* document, ClassRecord* context) {
   return data_of<DocumentData>(document, context);
 }

@@ -39,6 +39,12 @@ std::string default_library() {
   return trimmed(std::string_view(library, sizeof library));
 }
 
+std::string default_library_upper() {
+  std::string upper;
+  libname::library(default_library(), &upper);
+  return upper;
+}
+
 bool store_exists(const std::string& name) {
   IsHandle h = 0;
   Status s = xysopen(0, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::store, is_access::read,
@@ -75,6 +81,9 @@ Status document_name_from(const Items& in, DocumentName* out) {
     return refuse(library_item, library, "does not name a library that can hold documents", docst::bad_name);
   if (!member.empty() && !libname::member(member, &checked))
     return refuse(member_item, member, "is not a valid member name", docst::bad_name);
+  if (member.empty() && checked != default_library_upper())
+    return refuse(library_item, library, "holds no temporary document: only the default library names one itself",
+                  docst::bad_name);
   capitalised(&library);
   capitalised(&member);
   out->library = library;
@@ -91,13 +100,19 @@ Object* cached_document(Object* manager, const std::string& name) {
   return failed(s) ? nullptr : found.v.obj;
 }
 
+std::string capitalised_name(std::string level) {
+  capitalised(&level);
+  return level;
+}
+
 Status unique_document_name(Object* manager, DocumentName* name) {
   auto taken = [&](const std::string& text) { return cached_document(manager, text) || store_exists(text); };
   if (name->member.empty() || !taken(name->text())) return 0;
   int64_t number = -1;
   const char* prefix = nullptr;
   int32_t prefix_length = 0;
-  yolv::yolext(2, name->member.data(), static_cast<int32_t>(name->member.size()), &number, &prefix, &prefix_length,
+  constexpr int32_t kWholeName = 2;  // the number at the end of the whole member name
+  yolv::yolext(kWholeName, name->member.data(), static_cast<int32_t>(name->member.size()), &number, &prefix, &prefix_length,
                nullptr, nullptr);
   const std::string base = prefix ? std::string(prefix, static_cast<size_t>(prefix_length)) : name->member;
   for (int64_t n = number < 0 ? 1 : number;; ++n) {

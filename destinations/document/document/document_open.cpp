@@ -3,6 +3,7 @@
 #include <string>
 
 #include "destinations/document/document/document_internal.h"
+#include "destinations/document/document/document_name.h"
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/notices.h"
 #include "destinations/document/document/store_layout.h"
@@ -64,6 +65,21 @@ void notice_replaced(const DocumentData* d) {
   xysclos(store, 0);
 }
 
+// A temporary document without a member name ("Work."): the store makes its
+// own name in the default library, and the document takes it.
+bool names_itself(const DocumentData* d) { return d->name_length > 0 && d->name[d->name_length - 1] == '.'; }
+
+Status take_store_name(DocumentData* d, IsHandle store) {
+  StoreInfo info{};
+  Status s = xysinfo(store, &info, nullptr, -1, 0, is_info::suffix);
+  if (failed(s)) return s;
+  const std::string member = capitalised_name(std::string(info.store_name, size_t(info.store_name_length)));
+  if (d->name_length + static_cast<int32_t>(member.size()) > kDocNameMax) return docst::bad_name;
+  std::memcpy(d->name + d->name_length, member.data(), member.size());
+  d->name_length += static_cast<int32_t>(member.size());
+  return 0;
+}
+
 Status create(DocumentData* d, const OpenRequest& r) {
   OpenRecord record{};
   record.info = kNewStoreData;
@@ -71,14 +87,23 @@ Status create(DocumentData* d, const OpenRequest& r) {
   record.label = r.label.data();
   record.label_length = static_cast<int32_t>(r.label.size());
   IsHandle store = 0;
-  Status s = open_document_store(document_name(d), is_access::write_new | is_access::no_create, &store, &record);
+  const bool own_name = names_itself(d);
+  Status s = open_document_store(own_name ? "." : document_name(d), is_access::write_new | is_access::no_create,
+                                 &store, &record);
   if (failed(s)) return s;
+  if (own_name) {
+    Status t = take_store_name(d, store);
+    if (failed(t)) {
+      xysclos(store, is_close::delete_store);
+      return t;
+    }
+  }
   if (s > 0) s = static_cast<Status>(0x80000000u | (static_cast<uint32_t>(s) & kStatusBits));
   const doc_entry_ext root = new_root_header(r.temporary);
   if (!failed(s)) s = write_document_layout(store, root, r.label);
   // A store without its frame would be refused as damaged from now on: a
   // creation that could not write the frame takes the store away again.
-  Status c = xysclos(store, failed(s) ? 4 : 0);
+  Status c = xysclos(store, failed(s) ? is_close::delete_store : is_close::keep);
   if (failed(s) || failed(c)) return failed(s) ? s : c;
   d->serial = 0;
   d->label_read = 0;
@@ -143,6 +168,11 @@ bool known_mode(int32_t mode) {
 }
 
 Status open_by_mode(DocumentData* d, const OpenRequest& r, int32_t* mode) {
+  if (names_itself(d)) {  // nothing of that name can exist yet
+    if (*mode != docmode::write && *mode != docmode::update_or_create) return is_st::not_found;
+    *mode = docmode::write;
+    return create(d, r);
+  }
   bool exists = false;
   Status s = probe(d, *mode, &exists);
   if (failed(s)) return s;

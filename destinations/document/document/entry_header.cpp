@@ -101,22 +101,27 @@ Status put_key(const DocumentData* d, IsHandle directory, const char* name, int3
   });
 }
 
-Status put_serial(const DocumentData* d, IsHandle directory, const char* name, int32_t length, int32_t number,
-                  int64_t serial) {
+namespace {
+// One header field, written only when it changes.
+template <class T>
+Status put_field(const DocumentData* d, IsHandle directory, const char* name, int32_t length, int32_t number,
+                 T doc_entry_ext::*field, T value) {
   return rewrite(d, directory, name, length, number, [&](doc_entry_ext& h) {
-    if (h.serial == serial) return false;
-    h.serial = serial;
+    if (h.*field == value) return false;
+    h.*field = value;
     return true;
   });
+}
+}  // namespace
+
+Status put_serial(const DocumentData* d, IsHandle directory, const char* name, int32_t length, int32_t number,
+                  int64_t serial) {
+  return put_field(d, directory, name, length, number, &doc_entry_ext::serial, serial);
 }
 
 Status put_app_data(const DocumentData* d, IsHandle directory, const char* name, int32_t length, int32_t number,
                     int32_t app_data) {
-  return rewrite(d, directory, name, length, number, [&](doc_entry_ext& h) {
-    if (h.app_data == app_data) return false;
-    h.app_data = app_data;
-    return true;
-  });
+  return put_field(d, directory, name, length, number, &doc_entry_ext::app_data, app_data);
 }
 
 Status docattu(const DocumentData* d, IsHandle directory, const char* name, int32_t length, int32_t number,

@@ -5,9 +5,9 @@
 #include <new>
 #include <string>
 
+#include "destinations/document/document/document_internal.h"
 #include "destinations/document/quvdoc.h"
 #include "host/methods.h"
-#include "yol/include/yol_object.h"
 
 namespace {
 struct ManagerData {
@@ -30,7 +30,7 @@ Status man_new(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   if (d->cache) return 0;
   call_fixed(made, context->parent, sel::delete_, 0, nullptr);
   answer_obj(items[0], nullptr);
-  return st::make(0x80000803u);
+  return docst::no_memory;
 }
 
 // The documents still cached lose their manager: they are not deleted here,

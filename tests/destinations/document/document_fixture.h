@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "destinations/document/document/document_internal.h"
 #include "destinations/document/document/notices.h"
 #include "destinations/document/quvdoc.h"
 #include "host/itemstore.h"
@@ -31,6 +32,13 @@ inline std::vector<Notice>& notices() {
 inline void record_notice(int32_t kind, std::string_view document, std::string_view path, const uint8_t* header) {
   notices().push_back({kind, std::string(document), std::string(path),
                        header ? std::vector<uint8_t>(header, header + 120) : std::vector<uint8_t>{}});
+}
+
+// A document's instance data.
+inline DocumentData* data(Object* d) {
+  ClassRecord* cls = nullptr;
+  EXPECT_EQ(host_find_class("yol", "document", &cls), 0);
+  return document_data(d, cls);
 }
 
 class DocumentTest : public testing_support::YolSession {

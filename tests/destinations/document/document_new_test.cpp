@@ -2,6 +2,8 @@
 // names unique.
 #include "document_fixture.h"
 
+#include <cctype>
+
 namespace document_test {
 namespace {
 
@@ -82,6 +84,34 @@ TEST_F(DocumentNew, ReopenWhenFoundOpensTheCachedDocumentAgain) {
   ASSERT_EQ(notices().size(), 2u);  // replaced: deleted, then created
   EXPECT_EQ(release(b), 0);
   EXPECT_EQ(release(a), 0);
+}
+
+// A temporary document (2640) without a member name takes the name its store
+// makes for itself; 427 asks for the default member name instead.
+TEST_F(DocumentNew, ATemporaryDocumentWithoutAMemberIsNamedByItsStore) {
+  Object* a = document({item_flag(attr::temporary_document, 1), item_i32(attr::access, 2)});
+  Object* b = document({item_flag(attr::temporary_document, 1), item_i32(attr::access, 10)});
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(a, b);
+  const std::string first = name_of(a), second = name_of(b);
+  EXPECT_EQ(first.rfind("Work._t", 0), 0u) << first;
+  EXPECT_NE(first, second);
+  std::string upper = first;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_TRUE(store_exists(upper));
+  // Shared by that name from now on.
+  Object* again = document({item_text(attr::name, first)});
+  EXPECT_EQ(again, a);
+  EXPECT_EQ(release(again), 0);
+  Object* named = document({item_flag(attr::temporary_document, 1), item_flag(attr::default_member, 1)});
+  EXPECT_EQ(name_of(named), "Work.Newdocument");
+  Status s = 0;
+  EXPECT_EQ(document({item_flag(attr::temporary_document, 1), item_i32(attr::access, 8)}, &s), nullptr);
+  EXPECT_TRUE(failed(s));
+  EXPECT_EQ(document({item_flag(attr::temporary_document, 1), item_text(attr::library, "QUVUSER")}, &s), nullptr);
+  EXPECT_EQ(s, st::make(0x80122004u));
+  for (Object* d : {a, b, named}) EXPECT_EQ(release(d), 0);
 }
 
 // 664 makes the name unique: a name held by a cached document or by a store

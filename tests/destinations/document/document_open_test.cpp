@@ -12,12 +12,6 @@ namespace {
 
 using DocumentOpen = DocumentTest;
 
-DocumentData* data(Object* d) {
-  ClassRecord* cls = nullptr;
-  EXPECT_EQ(host_find_class("yol", "document", &cls), 0);
-  return document_data(d, cls);
-}
-
 TEST_F(DocumentOpen, WritingOverAnExistingDocumentReplacesItDeletionNoticeFirst) {
   Object* d = document({item_text(attr::name, "Work.Repl"), item_i32(attr::access, 2)});
   IsHandle s = open_store("WORK.REPL", is_access::update);

@@ -10,12 +10,6 @@ namespace {
 
 using DocumentSerial = DocumentTest;
 
-DocumentData* data(Object* d) {
-  ClassRecord* cls = nullptr;
-  EXPECT_EQ(host_find_class("yol", "document", &cls), 0);
-  return document_data(d, cls);
-}
-
 int64_t root_serial() {
   IsHandle s = 0;
   EXPECT_EQ(xysopen(0, &s, "WORK.SERIAL", 11, nullptr, is_kind::store, is_access::read, nullptr), 0);
