@@ -99,7 +99,8 @@ Status empty_directory(IsHandle directory) {
   std::vector<std::pair<std::string, int32_t>> items;
   DirectoryRecord record;
   Status s = 0;
-  while ((s = itemstore_next_entry(directory, &record)) == 0) items.emplace_back(std::string(record.name, record.name_length), record.number);
+  while ((s = itemstore_next_entry(directory, &record)) == 0)
+    items.emplace_back(std::string(record.name, record.name_length), record.number);
   if (s != is_st::end) return failed(s) ? s : is_st::bad_request;
   for (const auto& [name, number] : items) {
     s = xysdel(directory, name.data(), static_cast<int32_t>(name.size()), number);

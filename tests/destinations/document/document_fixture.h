@@ -112,7 +112,8 @@ class DocumentTest : public testing_support::YolSession {
                        is_access::read, nullptr)))
       return {"<no directory>"};
     DirectoryRecord r;
-    while (itemstore_next_entry(dir, &r) == 0) names.push_back(std::string(r.name, r.name_length) + "#" + std::to_string(r.number));
+    while (itemstore_next_entry(dir, &r) == 0)
+      names.push_back(std::string(r.name, r.name_length) + "#" + std::to_string(r.number));
     xysclos(dir, 0);
     return names;
   }

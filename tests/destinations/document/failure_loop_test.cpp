@@ -30,7 +30,8 @@ Status make_and_reopen(Env&) {
 struct ReplaceEnv : Env {
   ReplaceEnv() {
     Object* d = nullptr;
-    AttributeItem items[] = {item_text(attr::name, "Work.Keep"), item_i32(attr::access, 2), item_text(attr::label, "old")};
+    AttributeItem items[] = {item_text(attr::name, "Work.Keep"), item_i32(attr::access, 2),
+                             item_text(attr::label, "old")};
     EXPECT_EQ(host_new_inst("yol", "document", &d, nullptr, 3, items), 0);
     EXPECT_EQ(host_delete(d), 0);
     IsHandle s = 0, o = 0;
@@ -62,7 +63,9 @@ YOL_FAILURE_LOOP(DocumentReplaceLoop, ReplaceEnv, kReplaceCases);
 
 const FailureCase<Env> kCases[] = {
     {"YOL.DOCUMENT write",
-     [](Env&) { return object_life("yol", "document", {item_text(attr::name, "Work.Loop"), item_i32(attr::access, 2)}); }},
+     [](Env&) {
+       return object_life("yol", "document", {item_text(attr::name, "Work.Loop"), item_i32(attr::access, 2)});
+     }},
     {"YOL.DOCUMENT update or create", make_and_reopen},
     {"YOL.DOC_MANAGER", [](Env&) { return object_life("yol", "doc_manager"); }},
 };
