@@ -28,6 +28,7 @@
 #include "yol/core/tracing.h"
 #include "yol/colours/colours.h"
 #include "yol/numerics/debug_keywords.h"
+#include "yol/formats/name_resolution.h"
 
 const YolVector zyoltbl = {
     .zyold = zyold,
@@ -116,6 +117,7 @@ const YolVector zyoltbl = {
     .yolsrsp = yolsrsp,
     .getcolor = getcolor,
     .zbugi = zbugi,
+    .resolve_tree = resolve_tree,
 };
 
 Status zyoli() { return hiexprt(kYolVectorId, &zyoltbl, v_global_pidb_anchor); }
