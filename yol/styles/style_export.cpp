@@ -156,33 +156,6 @@ void expand_handles(Object* manager, AttributeItem* list, int32_t n) {
   if (!failed(wobmth(manager, nullptr, sel::get_string, n, list))) list[0].id = 0;
 }
 
-bool own_record(const StyleData* d, const StyleAttribute* r) {
-  int32_t guard = d->static_count + 1;
-  for (const StyleAttribute* a = d->static_list; a && guard-- > 0; a = a->next)
-    if (a == r) return true;
-  return false;
-}
-
-// Whether the font gives the part the item asks for.
-bool font_gives(const StyleAttribute* font, int32_t id) {
-  const StyleFont& f = font->value.font;
-  switch (id) {
-    case attr::font_face: return f.face || f.face_length > 0;
-    case attr::font_size: return f.size > 0;
-    case attr::font_width: return f.width != 0;
-    case attr::font_weight: return f.weight != 0;
-    case attr::font_style: return f.style != 0;
-    default: return false;
-  }
-}
-
-// An element's own font gives its parts before the separate attributes it
-// only inherits: FONT = ("Arial", 10pt, bold) on an element is not hidden
-// by a face or weight that a parent sets on its own.
-bool own_font_first(ExportCall& c, const StyleAttribute* font, const StyleAttribute* r, int32_t id) {
-  return font && r && font_gives(font, id) && own_record(c.d, font) && !own_record(c.d, r);
-}
-
 Status export_items(ExportCall& c, AttributeItem* list, int32_t n) {
   StyleAttribute* font_record = style_find_id(c.d, attr::font);
   const StyleAttribute* font = usable(c, font_record, attr::font, 0);
@@ -193,7 +166,6 @@ Status export_items(ExportCall& c, AttributeItem* list, int32_t n) {
     if (it.id == 0) continue;
     StyleAttribute* r = it.id == attr::font ? font_record : style_find_id(c.d, it.id);
     const StyleAttribute* value = it.id == attr::font ? font : usable(c, r, it.id, 0);
-    if (value && own_font_first(c, font, r, it.id) && font_part(font, it)) continue;
     if (value && convert(value, it)) continue;
     if (font && font_part(font, it)) continue;
     it.status = r && r->type == stytype::none ? stystatus::set_to_none : stystatus::no_value;
