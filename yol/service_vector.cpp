@@ -29,6 +29,7 @@
 #include "yol/core/tracing.h"
 #include "yol/colours/colours.h"
 #include "yol/numerics/debug_keywords.h"
+#include "yol/formats/name_resolution.h"
 
 const YolVector zyoltbl = {
     .zyold = zyold,
@@ -118,6 +119,7 @@ const YolVector zyoltbl = {
     .getcolor = getcolor,
     .zbugi = zbugi,
     .docgdm = docgdm,
+    .resolve_tree = resolve_tree,
 };
 
 Status zyoli() { return hiexprt(kYolVectorId, &zyoltbl, v_global_pidb_anchor); }
