@@ -19,6 +19,7 @@
 #include "host/itemstore.h"
 #include "host/log.h"
 #include "support/class_builder.h"
+#include "support/scratch_member.h"
 #include "yol/output/results/results_records.h"
 
 namespace {
@@ -49,18 +50,14 @@ class ResultsSeeds : public ::testing::Test {
 
   // A member of texts as the results tree writes one, in its stored bytes.
   Bytes texts(const Texts& list) {
-    IsHandle m = 0;
-    EXPECT_EQ(xysopen(dir_, &m, "scratch", 7, nullptr, is_kind::member, is_access::write_new, nullptr), 0);
-    for (const std::string& t : list) {
-      EXPECT_EQ(xyswrit(m, "i", static_cast<int32_t>(t.size())), 0);
-      EXPECT_EQ(xyswrit(m, "*c", static_cast<int32_t>(t.size()), t.data()), 0);
-    }
-    EXPECT_EQ(xysclos(m, 0), 0);
-    OpenRecord r{};
-    EXPECT_EQ(xysopen(dir_, &m, "scratch", 7, nullptr, is_kind::member, is_access::read | is_access::whole, &r), 0);
-    Bytes bytes(r.buffer, r.buffer + r.length);
-    xysclos(m, 1);
-    return bytes;
+    return testing_support::scratch_member_bytes(dir_, [&](IsHandle m) {
+      Status s = 0;
+      for (const std::string& t : list) {
+        if (!failed(s)) s = xyswrit(m, "i", static_cast<int32_t>(t.size()));
+        if (!failed(s)) s = xyswrit(m, "*c", static_cast<int32_t>(t.size()), t.data());
+      }
+      return s;
+    });
   }
   static Bytes block(int64_t first_page, int64_t last_page) {
     DirectoryInfo i{};
