@@ -4,7 +4,9 @@
 
    A column whose definition says GENERIC takes every data column that names
    it as its template column; any other column takes the data column of its
-   own name. */
+   own name. Every column is headed by the label of the data column it
+   shows, or by that column's name when it has no label (HEADER=_LABEL_),
+   in the style's Header cells. */
 
 /* The plain table of procedures and tests: every character and every numeric
    column of the data, in the data's order. */
@@ -12,9 +14,11 @@ define table common.basic_table;
   column character numeric;
   define column character;
     generic;
+    header = _label_;
   end;
   define column numeric;
     generic;
+    header = _label_;
   end;
 end;
 
@@ -24,9 +28,11 @@ define table Base.Document.Table;
   column _charvar_ _numvar_;
   define column _charvar_;
     generic;
+    header = _label_;
   end;
   define column _numvar_;
     generic;
+    header = _label_;
   end;
 end;
 
@@ -35,9 +41,11 @@ define table Base.Document.Bygroups;
   column _charvar_ _numvar_;
   define column _charvar_;
     generic;
+    header = _label_;
   end;
   define column _numvar_;
     generic;
+    header = _label_;
   end;
 end;
 
@@ -45,36 +53,50 @@ end;
 define table Base.Document.Docs;
   column Obs Name Size Modified Label;
   define column Obs;
+    header = _label_;
   end;
   define column Name;
+    header = _label_;
   end;
   define column Size;
+    header = _label_;
   end;
   define column Modified;
+    header = _label_;
   end;
   define column Label;
+    header = _label_;
   end;
 end;
 
 define table Base.Document.Props;
   column Obs Path Type Size Created Modified SymLink Label Template;
   define column Obs;
+    header = _label_;
   end;
   define column Path;
+    header = _label_;
   end;
   define column Type;
+    header = _label_;
   end;
   define column Size;
+    header = _label_;
   end;
   define column Created;
+    header = _label_;
   end;
   define column Modified;
+    header = _label_;
   end;
   define column SymLink;
+    header = _label_;
   end;
   define column Label;
+    header = _label_;
   end;
   define column Template;
+    header = _label_;
   end;
 end;
 
@@ -83,18 +105,25 @@ end;
 define table Base.Template.Stats;
   column Obs Path Type SymLink Label Size Created;
   define column Obs;
+    header = _label_;
   end;
   define column Path;
+    header = _label_;
   end;
   define column Type;
+    header = _label_;
   end;
   define column SymLink;
+    header = _label_;
   end;
   define column Label;
+    header = _label_;
   end;
   define column Size;
+    header = _label_;
   end;
   define column Created;
+    header = _label_;
   end;
 end;
 
@@ -103,32 +132,44 @@ end;
 define table Common.Factoid;
   column Label1 cValue1 Label2 cValue2 Label3 cValue3 Label4 cValue4 Label5 cValue5;
   define column Label1;
+    header = _label_;
   end;
   define column cValue1;
+    header = _label_;
   end;
   define column Label2;
+    header = _label_;
   end;
   define column cValue2;
+    header = _label_;
   end;
   define column Label3;
+    header = _label_;
   end;
   define column cValue3;
+    header = _label_;
   end;
   define column Label4;
+    header = _label_;
   end;
   define column cValue4;
+    header = _label_;
   end;
   define column Label5;
+    header = _label_;
   end;
   define column cValue5;
+    header = _label_;
   end;
 end;
 
 define table Base.Document.Dynamics;
   column Label1 cValue1;
   define column Label1;
+    header = _label_;
   end;
   define column cValue1;
+    header = _label_;
   end;
 end;
 
@@ -137,27 +178,35 @@ end;
 define table Common.Matrix;
   column RowName RowLabel matrix;
   define column RowName;
+    header = _label_;
   end;
   define column RowLabel;
+    header = _label_;
   end;
   define column matrix;
     generic;
+    header = _label_;
   end;
 end;
 
 define table Common.StackedMatrix;
   column RowName RowLabel matrix matrix2 matrix3;
   define column RowName;
+    header = _label_;
   end;
   define column RowLabel;
+    header = _label_;
   end;
   define column matrix;
     generic;
+    header = _label_;
   end;
   define column matrix2;
     generic;
+    header = _label_;
   end;
   define column matrix3;
     generic;
+    header = _label_;
   end;
 end;

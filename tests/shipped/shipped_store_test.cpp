@@ -15,18 +15,21 @@
 #include "host/itemstore.h"
 #include "host/log.h"
 #include "host/methods.h"
+#include "host/libraries.h"
 #include "host/pools.h"
+#include "host/procedure_frame.h"
 #include "host/tasks.h"
-#include "shipped/source_statements.h"
+#include "host/tokens.h"
 #include "shipped/shipped_store.h"
+#include "shipped/source_statements.h"
 #include "support/temp_libraries.h"
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
 #include "yol/include/style_element.h"
 #include "yol/include/template_table.h"
-#include "yol/include/yol_services.h"
 #include "templates/quvtempl.h"
+#include "yol/include/yol_services.h"
 #include "yol/stores/template_lookup.h"
 #include "yolm/quvyolm.h"
 
@@ -349,6 +352,53 @@ TEST(ShippedStoreWriting, BadStatementFailsTheRunAndKeepsThePreviousStore) {
     EXPECT_EQ(read_text(help / shipped::kStoreFile), before);
     EXPECT_FALSE(fs::exists(help / ".new"));
   }
+  host_classes_reset();
+}
+
+// SOURCE lists every shipped item; the listing, compiled again into a store of
+// its own, gives every item the same bytes (the listing is the source).
+TEST(ShippedStoreWriting, SourceOfEveryItemCompilesToTheSameBytes) {
+  TempLibraries libraries("shipped", TempLibraries::Help::present);
+  const fs::path help = libraries.root() / "help";
+  register_modules();
+  ASSERT_EQ(shipped::write_store(shipped_sources(), help), "");
+  const fs::path listing = libraries.root() / "listing.tpl";
+  {
+    register_modules();
+    Session* session = host_session_begin("T");
+    ClassRecord* root = nullptr;
+    ASSERT_EQ(host_find_class("yol", "yol", &root), 0);
+    ASSERT_NE(yolv::yoltini(host_current_context()), nullptr);
+    std::string log;
+    host_log_capture(&log);
+    Tokenizer tokens("source / store=quvhelp.tmplmst file='" + listing.string() + "';");
+    EXPECT_EQ(host_run_procedure("quvtempl", &tokens), 0);
+    host_log_capture(nullptr);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    host_session_end(session);
+    host_classes_reset();
+  }
+  const fs::path again = libraries.root() / "again";
+  register_modules();
+  ASSERT_EQ(shipped::write_store({listing}, again), "") << read_text(listing);
+  ASSERT_EQ(host_library_assign("AGAIN", again.string(), true), 0);
+  IsHandle stores[2] = {0, 0};
+  const std::string files[2] = {"QUVHELP.TMPLMST", "AGAIN.TMPLMST"};
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(xysopen(0, &stores[i], files[i].data(), static_cast<int32_t>(files[i].size()), nullptr, is_kind::store,
+                      is_access::read, nullptr),
+              0)
+        << files[i];
+  for (const std::string& name : shipped_names()) {
+    std::string path;
+    ASSERT_EQ(template_item_path(name, '.', &path), 0) << name;
+    for (const char* member : {"\\_def_", "\\_strings_"}) {
+      const std::string first = member_hex(stores[0], path + member);
+      EXPECT_NE(first, "<none>\n") << name << member;
+      EXPECT_EQ(member_hex(stores[1], path + member), first) << name << member;
+    }
+  }
+  for (IsHandle store : stores) xysclos(store, 0);
   host_classes_reset();
 }
 
