@@ -14,8 +14,8 @@
 #include "yol/include/string_tables.h"
 #include "yol/styles/style_names.h"
 #include "yol/stores/template_source.h"
-#include "yol/output/report_client_bridge.h"
-#include "yol/output/viewers.h"
+#include "yol/output/objects/report_client_bridge.h"
+#include "yol/output/results/viewers.h"
 #include "yol/include/yol_services.h"
 
 namespace {

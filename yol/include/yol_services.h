@@ -183,6 +183,7 @@ StringHandle yolsmgs(Object* manager, int32_t table, int32_t number, A... args) 
 }
 
 // Control blocks and tracing.
+inline Status docgdm(Object** manager) { return call<&YolVector::docgdm>(kMissing, manager); }
 inline SessionControlBlock* yoltini(TaskContext* context) {
   return call<&YolVector::yoltini>(static_cast<SessionControlBlock*>(nullptr), context);
 }
