@@ -17,8 +17,10 @@
 #include "destinations/generic/include/text/document.h"
 #include "destinations/rtf/document/rtf_charset.h"
 #include "destinations/rtf/document/rtf_file.h"
+#include "destinations/rtf/document/rtf_head.h"
 #include "destinations/rtf/document/rtf_text.h"
 #include "destinations/rtf/document/work_store.h"
+#include "destinations/rtf/call_items.h"
 #include "host/methods.h"
 
 struct RtfDocData : GenioDocData {
@@ -38,6 +40,7 @@ struct RtfDocData : GenioDocData {
   int32_t target;                    // the flush target of the pieces being written
   char fileref[8];                   // blank padded; a first byte of 0 is none
   struct RtfRowCells* row;           // the cells of the row being written
+  struct RtfCellLink* link;          // a link given inside the cell being built
 };
 
 inline RtfDocData* rtf_doc(Object* document) {
@@ -68,6 +71,10 @@ class RtfDocSink : public RtfSink {
   Object* doc_;
   int32_t target_;
 };
+
+// The page in twips from a document's globals, each margin its two parts
+// added; Letter with margins of an inch when there are none.
+RtfPage rtf_page_of(const PageGlobals* g);
 
 // The results window's notices of an RTF file: opened (when the document
 // starts) and complete (once the file has its name). The record: int64 total
@@ -100,5 +107,19 @@ Status rtfdoc_paragraph(Object* self, ClassRecord* context, int32_t selector, in
                         Callable*);
 Status rtfdoc_break_line(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                          Callable*);
+Status rtfdoc_get_mark(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*);
+Status rtfdoc_doc_is_open(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*);
+Status rtfdoc_format_function(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                              AttributeItem* items, Callable*);
+Status rtfdoc_format_text(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*);
+Status rtfdoc_paragraph_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                              AttributeItem* items, Callable*);
+Status rtfdoc_caption_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                            Callable*);
+Status rtfdoc_href(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*);
 Status rtfdoc_no_specials(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                           Callable*);
