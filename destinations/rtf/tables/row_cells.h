@@ -5,6 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "host/classes.h"
+
 struct RtfRowCells {
   std::vector<std::string> cells;
+};
+
+// A link given inside a cell: the cell's text is written as the link's
+// display text when the cell ends.
+struct RtfCellLink {
+  Object* cell = nullptr;
+  std::string target;
+  bool no_base = false;
 };
