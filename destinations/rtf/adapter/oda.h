@@ -6,10 +6,14 @@
 // Files: oda.cpp (the class, new, delete, attributes, the device accessor),
 // oda_presentation.cpp (the open request), oda_files.cpp (init and term,
 // renew, new_body, the directory start, setup), oda_pages.cpp (page starts,
-// blank lines, the pre-page text), oda_writer.cpp (the adapter's own RTF).
+// blank lines, the pre-page text), oda_contents.cpp (bookmarks and contents
+// entries), oda_writer.cpp (the adapter's own RTF).
 #pragma once
 #include <cstdint>
+#include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/include/text/document.h"
@@ -54,7 +58,26 @@ struct RtfOdaData : GenOdaData {
   int32_t objects_on_page;
   int32_t title_suppression;  // bit 0 no system titles in the header, bit 1 no footnotes
   int32_t previous_columns;   // the text columns of the last section
+  int32_t bookmark_written;   // setup wrote the output's bookmark
+  int32_t in_page_start;      // the header and footer are being written: no contents entries there
+  struct RtfContents* contents;  // the levels entered and the contents entries waiting
 };
+
+// The directory levels that have their contents entry, and the entries not
+// yet written (the next table writes them).
+struct RtfContents {
+  std::set<int32_t> visited;
+  std::vector<std::string> entries;
+};
+
+// A hidden contents entry: "{\tc\v text \tcf67 \tcl<level> }", the text
+// escaped and cut to 256 characters, the level 1 to 9.
+std::string rtf_contents_entry(std::string_view text, int32_t level);
+// The bookmark's name after one more: the counter up by one after the
+// prefix, the prefix shortened when the name would pass 40 characters.
+void rtf_bookmark_advance(RtfOdaData* d);
+// Writes the output's bookmark and names the next one.
+Status rtfoda_bookmark(RtfOdaData* d);
 
 inline RtfOdaData* rtf_oda(Object* self) {
   return reinterpret_cast<RtfOdaData*>(reinterpret_cast<char*>(self) + sizeof(Object));
@@ -92,3 +115,9 @@ Status rtfoda_make_prepage(Object* self, ClassRecord* context, int32_t selector,
                            AttributeItem* items, Callable*);
 Status rtfoda_make_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*);
+Status rtfoda_make_tocentry(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                            AttributeItem* items, Callable*);
+Status rtfoda_add_object(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);
+Status rtfoda_get_anchor(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);

@@ -99,16 +99,11 @@ METHOD(rtfoda_setup) {
   d->generic_paging = 2;
   d->generic_titles = 1;
   s = send_to(self, context->parent, selector, rtf_items(count, items));
-  if (!failed(s)) d->files.written();
+  if (failed(s) || view_is(count > 1 ? &items[1] : nullptr, "by_view")) return s;
+  d->files.written();
   d->blank_lines_mode = 0;
+  d->bookmark_written = 0;
+  Status b = rtfoda_bookmark(d);
   if (!d->bodytitle) d->title_suppression = 0;
-  return s;
-}
-
-// The contents entry of a directory level: RTF's contents entries and
-// bookmarks are written with its navigation; until then a level adds none.
-METHOD(rtfoda_make_dir) {
-  TraceGuard trace(self, context, selector);
-  (void)count, (void)items;
-  return 0;
+  return failed(b) ? b : s;
 }

@@ -307,14 +307,20 @@ METHOD(rtfoda_new_page) {
   RtfOdaData* d = rtf_oda(self);
   if (d->bodytitle) return send(self, sel::body_title, rtf_items(count, items));
   if (!d->buffer || !d->document) return 0;
-  return header_mode(self, d, read_start(Items(count, items)));
+  d->in_page_start = 1;
+  const Status s = header_mode(self, d, read_start(Items(count, items)));
+  d->in_page_start = 0;
+  return s;
 }
 
 METHOD(rtfoda_body_title) {
   TraceGuard trace(self, context, selector);
   RtfOdaData* d = rtf_oda(self);
   if (!d->buffer || !d->document) return 0;
-  return body_mode(self, d, read_start(Items(count, items)));
+  d->in_page_start = 1;
+  const Status s = body_mode(self, d, read_start(Items(count, items)));
+  d->in_page_start = 0;
+  return s;
 }
 
 // Blank lines between outputs, unless a page start has just been written.

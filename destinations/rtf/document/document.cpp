@@ -162,6 +162,8 @@ constexpr Method kMethods[] = {
     {sel::paragraph_start, rtfdoc_paragraph_start, Bind::instance},
     {sel::caption_start, rtfdoc_caption_start, Bind::instance},
     {sel::href, rtfdoc_href, Bind::instance},
+    {sel::table_start, rtfdoc_table_start, Bind::instance},
+    {sel::image, rtfdoc_image, Bind::instance},
     {sel::get_special_chars, rtfdoc_no_specials, Bind::instance},
     {sel::get_split, rtfdoc_get_mark, Bind::instance},
     {sel::get_space, rtfdoc_get_mark, Bind::instance},

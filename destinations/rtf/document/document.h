@@ -76,6 +76,21 @@ class RtfDocSink : public RtfSink {
 // added; Letter with margins of an inch when there are none.
 RtfPage rtf_page_of(const PageGlobals* g);
 
+// Pictures: the kind names the picture head ("\pngblip", "\jpegblip",
+// "\emfblip").
+enum class RtfPictureKind { emf, png, jpeg };
+// The scale words of a picture: in a section of several text columns the
+// picture takes one column's share; a given scale (percent, 0 none) applies
+// to that.
+struct RtfScale {
+  bool written = false;
+  int32_t x = 0, y = 0;
+};
+RtfScale rtf_picture_scale(int32_t columns, int32_t scale_x, int32_t scale_y);
+// Writes an image file as a picture into the body (a file that cannot be
+// read is logged and left out).
+Status rtfdoc_picture(Object* self, std::string_view path, std::string_view device, int32_t scale_x, int32_t scale_y);
+
 // The results window's notices of an RTF file: opened (when the document
 // starts) and complete (once the file has its name). The record: int64 total
 // length (name + 57), int64 name length + 1, three zero int64, the int32 file
@@ -119,6 +134,10 @@ Status rtfdoc_paragraph_start(Object* self, ClassRecord* context, int32_t select
                               AttributeItem* items, Callable*);
 Status rtfdoc_caption_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                             Callable*);
+Status rtfdoc_image(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*);
+Status rtfdoc_table_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                          AttributeItem* items, Callable*);
 Status rtfdoc_href(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*);
 Status rtfdoc_no_specials(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

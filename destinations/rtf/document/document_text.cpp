@@ -94,6 +94,14 @@ METHOD(rtfdoc_caption_start) {
   return one_cell_table(self, rtf_items(count, items));
 }
 
+// The contents entries of the output's levels go before its first table.
+METHOD(rtfdoc_table_start) {
+  TraceGuard trace(self, context, selector);
+  Status s = send_to(self, context->parent, selector, rtf_items(count, items));
+  if (failed(s) || !rtf_doc(self)->adapter) return s;
+  return send(rtf_doc(self)->adapter, sel::make_tocentry);
+}
+
 // A link: a HYPERLINK field in the body; inside a cell the display text is
 // the cell's and the cell is written as the link when it ends.
 METHOD(rtfdoc_href) {
