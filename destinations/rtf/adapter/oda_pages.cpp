@@ -294,6 +294,15 @@ Status body_mode(Object* self, RtfOdaData* d, const PageStart& p) {
   if (!failed(s)) d->objects_on_page = 0;
   return s;
 }
+// While a page start writes, the tables of its header and footer take no
+// contents entries.
+template <class Write>
+Status during_page_start(RtfOdaData* d, Write write) {
+  d->in_page_start = 1;
+  const Status s = write();
+  d->in_page_start = 0;
+  return s;
+}
 }  // namespace
 
 int32_t rtf_header_distance(int32_t top_margin, bool date_or_number) {
@@ -307,20 +316,14 @@ METHOD(rtfoda_new_page) {
   RtfOdaData* d = rtf_oda(self);
   if (d->bodytitle) return send(self, sel::body_title, rtf_items(count, items));
   if (!d->buffer || !d->document) return 0;
-  d->in_page_start = 1;
-  const Status s = header_mode(self, d, read_start(Items(count, items)));
-  d->in_page_start = 0;
-  return s;
+  return during_page_start(d, [&] { return header_mode(self, d, read_start(Items(count, items))); });
 }
 
 METHOD(rtfoda_body_title) {
   TraceGuard trace(self, context, selector);
   RtfOdaData* d = rtf_oda(self);
   if (!d->buffer || !d->document) return 0;
-  d->in_page_start = 1;
-  const Status s = body_mode(self, d, read_start(Items(count, items)));
-  d->in_page_start = 0;
-  return s;
+  return during_page_start(d, [&] { return body_mode(self, d, read_start(Items(count, items))); });
 }
 
 // Blank lines between outputs, unless a page start has just been written.

@@ -11,6 +11,11 @@ struct RtfRowCells {
   std::vector<std::string> cells;
 };
 
+// The paragraph words of a cell's style: its alignment ("D", a decimal
+// column, right in a head cell and left in the body), bold from a weight
+// above 3, italic.
+std::string rtf_cell_words(const AttributeItem* style, bool head);
+
 // A link given inside a cell: the cell's text is written as the link's
 // display text when the cell ends.
 struct RtfCellLink {

@@ -3,9 +3,11 @@
 // the generic cell gathered, through the text writers. Borders, spans,
 // widths, heights and panels come with the RTF table writers.
 #include <algorithm>
+#include <cctype>
 #include <span>
 #include <string>
 
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
@@ -52,6 +54,27 @@ METHOD(row_start) {
   return 0;
 }
 
+}  // namespace
+
+std::string rtf_cell_words(const AttributeItem* style, bool head) {
+  if (!style) return {};
+  std::string words;
+  // A decimal column aligns right in the head; its body cells keep the left.
+  switch (std::toupper(static_cast<unsigned char>(gen_slot_letter(style[envslot::horizontal])))) {
+    case 'L': words += "\\ql"; break;
+    case 'R': words += "\\qr"; break;
+    case 'C': words += "\\qc"; break;
+    case 'J': words += "\\qj"; break;
+    case 'D': words += head ? "\\qr" : "\\ql"; break;
+    default: break;
+  }
+  if (gen_slot_int(style[envslot::font_weight]) > 3) words += "\\b";
+  const int32_t slant = gen_slot_int(style[envslot::font_style]);
+  if (slant == 1 || slant == 2) words += "\\i";
+  return words;
+}
+
+namespace {
 bool centred() {
   int64_t value = 0;
   return failed(xyrngef(option::center, &value)) || value != 0;
@@ -71,7 +94,7 @@ Status write_row(Object* doc, RtfRowCells& row, bool head) {
     s = body.put("\\cellx" + std::to_string((i + 1) * width), 0);
   if (!failed(s)) s = body.put("", wflag::line_end);
   for (const std::string& cell : row.cells) {
-    if (!failed(s)) s = body.put("{\\pard\\plain\\intbl ", 0);
+    if (!failed(s)) s = body.put("{\\pard\\plain\\intbl", 0);
     if (!failed(s)) s = body.put(cell, 0);
     if (!failed(s)) s = body.put("\\cell}", wflag::line_end);
   }
@@ -112,7 +135,7 @@ METHOD(cell_end) {
     s = fart(cell, *d->charset, text, false, rtfesc::escape);
   }
   if (failed(s)) return st::reported;
-  row_of(doc)->cells.push_back(std::move(cell.bytes));
+  row_of(doc)->cells.push_back(rtf_cell_words(c->style, c->section == section::head) + " " + cell.bytes);
   return 0;
 }
 

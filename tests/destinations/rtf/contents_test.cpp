@@ -12,11 +12,7 @@ namespace {
 using rtf_test::read_file;
 using rtf_test::RtfTest;
 
-int count_of(const std::string& text, std::string_view needle) {
-  int n = 0;
-  for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
-  return n;
-}
+using rtf_test::count_of;
 
 TEST(RtfContents, TheEntryText) {
   struct Case {

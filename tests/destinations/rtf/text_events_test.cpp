@@ -4,17 +4,15 @@
 
 #include <functional>
 
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/rtf/tables/row_cells.h"
 #include "rtf_fixture.h"
 
 namespace {
 using rtf_test::read_file;
 using rtf_test::RtfTest;
 
-int count_of(const std::string& text, std::string_view needle) {
-  int n = 0;
-  for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
-  return n;
-}
+using rtf_test::count_of;
 
 class RtfEventsTest : public RtfTest {
  protected:
@@ -111,4 +109,29 @@ TEST_F(RtfEventsTest, LineBreaksInTheBodyAndInACell) {
   EXPECT_EQ(body.find('\x03'), std::string::npos) << body;
 }
 
+}  // namespace
+
+namespace {
+TEST(RtfCells, TheParagraphWordsOfACellsStyle) {
+  struct Case {
+    char align;
+    int32_t weight, slant;
+    bool head;
+    std::string want;
+  } cases[] = {
+      {'C', 0, 0, false, "\\qc"}, {'r', 4, 0, false, "\\qr\\b"}, {'L', 3, 1, false, "\\ql\\i"},
+      {'D', 0, 0, false, "\\ql"}, {'D', 0, 0, true, "\\qr"},    {0, 7, 2, true, "\\b\\i"},
+  };
+  for (const Case& c : cases) {
+    std::vector<AttributeItem> style(envslot::cell_end_text + 1);
+    if (c.align) {
+      style[envslot::horizontal] = item_of(0, ty::byte);
+      style[envslot::horizontal].v.b = c.align;
+    }
+    style[envslot::font_weight] = item_i32(0, c.weight);
+    style[envslot::font_style] = item_i32(0, c.slant);
+    EXPECT_EQ(rtf_cell_words(style.data(), c.head), c.want) << c.align << c.weight << c.slant;
+  }
+  EXPECT_EQ(rtf_cell_words(nullptr, false), "");
+}
 }  // namespace
