@@ -105,6 +105,8 @@ METHOD(doc_delete) {
     d->row = nullptr;
     delete d->link;
     d->link = nullptr;
+    delete d->refused;
+    d->refused = nullptr;
     d->store = nullptr;
     d->file = nullptr;
     d->charset = nullptr;
@@ -164,6 +166,7 @@ constexpr Method kMethods[] = {
     {sel::href, rtfdoc_href, Bind::instance},
     {sel::table_start, rtfdoc_table_start, Bind::instance},
     {sel::image, rtfdoc_image, Bind::instance},
+    {sel::put_pre_post_style_items, rtfdoc_pre_post, Bind::instance},
     {sel::get_special_chars, rtfdoc_no_specials, Bind::instance},
     {sel::get_split, rtfdoc_get_mark, Bind::instance},
     {sel::get_space, rtfdoc_get_mark, Bind::instance},

@@ -11,6 +11,9 @@
 // (the text events).
 #pragma once
 #include <cstdint>
+#include <istream>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +44,7 @@ struct RtfDocData : GenioDocData {
   char fileref[8];                   // blank padded; a first byte of 0 is none
   struct RtfRowCells* row;           // the cells of the row being written
   struct RtfCellLink* link;          // a link given inside the cell being built
+  std::set<std::string>* refused;    // style pictures refused once (not PNG or JPEG, unreadable)
 };
 
 inline RtfDocData* rtf_doc(Object* document) {
@@ -87,6 +91,10 @@ struct RtfScale {
   int32_t x = 0, y = 0;
 };
 RtfScale rtf_picture_scale(int32_t columns, int32_t scale_x, int32_t scale_y);
+// PNG or JPEG by the file's first bytes; emf for anything else.
+RtfPictureKind rtf_picture_signature(std::string_view head);
+// The bytes of a stream as lines of at most 128 hexadecimal digits.
+Status rtf_hex_lines(RtfDocSink& body, std::istream& in);
 // Writes an image file as a picture into the body (a file that cannot be
 // read is logged and left out).
 Status rtfdoc_picture(Object* self, std::string_view path, std::string_view device, int32_t scale_x, int32_t scale_y);
@@ -134,6 +142,8 @@ Status rtfdoc_paragraph_start(Object* self, ClassRecord* context, int32_t select
                               AttributeItem* items, Callable*);
 Status rtfdoc_caption_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                             Callable*);
+Status rtfdoc_pre_post(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*);
 Status rtfdoc_image(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*);
 Status rtfdoc_table_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,

@@ -2,6 +2,7 @@
 // picture, its bytes as lines of hexadecimal digits, read in pieces so that
 // a picture of any size needs no buffer of its size. The picture's groups
 // are always closed, so the file stays whole whatever fails.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -30,11 +31,7 @@ bool named(std::string_view device, std::string_view name) {
 
 // What the file's first bytes say it is; the device name when they say nothing.
 RtfPictureKind kind_of(std::string_view head, std::string_view device) {
-  static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (head.size() >= sizeof kPng && std::memcmp(head.data(), kPng, sizeof kPng) == 0) return RtfPictureKind::png;
-  if (head.size() >= 3 && static_cast<unsigned char>(head[0]) == 0xFF && static_cast<unsigned char>(head[1]) == 0xD8 &&
-      static_cast<unsigned char>(head[2]) == 0xFF)
-    return RtfPictureKind::jpeg;
+  if (const RtfPictureKind k = rtf_picture_signature(head); k != RtfPictureKind::emf) return k;
   if (named(device, "PNG")) return RtfPictureKind::png;
   if (named(device, "JPEG")) return RtfPictureKind::jpeg;
   return RtfPictureKind::emf;
@@ -54,8 +51,18 @@ char justification(const RtfDocData* d) {
   return j ? static_cast<char>(std::tolower(static_cast<unsigned char>(j))) : 'c';
 }
 
-// The file's bytes as hexadecimal lines.
-Status hex_lines(RtfDocSink& body, std::ifstream& in) {
+}  // namespace
+
+RtfPictureKind rtf_picture_signature(std::string_view head) {
+  static constexpr unsigned char kPng[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (head.size() >= sizeof kPng && std::memcmp(head.data(), kPng, sizeof kPng) == 0) return RtfPictureKind::png;
+  const auto at = [head](size_t i) { return static_cast<unsigned char>(head[i]); };
+  if (head.size() >= 3 && at(0) == 0xFF && at(1) == 0xD8 && at(2) == 0xFF) return RtfPictureKind::jpeg;
+  if (head.size() >= 10 && head.substr(6, 4) == "JFIF") return RtfPictureKind::jpeg;
+  return RtfPictureKind::emf;
+}
+
+Status rtf_hex_lines(RtfDocSink& body, std::istream& in) {
   static constexpr char kDigits[] = "0123456789abcdef";
   char bytes[kHexLine / 2];
   std::string line;
@@ -72,7 +79,6 @@ Status hex_lines(RtfDocSink& body, std::ifstream& in) {
   }
   return s;
 }
-}  // namespace
 
 RtfScale rtf_picture_scale(int32_t columns, int32_t scale_x, int32_t scale_y) {
   const bool given = scale_x > 0 || scale_y > 0;
@@ -104,7 +110,7 @@ Status rtfdoc_picture(Object* self, std::string_view path, std::string_view devi
   if (failed(s)) return st::reported;  // nothing opened yet
   const RtfScale scale = rtf_picture_scale(d->globals ? d->globals->printer_columns : 0, scale_x, scale_y);
   if (scale.written) s = body.put(rtf_format("\\picscalex%d\\picscaley%d", scale.x, scale.y), wflag::line_end);
-  if (!failed(s)) s = hex_lines(body, in);
+  if (!failed(s)) s = rtf_hex_lines(body, in);
   // The groups close whatever happened inside them.
   const Status closed = body.put("}}}", wflag::convert | wflag::line_end);
   if (!failed(closed)) body.put("{\\par}", wflag::convert);

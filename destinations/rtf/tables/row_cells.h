@@ -11,6 +11,10 @@ struct RtfRowCells {
   std::vector<std::string> cells;
 };
 
+// The definition of the blank row a row's control character asks for before
+// it (a digit d: 50 times d twips high; "B": 80), or "" for none.
+std::string rtf_spacer_definition(char control);
+
 // The paragraph words of a cell's style: its alignment ("D", a decimal
 // column, right in a head cell and left in the body), bold from a weight
 // above 3, italic.

@@ -56,6 +56,12 @@ METHOD(row_start) {
 
 }  // namespace
 
+std::string rtf_spacer_definition(char control) {
+  if (control == 'B' || control == 'b') return "\\trowd\\trkeep\\trrh-80";
+  if (control >= '1' && control <= '9') return "\\trowd\\trkeep\\trrh-" + std::to_string(50 * (control - '0'));
+  return {};
+}
+
 std::string rtf_cell_words(const AttributeItem* style, bool head) {
   if (!style) return {};
   std::string words;
@@ -80,14 +86,12 @@ bool centred() {
   return failed(xyrngef(option::center, &value)) || value != 0;
 }
 
-// The row: its definition (kept with the next row, repeated at page tops
-// when a head row), each cell's right edge, then each cell's paragraph.
-Status write_row(Object* doc, RtfRowCells& row, bool head) {
-  if (row.cells.empty()) return 0;
+// One table row: its definition (kept with the next row), each cell's right
+// edge, then each cell's paragraph (empty in a spacer row).
+Status put_row(RtfDocSink& body, std::string_view definition, const RtfRowCells& row, bool spacer) {
   const int32_t n = static_cast<int32_t>(row.cells.size());
   const int32_t width = std::max(kNarrowest, kPrintable / n);
-  RtfDocSink body(doc, rtftarget::body);
-  Status s = body.put(head ? "\\trowd\\trkeep\\trhdr" : "\\trowd\\trkeep", wflag::convert);
+  Status s = body.put(definition, 0);
   if (!failed(s)) s = body.put(centred() ? "\\trqc" : "\\trql", wflag::convert);
   if (!failed(s)) s = body.put("\\trgaph108", wflag::line_end);
   for (int32_t i = 0; i < n && !failed(s); ++i)
@@ -95,10 +99,22 @@ Status write_row(Object* doc, RtfRowCells& row, bool head) {
   if (!failed(s)) s = body.put("", wflag::line_end);
   for (const std::string& cell : row.cells) {
     if (!failed(s)) s = body.put("{\\pard\\plain\\intbl", 0);
-    if (!failed(s)) s = body.put(cell, 0);
+    if (!failed(s) && !spacer) s = body.put(cell, 0);
     if (!failed(s)) s = body.put("\\cell}", wflag::line_end);
   }
   if (!failed(s)) s = body.put("{\\row}", wflag::convert | wflag::line_end);
+  return s;
+}
+
+// The row, after the blank row its control character asks for: a digit d
+// one of 50 times d twips, "B" one of 80; a head row repeats at page tops.
+Status write_row(Object* doc, RtfRowCells& row, bool head, char control) {
+  if (row.cells.empty()) return 0;
+  RtfDocSink body(doc, rtftarget::body);
+  Status s = 0;
+  const std::string spacer = rtf_spacer_definition(control);
+  if (!spacer.empty()) s = put_row(body, spacer, row, true);
+  if (!failed(s)) s = put_row(body, head ? "\\trowd\\trkeep\\trhdr" : "\\trowd\\trkeep", row, false);
   if (!failed(s)) s = body.flush();
   row.cells.clear();
   return s;
@@ -108,7 +124,8 @@ METHOD(row_end) {
   TraceGuard trace(self, context, selector);
   Object* doc = genrow_data(self)->document;
   if (doc) {
-    Status s = write_row(doc, *row_of(doc), genrow_data(self)->section == section::head);
+    const GenRowData* r = genrow_data(self);
+    Status s = write_row(doc, *row_of(doc), r->section == section::head, r->rule_char);
     if (failed(s)) return s;
   }
   return send_to(self, context->parent, sel::row_end, rtf_items(count, items));

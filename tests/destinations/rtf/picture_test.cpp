@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "rtf_fixture.h"
 #include "rtf_pictures.h"
 
@@ -51,4 +52,38 @@ TEST_F(RtfTest, AnImageFileIsAPictureOfHexadecimalLines) {
   EXPECT_EQ(file.find("missing"), std::string::npos);
 }
 
+}  // namespace
+
+namespace {
+// The style's pictures: a PNG centred on its own line; a catalog entry left
+// out; a GIF reported once however often it is asked for.
+TEST_F(RtfTest, TheStylesPreAndPostImages) {
+  const std::string png = rtf_test::write_png(dir_ / "logo.png");
+  const std::string gif = (dir_ / "logo.gif").string();
+  std::ofstream(gif, std::ios::binary) << "GIF89a\x01\x00\x01\x00";
+  Object* doc = rtf_document("styled.rtf");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0) << log_;
+  std::vector<AttributeItem> record(envslot::cell_end_text + 1);
+  AttributeItem* kept = rtf_doc(doc)->record;
+  rtf_doc(doc)->record = record.data();
+  auto ask = [&](std::string_view pre, std::string_view post) {
+    record[gen_fast_path(attr::preimage)] = item_text(0, pre);
+    record[gen_fast_path(attr::postimage)] = item_text(0, post);
+    EXPECT_EQ(send(doc, sel::put_pre_post_style_items, {item_i32(0, 1)}), 0) << log_;
+    EXPECT_EQ(send(doc, sel::put_pre_post_style_items, {item_i32(0, 0)}), 0) << log_;
+  };
+  ask(png, "ENTRY:work.logo");
+  ask(gif, gif);
+  ask("", "");
+  rtf_doc(doc)->record = kept;
+  EXPECT_EQ(send(doc, sel::doc_end), 0) << log_;
+  EXPECT_EQ(send(doc, sel::close), 0);
+  EXPECT_EQ(host_delete(doc), 0);
+  const std::string file = read_file(dir_ / "styled.rtf");
+  EXPECT_EQ(rtf_test::count_of(file, "{\\line}{\\qc\n{\\*\\shppict{\\pict\\pngblip\n89504e47"), 1) << file;
+  EXPECT_EQ(rtf_test::count_of(file, "}}\n\\line\\par}"), 1) << file;
+  EXPECT_EQ(count_in_log("logo.gif is neither PNG nor JPEG"), 1) << log_;
+  EXPECT_EQ(file.find("work.logo"), std::string::npos);
+}
 }  // namespace

@@ -93,6 +93,22 @@ TEST_F(RtfEventsTest, LinksInTheBodyAndInACell) {
   EXPECT_NE(body.find("HYPERLINK \"http://x.org/p\"}}{\\fldrslt {there}}}", cell), std::string::npos) << body;
 }
 
+// A row asking for blank lines before it gets a blank row of that height,
+// with the same cells, empty.
+TEST_F(RtfEventsTest, ASpacerRowBeforeARow) {
+  const std::string body = body_of("spacer.rtf", [&](Object* doc) {
+    ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    ASSERT_EQ(send(doc, sel::row_start, {item_text(attr::space_code, "3")}), 0) << log_;
+    ASSERT_EQ(send(doc, sel::format_cell, {item_text(attr::cell_text, "x")}), 0) << log_;
+    ASSERT_EQ(send(doc, sel::row_end), 0) << log_;
+    ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  });
+  const size_t spacer = body.find("\\trowd\\trkeep\\trrh-150");
+  ASSERT_NE(spacer, std::string::npos) << body;
+  EXPECT_LT(spacer, body.find("x\\cell}")) << body;
+  EXPECT_EQ(count_of(body, "{\\row}"), 2) << body;
+}
+
 TEST_F(RtfEventsTest, LineBreaksInTheBodyAndInACell) {
   const std::string body = body_of("breaks.rtf", [&](Object* doc) {
     EXPECT_EQ(send(doc, sel::put_string, {item_text(0, "a")}), 0);
@@ -133,5 +149,17 @@ TEST(RtfCells, TheParagraphWordsOfACellsStyle) {
     EXPECT_EQ(rtf_cell_words(style.data(), c.head), c.want) << c.align << c.weight << c.slant;
   }
   EXPECT_EQ(rtf_cell_words(nullptr, false), "");
+}
+}  // namespace
+
+namespace {
+TEST(RtfCells, TheBlankRowBeforeARow) {
+  struct Case {
+    char control;
+    std::string want;
+  } cases[] = {{'3', "\\trowd\\trkeep\\trrh-150"}, {'1', "\\trowd\\trkeep\\trrh-50"}, {'B', "\\trowd\\trkeep\\trrh-80"},
+               {'b', "\\trowd\\trkeep\\trrh-80"},  {'0', ""},                        {'-', ""},
+               {0, ""}};
+  for (const Case& c : cases) EXPECT_EQ(rtf_spacer_definition(c.control), c.want) << int(c.control);
 }
 }  // namespace
