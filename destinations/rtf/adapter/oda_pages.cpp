@@ -251,6 +251,9 @@ Status body_mode(Object* self, RtfOdaData* d, const PageStart& p) {
   if (p.finish && (!d->files.at_file_start() || p.closing) && failed(s = finish_body_page(self, d, w, p, start_page)))
     return s;
   if (p.stop) return 0;
+  // A section that begins the file (or the page after an explicit break)
+  // has no "\sect" before it.
+  bool first_of_file = d->files.at_file_start();
   if (p.new_page) {
     if (d->newfile == 0) d->files.renewed();
     else d->files.written();
@@ -258,7 +261,7 @@ Status body_mode(Object* self, RtfOdaData* d, const PageStart& p) {
     d->files.written();
     if (p.finish && !p.begin) return 0;
   }
-  const bool first_of_file = d->files.at_file_start();
+  first_of_file = first_of_file || d->files.at_file_start();
   d->files.written();
   d->bylines_on_page = 0;
   const Switches on{option_on("DATE"), option_on("NUMBER")};

@@ -2,6 +2,7 @@
 // style, a PNG or JPEG file, written centred on a line of its own. A name
 // given as a catalog entry is left out; a file that cannot be read, or is no
 // PNG or JPEG, is reported once and left out every time.
+#include <cctype>
 #include <fstream>
 #include <string>
 
@@ -48,7 +49,7 @@ Status write_picture(Object* self, std::istream& in, RtfPictureKind kind) {
 }
 }  // namespace
 
-
+// The current style's pre-image (a nonzero item) or post-image.
 Status rtfdoc_pre_post(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
   TraceGuard trace(self, context, selector);

@@ -29,8 +29,11 @@ TEST(RtfPages, TheHeaderDistance) {
 
 class RtfPagesTest : public RtfTest {
  protected:
-  std::string written(const std::string& name, const std::function<void()>& body) {
-    EXPECT_EQ(present({item_obj(attr::style, rtf_style_), item_text(attr::file_path, path(name))}), 0) << log_;
+  std::string written(const std::string& name, const std::function<void()>& body,
+                      std::vector<AttributeItem> options = {}) {
+    options.push_back(item_obj(attr::style, rtf_style_));
+    options.push_back(item_text(attr::file_path, path(name)));
+    EXPECT_EQ(present(options), 0) << log_;
     body();
     EXPECT_EQ(host_delete(adapter_), 0);
     adapter_ = nullptr;
@@ -92,6 +95,23 @@ TEST_F(RtfPagesTest, TheDateAndPageNumberLineFollowsTheOptions) {
   host_options_reset();
   EXPECT_EQ(off.find("\\pvmrg"), std::string::npos) << off;
   EXPECT_EQ(off.find("{ PAGE }"), std::string::npos) << off;
+}
+
+// Body-title mode: the header keeps the date and page number and closes
+// with an empty footer; the page after the first ends with an explicit break
+// in the body, after its footnotes.
+TEST_F(RtfPagesTest, BodyTitleModeKeepsTheTitlesInTheBody) {
+  const std::string file = written(
+      "body.rtf",
+      [&] {
+        EXPECT_EQ(page({item_i32(attr::page_begin, 1), item_i32(attr::first_page, 1)}), 0) << log_;
+        EXPECT_EQ(page({item_i32(attr::page_begin, 1), item_i32(attr::page_again, 1)}), 0) << log_;
+      },
+      {item_i32(attr::bodytitle, 1)});
+  EXPECT_EQ(count_of(file, "\\sectd\\linex0\\endnhere\\sbknone"), 2) << file;
+  EXPECT_EQ(count_of(file, "{ }}}\n{\\footer\\pard\\plain\\qc{ }}"), 2) << file;
+  EXPECT_EQ(count_of(file, "{\\footer\\pard\\plain\\qc{\n"), 0) << file;
+  EXPECT_EQ(count_of(file, "{\\pard\\plain\\qc{\n"), 1) << file;  // the first page's footnotes
 }
 
 // The pre-page text is written at one page start only.
