@@ -146,6 +146,7 @@ constexpr Method kMethods[] = {
     {sel::make_dir, rtfoda_make_dir, Bind::instance},
     {sel::make_tocentry, rtfoda_make_tocentry, Bind::instance},
     {sel::add_object, rtfoda_add_object, Bind::instance},
+    {sel::end_object, rtfoda_end_object, Bind::instance},
     {sel::get_anchor, rtfoda_get_anchor, Bind::instance},
     {sel::new_page, rtfoda_new_page, Bind::instance},
     {sel::body_title, rtfoda_body_title, Bind::instance},

@@ -119,5 +119,7 @@ Status rtfoda_make_tocentry(Object* self, ClassRecord* context, int32_t selector
                             AttributeItem* items, Callable*);
 Status rtfoda_add_object(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                          Callable*);
+Status rtfoda_end_object(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);
 Status rtfoda_get_anchor(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                          Callable*);

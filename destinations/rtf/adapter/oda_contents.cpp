@@ -108,6 +108,13 @@ METHOD(rtfoda_add_object) {
   return failed(s) ? s : 0;
 }
 
+// After an output object's content: RTF marks nothing there.
+METHOD(rtfoda_end_object) {
+  TraceGuard trace(self, context, selector);
+  (void)self, (void)count, (void)items;
+  return 0;
+}
+
 // The name the next bookmark will carry.
 METHOD(rtfoda_get_anchor) {
   TraceGuard trace(self, context, selector);

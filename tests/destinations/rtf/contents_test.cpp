@@ -61,6 +61,7 @@ class RtfContentsTest : public RtfTest {
 TEST_F(RtfContentsTest, BookmarksCountOnFromTheAnchor) {
   ASSERT_EQ(present({item_obj(attr::style, rtf_style_), item_text(attr::file_path, path("marks.rtf"))}), 0) << log_;
   for (int i = 0; i < 11; ++i) ASSERT_EQ(send(adapter_, sel::add_object), 0) << log_;
+  EXPECT_EQ(send(adapter_, sel::end_object), 0);  // nothing at an output's end
   EXPECT_EQ(anchor(), "IDX11");
   const std::string file = finish("marks.rtf");
   EXPECT_EQ(count_of(file, "{\\*\\bkmkstart IDX}{\\*\\bkmkend IDX}"), 1) << file;
