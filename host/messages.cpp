@@ -185,6 +185,7 @@ constexpr Message kMessages[] = {
     {580, 461, Severity::warning, "DATAPANEL must be 1 or more; %1 is not used."},
     {580, 479, Severity::note, "The host would print this output; the system's own printer drivers print it instead."},
     {580, 496, Severity::note, "STATGRAPHICS"},
+    {580, 502, Severity::warning, "The picture %1 is neither PNG nor JPEG; it is left out."},
     {580, 504, Severity::error, "%1.%2 is not a template store; it is not added to the path."},
     {580, 508, Severity::note, "%1 is writing the frame file %2."},
     {580, 509, Severity::note, "%1 is writing the contents file %2."},
