@@ -7,6 +7,7 @@
 #include "yol/core/graphics_switch.h"
 #include "yol/output/objects/report_client_bridge.h"
 #include "yol/paths/item_store_names.h"
+#include "yol/paths/document_helpers.h"
 #include "yol/formats/numeric_texts.h"
 #include "yol/include/output_paths.h"
 #include "yol/core/preferences.h"
@@ -28,6 +29,7 @@
 #include "yol/core/tracing.h"
 #include "yol/colours/colours.h"
 #include "yol/numerics/debug_keywords.h"
+#include "yol/formats/name_resolution.h"
 
 const YolVector zyoltbl = {
     .zyold = zyold,
@@ -116,6 +118,8 @@ const YolVector zyoltbl = {
     .yolsrsp = yolsrsp,
     .getcolor = getcolor,
     .zbugi = zbugi,
+    .docgdm = docgdm,
+    .resolve_tree = resolve_tree,
 };
 
 Status zyoli() { return hiexprt(kYolVectorId, &zyoltbl, v_global_pidb_anchor); }
