@@ -25,7 +25,7 @@ enum : int32_t {
 // ---- Variable numbers: tv::label is 4 ----
 namespace tv {
 enum : int32_t {
-#define YOL_TAGSET_VARIABLE(ident, name) ident,
+#define YOL_TAGSET_VARIABLE(ident, name, keyword, other) ident,
 #include "yol/include/tagset_variables.def"
 #undef YOL_TAGSET_VARIABLE
   count
@@ -43,10 +43,22 @@ inline constexpr std::array<std::string_view, kTagsetEventCount> yolevtlist = {
 #undef YOL_TAGSET_EVENT
 };
 inline constexpr std::array<std::string_view, kTagsetVariableCount> mupattrlist = {
-#define YOL_TAGSET_VARIABLE(ident, name) std::string_view(name),
+#define YOL_TAGSET_VARIABLE(ident, name, keyword, other) std::string_view(name),
 #include "yol/include/tagset_variables.def"
 #undef YOL_TAGSET_VARIABLE
 };
+
+// The keywords event statements name the variables by, index = number; a
+// variable's second keyword, empty for all but one.
+struct VariableKeywords {
+  std::string_view keyword;
+  std::string_view other;
+};
+inline constexpr std::array<VariableKeywords, kTagsetVariableCount> kTagsetVariableKeywords = {{
+#define YOL_TAGSET_VARIABLE(ident, name, keyword, other) {keyword, other},
+#include "yol/include/tagset_variables.def"
+#undef YOL_TAGSET_VARIABLE
+}};
 
 // The number of an event name as tagsets spell it (exact case), if any.
 constexpr std::optional<int32_t> tagset_event_number(std::string_view name) {
@@ -54,15 +66,28 @@ constexpr std::optional<int32_t> tagset_event_number(std::string_view name) {
     if (yolevtlist[static_cast<size_t>(i)] == name) return i;
   return std::nullopt;
 }
+namespace tagset_detail {
+constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr bool same_word(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (lower(a[k]) != lower(b[k])) return false;
+  return true;
+}
+}  // namespace tagset_detail
+
 // The number of a variable name written in any case, if any.
 constexpr std::optional<int32_t> tagset_variable_number(std::string_view name) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (int32_t i = 0; i < kTagsetVariableCount; ++i)
+    if (tagset_detail::same_word(mupattrlist[static_cast<size_t>(i)], name)) return i;
+  return std::nullopt;
+}
+// The number of the variable an event statement's keyword (any case) names, if any.
+constexpr std::optional<int32_t> tagset_variable_by_keyword(std::string_view word) {
+  if (word.empty()) return std::nullopt;
   for (int32_t i = 0; i < kTagsetVariableCount; ++i) {
-    const std::string_view v = mupattrlist[static_cast<size_t>(i)];
-    if (v.size() != name.size()) continue;
-    size_t k = 0;
-    while (k < v.size() && v[k] == lower(name[k])) ++k;
-    if (k == v.size()) return i;
+    const VariableKeywords& k = kTagsetVariableKeywords[static_cast<size_t>(i)];
+    if (tagset_detail::same_word(k.keyword, word) || tagset_detail::same_word(k.other, word)) return i;
   }
   return std::nullopt;
 }
