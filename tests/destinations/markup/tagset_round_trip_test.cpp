@@ -4,6 +4,8 @@
 // restored tagset compiles to the same bytes.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/destinations/markup/markup_fixture.h"
@@ -25,6 +27,14 @@ class TagsetRoundTrip : public MarkupStoreTest {
     *template_data(probe)->yol.trace &= ~kEditRestoreBit;
     EXPECT_EQ(s, 0) << log_;
     return r;
+  }
+  // A tagset's statements from tests/destinations/markup/tagsets/.
+  static std::string source_file(const std::string& file) {
+    std::ifstream in(std::string(YOL_SOURCE_DIR) + "/tests/destinations/markup/tagsets/" + file);
+    EXPECT_TRUE(in.good()) << file;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
   std::string attribute_text(Object* t, int16_t id) {
     AttributeItem it = item_of(id, ty::handle);
@@ -93,6 +103,33 @@ TEST_F(TagsetRoundTrip, CompiledTagsetsRestoreWithTheirSettingsAndBindings) {
   AttributeItem stacked = item_flag(attr::stacked_columns, 0);
   ASSERT_EQ(send(t, sel::get_attrs, stacked), 0);
   EXPECT_NE(stacked.p.flag, 0);
+  EXPECT_EQ(log_.find("ERROR"), std::string::npos) << log_;
+}
+
+// Three levels from source files: every trigger binds the definition nearest
+// to the tagset restored, whichever level the triggering event comes from.
+TEST_F(TagsetRoundTrip, AThreeLevelChainBindsTheNearestDefinitions) {
+  ASSERT_NE(compile("ChainBase", source_file("chain_base.tpl")), nullptr);
+  ASSERT_NE(compile("ChainMiddle", source_file("chain_middle.tpl")), nullptr);
+  ASSERT_NE(compile("ChainTop", source_file("chain_top.tpl")), nullptr);
+  Status s = -1;
+  Object* t = restore("ChainTop", 0, &s);
+  ASSERT_EQ(s, 0) << log_;
+  ASSERT_NE(t, nullptr);
+  const std::vector<EventCommand*> doc = commands(data_of_event(t, "doc")->start);
+  ASSERT_EQ(doc.size(), 3u);
+  EXPECT_EQ(doc[1]->target, event_of(t, "head"));  // the middle's
+  EXPECT_EQ(doc[2]->target, event_of(t, "body"));  // the top's
+  EXPECT_NE(doc[2]->target_has_sections, 0);
+  EXPECT_EQ(commands(data_of_event(t, "doc")->finish)[0]->target, event_of(t, "body"));
+  const std::vector<EventCommand*> row = commands(data_of_event(t, "row")->start);
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(row[0]->target, event_of(t, "cell"));  // the top's, which writes to the contents
+  EXPECT_EQ(row[0]->target_file, 2);
+  // The nearest definitions are the ones the tagset gives by name.
+  EXPECT_EQ(text_of(data_of_event(t, "head")->start.first->first->text), "middle head");
+  EXPECT_EQ(text_of(data_of_event(t, "body")->start.first->first->text), "top body start");
+  EXPECT_EQ(attribute_text(t, attr::default_event), "catchall");
   EXPECT_EQ(log_.find("ERROR"), std::string::npos) << log_;
 }
 
