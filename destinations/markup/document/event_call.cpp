@@ -17,9 +17,14 @@ constexpr int32_t kStackEmpty = 524;
 constexpr int32_t kDefaultFile = 8;
 
 
-// The text variables cleaned before the statements run, in this order.
-constexpr int32_t kCleaned[] = {tv::label, tv::clabel, tv::value, tv::text, tv::start,
-                                tv::end,   tv::summary, tv::long_desc, tv::name};
+// The text variables cleaned before the statements run, in this order. User
+// texts (titles, captions, descriptions, attribute values, prefixes and
+// suffixes) are cleaned like labels, so a tagset's MAP escapes what they
+// hold; names, paths and numbers reach the tagset as they stand.
+constexpr int32_t kCleaned[] = {tv::label,   tv::clabel,   tv::value,   tv::text,      tv::start,
+                                tv::end,     tv::summary,  tv::long_desc, tv::name,    tv::title,
+                                tv::caption, tv::alt_desc, tv::abbrev,  tv::acronym,   tv::attr_value,
+                                tv::prefix,  tv::suffix};
 
 struct Pending {
   bool split = false;

@@ -67,7 +67,9 @@ class DocumentDouble : public EventCallHost {
     return 0;
   }
   Status write_pieces() override { return 0; }
+  std::function<void(const EventRun&)> on_run;  // sees the variables as the statements do
   Status run(const EventRun& r) override {
+    if (on_run) on_run(r);
     std::string line = "run " + std::string(r.name) + (r.finish ? " finish" : " start") + " depth " +
                        std::to_string(r.flag_depth);
     for (int32_t v : {tv::label, tv::text, tv::state, tv::empty, tv::output_name})
@@ -205,6 +207,32 @@ TEST_F(EventCall, CleaningAndRecordedValues) {
                             "run line start depth 1 label=clean:a text=b state=start",
                             "run output start depth 1 label=Tables state=start output_name=Freqs",
                         }));
+}
+
+// User texts are cleaned like labels, so an XML tagset's MAP escapes a title
+// holding "<"; names of elements and attributes stay as they are.
+TEST_F(EventCall, UserTextsAreCleanedLikeLabels) {
+  struct Case {
+    int16_t item;
+    int32_t variable;
+    bool cleaned;
+  };
+  const Case cases[] = {
+      {292, tv::title, true},      {1446, tv::caption, true},   {2982, tv::alt_desc, true},
+      {2984, tv::abbrev, true},    {2985, tv::acronym, true},   {2970, tv::attr_value, true},
+      {3095, tv::prefix, true},    {4177, tv::suffix, true},    {2968, tv::tag_name, false},
+      {2969, tv::attr_name, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    std::string seen;
+    doc_.on_run = [&](const EventRun& r) { seen = std::string(r.slots->value(c.variable)); };
+    ASSERT_EQ(start("line", {item_i32(attr::event_clean_off, 0), item_text(c.item, "a<b")}), 0);
+    EXPECT_EQ(seen, c.cleaned ? "clean:a<b" : "a<b");
+    // With cleaning off (818 = 1) the text is handed over as it came.
+    ASSERT_EQ(start("line", {item_text(c.item, "a<b")}), 0);
+    EXPECT_EQ(seen, "a<b");
+  }
 }
 
 // Any sequence of paired starts and finishes leaves the depth where it began,

@@ -57,7 +57,8 @@ TEST(TagsetVocabulary, ItemsMapToTheirVariablesInTheirForms) {
       {811, tv::nobase, VariableForm::one_when_nonzero}, {858, tv::section, VariableForm::section},
       {1628, tv::position, VariableForm::character},  {209, tv::position, VariableForm::text},
       {3889, tv::list_index, VariableForm::integer_nonzero}, {3894, tv::page_columns, VariableForm::integer_positive},
-      {1023, tv::basename, VariableForm::replaced},   {4177, tv::suffix, VariableForm::text},
+      {1023, tv::basename, VariableForm::replaced},   {4177, tv::suffix, VariableForm::cleaned},
+      {292, tv::title, VariableForm::cleaned},        {2968, tv::tag_name, VariableForm::text},
   };
   for (const Row& r : rows) {
     const ItemVariable* v = item_variable(r.item);
