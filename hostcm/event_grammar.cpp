@@ -1,7 +1,6 @@
 #include "hostcm/event_grammar.h"
 
 #include <array>
-#include <cctype>
 
 namespace {
 
@@ -64,7 +63,7 @@ command_end = [ condition ] @31(999) ;
 put_item = ( 'NL' | 'CR' | 'LF' ) @33(0) | put_value ;
 put_value = %string @33(1) | %number @33(11) | reference ;
 reference = '$' variable | '@' %name @33(7) [! call ] | %name @33(4) [! call ] ;
-variable = '$' %name @33(10) | %name @33(8) [ '[' expression ']' @33(27) ] ;
+variable = '$' %name @33(10) | %name @33(8) [ '[' { expression_item } ']' @33(27) ] ;
 call = '(' { expression_item } ')' @33(13) ;
 stream = %name @33(28) | '$' variable ;
 variable_set = 'EVENT' @36(1) | ( 'MEM' | 'MEMORY' ) @36(2) | 'STYLE' @36(3) | 'DYNAMIC' @36(4)
@@ -86,47 +85,59 @@ condition_function = ( 'CMP' @33(21) | 'ANY' @33(22) | ( 'EXISTS' | 'EXIST' ) @3
                      '(' { expression_item } ')' @33(20) ;
 )GRAMMAR";
 
-// Event variables by number; number 18 has a second spelling.
-constexpr std::array<std::string_view, 167> kVariables = {
-    "TEXT", "TYPE", "NAME", "DNAME", "LABEL", "CLABEL", "PATH", "ANCHOR", "HREF", "TARGET", "ROWSPAN", "COLSPAN",
-    "COLSTART", "COLEND", "ROW", "TOC_LEVEL", "RAWVALUE", "MISSING", "WIDTH", "SCALE", "PRECISION", "COLCOUNT",
-    "BASENAME", "NOBASE", "EVENT_NAME", "EMPTY", "ENCODING", "TRANTAB", "LANGUAGE", "SPACE", "SPLIT", "AUTHOR",
-    "OPERATOR", "DATE", "QUVVERSION", "QUVLONGVERSION", "TITLE", "TIME", "SECTION", "STATE", "COL_ID", "REF_ID",
-    "TRIGGER_NAME", "XMLSCHEMA", "XMLDATAFORM", "VALUE", "CODEBASE", "ARCHIVE", "CODE", "CLASSID", "OUTPUT_NAME",
-    "OUTPUT_LABEL", "HIDDEN", "PROC_COUNT", "TOTAL_PROC_COUNT", "PAGE_COUNT", "TOTAL_PAGE_COUNT", "FIRSTPAGE",
-    "PROC_NAME", "DATA_ROW", "TAG_NAME", "ATTR_NAME", "ATTR_VALUE", "DEST_FILE", "IS_STACKED", "BODY_NAME",
-    "BODY_URL", "CONTENTS_NAME", "CONTENTS_URL", "PAGES_NAME", "PAGES_URL", "STYLESHEET_NAME", "STYLESHEET_URL",
-    "CODE_NAME", "CODE_URL", "DATA_NAME", "DATA_URL", "FRAME_NAME", "FRAME_URL", "PATH_NAME", "PATH_URL",
-    "GRAPH_PATH_NAME", "GRAPH_PATH_URL", "IS_NOTE", "IS_TITLE", "BEFORE", "AFTER", "NO_WRAP", "ALT", "ABBR",
-    "ACRONYM", "LONGDESC", "SUMMARY", "CAPTION", "BODY_TITLE", "CONTENTS_TITLE", "PAGES_TITLE", "FRAME_TITLE",
-    "CODE_TITLE", "DATA_TITLE", "STYLESHEET_TITLE", "IN_CAPTION", "IN_ASSOCIATION", "TAGSET", "TAGSET_ALIAS", "STYLE",
-    "_VALUE_", "_NAME_", "XMLMETADATA", "DEPTH", "LEVEL", "PARENTMEMBER", "VALUESCOUNT", "SHAPE", "COORDINATE",
-    "DIMENSION", "COLUMNAXIS", "ROWAXIS", "SLICEAXIS", "PAGE_COLUMNS", "NOCENTER", "SECTIONDATA", "QUVFORMAT",
-    "UNFORMATTEDVALUE", "UNFORMATTEDTYPE", "UNFORMATTEDWIDTH", "GENFORMAT", "POSITION", "SUPPRESS_CHARSET",
-    "OUTPUT_TYPE", "RED", "BLUE", "GREEN", "LIST_INDEX", "DATAENCODING", "CLOSURE", "DATATYPE", "FMTLANG", "DEFWIDTH",
-    "END", "FILL", "FUZZ", "MAX", "MIN", "MULTILABEL", "MULTIPLIER", "NOEDIT", "NOTSORTED", "PREFIX", "ROUND", "START",
-    "TOP", "BOTTOM", "RIGHT", "LEFT", "KEEPN", "JAVADATE", "JAVATIME", "NO_TOP", "NO_BOTTOM", "VMERGE", "DATA_VIEWER",
-    "STYLE_ELEMENT", "ID", "LAST_STACKED_VALUE", "FIRST_STACKED_VALUE", "SUFFIX"};
-constexpr int32_t kWidth = 18;
-
-bool same_word(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  return true;
-}
+// The event grammar's vocabulary in the host parser's symbol order: the
+// lexical classes, the punctuation, then the keywords (a trailing "$" marks
+// the keywords that begin a control statement). Stored listings number the
+// symbols by this order, so it never changes.
+constexpr std::array<std::string_view, 408> kTokens = {
+    "endjb", "namex", "qs", "int", "nbr", "compound", "fmt", "date", "time", "datetime", "missing", "vliteral",
+    "catname", "quvds", "r1", "r2", "r3", "r4", "r5", "!", "!!", "$", "&", "(", ")", "*", "**", "+", ",", "-", "/",
+    ":", ";", "<", "<=", "<>", "=", "=<", "=>", ">", "><", ">=", "?", "@", "ABBR", "ABSTRACT", "ACRONYM",
+    "ACTIVELINKCOLOR", "AFTER", "ALL", "ALT", "ANCHOR", "AND", "ANY", "ARCHIVE", "ASIS", "ATTR_NAME", "ATTR_VALUE",
+    "AUTHOR", "BACKGROUND", "BACKGROUNDIMAGE", "BASENAME", "BEFORE", "BETWEEN", "BLOCK", "BLUE", "BODY",
+    "BODYSCROLLBAR", "BODYSIZE", "BODY_NAME", "BODY_TITLE", "BODY_URL", "BORDERBOTTOMCOLOR$", "BORDERBOTTOMSTYLE$",
+    "BORDERBOTTOMWIDTH$", "BORDERCOLOR", "BORDERCOLORDARK", "BORDERCOLORLIGHT", "BORDERLEFTCOLOR$",
+    "BORDERLEFTSTYLE$", "BORDERLEFTWIDTH$", "BORDERRIGHTCOLOR$", "BORDERRIGHTSTYLE$", "BORDERRIGHTWIDTH$",
+    "BORDERSTYLE$", "BORDERTOPCOLOR$", "BORDERTOPSTYLE$", "BORDERTOPWIDTH$", "BORDERWIDTH", "BOTTOM", "BOTTOMMARGIN",
+    "BREAK", "BREAKIF", "BREAK_IF", "BULLET", "CAPTION", "CELLHEIGHT$", "CELLPADDING", "CELLSPACING", "CELLWIDTH$",
+    "CLABEL", "CLASSID", "CLOSE", "CLOSESTREAM", "CLOSURE", "CMP", "CODE", "CODEBASE", "CODE_NAME", "CODE_TITLE",
+    "CODE_URL", "COLCOUNT", "COLEND", "COLSPAN", "COLSTART", "COLUMNAXIS", "COLWIDTH", "COL_ID", "CONTAINS",
+    "CONTENTPOSITION", "CONTENTS", "CONTENTSCROLLBAR", "CONTENTSIZE", "CONTENTS_NAME", "CONTENTS_TITLE",
+    "CONTENTS_URL", "CONTINUE$", "CONTRASTCOLOR", "COORDINATE", "CR", "CSSSTYLE", "CSSTEXT", "DATA", "DATAENCODING",
+    "DATATYPE", "DATA_NAME", "DATA_ROW", "DATA_TITLE", "DATA_URL", "DATA_VIEWER", "DATE", "DEFAULT", "DEFWIDTH",
+    "DELSTREAM", "DEPTH", "DESCRIPTION", "DEST_FILE", "DIMENSION", "DNAME", "DO$", "DONE$", "DOVARS$", "DROPSHADOW",
+    "DYNAMIC", "ELSE$", "EMPTY", "ENCODING", "END", "ENDCOLOR", "EQ", "EVAL", "EVENT", "EVENT_NAME", "EXIST",
+    "EXISTS", "FALSE", "FILE", "FILL", "FILLRULEWIDTH", "FINISH", "FIRSTPAGE", "FIRST_STACKED_VALUE", "FLUSH",
+    "FLYOVER", "FMTLANG", "FONT", "FONT_FACE", "FONT_SIZE", "FONT_STYLE", "FONT_WEIGHT", "FONT_WIDTH", "FOREGROUND",
+    "FRAME", "FRAMEBORDER", "FRAMEBORDERWIDTH", "FRAMESPACING", "FRAME_NAME", "FRAME_TITLE", "FRAME_URL", "FUZZ",
+    "GE", "GENFORMAT", "GRADIENT_DIRECTION", "GRAPH_PATH_NAME", "GRAPH_PATH_URL", "GREEN", "GT", "HIDDEN", "HREF",
+    "HREFTARGET", "HTMLCLASS", "HTMLCONTENTTYPE", "HTMLDOCTYPE", "HTMLID", "HTMLSTYLE", "ID", "IF", "IMAGE",
+    "IMAGESTYLE", "IN", "INDENT", "IN_ASSOCIATION", "IN_CAPTION", "IS_NOTE", "IS_STACKED", "IS_TITLE", "ITERATE$",
+    "JAVADATE", "JAVATIME", "JUST", "KEEPN", "LABEL", "LANGUAGE", "LAST_STACKED_VALUE", "LE", "LEFT", "LEFTMARGIN",
+    "LEVEL", "LF", "LIKE", "LINESTYLE", "LINETHICKNESS", "LINKCOLOR", "LISTENTRYANCHOR", "LISTENTRYDBLSPACE",
+    "LIST_INDEX", "LONGDESC", "LT", "MACROVAR", "MARKERSIZE", "MARKERSYMBOL", "MAX", "MEM", "MEMORY", "MIN", "MINOR",
+    "MISSING", "MULTILABEL", "MULTIPLIER", "MVAR", "NAME", "NDENT", "NE", "NEUTRALCOLOR", "NEXT$", "NL", "NMACROVAR",
+    "NMVAR", "NO", "NOBASE", "NOBREAKSPACE", "NOCENTER", "NOEDIT", "NOT", "NOTES", "NOTSORTED", "NO_BOTTOM", "NO_TOP",
+    "NO_WRAP", "OFF", "OFFSET", "ON", "OPEN", "OPENSTREAM", "OPERATOR", "OR", "OUTPUTHEIGHT", "OUTPUTWIDTH",
+    "OUTPUT_LABEL", "OUTPUT_NAME", "OUTPUT_TYPE", "OVERHANGFACTOR", "PAGEBREAKHTML", "PAGES", "PAGES_NAME",
+    "PAGES_TITLE", "PAGES_URL", "PAGE_COLUMNS", "PAGE_COUNT", "PARENTMEMBER", "PATH", "PATH_NAME", "PATH_URL",
+    "POSITION", "POSTHTML", "POSTIMAGE", "POSTTEXT", "PRECISION", "PREFIX", "PREHTML", "PREIMAGE", "PRETEXT",
+    "PROC_COUNT", "PROC_NAME", "PROTECTSPECIALCHARS", "PURE_STYLE", "PUT", "PUTL", "PUTLOG", "PUTQ", "PUTSTREAM",
+    "PUTVARS", "RAWVALUE", "RED", "REF_ID", "RIGHT", "RIGHTMARGIN", "ROUND", "ROW", "ROWAXIS", "ROWSPAN", "RULES",
+    "QUVFORMAT", "QUVLONGVERSION", "QUVVERSION", "SCALE", "SECTION", "SECTIONDATA", "SET", "SHAPE", "SLICEAXIS",
+    "SPACE", "SPLIT", "START", "STARTCOLOR", "STATE", "STOP$", "STREAM", "STYLE", "STYLESHEET_NAME",
+    "STYLESHEET_TITLE", "STYLESHEET_URL", "STYLE_ELEMENT", "SUFFIX", "SUMMARY", "SUPPRESS_CHARSET", "TAGATTR",
+    "TAGSET", "TAGSET_ALIAS", "TAG_NAME", "TARGET", "TEXT", "TEXT_DECORATION$", "THRESHOLD", "TICKDISPLAY", "TIME",
+    "TITLE", "TOC_LEVEL", "TOP", "TOPMARGIN", "TOTAL_PAGE_COUNT", "TOTAL_PROC_COUNT", "TRANSPARENCY", "TRANTAB",
+    "TRIGGER", "TRIGGER_NAME", "TRUE", "TYPE", "UNBLOCK", "UNFORMATTEDTYPE", "UNFORMATTEDVALUE", "UNFORMATTEDWIDTH",
+    "UNSET", "URL", "VALUE", "VALUESCOUNT", "VISITEDLINKCOLOR", "VJUST", "VMERGE", "WATERMARK", "WHEN", "WHERE",
+    "WHILE$", "WIDTH", "XDENT", "XMLDATAFORM", "XMLMETADATA", "XMLSCHEMA", "YES", "[", "]", "^", "^=", "_ALL_",
+    "_NAME_", "_NO_", "_OFF_", "_ON_", "_UNDEFINE_", "_UNDEF_", "_UND_", "_VALUE_", "_YES_", "|", "||", "~", "~=",
+    "$$$",
+};
 
 }  // namespace
 
 std::string_view yolevtg_text() { return kGrammar; }
 
-int32_t event_variable_number(std::string_view word) {
-  for (size_t i = 0; i < kVariables.size(); ++i)
-    if (same_word(word, kVariables[i])) return static_cast<int32_t>(i);
-  return same_word(word, "COLWIDTH") ? kWidth : -1;
-}
-
-std::string_view event_variable_name(int32_t number) {
-  return number >= 0 && number < static_cast<int32_t>(kVariables.size()) ? kVariables[static_cast<size_t>(number)]
-                                                                          : std::string_view();
-}
+std::span<const std::string_view> yolevtg_tokens() { return kTokens; }

@@ -1,10 +1,11 @@
 // The statements of a tagset event, shared by the template compiler (which
 // parses them into command records, yol/include/event_records.h) and the
 // markup destination (which runs the records): the grammar text in the host
-// notation (host/grammar.h), its action kinds, and the numbers of the event
-// variables that commands name.
+// notation (host/grammar.h) and its action kinds. The event variables that
+// commands name are in yol/include/tagset_vocabulary.h.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 // Action kinds of the event grammar. Kinds below 13 are the template base's
@@ -27,7 +28,5 @@ constexpr int16_t end_of_command = 999;  // the value of (999)
 // The grammar text (`yolevtg`): one statement of an event definition.
 std::string_view yolevtg_text();
 
-// The number of the event variable a keyword names (any letter case), -1 for none.
-int32_t event_variable_number(std::string_view word);
-// The keyword of an event variable number (its first spelling), empty when none.
-std::string_view event_variable_name(int32_t number);
+// The grammar's 408 symbols (`yolevtg`'s token list) in their fixed order.
+std::span<const std::string_view> yolevtg_tokens();

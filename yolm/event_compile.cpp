@@ -11,6 +11,7 @@
 #include "host/methods.h"
 #include "host/pools.h"
 #include "hostcm/event_grammar.h"
+#include "yol/include/tagset_vocabulary.h"
 #include "yol/include/template_element.h"
 #include "yol/include/yol_services.h"
 #include "yolm/class_compile.h"
@@ -84,8 +85,9 @@ Status classify_name(const SemanticCall& c, const std::string& word, int32_t* ki
     *kind = evarg::call;
     return 0;
   }
-  if (*kind == evarg::name && (*value = event_variable_number(word)) >= 0) {
+  if (const auto variable = tagset_variable_by_keyword(word); *kind == evarg::name && variable) {
     *kind = evarg::event_variable;
+    *value = *variable;
     return 0;
   }
   if (*kind == evarg::name && (*value = style_slot(word)) != 0) {

@@ -11,16 +11,6 @@ namespace {
 using yolm::PersistTarget;
 
 constexpr int64_t kEventVersion = 2;
-constexpr int16_t kStartList = 440;
-constexpr int16_t kFinishList = 458;
-constexpr int16_t kCommand = 1603;
-constexpr int16_t kName = 543;
-constexpr int16_t kNoOperands = 845;
-constexpr int16_t kVariableTarget = 387;
-constexpr int16_t kVariables = 3226;
-constexpr int16_t kArgumentCount = 505;
-constexpr int16_t kArguments = 2689;
-constexpr int16_t kCondition = 120;
 
 // The records of one event; the first failure stops every later write.
 struct EventWriter {
@@ -69,7 +59,7 @@ bool has_no_operands(int32_t type) {
 }
 
 void write_arguments(EventWriter& w, const EventArgument* a) {
-  w.tag(kArguments);
+  w.tag(tag::event_arguments);
   for (; a && w.s == 0; a = a->next) {
     w.i32(a->kind);
     w.i16(w.index(a->text));
@@ -80,22 +70,22 @@ void write_arguments(EventWriter& w, const EventArgument* a) {
 
 void write_operands(EventWriter& w, const EventCommand& c) {
   if (has_name(c.type)) {
-    w.tag(kName);
+    w.tag(tag::event_name);
     w.i16(w.index(c.name));
     w.i32(c.phase);
   } else if (has_no_operands(c.type)) {
-    w.tag(kNoOperands);
+    w.tag(tag::event_plain);
   } else if (c.type == evcmd::dovars) {
-    w.tag(kVariableTarget);
+    w.tag(tag::event_dovars);
     w.i32(c.variable_set);
     w.i16(w.index(c.name));
   } else {
     if (c.type == evcmd::eval) w.tree(c.expression);
     if (c.type == evcmd::putvars) {
-      w.tag(kVariables);
+      w.tag(tag::event_putvars);
       w.i32(c.variable_set);
     } else {
-      w.tag(kArgumentCount);
+      w.tag(tag::event_count);
     }
     w.i32(c.count);
     write_arguments(w, c.first);
@@ -104,7 +94,7 @@ void write_operands(EventWriter& w, const EventCommand& c) {
 
 void write_condition(EventWriter& w, const EventCondition* k) {
   if (!k || (k->function == 0 && !k->tree)) return;
-  w.tag(kCondition);
+  w.tag(tag::event_condition);
   w.i32(k->type);
   w.i32(k->negated);
   w.i32(k->count);
@@ -118,7 +108,7 @@ void write_event_list(EventWriter& w, int16_t tag, const EventList& list) {
   w.i32(list.count);
   w.i32(list.given);
   for (const EventCommand* c = list.first; c && w.s == 0; c = c->next) {
-    w.tag(kCommand);
+    w.tag(tag::event_command);
     w.i32(c->type);
     write_operands(w, *c);
     write_condition(w, c->condition);
@@ -128,8 +118,8 @@ void write_event_list(EventWriter& w, int16_t tag, const EventList& list) {
 Status write_events(Object* self, ClassRecord* context, const PersistTarget& target) {
   const EventData* d = event_data(self, context);
   EventWriter w{self, target};
-  write_event_list(w, kStartList, d->start);
-  write_event_list(w, kFinishList, d->finish);
+  write_event_list(w, tag::event_start, d->start);
+  write_event_list(w, tag::event_finish, d->finish);
   return w.s;
 }
 

@@ -42,8 +42,9 @@ constexpr auto kAttributes = [] {
 // is the base's nested definition, which hands the event its own parse.
 constexpr std::string_view kTagsetSettings = R"GRAMMAR(
 settings = setting { setting } ;
-setting = ( 'MAP' | 'MAPSUB' | 'NOBREAKSPACE' | 'DEFAULT_EVENT' | 'OUTPUT_TYPE' | 'TRADEMARK' | 'REGISTERED_TM'
-          | 'COPYRIGHT' | 'IMAGE_FORMATS' | 'BEGINWELLFORMED' | 'ENDWELLFORMED' ) @4(1) '=' text_value
+setting = ( 'MAP' | 'MAPSUB' | 'SPLIT' | 'NOBREAKSPACE' | 'DEFAULT_EVENT' | 'OUTPUT_TYPE' | 'LOG_NOTE'
+          | 'TRADEMARK' | 'REGISTERED_TM' | 'COPYRIGHT' | 'IMAGE_FORMATS' | 'BEGINWELLFORMED' | 'ENDWELLFORMED' )
+          @4(1) '=' text_value
         | ( 'INDENT' | 'BREAKTEXT_WIDTH' | 'BREAKTEXT_LENGTH' ) @4(1) '=' integer_value
         | 'BREAKTEXT_RATIO' @4(1) '=' ratio_value
         | 'PARENT' @4(1) '=' parent_value

@@ -6,9 +6,11 @@
 #include "host/methods.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include "host/classes.h"
 #include "host/files.h"
+#include "host/itemstore.h"
 #include "host/ids.h"
 #include "host/pools.h"
 #include "host/selectors.h"
@@ -93,6 +95,46 @@ void use_style(Object* manager, Object* style) {
   }
 }
 }  // namespace
+
+constexpr char kTagsetStore[] = "QUVUSER.FUZZTAGS";
+constexpr char kTagsetName[] = "FUZZ";
+
+Status write_member(IsHandle directory, const char* name, const uint8_t* bytes, int64_t length) {
+  IsHandle member = 0;
+  Status s = xysopen(directory, &member, name, static_cast<int32_t>(std::strlen(name)), nullptr,
+                     is_kind::member, is_access::write_new, nullptr);
+  if (failed(s)) return s;
+  s = itemstore_append(member, bytes, static_cast<size_t>(length));
+  const Status c = xysclos(member, 1);
+  return failed(s) ? s : c;
+}
+
+// The tagset's directory in a new store: its two members written, then
+// opened again for reading (0 when any step fails).
+IsHandle tagset_directory(IsHandle store, const Input& in) {
+  IsHandle dir = 0;
+  const auto open = [&](int32_t access) {
+    return xysopen(store, &dir, kTagsetName, static_cast<int32_t>(sizeof kTagsetName - 1), nullptr, is_kind::directory,
+                   access, nullptr);
+  };
+  if (failed(open(is_access::write_new))) return 0;
+  Status s = write_member(dir, "_strings_", in.strings, in.strings_length);
+  if (!failed(s)) s = write_member(dir, "_def_", in.stream, in.stream_length);
+  const Status c = xysclos(dir, 1);
+  dir = 0;
+  if (failed(s) || failed(c) || failed(open(is_access::read))) return 0;
+  return dir;
+}
+
+// What a document asks of a restored tagset's events.
+void use_events(Object* tagset) {
+  for (ElementEntry* e = template_data(tagset)->object_list; e; e = e->next) {
+    Object* child = e->inline_area.reference.object;
+    if (!child || child == template_data(tagset)->parent) continue;
+    AttributeItem out[7] = {};
+    send(child, sel::begin_end, std::span(out, 7));
+  }
+}
 
 const char* const* template_input_kinds(size_t* count) {
   *count = sizeof kKinds / sizeof kKinds[0];
@@ -186,4 +228,29 @@ Status restore_data_object_input(Object* manager, const uint8_t* data, size_t si
     host_delete(object);
     return s;
   });
+}
+
+Status restore_tagset_input(Object* manager, const uint8_t* data, size_t size) {
+  Input in;
+  if (!split(data, size, &in)) return st::stream_unreadable;
+  IsHandle store = 0;
+  Status s = xysopen(0, &store, kTagsetStore, static_cast<int32_t>(sizeof kTagsetStore - 1), nullptr, is_kind::store,
+                     is_access::write_new, nullptr);
+  if (failed(s)) return s;
+  const IsHandle dir = tagset_directory(store, in);
+  AttributeItem with_manager = item_obj(attr::string_manager, manager);
+  Object* tagset = nullptr;
+  if (!dir) s = st::stream_not_written;
+  else s = host_new_inst("template", "tagset", &tagset, nullptr, 1, &with_manager);
+  if (!failed(s)) {
+    const int16_t asked_as = (in.selector & 1) ? attr::parent : 0;
+    AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager),
+                              item_obj(attr::positional, nullptr), item_obj(asked_as, nullptr)};
+    s = send(tagset, sel::restore, std::span(items, 4));
+    if (!failed(s)) use_events(tagset);
+  }
+  if (tagset) host_delete(tagset);
+  if (dir) xysclos(dir, 1);
+  xysclos(store, 1);
+  return s;
 }

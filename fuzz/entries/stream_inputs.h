@@ -47,3 +47,11 @@ Status read_conditional_list_input(TaskContext* context, Object* string_manager,
 // the stream (the base's records, then "_metadata_"'s column definitions);
 // the selector byte is not used. A restored object is dumped to the log.
 Status restore_data_object_input(Object* string_manager, const uint8_t* data, size_t size);
+
+// The tagset reader: the input's "_strings_" and stream are written as the
+// members of a tagset in the template store QUVUSER.FUZZTAGS, and a new
+// TEMPLATE.TAGSET restores it, which restores its events and resolves them
+// against it (the selector's lowest bit: asked for as a parent, which
+// resolves nothing). The caller registers the modules of the tagset and
+// event classes. Each restored event then answers `begin_end`.
+Status restore_tagset_input(Object* string_manager, const uint8_t* data, size_t size);

@@ -12,6 +12,7 @@
 
 #include "cli/command.h"
 #include "cli/statement_table.h"
+#include "destinations/markup/quvxml.h"
 #include "fuzz/entries/file_inputs.h"
 #include "fuzz/entries/node_inputs.h"
 #include "fuzz/entries/statement_inputs.h"
@@ -24,6 +25,7 @@
 #include "support/yol_session.h"
 #include "yol/data/data_ids.h"
 #include "yol/include/control_blocks.h"
+#include "yolm/quvyolm.h"
 
 using namespace testing_support;
 
@@ -95,6 +97,18 @@ TEST_F(StreamCorpus, StyleRecordsEndWithADefinedStatus) {
   ASSERT_FALSE(seeds.empty());
   for (const Seed& seed : seeds) {
     Status s = restore_style_input(manager_, seed.bytes.data(), seed.bytes.size());
+    EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    expect_by_name(seed.name, failed(s));
+  }
+}
+
+TEST_F(StreamCorpus, TagsetsEndWithADefinedStatus) {
+  host_register_module("quvxml", quvxml);
+  host_register_module("quvyolm", quvyolm);
+  std::vector<Seed> seeds = corpus("tagset_restore");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    Status s = restore_tagset_input(manager_, seed.bytes.data(), seed.bytes.size());
     EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
     expect_by_name(seed.name, failed(s));
   }

@@ -184,6 +184,14 @@ TEST_F(EventCompile, ListingCompilesBack) {
   EXPECT_EQ(source_text(again), source_text(e));
 }
 
+// The listing lays out lines as the line writer does: an outdent at the
+// margin stays at the margin (a nested definition's listing ends with more
+// outdents than its own indents).
+TEST_F(EventCompile, ListingOutdentsStopAtTheMargin) {
+  words_ = {"#-4", "#-4", "a", "#-1", "#-3", "b", "#-1", "#-4", "#-4", "c", "#-1"};
+  EXPECT_EQ(laid_out(), "a;\n   b;\nc;\n");
+}
+
 TEST_F(EventCompile, PrintCmdWritesOneLine) {
   Object* e = define("event", "put 'a' $b; trigger x start / if $c; flush;");
   ASSERT_NE(e, nullptr);

@@ -87,7 +87,7 @@ class ListingTest : public CompileTest {
       } else if (w == "#-3") {
         ++indent;
       } else if (w == "#-4") {
-        --indent;
+        if (indent > 0) --indent;  // as the line writer: an outdent at the margin stays there
       } else if (w == "#-5") {
         glue = true;
       } else {

@@ -27,13 +27,16 @@ TEST_F(TagsetCompile, SettingsBecomeAttributesAndFlags) {
   ParseControl control{};
   Object* t = define("tagset",
                      "OUTPUT_TYPE='xml' MAP='<>&' MAPSUB='/&lt;/&gt;/&amp;/' INDENT=2 BREAKTEXT_RATIO=1.5 "
-                     "DEFAULT_EVENT='%trace' STACKED_COLUMNS NO_BYTE_ORDER_MARK=no HIERARCHICAL_DATA=yes;",
+                     "DEFAULT_EVENT='%trace' STACKED_COLUMNS NO_BYTE_ORDER_MARK=no HIERARCHICAL_DATA=yes SPLIT='|' "
+                     "LOG_NOTE='made for the tests';",
                      &control);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(text_of(attribute(t, attr::output_type)), "xml") << log_;
   EXPECT_EQ(text_of(attribute(t, 2690)), "<>&");
   EXPECT_EQ(text_of(attribute(t, 2691)), "/&lt;/&gt;/&amp;/");
   EXPECT_EQ(text_of(attribute(t, 2711)), "%trace");
+  EXPECT_EQ(text_of(attribute(t, attr::tagset_split)), "|");
+  EXPECT_EQ(text_of(attribute(t, attr::tagset_log_note)), "made for the tests");
   ASSERT_NE(attribute(t, 954), nullptr);
   EXPECT_EQ(attribute(t, 954)->item.v.i32, 2);
   ASSERT_NE(attribute(t, 3686), nullptr);

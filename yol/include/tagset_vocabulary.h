@@ -25,7 +25,7 @@ enum : int32_t {
 // ---- Variable numbers: tv::label is 4 ----
 namespace tv {
 enum : int32_t {
-#define YOL_TAGSET_VARIABLE(ident, name) ident,
+#define YOL_TAGSET_VARIABLE(ident, name, keyword, other) ident,
 #include "yol/include/tagset_variables.def"
 #undef YOL_TAGSET_VARIABLE
   count
@@ -43,10 +43,22 @@ inline constexpr std::array<std::string_view, kTagsetEventCount> yolevtlist = {
 #undef YOL_TAGSET_EVENT
 };
 inline constexpr std::array<std::string_view, kTagsetVariableCount> mupattrlist = {
-#define YOL_TAGSET_VARIABLE(ident, name) std::string_view(name),
+#define YOL_TAGSET_VARIABLE(ident, name, keyword, other) std::string_view(name),
 #include "yol/include/tagset_variables.def"
 #undef YOL_TAGSET_VARIABLE
 };
+
+// The keywords event statements name the variables by, index = number; a
+// variable's second keyword, empty for all but one.
+struct VariableKeywords {
+  std::string_view keyword;
+  std::string_view other;
+};
+inline constexpr std::array<VariableKeywords, kTagsetVariableCount> kTagsetVariableKeywords = {{
+#define YOL_TAGSET_VARIABLE(ident, name, keyword, other) {keyword, other},
+#include "yol/include/tagset_variables.def"
+#undef YOL_TAGSET_VARIABLE
+}};
 
 // The number of an event name as tagsets spell it (exact case), if any.
 constexpr std::optional<int32_t> tagset_event_number(std::string_view name) {
@@ -54,15 +66,28 @@ constexpr std::optional<int32_t> tagset_event_number(std::string_view name) {
     if (yolevtlist[static_cast<size_t>(i)] == name) return i;
   return std::nullopt;
 }
+namespace tagset_detail {
+constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr bool same_word(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k)
+    if (lower(a[k]) != lower(b[k])) return false;
+  return true;
+}
+}  // namespace tagset_detail
+
 // The number of a variable name written in any case, if any.
 constexpr std::optional<int32_t> tagset_variable_number(std::string_view name) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (int32_t i = 0; i < kTagsetVariableCount; ++i)
+    if (tagset_detail::same_word(mupattrlist[static_cast<size_t>(i)], name)) return i;
+  return std::nullopt;
+}
+// The number of the variable an event statement's keyword (any case) names, if any.
+constexpr std::optional<int32_t> tagset_variable_by_keyword(std::string_view word) {
+  if (word.empty()) return std::nullopt;
   for (int32_t i = 0; i < kTagsetVariableCount; ++i) {
-    const std::string_view v = mupattrlist[static_cast<size_t>(i)];
-    if (v.size() != name.size()) continue;
-    size_t k = 0;
-    while (k < v.size() && v[k] == lower(name[k])) ++k;
-    if (k == v.size()) return i;
+    const VariableKeywords& k = kTagsetVariableKeywords[static_cast<size_t>(i)];
+    if (tagset_detail::same_word(k.keyword, word) || tagset_detail::same_word(k.other, word)) return i;
   }
   return std::nullopt;
 }
@@ -105,7 +130,7 @@ inline constexpr ItemVariable kItemVariables[] = {
     {278, tv::colwidth, VariableForm::decimal_absent},
     {282, tv::fuzz, VariableForm::number},
     {287, tv::value, VariableForm::cleaned},
-    {292, tv::title, VariableForm::text},
+    {292, tv::title, VariableForm::cleaned},
     {293, tv::hidden, VariableForm::integer},
     {296, tv::label, VariableForm::cleaned},
     {310, tv::clabel, VariableForm::cleaned},
@@ -123,7 +148,7 @@ inline constexpr ItemVariable kItemVariables[] = {
     {858, tv::section, VariableForm::section},
     {1023, tv::basename, VariableForm::replaced},
     {1030, tv::codebase, VariableForm::text},
-    {1446, tv::caption, VariableForm::text},
+    {1446, tv::caption, VariableForm::cleaned},
     {1583, tv::shape, VariableForm::text},
     {1586, tv::classid, VariableForm::text},
     {1589, tv::bottom, VariableForm::character},
@@ -150,15 +175,15 @@ inline constexpr ItemVariable kItemVariables[] = {
     {2967, tv::data_row, VariableForm::decimal},
     {2968, tv::tag_name, VariableForm::text},
     {2969, tv::attr_name, VariableForm::text},
-    {2970, tv::attr_value, VariableForm::text},
-    {2982, tv::alt_desc, VariableForm::text},
+    {2970, tv::attr_value, VariableForm::cleaned},
+    {2982, tv::alt_desc, VariableForm::cleaned},
     {2983, tv::long_desc, VariableForm::cleaned},
-    {2984, tv::abbrev, VariableForm::text},
-    {2985, tv::acronym, VariableForm::text},
+    {2984, tv::abbrev, VariableForm::cleaned},
+    {2985, tv::acronym, VariableForm::cleaned},
     {3034, tv::is_stacked, VariableForm::integer},
     {3065, tv::is_note, VariableForm::integer},
     {3067, tv::is_title, VariableForm::integer},
-    {3095, tv::prefix, VariableForm::text},
+    {3095, tv::prefix, VariableForm::cleaned},
     {3208, tv::min, VariableForm::decimal},
     {3250, tv::parentmember, VariableForm::text},
     {3251, tv::coordinate, VariableForm::decimal},
@@ -195,7 +220,7 @@ inline constexpr ItemVariable kItemVariables[] = {
     {3893, tv::blue, VariableForm::integer},
     {3894, tv::page_columns, VariableForm::integer_positive},
     {3895, tv::id, VariableForm::integer},
-    {4177, tv::suffix, VariableForm::text},
+    {4177, tv::suffix, VariableForm::cleaned},
 };
 
 constexpr bool item_variables_sorted() {

@@ -2,7 +2,8 @@
 // store and a template store, the markup module and the template compiler
 // registered in process, and a template-path manager that restores the
 // tagsets this fixture stored, as the real one does (a new TEMPLATE.TAGSET
-// sent `restore` with the id it was asked under).
+// sent `restore` with the id it was asked under). Tagsets are stored from
+// hand-built bytes or compiled from their statements, and listed as source.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "host/log.h"
 #include "host/options.h"
 #include "support/class_builder.h"
+#include "tests/yolm/listing_fixture.h"
 #include "tests/destinations/markup/tagset_builder.h"
 #include "yol/include/event_template.h"
 #include "yol/include/string_services.h"
@@ -22,33 +24,41 @@
 
 namespace testing_support {
 
-class MarkupStoreTest : public PersistTest {
+class MarkupStoreTest : public ListingTest {
  protected:
   void SetUp() override {
-    PersistTest::SetUp();
+    ListingTest::SetUp();
     host_register_module("quvxml", quvxml);
-    host_register_module("quvyolm", quvyolm);
     current() = this;
     add_test_class({"TEST", "PATHS", "BASE.OBJECT", 0, {{sel::restore, path_restore}}, {}});
     ASSERT_EQ(host_new_inst("test", "paths", &paths_, nullptr), 0);
-    host_log_capture(&log_);
   }
   void TearDown() override {
-    host_log_capture(nullptr);
-    for (Object* o : made_) template_data(o)->parent = nullptr;
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it) host_delete(*it);
-    made_.clear();
+    for (Object* o : restored_) template_data(o)->parent = nullptr;
+    for (auto it = restored_.rbegin(); it != restored_.rend(); ++it) host_delete(*it);
+    restored_.clear();
     cache_.clear();
     host_delete(paths_);
     host_options_reset();
     current() = nullptr;
-    PersistTest::TearDown();
+    ListingTest::TearDown();
   }
 
   // Stores a tagset in the store under its name.
   void store(const std::string& name, TagsetBuilder& tagset) {
     ASSERT_EQ(store_tagset(store_, manager_, name, tagset), 0);
     stored_.insert(name);
+  }
+  // Compiles a tagset's statements and stores it under its name; the tagset
+  // compiled, null when its statements did not parse.
+  Object* compile(const std::string& name, std::string_view statements) {
+    ParseControl control{};
+    Object* t = define("tagset", statements, &control);
+    EXPECT_EQ(control.state, parse_state::ok) << statements << "\n" << log_;
+    if (!t || control.state != parse_state::ok) return nullptr;
+    EXPECT_EQ(persist(t, name), 0) << log_;
+    stored_.insert(name);
+    return t;
   }
 
   // Restores a stored tagset (asked under an id, 0 for none); null when the
@@ -68,7 +78,7 @@ class MarkupStoreTest : public PersistTest {
       AttributeItem extra = item_obj(attr::string_manager, manager_);
       EXPECT_EQ(host_new_inst("template", "tagset", &o, nullptr, 1, &extra), 0);
       if (o) {
-        made_.push_back(o);
+        restored_.push_back(o);
         cache_[name] = o;
         AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager_),
                                   item_obj(attr::positional, paths_), item_obj(asked_as, nullptr)};
@@ -80,7 +90,6 @@ class MarkupStoreTest : public PersistTest {
     return o;
   }
 
-  StringHandle handle(std::string_view text) { return yolstxt(manager_, text.data(), static_cast<int32_t>(text.size())); }
   std::string text_of(StringHandle h) { return h ? yolgstr_copy(manager_, h) : std::string(); }
 
   // The event child of a tagset (own or inherited) by name.
@@ -105,9 +114,8 @@ class MarkupStoreTest : public PersistTest {
     return n;
   }
 
-  std::string log_;
   Object* paths_ = nullptr;
-  std::vector<Object*> made_;
+  std::vector<Object*> restored_;
   std::set<std::string> stored_;
   std::map<std::string, Object*> cache_;  // what the path manager restored, as its cache keeps it
   std::vector<std::pair<std::string, int16_t>> asked_;  // what the path manager was asked, and under which id

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <set>
 #include <string>
 
 #include "destinations/markup/quvxml.h"
+#include "hostcm/event_grammar.h"
 #include "yol/include/tagset_vocabulary.h"
 
 namespace {
@@ -55,7 +57,8 @@ TEST(TagsetVocabulary, ItemsMapToTheirVariablesInTheirForms) {
       {811, tv::nobase, VariableForm::one_when_nonzero}, {858, tv::section, VariableForm::section},
       {1628, tv::position, VariableForm::character},  {209, tv::position, VariableForm::text},
       {3889, tv::list_index, VariableForm::integer_nonzero}, {3894, tv::page_columns, VariableForm::integer_positive},
-      {1023, tv::basename, VariableForm::replaced},   {4177, tv::suffix, VariableForm::text},
+      {1023, tv::basename, VariableForm::replaced},   {4177, tv::suffix, VariableForm::cleaned},
+      {292, tv::title, VariableForm::cleaned},        {2968, tv::tag_name, VariableForm::text},
   };
   for (const Row& r : rows) {
     const ItemVariable* v = item_variable(r.item);
@@ -73,6 +76,57 @@ TEST(TagsetVocabulary, ItemsMapToTheirVariablesInTheirForms) {
   // No item sets the variables that are always empty.
   for (const ItemVariable& v : kItemVariables)
     for (int16_t empty : kAlwaysEmptyVariables) EXPECT_NE(v.variable, empty) << v.item;
+}
+
+// Statements name variables by keyword: mostly the name in upper case, a few
+// by a word of their own, one by two words.
+TEST(TagsetVocabulary, StatementKeywordsNameTheVariables) {
+  const std::pair<std::string_view, std::optional<int32_t>> cases[] = {
+      {"TEXT", tv::text},         {"href", tv::url},           {"TOC_LEVEL", tv::toclevel},
+      {"WIDTH", tv::colwidth},    {"ColWidth", tv::colwidth},  {"ALT", tv::alt_desc},
+      {"ABBR", tv::abbrev},       {"LONGDESC", tv::long_desc}, {"BODY_NAME", tv::bodyname},
+      {"GRAPH_PATH_URL", tv::gpathurl}, {"SUFFIX", tv::suffix},
+      {"URL", std::nullopt},      {"bodyname", std::nullopt},  {"", std::nullopt},  {"TOC", std::nullopt},
+  };
+  for (const auto& [word, number] : cases) EXPECT_EQ(tagset_variable_by_keyword(word), number) << word;
+  // Each keyword names one variable.
+  std::set<std::string_view> words;
+  for (const VariableKeywords& k : kTagsetVariableKeywords) {
+    EXPECT_TRUE(words.insert(k.keyword).second) << k.keyword;
+    if (!k.other.empty()) {
+      EXPECT_TRUE(words.insert(k.other).second) << k.other;
+    }
+  }
+}
+
+// The event grammar's symbols: their number and size are fixed, every
+// variable keyword and every word of the grammar text is one of them.
+TEST(EventGrammar, TokensCoverTheKeywordsAndTheGrammar) {
+  const auto tokens = yolevtg_tokens();
+  ASSERT_EQ(tokens.size(), 408u);
+  size_t bytes = 0;
+  for (std::string_view t : tokens) bytes += 1 + t.size();
+  EXPECT_EQ(bytes, 3448u);  // a length byte and the characters each
+  EXPECT_EQ(tokens[0], "endjb");
+  EXPECT_EQ(tokens[19], "!");
+  EXPECT_EQ(tokens[44], "ABBR");
+  EXPECT_EQ(tokens[407], "$$$");
+  std::set<std::string_view> known;
+  for (std::string_view t : tokens) known.insert(t.size() > 1 && t.back() == '$' && t != "$$$" ? t.substr(0, t.size() - 1) : t);
+  EXPECT_EQ(known.size(), tokens.size());
+  for (const VariableKeywords& k : kTagsetVariableKeywords) {
+    EXPECT_TRUE(known.count(k.keyword)) << k.keyword;
+    if (!k.other.empty()) {
+      EXPECT_TRUE(known.count(k.other)) << k.other;
+    }
+  }
+  // The host tokenizer reads "!=" as one word; the grammar keeps it as an
+  // operator beside "^=" and "~=".
+  known.insert("!=");
+  const std::string grammar(yolevtg_text());
+  const std::regex literal("'([^']+)'");
+  for (auto it = std::sregex_iterator(grammar.begin(), grammar.end(), literal); it != std::sregex_iterator(); ++it)
+    EXPECT_TRUE(known.count((*it)[1].str())) << (*it)[1].str();
 }
 
 Status lookup(const char* package, const char* name) {

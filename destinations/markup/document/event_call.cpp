@@ -1,0 +1,273 @@
+#include "destinations/markup/document/event_call.h"
+
+#include <deque>
+
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/markup/document/event_end.h"
+#include "host/ids.h"
+#include "host/letter_case.h"
+#include "host/log.h"
+#include "host/messages.h"
+#include "yol/include/event_template.h"
+
+namespace {
+constexpr int32_t kMessages = 580;
+constexpr int32_t kStackFull = 523;
+constexpr int32_t kStackEmpty = 524;
+constexpr int32_t kDefaultFile = 8;
+
+
+// The text variables cleaned before the statements run, in this order. User
+// texts (titles, captions, descriptions, attribute values, prefixes and
+// suffixes) are cleaned like labels, so a tagset's MAP escapes what they
+// hold; names, paths and numbers reach the tagset as they stand.
+constexpr int32_t kCleaned[] = {tv::label,   tv::clabel,   tv::value,   tv::text,      tv::start,
+                                tv::end,     tv::summary,  tv::long_desc, tv::name,    tv::title,
+                                tv::caption, tv::alt_desc, tv::abbrev,  tv::acronym,   tv::attr_value,
+                                tv::prefix,  tv::suffix};
+
+struct Pending {
+  bool split = false;
+  int32_t split_width = 0;
+};
+
+// What the items of one call asked for.
+struct CallItems {
+  bool finish = false;
+  bool empty = false;
+  bool current_style = false;
+  bool style_array = false;
+  bool clear_links = false;
+  bool own_style_only = false;
+  int32_t stack_handling = -1;
+  std::string_view style;
+  Object* style_object = nullptr;
+  int32_t width = -1;
+  int32_t item917 = 0;
+  std::vector<AttributeItem> extra;
+  Pending clean[kTagsetVariableCount]{};
+  bool to_clean[kTagsetVariableCount]{};
+};
+
+bool is_text(const AttributeItem& it) { return it.type == ty::text; }
+int32_t int_of(const AttributeItem& it) { return it.type == ty::i32 ? it.v.i32 : static_cast<int32_t>(it.v.i64); }
+
+// Step "find the event": *name is the name the event runs under.
+Object* find_event(EventCallHost& host, EventCallState& state, const AttributeItem& first, std::string* name) {
+  switch (first.type) {
+    case ty::i32: {
+      std::string_view entry;
+      Object* e = state.table.find(
+          first.v.i32, [&](std::string_view n) { return host.tagset_event(n); }, host.default_event(), &entry);
+      *name = entry;
+      return e;
+    }
+    case ty::object:
+      if (first.v.obj) *name = host.event_name(first.v.obj);
+      return first.v.obj;
+    case ty::pointer: {
+      const auto* command = static_cast<const EventCommand*>(first.v.ptr);
+      if (!command) return nullptr;
+      *name = host.handle_text(command->name);
+      return command->target;
+    }
+    case ty::text:
+    case ty::handle: {
+      *name = first.type == ty::text ? std::string(first.text_view()) : host.handle_text(first.v.ptr);
+      Object* e = host.tagset_event(*name);
+      return e ? e : host.default_event();
+    }
+    default: return nullptr;
+  }
+}
+
+// Step "apply the items".
+void apply_items(int32_t count, AttributeItem* items, VariableSlots& slots, CallItems& c) {
+  bool cleaning = false;
+  Pending pending;
+  gen_each_item(count - 1, items + 1, [&](AttributeItem& it) {
+    switch (it.id) {
+      case attr::style:
+        if (is_text(it)) c.style = it.text_view();
+        else if (it.type == ty::object) c.style_object = it.v.obj;
+        return;
+      case attr::event_split_width: pending = {true, int_of(it)}; return;
+      case attr::column_width:
+      case attr::value_byte_length:
+        slots.apply(it);
+        if (int_of(it) != -1) c.width = int_of(it);
+        return;
+      case attr::print_directives: c.item917 = int_of(it); return;
+      case attr::event_clean_off: cleaning = int_of(it) == 0; return;
+      case attr::finish: c.finish = int_of(it) != 0; return;
+      case attr::empty: c.empty = int_of(it) == 1; return;
+      case attr::event_current_style: c.current_style = int_of(it) != 0; return;
+      case attr::event_style_array: c.style_array = c.current_style = it.v.ptr != nullptr; return;
+      case attr::event_clear_links: c.clear_links = int_of(it) != 0; return;
+      case attr::event_own_style_only: c.own_style_only = int_of(it) != 0; return;
+      case attr::event_stack_handling: c.stack_handling = int_of(it); return;
+      case attr::url:
+      case attr::event_target: c.extra.push_back(it); return;
+      case attr::event_file:
+      case attr::event_dynamic_values:
+      case attr::event_resolver:
+      case attr::event_resolver_data:
+      case attr::event_options:
+      case kContinueList: return;
+      default: break;
+    }
+    if (!slots.apply(it)) {
+      c.extra.push_back(it);
+      return;
+    }
+    if (const ItemVariable* v = item_variable(it.id); v && cleaning && is_text(it) && !it.text_view().empty()) {
+      c.to_clean[v->variable] = true;
+      c.clean[v->variable] = pending;
+    }
+  });
+}
+
+// Step "record": colcount, and the procedure's name.
+Status record_values(EventCallHost& host, VariableSlots& slots, std::string_view name) {
+  Status s = 0;
+  if (slots.is_set(tv::colcount)) s = host.record(attr::recorded_colcount, slots.value(tv::colcount));
+  if (!failed(s) && lower_case(name) == "proc" && slots.is_set(tv::name))
+    s = host.record(attr::recorded_procedure, slots.value(tv::name));
+  return s;
+}
+
+bool nothing_to_run(const EventData* d, const CallItems& c) {
+  return c.finish ? d->finish.count == 0 : d->start.count == 0;
+}
+
+// Pushes an entry; a full stack flushes and logs instead.
+Status push_entry(EventCallHost& host, EventCallState& state, bool opened) {
+  if (state.flags.push(opened)) return 0;
+  const Status s = host.flush();
+  xpmlog(kMessages, kStackFull);
+  return s;
+}
+
+// Step "environment": pushes one entry for a start event.
+Status open_environment(EventCallHost& host, EventCallState& state, Object* event, const CallItems& c,
+                        bool* pushed) {
+  if (c.style_array) {
+    *pushed = true;
+    return push_entry(host, state, false);
+  }
+  if (c.finish) return 0;
+  const EventData* d = event_data(event);
+  const std::string own = d->style ? host.handle_text(d->style) : std::string();
+  EnvironmentStart e;
+  e.style = own.empty() || (c.clear_links && !c.style.empty()) ? c.style : own;
+  e.style_object = e.style.empty() ? c.style_object : nullptr;
+  e.current_style = e.style.empty() && !e.style_object && c.current_style;
+  e.style_flag = d->style_flag != 0;
+  e.extra = &c.extra;
+  const bool nothing = e.style.empty() && !e.style_object && !e.current_style && c.extra.empty();
+  if ((c.own_style_only && own.empty()) || nothing) {
+    *pushed = true;
+    return push_entry(host, state, false);
+  }
+  Status s = host.env_start(e);
+  if (failed(s)) return s;
+  *pushed = true;
+  return push_entry(host, state, true);
+}
+
+
+// Step "clean": the text variables an item set while cleaning was on.
+Status clean_variables(EventCallHost& host, VariableSlots& slots, const CallItems& c, std::deque<std::string>& kept) {
+  bool first = true;
+  for (int32_t v : kCleaned) {
+    if (!c.to_clean[v]) continue;
+    CleanRequest how{c.clean[v].split, c.clean[v].split_width, c.width, c.item917, first};
+    first = false;
+    std::string out;
+    if (Status s = host.clean(slots.value(v), how, &out); failed(s)) return s;
+    kept.push_back(std::move(out));
+    slots.set_text(v, kept.back());
+  }
+  return 0;
+}
+
+// Step "end": pops what the call pairs with, closing its environment.
+Status end_call(EventCallHost& host, EventCallState& state, const EventCallEnd& end, Status s) {
+  if (pops_at_end(end)) {
+    bool opened = false;
+    if (!state.flags.pop(&opened)) {
+      const Status f = host.flush();
+      xpmlog(kMessages, kStackEmpty);
+      if (!failed(s)) s = f;
+    } else if (opened) {
+      Status w = host.write_pieces();
+      if (!failed(w)) w = host.env_end();
+      if (!failed(s)) s = w;
+    }
+  }
+  const Status w = host.write_pieces();
+  return failed(s) ? s : w;
+}
+
+Status run_lists(EventCallHost& host, EventCallState& state, Object* event, std::string_view name,
+                 VariableSlots& slots, const CallItems& c) {
+  EventRun run{event, name, c.finish && !c.empty, &slots, state.flags.depth()};
+  Status s = host.run(run);
+  if (failed(s) || !c.empty) return s;
+  run.finish = true;
+  return host.run(run);
+}
+}  // namespace
+
+Status event_out(EventCallHost& host, EventCallState& state, int32_t count, AttributeItem* items) {
+  if (count < 1 || !items) return 0;
+  std::string name;
+  Object* event = find_event(host, state, items[0], &name);
+  VariableSlots slots;
+  slots.begin(name);
+  CallItems c;
+  apply_items(count, items, slots, c);
+  Status s = record_values(host, slots, name);
+  EventCallEnd end;
+  // A call that has nothing to run leaves the flag stack alone, also when
+  // recording failed: its finish (or start) pairs with nothing.
+  if (!event) return s;
+  const EventData* d = event_data(event);
+  if (state.blocked.count(name) || nothing_to_run(d, c)) return s;
+  // An event of another file runs on that file's document, whose flag stack
+  // pairs its start and finish; this document's stays as it is.
+  if (!failed(s) && d->target_file != kDefaultFile && d->target_file != 0 && d->target_file != host.file_kind()) {
+    bool handled = false;
+    AttributeItem forward[2] = {item_obj(0, event), item_list(kContinueList, items, static_cast<uint16_t>(count))};
+    return host.redirect(d->target_file, event, 2, forward, &handled);
+  }
+  end.finish = c.finish;
+  end.empty_element = c.empty;
+  end.current_style = c.current_style;
+  end.stack_handling = c.stack_handling;
+  end.has_start = d->start.count > 0;
+  end.has_finish = d->finish.count > 0;
+  std::deque<std::string> kept;
+  if (!failed(s)) {
+    if (c.empty) slots.set_text(tv::empty, "1");
+    slots.set_text(tv::state, c.finish ? "finish" : "start");
+    s = open_environment(host, state, event, c, &end.pushed);
+  }
+  // A start that failed before it pushed pushes an entry that opened
+  // nothing, so that its finish pops that entry and not an enclosing one.
+  if (failed(s) && !c.finish && !end.pushed) {
+    push_entry(host, state, false);
+    end.pushed = true;
+  }
+  if (!failed(s)) s = clean_variables(host, slots, c, kept);
+  if (!failed(s) && lower_case(name) == "output") {
+    if (slots.is_set(tv::name)) s = host.record(attr::recorded_output_name, slots.value(tv::name));
+    if (!failed(s) && slots.is_set(tv::label)) s = host.record(attr::recorded_output_label, slots.value(tv::label));
+    kept.push_back(host.recorded(attr::recorded_output_name));
+    slots.set_text(tv::output_name, kept.back());
+    kept.push_back(host.recorded(attr::recorded_output_label));
+    slots.set_text(tv::output_label, kept.back());
+  }
+  if (!failed(s)) s = run_lists(host, state, event, name, slots, c);
+  return end_call(host, state, end, s);
+}
