@@ -21,14 +21,13 @@ namespace {
 constexpr int64_t kViewFlags = 3;
 }  // namespace
 
-Status psooda(ClassRequest* request) { return printer_thin_class(request, "ODA", "gendoc", "ODA"); }
 Status psotbl(ClassRequest* request) { return printer_thin_class(request, "TABLE", "gendoc", "TABLE"); }
 Status psotrow(ClassRequest* request) { return printer_thin_class(request, "ROW", "gendoc", "TROW"); }
 Status psotcell(ClassRequest* request) { return printer_thin_class(request, "TCELL", "gendoc", "TCELL"); }
-Status psoenv(ClassRequest* request) { return printer_thin_class(request, "ENVIRONMENT", "gendoc", "ENVIRONMENT"); }
+
 Status psoemgr(ClassRequest* request) { return printer_thin_class(request, "ENV_MGR", "gendoc", "ENV_MGR"); }
 Status psofont(ClassRequest* request) { return printer_thin_class(request, "FONT", "gendoc", "FONT"); }
-Status psoclr(ClassRequest* request) { return printer_thin_class(request, "COLOR", "gendoc", "COLOR"); }
+
 Status psotblv(ClassRequest* request) {
   return printer_thin_class(request, "TABLE_VIEW", "gendoc", "TABLE_VIEW", kViewFlags);
 }
