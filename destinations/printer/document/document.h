@@ -79,6 +79,7 @@ struct PsoDocData : DocumentData {
   ContentsNode* last_added;
   ContentsNode* current_parent;
   uint32_t messages_once;     // bit 0: the renew-in-mid-table message
+  class RefusedImages* refused_images;  // the image texts already reported
 };
 
 inline PsoDocData* pso_doc(Object* document) {

@@ -5,6 +5,7 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/image_reference.h"
 #include "host/filerefs.h"
 #include "host/log.h"
 #include "host/pools.h"
@@ -43,6 +44,8 @@ void release_own(Object* self, PsoDocData* d) {
   d->contents_root = d->pending_anchor = d->last_added = d->current_parent = nullptr;
   pso_free_creation_items(self);
   free_gen_string(self->pool, &d->file_name);
+  delete d->refused_images;
+  d->refused_images = nullptr;
 }
 }  // namespace
 

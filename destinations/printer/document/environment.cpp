@@ -10,6 +10,7 @@
 #include "destinations/generic/engine/sizes.h"
 #include "destinations/generic/include/gendoc/environment.h"
 #include "destinations/printer/classes.h"
+#include "destinations/printer/document/environment_images.h"
 #include "host/methods.h"
 
 namespace {
@@ -82,7 +83,7 @@ Status font_slot(EnvironmentData* e, AttributeItem& out) {
   return 0;
 }
 
-Status resolve_slot(EnvironmentData* e, int32_t slot) {
+Status resolve_slot(Object* env, EnvironmentData* e, int32_t slot) {
   const AttributeItem& in = e->specified[slot];
   AttributeItem& out = e->resolved[slot];
   const int16_t id = in.id ? in.id : gen_slot_id(slot);
@@ -93,9 +94,8 @@ Status resolve_slot(EnvironmentData* e, int32_t slot) {
       else out = item_text(id, "");
       break;
     case Kind::image:
-      // Pictures before and after an element are drawn by the page flow;
-      // until it reads them the slot stays an empty text.
-      out = item_text(id, "");
+      out.id = id;
+      pso_resolve_image(env, e, slot, out);
       break;
     case Kind::length: out = item_i32(id, device_length(e->globals, slot, in)); break;
     case Kind::colour: out.id = id; return colour_slot(e, slot, out);
@@ -117,14 +117,23 @@ Status env_resolve(Object* self, ClassRecord* context, int32_t selector, int32_t
   EnvironmentData* e = genenv_data(self);
   if (!e->globals) return 0;
   for (int32_t slot = 1; slot <= kLastStyleSlot; ++slot) {
-    Status s = resolve_slot(e, slot);
+    Status s = resolve_slot(self, e, slot);
     if (failed(s)) return s;
   }
   return send(self, sel::resolve_rules);
 }
 
+Status env_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  {
+    TraceGuard trace(self, context, sel::delete_);
+    pso_release_images(self);
+  }
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+}
+
 constexpr Method kMethods[] = {
     {sel::resolve, env_resolve, Bind::instance},
+    {sel::delete_, env_delete, Bind::instance},
 };
 const char* const kModules[] = {"QUVPSO  "};
 }  // namespace
@@ -133,8 +142,10 @@ Status psoenv(ClassRequest* request) {
   ClassRecord* parent = nullptr;
   Status s = host_find_class("gendoc", "ENVIRONMENT", &parent);
   if (failed(s)) return s;
+  const int32_t offset = (parent->layout->instance_size + 7) & ~7;  // the printer level starts aligned
+  pso_env_set_offset(offset);
   return setup_class(request,
-                     {"PRINTER", "ENVIRONMENT", "GENDOC.ENVIRONMENT", kModules, {}, parent->layout->instance_size,
-                      0x801},
+                     {"PRINTER", "ENVIRONMENT", "GENDOC.ENVIRONMENT", kModules, {},
+                      static_cast<int32_t>(offset + sizeof(PsoEnvData)), 0x801},
                      kMethods);
 }

@@ -3,6 +3,8 @@
 // set; the font is the manager's object, as the engine reads it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "printer_fixture.h"
 
@@ -30,6 +32,54 @@ TEST_F(PrinterTest, UnsetLengthsTakeTheirDefaults) {
   ASSERT_EQ(record[envslot::font].type, ty::object) << "the engine measures with the manager's font";
   EXPECT_NE(record[envslot::font].v.obj, nullptr);
   EXPECT_EQ(send(doc, sel::env_end, {item_i32(attr::element_kind, sel::paragraph_start)}), 0) << log_;
+  host_delete(doc);
+}
+
+}  // namespace
+
+namespace {
+using printer_test::PrinterTest;
+
+// A red PNG of two by one pixels.
+constexpr char kPng[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01\x08\x02\x00"
+    "\x00\x00\x7b\x40\xe8\xdd\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x44\x00\x08\xfe\x01\xff"
+    "\xc6\x9e\x79\xf7\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+
+TEST_F(PrinterTest, PicturesOfTheStyleAreReadOnceAndRefusedOncePerText) {
+  host_message_define(580, 500, "M500 %1");
+  host_message_define(580, 501, "M501 %1");
+  host_message_define(580, 585, "M585 %1");
+  {
+    std::ofstream out(dir_ / "red.png", std::ios::binary);
+    out.write(kPng, sizeof kPng - 1);
+  }
+  const int16_t image_id = gen_slot_id(3);
+  const std::string red = "FILE:" + (dir_ / "red.png").string();
+  element("Red", {item_text(image_id, red)});
+  element("Web", {item_text(image_id, "HTTP://example.org/a.png")});
+  element("Gone", {item_text(image_id, "FILE:/no/such/a.png")});
+  Object* doc = printer_document("i.pdf", {item_i32(attr::pdf, 1)});
+  ASSERT_NE(doc, nullptr);
+  const struct {
+    const char* element;
+    bool drawn;
+  } cases[] = {{"Red", true}, {"Web", false}, {"Web", false}, {"Gone", false}, {"Gone", false}};
+  for (const auto& c : cases) {
+    AttributeItem open[] = {item_i32(attr::element_kind, sel::paragraph_start), item_text(attr::style, c.element),
+                            item_list(attr::resolved, nullptr, 0)};
+    ASSERT_EQ(wobmth(doc, nullptr, sel::env_start, 3, open), 0) << log_;
+    const AttributeItem& slot = open[2].p.items[3];
+    EXPECT_EQ(slot.type, ty::text) << c.element;
+    EXPECT_EQ(slot.text_view().size(), c.drawn ? 19u : 0u) << c.element;
+    if (c.drawn) {
+      EXPECT_EQ(slot.text_view().substr(0, 3), "\x03I:") << c.element;
+    }
+    EXPECT_EQ(send(doc, sel::env_end, {item_i32(attr::element_kind, sel::paragraph_start)}), 0) << log_;
+  }
+  EXPECT_EQ(count_in_log("M585 HTTP://example.org/a.png"), 1) << log_;
+  EXPECT_EQ(count_in_log("M500 FILE:/no/such/a.png"), 1) << log_;
+  EXPECT_EQ(count_in_log("M501"), 1) << "the default picture is not held here\n" << log_;
   host_delete(doc);
 }
 
