@@ -77,7 +77,6 @@ constexpr Method kMethods[] = {
     {sel::delete_, colour_delete, Bind::instance},
     {attr::device_record, colour_get, Bind::accessor},
 };
-const char* const kModules[] = {"QUVPSO  "};
 const AttributeDeclaration kAttributes[] = {
     {attr::device_record, -1, attraccess::read_write, ty::pointer, 0, 0, 0},
 };
@@ -106,12 +105,5 @@ PsoColourValue pso_colour_value(uint8_t red, uint8_t green, uint8_t blue, int32_
 }
 
 Status psoclr(ClassRequest* request) {
-  ClassRecord* parent = nullptr;
-  Status s = host_find_class("gendoc", "COLOR", &parent);
-  if (failed(s)) return s;
-  g_offset = (parent->layout->instance_size + 7) & ~7;  // the printer level starts aligned
-  return setup_class(request,
-                     {"PRINTER", "COLOR", "GENDOC.COLOR", kModules, kAttributes,
-                      static_cast<int32_t>(g_offset + sizeof(PsoColourData)), 0x801},
-                     kMethods);
+  return printer_level_class(request, "COLOR", "COLOR", sizeof(PsoColourData), kMethods, kAttributes, &g_offset);
 }

@@ -135,17 +135,12 @@ constexpr Method kMethods[] = {
     {sel::resolve, env_resolve, Bind::instance},
     {sel::delete_, env_delete, Bind::instance},
 };
-const char* const kModules[] = {"QUVPSO  "};
 }  // namespace
 
 Status psoenv(ClassRequest* request) {
-  ClassRecord* parent = nullptr;
-  Status s = host_find_class("gendoc", "ENVIRONMENT", &parent);
-  if (failed(s)) return s;
-  const int32_t offset = (parent->layout->instance_size + 7) & ~7;  // the printer level starts aligned
+  int32_t offset = 0;
+  const Status s =
+      printer_level_class(request, "ENVIRONMENT", "ENVIRONMENT", sizeof(PsoEnvData), kMethods, {}, &offset);
   pso_env_set_offset(offset);
-  return setup_class(request,
-                     {"PRINTER", "ENVIRONMENT", "GENDOC.ENVIRONMENT", kModules, {},
-                      static_cast<int32_t>(offset + sizeof(PsoEnvData)), 0x801},
-                     kMethods);
+  return s;
 }

@@ -113,19 +113,16 @@ std::string pdf_string(std::string_view text) {
 }
 
 std::string pdf_name(std::string_view text) {
-  static constexpr std::string_view kDelimiters = "()<>[]{}/%#";
-  std::string out = "/";
+  // PostScript reads no escapes in a name: a name of other bytes is made
+  // from a string, which the program that reads the marks takes as it is.
+  static constexpr std::string_view kDelimiters = "()<>[]{}/%#\\";
+  bool plain = !text.empty();
   for (const char c : text) {
     const auto u = static_cast<unsigned char>(c);
-    if (u < 0x21 || u > 0x7E || kDelimiters.find(c) != std::string_view::npos) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "#%02X", u);
-      out += hex;
-    } else {
-      out += c;
-    }
+    if (u < 0x21 || u > 0x7E || kDelimiters.find(c) != std::string_view::npos) plain = false;
   }
-  return out;
+  if (plain) return "/" + std::string(text);
+  return pdf_string(text) + " cvn";
 }
 
 std::vector<std::string> pdfmark_pieces(const PageGlobals* g, const PdfmarkSpec& spec, Status* status) {

@@ -4,8 +4,10 @@
 //
 // Strings and names come from users (titles, labels, file names): strings
 // are written with "\", "(" and ")" escaped and other bytes outside printable
-// ASCII as octal escapes, names with "#xx" escapes, so that no text can close
-// a string early or reach the program that turns the marks into PDF.
+// ASCII as octal escapes; a name of anything but plain characters is written
+// as such a string made a name ("(...) cvn"), since PostScript reads no
+// escapes in names. No text can close a string early or reach the program
+// that turns the marks into PDF.
 #pragma once
 #include <string>
 #include <vector>
@@ -23,6 +25,6 @@ std::vector<std::string> pdfmark_pieces(const PageGlobals* g, const PdfmarkSpec&
 // first failing device call is returned.
 Status pdf_spcl(PageGlobals* g, const PdfmarkSpec& spec);
 
-// A PDF string of the text, parentheses included; a PDF name, slash included.
+// A string of the text, parentheses included; a name, as "/name" or "(text) cvn".
 std::string pdf_string(std::string_view text);
 std::string pdf_name(std::string_view text);

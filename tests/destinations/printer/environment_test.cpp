@@ -84,3 +84,26 @@ TEST_F(PrinterTest, PicturesOfTheStyleAreReadOnceAndRefusedOncePerText) {
 }
 
 }  // namespace
+
+namespace {
+using printer_test::PrinterTest;
+
+TEST_F(PrinterTest, TheManagerNumbersImagesAndMakesTheLibraryOnce) {
+  Object* doc = printer_document("n.pdf", {item_i32(attr::pdf, 1)});
+  ASSERT_NE(doc, nullptr);
+  Object* manager = gendoc_data(doc)->env_mgr;
+  ASSERT_NE(manager, nullptr);
+  PageGlobals* g = gendoc_data(doc)->globals;
+  ASSERT_EQ(g->images, nullptr);
+  for (int32_t n = 1; n <= 2; ++n) {
+    AttributeItem inner = item_i32(attr::image_number, 0);
+    AttributeItem items[] = {item_i32(attr::image_number, 0), item_list(kContinueList, &inner, 1)};
+    ASSERT_EQ(wobmth(manager, nullptr, sel::ensure_image, 2, items), 0);
+    EXPECT_EQ(items[0].v.i32, n);
+    EXPECT_EQ(inner.v.i32, n) << "continuations are followed";
+    EXPECT_NE(g->images, nullptr);
+  }
+  host_delete(doc);
+}
+
+}  // namespace

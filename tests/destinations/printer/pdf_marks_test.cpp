@@ -5,15 +5,21 @@
 #include "destinations/printer/document/pdf_marks.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "destinations/generic/include/gendoc/page_globals.h"
+#include "destinations/printer/document/page_rules.h"
 #include "host/draw_device.h"
 #include "host/log.h"
+#include "host/options.h"
 #include "host/printer_device.h"
+#include "support/consumers.h"
 
 namespace {
 
@@ -113,10 +119,12 @@ TEST(PdfMarks, StringsAndNamesAreEscaped) {
   for (const auto& [in, out] : strings) EXPECT_EQ(pdf_string(in), out) << in;
   const std::pair<std::string_view, std::string> names[] = {
       {"IDX1", "/IDX1"},
-      {"a b", "/a#20b"},
-      {"x/y(z)", "/x#2Fy#28z#29"},
-      {"#1", "/#231"},
-      {"\xc3\xa9", "/#C3#A9"},
+      {"a b", "(a b) cvn"},
+      {"x/y(z)", "(x/y\\(z\\)) cvn"},
+      {"#1", "(#1) cvn"},
+      {"back\\slash", "(back\\\\slash) cvn"},
+      {"\xc3\xa9", "(\\303\\251) cvn"},
+      {"", "() cvn"},
   };
   for (const auto& [in, out] : names) EXPECT_EQ(pdf_name(in), out) << in;
 }
@@ -175,6 +183,67 @@ TEST(PdfMarks, TheDeviceGetsTheRecordOrThePieces) {
     }
     yuggcls(device);
   }
+}
+
+}  // namespace
+
+namespace {
+using testing_support::have;
+using testing_support::run;
+
+// Marks written as pdfmark text on the PostScript device: ghostscript turns
+// them into the PDF's named destinations, names with delimiters included.
+TEST(PdfMarksConsumer, GhostscriptMakesTheNamedDestinations) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("yol_pso_marks_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "marks.ps";
+  host_printer_describe(PrinterDescription{});
+  const std::string target = "(\"POSTSCRIPT\" \"" + file.string() + "\")";
+  ASSERT_EQ(xyrcsef(option::printer_path, target.data(), static_cast<int32_t>(target.size())), 0);
+  PrinterDevice* device = nullptr;
+  ASSERT_EQ(yuggpre(0, &device), 0);
+  xyrcsef(option::printer_path, nullptr, -1);
+  double ppmm_x = 0, ppmm_y = 0, width = 0, height = 0;
+  ASSERT_EQ(yuginfo(device, &ppmm_x, &ppmm_y, &width, &height), 0);
+  auto g = std::make_unique<PageGlobals>();
+  g->drawing_device = device;
+  g->flags = 0x100;  // pdfmark output on a device that does not take marks whole
+  g->res_x = g->res_y = static_cast<int32_t>(std::lround(ppmm_x * 25.4));
+  g->printable_height = static_cast<int32_t>(height);
+  const char* names[] = {"Plain", "Sect(1)", "two words/x"};
+  for (const char* name : names) {
+    ASSERT_EQ(yugeras(device), 0);
+    for (std::string_view line : kPdfmarkPrologue)
+      ASSERT_EQ(yugtext(device, 0, 0, line.data(), -static_cast<int32_t>(line.size())), 0);
+    PdfmarkItem point = item("XYZ", markvalue::view);
+    point.value.point = {0, 0};
+    PdfmarkItem view = item("View", markvalue::list);
+    view.value.items = &point;
+    view.extra.count = 1;
+    const PdfmarkItem items[] = {text("Dest", markvalue::name, name), view};
+    PdfmarkSpec spec;
+    spec.kind = markkind::dest;
+    spec.items = items;
+    spec.item_count = 2;
+    ASSERT_EQ(pdf_spcl(g.get(), spec), 0);
+    ASSERT_EQ(yugflsh(device), 0);
+  }
+  ASSERT_EQ(host_device_close(device), 0);
+  if (!have("ps2pdf") || !have("pdfinfo")) GTEST_SKIP() << "ghostscript or poppler-utils missing";
+  bool ok = false;
+  run("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=nullpage " + file.string(), &ok);
+  EXPECT_TRUE(ok) << "ghostscript reads the PostScript";
+  const std::filesystem::path pdf = dir / "marks.pdf";
+  run("ps2pdf " + file.string() + " " + pdf.string(), &ok);
+  ASSERT_TRUE(ok);
+  const std::string dests = run("pdfinfo -dests " + pdf.string());
+  for (const char* name : names) EXPECT_NE(dests.find(name), std::string::npos) << name << "\n" << dests;
+  if (have("qpdf")) {
+    run("qpdf --check " + pdf.string(), &ok);
+    EXPECT_TRUE(ok);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
