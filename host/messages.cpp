@@ -121,6 +121,7 @@ constexpr Message kMessages[] = {
     {580, 190, Severity::warning, "%1 inherits from itself through a cycle; that inheritance is not used."},
     {580, 191, Severity::note, "Writing the RTF file %1."},
     {580, 192, Severity::error, "The RTF destination has no file it can write; it is closed."},
+    {580, 194, Severity::error, "The %1 destination has no file to write and this host has no printer; it is closed. FILE= names the file to write."},
     {580, 196, Severity::note, "The %1 destination measures its output as it writes it."},
     {580, 197, Severity::warning, "Some output selections of this step were not used."},
     {580, 202, Severity::error, "%1 is a folder, not a template."},

@@ -15,6 +15,7 @@
 namespace {
 constexpr int32_t kTable = 580;
 constexpr int32_t kNewBodyMessage = 717;
+constexpr int32_t kNoPrinter = 194;
 constexpr uint32_t kStatusMask = 0x803FFFFFu;
 // The style a printer uses when the request names none.
 constexpr std::string_view kPrinterStyle = "Styles.Printer";
@@ -86,6 +87,11 @@ METHOD(oda_presentation) {
   free_gen_string(self->pool, &d->byline);
   const auto* g = static_cast<const PageGlobals*>(d->page_globals);
   d->no_file = !g || g->file_path.length == 0;
+  // This host prints nowhere: output without a file would be lost unseen.
+  if (g && d->no_file && !(g->flags & pgopt::display)) {
+    xpmlog(kTable, kNoPrinter, {std::string(g->identification.text, static_cast<size_t>(g->identification.length))});
+    return st::reported;
+  }
   d->file_kind = file_kind_of(g);
   if (d->newfile && !(d->messages_once & 1)) {
     xpmlog(kTable, kNewBodyMessage);
