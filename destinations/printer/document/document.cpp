@@ -9,6 +9,7 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/classes.h"
 #include "destinations/printer/document/creation_items.h"
+#include "destinations/printer/document/page_flow.h"
 #include "host/options.h"
 #include "host/pools.h"
 
@@ -59,6 +60,7 @@ Status psodoc_fresh_globals(Object* doc) {
     d->contents_root->style_name = kRootStyle.data();
     d->contents_root->style_name_length = static_cast<int32_t>(kRootStyle.size());
   }
+  for (PsoLevel& l : d->levels) l = PsoLevel{0, 0, 0, 0, -1, -1, 0};
   d->current_parent = d->last_added = d->contents_root;
   d->next_destination = 1;
   return 0;
@@ -129,7 +131,7 @@ constexpr Method kMethods[] = {
     {sel::vspace, doc_generic, Bind::instance},
     {sel::href, doc_generic, Bind::instance},
     {sel::put_string, doc_generic, Bind::instance},
-    {sel::flush, doc_generic, Bind::instance},
+    {sel::flush, psodoc_flush, Bind::instance},
     {sel::renew, psodoc_renew, Bind::instance},
     {sel::head_start, psodoc_head_start, Bind::instance},
     {sel::toc, doc_generic, Bind::instance},

@@ -14,6 +14,7 @@
 
 #include "destinations/generic/include/gendoc/document.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/methods.h"
 
 // One entry of the contents tree: allocated zero-filled from the document's
@@ -56,6 +57,18 @@ struct PsoCreation {
   int32_t values[kPsoKeptValues];
 };
 
+// What the printer keeps of each level of the page-region stack beside the
+// engine's record: whether the level was painted and rendered, and how.
+struct PsoLevel {
+  int32_t begun;       // painted (its first object, or a forced start)
+  int32_t erased;
+  int32_t rendered;    // 1 final, -1 begun by a final rendering of a level above
+  int32_t exhausted;
+  int32_t background;  // 0xRRGGBB; -1 none
+  int32_t border_colour;
+  int32_t border_width;
+};
+
 struct PsoDocData : DocumentData {
   int32_t options;            // the printer's option bits (psoopt)
   int32_t colour_mode;        // item 627
@@ -69,6 +82,7 @@ struct PsoDocData : DocumentData {
   int32_t after_notes;        // the adapter's after-notes count
   int32_t target_owned;       // this document wrote the graphics target name
   int32_t producing;          // an object (a table) is being produced
+  int32_t page_break_wanted;
   int32_t layout_active;
   int32_t page_of_active;
   int64_t image_filerefs;     // temporary image filerefs "PS#Innnn" assigned
@@ -80,6 +94,7 @@ struct PsoDocData : DocumentData {
   ContentsNode* current_parent;
   uint32_t messages_once;     // bit 0: the renew-in-mid-table message
   class RefusedImages* refused_images;  // the image texts already reported
+  PsoLevel levels[kMinipageLevels];  // one per level of the page-region stack
 };
 
 inline PsoDocData* pso_doc(Object* document) {
