@@ -15,8 +15,6 @@
 // With YOL_HTML_BENCH_KEEP set, the body and plain files stay in the
 // temporary directory to be looked at.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
 #include "cli/command.h"
 #include "cli/global_statements.h"
 #include "cli/statement.h"
@@ -40,8 +39,6 @@
 #include "host/methods.h"
 #include "host/tasks.h"
 #include "yol/include/yol_services.h"
-
-extern char** environ;
 
 namespace html_table_bench {
 constexpr int32_t kRows = 100000;
@@ -268,20 +265,6 @@ double cpu_seconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// The peak resident size of this process's own memory. Not ru_maxrss: Linux
-// carries that across exec from the spawning process (posix_spawn shares its
-// memory until the exec), so a child would report its parent's peak.
-long peak_kb() {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return -1;
-  long kb = -1;
-  char line[256];
-  while (std::fgets(line, sizeof line, f))
-    if (std::strncmp(line, "VmHWM:", 6) == 0) kb = std::atol(line + 6);
-  std::fclose(f);
-  return kb;
-}
-
 // Started as a child with YOL_HTML_BENCH_ROWS: one run at that size, its
 // peak memory on standard output, and nothing else.
 [[maybe_unused]] const bool g_child = [] {
@@ -291,40 +274,13 @@ long peak_kb() {
   const std::filesystem::path body = body_file();
   const int32_t failures = run_destination(body);
   if (!std::getenv("YOL_HTML_BENCH_KEEP")) std::filesystem::remove(body);
-  std::printf("%ld\n", failures == 0 && !failed(g_status) ? peak_kb() : -1L);
+  std::printf("%ld\n", failures == 0 && !failed(g_status) ? bench_child::peak_kb() : -1L);
   std::fflush(stdout);
   std::_Exit(0);
 }();
 
 // This program again at the given size; its peak in kilobytes, or -1.
-long child_peak(int64_t rows) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return -1;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  std::vector<std::string> env_texts;
-  for (char** e = environ; *e; ++e) env_texts.emplace_back(*e);
-  env_texts.push_back("YOL_HTML_BENCH_ROWS=" + std::to_string(rows));
-  std::vector<char*> env;
-  for (std::string& t : env_texts) env.push_back(t.data());
-  env.push_back(nullptr);
-  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  char* argv[] = {self.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  std::string answer;
-  char buffer[64];
-  for (ssize_t n; spawned == 0 && (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-    answer.append(buffer, size_t(n));
-  close(pipe_fds[0]);
-  int wstatus = 0;
-  if (spawned == 0) waitpid(pid, &wstatus, 0);
-  return answer.empty() ? -1 : std::atol(answer.c_str());
-}
+long child_peak(int64_t rows) { return bench_child::run_self("YOL_HTML_BENCH_ROWS", std::to_string(rows)); }
 
 void BM_HtmlTableEndToEnd(benchmark::State& state) {
   const std::filesystem::path body = body_file();

@@ -81,6 +81,9 @@ void host_install_default_classes() {
                              "stream_itemstore"})
     host_catalog_route("yol", stream, "quvmrk");
   host_catalog_route("bi", "", "quvyolbi");
+  host_catalog_route("document", "", "quvdoc");
+  for (const char* cls : {"document", "doc_iterator", "doc_manager", "table_helper"})
+    host_catalog_route("yol", cls, "quvdoc");  // the document store's classes of package "yol"
   host_catalog_route("bi", "view", "quvyolbi");  // ahead of every package's root view
 }
 

@@ -237,10 +237,8 @@ Status prepare_item(Handle* p, const ItemPlace& place, int32_t wanted, const Acc
   int32_t n = place.last.number;
   Status s = 0;
   if (wanted == -1 && n == 0) {
-    s = db.highest_number(place.parent, place.last.name, &n);
+    s = db.next_number(place.parent, place.last.name, &n);
     if (failed(s)) return s;
-    if (n == INT32_MAX) return is_st::too_long;
-    ++n;
   } else {
     s = db.find(place.parent, place.last.name, n, false, &existing);
     if (failed(s) && !status_is(s, is_st::not_found)) return s;

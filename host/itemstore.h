@@ -12,6 +12,8 @@
 //   data (a member's bytes, a link's record), size, use count, created, modified,
 //   children (how many items a directory holds: a listing that finds fewer, or
 //   a copied tree that holds fewer, answers the unreadable status).
+// A second table, copies, keeps for each (directory, name) that has been
+// given a new copy number: the last number given.
 // The root directory "\" carries the store's own label and information block.
 // Items of one directory are listed in the order they were made.
 //
@@ -26,8 +28,12 @@
 // Numbered copies. Several items of one name may live in a directory as copies
 // 1, 2, 3 ... An item made without a number is copy 1. The number argument of
 // xysopen is a pointer: none or 0 means no particular copy (the lowest existing
-// one, or copy 1 for a new item); -1 makes a new copy, numbered one above the
-// highest, and receives that number; n >= 1 is copy n.
+// one, or copy 1 for a new item); -1 makes a new copy and receives its number:
+// one above both the highest copy there is and the last number given out for
+// that name in that directory (the table copies keeps it), so that a deleted
+// copy's number never comes back while the directory lasts (other items may
+// still hold it as a key); n >= 1 is copy n. A directory removed or replaced,
+// or a store made anew, takes its names' numbers with it.
 //
 // Handles. An IsHandle is a number (slot and generation), never an address: a
 // handle that is closed or was never opened answers is_st::bad_handle. Handles
@@ -134,6 +140,28 @@ constexpr int32_t directory = 2;
 constexpr int32_t member = 3;
 constexpr int32_t link = 4;
 }  // namespace is_entry
+
+// xysclos modes.
+namespace is_close {
+constexpr int32_t keep = 0;
+constexpr int32_t template_written = 1;
+constexpr int32_t delete_store = 4;  // a store handle: close it and delete the store
+}  // namespace is_close
+
+// xysinfo requests, as callers name what they read; every call fills the
+// whole block whatever the request (see StoreInfo).
+namespace is_info {
+constexpr int32_t kind = 2;
+constexpr int32_t path = 4;
+constexpr int32_t data = 8;            // the entry information block
+constexpr int32_t label = 0x20;
+constexpr int32_t count = 0x80;        // a directory's entries; a member's highest copy number
+constexpr int32_t suffix = 0x200;      // the member name a store made for itself (".")
+constexpr int32_t use_count = 0x400;
+constexpr int32_t modified = 0x800;
+constexpr int32_t created = 0x1000;
+constexpr int32_t size = 0x2000;
+}  // namespace is_info
 
 // xysattu selectors (may be combined).
 namespace is_attr {

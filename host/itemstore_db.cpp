@@ -20,8 +20,11 @@ using sqlite_db::column_blob;
 
 constexpr int kApplicationId = 0x59495331;  // "YIS1": this host's item store
 // 2: every row carries its checksum; 3: a directory's row keeps how many
-// items it holds, so that a row gone from under it is noticed.
-constexpr int kVersion = 3;
+// items it holds, so that a row gone from under it is noticed; 4: the last
+// copy number given out for each name of a directory, so that a number is
+// never given twice.
+constexpr int kVersion = 4;
+constexpr int kVersionWithoutCopies = 3;
 constexpr int kVersionWithoutCounts = 2;
 constexpr int kMaxDepth = 4096;  // levels of a path that a store may hold
 constexpr double kUnixEpochFrom1960 = 315619200.0;
@@ -36,6 +39,10 @@ constexpr double kUnixEpochFrom1960 = 315619200.0;
 #define ITEM_CHECK(p)                                                                                           \
   "yol_check(" p "crc, " p "id, " p "parent, " p "name, " p "number, " p "kind, " p "entry_type, " p "label, " p \
   "info, " p "data, " p "size, " p "use_count, " p "created, " p "modified, " p "children)"
+
+// The last copy number given out for a name of a directory, with its checksum.
+#define COPIES_COLUMNS "parent, name, last"
+#define COPIES_CHECK "yol_check(crc, rowid, parent, name, last)"
 
 const char* const kSql[] = {
     /* kGet */ "SELECT " ITEM_COLUMNS ", NULL, " ITEM_CHECK("") " FROM items WHERE id = ?1",
@@ -98,8 +105,17 @@ const char* const kSql[] = {
     /* kUncountItem */
     "UPDATE items SET children = children - 1 WHERE id = (SELECT parent FROM items WHERE id = ?1)",
     /* kUncountChildren */ "UPDATE items SET children = 0 WHERE id = ?1",
+    /* kNextNumber */
+    "SELECT max(coalesce((SELECT max(number) FROM items WHERE parent = ?1 AND name = ?2), 0),"
+    " coalesce((SELECT last * " COPIES_CHECK " FROM copies WHERE parent = ?1 AND name = ?2), 0)) + 1",
+    /* kKeepNumber */
+    "INSERT INTO copies(parent, name, last) VALUES(?1, ?2, ?3)"
+    " ON CONFLICT(parent, name) DO UPDATE SET last = excluded.last",
+    /* kForgetNumbers */
+    "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT i.id FROM items i JOIN sub ON i.parent = sub.id)"
+    " DELETE FROM copies WHERE parent IN sub",
 };
-static_assert(sizeof kSql / sizeof kSql[0] == 23);
+static_assert(sizeof kSql / sizeof kSql[0] == 26);
 
 // The tables of a store; the last column, the count of a directory's items,
 // is written as the upgrade of an older store adds it, so that both files
@@ -119,11 +135,24 @@ static_assert(sizeof kSql / sizeof kSql[0] == 23);
 #define ITEM_CRC_COLUMNS_2 \
   "parent, name, number, kind, entry_type, label, info, data, size, use_count, created, modified"
 
-// The tables and triggers of a new store (its first row too).
-bool make_store_tables(sqlite3* db) {
+#define COPIES_TABLE                                                                                      \
+  "CREATE TABLE copies(parent INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE, last INTEGER NOT NULL," \
+  " crc INTEGER, PRIMARY KEY(parent, name));"
+
+// The copy-number table and its triggers, which an upgrade adds as they stand.
+bool make_copies_table(sqlite3* db) {
+  return sqlite_db::exec(db, COPIES_TABLE) &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("copies", COPIES_COLUMNS).c_str());
+}
+
+// The same for a store of the version without copy numbers, which an upgrade reads.
+bool make_store_tables_3(sqlite3* db) {
   return sqlite_db::exec(db, ITEM_TABLE ", " CHILDREN_COLUMN ");" ITEM_INDEXES) &&
          sqlite_db::exec(db, sqlite_db::checksum_triggers("items", ITEM_CRC_COLUMNS).c_str());
 }
+
+// The tables and triggers of a new store (its first row too).
+bool make_store_tables(sqlite3* db) { return make_store_tables_3(db) && make_copies_table(db); }
 
 // The same for a store of the version without counts, which an upgrade reads.
 bool make_store_tables_2(sqlite3* db) {
@@ -219,6 +248,11 @@ Status StoreDb::prepare_schema(bool create) {
     if (version == kVersionWithoutCounts) {
       Status s = add_counts();
       if (failed(s)) return s;
+      version = kVersionWithoutCopies;
+    }
+    if (version == kVersionWithoutCopies) {
+      Status s = add_copies();
+      if (failed(s)) return s;
     } else if (version != kVersion) {
       return is_st::io_failed;
     }
@@ -236,20 +270,9 @@ Status StoreDb::prepare_schema(bool create) {
 // open for writing can be brought up to date; reading one is refused.
 Status StoreDb::add_counts() {
   sqlite3* db = db_.get();
-  if (!sqlite_db::schema_is(db, make_store_tables_2)) return st::stream_unreadable;
-  if (!writable_) {
-    host_log_error("The item store \"" + std::string(sqlite3_db_filename(db, "main")) +
-                   "\" was written by an earlier version and cannot be read until it is opened once for writing,"
-                   " which brings it up to date.");
-    return is_st::io_failed;
-  }
-  if (failed(begin_write())) return is_st::io_failed;
-  int version = 0, broken = 0;
-  // Looked at again under the write lock: another process may have done it meanwhile.
-  if (!sqlite_db::user_version(db, &version) || version != kVersionWithoutCounts) {
-    end_write();
-    return version == kVersion ? 0 : is_st::io_failed;
-  }
+  Status s = begin_upgrade(kVersionWithoutCounts, make_store_tables_2);
+  if (s != kUpgradeNow) return s;
+  int broken = 0;
   const std::string check = sqlite_db::checksum_check(ITEM_CRC_COLUMNS_2, "");
   bool whole = sqlite_db::query_int(db, ("SELECT count(*) FROM items WHERE NOT " + check).c_str(), &broken) &&
                broken == 0;
@@ -259,10 +282,44 @@ Status StoreDb::add_counts() {
                sqlite_db::exec(db, sqlite_db::checksum_triggers("items", ITEM_CRC_COLUMNS).c_str()) &&
                // Every row is updated, so the trigger gives every row its new checksum.
                sqlite_db::exec(db, "UPDATE items SET children = (SELECT count(*) FROM items c WHERE c.parent = items.id)") &&
-               sqlite_db::set_user_version(db, kVersion);
+               sqlite_db::set_user_version(db, kVersionWithoutCopies);
   if (!added) spoiled_ = true;  // then end_write rolls back
-  Status s = end_write();
+  s = end_write();
   if (!whole) return st::stream_unreadable;
+  return failed(s) ? is_st::io_failed : 0;
+}
+
+// Only a store open for writing can be brought up to date; reading an older
+// one is refused, saying so. kUpgradeNow: the write transaction is open and
+// the store still holds version `from`; anything else is the answer.
+Status StoreDb::begin_upgrade(int from, sqlite_db::SchemaMaker schema) {
+  sqlite3* db = db_.get();
+  if (!sqlite_db::schema_is(db, schema)) return st::stream_unreadable;
+  if (!writable_) {
+    host_log_error("The item store \"" + std::string(sqlite3_db_filename(db, "main")) +
+                   "\" was written by an earlier version and cannot be read until it is opened once for writing,"
+                   " which brings it up to date.");
+    return is_st::io_failed;
+  }
+  if (failed(begin_write())) return is_st::io_failed;
+  int version = 0;
+  // Looked at again under the write lock: another process may have done it meanwhile.
+  if (!sqlite_db::user_version(db, &version) || version != from) {
+    end_write();
+    return version > from && version <= kVersion ? 0 : is_st::io_failed;
+  }
+  return kUpgradeNow;
+}
+
+// A store of the version without copy numbers gets their table, empty: the
+// numbers its items hold are the highest given out that it can know of, and a
+// new copy is numbered above both.
+Status StoreDb::add_copies() {
+  sqlite3* db = db_.get();
+  Status s = begin_upgrade(kVersionWithoutCopies, make_store_tables_3);
+  if (s != kUpgradeNow) return s;
+  if (!make_copies_table(db) || !sqlite_db::set_user_version(db, kVersion)) spoiled_ = true;
+  s = end_write();
   return failed(s) ? is_st::io_failed : 0;
 }
 
@@ -395,6 +452,25 @@ Status StoreDb::find(int64_t parent, std::string_view name, int32_t number, bool
   bind_text(s, 2, name);
   bind_int(s, 3, number);
   return one_row(s, with_data, row);
+}
+
+Status StoreDb::next_number(int64_t parent, std::string_view name, int32_t* number) {
+  sqlite_db::StmtUse s = use(kNextNumber, parent);
+  if (!s) return is_st::io_failed;
+  bind_text(s, 2, name);
+  int rc = sqlite3_step(s);
+  if (rc != SQLITE_ROW) return read_failure(rc);
+  const int64_t n = sqlite3_column_int64(s, 0);
+  if (n < 1) return st::stream_unreadable;
+  if (n > INT32_MAX) return is_st::too_long;
+  sqlite_db::StmtUse keep = use(kKeepNumber, parent);
+  if (!keep) return is_st::io_failed;
+  bind_text(keep, 2, name);
+  bind_int(keep, 3, n);
+  Status st = write_step(keep);
+  if (failed(st)) return st;
+  *number = static_cast<int32_t>(n);
+  return 0;
 }
 
 Status StoreDb::highest_number(int64_t parent, std::string_view name, int32_t* number) {
@@ -558,13 +634,17 @@ Status StoreDb::move(int64_t id, int64_t parent, std::string_view name, int32_t 
   return changed_one(db_.get(), write_step(s));
 }
 
+// The copy numbers kept for the names inside a removed directory go with it:
+// a directory made in its place (or given its row id again) starts afresh.
 Status StoreDb::remove_tree(int64_t id) {
   Status st = write_step(use(kUncountItem, id));
+  if (!failed(st)) st = write_step(use(kForgetNumbers, id));
   return failed(st) ? st : write_step(use(kRemoveTree, id));
 }
 
 Status StoreDb::remove_children(int64_t id) {
-  Status st = write_step(use(kRemoveChildren, id));
+  Status st = write_step(use(kForgetNumbers, id));
+  if (!failed(st)) st = write_step(use(kRemoveChildren, id));
   return failed(st) ? st : write_step(use(kUncountChildren, id));
 }
 

@@ -57,6 +57,9 @@ class StoreDb {
   // number 0: the lowest copy of the name.
   Status find(int64_t parent, std::string_view name, int32_t number, bool with_data, ItemRow* row);
   Status highest_number(int64_t parent, std::string_view name, int32_t* number);
+  // The number of a new copy of the name (inside a write transaction): above
+  // every copy there is and every number given out before, and kept as given.
+  Status next_number(int64_t parent, std::string_view name, int32_t* number);
   // The entry after `after` (an id; 0 for the first) of a directory, in the
   // order of making; is_st::end when there is none.
   Status next_child(int64_t parent, int64_t after, ItemRow* row);
@@ -88,12 +91,16 @@ class StoreDb {
   enum Sql : int {
     kGet, kGetData, kFind, kFindData, kHighest, kNextChild, kChildCount, kPath, kSubtree,
     kInsert, kStoreKeep, kStoreReplace, kSetData, kSetInfo, kSetLabel, kSetUseCount, kMove,
-    kRemoveTree, kRemoveChildren, kSetFlags, kCountChild, kUncountItem, kUncountChildren, kSqlCount
+    kRemoveTree, kRemoveChildren, kSetFlags, kCountChild, kUncountItem, kUncountChildren,
+    kNextNumber, kKeepNumber, kForgetNumbers, kSqlCount
   };
 
   explicit StoreDb(sqlite_db::Db db) : db_(std::move(db)) {}
   Status prepare_schema(bool create);
   Status add_counts();
+  Status add_copies();
+  static constexpr Status kUpgradeNow = 1;
+  Status begin_upgrade(int from, sqlite_db::SchemaMaker schema);
   // Adds change to the count of items a directory's row keeps.
   Status count_children(int64_t directory, int64_t change);
   static bool holds_all(const std::vector<ItemRow>& rows);

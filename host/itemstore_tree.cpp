@@ -22,11 +22,7 @@ Status source_row(Handle* h, const char* name, int32_t length, int32_t number, I
 // else a new copy.
 Status target_number(StoreDb& db, const ItemPlace& place, int32_t wanted, int64_t source, int32_t* n) {
   if (wanted < 1) {
-    Status s = db.highest_number(place.parent, place.last.name, n);
-    if (failed(s)) return s;
-    if (*n == INT32_MAX) return is_st::too_long;
-    ++*n;
-    return 0;
+    return db.next_number(place.parent, place.last.name, n);
   }
   *n = wanted;
   ItemRow existing;

@@ -5,8 +5,9 @@
 #include "yol/persist/expression_strings.h"
 #include "yol/strings/format_specs.h"
 #include "yol/core/graphics_switch.h"
-#include "yol/output/report_client_bridge.h"
+#include "yol/output/objects/report_client_bridge.h"
 #include "yol/paths/item_store_names.h"
+#include "yol/paths/document_helpers.h"
 #include "yol/formats/numeric_texts.h"
 #include "yol/include/output_paths.h"
 #include "yol/core/preferences.h"
@@ -17,17 +18,18 @@
 #include "yol/include/string_tables.h"
 #include "yol/styles/style_service.h"
 #include "yol/include/vector.h"
-#include "yol/output/viewers.h"
-#include "yol/output/broadcast.h"
-#include "yol/output/path_matching.h"
-#include "yol/output/path_release.h"
-#include "yol/output/server_templates.h"
+#include "yol/output/results/viewers.h"
+#include "yol/output/server/broadcast.h"
+#include "yol/output/server/path_matching.h"
+#include "yol/output/server/path_release.h"
+#include "yol/output/server/server_templates.h"
 #include "yol/styles/style_names.h"
 #include "yol/stores/template_source.h"
 #include "yol/include/parser_driver.h"
 #include "yol/core/tracing.h"
 #include "yol/colours/colours.h"
 #include "yol/numerics/debug_keywords.h"
+#include "yol/formats/name_resolution.h"
 
 const YolVector zyoltbl = {
     .zyold = zyold,
@@ -116,6 +118,8 @@ const YolVector zyoltbl = {
     .yolsrsp = yolsrsp,
     .getcolor = getcolor,
     .zbugi = zbugi,
+    .docgdm = docgdm,
+    .resolve_tree = resolve_tree,
 };
 
 Status zyoli() { return hiexprt(kYolVectorId, &zyoltbl, v_global_pidb_anchor); }

@@ -17,7 +17,11 @@ namespace {
 constexpr std::string_view kCommonStart = R"GRAMMAR(
 # One definition statement. Kinds: 4 attribute (1 keyword; 2 form, variant),
 # 5 inline style, 6 TREE$, 7 NOTES, 8 declarations, 9 nested DEFINE,
-# 10 nested EDIT, 11 END.
+# 10 nested EDIT, 11 END, 12 the conditional lists (0 a list starts: 1
+# TRANSLATE, 2 CELLSTYLE; 1 the condition, 2 the value, read from the token
+# after the current one; 3 the item is complete; 4 the AS name; 5 an inline
+# style follows). An expression is read by its action, so the action stands
+# in the same sequence as the keyword before it.
 statement = body statement_end
           | ( 'DEFINE' | 'DEF' ) @9(0) %name @9(2) [ %name @9(1) ] [ '/' 'NOLIST' @9(4) ] statement_end @9(3)
           | 'EDIT' %name @10(1) [ 'AS' %name @10(2) ] statement_end @10(3) ;
@@ -28,6 +32,8 @@ body = 'NOTES' %string @7(1)
      | ( 'MVAR' | 'MACROVAR' ) { declared_mvar }
      | ( 'NMVAR' | 'NMACROVAR' ) { declared_nmvar }
      | 'TREE' [ '$' ] @6(1)
+     | 'TRANSLATE' @12(0, 1) @12(1) 'INTO' @12(2) @12(3) { ',' @12(1) 'INTO' @12(2) @12(3) }
+     | 'CELLSTYLE' @12(0, 2) @12(1) 'AS' cellstyle_target @12(3) { ',' @12(1) 'AS' cellstyle_target @12(3) }
      | 'END' end_tail
 )GRAMMAR";
 
@@ -39,6 +45,8 @@ constexpr std::string_view kCommonEnd = R"GRAMMAR(
 declared_dynamic = %name @8(1, 1) [ %string @8(1, 4) ] ;
 declared_mvar = %name @8(1, 2) [ %string @8(1, 4) ] ;
 declared_nmvar = %name @8(1, 3) [ %string @8(1, 4) ] ;
+cellstyle_target = %name @12(4) [ cellstyle_inline ] | cellstyle_inline ;
+cellstyle_inline = '[' @12(5) @5(1, 1) @5(2) | '{' @12(5) @5(1, 2) @5(2) ;
 )GRAMMAR";
 
 constexpr std::string_view kValueRules = R"GRAMMAR(

@@ -65,6 +65,10 @@ Status compute_action(const yolm::SemanticCall& c) {
     }
     return s;
   }
+  if (failed(s = yolm::resolve_names(c.self, tree, c.dictionary, "COMPUTE"))) {
+    xowrfret(tree);
+    return s;
+  }
   if (yolm::scratch_of(c.self)->trace_trees) xowrtrep(tree);
   AttributeItem item = item_ptr(static_cast<int16_t>(-attr::expression), tree);
   if (failed(s = send(c.self, sel::set_attrs, item))) {

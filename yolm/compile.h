@@ -173,6 +173,10 @@ std::string token_text(const Token* token);
 // and its object.
 int32_t dictionary_kind(Object* dictionary, std::string_view name, Object** object = nullptr);
 Status dictionary_add(Object* dictionary, std::string_view name, int32_t kind, Object* object);
+// Resolves the names of an expression compiled in a definition against its
+// variables (`resolve_tree` with the context word, "COMPUTE", "TRANSLATE" or
+// "CELLSTYLE"). A null tree: 0.
+Status resolve_names(Object* self, ExprNode* tree, Object* dictionary, const char* context_word);
 // The rest of a dotted name whose first level was just read: "." and a name as
 // long as they follow (".b.c"), taken from the tokenizer; empty when none follows.
 std::string take_dotted_rest(Tokenizer* t);

@@ -35,6 +35,24 @@ Status read_inline_style(const SemanticCall& c, CompileScratch* scratch, bool sq
   return 0;
 }
 
+// A condition or value of a TRANSLATE or CELLSTYLE item: compiled from the
+// token after the keyword or comma, its names resolved against the
+// definition's variables, and printed when trees are traced.
+Status read_expression(const SemanticCall& c, CompileScratch* scratch, ExprNode*& slot) {
+  const bool translate = scratch->list == &template_data(c.self)->first_list;
+  const char* word = translate ? "TRANSLATE" : "CELLSTYLE";
+  ExprNode* tree = nullptr;
+  if (failed(xowrprsf(c.self->pool, c.tokens(), &tree))) return st::make(0x80045816u);
+  if (Status s = resolve_names(c.self, tree, c.dictionary, word); failed(s)) {
+    xowrfret(tree);
+    return s;
+  }
+  if (scratch->trace_trees || yolv::zbugi(translate ? "translate" : "cellstyle")) xowrtrep(tree);
+  xowrfret(slot);  // a second condition or value of the same item replaces the first
+  slot = tree;
+  return 0;
+}
+
 enum : int16_t { list_start = 0, list_condition = 1, list_value = 2, list_append = 3, list_as = 4, list_inline = 5 };
 
 }  // namespace
@@ -63,13 +81,7 @@ Status conditional_action(const SemanticCall& c) {
       pending = PendingItem{};
       return 0;
     case list_condition:
-    case list_value: {
-      ExprNode* tree = nullptr;
-      Status s = xowrprsf(c.self->pool, c.tokens(), &tree);
-      if (failed(s)) return st::make(0x80045816u);
-      (c.arg(0) == list_condition ? pending.condition : pending.value) = tree;
-      return 0;
-    }
+    case list_value: return read_expression(c, scratch, c.arg(0) == list_condition ? pending.condition : pending.value);
     case list_as: pending.as = text_handle(c.self, c.tokens()->current().text); return 0;
     case list_inline: scratch->inline_follows = true; return 0;
     case list_append: {

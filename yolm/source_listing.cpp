@@ -191,7 +191,7 @@ Status write_style(Listing& l, const ElementEntry* name, Object* object) {
     l.out.word("{");
     l.out.code(srcctl::end_line);
     AttributeItem items[3] = {item_obj(attr::positional, l.out.list()), item_i32(attr::positional, l.width),
-                              item_i32(attr::positional, 0)};
+                              item_i32(attr::positional, attr::style_object)};
     if (Status s = send(object, sel::source, std::span(items)); failed(s)) return s;
     l.out.code(srcctl::end_line);
     l.out.word("}");

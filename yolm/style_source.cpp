@@ -50,6 +50,7 @@ const char* function_word(int32_t sub_kind) {
 struct Lister {
   Object* self;
   SourceWriter& out;
+  bool override_only = false;  // the caller lists an inline override: its settings alone
 
   std::string text(StringHandle h) const { return handle_text(self, h); }
 
@@ -182,14 +183,22 @@ struct Lister {
     }
     const bool inherited = yolv::zbugi("YOL_INHERIT") != 0 && (d->id_index || d->name_index);
     if (!(inherited || own_static(d) || d->dynamic_list)) return out.status();
-    out.word("/");
-    out.code(kEndLine);
+    // An inline override ("{ ... }" after a style name) is its settings alone.
+    if (!override_only && !inline_override()) {
+      out.word("/");
+      out.code(kEndLine);
+    }
     if (inherited) {
       Status s = tree(d->id_index, d->name_index == nullptr);
       return failed(s) ? s : tree(d->name_index, true);
     }
     Status s = list(own_static(d), d->dynamic_list == nullptr);
     return failed(s) ? s : list(d->dynamic_list, true);
+  }
+
+  bool inline_override() const {
+    AttributeItem it = item_of(attr::self_inherit, ty::flag);
+    return !failed(send(self, sel::get_attrs, it)) && it.status == 0 && item_int(it) != 0;
   }
 
   const ElementEntry* own_entry(int16_t id) const {
@@ -227,13 +236,16 @@ struct Lister {
   }
 };
 
-// 1810: items 0 the list, 1 the width, 2 the part.
+// 1810: items 0 the list, 1 the width, 2 the part (596 the heading: nothing;
+// 1824 an inline override; any other the body).
 Status source(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
   if (count < 3 || !items[0].v.obj) return st::bad_item;
   if (item_int(items[2]) == kHeadingPart) return 0;
   SourceWriter out(items[0].v.obj);
-  Lister l{self, out};
+  // The part 1824 asks for an inline override's settings, as they stand
+  // between the braces after a style name.
+  Lister l{self, out, item_int(items[2]) == attr::style_object};
   const bool templ = template_data(self)->object_list || l.own_entry(attr::parent);
   return templ ? l.templ(item_int(items[1])) : l.element();
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/big_endian.h"
+#include "fuzz/entries/input_parts.h"
 #include "host/methods.h"
 #include "host/collection_list.h"
 #include "host/collection_tree.h"
@@ -27,49 +27,15 @@ constexpr size_t label_member = 0, type_member = 1, info = 2, member = 3, link_t
                  inner_type = 6, inner_info = 7;
 }
 
-struct Parts {
-  uint8_t switches = 0;
-  std::array<std::string_view, kParts> bytes{};
-  std::array<bool, kParts> given{};
-};
-
-Parts split(const uint8_t* data, size_t size) {
-  Parts p;
-  if (!data || size == 0) return p;
-  p.switches = data[0];
-  for (size_t at = 1; at + 3 <= size;) {
-    const size_t kind = data[at] % kParts;
-    const size_t length = std::min<size_t>(be::load16(data + at + 1), size - at - 3);
-    p.bytes[kind] = {reinterpret_cast<const char*>(data + at + 3), length};
-    p.given[kind] = true;
-    at += 3 + length;
-  }
-  return p;
-}
-
-Status open_entry(IsHandle parent, std::string_view name, int32_t kind, int32_t access, OpenRecord* record,
-                  IsHandle* out) {
-  return xysopen(parent, out, name.data(), static_cast<int32_t>(name.size()), nullptr, kind, access, record);
-}
+using Parts = InputParts<kParts>;
 
 Status write_member(IsHandle directory, std::string_view name, std::string_view bytes) {
-  IsHandle m = 0;
-  Status s = open_entry(directory, name, is_kind::member, is_access::write_new, nullptr, &m);
-  if (failed(s)) return s;
-  s = itemstore_append(m, bytes.data(), bytes.size());
-  const Status c = xysclos(m, 0);
-  return failed(s) ? s : c;
+  return write_input_member(directory, name, bytes);
 }
 
-// A directory with the given information block and label, its members after.
 Status make_directory(IsHandle parent, std::string_view name, std::string_view info, std::string_view label,
                       IsHandle* out) {
-  OpenRecord r{};
-  r.info = info.empty() ? nullptr : info.data();
-  r.info_length = static_cast<int32_t>(info.size());
-  r.label = label.empty() ? nullptr : label.data();
-  r.label_length = static_cast<int32_t>(label.size());
-  return open_entry(parent, name, is_kind::directory, is_access::update, &r, out);
+  return make_input_directory(parent, name, info, label, out);
 }
 
 Status fill_inner(IsHandle d, const Parts& p) {
@@ -92,7 +58,7 @@ Status fill_directory(IsHandle d, const Parts& p) {
 
 Status make_link(IsHandle root, std::string_view target) {
   IsHandle l = 0;
-  Status s = open_entry(root, "L", is_kind::link, is_access::write_new, nullptr, &l);
+  Status s = open_input_entry(root, "L", is_kind::link, is_access::write_new, nullptr, &l);
   if (failed(s)) return s;
   s = xyswrit(l, "*S", static_cast<int32_t>(target.size()), target.data());
   const Status c = xysclos(l, 0);
@@ -101,7 +67,7 @@ Status make_link(IsHandle root, std::string_view target) {
 
 Status make_store(const Parts& p) {
   IsHandle store = 0, root = 0, d = 0;
-  Status s = open_entry(0, kStore, is_kind::store, is_access::write_new, nullptr, &store);
+  Status s = open_input_entry(0, kStore, is_kind::store, is_access::write_new, nullptr, &store);
   if (failed(s)) return s;
   s = make_directory(store, "\\", {}, {}, &root);
   if (!failed(s)) s = make_directory(root, "D", p.bytes[part::info], p.bytes[part::label], &d);
@@ -179,7 +145,7 @@ Object* store_node() {
 }  // namespace
 
 Status browse_node_input(const uint8_t* data, size_t size) {
-  const Parts p = split(data, size);
+  const Parts p = split_input<kParts>(data, size);
   Status s = make_store(p);
   if (failed(s)) return s;
   Object* node = store_node();

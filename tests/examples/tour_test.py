@@ -2,8 +2,10 @@
 a clean run, and an HTML page xmllint reads whose data tables are the ones
 the tour sends (the excluded table is not among them), whose titles (macro
 variables resolved) and footnote frame each step once, and whose body holds
-the batch listing's first lines before the fact tables that ended it; the
-listing's later lines go to the procedure output.
+the batch listing's first lines before the fact tables that ended it, and
+each data table a heading row above its data (the labels of the data
+columns, or their names); the listing's later lines go to the procedure
+output.
 Called as: tour_test.py YOL TOUR WORK"""
 import os
 import shutil
@@ -16,6 +18,9 @@ KNOWN_LINT = "Unexpected end tag : font"
 # Rows x columns of each data table, in order: table2, table3, the masked
 # table5, the two fact tables of the batch case, then table4 alone.
 EXPECTED_SHAPES = [(4, 4), (7, 1), (4, 2), (3, 2), (3, 2), (7, 1)]
+# The heading row of each, in the same order.
+EXPECTED_HEADINGS = [["_DBL_", "_SHT_", "_INT_", "_LNG_"], ["_DBL_"], ["_DBL_", "_INT_"],
+                     ["Label1", "cValue1"], ["Label1", "cValue1"], ["_DBL_"]]
 # Texts every page carries, and the listing's lines.
 PAGE_TEXTS = ["<b>A tour of yol</b>", "<b>Prepared by the yol team in 2026</b>",
               ">Every table below was written by the self-test procedure.<"]
@@ -27,9 +32,13 @@ STEPS = 5
 
 
 class Shapes(HTMLParser):
+    """Per data table: the cells of each body row counted, and the texts of
+    the heading row's cells (the rows of its thead) kept."""
+
     def __init__(self):
         super().__init__()
-        self.shapes, self.open = [], []
+        self.shapes, self.headings, self.open = [], [], []
+        self.in_head = self.in_cell = False
 
     def handle_starttag(self, tag, attrs):
         if tag == "table":
@@ -37,15 +46,30 @@ class Shapes(HTMLParser):
             self.open.append(data)
             if data:
                 self.shapes.append([])
+                self.headings.append([])
         elif self.open and self.open[-1]:
-            if tag == "tr":
+            if tag == "thead":
+                self.in_head = True
+            elif tag == "tr" and not self.in_head:
                 self.shapes[-1].append(0)
             elif tag in ("td", "th"):
-                self.shapes[-1][-1] += 1
+                self.in_cell = True
+                if self.in_head:
+                    self.headings[-1].append("")
+                else:
+                    self.shapes[-1][-1] += 1
+
+    def handle_data(self, data):
+        if self.in_head and self.in_cell and self.headings and self.headings[-1]:
+            self.headings[-1][-1] += data.strip()
 
     def handle_endtag(self, tag):
         if tag == "table" and self.open:
             self.open.pop()
+        elif tag == "thead":
+            self.in_head = False
+        elif tag in ("td", "th"):
+            self.in_cell = False
 
 
 def main():
@@ -81,6 +105,8 @@ def main():
         shapes = [(len(rows), rows[0] if rows else 0) for rows in parser.shapes]
         if shapes != EXPECTED_SHAPES or any(len(set(rows)) > 1 for rows in parser.shapes):
             problems.append(f"data tables {parser.shapes}, expected shapes {EXPECTED_SHAPES}")
+        if parser.headings != EXPECTED_HEADINGS:
+            problems.append(f"heading rows {parser.headings}, expected {EXPECTED_HEADINGS}")
     for p in problems:
         print(p)
     return 1 if problems else 0

@@ -54,11 +54,11 @@ bool defined(Status s) {
   return !failed(s);  // a note
 }
 
-// What the checked-in seeds say by their names: "valid-" and "base-" ones are
-// read without an error, "damaged-" ones fail. Inputs a fuzzing run adds are
-// only held to ending.
+// What the checked-in seeds say by their names: "valid-", "base-" and
+// "persisted-" (written by the code itself) ones are read without an error,
+// "damaged-" ones fail. Inputs a fuzzing run adds are only held to ending.
 void expect_by_name(const std::string& name, bool failed_read) {
-  bool good = name.rfind("valid-", 0) == 0 || name.rfind("base-", 0) == 0;
+  bool good = name.rfind("valid-", 0) == 0 || name.rfind("base-", 0) == 0 || name.rfind("persisted-", 0) == 0;
   bool bad = name.rfind("damaged-", 0) == 0;
   EXPECT_FALSE(good && failed_read) << name << " failed";
   EXPECT_FALSE(bad && !failed_read) << name << " was read";
@@ -114,9 +114,15 @@ TEST_F(StreamCorpus, DataObjectsEndWithADefinedStatus) {
   std::vector<Seed> seeds = corpus("data_objects");
   ASSERT_FALSE(seeds.empty());
   for (const Seed& seed : seeds) {
+    log_.clear();
     Status s = restore_data_object_input(manager_, seed.bytes.data(), seed.bytes.size());
     EXPECT_TRUE(defined(s) || s == datastatus::stored_bad) << seed.name << ": " << std::hex << s;
     expect_by_name(seed.name, failed(s));
+    // What persist writes is restored whole: every column, to the last one's name.
+    if (seed.name == "persisted-three-columns") {
+      EXPECT_NE(log_.find("Number of columns: 3"), std::string::npos) << log_;
+      EXPECT_NE(log_.find("Column 3:\n   Name: x"), std::string::npos) << log_;
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "fuzz/entries/node_inputs.h"
 #include "host/big_endian.h"
 #include "host/itemstore.h"
+#include "support/scratch_member.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 #include "yol/stores/object_store.h"
@@ -45,15 +46,7 @@ class NodeSeeds : public YolSession {
   // The bytes of a member written by `write` (a scratch member of a scratch store).
   template <class Write>
   Bytes written(Write write) {
-    IsHandle m = 0;
-    EXPECT_EQ(xysopen(dir_, &m, "scratch", 7, nullptr, is_kind::member, is_access::write_new, nullptr), 0);
-    EXPECT_EQ(write(m), 0);
-    EXPECT_EQ(xysclos(m, 0), 0);
-    OpenRecord r{};
-    EXPECT_EQ(xysopen(dir_, &m, "scratch", 7, nullptr, is_kind::member, is_access::read | is_access::whole, &r), 0);
-    Bytes bytes(r.buffer, r.buffer + r.length);
-    xysclos(m, 1);
-    return bytes;
+    return scratch_member_bytes(dir_, write);
   }
   Bytes label_of(std::string_view text) {
     return written([&](IsHandle m) { return xyswrit(m, "*c", static_cast<int32_t>(text.size()), text.data()); });

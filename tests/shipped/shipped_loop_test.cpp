@@ -6,14 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "host/classes.h"
 #include "host/log.h"
 #include "host/methods.h"
-#include "shipped/shipped_source.h"
 #include "shipped/shipped_store.h"
 #include "support/failure_loop.h"
 #include "host/tasks.h"
@@ -21,6 +18,7 @@
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
 #include "yol/include/yol_services.h"
+#include "templates/quvtempl.h"
 #include "yolm/quvyolm.h"
 
 namespace {
@@ -32,15 +30,12 @@ class StoreOnce {
   StoreOnce() {
     std::string pattern = (fs::temp_directory_path() / "yol-shipped-loop-XXXXXX").string();
     if (mkdtemp(pattern.data())) root_ = pattern;
-    std::ifstream in(std::string(YOL_SOURCE_DIR) + "/shipped/shipped.txt");
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::vector<shipped::Item> items;
-    std::string error;
     host_register_module("quvyol", quvyol);
     host_register_module("quvyolm", quvyolm);
-    if (!root_.empty() && shipped::read_source(text.str(), &items, &error)) problem_ = shipped::write_store(items, root_);
-    else problem_ = "no directory or no data: " + error;
+    host_register_module("quvtempl", quvtempl);
+    const auto sources = shipped::source_files(fs::path(YOL_SOURCE_DIR) / "shipped/templates");
+    if (!root_.empty() && !sources.empty()) problem_ = shipped::write_store(sources, root_);
+    else problem_ = "no directory or no template source";
   }
   ~StoreOnce() {
     std::error_code ec;

@@ -1,5 +1,5 @@
-// The store of shipped templates and styles, written from the data file the
-// build uses into a fresh QUVHELP and read back as a session of the yol
+// The store of shipped templates and styles, compiled from the template source
+// the build uses into a fresh QUVHELP and read back as a session of the yol
 // command reads it: through the session's template path, verified, resolved.
 #include <gtest/gtest.h>
 
@@ -15,16 +15,20 @@
 #include "host/itemstore.h"
 #include "host/log.h"
 #include "host/methods.h"
+#include "host/libraries.h"
 #include "host/pools.h"
+#include "host/procedure_frame.h"
 #include "host/tasks.h"
-#include "shipped/shipped_source.h"
+#include "host/tokens.h"
 #include "shipped/shipped_store.h"
+#include "shipped/source_statements.h"
 #include "support/temp_libraries.h"
 #include "yol/core/setups.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/string_services.h"
 #include "yol/include/style_element.h"
 #include "yol/include/template_table.h"
+#include "templates/quvtempl.h"
 #include "yol/include/yol_services.h"
 #include "yol/stores/template_lookup.h"
 #include "yolm/quvyolm.h"
@@ -33,30 +37,37 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TempLibraries;
 
-std::vector<shipped::Item> items_of(const std::string& text) {
-  std::vector<shipped::Item> items;
-  std::string error;
-  EXPECT_TRUE(shipped::read_source(text, &items, &error)) << error;
-  return items;
-}
-
-std::string shipped_text() {
-  std::ifstream in(std::string(YOL_SOURCE_DIR) + "/shipped/shipped.txt");
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream all;
   all << in.rdbuf();
   return all.str();
 }
 
+std::vector<fs::path> shipped_sources() {
+  return shipped::source_files(fs::path(YOL_SOURCE_DIR) / "shipped/templates");
+}
+
+// The names the shipped source files define, in their order.
+std::vector<std::string> shipped_names() {
+  std::vector<std::string> names;
+  for (const fs::path& file : shipped_sources())
+    for (const shipped::SourceStatement& s : shipped::split_statements(read_text(file)))
+      if (!s.defined.empty()) names.push_back(s.defined);
+  return names;
+}
+
 void register_modules() {
   host_register_module("quvyol", quvyol);
   host_register_module("quvyolm", quvyolm);
+  host_register_module("quvtempl", quvtempl);
 }
 
 class ShippedStore : public ::testing::Test {
  protected:
   void SetUp() override {
     register_modules();
-    ASSERT_EQ(shipped::write_store(items_of(shipped_text()), help()), "");
+    ASSERT_EQ(shipped::write_store(shipped_sources(), help()), "");
     register_modules();
     session_ = host_session_begin("T");
     ClassRecord* root = nullptr;
@@ -155,20 +166,22 @@ TEST_F(ShippedStore, TablesRestoreWithTheirGenericColumnsInOrder) {
 }
 
 TEST_F(ShippedStore, EveryItemCarriesTheCheckValueOfItsName) {
-  for (const shipped::Item& item : items_of(shipped_text())) {
+  const std::vector<std::string> names = shipped_names();
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names) {
     std::string path;
-    ASSERT_EQ(template_item_path(item.name, '.', &path), 0) << item.name;
+    ASSERT_EQ(template_item_path(name, '.', &path), 0) << name;
     IsHandle store = 0;
     const std::string file = "QUVHELP.TMPLMST";
     ASSERT_EQ(xysopen(0, &store, file.data(), static_cast<int32_t>(file.size()), nullptr, is_kind::store,
                       is_access::read, nullptr),
               0);
     StoreInfo info{};
-    ASSERT_EQ(xysinfo(store, &info, path.data(), static_cast<int32_t>(path.size()), 0, 0x12), 0) << item.name;
+    ASSERT_EQ(xysinfo(store, &info, path.data(), static_cast<int32_t>(path.size()), 0, 0x12), 0) << name;
     uint32_t stored = 0;
-    EXPECT_TRUE(item_record_check_value(info.info, info.info_length, &stored)) << item.name;
-    EXPECT_EQ(stored, template_check_value(nullptr, item.name)) << item.name;
-    EXPECT_NE(stored, 0u) << item.name;
+    EXPECT_TRUE(item_record_check_value(info.info, info.info_length, &stored)) << name;
+    EXPECT_EQ(stored, template_check_value(nullptr, name)) << name;
+    EXPECT_NE(stored, 0u) << name;
     xysclos(store, 0);
   }
 }
@@ -203,30 +216,33 @@ TEST_F(ShippedStore, EveryItemIsStoredAsItsGolden) {
   ASSERT_EQ(xysopen(0, &store, file.data(), static_cast<int32_t>(file.size()), nullptr, is_kind::store,
                     is_access::read, nullptr),
             0);
-  for (const shipped::Item& item : items_of(shipped_text())) {
+  const std::vector<std::string> names = shipped_names();
+  for (const std::string& name : names) {
     std::string path;
-    ASSERT_EQ(template_item_path(item.name, '.', &path), 0) << item.name;
+    ASSERT_EQ(template_item_path(name, '.', &path), 0) << name;
     StoreInfo info{};
-    ASSERT_EQ(xysinfo(store, &info, path.data(), static_cast<int32_t>(path.size()), 0, 0x12), 0) << item.name;
+    ASSERT_EQ(xysinfo(store, &info, path.data(), static_cast<int32_t>(path.size()), 0, 0x12), 0) << name;
     uint32_t check = 0;
-    EXPECT_TRUE(item_record_check_value(info.info, info.info_length, &check)) << item.name;
+    EXPECT_TRUE(item_record_check_value(info.info, info.info_length, &check)) << name;
     char line[40];
     std::snprintf(line, sizeof line, "# check value %08X\n", check);
     const std::pair<std::string, std::string> members[] = {
-        {item.name + ".def.hex", line + member_hex(store, path + "\\_def_")},
-        {item.name + ".strings.hex", member_hex(store, path + "\\_strings_")}};
-    for (const auto& [name, bytes] : members) {
+        {name + ".def.hex", line + member_hex(store, path + "\\_def_")},
+        {name + ".strings.hex", member_hex(store, path + "\\_strings_")}};
+    for (const auto& [golden_file, bytes] : members) {
       if (write) {
-        std::ofstream(golden / name, std::ios::binary) << bytes;
+        std::ofstream(golden / golden_file, std::ios::binary) << bytes;
         continue;
       }
-      std::ifstream in(golden / name, std::ios::binary);
-      std::ostringstream want;
-      want << in.rdbuf();
-      EXPECT_EQ(bytes, want.str()) << name << " differs from its golden; YOL_WRITE_SEEDS=1 rewrites it";
+      EXPECT_EQ(bytes, read_text(golden / golden_file)) << golden_file << " differs from its golden; YOL_WRITE_SEEDS=1 rewrites it";
     }
   }
   xysclos(store, 0);
+  // No golden is left of an item the sources no longer define.
+  if (!write) {
+    EXPECT_EQ(std::distance(fs::directory_iterator(golden), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(2 * names.size()));
+  }
 }
 
 TEST_F(ShippedStore, VerifyingSessionsKeepTheShippedItems) {
@@ -295,19 +311,94 @@ TEST_F(ShippedStore, DeletingARestoredStyleReleasesItsCache) {
   }
 }
 
-TEST(ShippedStoreWriting, RefusedValueFailsTheRunAndKeepsThePreviousStore) {
+// A source file with one bad statement fails the run, which names the file
+// and the line and column where the statement starts (a syntax error names
+// its own line and column as well); the store written before is kept whole.
+TEST(ShippedStoreWriting, BadStatementFailsTheRunAndKeepsThePreviousStore) {
+  TempLibraries libraries("shipped", TempLibraries::Help::present);
+  const fs::path help = libraries.root() / "help";
+  const fs::path sources = libraries.root() / "sources";
+  fs::create_directories(sources);
+  const auto write_source = [&](const std::string& name, const std::string& text) {
+    std::ofstream(sources / name, std::ios::binary) << text;
+    return sources / name;
+  };
+  const fs::path good = write_source("a.tpl", "define table first;\n  column numeric;\nend;\n");
+  register_modules();
+  ASSERT_EQ(shipped::write_store({good}, help), "");
+  const std::string before = read_text(help / shipped::kStoreFile);
+  ASSERT_FALSE(before.empty());
+  const struct {
+    const char* text;
+    const char* where;  // the statement's line and column
+    const char* said;   // part of what was logged
+  } cases[] = {
+      {"/* no value */\ndefine style Broken;\n  style Body / font_size = ;\nend;\n", "line 2 column 1",
+       "b.tpl line 3: Syntax error at column 28"},
+      {"define style Broken;\n  style Body /\n    font_height = 3pt;\nend;\n", "line 1 column 1",
+       "b.tpl line 3: Syntax error at column 5"},
+      {"define table second;\n  column a;\nend;\n\n  define table third; column x1-y3; end;\n", "line 5 column 3",
+       "x1-y3 is not a valid range"},
+      {"define table fourth;\n  column a;\n  header a;\nend;\n", "line 1 column 1", "WARNING: A is used as another kind"},
+      {"delete nothing.here;\n", "line 1 column 1", "WARNING: nothing.here was not deleted"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const fs::path bad = write_source("b.tpl", c.text);
+    register_modules();
+    const std::string problem = shipped::write_store({good, bad}, help);
+    EXPECT_EQ(problem.rfind(bad.string() + " " + c.where + ": ", 0), 0u) << problem;
+    EXPECT_NE(problem.find(c.said), std::string::npos) << problem;
+    EXPECT_EQ(read_text(help / shipped::kStoreFile), before);
+    EXPECT_FALSE(fs::exists(help / ".new"));
+  }
+  host_classes_reset();
+}
+
+// SOURCE lists every shipped item; the listing, compiled again into a store of
+// its own, gives every item the same bytes (the listing is the source).
+TEST(ShippedStoreWriting, SourceOfEveryItemCompilesToTheSameBytes) {
   TempLibraries libraries("shipped", TempLibraries::Help::present);
   const fs::path help = libraries.root() / "help";
   register_modules();
-  ASSERT_EQ(shipped::write_store(items_of("table first\n  generic numeric\n"), help), "");
-  const auto before = fs::last_write_time(help / shipped::kStoreFile);
+  ASSERT_EQ(shipped::write_store(shipped_sources(), help), "");
+  const fs::path listing = libraries.root() / "listing.tpl";
+  {
+    register_modules();
+    Session* session = host_session_begin("T");
+    ClassRecord* root = nullptr;
+    ASSERT_EQ(host_find_class("yol", "yol", &root), 0);
+    ASSERT_NE(yolv::yoltini(host_current_context()), nullptr);
+    std::string log;
+    host_log_capture(&log);
+    Tokenizer tokens("source / store=quvhelp.tmplmst file='" + listing.string() + "';");
+    EXPECT_EQ(host_run_procedure("quvtempl", &tokens), 0);
+    host_log_capture(nullptr);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    host_session_end(session);
+    host_classes_reset();
+  }
+  const fs::path again = libraries.root() / "again";
   register_modules();
-  const std::string problem =
-      shipped::write_store(items_of("table second\nstyle Broken\n  element Body\n    font_size tall\n"), help);
-  EXPECT_EQ(problem.rfind("Broken (line 2): ", 0), 0u) << problem;
-  EXPECT_NE(problem.find("\"tall\""), std::string::npos) << problem;
-  EXPECT_EQ(fs::last_write_time(help / shipped::kStoreFile), before);
-  EXPECT_FALSE(fs::exists(help / ".new"));
+  ASSERT_EQ(shipped::write_store({listing}, again), "") << read_text(listing);
+  ASSERT_EQ(host_library_assign("AGAIN", again.string(), true), 0);
+  IsHandle stores[2] = {0, 0};
+  const std::string files[2] = {"QUVHELP.TMPLMST", "AGAIN.TMPLMST"};
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(xysopen(0, &stores[i], files[i].data(), static_cast<int32_t>(files[i].size()), nullptr, is_kind::store,
+                      is_access::read, nullptr),
+              0)
+        << files[i];
+  for (const std::string& name : shipped_names()) {
+    std::string path;
+    ASSERT_EQ(template_item_path(name, '.', &path), 0) << name;
+    for (const char* member : {"\\_def_", "\\_strings_"}) {
+      const std::string first = member_hex(stores[0], path + member);
+      EXPECT_NE(first, "<none>\n") << name << member;
+      EXPECT_EQ(member_hex(stores[1], path + member), first) << name << member;
+    }
+  }
+  for (IsHandle store : stores) xysclos(store, 0);
   host_classes_reset();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "listing_fixture.h"
+#include "yol/include/conditional_lists.h"
 #include "yol/include/template_column.h"
 
 namespace {
@@ -68,6 +69,44 @@ TEST_F(ColumnCompile, ComputeIsStoredAndListedBack) {
   EXPECT_EQ(control.state, parse_state::failed);
   EXPECT_NE(log_.find("The expression COMPUTE cannot be compiled."), std::string::npos) << log_;
   EXPECT_EQ(column_data(empty)->expression, nullptr);
+}
+
+// Each name of a tree with the mark its resolution left, in source order.
+std::string marks(ExprNode* tree) {
+  std::string out;
+  xowrcusr(tree, [](ExprNode* node, void* arg) -> Status {
+    auto* text = static_cast<std::string*>(arg);
+    *text += (text->empty() ? "" : " ") + std::string(node->name, static_cast<size_t>(node->name_length)) + ":" +
+             std::to_string(node->resolution);
+    return 0;
+  }, &out);
+  return out;
+}
+
+// The names of COMPUTE, TRANSLATE and CELLSTYLE expressions are marked for
+// the table view: a declared variable by its kind (whatever case it is
+// written in), the value names 504 and any other name, a column, 376.
+TEST_F(ColumnCompile, ExpressionNamesAreMarkedByTheDefinitionsVariables) {
+  ParseControl control{};
+  Object* t = define("column",
+                     "DYNAMIC d; MVAR m; NMVAR n; COMPUTE AS price + d + M + n + _val_;"
+                     "TRANSLATE _value_ > n INTO m, price = 0 INTO 'none';"
+                     "CELLSTYLE d > 1 AS Hot;", &control);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(control.state, parse_state::ok) << log_;
+  EXPECT_EQ(marks(column_data(t)->expression), "price:376 d:596 M:544 n:625 _val_:504");
+  const ConditionalEntry* translate = template_data(t)->first_list;
+  ASSERT_NE(translate, nullptr);
+  EXPECT_EQ(marks(translate->condition), "_value_:504 n:625");
+  EXPECT_EQ(marks(translate->value), "m:544");
+  ASSERT_NE(translate->next, nullptr);
+  EXPECT_EQ(marks(translate->next->condition), "price:376");
+  const ConditionalEntry* cellstyle = template_data(t)->second_list;
+  ASSERT_NE(cellstyle, nullptr);
+  EXPECT_EQ(marks(cellstyle->condition), "d:596");
+  EXPECT_EQ(log_.find("580"), std::string::npos) << "no name is reported unknown: " << log_;
+  EXPECT_EQ(body(t), "compute as price + d + M + n + _val_; translate _value_ > n into m, price = 0 into 'none'; "
+                     "cellstyle d > 1 as Hot;");
 }
 
 TEST_F(ColumnCompile, SettingsOfTheColumnLanguage) {

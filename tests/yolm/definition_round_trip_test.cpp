@@ -29,6 +29,9 @@ TEST_F(DefinitionRoundTrip, SourceOfARestoredDefinitionCompilesToTheSameBytes) {
       {"header", "TEXT 'Made by ' who; TEXT2 'rows ' n 8.2; JUST=C TRUNCATE SPACE=1;"},
       {"column", "DYNAMIC v; HEADER=v; COMPUTE AS v * 2 + 1; WIDTH=8 PRINT=OFF FORMAT=8.2;"},
       {"column", "HEADER=Base.Hdr; DATANAME=amount;"},
+      {"tree", "STYLE=Data [foreground=red];"},
+      {"column", "MVAR m; TRANSLATE _val_ > 1 INTO m, _val_ = . INTO 'none'; CELLSTYLE _val_ < 0 AS Low,"
+                 " _val_ > 9 AS Data {BACKGROUND = red};"},
       {"table",
        "MVAR title; DYNAMIC amt;"
        "COLUMN name (sum total) * (x y) z1-z3;"

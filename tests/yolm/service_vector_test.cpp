@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "support/yol_session.h"
+#include "yol/formats/name_resolution.h"
 #include "yol/include/conditional_lists.h"
 #include "yol/persist/expression_strings.h"
 #include "yol/persist/property_bags.h"
@@ -13,8 +14,8 @@
 #include "yol/include/string_tables.h"
 #include "yol/styles/style_names.h"
 #include "yol/stores/template_source.h"
-#include "yol/output/report_client_bridge.h"
-#include "yol/output/viewers.h"
+#include "yol/output/objects/report_client_bridge.h"
+#include "yol/output/results/viewers.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -46,6 +47,7 @@ TEST(ServiceVector, SlotsHoldTheirServices) {
   EXPECT_EQ(zyoltbl.yoltyl, &yoltyl);
   EXPECT_EQ(zyoltbl.yolgixs, &yolgixs);
   EXPECT_EQ(zyoltbl.yolgixf, &yolgixf);
+  EXPECT_EQ(zyoltbl.resolve_tree, &resolve_tree);
 }
 
 class ServiceStubs : public YolSession {};

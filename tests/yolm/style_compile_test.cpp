@@ -221,3 +221,41 @@ TEST_F(StyleCompile, InlineStyleOfADefinition) {
   EXPECT_NE(attribute(t, 273), nullptr) << log_;
 }
 }  // namespace
+
+namespace {
+// A FONT of an element gives the parts it names before the separate font
+// attributes of the element it comes from; the parts it leaves out (here the
+// width) are still inherited, and a separate attribute of its own wins.
+TEST_F(StyleCompile, AnElementsFontHidesThePartsItsFromElementSets) {
+  ParseControl control{};
+  Object* t = define("style",
+                     "STYLE Cell / FONT_FACE='Courier' FONT_WEIGHT=extra_bold FONT_STYLE=slant FONT_WIDTH=wide;"
+                     "STYLE Data FROM Cell / FONT=('Arial', 10pt, bold italic);"
+                     "STYLE Note FROM Cell / FONT=('Arial', 8pt) FONT_FACE='Times';", &control);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(control.state, parse_state::ok) << log_;
+  ASSERT_EQ(persist(t, "fonts"), 0);
+  Object* r = restore("style", "fonts");
+  ASSERT_NE(r, nullptr);
+  auto part = [&](Object* e, int16_t id) {
+    AttributeItem items[2] = {item_ptr(attr::positional, nullptr), item_of(id, 0)};
+    EXPECT_EQ(send(e, sel::export_style, items), 0);
+    if (items[1].status != 0) return std::string("none");
+    if (items[1].type == ty::handle) return text(static_cast<StringHandle>(items[1].v.ptr));
+    if (items[1].type == ty::text) return std::string(items[1].text_view());
+    return std::to_string(item_int(items[1]));
+  };
+  Object* cell = element(r, "Cell");
+  Object* data = element(r, "Data");
+  Object* note = element(r, "Note");
+  ASSERT_TRUE(cell && data && note);
+  EXPECT_EQ(part(data, attr::font_face), "Arial");
+  EXPECT_EQ(part(cell, attr::font_face), "Courier");
+  EXPECT_EQ(part(data, attr::font_weight), "5") << "bold, not the extra bold of Cell";
+  EXPECT_EQ(part(data, attr::font_style), "1") << "italic, not the slant of Cell";
+  EXPECT_EQ(part(data, attr::font_width), part(cell, attr::font_width));
+  EXPECT_EQ(part(note, attr::font_face), "Times");
+  EXPECT_EQ(part(note, attr::font_weight), part(cell, attr::font_weight)) << "the font names no weight";
+  EXPECT_EQ(part(cell, attr::font_weight), "6");
+}
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "compile_fixture.h"
 #include "listing_fixture.h"
+#include "yol/include/table_view_records.h"
 
 namespace {
 
@@ -42,6 +43,20 @@ TEST_F(TitleCompile, SettingsShareAStatementWithTheText) {
   EXPECT_EQ(attribute(t, 280)->item.v.i32, 2);
   EXPECT_EQ(attribute(t, attr::header_split)->item.v.b, '*');
   EXPECT_TRUE(flag_bit(template_data(t)->flags, 49));  // TRUNCATE
+}
+
+// REPEAT is the flag the table view reads to make a line once for every
+// column (flag attribute 576, the one the keyword names, as a tree's
+// REPEAT=n does); it lists back as itself.
+TEST_F(TitleCompile, RepeatIsTheFlagTheTableViewReads) {
+  Object* t = define("header", "TEXT 'Each'; REPEAT;");
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(flag_bit(template_data(t)->flags, titlebit::repeat));
+  EXPECT_TRUE(flag_bit(template_data(t)->set_mask, titlebit::repeat));
+  AttributeItem repeat = item_of(attr::title_repeat, ty::flag);
+  ASSERT_EQ(send(t, sel::get_attrs, repeat), 0);
+  EXPECT_EQ(item_int(repeat), 1);
+  EXPECT_EQ(body(t), "text \"Each\"; repeat;");
 }
 
 // A spanning line names its first and last columns; END=name is a setting,

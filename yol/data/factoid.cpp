@@ -26,7 +26,7 @@
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/string_services.h"
-#include "yol/output/document_path.h"
+#include "yol/output/objects/document_path.h"
 
 namespace {
 constexpr Status kNoManager = st::make(0x80122002u);

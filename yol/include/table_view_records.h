@@ -71,7 +71,7 @@ constexpr int32_t defer_format = 64;    // DATA_FORMAT_OVERRIDE (2241)
 namespace titlebit {
 constexpr int32_t shown = 2;            // PRINT (421)
 constexpr int32_t fixed = 47;           // PREFORMATTED (252)
-constexpr int32_t repeat = 50;          // REPEAT (569): one line per visible column
+constexpr int32_t repeat = 14;          // REPEAT (576): one line per visible column
 }  // namespace titlebit
 
 // BEST strategies sent to the data object (337).

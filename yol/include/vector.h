@@ -26,7 +26,7 @@
 
 constexpr int32_t kYolVector = 320;
 constexpr int32_t kYolVectorId = 0x80140;  // vector 320 with the export flag
-constexpr int32_t kYolVectorWords = 91;
+constexpr int32_t kYolVectorWords = 93;
 constexpr int32_t kYolVectorHostWords = 3;
 
 using Unbuilt = void (*)();
@@ -133,6 +133,11 @@ struct YolVector {
   // and the keywords of the diagnostic option, for the template compiler.
   int32_t (*getcolor)(const char*, int32_t, ColourBytes*);  // slot 86
   int32_t (*zbugi)(const char*);
+  // The session's document manager, made on first use (the document store's).
+  Status (*docgdm)(Object**);  // slot 88
+  // The names of a compiled expression resolved against a variable dictionary
+  // (the template compiler's COMPUTE, TRANSLATE and CELLSTYLE).
+  Status (*resolve_tree)(Object*, ExprNode*, Object*, Object*, const char*, int32_t);  // slot 89
 };
 
 // The word that holds slot n.
@@ -229,6 +234,8 @@ static_assert(offsetof(YolVector, yolssnp) == yol_slot_offset(84));
 static_assert(offsetof(YolVector, yolsrsp) == yol_slot_offset(85));
 static_assert(offsetof(YolVector, getcolor) == yol_slot_offset(86));
 static_assert(offsetof(YolVector, zbugi) == yol_slot_offset(87));
+static_assert(offsetof(YolVector, docgdm) == yol_slot_offset(88));
+static_assert(offsetof(YolVector, resolve_tree) == yol_slot_offset(89));
 
 extern const YolVector zyoltbl;
 

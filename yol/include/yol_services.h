@@ -113,6 +113,12 @@ inline int32_t getcolor(const char* name, int32_t length, ColourBytes* out) {
 }
 // The level of a keyword of the diagnostic option, 0 when it is off.
 inline int32_t zbugi(const char* keyword) { return call<&YolVector::zbugi>(int32_t{0}, keyword); }
+// Resolves the names of a compiled expression against a variable dictionary
+// (`scope`; null: the value names become current-value references).
+inline Status resolve_tree(Object* caller, ExprNode* tree, Object* string_manager, Object* scope,
+                           const char* context_word, int32_t flags) {
+  return call<&YolVector::resolve_tree>(kMissing, caller, tree, string_manager, scope, context_word, flags);
+}
 
 // Strings.
 inline int32_t yolslen(StringHandle handle) { return call<&YolVector::yolslen>(int32_t{0}, handle); }
@@ -177,6 +183,7 @@ StringHandle yolsmgs(Object* manager, int32_t table, int32_t number, A... args) 
 }
 
 // Control blocks and tracing.
+inline Status docgdm(Object** manager) { return call<&YolVector::docgdm>(kMissing, manager); }
 inline SessionControlBlock* yoltini(TaskContext* context) {
   return call<&YolVector::yoltini>(static_cast<SessionControlBlock*>(nullptr), context);
 }

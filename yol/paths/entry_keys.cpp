@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/big_endian.h"
 
 namespace {
 constexpr int32_t kInfoRequest = 0x8;
@@ -36,12 +35,6 @@ Status write_header(IsHandle directory, const char* name, int32_t length, int32_
   return xysattu(directory, name, name ? length : -1, number, is_attr::info, &block);
 }
 
-int32_t key_at(const uint8_t* header, int32_t index) {
-  return static_cast<int32_t>(be::load32(header + kDocEntryKeyOffset + 4 * index));
-}
-void set_key_at(uint8_t* header, int32_t index, int32_t value) {
-  be::store32(header + kDocEntryKeyOffset + 4 * index, static_cast<uint32_t>(value));
-}
 
 bool valid_index(int32_t index) { return index >= 0 && index < kDocEntryKeys; }
 
@@ -56,32 +49,13 @@ Status write_count(IsHandle directory, const char* name, int32_t length, int32_t
 bool has_count(const char* name, int32_t number) { return !(name && number == 0); }
 }  // namespace
 
-void encode_doc_entry_ext(const doc_entry_ext& h, uint8_t out[kDocEntryHeaderSize]) {
-  std::memset(out, 0, kDocEntryHeaderSize);
-  be::store32(out + 0, static_cast<uint32_t>(h.app_data));
-  be::store64(out + 8, static_cast<uint64_t>(h.version));
-  be::store32(out + 16, static_cast<uint32_t>(h.type_flags));
-  be::store64(out + 24, static_cast<uint64_t>(h.serial));
-  be::store64(out + 32, static_cast<uint64_t>(h.version2));
-  for (int32_t i = 0; i < kDocEntryKeys; ++i) set_key_at(out, i, h.keys[i]);
-}
-
-void decode_doc_entry_ext(const uint8_t bytes[kDocEntryHeaderSize], doc_entry_ext* h) {
-  h->app_data = static_cast<int32_t>(be::load32(bytes + 0));
-  h->version = static_cast<int64_t>(be::load64(bytes + 8));
-  h->type_flags = static_cast<int32_t>(be::load32(bytes + 16));
-  h->serial = static_cast<int64_t>(be::load64(bytes + 24));
-  h->version2 = static_cast<int64_t>(be::load64(bytes + 32));
-  for (int32_t i = 0; i < kDocEntryKeys; ++i) h->keys[i] = key_at(bytes, i);
-}
-
 Status docgky(IsHandle directory, const char* name, int32_t length, int32_t number, int32_t* key) {
   if (!key) return keystatus::bad_index;
   uint8_t header[kDocEntryHeaderSize];
   Status s = read_header(directory, name, length, number, header);
   if (failed(s)) return s;
   if (!valid_index(*key)) return keystatus::bad_index;
-  *key = key_at(header, *key);
+  *key = doc_entry_key(header, *key);
   return 0;
 }
 
@@ -90,7 +64,7 @@ Status docgkys(IsHandle directory, const char* name, int32_t length, int32_t num
   uint8_t header[kDocEntryHeaderSize];
   Status s = read_header(directory, name, length, number, header);
   if (failed(s)) return s;
-  for (int32_t i = 0; i < kDocEntryKeys; ++i) keys[i] = key_at(header, i);
+  for (int32_t i = 0; i < kDocEntryKeys; ++i) keys[i] = doc_entry_key(header, i);
   return 0;
 }
 
@@ -99,8 +73,8 @@ Status docpky(IsHandle directory, const char* name, int32_t length, int32_t numb
   Status s = read_header(directory, name, length, number, header);
   if (failed(s)) return s;
   if (!valid_index(index)) return keystatus::bad_index;
-  if (key_at(header, index) == value) return 0;
-  set_key_at(header, index, value);
+  if (doc_entry_key(header, index) == value) return 0;
+  set_doc_entry_key(header, index, value);
   return write_header(directory, name, length, number, header);
 }
 
@@ -114,8 +88,8 @@ Status docpkys(IsHandle directory, const char* name, int32_t length, int32_t num
   for (int32_t i = 0; i < kDocEntryKeys; ++i) {
     if (plus_one[i] == 0) continue;
     const auto key = static_cast<int32_t>(static_cast<uint32_t>(plus_one[i]) - 1u);
-    if (key_at(header, i) == key) continue;
-    set_key_at(header, i, key);
+    if (doc_entry_key(header, i) == key) continue;
+    set_doc_entry_key(header, i, key);
     changed = true;
   }
   return changed ? write_header(directory, name, length, number, header) : 0;

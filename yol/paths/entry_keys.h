@@ -1,11 +1,8 @@
 // Entry headers of the document store and the routines that read and write
 // their 16 keys and an entry's reference count.
 //
-// The item store keeps each document-store entry's 120-byte header as the
-// entry's information block, big-endian:
-//   0  int32 application data      8 int64 version       16 int32 entry type flags
-//   24 int64 serial number        32 int64 second version 40..55 not used (zero)
-//   56..119 the 16 int32 keys
+// The item store keeps each document-store entry's 120-byte header
+// (hostcm/entry_keys.h) as the entry's information block.
 // The reference count is the item's use count.
 //
 // An entry is named by a directory handle, the entry's name (null for the
@@ -17,28 +14,12 @@
 
 #include "host/itemstore.h"
 #include "host/status.h"
-
-constexpr int32_t kDocEntryHeaderSize = 120;
-constexpr int32_t kDocEntryKeys = 16;
-constexpr int32_t kDocEntryKeyOffset = 56;
+#include "hostcm/entry_keys.h"
 
 namespace keystatus {
 // A key index outside 0..15.
 constexpr Status bad_index = st::make(0x80122004u);
 }  // namespace keystatus
-
-// The entry header, decoded.
-struct doc_entry_ext {
-  int32_t app_data;
-  int64_t version;
-  int32_t type_flags;
-  int64_t serial;
-  int64_t version2;
-  int32_t keys[kDocEntryKeys];
-};
-
-void encode_doc_entry_ext(const doc_entry_ext& header, uint8_t out[kDocEntryHeaderSize]);
-void decode_doc_entry_ext(const uint8_t bytes[kDocEntryHeaderSize], doc_entry_ext* header);
 
 // Key `*key` (0 to 15) of the entry header into `*key`.
 Status docgky(IsHandle directory, const char* name, int32_t length, int32_t number, int32_t* key);

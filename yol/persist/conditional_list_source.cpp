@@ -37,11 +37,13 @@ class SourceTokens {
       word(std::string_view(t->text, static_cast<size_t>(t->length)));
     return status_;
   }
-  // The style object's own source between braces.
+  // The style object's own source between braces: the part 1824 asks for
+  // an inline override's settings alone.
   Status object(Object* object, int32_t width) {
     word("{");
     if (failed(status_)) return status_;
-    AttributeItem items[3] = {item_obj(attr::positional, writer_), item_i32(attr::positional, width), item_i32(attr::positional, 0)};
+    AttributeItem items[3] = {item_obj(attr::positional, writer_), item_i32(attr::positional, width),
+                              item_i32(attr::positional, attr::style_object)};
     status_ = send(object, kSource, items);
     return word("}");
   }

@@ -108,22 +108,49 @@ bool has_dynamic_id(const StyleData* e, int32_t id) {
   return false;
 }
 
+// The font (626) one level passes on, or null.
+const StyleAttribute* level_font(const StyleAttribute* r, bool inherited) {
+  for (int32_t count = 0; r && count < kLongestList; r = r->next, ++count)
+    if (r->id == attr::font && r->type == stytype::font && !r->invalid && !(inherited && r->local)) return r;
+  return nullptr;
+}
+
+// Whether a font gives the part that a separate attribute (871 to 875) sets.
+bool font_gives(const StyleAttribute* font, int32_t id) {
+  if (!font) return false;
+  const StyleFont& f = font->value.font;
+  switch (id) {
+    case attr::font_face: return f.face || f.face_length > 0;
+    case attr::font_size: return f.size > 0;
+    case attr::font_width: return f.width != 0;
+    case attr::font_weight: return f.weight != 0;
+    case attr::font_style: return f.style != 0;
+    default: return false;
+  }
+}
+
 // Indexes the static records of the element and of its from elements, level
-// by level: the nearest level, and within a level the first record, wins.
+// by level: the nearest level, and within a level the first record, wins. A
+// font of a nearer level hides the parts it gives that a farther level sets
+// on their own (FONT = ("Arial", 10pt, bold) on an element is not undone by
+// the face its from element names).
 Status build_indexes(Object* container, Object* element, StyleData* e, int32_t level, bool skip_own, int32_t mode,
                      bool warn) {
   if (Status s = style_own_indexes(element); failed(s)) return s;
   StyleData* l = e;
+  const StyleAttribute* nearer_font = nullptr;
   for (int32_t n = 0; l && n < kDeepestFrom; ++n, ++level) {
     int32_t count = 0;
     for (StyleAttribute* r = (n == 0 && skip_own) ? nullptr : l->static_list; r && count < kLongestList;
          r = r->next, ++count) {
       if (level != 0 && r->local) continue;
+      if (font_gives(nearer_font, r->id)) continue;
       r->own_mark = warn && l == e ? 1 : 0;
       StyleAttribute* kept = style_index_insert(element, r, false);
       if (!kept) return st::out_of_memory;
       if (kept != r) kept->own_mark = 0;
     }
+    if (!nearer_font) nearer_font = level_font(l->static_list, level != 0);
     if (mode & kMergeDynamic) {
       count = 0;
       for (StyleAttribute* r = l->dynamic_list; r && count < kLongestList; r = r->next, ++count) {

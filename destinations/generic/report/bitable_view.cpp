@@ -10,6 +10,7 @@
 #include "destinations/generic/report/bitable_view_internal.h"
 #include "destinations/generic/report/heading_build.h"
 #include "destinations/generic/report/heading_tree.h"
+#include "destinations/generic/report/heading_view.h"
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/report_view_internal.h"
 #include "destinations/generic/report/row_heading_pass.h"
@@ -112,6 +113,12 @@ Status dimension(BitableViewData* d, Object* dim, int32_t keep, int32_t position
   return 0;
 }
 
+// The row dimension when the table has one, the column dimension; blank
+// labels keep a row heading level when the table asks for it.
+HeadingDimensions dimensions(const BitableViewData& d) {
+  return {d.rows, d.columns, d.row_level_flags, d.column_level_flags, d.keep_blank_labels != 0, false, label_fn(d)};
+}
+
 Status build_trees(Object* self, BitableViewData* d) {
   Status s = 0;
   const BiViewData& b = d->cell.base;
@@ -121,24 +128,8 @@ Status build_trees(Object* self, BitableViewData* d) {
   // The template's units, unless the crossings need more: a cell's entries
   // never run past the array.
   const int32_t terms = std::max(d->rows ? report_most_terms(*d->rows) : 0, report_most_terms(*d->columns));
-  d->scratch_count = std::max(2 * terms + 2, 2 * std::min(d->heading_units, int32_t{INT16_MAX}));
-  d->scratch = static_cast<HeadingRecord*>(report_view_alloc(self, d->scratch_count * int64_t{sizeof(HeadingRecord)}, &s));
-  if (!d->scratch) return s;
-  auto** nodes = static_cast<Object**>(report_view_alloc(self, (int64_t{rows} + b.column_positions) * 8, &s));
-  if (!nodes) return s;
-  d->column_nodes = nodes;
-  d->row_nodes = nodes + b.column_positions;
-  if (d->rows) {
-    if ((s = report_dimension_levels(*d->rows, HeadingDirection::row, d->keep_blank_labels, label_fn(*d),
-                                     &d->row_heading_columns)) ||
-        (s = report_build_tree(self, *d->rows, d->row_level_flags, &d->row_root, d->row_nodes, &d->row_records)))
-      return s;
-  }
-  if ((s = report_dimension_levels(*d->columns, HeadingDirection::column, false, label_fn(*d),
-                                   &d->column_heading_rows)))
-    return s;
-  return report_build_tree(self, *d->columns, d->column_level_flags, &d->column_root, d->column_nodes,
-                           &d->column_records);
+  const int32_t scratch = std::max(2 * terms + 2, 2 * std::min(d->heading_units, int32_t{INT16_MAX}));
+  return heading_view_setup(self, d->heads, scratch, dimensions(*d));
 }
 
 Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -156,26 +147,13 @@ Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
   d->document = doc.v.obj;
   if (failed(s = read_template(d))) return s;
   const int64_t levels = std::max(d->cell.base.class_levels, 0);
-  d->levels = static_cast<int64_t*>(report_view_alloc(self, std::max<int64_t>(levels, 1) * 8, &s));
+  d->levels = static_cast<int64_t*>(heading_view_alloc(self, std::max<int64_t>(levels, 1) * 8, &s));
   if (!d->levels) return s;
   d->page_pool = wmrpc(0, 4096, 0, host_current_context());
   if (!d->page_pool && !failed(send(self, sel::make_room))) d->page_pool = wmrpc(0, 4096, 0, host_current_context());
   if (!d->page_pool) return st::out_of_memory;
   if (failed(s = read_options(d))) return s;
   return build_trees(self, d);
-}
-
-Status update_tree(Object* self, BitableViewData* d, const Crossing& crossing, Object* node, HeadingDirection direction,
-                   int32_t index) {
-  HeadingEntries counts;
-  std::span<HeadingRecord> scratch(d->scratch, static_cast<size_t>(d->scratch_count));
-  std::span<const int64_t> numbers(d->levels, static_cast<size_t>(std::max(d->cell.base.class_levels, 0)));
-  if (Status s = report_heading_entries(crossing, direction, index, numbers, label_fn(*d), scratch, &counts)) return s;
-  // The view's own nodes take no style from the heading above them: no
-  // cell of this view updates another node's style.
-  return report_heading_update({node, &crossing, direction, scratch, counts, d->page_pool, d->keep_blank_labels != 0,
-                                self},
-                               nullptr);
 }
 
 // Item 0: the cell's crossing record in the report table's array.
@@ -198,24 +176,18 @@ Status process_level(Object* self, ClassRecord* context, int32_t selector, int32
   const int32_t column = static_cast<int32_t>(index % columns), row = static_cast<int32_t>(index / columns);
   // The level numbers of the cell: the cell view's value indexes, from 1.
   for (int32_t i = 0; i < b.class_levels; ++i) d->levels[i] = d->cell.level_indexes[i] + 1;
-  Status s = 0;
-  if (d->rows) {
-    if (row >= d->rows->count) return report_out_of_range("a cell's row crossing");
-    if ((s = update_tree(self, d, *d->rows->crossings[row], d->row_nodes[row], HeadingDirection::row, row))) return s;
-  }
-  return update_tree(self, d, *d->columns->crossings[column], d->column_nodes[column], HeadingDirection::column, -1);
-}
-
-void drop_duplicates(BitableViewData* d) {
-  for (int32_t i = 0; i < d->duplicate_count; ++i) host_delete(d->duplicates[i]);
-  d->duplicate_count = 0;
+  // The view's own nodes take no style from the heading above them: no
+  // cell of this view updates another node's style.
+  std::span<const int64_t> numbers(d->levels, static_cast<size_t>(std::max(b.class_levels, 0)));
+  return heading_view_update(self, d->heads, dimensions(*d),
+                             {row, column, numbers, d->page_pool, d->keep_blank_labels != 0});
 }
 
 // The row headings' layout before the page: the shared pass, with fillers in
 // their label's own style and no heading registered on another.
 Status row_pass(Object* self, BitableViewData* d) {
-  if (!d->row_root) return 0;
-  RowHeadingPass pass{d->row_root, d->rows, d->row_layout, std::max(d->cell.base.class_levels, 0), nullptr,
+  if (!d->heads.row_root) return 0;
+  RowHeadingPass pass{d->heads.row_root, d->rows, d->row_layout, std::max(d->cell.base.class_levels, 0), nullptr,
                       d->page_pool, {}, self};
   pass.fillers_take_label_style = true;
   pass.register_dependents = false;
@@ -227,9 +199,8 @@ Status output_page(Object* self, ClassRecord* context, int32_t selector, int32_t
   BitableViewData* d = data(self, context);
   Status s = row_pass(self, d);
   if (!s) s = bitable_out_page(self, d);
-  drop_duplicates(d);
-  report_empty_tree(d->row_root);
-  report_empty_tree(d->column_root);
+  heading_view_drop_duplicates(d->heads);
+  heading_view_end_page(d->heads);
   return s;
 }
 
@@ -258,7 +229,7 @@ Status pre_table(Object* self, ClassRecord* context, int32_t selector, int32_t c
   return send(d->document, sel::table_start, byte_attr(attr::horizontal_justify, static_cast<char>(just.v.b)),
               byte_attr(attr::vertical_justify, static_cast<char>(vjust.v.b)),
               item_i32(attr::datapanel, item_int(panel)), item_text(attr::style, report_style_name(table_style)),
-              item_i32(attr::repeat_columns, d->row_heading_columns), item_i32(attr::ts, setting),
+              item_i32(attr::repeat_columns, d->heads.row_heading_columns), item_i32(attr::ts, setting),
               item_obj(attr::override_style, table_style ? table_style->style : nullptr));
 }
 
@@ -281,17 +252,10 @@ Status keep_duplicate(Object* self, BitableViewData* d, Object* style, Object** 
   Status s = send(style, sel::duplicate, copy, item_ptr(attr::pool, self->pool));
   if (failed(s)) return s;
   if (!copy.v.obj) return st::attr_not_set;
-  if (d->duplicate_count == d->duplicate_capacity) {
-    const int32_t capacity = std::max(8, d->duplicate_capacity * 2);
-    auto* grown = static_cast<Object**>(xmrealc(self->pool, d->duplicates, int64_t{capacity} * 8));
-    if (!grown) {
-      host_delete(copy.v.obj);
-      return st::out_of_memory;
-    }
-    d->duplicates = grown;
-    d->duplicate_capacity = capacity;
+  if (failed(s = heading_view_keep_duplicate(self, d->heads, copy.v.obj))) {
+    host_delete(copy.v.obj);
+    return s;
   }
-  d->duplicates[d->duplicate_count++] = copy.v.obj;
   *out = copy.v.obj;
   return 0;
 }
@@ -375,14 +339,7 @@ Status format_cell(Object* self, ClassRecord* context, int32_t selector, int32_t
 Status format_caption(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                       Callable*) {
   TraceGuard trace(self, context, selector);
-  BitableViewData* d = data(self, context);
-  if (count < 4 || !items) return st::bad_item;
-  const auto* style = static_cast<const StyleRecord*>(items[2].v.ptr);
-  items[0].id = attr::caption_position;
-  items[1].id = attr::cell_text;
-  items[2] = item_text(attr::style, report_style_name(style));
-  items[count - 1] = item_obj(attr::override_style, style ? style->style : nullptr);
-  return send(d->document, sel::format_caption, std::span<AttributeItem>(items, static_cast<size_t>(count)));
+  return heading_view_caption(data(self, context)->document, count, items);
 }
 
 Status format_data_row(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -437,18 +394,10 @@ Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
   if (!self) return 0;
   BitableViewData* d = data(self, context);
   // Nodes first: their records live in the page pool.
-  host_delete(d->row_root);
-  host_delete(d->column_root);
-  d->row_root = d->column_root = nullptr;
-  drop_duplicates(d);
+  heading_view_release(self, d->heads);
   if (d->page_pool) xmpoold(d->page_pool);
   d->page_pool = nullptr;
-  for (void* block : {static_cast<void*>(d->scratch), static_cast<void*>(d->column_nodes),
-                      static_cast<void*>(d->row_records), static_cast<void*>(d->column_records),
-                      static_cast<void*>(d->levels), static_cast<void*>(d->duplicates)})
-    if (block) pool_free(self->pool, block);
-  d->scratch = d->row_records = d->column_records = nullptr;
-  d->column_nodes = d->row_nodes = d->duplicates = nullptr;
+  if (d->levels) pool_free(self->pool, d->levels);
   d->levels = nullptr;
   return call_fixed(self, context->parent, selector, count, items);
 }

@@ -32,11 +32,7 @@ Object* report_client() {
   return b ? b->report_client.object : nullptr;
 }
 
-Status open_heading(BitableViewData* d) {
-  if (d->heading_open) return 0;
-  d->heading_open = 1;
-  return send(d->document, sel::head_start);
-}
+Status open_heading(BitableViewData* d) { return heading_view_open_heading(d->heads, d->document); }
 
 // The table's notes, read through the table's report-model handle inside the
 // table's local frame.
@@ -73,7 +69,7 @@ Status note_row(Object* view, BitableViewData* d, ModelRef note) {
   if (!s)
     s = report_cell(view, nullptr, "", nullptr,
                     {item_i32(attr::cell_row_span, 1),
-                     item_i32(attr::cell_col_span, d->cell.columns_mapped + d->row_heading_columns),
+                     item_i32(attr::cell_col_span, d->cell.columns_mapped + d->heads.row_heading_columns),
                      byte_attr(attr::text_align, 'C'), bitable_model_item(attr::kept_object, note)});
   return s ? s : send(d->document, sel::row_end);
 }
@@ -131,8 +127,8 @@ Status box_cell(Object* view, BitableViewData* d, const Notes& notes, const std:
   if (!s)
     s = report_cell(view, nullptr, text, style,
                     {byte_attr(attr::text_align, 'C'), byte_attr(attr::vertical_align, 'C'),
-                     item_i32(attr::cell_col_span, d->row_heading_columns),
-                     item_i32(attr::cell_row_span, d->column_heading_rows), bitable_model_item(attr::kept_object, note)});
+                     item_i32(attr::cell_col_span, d->heads.row_heading_columns),
+                     item_i32(attr::cell_row_span, d->heads.column_heading_rows), bitable_model_item(attr::kept_object, note)});
   return s;
 }
 
@@ -170,7 +166,7 @@ AttributeItem term_element(const HeadingRecord& r) {
 
 // The column headings, level by level below the per-crossing nodes.
 Status column_headings(Object* view, BitableViewData* d, bool row_open) {
-  ColumnHeadingWalk walk{d->document, d->column_heading_rows,
+  ColumnHeadingWalk walk{d->document, d->heads.column_heading_rows,
                          [d] {
                            Status s = open_heading(d);
                            return s ? s : send(d->document, sel::row_start);
@@ -190,7 +186,7 @@ Status column_headings(Object* view, BitableViewData* d, bool row_open) {
                                                item_i32(attr::cell_col_span, static_cast<int32_t>(r.breadth)),
                                                byte_attr(attr::text_align, 'C'), term_element(r), style_handle(r)});
                          }};
-  return report_column_headings(walk, d->column_root, row_open);
+  return report_column_headings(walk, d->heads.column_root, row_open);
 }
 
 // The value a cell shows when the data gave it none, by its column's type.
@@ -291,16 +287,16 @@ Status bitable_data_row(Object* view, BitableViewData* d, int32_t row_span) {
   CellViewData& c = d->cell;
   for (int32_t column = 0; column < c.columns_mapped; ++column) {
     Status s = 0;
-    if (c.current && c.current_index <= d->cell_counter) {
+    if (c.current && c.current_index <= d->heads.cell_counter) {
       const CellRecord pending = *c.current;
       const int32_t row = c.current_row, at = c.current_column;
       if ((s = send(view, sel::next_cell)) || (s = data_cell(view, d, row, at, &pending, row_span))) return s;
-    } else if ((s = data_cell(view, d, d->data_row_counter, column, nullptr, row_span))) {
+    } else if ((s = data_cell(view, d, d->heads.data_row_counter, column, nullptr, row_span))) {
       return s;
     }
-    ++d->cell_counter;
+    ++d->heads.cell_counter;
   }
-  d->last_row_span = row_span;
+  d->heads.last_row_span = row_span;
   return 0;
 }
 
@@ -312,7 +308,7 @@ Status bitable_row_header(Object* view, BitableViewData* d, Object* node, bool* 
   if (r->kind == heading_kind::label && r->placeholder) {
     const bool spanning = (r->flags & heading_flag::spanning) != 0;
     const bool class_variable = r->term && r->term->type == term_type::class_variable;
-    bool written = d->row_heading_columns >= 1;
+    bool written = d->heads.row_heading_columns >= 1;
     if (class_variable && r->level_index != 0) written = written && spanning;
     else if (!class_variable)
       written = written && (r->depth_span > 0 || d->keep_blank_labels || spanning || r->level_index == 0);
@@ -342,13 +338,13 @@ Status bitable_row_dim(Object* view, BitableViewData* d) {
   Object* doc = d->document;
   Status s = 0;
   if ((s = send(doc, sel::head_end))) return s;
-  d->heading_open = 0;
+  d->heads.heading_open = 0;
   if ((s = send(doc, sel::body_start)) || (s = send(doc, sel::row_start))) return s;
-  Object* root = d->cell.base.transposed ? d->column_root : d->row_root;
+  Object* root = d->cell.base.transposed ? d->heads.column_root : d->heads.row_root;
   TreePreorder walk(root);
   bool row_open = true;
   bool spanning = false;  // a class variable's own row waits for its data cells
-  d->last_row_span = 1;
+  d->heads.last_row_span = 1;
   while (Object* node = walk.next()) {
     const bool leaf = tree_data(node)->first_child == nullptr;
     const HeadingRecord* r = report_node_record(node);
@@ -359,23 +355,23 @@ Status bitable_row_dim(Object* view, BitableViewData* d) {
     if (!leaf || r->kind == heading_kind::group ||
         !report_leaf_closes_row(d->row_layout, d->keep_blank_labels != 0, *r, wrote))
       continue;
-    if (d->last_row_span == 2) {
-      d->last_row_span = 1;  // the row the spanning row's data cells cover
+    if (d->heads.last_row_span == 2) {
+      d->heads.last_row_span = 1;  // the row the spanning row's data cells cover
     } else {
       if ((s = data_row_event(view, spanning ? 2 : 1))) return s;
       spanning = false;
-      ++d->data_row_counter;
+      ++d->heads.data_row_counter;
     }
     if ((s = send(doc, sel::row_end))) return s;
-    if (d->last_row_span != 2) {
+    if (d->heads.last_row_span != 2) {
       for (uint32_t more = 1; more < r->breadth; ++more) {
         if ((s = send(doc, sel::row_start)) || (s = data_row_event(view, 1)) || (s = send(doc, sel::row_end)))
           return s;
-        ++d->data_row_counter;
+        ++d->heads.data_row_counter;
       }
     }
     row_open = false;
-    if (walk.more() && (wrote || d->last_row_span == 2 || (!d->keep_blank_labels && !heading_is_class_label(*r)))) {
+    if (walk.more() && (wrote || d->heads.last_row_span == 2 || (!d->keep_blank_labels && !heading_is_class_label(*r)))) {
       if ((s = send(doc, sel::row_start))) return s;
       row_open = true;
     }
@@ -387,9 +383,9 @@ Status bitable_row_dim(Object* view, BitableViewData* d) {
 Status bitable_out_page(Object* view, BitableViewData* d) {
   LocalFrame frame(report_client(), true);
   if (failed(frame.status)) return frame.status;
-  d->cell_counter = 0;
-  d->data_row_counter = 0;
-  d->heading_open = 0;
+  d->heads.cell_counter = 0;
+  d->heads.data_row_counter = 0;
+  d->heads.heading_open = 0;
   AttributeItem t[5] = {item_of(attr::box_text, ty::handle), item_of(attr::box_style, ty::v64),
                         item_of(attr::style, ty::v64), item_of(attr::kept_object, ty::v64),
                         item_of(attr::continue_region, ty::flag)};
@@ -407,12 +403,12 @@ Status bitable_out_page(Object* view, BitableViewData* d) {
                           item_ptr(attr::positional, const_cast<StyleRecord*>(table_style)),
                           item_i32(attr::positional, item_int(t[4]))};
   if ((s = send(view, sel::pre_table, std::span<AttributeItem>(pre)))) return s;
-  d->heading_open = item_int(pre[0]) != 0;
+  d->heads.heading_open = item_int(pre[0]) != 0;
   Notes notes;
   if ((s = read_notes(view, d, t[3].v.ptr, &notes))) return s;
   const bool has_row = d->cell.base.row_crossing != nullptr;
   bool row_open = false;
-  if (has_row && d->row_heading_columns >= 1 && d->column_heading_rows >= 1) {
+  if (has_row && d->heads.row_heading_columns >= 1 && d->heads.column_heading_rows >= 1) {
     const std::string box = bitable_string(*d, reinterpret_cast<int64_t>(t[0].v.ptr));
     if ((s = box_cell(view, d, notes, box, box_style))) return s;
     row_open = true;
@@ -427,14 +423,14 @@ Status bitable_out_page(Object* view, BitableViewData* d) {
   }
   Object* doc = d->document;
   if (has_row || d->cell.base.transposed) {
-    if ((!d->heading_open && (s = open_heading(d))) || (s = send(view, sel::format_row_dim))) return s;
+    if ((!d->heads.heading_open && (s = open_heading(d))) || (s = send(view, sel::format_row_dim))) return s;
   } else {
-    if (d->heading_open && (s = send(doc, sel::head_end))) return s;
-    d->heading_open = 0;
+    if (d->heads.heading_open && (s = send(doc, sel::head_end))) return s;
+    d->heads.heading_open = 0;
     if ((s = send(doc, sel::body_start))) return s;
     for (int32_t row = 0; row < d->cell.rows_mapped; ++row) {
       if ((s = send(doc, sel::row_start)) || (s = data_row_event(view, 1)) || (s = send(doc, sel::row_end))) return s;
-      ++d->data_row_counter;
+      ++d->heads.data_row_counter;
     }
   }
   if ((s = bottom_notes(view, d, &notes))) return s;

@@ -35,7 +35,7 @@ Status report_build_tree(Object* view, const CrossingList& list, const uint8_t* 
                          HeadingRecord** records) {
   Status s = 0;
   const int64_t count = static_cast<int64_t>(list.count) + 1;
-  auto* record = static_cast<HeadingRecord*>(report_view_alloc(view, count * int64_t{sizeof(HeadingRecord)}, &s));
+  auto* record = static_cast<HeadingRecord*>(heading_view_alloc(view, count * int64_t{sizeof(HeadingRecord)}, &s));
   if (!record) return s;
   *records = record;
   if ((s = report_new_node(record, nullptr, -1, view->pool, root))) return s;

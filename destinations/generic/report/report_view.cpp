@@ -9,6 +9,7 @@
 #include "destinations/generic/report/heading_build.h"
 #include "destinations/generic/report/heading_entries.h"
 #include "destinations/generic/report/heading_tree.h"
+#include "destinations/generic/report/heading_view.h"
 #include "destinations/generic/report/report_node.h"
 #include "destinations/generic/report/row_heading_pass.h"
 #include "host/object_services.h"
@@ -24,6 +25,15 @@ ReportViewData* data(Object* self, ClassRecord* context) { return data_of<Report
 
 LabelText label_fn(const ReportViewData& d) {
   return [&d](int64_t handle) { return report_label_text(d, handle); };
+}
+
+// The row dimension when the table has one, the column dimension; blank
+// labels keep a heading level in both when the table asks for it.
+HeadingDimensions dimensions(const ReportViewData& d) {
+  const ReportCellViewState& c = d.cell;
+  const bool keep = c.options.keep_blank_labels != 0;
+  return {c.has_row ? &c.rows : nullptr, &c.columns, c.options.row_level_flags, c.options.column_level_flags,
+          keep, keep, label_fn(d)};
 }
 
 // A paged table's pages go into a folder of the adapter's contents, when it
@@ -46,40 +56,10 @@ Status view_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
   ReportViewData* d = data(self, context);
   d->first_page = 1;
   const ReportCellViewState& c = d->cell;
-  Status s = 0;
   // A term gives at most a label and a level entry, and a filler per level.
-  d->scratch_count = 2 * std::max(report_most_terms(c.rows), report_most_terms(c.columns)) + 2;
-  d->scratch = static_cast<HeadingRecord*>(report_view_alloc(self, d->scratch_count * int64_t{sizeof(HeadingRecord)}, &s));
-  if (!d->scratch) return s;
-  const bool keep = c.options.keep_blank_labels != 0;
-  const int64_t crossings = int64_t{c.has_row ? c.rows.count : 0} + c.columns.count;
-  auto** nodes = static_cast<Object**>(report_view_alloc(self, crossings * int64_t{sizeof(Object*)}, &s));
-  if (!nodes) return s;
-  d->column_nodes = nodes;
-  d->row_nodes = nodes + c.columns.count;
-  if (c.has_row) {
-    if ((s = report_dimension_levels(c.rows, HeadingDirection::row, keep, label_fn(*d), &d->row_heading_columns)))
-      return s;
-    if ((s = report_build_tree(self, c.rows, c.options.row_level_flags, &d->row_root, d->row_nodes, &d->row_records)))
-      return s;
-  }
-  if ((s = report_dimension_levels(c.columns, HeadingDirection::column, keep, label_fn(*d), &d->column_heading_rows)))
-    return s;
-  if ((s = report_build_tree(self, c.columns, c.options.column_level_flags, &d->column_root, d->column_nodes,
-                      &d->column_records)))
-    return s;
+  const int32_t scratch = 2 * std::max(report_most_terms(c.rows), report_most_terms(c.columns)) + 2;
+  if (Status s = heading_view_setup(self, d->heads, scratch, dimensions(*d))) return s;
   return c.has_page ? open_contents_level(d) : 0;
-}
-
-Status update_tree(Object* self, ReportViewData* d, const Crossing& crossing, Object* node, HeadingDirection direction,
-                   int32_t index, const int64_t* levels) {
-  HeadingEntries counts;
-  std::span<HeadingRecord> scratch(d->scratch, static_cast<size_t>(d->scratch_count));
-  std::span<const int64_t> numbers(levels, levels ? static_cast<size_t>(d->cell.level_count) : 0u);
-  if (Status s = report_heading_entries(crossing, direction, index, numbers, label_fn(*d), scratch, &counts)) return s;
-  return report_heading_update(
-      {node, &crossing, direction, scratch, counts, d->cell.page_pool, d->cell.options.keep_blank_labels != 0, self},
-      nullptr);
 }
 
 Status process_level(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -94,11 +74,9 @@ Status process_level(Object* self, ClassRecord* context, int32_t selector, int32
   const int32_t index = static_cast<int32_t>(cell - c.cells);
   const int32_t column = index % c.columns.count, row = index / c.columns.count;
   const auto* levels = static_cast<const int64_t*>(in[1].v.ptr);
-  if (c.has_row) {
-    if (Status s = update_tree(self, d, *c.rows.crossings[row], d->row_nodes[row], HeadingDirection::row, row, levels))
-      return s;
-  }
-  return update_tree(self, d, *c.columns.crossings[column], d->column_nodes[column], HeadingDirection::column, -1, levels);
+  std::span<const int64_t> numbers(levels, levels ? static_cast<size_t>(c.level_count) : 0u);
+  return heading_view_update(self, d->heads, dimensions(*d),
+                             {row, column, numbers, c.page_pool, c.options.keep_blank_labels != 0});
 }
 
 // The per-row and per-column heading arrays a page needs: only when a cell
@@ -133,12 +111,12 @@ Status page_arrays(Object* self, ClassRecord* context, ReportViewData* d) {
 }
 
 Status row_pass(Object* self, ReportViewData* d) {
-  if (!d->row_root) return 0;
+  if (!d->heads.row_root) return 0;
   const ReportCellViewState& c = d->cell;
   std::span<Object*> per_row;
   if (d->row_headings) per_row = {d->row_headings, static_cast<size_t>(c.data_rows)};
   return report_row_heading_pass(
-      {d->row_root, &c.rows, c.options.row_layout, c.level_count, c.styles.row_header, c.page_pool, per_row, self});
+      {d->heads.row_root, &c.rows, c.options.row_layout, c.level_count, c.styles.row_header, c.page_pool, per_row, self});
 }
 
 Status output_page(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
@@ -155,12 +133,11 @@ Status output_page(Object* self, ClassRecord* context, int32_t selector, int32_t
     }
     if ((s = page_arrays(self, context, d)) || (s = row_pass(self, d))) return s;
     s = report_out_page(self, d);
-    report_drop_duplicates(d, self->pool);
+    heading_view_drop_duplicates(d->heads);
     if (s) return s;
     d->first_page = 0;
   }
-  report_empty_tree(d->row_root);
-  report_empty_tree(d->column_root);
+  heading_view_end_page(d->heads);
   return 0;
 }
 
@@ -201,7 +178,7 @@ Status pre_table(Object* self, ClassRecord* context, int32_t selector, int32_t c
     if ((s = write_caption('B', note, after_style, 2))) return s;
   }
   std::vector<AttributeItem> start = {item_text(attr::style, report_style_name(table_style)),
-                                      item_i32(attr::repeat_columns, d->row_heading_columns)};
+                                      item_i32(attr::repeat_columns, d->heads.row_heading_columns)};
   if (d->cell.options.page_break_as_body) start.push_back(item_i32(attr::ts, 4));
   start.push_back(item_obj(attr::override_style, table_style ? table_style->style : nullptr));
   if ((s = send(doc, sel::table_start, start))) return s;
@@ -213,7 +190,7 @@ Status colspecs(Object* self, ClassRecord* context, int32_t selector, int32_t, A
   ReportViewData* d = data(self, context);
   Object* doc = d->cell.document;
   Status s = send(doc, sel::colspec_start);
-  for (int32_t i = 0; i < d->row_heading_columns && !failed(s); ++i)
+  for (int32_t i = 0; i < d->heads.row_heading_columns && !failed(s); ++i)
     s = send(doc, sel::colspec, item_i32(attr::positional, 0), byte_attr(attr::positional, 'C'),
              item_i32(attr::positional, 0));
   for (int32_t i = 0; i < d->cell.data_columns && !failed(s); ++i)
@@ -242,14 +219,7 @@ Status format_cell(Object* self, ClassRecord* context, int32_t selector, int32_t
 Status format_caption(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                       Callable*) {
   TraceGuard trace(self, context, selector);
-  ReportViewData* d = data(self, context);
-  if (count < 4 || !items) return st::bad_item;
-  const auto* style = static_cast<const StyleRecord*>(items[2].v.ptr);
-  items[0].id = attr::caption_position;
-  items[1].id = attr::cell_text;
-  items[2] = item_text(attr::style, report_style_name(style));
-  items[count - 1] = item_obj(attr::override_style, style ? style->style : nullptr);
-  return send(d->cell.document, sel::format_caption, std::span<AttributeItem>(items, static_cast<size_t>(count)));
+  return heading_view_caption(data(self, context)->cell.document, count, items);
 }
 
 Status format_data_row(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -351,20 +321,7 @@ Status view_delete(Object* self, ClassRecord* context, int32_t selector, int32_t
   // The contents level closes even when what follows fails, and the first failure is answered.
   Status closed = d->contents ? send(d->contents, sel::list_end) : 0;
   d->contents = nullptr;
-  report_drop_duplicates(d, self->pool);
-  if (d->duplicates) pool_free(self->pool, d->duplicates);
-  d->duplicates = nullptr;
-  d->duplicate_capacity = 0;
-  host_delete(d->row_root);
-  host_delete(d->column_root);
-  d->row_root = d->column_root = nullptr;
-  if (d->scratch) pool_free(self->pool, d->scratch);
-  if (d->column_nodes) pool_free(self->pool, d->column_nodes);
-  for (HeadingRecord* records : {d->row_records, d->column_records})
-    if (records) pool_free(self->pool, records);
-  d->row_records = d->column_records = nullptr;
-  d->scratch = nullptr;
-  d->column_nodes = d->row_nodes = nullptr;
+  heading_view_release(self, d->heads);
   Status s = call_fixed(self, context->parent, selector, count, items);
   return failed(closed) ? closed : s;
 }
@@ -397,13 +354,6 @@ ReportViewData* report_view_data(Object* view) {
   for (ClassRecord* c = view ? view->cls : nullptr; c; c = c->parent)
     if (c->layout->name == "GENDOC.REPORT_VIEW") return data_of<ReportViewData>(view, c);
   return nullptr;
-}
-
-void* report_view_alloc(Object* view, int64_t size, Status* status) {
-  void* block = pool_alloc(view->pool, size);
-  if (!block && !failed(send(view, sel::make_room))) block = pool_alloc(view->pool, size);
-  if (!block) *status = st::out_of_memory;
-  return block;
 }
 
 std::string_view report_label_text(const ReportViewData& d, int64_t handle) {
@@ -442,11 +392,6 @@ Status report_notify_registered(Object* view, Object* node, const StyleRecord* s
   return send(node, sel::deleting, item_i32(attr::aspect, kHeadingAspect), item_list(attr::reader_items, nested, 3));
 }
 
-std::string_view report_style_name(const StyleRecord* style) {
-  if (!style) return {};
-  return {style->name, static_cast<size_t>(std::clamp<int16_t>(style->name_length, 0, kStyleNameLength))};
-}
-
 Status report_cell(Object* view, Object* node, std::string_view text, const StyleRecord* style,
                    std::vector<AttributeItem> attributes) {
   std::vector<AttributeItem> call = {item_obj(attr::positional, node), item_text(attr::positional, text),
@@ -459,25 +404,7 @@ Status report_cell(Object* view, Object* node, std::string_view text, const Styl
 Status report_keep_duplicate(Object* view, Object* style) {
   ReportViewData* d = report_view_data(view);
   if (!d || !style) return st::bad_item;
-  if (d->duplicate_count == d->duplicate_capacity) {
-    Status s = 0;
-    const int32_t capacity = std::max(8, d->duplicate_capacity * 2);
-    auto* grown = static_cast<Object**>(report_view_alloc(view, int64_t{capacity} * int64_t{sizeof(Object*)}, &s));
-    if (!grown) return s;
-    if (d->duplicate_count > 0) std::memcpy(grown, d->duplicates, sizeof(Object*) * static_cast<size_t>(d->duplicate_count));
-    if (d->duplicates) pool_free(view->pool, d->duplicates);
-    d->duplicates = grown;
-    d->duplicate_capacity = capacity;
-  }
-  d->duplicates[d->duplicate_count++] = style;
-  return 0;
-}
-
-// A duplicate lives in the page pool: deleting it takes back the links it
-// made to other styles before that memory goes.
-void report_drop_duplicates(ReportViewData* d, Pool*) {
-  for (int32_t i = 0; i < d->duplicate_count; ++i) host_delete(d->duplicates[i]);
-  d->duplicate_count = 0;
+  return heading_view_keep_duplicate(view, d->heads, style);
 }
 
 Status report_format_val(const ReportViewData& d, const StyleRecord* style, const AttributeItem& value) {

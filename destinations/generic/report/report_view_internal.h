@@ -7,6 +7,7 @@
 
 #include "destinations/generic/include/report/report_view_data.h"
 #include "destinations/generic/report/heading_record.h"
+#include "destinations/generic/report/heading_view.h"
 #include "host/attribute.h"
 
 constexpr int32_t kCharacterType = 20;  // value type of a text cell
@@ -16,18 +17,11 @@ constexpr Status kPageArrayMemory = st::make(0x8000801Eu);
 
 ReportViewData* report_view_data(Object* view);
 
-// A block of the view's pool; when the pool has none, make_room once and
-// retry; st::out_of_memory when the retry fails too.
-void* report_view_alloc(Object* view, int64_t size, Status* status);
-
 // A label's text (trailing blanks kept), a level's text.
 std::string_view report_label_text(const ReportViewData& d, int64_t handle);
 std::string_view report_level_text(const ReportViewData& d, const HeadingRecord& level);
 // What the tabulation knows of a level's variable (false: nothing).
 bool report_level_info(const ReportViewData& d, const HeadingRecord& level, ReportLevelInfo* out);
-
-// The style record's name as a counted text.
-std::string_view report_style_name(const StyleRecord* style);
 
 // The view's own format_cell with node, text and style record: the cell
 // attributes follow, the spare item is added here.
@@ -35,9 +29,8 @@ Status report_cell(Object* view, Object* node, std::string_view text, const Styl
                    std::vector<AttributeItem> attributes);
 
 // Keeps a style duplicated for the page, so that it is deleted when the
-// page ends (report_drop_duplicates).
+// page ends (heading_view_drop_duplicates).
 Status report_keep_duplicate(Object* view, Object* style);
-void report_drop_duplicates(ReportViewData* d, Pool* pool);
 
 // Runs the value formatting of the style element the record names (looked up
 // in the destination's style) and, when the record asks for it, of the

@@ -19,11 +19,7 @@ namespace {
 constexpr int32_t kCharacter = 20;  // value type of a text cell
 constexpr int32_t kNumeric = 5;
 
-Status open_heading(ReportViewData* d) {
-  if (d->heading_open) return 0;
-  d->heading_open = 1;
-  return send(d->cell.document, sel::head_start);
-}
+Status open_heading(ReportViewData* d) { return heading_view_open_heading(d->heads, d->cell.document); }
 
 Status captions(Object* view, ReportViewData* d, const char* const* texts, int32_t count, const StyleRecord* style) {
   if (count < 0 || (count > 0 && !texts)) return report_out_of_range("a caption count");
@@ -33,7 +29,7 @@ Status captions(Object* view, ReportViewData* d, const char* const* texts, int32
     if (!s)
       s = report_cell(view, nullptr, texts[i] ? texts[i] : "", style,
                       {item_i32(attr::value_type, kCharacter), item_i32(attr::cell_row_span, 1),
-                       item_i32(attr::cell_col_span, d->row_heading_columns + d->cell.data_columns),
+                       item_i32(attr::cell_col_span, d->heads.row_heading_columns + d->cell.data_columns),
                        byte_attr(attr::text_align, 'C')});
     if (!s) s = send(doc, sel::row_end);
     if (s) return s;
@@ -104,7 +100,7 @@ Status heading_cell(Object* view, ReportViewData* d, Object* node, const Heading
 // its place, and the headings registered on it are told as if it had been
 // written.
 Status column_headings(Object* view, ReportViewData* d, bool row_open) {
-  ColumnHeadingWalk walk{d->cell.document, d->column_heading_rows,
+  ColumnHeadingWalk walk{d->cell.document, d->heads.column_heading_rows,
                          [d] {
                            Status s = open_heading(d);
                            return s ? s : send(d->cell.document, sel::row_start);
@@ -121,7 +117,7 @@ Status column_headings(Object* view, ReportViewData* d, bool row_open) {
                          [view](Object* node, const HeadingRecord& r) {
                            return report_notify_registered(view, node, r.style);
                          }};
-  return report_column_headings(walk, d->column_root, row_open);
+  return report_column_headings(walk, d->heads.column_root, row_open);
 }
 
 // The heading whose style a cell merges with, by the cell's style source.
@@ -180,8 +176,8 @@ Status report_data_row(Object* view, ReportViewData* d, int32_t row_span) {
   const ReportCellViewState& c = d->cell;
   for (int32_t column = 0; column < c.data_columns; ++column) {
     double value = host_missing_value('.');
-    int32_t row = d->data_row_counter, col = column;
-    if (c.pending_index < c.pending_count && c.pending[c.pending_index].position <= d->cell_counter) {
+    int32_t row = d->heads.data_row_counter, col = column;
+    if (c.pending_index < c.pending_count && c.pending[c.pending_index].position <= d->heads.cell_counter) {
       const ReportPendingValue& p = c.pending[c.pending_index];
       value = p.value;
       if (c.data_columns > 0) {
@@ -217,9 +213,9 @@ Status report_data_row(Object* view, ReportViewData* d, int32_t row_span) {
                        item_i32(attr::format_width, cell.format.width), item_i32(attr::decimals_code, name.decimals),
                        item_text(attr::format_name_text, name.name)});
     if ((s = report_cell(view, nullptr, text.text_view(), style, std::move(a)))) return s;
-    ++d->cell_counter;
+    ++d->heads.cell_counter;
   }
-  d->last_row_span = row_span > 0 ? row_span : 1;
+  d->heads.last_row_span = row_span > 0 ? row_span : 1;
   return 0;
 }
 
@@ -275,13 +271,13 @@ Status report_row_dim(Object* view, ReportViewData* d) {
   Object* doc = d->cell.document;
   const ReportTableOptions& o = d->cell.options;
   Status s = 0;
-  if (d->heading_open && (s = send(doc, sel::head_end))) return s;
-  d->heading_open = 0;
+  if (d->heads.heading_open && (s = send(doc, sel::head_end))) return s;
+  d->heads.heading_open = 0;
   if ((s = send(doc, sel::body_start)) || (s = send(doc, sel::row_start))) return s;
-  TreePreorder walk(d->row_root);
+  TreePreorder walk(d->heads.row_root);
   bool row_open = true;
   bool spanning = false;  // a spanning row waits for its data cells
-  d->last_row_span = 1;
+  d->heads.last_row_span = 1;
   while (Object* node = walk.next()) {
     const bool leaf = tree_data(node)->first_child == nullptr;
     const HeadingRecord* r = report_node_record(node);
@@ -295,10 +291,10 @@ Status report_row_dim(Object* view, ReportViewData* d) {
     if (!leaf || r->kind == heading_kind::group ||
         !report_leaf_closes_row(o.row_layout, o.keep_blank_labels != 0, *r, wrote))
       continue;
-    if (d->last_row_span == 2) {
-      d->last_row_span = 1;
+    if (d->heads.last_row_span == 2) {
+      d->heads.last_row_span = 1;
     } else {
-      const int32_t row = d->data_row_counter;
+      const int32_t row = d->heads.data_row_counter;
       if (row >= d->cell.data_rows) return report_out_of_range("the data rows of the row headings");
       d->current_row = d->row_headings ? d->row_headings[row] : nullptr;
       if (spanning) {
@@ -309,12 +305,12 @@ Status report_row_dim(Object* view, ReportViewData* d) {
       } else if ((s = send(view, sel::format_data_row))) {
         return s;
       }
-      ++d->data_row_counter;
+      ++d->heads.data_row_counter;
     }
     if ((s = send(doc, sel::row_end))) return s;
     row_open = false;
     // The next row opens when this leaf took a place in the row headings.
-    if (walk.more() && (wrote || d->last_row_span == 2 || (!o.keep_blank_labels && !heading_is_class_label(*r)))) {
+    if (walk.more() && (wrote || d->heads.last_row_span == 2 || (!o.keep_blank_labels && !heading_is_class_label(*r)))) {
       if ((s = send(doc, sel::row_start))) return s;
       row_open = true;
     }
@@ -329,10 +325,10 @@ namespace {
 Status column_heading_array(ReportViewData* d) {
   if (!d->column_headings) return 0;
   int32_t column = 0;
-  TreePreorder walk(d->column_root);
+  TreePreorder walk(d->heads.column_root);
   while (Object* node = walk.next()) {
     if (tree_data(node)->first_child) continue;
-    if (tree_data(node)->parent == d->column_root) continue;  // a crossing without cells on this page
+    if (tree_data(node)->parent == d->heads.column_root) continue;  // a crossing without cells on this page
     if (column >= d->cell.data_columns) return report_out_of_range("the data columns of the column headings");
     const HeadingRecord* heading = nullptr;
     for (Object* a = node; a && !heading; a = tree_data(a)->parent) {
@@ -348,9 +344,9 @@ Status column_heading_array(ReportViewData* d) {
 Status report_out_page(Object* view, ReportViewData* d) {
   ReportCellViewState& c = d->cell;
   Object* doc = c.document;
-  d->cell_counter = 0;
-  d->data_row_counter = 0;
-  d->heading_open = 0;
+  d->heads.cell_counter = 0;
+  d->heads.data_row_counter = 0;
+  d->heads.heading_open = 0;
   d->association_open = 0;
   d->caption_style = c.styles.before_caption;
   Status s = 0;
@@ -372,19 +368,19 @@ Status report_out_page(Object* view, ReportViewData* d) {
                                     item_ptr(attr::positional, const_cast<StyleRecord*>(c.options.table_style)),
                                     item_i32(attr::positional, c.options.continuation)};
   if ((s = send(view, sel::pre_table, pre))) return s;
-  d->heading_open = pre[0].v.i32 != 0;
+  d->heads.heading_open = pre[0].v.i32 != 0;
   if (c.options.captions_before_count > 0 && (s = open_heading(d))) return s;
   if ((s = captions(view, d, c.options.captions_before, c.options.captions_before_count, c.styles.header))) return s;
   bool row_open = false;
   if (c.has_row) {
     const std::string box = c.options.box_text ? c.options.box_text : c.options.heading_in_box ? heading : "";
-    if (d->row_heading_columns >= 1 && d->column_heading_rows >= 1) {
+    if (d->heads.row_heading_columns >= 1 && d->heads.column_heading_rows >= 1) {
       if ((s = open_heading(d)) || (s = send(doc, sel::row_start))) return s;
       s = report_cell(view, nullptr, box, c.options.box_style,
                       {byte_attr(attr::text_align, 'C'), byte_attr(attr::vertical_align, 'C'),
                        item_i32(attr::value_type, kCharacter), item_i32(attr::heading_cell, 1),
-                       item_i32(attr::cell_col_span, d->row_heading_columns),
-                       item_i32(attr::cell_row_span, d->column_heading_rows)});
+                       item_i32(attr::cell_col_span, d->heads.row_heading_columns),
+                       item_i32(attr::cell_row_span, d->heads.column_heading_rows)});
       if (s) return s;
       row_open = true;
     }
@@ -393,7 +389,7 @@ Status report_out_page(Object* view, ReportViewData* d) {
   if (c.has_row) {
     if ((s = open_heading(d)) || (s = send(view, sel::format_row_dim))) return s;
   } else {
-    if (d->heading_open && (s = send(doc, sel::head_end))) return s;
+    if (d->heads.heading_open && (s = send(doc, sel::head_end))) return s;
     if ((s = send(doc, sel::body_start)) || (s = send(doc, sel::row_start)) ||
         (s = report_data_row(view, d, 0)) || (s = send(doc, sel::row_end)))
       return s;

@@ -55,8 +55,8 @@ Status bitable_pre_table(Object* self, ClassRecord* context, int32_t selector, i
   AttributeItem setting = item_of(attr::ts, ty::i32);
   if (failed(s = send(d->cell.base.view.adapter, sel::get_attrs, setting))) return s;
   return send(d->document, sel::table_start, just, vjust, item_text(attr::style, style_name(table_style)),
-              item_i32(attr::repeat_columns, d->row_heading_columns), item_i32(attr::ts, item_int(setting)),
-              item_i32(attr::page_setting_2, d->row_heading_columns + d->column_heading_rows),
+              item_i32(attr::repeat_columns, d->heads.row_heading_columns), item_i32(attr::ts, item_int(setting)),
+              item_i32(attr::page_setting_2, d->heads.row_heading_columns + d->heads.column_heading_rows),
               item_obj(attr::override_style, table_style ? table_style->style : nullptr));
 }
 

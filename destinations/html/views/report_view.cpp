@@ -93,9 +93,9 @@ Status report_pre_table(Object* self, ClassRecord* context, int32_t selector, in
     if (failed(s = send(self, sel::format_caption, caption))) return s;
   }
   // The heading section holds the captions above the table and the column headings.
-  const int32_t heading_rows = d->column_heading_rows + std::max(d->cell.options.captions_before_count, 0);
+  const int32_t heading_rows = d->heads.column_heading_rows + std::max(d->cell.options.captions_before_count, 0);
   s = send(document, sel::table_start, item_text(attr::style, style_name(table_style)),
-           item_i32(attr::repeat_columns, d->row_heading_columns), item_i32(attr::page_setting_2, heading_rows),
+           item_i32(attr::repeat_columns, d->heads.row_heading_columns), item_i32(attr::page_setting_2, heading_rows),
            item_obj(attr::override_style, table_style ? table_style->style : nullptr));
   if (failed(s)) return s;
   return send(self, sel::colspecs);

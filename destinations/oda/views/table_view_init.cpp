@@ -32,6 +32,7 @@ struct ColumnAttributes {
   char justification = 0;
   char fill = 0;
   Object* header = nullptr;
+  StringHandle heading = nullptr;  // the column's own heading text, without a header template
   double fuzz = 0;
   ConditionalList cell_styles = nullptr;
   StringHandle label = nullptr;
@@ -54,7 +55,7 @@ Status fetch_column(ViewColumn* c, ColumnAttributes* a) {
       item_of(attr::column_width_second, ty::i32),            item_of(attr::continue_above, ty::i32),
       item_of(attr::view_template_byte, ty::byte),           item_of(attr::alt_text, ty::handle),
       item_of(attr::long_desc, ty::handle),        item_of(attr::abbrev, ty::handle),
-      item_of(attr::acronym, ty::handle),
+      item_of(attr::acronym, ty::handle),          item_of(attr::column_heading, ty::handle),
   };
   Status s = tv_export(c->column_template, c->scopes, c->scope_count, c->flags, items);
   if (failed(s)) return s;
@@ -83,6 +84,7 @@ Status fetch_column(ViewColumn* c, ColumnAttributes* a) {
   if (given(20)) c->attr_275 = items[20].v.b;
   for (int i = 0; i < 4; ++i)
     if (given(21 + i)) c->texts[i] = static_cast<StringHandle>(items[21 + i].v.ptr);
+  if (given(25)) a->heading = static_cast<StringHandle>(items[25].v.ptr);
   return 0;
 }
 
@@ -92,8 +94,9 @@ Object* style_element(const ViewTable* t, Object* strings, StringHandle name, co
   return yolv::yolgstl(t->style, strings, nullptr, fallback, wzstlen(fallback));
 }
 
-// The column's header template: kept, styled and its text resolved.
-Status init_header(Object* view, TableViewData* d, ViewColumn* c, Object* header) {
+// The column's header template: kept, styled and its text resolved. Without
+// one, the column's own heading text (HEADER = 'text'), else its label.
+Status init_header(Object* view, TableViewData* d, ViewColumn* c, Object* header, StringHandle heading) {
   ViewTable* t = &d->table;
   Object* strings = d->view.interface_copy.string_manager;
   StringHandle texts[3] = {};
@@ -123,7 +126,7 @@ Status init_header(Object* view, TableViewData* d, ViewColumn* c, Object* header
     }
   }
   StringHandle text = texts[0] ? texts[0] : (texts[1] ? texts[1] : texts[2]);
-  if (!text && !header && flag_bit(c->flags, colbit::header)) text = c->label;
+  if (!text && !header && flag_bit(c->flags, colbit::header)) text = heading ? heading : c->label;
   c->header_handle = text;
   if (!text) return 0;
   Status s = tv_resolve_text(view, text, c->scopes, c->scope_count, &c->header_text, &c->header_length);
@@ -346,7 +349,7 @@ Status tv_init_col(Object* view, TableViewData* d, ViewColumn* c, int32_t width_
   c->data_style = style_element(t, strings, a.style_name, fixed ? "DataFixed" : "Data");
   c->style_flag = tv_style_flag(c->style_object);
   Status s = set_name_variables(d, c);
-  if (!failed(s)) s = init_header(view, d, c, a.header);
+  if (!failed(s)) s = init_header(view, d, c, a.header, a.heading);
   if (failed(s)) return s;
   prepare_merge(t, c);
   init_format(view, d, c, a);

@@ -13,7 +13,7 @@
 #include "host/datasets.h"
 #include "host/libraries.h"
 #include "support/class_builder.h"
-#include "yol/output/by_groups.h"
+#include "yol/output/manager/by_groups.h"
 
 #include "oda_fixture.h"
 

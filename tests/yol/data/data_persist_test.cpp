@@ -181,7 +181,11 @@ TEST_F(DataPersist, WhatPersistWritesIsTheFuzzTargetsSeed) {
   const std::vector<uint8_t> metadata = member_bytes(copy, "_metadata_");
   xysclos(copy, 1);
   ASSERT_FALSE(strings.empty() || metadata.empty());
-  std::vector<uint8_t> seed = Bytes().u8(0).i32(static_cast<int32_t>(strings.size())).b;
+  // The prefix is packed: the length follows the selector byte at once (the
+  // builder's i32 would align it to four bytes, and the entry would read a
+  // length of 0 and the string table as part of the stream).
+  std::vector<uint8_t> seed = {0};
+  for (int k = 3; k >= 0; --k) seed.push_back(static_cast<uint8_t>(strings.size() >> (8 * k)));
   seed.insert(seed.end(), strings.begin(), strings.end());
   seed.insert(seed.end(), metadata.begin(), metadata.end());
   const std::string file = std::string(YOL_SOURCE_DIR) + "/fuzz/corpus/data_objects/persisted-three-columns";

@@ -6,7 +6,7 @@
 
 #include "host/log.h"
 #include "matrix_fixture.h"
-#include "yol/output/manager_matrix.h"
+#include "yol/output/manager/manager_matrix.h"
 
 using namespace testing_support;
 

@@ -1,7 +1,7 @@
 // The document path of an output, asked of the session's graph document: a
 // graph-document adapter and its document manager stand in for the document
 // destination, which records what it was asked and answers its own text.
-#include "yol/output/document_path.h"
+#include "yol/output/objects/document_path.h"
 
 #include <gtest/gtest.h>
 

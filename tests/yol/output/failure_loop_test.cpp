@@ -4,7 +4,7 @@
 // session's server (see support/failure_loop.h).
 #include "support/failure_loop.h"
 #include "tests/yol/output/routing_fixture.h"
-#include "yol/output/path_release.h"
+#include "yol/output/server/path_release.h"
 #include "yol/include/string_services.h"
 
 using namespace testing_support;

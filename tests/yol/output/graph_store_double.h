@@ -21,7 +21,7 @@
 #include "yol/include/output_interface.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/string_services.h"
-#include "yol/output/graph_road.h"
+#include "yol/output/graph/graph_road.h"
 
 namespace testing_support::graphs {
 

@@ -1,4 +1,4 @@
-#include "yol/output/language_preferences.h"
+#include "yol/output/server/language_preferences.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

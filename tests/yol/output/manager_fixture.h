@@ -15,8 +15,8 @@
 #include "host/object_services.h"
 #include "tests/yol/output/routing_fixture.h"
 #include "yol/include/string_services.h"
-#include "yol/output/manager_data.h"
-#include "yol/output/output_object.h"
+#include "yol/output/manager/manager_data.h"
+#include "yol/output/objects/output_object.h"
 
 namespace testing_support::routing {
 

@@ -1,4 +1,4 @@
-#include "yol/output/output_builders.h"
+#include "yol/output/objects/output_builders.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "../data/data_fixture.h"
 #include "../data/table_helper_double.h"
-#include "yol/output/output_object.h"
+#include "yol/output/objects/output_object.h"
 #include "yol/paths/document_helpers.h"
 
 namespace testing_support {

@@ -1,5 +1,5 @@
 // yoleqp: selection entries against output paths, bottom up.
-#include "yol/output/path_matching.h"
+#include "yol/output/server/path_matching.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/yol/output/routing_fixture.h"
-#include "yol/output/report_client_bridge.h"
+#include "yol/output/objects/report_client_bridge.h"
 
 using namespace testing_support;
 using namespace testing_support::routing;

@@ -19,7 +19,7 @@
 #include "support/temp_libraries.h"
 #include "tests/yol/output/routing_fixture.h"
 #include "yol/include/output_interface.h"
-#include "yol/output/results_tree.h"
+#include "yol/output/results/results_tree.h"
 
 namespace testing_support::results {
 

@@ -17,9 +17,9 @@
 #include "support/yol_session.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"
-#include "yol/output/broadcast.h"
-#include "yol/output/server_data.h"
-#include "yol/output/server_internal.h"
+#include "yol/output/server/broadcast.h"
+#include "yol/output/server/server_data.h"
+#include "yol/output/server/server_internal.h"
 
 namespace testing_support::routing {
 

@@ -12,7 +12,7 @@
 #include "host/encodings.h"
 #include "host/registry.h"
 #include "host/filerefs.h"
-#include "yol/output/server_templates.h"
+#include "yol/output/server/server_templates.h"
 
 using namespace testing_support;
 using namespace testing_support::routing;

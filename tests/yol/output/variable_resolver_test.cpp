@@ -5,7 +5,7 @@
 #include "tests/yol/output/manager_fixture.h"
 #include "yol/data/data_object.h"
 #include "yol/include/data_records.h"
-#include "yol/output/variable_resolver.h"
+#include "yol/output/objects/variable_resolver.h"
 
 using namespace testing_support;
 using namespace testing_support::routing;

@@ -1,4 +1,4 @@
-#include "yol/output/viewers.h"
+#include "yol/output/results/viewers.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

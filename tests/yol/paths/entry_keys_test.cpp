@@ -61,11 +61,13 @@ class EntryKeys : public ItemStoreTest {
 TEST_F(EntryKeys, TheHeaderIsBigEndianAtItsPositions) {
   uint8_t bytes[kDocEntryHeaderSize];
   encode_doc_entry_ext(sample(), bytes);
-  const uint8_t head[40] = {1, 2, 3, 4, 0, 0, 0, 0, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18,
+  // version2 sits at 40, after 8 reserved bytes.
+  const uint8_t head[56] = {1, 2, 3, 4, 0, 0, 0, 0, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18,
                             0, 0, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 42,
-                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE};
+                            0, 0, 0, 0, 0, 0, 0, 0,
+                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE,
+                            0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(std::memcmp(bytes, head, sizeof head), 0);
-  for (int i = 40; i < 56; ++i) EXPECT_EQ(bytes[i], 0) << i;
   const uint8_t key15[4] = {0, 0, 0, 150};
   EXPECT_EQ(std::memcmp(bytes + 116, key15, 4), 0);
   doc_entry_ext back{};

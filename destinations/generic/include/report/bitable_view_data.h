@@ -3,12 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "destinations/generic/include/report/heading_view_state.h"
 #include "host/report_crossing_gen.h"
 #include "report/include/cell_view.h"
 
-struct HeadingRecord;
-
-// Every level shares one block: the report-model cell view's fields come first.
+// Every level shares one block: the report-model cell view's fields come
+// first.
 struct BitableViewData {
   CellViewData cell;
   Object* document;                 // the adapter's 765
@@ -16,34 +16,18 @@ struct BitableViewData {
   Pool* page_pool;                  // the heading nodes and records of the cells
   const CrossingList* rows;         // the row dimension's crossings (null without one)
   const CrossingList* columns;      // the column dimension's crossings
-  Object* row_root;
-  Object* column_root;
-  Object** row_nodes;               // one per row crossing
-  Object** column_nodes;            // one per column crossing
-  HeadingRecord* scratch;           // heading entries of one cell
-  HeadingRecord* row_records;
-  HeadingRecord* column_records;
+  HeadingViewState heads;          // the duplicates: styles of merged cells
   int64_t* levels;                  // the current cell's level numbers, one per class level
-  Object** duplicates;              // styles duplicated for merged cells, deleted after each page
-  int32_t duplicate_count;
-  int32_t duplicate_capacity;
-  int32_t scratch_count;
-  int16_t row_heading_columns;
-  int16_t column_heading_rows;
   // The report table's options.
   int16_t row_layout;               // 954
   uint8_t keep_blank_labels;        // 1102
   uint8_t page_break_as_body;       // 1100
   uint8_t body_break_flag;          // table_start carries 371 = 4 (cleared by subclasses that always take the adapter's)
-  uint8_t heading_open;
-  uint8_t reserved[2];
+  uint8_t reserved[3];
   const StyleRecord* missing_style; // 1718
   StringHandle missing_text;        // 1114
   const StyleRecord* data_style;    // the template's 1138
   const uint8_t* row_level_flags;   // 2674
   const uint8_t* column_level_flags;// 2675
-  int32_t cell_counter;             // reset for each page
-  int32_t data_row_counter;
-  int32_t last_row_span;
   int32_t heading_units;            // the template's 1081: 128 bytes of heading entries each
 };

@@ -369,7 +369,7 @@ TEST_P(MissingStyleTest, ACellWithoutAValueTakesTheMissingStyle) {
   ASSERT_EQ(end(), 0);
   // The page is written: every value was taken, so its data row asked again has none.
   bitable_events().clear();
-  bitable_view_data(view)->data_row_counter = 0;
+  bitable_view_data(view)->heads.data_row_counter = 0;
   ASSERT_EQ(send(view, sel::format_data_row, item_i32(attr::cell_row_span, 1)), 0);
   EXPECT_EQ(events(), lines({"doc cell_start 153=\"n/a\" 380=\"Missing\" 843=1 2343='R' 2634='B' =null",
                              "doc cell_end",

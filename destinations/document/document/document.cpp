@@ -1,0 +1,244 @@
+// YOL.DOCUMENT: one object per open document, shared by name through the
+// document manager's cache. It opens or creates the document's item store
+// (never kept open between methods), keeps the document's state and releases
+// itself when its last holder lets go.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "destinations/document/document/document_internal.h"
+#include "destinations/document/document/document_name.h"
+#include "destinations/document/document/entry_header.h"
+#include "destinations/document/quvdoc.h"
+#include "host/log.h"
+#include "host/methods.h"
+#include "yol/include/yol_services.h"
+
+namespace {
+// The items `open` takes from `new`.
+constexpr int16_t kOpenItems[] = {attr::access, attr::no_notices, attr::label, attr::hidden, attr::temporary_document};
+
+Status open_with(Object* document, const Items& in) {
+  std::vector<AttributeItem> items;
+  for (int16_t id : kOpenItems)
+    if (AttributeItem* it = in.find(id)) items.push_back(*it);
+  return send(document, sel::open, std::span<AttributeItem>(items));
+}
+
+// A cached document gets one more holder (and user); with 2800 it is opened again.
+Status hold_cached(Object* document, ClassRecord* context, const Items& in) {
+  DocumentData* d = document_data(document, context);
+  ++d->references;
+  ++d->users;
+  if (!in.flag(attr::reopen)) return 0;
+  Status s = open_with(document, in);
+  if (failed(s)) send(document, sel::delete_);
+  return s;
+}
+
+Object* string_manager_of(Object* manager) {
+  AttributeItem it = item_obj_out(attr::string_manager);
+  if (!manager || failed(send(manager, sel::get_attrs, it))) return nullptr;
+  return it.v.obj;
+}
+
+Status set_up(Object* made, ClassRecord* context, const Items& in, const DocumentName& name, Object* manager) {
+  DocumentData* d = document_data(made, context);
+  const std::string text = name.text();
+  std::memcpy(d->name, text.data(), text.size());
+  d->name_length = static_cast<int32_t>(text.size());
+  d->manager = manager;
+  d->string_manager = in.obj(attr::string_manager);
+  if (!d->string_manager) d->string_manager = string_manager_of(manager);
+  d->users = 1;
+  d->mode = in.i32(attr::access, 0);
+  d->references = 1;
+  d->lock = new (std::nothrow) TaskLock;
+  if (!d->lock) return docst::no_memory;
+  wtsini(d->lock);
+  if (in.has(attr::access)) {
+    Status s = open_with(made, in);
+    if (failed(s)) return s;
+  }
+  if (document_name(d).back() == '.') return 0;  // a temporary document not made yet: no name to share
+  return send(manager, sel::add_cache, item_text(attr::name, document_name(d)), item_obj(attr::result_object, made));
+}
+
+Status doc_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  if (count < 1 || !items) return st::bad_item;
+  Items in(count - 1, items + 1);
+  DocumentName name;
+  Status s = document_name_from(in, &name);
+  if (failed(s)) return s;
+  Object* manager = nullptr;
+  s = yolv::docgdm(&manager);
+  if (failed(s)) return s;
+  if (in.flag(attr::uniqueness)) {
+    s = unique_document_name(manager, &name);
+    if (failed(s)) return s;
+  }
+  Object* cached = name.member.empty() ? nullptr : cached_document(manager, name.text());
+  if (cached) {
+    s = hold_cached(cached, context, in);
+    if (failed(s)) return s;
+    answer_obj(items[0], cached);
+    return 0;
+  }
+  s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s)) return s;
+  Object* made = items[0].v.obj;
+  s = set_up(made, context, in, name, manager);
+  if (failed(s)) {
+    send(made, sel::delete_, item_flag(attr::delete_principal, 1));
+    answer_obj(items[0], nullptr);
+  }
+  return s;
+}
+
+Status doc_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                  Callable*) {
+  DocumentData* d = document_data(self, context);
+  Items in(count, items);
+  if (d->users > 0) --d->users;
+  if (!in.flag(attr::delete_principal) && --d->references > 0) return 0;
+  TraceGuard trace(self, context, selector);
+  if (d->manager && d->name_length > 0)
+    send(d->manager, sel::remove_cache, item_text(attr::name, document_name(d)), item_obj(attr::result_object, self));
+  if (d->lock) {  // no other task may be inside the document as it goes
+    vtsgt(d->lock);
+    vtsfr(d->lock);
+  }
+  delete d->lock;
+  d->lock = nullptr;
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+}
+
+Status doc_open(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocumentData* d = document_data(self, context);
+  DocumentLock lock(d, Items(count, items).i32(attr::take_lock, 1) != 0);
+  return document_open(d, count, items);
+}
+
+// The store is not kept open between methods, so there is nothing to close.
+Status doc_close(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  return 0;
+}
+
+void answer_text(AttributeItem& item, const char* text, int32_t length) {
+  answer_typed(item, ty::text);
+  item.v.counted.len = static_cast<uint16_t>(length);
+  item.p.text = text;
+}
+
+// The label kept on "_storetype_", read once.
+Status read_label(DocumentData* d) {
+  if (d->label_read) return 0;
+  IsHandle store = 0;
+  Status s = open_document_store(document_name(d), is_access::read, &store);
+  if (failed(s)) return s;
+  StoreInfo info;
+  s = docinfo(store, nullptr, 0, 0, is_info::label, false, &info);
+  if (!failed(s)) {
+    const int32_t n = std::min<int32_t>(info.label_length, kIsMaxLabel);
+    if (n > 0) std::memcpy(d->label, info.label, static_cast<size_t>(n));
+    d->label_length = static_cast<uint16_t>(n);
+    d->label_read = 1;
+  }
+  xysclos(store, 0);
+  return s;
+}
+
+Status temporary_flag(DocumentData* d, bool* temporary) {
+  IsHandle store = 0;
+  Status s = open_document_store(document_name(d), is_access::read, &store);
+  if (failed(s)) return s;
+  doc_entry_ext root{};
+  s = get_header(store, nullptr, 0, 0, &root);
+  xysclos(store, 0);
+  *temporary = !failed(s) && root.type_flags == dochdr::system_item;
+  return s;
+}
+
+Status doc_setget(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                  Callable*) {
+  if (count < 1 || !items) return st::bad_item;
+  if (selector == sel::set_attrs) return st::attr_not_set;  // every attribute is read only
+  DocumentData* d = document_data(self, context);
+  AttributeItem& it = items[0];
+  switch (it.id) {
+    case attr::name:
+      answer_text(it, d->name, d->name_length);
+      return 0;
+    case attr::string_manager:
+      answer_obj(it, d->string_manager);
+      return 0;
+    case attr::label: {
+      Status s = read_label(d);
+      if (failed(s)) return document_failure(d, s);
+      answer_text(it, d->label, d->label_length);
+      return 0;
+    }
+    case attr::temporary_document: {
+      bool temporary = false;
+      Status s = temporary_flag(d, &temporary);
+      if (failed(s)) return document_failure(d, s);
+      answer_typed(it, ty::flag);
+      it.p.flag = temporary ? 1 : 0;
+      return 0;
+    }
+    case attr::item_store:
+      it.status = 0;
+      return 0;
+    default:
+      return st::attr_not_set;
+  }
+}
+
+constexpr AttributeDeclaration kAttributes[] = {
+    {attr::name, -1, attraccess::read_only, ty::text, 0, 0, 0},
+    {attr::string_manager, -1, attraccess::read_only, ty::object, 0, 0, 0},
+    {attr::label, -1, attraccess::read_only, ty::text, 0, 0, 0},
+    {attr::temporary_document, -1, attraccess::read_only, ty::flag, 0, 0, 0},
+    {attr::item_store, -1, attraccess::read_only, ty::i64, 0, 0, 0},
+};
+
+constexpr Method kMethods[] = {
+    {sel::new_, doc_new, Bind::class_method},
+    {sel::delete_, doc_delete, Bind::instance},
+    {sel::open, doc_open, Bind::instance},
+    {sel::close, doc_close, Bind::instance},
+};
+constexpr auto kTable = with_accessors(kMethods, kAttributes, doc_setget);
+const char* const kModules[] = {"QUVDOC  "};
+}  // namespace
+
+Status document_failure(const DocumentData* d, Status status) {
+  wrmksub({"", std::string(document_name(d))});
+  host_log_error("Document " + std::string(document_name(d)) + ": " + host_status_text(status));
+  return status;
+}
+
+DocumentLock::DocumentLock(DocumentData* d, bool take) : lock_(take && d ? d->lock : nullptr) {
+  if (lock_) vtsgt(lock_);
+}
+DocumentLock::~DocumentLock() {
+  if (lock_) vtsfr(lock_);
+}
+
+Status verify_write(const DocumentData* d) {
+  if (!d) return 0;
+  if (d->mode == 1 || d->mode == -1) {
+    wrmksub({"", std::string(document_name(d))});
+    return docst::read_only;
+  }
+  return 0;
+}
+
+Status doc(ClassRequest* request) {
+  return setup_class(request, {"YOL", "DOCUMENT", "YOL.YOL", kModules, kAttributes, sizeof(DocumentData)}, kTable);
+}

@@ -1,0 +1,94 @@
+// YOL.DOCUMENT inside the module: its instance data, its statuses and the
+// routines its methods share.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "host/classes.h"
+#include "host/itemstore.h"
+#include "host/status.h"
+#include "host/tasks.h"
+#include "hostcm/entry_keys.h"
+#include "yol/include/yol_object.h"
+
+namespace docst {
+constexpr Status no_memory = st::make(0x80000803u);
+constexpr Status conflicting_names = st::make(0x80008021u);  // 138 together with 305 or 306
+constexpr Status bad_name = st::make(0x80122004u);           // a name the document store refuses
+constexpr Status not_a_document = st::make(0x801220B0u);     // "_storetype_" missing or wrong
+constexpr Status in_use = st::make(0x8012218Bu);             // held by another holder, or of another kind
+constexpr Status old_layout = st::make(0x801221A8u);         // root version2 below 4
+constexpr Status bad_header = st::make(0x801221C2u);         // a full header that is not 120 bytes
+constexpr Status read_only = st::make(0x801221F9u);          // a change to a document opened for reading
+}  // namespace docst
+
+// Access modes (attribute 516).
+namespace docmode {
+constexpr int32_t as_stored = 0;  // an existing store, opened for update, never made or replaced
+constexpr int32_t read = 1;
+constexpr int32_t write = 2;      // create, or replace an existing store
+constexpr int32_t update = 8;     // the store must exist
+constexpr int32_t update_or_create = 10;
+}  // namespace docmode
+
+constexpr int32_t kDocNameMax = 64;
+
+// Header values of the layout.
+namespace dochdr {
+constexpr int32_t root_app_data = 0x104;
+constexpr int32_t hidden = 0x200;
+constexpr int64_t version = 2;
+constexpr int32_t system_item = 0x100;
+constexpr int64_t layout_version = 4;
+}  // namespace dochdr
+
+struct DocumentData {
+  YolData yol;  // the root class's words come first
+  char name[kDocNameMax];  // LIBRARY.MEMBER
+  int32_t name_length;
+  Object* string_manager;
+  Object* manager;      // the document manager whose cache holds this document
+  int32_t users;        // the state record: users, and the signed access mode
+  int32_t mode;
+  int32_t references;   // holders of this object
+  int64_t serial;       // the last serial given out; 0 until first read
+  TaskLock* lock;       // the document's lock, re-entrant for the holding task
+  int32_t label_read;
+  uint16_t label_length;
+  char label[kIsMaxLabel];
+};
+
+// The document's lock for the length of a scope, re-entrant for the holding
+// task; a nested call that already holds it passes attribute 322 as 0 and the
+// lock is left alone.
+class DocumentLock {
+ public:
+  DocumentLock(DocumentData* d, bool take);
+  ~DocumentLock();
+  DocumentLock(const DocumentLock&) = delete;
+  DocumentLock& operator=(const DocumentLock&) = delete;
+
+ private:
+  TaskLock* lock_;
+};
+
+inline DocumentData* document_data(Object* document, ClassRecord* context) {
+  return data_of<DocumentData>(document, context);
+}
+inline std::string_view document_name(const DocumentData* d) {
+  return {d->name, static_cast<size_t>(d->name_length)};
+}
+
+// Sets message substitution 2 to the document's name and logs the status's
+// text with it: a failure that concerns one document names it.
+Status document_failure(const DocumentData* d, Status status);
+
+// 0, or docst::read_only when the document was opened for reading (the
+// absolute value of its mode is 1); every change calls it first.
+Status verify_write(const DocumentData* d);
+
+// open 708: opens or creates the store by the items' mode.
+Status document_open(DocumentData* d, int32_t count, AttributeItem* items);
+
+// Opens the document's store (0 parent) with an access; the caller closes it.
+Status open_document_store(std::string_view name, int32_t access, IsHandle* store, OpenRecord* record = nullptr);

@@ -1,0 +1,32 @@
+// The class-lookup entry of the document store module. The request name is
+// compared by its length and then without regard to case; the package is not
+// compared. Classes that are not built yet answer "class not found" with
+// their name and the module's tag.
+#include "destinations/document/quvdoc.h"
+
+#include "dsup/class_roster.h"
+
+namespace {
+constexpr ClassEntry kClasses[] = {
+    {nullptr, "document", doc},
+    {nullptr, "oda", nullptr},
+    {nullptr, "table_view", nullptr},
+    {nullptr, "tree_view", nullptr},
+    {nullptr, "by_view", nullptr},
+    {nullptr, "doc_iterator", nullptr},
+    {nullptr, "doc_manager", docman},
+    {nullptr, "report_view", nullptr},
+    {nullptr, "rep_view", nullptr},
+    {nullptr, "print_view", nullptr},
+    {nullptr, "freq_view", nullptr},
+    {nullptr, "batch_view", nullptr},
+    {nullptr, "grseg_view", nullptr},
+    {nullptr, "table_helper", nullptr},
+    {nullptr, "report_helper", nullptr},
+    {nullptr, "graph_view", nullptr},
+    {nullptr, "StatGraphView", nullptr},
+};
+static_assert(sizeof kClasses / sizeof kClasses[0] == 17);
+}  // namespace
+
+Status quvdoc(int32_t flag, ClassRequest** request) { return dsup_class_lookup(kClasses, flag, request, "QUVDOC  "); }

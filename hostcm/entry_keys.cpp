@@ -1,0 +1,33 @@
+// The document store's entry header codec.
+#include "hostcm/entry_keys.h"
+
+#include <cstring>
+
+#include "host/big_endian.h"
+
+int32_t doc_entry_key(const uint8_t* header, int32_t index) {
+  return static_cast<int32_t>(be::load32(header + kDocEntryKeyOffset + 4 * index));
+}
+
+void set_doc_entry_key(uint8_t* header, int32_t index, int32_t value) {
+  be::store32(header + kDocEntryKeyOffset + 4 * index, static_cast<uint32_t>(value));
+}
+
+void encode_doc_entry_ext(const doc_entry_ext& h, uint8_t out[kDocEntryHeaderSize]) {
+  std::memset(out, 0, kDocEntryHeaderSize);
+  be::store32(out + doc_entry_offset::app_data, static_cast<uint32_t>(h.app_data));
+  be::store64(out + doc_entry_offset::version, static_cast<uint64_t>(h.version));
+  be::store32(out + doc_entry_offset::entry_type, static_cast<uint32_t>(h.type_flags));
+  be::store64(out + doc_entry_offset::serial, static_cast<uint64_t>(h.serial));
+  be::store64(out + doc_entry_offset::version2, static_cast<uint64_t>(h.version2));
+  for (int32_t i = 0; i < kDocEntryKeys; ++i) set_doc_entry_key(out, i, h.keys[i]);
+}
+
+void decode_doc_entry_ext(const uint8_t bytes[kDocEntryHeaderSize], doc_entry_ext* h) {
+  h->app_data = static_cast<int32_t>(be::load32(bytes + doc_entry_offset::app_data));
+  h->version = static_cast<int64_t>(be::load64(bytes + doc_entry_offset::version));
+  h->type_flags = static_cast<int32_t>(be::load32(bytes + doc_entry_offset::entry_type));
+  h->serial = static_cast<int64_t>(be::load64(bytes + doc_entry_offset::serial));
+  h->version2 = static_cast<int64_t>(be::load64(bytes + doc_entry_offset::version2));
+  for (int32_t i = 0; i < kDocEntryKeys; ++i) h->keys[i] = doc_entry_key(bytes, i);
+}

@@ -1,0 +1,116 @@
+// A session with the document store module registered in process, the
+// notices the documents give recorded, and helpers that read a store back.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "destinations/document/document/document_internal.h"
+#include "destinations/document/document/notices.h"
+#include "destinations/document/quvdoc.h"
+#include "host/itemstore.h"
+#include "host/libraries.h"
+#include "host/log.h"
+#include "host/methods.h"
+#include "support/temp_libraries.h"
+#include "support/yol_session.h"
+
+namespace document_test {
+
+struct Notice {
+  int32_t kind;
+  std::string document;
+  std::string path;
+  std::vector<uint8_t> header;
+};
+inline std::vector<Notice>& notices() {
+  static std::vector<Notice> n;
+  return n;
+}
+inline void record_notice(int32_t kind, std::string_view document, std::string_view path, const uint8_t* header) {
+  notices().push_back({kind, std::string(document), std::string(path),
+                       header ? std::vector<uint8_t>(header, header + 120) : std::vector<uint8_t>{}});
+}
+
+// A document's instance data.
+inline DocumentData* data(Object* d) {
+  ClassRecord* cls = nullptr;
+  EXPECT_EQ(host_find_class("yol", "document", &cls), 0);
+  return document_data(d, cls);
+}
+
+class DocumentTest : public testing_support::YolSession {
+ protected:
+  void SetUp() override {
+    YolSession::SetUp();
+    with_doubles();
+    host_register_module("quvdoc", quvdoc);
+    notices().clear();
+    set_document_notice_hook(record_notice);
+    host_log_capture(&log_);
+  }
+  void TearDown() override {
+    host_log_capture(nullptr);
+    set_document_notice_hook(nullptr);
+    YolSession::TearDown();
+    EXPECT_EQ(itemstore_open_handles(), 0);
+  }
+
+  // A document made by `new` with the items.
+  Object* document(std::vector<AttributeItem> items, Status* status = nullptr) {
+    Object* d = nullptr;
+    Status s = host_new_inst("yol", "document", &d, nullptr, static_cast<int32_t>(items.size()), items.data());
+    if (status) *status = s;
+    else EXPECT_EQ(s, 0) << log_;
+    return d;
+  }
+  static Status release(Object* d) { return host_delete(d); }
+
+  static std::string name_of(Object* d) {
+    AttributeItem it = item_of(attr::name, ty::text);
+    EXPECT_EQ(send(d, sel::get_attrs, it), 0);
+    return std::string(it.text_view());
+  }
+
+  static IsHandle open_store(const std::string& name, int32_t access = is_access::read, Status* status = nullptr) {
+    IsHandle h = 0;
+    Status s = xysopen(0, &h, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::store, access, nullptr);
+    if (status) *status = s;
+    else EXPECT_EQ(s, 0) << name;
+    return h;
+  }
+  static bool store_exists(const std::string& name) {
+    Status s = 0;
+    IsHandle h = open_store(name, is_access::read, &s);
+    if (!failed(s)) xysclos(h, 0);
+    return !failed(s);
+  }
+  // The entries of a directory as "name#n" in their order.
+  static std::vector<std::string> listing(IsHandle store, const std::string& path) {
+    std::vector<std::string> names;
+    IsHandle dir = 0;
+    if (failed(xysopen(store, &dir, path.data(), static_cast<int32_t>(path.size()), nullptr, is_kind::directory,
+                       is_access::read, nullptr)))
+      return {"<no directory>"};
+    DirectoryRecord r;
+    while (itemstore_next_entry(dir, &r) == 0) names.push_back(std::string(r.name, r.name_length) + "#" + std::to_string(r.number));
+    xysclos(dir, 0);
+    return names;
+  }
+  // The attribute data of an item as bytes.
+  static std::vector<uint8_t> info_of(IsHandle store, const std::string& path) {
+    StoreInfo info{};
+    if (failed(xysinfo(store, &info, path.empty() ? nullptr : path.data(), path.empty() ? -1 : int32_t(path.size()), 0,
+                       is_info::data)))
+      return {};
+    return std::vector<uint8_t>(info.info, info.info + info.info_length);
+  }
+
+  // WORK and QUVUSER afresh for each test: names a test takes are free.
+  testing_support::TempLibraries libraries_{"docstore"};
+  std::string log_;
+};
+
+}  // namespace document_test

@@ -1,0 +1,69 @@
+// The module entry answers its 17 request names by length and then without
+// regard to case; the package is not compared.
+#include "document_fixture.h"
+
+namespace document_test {
+namespace {
+
+class QuvdocEntry : public DocumentTest {
+ protected:
+  static Status request(const std::string& package, const std::string& cls, ClassRecord** out) {
+    ClassRequest r{};
+    r.package_name = package.data();
+    r.package_length = static_cast<int32_t>(package.size());
+    r.class_name = cls.data();
+    r.class_length = static_cast<int32_t>(cls.size());
+    ClassRequest* rp = &r;
+    Status s = quvdoc(1, &rp);
+    *out = r.result;
+    return s;
+  }
+};
+
+TEST_F(QuvdocEntry, RequestNamesTable) {
+  struct Case {
+    const char* package;
+    const char* cls;
+    const char* built;  // null: not built here (yet): class not found
+  };
+  const Case cases[] = {
+      {"yol", "document", "YOL.DOCUMENT"},
+      {"anything", "DOC_MANAGER", "YOL.DOC_MANAGER"},
+      {"yol", "documents", nullptr},
+      {"yol", "documen", nullptr},
+      {"document", "oda", nullptr},
+      {"document", "table_view", nullptr},
+      {"document", "doc_iterator", nullptr},
+      {"yol", "table_helper", nullptr},
+      {"document", "statgraphview", nullptr},
+      {"document", "unknown", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cls);
+    ClassRecord* cls = nullptr;
+    log_.clear();
+    const Status s = request(c.package, c.cls, &cls);
+    if (c.built) {
+      EXPECT_EQ(s, 0);
+      ASSERT_NE(cls, nullptr);
+      EXPECT_EQ(cls->layout->name, std::string(c.built));
+    } else {
+      EXPECT_EQ(s, st::make(0x80008008u));
+      EXPECT_EQ(cls, nullptr);
+      const std::string text = host_status_text(s);
+      EXPECT_NE(text.find(c.cls), std::string::npos) << text;
+      EXPECT_NE(text.find("QUVDOC"), std::string::npos) << text;
+    }
+  }
+  EXPECT_EQ(quvdoc(0, nullptr), 0);
+}
+
+TEST_F(QuvdocEntry, TheCatalogRoutesTheDocumentStoreClassesHere) {
+  for (auto [package, cls] : {std::pair{"yol", "document"}, {"yol", "doc_manager"}, {"document", "document"}}) {
+    ClassRecord* found = nullptr;
+    EXPECT_EQ(host_find_class(package, cls, &found), 0) << package << "." << cls;
+  }
+}
+
+}  // namespace
+}  // namespace document_test

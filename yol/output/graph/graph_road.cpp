@@ -1,0 +1,551 @@
+// The graph road of end_output: an output whose statistical graph template
+// was kept aside while its table went to the graph document comes back here
+// when it ends. Its stored table is read back, the columns the graph needs are
+// stored as a table of their own (bound as add_graph binds them), the
+// template's dynamic variables are computed level by level into further
+// stored tables, and one graph output bound to the last stored table is added
+// and ended through the manager, for every destination.
+//
+// Everything the road makes lives in a pool of its own, deleted at the end;
+// the output object goes at the start, once its stored path is known.
+#include "yol/output/graph/graph_road.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/assert.h"
+#include "host/callables.h"
+#include "host/expressions.h"
+#include "host/letter_case.h"
+#include "host/methods.h"
+#include "host/object_services.h"
+#include "host/pools.h"
+#include "yol/core/keyed_values.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/output_paths.h"
+#include "yol/include/string_services.h"
+#include "yol/output/graph/graph_assembly.h"
+#include "yol/output/manager/manager_data.h"
+#include "yol/output/objects/output_object.h"
+#include "yol/output/objects/variable_resolver.h"
+
+namespace {
+constexpr char kNobs[] = "___NOBS___";
+constexpr char kLevel[] = "___LEVEL___";
+constexpr int32_t kDirType = 2;           // the stored table's directory entry type word
+constexpr int32_t kDirApplication = 4097;  // and its application word
+constexpr int32_t kTermAll = 0;
+constexpr size_t kAnswerRecordSize = 16;  // what export_interface writes besides its items
+
+AttributeItem handle_item(int16_t id, StringHandle h) {
+  AttributeItem it = item_of(id, ty::handle);
+  it.v.ptr = h;
+  return it;
+}
+
+AttributeItem record_item(void* record) {
+  AttributeItem it = item_of(0, ty::v64);
+  it.v.ptr = record;
+  return it;
+}
+
+// One run of the road.
+struct Road {
+  Object* manager = nullptr;
+  ManagerData* d = nullptr;
+  GraphCall call;
+  Object* templ = nullptr;  // the graph template
+  StringHandle template_name = nullptr;
+  StringHandle name = nullptr;
+  StringHandle label = nullptr;
+  StringHandle level_key = nullptr;
+  void* document_directory = nullptr;  // where the road's tables are stored
+  Object* variables = nullptr;         // the template's dynamic variables
+  Object* expressions = nullptr;       // its expressions, computed by
+  Object* expression_op = nullptr;     // the expression operator
+  int32_t top_level = 0;
+  std::string stored_path;  // the current stored table
+};
+
+std::string text_of(const Road& r, StringHandle h) { return h ? yolgstr_copy(r.call.strings, h) : std::string(); }
+
+// "\" and the rendered path record.
+Status rendered_path(Pool* pool, OutputPathNode* node, std::string* out) {
+  char* text = nullptr;
+  int32_t length = 0;
+  if (Status s = yolforp(node, pool, pathform::names, '\\', 0, nullptr, &text, &length); failed(s)) return s;
+  out->assign(1, '\\');
+  if (text) out->append(text, static_cast<size_t>(length));
+  if (text) pool_free(pool, text);
+  return 0;
+}
+
+// The template's highest level and its numbers of dynamic variables and
+// expressions.
+Status template_counts(Road& r, int32_t* variables, int32_t* expressions) {
+  uint8_t answer[kAnswerRecordSize] = {};
+  AttributeItem items[] = {item_of(0, 26), item_ptr(0, answer), item_i32(attr::graph_top_level, 0),
+                           item_i32(attr::graph_variable_count, 0), item_i32(attr::graph_term_count, 0),
+                           item_i32(attr::graph_expression_count, 0)};
+  if (Status s = send(r.templ, sel::export_interface, std::span<AttributeItem>(items)); failed(s)) return s;
+  r.top_level = items[2].v.i32;
+  *variables = items[3].v.i32;
+  *expressions = items[5].v.i32;
+  return 0;
+}
+
+Status template_collection(Road& r, int16_t id, Object** out) {
+  AttributeItem got = item_obj_out(id);
+  Status s = send(r.templ, sel::get_unresolved_terms, got);
+  *out = got.type == ty::object ? got.v.obj : nullptr;
+  return s;
+}
+
+// The table output describing a stored table, and the rows written by a
+// table helper as the data object's reader. `put_rows` puts them.
+template <class PutRows>
+Status write_table(Road& r, Object* data, OutputPathNode* path, PutRows put_rows) {
+  Object* dm = r.call.document_manager;
+  const StringHandle table =
+      yolstxt(r.call.strings, kGraphTableTemplate, static_cast<int32_t>(sizeof kGraphTableTemplate - 1));
+  if (!table) return st::out_of_memory;
+  AttributeItem described[] = {item_obj(0, nullptr), item_obj(attr::data_object, data), handle_item(attr::name, r.name),
+                               handle_item(attr::label, r.label), handle_item(attr::template_name, table)};
+  AttributeItem make[] = {item_obj_out(attr::result_object), item_ptr(attr::pool, r.call.pool),
+                          item_obj(attr::string_manager, r.call.strings),
+                          item_obj(attr::attribute_set_object, nullptr),
+                          item_list(attr::continuation, described, static_cast<uint16_t>(std::size(described)))};
+  Status s = call_fixed(r.d->output_class->class_object, r.d->output_class, sel::new_,
+                        static_cast<int32_t>(std::size(make)), make);
+  if (failed(s)) return s;
+  Object* output = make[0].v.obj;
+  Object* writer = nullptr;
+  OutputInterface out{};
+  s = send(output, sel::add_output, item_ptr(0, &out));
+  const AttributeItem placement = item_ptr(attr::pool, r.call.pool);
+  if (!failed(s)) s = host_new_inst("Yol", "Table_helper", &writer, &placement);
+  if (!failed(s))
+    s = send(writer, sel::begin_process_data, item_obj(0, data), item_obj(0, r.call.strings), item_ptr(0, path),
+             item_obj(0, dm));
+  if (!failed(s)) s = send(dm, sel::make_output, record_item(path), item_ptr(0, &out));
+  AttributeItem transfer = item_of(attr::transfer, ty::pointer);
+  if (!failed(s))
+    s = send(data, sel::init_transfer, transfer, item_obj(attr::reader, writer),
+             item_i32(attr::callback, sel::process_data));
+  if (!failed(s)) s = put_rows();
+  if (!failed(s)) s = send(data, sel::term, item_i32(attr::delete_on_term, kTermAll));
+  if (transfer.v.ptr) send(data, sel::term_transfer, item_ptr(0, transfer.v.ptr));
+  if (!failed(s)) s = send(writer, sel::end_process_data);
+  if (!failed(s)) s = send(output, sel::end_output, item_ptr(0, &out));
+  if (writer) host_delete(writer);
+  host_delete(output, 1, std::array{item_ptr(attr::keep_pool, r.call.pool)}.data());
+  return s;
+}
+
+// Stores the data object's rows as a table of the graph document: a directory
+// under the document's own, then the table (write_table); the directory is
+// closed and its level taken off the path again, also after a failure.
+template <class PutRows>
+Status store_table(Road& r, Object* data, PutRows put_rows) {
+  Object* dm = r.call.document_manager;
+  const std::string name = text_of(r, r.name);
+  AttributeItem parse[] = {record_item(r.document_directory), item_text(0, name)};
+  Status s = send(dm, sel::find_document_path, std::span<AttributeItem>(parse));
+  if (failed(s)) return s;
+  auto* path = static_cast<OutputPathNode*>(parse[0].v.ptr);
+  if (!path) return st::bad_item;
+  if (s = rendered_path(r.call.pool, path, &r.stored_path); failed(s)) return s;
+  AttributeItem dir[] = {record_item(path),        item_i32(0, kDirType),          item_i32(0, kDirApplication),
+                         item_obj(0, nullptr),     item_flag(attr::make_dir_flag, 0), handle_item(attr::label, r.label)};
+  if (s = send(dm, sel::make_dir, std::span<AttributeItem>(dir)); failed(s)) return s;
+  s = write_table(r, data, path, put_rows);
+  const Status closed = send(dm, sel::release_path, record_item(path));
+  AttributeItem shortened = record_item(path);
+  const Status removed = send(dm, sel::remove_path, shortened);
+  if (failed(s)) return s;
+  return failed(closed) ? closed : removed;
+}
+
+// The stored table from now on: the one at r.stored_path.
+Status reopen_stored(Road& r) {
+  graph_close_sources(r.call, &r.call.sources);
+  r.call.bindings.clear();
+  r.call.rows = 0;
+  return graph_open_source(r.call, r.stored_path, &r.call.sources);
+}
+
+// The entry's scalars as the road's own, with the stored table's row count.
+Status take_scalars(Road& r) {
+  const GraphSource& src = r.call.sources.front();
+  const AttributeItem placement = item_ptr(attr::pool, r.call.pool);
+  const AttributeItem flags = item_i32(attr::collection_flags, 0);
+  Status s = host_new_inst("Collection", "AssociativeArray", &r.call.scalar_table, &placement, 1, &flags);
+  if (failed(s)) return s;
+  if (src.entry_scalars) {
+    if (s = send(src.entry_scalars, sel::copy_into, item_obj(0, r.call.scalar_table)); failed(s)) return s;
+  }
+  if (yolscvl(r.call.scalar_table, r.call.nobs_key, false).type != 0) return 0;
+  AttributeItem pair[] = {handle_item(0, r.call.nobs_key), item_double(0, static_cast<double>(src.rows))};
+  return send(r.call.scalar_table, sel::add, std::span<AttributeItem>(pair));
+}
+
+// The road's scalars onto a data object it stores, so that they travel with
+// the stored table.
+Status scalars_onto(const Road& r, Object* data) {
+  AttributeItem iter = item_obj_out(attr::positional);
+  Status s = send(r.call.scalar_table, sel::new_iter, iter);
+  if (failed(s)) return s;
+  for (;;) {
+    AttributeItem at[3] = {item_of(attr::at_end, ty::i32), item_of(attr::current_key, ty::handle),
+                           item_of(attr::current_value, 0)};
+    if (failed(send(iter.v.obj, sel::get_attrs, at)) || at[0].v.i32) break;
+    at[1].id = attr::scalar_name;
+    at[2].id = attr::scalar_value;
+    if (s = send(data, sel::scalar_set, at[1], at[2]); failed(s)) break;
+    send(iter.v.obj, sel::next);
+  }
+  host_delete(iter.v.obj);
+  return s;
+}
+
+// The road's scalars from now on: the data object's (a variable bound to a
+// column is no scalar any more).
+Status scalars_from(Road& r, Object* data) {
+  AttributeItem set = item_of(attr::scalar_name, ty::object);
+  if (Status s = send(data, sel::get_attrs, set); failed(s)) return s;
+  if (!set.v.obj) return 0;
+  Object* kept = r.call.scalar_table;
+  const AttributeItem placement = item_ptr(attr::pool, r.call.pool);
+  const AttributeItem flags = item_i32(attr::collection_flags, 0);
+  Status s = host_new_inst("Collection", "AssociativeArray", &r.call.scalar_table, &placement, 1, &flags);
+  if (failed(s)) {
+    r.call.scalar_table = kept;
+    return s;
+  }
+  host_delete(kept);
+  return send(set.v.obj, sel::copy_into, item_obj(0, r.call.scalar_table));
+}
+
+// The columns the graph's terms name, stored as a table of their own.
+Status store_graph_columns(Road& r) {
+  AttributeItem name = handle_item(attr::name, r.name);
+  Status s = graph_make_data(r.call, name, &r.call.graph_data);
+  if (failed(s)) return s;
+  obj_ref_link(&r.call.data_alive, r.call.graph_data);
+  if (s = scalars_onto(r, r.call.graph_data); failed(s)) return s;
+  if (s = template_collection(r, attr::unresolved_terms, &r.call.terms); failed(s)) return s;
+  if (!r.call.terms) return st::bad_item;
+  if (r.call.rows > 0) {
+    if (s = graph_resolve_terms(r.call); failed(s)) return s;
+  }
+  if (s = scalars_from(r, r.call.graph_data); failed(s)) return s;
+  s = store_table(r, r.call.graph_data, [&r] { return graph_put_rows(r.call); });
+  if (failed(s)) return s;
+  return reopen_stored(r);
+}
+
+// ---- Levels of dynamic variables ----
+
+struct Computed {
+  StringHandle name;
+  StringHandle label;
+  ExprNode* tree;
+};
+
+// The variables (or expressions) of one level, in the collection's order.
+Status level_entries(Object* collection, int32_t level,
+                     std::vector<std::pair<StringHandle, const GraphVariable*>>* out) {
+  if (!collection) return 0;
+  AttributeItem iter = item_obj_out(attr::positional);
+  if (Status s = send(collection, sel::new_iter, iter); failed(s)) return s;
+  for (;;) {
+    AttributeItem at[3] = {item_of(attr::at_end, ty::i32), item_of(attr::current_key, ty::handle),
+                           item_of(attr::current_value, ty::pointer)};
+    if (failed(send(iter.v.obj, sel::get_attrs, at)) || at[0].v.i32) break;
+    const auto* v = static_cast<const GraphVariable*>(at[2].v.ptr);
+    if (v && v->level == level) out->emplace_back(static_cast<StringHandle>(at[1].v.ptr), v);
+    send(iter.v.obj, sel::next);
+  }
+  host_delete(iter.v.obj);
+  return 0;
+}
+
+// Compiles one variable against the stored table: a constant becomes a
+// scalar of the road, anything that reads a column a computed column.
+Status compile_variable(Road& r, StringHandle name, const GraphVariable& v, std::vector<Computed>* columns) {
+  const GraphSource& src = r.call.sources.front();
+  ExprNode* tree = nullptr;
+  Status s = xowrpars(r.call.pool, v.expression, v.expression_length, &tree);
+  if (failed(s)) return s;
+  VariableContext context{src.data, nullptr, varkind::constant, r.call.strings, 0};
+  s = xowrcusr(tree, vir2g(Resolve_variables), &context);
+  if (!failed(s)) s = xowrtran(tree);
+  if (failed(s)) {
+    xowrfret(tree);
+    return s;
+  }
+  if (context.result_kind == varkind::constant && context.rows <= static_cast<double>(src.rows)) {
+    ExprResult result{};
+    s = xoweval(tree, nullptr, &result);
+    xowrfret(tree);
+    if (failed(s) || result.type != exprres::number) return s;
+    AttributeItem pair[] = {handle_item(0, name), item_double(0, result.number)};
+    return send(r.call.scalar_table, sel::add, std::span<AttributeItem>(pair));
+  }
+  columns->push_back({name, v.label, tree});
+  return 0;
+}
+
+// An integer value in its place becomes the number it is.
+void widen(int32_t type, uint8_t* place) {
+  double value = 0;
+  switch (type) {
+    case coltype::i16: { int16_t x; std::memcpy(&x, place, sizeof x); value = x; break; }
+    case coltype::i32: { int32_t x; std::memcpy(&x, place, sizeof x); value = x; break; }
+    case coltype::i64: { int64_t x; std::memcpy(&x, place, sizeof x); value = static_cast<double>(x); break; }
+    default: return;
+  }
+  std::memcpy(place, &value, sizeof value);
+}
+
+// A level's table: every stored column carried over (integers as numbers)
+// and the computed columns, evaluated on each stored row.
+Status store_level(Road& r, int32_t level, std::vector<Computed>& computed) {
+  GraphSource& src = r.call.sources.front();
+  Object* data = nullptr;
+  Status s = graph_make_data(r.call, handle_item(attr::name, r.name), &data);
+  if (failed(s)) return s;
+  ObjectRef alive{};
+  obj_ref_link(&alive, data);
+  s = scalars_onto(r, data);
+  std::vector<const ColumnRecord*> carried;
+  int32_t i = 0;
+  for (const ColumnRecord* c = src.columns; c && i < src.column_count && !failed(s); c = c->next, ++i) {
+    const bool number = c->type == coltype::i16 || c->type == coltype::i32 || c->type == coltype::i64 ||
+                        c->type == coltype::number;
+    const int32_t type = number ? coltype::number : (c->type == coltype::counted ? coltype::text : c->type);
+    AttributeItem items[] = {handle_item(attr::name, c->name), handle_item(attr::label, c->label),
+                             item_i32(attr::value_type, type), item_i32(attr::length, number ? 8 : c->width)};
+    s = send(data, sel::new_col, std::span<AttributeItem>(items));
+    carried.push_back(c);
+  }
+  for (const Computed& c : computed) {
+    if (failed(s)) break;
+    std::vector<AttributeItem> items = {handle_item(attr::name, c.name), handle_item(attr::label, c.label),
+                                        item_i32(attr::value_type, coltype::number), item_i32(attr::length, 8),
+                                        handle_item(attr::scalar_name, r.call.nobs_key),
+                                        item_double(attr::scalar_value, static_cast<double>(src.rows)),
+                                        handle_item(attr::scalar_name, r.level_key),
+                                        item_i32(attr::scalar_value, level)};
+    if (c.label) {
+      items.push_back(handle_item(attr::scalar_name, c.name));
+      items.push_back(handle_item(attr::scalar_value, c.name));
+    }
+    s = send(data, sel::new_col, std::span<AttributeItem>(items));
+  }
+  uint8_t* slots = nullptr;
+  std::vector<ColumnRecord*> columns;
+  std::vector<int32_t> offsets;
+  if (!failed(s)) s = send(data, sel::odo_init);
+  if (!failed(s)) s = graph_bind_columns(r.call, data, &slots, &columns, &offsets);
+  // The stored row as its data object lays it out, for the compiled variables.
+  AttributeItem length = item_of(attr::row_length, ty::i32);
+  if (!failed(s)) s = send(src.data, sel::get_attrs, length);
+  std::vector<uint8_t> row(static_cast<size_t>(std::max(length.v.i32, 8)));
+  auto put_rows = [&]() -> Status {
+    for (int64_t n = 0; n < src.rows; ++n) {
+      if (Status t = graph_next_row(src); failed(t)) return t;
+      for (size_t k = 0; k < carried.size(); ++k) {
+        const ColumnRecord* c = carried[k];
+        uint8_t* place = slots + offsets[k];
+        if (!c->source) {
+          graph_empty_value(columns[k], place);
+          continue;
+        }
+        // Numbers also go to the stored row's own place, where the compiled
+        // variables read them; texts only to the new table.
+        if (c->type != coltype::counted && c->type != coltype::text && c->width <= 8 &&
+            c->row_offset + c->width <= static_cast<int32_t>(row.size()))
+          std::memcpy(row.data() + c->row_offset, c->source, static_cast<size_t>(c->width));
+        std::memcpy(place, c->source, static_cast<size_t>(std::min(c->width, columns[k]->width)));
+        widen(c->type, place);
+      }
+      for (size_t k = 0; k < computed.size(); ++k) {
+        ExprResult result{};
+        if (Status t = xoweval(computed[k].tree, row.data(), &result); failed(t)) return t;
+        const double value = result.type == exprres::number ? result.number : expr_missing();
+        std::memcpy(slots + offsets[carried.size() + k], &value, 8);
+      }
+      if (Status t = send(data, sel::put); failed(t)) return t;
+    }
+    return Status{0};
+  };
+  if (!failed(s)) s = store_table(r, data, put_rows);
+  if (slots) pool_free(r.call.pool, slots);
+  if (Object* left = alive.object) {
+    obj_ref_unlink(&alive);
+    host_delete(left, 1, std::array{item_ptr(attr::keep_pool, r.call.pool)}.data());
+  }
+  if (failed(s)) return s;
+  return reopen_stored(r);
+}
+
+// The expression operator computes the level's expressions on the stored
+// table into a table it stores; that table is the stored table from now on.
+Status compute_expressions(Road& r, int32_t level) {
+  std::vector<std::pair<StringHandle, const GraphVariable*>> expressions;
+  if (Status s = level_entries(r.expressions, level, &expressions); failed(s) || expressions.empty()) return s;
+  GraphSource& src = r.call.sources.front();
+  AttributeItem items[] = {item_obj(0, src.entry), record_item(src.dir_handle), item_obj(0, r.expressions),
+                           item_i32(0, level), item_double(attr::stored_rows, static_cast<double>(src.rows))};
+  if (Status s = send(r.expression_op, sel::start_source, std::span<AttributeItem>(items)); failed(s)) return s;
+  Object* entry = items[0].type == ty::object ? items[0].v.obj : nullptr;
+  if (!entry || entry == src.entry) return 0;  // nothing stored for this level
+  graph_close_sources(r.call, &r.call.sources);
+  r.call.bindings.clear();
+  r.call.rows = 0;
+  return graph_adopt_source(r.call, entry, items[1].v.ptr, &r.call.sources);
+}
+
+Status compute_levels(Road& r) {
+  for (int32_t level = r.top_level; level >= 0; --level) {
+    std::vector<std::pair<StringHandle, const GraphVariable*>> variables;
+    if (Status s = level_entries(r.variables, level, &variables); failed(s)) return s;
+    std::vector<Computed> computed;
+    Status s = 0;
+    for (const auto& [name, v] : variables) {
+      if (failed(s = compile_variable(r, name, *v, &computed))) break;
+      if (failed(s = send(r.variables, sel::remove, handle_item(attr::scalar_name, name)))) break;
+    }
+    if (!failed(s) && !computed.empty()) s = store_level(r, level, computed);
+    for (Computed& c : computed) xowrfret(c.tree);
+    if (!failed(s) && r.expression_op) s = compute_expressions(r, level);
+    if (failed(s)) return s;
+  }
+  return 0;
+}
+
+// ---- The graph output ----
+
+// Adds the graph output bound to the last stored table, puts its rows and ends it.
+Status add_graph_output(Road& r, int32_t count, AttributeItem* items) {
+  GraphSource& src = r.call.sources.front();
+  std::vector<AttributeItem> add = {item_obj_out(0),
+                                    item_obj(attr::data_object, src.data),
+                                    handle_item(attr::template_name, r.template_name),
+                                    item_flag(attr::route, -1),
+                                    handle_item(attr::name, r.name),
+                                    handle_item(attr::label, r.label),
+                                    item_ptr(attr::pool, r.call.pool),
+                                    item_obj(attr::string_manager, r.call.strings)};
+  Status s = send(r.manager, sel::add_output, std::span<AttributeItem>(add));
+  Object* output = add[0].type == ty::object ? add[0].v.obj : nullptr;
+  if (!output) return failed(s) ? s : st::bad_item;
+  ObjectRef alive{};
+  obj_ref_link(&alive, output);
+  if (!failed(s)) {
+    for (int64_t n = 0; n < src.rows && !failed(s); ++n) {
+      s = graph_next_row(src);
+      if (!failed(s)) s = send(src.data, sel::put);
+    }
+  }
+  const Status termed = failed(s) ? 0 : send(src.data, sel::term, item_i32(attr::delete_on_term, kTermAll));
+  // The stored table closes before the graph output ends: that end may close
+  // the graph document, and with it the store.
+  graph_close_sources(r.call, &r.call.sources);
+  for (int32_t i = 0; i < count && !failed(s); ++i) {
+    if (items[i].id != attr::document_path_out) continue;
+    AttributeItem path = item_of(attr::document_path, ty::handle);
+    s = send(output, sel::get_attrs, path);
+    items[i] = handle_item(attr::document_path_out, static_cast<StringHandle>(path.v.ptr));
+  }
+  Status ended = send(r.manager, sel::end_output, item_obj(attr::keep_pool, output));
+  // An output the manager could not end goes before the road's pool does.
+  if (Object* left = alive.object) {
+    obj_ref_unlink(&alive);
+    host_delete(left, 1, std::array{item_ptr(attr::keep_pool, left->pool)}.data());
+    if (!failed(ended)) ended = st::bad_item;
+  }
+  if (failed(s)) return s;
+  return failed(termed) ? termed : ended;
+}
+
+// The output has left the manager already: it goes here, whatever follows,
+// once the path of its stored table is known.
+Status drop_output(Road& r, Object* output, const OutputInterface& out, const AttributeItem& given) {
+  auto* node = static_cast<OutputPathNode*>(out.path_node);
+  const Status rendered = node ? graph_stored_path(r.call.pool, node, &r.stored_path) : st::bad_item;
+  const Status dropped = send(output, sel::delete_, item_ptr(given.id, output->pool));
+  return failed(rendered) ? rendered : dropped;
+}
+
+Status run(Road& r, Object* output, const OutputInterface& out, int32_t count, AttributeItem* items) {
+  if (Status s = drop_output(r, output, out, items[0]); failed(s)) return s;
+  if (!yol_graph_document_open(r.d->base.session)) return st::bad_item;
+  AttributeItem manager = item_obj_out(attr::document_manager);
+  AttributeItem directory = item_of(attr::document_directory, ty::v64);
+  Object* graph_document = r.d->base.session->static_graph->destination;
+  send(graph_document, sel::get_attrs, manager);
+  send(graph_document, sel::get_attrs, directory);
+  r.call.document_manager = manager.v.obj;
+  r.document_directory = directory.v.ptr;
+  if (!r.call.document_manager) return st::bad_item;
+  int32_t variable_count = 0, expression_count = 0;
+  if (Status s = template_counts(r, &variable_count, &expression_count); failed(s)) return s;
+  if (variable_count > 0) {
+    if (Status s = template_collection(r, attr::dynamic_variables, &r.variables); failed(s)) return s;
+  }
+  if (expression_count > 0) {
+    if (Status s = template_collection(r, attr::graph_expressions, &r.expressions); failed(s)) return s;
+    const AttributeItem placement = item_ptr(attr::pool, r.call.pool);
+    if (Status s = host_new_inst("Yol", "Exp_op", &r.expression_op, &placement); failed(s)) return s;
+  }
+  if (Status s = graph_open_source(r.call, r.stored_path, &r.call.sources); failed(s)) return s;
+  if (Status s = take_scalars(r); failed(s)) return s;
+  if (Status s = store_graph_columns(r); failed(s)) return s;
+  if (r.variables || r.expression_op) {
+    if (Status s = compute_levels(r); failed(s)) return s;
+  }
+  return add_graph_output(r, count, items);
+}
+
+void release(Road& r) {
+  graph_close_sources(r.call, &r.call.sources);
+  for (Object* o : {r.call.terms, r.variables, r.expressions, r.expression_op, r.call.scalar_table})
+    if (o) host_delete(o);
+  if (Object* data = r.call.data_alive.object) {
+    obj_ref_unlink(&r.call.data_alive);
+    host_delete(data, 1, std::array{item_ptr(attr::keep_pool, r.call.pool)}.data());
+  }
+  if (r.call.unique_names) yoluniq(r.call.strings, r.call.pool, &r.call.unique_names, nullptr, 0, 0, 0);
+  xmpoold(r.call.pool);
+}
+}  // namespace
+
+Status yol_graph_road(Object* self, ManagerData* d, Object* output, const OutputInterface& out, int32_t count,
+                      AttributeItem* items) {
+  YOL_ASSERT(count > 0 && items[0].v.obj == output);
+  Road r;
+  r.manager = self;
+  r.d = d;
+  r.templ = out.graph_template;
+  r.template_name = out.graph_template_name;
+  r.name = out.name;
+  r.label = out.label;
+  r.call.manager = self;
+  r.call.strings = out.string_manager ? out.string_manager : d->string_manager;
+  r.call.pool = wmrpc(1024, 1024, 0, d->task_pool ? d->task_pool->owner : nullptr);
+  if (!r.call.pool) {
+    send(output, sel::delete_, item_ptr(items[0].id, output->pool));
+    return st::out_of_memory;
+  }
+  r.call.nobs_key = yolstxt(r.call.strings, kNobs, static_cast<int32_t>(sizeof kNobs - 1));
+  r.level_key = yolstxt(r.call.strings, kLevel, static_cast<int32_t>(sizeof kLevel - 1));
+  Status s = r.call.nobs_key && r.level_key ? run(r, output, out, count, items) : st::out_of_memory;
+  release(r);
+  return s;
+}

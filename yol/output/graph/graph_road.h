@@ -1,0 +1,36 @@
+// Statistical graphs bound to an output object. While the session's graph
+// document is open, an output whose template is a statistical graph template
+// reaches only the internal document, as a table ("Base.Document.Table"); at
+// its end the manager reads that stored table back, keeps the columns the
+// graph needs, computes the graph's dynamic variables and expression levels
+// into further stored tables, and adds one graph output bound to the last of
+// them, which every destination draws (graph_road.cpp).
+#pragma once
+#include <cstdint>
+
+#include "host/classes.h"
+#include "yol/include/output_interface.h"
+#include "yol/include/string_manager.h"
+#include "yol/output/objects/graph_template.h"
+
+struct ManagerData;
+
+// The graph road of end_output for an output routed to the graph document
+// whose interface names a graph template: the stored table becomes the
+// graph's data and the graph output is added and ended through the manager
+// `self`. The output object (the caller's item 0, already detached from the
+// manager) is deleted first, whatever follows, as end_output deletes its
+// outputs; items 3754 of the caller's `items` receive the graph output's
+// document path.
+Status yol_graph_road(Object* self, ManagerData* d, Object* output, const OutputInterface& out, int32_t count,
+                      AttributeItem* items);
+
+// A dynamic variable or an expression of a statistical graph template: the
+// value (a pointer) of its entry in the collection the template answers, keyed
+// by its name. The template owns the record.
+struct GraphVariable {
+  int32_t level;           // computed from the highest level down to 0
+  const char* expression;  // the expression's source
+  int32_t expression_length;
+  StringHandle label;      // null: none
+};

@@ -1,0 +1,66 @@
+// yolgstl and yolgtag: restores by name through the template-path manager the
+// server made, and the server's `template_path` (548) that changes the path.
+#include "yol/output/server/server_templates.h"
+
+#include <string_view>
+
+#include "host/methods.h"
+#include "yol/include/control_blocks.h"
+#include "yol/output/server/server_internal.h"
+
+namespace {
+Object* path_manager(Object* server) {
+  if (!is_session_server(server)) return nullptr;
+  SessionControlBlock* b = server_data(server)->base.session;
+  return b ? b->path_manager : nullptr;
+}
+
+AttributeItem name_item(StringHandle handle, const char* name, int32_t length) {
+  if (handle) {
+    AttributeItem it = item_of(0, ty::handle);
+    it.v.ptr = handle;
+    return it;
+  }
+  return item_text(0, std::string_view(name ? name : "", name && length > 0 ? static_cast<size_t>(length) : 0));
+}
+}  // namespace
+
+Object* yolgstl(Object* object, Object* string_manager, StringHandle handle, const char* name, int32_t length) {
+  if (!object) return nullptr;
+  if (is_session_server(object)) {
+    Object* manager = path_manager(object);
+    if (!string_manager || !manager) return nullptr;
+    AttributeItem out = item_obj_out(0);
+    Status s = send(manager, sel::restore, name_item(handle, name, length), item_obj(0, string_manager),
+                    item_obj(0, nullptr), out);
+    return failed(s) ? nullptr : out.v.obj;
+  }
+  AttributeItem out = item_obj_out(0);
+  Status s = send(object, sel::export_obj, name_item(handle, name, length), out);
+  return failed(s) ? nullptr : out.v.obj;
+}
+
+Object* yolgtag(Object* server, Object* caller, Object* string_manager, const char* name, int32_t length) {
+  if (!server || !string_manager) return nullptr;
+  Object* manager = path_manager(server);
+  if (!manager) return nullptr;
+  AttributeItem out = item_obj_out(0);
+  const size_t n = name && length > 0 ? static_cast<size_t>(static_cast<uint16_t>(length)) : 0;
+  Status s = send(manager, sel::restore, item_text(0, std::string_view(name ? name : "", n)),
+                  item_obj(0, string_manager), item_obj(0, nullptr), out,
+                  item_ptr(attr::pool, caller ? caller->pool : nullptr));
+  return failed(s) ? nullptr : out.v.obj;
+}
+
+SERVER_METHOD(server_template_path) {
+  TraceGuard trace(self, context, selector);
+  ServerData* d = server_data(self);
+  ServerLock lock(d);
+  if (failed(lock.status())) return lock.status();
+  Object* manager = path_manager(self);
+  if (!manager) return st::bad_item;
+  if (count <= 0) return send(manager, sel::clear);
+  Items in(count, items);
+  if (in.flag(attr::show_list)) return send(manager, sel::show);
+  return send(manager, sel::add, std::span<AttributeItem>(items, static_cast<size_t>(count)));
+}
