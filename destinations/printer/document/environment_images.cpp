@@ -10,6 +10,7 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/image_reference.h"
+#include "host/device_default_picture.h"
 #include "host/filerefs.h"
 #include "host/image_module.h"
 #include "host/messages.h"
@@ -33,7 +34,8 @@ std::string file_of(const ImageReference& r) {
     std::string path;
     if (!failed(xxrpath(fileref, &path))) return path;
   }
-  return {};  // catalog entries hold no pictures here
+  if (r.source == ImageSource::entry && r.name == kDefaultImage.substr(6)) return host_default_picture();
+  return {};  // catalog entries hold no other pictures here
 }
 
 RefusedImages* refused_of(PageGlobals* g) {

@@ -64,7 +64,7 @@ TEST_F(PrinterTest, PicturesOfTheStyleAreReadOnceAndRefusedOncePerText) {
   const struct {
     const char* element;
     bool drawn;
-  } cases[] = {{"Red", true}, {"Web", false}, {"Web", false}, {"Gone", false}, {"Gone", false}};
+  } cases[] = {{"Red", true}, {"Web", true}, {"Web", true}, {"Gone", true}, {"Gone", true}};
   for (const auto& c : cases) {
     AttributeItem open[] = {item_i32(attr::element_kind, sel::paragraph_start), item_text(attr::style, c.element),
                             item_list(attr::resolved, nullptr, 0)};
@@ -79,7 +79,7 @@ TEST_F(PrinterTest, PicturesOfTheStyleAreReadOnceAndRefusedOncePerText) {
   }
   EXPECT_EQ(count_in_log("M585 HTTP://example.org/a.png"), 1) << log_;
   EXPECT_EQ(count_in_log("M500 FILE:/no/such/a.png"), 1) << log_;
-  EXPECT_EQ(count_in_log("M501"), 1) << "the default picture is not held here\n" << log_;
+  EXPECT_EQ(count_in_log("M501"), 0) << "the built-in default picture stands in\n" << log_;
   host_delete(doc);
 }
 
