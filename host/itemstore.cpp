@@ -363,6 +363,8 @@ Status close_handle(IsHandle id, int32_t mode) {
   Status result;
   Handle* h = handle_of(id, &result);
   if (!h) return result;
+  const bool abandon = mode == is_close::abandon && h->writing;
+  if (abandon) h->store->db->abandon_write();
   while (!h->children.empty()) {
     IsHandle child = h->children.back();
     Status c = close_handle(child, 0);
@@ -378,12 +380,16 @@ Status close_handle(IsHandle id, int32_t mode) {
     c.erase(std::remove(c.begin(), c.end(), id), c.end());
   }
   std::unique_ptr<Handle> owned = HandleTable::instance().take(id);
-  Status m = mode == 0 || mode == 1 || (mode == 4 && owned->kind == is_kind::store) ? 0 : is_st::bad_request;
+  Status m = mode == is_close::keep || mode == is_close::template_written || abandon ||
+                     (mode == is_close::delete_store && owned->kind == is_kind::store)
+                 ? 0
+                 : is_st::bad_request;
+  if (abandon) return 0;  // closed, and nothing of the transaction kept
   if (owned->kind == is_kind::store) {
     std::shared_ptr<OpenStore> st = std::move(owned->store);
     if (--st->store_handles == 0) open_stores().erase(st->file);
     owned.reset();
-    if (mode == 4) m = delete_store(std::move(st));
+    if (mode == is_close::delete_store) m = delete_store(std::move(st));
   }
   return failed(result) ? result : m;
 }

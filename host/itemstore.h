@@ -145,6 +145,9 @@ constexpr int32_t link = 4;
 namespace is_close {
 constexpr int32_t keep = 0;
 constexpr int32_t template_written = 1;
+// A handle that holds the store's write transaction: close it (and everything
+// below it) and roll back the whole transaction, nested handles' work too.
+constexpr int32_t abandon = 2;
 constexpr int32_t delete_store = 4;  // a store handle: close it and delete the store
 }  // namespace is_close
 
@@ -273,9 +276,11 @@ Status decode_directory_record(const uint8_t* bytes, int32_t length, DirectoryRe
 // number: see "Numbered copies"; record: optional (required for a whole read).
 Status xysopen(IsHandle parent, IsHandle* handle, const char* name, int32_t length,
                int32_t* number, int32_t kind, int32_t access, OpenRecord* record);
-// Closes a handle and every handle below it. mode 0 or 1: close; 4 on a store
-// handle: close and delete the store (is_st::in_use while another handle of this
-// process has it open). A writing handle's close commits (see Atomic updates).
+// Closes a handle and every handle below it. mode 0 or 1: close; 2 on a handle
+// opened for writing: close and roll back the store's open write transaction;
+// 4 on a store handle: close and delete the store (is_st::in_use while another
+// handle of this process has it open). A writing handle's close commits (see
+// Atomic updates).
 Status xysclos(IsHandle handle, int32_t mode);
 // Appends values to a member or link opened for writing (see Pack codes).
 Status xyswrit(IsHandle handle, const char* format, ...);

@@ -52,6 +52,10 @@ class StoreDb {
   Status begin_write();
   Status end_write();
   bool in_write() const { return depth_ > 0; }
+  // The open write transaction is rolled back at its end, whatever was written.
+  void abandon_write() {
+    if (depth_ > 0) spoiled_ = true;
+  }
 
   Status get(int64_t id, bool with_data, ItemRow* row);
   // number 0: the lowest copy of the name.

@@ -2,6 +2,7 @@
 // the host's tokens before the parser sees them, so that colours written as
 // "#" and hexadecimal digits, colour names of several words and element names
 // that are keywords reach the grammar as names.
+#include "host/classes.h"
 #include "hostcm/strings.h"
 #include "yol/include/parser_driver.h"
 #include "yolm/style_compile.h"
@@ -46,7 +47,9 @@ Token shape(Tokenizer* t, const OverrideContext* over, size_t* span) {
   const std::string upper = made.upper();
   if (next->is_special("(")) {
     made.literal = !is_function_word(upper);
-  } else if ((upper == "LIGHT" || upper == "MEDIUM") && next->kind == TokenKind::word) {
+  } else if ((upper == "LIGHT" || upper == "MEDIUM") && next->kind == TokenKind::word && !wobseli(next->text)) {
+    // The first word of a colour name ("light blue"), not a font weight that
+    // the next setting's keyword follows.
     made.literal = true;
   }
   return made;

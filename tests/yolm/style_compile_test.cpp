@@ -229,7 +229,7 @@ namespace {
 TEST_F(StyleCompile, AnElementsFontHidesThePartsItsFromElementSets) {
   ParseControl control{};
   Object* t = define("style",
-                     "STYLE Cell / FONT_FACE='Courier' FONT_WEIGHT=extra_bold FONT_STYLE=slant FONT_WIDTH=wide;"
+                     "STYLE Cell / FONT_FACE='Courier' FONT_WEIGHT=light FONT_STYLE=slant FONT_WIDTH=wide;"
                      "STYLE Data FROM Cell / FONT=('Arial', 10pt, bold italic);"
                      "STYLE Note FROM Cell / FONT=('Arial', 8pt) FONT_FACE='Times';", &control);
   ASSERT_NE(t, nullptr);
@@ -251,11 +251,11 @@ TEST_F(StyleCompile, AnElementsFontHidesThePartsItsFromElementSets) {
   ASSERT_TRUE(cell && data && note);
   EXPECT_EQ(part(data, attr::font_face), "Arial");
   EXPECT_EQ(part(cell, attr::font_face), "Courier");
-  EXPECT_EQ(part(data, attr::font_weight), "5") << "bold, not the extra bold of Cell";
+  EXPECT_EQ(part(data, attr::font_weight), "5") << "bold, not the light of Cell";
   EXPECT_EQ(part(data, attr::font_style), "1") << "italic, not the slant of Cell";
   EXPECT_EQ(part(data, attr::font_width), part(cell, attr::font_width));
   EXPECT_EQ(part(note, attr::font_face), "Times");
   EXPECT_EQ(part(note, attr::font_weight), part(cell, attr::font_weight)) << "the font names no weight";
-  EXPECT_EQ(part(cell, attr::font_weight), "6");
+  EXPECT_EQ(part(cell, attr::font_weight), "2") << "light before another setting is a weight, not a colour";
 }
 }  // namespace

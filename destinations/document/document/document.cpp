@@ -218,8 +218,10 @@ const char* const kModules[] = {"QUVDOC  "};
 }  // namespace
 
 Status document_failure(const DocumentData* d, Status status) {
-  wrmksub({"", std::string(document_name(d))});
-  host_log_error("Document " + std::string(document_name(d)) + ": " + host_status_text(status));
+  const std::string name(document_name(d));
+  wrmksub({"", name});
+  const std::string text = host_status_text(status);
+  host_log_error(text.find(name) == std::string::npos ? "Document " + name + ": " + text : text);
   return status;
 }
 

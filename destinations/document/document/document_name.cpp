@@ -118,7 +118,8 @@ Status unique_document_name(Object* manager, DocumentName* name) {
   for (int64_t n = number < 0 ? 1 : number;; ++n) {
     DocumentName candidate{name->library, base + std::to_string(n)};
     std::string checked;
-    if (candidate.text().size() > static_cast<size_t>(kDocNameMax) || !libname::member(candidate.member, &checked))
+    const bool fits = candidate.text().size() <= static_cast<size_t>(kDocNameMax);
+    if (!fits || !libname::member(candidate.member, &checked))
       return refuse(attr::name, candidate.text(), "leaves no free name below 64 characters", docst::bad_name);
     if (!taken(candidate.text())) {
       *name = candidate;

@@ -1,6 +1,8 @@
 // open 708: the store is opened, or made, by the access mode, and closed again.
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "destinations/document/document/document_internal.h"
 #include "destinations/document/document/document_name.h"
@@ -80,7 +82,67 @@ Status take_store_name(DocumentData* d, IsHandle store) {
   return 0;
 }
 
-Status create(DocumentData* d, const OpenRequest& r) {
+// A document just made: its state starts afresh, and the creation is told.
+Status created(DocumentData* d, const OpenRequest& r, const doc_entry_ext& root) {
+  d->serial = 0;
+  d->label_read = 0;
+  if (!r.no_notices) {
+    uint8_t bytes[kDocEntryHeaderSize];
+    encode_doc_entry_ext(root, bytes);
+    document_notice(docnotice::created, document_name(d), "\\", bytes);
+  }
+  return 0;
+}
+
+// Everything directly below a directory handle goes.
+Status empty_directory(IsHandle directory) {
+  std::vector<std::pair<std::string, int32_t>> items;
+  DirectoryRecord record;
+  Status s = 0;
+  while ((s = itemstore_next_entry(directory, &record)) == 0)
+    items.emplace_back(std::string(record.name, record.name_length), record.number);
+  if (s != is_st::end) return failed(s) ? s : is_st::bad_request;
+  for (const auto& [name, number] : items) {
+    s = xysdel(directory, name.data(), static_cast<int32_t>(name.size()), number);
+    if (failed(s)) return s;
+  }
+  return 0;
+}
+
+// An existing document is replaced in one transaction: emptied, given a new
+// store's attributes and the new frame. A failure rolls all of it back and
+// leaves the old document as it was.
+Status replace_existing(DocumentData* d, const OpenRequest& r, const doc_entry_ext& root) {
+  IsHandle store = 0;
+  Status s = open_document_store(document_name(d), is_access::update | is_access::no_create, &store);
+  if (failed(s)) return s;
+  IsHandle top = 0;
+  s = xysopen(store, &top, "", 0, nullptr, is_kind::directory, is_access::update, nullptr);
+  if (!failed(s)) s = empty_directory(top);
+  if (!failed(s)) {
+    OpenRecord attributes{};
+    attributes.info = kNewStoreData;
+    attributes.info_length = sizeof kNewStoreData;
+    attributes.label = r.label.data();
+    attributes.label_length = static_cast<int32_t>(r.label.size());
+    s = xysattu(top, nullptr, -1, 0, is_attr::info | is_attr::label, &attributes);
+  }
+  if (!failed(s)) s = write_document_layout(store, root, r.label);  // joins the open transaction
+  if (top) {
+    Status c = xysclos(top, failed(s) ? is_close::abandon : is_close::keep);
+    if (!failed(s)) s = c;
+  }
+  Status c = xysclos(store, is_close::keep);
+  return failed(s) ? s : c;
+}
+
+Status create(DocumentData* d, const OpenRequest& r, bool exists) {
+  if (exists && !names_itself(d)) {
+    const doc_entry_ext root = new_root_header(r.temporary);
+    Status s = replace_existing(d, r, root);
+    if (failed(s)) return s;
+    return created(d, r, root);
+  }
   OpenRecord record{};
   record.info = kNewStoreData;
   record.info_length = sizeof kNewStoreData;
@@ -105,14 +167,7 @@ Status create(DocumentData* d, const OpenRequest& r) {
   // creation that could not write the frame takes the store away again.
   Status c = xysclos(store, failed(s) ? is_close::delete_store : is_close::keep);
   if (failed(s) || failed(c)) return failed(s) ? s : c;
-  d->serial = 0;
-  d->label_read = 0;
-  if (!r.no_notices) {
-    uint8_t bytes[kDocEntryHeaderSize];
-    encode_doc_entry_ext(root, bytes);
-    document_notice(docnotice::created, document_name(d), "\\", bytes);
-  }
-  return 0;
+  return created(d, r, root);
 }
 
 // Mode 8: what was given of label, hidden flag and temporary flag goes into
@@ -171,7 +226,7 @@ Status open_by_mode(DocumentData* d, const OpenRequest& r, int32_t* mode) {
   if (names_itself(d)) {  // nothing of that name can exist yet
     if (*mode != docmode::write && *mode != docmode::update_or_create) return is_st::not_found;
     *mode = docmode::write;
-    return create(d, r);
+    return create(d, r, false);
   }
   bool exists = false;
   Status s = probe(d, *mode, &exists);
@@ -184,7 +239,7 @@ Status open_by_mode(DocumentData* d, const OpenRequest& r, int32_t* mode) {
   if (*mode == docmode::as_stored && !exists) return is_st::not_found;
   if (*mode == docmode::write) {
     if (exists && !r.no_notices) notice_replaced(d);
-    return create(d, r);
+    return create(d, r, exists);
   }
   Status o = open_existing(d, r, *mode);
   if (*mode == docmode::as_stored) *mode = docmode::update;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,10 +54,25 @@ class DocumentTest : public testing_support::YolSession {
     host_log_capture(&log_);
   }
   void TearDown() override {
+    check_stores_left();
     host_log_capture(nullptr);
     set_document_notice_hook(nullptr);
     YolSession::TearDown();
     EXPECT_EQ(itemstore_open_handles(), 0);
+  }
+
+  // Every store a test leaves in WORK reads as whole to SQLite's own checker
+  // (skipped where the sqlite3 program is not installed; a file that is no
+  // database, made on purpose, is left out).
+  static void check_stores_left() {
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) return;
+    const std::string work = host_library_path("WORK");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(work, ec)) {
+      if (entry.path().extension() != ".yis" || entry.path().stem() == "other") continue;
+      const std::string check = "test \"$(sqlite3 '" + entry.path().string() + "' 'PRAGMA integrity_check')\" = ok";
+      EXPECT_EQ(std::system(check.c_str()), 0) << entry.path();
+    }
   }
 
   // A document made by `new` with the items.
@@ -95,7 +112,8 @@ class DocumentTest : public testing_support::YolSession {
                        is_access::read, nullptr)))
       return {"<no directory>"};
     DirectoryRecord r;
-    while (itemstore_next_entry(dir, &r) == 0) names.push_back(std::string(r.name, r.name_length) + "#" + std::to_string(r.number));
+    while (itemstore_next_entry(dir, &r) == 0)
+      names.push_back(std::string(r.name, r.name_length) + "#" + std::to_string(r.number));
     xysclos(dir, 0);
     return names;
   }

@@ -1,6 +1,7 @@
 // YOL.DOCUMENT and YOL.DOC_MANAGER through the failure loop: new, open and
 // delete with each pool allocation, then each item-store write, failing.
 #include "destinations/document/quvdoc.h"
+#include "host/itemstore.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "yol/include/yol_services.h"
@@ -25,9 +26,46 @@ Status make_and_reopen(Env&) {
                      });
 }
 
+// A document to be replaced: it holds a pooled object the new one lacks.
+struct ReplaceEnv : Env {
+  ReplaceEnv() {
+    Object* d = nullptr;
+    AttributeItem items[] = {item_text(attr::name, "Work.Keep"), item_i32(attr::access, 2),
+                             item_text(attr::label, "old")};
+    EXPECT_EQ(host_new_inst("yol", "document", &d, nullptr, 3, items), 0);
+    EXPECT_EQ(host_delete(d), 0);
+    IsHandle s = 0, o = 0;
+    EXPECT_EQ(xysopen(0, &s, "WORK.KEEP", 9, nullptr, is_kind::store, is_access::update, nullptr), 0);
+    EXPECT_EQ(xysopen(s, &o, "_sys_\\_objs_\\_obj_", 18, nullptr, is_kind::directory, is_access::update, nullptr), 0);
+    EXPECT_EQ(xysclos(s, 0), 0);
+  }
+};
+
+Status replace(ReplaceEnv&) {
+  return object_life("yol", "document", {item_text(attr::name, "Work.Keep"), item_i32(attr::access, 2)});
+}
+
+// A replacement that fails leaves the old document whole.
+void holds_the_old_document(ReplaceEnv&) {
+  IsHandle s = 0, o = 0;
+  ASSERT_EQ(xysopen(0, &s, "WORK.KEEP", 9, nullptr, is_kind::store, is_access::read, nullptr), 0);
+  EXPECT_EQ(xysopen(s, &o, "_sys_\\_objs_\\_obj_", 18, nullptr, is_kind::directory, is_access::read, nullptr), 0);
+  StoreInfo info{};
+  EXPECT_EQ(xysinfo(s, &info, nullptr, -1, 0, is_info::label), 0);
+  EXPECT_EQ(std::string(info.label, size_t(info.label_length)), "old");
+  EXPECT_EQ(xysclos(s, 0), 0);
+}
+
+const FailureCase<ReplaceEnv> kReplaceCases[] = {
+    {"YOL.DOCUMENT replace", replace, holds_the_old_document},
+};
+YOL_FAILURE_LOOP(DocumentReplaceLoop, ReplaceEnv, kReplaceCases);
+
 const FailureCase<Env> kCases[] = {
     {"YOL.DOCUMENT write",
-     [](Env&) { return object_life("yol", "document", {item_text(attr::name, "Work.Loop"), item_i32(attr::access, 2)}); }},
+     [](Env&) {
+       return object_life("yol", "document", {item_text(attr::name, "Work.Loop"), item_i32(attr::access, 2)});
+     }},
     {"YOL.DOCUMENT update or create", make_and_reopen},
     {"YOL.DOC_MANAGER", [](Env&) { return object_life("yol", "doc_manager"); }},
 };
