@@ -120,6 +120,6 @@ void BM_TemplateCompile(benchmark::State& state) {
   state.counters["peak_n_kb"] = double(bench_child::run_self("YOL_COMPILE_BENCH_N", std::to_string(kElements)));
   state.counters["peak_4n_kb"] = double(bench_child::run_self("YOL_COMPILE_BENCH_N", std::to_string(4 * kElements)));
 }
-BENCHMARK(BM_TemplateCompile)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TemplateCompile)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace template_compile_bench

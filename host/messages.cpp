@@ -188,6 +188,7 @@ constexpr Message kMessages[] = {
     {580, 496, Severity::note, "STATGRAPHICS"},
     {580, 500, Severity::warning, "The image %1 could not be read."},
     {580, 501, Severity::warning, "The default picture %1 could not be read; no picture is drawn."},
+    {580, 502, Severity::warning, "The picture %1 is neither PNG nor JPEG; it is left out."},
     {580, 504, Severity::error, "%1.%2 is not a template store; it is not added to the path."},
     {580, 508, Severity::note, "%1 is writing the frame file %2."},
     {580, 509, Severity::note, "%1 is writing the contents file %2."},

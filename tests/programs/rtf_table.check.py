@@ -7,7 +7,7 @@ import subprocess
 import sys
 import tempfile
 
-EXPECTED = ["666", "99", "-123456789"]  # cells of the table
+EXPECTED = ["A table in RTF", "666", "99", "-123456789"]  # the title (in the header) and cells
 problems = []
 if os.path.exists("a.rtf.part"):
     problems.append("a.rtf.part was left behind")

@@ -46,6 +46,8 @@ class RtfFileSwitch {
   void written() { at_start_ = false; }
   // The document began a new file on its own.
   void file_started() { renew(); }
+  // A page ended the file's content so far: what follows starts afresh.
+  void renewed() { renew(); }
 
   // A new-file mode 0 request on a destination whose file is not open.
   RtfFileAction presented(bool file_open, bool file_given_now);

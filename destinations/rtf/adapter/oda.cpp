@@ -54,6 +54,8 @@ METHOD(oda_delete) {
       if (!failed(s) && item_int(open)) rtfoda_end_file(d);
     }
     for (textout::OwnedText& t : d->texts) textout::owned_free(self->pool, &t);
+    delete d->contents;
+    d->contents = nullptr;
   }
   Status parent = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   return failed(s) ? s : parent;
@@ -142,6 +144,14 @@ constexpr Method kMethods[] = {
     {sel::presentation, rtfoda_presentation, Bind::instance},
     {sel::new_body, rtfoda_new_body, Bind::instance},
     {sel::make_dir, rtfoda_make_dir, Bind::instance},
+    {sel::make_tocentry, rtfoda_make_tocentry, Bind::instance},
+    {sel::add_object, rtfoda_add_object, Bind::instance},
+    {sel::end_object, rtfoda_end_object, Bind::instance},
+    {sel::get_anchor, rtfoda_get_anchor, Bind::instance},
+    {sel::new_page, rtfoda_new_page, Bind::instance},
+    {sel::body_title, rtfoda_body_title, Bind::instance},
+    {sel::vspace, rtfoda_vspace, Bind::instance},
+    {sel::make_prepage, rtfoda_make_prepage, Bind::instance},
     {attr::device, oda_device, Bind::accessor},
     {attr::datapanel, oda_attribute, Bind::accessor},
     {attr::keep_with, oda_attribute, Bind::accessor},

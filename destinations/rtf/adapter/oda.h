@@ -5,22 +5,28 @@
 //
 // Files: oda.cpp (the class, new, delete, attributes, the device accessor),
 // oda_presentation.cpp (the open request), oda_files.cpp (init and term,
-// renew, new_body, the directory start, setup).
+// renew, new_body, the directory start, setup), oda_pages.cpp (page starts,
+// blank lines, the pre-page text), oda_contents.cpp (bookmarks and contents
+// entries), oda_writer.cpp (the adapter's own RTF).
 #pragma once
 #include <cstdint>
+#include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/include/text/document.h"
 #include "destinations/generic/include/text/text_items.h"
 #include "destinations/rtf/adapter/file_switch.h"
+#include "destinations/rtf/call_items.h"
 #include "host/methods.h"
 
 constexpr int32_t kRtfBookmarkMax = 40;
 constexpr int32_t kRtfDeviceMax = 30;
 
 // The owned texts of the adapter, by attribute.
-enum class RtfOdaText : int32_t { path, stem, extension, prepage, table_a, table_b, count };
+enum class RtfOdaText : int32_t { path, stem, extension, prepage, table_a, table_b, section, second, count };
 
 struct RtfOdaData : GenOdaData {
   Object* associated;        // 295
@@ -45,11 +51,42 @@ struct RtfOdaData : GenOdaData {
   int32_t device_length;     // 771
   char device[kRtfDeviceMax];
   RtfFileSwitch files;       // the at-file-start switch and the new-file mode
+  // The page flow between page starts.
+  int32_t keep_paragraph;    // a keep-with-next title: the next blank lines keep its paragraph
+  int32_t blank_lines_mode;  // -1 none after a page start, 0, or positive
+  int32_t page_break_state;  // 0 none pending, 1 a start-page start, 2 "{\page}" written
+  int32_t objects_on_page;
+  int32_t title_suppression;  // bit 0 no system titles in the header, bit 1 no footnotes
+  int32_t previous_columns;   // the text columns of the last section
+  int32_t bookmark_written;   // setup wrote the output's bookmark
+  int32_t in_page_start;      // the header and footer are being written: no contents entries there
+  struct RtfContents* contents;  // the levels entered and the contents entries waiting
 };
+
+// The directory levels that have their contents entry, and the entries not
+// yet written (the next table writes them).
+struct RtfContents {
+  std::set<int32_t> visited;
+  std::vector<std::string> entries;
+};
+
+// A hidden contents entry: "{\tc\v text \tcf67 \tcl<level> }", the text
+// escaped and cut to 256 characters, the level 1 to 9.
+std::string rtf_contents_entry(std::string_view text, int32_t level);
+// The bookmark's name after one more: the counter up by one after the
+// prefix, the prefix shortened when the name would pass 40 characters.
+void rtf_bookmark_advance(RtfOdaData* d);
+// Writes the output's bookmark and names the next one.
+Status rtfoda_bookmark(RtfOdaData* d);
 
 inline RtfOdaData* rtf_oda(Object* self) {
   return reinterpret_cast<RtfOdaData*>(reinterpret_cast<char*>(self) + sizeof(Object));
 }
+
+// The header's distance from the page's top when the open request gave
+// none: the top margin, and the date and page-number line when it is shown,
+// at least 720 twips less that line.
+int32_t rtf_header_distance(int32_t top_margin, bool date_or_number);
 
 // The document begins its next file (attribute 133 to its renew).
 Status rtfoda_next_file(RtfOdaData* d);
@@ -68,5 +105,21 @@ Status rtfoda_directory_start(Object* self, ClassRecord* context, int32_t select
                               AttributeItem* items, Callable*);
 Status rtfoda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*);
+Status rtfoda_new_page(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*);
+Status rtfoda_body_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);
+Status rtfoda_vspace(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*);
+Status rtfoda_make_prepage(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                           AttributeItem* items, Callable*);
 Status rtfoda_make_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*);
+Status rtfoda_make_tocentry(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                            AttributeItem* items, Callable*);
+Status rtfoda_add_object(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);
+Status rtfoda_end_object(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);
+Status rtfoda_get_anchor(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);

@@ -80,6 +80,8 @@ Status walk(Object* self, RtfOdaData* d, Items in, Walk& w) {
       case attr::prepage: s = set_text(self, RtfOdaText::prepage, it.text_view()); break;
       case attr::headerrulestyle: s = set_text(self, RtfOdaText::table_a, it.text_view()); break;
       case attr::footerrulestyle: s = set_text(self, RtfOdaText::table_b, it.text_view()); break;
+      case attr::sectiondata: s = set_text(self, RtfOdaText::section, it.text_view()); break;
+      case attr::trowdata: s = set_text(self, RtfOdaText::second, it.text_view()); break;
       case attr::anchor: w.anchor = it.text_view(); break;
       case attr::newfile: w.new_file_request = true; break;
       case attr::file_fileref:

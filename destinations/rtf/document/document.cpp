@@ -103,6 +103,10 @@ METHOD(doc_delete) {
     delete d->charset;
     delete d->row;
     d->row = nullptr;
+    delete d->link;
+    d->link = nullptr;
+    delete d->refused;
+    d->refused = nullptr;
     d->store = nullptr;
     d->file = nullptr;
     d->charset = nullptr;
@@ -112,11 +116,20 @@ METHOD(doc_delete) {
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
+Status int_field(int32_t* field, int32_t selector, AttributeItem& it) {
+  if (selector == sel::set_attrs) *field = item_int(it);
+  else answer_i32(it, *field);
+  it.status = 0;
+  return 0;
+}
+
 METHOD(doc_attribute) {
   (void)context, (void)count;
   RtfDocData* d = rtf_doc(self);
   AttributeItem& it = items[0];
   switch (it.id) {
+    case attr::doc_start_skip: return int_field(&d->skip_start, selector, it);
+    case attr::landscape: return int_field(&d->landscape, selector, it);
     case attr::base: return textout::owned_access(self, &d->link_base, selector, items);
     case attr::author: return textout::owned_access(self, &d->author, selector, items);
     case attr::operator_name: return textout::owned_access(self, &d->operator_name, selector, items);
@@ -132,7 +145,10 @@ const AttributeDeclaration kAttributes[] = {
     {attr::author, -1, kRw, ty::text, 0, 0, 0},
     {attr::operator_name, -1, kRw, ty::text, 0, 0, 0},
     {attr::printer_title, -1, kRw, ty::text, 0, 0, 0},
+    {attr::doc_start_skip, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::landscape, -1, kRw, ty::i32, 0, 0, 0},
 };
+static_assert(std::size(kAttributes) == 6);
 
 constexpr Method kMethods[] = {
     {sel::new_, doc_new, Bind::class_method},
@@ -144,7 +160,18 @@ constexpr Method kMethods[] = {
     {sel::doc_end, rtfdoc_doc_end, Bind::instance},
     {sel::break_line, rtfdoc_break_line, Bind::instance},
     {sel::paragraph, rtfdoc_paragraph, Bind::instance},
+    {sel::format_text, rtfdoc_format_text, Bind::instance},
+    {sel::paragraph_start, rtfdoc_paragraph_start, Bind::instance},
+    {sel::caption_start, rtfdoc_caption_start, Bind::instance},
+    {sel::href, rtfdoc_href, Bind::instance},
+    {sel::table_start, rtfdoc_table_start, Bind::instance},
+    {sel::image, rtfdoc_image, Bind::instance},
+    {sel::put_pre_post_style_items, rtfdoc_pre_post, Bind::instance},
     {sel::get_special_chars, rtfdoc_no_specials, Bind::instance},
+    {sel::get_split, rtfdoc_get_mark, Bind::instance},
+    {sel::get_space, rtfdoc_get_mark, Bind::instance},
+    {sel::doc_is_open, rtfdoc_doc_is_open, Bind::instance},
+    {sel::format_function, rtfdoc_format_function, Bind::instance},
     {sel::put_string, rtfdoc_put_string, Bind::instance},
     {sel::delete_, doc_delete, Bind::instance},
 };

@@ -11,14 +11,19 @@
 // (the text events).
 #pragma once
 #include <cstdint>
+#include <istream>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "destinations/generic/include/text/document.h"
 #include "destinations/rtf/document/rtf_charset.h"
 #include "destinations/rtf/document/rtf_file.h"
+#include "destinations/rtf/document/rtf_head.h"
 #include "destinations/rtf/document/rtf_text.h"
 #include "destinations/rtf/document/work_store.h"
+#include "destinations/rtf/call_items.h"
 #include "host/methods.h"
 
 struct RtfDocData : GenioDocData {
@@ -38,6 +43,8 @@ struct RtfDocData : GenioDocData {
   int32_t target;                    // the flush target of the pieces being written
   char fileref[8];                   // blank padded; a first byte of 0 is none
   struct RtfRowCells* row;           // the cells of the row being written
+  struct RtfCellLink* link;          // a link given inside the cell being built
+  std::set<std::string>* refused;    // style pictures refused once (not PNG or JPEG, unreadable)
 };
 
 inline RtfDocData* rtf_doc(Object* document) {
@@ -68,6 +75,29 @@ class RtfDocSink : public RtfSink {
   Object* doc_;
   int32_t target_;
 };
+
+// The page in twips from a document's globals, each margin its two parts
+// added; Letter with margins of an inch when there are none.
+RtfPage rtf_page_of(const PageGlobals* g);
+
+// Pictures: the kind names the picture head ("\pngblip", "\jpegblip",
+// "\emfblip").
+enum class RtfPictureKind { emf, png, jpeg };
+// The scale words of a picture: in a section of several text columns the
+// picture takes one column's share; a given scale (percent, 0 none) applies
+// to that.
+struct RtfScale {
+  bool written = false;
+  int32_t x = 0, y = 0;
+};
+RtfScale rtf_picture_scale(int32_t columns, int32_t scale_x, int32_t scale_y);
+// PNG or JPEG by the file's first bytes; emf for anything else.
+RtfPictureKind rtf_picture_signature(std::string_view head);
+// The bytes of a stream as lines of at most 128 hexadecimal digits.
+Status rtf_hex_lines(RtfDocSink& body, std::istream& in);
+// Writes an image file as a picture into the body (a file that cannot be
+// read is logged and left out).
+Status rtfdoc_picture(Object* self, std::string_view path, std::string_view device, int32_t scale_x, int32_t scale_y);
 
 // The results window's notices of an RTF file: opened (when the document
 // starts) and complete (once the file has its name). The record: int64 total
@@ -100,5 +130,25 @@ Status rtfdoc_paragraph(Object* self, ClassRecord* context, int32_t selector, in
                         Callable*);
 Status rtfdoc_break_line(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                          Callable*);
+Status rtfdoc_get_mark(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*);
+Status rtfdoc_doc_is_open(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*);
+Status rtfdoc_format_function(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                              AttributeItem* items, Callable*);
+Status rtfdoc_format_text(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*);
+Status rtfdoc_paragraph_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                              AttributeItem* items, Callable*);
+Status rtfdoc_caption_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                            Callable*);
+Status rtfdoc_pre_post(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*);
+Status rtfdoc_image(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*);
+Status rtfdoc_table_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                          AttributeItem* items, Callable*);
+Status rtfdoc_href(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*);
 Status rtfdoc_no_specials(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                           Callable*);

@@ -3,7 +3,11 @@
 // buffer into a member, characters from 0x80 escaped, or into the stream),
 // close (the sibling renamed to the target once the file is complete) and
 // renew (the next numbered file, or a new body section in the same file).
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -22,6 +26,9 @@ using textout::item_text_of;
 
 namespace {
 constexpr std::string_view kPartSuffix = ".part";
+constexpr int32_t kFileTable = 580;
+constexpr int32_t kNotOpened = 90;  // "The file %1 could not be opened: %2."
+constexpr int32_t kNotWritten = 192;
 constexpr std::string_view kStyleSheet = "{\\stylesheet{\\widctlpar\\adjustright\\fs20\\cgrid\\snext0 Normal;}";
 constexpr std::string_view kDefaultFont = "{\\*\\cs10\\additive Default Paragraph Font;}";
 constexpr int32_t kLineEnd = wflag::line_end;
@@ -49,6 +56,16 @@ void keep_fileref(RtfDocData* d, std::string_view ref) {
   std::memcpy(d->fileref, ref.data(), std::min(ref.size(), sizeof d->fileref));
 }
 
+// The stream would name the temporary sibling it cannot create; the user
+// named the file, so a folder that cannot take it is reported under that name.
+Status check_folder(std::string_view target) {
+  std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  if (folder.empty()) folder = ".";
+  if (::access(folder.c_str(), W_OK | X_OK) == 0) return 0;
+  xpmlog(kFileTable, kNotOpened, {std::string(target), std::strerror(errno)});
+  return st::reported;
+}
+
 // The parent opens the stream; a file given by its path is written under its
 // temporary sibling's name, the item put back as it was afterwards.
 Status open_stream(Object* self, ClassRecord* context, RtfDocData* d, int32_t count, AttributeItem* items) {
@@ -56,10 +73,11 @@ Status open_stream(Object* self, ClassRecord* context, RtfDocData* d, int32_t co
   std::string part;
   const AttributeItem given = path ? *path : AttributeItem{};
   if (path && path->type == ty::text && !item_text_of(*path).empty()) {
+    if (Status s = check_folder(item_text_of(*path)); failed(s)) return s;
     part = std::string(item_text_of(*path)) + std::string(kPartSuffix);
     *path = item_text(path->id, part);
   }
-  Status s = wobmth(self, context->parent, sel::open, count, items);
+  Status s = send_to(self, context->parent, sel::open, rtf_items(count, items));
   if (path) *path = given;
   if (failed(s) || part.empty()) return s;
   // The stream resolved the name: the target is that name without the suffix.
@@ -142,8 +160,7 @@ METHOD(rtfdoc_flush_buf) {
   RtfDocData* d = rtf_doc(self);
   const int32_t target = flush_target(d, count, items);
   if (target == rtftarget::stream) {
-    AttributeItem all = item_i32(attr::everything, 1);
-    return wobmth(self, context->parent, sel::flush_buf, 1, &all);
+    return send_to(self, context->parent, sel::flush_buf, item_i32(attr::everything, 1));
   }
   TextBuffer& b = d->output;
   if (b.fill <= 0) return 0;
@@ -163,7 +180,7 @@ METHOD(rtfdoc_close) {
   AttributeItem created = item_of(attr::stream_created, ty::i32);
   if (Object* stream = d->own_stream.object; !stream || failed(send(stream, sel::get_attrs, created)))
     created.v.i32 = 0;
-  Status s = wobmth(self, context->parent, sel::close, count, items);
+  Status s = send_to(self, context->parent, sel::close, rtf_items(count, items));
   std::unique_ptr<RtfFile> file(d->file);
   d->file = nullptr;
   if (!file) return s;
@@ -173,7 +190,7 @@ METHOD(rtfdoc_close) {
   }
   s = file->commit();
   if (failed(s)) {
-    xpmlog(580, 192);
+    xpmlog(kFileTable, kNotWritten);
     return st::reported;
   }
   return item_int(created) ? rtfdoc_announce(self, rtf_notice::finished) : 0;
@@ -232,9 +249,8 @@ Status next_file(Object* self, ClassRecord* context, RtfDocData* d, int32_t coun
   } else {
     list.insert(list.end(), items, items + count);
   }
-  const auto n = static_cast<int32_t>(list.size());
-  if (failed(s = wobmth(self, context->parent, sel::renew, n, list.data()))) return logged(s);
-  if (failed(s = wobmth(self, nullptr, sel::open, n, list.data()))) return logged(s);
+  if (failed(s = send_to(self, context->parent, sel::renew, std::span(list)))) return logged(s);
+  if (failed(s = send(self, sel::open, std::span(list)))) return logged(s);
   if (numbered && failed(s = send(self, sel::doc_start, item_text(attr::style, "Body")))) return logged(s);
   return d->adapter ? logged(send(d->adapter, sel::page)) : 0;
 }
@@ -242,14 +258,12 @@ Status next_file(Object* self, ClassRecord* context, RtfDocData* d, int32_t coun
 // A new body section in the same file: the document's start is not written
 // again when the adapter starts the document that follows.
 Status body_section(Object* self, ClassRecord* context, RtfDocData* d, int32_t count, AttributeItem* items) {
-  Status s = wobmth(self, context->parent, sel::doc_end, 0, nullptr);
+  Status s = send_to(self, context->parent, sel::doc_end);
   if (failed(s)) return logged(s);
   std::vector<AttributeItem> list = {item_i32(attr::clear_first, 0)};
   list.insert(list.end(), items, items + count);
-  if (failed(s = wobmth(self, context->parent, sel::renew, static_cast<int32_t>(list.size()), list.data()))) 
-    return logged(s);
-  AttributeItem body = item_text(attr::style, "Body");
-  if (failed(s = wobmth(self, context->parent, sel::doc_start, 1, &body))) return logged(s);
+  if (failed(s = send_to(self, context->parent, sel::renew, std::span(list)))) return logged(s);
+  if (failed(s = send_to(self, context->parent, sel::doc_start, item_text(attr::style, "Body")))) return logged(s);
   d->skip_start = 1;
   return 0;
 }

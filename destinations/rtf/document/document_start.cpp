@@ -22,8 +22,6 @@ constexpr int32_t kNoticeClass = 8;
 constexpr int32_t kNoticeKind = 64;  // an RTF file
 constexpr int32_t kInch = 1440;
 constexpr int32_t kLineEnd = wflag::line_end;
-// Letter paper with margins of an inch, when the document has no globals.
-constexpr RtfPage kDefaultPage = {12240 - 2 * kInch, 15840 - 2 * kInch, kInch, kInch, kInch, kInch};
 
 #define METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
@@ -38,13 +36,6 @@ std::string file_label(const RtfDocData* d) {
   std::string ref(d->fileref, sizeof d->fileref);
   while (!ref.empty() && ref.back() == ' ') ref.pop_back();
   return ref;
-}
-
-RtfPage page_of(const RtfDocData* d) {
-  const PageGlobals* g = d->globals;
-  if (!g || g->printable_width <= 0 || g->printable_height <= 0) return kDefaultPage;
-  // left, top, right, bottom
-  return {g->printable_width, g->printable_height, g->margins[0], g->margins[2], g->margins[1], g->margins[3]};
 }
 
 bool fixed_texts() {
@@ -73,7 +64,7 @@ Status page_start(Object* self, RtfDocData* d, RtfDocSink& body) {
                fixed_texts(), {}};
   if (!info.fixed_text) info.created = now();
   Status s = rtf_info_group(body, *d->charset, info);
-  if (!failed(s)) s = body.put(rtf_page_setup(page_of(d)), 0);
+  if (!failed(s)) s = body.put(rtf_page_setup(rtf_page_of(d->globals)), 0);
   if (!failed(s)) s = body.flush();
   int64_t first = 0;
   char* value = nullptr;
@@ -104,6 +95,15 @@ class StreamSink : public RtfSink {
   Object* doc_;
 };
 }  // namespace
+
+RtfPage rtf_page_of(const PageGlobals* g) {
+  // Letter paper with margins of an inch, when the document has no globals.
+  constexpr RtfPage kDefaultPage = {12240 - 2 * kInch, 15840 - 2 * kInch, kInch, kInch, kInch, kInch};
+  if (!g || g->printable_width <= 0 || g->printable_height <= 0) return kDefaultPage;
+  // Each margin is the style's part and the device's unprintable offset.
+  auto margin = [g](int32_t side) { return g->margins[side] + g->offsets[side]; };
+  return {g->printable_width, g->printable_height, margin(0), margin(2), margin(1), margin(3)};
+}
 
 std::vector<uint8_t> rtf_notice_record(int32_t file_kind, std::string_view name) {
   const auto length = static_cast<int64_t>(name.size());
@@ -139,7 +139,7 @@ METHOD(rtfdoc_doc_start) {
   xpmlog(580, 191, {file_label(d)});
   RtfDocSink body(self, rtftarget::body);
   if (!failed(body.flush())) fixed_colours(self);
-  Status s = wobmth(self, context->parent, sel::doc_start, count, items);
+  Status s = send_to(self, context->parent, sel::doc_start, rtf_items(count, items));
   if (failed(s)) return s;
   if (failed(s = page_start(self, d, body))) return s;
   return rtfdoc_announce(self, rtf_notice::opened);
@@ -157,5 +157,5 @@ METHOD(rtfdoc_doc_end) {
   d->store->close();
   if (failed(s)) return s;
   d->complete = 1;
-  return wobmth(self, context->parent, sel::doc_end, count, items);
+  return send_to(self, context->parent, sel::doc_end, rtf_items(count, items));
 }

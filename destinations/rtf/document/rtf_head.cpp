@@ -12,12 +12,6 @@ constexpr std::string_view kVersion = "Quv Version 9.1";
 constexpr std::string_view kSettings =
     "\\widowctrl\\ftnbj\\aenddoc\\formshade\\viewkind1\\viewscale100\\pgbrdrhead\\pgbrdrfoot\\fet0";
 
-template <typename... Args>
-std::string format(const char* pattern, Args... args) {
-  char piece[160];
-  const int n = std::snprintf(piece, sizeof piece, pattern, args...);
-  return std::string(piece, static_cast<size_t>(n < 0 ? 0 : n));
-}
 
 // One "{\word text}" member of the group: the user's text escaped, else the
 // system's own.
@@ -37,12 +31,12 @@ const std::array<RtfRgb, 16> kRtfFixedColours = {{
 }};
 
 std::string rtf_header(const RtfCharset& charset) {
-  return format("{\\rtf1\\ansi\\ansicpg%d\\uc1\\deff0\\deflang%d\\deflangfe%d", charset.code_page(),
+  return rtf_format("{\\rtf1\\ansi\\ansicpg%d\\uc1\\deff0\\deflang%d\\deflangfe%d", charset.code_page(),
                 charset.language(), charset.language());
 }
 
 std::string rtf_colour_entry(RtfRgb rgb) {
-  return format("\\red%d\\green%d\\blue%d;", rgb.red, rgb.green, rgb.blue);
+  return rtf_format("\\red%d\\green%d\\blue%d;", rgb.red, rgb.green, rgb.blue);
 }
 
 Status rtf_info_group(RtfSink& out, const RtfCharset& charset, const RtfInfo& info) {
@@ -54,7 +48,7 @@ Status rtf_info_group(RtfSink& out, const RtfCharset& charset, const RtfInfo& in
   if (s >= 0) s = append(out, "{\\version1}", 0);
   if (s >= 0 && !info.fixed_text) {
     const std::tm& t = info.created;
-    s = append(out, format("{\\creatim\\yr%d\\mo%d\\dy%d\\hr%d\\min%d\\sec%d}", t.tm_year + 1900, t.tm_mon + 1,
+    s = append(out, rtf_format("{\\creatim\\yr%d\\mo%d\\dy%d\\hr%d\\min%d\\sec%d}", t.tm_year + 1900, t.tm_mon + 1,
                            t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec),
                0);
   }
@@ -64,12 +58,12 @@ Status rtf_info_group(RtfSink& out, const RtfCharset& charset, const RtfInfo& in
 }
 
 std::string rtf_page_setup(const RtfPage& p) {
-  return format("\\paperw%d\\paperh%d\\margl%d\\margr%d\\margt%d\\margb%d", p.width + p.left + p.right,
+  return rtf_format("\\paperw%d\\paperh%d\\margl%d\\margr%d\\margt%d\\margb%d", p.width + p.left + p.right,
                 p.height + p.top + p.bottom, p.left, p.right, p.top, p.bottom);
 }
 
 std::string rtf_page_number_start(int32_t first_page) {
-  return first_page > 1 ? format("\\pgnstart%d", first_page) : std::string();
+  return first_page > 1 ? rtf_format("\\pgnstart%d", first_page) : std::string();
 }
 
 std::string rtf_next_file_name(std::string_view stem, int64_t number, std::string_view extension) {

@@ -4,11 +4,20 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <string>
 #include <string_view>
 
 #include "destinations/rtf/document/rtf_text.h"
+
+// A control word or group formatted as printf does (short texts only).
+template <typename... Args>
+std::string rtf_format(const char* pattern, Args... args) {
+  char piece[256];
+  const int n = std::snprintf(piece, sizeof piece, pattern, args...);
+  return std::string(piece, static_cast<size_t>(n < 0 ? 0 : n < int(sizeof piece) ? n : int(sizeof piece) - 1));
+}
 
 // "{\rtf1\ansi\ansicpg..." with the charset's code page and language.
 std::string rtf_header(const RtfCharset& charset);

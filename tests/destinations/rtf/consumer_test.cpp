@@ -3,6 +3,7 @@
 // link come through intact. Skipped where LibreOffice is not installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "host/encodings.h"
 #include "rtf_fixture.h"
+#include "rtf_pictures.h"
 
 namespace {
 
@@ -48,19 +50,27 @@ TEST_F(RtfTest, LibreOfficeReadsTheTextsAndTheLink) {
   ASSERT_EQ(host_new_inst("rtf", "document", &doc, nullptr, 2, make), 0) << log_;
   ASSERT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0) << log_;
   write_body(doc);
+  const std::string png = rtf_test::write_png(dir / "dot.png");
+  ASSERT_EQ(send(doc, sel::image, {item_text(attr::kind, "PNG"), item_text(attr::name, png)}), 0) << log_;
   ASSERT_EQ(send(doc, sel::doc_end), 0) << log_;
   ASSERT_EQ(send(doc, sel::close), 0) << log_;
   ASSERT_EQ(host_delete(doc), 0);
   const std::string profile = "-env:UserInstallation=file://" + (dir / "profile").string();
   const std::string convert = "cd '" + dir.string() + "' && soffice '" + profile +
                               "' --headless --convert-to pdf a.rtf >/dev/null 2>&1 && soffice '" + profile +
-                              "' --headless --convert-to html a.rtf >/dev/null 2>&1 && pdftotext -enc UTF-8 a.pdf a.txt";
+                              "' --headless --convert-to html a.rtf >/dev/null 2>&1 && pdftotext -enc UTF-8 a.pdf a.txt && "
+                              "(pdfimages -list a.pdf > images.txt 2>/dev/null || true)";
   ASSERT_EQ(std::system(convert.c_str()), 0) << read_file(dir / "a.rtf");
   const std::string text = read_file(dir / "a.txt");
   EXPECT_NE(text.find("Braces {a} back\\slash Z\xc3\xbcrich \xe2\x80\x93 \xe6\x9d\xb1\xe4\xba\xac"), std::string::npos)
       << text;
   EXPECT_NE(text.find("the link"), std::string::npos) << text;
   EXPECT_NE(text.find("Page 1"), std::string::npos) << text;
+  // The picture reached the PDF (pdfimages lists it below its two heading lines).
+  if (std::system("command -v pdfimages >/dev/null 2>&1") == 0) {
+    const std::string images = read_file(dir / "images.txt");
+    EXPECT_GE(std::count(images.begin(), images.end(), '\n'), 3) << images;
+  }
   const std::string html = read_file(dir / "a.html");
   EXPECT_NE(html.find("href=\"http://example.com/x.html?a=1&amp;b=2\""), std::string::npos) << html;
   fs::remove_all(dir);

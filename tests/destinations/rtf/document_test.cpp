@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../support/crash_child.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
 #include "host/options.h"
 #include "rtf_fixture.h"
 
@@ -99,6 +100,67 @@ TEST_F(RtfTest, TheNoticeRecord) {
   EXPECT_EQ(counted, 6);
   EXPECT_EQ(kind, 527);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data()) + 56), "a.rtf");
+}
+
+TEST_F(RtfTest, TheSkipFlagAndTheLandscapeFlagAreAttributes) {
+  Object* doc = rtf_document("attrs.rtf");
+  ASSERT_NE(doc, nullptr);
+  for (int16_t id : {attr::doc_start_skip, attr::landscape}) {
+    AttributeItem it = item_of(id, ty::i32);
+    ASSERT_EQ(::send(doc, sel::get_attrs, it), 0) << id;
+    EXPECT_EQ(item_int(it), 0) << id;
+    ASSERT_EQ(send(doc, sel::set_attrs, {item_i32(id, 1)}), 0) << id;
+    it = item_of(id, ty::i32);
+    ASSERT_EQ(::send(doc, sel::get_attrs, it), 0) << id;
+    EXPECT_EQ(item_int(it), 1) << id;
+  }
+  // The set skip flag makes the next start only clear it.
+  EXPECT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0);
+  AttributeItem skip = item_of(attr::doc_start_skip, ty::i32);
+  ASSERT_EQ(::send(doc, sel::get_attrs, skip), 0);
+  EXPECT_EQ(item_int(skip), 0);
+  EXPECT_EQ(host_delete(doc), 0);
+}
+
+// The engine's marks and inline functions: what the text writers read back.
+TEST_F(RtfTest, MarksAndInlineFunctions) {
+  Object* doc = rtf_document("marks.rtf");
+  ASSERT_NE(doc, nullptr);
+  AttributeItem split = item_text(0, "");
+  ASSERT_EQ(::send(doc, sel::get_split, split), 0);
+  EXPECT_EQ(split.text_view(), std::string_view("\x03n", 2));
+  AttributeItem space = item_text(0, "");
+  ASSERT_EQ(::send(doc, sel::get_space, space), 0);
+  EXPECT_EQ(space.text_view(), std::string_view("\x03_", 2));
+  struct Case {
+    std::string name, argument, want;
+  } cases[] = {
+      {"super", "2", "\x03" "5RSUPER2 \x03" "11RSUPERSUBOFF"},
+      {"pageof", "", "\x03RSYM_PAGEOF"},
+      {"unknown", "x", "unknown"},
+  };
+  for (const Case& c : cases) {
+    GenString result{};
+    ASSERT_EQ(send(doc, sel::format_function,
+                   {item_text(attr::function_name, c.name), item_text(attr::function_argument, c.argument),
+                    item_ptr(attr::function_result, &result)}),
+              0);
+    EXPECT_EQ(std::string(result.text, static_cast<size_t>(result.length)), c.want) << c.name;
+    free_gen_string(doc->pool, &result);
+  }
+  EXPECT_EQ(send(doc, sel::doc_is_open), 0);
+  EXPECT_EQ(host_delete(doc), 0);
+}
+
+// A folder that cannot take the file is reported under the name the user
+// gave, not the temporary one the document writes first.
+TEST_F(RtfTest, AnUnopenableFileIsNamedAsGiven) {
+  Object* doc = nullptr;
+  AttributeItem make[] = {item_obj(attr::style, style_), item_text(attr::file_path, path("nodir/a.rtf"))};
+  EXPECT_NE(host_new_inst("rtf", "document", &doc, nullptr, 2, make), 0);
+  EXPECT_NE(log_.find("nodir/a.rtf could not be opened: No such file or directory."), std::string::npos) << log_;
+  EXPECT_EQ(log_.find(".part"), std::string::npos) << log_;
+  if (doc) host_delete(doc);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The allocation-failure loop over the RTF adapter and document: each is
 // made, used and deleted with its Nth pool allocation (then item-store
 // write) failing, until it gets through (see support/failure_loop.h).
+#include <cstring>
 #include <filesystem>
 
 #include "destinations/generic/quvmrk.h"
@@ -11,6 +12,8 @@
 #include "support/session_env.h"
 #include "yol/include/routing_records.h"
 #include "rtf_fixture.h"
+#include "rtf_pictures.h"
+#include "yol/include/output_paths.h"
 
 using namespace testing_support;
 
@@ -27,6 +30,7 @@ struct Env : SessionEnv {
     real_server = rtf_test::add_server_double();
     dir = std::filesystem::temp_directory_path() / ("yol_rtf_loop_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
+    picture = rtf_test::write_png(dir / "dot.png");
     EXPECT_EQ(host_new_inst("TRTF", "STYLE", &style, nullptr, 0, nullptr), 0);
     // The classes are built before the loop: the loop is about the objects.
     ClassRecord* built = nullptr;
@@ -44,6 +48,7 @@ struct Env : SessionEnv {
   Object* style = nullptr;
   Object* real_server = nullptr;
   std::filesystem::path dir;
+  std::string picture;
   std::string log;
 };
 
@@ -57,6 +62,11 @@ Status document_life(Env& e) {
                        Status r = send(doc, sel::doc_start, item_text(attr::style, "Body"));
                        if (!failed(r)) r = send(doc, sel::put_string, item_text(0, "a{b}\xc3\xbc"));
                        if (!failed(r)) r = send(doc, sel::paragraph);
+                       if (!failed(r)) r = send(doc, sel::paragraph_start, item_text(attr::cell_text, "p"));
+                       if (!failed(r)) r = send(doc, sel::paragraph_end);
+                       if (!failed(r)) r = send(doc, sel::href, item_text(0, "x"), item_text(0, "a.rtf#b"));
+                       if (!failed(r))
+                         r = send(doc, sel::image, item_text(attr::kind, "PNG"), item_text(attr::name, current->picture));
                        if (!failed(r)) r = send(doc, sel::doc_end);
                        if (!failed(r)) r = send(doc, sel::close);
                        return r;
@@ -68,8 +78,19 @@ Status adapter_life(Env& e) {
   return object_life("rtf", "oda", {}, [](Object* oda) {
     SelectionList selection{};
     const std::string file = (current->dir / "a.rtf").string();
-    return send(oda, sel::presentation, item_ptr(0, &selection), item_text(attr::file_path, file),
-                item_text(attr::anchor, "Tab7"), item_obj(attr::style, current->style));
+    Status r = send(oda, sel::presentation, item_ptr(0, &selection), item_text(attr::file_path, file),
+                    item_text(attr::anchor, "Tab7"), item_obj(attr::style, current->style));
+    // A page start, a level's contents entry and an output's bookmark.
+    alignas(OutputPathNode) char level[sizeof(OutputPathNode) + 8] = {};
+    auto* node = reinterpret_cast<OutputPathNode*>(level);
+    node->name_length = 4;
+    node->depth = 1;
+    std::memcpy(output_path_name(node), "Proc", 4);
+    if (!failed(r)) r = send(oda, sel::new_page, item_i32(attr::page_begin, 1));
+    if (!failed(r)) r = send(oda, sel::make_dir, item_ptr(0, node));
+    if (!failed(r)) r = send(oda, sel::add_object);
+    if (!failed(r)) r = send(oda, sel::make_tocentry);
+    return r;
   });
 }
 

@@ -22,6 +22,13 @@
 
 namespace rtf_test {
 
+// How often the needle stands in the text.
+inline int count_of(const std::string& text, std::string_view needle) {
+  int n = 0;
+  for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
+  return n;
+}
+
 inline std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
@@ -146,11 +153,7 @@ class RtfTest : public testing_support::GendocTest {
     EXPECT_EQ(wobmth(adapter_, nullptr, sel::get_attrs, 1, &it), 0);
     return std::string(it.text_view());
   }
-  int count_in_log(std::string_view needle) const {
-    int n = 0;
-    for (size_t p = log_.find(needle); p != std::string::npos; p = log_.find(needle, p + 1)) ++n;
-    return n;
-  }
+  int count_in_log(std::string_view needle) const { return count_of(log_, needle); }
 
   std::filesystem::path dir_;
   Object* adapter_ = nullptr;

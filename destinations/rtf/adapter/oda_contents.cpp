@@ -1,0 +1,125 @@
+// RTF.ODA's navigation: a bookmark before each output object, named from the
+// anchor (IDX, IDX1, IDX2 ... by default), and a hidden contents entry for
+// each level of an output's path, which the next table writes into the body
+// so that a word processor's contents field finds it.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "destinations/rtf/adapter/oda.h"
+#include "destinations/rtf/adapter/oda_writer.h"
+#include "host/options.h"
+#include "yol/include/output_paths.h"
+
+namespace {
+constexpr size_t kEntryTextMax = 256;
+constexpr int32_t kDeepestLevel = 9;
+
+#define METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+
+std::string_view node_text(const OutputPathNode* node, bool label_on) {
+  if (label_on && node->label_length > 0)
+    return {output_path_label(node), static_cast<size_t>(node->label_length)};
+  return {output_path_name(node), static_cast<size_t>(node->name_length)};
+}
+
+// Escapes into a string: a contents entry's text must not end its group.
+class EntrySink : public RtfSink {
+ public:
+  Status put(std::string_view text, int32_t) override {
+    bytes.append(text);
+    return 0;
+  }
+  std::string bytes;
+};
+}  // namespace
+
+std::string rtf_contents_entry(std::string_view text, int32_t level) {
+  EntrySink escaped;
+  const RtfCharset charset = RtfCharset::for_session(0);
+  esc_rtf(escaped, charset, text.substr(0, std::min(text.size(), kEntryTextMax)), rtfesc::escape, false);
+  return "{\\tc\\v " + escaped.bytes + " \\tcf67 \\tcl" + std::to_string(std::clamp(level, 1, kDeepestLevel)) + " }";
+}
+
+void rtf_bookmark_advance(RtfOdaData* d) {
+  if (d->bookmark_counter < INT32_MAX) ++d->bookmark_counter;
+  const std::string digits = std::to_string(d->bookmark_counter);
+  const auto n = static_cast<int32_t>(digits.size());
+  if (d->bookmark_prefix + n > kRtfBookmarkMax) d->bookmark_prefix = kRtfBookmarkMax - n;
+  std::copy(digits.begin(), digits.end(), d->bookmark + d->bookmark_prefix);
+  d->bookmark_length = d->bookmark_prefix + n;
+}
+
+Status rtfoda_bookmark(RtfOdaData* d) {
+  if (d->bookmark_length == 0 || !d->document) return 0;
+  const std::string_view name(d->bookmark, static_cast<size_t>(d->bookmark_length));
+  RtfOdaWriter w(d);
+  w.put("{\\*\\bkmkstart ", 2).put(name, 0).put("}{\\*\\bkmkend ", 2).put(name, 0).put("}", 2);
+  if (Status s = w.flush(); failed(s)) return s;  // the same name next time
+  rtf_bookmark_advance(d);
+  d->bookmark_written = 1;
+  return 0;
+}
+
+// The contents entry of a directory level, once per level.
+METHOD(rtfoda_make_dir) {
+  TraceGuard trace(self, context, selector);
+  (void)self;
+  RtfOdaData* d = rtf_oda(self);
+  const auto* node =
+      count > 0 && items[0].type != ty::text ? static_cast<const OutputPathNode*>(items[0].v.ptr) : nullptr;
+  if (!node || (node->flags & pathflag::hidden)) return 0;
+  if (!d->contents) d->contents = new RtfContents;
+  if (!d->contents->visited.insert(node->level_id).second) return 0;
+  if (!d->toc_data)
+    d->contents->entries.push_back(rtf_contents_entry(node_text(node, host_option_on("LABEL")), node->depth));
+  return 0;
+}
+
+// The contents entries waiting are written, each on its own line.
+METHOD(rtfoda_make_tocentry) {
+  TraceGuard trace(self, context, selector);
+  (void)count, (void)items;
+  RtfOdaData* d = rtf_oda(self);
+  if (!d->contents || d->contents->entries.empty() || !d->document || d->in_page_start) return 0;
+  RtfOdaWriter w(d);
+  w.put("", 3);
+  for (const std::string& entry : d->contents->entries) w.put(entry, 1);
+  Status s = w.flush();
+  if (!failed(s)) d->contents->entries.clear();
+  return s;
+}
+
+// Before an output object's content: its bookmark, unless setup wrote it.
+METHOD(rtfoda_add_object) {
+  TraceGuard trace(self, context, selector);
+  RtfOdaData* d = rtf_oda(self);
+  Items in(count, items);
+  Status s = 0;
+  if (in.empty()) return rtfoda_bookmark(d);
+  if (in.i32(attr::has_children) != 0) {
+    ++d->objects_on_page;
+    return 0;
+  }
+  if (!(d->bookmark_written && !in.text(attr::cell_text).empty())) s = rtfoda_bookmark(d);
+  d->bookmark_written = 0;
+  ++d->objects_on_page;
+  return failed(s) ? s : 0;
+}
+
+// After an output object's content: RTF marks nothing there.
+METHOD(rtfoda_end_object) {
+  TraceGuard trace(self, context, selector);
+  (void)self, (void)count, (void)items;
+  return 0;
+}
+
+// The name the next bookmark will carry.
+METHOD(rtfoda_get_anchor) {
+  TraceGuard trace(self, context, selector);
+  RtfOdaData* d = rtf_oda(self);
+  if (count < 1) return 0;
+  items[0] = item_text(0, std::string_view(d->bookmark, static_cast<size_t>(d->bookmark_length)));
+  return 0;
+}

@@ -1,0 +1,165 @@
+// RTF.DOCUMENT's text events: paragraphs and captions as tables of one
+// cell, text and links inside a cell being built, line breaks.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/rtf/tables/row_cells.h"
+#include "rtf_fixture.h"
+
+namespace {
+using rtf_test::read_file;
+using rtf_test::RtfTest;
+
+using rtf_test::count_of;
+
+class RtfEventsTest : public RtfTest {
+ protected:
+  // The body of a file: what the events wrote between the start and the end.
+  std::string body_of(const std::string& name, const std::function<void(Object*)>& events) {
+    Object* doc = rtf_document(name);
+    if (!doc) return {};
+    EXPECT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0) << log_;
+    events(doc);
+    EXPECT_EQ(send(doc, sel::doc_end), 0) << log_;
+    EXPECT_EQ(send(doc, sel::close), 0) << log_;
+    EXPECT_EQ(host_delete(doc), 0);
+    const std::string file = read_file(dir_ / name);
+    const size_t info = file.find("{\\info");
+    return info == std::string::npos ? file : file.substr(info);
+  }
+  // A table of one row whose one cell gets what `inside` sends.
+  void in_a_cell(Object* doc, const std::function<void()>& inside) {
+    ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    ASSERT_EQ(send(doc, sel::row_start), 0) << log_;
+    ASSERT_EQ(send(doc, sel::cell_start, {item_text(attr::cell_text, "")}), 0) << log_;
+    inside();
+    ASSERT_EQ(send(doc, sel::cell_end), 0) << log_;
+    ASSERT_EQ(send(doc, sel::row_end), 0) << log_;
+    ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  }
+};
+
+TEST_F(RtfEventsTest, AParagraphIsATableOfOneCell) {
+  const std::string body = body_of("para.rtf", [&](Object* doc) {
+    EXPECT_EQ(send(doc, sel::paragraph_start, {item_text(attr::cell_text, "Para {one}")}), 0) << log_;
+    EXPECT_EQ(send(doc, sel::paragraph_end), 0) << log_;
+  });
+  EXPECT_EQ(count_of(body, "\\trowd"), 1) << body;
+  EXPECT_EQ(count_of(body, "Para \\{one\\}"), 1) << body;
+  EXPECT_LT(body.find("\\trowd"), body.find("Para")) << body;
+}
+
+// Inside a cell a paragraph's text is the cell's: one row, one cell.
+TEST_F(RtfEventsTest, AParagraphInACellIsTheCellsText) {
+  const std::string body = body_of("cellpara.rtf", [&](Object* doc) {
+    in_a_cell(doc, [&] {
+      EXPECT_EQ(send(doc, sel::paragraph_start, {item_text(attr::cell_text, "inner")}), 0) << log_;
+      EXPECT_EQ(send(doc, sel::paragraph_end), 0) << log_;
+    });
+  });
+  EXPECT_EQ(count_of(body, "\\trowd"), 1) << body;
+  EXPECT_EQ(count_of(body, "\\cell}"), 1) << body;
+  EXPECT_NE(body.find("inner\\cell"), std::string::npos) << body;
+}
+
+TEST_F(RtfEventsTest, OnlyACaptionAboveIsWritten) {
+  for (const char* where : {"T", "B"}) {
+    const std::string body = body_of(std::string("caption") + where + ".rtf", [&](Object* doc) {
+      EXPECT_EQ(send(doc, sel::caption_start,
+                     {item_text(attr::cell_text, "The caption"), item_text(attr::caption_position, where)}),
+                0)
+          << log_;
+      EXPECT_EQ(send(doc, sel::caption_end), 0) << log_;
+    });
+    EXPECT_EQ(count_of(body, "The caption"), where[0] == 'T' ? 1 : 0) << where << body;
+  }
+}
+
+// A link in the body is a field; inside a cell, the cell shows it.
+TEST_F(RtfEventsTest, LinksInTheBodyAndInACell) {
+  const std::string body = body_of("links.rtf", [&](Object* doc) {
+    EXPECT_EQ(send(doc, sel::href, {item_text(0, "here"), item_text(0, "a.rtf#Tab2")}), 0) << log_;
+    in_a_cell(doc, [&] {
+      EXPECT_EQ(send(doc, sel::href, {item_text(0, "there"), item_text(0, "http://x.org/p")}), 0) << log_;
+    });
+  });
+  EXPECT_NE(body.find("{\\field{\\*\\fldinst { HYPERLINK \"a.rtf\" \\\\l \"Tab2\"}}{\\fldrslt {here}}}"),
+            std::string::npos)
+      << body;
+  const size_t cell = body.find("\\trowd");
+  ASSERT_NE(cell, std::string::npos) << body;
+  EXPECT_NE(body.find("HYPERLINK \"http://x.org/p\"}}{\\fldrslt {there}}}", cell), std::string::npos) << body;
+}
+
+// A row asking for blank lines before it gets a blank row of that height,
+// with the same cells, empty.
+TEST_F(RtfEventsTest, ASpacerRowBeforeARow) {
+  const std::string body = body_of("spacer.rtf", [&](Object* doc) {
+    ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    ASSERT_EQ(send(doc, sel::row_start, {item_text(attr::space_code, "3")}), 0) << log_;
+    ASSERT_EQ(send(doc, sel::format_cell, {item_text(attr::cell_text, "x")}), 0) << log_;
+    ASSERT_EQ(send(doc, sel::row_end), 0) << log_;
+    ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  });
+  const size_t spacer = body.find("\\trowd\\trkeep\\trrh-150");
+  ASSERT_NE(spacer, std::string::npos) << body;
+  EXPECT_LT(spacer, body.find("x\\cell}")) << body;
+  EXPECT_EQ(count_of(body, "{\\row}"), 2) << body;
+}
+
+TEST_F(RtfEventsTest, LineBreaksInTheBodyAndInACell) {
+  const std::string body = body_of("breaks.rtf", [&](Object* doc) {
+    EXPECT_EQ(send(doc, sel::put_string, {item_text(0, "a")}), 0);
+    EXPECT_EQ(send(doc, sel::break_line), 0);
+    EXPECT_EQ(send(doc, sel::put_string, {item_text(0, "b")}), 0);
+    in_a_cell(doc, [&] {
+      EXPECT_EQ(send(doc, sel::put_string, {item_text(0, "c")}), 0);
+      EXPECT_EQ(send(doc, sel::break_line), 0);
+      EXPECT_EQ(send(doc, sel::put_string, {item_text(0, "d")}), 0);
+    });
+  });
+  EXPECT_NE(body.find("a{\\line}b"), std::string::npos) << body;
+  EXPECT_NE(body.find("c{\\line}d"), std::string::npos) << body;
+  EXPECT_EQ(body.find('\x03'), std::string::npos) << body;
+}
+
+}  // namespace
+
+namespace {
+TEST(RtfCells, TheParagraphWordsOfACellsStyle) {
+  struct Case {
+    char align;
+    int32_t weight, slant;
+    bool head;
+    std::string want;
+  } cases[] = {
+      {'C', 0, 0, false, "\\qc"}, {'r', 4, 0, false, "\\qr\\b"}, {'L', 3, 1, false, "\\ql\\i"},
+      {'D', 0, 0, false, "\\ql"}, {'D', 0, 0, true, "\\qr"},    {0, 7, 2, true, "\\b\\i"},
+  };
+  for (const Case& c : cases) {
+    std::vector<AttributeItem> style(envslot::cell_end_text + 1);
+    if (c.align) {
+      style[envslot::horizontal] = item_of(0, ty::byte);
+      style[envslot::horizontal].v.b = c.align;
+    }
+    style[envslot::font_weight] = item_i32(0, c.weight);
+    style[envslot::font_style] = item_i32(0, c.slant);
+    EXPECT_EQ(rtf_cell_words(style.data(), c.head), c.want) << c.align << c.weight << c.slant;
+  }
+  EXPECT_EQ(rtf_cell_words(nullptr, false), "");
+}
+}  // namespace
+
+namespace {
+TEST(RtfCells, TheBlankRowBeforeARow) {
+  struct Case {
+    char control;
+    std::string want;
+  } cases[] = {{'3', "\\trowd\\trkeep\\trrh-150"}, {'1', "\\trowd\\trkeep\\trrh-50"}, {'B', "\\trowd\\trkeep\\trrh-80"},
+               {'b', "\\trowd\\trkeep\\trrh-80"},  {'0', ""},                        {'-', ""},
+               {0, ""}};
+  for (const Case& c : cases) EXPECT_EQ(rtf_spacer_definition(c.control), c.want) << int(c.control);
+}
+}  // namespace
