@@ -29,7 +29,7 @@ constexpr OptionInfo kKnown[] = {
     {"DEVICE", 0, OptionKind::text, kNone, 8, false},
     {"TRANTAB", 0, OptionKind::text, kNone, 256, false},
     {"ORIENTATION", 0, OptionKind::text, kNone, 16, false, "PORTRAIT"},
-    {"PAGENO", 0, OptionKind::number, 1, 2147483647, false, "1"},
+    {"PAGENO", option::pageno, OptionKind::number, 1, 2147483647, false, "1"},
     {"PAPERSIZE", 0, OptionKind::text, kNone, 256, false, "LETTER"},
 };
 

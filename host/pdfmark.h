@@ -22,9 +22,9 @@ constexpr int32_t name = 3;     // value.text, extra.length
 constexpr int32_t raw = 4;      // value.text written as it stands, extra.length
 constexpr int32_t rect = 5;     // value.point x, y; extra.size width, height (body coordinates)
 constexpr int32_t colour = 6;   // value.colour (a device colour)
-constexpr int32_t array = 7;    // value.items, extra.count
-constexpr int32_t dict = 8;     // value.items, extra.count
-constexpr int32_t boolean = 9;  // value.integer
+constexpr int32_t list = 7;     // a nested list: value.items, extra.count
+constexpr int32_t array_start = 8;  // "[": the items up to the array end are written without keys
+constexpr int32_t array_end = 9;    // "]"
 constexpr int32_t view = 10;    // value.point x, y (page coordinates); extra.zoom
 }  // namespace markvalue
 

@@ -1,7 +1,10 @@
 // The class set-ups of quvpso. Each class derives by name from its generic
 // (or root) parent; a class that adds nothing yet is sized as its parent.
 #pragma once
+#include <span>
+
 #include "host/classes.h"
+#include "host/methods.h"
 
 Status psooda(ClassRequest* request);    // PRINTER.ODA
 Status psodoc(ClassRequest* request);    // PRINTER.DOCUMENT
@@ -29,3 +32,10 @@ Status psogsgv(ClassRequest* request);   // PRINTER.GRSEG_VIEW
 // yet, sized as its parent; `flags` as the class description takes them.
 Status printer_thin_class(ClassRequest* request, const char* name, const char* parent_package,
                           const char* parent_name, int64_t flags = 0);
+
+// A class PRINTER.<name> over GENDOC.<parent_name> with a level of its own of
+// `level_size` bytes after its parent's data; `offset` receives where that
+// level begins in an instance's data (aligned for any member).
+Status printer_level_class(ClassRequest* request, const char* name, const char* parent_name, size_t level_size,
+                           std::span<const Method> methods, std::span<const AttributeDeclaration> attributes,
+                           int32_t* offset);

@@ -17,18 +17,31 @@ Status printer_thin_class(ClassRequest* request, const char* name, const char* p
                      std::span<const Method>{});
 }
 
+Status printer_level_class(ClassRequest* request, const char* name, const char* parent_name, size_t level_size,
+                           std::span<const Method> methods, std::span<const AttributeDeclaration> attributes,
+                           int32_t* offset) {
+  static const char* const kModules[] = {"QUVPSO  "};
+  ClassRecord* parent = nullptr;
+  Status s = host_find_class("gendoc", parent_name, &parent);
+  if (failed(s)) return s;
+  *offset = (parent->layout->instance_size + 7) & ~7;
+  const std::string parent_full = std::string("GENDOC.") + parent_name;
+  return setup_class(request,
+                     {"PRINTER", name, parent_full.c_str(), kModules, attributes,
+                      static_cast<int32_t>(*offset + static_cast<int32_t>(level_size)), 0x801},
+                     methods);
+}
+
 namespace {
 constexpr int64_t kViewFlags = 3;
 }  // namespace
 
-Status psooda(ClassRequest* request) { return printer_thin_class(request, "ODA", "gendoc", "ODA"); }
 Status psotbl(ClassRequest* request) { return printer_thin_class(request, "TABLE", "gendoc", "TABLE"); }
 Status psotrow(ClassRequest* request) { return printer_thin_class(request, "ROW", "gendoc", "TROW"); }
 Status psotcell(ClassRequest* request) { return printer_thin_class(request, "TCELL", "gendoc", "TCELL"); }
-Status psoenv(ClassRequest* request) { return printer_thin_class(request, "ENVIRONMENT", "gendoc", "ENVIRONMENT"); }
-Status psoemgr(ClassRequest* request) { return printer_thin_class(request, "ENV_MGR", "gendoc", "ENV_MGR"); }
+
 Status psofont(ClassRequest* request) { return printer_thin_class(request, "FONT", "gendoc", "FONT"); }
-Status psoclr(ClassRequest* request) { return printer_thin_class(request, "COLOR", "gendoc", "COLOR"); }
+
 Status psotblv(ClassRequest* request) {
   return printer_thin_class(request, "TABLE_VIEW", "gendoc", "TABLE_VIEW", kViewFlags);
 }

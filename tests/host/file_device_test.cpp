@@ -24,27 +24,14 @@
 #include "host/options.h"
 #include "host/pdfmark.h"
 #include "host/printer_device.h"
+#include "support/consumers.h"
 #include "support/crash_child.h"
 
 namespace fs = std::filesystem;
+using testing_support::have;
+using testing_support::run;
 
 namespace {
-
-bool have(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// Runs a shell command; its standard output, and whether it exited 0.
-std::string run(const std::string& command, bool* ok = nullptr) {
-  std::string out;
-  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-  if (!p) return out;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-  const int status = pclose(p);
-  if (ok) *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return out;
-}
 
 // A small PNG of red and blue squares.
 void write_png(const fs::path& file, int32_t size) {

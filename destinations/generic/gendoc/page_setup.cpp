@@ -572,6 +572,10 @@ void destroy(PageGlobals* g) {
       xpmlog(kTable, 90, {std::string(view(g->file_path)), "it could not be written whole"});
   }
   if (g->fileref_assigned) xxrdasg(g->fileref);
+  // The record's reference to the string manager leaves the manager's chain
+  // before the record's memory goes (a renewed document drops its record
+  // while the adapter's manager lives on).
+  obj_ref_unlink(&g->string_manager);
   Pool* pool = g->pool;
   for (GenString* s : {&g->file_path, &g->printer, &g->target, &g->path_option_old, &g->scratch, &g->title,
                        &g->second_text, &g->identification, &g->subject, &g->keywords, &g->author})

@@ -1,41 +1,160 @@
-// PRINTER.DOCUMENT: the paginated document of the printer destination, over
-// GENDOC.DOCUMENT. Made with its formatting-global record, whose set-up opens
-// the graphics device (PDF or PostScript file) the document draws on; the
-// events it does not answer yet go to the generic document.
+// PRINTER.DOCUMENT: the class and its method table, and `new`. Made with its
+// page globals, whose set-up opens the graphics device (PDF or PostScript
+// file) the document draws on. The events the printer does not draw itself
+// yet are answered by the generic document.
+#include "destinations/printer/document/document.h"
+
 #include <span>
 
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/classes.h"
-#include "host/methods.h"
+#include "destinations/printer/document/creation_items.h"
+#include "destinations/printer/document/page_flow.h"
+#include "host/options.h"
+#include "host/pools.h"
 
 namespace {
 // Every option the statement gives goes to the record's set-up.
 constexpr int32_t kAllOptions = 0xFFFFF;
+// The image kinds the printer draws (attribute 3203).
+constexpr std::string_view kImageTypes = "png,jpg,gif,bmp,cat,epsi,pbm,pcd,pcx,tga,tiff,xbm";
+constexpr int32_t kNotANumber = 0x7FFFFFFF;
+static_assert(kImageTypes.size() == 49);
 
+ContentsNode* new_node(Object* doc) {
+  return static_cast<ContentsNode*>(pool_alloc(doc->pool, sizeof(ContentsNode)));
+}
+
+// The first page number: the host's starting-page option, 1 when it cannot be
+// read.
+int32_t first_page_number() {
+  int64_t value = 0;
+  if (failed(xyrngef(option::pageno, &value))) return 1;
+  if (value < INT32_MIN || value > INT32_MAX) return kNotANumber;
+  return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+// What `new` and a renewal that made the page globals anew set up in them and
+// beside them.
+Status psodoc_fresh_globals(Object* doc) {
+  PsoDocData* d = pso_doc(doc);
+  d->first_page_pending = 1;
+  if (PageGlobals* g = d->globals) {
+    if (d->colour_mode == psocolour::mono || d->colour_mode == psocolour::gray) g->colour_mode = d->colour_mode;
+    d->options = g->flags;
+    if (d->file_name.length == 0 && g->file_path.length > 0)
+      set_gen_string(nullptr, doc->pool, &d->file_name, g->file_path.text, g->file_path.length, kNoSplit,
+                     genflag::verbatim);
+  }
+  pso_claim_target(d);
+  d->next_page_number = first_page_number();
+  d->page_number_due = 1;
+  d->physical_page = 1;
+  if (!d->contents_root) {
+    d->contents_root = new_node(doc);
+    d->pending_anchor = new_node(doc);
+    if (!d->contents_root || !d->pending_anchor) return st::out_of_memory;
+    static constexpr std::string_view kRootStyle = "ContentTitle";
+    d->contents_root->style_name = kRootStyle.data();
+    d->contents_root->style_name_length = static_cast<int32_t>(kRootStyle.size());
+  }
+  for (PsoLevel& l : d->levels) l = PsoLevel{0, 0, 0, 0, -1, -1, 0};
+  d->current_parent = d->last_added = d->contents_root;
+  d->next_destination = 1;
+  return 0;
+}
+
+namespace {
 Status doc_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* doc = items[0].v.obj;
+  PsoDocData* d = pso_doc(doc);
   AttributeItem make[] = {item_i32(attr::option_mask, kAllOptions),
                           item_list(attr::continuation, items, static_cast<uint16_t>(count))};
   s = send(doc, sel::create_global, std::span(make));
-  if (!failed(s)) return s;
+  if (!failed(s)) s = pso_keep_creation_items(doc, Items(count, items));
+  if (!failed(s)) s = psodoc_fresh_globals(doc);
+  if (!failed(s)) s = send(doc, sel::set_attrs, item_text(attr::image_types, kImageTypes));
+  if (!failed(s)) return gen_frame(&d->failed, s);
   // A document without its record cannot draw: it is not handed out.
   send(doc, sel::delete_);
   items[0].v.obj = nullptr;
-  return s;
+  int32_t failed_flag = 0;
+  return gen_frame(&failed_flag, s);
+}
+
+// The events of the page flow answered by the generic document until the
+// printer places and draws them itself; one the generic document only
+// declares answers 0, as a declared event does.
+Status doc_generic(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*) {
+  if (pso_failed(pso_doc(self))) return st::reported;
+  const Status s = call_fixed(self, context->parent, selector, count, items);
+  return status_is(s, st::no_method) ? 0 : s;
 }
 
 const char* const kModules[] = {"QUVPSO  "};
+// The printer document's table, in its set-up order.
 constexpr Method kMethods[] = {
     {sel::new_, doc_new, Bind::class_method},
+    {sel::delete_, psodoc_delete, Bind::instance},
+    {sel::break_line, doc_generic, Bind::instance},
+    {sel::image, doc_generic, Bind::instance},
+    {sel::line, doc_generic, Bind::instance},
+    {sel::paragraph_start, doc_generic, Bind::instance},
+    {sel::format_paragraph, doc_generic, Bind::instance},
+    {sel::table_start, doc_generic, Bind::instance},
+    {sel::table_end, doc_generic, Bind::instance},
+    {sel::graph_start, doc_generic, Bind::instance},
+    {sel::graph_end, doc_generic, Bind::instance},
+    {sel::row_start, doc_generic, Bind::instance},
+    {sel::row_end, doc_generic, Bind::instance},
+    {sel::paragraph_end, doc_generic, Bind::instance},
+    {sel::render_row, doc_generic, Bind::instance},
+    {sel::render_table, doc_generic, Bind::instance},
+    {sel::render_section, doc_generic, Bind::instance},
+    {sel::format_text, doc_generic, Bind::instance},
+    {sel::get_split, doc_generic, Bind::instance},
+    {sel::start_page, doc_generic, Bind::instance},
+    {sel::caption_start, doc_generic, Bind::instance},
+    {sel::caption_end, doc_generic, Bind::instance},
+    {sel::page_started, doc_generic, Bind::instance},
+    {sel::association_start, doc_generic, Bind::instance},
+    {sel::association_end, doc_generic, Bind::instance},
+    {sel::doc_start, doc_generic, Bind::instance},
+    {sel::doc_end, doc_generic, Bind::instance},
+    {sel::get_space, doc_generic, Bind::instance},
+    {sel::grseg, doc_generic, Bind::instance},
+    {sel::vspace, doc_generic, Bind::instance},
+    {sel::href, doc_generic, Bind::instance},
+    {sel::put_string, doc_generic, Bind::instance},
+    {sel::flush, psodoc_flush, Bind::instance},
+    {sel::renew, psodoc_renew, Bind::instance},
+    {sel::head_start, psodoc_head_start, Bind::instance},
+    {sel::toc, doc_generic, Bind::instance},
+    {sel::document_ref, doc_generic, Bind::instance},
+    {sel::format_function, doc_generic, Bind::instance},
+    {sel::implicit_newpage, doc_generic, Bind::instance},
+    {sel::format_caption, doc_generic, Bind::instance},
+    {sel::layout_start, doc_generic, Bind::instance},
+    {sel::layout_end, doc_generic, Bind::instance},
+    {sel::region, doc_generic, Bind::instance},
+    {attr::file_path, psodoc_get_filename, Bind::accessor},
+};
+static_assert(std::size(kMethods) == 44);
+
+constexpr int32_t kRw = attraccess::read_write;
+const AttributeDeclaration kAttributes[] = {
+    {attr::file_path, -1, kRw, ty::text, 0, 0, 0},
 };
 }  // namespace
 
 Status psodoc(ClassRequest* request) {
-  ClassRecord* parent = nullptr;
-  Status s = host_find_class("gendoc", "DOCUMENT", &parent);
-  if (failed(s)) return s;
   return setup_class(request,
-                     {"PRINTER", "DOCUMENT", "GENDOC.DOCUMENT", kModules, {}, parent->layout->instance_size},
+                     {"PRINTER", "DOCUMENT", "GENDOC.DOCUMENT", kModules, kAttributes,
+                      static_cast<int32_t>(sizeof(PsoDocData)), 0x801},
                      kMethods);
 }

@@ -1,0 +1,70 @@
+// PRINTER.ODA: the adapter of the printer destination. It derives from
+// GENDOC.ODA, which reads the options, creates the printer document and
+// writes the titles; this level adds the file kind reported for each output,
+// the new-body rules and the title cache of the page starts.
+//
+// Files: oda.cpp (the class, new, delete, presentation, renew,
+// has_after_notes), oda_body.cpp (init, setup, new_body).
+#pragma once
+#include <cstdint>
+
+#include "destinations/generic/include/adapter/genoda.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
+#include "host/methods.h"
+
+constexpr int32_t kPsoTitleCache = 25;
+
+// Kinds of file reported for each output object.
+namespace psofile {
+constexpr int32_t postscript = 0x2000;
+constexpr int32_t pcl = 0x20000;
+constexpr int32_t pdf = 0x40000;
+}  // namespace psofile
+
+// New-body modes (GenOdaData::newfile): where a new document body begins.
+namespace psobody {
+constexpr int32_t init = 1;
+constexpr int32_t setup = 2;
+constexpr int32_t page = 3;
+constexpr int32_t by_group = 5;
+}  // namespace psobody
+
+// One title written at a page start, kept to be written again on the next.
+struct PsoCachedTitle {
+  GenString text;
+  int32_t justification;
+  uint8_t title_data[14];
+  int32_t space_before, space_after, lines_needed;  // 371, 280, 619
+};
+
+struct PsoOdaData : GenOdaData {
+  int32_t file_kind;           // psofile, reported for each output object
+  int32_t contents_directories;
+  int32_t no_file;
+  int32_t initialised;
+  int32_t cached_at_page_start;
+  PsoCachedTitle titles[kPsoTitleCache];
+  GenString byline;
+  uint32_t messages_once;      // bit 0: message 717
+  GenString last_reference;
+};
+
+inline PsoOdaData* pso_oda(Object* self) {
+  return reinterpret_cast<PsoOdaData*>(reinterpret_cast<char*>(self) + sizeof(Object));
+}
+
+// The guard of the adapter's operations: 0x8012213F once the document failed
+// (logged here only when reading the document's state fails).
+Status psooda_guard(PsoOdaData* d);
+// The end of an operation: a failure other than 0x8012213F logged once;
+// negative statuses become 0x8012213F.
+Status psooda_tail(Status s);
+// Clears the title cache.
+void psooda_clear_titles(Object* self, PsoOdaData* d);
+
+Status psooda_init(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*);
+Status psooda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*);
+Status psooda_new_body(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*);

@@ -1,0 +1,131 @@
+// PRINTER.DOCUMENT: the paginated document of the printer destination. Its
+// instance data is the generic document's followed by the printer's own
+// members: what the page flow, the contents and the file renewal keep beside
+// the page globals, which the generic level replaces when the document is
+// made anew.
+//
+// Files: document.cpp (the class and its method table, new), document_renew.cpp
+// (renew and the numbered file names), document_delete.cpp (delete, the file
+// name accessor, head_start), target_device.cpp (the graphics target name).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "destinations/generic/include/gendoc/document.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
+#include "host/methods.h"
+
+// One entry of the contents tree: allocated zero-filled from the document's
+// pool with the document and kept until the document goes.
+struct ContentsNode {
+  GenString label;
+  int32_t style_name_length;
+  const char* style_name;
+  Object* style;                 // looked up by name on first use
+  int32_t child_count;
+  ContentsNode* first_child;
+  ContentsNode* parent;
+  ContentsNode* next_sibling;
+  ContentsNode* previous_sibling;
+  int32_t page_number;
+  int32_t destination;           // the physical page ordinal; 0 while not placed
+  int32_t x, y, width, height;   // device units
+};
+
+// Option bits of the printer document (kept beside the page globals' own).
+namespace psoopt {
+constexpr int32_t no_numbered_file = 0x40;  // a next numbered file is refused
+constexpr int32_t pdf_marks = 0x100;
+constexpr int32_t page_of = 0x800;
+constexpr int32_t contents_marks = 0x1000;
+}  // namespace psoopt
+
+// Colour modes (item 627 of the creation items): one meaning, the colour mode.
+namespace psocolour {
+constexpr int32_t mono = 2;
+constexpr int32_t gray = 3;
+}  // namespace psocolour
+
+// What renew re-sends for a next numbered file, kept from the creation items
+// (creation_items.h names them).
+constexpr int32_t kPsoKeptTexts = 8;
+constexpr int32_t kPsoKeptValues = 18;
+struct PsoCreation {
+  GenString texts[kPsoKeptTexts];
+  int32_t values[kPsoKeptValues];
+};
+
+// What the printer keeps of each level of the page-region stack beside the
+// engine's record: whether the level was painted and rendered, and how.
+struct PsoLevel {
+  int32_t begun;       // painted (its first object, or a forced start)
+  int32_t erased;
+  int32_t rendered;    // 1 final, -1 begun by a final rendering of a level above
+  int32_t exhausted;
+  int32_t background;  // 0xRRGGBB; -1 none
+  int32_t border_colour;
+  int32_t border_width;
+};
+
+struct PsoDocData : DocumentData {
+  int32_t options;            // the printer's option bits (psoopt)
+  int32_t colour_mode;        // item 627
+  int32_t first_page_pending;
+  int32_t completed_pages;
+  int32_t page_has_content;   // a real item stands on the current page
+  int32_t physical_page;      // ordinal of the current physical page, from 1
+  int32_t next_page_number;
+  int32_t page_number_due;
+  int32_t next_destination;   // the next contents destination number
+  int32_t after_notes;        // the adapter's after-notes count
+  int32_t target_owned;       // this document wrote the graphics target name
+  int32_t producing;          // an object (a table) is being produced
+  int32_t page_break_wanted;
+  int32_t layout_active;
+  int32_t page_of_active;
+  int64_t image_filerefs;     // temporary image filerefs "PS#Innnn" assigned
+  GenString file_name;        // 527
+  PsoCreation creation;
+  ContentsNode* contents_root;
+  ContentsNode* pending_anchor;
+  ContentsNode* last_added;
+  ContentsNode* current_parent;
+  uint32_t messages_once;     // bit 0: the renew-in-mid-table message
+  class RefusedImages* refused_images;  // the image texts already reported
+  PsoLevel levels[kMinipageLevels];  // one per level of the page-region stack
+};
+
+inline PsoDocData* pso_doc(Object* document) {
+  return reinterpret_cast<PsoDocData*>(reinterpret_cast<char*>(document) + sizeof(Object));
+}
+
+// The failure rule of every printer document method: a failed document
+// answers 0x8012213F at once.
+inline bool pso_failed(const PsoDocData* d) { return d->failed != 0; }
+
+// The name of the next numbered file: the number before the extension raised
+// by one, keeping the old number's width (zero padded); 1 after a name without
+// one. Empty when the name cannot be split.
+std::string pso_next_file_name(std::string_view name);
+
+// The graphics target-device name of a colour mode ("quvPrtC " and the like).
+std::string_view pso_target_name(int32_t colour_mode);
+// Writes the target-device name into the task's graphics control block as
+// `new` and `renew` do; `release` undoes it as `delete` does.
+void pso_claim_target(PsoDocData* d);
+void pso_release_target(PsoDocData* d);
+
+// The name of a temporary image fileref: "PS#I" and four digits; empty past
+// 9999, where the name would no longer be unique in eight characters.
+std::string pso_image_fileref(int64_t number);
+
+Status psodoc_renew(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*);
+Status psodoc_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*);
+Status psodoc_get_filename(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                           AttributeItem* items, Callable*);
+Status psodoc_head_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);

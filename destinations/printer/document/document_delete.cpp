@@ -1,0 +1,100 @@
+// PRINTER.DOCUMENT's delete, its file-name accessor (527) and head_start.
+#include <cstdio>
+#include <cstring>
+
+#include "destinations/generic/include/gendoc/page_globals.h"
+#include "destinations/printer/document/creation_items.h"
+#include "destinations/printer/document/document.h"
+#include "destinations/printer/document/image_reference.h"
+#include "host/filerefs.h"
+#include "host/log.h"
+#include "host/pools.h"
+
+namespace {
+constexpr int64_t kImageFilerefs = 10000;  // "PS#I" and four digits
+
+void free_contents(Pool* pool, ContentsNode* node) {
+  while (node) {
+    free_gen_string(pool, &node->label);
+    free_contents(pool, node->first_child);
+    ContentsNode* next = node->next_sibling;
+    pool_free(pool, node);
+    node = next;
+  }
+}
+
+// The temporary image filerefs the document assigned, given back.
+void release_image_filerefs(PsoDocData* d) {
+  for (int64_t n = 0; n < d->image_filerefs; ++n) {
+    const std::string name = pso_image_fileref(n);
+    if (name.empty()) break;
+    char fileref[8];
+    std::memcpy(fileref, name.data(), sizeof fileref);
+    xxrdasg(fileref);
+  }
+  d->image_filerefs = 0;
+}
+
+void release_own(Object* self, PsoDocData* d) {
+  free_contents(self->pool, d->contents_root);
+  if (d->pending_anchor) {
+    free_gen_string(self->pool, &d->pending_anchor->label);
+    pool_free(self->pool, d->pending_anchor);
+  }
+  d->contents_root = d->pending_anchor = d->last_added = d->current_parent = nullptr;
+  pso_free_creation_items(self);
+  free_gen_string(self->pool, &d->file_name);
+  delete d->refused_images;
+  d->refused_images = nullptr;
+}
+}  // namespace
+
+std::string pso_image_fileref(int64_t number) {
+  if (number < 0 || number >= kImageFilerefs) return {};
+  char name[16];
+  std::snprintf(name, sizeof name, "PS#I%04lld", static_cast<long long>(number));
+  return name;
+}
+
+Status psodoc_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*) {
+  PsoDocData* d = pso_doc(self);
+  {
+    TraceGuard trace(self, context, selector);
+    if (d->globals) {
+      if (d->page_has_content) ++d->completed_pages;
+      release_image_filerefs(d);
+      pso_release_target(d);
+    }
+    if (d->adapter) {
+      Status s = send(d->adapter, sel::set_attrs, item_obj(attr::adapter_document, nullptr));
+      if (failed(s) && s != st::attr_not_set) return gen_frame(&d->failed, s);
+    }
+    release_own(self, d);
+  }
+  return call_fixed(self, context->parent, sel::delete_, count, items);
+}
+
+// 527: read, the output file name; written, the new name.
+Status psodoc_get_filename(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  PsoDocData* d = pso_doc(self);
+  AttributeItem& it = items[0];
+  if (selector == sel::get_attrs) {
+    const GenString& name = d->file_name;
+    it = item_text(attr::file_path, std::string_view(name.text ? name.text : "", static_cast<size_t>(name.length)));
+  } else {
+    const std::string_view text = it.type == ty::text ? it.text_view() : std::string_view{};
+    Status s = set_gen_string(nullptr, self->pool, &d->file_name, text.data(), static_cast<int32_t>(text.size()),
+                              kNoSplit, genflag::verbatim);
+    if (failed(s)) return s;
+  }
+  it.status = 0;
+  return 0;
+}
+
+Status psodoc_head_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*) {
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  return gen_frame(&d->failed, call_fixed(self, context->parent, selector, count, items));
+}

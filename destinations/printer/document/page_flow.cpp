@@ -1,0 +1,171 @@
+// The printer's page regions drawn (page_flow.h).
+#include "destinations/printer/document/page_flow.h"
+
+#include <string_view>
+
+#include "destinations/generic/engine/gen_objs.h"
+#include "destinations/generic/engine/line_engine.h"
+#include "destinations/printer/document/document.h"
+#include "destinations/printer/document/page_rules.h"
+#include "host/draw_device.h"
+
+namespace {
+constexpr int32_t kPdfmarkOutput = 0x100;
+constexpr int32_t kPdfmarkMask = 0x104;  // marks as text: 0x100 without 0x4
+
+PrinterDevice* device_of(PageGlobals* g) { return static_cast<PrinterDevice*>(g->drawing_device); }
+
+int32_t object_count(const MinipageRecord& m) { return m.objects ? m.objects->count : 0; }
+
+Status write_prologue(PageGlobals* g) {
+  if ((g->flags & kPdfmarkMask) != kPdfmarkOutput) return 0;
+  for (std::string_view line : kPdfmarkPrologue) {
+    Status s = yugtext(device_of(g), 0, 0, line.data(), -static_cast<int32_t>(line.size()));
+    if (failed(s)) return s;
+  }
+  return 0;
+}
+
+// Paints every level from the page up to `top` that is not begun yet.
+Status begin_levels(Object* doc, PsoDocData* d, PageGlobals* g, int32_t top, int32_t flags) {
+  const int32_t current = g->minipage_depth;
+  Status s = write_prologue(g);
+  if (failed(s)) return s;
+  for (int32_t level = 0; level <= top; ++level) {
+    PsoLevel& l = d->levels[level];
+    if (l.begun) continue;
+    g->minipage_depth = level;
+    if (g->colour_mode != 2) pso_erase_page(doc);
+    l.begun = 1;
+    if (flags & renderflag::final) l.rendered = -1;
+  }
+  g->minipage_depth = current;
+  return 0;
+}
+
+// Two passes over the region's objects: backgrounds, then rules and content.
+Status render_objects(MinipageRecord& m, PsoDocData* d, Status* result) {
+  const int32_t count = object_count(m);
+  for (int32_t k = 0; k < count; ++k) {
+    Status s = send(m.objects->items[k], sel::set_attrs, item_i32(attr::entire_page, m.sequence));
+    if (failed(s) && s != st::attr_not_set) return s;
+  }
+  for (int32_t pass = 1; pass <= 2; ++pass) {
+    for (int32_t k = 0; k < count; ++k) {
+      Object* o = m.objects->items[k];
+      Status s = send(o, sel::render);
+      if (failed(s)) return s;
+      if (pass == 1) continue;
+      AttributeItem resume = item_i32(attr::resume_pending, 0);
+      if (!failed(send(o, sel::get_attrs, resume)) && gen_item_int(resume)) {
+        d->page_break_wanted = 0;
+        *result = kResumePending;
+      }
+    }
+  }
+  return 0;
+}
+
+void band(PageGlobals* g, const MinipageRecord& m, int32_t x, int32_t y, int32_t w, int32_t h) {
+  yugrect(device_of(g), m.left + x, m.top + y, w, h, 1);
+}
+}  // namespace
+
+Status pso_next_physical_page(Object* doc) {
+  PsoDocData* d = pso_doc(doc);
+  PageGlobals* g = d->globals;
+  Status s = g && g->drawing_device ? yugflsh(device_of(g)) : 0;
+  ++d->physical_page;
+  ++d->completed_pages;
+  d->page_has_content = 0;
+  d->levels[0].begun = d->levels[0].erased = d->levels[0].rendered = 0;
+  return s;
+}
+
+Status pso_render_page(Object* doc, int32_t flags) {
+  PsoDocData* d = pso_doc(doc);
+  PageGlobals* g = d->globals;
+  if (!g) return 0;
+  const int32_t level = g->minipage_depth;
+  PsoLevel& l = d->levels[level];
+  MinipageRecord& m = g->minipages[level];
+  if (l.exhausted) return 0;
+  if ((flags & renderflag::begin) || object_count(m) > 0) {
+    if (!l.begun) {
+      Status s = begin_levels(doc, d, g, level, flags);
+      if (failed(s)) return s;
+    }
+  } else if (!l.begun) {
+    return 0;
+  }
+  Status result = 0;
+  Status s = render_objects(m, d, &result);
+  if (failed(s)) return s;
+  if (flags & renderflag::final) {
+    l.rendered = 1;
+    l.erased = 0;
+  }
+  return result;
+}
+
+void pso_erase_page(Object* doc) {
+  PsoDocData* d = pso_doc(doc);
+  PageGlobals* g = d->globals;
+  const int32_t level = g->minipage_depth;
+  PsoLevel& l = d->levels[level];
+  if (l.erased) return;
+  const MinipageRecord& m = g->minipages[level];
+  const int32_t background = l.background >= 0 ? l.background : g->default_colours[1];
+  if (level == 0) {
+    yugback(device_of(g), background);
+    yugeras(device_of(g));
+  }
+  if (l.background >= 0) {
+    set_color(g, l.background);
+    if (level == 0)
+      yugrect(device_of(g), -g->margins[0], -g->margins[1], g->margins[0] + g->printable_width + g->margins[2],
+              g->margins[1] + g->printable_height + g->margins[3], 1);
+    else
+      yugrect(device_of(g), m.left, m.top, m.width, m.height, 1);
+  }
+  if (const int32_t w = l.border_width; w > 0) {
+    set_color(g, l.border_colour);
+    band(g, m, 0, 0, m.width, w);
+    band(g, m, m.width - w, 0, w, m.height);
+    band(g, m, 0, m.height - w, m.width, w);
+    band(g, m, 0, 0, w, m.height);
+  }
+  set_color(g, g->default_colours[0]);
+  l.erased = 1;
+}
+
+Status pso_empty_page(Object* doc) {
+  PageGlobals* g = pso_doc(doc)->globals;
+  MinipageRecord& m = *current_minipage(g);
+  Status s = 0;
+  for (int32_t k = 0; m.objects && k < m.objects->count && !failed(s); ++k) {
+    Object* o = m.objects->items[k];
+    send(o, sel::set_attrs, item_i32(attr::row_positioned, 0));
+    s = send(o, sel::release);
+  }
+  if (m.objects) m.objects->count = 0;
+  return s;
+}
+
+Status psodoc_flush(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  PageGlobals* g = d->globals;
+  if (!g) return 0;
+  const int32_t start = g->minipage_depth;
+  Status s = 0;
+  for (int32_t level = start; level >= 0 && !failed(s); --level) {
+    g->minipage_depth = level;
+    s = pso_render_page(self, 0);
+    if (s == kResumePending) s = 0;
+    if (!failed(s)) s = pso_empty_page(self);
+  }
+  g->minipage_depth = start;
+  return gen_frame(&d->failed, s);
+}

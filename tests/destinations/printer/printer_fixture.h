@@ -1,0 +1,91 @@
+// The printer destination under test: the generic document session with the
+// root, generic and printer modules in process, a private directory for the
+// files, and helpers that make printer documents and adapters there. The
+// adapters connect to a server double that knows no styles.
+#pragma once
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../generic/gendoc/gendoc_fixture.h"
+#include "../rtf/rtf_fixture.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
+#include "destinations/oda/quvoda.h"
+#include "destinations/printer/adapter/oda.h"
+#include "destinations/printer/document/document.h"
+#include "destinations/printer/quvpso.h"
+#include "host/graphics_control.h"
+
+namespace printer_test {
+
+class PrinterTest : public testing_support::GendocTest {
+ protected:
+  void SetUp() override {
+    GendocTest::SetUp();
+    host_register_module("quvoda", quvoda);
+    host_register_module("quvpso", quvpso);
+    real_server_ = rtf_test::add_server_double();
+    rtf_test::add_style_class();
+    copy_style_ = make("TRTF", "STYLE");
+    dir_ = std::filesystem::temp_directory_path() /
+           ("yol_pso_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    if (GraphicsControlBlock* b = gzcomget()) *b = blank_block();
+  }
+  void TearDown() override {
+    if (adapter_) host_delete(adapter_);
+    adapter_ = nullptr;
+    rtf_test::remove_server_double(real_server_);
+    std::filesystem::remove_all(dir_);
+    GendocTest::TearDown();
+  }
+  using GendocTest::send;
+
+  static GraphicsControlBlock blank_block() {
+    GraphicsControlBlock b{};
+    std::memset(b.device, ' ', 8);
+    std::memset(b.target_device, ' ', 8);
+    return b;
+  }
+
+  std::string_view path(const std::string& name) { return paths_.emplace_back((dir_ / name).string()); }
+
+  // A printer document writing the named file (a PDF unless the items say
+  // otherwise); the caller deletes it.
+  Object* printer_document(const std::string& name, std::vector<AttributeItem> extra = {}) {
+    extra.push_back(item_obj(attr::style, style_));
+    extra.push_back(item_text(attr::file_path, path(name)));
+    Object* doc = nullptr;
+    EXPECT_EQ(host_new_inst("printer", "document", &doc, nullptr, static_cast<int32_t>(extra.size()), extra.data()),
+              0)
+        << log_;
+    return doc;
+  }
+
+  Status present(std::vector<AttributeItem> options) {
+    if (!adapter_) {
+      EXPECT_EQ(host_new_inst("printer", "oda", &adapter_, nullptr, 0, nullptr), 0);
+      if (!adapter_) return st::reported;
+    }
+    options.insert(options.begin(), item_ptr(0, &selection_));
+    return wobmth(adapter_, nullptr, sel::presentation, static_cast<int32_t>(options.size()), options.data());
+  }
+
+  int count_in_log(std::string_view needle) const {
+    int n = 0;
+    for (size_t p = log_.find(needle); p != std::string::npos; p = log_.find(needle, p + 1)) ++n;
+    return n;
+  }
+
+  std::filesystem::path dir_;
+  Object* adapter_ = nullptr;
+  Object* real_server_ = nullptr;
+  Object* copy_style_ = nullptr;  // a style the adapter can copy
+  std::deque<std::string> paths_;
+  SelectionList selection_{};
+};
+
+}  // namespace printer_test
