@@ -1,6 +1,7 @@
 // The module entry answers its 17 request names by length and then without
 // regard to case; the package is not compared.
 #include "document_fixture.h"
+#include "support/class_request.h"
 
 namespace document_test {
 namespace {
@@ -8,15 +9,7 @@ namespace {
 class QuvdocEntry : public DocumentTest {
  protected:
   static Status request(const std::string& package, const std::string& cls, ClassRecord** out) {
-    ClassRequest r{};
-    r.package_name = package.data();
-    r.package_length = static_cast<int32_t>(package.size());
-    r.class_name = cls.data();
-    r.class_length = static_cast<int32_t>(cls.size());
-    ClassRequest* rp = &r;
-    Status s = quvdoc(1, &rp);
-    *out = r.result;
-    return s;
+    return testing_support::ask_entry(quvdoc, package, cls, out);
   }
 };
 

@@ -3,13 +3,13 @@
 // markup, LaTeX and event classes.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <regex>
 #include <set>
 #include <string>
 
 #include "destinations/markup/quvxml.h"
 #include "hostcm/event_grammar.h"
+#include "support/class_request.h"
 #include "yol/include/tagset_vocabulary.h"
 
 namespace {
@@ -130,13 +130,7 @@ TEST(EventGrammar, TokensCoverTheKeywordsAndTheGrammar) {
 }
 
 Status lookup(const char* package, const char* name) {
-  ClassRequest r{};
-  r.package_name = package;
-  r.package_length = static_cast<int32_t>(std::strlen(package));
-  r.class_name = name;
-  r.class_length = static_cast<int32_t>(std::strlen(name));
-  ClassRequest* rp = &r;
-  return quvxml(1, &rp);
+  return testing_support::ask_entry(quvxml, package, name);
 }
 
 TEST(MarkupEntry, AnswersOnlyTheEventUntilTheOtherClassesLand) {

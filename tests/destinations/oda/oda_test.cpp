@@ -4,25 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/conditions.h"
 #include "host/log.h"
 
 #include "oda_fixture.h"
+#include "support/class_request.h"
 
 using namespace testing_support;
 
 namespace {
-Status lookup(const char* package, const char* name) {
-  ClassRequest r{};
-  r.package_name = package;
-  r.package_length = static_cast<int32_t>(std::strlen(package));
-  r.class_name = name;
-  r.class_length = static_cast<int32_t>(std::strlen(name));
-  ClassRequest* p = &r;
-  return quvoda(1, &p);
-}
+Status lookup(const char* package, const char* name) { return ask_entry(quvoda, package, name); }
 
 TEST(QuvodaLookup, OdaOnlyInPackageYolAnythingElseIsRefusedWithTheModuleName) {
   for (auto [package, name] : {std::pair{"yolx", "oda"}, {"yo", "ODA"}, {"html", "oda"}, {"yol", "odax"},

@@ -3,7 +3,6 @@
 // it builds over their parents.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "destinations/generic/quvmrk.h"
@@ -11,17 +10,13 @@
 #include "destinations/printer/quvpso.h"
 #include "host/classes.h"
 #include "host/log.h"
+#include "support/class_request.h"
 #include "support/yol_session.h"
 
 namespace {
 
 ClassRequest request_of(const char* package, const char* name) {
-  ClassRequest r{};
-  r.package_name = package;
-  r.package_length = static_cast<int32_t>(std::strlen(package));
-  r.class_name = name;
-  r.class_length = static_cast<int32_t>(std::strlen(name));
-  return r;
+  return testing_support::class_request(package, name);
 }
 
 TEST(PrinterModule, UnknownNamesAreRefusedWithTheNameAndModule) {

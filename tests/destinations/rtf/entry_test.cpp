@@ -1,20 +1,14 @@
 // The RTF module entry: package "rtf" only, and only its nineteen classes.
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 #include "destinations/rtf/quvrtf.h"
+#include "support/class_request.h"
 
 namespace {
 
 Status lookup(const char* package, const char* name) {
-  ClassRequest r{};
-  r.package_name = package;
-  r.package_length = static_cast<int32_t>(std::strlen(package));
-  r.class_name = name;
-  r.class_length = static_cast<int32_t>(std::strlen(name));
-  ClassRequest* rp = &r;
-  return quvrtf(1, &rp);
+  return testing_support::ask_entry(quvrtf, package, name);
 }
 
 TEST(RtfEntry, AnswersOnlyItsOwnPackageAndClasses) {

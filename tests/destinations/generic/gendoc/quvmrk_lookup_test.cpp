@@ -1,5 +1,6 @@
 // The module entry: which (package, class) requests find a set-up.
 #include "gendoc_fixture.h"
+#include "support/class_request.h"
 
 namespace testing_support {
 namespace {
@@ -10,15 +11,7 @@ constexpr int32_t kNewPage = 948;
 class QuvmrkLookup : public GendocTest {
  protected:
   Status request(const std::string& package, const std::string& cls, ClassRecord** out) {
-    ClassRequest r{};
-    r.package_name = package.data();
-    r.package_length = static_cast<int32_t>(package.size());
-    r.class_name = cls.data();
-    r.class_length = static_cast<int32_t>(cls.size());
-    ClassRequest* rp = &r;
-    Status s = quvmrk(1, &rp);
-    *out = r.result;
-    return s;
+    return ask_entry(quvmrk, package, cls, out);
   }
 };
 
