@@ -8,8 +8,8 @@
 #include "host/printer_device.h"
 
 namespace {
-constexpr size_t kSpecRed = 8;    // a colour specification: red, green, blue bytes
-constexpr size_t kSpecKind = 11;  // and its kind letter
+constexpr size_t kAskedRed = 8;    // a colour request: red, green, blue bytes
+constexpr size_t kAskedKind = 11;  // and its kind letter
 constexpr uint8_t kNoColour = 'c';
 constexpr uint8_t kTrueColour = 2;
 
@@ -21,7 +21,7 @@ PageGlobals* globals_of(int32_t count, AttributeItem* items) {
 }
 
 Status colour_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  const AttributeItem* spec_item = gen_find_item(count, items, attr::colour_spec);
+  const AttributeItem* asked_item = gen_find_item(count, items, attr::colour_spec);
   PageGlobals* g = globals_of(count, items);
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
@@ -29,13 +29,13 @@ Status colour_new(Object* self, ClassRecord* context, int32_t, int32_t count, At
   TraceGuard trace(obj, context, sel::new_);
   PsoColourData* d = pso_colour(obj);
   d->globals = g;
-  const auto* spec = spec_item ? static_cast<const uint8_t*>(spec_item->v.ptr) : nullptr;
-  if (!spec || spec[kSpecKind] == kNoColour) {
+  const auto* asked = asked_item ? static_cast<const uint8_t*>(asked_item->v.ptr) : nullptr;
+  if (!asked || asked[kAskedKind] == kNoColour) {
     d->no_colour = d->keep = 1;
     return s;
   }
   const int32_t mode = g ? g->colour_mode : 0;
-  const PsoColourValue v = pso_colour_value(spec[kSpecRed], spec[kSpecRed + 1], spec[kSpecRed + 2], mode);
+  const PsoColourValue v = pso_colour_value(asked[kAskedRed], asked[kAskedRed + 1], asked[kAskedRed + 2], mode);
   d->record = v.record;
   d->gray_pattern = v.gray_pattern;
   d->near_white = v.near_white ? 1 : 0;

@@ -34,7 +34,7 @@ struct PsoColourData {
 // The printer level of a colour object.
 PsoColourData* pso_colour(Object* colour);
 
-// The colour of a colour specification's red, green and blue bytes in a
+// The colour of a colour request's red, green and blue bytes in a
 // colour mode: the device record, its lightness pattern and near-white mark.
 struct PsoColourValue {
   PsoDeviceColour record;

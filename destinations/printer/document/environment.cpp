@@ -61,7 +61,7 @@ Status colour_slot(EnvironmentData* e, int32_t slot, AttributeItem& out) {
   out.status = envstatus::set_to_none;
   if (!e->manager) return 0;
   AttributeItem ask[] = {item_list(0, e->specified, kEnvSlots), item_i32(0, slot), item_obj_out(0)};
-  Status s = wobmth(e->manager, nullptr, sel::get_color, 3, ask);
+  Status s = send(e->manager, sel::get_color, ask);
   if (failed(s)) return s;
   Object* colour = ask[2].v.obj;
   if (!colour) return 0;
@@ -77,7 +77,7 @@ Status colour_slot(EnvironmentData* e, int32_t slot, AttributeItem& out) {
 Status font_slot(EnvironmentData* e, AttributeItem& out) {
   if (!e->manager) return 0;
   AttributeItem ask[] = {item_list(0, e->specified, kEnvSlots), item_obj_out(0)};
-  Status s = wobmth(e->manager, nullptr, sel::get_font, 2, ask);
+  Status s = send(e->manager, sel::get_font, ask);
   if (failed(s)) return s;
   if (ask[1].v.obj) out = item_obj(out.id, ask[1].v.obj);
   return 0;
