@@ -204,10 +204,11 @@ Status markup_export_settings(Object* self, bool full) {
 Status markup_own_stores(Object* self) {
   MarkupDocData* d = markup_doc(self);
   Status s = own_table(d);
+  // Owned from the first one made, so that a failure frees those made before.
+  d->owns |= markup_owns::dictionaries;
   for (Object** dict : {&d->memory, &d->iterations, &d->streams, &d->options})
     if (!failed(s)) s = make_dictionary(self, dict);
   if (failed(s)) return s;
-  d->owns |= markup_owns::dictionaries;
   if (failed(s = send(d->memory, sel::add, item_text(0, "options"), item_obj(0, d->options)))) return s;
   if (d->expression_context) return 0;
   bool made = false;
