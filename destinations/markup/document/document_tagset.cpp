@@ -8,6 +8,7 @@
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/document/output_type.h"
 #include "destinations/markup/document/special_chars.h"
+#include "destinations/markup/document/tagset_choice.h"
 #include "host/associative_array.h"
 #include "host/format_submission.h"
 #include "host/letter_case.h"
@@ -20,10 +21,6 @@
 #include "yol/include/yol_services.h"
 
 namespace {
-constexpr int32_t kMessages = 580;
-constexpr int32_t kTagsetMissing = 506;  // %1 the name
-constexpr int32_t kNoDefault = 507;
-constexpr std::string_view kDefaultName = "tagsets.default";
 constexpr std::string_view kFallback = "Tagsets.default";
 constexpr std::string_view kTagContext = "__YOL_TAGSET";
 constexpr std::string_view kResetContext = "_S_TAGS";
@@ -125,21 +122,15 @@ Status prepare_lookup(Object* self, std::string_view context_name) {
 
 Status bind_by_name(Object* self, std::string_view given, std::string_view context_name) {
   MarkupDocData* d = markup_doc(self);
-  const std::string name(given.empty() ? kDefaultName : given);
   if (Status s = prepare_lookup(self, context_name); failed(s)) return s;
-  Object* t = markup_lookup_tagset(self, d->strings, name);
-  // A name of any length: the prefixed name is made whole.
-  if (!t) t = markup_lookup_tagset(self, d->strings, "tagsets." + name);
-  if (!t) {
-    xpmlog(kMessages, kTagsetMissing, {name});
-    t = markup_lookup_tagset(self, d->strings, kFallback);
+  const TagsetChoice c = choose_tagset(
+      [&](std::string_view name) { return markup_lookup_tagset(self, d->strings, name); }, given, kFallback);
+  // The document keeps the name it was asked for, unless it fell back.
+  if (c.name == kFallback) {
     if (Status s = markup_set_text(self, MarkupText::tagset_name, kFallback); failed(s)) return s;
   }
-  if (!t) {
-    xpmlog(kMessages, kNoDefault);
-    return st::reported;
-  }
-  d->tagset = t;
+  if (!c.tagset) return st::reported;
+  d->tagset = c.tagset;
   if (!d->adapter) d->owns |= markup_owns::tagset;
   return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "destinations/generic/quvmrk.h"
 #include "destinations/markup/document/document.h"
+#include "destinations/markup/document/tagset_choice.h"
 #include "host/letter_case.h"
 #include "host/messages.h"
 #include "host/tasks.h"
@@ -243,6 +244,37 @@ TEST_F(MarkupDocument, EventsRunThroughTheHookWithTheFlagStackBalanced) {
   ASSERT_EQ(wobmth(doc, nullptr, sel::reset_tagset, 0, nullptr), 0);
   EXPECT_EQ(text_attr(doc, attr::tagset_name), "t1");
   EXPECT_EQ(host_delete(doc), 0);
+}
+
+// The adapter's choice: a name no store holds falls back after 506, to the
+// report tagset for the QUVREPORT keyword in any case.
+TEST_F(MarkupDocument, TheAdaptersFallBackByKeyword) {
+  Object* fake_default = reinterpret_cast<Object*>(0x10);
+  Object* fake_report = reinterpret_cast<Object*>(0x20);
+  Object* fake_csv = reinterpret_cast<Object*>(0x30);
+  std::vector<std::string> asked;
+  auto lookup = [&](std::string_view name) -> Object* {
+    asked.emplace_back(name);
+    if (name == "Tagsets.default") return fake_default;
+    if (name == "Tagsets.QuvReport10") return fake_report;
+    if (name == "tagsets.csv") return fake_csv;
+    return nullptr;
+  };
+  TagsetChoice c = choose_tagset(lookup, "csv", fallback_tagset("MARKUP"));
+  EXPECT_EQ(c.tagset, fake_csv);
+  EXPECT_EQ(c.name, "tagsets.csv");
+  c = choose_tagset(lookup, "CSV2", fallback_tagset("MARKUP"));
+  EXPECT_EQ(c.tagset, fake_default);
+  EXPECT_EQ(logged("The tagset CSV2 was not found"), 1) << log_;
+  c = choose_tagset(lookup, "nosuch", fallback_tagset("quvreport"));
+  EXPECT_EQ(c.tagset, fake_report);
+  EXPECT_EQ(c.name, "Tagsets.QuvReport10");
+  EXPECT_EQ(fallback_tagset("QUVREPORTS"), "Tagsets.default");
+  asked.clear();
+  c = choose_tagset([&](std::string_view n) { asked.emplace_back(n); return nullptr; }, "", "Tagsets.default");
+  EXPECT_EQ(c.tagset, nullptr);
+  EXPECT_EQ(asked, (std::vector<std::string>{"tagsets.default", "tagsets.tagsets.default", "Tagsets.default"}));
+  EXPECT_EQ(logged("The default tagset was not found."), 1) << log_;
 }
 
 }  // namespace
