@@ -158,7 +158,8 @@ class Parser {
         {"~=", false, exprkind::op_ne}, {"!=", false, exprkind::op_ne},  {"ne", true, exprkind::op_ne},
         {"<", false, exprkind::op_lt},  {"lt", true, exprkind::op_lt},   {">", false, exprkind::op_gt},
         {"gt", true, exprkind::op_gt},  {"<=", false, exprkind::op_le},  {"le", true, exprkind::op_le},
-        {">=", false, exprkind::op_ge}, {"ge", true, exprkind::op_ge},
+        {">=", false, exprkind::op_ge}, {"ge", true, exprkind::op_ge},  {"=<", false, exprkind::op_le},
+        {"=>", false, exprkind::op_ge},
     };
     const Token& t = tokens_.peek();
     for (const Spelling& s : kSpellings)
@@ -259,7 +260,7 @@ class Parser {
   Status prefix_level(Part* out) {
     Token at = tokens_.peek();
     bool minus = at.is_special("-");
-    if (!minus && !at.is_special("+")) return power_level(out);
+    if (!minus && !at.is_special("+")) return extreme_level(out);
     tokens_.next();
     Status s = enter(at);
     Part inner;
@@ -271,6 +272,29 @@ class Parser {
       return 0;
     }
     return make_operator(exprkind::op_neg, {inner}, at, out);
+  }
+
+  // x >< y (also x min y) is the smaller of the two, x <> y (also x max y)
+  // the larger, from left to right, binding tighter than a leading minus.
+  int16_t extreme() {
+    const Token& t = tokens_.peek();
+    if (t.is_special("><") || t.is_word("min")) return exprkind::fn_min;
+    if (t.is_special("<>") || t.is_word("max")) return exprkind::fn_max;
+    return 0;
+  }
+
+  Status extreme_level(Part* out) {
+    Status s = power_level(out);
+    while (!failed(s)) {
+      Token at = tokens_.peek();
+      const int16_t kind = extreme();
+      if (!kind) break;
+      tokens_.next();
+      Part right;
+      s = power_level(&right);
+      if (!failed(s)) s = make_operator(kind, {*out, right}, at, out);
+    }
+    return s;
   }
 
   // x ** y binds to the right, and y may carry a leading minus.

@@ -116,6 +116,54 @@ TEST_F(EventCompile, ConditionsAndEvalCompileToHostExpressions) {
   EXPECT_EQ(log_, "");
 }
 
+// In an EVAL "/" divides unless a condition word follows it; inside
+// parentheses and brackets it always divides. The comparison spellings with
+// "=" first, and the smaller-of (><, MIN) and larger-of (<>, MAX) operators,
+// reach the expression as the operators they are.
+TEST_F(EventCompile, EvalDividesAndOperatorsOfTwoCharacters) {
+  const struct {
+    const char* text;
+    const char* expression;  // the EVAL's tree, or the condition's for a PUT
+    const char* condition;   // the EVAL's condition, "" for none
+  } kCases[] = {
+      {"eval $n $a / 2;", "m_a / 2", ""},
+      {"eval $n $a / 2 / 4 + 1;", "m_a / 2 / 4 + 1", ""},
+      {"eval $n $a / 2 /if $a > 1;", "m_a / 2", "m_a > 1"},
+      {"eval $n $a / 2 / while ^ $a;", "m_a / 2", "not m_a"},
+      {"eval $n ($a + 1) / 2 / when $a;", "(m_a + 1) / 2", "m_a"},
+      {"eval $n $a / ($b / 2);", "m_a / (m_b / 2)", ""},
+      {"eval $n $a >< 3;", "min(m_a, 3)", ""},
+      {"eval $n $a <> 3 max $b;", "max(max(m_a, 3), m_b)", ""},
+      {"eval $n $a min 3;", "min(m_a, 3)", ""},
+      {"put 'x' / if $a =< 2;", "m_a <= 2", ""},
+      {"put 'x' / if $a => 2;", "m_a >= 2", ""},
+      {"put 'x' / if $a<=2 and $b>=3 and $c^=4;", "m_a <= 2 and m_b >= 3 and m_c ^= 4", ""},
+      {"put 'x' / if ($a / 2) > 1;", "m_a / 2 > 1", ""},
+      {"put 'x' / if cmp(substr($a, $b / 2), 'x');", "compare(substr(m_a, m_b / 2), 'x', 'i') = 0", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    log_.clear();
+    ParseControl control{};
+    Object* e = define("event", c.text, &control);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(control.state, parse_state::ok) << log_;
+    const EventCommand* cmd = first_command(e);
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(log_, "");
+    if (cmd->type == evcmd::eval) {
+      EXPECT_EQ(source_of(cmd->expression), c.expression);
+      EXPECT_EQ(cmd->condition ? source_of(cmd->condition->tree) : std::string(), c.condition);
+    } else {
+      ASSERT_NE(cmd->condition, nullptr);
+      EXPECT_EQ(source_of(cmd->condition->tree), c.expression);
+    }
+    // The listing reads back to the same command.
+    const std::string listed = statements(e);
+    EXPECT_EQ(statements(define("event", listed)), listed);
+  }
+}
+
 // A quote inside a string stays inside it: the text cannot end the string
 // early and add an operator of its own.
 TEST_F(EventCompile, QuotedTextCannotLeaveItsString) {
@@ -156,6 +204,14 @@ TEST_F(EventCompile, BadNamesAndExpressions) {
   log_.clear();
   define("event", "put 'a' / if ;", &control);
   EXPECT_NE(log_.find("ERROR"), std::string::npos) << log_;
+
+  // DOVARS names the event it triggers: without it the statement is a syntax
+  // error at the ";" and the definition fails, so no command without a name
+  // is ever stored.
+  log_.clear();
+  define("event", "dovars $d;", &control);
+  EXPECT_NE(log_.find("line 1 column 10"), std::string::npos) << log_;
+  EXPECT_EQ(control.state, parse_state::failed);
 }
 
 TEST_F(EventCompile, ListingCompilesBack) {
