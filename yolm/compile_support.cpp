@@ -1,4 +1,5 @@
 // The compile scratch of templates and the helpers the semantic actions share.
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -19,8 +20,14 @@ std::map<const Object*, std::unique_ptr<CompileScratch>>& scratches() {
   return table;
 }
 std::mutex g_scratch_lock;
+// The table is swept of entries whose template went when it has grown to
+// twice its size after the last sweep, so that making many templates stays
+// linear.
+constexpr size_t kLeastSweepSize = 64;
+size_t g_sweep_at = kLeastSweepSize;
 
 void sweep(std::map<const Object*, std::unique_ptr<CompileScratch>>& table) {
+  if (table.size() < g_sweep_at) return;
   for (auto it = table.begin(); it != table.end();) {
     if (!it->second->owner.object) {
       it = table.erase(it);
@@ -28,6 +35,7 @@ void sweep(std::map<const Object*, std::unique_ptr<CompileScratch>>& table) {
       ++it;
     }
   }
+  g_sweep_at = std::max(kLeastSweepSize, 2 * table.size());
 }
 
 std::string upper(std::string_view text) {
