@@ -162,6 +162,14 @@ TEST_F(EventCompile, EvalDividesAndOperatorsOfTwoCharacters) {
     const std::string listed = statements(e);
     EXPECT_EQ(statements(define("event", listed)), listed);
   }
+  // A plain condition on an EVAL (a stream another writer made) lists as /if,
+  // which runs alike, and not as a bare "/" the EVAL would read as division.
+  Object* e = define("event", "eval $n $a /if $b;");
+  ASSERT_NE(e, nullptr);
+  const std::string with_if = statements(e);
+  EXPECT_NE(with_if.find("eval $n $a /if $b;"), std::string::npos) << with_if;
+  events(e)->start.first->condition->type = evcond::plain;
+  EXPECT_EQ(statements(e), with_if);
 }
 
 // A quote inside a string stays inside it: the text cannot end the string
