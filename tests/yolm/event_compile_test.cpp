@@ -38,6 +38,14 @@ class EventCompile : public EventTest {
     return out;
   }
   const EventCommand* first_command(Object* e) { return events(e)->start.first; }
+  // An event defined from `text`, which compiles without a failed statement
+  // (checked), and its first command.
+  const EventCommand* compiled(const char* text, Object** event) {
+    ParseControl control{};
+    *event = define("event", text, &control);
+    EXPECT_EQ(control.state, parse_state::ok) << log_;
+    return *event ? first_command(*event) : nullptr;
+  }
 };
 
 TEST_F(EventCompile, CommandsToRecords) {
@@ -58,11 +66,8 @@ TEST_F(EventCompile, CommandsToRecords) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    ParseControl control{};
-    Object* e = define("event", c.text, &control);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(control.state, parse_state::ok) << log_;
-    const EventCommand* cmd = first_command(e);
+    Object* e = nullptr;
+    const EventCommand* cmd = compiled(c.text, &e);
     ASSERT_NE(cmd, nullptr);
     EXPECT_EQ(cmd->type, c.type);
     EXPECT_EQ(describe(cmd->first), c.arguments);
@@ -144,11 +149,8 @@ TEST_F(EventCompile, EvalDividesAndOperatorsOfTwoCharacters) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
     log_.clear();
-    ParseControl control{};
-    Object* e = define("event", c.text, &control);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(control.state, parse_state::ok) << log_;
-    const EventCommand* cmd = first_command(e);
+    Object* e = nullptr;
+    const EventCommand* cmd = compiled(c.text, &e);
     ASSERT_NE(cmd, nullptr);
     EXPECT_EQ(log_, "");
     if (cmd->type == evcmd::eval) {
