@@ -32,7 +32,8 @@ namespace markup_owns {
 constexpr int32_t tagset = 0x01;
 constexpr int32_t strings = 0x02;
 constexpr int32_t dictionaries = 0x04;
-constexpr int32_t contexts = 0x08;
+constexpr int32_t tag_context = 0x08;  // counted as one of its users
+constexpr int32_t expression_context = 0x10;
 }  // namespace markup_owns
 
 // The texts the document keeps, each under its attribute.

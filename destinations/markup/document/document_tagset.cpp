@@ -95,13 +95,26 @@ Status take_settings(Object* self, const Settings& s) {
   return textout::owned_set(self->pool, &d->stream_option, type);
 }
 
-Status make_context(std::string_view name, TaskContext** out, bool* made) {
+// The named sub-contexts are found by name, so documents share them: each
+// counts its use in the context, and the last one to go ends it.
+constexpr std::string_view kUsers = "__MARKUP_DOCUMENTS";
+
+Status use_context(std::string_view name, TaskContext** out) {
   TaskContext* parent = host_current_context();
   if (!parent) return st::no_task_block;
-  *made = true;
-  for (TaskContext* c : parent->children)
-    if (c->name == name) *made = false;
-  return xytrcrt(parent, name.data(), static_cast<int32_t>(name.size()), kContextSize, out);
+  Status s = xytrcrt(parent, name.data(), static_cast<int32_t>(name.size()), kContextSize, out);
+  if (failed(s)) return s;
+  int64_t users = 0;
+  xytngl(*out, 1, kUsers.data(), static_cast<int32_t>(kUsers.size()), &users);
+  return xytnsl(*out, 1, kUsers.data(), static_cast<int32_t>(kUsers.size()), users + 1);
+}
+
+void release_context(TaskContext* context) {
+  if (!xytrhdl(context)) return;
+  int64_t users = 0;
+  xytngl(context, 1, kUsers.data(), static_cast<int32_t>(kUsers.size()), &users);
+  if (users > 1) xytnsl(context, 1, kUsers.data(), static_cast<int32_t>(kUsers.size()), users - 1);
+  else xytrdel(context);
 }
 
 // The tag sub-context and, without an adapter, the tagset's own string manager.
@@ -109,12 +122,12 @@ Status prepare_lookup(Object* self, std::string_view context_name) {
   MarkupDocData* d = markup_doc(self);
   Status s = 0;
   if (!d->tag_context) {
-    bool made = false;
-    if (failed(s = make_context(context_name, &d->tag_context, &made))) return s;
-    if (made) d->owns |= markup_owns::contexts;
+    if (failed(s = use_context(context_name, &d->tag_context))) return s;
+    d->owns |= markup_owns::tag_context;
   }
   if (d->strings || d->adapter) return 0;
-  AttributeItem pool = item_ptr(attr::pool, d->tag_context->pool);
+  // In the document's pool: the tag sub-context may outlive or predate it.
+  AttributeItem pool = item_ptr(attr::pool, self->pool);
   if (failed(s = host_new_inst("yol", "string_manager", &d->strings, &pool))) return s;
   d->owns |= markup_owns::strings;
   return 0;
@@ -202,9 +215,8 @@ Status markup_own_stores(Object* self) {
   if (failed(s)) return s;
   if (failed(s = send(d->memory, sel::add, item_text(0, "options"), item_obj(0, d->options)))) return s;
   if (d->expression_context) return 0;
-  bool made = false;
-  if (failed(s = make_context(kExpressionContext, &d->expression_context, &made))) return s;
-  if (made) d->owns |= markup_owns::contexts;
+  if (failed(s = use_context(kExpressionContext, &d->expression_context))) return s;
+  d->owns |= markup_owns::expression_context;
   return xalinit(d->expression_context, &d->submission);
 }
 
@@ -246,10 +258,8 @@ void markup_free_stores(Object* self) {
   d->strings = nullptr;
   if (d->submission) xalterm(d->submission);
   d->submission = nullptr;
-  if (d->owns & markup_owns::contexts) {
-    for (TaskContext* c : {d->expression_context, d->tag_context})
-      if (xytrhdl(c)) xytrdel(c);
-  }
+  if (d->owns & markup_owns::expression_context) release_context(d->expression_context);
+  if (d->owns & markup_owns::tag_context) release_context(d->tag_context);
   d->expression_context = d->tag_context = nullptr;
   if (d->format_list) yolv::yoldfmt(self->pool, static_cast<Object*>(d->format_list));
   d->format_list = nullptr;

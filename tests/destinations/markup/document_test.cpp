@@ -68,22 +68,7 @@ class MarkupDocument : public MarkupStoreTest {
     for (const std::string& stored : stored_)
       if (lower_case(stored) == lower_case(name)) name = stored;
     if (!stored_.count(name)) return nullptr;
-    IsHandle dir = 0;
-    if (failed(xysopen(store_, &dir, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
-                       is_access::read, nullptr)))
-      return nullptr;
-    Object* o = nullptr;
-    AttributeItem extra = item_obj(attr::string_manager, strings);
-    if (!failed(host_new_inst("template", "tagset", &o, nullptr, 1, &extra))) {
-      AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, strings),
-                                item_obj(attr::positional, paths_), item_obj(attr::positional, nullptr)};
-      if (failed(send(o, sel::restore, items))) {
-        host_delete(o);
-        o = nullptr;
-      }
-    }
-    xysclos(dir, 1);
-    return o;
+    return restore_stored_tagset(store_, name, strings, paths_);
   }
 
   Object* document(std::string_view tagset, std::string_view file, Status* status = nullptr) {
@@ -192,6 +177,29 @@ TEST_F(MarkupDocument, WithoutADefaultTheDocumentIsNotMade) {
   EXPECT_EQ(logged("The default tagset was not found."), 1) << log_;
 }
 
+// On a ready memory stream the document binds its tagset the same way, and
+// the text it writes is cleaned by the tagset's MAP.
+TEST_F(MarkupDocument, OnAMemoryStreamTheTagsetsMapCleansTheText) {
+  ASSERT_NE(compile("tagsets.t1", kCsv), nullptr);
+  Object* stream = nullptr;
+  ASSERT_EQ(host_new_inst("yol", "stream_memory", &stream, nullptr), 0);
+  AttributeItem items[] = {item_text(attr::tagset, "t1"), item_obj(attr::stream, stream)};
+  Object* doc = nullptr;
+  ASSERT_EQ(host_new_inst("markup", "document", &doc, nullptr, 2, items), 0) << log_;
+  EXPECT_EQ(markup_doc(doc)->file_code, 15);
+  AttributeItem text = item_text(0, "a<b&c");
+  ASSERT_EQ(wobmth(doc, nullptr, sel::put_string, 1, &text), 0) << log_;
+  ASSERT_EQ(wobmth(doc, nullptr, sel::close, 0, nullptr), 0) << log_;
+  EXPECT_EQ(host_delete(doc), 0);
+  ASSERT_EQ(wobmth(stream, nullptr, sel::close, 0, nullptr), 0);
+  std::string out(64, '\0');
+  AttributeItem r[] = {item_ptr(attr::bytes, out.data()), item_i64(attr::stream_length, 64), item_i64(0, 0)};
+  ASSERT_EQ(wobmth(stream, nullptr, sel::read, 3, r), 0);
+  out.resize(static_cast<size_t>(r[2].v.i64));
+  EXPECT_EQ(out, "a&lt;b&amp;c");
+  EXPECT_EQ(host_delete(stream), 0);
+}
+
 // A replacement of any length is kept whole and written by the cleaning.
 TEST_F(MarkupDocument, LongReplacementsAreKeptWhole) {
   const std::string longer = "\\textbackslash{}\\allowbreak{}\\relax{}";  // 38 bytes
@@ -244,6 +252,24 @@ TEST_F(MarkupDocument, EventsRunThroughTheHookWithTheFlagStackBalanced) {
   ASSERT_EQ(wobmth(doc, nullptr, sel::reset_tagset, 0, nullptr), 0);
   EXPECT_EQ(text_attr(doc, attr::tagset_name), "t1");
   EXPECT_EQ(host_delete(doc), 0);
+}
+
+// Documents share the named sub-contexts: the first one deleted leaves them
+// to the other, which still runs its events.
+TEST_F(MarkupDocument, ASharedSubContextStaysWhileADocumentUsesIt) {
+  ASSERT_NE(compile("tagsets.t1", kCsv), nullptr);
+  Object* first = document("t1", "a.csv");
+  Object* second = document("t1", "b.csv");
+  ASSERT_NE(first, nullptr) << log_;
+  ASSERT_NE(second, nullptr) << log_;
+  TaskContext* shared = markup_doc(second)->tag_context;
+  EXPECT_EQ(markup_doc(first)->tag_context, shared);
+  EXPECT_EQ(host_delete(first), 0);
+  EXPECT_TRUE(xytrhdl(shared));
+  ASSERT_EQ(event(second, {item_text(0, "line")}), 0);
+  EXPECT_EQ(runs_.size(), 1u);
+  EXPECT_EQ(host_delete(second), 0);
+  EXPECT_FALSE(xytrhdl(shared));
 }
 
 // The adapter's choice: a name no store holds falls back after 506, to the

@@ -72,21 +72,7 @@ struct DocumentEnv : TagsetEnv {
     host_register_module("quvmrk", quvmrk);
     host_option_set("GENERIC", "");
     markup_set_tagset_lookup([this](Object*, Object* strings, std::string_view name) -> Object* {
-      if (name != "T") return nullptr;
-      IsHandle dir = 0;
-      if (failed(xysopen(store, &dir, "T", 1, nullptr, is_kind::directory, is_access::read, nullptr))) return nullptr;
-      Object* t = nullptr;
-      AttributeItem extra = item_obj(attr::string_manager, strings);
-      if (!failed(host_new_inst("template", "tagset", &t, nullptr, 1, &extra))) {
-        AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, strings),
-                                  item_obj(attr::positional, paths), item_obj(attr::positional, nullptr)};
-        if (failed(send(t, sel::restore, items))) {
-          host_delete(t);
-          t = nullptr;
-        }
-      }
-      xysclos(dir, 1);
-      return t;
+      return name == "T" ? restore_stored_tagset(store, name, strings, paths) : nullptr;
     });
     file = (std::filesystem::temp_directory_path() / ("yol_mupdoc_loop_" + std::to_string(::getpid()) + ".xml")).string();
   }
