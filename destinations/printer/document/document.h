@@ -67,7 +67,12 @@ struct PsoLevel {
   int32_t background;  // 0xRRGGBB; -1 none
   int32_t border_colour;
   int32_t border_width;
+  int32_t cursor;          // where the next object goes, from the region's top
+  int32_t usable_bottom;   // the lowest a line may reach; 0: the region's height
 };
+
+// The lowest a line of the current region may reach.
+int32_t pso_usable_bottom(const PsoLevel& level, const MinipageRecord& region);
 
 struct PsoDocData : DocumentData {
   int32_t options;            // the printer's option bits (psoopt)
@@ -85,6 +90,7 @@ struct PsoDocData : DocumentData {
   int32_t page_break_wanted;
   int32_t layout_active;
   int32_t page_of_active;
+  int32_t render_pass;        // 1 backgrounds, 2 rules and content; 0 outside a rendering
   int64_t image_filerefs;     // temporary image filerefs "PS#Innnn" assigned
   GenString file_name;        // 527
   PsoCreation creation;
