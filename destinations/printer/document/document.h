@@ -133,5 +133,12 @@ Status psodoc_delete(Object* self, ClassRecord* context, int32_t selector, int32
                      Callable*);
 Status psodoc_get_filename(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                            AttributeItem* items, Callable*);
+Status psodoc_toc(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                  Callable*);
+Status psodoc_doc_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*);
+// In pdfmark output: the viewer settings when there are contents, and the
+// document information.
+Status pso_end_marks(Object* doc);
 Status psodoc_head_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                          Callable*);
