@@ -46,15 +46,21 @@ Status new_node(Object* doc, const ChainItems& in, ContentsNode** made) {
   auto* node = static_cast<ContentsNode*>(pool_alloc(doc->pool, sizeof(ContentsNode)));
   if (!node) return st::out_of_memory;
   char* kept = name.empty() ? nullptr : static_cast<char*>(pool_alloc(doc->pool, name.size()));
-  if (!name.empty() && !kept) return st::out_of_memory;
   if (kept) std::memcpy(kept, name.data(), name.size());
   node->style_name = kept;
-  node->style_name_length = static_cast<int32_t>(name.size());
+  node->style_name_owned = kept != nullptr;
+  node->style_name_length = kept ? static_cast<int32_t>(name.size()) : 0;
   node->style = style;
   const std::string_view label = in.text(attr::name);
-  s = set_gen_string(nullptr, doc->pool, &node->label, label.data(), static_cast<int32_t>(label.size()), kNoSplit,
-                     genflag::verbatim);
-  if (failed(s)) return s;
+  s = name.empty() || kept ? set_gen_string(nullptr, doc->pool, &node->label, label.data(),
+                                            static_cast<int32_t>(label.size()), kNoSplit, genflag::verbatim)
+                           : st::out_of_memory;
+  if (failed(s)) {
+    free_gen_string(doc->pool, &node->label);
+    if (kept) pool_free(doc->pool, kept);
+    pool_free(doc->pool, node);
+    return s;
+  }
   *made = node;
   return 0;
 }

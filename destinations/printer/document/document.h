@@ -23,6 +23,7 @@ struct ContentsNode {
   GenString label;
   int32_t style_name_length;
   const char* style_name;
+  int32_t style_name_owned;      // the name is a block of the document's pool
   Object* style;                 // looked up by name on first use
   int32_t child_count;
   ContentsNode* first_child;

@@ -16,6 +16,7 @@ constexpr int64_t kImageFilerefs = 10000;  // "PS#I" and four digits
 void free_contents(Pool* pool, ContentsNode* node) {
   while (node) {
     free_gen_string(pool, &node->label);
+    if (node->style_name_owned) pool_free(pool, const_cast<char*>(node->style_name));
     free_contents(pool, node->first_child);
     ContentsNode* next = node->next_sibling;
     pool_free(pool, node);
