@@ -134,6 +134,7 @@ constexpr Method kMethods[] = {
     {sel::init, psooda_init, Bind::instance},
     {sel::new_body, psooda_new_body, Bind::instance},
     {sel::setup, psooda_setup, Bind::instance},
+    {sel::new_page, psooda_new_page, Bind::instance},
     {sel::new_title, psooda_new_title, Bind::instance},
     {sel::byline, psooda_byline, Bind::instance},
     {sel::make_dir, psooda_make_dir, Bind::instance},

@@ -48,6 +48,9 @@ struct PsoOdaData : GenOdaData {
   GenString byline;
   uint32_t messages_once;      // bit 0: message 717
   GenString last_reference;
+  int32_t reference_made;      // the first make_ref asked for a reference number
+  int32_t pending_kind;        // a page-now kind asked with a begin-only request, and the page it was asked at
+  int32_t pending_kind_page;
   int32_t* visited;            // the path levels that got their contents entry (pool memory)
   int32_t visited_count;
   int32_t visited_capacity;
@@ -79,6 +82,12 @@ Status psooda_new_title(Object* self, ClassRecord* context, int32_t selector, in
                         Callable*);
 Status psooda_byline(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*);
+// Whether the page just begun (numbered `page`) is left blank for the
+// page-now kind: always for one blank page, for the even or odd kinds by the
+// number, for any other kind when the request gave no new number.
+bool pso_leave_blank(int32_t kind, int32_t page, int32_t remembered);
+Status psooda_new_page(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*);
 Status psooda_make_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*);
 Status psooda_end_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

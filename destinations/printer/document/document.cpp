@@ -96,6 +96,13 @@ Status doc_generic(Object* self, ClassRecord* context, int32_t selector, int32_t
   return status_is(s, st::no_method) ? 0 : s;
 }
 
+// The number of the current page (read only).
+Status page_number(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  if (selector != sel::get_attrs) return st::attr_not_set;
+  items[0] = item_i32(items[0].id, pso_doc(self)->next_page_number - 1);
+  return 0;
+}
+
 const char* const kModules[] = {"QUVPSO  "};
 // The printer document's table, in its set-up order.
 constexpr Method kMethods[] = {
@@ -143,12 +150,14 @@ constexpr Method kMethods[] = {
     {sel::layout_end, doc_generic, Bind::instance},
     {sel::region, doc_generic, Bind::instance},
     {attr::file_path, psodoc_get_filename, Bind::accessor},
+    {attr::current_page_number, page_number, Bind::accessor},
 };
-static_assert(std::size(kMethods) == 44);
+static_assert(std::size(kMethods) == 45);  // the 44 events and the page number the adapter reads
 
 constexpr int32_t kRw = attraccess::read_write;
 const AttributeDeclaration kAttributes[] = {
     {attr::file_path, -1, kRw, ty::text, 0, 0, 0},
+    {attr::current_page_number, -1, attraccess::read_only, ty::i32, 0, 0, 0},
 };
 }  // namespace
 

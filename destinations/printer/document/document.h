@@ -91,7 +91,8 @@ struct PsoDocData : DocumentData {
   int32_t page_break_wanted;
   int32_t layout_active;
   int32_t page_of_active;
-  int32_t render_pass;        // 1 backgrounds, 2 rules and content; 0 outside a rendering
+  int32_t render_pass;
+  int32_t columns_in_effect;  // text columns of the current page; 0 none        // 1 backgrounds, 2 rules and content; 0 outside a rendering
   int64_t image_filerefs;     // temporary image filerefs "PS#Innnn" assigned
   GenString file_name;        // 527
   PsoCreation creation;
