@@ -35,11 +35,11 @@ TEST(PrinterTitles, TheCacheKeepsTwentyFive) {
   const struct {
     int32_t index, count, position, entry;
   } cases[] = {
-      {0, 3, 0, 0},     {2, 3, 0, 2},    {24, 30, 0, 24}, {25, 30, 0, -1},  // written, not kept
-      {0, 1, 4, 3},     {1, 2, 5, 4},    {0, 1, 26, -1},  {0, 3, 1, -2 + 0},
+      {0, 3, 0, 0},  {2, 3, 0, 2},   {24, 30, 0, 24}, {25, 30, 0, -1},  // written, not kept
+      {0, 1, 4, 3},  {1, 2, 5, 4},   {0, 1, 26, -1},  {0, 3, 1, -1},    // before the first entry
   };
   for (const auto& c : cases)
-    EXPECT_EQ(pso_title_cache_entry(c.index, c.count, c.position), c.entry < 0 ? -1 : c.entry)
+    EXPECT_EQ(pso_title_cache_entry(c.index, c.count, c.position), c.entry)
         << c.index << " of " << c.count << " at " << c.position;
 }
 
