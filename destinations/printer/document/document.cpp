@@ -92,7 +92,7 @@ Status doc_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
 Status doc_generic(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
   if (pso_failed(pso_doc(self))) return st::reported;
-  const Status s = call_fixed(self, context->parent, selector, count, items);
+  const Status s = wobmth(self, context->parent, selector, count, items);
   return status_is(s, st::no_method) ? 0 : s;
 }
 

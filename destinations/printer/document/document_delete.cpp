@@ -97,5 +97,5 @@ Status psodoc_head_start(Object* self, ClassRecord* context, int32_t selector, i
                          Callable*) {
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
-  return gen_frame(&d->failed, call_fixed(self, context->parent, selector, count, items));
+  return gen_frame(&d->failed, wobmth(self, context->parent, selector, count, items));
 }
