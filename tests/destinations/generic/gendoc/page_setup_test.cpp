@@ -337,7 +337,6 @@ Status close_on_a_full_disk(PrinterDevice* device) {
 // file announced finished only when the close wrote it whole; a close that
 // failed names the file and answers the failure.
 TEST_F(PageSetup, AFileIsReportedOnlyOnceItsCloseWroteItWhole) {
-  host_message_define(580, 90, "M90 %1 %2");
   for (const bool full : {false, true}) {
     log_.clear();
     const std::string out = (libraries_.root() / "pages.ps").string();
@@ -357,7 +356,9 @@ TEST_F(PageSetup, AFileIsReportedOnlyOnceItsCloseWroteItWhole) {
     EXPECT_EQ(term_global(g), full ? gdev::write_failed : 0) << full;
     real_close = nullptr;
     EXPECT_EQ(log_.find("M380 Printer 2") != std::string::npos, !full) << log_;
-    EXPECT_EQ(log_.find("M90 " + out + " it could not be written whole") != std::string::npos, full) << log_;
+    EXPECT_EQ(log_.find("The file " + out + " could not be opened: it could not be written whole.") != std::string::npos,
+              full)
+        << log_;
     const auto notices = host_results_take();
     ASSERT_EQ(notices.size(), full ? 1u : 2u) << full;
     EXPECT_EQ(notices.back().cls, full ? filenotice::opened : filenotice::finished) << full;
