@@ -25,6 +25,17 @@ class ChangeFrame {
   // Commits (status not failed) or rolls back; the method's status, or the
   // commit's failure.
   Status end(Status status);
+  // begin, then the work on the opened path (a failure reported naming the
+  // document and the path), then end.
+  template <class Work>
+  Status run(int32_t access, Work work) {
+    Status s = begin(access);
+    if (!failed(s)) {
+      s = work();
+      if (failed(s)) path_failure(p_.data, p_.path, s);
+    }
+    return end(s);
+  }
 
   DocumentData* data() const { return d_; }
   Items& in() { return in_; }

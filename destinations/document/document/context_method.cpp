@@ -26,17 +26,8 @@ Status change_pages(ChangeFrame& f, const AttributeItem& it, const ItemRef& ref,
   PathOpen& p = f.open();
   int32_t fresh = 0;
   if (!list_empty(it)) {
-    PendingPage page;
-    for (const AttributeItem& e : list_of(it)) {
-      AttributeItem kept = e;
-      if (e.type == ty::text) {
-        page.texts.emplace_back(e.text_view());
-        kept.p.text = page.texts.back().data();
-      }
-      page.items.push_back(kept);
-    }
     DocumentState one;
-    one.pending_pages.push_back(std::move(page));
+    one.pending_pages.push_back(PendingPage::of(list_of(it)));
     Status s = persist_pages(p, one, &fresh);
     if (failed(s)) return s;
   }
@@ -142,10 +133,5 @@ Status doc_make_context(Object* self, ClassRecord* context, int32_t selector, in
   ChangeFrame f(self, context, count, items);
   Status s = check_counts(f.in());
   if (failed(s)) return document_failure(f.data(), s);
-  s = f.begin(pathaccess::update | pathaccess::no_follow);
-  if (!failed(s)) {
-    s = change_context(f);
-    if (failed(s)) path_failure(f.open().data, f.last(), s);
-  }
-  return f.end(s);
+  return f.run(pathaccess::update | pathaccess::no_follow, [&] { return change_context(f); });
 }

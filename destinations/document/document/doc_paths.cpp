@@ -231,6 +231,7 @@ Status open_level(PathOpen& p, OutputPathNode* n, int32_t access, bool last, boo
   std::memcpy(header, info.info, kDocEntryHeaderSize);
   respell(n, info);
   n->current_dir_number = info.number;
+  n->tag = info.label_length > 0 ? yolv::yolstxt(p.data->string_manager, info.label, info.label_length) : nullptr;
   doc_entry_ext h{};
   decode_doc_entry_ext(header, &h);
   if (!last && (h.type_flags & doctype::object)) return docst::bad_path;

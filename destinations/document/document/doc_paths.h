@@ -8,6 +8,8 @@
 //   entry_header        its 120-byte header (allocated from the node's pool)
 //   current_dir_number  the copy number of the item opened (the node's own
 //                       sequence stays as the caller gave it)
+//   tag                 the level's label as a string handle of the
+//                       document's string manager (null for none)
 // The root node (an empty name) holds no handle: the store's handle is in the
 // PathOpen record, which also keeps what an opening took on (a document a
 // link led to, its lock, a path made from a text).

@@ -2,6 +2,7 @@
 // routines its methods share.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,10 +46,15 @@ constexpr int64_t layout_version = 4;
 }  // namespace dochdr
 
 // One page break waiting for the next stored output: its attribute items,
-// with the texts they point to kept here.
+// a text item's text kept beside it (texts[i] for items[i]; the item itself
+// points nowhere, so that the page can be copied and moved freely).
 struct PendingPage {
   std::vector<AttributeItem> items;
   std::vector<std::string> texts;
+  // A copy of the page's items (the caller's texts kept).
+  static PendingPage of(std::span<const AttributeItem> given);
+  // Item i as it is written, its text pointing into this page.
+  AttributeItem item(size_t i) const;
 };
 
 constexpr int32_t kKeptLines = 10;

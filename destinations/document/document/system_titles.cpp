@@ -18,15 +18,6 @@ struct Lines {
   std::vector<std::string> lines;
 };
 
-std::string line_text(Object* strings, const AttributeItem& it) {
-  if (it.type == ty::text) return std::string(it.text_view());
-  if (it.type != ty::handle || !it.v.ptr) return {};
-  const char* text = nullptr;
-  int32_t length = 0;
-  if (failed(yolv::yolgstr(strings, static_cast<StringHandle>(it.v.ptr), &text, &length)) || !text) return {};
-  return std::string(text, size_t(length));
-}
-
 bool is_null_line(const AttributeItem& it) {
   return (it.type == ty::handle && !it.v.ptr) || (it.type == ty::text && !it.p.text);
 }
@@ -48,7 +39,7 @@ Status lines_of(Object* strings, const Items& in, int16_t id, TitleKind kind, Li
                    ".");
     return kTooManyLines;
   }
-  for (size_t i = 0; i < n; ++i) out->lines.push_back(line_text(strings, list[i]));
+  for (size_t i = 0; i < n; ++i) out->lines.push_back(item_text_of(strings, list[i]));
   return 0;
 }
 

@@ -90,6 +90,9 @@ Status get_size(IsHandle directory, double* total);
 Status open_string_table(Object* strings, IsHandle dir, int32_t mode, StringTable** table);
 Status close_string_table(Object* strings, StringTable* table);
 
+// The text of a text item or of a string-handle item (empty for others).
+std::string item_text_of(Object* strings, const AttributeItem& item);
+
 // The lists an item carries (a list item's items), and the count of its
 // non-null entries.
 std::span<AttributeItem> list_of(const AttributeItem& item);

@@ -3,6 +3,7 @@
 #include "destinations/document/document/tree_methods.h"
 
 #include <string>
+#include <vector>
 
 #include "destinations/document/document/change_frame.h"
 #include "destinations/document/document/entry_header.h"
@@ -50,16 +51,6 @@ Status open_member(IsHandle dir, const char* name, int32_t length, std::string_v
   return xysopen(dir, m, name, length, nullptr, is_kind::member, is_access::write_new, &record);
 }
 
-std::string text_of(Object* strings, const AttributeItem* it) {
-  if (!it) return {};
-  if (it->type == ty::text) return std::string(it->text_view());
-  if (it->type != ty::handle || !it->v.ptr) return {};
-  const char* text = nullptr;
-  int32_t length = 0;
-  if (failed(yolv::yolgstr(strings, static_cast<StringHandle>(it->v.ptr), &text, &length)) || !text) return {};
-  return std::string(text, size_t(length));
-}
-
 // "_info_" of a new directory: "l" 4, the scalar set, "*cibb", ["d"], "ibb".
 Status write_info(ChangeFrame& f, IsHandle dir, Object* strings) {
   const Items& in = f.in();
@@ -74,7 +65,8 @@ Status write_info(ChangeFrame& f, IsHandle dir, Object* strings) {
     s = scalars ? yolv::yolstsc(m, scalars, &iterator, table) : xyswrit(m, "i", 0);
     if (iterator) host_delete(iterator);
   }
-  const std::string description = text_of(strings, in.find(attr::event_option_name));
+  const AttributeItem* text = in.find(attr::event_option_name);
+  const std::string description = text ? item_text_of(strings, *text) : std::string();
   const bool dated = in.has(attr::level_number);
   if (!failed(s))
     s = xyswrit(m, "*cibb", int32_t(description.size()), description.data(), in.i32(attr::max_length),
@@ -199,13 +191,14 @@ struct OutputParts {
   Object* output = nullptr;
   Object* data = nullptr;
   Object* strings = nullptr;
+  const OutputNoteList* notes[2] = {nullptr, nullptr};  // the output's titles and footnotes
 };
 
 OutputParts output_parts(const ChangeFrame& f, const AttributeItem* item) {
   OutputParts o;
   if (item && item->type == ty::pointer && item->v.ptr) {
     const auto* block = static_cast<const OutputInterface*>(item->v.ptr);
-    o = {block->output, block->data, block->string_manager};
+    o = {block->output, block->data, block->string_manager, {&block->first_notes, &block->second_notes}};
   } else if (item && item->type == ty::object) {
     o.output = item->v.obj;
   }
@@ -239,6 +232,25 @@ Status take_title_set(ChangeFrame& f, Object* strings, doc_entry_ext* h) {
   }
   h->keys[objkey::template_titles] = set;
   return pool_incr(f.open(), docpool::titles, set);
+}
+
+// The output's own titles and footnotes, each stored as a title set of its
+// own (keys 5 and 6), counted.
+Status take_notes(ChangeFrame& f, const OutputParts& o, doc_entry_ext* h) {
+  const int32_t keys[2] = {objkey::titles, objkey::footnotes};
+  for (int i = 0; i < 2; ++i) {
+    const OutputNoteList* list = o.notes[i];
+    if (!list || list->count <= 0 || !list->notes) continue;
+    std::vector<AttributeItem> lines;
+    for (int16_t k = 0; k < list->count; ++k) lines.push_back(item_obj(attr::positional, list->notes[k]));
+    AttributeItem given[1] = {item_list(attr::first_note_list, lines.data(), uint16_t(lines.size()))};
+    int32_t set = 0;
+    Status s = store_titles(f.open(), o.strings, Items(given), attr::first_note_list, &set);
+    if (!failed(s)) s = pool_incr(f.open(), docpool::titles, set);
+    if (failed(s)) return s;
+    h->keys[keys[i]] = set;
+  }
+  return 0;
 }
 
 Status take_bygroup(ChangeFrame& f, doc_entry_ext* h) {
@@ -278,19 +290,29 @@ Status write_def(ChangeFrame& f, const OutputParts& o, IsHandle dir, doc_entry_e
   return failed(s) ? s : t;
 }
 
+// The pooled directory of the entry at the path's end, opened for writing,
+// with its title sets (and an output's own titles) and by-group numbers taken
+// into the header.
+Status open_object(ChangeFrame& f, Object* strings, const OutputParts* o, ItemRef* ref, doc_entry_ext* h,
+                   IsHandle* dir) {
+  Status s = object_of(f, ref, h);
+  if (!failed(s)) s = take_title_set(f, strings, h);
+  if (!failed(s) && o) s = take_notes(f, *o, h);
+  if (!failed(s)) s = take_bygroup(f, h);
+  int32_t number = ref->number;
+  if (!failed(s))
+    s = xysopen(ref->dir, dir, ref->name.c_str(), ref->length(), &number, is_kind::directory, is_access::update,
+                nullptr);
+  return s;
+}
+
 Status store_output(ChangeFrame& f) {
   const OutputParts o = output_parts(f, f.in().at(1));
   if (!o.output) return st::bad_item;
   ItemRef ref;
   doc_entry_ext h{};
-  Status s = object_of(f, &ref, &h);
-  if (!failed(s)) s = take_title_set(f, o.strings, &h);
-  if (!failed(s)) s = take_bygroup(f, &h);
   IsHandle dir = 0;
-  int32_t number = ref.number;
-  if (!failed(s))
-    s = xysopen(ref.dir, &dir, ref.name.c_str(), ref.length(), &number, is_kind::directory, is_access::update,
-                nullptr);
+  Status s = open_object(f, o.strings, &o, &ref, &h, &dir);
   if (!failed(s)) s = write_def(f, o, dir, &h);
   if (dir) {
     Status c = xysclos(dir, 0);
@@ -305,14 +327,8 @@ Status store_output(ChangeFrame& f) {
 Status store_note(ChangeFrame& f, Object* strings, Object* note) {
   ItemRef ref;
   doc_entry_ext h{};
-  Status s = object_of(f, &ref, &h);
-  if (!failed(s)) s = take_title_set(f, strings, &h);
-  if (!failed(s)) s = take_bygroup(f, &h);
   IsHandle dir = 0;
-  int32_t number = ref.number;
-  if (!failed(s))
-    s = xysopen(ref.dir, &dir, ref.name.c_str(), ref.length(), &number, is_kind::directory, is_access::update,
-                nullptr);
+  Status s = open_object(f, strings, nullptr, &ref, &h, &dir);
   StringTable* table = nullptr;
   if (!failed(s)) s = open_string_table(strings, dir, 2, &table);
   IsHandle m = 0;
@@ -336,12 +352,7 @@ Status doc_make_output(Object* self, ClassRecord* context, int32_t selector, int
   TraceGuard trace(self, context, selector);
   ChangeFrame f(self, context, count, items);
   if (f.in().size() < 2) return st::bad_item;
-  Status s = f.begin(pathaccess::update | pathaccess::no_follow);
-  if (!failed(s)) {
-    s = store_output(f);
-    if (failed(s)) path_failure(f.open().data, f.last(), s);
-  }
-  return f.end(s);
+  return f.run(pathaccess::update | pathaccess::no_follow, [&] { return store_output(f); });
 }
 
 Status doc_make_note(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -363,14 +374,14 @@ Status doc_make_titles(Object* self, ClassRecord* context, int32_t selector, int
                        Callable*) {
   TraceGuard trace(self, context, selector);
   ChangeFrame f(self, context, count, items);
-  Status s = f.begin(pathaccess::update | pathaccess::no_follow);
-  int32_t set = 0;
-  if (!failed(s)) s = store_titles(f.open(), strings_of(f, f.in().at(1)), f.in(), attr::system_titles, &set);
-  if (!failed(s)) {
+  return f.run(pathaccess::update | pathaccess::no_follow, [&] {
+    int32_t set = 0;
+    Status s = store_titles(f.open(), strings_of(f, f.in().at(1)), f.in(), attr::system_titles, &set);
+    if (failed(s)) return s;
     f.state().title_set = set;
     answer_number(f.in(), set);
-  }
-  return f.end(s);
+    return Status{0};
+  });
 }
 
 Status doc_make_page(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -386,17 +397,7 @@ Status doc_make_page(Object* self, ClassRecord* context, int32_t selector, int32
   const std::span<AttributeItem> list = page ? list_of(*page) : std::span<AttributeItem>{};
   std::vector<PendingPage>& pending = d->state->pending_pages;
   if (list.empty() && !pending.empty()) return 0;
-  PendingPage copy;
-  copy.texts.reserve(list.size());
-  for (const AttributeItem& it : list) {
-    AttributeItem kept = it;
-    if (it.type == ty::text) {
-      copy.texts.emplace_back(it.text_view());
-      kept.p.text = copy.texts.back().data();
-    }
-    copy.items.push_back(kept);
-  }
-  pending.push_back(std::move(copy));
+  pending.push_back(PendingPage::of(list));
   return 0;
 }
 
@@ -439,8 +440,6 @@ Status doc_make_system_titles(Object* self, ClassRecord* context, int32_t select
                               AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
   ChangeFrame f(self, context, count, items);
-  Status s = f.begin(pathaccess::update | pathaccess::no_follow);
-  if (!failed(s)) s = store_system_titles(f.open(), f.in(), &f.state());
-  if (failed(s)) document_failure(f.data(), s);
-  return f.end(s);
+  return f.run(pathaccess::update | pathaccess::no_follow,
+               [&] { return store_system_titles(f.open(), f.in(), &f.state()); });
 }

@@ -47,13 +47,30 @@ Status write_bundle(IsHandle dir, StringTable* table, const Items& in, int16_t i
 
 Status write_page(IsHandle m, const PendingPage& page) {
   Status s = xyswrit(m, "i", static_cast<int32_t>(page.items.size()));
-  for (const AttributeItem& it : page.items) {
-    if (failed(s)) break;
+  for (size_t i = 0; i < page.items.size() && !failed(s); ++i) {
+    const AttributeItem it = page.item(i);
     s = yolv::yolstpb(m, &it, nullptr);
   }
   return s;
 }
 }  // namespace
+
+PendingPage PendingPage::of(std::span<const AttributeItem> given) {
+  PendingPage page;
+  for (const AttributeItem& it : given) {
+    AttributeItem kept = it;
+    page.texts.emplace_back(it.type == ty::text ? it.text_view() : std::string_view{});
+    if (it.type == ty::text) kept.p.text = nullptr;
+    page.items.push_back(kept);
+  }
+  return page;
+}
+
+AttributeItem PendingPage::item(size_t i) const {
+  AttributeItem it = items[i];
+  if (it.type == ty::text) it.p.text = texts[i].data();
+  return it;
+}
 
 ItemRef entry_ref(const PathOpen& p, const OutputPathNode* node) {
   if (!node || node->name_length == 0) return {p.store, {}, 0, true};
@@ -113,6 +130,15 @@ Status pool_new(const PathOpen& p, std::string_view pool, int32_t kind, const do
   const std::string path = pool_path(pool);
   *number = -1;
   return xysopen(p.store, handle, path.c_str(), int32_t(path.size()), number, kind, is_access::write_new, &record);
+}
+
+std::string item_text_of(Object* strings, const AttributeItem& it) {
+  if (it.type == ty::text) return std::string(it.text_view());
+  if (it.type != ty::handle || !it.v.ptr) return {};
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (failed(yolv::yolgstr(strings, static_cast<StringHandle>(it.v.ptr), &text, &length)) || !text) return {};
+  return std::string(text, size_t(length));
 }
 
 std::span<AttributeItem> list_of(const AttributeItem& item) {

@@ -1,7 +1,9 @@
 // Growing a document: directories, outputs and notes placed in both orders of
 // their directory, the pooled objects, title sets and page lists they use with
 // their use counts, and the notices that announce each new entry.
+#include "host/faults.h"
 #include "host/titles.h"
+#include "yol/include/output_interface.h"
 #include "tree_fixture.h"
 
 namespace document_test {
@@ -128,7 +130,12 @@ TEST_F(DocstoreTree, AnchorsPlaceTheNewEntry) {
 
 TEST_F(DocstoreTree, PendingPagesGoWithTheNextOutput) {
   std::vector<AttributeItem> page = {item_i32(attr::number, 7)};
-  ASSERT_EQ(send(d_, sel::make_page, item_list(attr::continuation, page.data(), 1)), 0);
+  {
+    std::string text = "Page one";  // the caller's text goes before the page is written
+    std::vector<AttributeItem> first = {item_text(attr::label, text), item_i32(attr::number, 7)};
+    ASSERT_EQ(send(d_, sel::make_page, item_list(attr::continuation, first.data(), 2)), 0);
+    text.assign(8, '?');
+  }
   ASSERT_EQ(send(d_, sel::make_page, item_list(attr::continuation, page.data(), 1)), 0);
   ASSERT_EQ(send(d_, sel::make_page, item_list(attr::continuation, nullptr, 0)), 0);  // no attributes: not added
   ASSERT_EQ(output("\\A"), 0) << log_;
@@ -144,7 +151,14 @@ TEST_F(DocstoreTree, PendingPagesGoWithTheNextOutput) {
   EXPECT_EQ(four, 4);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(xysread(m, "i", &items), 0);
-  EXPECT_EQ(items, 1);
+  EXPECT_EQ(items, 2);
+  OpenRecord whole{};
+  IsHandle w = 0;
+  ASSERT_EQ(xysopen(s, &w, "_sys_\\_pages_\\_page_", 20, nullptr, is_kind::member, is_access::read | is_access::whole,
+                    &whole),
+            0);
+  const std::string bytes(reinterpret_cast<const char*>(whole.buffer), size_t(whole.length));
+  EXPECT_NE(bytes.find("Page one"), std::string::npos);
   xysclos(s, 0);
 }
 
@@ -299,6 +313,78 @@ TEST_F(DocstoreTree, BadPathsAreRefusedAndNothingIsWritten) {
   ASSERT_EQ(send(reader, sel::open, item_i32(attr::access, 1)), 0);
   EXPECT_EQ(dir("\\B", {}, reader), st::make(0x801221F9u));
   EXPECT_EQ(release(reader), 0);
+}
+
+}  // namespace
+}  // namespace document_test
+
+namespace document_test {
+namespace {
+
+using DocstoreNotices = TreeTest;
+
+TEST_F(DocstoreNotices, NoticesAreHeldUntilTheCommit) {
+  // 2937: no notice.
+  ASSERT_EQ(dir("\\Quiet", {item_flag(attr::no_notices, 1)}), 0);
+  EXPECT_TRUE(notices().empty());
+  // A method whose last write (the commit) fails announces nothing.
+  faults::reset();
+  faults::fail_nth(faults::Site::store_write, 0);
+  ASSERT_EQ(dir("\\Counted"), 0);
+  const int64_t writes = faults::count(faults::Site::store_write);
+  notices().clear();
+  faults::fail_nth(faults::Site::store_write, writes);
+  EXPECT_TRUE(failed(dir("\\Failed")));
+  faults::reset();
+  EXPECT_TRUE(notices().empty());
+  IsHandle s = open_store("WORK.TREE");
+  EXPECT_EQ(order(s, "", false), (std::vector<std::string>{"Quiet#1", "Counted#1"}));
+  xysclos(s, 0);
+  // No results window: nothing is queued.
+  host_results_set_listeners(0);
+  ASSERT_EQ(dir("\\Unseen"), 0);
+  host_results_set_listeners(1);
+  EXPECT_TRUE(notices().empty());
+}
+
+TEST_F(DocstoreNotices, ARecordWithoutLabelOrHeaderHoldsTheTextsOnly) {
+  DocumentNotice n;
+  n.kind = docnotice::changed;
+  n.document = "Work.A";
+  n.path = "\\x\\y";
+  n.new_name = "z";
+  n.new_number = 4;
+  const std::vector<uint8_t> r = document_notice_record(n);
+  const std::string texts = "Work.A\\x\\y\\x\\z#4";
+  ASSERT_EQ(r.size(), 56 + texts.size());
+  EXPECT_EQ(be32(r, 0), int32_t(texts.size()));
+  EXPECT_EQ(be32(r, 20), 6);  // the composed name "\x\z#4"
+  EXPECT_EQ(be32(r, 24), 0);  // no label
+  EXPECT_EQ(be32(r, 28), 4);
+  EXPECT_EQ(be32(r, 36), 0);  // no header
+  EXPECT_EQ(be32(r, 48), 1);
+  EXPECT_EQ(std::string(r.begin() + 56, r.end()), texts);
+}
+
+// The output's own titles and footnotes become title sets of their own.
+TEST_F(DocstoreNotices, TheOutputsTitlesAndFootnotesAreStoredAsTitleSets) {
+  ASSERT_EQ(make("\\A", 2, 1, {}), 0);
+  Object* notes[2] = {stored(), stored()};
+  OutputInterface block{};
+  block.output = stored();
+  block.string_manager = strings_;
+  block.first_notes = {2, 2, 0, notes};
+  block.second_notes = {1, 1, 0, notes};
+  ASSERT_EQ(send(d_, sel::make_output, item_text(attr::positional, "\\A"), item_ptr(attr::positional, &block)), 0)
+      << log_;
+  IsHandle s = open_store("WORK.TREE");
+  const doc_entry_ext h = header(s, "_sys_\\_objs_\\_obj_#1");
+  EXPECT_EQ(h.keys[4], 0);  // no template titles yet
+  EXPECT_EQ(h.keys[5], 1);
+  EXPECT_EQ(h.keys[6], 2);
+  EXPECT_EQ(use_count(s, "_sys_\\_titles_\\_title_#1"), 1);
+  EXPECT_EQ(use_count(s, "_sys_\\_titles_\\_title_#2"), 1);
+  xysclos(s, 0);
 }
 
 }  // namespace
