@@ -226,6 +226,7 @@ constexpr Method kMethods[] = {
     {sel::make_label, doc_make_label, Bind::instance},
     {sel::make_system_titles, doc_make_system_titles, Bind::instance},
     {sel::make_context, doc_make_context, Bind::instance},
+    {sel::restore_context_of, doc_restore_context, Bind::instance},
     {sel::add_path, doc_path, Bind::instance},
     {sel::remove_path, doc_path, Bind::instance},
     {sel::parse_path, doc_path, Bind::instance},

@@ -1,4 +1,5 @@
-// The methods of YOL.DOCUMENT that grow its tree.
+// The methods of YOL.DOCUMENT that grow its tree, and the one that reads a
+// stored context back.
 #pragma once
 #include "host/classes.h"
 #include "host/status.h"
@@ -15,6 +16,7 @@ DOC_METHOD(doc_make_page);
 DOC_METHOD(doc_make_label);
 DOC_METHOD(doc_make_system_titles);
 DOC_METHOD(doc_make_context);
+DOC_METHOD(doc_restore_context);
 DOC_METHOD(doc_open_dir);
 DOC_METHOD(doc_close_dir);
 DOC_METHOD(doc_path);

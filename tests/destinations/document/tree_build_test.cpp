@@ -4,6 +4,7 @@
 #include "host/faults.h"
 #include "host/titles.h"
 #include "yol/include/output_interface.h"
+#include "yol/include/yol_services.h"
 #include "tree_fixture.h"
 
 namespace document_test {
@@ -385,6 +386,57 @@ TEST_F(DocstoreNotices, TheOutputsTitlesAndFootnotesAreStoredAsTitleSets) {
   EXPECT_EQ(use_count(s, "_sys_\\_titles_\\_title_#1"), 1);
   EXPECT_EQ(use_count(s, "_sys_\\_titles_\\_title_#2"), 1);
   xysclos(s, 0);
+}
+
+}  // namespace
+}  // namespace document_test
+
+namespace document_test {
+namespace {
+
+using DocstoreRestore = TreeTest;
+
+// What was stored with an output comes back: page flags, its template titles
+// (as many as the caller has room for) and its system lines.
+TEST_F(DocstoreRestore, TheStoredContextComesBack) {
+  host_titles_reset();
+  ASSERT_EQ(host_title_set(TitleKind::title, 1, "Sales"), 0);
+  ASSERT_EQ(host_title_set(TitleKind::title, 2, "East"), 0);
+  ASSERT_EQ(send(d_, sel::make_system_titles, item_text(attr::positional, "\\")), 0) << log_;
+  std::vector<AttributeItem> page = {item_i32(attr::number, 1)};
+  ASSERT_EQ(send(d_, sel::make_page, item_list(attr::continuation, page.data(), 1)), 0);
+  std::vector<AttributeItem> titles = {item_obj(attr::positional, stored(11)), item_obj(attr::positional, nullptr),
+                                       item_obj(attr::positional, stored(33))};
+  ASSERT_EQ(output("\\A", {}, {title_list(titles)}), 0) << log_;
+
+  AttributeItem title_room[2] = {};
+  AttributeItem line_room[10] = {};
+  AttributeItem items[] = {item_text(attr::positional, "\\A"), item_of(attr::pages_before, ty::flag),
+                           item_of(attr::pages_after, ty::flag), item_list(attr::template_titles, title_room, 2),
+                           item_list(attr::system_titles, line_room, 10), item_list(attr::system_footnotes, nullptr, 0)};
+  ASSERT_EQ(send(d_, sel::restore_context_of, std::span<AttributeItem>(items)), 0) << log_;
+  EXPECT_EQ(items[1].p.flag, 1);
+  EXPECT_EQ(items[2].p.flag, 0);
+  ASSERT_EQ(items[3].v.counted.len, 2);  // three slots stored, room for two
+  ASSERT_NE(title_room[0].v.obj, nullptr);
+  EXPECT_EQ(*value_of(title_room[0].v.obj), 11);
+  EXPECT_EQ(title_room[1].v.obj, nullptr);  // an empty slot stays empty
+  host_delete(title_room[0].v.obj);
+  ASSERT_EQ(items[4].v.counted.len, 2);
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2; ++i) {
+    const char* text = nullptr;
+    int32_t length = 0;
+    ASSERT_EQ(yolv::yolgstr(strings_, static_cast<StringHandle>(line_room[i].v.ptr), &text, &length), 0);
+    lines.emplace_back(text, size_t(length));
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{"Sales", "East"}));
+  EXPECT_EQ(items[5].v.counted.len, 0);
+  host_titles_reset();
+
+  // A directory holds no stored object.
+  ASSERT_EQ(dir("\\D"), 0);
+  EXPECT_EQ(send(d_, sel::restore_context_of, item_text(attr::positional, "\\D")), st::make(0x801221BBu));
 }
 
 }  // namespace

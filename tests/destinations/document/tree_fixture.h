@@ -9,6 +9,7 @@
 #include "destinations/document/document/tree_internal.h"
 #include "document_fixture.h"
 #include "hostcm/entry_keys.h"
+#include "hostcm/tagged_cursor.h"
 #include "support/class_builder.h"
 
 namespace document_test {
@@ -23,13 +24,18 @@ inline Status stored_persist(Object* self, ClassRecord* ctx, int32_t, int32_t n,
   return xyswrit(stream_of(items[0]), "i", data_of<StoredData>(self, ctx)->value);
 }
 
+inline Status stored_restore(Object* self, ClassRecord* ctx, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  if (n < 1 || !items[0].v.ptr) return st::bad_item;
+  return static_cast<TaggedCursor*>(items[0].v.ptr)->read_i32(&data_of<StoredData>(self, ctx)->value);
+}
+
 class TreeTest : public DocumentTest {
  protected:
   TreeTest() { real_strings_ = true; }
   void SetUp() override {
     DocumentTest::SetUp();
     testing_support::add_test_class(
-        {"TEST", "STORED", "YOL.YOL", sizeof(StoredData), {{sel::persist_yourself, stored_persist}}, {}});
+        {"TEST", "STORED", "YOL.YOL", sizeof(StoredData), {{sel::persist_yourself, stored_persist}, {sel::restore_yourself, stored_restore}}, {}});
     d_ = document({item_text(attr::name, "Work.Tree"), item_i32(attr::access, 2),
                    item_obj(attr::string_manager, strings_)});
     notices().clear();
@@ -43,11 +49,17 @@ class TreeTest : public DocumentTest {
     DocumentTest::TearDown();
   }
 
-  Object* stored() {
+  Object* stored(int32_t value = 0) {
     Object* o = nullptr;
     EXPECT_EQ(host_new_inst("test", "stored", &o, nullptr), 0);
     made_.push_back(o);
+    if (o) *value_of(o) = value;
     return o;
+  }
+  static int32_t* value_of(Object* o) {
+    ClassRecord* cls = nullptr;
+    EXPECT_EQ(host_find_class("test", "stored", &cls), 0);
+    return &data_of<StoredData>(o, cls)->value;
   }
 
   // make_dir of a directory (entry_type 1, app_data 4) or an object entry.
