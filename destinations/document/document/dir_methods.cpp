@@ -33,10 +33,7 @@ Status doc_open_dir(Object* self, ClassRecord* context, int32_t selector, int32_
   PathOpen p;
   p.document = self;
   p.data = d;
-  bool made = false;
-  Status s = path_from_item(d, given, &p.path, &made);
-  p.own_path = made;
-  if (!failed(s)) s = open_path(p, access, nullptr);
+  Status s = open_item_path(p, given, access);
   if (failed(s)) {
     path_failure(p.data, p.path, s);
     close_path(p, false);

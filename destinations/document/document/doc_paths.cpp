@@ -350,6 +350,13 @@ Status open_path(PathOpen& p, int32_t access, const OpenRecord* create) {
   }
 }
 
+Status open_item_path(PathOpen& p, const AttributeItem* item, int32_t access) {
+  bool made = false;
+  Status s = path_from_item(p.data, item, &p.path, &made);
+  p.own_path = made;
+  return failed(s) ? s : open_path(p, access, nullptr);
+}
+
 Status close_path(PathOpen& p, bool commit) {
   Status s = 0;
   if (p.root) s = xysclos(p.root, commit ? is_close::keep : is_close::abandon);

@@ -82,6 +82,10 @@ Status path_failure(const DocumentData* d, const OutputPathNode* path, Status st
 // item's header and label in `create`. On success the PathOpen holds the
 // document the path ends in, its open store, and the path's handles.
 Status open_path(PathOpen& p, int32_t access, const OpenRecord* create);
+// The path of an item (a path object or a text) opened in the document of
+// p (p.document and p.data set by the caller); a path made from a text is
+// freed by close_path.
+Status open_item_path(PathOpen& p, const AttributeItem* item, int32_t access);
 // Ends an opening: with commit, what was written is kept, else it is rolled
 // back; the store and every handle are closed, a switched document released
 // and a path made here freed; the notices held are sent when the commit

@@ -146,10 +146,7 @@ Status doc_restore_context(Object* self, ClassRecord* context, int32_t selector,
   PathOpen p;
   p.document = self;
   p.data = d;
-  bool made = false;
-  Status s = path_from_item(d, in.at(0), &p.path, &made);
-  p.own_path = made;
-  if (!failed(s)) s = open_path(p, pathaccess::read, nullptr);
+  Status s = open_item_path(p, in.at(0), pathaccess::read);
   Pool* pool = static_cast<Pool*>(in.ptr(attr::template_pool));
   if (!failed(s)) s = fill_context(p, in, pool ? pool : self->pool);
   if (failed(s)) path_failure(p.data, p.path, s);
