@@ -21,6 +21,10 @@ enum class Site { pool_allocation, store_write, file_write };
 // Makes the nth event of site from now on fail (n >= 1); 0 disarms. Either
 // way the site's counter starts again from 0.
 void fail_nth(Site site, int64_t n);
+// Calls `stop` when the nth event of site from now on is reached, before it
+// happens: a test that ends a process in the middle of its writing stops it
+// there. 0 disarms. The site's counter starts again from 0.
+void stop_at_nth(Site site, int64_t n, void (*stop)());
 // Events of site seen since the last fail_nth (or reset).
 int64_t count(Site site);
 // Whether the armed failure of site has fired.

@@ -8,6 +8,7 @@ namespace {
 struct Queue {
   std::mutex lock;
   std::vector<ResultsNotice> notices;
+  int32_t listeners = 1;
 };
 
 Queue& queue() {
@@ -32,4 +33,16 @@ std::vector<ResultsNotice> host_results_take() {
   std::vector<ResultsNotice> out;
   out.swap(q.notices);
   return out;
+}
+
+int32_t xamlcnt() {
+  Queue& q = queue();
+  std::lock_guard<std::mutex> guard(q.lock);
+  return q.listeners;
+}
+
+void host_results_set_listeners(int32_t count) {
+  Queue& q = queue();
+  std::lock_guard<std::mutex> guard(q.lock);
+  q.listeners = count < 0 ? 0 : count;
 }

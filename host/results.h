@@ -19,3 +19,9 @@ struct ResultsNotice {
 Status xamsend(int32_t cls, int32_t kind, int32_t arg, const void* record, int32_t length);
 // Takes every queued notice out of the queue.
 std::vector<ResultsNotice> host_results_take();
+
+// How many results windows listen to the channel. A front end that shows the
+// notices sets it; without a window the senders keep the server's results
+// tree up to date themselves. One until set.
+int32_t xamlcnt();
+void host_results_set_listeners(int32_t count);

@@ -8,6 +8,8 @@
 #include "yol/output/objects/report_client_bridge.h"
 #include "yol/paths/item_store_names.h"
 #include "yol/paths/document_helpers.h"
+#include "yol/paths/document_paths.h"
+#include "yol/paths/entry_keys.h"
 #include "yol/formats/numeric_texts.h"
 #include "yol/include/output_paths.h"
 #include "yol/core/preferences.h"
@@ -120,6 +122,15 @@ const YolVector zyoltbl = {
     .zbugi = zbugi,
     .docgdm = docgdm,
     .resolve_tree = resolve_tree,
+    .docaddp = docaddp,
+    .docremp = docremp,
+    .docparp = docparp,
+    .docforp = docforp,
+    .docfrep = docfrep,
+    .docdupp = docdupp,
+    .docincr = docincr,
+    .docdecr = docdecr,
+    .docstob = docstob,
 };
 
 Status zyoli() { return hiexprt(kYolVectorId, &zyoltbl, v_global_pidb_anchor); }

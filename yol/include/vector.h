@@ -26,7 +26,7 @@
 
 constexpr int32_t kYolVector = 320;
 constexpr int32_t kYolVectorId = 0x80140;  // vector 320 with the export flag
-constexpr int32_t kYolVectorWords = 93;
+constexpr int32_t kYolVectorWords = 102;
 constexpr int32_t kYolVectorHostWords = 3;
 
 using Unbuilt = void (*)();
@@ -138,6 +138,17 @@ struct YolVector {
   // The names of a compiled expression resolved against a variable dictionary
   // (the template compiler's COMPUTE, TRANSLATE and CELLSTYLE).
   Status (*resolve_tree)(Object*, ExprNode*, Object*, Object*, const char*, int32_t);  // slot 89
+  // The document store's path objects, the use counts of its pooled items and
+  // the header of a stored object (the document module's).
+  Status (*docaddp)(Pool*, const char*, int32_t, int32_t, uint32_t, OutputPathNode**, OutputPathNode**);  // slot 90
+  Status (*docremp)(OutputPathNode**, OutputPathNode**);
+  Status (*docparp)(Pool*, const char*, int32_t, uint32_t, OutputPathNode**, OutputPathNode**);
+  Status (*docforp)(Pool*, const OutputPathNode*, char, const char*, int32_t, char**, int32_t*);
+  void (*docfrep)(OutputPathNode*, OutputPathNode**);
+  Status (*docdupp)(Pool*, OutputPathNode*, OutputPathNode**, OutputPathNode**);  // slot 95
+  Status (*docincr)(IsHandle, const char*, int32_t, int32_t);
+  Status (*docdecr)(IsHandle, const char*, int32_t, int32_t);
+  Status (*docstob)(IsHandle, Object*, StringTable*, IsHandle);  // slot 98
 };
 
 // The word that holds slot n.
@@ -236,6 +247,15 @@ static_assert(offsetof(YolVector, getcolor) == yol_slot_offset(86));
 static_assert(offsetof(YolVector, zbugi) == yol_slot_offset(87));
 static_assert(offsetof(YolVector, docgdm) == yol_slot_offset(88));
 static_assert(offsetof(YolVector, resolve_tree) == yol_slot_offset(89));
+static_assert(offsetof(YolVector, docaddp) == yol_slot_offset(90));
+static_assert(offsetof(YolVector, docremp) == yol_slot_offset(91));
+static_assert(offsetof(YolVector, docparp) == yol_slot_offset(92));
+static_assert(offsetof(YolVector, docforp) == yol_slot_offset(93));
+static_assert(offsetof(YolVector, docfrep) == yol_slot_offset(94));
+static_assert(offsetof(YolVector, docdupp) == yol_slot_offset(95));
+static_assert(offsetof(YolVector, docincr) == yol_slot_offset(96));
+static_assert(offsetof(YolVector, docdecr) == yol_slot_offset(97));
+static_assert(offsetof(YolVector, docstob) == yol_slot_offset(98));
 
 extern const YolVector zyoltbl;
 

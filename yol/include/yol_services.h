@@ -184,6 +184,38 @@ StringHandle yolsmgs(Object* manager, int32_t table, int32_t number, A... args) 
 
 // Control blocks and tracing.
 inline Status docgdm(Object** manager) { return call<&YolVector::docgdm>(kMissing, manager); }
+
+// Document paths, use counts and stored-object headers.
+inline Status docaddp(Pool* pool, const char* name, int32_t length, int32_t sequence, uint32_t flags,
+                      OutputPathNode** last, OutputPathNode** free) {
+  return call<&YolVector::docaddp>(kMissing, pool, name, length, sequence, flags, last, free);
+}
+inline Status docremp(OutputPathNode** last, OutputPathNode** free) {
+  return call<&YolVector::docremp>(kMissing, last, free);
+}
+inline Status docparp(Pool* pool, const char* text, int32_t length, uint32_t flags, OutputPathNode** out,
+                      OutputPathNode** free) {
+  return call<&YolVector::docparp>(kMissing, pool, text, length, flags, out, free);
+}
+inline Status docforp(Pool* pool, const OutputPathNode* path, char separator, const char* prefix,
+                      int32_t prefix_length, char** text, int32_t* length) {
+  return call<&YolVector::docforp>(kMissing, pool, path, separator, prefix, prefix_length, text, length);
+}
+inline void docfrep(OutputPathNode* path, OutputPathNode** free) {
+  if (auto f = slot(&YolVector::docfrep)) f(path, free);
+}
+inline Status docdupp(Pool* pool, OutputPathNode* path, OutputPathNode** out, OutputPathNode** free) {
+  return call<&YolVector::docdupp>(kMissing, pool, path, out, free);
+}
+inline Status docincr(IsHandle directory, const char* name, int32_t length, int32_t number) {
+  return call<&YolVector::docincr>(kMissing, directory, name, length, number);
+}
+inline Status docdecr(IsHandle directory, const char* name, int32_t length, int32_t number) {
+  return call<&YolVector::docdecr>(kMissing, directory, name, length, number);
+}
+inline Status docstob(IsHandle member, Object* object, StringTable* table, IsHandle document) {
+  return call<&YolVector::docstob>(kMissing, member, object, table, document);
+}
 inline SessionControlBlock* yoltini(TaskContext* context) {
   return call<&YolVector::yoltini>(static_cast<SessionControlBlock*>(nullptr), context);
 }

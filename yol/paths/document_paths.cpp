@@ -171,7 +171,8 @@ Status parse_element(Pool* pool, const char* text, int32_t length, uint32_t flag
   for (int32_t i = length - 1; i >= 0 && hash < 0; --i)
     if (text[i] == '#') hash = i;
   const bool literal = is_name_literal(std::string(text, static_cast<size_t>(length)));
-  if (hash <= 0 || text[hash - 1] == '#' || literal) return docaddp(pool, text, length, -1, flags, out, free);
+  if (hash == 0 && !literal) return docstatus::no_name;  // "#" with no name before it
+  if (hash < 0 || text[hash - 1] == '#' || literal) return docaddp(pool, text, length, -1, flags, out, free);
   const int64_t number = wzrlchr(text + hash + 1, length - hash - 1);
   const auto sequence = static_cast<int32_t>(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
   return docaddp(pool, text, hash, sequence, flags, out, free);

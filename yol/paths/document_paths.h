@@ -37,6 +37,7 @@ constexpr uint32_t keep_case = 0x8;
 
 namespace docstatus {
 constexpr Status empty_path = st::make(0x8012200Eu);  // removing from an empty path
+constexpr Status no_name = st::make(0x80122163u);     // an element with nothing before its "#"
 }  // namespace docstatus
 
 constexpr int32_t kDocNameCapacity = 8;
@@ -72,7 +73,8 @@ bool doceqp(const OutputPathNode* a, const OutputPathNode* b);
 bool docpref(const OutputPathNode* a, const OutputPathNode* b);
 // Parses the text form into a new path in *out (an empty text gives none and
 // 0). Two separators in a row count as one. Stops at the first element that
-// docaddp refuses, answering its status.
+// docaddp refuses, answering its status, or that has nothing before its "#"
+// (0x80122163).
 Status docparp(Pool* pool, const char* text, int32_t length, uint32_t flags, OutputPathNode** out,
                OutputPathNode** free);
 // Formats the path up to the given node: separator and prefix when the prefix

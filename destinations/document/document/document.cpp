@@ -10,6 +10,7 @@
 #include "destinations/document/document/document_internal.h"
 #include "destinations/document/document/document_name.h"
 #include "destinations/document/document/entry_header.h"
+#include "destinations/document/document/tree_methods.h"
 #include "destinations/document/quvdoc.h"
 #include "host/log.h"
 #include "host/methods.h"
@@ -55,7 +56,8 @@ Status set_up(Object* made, ClassRecord* context, const Items& in, const Documen
   d->mode = in.i32(attr::access, 0);
   d->references = 1;
   d->lock = new (std::nothrow) TaskLock;
-  if (!d->lock) return docst::no_memory;
+  d->state = new (std::nothrow) DocumentState;
+  if (!d->lock || !d->state) return docst::no_memory;
   wtsini(d->lock);
   if (in.has(attr::access)) {
     Status s = open_with(made, in);
@@ -112,6 +114,8 @@ Status doc_delete(Object* self, ClassRecord* context, int32_t selector, int32_t 
   }
   delete d->lock;
   d->lock = nullptr;
+  delete d->state;
+  d->state = nullptr;
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
@@ -212,6 +216,22 @@ constexpr Method kMethods[] = {
     {sel::delete_, doc_delete, Bind::instance},
     {sel::open, doc_open, Bind::instance},
     {sel::close, doc_close, Bind::instance},
+    {sel::make_dir, doc_make_dir, Bind::instance},
+    {sel::open_dir, doc_open_dir, Bind::instance},
+    {sel::close_dir, doc_close_dir, Bind::instance},
+    {sel::make_page, doc_make_page, Bind::instance},
+    {sel::make_output, doc_make_output, Bind::instance},
+    {sel::make_note, doc_make_note, Bind::instance},
+    {sel::make_titles, doc_make_titles, Bind::instance},
+    {sel::make_label, doc_make_label, Bind::instance},
+    {sel::make_system_titles, doc_make_system_titles, Bind::instance},
+    {sel::make_context, doc_make_context, Bind::instance},
+    {sel::restore_context_of, doc_restore_context, Bind::instance},
+    {sel::add_path, doc_path, Bind::instance},
+    {sel::remove_path, doc_path, Bind::instance},
+    {sel::parse_path, doc_path, Bind::instance},
+    {sel::free_path, doc_path, Bind::instance},
+    {sel::dup_path, doc_path, Bind::instance},
 };
 constexpr auto kTable = with_accessors(kMethods, kAttributes, doc_setget);
 const char* const kModules[] = {"QUVDOC  "};

@@ -2,7 +2,10 @@
 // routines its methods share.
 #pragma once
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/classes.h"
 #include "host/itemstore.h"
@@ -42,6 +45,31 @@ constexpr int32_t system_item = 0x100;
 constexpr int64_t layout_version = 4;
 }  // namespace dochdr
 
+// One page break waiting for the next stored output: its attribute items,
+// a text item's text kept beside it (texts[i] for items[i]; the item itself
+// points nowhere, so that the page can be copied and moved freely).
+struct PendingPage {
+  std::vector<AttributeItem> items;
+  std::vector<std::string> texts;
+  // A copy of the page's items (the caller's texts kept).
+  static PendingPage of(std::span<const AttributeItem> given);
+  // Item i as it is written, its text pointing into this page.
+  AttributeItem item(size_t i) const;
+};
+
+constexpr int32_t kKeptLines = 10;
+
+// System TITLE (0) or FOOTNOTE (1) lines.
+enum SystemLines : int32_t { kTitleLines = 0, kFootnoteLines = 1 };
+
+// The state a document keeps between the methods that grow it.
+struct DocumentState {
+  int32_t title_set = 0;                 // the title set stored output uses now
+  int32_t system_numbers[2] = {0, 0};    // the current system TITLE and FOOTNOTE records
+  std::vector<std::string> kept[2];      // the lines those records hold (at most 10 each)
+  std::vector<PendingPage> pending_pages;
+};
+
 struct DocumentData {
   YolData yol;  // the root class's words come first
   char name[kDocNameMax];  // LIBRARY.MEMBER
@@ -56,6 +84,7 @@ struct DocumentData {
   int32_t label_read;
   uint16_t label_length;
   char label[kIsMaxLabel];
+  DocumentState* state;  // made with the object
 };
 
 // The document's lock for the length of a scope, re-entrant for the holding

@@ -1,22 +1,20 @@
-// YOL.DOC_MANAGER, first part: the session's cache of open documents by name,
-// so that every holder of a name shares one YOL.DOCUMENT.
+// YOL.DOC_MANAGER: the session's cache of open documents by name, so that
+// every holder of a name shares one YOL.DOCUMENT, and the owner of the
+// session's document path objects. It counts its users (cached documents and
+// path objects still held) and goes when the last of them does.
 #include <cstddef>
 #include <map>
 #include <new>
 #include <string>
 
 #include "destinations/document/document/document_internal.h"
+#include "destinations/document/manager/manager_internal.h"
 #include "destinations/document/quvdoc.h"
 #include "host/methods.h"
+#include "yol/include/control_blocks.h"
 
 namespace {
-struct ManagerData {
-  YolData yol;  // the root class's words come first
-  std::map<std::string, Object*>* cache;  // document name (as the document spells it) -> document
-  Object* string_manager;
-};
-
-ManagerData* manager_data(Object* self, ClassRecord* context) { return data_of<ManagerData>(self, context); }
+constexpr int64_t kPoolExtent = 1024;
 
 Status man_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
@@ -25,21 +23,61 @@ Status man_new(Object* self, ClassRecord* context, int32_t selector, int32_t cou
   if (failed(s)) return s;
   Object* made = items[0].v.obj;
   ManagerData* d = manager_data(made, context);
-  d->string_manager = Items(count - 1, items + 1).obj(attr::string_manager);
+  Items in(count - 1, items + 1);
+  d->string_manager = in.obj(attr::string_manager);
+  d->context = static_cast<TaskContext*>(in.ptr(attr::task_context));
   d->cache = new (std::nothrow) std::map<std::string, Object*>;
-  if (d->cache) return 0;
+  d->pool = wmrpc(0, kPoolExtent, 0, d->context);
+  if (d->cache && d->pool && !d->string_manager) {  // its own, in its pool
+    AttributeItem placement = item_ptr(attr::pool, d->pool);
+    if (!failed(host_new_inst("yol", "string_manager", &d->string_manager, &placement))) d->own_strings = true;
+  }
+  if (d->cache && d->pool && d->string_manager) return 0;
+  delete d->cache;
+  d->cache = nullptr;
+  if (d->own_strings) host_delete(d->string_manager);
+  d->string_manager = nullptr;
+  if (d->pool) xmpoold(d->pool);
+  d->pool = nullptr;
   call_fixed(made, context->parent, sel::delete_, 0, nullptr);
   answer_obj(items[0], nullptr);
   return docst::no_memory;
 }
 
-// The documents still cached lose their manager: they are not deleted here,
-// their holders release them.
+// Documents still cached lose their manager: they are not deleted here (their
+// holders release them), but they no longer reach a manager that is gone.
+void forget_documents(ManagerData* d) {
+  if (!d->cache) return;
+  ClassRecord* document_class = nullptr;
+  if (failed(host_find_class("yol", "document", &document_class)) || !document_class) return;
+  for (auto& [name, document] : *d->cache) {
+    DocumentData* doc = document_data(document, document_class);
+    if (doc->manager) doc->manager = nullptr;
+  }
+}
+
+// The session forgets a manager that goes.
+void unlink_session(Object* self, ManagerData* d) {
+  SessionControlBlock* b = d->yol.session;
+  if (b && b->doc_manager.object == self) obj_ref_unlink(&b->doc_manager);
+}
+
 Status man_delete(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
+  forget_documents(d);
+  unlink_session(self, d);
   delete d->cache;
   d->cache = nullptr;
+  if (d->own_strings) {
+    AttributeItem whole = item_flag(attr::delete_string_manager, 1);
+    host_delete(d->string_manager, 1, &whole);
+  }
+  d->string_manager = nullptr;
+  d->own_strings = false;
+  if (d->pool) xmpoold(d->pool);  // every path node goes with it
+  d->pool = nullptr;
+  d->free_list = nullptr;
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
@@ -68,15 +106,17 @@ Status man_add_cache(Object* self, ClassRecord* context, int32_t, int32_t count,
   return 0;
 }
 
-// remove_cache 2487: {138 name[, 144 document]}: only that document, when given.
+// remove_cache 2487: {138 name[, 144 document]}: only that document, when
+// given. The manager goes with its last use.
 Status man_remove_cache(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   ManagerData* d = manager_data(self, context);
   Items in(count, items);
   if (!in.has(attr::name) || !d->cache) return st::bad_item;
   auto it = d->cache->find(std::string(in.text(attr::name)));
   Object* document = in.obj(attr::result_object);
-  if (it != d->cache->end() && (!document || it->second == document)) d->cache->erase(it);
-  return 0;
+  if (it == d->cache->end() || (document && it->second != document)) return 0;
+  d->cache->erase(it);
+  return release_if_unused(self, context);
 }
 
 const AttributeDeclaration kAttributes[] = {
@@ -89,9 +129,19 @@ constexpr Method kMethods[] = {
     {sel::get_document, man_get_document, Bind::instance},
     {sel::add_cache, man_add_cache, Bind::instance},
     {sel::remove_cache, man_remove_cache, Bind::instance},
+    {sel::add_path, man_add_path, Bind::instance},
+    {sel::remove_path, man_remove_path, Bind::instance},
+    {sel::parse_path, man_parse_path, Bind::instance},
+    {sel::free_path, man_free_path, Bind::instance},
+    {sel::dup_path, man_dup_path, Bind::instance},
 };
 const char* const kModules[] = {"QUVDOC  "};
 }  // namespace
+
+Status release_if_unused(Object* self, ClassRecord* context) {
+  if (!manager_unused(manager_data(self, context))) return 0;
+  return host_delete(self);
+}
 
 Status docman(ClassRequest* request) {
   return setup_class(request, {"YOL", "DOC_MANAGER", "YOL.YOL", kModules, kAttributes, sizeof(ManagerData)},

@@ -15,25 +15,60 @@
 #include "host/itemstore.h"
 #include "host/libraries.h"
 #include "host/log.h"
+#include "host/results.h"
 #include "host/methods.h"
 #include "support/temp_libraries.h"
 #include "support/yol_session.h"
 
 namespace document_test {
 
+// A results-window notice of a document, decoded field by field.
 struct Notice {
-  int32_t kind;
-  std::string document;
-  std::string path;
+  int32_t cls = 0, type = 0, kind = 0;
+  int32_t total = 0, number = 0, composed_number = 0, position = 0, parent_serial = 0;
+  std::string document, path, second_path, composed, label;
   std::vector<uint8_t> header;
 };
+inline int32_t be32(const std::vector<uint8_t>& r, size_t at) {
+  return static_cast<int32_t>(uint32_t(r[at]) << 24 | uint32_t(r[at + 1]) << 16 | uint32_t(r[at + 2]) << 8 |
+                              uint32_t(r[at + 3]));
+}
+inline Notice decode_notice(const ResultsNotice& n) {
+  Notice d;
+  d.cls = n.cls;
+  d.type = n.kind;
+  d.kind = n.arg;
+  const std::vector<uint8_t>& r = n.record;
+  EXPECT_GE(r.size(), 56u);
+  if (r.size() < 56) return d;
+  d.total = be32(r, 0);
+  d.number = be32(r, 12);
+  d.composed_number = be32(r, 28);
+  d.position = be32(r, 32);
+  d.parent_serial = be32(r, 48);
+  size_t at = 56;
+  auto take = [&](int32_t length) {
+    std::string t(r.begin() + long(at), r.begin() + long(at + size_t(length)));
+    at += size_t(length);
+    return t;
+  };
+  d.document = take(be32(r, 4));
+  d.path = take(be32(r, 8));
+  d.second_path = take(be32(r, 16));
+  d.composed = take(be32(r, 20));
+  d.label = take(be32(r, 24));
+  const int32_t header = be32(r, 36);
+  d.header.assign(r.begin() + long(at), r.begin() + long(at + size_t(header)));
+  EXPECT_EQ(at + size_t(header), r.size());
+  EXPECT_EQ(size_t(d.total) + 56, r.size());
+  return d;
+}
+// The notices sent so far (taken from the results-window queue as they come).
 inline std::vector<Notice>& notices() {
   static std::vector<Notice> n;
+  for (const ResultsNotice& r : host_results_take())
+    if (r.cls == 8 && r.kind == 16) n.push_back(decode_notice(r));
   return n;
-}
-inline void record_notice(int32_t kind, std::string_view document, std::string_view path, const uint8_t* header) {
-  notices().push_back({kind, std::string(document), std::string(path),
-                       header ? std::vector<uint8_t>(header, header + 120) : std::vector<uint8_t>{}});
 }
 
 // A document's instance data.
@@ -47,16 +82,16 @@ class DocumentTest : public testing_support::YolSession {
  protected:
   void SetUp() override {
     YolSession::SetUp();
-    with_doubles();
+    if (real_strings_) strings_ = with_string_store();
+    else with_doubles();
     host_register_module("quvdoc", quvdoc);
+    host_results_set_listeners(1);
     notices().clear();
-    set_document_notice_hook(record_notice);
     host_log_capture(&log_);
   }
   void TearDown() override {
     check_stores_left();
     host_log_capture(nullptr);
-    set_document_notice_hook(nullptr);
     YolSession::TearDown();
     EXPECT_EQ(itemstore_open_handles(), 0);
   }
@@ -128,6 +163,8 @@ class DocumentTest : public testing_support::YolSession {
 
   // WORK and QUVUSER afresh for each test: names a test takes are free.
   testing_support::TempLibraries libraries_{"docstore"};
+  bool real_strings_ = false;  // the task's real string store in place of a double
+  Object* strings_ = nullptr;
   std::string log_;
 };
 

@@ -15,6 +15,10 @@ struct Env : testing_support::SessionEnv {
     host_register_module("quvdoc", quvdoc);
     Object* manager = nullptr;
     EXPECT_EQ(yolv::docgdm(&manager), 0);  // the session's, made once: not the operation's
+    // A path held keeps the manager in use, so that it outlives the documents
+    // the operations make and release.
+    AttributeItem items[] = {item_ptr(attr::positional, nullptr), item_text(attr::positional, "\\held")};
+    EXPECT_EQ(send(manager, sel::parse_path, std::span<AttributeItem>(items)), 0);
   }
 };
 

@@ -80,7 +80,6 @@ TEST_F(DocumentPaths, ElementsOfTheTextForm) {
     const char* text;
     std::vector<std::string> elements;
   } cases[] = {
-      {"#3", {"#3#-1"}},                     // "#" first: part of the name
       {"a##3", {"a##3#-1"}},                 // the last "#" right after another
       {"a#b#12", {"a#b#12"}},                // only the last "#" starts a number
       {"a\\\\b", {"a#-1", "b#-1"}},          // two separators count as one
@@ -91,6 +90,8 @@ TEST_F(DocumentPaths, ElementsOfTheTextForm) {
       {"x   #2", {"x#2"}},                   // trailing blanks of a name go
   };
   for (const auto& c : cases) EXPECT_EQ(names(parse(c.text)), c.elements) << c.text;
+  // An element with nothing before its "#" is refused; those before it stay.
+  EXPECT_EQ(names(parse("a\\#3", 0, docstatus::no_name)), (std::vector<std::string>{"a#-1"}));
 
   // The caret literal is written as it stands; a quote inside a literal is doubled.
   EXPECT_EQ(format(parse("\\a\\'^'n")), "\\A\\'^'n");

@@ -1,0 +1,136 @@
+// Growing a document through the failure loop and with the writer killed:
+// a method that fails, or a process that ends in its middle, leaves the
+// document as it was before the method.
+#include <functional>
+#include <sstream>
+
+#include "support/crash_child.h"
+#include "support/failure_loop.h"
+#include "support/session_env.h"
+#include "tree_fixture.h"
+#include "yol/include/yol_services.h"
+
+namespace document_test {
+namespace {
+using testing_support::FailureCase;
+
+// Everything a store holds, as text: each item's path, header, label, use
+// count and size, depth first.
+void dump(IsHandle dir, const std::string& path, std::ostringstream& out, int depth = 0) {
+  DirectoryRecord r;
+  std::vector<DirectoryRecord> items;
+  while (itemstore_next_entry(dir, &r) == 0) items.push_back(r);
+  for (const DirectoryRecord& i : items) {
+    const std::string name(i.name, i.name_length);
+    StoreInfo info{};
+    xysinfo(dir, &info, name.data(), int32_t(name.size()), i.number, is_info::use_count);
+    out << path << "\\" << name << "#" << i.number << " k" << i.kind << " u" << info.use_count << " s" << info.size
+        << " l" << std::string(info.label, size_t(info.label_length)) << " h";
+    for (int b = 0; b < info.info_length; ++b) out << int(info.info[b]) << ",";
+    out << "\n";
+    if (i.kind == is_kind::directory && depth < 8) {
+      IsHandle sub = 0;
+      int32_t number = i.number;
+      if (!failed(xysopen(dir, &sub, name.data(), int32_t(name.size()), &number, is_kind::directory, is_access::read,
+                          nullptr))) {
+        dump(sub, path + "\\" + name, out, depth + 1);
+        xysclos(sub, 0);
+      }
+    }
+  }
+}
+
+std::string snapshot(const std::string& store) {
+  IsHandle s = 0;
+  if (failed(xysopen(0, &s, store.data(), int32_t(store.size()), nullptr, is_kind::store, is_access::read, nullptr)))
+    return "<no store>";
+  std::ostringstream out;
+  dump(s, "", out);
+  xysclos(s, 0);
+  return out.str();
+}
+
+struct Env : testing_support::SessionEnv {
+  Env() {
+    host_register_module("quvdoc", quvdoc);
+    testing_support::add_test_class(
+        {"TEST", "STORED", "YOL.YOL", sizeof(StoredData), {{sel::persist_yourself, stored_persist}}, {}});
+    Object* manager = nullptr;
+    EXPECT_EQ(yolv::docgdm(&manager), 0);
+    AttributeItem held[] = {item_ptr(attr::positional, nullptr), item_text(attr::positional, "\\held")};
+    EXPECT_EQ(send(manager, sel::parse_path, std::span<AttributeItem>(held)), 0);
+    AttributeItem items[] = {item_text(attr::name, "Work.Grow"), item_i32(attr::access, 2)};
+    EXPECT_EQ(host_new_inst("yol", "document", &d, nullptr, 2, items), 0);
+    EXPECT_EQ(host_new_inst("test", "stored", &object, nullptr), 0);
+    EXPECT_EQ(make_dir("\\Dir", 1, 4), 0);
+    // A sibling made the same way first: the path nodes the operations use
+    // are on the manager's free list already.
+    EXPECT_EQ(make_dir("\\Dir\\Warm", 2, 1), 0);
+    EXPECT_EQ(make_output("\\Dir\\Warm"), 0);
+    before = snapshot("WORK.GROW");
+  }
+  ~Env() {
+    host_delete(object);
+    host_delete(d);
+  }
+  Status make_dir(const char* path, int32_t type, int32_t app) {
+    return send(d, sel::make_dir, item_text(attr::positional, path), item_i32(attr::positional, type),
+                item_i32(attr::positional, app), item_obj(attr::positional, nullptr));
+  }
+  Status make_output(const char* path) {
+    return send(d, sel::make_output, item_text(attr::positional, path), item_obj(attr::positional, object));
+  }
+  Object* d = nullptr;
+  Object* object = nullptr;
+  std::string before;
+};
+
+struct OutputEnv : Env {
+  OutputEnv() {
+    EXPECT_EQ(make_dir("\\Dir\\B", 2, 1), 0);
+    before = snapshot("WORK.GROW");
+  }
+};
+
+template <class E>
+void unchanged(E& e) {
+  EXPECT_EQ(snapshot("WORK.GROW"), e.before);
+}
+
+const FailureCase<Env> kEntryCases[] = {
+    {"make_dir output entry", [](Env& e) { return e.make_dir("\\Dir\\B", 2, 1); }, unchanged<Env>},
+    {"make_dir directory", [](Env& e) { return e.make_dir("\\Dir\\Sub", 1, 4); }, unchanged<Env>},
+};
+YOL_FAILURE_LOOP(DocumentTreeLoop, Env, kEntryCases);
+
+const FailureCase<OutputEnv> kOutputCases[] = {
+    {"make_output", [](OutputEnv& e) { return e.make_output("\\Dir\\B"); }, unchanged<OutputEnv>},
+};
+YOL_FAILURE_LOOP(DocumentOutputLoop, OutputEnv, kOutputCases);
+
+// The writer killed before each of its writes: the reopened document holds
+// what it held before the method.
+template <class E>
+void killed_at_each_write(const std::function<Status(E&)>& method) {
+  int64_t n = 1;
+  for (; n < 200; ++n) {
+    E e;
+    const bool killed = testing_support::kill_at_store_write(n, [&] { method(e); });
+    EXPECT_EQ(snapshot("WORK.GROW"), killed ? e.before : snapshot("WORK.GROW")) << "killed at write " << n;
+    if (!killed) break;
+    // The killed child's document is gone with it; the parent's copy must not
+    // write its serial back over the state the check saw.
+  }
+  EXPECT_GT(n, 2);
+}
+
+TEST(DocstoreCrash, AnInterruptedEntryInsertionLeavesTheDocumentAsItWas) {
+  killed_at_each_write<Env>([](Env& e) { return e.make_dir("\\Dir\\B", 2, 1); });
+}
+
+TEST(DocstoreCrash, AnInterruptedMakeOutputLeavesTheDocumentAsItWas) {
+  killed_at_each_write<OutputEnv>([](OutputEnv& e) { return e.make_output("\\Dir\\B"); });
+}
+
+}  // namespace
+}  // namespace document_test
