@@ -106,6 +106,7 @@ METHOD(doc_delete) {
     delete d->link;
     d->link = nullptr;
     delete d->refused;
+    rtf_reset_tables(self);
     d->refused = nullptr;
     d->store = nullptr;
     d->file = nullptr;
