@@ -1,0 +1,89 @@
+// RTF tables through the document's events: the rows wait until the table
+// ends, then each row's cells with their right edges; a cell over two rows
+// merges; a wide table is written in panels. LibreOffice reads the merge back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "rtf_fixture.h"
+
+namespace {
+using rtf_test::count_of;
+using rtf_test::read_file;
+using rtf_test::RtfTest;
+
+class RtfTablesTest : public RtfTest {
+ protected:
+  std::string file_of(const std::string& name, const std::function<void(Object*)>& events) {
+    Object* doc = rtf_document(name);
+    if (!doc) return {};
+    EXPECT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0) << log_;
+    events(doc);
+    EXPECT_EQ(send(doc, sel::doc_end), 0) << log_;
+    EXPECT_EQ(send(doc, sel::close), 0) << log_;
+    EXPECT_EQ(host_delete(doc), 0);
+    return read_file(dir_ / name);
+  }
+  void cell(Object* doc, const std::string& text, int32_t rows = 1) {
+    std::vector<AttributeItem> items = {item_text(attr::cell_text, text)};
+    if (rows > 1) items.push_back(item_i32(attr::cell_row_span, rows));
+    ASSERT_EQ(send(doc, sel::format_cell, items), 0) << log_;
+  }
+  void row(Object* doc, const std::vector<std::string>& texts, int32_t merged_rows = 1) {
+    ASSERT_EQ(send(doc, sel::row_start), 0) << log_;
+    for (size_t k = 0; k < texts.size(); ++k) cell(doc, texts[k], k == 0 ? merged_rows : 1);
+    ASSERT_EQ(send(doc, sel::row_end), 0) << log_;
+  }
+  // A table whose first column's cell spans the first two rows.
+  void merged_table(Object* doc) {
+    ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    row(doc, {"Tall", "b1", "c1"}, 2);
+    row(doc, {"b2", "c2"});
+    row(doc, {"a3", "b3", "c3"});
+    ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  }
+};
+
+TEST_F(RtfTablesTest, RowsAreWrittenWhenTheTableEnds) {
+  const std::string file = file_of("rows.rtf", [&](Object* doc) { merged_table(doc); });
+  EXPECT_EQ(count_of(file, "\\trowd"), 3) << file;
+  EXPECT_EQ(count_of(file, "\\clvmgf"), 1) << file;
+  EXPECT_EQ(count_of(file, "\\clvmrg"), 1) << file;
+  EXPECT_EQ(count_of(file, "{\\cell}"), 1) << file;
+  // Three edges, rising, in every row.
+  EXPECT_LT(file.find("{Tall\\cell}"), file.find("{b2\\cell}")) << file;
+  EXPECT_LT(file.find("\\clvmrg"), file.find("{b2\\cell}")) << file;
+  EXPECT_EQ(count_of(file, "\\pard\\par"), 0) << "one panel: no paragraph between panels\n" << file;
+}
+
+// A table far wider than the page goes in panels, each with the first column.
+TEST_F(RtfTablesTest, AWideTableIsWrittenInPanels) {
+  const std::string wide(60, 'w');
+  const std::string file = file_of("wide.rtf", [&](Object* doc) {
+    ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    row(doc, {"Id", wide + "1", wide + "2", wide + "3"});
+    row(doc, {"Id2", "x1", "x2", "x3"});
+    ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  });
+  EXPECT_EQ(count_of(file, "{Id\\cell}"), 3) << file;
+  EXPECT_EQ(count_of(file, "\\pard\\par"), 2) << file;
+  EXPECT_EQ(count_of(file, wide + "2\\cell}"), 1) << file;
+}
+
+TEST_F(RtfTablesTest, LibreOfficeReadsTheMergedCell) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+  file_of("merge.rtf", [&](Object* doc) { merged_table(doc); });
+  const std::string profile = "-env:UserInstallation=file://" + (dir_ / "profile").string();
+  const std::string convert = "cd '" + dir_.string() + "' && soffice '" + profile +
+                              "' --headless --convert-to html merge.rtf >/dev/null 2>&1";
+  ASSERT_EQ(std::system(convert.c_str()), 0);
+  const std::string html = read_file(dir_ / "merge.html");
+  EXPECT_NE(html.find("rowspan=\"2\""), std::string::npos) << html;
+  for (const char* text : {"Tall", "b1", "c1", "b2", "c2", "a3", "b3", "c3"})
+    EXPECT_NE(html.find(text), std::string::npos) << text << "\n" << html;
+  EXPECT_LT(html.find("b1"), html.find("b2"));
+  EXPECT_LT(html.find("c2"), html.find("a3"));
+}
+
+}  // namespace
