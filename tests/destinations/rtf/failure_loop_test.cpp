@@ -35,7 +35,8 @@ struct Env : SessionEnv {
     // The classes are built before the loop: the loop is about the objects.
     ClassRecord* built = nullptr;
     for (auto [package, name] : {std::pair{"rtf", "document"}, {"rtf", "oda"}, {"rtf", "env_mgr"},
-                                 {"rtf", "environment"}, {"yol", "stream_flatfile"}})
+                                 {"rtf", "environment"}, {"rtf", "table"}, {"rtf", "trow"}, {"rtf", "tcell"},
+                                 {"yol", "stream_flatfile"}})
       EXPECT_EQ(host_find_class(package, name, &built), 0) << name;
     EXPECT_NE(gzcomget(), nullptr);
   }
@@ -73,6 +74,29 @@ Status document_life(Env& e) {
                      });
 }
 
+// A table with a cell over two rows, written at its end.
+Status table_life(Env& e) {
+  current = &e;
+  const std::string file = (e.dir / "t.rtf").string();
+  return object_life("rtf", "document", {item_obj(attr::style, e.style), item_text(attr::file_path, file)},
+                     [](Object* doc) {
+                       Status r = send(doc, sel::doc_start, item_text(attr::style, "Body"));
+                       if (!failed(r)) r = send(doc, sel::table_start);
+                       for (int32_t row = 0; row < 2 && !failed(r); ++row) {
+                         r = send(doc, sel::row_start);
+                         if (!failed(r) && row == 0)
+                           r = send(doc, sel::format_cell, item_text(attr::cell_text, "tall"),
+                                    item_i32(attr::cell_row_span, 2));
+                         if (!failed(r)) r = send(doc, sel::format_cell, item_text(attr::cell_text, "c{1}"));
+                         if (!failed(r)) r = send(doc, sel::row_end);
+                       }
+                       if (!failed(r)) r = send(doc, sel::table_end);
+                       if (!failed(r)) r = send(doc, sel::doc_end);
+                       if (!failed(r)) r = send(doc, sel::close);
+                       return r;
+                     });
+}
+
 Status adapter_life(Env& e) {
   current = &e;
   return object_life("rtf", "oda", {}, [](Object* oda) {
@@ -99,6 +123,7 @@ Status adapter_life(Env& e) {
 const FailureCase<Env> kCases[] = {
     {"RTF.DOCUMENT", document_life, nullptr, nullptr, false, true},
     {"RTF.ODA", adapter_life, nullptr, nullptr, false, true},
+    {"RTF.TABLE", table_life, nullptr, nullptr, false, true},
 };
 YOL_FAILURE_LOOP(RtfLoop, Env, kCases);
 }  // namespace
