@@ -87,6 +87,13 @@ struct Switches {
 // the section's page size when the page is turned or the document began so.
 Status section_words(Object* self, RtfOdaData* d, RtfOdaWriter& w, bool first_of_file, bool no_section_break) {
   w.put("", 3);
+  if (first_of_file) {
+    // The contents page comes first in the first file; its section ends here.
+    bool contents = false;
+    if (Status s = w.flush(); failed(s)) return s;
+    if (Status s = rtfoda_contents_page(d, &contents); failed(s)) return s;
+    if (contents) first_of_file = false;
+  }
   if (!first_of_file) w.put("\\sect", 2);
   w.put("\\sectd\\linex0\\endnhere", 2);
   if (no_section_break) w.put("\\sbknone", 2);
