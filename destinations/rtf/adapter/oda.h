@@ -116,6 +116,8 @@ Status rtfoda_new_page(Object* self, ClassRecord* context, int32_t selector, int
                        Callable*);
 Status rtfoda_body_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                          Callable*);
+Status rtfoda_byline(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*);
 Status rtfoda_vspace(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*);
 Status rtfoda_make_prepage(Object* self, ClassRecord* context, int32_t selector, int32_t count,

@@ -368,3 +368,27 @@ METHOD(rtfoda_make_prepage) {
   if (failed(s)) return s;
   return send(self, sel::set_attrs, item_text(attr::prepage, ""));
 }
+
+// The by-line: written by the generic adapter when the by-line option is on
+// (a text given here is written as it stands); either way the caller's
+// answer slot hears that the by-line was taken care of.
+Status rtfoda_byline(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*) {
+  TraceGuard trace(self, context, selector);
+  RtfOdaData* d = rtf_oda(self);
+  Items in(count, items);
+  const bool on = host_option_on("BYLINE");
+  Status s = 0;
+  const std::string_view text = in.text(attr::into_set);
+  if (on && !text.empty() && d->document) {
+    AttributeItem centre = item_of(attr::text_align, ty::byte);
+    centre.v.b = 'C';
+    s = send(d->document, sel::format_text, item_text(attr::positional, text), centre);
+  } else if (on) {
+    s = send_to(self, context->parent, selector, std::span<AttributeItem>(items, items ? size_t(std::max(count, 0)) : 0));
+  }
+  if (!failed(s) && on) ++d->bylines_on_page;
+  for (AttributeItem& it : in)
+    if (it.id == attr::byline_answer) it = item_i32(attr::byline_answer, 1);
+  return s;
+}
