@@ -120,7 +120,7 @@ class RtfTest : public testing_support::GendocTest {
     if (adapter_) host_delete(adapter_);
     adapter_ = nullptr;
     remove_server_double(real_server_);
-    std::filesystem::remove_all(dir_);
+    if (!getenv("RTF_KEEP")) std::filesystem::remove_all(dir_);
     GendocTest::TearDown();
   }
   using GendocTest::send;

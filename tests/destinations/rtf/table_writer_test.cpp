@@ -178,6 +178,18 @@ TEST(RtfTableWriter, AlignmentOrTheTablesLeftEdge) {
   EXPECT_NE(rtf.find("\\cellx1360"), std::string::npos) << rtf;
 }
 
+// A body cell of a decimal column takes a decimal tab where the column's
+// decimal points line up; without a measured place it aligns right.
+TEST(RtfTableWriter, DecimalCellsAlignOnTheirPoint) {
+  RtfTableLayout l = three_columns(1);
+  l.columns[1].decimal = 500;
+  RtfSpoolCell aligned = cell(2, "3.25"), unmeasured = cell(3, "7.5");
+  aligned.decimal = unmeasured.decimal = 1;
+  const std::string rtf = written(l, {row(1, {cell(1, "a"), aligned, unmeasured})});
+  EXPECT_NE(rtf.find("\\ql\\tqdec\\tx500{\\tab 3.25\\cell}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\qr{7.5\\cell}"), std::string::npos) << rtf;
+}
+
 TEST(RtfTableWriter, RowRecordsReadBackAndRefuseATruncatedOne) {
   RtfSpoolRow r = row(2, {cell(3, std::string(5000, 'x'), 2, 2)}, '4');
   r.keep = 1;

@@ -71,13 +71,35 @@ TEST_F(RtfTablesTest, AWideTableIsWrittenInPanels) {
   EXPECT_EQ(count_of(file, wide + "2\\cell}"), 1) << file;
 }
 
-TEST_F(RtfTablesTest, LibreOfficeReadsTheMergedCell) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "LibreOffice is not installed";
+TEST_F(RtfTablesTest, LibreOfficeReadsTheMergedCellAndThePanels) {
+  if (std::system("command -v soffice >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
   file_of("merge.rtf", [&](Object* doc) { merged_table(doc); });
+  const std::string wide(40, 'w');
+  file_of("wide.rtf", [&](Object* doc) {
+    ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    row(doc, {"Id", wide + "A", wide + "B", wide + "C"});
+    row(doc, {"Id2", "x1", "x2", "x3"});
+    ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  });
   const std::string profile = "-env:UserInstallation=file://" + (dir_ / "profile").string();
   const std::string convert = "cd '" + dir_.string() + "' && soffice '" + profile +
-                              "' --headless --convert-to html merge.rtf >/dev/null 2>&1";
+                              "' --headless --convert-to html merge.rtf wide.rtf >/dev/null 2>&1 && soffice '" +
+                              profile + "' --headless --convert-to pdf wide.rtf >/dev/null 2>&1 && " +
+                              "pdftotext -enc UTF-8 wide.pdf wide.txt";
   ASSERT_EQ(std::system(convert.c_str()), 0);
+  // The wide table: one table per panel, every cell's text in the PDF (long
+  // words broken over lines there, the lines of cells side by side
+  // interleaved: each cell's end is looked for).
+  const std::string rtf = read_file(dir_ / "wide.rtf");
+  const int panel_count = count_of(rtf, "\\pard\\par\n") + 1;
+  EXPECT_GE(panel_count, 2) << rtf;
+  const std::string panels = read_file(dir_ / "wide.html");
+  EXPECT_EQ(count_of(panels, "<table"), panel_count) << panels;
+  std::string text = read_file(dir_ / "wide.txt");
+  std::erase_if(text, [](char c) { return c == '\n' || c == ' '; });
+  for (const char* t : {"wA", "wB", "wC", "x3", "Id2"})
+    EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
   const std::string html = read_file(dir_ / "merge.html");
   EXPECT_NE(html.find("rowspan=\"2\""), std::string::npos) << html;
   for (const char* text : {"Tall", "b1", "c1", "b2", "c2", "a3", "b3", "c3"})
