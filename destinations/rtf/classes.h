@@ -22,6 +22,7 @@ Status rtfrepv(ClassRequest* request);  // RTF.REP_VIEW
 Status rtffrev(ClassRequest* request);  // RTF.FREQ_VIEW
 Status rtfbchvl(ClassRequest* request); // RTF.BATCH_VIEW
 Status rtfnulvl(ClassRequest* request); // RTF.NULL_VIEW
+Status rtfgsgvl(ClassRequest* request); // RTF.GRSEG_VIEW
 
 // A class of package RTF over GENIO.<name> that adds nothing, sized as its
 // parent: the table, row, cell, font, colour and environment classes until
