@@ -161,13 +161,6 @@ define style Styles.Rtf;
   style Batch from Container /
     font_face = "Courier New, Courier, monospace"
     font_size = 8pt;
-  /* The page: margins of an inch, which the file's page set-up and each
-     section state. */
-  style Body from Document /
-    leftmargin = 1in
-    rightmargin = 1in
-    topmargin = 1in
-    bottommargin = 1in;
   /* The page number in the header, at the right of the date line. */
   style PageNo from TitlesAndFooters /
     just = right

@@ -10,6 +10,7 @@
 #include "destinations/rtf/adapter/oda_writer.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/options.h"
+#include "host/tasks.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/yol_services.h"
@@ -31,7 +32,7 @@ constexpr int32_t kLevelEvent = 5;  // the server's event: a level and the bookm
 constexpr std::string_view kTocField = "\\plain{\\field\\fldedit{\\*\\fldinst {\\fs24 TOC \\tcf67 \\\\h }}}";
 
 Object* server() {
-  const SessionControlBlock* b = yoltini(nullptr);
+  const SessionControlBlock* b = yolv::yolggcb(host_current_context());
   return b ? b->server.object : nullptr;
 }
 
