@@ -1,6 +1,6 @@
 // RTF.GRSEG_VIEW: a stored graph segment in the RTF file. The root view finds
 // the segment and calls `format_row`; this view hands it to the adapter's
-// document, leaving out the titles when the adapter writes them itself. A
+// document, leaving out the titles and footnotes the adapter writes itself. A
 // graph that cannot be written is reported with its entry and the rest of
 // the file goes on.
 #include <string>
@@ -24,10 +24,12 @@ Status grseg_format_row(Object* self, ClassRecord* context, int32_t selector, in
   Object* adapter = g.view.adapter;
   Object* doc = document_of(adapter);
   if (!doc) return 0;
-  AttributeItem titles = item_of(attr::gtitle, ty::i32);
+  AttributeItem titles = item_of(attr::gtitle, ty::i32), footnotes = item_of(attr::gfootnote, ty::i32);
   const bool drawn = !failed(send(adapter, sel::get_attrs, titles)) && item_int(titles) != 0;
+  const bool notes_drawn = !failed(send(adapter, sel::get_attrs, footnotes)) && item_int(footnotes) != 0;
   const Status s = send(doc, sel::grseg, item_text(attr::library, g.libname), item_text(attr::grseg_catalog, g.memname),
                         item_text(attr::grseg_entry, g.entry), item_flag(attr::grseg_no_titles, drawn ? 0 : 1),
+                        item_flag(attr::grseg_no_footnotes, notes_drawn ? 0 : 1),
                         item_flag(attr::grseg_border, g.border));
   if (failed(s)) {
     const std::string entry = std::string(g.libname) + "." + g.memname + "." + g.entry;
