@@ -100,7 +100,8 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t co
   cell.words = rtf_cell_words(style, c->section == section::head) + format_words(own, table, link) + " ";
   cell.text = std::move(text.bytes);
   if (Object* current = gendoc_data(doc)->table) {
-    const int32_t sides = 2 * (table ? table->cell_gap : 0) +
+    constexpr int32_t kSlack = 120;  // the word processor's own cell margins
+    const int32_t sides = kSlack + 2 * (table ? table->cell_gap : 0) +
                           (own ? own->padding[rtfside::left] + own->padding[rtfside::right] : 0);
     rtf_table_note_width(current, cell.first_column, cell.span,
                          rtf_text_width(given, own && own->font_half_points ? own->font_half_points : 20) + sides);
@@ -114,7 +115,7 @@ constexpr Method kMethods[] = {{sel::cell_end, cell_end, Bind::instance}};
 }  // namespace
 
 int32_t rtf_text_width(std::string_view text, int32_t half_points) {
-  constexpr int32_t kAverage = 55;  // an average character is 0.55 of the font's size
+  constexpr int32_t kAverage = 60;  // an average character is 0.6 of the font's size (bold and capitals are wider)
   int32_t longest = 0, line = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);

@@ -65,12 +65,20 @@ void reckon(RtfTableLayout& l, const std::vector<int32_t>* estimates, int32_t id
   l.panels = 1;
   const auto n = static_cast<int32_t>(l.columns.size());
   identifiers = std::clamp(identifiers, 0, n - 1);
-  if (total <= page_width || n - identifiers < 2) return;
+  if (total <= page_width) return;
+  // A long text wraps: no column is wider than what the page leaves it.
   int32_t head = 0;
   for (int32_t k = 0; k < identifiers; ++k) {
-    l.columns[static_cast<size_t>(k)].panel = -1;
-    head += l.columns[static_cast<size_t>(k)].width;
+    RtfColumn& c = l.columns[static_cast<size_t>(k)];
+    c.width = std::min(c.width, std::max(kNarrowest, page_width / 2));
+    head += c.width;
   }
+  for (int32_t k = identifiers; k < n; ++k) {
+    RtfColumn& c = l.columns[static_cast<size_t>(k)];
+    c.width = std::min(c.width, std::max(kNarrowest, page_width - head));
+  }
+  if (n - identifiers < 2) return;
+  for (int32_t k = 0; k < identifiers; ++k) l.columns[static_cast<size_t>(k)].panel = -1;
   int32_t used = head, in_panel = 0, panel = 0;
   for (int32_t k = identifiers; k < n; ++k) {
     RtfColumn& c = l.columns[static_cast<size_t>(k)];

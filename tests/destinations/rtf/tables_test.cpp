@@ -109,3 +109,33 @@ TEST_F(RtfTablesTest, LibreOfficeReadsTheMergedCellAndThePanels) {
 }
 
 }  // namespace
+
+namespace {
+using rtf_test::count_of;
+using rtf_test::RtfTest;
+
+// A cell of long text wraps: its column is no wider than the page leaves it.
+TEST_F(RtfTest, ALongTextDoesNotWidenItsColumnPastThePage) {
+  Object* doc = rtf_document("long.rtf");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0) << log_;
+  ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+  ASSERT_EQ(send(doc, sel::row_start), 0) << log_;
+  ASSERT_EQ(send(doc, sel::format_cell, {item_text(attr::cell_text, "Label")}), 0) << log_;
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "A long note. ";
+  ASSERT_EQ(send(doc, sel::format_cell, {item_text(attr::cell_text, text)}), 0) << log_;
+  ASSERT_EQ(send(doc, sel::row_end), 0) << log_;
+  ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  ASSERT_EQ(send(doc, sel::doc_end), 0) << log_;
+  ASSERT_EQ(send(doc, sel::close), 0) << log_;
+  host_delete(doc);
+  const std::string file = rtf_test::read_file(dir_ / "long.rtf");
+  int32_t widest = 0;
+  for (size_t at = file.find("\\cellx"); at != std::string::npos; at = file.find("\\cellx", at + 1))
+    widest = std::max(widest, std::atoi(file.c_str() + at + 6));
+  EXPECT_GT(widest, 0) << file;
+  EXPECT_LE(widest, 12240) << "no wider than the paper\n" << file;
+  EXPECT_EQ(count_of(file, "\\trowd"), 1) << file;
+}
+}  // namespace

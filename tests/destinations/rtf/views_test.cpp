@@ -29,3 +29,16 @@ TEST_F(RtfTest, AGraphThatCannotBeWrittenIsReportedByItsEntry) {
 }
 
 }  // namespace
+
+namespace {
+using rtf_test::RtfTest;
+TEST_F(RtfTest, EveryBatchViewWritesARowPerLine) {
+  Object* view = nullptr;
+  const AttributeItem own_pool = item_ptr(attr::pool, wmrpc(0, 1024, 0, nullptr));  // the view drops it
+  ASSERT_EQ(host_new_inst("rtf", "batch_view", &view, &own_pool), 0) << log_;
+  AttributeItem rows = item_of(attr::one_row_per_line, ty::i32);
+  ASSERT_EQ(wobmth(view, nullptr, sel::get_attrs, 1, &rows), 0);
+  EXPECT_EQ(item_int(rows), 1);
+  host_delete(view);
+}
+}  // namespace
