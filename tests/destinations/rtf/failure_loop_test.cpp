@@ -25,7 +25,7 @@ void prepare() {
 const LoopFamily kFamily = {"rtf",
                             "TRTF",
                             {{"rtf", "document"}, {"rtf", "oda"}, {"rtf", "env_mgr"}, {"rtf", "environment"},
-                             {"yol", "stream_flatfile"}},
+                             {"rtf", "table"}, {"rtf", "trow"}, {"rtf", "tcell"}, {"yol", "stream_flatfile"}},
                             prepare,
                             rtf_test::add_server_double,
                             rtf_test::remove_server_double};
@@ -44,6 +44,26 @@ Status document_life(Env& e) {
     if (!failed(r)) r = send(doc, sel::paragraph_end);
     if (!failed(r)) r = send(doc, sel::href, item_text(0, "x"), item_text(0, "a.rtf#b"));
     if (!failed(r)) r = send(doc, sel::image, item_text(attr::kind, "PNG"), item_text(attr::name, e.picture));
+    if (!failed(r)) r = send(doc, sel::doc_end);
+    if (!failed(r)) r = send(doc, sel::close);
+    return r;
+  });
+}
+
+// A table with a cell over two rows, written at its end.
+Status table_life(Env& e) {
+  return e.document_life("rtf", "t.rtf", {}, [](Object* doc) {
+    Status r = send(doc, sel::doc_start, item_text(attr::style, "Body"));
+    if (!failed(r)) r = send(doc, sel::table_start);
+    for (int32_t row = 0; row < 2 && !failed(r); ++row) {
+      r = send(doc, sel::row_start);
+      if (!failed(r) && row == 0)
+        r = send(doc, sel::format_cell, item_text(attr::cell_text, "tall"),
+                 item_i32(attr::cell_row_span, 2));
+      if (!failed(r)) r = send(doc, sel::format_cell, item_text(attr::cell_text, "c{1}"));
+      if (!failed(r)) r = send(doc, sel::row_end);
+    }
+    if (!failed(r)) r = send(doc, sel::table_end);
     if (!failed(r)) r = send(doc, sel::doc_end);
     if (!failed(r)) r = send(doc, sel::close);
     return r;
@@ -71,6 +91,7 @@ Status adapter_life(Env& e) {
 const FailureCase<Env> kCases[] = {
     {"RTF.DOCUMENT", document_life, nullptr, nullptr, false, true},
     {"RTF.ODA", adapter_life, nullptr, nullptr, false, true},
+    {"RTF.TABLE", table_life, nullptr, nullptr, false, true},
 };
 YOL_FAILURE_LOOP(RtfLoop, Env, kCases);
 }  // namespace
