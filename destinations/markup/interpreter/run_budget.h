@@ -9,8 +9,12 @@
 // Chosen so that real tagsets never come near (the largest shipped events run
 // a few thousand statements a call), while a runaway loop ends in well under
 // a second.
-constexpr int64_t kRunStatementBudget = 1'000'000;
+constexpr int64_t kRunStatementBudget = 500'000;
 constexpr int64_t kRunByteBudget = int64_t{64} << 20;
+// A SET of a stream marks a save point and prunes, which costs the stream's
+// store far more than a statement: each counts as this many bytes, so that a
+// call sets a stream at most 1024 times.
+constexpr int64_t kStreamSetBytes = int64_t{64} << 10;
 // Levels of statement lists: 0 is an event's own list.
 constexpr int32_t kRunLevelLimit = 200;
 

@@ -79,7 +79,7 @@ bool TagsetInterpreter::evaluate(const ExprNode* tree, EventCommand* c, ExprResu
     xowrinit(pool);
     state_.evaluations = 0;
   }
-  const bool where = yolv::zbugi("tagset_where") > 0;
+  const bool where = trace_where_;
   if (where) {
     xpslog("Original: %d", state_.evaluations);
     xowrtrep(tree);

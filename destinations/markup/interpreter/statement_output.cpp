@@ -187,7 +187,8 @@ Status TagsetInterpreter::output_stream(Object* stream, std::string_view held, b
   Status s = write_pieces();
   if (!failed(s)) s = doc_.flush_buf();
   const bool itself = stream == state_.streams.current;
-  if (!failed(s) && itself) s = send(stream, sel::save_point);
+  // SET $$s marked the save point already, with its keep item.
+  if (!failed(s) && itself && stream != saved_stream_) s = send(stream, sel::save_point);
   if (!failed(s) && quoted) {
     add_text("\"", 0);
     s = write_pieces();

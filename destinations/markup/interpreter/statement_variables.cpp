@@ -76,6 +76,7 @@ Status TagsetInterpreter::store(const EventArgument* target, MemoryEntry value) 
 }
 
 Status TagsetInterpreter::set_stream(EventCommand* c, const EventArgument* target) {
+  if (!budget_.bytes(kStreamSetBytes)) return budget_spent(c);
   const std::string name = stream_name(target);
   Object* stream = nullptr;
   if (Status s = state_.streams.make(name, &stream); failed(s)) return s;
@@ -86,12 +87,13 @@ Status TagsetInterpreter::set_stream(EventCommand* c, const EventArgument* targe
   if (failed(s)) return s;
   Object* previous = state_.streams.current;
   if (Status w = switch_to(stream); failed(w)) return w;
+  saved_stream_ = stream;
   s = output(rest, false);
+  saved_stream_ = nullptr;
   if (!failed(s)) s = write_pieces();
   const Status back = switch_to(previous);
   if (!failed(s)) s = back;
   const Status pruned = send(stream, sel::prune);
-  (void)c;
   return failed(s) ? s : pruned;
 }
 

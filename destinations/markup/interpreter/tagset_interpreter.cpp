@@ -8,6 +8,7 @@
 #include "host/messages.h"
 #include "host/methods.h"
 #include "yol/include/event_template.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 constexpr int32_t kMessages = 580;
@@ -23,6 +24,7 @@ std::string_view state_text(int32_t state) { return state ? "finish" : "start"; 
 TagsetInterpreter::TagsetInterpreter(TagsetDocument& document, TagsetState& state, const TagsetCall& call)
     : doc_(document), state_(state), call_(call), refs_(call.event, call, state) {
   pieces_.reserve(kPiecesMax);
+  trace_where_ = yolv::zbugi("tagset_where") > 0;
 }
 
 Status TagsetInterpreter::run(bool finish) {
@@ -76,8 +78,7 @@ Status TagsetInterpreter::end_level() {
   if (below.ended) below.current = nullptr;
   else below.current = opener->type == evcmd::dovars && opener->resume_position > 0 ? opener : opener->next;
   if (levels_.size() > 1) {
-    names_.emplace_back(refs_.text_of(levels_.back().opener->name));
-    call_.slots->set_text(tv::trigger_name, names_.back());
+    call_.slots->set_text(tv::trigger_name, refs_.text_of(levels_.back().opener->name));
     call_.slots->set_text(tv::state, state_text(below.state));
   }
   return s;
@@ -249,7 +250,7 @@ Status TagsetInterpreter::open_level(EventCommand* opener, int32_t phase) {
     if (budget_.first_refusal()) xpmlog(kMessages, kTooDeep, {std::string(name)});
     return 0;
   }
-  if (state_.block_counts.count(lower_case(name))) return 0;
+  if (!state_.block_counts.empty() && state_.block_counts.count(lower_case(name))) return 0;
   EventCommand* first =
       phase == 1 && opener->finish_target_count > 0 ? opener->finish_target : opener->start_target;
   if (!first) return 0;

@@ -120,10 +120,11 @@ class TagsetInterpreter {
   std::vector<PendingText> pieces_;
   std::array<char, 64> numbers_{};
   int32_t numbers_fill_ = 0;
-  std::deque<std::string> names_;  // texts the slots point at while the call lasts
   std::string loop_name_;
   std::string loop_value_;
   Object* loop_stream_ = nullptr;  // `_value_` of PUTVARS over streams
   EventCommand* current_ = nullptr;  // the statement running, for messages
   bool put_failed_ = false;           // a failed write is reported once
+  bool trace_where_ = false;          // the debug option names tagset_where
+  Object* saved_stream_ = nullptr;    // SET $$s marked its save point (keep or not)
 };

@@ -171,6 +171,12 @@ TagsetValue VariableReferences::element(std::string_view name, const TagsetValue
 TagsetValue VariableReferences::subscript(const EventArgument* node) const {
   if (!node || node->kind == evarg::close_bracket) return TagsetValue::of_number(0);
   if (node->kind == evarg::quoted) return TagsetValue::of_text(text_of(node->text));
+  // A minus sign before a number: an index counted from the end.
+  if (node->kind == evarg::operator_ && text_of(node->text) == "-" && node->next) {
+    TagsetValue v = simple_resolve(node->next);
+    v.number = -v.number;
+    return v;
+  }
   return simple_resolve(node);
 }
 
