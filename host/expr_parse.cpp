@@ -112,28 +112,29 @@ class Parser {
     return false;
   }
 
-  Status or_level(Part* out) {
-    Status s = and_level(out);
+  // Operands of the next level joined from left to right by the operators
+  // `kind_of` takes (it answers the operator's kind, or 0 when it took none).
+  template <class KindOf>
+  Status left_to_right(Part* out, Status (Parser::*operand)(Part*), KindOf kind_of) {
+    Status s = (this->*operand)(out);
     while (!failed(s)) {
       Token at = tokens_.peek();
-      if (!take({"|"}, {"or"})) break;
+      const int16_t kind = kind_of();
+      if (!kind) break;
       Part right;
-      s = and_level(&right);
-      if (!failed(s)) s = make_operator(exprkind::op_or, {*out, right}, at, out);
+      s = (this->*operand)(&right);
+      if (!failed(s)) s = make_operator(kind, {*out, right}, at, out);
     }
     return s;
   }
 
+  Status or_level(Part* out) {
+    return left_to_right(out, &Parser::and_level, [&]() -> int16_t { return take({"|"}, {"or"}) ? exprkind::op_or : 0; });
+  }
+
   Status and_level(Part* out) {
-    Status s = not_level(out);
-    while (!failed(s)) {
-      Token at = tokens_.peek();
-      if (!take({"&"}, {"and"})) break;
-      Part right;
-      s = not_level(&right);
-      if (!failed(s)) s = make_operator(exprkind::op_and, {*out, right}, at, out);
-    }
-    return s;
+    return left_to_right(out, &Parser::not_level,
+                         [&]() -> int16_t { return take({"&"}, {"and"}) ? exprkind::op_and : 0; });
   }
 
   Status not_level(Part* out) {
@@ -158,7 +159,8 @@ class Parser {
         {"~=", false, exprkind::op_ne}, {"!=", false, exprkind::op_ne},  {"ne", true, exprkind::op_ne},
         {"<", false, exprkind::op_lt},  {"lt", true, exprkind::op_lt},   {">", false, exprkind::op_gt},
         {"gt", true, exprkind::op_gt},  {"<=", false, exprkind::op_le},  {"le", true, exprkind::op_le},
-        {">=", false, exprkind::op_ge}, {"ge", true, exprkind::op_ge},
+        {">=", false, exprkind::op_ge}, {"ge", true, exprkind::op_ge},  {"=<", false, exprkind::op_le},
+        {"=>", false, exprkind::op_ge},
     };
     const Token& t = tokens_.peek();
     for (const Spelling& s : kSpellings)
@@ -216,50 +218,29 @@ class Parser {
   }
 
   Status concat_level(Part* out) {
-    Status s = additive_level(out);
-    while (!failed(s)) {
-      Token at = tokens_.peek();
-      if (!take({"||", "!!"}, {})) break;
-      Part right;
-      s = additive_level(&right);
-      if (!failed(s)) s = make_operator(exprkind::op_concat, {*out, right}, at, out);
-    }
-    return s;
+    return left_to_right(out, &Parser::additive_level,
+                         [&]() -> int16_t { return take({"||", "!!"}, {}) ? exprkind::op_concat : 0; });
   }
 
   Status additive_level(Part* out) {
-    Status s = multiplicative_level(out);
-    while (!failed(s)) {
-      Token at = tokens_.peek();
-      int16_t kind = at.is_special("+") ? exprkind::op_add : at.is_special("-") ? exprkind::op_sub : 0;
-      if (!kind) break;
-      tokens_.next();
-      Part right;
-      s = multiplicative_level(&right);
-      if (!failed(s)) s = make_operator(kind, {*out, right}, at, out);
-    }
-    return s;
+    return left_to_right(out, &Parser::multiplicative_level, [&]() -> int16_t {
+      if (take({"+"}, {})) return exprkind::op_add;
+      return take({"-"}, {}) ? exprkind::op_sub : 0;
+    });
   }
 
   Status multiplicative_level(Part* out) {
-    Status s = prefix_level(out);
-    while (!failed(s)) {
-      Token at = tokens_.peek();
-      int16_t kind = at.is_special("*") ? exprkind::op_mul : at.is_special("/") ? exprkind::op_div : 0;
-      if (!kind) break;
-      tokens_.next();
-      Part right;
-      s = prefix_level(&right);
-      if (!failed(s)) s = make_operator(kind, {*out, right}, at, out);
-    }
-    return s;
+    return left_to_right(out, &Parser::prefix_level, [&]() -> int16_t {
+      if (take({"*"}, {})) return exprkind::op_mul;
+      return take({"/"}, {}) ? exprkind::op_div : 0;
+    });
   }
 
   // A leading minus (or plus, which changes nothing), then a power.
   Status prefix_level(Part* out) {
     Token at = tokens_.peek();
     bool minus = at.is_special("-");
-    if (!minus && !at.is_special("+")) return power_level(out);
+    if (!minus && !at.is_special("+")) return extreme_level(out);
     tokens_.next();
     Status s = enter(at);
     Part inner;
@@ -271,6 +252,15 @@ class Parser {
       return 0;
     }
     return make_operator(exprkind::op_neg, {inner}, at, out);
+  }
+
+  // x >< y (also x min y) is the smaller of the two, x <> y (also x max y)
+  // the larger, from left to right, binding tighter than a leading minus.
+  Status extreme_level(Part* out) {
+    return left_to_right(out, &Parser::power_level, [&]() -> int16_t {
+      if (take({"><"}, {"min"})) return exprkind::fn_min;
+      return take({"<>"}, {"max"}) ? exprkind::fn_max : 0;
+    });
   }
 
   // x ** y binds to the right, and y may carry a leading minus.

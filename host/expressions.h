@@ -9,14 +9,15 @@
 //   names: a letter or "_" first, then letters, digits or "_" (at most 128)
 //   + - * / ** (** binds to the right and tighter than a leading minus)
 //   || concatenation (also !!)
-//   = ^= ~= != < > <= >= and the words eq ne lt gt le ge
+//   = ^= ~= != < > <= >= (also =< =>) and the words eq ne lt gt le ge
+//   x >< y (also x min y), the smaller, and x <> y (also x max y), the larger
 //   x in (a, b, ...)
 //   not (also ^ and ~), and (also &), or (also |)
 //   parentheses, and the functions of the table in expr_internal.h:
 //   abs min max round int sqrt log exp upcase lowcase trim length substr
 //   index compare resolve
 // From the loosest binding to the tightest: or; and; not; comparisons and in;
-// ||; + -; * /; leading minus; **. Keywords and function names are matched
+// ||; + -; * /; leading minus; >< <> min max; **. Keywords and function names are matched
 // without regard to case; names keep the case they are written in. A tree
 // nests at most kExprMaxDepth levels deep (a chain of n operators is n deep).
 //

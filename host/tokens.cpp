@@ -11,7 +11,7 @@ namespace {
 constexpr size_t npos = std::string_view::npos;
 
 // Pairs of special characters that form one token unless either is a token character.
-constexpr std::string_view kJoined[] = {"<=", ">=", "^=", "~=", "!=", "**", "||", "!!"};
+constexpr std::string_view kJoined[] = {"<=", ">=", "=<", "=>", "^=", "~=", "!=", "<>", "><", "**", "||", "!!"};
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

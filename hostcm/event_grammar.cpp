@@ -8,7 +8,10 @@ namespace {
 // evcmd), 33(k) an argument of kind k (evarg), 36(s) a variable set (evset),
 // 39(t) a condition type (evcond). A value action stands after its token.
 //
-// "/" always starts a condition: it is no operator inside a command.
+// "/" starts a condition, with two exceptions where it can start none: inside
+// parentheses and index brackets it divides, and in an EVAL's expression it
+// divides unless a condition word (WHEN, IF, WHERE, BREAKIF, WHILE) follows,
+// so an EVAL's condition names its type.
 constexpr std::string_view kGrammar = R"GRAMMAR(
 statement = body statement_end ;
 statement_end = ';' | %end ;
@@ -36,7 +39,7 @@ boolean_value = ( %integer | on_word | off_word ) @4(2, 5) | undefine @4(2, 1, 9
 command = ( 'PUT' @31(1, 0) | 'PUTQ' @31(1, 1) | 'PUTL' @31(1, 8) ) { put_item } command_end
         | 'PUTLOG' @31(1, 17) { put_value } command_end
         | 'SET' @32(1, 9) '$' variable { put_item } command_end
-        | 'EVAL' @34(1, 18) '$' variable expression command_end
+        | 'EVAL' @34(1, 18) '$' variable eval_expression @31(999)
         | 'UNSET' @37(1, 10) ( '$' variable | ( 'ALL' | '_ALL_' ) @33(9) ) command_end
         | 'TRIGGER' @31(1, 2) %name @31(2) [ 'START' @31(3, 1) | 'FINISH' @31(3, 2) ] command_end
         | 'BLOCK' @31(1, 3) %name @31(2) command_end
@@ -63,8 +66,8 @@ command_end = [ condition ] @31(999) ;
 put_item = ( 'NL' | 'CR' | 'LF' ) @33(0) | put_value ;
 put_value = %string @33(1) | %number @33(11) | reference ;
 reference = '$' variable | '@' %name @33(7) [! call ] | %name @33(4) [! call ] ;
-variable = '$' %name @33(10) | %name @33(8) [ '[' { expression_item } ']' @33(27) ] ;
-call = '(' { expression_item } ')' @33(13) ;
+variable = '$' %name @33(10) | %name @33(8) [ '[' { inner_item } ']' @33(27) ] ;
+call = '(' { inner_item } ')' @33(13) ;
 stream = %name @33(28) | '$' variable ;
 variable_set = 'EVENT' @36(1) | ( 'MEM' | 'MEMORY' ) @36(2) | 'STYLE' @36(3) | 'DYNAMIC' @36(4)
              | 'STREAM' @36(5) | '$' %name @36(6) @33(8) ;
@@ -72,9 +75,14 @@ variable_set = 'EVENT' @36(1) | ( 'MEM' | 'MEMORY' ) @36(2) | 'STYLE' @36(3) | '
 expression = expression_item { expression_item } ;
 expression_item = put_value
                 | operator @33(14)
-                | '(' @33(15) { expression_item } ')' @33(16)
+                | '(' @33(15) { inner_item } ')' @33(16)
                 | ',' @33(17) ;
-operator = '+' | '-' | '*' | '**' | '^' | '~' | '>' | '<' | '>=' | '<=' | '^=' | '~=' | '!=' | '=' | '&' | '!'
+inner_item = expression_item | '/' @33(14) ;
+eval_expression = expression [ '/' eval_after_slash ] ;
+eval_after_slash = @39(1) condition_type [! ( '!' | '^' | '~' ) @40 ] condition_body
+                 | @33(14) eval_expression ;
+operator = '+' | '-' | '*' | '**' | '^' | '~' | '>' | '<' | '>=' | '=<' | '=>' | '<=' | '^=' | '~=' | '!=' | '><'
+         | '<>' | '=' | '&' | '!'
          | '|' | '||' | '!!' | ':' | '?' | 'NOT' | 'MIN' | 'MAX' | 'AND' | 'OR' | 'LIKE' | 'IN' | 'GT' | 'GE'
          | 'NE' | 'EQ' | 'LE' | 'LT' | 'BETWEEN' ;
 
@@ -82,7 +90,7 @@ condition = '/' @39(1) [ condition_type ] [! ( '!' | '^' | '~' ) @40 ] condition
 condition_type = 'WHEN' @39(2) | 'IF' @39(3) | 'WHERE' @39(4) | ( 'BREAKIF' | 'BREAK_IF' ) @39(5) | 'WHILE' @39(6) ;
 condition_body = condition_function | expression ;
 condition_function = ( 'CMP' @33(21) | 'ANY' @33(22) | ( 'EXISTS' | 'EXIST' ) @33(23) | 'CONTAINS' @33(24) )
-                     '(' { expression_item } ')' @33(20) ;
+                     '(' { inner_item } ')' @33(20) ;
 )GRAMMAR";
 
 // The event grammar's vocabulary in the host parser's symbol order: the

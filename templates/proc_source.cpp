@@ -100,10 +100,8 @@ void direct_lines(SourceLineControl& c, FlatFile* file) {
     FileInformation info{};
     const int64_t length = failed(xxrinfo(file, finfo::usual, &info)) ? 0 : info.record_length;
     c.width = static_cast<int32_t>(length > 0 && length < kSourceLineMaxWidth ? length : kSourceLineMaxWidth);
-    c.write = [file](std::string_view line) {
-      Status st = xxwrite(file, line.data(), static_cast<int64_t>(line.size()));
-      return failed(st) ? st : xxwrite(file, "\n", 1);
-    };
+    // The file is opened for records: each write is one line.
+    c.write = [file](std::string_view line) { return xxwrite(file, line.data(), static_cast<int64_t>(line.size())); };
   } else {
     c.width = std::min(xpoutl(), kSourceLineMaxWidth);
     c.write = [](std::string_view line) { return xpline(line.data(), static_cast<int32_t>(line.size())); };

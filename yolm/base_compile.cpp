@@ -23,7 +23,7 @@ struct Descriptor {
 };
 
 Status run_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar,
-                 TokenFunction token_function) {
+                 TokenFunction token_function, bool equals_token) {
   Items in(count, items);
   if (in.empty() || !items[0].v.ptr) return st::bad_item;
   auto* control = static_cast<ParseControl*>(items[0].v.ptr);
@@ -41,13 +41,15 @@ Status run_parse(Object* self, int32_t count, AttributeItem* items, const ClassG
   }
   CompileScratch* scratch = scratch_of(self);
   if (!scratch) return st::out_of_memory;
-  scratch->inherited_dictionary = in.obj(attr::variable_dictionary);
   std::unique_ptr<Descriptor> descriptor(new (std::nothrow) Descriptor);
   if (!descriptor) return st::out_of_memory;
   descriptor->d.grammar = grammar.grammar;
   scratch->nesting = grammar.nesting;
-  yolv::yolprse(self, tokenizer, &descriptor->d, nullptr, token_function, nullptr, nullptr, option_count, options, 0,
-                nullptr, 0, control, 1);
+  // A nested definition's parse links the enclosing one's dictionary, so its
+  // lookups climb to the enclosing names without copying them.
+  yolv::yolprse(self, tokenizer, &descriptor->d, nullptr, token_function, nullptr,
+                in.obj(attr::variable_dictionary), option_count, options, 0,
+                nullptr, 0, control, equals_token ? 1 : 0);
   return 0;
 }
 
@@ -130,19 +132,13 @@ Status set_boolean(Object* self, ClassRecord* context, int32_t selector, int32_t
 }
 
 // 798: item 0 the parse's dictionary: every declared variable, DYNAMIC, then
-// MVAR, then NMVAR; a dictionary handed to the parse (a nested definition's
-// parent's) is copied in first.
+// MVAR, then NMVAR.
 Status init_var(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                 Callable*) {
   TraceGuard trace(self, context, selector);
   if (count < 1 || !items[0].v.obj) return st::bad_item;
   Object* dictionary = items[0].v.obj;
   Status first = 0;
-  if (CompileScratch* scratch = scratch_of(self); scratch && scratch->inherited_dictionary) {
-    AttributeItem into = item_obj(attr::positional, dictionary);
-    first = send(scratch->inherited_dictionary, sel::copy_into, into);
-    scratch->inherited_dictionary = nullptr;
-  }
   const Declarations* decl = template_data(self)->declarations;
   static constexpr int32_t kKinds[3] = {varkind::dynamic, varkind::mvar, varkind::nmvar};
   for (int32_t list = 0; decl && list < 3; ++list) {
@@ -212,8 +208,8 @@ Status is_link(Object* self, ClassRecord* context, int32_t selector, int32_t cou
 }  // namespace
 
 Status base_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar,
-                  TokenFunction token_function) {
-  return run_parse(self, count, items, grammar, token_function);
+                  TokenFunction token_function, bool equals_token) {
+  return run_parse(self, count, items, grammar, token_function, equals_token);
 }
 
 }  // namespace yolm

@@ -103,7 +103,7 @@ Status set_header(const yolm::SemanticCall& c, std::string_view text, std::strin
 // The one implicit header of the column: a later HEADER= replaces it.
 Status implicit_header(const yolm::SemanticCall& c, std::string_view text, bool parent) {
   Object* old = nullptr;
-  yolm::dictionary_kind(c.dictionary, kImplicitHeader, &old);
+  yolm::own_dictionary_kind(c.dictionary, kImplicitHeader, &old);
   if (old) {
     // The dictionary lets go of it before it goes.
     if (Status s = yolm::dictionary_add(c.dictionary, kImplicitHeader, attr::header_text, nullptr); failed(s)) return s;

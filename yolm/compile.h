@@ -60,7 +60,6 @@ struct CompileScratch {
   bool inline_follows = false;
   bool nolist = false;
   bool nesting = true;                     // the class grammar takes nested DEFINE
-  Object* inherited_dictionary = nullptr;  // item 612 of the parse in progress
   ConditionalList* list = nullptr;         // the conditional list being read
   PendingItem pending;
   std::unique_ptr<ClassScratch> own;  // the class's working record, or null
@@ -130,9 +129,10 @@ bool semantic_call(Object* self, ClassRecord* context, int32_t count, AttributeI
 // with the items of `parse` (0 the parse control; 550 the tokenizer; 105 the
 // tokenizer option pairs; 612 a dictionary to use). Without a grammar, 0.
 // A class whose tokens need shaping before the parser sees them gives its
-// token function (host/grammar.h).
+// token function (host/grammar.h). `equals_token` keeps "=" from joining a
+// neighbour into one operator ("<=", "=>" ...): settings read "=" alone.
 Status base_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar,
-                  TokenFunction token_function = nullptr);
+                  TokenFunction token_function = nullptr, bool equals_token = true);
 
 // Marks the statement in error after a failure: the status is reported (a
 // message already written is given as st::reported) and the action answers 0.
@@ -170,8 +170,11 @@ std::string handle_text(Object* element, StringHandle handle);
 // A token's text (a word as written, a string's value, a number as written).
 std::string token_text(const Token* token);
 // The kind a name has in the dictionary (varkind, a class number, or 0 when absent),
-// and its object.
+// and its object. A name the dictionary lacks is looked for in the enclosing
+// definitions' dictionaries, nearest first.
 int32_t dictionary_kind(Object* dictionary, std::string_view name, Object** object = nullptr);
+// The same, in this definition's own dictionary only.
+int32_t own_dictionary_kind(Object* dictionary, std::string_view name, Object** object = nullptr);
 Status dictionary_add(Object* dictionary, std::string_view name, int32_t kind, Object* object);
 // Resolves the names of an expression compiled in a definition against its
 // variables (`resolve_tree` with the context word, "COMPUTE", "TRANSLATE" or

@@ -1,4 +1,5 @@
 // The compile scratch of templates and the helpers the semantic actions share.
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -19,8 +20,14 @@ std::map<const Object*, std::unique_ptr<CompileScratch>>& scratches() {
   return table;
 }
 std::mutex g_scratch_lock;
+// The table is swept of entries whose template went when it has grown to
+// twice its size after the last sweep, so that making many templates stays
+// linear.
+constexpr size_t kLeastSweepSize = 64;
+size_t g_sweep_at = kLeastSweepSize;
 
 void sweep(std::map<const Object*, std::unique_ptr<CompileScratch>>& table) {
+  if (table.size() < g_sweep_at) return;
   for (auto it = table.begin(); it != table.end();) {
     if (!it->second->owner.object) {
       it = table.erase(it);
@@ -28,6 +35,7 @@ void sweep(std::map<const Object*, std::unique_ptr<CompileScratch>>& table) {
       ++it;
     }
   }
+  g_sweep_at = std::max(kLeastSweepSize, 2 * table.size());
 }
 
 std::string upper(std::string_view text) {
@@ -102,14 +110,41 @@ std::string handle_text(Object* element, StringHandle handle) {
 
 std::string token_text(const Token* token) { return token ? token->text : std::string(); }
 
+namespace {
+// A nested definition's dictionary links its parent's; the chain is as deep
+// as the nesting, and a chain that loops back still ends.
+constexpr int kMaxDictionaryDepth = 256;
+
+bool dictionary_get(Object* dictionary, std::string_view key, AttributeItem* out) {
+  AttributeItem items[2] = {item_text(attr::positional, key), item_of(attr::positional, ty::object)};
+  if (failed(send(dictionary, sel::get, std::span(items)))) return false;
+  *out = items[1];
+  return true;
+}
+}  // namespace
+
 int32_t dictionary_kind(Object* dictionary, std::string_view name, Object** object) {
   if (object) *object = nullptr;
-  if (!dictionary) return 0;
   const std::string key = upper(name);
-  AttributeItem items[2] = {item_text(attr::positional, key), item_of(attr::positional, ty::object)};
-  if (failed(send(dictionary, sel::get, std::span(items)))) return 0;
-  if (object) *object = items[1].v.obj;
-  return items[1].id;
+  AttributeItem found{};
+  for (int depth = 0; dictionary && depth < kMaxDictionaryDepth; ++depth) {
+    if (dictionary_get(dictionary, key, &found)) {
+      if (object) *object = found.v.obj;
+      return found.id;
+    }
+    AttributeItem link{};
+    if (!dictionary_get(dictionary, prse::published_key, &link) || link.type != ty::object) return 0;
+    dictionary = link.v.obj;
+  }
+  return 0;
+}
+
+int32_t own_dictionary_kind(Object* dictionary, std::string_view name, Object** object) {
+  if (object) *object = nullptr;
+  AttributeItem found{};
+  if (!dictionary || !dictionary_get(dictionary, upper(name), &found)) return 0;
+  if (object) *object = found.v.obj;
+  return found.id;
 }
 
 Status dictionary_add(Object* dictionary, std::string_view name, int32_t kind, Object* object) {

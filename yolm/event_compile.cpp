@@ -301,7 +301,9 @@ Status event_parse(Object* self, ClassRecord* context, int32_t selector, int32_t
   s->command = nullptr;
   Object* manager = string_manager_of(self);
   set_scan(manager, 0);
-  Status status = base_parse(self, count, items, yolevtg());
+  // Conditions and EVAL compare with "<=", "=<", ">=", "=>", "^=" and "~=",
+  // so "=" joins its neighbour here.
+  Status status = base_parse(self, count, items, yolevtg(), nullptr, false);
   if (failed(status)) {
     set_scan(manager, 1);
     return status;

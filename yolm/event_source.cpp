@@ -125,8 +125,11 @@ struct EventLister {
     code(srcctl::indent);
   }
 
-  void condition(const EventCondition& k) {
-    const int32_t type = k.type >= 1 && k.type <= 6 ? k.type : 1;
+  // An EVAL reads a bare "/" as division: its plain condition, which runs as
+  // /if does, lists as /if.
+  void condition(const EventCommand& c, const EventCondition& k) {
+    int32_t type = k.type >= 1 && k.type <= 6 ? k.type : 1;
+    if (type == evcond::plain && c.type == evcmd::eval) type = evcond::if_;
     word(kConditionWords[type]);
     if (k.negated) {
       word("^");
@@ -155,7 +158,7 @@ struct EventLister {
                        c.type == evcmd::dovars || c.type == evcmd::iterate || c.type == evcmd::next;
     if (!named) arguments(c.first);
     if (c.type == evcmd::trigger && c.phase) word(c.phase == 1 ? "start" : "finish");
-    if (c.condition) condition(*c.condition);
+    if (c.condition) condition(c, *c.condition);
   }
 };
 

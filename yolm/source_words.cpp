@@ -28,17 +28,17 @@ Status SourceWriter::code(int32_t layout) {
 }
 
 std::string quote_text(std::string_view text, Quote how) {
-  const char q = how == Quote::double_quoted ? '"' : '\'';
+  // A program's "&name" is replaced in double quotes, never in single ones.
+  const bool single = how != Quote::double_quoted || text.find('&') != std::string_view::npos;
+  const char q = single ? '\'' : '"';
   std::string out(1, q);
-  const bool macro_safe = how == Quote::double_quoted && text.find_first_of("&%") != std::string_view::npos;
   for (char ch : text) {
     if (ch == q) out += q;
-    if (macro_safe && (ch == '%' || ch == '(' || ch == ')')) out += '%';
     out += ch;
   }
   out += q;
   if (how == Quote::name_literal) out += 'n';
-  return macro_safe ? "%nrstr(" + out + ")" : out;
+  return out;
 }
 
 std::string name_text(std::string_view text) {

@@ -25,8 +25,9 @@ class SourceWriter {
 };
 
 enum class Quote { double_quoted = 1, single_quoted = 2, name_literal = 3 };
-// A text in quotes, inner quotes doubled. Double-quoted text holding "&" or
-// "%" is written as %nrstr("..."), with "%", "(" and ")" inside escaped by "%".
+// A text in quotes, inner quotes doubled. A text asked for in double quotes
+// that holds "&" is put in single quotes, so that a program that holds the
+// listing reads it back as it stands.
 std::string quote_text(std::string_view text, Quote how);
 // A name bare when it is one (letter or "_" first, then letters, digits and
 // "_"), else as a name literal.

@@ -162,9 +162,8 @@ Status parse_over(Object* self, ClassRecord* context, int32_t selector, int32_t 
   if (count < 4 || !items[0].v.ptr) return st::bad_item;
   auto* tokens = static_cast<Tokenizer*>(items[0].v.ptr);
   StyleCompileState* s = style_state(self);
-  CompileScratch* scratch = scratch_of(self);
   const ClassGrammar grammar = yoltlog();
-  if (!s || !scratch) return st::out_of_memory;
+  if (!s) return st::out_of_memory;
   if (!grammar.grammar) return st::make(0x80000000u);
   OverrideContext over;
   over.closing = std::string(items[1].type == ty::text ? items[1].text_view() : std::string_view());
@@ -173,11 +172,11 @@ Status parse_over(Object* self, ClassRecord* context, int32_t selector, int32_t 
   for (int32_t i = 5; i < count; ++i) over.forbidden.push_back(yolv::styalias(items[i].id));
   s->over = &over;
   s->failed = false;
-  scratch->inherited_dictionary = count > 4 && items[4].type == ty::object ? items[4].v.obj : nullptr;
   parse_grammar descriptor{};
   descriptor.grammar = grammar.grammar;
   ParseControl control{};
-  yolv::yolprse(self, tokens, &descriptor, nullptr, style_tokens, nullptr, nullptr, 0, nullptr, -1, nullptr, 0,
+  Object* enclosing = count > 4 && items[4].type == ty::object ? items[4].v.obj : nullptr;
+  yolv::yolprse(self, tokens, &descriptor, nullptr, style_tokens, nullptr, enclosing, 0, nullptr, -1, nullptr, 0,
                 &control, 1);
   s->over = nullptr;
   xttrscn(tokens, 0);

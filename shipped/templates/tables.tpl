@@ -128,48 +128,37 @@ define table Base.Template.Stats;
 end;
 
 /* Facts of a factoid (and the stored scalars of a document entry): per group
-   of facts, up to five side by side, the label and the value as text. */
+   of facts, up to five side by side, the label and the value as text. The
+   columns of facts carry no labels, so these tables show no heading row. */
 define table Common.Factoid;
   column Label1 cValue1 Label2 cValue2 Label3 cValue3 Label4 cValue4 Label5 cValue5;
   define column Label1;
-    header = _label_;
   end;
   define column cValue1;
-    header = _label_;
   end;
   define column Label2;
-    header = _label_;
   end;
   define column cValue2;
-    header = _label_;
   end;
   define column Label3;
-    header = _label_;
   end;
   define column cValue3;
-    header = _label_;
   end;
   define column Label4;
-    header = _label_;
   end;
   define column cValue4;
-    header = _label_;
   end;
   define column Label5;
-    header = _label_;
   end;
   define column cValue5;
-    header = _label_;
   end;
 end;
 
 define table Base.Document.Dynamics;
   column Label1 cValue1;
   define column Label1;
-    header = _label_;
   end;
   define column cValue1;
-    header = _label_;
   end;
 end;
 

@@ -183,6 +183,11 @@ TEST_F(Expressions, OtherSpellingsPrintInTheCanonicalForm) {
       {"a !! b", "a || b"},
       {"1.50", "1.5"},
       {"x /* note */ * 2", "x * 2"},
+      {"a =< b or a => b", "a <= b or a >= b"},
+      {"a >< b <> c", "max(min(a, b), c)"},
+      {"-a MIN b ** 2", "-min(a, b ** 2)"},
+      {"a max b + 1", "max(a, b) + 1"},
+      {"min + max", "min + max"},
   };
   for (const auto& [text, canonical] : cases) {
     ExprNode* tree = compile(text);
@@ -240,6 +245,8 @@ TEST_F(Expressions, EvaluationGivesNumbersAndMissingValues) {
       {"log(0)", dot},
       {"10 ** 400", dot},
       {"min(3, ., 1)", 1},
+      {"3 >< 5 <> 4", 4},
+      {"2 * 3 max 5", 10},
       {"max(., m)", dot},
       {"round(2.5)", 3},
       {"round(-2.5)", -3},

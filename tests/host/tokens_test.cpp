@@ -32,6 +32,7 @@ TEST(Tokenizer, SplitsTextIntoTokens) {
       {"%let x=&y.;", {"w:%let", "w:x", "x:=", "x:&", "w:y", "x:.", "x:;"}},
       {"12px 1e 3.x", {"n:12", "w:px", "n:1", "w:e", "n:3", "x:.", "w:x"}},
       {"% 5%", {"x:%", "n:5", "x:%"}},
+      {"a=<b=>c<>d><e", {"w:a", "x:=<", "w:b", "x:=>", "w:c", "x:<>", "w:d", "x:><", "w:e"}},
   };
   for (const Case& c : cases) EXPECT_EQ(lexed(c.text), c.tokens) << c.text;
 }
@@ -39,6 +40,7 @@ TEST(Tokenizer, SplitsTextIntoTokens) {
 TEST(Tokenizer, TokenCharactersNeverJoin) {
   EXPECT_EQ(lexed("a<=b", "="), (V{"w:a", "x:<", "x:=", "w:b"}));
   EXPECT_EQ(lexed("a<=b", "+{["), (V{"w:a", "x:<=", "w:b"}));
+  EXPECT_EQ(lexed("a=<b", "="), (V{"w:a", "x:=", "x:<", "w:b"}));
 }
 
 TEST(Tokenizer, NumbersAndBlanks) {

@@ -2,9 +2,10 @@
 the log: the page is well-formed HTML to xmllint, each data table has the
 rows and columns of the data the cases put (the masked table shows only the
 first and third column) under a heading row of the columns' labels (or
-their names), the title heads the step's output once, and the
-batch listing reaches the body line by line, in order, until the first fact
-table ends it (its later lines are the procedure output, selftest_tables.lst)."""
+their names; fact tables, whose columns have no labels, have none), the
+title heads the step's output once, and the batch listing reaches the body
+line by line, in order, until the first fact table ends it (its later lines
+are the procedure output, selftest_tables.lst)."""
 import re
 import subprocess
 import sys
@@ -24,15 +25,16 @@ BATCH_LINES = 10
 PAGES = 1
 
 # Rows and cells of each data table, in the order the cases write them; the
-# first row is the heading row.
+# first row is the heading row, which fact tables (columns without labels)
+# do not have.
 EXPECTED = [
     ("table2", [["_DBL_", "_SHT_", "_INT_", "_LNG_"], [".", "666", "1", "3"], ["2", "3", "99", "666"], ["3", "12", "6", "5"],
                 ["-123456789", "-3", "7", "6"]]),
     ("table3", [["_DBL_"], ["1.666666"], ["6.666666"], ["."], ["2"], ["3"], ["."], ["-123456789"]]),
     ("table4", [["_DBL_"], ["1.666666"], ["6.666666"], ["."], ["2"], ["3"], ["."], ["-123456789"]]),
     ("table5", [["_DBL_", "_INT_"], [".", "1"], ["2", "99"], ["3", "6"], ["-123456789", "7"]]),
-    ("factoid 1", [["Label1", "cValue1"], ["This is the Label", "yup"], ["Another Label", "42.666"], ["Label", "42"]]),
-    ("factoid 2", [["Label1", "cValue1"], ["This is the Label", "yup"], ["Another Label", "42.666"], ["Label", "42"]]),
+    ("factoid 1", [["This is the Label", "yup"], ["Another Label", "42.666"], ["Label", "42"]]),
+    ("factoid 2", [["This is the Label", "yup"], ["Another Label", "42.666"], ["Label", "42"]]),
 ]
 
 

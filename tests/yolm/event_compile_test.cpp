@@ -38,6 +38,14 @@ class EventCompile : public EventTest {
     return out;
   }
   const EventCommand* first_command(Object* e) { return events(e)->start.first; }
+  // An event defined from `text`, which compiles without a failed statement
+  // (checked), and its first command.
+  const EventCommand* compiled(const char* text, Object** event) {
+    ParseControl control{};
+    *event = define("event", text, &control);
+    EXPECT_EQ(control.state, parse_state::ok) << log_;
+    return *event ? first_command(*event) : nullptr;
+  }
 };
 
 TEST_F(EventCompile, CommandsToRecords) {
@@ -58,11 +66,8 @@ TEST_F(EventCompile, CommandsToRecords) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
-    ParseControl control{};
-    Object* e = define("event", c.text, &control);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(control.state, parse_state::ok) << log_;
-    const EventCommand* cmd = first_command(e);
+    Object* e = nullptr;
+    const EventCommand* cmd = compiled(c.text, &e);
     ASSERT_NE(cmd, nullptr);
     EXPECT_EQ(cmd->type, c.type);
     EXPECT_EQ(describe(cmd->first), c.arguments);
@@ -116,6 +121,59 @@ TEST_F(EventCompile, ConditionsAndEvalCompileToHostExpressions) {
   EXPECT_EQ(log_, "");
 }
 
+// In an EVAL "/" divides unless a condition word follows it; inside
+// parentheses and brackets it always divides. The comparison spellings with
+// "=" first, and the smaller-of (><, MIN) and larger-of (<>, MAX) operators,
+// reach the expression as the operators they are.
+TEST_F(EventCompile, EvalDividesAndOperatorsOfTwoCharacters) {
+  const struct {
+    const char* text;
+    const char* expression;  // the EVAL's tree, or the condition's for a PUT
+    const char* condition;   // the EVAL's condition, "" for none
+  } kCases[] = {
+      {"eval $n $a / 2;", "m_a / 2", ""},
+      {"eval $n $a / 2 / 4 + 1;", "m_a / 2 / 4 + 1", ""},
+      {"eval $n $a / 2 /if $a > 1;", "m_a / 2", "m_a > 1"},
+      {"eval $n $a / 2 / while ^ $a;", "m_a / 2", "not m_a"},
+      {"eval $n ($a + 1) / 2 / when $a;", "(m_a + 1) / 2", "m_a"},
+      {"eval $n $a / ($b / 2);", "m_a / (m_b / 2)", ""},
+      {"eval $n $a >< 3;", "min(m_a, 3)", ""},
+      {"eval $n $a <> 3 max $b;", "max(max(m_a, 3), m_b)", ""},
+      {"eval $n $a min 3;", "min(m_a, 3)", ""},
+      {"put 'x' / if $a =< 2;", "m_a <= 2", ""},
+      {"put 'x' / if $a => 2;", "m_a >= 2", ""},
+      {"put 'x' / if $a<=2 and $b>=3 and $c^=4;", "m_a <= 2 and m_b >= 3 and m_c ^= 4", ""},
+      {"put 'x' / if ($a / 2) > 1;", "m_a / 2 > 1", ""},
+      {"put 'x' / if cmp(substr($a, $b / 2), 'x');", "compare(substr(m_a, m_b / 2), 'x', 'i') = 0", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    log_.clear();
+    Object* e = nullptr;
+    const EventCommand* cmd = compiled(c.text, &e);
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(log_, "");
+    if (cmd->type == evcmd::eval) {
+      EXPECT_EQ(source_of(cmd->expression), c.expression);
+      EXPECT_EQ(cmd->condition ? source_of(cmd->condition->tree) : std::string(), c.condition);
+    } else {
+      ASSERT_NE(cmd->condition, nullptr);
+      EXPECT_EQ(source_of(cmd->condition->tree), c.expression);
+    }
+    // The listing reads back to the same command.
+    const std::string listed = statements(e);
+    EXPECT_EQ(statements(define("event", listed)), listed);
+  }
+  // A plain condition on an EVAL (a stream another writer made) lists as /if,
+  // which runs alike, and not as a bare "/" the EVAL would read as division.
+  Object* e = define("event", "eval $n $a /if $b;");
+  ASSERT_NE(e, nullptr);
+  const std::string with_if = statements(e);
+  EXPECT_NE(with_if.find("eval $n $a /if $b;"), std::string::npos) << with_if;
+  events(e)->start.first->condition->type = evcond::plain;
+  EXPECT_EQ(statements(e), with_if);
+}
+
 // A quote inside a string stays inside it: the text cannot end the string
 // early and add an operator of its own.
 TEST_F(EventCompile, QuotedTextCannotLeaveItsString) {
@@ -156,6 +214,14 @@ TEST_F(EventCompile, BadNamesAndExpressions) {
   log_.clear();
   define("event", "put 'a' / if ;", &control);
   EXPECT_NE(log_.find("ERROR"), std::string::npos) << log_;
+
+  // DOVARS names the event it triggers: without it the statement is a syntax
+  // error at the ";" and the definition fails, so no command without a name
+  // is ever stored.
+  log_.clear();
+  define("event", "dovars $d;", &control);
+  EXPECT_NE(log_.find("line 1 column 10"), std::string::npos) << log_;
+  EXPECT_EQ(control.state, parse_state::failed);
 }
 
 TEST_F(EventCompile, ListingCompilesBack) {

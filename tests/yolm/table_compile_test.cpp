@@ -2,7 +2,9 @@
 // lists, stacking pairs, nested definitions, `query`, and the listing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "listing_fixture.h"
 #include "yol/include/template_table.h"
@@ -99,6 +101,36 @@ TEST_F(TableCompile, ImplicitNumbersGoOnAfterTheStoredOnes) {
   table_data(t)->lists[2] = {1, 0, nullptr, raw};
   compile(t, "FOOTER 'x';");
   EXPECT_EQ(names(t, 3), "^def^ttl^8^");
+}
+
+// A nested definition reads the names of the definitions around it, nearest
+// first; what it declares itself ends with its END.
+TEST_F(TableCompile, NestedDefinitionsSeeTheNamesAroundThem) {
+  ParseControl control{};
+  Object* t = define("table",
+                     "MVAR outer; NMVAR far;"
+                     "DEFINE COLUMN c; MVAR inner;"
+                     "  DEFINE HEADER hc; DYNAMIC near; TEXT outer inner far near; END;"
+                     "END;"
+                     "DEFINE HEADER h; TEXT outer inner far near; END;",
+                     &control);
+  ASSERT_NE(t, nullptr) << log_;
+  EXPECT_EQ(control.state, parse_state::ok) << log_;
+  auto child = [](Object* parent, size_t index) -> Object* {
+    std::vector<Object*> found;
+    for (const ElementEntry* e = template_data(parent)->object_list; e; e = e->next)
+      found.push_back(e->inline_area.reference.object);
+    std::reverse(found.begin(), found.end());  // newest first in the list
+    return index < found.size() ? found[index] : nullptr;
+  };
+  Object* c = child(t, 0);
+  Object* h = child(t, 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_NE(h, nullptr);
+  Object* hc = child(c, 0);
+  ASSERT_NE(hc, nullptr);
+  EXPECT_EQ(raw_text(attribute(hc, attr::text)), "%(&outer)%(&inner)%(*far)%(near)");
+  EXPECT_EQ(raw_text(attribute(h, attr::text)), "%(&outer)%(inner)%(*far)%(near)");
 }
 
 TEST_F(TableCompile, ListingWithNestedDefinitions) {

@@ -115,6 +115,7 @@ TEST_F(CompileRoundTrip, TreeListsBackToTheSameStream) {
       "TYPE=FUNCTION LHS='y = ' CONNECTOR='*'; REPEAT=depth; COMPRESS_BLANKS; CONTENTS=OFF;"
       "JUST=C VJUST=T FORMAT=8.2 PARENT=base.trees;",
       "REPEAT=2; COMPRESS_BLANKS=_UNDEF_; MVAR m; CONTENTS=m;",
+      "NOTES 'R&D, 100%'; LHS='a&b (50%) ''q''';",
   };
   int32_t n = 0;
   for (const char* text : definitions) {
@@ -166,7 +167,12 @@ TEST_F(SourceListing, BodyValuesByType) {
       {"MVAR m; REPEAT=m;", {"repeat", "=", "m", "#-1"}},
       {"JUST=C;", {"just", "=", "C", "#-1"}},
       {"LHS='it''s';", {"lhs", "=", "\"it's\"", "#-1"}},
-      {"LHS='100%';", {"lhs", "=", "%nrstr(\"100%%\")", "#-1"}},
+      // A program's "&name" is replaced in double quotes only: a text with
+      // "&" lists in single quotes, so a program that holds the listing
+      // reads it back as it stands.
+      {"LHS='100%';", {"lhs", "=", "\"100%\"", "#-1"}},
+      {"LHS='R&D';", {"lhs", "=", "'R&D'", "#-1"}},
+      {"LHS=\"it's &x\";", {"lhs", "=", "'it''s &x'", "#-1"}},
       {"STYLE=Data;", {"style", "=", "Data", "#-1"}},
       {"MVAR m; COMPRESS_BLANKS=m;", {"compress_blanks", "=", "m", "#-1"}},
   };

@@ -192,7 +192,11 @@ Status write_link(Run& r, const std::string& name, const NameKind& k, std::strin
     std::string label = k.label.substr(0, kLabelLimit);
     const auto length = static_cast<int32_t>(label.size());
     label.resize(2 * label.size() + 16);  // room for any quoting
-    const int32_t quoted = quote_me(label.data(), length, quote_kind::macro, 0, static_cast<int32_t>(label.size()));
+    // A program's "&name" is replaced in double quotes, never in single ones,
+    // and nothing reads a macro quoting back: such a label goes in single quotes.
+    const bool single = k.label.find_first_of("&%") != std::string::npos;
+    const int32_t quoted = quote_me(label.data(), length, single ? quote_kind::single : quote_kind::macro, 0,
+                                    static_cast<int32_t>(label.size()));
     if (quoted < 0) return st::out_of_memory;
     label.resize(static_cast<size_t>(quoted));
     s = add(r, {word("/"), word("notes"), word("="), word(label)});

@@ -46,10 +46,22 @@ StringHandle name_of(const TemplateData* d, const AttributeItem& it) {
   return nullptr;
 }
 
+// The element's own entry of the name. Without a parent every entry the index
+// holds is the element's own, and an own entry's key is always in the index,
+// so only names that share a key with another are looked for along the list;
+// a definition attaching many children stays linear.
+ElementEntry* own_object_indexed(const TemplateData* d, StringHandle name) {
+  if (d->parent) return own_object(d, name);
+  const IndexNode* node = template_index_find(d->object_index, template_name_key(name));
+  if (!node) return nullptr;
+  if (node->entry && template_same_name(entry_name(node->entry), name)) return node->entry;
+  return own_object(d, name);
+}
+
 Status attach_one(Object* self, TemplateData* d, const AttributeItem& name_item, Object* object, int32_t link) {
   StringHandle name = name_of(d, name_item);
   if (!name || !object) return 0;
-  ElementEntry* e = own_object(d, name);
+  ElementEntry* e = own_object_indexed(d, name);
   const bool fresh = e == nullptr;
   if (fresh) {
     if (!(e = template_new_entry(self))) return st::out_of_memory;

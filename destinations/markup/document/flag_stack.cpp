@@ -1,5 +1,7 @@
 #include "destinations/markup/document/flag_stack.h"
 
+#include <cstddef>
+
 #include "host/assert.h"
 
 bool EnvironmentFlagStack::push(bool opened) {

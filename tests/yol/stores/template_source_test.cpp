@@ -95,7 +95,8 @@ Status long_label_ptype(Object*, ClassRecord*, int32_t, int32_t count, Attribute
 }
 
 // The longest label a link can have, every character of it doubled by the
-// quoting, is written whole.
+// quoting, is written whole; a label with "%" (or "&") goes in single quotes,
+// which a program reads back as it stands.
 TEST_F(SourceTest, TheLongestLabelIsQuotedWhole) {
   add_test_class({"TESTSRC", "LONGLABELS", "BASE.OBJECT", 8, {{sel::ptype, long_label_ptype}}, {}});
   Object* paths = nullptr;
@@ -104,8 +105,8 @@ TEST_F(SourceTest, TheLongestLabelIsQuotedWhole) {
   for (const char fill : {'%', '"'}) {
     g_label.assign(4094, fill);
     EXPECT_EQ(source("Base.L"), 0) << fill;
-    const std::string doubled(2 * 4094, fill);
-    const std::string quoted = fill == '%' ? "%nrstr(\"" + doubled + "\")" : "\"" + doubled + "\"";
+    const std::string quoted =
+        fill == '%' ? "'" + std::string(4094, fill) + "'" : "\"" + std::string(2 * 4094, fill) + "\"";
     EXPECT_EQ(joined(), "link Base.L to Base.T / notes = " + quoted + " #-1") << fill;
   }
   // Longer labels are cut to 4094 characters.

@@ -1,0 +1,11 @@
+define tree trees.copy / store = WORK.TMPL;
+   notes "A function tree";
+   mvar
+      depth 'levels shown';
+   type = function;
+   lhs = "y = ";
+   connector = "*";
+   repeat = depth;
+   contents = OFF;
+   compress_blanks;
+end;
