@@ -388,6 +388,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001D00Bu, "The stored expression is malformed: %1"},
     {0x8001D00Cu, "The expression is nested too deeply: %1"},
     {0x8001D00Du, "The expression cannot be stored: %1"},
+    {0x8001D022u, "A variable reference of an expression is too short to name anything."},
     {0x8001D831u, "The format was not found."},
     {0x8001D832u, "The text is not a format name."},
     {0x8001D833u, "No format has this handle."},

@@ -7,6 +7,7 @@
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/methods.h"
+#include "host/pools.h"
 #include "yol/include/event_template.h"
 #include "yol/include/yol_services.h"
 
@@ -275,7 +276,8 @@ std::string TagsetInterpreter::command_text(EventCommand* c) {
   std::string text;
   if (!failed(send(call_.event, sel::print_cmd, std::span(items))) && line.text)
     text.assign(line.text, static_cast<size_t>(line.length));
-  free_gen_string(call_.event->pool, &line);
+  // The line is verbatim text (no environment references): its block is all it holds.
+  if (line.text && line.text != line.inline_area) pool_free(call_.event->pool, line.text);
   if (text.empty()) text = "statement of kind " + std::to_string(c->type);
   return text;
 }

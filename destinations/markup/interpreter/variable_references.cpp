@@ -13,7 +13,6 @@
 #include "host/methods.h"
 #include "host/tokens.h"
 #include "yol/include/event_template.h"
-#include "yol/include/string_services.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -78,7 +77,7 @@ std::string_view VariableReferences::text_of(const void* handle) const {
   const char* text = nullptr;
   int32_t length = 0;
   Object* manager = template_data(event_)->string_manager;
-  if (!manager || failed(yolsraw(manager, static_cast<StringHandle>(const_cast<void*>(handle)), &text, &length)) ||
+  if (!manager || failed(yolv::yolsraw(manager, static_cast<StringHandle>(const_cast<void*>(handle)), &text, &length)) ||
       !text || length <= 0)
     return {};
   return {text, static_cast<size_t>(length)};

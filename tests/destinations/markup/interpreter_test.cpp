@@ -4,8 +4,6 @@
 // variables, lists, dictionaries and streams, and the bad inputs that must
 // end with a message: loops without end, triggers without end, runaway
 // streams, failing writes.
-#include <chrono>
-
 #include "destinations/markup/interpreter/variable_references.h"
 #include "host/expressions.h"
 #include "tests/destinations/markup/interpreter_fixture.h"
@@ -208,13 +206,11 @@ TEST_F(Interpreter, HostExpressions) {
   EXPECT_NE(log_.find("e expression"), std::string::npos) << log_;
 }
 
-// Bad input ends, with its message, well within a second.
+// Bad input ends, with its message (how fast is the benchmark's to say).
 class RunawayTagsets : public Interpreter {
  protected:
   void expect_budget(TestDocument& doc, const char* event = "e") {
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(doc.send_event(event), st::reported);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_EQ(logged("stopped"), 1) << log_;
     EXPECT_TRUE(doc.failed_mark);
   }
