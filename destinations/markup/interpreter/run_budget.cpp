@@ -1,7 +1,9 @@
 #include "destinations/markup/interpreter/run_budget.h"
 
 namespace {
-thread_local void* g_chain = nullptr;
+// The chain running now: event calls run on the task that owns the documents,
+// one at a time.
+void* g_chain = nullptr;
 int64_t g_statement_limit = kRunStatementBudget;
 int64_t g_byte_limit = kRunByteBudget;
 }  // namespace

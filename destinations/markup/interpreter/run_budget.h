@@ -20,7 +20,7 @@ constexpr int32_t kRunLevelLimit = 200;
 
 class RunBudget {
  public:
-  // Joins the chain running on this thread, or starts one (the outermost call).
+  // Joins the chain running now, or starts one (the outermost call).
   RunBudget();
   ~RunBudget();
   RunBudget(const RunBudget&) = delete;
