@@ -52,6 +52,15 @@ struct EventRun {
   bool finish = false;
   VariableSlots* slots = nullptr;
   int32_t flag_depth = 0;  // the flag stack's depth while the statements run
+  // The call's own sources of values: the style item array of item 2479
+  // (null: the document's current one), the dynamic dictionary (3027) and
+  // the resolver of dynamic variables (764, 2485); and the call's items.
+  const AttributeItem* style_items = nullptr;
+  Object* dynamic = nullptr;
+  void* resolver = nullptr;
+  void* resolver_data = nullptr;
+  int32_t item_count = 0;
+  AttributeItem* items = nullptr;
 };
 
 class EventCallHost {
@@ -93,7 +102,7 @@ struct EventCallState {
   EventTable own_table;
   EventTable* table = &own_table;
   EnvironmentFlagStack flags;
-  std::set<std::string> blocked;  // events blocked by name (BLOCK/UNBLOCK count elsewhere)
+  std::set<std::string> blocked;  // events blocked, by lower-case name (the statements count the blocks)
 };
 
 // One call; items[0] names the event (an int32 number, the event object, a
