@@ -5,6 +5,7 @@
 // 32 (527 the file was given as a path, 526 as a fileref, 0 otherwise), int32
 // path length at 40, the path from 44. Integers are in the machine's order.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -71,9 +72,11 @@ inline void put32(std::vector<uint8_t>& out, int32_t v) {
 }
 // The same in the machine's order (the markup destination's notices).
 inline void put32_native(std::vector<uint8_t>& out, int32_t v) {
-  uint8_t bytes[4];
-  std::memcpy(bytes, &v, 4);
-  out.insert(out.end(), bytes, bytes + 4);
+  const auto u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) {
+    const int shift = std::endian::native == std::endian::little ? 8 * i : 24 - 8 * i;
+    out.push_back(static_cast<uint8_t>(u >> shift));
+  }
 }
 inline void put_text(std::vector<uint8_t>& out, std::string_view text) {
   out.insert(out.end(), text.begin(), text.end());
