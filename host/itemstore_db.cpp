@@ -52,6 +52,14 @@ constexpr double kUnixEpochFrom1960 = 315619200.0;
 #define STREAMS_CHECK(p) "yol_check(" p "crc, " p "rowid, " p "item)"
 #define CHUNKS_COLUMNS "stream, seq, data"
 #define CHUNKS_CHECK(p) "yol_check(" p "crc, " p "rowid, " p "stream, " p "seq, " p "data)"
+// A new item's row with its checksum (so that the trigger need not write it a
+// second time): the columns of ITEM_CRC_COLUMNS but the count of items, given
+// as values, and its row id, the next after the highest.
+#define INSERT_ITEM(values)                                                                               \
+  "INSERT INTO items(id, parent, name, number, kind, entry_type, label, info, data, size, use_count,"     \
+  " created, modified, crc) SELECT n, " values ", yol_crc(n, " values ", 0)"                              \
+  " FROM (SELECT coalesce((SELECT max(id) FROM items), 0) + 1 AS n)"
+
 // The items of a subtree (?1 and everything below it).
 #define SUBTREE "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT i.id FROM items i JOIN sub ON i.parent = sub.id) "
 
@@ -85,16 +93,13 @@ const char* const kSql[] = {
     " SELECT " ITEM_COLUMNS ", data, down.depth, " ITEM_CHECK("items.")
     " FROM items JOIN down USING (id) ORDER BY down.depth, id",
     /* kInsert */
-    "INSERT INTO items(parent, name, number, kind, entry_type, label, info, data, size, use_count,"
-    " created, modified) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+    INSERT_ITEM("?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12"),
     /* kStoreKeep */
-    "INSERT INTO items(parent, name, number, kind, entry_type, label, info, data, size, use_count,"
-    " created, modified) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?11, ?10, ?10)"
+    INSERT_ITEM("?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?11, ?10, ?10") " WHERE true"
     " ON CONFLICT(parent, name, number) DO UPDATE SET data = excluded.data, size = excluded.size,"
     " modified = excluded.modified WHERE kind = excluded.kind",
     /* kStoreReplace */
-    "INSERT INTO items(parent, name, number, kind, entry_type, label, info, data, size, use_count,"
-    " created, modified) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?11, ?10, ?10)"
+    INSERT_ITEM("?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?11, ?10, ?10") " WHERE true"
     " ON CONFLICT(parent, name, number) DO UPDATE SET name = excluded.name,"
     " entry_type = excluded.entry_type, label = excluded.label, info = excluded.info,"
     " data = excluded.data, size = excluded.size, use_count = excluded.use_count,"
@@ -112,7 +117,9 @@ const char* const kSql[] = {
     "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT i.id FROM items i JOIN sub ON i.parent = sub.id)"
     " DELETE FROM items WHERE id IN sub AND id <> ?1",
     /* kSetFlags */ "UPDATE store SET flags = ?1",
-    /* kCountChild */ "UPDATE items SET children = children + ?2 WHERE id = ?1",
+    /* kCountChild */
+    "UPDATE items SET children = children + ?2, crc = yol_crc(id, parent, name, number, kind, entry_type,"
+    " label, info, data, size, use_count, created, modified, children + ?2) WHERE id = ?1",
     /* kUncountItem */
     "UPDATE items SET children = children - 1 WHERE id = (SELECT parent FROM items WHERE id = ?1)",
     /* kUncountChildren */ "UPDATE items SET children = 0 WHERE id = ?1",
@@ -126,7 +133,9 @@ const char* const kSql[] = {
     "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT i.id FROM items i JOIN sub ON i.parent = sub.id)"
     " DELETE FROM copies WHERE parent IN sub",
     /* kNewStream */ "INSERT INTO streams(item) VALUES(NULL)",
-    /* kPutChunk */ "INSERT INTO chunks(stream, seq, data) VALUES(?1, ?2, ?3)",
+    /* kPutChunk */
+    "INSERT INTO chunks(rowid, stream, seq, data, crc) SELECT n, ?1, ?2, ?3, yol_crc(n, ?1, ?2, ?3)"
+    " FROM (SELECT coalesce((SELECT max(rowid) FROM chunks), 0) + 1 AS n)",
     /* kStreamOf */ "SELECT id, " STREAMS_CHECK("") " FROM streams WHERE item = ?1",
     /* kGetChunk */
     "SELECT c.data, " CHUNKS_CHECK("c.") ", " STREAMS_CHECK("s.")
@@ -172,7 +181,7 @@ static_assert(sizeof kSql / sizeof kSql[0] == 37);
 bool make_streams_tables(sqlite3* db) {
   return sqlite_db::exec(db, STREAMS_TABLES) &&
          sqlite_db::exec(db, sqlite_db::checksum_triggers("streams", STREAMS_COLUMNS).c_str()) &&
-         sqlite_db::exec(db, sqlite_db::checksum_triggers("chunks", CHUNKS_COLUMNS).c_str());
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("chunks", CHUNKS_COLUMNS, true).c_str());
 }
 
 // The copy-number table and its triggers, which an upgrade adds as they stand.
@@ -190,8 +199,17 @@ bool make_store_tables_3(sqlite3* db) {
 // The same for a store of the version without streams, which an upgrade reads.
 bool make_store_tables_4(sqlite3* db) { return make_store_tables_3(db) && make_copies_table(db); }
 
+// The triggers that give the items their checksums, in the form that leaves a
+// row written with its checksum as it is.
+bool make_item_triggers(sqlite3* db) {
+  return sqlite_db::exec(db, sqlite_db::checksum_triggers("items", ITEM_CRC_COLUMNS, true).c_str());
+}
+
 // The tables and triggers of a new store.
-bool make_store_tables(sqlite3* db) { return make_store_tables_4(db) && make_streams_tables(db); }
+bool make_store_tables(sqlite3* db) {
+  return sqlite_db::exec(db, ITEM_TABLE ", " CHILDREN_COLUMN ");" ITEM_INDEXES) && make_item_triggers(db) &&
+         make_copies_table(db) && make_streams_tables(db);
+}
 
 // The same for a store of the version without counts, which an upgrade reads.
 bool make_store_tables_2(sqlite3* db) {
@@ -373,12 +391,16 @@ Status StoreDb::add_copies() {
 }
 
 // A store of the version without streams gets their tables, empty: each of
-// its members holds all its bytes in its own row, which reads as it did.
+// its members holds all its bytes in its own row, which reads as it did. Its
+// items' triggers take the form that leaves a row written with its checksum
+// as it is; the checksums themselves are the same.
 Status StoreDb::add_streams() {
   sqlite3* db = db_.get();
   Status s = begin_upgrade(kVersionWithoutStreams, make_store_tables_4);
   if (s != kUpgradeNow) return s;
-  if (!make_streams_tables(db) || !sqlite_db::set_user_version(db, kVersion)) spoiled_ = true;
+  const bool done = sqlite_db::exec(db, "DROP TRIGGER items_crc_insert; DROP TRIGGER items_crc_update;") &&
+                    make_item_triggers(db) && make_streams_tables(db) && sqlite_db::set_user_version(db, kVersion);
+  if (!done) spoiled_ = true;
   s = end_write();
   return failed(s) ? is_st::io_failed : 0;
 }

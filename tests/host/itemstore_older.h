@@ -1,7 +1,7 @@
 // Turns a store file of this version into one an earlier build left: the file
 // is made again with every table, index and trigger but those of the tables
-// left out, the rows of the others copied as they stand (with their checksums)
-// and the version mark set. A rebuild, since the table that numbers the
+// left out (and checksum triggers in their earlier form), the rows of the
+// others copied as they stand (with their checksums) and the version mark set. A rebuild, since the table that numbers the
 // streams' ids cannot be dropped from a file once it is there.
 #pragma once
 #include <gtest/gtest.h>
@@ -49,7 +49,11 @@ inline void rebuild(const std::string& file, const std::set<std::string>& left_o
   }
   for (const Object& o : objects) {
     if (left_out.count(o.table) || o.type == "table") continue;
-    ASSERT_TRUE(sqlite_db::exec(db, o.sql.c_str())) << o.sql;
+    // Earlier builds' checksum triggers updated every row written, with no WHEN.
+    std::string sql = o.sql;
+    const size_t when = sql.find(" WHEN NEW.crc IS NOT ");
+    if (o.type == "trigger" && when != std::string::npos) sql.erase(when, sql.find(" BEGIN ", when) - when);
+    ASSERT_TRUE(sqlite_db::exec(db, sql.c_str())) << sql;
   }
   ASSERT_TRUE(sqlite_db::exec(db, "DETACH old"));
   ASSERT_TRUE(sqlite_db::set_application_id(db, app));
