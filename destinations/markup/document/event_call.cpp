@@ -57,7 +57,8 @@ Object* find_event(EventCallHost& host, EventCallState& state, const AttributeIt
   switch (first.type) {
     case ty::i32: {
       std::string_view entry;
-      Object* e = state.table.find(
+      if (!state.table) return nullptr;
+      Object* e = state.table->find(
           first.v.i32, [&](std::string_view n) { return host.tagset_event(n); }, host.default_event(), &entry);
       *name = entry;
       return e;

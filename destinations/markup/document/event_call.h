@@ -83,9 +83,15 @@ class EventCallHost {
   virtual Status run(const EventRun& run) = 0;
 };
 
-// The state a document keeps across calls.
+// The state a document keeps across calls. The event table is the state's
+// own, or one the document borrows (its adapter's), or none (numbered events
+// then find nothing).
 struct EventCallState {
-  EventTable table;
+  EventCallState() = default;
+  EventCallState(const EventCallState&) = delete;
+  EventCallState& operator=(const EventCallState&) = delete;
+  EventTable own_table;
+  EventTable* table = &own_table;
   EnvironmentFlagStack flags;
   std::set<std::string> blocked;  // events blocked by name (BLOCK/UNBLOCK count elsewhere)
 };
