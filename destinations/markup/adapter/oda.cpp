@@ -54,28 +54,26 @@ METHOD(oda_new) {
   return s;
 }
 
-void delete_object_values(Object* dictionary) {
+// The object values of a dictionary but the options and byvars
+// dictionaries, which are freed on their own (they may not be entered yet).
+void delete_object_values(Object* dictionary, const MarkupOdaData* d) {
   const int32_t n = assoc_array_count(dictionary);
   for (int32_t i = 0; i < n; ++i) {
     AttributeItem key{}, value{};
-    if (assoc_array_entry(dictionary, i, &key, &value) && value.type == ty::object && value.v.obj)
+    if (assoc_array_entry(dictionary, i, &key, &value) && value.type == ty::object && value.v.obj &&
+        value.v.obj != d->options && value.v.obj != d->byvars)
       host_delete(value.v.obj);
   }
 }
 
-// The dictionaries and their object values ("options" and "byvars" among
-// the memory dictionary's), whether or not the tagsets' context still lives.
+// The dictionaries and their object values, whether or not the tagsets'
+// context still lives.
 void free_dictionaries(MarkupOdaData* d) {
   for (Object* dict : {d->memory, d->iterations})
-    if (dict) delete_object_values(dict);
+    if (dict) delete_object_values(dict, d);
   if (d->streams) send(d->streams, sel::apply, item_i32(attr::apply_selector, sel::delete_));
-  for (Object* dict : {d->memory, d->iterations, d->streams})
+  for (Object* dict : {d->memory, d->iterations, d->streams, d->options, d->byvars})
     if (dict) host_delete(dict);
-  if (!d->memory) {
-    // Not yet entered in the memory dictionary: freed alone.
-    for (Object* dict : {d->options, d->byvars})
-      if (dict) host_delete(dict);
-  }
   d->memory = d->iterations = d->streams = d->options = d->byvars = nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,7 @@
 #include "destinations/oda/quvoda.h"
 #include "host/associative_array.h"
 #include "host/tasks.h"
-#include "yol/include/control_blocks.h"
-#include "yol/include/yol_services.h"
+#include "tests/destinations/markup/server_double.h"
 
 using namespace testing_support;
 
@@ -80,13 +80,6 @@ Status doc_get(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem
   return 0;
 }
 
-// The session's server, as the adapter's root level connects to it.
-Status server_connect(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count > 1) items[1].v.i64 = 7;
-  return 0;
-}
-Status server_none(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
-
 class MarkupOda : public GendocTest {
  protected:
   void SetUp() override {
@@ -102,14 +95,8 @@ class MarkupOda : public GendocTest {
                      {sel::close, doc_close},
                      {sel::get_attrs, doc_get}},
                     {}});
-    add_test_class({"TMUP", "SERVER", "YOL.YOL", static_cast<int32_t>(sizeof(YolData)),
-                    {{sel::connect_oda, server_connect}, {sel::disconnect_oda, server_none}, {sel::event, server_none}},
-                    {}});
-    SessionControlBlock* block = yoltini(nullptr);
-    ASSERT_NE(block, nullptr);
-    ASSERT_EQ(host_new_inst("tmup", "server", &server_, nullptr, 0, nullptr), 0);
-    real_server_ = block->server.object;
-    block->server.object = server_;
+    server_ = std::make_unique<ServerDouble>();
+    ASSERT_TRUE(server_->ready());
     rec() = Recorder{};
     ASSERT_EQ(host_new_inst("markup", "oda", &adapter_, nullptr, 0, nullptr), 0) << log_;
     rec().adapter = adapter_;
@@ -117,8 +104,7 @@ class MarkupOda : public GendocTest {
   void TearDown() override {
     if (adapter_) host_delete(adapter_);
     rec() = Recorder{};
-    if (SessionControlBlock* block = yoltini(nullptr)) block->server.object = real_server_;
-    if (server_) host_delete(server_);
+    server_.reset();
     GendocTest::TearDown();
   }
 
@@ -138,8 +124,7 @@ class MarkupOda : public GendocTest {
   }
 
   Object* adapter_ = nullptr;
-  Object* server_ = nullptr;
-  Object* real_server_ = nullptr;
+  std::unique_ptr<ServerDouble> server_;
 };
 
 TEST_F(MarkupOda, NewEntersOptionsAndByvarsAndSetsGraphTitles) {
