@@ -229,6 +229,7 @@ constexpr Method kMethods[] = {
     {sel::term, mupoda_term, Bind::instance},
     {sel::end_run, mupoda_end_run, Bind::instance},
     {sel::close_files, mupoda_close_files, Bind::instance},
+    {sel::directory_start, mupoda_dirf, Bind::instance},
     {attr::device, oda_device, Bind::accessor},
     {attr::adapter_memory, oda_attribute, Bind::accessor},
     {attr::adapter_iterations, oda_attribute, Bind::accessor},

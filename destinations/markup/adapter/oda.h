@@ -6,7 +6,7 @@
 //
 // Files: oda.cpp (the class, new, delete, the attributes, the device
 // accessor), oda_procedure.cpp (init, term, end_run), oda_files.cpp
-// (close_files and the closing of one document).
+// (close_files, the closing of one document, dirf).
 #pragma once
 #include <cstdint>
 
@@ -66,3 +66,4 @@ MARKUP_ODA_METHOD(mupoda_init);
 MARKUP_ODA_METHOD(mupoda_term);
 MARKUP_ODA_METHOD(mupoda_end_run);
 MARKUP_ODA_METHOD(mupoda_close_files);
+MARKUP_ODA_METHOD(mupoda_dirf);

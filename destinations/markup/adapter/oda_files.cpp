@@ -6,10 +6,13 @@
 
 #include "destinations/markup/adapter/oda.h"
 #include "host/messages.h"
+#include "host/log.h"
 #include "host/tasks.h"
+#include "yol/include/output_paths.h"
 
 namespace {
 constexpr int32_t kContinuationDepth = 16;  // nested item lists followed at most
+constexpr int32_t kByGroupMode = 5;             // a new body file for each by-group
 
 // Item 772 (the file kind to close; 0 all), following nested lists.
 void selected_kind(std::span<AttributeItem> in, int32_t* kind, int32_t depth = 0) {
@@ -58,4 +61,26 @@ MARKUP_ODA_METHOD(mupoda_close_files) {
     if (!failed(first)) first = failed(s) ? s : gone;
   }
   return first;
+}
+
+// A by-group directory starts a new body file when the destination splits by
+// by-group; a body that cannot be started closes the destination (512).
+MARKUP_ODA_METHOD(mupoda_dirf) {
+  TraceGuard trace(self, context, selector);
+  MarkupOdaData* d = markup_oda(self);
+  const auto* node =
+      count > 0 && items[0].type == ty::pointer ? static_cast<const OutputPathNode*>(items[0].v.ptr) : nullptr;
+  Status body = 0;
+  if (d->newfile == kByGroupMode && node && (node->flags & pathflag::by_group))
+    body = send(self, sel::new_body, item_i32(0, kByGroupMode));
+  const auto report_body = [&] {
+    xprrlog(0, body);
+    xpmlog(580, 512, {std::string(d->oda.destination_name)});
+    return st::reported;
+  };
+  if (failed(body)) return report_body();
+  Status s = send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count > 0 ? count : 0)));
+  if (s != 0) xprrlog(0, s);
+  if (body != 0) return report_body();
+  return s;
 }

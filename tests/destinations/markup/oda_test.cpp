@@ -15,6 +15,7 @@
 #include "destinations/oda/quvoda.h"
 #include "host/associative_array.h"
 #include "host/tasks.h"
+#include "yol/include/output_paths.h"
 #include "tests/destinations/markup/server_double.h"
 
 using namespace testing_support;
@@ -234,6 +235,34 @@ TEST_F(MarkupOda, ADeadTagContextClosesWithoutTheEnd) {
   EXPECT_EQ(sent(), (std::vector<std::string>{"body: close"}));
   EXPECT_NE(log_.find("M743 MARKUP"), std::string::npos) << log_;
   host_context_mark_dead(tags, false);
+}
+
+// A by-group directory of a destination split by by-group whose new body
+// cannot start: the destination is reported closed (512).
+TEST_F(MarkupOda, AByGroupBodyThatCannotStartClosesTheDestination) {
+  // An adapter whose new body fails, as one in a directory that cannot be
+  // written does.
+  add_test_class({"TMUP", "SPLIT", "MARKUP.ODA", static_cast<int32_t>(sizeof(MarkupOdaData)),
+                  {{sel::new_body, [](Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items,
+                                      Callable*) -> Status {
+                     rec().sent.push_back({"adapter", "new_body " + std::to_string(count ? items[0].v.i32 : 0), true});
+                     (void)self;
+                     return st::stream_not_written;
+                   }}},
+                  {}});
+  Object* split = nullptr;
+  ASSERT_EQ(host_new_inst("tmup", "split", &split, nullptr, 0, nullptr), 0) << log_;
+  MarkupOdaData* d = markup_oda(split);
+  d->newfile = 5;
+  std::snprintf(d->oda.destination_name, sizeof d->oda.destination_name, "%s", "MARKUP");
+  OutputPathNode node{};
+  EXPECT_EQ(::send(split, sel::directory_start, item_ptr(0, &node)), 0) << log_;
+  EXPECT_TRUE(rec().sent.empty());  // not a by-group: no new body
+  node.flags = pathflag::by_group;
+  EXPECT_EQ(::send(split, sel::directory_start, item_ptr(0, &node)), st::reported);
+  EXPECT_EQ(sent(), (std::vector<std::string>{"adapter: new_body 5"}));
+  EXPECT_NE(log_.find("MARKUP has no usable body file."), std::string::npos) << log_;
+  host_delete(split);
 }
 
 TEST_F(MarkupOda, ADeviceNameKeepsThirtyCharacters) {
