@@ -5,6 +5,8 @@
 
 #include "destinations/generic/quvmrk.h"
 #include "destinations/oda/quvoda.h"
+#include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/printer/document/document.h"
 #include "destinations/printer/quvpso.h"
 #include "host/graphics_control.h"
 #include "host/printer_device.h"
@@ -50,6 +52,28 @@ struct Env : SessionEnv {
 
 Env* current = nullptr;
 
+// Contents entries, and a cell drawn with a link, on the document's page.
+Status contents_and_cell(Object* doc) {
+  PageGlobals* g = gendoc_data(doc)->globals;
+  g->flags |= psoopt::contents_marks | psoopt::pdf_marks;
+  Status r = send(doc, sel::toc, item_text(attr::name, "Folder"), item_text(attr::style, "ContentFolder"),
+                  item_i32(attr::toc_folder, 1));
+  if (!failed(r)) r = send(doc, sel::toc, item_text(attr::name, "Entry"), item_text(attr::style, "ContentItem"));
+  if (!failed(r)) r = send(doc, sel::toc, item_i32(attr::closing_page, 1));
+  if (failed(r)) return r;
+  Object* cell = nullptr;
+  AttributeItem made[] = {item_ptr(attr::page_globals, g), item_obj(attr::document, doc)};
+  r = host_new_inst("printer", "tcell", &cell, nullptr, 2, made);
+  if (failed(r)) return r;
+  r = send(cell, sel::cell_start, item_text(attr::cell_text, "Some words that wrap on the page"),
+           item_i32(attr::text_flags, genflag::verbatim));
+  if (!failed(r)) r = send(cell, sel::cell_end, item_text(attr::cell_prefix_text, "("));
+  if (!failed(r)) r = send(cell, sel::set_attrs, item_i32(attr::layout_y, 40));
+  if (!failed(r)) r = send(cell, sel::render);
+  host_delete(cell);
+  return r;
+}
+
 Status document_life(Env& e) {
   current = &e;
   const std::string file = (e.dir / "d.pdf").string();
@@ -57,6 +81,7 @@ Status document_life(Env& e) {
                      {item_obj(attr::style, e.style), item_text(attr::file_path, file), item_i32(attr::pdf, 1)},
                      [](Object* doc) {
                        Status r = send(doc, sel::doc_start, item_text(attr::style, "Body"));
+                       if (!failed(r)) r = contents_and_cell(doc);
                        if (!failed(r)) r = send(doc, sel::renew, item_i32(attr::stride, 1));
                        if (!failed(r)) r = send(doc, sel::doc_end);
                        return r;
@@ -68,8 +93,12 @@ Status adapter_life(Env& e) {
   return object_life("printer", "oda", {}, [](Object* oda) {
     SelectionList selection{};
     const std::string file = (current->dir / "a.pdf").string();
-    return send(oda, sel::presentation, item_ptr(0, &selection), item_text(attr::file_path, file),
-                item_i32(attr::pdf, 1), item_obj(attr::style, current->style));
+    Status r = send(oda, sel::presentation, item_ptr(0, &selection), item_text(attr::file_path, file),
+                    item_i32(attr::pdf, 1), item_obj(attr::style, current->style));
+    if (!failed(r)) r = send(oda, sel::add_object, item_text(attr::into_set, "Entry"), item_i32(attr::link_only, 1));
+    if (!failed(r)) r = send(oda, sel::byline, item_text(attr::into_set, "By line"));
+    if (!failed(r)) r = send(oda, sel::new_title);
+    return r;
   });
 }
 
