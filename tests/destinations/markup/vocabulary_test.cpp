@@ -136,13 +136,15 @@ Status lookup(const char* package, const char* name) {
 
 TEST(MarkupEntry, AnswersOnlyTheEventUntilTheOtherClassesLand) {
   const std::pair<const char*, const char*> unknown[] = {
-      {"template", "tagset"}, {"markup", "tagset"}, {"markup", "oda"},  {"latex", "font"},
+      {"template", "tagset"}, {"markup", "tagset"}, {"markup", "table_view"}, {"latex", "font"},
       {"template", "events"}, {"html", "event"},    {"template", "even"},
   };
   for (const auto& [package, name] : unknown)
     EXPECT_TRUE(status_is(lookup(package, name), st::class_not_found)) << package << "." << name;
   EXPECT_EQ(quvxml(0, nullptr), 0);
   EXPECT_TRUE(status_is(quvxml(1, nullptr), st::class_not_found));
+  // The adapter has landed: answered in any case of letters.
+  EXPECT_FALSE(status_is(lookup("MARKUP", "Oda"), st::class_not_found));
 }
 
 }  // namespace
