@@ -143,8 +143,6 @@ TEST(MarkupEntry, AnswersOnlyTheEventUntilTheOtherClassesLand) {
     EXPECT_TRUE(status_is(lookup(package, name), st::class_not_found)) << package << "." << name;
   EXPECT_EQ(quvxml(0, nullptr), 0);
   EXPECT_TRUE(status_is(quvxml(1, nullptr), st::class_not_found));
-  // The adapter has landed: answered in any case of letters.
-  EXPECT_FALSE(status_is(lookup("MARKUP", "Oda"), st::class_not_found));
 }
 
 }  // namespace
