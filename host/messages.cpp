@@ -310,6 +310,7 @@ constexpr Message kMessages[] = {
     {580, 712, Severity::note, "Page"},
     {580, 717, Severity::note, "Each new body of this destination begins the next numbered output file."},
     {580, 742, Severity::warning, "The page area is less than one inch; the page margins are too large."},
+    {580, 743, Severity::warning, "The tagsets of %1 were ended before its body file; the file is closed without its end."},
     {580, 744, Severity::note, "Output Added (sent to no destination):"},
     {580, 745, Severity::note, "Report Tagset"},
     {580, 746, Severity::error, "The stored event %2 of the tagset %1 cannot be read; the tagset is not used."},

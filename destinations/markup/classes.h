@@ -3,6 +3,7 @@
 #include "host/classes.h"
 
 Status yolevt(ClassRequest* request);  // TEMPLATE.EVENT, its run time
+Status mupoda(ClassRequest* request);  // MARKUP.ODA
 Status mupdoc(ClassRequest* request);  // MARKUP.DOCUMENT
 Status mupfont(ClassRequest* request);  // MARKUP.FONT
 Status mupclr(ClassRequest* request);   // MARKUP.COLOR

@@ -12,7 +12,7 @@
 namespace {
 constexpr ClassEntry kClasses[] = {
     {"markup", "table_view", nullptr},  {"markup", "tree_view", nullptr},  {"markup", "by_view", nullptr},
-    {"markup", "report_view", nullptr}, {"markup", "oda", nullptr},        {"markup", "document", mupdoc},
+    {"markup", "report_view", nullptr}, {"markup", "oda", mupoda},         {"markup", "document", mupdoc},
     {"markup", "batch_view", nullptr},  {"markup", "null_view", nullptr},  {"markup", "grseg_view", nullptr},
     {"markup", "table", nullptr},       {"markup", "trow", nullptr},       {"markup", "tcell", nullptr},
     {"markup", "font", mupfont},        {"markup", "color", mupclr},      {"markup", "environment", mupenv},

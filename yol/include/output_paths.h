@@ -27,6 +27,7 @@ constexpr uint32_t hidden = 0x1;          // skipped by yolparp, yolforp and pat
 constexpr uint32_t leaf = 0x2;            // an output object's level: not made its parent's child
 constexpr uint32_t labelled = 0x4;        // this level or an ancestor has a label or a value2
 constexpr uint32_t counted = 0x8;         // this level or an ancestor has a selection count
+constexpr uint32_t by_group = 0x1000;     // the directory level of a by-group
 constexpr uint32_t detached = 0x2000000;  // not linked as its parent's child
 }  // namespace pathflag
 

@@ -7,10 +7,12 @@
 #include "destinations/generic/quvmrk.h"
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/quvxml.h"
+#include "destinations/oda/quvoda.h"
 #include "host/options.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "support/temp_libraries.h"
+#include "tests/destinations/markup/server_double.h"
 #include "tests/destinations/markup/tagset_builder.h"
 #include "yolm/quvyolm.h"
 
@@ -100,6 +102,35 @@ const FailureCase<DocumentEnv> kDocumentCases[] = {
     {"MARKUP.DOCUMENT", document_life, nullptr, nullptr, false, true},
 };
 YOL_FAILURE_LOOP(MarkupDocumentLoop, DocumentEnv, kDocumentCases);
+
+// The adapter made, given a device name, its files closed and deleted:
+// every block new made (the style list, the dictionaries, the event table)
+// goes with it, also when new fails half-way.
+struct AdapterEnv : SessionEnv {
+  AdapterEnv() {
+    yolilcb(session->context, tcbkind::procedure);
+    host_register_module("quvmrk", quvmrk);
+    host_register_module("quvoda", quvoda);
+    host_register_module("quvxml", quvxml);
+    EXPECT_TRUE(server.ready());
+    ClassRecord* built = nullptr;
+    for (auto [package, name] : {std::pair{"markup", "oda"}, {"collection", "list"}, {"collection", "associativearray"}})
+      EXPECT_EQ(host_find_class(package, name, &built), 0) << name;
+  }
+  ServerDouble server;
+};
+
+Status adapter_life(AdapterEnv&) {
+  return object_life("markup", "oda", {}, [](Object* oda) {
+    Status s = send(oda, sel::set_attrs, item_text(attr::device, "PNG"));
+    return failed(s) ? s : send(oda, sel::close_files);
+  });
+}
+
+const FailureCase<AdapterEnv> kAdapterCases[] = {
+    {"MARKUP.ODA", adapter_life, nullptr, nullptr, false, false},
+};
+YOL_FAILURE_LOOP(MarkupAdapterLoop, AdapterEnv, kAdapterCases);
 
 const FailureCase<TagsetEnv> kCases[] = {
     // The strings a restore names stay in the task's string store.

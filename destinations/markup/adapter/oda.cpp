@@ -1,0 +1,262 @@
+// MARKUP.ODA: the class, new, delete (the files closed before what they
+// borrow is freed), the attributes and the device accessor.
+#include "destinations/markup/adapter/oda.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "destinations/markup/classes.h"
+#include "host/associative_array.h"
+#include "host/format_submission.h"
+#include "host/log.h"
+#include "host/options.h"
+#include "host/tasks.h"
+
+namespace {
+constexpr int32_t kDeviceOption = 4167;
+constexpr int32_t kOptionRoom = 2048;
+
+#define METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+
+Status make(Object* self, const char* cls, Object** out) {
+  AttributeItem pool = item_ptr(attr::pool, self->pool);
+  return host_new_inst("collection", cls, out, &pool);
+}
+
+// The style list, the five dictionaries and the event table; "options" and
+// "byvars" entered in the memory dictionary.
+Status build(Object* self) {
+  MarkupOdaData* d = markup_oda(self);
+  d->gtitle = d->gfootnote = 1;
+  Status s = make(self, "list", &d->style_list);
+  for (Object** dict : {&d->memory, &d->byvars, &d->iterations, &d->streams, &d->options})
+    if (!failed(s)) s = make(self, "associativearray", dict);
+  if (failed(s)) return s;
+  d->events = new (std::nothrow) EventTable;
+  if (!d->events) return st::out_of_memory;
+  if (failed(s = send(d->memory, sel::add, item_text(0, "options"), item_obj(0, d->options)))) return s;
+  return send(d->memory, sel::add, item_text(0, "byvars"), item_obj(0, d->byvars));
+}
+
+METHOD(oda_new) {
+  (void)selector;
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s)) return s;
+  Object* oda = items[0].v.obj;
+  if (!failed(s = build(oda))) return s;
+  // An adapter that could not be made whole is not handed out; delete
+  // releases what was made.
+  send(oda, sel::delete_);
+  items[0].v.obj = nullptr;
+  return s;
+}
+
+// The object values of a dictionary but the options and byvars
+// dictionaries, which are freed on their own (they may not be entered yet).
+void delete_object_values(Object* dictionary, const MarkupOdaData* d) {
+  const int32_t n = assoc_array_count(dictionary);
+  for (int32_t i = 0; i < n; ++i) {
+    AttributeItem key{}, value{};
+    if (assoc_array_entry(dictionary, i, &key, &value) && value.type == ty::object && value.v.obj &&
+        value.v.obj != d->options && value.v.obj != d->byvars)
+      host_delete(value.v.obj);
+  }
+}
+
+// The dictionaries and their object values, whether or not the tagsets'
+// context still lives.
+void free_dictionaries(MarkupOdaData* d) {
+  for (Object* dict : {d->memory, d->iterations})
+    if (dict) delete_object_values(dict, d);
+  if (d->streams) send(d->streams, sel::apply, item_i32(attr::apply_selector, sel::delete_));
+  for (Object* dict : {d->memory, d->iterations, d->streams, d->options, d->byvars})
+    if (dict) host_delete(dict);
+  d->memory = d->iterations = d->streams = d->options = d->byvars = nullptr;
+}
+
+void free_shared(MarkupOdaData* d) {
+  if (d->style_list) {
+    send(d->style_list, sel::apply, item_i32(attr::apply_selector, sel::delete_));
+    host_delete(d->style_list);
+    d->style_list = nullptr;
+  }
+  free_dictionaries(d);
+  if (d->tagset) host_delete(d->tagset);
+  if (d->strings) host_delete(d->strings);
+  d->tagset = d->strings = nullptr;
+  if (d->submission) xalterm(d->submission);
+  d->submission = nullptr;
+  for (TaskContext** c : {&d->tag_context, &d->expression_context}) {
+    if (*c && xytrhdl(*c)) xytrdel(*c);
+    *c = nullptr;
+  }
+  delete d->events;
+  d->events = nullptr;
+}
+
+// The documents are closed while what they borrow still lives (their end
+// runs the tagset's events); only then go the tagset, strings, dictionaries,
+// contexts and event table. The parent level goes whatever happened before.
+METHOD(oda_delete) {
+  Status first = 0;
+  {
+    TraceGuard trace(self, context, selector);
+    (void)count, (void)items;
+    first = send(self, sel::close_files);
+    free_shared(markup_oda(self));
+  }
+  Status parent = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+  return failed(first) ? first : parent;
+}
+
+// 771: at most 30 characters; unset, the host's device option gives it each
+// time it is asked (the value is not kept).
+METHOD(oda_device) {
+  (void)context, (void)count;
+  MarkupOdaData* d = markup_oda(self);
+  AttributeItem& it = items[0];
+  if (selector == sel::set_attrs) {
+    const std::string_view v = it.type == ty::text ? it.text_view() : std::string_view{};
+    const int32_t n = static_cast<int32_t>(std::min<size_t>(v.size(), kMarkupDeviceMax));
+    d->device_length = n;
+    if (n > 0) {
+      std::memset(d->device, 0, sizeof d->device);
+      std::memcpy(d->device, v.data(), static_cast<size_t>(n));
+    }
+    it.status = 0;
+    return 0;
+  }
+  if (d->device_length > 0) {
+    it = item_text(it.id, std::string_view(d->device, static_cast<size_t>(d->device_length)));
+    return 0;
+  }
+  std::string option(kOptionRoom, '\0');
+  int32_t length = 0;
+  Status s = xyrcgef(kDeviceOption, option.data(), kOptionRoom, &length);
+  if (failed(s)) return s;
+  const int32_t n = std::clamp(length, 0, kMarkupDeviceMax);
+  std::memset(d->device, 0, sizeof d->device);
+  std::memcpy(d->device, option.data(), static_cast<size_t>(n));
+  it = item_text(it.id, std::string_view(d->device, static_cast<size_t>(n)));
+  return 0;
+}
+
+struct ObjectAttribute {
+  int16_t id;
+  Object* MarkupOdaData::*field;
+};
+constexpr ObjectAttribute kObjects[] = {
+    {attr::adapter_memory, &MarkupOdaData::memory},         {attr::adapter_iterations, &MarkupOdaData::iterations},
+    {attr::adapter_streams, &MarkupOdaData::streams},       {attr::event_options, &MarkupOdaData::options},
+    {attr::tagset_object, &MarkupOdaData::tagset},          {attr::adapter_tagset_strings, &MarkupOdaData::strings},
+};
+constexpr std::pair<int16_t, MarkupFile> kDocuments[] = {
+    {attr::contents_document, MarkupFile::contents}, {attr::pages_document, MarkupFile::pages},
+    {attr::frame_document, MarkupFile::frame},       {attr::stylesheet_document, MarkupFile::stylesheet},
+    {attr::code_document, MarkupFile::code},         {attr::data_document, MarkupFile::data},
+};
+
+Object** document_slot(MarkupOdaData* d, int16_t id) {
+  for (const auto& [a, kind] : kDocuments)
+    if (a == id) return &d->files[static_cast<int32_t>(kind) - 2];
+  return nullptr;
+}
+
+Status object_field(Object** field, AttributeItem& it, bool write) {
+  if (write) *field = it.type == ty::object ? it.v.obj : nullptr;
+  else it = item_obj(it.id, *field);
+  it.status = 0;
+  return 0;
+}
+
+METHOD(oda_attribute) {
+  (void)context, (void)count;
+  MarkupOdaData* d = markup_oda(self);
+  AttributeItem& it = items[0];
+  const bool write = selector == sel::set_attrs;
+  for (const ObjectAttribute& o : kObjects)
+    if (o.id == it.id) return object_field(&(d->*o.field), it, write);
+  if (Object** slot = document_slot(d, it.id)) return object_field(slot, it, write);
+  switch (it.id) {
+    // The table is the adapter's for its life: lent, never replaced.
+    case attr::adapter_event_table:
+      if (write) return st::attr_not_set;
+      it = item_ptr(it.id, d->events);
+      break;
+    case attr::adapter_event_count:
+      if (write) return st::attr_not_set;
+      it = item_i32(it.id, d->events ? d->events->count() : 0);
+      break;
+    case attr::value_type:
+      if (write) d->notice_kind = item_int(it);
+      else it = item_i64(it.id, d->notice_kind);
+      break;
+    default: return st::attr_not_set;
+  }
+  it.status = 0;
+  return 0;
+}
+#undef METHOD
+
+constexpr int32_t kRw = attraccess::read_write;
+constexpr int32_t kRo = attraccess::read_only;
+const AttributeDeclaration kAttributes[] = {
+    {attr::device, -1, kRw, ty::text, 0, 0, 0},
+    {attr::adapter_memory, -1, kRw, ty::object, 0, 0, 0},
+    {attr::adapter_iterations, -1, kRw, ty::object, 0, 0, 0},
+    {attr::adapter_streams, -1, kRw, ty::object, 0, 0, 0},
+    {attr::event_options, -1, kRw, ty::object, 0, 0, 0},
+    {attr::tagset_object, -1, kRw, ty::object, 0, 0, 0},
+    {attr::adapter_tagset_strings, -1, kRw, ty::object, 0, 0, 0},
+    {attr::adapter_event_table, -1, kRo, ty::pointer, 0, 0, 0},
+    {attr::adapter_event_count, -1, kRo, ty::i32, 0, 0, 0},
+    {attr::value_type, -1, kRw, ty::i64, 0, 0, 0},
+    {attr::contents_document, -1, kRw, ty::object, 0, 0, 0},
+    {attr::pages_document, -1, kRw, ty::object, 0, 0, 0},
+    {attr::frame_document, -1, kRw, ty::object, 0, 0, 0},
+    {attr::stylesheet_document, -1, kRw, ty::object, 0, 0, 0},
+    {attr::code_document, -1, kRw, ty::object, 0, 0, 0},
+    {attr::data_document, -1, kRw, ty::object, 0, 0, 0},
+};
+
+constexpr Method kMethods[] = {
+    {sel::new_, oda_new, Bind::class_method},
+    {sel::delete_, oda_delete, Bind::instance},
+    {sel::init, mupoda_init, Bind::instance},
+    {sel::term, mupoda_term, Bind::instance},
+    {sel::end_run, mupoda_end_run, Bind::instance},
+    {sel::close_files, mupoda_close_files, Bind::instance},
+    {sel::directory_start, mupoda_dirf, Bind::instance},
+    {attr::device, oda_device, Bind::accessor},
+    {attr::adapter_memory, oda_attribute, Bind::accessor},
+    {attr::adapter_iterations, oda_attribute, Bind::accessor},
+    {attr::adapter_streams, oda_attribute, Bind::accessor},
+    {attr::event_options, oda_attribute, Bind::accessor},
+    {attr::tagset_object, oda_attribute, Bind::accessor},
+    {attr::adapter_tagset_strings, oda_attribute, Bind::accessor},
+    {attr::adapter_event_table, oda_attribute, Bind::accessor},
+    {attr::adapter_event_count, oda_attribute, Bind::accessor},
+    {attr::value_type, oda_attribute, Bind::accessor},
+    {attr::contents_document, oda_attribute, Bind::accessor},
+    {attr::pages_document, oda_attribute, Bind::accessor},
+    {attr::frame_document, oda_attribute, Bind::accessor},
+    {attr::stylesheet_document, oda_attribute, Bind::accessor},
+    {attr::code_document, oda_attribute, Bind::accessor},
+    {attr::data_document, oda_attribute, Bind::accessor},
+};
+const char* const kModules[] = {"QUVXML  "};
+}  // namespace
+
+Object* markup_oda_file(MarkupOdaData* d, MarkupFile kind) {
+  if (kind == MarkupFile::body) return d->document;
+  return d->files[static_cast<int32_t>(kind) - 2];
+}
+
+Status mupoda(ClassRequest* request) {
+  return setup_class(request,
+                     {"MARKUP", "ODA", "GENDOC.ODA", kModules, kAttributes, int32_t(sizeof(MarkupOdaData)), 0x801},
+                     kMethods);
+}

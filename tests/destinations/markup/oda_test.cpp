@@ -1,0 +1,275 @@
+// MARKUP.ODA without its presentation: documents of a recording class are
+// handed to it as its files, so that what init, term, end_run, close_files
+// and delete send them, in which order and while what is still alive, can be
+// read back.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../generic/gendoc/gendoc_fixture.h"
+#include "destinations/markup/adapter/oda.h"
+#include "destinations/markup/quvxml.h"
+#include "destinations/oda/quvoda.h"
+#include "host/associative_array.h"
+#include "host/tasks.h"
+#include "yol/include/output_paths.h"
+#include "tests/destinations/markup/server_double.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Sent {
+  std::string document;
+  std::string what;
+  bool tables_live;  // the adapter's event table and dictionaries were there
+};
+
+struct Recorder {
+  std::vector<Sent> sent;
+  Object* adapter = nullptr;
+  std::string failing;  // "name:what" that answers a failure
+};
+Recorder& rec() {
+  static Recorder r;
+  return r;
+}
+
+struct DocData {
+  char name[16];
+  int32_t open;
+};
+DocData* doc_of(Object* o) { return reinterpret_cast<DocData*>(reinterpret_cast<char*>(o) + sizeof(Object)); }
+
+Status record(Object* self, const std::string& what) {
+  bool live = false;
+  if (Object* a = rec().adapter) {
+    MarkupOdaData* d = markup_oda(a);
+    live = d->events && d->memory && d->iterations && d->streams && d->options;
+  }
+  rec().sent.push_back({doc_of(self)->name, what, live});
+  return rec().failing == std::string(doc_of(self)->name) + ":" + what ? st::reported : 0;
+}
+
+Status doc_event(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  std::string what = "event";
+  for (int32_t i = 0; i < count; ++i) {
+    const AttributeItem& it = items[i];
+    if (i == 0) what += " " + std::to_string(it.v.i32);
+    else if (it.id == attr::contents_depth) what += " depth=" + std::to_string(it.v.i32);
+    else if (it.id == attr::finish) what += " finish";
+    else if (it.id == attr::name) what += " name=" + std::string(it.text_view());
+  }
+  return record(self, what);
+}
+Status doc_end_run(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  return record(self, "end_run");
+}
+Status doc_end(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  return record(self, "doc_end");
+}
+Status doc_close(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  doc_of(self)->open = 0;
+  return record(self, "close");
+}
+Status doc_get(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  for (int32_t i = 0; i < count; ++i)
+    if (items[i].id == attr::open_flag) items[i] = item_i32(attr::open_flag, doc_of(self)->open);
+  return 0;
+}
+
+class MarkupOda : public GendocTest {
+ protected:
+  void SetUp() override {
+    GendocTest::SetUp();
+    host_register_module("quvoda", quvoda);
+    host_register_module("quvxml", quvxml);
+    host_message_define(580, 512, "%1 has no usable body file.");
+    host_message_define(580, 743, "M743 %1");
+    add_test_class({"TMUP", "DOC", "BASE.OBJECT", static_cast<int32_t>(sizeof(DocData)),
+                    {{sel::event_out, doc_event},
+                     {sel::end_run, doc_end_run},
+                     {sel::doc_end, doc_end},
+                     {sel::close, doc_close},
+                     {sel::get_attrs, doc_get}},
+                    {}});
+    server_ = std::make_unique<ServerDouble>();
+    ASSERT_TRUE(server_->ready());
+    rec() = Recorder{};
+    ASSERT_EQ(host_new_inst("markup", "oda", &adapter_, nullptr, 0, nullptr), 0) << log_;
+    rec().adapter = adapter_;
+  }
+  void TearDown() override {
+    if (adapter_) host_delete(adapter_);
+    rec() = Recorder{};
+    server_.reset();
+    GendocTest::TearDown();
+  }
+
+  Object* file(int16_t id, const char* name) {
+    Object* doc = nullptr;
+    EXPECT_EQ(host_new_inst("tmup", "doc", &doc, nullptr, 0, nullptr), 0);
+    std::snprintf(doc_of(doc)->name, sizeof doc_of(doc)->name, "%s", name);
+    doc_of(doc)->open = 1;
+    EXPECT_EQ(::send(adapter_, sel::set_attrs, item_obj(id, doc)), 0);
+    return doc;
+  }
+  MarkupOdaData* data() { return markup_oda(adapter_); }
+  std::vector<std::string> sent() const {
+    std::vector<std::string> out;
+    for (const Sent& s : rec().sent) out.push_back(s.document + ": " + s.what);
+    return out;
+  }
+
+  Object* adapter_ = nullptr;
+  std::unique_ptr<ServerDouble> server_;
+};
+
+TEST_F(MarkupOda, NewEntersOptionsAndByvarsAndSetsGraphTitles) {
+  MarkupOdaData* d = data();
+  EXPECT_EQ(d->gtitle, 1);
+  EXPECT_EQ(d->gfootnote, 1);
+  ASSERT_NE(d->memory, nullptr);
+  EXPECT_EQ(assoc_array_count(d->memory), 2);
+  std::map<std::string, Object*> entries;
+  for (int32_t i = 0; i < 2; ++i) {
+    AttributeItem key{}, value{};
+    ASSERT_TRUE(assoc_array_entry(d->memory, i, &key, &value));
+    entries[std::string(key.text_view())] = value.v.obj;
+  }
+  EXPECT_EQ(entries, (std::map<std::string, Object*>{{"options", d->options}, {"byvars", d->byvars}}));
+  // The event table is lent as a pointer, with its count.
+  AttributeItem table[] = {item_of(attr::adapter_event_table, ty::pointer), item_of(attr::adapter_event_count, ty::i32)};
+  ASSERT_EQ(::send(adapter_, sel::get_attrs, std::span(table)), 0);
+  EXPECT_EQ(table[0].v.ptr, d->events);
+  EXPECT_EQ(table[1].v.i32, 223);
+}
+
+TEST_F(MarkupOda, TermEndsContentsLevelsThenTheProcedure) {
+  file(attr::adapter_document, "body");
+  data()->contents_depth = 3;
+  ASSERT_EQ(::send(adapter_, sel::term), 0) << log_;
+  // What follows is the generic level's term.
+  std::vector<std::string> own = sent();
+  own.resize(std::min<size_t>(own.size(), 5));
+  EXPECT_EQ(own, (std::vector<std::string>{"body: end_run", "body: event 9 depth=3 finish",
+                                              "body: event 9 depth=2 finish", "body: event 177 depth=1 finish",
+                                              "body: event 64 finish"}));
+  EXPECT_EQ(data()->contents_depth, 1);
+}
+
+TEST_F(MarkupOda, InitSendsTheProcedureNamedInANestedList) {
+  file(attr::adapter_document, "body");
+  AttributeItem inner[] = {item_text(attr::name, "FREQ")};
+  ASSERT_EQ(::send(adapter_, sel::init, item_text(attr::name, "OUTER"), item_list(attr::continuation, inner, 1)), 0)
+      << log_;
+  ASSERT_FALSE(rec().sent.empty());
+  EXPECT_EQ(sent().front(), "body: event 64 name=FREQ");
+  EXPECT_EQ(data()->in_procedure, 1);
+}
+
+// A failing step is the answer, but the steps after it still run and the
+// parent's term still ends the procedure.
+TEST_F(MarkupOda, ATermThatFailsStillCleansUpAndSaysSo) {
+  file(attr::adapter_document, "body");
+  file(attr::contents_document, "contents");
+  ASSERT_EQ(::send(adapter_, sel::init), 0) << log_;
+  rec().sent.clear();
+  rec().failing = "body:end_run";
+  EXPECT_EQ(::send(adapter_, sel::term), st::reported);
+  EXPECT_EQ(sent(), (std::vector<std::string>{"body: end_run", "contents: end_run", "body: event 64 finish"}));
+  EXPECT_EQ(data()->in_procedure, 0);
+
+  rec().sent.clear();
+  EXPECT_EQ(::send(adapter_, sel::end_run), st::reported);
+  EXPECT_EQ(sent(), (std::vector<std::string>{"body: end_run", "contents: end_run"}));
+}
+
+// Every file is closed though one fails; the first failure is the answer.
+TEST_F(MarkupOda, CloseFilesClosesEveryFileAfterAFailure) {
+  file(attr::adapter_document, "body");
+  file(attr::contents_document, "contents");
+  file(attr::pages_document, "pages");
+  file(attr::frame_document, "frame");
+  rec().failing = "contents:doc_end";
+  EXPECT_EQ(::send(adapter_, sel::close_files), st::reported);
+  EXPECT_EQ(sent(), (std::vector<std::string>{"contents: doc_end", "pages: doc_end", "pages: close", "frame: doc_end",
+                                              "frame: close", "body: doc_end", "body: close"}));
+  for (MarkupFile kind : {MarkupFile::body, MarkupFile::contents, MarkupFile::pages, MarkupFile::frame})
+    EXPECT_EQ(markup_oda_file(data(), kind), nullptr);
+}
+
+TEST_F(MarkupOda, CloseFilesCanCloseOneFile) {
+  file(attr::adapter_document, "body");
+  file(attr::frame_document, "frame");
+  EXPECT_EQ(::send(adapter_, sel::close_files, item_i32(attr::close_file_kind, 4)), 0);
+  EXPECT_EQ(sent(), (std::vector<std::string>{"frame: doc_end", "frame: close"}));
+  EXPECT_NE(markup_oda_file(data(), MarkupFile::body), nullptr);
+}
+
+// The body's end runs the tagset's events: it is written while the event
+// table and the dictionaries are still there.
+TEST_F(MarkupOda, DeleteClosesTheFilesBeforeWhatTheyBorrow) {
+  file(attr::adapter_document, "body");
+  file(attr::data_document, "data");
+  ASSERT_EQ(host_delete(adapter_), 0) << log_;
+  adapter_ = nullptr;
+  rec().adapter = nullptr;
+  ASSERT_EQ(rec().sent.size(), 4u);
+  for (const Sent& s : rec().sent) EXPECT_TRUE(s.tables_live) << s.document << " " << s.what;
+}
+
+// A tagsets' context that has ended: no end is written, the file is closed
+// and the log names the destination.
+TEST_F(MarkupOda, ADeadTagContextClosesWithoutTheEnd) {
+  file(attr::adapter_document, "body");
+  TaskContext* tags = nullptr;
+  ASSERT_EQ(xytrcrt(host_current_context(), "_O_TAGS", 7, 0, &tags), 0);
+  data()->tag_context = tags;
+  std::snprintf(data()->oda.destination_name, sizeof data()->oda.destination_name, "%s", "MARKUP");
+  host_context_mark_dead(tags, true);
+  EXPECT_EQ(::send(adapter_, sel::close_files), 0);
+  EXPECT_EQ(sent(), (std::vector<std::string>{"body: close"}));
+  EXPECT_NE(log_.find("M743 MARKUP"), std::string::npos) << log_;
+  host_context_mark_dead(tags, false);
+}
+
+// A by-group directory of a destination split by by-group whose new body
+// cannot start: the destination is reported closed (512).
+TEST_F(MarkupOda, AByGroupBodyThatCannotStartClosesTheDestination) {
+  // An adapter whose new body fails, as one in a directory that cannot be
+  // written does.
+  add_test_class({"TMUP", "SPLIT", "MARKUP.ODA", static_cast<int32_t>(sizeof(MarkupOdaData)),
+                  {{sel::new_body, [](Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items,
+                                      Callable*) -> Status {
+                     rec().sent.push_back({"adapter", "new_body " + std::to_string(count ? items[0].v.i32 : 0), true});
+                     (void)self;
+                     return st::stream_not_written;
+                   }}},
+                  {}});
+  Object* split = nullptr;
+  ASSERT_EQ(host_new_inst("tmup", "split", &split, nullptr, 0, nullptr), 0) << log_;
+  MarkupOdaData* d = markup_oda(split);
+  d->newfile = 5;
+  std::snprintf(d->oda.destination_name, sizeof d->oda.destination_name, "%s", "MARKUP");
+  OutputPathNode node{};
+  EXPECT_EQ(::send(split, sel::directory_start, item_ptr(0, &node)), 0) << log_;
+  EXPECT_TRUE(rec().sent.empty());  // not a by-group: no new body
+  node.flags = pathflag::by_group;
+  EXPECT_EQ(::send(split, sel::directory_start, item_ptr(0, &node)), st::reported);
+  EXPECT_EQ(sent(), (std::vector<std::string>{"adapter: new_body 5"}));
+  EXPECT_NE(log_.find("MARKUP has no usable body file."), std::string::npos) << log_;
+  host_delete(split);
+}
+
+TEST_F(MarkupOda, ADeviceNameKeepsThirtyCharacters) {
+  ASSERT_EQ(::send(adapter_, sel::set_attrs, item_text(attr::device, std::string(40, 'd'))), 0);
+  AttributeItem got = item_of(attr::device, ty::text);
+  ASSERT_EQ(::send(adapter_, sel::get_attrs, std::span(&got, 1)), 0);
+  EXPECT_EQ(got.text_view(), std::string(30, 'd'));
+}
+
+}  // namespace
