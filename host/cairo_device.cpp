@@ -369,6 +369,8 @@ Status empty_tag(FileBackEnd* b, const char* tag, const std::string& attributes)
   return checked(b);
 }
 
+constexpr char kLinkStructure[] = "Span";
+
 // A link: its target (URI, destination in this file, another file) and its
 // rectangle on the current page.
 Status link_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
@@ -384,7 +386,13 @@ Status link_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
                   rect->extra.size.width, rect->extra.size.height);
     attributes += buffer;
   }
-  return empty_tag(b, CAIRO_TAG_LINK, attributes);
+  // A link outside any structure element leaves cairo 1.16 referring to a
+  // structure tree it never writes (a damaged file); in a span of its own it
+  // is written whole.
+  cairo_tag_begin(b->cr, kLinkStructure, "");
+  const Status s = empty_tag(b, CAIRO_TAG_LINK, attributes);
+  cairo_tag_end(b->cr, kLinkStructure);
+  return failed(s) ? s : checked(b);
 }
 
 Status dest_mark(FileBackEnd* b, const PdfmarkSpec* mark) {

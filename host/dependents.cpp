@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "host/methods.h"
@@ -20,6 +21,20 @@ std::unordered_map<const Object*, std::vector<Dependent>>& table() {
   return t;
 }
 
+// The other way round: the objects each dependent is registered with, so an
+// object's deletion visits only its own registrations.
+std::unordered_map<const Object*, std::vector<const Object*>>& models_of() {
+  static std::unordered_map<const Object*, std::vector<const Object*>> t;
+  return t;
+}
+
+void forget_model(const Object* dependent, const Object* model) {
+  auto it = models_of().find(dependent);
+  if (it == models_of().end()) return;
+  std::erase(it->second, model);
+  if (it->second.empty()) models_of().erase(it);
+}
+
 bool registered(const Object* model, const Object* dependent) {
   auto it = table().find(model);
   return it != table().end() && std::any_of(it->second.begin(), it->second.end(),
@@ -32,7 +47,9 @@ Status base_add_dependent(Object* self, ClassRecord*, int32_t, int32_t count, At
   Items in(count, items);
   Object* dependent = in.empty() ? nullptr : in[0].v.obj;
   if (!self || !dependent) return st::bad_item;
-  if (!registered(self, dependent)) table()[self].push_back({dependent, in.i32(attr::aspect, -1)});
+  if (registered(self, dependent)) return 0;
+  table()[self].push_back({dependent, in.i32(attr::aspect, -1)});
+  models_of()[dependent].push_back(self);
   return 0;
 }
 
@@ -42,7 +59,8 @@ Status base_remove_dependent(Object* self, ClassRecord*, int32_t, int32_t count,
   Object* dependent = in.empty() ? nullptr : in[0].v.obj;
   auto it = table().find(self);
   if (it == table().end() || !dependent) return 0;
-  std::erase_if(it->second, [&](const Dependent& d) { return d.object == dependent; });
+  if (std::erase_if(it->second, [&](const Dependent& d) { return d.object == dependent; }) > 0)
+    forget_model(dependent, self);
   if (it->second.empty()) table().erase(it);
   return 0;
 }
@@ -91,9 +109,18 @@ Status base_notify_changed(Object* self, ClassRecord*, int32_t, int32_t count, A
 bool host_has_dependents(const Object* object) { return table().count(object) > 0; }
 
 void host_forget_dependents(const Object* object) {
-  table().erase(object);
-  for (auto it = table().begin(); it != table().end();) {
+  if (auto own = table().find(object); own != table().end()) {
+    for (const Dependent& d : own->second) forget_model(d.object, object);
+    table().erase(own);
+  }
+  auto models = models_of().find(object);
+  if (models == models_of().end()) return;
+  const std::vector<const Object*> registered_with = std::move(models->second);
+  models_of().erase(models);
+  for (const Object* model : registered_with) {
+    auto it = table().find(model);
+    if (it == table().end()) continue;
     std::erase_if(it->second, [&](const Dependent& d) { return d.object == object; });
-    it = it->second.empty() ? table().erase(it) : std::next(it);
+    if (it->second.empty()) table().erase(it);
   }
 }

@@ -74,8 +74,8 @@ void host_install_default_classes() {
     host_catalog_route("gendoc", view, "quvmrk");
     host_catalog_route("html", view, "quvhtm");
   }
-  // The RTF views over the generic ones; its graphics-segment view is the root one.
-  for (const char* view : {"table_view", "tree_view", "by_view", "batch_view"})
+  // The RTF views over the generic ones, and its graphics-segment view.
+  for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
     host_catalog_route("rtf", view, "quvrtf");
   for (const char* stream : {"stream", "stream_memory", "stream_flatfile", "stream_objectserver", "stream_catalog",
                              "stream_itemstore"})

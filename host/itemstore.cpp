@@ -47,8 +47,9 @@ void report(const Handle& h, bool whole, OpenRecord* r) {
   r->info_length = static_cast<int32_t>(h.record_info.size());
   r->label = h.record_label.empty() ? nullptr : h.record_label.data();
   r->label_length = static_cast<int32_t>(h.record_label.size());
-  r->buffer = whole && !h.data.empty() ? h.data.data() : nullptr;
-  r->length = whole ? static_cast<int32_t>(h.data.size()) : 0;
+  const std::vector<uint8_t>& bytes = h.reader.head();
+  r->buffer = whole && !bytes.empty() ? bytes.data() : nullptr;
+  r->length = whole ? static_cast<int32_t>(bytes.size()) : 0;
 }
 
 IsHandle register_handle(std::unique_ptr<Handle> h, Handle* parent) {
@@ -198,16 +199,25 @@ Status open_store(const char* name, int32_t length, const AccessMode& m, OpenRec
 
 // ---- directories, members and links ----
 
-Status open_for_reading(Handle* p, const ItemPlace& place, Handle* h) {
+// A member or link is read from its row's bytes and then, when it is longer,
+// chunk by chunk from its stream; a whole read takes them all at once.
+Status open_for_reading(Handle* p, const ItemPlace& place, bool whole, Handle* h) {
   ItemRow row;
+  StoreDb& db = *p->store->db;
   Status s = place_row(p, place, h->kind != is_kind::directory, &row);
   if (failed(s)) return s;
   if (row.kind != h->kind) return is_st::wrong_kind;
+  int64_t stream = 0;
+  if (row.size > static_cast<int64_t>(row.data.size())) {
+    s = db.stream_of(row.id, &stream);
+    if (failed(s)) return s;
+    if (stream == 0) return st::stream_unreadable;
+  }
   h->item = row.id;
-  h->data = std::move(row.data);
+  h->reader.start(&db, row.id, stream, std::move(row.data), row.size);
   h->record_info = std::move(row.info);
   h->record_label = std::move(row.label);
-  return 0;
+  return whole ? h->reader.load_all() : 0;
 }
 
 // The handle's own directory (or the root), opened for update.
@@ -275,6 +285,7 @@ Status prepare_item(Handle* p, const ItemPlace& place, int32_t wanted, const Acc
     return db.insert(row, &h->item);
   }
   h->replace_attributes = m.base == is_access::write_new;
+  h->writer.start(&db);
   h->item = found ? existing.id : 0;
   if (!found && wanted == -1) {
     s = db.insert(row, &h->item);
@@ -320,7 +331,7 @@ Status open_item(Handle* p, const char* name, int32_t length, int32_t* number, i
   h->parent = p->id;
   int32_t used = 0;
   if (m.base == is_access::read)
-    s = place.self && kind != is_kind::directory ? is_st::wrong_kind : open_for_reading(p, place, h.get());
+    s = place.self && kind != is_kind::directory ? is_st::wrong_kind : open_for_reading(p, place, m.whole, h.get());
   else
     s = open_for_writing(p, place, wanted, m, record, h.get(), &used);
   if (failed(s)) return s;
@@ -338,12 +349,22 @@ Status finish_write(Handle* h) {
   StoreDb& db = *h->store->db;
   Status s = h->write_failure;
   bool data_item = h->kind == is_kind::member || h->kind == is_kind::link;
+  if (data_item && !failed(s)) s = h->writer.finish();
   if (data_item && !failed(s)) {
     ItemRow parent;
     s = db.get(h->pending.parent, false, &parent);
-    if (!failed(s)) s = db.store_data(h->pending, h->replace_attributes);
+    h->pending.size = h->writer.size();
+    h->pending.data = h->writer.take_head();
+    int64_t id = 0;
+    bool inserted = false;
+    if (!failed(s)) s = db.store_data(h->pending, h->replace_attributes, &id, &inserted);
+    // An item stored anew has no stream before; one stored over keeps none of its old one.
+    if (!failed(s) && (!inserted || h->writer.stream() != 0)) s = db.attach_stream(id, h->writer.stream());
   }
-  if (data_item && failed(s) && h->made_placeholder) db.remove_tree(h->item);
+  if (data_item && failed(s)) {
+    h->writer.discard();
+    if (h->made_placeholder) db.remove_tree(h->item);
+  }
   Status e = db.end_write();
   return failed(s) ? s : e;
 }

@@ -13,7 +13,10 @@
 //   children (how many items a directory holds: a listing that finds fewer, or
 //   a copied tree that holds fewer, answers the unreadable status).
 // A second table, copies, keeps for each (directory, name) that has been
-// given a new copy number: the last number given.
+// given a new copy number: the last number given. A member (or link) longer
+// than 64 KiB keeps its first 64 KiB in its row's data and the rest in the
+// chunks of its stream (tables streams and chunks; StoreDb::kChunk), so that
+// it is written and read in bounded memory.
 // The root directory "\" carries the store's own label and information block.
 // Items of one directory are listed in the order they were made.
 //
@@ -69,10 +72,13 @@
 // database keeps a rollback journal.
 //
 // Members are streams of bytes. xyswrit appends values by pack codes (below);
-// they are kept in memory and replace the member's bytes at xysclos (a member
-// opened for writing starts empty). A failed xyswrit fails every later one of
-// the handle, and its close stores nothing and answers that failure. xysread
-// reads the next values with the same codes from the start of the member.
+// every full 64 KiB beyond the first is written at once inside the handle's
+// transaction, and at xysclos they replace the member's bytes (a member opened
+// for writing starts empty). A failed xyswrit fails every later one of the
+// handle, and its close stores nothing and answers that failure (the member it
+// would replace stays). xysread reads the next values with the same codes from
+// the start of the member, holding one chunk at a time; a member replaced or
+// deleted while it is read answers st::stream_unreadable.
 //
 // Pack codes (xyswrit and xysread): s int16, i int32, l and L int64, d double,
 // c, b and S one byte; big-endian, each value at the next multiple of its size

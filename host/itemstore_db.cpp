@@ -22,8 +22,10 @@ constexpr int kApplicationId = 0x59495331;  // "YIS1": this host's item store
 // 2: every row carries its checksum; 3: a directory's row keeps how many
 // items it holds, so that a row gone from under it is noticed; 4: the last
 // copy number given out for each name of a directory, so that a number is
-// never given twice.
-constexpr int kVersion = 4;
+// never given twice; 5: a member longer than one chunk keeps the rest of its
+// bytes in chunks of its stream, so that it is written and read piece by piece.
+constexpr int kVersion = 5;
+constexpr int kVersionWithoutStreams = 4;
 constexpr int kVersionWithoutCopies = 3;
 constexpr int kVersionWithoutCounts = 2;
 constexpr int kMaxDepth = 4096;  // levels of a path that a store may hold
@@ -43,6 +45,23 @@ constexpr double kUnixEpochFrom1960 = 315619200.0;
 // The last copy number given out for a name of a directory, with its checksum.
 #define COPIES_COLUMNS "parent, name, last"
 #define COPIES_CHECK "yol_check(crc, rowid, parent, name, last)"
+
+// The stream of a member longer than one chunk (item is null while the member
+// is being written), and its chunks, with their checksums.
+#define STREAMS_COLUMNS "item"
+#define STREAMS_CHECK(p) "yol_check(" p "crc, " p "rowid, " p "item)"
+#define CHUNKS_COLUMNS "stream, seq, data"
+#define CHUNKS_CHECK(p) "yol_check(" p "crc, " p "rowid, " p "stream, " p "seq, " p "data)"
+// A new item's row with its checksum (so that the trigger need not write it a
+// second time): the columns of ITEM_CRC_COLUMNS but the count of items, given
+// as values, and its row id, the next after the highest.
+#define INSERT_ITEM(values)                                                                               \
+  "INSERT INTO items(id, parent, name, number, kind, entry_type, label, info, data, size, use_count,"     \
+  " created, modified, crc) SELECT n, " values ", yol_crc(n, " values ", 0)"                              \
+  " FROM (SELECT coalesce((SELECT max(id) FROM items), 0) + 1 AS n)"
+
+// The items of a subtree (?1 and everything below it).
+#define SUBTREE "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT i.id FROM items i JOIN sub ON i.parent = sub.id) "
 
 const char* const kSql[] = {
     /* kGet */ "SELECT " ITEM_COLUMNS ", NULL, " ITEM_CHECK("") " FROM items WHERE id = ?1",
@@ -74,16 +93,13 @@ const char* const kSql[] = {
     " SELECT " ITEM_COLUMNS ", data, down.depth, " ITEM_CHECK("items.")
     " FROM items JOIN down USING (id) ORDER BY down.depth, id",
     /* kInsert */
-    "INSERT INTO items(parent, name, number, kind, entry_type, label, info, data, size, use_count,"
-    " created, modified) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
+    INSERT_ITEM("?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12"),
     /* kStoreKeep */
-    "INSERT INTO items(parent, name, number, kind, entry_type, label, info, data, size, use_count,"
-    " created, modified) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?11, ?10, ?10)"
+    INSERT_ITEM("?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?11, ?10, ?10") " WHERE true"
     " ON CONFLICT(parent, name, number) DO UPDATE SET data = excluded.data, size = excluded.size,"
     " modified = excluded.modified WHERE kind = excluded.kind",
     /* kStoreReplace */
-    "INSERT INTO items(parent, name, number, kind, entry_type, label, info, data, size, use_count,"
-    " created, modified) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?11, ?10, ?10)"
+    INSERT_ITEM("?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?11, ?10, ?10") " WHERE true"
     " ON CONFLICT(parent, name, number) DO UPDATE SET name = excluded.name,"
     " entry_type = excluded.entry_type, label = excluded.label, info = excluded.info,"
     " data = excluded.data, size = excluded.size, use_count = excluded.use_count,"
@@ -101,7 +117,9 @@ const char* const kSql[] = {
     "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT i.id FROM items i JOIN sub ON i.parent = sub.id)"
     " DELETE FROM items WHERE id IN sub AND id <> ?1",
     /* kSetFlags */ "UPDATE store SET flags = ?1",
-    /* kCountChild */ "UPDATE items SET children = children + ?2 WHERE id = ?1",
+    /* kCountChild */
+    "UPDATE items SET children = children + ?2, crc = yol_crc(id, parent, name, number, kind, entry_type,"
+    " label, info, data, size, use_count, created, modified, children + ?2) WHERE id = ?1",
     /* kUncountItem */
     "UPDATE items SET children = children - 1 WHERE id = (SELECT parent FROM items WHERE id = ?1)",
     /* kUncountChildren */ "UPDATE items SET children = 0 WHERE id = ?1",
@@ -114,8 +132,23 @@ const char* const kSql[] = {
     /* kForgetNumbers */
     "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT i.id FROM items i JOIN sub ON i.parent = sub.id)"
     " DELETE FROM copies WHERE parent IN sub",
+    /* kNewStream */ "INSERT INTO streams(item) VALUES(NULL)",
+    /* kPutChunk */
+    "INSERT INTO chunks(rowid, stream, seq, data, crc) SELECT n, ?1, ?2, ?3, yol_crc(n, ?1, ?2, ?3)"
+    " FROM (SELECT coalesce((SELECT max(rowid) FROM chunks), 0) + 1 AS n)",
+    /* kStreamOf */ "SELECT id, " STREAMS_CHECK("") " FROM streams WHERE item = ?1",
+    /* kGetChunk */
+    "SELECT c.data, " CHUNKS_CHECK("c.") ", " STREAMS_CHECK("s.")
+    " FROM chunks c JOIN streams s ON s.id = c.stream WHERE c.stream = ?1 AND c.seq = ?2 AND s.item = ?3",
+    /* kAttachStream */ "UPDATE streams SET item = ?2 WHERE id = ?1",
+    /* kDropChunks */ "DELETE FROM chunks WHERE stream = ?1",
+    /* kDropStream */ "DELETE FROM streams WHERE id = ?1",
+    /* kDropItemChunks */ "DELETE FROM chunks WHERE stream IN (SELECT id FROM streams WHERE item = ?1)",
+    /* kDropItemStream */ "DELETE FROM streams WHERE item = ?1",
+    /* kForgetChunks */ SUBTREE "DELETE FROM chunks WHERE stream IN (SELECT s.id FROM streams s WHERE s.item IN sub)",
+    /* kForgetStreams */ SUBTREE "DELETE FROM streams WHERE item IN sub",
 };
-static_assert(sizeof kSql / sizeof kSql[0] == 26);
+static_assert(sizeof kSql / sizeof kSql[0] == 37);
 
 // The tables of a store; the last column, the count of a directory's items,
 // is written as the upgrade of an older store adds it, so that both files
@@ -139,6 +172,18 @@ static_assert(sizeof kSql / sizeof kSql[0] == 26);
   "CREATE TABLE copies(parent INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE, last INTEGER NOT NULL," \
   " crc INTEGER, PRIMARY KEY(parent, name));"
 
+#define STREAMS_TABLES                                                                                    \
+  "CREATE TABLE streams(id INTEGER PRIMARY KEY AUTOINCREMENT, item INTEGER UNIQUE, crc INTEGER);"          \
+  "CREATE TABLE chunks(stream INTEGER NOT NULL, seq INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER,"    \
+  " PRIMARY KEY(stream, seq));"
+
+// The stream tables and their triggers, which an upgrade adds as they stand.
+bool make_streams_tables(sqlite3* db) {
+  return sqlite_db::exec(db, STREAMS_TABLES) &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("streams", STREAMS_COLUMNS).c_str()) &&
+         sqlite_db::exec(db, sqlite_db::checksum_triggers("chunks", CHUNKS_COLUMNS, true).c_str());
+}
+
 // The copy-number table and its triggers, which an upgrade adds as they stand.
 bool make_copies_table(sqlite3* db) {
   return sqlite_db::exec(db, COPIES_TABLE) &&
@@ -151,8 +196,20 @@ bool make_store_tables_3(sqlite3* db) {
          sqlite_db::exec(db, sqlite_db::checksum_triggers("items", ITEM_CRC_COLUMNS).c_str());
 }
 
-// The tables and triggers of a new store (its first row too).
-bool make_store_tables(sqlite3* db) { return make_store_tables_3(db) && make_copies_table(db); }
+// The same for a store of the version without streams, which an upgrade reads.
+bool make_store_tables_4(sqlite3* db) { return make_store_tables_3(db) && make_copies_table(db); }
+
+// The triggers that give the items their checksums, in the form that leaves a
+// row written with its checksum as it is.
+bool make_item_triggers(sqlite3* db) {
+  return sqlite_db::exec(db, sqlite_db::checksum_triggers("items", ITEM_CRC_COLUMNS, true).c_str());
+}
+
+// The tables and triggers of a new store.
+bool make_store_tables(sqlite3* db) {
+  return sqlite_db::exec(db, ITEM_TABLE ", " CHILDREN_COLUMN ");" ITEM_INDEXES) && make_item_triggers(db) &&
+         make_copies_table(db) && make_streams_tables(db);
+}
 
 // The same for a store of the version without counts, which an upgrade reads.
 bool make_store_tables_2(sqlite3* db) {
@@ -164,6 +221,11 @@ bool make_store_tables_2(sqlite3* db) {
 // is unreadable; anything else is the database failing.
 Status read_failure(int rc) { return sqlite_db::damaged(rc) ? st::stream_unreadable : is_st::io_failed; }
 
+// A member's row holds all its bytes, or its first chunk when there are more.
+bool first_bytes_fit(size_t held, int64_t size) {
+  return static_cast<int64_t>(held) == size || (held == StoreDb::kChunk && size > StoreDb::kChunk);
+}
+
 // Binds ?2 to ?9 of an insert or store: the columns that both take from the row.
 void bind_item(sqlite3_stmt* s, const ItemRow& row) {
   bind_text(s, 2, row.name);
@@ -173,7 +235,7 @@ void bind_item(sqlite3_stmt* s, const ItemRow& row) {
   bind_blob(s, 6, row.label.data(), row.label.size());
   bind_blob(s, 7, row.info.data(), row.info.size());
   bind_blob(s, 8, row.data.data(), row.data.size());
-  bind_int(s, 9, static_cast<int64_t>(row.data.size()));
+  bind_int(s, 9, row.size);
 }
 
 // The first column of the one row a statement gives.
@@ -253,6 +315,11 @@ Status StoreDb::prepare_schema(bool create) {
     if (version == kVersionWithoutCopies) {
       Status s = add_copies();
       if (failed(s)) return s;
+      version = kVersionWithoutStreams;
+    }
+    if (version == kVersionWithoutStreams) {
+      Status s = add_streams();
+      if (failed(s)) return s;
     } else if (version != kVersion) {
       return is_st::io_failed;
     }
@@ -318,7 +385,22 @@ Status StoreDb::add_copies() {
   sqlite3* db = db_.get();
   Status s = begin_upgrade(kVersionWithoutCopies, make_store_tables_3);
   if (s != kUpgradeNow) return s;
-  if (!make_copies_table(db) || !sqlite_db::set_user_version(db, kVersion)) spoiled_ = true;
+  if (!make_copies_table(db) || !sqlite_db::set_user_version(db, kVersionWithoutStreams)) spoiled_ = true;
+  s = end_write();
+  return failed(s) ? is_st::io_failed : 0;
+}
+
+// A store of the version without streams gets their tables, empty: each of
+// its members holds all its bytes in its own row, which reads as it did. Its
+// items' triggers take the form that leaves a row written with its checksum
+// as it is; the checksums themselves are the same.
+Status StoreDb::add_streams() {
+  sqlite3* db = db_.get();
+  Status s = begin_upgrade(kVersionWithoutStreams, make_store_tables_4);
+  if (s != kUpgradeNow) return s;
+  const bool done = sqlite_db::exec(db, "DROP TRIGGER items_crc_insert; DROP TRIGGER items_crc_update;") &&
+                    make_item_triggers(db) && make_streams_tables(db) && sqlite_db::set_user_version(db, kVersion);
+  if (!done) spoiled_ = true;
   s = end_write();
   return failed(s) ? is_st::io_failed : 0;
 }
@@ -426,7 +508,7 @@ Status StoreDb::read_row(sqlite3_stmt* s, bool with_data, ItemRow* row) {
       row->label.size() > static_cast<size_t>(kIsMaxLabel) || row->name.size() > static_cast<size_t>(kIsMaxName) ||
       (!root && row->name.empty()) || (root && row->id != kRoot) || children < 0 || children > INT32_MAX ||
       (children != 0 && row->kind != is_kind::directory) ||
-      (with_data && row->data.size() != static_cast<size_t>(row->size)))
+      (with_data && !first_bytes_fit(row->data.size(), row->size)))
     return st::stream_unreadable;
   row->number = static_cast<int32_t>(number);
   row->use_count = static_cast<int32_t>(use_count);
@@ -580,7 +662,7 @@ Status StoreDb::count_children(int64_t directory, int64_t change) {
   return changed_one(db_.get(), write_step(s));
 }
 
-Status StoreDb::store_data(const ItemRow& row, bool replace_attributes) {
+Status StoreDb::store_data(const ItemRow& row, bool replace_attributes, int64_t* id, bool* inserted) {
   sqlite_db::StmtUse s = use(replace_attributes ? kStoreReplace : kStoreKeep, row.parent);
   if (!s) return is_st::io_failed;
   bind_item(s, row);
@@ -591,7 +673,17 @@ Status StoreDb::store_data(const ItemRow& row, bool replace_attributes) {
   Status st = write_step(s);
   if (failed(st)) return st;
   if (sqlite3_changes(db_.get()) == 0) return is_st::wrong_kind;
-  return sqlite3_last_insert_rowid(db_.get()) == 0 ? 0 : count_children(row.parent, 1);
+  const int64_t made = sqlite3_last_insert_rowid(db_.get());
+  if (inserted) *inserted = made != 0;
+  if (made != 0) {
+    if (id) *id = made;
+    return count_children(row.parent, 1);
+  }
+  if (!id) return 0;
+  ItemRow stored;
+  st = find(row.parent, row.name, row.number, false, &stored);
+  if (!failed(st)) *id = stored.id;
+  return st;
 }
 
 Status StoreDb::set_data(int64_t id, const std::vector<uint8_t>& data) {
@@ -638,12 +730,18 @@ Status StoreDb::move(int64_t id, int64_t parent, std::string_view name, int32_t 
 // a directory made in its place (or given its row id again) starts afresh.
 Status StoreDb::remove_tree(int64_t id) {
   Status st = write_step(use(kUncountItem, id));
-  if (!failed(st)) st = write_step(use(kForgetNumbers, id));
+  if (!failed(st)) st = forget_below(id);
   return failed(st) ? st : write_step(use(kRemoveTree, id));
 }
 
-Status StoreDb::remove_children(int64_t id) {
+Status StoreDb::forget_below(int64_t id) {
   Status st = write_step(use(kForgetNumbers, id));
+  if (!failed(st)) st = write_step(use(kForgetChunks, id));
+  return failed(st) ? st : write_step(use(kForgetStreams, id));
+}
+
+Status StoreDb::remove_children(int64_t id) {
+  Status st = forget_below(id);
   if (!failed(st)) st = write_step(use(kRemoveChildren, id));
   return failed(st) ? st : write_step(use(kUncountChildren, id));
 }
@@ -667,4 +765,70 @@ Status itemstore_settle_file(const std::string& file) {
   bool ok = sqlite_db::open(file, SQLITE_OPEN_READWRITE, &db) == SQLITE_OK &&
             sqlite_db::exec(db.get(), "SELECT count(*) FROM sqlite_master");
   return ok ? 0 : is_st::io_failed;
+}
+
+Status StoreDb::new_stream(int64_t* stream) {
+  Status st = write_step(use(kNewStream, 0));
+  if (!failed(st)) *stream = sqlite3_last_insert_rowid(db_.get());
+  return st;
+}
+
+Status StoreDb::put_chunk(int64_t stream, int64_t seq, const std::vector<uint8_t>& bytes) {
+  sqlite_db::StmtUse s = use(kPutChunk, stream);
+  if (!s) return is_st::io_failed;
+  bind_int(s, 2, seq);
+  bind_blob(s, 3, bytes.data(), bytes.size());
+  return write_step(s);
+}
+
+Status StoreDb::stream_of(int64_t item, int64_t* stream) {
+  sqlite_db::StmtUse s = use(kStreamOf, item);
+  if (!s) return is_st::io_failed;
+  int rc = sqlite3_step(s);
+  *stream = rc == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? 0 : read_failure(rc);
+}
+
+Status StoreDb::get_chunk(int64_t item, int64_t stream, int64_t seq, std::vector<uint8_t>* bytes) {
+  sqlite_db::StmtUse s = use(kGetChunk, stream);
+  if (!s) return is_st::io_failed;
+  bind_int(s, 2, seq);
+  bind_int(s, 3, item);
+  int rc = sqlite3_step(s);
+  // A chunk missing is a member cut short (or replaced while it was read).
+  if (rc == SQLITE_DONE) return st::stream_unreadable;
+  if (rc != SQLITE_ROW) return read_failure(rc);
+  column_blob(s, 0, bytes);
+  return 0;
+}
+
+Status StoreDb::attach_stream(int64_t item, int64_t stream) {
+  Status st = write_step(use(kDropItemChunks, item));
+  if (!failed(st)) st = write_step(use(kDropItemStream, item));
+  if (failed(st) || stream == 0) return st;
+  sqlite_db::StmtUse s = use(kAttachStream, stream);
+  if (!s) return is_st::io_failed;
+  bind_int(s, 2, item);
+  return changed_one(db_.get(), write_step(s));
+}
+
+Status StoreDb::drop_stream(int64_t stream) {
+  Status st = write_step(use(kDropChunks, stream));
+  return failed(st) ? st : write_step(use(kDropStream, stream));
+}
+
+Status StoreDb::copy_stream(StoreDb& from, int64_t from_item, int64_t item) {
+  int64_t source = 0, stream = 0;
+  Status st = from.stream_of(from_item, &source);
+  if (!failed(st) && source == 0) st = st::stream_unreadable;
+  ItemRow row;
+  if (!failed(st)) st = from.get(from_item, false, &row);
+  if (!failed(st)) st = new_stream(&stream);
+  const int64_t chunks = (row.size - kChunk + kChunk - 1) / kChunk;
+  std::vector<uint8_t> bytes;
+  for (int64_t seq = 1; seq <= chunks && !failed(st); ++seq) {
+    st = from.get_chunk(from_item, source, seq, &bytes);
+    if (!failed(st)) st = put_chunk(stream, seq, bytes);
+  }
+  return failed(st) ? st : attach_stream(item, stream);
 }

@@ -38,6 +38,9 @@ double itemstore_now();
 class StoreDb {
  public:
   static constexpr int64_t kRoot = 1;
+  // A member is stored in pieces of this many bytes: its row holds the first,
+  // the chunks of its stream (numbered from 1) the others, each full but the last.
+  static constexpr int64_t kChunk = 64 * 1024;
 
   // Opens the database of a store file; with create a missing or empty file
   // gets its tables. writable: open for writing when the file allows it.
@@ -82,7 +85,10 @@ class StoreDb {
   // them in an existing item of the same kind (its attributes too when
   // replace_attributes), or makes the item. is_st::wrong_kind when an item of
   // another kind holds the name.
-  Status store_data(const ItemRow& row, bool replace_attributes);
+  // row.data: its bytes, or its first chunk (row.size counts them all); *id
+  // the item stored, *inserted whether it was made.
+  Status store_data(const ItemRow& row, bool replace_attributes, int64_t* id = nullptr,
+                    bool* inserted = nullptr);
   Status set_data(int64_t id, const std::vector<uint8_t>& data);
   Status set_info(int64_t id, std::string_view info);
   Status set_label(int64_t id, std::string_view label);
@@ -91,18 +97,40 @@ class StoreDb {
   Status remove_tree(int64_t id);
   Status remove_children(int64_t id);
 
+  // Streams: the bytes of a member beyond its first chunk.
+  // A new stream, not yet any item's (inside a write transaction).
+  Status new_stream(int64_t* stream);
+  Status put_chunk(int64_t stream, int64_t seq, const std::vector<uint8_t>& bytes);
+  // The stream of an item, 0 when it has none.
+  Status stream_of(int64_t item, int64_t* stream);
+  // Chunk seq of the item's stream; st::stream_unreadable when the stream is no
+  // longer the item's or the chunk is missing.
+  Status get_chunk(int64_t item, int64_t stream, int64_t seq, std::vector<uint8_t>* bytes);
+  // The item's bytes beyond its row become those of stream (0: none); its
+  // stream before is deleted.
+  Status attach_stream(int64_t item, int64_t stream);
+  // Deletes a stream and its chunks.
+  Status drop_stream(int64_t stream);
+  // Gives item a copy of the stream of from_item in the store `from` (this
+  // one or another), chunk by chunk.
+  Status copy_stream(StoreDb& from, int64_t from_item, int64_t item);
+
  private:
   enum Sql : int {
     kGet, kGetData, kFind, kFindData, kHighest, kNextChild, kChildCount, kPath, kSubtree,
     kInsert, kStoreKeep, kStoreReplace, kSetData, kSetInfo, kSetLabel, kSetUseCount, kMove,
     kRemoveTree, kRemoveChildren, kSetFlags, kCountChild, kUncountItem, kUncountChildren,
-    kNextNumber, kKeepNumber, kForgetNumbers, kSqlCount
+    kNextNumber, kKeepNumber, kForgetNumbers, kNewStream, kPutChunk, kStreamOf, kGetChunk, kAttachStream,
+    kDropChunks, kDropStream, kDropItemChunks, kDropItemStream, kForgetChunks, kForgetStreams, kSqlCount
   };
 
   explicit StoreDb(sqlite_db::Db db) : db_(std::move(db)) {}
   Status prepare_schema(bool create);
   Status add_counts();
   Status add_copies();
+  Status add_streams();
+  // Forgets the copy numbers and streams of the items of a subtree.
+  Status forget_below(int64_t id);
   static constexpr Status kUpgradeNow = 1;
   Status begin_upgrade(int from, sqlite_db::SchemaMaker schema);
   // Adds change to the count of items a directory's row keeps.

@@ -12,6 +12,8 @@
 #include "host/handle_registry.h"
 #include "host/itemstore.h"
 #include "host/itemstore_db.h"
+#include "host/itemstore_stream_writer.h"
+#include "host/itemstore_stream_reader.h"
 
 // One store file open in this process.
 struct OpenStore {
@@ -33,10 +35,11 @@ struct Handle {
   IsHandle parent = 0;
   std::vector<IsHandle> children;
   // A member or link being read.
-  std::vector<uint8_t> data;
+  StreamReader reader;
   size_t position = 0;
-  // A member or link being written: the row its close stores.
+  // A member or link being written: the row its close stores, and its bytes.
   ItemRow pending;
+  StreamWriter writer;
   bool replace_attributes = false;
   bool made_placeholder = false;  // a new copy's row was made at the open
   Status write_failure = 0;

@@ -38,7 +38,7 @@ Status info_row(Handle* h, const char* name, int32_t length, int32_t number, Ite
   if (*own) {
     if (h->item == 0) {
       *row = h->pending;
-      row->size = static_cast<int64_t>(h->pending.data.size());
+      row->size = h->writer.size();
       row->data.clear();
       return 0;
     }

@@ -5,7 +5,6 @@
 #include "host/big_endian.h"
 #include "host/itemstore_internal.h"
 #include "host/pack.h"
-#include "host/vector_sink.h"
 
 namespace {
 bool data_item(const Handle& h) { return h.kind == is_kind::member || h.kind == is_kind::link; }
@@ -99,12 +98,9 @@ Status xyswrit(IsHandle handle, const char* format, ...) {
   if (!pack::valid(format)) return remember(h, is_st::bad_request);
   va_list args;
   va_start(args, format);
-  std::vector<uint8_t>& member = h->pending.data;
-  const size_t before = member.size();
-  VectorSink sink(member);
-  s = pack::append(sink, kIsMaxMember, format, &args);
+  // A failed write fails the handle: its close stores nothing of the member.
+  s = pack::append(h->writer, kIsMaxMember, format, &args);
   va_end(args);
-  if (failed(s)) member.resize(before);  // a failed write appends nothing
   return remember(h, s);
 }
 
@@ -127,7 +123,7 @@ Status xysread(IsHandle handle, const char* format, ...) {
   } else if (!pack::valid(format)) {
     s = is_st::bad_request;
   } else {
-    s = pack::read(h->data, &h->position, format, &args);
+    s = pack::read(h->reader, &h->position, format, &args);
   }
   va_end(args);
   return s;
@@ -148,11 +144,8 @@ Status itemstore_append(IsHandle member, const void* data, size_t count) {
   Handle* h = writer_of(member, &s);
   if (!h) return s;
   if (!data && count > 0) return remember(h, is_st::bad_request);
-  std::vector<uint8_t>& bytes = h->pending.data;
-  if (count > static_cast<size_t>(kIsMaxMember) - bytes.size()) return remember(h, is_st::too_long);
-  const auto* p = static_cast<const uint8_t*>(data);
-  bytes.insert(bytes.end(), p, p + count);
-  return 0;
+  if (count > static_cast<size_t>(kIsMaxMember - h->writer.size())) return remember(h, is_st::too_long);
+  return remember(h, h->writer.append(data, count));
 }
 
 Status itemstore_written(IsHandle member, int64_t* count) {
@@ -161,6 +154,6 @@ Status itemstore_written(IsHandle member, int64_t* count) {
   Handle* h = writer_of(member, &s);
   if (!h) return s;
   if (!count) return is_st::bad_request;
-  *count = static_cast<int64_t>(h->pending.data.size());
+  *count = h->writer.size();
   return 0;
 }

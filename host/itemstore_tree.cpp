@@ -34,9 +34,10 @@ Status target_number(StoreDb& db, const ItemPlace& place, int32_t wanted, int64_
   return inside ? is_st::bad_request : db.remove_tree(existing.id);
 }
 
-// Inserts copied rows (parents first); the first row becomes `top`, already
-// placed by the caller, or is inserted as given.
-Status insert_rows(StoreDb& db, std::vector<ItemRow>& rows, int64_t top, bool insert_top) {
+// Inserts copied rows (parents first) read from the store `from`, with the
+// chunks of their streams; the first row becomes `top`, already placed by the
+// caller, or is inserted as given.
+Status insert_rows(StoreDb& db, StoreDb& from, std::vector<ItemRow>& rows, int64_t top, bool insert_top) {
   std::unordered_map<int64_t, int64_t> ids;
   for (size_t i = 0; i < rows.size(); ++i) {
     ItemRow& row = rows[i];
@@ -52,6 +53,7 @@ Status insert_rows(StoreDb& db, std::vector<ItemRow>& rows, int64_t top, bool in
     }
     int64_t id = 0;
     Status s = db.insert(row, &id);
+    if (!failed(s) && row.size > static_cast<int64_t>(row.data.size())) s = db.copy_stream(from, old_id, id);
     if (failed(s)) return s;
     ids[old_id] = id;
   }
@@ -59,7 +61,8 @@ Status insert_rows(StoreDb& db, std::vector<ItemRow>& rows, int64_t top, bool in
 }
 
 // Copies rows as a new item at a place of the target's store.
-Status copy_as(Handle* t, const ItemPlace& place, int32_t wanted, std::vector<ItemRow>& rows, int32_t* used) {
+Status copy_as(Handle* t, StoreDb& from, const ItemPlace& place, int32_t wanted, std::vector<ItemRow>& rows,
+               int32_t* used) {
   StoreDb& db = *t->store->db;
   return in_transaction(db, [&]() -> Status {
     int32_t n = 0;
@@ -69,20 +72,20 @@ Status copy_as(Handle* t, const ItemPlace& place, int32_t wanted, std::vector<It
     rows[0].name = place.last.name;
     rows[0].number = n;
     *used = n;
-    return insert_rows(db, rows, 0, true);
+    return insert_rows(db, from, rows, 0, true);
   });
 }
 
 // Copies rows into the target's own item: it is emptied and takes the source's
 // attributes and everything below it.
-Status copy_into(Handle* t, std::vector<ItemRow>& rows) {
+Status copy_into(Handle* t, StoreDb& from, std::vector<ItemRow>& rows) {
   StoreDb& db = *t->store->db;
   if (rows[0].kind != is_kind::directory) return is_st::wrong_kind;
   return in_transaction(db, [&]() -> Status {
     Status s = db.remove_children(t->item);
     if (!failed(s)) s = db.set_info(t->item, rows[0].info);
     if (!failed(s)) s = db.set_label(t->item, rows[0].label);
-    if (!failed(s)) s = insert_rows(db, rows, t->item, false);
+    if (!failed(s)) s = insert_rows(db, from, rows, t->item, false);
     return s;
   });
 }
@@ -127,9 +130,9 @@ Status xyscopy(IsHandle source, const char* name, int32_t length, int32_t number
   if (failed(s = target_place(t, target_name, target_length, &place))) return s;
   if (failed(s = h->store->db->subtree(row.id, &rows))) return s;
   if (rows.empty()) return is_st::not_found;
-  if (target_length == -1) return copy_into(t, rows);
+  if (target_length == -1) return copy_into(t, *h->store->db, rows);
   int32_t used = 0;
-  s = copy_as(t, place, new_number ? *new_number : 0, rows, &used);
+  s = copy_as(t, *h->store->db, place, new_number ? *new_number : 0, rows, &used);
   if (!failed(s) && new_number) *new_number = used;
   return s;
 }
@@ -157,7 +160,7 @@ Status xysmove(IsHandle source, const char* name, int32_t length, int32_t number
     // committed, which a write transaction still open in the target would defer.
     std::vector<ItemRow> rows;
     s = t->store->db->in_write() ? is_st::in_use : h->store->db->subtree(row.id, &rows);
-    if (!failed(s)) s = rows.empty() ? is_st::not_found : copy_as(t, place, wanted, rows, &used);
+    if (!failed(s)) s = rows.empty() ? is_st::not_found : copy_as(t, *h->store->db, place, wanted, rows, &used);
     StoreDb& db = *h->store->db;
     if (!failed(s)) s = in_transaction(db, [&] { return db.remove_tree(row.id); });
   }

@@ -203,6 +203,7 @@ constexpr Message kMessages[] = {
      "MAPSUB %4 (%3 characters) has fewer replacements than the tagset's %1 special characters \"%2\" need."},
     {580, 520, Severity::note, "Text:       %1"},
     {580, 521, Severity::note, "Note Added:"},
+    {580, 522, Severity::warning, "Tagset events are nested more than 200 deep; %1 and the events it would trigger are not run."},
     {580, 523, Severity::warning, "More than 100 tagset events are open at once; the style of the newest is not tracked."},
     {580, 524, Severity::warning, "A tagset event finished that had not started; no style is closed."},
     {580, 526, Severity::warning, "The style override %1 is not valid; the text is written without it."},
@@ -313,6 +314,8 @@ constexpr Message kMessages[] = {
     {580, 745, Severity::note, "Report Tagset"},
     {580, 746, Severity::error, "The stored event %2 of the tagset %1 cannot be read; the tagset is not used."},
     {580, 747, Severity::note, "The event %1 triggers %2, which the tagset does not define; the command does nothing."},
+    {580, 748, Severity::error,
+     "The tagset %1 stopped in the event %2 at \"%3\": one call may run %4 statements and add %5 bytes to variables and streams."},
 };
 
 struct StatusText {
@@ -388,6 +391,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001D00Bu, "The stored expression is malformed: %1"},
     {0x8001D00Cu, "The expression is nested too deeply: %1"},
     {0x8001D00Du, "The expression cannot be stored: %1"},
+    {0x8001D022u, "A variable reference of an expression is too short to name anything."},
     {0x8001D831u, "The format was not found."},
     {0x8001D832u, "The text is not a format name."},
     {0x8001D833u, "No format has this handle."},

@@ -131,7 +131,7 @@ void zero_group(const Group& g, va_list* args) {
   if (to && count > 0) std::memset(to, 0, static_cast<size_t>(count * g.size));
 }
 
-Status read_group(const std::vector<uint8_t>& m, size_t* position, const Group& g, va_list* args) {
+Status read_group(ByteSource& m, size_t* position, const Group& g, va_list* args) {
   int64_t count = g.repeat;
   if (g.shape == Group::counted) {
     count = va_arg(*args, int32_t);
@@ -142,16 +142,39 @@ Status read_group(const std::vector<uint8_t>& m, size_t* position, const Group& 
   }
   auto* to = static_cast<uint8_t*>(va_arg(*args, void*));
   // Counted elements follow at once; single and repeated values are aligned.
-  size_t at = *position + (g.shape == Group::counted ? 0 : padding(*position, g.size));
-  int64_t bytes = count * g.size;
-  if (!to || at > m.size() || static_cast<int64_t>(m.size() - at) < bytes) {
+  const int64_t at = static_cast<int64_t>(*position + (g.shape == Group::counted ? 0 : padding(*position, g.size)));
+  const int64_t bytes = count * g.size;
+  if (!to || at > m.size() || m.size() - at < bytes) {
     if (to && bytes > 0) std::memset(to, 0, static_cast<size_t>(bytes));
     return to ? st::short_read : is_st::bad_request;
   }
-  for (int64_t i = 0; i < count; ++i) get_native(to + i * g.size, g.size, m.data() + at + i * g.size);
-  *position = at + static_cast<size_t>(bytes);
+  if (bytes > 0) {
+    Status s = m.copy(at, static_cast<size_t>(bytes), to);
+    if (s != 0) {
+      std::memset(to, 0, static_cast<size_t>(bytes));
+      return s;
+    }
+  }
+  // The big-endian values, turned into this machine's order where they stand.
+  if (g.size > 1)
+    for (int64_t i = 0; i < count; ++i) get_native(to + i * g.size, g.size, to + i * g.size);
+  *position = static_cast<size_t>(at + bytes);
   return 0;
 }
+
+// A member held whole in memory.
+class VectorSource final : public ByteSource {
+ public:
+  explicit VectorSource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  int64_t size() const override { return static_cast<int64_t>(bytes_.size()); }
+  Status copy(int64_t at, size_t count, uint8_t* out) override {
+    std::memcpy(out, bytes_.data() + at, count);
+    return 0;
+  }
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+};
 }  // namespace
 
 bool valid(const char* format) {
@@ -194,9 +217,9 @@ Status append_array(ByteSink& sink, int64_t limit, char code, bool counted, cons
   return put_array(sink, size, counted, static_cast<const uint8_t*>(values), count);
 }
 
-Status read(const std::vector<uint8_t>& member, size_t* position, const char* format, va_list* args) {
+Status read(ByteSource& member, size_t* position, const char* format, va_list* args) {
   const size_t start = *position;
-  Status result = start >= member.size() ? is_st::end : 0;
+  Status result = static_cast<int64_t>(start) >= member.size() ? is_st::end : 0;
   Group g;
   bool bad = false;
   while (next_group(&format, &g, &bad)) {
@@ -208,5 +231,10 @@ Status read(const std::vector<uint8_t>& member, size_t* position, const char* fo
   }
   if (result != 0) *position = start;
   return result;
+}
+
+Status read(const std::vector<uint8_t>& member, size_t* position, const char* format, va_list* args) {
+  VectorSource source(member);
+  return read(source, position, format, args);
 }
 }  // namespace pack

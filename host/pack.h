@@ -13,6 +13,17 @@
 #include "host/status.h"
 
 namespace pack {
+// Where xysread takes a member's bytes from: the member as a whole, or piece
+// by piece as it is read.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Number of bytes in the member.
+  virtual int64_t size() const = 0;
+  // Copies count bytes from offset at (inside the member) to out.
+  virtual Status copy(int64_t at, size_t count, uint8_t* out) = 0;
+};
+
 // True when every group of the format is known (codes s i l L d c b S, "*" or a
 // number from 1 to 16777216 before a code, blanks between groups) and there is
 // at least one.
@@ -33,6 +44,7 @@ Status append_array(ByteSink& sink, int64_t limit, char code, bool counted, cons
                     int32_t count);
 
 // Reads the values of a valid format from *position on; see xysread for the
-// end of the member and short reads.
+// end of the member and short reads. A source that fails answers its status.
+Status read(ByteSource& member, size_t* position, const char* format, va_list* args);
 Status read(const std::vector<uint8_t>& member, size_t* position, const char* format, va_list* args);
 }  // namespace pack

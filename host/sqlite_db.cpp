@@ -136,11 +136,12 @@ FileProblem report_file_problem(const std::string& file) {
   return problem;
 }
 
-std::string checksum_triggers(const std::string& table, const std::string& columns) {
-  const std::string set = "UPDATE " + table + " SET crc = yol_crc(NEW.rowid, " + prefixed(columns, "NEW.") +
-                          ") WHERE rowid = NEW.rowid; END;";
-  return "CREATE TRIGGER " + table + "_crc_insert AFTER INSERT ON " + table + " BEGIN " + set +
-         "CREATE TRIGGER " + table + "_crc_update AFTER UPDATE OF " + columns + " ON " + table + " BEGIN " + set;
+std::string checksum_triggers(const std::string& table, const std::string& columns, bool unless_set) {
+  const std::string crc = "yol_crc(NEW.rowid, " + prefixed(columns, "NEW.") + ")";
+  const std::string when = unless_set ? " WHEN NEW.crc IS NOT " + crc : "";
+  const std::string set = " BEGIN UPDATE " + table + " SET crc = " + crc + " WHERE rowid = NEW.rowid; END;";
+  return "CREATE TRIGGER " + table + "_crc_insert AFTER INSERT ON " + table + when + set + "CREATE TRIGGER " +
+         table + "_crc_update AFTER UPDATE OF " + columns + " ON " + table + when + set;
 }
 
 std::string checksum_check(const std::string& columns, const std::string& prefix) {

@@ -57,7 +57,10 @@ FileProblem report_file_problem(const std::string& file);
 // values...)` gives 1, or fails the statement with SQLITE_CORRUPT when the
 // row does not match it. `columns` are the table's columns, comma-separated,
 // without the rowid and `crc`.
-std::string checksum_triggers(const std::string& table, const std::string& columns);
+// unless_set: a row written with its checksum already right is left as it is
+// (it is not written a second time), so that a writer that sets `crc` itself
+// saves the trigger's update.
+std::string checksum_triggers(const std::string& table, const std::string& columns, bool unless_set = false);
 // The check of a row of a query; `prefix` qualifies the columns ("r." ...).
 std::string checksum_check(const std::string& columns, const std::string& prefix = "");
 // Whether a SQLite result code says the file or a row of it is damaged.

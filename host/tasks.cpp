@@ -1,6 +1,7 @@
 #include "host/tasks.h"
 
 #include <algorithm>
+#include <set>
 
 #include "host/pools.h"
 
@@ -10,6 +11,16 @@ int64_t g_next_task_handle = 1;
 
 constexpr Status kNamedAbsent = st::make(0x8001B009u);
 
+// The contexts made and not yet ended, and those a test marked dead.
+std::set<const TaskContext*>& live_contexts() {
+  static std::set<const TaskContext*> live;
+  return live;
+}
+std::set<const TaskContext*>& dead_contexts() {
+  static std::set<const TaskContext*> dead;
+  return dead;
+}
+
 TaskContext* new_context(Session* session, TaskContext* parent, std::string_view name) {
   auto* ctx = new TaskContext;
   ctx->name = std::string(name);
@@ -17,6 +28,7 @@ TaskContext* new_context(Session* session, TaskContext* parent, std::string_view
   ctx->session = session;
   ctx->pool = wmrpc(0, 4096, 0, ctx);
   if (parent) parent->children.push_back(ctx);
+  live_contexts().insert(ctx);
   return ctx;
 }
 
@@ -60,7 +72,24 @@ void host_context_end(TaskContext* ctx) {
     sib.erase(std::remove(sib.begin(), sib.end(), ctx), sib.end());
   }
   xmpoold(ctx->pool);
+  live_contexts().erase(ctx);
+  dead_contexts().erase(ctx);
   delete ctx;
+}
+
+bool xytrhdl(const TaskContext* ctx) {
+  return ctx && live_contexts().count(ctx) && !ctx->ending && !dead_contexts().count(ctx);
+}
+
+Status xytrdel(TaskContext* ctx) {
+  if (!ctx || !live_contexts().count(ctx) || !ctx->parent) return st::bad_item;
+  host_context_end(ctx);
+  return 0;
+}
+
+void host_context_mark_dead(const TaskContext* ctx, bool dead) {
+  if (dead && live_contexts().count(ctx)) dead_contexts().insert(ctx);
+  else dead_contexts().erase(ctx);
 }
 
 void host_session_end(Session* s) {

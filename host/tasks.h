@@ -83,6 +83,14 @@ Status xytrcr2(Task* executive, Session* session, const char* name, int32_t leng
                int32_t c, TaskContext** out);
 // Creates (or finds) a named sub-context of a context.
 Status xytrcrt(TaskContext* parent, const char* name, int32_t length, int32_t size, TaskContext** out);
+// Whether a context handle is live: made and not yet ended (and not marked
+// dead by a test). A handle that outlived its context answers false.
+bool xytrhdl(const TaskContext* context);
+// Ends a sub-context (with its own sub-contexts); a root context, or one no
+// longer live, is refused with st::bad_item and left alone.
+Status xytrdel(TaskContext* context);
+// Tests: makes a live context answer dead (or live again) to xytrhdl.
+void host_context_mark_dead(const TaskContext* context, bool dead);
 // Named values of a context: scope 0 also searches the enclosing contexts.
 Status xytngl(TaskContext* context, int32_t scope, const char* name, int32_t length, int64_t* out);
 Status xytnsl(TaskContext* context, int32_t scope, const char* name, int32_t length, int64_t value);

@@ -24,7 +24,7 @@ constexpr std::string_view kCommonStart = R"GRAMMAR(
 # in the same sequence as the keyword before it.
 statement = body statement_end
           | ( 'DEFINE' | 'DEF' ) @9(0) %name @9(2) [ %name @9(1) ] [ '/' 'NOLIST' @9(4) ] statement_end @9(3)
-          | 'EDIT' %name @10(1) [ 'AS' %name @10(2) ] statement_end @10(3) ;
+          | 'EDIT' %name @10(1) [ [ 'SAVE' ] 'AS' %name @10(2) ] statement_end @10(3) ;
 statement_end = ';' | %end ;
 
 body = 'NOTES' %string @7(1)

@@ -9,6 +9,10 @@
 #include "host/methods.h"
 #include "host/classes.h"
 
+#include <span>
+#include <string>
+#include <string_view>
+
 YOL_EXPORT Status quvyolm(int32_t flag, ClassRequest** request);
 
 Status yoltmp2l(ClassRequest* request);  // TEMPLATE.TEMPLATE
@@ -22,6 +26,10 @@ Status yoltmp2l_compile(ClassRequest* request);
 Status yoltmp2l_source(ClassRequest* request);
 Status yoltre2l(ClassRequest* request);  // TEMPLATE.TREE
 Status yoltagl(ClassRequest* request);   // TEMPLATE.TAGSET, the whole class
+// The tagset grammar (`yoltagg`): its whole text (the statements every class
+// shares, then the tagset's settings), and its 72 symbols in table order.
+const std::string& yoltagg_text();
+std::span<const std::string_view> yoltagg_tokens();
 // The parts of the title, column and table set-ups beside their writers.
 Status yoltit2l_compile(ClassRequest* request);
 Status yoltit2l_source(ClassRequest* request);

@@ -53,6 +53,22 @@ setting = ( 'MAP' | 'MAPSUB' | 'SPLIT' | 'NOBREAKSPACE' | 'DEFAULT_EVENT' | 'OUT
 ratio_value = %number @4(2, 2, 1) | undefine @4(2, 1, 99) | %name @4(2, 1) ;
 )GRAMMAR";
 
+// The grammar's symbols in table order: the host tokenizer's lexical classes,
+// the punctuation, the keywords, and the end marker.
+constexpr std::string_view kTokens[] = {
+    "endjb", "namex", "qs", "int", "nbr", "compound", "fmt", "date", "time", "datetime", "missing", "vliteral",
+    "catname", "quvds", "r1", "r2", "r3", "r4", "r5",
+    "/", ";", "=", "AS",
+    "BEGINWELLFORMED", "BREAKTEXT_LENGTH", "BREAKTEXT_RATIO", "BREAKTEXT_WIDTH", "COPYRIGHT", "DEF",
+    "DEFAULT_EVENT", "DEFINE", "EDIT", "EMBEDDED_STYLESHEET", "END", "ENDWELLFORMED", "EVENT",
+    "EXT_GRAPH_INSTANCE", "FALSE", "HIERARCHICAL_DATA", "IMAGE_FORMATS", "INDENT", "LOG_NOTE", "MACROVAR", "MAP",
+    "MAPSUB", "MEASUREMENT", "MVAR", "NO", "NOBREAKSPACE", "NOLIST", "NOTES", "NO_BYTE_ORDER_MARK", "OFF", "ON",
+    "OUTPUT_TYPE", "PARENT", "PURE_STYLE", "REGISTERED_TM", "SAVE", "SPLIT", "STACKED_COLUMNS", "TRADEMARK", "TRUE",
+    "YES", "_NO_", "_OFF_", "_ON_", "_UNDEFINE_", "_UNDEF_", "_UND_", "_YES_",
+    "$$$",
+};
+static_assert(std::size(kTokens) == 72);
+
 // Setting the string store's directive scanning back on after a parse is
 // asked this many times before the failure is answered.
 constexpr int32_t kScanTries = 3;
@@ -133,7 +149,7 @@ Status set_scanning(Object* strings, int32_t on) {
 Status tagset_parse(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
   TraceGuard trace(self, context, selector);
-  static const std::string grammar = yolm::class_grammar_text(kTagsetSettings, true);
+  const std::string& grammar = yoltagg_text();
   Object* strings = template_data(self)->string_manager;
   Status s = set_scanning(strings, 0);
   const Status parsed = failed(s) ? s : yolm::base_parse(self, count, items, yolm::class_grammar("yoltagg", grammar));
@@ -147,6 +163,13 @@ constexpr Method kMethods[] = {
     {sel::parse, tagset_parse, Bind::instance},
 };
 }  // namespace
+
+const std::string& yoltagg_text() {
+  static const std::string grammar = yolm::class_grammar_text(kTagsetSettings, true);
+  return grammar;
+}
+
+std::span<const std::string_view> yoltagg_tokens() { return kTokens; }
 
 Status yoltagl(ClassRequest* request) {
   return setup_class(request,

@@ -22,7 +22,9 @@ constexpr std::string_view kStringsMember = "_strings_";
 
 // Templates nest no deeper than a reader follows them; a template that holds
 // itself among its children fails instead of recursing without end.
-thread_local int32_t t_depth = 0;
+// Initial-exec: the leak checker misreads the dynamic TLS blocks of loaded
+// modules, and a counter needs no lazily made block.
+[[gnu::tls_model("initial-exec")]] thread_local int32_t t_depth = 0;
 
 struct DepthGuard {
   DepthGuard() { ++t_depth; }

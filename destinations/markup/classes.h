@@ -3,3 +3,8 @@
 #include "host/classes.h"
 
 Status yolevt(ClassRequest* request);  // TEMPLATE.EVENT, its run time
+Status mupdoc(ClassRequest* request);  // MARKUP.DOCUMENT
+Status mupfont(ClassRequest* request);  // MARKUP.FONT
+Status mupclr(ClassRequest* request);   // MARKUP.COLOR
+Status mupenv(ClassRequest* request);   // MARKUP.ENVIRONMENT
+Status mupenvm(ClassRequest* request);  // MARKUP.ENV_MGR

@@ -12,11 +12,11 @@
 namespace {
 constexpr ClassEntry kClasses[] = {
     {"markup", "table_view", nullptr},  {"markup", "tree_view", nullptr},  {"markup", "by_view", nullptr},
-    {"markup", "report_view", nullptr}, {"markup", "oda", nullptr},        {"markup", "document", nullptr},
+    {"markup", "report_view", nullptr}, {"markup", "oda", nullptr},        {"markup", "document", mupdoc},
     {"markup", "batch_view", nullptr},  {"markup", "null_view", nullptr},  {"markup", "grseg_view", nullptr},
     {"markup", "table", nullptr},       {"markup", "trow", nullptr},       {"markup", "tcell", nullptr},
-    {"markup", "font", nullptr},        {"markup", "color", nullptr},      {"markup", "environment", nullptr},
-    {"markup", "env_mgr", nullptr},     {"markup", "rep_view", nullptr},   {"markup", "freq_view", nullptr},
+    {"markup", "font", mupfont},        {"markup", "color", mupclr},      {"markup", "environment", mupenv},
+    {"markup", "env_mgr", mupenvm},     {"markup", "rep_view", nullptr},   {"markup", "freq_view", nullptr},
     {"markup", "print_view", nullptr},  {"latex", "font", nullptr},        {"latex", "color", nullptr},
     {"latex", "environment", nullptr},  {"latex", "env_mgr", nullptr},     {"template", "event", yolevt},
 };

@@ -38,7 +38,6 @@ constexpr int64_t kViewFlags = 3;
 
 Status psotbl(ClassRequest* request) { return printer_thin_class(request, "TABLE", "gendoc", "TABLE"); }
 Status psotrow(ClassRequest* request) { return printer_thin_class(request, "ROW", "gendoc", "TROW"); }
-Status psotcell(ClassRequest* request) { return printer_thin_class(request, "TCELL", "gendoc", "TCELL"); }
 
 Status psofont(ClassRequest* request) { return printer_thin_class(request, "FONT", "gendoc", "FONT"); }
 

@@ -24,7 +24,7 @@ constexpr ClassEntry kClasses[] = {
     {"rtf", "table_view", rtftbvl},
     {"rtf", "tree_view", rtftrel},
     {"rtf", "by_view", rtfbyv},
-    {"rtf", "grseg_view", nullptr},
+    {"rtf", "grseg_view", rtfgsgvl},
     {"rtf", "batch_view", rtfbchvl},
     {"rtf", "report_view", rtfrptv},
     {"rtf", "print_view", nullptr},

@@ -161,6 +161,10 @@ define style Styles.Rtf;
   style Batch from Container /
     font_face = "Courier New, Courier, monospace"
     font_size = 8pt;
+  /* The page number in the header, at the right of the date line. */
+  style PageNo from TitlesAndFooters /
+    just = right
+    vjust = top;
 end;
 
 /* The style the self-test's export case reads: one element that sets values

@@ -290,6 +290,9 @@ TEST_F(FileDevice, PdfMarksBecomeLinksDestinationsOutlineAndInformation) {
   yugdfrf(device, f);
   ASSERT_EQ(host_device_close(device), 0);
   if (!have("qpdf") || !have("pdfinfo")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  bool ok = false;
+  const std::string checked = run("qpdf --check " + file.string() + " 2>&1", &ok);
+  EXPECT_TRUE(ok) << "a link leaves the file whole\n" << checked;
   const std::string json = run("qpdf --json " + file.string());
   EXPECT_NE(json.find(uri), std::string::npos) << "the link's address";
   EXPECT_NE(json.find("/Link"), std::string::npos);

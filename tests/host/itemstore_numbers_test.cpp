@@ -10,6 +10,7 @@
 #include "host/library_names.h"
 #include "host/sqlite_db.h"
 #include "itemstore_fixture.h"
+#include "itemstore_older.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ class ItemStoreNumbers : public ItemStoreTest {
   // Turns a store of this version back into one of the version before copy
   // numbers were kept, as earlier builds left it.
   static void make_older(const char* member) {
-    sqlite_db::Db raw;
-    ASSERT_EQ(sqlite_db::open(file_of(member), SQLITE_OPEN_READWRITE, &raw), SQLITE_OK);
-    ASSERT_TRUE(sqlite_db::exec(raw.get(), "DROP TABLE copies; PRAGMA user_version = 3;"));
+    itemstore_older::rebuild(file_of(member), {"copies", "streams", "chunks"}, 3);
   }
   static int user_version(const char* member) {
     sqlite_db::Db raw;
@@ -99,7 +98,7 @@ TEST_F(ItemStoreNumbers, AnOlderStoreIsUpgradedAndWhenReplacedNumbersFromOne) {
     make_older("OLDER");
     ASSERT_FALSE(HasFatalFailure());
     s = open_store("QUVUSER.OLDER", access);
-    EXPECT_EQ(user_version("OLDER"), 4);
+    EXPECT_EQ(user_version("OLDER"), 5);
     if (access == is_access::update) {
       EXPECT_EQ(new_copy(s, "__stream__\\s"), 5);  // above the copies it holds
       ASSERT_EQ(xysclos(s, 0), 0);
@@ -123,7 +122,7 @@ TEST_F(ItemStoreNumbers, AnOlderStoreOpenedReadOnlyIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(StoreDb::open(file_of("RO"), false, false, &db), is_st::io_failed);
   EXPECT_EQ(user_version("RO"), 3);
   ASSERT_EQ(StoreDb::open(file_of("RO"), false, true, &db), 0);
-  EXPECT_EQ(user_version("RO"), 4);
+  EXPECT_EQ(user_version("RO"), 5);
 }
 
 }  // namespace

@@ -104,4 +104,27 @@ TEST_F(ObjectServices, RunningProcedureName) {
   EXPECT_NE(xalpnam(inner, name, sizeof name, &length), 0);
 }
 
+// A sub-context handle is live from its making to its end; a test may mark
+// it dead; deleting it ends its own sub-contexts too, and a root context or
+// a handle already ended is refused and left alone.
+TEST_F(ObjectServices, SubContextsLiveUntilDeleted) {
+  TaskContext* outer = nullptr;
+  TaskContext* inner = nullptr;
+  ASSERT_EQ(xytrcrt(session_->context, "_S_OUTER", 8, 1024, &outer), 0);
+  ASSERT_EQ(xytrcrt(outer, "_S_INNER", 8, 1024, &inner), 0);
+  EXPECT_TRUE(xytrhdl(outer));
+  EXPECT_TRUE(xytrhdl(inner));
+  EXPECT_FALSE(xytrhdl(nullptr));
+  host_context_mark_dead(inner, true);
+  EXPECT_FALSE(xytrhdl(inner));
+  host_context_mark_dead(inner, false);
+  EXPECT_TRUE(xytrhdl(inner));
+  EXPECT_EQ(xytrdel(session_->context), st::bad_item);
+  EXPECT_TRUE(xytrhdl(session_->context));
+  EXPECT_EQ(xytrdel(outer), 0);
+  EXPECT_FALSE(xytrhdl(outer));
+  EXPECT_FALSE(xytrhdl(inner));
+  EXPECT_EQ(xytrdel(outer), st::bad_item);
+}
+
 }  // namespace

@@ -158,6 +158,7 @@ struct SessionControlBlock {
   RoomText procedure_label;    // PROCLABEL
   RoomText report_tagset;      // the tagset of the report destination, from the registry
   int32_t directory_counter;   // the last output-path level number handed out
+  int32_t markup_body_counter; // the next number of a session-numbered markup body file
 };
 
 namespace tcbkind {

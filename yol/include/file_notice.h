@@ -5,6 +5,7 @@
 // 32 (527 the file was given as a path, 526 as a fileref, 0 otherwise), int32
 // path length at 40, the path from 44. Integers are in the machine's order.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -69,32 +70,54 @@ inline void put32(std::vector<uint8_t>& out, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(u >> shift));
 }
+// The same in the machine's order (the markup destination's notices).
+inline void put32_native(std::vector<uint8_t>& out, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) {
+    const int shift = std::endian::native == std::endian::little ? 8 * i : 24 - 8 * i;
+    out.push_back(static_cast<uint8_t>(u >> shift));
+  }
+}
 inline void put_text(std::vector<uint8_t>& out, std::string_view text) {
   out.insert(out.end(), text.begin(), text.end());
   out.push_back(0);
 }
 }  // namespace htmlnotice
 
-inline std::vector<uint8_t> html_file_notice_build(int32_t kind, int32_t name_kind, std::string_view name,
-                                                   std::string_view url) {
+// The file and line records of the HTML and markup destinations: one layout,
+// the HTML destination's big-endian, the markup destination's in the
+// machine's order. The padding counted in the total length is written, as
+// zeros.
+inline std::vector<uint8_t> text_file_notice_build(int32_t kind, int32_t name_kind, std::string_view name,
+                                                   std::string_view url, bool native) {
+  auto put = native ? htmlnotice::put32_native : htmlnotice::put32;
   std::vector<uint8_t> out;
-  htmlnotice::put32(out, static_cast<int32_t>(name.size() + url.size()) + htmlnotice::kFileOverhead);
-  htmlnotice::put32(out, kind);
-  htmlnotice::put32(out, name_kind);
-  htmlnotice::put32(out, 0);
-  htmlnotice::put32(out, static_cast<int32_t>(name.size()) + 1);
+  put(out, static_cast<int32_t>(name.size() + url.size()) + htmlnotice::kFileOverhead);
+  put(out, kind);
+  put(out, name_kind);
+  put(out, 0);
+  put(out, static_cast<int32_t>(name.size()) + 1);
   htmlnotice::put_text(out, name);
   htmlnotice::put_text(out, url);
   out.insert(out.end(), 4, 0);
   return out;
 }
-
-inline std::vector<uint8_t> html_line_notice_build(std::string_view text) {
+inline std::vector<uint8_t> text_line_notice_build(int32_t second, std::string_view text, bool native) {
+  auto put = native ? htmlnotice::put32_native : htmlnotice::put32;
   std::vector<uint8_t> out;
-  htmlnotice::put32(out, static_cast<int32_t>(text.size()) + htmlnotice::kLineOverhead);
-  htmlnotice::put32(out, 0);
-  htmlnotice::put32(out, 0);
+  put(out, static_cast<int32_t>(text.size()) + htmlnotice::kLineOverhead);
+  put(out, second);
+  put(out, 0);
   htmlnotice::put_text(out, text);
   out.insert(out.end(), 4, 0);
   return out;
+}
+
+inline std::vector<uint8_t> html_file_notice_build(int32_t kind, int32_t name_kind, std::string_view name,
+                                                   std::string_view url) {
+  return text_file_notice_build(kind, name_kind, name, url, false);
+}
+
+inline std::vector<uint8_t> html_line_notice_build(std::string_view text) {
+  return text_line_notice_build(0, text, false);
 }

@@ -48,6 +48,7 @@ struct DestinationRecord {
   int32_t name_length;
   int32_t keep;  // item 427 when opened
   TaskContext* context;  // the named host context new_oda made for the adapter: it ends with the adapter
+  int64_t place;         // larger for a record further on in its list (records join at either end)
 };
 
 // Kind bits of destinations, also ORed into the session option flags while a

@@ -22,7 +22,9 @@ constexpr int32_t kMostFormats = 32767;  // argument records hold the index in a
 constexpr int32_t kLongestName = 64;     // a terminated format name is read at most this far
 
 // Nesting of K expansions on this thread.
-thread_local int32_t g_depth = 0;
+// Initial-exec: the leak checker misreads the dynamic TLS blocks of loaded
+// modules, and a counter needs no lazily made block.
+[[gnu::tls_model("initial-exec")]] thread_local int32_t g_depth = 0;
 struct DepthGuard {
   DepthGuard() { ++g_depth; }
   ~DepthGuard() { --g_depth; }

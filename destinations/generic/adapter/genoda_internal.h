@@ -12,9 +12,7 @@
 
 namespace adapter {
 
-// The item type of a counted array of objects (count in the value, the array
-// in the pointer): the title lists of `title` and `new_title`.
-constexpr uint16_t kObjectArray = 26;
+constexpr uint16_t kObjectArray = kObjectArrayType;
 
 // 0 while the document has not failed (or there is none); 0x8012213F once it
 // has. A read of the failure flag that fails is answered with its status.

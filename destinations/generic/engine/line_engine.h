@@ -63,6 +63,8 @@ const char* get_piece(PageGlobals* g, const char* start, const char* end, int32_
 FontData* record_font(AttributeItem* record);
 // The colour of slot 56 as RGB, or -1 when the record has none.
 int32_t record_colour(AttributeItem* record);
+// The colour of any colour slot (background 55, border 57, link 53) as RGB, or -1.
+int32_t record_slot_colour(AttributeItem* record, int32_t slot);
 // The record's font (else *font as passed, else the page globals' default,
 // written back), colour and horizontal justification letter; out values stay
 // as they were where the record has nothing.

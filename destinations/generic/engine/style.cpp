@@ -32,9 +32,11 @@ constexpr size_t kColourRedByte = offsetof(StyleColour, red);
 constexpr size_t kColourMarkerByte = offsetof(StyleColour, kind);
 static_assert(kColourRedByte == 8 && offsetof(StyleColour, blue) == 10 && kColourMarkerByte == 11);
 
-int32_t record_colour(AttributeItem* record) {
-  if (!record) return -1;
-  const AttributeItem& slot = record[envslot::color];
+int32_t record_colour(AttributeItem* record) { return record_slot_colour(record, envslot::color); }
+
+int32_t record_slot_colour(AttributeItem* record, int32_t slot_number) {
+  if (!record || slot_number < 0 || slot_number >= kEnvSlots) return -1;
+  const AttributeItem& slot = record[slot_number];
   if (slot.type == ty::object && slot.v.obj) {
     AttributeItem colour = item_i32(attr::color, -1);
     if (failed(send(slot.v.obj, sel::get_attrs, colour))) return -1;

@@ -95,6 +95,7 @@ Status doc_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
 // ---- delete and term ----
 Status doc_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   DocumentData* d = gendoc_data(self);
+  Status closed = 0;
   {
     TraceGuard trace(self, context, sel::delete_);
     gendoc_release_tables(d);
@@ -121,12 +122,17 @@ Status doc_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribut
     if (PageGlobals* g = d->globals) {
       xytnr(g->context, "PSO_GLOBAL", 10);
       d->globals = nullptr;
-      term_global(g);
+      // A file found unwritable only at its close (a full disk) fails the
+      // document; the close logged it with the file's name.
+      if (failed(term_global(g))) {
+        d->failed = 1;
+        closed = st::reported;
+      }
     }
   }
   Status s = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   int32_t failed_flag = 0;
-  return gen_frame(&failed_flag, s);
+  return failed(s) ? gen_frame(&failed_flag, s) : closed;
 }
 
 Status doc_term(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {

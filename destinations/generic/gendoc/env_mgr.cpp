@@ -149,7 +149,13 @@ Status find_or_make(Object* self, Object* table, std::string_view key, const cha
   s = envmgr_new_object(self, cls, out, &pool, make_count, make_items);
   if (failed(s)) return s;
   AttributeItem add[2] = {item_text(0, key), item_obj(0, *out)};
-  return send(table, sel::add, std::span(add, 2));
+  s = send(table, sel::add, std::span(add, 2));
+  if (failed(s)) {
+    // Not in the table, it would be owned by no one.
+    host_delete(*out);
+    *out = nullptr;
+  }
+  return s;
 }
 
 Status mgr_get_color(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {

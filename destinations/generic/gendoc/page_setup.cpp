@@ -557,20 +557,27 @@ void report(PageGlobals* g) {
 
 void (*engine_release_hook)(PageGlobals*) = nullptr;
 
-// Everything a record holds goes; its pool last.
-void destroy(PageGlobals* g) {
+// Everything a record holds goes; its pool last. The file is closed before
+// anything claims it: its pages are reported (`report_pages`) and the file
+// announced as finished only when it was written whole. Answers the close.
+Status destroy(PageGlobals* g, bool report_pages = false) {
   if (!g->release_engine) g->release_engine = engine_release_hook;
   withdraw_device(g);
   put_back_registry(g);
   if (g->release_engine) g->release_engine(g);
   if (g->measuring_device && g->measuring_device != g->drawing_device)
     yuggcls(static_cast<PrinterDevice*>(g->measuring_device));
+  Status closed = 0;
   if (g->drawing_device) {
-    if (g->file_path.length > 0) send_xam(g, filenotice::finished);
+    closed = host_device_close(static_cast<PrinterDevice*>(g->drawing_device));
+    g->drawing_device = g->measuring_device = nullptr;
     // A file that could not be written whole is gone: say so rather than claim it.
-    if (host_device_close(static_cast<PrinterDevice*>(g->drawing_device)) == gdev::write_failed)
+    if (closed == gdev::write_failed)
       xpmlog(kTable, 90, {std::string(view(g->file_path)), "it could not be written whole"});
+    else if (!failed(closed) && g->file_path.length > 0)
+      send_xam(g, filenotice::finished);
   }
+  if (report_pages && !failed(closed)) report(g);
   if (g->fileref_assigned) xxrdasg(g->fileref);
   // The record's reference to the string manager leaves the manager's chain
   // before the record's memory goes (a renewed document drops its record
@@ -581,6 +588,7 @@ void destroy(PageGlobals* g) {
                        &g->second_text, &g->identification, &g->subject, &g->keywords, &g->author})
     free_gen_string(pool, s);
   xmpoold(pool);
+  return closed;
 }
 
 void note_output(PageGlobals* g) {
@@ -769,11 +777,10 @@ PageGlobals* init_global(const GlobalRequest& r, Status* status, int32_t* host_p
   return g;
 }
 
-void term_global(PageGlobals* g) {
-  if (!g || --g->uses > 0) return;
+Status term_global(PageGlobals* g) {
+  if (!g || --g->uses > 0) return 0;
   unlink(g);
-  if (g->pages[0] >= 0) report(g);
-  destroy(g);
+  return destroy(g, g->pages[0] >= 0);
 }
 
 void gendoc_set_engine_release(void (*release)(PageGlobals* g)) { engine_release_hook = release; }

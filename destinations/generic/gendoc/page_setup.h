@@ -39,7 +39,10 @@ struct GlobalRequest {
 // (status receives 0 or the failure; host_printing 1 when the host prints).
 PageGlobals* init_global(const GlobalRequest& request, Status* status, int32_t* host_printing);
 // Drops one use; the last tears the record down and writes back what it changed.
-void term_global(PageGlobals* g);
+// It closes the file before it reports the pages written: a file that could not
+// be written whole is logged with its name (no pages, no "finished" notice) and
+// its close status answered (gdev::write_failed).
+Status term_global(PageGlobals* g);
 
 // Reads (write 0) or writes (write 1, as an int32 value) a registry value under
 // the key `format` with "%*s" filled by `name`. On failure logs 341 (value

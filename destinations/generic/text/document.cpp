@@ -102,6 +102,7 @@ METHOD(doc_delete) {
     free_buffer(self->pool, &d->output);
     free_buffer(self->pool, &d->clean);
     free_buffer(self->pool, &d->capture);
+    special_chars_clear(self->pool, &d->special);
     free_owned(self, d);
   }
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
@@ -211,15 +212,15 @@ METHOD(doc_charmap) {
   std::string_view text = item_text_of(split);
   d->split_length = static_cast<int32_t>(text.size() < kSplitMax ? text.size() : kSplitMax);
   std::memcpy(d->split, text.data(), static_cast<size_t>(d->split_length));
-  std::memset(&d->special, 0, sizeof d->special);
+  special_chars_clear(self->pool, &d->special);
   AttributeItem special[] = {item_ptr(attr::special_chars, &d->special), item_i32(attr::blank_mode, 1)};
   s = send(self, sel::get_special_chars, std::span(special, 2));
   if (failed(s)) return s;
-  if (d->special.count < 0 || d->special.count > kSpecialMax) d->special.count = 0;
+  if (d->special.count < 0 || d->special.count > kSpecialMax) special_chars_clear(self->pool, &d->special);
   std::memset(d->map, 0, sizeof d->map);
   for (int32_t i = 0; i < d->special.count; ++i) {
     Replacement& r = d->special.replacements[i];
-    if (r.length < 0 || r.length > kReplacementMax) r.length = 0;
+    if (r.length < 0 || (r.length > kReplacementMax && !r.longer)) r.length = 0;
     d->map[d->special.chars[i]] = static_cast<uint8_t>(i + 1);
   }
   genio_build_ruled(d, d->ruled_escape);

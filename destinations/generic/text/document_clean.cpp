@@ -129,8 +129,8 @@ void special(CleanRun& r, int32_t p, uint8_t m) {
     copy(r, r.text[p]);
     return;
   }
-  const Replacement& rep = r.d->special.replacements[m - 1];
-  put(r, rep.text, rep.length);
+  const std::string_view rep = replacement_text(r.d->special.replacements[m - 1]);
+  put(r, rep.data(), static_cast<int32_t>(rep.size()));
   ++r.n;
 }
 
@@ -355,8 +355,8 @@ int32_t blanks_only_byte(CleanRun& r, int32_t p, uint8_t m) {
     return p + 2;
   }
   if (c == ' ' && m) {
-    const Replacement& rep = r.d->special.replacements[m - 1];
-    put(r, rep.text, rep.length);
+    const std::string_view rep = replacement_text(r.d->special.replacements[m - 1]);
+    put(r, rep.data(), static_cast<int32_t>(rep.size()));
     ++r.n;
   } else {
     copy(r, c);

@@ -32,6 +32,7 @@ struct ItemStoreStreamData {
   IsHandle item;       // the numbered member being written or read
   int32_t items;       // numbered members made so far
   int32_t saved_items;
+  int32_t gone_items;  // members 1 .. gone_items were pruned away
   int32_t keep;
   int32_t shared;      // holds a reference to the shared work store
   int32_t read_item;   // 0: no read in progress
@@ -219,7 +220,7 @@ Status read_items(ItemStoreStreamData* d, char* out, int64_t wanted, int64_t* do
   if (!d->directory) return is_st::end;
   if (!d->read_item) {
     if (Status s = end_item(d); failed(s)) return s;
-    d->read_item = 1;
+    d->read_item = d->gone_items + 1;
     d->last_item = saved_only ? d->saved_items : d->items;
   }
   while (d->read_item <= d->last_item && *done < wanted) {
@@ -342,13 +343,16 @@ Status store_prune(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*,
   d->read_item = d->last_item = d->record_left = 0;
   const std::string_view name = name_of(d);
   int64_t total = 0;
-  for (int32_t n = 1; n <= d->saved_items; ++n) {
+  // Members pruned before are gone: a stream set again and again prunes
+  // only what its last save point kept.
+  for (int32_t n = d->gone_items + 1; n <= d->saved_items; ++n) {
     Status s = item_bytes(d, n, &total);
     if (s == is_st::not_found) continue;
     if (failed(s)) return s;
     if (failed(s = xysdel(d->member, name.data(), int32_t(name.size()), n))) return s;
   }
   d->base.size -= double(total);
+  if (d->saved_items > d->gone_items) d->gone_items = d->saved_items;
   d->saved_items = 0;
   return 0;
 }
@@ -361,11 +365,11 @@ Status store_reset(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*,
   d->read_item = d->last_item = d->record_left = 0;
   if (!d->member) return 0;
   const std::string_view name = name_of(d);
-  for (int32_t n = 1; n <= d->items; ++n) {
+  for (int32_t n = d->gone_items + 1; n <= d->items; ++n) {
     Status s = xysdel(d->member, name.data(), int32_t(name.size()), n);
     if (failed(s) && s != is_st::not_found) return s;
   }
-  d->items = d->saved_items = 0;
+  d->items = d->saved_items = d->gone_items = 0;
   return 0;
 }
 

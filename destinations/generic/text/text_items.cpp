@@ -1,6 +1,8 @@
 // Item readers and owned texts of the text-output classes.
 #include "destinations/generic/include/text/text_items.h"
 
+#include "destinations/generic/include/text/document.h"
+
 #include <cstring>
 #include <vector>
 
@@ -77,3 +79,27 @@ Status owned_access(Object* self, OwnedText* slot, int32_t selector, AttributeIt
 }
 
 }  // namespace textout
+
+Status special_chars_add(Pool* pool, SpecialChars* record, uint8_t c, std::string_view text) {
+  if (record->count < 0 || record->count >= kSpecialMax) return st::no_fit;
+  int32_t length = 0;
+  if (Status s = narrow_size(text.size(), "a replacement text", &length); failed(s)) return s;
+  Replacement r{};
+  if (text.size() > sizeof r.text) {
+    r.longer = static_cast<char*>(pool_alloc(pool, length));
+    if (!r.longer) return st::out_of_memory;
+    std::memcpy(r.longer, text.data(), text.size());
+  } else if (!text.empty()) {
+    std::memcpy(r.text, text.data(), text.size());
+  }
+  r.length = length;
+  record->chars[record->count] = c;
+  record->replacements[record->count++] = r;
+  return 0;
+}
+
+void special_chars_clear(Pool* pool, SpecialChars* record) {
+  for (Replacement& r : record->replacements)
+    if (r.longer) pool_free(pool, r.longer);
+  std::memset(record, 0, sizeof *record);
+}

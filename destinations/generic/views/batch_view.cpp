@@ -150,15 +150,32 @@ Status batch_delete(Object* self, ClassRecord* context, int32_t selector, int32_
   return failed(s) ? s : root;
 }
 
+// A destination's batch view asks for one table row per line (a word
+// processor shows the lines of one cell as one paragraph).
+Status batch_attribute(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem* items,
+                       Callable*) {
+  GenBatchViewData* d = data_of<GenBatchViewData>(self, context);
+  AttributeItem& it = items[0];
+  if (selector == sel::set_attrs) d->one_row_per_line = item_int(it) != 0 ? 1 : 0;
+  else answer_i32(it, d->one_row_per_line);
+  it.status = 0;
+  return 0;
+}
+
+const AttributeDeclaration kAttributes[] = {
+    {attr::one_row_per_line, -1, attraccess::read_write, ty::i32, 0, 0, 0},
+};
 constexpr Method kMethods[] = {
     {sel::setup, batch_setup, Bind::instance},
     {sel::format_row, batch_format_row, Bind::instance},
     {sel::delete_, batch_delete, Bind::instance},
 };
+constexpr auto kTable = with_accessors(kMethods, kAttributes, batch_attribute);
 const char* const kModules[] = {"QUVMRK  "};
 }  // namespace
 
 Status mrkbatv(ClassRequest* request) {
-  return setup_class(request, {"GENDOC", "BATCH_VIEW", "YOL.BATCH_VIEW", kModules, {}, sizeof(GenBatchViewData), 3},
-                     kMethods);
+  return setup_class(request,
+                     {"GENDOC", "BATCH_VIEW", "YOL.BATCH_VIEW", kModules, kAttributes, sizeof(GenBatchViewData), 3},
+                     kTable);
 }

@@ -42,6 +42,10 @@ struct CallItems {
   int32_t stack_handling = -1;
   std::string_view style;
   Object* style_object = nullptr;
+  const AttributeItem* style_items = nullptr;
+  Object* dynamic = nullptr;
+  void* resolver = nullptr;
+  void* resolver_data = nullptr;
   int32_t width = -1;
   int32_t item917 = 0;
   std::vector<AttributeItem> extra;
@@ -57,7 +61,8 @@ Object* find_event(EventCallHost& host, EventCallState& state, const AttributeIt
   switch (first.type) {
     case ty::i32: {
       std::string_view entry;
-      Object* e = state.table.find(
+      if (!state.table) return nullptr;
+      Object* e = state.table->find(
           first.v.i32, [&](std::string_view n) { return host.tagset_event(n); }, host.default_event(), &entry);
       *name = entry;
       return e;
@@ -102,16 +107,19 @@ void apply_items(int32_t count, AttributeItem* items, VariableSlots& slots, Call
       case attr::finish: c.finish = int_of(it) != 0; return;
       case attr::empty: c.empty = int_of(it) == 1; return;
       case attr::event_current_style: c.current_style = int_of(it) != 0; return;
-      case attr::event_style_array: c.style_array = c.current_style = it.v.ptr != nullptr; return;
+      case attr::event_style_array:
+        c.style_array = c.current_style = it.v.ptr != nullptr;
+        c.style_items = static_cast<const AttributeItem*>(it.v.ptr);
+        return;
       case attr::event_clear_links: c.clear_links = int_of(it) != 0; return;
       case attr::event_own_style_only: c.own_style_only = int_of(it) != 0; return;
       case attr::event_stack_handling: c.stack_handling = int_of(it); return;
       case attr::url:
       case attr::event_target: c.extra.push_back(it); return;
+      case attr::event_dynamic_values: c.dynamic = it.type == ty::object ? it.v.obj : nullptr; return;
+      case attr::event_resolver: c.resolver = it.v.ptr; return;
+      case attr::event_resolver_data: c.resolver_data = it.v.ptr; return;
       case attr::event_file:
-      case attr::event_dynamic_values:
-      case attr::event_resolver:
-      case attr::event_resolver_data:
       case attr::event_options:
       case kContinueList: return;
       default: break;
@@ -210,8 +218,14 @@ Status end_call(EventCallHost& host, EventCallState& state, const EventCallEnd& 
 }
 
 Status run_lists(EventCallHost& host, EventCallState& state, Object* event, std::string_view name,
-                 VariableSlots& slots, const CallItems& c) {
+                 VariableSlots& slots, const CallItems& c, int32_t count, AttributeItem* items) {
   EventRun run{event, name, c.finish && !c.empty, &slots, state.flags.depth()};
+  run.style_items = c.style_items;
+  run.dynamic = c.dynamic;
+  run.resolver = c.resolver;
+  run.resolver_data = c.resolver_data;
+  run.item_count = count;
+  run.items = items;
   Status s = host.run(run);
   if (failed(s) || !c.empty) return s;
   run.finish = true;
@@ -233,7 +247,7 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
   // recording failed: its finish (or start) pairs with nothing.
   if (!event) return s;
   const EventData* d = event_data(event);
-  if (state.blocked.count(name) || nothing_to_run(d, c)) return s;
+  if (state.blocked.count(lower_case(name)) || nothing_to_run(d, c)) return s;
   // An event of another file runs on that file's document, whose flag stack
   // pairs its start and finish; this document's stays as it is.
   if (!failed(s) && d->target_file != kDefaultFile && d->target_file != 0 && d->target_file != host.file_kind()) {
@@ -268,6 +282,6 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
     kept.push_back(host.recorded(attr::recorded_output_label));
     slots.set_text(tv::output_label, kept.back());
   }
-  if (!failed(s)) s = run_lists(host, state, event, name, slots, c);
+  if (!failed(s)) s = run_lists(host, state, event, name, slots, c, count, items);
   return end_call(host, state, end, s);
 }

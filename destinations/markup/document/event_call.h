@@ -52,6 +52,15 @@ struct EventRun {
   bool finish = false;
   VariableSlots* slots = nullptr;
   int32_t flag_depth = 0;  // the flag stack's depth while the statements run
+  // The call's own sources of values: the style item array of item 2479
+  // (null: the document's current one), the dynamic dictionary (3027) and
+  // the resolver of dynamic variables (764, 2485); and the call's items.
+  const AttributeItem* style_items = nullptr;
+  Object* dynamic = nullptr;
+  void* resolver = nullptr;
+  void* resolver_data = nullptr;
+  int32_t item_count = 0;
+  AttributeItem* items = nullptr;
 };
 
 class EventCallHost {
@@ -83,11 +92,17 @@ class EventCallHost {
   virtual Status run(const EventRun& run) = 0;
 };
 
-// The state a document keeps across calls.
+// The state a document keeps across calls. The event table is the state's
+// own, or one the document borrows (its adapter's), or none (numbered events
+// then find nothing).
 struct EventCallState {
-  EventTable table;
+  EventCallState() = default;
+  EventCallState(const EventCallState&) = delete;
+  EventCallState& operator=(const EventCallState&) = delete;
+  EventTable own_table;
+  EventTable* table = &own_table;
   EnvironmentFlagStack flags;
-  std::set<std::string> blocked;  // events blocked by name (BLOCK/UNBLOCK count elsewhere)
+  std::set<std::string> blocked;  // events blocked, by lower-case name (the statements count the blocks)
 };
 
 // One call; items[0] names the event (an int32 number, the event object, a

@@ -84,7 +84,7 @@ Status read_command(EventReader& r) {
   if (Status s = r.cursor->read_i32(&c->type); s != 0) return s;
   if (c->type < 0 || c->type > kLastCommandType) return damaged();
   if (c->type == evcmd::eval) {
-    if (Status s = yolv::yolrw(&c->expression, r.pool, r.cursor, r.table, 0); failed(s)) return damaged();
+    if (Status s = yolv::yolrw(&c->expression, r.pool, r.cursor, r.table, 1); failed(s)) return damaged();
   }
   if (r.current) r.current->next = c;
   else r.list->first = c;
@@ -191,7 +191,7 @@ Status read_condition(EventReader& r) {
   if (s != 0) return s;
   if (r.version >= kFirstFullVersion) {
     if ((s = r.cursor->read_i32(&c->function)) != 0) return s;
-    if (c->function == 0 && failed(yolv::yolrw(&c->tree, r.pool, r.cursor, r.table, 0))) return damaged();
+    if (c->function == 0 && failed(yolv::yolrw(&c->tree, r.pool, r.cursor, r.table, 1))) return damaged();
   } else {
     // The short form: the stored type k is the function 20 + k of an IF.
     c->function = 20 + c->type;

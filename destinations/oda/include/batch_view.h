@@ -20,6 +20,7 @@ struct BatchViewData {
   int32_t row_length;
   StringHandle batch_label;
   uint8_t control;
+  uint8_t refused;  // the destination failed a line: it takes no more of them
 };
 
 // The level's data of a batch view (or of a class derived from it).

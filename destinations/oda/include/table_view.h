@@ -26,6 +26,7 @@ struct TableViewData {
   ViewData view;
   ViewTable table;
   StringHandle row_variables[static_cast<int>(RowVariable::count)];
+  uint8_t refused;  // the destination failed a row: it takes no more of them
 };
 
 // The table view's data; every class derived from YOL.TABLE_VIEW shares the block.

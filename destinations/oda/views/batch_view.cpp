@@ -49,13 +49,20 @@ Status batch_process(Object* self, ClassRecord* context, int32_t selector, int32
                      Callable*) {
   TraceGuard trace(self, context, selector);
   BatchViewData* d = data(self, context);
-  if (count < 2 || !items[0].v.ptr || !d->text_column) return 0;
+  if (count < 2 || !items[0].v.ptr || !d->text_column || d->refused) return 0;
   const auto* row = static_cast<const uint8_t*>(items[0].v.ptr);
   const int32_t rows = item_int(items[1]);
   for (int32_t r = 0; r < rows; ++r, row += d->row_length) {
     d->control = row[d->control_column->row_offset];
     d->line_text = row + d->text_column->row_offset;
-    if (Status s = xobcall(self, d->row_routine, d->row_context, 0, nullptr); failed(s)) return s;
+    Status s = xobcall(self, d->row_routine, d->row_context, 0, nullptr);
+    if (!failed(s)) continue;
+    // A destination that failed (and said so) takes no more lines; the
+    // listing goes on to the other destinations, and the server drops this
+    // one at its next call. Any other failure stops the listing.
+    if (!status_is(s, st::reported)) return s;
+    d->refused = 1;
+    return 0;
   }
   return 0;
 }

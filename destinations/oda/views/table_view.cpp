@@ -235,6 +235,10 @@ Status table_process_data(Object* self, ClassRecord* context, int32_t selector, 
     }
   }
   const int32_t offered = item_int(items[1]);
+  if (d->refused) {
+    items[3] = item_i32(0, offered);
+    return 0;
+  }
   int32_t done = 0;
   t->current_row = static_cast<uint8_t*>(items[0].v.ptr);
   for (; done < offered && t->current_row; ++done) {
@@ -245,6 +249,14 @@ Status table_process_data(Object* self, ClassRecord* context, int32_t selector, 
       if (t->expression_count) tv_reset_cache(t);
     }
     t->current_row += t->row_length;
+  }
+  if (status_is(s, st::reported)) {
+    // A destination that failed (and said so) takes no more rows; the data
+    // goes on to the other destinations, and the server drops this one at
+    // its next call. Any other failure stops the data.
+    d->refused = 1;
+    items[3] = item_i32(0, offered);
+    return 0;
   }
   items[3] = item_i32(0, done);
   return failed(s) ? s : 0;

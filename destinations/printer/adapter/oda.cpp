@@ -113,6 +113,7 @@ METHOD(oda_renew) {
     if (gen_item_int(failed_flag)) return st::reported;
   }
   psooda_clear_titles(self, d);
+  d->visited_count = 0;  // the levels are entered again in the new file's contents
   return 0;
 }
 
@@ -133,6 +134,13 @@ constexpr Method kMethods[] = {
     {sel::init, psooda_init, Bind::instance},
     {sel::new_body, psooda_new_body, Bind::instance},
     {sel::setup, psooda_setup, Bind::instance},
+    {sel::new_page, psooda_new_page, Bind::instance},
+    {sel::new_title, psooda_new_title, Bind::instance},
+    {sel::byline, psooda_byline, Bind::instance},
+    {sel::make_dir, psooda_make_dir, Bind::instance},
+    {sel::dirf, psooda_end_dir, Bind::instance},
+    {sel::add_object, psooda_add_object, Bind::instance},
+    {sel::end_object, psooda_end_object, Bind::instance},
 };
 const char* const kModules[] = {"QUVPSO  "};
 }  // namespace

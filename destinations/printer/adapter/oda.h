@@ -7,6 +7,7 @@
 // has_after_notes), oda_body.cpp (init, setup, new_body).
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
@@ -47,6 +48,12 @@ struct PsoOdaData : GenOdaData {
   GenString byline;
   uint32_t messages_once;      // bit 0: message 717
   GenString last_reference;
+  int32_t reference_made;      // the first make_ref asked for a reference number
+  int32_t pending_kind;        // a page-now kind asked with a begin-only request, and the page it was asked at
+  int32_t pending_kind_page;
+  int32_t* visited;            // the path levels that got their contents entry (pool memory)
+  int32_t visited_count;
+  int32_t visited_capacity;
 };
 
 inline PsoOdaData* pso_oda(Object* self) {
@@ -62,6 +69,33 @@ Status psooda_tail(Status s);
 // Clears the title cache.
 void psooda_clear_titles(Object* self, PsoOdaData* d);
 
+// The style of a title paragraph: "NoteContent" for a note directive (the
+// first '%' followed by "z", a digit and "z", or "-", a digit and "z", with
+// at least three characters after the '%'), "ProcTitleFixed" when the title's
+// data asks for a fixed font, else "ProcTitle".
+std::string_view pso_title_style(std::string_view text, const uint8_t* title_data);
+// The title cache entry of title `index` of `count` (at `position` when not
+// 0); -1 outside the cache: such a title is written but not kept.
+int32_t pso_title_cache_entry(int32_t index, int32_t count, int32_t position);
+
+Status psooda_new_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                        Callable*);
+Status psooda_byline(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*);
+// Whether the page just begun (numbered `page`) is left blank for the
+// page-now kind: always for one blank page, for the even or odd kinds by the
+// number, for any other kind when the request gave no new number.
+bool pso_leave_blank(int32_t kind, int32_t page, int32_t remembered);
+Status psooda_new_page(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*);
+Status psooda_make_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*);
+Status psooda_end_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*);
+Status psooda_add_object(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);
+Status psooda_end_object(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);
 Status psooda_init(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*);
 Status psooda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

@@ -92,8 +92,15 @@ Status doc_new(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
 Status doc_generic(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
   if (pso_failed(pso_doc(self))) return st::reported;
-  const Status s = call_fixed(self, context->parent, selector, count, items);
+  const Status s = wobmth(self, context->parent, selector, count, items);
   return status_is(s, st::no_method) ? 0 : s;
+}
+
+// The number of the current page (read only).
+Status page_number(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  if (selector != sel::get_attrs) return st::attr_not_set;
+  items[0] = item_i32(items[0].id, pso_doc(self)->next_page_number - 1);
+  return 0;
 }
 
 const char* const kModules[] = {"QUVPSO  "};
@@ -125,7 +132,7 @@ constexpr Method kMethods[] = {
     {sel::association_start, doc_generic, Bind::instance},
     {sel::association_end, doc_generic, Bind::instance},
     {sel::doc_start, doc_generic, Bind::instance},
-    {sel::doc_end, doc_generic, Bind::instance},
+    {sel::doc_end, psodoc_doc_end, Bind::instance},
     {sel::get_space, doc_generic, Bind::instance},
     {sel::grseg, doc_generic, Bind::instance},
     {sel::vspace, doc_generic, Bind::instance},
@@ -134,7 +141,7 @@ constexpr Method kMethods[] = {
     {sel::flush, psodoc_flush, Bind::instance},
     {sel::renew, psodoc_renew, Bind::instance},
     {sel::head_start, psodoc_head_start, Bind::instance},
-    {sel::toc, doc_generic, Bind::instance},
+    {sel::toc, psodoc_toc, Bind::instance},
     {sel::document_ref, doc_generic, Bind::instance},
     {sel::format_function, doc_generic, Bind::instance},
     {sel::implicit_newpage, doc_generic, Bind::instance},
@@ -143,12 +150,14 @@ constexpr Method kMethods[] = {
     {sel::layout_end, doc_generic, Bind::instance},
     {sel::region, doc_generic, Bind::instance},
     {attr::file_path, psodoc_get_filename, Bind::accessor},
+    {attr::current_page_number, page_number, Bind::accessor},
 };
-static_assert(std::size(kMethods) == 44);
+static_assert(std::size(kMethods) == 45);  // the 44 events and the page number the adapter reads
 
 constexpr int32_t kRw = attraccess::read_write;
 const AttributeDeclaration kAttributes[] = {
     {attr::file_path, -1, kRw, ty::text, 0, 0, 0},
+    {attr::current_page_number, -1, attraccess::read_only, ty::i32, 0, 0, 0},
 };
 }  // namespace
 

@@ -23,6 +23,7 @@ struct ContentsNode {
   GenString label;
   int32_t style_name_length;
   const char* style_name;
+  int32_t style_name_owned;      // the name is a block of the document's pool
   Object* style;                 // looked up by name on first use
   int32_t child_count;
   ContentsNode* first_child;
@@ -67,7 +68,12 @@ struct PsoLevel {
   int32_t background;  // 0xRRGGBB; -1 none
   int32_t border_colour;
   int32_t border_width;
+  int32_t cursor;          // where the next object goes, from the region's top
+  int32_t usable_bottom;   // the lowest a line may reach; 0: the region's height
 };
+
+// The lowest a line of the current region may reach.
+int32_t pso_usable_bottom(const PsoLevel& level, const MinipageRecord& region);
 
 struct PsoDocData : DocumentData {
   int32_t options;            // the printer's option bits (psoopt)
@@ -85,6 +91,8 @@ struct PsoDocData : DocumentData {
   int32_t page_break_wanted;
   int32_t layout_active;
   int32_t page_of_active;
+  int32_t render_pass;
+  int32_t columns_in_effect;  // text columns of the current page; 0 none        // 1 backgrounds, 2 rules and content; 0 outside a rendering
   int64_t image_filerefs;     // temporary image filerefs "PS#Innnn" assigned
   GenString file_name;        // 527
   PsoCreation creation;
@@ -127,5 +135,12 @@ Status psodoc_delete(Object* self, ClassRecord* context, int32_t selector, int32
                      Callable*);
 Status psodoc_get_filename(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                            AttributeItem* items, Callable*);
+Status psodoc_toc(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                  Callable*);
+Status psodoc_doc_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*);
+// In pdfmark output: the viewer settings when there are contents, and the
+// document information.
+Status pso_end_marks(Object* doc);
 Status psodoc_head_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                          Callable*);

@@ -16,6 +16,7 @@ constexpr int64_t kImageFilerefs = 10000;  // "PS#I" and four digits
 void free_contents(Pool* pool, ContentsNode* node) {
   while (node) {
     free_gen_string(pool, &node->label);
+    if (node->style_name_owned) pool_free(pool, const_cast<char*>(node->style_name));
     free_contents(pool, node->first_child);
     ContentsNode* next = node->next_sibling;
     pool_free(pool, node);
@@ -96,5 +97,5 @@ Status psodoc_head_start(Object* self, ClassRecord* context, int32_t selector, i
                          Callable*) {
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
-  return gen_frame(&d->failed, call_fixed(self, context->parent, selector, count, items));
+  return gen_frame(&d->failed, wobmth(self, context->parent, selector, count, items));
 }

@@ -51,10 +51,14 @@ Status render_objects(MinipageRecord& m, PsoDocData* d, Status* result) {
     if (failed(s) && s != st::attr_not_set) return s;
   }
   for (int32_t pass = 1; pass <= 2; ++pass) {
+    d->render_pass = pass;
     for (int32_t k = 0; k < count; ++k) {
       Object* o = m.objects->items[k];
       Status s = send(o, sel::render);
-      if (failed(s)) return s;
+      if (failed(s)) {
+        d->render_pass = 0;
+        return s;
+      }
       if (pass == 1) continue;
       AttributeItem resume = item_i32(attr::resume_pending, 0);
       if (!failed(send(o, sel::get_attrs, resume)) && gen_item_int(resume)) {
@@ -63,9 +67,17 @@ Status render_objects(MinipageRecord& m, PsoDocData* d, Status* result) {
       }
     }
   }
+  d->render_pass = 0;
   return 0;
 }
 
+}  // namespace
+
+int32_t pso_usable_bottom(const PsoLevel& level, const MinipageRecord& region) {
+  return level.usable_bottom > 0 ? level.usable_bottom : region.height;
+}
+
+namespace {
 void band(PageGlobals* g, const MinipageRecord& m, int32_t x, int32_t y, int32_t w, int32_t h) {
   yugrect(device_of(g), m.left + x, m.top + y, w, h, 1);
 }
@@ -79,6 +91,7 @@ Status pso_next_physical_page(Object* doc) {
   ++d->completed_pages;
   d->page_has_content = 0;
   d->levels[0].begun = d->levels[0].erased = d->levels[0].rendered = 0;
+  d->levels[0].cursor = 0;
   return s;
 }
 

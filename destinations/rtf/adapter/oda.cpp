@@ -151,6 +151,7 @@ constexpr Method kMethods[] = {
     {sel::new_page, rtfoda_new_page, Bind::instance},
     {sel::body_title, rtfoda_body_title, Bind::instance},
     {sel::vspace, rtfoda_vspace, Bind::instance},
+    {sel::byline, rtfoda_byline, Bind::instance},
     {sel::make_prepage, rtfoda_make_prepage, Bind::instance},
     {attr::device, oda_device, Bind::accessor},
     {attr::datapanel, oda_attribute, Bind::accessor},

@@ -60,6 +60,7 @@ struct RtfOdaData : GenOdaData {
   int32_t previous_columns;   // the text columns of the last section
   int32_t bookmark_written;   // setup wrote the output's bookmark
   int32_t in_page_start;      // the header and footer are being written: no contents entries there
+  int32_t contents_page_written;  // once per adapter, at the start of its first file
   struct RtfContents* contents;  // the levels entered and the contents entries waiting
 };
 
@@ -69,6 +70,12 @@ struct RtfContents {
   std::set<int32_t> visited;
   std::vector<std::string> entries;
 };
+
+// The contents page, when the document's globals ask for contents and it is
+// not written yet: its own section with the "ContentTitle" cell and a TOC
+// field that a word processor fills from the hidden entries. *written says
+// whether it was written now.
+Status rtfoda_contents_page(RtfOdaData* d, bool* written);
 
 // A hidden contents entry: "{\tc\v text \tcf67 \tcl<level> }", the text
 // escaped and cut to 256 characters, the level 1 to 9.
@@ -109,6 +116,8 @@ Status rtfoda_new_page(Object* self, ClassRecord* context, int32_t selector, int
                        Callable*);
 Status rtfoda_body_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                          Callable*);
+Status rtfoda_byline(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*);
 Status rtfoda_vspace(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*);
 Status rtfoda_make_prepage(Object* self, ClassRecord* context, int32_t selector, int32_t count,

@@ -8,8 +8,12 @@
 
 #include "destinations/rtf/adapter/oda.h"
 #include "destinations/rtf/adapter/oda_writer.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/options.h"
+#include "host/tasks.h"
+#include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 constexpr size_t kEntryTextMax = 256;
@@ -22,6 +26,28 @@ std::string_view node_text(const OutputPathNode* node, bool label_on) {
   if (label_on && node->label_length > 0)
     return {output_path_label(node), static_cast<size_t>(node->label_length)};
   return {output_path_name(node), static_cast<size_t>(node->name_length)};
+}
+
+constexpr int32_t kLevelEvent = 5;  // the server's event: a level and the bookmark that leads to it
+constexpr std::string_view kTocField = "\\plain{\\field\\fldedit{\\*\\fldinst {\\fs24 TOC \\tcf67 \\\\h }}}";
+
+Object* server() {
+  const SessionControlBlock* b = yolv::yolggcb(host_current_context());
+  return b ? b->server.object : nullptr;
+}
+
+// The server hears of each level with the file and the bookmark before it.
+Status report_level(RtfOdaData* d, const OutputPathNode* node) {
+  Object* to = server();
+  if (!to) return 0;
+  std::string file;
+  if (d->document) {
+    AttributeItem name = item_of(attr::file_label, ty::text);
+    if (!failed(send(d->document, sel::get_attrs, name))) file = std::string(name.text_view());
+  }
+  const std::string_view bookmark(d->bookmark, static_cast<size_t>(d->bookmark_length));
+  return send(to, sel::event, item_i32(0, kLevelEvent), item_ptr(attr::special_chars, const_cast<OutputPathNode*>(node)),
+              item_text(0, file), item_text(0, bookmark));
 }
 
 // Escapes into a string: a contents entry's text must not end its group.
@@ -74,7 +100,29 @@ METHOD(rtfoda_make_dir) {
   if (!d->contents->visited.insert(node->level_id).second) return 0;
   if (!d->toc_data)
     d->contents->entries.push_back(rtf_contents_entry(node_text(node, host_option_on("LABEL")), node->depth));
-  return 0;
+  return report_level(d, node);
+}
+
+Status rtfoda_contents_page(RtfOdaData* d, bool* written) {
+  *written = false;
+  const auto* g = static_cast<const PageGlobals*>(d->page_globals);
+  if (d->contents_page_written || !d->document || !g || !(g->flags & pgopt::contents)) return 0;
+  d->contents_page_written = 1;
+  *written = true;
+  RtfOdaWriter w(d);
+  w.put("\\sectd\\linex0\\endnhere", 3);
+  Status s = w.flush();
+  if (failed(s)) return s;
+  // A failing event leaves the rest of the page out; the file goes on.
+  Object* doc = d->document;
+  Status e = send(doc, sel::table_start, item_text(attr::style, "ContentTitle"));
+  if (!failed(e)) e = send(doc, sel::row_start);
+  if (!failed(e)) e = send(doc, sel::format_cell, item_text(attr::style, "ContentTitle"), item_text(attr::into_set, ""));
+  if (!failed(e)) e = send(doc, sel::row_end);
+  if (!failed(e)) e = send(doc, sel::table_end);
+  if (failed(e)) return 0;
+  w.put(kTocField, 3);
+  return w.flush();
 }
 
 // The contents entries waiting are written, each on its own line.

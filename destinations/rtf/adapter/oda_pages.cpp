@@ -87,6 +87,13 @@ struct Switches {
 // the section's page size when the page is turned or the document began so.
 Status section_words(Object* self, RtfOdaData* d, RtfOdaWriter& w, bool first_of_file, bool no_section_break) {
   w.put("", 3);
+  if (first_of_file) {
+    // The contents page comes first in the first file; its section ends here.
+    bool contents = false;
+    if (Status s = w.flush(); failed(s)) return s;
+    if (Status s = rtfoda_contents_page(d, &contents); failed(s)) return s;
+    if (contents) first_of_file = false;
+  }
   if (!first_of_file) w.put("\\sect", 2);
   w.put("\\sectd\\linex0\\endnhere", 2);
   if (no_section_break) w.put("\\sbknone", 2);
@@ -360,4 +367,28 @@ METHOD(rtfoda_make_prepage) {
   if (!failed(s)) s = send(doc, sel::table_end);
   if (failed(s)) return s;
   return send(self, sel::set_attrs, item_text(attr::prepage, ""));
+}
+
+// The by-line: written by the generic adapter when the by-line option is on
+// (a text given here is written as it stands); either way the caller's
+// answer slot hears that the by-line was taken care of.
+Status rtfoda_byline(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*) {
+  TraceGuard trace(self, context, selector);
+  RtfOdaData* d = rtf_oda(self);
+  Items in(count, items);
+  const bool on = host_option_on("BYLINE");
+  Status s = 0;
+  const std::string_view text = in.text(attr::into_set);
+  if (on && !text.empty() && d->document) {
+    AttributeItem centre = item_of(attr::text_align, ty::byte);
+    centre.v.b = 'C';
+    s = send(d->document, sel::format_text, item_text(attr::positional, text), centre);
+  } else if (on) {
+    s = send_to(self, context->parent, selector, std::span<AttributeItem>(items, items ? size_t(std::max(count, 0)) : 0));
+  }
+  if (!failed(s) && on) ++d->bylines_on_page;
+  for (AttributeItem& it : in)
+    if (it.id == attr::byline_answer) it = item_i32(attr::byline_answer, 1);
+  return s;
 }

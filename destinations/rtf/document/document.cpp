@@ -53,6 +53,8 @@ Status create_globals(Object* doc, Items in) {
                                      item_text(attr::entry_destination, in.text(attr::entry_destination))};
   for (int16_t id : {attr::printer_columns, attr::printer_host, attr::quv, attr::fontscale})
     if (in.i32(id) != 0) make.push_back(item_i32(id, in.i32(id)));
+  // Contents asked for: the adapter writes a contents page at the file's start.
+  if (in.i32(attr::contents_flag) != 0) make.push_back(item_flag(attr::contents_flag, 1));
   return send(doc, sel::create_global, std::span(make));
 }
 
@@ -106,6 +108,7 @@ METHOD(doc_delete) {
     delete d->link;
     d->link = nullptr;
     delete d->refused;
+    rtf_reset_tables(self);
     d->refused = nullptr;
     d->store = nullptr;
     d->file = nullptr;

@@ -45,6 +45,8 @@ struct RtfDocData : GenioDocData {
   struct RtfRowCells* row;           // the cells of the row being written
   struct RtfCellLink* link;          // a link given inside the cell being built
   std::set<std::string>* refused;    // style pictures refused once (not PNG or JPEG, unreadable)
+  struct RtfTables* tables;          // the file's font and colour tables (env_mgr.cpp)
+  uint64_t file_generation;          // counts the files opened: indices belong to one
 };
 
 inline RtfDocData* rtf_doc(Object* document) {
@@ -75,6 +77,10 @@ class RtfDocSink : public RtfSink {
   Object* doc_;
   int32_t target_;
 };
+
+// A new file's font and colour tables start empty; what was resolved for the
+// last file is made again when read (env_mgr.cpp).
+void rtf_reset_tables(Object* document);
 
 // The page in twips from a document's globals, each margin its two parts
 // added; Letter with margins of an inch when there are none.

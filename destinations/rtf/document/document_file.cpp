@@ -149,6 +149,7 @@ METHOD(rtfdoc_open) {
   if (!d->store) d->store = new RtfWorkStore;
   if (failed(s = d->store->open())) return s;
   d->complete = 0;
+  rtf_reset_tables(self);
   s = write_heads(self, d, text_of(count, items, attr::wordstyle));
   d->target = rtftarget::body;
   d->flush_argument = rtftarget::body;

@@ -95,7 +95,7 @@ Status rtfdoc_picture(Object* self, std::string_view path, std::string_view devi
   RtfDocData* d = rtf_doc(self);
   std::ifstream in{std::string(path), std::ios::binary};
   if (!in) {
-    xpslog("%%2zThe picture %s could not be read; it is left out.", std::string(path).c_str());
+    xpslog("%2zThe picture %s could not be read; it is left out.", std::string(path).c_str());
     return 0;
   }
   char head[8] = {};

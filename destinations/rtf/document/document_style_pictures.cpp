@@ -63,7 +63,7 @@ Status rtfdoc_pre_post(Object* self, ClassRecord* context, int32_t selector, int
   const auto got = in ? static_cast<size_t>(in.read(head, sizeof head).gcount()) : 0;
   const RtfPictureKind kind = rtf_picture_signature(std::string_view(head, got));
   if (!in.good() && got == 0) {
-    if (!refused_before(d, name)) xpslog("%%2zThe picture %s could not be read; it is left out.", std::string(name).c_str());
+    if (!refused_before(d, name)) xpslog("%2zThe picture %s could not be read; it is left out.", std::string(name).c_str());
     return 0;
   }
   if (kind == RtfPictureKind::emf) {

@@ -9,7 +9,8 @@
 
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/rtf/document/document.h"
-#include "destinations/rtf/tables/row_cells.h"
+#include "destinations/generic/include/gendoc/document.h"
+#include "destinations/rtf/tables/rtf_table.h"
 
 using textout::find_item;
 using textout::item_text_of;
@@ -47,6 +48,7 @@ constexpr char kSplitMark[] = {kRtfEscape, 'n'};
 // A paragraph or a caption written as a table of one row and one cell.
 Status one_cell_table(Object* self, std::span<AttributeItem> given) {
   Status s = send(self, sel::table_start, given);
+  if (!failed(s)) rtf_table_full_width(gendoc_data(self)->table);
   if (!failed(s)) s = send(self, sel::row_start);
   if (!failed(s)) s = send(self, sel::format_cell, given);
   if (!failed(s)) s = send(self, sel::row_end);

@@ -1,23 +1,74 @@
-// The cells of the row being written. An RTF row states its cells' right
-// edges before their contents, so a row's cell texts (already RTF) wait
-// here until the row ends; one row at a time, never the table.
+// The rows of an RTF table on their way to its end. An RTF row states its
+// cells' right edges before their contents, and those edges are known only
+// once the table has all its rows (the column widths, the panels), so each
+// ended row goes, as the RTF of its cells and what the edges need, into a
+// host work file (RtfRowSpool; the work store's members are kept in memory
+// until they close, a work file is not); the table's end reads the file once
+// per panel and writes the rows. One row is in memory at a time, never
+// the table.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/classes.h"
+#include "host/work_file.h"
 
+// One cell as its row keeps it.
+struct RtfSpoolCell {
+  int32_t first_column = 0;  // 1-based
+  int32_t span = 1;          // columns
+  int32_t row_span = 1;      // rows
+  int32_t background = 0;    // colour-table index, 0 none
+  int32_t decimal = 0;       // a body cell aligned on its decimal point
+  char valign = 'c';         // t, c or b
+  std::string words;         // the paragraph's format words
+  std::string text;          // the cell's text as RTF
+};
+
+// The cells of the row being written, until it ends.
 struct RtfRowCells {
-  std::vector<std::string> cells;
+  std::vector<RtfSpoolCell> cells;
+};
+
+struct RtfSpoolRow {
+  int32_t section = 1;  // head 0, body 1, foot 2
+  int32_t keep = 0;     // kept with the next row
+  char control = 0;     // the row's control character (blank rows before it)
+  std::vector<RtfSpoolCell> cells;
+};
+
+// A row as one record and back.
+std::string rtf_row_record(const RtfSpoolRow& row);
+bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row);
+
+// The file a table's rows wait in. Write the rows, then read them (as often
+// as the panels ask) from rewind().
+class RtfRowSpool {
+ public:
+  RtfRowSpool() = default;
+
+  Status add(const RtfSpoolRow& row);
+  // Reads the rows from the first, one call of next per row.
+  Status rewind();
+  // False at the end (or on a failure, kept in *status).
+  bool next(RtfSpoolRow* row, Status* status);
+  int32_t rows() const { return rows_; }
+
+ private:
+  WorkFile file_;
+  int32_t rows_ = 0;
+  std::string record_;
 };
 
 // The definition of the blank row a row's control character asks for before
 // it (a digit d: 50 times d twips high; "B": 80), or "" for none.
 std::string rtf_spacer_definition(char control);
 
-// The paragraph words of a cell's style: its alignment ("D", a decimal
-// column, right in a head cell and left in the body), bold from a weight
-// above 3, italic.
+// The paragraph words of a cell's resolved style: its alignment ("D", a
+// decimal column, right in a head cell and left in the body), bold from a
+// weight above 3, italic.
 std::string rtf_cell_words(const AttributeItem* style, bool head);
 
 // A link given inside a cell: the cell's text is written as the link's
@@ -27,3 +78,8 @@ struct RtfCellLink {
   std::string target;
   bool no_base = false;
 };
+
+// Text columns for a table: of the c asked for, as many tables w wide as fit
+// in the available width a with 720 twips between them; one when the table
+// has no width.
+int32_t rtf_text_columns(int32_t asked, int32_t width, int32_t available);

@@ -2,7 +2,12 @@
 // tagset with a parent and events is restored (its events read and resolved)
 // and deleted with its Nth pool allocation failing, until it gets through
 // (see support/failure_loop.h).
+#include <filesystem>
+
+#include "destinations/generic/quvmrk.h"
+#include "destinations/markup/document/document.h"
 #include "destinations/markup/quvxml.h"
+#include "host/options.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "support/temp_libraries.h"
@@ -58,6 +63,43 @@ Status tagset_life(TagsetEnv& e) {
     return s;
   });
 }
+
+// A markup document made without an adapter on a file: its tagset found
+// through the lookup (restored with the document's own string manager), an
+// event run, and the document deleted with what it owns.
+struct DocumentEnv : TagsetEnv {
+  DocumentEnv() {
+    host_register_module("quvmrk", quvmrk);
+    host_option_set("GENERIC", "");
+    markup_set_tagset_lookup([this](Object*, Object* strings, std::string_view name) -> Object* {
+      return name == "T" ? restore_stored_tagset(store, name, strings, paths) : nullptr;
+    });
+    file = (std::filesystem::temp_directory_path() / ("yol_mupdoc_loop_" + std::to_string(::getpid()) + ".xml")).string();
+  }
+  ~DocumentEnv() {
+    markup_set_tagset_lookup({});
+    host_options_reset();
+    std::filesystem::remove(file);
+  }
+  std::string file;
+};
+
+Status document_life(DocumentEnv& e) {
+  return object_life("markup", "document", {item_text(attr::tagset, "T"), item_text(attr::file_path, e.file)},
+                     [](Object* doc) {
+                       AttributeItem start = item_text(0, "doc");
+                       Status s = wobmth(doc, nullptr, sel::event_out, 1, &start);
+                       AttributeItem finish[] = {item_text(0, "doc"), item_i32(attr::finish, 1)};
+                       return failed(s) ? s : wobmth(doc, nullptr, sel::event_out, 2, finish);
+                     });
+}
+
+const FailureCase<DocumentEnv> kDocumentCases[] = {
+    // A string the tagset's restore cannot store is read as empty (the string
+    // store absorbs it); every block the document made goes with it.
+    {"MARKUP.DOCUMENT", document_life, nullptr, nullptr, false, true},
+};
+YOL_FAILURE_LOOP(MarkupDocumentLoop, DocumentEnv, kDocumentCases);
 
 const FailureCase<TagsetEnv> kCases[] = {
     // The strings a restore names stay in the task's string store.

@@ -188,4 +188,26 @@ inline Status store_tagset(IsHandle store, Object* manager, const std::string& n
   return failed(s) ? s : c;
 }
 
+// A stored tagset restored from a store with a string manager of the
+// caller's (as the template path restores one for a document); the caller
+// owns it. Null when the store has none of the name or the restore failed.
+inline Object* restore_stored_tagset(IsHandle store, std::string_view name, Object* strings, Object* paths) {
+  IsHandle dir = 0;
+  if (failed(xysopen(store, &dir, name.data(), static_cast<int32_t>(name.size()), nullptr, is_kind::directory,
+                     is_access::read, nullptr)))
+    return nullptr;
+  Object* t = nullptr;
+  AttributeItem extra = item_obj(attr::string_manager, strings);
+  if (!failed(host_new_inst("template", "tagset", &t, nullptr, 1, &extra))) {
+    AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, strings),
+                              item_obj(attr::positional, paths), item_obj(attr::positional, nullptr)};
+    if (failed(send(t, sel::restore, items))) {
+      host_delete(t);
+      t = nullptr;
+    }
+  }
+  xysclos(dir, 1);
+  return t;
+}
+
 }  // namespace testing_support

@@ -11,6 +11,7 @@
 #include "hostcm/event_grammar.h"
 #include "support/class_request.h"
 #include "yol/include/tagset_vocabulary.h"
+#include "yolm/quvyolm.h"
 
 namespace {
 
@@ -145,3 +146,30 @@ TEST(MarkupEntry, AnswersOnlyTheEventUntilTheOtherClassesLand) {
 }
 
 }  // namespace
+
+// The tagset grammar's symbols: 72 of them, 565 bytes of names, and every
+// punctuation mark and keyword among them is a word the grammar reads. The
+// grammar's other words are the statements every template class shares.
+TEST(TagsetGrammar, SymbolsAreTheWordsOfTheGrammar) {
+  const auto tokens = yoltagg_tokens();
+  ASSERT_EQ(tokens.size(), 72u);
+  size_t bytes = 0;
+  for (std::string_view t : tokens) bytes += 1 + t.size();
+  EXPECT_EQ(bytes, 565u);
+  EXPECT_EQ(tokens[0], "endjb");
+  EXPECT_EQ(tokens[19], "/");
+  EXPECT_EQ(tokens[71], "$$$");
+  const std::string& grammar = yoltagg_text();
+  const std::regex literal("'([^']+)'");
+  std::set<std::string> words;
+  for (auto it = std::sregex_iterator(grammar.begin(), grammar.end(), literal); it != std::sregex_iterator(); ++it)
+    words.insert((*it)[1].str());
+  // Lexical classes (the first 19) and the end marker are not written as
+  // words; EVENT is the class a nested DEFINE names, read there as a name.
+  words.insert("EVENT");
+  for (size_t i = 19; i + 1 < tokens.size(); ++i) EXPECT_TRUE(words.count(std::string(tokens[i]))) << tokens[i];
+  const std::set<std::string> shared = {"DYNAMIC", "NMVAR", "NMACROVAR", "TREE", "$", "TRANSLATE",
+                                        "INTO",    ",",     "CELLSTYLE", "[",    "{"};
+  std::set<std::string_view> known(tokens.begin(), tokens.end());
+  for (const std::string& w : words) EXPECT_TRUE(known.count(w) || shared.count(w)) << w;
+}

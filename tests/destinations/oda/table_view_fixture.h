@@ -27,6 +27,8 @@ struct RecordedRows {
   std::vector<int32_t> row_numbers;    // row_number as format_row sees it
   std::vector<std::string> headers;    // spanning lines: "first..last:text"
   int32_t visible = 0;
+  Status refusal = 0;    // format_row answers it instead of recording (a failed destination)
+  int32_t refused = 0;   // rows refused
 };
 
 inline RecordedRows& recorded() {
@@ -57,6 +59,10 @@ inline void record_lines(const ViewTable& t) {
 }
 
 inline Status record_row(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  if (failed(recorded().refusal)) {
+    ++recorded().refused;
+    return recorded().refusal;
+  }
   const ViewTable& t = table_view_data(self)->table;
   std::string plain, just;
   for (const ViewColumn* h = t.visible_first; h; h = h->display_next) {

@@ -37,6 +37,17 @@ TEST_F(TableView, ABatchOfNoRowsFormatsNothing) {
   EXPECT_EQ(table_of_view()->setup_state, 1);
 }
 
+// A destination that failed (and said so) takes no more rows: the view
+// answers the data object that it took them, so the data goes on to the other
+// destinations; the server drops this one at its next call.
+TEST_F(TableView, AFailedDestinationTakesNoMoreRowsAndTheDataGoesOn) {
+  Object* t = table(three_columns());
+  recorded().refusal = st::reported;
+  ASSERT_EQ(show(t, kThree, {{"ab", 1, 1.5}, {"cd", 22, -2.25}, {"ef", 3, 0.5}}), 0);
+  EXPECT_EQ(recorded().refused, 1);
+  EXPECT_TRUE(recorded().rows.empty());
+}
+
 // Without a column list the table shows nothing in this destination, and the
 // output goes on.
 TEST_F(TableView, ATemplateWithoutColumnListWritesMessage61AndShowsNothing) {

@@ -1,75 +1,80 @@
 // The allocation-failure loop over the printer adapter, document and colour:
 // each is made, used and deleted with its Nth pool allocation failing, until
 // it gets through (see support/failure_loop.h).
-#include <filesystem>
-
 #include "destinations/generic/quvmrk.h"
 #include "destinations/oda/quvoda.h"
+#include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/printer/document/document.h"
 #include "destinations/printer/quvpso.h"
-#include "host/graphics_control.h"
 #include "host/printer_device.h"
-#include "support/failure_loop.h"
-#include "support/session_env.h"
-#include "yol/include/routing_records.h"
+#include "support/destination_loop_env.h"
 #include "../rtf/rtf_fixture.h"
 
 using namespace testing_support;
 
 namespace {
 
-struct Env : SessionEnv {
-  Env() {
-    host_log_capture(&log);
-    yolilcb(session->context, tcbkind::procedure);  // the task's string store
-    host_register_module("quvmrk", quvmrk);
-    host_register_module("quvoda", quvoda);
-    host_register_module("quvpso", quvpso);
-    host_printer_describe(PrinterDescription{});
-    rtf_test::add_style_class();
-    real_server = rtf_test::add_server_double();
-    dir = std::filesystem::temp_directory_path() / ("yol_pso_loop_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    EXPECT_EQ(host_new_inst("TRTF", "STYLE", &style, nullptr, 0, nullptr), 0);
-    ClassRecord* built = nullptr;
-    for (auto [package, name] : {std::pair{"printer", "document"}, {"printer", "oda"}, {"printer", "env_mgr"},
-                                 {"printer", "environment"}, {"printer", "color"}})
-      EXPECT_EQ(host_find_class(package, name, &built), 0) << name;
-    EXPECT_NE(gzcomget(), nullptr);
-  }
-  ~Env() {
-    host_delete(style);
-    host_log_capture(nullptr);
-    rtf_test::remove_server_double(real_server);
-    std::filesystem::remove_all(dir);
-  }
-  Object* style = nullptr;
-  Object* real_server = nullptr;
-  std::filesystem::path dir;
-  std::string log;
+void prepare() {
+  host_register_module("quvmrk", quvmrk);
+  host_register_module("quvoda", quvoda);
+  host_register_module("quvpso", quvpso);
+  host_printer_describe(PrinterDescription{});
+  rtf_test::add_style_class();
+}
+
+const LoopFamily kFamily = {"pso",
+                            "TRTF",
+                            {{"printer", "document"},
+                             {"printer", "oda"},
+                             {"printer", "env_mgr"},
+                             {"printer", "environment"},
+                             {"printer", "color"}},
+                            prepare,
+                            rtf_test::add_server_double,
+                            rtf_test::remove_server_double};
+
+struct Env : DestinationLoopEnv {
+  Env() : DestinationLoopEnv(kFamily) {}
 };
 
-Env* current = nullptr;
+// Contents entries, and a cell drawn with a link, on the document's page.
+Status contents_and_cell(Object* doc) {
+  PageGlobals* g = gendoc_data(doc)->globals;
+  g->flags |= psoopt::contents_marks | psoopt::pdf_marks;
+  Status r = send(doc, sel::toc, item_text(attr::name, "Folder"), item_text(attr::style, "ContentFolder"),
+                  item_i32(attr::toc_folder, 1));
+  if (!failed(r)) r = send(doc, sel::toc, item_text(attr::name, "Entry"), item_text(attr::style, "ContentItem"));
+  if (!failed(r)) r = send(doc, sel::toc, item_i32(attr::closing_page, 1));
+  if (failed(r)) return r;
+  Object* cell = nullptr;
+  AttributeItem made[] = {item_ptr(attr::page_globals, g), item_obj(attr::document, doc)};
+  r = host_new_inst("printer", "tcell", &cell, nullptr, 2, made);
+  if (failed(r)) return r;
+  r = send(cell, sel::cell_start, item_text(attr::cell_text, "Some words that wrap on the page"),
+           item_i32(attr::text_flags, genflag::verbatim));
+  if (!failed(r)) r = send(cell, sel::cell_end, item_text(attr::cell_prefix_text, "("));
+  if (!failed(r)) r = send(cell, sel::set_attrs, item_i32(attr::layout_y, 40));
+  if (!failed(r)) r = send(cell, sel::render);
+  host_delete(cell);
+  return r;
+}
 
 Status document_life(Env& e) {
-  current = &e;
-  const std::string file = (e.dir / "d.pdf").string();
-  return object_life("printer", "document",
-                     {item_obj(attr::style, e.style), item_text(attr::file_path, file), item_i32(attr::pdf, 1)},
-                     [](Object* doc) {
-                       Status r = send(doc, sel::doc_start, item_text(attr::style, "Body"));
-                       if (!failed(r)) r = send(doc, sel::renew, item_i32(attr::stride, 1));
-                       if (!failed(r)) r = send(doc, sel::doc_end);
-                       return r;
-                     });
+  return e.document_life("printer", "d.pdf", {item_i32(attr::pdf, 1)}, [](Object* doc) {
+    Status r = send(doc, sel::doc_start, item_text(attr::style, "Body"));
+    if (!failed(r)) r = contents_and_cell(doc);
+    if (!failed(r)) r = send(doc, sel::renew, item_i32(attr::stride, 1));
+    if (!failed(r)) r = send(doc, sel::doc_end);
+    return r;
+  });
 }
 
 Status adapter_life(Env& e) {
-  current = &e;
-  return object_life("printer", "oda", {}, [](Object* oda) {
-    SelectionList selection{};
-    const std::string file = (current->dir / "a.pdf").string();
-    return send(oda, sel::presentation, item_ptr(0, &selection), item_text(attr::file_path, file),
-                item_i32(attr::pdf, 1), item_obj(attr::style, current->style));
+  return e.adapter_life("printer", "a.pdf", {item_i32(attr::pdf, 1)}, [](Object* oda) {
+    Status r = send(oda, sel::add_object, item_text(attr::into_set, "Entry"), item_i32(attr::link_only, 1));
+    if (!failed(r)) r = send(oda, sel::byline, item_text(attr::into_set, "By line"));
+    if (!failed(r)) r = send(oda, sel::new_title);
+    return r;
   });
 }
 

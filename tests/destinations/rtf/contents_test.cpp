@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "rtf_fixture.h"
 #include "yol/include/output_paths.h"
 
@@ -99,6 +100,32 @@ TEST_F(RtfContentsTest, LevelsGiveEntriesBeforeTheNextTable) {
   EXPECT_EQ(count_of(file, "{\\tc\\v Level10 \\tcf67 \\tcl9 }\n"), 1) << file;
   EXPECT_EQ(file.find("Hidden"), std::string::npos) << file;
   EXPECT_LT(file.find("{\\tc\\v Level10"), file.find("after")) << file;
+}
+
+// The server hears of each shown level once, with the bookmark that leads to it.
+TEST_F(RtfContentsTest, TheServerHearsOfEachLevelWithItsBookmark) {
+  ASSERT_EQ(present({item_obj(attr::style, rtf_style_), item_text(attr::file_path, path("ev.rtf"))}), 0) << log_;
+  rtf_test::server_events().clear();
+  Level shown("Shown", 300, 1), hidden("Hidden", 301, 1, pathflag::hidden);
+  ASSERT_EQ(send(adapter_, sel::make_dir, {item_ptr(0, shown.node())}), 0) << log_;
+  ASSERT_EQ(send(adapter_, sel::make_dir, {item_ptr(0, hidden.node())}), 0) << log_;
+  ASSERT_EQ(send(adapter_, sel::make_dir, {item_ptr(0, shown.node())}), 0) << log_;
+  EXPECT_EQ(rtf_test::server_events(), std::vector<std::string>{"5 IDX"});
+  finish("ev.rtf");
+}
+
+// Contents asked for: the first file starts with a contents page, a section
+// of its own with a TOC field, and the first output's section follows it.
+TEST_F(RtfContentsTest, AContentsPageStartsTheFirstFile) {
+  ASSERT_EQ(present({item_obj(attr::style, rtf_style_), item_text(attr::file_path, path("cp.rtf"))}), 0) << log_;
+  static_cast<PageGlobals*>(rtf_oda(adapter_)->page_globals)->flags |= pgopt::contents;
+  ASSERT_EQ(send(adapter_, sel::new_page, {item_i32(attr::page_begin, 1), item_i32(attr::first_page, 1)}), 0) << log_;
+  ASSERT_EQ(send(adapter_, sel::new_page, {item_i32(attr::page_begin, 1), item_i32(attr::page_again, 1)}), 0) << log_;
+  const std::string file = finish("cp.rtf");
+  const std::string field = "{\\field\\fldedit{\\*\\fldinst {\\fs24 TOC \\tcf67 \\\\h }}}";
+  ASSERT_EQ(count_of(file, field), 1) << file;
+  EXPECT_EQ(count_of(file, "\\sect\\sectd"), 2) << "the contents page's section ends at the first output's\n" << file;
+  EXPECT_LT(file.find(field), file.find("\\sect\\sectd")) << file;
 }
 
 }  // namespace

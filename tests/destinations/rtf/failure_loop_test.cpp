@@ -2,91 +2,83 @@
 // made, used and deleted with its Nth pool allocation (then item-store
 // write) failing, until it gets through (see support/failure_loop.h).
 #include <cstring>
-#include <filesystem>
 
 #include "destinations/generic/quvmrk.h"
 #include "destinations/oda/quvoda.h"
 #include "destinations/rtf/quvrtf.h"
-#include "host/graphics_control.h"
-#include "support/failure_loop.h"
-#include "support/session_env.h"
-#include "yol/include/routing_records.h"
 #include "rtf_fixture.h"
 #include "rtf_pictures.h"
+#include "support/destination_loop_env.h"
 #include "yol/include/output_paths.h"
 
 using namespace testing_support;
 
 namespace {
 
-struct Env : SessionEnv {
-  Env() {
-    host_log_capture(&log);
-    yolilcb(session->context, tcbkind::procedure);  // the task's string store
-    host_register_module("quvmrk", quvmrk);
-    host_register_module("quvoda", quvoda);
-    host_register_module("quvrtf", quvrtf);
-    rtf_test::add_style_class();
-    real_server = rtf_test::add_server_double();
-    dir = std::filesystem::temp_directory_path() / ("yol_rtf_loop_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    picture = rtf_test::write_png(dir / "dot.png");
-    EXPECT_EQ(host_new_inst("TRTF", "STYLE", &style, nullptr, 0, nullptr), 0);
-    // The classes are built before the loop: the loop is about the objects.
-    ClassRecord* built = nullptr;
-    for (auto [package, name] : {std::pair{"rtf", "document"}, {"rtf", "oda"}, {"rtf", "env_mgr"},
-                                 {"rtf", "environment"}, {"yol", "stream_flatfile"}})
-      EXPECT_EQ(host_find_class(package, name, &built), 0) << name;
-    EXPECT_NE(gzcomget(), nullptr);
-  }
-  ~Env() {
-    host_delete(style);
-    host_log_capture(nullptr);
-    rtf_test::remove_server_double(real_server);
-    std::filesystem::remove_all(dir);
-  }
-  Object* style = nullptr;
-  Object* real_server = nullptr;
-  std::filesystem::path dir;
+void prepare() {
+  host_register_module("quvmrk", quvmrk);
+  host_register_module("quvoda", quvoda);
+  host_register_module("quvrtf", quvrtf);
+  rtf_test::add_style_class();
+}
+
+const LoopFamily kFamily = {"rtf",
+                            "TRTF",
+                            {{"rtf", "document"}, {"rtf", "oda"}, {"rtf", "env_mgr"}, {"rtf", "environment"},
+                             {"rtf", "table"}, {"rtf", "trow"}, {"rtf", "tcell"}, {"yol", "stream_flatfile"}},
+                            prepare,
+                            rtf_test::add_server_double,
+                            rtf_test::remove_server_double};
+
+struct Env : DestinationLoopEnv {
+  Env() : DestinationLoopEnv(kFamily), picture(rtf_test::write_png(dir / "dot.png")) {}
   std::string picture;
-  std::string log;
 };
 
-Env* current = nullptr;
-
 Status document_life(Env& e) {
-  current = &e;
-  const std::string file = (e.dir / "d.rtf").string();
-  return object_life("rtf", "document", {item_obj(attr::style, e.style), item_text(attr::file_path, file)},
-                     [](Object* doc) {
-                       Status r = send(doc, sel::doc_start, item_text(attr::style, "Body"));
-                       if (!failed(r)) r = send(doc, sel::put_string, item_text(0, "a{b}\xc3\xbc"));
-                       if (!failed(r)) r = send(doc, sel::paragraph);
-                       if (!failed(r)) r = send(doc, sel::paragraph_start, item_text(attr::cell_text, "p"));
-                       if (!failed(r)) r = send(doc, sel::paragraph_end);
-                       if (!failed(r)) r = send(doc, sel::href, item_text(0, "x"), item_text(0, "a.rtf#b"));
-                       if (!failed(r))
-                         r = send(doc, sel::image, item_text(attr::kind, "PNG"), item_text(attr::name, current->picture));
-                       if (!failed(r)) r = send(doc, sel::doc_end);
-                       if (!failed(r)) r = send(doc, sel::close);
-                       return r;
-                     });
+  return e.document_life("rtf", "d.rtf", {}, [&e](Object* doc) {
+    Status r = send(doc, sel::doc_start, item_text(attr::style, "Body"));
+    if (!failed(r)) r = send(doc, sel::put_string, item_text(0, "a{b}\xc3\xbc"));
+    if (!failed(r)) r = send(doc, sel::paragraph);
+    if (!failed(r)) r = send(doc, sel::paragraph_start, item_text(attr::cell_text, "p"));
+    if (!failed(r)) r = send(doc, sel::paragraph_end);
+    if (!failed(r)) r = send(doc, sel::href, item_text(0, "x"), item_text(0, "a.rtf#b"));
+    if (!failed(r)) r = send(doc, sel::image, item_text(attr::kind, "PNG"), item_text(attr::name, e.picture));
+    if (!failed(r)) r = send(doc, sel::doc_end);
+    if (!failed(r)) r = send(doc, sel::close);
+    return r;
+  });
+}
+
+// A table with a cell over two rows, written at its end.
+Status table_life(Env& e) {
+  return e.document_life("rtf", "t.rtf", {}, [](Object* doc) {
+    Status r = send(doc, sel::doc_start, item_text(attr::style, "Body"));
+    if (!failed(r)) r = send(doc, sel::table_start);
+    for (int32_t row = 0; row < 2 && !failed(r); ++row) {
+      r = send(doc, sel::row_start);
+      if (!failed(r) && row == 0)
+        r = send(doc, sel::format_cell, item_text(attr::cell_text, "tall"),
+                 item_i32(attr::cell_row_span, 2));
+      if (!failed(r)) r = send(doc, sel::format_cell, item_text(attr::cell_text, "c{1}"));
+      if (!failed(r)) r = send(doc, sel::row_end);
+    }
+    if (!failed(r)) r = send(doc, sel::table_end);
+    if (!failed(r)) r = send(doc, sel::doc_end);
+    if (!failed(r)) r = send(doc, sel::close);
+    return r;
+  });
 }
 
 Status adapter_life(Env& e) {
-  current = &e;
-  return object_life("rtf", "oda", {}, [](Object* oda) {
-    SelectionList selection{};
-    const std::string file = (current->dir / "a.rtf").string();
-    Status r = send(oda, sel::presentation, item_ptr(0, &selection), item_text(attr::file_path, file),
-                    item_text(attr::anchor, "Tab7"), item_obj(attr::style, current->style));
+  return e.adapter_life("rtf", "a.rtf", {item_text(attr::anchor, "Tab7")}, [](Object* oda) {
     // A page start, a level's contents entry and an output's bookmark.
     alignas(OutputPathNode) char level[sizeof(OutputPathNode) + 8] = {};
     auto* node = reinterpret_cast<OutputPathNode*>(level);
     node->name_length = 4;
     node->depth = 1;
     std::memcpy(output_path_name(node), "Proc", 4);
-    if (!failed(r)) r = send(oda, sel::new_page, item_i32(attr::page_begin, 1));
+    Status r = send(oda, sel::new_page, item_i32(attr::page_begin, 1));
     if (!failed(r)) r = send(oda, sel::make_dir, item_ptr(0, node));
     if (!failed(r)) r = send(oda, sel::add_object);
     if (!failed(r)) r = send(oda, sel::make_tocentry);
@@ -99,6 +91,7 @@ Status adapter_life(Env& e) {
 const FailureCase<Env> kCases[] = {
     {"RTF.DOCUMENT", document_life, nullptr, nullptr, false, true},
     {"RTF.ODA", adapter_life, nullptr, nullptr, false, true},
+    {"RTF.TABLE", table_life, nullptr, nullptr, false, true},
 };
 YOL_FAILURE_LOOP(RtfLoop, Env, kCases);
 }  // namespace

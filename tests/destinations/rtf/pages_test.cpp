@@ -136,3 +136,24 @@ TEST_F(RtfPagesTest, BlankLinesBetweenOutputs) {
 }
 
 }  // namespace
+
+namespace {
+using rtf_test::read_file;
+using rtf_test::count_of;
+
+// With the by-line option off nothing is written, yet the caller hears that
+// the by-line was taken care of; on, a given text is written.
+TEST_F(RtfPagesTest, TheByLineFollowsItsOption) {
+  for (const bool on : {false, true}) {
+    ASSERT_EQ(host_option_set(on ? "BYLINE" : "NOBYLINE", ""), 0);
+    const std::string name = on ? "byon.rtf" : "byoff.rtf";
+    const std::string file = written(name, [&] {
+      std::vector<AttributeItem> items = {item_i32(attr::entire_page, 1), item_text(attr::into_set, "Sex=F"),
+                                          item_i32(attr::byline_answer, 0)};
+      EXPECT_EQ(wobmth(adapter_, nullptr, sel::byline, static_cast<int32_t>(items.size()), items.data()), 0) << log_;
+      EXPECT_EQ(item_int(items[2]), 1);
+    });
+    EXPECT_EQ(count_of(file, "Sex=F"), on ? 1 : 0) << file;
+  }
+}
+}  // namespace

@@ -49,6 +49,7 @@ TEST_F(RtfTest, AnImageFileIsAPictureOfHexadecimalLines) {
       << file;
   EXPECT_NE(file.find("ae426082\n}}}\n{\\par}"), std::string::npos) << file;
   EXPECT_EQ(count_in_log("dot.png.missing could not be read"), 1) << log_;
+  EXPECT_EQ(count_in_log("WARNING: The picture"), 1) << "a warning, not its marker\n" << log_;
   EXPECT_EQ(file.find("missing"), std::string::npos);
 }
 

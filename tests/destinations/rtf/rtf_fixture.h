@@ -46,7 +46,17 @@ inline Status server_connect(Object*, ClassRecord*, int32_t, int32_t count, Attr
   if (count > 1) items[1].v.i64 = 7;
   return 0;
 }
-inline Status server_event(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
+// What the server heard of `event`: the kind and, for a level, the bookmark.
+inline std::vector<std::string>& server_events() {
+  static std::vector<std::string> events;
+  return events;
+}
+inline Status server_event(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  std::string heard = count > 0 ? std::to_string(item_int(items[0])) : "";
+  if (count > 3 && items[3].type == ty::text) heard += " " + std::string(items[3].text_view());
+  server_events().push_back(heard);
+  return 0;
+}
 
 // A style the adapter can copy (it keeps its own).
 inline Status style_duplicate(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -110,7 +120,7 @@ class RtfTest : public testing_support::GendocTest {
     if (adapter_) host_delete(adapter_);
     adapter_ = nullptr;
     remove_server_double(real_server_);
-    std::filesystem::remove_all(dir_);
+    if (!getenv("RTF_KEEP")) std::filesystem::remove_all(dir_);
     GendocTest::TearDown();
   }
   using GendocTest::send;

@@ -44,6 +44,14 @@ Status record_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attri
   return wobmth(self, context->parent, sel::delete_, 0, nullptr);
 }
 
+// A batch view whose document cannot take the listing's rows: it answers
+// this status.
+Status g_refusal = st::reported;
+Status refuse_line(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  captured().views.push_back("FCAP refused");
+  return g_refusal;
+}
+
 // These destinations end a view with its output (the output object tells its
 // dependents when it ends).
 Status end_with_output(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -90,6 +98,9 @@ class ManagerBatch : public ManagerSession {
       add_test_class({family, "GRSEG_VIEW", "YOL.VIEW", static_cast<int32_t>(sizeof(ViewData)),
                       {{sel::setup, segment_setup, 1}, {sel::update, end_with_output, 1}}, {}});
     }
+    add_test_class({"FCAP", "ODA", "YOL.ODA", static_cast<int32_t>(sizeof(OdaData)), {}, {}});
+    add_test_class({"FCAP", "BATCH_VIEW", "YOL.BATCH_VIEW", static_cast<int32_t>(sizeof(BatchViewData)),
+                    {{sel::format_row, refuse_line, 1}, {sel::delete_, record_delete, 1}}, {}});
     host_print_sink(print_sink, nullptr);
     host_print_line_size_override(20);
   }
@@ -204,6 +215,40 @@ TEST_F(ManagerBatch, TheManagersEndEndsItsBatch) {
   EXPECT_EQ(lines_of("HCAP"), (std::vector<std::string>{" kept"}));
   print("free");
   EXPECT_EQ(captured().printed, (std::vector<std::string>{"free"}));
+}
+
+// A listing that cannot end (a view failed its rows) goes with its manager:
+// its output object tells its views as it goes, so the views end then, and
+// closing their destination afterwards reaches no freed output.
+TEST_F(ManagerBatch, AListingThatCannotEndTakesItsViewsWithItsOutput) {
+  g_refusal = st::bad_item;
+  Object* m = manager();
+  const int64_t failing = open("FCAP");
+  open("HCAP");
+  ASSERT_EQ(send(m, sel::batch_start), 0);
+  print("refused");
+  EXPECT_NE(send(m, sel::end_batch), 0);
+  forget(m);
+  ASSERT_EQ(host_delete(m, 1, std::array{item_flag(attr::delete_principal, 1)}.data()), 0);
+  EXPECT_EQ(std::count(captured().views.begin(), captured().views.end(), "FCAP delete"), 1);
+  EXPECT_EQ(std::count(captured().views.begin(), captured().views.end(), "HCAP delete"), 1);
+  EXPECT_EQ(close(failing), 0);
+  g_refusal = st::reported;
+}
+
+// A destination that failed (and said so) stops taking the listing's lines
+// at once; the other destinations get every line and the listing ends.
+TEST_F(ManagerBatch, AFailedDestinationStopsTakingLinesAndTheOthersGoOn) {
+  Object* m = manager();
+  open("FCAP");
+  open("HCAP");
+  ASSERT_EQ(send(m, sel::batch_start), 0);
+  print("one");
+  print("two");
+  EXPECT_EQ(send(m, sel::end_batch), 0);
+  EXPECT_EQ(lines_of("HCAP"), (std::vector<std::string>{" one", " two"}));
+  EXPECT_EQ(std::count(captured().views.begin(), captured().views.end(), "FCAP refused"), 1);
+  EXPECT_EQ(std::count(captured().views.begin(), captured().views.end(), "FCAP delete"), 1);
 }
 
 TEST_F(ManagerBatch, TheFormcharNoteComesOncePerSession) {

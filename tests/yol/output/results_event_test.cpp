@@ -3,6 +3,8 @@
 // the notice buffer's growth.
 #include <gtest/gtest.h>
 
+#include "destinations/oda/include/oda.h"
+#include "destinations/oda/quvoda.h"
 #include "host/titles.h"
 #include "tests/yol/output/results_fixture.h"
 
@@ -92,6 +94,21 @@ TEST_F(ResultsEvents, APageWhoseStartIsItsEndRecordsNothingButIsPassedOn) {
   EXPECT_EQ(be64(n[0].record, 16), out->level_id);
   EXPECT_EQ(be64(n[0].record, 24), 4);
   EXPECT_EQ(be64(n[0].record, 32), 6);
+}
+
+// A destination whose adapter only declares `event` has nothing to hear: the
+// broadcast is passed over while no open destination has a routine for it,
+// and walked again once one opens.
+TEST_F(ResultsEvents, AnEventReachesEveryDestinationWithARoutineForIt) {
+  host_register_module("quvoda", quvoda);
+  add_test_class({"XDEC", "ODA", "YOL.ODA", static_cast<int32_t>(sizeof(OdaData)), {}, {}});
+  open("XDEC");
+  OutputPathNode* out = output_level();
+  page(out, 4, 4);
+  open("MONO");
+  const size_t before = broadcasts();
+  page(out, 5, 5);
+  EXPECT_EQ(broadcasts(), before + 1);
 }
 
 TEST_F(ResultsEvents, TheFiftyFirstPagePairStartsANewCopyAtPositionZero) {

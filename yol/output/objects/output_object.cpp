@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/assert.h"
+#include "host/dependents.h"
 #include "host/methods.h"
 #include "host/pools.h"
 #include "yol/core/keyed_values.h"
@@ -164,6 +165,15 @@ Status output_delete(Object* self, ClassRecord* context, int32_t selector, int32
                      Callable*) {
   TraceGuard trace(self, context, selector);
   OutputData* d = data(self, context);
+  // Views the end never reached (a listing whose end failed goes with its
+  // manager) hear of the object's end as they would at its end, and end
+  // while what they read is still here: none keeps a freed output.
+  if (host_has_dependents(self)) {
+    OutputInterface out{};
+    output_fill_interface(self, &out);
+    send(self, sel::changed, item_i32(0, sel::end_output), item_i32(attr::notify_value, -1),
+         item_ptr(attr::output_interface, &out));
+  }
   // Only a level the object made itself is removed (until then the field holds the parent).
   if (d->directory && d->own_node && d->node) {
     send(d->directory, sel::delete_, item_ptr(attr::level_out, d->node));

@@ -9,6 +9,7 @@
 
 #include "host/log.h"
 #include "host/methods.h"
+#include "host/object_services.h"
 #include "yol/output/server/broadcast.h"
 #include "yol/output/results/results_tree.h"
 
@@ -313,6 +314,24 @@ Status record_event(Object* self, ServerData* d, const EventItems& e) {
   node->flags |= resflag::recording_closed;
   return s;
 }
+// Whether the event would reach a routine: a destination whose adapter only
+// declares `event` answers 0 and does nothing, so with none that has one
+// (the case today) the broadcast is not walked. Every destination reports its
+// levels, so walking all of them for each report made the work per
+// destination grow with their number. Found again when destinations change.
+bool event_heard(ServerData* d) {
+  if (d->subset_count != -1 || d->preference_state != 0) return true;  // the walk does more than call
+  if (d->hearers_checked == d->records_changed + 1) return d->event_heard != 0;
+  d->event_heard = 0;
+  for (DestinationRecord* r = d->destinations; r && !d->event_heard; r = r->next) {
+    Callable* routine = nullptr;
+    ClassRecord* at = nullptr;
+    Object* adapter = r->adapter.object;
+    if (!adapter || failed(xobfnd(adapter, sel::event, &routine, &at)) || routine) d->event_heard = 1;
+  }
+  d->hearers_checked = d->records_changed + 1;
+  return d->event_heard != 0;
+}
 }  // namespace
 
 SERVER_METHOD(server_event) {
@@ -325,7 +344,7 @@ SERVER_METHOD(server_event) {
       xprrlog(0, st::bad_item);
       return 0;
     }
-    yolsm(self, selector, count, items, nullptr);
+    if (event_heard(d)) yolsm(self, selector, count, items, nullptr);
     return 0;
   }
   if (d->base.options && (*d->base.options & servopt::results_off)) {
@@ -342,6 +361,6 @@ SERVER_METHOD(server_event) {
     xprrlog(0, s);
     return 0;
   }
-  yolsm(self, selector, count, items, nullptr);
+  if (event_heard(d)) yolsm(self, selector, count, items, nullptr);
   return 0;
 }

@@ -6,8 +6,6 @@
 #include "yol/output/server/broadcast.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <vector>
 
 #include "host/conditions.h"
 #include "host/log.h"
@@ -125,44 +123,35 @@ void prepare_query(Walk& w) {
   }
 }
 
-// The records that followed a record when it was called, by id: after a call
-// that closed destinations the walk goes on with the first of them still
-// open. The order of the records is taken once, and again only when a call
-// opened or closed one, so that a record's work does not grow with the
-// number of destinations.
+// The records that followed a record when it was called: after a call that
+// closed destinations the walk goes on with the first of them still open.
+// Records join a list only at its ends and keep their order, so a record's
+// place and the newest id before the call say who followed it, without a
+// copy of the order: a record's work does not grow with the number of
+// destinations.
 class Followers {
  public:
   explicit Followers(ServerData* d) : d_(d) {}
-  // Before a record's call.
-  void before() {
-    if (taken_ && changed_ == d_->records_changed) return;
-    order_.clear();
-    at_.clear();
-    for (DestinationRecord* n = d_->destinations; n; n = n->next) {
-      at_[n->id] = order_.size();
-      order_.push_back(n->id);
-    }
+  // Before the record's call.
+  void before(const DestinationRecord* r) {
     changed_ = d_->records_changed;
-    taken_ = true;
+    place_ = r->place;
+    newest_ = d_->connection_counter;
   }
   // After the call of the record that had the id: the next record to call.
-  DestinationRecord* after(DestinationRecord* r, int64_t id) {
+  DestinationRecord* after(DestinationRecord* r, int64_t id) const {
     if (changed_ == d_->records_changed) return r->next;
-    auto at = at_.find(id);
-    if (at == at_.end()) return nullptr;
-    std::unordered_map<int64_t, DestinationRecord*> open;
-    for (DestinationRecord* n = d_->destinations; n; n = n->next) open[n->id] = n;
-    for (size_t i = at->second + 1; i < order_.size(); ++i)
-      if (auto o = open.find(order_[i]); o != open.end()) return o->second;
+    // A record still open is still in its place; one closed left the list.
+    for (DestinationRecord* n = r->id == id ? r->next : d_->destinations; n; n = n->next)
+      if (n->place > place_ && n->id != 0 && n->id <= newest_) return n;
     return nullptr;
   }
 
  private:
   ServerData* d_;
-  bool taken_ = false;
   uint64_t changed_ = 0;
-  std::vector<int64_t> order_;
-  std::unordered_map<int64_t, size_t> at_;
+  int64_t place_ = 0;
+  int64_t newest_ = 0;
 };
 
 // The step that sent the call learns of the failure through its condition;
@@ -180,7 +169,7 @@ void drop(Walk& w, DestinationRecord* r, Object* adapter) {
 // Delivers to one record (again for every further matching entry of an
 // each_match list). False when the walk ends.
 bool deliver(Walk& w, Followers& followers, DestinationRecord*& r, SelectionList* deciding, SelectionEntry* matched) {
-  followers.before();
+  followers.before(r);
   const int64_t id = r->id;
   while (true) {
     Object* adapter = r->adapter.object;

@@ -128,7 +128,9 @@ SERVER_METHOD(server_connect) {
   list_reset(&r->list);  // a new list follows the overall one: selection sense, ALL
   obj_ref_link(&r->adapter, registering);
   const bool destination = selector == sel::connect_oda;
-  append(destination ? &d->destinations : &d->connections, r, destination && d->preference_state == -2);
+  const bool at_front = destination && d->preference_state == -2;
+  r->place = at_front ? --d->front_place : ++d->back_place;
+  append(destination ? &d->destinations : &d->connections, r, at_front);
   ++d->records_changed;
   if (destination) {
     r->kind = kind_from_package(package_of(registering));

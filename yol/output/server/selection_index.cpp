@@ -1,7 +1,7 @@
 // SelectionIndex (see selection_index.h).
 #include "yol/output/server/selection_index.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "host/anchor.h"
 #include "yol/output/server/path_matching.h"
@@ -12,13 +12,19 @@ const OutputPathNode* visible_bottom(const OutputPathNode* n) {
   return n;
 }
 
-// The list, the kind of key and the text folded as the comparison folds it.
-std::string key(const SelectionList* list, char kind, const char* text, int32_t length) {
-  std::string k(reinterpret_cast<const char*>(&list), sizeof list);
-  k.push_back(kind);
+// FNV-1a over the list, the kind of key and the text folded as the
+// comparison folds it.
+uint64_t key(const SelectionList* list, char kind, const char* text, int32_t length) {
+  constexpr uint64_t kPrime = 1099511628211ull;
+  uint64_t h = 14695981039346656037ull;
+  const auto mix = [&h](uint8_t byte) { h = (h ^ byte) * kPrime; };
+  uintptr_t address = 0;
+  std::memcpy(&address, &list, sizeof list);
+  for (size_t i = 0; i < sizeof address; ++i) mix(static_cast<uint8_t>(address >> (8 * i)));
+  mix(static_cast<uint8_t>(kind));
   const uint8_t* upper = host_anchor()->upper;
-  for (int32_t i = 0; i < length; ++i) k.push_back(static_cast<char>(upper[static_cast<uint8_t>(text[i])]));
-  return k;
+  for (int32_t i = 0; i < length; ++i) mix(upper[static_cast<uint8_t>(text[i])]);
+  return h;
 }
 
 bool equal(const SelectionEntry* e, const OutputPathNode* path) {
@@ -26,42 +32,106 @@ bool equal(const SelectionEntry* e, const OutputPathNode* path) {
 }
 }  // namespace
 
-std::vector<std::string> SelectionIndex::keys_of(const SelectionList* list, const OutputPathNode* path) const {
-  std::vector<std::string> keys;
+SelectionIndex::Keys SelectionIndex::keys_of(const SelectionList* list, const OutputPathNode* path) {
+  Keys keys{{0, 0}, 0};
   const OutputPathNode* bottom = visible_bottom(path);
   if (!bottom) {
-    keys.push_back(key(list, 'W', "", 0));
+    keys.key[keys.count++] = key(list, 'W', "", 0);
     return keys;
   }
-  if (bottom->name_length > 0) keys.push_back(key(list, 'N', output_path_name(bottom), bottom->name_length));
-  if (bottom->label_length > 0) keys.push_back(key(list, 'L', output_path_label(bottom), bottom->label_length));
+  if (bottom->name_length > 0) keys.key[keys.count++] = key(list, 'N', output_path_name(bottom), bottom->name_length);
+  if (bottom->label_length > 0)
+    keys.key[keys.count++] = key(list, 'L', output_path_label(bottom), bottom->label_length);
   return keys;
+}
+
+size_t SelectionIndex::home(uint64_t key) const {
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+}
+
+void SelectionIndex::put(const Slot& slot) {
+  if ((used_ + 1) * 2 > slots_.size()) grow();
+  const size_t mask = slots_.size() - 1;
+  size_t at = home(slot.key);
+  while (slots_[at].entry) at = (at + 1) & mask;
+  slots_[at] = slot;
+  ++used_;
+}
+
+void SelectionIndex::grow() {
+  std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2, Slot{0, 0, nullptr});
+  old.swap(slots_);
+  shift_ = 64;
+  for (size_t n = slots_.size(); n > 1; n >>= 1) --shift_;
+  used_ = 0;
+  for (const Slot& s : old)
+    if (s.entry) put(s);
+}
+
+// Backward shift: the slots after the freed one that would be found from
+// before it move up, so no probe stops early at a hole.
+void SelectionIndex::free_slot(size_t at) {
+  const size_t mask = slots_.size() - 1;
+  size_t hole = at;
+  for (size_t next = (hole + 1) & mask; slots_[next].entry; next = (next + 1) & mask) {
+    const size_t want = home(slots_[next].key);
+    // The slot stays when its home lies in (hole, next], cyclically.
+    const bool stays = hole <= next ? (want > hole && want <= next) : (want > hole || want <= next);
+    if (stays) continue;
+    slots_[hole] = slots_[next];
+    hole = next;
+  }
+  slots_[hole] = Slot{0, 0, nullptr};
+  --used_;
 }
 
 void SelectionIndex::enter(const SelectionList* list, SelectionEntry* entry, uint64_t serial) {
   if (!entry->path) return;
-  serials_[entry] = serial;
-  for (const std::string& k : keys_of(list, entry->path)) buckets_[k].push_back({serial, entry});
+  const Keys keys = keys_of(list, entry->path);
+  for (int i = 0; i < keys.count; ++i) put(Slot{keys.key[i], serial, entry});
+  slots_of_[list] += static_cast<size_t>(keys.count);
+  if (!visible_bottom(entry->path)) ++whole_;
 }
 
 void SelectionIndex::add(const SelectionList* list, SelectionEntry* entry) { enter(list, entry, ++next_serial_); }
 
-void SelectionIndex::remove(const SelectionList* list, SelectionEntry* entry) {
-  auto at = serials_.find(entry);
-  if (at == serials_.end()) return;
-  serials_.erase(at);
-  for (const std::string& k : keys_of(list, entry->path)) {
-    auto b = buckets_.find(k);
-    if (b == buckets_.end()) continue;
-    std::erase_if(b->second, [entry](const Aged& a) { return a.entry == entry; });
-    if (b->second.empty()) buckets_.erase(b);
+uint64_t SelectionIndex::take_out(const SelectionList* list, SelectionEntry* entry) {
+  if (!entry->path || slots_.empty()) return 0;
+  uint64_t serial = 0;
+  const size_t mask = slots_.size() - 1;
+  const Keys keys = keys_of(list, entry->path);
+  for (int i = 0; i < keys.count; ++i) {
+    for (size_t at = home(keys.key[i]); slots_[at].entry; at = (at + 1) & mask) {
+      if (slots_[at].entry != entry || slots_[at].key != keys.key[i]) continue;
+      serial = slots_[at].serial;
+      free_slot(at);
+      if (auto n = slots_of_.find(list); n != slots_of_.end() && --n->second == 0) slots_of_.erase(n);
+      break;
+    }
   }
+  if (serial != 0 && !visible_bottom(entry->path)) --whole_;
+  return serial;
+}
+
+void SelectionIndex::remove(const SelectionList* list, SelectionEntry* entry) { take_out(list, entry); }
+
+void SelectionIndex::remove_list(const SelectionList* list) {
+  auto n = slots_of_.find(list);
+  if (n == slots_of_.end()) return;
+  if (n->second != used_) {
+    for (SelectionEntry* e = list->first; e; e = e->next) take_out(list, e);
+    return;
+  }
+  slots_ = {};
+  used_ = 0;
+  shift_ = 64;
+  whole_ = 0;
+  slots_of_.clear();
 }
 
 void SelectionIndex::replace_path(const SelectionList* list, SelectionEntry* entry, OutputPathNode* path) {
-  auto at = serials_.find(entry);
-  const uint64_t serial = at == serials_.end() ? ++next_serial_ : at->second;
-  remove(list, entry);
+  uint64_t serial = take_out(list, entry);
+  if (serial == 0) serial = ++next_serial_;
   entry->path = path;
   enter(list, entry, serial);
 }
@@ -72,14 +142,18 @@ SelectionEntry* SelectionIndex::find(const SelectionList* list, const OutputPath
       if (equal(e, path)) return e;
     return nullptr;
   }
-  std::vector<std::string> keys = keys_of(list, path);
-  keys.push_back(key(list, 'W', "", 0));
-  const Aged* best = nullptr;
-  for (const std::string& k : keys) {
-    auto b = buckets_.find(k);
-    if (b == buckets_.end()) continue;
-    for (const Aged& a : b->second)
-      if ((!best || a.serial > best->serial) && equal(a.entry, path)) best = &a;
+  if (slots_.empty()) return nullptr;
+  const Keys keys = keys_of(list, path);
+  const uint64_t whole = key(list, 'W', "", 0);
+  const size_t mask = slots_.size() - 1;
+  const Slot* best = nullptr;
+  const int looked_up = whole_ > 0 ? keys.count + 1 : keys.count;
+  for (int i = 0; i < looked_up; ++i) {
+    const uint64_t k = i < keys.count ? keys.key[i] : whole;
+    for (size_t at = home(k); slots_[at].entry; at = (at + 1) & mask) {
+      const Slot& s = slots_[at];
+      if (s.key == k && (!best || s.serial > best->serial) && equal(s.entry, path)) best = &s;
+    }
   }
   return best ? best->entry : nullptr;
 }

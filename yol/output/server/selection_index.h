@@ -11,7 +11,7 @@
 // is kept apart; a path without one is answered by a walk of the list.
 #pragma once
 #include <cstdint>
-#include <string>
+#include <cstddef>
 #include <unordered_map>
 #include <vector>
 
@@ -27,17 +27,38 @@ class SelectionIndex {
   SelectionEntry* find(const SelectionList* list, const OutputPathNode* path) const;
   // Gives the entry another path equal to its own, keeping its age.
   void replace_path(const SelectionList* list, SelectionEntry* entry, OutputPathNode* path);
+  // Takes every entry of the list out, before the list is emptied: at once
+  // when the index holds that list alone.
+  void remove_list(const SelectionList* list);
 
  private:
-  struct Aged {
-    uint64_t serial;
-    SelectionEntry* entry;
+  // An entry's keys: a hash of the list, the kind of key and the folded text
+  // (two texts may share one: yoleqp decides among the entries of a key).
+  struct Keys {
+    uint64_t key[2];
+    int count;
   };
-  using Bucket = std::vector<Aged>;
-  std::vector<std::string> keys_of(const SelectionList* list, const OutputPathNode* path) const;
+  // One slot per key of an entry, in a table of open addressing (linear
+  // probing): a lookup reads one run of neighbouring slots and nothing else,
+  // so a list of 100,000 names costs about ten times one of 10,000.
+  struct Slot {
+    uint64_t key;
+    uint64_t serial;
+    SelectionEntry* entry;  // null: a free slot
+  };
+  static Keys keys_of(const SelectionList* list, const OutputPathNode* path);
   void enter(const SelectionList* list, SelectionEntry* entry, uint64_t serial);
+  // Takes the entry out and answers its serial (0 when it was not in).
+  uint64_t take_out(const SelectionList* list, SelectionEntry* entry);
+  size_t home(uint64_t key) const;
+  void put(const Slot& slot);
+  void free_slot(size_t at);
+  void grow();
 
-  std::unordered_map<std::string, Bucket> buckets_;
-  std::unordered_map<const SelectionEntry*, uint64_t> serials_;
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
+  size_t used_ = 0;
+  int shift_ = 64;
+  std::unordered_map<const SelectionList*, size_t> slots_of_;  // slots per list
+  int64_t whole_ = 0;  // entries without a visible level: only then is their key looked up
   uint64_t next_serial_ = 0;
 };

@@ -36,8 +36,9 @@ void selection_index_end(ServerData* d) {
   d->selection_index = nullptr;
 }
 
-void remove_entry(ServerData* d, SelectionList* list, SelectionEntry* entry) {
-  selection_index(d).remove(list, entry);
+namespace {
+// Takes the entry out of its list (the index has let it go) and keeps it for reuse.
+void unlink_entry(ServerData* d, SelectionList* list, SelectionEntry* entry) {
   for (SelectionEntry** p = &list->first; *p; p = &(*p)->next) {
     if (*p != entry) continue;
     *p = entry->next;
@@ -51,6 +52,12 @@ void remove_entry(ServerData* d, SelectionList* list, SelectionEntry* entry) {
   d->free_entries = entry;
   if (!list->first) list_reset(list);
 }
+}  // namespace
+
+void remove_entry(ServerData* d, SelectionList* list, SelectionEntry* entry) {
+  selection_index(d).remove(list, entry);
+  unlink_entry(d, list, entry);
+}
 
 void remove_entries(ServerData* d, SelectionList* list, SelectionEntry* only) {
   if (only) {
@@ -58,7 +65,8 @@ void remove_entries(ServerData* d, SelectionList* list, SelectionEntry* only) {
       if (e == only) return remove_entry(d, list, e);
     return;
   }
-  while (list->first) remove_entry(d, list, list->first);
+  selection_index(d).remove_list(list);
+  while (list->first) unlink_entry(d, list, list->first);
   list_reset(list);
 }
 

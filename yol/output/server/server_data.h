@@ -72,6 +72,10 @@ struct ServerData {
   int64_t results_serial;
   SelectionIndex* selection_index;  // made with the first entry, gone in delete
   uint64_t records_changed;         // counts destination records opened and closed
+  int64_t front_place;              // the places of the first and last records given
+  int64_t back_place;
+  uint64_t hearers_checked;         // records_changed + 1 when `event_heard` was found
+  int32_t event_heard;              // some open destination has a routine for `event`
 };
 
 // The server's data, for code outside its methods.

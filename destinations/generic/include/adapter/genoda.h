@@ -20,6 +20,9 @@ struct OutputPathNode;
 struct TitleList;
 
 constexpr int32_t kTitleSlots = 10;
+// The item type of a counted array of objects (count in the value, the array
+// in the pointer): the title lists of `title` and `new_title`.
+constexpr uint16_t kObjectArrayType = 26;
 constexpr int32_t kAdapterTextRoom = 256;  // option and anchor texts
 // An anchor leaves room for the reference number that follows it in a name.
 constexpr int32_t kAnchorRoom = kAdapterTextRoom - 20;

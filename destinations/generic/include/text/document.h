@@ -62,12 +62,18 @@ struct TextBuffer {
   int32_t fill;
 };
 
-// A replacement record of a special character: its text and length.
+// A replacement record of a special character: its text and length. A text
+// longer than the record holds (a tagset's replacement may be of any length)
+// is kept whole in `longer`, from the pool of the document owning the record.
 struct Replacement {
   char text[kReplacementMax];
   int32_t length;
+  char* longer;
 };
-static_assert(sizeof(Replacement) == 24);
+inline std::string_view replacement_text(const Replacement& r) {
+  if (r.length <= 0) return {};
+  return {r.longer ? r.longer : r.text, static_cast<size_t>(r.length)};
+}
 
 // What a subclass's get_special_chars (925) fills, through item 17.
 struct SpecialChars {
@@ -75,6 +81,12 @@ struct SpecialChars {
   uint8_t chars[kSpecialMax];
   Replacement replacements[kSpecialMax];
 };
+// Adds a character with its replacement, copied whole (a long one into the
+// pool); st::bad_argument when the record is full, out of memory when the
+// copy cannot be made. special_chars_clear frees the long copies and empties
+// the record.
+Status special_chars_add(Pool* pool, SpecialChars* record, uint8_t c, std::string_view text);
+void special_chars_clear(Pool* pool, SpecialChars* record);
 
 
 struct SectionList;

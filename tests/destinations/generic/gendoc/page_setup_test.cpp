@@ -325,6 +325,46 @@ TEST_F(PageSetup, TargetTable) {
   EXPECT_EQ(xxrdasg(device_ref), 0);
 }
 
+// A file device whose output fails at its close, as a full disk does: the
+// back end ends (and its file goes), and the close answers the failure.
+Status (*real_close)(PrinterDevice*) = nullptr;
+Status close_on_a_full_disk(PrinterDevice* device) {
+  if (real_close) real_close(device);
+  return gdev::write_failed;
+}
+
+// The file is closed before anything claims it: pages are reported and the
+// file announced finished only when the close wrote it whole; a close that
+// failed names the file and answers the failure.
+TEST_F(PageSetup, AFileIsReportedOnlyOnceItsCloseWroteItWhole) {
+  for (const bool full : {false, true}) {
+    log_.clear();
+    const std::string out = (libraries_.root() / "pages.ps").string();
+    GlobalRequest r;
+    r.file = out;
+    Status s = 0;
+    host_results_take();
+    PageGlobals* g = setup(r, &s);
+    ASSERT_NE(g, nullptr) << log_;
+    g->pages[0] = 2;
+    auto* device = static_cast<PrinterDevice*>(g->drawing_device);
+    ASSERT_NE(device, nullptr);
+    if (full) {
+      real_close = device->close;
+      device->close = close_on_a_full_disk;
+    }
+    EXPECT_EQ(term_global(g), full ? gdev::write_failed : 0) << full;
+    real_close = nullptr;
+    EXPECT_EQ(log_.find("M380 Printer 2") != std::string::npos, !full) << log_;
+    EXPECT_EQ(log_.find("The file " + out + " could not be opened: it could not be written whole.") != std::string::npos,
+              full)
+        << log_;
+    const auto notices = host_results_take();
+    ASSERT_EQ(notices.size(), full ? 1u : 2u) << full;
+    EXPECT_EQ(notices.back().cls, full ? filenotice::opened : filenotice::finished) << full;
+  }
+}
+
 // A path is given a fileref of its own for the output, let go at the end.
 TEST_F(PageSetup, PathGetsAFilerefOfItsOwn) {
   const std::string out = (libraries_.root() / "own.ps").string();

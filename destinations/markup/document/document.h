@@ -1,0 +1,144 @@
+// MARKUP.DOCUMENT: one output file written by a tagset. The text-output
+// document below it owns the stream, the buffers and the cleaning; this level
+// binds the tagset (given, or found by name), copies its settings, answers
+// the text-output level's questions (the file code, the special characters)
+// and runs the tagset's events (`event_out`).
+//
+// A document made by the markup adapter borrows the adapter's tagset, string
+// manager, event table and dictionaries; a document made without one (a graph
+// description, a test) makes and owns its own, and its delete frees exactly
+// what it owns.
+//
+// Files: document.cpp (the class, attributes, delete), document_new.cpp
+// (new and open), document_tagset.cpp (the tagset: lookup, settings,
+// get_file_code, reset_tagset, get_special_chars), document_events.cpp
+// (event_out over the document).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "destinations/generic/include/text/document.h"
+#include "destinations/markup/document/document_stamps.h"
+#include "destinations/markup/document/event_call.h"
+#include "host/methods.h"
+
+struct TaskContext;
+struct Submission;
+
+// What the document owns itself (a document made without an adapter).
+namespace markup_owns {
+constexpr int32_t tagset = 0x01;
+constexpr int32_t strings = 0x02;
+constexpr int32_t dictionaries = 0x04;
+constexpr int32_t tag_context = 0x08;  // counted as one of its users
+constexpr int32_t expression_context = 0x10;
+}  // namespace markup_owns
+
+// The texts the document keeps, each under its attribute.
+enum class MarkupText : int32_t {
+  base_name,    // 1023
+  url,          // 551
+  title,        // 292
+  split,        // 396
+  space,        // 1780
+  empty,        // 653
+  release,      // 613
+  long_release, // 2739
+  date,         // 1338
+  time,         // 2738
+  creator,      // 2768
+  creator_user, // 3244
+  creator_host, // 2774
+  output_name,  // 2942
+  output_label, // 2943
+  colcount,     // 2542
+  procedure,    // 946
+  note,         // 3064
+  tagset_name,  // 3103
+  zoned_date,   // 3637
+  zoned_time,   // 3638
+  raw_open,     // 3748
+  raw_close,    // 3749
+  count
+};
+
+struct MarkupDocData : GenioDocData {
+  textout::OwnedText texts[static_cast<int32_t>(MarkupText::count)];
+  Object* tagset;          // 3136
+  Object* strings;         // the string manager of the tagset's texts
+  Object* default_event;
+  Object* cellspec_event;  // "cellspec", or the default event
+  Object* memory;          // the tagset's memory variables ("options" holds the options)
+  Object* iterations;
+  Object* streams;         // 4048
+  Object* options;
+  void* resolver;          // 764: the dynamic-variable resolver
+  int64_t resolver_data;   // 2485
+  EventCallState* calls;   // the event table (own or the adapter's), flag stack, blocked events
+  int32_t owns;            // markup_owns bits
+  int32_t kind;            // 3324: 1 body ... 7 data
+  int32_t indentation;
+  int32_t indent_step;     // 954
+  int32_t started;
+  int32_t event_count;
+  int32_t flag23;          // 2753
+  int32_t file_code;       // 2751
+  int32_t embedded_stylesheet;
+  int32_t flag77;          // 3047
+  int32_t flag105;         // 3695
+  int32_t html4;           // the tagset's name asks for HTML 4
+  int64_t content_flags;   // 3323
+  void* format_list;       // 630
+  TaskContext* expression_context;  // "_S_TRWH" (own documents)
+  Submission* submission;
+  TaskContext* tag_context;         // where tagsets are looked up
+};
+
+inline MarkupDocData* markup_doc(Object* document) {
+  return reinterpret_cast<MarkupDocData*>(reinterpret_cast<char*>(document) + sizeof(Object));
+}
+inline std::string_view markup_text(const MarkupDocData* d, MarkupText t) {
+  return textout::owned_view(d->texts[static_cast<int32_t>(t)]);
+}
+Status markup_set_text(Object* doc, MarkupText t, std::string_view text);
+// The text of a string handle of the tagset's string manager ("" for none).
+std::string markup_handle_text(Object* strings, void* handle);
+
+// How a document finds a tagset by name: the template path of the session's
+// server. Tests route it to their own store.
+using TagsetLookup = std::function<Object*(Object* document, Object* strings, std::string_view name)>;
+void markup_set_tagset_lookup(TagsetLookup lookup);  // empty: the server's
+Object* markup_lookup_tagset(Object* document, Object* strings, std::string_view name);
+
+// The interpreter: runs one list of an event's statements, and writes the
+// output pieces its statements gathered through the document's write
+// interface. Without one the statements do not run; the rest of the call does.
+using MarkupEventRunner = std::function<Status(Object* document, const EventRun& run)>;
+using MarkupPieceWriter = std::function<Status(Object* document)>;
+void markup_set_event_runner(MarkupEventRunner runner, MarkupPieceWriter writer = {});
+
+// The clock the date and time texts come from (tests choose theirs).
+void markup_set_clock(const StampClock* clock);  // null: the machine's
+const StampClock& markup_clock();
+
+// The tagset of a document binds by name (get_file_code's lookup), with the
+// fall-back to the default tagset; 507 and st::reported without one.
+Status markup_bind_tagset(Object* self, std::string_view name);
+// Reads the tagset's settings into the document (indent, flags, break-text
+// settings, output type): `full` also sets the texts `new` sets.
+Status markup_export_settings(Object* self, bool with_file_code);
+// The event table, dictionaries and contexts of a document without adapter.
+Status markup_own_stores(Object* self);
+Status markup_borrow_stores(Object* self);
+void markup_free_stores(Object* self);
+
+#define MARKUP_METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+MARKUP_METHOD(mupdoc_new);
+MARKUP_METHOD(mupdoc_open);
+MARKUP_METHOD(mupdoc_get_file_code);
+MARKUP_METHOD(mupdoc_reset_tagset);
+MARKUP_METHOD(mupdoc_get_special_chars);
+MARKUP_METHOD(mupdoc_event_out);

@@ -1,0 +1,65 @@
+// The memory variables of a markup document's tagset: numbers, texts, and
+// lists and dictionaries of numbers and texts, by lower-case name; and the
+// state of each `iterate` over them. They live from the document's creation
+// to its deletion, across events.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "destinations/markup/interpreter/tagset_value.h"
+
+// An element of a list or dictionary, or a plain variable's value.
+struct MemoryEntry {
+  int16_t type = tval::text;  // tval::number or tval::text
+  double number = 0;
+  std::string text;
+  TagsetValue value() const { return type == tval::number ? TagsetValue::of_number(number) : TagsetValue::of_text(text); }
+};
+
+struct MemoryCollection {
+  bool dictionary = false;
+  std::vector<MemoryEntry> list;               // positions 1 .. n
+  std::map<std::string, MemoryEntry> entries;  // keys lower-cased
+  int32_t count() const {
+    return static_cast<int32_t>(dictionary ? entries.size() : list.size());
+  }
+};
+
+struct MemoryValue {
+  MemoryEntry entry;                              // a number or a text
+  std::unique_ptr<MemoryCollection> collection;  // or a collection
+  TagsetValue value() const {
+    return collection ? TagsetValue::of_number(collection->count()) : entry.value();
+  }
+};
+
+// Where an `iterate` stands: a list position (from 1), or a dictionary key.
+struct Iteration {
+  int32_t position = 0;
+  std::string key;
+};
+
+class MemoryVariables {
+ public:
+  // Names are lower-cased by every call.
+  MemoryValue* find(std::string_view name);
+  void set(std::string_view name, MemoryEntry value);
+  // The collection of a name, made (as a dictionary or a list) when the name
+  // holds none; null when it holds a plain value and `make` is false.
+  MemoryCollection* collection(std::string_view name, bool dictionary, bool make);
+  void remove(std::string_view name);
+  void clear();
+  const std::map<std::string, MemoryValue>& all() const { return values_; }
+
+  Iteration* iteration(std::string_view name);
+  Iteration& start_iteration(std::string_view name);
+  void end_iteration(std::string_view name);
+
+ private:
+  std::map<std::string, MemoryValue> values_;
+  std::map<std::string, Iteration> iterations_;
+};

@@ -1,0 +1,119 @@
+// The condition of a statement: a value test, cmp( any( exists( contains( over
+// the condition's arguments, or a host expression whose names are resolved
+// through the document's references. An expression whose names cannot all be
+// resolved is reported with its statement and counts as true.
+#include <algorithm>
+
+#include "destinations/markup/events/event_internal.h"
+#include "destinations/markup/interpreter/tagset_interpreter.h"
+#include "host/expressions.h"
+#include "host/letter_case.h"
+#include "host/log.h"
+#include "host/messages.h"
+#include "yol/include/event_template.h"
+#include "yol/include/yol_services.h"
+
+namespace {
+constexpr int32_t kMessages = 580;
+constexpr int32_t kUnresolved = 692;
+
+bool counts_in_condition(int32_t kind) {
+  return (kind >= evarg::quoted && kind <= evarg::memory) || kind == evarg::stream || kind == evarg::indexed;
+}
+
+// Past an element's subscript: the argument after its matching "]".
+const EventArgument* past_subscript(const EventArgument* a) {
+  int32_t depth = 0;
+  for (a = a->next; a; a = a->next) {
+    if (a->kind == evarg::indexed) ++depth;
+    else if (a->kind == evarg::close_bracket && depth-- == 0) return a->next;
+  }
+  return nullptr;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  return !a.empty() && a.size() == b.size() && lower_case(a) == lower_case(b);
+}
+}  // namespace
+
+bool TagsetInterpreter::condition(EventCommand* c) {
+  EventCondition& k = *c->condition;
+  bool truth = true;
+  if (k.function == 0 && k.tree) {
+    ExprResult result{};
+    truth = !evaluate(k.tree, c, &result, nullptr) || expr_true(result);
+  } else if (k.function != 0) {
+    truth = function_condition(k);
+  }
+  if (k.negated) truth = !truth;
+  if (truth && k.type == evcond::breakif) k.break_hit = 1;
+  return truth;
+}
+
+bool TagsetInterpreter::function_condition(const EventCondition& k) {
+  std::vector<TagsetValue> values;
+  for (const EventArgument* a = k.first; a;) {
+    if (!counts_in_condition(a->kind)) {
+      a = a->next;
+      continue;
+    }
+    values.push_back(refs_.simple_resolve(a));
+    a = a->kind == evarg::indexed ? past_subscript(a) : a->next;
+  }
+  auto nonzero = [](const TagsetValue& v) { return v.number != 0; };
+  switch (k.function) {
+    case 1: return !values.empty() && static_cast<int64_t>(values[0].number) != 0;
+    case evarg::cmp: return values.size() >= 2 && same_ignoring_case(values[0].text, values[1].text);
+    case evarg::any: return std::any_of(values.begin(), values.end(), nonzero);
+    case evarg::exists: return std::all_of(values.begin(), values.end(), nonzero);
+    case evarg::contains:
+      return values.size() >= 2 && !values[0].text.empty() && !values[1].text.empty() &&
+             values[0].text.find(values[1].text) != std::string_view::npos;
+    default: return true;
+  }
+}
+
+bool TagsetInterpreter::evaluate(const ExprNode* tree, EventCommand* c, ExprResult* result, std::string* text) {
+  Pool* pool = call_.event->pool;
+  if (state_.evaluations > kEvaluationsBeforeReset) {
+    xowrinit(pool);
+    state_.evaluations = 0;
+  }
+  const bool where = trace_where_;
+  if (where) {
+    xpslog("Original: %d", state_.evaluations);
+    xowrtrep(tree);
+  }
+  ExprNode* copy = nullptr;
+  Status s = xowrcpyt(pool, tree, &copy);
+  if (where && !failed(s)) {
+    xpslog("Copy:");
+    xowrtrep(copy);
+  }
+  ++state_.evaluations;
+  if (!failed(s)) s = xowrcusr(copy, &VariableReferences::expression_resolver, &refs_);
+  if (failed(s)) {
+    const std::string statement = command_text(c);
+    xpmlog(kMessages, kUnresolved, {std::string(call_.name), statement});
+    xprrlog(0, s);
+    xowrfret(copy);
+    return false;
+  }
+  s = xowrtran(copy);
+  if (where) {
+    xpslog("Event: %.*s", static_cast<int>(call_.name.size()), call_.name.data());
+    const std::string statement = command_text(c);
+    xpslog("Statement: %.*s", static_cast<int>(statement.size()), statement.data());
+    xowrtrep(copy);
+  }
+  if (!failed(s)) s = xoweval(copy, nullptr, result);
+  // A text result may point into the tree: copied before the tree goes.
+  if (!failed(s) && text && result->type == exprres::text && result->text && result->length > 0)
+    text->assign(result->text, static_cast<size_t>(result->length));
+  xowrfret(copy);
+  if (failed(s)) {
+    xprrlog(0, s);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,130 @@
+// The statements of one tagset event run for a markup document: the walk of
+// a statement list with its conditions and blocks, the nested levels that
+// `trigger` and `dovars` open, output gathered as pieces, memory variables,
+// lists, dictionaries and streams. One interpreter serves one run of one
+// list (an empty element runs two); what outlives the call is the document's
+// TagsetState. Every run counts against the budget of its outermost call.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "destinations/markup/interpreter/run_budget.h"
+#include "destinations/markup/interpreter/tagset_call.h"
+#include "destinations/markup/interpreter/tagset_document.h"
+#include "destinations/markup/interpreter/tagset_state.h"
+#include "destinations/markup/interpreter/variable_references.h"
+
+struct EventArgument;
+struct EventCommand;
+struct EventCondition;
+struct ExprNode;
+struct ExprResult;
+
+// Output pieces wait in a buffer of this many; more than kPiecesWaitMax
+// waiting are written before the next statement or operand.
+constexpr int32_t kPiecesMax = 200;
+constexpr int32_t kPiecesWaitMax = 175;
+// Formatted numbers share one buffer the pieces point into; a number that
+// would fill it past this many characters has the pieces written first.
+constexpr int32_t kNumberBufferFill = 16;
+// The host expression reader is reset after this many evaluations.
+constexpr int32_t kEvaluationsBeforeReset = 1000;
+
+class TagsetInterpreter {
+ public:
+  TagsetInterpreter(TagsetDocument& document, TagsetState& state, const TagsetCall& call);
+  // Runs the event's start or finish list from level 0.
+  Status run(bool finish);
+
+ private:
+  struct Level {
+    EventCommand* current;
+    EventCommand* opener;  // the TRIGGER or DOVARS that opened it (null at level 0)
+    int32_t state;         // 0 start, 1 finish
+    bool ended;            // a BREAKIF ended this list while a nested level ran
+    bool environment;      // an environment was opened for it
+  };
+  struct LoopVariable {
+    std::string name;
+    std::string value;
+    Object* stream = nullptr;
+  };
+
+  // Walking (tagset_interpreter.cpp).
+  Status walk();
+  Status step(EventCommand* c);
+  Status end_level();
+  void flow_do(EventCommand* c);
+  void flow_else(EventCommand* c);
+  void flow_done(EventCommand* c);
+  void go_to_branch(EventCommand* target);
+  void leave_block(EventCommand* done);
+  Status execute(EventCommand* c);
+  Status trigger(EventCommand* c);
+  Status open_level(EventCommand* opener, int32_t phase);
+  void block(std::string_view name, int32_t by);
+  Status budget_spent(EventCommand* c);
+  std::string command_text(EventCommand* c);
+
+  // Conditions and host expressions (statement_conditions.cpp).
+  bool condition(EventCommand* c);
+  bool function_condition(const EventCondition& k);
+  // The value of a host expression (a text result also in *text when
+  // given); false when its names cannot all be resolved (reported, with the
+  // statement).
+  bool evaluate(const ExprNode* tree, EventCommand* c, ExprResult* result, std::string* text);
+
+  // Output (statement_output.cpp).
+  Status output(const EventArgument* first, bool quoted, bool skip_first = false);
+  Status output_value(const EventArgument*& a, std::string_view* held, bool quoted);
+  Status output_stream(Object* stream, std::string_view held, bool quoted, bool line_end);
+  Status write_pieces();
+  Status make_room();
+  void add_text(std::string_view text, int32_t flags);
+  void add_line_end();
+  Status number_text(double number, bool integer, std::string_view* text);
+  Status value_text(const TagsetValue& v, std::string_view* text);
+  std::string build_text(const EventArgument* first);
+
+  // Variables (statement_variables.cpp).
+  Status set(EventCommand* c);
+  Status set_stream(EventCommand* c, const EventArgument* target);
+  Status store(const EventArgument* target, MemoryEntry value);
+  Status unset(EventCommand* c);
+  Status eval(EventCommand* c);
+  Status iterate(EventCommand* c);
+  Status next(EventCommand* c);
+  Status loop_values(std::string_view name, const TagsetValue& value, Object* stream = nullptr);
+  std::vector<LoopVariable> variables_of(int32_t set, const EventArgument* named);
+  Status putvars(EventCommand* c);
+  Status dovars(EventCommand* c);
+
+  // Streams (statement_streams.cpp).
+  Status open(EventCommand* c);
+  Status close();
+  Status putstream(EventCommand* c);
+  Status delstream(EventCommand* c);
+  Status switch_to(Object* stream);
+  std::string stream_name(const EventArgument* a);
+
+  TagsetDocument& doc_;
+  TagsetState& state_;
+  const TagsetCall& call_;
+  VariableReferences refs_;
+  RunBudget budget_;
+  std::vector<Level> levels_;
+  std::vector<PendingText> pieces_;
+  std::array<char, 64> numbers_{};
+  int32_t numbers_fill_ = 0;
+  std::string loop_name_;
+  std::string loop_value_;
+  Object* loop_stream_ = nullptr;  // `_value_` of PUTVARS over streams
+  EventCommand* current_ = nullptr;  // the statement running, for messages
+  bool put_failed_ = false;           // a failed write is reported once
+  bool trace_where_ = false;          // the debug option names tagset_where
+  Object* saved_stream_ = nullptr;    // SET $$s marked its save point (keep or not)
+};

@@ -1,0 +1,21 @@
+// What a markup document keeps for its tagset's statements from one event to
+// the next: memory variables, streams, blocked events, indentation, the line
+// state and the count of host expressions evaluated since the expression
+// reader was last reset.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "destinations/markup/interpreter/memory_variables.h"
+#include "destinations/markup/interpreter/tagset_streams.h"
+
+struct TagsetState {
+  MemoryVariables memory;
+  TagsetStreams streams;
+  std::map<std::string, int32_t> block_counts;  // lower-case event name: how often blocked
+  int32_t indent = 0;       // blanks
+  int32_t indent_step = 0;  // the tagset's INDENT=
+  int32_t started = 1;      // 1: the next text begins a line
+  int32_t evaluations = 0;  // host expressions since the last reset
+};

@@ -1,0 +1,305 @@
+#include "destinations/markup/interpreter/variable_references.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/markup/document/variable_slots.h"
+#include "host/expressions.h"
+#include "host/letter_case.h"
+#include "host/log.h"
+#include "host/macros.h"
+#include "host/methods.h"
+#include "host/tokens.h"
+#include "yol/include/event_template.h"
+#include "yol/include/yol_services.h"
+
+namespace {
+constexpr int32_t kMacroScope = 78;
+constexpr int32_t kNoStyleSlot = 9999;
+constexpr int32_t kNoStyleSlotText = 999;
+constexpr std::string_view kIndexMark = "_Ii_";
+
+// The host's numeric reader: a number at the text's start, 0 when none.
+double read_number(std::string_view text) {
+  std::string copy(text);
+  return std::strtod(copy.c_str(), nullptr);
+}
+
+TagsetValue of_item(const AttributeItem& it) {
+  switch (it.type) {
+    case ty::i32: return {tval::integer, static_cast<double>(it.v.i32), {}, nullptr};
+    case ty::dbl: return TagsetValue::of_number(it.v.d);
+    case ty::text: return TagsetValue::of_text(it.text_view());
+    case ty::byte:
+      if (it.v.b == 0) return {tval::character, 0, {}, nullptr};
+      return {tval::character, 1, std::string_view(reinterpret_cast<const char*>(&it.v.b), 1), nullptr};
+    default: return {};
+  }
+}
+
+bool parse_int(std::string_view text, int32_t* out) {
+  if (text.empty() || text.size() > 11) return false;
+  std::string copy(text);
+  char* end = nullptr;
+  const long v = std::strtol(copy.c_str(), &end, 10);
+  if (!end || *end != 0) return false;
+  *out = static_cast<int32_t>(v);
+  return true;
+}
+
+void debug_note(std::string_view what, std::string_view name) {
+  if (yolv::zbugi("tagset_debug") > 0) host_log_write("Tagset debug: " + std::string(what) + " " + std::string(name));
+}
+}  // namespace
+
+std::string decode_reference_text(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '_' && i + 2 < text.size()) {
+      const std::string hex(text.substr(i + 1, 2));
+      char* end = nullptr;
+      const long v = std::strtol(hex.c_str(), &end, 16);
+      if (end && *end == 0) {
+        out += static_cast<char>(v);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+std::string_view VariableReferences::text_of(const void* handle) const {
+  if (!handle || !event_) return {};
+  const char* text = nullptr;
+  int32_t length = 0;
+  Object* manager = template_data(event_)->string_manager;
+  if (!manager || failed(yolv::yolsraw(manager, static_cast<StringHandle>(const_cast<void*>(handle)), &text, &length)) ||
+      !text || length <= 0)
+    return {};
+  return {text, static_cast<size_t>(length)};
+}
+
+TagsetValue VariableReferences::style_slot(int32_t slot) const {
+  if (!call_.style_items || slot == kNoStyleSlot || slot == kNoStyleSlotText || slot < 0 || slot >= kEnvSlots)
+    return {};
+  const AttributeItem& it = call_.style_items[slot];
+  if (it.type != ty::i32 && it.type != ty::text && it.type != ty::byte) return {};
+  return of_item(it);
+}
+
+TagsetValue VariableReferences::event_variable(int32_t number) const {
+  if (!call_.slots || number < 0 || number >= kTagsetVariableCount) return {};
+  const VariableSlot& slot = (*call_.slots)[number];
+  if (slot.type == ty::text) return TagsetValue::of_text(slot.text);
+  if (slot.type == ty::i32) return {tval::integer, static_cast<double>(slot.integer), {}, nullptr};
+  if (slot.type == ty::byte) {
+    const std::string_view t = call_.slots->value(number);
+    return {tval::character, t.empty() ? 0.0 : 1.0, t, nullptr};
+  }
+  return {};
+}
+
+TagsetValue VariableReferences::macro(std::string_view name) const {
+  char* value = nullptr;
+  int32_t length = 0;
+  if (name.empty() || failed(xjsymgc(xtanch(), name.data(), static_cast<int32_t>(name.size()), &value, &length,
+                                     kMacroScope)) ||
+      !value) {
+    if (value) xjsymfr(value);
+    return TagsetValue::of_text({});
+  }
+  kept_.emplace_back(value, static_cast<size_t>(length > 0 ? length : 0));
+  xjsymfr(value);
+  return TagsetValue::of_text(kept_.back());
+}
+
+TagsetValue VariableReferences::dynamic(std::string_view name, bool as_text) const {
+  if (call_.dynamic) {
+    const std::string key = lower_case(name);
+    AttributeItem items[2] = {item_text(0, key), item_of(0, 0)};
+    if (failed(send(call_.dynamic, sel::get, std::span(items)))) return as_text ? TagsetValue::of_text({}) : TagsetValue{};
+    const TagsetValue v = of_item(items[1]);
+    return v.type == tval::character ? TagsetValue{} : v;
+  }
+  if (call_.resolver) {
+    const char* text = name.data();
+    int32_t length = static_cast<int32_t>(name.size());
+    if (failed(call_.resolver(call_.resolver_data, name.data(), length, &text, &length)) || !text || length < 0)
+      return TagsetValue::of_text({});
+    TagsetValue v = TagsetValue::of_text({text, static_cast<size_t>(length)});
+    if (!as_text) v.type = tval::none;  // the text is delivered, the type says nothing
+    return v;
+  }
+  return as_text ? TagsetValue::of_text({}) : TagsetValue{};
+}
+
+TagsetValue VariableReferences::stream_test(std::string_view name) const {
+  Object* s = state_.streams.find(name);
+  return TagsetValue::of_number(s && static_cast<int64_t>(TagsetStreams::size(s)) != 0 ? 1 : 0);
+}
+
+TagsetValue VariableReferences::element(std::string_view name, const TagsetValue& index) const {
+  const MemoryValue* v = state_.memory.find(name);
+  if (!v) return {};
+  if (!v->collection) return {v->entry.type, 0, {}, nullptr};
+  const MemoryCollection& c = *v->collection;
+  if (c.dictionary) {
+    std::string key(index.type == tval::text || index.type == tval::character ? index.text : std::string_view());
+    if (index.is_number()) {
+      char buffer[32];
+      std::snprintf(buffer, sizeof buffer, "%g", index.number);
+      key = buffer;
+    }
+    auto it = c.entries.find(lower_case(key));
+    if (it == c.entries.end()) return TagsetValue::of_number(0);
+    return it->second.value();
+  }
+  int32_t i = static_cast<int32_t>(index.number);
+  if (i < 0) i += c.count() + 1;
+  if (i < 1 || i > c.count()) {
+    debug_note("no element at", std::to_string(i) + " of " + std::string(name));
+    return TagsetValue::of_number(0);
+  }
+  return c.list[static_cast<size_t>(i - 1)].value();
+}
+
+TagsetValue VariableReferences::subscript(const EventArgument* node) const {
+  if (!node || node->kind == evarg::close_bracket) return TagsetValue::of_number(0);
+  if (node->kind == evarg::quoted) return TagsetValue::of_text(text_of(node->text));
+  // A minus sign before a number: an index counted from the end.
+  if (node->kind == evarg::operator_ && text_of(node->text) == "-" && node->next) {
+    TagsetValue v = simple_resolve(node->next);
+    v.number = -v.number;
+    return v;
+  }
+  return simple_resolve(node);
+}
+
+TagsetValue VariableReferences::simple_resolve(const EventArgument* node) const {
+  if (!node) return {};
+  const std::string_view text = text_of(node->text);
+  TagsetValue v;
+  switch (node->kind) {
+    case evarg::quoted:
+    case evarg::stream_name: return TagsetValue::of_text(text);
+    case evarg::style_attribute: v = style_slot(node->value); break;
+    case evarg::event_variable: v = event_variable(node->value); break;
+    case evarg::name:
+    case evarg::nmvar: return macro(text);
+    case evarg::dynamic:
+    case evarg::at_name: return dynamic(text, false);
+    case evarg::memory: {
+      const MemoryValue* m = state_.memory.find(text);
+      if (!m) return {};
+      v = m->value();
+      break;
+    }
+    case evarg::stream: return stream_test(text);
+    case evarg::number: return TagsetValue::of_number(read_number(text));
+    case evarg::indexed: v = element(text, subscript(node->next)); break;
+    default: return {};
+  }
+  if (v.is_number() && expr_is_missing(v.number)) v.number = 0;
+  return v;
+}
+
+TagsetValue VariableReferences::element_reference(std::string_view name) const {
+  const size_t mark = name.find(kIndexMark);
+  if (mark == std::string_view::npos) return TagsetValue::of_text({});
+  const std::string_view collection = name.substr(0, mark);
+  const MemoryValue* v = state_.memory.find(collection);
+  if (!v) return TagsetValue::of_text({});
+  if (!v->collection) return {};
+  TagsetValue index;
+  if (failed(resolve_variable_string(name.substr(mark + kIndexMark.size()), &index))) return TagsetValue::of_text({});
+  return element(collection, index);
+}
+
+Status VariableReferences::resolve_variable_string(std::string_view reference, TagsetValue* out) const {
+  *out = {};
+  if (reference.size() <= 2) return kShortReference;
+  if (reference[0] == 'l') reference.remove_prefix(1);
+  if (reference.size() < 2) return kShortReference;
+  const char kind = reference[0];
+  std::string_view name = reference.substr(2);
+  int32_t number = 0;
+  switch (kind) {
+    case 'M':
+    case 'N': *out = macro(name); break;
+    case 'S': *out = TagsetValue::of_text(stream_test(name).number != 0 ? " " : ""); break;
+    case 'c': *out = element_reference(name); break;
+    case 'd':
+      *out = dynamic(name, true);
+      if (out->type == tval::none) out->type = tval::text;
+      break;
+    case 'e':
+      *out = parse_int(name, &number) ? event_variable(number) : TagsetValue{};
+      if (out->type == tval::none) *out = TagsetValue::of_text({});
+      break;
+    case 'k':
+      kept_.push_back(decode_reference_text(name));
+      *out = TagsetValue::of_text(kept_.back());
+      break;
+    case 'm': {
+      const MemoryValue* m = state_.memory.find(name);
+      *out = m ? m->value() : TagsetValue::of_text({});
+      break;
+    }
+    case 'n': *out = TagsetValue::of_number(read_number(decode_reference_text(name))); break;
+    case 's':
+      *out = parse_int(name, &number) ? style_slot(number) : TagsetValue{};
+      if (out->type == tval::none) *out = TagsetValue::of_text({});
+      break;
+    default: break;
+  }
+  if (out->type == tval::character) out->type = tval::text;
+  return 0;
+}
+
+Status VariableReferences::resolve_variables(ExprVariable* record) const {
+  if (!record || !record->reference || record->reference_length < 3) return 0;
+  TagsetValue v;
+  const Status s =
+      resolve_variable_string({record->reference, static_cast<size_t>(record->reference_length)}, &v);
+  if (v.type == tval::text) {
+    const auto n = static_cast<int32_t>(v.text.size());
+    record->kind = exprvar::character;
+    record->length = static_cast<int16_t>(n > 0 ? (n > INT16_MAX ? INT16_MAX : n) : 1);
+    record->value_length = n;
+    if (n == 0) {
+      record->text = nullptr;
+    } else if (n <= kVariableInlineText) {
+      std::memcpy(record->inline_text, v.text.data(), static_cast<size_t>(n));
+      record->text = record->inline_text;
+    } else {
+      record->text = v.text.data();
+    }
+  } else if (v.is_number()) {
+    record->kind = exprvar::numeric;
+    record->length = kExprNumeric;
+    record->number = v.number;
+    record->value_length = 0;
+  }
+  return s;
+}
+
+Status VariableReferences::expression_resolver(ExprNode* node, void* arg) {
+  const auto* self = static_cast<const VariableReferences*>(arg);
+  ExprVariable record;
+  record.reference = node->name;
+  record.reference_length = node->name_length;
+  if (const Status s = self->resolve_variables(&record); failed(s)) return s;
+  if (record.kind == exprvar::numeric) {
+    expr_make_number(node, record.number);
+    return 0;
+  }
+  if (record.kind == exprvar::character) {
+    const int32_t n = record.value_length > kExprTextMax ? kExprTextMax : record.value_length;
+    return expr_make_text(node, record.text ? record.text : "", n);
+  }
+  return 0;
+}

@@ -1,0 +1,113 @@
+// PRINTER.TCELL: the class, cell_start and cell_end (tcell.h).
+#include "destinations/printer/tables/tcell.h"
+
+#include <string_view>
+
+#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
+#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/printer/classes.h"
+#include "host/attribute_rows.h"
+
+namespace {
+int32_t g_offset = 0;
+
+#define METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+
+METHOD(cell_start) {
+  Status s = wobmth(self, context->parent, selector, count, items);
+  if (failed(s)) return s;
+  PsoCellData* p = pso_cell(self);
+  const ChainItems in(count, items);
+  p->start_option = in.i32(attr::caption_option, 0);
+  if (in.i32(attr::never_split, 0)) p->marks |= cellmark::never_split;
+  p->section_geometry = in.i32(attr::section_geometry, 0);
+  p->same_line = in.i32(attr::same_line, 0);
+  p->resume = 0;
+  p->resume_style = nullptr;
+  return s;
+}
+
+// The page-count placeholder: a line holding it is realigned once the count
+// is known, so the text around it is a group.
+bool holds_page_count(const GenString& text) {
+  const std::string_view t(text.text ? text.text : "", static_cast<size_t>(text.length));
+  const char placeholder[] = {esc::introducer, '@'};
+  return t.find(std::string_view(placeholder, 2)) != std::string_view::npos;
+}
+
+Status add_text(GenCellData* c, Pool* pool, std::string_view text, int32_t flags) {
+  if (text.empty()) return 0;
+  return append_gen_string(c->globals, pool, &c->text, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
+                           flags);
+}
+
+// The prefix and suffix given with the end, the group markers around a
+// page count; the style's own texts are the parent's.
+METHOD(cell_end) {
+  const ChainItems in(count, items);
+  const std::string_view prefix = in.text(attr::cell_prefix_text);
+  const std::string_view suffix = in.text(attr::cell_suffix_text);
+  Status s = wobmth(self, context->parent, selector, count, items);
+  if (failed(s)) return s;
+  GenCellData* c = gencell_data(self);
+  if (!c->globals) return s;
+  Status added = 0;
+  if (holds_page_count(c->text)) {
+    static constexpr char kOpen[] = {esc::introducer, '<', '_'};
+    static constexpr char kClose[] = {esc::introducer, '>'};
+    added = add_text(c, self->pool, std::string_view(kOpen, 3), genflag::prepend | genflag::verbatim);
+    if (!failed(added)) added = add_text(c, self->pool, std::string_view(kClose, 2), genflag::verbatim);
+  }
+  if (!failed(added)) added = add_text(c, self->pool, prefix, genflag::prepend);
+  if (!failed(added)) added = add_text(c, self->pool, suffix, 0);
+  c->unbroken_valid = 0;
+  c->cached = 0;
+  return failed(added) ? added : s;
+}
+#undef METHOD
+
+Status write_double(Object*, PsoCellData& d, AttributeItem& it) {
+  d.space_before = it.type == ty::dbl ? it.v.d : item_int(it);
+  return 0;
+}
+
+PsoCellData* cell_of(Object* self) { return pso_cell(self); }
+
+constexpr AttributeRow<PsoCellData> kRows[] = {
+    YOL_ATTR_I32(space_above, d.space_above),
+    YOL_ATTR_I32(space_below, d.space_below),
+    YOL_ATTR_I32(rendered_on, d.rendered_on),
+    YOL_ATTR_I32(placed_state, d.placed_state),
+    YOL_ATTR_I32(placed_cursor, d.placed_cursor),
+    YOL_ATTR_OBJ(object_owner, d.owner),
+    YOL_ATTR_I32(placement_mark, d.placement_mark),
+    YOL_ATTR_I32(span_rows_done, d.span_rows_done),
+    YOL_ATTR_ROW(space_before_lines, ty::dbl, it = item_double(it.id, d.space_before), write_double),
+    YOL_ATTR_I32(x_given, d.x_given),
+    YOL_ATTR_I32(opened_state, d.opened_state),
+    YOL_ATTR_I32(same_line, d.same_line),
+    YOL_ATTR_I32(object_marks, d.marks),
+    YOL_ATTR_I32(layout_x, d.x),
+    YOL_ATTR_I32(layout_y, d.y),
+    YOL_ATTR_I32(resume_pending, d.resume),
+};
+constexpr auto kDeclared = attribute_declarations(kRows);
+constexpr auto& kAttributes = kDeclared.rows;
+constexpr Method kMethods[] = {
+    {sel::cell_start, cell_start, Bind::instance},
+    {sel::cell_end, cell_end, Bind::instance},
+    {sel::render, psotcell_render, Bind::instance},
+};
+constexpr auto kTable = with_accessors(kMethods, kAttributes, row_accessor<PsoCellData, kRows, cell_of>);
+}  // namespace
+
+PsoCellData* pso_cell(Object* cell) {
+  return reinterpret_cast<PsoCellData*>(reinterpret_cast<char*>(cell) + sizeof(Object) + g_offset);
+}
+
+Status psotcell(ClassRequest* request) {
+  return printer_level_class(request, "TCELL", "TCELL", sizeof(PsoCellData), kTable, kAttributes, &g_offset);
+}

@@ -1,0 +1,153 @@
+// RTF.TCELL: when a cell ends, its text goes through the text writers (the
+// engine's escape sequences become RTF) and the cell joins its row with what
+// its definition needs: its columns, its row span, its shading and vertical
+// alignment, and its paragraph's words (alignment, weight, spacing, font,
+// size, colour, indents). The cell is measured for the column widths first:
+// the table's end lays the columns out from what its cells measured.
+#include <algorithm>
+#include <cctype>
+
+#include "destinations/generic/include/gendoc/document.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/tables/table_data.h"
+#include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/generic/include/text/text_items.h"
+#include "destinations/rtf/classes.h"
+#include "destinations/rtf/document/document.h"
+#include "destinations/rtf/document/rtf_environment.h"
+#include "destinations/rtf/tables/row_cells.h"
+#include "destinations/rtf/tables/rtf_table.h"
+
+namespace {
+// Collects a piece of the writers' output in a string.
+class TextSink : public RtfSink {
+ public:
+  explicit TextSink(std::string_view link_base) : base_(link_base) {}
+  Status put(std::string_view text, int32_t flags) override {
+    bytes.append(text);
+    if (flags & wflag::line_end) bytes += ' ';
+    return 0;
+  }
+  std::string link_base() override { return base_; }
+  std::string bytes;
+
+ private:
+  std::string base_;
+};
+
+const RtfEnvRecord* table_record(Object* doc) {
+  Object* table = gendoc_data(doc)->table;
+  return table ? rtf_env_record(gentable_data(table)->environment) : nullptr;
+}
+
+// Spacing, font, size, colour and indents of the cell's paragraph.
+std::string format_words(const RtfEnvRecord* cell, const RtfEnvRecord* table, bool link) {
+  if (!cell) return {};
+  const int32_t gap = table ? table->cell_gap : 0;
+  std::string w;
+  if (cell->underline) w += "\\ul";
+  w += rtf_format("\\sb%d\\sa%d", gap + cell->padding[rtfside::top], gap + cell->padding[rtfside::bottom]);
+  if (cell->font_index > 0) w += rtf_format("\\f%d", cell->font_index);
+  if (cell->font_half_points > 0) w += rtf_format("\\fs%d", cell->font_half_points);
+  const int32_t colour = link && cell->link_colour ? cell->link_colour : cell->foreground;
+  if (colour > 0) w += rtf_format("\\cf%d", colour);
+  if (cell->padding[rtfside::left] > 0) w += rtf_format("\\li%d", cell->padding[rtfside::left]);
+  if (cell->padding[rtfside::right] > 0) w += rtf_format("\\ri%d", cell->padding[rtfside::right]);
+  if (cell->indent != 0) w += rtf_format("\\fi%d", cell->indent);
+  return w;
+}
+
+char vertical_letter(const RtfEnvRecord* cell) {
+  const char v = cell && cell->valign ? static_cast<char>(std::tolower(static_cast<unsigned char>(cell->valign))) : 'c';
+  return v == 't' || v == 'b' ? v : 'c';
+}
+
+Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  Status s = send_to(self, context->parent, sel::cell_end, rtf_items(count, items));
+  if (failed(s)) return s;
+  GenCellData* c = gencell_data(self);
+  Object* doc = c->document;
+  if (!doc || !rtf_doc(doc)->charset) return 0;
+  if (c->globals) {
+    AttributeItem measure[] = {item_i32(attr::measure_kind, 0), item_i32(attr::widths_only, 1)};
+    if (failed(s = send(self, sel::measure, measure))) return s;
+  }
+  RtfDocData* d = rtf_doc(doc);
+  TextSink text(textout::owned_view(d->link_base));
+  const std::string_view given(c->text.text ? c->text.text : "", static_cast<size_t>(std::max(0, c->text.length)));
+  const bool link = d->link && d->link->cell == self;
+  if (link) {
+    // A link given inside the cell: the cell's text is its display text.
+    s = url_rtf(text, *d->charset, given, d->link->target, d->link->no_base, false, rtfesc::escape);
+    d->link->cell = nullptr;
+  } else {
+    s = fart(text, *d->charset, given, false, rtfesc::escape);
+  }
+  if (failed(s)) return st::reported;
+  const AttributeItem* style = c->style;
+  Object* env = style && style[envslot::self].type == ty::object ? style[envslot::self].v.obj : nullptr;
+  const RtfEnvRecord* own = rtf_env_record(env);
+  const RtfEnvRecord* table = table_record(doc);
+  RtfSpoolCell cell;
+  cell.first_column = c->first_column ? c->first_column->number : 1;
+  cell.span = std::max(1, c->span);
+  cell.row_span = std::max(1, c->row_span);
+  cell.background = own && own->background ? own->background : table ? table->background : 0;
+  const char h = style ? gen_slot_letter(style[envslot::horizontal]) : 0;
+  cell.decimal = (h == 'D' || h == 'd') && c->section == section::body ? 1 : 0;
+  cell.valign = vertical_letter(own);
+  cell.words = rtf_cell_words(style, c->section == section::head) + format_words(own, table, link) + " ";
+  cell.text = std::move(text.bytes);
+  if (Object* current = gendoc_data(doc)->table) {
+    constexpr int32_t kSlack = 120;  // the word processor's own cell margins
+    const int32_t sides = kSlack + 2 * (table ? table->cell_gap : 0) +
+                          (own ? own->padding[rtfside::left] + own->padding[rtfside::right] : 0);
+    rtf_table_note_width(current, cell.first_column, cell.span,
+                         rtf_text_width(given, own && own->font_half_points ? own->font_half_points : 20) + sides);
+  }
+  if (!d->row) d->row = new RtfRowCells;
+  d->row->cells.push_back(std::move(cell));
+  return 0;
+}
+
+constexpr Method kMethods[] = {{sel::cell_end, cell_end, Bind::instance}};
+}  // namespace
+
+int32_t rtf_text_width(std::string_view text, int32_t half_points) {
+  constexpr int32_t kAverage = 60;  // an average character is 0.6 of the font's size (bold and capitals are wider)
+  int32_t longest = 0, line = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b == static_cast<unsigned char>(kRtfEscape) && i + 1 < text.size() && text[i + 1] == 'n') {
+      longest = std::max(longest, line);
+      line = 0;
+      ++i;
+      continue;
+    }
+    if ((b & 0xC0) != 0x80 && b >= 0x20) ++line;  // one per character, not per byte
+  }
+  longest = std::max(longest, line);
+  const int64_t twips = int64_t(longest) * half_points * 10 * kAverage / 100;
+  return static_cast<int32_t>(std::min<int64_t>(twips, 1 << 30));
+}
+
+std::string rtf_cell_words(const AttributeItem* style, bool head) {
+  if (!style) return {};
+  std::string words;
+  // A decimal column aligns right in the head; its body cells keep the left.
+  switch (std::toupper(static_cast<unsigned char>(gen_slot_letter(style[envslot::horizontal])))) {
+    case 'L': words += "\\ql"; break;
+    case 'R': words += "\\qr"; break;
+    case 'C': words += "\\qc"; break;
+    case 'J': words += "\\qj"; break;
+    case 'D': words += head ? "\\qr" : "\\ql"; break;
+    default: break;
+  }
+  if (gen_slot_int(style[envslot::font_weight]) > 3) words += "\\b";
+  const int32_t slant = gen_slot_int(style[envslot::font_style]);
+  if (slant == 1 || slant == 2) words += "\\i";
+  return words;
+}
+
+Status rtftcell(ClassRequest* request) { return rtf_over_genio(request, "TCELL", kMethods); }

@@ -1,0 +1,104 @@
+// RtfRowSpool and the row records (row_cells.h).
+#include <cstring>
+
+#include "destinations/rtf/tables/row_cells.h"
+
+namespace {
+void put_int(std::string& out, int32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+void put_text(std::string& out, std::string_view t) {
+  put_int(out, static_cast<int32_t>(t.size()));
+  out.append(t);
+}
+
+// Reads from a record, refusing to run past its end.
+struct Reader {
+  std::string_view rest;
+  bool ok = true;
+  int32_t i32() {
+    int32_t v = 0;
+    if (rest.size() < sizeof v) {
+      ok = false;
+      return 0;
+    }
+    std::memcpy(&v, rest.data(), sizeof v);
+    rest.remove_prefix(sizeof v);
+    return v;
+  }
+  std::string text() {
+    const int32_t n = i32();
+    if (!ok || n < 0 || static_cast<size_t>(n) > rest.size()) {
+      ok = false;
+      return {};
+    }
+    std::string t(rest.substr(0, static_cast<size_t>(n)));
+    rest.remove_prefix(static_cast<size_t>(n));
+    return t;
+  }
+};
+}  // namespace
+
+std::string rtf_row_record(const RtfSpoolRow& row) {
+  std::string out;
+  put_int(out, row.section);
+  put_int(out, row.keep);
+  put_int(out, static_cast<unsigned char>(row.control));
+  put_int(out, static_cast<int32_t>(row.cells.size()));
+  for (const RtfSpoolCell& c : row.cells) {
+    for (int32_t v : {c.first_column, c.span, c.row_span, c.background, c.decimal,
+                      static_cast<int32_t>(static_cast<unsigned char>(c.valign))})
+      put_int(out, v);
+    put_text(out, c.words);
+    put_text(out, c.text);
+  }
+  return out;
+}
+
+bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row) {
+  Reader in{record};
+  row->section = in.i32();
+  row->keep = in.i32();
+  row->control = static_cast<char>(in.i32());
+  const int32_t n = in.i32();
+  row->cells.clear();
+  for (int32_t k = 0; in.ok && k < n; ++k) {
+    RtfSpoolCell c;
+    c.first_column = in.i32();
+    c.span = in.i32();
+    c.row_span = in.i32();
+    c.background = in.i32();
+    c.decimal = in.i32();
+    c.valign = static_cast<char>(in.i32());
+    c.words = in.text();
+    c.text = in.text();
+    if (in.ok) row->cells.push_back(std::move(c));
+  }
+  return in.ok && in.rest.empty();
+}
+
+Status RtfRowSpool::add(const RtfSpoolRow& row) {
+  if (!file_.is_open()) {
+    const Status s = file_.open();
+    if (failed(s)) return s;
+  }
+  const Status s = file_.write_piece(rtf_row_record(row));
+  if (!failed(s)) ++rows_;
+  return s;
+}
+
+Status RtfRowSpool::rewind() { return file_.is_open() ? file_.rewind() : 0; }
+
+bool RtfRowSpool::next(RtfSpoolRow* row, Status* status) {
+  *status = 0;
+  if (!file_.is_open()) return false;
+  const Status s = file_.read_piece(&record_);
+  if (status_is(s, workst::end_of_file)) return false;
+  if (failed(s)) {
+    *status = s;
+    return false;
+  }
+  if (!rtf_read_row_record(record_, row)) {
+    *status = workst::io_error;
+    return false;
+  }
+  return true;
+}

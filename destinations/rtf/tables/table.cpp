@@ -1,0 +1,208 @@
+// RTF.TABLE: the rows wait in a work file while the table is built (RTF.TROW
+// adds them); at the table's end the columns are laid out from what the
+// cells measured, and the rows are written once per panel, panels one after
+// the other with an empty paragraph between them. A table asking for text
+// columns flows in as many as fit beside each other.
+#include <algorithm>
+#include <vector>
+
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/tables/table_data.h"
+#include "destinations/rtf/classes.h"
+#include "destinations/rtf/document/document.h"
+#include "destinations/rtf/tables/rtf_table.h"
+#include "destinations/rtf/tables/table_writer.h"
+#include "host/options.h"
+
+namespace {
+constexpr int32_t kNarrowest = 720;    // twips of a column when nothing was measured
+constexpr int32_t kColumnGap = 720;    // between text columns
+
+struct RtfTableData {
+  RtfRowSpool* spool;
+  std::vector<int32_t>* estimates;  // the widest cell of each column, as its text reckons it
+  int32_t full_width;  // a paragraph's table takes the width of the page
+};
+int32_t g_offset = -1;
+
+RtfTableData* rtf_table(Object* table) {
+  return reinterpret_cast<RtfTableData*>(reinterpret_cast<char*>(table) + sizeof(Object) + g_offset);
+}
+
+bool is_rtf_table(Object* o) {
+  if (!o || g_offset < 0) return false;
+  for (ClassRecord* c = o->cls; c; c = c->parent)
+    if (c->layout && c->layout->name == "RTF.TABLE") return true;
+  return false;
+}
+
+bool centred() {
+  int64_t value = 0;
+  return failed(xyrngef(option::center, &value)) || value != 0;
+}
+
+std::string alignment(const RtfEnvRecord* table) {
+  switch (table ? table->align : 0) {
+    case 'L': return "\\trql";
+    case 'R': return "\\trqr";
+    case 'C': return "\\trqc";
+    default: return centred() ? "\\trqc" : "\\trql";
+  }
+}
+
+// Columns the formatting engine could not measure (a word processor's fonts
+// have no metrics here) take the widths their cells' texts reckon; a table
+// wider than the page is then split into panels, each headed by the
+// identifier columns.
+void reckon(RtfTableLayout& l, const std::vector<int32_t>* estimates, int32_t identifiers, int32_t page_width) {
+  int32_t total = 0;
+  for (size_t k = 0; k < l.columns.size(); ++k) {
+    const int32_t e = estimates && k < estimates->size() ? (*estimates)[k] : 0;
+    l.columns[k].width = std::max(kNarrowest, e);
+    l.columns[k].panel = 0;
+    total += l.columns[k].width;
+  }
+  l.panels = 1;
+  const auto n = static_cast<int32_t>(l.columns.size());
+  identifiers = std::clamp(identifiers, 0, n - 1);
+  if (total <= page_width) return;
+  // A long text wraps: no column is wider than what the page leaves it.
+  int32_t head = 0;
+  for (int32_t k = 0; k < identifiers; ++k) {
+    RtfColumn& c = l.columns[static_cast<size_t>(k)];
+    c.width = std::min(c.width, std::max(kNarrowest, page_width / 2));
+    head += c.width;
+  }
+  for (int32_t k = identifiers; k < n; ++k) {
+    RtfColumn& c = l.columns[static_cast<size_t>(k)];
+    c.width = std::min(c.width, std::max(kNarrowest, page_width - head));
+  }
+  if (n - identifiers < 2) return;
+  for (int32_t k = 0; k < identifiers; ++k) l.columns[static_cast<size_t>(k)].panel = -1;
+  int32_t used = head, in_panel = 0, panel = 0;
+  for (int32_t k = identifiers; k < n; ++k) {
+    RtfColumn& c = l.columns[static_cast<size_t>(k)];
+    if (in_panel > 0 && used + c.width > page_width) ++panel, used = head, in_panel = 0;
+    c.panel = panel;
+    used += c.width;
+    ++in_panel;
+  }
+  l.panels = panel + 1;
+}
+
+RtfTableLayout layout_of(GenTableData* t, RtfTableData* own, const RtfPage& page) {
+  RtfTableLayout l;
+  l.panels = std::max(1, t->widths.m.panel_count);
+  bool measured = false;
+  for (const ColumnSpec* c = t->widths.m.columns; c; c = c->next_in_list) {
+    l.columns.push_back({c->number, l.panels > 1 ? c->panel : 0, c->width, c->decimal_before});
+    measured = measured || c->natural > 0;
+  }
+  if (l.columns.size() == 1 && (own->full_width || !measured)) {
+    l.columns[0].width = page.width;
+    l.columns[0].panel = 0;
+    l.panels = 1;
+  } else if (!measured && !l.columns.empty()) {
+    reckon(l, own->estimates, t->widths.identifier_columns, page.width);
+  }
+  l.table = rtf_env_record(t->environment);
+  l.rules = t->widths.m.record ? gen_slot_int(t->widths.m.record[envslot::rules_word]) : 0;
+  l.align = alignment(l.table);
+  return l;
+}
+
+int32_t first_panel_width(const RtfTableLayout& l) {
+  int32_t w = 0;
+  for (const RtfColumn& c : l.columns)
+    if (l.panels <= 1 || c.panel <= 0) w += c.width;
+  return w;
+}
+
+Status write_table(Object* self, GenTableData* t, RtfTableData* own, Object* doc) {
+  const RtfPage page = rtf_page_of(t->globals);
+  Status s = 0;
+  if (t->globals) {
+    AttributeItem width = item_i32(attr::column_width, page.width);
+    s = own->full_width ? send(self, sel::calculate_colwidths, std::span(&width, 1))
+                        : send(self, sel::calculate_colwidths);
+    if (failed(s)) return s;
+  }
+  const RtfTableLayout layout = layout_of(t, own, page);
+  const int32_t m = rtf_text_columns(t->widths.page_columns, first_panel_width(layout), page.width);
+  RtfDocSink body(doc, rtftarget::body);
+  if (m > 1) {
+    s = body.put("\\sect\\sbknone", wflag::convert);
+    if (!failed(s)) s = body.put(rtf_format("\\cols%d", m), 0);
+  }
+  RtfTableWriter writer(body, layout);
+  for (int32_t p = 0; p < layout.panels && !failed(s); ++p) {
+    if (p > 0) s = body.put("\\pard\\par", wflag::convert | wflag::line_end);
+    if (!failed(s)) s = writer.panel(*own->spool, p);
+  }
+  if (!failed(s)) s = body.put("\\pard", wflag::convert);
+  if (!failed(s) && m > 1) s = body.put("\\sect\\sbknone\\cols1", wflag::convert);
+  if (!failed(s)) s = body.put("", wflag::line_end);
+  if (!failed(s)) s = body.flush();
+  return s;
+}
+
+Status table_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                 Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenTableData* t = gentable_data(self);
+  RtfTableData* own = rtf_table(self);
+  Status s = 0;
+  if (t->document && own->spool && rtf_doc(t->document)->store) s = write_table(self, t, own, t->document);
+  delete own->spool;
+  own->spool = nullptr;
+  delete own->estimates;
+  own->estimates = nullptr;
+  const Status parent = send_to(self, context->parent, sel::table_end, rtf_items(count, items));
+  return failed(s) ? s : parent;
+}
+
+Status table_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  {
+    TraceGuard trace(self, context, sel::delete_);
+    RtfTableData* own = rtf_table(self);
+    delete own->spool;
+    own->spool = nullptr;
+    delete own->estimates;
+    own->estimates = nullptr;
+  }
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+}
+
+constexpr Method kMethods[] = {{sel::table_end, table_end, Bind::instance},
+                               {sel::delete_, table_delete, Bind::instance}};
+}  // namespace
+
+int32_t rtf_text_columns(int32_t asked, int32_t width, int32_t available) {
+  // A table of no width takes one column: nothing to divide by.
+  if (asked <= 1 || width <= 0 || available <= 0) return 1;
+  int32_t m = std::min(asked, available / width);
+  while (m > 1 && int64_t(m) * width + int64_t(m - 1) * kColumnGap > available) --m;
+  return std::max(1, m);
+}
+
+Status rtf_table_add_row(Object* table, const RtfSpoolRow& row) {
+  if (!is_rtf_table(table)) return 0;
+  RtfTableData* own = rtf_table(table);
+  if (!own->spool) own->spool = new RtfRowSpool;
+  return own->spool->add(row);
+}
+
+void rtf_table_note_width(Object* table, int32_t first_column, int32_t span, int32_t width) {
+  if (!is_rtf_table(table) || first_column < 1 || span != 1) return;
+  RtfTableData* own = rtf_table(table);
+  if (!own->estimates) own->estimates = new std::vector<int32_t>;
+  auto& e = *own->estimates;
+  if (e.size() < static_cast<size_t>(first_column)) e.resize(static_cast<size_t>(first_column), 0);
+  e[static_cast<size_t>(first_column - 1)] = std::max(e[static_cast<size_t>(first_column - 1)], width);
+}
+
+void rtf_table_full_width(Object* table) {
+  if (is_rtf_table(table)) rtf_table(table)->full_width = 1;
+}
+
+Status rtftbl(ClassRequest* request) { return rtf_over_genio(request, "TABLE", kMethods, sizeof(RtfTableData), &g_offset); }

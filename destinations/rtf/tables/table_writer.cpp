@@ -1,0 +1,205 @@
+// RtfTableWriter (table_writer.h).
+#include "destinations/rtf/tables/table_writer.h"
+
+#include <algorithm>
+
+#include "destinations/rtf/document/rtf_head.h"
+#include "destinations/generic/include/text/document.h"
+
+namespace {
+constexpr std::string_view kSideWords[] = {"\\clbrdrt", "\\clbrdrb", "\\clbrdrl", "\\clbrdrr"};
+// Frame bits of the frame-and-rules word, by side (top, bottom, left, right).
+constexpr int32_t kFrameBit[] = {4, 8, 1, 2};
+constexpr int32_t kColumnRules = 0x2000;  // rules between columns
+constexpr int32_t kRowRules = 0x4000;     // rules between rows
+
+int32_t style_of(const RtfEnvRecord& t, int32_t side) {
+  int32_t s = t.side_style[side];
+  // A side given as solid (or not given) takes the general style.
+  if (s == rtfborder::unset || s == rtfborder::solid) s = t.general_style;
+  return s == rtfborder::unset ? rtfborder::solid : s;
+}
+
+std::string border(int32_t side, int32_t style, int32_t width, int32_t colour) {
+  return std::string(kSideWords[side]) + std::string(rtf_border_word(style)) +
+         rtf_format("\\brdrw%d\\brdrcf%d", width, colour);
+}
+}  // namespace
+
+std::string rtf_cell_borders(const RtfEnvRecord* table, int32_t rules, const bool outer[4], bool spacer) {
+  if (!table) return {};
+  const RtfEnvRecord& t = *table;
+  std::string out;
+  for (int32_t side = 0; side < 4; ++side) {
+    if (spacer && side > rtfside::bottom) break;
+    const int32_t style = style_of(t, side);
+    if (style == rtfborder::hidden) continue;
+    const int32_t colour = t.side_colour[side] ? t.side_colour[side] : t.border_colour;
+    if (outer[side]) {
+      if (!(rules & kFrameBit[side])) continue;
+      const int32_t w = t.side_width[side] ? t.side_width[side] : t.border_width;
+      if (w > 0) out += border(side, style, w, colour);
+      continue;
+    }
+    const int32_t between = side <= rtfside::bottom ? kRowRules : kColumnRules;
+    const int32_t r = t.rule_width ? t.rule_width : t.border_width;
+    if ((rules & between) && r > 0) out += border(side, style, r, colour);
+  }
+  return out;
+}
+
+std::string RtfTableWriter::row_words(const char* head) const {
+  std::string words = std::string("\\trowd\\trkeep") + head;
+  words += layout_.x != 0 ? rtf_format("\\trleft%d", layout_.x) : layout_.align;
+  if (layout_.table && layout_.table->cell_gap > 0) words += rtf_format("\\trgaph%d", layout_.table->cell_gap);
+  return words;
+}
+
+// The cells of the row in this panel, in column order: its own and the
+// continuations of cells merged from rows above.
+std::vector<RtfTableWriter::Placed> RtfTableWriter::place(const RtfSpoolRow& row, bool first, bool last) {
+  std::vector<Placed> placed;
+  const auto& cols = layout_.columns;
+  const int32_t n = static_cast<int32_t>(cols.size());
+  int32_t first_visible = -1, last_visible = -1;
+  for (int32_t k = 0; k < n; ++k)
+    if (right_[k] >= 0) {
+      if (first_visible < 0) first_visible = k;
+      last_visible = k;
+    }
+  auto cell_at = [&](int32_t k) -> const RtfSpoolCell* {
+    for (const RtfSpoolCell& c : row.cells)
+      if (k + 1 >= c.first_column && k + 1 < c.first_column + std::max(1, c.span)) return &c;
+    return nullptr;
+  };
+  for (int32_t k = 0; k < n;) {
+    if (right_[k] < 0) {
+      ++k;
+      continue;
+    }
+    if (auto m = merges_.find(k); m != merges_.end() && m->second.rows_left > 0) {
+      placed.push_back({nullptr, k, 0, {}});
+      k += std::max(1, m->second.span);
+      continue;
+    }
+    const RtfSpoolCell* c = cell_at(k);
+    if (!c) {
+      ++k;
+      continue;
+    }
+    // The cell's visible columns run from here to its last column or the
+    // panel's next hidden one.
+    int32_t end = std::min(n, c->first_column - 1 + std::max(1, c->span));
+    int32_t last_k = k;
+    for (int32_t j = k; j < end; ++j)
+      if (right_[j] >= 0) last_k = j;
+    placed.push_back({c, k, right_[last_k], {first, last, k == first_visible, last_k == last_visible}});
+    k = end;
+  }
+  return placed;
+}
+
+std::string RtfTableWriter::definition(const Placed& p, bool spacer, bool merged_first) const {
+  const RtfSpoolCell& c = *p.cell;
+  std::string d = rtf_cell_borders(layout_.table, layout_.rules, p.outer, spacer);
+  d += "\\cltxlrtb";
+  if (merged_first) d += "\\clvmgf";
+  d += rtf_format("\\clvertal%c", c.valign);
+  if (c.background) d += rtf_format("\\clcbpat%d", c.background);
+  d += rtf_format("\\cellx%d", p.right);
+  return d;
+}
+
+std::string RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) const {
+  const RtfSpoolCell& c = *p.cell;
+  const bool keeps = row.keep || row.section != 1;
+  std::string t = "\\pard\\plain\\intbl";
+  if (keeps) t += "\\keepn";
+  t += c.words;
+  const int32_t decimal = layout_.columns[static_cast<size_t>(p.column)].decimal;
+  const bool tab = c.decimal && decimal > 0 && c.span <= 1;
+  if (tab) t += rtf_format("\\ql\\tqdec\\tx%d", decimal);
+  else if (c.decimal) t += "\\qr";
+  t += tab ? "{\\tab " : "{";
+  t += c.text;
+  t += "\\cell}";
+  return t;
+}
+
+Status RtfTableWriter::spacer(const RtfSpoolRow& row, const std::vector<Placed>& placed) {
+  const std::string words = rtf_spacer_definition(row.control);
+  if (words.empty()) return 0;
+  Status s = out_.put(words + (layout_.x != 0 ? rtf_format("\\trleft%d", layout_.x) : layout_.align), wflag::line_end);
+  for (const Placed& p : placed)
+    if (!failed(s) && p.cell) s = out_.put(definition(p, true, false), wflag::line_end);
+  for (const Placed& p : placed)
+    if (!failed(s) && p.cell) s = out_.put("\\pard\\plain\\intbl\\keepn{ \\cell}", wflag::line_end);
+  if (!failed(s)) s = out_.put("{\\row}", wflag::line_end);
+  return s;
+}
+
+Status RtfTableWriter::row(const RtfSpoolRow& r, bool first, bool last) {
+  const std::vector<Placed> placed = place(r, first, last);
+  if (placed.empty()) return 0;
+  Status s = spacer(r, placed);
+  if (!failed(s)) s = out_.put(row_words(r.section == 0 ? "\\trhdr" : ""), wflag::line_end);
+  // Pass 0: the definitions; a cell spanning rows starts a merge whose
+  // continuations the rows below repeat.
+  std::vector<std::pair<int32_t, MergeRecord>> started;
+  for (const Placed& p : placed) {
+    if (failed(s)) break;
+    if (!p.cell) {
+      s = out_.put(merges_[p.column].definition, wflag::line_end);
+      continue;
+    }
+    const bool merged = p.cell->row_span > 1;
+    s = out_.put(definition(p, false, merged), wflag::line_end);
+    if (merged) {
+      MergeRecord m;
+      m.rows_left = p.cell->row_span - 1;
+      int32_t covered = 0;
+      for (int32_t k = p.column; k < static_cast<int32_t>(right_.size()) && k < p.cell->first_column - 1 + p.cell->span; ++k)
+        ++covered;
+      m.span = std::max(1, covered);
+      std::string d = definition(p, false, false);
+      const size_t at = d.find("\\clvertal");
+      d.insert(at, "\\clvmrg");
+      m.definition = std::move(d);
+      started.emplace_back(p.column, std::move(m));
+    }
+  }
+  // Pass 1: the contents.
+  for (const Placed& p : placed) {
+    if (failed(s)) break;
+    if (p.cell) {
+      s = out_.put(content(p, r), wflag::line_end);
+      continue;
+    }
+    MergeRecord& m = merges_[p.column];
+    s = out_.put(r.keep || r.section != 1 ? "\\pard\\plain\\intbl\\keepn{\\cell}" : "\\pard\\plain\\intbl{\\cell}",
+                 wflag::line_end);
+    if (--m.rows_left <= 0) merges_.erase(p.column);
+  }
+  for (auto& [column, m] : started) merges_[column] = std::move(m);
+  if (!failed(s)) s = out_.put("{\\row}", wflag::line_end);
+  return s;
+}
+
+Status RtfTableWriter::panel(RtfRowSpool& spool, int32_t p) {
+  panel_ = p;
+  merges_.clear();
+  right_.assign(layout_.columns.size(), -1);
+  int32_t edge = 0;
+  for (size_t k = 0; k < layout_.columns.size(); ++k) {
+    if (!visible(layout_.columns[k])) continue;
+    edge += std::max(1, layout_.columns[k].width);
+    right_[k] = layout_.x + edge;
+  }
+  Status s = spool.rewind();
+  RtfSpoolRow r;
+  const int32_t total = spool.rows();
+  for (int32_t n = 0; !failed(s) && spool.next(&r, &s); ++n) {
+    s = row(r, n == 0, n + 1 == total);
+  }
+  return s;
+}

@@ -1,0 +1,72 @@
+// Writes an RTF table's rows at its end, panel by panel: each row's
+// definition (its cells' borders, vertical alignment, shading and right edges),
+// then its cells' paragraphs, with the continuation cells of vertically
+// merged cells in the rows they cover. What a merged cell's continuations
+// repeat is kept in a MergeRecord per column of growable texts (a cell's
+// borders, shading and right edge can be long).
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "destinations/rtf/document/rtf_environment.h"
+#include "destinations/rtf/document/rtf_text.h"
+#include "destinations/rtf/tables/row_cells.h"
+
+// A column as the writer needs it.
+struct RtfColumn {
+  int32_t number = 0;    // 1-based
+  int32_t panel = 0;     // negative: in every panel
+  int32_t width = 0;     // twips
+  int32_t decimal = 0;   // width before the decimal point of its decimal cells, 0 none
+};
+
+// A vertically merged cell's continuation, repeated in each row it covers.
+struct MergeRecord {
+  int32_t rows_left = 0;
+  int32_t span = 1;           // visible columns it covers
+  std::string definition;     // borders ... "\clvmrg" ... "\cellx"
+};
+
+// The borders of a cell, in the order top, bottom, left, right. `outer` says
+// which sides lie on the table's frame; a spacer row's cells take only their
+// top and bottom. `rules` is the table's frame-and-rules word.
+std::string rtf_cell_borders(const RtfEnvRecord* table, int32_t rules, const bool outer[4], bool spacer);
+
+struct RtfTableLayout {
+  std::vector<RtfColumn> columns;   // in order
+  int32_t panels = 1;
+  const RtfEnvRecord* table = nullptr;  // the table's style, may be null
+  int32_t rules = 0;                // the frame-and-rules word
+  int32_t x = 0;                    // the table's left edge, 0: aligned by `align`
+  std::string align;                // "\trql", "\trqr" or "\trqc"
+};
+
+class RtfTableWriter {
+ public:
+  RtfTableWriter(RtfSink& out, const RtfTableLayout& layout) : out_(out), layout_(layout) {}
+  // Writes every row of the spool for panel p (0 when the table has none).
+  Status panel(RtfRowSpool& spool, int32_t p);
+
+ private:
+  struct Placed {
+    const RtfSpoolCell* cell;     // null: a merged continuation
+    int32_t column;               // its first visible column (index into columns)
+    int32_t right;                // its right edge
+    bool outer[4];
+  };
+  Status row(const RtfSpoolRow& row, bool first, bool last);
+  Status spacer(const RtfSpoolRow& row, const std::vector<Placed>& placed);
+  std::vector<Placed> place(const RtfSpoolRow& row, bool first, bool last);
+  std::string definition(const Placed& p, bool spacer, bool merged_first) const;
+  std::string content(const Placed& p, const RtfSpoolRow& row) const;
+  std::string row_words(const char* head) const;
+  bool visible(const RtfColumn& c) const { return layout_.panels <= 1 || c.panel < 0 || c.panel == panel_; }
+
+  RtfSink& out_;
+  const RtfTableLayout& layout_;
+  int32_t panel_ = 0;
+  std::vector<int32_t> right_;            // right edge of each visible column, -1 hidden
+  std::map<int32_t, MergeRecord> merges_;  // by column index
+};

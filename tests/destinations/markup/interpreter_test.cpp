@@ -1,0 +1,270 @@
+// The tagset interpreter behind event_out: events compiled from tagset
+// statements, run on a small document over a memory stream, and the bytes
+// they write compared. Control flow, conditions, output pieces, memory
+// variables, lists, dictionaries and streams, and the bad inputs that must
+// end with a message: loops without end, triggers without end, runaway
+// streams, failing writes.
+#include "destinations/markup/interpreter/variable_references.h"
+#include "host/expressions.h"
+#include "tests/destinations/markup/interpreter_fixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+struct Case {
+  const char* what;
+  const char* statements;  // the tagset: its event "e" is sent once
+  const char* written;
+};
+
+class Interpreter : public InterpreterTest {
+ protected:
+  void run_cases(const std::vector<Case>& cases, int32_t indent_step = 0) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      auto doc = document(c.statements);
+      ASSERT_NE(doc, nullptr) << log_;
+      doc->state.indent_step = indent_step;
+      EXPECT_EQ(doc->send_event("e"), 0) << log_;
+      EXPECT_EQ(doc->text(), c.written) << log_;
+    }
+  }
+};
+
+TEST_F(Interpreter, ConditionsAndBlocks) {
+  run_cases({
+      {"if / else-if / else runs the middle branch only",
+       "DEFINE EVENT e; SET $x '2'; DO / IF $x = '1'; PUT 'one'; ELSE / IF $x = '2'; PUT 'two'; ELSE; PUT 'other';"
+       " DONE; PUT '.'; END;",
+       "two."},
+      {"the first branch, then nothing else",
+       "DEFINE EVENT e; SET $x '1'; DO / IF $x = '1'; PUT 'one'; ELSE / IF $x = '1'; PUT 'two'; ELSE; PUT 'other';"
+       " DONE; END;",
+       "one"},
+      {"no branch true: the plain else",
+       "DEFINE EVENT e; DO / IF $x = '1'; PUT 'one'; ELSE / IF $x = '2'; PUT 'two'; ELSE; PUT 'other'; DONE; END;",
+       "other"},
+      {"while on a counter, continue and stop inside",
+       "DEFINE EVENT e; EVAL $i 0; DO / WHILE $i < 9; EVAL $i $i + 1; CONTINUE / IF $i = 2; STOP / IF $i = 5;"
+       " PUT $i; DONE; PUT 'end'; END;",
+       "134end"},
+      {"a while that never runs goes on after its done",
+       "DEFINE EVENT e; DO / WHILE 0; PUT 'in'; DONE; PUT 'after'; END;", "after"},
+      {"breakif true: the put runs, then the list ends",
+       "DEFINE EVENT e; SET $x '1'; PUT 'a' / BREAKIF $x = '1'; PUT 'b'; END;", "a"},
+      {"breakif false: the put does not run and the list goes on",
+       "DEFINE EVENT e; PUT 'a' / BREAKIF $x = '1'; PUT 'b'; END;", "b"},
+      {"breakif ends its own list only",
+       "DEFINE EVENT t; PUT 't' / BREAKIF 1; PUT 'u'; END; DEFINE EVENT e; TRIGGER t; PUT 'e'; END;", "te"},
+      {"cmp ignores case", "DEFINE EVENT e; PUT 'y' / IF cmp('ab', 'AB'); END;", "y"},
+      {"cmp does not ignore length", "DEFINE EVENT e; PUT 'y' / IF cmp('ab', 'abc'); END;", ""},
+      {"contains with an empty second text is false",
+       "DEFINE EVENT e; PUT 'y' / IF contains('abc', $none); PUT 'z' / IF contains('abc', 'b'); END;", "z"},
+      {"any and exists", "DEFINE EVENT e; SET $a 'x'; PUT 'y' / IF any($n, $a); PUT 'z' / IF exists($n, $a); END;",
+       "y"},
+      {"a caret negates", "DEFINE EVENT e; PUT 'y' / IF ^ exists($n); END;", "y"},
+      {"stop with no done after it, continue outside a block: nothing",
+       "DEFINE EVENT e; STOP; PUT 'a'; CONTINUE; PUT 'b'; END;", "ab"},
+      {"break ends the list", "DEFINE EVENT e; PUT 'a'; BREAK; PUT 'b'; END;", "a"},
+  });
+}
+
+TEST_F(Interpreter, TriggersAndBlocks) {
+  run_cases({
+      {"trigger finish of an event without a finish list does nothing",
+       "DEFINE EVENT t; PUT 't'; END; DEFINE EVENT e; TRIGGER t FINISH; PUT 'x'; END;", "x"},
+      {"trigger start, then finish of an event with both",
+       "DEFINE EVENT t; START: PUT '<'; FINISH: PUT '>'; END; DEFINE EVENT e; TRIGGER t START; PUT 'x';"
+       " TRIGGER t FINISH; END;",
+       "<x>"},
+      {"two blocks and one unblock leave the event blocked",
+       "DEFINE EVENT b; PUT 'b'; END; DEFINE EVENT e; BLOCK b; BLOCK b; UNBLOCK b; TRIGGER b; PUT '.'; END;", "."},
+      {"a second unblock lifts the block",
+       "DEFINE EVENT b; PUT 'b'; END; DEFINE EVENT e; BLOCK b; BLOCK b; UNBLOCK b; UNBLOCK b; TRIGGER b; END;", "b"},
+      {"trigger_name and state inside a triggered level",
+       "DEFINE EVENT t; PUT trigger_name ':' state; END; DEFINE EVENT e; TRIGGER t; END;", "t:start"},
+  });
+  // A trigger without a mode inside a finish list runs the target's only
+  // list when the target has no sections.
+  auto doc = document("DEFINE EVENT t; PUT 't'; END; DEFINE EVENT e; FINISH: TRIGGER t; END;");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->send_event("e", {item_i32(attr::finish, 1)}), 0);
+  EXPECT_EQ(doc->text(), "t");
+  // A blocked event sent by the sender does nothing either.
+  auto blocked = document("DEFINE EVENT b; PUT 'b'; END; DEFINE EVENT e; BLOCK b; END;");
+  ASSERT_NE(blocked, nullptr);
+  blocked->send_event("e");
+  blocked->send_event("b");
+  EXPECT_EQ(blocked->text(), "");
+}
+
+TEST_F(Interpreter, IndentationAndLines) {
+  run_cases(
+      {
+          {"xdent at 0 stays 0", "DEFINE EVENT e; XDENT; XDENT; NDENT; PUT 'a' NL; END;", "    a\n"},
+          {"indent at line start only", "DEFINE EVENT e; NDENT; PUT 'a'; PUT 'b' NL; PUT 'c' NL; END;",
+           "    ab\n    c\n"},
+      },
+      4);
+}
+
+TEST_F(Interpreter, ValuesAndPieces) {
+  run_cases({
+      {"a literal, an empty value and a line end write nothing", "DEFINE EVENT e; PUT 'a' $none NL; PUT '.'; END;",
+       "."},
+      {"with a value they write the whole line", "DEFINE EVENT e; SET $v 'x'; PUT 'a' $v NL; END;", "ax\n"},
+      {"putq quotes, the line end after the quote", "DEFINE EVENT e; SET $v 'x'; PUTQ $v NL; END;", "\"x\"\n"},
+      {"putl ends the line", "DEFINE EVENT e; PUTL 'a'; PUT 'b'; END;", "a\nb"},
+      {"an empty set keeps the old value", "DEFINE EVENT e; SET $x 'old'; SET $x $none; PUT $x; END;", "old"},
+      {"set joins its operands", "DEFINE EVENT e; SET $y 'b'; SET $x 'a' $y 'c'; PUT $x; END;", "abc"},
+      {"a list grows by set $l[] and shrinks by unset $l[-1]",
+       "DEFINE EVENT e; SET $l[] 'a'; SET $l[] 'b'; SET $l[] 'c'; UNSET $l[-1]; PUT $l NL; PUT $l[1] $l[2] $l[3];"
+       " END;",
+       "2\nab0"},
+      {"set $d[k], iterate, next past the end",
+       "DEFINE EVENT e; SET $d['k'] 'v'; ITERATE $d; PUT _name_ '=' _value_ NL; NEXT $d; PUT '[' _name_ ']';"
+       " NEXT $d; PUT '(' _value_ ')'; END;",
+       "k=v\n])"},
+      {"a list iterated", "DEFINE EVENT e; SET $l[] 'a'; SET $l[] 'b'; ITERATE $l; PUT _value_; NEXT $l; PUT _value_;"
+       " END;", "ab"},
+      {"unset all", "DEFINE EVENT e; SET $a 'a'; SET $l[] 'b'; UNSET ALL; PUT 'x' $a $l; END;", ""},
+      {"eval stores numbers and texts", "DEFINE EVENT e; EVAL $n 1 + 2; EVAL $t 'a' || 'b'; PUT $n $t; END;",
+       "3ab"},
+      {"many numbers in one statement share and restart the buffer",
+       "DEFINE EVENT e; EVAL $a 12345; EVAL $b 678.5; PUT $a $b $a $b $a $b $a; END;",
+       "12345678.512345678.512345678.512345"},
+  });
+}
+
+TEST_F(Interpreter, Streams) {
+  run_cases({
+      {"putstream of the current stream switches back first",
+       "DEFINE EVENT e; OPEN $$s; PUT 'in'; PUTSTREAM $$s; PUT 'after'; END;", "inafter"},
+      {"unset of the current stream empties it and switches back",
+       "DEFINE EVENT e; OPEN $$s; PUT 'x'; UNSET $$s; PUT 'main'; PUTSTREAM $$s; END;", "main"},
+      {"open of an existing stream keeps its text",
+       "DEFINE EVENT e; OPEN $$s; PUT 'a'; CLOSE; OPEN $$s; PUT 'b'; CLOSE; PUTSTREAM $$s; END;", "ab"},
+      {"set replaces a stream's text, or keeps it when named again",
+       "DEFINE EVENT e; SET $$s 'a'; SET $$s $$s 'b'; PUTSTREAM $$s; SET $$s 'c'; PUT '|'; PUTSTREAM $$s; END;",
+       "ab|c"},
+      {"a stream operand copies its text, a literal before it too",
+       "DEFINE EVENT e; SET $$s 'x'; PUT '<' $$s '>' NL; PUT '[' $$none ']'; END;", "<x>\n]"},
+      {"a stream set from itself, kept and copied, doubles",
+       "DEFINE EVENT e; SET $$s 'ab'; SET $$s $$s $$s; SET $$s $$s $$s '.'; PUTSTREAM $$s; END;", "abababab."},
+      {"putq of a stream", "DEFINE EVENT e; SET $$s 'x'; PUTQ $$s; END;", "\"x\""},
+      {"delstream", "DEFINE EVENT e; SET $$s 'x'; DELSTREAM $$s; PUTSTREAM $$s; PUT 'y' / IF ^ exists($$s); END;",
+       "y"},
+      {"putvars over streams copies each", "DEFINE EVENT e; SET $$a 'x'; SET $$b 'y'; PUTVARS STREAM _name_ '=' _value_ NL; END;",
+       "a=x\nb=y\n"},
+  });
+}
+
+TEST_F(Interpreter, PutvarsAndDovars) {
+  run_cases({
+      {"putvars mem skips collections and empty values",
+       "DEFINE EVENT e; SET $b '2'; SET $a '1'; SET $l[] 'x'; PUTVARS MEM _name_ '=' _value_ ' '; END;",
+       "a=1 b=2 "},
+      {"dovars triggers the event once a variable",
+       "DEFINE EVENT show; PUT _name_ ';'; END; DEFINE EVENT e; SET $a '1'; SET $b '2'; DOVARS MEM show; PUT '.'; END;",
+       "a;b;."},
+  });
+  auto doc = document("DEFINE EVENT e; PUTVARS EVENT _name_ '=' _value_ NL; END;");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(doc->send_event("e", {item_text(296, "L"), item_i32(2418, 0)}), 0);
+  const std::string text = doc->text();
+  EXPECT_NE(text.find("label=L\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("event_name=e\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("before="), std::string::npos) << text;
+  EXPECT_EQ(text.find("no_wrap="), std::string::npos) << text;
+  EXPECT_EQ(text.find("_name_"), std::string::npos) << text;
+  EXPECT_EQ(text.find("_value_"), std::string::npos) << text;
+}
+
+// Host expressions: the reader is reset after more than 1000 evaluations; a
+// name nothing resolves is reported with the event and statement, and the
+// condition holds.
+TEST_F(Interpreter, HostExpressions) {
+  auto doc = document("DEFINE EVENT e; PUT 'y' / IF $x = 'a'; END;");
+  ASSERT_NE(doc, nullptr);
+  doc->state.evaluations = 1000;
+  doc->send_event("e");
+  EXPECT_EQ(doc->state.evaluations, 1001);
+  doc->send_event("e");
+  EXPECT_EQ(doc->state.evaluations, 1);
+  EXPECT_EQ(doc->text(), "");
+
+  EventCommand* put = data_of_event(doc->tagset(), "e")->start.first;
+  ExprNode* name = xowgetf(put->condition->tree, 0);
+  ASSERT_NE(name, nullptr);
+  ASSERT_EQ(name->kind, exprkind::name);
+  name->name[0] = 'q';  // a kind no reference has
+  log_.clear();
+  EXPECT_EQ(doc->send_event("e"), 0);
+  EXPECT_EQ(doc->text(), "y");
+  EXPECT_NE(log_.find("put 'y' /if"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("e expression"), std::string::npos) << log_;
+}
+
+// Bad input ends, with its message (how fast is the benchmark's to say).
+class RunawayTagsets : public Interpreter {
+ protected:
+  void expect_budget(TestDocument& doc, const char* event = "e") {
+    EXPECT_EQ(doc.send_event(event), st::reported);
+    EXPECT_EQ(logged("stopped"), 1) << log_;
+    EXPECT_TRUE(doc.failed_mark);
+  }
+};
+
+TEST_F(RunawayTagsets, AWhileThatNeverFailsStopsAtTheBudget) {
+  auto doc = document("DEFINE EVENT e; DO / WHILE 1; DONE; END;");
+  ASSERT_NE(doc, nullptr);
+  expect_budget(*doc);
+  EXPECT_NE(log_.find("do /while 1"), std::string::npos) << log_;
+}
+
+TEST_F(RunawayTagsets, ALoopSettingAStreamStopsAtTheBudget) {
+  auto doc = document("DEFINE EVENT e; DO / WHILE 1; SET $$s 'abc'; DONE; END;");
+  ASSERT_NE(doc, nullptr);
+  expect_budget(*doc);
+}
+
+TEST_F(RunawayTagsets, AStreamDoubledInALoopStopsAtTheByteBudget) {
+  RunBudget::limit_for_tests(0, int64_t{1} << 20);
+  auto doc = document("DEFINE EVENT e; SET $$s 'abcdefgh'; DO / WHILE 1; SET $$s $$s $$s; DONE; END;");
+  ASSERT_NE(doc, nullptr);
+  expect_budget(*doc);
+}
+
+TEST_F(RunawayTagsets, EventsTriggeringEachOtherEnd) {
+  auto doc = document("DEFINE EVENT a; TRIGGER b; TRIGGER b; END; DEFINE EVENT b; TRIGGER a; TRIGGER a; END;"
+                      "DEFINE EVENT e; TRIGGER a; END;");
+  ASSERT_NE(doc, nullptr);
+  expect_budget(*doc);
+  EXPECT_EQ(logged("nested more than"), 1) << log_;
+}
+
+TEST_F(RunawayTagsets, EventsTriggeringEachOtherAcrossDocumentsEnd) {
+  const char* kTagset =
+      "DEFINE EVENT a; FILE=contents; PUT 'a'; TRIGGER b; END; DEFINE EVENT b; FILE=body; PUT 'b'; TRIGGER a; END;";
+  auto body = document(kTagset, 1);
+  ASSERT_NE(body, nullptr);
+  TestDocument contents(restore("t1"), 2);
+  body->other = &contents;
+  contents.other = body.get();
+  EXPECT_EQ(body->send_event("b"), 0);
+  EXPECT_EQ(logged("nested more than"), 1) << log_;
+  EXPECT_EQ(body->text().size(), 100u);
+  EXPECT_EQ(contents.text().size(), 100u);
+}
+
+TEST_F(RunawayTagsets, AFailingWriteIsReportedOnce) {
+  auto doc = document("DEFINE EVENT e; PUT 'a'; FLUSH; PUT 'b'; END;");
+  ASSERT_NE(doc, nullptr);
+  doc->fail_writes = true;
+  EXPECT_EQ(doc->send_event("e"), st::reported);
+  doc->fail_writes = false;
+  EXPECT_EQ(doc->text(), "");
+}
+
+}  // namespace

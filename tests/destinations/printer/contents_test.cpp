@@ -1,0 +1,123 @@
+// The printer document's contents tree (toc) and the marks its end writes in
+// pdfmark output: the viewer settings only when there are contents, the
+// document information always, its texts cut to 256 bytes.
+#include <gtest/gtest.h>
+
+#include "host/draw_device.h"
+#include "host/printer_device.h"
+#include "printer_fixture.h"
+
+namespace {
+using printer_test::PrinterTest;
+
+class Contents : public PrinterTest {
+ protected:
+  void SetUp() override {
+    PrinterTest::SetUp();
+    host_printer_describe(PrinterDescription{});
+    doc_ = printer_document("unused.ps", {item_i32(attr::postscript, 1)});
+    ASSERT_NE(doc_, nullptr);
+    g_ = gendoc_data(doc_)->globals;
+    ASSERT_NE(g_, nullptr);
+    file_device_ = g_->drawing_device;
+    ASSERT_EQ(yuggpre(0, &capture_), 0);
+    g_->drawing_device = capture_;
+  }
+  void TearDown() override {
+    if (doc_) {
+      g_->drawing_device = file_device_;
+      host_delete(doc_);
+    }
+    if (capture_) yuggcls(capture_);
+    PrinterTest::TearDown();
+  }
+  Status entry(std::string_view label, std::string_view style, bool folder = false) {
+    return ::send(doc_, sel::toc, item_text(attr::name, label), item_text(attr::style, style),
+                item_i32(attr::toc_folder, folder ? 1 : 0));
+  }
+  static std::string label(const ContentsNode* n) { return std::string(n->label.text, size_t(n->label.length)); }
+  static std::vector<std::string> children(const ContentsNode* n) {
+    std::vector<std::string> out;
+    for (const ContentsNode* c = n->first_child; c; c = c->next_sibling) out.push_back(label(c));
+    return out;
+  }
+  // The pass-through pieces written, one string.
+  std::string marks() const {
+    std::string out;
+    for (const DrawOp& o : host_draw_ops(capture_))
+      if (o.op == drawop::text && o.raw) out += o.text + " ";
+    return out;
+  }
+
+  Object* doc_ = nullptr;
+  PageGlobals* g_ = nullptr;
+  void* file_device_ = nullptr;
+  PrinterDevice* capture_ = nullptr;
+};
+
+TEST_F(Contents, WithoutContentsNothingIsBuilt) {
+  g_->flags &= ~psoopt::contents_marks;
+  ASSERT_EQ(entry("Proc", "ContentProcName", true), 0);
+  EXPECT_EQ(pso_doc(doc_)->contents_root->child_count, 0);
+}
+
+TEST_F(Contents, FoldersHoldTheirEntriesUntilClosed) {
+  g_->flags |= psoopt::contents_marks;
+  PsoDocData* d = pso_doc(doc_);
+  ASSERT_EQ(::send(doc_, sel::toc, item_i32(attr::closing_page, 1)), 0);
+  EXPECT_EQ(d->current_parent, d->contents_root) << "closing at the root changes nothing";
+  d->pending_anchor->destination = 7;
+  d->pending_anchor->page_number = 3;
+  ASSERT_EQ(::send(doc_, sel::toc, item_text(attr::name, "Means"), item_text(attr::style, "ContentProcName"),
+                 item_i32(attr::toc_folder, 1), item_i32(attr::toc_takes_anchor, 1)),
+            0);
+  ASSERT_EQ(entry("Table (1)", "ContentItem"), 0);
+  ASSERT_EQ(entry("Table (2)", "ContentItem"), 0);
+  ASSERT_EQ(::send(doc_, sel::toc, item_i32(attr::closing_page, 1)), 0);
+  ASSERT_EQ(entry("Freq", "ContentProcName"), 0);
+  EXPECT_EQ(children(d->contents_root), (std::vector<std::string>{"Means", "Freq"}));
+  const ContentsNode* means = d->contents_root->first_child;
+  EXPECT_EQ(children(means), (std::vector<std::string>{"Table (1)", "Table (2)"}));
+  EXPECT_EQ(means->child_count, 2);
+  EXPECT_EQ(std::string(means->style_name, size_t(means->style_name_length)), "ContentProcName");
+  EXPECT_EQ(means->destination, 7) << "the anchor the placement recorded";
+  EXPECT_EQ(means->page_number, 3);
+  EXPECT_EQ(d->pending_anchor->destination, 0);
+  EXPECT_EQ(means->first_child->next_sibling->previous_sibling, means->first_child);
+  EXPECT_EQ(d->last_added, means->next_sibling);
+}
+
+TEST_F(Contents, TheEndWritesViewerSettingsAndInformation) {
+  struct Case {
+    const char* name;
+    bool contents;
+    int32_t mode;
+    bool records;
+    const char* docview;  // the DOCVIEW mark's pieces, empty for none
+  };
+  const Case cases[] = {
+      {"no contents: no viewer settings", false, 1, false, ""},
+      {"contents", true, 1, false, "[ /PageMode /UseOutlines /Page 1 /DOCVIEW pdfmark"},
+      {"outline not shown", true, 2, false, "[ /Page 1 /DOCVIEW pdfmark"},
+      {"no outline", true, 0, false, ""},
+  };
+  set_gen_string(nullptr, g_->pool, &g_->title, std::string(300, 'T').data(), 300, kNoSplit, genflag::verbatim);
+  set_gen_string(nullptr, g_->pool, &g_->author, "A (b) \\c", 8, kNoSplit, genflag::verbatim);
+  g_->subject.length = g_->keywords.length = 0;
+  g_->flags = (g_->flags | psoopt::pdf_marks | psoopt::contents_marks) & ~0x4;
+  PsoDocData* d = pso_doc(doc_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_draw_clear(capture_);
+    d->contents_root->child_count = c.contents ? 1 : 0;
+    g_->bookmark_list = c.mode;
+    ASSERT_EQ(pso_end_marks(doc_), 0) << log_;
+    const std::string m = marks();
+    if (*c.docview) EXPECT_NE(m.find(c.docview), std::string::npos) << m;
+    else EXPECT_EQ(m.find("DOCVIEW"), std::string::npos) << m;
+    const std::string info = "[ /Title (" + std::string(256, 'T') + ") /Author (A \\(b\\) \\\\c) /DOCINFO pdfmark";
+    EXPECT_NE(m.find(info), std::string::npos) << m;
+  }
+  d->contents_root->child_count = 0;
+}
+}  // namespace

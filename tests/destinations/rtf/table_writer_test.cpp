@@ -1,0 +1,208 @@
+// The RTF table writer on its own: borders, panels, merged cells and text
+// columns, from rows put into its work file by hand.
+#include <gtest/gtest.h>
+
+#include "destinations/rtf/tables/table_writer.h"
+#include "rtf_fixture.h"
+#include "string_sink.h"
+
+namespace {
+using rtf_test::count_of;
+using rtf_test::StringSink;
+
+RtfEnvRecord boxed() {
+  RtfEnvRecord t{};
+  t.resolved = 1;
+  t.border_width = 20;
+  t.rule_width = 10;
+  t.border_colour = 3;
+  t.general_style = rtfborder::unset;
+  for (int32_t& s : t.side_style) s = rtfborder::unset;
+  return t;
+}
+constexpr int32_t kBoxAll = 0xE00F;  // frame on every side, rules between rows and columns
+
+TEST(RtfTableWriter, TextColumnsNeverDivideByAZeroWidth) {
+  struct Case {
+    int32_t asked, width, available, want;
+  } cases[] = {{3, 3000, 9000, 2}, {3, 0, 9000, 1}, {1, 3000, 9000, 1}, {4, 2000, 9000, 3},
+               {2, 5000, 9000, 1}, {5, 100, 9000, 5}, {3, -5, 9000, 1}, {3, 3000, 0, 1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(rtf_text_columns(c.asked, c.width, c.available), c.want) << c.asked << " " << c.width;
+}
+
+TEST(RtfTableWriter, BorderStylesAndWidths) {
+  const bool all[4] = {true, true, true, true};
+  RtfEnvRecord t = boxed();
+  t.general_style = rtf_border_style("dashed");
+  t.side_width[rtfside::bottom] = 15;
+  std::string b = rtf_cell_borders(&t, kBoxAll, all, false);
+  EXPECT_NE(b.find("\\clbrdrb\\brdrdash\\brdrw15\\brdrcf3"), std::string::npos) << b;
+  EXPECT_NE(b.find("\\clbrdrt\\brdrdash\\brdrw20\\brdrcf3"), std::string::npos) << b;
+  // A solid side does not override a double general style; a hidden side is left out.
+  t.general_style = rtf_border_style("DOUBLE");
+  t.side_style[rtfside::bottom] = rtf_border_style("Solid");
+  t.side_style[rtfside::left] = rtf_border_style("hidden");
+  b = rtf_cell_borders(&t, kBoxAll, all, false);
+  EXPECT_NE(b.find("\\clbrdrb\\brdrdb"), std::string::npos) << b;
+  EXPECT_EQ(b.find("\\clbrdrl"), std::string::npos) << b;
+  // A spacer row's cells take top and bottom only; inner sides take the rule width.
+  const bool inner[4] = {false, false, false, false};
+  b = rtf_cell_borders(&t, kBoxAll, inner, true);
+  EXPECT_EQ(count_of(b, "\\clbrdr"), 2) << b;
+  EXPECT_NE(b.find("\\brdrw10"), std::string::npos) << b;
+  // No frame and no rules: nothing.
+  EXPECT_EQ(rtf_cell_borders(&t, 0, all, false), "");
+  EXPECT_EQ(rtf_border_style("wavy"), rtfborder::solid);
+  EXPECT_EQ(rtf_border_style(""), rtfborder::unset);
+}
+
+RtfSpoolCell cell(int32_t column, std::string text, int32_t rows = 1, int32_t span = 1) {
+  RtfSpoolCell c;
+  c.first_column = column;
+  c.span = span;
+  c.row_span = rows;
+  c.text = std::move(text);
+  return c;
+}
+
+RtfSpoolRow row(int32_t section, std::vector<RtfSpoolCell> cells, char control = 0) {
+  RtfSpoolRow r;
+  r.section = section;
+  r.control = control;
+  r.cells = std::move(cells);
+  return r;
+}
+
+RtfTableLayout three_columns(int32_t panels) {
+  RtfTableLayout l;
+  l.panels = panels;
+  l.columns = {{1, panels > 1 ? -1 : 0, 1000, 0}, {2, 0, 2000, 0}, {3, panels > 1 ? 1 : 0, 3000, 0}};
+  l.align = "\\trql";
+  return l;
+}
+
+std::string written(const RtfTableLayout& layout, const std::vector<RtfSpoolRow>& rows) {
+  RtfRowSpool spool;
+  for (const RtfSpoolRow& r : rows) EXPECT_EQ(spool.add(r), 0);
+  StringSink out;
+  RtfTableWriter writer(out, layout);
+  for (int32_t p = 0; p < layout.panels; ++p) {
+    if (p > 0) out.put("\\pard\\par", 1);
+    EXPECT_EQ(writer.panel(spool, p), 0);
+  }
+  return out.bytes;
+}
+
+TEST(RtfTableWriter, RowsOnceWithTheirRightEdges) {
+  const std::string rtf = written(three_columns(1), {row(0, {cell(1, "h1"), cell(2, "h2"), cell(3, "h3")}),
+                                                     row(1, {cell(1, "a"), cell(2, "b"), cell(3, "c")})});
+  EXPECT_EQ(count_of(rtf, "\\trowd"), 2) << rtf;
+  EXPECT_EQ(count_of(rtf, "\\trhdr"), 1) << rtf;
+  EXPECT_EQ(count_of(rtf, "\\pard\\par"), 0) << rtf;
+  EXPECT_EQ(count_of(rtf, "\\cellx1000"), 2) << rtf;
+  EXPECT_EQ(count_of(rtf, "\\cellx3000"), 2) << rtf;
+  EXPECT_EQ(count_of(rtf, "\\cellx6000"), 2) << rtf;
+  EXPECT_LT(rtf.find("{h3\\cell}"), rtf.find("{a\\cell}")) << rtf;
+  // A head row keeps with the next; the body's last row does not.
+  EXPECT_NE(rtf.find("\\intbl\\keepn{h1"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\intbl{a\\cell}"), std::string::npos) << rtf;
+}
+
+// Panels: the identifier column in each, the others in theirs; the right
+// edges start again in each panel.
+TEST(RtfTableWriter, EachPanelWritesTheWholeTableWithItsColumns) {
+  const std::string rtf =
+      written(three_columns(2), {row(1, {cell(1, "id"), cell(2, "two"), cell(3, "three")}), row(1, {cell(1, "id2")})});
+  EXPECT_EQ(count_of(rtf, "\\pard\\par"), 1) << rtf;
+  EXPECT_EQ(count_of(rtf, "{id\\cell}"), 2) << rtf;
+  EXPECT_EQ(count_of(rtf, "{two\\cell}"), 1) << rtf;
+  EXPECT_EQ(count_of(rtf, "{three\\cell}"), 1) << rtf;
+  const size_t second = rtf.find("\\pard\\par");
+  EXPECT_LT(rtf.find("two"), second) << rtf;
+  EXPECT_GT(rtf.find("three"), second) << rtf;
+  EXPECT_NE(rtf.find("\\cellx4000", second), std::string::npos) << rtf;  // 1000 + 3000
+}
+
+// A cell over two rows: "\clvmgf" in its row, the same definition with
+// "\clvmrg" and an empty cell in the next, and nothing left over after.
+TEST(RtfTableWriter, AMergedCellContinuesInTheRowBelow) {
+  RtfEnvRecord t = boxed();
+  t.general_style = rtf_border_style("groove");
+  t.side_colour[0] = 12345;
+  t.side_colour[1] = 23456;
+  t.side_colour[2] = 34567;
+  t.side_colour[3] = 45678;
+  RtfTableLayout l = three_columns(1);
+  l.table = &t;
+  l.rules = kBoxAll;
+  RtfSpoolCell merged = cell(1, "tall", 2);
+  merged.background = 98765;
+  const std::string rtf = written(l, {row(1, {merged, cell(2, "b1"), cell(3, "c1")}),
+                                      row(1, {cell(2, "b2"), cell(3, "c2")}), row(1, {cell(1, "x"), cell(2, "y")})});
+  ASSERT_EQ(count_of(rtf, "\\clvmgf"), 1) << rtf;
+  ASSERT_EQ(count_of(rtf, "\\clvmrg"), 1) << rtf;
+  const size_t first = rtf.find("\\clvmgf");
+  const size_t again = rtf.find("\\clvmrg");
+  EXPECT_LT(first, again);
+  // In the second row the continuation comes first, in its column's place.
+  EXPECT_LT(rtf.find("\\pard\\plain\\intbl{\\cell}"), rtf.find("{b2\\cell}")) << rtf;
+  // The continuation's definition is the first's whole (borders, shading and
+  // right edge), however long it is.
+  const size_t line = rtf.rfind('\n', first) + 1;
+  std::string definition = rtf.substr(line, rtf.find('\n', first) - line);
+  definition.replace(definition.find("\\clvmgf"), 7, "\\clvmrg");
+  EXPECT_GT(definition.size(), 150u);
+  EXPECT_NE(rtf.find(definition), std::string::npos) << definition << "\n" << rtf;
+  EXPECT_EQ(count_of(rtf, "\\pard\\plain\\intbl{\\cell}"), 1) << rtf;
+  EXPECT_EQ(count_of(rtf, "{x\\cell}"), 1) << rtf;
+}
+
+TEST(RtfTableWriter, ASpacerRowBeforeItsRow) {
+  const std::string rtf = written(three_columns(1), {row(1, {cell(1, "a"), cell(2, "b")}, '3'),
+                                                     row(1, {cell(1, "c"), cell(2, "d")}, 'B')});
+  EXPECT_NE(rtf.find("\\trowd\\trkeep\\trrh-150"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\trowd\\trkeep\\trrh-80"), std::string::npos) << rtf;
+  EXPECT_EQ(count_of(rtf, "{\\row}"), 4) << rtf;
+  EXPECT_LT(rtf.find("\\trrh-150"), rtf.find("{a\\cell}")) << rtf;
+}
+
+TEST(RtfTableWriter, AlignmentOrTheTablesLeftEdge) {
+  RtfTableLayout l = three_columns(1);
+  l.align = "\\trqr";
+  EXPECT_NE(written(l, {row(1, {cell(1, "a")})}).find("\\trowd\\trkeep\\trqr"), std::string::npos);
+  l.x = 360;
+  const std::string rtf = written(l, {row(1, {cell(1, "a")})});
+  EXPECT_NE(rtf.find("\\trleft360"), std::string::npos) << rtf;
+  EXPECT_EQ(rtf.find("\\trqr"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\cellx1360"), std::string::npos) << rtf;
+}
+
+// A body cell of a decimal column takes a decimal tab where the column's
+// decimal points line up; without a measured place it aligns right.
+TEST(RtfTableWriter, DecimalCellsAlignOnTheirPoint) {
+  RtfTableLayout l = three_columns(1);
+  l.columns[1].decimal = 500;
+  RtfSpoolCell aligned = cell(2, "3.25"), unmeasured = cell(3, "7.5");
+  aligned.decimal = unmeasured.decimal = 1;
+  const std::string rtf = written(l, {row(1, {cell(1, "a"), aligned, unmeasured})});
+  EXPECT_NE(rtf.find("\\ql\\tqdec\\tx500{\\tab 3.25\\cell}"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\qr{7.5\\cell}"), std::string::npos) << rtf;
+}
+
+TEST(RtfTableWriter, RowRecordsReadBackAndRefuseATruncatedOne) {
+  RtfSpoolRow r = row(2, {cell(3, std::string(5000, 'x'), 2, 2)}, '4');
+  r.keep = 1;
+  r.cells[0].words = "\\qc";
+  const std::string record = rtf_row_record(r);
+  RtfSpoolRow back;
+  ASSERT_TRUE(rtf_read_row_record(record, &back));
+  EXPECT_EQ(back.section, 2);
+  EXPECT_EQ(back.control, '4');
+  ASSERT_EQ(back.cells.size(), 1u);
+  EXPECT_EQ(back.cells[0].text.size(), 5000u);
+  EXPECT_EQ(back.cells[0].row_span, 2);
+  EXPECT_FALSE(rtf_read_row_record(std::string_view(record).substr(0, record.size() - 1), &back));
+}
+
+}  // namespace

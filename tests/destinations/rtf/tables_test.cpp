@@ -1,0 +1,141 @@
+// RTF tables through the document's events: the rows wait until the table
+// ends, then each row's cells with their right edges; a cell over two rows
+// merges; a wide table is written in panels. LibreOffice reads the merge back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "rtf_fixture.h"
+
+namespace {
+using rtf_test::count_of;
+using rtf_test::read_file;
+using rtf_test::RtfTest;
+
+class RtfTablesTest : public RtfTest {
+ protected:
+  std::string file_of(const std::string& name, const std::function<void(Object*)>& events) {
+    Object* doc = rtf_document(name);
+    if (!doc) return {};
+    EXPECT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0) << log_;
+    events(doc);
+    EXPECT_EQ(send(doc, sel::doc_end), 0) << log_;
+    EXPECT_EQ(send(doc, sel::close), 0) << log_;
+    EXPECT_EQ(host_delete(doc), 0);
+    return read_file(dir_ / name);
+  }
+  void cell(Object* doc, const std::string& text, int32_t rows = 1) {
+    std::vector<AttributeItem> items = {item_text(attr::cell_text, text)};
+    if (rows > 1) items.push_back(item_i32(attr::cell_row_span, rows));
+    ASSERT_EQ(send(doc, sel::format_cell, items), 0) << log_;
+  }
+  void row(Object* doc, const std::vector<std::string>& texts, int32_t merged_rows = 1) {
+    ASSERT_EQ(send(doc, sel::row_start), 0) << log_;
+    for (size_t k = 0; k < texts.size(); ++k) cell(doc, texts[k], k == 0 ? merged_rows : 1);
+    ASSERT_EQ(send(doc, sel::row_end), 0) << log_;
+  }
+  // A table whose first column's cell spans the first two rows.
+  void merged_table(Object* doc) {
+    ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    row(doc, {"Tall", "b1", "c1"}, 2);
+    row(doc, {"b2", "c2"});
+    row(doc, {"a3", "b3", "c3"});
+    ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  }
+};
+
+TEST_F(RtfTablesTest, RowsAreWrittenWhenTheTableEnds) {
+  const std::string file = file_of("rows.rtf", [&](Object* doc) { merged_table(doc); });
+  EXPECT_EQ(count_of(file, "\\trowd"), 3) << file;
+  EXPECT_EQ(count_of(file, "\\clvmgf"), 1) << file;
+  EXPECT_EQ(count_of(file, "\\clvmrg"), 1) << file;
+  EXPECT_EQ(count_of(file, "{\\cell}"), 1) << file;
+  // Three edges, rising, in every row.
+  EXPECT_LT(file.find("{Tall\\cell}"), file.find("{b2\\cell}")) << file;
+  EXPECT_LT(file.find("\\clvmrg"), file.find("{b2\\cell}")) << file;
+  EXPECT_EQ(count_of(file, "\\pard\\par"), 0) << "one panel: no paragraph between panels\n" << file;
+}
+
+// A table far wider than the page goes in panels, each with the first column.
+TEST_F(RtfTablesTest, AWideTableIsWrittenInPanels) {
+  const std::string wide(60, 'w');
+  const std::string file = file_of("wide.rtf", [&](Object* doc) {
+    ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    row(doc, {"Id", wide + "1", wide + "2", wide + "3"});
+    row(doc, {"Id2", "x1", "x2", "x3"});
+    ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  });
+  EXPECT_EQ(count_of(file, "{Id\\cell}"), 3) << file;
+  EXPECT_EQ(count_of(file, "\\pard\\par"), 2) << file;
+  EXPECT_EQ(count_of(file, wide + "2\\cell}"), 1) << file;
+}
+
+TEST_F(RtfTablesTest, LibreOfficeReadsTheMergedCellAndThePanels) {
+  if (std::system("command -v soffice >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "LibreOffice or pdftotext is not installed";
+  file_of("merge.rtf", [&](Object* doc) { merged_table(doc); });
+  const std::string wide(40, 'w');
+  file_of("wide.rtf", [&](Object* doc) {
+    ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    row(doc, {"Id", wide + "A", wide + "B", wide + "C"});
+    row(doc, {"Id2", "x1", "x2", "x3"});
+    ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  });
+  const std::string profile = "-env:UserInstallation=file://" + (dir_ / "profile").string();
+  const std::string convert = "cd '" + dir_.string() + "' && soffice '" + profile +
+                              "' --headless --convert-to html merge.rtf wide.rtf >/dev/null 2>&1 && soffice '" +
+                              profile + "' --headless --convert-to pdf wide.rtf >/dev/null 2>&1 && " +
+                              "pdftotext -enc UTF-8 wide.pdf wide.txt";
+  ASSERT_EQ(std::system(convert.c_str()), 0);
+  // The wide table: one table per panel, every cell's text in the PDF (long
+  // words broken over lines there, the lines of cells side by side
+  // interleaved: each cell's end is looked for).
+  const std::string rtf = read_file(dir_ / "wide.rtf");
+  const int panel_count = count_of(rtf, "\\pard\\par\n") + 1;
+  EXPECT_GE(panel_count, 2) << rtf;
+  const std::string panels = read_file(dir_ / "wide.html");
+  EXPECT_EQ(count_of(panels, "<table"), panel_count) << panels;
+  std::string text = read_file(dir_ / "wide.txt");
+  std::erase_if(text, [](char c) { return c == '\n' || c == ' '; });
+  for (const char* t : {"wA", "wB", "wC", "x3", "Id2"})
+    EXPECT_NE(text.find(t), std::string::npos) << t << "\n" << text;
+  const std::string html = read_file(dir_ / "merge.html");
+  EXPECT_NE(html.find("rowspan=\"2\""), std::string::npos) << html;
+  for (const char* text : {"Tall", "b1", "c1", "b2", "c2", "a3", "b3", "c3"})
+    EXPECT_NE(html.find(text), std::string::npos) << text << "\n" << html;
+  EXPECT_LT(html.find("b1"), html.find("b2"));
+  EXPECT_LT(html.find("c2"), html.find("a3"));
+}
+
+}  // namespace
+
+namespace {
+using rtf_test::count_of;
+using rtf_test::RtfTest;
+
+// A cell of long text wraps: its column is no wider than the page leaves it.
+TEST_F(RtfTest, ALongTextDoesNotWidenItsColumnPastThePage) {
+  Object* doc = rtf_document("long.rtf");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0) << log_;
+  ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+  ASSERT_EQ(send(doc, sel::row_start), 0) << log_;
+  ASSERT_EQ(send(doc, sel::format_cell, {item_text(attr::cell_text, "Label")}), 0) << log_;
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "A long note. ";
+  ASSERT_EQ(send(doc, sel::format_cell, {item_text(attr::cell_text, text)}), 0) << log_;
+  ASSERT_EQ(send(doc, sel::row_end), 0) << log_;
+  ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  ASSERT_EQ(send(doc, sel::doc_end), 0) << log_;
+  ASSERT_EQ(send(doc, sel::close), 0) << log_;
+  host_delete(doc);
+  const std::string file = rtf_test::read_file(dir_ / "long.rtf");
+  int32_t widest = 0;
+  for (size_t at = file.find("\\cellx"); at != std::string::npos; at = file.find("\\cellx", at + 1))
+    widest = std::max(widest, std::atoi(file.c_str() + at + 6));
+  EXPECT_GT(widest, 0) << file;
+  EXPECT_LE(widest, 12240) << "no wider than the paper\n" << file;
+  EXPECT_EQ(count_of(file, "\\trowd"), 1) << file;
+}
+}  // namespace
