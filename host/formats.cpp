@@ -90,6 +90,17 @@ double wzrftrc(const void* data, int32_t length) {
   return std::bit_cast<double>(top << (8 * (8 - length)));
 }
 
+void wzcftrc(double value, void* data, int32_t length) {
+  if (length <= 0 || length > 8) length = 8;
+  if (!data) return;
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  auto* p = static_cast<unsigned char*>(data);
+  for (int32_t i = 0; i < length; ++i) {
+    const int32_t k = std::endian::native == std::endian::little ? length - 1 - i : i;
+    p[k] = static_cast<unsigned char>(bits >> (8 * (7 - i)));
+  }
+}
+
 int64_t wzrlchr(const char* text, int32_t length, int32_t* used) {
   if (used) *used = 0;
   if (!text || length <= 0) return 0;

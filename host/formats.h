@@ -25,6 +25,9 @@ Status zfmtv(double value, int32_t mode, int32_t decimals, int32_t* width, int64
 // bytes of the value (1 to 8; anything else means 8), in this machine's byte
 // order, the lost low-order bytes taken as zeros.
 double wzrftrc(const void* data, int32_t length);
+// The reverse: keeps the `length` most significant bytes of value (1 to 8;
+// anything else means 8) in this machine's byte order.
+void wzcftrc(double value, void* data, int32_t length);
 
 // Reads an integer from text: blanks, an optional sign, then digits up to the
 // first other character; saturates at the int64 limits. 0 when no digit comes.

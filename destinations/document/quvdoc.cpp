@@ -21,7 +21,7 @@ constexpr ClassEntry kClasses[] = {
     {nullptr, "freq_view", nullptr},
     {nullptr, "batch_view", nullptr},
     {nullptr, "grseg_view", nullptr},
-    {nullptr, "table_helper", nullptr},
+    {nullptr, "table_helper", doctblh},
     {nullptr, "report_helper", nullptr},
     {nullptr, "graph_view", nullptr},
     {nullptr, "StatGraphView", nullptr},

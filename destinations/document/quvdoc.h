@@ -7,3 +7,4 @@ YOL_EXPORT Status quvdoc(int32_t flag, ClassRequest** request);
 
 Status doc(ClassRequest* request);     // YOL.DOCUMENT
 Status docman(ClassRequest* request);  // YOL.DOC_MANAGER
+Status doctblh(ClassRequest* request); // YOL.TABLE_HELPER

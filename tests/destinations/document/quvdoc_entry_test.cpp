@@ -27,7 +27,7 @@ TEST_F(QuvdocEntry, RequestNamesTable) {
       {"document", "oda", nullptr},
       {"document", "table_view", nullptr},
       {"document", "doc_iterator", nullptr},
-      {"yol", "table_helper", nullptr},
+      {"yol", "table_helper", "YOL.TABLE_HELPER"},
       {"document", "statgraphview", nullptr},
       {"document", "unknown", nullptr},
   };
