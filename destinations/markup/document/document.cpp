@@ -110,7 +110,7 @@ MARKUP_METHOD(doc_delete) {
 
 constexpr int32_t kRw = attraccess::read_write;
 constexpr int32_t kRo = attraccess::read_only;
-const AttributeDeclaration kAttributes[] = {
+constexpr AttributeDeclaration kAttributes[] = {
     {attr::base_url, -1, kRw, ty::text, 0, 0, 0},
     {attr::url, -1, kRw, ty::text, 0, 0, 0},
     {attr::document_title, -1, kRw, ty::text, 0, 0, 0},
