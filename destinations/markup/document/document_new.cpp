@@ -1,7 +1,7 @@
 // MARKUP.DOCUMENT new and open. The parent's new makes the object and opens
 // the file; during the open the text-output level asks get_file_code, which
 // binds the tagset. This level then copies the tagset's settings, finds the
-// default and cell-specification events, takes the event table and
+// default and cell-format events, takes the event table and
 // dictionaries (its adapter's, or its own), and stamps the date, time and
 // release texts.
 #include <span>

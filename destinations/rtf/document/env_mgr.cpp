@@ -90,7 +90,7 @@ bool names_any(const std::string& family, std::initializer_list<std::string_view
 
 // The family word a word processor picks a substitute by.
 std::string_view family_word(const std::string& family) {
-  if (names_any(family, {"courier", "mono", "consol", "typewriter", "sas monospace"})) return "\\fmodern\\fprq1";
+  if (names_any(family, {"courier", "mono", "consol", "typewriter"})) return "\\fmodern\\fprq1";
   if (names_any(family, {"symbol", "dingbat", "wingding"})) return "\\ftech\\fprq2";
   if (names_any(family, {"fantasy", "chancery", "cursive"})) return "\\fdecor\\fprq2";
   if (names_any(family, {"sans", "arial", "helvetica", "verdana", "tahoma", "albany", "avant"})) return "\\fswiss\\fprq2";
