@@ -8,29 +8,10 @@
 #include "printer_fixture.h"
 
 namespace {
-using printer_test::PrinterTest;
+using printer_test::CapturedPrinterTest;
 
-class Contents : public PrinterTest {
+class Contents : public CapturedPrinterTest {
  protected:
-  void SetUp() override {
-    PrinterTest::SetUp();
-    host_printer_describe(PrinterDescription{});
-    doc_ = printer_document("unused.ps", {item_i32(attr::postscript, 1)});
-    ASSERT_NE(doc_, nullptr);
-    g_ = gendoc_data(doc_)->globals;
-    ASSERT_NE(g_, nullptr);
-    file_device_ = g_->drawing_device;
-    ASSERT_EQ(yuggpre(0, &capture_), 0);
-    g_->drawing_device = capture_;
-  }
-  void TearDown() override {
-    if (doc_) {
-      g_->drawing_device = file_device_;
-      host_delete(doc_);
-    }
-    if (capture_) yuggcls(capture_);
-    PrinterTest::TearDown();
-  }
   Status entry(std::string_view label, std::string_view style, bool folder = false) {
     return ::send(doc_, sel::toc, item_text(attr::name, label), item_text(attr::style, style),
                 item_i32(attr::toc_folder, folder ? 1 : 0));
@@ -48,11 +29,6 @@ class Contents : public PrinterTest {
       if (o.op == drawop::text && o.raw) out += o.text + " ";
     return out;
   }
-
-  Object* doc_ = nullptr;
-  PageGlobals* g_ = nullptr;
-  void* file_device_ = nullptr;
-  PrinterDevice* capture_ = nullptr;
 };
 
 TEST_F(Contents, WithoutContentsNothingIsBuilt) {

@@ -11,37 +11,7 @@
 #include "printer_fixture.h"
 
 namespace {
-using printer_test::PrinterTest;
-
-class PageFlow : public PrinterTest {
- protected:
-  void SetUp() override {
-    PrinterTest::SetUp();
-    host_printer_describe(PrinterDescription{});
-    doc_ = printer_document("unused.ps", {item_i32(attr::postscript, 1)});
-    ASSERT_NE(doc_, nullptr);
-    g_ = gendoc_data(doc_)->globals;
-    ASSERT_NE(g_, nullptr);
-    // Draw on a capture device instead of the file's.
-    file_device_ = g_->drawing_device;
-    ASSERT_EQ(yuggpre(0, &capture_), 0);
-    g_->drawing_device = capture_;
-  }
-  void TearDown() override {
-    if (doc_) {
-      g_->drawing_device = file_device_;
-      host_delete(doc_);
-    }
-    if (capture_) yuggcls(capture_);
-    PrinterTest::TearDown();
-  }
-  std::vector<DrawOp> ops() const { return host_draw_ops(capture_); }
-
-  Object* doc_ = nullptr;
-  PageGlobals* g_ = nullptr;
-  void* file_device_ = nullptr;
-  PrinterDevice* capture_ = nullptr;
-};
+using PageFlow = printer_test::CapturedPrinterTest;
 
 TEST_F(PageFlow, AnEmptyRegionDrawsNothing) {
   EXPECT_EQ(pso_render_page(doc_, 0), 0);

@@ -15,7 +15,9 @@
 #include "destinations/printer/adapter/oda.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/quvpso.h"
+#include "host/draw_device.h"
 #include "host/graphics_control.h"
+#include "host/printer_device.h"
 
 namespace printer_test {
 
@@ -86,6 +88,37 @@ class PrinterTest : public testing_support::GendocTest {
   Object* copy_style_ = nullptr;  // a style the adapter can copy
   std::deque<std::string> paths_;
   SelectionList selection_{};
+};
+
+// A PostScript printer document whose drawing goes to a capture device
+// instead of its file, for tests that read what was drawn.
+class CapturedPrinterTest : public PrinterTest {
+ protected:
+  void SetUp() override {
+    PrinterTest::SetUp();
+    host_printer_describe(PrinterDescription{});
+    doc_ = printer_document("unused.ps", {item_i32(attr::postscript, 1)});
+    ASSERT_NE(doc_, nullptr);
+    g_ = gendoc_data(doc_)->globals;
+    ASSERT_NE(g_, nullptr);
+    file_device_ = g_->drawing_device;
+    ASSERT_EQ(yuggpre(0, &capture_), 0);
+    g_->drawing_device = capture_;
+  }
+  void TearDown() override {
+    if (doc_) {
+      g_->drawing_device = file_device_;
+      host_delete(doc_);
+    }
+    if (capture_) yuggcls(capture_);
+    PrinterTest::TearDown();
+  }
+  std::vector<DrawOp> ops() const { return host_draw_ops(capture_); }
+
+  Object* doc_ = nullptr;
+  PageGlobals* g_ = nullptr;
+  void* file_device_ = nullptr;
+  PrinterDevice* capture_ = nullptr;
 };
 
 }  // namespace printer_test
