@@ -507,6 +507,7 @@ Status StoreDb::end_write() {
   if (depth_ == 1 && !spoiled_) write_counts();
   if (--depth_ > 0) return 0;
   counts_.clear();
+  next_id_ = 0;
   bool committed = !spoiled_ && !faults::next_fails(faults::Site::store_write) && write_->commit();
   write_.reset();  // rolls back what a failed write or commit left open
   spoiled_ = false;
@@ -699,8 +700,9 @@ Status StoreDb::subtree(int64_t id, std::vector<ItemRow>* rows) {
 }
 
 Status StoreDb::next_id(int64_t* id) {
-  sqlite_db::StmtUse s = use(kNextId, 0);
-  if (!one_int(s, id)) return is_st::io_failed;
+  // Asked once per write transaction; every item made in it goes through here.
+  if (next_id_ == 0 && !one_int(use(kNextId, 0), &next_id_)) return is_st::io_failed;
+  *id = next_id_++;
   return 0;
 }
 

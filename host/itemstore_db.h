@@ -144,7 +144,8 @@ class StoreDb {
   // and at the latest when the transaction commits.
   Status count_children(int64_t directory, int64_t change);
   Status write_counts();
-  // The row id of the next item made: one above the highest.
+  // The row id of the next item made: one above the highest when the
+  // transaction began, counted up by every item made in it.
   Status next_id(int64_t* id);
   static bool holds_all(const std::vector<ItemRow>& rows);
   Status make_schema();
@@ -171,4 +172,5 @@ class StoreDb {
   int32_t depth_ = 0;
   bool spoiled_ = false;  // a write of the open transaction failed
   std::unordered_map<int64_t, int64_t> counts_;  // directory -> items added, not yet written
+  int64_t next_id_ = 0;  // the id of the next item made in the open transaction; 0: not asked yet
 };

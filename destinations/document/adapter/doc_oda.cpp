@@ -282,7 +282,17 @@ Status oda_delete(Object* self, ClassRecord* context, int32_t selector, int32_t,
   return failed(s) ? s : parent;
 }
 
-// Requests the thin adapter takes without storing anything yet.
+// A page break: recorded by the document, stored with the next output.
+Status oda_page(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocOdaData* d = data(self, context);
+  if (!d->state || !d->state->document) return 0;
+  const AttributeItem all = item_list(attr::continuation, items, static_cast<uint16_t>(std::max(count, 0)));
+  return reported(send(d->state->document, sel::make_page, all));
+}
+
+// Requests the adapter takes without storing anything yet.
 Status oda_accept(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
 
 Status oda_attribute(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem* items, Callable*) {
@@ -299,7 +309,7 @@ constexpr AttributeDeclaration kAttributes[] = {
 
 constexpr Method kMethods[] = {
     {sel::title, oda_accept, Bind::instance},
-    {sel::page, oda_accept, Bind::instance},
+    {sel::page, oda_page, Bind::instance},
     {sel::setup, oda_setup, Bind::instance},
     {sel::end_output, oda_accept, Bind::instance},
     {sel::presentation, oda_presentation, Bind::instance},
