@@ -1,7 +1,8 @@
 """The document the run stored, read with SQLite as any reader of the store
 would: the file is whole (integrity check), the tree outside the pools is the
 golden one (entry types and kinds from each entry's 120-byte header), and each
-stored output has its pooled object with its definition. live.html is read by
+stored output has its pooled object with its definition and the TITLE lines
+of the session. live.html is read by
 xmllint when it is installed."""
 import shutil
 import sqlite3
@@ -41,9 +42,14 @@ for item, r in rows.items():
     entries.append((p, entry_type, app_data, bytes(r[6]).decode()))
     if entry_type == 2:
         obj = struct.unpack(">i", info[56:60])[0]
-        defs = [q for q in (path(i) for i in rows) if q == f"\\_sys_#1\\_objs_#1\\_obj_#{obj}\\_def_#1"]
-        if not defs:
+        pooled = f"\\_sys_#1\\_objs_#1\\_obj_#{obj}"
+        paths = {path(i): i for i in rows}
+        if pooled + "\\_def_#1" not in paths:
             problems.append(f"{p}: no stored definition for its object {obj}")
+        elif len(bytes(rows[paths[pooled]][5])) == 120:
+            titles = struct.unpack(">i", bytes(rows[paths[pooled]][5])[56 + 4 * 3:60 + 4 * 3])[0]
+            if f"\\_sys_#1\\_systitles_#1\\_systitle_#{titles}" not in paths:
+                problems.append(f"{p}: no TITLE lines stored with it (key 3 is {titles})")
 entries.sort()
 if entries != GOLDEN:
     problems.append("the stored tree is\n  " + "\n  ".join(map(str, entries)))

@@ -28,6 +28,7 @@ constexpr int32_t kDefaultMode = 10;
 constexpr int32_t kEntryDirectory = 1, kEntryObject = 2;
 constexpr int32_t kDirectoryData = 4, kObjectData = 1;
 constexpr int32_t kDocumentEvent = 8, kInternalDocumentEvent = 18;
+constexpr uint16_t kObjectArray = 26;  // item type of a counted array of objects (the title lines)
 
 // A directory this adapter made: the path text it was made under, whether it
 // holds an output (rather than containing levels) and its path node's id.
@@ -46,6 +47,11 @@ struct DocOdaState {
   std::set<int32_t> visited;    // ids of the path levels whose directories were made here
   bool temporary = false;       // 2640
   bool default_name = false;    // 427
+  // Title lines received and not yet stored: they go with the next output. The
+  // objects are the output manager's, which sends them again before any output
+  // they belong to, so they are never kept past the step.
+  std::vector<Object*> pending_titles;
+  bool titles_pending = false;
 };
 
 struct DocOdaData {
@@ -222,10 +228,23 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
   const std::string view = made ? std::string(made->cls->layout->class_name) : view_of(out);
   if (upper_case(view) == "BY_VIEW") return 0;  // nothing is stored for a by-group output itself
   auto* node = static_cast<OutputPathNode*>(out->path_node);
-  Status s = make_dirs(d, node, view_mask(view), out->string_manager);
-  if (!failed(s))
-    s = send(d->state->document, sel::make_output, item_text(attr::positional, d->state->current),
-             item_ptr(attr::positional, out));
+  DocOdaState* st = d->state;
+  // The session's TITLE and FOOTNOTE lines, recorded when they changed; the
+  // output takes the document's current records.
+  Status s = send(st->document, sel::make_system_titles, item_text(attr::positional, st->current));
+  if (!failed(s)) s = make_dirs(d, node, view_mask(view), out->string_manager);
+  if (failed(s)) return reported(s);
+  std::vector<AttributeItem> make = {item_text(attr::positional, st->current), item_ptr(attr::positional, out)};
+  std::vector<AttributeItem> lines;
+  if (st->titles_pending) {
+    for (Object* title : st->pending_titles) lines.push_back(item_obj(attr::positional, title));
+    make.push_back(item_list(attr::template_titles, lines.data(), static_cast<uint16_t>(lines.size())));
+  }
+  s = send(st->document, sel::make_output, std::span<AttributeItem>(make));
+  if (!failed(s)) {
+    st->pending_titles.clear();
+    st->titles_pending = false;
+  }
   return reported(s);
 }
 
@@ -255,8 +274,11 @@ Status oda_term(Object* self, ClassRecord* context, int32_t selector, int32_t co
                 Callable*) {
   TraceGuard trace(self, context, selector);
   DocOdaData* d = data(self, context);
-  if (d->state)
+  if (d->state) {
     while (!d->state->made.empty()) end_innermost(d->state);
+    d->state->pending_titles.clear();  // titles for an output that never came
+    d->state->titles_pending = false;
+  }
   return send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(std::max(count, 0))));
 }
 
@@ -280,6 +302,23 @@ Status oda_delete(Object* self, ClassRecord* context, int32_t selector, int32_t,
   trace.exit();  // the object is gone after the root delete
   Status parent = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   return failed(s) ? s : parent;
+}
+
+// 292: title lines (item 1) wait for the next output; a note's own title
+// (358) is not stored yet.
+Status oda_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                 Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocOdaData* d = data(self, context);
+  Items in(count, items);
+  if (!d->state || !d->state->document || count < 2 || in.flag(attr::note_object)) return 0;
+  const AttributeItem& list = items[1];
+  if (list.type != kObjectArray) return 0;
+  const auto* titles = static_cast<Object* const*>(list.p.ptr);
+  DocOdaState* st = d->state;
+  st->pending_titles.assign(titles, titles ? titles + list.v.counted.len : titles);
+  st->titles_pending = true;
+  return 0;
 }
 
 // A page break: recorded by the document, stored with the next output.
@@ -308,7 +347,7 @@ constexpr AttributeDeclaration kAttributes[] = {
 };
 
 constexpr Method kMethods[] = {
-    {sel::title, oda_accept, Bind::instance},
+    {sel::title, oda_title, Bind::instance},
     {sel::page, oda_page, Bind::instance},
     {sel::setup, oda_setup, Bind::instance},
     {sel::end_output, oda_accept, Bind::instance},
