@@ -334,6 +334,8 @@ Status oda_page(Object* self, ClassRecord* context, int32_t selector, int32_t co
 // Requests the adapter takes without storing anything yet.
 Status oda_accept(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
 
+// 2620: the document in use (the graph road's callers know it as the manager
+// they send 780, 2424, 2805 and properties to).
 Status oda_attribute(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem* items, Callable*) {
   DocOdaData* d = data(self, context);
   AttributeItem& it = items[0];
@@ -343,7 +345,7 @@ Status oda_attribute(Object* self, ClassRecord* context, int32_t, int32_t, Attri
 }
 
 constexpr AttributeDeclaration kAttributes[] = {
-    {attr::document, -1, attraccess::read_only, ty::object, 0, 0, 0},
+    {attr::document_manager, -1, attraccess::read_only, ty::object, 0, 0, 0},
 };
 
 constexpr Method kMethods[] = {
@@ -364,7 +366,7 @@ constexpr Method kMethods[] = {
     {sel::dataset, oda_accept, Bind::instance},
     {sel::lockit, oda_accept, Bind::instance},
     {sel::unlock, oda_accept, Bind::instance},
-    {attr::document, oda_attribute, Bind::accessor},
+    {attr::document_manager, oda_attribute, Bind::accessor},
 };
 const char* const kModules[] = {"QUVDOC  "};
 }  // namespace

@@ -45,7 +45,7 @@ class DocumentAdapter : public DocumentTest {
     return send(adapter_, sel::presentation, std::span<AttributeItem>(options));
   }
   Object* document() {
-    AttributeItem it = item_of(attr::document, ty::object);
+    AttributeItem it = item_of(attr::document_manager, ty::object);
     EXPECT_EQ(send(adapter_, sel::get_attrs, it), 0);
     return it.v.obj;
   }
