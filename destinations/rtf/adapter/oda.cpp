@@ -152,6 +152,7 @@ constexpr Method kMethods[] = {
     {sel::body_title, rtfoda_body_title, Bind::instance},
     {sel::vspace, rtfoda_vspace, Bind::instance},
     {sel::byline, rtfoda_byline, Bind::instance},
+    {sel::new_title, rtfoda_new_title, Bind::instance},
     {sel::make_prepage, rtfoda_make_prepage, Bind::instance},
     {attr::device, oda_device, Bind::accessor},
     {attr::datapanel, oda_attribute, Bind::accessor},
