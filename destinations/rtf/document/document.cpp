@@ -99,7 +99,9 @@ Status rtfdoc_make_globals(Object* doc) {
     d->globals = old;
     return failed(s) ? s : st::reported;
   }
-  if (old && old != d->globals) term_global(old);
+  // A measuring record is shared by its name and counts its users: made
+  // again, it may be the same record, one use more.
+  if (old) term_global(old);
   return 0;
 }
 
@@ -203,6 +205,7 @@ constexpr Method kMethods[] = {
     {sel::table_start, rtfdoc_table_start, Bind::instance},
     {sel::image, rtfdoc_image, Bind::instance},
     {sel::put_pre_post_style_items, rtfdoc_pre_post, Bind::instance},
+    {sel::grseg, rtfdoc_grseg, Bind::instance},
     {sel::get_special_chars, rtfdoc_no_specials, Bind::instance},
     {sel::get_split, rtfdoc_get_mark, Bind::instance},
     {sel::get_space, rtfdoc_get_mark, Bind::instance},

@@ -8,7 +8,7 @@
 // Files: document.cpp (the class, creation, deletion, attributes),
 // document_file.cpp (open, close, flush_buf, renew), document_start.cpp
 // (doc_start, doc_end and the results-window notices), document_text.cpp
-// (the text events).
+// (the text events), document_graph.cpp (graphs as pictures).
 #pragma once
 #include <cstdint>
 #include <istream>
@@ -171,6 +171,8 @@ Status rtfdoc_caption_start(Object* self, ClassRecord* context, int32_t selector
                             Callable*);
 Status rtfdoc_pre_post(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*);
+Status rtfdoc_grseg(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*);
 Status rtfdoc_image(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*);
 Status rtfdoc_table_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
