@@ -131,6 +131,11 @@ Status rtfoda_new_title(Object* self, ClassRecord* context, int32_t selector, in
 constexpr int32_t kRtfProcedureTitles = 0;
 constexpr int32_t kRtfNoteLines = 1;
 constexpr int32_t kRtfPageTitles = 2;
+// put_style_item: a style's text before or after what it styles, as a
+// paragraph (oda_titles.cpp). Items: the style attribute id, the resolved
+// style record (a pointer).
+Status rtfoda_put_style_item(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                             AttributeItem* items, Callable*);
 // The parent keeps procedure titles for the page starts.
 bool rtfoda_has_procedure_titles(const RtfOdaData* d);
 Status rtfoda_make_prepage(Object* self, ClassRecord* context, int32_t selector, int32_t count,

@@ -12,6 +12,8 @@
 
 #include "destinations/rtf/adapter/oda.h"
 #include "destinations/rtf/adapter/oda_writer.h"
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/rtf/document/rtf_environment.h"
 #include "host/letter_case.h"
 #include "host/messages.h"
 
@@ -252,4 +254,56 @@ bool rtfoda_has_procedure_titles(const RtfOdaData* d) {
   for (int32_t i = 0; i < d->title_slot_count; ++i)
     if (d->title_slots[i]) return true;
   return false;
+}
+
+namespace {
+std::string_view style_text(AttributeItem* record, int32_t id) {
+  const AttributeItem* slot = gen_slot_item(record, id);
+  return slot && slot->type == ty::text ? slot->text_view() : std::string_view{};
+}
+
+// The paragraph words of a style in RTF terms: bold, italic, underline,
+// background, alignment, font, size and colour.
+std::string paragraph_words(const RtfEnvRecord* e) {
+  if (!e) return "\\ql";
+  std::string w = e->bold ? "\\b" : "\\b0";
+  w += e->italic ? "\\i" : "\\i0";
+  if (e->underline) w += "\\ul";
+  if (e->background) w += rtf_format("\\chcbpat%d", e->background);
+  const char align = e->align ? static_cast<char>(e->align | 0x20) : 'l';
+  w += rtf_format("\\q%c", align == 'c' || align == 'r' || align == 'j' ? align : 'l');
+  if (e->font_index > 0) w += rtf_format("\\f%d", e->font_index);
+  if (e->font_half_points > 0) w += rtf_format("\\fs%d", e->font_half_points);
+  if (e->foreground > 0) w += rtf_format("\\cf%d", e->foreground);
+  return w;
+}
+}  // namespace
+
+// A style's text before (694) or after (695) what it styles, as a paragraph
+// of its own in the style's font, alignment and colours; the text's inline
+// functions are written as RTF. Any other id writes both around nothing.
+Status rtfoda_put_style_item(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                             AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  RtfOdaData* d = rtf_oda(self);
+  if (count < 2 || !d->document || !rtf_doc(d->document)->charset) return 0;
+  const int32_t id = item_int(items[0]);
+  auto* record = static_cast<AttributeItem*>(items[1].v.ptr);
+  if (!record || gen_fast_path(id) == 0) return 0;
+  const std::string_view own = style_text(record, id);
+  if (own.empty()) return 0;
+  const bool before = id == attr::pretext, after = id == attr::posttext;
+  Object* env = record[envslot::self].type == ty::object ? record[envslot::self].v.obj : nullptr;
+  RtfOdaWriter w(d);
+  w.put("\\pard", 2);
+  if (!before && !after) w.put("\\par", 2);
+  w.put(paragraph_words(rtf_env_record(env)), 0).put("{", 2);
+  Status s = w.flush();
+  if (failed(s)) return s;
+  const RtfCharset& charset = *rtf_doc(d->document)->charset;
+  if (!after) s = fart(*w.sink(), charset, style_text(record, attr::pretext), false, rtfesc::escape);
+  if (!failed(s) && !before) s = fart(*w.sink(), charset, style_text(record, attr::posttext), false, rtfesc::escape);
+  if (failed(s)) return st::reported;
+  w.put("}", 2).put("\\par", 2).put("", 3);
+  return w.flush();
 }

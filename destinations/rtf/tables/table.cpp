@@ -140,6 +140,11 @@ Status write_table(Object* self, GenTableData* t, RtfTableData* own, Object* doc
   }
   // A table with a foot has no images around it: its section is back to
   // the body's when it ends.
+  // The style's texts before and after the table are paragraphs of their own.
+  Object* adapter = rtf_doc(doc)->adapter;
+  AttributeItem* record = t->widths.m.record;
+  if (adapter && record)
+    s = send(adapter, sel::put_style_item, item_i32(0, attr::pretext), item_ptr(0, record));
   const bool images = own->spool->rows_in(section::foot) == 0 && t->widths.m.record;
   if (images && !failed(s)) s = body.flush();
   if (images && !failed(s)) s = rtfdoc_style_picture(doc, t->widths.m.record, true);
@@ -158,6 +163,8 @@ Status write_table(Object* self, GenTableData* t, RtfTableData* own, Object* doc
   if (!failed(s)) s = body.put("", wflag::line_end);
   if (!failed(s)) s = body.flush();
   if (images && !failed(s)) s = rtfdoc_style_picture(doc, t->widths.m.record, false);
+  if (adapter && record && !failed(s))
+    s = send(adapter, sel::put_style_item, item_i32(0, attr::posttext), item_ptr(0, record));
   return s;
 }
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/include/gendoc/document.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/tables/table_data.h"
@@ -129,5 +130,36 @@ TEST_F(RtfTest, ATablesPicturesUnlessItHasAFoot) {
       EXPECT_GT(file.rfind("\\pngblip"), file.find("{cell\\cell}")) << file;
     }
   }
+}
+}  // namespace
+
+namespace {
+// The table style's texts before and after the table: paragraphs of their
+// own, escaped; a style without them writes none.
+TEST_F(RtfTest, TheTableStylesTextsBeforeAndAfter) {
+  ASSERT_EQ(present({item_obj(attr::style, rtf_style_), item_text(attr::file_path, path("texts.rtf"))}), 0) << log_;
+  Object* doc = reinterpret_cast<GenOdaData*>(reinterpret_cast<char*>(adapter_) + sizeof(Object))->document;
+  ASSERT_NE(doc, nullptr);
+  std::vector<AttributeItem> record(envslot::cell_end_text + 1);
+  for (const bool texts : {true, false}) {
+    ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    if (texts) {
+      record[gen_fast_path(attr::pretext)] = item_text(0, "Before {the} table");
+      record[gen_fast_path(attr::posttext)] = item_text(0, "After it");
+    }
+    gentable_data(gendoc_data(doc)->table)->widths.m.record = texts ? record.data() : nullptr;
+    ASSERT_EQ(send(doc, sel::row_start), 0) << log_;
+    ASSERT_EQ(send(doc, sel::format_cell, {item_text(attr::cell_text, texts ? "cell" : "bare")}), 0) << log_;
+    ASSERT_EQ(send(doc, sel::row_end), 0) << log_;
+    ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  }
+  EXPECT_EQ(host_delete(adapter_), 0);
+  adapter_ = nullptr;
+  const std::string file = read_file(dir_ / "texts.rtf");
+  ASSERT_EQ(rtf_test::count_of(file, "Before \\{the\\} table"), 1) << file;
+  ASSERT_EQ(rtf_test::count_of(file, "After it"), 1) << file;
+  EXPECT_LT(file.find("Before"), file.find("{cell\\cell}")) << file;
+  EXPECT_GT(file.find("After it"), file.find("{cell\\cell}")) << file;
+  EXPECT_LT(file.find("After it"), file.find("{bare\\cell}")) << file;
 }
 }  // namespace
