@@ -1,6 +1,6 @@
-// RTF.DOCUMENT's grseg: a stored graph (or an image file already made) as a
-// picture of the body, in the "Graph" style. The graph is replayed by the
-// generic document into a PNG file of a temporary folder (the host's graphics
+// RTF.DOCUMENT's grseg: a stored graph as a picture of the body, in the
+// "Graph" style. The graph is replayed by the generic document into a PNG
+// file of a temporary folder (the host's graphics
 // library draws PNG only; a word processor reads "\pngblip" as well as
 // "\emfblip"), then copied into the body as hexadecimal lines and removed. A
 // graph that cannot be drawn is left out and the file goes on; the caller
@@ -62,9 +62,6 @@ Status replay(Object* self, ClassRecord* context, Items in, const GraphFolder& f
 
 Status picture(Object* self, ClassRecord* context, Items in) {
   const int32_t scale_x = in.i32(attr::layout_x, kPercent), scale_y = in.i32(attr::layout_y, kPercent);
-  // An image file already made is written as it is.
-  if (const std::string_view given = in.text(attr::grseg_image_path); !given.empty())
-    return rtfdoc_picture(self, given, in.text(attr::kind), scale_x, scale_y);
   GraphFolder folder;
   std::string path;
   if (Status s = replay(self, context, in, folder, &path); failed(s)) return s;
