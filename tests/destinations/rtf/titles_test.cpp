@@ -11,41 +11,22 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/options.h"
 #include "rtf_fixture.h"
-#include "tests/support/class_builder.h"
+#include "support/title_line_double.h"
 
 namespace {
 using rtf_test::count_of;
 using rtf_test::read_file;
 using rtf_test::RtfTest;
 
-struct TitleLineObject {
-  YolData base;
-  char justify;
-  StringHandle text;
-};
-
-Status title_line_export(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  const auto* t = reinterpret_cast<const TitleLineObject*>(reinterpret_cast<const char*>(self) + sizeof(Object));
-  for (int32_t i = 0; i < count; ++i) {
-    if (items[i].id == attr::horizontal_justify) items[i].v.b = t->justify;
-    else if (items[i].id == attr::text) items[i].v.ptr = t->text;
-  }
-  return 0;
-}
-
 class RtfTitlesTest : public RtfTest {
  protected:
   void SetUp() override {
     RtfTest::SetUp();
-    testing_support::add_test_class({"TRTF", "TITLE", "YOL.YOL", static_cast<int32_t>(sizeof(TitleLineObject)),
-                                     {{sel::export_interface, title_line_export}},
-                                     {}});
+    testing_support::add_title_line_class("TRTF");
   }
   Object* line(std::string_view text) {
     Object* t = make("TRTF", "TITLE");
-    auto* d = reinterpret_cast<TitleLineObject*>(reinterpret_cast<char*>(t) + sizeof(Object));
-    d->justify = 'c';
-    d->text = yolstxt(manager_, text.data(), static_cast<int32_t>(text.size()));
+    testing_support::set_title_line(t, 'c', yolstxt(manager_, text.data(), static_cast<int32_t>(text.size())));
     return t;
   }
   static AttributeItem list_of(std::vector<Object*>& lines, int16_t id) {
@@ -54,25 +35,12 @@ class RtfTitlesTest : public RtfTest {
     list.p.ptr = lines.data();
     return list;
   }
-  std::string written(const std::string& name, const std::function<void()>& body,
-                      std::vector<AttributeItem> options = {}) {
-    options.push_back(item_obj(attr::style, rtf_style_));
-    options.push_back(item_text(attr::file_path, path(name)));
-    EXPECT_EQ(present(options), 0) << log_;
-    body();
-    EXPECT_EQ(host_delete(adapter_), 0);
-    adapter_ = nullptr;
-    return read_file(dir_ / name);
-  }
   // The parent keeps the procedure titles until a page start writes them.
   void keep_titles(std::vector<Object*>& lines) {
     ASSERT_EQ(send(adapter_, sel::title,
                    {item_obj(attr::positional, manager_), list_of(lines, attr::positional), item_i32(attr::note_line, 0)}),
               0)
         << log_;
-  }
-  Status page(std::vector<AttributeItem> items) {
-    return wobmth(adapter_, nullptr, sel::new_page, static_cast<int32_t>(items.size()), items.data());
   }
   Status notes(std::vector<Object*>& lines) {
     return send(adapter_, sel::new_title,
