@@ -72,12 +72,16 @@ int32_t run_destination(const std::filesystem::path& body) {
 // with the shipped style: each row's definition (its cells' shading and right
 // edges, the same for every row: the columns' widths come from the widest
 // texts) and its cells' paragraphs, texts without their trailing blanks and
-// escaped, numbers in twelve places as the numeric columns' format writes them.
+// escaped, the integer on the right, the doubles on their decimal tabs in
+// twelve places as the numeric columns' format writes them.
 constexpr std::string_view kRowStart = "\\trowd\\trkeep\\trqc\\trgaph60\n";
-constexpr int32_t kEdges[] = {1, 2, 3, 4, 5, 6, 7, 8};
+constexpr int32_t kEdges[] = {1200, 2280, 3120, 4800, 6480, 8160, 9840, 10680};
 constexpr std::string_view kCellDefinition = "\\cltxlrtb\\clvertalc\\clcbpat8\\cellx";
 constexpr std::string_view kLeft = "\\pard\\plain\\intbl\\ql\\sb60\\sa60\\f1\\fs20\\cf1 {";
 constexpr std::string_view kRight = "\\pard\\plain\\intbl\\qr\\sb60\\sa60\\f1\\fs20\\cf1 {";
+constexpr std::string_view kDecimal = "\\pard\\plain\\intbl\\ql\\sb60\\sa60\\f1\\fs20\\cf1 \\ql\\tqdec\\tx";
+// The decimal tabs of the double columns: where their points line up.
+constexpr int32_t kTabs[] = {634, 634, 634, 634, 634};
 constexpr std::string_view kCellEnd = "\\cell}\n";
 constexpr std::string_view kRowEnd = "{\\row}\n";
 
@@ -118,14 +122,13 @@ size_t plain_writer(const std::filesystem::path& path, int64_t rows) {
       auto r = std::to_chars(buffer, buffer + sizeof buffer, batch->count[size_t(i)]);
       out.append(buffer, r.ptr);
       out += kCellEnd;
-      for (int c = 0; c < 4; ++c) {
-        out += kRight;
-        append_number(out, batch->values[size_t(i)][size_t(c)]);
+      for (int c = 0; c < 5; ++c) {
+        out += kDecimal;
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, kTabs[c]).ptr);
+        out += "{\\tab ";
+        append_number(out, c < 4 ? batch->values[size_t(i)][size_t(c)] : batch->date[size_t(i)]);
         out += kCellEnd;
       }
-      out += kRight;
-      append_number(out, batch->date[size_t(i)]);
-      out += kCellEnd;
       out += kRowEnd;
     }
     written += std::fwrite(out.data(), 1, out.size(), f);
