@@ -32,10 +32,6 @@
 
 #include "bench/child_process.h"
 #include "bench/table_bench_rows.h"
-#include "cli/command.h"
-#include "cli/global_statements.h"
-#include "cli/statement.h"
-#include "cli/statement_table.h"
 #include "host/classes.h"
 #include "host/methods.h"
 #include "host/tasks.h"
@@ -44,28 +40,8 @@
 namespace html_table_bench {
 using namespace table_bench_rows;
 
-int64_t g_rows = kRows;
-Status g_status = 0;
-
-bool bench_procedure(StatementContext&, Step&) {
-  g_status = put_table(g_rows);
-  return !failed(g_status);
-}
-
 std::filesystem::path body_file() {
   return std::filesystem::temp_directory_path() / ("yol_html_bench_" + std::to_string(::getpid()) + ".html");
-}
-
-// The HTML destination's run; answers the statements that failed.
-int32_t run_destination(const std::filesystem::path& body) {
-#ifdef YOL_BENCH_HELP_DIR
-  setenv("YOL_HELP", YOL_BENCH_HELP_DIR, 0);  // the shipped templates, as the yol command finds them
-#endif
-  StatementTable table = standard_statements();
-  table.add_procedure("HTMLBENCH", bench_procedure);
-  const std::string program = "YOL SELECT ALL;\nYOL HTML BODY='" + body.string() +
-                              "';\nproc htmlbench;\nrun;\nYOL HTML CLOSE;\n";
-  return run_program_text("html_table_bench.yol", program, table);
 }
 
 // The same table written by hand, byte for byte as the destination writes it
@@ -140,56 +116,15 @@ size_t plain_writer(const std::filesystem::path& path, int64_t rows) {
   return written;
 }
 
-// Started as a child with YOL_HTML_BENCH_ROWS: one run at that size, its
-// peak memory on standard output, and nothing else.
-[[maybe_unused]] const bool g_child = [] {
-  const char* rows = std::getenv("YOL_HTML_BENCH_ROWS");
-  if (!rows) return false;
-  g_rows = std::atoll(rows);
-  const std::filesystem::path body = body_file();
-  const int32_t failures = run_destination(body);
-  if (!std::getenv("YOL_HTML_BENCH_KEEP")) std::filesystem::remove(body);
-  std::printf("%ld\n", failures == 0 && !failed(g_status) ? bench_child::peak_kb() : -1L);
-  std::fflush(stdout);
-  std::_Exit(0);
-}();
-
-// This program again at the given size; its peak in kilobytes, or -1.
-long child_peak(int64_t rows) { return bench_child::run_self("YOL_HTML_BENCH_ROWS", std::to_string(rows)); }
-
-void BM_HtmlTableEndToEnd(benchmark::State& state) {
-  const std::filesystem::path body = body_file();
-  const std::filesystem::path plain = body.string() + ".plain";
-  double destination = 1e30, writer = 1e30;
-  for (auto _ : state) {
-    g_rows = kRows;
-    double t0 = cpu_seconds();
-    const int32_t failures = run_destination(body);
-    double t1 = cpu_seconds();
-    if (failures != 0 || failed(g_status)) {
-      state.SkipWithError("the HTML run failed (is the template common.basic_table installed?)");
-      break;
-    }
-    destination = std::min(destination, t1 - t0);
-    t0 = cpu_seconds();
-    benchmark::DoNotOptimize(plain_writer(plain, kRows));
-    t1 = cpu_seconds();
-    writer = std::min(writer, t1 - t0);
-  }
-  const bool same = destination < 1e30 && same_table(body, plain);
-  std::filesystem::remove(body);
-  if (!std::getenv("YOL_HTML_BENCH_KEEP")) std::filesystem::remove(plain);
-  if (writer <= 0 || destination >= 1e30) return;
-  state.counters["destination_s"] = destination;
-  state.counters["plain_s"] = writer;
-  state.counters["ratio"] = destination / writer;
-  state.counters["same_table"] = same ? 1 : 0;
-  const long small = child_peak(kRows);
-  const long large = child_peak(int64_t{kRows} * 10);
-  state.counters["peak_100k_kb"] = double(small);
-  state.counters["peak_1m_kb"] = double(large);
-  if (small > 0 && large > 0) state.counters["peak_ratio"] = double(large) / double(small);
+// The HTML destination's run of `rows` rows into `file`: 0 when it ran cleanly.
+int32_t run_rows(const std::filesystem::path& file, int64_t rows) {
+  return run_program("HTMLBENCH", "YOL HTML BODY=", "YOL HTML CLOSE;", file, rows);
 }
+
+constexpr EndToEnd kBench = {"YOL_HTML_BENCH_ROWS", "YOL_HTML_BENCH_KEEP", body_file, run_rows, plain_writer};
+[[maybe_unused]] const bool g_child = child_run(kBench);
+
+void BM_HtmlTableEndToEnd(benchmark::State& state) { measure(state, kBench); }
 BENCHMARK(BM_HtmlTableEndToEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace html_table_bench

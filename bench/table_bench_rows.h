@@ -3,6 +3,8 @@
 // puts into a data object bound to "common.basic_table", through the output
 // manager; and what their plain writers and checks share.
 #pragma once
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -15,6 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_process.h"
+#include "cli/command.h"
+#include "cli/global_statements.h"
+#include "cli/statement.h"
+#include "cli/statement_table.h"
 #include "host/classes.h"
 #include "host/methods.h"
 #include "host/tasks.h"
@@ -149,4 +156,90 @@ inline double cpu_seconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The rows the procedure puts, and how it ended.
+inline int64_t g_rows = kRows;
+inline Status g_status = 0;
+
+inline bool bench_procedure(StatementContext&, Step&) {
+  g_status = put_table(g_rows);
+  return !failed(g_status);
+}
+
+// A program that opens the destination on `file` (`open` is the statement up
+// to the file's quoted name), runs the procedure over `rows` rows and closes
+// it: 0 when every statement and the procedure ran cleanly.
+inline int32_t run_program(std::string_view procedure, std::string_view open, std::string_view close,
+                           const std::filesystem::path& file, int64_t rows) {
+#ifdef YOL_BENCH_HELP_DIR
+  setenv("YOL_HELP", YOL_BENCH_HELP_DIR, 0);  // the shipped templates, as the yol command finds them
+#endif
+  g_rows = rows;
+  StatementTable table = standard_statements();
+  table.add_procedure(std::string(procedure), bench_procedure);
+  const std::string program = "YOL SELECT ALL;\n" + std::string(open) + "'" + file.string() + "';\nproc " +
+                              std::string(procedure) + ";\nrun;\n" + std::string(close) + "\n";
+  const int32_t failures = run_program_text(std::string(procedure) + ".yol", program, table);
+  return failures != 0 || failed(g_status) ? std::max(failures, 1) : 0;
+}
+
+// One end-to-end table benchmark: the destination's run of `rows` rows into
+// a file (0 when it ran cleanly) and the plain writer of the same bytes.
+struct EndToEnd {
+  const char* rows_variable;  // set in a child: one run at that size
+  const char* keep_variable;  // set: the files stay to be looked at
+  std::filesystem::path (*file)();
+  int32_t (*run)(const std::filesystem::path& file, int64_t rows);
+  size_t (*plain)(const std::filesystem::path& file, int64_t rows);
+};
+
+// In a child started with the rows variable: one run at that size, its peak
+// memory on standard output, and the process ends. False in the parent.
+inline bool child_run(const EndToEnd& e) {
+  const char* rows = std::getenv(e.rows_variable);
+  if (!rows) return false;
+  const std::filesystem::path file = e.file();
+  const int32_t failures = e.run(file, std::atoll(rows));
+  if (!std::getenv(e.keep_variable)) std::filesystem::remove(file);
+  std::printf("%ld\n", failures == 0 ? bench_child::peak_kb() : -1L);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+// The destination against the plain writer in CPU time (`ratio`), whether the
+// file holds the plain bytes (`same_table`), and the peaks at kRows and ten
+// times as many rows, each in a process of its own (`peak_ratio`).
+inline void measure(benchmark::State& state, const EndToEnd& e) {
+  const std::filesystem::path file = e.file();
+  const std::filesystem::path plain = file.string() + ".plain";
+  double destination = 1e30, writer = 1e30;
+  for (auto _ : state) {
+    double t0 = cpu_seconds();
+    const int32_t failures = e.run(file, kRows);
+    double t1 = cpu_seconds();
+    if (failures != 0) {
+      state.SkipWithError("the run failed (is the template common.basic_table installed?)");
+      break;
+    }
+    destination = std::min(destination, t1 - t0);
+    t0 = cpu_seconds();
+    benchmark::DoNotOptimize(e.plain(plain, kRows));
+    t1 = cpu_seconds();
+    writer = std::min(writer, t1 - t0);
+  }
+  const bool same = destination < 1e30 && same_table(file, plain);
+  if (!std::getenv(e.keep_variable)) {
+    std::filesystem::remove(file);
+    std::filesystem::remove(plain);
+  }
+  if (writer <= 0 || destination >= 1e30) return;
+  state.counters["destination_s"] = destination;
+  state.counters["plain_s"] = writer;
+  state.counters["ratio"] = destination / writer;
+  state.counters["same_table"] = same ? 1 : 0;
+  const long small = bench_child::run_self(e.rows_variable, std::to_string(kRows));
+  const long large = bench_child::run_self(e.rows_variable, std::to_string(int64_t{kRows} * 10));
+  state.counters["peak_100k_kb"] = double(small);
+  state.counters["peak_1m_kb"] = double(large);
+  if (small > 0 && large > 0) state.counters["peak_ratio"] = double(large) / double(small);
+}
 }  // namespace table_bench_rows
