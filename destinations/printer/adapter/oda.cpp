@@ -51,25 +51,6 @@ METHOD(oda_delete) {
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
-bool names_style(std::span<AttributeItem> in) {
-  for (size_t i = 1; i < in.size(); ++i)
-    if (in[i].id == attr::style) return true;
-  return false;
-}
-
-// The parent's presentation. A request that names no style while the adapter
-// has none asks for the printer's own style by name, so that the printer's
-// style is the one chosen, without a note that a style was not found.
-Status present(Object* self, ClassRecord* context, PsoOdaData* d, std::span<AttributeItem> in) {
-  if (d->oda.interface_object || in.empty() || names_style(in))
-    return send_to(self, context->parent, sel::presentation, in);
-  std::vector<AttributeItem> with(in.begin(), in.end());
-  with.push_back(item_text(attr::style, kPrinterStyle));
-  Status s = send_to(self, context->parent, sel::presentation, std::span(with));
-  std::copy(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(in.size()), in.begin());
-  return s;
-}
-
 int32_t file_kind_of(const PageGlobals* g) {
   if (!g) return psofile::postscript;
   if (g->kind == pgkind::pdf) return psofile::pdf;
@@ -82,7 +63,7 @@ METHOD(oda_presentation) {
   PsoOdaData* d = pso_oda(self);
   Status s = psooda_guard(d);
   if (failed(s)) return s;
-  s = present(self, context, d, given(count, items));
+  s = genoda_present_own_style(self, context->parent, given(count, items), kPrinterStyle);
   if (failed(s)) return psooda_tail(s);
   free_gen_string(self->pool, &d->byline);
   const auto* g = static_cast<const PageGlobals*>(d->page_globals);

@@ -20,6 +20,8 @@ constexpr int32_t kNotWritten = 192;
 constexpr int32_t kNeedsPath = 233;
 constexpr int32_t kNotAccepted = 423;
 constexpr uint32_t kStatusMask = 0x803FFFFFu;
+// The style an RTF destination uses when the request names none.
+constexpr std::string_view kRtfStyle = "Styles.Rtf";
 
 struct Walk {
   bool new_file_request = false;
@@ -157,7 +159,7 @@ Status present(Object* self, ClassRecord* context, RtfOdaData* d, int32_t count,
   if (failed(s)) return s;
   if (!w.paths.empty() && failed(s = send(self, sel::set_attrs, std::span(w.paths)))) return s;
   if (d->file_option == 0) return check_modes(d, w);
-  s = send_to(self, context->parent, sel::presentation, std::span(items, static_cast<size_t>(count)));
+  s = genoda_present_own_style(self, context->parent, std::span(items, static_cast<size_t>(count)), kRtfStyle);
   if (failed(s)) return s;
   take_anchor(d, w.anchor);
   return check_modes(d, w);

@@ -10,11 +10,16 @@
 // `make_dir` ...) and sets the three switches below when it is created or
 // presented.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/oda/include/oda.h"
 #include "host/classes.h"
+#include "host/methods.h"
 
 struct OutputPathNode;
 struct TitleList;
@@ -105,3 +110,22 @@ inline GenOdaData* genoda_data(Object* self) {
 
 // The set-up of GENDOC.ODA (package "gendoc", class "oda").
 Status genoda(ClassRequest* request);
+
+// A presentation through the parent class `parent`. When the request names no
+// style and the adapter has none yet, the destination's own style is asked for
+// by name: it is the choice itself, so no note says that a style was not found.
+inline Status genoda_present_own_style(Object* self, ClassRecord* parent, std::span<AttributeItem> in,
+                                       std::string_view own_style) {
+  const auto names_style = [&] {
+    for (size_t i = 1; i < in.size(); ++i)
+      if (in[i].id == attr::style) return true;
+    return false;
+  };
+  if (genoda_data(self)->oda.interface_object || in.empty() || names_style())
+    return send_to(self, parent, sel::presentation, in);
+  std::vector<AttributeItem> with(in.begin(), in.end());
+  with.push_back(item_text(attr::style, own_style));
+  const Status s = send_to(self, parent, sel::presentation, std::span(with));
+  std::copy(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(in.size()), in.begin());
+  return s;
+}
