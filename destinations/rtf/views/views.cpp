@@ -1,12 +1,12 @@
 // The views of package RTF. Most add nothing to their generic parents; they
 // exist so that an output's view name finds a class in the destination's own
-// package. The batch view writes each line as a row of its own; the report
-// view is report_view.cpp.
+// package. The batch view writes each line as a row of its own; the tree view
+// counts its table in the document; the report view is report_view.cpp.
+#include "destinations/oda/include/tree_view.h"
 #include "destinations/rtf/classes.h"
 #include "host/methods.h"
 
 Status rtftbvl(ClassRequest* request) { return rtf_plain_view(request, "TABLE_VIEW"); }
-Status rtftrel(ClassRequest* request) { return rtf_plain_view(request, "TREE_VIEW"); }
 Status rtfbyv(ClassRequest* request) { return rtf_plain_view(request, "BY_VIEW"); }
 Status rtfrepv(ClassRequest* request) { return rtf_plain_view(request, "REP_VIEW"); }
 Status rtffrev(ClassRequest* request) { return rtf_plain_view(request, "FREQ_VIEW"); }
@@ -22,10 +22,31 @@ Status batch_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   return failed(set) ? set : s;
 }
 constexpr Method kBatchMethods[] = {{sel::new_, batch_new, Bind::class_method}};
+
+// A tree is one more table of the document (its table counter, attribute 886).
+Status tree_pre_table(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  Object* adapter = data_of<TreeViewData>(self, context)->view.adapter;
+  if (!adapter) return st::bad_item;
+  AttributeItem document = item_obj_out(attr::document_object);
+  Status s = send(adapter, sel::get_attrs, document);
+  if (failed(s)) return s;
+  if (!document.v.obj) return st::bad_item;
+  AttributeItem counter = item_of(attr::table_counter, ty::i32);
+  if (failed(s = send(document.v.obj, sel::get_attrs, counter))) return s;
+  return send(document.v.obj, sel::set_attrs, item_i32(attr::table_counter, item_int(counter) + 1));
+}
+constexpr Method kTreeMethods[] = {{sel::pre_table, tree_pre_table, Bind::instance}};
+const char* const kModules[] = {"QUVRTF  "};
 }  // namespace
 
+Status rtftrel(ClassRequest* request) {
+  return setup_class(request,
+                     {"RTF", "TREE_VIEW", "GENDOC.TREE_VIEW", kModules, {}, static_cast<int32_t>(sizeof(TreeViewData)), 3},
+                     kTreeMethods);
+}
+
 Status rtfbchvl(ClassRequest* request) {
-  static const char* const kModules[] = {"QUVRTF  "};
   ClassRecord* parent = nullptr;
   Status s = host_find_class("gendoc", "BATCH_VIEW", &parent);
   if (failed(s)) return s;
