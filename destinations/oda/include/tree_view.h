@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "destinations/oda/include/view.h"
+#include "host/methods.h"
 #include "yol/include/string_manager.h"
 
 // One line. Texts are not terminated; their lengths count.
@@ -51,3 +52,19 @@ struct TreeViewData {
   int32_t compress;             // 8 when blanks are compressed
   uint8_t refused;              // the destination failed a delivery: it takes no more of them
 };
+
+// `pre_table` of a destination's tree view whose document counts its tables
+// (attribute 886): the tree is one more table of the adapter's document.
+inline Status tree_view_count_table(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*,
+                                    Callable*) {
+  TraceGuard trace(self, context, selector);
+  Object* adapter = data_of<TreeViewData>(self, context)->view.adapter;
+  if (!adapter) return st::bad_item;
+  AttributeItem document = item_obj_out(attr::document_object);
+  Status s = send(adapter, sel::get_attrs, document);
+  if (failed(s)) return s;
+  if (!document.v.obj) return st::bad_item;
+  AttributeItem counter = item_of(attr::table_counter, ty::i32);
+  if (failed(s = send(document.v.obj, sel::get_attrs, counter))) return s;
+  return send(document.v.obj, sel::set_attrs, item_i32(attr::table_counter, item_int(counter) + 1));
+}

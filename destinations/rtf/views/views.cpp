@@ -23,20 +23,7 @@ Status batch_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
 }
 constexpr Method kBatchMethods[] = {{sel::new_, batch_new, Bind::class_method}};
 
-// A tree is one more table of the document (its table counter, attribute 886).
-Status tree_pre_table(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
-  TraceGuard trace(self, context, selector);
-  Object* adapter = data_of<TreeViewData>(self, context)->view.adapter;
-  if (!adapter) return st::bad_item;
-  AttributeItem document = item_obj_out(attr::document_object);
-  Status s = send(adapter, sel::get_attrs, document);
-  if (failed(s)) return s;
-  if (!document.v.obj) return st::bad_item;
-  AttributeItem counter = item_of(attr::table_counter, ty::i32);
-  if (failed(s = send(document.v.obj, sel::get_attrs, counter))) return s;
-  return send(document.v.obj, sel::set_attrs, item_i32(attr::table_counter, item_int(counter) + 1));
-}
-constexpr Method kTreeMethods[] = {{sel::pre_table, tree_pre_table, Bind::instance}};
+constexpr Method kTreeMethods[] = {{sel::pre_table, tree_view_count_table, Bind::instance}};
 const char* const kModules[] = {"QUVRTF  "};
 }  // namespace
 
