@@ -100,8 +100,9 @@ Status file_flsh(PrinterDevice* device) {
   if (Status s = begin(device, &b); failed(s)) return s;
   cairo_show_page(b->cr);
   ++b->pages;
-  b->drawn = false;
-  return checked(b);
+  const Status s = checked(b);
+  b->drawn = false;  // the next page is empty until something is drawn on it
+  return s;
 }
 
 Status file_back(PrinterDevice* device, int32_t colour) {
@@ -449,7 +450,8 @@ Status put_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
 
 // --- Opening and closing ---------------------------------------------------
 
-// The pass-through pieces of each page, spliced in before its `showpage`.
+// The pass-through pieces of each page, spliced in before its `showpage`;
+// `b->pages` counts every page shown, the last one at the close included.
 Status splice_pieces(FileBackEnd* b) {
   if (failed(b->pieces.rewind())) return gdev::write_failed;
   std::map<int32_t, std::string> by_page;
@@ -459,6 +461,9 @@ Status splice_pieces(FileBackEnd* b) {
     Status s = b->pieces.read(&page, sizeof page);
     if (s == workst::end_of_file) break;
     if (failed(s) || failed(b->pieces.read_piece(&piece))) return gdev::write_failed;
+    // Pieces given after the last page ended (the document's information)
+    // go with that page.
+    if (page >= b->pages && b->pages > 0) page = b->pages - 1;
     std::string& text = by_page[page];
     if (text.empty()) {
       char prologue[160];
@@ -505,7 +510,10 @@ void release(FileBackEnd* b) {
 Status file_close(PrinterDevice* device) {
   FileBackEnd* b = of(device);
   if (!b) return 0;
-  if (!b->failed && (b->drawn || b->pages == 0)) cairo_show_page(b->cr);
+  if (!b->failed && (b->drawn || b->pages == 0)) {
+    cairo_show_page(b->cr);
+    ++b->pages;
+  }
   cairo_surface_finish(b->surface);
   if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) b->failed = true;
   release(b);
@@ -567,6 +575,14 @@ void margins_of(const PrinterDevice* device, double resolution, int32_t out[4]) 
   }
 }
 }  // namespace
+
+Status host_file_device_margins(PrinterDevice* device, const int32_t margins[4]) {
+  FileBackEnd* b = of(device);
+  if (!b) return 0;
+  for (int32_t k = 0; k < 4; ++k) b->margins[k] = margins[k];
+  if (b->cr) base_matrix(b);
+  return 0;
+}
 
 Status host_open_file_device(PrinterDevice* device, int32_t kind, const std::string& target) {
   if (!device || target.empty() || (kind != filekind::pdf && kind != filekind::postscript)) return st::bad_item;

@@ -12,6 +12,7 @@
 #include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/text_events.h"
+#include "host/cairo_device.h"
 #include "host/options.h"
 #include "host/pools.h"
 
@@ -98,6 +99,18 @@ Status doc_generic(Object* self, ClassRecord* context, int32_t selector, int32_t
   return status_is(s, st::no_method) ? 0 : s;
 }
 
+// The document's start settles the page's margins; the device draws the body
+// where they put it.
+Status doc_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                 Callable* c) {
+  Status s = doc_generic(self, context, selector, count, items, c);
+  PageGlobals* g = pso_doc(self)->globals;
+  if (failed(s) || !g) return s;
+  int32_t margins[4];
+  for (int32_t k = 0; k < 4; ++k) margins[k] = g->margins[k] + g->offsets[k];
+  return host_file_device_margins(static_cast<PrinterDevice*>(g->drawing_device), margins);
+}
+
 // The number of the current page (read only).
 Status page_number(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
   if (selector != sel::get_attrs) return st::attr_not_set;
@@ -133,7 +146,7 @@ constexpr Method kMethods[] = {
     {sel::page_started, psodoc_page_started, Bind::instance},
     {sel::association_start, doc_generic, Bind::instance},
     {sel::association_end, doc_generic, Bind::instance},
-    {sel::doc_start, doc_generic, Bind::instance},
+    {sel::doc_start, doc_start, Bind::instance},
     {sel::doc_end, psodoc_doc_end, Bind::instance},
     {sel::get_space, doc_generic, Bind::instance},
     {sel::grseg, doc_generic, Bind::instance},
