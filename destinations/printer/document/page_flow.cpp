@@ -91,6 +91,7 @@ Status pso_next_physical_page(Object* doc) {
   Status s = g && g->drawing_device ? yugflsh(device_of(g)) : 0;
   ++d->physical_page;
   ++d->completed_pages;
+  if (g && g->pages[0] >= 0) ++g->pages[0];  // the page count the closing note gives
   d->page_has_content = 0;
   d->levels[0].begun = d->levels[0].erased = d->levels[0].rendered = 0;
   d->levels[0].cursor = 0;

@@ -117,7 +117,8 @@ METHOD(psodoc_put_string) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
-  return d->paragraph ? wobmth(d->paragraph, nullptr, sel::put_string, count, items) : 0;
+  Object* into = d->paragraph ? d->paragraph : d->cell;  // a table cell being built takes it otherwise
+  return into ? wobmth(into, nullptr, sel::put_string, count, items) : 0;
 }
 
 // Styled text: the text goes into the current paragraph, one made for it
@@ -129,6 +130,7 @@ METHOD(psodoc_format_text) {
   std::string_view text = Items(count, items).text(attr::cell_text);
   if (text.empty() && count > 0 && items[0].type == ty::text) text = items[0].text_view();
   if (text.empty()) return 0;
+  if (!d->paragraph && d->cell) return send(d->cell, sel::put_string, item_text(0, text));
   const bool own = d->paragraph == nullptr;
   Status s = own ? send(self, sel::paragraph_start) : 0;
   if (!failed(s) && d->paragraph) s = send(d->paragraph, sel::put_string, item_text(0, text));
