@@ -294,14 +294,16 @@ Status file_text(PrinterDevice* device, int32_t x, int32_t y, const char* text, 
   return checked(b);
 }
 
-// cairo's picture of an image file, read once per device (the surface keeps
-// what it drew until it finishes).
-cairo_surface_t* picture_of(FileBackEnd* b, const std::string& file) {
-  auto it = b->pictures.find(file);
+// cairo's picture of an image file in a tone, read once per device (the
+// surface keeps what it drew until it finishes).
+cairo_surface_t* picture_of(FileBackEnd* b, const std::string& file, int32_t tone) {
+  const std::string key = std::to_string(tone) + ":" + file;
+  auto it = b->pictures.find(key);
   if (it != b->pictures.end()) return it->second;
   int32_t w = 0, h = 0;
   std::vector<uint32_t> pixels;
   if (failed(host_image_pixels(file, &w, &h, &pixels))) return nullptr;
+  host_image_tone(&pixels, tone);
   cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(picture);
@@ -313,7 +315,7 @@ cairo_surface_t* picture_of(FileBackEnd* b, const std::string& file) {
   for (int32_t y = 0; y < h; ++y)
     std::memcpy(data + static_cast<size_t>(y) * stride, &pixels[static_cast<size_t>(y) * w], sizeof(uint32_t) * w);
   cairo_surface_mark_dirty(picture);
-  b->pictures[file] = picture;
+  b->pictures[key] = picture;
   return picture;
 }
 
@@ -322,7 +324,7 @@ Status file_wime(DeviceImage* image, int32_t a, int32_t bb, PrinterDevice* devic
   FileBackEnd* b = nullptr;
   if (Status s = begin(device, &b); failed(s)) return s;
   if (!image || image->natural_width <= 0 || image->natural_height <= 0) return st::bad_item;
-  cairo_surface_t* picture = picture_of(b, image->file);
+  cairo_surface_t* picture = picture_of(b, image->file, image->tone);
   if (!picture) return imgst::unreadable;
   const double width = image->width > 0 ? image->width : image->natural_width;
   const double height = image->height > 0 ? image->height : image->natural_height;

@@ -408,3 +408,42 @@ TEST(DeviceDriver, ServicesCallTheRecordsEntries) {
 }
 
 }  // namespace
+
+namespace {
+// A gray or monochrome device draws images so: the luminance of each pixel
+// (30/59/11), or black and white at half of it; alpha stays.
+TEST(ImageTone, PixelsTurnGrayOrBlackAndWhite) {
+  struct Case {
+    uint32_t in;
+    uint32_t gray, mono;
+  };
+  const Case cases[] = {
+      {0xFFFF0000u, 0xFF4C4C4Cu, 0xFF000000u},  // red: 76
+      {0xFF00FF00u, 0xFF969696u, 0xFFFFFFFFu},  // green: 150
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+      {0xFF000000u, 0xFF000000u, 0xFF000000u},
+      {0x80808080u, 0x80808080u, 0x80808080u},  // half transparent mid gray (premultiplied)
+      {0x00000000u, 0x00000000u, 0x00000000u},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> gray = {c.in}, mono = {c.in}, colour = {c.in};
+    host_image_tone(&gray, imgtone::gray);
+    host_image_tone(&mono, imgtone::monochrome);
+    host_image_tone(&colour, imgtone::colour);
+    EXPECT_EQ(gray[0], c.gray) << std::hex << c.in;
+    EXPECT_EQ(mono[0], c.mono) << std::hex << c.in;
+    EXPECT_EQ(colour[0], c.in);
+  }
+}
+
+TEST(ImageTone, TheLibraryMarksThePreparedImage) {
+  ImageLibrary library;
+  ImageCall call;
+  EXPECT_EQ(quvzimg(&library, imgop::gray, &call), imgst::no_image) << "nothing prepared";
+  library.prepared = true;
+  EXPECT_EQ(quvzimg(&library, imgop::gray, &call), 0);
+  EXPECT_EQ(library.image.tone, imgtone::gray);
+  EXPECT_EQ(quvzimg(&library, imgop::monochrome, &call), 0);
+  EXPECT_EQ(library.image.tone, imgtone::monochrome);
+}
+}  // namespace
