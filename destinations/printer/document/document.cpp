@@ -157,7 +157,7 @@ constexpr Method kMethods[] = {
     {sel::renew, psodoc_renew, Bind::instance},
     {sel::head_start, psodoc_head_start, Bind::instance},
     {sel::toc, psodoc_toc, Bind::instance},
-    {sel::document_ref, doc_generic, Bind::instance},
+    {sel::document_ref, psodoc_document_ref, Bind::instance},
     {sel::format_function, doc_generic, Bind::instance},
     {sel::implicit_newpage, psodoc_implicit_newpage, Bind::instance},
     {sel::format_caption, doc_generic, Bind::instance},

@@ -9,6 +9,7 @@
 #include "destinations/generic/gendoc/escape_codes.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/pdf_marks.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/tables/tcell.h"
 
@@ -170,3 +171,33 @@ METHOD(psodoc_vspace) {
   return 0;
 }
 #undef METHOD
+
+// A named destination where the next object goes, in pdfmark output; the
+// device's failure is the event's.
+Status psodoc_document_ref(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                           AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  PageGlobals* g = d->globals;
+  if (!g || !(g->flags & psoopt::pdf_marks) || count < 1 || items[0].type != ty::text) return 0;
+  constexpr size_t kMarkText = 256;
+  const std::string_view name = items[0].text_view().substr(0, kMarkText);
+  if (name.empty()) return 0;
+  const MinipageRecord& m = *current_minipage(g);
+  PdfmarkItem point;
+  point.key = "XYZ", point.key_length = 3, point.value_kind = markvalue::view;
+  point.value.point = {m.left, m.top + d->levels[g->minipage_depth].cursor};
+  point.extra.zoom = 0;
+  PdfmarkItem marks[2];
+  marks[0].key = "Dest", marks[0].key_length = 4, marks[0].value_kind = markvalue::name;
+  marks[0].value.text = name.data(), marks[0].extra.length = static_cast<int32_t>(name.size());
+  marks[1].key = "View", marks[1].key_length = 4, marks[1].value_kind = markvalue::list;
+  marks[1].value.items = &point;
+  marks[1].extra.count = 1;
+  PdfmarkSpec spec;
+  spec.kind = markkind::dest;
+  spec.items = marks;
+  spec.item_count = 2;
+  return gen_frame(&d->failed, pdf_spcl(g, spec));
+}

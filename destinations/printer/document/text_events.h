@@ -23,6 +23,8 @@ Status psodoc_format_text(Object* self, ClassRecord* context, int32_t selector, 
                           Callable*);
 Status psodoc_break_line(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                          Callable*);
+Status psodoc_document_ref(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                           AttributeItem* items, Callable*);
 Status psodoc_vspace(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*);
 Status psodoc_start_page(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

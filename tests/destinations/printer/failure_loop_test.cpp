@@ -69,6 +69,7 @@ Status paragraphs(Object* doc) {
              item_i32(attr::reverse_order, k == 10 ? 1 : 0));
     if (!failed(r)) r = send(doc, sel::paragraph_end);
     if (!failed(r) && k == 5) r = send(doc, sel::vspace, item_double(attr::extra_lines, 1.5));
+    if (!failed(r) && k == 20) r = send(doc, sel::document_ref, item_text(0, "Anchor"));
   }
   return r;
 }

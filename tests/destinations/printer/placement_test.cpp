@@ -182,3 +182,29 @@ TEST_F(Placement, FootnotesStandAtTheBottom) {
   host_options_reset();
 }
 }  // namespace
+
+namespace {
+// A named destination where the next object goes: nine pieces of pdfmark
+// text in pdfmark output (the name escaped), the record itself for a device
+// that writes PDF, and a failing device call is the event's failure.
+TEST_F(Placement, ADocumentReferenceIsADestinationMark) {
+  g_->flags = (g_->flags | psoopt::pdf_marks) & ~0x4;
+  ASSERT_EQ(paragraph("Before"), 0);
+  host_draw_clear(capture_);
+  ASSERT_EQ(::send(doc_, sel::document_ref, item_text(0, "Sales (1)")), 0) << log_;
+  std::vector<std::string> raw;
+  for (const DrawOp& o : ops())
+    if (o.op == drawop::text && o.raw) raw.push_back(o.text);
+  ASSERT_EQ(raw.size(), 9u);
+  EXPECT_EQ(raw.front(), "[");
+  EXPECT_EQ(raw.back(), "/DEST pdfmark");
+  std::string all;
+  for (const std::string& r : raw) all += r + " ";
+  EXPECT_NE(all.find("/Dest (Sales \\(1\\)) cvn /View [ /XYZ "), std::string::npos) << all;
+  g_->flags |= 0x4;
+  host_draw_clear(capture_);
+  ASSERT_EQ(::send(doc_, sel::document_ref, item_text(0, "Sales")), 0);
+  ASSERT_EQ(ops().size(), 1u);
+  EXPECT_EQ(ops()[0].op, drawop::mark);
+}
+}  // namespace
