@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <string>
 
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/gendoc/escape_codes.h"
@@ -200,4 +201,38 @@ Status psodoc_document_ref(Object* self, ClassRecord* context, int32_t selector,
   spec.items = marks;
   spec.item_count = 2;
   return gen_frame(&d->failed, pdf_spcl(g, spec));
+}
+
+// The marks the engine breaks a line at and keeps a blank unbroken with.
+Status psodoc_get_mark(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*) {
+  TraceGuard trace(self, context, selector);
+  (void)self;
+  if (count < 1) return 0;
+  static constexpr char kSplit[] = {esc::introducer, esc::line_break};
+  static constexpr char kSpace[] = {esc::introducer, esc::hard_space};
+  items[0] = item_text(items[0].id, std::string_view(selector == sel::get_split ? kSplit : kSpace, 2));
+  return 0;
+}
+
+// A link: its text between the link's start and end escapes, put into the
+// current paragraph; the target as given, ":" before it when asked, and the
+// fragment after "#".
+Status psodoc_href(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  if (count < 2 || items[0].type != ty::text || items[1].type != ty::text) return st::bad_item;
+  const std::string_view fragment = Items(count - 2, items + 2).text(attr::transfer);
+  std::string link(1, esc::introducer);
+  link += "S={url='";
+  if (gen_int_of(count - 2, items + 2, attr::no_base_url) != 0) link += ':';
+  link += items[1].text_view();
+  if (!fragment.empty()) link += "#" + std::string(fragment);
+  link += "'}";
+  link += items[0].text_view();
+  link += esc::introducer;
+  link += "S={}";
+  return send(self, sel::put_string, item_text(0, link), item_i32(attr::blank_mode, genflag::verbatim));
 }

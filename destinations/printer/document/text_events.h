@@ -25,6 +25,10 @@ Status psodoc_break_line(Object* self, ClassRecord* context, int32_t selector, i
                          Callable*);
 Status psodoc_document_ref(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                            AttributeItem* items, Callable*);
+Status psodoc_get_mark(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*);
+Status psodoc_href(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*);
 Status psodoc_vspace(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*);
 Status psodoc_start_page(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/tables/tcell.h"
 #include "host/draw_device.h"
@@ -206,5 +207,25 @@ TEST_F(Placement, ADocumentReferenceIsADestinationMark) {
   ASSERT_EQ(::send(doc_, sel::document_ref, item_text(0, "Sales")), 0);
   ASSERT_EQ(ops().size(), 1u);
   EXPECT_EQ(ops()[0].op, drawop::mark);
+}
+}  // namespace
+
+namespace {
+// The engine's marks: a line break is exactly byte 3 and "n", in the answer
+// of get_split and in the paragraph break_line is sent to.
+TEST_F(Placement, LineBreaksAndHardSpacesAreTheEnginesMarks) {
+  AttributeItem answer = item_text(0, "");
+  ASSERT_EQ(::send(doc_, sel::get_split, answer), 0);
+  EXPECT_EQ(answer.text_view(), std::string_view("\x03n", 2));
+  ASSERT_EQ(::send(doc_, sel::get_space, answer), 0);
+  EXPECT_EQ(answer.text_view(), std::string_view("\x03_", 2));
+  ASSERT_EQ(::send(doc_, sel::paragraph_start, item_text(attr::cell_text, "ab")), 0);
+  ASSERT_EQ(::send(doc_, sel::break_line), 0);
+  ASSERT_EQ(::send(doc_, sel::href, item_text(0, "Go"), item_text(0, "http://x.org/A"),
+                   item_text(attr::transfer, "Part")),
+            0);
+  const GenString& text = gencell_data(pso_doc(doc_)->paragraph)->text;
+  EXPECT_EQ(std::string(text.text, text.length), std::string("ab\x03n\x03S={url='http://x.org/A#Part'}Go\x03S={}"));
+  ASSERT_EQ(::send(doc_, sel::paragraph_end), 0);
 }
 }  // namespace
