@@ -86,11 +86,7 @@ TEST_F(FirstPages, AsPdf) {
 TEST_F(FirstPages, AsPostScriptWithMarks) {
   write("pages.ps", {item_i32(attr::postscript, 1), item_i32(attr::pdfmark, 1)});
   if (!have("ps2pdf") || !have("qpdf") || !have("pdftotext")) GTEST_SKIP() << "ghostscript or poppler-utils missing";
-  bool ok = false;
-  run("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=nullpage " + (dir_ / "pages.ps").string(), &ok);
-  EXPECT_TRUE(ok) << "ghostscript reads the PostScript";
-  run("ps2pdf " + (dir_ / "pages.ps").string() + " " + (dir_ / "pages.pdf").string(), &ok);
-  ASSERT_TRUE(ok);
+  ASSERT_TRUE(postscript_to_pdf("pages"));
   check_pdf(dir_ / "pages.pdf");
 }
 }  // namespace
