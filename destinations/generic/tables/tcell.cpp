@@ -47,8 +47,11 @@ int32_t slot_units(GenCellData* c, int32_t slot, bool horizontal) {
 }
 bool slot_set(GenCellData* c, int32_t slot) { return c->style && gen_slot_set(c->style[slot]); }
 // A width or height of 0 is none: the text takes the room it is given, and
-// the height its lines make.
-bool width_given(GenCellData* c) { return slot_set(c, envslot::width) && slot_units(c, envslot::width, true) > 0; }
+// the height its lines make. A cell in table columns keeps its width of 0
+// (the table's layout reads it so).
+bool width_given(GenCellData* c) {
+  return slot_set(c, envslot::width) && (c->first_column || slot_units(c, envslot::width, true) > 0);
+}
 bool height_given(GenCellData* c) {
   return slot_set(c, envslot::height) && slot_units(c, envslot::height, false) > 0;
 }
