@@ -12,11 +12,13 @@
 
 #include "cli/command.h"
 #include "cli/statement_table.h"
+#include "destinations/generic/quvmrk.h"
 #include "destinations/markup/quvxml.h"
 #include "fuzz/entries/file_inputs.h"
 #include "fuzz/entries/node_inputs.h"
 #include "fuzz/entries/statement_inputs.h"
 #include "fuzz/entries/stream_inputs.h"
+#include "fuzz/entries/tagset_inputs.h"
 #include "host/datasets.h"
 #include "host/itemstore.h"
 #include "host/registry.h"
@@ -110,6 +112,21 @@ TEST_F(StreamCorpus, TagsetsEndWithADefinedStatus) {
   for (const Seed& seed : seeds) {
     Status s = restore_tagset_input(manager_, seed.bytes.data(), seed.bytes.size());
     EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    expect_by_name(seed.name, failed(s));
+  }
+}
+
+TEST_F(StreamCorpus, TagsetEventsRunAndLeaveTheFlagsAsTheyWere) {
+  host_register_module("quvmrk", quvmrk);
+  host_register_module("quvxml", quvxml);
+  host_register_module("quvyolm", quvyolm);
+  std::vector<Seed> seeds = corpus("tagset_interpreter");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    int32_t unbalanced = -1;
+    Status s = run_tagset_input(manager_, seed.bytes.data(), seed.bytes.size(), &unbalanced);
+    EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    EXPECT_EQ(unbalanced, 0) << seed.name;
     expect_by_name(seed.name, failed(s));
   }
 }
