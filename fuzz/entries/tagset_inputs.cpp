@@ -13,8 +13,8 @@
 
 namespace {
 // Small enough that a runaway event ends at once, large enough for real ones.
-constexpr int64_t kStatements = 20'000;
-constexpr int64_t kBytes = int64_t{1} << 20;
+constexpr int64_t kStatements = 5'000;
+constexpr int64_t kBytes = int64_t{256} << 10;  // four stream SETs a call
 // The events of a tagset the sequence runs (the first ones).
 constexpr size_t kMostEvents = 2;
 

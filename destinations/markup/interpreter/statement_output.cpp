@@ -4,11 +4,13 @@
 // indentation goes before the first text of a line; a stream operand copies
 // the stream's text. SET and PUTLOG build one text from the same operands.
 #include <cstdio>
+#include <span>
 
 #include "destinations/markup/document/variable_slots.h"
 #include "destinations/markup/events/event_internal.h"
 #include "destinations/markup/interpreter/tagset_interpreter.h"
 #include "host/conditions.h"
+#include "host/itemstore.h"
 #include "host/log.h"
 #include "host/methods.h"
 #include "yol/include/event_template.h"
@@ -207,14 +209,34 @@ Status TagsetInterpreter::output_stream(Object* stream, std::string_view held, b
   if (failed(s)) return s;
   if (state_.streams.current && !budget_.bytes(static_cast<int64_t>(TagsetStreams::size(stream))))
     return budget_spent(current_);
-  AttributeItem target = item_obj(0, doc_.current_output());
-  s = itself ? send(stream, sel::copy_into, target, item_i32(attr::saved_only, 1))
-             : send(stream, sel::copy_into, target);
+  s = itself ? copy_own_text(stream) : send(stream, sel::copy_into, item_obj(0, doc_.current_output()));
   if (failed(s)) return s;
   if (quoted) add_text("\"", 0);
   if (line_end) add_line_end();
   else state_.started = 0;
   return 0;
+}
+
+// A stream put into itself: what it held at its save point is read whole
+// first, then written, so that reading and writing the same stream never
+// alternate (each switch would close the item being written, and a copy of a
+// large stream would become thousands of small items).
+Status TagsetInterpreter::copy_own_text(Object* stream) {
+  std::string saved;
+  constexpr int64_t kPiece = int64_t{1} << 16;
+  for (;;) {
+    const size_t at = saved.size();
+    saved.resize(at + static_cast<size_t>(kPiece));
+    AttributeItem r[] = {item_ptr(attr::bytes, saved.data() + at), item_i64(attr::stream_length, kPiece),
+                         item_i64(attr::delivered, 0), item_i32(attr::saved_only, 1)};
+    const Status s = send(stream, sel::read, std::span(r));
+    if (failed(s)) return s;
+    saved.resize(at + static_cast<size_t>(r[2].v.i64));
+    if (s == is_st::end || r[2].v.i64 == 0) break;
+  }
+  if (saved.empty()) return 0;
+  AttributeItem w[] = {item_ptr(attr::bytes, saved.data()), item_i64(attr::stream_length, int64_t(saved.size()))};
+  return send(doc_.current_output(), sel::write, std::span(w));
 }
 
 std::string TagsetInterpreter::build_text(const EventArgument* a) {

@@ -87,6 +87,7 @@ class TagsetInterpreter {
   Status output(const EventArgument* first, bool quoted, bool skip_first = false);
   Status output_value(const EventArgument*& a, std::string_view* held, bool quoted);
   Status output_stream(Object* stream, std::string_view held, bool quoted, bool line_end);
+  Status copy_own_text(Object* stream);
   Status write_pieces();
   Status make_room();
   void add_text(std::string_view text, int32_t flags);

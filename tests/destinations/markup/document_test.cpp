@@ -350,4 +350,20 @@ TEST_F(MarkupDocumentStatements, AStreamSetInTheMiddleOfALineTakesOnlyItsOwnText
   EXPECT_EQ(run_and_read("s.xml", {{item_text(0, "e")}}), "a\nb|x\ncin t\n");
 }
 
+// A stream doubled in a loop stops at the run budget in a real document too,
+// with its message, and the document is marked failed. (A stream put into
+// itself is read before it is written: alternating the two on one stream
+// made a copy of a few megabytes take minutes.)
+TEST_F(MarkupDocumentStatements, AStreamDoubledInALoopStops) {
+  ASSERT_NE(compile("tagsets.t", "OUTPUT_TYPE='xml'; DEFINE EVENT e; SET $$s 'abcdefgh';"
+                                 " DO / WHILE 1; SET $$s $$s $$s; DONE; END;"),
+            nullptr);
+  Object* doc = document("t", "d.xml");
+  ASSERT_NE(doc, nullptr) << log_;
+  EXPECT_EQ(event(doc, {item_text(0, "e")}), st::reported);
+  EXPECT_EQ(logged("stopped"), 1) << log_;
+  EXPECT_EQ(markup_doc(doc)->failed, 1);
+  EXPECT_EQ(host_delete(doc), 0);
+}
+
 }  // namespace
