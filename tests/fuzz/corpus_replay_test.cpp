@@ -68,8 +68,11 @@ void expect_by_name(const std::string& name, bool failed_read) {
   EXPECT_FALSE(bad && !failed_read) << name << " was read";
 }
 
+// QUVUSER of its own: the tagset inputs are written to a store there, and a
+// store in the user's own QUVUSER is shared with every other run.
 class StreamCorpus : public YolSession {
  protected:
+  TempLibraries libraries_{"streamcorpus"};
   void SetUp() override {
     YolSession::SetUp();
     manager_ = with_string_store();

@@ -1,9 +1,8 @@
 #include "destinations/markup/interpreter/markup_tagset_document.h"
 
-#include <algorithm>
-#include <cstring>
 #include <new>
 #include <span>
+#include <vector>
 
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/interpreter/run_statements.h"
@@ -11,16 +10,15 @@
 
 MarkupTagsetDocument::MarkupTagsetDocument(Object* document) : doc_(document), d_(markup_doc(document)) {}
 
+// Through the document's write interface, as every writer of the document
+// does: the text-output level is another module's, reached only so.
 Status MarkupTagsetDocument::put_pieces(const PendingText* pieces, int32_t count) {
-  while (count > 0) {
-    const int32_t n = std::min(count, kPendingMax);
-    std::memcpy(d_->pending, pieces, sizeof(PendingText) * static_cast<size_t>(n));
-    d_->pending_count = n;
-    if (Status s = genio_putit2(doc_, d_); failed(s)) return s;
-    pieces += n;
-    count -= n;
-  }
-  return 0;
+  std::vector<PutEntry> entries;
+  entries.reserve(static_cast<size_t>(count) + 1);
+  for (int32_t i = 0; i < count; ++i) entries.push_back({pieces[i].text, pieces[i].length, pieces[i].flags, 0});
+  entries.push_back({nullptr, 0, -1, 0});
+  const WriteInterface& w = d_->iface;
+  return w.putit ? w.putit(w.state, nullptr, entries.data()) : 0;
 }
 
 Status MarkupTagsetDocument::flush_buf() { return send(doc_, sel::flush_buf, item_i32(attr::everything, 1)); }
@@ -60,7 +58,7 @@ int32_t MarkupTagsetDocument::file_kind() { return d_->kind; }
 
 std::string MarkupTagsetDocument::tagset_name() { return std::string(markup_text(d_, MarkupText::tagset_name)); }
 
-void MarkupTagsetDocument::mark_failed() { genio_mark_failed(doc_, d_); }
+void MarkupTagsetDocument::mark_failed() { d_->failed = 1; }
 
 const AttributeItem* MarkupTagsetDocument::style_items() { return d_->record; }
 
