@@ -39,6 +39,9 @@ constexpr FileStep kContents{Group::contents, MarkupFile::contents, 509, 2};
 constexpr FileStep kPages{Group::pages, MarkupFile::pages, 618, 3};
 constexpr FileStep kFrame{Group::frame, MarkupFile::frame, 508, 4};
 
+// A document class that has no start for a file kind writes none.
+Status started(Status s) { return status_is(s, st::no_method) ? 0 : s; }
+
 Object** slot_of(MarkupOdaData* d, MarkupFile kind) {
   return kind == MarkupFile::body ? &d->document : &d->files[static_cast<int32_t>(kind) - 2];
 }
@@ -156,7 +159,7 @@ Status body_file(Presentation& p) {
 
 Status contents_start(Object* document, std::string_view element) {
   Status s = send(document, sel::set_attrs, item_i32(attr::markup_file_kind, element == "Pages" ? 3 : 2));
-  if (!failed(s)) s = send(document, sel::contents_start, item_text(attr::style, element));
+  if (!failed(s)) s = started(send(document, sel::contents_start, item_text(attr::style, element)));
   if (!failed(s) && element == "Pages") s = send(document, sel::set_attrs, item_i32(attr::markup_file_kind, 3));
   return s;
 }
@@ -179,8 +182,8 @@ Status frame_start(Presentation& p, Object* frame) {
   Object* pages = markup_oda_file(d, MarkupFile::pages);
   const std::string refs[] = {reference(d->document, Group::body), reference(contents, Group::contents),
                               reference(pages, Group::pages)};
-  Status s = send(frame, sel::top_page, item_text(0, refs[0]), item_text(0, refs[1]), item_text(0, refs[2]),
-                  item_obj(0, d->document), item_obj(0, contents), item_obj(0, pages), item_text(attr::style, "Frame"));
+  Status s = started(send(frame, sel::top_page, item_text(0, refs[0]), item_text(0, refs[1]), item_text(0, refs[2]),
+                  item_obj(0, d->document), item_obj(0, contents), item_obj(0, pages), item_text(attr::style, "Frame")));
   if (failed(s)) return s;
   return notice(p, frame, kFrame.notice, kClosed);
 }
@@ -217,7 +220,7 @@ Status open_files(Presentation& p) {
   if (d->document && !p.is_named(Group::body) && d->newfile != 0 && !p.body_open)
     if (failed(s = send(p.self, sel::new_body, item_i32(0, d->newfile)))) return s;
   const auto start = [](int32_t selector) {
-    return [selector](Object* doc) { return send(doc, selector); };
+    return [selector](Object* doc) { return started(send(doc, selector)); };
   };
   if (failed(s = other_file(p, kCode, start(sel::code_start))) || failed(s = other_file(p, kData, start(sel::data_start))) ||
       failed(s = other_file(p, kSheet, start(sel::stylesheet_start))) || failed(s = body_file(p)))
