@@ -199,7 +199,7 @@ constexpr Message kMessages[] = {
     {580, 510, Severity::note, "%1 is writing the code file %2."},
     {580, 511, Severity::note, "%1 is writing the body file %2."},
     {580, 512, Severity::error, "%1 has no usable body file; the destination is closed."},
-    {580, 513, Severity::note, "Writing the style sheet %1."},
+    {580, 513, Severity::note, "%1 is writing the style sheet %2."},
     {580, 515, Severity::error,
      "MAPSUB %4 (%3 characters) has fewer replacements than the tagset's %1 special characters \"%2\" need."},
     {580, 520, Severity::note, "Text:       %1"},

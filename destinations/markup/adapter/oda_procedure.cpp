@@ -6,7 +6,9 @@
 #include <string>
 
 #include "destinations/markup/adapter/oda.h"
+#include "host/expressions.h"
 #include "host/log.h"
+#include "host/tasks.h"
 #include "host/messages.h"
 
 namespace {
@@ -105,6 +107,10 @@ MARKUP_ODA_METHOD(mupoda_term) {
   Status first = end_documents(self, d);
   first = first_of(first, end_procedure_events(d));
   first = first_of(first, close_split_body(self, d));
+  // The procedure's expression work ends with it. The host's sub-contexts
+  // keep no per-procedure work areas of their own to release.
+  if (d->expression_context && xytrhdl(d->expression_context) && d->expression_context->pool)
+    first = first_of(first, xowrinit(d->expression_context->pool));
   Status parent = send_to(self, context->parent, sel::term, given(count, items));
   if (!failed(parent)) d->in_procedure = 0;
   return first_of(first, parent);
