@@ -112,7 +112,9 @@ METHOD(oda_delete) {
     markup_oda_free_texts(self);
     MarkupOdaData* d = markup_oda(self);
     if (d->tagset_note) pool_free(self->pool, d->tagset_note);
+    if (d->object_entries) pool_free(self->pool, d->object_entries);
     d->tagset_note = nullptr;
+    d->object_entries = nullptr;
   }
   Status parent = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   return failed(first) ? first : parent;
@@ -245,7 +247,8 @@ const AttributeDeclaration kAttributes[] = {
     TEXT(stylesheet_file), TEXT(stylesheet_ref), TEXT(code_title_text), TEXT(code_file), TEXT(code_url),
     TEXT(data_title_text), TEXT(data_file_path), TEXT(data_url_text), TEXT(path_path), TEXT(path_url),
     TEXT(gpath_path), TEXT(gpath_url), TEXT(element_name), TEXT(tagset_name), TEXT(archive), TEXT(codebase),
-    TEXT(author), TEXT(operator_name), TEXT(alias),
+    TEXT(author), TEXT(operator_name), TEXT(alias), TEXT(by_output_name), TEXT(by_output_label),
+    TEXT(by_output_contents_label), TEXT(view_kind_label),
 #undef TEXT
 };
 
@@ -259,6 +262,14 @@ constexpr Method kMethods[] = {
     {sel::directory_start, mupoda_dirf, Bind::instance},
     {sel::presentation, mupoda_presentation, Bind::instance},
     {sel::new_body, mupoda_new_body, Bind::instance},
+    {sel::add_output, mupoda_add_output, Bind::instance},
+    {sel::add_output_event, mupoda_add_output_event, Bind::instance},
+    {sel::end_output, mupoda_end_output, Bind::instance},
+    {sel::add_object, mupoda_add_object, Bind::instance},
+    {sel::end_object, mupoda_end_object, Bind::instance},
+    {sel::element_open, mupoda_element, Bind::instance},
+    {sel::element_close, mupoda_element, Bind::instance},
+    {sel::element_data, mupoda_element, Bind::instance},
     {attr::device, oda_device, Bind::accessor},
     {attr::adapter_memory, oda_attribute, Bind::accessor},
     {attr::adapter_iterations, oda_attribute, Bind::accessor},
@@ -286,7 +297,8 @@ constexpr Method kMethods[] = {
     TEXT(stylesheet_file), TEXT(stylesheet_ref), TEXT(code_title_text), TEXT(code_file), TEXT(code_url),
     TEXT(data_title_text), TEXT(data_file_path), TEXT(data_url_text), TEXT(path_path), TEXT(path_url),
     TEXT(gpath_path), TEXT(gpath_url), TEXT(element_name), TEXT(tagset_name), TEXT(archive), TEXT(codebase),
-    TEXT(author), TEXT(operator_name), TEXT(alias),
+    TEXT(author), TEXT(operator_name), TEXT(alias), TEXT(by_output_name), TEXT(by_output_label),
+    TEXT(by_output_contents_label), TEXT(view_kind_label),
 #undef TEXT
 };
 const char* const kModules[] = {"QUVXML  "};

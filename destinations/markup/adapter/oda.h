@@ -27,7 +27,15 @@ constexpr int32_t kMarkupDeviceMax = 30;
 
 // Numbers of the tagset events the adapter sends by number.
 namespace mupevent {
+constexpr int32_t anchor = 4;
 constexpr int32_t branch = 9;
+constexpr int32_t leaf = 54;
+constexpr int32_t output = 61;
+constexpr int32_t bygroup = 101;
+constexpr int32_t start_generic_tag = 127;
+constexpr int32_t end_generic_tag = 128;
+constexpr int32_t generic_attribute = 129;
+constexpr int32_t generic_data = 130;
 constexpr int32_t proc = 64;
 constexpr int32_t proc_branch = 177;
 }  // namespace mupevent
@@ -74,6 +82,10 @@ enum class MupText : int32_t {
   author,          // 2608
   operator_name,   // 2611
   alias,           // 1815
+  by_name,         // 2986
+  by_label,        // 2987
+  by_contents,     // 2988
+  view_label,      // 3671
   count
 };
 
@@ -109,6 +121,13 @@ struct MarkupOdaData : GenOdaData {
   int32_t style_flag;       // 1879
   int32_t session_numbered;
   int32_t footnotes_written;  // the page's footnotes are out
+  int32_t output_event_sent;
+  int32_t bygroup_open;
+  // Whether each open nested object made a contents entry, by object depth
+  // (pool memory, grown by doubling).
+  uint8_t* object_entries;
+  int32_t object_capacity;
+  int32_t object_depth;
   int32_t device_length;    // 771; 0: the host's device option
   char device[kMarkupDeviceMax];
 };
@@ -147,3 +166,9 @@ MARKUP_ODA_METHOD(mupoda_dirf);
 MARKUP_ODA_METHOD(mupoda_presentation);
 MARKUP_ODA_METHOD(mupoda_new_body);
 MARKUP_ODA_METHOD(mupoda_text);
+MARKUP_ODA_METHOD(mupoda_add_output);
+MARKUP_ODA_METHOD(mupoda_add_output_event);
+MARKUP_ODA_METHOD(mupoda_end_output);
+MARKUP_ODA_METHOD(mupoda_add_object);
+MARKUP_ODA_METHOD(mupoda_end_object);
+MARKUP_ODA_METHOD(mupoda_element);

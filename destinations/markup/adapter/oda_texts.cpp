@@ -15,6 +15,7 @@ constexpr int16_t kIds[] = {
     attr::data_url_text,       attr::path_path,         attr::path_url,           attr::gpath_path,
     attr::gpath_url,           attr::element_name,      attr::tagset_name,        attr::archive,
     attr::codebase,            attr::author,            attr::operator_name,      attr::alias,
+    attr::by_output_name,      attr::by_output_label,   attr::by_output_contents_label, attr::view_kind_label,
 };
 static_assert(std::size(kIds) == static_cast<size_t>(MupText::count));
 }  // namespace

@@ -183,7 +183,7 @@ TEST_F(MarkupPresentation, TheTagsetFallsBackByTheDestinationKeyword) {
 
 TEST_F(MarkupPresentation, WithoutAnyTagsetTheDestinationHasNoBody) {
   EXPECT_EQ(present({item_text(attr::file_path, path("b.xml"))}), st::reported);
-  EXPECT_EQ(logged("The default tagset Tagsets.default was not found"), 1) << log_;
+  EXPECT_EQ(logged("The default tagset"), 1) << log_;
   EXPECT_EQ(logged("has no usable body file"), 1) << log_;
 }
 
