@@ -270,6 +270,8 @@ constexpr Method kMethods[] = {
     {sel::element_open, mupoda_element, Bind::instance},
     {sel::element_close, mupoda_element, Bind::instance},
     {sel::element_data, mupoda_element, Bind::instance},
+    {sel::byline, mupoda_byline, Bind::instance},
+    {sel::byvars, mupoda_byvars, Bind::instance},
     {attr::device, oda_device, Bind::accessor},
     {attr::adapter_memory, oda_attribute, Bind::accessor},
     {attr::adapter_iterations, oda_attribute, Bind::accessor},

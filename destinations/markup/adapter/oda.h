@@ -29,6 +29,7 @@ constexpr int32_t kMarkupDeviceMax = 30;
 namespace mupevent {
 constexpr int32_t anchor = 4;
 constexpr int32_t branch = 9;
+constexpr int32_t byline = 11;
 constexpr int32_t leaf = 54;
 constexpr int32_t output = 61;
 constexpr int32_t bygroup = 101;
@@ -172,3 +173,5 @@ MARKUP_ODA_METHOD(mupoda_end_output);
 MARKUP_ODA_METHOD(mupoda_add_object);
 MARKUP_ODA_METHOD(mupoda_end_object);
 MARKUP_ODA_METHOD(mupoda_element);
+MARKUP_ODA_METHOD(mupoda_byline);
+MARKUP_ODA_METHOD(mupoda_byvars);

@@ -344,3 +344,55 @@ TEST_F(MarkupOda, GenericElementsAreCheckedBeforeAnyEventIsSent) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ByView {
+  char text[16];
+};
+Status by_get(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  auto* v = reinterpret_cast<ByView*>(reinterpret_cast<char*>(self) + sizeof(Object));
+  for (int32_t i = 0; i < count; ++i)
+    if (items[i].id == attr::byline) items[i] = item_text(attr::byline, v->text);
+  return 0;
+}
+
+// The by-line of the current by-group: after the pending anchor, one event
+// one level below the contents depth; none without the BYLINE option.
+TEST_F(MarkupOda, TheByLineFollowsThePendingAnchor) {
+  file(attr::adapter_document, "body");
+  add_test_class({"TMUP", "BYVIEW", "BASE.OBJECT", static_cast<int32_t>(sizeof(ByView)), {{sel::get_attrs, by_get}}, {}});
+  Object* view = nullptr;
+  ASSERT_EQ(host_new_inst("tmup", "byview", &view, nullptr, 0, nullptr), 0);
+  std::snprintf(reinterpret_cast<ByView*>(reinterpret_cast<char*>(view) + sizeof(Object))->text, 16, "%s", "Sex=F");
+  data()->by_view = view;
+  data()->references_started = 1;
+  data()->contents_depth = 2;
+  host_option_set("BYLINE", "");
+  ASSERT_EQ(::send(adapter_, sel::byline), 0) << log_;
+  EXPECT_EQ(sent(), (std::vector<std::string>{"body: event 4 name=", "body: event 11 depth=3"}));
+  EXPECT_EQ(data()->references_started, 0);
+  rec().sent.clear();
+  host_option_set("NOBYLINE", "");
+  ASSERT_EQ(::send(adapter_, sel::byline), 0) << log_;
+  EXPECT_TRUE(rec().sent.empty());
+  host_option_set("BYLINE", "");
+  data()->by_view = nullptr;
+  host_delete(view);
+}
+
+}  // namespace
+
+namespace {
+
+// The by-group view is a class of the markup package, asked in any case.
+TEST_F(MarkupOda, TheByViewIsAnsweredInAnyCase) {
+  for (const char* name : {"by_view", "BY_VIEW", "By_View"}) {
+    ClassRecord* cls = nullptr;
+    ASSERT_EQ(host_find_class("Markup", name, &cls), 0) << name << log_;
+    // It is the common by-group view, as the other destinations' are.
+    EXPECT_EQ(cls->layout->class_name, "BY_VIEW");
+  }
+}
+
+}  // namespace
