@@ -309,3 +309,28 @@ TEST_F(MarkupPresentation, ExplicitNumberedBodiesTakeTheSessionCounter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file with more suboptions than any fixed list held, and names longer
+// than any fixed buffer: every item reaches the document, whole.
+TEST_F(MarkupPresentation, LongRequestsReachTheFilesWhole) {
+  ASSERT_NE(compile("tagsets.default", kTrace), nullptr);
+  const std::string folder = std::string(120, 'f');
+  std::filesystem::create_directories(dir_ / folder);
+  const std::string url = "http://example.org/" + std::string(400, 'u') + ".xml";
+  const std::string title = std::string(300, 't');
+  std::vector<AttributeItem> items = {item_text(attr::file_path, path(folder + "/" + std::string(150, 'b') + ".xml"))};
+  for (int i = 0; i < 20; ++i) items.push_back(item_text(attr::label, "x"));
+  items.push_back(item_text(attr::url, url));
+  items.push_back(item_text(attr::printer_title, title));
+  ASSERT_EQ(present(items), 0) << log_;
+  EXPECT_EQ(markup_oda_text(data(), MupText::body_url), url);
+  EXPECT_EQ(markup_oda_text(data(), MupText::body_title), title);
+  AttributeItem got = item_of(attr::url, ty::text);
+  ASSERT_EQ(::send(data()->document, sel::get_attrs, got), 0);
+  EXPECT_EQ(got.text_view(), url);
+  EXPECT_TRUE(exists(folder + "/" + std::string(150, 'b') + ".xml"));
+}
+
+}  // namespace
