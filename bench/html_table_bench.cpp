@@ -149,12 +149,12 @@ int32_t run_destination(const std::filesystem::path& body) {
 }
 
 // The same table written by hand, byte for byte as the destination writes it
-// with the default style: a row of cells per data row, each cell with the
+// with the default style: the heading row, then a row of cells per data row, each cell with the
 // data element's colours and font, texts without their trailing blanks and
 // escaped, numbers in twelve places as the numeric columns' format writes them.
 constexpr std::string_view kTableStart =
     "<TABLE  cellspacing=0pt cellpadding=4px rules=all frame=box border=1px bgcolor=\"#FFFFFF\" "
-    "bordercolor=\"#B0B7BB\">\n<tbody>\n";
+    "bordercolor=\"#B0B7BB\">\n";
 constexpr std::string_view kTableEnd = "</tbody>\n</TABLE>\n";
 constexpr std::string_view kFont =
     " bgcolor=\"#FFFFFF\"><font  face=\"Arial, Helvetica, DejaVu Sans, sans-serif\" size=\"small\" "
@@ -201,11 +201,29 @@ void append_cell(std::string& out, std::string_view align) {
   out += kFont;
 }
 
+// The heading row: each column's label in bold on the header colour, the
+// texts' labels to the left and the numbers' to the right.
+void append_head(std::string& out) {
+  constexpr std::string_view kLabels[] = {"name", "city", "count", "v1", "v2", "v3", "v4", "when"};
+  out += "<thead>\n<TR>\n";
+  for (size_t c = 0; c < std::size(kLabels); ++c) {
+    out += c < 2 ? " <TD ALIGN=LEFT" : " <TD ALIGN=RIGHT";
+    out += " VALIGN=BOTTOM bgcolor=\"#E8E8E8\"";
+    out += kFont.substr(kFont.find('>'));
+    out += "<b>";
+    out += kLabels[c];
+    out += "</b>";
+    out += kCellEnd;
+  }
+  out += "</TR>\n</thead>\n<tbody>\n";
+}
+
 size_t plain_writer(const std::filesystem::path& path, int64_t rows) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   auto batch = std::make_unique<Batch>();
   std::string out(kTableStart);
+  append_head(out);
   size_t written = 0;
   for (int64_t first = 0; first < rows; first += kBatch) {
     batch->fill(first);

@@ -126,6 +126,7 @@ Status view_process_data(Object* self, ClassRecord* context, int32_t selector, i
                          Callable*) {
   if (count < 3) return st::bad_item;
   CellViewData* d = data(self, context);
+  if (d->refused) return 0;
   Status s = wobmth(self, context->parent, selector, count, items);
   if (failed(s)) return s;
   auto* rows = static_cast<uint8_t*>(items[0].v.ptr);
@@ -139,6 +140,13 @@ Status view_process_data(Object* self, ClassRecord* context, int32_t selector, i
   s = send(self, sel::output_page);
   send(d->data_cells, sel::remove_all);
   send(d->heading_cells, sel::remove_all);
+  if (status_is(s, st::reported)) {
+    // A destination that failed (and said so) takes no more; the data goes
+    // on to the other destinations, and the server drops this one at its
+    // next call. Any other failure stops the data.
+    d->refused = 1;
+    return 0;
+  }
   return s;
 }
 

@@ -45,6 +45,7 @@ struct CellViewData {
   int32_t stack_depth;           // one more than the highest stack level used
   int32_t last_new_level;
   uint8_t* current_record;       // the row being processed
+  uint8_t refused;               // the destination failed a page: it takes no more rows
 };
 
 // The cell view's routines shared by its two files.

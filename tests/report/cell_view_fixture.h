@@ -38,6 +38,7 @@ struct Page {
   int32_t row_headings = 0, column_headings = 0, stack_depth = 0;
   int32_t index_after_end = -1;
   bool null_after_end = false;
+  Status answer = 0;  // what output_page answers after walking the cells (a destination's failure)
 };
 
 struct World {
@@ -100,7 +101,7 @@ inline Status page_output(Object* self, ClassRecord* context, int32_t, int32_t, 
   }
   p.index_after_end = d->current_index;
   p.null_after_end = d->current == nullptr;
-  return s;
+  return failed(s) ? s : p.answer;
 }
 
 inline Status page_level(Object* self, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {

@@ -71,6 +71,22 @@ TEST_F(CellViewTest, OnlyTheCompleteDataFinishesTheTable) {
   EXPECT_EQ(world().page.cells.size(), 2u);
 }
 
+// A destination that failed a page and said so takes no more: the data
+// object hears that the rows went well, so the other destinations get them.
+TEST_F(CellViewTest, ADestinationThatFailedAndSaidSoTakesNoMorePages) {
+  build({{}}, 1, 0);
+  view();
+  world().page.answer = st::reported;
+  ASSERT_EQ(put({"a", 1, ""}), 0);
+  EXPECT_EQ(end(), 0) << "the data goes on to the other destinations";
+  EXPECT_EQ(world().page.calls, 1);
+  EXPECT_EQ(view_data()->refused, 1);
+  // A later delivery of complete data (end state 1) makes no page for it.
+  AttributeItem complete[] = {item_ptr(0, nullptr), item_i32(0, 0), item_i32(0, 1)};
+  EXPECT_EQ(send(view_, sel::process_data, std::span<AttributeItem>(complete)), 0);
+  EXPECT_EQ(world().page.calls, 1) << "no second page for the failed destination";
+}
+
 // With one class level the report service places every crossing of a row on
 // the same cell: the values stack.
 struct StackCase {

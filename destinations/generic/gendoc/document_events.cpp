@@ -182,9 +182,11 @@ GENDOC_EVENT(gendoc_cell_start) {
   AttributeItem ask[] = {item_obj(attr::environment, nullptr), gen_record_item(attr::resolved, nullptr),
                          item_obj_out(attr::result_object), item_reading_of(&reading), gen_continue(count, items)};
   reading.read(std::size(ask), ask, kCellAskIds);
-  constexpr uint8_t kNoBracket = ItemReading::place(attr::no_bracket);
-  static_assert(kNoBracket < ItemReading::kIds);
-  if (const AttributeItem* no = reading.at(kNoBracket); !no || gen_item_int(*no) == 0) {
+  // The view of the items as the table gets them: the caller's behind the
+  // document's environment, record and out item.
+  const auto in = ev::read<ev::cell_start>(reading);
+  if (failed(in.status)) return in.status;
+  if (!in.no_bracket.flag()) {
     Status s = gendoc_open_bracket(self, sel::cell_start, count, items);
     if (failed(s)) return s;
   }

@@ -319,10 +319,6 @@ GENTABLE_EVENT(gentable_row_end) {
 }
 
 // ---- cells ----
-constexpr auto kCellStartIds = chain_ids(attr::no_column, attr::cell_col_span, attr::first_span_column,
-                                         attr::last_span_column, attr::cell_row_span, attr::continue_above,
-                                         attr::environment);
-
 // The row's items of a cell's start, in their order (before the reading and the continuation).
 constexpr auto kCellSentIds =
     chain_ids(attr::result_object, attr::largest_row_span, attr::cell_first_column, attr::span_columns,
@@ -333,12 +329,14 @@ GENTABLE_EVENT(gentable_cell_start) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
   if (!t->row) return st::bad_item;  // a cell outside a row
-  const ChainSlots in(count, items, kCellStartIds);
-  if (in.has(attr::no_column)) return cell_without_column(t, self, count, items);
-  int32_t span = in.i32(attr::cell_col_span, 1);
-  if (in.has(attr::first_span_column) && in.has(attr::last_span_column))
-    span = in.i32(attr::last_span_column) - in.i32(attr::first_span_column) + 1;
-  const int32_t rows = std::max(1, in.i32(attr::cell_row_span, 1));
+  const ItemReading* received = ItemReading::of(count, items);
+  const auto in = received ? ev::read<ev::cell_start>(*received) : ev::read<ev::cell_start>(count, items);
+  if (failed(in.status)) return in.status;
+  if (in.no_column) return cell_without_column(t, self, count, items);
+  int32_t span = in.cell_col_span.i32(1);
+  if (in.first_span_column && in.last_span_column)
+    span = in.last_span_column.i32() - in.first_span_column.i32() + 1;
+  const int32_t rows = std::max(1, in.cell_row_span.i32(1));
   // Place: the cursor, past the columns covered from above, or the column asked for.
   ColumnSpec* c = t->cursor_at_end ? gentable_add_column(self, t) : t->cursor ? t->cursor : next_column(self, t, nullptr);
   ColumnSpec* first_skipped = nullptr;
@@ -348,13 +346,13 @@ GENTABLE_EVENT(gentable_cell_start) {
     ++skipped;
     c = next_column(self, t, c);
   }
-  if (c && in.has(attr::first_span_column) && in.i32(attr::first_span_column) > c->number)
-    c = column_at(self, t, c, in.i32(attr::first_span_column));
+  if (c && in.first_span_column && in.first_span_column.i32() > c->number)
+    c = column_at(self, t, c, in.first_span_column.i32());
   if (!c) return st::out_of_memory;
   if (span == kAllColumns) span = std::max(1, t->widths.column_count - c->number + 1);
   span = std::max(span, 1);
   const bool collected = (t->section_flags & secflag::inside) != 0;
-  if (in.flag(attr::continue_above) && collected && c->held_cell) {
+  if (in.continue_above.flag() && collected && c->held_cell) {
     Object* above = c->held_cell;
     const int32_t grown = read_int(above, attr::span_rows, 1) + 1;
     ++c->row_span;
@@ -367,7 +365,7 @@ GENTABLE_EVENT(gentable_cell_start) {
     last->pending_rows = last->row_span = rows;
     frame |= last->flags & kFrameBits;
     if (k + 1 < span && last->break_level >= 0) ++last->break_level;
-    hold(&last->held_environment, in.obj(attr::environment));
+    hold(&last->held_environment, in.environment.obj());
     if (k + 1 < span) last = next_column(self, t, last);
     if (!last) return st::out_of_memory;
   }
@@ -384,18 +382,18 @@ GENTABLE_EVENT(gentable_cell_start) {
                           item_i32(attr::skipped_count, skipped),
                           item_ptr(attr::after_span, after),
                           item_i32(attr::span_rows, rows),
-                          item_obj(attr::cell_environment, in.obj(attr::environment)),
+                          item_obj(attr::cell_environment, in.environment.obj()),
                           item_i32(attr::table_section, t->section),
                           item_i32(attr::row_edges, frame),
                           item_obj(attr::owning_table, self),
                           item_reading_of(&reading),
                           gen_continue(count, items)};
-  reading.read(std::size(sent), sent, kCellSentIds, in.reading());
+  reading.read(std::size(sent), sent, kCellSentIds, received);
   s = send(t->row, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
   t->cell = sent[0].type == ty::object ? sent[0].v.obj : nullptr;
   // The document keeps the cell it writes into (a destination's cell reads it).
-  each_cell_out_item(in.reading(), count, items, [t](AttributeItem& it) {
+  each_cell_out_item(received, count, items, [t](AttributeItem& it) {
     if (it.id == attr::result_object) answer_obj(it, t->cell);
   });
   if (collected) hold(&c->held_cell, t->cell);

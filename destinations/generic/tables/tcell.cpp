@@ -162,39 +162,35 @@ Status cell_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attribu
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
-constexpr auto kCellStartIds =
-    chain_ids(attr::cell_first_column, attr::span_columns, attr::span_rows, attr::table_section,
-              attr::cell_row_number, attr::resolved, attr::edges_given, attr::table, attr::cell_text,
-              attr::text_flags);
-
 Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                   Callable*) {
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
-  const ChainSlots in(count, items, kCellStartIds);
+  const auto in = ev::read_cell<ev::cell_start>(count, items);
+  if (failed(in.status)) return in.status;
   free_gen_string(self->pool, &c->text);
   c->unbroken_valid = 0;
   c->box = LineBox{};
   c->cached = 0;
   c->bits = 0;
   c->top = 0;
-  c->first_column = static_cast<ColumnSpec*>(in.ptr(attr::cell_first_column));
-  c->span = std::max(1, in.i32(attr::span_columns, 1));
-  c->row_span = std::max(1, in.i32(attr::span_rows, 1));
-  c->section = in.i32(attr::table_section, section::body);
-  c->row_number = in.i32(attr::cell_row_number, 0);
-  const AttributeItem* style = in.find(attr::resolved);
-  c->style = style && style->type == ty::list ? style->p.items : nullptr;
+  c->first_column = static_cast<ColumnSpec*>(in.cell_first_column.ptr());
+  c->span = std::max(1, in.span_columns.i32(1));
+  c->row_span = std::max(1, in.span_rows.i32(1));
+  c->section = in.table_section.i32(section::body);
+  c->row_number = in.cell_row_number.i32(0);
+  const AttributeItem* style = in.resolved.item();
+  c->style = style ? style->p.items : nullptr;  // the view took only a list
   c->line_factor = 0;
-  const int32_t edges = in.i32(attr::edges_given, 0);
+  const int32_t edges = in.edges_given.i32(0);
   if (edges) c->bits |= edges;
   c->span_width_reported = 0;
   c->overfull = 0;
-  if (Object* nested = in.obj(attr::table)) hold_nested(c, nested);
-  const std::string_view text = in.text(attr::cell_text);
+  if (Object* nested = in.table.obj()) hold_nested(c, nested);
+  const std::string_view text = in.cell_text.text();
   if (text.empty() || !c->globals) return 0;
   return set_gen_string(c->globals, self->pool, &c->text, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
-                        in.i32(attr::text_flags, 0));
+                        in.text_flags.i32(0));
 }
 
 Status cell_put_string(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

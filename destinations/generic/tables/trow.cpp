@@ -168,7 +168,6 @@ Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
   return 0;
 }
 
-constexpr auto kRowCellIds = chain_ids(attr::no_column);
 // The row's items of a cell's start, in their order (before the reading and the continuation).
 constexpr auto kRowSentIds = chain_ids(attr::cell_row_number);
 
@@ -176,7 +175,9 @@ Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int3
                       Callable*) {
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
-  const ChainSlots in(count, items, kRowCellIds);
+  const ItemReading* received = ItemReading::of(count, items);
+  const auto in = received ? ev::read<ev::cell_start>(*received) : ev::read<ev::cell_start>(count, items);
+  if (failed(in.status)) return in.status;
   if (!r->cell || (r->section_flags & secflag::cell_objects)) {
     release_object(&r->cell, nullptr);
     AttributeItem made[6] = {item_obj(attr::document, r->document), item_i32(attr::layout_table, r->layout_table),
@@ -188,16 +189,16 @@ Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int3
   ItemReading reading;
   AttributeItem sent[] = {item_i32(attr::cell_row_number, r->row_number), item_reading_of(&reading),
                           gen_continue(count, items)};
-  reading.read(std::size(sent), sent, kRowSentIds, in.reading());
+  reading.read(std::size(sent), sent, kRowSentIds, received);
   Status s = send(r->cell, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
-  each_cell_out_item(in.reading(), count, items, [r](AttributeItem& it) {
+  each_cell_out_item(received, count, items, [r](AttributeItem& it) {
     if (it.id == attr::result_object) answer_obj(it, r->cell);
     // The table reads it here rather than asking for it after every cell.
     if (it.id == attr::largest_row_span) answer_i32(it, r->largest_span);
   });
   // No edge codes to add: the cell's edges stay as its start left them.
-  if (in.has(attr::no_column) || r->bits == 0) return 0;
+  if (in.no_column || r->bits == 0) return 0;
   return send(r->cell, sel::set_edges, item_i32(0, r->bits));
 }
 

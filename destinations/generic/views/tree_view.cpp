@@ -102,17 +102,27 @@ Status table(const TreeTable& t) {
   return s;
 }
 
+// A destination that failed (and said so) takes no more trees; the tree goes
+// on to the other destinations, and the server drops this one at its next
+// call. Any other failure is the tree's.
+Status quiet_when_reported(TreeViewData* d, Status s) {
+  if (!status_is(s, st::reported)) return s;
+  d->refused = 1;
+  return 0;
+}
+
 Status tree_process(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(std::max(count, 0))));
   if (failed(s)) return s;
   TreeViewData* d = data(self, context);
+  if (d->refused) return 0;
   Object* document = view_document(d->view.adapter);
-  if (failed(s = send(self, sel::pre_table))) return s;
+  if (failed(s = send(self, sel::pre_table))) return quiet_when_reported(d, s);
   const bool has_data = count > 0 && items[0].v.ptr;
   if (!has_data || !document) return 0;
-  return table({self, document, d, style_element(d, "Header"), style_element(d, "Data")});
+  return quiet_when_reported(d, table({self, document, d, style_element(d, "Header"), style_element(d, "Data")}));
 }
 
 constexpr Method kMethods[] = {

@@ -49,4 +49,5 @@ struct TreeViewData {
   int32_t number_decimals;
   int32_t has_number_format;
   int32_t compress;             // 8 when blanks are compressed
+  uint8_t refused;              // the destination failed a delivery: it takes no more of them
 };

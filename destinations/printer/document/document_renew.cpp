@@ -93,7 +93,9 @@ Status leave_page(Object* self, PsoDocData* d, const Renewal& r, bool* counted) 
   return 0;
 }
 
-Status make_anew(Object* self, ClassRecord* context, PsoDocData* d, const Renewal& r, std::span<AttributeItem> items) {
+// *old_lost: the old record's file could not be written whole at its close.
+Status make_anew(Object* self, ClassRecord* context, PsoDocData* d, const Renewal& r, std::span<AttributeItem> items,
+                 bool* old_lost) {
   bool counted = false;
   Status s = leave_page(self, d, r, &counted);
   if (failed(s)) return s;
@@ -111,7 +113,10 @@ Status make_anew(Object* self, ClassRecord* context, PsoDocData* d, const Renewa
     d->globals = old;
     return failed(s) ? s : st::reported;
   }
-  term_global(old);
+  // The old record's file is whole only if its close wrote it; a close that
+  // failed (a full disk) logged the file's name, and the renewal fails with
+  // it once the new record stands.
+  *old_lost = failed(term_global(old));
   d->target_owned = target_owned;
   s = pso_keep_creation_items(self, Items(static_cast<int32_t>(items.size()), items.data()));
   if (failed(s)) return s;
@@ -157,14 +162,15 @@ Status renew(Object* self, ClassRecord* context, PsoDocData* d, int32_t given_co
   }
   const Renewal r = classify_all(count, items, d->style.object);
   const bool anew = r.anew || (r.style && !d->globals);
-  if (anew) s = make_anew(self, context, d, r, std::span(items, static_cast<size_t>(count)));
+  bool old_lost = false;
+  if (anew) s = make_anew(self, context, d, r, std::span(items, static_cast<size_t>(count)), &old_lost);
   if (!failed(s) && !name.empty())
     set_gen_string(nullptr, self->pool, &d->file_name, name.data(), static_cast<int32_t>(name.size()), kNoSplit,
                    genflag::verbatim);
   gen_each_item(given_count, given, [&](AttributeItem& it) {
     if (it.id == attr::no_restart) it = item_i32(attr::no_restart, anew ? 0 : 1);
   });
-  return s;
+  return !failed(s) && old_lost ? st::reported : s;
 }
 }  // namespace
 

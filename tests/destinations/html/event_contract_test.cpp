@@ -5,6 +5,7 @@
 #include <string>
 
 #include "destinations/generic/include/gendoc/event_views.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "host/log.h"
 #include "html_fixture.h"
 
@@ -128,6 +129,35 @@ TEST_F(EventContract, ViewsReadTheirItemsInOneWalk) {
   EXPECT_EQ(ev::read<ev::break_line>(0, nullptr).status, 0);
 }
 
+// A cell event's view read from the reading a relay's list carries finds
+// what the walk finds: the relay's own items in front, the caller's behind.
+TEST_F(EventContract, ACellViewFromAReadingIsTheViewOfTheWalk) {
+  AttributeItem caller[] = {item_text(attr::cell_text, "a"), item_i32(attr::cell_col_span, 3),
+                            item_i32(attr::span_rows, 7), item_text(attr::style, "Data")};
+  constexpr auto kOwn = chain_ids(attr::span_rows, attr::table_section);
+  ItemReading reading;
+  AttributeItem sent[] = {item_i32(attr::span_rows, 2), item_i32(attr::table_section, 1), item_reading_of(&reading),
+                          gen_continue(4, caller)};
+  reading.read(4, sent, kOwn);
+  ASSERT_EQ(ItemReading::of(4, sent), &reading);
+  const auto walked = ev::read<ev::cell_start>(4, sent);
+  const auto read = ev::read_cell<ev::cell_start>(4, sent);
+  EXPECT_EQ(read.status, 0);
+  EXPECT_EQ(read.span_rows.item(), walked.span_rows.item());
+  EXPECT_EQ(read.span_rows.i32(), 2) << "the relay's own item is the first of its id";
+  EXPECT_EQ(read.cell_text.text(), "a");
+  EXPECT_EQ(read.cell_col_span.i32(), 3);
+  EXPECT_EQ(read.style.text(), "Data");
+  EXPECT_EQ(read.table_section.i32(), 1);
+  EXPECT_FALSE(read.no_bracket);
+
+  // A wrong type along the chain fails the view however it is read.
+  caller[0] = item_i32(attr::cell_text, 4);
+  reading.read(4, sent, kOwn);
+  EXPECT_TRUE(status_is(ev::read_cell<ev::cell_start>(4, sent).status, ev::item_type));
+  EXPECT_TRUE(status_is(ev::read<ev::cell_start>(4, sent).status, ev::item_type));
+}
+
 TEST_F(EventContract, FaultyItemAnswersAStatusNamingEventAndItem) {
   AttributeItem wrong[] = {item_text(attr::caption_option, "two")};
   const auto caption = ev::read<ev::caption_start>(1, wrong);
@@ -144,6 +174,12 @@ TEST_F(EventContract, FaultyItemAnswersAStatusNamingEventAndItem) {
   Object* doc = document();
   ASSERT_NE(doc, nullptr);
   EXPECT_TRUE(status_is(send(doc, sel::line, {item_text(attr::node_size, "thick")}), ev::item_type));
+  // A cell whose text is a number: the table fails its start with the status, the cell is not made.
+  ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+  ASSERT_EQ(send(doc, sel::row_start), 0) << log_;
+  const Status cell = send(doc, sel::cell_start, {item_i32(attr::cell_text, 5)});
+  EXPECT_TRUE(status_is(cell, ev::item_type)) << log_;
+  EXPECT_EQ(host_status_text(cell), "The cell_text item of the cell_start event is not of its type.");
   host_delete(doc);
 }
 }  // namespace

@@ -49,6 +49,33 @@ TEST_F(PrinterTest, RenewWithStrideWritesTheNextNumberedFile) {
   EXPECT_TRUE(fs::exists(dir_ / "out10.pdf")) << log_;
 }
 
+// The old file's device fails at its close, as a full disk does.
+Status (*real_close)(PrinterDevice*) = nullptr;
+Status close_on_a_full_disk(PrinterDevice* device) {
+  if (real_close) real_close(device);
+  return gdev::write_failed;
+}
+
+// A renewal whose old file could not be written whole at its close fails,
+// the log naming that file; the new file stands and the document goes on.
+TEST_F(PrinterTest, RenewFailsWhenTheOldFileCouldNotBeClosedWhole) {
+  Object* doc = printer_document("full.pdf", {item_i32(attr::pdf, 1)});
+  ASSERT_NE(doc, nullptr);
+  auto* device = static_cast<PrinterDevice*>(gendoc_data(doc)->globals->drawing_device);
+  ASSERT_NE(device, nullptr);
+  real_close = device->close;
+  device->close = close_on_a_full_disk;
+  const Status s = send(doc, sel::renew, {item_i32(attr::stride, 1)});
+  real_close = nullptr;
+  EXPECT_TRUE(status_is(s, st::reported)) << log_;
+  EXPECT_NE(log_.find("The file " + (dir_ / "full.pdf").string() + " could not be opened: it could not be written whole."),
+            std::string::npos)
+      << log_;
+  EXPECT_EQ(file_name(doc), (dir_ / "full1.pdf").string());
+  EXPECT_EQ(host_delete(doc), 0) << log_;
+  EXPECT_TRUE(fs::exists(dir_ / "full1.pdf")) << log_;
+}
+
 TEST_F(PrinterTest, RenewAnswersWhetherItMadeTheDocumentAnew) {
   Object* doc = printer_document("r.pdf", {item_i32(attr::pdf, 1)});
   ASSERT_NE(doc, nullptr);

@@ -93,6 +93,8 @@ class Item {
   void take(AttributeItem& it) {
     if (!it_) it_ = &it;
   }
+  // Filling from a reading of the chain (chain_items.h), which found the first of the id already.
+  void put(AttributeItem* it) { it_ = it; }
   // 0, or which fault the item has: absent though required, or of a type its kind does not take.
   int fault(Need need) const;
 

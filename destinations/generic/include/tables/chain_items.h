@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "destinations/generic/include/gendoc/event_views.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "host/assert.h"
 #include "host/ids.h"
@@ -146,13 +147,16 @@ class ChainItems : public Items, public ChainReads<ChainItems> {
 // The ids the layers of a cell's start read (document, table, row, cell, a
 // destination's cell): a reading of a cell event's items (ItemReading, below)
 // keeps the first item of each.
-inline constexpr std::array<int16_t, 21> kCellEventIdList = {
+// Every item of cell_start in document_events.def is among them, so that
+// its typed view is filled from a reading (ev::read_cell below).
+inline constexpr std::array<int16_t, 26> kCellEventIdList = {
     attr::no_bracket,        attr::no_column,     attr::cell_col_span,  attr::first_span_column,
-    attr::last_span_column,  attr::cell_row_span, attr::continue_above,      attr::environment,
+    attr::last_span_column,  attr::cell_row_span, attr::continue_above, attr::environment,
     attr::cell_first_column, attr::span_columns,  attr::span_rows,      attr::table_section,
-    attr::cell_row_number,   attr::resolved,      attr::edges_given, attr::table,
+    attr::cell_row_number,   attr::resolved,      attr::edges_given,    attr::table,
     attr::cell_text,         attr::text_flags,    attr::control,        attr::end_line,
-    attr::no_wrap};
+    attr::no_wrap,           attr::style,         attr::override_style, attr::keep_blanks,
+    attr::heading_cell,      attr::result_object};
 constexpr uint8_t kNotRead = 255;
 
 // The out ids of a cell's start: a layer answers every item of these ids in
@@ -525,3 +529,40 @@ class ChainSlots : public ChainReads<ChainSlots<N>> {
   const ItemReading* reading_;
   std::array<AttributeItem*, N> slots_{};  // filled by the walk when there is no reading
 };
+
+// ---- A cell event's typed view, filled from a reading ----
+namespace ev {
+// Whether every item of an event's view has its place in a reading.
+#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...) \
+  constexpr bool in_reading(const name*) { return true __VA_ARGS__; }
+#define YOL_ITEM(id, kind, need, meaning) &&ItemReading::place(attr::id) < ItemReading::kIds
+#define YOL_POS(index, name, kind, need, meaning) &&false
+#include "destinations/generic/include/gendoc/document_events.def"
+
+// Each item of the view where the reading keeps the first of its id.
+#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...) \
+  inline void fill_from([[maybe_unused]] name& v, [[maybe_unused]] const ItemReading& r) { __VA_ARGS__ }
+#define YOL_ITEM(id, kind, need, meaning) \
+  if constexpr (ItemReading::place(attr::id) < ItemReading::kIds) v.id.put(r.at(ItemReading::place(attr::id)));
+#include "destinations/generic/include/gendoc/document_events.def"
+
+// The view of the list a reading reads: the first item of each id along its
+// chain, as ev::read would find it walking, with the same checks.
+template <class E>
+E read(const ItemReading& reading) {
+  static_assert(in_reading(static_cast<const E*>(nullptr)), "every item of the event has a place in a reading");
+  static_assert(E::kReach == Reach::chain, "a reading reads along the chain");
+  E v;
+  fill_from(v, reading);
+  v.status = check(v);
+  return v;
+}
+
+// A cell event's view: from the reading the list carries (the relay's layers
+// put one in every list they send), else in one walk.
+template <class E>
+E read_cell(int32_t count, AttributeItem* items) {
+  if (const ItemReading* reading = ItemReading::of(count, items)) return read<E>(*reading);
+  return read<E>(count, items);
+}
+}  // namespace ev

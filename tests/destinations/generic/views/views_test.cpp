@@ -220,6 +220,23 @@ TEST_F(Views, ATreeStopsAtTheFirstFailingEvent) {
   EXPECT_EQ(std::count(events().begin(), events().end(), "doc row_start"), 1);
 }
 
+// A destination that failed and said so takes no more trees: the delivery
+// answers that it went well, so the data object goes on to the other
+// destinations, and a later tree reaches this document no more.
+TEST_F(Views, ADestinationThatFailedAndSaidSoTakesNoMoreTrees) {
+  Object* v = view("tree_view");
+  ASSERT_NE(v, nullptr);
+  tree_lines() = {{"Y", "a", {}}, {"Z", "b", {}}};
+  failing()[sel::row_end] = st::reported;
+  int root = 1;
+  AttributeItem delivery[] = {item_ptr(0, &root), item_i32(0, 0), item_i32(0, 0)};
+  EXPECT_EQ(send(v, sel::process_data, std::span<AttributeItem>(delivery)), 0);
+  EXPECT_EQ(std::count(events().begin(), events().end(), "doc row_start"), 1);
+  const size_t before = events().size();
+  EXPECT_EQ(send(v, sel::process_data, std::span<AttributeItem>(delivery)), 0);
+  EXPECT_EQ(events().size(), before) << "the second tree is not written";
+}
+
 // A listing line: the length word, then the text, as the root view hands it.
 struct ListingLine {
   int32_t length;
