@@ -91,6 +91,45 @@ std::string trimmed(std::string t) {
   return t;
 }
 
+// Two texts cut to the length of the shorter one; numbers as they are.
+int compare_cut(const Value& a, const Value& b) {
+  if (!a.is_text || !b.is_text) return compare_values(a, b);
+  const size_t n = std::min(a.text.size(), b.text.size());
+  return compare_texts(std::string_view(a.text).substr(0, n), std::string_view(b.text).substr(0, n));
+}
+
+// Where a part first occurs in a text (1 for the first byte), 0 when nowhere
+// or when the part is empty.
+double position(const std::string& text, const std::string& part) {
+  size_t at = part.empty() ? std::string::npos : text.find(part);
+  return at == std::string::npos ? 0.0 : static_cast<double>(at + 1);
+}
+
+// Whether a text matches a pattern where "%" stands for any run of characters
+// and "_" for one, trailing blanks of both left out. A "%" met later takes the
+// place of an earlier one, so the match never goes back further than to the
+// last "%" (at worst the product of the two lengths, never exponential).
+bool like(const std::string& value, const std::string& pattern_text) {
+  const std::string text = trimmed(value), pattern = trimmed(pattern_text);
+  size_t t = 0, p = 0, star = std::string::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '_' || (pattern[p] != '%' && pattern[p] == text[t]))) {
+      ++t;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '%') {
+      star = p++;
+      resume = t;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '%') ++p;
+  return p == pattern.size();
+}
+
 double arithmetic(int16_t kind, double a, double b) {
   if (expr_is_missing(a) || expr_is_missing(b)) return expr_missing();
   switch (kind) {
@@ -261,6 +300,15 @@ class Evaluator {
       case op_ge: return truth_value(compare_values(a[0], a[1]) >= 0);
       case op_in:
         return truth_value(std::any_of(a.begin() + 1, a.end(), [&](const Value& v) { return compare_values(a[0], v) == 0; }));
+      case op_like: return truth_value(like(as_text(a[0]), as_text(a[1])));
+      case op_between: return truth_value(compare_values(a[0], a[1]) >= 0 && compare_values(a[0], a[2]) <= 0);
+      case op_contains: return truth_value(position(as_text(a[0]), as_text(a[1])) > 0);
+      case op_eq_cut: return truth_value(compare_cut(a[0], a[1]) == 0);
+      case op_ne_cut: return truth_value(compare_cut(a[0], a[1]) != 0);
+      case op_lt_cut: return truth_value(compare_cut(a[0], a[1]) < 0);
+      case op_gt_cut: return truth_value(compare_cut(a[0], a[1]) > 0);
+      case op_le_cut: return truth_value(compare_cut(a[0], a[1]) <= 0);
+      case op_ge_cut: return truth_value(compare_cut(a[0], a[1]) >= 0);
       case op_concat: return text_value(as_text(a[0]) + as_text(a[1]));
       case op_add:
       case op_sub:
@@ -282,11 +330,7 @@ class Evaluator {
       case fn_length: return number_value(static_cast<double>(trimmed(as_text(a[0])).size()));
       case fn_substr:
         return text_value(substring(as_text(a[0]), as_number(a[1]), a.size() > 2 ? as_number(a[2]) : 0, a.size() > 2));
-      case fn_index: {
-        std::string t = as_text(a[0]), p = as_text(a[1]);
-        size_t at = p.empty() ? std::string::npos : t.find(p);
-        return number_value(at == std::string::npos ? 0.0 : static_cast<double>(at + 1));
-      }
+      case fn_index: return number_value(position(as_text(a[0]), as_text(a[1])));
       case fn_compare: return number_value(compare_function(as_text(a[0]), as_text(a[1]), a.size() > 2 ? as_text(a[2]) : ""));
       default: return text_value(macro_substitute(as_text(a[0]), nullptr));  // fn_resolve
     }

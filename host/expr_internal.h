@@ -11,7 +11,7 @@
 namespace expr {
 
 // How an operator is written.
-enum class Form { binary, prefix, call, in };
+enum class Form { binary, prefix, call, in, between };
 
 // Binding strength, loosest first; leaves and calls bind tightest.
 namespace prec {
@@ -41,6 +41,9 @@ struct OpInfo {
 const OpInfo* op_info(int16_t kind);
 // The function of a name (any case), or null.
 const OpInfo* function_named(std::string_view name);
+// The comparison of texts cut to the shorter one that goes with a comparison
+// (op_eq to op_ge), or 0.
+int16_t cut_comparison(int16_t kind);
 // Whether an operator node's operand count fits its operator.
 bool operand_count_fits(const OpInfo& op, int32_t count);
 

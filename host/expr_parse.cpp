@@ -174,22 +174,53 @@ class Parser {
       Token at = tokens_.peek();
       if (int16_t kind = comparison()) {
         tokens_.next();
-        Part right;
-        s = concat_level(&right);
-        if (!failed(s)) s = make_operator(kind, {*out, right}, at, out);
-      } else if (at.is_word("in")) {
+        // A ":" after the comparison cuts both texts to the shorter one.
+        if (take({":"}, {})) kind = cut_comparison(kind);
+        s = binary_right(kind, at, out);
+      } else if (at.is_special("?")) {
         tokens_.next();
-        s = in_list(at, out);
-      } else if (at.is_word("not") && tokens_.peek(1).is_word("in")) {
+        s = binary_right(exprkind::op_contains, at, out);
+      } else if (is_test_word(at)) {
+        tokens_.next();
+        s = test(at, out);
+      } else if (at.is_word("not") && is_test_word(tokens_.peek(1))) {
+        const Token word = tokens_.peek(1);
         tokens_.next();
         tokens_.next();
-        s = in_list(at, out);
+        s = test(word, out);
         if (!failed(s)) s = make_operator(exprkind::op_not, {*out}, at, out);
       } else {
         break;
       }
     }
     return s;
+  }
+
+  // The right side of a comparison with *out on its left.
+  Status binary_right(int16_t kind, const Token& at, Part* out) {
+    Part right;
+    Status s = concat_level(&right);
+    if (!failed(s)) s = make_operator(kind, {*out, right}, at, out);
+    return s;
+  }
+
+  // IN, LIKE and BETWEEN, which may follow NOT. They are no reserved words:
+  // a name may be spelled so, and it is read as one where a value is due.
+  static bool is_test_word(const Token& t) { return t.is_word("in") || t.is_word("like") || t.is_word("between"); }
+
+  // What follows IN, LIKE or BETWEEN (taken, and given as `word`); the value is *out.
+  Status test(const Token& word, Part* out) {
+    if (word.is_word("in")) return in_list(word, out);
+    if (word.is_word("like")) return binary_right(exprkind::op_like, word, out);
+    // BETWEEN low AND high: the bounds bind tighter than AND, so the AND
+    // between them is BETWEEN's own.
+    Part low, high;
+    Status s = concat_level(&low);
+    if (failed(s)) return s;
+    if (!take({"&"}, {"and"})) return error(tokens_.peek(), "expected AND after the lower bound of BETWEEN");
+    s = concat_level(&high);
+    if (failed(s)) return s;
+    return make_operator(exprkind::op_between, {*out, low, high}, word, out);
   }
 
   // "(" item, ... ")" after IN; the value is *out.

@@ -83,6 +83,7 @@ class Printer {
       case Form::binary: return binary(node, *op, blank, depth);
       case Form::prefix: return prefix(node, *op, blank, depth);
       case Form::in: return in_list(node, blank, depth);
+      case Form::between: return between(node, blank, depth);
       case Form::call: break;
     }
     emit(std::string(op->symbol) + "(", blank);
@@ -116,6 +117,20 @@ class Printer {
     emit("(", true);
     s = list(node, 1, depth);
     emit(")", false);
+    return s;
+  }
+
+  // x between low and high: the bounds bind tighter than the AND between them.
+  Status between(const ExprNode* node, bool blank, int32_t depth) {
+    Status s = print(operand(node, 0), prec::compare, blank, depth + 1);
+    if (!failed(s)) {
+      emit("between", true);
+      s = print(operand(node, 1), prec::concat, true, depth + 1);
+    }
+    if (!failed(s)) {
+      emit("and", true);
+      s = print(operand(node, 2), prec::concat, true, depth + 1);
+    }
     return s;
   }
 

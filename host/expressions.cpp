@@ -29,6 +29,15 @@ constexpr OpInfo kOps[] = {
     {op_le, "<=", Form::binary, prec::compare, 2, 2},
     {op_ge, ">=", Form::binary, prec::compare, 2, 2},
     {op_in, "in", Form::in, prec::compare, 2, kMany},
+    {op_like, "like", Form::binary, prec::compare, 2, 2},
+    {op_between, "between", Form::between, prec::compare, 3, 3},
+    {op_contains, "?", Form::binary, prec::compare, 2, 2},
+    {op_eq_cut, "=:", Form::binary, prec::compare, 2, 2},
+    {op_ne_cut, "^=:", Form::binary, prec::compare, 2, 2},
+    {op_lt_cut, "<:", Form::binary, prec::compare, 2, 2},
+    {op_gt_cut, ">:", Form::binary, prec::compare, 2, 2},
+    {op_le_cut, "<=:", Form::binary, prec::compare, 2, 2},
+    {op_ge_cut, ">=:", Form::binary, prec::compare, 2, 2},
     {op_concat, "||", Form::binary, prec::concat, 2, 2},
     {op_add, "+", Form::binary, prec::add, 2, 2},
     {op_sub, "-", Form::binary, prec::add, 2, 2},
@@ -129,6 +138,10 @@ Status copy_tree(Pool* pool, const ExprNode* from, int32_t depth, ExprNode** out
   return 0;
 }
 }  // namespace
+
+int16_t cut_comparison(int16_t kind) {
+  return kind >= op_eq && kind <= op_ge ? static_cast<int16_t>(op_eq_cut + (kind - op_eq)) : 0;
+}
 
 const OpInfo* op_info(int16_t kind) {
   for (const OpInfo& op : kOps)

@@ -12,11 +12,19 @@
 //   = ^= ~= != < > <= >= (also =< =>) and the words eq ne lt gt le ge
 //   x >< y (also x min y), the smaller, and x <> y (also x max y), the larger
 //   x in (a, b, ...)
+//   x like 'pattern': "%" in the pattern stands for any run of characters, "_"
+//     for one character, trailing blanks of both ignored
+//   x between a and b: a <= x and x <= b
+//   x ? y: x contains y (as index(x, y) > 0)
+//   a comparison followed by ":" (=: ^=: <: >: <=: >=:) compares two texts
+//     cut to the length of the shorter one, so x =: 'ab' tells that x
+//     begins with "ab"; numbers compare as they are
 //   not (also ^ and ~), and (also &), or (also |)
 //   parentheses, and the functions of the table in expr_internal.h:
 //   abs min max round int sqrt log exp upcase lowcase trim length substr
 //   index compare resolve
-// From the loosest binding to the tightest: or; and; not; comparisons and in;
+// From the loosest binding to the tightest: or; and; not; comparisons, in,
+// like, between and ?;
 // ||; + -; * /; leading minus; >< <> min max; **. Keywords and function names are matched
 // without regard to case; names keep the case they are written in. A tree
 // nests at most kExprMaxDepth levels deep (a chain of n operators is n deep).
@@ -86,6 +94,9 @@ constexpr int16_t op_mul = 49;
 constexpr int16_t op_div = 50;
 constexpr int16_t op_pow = 51;
 constexpr int16_t op_neg = 52;
+constexpr int16_t op_like = 53;
+constexpr int16_t op_between = 54;  // operand 0 the value, 1 the lower and 2 the upper bound
+constexpr int16_t op_contains = 55;
 constexpr int16_t fn_abs = 60;
 constexpr int16_t fn_min = 61;
 constexpr int16_t fn_max = 62;
@@ -102,6 +113,13 @@ constexpr int16_t fn_substr = 72;
 constexpr int16_t fn_index = 73;
 constexpr int16_t fn_compare = 74;
 constexpr int16_t fn_resolve = 75;
+// The comparisons of texts cut to the shorter one (written with ":").
+constexpr int16_t op_eq_cut = 76;
+constexpr int16_t op_ne_cut = 77;
+constexpr int16_t op_lt_cut = 78;
+constexpr int16_t op_gt_cut = 79;
+constexpr int16_t op_le_cut = 80;
+constexpr int16_t op_ge_cut = 81;
 constexpr bool is_operator(int16_t kind) { return kind > 35; }
 }  // namespace exprkind
 

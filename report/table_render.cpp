@@ -13,6 +13,7 @@
 #include "report/table_render.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/data_records.h"
+#include "yol/include/string_tables.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -229,8 +230,11 @@ Status final_output(RenderState* r) {
   r->located_by = r->output;
   const AttributeItem placement = item_ptr(attr::pool, d->pool);
   if (failed(s = host_new_inst("YOL", "Table_helper", &r->reader, &placement))) return s;
-  s = send(r->reader, sel::attach, ref_item(attr::positional, r->located), item_obj(attr::data_object, d->data),
-           item_obj(attr::string_manager, d->adapter.string_manager));
+  // The restored output names the item its stored table lies under (2414).
+  AttributeItem store = item_of(attr::item_store, ty::pointer);
+  if (failed(s = send(r->output, sel::get_attrs, store))) return s;
+  s = send(r->reader, sel::attach, item_obj(attr::positional, d->data),
+           item_obj(attr::positional, d->adapter.string_manager), item_stream(attr::positional, stream_of(store)));
   if (failed(s)) return s;
   if (d->relational) {
     AttributeItem stored = item_of(attr::stored_rows, ty::dbl);

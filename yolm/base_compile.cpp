@@ -22,8 +22,21 @@ struct Descriptor {
   parse_grammar d{};
 };
 
+// An item of the request, or of the list it continues with (174).
+const AttributeItem* request_item(const Items& in, int16_t id) {
+  if (const AttributeItem* it = in.find(id)) return it;
+  const AttributeItem* more = in.find(attr::continuation);
+  if (!more || more->type != ty::list) return nullptr;
+  return Items(more->v.counted.len, more->p.items).find(id);
+}
+
+int32_t request_i32(const Items& in, int16_t id, int32_t fallback) {
+  const AttributeItem* it = request_item(in, id);
+  return it ? item_int(*it) : fallback;
+}
+
 Status run_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar,
-                 TokenFunction token_function, bool equals_token) {
+                 TokenFunction token_function) {
   Items in(count, items);
   if (in.empty() || !items[0].v.ptr) return st::bad_item;
   auto* control = static_cast<ParseControl*>(items[0].v.ptr);
@@ -31,11 +44,12 @@ Status run_parse(Object* self, int32_t count, AttributeItem* items, const ClassG
     control->state = parse_state::stop;
     return 0;
   }
-  auto* tokenizer = static_cast<Tokenizer*>(in.ptr(attr::token_track));
+  const AttributeItem* track = request_item(in, attr::token_track);
+  auto* tokenizer = track ? static_cast<Tokenizer*>(track->v.ptr) : nullptr;
   const int16_t* options = nullptr;
   int32_t option_count = 0;
   // 105: the option pairs as a counted run of int16 values.
-  if (const AttributeItem* o = in.find(attr::tokenizer_options); o && o->type == ty::text && o->p.text) {
+  if (const AttributeItem* o = request_item(in, attr::tokenizer_options); o && o->type == ty::text && o->p.text) {
     options = reinterpret_cast<const int16_t*>(o->p.text);
     option_count = o->v.counted.len / static_cast<int32_t>(sizeof(int16_t));
   }
@@ -47,9 +61,15 @@ Status run_parse(Object* self, int32_t count, AttributeItem* items, const ClassG
   scratch->nesting = grammar.nesting;
   // A nested definition's parse links the enclosing one's dictionary, so its
   // lookups climb to the enclosing names without copying them.
+  // 296 the driver's flags (bit 31: neither ":" nor "=" stands alone, so "="
+  // joins a neighbour into "<=", "=>" ...); 524 whether "=" stands alone
+  // otherwise: unless told, it does, as settings read it.
+  const auto flags = static_cast<uint32_t>(request_i32(in, attr::parser_flags, 1));
+  const int32_t equals_alone = request_i32(in, attr::equals_alone, 1);
+  const AttributeItem* dictionary = request_item(in, attr::variable_dictionary);
   yolv::yolprse(self, tokenizer, &descriptor->d, nullptr, token_function, nullptr,
-                in.obj(attr::variable_dictionary), option_count, options, 0,
-                nullptr, 0, control, equals_token ? 1 : 0);
+                dictionary && dictionary->type == ty::object ? dictionary->v.obj : nullptr, option_count, options, 0,
+                nullptr, flags, control, equals_alone);
   return 0;
 }
 
@@ -208,8 +228,8 @@ Status is_link(Object* self, ClassRecord* context, int32_t selector, int32_t cou
 }  // namespace
 
 Status base_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar,
-                  TokenFunction token_function, bool equals_token) {
-  return run_parse(self, count, items, grammar, token_function, equals_token);
+                  TokenFunction token_function) {
+  return run_parse(self, count, items, grammar, token_function);
 }
 
 }  // namespace yolm

@@ -127,12 +127,12 @@ bool semantic_call(Object* self, ClassRecord* context, int32_t count, AttributeI
 
 // The base parse: runs the statement parser over the grammar on the template,
 // with the items of `parse` (0 the parse control; 550 the tokenizer; 105 the
-// tokenizer option pairs; 612 a dictionary to use). Without a grammar, 0.
-// A class whose tokens need shaping before the parser sees them gives its
-// token function (host/grammar.h). `equals_token` keeps "=" from joining a
-// neighbour into one operator ("<=", "=>" ...): settings read "=" alone.
+// tokenizer option pairs; 612 a dictionary to use; 296 the driver's flags,
+// 1 unless given; 524 whether "=" stands alone, 1 unless given; 174 a list
+// the items continue in). Without a grammar, 0. A class whose tokens need
+// shaping before the parser sees them gives its token function (host/grammar.h).
 Status base_parse(Object* self, int32_t count, AttributeItem* items, const ClassGrammar& grammar,
-                  TokenFunction token_function = nullptr, bool equals_token = true);
+                  TokenFunction token_function = nullptr);
 
 // Marks the statement in error after a failure: the status is reported (a
 // message already written is given as st::reported) and the action answers 0.

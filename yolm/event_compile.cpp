@@ -291,6 +291,7 @@ Status set_scan(Object* manager, int32_t value) {
 Status event_parse(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                    Callable*) {
   TraceGuard trace(self, context, selector);
+  if (count < 1 || !items) return st::bad_item;
   EventCompileState* s = event_state(self, context);
   if (!s) return st::out_of_memory;
   if (Items(count, items).i32(attr::fresh_record) != 0) {
@@ -302,8 +303,12 @@ Status event_parse(Object* self, ClassRecord* context, int32_t selector, int32_t
   Object* manager = string_manager_of(self);
   set_scan(manager, 0);
   // Conditions and EVAL compare with "<=", "=<", ">=", "=>", "^=" and "~=",
-  // so "=" joins its neighbour here.
-  Status status = base_parse(self, count, items, yolevtg(), nullptr, false);
+  // so "=" joins its neighbour here: the driver's flag bit 31 (-1 sets it),
+  // the other items following on as they came.
+  AttributeItem parent[3] = {items[0], item_i32(attr::parser_flags, -1),
+                             item_list(attr::continuation, count > 1 ? items + 1 : nullptr,
+                                       static_cast<uint16_t>(count > 1 ? count - 1 : 0))};
+  Status status = base_parse(self, 3, parent, yolevtg());
   if (failed(status)) {
     set_scan(manager, 1);
     return status;

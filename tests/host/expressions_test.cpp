@@ -153,6 +153,12 @@ TEST_F(Expressions, CanonicalSourceSurvivesFlatteningAndRebuilding) {
       "_value_ > 0",
       "'" + long_text + "' = s",
       many,
+      "x like 'a%' and y between 1 and 2 + 3",
+      "not x like 'a_' or x between y || 'a' and 'z'",
+      "x between 1 and 2 between 0 and 1",
+      "s ? 'b' and s =: 'a' or s ^=: 'b'",
+      "s <: 'c' or s >: 'd' or s <=: 'e' or s >=: 'f'",
+      "like like 'x' and between = 1",
   };
   for (const std::string& text : sources) {
     ExprNode* tree = compile(text);
@@ -188,6 +194,13 @@ TEST_F(Expressions, OtherSpellingsPrintInTheCanonicalForm) {
       {"-a MIN b ** 2", "-min(a, b ** 2)"},
       {"a max b + 1", "max(a, b) + 1"},
       {"min + max", "min + max"},
+      {"x NOT LIKE 'a%'", "not x like 'a%'"},
+      {"x not between 1 & 3", "not x between 1 and 3"},
+      {"s = : 'a'", "s =: 'a'"},
+      {"a ~=: b or a !=: b", "a ^=: b or a ^=: b"},
+      {"a =<: b and a =>: b", "a <=: b and a >=: b"},
+      {"a eq: b", "a =: b"},
+      {"a?b", "a ? b"},
   };
   for (const auto& [text, canonical] : cases) {
     ExprNode* tree = compile(text);
@@ -204,6 +217,7 @@ TEST_F(Expressions, TextsThatAreNoExpressionAreSyntaxErrors) {
   const std::string texts[] = {
       "", "a +", "(a", "a b", "1 +* 2", "abs()", "abs(1, 2)", "nosuch(1)", "'open", "and", "x in 1",
       "f(1,", "1e400", "a = = b", deep, long_sum,
+      "x between 1", "x between 1 or 2", "x like", ": a", "a ?", "a =: : b", "a + : b", "x not", "x not = 1",
   };
   for (const std::string& text : texts) {
     ExprNode* tree = nullptr;
@@ -300,6 +314,43 @@ TEST_F(Expressions, ComparisonsOrderTextsAndMissingValues) {
       {". = .", true},
       {"1 = '1'", true},           // a number and a text compare as numbers
       {"s in ('x', 'ab')", true},
+      // LIKE: "%" any run, "_" one character, trailing blanks left out.
+      {"s like 'a%'", true},
+      {"s like 'a_'", true},
+      {"s like '_'", false},
+      {"'abc' like '%b%'", true},
+      {"'abc' like 'a%c%'", true},
+      {"'abcbc' like '%bc'", true},
+      {"'abc' like '%d'", false},
+      {"'ABC' like 'abc'", false},
+      {"'' like '%'", true},
+      {"'' like '_'", false},
+      {"not s like 'x%'", true},
+      {"12 like '1_'", true},      // a number as its text
+      // BETWEEN holds its bounds; texts and numbers compare as everywhere.
+      {"i between 40 and 42", true},
+      {"i between 43 and 50", false},
+      {"i between 42 and 40", false},
+      {"'b' between 'a' and 'c'", true},
+      {"m between 0 and 1", false},
+      {"m between .A and .Z", true},
+      {"i not between 1 and 2 and 1", true},
+      // ?: the value contains the part; an empty part is in no text.
+      {"s ? 'b'", true},
+      {"s ? 'c'", false},
+      {"s ? ''", false},
+      {"'a.b' ? '.'", true},
+      // A ":" cuts both texts to the shorter one: "begins with".
+      {"s =: 'a'", true},
+      {"s =: 'abc'", false},       // "ab " against "abc": the blank counts
+      {"'abc' =: 'ab'", true},
+      {"'abc' ^=: 'ab'", false},
+      {"'abd' >: 'abc'", true},
+      {"'b' <: 'abc'", false},
+      {"'a' <=: 'abc'", true},
+      {"'' =: 'x'", true},
+      {"10 =: 1", false},          // numbers compare whole
+      {"'10' =: 1", false},
   };
   for (const auto& [text, holds] : cases) {
     ExprResult r = evaluate(text, &row);

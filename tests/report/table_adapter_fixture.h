@@ -19,8 +19,12 @@
 #include "report/table_adapter.h"
 #include "report/table_render.h"
 #include "yol/include/data_records.h"
+#include "yol/include/string_tables.h"
 
 namespace testing_support {
+
+// The item handle the staging output names for its stored table.
+inline constexpr IsHandle kStoredTableHandle = 0x5107;
 inline namespace table_adapter_fixture {
 
 // One row as the data object held it: each column's bytes (texts as their
@@ -282,6 +286,13 @@ inline Status output_locate(Object*, ClassRecord*, int32_t, int32_t n, Attribute
 inline Status output_release(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
   return noted("release path");
 }
+// The item handle of its stored table (2414).
+inline Status output_store(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  if (selector == sel::set_attrs) return st::attr_not_set;
+  items[0].type = ty::pointer;
+  items[0].v.i64 = static_cast<int64_t>(kStoredTableHandle);
+  return 0;
+}
 // Its document entry: the stored table's path and member.
 inline Status output_entry(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
   if (selector == sel::set_attrs || !stage().keeps_entry) return st::attr_not_set;
@@ -312,8 +323,13 @@ struct ReaderFields {
   Object* data;
   int32_t next_row;
 };
+// Attached as the document's helper is: the data object, the string manager
+// and the item handle the restored output names (kStoredTableHandle here).
 inline Status reader_attach(Object* self, ClassRecord* context, int32_t, int32_t n, AttributeItem* items, Callable*) {
-  data_of<ReaderFields>(self, context)->data = Items(n, items).obj(attr::data_object);
+  if (n < 3 || items[0].type != ty::object || items[1].type != ty::object || items[2].type != ty::pointer ||
+      stream_of(items[2]) != kStoredTableHandle)
+    return st::bad_item;
+  data_of<ReaderFields>(self, context)->data = items[0].v.obj;
   return noted("attach reader");
 }
 inline Status reader_rows(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
@@ -425,8 +441,9 @@ inline void add_table_adapter_doubles() {
     add_test_class({"TEST", "RPTSERVER", "BASE.OBJECT", 16, {{sel::presentation, server_presentation, 1}}, {}});
     add_test_class({"TEST", "RPTOUT", "BASE.OBJECT", 16,
                     {{sel::locate_document, output_locate, 1}, {sel::release_path, output_release, 1},
-                     {attr::document_entry, output_entry, 3}},
-                    {{attr::document_entry, -1, attraccess::read_only, ty::object, 0, 0, 0}}});
+                     {attr::document_entry, output_entry, 3}, {attr::item_store, output_store, 3}},
+                    {{attr::document_entry, -1, attraccess::read_only, ty::object, 0, 0, 0},
+                     {attr::item_store, -1, attraccess::read_only, ty::pointer, 0, 0, 0}}});
     add_test_class({"TEST", "RPTENTRY", "BASE.OBJECT", 16,
                     {{sel::find_document_path, entry_find_path, 1}, {attr::name, entry_name, 3}},
                     {{attr::name, -1, attraccess::read_only, ty::text, 0, 0, 0}}});

@@ -116,3 +116,45 @@ TEST_F(ColumnCompile, SettingsOfTheColumnLanguage) {
                      "print_headers = OFF; generic;");
 }
 }  // namespace
+
+// The request's 296 (the parser's flags) and 524 (whether "=" stands alone)
+// decide whether "=" joins a neighbour: a definition reads "=" alone unless
+// told otherwise, so "a=<1" is "a = < 1" there and "a <= 1" with either item.
+TEST_F(ColumnCompile, ParseItemsDecideWhetherEqualsJoinsItsNeighbour) {
+  const struct {
+    const char* name;
+    std::vector<AttributeItem> extra;
+    bool joins;
+  } kCases[] = {
+      {"no items", {}, false},
+      {"flags 1", {item_i32(attr::parser_flags, 1)}, false},
+      {"flags with bit 31", {item_i32(attr::parser_flags, -1)}, true},
+      {"equals not alone", {item_i32(attr::equals_alone, 0)}, true},
+      {"equals alone", {item_i32(attr::equals_alone, 1)}, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    Object* t = make("column");
+    ASSERT_NE(t, nullptr);
+    Tokenizer tokens("COMPUTE AS a=<1;");
+    ParseControl control{};
+    std::vector<AttributeItem> items = {item_ptr(attr::positional, &control), item_ptr(attr::token_track, &tokens)};
+    items.insert(items.end(), c.extra.begin(), c.extra.end());
+    EXPECT_EQ(send(t, sel::parse, std::span(items)), 0);
+    EXPECT_EQ(control.state, c.joins ? parse_state::ok : parse_state::failed) << log_;
+    if (c.joins) {
+      EXPECT_EQ(body(t), "compute as a <= 1;");
+    }
+  }
+  // The items may come in a continuation list (174), as a class's own parse
+  // hands its request on to the base.
+  Object* t = make("column");
+  Tokenizer tokens("COMPUTE AS a=>1;");
+  ParseControl control{};
+  AttributeItem rest[2] = {item_ptr(attr::token_track, &tokens), item_i32(attr::parser_flags, -1)};
+  AttributeItem items[2] = {item_ptr(attr::positional, &control), item_list(attr::continuation, rest, 2)};
+  EXPECT_EQ(send(t, sel::parse, std::span(items)), 0);
+  EXPECT_EQ(control.state, parse_state::ok) << log_;
+  EXPECT_EQ(body(t), "compute as a >= 1;");
+}

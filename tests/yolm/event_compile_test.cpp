@@ -123,8 +123,9 @@ TEST_F(EventCompile, ConditionsAndEvalCompileToHostExpressions) {
 
 // In an EVAL "/" divides unless a condition word follows it; inside
 // parentheses and brackets it always divides. The comparison spellings with
-// "=" first, and the smaller-of (><, MIN) and larger-of (<>, MAX) operators,
-// reach the expression as the operators they are.
+// "=" first, the smaller-of (><, MIN) and larger-of (<>, MAX) operators, LIKE,
+// BETWEEN, "?" and the comparisons cut by ":" reach the expression as the
+// operators they are.
 TEST_F(EventCompile, EvalDividesAndOperatorsOfTwoCharacters) {
   const struct {
     const char* text;
@@ -145,6 +146,11 @@ TEST_F(EventCompile, EvalDividesAndOperatorsOfTwoCharacters) {
       {"put 'x' / if $a<=2 and $b>=3 and $c^=4;", "m_a <= 2 and m_b >= 3 and m_c ^= 4", ""},
       {"put 'x' / if ($a / 2) > 1;", "m_a / 2 > 1", ""},
       {"put 'x' / if cmp(substr($a, $b / 2), 'x');", "compare(substr(m_a, m_b / 2), 'x', 'i') = 0", ""},
+      {"eval $n $a like 'x%';", "m_a like 'x%'", ""},
+      {"eval $n $a not like 'x_' / if $a;", "not m_a like 'x_'", "m_a"},
+      {"eval $n $a between 1 and $b + 1;", "m_a between 1 and m_b + 1", ""},
+      {"put 'x' / if $a ? 'b' and $c =: 'd';", "m_a ? 'b' and m_c =: 'd'", ""},
+      {"put 'x' / if $a ^=: 'b' or $a >=: $c;", "m_a ^=: 'b' or m_a >=: m_c", ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);

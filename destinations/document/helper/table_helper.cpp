@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "destinations/document/helper/helper_internal.h"
 #include "destinations/document/document/tree_internal.h"
@@ -71,13 +72,16 @@ StringHandle text_handle(Object* strings, const char* text) {
 
 // ---- writer ----
 
-// A named value of a column's scalars (type 0 when it has none).
+// A named value of a column's scalars (type 0 when it has none). The scalars
+// are a keyed collection, asked with `get` by the name's handle; a value kept
+// by reference comes as a list of one.
 AttributeItem column_scalar(Object* strings, const ColumnRecord* c, const char* key) {
-  AttributeItem get[2] = {item_of(attr::scalar_name, ty::handle), item_of(attr::scalar_value, 0)};
+  const AttributeItem none = item_of(attr::scalar_value, 0);
+  AttributeItem get[2] = {item_of(attr::positional, ty::handle), item_of(attr::positional, 0)};
   get[0].v.ptr = text_handle(strings, key);
-  if (!c->scalars || !get[0].v.ptr || failed(send(c->scalars, sel::scalar_get, std::span<AttributeItem>(get))))
-    return item_of(attr::scalar_value, 0);
-  return get[1];
+  if (!c->scalars || !get[0].v.ptr || send(c->scalars, sel::get, std::span<AttributeItem>(get)) != 0) return none;
+  if (get[1].type != ty::list) return get[1];
+  return get[1].p.items && get[1].v.counted.len > 0 ? get[1].p.items[0] : none;
 }
 
 bool is_level(Object* strings, const ColumnRecord* c) {
@@ -327,11 +331,17 @@ Status th_attach(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   return 0;
 }
 
-uint8_t* destination(const HelperState& h, ColumnRecord* c, size_t i, uint8_t* buffer, bool* in_row) {
+// Where a column's value goes: the row, or the column's own value slot; a
+// column with neither still has its value read (into `scratch`), so that the
+// values after it are read from their own places.
+uint8_t* destination(const HelperState& h, ColumnRecord* c, size_t i, uint8_t* buffer, bool* in_row,
+                     std::vector<uint8_t>& scratch) {
   const bool selected = i >= h.keep.size() || h.keep[i];
   *in_row = buffer && selected && h.packed.empty();
-  if (!buffer || !selected) return static_cast<uint8_t*>(c->source);
-  return buffer + (h.packed.empty() ? c->row_offset : h.packed[i]);
+  if (buffer && selected) return buffer + (h.packed.empty() ? c->row_offset : h.packed[i]);
+  if (c->source) return static_cast<uint8_t*>(c->source);
+  scratch.assign(size_t(std::max(c->width, 8)), 0);
+  return scratch.data();
 }
 
 Status th_next(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -347,12 +357,12 @@ Status th_next(Object* self, ClassRecord* context, int32_t, int32_t count, Attri
   AttributeItem* row = in.find(attr::buffer);
   auto* buffer = row ? static_cast<uint8_t*>(row->v.ptr) : nullptr;
   ValueSource from{h->mode == helpmode::whole ? &h->cursor : nullptr, h->buffers, h->table};
+  std::vector<uint8_t> scratch;
   size_t i = 0;
   for (ColumnRecord* c = h->columns; c; c = c->next, ++i) {
     if (c->width == 0 || c->source_kind == colsource::counter) continue;
     bool in_row = false;
-    uint8_t* to = destination(*h, c, i, buffer, &in_row);
-    if (!to) continue;
+    uint8_t* to = destination(*h, c, i, buffer, &in_row, scratch);
     Status s = read_value(from, c, to, in_row);
     if (failed(s)) {
       if (end) answer_i32(*end, 0);

@@ -131,6 +131,10 @@ TEST_F(Interpreter, ValuesAndPieces) {
       {"unset all", "DEFINE EVENT e; SET $a 'a'; SET $l[] 'b'; UNSET ALL; PUT 'x' $a $l; END;", ""},
       {"eval stores numbers and texts", "DEFINE EVENT e; EVAL $n 1 + 2; EVAL $t 'a' || 'b'; PUT $n $t; END;",
        "3ab"},
+      {"like, between, ? and the comparisons cut by :",
+       "DEFINE EVENT e; SET $v 'abc'; EVAL $l $v like 'a%'; EVAL $b $v between 'a' and 'b'; PUT $l $b;"
+       " PUT 'c' / IF $v ? 'bc'; PUT 'p' / IF $v =: 'ab'; PUT 'q' / IF $v ^=: 'ab'; PUT 'n' / IF $v not like '_b'; END;",
+       "11cpn"},
       {"many numbers in one statement share and restart the buffer",
        "DEFINE EVENT e; EVAL $a 12345; EVAL $b 678.5; PUT $a $b $a $b $a $b $a; END;",
        "12345678.512345678.512345678.512345"},

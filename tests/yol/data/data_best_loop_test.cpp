@@ -1,11 +1,11 @@
 // A table with best formats through the allocation-failure loop: its rows
-// spilled into a temporary store and replayed, with every pool allocation and
-// then every item-store write failing in turn.
+// spilled into a temporary store by the document store's table helper and
+// replayed, with every pool allocation and then every item-store write
+// failing in turn.
 #include "data_fixture.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "support/temp_libraries.h"
-#include "table_helper_double.h"
 
 using namespace testing_support;
 
@@ -13,7 +13,6 @@ namespace {
 
 struct Env : SessionEnv {
   Env() {
-    add_table_helper_double();
     recorder() = Recorder{};
     add_test_class({"TEST", "READER", "BASE.OBJECT", 16, {{sel::process_data, reader_process, 1}}, {}});
     TaskControlBlock* block = yolilcb(session->context, tcbkind::procedure);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "data_fixture.h"
-#include "table_helper_double.h"
 
 namespace testing_support {
 namespace {
@@ -39,7 +38,6 @@ class BestFormats : public DataTest {
   void SetUp() override {
     DataTest::SetUp();
     seen().clear();
-    add_table_helper_double();
     add_test_class({"TEST", "WIDTH_READER", "BASE.OBJECT", 16, {{sel::process_data, width_reader, 1}}, {}});
   }
   void TearDown() override {
@@ -73,6 +71,8 @@ class BestFormats : public DataTest {
       }
     return out;
   }
+  // Whether the object's rows are being spilled to the table helper now.
+  static bool spilling(Object* o) { return data_of_table(o)->spill_store != nullptr; }
   Object* reader_ = nullptr;
 };
 
@@ -81,8 +81,9 @@ TEST_F(BestFormats, RowsBeyondABufferWaitForTerm) {
   Object* o = table(values);
   ASSERT_EQ(put(o, {item_i32(attr::row_count, 5)}), 0);
   EXPECT_TRUE(recorder().calls.empty()) << "a reader saw rows before term";
-  EXPECT_EQ(helper_counters().begun, 1);
+  EXPECT_TRUE(spilling(o));
   ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
+  EXPECT_FALSE(spilling(o));
   EXPECT_EQ(doubles(), (std::vector<double>{1, 22.5, 333.25, 4, 5}));
   ASSERT_FALSE(seen().empty());
   EXPECT_EQ(seen().back().code, finalcode::end);
@@ -101,7 +102,7 @@ TEST_F(BestFormats, RowsWithinABufferAreMeasuredAtTerm) {
   ASSERT_EQ(put(o), 0);
   EXPECT_TRUE(recorder().calls.empty());
   ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
-  EXPECT_EQ(helper_counters().begun, 0) << "no spill for rows within one buffer";
+  EXPECT_EQ(data_of_table(o)->table_helper, nullptr) << "no spill for rows within one buffer";
   EXPECT_EQ(doubles(), (std::vector<double>{12.5}));
   EXPECT_EQ(seen().back().code, finalcode::end);
   EXPECT_NE(column(o, 1)->decimals, 2);
@@ -135,11 +136,11 @@ TEST_F(BestFormats, GroupEndStartsAgainFromTheDeclaredFormat) {
   ASSERT_EQ(send(o, sel::set_col, {item_i32(attr::column_number, 1), item_ptr(attr::source, second)}), 0);
   ASSERT_EQ(put(o, {item_i32(attr::row_count, 3)}), 0);
   EXPECT_TRUE(recorder().calls.empty());
+  EXPECT_TRUE(spilling(o)) << "each group spills again";
   ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   EXPECT_EQ(doubles(), (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(seen().back().code, finalcode::end);
   EXPECT_GT(seen().back().decimals, group_one);
-  EXPECT_EQ(helper_counters().begun, 2) << "each group spills again";
 }
 
 // A spill begun by flushit before any row still ends: the reader gets its
@@ -148,7 +149,7 @@ TEST_F(BestFormats, SpillWithoutRowsStillEnds) {
   double values[1] = {1};
   Object* o = table(values);
   ASSERT_EQ(send(o, sel::flushit), 0);
-  EXPECT_EQ(helper_counters().begun, 1);
+  EXPECT_TRUE(spilling(o));
   ASSERT_EQ(term(o, {item_i32(attr::delete_on_term, 0)}), 0);
   ASSERT_EQ(seen().size(), 1u);
   EXPECT_EQ(seen()[0].rows, 0);

@@ -13,7 +13,6 @@
 #include "host/datasets.h"
 #include "host/log.h"
 #include "yol/core/keyed_values.h"
-#include "table_helper_double.h"
 #include "yol/data/data_persist.h"
 #include "yol/data/dsuper_methods.h"
 
@@ -28,7 +27,6 @@ class DataPersist : public DataTest {
  protected:
   void SetUp() override {
     DataTest::SetUp();
-    add_table_helper_double();
     add_test_class({"TEST", "KEY", "BASE.OBJECT", 16, {}, {kKeyAttributes[0]}});
   }
   void TearDown() override {
@@ -246,12 +244,18 @@ TEST_F(DataPersist, StoredRowsReachAReaderThroughStartSource) {
                             name("___LEVEL___", attr::scalar_name), item_i32(attr::scalar_value, 1)}),
             0);
   ASSERT_EQ(init(o), 0);
-  // The document store keeps the rows with its table helper as a reader.
+  // The document store keeps the rows with its table helper as a reader; a
+  // document that is not temporary keeps no level column, as the stored
+  // object leaves it out.
   Object* helper = nullptr;
   ASSERT_EQ(host_new_inst("YOL", "Table_helper", &helper, nullptr), 0);
   keep(helper);
+  Object* document = nullptr;
+  ASSERT_EQ(host_new_inst("TEST", "KEY", &document, nullptr), 0);
+  keep(document);
   ASSERT_EQ(send(helper, sel::begin_process_data, {item_obj(attr::positional, o), item_obj(attr::positional, manager_),
-                                                   item_stream(attr::positional, store_), item_obj(attr::positional, nullptr)}),
+                                                   item_stream(attr::positional, store_),
+                                                   item_obj(attr::positional, document)}),
             0);
   ASSERT_EQ(send(o, sel::init_transfer, {item_of(attr::transfer, ty::pointer), item_obj(763, helper),
                                          item_i32(764, sel::process_data)}),
@@ -279,10 +283,14 @@ TEST_F(DataPersist, StoredObjectWithoutRowsStillEnds) {
   Object* o = keep(make_data());
   ASSERT_EQ(column_with(o, {name("x")}), 0);
   ASSERT_EQ(init(o), 0);
-  IsHandle rows = 0;
-  ASSERT_EQ(xysopen(store_, &rows, "_data_", 6, nullptr, is_kind::member, is_access::write_new, nullptr), 0);
-  ASSERT_EQ(xyswrit(rows, "ii", 0, finalcode::end), 0);
-  ASSERT_EQ(xysclos(rows, 1), 0);
+  Object* helper = nullptr;
+  ASSERT_EQ(host_new_inst("YOL", "Table_helper", &helper, nullptr), 0);
+  keep(helper);
+  ASSERT_EQ(send(helper, sel::begin_process_data, {item_obj(attr::positional, o), item_obj(attr::positional, manager_),
+                                                   item_stream(attr::positional, store_),
+                                                   item_obj(attr::positional, nullptr)}),
+            0);
+  ASSERT_EQ(send(helper, sel::end_process_data), 0);
   Object* back = from_copy(persist(o, item_ptr(attr::positional, this)));
   recorder().row_length = attribute(back, attr::row_length);
   reader(back);

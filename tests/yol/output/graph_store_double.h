@@ -21,6 +21,7 @@
 #include "yol/include/output_interface.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/string_services.h"
+#include "yol/include/string_tables.h"
 #include "yol/output/graph/graph_road.h"
 
 namespace testing_support::graphs {
@@ -186,9 +187,13 @@ inline Status manager_parse_path(Object*, ClassRecord*, int32_t, int32_t count, 
   items[0].v.ptr = node;
   return s;
 }
+// The directory made stays open at the path's last level, as a document
+// leaves it: its handle here is its place in `made_dirs`, counted from 1.
 inline Status manager_make_dir(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 1) return st::bad_item;
-  store().made_dirs.push_back(path_text(static_cast<OutputPathNode*>(items[0].v.ptr)));
+  if (count < 1 || !items[0].v.ptr) return st::bad_item;
+  auto* path = static_cast<OutputPathNode*>(items[0].v.ptr);
+  store().made_dirs.push_back(path_text(path));
+  path->results_dir = store().made_dirs.size();
   return 0;
 }
 inline Status manager_make_output(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -217,9 +222,10 @@ inline Status entry_delete(Object* self, ClassRecord* context, int32_t, int32_t 
   return call_fixed(self, context->parent, sel::delete_, count, items);
 }
 inline Status helper_attach(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 3) return st::bad_item;
+  // The stored entry's item handle (2414) is the table's address here.
+  if (count < 3 || items[2].type != ty::pointer) return st::bad_item;
   ++store().attached;
-  store().helpers[self] = {static_cast<StoredTable*>(items[2].v.ptr), -1};
+  store().helpers[self] = {reinterpret_cast<StoredTable*>(stream_of(items[2])), -1};
   return 0;
 }
 inline Status helper_get(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
@@ -404,8 +410,10 @@ inline void copy_scalars(Object* from, Object* to) {
 // The writing table helper: rows of the data object it was begun with, kept
 // as a stored table at the path it was given when it ends.
 inline Status writer_begin(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  if (count < 3) return st::bad_item;
-  store().writers[self] = {items[0].v.obj, path_text(static_cast<OutputPathNode*>(items[2].v.ptr)), {}};
+  if (count < 3 || items[2].type != ty::pointer) return st::bad_item;
+  const IsHandle dir = stream_of(items[2]);
+  if (dir < 1 || dir > store().made_dirs.size()) return st::bad_item;
+  store().writers[self] = {items[0].v.obj, store().made_dirs[dir - 1], {}};
   return 0;
 }
 inline Status writer_rows(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {

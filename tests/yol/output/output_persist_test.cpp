@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "../data/data_fixture.h"
-#include "../data/table_helper_double.h"
 #include "yol/output/objects/output_object.h"
 #include "yol/paths/document_helpers.h"
 
@@ -15,10 +14,6 @@ namespace {
 
 class OutputPersist : public DataTest {
  protected:
-  void SetUp() override {
-    DataTest::SetUp();
-    add_table_helper_double();
-  }
   void TearDown() override {
     for (Object* o : made_) host_delete(o);
     DataTest::TearDown();
@@ -34,7 +29,7 @@ class OutputPersist : public DataTest {
     return keep(o);
   }
   // A data object with one column, written as copy n of the store, and the
-  // rows member its replay reads (no rows: the end code only).
+  // stored rows its replay reads (none: the end code only).
   Object* stored_data(int32_t* number) {
     Object* data = keep(make_data());
     EXPECT_EQ(send(data, sel::set_attrs, {name("Sales"), name("Sales by region", attr::label)}), 0);
@@ -44,10 +39,14 @@ class OutputPersist : public DataTest {
                               item_obj(attr::positional, manager_), item_of(attr::positional, 0)};
     EXPECT_EQ(wobmth(data, nullptr, sel::persist, 4, items), 0);
     *number = items[3].v.i32;
-    IsHandle rows = 0;
-    EXPECT_EQ(xysopen(store_, &rows, "_data_", 6, nullptr, is_kind::member, is_access::write_new, nullptr), 0);
-    EXPECT_EQ(xyswrit(rows, "ii", 0, finalcode::end), 0);
-    EXPECT_EQ(xysclos(rows, 1), 0);
+    Object* helper = nullptr;
+    EXPECT_EQ(host_new_inst("YOL", "Table_helper", &helper, nullptr), 0);
+    keep(helper);
+    EXPECT_EQ(send(helper, sel::begin_process_data,
+                   {item_obj(attr::positional, data), item_obj(attr::positional, manager_),
+                    item_stream(attr::positional, store_), item_obj(attr::positional, nullptr)}),
+              0);
+    EXPECT_EQ(send(helper, sel::end_process_data), 0);
     return data;
   }
   // The output object's record and the data object's header in member "rec".

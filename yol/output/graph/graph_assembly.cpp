@@ -18,6 +18,7 @@
 #include "host/object_services.h"
 #include "host/pools.h"
 #include "yol/core/keyed_values.h"
+#include "yol/include/string_tables.h"
 #include "hostcm/strings.h"
 #include "yol/include/string_services.h"
 
@@ -191,7 +192,7 @@ Status graph_label_values(GraphCall& call, const GraphSource& src, const GraphTe
   const AttributeItem placement = item_ptr(attr::pool, call.pool);
   Status s = host_new_inst("Yol", "Table_helper", &helper, &placement);
   if (failed(s)) return s;
-  s = send(helper, sel::attach, item_obj(0, src.data), item_obj(0, call.strings), item_ptr(0, src.entry_context));
+  s = send(helper, sel::attach, item_obj(0, src.data), item_obj(0, call.strings), item_stream(0, src.entry_store));
   int64_t matches = 0;
   const ColumnRecord* value = nullptr;
   double first = 0;
@@ -213,7 +214,7 @@ Status graph_label_values(GraphCall& call, const GraphSource& src, const GraphTe
     return set_graph_scalar(call, t.name, item_double(attr::scalar_value, first));
   }
   send(helper, sel::detach);
-  s = send(helper, sel::attach, item_obj(0, src.data), item_obj(0, call.strings), item_ptr(0, src.entry_context));
+  s = send(helper, sel::attach, item_obj(0, src.data), item_obj(0, call.strings), item_stream(0, src.entry_store));
   ColumnRecord named = *value;
   named.name = key;
   if (!failed(s)) s = add_graph_column(call, src, &named, nullptr);
@@ -481,7 +482,7 @@ Status graph_adopt_source(GraphCall& call, Object* entry, void* dir_handle, std:
   if (s = send(g.entry, sel::get_attrs, std::span<AttributeItem>(entry_attrs)); failed(s)) return s;
   g.data = entry_attrs[0].v.obj;
   g.entry_scalars = entry_attrs[1].v.obj;
-  g.entry_context = entry_attrs[2].v.ptr;
+  g.entry_store = stream_of(entry_attrs[2]);
   if (!g.data) return st::bad_item;
   AttributeItem data_attrs[] = {item_of(attr::scalar_name, ty::object), item_of(attr::first_column, ty::v64),
                                 item_of(attr::column_count, ty::i32)};
@@ -495,7 +496,7 @@ Status graph_adopt_source(GraphCall& call, Object* entry, void* dir_handle, std:
   }
   const AttributeItem placement = item_ptr(attr::pool, call.pool);
   if (s = host_new_inst("Yol", "Table_helper", &g.helper, &placement); failed(s)) return s;
-  s = send(g.helper, sel::attach, item_obj(0, g.data), item_obj(0, call.strings), item_ptr(0, g.entry_context));
+  s = send(g.helper, sel::attach, item_obj(0, g.data), item_obj(0, call.strings), item_stream(0, g.entry_store));
   if (failed(s)) return s;
   AttributeItem rows = item_of(attr::stored_rows, ty::dbl);
   if (s = send(g.helper, sel::get_attrs, rows); failed(s)) return s;

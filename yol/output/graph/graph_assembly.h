@@ -15,6 +15,7 @@
 
 #include "host/classes.h"
 #include "host/datasets.h"
+#include "host/itemstore.h"
 #include <string>
 #include "yol/include/data_records.h"
 #include "yol/include/string_manager.h"
@@ -34,7 +35,7 @@ struct GraphSource {
   Object* data = nullptr;           // the entry's data object (504)
   Object* data_scalars = nullptr;   // the data object's 311
   Object* helper = nullptr;         // attached to `data`
-  void* entry_context = nullptr;    // the entry's 2414, handed to attach
+  IsHandle entry_store = 0;         // the entry's 2414: the item handle its stored table lies under
   ColumnRecord* columns = nullptr;  // 331
   int32_t column_count = 0;         // 330
   int64_t rows = 0;                 // the helper's 2806

@@ -28,6 +28,7 @@
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/string_services.h"
+#include "yol/include/string_tables.h"
 #include "yol/output/graph/graph_assembly.h"
 #include "yol/output/manager/manager_data.h"
 #include "yol/output/objects/output_object.h"
@@ -129,8 +130,8 @@ Status write_table(Road& r, Object* data, OutputPathNode* path, PutRows put_rows
   const AttributeItem placement = item_ptr(attr::pool, r.call.pool);
   if (!failed(s)) s = host_new_inst("Yol", "Table_helper", &writer, &placement);
   if (!failed(s))
-    s = send(writer, sel::begin_process_data, item_obj(0, data), item_obj(0, r.call.strings), item_ptr(0, path),
-             item_obj(0, dm));
+    s = send(writer, sel::begin_process_data, item_obj(0, data), item_obj(0, r.call.strings),
+             item_stream(0, path->results_dir), item_obj(0, dm));
   if (!failed(s)) s = send(dm, sel::make_output, record_item(path), item_ptr(0, &out));
   AttributeItem transfer = item_of(attr::transfer, ty::pointer);
   if (!failed(s))
