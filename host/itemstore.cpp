@@ -174,6 +174,9 @@ Status open_store(const char* name, int32_t length, const AccessMode& m, OpenRec
   }
   std::shared_ptr<OpenStore> st;
   s = attach_store(n, file, !exists, m, &st);
+  // A document store's open for update first asks whether another holder is
+  // writing it, so that it is told at once rather than after a wait.
+  if (!failed(s) && exists && m.no_create && m.base == is_access::update) s = st->db->probe_holder();
   if (!failed(s) && (!exists || m.base == is_access::write_new)) s = fresh_store(*st, !exists, n.temporary, record);
   if (failed(s)) {
     if (st && st->store_handles == 0) open_stores().erase(file);
@@ -351,13 +354,13 @@ Status finish_write(Handle* h) {
   bool data_item = h->kind == is_kind::member || h->kind == is_kind::link;
   if (data_item && !failed(s)) s = h->writer.finish();
   if (data_item && !failed(s)) {
-    ItemRow parent;
-    s = db.get(h->pending.parent, false, &parent);
+    // The parent is not looked at again: a directory gone meanwhile fails the
+    // count of its items, and with it the transaction.
     h->pending.size = h->writer.size();
     h->pending.data = h->writer.take_head();
     int64_t id = 0;
     bool inserted = false;
-    if (!failed(s)) s = db.store_data(h->pending, h->replace_attributes, &id, &inserted);
+    s = db.store_data(h->pending, h->replace_attributes, &id, &inserted);
     // An item stored anew has no stream before; one stored over keeps none of its old one.
     if (!failed(s) && (!inserted || h->writer.stream() != 0)) s = db.attach_stream(id, h->writer.stream());
   }

@@ -23,8 +23,11 @@ constexpr int kApplicationId = 0x59495331;  // "YIS1": this host's item store
 // items it holds, so that a row gone from under it is noticed; 4: the last
 // copy number given out for each name of a directory, so that a number is
 // never given twice; 5: a member longer than one chunk keeps the rest of its
-// bytes in chunks of its stream, so that it is written and read piece by piece.
-constexpr int kVersion = 5;
+// bytes in chunks of its stream, so that it is written and read piece by piece;
+// 6: a row inserted with its checksum is not checked again by the trigger (the
+// writers compute it in the insert), so that it is computed once.
+constexpr int kVersion = 6;
+constexpr int kVersionCheckingInserts = 5;
 constexpr int kVersionWithoutStreams = 4;
 constexpr int kVersionWithoutCopies = 3;
 constexpr int kVersionWithoutCounts = 2;
@@ -54,11 +57,12 @@ constexpr double kUnixEpochFrom1960 = 315619200.0;
 #define CHUNKS_CHECK(p) "yol_check(" p "crc, " p "rowid, " p "stream, " p "seq, " p "data)"
 // A new item's row with its checksum (so that the trigger need not write it a
 // second time): the columns of ITEM_CRC_COLUMNS but the count of items, given
-// as values, and its row id, the next after the highest.
+// as values, and its row id ?13, the next after the highest (kNextId). The id
+// is asked for first rather than selected inside the insert, which would make
+// SQLite copy the selected row through a table of its own.
 #define INSERT_ITEM(values)                                                                               \
   "INSERT INTO items(id, parent, name, number, kind, entry_type, label, info, data, size, use_count,"     \
-  " created, modified, crc) SELECT n, " values ", yol_crc(n, " values ", 0)"                              \
-  " FROM (SELECT coalesce((SELECT max(id) FROM items), 0) + 1 AS n)"
+  " created, modified, crc) VALUES(?13, " values ", yol_crc(?13, " values ", 0))"
 
 // The items of a subtree (?1 and everything below it).
 #define SUBTREE "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION SELECT i.id FROM items i JOIN sub ON i.parent = sub.id) "
@@ -95,11 +99,11 @@ const char* const kSql[] = {
     /* kInsert */
     INSERT_ITEM("?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12"),
     /* kStoreKeep */
-    INSERT_ITEM("?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?11, ?10, ?10") " WHERE true"
+    INSERT_ITEM("?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?11, ?10, ?10")
     " ON CONFLICT(parent, name, number) DO UPDATE SET data = excluded.data, size = excluded.size,"
     " modified = excluded.modified WHERE kind = excluded.kind",
     /* kStoreReplace */
-    INSERT_ITEM("?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?11, ?10, ?10") " WHERE true"
+    INSERT_ITEM("?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?11, ?10, ?10")
     " ON CONFLICT(parent, name, number) DO UPDATE SET name = excluded.name,"
     " entry_type = excluded.entry_type, label = excluded.label, info = excluded.info,"
     " data = excluded.data, size = excluded.size, use_count = excluded.use_count,"
@@ -134,8 +138,7 @@ const char* const kSql[] = {
     " DELETE FROM copies WHERE parent IN sub",
     /* kNewStream */ "INSERT INTO streams(item) VALUES(NULL)",
     /* kPutChunk */
-    "INSERT INTO chunks(rowid, stream, seq, data, crc) SELECT n, ?1, ?2, ?3, yol_crc(n, ?1, ?2, ?3)"
-    " FROM (SELECT coalesce((SELECT max(rowid) FROM chunks), 0) + 1 AS n)",
+    "INSERT INTO chunks(rowid, stream, seq, data, crc) VALUES(?4, ?1, ?2, ?3, yol_crc(?4, ?1, ?2, ?3))",
     /* kStreamOf */ "SELECT id, " STREAMS_CHECK("") " FROM streams WHERE item = ?1",
     /* kGetChunk */
     "SELECT c.data, " CHUNKS_CHECK("c.") ", " STREAMS_CHECK("s.")
@@ -147,8 +150,10 @@ const char* const kSql[] = {
     /* kDropItemStream */ "DELETE FROM streams WHERE item = ?1",
     /* kForgetChunks */ SUBTREE "DELETE FROM chunks WHERE stream IN (SELECT s.id FROM streams s WHERE s.item IN sub)",
     /* kForgetStreams */ SUBTREE "DELETE FROM streams WHERE item IN sub",
+    /* kNextId */ "SELECT coalesce(max(id), 0) + 1 FROM items",
+    /* kNextChunk */ "SELECT coalesce(max(rowid), 0) + 1 FROM chunks",
 };
-static_assert(sizeof kSql / sizeof kSql[0] == 37);
+static_assert(sizeof kSql / sizeof kSql[0] == 39);
 
 // The tables of a store; the last column, the count of a directory's items,
 // is written as the upgrade of an older store adds it, so that both files
@@ -177,11 +182,14 @@ static_assert(sizeof kSql / sizeof kSql[0] == 37);
   "CREATE TABLE chunks(stream INTEGER NOT NULL, seq INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER,"    \
   " PRIMARY KEY(stream, seq));"
 
-// The stream tables and their triggers, which an upgrade adds as they stand.
-bool make_streams_tables(sqlite3* db) {
+// The stream tables and their triggers; given: in the form in which a chunk
+// inserted with its checksum is left as it is (else, as version 5 had them).
+bool make_streams_tables(sqlite3* db, bool given) {
+  const std::string chunks = given ? sqlite_db::checksum_triggers_given("chunks", CHUNKS_COLUMNS)
+                                   : sqlite_db::checksum_triggers("chunks", CHUNKS_COLUMNS, true);
   return sqlite_db::exec(db, STREAMS_TABLES) &&
          sqlite_db::exec(db, sqlite_db::checksum_triggers("streams", STREAMS_COLUMNS).c_str()) &&
-         sqlite_db::exec(db, sqlite_db::checksum_triggers("chunks", CHUNKS_COLUMNS, true).c_str());
+         sqlite_db::exec(db, chunks.c_str());
 }
 
 // The copy-number table and its triggers, which an upgrade adds as they stand.
@@ -199,16 +207,25 @@ bool make_store_tables_3(sqlite3* db) {
 // The same for a store of the version without streams, which an upgrade reads.
 bool make_store_tables_4(sqlite3* db) { return make_store_tables_3(db) && make_copies_table(db); }
 
-// The triggers that give the items their checksums, in the form that leaves a
-// row written with its checksum as it is.
-bool make_item_triggers(sqlite3* db) {
-  return sqlite_db::exec(db, sqlite_db::checksum_triggers("items", ITEM_CRC_COLUMNS, true).c_str());
+// The triggers that give the items their checksums; given: an item inserted
+// with its checksum is not checked again (else, as version 5 had them: a row
+// written with its checksum right is left as it is).
+bool make_item_triggers(sqlite3* db, bool given) {
+  const std::string items = given ? sqlite_db::checksum_triggers_given("items", ITEM_CRC_COLUMNS)
+                                  : sqlite_db::checksum_triggers("items", ITEM_CRC_COLUMNS, true);
+  return sqlite_db::exec(db, items.c_str());
 }
 
 // The tables and triggers of a new store.
 bool make_store_tables(sqlite3* db) {
-  return sqlite_db::exec(db, ITEM_TABLE ", " CHILDREN_COLUMN ");" ITEM_INDEXES) && make_item_triggers(db) &&
-         make_copies_table(db) && make_streams_tables(db);
+  return sqlite_db::exec(db, ITEM_TABLE ", " CHILDREN_COLUMN ");" ITEM_INDEXES) && make_item_triggers(db, true) &&
+         make_copies_table(db) && make_streams_tables(db, true);
+}
+
+// The same for a store of the version whose triggers check inserts, which an upgrade reads.
+bool make_store_tables_5(sqlite3* db) {
+  return sqlite_db::exec(db, ITEM_TABLE ", " CHILDREN_COLUMN ");" ITEM_INDEXES) && make_item_triggers(db, false) &&
+         make_copies_table(db) && make_streams_tables(db, false);
 }
 
 // The same for a store of the version without counts, which an upgrade reads.
@@ -320,6 +337,11 @@ Status StoreDb::prepare_schema(bool create) {
     if (version == kVersionWithoutStreams) {
       Status s = add_streams();
       if (failed(s)) return s;
+      version = kVersionCheckingInserts;
+    }
+    if (version == kVersionCheckingInserts) {
+      Status s = add_given_checks();
+      if (failed(s)) return s;
     } else if (version != kVersion) {
       return is_st::io_failed;
     }
@@ -399,7 +421,24 @@ Status StoreDb::add_streams() {
   Status s = begin_upgrade(kVersionWithoutStreams, make_store_tables_4);
   if (s != kUpgradeNow) return s;
   const bool done = sqlite_db::exec(db, "DROP TRIGGER items_crc_insert; DROP TRIGGER items_crc_update;") &&
-                    make_item_triggers(db) && make_streams_tables(db) && sqlite_db::set_user_version(db, kVersion);
+                    make_item_triggers(db, false) && make_streams_tables(db, false) &&
+                    sqlite_db::set_user_version(db, kVersionCheckingInserts);
+  if (!done) spoiled_ = true;
+  s = end_write();
+  return failed(s) ? is_st::io_failed : 0;
+}
+
+// A store of version 5 gets the triggers that leave an inserted checksum
+// unchecked; its rows and checksums stay as they are.
+Status StoreDb::add_given_checks() {
+  sqlite3* db = db_.get();
+  Status s = begin_upgrade(kVersionCheckingInserts, make_store_tables_5);
+  if (s != kUpgradeNow) return s;
+  const bool done = sqlite_db::exec(db, "DROP TRIGGER items_crc_insert; DROP TRIGGER items_crc_update;"
+                                        "DROP TRIGGER chunks_crc_insert; DROP TRIGGER chunks_crc_update;") &&
+                    make_item_triggers(db, true) &&
+                    sqlite_db::exec(db, sqlite_db::checksum_triggers_given("chunks", CHUNKS_COLUMNS).c_str()) &&
+                    sqlite_db::set_user_version(db, kVersion);
   if (!done) spoiled_ = true;
   s = end_write();
   return failed(s) ? is_st::io_failed : 0;
@@ -449,9 +488,26 @@ Status StoreDb::begin_write() {
   return 0;
 }
 
+Status StoreDb::probe_holder() {
+  if (depth_ > 0) return 0;
+  if (!writable_) return is_st::access;
+  sqlite3_busy_timeout(db_.get(), 0);
+  int rc = 0;
+  {
+    sqlite_db::Transaction probe(db_.get(), true);
+    rc = probe.begin_result();
+  }  // rolled back: nothing was written
+  sqlite3_busy_timeout(db_.get(), sqlite_db::kBusyMillis);
+  if (rc == SQLITE_OK) return 0;
+  return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? is_st::in_use : is_st::io_failed;
+}
+
 Status StoreDb::end_write() {
   if (depth_ <= 0) return is_st::bad_request;
+  if (depth_ == 1 && !spoiled_) write_counts();
   if (--depth_ > 0) return 0;
+  counts_.clear();
+  next_id_ = 0;
   bool committed = !spoiled_ && !faults::next_fails(faults::Site::store_write) && write_->commit();
   write_.reset();  // rolls back what a failed write or commit left open
   spoiled_ = false;
@@ -579,6 +635,7 @@ Status StoreDb::next_child(int64_t parent, int64_t after, ItemRow* row) {
 }
 
 Status StoreDb::child_count(int64_t id, int32_t* count) {
+  if (!counts_.empty() && failed(write_counts())) return is_st::io_failed;
   sqlite_db::StmtUse s = use(kChildCount, id);
   if (!s) return is_st::io_failed;
   int rc = sqlite3_step(s);
@@ -624,6 +681,7 @@ Status StoreDb::contains(int64_t ancestor, int64_t item, bool* inside) {
 }
 
 Status StoreDb::subtree(int64_t id, std::vector<ItemRow>* rows) {
+  if (!counts_.empty() && failed(write_counts())) return is_st::io_failed;
   sqlite_db::StmtUse s = walk(kSubtree, id);
   if (!s) return is_st::io_failed;
   rows->clear();
@@ -641,36 +699,66 @@ Status StoreDb::subtree(int64_t id, std::vector<ItemRow>* rows) {
   return holds_all(*rows) ? 0 : st::stream_unreadable;
 }
 
+Status StoreDb::next_id(int64_t* id) {
+  // Asked once per write transaction; every item made in it goes through here.
+  if (next_id_ == 0 && !one_int(use(kNextId, 0), &next_id_)) return is_st::io_failed;
+  *id = next_id_++;
+  return 0;
+}
+
 Status StoreDb::insert(const ItemRow& row, int64_t* id) {
+  int64_t made = 0;
+  Status st = next_id(&made);
+  if (failed(st)) return st;
   sqlite_db::StmtUse s = use(kInsert, row.parent);
   if (!s) return is_st::io_failed;
+  bind_int(s, 13, made);
   if (row.parent == 0) sqlite_db::bind_null(s, 1);  // the root
   bind_item(s, row);
   bind_int(s, 10, row.use_count);
   bind_real(s, 11, row.created);
   bind_real(s, 12, row.modified);
-  Status st = write_step(s);
+  st = write_step(s);
   if (failed(st)) return st;
-  *id = sqlite3_last_insert_rowid(db_.get());
+  *id = made;
   return row.parent == 0 ? 0 : count_children(row.parent, 1);
 }
 
 Status StoreDb::count_children(int64_t directory, int64_t change) {
-  sqlite_db::StmtUse s = use(kCountChild, directory);
-  if (!s) return is_st::io_failed;
-  bind_int(s, 2, change);
-  return changed_one(db_.get(), write_step(s));
+  if (depth_ == 0 || spoiled_) return is_st::io_failed;
+  counts_[directory] += change;
+  return 0;
+}
+
+Status StoreDb::write_counts() {
+  Status st = 0;
+  for (const auto& [directory, change] : counts_) {
+    if (change == 0) continue;
+    sqlite_db::StmtUse s = use(kCountChild, directory);
+    if (!s) return is_st::io_failed;
+    bind_int(s, 2, change);
+    // A directory gone while items were added to it: nothing of it may stay.
+    st = changed_one(db_.get(), write_step(s));
+    if (failed(st)) break;
+  }
+  counts_.clear();
+  if (failed(st)) spoiled_ = true;
+  return st;
 }
 
 Status StoreDb::store_data(const ItemRow& row, bool replace_attributes, int64_t* id, bool* inserted) {
+  int64_t next = 0;
+  Status st = next_id(&next);
+  if (failed(st)) return st;
   sqlite_db::StmtUse s = use(replace_attributes ? kStoreReplace : kStoreKeep, row.parent);
   if (!s) return is_st::io_failed;
+  bind_int(s, 13, next);
   bind_item(s, row);
   bind_real(s, 10, itemstore_now());
   bind_int(s, 11, row.use_count);
   // An update of an existing item leaves the last inserted row alone.
   sqlite3_set_last_insert_rowid(db_.get(), 0);
-  Status st = write_step(s);
+  st = write_step(s);
   if (failed(st)) return st;
   if (sqlite3_changes(db_.get()) == 0) return is_st::wrong_kind;
   const int64_t made = sqlite3_last_insert_rowid(db_.get());
@@ -715,6 +803,7 @@ Status StoreDb::set_use_count(int64_t id, int32_t count) {
 }
 
 Status StoreDb::move(int64_t id, int64_t parent, std::string_view name, int32_t number) {
+  if (failed(write_counts())) return is_st::io_failed;
   Status counted = changed_one(db_.get(), write_step(use(kUncountItem, id)));
   if (failed(counted) || failed(counted = count_children(parent, 1))) return counted;
   sqlite_db::StmtUse s = use(kMove, id);
@@ -729,6 +818,7 @@ Status StoreDb::move(int64_t id, int64_t parent, std::string_view name, int32_t 
 // The copy numbers kept for the names inside a removed directory go with it:
 // a directory made in its place (or given its row id again) starts afresh.
 Status StoreDb::remove_tree(int64_t id) {
+  if (failed(write_counts())) return is_st::io_failed;
   Status st = write_step(use(kUncountItem, id));
   if (!failed(st)) st = forget_below(id);
   return failed(st) ? st : write_step(use(kRemoveTree, id));
@@ -741,6 +831,7 @@ Status StoreDb::forget_below(int64_t id) {
 }
 
 Status StoreDb::remove_children(int64_t id) {
+  if (failed(write_counts())) return is_st::io_failed;
   Status st = forget_below(id);
   if (!failed(st)) st = write_step(use(kRemoveChildren, id));
   return failed(st) ? st : write_step(use(kUncountChildren, id));
@@ -774,8 +865,11 @@ Status StoreDb::new_stream(int64_t* stream) {
 }
 
 Status StoreDb::put_chunk(int64_t stream, int64_t seq, const std::vector<uint8_t>& bytes) {
+  int64_t row = 0;
+  if (!one_int(use(kNextChunk, 0), &row)) return is_st::io_failed;
   sqlite_db::StmtUse s = use(kPutChunk, stream);
   if (!s) return is_st::io_failed;
+  bind_int(s, 4, row);
   bind_int(s, 2, seq);
   bind_blob(s, 3, bytes.data(), bytes.size());
   return write_step(s);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,10 @@ class StoreDb {
   Status begin_write();
   Status end_write();
   bool in_write() const { return depth_ > 0; }
+  // Whether another holder (a process writing the store) has it now: asks for
+  // the write lock without waiting and lets it go at once, writing nothing.
+  // 0 when this process holds the write transaction itself.
+  Status probe_holder();
   // The open write transaction is rolled back at its end, whatever was written.
   void abandon_write() {
     if (depth_ > 0) spoiled_ = true;
@@ -121,7 +126,7 @@ class StoreDb {
     kInsert, kStoreKeep, kStoreReplace, kSetData, kSetInfo, kSetLabel, kSetUseCount, kMove,
     kRemoveTree, kRemoveChildren, kSetFlags, kCountChild, kUncountItem, kUncountChildren,
     kNextNumber, kKeepNumber, kForgetNumbers, kNewStream, kPutChunk, kStreamOf, kGetChunk, kAttachStream,
-    kDropChunks, kDropStream, kDropItemChunks, kDropItemStream, kForgetChunks, kForgetStreams, kSqlCount
+    kDropChunks, kDropStream, kDropItemChunks, kDropItemStream, kForgetChunks, kForgetStreams, kNextId, kNextChunk, kSqlCount
   };
 
   explicit StoreDb(sqlite_db::Db db) : db_(std::move(db)) {}
@@ -129,12 +134,19 @@ class StoreDb {
   Status add_counts();
   Status add_copies();
   Status add_streams();
+  Status add_given_checks();
   // Forgets the copy numbers and streams of the items of a subtree.
   Status forget_below(int64_t id);
   static constexpr Status kUpgradeNow = 1;
   Status begin_upgrade(int from, sqlite_db::SchemaMaker schema);
-  // Adds change to the count of items a directory's row keeps.
+  // Adds change to the count of items a directory's row keeps: kept aside
+  // and written once per directory, before anything reads or sets the counts
+  // and at the latest when the transaction commits.
   Status count_children(int64_t directory, int64_t change);
+  Status write_counts();
+  // The row id of the next item made: one above the highest when the
+  // transaction began, counted up by every item made in it.
+  Status next_id(int64_t* id);
   static bool holds_all(const std::vector<ItemRow>& rows);
   Status make_schema();
   // The kept statement `which` for one call, with ?1 bound to first (null when
@@ -159,4 +171,6 @@ class StoreDb {
   int32_t flags_ = 0;
   int32_t depth_ = 0;
   bool spoiled_ = false;  // a write of the open transaction failed
+  std::unordered_map<int64_t, int64_t> counts_;  // directory -> items added, not yet written
+  int64_t next_id_ = 0;  // the id of the next item made in the open transaction; 0: not asked yet
 };

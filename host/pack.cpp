@@ -99,6 +99,10 @@ Status put_array(ByteSink& sink, int32_t size, bool counted, const uint8_t* from
     be::store32(chunk + used, static_cast<uint32_t>(count));
     used += 4;
   }
+  if (size == 1) {  // bytes have no order to change: they go as they are
+    Status s = sink.append(chunk, used);
+    return s != 0 || count <= 0 ? s : sink.append(from, static_cast<size_t>(count));
+  }
   for (int32_t i = 0; i < count; ++i) {
     if (used + static_cast<size_t>(size) > kChunk) {
       Status s = sink.append(chunk, used);

@@ -136,12 +136,26 @@ FileProblem report_file_problem(const std::string& file) {
   return problem;
 }
 
-std::string checksum_triggers(const std::string& table, const std::string& columns, bool unless_set) {
-  const std::string crc = "yol_crc(NEW.rowid, " + prefixed(columns, "NEW.") + ")";
-  const std::string when = unless_set ? " WHEN NEW.crc IS NOT " + crc : "";
+namespace {
+std::string triggers(const std::string& table, const std::string& columns, const std::string& insert_when,
+                     const std::string& update_when, const std::string& crc) {
   const std::string set = " BEGIN UPDATE " + table + " SET crc = " + crc + " WHERE rowid = NEW.rowid; END;";
-  return "CREATE TRIGGER " + table + "_crc_insert AFTER INSERT ON " + table + when + set + "CREATE TRIGGER " +
-         table + "_crc_update AFTER UPDATE OF " + columns + " ON " + table + when + set;
+  return "CREATE TRIGGER " + table + "_crc_insert AFTER INSERT ON " + table + insert_when + set +
+         "CREATE TRIGGER " + table + "_crc_update AFTER UPDATE OF " + columns + " ON " + table + update_when + set;
+}
+
+std::string new_row_crc(const std::string& columns) { return "yol_crc(NEW.rowid, " + prefixed(columns, "NEW.") + ")"; }
+}  // namespace
+
+std::string checksum_triggers(const std::string& table, const std::string& columns, bool unless_set) {
+  const std::string crc = new_row_crc(columns);
+  const std::string when = unless_set ? " WHEN NEW.crc IS NOT " + crc : "";
+  return triggers(table, columns, when, when, crc);
+}
+
+std::string checksum_triggers_given(const std::string& table, const std::string& columns) {
+  const std::string crc = new_row_crc(columns);
+  return triggers(table, columns, " WHEN NEW.crc IS NULL", " WHEN NEW.crc IS NOT " + crc, crc);
 }
 
 std::string checksum_check(const std::string& columns, const std::string& prefix) {

@@ -61,6 +61,10 @@ FileProblem report_file_problem(const std::string& file);
 // (it is not written a second time), so that a writer that sets `crc` itself
 // saves the trigger's update.
 std::string checksum_triggers(const std::string& table, const std::string& columns, bool unless_set = false);
+// The same for a table whose writers give every row they insert its checksum:
+// an insert is filled in only when it comes without one (it is not computed a
+// second time to be compared); an update as with unless_set.
+std::string checksum_triggers_given(const std::string& table, const std::string& columns);
 // The check of a row of a query; `prefix` qualifies the columns ("r." ...).
 std::string checksum_check(const std::string& columns, const std::string& prefix = "");
 // Whether a SQLite result code says the file or a row of it is damaged.

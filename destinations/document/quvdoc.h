@@ -8,3 +8,9 @@ YOL_EXPORT Status quvdoc(int32_t flag, ClassRequest** request);
 Status doc(ClassRequest* request);     // YOL.DOCUMENT
 Status docman(ClassRequest* request);  // YOL.DOC_MANAGER
 Status doctblh(ClassRequest* request); // YOL.TABLE_HELPER
+Status docoda(ClassRequest* request);  // DOCUMENT.ODA
+Status doctblv(ClassRequest* request); // DOCUMENT.TABLE_VIEW
+Status doctrev(ClassRequest* request); // DOCUMENT.TREE_VIEW
+Status docbyv(ClassRequest* request);  // DOCUMENT.BY_VIEW
+Status docbatv(ClassRequest* request); // DOCUMENT.BATCH_VIEW
+Status docgrsv(ClassRequest* request); // DOCUMENT.GRSEG_VIEW

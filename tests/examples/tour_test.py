@@ -5,7 +5,8 @@ variables resolved) and footnote frame each step once, and whose body holds
 the batch listing's first lines before the fact tables that ended it, and
 each data table but the fact tables a heading row above its data (the labels
 of the data columns, or their names); the listing's later lines go to the procedure
-output.
+output. The same report in tour.rtf: where LibreOffice is installed, its PDF
+shows the titles, the footnote, the listing's lines and the tables' values.
 Called as: tour_test.py YOL TOUR WORK"""
 import os
 import shutil
@@ -107,9 +108,26 @@ def main():
             problems.append(f"data tables {parser.shapes}, expected shapes {EXPECTED_SHAPES}")
         if parser.headings != EXPECTED_HEADINGS:
             problems.append(f"heading rows {parser.headings}, expected {EXPECTED_HEADINGS}")
+    problems += rtf_problems(work)
     for p in problems:
         print(p)
     return 1 if problems else 0
+
+
+def rtf_problems(work):
+    rtf = os.path.join(work, "tour.rtf")
+    if not os.path.isfile(rtf) or not open(rtf, "rb").read().startswith(b"{\\rtf1"):
+        return ["the tour wrote no tour.rtf"]
+    if not (shutil.which("soffice") and shutil.which("pdftotext")):
+        return []
+    profile = os.path.join(work, "soffice-profile")
+    subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", "pdf",
+                    "--outdir", work, rtf], check=True, capture_output=True, timeout=600)
+    text = subprocess.run(["pdftotext", "-enc", "UTF-8", os.path.join(work, "tour.pdf"), "-"], check=True,
+                          capture_output=True, text=True).stdout
+    wanted = ["A tour of yol", "Prepared by the yol team in 2026", "Every table below was written by the self-test",
+              LISTING[0], LISTING[-1], "This is the Label", "_DBL_"]
+    return [f"the RTF report does not show {w!r}" for w in wanted if w not in text]
 
 
 sys.exit(main())

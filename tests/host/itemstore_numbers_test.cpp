@@ -98,7 +98,7 @@ TEST_F(ItemStoreNumbers, AnOlderStoreIsUpgradedAndWhenReplacedNumbersFromOne) {
     make_older("OLDER");
     ASSERT_FALSE(HasFatalFailure());
     s = open_store("QUVUSER.OLDER", access);
-    EXPECT_EQ(user_version("OLDER"), 5);
+    EXPECT_EQ(user_version("OLDER"), 6);
     if (access == is_access::update) {
       EXPECT_EQ(new_copy(s, "__stream__\\s"), 5);  // above the copies it holds
       ASSERT_EQ(xysclos(s, 0), 0);
@@ -122,7 +122,7 @@ TEST_F(ItemStoreNumbers, AnOlderStoreOpenedReadOnlyIsRefusedAndLeftAsItWas) {
   EXPECT_EQ(StoreDb::open(file_of("RO"), false, false, &db), is_st::io_failed);
   EXPECT_EQ(user_version("RO"), 3);
   ASSERT_EQ(StoreDb::open(file_of("RO"), false, true, &db), 0);
-  EXPECT_EQ(user_version("RO"), 5);
+  EXPECT_EQ(user_version("RO"), 6);
 }
 
 }  // namespace

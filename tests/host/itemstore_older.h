@@ -51,7 +51,7 @@ inline void rebuild(const std::string& file, const std::set<std::string>& left_o
     if (left_out.count(o.table) || o.type == "table") continue;
     // Earlier builds' checksum triggers updated every row written, with no WHEN.
     std::string sql = o.sql;
-    const size_t when = sql.find(" WHEN NEW.crc IS NOT ");
+    const size_t when = sql.find(" WHEN NEW.crc IS ");
     if (o.type == "trigger" && when != std::string::npos) sql.erase(when, sql.find(" BEGIN ", when) - when);
     ASSERT_TRUE(sqlite_db::exec(db, sql.c_str())) << sql;
   }

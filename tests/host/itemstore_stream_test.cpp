@@ -220,4 +220,36 @@ TEST_F(ItemStoreStreams, AnOlderStoreWithALongMemberInItsRowReadsAsItDid) {
   EXPECT_EQ(count_rows("OLDER", "chunks"), 3);
 }
 
+// A store whose triggers checked every inserted checksum again is brought up
+// to date: what it holds reads as it did, and rows written afterwards carry
+// checksums that read back right.
+TEST_F(ItemStoreStreams, AStoreThatCheckedInsertsTwiceIsUpgradedAndReadsAsItDid) {
+  std::string bytes(static_cast<size_t>(2 * kChunk + 5), '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i % 253);
+  IsHandle s = open_store("QUVUSER.FIVE", is_access::write_new);
+  ASSERT_EQ(write_member(s, "m", bytes), 0);
+  ASSERT_EQ(xysclos(s, 0), 0);
+  raw_exec("FIVE", "DROP TRIGGER items_crc_insert; DROP TRIGGER items_crc_update;"
+                   "DROP TRIGGER chunks_crc_insert; DROP TRIGGER chunks_crc_update;" +
+                       sqlite_db::checksum_triggers("items",
+                                                    "parent, name, number, kind, entry_type, label, info, data, size,"
+                                                    " use_count, created, modified, children",
+                                                    true) +
+                       sqlite_db::checksum_triggers("chunks", "stream, seq, data", true) + "PRAGMA user_version = 5;");
+  s = open_store("QUVUSER.FIVE", is_access::update);
+  EXPECT_EQ(read_member(s, "m"), bytes);
+  ASSERT_EQ(write_member(s, "n", bytes), 0);
+  ASSERT_EQ(xysclos(s, 0), 0);
+  sqlite_db::Db raw;
+  int version = 0;
+  ASSERT_EQ(sqlite_db::open(file_of("FIVE"), SQLITE_OPEN_READONLY, &raw), SQLITE_OK);
+  EXPECT_TRUE(sqlite_db::user_version(raw.get(), &version));
+  EXPECT_EQ(version, 6);
+  raw.reset();
+  s = open_store("QUVUSER.FIVE", is_access::read);
+  EXPECT_EQ(read_member(s, "m"), bytes);
+  EXPECT_EQ(read_member(s, "n"), bytes);
+  ASSERT_EQ(xysclos(s, 0), 0);
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 """The RTF files of the program: one per output object and one with the
 titles in the body. Where LibreOffice is installed, every page shows its own
-page number; every page of a file with the titles in the header and footer
+page number (and, where the titles are in the header, the page count); every page of a file with the titles in the header and footer
 shows the title and the footnote, and the file with the titles in the body
 shows them where its outputs start and end; the tables' cells come through."""
 import glob
@@ -43,6 +43,8 @@ if shutil.which("soffice") and shutil.which("pdftotext") and shutil.which("pdfin
                         problems.append(f"{pdf} page {k} does not show {wanted!r}")
                 if str(k) not in lines:
                     problems.append(f"{pdf} page {k} does not show its page number")
+                if not in_body and f"Page {k} of {pages}" not in text:
+                    problems.append(f"{pdf} page {k} does not show 'Page {k} of {pages}'")
             for wanted in ["Report in RTF", "The foot of the page"]:
                 if in_body and wanted not in whole:
                     problems.append(f"{pdf} does not show {wanted!r}")

@@ -47,6 +47,10 @@ Status probe(const DocumentData* d, int32_t mode, bool* exists) {
     *exists = true;
     return mode == docmode::read ? 0 : s;
   }
+  if (status_is(s, is_st::in_use) && mode == docmode::read) {  // another holder writing: reading goes on
+    *exists = true;
+    return 0;
+  }
   // A store another holder keeps, or a file that is no item store at all.
   const bool held = status_is(s, is_st::in_use) || status_is(s, is_st::io_failed);
   return held && mode != docmode::read ? docst::in_use : s;

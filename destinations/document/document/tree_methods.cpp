@@ -7,6 +7,7 @@
 
 #include "destinations/document/document/change_frame.h"
 #include "destinations/document/document/entry_header.h"
+#include "host/letter_case.h"
 #include "host/messages.h"
 #include "yol/include/output_interface.h"
 #include "yol/include/session_trace.h"
@@ -192,13 +193,16 @@ struct OutputParts {
   Object* data = nullptr;
   Object* strings = nullptr;
   const OutputNoteList* notes[2] = {nullptr, nullptr};  // the output's titles and footnotes
+  Object* templ = nullptr;      // the template in use, known from an interface block only
+  bool template_named = false;  // the output names its template, which is found again by name
 };
 
 OutputParts output_parts(const ChangeFrame& f, const AttributeItem* item) {
   OutputParts o;
   if (item && item->type == ty::pointer && item->v.ptr) {
     const auto* block = static_cast<const OutputInterface*>(item->v.ptr);
-    o = {block->output, block->data, block->string_manager, {&block->first_notes, &block->second_notes}};
+    o = {block->output, block->data, block->string_manager, {&block->first_notes, &block->second_notes},
+         block->templ, block->template_name != 0};
   } else if (item && item->type == ty::object) {
     o.output = item->v.obj;
   }
@@ -275,12 +279,36 @@ Status persist_data(ChangeFrame& f, const OutputParts& o, IsHandle def, doc_entr
   return failed(s) ? s : yolv::docstob(def, o.data, nullptr, f.open().store);
 }
 
+// A report or graph template goes with its output unless the output names
+// its template (a named one is found again by its name on replay).
+bool template_goes_along(const OutputParts& o) {
+  if (!o.templ || o.template_named) return false;
+  const std::string package = upper_case(o.templ->cls->layout->package);
+  return package == "REPORT" || upper_case(o.templ->cls->layout->class_name) == "GRAPH";
+}
+
+// The template's header and persisted form follow the output's; what it keeps
+// in the "_tmpl_" pool comes back as a copy number, key 1, counted.
+Status persist_template(ChangeFrame& f, const OutputParts& o, IsHandle def, StringTable* table, doc_entry_ext* h) {
+  if (!template_goes_along(o)) return 0;
+  Status s = yolv::yolstob(def, o.templ, nullptr);
+  if (failed(s)) return s;
+  AttributeItem items[5] = {item_stream(attr::positional, def), item_ptr(attr::positional, table),
+                            item_stream(attr::positional, f.open().store),
+                            item_ptr(attr::positional, f.open().document), item_of(attr::positional, 0)};
+  s = send(o.templ, sel::persist_yourself, items);
+  if (failed(s)) return s;
+  h->keys[objkey::tmpl] = item_int(items[4]);
+  return pool_incr(f.open(), docpool::tmpl, h->keys[objkey::tmpl]);
+}
+
 Status write_def(ChangeFrame& f, const OutputParts& o, IsHandle dir, doc_entry_ext* h) {
   StringTable* table = nullptr;
   Status s = open_string_table(o.strings, dir, is_access::update, &table);
   IsHandle def = 0;
   if (!failed(s)) s = open_member(dir, kDef, sizeof kDef - 1, {}, &def);
   if (!failed(s)) s = yolv::docstob(def, o.output, table, dir);
+  if (!failed(s)) s = persist_template(f, o, def, table, h);
   if (!failed(s)) s = persist_data(f, o, def, h);
   if (def) {
     Status c = xysclos(def, 0);

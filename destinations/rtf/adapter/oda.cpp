@@ -152,6 +152,8 @@ constexpr Method kMethods[] = {
     {sel::body_title, rtfoda_body_title, Bind::instance},
     {sel::vspace, rtfoda_vspace, Bind::instance},
     {sel::byline, rtfoda_byline, Bind::instance},
+    {sel::new_title, rtfoda_new_title, Bind::instance},
+    {sel::put_style_item, rtfoda_put_style_item, Bind::instance},
     {sel::make_prepage, rtfoda_make_prepage, Bind::instance},
     {attr::device, oda_device, Bind::accessor},
     {attr::datapanel, oda_attribute, Bind::accessor},

@@ -7,7 +7,8 @@
 // oda_presentation.cpp (the open request), oda_files.cpp (init and term,
 // renew, new_body, the directory start, setup), oda_pages.cpp (page starts,
 // blank lines, the pre-page text), oda_contents.cpp (bookmarks and contents
-// entries), oda_writer.cpp (the adapter's own RTF).
+// entries), oda_titles.cpp (procedure titles and note lines), oda_writer.cpp
+// (the adapter's own RTF).
 #pragma once
 #include <cstdint>
 #include <set>
@@ -61,6 +62,7 @@ struct RtfOdaData : GenOdaData {
   int32_t bookmark_written;   // setup wrote the output's bookmark
   int32_t in_page_start;      // the header and footer are being written: no contents entries there
   int32_t contents_page_written;  // once per adapter, at the start of its first file
+  int64_t page_number_seen;   // the first-page-number option at the last section; 0 none yet
   struct RtfContents* contents;  // the levels entered and the contents entries waiting
 };
 
@@ -120,6 +122,22 @@ Status rtfoda_byline(Object* self, ClassRecord* context, int32_t selector, int32
                      Callable*);
 Status rtfoda_vspace(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*);
+// new_title: kind 0 procedure titles, 1 note lines, 2 the procedure titles
+// of a page start (oda_titles.cpp).
+Status rtfoda_new_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                        Callable*);
+// new_title's kinds: procedure titles, note lines, the procedure titles of a
+// page start.
+constexpr int32_t kRtfProcedureTitles = 0;
+constexpr int32_t kRtfNoteLines = 1;
+constexpr int32_t kRtfPageTitles = 2;
+// put_style_item: a style's text before or after what it styles, as a
+// paragraph (oda_titles.cpp). Items: the style attribute id, the resolved
+// style record (a pointer).
+Status rtfoda_put_style_item(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                             AttributeItem* items, Callable*);
+// The parent keeps procedure titles for the page starts.
+bool rtfoda_has_procedure_titles(const RtfOdaData* d);
 Status rtfoda_make_prepage(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                            AttributeItem* items, Callable*);
 Status rtfoda_make_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,

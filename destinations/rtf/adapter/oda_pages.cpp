@@ -120,6 +120,8 @@ Status column_words(RtfOdaData* d, RtfOdaWriter& w, const PageStart& p, bool sta
                     bool body_title) {
   const PageGlobals* g = globals_of(d);
   const int32_t columns = g ? g->printer_columns : 0;
+  // The document's tables and paragraphs take one column's width.
+  if (d->document) rtf_doc(d->document)->section_columns = columns < 2 ? 0 : columns;
   if (columns < 2) {
     d->previous_columns = columns;
     return 0;
@@ -136,6 +138,19 @@ Status column_words(RtfOdaData* d, RtfOdaWriter& w, const PageStart& p, bool sta
   } else if (!first_of_file) {
     w.put(changed ? "\\sbkpage" : "\\sbkcol", 2);
   }
+  return w.flush();
+}
+
+// Page numbering starts again where the first-page-number option changed
+// since the last section of the file; the file's first section takes it from
+// the document's "\pgnstart".
+Status restart_words(RtfOdaData* d, RtfOdaWriter& w, bool first_of_file) {
+  int64_t first = 1;
+  if (failed(xyrngef(option::pageno, &first))) return 0;
+  const bool restart = !first_of_file && d->page_number_seen != 0 && first != d->page_number_seen;
+  d->page_number_seen = first;
+  if (!restart) return 0;
+  w.put(rtf_page_number_restart(static_cast<int32_t>(first)), 0);
   return w.flush();
 }
 
@@ -182,6 +197,12 @@ Status header_open(RtfOdaWriter& w, const Switches& on) {
 
 Status system_titles(Object* self, int32_t kind) { return send(self, sel::system_titles, item_i32(0, kind)); }
 
+// The procedure titles the parent keeps, when it keeps any.
+Status procedure_titles(Object* self, const RtfOdaData* d) {
+  if (!rtfoda_has_procedure_titles(d)) return 0;
+  return send(self, sel::new_title, item_i32(attr::write_now, kRtfPageTitles));
+}
+
 // The blank-lines mode and page-break state a page start leaves.
 void end_state(RtfOdaData* d, const PageStart& p, bool start_page) {
   d->blank_lines_mode = p.entire != 0 ? -1 : 0;
@@ -202,11 +223,15 @@ Status header_mode(Object* self, RtfOdaData* d, const PageStart& p) {
   const Switches on{option_on("DATE"), option_on("NUMBER")};
   Status s = section_words(self, d, w, first_of_file, !p.new_page && (!start_page || p.entire == 0));
   if (!failed(s)) s = column_words(d, w, p, start_page, first_of_file, false);
+  if (!failed(s)) s = restart_words(d, w, first_of_file);
   if (!failed(s)) s = margin_words(d, w, on);
   if (!failed(s)) s = header_open(w, on);
   if (!failed(s) && on.any()) s = date_and_number(d, w, on, false);
   if (!failed(s) && !(d->title_suppression & 1)) {
     s = system_titles(self, 0);
+    // At a start-page start the procedure titles and the by-line repeat on
+    // every page, in the header.
+    if (!failed(s) && start_page) s = procedure_titles(self, d);
     if (!failed(s) && start_page && d->byline) s = send(self, sel::byline, item_i32(attr::entire_page, 1));
   }
   if (failed(s)) return s;
@@ -215,6 +240,10 @@ Status header_mode(Object* self, RtfOdaData* d, const PageStart& p) {
   if (!(d->title_suppression & 2) && failed(s = system_titles(self, 1))) return s;
   w.put("}}", 2);
   if (failed(s = w.flush())) return s;
+  if (!start_page && !(d->title_suppression & 1)) {
+    if (failed(s = procedure_titles(self, d))) return s;
+    if (failed(s = send(self, sel::byline, item_i32(attr::entire_page, 1)))) return s;
+  }
   end_state(d, p, start_page);
   if (!start_page && d->page_break_state != 2 && !p.no_break) {
     w.put("{\\page}", 3);
@@ -274,6 +303,7 @@ Status body_mode(Object* self, RtfOdaData* d, const PageStart& p) {
   const Switches on{option_on("DATE"), option_on("NUMBER")};
   s = section_words(self, d, w, first_of_file, true);
   if (!failed(s)) s = column_words(d, w, p, start_page, first_of_file, true);
+  if (!failed(s)) s = restart_words(d, w, first_of_file);
   if (!failed(s)) s = margin_words(d, w, on);
   if (!failed(s)) s = header_open(w, on);
   if (failed(s)) return s;
@@ -291,6 +321,7 @@ Status body_mode(Object* self, RtfOdaData* d, const PageStart& p) {
       w.put("{\\pard\\par}", 3);
       s = w.flush();
     }
+    if (!failed(s)) s = procedure_titles(self, d);
     if (!failed(s)) s = send(self, sel::byline, item_i32(attr::entire_page, 1));
     if (failed(s)) return s;
   }

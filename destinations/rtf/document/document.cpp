@@ -4,7 +4,10 @@
 
 #include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
+
+#include "destinations/generic/gendoc/page_setup.h"
 
 #include "destinations/rtf/classes.h"
 #include "destinations/rtf/tables/row_cells.h"
@@ -44,18 +47,17 @@ bool landscape_option() {
   return static_cast<size_t>(length) == kLandscapeLength;
 }
 
-// The globals of the document: RTF measures in twips.
-Status create_globals(Object* doc, Items in) {
-  std::vector<AttributeItem> make = {item_i32(attr::option_mask, kRtfMeasure), item_i32(attr::device_record, 1),
-                                     item_i32(attr::resolution, kTwips),
-                                     item_i32(attr::page_globals_kept, in.i32(attr::fontpad, kDefaultFontPad)),
-                                     item_text(attr::dest_name, in.text(attr::dest_name)),
-                                     item_text(attr::entry_destination, in.text(attr::entry_destination))};
-  for (int16_t id : {attr::printer_columns, attr::printer_host, attr::quv, attr::fontscale})
-    if (in.i32(id) != 0) make.push_back(item_i32(id, in.i32(id)));
-  // Contents asked for: the adapter writes a contents page at the file's start.
-  if (in.i32(attr::contents_flag) != 0) make.push_back(item_flag(attr::contents_flag, 1));
-  return send(doc, sel::create_global, std::span(make));
+RtfCreation creation_of(Items in) {
+  RtfCreation c;
+  c.fontpad = in.i32(attr::fontpad, kDefaultFontPad);
+  c.columns = in.i32(attr::printer_columns);
+  c.host = in.i32(attr::printer_host);
+  c.quv = in.i32(attr::quv);
+  c.fontscale = in.i32(attr::fontscale);
+  c.contents = in.i32(attr::contents_flag);
+  c.dest_name = in.text(attr::dest_name);
+  c.entry_destination = in.text(attr::entry_destination);
+  return c;
 }
 
 Status configure(Object* doc, Items in) {
@@ -68,11 +70,42 @@ Status configure(Object* doc, Items in) {
     d->strings = strings->v.obj;
   if (in.i32(attr::printer_host)) d->page_mode = 2;
   if (in.i32(attr::quv)) d->page_mode = 1;
-  if (failed(s = create_globals(doc, in))) return s;
+  delete d->creation;
+  d->creation = new RtfCreation(creation_of(in));
+  if (failed(s = rtfdoc_make_globals(doc))) return s;
   choose_graph_device(d);
   return send(doc, sel::set_attrs, item_text(attr::image_types, kImageTypes));
 }
 
+}  // namespace
+
+// The globals of the document: RTF measures in twips.
+Status rtfdoc_make_globals(Object* doc) {
+  RtfDocData* d = rtf_doc(doc);
+  const RtfCreation& c = *d->creation;
+  std::vector<AttributeItem> make = {item_i32(attr::option_mask, kRtfMeasure), item_i32(attr::device_record, 1),
+                                     item_i32(attr::resolution, kTwips), item_i32(attr::page_globals_kept, c.fontpad),
+                                     item_text(attr::dest_name, c.dest_name),
+                                     item_text(attr::entry_destination, c.entry_destination)};
+  for (auto [id, value] : {std::pair{attr::printer_columns, c.columns}, std::pair{attr::printer_host, c.host},
+                           std::pair{attr::quv, c.quv}, std::pair{attr::fontscale, c.fontscale}})
+    if (value != 0) make.push_back(item_i32(id, value));
+  // Contents asked for: the adapter writes a contents page at the file's start.
+  if (c.contents != 0) make.push_back(item_flag(attr::contents_flag, 1));
+  PageGlobals* old = d->globals;
+  d->globals = nullptr;
+  const Status s = send(doc, sel::create_global, std::span(make));
+  if (failed(s) || !d->globals) {
+    d->globals = old;
+    return failed(s) ? s : st::reported;
+  }
+  // A measuring record is shared by its name and counts its users: made
+  // again, it may be the same record, one use more.
+  if (old) term_global(old);
+  return 0;
+}
+
+namespace {
 METHOD(doc_new) {
   (void)selector;
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
@@ -108,6 +141,8 @@ METHOD(doc_delete) {
     delete d->link;
     d->link = nullptr;
     delete d->refused;
+    delete d->creation;
+    d->creation = nullptr;
     rtf_reset_tables(self);
     d->refused = nullptr;
     d->store = nullptr;
@@ -170,6 +205,7 @@ constexpr Method kMethods[] = {
     {sel::table_start, rtfdoc_table_start, Bind::instance},
     {sel::image, rtfdoc_image, Bind::instance},
     {sel::put_pre_post_style_items, rtfdoc_pre_post, Bind::instance},
+    {sel::grseg, rtfdoc_grseg, Bind::instance},
     {sel::get_special_chars, rtfdoc_no_specials, Bind::instance},
     {sel::get_split, rtfdoc_get_mark, Bind::instance},
     {sel::get_space, rtfdoc_get_mark, Bind::instance},

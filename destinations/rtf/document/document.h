@@ -8,7 +8,7 @@
 // Files: document.cpp (the class, creation, deletion, attributes),
 // document_file.cpp (open, close, flush_buf, renew), document_start.cpp
 // (doc_start, doc_end and the results-window notices), document_text.cpp
-// (the text events).
+// (the text events), document_graph.cpp (graphs as pictures).
 #pragma once
 #include <cstdint>
 #include <istream>
@@ -47,6 +47,8 @@ struct RtfDocData : GenioDocData {
   std::set<std::string>* refused;    // style pictures refused once (not PNG or JPEG, unreadable)
   struct RtfTables* tables;          // the file's font and colour tables (env_mgr.cpp)
   uint64_t file_generation;          // counts the files opened: indices belong to one
+  int32_t section_columns;           // the text columns of the section being written; 0 none
+  struct RtfCreation* creation;      // what the globals are made from, again for each new file
 };
 
 inline RtfDocData* rtf_doc(Object* document) {
@@ -82,6 +84,21 @@ class RtfDocSink : public RtfSink {
 // last file is made again when read (env_mgr.cpp).
 void rtf_reset_tables(Object* document);
 
+// What a document's page globals are made from: the creation items the
+// document keeps, so that each new file makes them again as the options then
+// stand.
+struct RtfCreation {
+  int32_t fontpad = 2;         // 3225
+  int32_t columns = 0;         // 2280
+  int32_t host = 0, quv = 0;   // 2329, 2335
+  int32_t fontscale = 0;       // 1756
+  int32_t contents = 0;        // 295
+  std::string dest_name, entry_destination;  // 2700, 2701
+};
+// Makes the document's page globals; a record it had before goes once the
+// new one stands (a document that cannot make one keeps the old).
+Status rtfdoc_make_globals(Object* document);
+
 // The page in twips from a document's globals, each margin its two parts
 // added; Letter with margins of an inch when there are none.
 RtfPage rtf_page_of(const PageGlobals* g);
@@ -101,6 +118,10 @@ RtfScale rtf_picture_scale(int32_t columns, int32_t scale_x, int32_t scale_y);
 RtfPictureKind rtf_picture_signature(std::string_view head);
 // The bytes of a stream as lines of at most 128 hexadecimal digits.
 Status rtf_hex_lines(RtfDocSink& body, std::istream& in);
+// The pre-image (pre) or post-image of a resolved style as a picture on a
+// line of its own; a catalog entry is left out, a file that cannot be read
+// or is no PNG or JPEG is reported once and left out.
+Status rtfdoc_style_picture(Object* self, AttributeItem* record, bool pre);
 // Writes an image file as a picture into the body (a file that cannot be
 // read is logged and left out).
 Status rtfdoc_picture(Object* self, std::string_view path, std::string_view device, int32_t scale_x, int32_t scale_y);
@@ -150,6 +171,8 @@ Status rtfdoc_caption_start(Object* self, ClassRecord* context, int32_t selector
                             Callable*);
 Status rtfdoc_pre_post(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*);
+Status rtfdoc_grseg(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*);
 Status rtfdoc_image(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*);
 Status rtfdoc_table_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,

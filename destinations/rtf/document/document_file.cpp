@@ -252,6 +252,8 @@ Status next_file(Object* self, ClassRecord* context, RtfDocData* d, int32_t coun
   }
   if (failed(s = send_to(self, context->parent, sel::renew, std::span(list)))) return logged(s);
   if (failed(s = send(self, sel::open, std::span(list)))) return logged(s);
+  // The new file's page follows the options as they stand now.
+  if (d->creation && failed(s = rtfdoc_make_globals(self))) return logged(s);
   if (numbered && failed(s = send(self, sel::doc_start, item_text(attr::style, "Body")))) return logged(s);
   return d->adapter ? logged(send(d->adapter, sel::page)) : 0;
 }

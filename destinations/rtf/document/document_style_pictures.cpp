@@ -53,9 +53,14 @@ Status write_picture(Object* self, std::istream& in, RtfPictureKind kind) {
 Status rtfdoc_pre_post(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*) {
   TraceGuard trace(self, context, selector);
-  RtfDocData* d = rtf_doc(self);
   const bool pre = count > 0 && item_int(items[0]) != 0;
-  const std::string_view name = slot_text(gen_slot_item(d->record, pre ? attr::preimage : attr::postimage));
+  return rtfdoc_style_picture(self, rtf_doc(self)->record, pre);
+}
+
+Status rtfdoc_style_picture(Object* self, AttributeItem* record, bool pre) {
+  RtfDocData* d = rtf_doc(self);
+  if (!record) return 0;
+  const std::string_view name = slot_text(gen_slot_item(record, pre ? attr::preimage : attr::postimage));
   if (name.empty() || starts_with_word(name, "ENTRY:") || starts_with_word(name, "FILEREF:")) return 0;
   if (d->refused && d->refused->count(std::string(name))) return 0;
   std::ifstream in{std::string(name), std::ios::binary};

@@ -62,6 +62,15 @@ std::string rtf_page_setup(const RtfPage& p) {
                 p.height + p.top + p.bottom, p.left, p.right, p.top, p.bottom);
 }
 
+std::string rtf_page_number_restart(int32_t first_page) {
+  return rtf_format("\\pgnrestart\\pgnstarts%d", first_page);
+}
+
+int32_t rtf_column_width(int32_t width, int32_t gutter, int32_t columns) {
+  if (columns < 2) return width;
+  return (width - gutter / 2 * (columns - 1)) / columns;
+}
+
 std::string rtf_page_number_start(int32_t first_page) {
   return first_page > 1 ? rtf_format("\\pgnstart%d", first_page) : std::string();
 }

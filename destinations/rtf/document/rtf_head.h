@@ -52,6 +52,15 @@ struct RtfPage {
 std::string rtf_page_setup(const RtfPage& page);
 // "\pgnstart%d" when the first page number is above 1, else nothing.
 std::string rtf_page_number_start(int32_t first_page);
+// "\pgnrestart\pgnstarts%d": a section whose page numbers start again.
+std::string rtf_page_number_restart(int32_t first_page);
+// The width of one of `columns` text columns across `width` twips with
+// `gutter` between neighbours, as the page start reckons it (half the gutter
+// taken off per column boundary); the whole width without columns.
+int32_t rtf_column_width(int32_t width, int32_t gutter, int32_t columns);
+// The space a section's text columns keep between them: RTF's own default
+// column spacing (no "\colsx" is written) is half of it.
+constexpr int32_t kRtfColumnGutter = 1440;
 
 // The next numbered file: the stem, the trailing number plus 1 (1 when
 // there was none, that is -1) and the extension, with no zero padding.

@@ -20,12 +20,19 @@ Status RtfWorkStore::open() {
     store_ = 0;
     return s;
   }
-  for (int32_t i = 0; i < 4 && !failed(s); ++i) s = open_member(store_, i, is_access::write_new, &members_[i]);
+  for (int32_t i = 0; i < 3 && !failed(s); ++i) s = open_member(store_, i, is_access::write_new, &members_[i]);
+  if (!failed(s)) s = body_.open();
   if (failed(s)) close();
   return s;
 }
 
 Status RtfWorkStore::put(Member member, std::string_view text) {
+  if (member == body) {
+    if (!body_.is_open()) return is_st::bad_handle;
+    const auto length = static_cast<int32_t>(text.size());  // as read_piece reads it
+    const Status s = body_.write(&length, sizeof length);
+    return failed(s) ? s : body_.write(text.data(), text.size());
+  }
   const IsHandle h = members_[member - 1];
   if (h == 0) return is_st::bad_handle;
   return xyswrit(h, "*c", static_cast<int32_t>(text.size()), text.data());
@@ -47,16 +54,28 @@ Status RtfWorkStore::copy(int32_t index, RtfSink& out) {
   return failed(s) ? s : 0;
 }
 
+Status RtfWorkStore::copy_body(RtfSink& out) {
+  Status s = body_.rewind();
+  std::string record;
+  while (!failed(s)) {
+    s = body_.read_piece(&record);
+    if (status_is(s, workst::end_of_file)) return 0;
+    if (!failed(s)) s = out.put(record, 0);
+  }
+  return s;
+}
+
 Status RtfWorkStore::join(RtfSink& out) {
   if (!is_open()) return 0;
   Status s = 0;
-  for (int32_t i = 0; i < 4; ++i) {
-    Status w = i < 3 ? xyswrit(members_[i], "*ci", 1, "}", kEnd) : xyswrit(members_[i], "i", kEnd);
+  for (int32_t i = 0; i < 3; ++i) {
+    const Status w = xyswrit(members_[i], "*ci", 1, "}", kEnd);
     const Status c = xysclos(members_[i], 0);
     members_[i] = 0;
     if (!failed(s)) s = failed(w) ? w : c;
   }
-  for (int32_t i = 0; i < 4 && !failed(s); ++i) s = copy(i, out);
+  for (int32_t i = 0; i < 3 && !failed(s); ++i) s = copy(i, out);
+  if (!failed(s)) s = copy_body(out);
   close();
   return s;
 }
@@ -68,4 +87,5 @@ void RtfWorkStore::close() {
   }
   if (store_) xysclos(store_, 4);
   store_ = 0;
+  body_.close();
 }

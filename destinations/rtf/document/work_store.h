@@ -3,6 +3,9 @@
 // known only while the body is written, so each piece goes to its member
 // ("_fonts_", "_colors_", "_styles_", "_body_") as counted-text records, and
 // the end joins the members in that order, record by record, into the file.
+// The body, which grows with the output (a table of a million rows writes a
+// gigabyte), is a host work file on disk: an item store keeps a member being
+// written in memory and takes at most 512 MiB in one.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -11,6 +14,7 @@
 
 #include "destinations/rtf/document/rtf_text.h"
 #include "host/itemstore.h"
+#include "host/work_file.h"
 
 class RtfWorkStore {
  public:
@@ -36,6 +40,8 @@ class RtfWorkStore {
  private:
   static constexpr int32_t kEnd = -1;
   Status copy(int32_t index, RtfSink& out);
+  Status copy_body(RtfSink& out);
   IsHandle store_ = 0;
-  std::array<IsHandle, 4> members_{};
+  std::array<IsHandle, 3> members_{};  // fonts, colours, styles
+  WorkFile body_;
 };

@@ -107,6 +107,7 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t co
                          rtf_text_width(given, own && own->font_half_points ? own->font_half_points : 20) + sides);
   }
   if (!d->row) d->row = new RtfRowCells;
+  if (d->row->height == 0 && own && own->cell_height > 0) d->row->height = own->cell_height;
   d->row->cells.push_back(std::move(cell));
   return 0;
 }

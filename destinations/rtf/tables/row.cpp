@@ -19,7 +19,10 @@ Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, sel::row_start, rtf_items(count, items));
   if (failed(s)) return s;
-  if (Object* doc = genrow_data(self)->document) cells_of(doc)->cells.clear();
+  if (Object* doc = genrow_data(self)->document) {
+    cells_of(doc)->cells.clear();
+    cells_of(doc)->height = 0;
+  }
   return 0;
 }
 
@@ -38,6 +41,9 @@ Status row_end(Object* self, ClassRecord* context, int32_t selector, int32_t cou
     row.section = r->section;
     row.keep = kept(r) ? 1 : 0;
     row.control = r->rule_char;
+    row.page_break = r->overfull;
+    row.panel_flags = r->row_kind;
+    row.height = cells_of(doc)->height;
     row.cells = std::move(cells_of(doc)->cells);
     cells_of(doc)->cells.clear();
     Status s = rtf_table_add_row(table, row);
@@ -48,6 +54,12 @@ Status row_end(Object* self, ClassRecord* context, int32_t selector, int32_t cou
 
 constexpr Method kMethods[] = {{sel::row_start, row_start, Bind::instance}, {sel::row_end, row_end, Bind::instance}};
 }  // namespace
+
+std::string rtf_spacer_for(char control, bool page_top, bool first_without_head) {
+  if (page_top) return "\\trowd\\trkeep\\trhdr\\trrh-1";
+  if (first_without_head && control != 'B' && control != 'b') return {};
+  return rtf_spacer_definition(control);
+}
 
 std::string rtf_spacer_definition(char control) {
   if (control == 'B' || control == 'b') return "\\trowd\\trkeep\\trrh-80";

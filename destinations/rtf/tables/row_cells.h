@@ -30,12 +30,16 @@ struct RtfSpoolCell {
 // The cells of the row being written, until it ends.
 struct RtfRowCells {
   std::vector<RtfSpoolCell> cells;
+  int32_t height = 0;  // the first cell height a cell's style gives, twips; 0 none
 };
 
 struct RtfSpoolRow {
   int32_t section = 1;  // head 0, body 1, foot 2
   int32_t keep = 0;     // kept with the next row
   char control = 0;     // the row's control character (blank rows before it)
+  int32_t page_break = 0;   // a page break before the row
+  int32_t panel_flags = 0;  // 1 only in the first panel, 2 only in the last
+  int32_t height = 0;       // exact height in twips; 0 as the text needs
   std::vector<RtfSpoolCell> cells;
 };
 
@@ -55,16 +59,26 @@ class RtfRowSpool {
   // False at the end (or on a failure, kept in *status).
   bool next(RtfSpoolRow* row, Status* status);
   int32_t rows() const { return rows_; }
+  // The rows added to a section: 0 head, 1 body, 2 foot.
+  int32_t rows_in(int32_t section) const { return section >= 0 && section < 3 ? in_section_[section] : 0; }
 
  private:
   WorkFile file_;
   int32_t rows_ = 0;
+  int32_t in_section_[3] = {};
   std::string record_;
 };
 
 // The definition of the blank row a row's control character asks for before
 // it (a digit d: 50 times d twips high; "B": 80), or "" for none.
 std::string rtf_spacer_definition(char control);
+// The blank row a row needs before it, or "": a page-top row (a head row one
+// twip high that a word processor repeats on every page, so that the
+// table's frame closes at each page's top) or the row of its control
+// character. `first_without_head` is the first body row of a table without
+// head rows, which takes a digit's blank lines from the vspace before the
+// table instead.
+std::string rtf_spacer_for(char control, bool page_top, bool first_without_head);
 
 // The paragraph words of a cell's resolved style: its alignment ("D", a
 // decimal column, right in a head cell and left in the body), bold from a

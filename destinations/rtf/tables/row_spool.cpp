@@ -42,6 +42,9 @@ std::string rtf_row_record(const RtfSpoolRow& row) {
   put_int(out, row.section);
   put_int(out, row.keep);
   put_int(out, static_cast<unsigned char>(row.control));
+  put_int(out, row.page_break);
+  put_int(out, row.panel_flags);
+  put_int(out, row.height);
   put_int(out, static_cast<int32_t>(row.cells.size()));
   for (const RtfSpoolCell& c : row.cells) {
     for (int32_t v : {c.first_column, c.span, c.row_span, c.background, c.decimal,
@@ -58,6 +61,9 @@ bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row) {
   row->section = in.i32();
   row->keep = in.i32();
   row->control = static_cast<char>(in.i32());
+  row->page_break = in.i32();
+  row->panel_flags = in.i32();
+  row->height = in.i32();
   const int32_t n = in.i32();
   row->cells.clear();
   for (int32_t k = 0; in.ok && k < n; ++k) {
@@ -81,7 +87,9 @@ Status RtfRowSpool::add(const RtfSpoolRow& row) {
     if (failed(s)) return s;
   }
   const Status s = file_.write_piece(rtf_row_record(row));
-  if (!failed(s)) ++rows_;
+  if (failed(s)) return s;
+  ++rows_;
+  if (row.section >= 0 && row.section < 3) ++in_section_[row.section];
   return s;
 }
 

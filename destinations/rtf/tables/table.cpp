@@ -108,6 +108,8 @@ RtfTableLayout layout_of(GenTableData* t, RtfTableData* own, const RtfPage& page
   l.table = rtf_env_record(t->environment);
   l.rules = t->widths.m.record ? gen_slot_int(t->widths.m.record[envslot::rules_word]) : 0;
   l.align = alignment(l.table);
+  // The table flag that makes the panels of each row follow each other.
+  l.interleaved = (t->widths.flags & tableflag::full_width) && l.panels > 1;
   return l;
 }
 
@@ -119,7 +121,9 @@ int32_t first_panel_width(const RtfTableLayout& l) {
 }
 
 Status write_table(Object* self, GenTableData* t, RtfTableData* own, Object* doc) {
-  const RtfPage page = rtf_page_of(t->globals);
+  RtfPage page = rtf_page_of(t->globals);
+  // In a section of text columns a table is as wide as one column.
+  page.width = rtf_column_width(page.width, kRtfColumnGutter, rtf_doc(doc)->section_columns);
   Status s = 0;
   if (t->globals) {
     AttributeItem width = item_i32(attr::column_width, page.width);
@@ -134,15 +138,33 @@ Status write_table(Object* self, GenTableData* t, RtfTableData* own, Object* doc
     s = body.put("\\sect\\sbknone", wflag::convert);
     if (!failed(s)) s = body.put(rtf_format("\\cols%d", m), 0);
   }
+  // A table with a foot has no images around it: its section is back to
+  // the body's when it ends.
+  // The style's texts before and after the table are paragraphs of their own.
+  Object* adapter = rtf_doc(doc)->adapter;
+  AttributeItem* record = t->widths.m.record;
+  if (adapter && record)
+    s = send(adapter, sel::put_style_item, item_i32(0, attr::pretext), item_ptr(0, record));
+  const bool images = own->spool->rows_in(section::foot) == 0 && t->widths.m.record;
+  if (images && !failed(s)) s = body.flush();
+  if (images && !failed(s)) s = rtfdoc_style_picture(doc, t->widths.m.record, true);
   RtfTableWriter writer(body, layout);
-  for (int32_t p = 0; p < layout.panels && !failed(s); ++p) {
-    if (p > 0) s = body.put("\\pard\\par", wflag::convert | wflag::line_end);
-    if (!failed(s)) s = writer.panel(*own->spool, p);
+  if (failed(s)) return s;
+  if (layout.interleaved) {
+    s = writer.interleaved(*own->spool);
+  } else {
+    for (int32_t p = 0; p < layout.panels && !failed(s); ++p) {
+      if (p > 0) s = body.put("\\pard\\par", wflag::convert | wflag::line_end);
+      if (!failed(s)) s = writer.panel(*own->spool, p);
+    }
   }
   if (!failed(s)) s = body.put("\\pard", wflag::convert);
   if (!failed(s) && m > 1) s = body.put("\\sect\\sbknone\\cols1", wflag::convert);
   if (!failed(s)) s = body.put("", wflag::line_end);
   if (!failed(s)) s = body.flush();
+  if (images && !failed(s)) s = rtfdoc_style_picture(doc, t->widths.m.record, false);
+  if (adapter && record && !failed(s))
+    s = send(adapter, sel::put_style_item, item_i32(0, attr::posttext), item_ptr(0, record));
   return s;
 }
 

@@ -48,11 +48,23 @@ std::string rtf_cell_borders(const RtfEnvRecord* table, int32_t rules, const boo
   return out;
 }
 
-std::string RtfTableWriter::row_words(const char* head) const {
-  std::string words = std::string("\\trowd\\trkeep") + head;
+bool rtf_row_in_panel(int32_t flags, int32_t panel, int32_t panels) {
+  if (panels <= 1) return true;
+  if ((flags & 1) && panel > 0) return false;
+  return !((flags & 2) && panel + 1 != panels);
+}
+
+std::string RtfTableWriter::row_words(const RtfSpoolRow& r) const {
+  std::string words = r.section == 0 ? "\\trowd\\trkeep\\trhdr" : "\\trowd\\trkeep";
   words += layout_.x != 0 ? rtf_format("\\trleft%d", layout_.x) : layout_.align;
   if (layout_.table && layout_.table->cell_gap > 0) words += rtf_format("\\trgaph%d", layout_.table->cell_gap);
+  if (r.height > 0) words += rtf_format("\\trrh-%d", r.height);
   return words;
+}
+
+std::string RtfTableWriter::merge_words(const Placed& p) const {
+  if (!across_panels_ || layout_.columns[static_cast<size_t>(p.column)].panel >= 0) return {};
+  return panel_ == 0 ? "\\clvmgf" : "\\clvmrg";
 }
 
 // The cells of the row in this panel, in column order: its own and the
@@ -104,6 +116,7 @@ std::string RtfTableWriter::definition(const Placed& p, bool spacer, bool merged
   std::string d = rtf_cell_borders(layout_.table, layout_.rules, p.outer, spacer);
   d += "\\cltxlrtb";
   if (merged_first) d += "\\clvmgf";
+  else d += merge_words(p);
   d += rtf_format("\\clvertal%c", c.valign);
   if (c.background) d += rtf_format("\\clcbpat%d", c.background);
   d += rtf_format("\\cellx%d", p.right);
@@ -115,6 +128,8 @@ std::string RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) con
   const bool keeps = row.keep || row.section != 1;
   std::string t = "\\pard\\plain\\intbl";
   if (keeps) t += "\\keepn";
+  // An identifier cell continued down the panels of its row holds no text.
+  if (merge_words(p) == "\\clvmrg") return t + "{\\cell}";
   t += c.words;
   const int32_t decimal = layout_.columns[static_cast<size_t>(p.column)].decimal;
   const bool tab = c.decimal && decimal > 0 && c.span <= 1;
@@ -127,9 +142,13 @@ std::string RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) con
 }
 
 Status RtfTableWriter::spacer(const RtfSpoolRow& row, const std::vector<Placed>& placed) {
-  const std::string words = rtf_spacer_definition(row.control);
-  if (words.empty()) return 0;
-  Status s = out_.put(words + (layout_.x != 0 ? rtf_format("\\trleft%d", layout_.x) : layout_.align), wflag::line_end);
+  Status s = 0;
+  const bool page_top = page_top_ || row.page_break;
+  if (row.page_break) s = out_.put("{\\pard\\page\\par}", wflag::convert | wflag::line_end);
+  const std::string words = rtf_spacer_for(row.control, page_top, first_without_head_);
+  page_top_ = first_without_head_ = false;
+  if (failed(s) || words.empty()) return s;
+  s = out_.put(words + (layout_.x != 0 ? rtf_format("\\trleft%d", layout_.x) : layout_.align), wflag::line_end);
   for (const Placed& p : placed)
     if (!failed(s) && p.cell) s = out_.put(definition(p, true, false), wflag::line_end);
   for (const Placed& p : placed)
@@ -142,7 +161,7 @@ Status RtfTableWriter::row(const RtfSpoolRow& r, bool first, bool last) {
   const std::vector<Placed> placed = place(r, first, last);
   if (placed.empty()) return 0;
   Status s = spacer(r, placed);
-  if (!failed(s)) s = out_.put(row_words(r.section == 0 ? "\\trhdr" : ""), wflag::line_end);
+  if (!failed(s)) s = out_.put(row_words(r), wflag::line_end);
   // Pass 0: the definitions; a cell spanning rows starts a merge whose
   // continuations the rows below repeat.
   std::vector<std::pair<int32_t, MergeRecord>> started;
@@ -185,9 +204,8 @@ Status RtfTableWriter::row(const RtfSpoolRow& r, bool first, bool last) {
   return s;
 }
 
-Status RtfTableWriter::panel(RtfRowSpool& spool, int32_t p) {
+void RtfTableWriter::set_panel(int32_t p) {
   panel_ = p;
-  merges_.clear();
   right_.assign(layout_.columns.size(), -1);
   int32_t edge = 0;
   for (size_t k = 0; k < layout_.columns.size(); ++k) {
@@ -195,11 +213,53 @@ Status RtfTableWriter::panel(RtfRowSpool& spool, int32_t p) {
     edge += std::max(1, layout_.columns[k].width);
     right_[k] = layout_.x + edge;
   }
+}
+
+namespace {
+// A long table without head rows that is framed at the top gets a page-top
+// row, so that the frame closes at the top of each page it runs onto.
+constexpr int32_t kLongTable = 20;
+constexpr int32_t kTopFrame = 4;
+}  // namespace
+
+Status RtfTableWriter::panel(RtfRowSpool& spool, int32_t p) {
+  set_panel(p);
+  merges_.clear();
+  across_panels_ = false;
+  const bool no_head = spool.rows_in(0) == 0;
   Status s = spool.rewind();
   RtfSpoolRow r;
   const int32_t total = spool.rows();
   for (int32_t n = 0; !failed(s) && spool.next(&r, &s); ++n) {
+    first_without_head_ = no_head && n == 0 && r.section == 1;
+    page_top_ = first_without_head_ && spool.rows_in(1) > kLongTable && (layout_.rules & kTopFrame);
+    if (!rtf_row_in_panel(r.panel_flags, p, layout_.panels)) continue;
     s = row(r, n == 0, n + 1 == total);
   }
+  return s;
+}
+
+Status RtfTableWriter::interleaved(RtfRowSpool& spool) {
+  const int32_t panels = std::max(1, layout_.panels);
+  std::vector<std::map<int32_t, MergeRecord>> merges(static_cast<size_t>(panels));
+  const int32_t heads = spool.rows_in(0);
+  Status s = spool.rewind();
+  RtfSpoolRow r;
+  const int32_t total = spool.rows();
+  int32_t head = 0, body = 0;
+  for (int32_t n = 0; !failed(s) && spool.next(&r, &s); ++n) {
+    const bool last_head = r.section == 0 && ++head == heads;
+    if (r.section == 1 && body++ > 0) s = out_.put("\\pard\\par", wflag::convert | wflag::line_end);
+    for (int32_t p = 0; p < panels && !failed(s); ++p) {
+      if (!rtf_row_in_panel(r.panel_flags, p, panels)) continue;
+      if (r.section == 0 && !last_head && p > 0) continue;
+      set_panel(p);
+      across_panels_ = r.section != 0 && panels > 1;
+      merges_.swap(merges[static_cast<size_t>(p)]);
+      s = row(r, n == 0, n + 1 == total);
+      merges_.swap(merges[static_cast<size_t>(p)]);
+    }
+  }
+  across_panels_ = false;
   return s;
 }

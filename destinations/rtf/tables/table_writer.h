@@ -41,13 +41,23 @@ struct RtfTableLayout {
   int32_t rules = 0;                // the frame-and-rules word
   int32_t x = 0;                    // the table's left edge, 0: aligned by `align`
   std::string align;                // "\trql", "\trqr" or "\trqc"
+  bool interleaved = false;         // the panels of each row follow each other
 };
+
+// A row's panel flags: 1 the row is written only in the first panel, 2 only
+// in the last.
+bool rtf_row_in_panel(int32_t flags, int32_t panel, int32_t panels);
 
 class RtfTableWriter {
  public:
   RtfTableWriter(RtfSink& out, const RtfTableLayout& layout) : out_(out), layout_(layout) {}
   // Writes every row of the spool for panel p (0 when the table has none).
   Status panel(RtfRowSpool& spool, int32_t p);
+  // Writes every row once per panel, the panels of a row one after the
+  // other: the head rows in the first panel only, but for the last, which
+  // heads each panel; an empty paragraph between the body rows. The
+  // identifier cells of a row are merged down its panels.
+  Status interleaved(RtfRowSpool& spool);
 
  private:
   struct Placed {
@@ -58,10 +68,14 @@ class RtfTableWriter {
   };
   Status row(const RtfSpoolRow& row, bool first, bool last);
   Status spacer(const RtfSpoolRow& row, const std::vector<Placed>& placed);
+  void set_panel(int32_t p);
+  // Identifier cells merged down the panels of an interleaved row: the first
+  // panel starts the merge, the others continue it.
+  std::string merge_words(const Placed& p) const;
   std::vector<Placed> place(const RtfSpoolRow& row, bool first, bool last);
   std::string definition(const Placed& p, bool spacer, bool merged_first) const;
   std::string content(const Placed& p, const RtfSpoolRow& row) const;
-  std::string row_words(const char* head) const;
+  std::string row_words(const RtfSpoolRow& r) const;
   bool visible(const RtfColumn& c) const { return layout_.panels <= 1 || c.panel < 0 || c.panel == panel_; }
 
   RtfSink& out_;
@@ -69,4 +83,7 @@ class RtfTableWriter {
   int32_t panel_ = 0;
   std::vector<int32_t> right_;            // right edge of each visible column, -1 hidden
   std::map<int32_t, MergeRecord> merges_;  // by column index
+  bool first_without_head_ = false;        // the next row is a table's first, and it has no head
+  bool page_top_ = false;                  // that row gets the page-top row
+  bool across_panels_ = false;             // interleaved: identifier cells merge down the panels
 };

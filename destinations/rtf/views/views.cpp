@@ -1,13 +1,13 @@
 // The views of package RTF. Most add nothing to their generic parents; they
 // exist so that an output's view name finds a class in the destination's own
-// package. The batch view writes each line as a row of its own.
+// package. The batch view writes each line as a row of its own; the report
+// view is report_view.cpp.
 #include "destinations/rtf/classes.h"
 #include "host/methods.h"
 
 Status rtftbvl(ClassRequest* request) { return rtf_plain_view(request, "TABLE_VIEW"); }
 Status rtftrel(ClassRequest* request) { return rtf_plain_view(request, "TREE_VIEW"); }
 Status rtfbyv(ClassRequest* request) { return rtf_plain_view(request, "BY_VIEW"); }
-Status rtfrptv(ClassRequest* request) { return rtf_plain_view(request, "REPORT_VIEW"); }
 Status rtfrepv(ClassRequest* request) { return rtf_plain_view(request, "REP_VIEW"); }
 Status rtffrev(ClassRequest* request) { return rtf_plain_view(request, "FREQ_VIEW"); }
 namespace {

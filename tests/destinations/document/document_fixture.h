@@ -161,6 +161,18 @@ class DocumentTest : public testing_support::YolSession {
     return std::vector<uint8_t>(info.info, info.info + info.info_length);
   }
 
+  // The bytes of a member, read whole.
+  static std::vector<uint8_t> member_bytes(IsHandle store, const std::string& path) {
+    IsHandle m = 0;
+    OpenRecord r{};
+    if (failed(xysopen(store, &m, path.data(), int32_t(path.size()), nullptr, is_kind::member,
+                       is_access::read | is_access::whole, &r)))
+      return {};
+    std::vector<uint8_t> bytes(r.buffer, r.buffer + r.length);
+    xysclos(m, 0);
+    return bytes;
+  }
+
   // WORK and QUVUSER afresh for each test: names a test takes are free.
   testing_support::TempLibraries libraries_{"docstore"};
   bool real_strings_ = false;  // the task's real string store in place of a double

@@ -4,6 +4,10 @@
 #include "destinations/document/document/entry_header.h"
 #include "document_fixture.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -130,6 +134,49 @@ TEST_F(DocumentOpen, UpdateWritesTheLabelHiddenFlagAndTemporaryFlagWhenGiven) {
   EXPECT_EQ(root.app_data, 0x104 | 0x200);
   EXPECT_EQ(xysclos(s, 0), 0);
   EXPECT_EQ(release(d), 0);
+}
+
+// A store that another process is writing is held: opening it for a change is
+// refused with 0x8012218B (reading the store would not have noticed the
+// writer), reading goes on, and once the writer is gone the document opens.
+TEST_F(DocumentOpen, AStoreAnotherProcessIsWritingIsHeld) {
+  EXPECT_EQ(release(document({item_text(attr::name, "Work.Held"), item_i32(attr::access, 2)})), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    IsHandle s = open_store("WORK.HELD", is_access::update);
+    IsHandle dir = 0;
+    // An open directory handle for update holds the store's write transaction.
+    const bool holding = s && xysopen(s, &dir, "_sys_", 5, nullptr, is_kind::directory, is_access::update, nullptr) == 0;
+    const char said = holding ? 'h' : 'f';
+    if (write(fds[1], &said, 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(fds[1]);
+  char said = 0;
+  ASSERT_EQ(read(fds[0], &said, 1), 1);
+  close(fds[0]);
+  EXPECT_EQ(said, 'h');
+  Status s = 0;
+  Object* d = document({item_text(attr::name, "Work.Held"), item_i32(attr::access, 8)}, &s);
+  EXPECT_EQ(s, st::make(0x8012218Bu)) << log_;
+  EXPECT_EQ(d, nullptr);
+  Object* reader = document({item_text(attr::name, "Work.Held"), item_i32(attr::access, 1)}, &s);
+  EXPECT_EQ(s, 0) << log_;
+  if (reader) {
+    EXPECT_EQ(release(reader), 0);
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  d = document({item_text(attr::name, "Work.Held"), item_i32(attr::access, 8)}, &s);
+  EXPECT_EQ(s, 0) << log_;
+  if (d) {
+    EXPECT_EQ(release(d), 0);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// YOL.DOCUMENT and YOL.DOC_MANAGER through the failure loop: new, open and
-// delete with each pool allocation, then each item-store write, failing.
+// YOL.DOCUMENT, YOL.DOC_MANAGER and DOCUMENT.ODA through the failure loop:
+// new, open (a presentation) and delete with each pool allocation, then each
+// item-store write, failing.
 #include "destinations/document/quvdoc.h"
 #include "host/itemstore.h"
+#include "support/class_builder.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
+#include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -74,4 +77,46 @@ const FailureCase<Env> kCases[] = {
     {"YOL.DOC_MANAGER", [](Env&) { return object_life("yol", "doc_manager"); }},
 };
 YOL_FAILURE_LOOP(DocumentLoop, Env, kCases);
+
+Status server_connect(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count > 1) items[1].v.i64 = 3;
+  return 0;
+}
+
+// A server double the adapter connects to, in place of the session's.
+struct AdapterEnv : Env {
+  AdapterEnv() {
+    testing_support::add_test_class({"TDOC", "SERVER", "YOL.YOL", static_cast<int32_t>(sizeof(YolData)),
+                                     {{sel::connect_oda, server_connect}, {sel::disconnect_oda, nullptr}},
+                                     {}});
+    SessionControlBlock* block = yoltini(nullptr);
+    EXPECT_NE(block, nullptr);
+    EXPECT_EQ(host_new_inst("tdoc", "server", &server, nullptr), 0);
+    if (!block) return;
+    real = block->server.object;
+    block->server.object = server;
+  }
+  ~AdapterEnv() {
+    if (SessionControlBlock* block = yoltini(nullptr)) block->server.object = real;
+    if (server) host_delete(server);
+  }
+  Object* server = nullptr;
+  Object* real = nullptr;
+};
+
+Status adapter_life(AdapterEnv&) {
+  return object_life("document", "oda", {}, [](Object* a) {
+    AttributeItem options[] = {item_ptr(attr::positional, nullptr), item_text(attr::library, "WORK"),
+                               item_text(attr::member, "LoopOda"), item_i32(attr::access, 2)};
+    return send(a, sel::presentation, std::span<AttributeItem>(options));
+  });
+}
+
+// The root adapter links the task's control block, made on first use and kept
+// for the task's life (its blocks stay, as on every success); a failure to
+// make it is absorbed, the link being optional.
+const FailureCase<AdapterEnv> kAdapterCases[] = {
+    {"DOCUMENT.ODA", adapter_life, nullptr, nullptr, true, true},
+};
+YOL_FAILURE_LOOP(DocumentAdapterLoop, AdapterEnv, kAdapterCases);
 }  // namespace

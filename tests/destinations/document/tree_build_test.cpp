@@ -388,6 +388,58 @@ TEST_F(DocstoreNotices, TheOutputsTitlesAndFootnotesAreStoredAsTitleSets) {
   xysclos(s, 0);
 }
 
+// A report or graph template stands in for its output's own layout: stored
+// with the output, after the output's persisted form, its pooled data counted
+// under key 1. A template the output names is found again by name instead, and
+// any other template is not stored.
+Status graph_persist(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  if (n < 5) return st::bad_item;
+  IsHandle pooled = 0;
+  int32_t number = -1;
+  const std::string pool(docpool::tmpl);
+  Status s = xysopen(stream_of(items[2]), &pooled, pool.data(), int32_t(pool.size()), &number, is_kind::member,
+                     is_access::write_new, nullptr);
+  if (!failed(s)) s = xyswrit(pooled, "i", 7);
+  if (pooled) xysclos(pooled, 0);
+  answer_i32(items[4], number);
+  return failed(s) ? s : xyswrit(stream_of(items[0]), "i", 0x47524150);
+}
+
+TEST_F(DocstoreTree, AGraphTemplateIsStoredWithItsOutput) {
+  testing_support::add_test_class({"TEST", "GRAPH", "YOL.YOL", sizeof(YolData), {{sel::persist_yourself, graph_persist}}, {}});
+  Object* graph = nullptr;
+  ASSERT_EQ(host_new_inst("test", "graph", &graph, nullptr), 0);
+  made_.push_back(graph);
+  const struct {
+    const char* path;
+    Object* templ;
+    StringHandle name;
+    int32_t key1;
+  } cases[] = {{"\\G", graph, 0, 1}, {"\\Named", graph, reinterpret_cast<StringHandle>(1), 0},
+               {"\\Other", stored(), 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(make(c.path, 2, 1, {}), 0);
+    OutputInterface block{};
+    block.output = stored(5);
+    block.templ = c.templ;
+    block.template_name = c.name;
+    ASSERT_EQ(send(d_, sel::make_output, item_text(attr::positional, c.path), item_ptr(attr::positional, &block)), 0)
+        << log_;
+  }
+  IsHandle s = open_store("WORK.TREE");
+  for (int32_t object = 1; object <= 3; ++object) {
+    const std::string dir = "_sys_\\_objs_\\_obj_#" + std::to_string(object);
+    EXPECT_EQ(header(s, dir).keys[1], cases[object - 1].key1) << dir;
+    const std::vector<uint8_t> def = member_bytes(s, dir + "\\_def_");
+    const std::string text(def.begin(), def.end());
+    EXPECT_EQ(text.find("GRAPH") != std::string::npos, object == 1) << dir;
+  }
+  EXPECT_EQ(use_count(s, std::string(docpool::tmpl) + "#1"), 1);
+  EXPECT_EQ(listing(s, "_sys_\\_data_").size(), 1u);  // one template's data, nothing for the others
+  xysclos(s, 0);
+}
+
 }  // namespace
 }  // namespace document_test
 

@@ -9,6 +9,7 @@
 
 #include "html_fixture.h"
 #include "support/class_builder.h"
+#include "support/title_line_double.h"
 #include "host/results.h"
 #include "yol/include/file_notice.h"
 #include "yol/include/output_interface.h"
@@ -482,36 +483,17 @@ TEST_F(Run, EveryLinkNamesAnAnchorOfTheBody) {
 namespace {
 using namespace html_test;
 
-struct TitleLineObject {
-  YolData base;
-  char justify;
-  StringHandle text;
-};
-
-Status title_line_export(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  const auto* t = reinterpret_cast<const TitleLineObject*>(reinterpret_cast<const char*>(self) + sizeof(Object));
-  for (int32_t i = 0; i < count; ++i) {
-    if (items[i].id == attr::horizontal_justify) items[i].v.b = t->justify;
-    else if (items[i].id == attr::text) items[i].v.ptr = t->text;
-  }
-  return 0;
-}
-
 // Title and note lines: a severity code becomes a banner cell beside the
 // rest of the line; an empty slot is a blank row; at most ten lines.
 class Titles : public Lists {
  protected:
   void SetUp() override {
     Lists::SetUp();
-    testing_support::add_test_class({"THTM", "TITLE", "YOL.YOL", static_cast<int32_t>(sizeof(TitleLineObject)),
-                                     {{sel::export_interface, title_line_export}},
-                                     {}});
+    testing_support::add_title_line_class("THTM");
   }
   Object* line(std::string_view text) {
     Object* t = make("THTM", "TITLE");
-    auto* d = reinterpret_cast<TitleLineObject*>(reinterpret_cast<char*>(t) + sizeof(Object));
-    d->justify = 'c';
-    d->text = yolstxt(manager_, text.data(), static_cast<int32_t>(text.size()));
+    testing_support::set_title_line(t, 'c', yolstxt(manager_, text.data(), static_cast<int32_t>(text.size())));
     return t;
   }
   std::string titles_of(std::vector<Object*> lines) {

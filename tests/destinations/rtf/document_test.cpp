@@ -5,6 +5,7 @@
 #include "../../support/crash_child.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "host/options.h"
+#include "destinations/generic/include/gendoc/page_globals.h"
 #include "rtf_fixture.h"
 
 namespace {
@@ -86,6 +87,25 @@ TEST_F(RtfTest, TheNextNumberedFile) {
     EXPECT_EQ(file.rfind("{\\rtf1", 0), 0u) << name;
     EXPECT_EQ(file.substr(file.size() - 2), "}\n") << name;
   }
+}
+
+// Each new file makes its page globals anew (from the options as they stand
+// then); the record of the file before is given up, so that a shared
+// measuring record keeps one use per document.
+TEST_F(RtfTest, ANewFileTakesNewPageGlobals) {
+  Object* doc = rtf_document("again.rtf");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0) << log_;
+  ASSERT_NE(rtf_doc(doc)->globals, nullptr);
+  const int32_t first_uses = rtf_doc(doc)->globals->uses;
+  ASSERT_EQ(send(doc, sel::renew, {item_i32(attr::stride, 1)}), 0) << log_;
+  ASSERT_NE(rtf_doc(doc)->globals, nullptr);
+  EXPECT_EQ(rtf_doc(doc)->globals->uses, first_uses);
+  EXPECT_EQ(send(doc, sel::doc_end), 0);
+  EXPECT_EQ(send(doc, sel::close), 0);
+  EXPECT_EQ(host_delete(doc), 0);
+  for (const char* name : {"again.rtf", "again1.rtf"})
+    EXPECT_NE(read_file(dir_ / name).find("\\paperw12240\\paperh15840"), std::string::npos) << name;
 }
 
 TEST_F(RtfTest, TheNoticeRecord) {

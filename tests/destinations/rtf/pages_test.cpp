@@ -27,22 +27,7 @@ TEST(RtfPages, TheHeaderDistance) {
   for (const Case& c : cases) EXPECT_EQ(rtf_header_distance(c.top, c.line), c.want) << c.top << " " << c.line;
 }
 
-class RtfPagesTest : public RtfTest {
- protected:
-  std::string written(const std::string& name, const std::function<void()>& body,
-                      std::vector<AttributeItem> options = {}) {
-    options.push_back(item_obj(attr::style, rtf_style_));
-    options.push_back(item_text(attr::file_path, path(name)));
-    EXPECT_EQ(present(options), 0) << log_;
-    body();
-    EXPECT_EQ(host_delete(adapter_), 0);
-    adapter_ = nullptr;
-    return read_file(dir_ / name);
-  }
-  Status page(std::vector<AttributeItem> items) {
-    return wobmth(adapter_, nullptr, sel::new_page, static_cast<int32_t>(items.size()), items.data());
-  }
-};
+using RtfPagesTest = RtfTest;
 
 // The file's first section has no "\sect" before it; each later one has.
 // A start-page start (the default) writes no page break: the section starts

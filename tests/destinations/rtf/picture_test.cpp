@@ -4,7 +4,10 @@
 
 #include <fstream>
 
+#include "destinations/generic/include/adapter/genoda.h"
+#include "destinations/generic/include/gendoc/document.h"
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/tables/table_data.h"
 #include "rtf_fixture.h"
 #include "rtf_pictures.h"
 
@@ -86,5 +89,77 @@ TEST_F(RtfTest, TheStylesPreAndPostImages) {
   EXPECT_EQ(rtf_test::count_of(file, "}}\n\\line\\par}"), 1) << file;
   EXPECT_EQ(count_in_log("logo.gif is neither PNG nor JPEG"), 1) << log_;
   EXPECT_EQ(file.find("work.logo"), std::string::npos);
+}
+}  // namespace
+
+namespace {
+// A table's style pictures go before and after its rows; a table with a
+// foot has none (its section is back to the body's when it ends).
+TEST_F(RtfTest, ATablesPicturesUnlessItHasAFoot) {
+  const std::string png = rtf_test::write_png(dir_ / "logo.png");
+  for (const bool foot : {false, true}) {
+    const std::string name = foot ? "foot.rtf" : "nofoot.rtf";
+    Object* doc = rtf_document(name);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(send(doc, sel::doc_start, {item_text(attr::style, "Body")}), 0) << log_;
+    ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    GenTableData* t = gentable_data(gendoc_data(doc)->table);
+    std::vector<AttributeItem> record(envslot::cell_end_text + 1);
+    record[gen_fast_path(attr::preimage)] = item_text(0, png);
+    record[gen_fast_path(attr::postimage)] = item_text(0, png);
+    t->widths.m.record = record.data();
+    for (int32_t k = 0; k < (foot ? 2 : 1); ++k) {
+      if (k == 1) {
+        ASSERT_EQ(send(doc, sel::foot_start), 0) << log_;
+      }
+      ASSERT_EQ(send(doc, sel::row_start), 0) << log_;
+      ASSERT_EQ(send(doc, sel::format_cell, {item_text(attr::cell_text, k ? "total" : "cell")}), 0) << log_;
+      ASSERT_EQ(send(doc, sel::row_end), 0) << log_;
+      if (k == 1) {
+        ASSERT_EQ(send(doc, sel::foot_end), 0) << log_;
+      }
+    }
+    ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+    EXPECT_EQ(send(doc, sel::doc_end), 0) << log_;
+    EXPECT_EQ(send(doc, sel::close), 0);
+    EXPECT_EQ(host_delete(doc), 0);
+    const std::string file = read_file(dir_ / name);
+    EXPECT_EQ(rtf_test::count_of(file, "\\pngblip"), foot ? 0 : 2) << file;
+    if (!foot) {
+      EXPECT_LT(file.find("\\pngblip"), file.find("{cell\\cell}")) << file;
+      EXPECT_GT(file.rfind("\\pngblip"), file.find("{cell\\cell}")) << file;
+    }
+  }
+}
+}  // namespace
+
+namespace {
+// The table style's texts before and after the table: paragraphs of their
+// own, escaped; a style without them writes none.
+TEST_F(RtfTest, TheTableStylesTextsBeforeAndAfter) {
+  ASSERT_EQ(present({item_obj(attr::style, rtf_style_), item_text(attr::file_path, path("texts.rtf"))}), 0) << log_;
+  Object* doc = reinterpret_cast<GenOdaData*>(reinterpret_cast<char*>(adapter_) + sizeof(Object))->document;
+  ASSERT_NE(doc, nullptr);
+  std::vector<AttributeItem> record(envslot::cell_end_text + 1);
+  for (const bool texts : {true, false}) {
+    ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    if (texts) {
+      record[gen_fast_path(attr::pretext)] = item_text(0, "Before {the} table");
+      record[gen_fast_path(attr::posttext)] = item_text(0, "After it");
+    }
+    gentable_data(gendoc_data(doc)->table)->widths.m.record = texts ? record.data() : nullptr;
+    ASSERT_EQ(send(doc, sel::row_start), 0) << log_;
+    ASSERT_EQ(send(doc, sel::format_cell, {item_text(attr::cell_text, texts ? "cell" : "bare")}), 0) << log_;
+    ASSERT_EQ(send(doc, sel::row_end), 0) << log_;
+    ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  }
+  EXPECT_EQ(host_delete(adapter_), 0);
+  adapter_ = nullptr;
+  const std::string file = read_file(dir_ / "texts.rtf");
+  ASSERT_EQ(rtf_test::count_of(file, "Before \\{the\\} table"), 1) << file;
+  ASSERT_EQ(rtf_test::count_of(file, "After it"), 1) << file;
+  EXPECT_LT(file.find("Before"), file.find("{cell\\cell}")) << file;
+  EXPECT_GT(file.find("After it"), file.find("{cell\\cell}")) << file;
+  EXPECT_LT(file.find("After it"), file.find("{bare\\cell}")) << file;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 // documents and adapters there and read what they wrote.
 #pragma once
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -164,6 +165,23 @@ class RtfTest : public testing_support::GendocTest {
     return std::string(it.text_view());
   }
   int count_in_log(std::string_view needle) const { return count_of(log_, needle); }
+
+  // A file written through the adapter: presented with the options, the
+  // body's events sent, the adapter deleted (the file closes) and read.
+  std::string written(const std::string& name, const std::function<void()>& body,
+                      std::vector<AttributeItem> options = {}) {
+    options.push_back(item_obj(attr::style, rtf_style_));
+    options.push_back(item_text(attr::file_path, path(name)));
+    EXPECT_EQ(present(options), 0) << log_;
+    body();
+    EXPECT_EQ(host_delete(adapter_), 0);
+    adapter_ = nullptr;
+    return read_file(dir_ / name);
+  }
+  // A page start of the adapter.
+  Status page(std::vector<AttributeItem> items) {
+    return wobmth(adapter_, nullptr, sel::new_page, static_cast<int32_t>(items.size()), items.data());
+  }
 
   std::filesystem::path dir_;
   Object* adapter_ = nullptr;

@@ -159,11 +159,11 @@ TEST(RtfTableWriter, AMergedCellContinuesInTheRowBelow) {
 }
 
 TEST(RtfTableWriter, ASpacerRowBeforeItsRow) {
-  const std::string rtf = written(three_columns(1), {row(1, {cell(1, "a"), cell(2, "b")}, '3'),
+  const std::string rtf = written(three_columns(1), {row(0, {cell(1, "h")}), row(1, {cell(1, "a"), cell(2, "b")}, '3'),
                                                      row(1, {cell(1, "c"), cell(2, "d")}, 'B')});
   EXPECT_NE(rtf.find("\\trowd\\trkeep\\trrh-150"), std::string::npos) << rtf;
   EXPECT_NE(rtf.find("\\trowd\\trkeep\\trrh-80"), std::string::npos) << rtf;
-  EXPECT_EQ(count_of(rtf, "{\\row}"), 4) << rtf;
+  EXPECT_EQ(count_of(rtf, "{\\row}"), 5) << rtf;
   EXPECT_LT(rtf.find("\\trrh-150"), rtf.find("{a\\cell}")) << rtf;
 }
 
@@ -203,6 +203,94 @@ TEST(RtfTableWriter, RowRecordsReadBackAndRefuseATruncatedOne) {
   EXPECT_EQ(back.cells[0].text.size(), 5000u);
   EXPECT_EQ(back.cells[0].row_span, 2);
   EXPECT_FALSE(rtf_read_row_record(std::string_view(record).substr(0, record.size() - 1), &back));
+}
+
+// The first body row of a table without head rows takes no blank lines of
+// its digit (the blank lines before the table stand for them), but 'B' still
+// gives its thin row; a long such table framed at the top gets a page-top
+// head row of one twip instead.
+TEST(RtfTableWriter, TheFirstRowOfATableWithoutHead) {
+  std::string rtf = written(three_columns(1), {row(1, {cell(1, "a")}, '3'), row(1, {cell(1, "b")}, '2')});
+  EXPECT_EQ(rtf.find("\\trrh-150"), std::string::npos) << rtf;
+  EXPECT_NE(rtf.find("\\trrh-100"), std::string::npos) << rtf;
+  rtf = written(three_columns(1), {row(1, {cell(1, "a")}, 'B')});
+  EXPECT_NE(rtf.find("\\trrh-80"), std::string::npos) << rtf;
+  struct Case {
+    int32_t rows, rules;
+    bool page_top;
+  } cases[] = {{21, kBoxAll, true}, {20, kBoxAll, false}, {21, kBoxAll & ~4, false}};
+  for (const Case& c : cases) {
+    RtfTableLayout l = three_columns(1);
+    l.rules = c.rules;
+    std::vector<RtfSpoolRow> rows(static_cast<size_t>(c.rows), row(1, {cell(1, "x")}));
+    rtf = written(l, rows);
+    EXPECT_EQ(count_of(rtf, "\\trowd\\trkeep\\trhdr\\trrh-1\\trql"), c.page_top ? 1 : 0) << c.rows << " " << c.rules;
+  }
+}
+
+// A row the engine found too tall for what is left of the page starts a new
+// page; a style's cell height makes the row exactly that high.
+TEST(RtfTableWriter, PageBreakBeforeARowAndExactHeights) {
+  RtfSpoolRow tall = row(1, {cell(1, "b")});
+  tall.page_break = 1;
+  tall.height = 500;
+  const std::string rtf = written(three_columns(1), {row(0, {cell(1, "h")}), row(1, {cell(1, "a")}), tall});
+  ASSERT_EQ(count_of(rtf, "{\\pard\\page\\par}"), 1) << rtf;
+  EXPECT_LT(rtf.find("{a\\cell}"), rtf.find("{\\pard\\page\\par}")) << rtf;
+  EXPECT_LT(rtf.find("{\\pard\\page\\par}"), rtf.find("\\trhdr\\trrh-1")) << "a page-top row follows the break\n" << rtf;
+  EXPECT_EQ(count_of(rtf, "\\trrh-500"), 1) << rtf;
+  EXPECT_LT(rtf.find("\\trrh-500"), rtf.find("{b\\cell}")) << rtf;
+}
+
+TEST(RtfTableWriter, PanelFlagsChooseTheRowsOfEachPanel) {
+  struct Case {
+    int32_t flags, panel, panels;
+    bool in;
+  } cases[] = {{0, 0, 3, true}, {0, 2, 3, true}, {1, 0, 3, true},  {1, 1, 3, false}, {2, 0, 3, false},
+               {2, 2, 3, true}, {3, 0, 3, false}, {2, 0, 1, true}, {1, 1, 1, true}};
+  for (const Case& c : cases)
+    EXPECT_EQ(rtf_row_in_panel(c.flags, c.panel, c.panels), c.in) << c.flags << " " << c.panel << " " << c.panels;
+  RtfSpoolRow first = row(1, {cell(1, "id"), cell(2, "first only")}), last = row(1, {cell(1, "id"), cell(3, "last only")});
+  first.panel_flags = 1;
+  last.panel_flags = 2;
+  const std::string rtf = written(three_columns(2), {row(1, {cell(1, "id"), cell(2, "two"), cell(3, "three")}), first, last});
+  const size_t second = rtf.find("\\pard\\par");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_LT(rtf.find("first only"), second) << rtf;
+  EXPECT_EQ(count_of(rtf, "first only"), 1) << rtf;
+  EXPECT_GT(rtf.find("last only"), second) << rtf;
+  EXPECT_EQ(count_of(rtf, "last only"), 1) << rtf;
+}
+
+// Interleaved: each row's panels follow each other; the last head row heads
+// every panel, the others only the first; the identifier cell is merged down
+// its row's panels.
+TEST(RtfTableWriter, InterleavedPanelsFollowEachOtherRowByRow) {
+  RtfTableLayout l = three_columns(2);
+  l.interleaved = true;
+  RtfRowSpool spool;
+  for (const RtfSpoolRow& r : {row(0, {cell(1, "title"), cell(2, "t2"), cell(3, "t3")}),
+                               row(0, {cell(1, "Id"), cell(2, "Two"), cell(3, "Three")}),
+                               row(1, {cell(1, "a"), cell(2, "a2"), cell(3, "a3")}),
+                               row(1, {cell(1, "b"), cell(2, "b2"), cell(3, "b3")})})
+    ASSERT_EQ(spool.add(r), 0);
+  StringSink out;
+  RtfTableWriter writer(out, l);
+  ASSERT_EQ(writer.interleaved(spool), 0);
+  const std::string& rtf = out.bytes;
+  EXPECT_EQ(count_of(rtf, "{title\\cell}"), 1) << rtf;
+  EXPECT_EQ(count_of(rtf, "{Id\\cell}"), 2) << rtf;
+  EXPECT_EQ(count_of(rtf, "\\trhdr"), 3) << rtf;
+  EXPECT_EQ(count_of(rtf, "\\pard\\par\n"), 1) << "between the body rows only\n" << rtf;
+  EXPECT_EQ(count_of(rtf, "{a\\cell}"), 1) << rtf;
+  EXPECT_EQ(count_of(rtf, "\\clvmgf"), 2) << rtf;
+  EXPECT_EQ(count_of(rtf, "\\clvmrg"), 2) << rtf;
+  size_t at = 0;
+  for (const char* order : {"{a\\cell}", "a2", "a3", "\\pard\\par\n", "{b\\cell}", "b2", "b3"}) {
+    const size_t found = rtf.find(order, at);
+    ASSERT_NE(found, std::string::npos) << order << "\n" << rtf;
+    at = found;
+  }
 }
 
 }  // namespace

@@ -98,6 +98,10 @@ TEST_F(RtfEventsTest, LinksInTheBodyAndInACell) {
 TEST_F(RtfEventsTest, ASpacerRowBeforeARow) {
   const std::string body = body_of("spacer.rtf", [&](Object* doc) {
     ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    // (A table's first row takes the blank lines before the table instead.)
+    ASSERT_EQ(send(doc, sel::row_start, {item_i32(attr::table_section, 0)}), 0) << log_;
+    ASSERT_EQ(send(doc, sel::format_cell, {item_text(attr::cell_text, "head")}), 0) << log_;
+    ASSERT_EQ(send(doc, sel::row_end), 0) << log_;
     ASSERT_EQ(send(doc, sel::row_start, {item_text(attr::space_code, "3")}), 0) << log_;
     ASSERT_EQ(send(doc, sel::format_cell, {item_text(attr::cell_text, "x")}), 0) << log_;
     ASSERT_EQ(send(doc, sel::row_end), 0) << log_;
@@ -106,7 +110,7 @@ TEST_F(RtfEventsTest, ASpacerRowBeforeARow) {
   const size_t spacer = body.find("\\trowd\\trkeep\\trrh-150");
   ASSERT_NE(spacer, std::string::npos) << body;
   EXPECT_LT(spacer, body.find("x\\cell}")) << body;
-  EXPECT_EQ(count_of(body, "{\\row}"), 2) << body;
+  EXPECT_EQ(count_of(body, "{\\row}"), 3) << body;
 }
 
 TEST_F(RtfEventsTest, LineBreaksInTheBodyAndInACell) {

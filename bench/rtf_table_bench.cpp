@@ -1,0 +1,128 @@
+// A table written to an RTF file end to end: 100,000 rows of eight columns
+// (two texts, an integer, four doubles and a date) put by a procedure into a
+// data object bound to the table template "common.basic_table", through the
+// output manager, the server and the RTF destination (its rows wait in a work
+// file until the table ends); beside a plain C++ writer of the same RTF rows.
+// Each side is timed in CPU time; the counter `ratio` is the destination's
+// time over the plain writer's (goal: at most 3). The plain writer writes the
+// destination's own row bytes (`same_table` is 1 when the file holds them), so
+// the ratio compares the same work.
+//
+// Peak memory: the same run at 100,000 and at 1,000,000 rows, each in a
+// process of its own (this program again, started with the environment
+// variable YOL_RTF_BENCH_ROWS), reports its peak resident size; `peak_100k_kb`,
+// `peak_1m_kb` and `peak_ratio` (goal: at most 1.5, as rows stay out of
+// memory). With YOL_RTF_BENCH_KEEP set, the files stay in the temporary
+// directory to be looked at.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "bench/child_process.h"
+#include "bench/table_bench_rows.h"
+#include "host/classes.h"
+#include "host/methods.h"
+#include "host/tasks.h"
+#include "yol/include/yol_services.h"
+
+namespace rtf_table_bench {
+using namespace table_bench_rows;
+
+std::filesystem::path body_file() {
+  return std::filesystem::temp_directory_path() / ("yol_rtf_bench_" + std::to_string(::getpid()) + ".rtf");
+}
+
+// The same rows written by hand, byte for byte as the destination writes them
+// with the shipped style: each row's definition (its cells' shading and right
+// edges, the same for every row: the columns' widths come from the widest
+// texts) and its cells' paragraphs, texts without their trailing blanks and
+// escaped, the integer on the right, the doubles on their decimal tabs in
+// twelve places as the numeric columns' format writes them.
+constexpr std::string_view kRowStart = "\\trowd\\trkeep\\trqc\\trgaph60\n";
+constexpr int32_t kEdges[] = {1200, 2280, 3120, 4800, 6480, 8160, 9840, 10680};
+constexpr std::string_view kCellDefinition = "\\cltxlrtb\\clvertalc\\clcbpat8\\cellx";
+constexpr std::string_view kLeft = "\\pard\\plain\\intbl\\ql\\sb60\\sa60\\f1\\fs20\\cf1 {";
+constexpr std::string_view kRight = "\\pard\\plain\\intbl\\qr\\sb60\\sa60\\f1\\fs20\\cf1 {";
+constexpr std::string_view kDecimal = "\\pard\\plain\\intbl\\ql\\sb60\\sa60\\f1\\fs20\\cf1 \\ql\\tqdec\\tx";
+// The decimal tabs of the double columns: where their points line up.
+constexpr int32_t kTabs[] = {634, 634, 634, 634, 634};
+constexpr std::string_view kCellEnd = "\\cell}\n";
+constexpr std::string_view kRowEnd = "{\\row}\n";
+
+void append_escaped(std::string& out, std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  for (char c : text) {
+    if (c == '\\' || c == '{' || c == '}') out += '\\';
+    out += c;
+  }
+}
+
+size_t plain_writer(const std::filesystem::path& path, int64_t rows) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  auto batch = std::make_unique<Batch>();
+  std::string definition(kRowStart);
+  for (int32_t edge : kEdges) {
+    definition += kCellDefinition;
+    char buffer[16];
+    definition.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, edge).ptr);
+    definition += '\n';
+  }
+  std::string out;
+  size_t written = 0;
+  for (int64_t first = 0; first < rows; first += kBatch) {
+    batch->fill(first);
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBatch, rows - first));
+    for (int32_t i = 0; i < n; ++i) {
+      out += definition;
+      out += kLeft;
+      append_escaped(out, std::string_view(&batch->name[size_t(i) * kText], kText));
+      out += kCellEnd;
+      out += kLeft;
+      append_escaped(out, std::string_view(&batch->city[size_t(i) * kText], kText));
+      out += kCellEnd;
+      out += kRight;
+      char buffer[16];
+      auto r = std::to_chars(buffer, buffer + sizeof buffer, batch->count[size_t(i)]);
+      out.append(buffer, r.ptr);
+      out += kCellEnd;
+      for (int c = 0; c < 5; ++c) {
+        out += kDecimal;
+        out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, kTabs[c]).ptr);
+        out += "{\\tab ";
+        append_number(out, c < 4 ? batch->values[size_t(i)][size_t(c)] : batch->date[size_t(i)]);
+        out += kCellEnd;
+      }
+      out += kRowEnd;
+    }
+    written += std::fwrite(out.data(), 1, out.size(), f);
+    out.clear();
+  }
+  std::fclose(f);
+  return written;
+}
+
+// The RTF destination's run of `rows` rows into `file`: 0 when it ran cleanly.
+int32_t run_rows(const std::filesystem::path& file, int64_t rows) {
+  return run_program("RTFBENCH", "YOL RTF FILE=", "YOL RTF CLOSE;", file, rows);
+}
+
+constexpr EndToEnd kBench = {"YOL_RTF_BENCH_ROWS", "YOL_RTF_BENCH_KEEP", body_file, run_rows, plain_writer};
+[[maybe_unused]] const bool g_child = child_run(kBench);
+
+void BM_RtfTableEndToEnd(benchmark::State& state) { measure(state, kBench); }
+BENCHMARK(BM_RtfTableEndToEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace rtf_table_bench

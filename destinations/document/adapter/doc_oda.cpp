@@ -1,0 +1,377 @@
+// DOCUMENT.ODA: the document destination's adapter. Instead of rendering, it
+// stores what the server broadcasts, live, into a YOL.DOCUMENT: for each
+// output the directories its output path names (procedure level, by-group
+// levels, the output's own level), then the output itself. It derives from
+// the root adapter, which makes the output's view.
+#include <cstring>
+#include <memory>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "destinations/document/quvdoc.h"
+#include "destinations/oda/include/oda.h"
+#include "host/letter_case.h"
+#include "host/log.h"
+#include "host/messages.h"
+#include "host/methods.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/output_interface.h"
+#include "yol/include/output_paths.h"
+#include "yol/include/yol_services.h"
+
+namespace {
+constexpr Status kNoDocument = st::make(0x80122189u);
+constexpr Status kUnnamedLevel = st::make(0x80122035u);
+constexpr int32_t kDefaultMode = 10;
+constexpr int32_t kEntryDirectory = 1, kEntryObject = 2;
+constexpr int32_t kDirectoryData = 4, kObjectData = 1;
+constexpr int32_t kDocumentEvent = 8, kInternalDocumentEvent = 18;
+constexpr uint16_t kObjectArray = 26;  // item type of a counted array of objects (the title lines)
+
+// A directory this adapter made: the path text it was made under, whether it
+// holds an output (rather than containing levels) and its path node's id.
+struct MadeLevel {
+  std::string parent_path;
+  int32_t level_id = 0;
+  bool output_level = false;
+};
+
+// What the adapter keeps beside the root's fields, made at the first
+// presentation and freed at delete.
+struct DocOdaState {
+  Object* document = nullptr;
+  std::string current = "\\";  // the current directory, as a path from the root
+  std::vector<MadeLevel> made;  // innermost last
+  std::set<int32_t> visited;    // ids of the path levels whose directories were made here
+  bool temporary = false;       // 2640
+  bool default_name = false;    // 427
+  // Title lines received and not yet stored: they go with the next output. The
+  // objects are the output manager's, which sends them again before any output
+  // they belong to, so they are never kept past the step.
+  std::vector<Object*> pending_titles;
+  bool titles_pending = false;
+};
+
+struct DocOdaData {
+  OdaData oda;
+  DocOdaState* state;
+};
+
+DocOdaData* data(Object* self, const ClassRecord* context) { return data_of<DocOdaData>(self, context); }
+
+Object* session_server(const DocOdaData* d) {
+  return d->oda.base.session ? d->oda.base.session->server.object : nullptr;
+}
+
+std::string handle_text(Object* strings, StringHandle handle) {
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (!strings || !handle || failed(yolv::yolgstr(strings, handle, &text, &length)) || !text) return {};
+  return std::string(text, static_cast<size_t>(std::max(length, 0)));
+}
+
+// The view-mask bits of the output's own directory, by its view's class name.
+int32_t view_mask(std::string_view view) {
+  static const struct {
+    const char* name;
+    int32_t mask;
+  } kMasks[] = {{"TABLE_VIEW", 0x1000},   {"TREE_VIEW", 0x2000},  {"GRAPH_VIEW", 0x4000},
+                {"BATCH_VIEW", 0x8000},   {"REPORT_VIEW", 0x10000}, {"REP_VIEW", 0x20000},
+                {"PRINT_VIEW", 0x40000},  {"FREQ_VIEW", 0x80000}, {"GRSEG_VIEW", 0x100000}};
+  const std::string upper = upper_case(view);
+  for (const auto& m : kMasks)
+    if (upper == m.name) return m.mask;
+  return 0;
+}
+
+std::string view_of(const OutputInterface* out) { return handle_text(out->string_manager, out->view_name); }
+
+// A failure of the destination is logged once and answered as reported, so
+// the server drops this destination and the others go on.
+Status reported(Status s) {
+  if (!failed(s) || status_is(s, st::reported)) return s;
+  xprrlog(0, s);
+  return st::reported;
+}
+
+// ---- the document ----
+
+Status release_document(DocOdaState* st) {
+  if (!st->document) return 0;
+  Object* document = st->document;
+  st->document = nullptr;
+  st->current = "\\";
+  st->made.clear();
+  st->visited.clear();
+  return host_delete(document);
+}
+
+Status open_document(DocOdaState* st, const Items& in) {
+  std::vector<AttributeItem> make;
+  for (int16_t id : {attr::library, attr::member}) {
+    const AttributeItem* it = in.find(id);
+    if (it && !it->text_view().empty()) make.push_back(*it);
+  }
+  make.push_back(item_i32(attr::access, in.i32(attr::access, kDefaultMode)));
+  if (st->temporary) make.push_back(item_flag(attr::temporary_document, 1));
+  if (st->default_name) make.push_back(item_flag(attr::default_member, 1));
+  if (const AttributeItem* unique = in.find(attr::uniqueness)) make.push_back(*unique);
+  Object* document = nullptr;
+  Status s = host_new_inst("yol", "document", &document, nullptr, static_cast<int32_t>(make.size()), make.data());
+  if (failed(s)) return s;
+  st->document = document;
+  return 0;
+}
+
+Status oda_presentation(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                        Callable*) {
+  TraceGuard trace(self, context, selector);
+  Status s = send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(std::max(count, 0))));
+  if (failed(s)) return s;
+  DocOdaData* d = data(self, context);
+  if (!d->state) d->state = new (std::nothrow) DocOdaState;
+  if (!d->state) return reported(st::out_of_memory);
+  DocOdaState* st = d->state;
+  Items in(count > 0 ? count - 1 : 0, count > 0 ? items + 1 : items);
+  st->temporary = st->temporary || in.flag(attr::temporary_document);
+  st->default_name = st->default_name || in.flag(attr::default_member);
+  const bool named = !in.text(attr::member).empty();
+  if (!named && !st->temporary && !st->default_name) return st->document ? 0 : reported(kNoDocument);
+  if (failed(s = release_document(st))) return reported(s);
+  return reported(open_document(st, in));
+}
+
+// ---- the directory chain ----
+
+// The levels of an output's path from the top down, then the node itself.
+std::vector<OutputPathNode*> levels_of(OutputPathNode* node) {
+  std::vector<OutputPathNode*> levels;
+  for (OutputPathNode* n = node ? node->root : nullptr; n && n != node; n = n->child) levels.push_back(n);
+  if (node) levels.push_back(node);
+  return levels;
+}
+
+// Tells the results tree of a directory made in the document.
+Status announce(DocOdaData* d, OutputPathNode* node) {
+  Object* server = session_server(d);
+  if (!server) return 0;
+  AttributeItem name = item_of(attr::name, ty::text);
+  Status s = send(d->state->document, sel::get_attrs, name);
+  if (failed(s)) return s;
+  const std::string document(name.text_view());
+  const int32_t kind = d->state->temporary ? kInternalDocumentEvent : kDocumentEvent;
+  return send(server, sel::event, item_i32(0, kind), item_ptr(0, node), item_text(0, document),
+              item_text(0, d->state->current));
+}
+
+Status make_level(DocOdaData* d, OutputPathNode* node, bool last, int32_t mask, Object* strings) {
+  DocOdaState* st = d->state;
+  if (node->name_length <= 0) return kUnnamedLevel;
+  const std::string name(output_path_name(node), static_cast<size_t>(node->name_length));
+  const std::string path = (st->current == "\\" ? st->current : st->current + "\\") + name;
+  AttributeItem number = item_i32(attr::number, -1);
+  std::vector<AttributeItem> make = {item_text(attr::positional, path),
+                                     item_i32(attr::positional, last ? kEntryObject : kEntryDirectory),
+                                     item_i32(attr::positional, last ? (mask | kObjectData) : kDirectoryData),
+                                     item_obj(attr::positional, strings), number};
+  if (node->label_length > 0)
+    make.push_back(item_text(attr::label, std::string_view(output_path_label(node), size_t(node->label_length))));
+  Status s = send(st->document, sel::make_dir, std::span<AttributeItem>(make));
+  if (failed(s)) return s;
+  const int32_t made = item_int(make[4]);
+  st->made.push_back({st->current, node->level_id, last});
+  st->current = path + (made > 0 ? "#" + std::to_string(made) : "");
+  st->visited.insert(node->level_id);
+  return announce(d, node);
+}
+
+Status make_dirs(DocOdaData* d, OutputPathNode* node, int32_t mask, Object* strings) {
+  const std::vector<OutputPathNode*> levels = levels_of(node);
+  for (OutputPathNode* level : levels) {
+    if (d->state->visited.count(level->level_id)) continue;
+    Status s = make_level(d, level, level == node, mask, strings);
+    if (failed(s)) return s;
+  }
+  return 0;
+}
+
+// Ends the innermost directory made here: the current directory becomes its parent.
+void end_innermost(DocOdaState* st) {
+  if (st->made.empty()) return;
+  st->current = st->made.back().parent_path;
+  st->visited.erase(st->made.back().level_id);
+  st->made.pop_back();
+}
+
+// ---- the server's requests ----
+
+Status oda_add_output(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  if (count < 1 || !items[0].v.ptr) return st::bad_item;
+  const auto* out = static_cast<const OutputInterface*>(items[0].v.ptr);
+  if (upper_case(view_of(out)) == "PMODEL_VIEW") return 0;  // a model's view stores nothing
+  return send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count)));
+}
+
+// The output's directories and the output itself, before its rows arrive.
+Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                 Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocOdaData* d = data(self, context);
+  if (count < 1 || !items[0].v.ptr) return st::bad_item;
+  if (!d->state || !d->state->document) return 0;
+  auto* out = static_cast<OutputInterface*>(items[0].v.ptr);
+  Object* made = count > 1 && items[1].type == ty::object ? items[1].v.obj : nullptr;
+  const std::string view = made ? std::string(made->cls->layout->class_name) : view_of(out);
+  if (upper_case(view) == "BY_VIEW") return 0;  // nothing is stored for a by-group output itself
+  auto* node = static_cast<OutputPathNode*>(out->path_node);
+  DocOdaState* st = d->state;
+  // The session's TITLE and FOOTNOTE lines, recorded when they changed; the
+  // output takes the document's current records.
+  Status s = send(st->document, sel::make_system_titles, item_text(attr::positional, st->current));
+  if (!failed(s)) s = make_dirs(d, node, view_mask(view), out->string_manager);
+  if (failed(s)) return reported(s);
+  std::vector<AttributeItem> make = {item_text(attr::positional, st->current), item_ptr(attr::positional, out)};
+  std::vector<AttributeItem> lines;
+  if (st->titles_pending) {
+    for (Object* title : st->pending_titles) lines.push_back(item_obj(attr::positional, title));
+    make.push_back(item_list(attr::template_titles, lines.data(), static_cast<uint16_t>(lines.size())));
+  }
+  s = send(st->document, sel::make_output, std::span<AttributeItem>(make));
+  if (!failed(s)) {
+    st->pending_titles.clear();
+    st->titles_pending = false;
+  }
+  return reported(s);
+}
+
+// 530: the output manager frees a level of the output path (null: the innermost).
+Status oda_end_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocOdaData* d = data(self, context);
+  if (!d->state || !d->state->document || d->state->made.empty()) return 0;
+  DocOdaState* st = d->state;
+  const auto* node = count > 0 ? static_cast<const OutputPathNode*>(items[0].v.ptr) : nullptr;
+  if (!node) {
+    end_innermost(st);
+    return 0;
+  }
+  if (!st->visited.count(node->level_id)) return 0;
+  // The level and every level made below it end.
+  while (!st->made.empty()) {
+    const bool it = st->made.back().level_id == node->level_id;
+    end_innermost(st);
+    if (it) break;
+  }
+  return 0;
+}
+
+Status oda_term(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocOdaData* d = data(self, context);
+  if (d->state) {
+    while (!d->state->made.empty()) end_innermost(d->state);
+    d->state->pending_titles.clear();  // titles for an output that never came
+    d->state->titles_pending = false;
+  }
+  return send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(std::max(count, 0))));
+}
+
+Status oda_refresh(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*) {
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return send_to(self, context->parent, selector, std::span<AttributeItem>{});
+  items[0] = item_flag(0, 1);  // a re-specified document destination is ended and presented again
+  return 0;
+}
+
+Status oda_delete(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocOdaData* d = data(self, context);
+  Status s = 0;
+  if (d->state) {
+    s = release_document(d->state);
+    delete d->state;
+    d->state = nullptr;
+  }
+  trace.exit();  // the object is gone after the root delete
+  Status parent = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+  return failed(s) ? s : parent;
+}
+
+// 292: title lines (item 1) wait for the next output; a note's own title
+// (358) is not stored yet.
+Status oda_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                 Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocOdaData* d = data(self, context);
+  Items in(count, items);
+  if (!d->state || !d->state->document || count < 2 || in.flag(attr::note_object)) return 0;
+  const AttributeItem& list = items[1];
+  if (list.type != kObjectArray) return 0;
+  const auto* titles = static_cast<Object* const*>(list.p.ptr);
+  DocOdaState* st = d->state;
+  st->pending_titles.assign(titles, titles ? titles + list.v.counted.len : titles);
+  st->titles_pending = true;
+  return 0;
+}
+
+// A page break: recorded by the document, stored with the next output.
+Status oda_page(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocOdaData* d = data(self, context);
+  if (!d->state || !d->state->document) return 0;
+  const AttributeItem all = item_list(attr::continuation, items, static_cast<uint16_t>(std::max(count, 0)));
+  return reported(send(d->state->document, sel::make_page, all));
+}
+
+// Requests the adapter takes without storing anything yet.
+Status oda_accept(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
+
+// 2620: the document in use (the graph road's callers know it as the manager
+// they send 780, 2424, 2805 and properties to).
+Status oda_attribute(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem* items, Callable*) {
+  DocOdaData* d = data(self, context);
+  AttributeItem& it = items[0];
+  it = item_obj(it.id, d->state ? d->state->document : nullptr);
+  it.status = 0;
+  return 0;
+}
+
+constexpr AttributeDeclaration kAttributes[] = {
+    {attr::document_manager, -1, attraccess::read_only, ty::object, 0, 0, 0},
+};
+
+constexpr Method kMethods[] = {
+    {sel::title, oda_title, Bind::instance},
+    {sel::page, oda_page, Bind::instance},
+    {sel::setup, oda_setup, Bind::instance},
+    {sel::end_output, oda_accept, Bind::instance},
+    {sel::presentation, oda_presentation, Bind::instance},
+    {sel::dirf, oda_end_dir, Bind::instance},
+    {sel::init, oda_accept, Bind::instance},
+    {sel::term, oda_term, Bind::instance},
+    {sel::end_run, oda_accept, Bind::instance},
+    {sel::delete_, oda_delete, Bind::instance},
+    {sel::refresh, oda_refresh, Bind::instance},
+    {sel::add_output, oda_add_output, Bind::instance},
+    {sel::directory_start, oda_accept, Bind::instance},
+    {sel::bygroup, oda_accept, Bind::instance},
+    {sel::dataset, oda_accept, Bind::instance},
+    {sel::lockit, oda_accept, Bind::instance},
+    {sel::unlock, oda_accept, Bind::instance},
+    {attr::document_manager, oda_attribute, Bind::accessor},
+};
+const char* const kModules[] = {"QUVDOC  "};
+}  // namespace
+
+Status docoda(ClassRequest* request) {
+  return setup_class(request, {"DOCUMENT", "ODA", "YOL.ODA", kModules, kAttributes, sizeof(DocOdaData), 0x801},
+                     kMethods);
+}

@@ -1,0 +1,61 @@
+"""The document the run stored, read with SQLite as any reader of the store
+would: the file is whole (integrity check), the tree outside the pools is the
+golden one (entry types and kinds from each entry's 120-byte header), and each
+stored output has its pooled object with its definition and the TITLE lines
+of the session. live.html is read by
+xmllint when it is installed."""
+import shutil
+import sqlite3
+import struct
+import subprocess
+import sys
+
+GOLDEN = [
+    # path, entry_type, app_data, label
+    ("\\YOLTEST#1", 1, 0x4, "The YOLTEST Procedure"),
+    ("\\YOLTEST#1\\Test1#1", 2, 0x1001, ""),
+    ("\\YOLTEST#1\\Test1#2", 2, 0x1001, ""),
+]
+
+problems = []
+db = sqlite3.connect("doc1.yis")
+if db.execute("PRAGMA integrity_check").fetchone()[0] != "ok":
+    problems.append("the store fails its integrity check")
+rows = {r[0]: r for r in db.execute("SELECT id, parent, name, number, kind, info, label FROM items")}
+
+
+def path(item):
+    r = rows[item]
+    return "" if r[1] is None else path(r[1]) + "\\" + r[2] + "#" + str(r[3])
+
+
+entries = []
+for item, r in rows.items():
+    p = path(item)
+    if r[4] != 4 or p == "" or p.startswith("\\_sys_"):
+        continue  # members and the pools
+    info = bytes(r[5])
+    if len(info) != 120:
+        problems.append(f"{p}: a header of {len(info)} bytes")
+        continue
+    app_data, entry_type = struct.unpack(">i", info[0:4])[0], struct.unpack(">i", info[16:20])[0]
+    entries.append((p, entry_type, app_data, bytes(r[6]).decode()))
+    if entry_type == 2:
+        obj = struct.unpack(">i", info[56:60])[0]
+        pooled = f"\\_sys_#1\\_objs_#1\\_obj_#{obj}"
+        paths = {path(i): i for i in rows}
+        if pooled + "\\_def_#1" not in paths:
+            problems.append(f"{p}: no stored definition for its object {obj}")
+        elif len(bytes(rows[paths[pooled]][5])) == 120:
+            titles = struct.unpack(">i", bytes(rows[paths[pooled]][5])[56 + 4 * 3:60 + 4 * 3])[0]
+            if f"\\_sys_#1\\_systitles_#1\\_systitle_#{titles}" not in paths:
+                problems.append(f"{p}: no TITLE lines stored with it (key 3 is {titles})")
+entries.sort()
+if entries != GOLDEN:
+    problems.append("the stored tree is\n  " + "\n  ".join(map(str, entries)))
+if shutil.which("xmllint"):
+    run = subprocess.run(["xmllint", "--html", "--noout", "live.html"], capture_output=True, text=True)
+    if run.returncode != 0:
+        problems.append("xmllint live.html: " + run.stdout + run.stderr)
+if problems:
+    sys.exit("\n".join(problems))
