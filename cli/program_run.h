@@ -10,6 +10,7 @@
 #include "cli/statement.h"
 #include "cli/statement_reader.h"
 #include "cli/statement_table.h"
+#include "host/log.h"
 
 class ProgramRun {
  public:
@@ -48,7 +49,10 @@ class ProgramRun {
   void run_step(const Statement& proc);
   std::string where(int32_t position, std::string_view text) const;
   void warn_open_end(const RawStatement& raw);
-  void note_statement(const RawStatement& raw) { statement_line_ = lines_.line_of(raw.offset); }
+  void note_statement(const RawStatement& raw) {
+    statement_line_ = lines_.line_of(raw.offset);
+    host_set_statement_line(statement_line_);
+  }
 
   std::string file_;
   LineIndex lines_;

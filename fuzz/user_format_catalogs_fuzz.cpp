@@ -2,22 +2,14 @@
 // records become a catalog entry that a YOL.FORMAT object loads and walks (see
 // fuzz/entries/stream_inputs.h). QUVUSER is a temporary folder of its own.
 //   user_format_catalogs_fuzz NEW_INPUTS_DIR fuzz/corpus/user_format_catalogs
-#include <stdlib.h>
-
-#include <string>
-
+#include "fuzz/entries/fuzz_directory.h"
 #include "fuzz/entries/fuzz_session.h"
 #include "fuzz/entries/stream_inputs.h"
 #include "host/classes.h"
 
 namespace {
 Object* make_format() {
-  static std::string user = [] {
-    char pattern[] = "/tmp/yol-fuzz-formats-XXXXXX";
-    if (!mkdtemp(pattern)) __builtin_trap();
-    setenv("YOL_USER", pattern, 1);
-    return std::string(pattern);
-  }();
+  (void)fuzz_directory("formats");
   static FuzzSession session;
   if (!yoltini(nullptr)) __builtin_trap();
   Object* format = nullptr;

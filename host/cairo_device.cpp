@@ -100,8 +100,9 @@ Status file_flsh(PrinterDevice* device) {
   if (Status s = begin(device, &b); failed(s)) return s;
   cairo_show_page(b->cr);
   ++b->pages;
-  b->drawn = false;
-  return checked(b);
+  const Status s = checked(b);
+  b->drawn = false;  // the next page is empty until something is drawn on it
+  return s;
 }
 
 Status file_back(PrinterDevice* device, int32_t colour) {
@@ -293,14 +294,16 @@ Status file_text(PrinterDevice* device, int32_t x, int32_t y, const char* text, 
   return checked(b);
 }
 
-// cairo's picture of an image file, read once per device (the surface keeps
-// what it drew until it finishes).
-cairo_surface_t* picture_of(FileBackEnd* b, const std::string& file) {
-  auto it = b->pictures.find(file);
+// cairo's picture of an image file in a tone, read once per device (the
+// surface keeps what it drew until it finishes).
+cairo_surface_t* picture_of(FileBackEnd* b, const std::string& file, int32_t tone) {
+  const std::string key = std::to_string(tone) + ":" + file;
+  auto it = b->pictures.find(key);
   if (it != b->pictures.end()) return it->second;
   int32_t w = 0, h = 0;
   std::vector<uint32_t> pixels;
   if (failed(host_image_pixels(file, &w, &h, &pixels))) return nullptr;
+  host_image_tone(&pixels, tone);
   cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
   if (cairo_surface_status(picture) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(picture);
@@ -312,7 +315,7 @@ cairo_surface_t* picture_of(FileBackEnd* b, const std::string& file) {
   for (int32_t y = 0; y < h; ++y)
     std::memcpy(data + static_cast<size_t>(y) * stride, &pixels[static_cast<size_t>(y) * w], sizeof(uint32_t) * w);
   cairo_surface_mark_dirty(picture);
-  b->pictures[file] = picture;
+  b->pictures[key] = picture;
   return picture;
 }
 
@@ -321,7 +324,7 @@ Status file_wime(DeviceImage* image, int32_t a, int32_t bb, PrinterDevice* devic
   FileBackEnd* b = nullptr;
   if (Status s = begin(device, &b); failed(s)) return s;
   if (!image || image->natural_width <= 0 || image->natural_height <= 0) return st::bad_item;
-  cairo_surface_t* picture = picture_of(b, image->file);
+  cairo_surface_t* picture = picture_of(b, image->file, image->tone);
   if (!picture) return imgst::unreadable;
   const double width = image->width > 0 ? image->width : image->natural_width;
   const double height = image->height > 0 ? image->height : image->natural_height;
@@ -449,7 +452,8 @@ Status put_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
 
 // --- Opening and closing ---------------------------------------------------
 
-// The pass-through pieces of each page, spliced in before its `showpage`.
+// The pass-through pieces of each page, spliced in before its `showpage`;
+// `b->pages` counts every page shown, the last one at the close included.
 Status splice_pieces(FileBackEnd* b) {
   if (failed(b->pieces.rewind())) return gdev::write_failed;
   std::map<int32_t, std::string> by_page;
@@ -459,6 +463,9 @@ Status splice_pieces(FileBackEnd* b) {
     Status s = b->pieces.read(&page, sizeof page);
     if (s == workst::end_of_file) break;
     if (failed(s) || failed(b->pieces.read_piece(&piece))) return gdev::write_failed;
+    // Pieces given after the last page ended (the document's information)
+    // go with that page.
+    if (page >= b->pages && b->pages > 0) page = b->pages - 1;
     std::string& text = by_page[page];
     if (text.empty()) {
       char prologue[160];
@@ -505,7 +512,10 @@ void release(FileBackEnd* b) {
 Status file_close(PrinterDevice* device) {
   FileBackEnd* b = of(device);
   if (!b) return 0;
-  if (!b->failed && (b->drawn || b->pages == 0)) cairo_show_page(b->cr);
+  if (!b->failed && (b->drawn || b->pages == 0)) {
+    cairo_show_page(b->cr);
+    ++b->pages;
+  }
   cairo_surface_finish(b->surface);
   if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) b->failed = true;
   release(b);
@@ -567,6 +577,14 @@ void margins_of(const PrinterDevice* device, double resolution, int32_t out[4]) 
   }
 }
 }  // namespace
+
+Status host_file_device_margins(PrinterDevice* device, const int32_t margins[4]) {
+  FileBackEnd* b = of(device);
+  if (!b) return 0;
+  for (int32_t k = 0; k < 4; ++k) b->margins[k] = margins[k];
+  if (b->cr) base_matrix(b);
+  return 0;
+}
 
 Status host_open_file_device(PrinterDevice* device, int32_t kind, const std::string& target) {
   if (!device || target.empty() || (kind != filekind::pdf && kind != filekind::postscript)) return st::bad_item;

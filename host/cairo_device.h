@@ -33,3 +33,8 @@ constexpr int32_t pdf = 2;
 // description gives its resolution, page and margins. gdev::bad_target when
 // the temporary file cannot be made beside the target.
 Status host_open_file_device(PrinterDevice* device, int32_t kind, const std::string& target);
+// Moves the page body to the margins given (left, top, right, bottom, device
+// units from the page's edges), from the next drawing on: the document's page
+// set-up may settle other margins than the device's own. A device that is not
+// a file device keeps its origin.
+Status host_file_device_margins(PrinterDevice* device, const int32_t margins[4]);

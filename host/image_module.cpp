@@ -160,6 +160,16 @@ Status host_image_size(const std::string& file, int32_t* width, int32_t* height)
   return imgst::unreadable;
 }
 
+void host_image_tone(std::vector<uint32_t>* pixels, int32_t tone) {
+  if (tone == imgtone::colour) return;
+  for (uint32_t& p : *pixels) {
+    const uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    uint32_t level = (30 * r + 59 * g + 11 * b) / 100;  // premultiplied: at most a
+    if (tone == imgtone::monochrome) level = 2 * level >= a ? a : 0;
+    p = (a << 24) | (level << 16) | (level << 8) | level;
+  }
+}
+
 Status quvzimg(ImageLibrary* library, int32_t operation, ImageCall* call) {
   if (!library || !call) return st::bad_item;
   Status s = 0;
@@ -179,6 +189,11 @@ Status quvzimg(ImageLibrary* library, int32_t operation, ImageCall* call) {
       break;
     case imgop::draw:
       s = library->prepared ? draw_on_device(library, *call) : imgst::no_image;
+      break;
+    case imgop::monochrome:
+    case imgop::gray:
+      if (!library->prepared) s = imgst::no_image;
+      else library->image.tone = operation == imgop::gray ? imgtone::gray : imgtone::monochrome;
       break;
     case imgop::end: break;
     default: s = imgst::unknown_op;

@@ -17,7 +17,16 @@ constexpr int32_t scale_fast = 9015;
 constexpr int32_t position = 9011;  // x, y
 constexpr int32_t draw = 9001;      // left, top, right, bottom, background
 constexpr int32_t end = 9013;
+constexpr int32_t monochrome = 5101;  // the prepared image drawn in black and white
+constexpr int32_t gray = 5102;        // ... in shades of gray
 }  // namespace imgop
+
+// How a device draws an image's colours.
+namespace imgtone {
+constexpr int32_t colour = 0;
+constexpr int32_t gray = 1;
+constexpr int32_t monochrome = 2;
+}  // namespace imgtone
 
 namespace imgst {
 constexpr Status unreadable = st::make(0x8001E201u);  // the source is no PNG or JPEG file
@@ -43,6 +52,7 @@ struct DeviceImage {
   int32_t natural_width = 0, natural_height = 0;
   int32_t width = 0, height = 0;
   PrinterDevice* bound = nullptr;  // the device it is bound to (yugbime), for unbinding
+  int32_t tone = imgtone::colour;
 };
 
 struct ImageLibrary {
@@ -58,5 +68,8 @@ Status quvzimg(ImageLibrary* library, int32_t operation, ImageCall* call);
 // The pixels of a PNG or JPEG file, row by row, each 0xAARRGGBB with the colour
 // premultiplied by its alpha (as cairo's ARGB32 images take them).
 Status host_image_pixels(const std::string& file, int32_t* width, int32_t* height, std::vector<uint32_t>* pixels);
+// Turns premultiplied ARGB pixels gray (the luminance of each, 30/59/11) or
+// black and white (gray below half is black); colour leaves them as they are.
+void host_image_tone(std::vector<uint32_t>* pixels, int32_t tone);
 // The natural size of a PNG or JPEG file in pixels.
 Status host_image_size(const std::string& file, int32_t* width, int32_t* height);

@@ -11,6 +11,7 @@ struct LogState {
   std::string* capture = nullptr;
   int32_t errors = 0;
   bool debug = false;
+  int64_t statement_line = 0;
   LogLine line{};
   std::vector<std::string> subs;
 };
@@ -80,6 +81,8 @@ void host_log(Severity severity, std::string_view text) {
 
 int32_t host_log_error_count() { return state().errors; }
 void host_log_reset_counts() { state().errors = 0; }
+void host_set_statement_line(int64_t line) { state().statement_line = line; }
+int64_t host_statement_line() { return state().statement_line; }
 
 LogLine* xplogl(int32_t) { return &state().line; }
 void xpselec(int32_t, int32_t) {}

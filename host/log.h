@@ -29,6 +29,10 @@ inline void host_log_error(std::string_view t) { host_log(Severity::error, t); }
 // Number of ERROR lines written since the last reset.
 int32_t host_log_error_count();
 void host_log_reset_counts();
+// The line of the program's statement at hand (0: none), for messages about
+// what the statement asked that are found later, away from its words.
+void host_set_statement_line(int64_t line);
+int64_t host_statement_line();
 
 // The current log line: its text starts at the second byte of the buffer.
 struct LogLine {

@@ -196,9 +196,10 @@ constexpr Message kMessages[] = {
     {580, 507, Severity::error, "The default tagset Tagsets.default was not found; the file is not written."},
     {580, 508, Severity::note, "%1 is writing the frame file %2."},
     {580, 509, Severity::note, "%1 is writing the contents file %2."},
+    {580, 510, Severity::note, "%1 is writing the code file %2."},
     {580, 511, Severity::note, "%1 is writing the body file %2."},
     {580, 512, Severity::error, "%1 has no usable body file; the destination is closed."},
-    {580, 513, Severity::note, "Writing the style sheet %1."},
+    {580, 513, Severity::note, "%1 is writing the style sheet %2."},
     {580, 515, Severity::error,
      "MAPSUB %4 (%3 characters) has fewer replacements than the tagset's %1 special characters \"%2\" need."},
     {580, 520, Severity::note, "Text:       %1"},
@@ -222,6 +223,7 @@ constexpr Message kMessages[] = {
     {580, 574, Severity::error, "Page regions are nested more than 10 deep; the region is not opened."},
     {580, 575, Severity::warning, "BODYTITLE cannot be changed while the destination is open; the value is not used."},
     {580, 576, Severity::warning, "The date option cannot be changed while the destination is open; the value is not used."},
+    {580, 578, Severity::note, "%1 is writing the data file %2."},
     {580, 579, Severity::warning, "The layout has no rows and no columns; its regions follow one another."},
     {580, 580, Severity::warning, "COLUMNS must be 1 or more; %1 is not used."},
     {580, 583, Severity::warning,
@@ -308,6 +310,7 @@ constexpr Message kMessages[] = {
     {580, 709, Severity::warning, "WHOLEPAGE cannot be used with a layout that has rows or columns; it is ignored."},
     {580, 710, Severity::warning, "%1 is not supported for %2 by this destination; it is ignored."},
     {580, 712, Severity::note, "Page"},
+    {580, 713, Severity::note, "Procedure"},
     {580, 717, Severity::note, "Each new body of this destination begins the next numbered output file."},
     {580, 742, Severity::warning, "The page area is less than one inch; the page margins are too large."},
     {580, 743, Severity::warning, "The tagsets of %1 were ended before its body file; the file is closed without its end."},
@@ -317,6 +320,7 @@ constexpr Message kMessages[] = {
     {580, 747, Severity::note, "The event %1 triggers %2, which the tagset does not define; the command does nothing."},
     {580, 748, Severity::error,
      "The tagset %1 stopped in the event %2 at \"%3\": one call may run %4 statements and add %5 bytes to variables and streams."},
+    {580, 749, Severity::warning, "The option %1 comes before any file it could belong to; it is ignored."},
 };
 
 struct StatusText {

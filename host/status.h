@@ -15,6 +15,7 @@ constexpr Status no_method = make(0x80008001u);        // no class in the chain 
 constexpr Status attr_not_set = make(0x80008002u);     // attribute not known / not set
 constexpr Status class_not_found = make(0x80008008u);  // module lookup found no such class
 constexpr Status bad_item = make(0x80008015u);         // unknown item id
+constexpr Status too_few_items = make(0x80008021u);    // an item missing or of a value the method cannot take
 constexpr Status assoc_absent = make(0x80008026u);     // associative array: key absent
 constexpr Status iter_end = make(0x00008031u);         // iteration: nothing left
 constexpr Status out_of_memory = make(0x80000803u);

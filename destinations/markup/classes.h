@@ -9,3 +9,4 @@ Status mupfont(ClassRequest* request);  // MARKUP.FONT
 Status mupclr(ClassRequest* request);   // MARKUP.COLOR
 Status mupenv(ClassRequest* request);   // MARKUP.ENVIRONMENT
 Status mupenvm(ClassRequest* request);  // MARKUP.ENV_MGR
+Status mupbyv(ClassRequest* request);   // MARKUP.BY_VIEW

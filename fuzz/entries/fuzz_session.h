@@ -2,9 +2,12 @@
 // classes, a task with its string store, and a log that goes nowhere. Session
 // start makes the destination server and the statement object, whose classes
 // belong to later modules: plain subclasses of the root class stand in.
+// QUVUSER is the run's own folder (the target's, when it made one first),
+// never the user's library under HOME.
 #pragma once
 #include <cstdio>
 
+#include "fuzz/entries/fuzz_directory.h"
 #include "host/log.h"
 #include "host/tasks.h"
 #include "support/class_builder.h"
@@ -14,6 +17,7 @@
 class FuzzSession {
  public:
   FuzzSession() {
+    (void)fuzz_directory("session");
     host_log_set_stream(std::fopen("/dev/null", "w"));
     host_register_module("quvyol", quvyol);
     testing_support::add_test_class({"YOL", "SERVER", "YOL.YOL", 64, {}, {}});

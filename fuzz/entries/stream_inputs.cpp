@@ -231,6 +231,13 @@ Status restore_data_object_input(Object* manager, const uint8_t* data, size_t si
 }
 
 Status restore_tagset_input(Object* manager, const uint8_t* data, size_t size) {
+  return with_tagset_input(manager, data, size, [](Object* tagset) {
+    use_events(tagset);
+    return Status{0};
+  });
+}
+
+Status with_tagset_input(Object* manager, const uint8_t* data, size_t size, const std::function<Status(Object*)>& use) {
   Input in;
   if (!split(data, size, &in)) return st::stream_unreadable;
   IsHandle store = 0;
@@ -247,7 +254,10 @@ Status restore_tagset_input(Object* manager, const uint8_t* data, size_t size) {
     AttributeItem items[4] = {item_stream(attr::positional, dir), item_obj(attr::positional, manager),
                               item_obj(attr::positional, nullptr), item_obj(asked_as, nullptr)};
     s = send(tagset, sel::restore, std::span(items, 4));
-    if (!failed(s)) use_events(tagset);
+    if (!failed(s)) {
+      const Status used = use(tagset);
+      if (failed(used)) s = used;
+    }
   }
   if (tagset) host_delete(tagset);
   if (dir) xysclos(dir, 1);

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "host/status.h"
 
@@ -55,3 +56,7 @@ Status restore_data_object_input(Object* string_manager, const uint8_t* data, si
 // resolves nothing). The caller registers the modules of the tagset and
 // event classes. Each restored event then answers `begin_end`.
 Status restore_tagset_input(Object* string_manager, const uint8_t* data, size_t size);
+// The same tagset, once restored without a failure, handed to `use` (whose
+// failure is answered) before it is deleted.
+Status with_tagset_input(Object* string_manager, const uint8_t* data, size_t size,
+                         const std::function<Status(Object* tagset)>& use);

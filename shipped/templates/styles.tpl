@@ -146,6 +146,10 @@ define style Styles.Printer;
     background = #FFFFFF;
   style Footer from Cell /
     background = #FFFFFF;
+  /* The page number at the top right of each page, after the date. */
+  style PageNo from TitlesAndFooters /
+    just = right
+    vjust = top;
 end;
 
 /* Word-processor files: the printed look with the faces such files expect. */

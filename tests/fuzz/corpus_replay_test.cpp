@@ -12,11 +12,13 @@
 
 #include "cli/command.h"
 #include "cli/statement_table.h"
+#include "destinations/generic/quvmrk.h"
 #include "destinations/markup/quvxml.h"
 #include "fuzz/entries/file_inputs.h"
 #include "fuzz/entries/node_inputs.h"
 #include "fuzz/entries/statement_inputs.h"
 #include "fuzz/entries/stream_inputs.h"
+#include "fuzz/entries/tagset_inputs.h"
 #include "host/datasets.h"
 #include "host/itemstore.h"
 #include "host/registry.h"
@@ -66,8 +68,11 @@ void expect_by_name(const std::string& name, bool failed_read) {
   EXPECT_FALSE(bad && !failed_read) << name << " was read";
 }
 
+// QUVUSER of its own: the tagset inputs are written to a store there, and a
+// store in the user's own QUVUSER is shared with every other run.
 class StreamCorpus : public YolSession {
  protected:
+  TempLibraries libraries_{"streamcorpus"};
   void SetUp() override {
     YolSession::SetUp();
     manager_ = with_string_store();
@@ -110,6 +115,21 @@ TEST_F(StreamCorpus, TagsetsEndWithADefinedStatus) {
   for (const Seed& seed : seeds) {
     Status s = restore_tagset_input(manager_, seed.bytes.data(), seed.bytes.size());
     EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    expect_by_name(seed.name, failed(s));
+  }
+}
+
+TEST_F(StreamCorpus, TagsetEventsRunAndLeaveTheFlagsAsTheyWere) {
+  host_register_module("quvmrk", quvmrk);
+  host_register_module("quvxml", quvxml);
+  host_register_module("quvyolm", quvyolm);
+  std::vector<Seed> seeds = corpus("tagset_interpreter");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    int32_t unbalanced = -1;
+    Status s = run_tagset_input(manager_, seed.bytes.data(), seed.bytes.size(), &unbalanced);
+    EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    EXPECT_EQ(unbalanced, 0) << seed.name;
     expect_by_name(seed.name, failed(s));
   }
 }

@@ -17,6 +17,7 @@
 #include <regex>
 #include <string>
 
+#include "host/cairo_device.h"
 #include "host/device_driver.h"
 #include "host/draw_device.h"
 #include "host/font_device.h"
@@ -145,6 +146,8 @@ TEST_F(FileDevice, PdfOfTwoPagesReadsBack) {
   bool ok = false;
   run("qpdf --check " + file.string(), &ok);
   EXPECT_TRUE(ok) << "qpdf --check";
+  const std::string info = run("pdfinfo " + file.string());
+  EXPECT_TRUE(std::regex_search(info, std::regex(R"(Pages:\s+2\n)"))) << "no blank page after the last: " << info;
   const std::string second = run("pdftotext -f 2 -l 2 " + file.string() + " -");
   EXPECT_NE(second.find("Omega second page"), std::string::npos) << second;
   EXPECT_EQ(second.find("Alpha"), std::string::npos);
@@ -153,6 +156,32 @@ TEST_F(FileDevice, PdfOfTwoPagesReadsBack) {
   const std::string images = run("pdfimages -list " + file.string());
   EXPECT_TRUE(std::regex_search(images, std::regex(R"(\n\s+1\s+\d+\s+image\s+16\s+16 )"))) << images;
   EXPECT_TRUE(std::regex_search(images, std::regex(R"(\n\s+2\s+\d+\s+image\s+16\s+16 )"))) << images;
+}
+
+// The page set-up settles other margins than the device's own: the body moves
+// to them.
+TEST_F(FileDevice, TheBodyMovesToTheMarginsGiven) {
+  const fs::path file = dir_ / "margins.pdf";
+  PrinterDevice* device = open("PDF", file);
+  ASSERT_TRUE(device);
+  DeviceFont* f = font(device, 2);
+  const int32_t inch = host_device_resolution(device);
+  const int32_t margins[4] = {inch, 2 * inch, inch / 2, inch / 2};
+  ASSERT_EQ(host_file_device_margins(device, margins), 0);
+  EXPECT_EQ(yugeras(device), 0);
+  EXPECT_EQ(yugfont(device, f), 0);
+  const char text[] = "Placed";
+  EXPECT_EQ(yugtext(device, 0, inch / 4, text, 6), 0);
+  EXPECT_EQ(yugflsh(device), 0);
+  yugdfrf(device, f);
+  ASSERT_EQ(host_device_close(device), 0);
+  if (!have("pdftotext")) GTEST_SKIP() << "poppler-utils missing";
+  const std::string box = run("pdftotext -bbox " + file.string() + " -");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(box, m, std::regex(R"re(xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>Placed)re"))) << box;
+  EXPECT_NEAR(std::stod(m[1]), 72.0, 1.0) << "an inch from the left";
+  EXPECT_GT(std::stod(m[2]), 144.0) << "below two inches from the top";
+  EXPECT_LT(std::stod(m[2]), 162.0);
 }
 
 TEST_F(FileDevice, PostScriptOfTwoPagesReadsBack) {
@@ -378,4 +407,43 @@ TEST(DeviceDriver, ServicesCallTheRecordsEntries) {
   yuggcls(device);
 }
 
+}  // namespace
+
+namespace {
+// A gray or monochrome device draws images so: the luminance of each pixel
+// (30/59/11), or black and white at half of it; alpha stays.
+TEST(ImageTone, PixelsTurnGrayOrBlackAndWhite) {
+  struct Case {
+    uint32_t in;
+    uint32_t gray, mono;
+  };
+  const Case cases[] = {
+      {0xFFFF0000u, 0xFF4C4C4Cu, 0xFF000000u},  // red: 76
+      {0xFF00FF00u, 0xFF969696u, 0xFFFFFFFFu},  // green: 150
+      {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu},
+      {0xFF000000u, 0xFF000000u, 0xFF000000u},
+      {0x80808080u, 0x80808080u, 0x80808080u},  // half transparent mid gray (premultiplied)
+      {0x00000000u, 0x00000000u, 0x00000000u},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint32_t> gray = {c.in}, mono = {c.in}, colour = {c.in};
+    host_image_tone(&gray, imgtone::gray);
+    host_image_tone(&mono, imgtone::monochrome);
+    host_image_tone(&colour, imgtone::colour);
+    EXPECT_EQ(gray[0], c.gray) << std::hex << c.in;
+    EXPECT_EQ(mono[0], c.mono) << std::hex << c.in;
+    EXPECT_EQ(colour[0], c.in);
+  }
+}
+
+TEST(ImageTone, TheLibraryMarksThePreparedImage) {
+  ImageLibrary library;
+  ImageCall call;
+  EXPECT_EQ(quvzimg(&library, imgop::gray, &call), imgst::no_image) << "nothing prepared";
+  library.prepared = true;
+  EXPECT_EQ(quvzimg(&library, imgop::gray, &call), 0);
+  EXPECT_EQ(library.image.tone, imgtone::gray);
+  EXPECT_EQ(quvzimg(&library, imgop::monochrome, &call), 0);
+  EXPECT_EQ(library.image.tone, imgtone::monochrome);
+}
 }  // namespace

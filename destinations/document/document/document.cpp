@@ -11,6 +11,8 @@
 #include "destinations/document/document/document_name.h"
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/tree_methods.h"
+#include "destinations/document/document/properties_method.h"
+#include "destinations/document/document/restore_methods.h"
 #include "destinations/document/quvdoc.h"
 #include "host/log.h"
 #include "host/methods.h"
@@ -227,6 +229,9 @@ constexpr Method kMethods[] = {
     {sel::make_system_titles, doc_make_system_titles, Bind::instance},
     {sel::make_context, doc_make_context, Bind::instance},
     {sel::restore_context_of, doc_restore_context, Bind::instance},
+    {sel::restore_output, doc_restore_output, Bind::instance},
+    {sel::restore_note, doc_restore_note, Bind::instance},
+    {sel::properties, doc_properties, Bind::instance},
     {sel::add_path, doc_path, Bind::instance},
     {sel::remove_path, doc_path, Bind::instance},
     {sel::parse_path, doc_path, Bind::instance},

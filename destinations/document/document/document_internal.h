@@ -68,6 +68,8 @@ struct DocumentState {
   int32_t system_numbers[2] = {0, 0};    // the current system TITLE and FOOTNOTE records
   std::vector<std::string> kept[2];      // the lines those records hold (at most 10 each)
   std::vector<PendingPage> pending_pages;
+  uint8_t header[120] = {};  // the last entry header properties answered
+  std::string label;         // and its label
 };
 
 struct DocumentData {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "destinations/document/document/entry_header.h"
+#include "destinations/document/document/restore_internal.h"
 #include "destinations/document/document/tree_internal.h"
 #include "destinations/document/document/tree_methods.h"
 #include "hostcm/tagged_cursor.h"
@@ -48,41 +49,6 @@ std::span<AttributeItem> slots(AttributeItem* item) {
 
 void filled(AttributeItem* item, int32_t n) {
   if (item && item->type == ty::list) item->v.counted.len = static_cast<uint16_t>(n);
-}
-
-// A title set's objects into the caller's slots (restore_titles).
-Status restore_titles(PathOpen& p, int32_t number, Pool* pool, AttributeItem* item) {
-  std::span<AttributeItem> room = slots(item);
-  for (AttributeItem& slot : room) answer_obj(slot, nullptr);
-  filled(item, 0);
-  if (number <= 0 || room.empty()) return 0;
-  const std::string path(docpool::titles);
-  IsHandle dir = 0, m = 0;
-  int32_t n = number;
-  Status s = xysopen(p.store, &dir, path.c_str(), int32_t(path.size()), &n, is_kind::directory, is_access::read,
-                     nullptr);
-  TaggedCursor c;
-  if (!failed(s)) s = read_whole(dir, kBundle, sizeof kBundle - 1, 0, &m, &c);
-  int32_t count = 0;
-  if (!failed(s)) s = record_count(c, &count);
-  StringTable* table = nullptr;
-  if (!failed(s)) {
-    s = open_string_table(p.data->string_manager, dir, 1, &table);
-    if (status_is(s, kNoStrings)) s = 0;  // titles that hold no strings
-  }
-  const int32_t fill = std::min<int32_t>(count, int32_t(room.size()));
-  for (int32_t i = 0; i < fill && !failed(s); ++i) {
-    uint8_t present = 0;
-    if (c.read_byte(&present) != 0) s = kDamaged;
-    Object* title = nullptr;
-    if (!failed(s) && present) s = yolv::yolrsob(&c, pool, &title, table, p.document, nullptr);
-    if (!failed(s)) answer_obj(room[size_t(i)], title);
-  }
-  close_string_table(p.data->string_manager, table);
-  if (dir) xysclos(dir, 0);
-  if (failed(s)) return kDamaged;
-  filled(item, fill);
-  return 0;
 }
 
 // System lines into the caller's slots as string handles (restore_systitles).
@@ -137,6 +103,40 @@ Status fill_context(PathOpen& p, Items in, Pool* pool) {
   return s;
 }
 }  // namespace
+
+Status restore_titles(PathOpen& p, int32_t number, Pool* pool, AttributeItem* item) {
+  std::span<AttributeItem> room = slots(item);
+  for (AttributeItem& slot : room) answer_obj(slot, nullptr);
+  filled(item, 0);
+  if (number <= 0 || room.empty()) return 0;
+  const std::string path(docpool::titles);
+  IsHandle dir = 0, m = 0;
+  int32_t n = number;
+  Status s = xysopen(p.store, &dir, path.c_str(), int32_t(path.size()), &n, is_kind::directory, is_access::read,
+                     nullptr);
+  TaggedCursor c;
+  if (!failed(s)) s = read_whole(dir, kBundle, sizeof kBundle - 1, 0, &m, &c);
+  int32_t count = 0;
+  if (!failed(s)) s = record_count(c, &count);
+  StringTable* table = nullptr;
+  if (!failed(s)) {
+    s = open_string_table(p.data->string_manager, dir, 1, &table);
+    if (status_is(s, kNoStrings)) s = 0;  // titles that hold no strings
+  }
+  const int32_t fill = std::min<int32_t>(count, int32_t(room.size()));
+  for (int32_t i = 0; i < fill && !failed(s); ++i) {
+    uint8_t present = 0;
+    if (c.read_byte(&present) != 0) s = kDamaged;
+    Object* title = nullptr;
+    if (!failed(s) && present) s = yolv::yolrsob(&c, pool, &title, table, p.document, nullptr);
+    if (!failed(s)) answer_obj(room[size_t(i)], title);
+  }
+  close_string_table(p.data->string_manager, table);
+  if (dir) xysclos(dir, 0);
+  if (failed(s)) return kDamaged;
+  filled(item, fill);
+  return 0;
+}
 
 Status doc_restore_context(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                            Callable*) {

@@ -130,18 +130,10 @@ Status paging(Object* self, GenOdaData* d, OutputInterface* out, Object* view) {
   return make_dirs(self, static_cast<OutputPathNode*>(out->path_node));
 }
 
-// A counted list of title objects as one item.
-AttributeItem note_list(int16_t id, const OutputNoteList& list) {
-  AttributeItem it = item_of(id, adapter::kObjectArray);
-  it.v.counted.len = static_cast<uint16_t>(list.count > 0 ? list.count : 0);
-  it.p.ptr = list.notes;
-  return it;
-}
-
 Status write_titles(Object* self, const OutputInterface* out) {
   if (out->first_notes.count > 0) {
     Status s = send(self, sel::title, item_obj(attr::positional, out->string_manager),
-                    note_list(attr::positional, out->first_notes), item_i32(attr::write_now, 1),
+                    output_note_item(attr::positional, out->first_notes), item_i32(attr::write_now, 1),
                     item_i32(attr::titles_flag, 1));
     if (failed(s)) return s;
   }
@@ -237,7 +229,7 @@ GENODA_METHOD(genoda_end_output) {
   const auto* out = static_cast<const OutputInterface*>(in[0].v.ptr);
   if (out->second_notes.count > 0) {
     s = send(self, sel::title, item_obj(attr::positional, out->string_manager),
-             note_list(attr::positional, out->second_notes), item_i32(attr::write_now, 1),
+             output_note_item(attr::positional, out->second_notes), item_i32(attr::write_now, 1),
              item_i32(attr::footnotes_flag, 1));
     if (failed(s)) return adapter::report(s);
   }

@@ -121,6 +121,11 @@ Status Drawer::image(ImageRecord* image, int32_t* x) {
   call.source = image->source ? image->source : "";
   Status s = quvzimg(g->images, imgop::prepare, &call);
   if (failed(s)) return s;
+  // A monochrome or gray device draws the image so.
+  if (g->colour_mode == 2 || g->colour_mode == 3) {
+    s = quvzimg(g->images, g->colour_mode == 2 ? imgop::monochrome : imgop::gray, &call);
+    if (failed(s)) return s;
+  }
   int32_t w = image->width, h = image->height;
   if (image->has_natural_size) image_size(g, image, &w, &h);
   call.width = w;

@@ -476,7 +476,9 @@ Status open_device(PageGlobals* g, int32_t resolution) {
     return st::reported;
   }
   if (s == gdev::bad_target) {
-    xpmlog(kTable, 90, {std::string(view(g->file_path)), "its folder is missing or cannot be written"});
+    std::string why = "its folder is missing or cannot be written";
+    if (const int64_t line = host_statement_line(); line > 0) why += " (the statement at line " + std::to_string(line) + ")";
+    xpmlog(kTable, 90, {std::string(view(g->file_path)), why});
     return st::reported;
   }
   if (failed(s) || !device) {

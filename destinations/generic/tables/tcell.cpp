@@ -39,10 +39,22 @@ constexpr int32_t kPrefixSlot = 1;  // the style's text before the cell's
 constexpr int32_t kSuffixSlot = 2;  // and after it
 
 
+// A slot the style leaves unset counts as 0 units.
 int32_t slot_units(GenCellData* c, int32_t slot, bool horizontal) {
-  return c->style ? pg_slot_units(c->globals, c->style[slot], horizontal) : 0;
+  constexpr int32_t kUnsetUnits = static_cast<int32_t>(0x80000001u);
+  const int32_t v = c->style ? pg_slot_units(c->globals, c->style[slot], horizontal) : 0;
+  return v == kUnsetUnits ? 0 : v;
 }
 bool slot_set(GenCellData* c, int32_t slot) { return c->style && gen_slot_set(c->style[slot]); }
+// A width or height of 0 is none: the text takes the room it is given, and
+// the height its lines make. A cell in table columns keeps its width of 0
+// (the table's layout reads it so).
+bool width_given(GenCellData* c) {
+  return slot_set(c, envslot::width) && (c->first_column || slot_units(c, envslot::width, true) > 0);
+}
+bool height_given(GenCellData* c) {
+  return slot_set(c, envslot::height) && slot_units(c, envslot::height, false) > 0;
+}
 int32_t padding(GenCellData* c) {
   if (!c->style) return 0;
   AttributeItem* p = gen_slot_item(c->style, attr::cell_padding);
@@ -249,7 +261,7 @@ Status cell_set_rules(Object* self, ClassRecord* context, int32_t selector, int3
   GenCellData* c = gencell_data(self);
   // The content width: the style's, else what the spanned columns leave inside
   // their rules and padding; never more than the region.
-  if (slot_set(c, envslot::width)) {
+  if (width_given(c)) {
     c->content_width = std::max(1, slot_units(c, envslot::width, true) - 2 * padding(c));
   } else if (const ColumnSpec* first = c->first_column) {
     const ColumnSpec* last = first;
@@ -415,7 +427,7 @@ void settle_height(GenCellData* c, char j) {
                       lbox::last_baseline})
       b.w[k] = static_cast<int32_t>(std::floor(b.w[k] * (p + 100) / 100.0 + 0.5));
   }
-  if (!slot_set(c, envslot::height)) return;
+  if (!height_given(c)) return;
   const int32_t h = std::max(1, slot_units(c, envslot::height, false) - 2 * padding(c));
   const int32_t s = h - (b.w[lbox::ascent] + b.w[lbox::depth]);
   if (s >= 0) {
@@ -508,7 +520,7 @@ int32_t blank_hard_spaces(GenString* s, int32_t start, int32_t end) {
 void report_widths(GenCellData* c) {
   ColumnSpec* col = c->first_column;
   if (!col) return;
-  if (c->span == 1 && slot_set(c, envslot::width)) {
+  if (c->span == 1 && width_given(c)) {
     const int32_t fixed = std::max(1, slot_units(c, envslot::width, true) - 2 * padding(c));
     if (col->fixed == 0) {
       col->fixed = fixed;
@@ -598,7 +610,7 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
   if (mode > 1 || mode < -2 || c->globals->fewer_page_columns) c->cached = 0;
   if (c->cached && !widths_only) return 0;
   const char j = justification(c);
-  if (c->span > 1 && c->section != section::body && slot_set(c, envslot::width) && !c->span_width_reported) {
+  if (c->span > 1 && c->section != section::body && width_given(c) && !c->span_width_reported) {
     xpmlog(kMessages, kSpanWidth, {});
     c->span_width_reported = 1;
   }
@@ -635,7 +647,7 @@ Status cell_measure(Object* self, ClassRecord* context, int32_t selector, int32_
     report_widths(c);
     c->cached = 0;
   } else {
-    if (slot_set(c, envslot::width)) {
+    if (width_given(c)) {
       const int32_t w = std::max(1, slot_units(c, envslot::width, true) - 2 * padding(c));
       c->box.w[lbox::width] = c->box.w[lbox::min_width] = w;
     }

@@ -13,6 +13,7 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/generic/include/text/cell_clean.h"
 #include "destinations/generic/include/text/clean_rules.h"
 #include "destinations/html/document/document.h"
 #include "destinations/html/tables/cell_keep.h"
@@ -152,15 +153,6 @@ CellPlan plan(CellStyle& style, int32_t count, AttributeItem* items) {
   return p;
 }
 
-// A minus sign (at `start`, the first byte after the leading blanks), then
-// blanks, then a digit: a negative number whose sign must stay on the
-// digits' line.
-bool signed_number(std::string_view text, size_t start) {
-  if (start == std::string_view::npos || text[start] != '-') return false;
-  const size_t digit = text.find_first_not_of(' ', start + 1);
-  return digit != std::string_view::npos && text[digit] >= '0' && text[digit] <= '9';
-}
-
 // The cell text as it is written: as received when cleaning would give it back
 // unchanged, or when the caller asks for it raw; otherwise cleaned by the
 // document (its clean buffer, copied into `cleaned`, made only then). The
@@ -168,7 +160,7 @@ bool signed_number(std::string_view text, size_t start) {
 Status cell_text(Object* doc, CellPlan& p, int32_t width, std::optional<std::string>* cleaned, std::string_view* out) {
   std::string_view text = p.text.empty() ? std::string_view(" ") : p.text;
   const size_t start = text.find_first_not_of(' ');
-  if (signed_number(text, start)) p.no_wrap = true;
+  if (genio_cell_negative(text)) p.no_wrap = true;
   const bool blanks = start == std::string_view::npos;
   const int32_t blank = blanks ? 1 : (p.blank_switch || p.preformatted ? 1 : 0);
   if (!blanks && (p.raw || genio_clean_copies(genio_doc(doc), text, width, blank != 0))) {

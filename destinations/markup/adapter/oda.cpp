@@ -12,6 +12,7 @@
 #include "host/format_submission.h"
 #include "host/log.h"
 #include "host/options.h"
+#include "host/pools.h"
 #include "host/tasks.h"
 
 namespace {
@@ -31,6 +32,7 @@ Status make(Object* self, const char* cls, Object** out) {
 Status build(Object* self) {
   MarkupOdaData* d = markup_oda(self);
   d->gtitle = d->gfootnote = 1;
+  d->body_number = -1;
   Status s = make(self, "list", &d->style_list);
   for (Object** dict : {&d->memory, &d->byvars, &d->iterations, &d->streams, &d->options})
     if (!failed(s)) s = make(self, "associativearray", dict);
@@ -107,6 +109,12 @@ METHOD(oda_delete) {
     (void)count, (void)items;
     first = send(self, sel::close_files);
     free_shared(markup_oda(self));
+    markup_oda_free_texts(self);
+    MarkupOdaData* d = markup_oda(self);
+    if (d->tagset_note) pool_free(self->pool, d->tagset_note);
+    if (d->object_entries) pool_free(self->pool, d->object_entries);
+    d->tagset_note = nullptr;
+    d->object_entries = nullptr;
   }
   Status parent = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   return failed(first) ? first : parent;
@@ -191,9 +199,17 @@ METHOD(oda_attribute) {
       it = item_i32(it.id, d->events ? d->events->count() : 0);
       break;
     case attr::value_type:
-      if (write) d->notice_kind = item_int(it);
+      if (write) d->notice_kind = it.type == ty::i64 ? it.v.i64 : item_int(it);
       else it = item_i64(it.id, d->notice_kind);
       break;
+    case attr::path_kind:
+    case attr::gpath_kind:
+    case attr::style_flag: {
+      int32_t& field = it.id == attr::path_kind ? d->path_kind : it.id == attr::gpath_kind ? d->gpath_kind : d->style_flag;
+      if (write) field = item_int(it);
+      else it = item_i32(it.id, field);
+      break;
+    }
     default: return st::attr_not_set;
   }
   it.status = 0;
@@ -220,6 +236,20 @@ const AttributeDeclaration kAttributes[] = {
     {attr::stylesheet_document, -1, kRw, ty::object, 0, 0, 0},
     {attr::code_document, -1, kRw, ty::object, 0, 0, 0},
     {attr::data_document, -1, kRw, ty::object, 0, 0, 0},
+    {attr::path_kind, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::gpath_kind, -1, kRw, ty::i32, 0, 0, 0},
+    {attr::style_flag, -1, kRw, ty::i32, 0, 0, 0},
+#define TEXT(id) {attr::id, -1, kRw, ty::text, 0, 0, 0}
+    TEXT(body_title_text), TEXT(body_base), TEXT(file_label), TEXT(body_url_text), TEXT(body_extension),
+    TEXT(body_url_base), TEXT(body_url_extension), TEXT(contents_title_text), TEXT(contents_file_path),
+    TEXT(contents_url_text), TEXT(pages_title_text), TEXT(pages_file_path), TEXT(pages_url_text),
+    TEXT(frame_title_text), TEXT(frame_path), TEXT(frame_url_text), TEXT(stylesheet_title_text),
+    TEXT(stylesheet_file), TEXT(stylesheet_ref), TEXT(code_title_text), TEXT(code_file), TEXT(code_url),
+    TEXT(data_title_text), TEXT(data_file_path), TEXT(data_url_text), TEXT(path_path), TEXT(path_url),
+    TEXT(gpath_path), TEXT(gpath_url), TEXT(element_name), TEXT(tagset_name), TEXT(archive), TEXT(codebase),
+    TEXT(author), TEXT(operator_name), TEXT(alias), TEXT(by_output_name), TEXT(by_output_label),
+    TEXT(by_output_contents_label), TEXT(view_kind_label),
+#undef TEXT
 };
 
 constexpr Method kMethods[] = {
@@ -230,6 +260,18 @@ constexpr Method kMethods[] = {
     {sel::end_run, mupoda_end_run, Bind::instance},
     {sel::close_files, mupoda_close_files, Bind::instance},
     {sel::directory_start, mupoda_dirf, Bind::instance},
+    {sel::presentation, mupoda_presentation, Bind::instance},
+    {sel::new_body, mupoda_new_body, Bind::instance},
+    {sel::add_output, mupoda_add_output, Bind::instance},
+    {sel::add_output_event, mupoda_add_output_event, Bind::instance},
+    {sel::end_output, mupoda_end_output, Bind::instance},
+    {sel::add_object, mupoda_add_object, Bind::instance},
+    {sel::end_object, mupoda_end_object, Bind::instance},
+    {sel::element_open, mupoda_element, Bind::instance},
+    {sel::element_close, mupoda_element, Bind::instance},
+    {sel::element_data, mupoda_element, Bind::instance},
+    {sel::byline, mupoda_byline, Bind::instance},
+    {sel::byvars, mupoda_byvars, Bind::instance},
     {attr::device, oda_device, Bind::accessor},
     {attr::adapter_memory, oda_attribute, Bind::accessor},
     {attr::adapter_iterations, oda_attribute, Bind::accessor},
@@ -246,6 +288,20 @@ constexpr Method kMethods[] = {
     {attr::stylesheet_document, oda_attribute, Bind::accessor},
     {attr::code_document, oda_attribute, Bind::accessor},
     {attr::data_document, oda_attribute, Bind::accessor},
+    {attr::path_kind, oda_attribute, Bind::accessor},
+    {attr::gpath_kind, oda_attribute, Bind::accessor},
+    {attr::style_flag, oda_attribute, Bind::accessor},
+#define TEXT(id) {attr::id, mupoda_text, Bind::accessor}
+    TEXT(body_title_text), TEXT(body_base), TEXT(file_label), TEXT(body_url_text), TEXT(body_extension),
+    TEXT(body_url_base), TEXT(body_url_extension), TEXT(contents_title_text), TEXT(contents_file_path),
+    TEXT(contents_url_text), TEXT(pages_title_text), TEXT(pages_file_path), TEXT(pages_url_text),
+    TEXT(frame_title_text), TEXT(frame_path), TEXT(frame_url_text), TEXT(stylesheet_title_text),
+    TEXT(stylesheet_file), TEXT(stylesheet_ref), TEXT(code_title_text), TEXT(code_file), TEXT(code_url),
+    TEXT(data_title_text), TEXT(data_file_path), TEXT(data_url_text), TEXT(path_path), TEXT(path_url),
+    TEXT(gpath_path), TEXT(gpath_url), TEXT(element_name), TEXT(tagset_name), TEXT(archive), TEXT(codebase),
+    TEXT(author), TEXT(operator_name), TEXT(alias), TEXT(by_output_name), TEXT(by_output_label),
+    TEXT(by_output_contents_label), TEXT(view_kind_label),
+#undef TEXT
 };
 const char* const kModules[] = {"QUVXML  "};
 }  // namespace

@@ -5,12 +5,18 @@
 // markup document per output file; the body is the generic level's document.
 //
 // Files: oda.cpp (the class, new, delete, the attributes, the device
-// accessor), oda_procedure.cpp (init, term, end_run), oda_files.cpp
-// (close_files, the closing of one document, dirf).
+// accessor), oda_texts.cpp (the file names, URLs and titles it keeps),
+// oda_procedure.cpp (init, term, end_run), oda_files.cpp (close_files, the
+// closing of one document, dirf), oda_presentation.cpp (the request items,
+// the tagset and the style), oda_opening.cpp (the documents and the events
+// that open them), oda_new_body.cpp (new_body and the client notices).
 #pragma once
 #include <cstdint>
 
+#include <string_view>
+
 #include "destinations/generic/include/adapter/genoda.h"
+#include "destinations/generic/include/text/text_items.h"
 #include "destinations/markup/document/event_table.h"
 #include "host/methods.h"
 
@@ -19,9 +25,70 @@ struct Submission;
 
 constexpr int32_t kMarkupDeviceMax = 30;
 
+// Numbers of the tagset events the adapter sends by number.
+namespace mupevent {
+constexpr int32_t anchor = 4;
+constexpr int32_t branch = 9;
+constexpr int32_t byline = 11;
+constexpr int32_t leaf = 54;
+constexpr int32_t output = 61;
+constexpr int32_t bygroup = 101;
+constexpr int32_t start_generic_tag = 127;
+constexpr int32_t end_generic_tag = 128;
+constexpr int32_t generic_attribute = 129;
+constexpr int32_t generic_data = 130;
+constexpr int32_t proc = 64;
+constexpr int32_t proc_branch = 177;
+}  // namespace mupevent
+
 // The file kinds of a destination's documents, as notices and documents
 // (3324) number them.
 enum class MarkupFile : int32_t { body = 1, contents, pages, frame, stylesheet, code, data };
+
+// The texts the adapter keeps, each served as the attribute in the comment.
+enum class MupText : int32_t {
+  body_title,      // 3068
+  body_base,       // 1008
+  body_file,       // 2023
+  body_url,        // 3325
+  body_extension,  // 1009
+  body_url_base,   // 1010
+  body_url_ext,    // 1011
+  contents_title,  // 3075
+  contents_file,   // 3040
+  contents_url,    // 3041
+  pages_title,     // 3074
+  pages_file,      // 3038
+  pages_url,       // 3039
+  frame_title,     // 3076
+  frame_file,      // 971
+  frame_url,       // 3042
+  sheet_title,     // 3066
+  sheet_file,      // 2047
+  sheet_url,       // 2048
+  code_title,      // 3070
+  code_file,       // 2139
+  code_url,        // 2651
+  data_title,      // 3072
+  data_file,       // 268
+  data_url,        // 3037
+  path,            // 1870
+  path_url,        // 1881
+  gpath,           // 1012
+  gpath_url,       // 1014
+  style_name,      // 880
+  tagset_name,     // 3103
+  archive,         // 1645
+  codebase,        // 1030
+  author,          // 2608
+  operator_name,   // 2611
+  alias,           // 1815
+  by_name,         // 2986
+  by_label,        // 2987
+  by_contents,     // 2988
+  view_label,      // 3671
+  count
+};
 
 struct MarkupOdaData : GenOdaData {
   // The documents other than the body (the body is GenOdaData::document),
@@ -46,6 +113,22 @@ struct MarkupOdaData : GenOdaData {
   int32_t in_procedure;
   int32_t options_pending;  // options_set waits for the body document
   int64_t notice_kind;      // 103: the body's content kind
+  int64_t body_number;      // the number of the current body file, -1 none
+  textout::OwnedText texts[static_cast<int32_t>(MupText::count)];
+  Object* previous_style;   // the style replaced while documents used it
+  char* tagset_note;        // written to the log when presentation ends
+  int32_t path_kind;        // 1880
+  int32_t gpath_kind;       // 1882
+  int32_t style_flag;       // 1879
+  int32_t session_numbered;
+  int32_t footnotes_written;  // the page's footnotes are out
+  int32_t output_event_sent;
+  int32_t bygroup_open;
+  // Whether each open nested object made a contents entry, by object depth
+  // (pool memory, grown by doubling).
+  uint8_t* object_entries;
+  int32_t object_capacity;
+  int32_t object_depth;
   int32_t device_length;    // 771; 0: the host's device option
   char device[kMarkupDeviceMax];
 };
@@ -56,9 +139,23 @@ inline MarkupOdaData* markup_oda(Object* self) {
 // The document of a file kind (the body included), or null.
 Object* markup_oda_file(MarkupOdaData* d, MarkupFile kind);
 
-// Ends and closes one document when it is open: its end is written only while
-// the tagsets' context lives (else message 743 names the destination).
-Status markup_close_document(Object* self, Object* document);
+std::string_view markup_oda_text(const MarkupOdaData* d, MupText t);
+Status markup_oda_set_text(Object* self, MupText t, std::string_view text);
+void markup_oda_free_texts(Object* self);
+// The id a text is served under, and the text of an id (count when none).
+int16_t markup_oda_text_id(MupText t);
+MupText markup_oda_text_of(int16_t id);
+
+// Client notices: whether the session asks for them, a file opened (16) or
+// closed (32), a line of text.
+bool markup_notices_on();
+Status markup_send_file_notice(Object* document, int32_t file_kind, int64_t default_kind, int32_t argument);
+Status markup_send_line_notice(Object* document, std::string_view line, int64_t default_kind, int32_t argument);
+
+// Ends and closes one document when it is open: its end (doc_end with the end
+// flag) is written only while the tagsets' context lives (else message 743
+// names the destination); a file its stream announces gets its closed notice.
+Status markup_close_document(Object* self, Object* document, int32_t file_kind, int32_t end_flag);
 
 #define MARKUP_ODA_METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
@@ -67,3 +164,14 @@ MARKUP_ODA_METHOD(mupoda_term);
 MARKUP_ODA_METHOD(mupoda_end_run);
 MARKUP_ODA_METHOD(mupoda_close_files);
 MARKUP_ODA_METHOD(mupoda_dirf);
+MARKUP_ODA_METHOD(mupoda_presentation);
+MARKUP_ODA_METHOD(mupoda_new_body);
+MARKUP_ODA_METHOD(mupoda_text);
+MARKUP_ODA_METHOD(mupoda_add_output);
+MARKUP_ODA_METHOD(mupoda_add_output_event);
+MARKUP_ODA_METHOD(mupoda_end_output);
+MARKUP_ODA_METHOD(mupoda_add_object);
+MARKUP_ODA_METHOD(mupoda_end_object);
+MARKUP_ODA_METHOD(mupoda_element);
+MARKUP_ODA_METHOD(mupoda_byline);
+MARKUP_ODA_METHOD(mupoda_byvars);

@@ -12,7 +12,8 @@
 
 namespace {
 constexpr int32_t kContinuationDepth = 16;  // nested item lists followed at most
-constexpr int32_t kByGroupMode = 5;             // a new body file for each by-group
+constexpr int32_t kByGroupMode = 5;         // a new body file for each by-group
+constexpr int32_t kClosedNotice = 32;
 
 // Item 772 (the file kind to close; 0 all), following nested lists.
 void selected_kind(std::span<AttributeItem> in, int32_t* kind, int32_t depth = 0) {
@@ -29,19 +30,25 @@ Object** slot_of(MarkupOdaData* d, MarkupFile kind) {
 }
 }  // namespace
 
-Status markup_close_document(Object* self, Object* document) {
+Status markup_close_document(Object* self, Object* document, int32_t file_kind, int32_t end_flag) {
   MarkupOdaData* d = markup_oda(self);
   AttributeItem open = item_of(attr::open_flag, ty::i32);
   Status s = send(document, sel::get_attrs, open);
   if (failed(s) || !item_int(open)) return s;
+  AttributeItem stream = item_of(attr::stream, ty::object);
+  if (failed(s = send(document, sel::get_attrs, stream))) return s;
+  AttributeItem announced = item_i32(attr::stream_created, 0);
+  if (stream.status == 0 && stream.v.obj && failed(s = send(stream.v.obj, sel::get_attrs, announced))) return s;
   // Without a tag context the destination has none to end (no tagset bound
   // yet); one that was ended leaves the file without its end.
   if (!d->tag_context || xytrhdl(d->tag_context)) {
-    if (failed(s = send(document, sel::doc_end, item_i32(attr::value_type, 0)))) return s;
+    if (failed(s = send(document, sel::doc_end, item_i32(attr::value_type, end_flag)))) return s;
   } else {
     xpmlog(580, 743, {std::string(d->oda.destination_name)});
   }
-  return send(document, sel::close);
+  if (failed(s = send(document, sel::close))) return s;
+  if (!markup_notices_on() || announced.status != 0 || item_int(announced) == 0) return 0;
+  return markup_send_file_notice(document, file_kind, d->notice_kind, kClosedNotice);
 }
 
 MARKUP_ODA_METHOD(mupoda_close_files) {
@@ -55,7 +62,8 @@ MARKUP_ODA_METHOD(mupoda_close_files) {
     if (only != 0 && only != static_cast<int32_t>(kind)) continue;
     Object** slot = slot_of(d, kind);
     if (!*slot) continue;
-    Status s = markup_close_document(self, *slot);
+    const int32_t notice_kind = static_cast<int32_t>(kind) <= 3 ? static_cast<int32_t>(kind) : 0;
+    Status s = markup_close_document(self, *slot, notice_kind, 0);
     Status gone = host_delete(*slot);
     *slot = nullptr;
     if (!failed(first)) first = failed(s) ? s : gone;

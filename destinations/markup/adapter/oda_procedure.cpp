@@ -6,16 +6,12 @@
 #include <string>
 
 #include "destinations/markup/adapter/oda.h"
+#include "host/expressions.h"
 #include "host/log.h"
+#include "host/tasks.h"
 #include "host/messages.h"
 
 namespace {
-// Numbers of the event-name table.
-namespace event_number {
-constexpr int32_t branch = 9;
-constexpr int32_t proc = 64;
-constexpr int32_t proc_branch = 177;
-}  // namespace event_number
 constexpr int32_t kContinuationDepth = 16;  // nested item lists followed at most
 
 Status first_of(Status first, Status next) { return failed(first) ? first : next; }
@@ -59,20 +55,20 @@ Status end_procedure_events(MarkupOdaData* d) {
   if (!body) return 0;
   Status s = 0;
   for (; !failed(s) && d->contents_depth > 1; --d->contents_depth)
-    s = send(body, sel::event_out, item_i32(0, event_number::branch), item_i32(attr::contents_depth, d->contents_depth),
+    s = send(body, sel::event_out, item_i32(0, mupevent::branch), item_i32(attr::contents_depth, d->contents_depth),
              item_i32(attr::finish, 1));
   if (!failed(s) && d->contents_depth == 1)
-    s = send(body, sel::event_out, item_i32(0, event_number::proc_branch), item_i32(attr::contents_depth, 1),
+    s = send(body, sel::event_out, item_i32(0, mupevent::proc_branch), item_i32(attr::contents_depth, 1),
              item_i32(attr::finish, 1));
   if (failed(s)) return s;
-  return send(body, sel::event_out, item_i32(0, event_number::proc), item_i32(attr::event_current_style, 1),
+  return send(body, sel::event_out, item_i32(0, mupevent::proc), item_i32(attr::event_current_style, 1),
               item_i32(attr::finish, 1), item_i32(attr::event_stack_handling, 0));
 }
 
 // The body file of a split destination ends with its procedure.
 Status close_split_body(Object* self, MarkupOdaData* d) {
   if (d->newfile == 0 || !d->page_open || !body_open(d)) return 0;
-  return markup_close_document(self, d->document);
+  return markup_close_document(self, d->document, 1, 0);
 }
 }  // namespace
 
@@ -91,7 +87,7 @@ MARKUP_ODA_METHOD(mupoda_init) {
         return st::reported;
       }
     }
-    Status s = send(d->document, sel::event_out, item_i32(0, event_number::proc),
+    Status s = send(d->document, sel::event_out, item_i32(0, mupevent::proc),
                     item_i32(attr::event_current_style, 1), item_text(attr::name, name));
     if (failed(s)) {
       xprrlog(0, s);
@@ -111,6 +107,10 @@ MARKUP_ODA_METHOD(mupoda_term) {
   Status first = end_documents(self, d);
   first = first_of(first, end_procedure_events(d));
   first = first_of(first, close_split_body(self, d));
+  // The procedure's expression work ends with it. The host's sub-contexts
+  // keep no per-procedure work areas of their own to release.
+  if (d->expression_context && xytrhdl(d->expression_context) && d->expression_context->pool)
+    first = first_of(first, xowrinit(d->expression_context->pool));
   Status parent = send_to(self, context->parent, sel::term, given(count, items));
   if (!failed(parent)) d->in_procedure = 0;
   return first_of(first, parent);

@@ -102,6 +102,7 @@ MARKUP_METHOD(doc_delete) {
     // The stream is closed first, while the tagset's special characters and
     // settings the last flush may read are still there.
     if (d->open) send(self, sel::close);
+    markup_end_tagset_state(self);
     markup_free_stores(self);
     for (textout::OwnedText& t : d->texts) textout::owned_free(self->pool, &t);
   }

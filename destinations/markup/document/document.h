@@ -25,6 +25,7 @@
 #include "host/methods.h"
 
 struct TaskContext;
+struct TagsetState;
 struct Submission;
 
 // What the document owns itself (a document made without an adapter).
@@ -77,6 +78,7 @@ struct MarkupDocData : GenioDocData {
   void* resolver;          // 764: the dynamic-variable resolver
   int64_t resolver_data;   // 2485
   EventCallState* calls;   // the event table (own or the adapter's), flag stack, blocked events
+  TagsetState* statements; // the statements' memory variables and streams (made at the first run)
   int32_t owns;            // markup_owns bits
   int32_t kind;            // 3324: 1 body ... 7 data
   int32_t indentation;
@@ -112,12 +114,21 @@ using TagsetLookup = std::function<Object*(Object* document, Object* strings, st
 void markup_set_tagset_lookup(TagsetLookup lookup);  // empty: the server's
 Object* markup_lookup_tagset(Object* document, Object* strings, std::string_view name);
 
-// The interpreter: runs one list of an event's statements, and writes the
-// output pieces its statements gathered through the document's write
-// interface. Without one the statements do not run; the rest of the call does.
+// What runs one list of an event's statements (the tagset interpreter,
+// markup_run_statements), and what writes output pieces still pending at the
+// end of a call (the interpreter writes its own: none). Tests may put their
+// own in; an empty runner puts the interpreter back.
 using MarkupEventRunner = std::function<Status(Object* document, const EventRun& run)>;
 using MarkupPieceWriter = std::function<Status(Object* document)>;
 void markup_set_event_runner(MarkupEventRunner runner, MarkupPieceWriter writer = {});
+// The tagset interpreter run for the document, with the document's tagset
+// state (made at its first run), and the end of that state (its streams
+// deleted) when the document goes.
+Status markup_run_statements(Object* document, const EventRun& run);
+void markup_end_tagset_state(Object* document);
+// The document of file kind `file` (1 body ... 7 data) of the document's
+// adapter, or null (no adapter, or the adapter has none).
+Status markup_file_document(Object* document, int32_t file, Object** found);
 
 // The clock the date and time texts come from (tests choose theirs).
 void markup_set_clock(const StampClock* clock);  // null: the machine's

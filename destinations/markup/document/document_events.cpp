@@ -3,7 +3,8 @@
 // here the document answers what the call asks of it: the tagset's events,
 // the recorded values, the documents of the adapter's other files, the style
 // environments, the cleaning of texts and the output pieces. The statements
-// of an event run through the interpreter set with markup_set_event_runner.
+// of an event run through the tagset interpreter (tests may put another
+// runner in its place with markup_set_event_runner).
 #include <span>
 #include <vector>
 
@@ -16,10 +17,8 @@
 #include "yol/include/yol_services.h"
 
 namespace {
-constexpr int32_t kWriteFailed = 1012;  // the condition a failed write raises
-
 MarkupEventRunner& runner() {
-  static MarkupEventRunner r;
+  static MarkupEventRunner r = markup_run_statements;
   return r;
 }
 MarkupPieceWriter& writer() {
@@ -63,14 +62,11 @@ class DocumentCalls : public EventCallHost {
   }
   std::string recorded(int16_t id) override { return std::string(markup_text(d_, recorded_text(id))); }
   Status redirect(int32_t file, Object*, int32_t count, AttributeItem* items, bool* handled) override {
-    *handled = false;
-    const int16_t id = document_attribute(file);
-    if (!d_->adapter || !id) return 0;
-    AttributeItem ask = item_of(id, ty::object);
-    Status s = send(d_->adapter, sel::get_attrs, std::span(&ask, 1));
-    if (failed(s) || !ask.v.obj) return s;
-    *handled = true;
-    return send(ask.v.obj, sel::event_out, std::span(items, static_cast<size_t>(count)));
+    Object* other = nullptr;
+    Status s = markup_file_document(doc_, file, &other);
+    *handled = other != nullptr;
+    if (failed(s) || !other) return s;
+    return send(other, sel::event_out, std::span(items, static_cast<size_t>(count)));
   }
   Status env_start(const EnvironmentStart& e) override {
     std::vector<AttributeItem> call;
@@ -111,7 +107,7 @@ class DocumentCalls : public EventCallHost {
     // A write that failed is logged once and raises the condition; the
     // call reports it as already told.
     if (!status_is(s, st::reported)) xprrlog(0, s);
-    xyesxc(kWriteFailed);
+    xyesxc(stepcond::failure);
     return st::reported;
   }
   Status run(const EventRun& r) override { return runner() ? runner()(doc_, r) : 0; }
@@ -123,8 +119,19 @@ class DocumentCalls : public EventCallHost {
 }  // namespace
 
 void markup_set_event_runner(MarkupEventRunner r, MarkupPieceWriter w) {
-  runner() = std::move(r);
+  runner() = r ? std::move(r) : MarkupEventRunner(markup_run_statements);
   writer() = std::move(w);
+}
+
+Status markup_file_document(Object* doc, int32_t file, Object** found) {
+  *found = nullptr;
+  const int16_t id = document_attribute(file);
+  MarkupDocData* d = markup_doc(doc);
+  if (!d->adapter || !id) return 0;
+  AttributeItem ask = item_of(id, ty::object);
+  Status s = send(d->adapter, sel::get_attrs, std::span(&ask, 1));
+  if (!failed(s)) *found = ask.v.obj;
+  return s;
 }
 
 MARKUP_METHOD(mupdoc_event_out) {

@@ -9,6 +9,7 @@
 
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/document/output_type.h"
+#include "yol/include/template_element.h"
 #include "host/options.h"
 #include "host/release.h"
 #include "yol/include/yol_services.h"
@@ -121,8 +122,13 @@ Status build(Object* self, NewItems in, bool generic) {
   if (!failed(s)) s = take_items(self, in);
   // A document given a ready stream opened no file: its tagset binds now.
   if (!failed(s) && !d->tagset) {
-    if (AttributeItem* t = in.find(attr::tagset_object); t && t->type == ty::object && t->v.obj) d->tagset = t->v.obj;
-    else s = markup_bind_tagset(self, in.text(attr::tagset));
+    if (AttributeItem* t = in.find(attr::tagset_object); t && t->type == ty::object && t->v.obj) {
+      d->tagset = t->v.obj;
+      // A tagset given whole is read with the string manager it was restored with.
+      if (!d->strings) d->strings = template_data(d->tagset)->string_manager;
+    } else {
+      s = markup_bind_tagset(self, in.text(attr::tagset));
+    }
   }
   if (!failed(s)) s = markup_export_settings(self, true);
   if (failed(s)) return s;

@@ -1,7 +1,6 @@
-// The classes of package MARKUP that add nothing yet to their text-output
-// parents. A document makes its environments, fonts and colours by class
-// name in its own package, so each must exist; the markup environment's own
-// font sizes replace its class when they land.
+// The classes of package MARKUP that add nothing to their text-output
+// parents. A document makes its fonts, colours and environment manager by
+// class name in its own package, so each must exist.
 #include <string>
 
 #include "destinations/markup/classes.h"
@@ -21,5 +20,4 @@ Status over_genio(ClassRequest* request, const char* name) {
 
 Status mupfont(ClassRequest* request) { return over_genio(request, "FONT"); }
 Status mupclr(ClassRequest* request) { return over_genio(request, "COLOR"); }
-Status mupenv(ClassRequest* request) { return over_genio(request, "ENVIRONMENT"); }
 Status mupenvm(ClassRequest* request) { return over_genio(request, "ENV_MGR"); }

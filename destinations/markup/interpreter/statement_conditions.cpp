@@ -21,16 +21,6 @@ bool counts_in_condition(int32_t kind) {
   return (kind >= evarg::quoted && kind <= evarg::memory) || kind == evarg::stream || kind == evarg::indexed;
 }
 
-// Past an element's subscript: the argument after its matching "]".
-const EventArgument* past_subscript(const EventArgument* a) {
-  int32_t depth = 0;
-  for (a = a->next; a; a = a->next) {
-    if (a->kind == evarg::indexed) ++depth;
-    else if (a->kind == evarg::close_bracket && depth-- == 0) return a->next;
-  }
-  return nullptr;
-}
-
 bool same_ignoring_case(std::string_view a, std::string_view b) {
   return !a.empty() && a.size() == b.size() && lower_case(a) == lower_case(b);
 }

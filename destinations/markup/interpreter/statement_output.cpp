@@ -4,10 +4,13 @@
 // indentation goes before the first text of a line; a stream operand copies
 // the stream's text. SET and PUTLOG build one text from the same operands.
 #include <cstdio>
+#include <span>
 
 #include "destinations/markup/document/variable_slots.h"
 #include "destinations/markup/events/event_internal.h"
 #include "destinations/markup/interpreter/tagset_interpreter.h"
+#include "host/conditions.h"
+#include "host/itemstore.h"
 #include "host/log.h"
 #include "host/methods.h"
 #include "yol/include/event_template.h"
@@ -32,6 +35,14 @@ bool is_value(int32_t kind) {
 }
 bool is_line_end(const EventArgument* a) { return a && a->kind == evarg::line_end; }
 
+std::string format_number(double number, bool integer) {
+  char buffer[40];
+  if (integer) std::snprintf(buffer, sizeof buffer, "%d", static_cast<int32_t>(number));
+  else std::snprintf(buffer, sizeof buffer, "%g", number);
+  return buffer;
+}
+}  // namespace
+
 // Past a function call's operands: the argument after its matching end.
 const EventArgument* past_call(const EventArgument* a) {
   int32_t depth = 0;
@@ -42,7 +53,7 @@ const EventArgument* past_call(const EventArgument* a) {
   return nullptr;
 }
 // Past an element's subscript.
-const EventArgument* past_index(const EventArgument* a) {
+const EventArgument* past_subscript(const EventArgument* a) {
   int32_t depth = 0;
   for (a = a->next; a; a = a->next) {
     if (a->kind == evarg::indexed) ++depth;
@@ -50,14 +61,6 @@ const EventArgument* past_index(const EventArgument* a) {
   }
   return nullptr;
 }
-
-std::string format_number(double number, bool integer) {
-  char buffer[40];
-  if (integer) std::snprintf(buffer, sizeof buffer, "%d", static_cast<int32_t>(number));
-  else std::snprintf(buffer, sizeof buffer, "%g", number);
-  return buffer;
-}
-}  // namespace
 
 void TagsetInterpreter::add_text(std::string_view text, int32_t flags) {
   pieces_.push_back({text.data(), static_cast<int64_t>(text.size()), flags});
@@ -86,9 +89,12 @@ Status TagsetInterpreter::write_pieces() {
   pieces_.clear();
   numbers_fill_ = 0;
   if (!failed(s)) return 0;
+  // A failed write is logged once (unless its stream logged it) and raises
+  // the write condition; the call answers it as told.
   if (!put_failed_) {
     put_failed_ = true;
-    xprrlog(0, s);
+    if (!status_is(s, st::reported)) xprrlog(0, s);
+    xyesxc(stepcond::failure);
   }
   return st::reported;
 }
@@ -118,7 +124,7 @@ Status TagsetInterpreter::value_text(const TagsetValue& v, std::string_view* tex
 
 Status TagsetInterpreter::output(const EventArgument* a, bool quoted, bool skip_first) {
   if (Status s = make_room(); failed(s)) return s;
-  if (skip_first && a) a = a->kind == evarg::indexed ? past_index(a) : a->next;
+  if (skip_first && a) a = a->kind == evarg::indexed ? past_subscript(a) : a->next;
   const int32_t quote = quoted ? wflag::quoted : 0;
   std::string_view held;
   while (a) {
@@ -155,7 +161,7 @@ Status TagsetInterpreter::output(const EventArgument* a, bool quoted, bool skip_
 Status TagsetInterpreter::output_value(const EventArgument*& a, std::string_view* held, bool quoted) {
   const int32_t quote = quoted ? wflag::quoted : 0;
   const EventArgument* after = a->next;
-  if (a->kind == evarg::indexed) after = past_index(a);
+  if (a->kind == evarg::indexed) after = past_subscript(a);
   if (a->kind == evarg::call) after = past_call(a);
   const bool line_end = is_line_end(after);
   const EventArgument* resume = line_end ? after->next : after;
@@ -167,9 +173,15 @@ Status TagsetInterpreter::output_value(const EventArgument*& a, std::string_view
     if (!stream || static_cast<int64_t>(TagsetStreams::size(stream)) == 0) return 0;
     return output_stream(stream, *held, quoted, line_end);
   }
-  // A function no library offers yields nothing.
-  const TagsetValue v = a->kind == evarg::call ? TagsetValue{} : refs_.simple_resolve(a);
-  const bool macro = a->kind == evarg::name || a->kind == evarg::nmvar;
+  // A function's result, like a macro variable's value, is written at once.
+  std::string result;
+  const bool called = a->kind == evarg::call;
+  if (called) {
+    const EventArgument* end = nullptr;
+    if (Status s = call_value(a, &end, &result); failed(s)) return s;
+  }
+  const TagsetValue v = called ? TagsetValue::of_text(result) : refs_.simple_resolve(a);
+  const bool macro = called || a->kind == evarg::name || a->kind == evarg::nmvar;
   a = resume;
   std::string_view text;
   if (Status s = value_text(v, &text); failed(s)) return s;
@@ -197,14 +209,34 @@ Status TagsetInterpreter::output_stream(Object* stream, std::string_view held, b
   if (failed(s)) return s;
   if (state_.streams.current && !budget_.bytes(static_cast<int64_t>(TagsetStreams::size(stream))))
     return budget_spent(current_);
-  AttributeItem target = item_obj(0, doc_.current_output());
-  s = itself ? send(stream, sel::copy_into, target, item_i32(attr::saved_only, 1))
-             : send(stream, sel::copy_into, target);
+  s = itself ? copy_own_text(stream) : send(stream, sel::copy_into, item_obj(0, doc_.current_output()));
   if (failed(s)) return s;
   if (quoted) add_text("\"", 0);
   if (line_end) add_line_end();
   else state_.started = 0;
   return 0;
+}
+
+// A stream put into itself: what it held at its save point is read whole
+// first, then written, so that reading and writing the same stream never
+// alternate (each switch would close the item being written, and a copy of a
+// large stream would become thousands of small items).
+Status TagsetInterpreter::copy_own_text(Object* stream) {
+  std::string saved;
+  constexpr int64_t kPiece = int64_t{1} << 16;
+  for (;;) {
+    const size_t at = saved.size();
+    saved.resize(at + static_cast<size_t>(kPiece));
+    AttributeItem r[] = {item_ptr(attr::bytes, saved.data() + at), item_i64(attr::stream_length, kPiece),
+                         item_i64(attr::delivered, 0), item_i32(attr::saved_only, 1)};
+    const Status s = send(stream, sel::read, std::span(r));
+    if (failed(s)) return s;
+    saved.resize(at + static_cast<size_t>(r[2].v.i64));
+    if (s == is_st::end || r[2].v.i64 == 0) break;
+  }
+  if (saved.empty()) return 0;
+  AttributeItem w[] = {item_ptr(attr::bytes, saved.data()), item_i64(attr::stream_length, int64_t(saved.size()))};
+  return send(doc_.current_output(), sel::write, std::span(w));
 }
 
 std::string TagsetInterpreter::build_text(const EventArgument* a) {
@@ -218,9 +250,13 @@ std::string TagsetInterpreter::build_text(const EventArgument* a) {
       a = a->next;
       continue;
     }
-    const EventArgument* after = a->kind == evarg::indexed ? past_index(a) : a->kind == evarg::call ? past_call(a) : a->next;
-    if (is_value(a->kind) || a->kind == evarg::name || a->kind == evarg::nmvar) {
-      const TagsetValue v = a->kind == evarg::call || a->kind == evarg::stream ? TagsetValue{} : refs_.simple_resolve(a);
+    const EventArgument* after = a->kind == evarg::indexed ? past_subscript(a) : a->kind == evarg::call ? past_call(a) : a->next;
+    if (a->kind == evarg::call) {
+      std::string result;
+      const EventArgument* end = nullptr;
+      if (!failed(call_value(a, &end, &result))) out += result;
+    } else if (is_value(a->kind) || a->kind == evarg::name || a->kind == evarg::nmvar) {
+      const TagsetValue v = a->kind == evarg::stream ? TagsetValue{} : refs_.simple_resolve(a);
       if (v.type == tval::number || v.type == tval::integer) out += format_number(v.number, v.type == tval::integer);
       else if (v.type == tval::text || v.type == tval::character) out += v.text;
     }

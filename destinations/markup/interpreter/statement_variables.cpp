@@ -15,15 +15,6 @@
 #include "yol/include/event_template.h"
 
 namespace {
-const EventArgument* past_index(const EventArgument* a) {
-  int32_t depth = 0;
-  for (a = a->next; a; a = a->next) {
-    if (a->kind == evarg::indexed) ++depth;
-    else if (a->kind == evarg::close_bracket && depth-- == 0) return a->next;
-  }
-  return nullptr;
-}
-
 std::string number_key(double n) {
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%g", n);
@@ -54,7 +45,7 @@ Status TagsetInterpreter::set(EventCommand* c) {
     return 0;
   }
   if (target->kind != evarg::indexed) return 0;
-  std::string text = build_text(past_index(target));
+  std::string text = build_text(past_subscript(target));
   if (!budget_.bytes(static_cast<int64_t>(text.size()))) return budget_spent(c);
   return store(target, {tval::text, 0, std::move(text)});
 }
@@ -120,7 +111,7 @@ Status TagsetInterpreter::unset(EventCommand* c) {
           const int32_t at = position(index, list->count());
           if (at >= 1 && at <= list->count()) list->list.erase(list->list.begin() + (at - 1));
         }
-        a = past_index(a);
+        a = past_subscript(a);
         continue;
       }
       default: break;

@@ -34,6 +34,11 @@ constexpr int32_t kNumberBufferFill = 16;
 // The host expression reader is reset after this many evaluations.
 constexpr int32_t kEvaluationsBeforeReset = 1000;
 
+// Past a function call's operands (the operand after its matching end), and
+// past a subscripted variable's subscript.
+const EventArgument* past_call(const EventArgument* call);
+const EventArgument* past_subscript(const EventArgument* indexed);
+
 class TagsetInterpreter {
  public:
   TagsetInterpreter(TagsetDocument& document, TagsetState& state, const TagsetCall& call);
@@ -82,6 +87,7 @@ class TagsetInterpreter {
   Status output(const EventArgument* first, bool quoted, bool skip_first = false);
   Status output_value(const EventArgument*& a, std::string_view* held, bool quoted);
   Status output_stream(Object* stream, std::string_view held, bool quoted, bool line_end);
+  Status copy_own_text(Object* stream);
   Status write_pieces();
   Status make_room();
   void add_text(std::string_view text, int32_t flags);
@@ -89,6 +95,8 @@ class TagsetInterpreter {
   Status number_text(double number, bool integer, std::string_view* text);
   Status value_text(const TagsetValue& v, std::string_view* text);
   std::string build_text(const EventArgument* first);
+  // The text a host function's call gives (statement_functions.cpp).
+  Status call_value(const EventArgument* call, const EventArgument** after, std::string* text);
 
   // Variables (statement_variables.cpp).
   Status set(EventCommand* c);

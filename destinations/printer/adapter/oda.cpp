@@ -118,6 +118,7 @@ constexpr Method kMethods[] = {
     {sel::new_page, psooda_new_page, Bind::instance},
     {sel::new_title, psooda_new_title, Bind::instance},
     {sel::byline, psooda_byline, Bind::instance},
+    {sel::system_titles, psooda_system_titles, Bind::instance},
     {sel::make_dir, psooda_make_dir, Bind::instance},
     {sel::dirf, psooda_end_dir, Bind::instance},
     {sel::add_object, psooda_add_object, Bind::instance},

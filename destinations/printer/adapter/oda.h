@@ -80,6 +80,8 @@ int32_t pso_title_cache_entry(int32_t index, int32_t count, int32_t position);
 
 Status psooda_new_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*);
+Status psooda_system_titles(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                            AttributeItem* items, Callable*);
 Status psooda_byline(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*);
 // Whether the page just begun (numbered `page`) is left blank for the

@@ -234,3 +234,22 @@ Status psooda_byline(Object* self, ClassRecord* context, int32_t selector, int32
                      Callable* c) {
   return oda_byline(self, context, selector, count, items, c);
 }
+
+// The system titles and footnotes written by the generic adapter as
+// paragraphs of the printer document; the footnotes' lines come in reverse
+// order and are anchored to the bottom of the page, the last line lowest.
+Status psooda_system_titles(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                            AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  PsoOdaData* d = pso_oda(self);
+  const int32_t kind = count > 0 && items[0].id == attr::positional ? item_int(items[0]) : 0;
+  constexpr int32_t kFootnotes = 1;  // the positional kind of the footnotes
+  const bool footnotes = kind == kFootnotes;
+  AttributeItem sent[] = {item_i32(attr::positional, kind), item_i32(attr::reverse_order, footnotes ? 1 : 0),
+                          item_i32(attr::titles_written, 0), item_i32(attr::paragraph_mode, 1),
+                          item_i32(attr::side_space, 0)};
+  Status s = send_to(self, context->parent, selector, std::span(sent));
+  if (!failed(s) && !footnotes && item_int(sent[2]) && d->document)
+    s = send(d->document, sel::vspace, item_double(attr::extra_lines, 1.0));
+  return s;
+}

@@ -7,7 +7,9 @@
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/pdf_marks.h"
+#include "destinations/printer/document/placement.h"
 #include "host/pdfmark.h"
 
 namespace {
@@ -82,7 +84,10 @@ Status psodoc_doc_end(Object* self, ClassRecord* context, int32_t selector, int3
   if (pso_failed(d)) return st::reported;
   // Only a started document ends, once.
   if (!d->environment) return wobmth(self, context->parent, selector, count, items);
-  Status s = send(self, sel::flush);
+  Status s = pso_place(self, nullptr, placeflag::final_flush);
+  if (!failed(s)) s = send(self, sel::flush);
+  // The last page ends on the device once it was begun.
+  if (!failed(s) && d->globals && d->levels[0].begun) s = pso_next_physical_page(self);
   if (!failed(s)) s = pso_end_marks(self);
   if (failed(s)) return gen_frame(&d->failed, s);
   return wobmth(self, context->parent, selector, count, items);

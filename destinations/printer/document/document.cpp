@@ -10,6 +10,9 @@
 #include "destinations/printer/classes.h"
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/printer/document/page_flow.h"
+#include "destinations/printer/document/placement.h"
+#include "destinations/printer/document/text_events.h"
+#include "host/cairo_device.h"
 #include "host/options.h"
 #include "host/pools.h"
 
@@ -96,6 +99,18 @@ Status doc_generic(Object* self, ClassRecord* context, int32_t selector, int32_t
   return status_is(s, st::no_method) ? 0 : s;
 }
 
+// The document's start settles the page's margins; the device draws the body
+// where they put it.
+Status doc_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                 Callable* c) {
+  Status s = doc_generic(self, context, selector, count, items, c);
+  PageGlobals* g = pso_doc(self)->globals;
+  if (failed(s) || !g) return s;
+  int32_t margins[4];
+  for (int32_t k = 0; k < 4; ++k) margins[k] = g->margins[k] + g->offsets[k];
+  return host_file_device_margins(static_cast<PrinterDevice*>(g->drawing_device), margins);
+}
+
 // The number of the current page (read only).
 Status page_number(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
   if (selector != sel::get_attrs) return st::attr_not_set;
@@ -108,10 +123,10 @@ const char* const kModules[] = {"QUVPSO  "};
 constexpr Method kMethods[] = {
     {sel::new_, doc_new, Bind::class_method},
     {sel::delete_, psodoc_delete, Bind::instance},
-    {sel::break_line, doc_generic, Bind::instance},
+    {sel::break_line, psodoc_break_line, Bind::instance},
     {sel::image, doc_generic, Bind::instance},
     {sel::line, doc_generic, Bind::instance},
-    {sel::paragraph_start, doc_generic, Bind::instance},
+    {sel::paragraph_start, psodoc_paragraph_start, Bind::instance},
     {sel::format_paragraph, doc_generic, Bind::instance},
     {sel::table_start, doc_generic, Bind::instance},
     {sel::table_end, doc_generic, Bind::instance},
@@ -119,32 +134,32 @@ constexpr Method kMethods[] = {
     {sel::graph_end, doc_generic, Bind::instance},
     {sel::row_start, doc_generic, Bind::instance},
     {sel::row_end, doc_generic, Bind::instance},
-    {sel::paragraph_end, doc_generic, Bind::instance},
+    {sel::paragraph_end, psodoc_paragraph_end, Bind::instance},
     {sel::render_row, doc_generic, Bind::instance},
     {sel::render_table, doc_generic, Bind::instance},
     {sel::render_section, doc_generic, Bind::instance},
-    {sel::format_text, doc_generic, Bind::instance},
-    {sel::get_split, doc_generic, Bind::instance},
-    {sel::start_page, doc_generic, Bind::instance},
+    {sel::format_text, psodoc_format_text, Bind::instance},
+    {sel::get_split, psodoc_get_mark, Bind::instance},
+    {sel::start_page, psodoc_start_page, Bind::instance},
     {sel::caption_start, doc_generic, Bind::instance},
     {sel::caption_end, doc_generic, Bind::instance},
-    {sel::page_started, doc_generic, Bind::instance},
+    {sel::page_started, psodoc_page_started, Bind::instance},
     {sel::association_start, doc_generic, Bind::instance},
     {sel::association_end, doc_generic, Bind::instance},
-    {sel::doc_start, doc_generic, Bind::instance},
+    {sel::doc_start, doc_start, Bind::instance},
     {sel::doc_end, psodoc_doc_end, Bind::instance},
-    {sel::get_space, doc_generic, Bind::instance},
+    {sel::get_space, psodoc_get_mark, Bind::instance},
     {sel::grseg, doc_generic, Bind::instance},
-    {sel::vspace, doc_generic, Bind::instance},
-    {sel::href, doc_generic, Bind::instance},
-    {sel::put_string, doc_generic, Bind::instance},
+    {sel::vspace, psodoc_vspace, Bind::instance},
+    {sel::href, psodoc_href, Bind::instance},
+    {sel::put_string, psodoc_put_string, Bind::instance},
     {sel::flush, psodoc_flush, Bind::instance},
     {sel::renew, psodoc_renew, Bind::instance},
     {sel::head_start, psodoc_head_start, Bind::instance},
     {sel::toc, psodoc_toc, Bind::instance},
-    {sel::document_ref, doc_generic, Bind::instance},
+    {sel::document_ref, psodoc_document_ref, Bind::instance},
     {sel::format_function, doc_generic, Bind::instance},
-    {sel::implicit_newpage, doc_generic, Bind::instance},
+    {sel::implicit_newpage, psodoc_implicit_newpage, Bind::instance},
     {sel::format_caption, doc_generic, Bind::instance},
     {sel::layout_start, doc_generic, Bind::instance},
     {sel::layout_end, doc_generic, Bind::instance},

@@ -14,6 +14,7 @@
 
 #include "destinations/generic/include/gendoc/document.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
+#include "destinations/generic/include/engine/line_records.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/methods.h"
 
@@ -70,6 +71,21 @@ struct PsoLevel {
   int32_t border_width;
   int32_t cursor;          // where the next object goes, from the region's top
   int32_t usable_bottom;   // the lowest a line may reach; 0: the region's height
+  // The placement of the level's objects (placement.h).
+  Object* pending;         // placed one behind: waits for the object after it
+  int32_t pending_flags;
+  int32_t real_items;      // objects with a width on the level; -2 a first space is kept once
+  int32_t first_real_set;  // the level's first real item is known
+  int32_t saved_cursor;    // the cursor where the first real item went
+  int32_t initial_height;
+  int32_t bottom_cursor;   // where the next bottom-anchored object ends; 0: the level's height
+  int32_t page_begun;      // begun by a page start and given nothing yet
+  int32_t has_edge;        // the last placed object's box is known
+  int32_t placed;          // objects placed on the level's current page
+  double carried_space;    // lines of space the next object takes before it
+  int32_t carried_kind;    // 0 none held; else the kind the space was given with
+  LineBox edge;            // the box of the last top-anchored object
+  Object* captions[8];     // the caption slots, by caption letter
 };
 
 // The lowest a line of the current region may reach.
@@ -92,7 +108,19 @@ struct PsoDocData : DocumentData {
   int32_t layout_active;
   int32_t page_of_active;
   int32_t render_pass;
-  int32_t columns_in_effect;  // text columns of the current page; 0 none        // 1 backgrounds, 2 rules and content; 0 outside a rendering
+  int32_t columns_in_effect;  // text columns of the current page; 0 none
+  // The page flow (placement.h): the paragraph receiving text, the state
+  // objects are placed in, and the objects carried to the next page.
+  Object* paragraph;
+  int32_t placement_state;    // 1 normal, 2 placed again after a break, 3 a caption, 5 continued
+  int32_t initialised;        // a page was started
+  int32_t start_page_running;
+  int32_t implicit_running;
+  int32_t page_break_guard;
+  int32_t extended_done;      // an extended page was made for the current page
+  int32_t unbounded_reported; // message 740 written
+  struct GenObjects* carried;
+  GenString date_text;        // the date of the page headings, built once
   int64_t image_filerefs;     // temporary image filerefs "PS#Innnn" assigned
   GenString file_name;        // 527
   PsoCreation creation;

@@ -4,6 +4,7 @@
 
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/document/creation_items.h"
+#include "destinations/generic/engine/gen_objs.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/image_reference.h"
 #include "host/filerefs.h"
@@ -36,7 +37,35 @@ void release_image_filerefs(PsoDocData* d) {
   d->image_filerefs = 0;
 }
 
+// What the page flow still holds: the objects waiting to be placed or carried
+// to the next page, and the open paragraphs.
+void release_flow(Object* self, PsoDocData* d) {
+  for (PsoLevel& l : d->levels) {
+    if (l.pending) send(l.pending, sel::release);
+    l.pending = nullptr;
+  }
+  if (PageGlobals* g = d->globals)
+    for (MinipageRecord& m : g->minipages) {
+      for (int32_t k = 0; m.objects && k < m.objects->count; ++k) send(m.objects->items[k], sel::release);
+      if (m.objects) m.objects->count = 0;
+    }
+  while (Object* p = d->paragraph) {
+    AttributeItem outer = item_obj_out(attr::object_owner);
+    send(p, sel::get_attrs, outer);
+    d->paragraph = outer.type == ty::object ? outer.v.obj : nullptr;
+    send(p, sel::release);
+  }
+  if (GenObjects* carried = d->carried) {
+    for (int32_t k = 0; k < carried->count; ++k) send(carried->items[k], sel::release);
+    term_gen_objs(carried);
+    pool_free(self->pool, carried);
+    d->carried = nullptr;
+  }
+  free_gen_string(self->pool, &d->date_text);
+}
+
 void release_own(Object* self, PsoDocData* d) {
+  release_flow(self, d);
   free_contents(self->pool, d->contents_root);
   if (d->pending_anchor) {
     free_gen_string(self->pool, &d->pending_anchor->label);

@@ -7,6 +7,8 @@
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/page_rules.h"
+#include "destinations/printer/document/placement.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "host/draw_device.h"
 
 namespace {
@@ -89,6 +91,7 @@ Status pso_next_physical_page(Object* doc) {
   Status s = g && g->drawing_device ? yugflsh(device_of(g)) : 0;
   ++d->physical_page;
   ++d->completed_pages;
+  if (g && g->pages[0] >= 0) ++g->pages[0];  // the page count the closing note gives
   d->page_has_content = 0;
   d->levels[0].begun = d->levels[0].erased = d->levels[0].rendered = 0;
   d->levels[0].cursor = 0;
@@ -165,6 +168,17 @@ Status pso_empty_page(Object* doc) {
   return s;
 }
 
+namespace {
+// The last object of the level moves to the next page with what keeps with it
+// when it keeps with what follows and too little of the page is left.
+bool keep_rule(Object* doc, PsoDocData* d, const PsoLevel& l, const MinipageRecord& m) {
+  if (d->producing || l.real_items <= 0 || d->implicit_running || object_count(m) == 0) return false;
+  AttributeItem weight = item_i32(attr::keep_with, 0);
+  if (failed(send(m.objects->items[m.objects->count - 1], sel::get_attrs, weight))) return false;
+  return pso_keep_moves(gen_item_int(weight), pso_usable_bottom(l, m) - l.cursor, pso_line_height(doc));
+}
+}  // namespace
+
 Status psodoc_flush(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
@@ -175,6 +189,14 @@ Status psodoc_flush(Object* self, ClassRecord* context, int32_t selector, int32_
   Status s = 0;
   for (int32_t level = start; level >= 0 && !failed(s); --level) {
     g->minipage_depth = level;
+    PsoLevel& l = d->levels[level];
+    if (l.page_begun) continue;
+    if (l.pending) s = pso_place(self, nullptr, 0);
+    if (failed(s)) break;
+    if (level == start && keep_rule(self, d, l, g->minipages[level])) {
+      s = send(self, sel::implicit_newpage, item_i32(attr::access, breakarg::guard));
+      continue;
+    }
     s = pso_render_page(self, 0);
     if (s == kResumePending) s = 0;
     if (!failed(s)) s = pso_empty_page(self);

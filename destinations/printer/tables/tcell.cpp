@@ -25,6 +25,7 @@ METHOD(cell_start) {
   if (in.i32(attr::never_split, 0)) p->marks |= cellmark::never_split;
   p->section_geometry = in.i32(attr::section_geometry, 0);
   p->same_line = in.i32(attr::same_line, 0);
+  p->keep_weight = in.i32(attr::keep_with, 0);
   p->resume = 0;
   p->resume_style = nullptr;
   return s;
@@ -89,10 +90,13 @@ constexpr AttributeRow<PsoCellData> kRows[] = {
     YOL_ATTR_I32(x_given, d.x_given),
     YOL_ATTR_I32(opened_state, d.opened_state),
     YOL_ATTR_I32(same_line, d.same_line),
+    YOL_ATTR_I32(keep_with, d.keep_weight),
+    YOL_ATTR_I32(remeasure_cells, d.first_real),
     YOL_ATTR_I32(object_marks, d.marks),
     YOL_ATTR_I32(layout_x, d.x),
     YOL_ATTR_I32(layout_y, d.y),
     YOL_ATTR_I32(resume_pending, d.resume),
+    YOL_ATTR_I32(drawn_bottom, d.drawn_bottom),
 };
 constexpr auto kDeclared = attribute_declarations(kRows);
 constexpr auto& kAttributes = kDeclared.rows;

@@ -24,10 +24,13 @@ struct PsoCellData {
   int32_t x_given;                   // 2508: the x (1050) is the placement's, not the justification's
   int32_t opened_state;              // 3166
   int32_t same_line;                 // 2981
+  int32_t keep_weight;               // 836: how strongly it keeps with what follows
+  int32_t first_real;                // 2320: the first object of its page with a width
   int32_t marks;                     // 3345: bit 1 never split
   int32_t section_geometry;          // 2559
   int32_t start_option;              // item 576 of cell_start
   int32_t x, y;                      // 1050, 1051: left edge and reference line in the region
+  int32_t drawn_bottom;              // below its last line drawn, from the region's top
   int32_t resume;                    // 3689: 0 none, -1 from the start, n from text byte n
   AttributeItem* resume_style;       // the style in force where the text stopped
 };

@@ -302,6 +302,7 @@ Status text_lines(Drawing& d) {
       if (failed(s)) return s;
     }
     y = baseline + line.box.w[lbox::depth];
+    d.p->drawn_bottom = under;
   }
   return 0;
 }

@@ -9,32 +9,6 @@ namespace {
 
 class DocstoreLinks : public TreeTest {
  protected:
-  // A link entry made in the store directly: a directory item with a link's
-  // header and its "_link_" member (label: the target document).
-  static void link(const std::string& store, const std::string& path, const std::string& document,
-                   const std::string& target) {
-    IsHandle s = open_store(store, is_access::update);
-    doc_entry_ext h{};
-    h.version = 2;
-    h.type_flags = 4;
-    h.version2 = 4;
-    uint8_t bytes[120];
-    encode_doc_entry_ext(h, bytes);
-    OpenRecord r{};
-    r.info = bytes;
-    r.info_length = 120;
-    IsHandle item = 0;
-    ASSERT_EQ(xysopen(s, &item, path.data(), int32_t(path.size()), nullptr, is_kind::directory, is_access::write_new, &r),
-              0);
-    OpenRecord l{};
-    l.label = document.data();
-    l.label_length = int32_t(document.size());
-    IsHandle m = 0;
-    ASSERT_EQ(xysopen(item, &m, "_link_", 6, nullptr, is_kind::member, is_access::write_new, &l), 0);
-    ASSERT_EQ(xyswrit(m, "l*c", int64_t{4}, int32_t(target.size()), target.data()), 0);
-    ASSERT_EQ(xysclos(s, 0), 0);
-  }
-
   // open_dir of a path text: the status, the path's last name and header, the
   // document it ended in.
   struct Opened {

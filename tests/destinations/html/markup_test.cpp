@@ -37,7 +37,8 @@ class Markup : public HtmlTest {
 
 TEST_F(Markup, FontTagsOrNothing) {
   EXPECT_EQ(fonts("Bold", 0), "<b></b>");
-  EXPECT_EQ(fonts("Font", 0), "<font  face=\"Arial\" size=\"medium\" color=\"red\"></font>");
+  // A size with a unit (12pt) keeps its resolved form: the HTML font size 4.
+  EXPECT_EQ(fonts("Font", 0), "<font  face=\"Arial\" size=\"4\" color=\"red\"></font>");
   EXPECT_EQ(fonts("Font", 1), "");
   EXPECT_EQ(html_doc(doc_)->font_depth, 0);
 }

@@ -14,6 +14,7 @@
 #include "destinations/generic/quvmrk.h"
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/document/tagset_choice.h"
+#include "host/conditions.h"
 #include "host/letter_case.h"
 #include "host/messages.h"
 #include "host/tasks.h"
@@ -301,6 +302,68 @@ TEST_F(MarkupDocument, TheAdaptersFallBackByKeyword) {
   EXPECT_EQ(c.tagset, nullptr);
   EXPECT_EQ(asked, (std::vector<std::string>{"tagsets.default", "tagsets.tagsets.default", "Tagsets.default"}));
   EXPECT_EQ(logged("The default tagset was not found."), 1) << log_;
+}
+
+// The document's events run through the tagset interpreter: the statements'
+// text goes through the document's cleaning, its buffer and its file.
+class MarkupDocumentStatements : public MarkupDocument {
+ protected:
+  void SetUp() override {
+    MarkupDocument::SetUp();
+    markup_set_event_runner({});
+    host_step_conditions_clear();
+  }
+  std::string run_and_read(std::string_view file, const std::vector<std::vector<AttributeItem>>& calls) {
+    Object* doc = document("t", file);
+    EXPECT_NE(doc, nullptr) << log_;
+    if (!doc) return "?";
+    for (const auto& c : calls) EXPECT_EQ(event(doc, c), 0) << log_;
+    EXPECT_EQ(host_delete(doc), 0) << log_;
+    return this->file(file);
+  }
+};
+
+TEST_F(MarkupDocumentStatements, EventsWriteTheirTextIntoTheFile) {
+  ASSERT_NE(compile("tagsets.t", "OUTPUT_TYPE='xml' INDENT=2 MAP='<&' MAPSUB='/&lt;/&amp;/';"
+                                 "DEFINE EVENT doc; START: PUTL '<doc>'; NDENT; FINISH: XDENT; PUTL '</doc>'; END;"
+                                 "DEFINE EVENT item; PUT '<item>' LABEL NL; END;"
+                                 "DEFINE EVENT note; SET $n LABEL; PUTQ $n; PUT ' ' $n NL; END;"),
+            nullptr);
+  const std::vector<std::vector<AttributeItem>> calls = {
+      {item_text(0, "doc")},
+      {item_text(0, "item"), item_i32(attr::event_clean_off, 0), item_text(attr::label, "a<b")},
+      {item_text(0, "item")},  // no label: neither the literal before it nor the line end
+      {item_text(0, "note"), item_text(attr::label, "n")},
+      {item_text(0, "doc"), item_i32(attr::finish, 1)},
+  };
+  EXPECT_EQ(run_and_read("t.xml", calls), "<doc>\n  <item>a&lt;b\n  \"n\" n\n</doc>\n");
+  EXPECT_TRUE(host_step_conditions().empty());
+}
+
+// A stream set in the middle of a line takes only its own text: what the
+// line held before goes to the output it was written to.
+TEST_F(MarkupDocumentStatements, AStreamSetInTheMiddleOfALineTakesOnlyItsOwnText) {
+  ASSERT_NE(compile("tagsets.t", "OUTPUT_TYPE='xml';"
+                                 "DEFINE EVENT e; PUT 'a' NL; PUT 'b'; SET $$s 'x'; PUT '|' $$s NL;"
+                                 " OPEN $$t; PUT 'in t'; CLOSE; PUT 'c'; PUTSTREAM $$t; PUT NL; END;"),
+            nullptr);
+  EXPECT_EQ(run_and_read("s.xml", {{item_text(0, "e")}}), "a\nb|x\ncin t\n");
+}
+
+// A stream doubled in a loop stops at the run budget in a real document too,
+// with its message, and the document is marked failed. (A stream put into
+// itself is read before it is written: alternating the two on one stream
+// made a copy of a few megabytes take minutes.)
+TEST_F(MarkupDocumentStatements, AStreamDoubledInALoopStops) {
+  ASSERT_NE(compile("tagsets.t", "OUTPUT_TYPE='xml'; DEFINE EVENT e; SET $$s 'abcdefgh';"
+                                 " DO / WHILE 1; SET $$s $$s $$s; DONE; END;"),
+            nullptr);
+  Object* doc = document("t", "d.xml");
+  ASSERT_NE(doc, nullptr) << log_;
+  EXPECT_EQ(event(doc, {item_text(0, "e")}), st::reported);
+  EXPECT_EQ(logged("stopped"), 1) << log_;
+  EXPECT_EQ(markup_doc(doc)->failed, 1);
+  EXPECT_EQ(host_delete(doc), 0);
 }
 
 }  // namespace

@@ -131,13 +131,23 @@ TEST_F(EventRestore, VariablesAndSlotsMayBeUnknown) {
   EXPECT_EQ(d->start.first->last->value, 166);
 }
 
-TEST_F(EventRestore, FunctionsAreNotOfferedToTagsets) {
+// Only the host's pure functions are offered; the engine's `resolve` runs
+// macro text and is not among them.
+TEST_F(EventRestore, OnlyPureFunctionsAreOfferedToTagsets) {
   EventSection s;
-  s.start(1).command(evcmd::putlog).count(2).args({{12, 0, 1}, {13, -1}}).end();  // a PUTLOG calling upcase
-  EventData* d = one_event(s, nullptr, "upcase");
+  s.start(1).command(evcmd::putlog).count(2).args({{12, 0, 1}, {13, -1}}).end();  // a PUTLOG calling a function
+  EventData* d = one_event(s, nullptr, "UpCase");
+  ASSERT_NE(d, nullptr);
+  const FunctionCall* bound = d->start.first->first->function;
+  ASSERT_NE(bound, nullptr);
+  EXPECT_EQ(bound->argument_count, 1);
+  EXPECT_EQ(bound->minimum, 1);
+  EXPECT_EQ(bound->maximum, 1);
+  EXPECT_EQ(log_, "");
+  d = one_event(s, nullptr, "resolve");
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->start.first->first->function, nullptr);
-  EXPECT_EQ(logged("The function upcase is not available to tagsets"), 1) << log_;
+  EXPECT_EQ(logged("The function resolve is not available to tagsets"), 1) << log_;
 }
 
 class EventResolve : public MarkupStoreTest {};

@@ -5,6 +5,7 @@
 // end with a message: loops without end, triggers without end, runaway
 // streams, failing writes.
 #include "destinations/markup/interpreter/variable_references.h"
+#include "host/conditions.h"
 #include "host/expressions.h"
 #include "tests/destinations/markup/interpreter_fixture.h"
 
@@ -164,6 +165,35 @@ TEST_F(Interpreter, Streams) {
   });
 }
 
+// Tagsets call the host's pure functions only; any other name, or a call
+// with an argument count the function does not take, is reported when the
+// tagset is restored and yields nothing when the command runs.
+TEST_F(Interpreter, HostFunctions) {
+  run_cases({
+      {"texts", "DEFINE EVENT e; PUT upcase('ab') lowcase('CD') NL; END;", "ABcd\n"},
+      {"numbers and positions", "DEFINE EVENT e; PUT length('abc') ';' index('abc', 'c') ';' abs(-2) ';' max(1, 5, 3); END;",
+       "3;3;2;5"},
+      {"a call inside a call, and a variable as an argument",
+       "DEFINE EVENT e; SET $v 'abcdef'; PUT upcase(substr($v, 2, 3)); END;", "BCD"},
+      {"set takes the result", "DEFINE EVENT e; SET $x 'a' upcase('b'); PUT $x; END;", "aB"},
+      {"a number for a text parameter is empty, a text for a number is read",
+       "DEFINE EVENT e; PUT '[' upcase(5) ']' abs('-4'); END;", "]4"},
+  });
+  log_.clear();
+  for (const char* source : {"DEFINE EVENT e; PUT 'a' resolve('&x') 'b'; END;", "DEFINE EVENT e; PUT 'a' system('ls') 'b'; END;",
+                             "DEFINE EVENT e; PUT 'a' abs(1, 2) 'b'; END;", "DEFINE EVENT e; PUT 'a' substr('x') 'b'; END;"}) {
+    SCOPED_TRACE(source);
+    auto doc = document(source);
+    ASSERT_NE(doc, nullptr) << log_;
+    EXPECT_EQ(doc->send_event("e"), 0);
+    EXPECT_EQ(doc->text(), "b");
+  }
+  EXPECT_EQ(logged("resolve is not available to tagsets"), 1) << log_;
+  EXPECT_EQ(logged("system is not available to tagsets"), 1) << log_;
+  EXPECT_EQ(logged("abs takes at most 1 arguments"), 1) << log_;
+  EXPECT_EQ(logged("substr needs at least 2 arguments"), 1) << log_;
+}
+
 TEST_F(Interpreter, PutvarsAndDovars) {
   run_cases({
       {"putvars mem skips collections and empty values",
@@ -266,9 +296,11 @@ TEST_F(RunawayTagsets, AFailingWriteIsReportedOnce) {
   auto doc = document("DEFINE EVENT e; PUT 'a'; FLUSH; PUT 'b'; END;");
   ASSERT_NE(doc, nullptr);
   doc->fail_writes = true;
+  host_step_conditions_clear();
   EXPECT_EQ(doc->send_event("e"), st::reported);
   doc->fail_writes = false;
   EXPECT_EQ(doc->text(), "");
+  EXPECT_EQ(host_step_conditions(), std::vector<int32_t>{stepcond::failure});
 }
 
 }  // namespace

@@ -273,3 +273,126 @@ TEST_F(MarkupOda, ADeviceNameKeepsThirtyCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Objects nested past any fixed table open and close their contents entries
+// in order; an end without its start leaves the depth at 0.
+TEST_F(MarkupOda, NestedObjectsAtAnyDepthCloseTheirEntriesInOrder) {
+  file(attr::adapter_document, "body");
+  constexpr int32_t kDepth = 20;
+  for (int32_t i = 0; i < kDepth; ++i)
+    ASSERT_EQ(::send(adapter_, sel::add_object, item_text(attr::label, "L"), item_i32(attr::link_only, 1),
+                     item_i32(attr::has_children, 1)),
+              0)
+        << log_;
+  EXPECT_EQ(data()->object_depth, kDepth);
+  EXPECT_EQ(data()->contents_depth, kDepth);
+  rec().sent.clear();
+  for (int32_t i = 0; i < kDepth + 2; ++i)
+    ASSERT_EQ(::send(adapter_, sel::end_object, item_i32(attr::has_children, 1)), 0) << log_;
+  ASSERT_EQ(rec().sent.size(), static_cast<size_t>(kDepth));
+  EXPECT_EQ(sent().front(), "body: event 9 finish depth=20");
+  EXPECT_EQ(sent().back(), "body: event 9 finish depth=1");
+  EXPECT_EQ(data()->object_depth, 0);
+  EXPECT_EQ(data()->contents_depth, 0);
+}
+
+struct ElementCase {
+  const char* why;
+  std::vector<AttributeItem> items;
+  int32_t selector;
+  Status status;
+  std::vector<std::string> sent;
+};
+
+TEST_F(MarkupOda, GenericElementsAreCheckedBeforeAnyEventIsSent) {
+  file(attr::adapter_document, "body");
+  const ElementCase cases[] = {
+      {"an attribute name without its value",
+       {item_text(attr::element_tag, "t"), item_text(attr::element_attribute_name, "a")},
+       sel::element_open,
+       st::too_few_items,
+       {}},
+      {"a value before its name",
+       {item_text(attr::element_tag, "t"), item_text(attr::element_attribute_name, "a"), item_text(attr::element_tag, "u"),
+        item_text(attr::element_attribute_value, "1")},
+       sel::element_open,
+       st::too_few_items,
+       {}},
+      {"a switch that is neither TRUE nor FALSE",
+       {item_text(attr::element_tag, "t"), item_text(attr::finish, "maybe")},
+       sel::element_open,
+       st::too_few_items,
+       {}},
+      {"a start with two attributes and data, closed at once",
+       {item_text(attr::element_tag, "t"), item_text(attr::element_attribute_name, "a"),
+        item_text(attr::element_attribute_value, "1"), item_text(attr::element_attribute_name, "b"),
+        item_text(attr::element_attribute_value, "2"), item_text(attr::text, "x"), item_text(attr::finish, "true  ")},
+       sel::element_open,
+       0,
+       {"body: event 127", "body: event 129", "body: event 129", "body: event 127 finish", "body: event 130",
+        "body: event 128"}},
+      {"an end", {item_text(attr::element_tag, "t")}, sel::element_close, 0, {"body: event 128"}},
+  };
+  for (const ElementCase& c : cases) {
+    rec().sent.clear();
+    std::vector<AttributeItem> items = c.items;
+    EXPECT_EQ(::send(adapter_, c.selector, std::span(items)), c.status) << c.why;
+    EXPECT_EQ(sent(), c.sent) << c.why;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+struct ByView {
+  char text[16];
+};
+Status by_get(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  auto* v = reinterpret_cast<ByView*>(reinterpret_cast<char*>(self) + sizeof(Object));
+  for (int32_t i = 0; i < count; ++i)
+    if (items[i].id == attr::byline) items[i] = item_text(attr::byline, v->text);
+  return 0;
+}
+
+// The by-line of the current by-group: after the pending anchor, one event
+// one level below the contents depth; none without the BYLINE option.
+TEST_F(MarkupOda, TheByLineFollowsThePendingAnchor) {
+  file(attr::adapter_document, "body");
+  add_test_class({"TMUP", "BYVIEW", "BASE.OBJECT", static_cast<int32_t>(sizeof(ByView)), {{sel::get_attrs, by_get}}, {}});
+  Object* view = nullptr;
+  ASSERT_EQ(host_new_inst("tmup", "byview", &view, nullptr, 0, nullptr), 0);
+  std::snprintf(reinterpret_cast<ByView*>(reinterpret_cast<char*>(view) + sizeof(Object))->text, 16, "%s", "Sex=F");
+  data()->by_view = view;
+  data()->references_started = 1;
+  data()->contents_depth = 2;
+  host_option_set("BYLINE", "");
+  ASSERT_EQ(::send(adapter_, sel::byline), 0) << log_;
+  EXPECT_EQ(sent(), (std::vector<std::string>{"body: event 4 name=", "body: event 11 depth=3"}));
+  EXPECT_EQ(data()->references_started, 0);
+  rec().sent.clear();
+  host_option_set("NOBYLINE", "");
+  ASSERT_EQ(::send(adapter_, sel::byline), 0) << log_;
+  EXPECT_TRUE(rec().sent.empty());
+  host_option_set("BYLINE", "");
+  data()->by_view = nullptr;
+  host_delete(view);
+}
+
+}  // namespace
+
+namespace {
+
+// The by-group view is a class of the markup package, asked in any case.
+TEST_F(MarkupOda, TheByViewIsAnsweredInAnyCase) {
+  for (const char* name : {"by_view", "BY_VIEW", "By_View"}) {
+    ClassRecord* cls = nullptr;
+    ASSERT_EQ(host_find_class("Markup", name, &cls), 0) << name << log_;
+    // It is the common by-group view, as the other destinations' are.
+    EXPECT_EQ(cls->layout->class_name, "BY_VIEW");
+  }
+}
+
+}  // namespace

@@ -34,8 +34,8 @@ class TagsetSeeds : public MarkupStoreTest {
     seed.insert(seed.end(), definition.begin(), definition.end());
     return seed;
   }
-  void check_seed(const std::string& file, const std::vector<uint8_t>& seed) {
-    const fs::path path = fs::path(YOL_SOURCE_DIR) / "fuzz" / "corpus" / "tagset_restore" / file;
+  void check_seed(const std::string& file, const std::vector<uint8_t>& seed, const char* corpus = "tagset_restore") {
+    const fs::path path = fs::path(YOL_SOURCE_DIR) / "fuzz" / "corpus" / corpus / file;
     if (std::getenv("YOL_WRITE_SEEDS")) {
       fs::create_directories(path.parent_path());
       std::ofstream(path, std::ios::binary)
@@ -82,6 +82,36 @@ TEST_F(TagsetSeeds, HandBuiltStreams) {
   outside.event({"e", EventSection().start(1).command(0).count(1).args({{1, 40}}).end()});
   store("Outside", outside);
   check_seed("damaged-string-outside", seed_of("Outside"));
+}
+
+// The seeds of the interpreter's fuzz target (fuzz/corpus/tagset_interpreter):
+// events that write, loop, call functions, use streams and variables, and
+// ones that run away (a loop without end, events triggering each other).
+TEST_F(TagsetSeeds, InterpreterSeeds) {
+  const std::pair<const char*, const char*> kTagsets[] = {
+      {"Writes",
+       "OUTPUT_TYPE='xml' INDENT=2; DEFINE EVENT doc; START: PUTL '<doc>'; NDENT; PUT '<l>' LABEL '</l>' NL;"
+       " PUTQ NAME; PUTVARS EVENT _name_ '=' _value_ NL; FINISH: XDENT; PUTL '</doc>'; END;"
+       "DEFINE EVENT row; PUT upcase(substr(LABEL, 1, 2)) ';' max(1, length(NAME)) NL; END;"},
+      {"Loops",
+       "DEFINE EVENT e; EVAL $i 0; DO / WHILE $i < 5; EVAL $i $i + 1; CONTINUE / IF $i = 2; STOP / IF $i = 4;"
+       " SET $l[] $i; DONE; ITERATE $l; DO / WHILE _value_; PUT _value_; NEXT $l; DONE; UNSET $l[-1];"
+       " DO / IF cmp(LABEL, 'A<B'); PUT 'same'; ELSE / IF contains(LABEL, '<'); PUT 'has'; ELSE; PUT 'no'; DONE;"
+       " PUT 'x' / BREAKIF any($i, $j); PUT 'never'; END;"
+       "DEFINE EVENT f; SET $d['k'] 'v'; DOVARS MEM e; PUTVARS MEM _name_ _value_; UNSET ALL; END;"},
+      {"Streams",
+       "DEFINE EVENT e; SET $$s 'a'; SET $$s $$s 'b'; OPEN $$t; PUT 'in t' NL; PUTSTREAM $$s; CLOSE;"
+       " PUT '[' $$t ']'; PUTVARS STREAM _name_ _value_; DELSTREAM $$t; UNSET $$s; FLUSH; PUTLOG 'done' LABEL;"
+       " END; DEFINE EVENT g; TRIGGER e START; BLOCK e; TRIGGER e; UNBLOCK e; END;"},
+      {"Runaway",
+       "DEFINE EVENT a; PUT 'a'; TRIGGER b; TRIGGER b; END; DEFINE EVENT b; DO / WHILE 1; SET $$s $$s $$s 'x'; DONE;"
+       " TRIGGER a; END;"},
+  };
+  for (const auto& [name, source] : kTagsets) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(compile(name, source), nullptr) << log_;
+    check_seed(std::string("valid-") + name, seed_of(name), "tagset_interpreter");
+  }
 }
 
 }  // namespace

@@ -73,11 +73,7 @@ TEST_F(CellConsumer, OnThePdfDevice) {
 TEST_F(CellConsumer, AsPostScriptWithMarks) {
   write("cell.ps", {item_i32(attr::postscript, 1), item_i32(attr::pdfmark, 1)});
   if (!have("ps2pdf") || !have("qpdf") || !have("pdftotext")) GTEST_SKIP() << "ghostscript or qpdf missing";
-  bool ok = false;
-  run("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=nullpage " + (dir_ / "cell.ps").string(), &ok);
-  EXPECT_TRUE(ok) << "ghostscript reads the PostScript";
-  run("ps2pdf " + (dir_ / "cell.ps").string() + " " + (dir_ / "cell.pdf").string(), &ok);
-  ASSERT_TRUE(ok);
+  ASSERT_TRUE(postscript_to_pdf("cell"));
   check_pdf(dir_ / "cell.pdf");
 }
 }  // namespace

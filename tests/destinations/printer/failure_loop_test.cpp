@@ -59,10 +59,26 @@ Status contents_and_cell(Object* doc) {
   return r;
 }
 
+// Paragraphs over two pages: space between them, one that keeps with the
+// next, a footnote at the bottom.
+Status paragraphs(Object* doc) {
+  Status r = 0;
+  for (int k = 0; k < 75 && !failed(r); ++k) {
+    const std::string text = "Paragraph " + std::to_string(k);
+    r = send(doc, sel::paragraph_start, item_text(attr::cell_text, text), item_i32(attr::keep_with, k == 60 ? 3 : 0),
+             item_i32(attr::reverse_order, k == 10 ? 1 : 0));
+    if (!failed(r)) r = send(doc, sel::paragraph_end);
+    if (!failed(r) && k == 5) r = send(doc, sel::vspace, item_double(attr::extra_lines, 1.5));
+    if (!failed(r) && k == 20) r = send(doc, sel::document_ref, item_text(0, "Anchor"));
+  }
+  return r;
+}
+
 Status document_life(Env& e) {
   return e.document_life("printer", "d.pdf", {item_i32(attr::pdf, 1)}, [](Object* doc) {
     Status r = send(doc, sel::doc_start, item_text(attr::style, "Body"));
     if (!failed(r)) r = contents_and_cell(doc);
+    if (!failed(r)) r = paragraphs(doc);
     if (!failed(r)) r = send(doc, sel::renew, item_i32(attr::stride, 1));
     if (!failed(r)) r = send(doc, sel::doc_end);
     return r;
@@ -74,6 +90,7 @@ Status adapter_life(Env& e) {
     Status r = send(oda, sel::add_object, item_text(attr::into_set, "Entry"), item_i32(attr::link_only, 1));
     if (!failed(r)) r = send(oda, sel::byline, item_text(attr::into_set, "By line"));
     if (!failed(r)) r = send(oda, sel::new_title);
+    if (!failed(r)) r = send(oda, sel::new_page);
     return r;
   });
 }

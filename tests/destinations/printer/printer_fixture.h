@@ -18,6 +18,7 @@
 #include "host/draw_device.h"
 #include "host/graphics_control.h"
 #include "host/printer_device.h"
+#include "support/consumers.h"
 
 namespace printer_test {
 
@@ -74,6 +75,18 @@ class PrinterTest : public testing_support::GendocTest {
     }
     options.insert(options.begin(), item_ptr(0, &selection_));
     return wobmth(adapter_, nullptr, sel::presentation, static_cast<int32_t>(options.size()), options.data());
+  }
+
+  // Ghostscript reads the PostScript file `stem`.ps and makes `stem`.pdf of
+  // it; false (with a test failure) when either fails.
+  bool postscript_to_pdf(const std::string& stem) {
+    bool ok = false;
+    testing_support::run("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=nullpage " + (dir_ / (stem + ".ps")).string(), &ok);
+    EXPECT_TRUE(ok) << "ghostscript reads the PostScript";
+    if (ok)
+      testing_support::run("ps2pdf " + (dir_ / (stem + ".ps")).string() + " " + (dir_ / (stem + ".pdf")).string(), &ok);
+    EXPECT_TRUE(ok) << "ps2pdf";
+    return ok;
   }
 
   int count_in_log(std::string_view needle) const {

@@ -2,7 +2,10 @@
 // step end that forgets what does not persist.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tests/yol/output/routing_fixture.h"
+#include "yol/output/server/selection_index.h"
 
 using namespace testing_support;
 using namespace testing_support::routing;
@@ -165,4 +168,25 @@ TEST_F(SelectionLists, APersistentCountedEntrySelectsAgainNextStep) {
   start_step();
   EXPECT_EQ(run(), 0u);
 }
+// The index keeps a 32-bit age per entry: when the ages would wrap they are
+// renumbered in order, and the newest equal entry is still the one found.
+TEST_F(SelectionLists, TheNewestEntryIsFoundAcrossTheWrapOfTheIndexAges) {
+  SelectionIndex index(std::numeric_limits<uint32_t>::max() - 2);
+  SelectionList list{};
+  SelectionEntry older{}, other{}, newer{}, newest{};
+  older.path = entry({"A", "T"});
+  other.path = entry({"U"});
+  newer.path = entry({"t"});
+  newest.path = entry({"B", "T"});
+  index.add(&list, &older);
+  index.add(&list, &other);
+  index.add(&list, &newer);  // the ages wrap here
+  EXPECT_EQ(index.find(&list, entry({"T"})), &newer);
+  EXPECT_EQ(index.find(&list, entry({"u"})), &other);
+  index.replace_path(&list, &older, entry({"C", "T"}));  // keeps its age
+  EXPECT_EQ(index.find(&list, entry({"T"})), &newer);
+  index.add(&list, &newest);
+  EXPECT_EQ(index.find(&list, entry({"T"})), &newest);
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 // SelectionIndex (see selection_index.h).
 #include "yol/output/server/selection_index.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "host/anchor.h"
 #include "yol/output/server/path_matching.h"
@@ -13,8 +15,8 @@ const OutputPathNode* visible_bottom(const OutputPathNode* n) {
 }
 
 // FNV-1a over the list, the kind of key and the text folded as the
-// comparison folds it.
-uint64_t key(const SelectionList* list, char kind, const char* text, int32_t length) {
+// comparison folds it, its two halves folded into one.
+uint32_t key(const SelectionList* list, char kind, const char* text, int32_t length) {
   constexpr uint64_t kPrime = 1099511628211ull;
   uint64_t h = 14695981039346656037ull;
   const auto mix = [&h](uint8_t byte) { h = (h ^ byte) * kPrime; };
@@ -24,7 +26,7 @@ uint64_t key(const SelectionList* list, char kind, const char* text, int32_t len
   mix(static_cast<uint8_t>(kind));
   const uint8_t* upper = host_anchor()->upper;
   for (int32_t i = 0; i < length; ++i) mix(upper[static_cast<uint8_t>(text[i])]);
-  return h;
+  return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
 bool equal(const SelectionEntry* e, const OutputPathNode* path) {
@@ -45,8 +47,8 @@ SelectionIndex::Keys SelectionIndex::keys_of(const SelectionList* list, const Ou
   return keys;
 }
 
-size_t SelectionIndex::home(uint64_t key) const {
-  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+size_t SelectionIndex::home(uint32_t key) const {
+  return static_cast<size_t>((uint64_t{key} * 0x9E3779B97F4A7C15ull) >> shift_);
 }
 
 void SelectionIndex::put(const Slot& slot) {
@@ -85,7 +87,7 @@ void SelectionIndex::free_slot(size_t at) {
   --used_;
 }
 
-void SelectionIndex::enter(const SelectionList* list, SelectionEntry* entry, uint64_t serial) {
+void SelectionIndex::enter(const SelectionList* list, SelectionEntry* entry, uint32_t serial) {
   if (!entry->path) return;
   const Keys keys = keys_of(list, entry->path);
   for (int i = 0; i < keys.count; ++i) put(Slot{keys.key[i], serial, entry});
@@ -93,11 +95,31 @@ void SelectionIndex::enter(const SelectionList* list, SelectionEntry* entry, uin
   if (!visible_bottom(entry->path)) ++whole_;
 }
 
-void SelectionIndex::add(const SelectionList* list, SelectionEntry* entry) { enter(list, entry, ++next_serial_); }
+void SelectionIndex::add(const SelectionList* list, SelectionEntry* entry) { enter(list, entry, new_serial()); }
 
-uint64_t SelectionIndex::take_out(const SelectionList* list, SelectionEntry* entry) {
+uint32_t SelectionIndex::new_serial() {
+  if (next_serial_ == std::numeric_limits<uint32_t>::max()) renumber();
+  return ++next_serial_;
+}
+
+// The serials in use become 1, 2, ... in the same order (entries that share
+// one keep sharing it), so that the next serial is again the newest.
+void SelectionIndex::renumber() {
+  std::vector<uint32_t> in_use;
+  in_use.reserve(used_);
+  for (const Slot& s : slots_)
+    if (s.entry) in_use.push_back(s.serial);
+  std::sort(in_use.begin(), in_use.end());
+  in_use.erase(std::unique(in_use.begin(), in_use.end()), in_use.end());
+  for (Slot& s : slots_)
+    if (s.entry)
+      s.serial = static_cast<uint32_t>(std::lower_bound(in_use.begin(), in_use.end(), s.serial) - in_use.begin()) + 1;
+  next_serial_ = static_cast<uint32_t>(in_use.size());
+}
+
+uint32_t SelectionIndex::take_out(const SelectionList* list, SelectionEntry* entry) {
   if (!entry->path || slots_.empty()) return 0;
-  uint64_t serial = 0;
+  uint32_t serial = 0;
   const size_t mask = slots_.size() - 1;
   const Keys keys = keys_of(list, entry->path);
   for (int i = 0; i < keys.count; ++i) {
@@ -130,8 +152,8 @@ void SelectionIndex::remove_list(const SelectionList* list) {
 }
 
 void SelectionIndex::replace_path(const SelectionList* list, SelectionEntry* entry, OutputPathNode* path) {
-  uint64_t serial = take_out(list, entry);
-  if (serial == 0) serial = ++next_serial_;
+  uint32_t serial = take_out(list, entry);
+  if (serial == 0) serial = new_serial();
   entry->path = path;
   enter(list, entry, serial);
 }
@@ -144,12 +166,12 @@ SelectionEntry* SelectionIndex::find(const SelectionList* list, const OutputPath
   }
   if (slots_.empty()) return nullptr;
   const Keys keys = keys_of(list, path);
-  const uint64_t whole = key(list, 'W', "", 0);
+  const uint32_t whole = key(list, 'W', "", 0);
   const size_t mask = slots_.size() - 1;
   const Slot* best = nullptr;
   const int looked_up = whole_ > 0 ? keys.count + 1 : keys.count;
   for (int i = 0; i < looked_up; ++i) {
-    const uint64_t k = i < keys.count ? keys.key[i] : whole;
+    const uint32_t k = i < keys.count ? keys.key[i] : whole;
     for (size_t at = home(k); slots_[at].entry; at = (at + 1) & mask) {
       const Slot& s = slots_[at];
       if (s.key == k && (!best || s.serial > best->serial) && equal(s.entry, path)) best = &s;

@@ -19,6 +19,9 @@
 
 class SelectionIndex {
  public:
+  SelectionIndex() = default;
+  // An index whose serials start after `last_serial` (tests take it near the wrap).
+  explicit SelectionIndex(uint32_t last_serial) : next_serial_(last_serial) {}
   // Enters the list's newest entry (its path set).
   void add(const SelectionList* list, SelectionEntry* entry);
   // Takes the entry out, before its path changes or it leaves the list.
@@ -35,22 +38,28 @@ class SelectionIndex {
   // An entry's keys: a hash of the list, the kind of key and the folded text
   // (two texts may share one: yoleqp decides among the entries of a key).
   struct Keys {
-    uint64_t key[2];
+    uint32_t key[2];
     int count;
   };
   // One slot per key of an entry, in a table of open addressing (linear
   // probing): a lookup reads one run of neighbouring slots and nothing else,
-  // so a list of 100,000 names costs about ten times one of 10,000.
+  // so a list of 100,000 names costs about ten times one of 10,000. A slot
+  // is 16 bytes, four to a cache line: it keeps half of the key (the half
+  // that also places it; yoleqp decides among entries whose halves agree)
+  // and a 32-bit serial, renumbered in order before it would wrap.
   struct Slot {
-    uint64_t key;
-    uint64_t serial;
+    uint32_t key;
+    uint32_t serial;
     SelectionEntry* entry;  // null: a free slot
   };
+  static_assert(sizeof(Slot) == 16);
   static Keys keys_of(const SelectionList* list, const OutputPathNode* path);
-  void enter(const SelectionList* list, SelectionEntry* entry, uint64_t serial);
+  void enter(const SelectionList* list, SelectionEntry* entry, uint32_t serial);
   // Takes the entry out and answers its serial (0 when it was not in).
-  uint64_t take_out(const SelectionList* list, SelectionEntry* entry);
-  size_t home(uint64_t key) const;
+  uint32_t take_out(const SelectionList* list, SelectionEntry* entry);
+  uint32_t new_serial();
+  void renumber();
+  size_t home(uint32_t key) const;
   void put(const Slot& slot);
   void free_slot(size_t at);
   void grow();
@@ -60,5 +69,5 @@ class SelectionIndex {
   int shift_ = 64;
   std::unordered_map<const SelectionList*, size_t> slots_of_;  // slots per list
   int64_t whole_ = 0;  // entries without a visible level: only then is their key looked up
-  uint64_t next_serial_ = 0;
+  uint32_t next_serial_ = 0;
 };

@@ -20,6 +20,7 @@
 #include "destinations/oda/include/oda.h"
 #include "host/classes.h"
 #include "host/methods.h"
+#include "yol/include/output_interface.h"
 
 struct OutputPathNode;
 struct TitleList;
@@ -28,6 +29,14 @@ constexpr int32_t kTitleSlots = 10;
 // The item type of a counted array of objects (count in the value, the array
 // in the pointer): the title lists of `title` and `new_title`.
 constexpr uint16_t kObjectArrayType = 26;
+// An output's texts before or after it (a counted list of title objects) as
+// one item of `title`.
+inline AttributeItem output_note_item(int16_t id, const OutputNoteList& list) {
+  AttributeItem it = item_of(id, kObjectArrayType);
+  it.v.counted.len = static_cast<uint16_t>(list.count > 0 ? list.count : 0);
+  it.p.ptr = list.notes;
+  return it;
+}
 constexpr int32_t kAdapterTextRoom = 256;  // option and anchor texts
 // An anchor leaves room for the reference number that follows it in a name.
 constexpr int32_t kAnchorRoom = kAdapterTextRoom - 20;

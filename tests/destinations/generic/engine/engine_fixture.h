@@ -40,7 +40,7 @@ struct EngineGlobals {
     g->scale_x = g->scale_y = 1;
     g->relative_size = 100;
     g->measuring_device = g->drawing_device = device;
-    g->colour_mode = 3;
+    g->colour_mode = 0;  // colour (2 is monochrome, 3 gray)
     MinipageRecord& page = g->minipages[0];
     page.left = 100;
     page.top = 200;

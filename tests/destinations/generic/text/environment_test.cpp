@@ -1,9 +1,12 @@
 #include "destinations/generic/include/text/environment.h"
 
+#include <bit>
 #include <cmath>
 #include <string>
 
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/environment.h"
+#include "destinations/generic/include/text/font_size_words.h"
 #include "destinations/generic/text/text_tables.h"
 #include "yol/include/style_element.h"
 #include "document_fixture.h"
@@ -197,4 +200,44 @@ TEST_F(TextClasses, TablesRowsAndCellsReachTheDocumentsWriteInterface) {
   EXPECT_EQ(written(), "cell");
   finish(doc);
 }
+
+// The markup and HTML environments hand a bare font size 1 to 7 on as its
+// CSS word, when either switch is set; any other size keeps the form the
+// text-output resolution gave it.
+TEST_F(TextClasses, BareFontSizesBecomeWords) {
+  const double kMissing = std::bit_cast<double>(uint64_t{0xFFFFFE0000000000u});
+  struct Case {
+    int32_t setting;
+    bool generic_switch;
+    double value;
+    int32_t unit;
+    const char* expect;
+  } cases[] = {
+      {1, false, 3, 0, "small"},     {1, false, 4, 0, "medium"},  {1, false, 3.9, 0, "small"},
+      {0, true, 0.5, 0, "xx-small"}, {1, true, 12, 0, "xx-large"}, {1, false, 7, 0, "xx-large"},
+      {1, false, 12, 1, "12pt"},     {0, false, 4, 0, "9"},        {1, false, kMissing, 0, "."},
+  };
+  for (const Case& c : cases) {
+    Object* env = environment(c.setting);
+    SizeRecord r{c.value, c.unit, 0, nullptr};
+    set_size(env, envslot::font_size, &r);
+    ASSERT_EQ(wobmth(env, nullptr, sel::resolve, 0, nullptr), 0);
+    const std::string inherited = text_of(env, envslot::font_size);
+    genio_font_size_words(genenv_data(env), c.generic_switch, genio_env(env)->setting != 0);
+    const std::string got = text_of(env, envslot::font_size);
+    if (std::string_view(c.expect) == "9" || std::string_view(c.expect) == "." || c.unit != 0)
+      EXPECT_EQ(got, inherited) << c.value;  // what the resolution gave, unchanged
+    else
+      EXPECT_EQ(got, c.expect) << c.value;
+    host_delete(env);
+  }
+  // An unset font size is marked a text and keeps what the resolution left.
+  Object* env = environment(1);
+  ASSERT_EQ(wobmth(env, nullptr, sel::resolve, 0, nullptr), 0);
+  genio_font_size_words(genenv_data(env), true, true);
+  EXPECT_EQ(genio_env(env)->resolved[envslot::font_size].type, ty::text);
+  EXPECT_EQ(genio_size_word(2.5), "x-small");
+  host_delete(env);
+}
+
 }  // namespace

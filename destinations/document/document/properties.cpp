@@ -1,0 +1,148 @@
+// properties: what one entry is — its header, label, item-store path name,
+// dates, use count, flags, size, link target and stored object number —
+// each answered only when the caller asked for it. With the entry alone it
+// answers whether the entry can be opened.
+#include <cstring>
+#include <string>
+
+#include "destinations/document/document/entry_header.h"
+#include "destinations/document/document/properties_method.h"
+#include "destinations/document/document/tree_internal.h"
+#include "host/options.h"
+#include "host/pools.h"
+#include "hostcm/tagged_cursor.h"
+#include "yol/include/session_trace.h"
+
+namespace {
+constexpr char kStoreType[] = "_storetype_";
+constexpr char kLink[] = "_link_";
+
+// The info request for the items asked.
+int32_t request_of(const Items& in) {
+  const std::pair<int16_t, int32_t> wanted[] = {{attr::label, is_info::label},
+                                                {attr::node_size, is_info::size},
+                                                {attr::path, is_info::path},
+                                                {attr::entry_created, is_info::created},
+                                                {attr::entry_modified, is_info::modified},
+                                                {attr::entry_use_count, is_info::use_count}};
+  int32_t request = 0;
+  for (const auto& [id, bit] : wanted)
+    if (in.has(id)) request |= bit;
+  return request;
+}
+
+// A text copied into the pool for the caller.
+Status answer_copy(AttributeItem* item, Pool* pool, std::string_view text) {
+  if (!item) return 0;
+  char* copy = static_cast<char*>(pool_alloc(pool, int64_t(text.size()) + 1));
+  if (!copy) return docst::no_memory;
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+  *item = item_text(item->id, std::string_view(copy, text.size()));
+  return 0;
+}
+
+void answer_double(AttributeItem* item, double value) {
+  if (item) *item = item_double(item->id, value);
+}
+void answer_flag(AttributeItem* item, bool on) {
+  if (item) *item = item_flag(item->id, on ? 1 : 0);
+}
+
+// A link's target: "\" and the target document's name when it names one,
+// then the stored path.
+Status link_target(IsHandle entry_dir, std::string* target) {
+  StoreInfo info{};
+  Status s = xysinfo(entry_dir, &info, kLink, sizeof kLink - 1, 0, is_info::label);
+  if (failed(s)) return s;
+  if (info.label_length > 0) *target = "\\" + std::string(info.label, size_t(info.label_length));
+  IsHandle m = 0;
+  OpenRecord record{};
+  s = xysopen(entry_dir, &m, kLink, sizeof kLink - 1, nullptr, is_kind::member, is_access::read | is_access::whole,
+              &record);
+  if (failed(s)) return s;
+  TaggedCursor c(record.buffer, record.length);
+  int32_t version = 0;
+  std::string_view path;
+  if (c.read_i32(&version) != 0 || c.read_counted_text(&path) != 0) s = st::make(0x801221C2u);
+  else target->append(path);
+  xysclos(m, 0);
+  return s;
+}
+
+// Size (381): 0 under the host's GENERIC option; an output's stored object
+// or a link's own directory summed below; any other entry its item size.
+Status size_of(PathOpen& p, const doc_entry_ext& h, const StoreInfo& info, bool measure_anyway, double* size) {
+  *size = 0;
+  if (!measure_anyway) {
+    int64_t generic = 0;
+    Status s = xyrngef(option::generic, &generic);
+    if (failed(s)) return s;
+    if (generic) return 0;
+  }
+  if (h.type_flags & doctype::object) {
+    const ItemRef r = pool_ref(p, docpool::objs, h.keys[objkey::meta]);
+    IsHandle dir = 0;
+    int32_t n = r.number;
+    Status s = xysopen(r.dir, &dir, r.name.c_str(), r.length(), &n, is_kind::directory, is_access::read, nullptr);
+    if (failed(s)) return s;
+    s = get_size(dir, size);
+    xysclos(dir, 0);
+    return s;
+  }
+  if (h.type_flags & doctype::link) return get_size(p.path->results_dir, size);
+  *size = double(uint32_t(info.size));
+  return 0;
+}
+
+Status fill(PathOpen& p, const Items& in, DocumentState& buffers) {
+  const ItemRef r = entry_ref(p, p.path);
+  const char* name = r.root ? kStoreType : r.name.c_str();
+  const int32_t length = r.root ? int32_t(sizeof kStoreType - 1) : r.length();
+  StoreInfo info{};
+  const int32_t request = request_of(in);
+  Status s = request ? xysinfo(r.dir, &info, name, length, r.number, request | is_info::data) : 0;
+  if (failed(s)) return s;
+  doc_entry_ext h{};
+  decode_doc_entry_ext(p.path->entry_header, &h);
+  std::memcpy(buffers.header, p.path->entry_header, sizeof buffers.header);
+  Pool* pool = static_cast<Pool*>(in.ptr(attr::task_context));
+  if (!pool) pool = p.document->pool;
+  s = answer_copy(in.find(attr::path), pool, {info.path ? info.path : "", size_t(info.path_length)});
+  if (AttributeItem* label = in.find(attr::label)) {
+    buffers.label.assign(info.label ? info.label : "", size_t(info.label_length));
+    *label = item_text(attr::label, buffers.label);
+  }
+  if (!failed(s) && in.has(attr::link_target_text)) {
+    std::string target;
+    if (h.type_flags & doctype::link) s = link_target(p.path->results_dir, &target);
+    if (!failed(s)) s = answer_copy(in.find(attr::link_target_text), pool, target);
+  }
+  if (AttributeItem* header = in.find(attr::entry_info)) *header = item_ptr(attr::entry_info, buffers.header);
+  answer_double(in.find(attr::entry_created), info.created);
+  answer_double(in.find(attr::entry_modified), info.date_stamp);
+  if (AttributeItem* uses = in.find(attr::entry_use_count)) *uses = item_i32(uses->id, info.use_count);
+  answer_flag(in.find(attr::entry_hidden), h.app_data & dochdr::hidden);
+  answer_flag(in.find(attr::entry_system), h.type_flags & dochdr::system_item);
+  double size = 0;
+  if (!failed(s) && in.has(attr::node_size)) s = size_of(p, h, info, false, &size);
+  answer_double(in.find(attr::node_size), size);
+  if (AttributeItem* object = in.find(attr::stored_object))
+    *object = item_i32(object->id, (h.type_flags & doctype::object) ? h.keys[objkey::meta] : 0);
+  return s;
+}
+}  // namespace
+
+Status doc_properties(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  Items in(count, items);
+  DocumentData* d = document_data(self, context);
+  PathOpen p;
+  p.document = self;
+  p.data = d;
+  Status s = open_item_path(p, in.at(0), in.i32(attr::access, pathaccess::read | pathaccess::no_follow));
+  if (!failed(s)) s = fill(p, in, *d->state);
+  if (failed(s)) path_failure(p.data, p.path, s);
+  close_path(p, false);
+  return s;
+}

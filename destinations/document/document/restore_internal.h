@@ -1,0 +1,22 @@
+// Reading stored objects back: the routines restore_context, restore_output
+// and restore_note share.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "destinations/document/document/tree_internal.h"
+
+namespace docst {
+constexpr Status not_output = st::make(0x801221BBu);  // the entry holds no stored output
+constexpr Status not_note = st::make(0x801221BAu);    // the entry is no note
+constexpr Status damaged = st::make(0x801221C2u);     // a stored object or record that cannot be read
+}  // namespace docst
+
+// A title set's objects into the caller's slots (a list item whose length is
+// the room); the list comes back holding the number filled.
+Status restore_titles(PathOpen& p, int32_t number, Pool* pool, AttributeItem* item);
+
+// The output object stored in the pooled directory `dir` (of header `h`),
+// restored with its name and label, its titles and footnotes added as notes.
+Status restore_output_helper(PathOpen& p, IsHandle dir, const doc_entry_ext& h, std::string_view name,
+                             std::string_view label, Pool* pool, Object** out);

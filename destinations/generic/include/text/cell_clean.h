@@ -1,0 +1,34 @@
+// How a table cell's value is made ready for a text document, the same for
+// the markup and HTML cells: whether its minus sign marks a negative number
+// (the cell then asks not to be wrapped, so the sign stays with its digits),
+// and whether the value must go through the document's `split_string` or may
+// be written as it stands.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+struct GenioDocData;
+
+// What the split decision reads besides the document's special characters.
+struct CellSplitRule {
+  int32_t split_code;  // the split character's code; 0x20000 or more always splits
+  int32_t width;       // the column width (0 or less: none)
+  bool percent;        // '%' starts a directive
+  bool blank_switch;   // blanks are special characters too
+  uint8_t escape;      // the session's escape byte
+};
+
+// The first '-' counts as a sign when it is first; when a blank stands
+// before it, only if every byte before it is a blank; otherwise when it is
+// at most fourth, when a blank stands 2, 3 or 4 bytes before it, or when an
+// 'E' stands just before it. A counted sign followed by blanks and a digit
+// marks a negative number.
+bool genio_cell_negative(std::string_view value);
+
+// Whether the value goes to `split_string`: the split code says so, or the
+// scan meets a zero byte, the split character, '%' (percent on), the escape
+// byte, byte 3, "(*ESC*)" with a byte after it, a byte other than a blank
+// that the special characters mark, a blank in a value too long for the
+// width, or a marked blank (blank switch on). Otherwise it is written as it
+// stands.
+bool genio_cell_splits(const GenioDocData* d, std::string_view value, const CellSplitRule& rule);

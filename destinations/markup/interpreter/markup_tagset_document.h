@@ -1,0 +1,33 @@
+// A markup document as the tagset interpreter sees it: output pieces go
+// through the text-output level's buffered write, named streams become the
+// document's current stream, triggered events with a style open an
+// environment of the document, and an event of another file runs on the
+// adapter's document of that file. The indentation and line state are the
+// document's own fields; the interpreter works on a copy for one run.
+#pragma once
+#include "destinations/markup/interpreter/tagset_document.h"
+
+struct MarkupDocData;
+
+class MarkupTagsetDocument : public TagsetDocument {
+ public:
+  explicit MarkupTagsetDocument(Object* document);
+
+  Status put_pieces(const PendingText* pieces, int32_t count) override;
+  Status flush_buf() override;
+  Status switch_stream(Object* stream) override;
+  Object* current_output() override;
+  Status env_start_level(std::string_view style, bool style_flag) override;
+  Status env_end() override;
+  Status trigger_elsewhere(int32_t file, Object* event, std::string_view anchor, int32_t count, AttributeItem* items,
+                           bool* handled) override;
+  int32_t file_kind() override;
+  std::string tagset_name() override;
+  void mark_failed() override;
+  const AttributeItem* style_items() override;
+  std::set<std::string>& blocked() override;
+
+ private:
+  Object* doc_;
+  MarkupDocData* d_;
+};

@@ -1,0 +1,201 @@
+// PRINTER.DOCUMENT's start_page (1047) and page_started (1704): the current
+// page finished (what is pending placed, the page drawn and its objects
+// released), the next one begun with its number, and the page number and the
+// date drawn in the top margin when it has room for them, else on the body's
+// first line.
+#include <ctime>
+#include <string>
+
+#include "destinations/generic/engine/gen_objs.h"
+#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/printer/document/document.h"
+#include "destinations/printer/document/page_flow.h"
+#include "destinations/printer/document/placement.h"
+#include "destinations/printer/document/text_events.h"
+#include "host/options.h"
+#include "yol/include/yol_services.h"
+
+namespace {
+constexpr std::string_view kFakeDate = "1:00pm Saturday, August 3, 1985";
+
+// The date of the page headings, built once a document.
+std::string_view heading_date(Object* doc, PsoDocData* d) {
+  if (d->date_text.length == 0) {
+    std::string text(kFakeDate);
+    if (yolv::zbugi("-pso_fake_date") <= 0) {
+      const std::time_t now = std::time(nullptr);
+      std::tm local{};
+      localtime_r(&now, &local);
+      char clock[16], rest[64];
+      std::strftime(clock, sizeof clock, "%I:%M%p", &local);
+      std::strftime(rest, sizeof rest, " %A, %B %d, %Y", &local);
+      text = clock;
+      if (text[0] == '0') text.erase(0, 1);
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      text += rest;
+    }
+    set_gen_string(nullptr, doc->pool, &d->date_text, text.data(), static_cast<int32_t>(text.size()), kNoSplit,
+                   genflag::verbatim);
+  }
+  return {d->date_text.text, static_cast<size_t>(d->date_text.length)};
+}
+
+bool option_on(const char* name) {
+  int32_t value = 0;
+  return !failed(xoptbgt(name, &value)) && value != 0;
+}
+
+// The page number and the date on one line at the right of the page's top,
+// the number last: in the top margin when it has room for the line, else on
+// the first line of the body.
+Status decorate(Object* doc, PsoDocData* d) {
+  const bool number = option_on("NUMBER"), date = option_on("DATE");
+  if (!number && !date) return 0;
+  PageGlobals* g = d->globals;
+  MinipageRecord& m = *current_minipage(g);
+  PsoLevel& l = d->levels[g->minipage_depth];
+  Object* cells[2] = {nullptr, nullptr};
+  LineBox boxes[2]{};
+  const std::string page = std::to_string(d->next_page_number - 1);
+  Status s = 0;
+  if (date) s = pso_styled_cell(doc, "BodyDate", heading_date(doc, d), &cells[0], &boxes[0]);
+  if (!failed(s) && number) s = pso_styled_cell(doc, "PageNo", page, &cells[1], &boxes[1]);
+  int32_t ascent = 0, depth = 0;
+  for (const LineBox& b : boxes) ascent = std::max(ascent, b.w[lbox::ascent]), depth = std::max(depth, b.w[lbox::depth]);
+  const int32_t gap = 2 * std::max(1, g->res_x / 72);
+  const bool in_margin = g->margins[1] >= 2 * (ascent + depth);
+  const int32_t y = in_margin ? -(g->margins[1] - ascent - depth) / 2 - depth : l.cursor + ascent;
+  int32_t right = m.width;
+  for (int k = 1; k >= 0 && !failed(s); --k) {
+    if (!cells[k]) continue;
+    right -= boxes[k].w[lbox::width];
+    s = send(cells[k], sel::set_attrs, item_i32(attr::layout_x, right));
+    if (!failed(s)) s = send(cells[k], sel::set_attrs, item_i32(attr::x_given, 1));
+    if (!failed(s)) s = send(cells[k], sel::set_attrs, item_i32(attr::layout_y, y));
+    if (!failed(s)) s = send(cells[k], sel::set_attrs, item_i32(attr::row_positioned, m.sequence));
+    GenObjects* list = failed(s) ? nullptr : pso_level_objects(doc);
+    if (!failed(s) && (!list || add_gen_obj(list, cells[k]) == 0)) s = st::out_of_memory;
+    if (failed(s)) break;
+    cells[k] = nullptr;
+    right -= gap;
+  }
+  for (Object* c : cells)
+    if (c) send(c, sel::release);
+  if (!failed(s) && !in_margin) {
+    l.cursor += ascent + depth;
+    l.edge = boxes[number ? 1 : 0];
+    l.has_edge = 1;
+  }
+  return s;
+}
+
+// A fresh page on the current level.
+void fresh_level(PsoDocData* d, MinipageRecord& m) {
+  PsoLevel& l = d->levels[d->globals->minipage_depth];
+  l.cursor = l.usable_bottom = l.bottom_cursor = 0;
+  l.real_items = 0;
+  l.first_real_set = l.saved_cursor = 0;
+  l.has_edge = 0;
+  l.placed = 0;
+  l.carried_space = 0.0;
+  l.carried_kind = 0;
+  l.page_begun = 0;
+  l.initial_height = m.height / 2;
+  d->extended_done = 0;
+}
+
+// The current page drawn and its objects released; true when it was drawn.
+Status finish_page(Object* doc, PsoDocData* d, bool* drawn) {
+  PsoLevel& l = d->levels[d->globals->minipage_depth];
+  const MinipageRecord& m = *current_minipage(d->globals);
+  Status s = 0;
+  if (l.real_items > 0 || (m.objects && m.objects->count > 0)) {
+    s = pso_render_page(doc, renderflag::final);
+    if (s == kResumePending) s = 0;
+  }
+  l.real_items = 0;
+  if (!failed(s)) s = pso_release_level(doc);
+  *drawn = l.begun != 0;
+  return s;
+}
+
+Status next_page(Object* doc, PsoDocData* d) {
+  bool drawn = false;
+  Status s = finish_page(doc, d, &drawn);
+  if (failed(s)) return s;
+  PageGlobals* g = d->globals;
+  MinipageRecord& m = *current_minipage(g);
+  const bool numbered = drawn || d->page_number_due;
+  if (drawn && g->minipage_depth == 0) s = pso_next_physical_page(doc);
+  m.sequence = ++g->minipage_sequence;
+  if (numbered) ++d->next_page_number;
+  d->page_number_due = 0;
+  fresh_level(d, m);
+  if (!failed(s) && g->minipage_depth == 0) s = decorate(doc, d);
+  return s;
+}
+
+void answer(int32_t count, AttributeItem* items, int16_t id, int32_t value) {
+  if (AttributeItem* it = gen_find_item(count, items, id)) *it = item_i32(id, value);
+}
+
+Status start_page(Object* doc, PsoDocData* d, int32_t count, AttributeItem* items) {
+  bool begin_only = gen_int_of(count, items, attr::closing_page) != 0 || d->page_break_wanted;
+  d->initialised = 1;
+  PsoLevel& l = d->levels[d->globals->minipage_depth];
+  Status s = 0;
+  bool only_begun = false;
+  if (l.page_begun) {
+    only_begun = begin_only;
+    if (!begin_only) s = next_page(doc, d);
+  } else {
+    const int32_t kept = d->placement_state;
+    d->placement_state = placestate::caption;
+    if (!d->implicit_running) s = pso_place(doc, nullptr, 0);
+    d->placement_state = kept;
+    if (!failed(s) && begin_only) {
+      bool drawn = false;
+      s = finish_page(doc, d, &drawn);
+      l.page_begun = 1;
+      only_begun = true;
+    } else if (!failed(s)) {
+      s = next_page(doc, d);
+    }
+  }
+  answer(count, items, attr::closing_page, only_begun ? 1 : 0);
+  answer(count, items, attr::system_titles_due, d->globals->minipage_depth == 0 ? 1 : 0);
+  answer(count, items, attr::proc_titles_due, 1);
+  return s;
+}
+}  // namespace
+
+Status psodoc_start_page(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  if (!d->globals) return 0;
+  d->start_page_running = 1;
+  const Status s = start_page(self, d, count, items);
+  d->start_page_running = 0;
+  return gen_frame(&d->failed, s);
+}
+
+// After the titles of a page: what is pending placed; the first time the
+// initial height of the page becomes most of what is left.
+Status psodoc_page_started(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                           AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  if (!d->globals) return 0;
+  Status s = pso_place(self, nullptr, 0);
+  if (!failed(s) && gen_int_of(count, items, attr::page_decorations) == 0) {
+    PsoLevel& l = d->levels[d->globals->minipage_depth];
+    const MinipageRecord& m = *current_minipage(d->globals);
+    l.initial_height = static_cast<int32_t>(0.95 * (pso_usable_bottom(l, m) - l.cursor));
+    d->placement_state = placestate::normal;
+  }
+  return gen_frame(&d->failed, s);
+}

@@ -1,0 +1,238 @@
+// PRINTER.DOCUMENT's text events (text_events.h).
+#include "destinations/printer/document/text_events.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+
+#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/printer/document/document.h"
+#include "destinations/printer/document/pdf_marks.h"
+#include "destinations/printer/document/placement.h"
+#include "destinations/printer/tables/tcell.h"
+
+#define METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+
+namespace {
+// A printer cell of the document, started in the current environment with
+// the given items.
+Status new_cell(Object* doc, Object** cell, int32_t count, AttributeItem* items) {
+  DocumentData* g = gendoc_data(doc);
+  AttributeItem made[] = {item_ptr(attr::page_globals, g->globals), item_obj(attr::document, doc)};
+  *cell = nullptr;
+  Status s = host_new_inst("printer", "tcell", cell, nullptr, 2, made);
+  if (failed(s) || !*cell) return failed(s) ? s : st::out_of_memory;
+  AttributeItem start[] = {item_obj(attr::environment, g->environment), gen_record_item(attr::resolved, g->record),
+                           gen_continue(count, items)};
+  s = send(*cell, sel::cell_start, std::span(start));
+  // A paragraph's lines take the width of the region it is made in.
+  if (!failed(s)) s = send(*cell, sel::set_attrs, item_i32(attr::default_width, current_minipage(g->globals)->width));
+  if (failed(s)) {
+    send(*cell, sel::release);
+    *cell = nullptr;
+  }
+  return s;
+}
+
+// The first page is begun before anything is put on it.
+Status ensure_page(Object* doc, PsoDocData* d) { return d->initialised ? 0 : pso_request_page(doc); }
+
+// Space before an element: none at the top of a page; lines that must fit
+// together go to the next page when they do not.
+Status spacing(Object* doc, PsoDocData* d, int32_t count, AttributeItem* items) {
+  const PsoLevel& l = d->levels[d->globals->minipage_depth];
+  const int32_t before = l.real_items > 0 ? gen_int_of(count, items, attr::ts, 0) : 0;
+  const int32_t lines = d->paragraph ? 0 : gen_int_of(count, items, attr::page_setting_2, 0);
+  if (before != 0) send(doc, sel::vspace, item_double(attr::extra_lines, before));
+  if (lines <= 0) return 0;
+  if (failed(pso_place(doc, nullptr, 0))) return 0;
+  const PsoLevel& now = d->levels[d->globals->minipage_depth];
+  const MinipageRecord& m = *current_minipage(d->globals);
+  const int64_t needed = static_cast<int64_t>(pso_line_height(doc)) * lines;
+  if (now.cursor + needed > pso_usable_bottom(now, m)) send(doc, sel::implicit_newpage, item_i32(attr::access, 1));
+  return 0;
+}
+}  // namespace
+
+Status pso_styled_cell(Object* doc, std::string_view element, std::string_view text, Object** cell, LineBox* box) {
+  *cell = nullptr;
+  Status s = send(doc, sel::env_start, item_text(attr::style, element));
+  if (failed(s)) return s;
+  s = new_cell(doc, cell, 0, nullptr);
+  if (!failed(s)) s = send(*cell, sel::put_string, item_text(0, text));
+  if (!failed(s)) s = send(*cell, sel::cell_end);
+  AttributeItem out = item_ptr(attr::line_box_out, nullptr);
+  if (!failed(s)) s = send(*cell, sel::measure, out, item_i32(attr::measure_kind, 1));
+  if (!failed(s) && out.type == ty::pointer && out.v.ptr) *box = *static_cast<const LineBox*>(out.v.ptr);
+  const Status closed = send(doc, sel::env_end);
+  if (!failed(s)) s = closed;
+  if (failed(s) && *cell) {
+    send(*cell, sel::release);
+    *cell = nullptr;
+  }
+  return s;
+}
+
+METHOD(psodoc_paragraph_start) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  if (!d->globals) return 0;
+  Status s = ensure_page(self, d);
+  if (!failed(s)) spacing(self, d, count, items);
+  if (!failed(s)) s = wobmth(self, context->parent, selector, count, items);
+  Object* cell = nullptr;
+  if (!failed(s)) s = new_cell(self, &cell, count, items);
+  if (!failed(s)) {
+    send(cell, sel::set_attrs, item_obj(attr::object_owner, d->paragraph));
+    d->paragraph = cell;
+  }
+  return gen_frame(&d->failed, s);
+}
+
+METHOD(psodoc_paragraph_end) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  Status s = 0;
+  if (Object* cell = d->paragraph) {
+    AttributeItem outer = item_obj_out(attr::object_owner);
+    send(cell, sel::get_attrs, outer);
+    d->paragraph = outer.type == ty::object ? outer.v.obj : nullptr;
+    send(cell, sel::set_attrs, item_obj(attr::object_owner, nullptr));
+    s = wobmth(cell, nullptr, sel::cell_end, count, items);
+    const bool bottom = (pso_cell(cell)->marks & cellmark::never_split) != 0;
+    if (!failed(s)) s = pso_place(self, cell, bottom ? placeflag::bottom : 0);
+    else send(cell, sel::release);
+    const int32_t after = gen_int_of(count, items, attr::caption_value, 0);
+    if (!failed(s) && after != 0) send(self, sel::vspace, item_double(attr::extra_lines, after));
+  }
+  const Status parent = wobmth(self, context->parent, selector, count, items);
+  return gen_frame(&d->failed, failed(s) ? s : parent);
+}
+
+METHOD(psodoc_put_string) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  Object* into = d->paragraph ? d->paragraph : d->cell;  // a table cell being built takes it otherwise
+  return into ? wobmth(into, nullptr, sel::put_string, count, items) : 0;
+}
+
+// Styled text: the text goes into the current paragraph, one made for it
+// when there is none.
+METHOD(psodoc_format_text) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  std::string_view text = Items(count, items).text(attr::cell_text);
+  if (text.empty() && count > 0 && items[0].type == ty::text) text = items[0].text_view();
+  if (text.empty()) return 0;
+  if (!d->paragraph && d->cell) return send(d->cell, sel::put_string, item_text(0, text));
+  const bool own = d->paragraph == nullptr;
+  Status s = own ? send(self, sel::paragraph_start) : 0;
+  if (!failed(s) && d->paragraph) s = send(d->paragraph, sel::put_string, item_text(0, text));
+  if (own) {
+    const Status ended = send(self, sel::paragraph_end);
+    if (!failed(s)) s = ended;
+  }
+  return s;
+}
+
+METHOD(psodoc_break_line) {
+  TraceGuard trace(self, context, selector);
+  (void)count, (void)items;
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  static constexpr char kBreak[] = {esc::introducer, esc::line_break};
+  return d->paragraph ? send(d->paragraph, sel::put_string, item_text(0, std::string_view(kBreak, 2)),
+                             item_i32(attr::blank_mode, genflag::verbatim))
+                      : 0;
+}
+
+// Space is carried, not added up: the larger amount stands until the next
+// object is placed.
+METHOD(psodoc_vspace) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  if (!d->globals) return 0;
+  PsoLevel& l = d->levels[d->globals->minipage_depth];
+  if (l.real_items == -2) return 0;
+  const AttributeItem* amount = gen_find_item(count, items, attr::extra_lines);
+  if (!amount) return gen_frame(&d->failed, pso_place(self, nullptr, placeflag::final_flush));
+  if (l.carried_kind > 1) return 0;
+  const double lines = amount->type == ty::dbl ? amount->v.d : gen_item_int(*amount);
+  if (std::abs(lines) > std::abs(l.carried_space)) l.carried_space = lines;
+  l.carried_kind = gen_int_of(count, items, attr::vspace_kind, 1) + 1;
+  return 0;
+}
+#undef METHOD
+
+// A named destination where the next object goes, in pdfmark output; the
+// device's failure is the event's.
+Status psodoc_document_ref(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                           AttributeItem* items, Callable*) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  PageGlobals* g = d->globals;
+  if (!g || !(g->flags & psoopt::pdf_marks) || count < 1 || items[0].type != ty::text) return 0;
+  constexpr size_t kMarkText = 256;
+  const std::string_view name = items[0].text_view().substr(0, kMarkText);
+  if (name.empty()) return 0;
+  const MinipageRecord& m = *current_minipage(g);
+  PdfmarkItem point;
+  point.key = "XYZ", point.key_length = 3, point.value_kind = markvalue::view;
+  point.value.point = {m.left, m.top + d->levels[g->minipage_depth].cursor};
+  point.extra.zoom = 0;
+  PdfmarkItem marks[2];
+  marks[0].key = "Dest", marks[0].key_length = 4, marks[0].value_kind = markvalue::name;
+  marks[0].value.text = name.data(), marks[0].extra.length = static_cast<int32_t>(name.size());
+  marks[1].key = "View", marks[1].key_length = 4, marks[1].value_kind = markvalue::list;
+  marks[1].value.items = &point;
+  marks[1].extra.count = 1;
+  PdfmarkSpec spec;
+  spec.kind = markkind::dest;
+  spec.items = marks;
+  spec.item_count = 2;
+  return gen_frame(&d->failed, pdf_spcl(g, spec));
+}
+
+// The marks the engine breaks a line at and keeps a blank unbroken with.
+Status psodoc_get_mark(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*) {
+  TraceGuard trace(self, context, selector);
+  (void)self;
+  if (count < 1) return 0;
+  static constexpr char kSplit[] = {esc::introducer, esc::line_break};
+  static constexpr char kSpace[] = {esc::introducer, esc::hard_space};
+  items[0] = item_text(items[0].id, std::string_view(selector == sel::get_split ? kSplit : kSpace, 2));
+  return 0;
+}
+
+// A link: its text between the link's start and end escapes, put into the
+// current paragraph; the target as given, ":" before it when asked, and the
+// fragment after "#".
+Status psodoc_href(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  if (count < 2 || items[0].type != ty::text || items[1].type != ty::text) return st::bad_item;
+  const std::string_view fragment = Items(count - 2, items + 2).text(attr::transfer);
+  std::string link(1, esc::introducer);
+  link += "S={url='";
+  if (gen_int_of(count - 2, items + 2, attr::no_base_url) != 0) link += ':';
+  link += items[1].text_view();
+  if (!fragment.empty()) link += "#" + std::string(fragment);
+  link += "'}";
+  link += items[0].text_view();
+  link += esc::introducer;
+  link += "S={}";
+  return send(self, sel::put_string, item_text(0, link), item_i32(attr::blank_mode, genflag::verbatim));
+}

@@ -1,0 +1,37 @@
+// PRINTER.DOCUMENT's text events: a paragraph is a printer cell that gathers
+// the text put into it and is placed on the page when it ends; space between
+// paragraphs is carried in lines to the next placed object; a line break is
+// the engine's escape in the paragraph's text.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+#include "destinations/generic/include/engine/line_records.h"
+#include "host/methods.h"
+
+// A cell of the document in the style element `element` holding `text`,
+// measured into *box; the caller places or releases it.
+Status pso_styled_cell(Object* doc, std::string_view element, std::string_view text, Object** cell, LineBox* box);
+
+Status psodoc_paragraph_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                              AttributeItem* items, Callable*);
+Status psodoc_paragraph_end(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                            AttributeItem* items, Callable*);
+Status psodoc_put_string(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);
+Status psodoc_format_text(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*);
+Status psodoc_break_line(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);
+Status psodoc_document_ref(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                           AttributeItem* items, Callable*);
+Status psodoc_get_mark(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                       Callable*);
+Status psodoc_href(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*);
+Status psodoc_vspace(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*);
+Status psodoc_start_page(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);
+Status psodoc_page_started(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                           AttributeItem* items, Callable*);

@@ -1,0 +1,90 @@
+// properties: each entry kind described as asked, a link by itself, and the
+// entry alone answering whether it is there.
+#include <cstring>
+
+#include "host/options.h"
+#include "tree_fixture.h"
+
+namespace document_test {
+namespace {
+
+using DocstoreProperties = TreeTest;
+
+struct Described {
+  Status status = 0;
+  doc_entry_ext header{};
+  std::string label, path, target;
+  double size = -1;
+  int32_t uses = -1, object = -1, hidden = -1, system = -1;
+};
+
+Described describe(Object* d, const std::string& entry) {
+  AttributeItem items[] = {item_text(attr::positional, entry),   item_of(attr::entry_info, ty::pointer),
+                           item_of(attr::label, ty::text),       item_of(attr::path, ty::text),
+                           item_of(attr::link_target_text, ty::text), item_of(attr::node_size, ty::dbl),
+                           item_of(attr::entry_use_count, ty::i32),   item_of(attr::stored_object, ty::i32),
+                           item_of(attr::entry_hidden, ty::flag),     item_of(attr::entry_system, ty::flag)};
+  Described r;
+  r.status = send(d, sel::properties, std::span<AttributeItem>(items));
+  if (failed(r.status)) return r;
+  decode_doc_entry_ext(static_cast<const uint8_t*>(items[1].v.ptr), &r.header);
+  r.label = std::string(items[2].text_view());
+  r.path = std::string(items[3].text_view());
+  r.target = std::string(items[4].text_view());
+  r.size = items[5].v.d;
+  r.uses = items[6].v.i32;
+  r.object = items[7].v.i32;
+  r.hidden = items[8].p.flag;
+  r.system = items[9].p.flag;
+  return r;
+}
+
+TEST_F(DocstoreProperties, EachKindOfEntryIsDescribed) {
+  ASSERT_EQ(dir("\\D", {item_text(attr::label, "Reports")}), 0);
+  ASSERT_EQ(output("\\D\\Out"), 0) << log_;
+  link("WORK.TREE", "L", "Work.Other", "\\T\\U");
+  link("WORK.TREE", "Same", "", "\\D");
+
+  const Described d = describe(d_, "\\D");
+  ASSERT_EQ(d.status, 0) << log_;
+  EXPECT_EQ(d.header.type_flags, 1);
+  EXPECT_EQ(d.label, "Reports");
+  EXPECT_EQ(d.path, "\\D");
+  EXPECT_EQ(d.target, "");
+  EXPECT_EQ(d.object, 0);
+  EXPECT_EQ(d.hidden, 0);
+  EXPECT_EQ(d.system, 0);
+
+  const Described o = describe(d_, "\\D\\Out");
+  ASSERT_EQ(o.status, 0) << log_;
+  EXPECT_EQ(o.header.type_flags, 2);
+  EXPECT_EQ(o.object, o.header.keys[0]);
+  EXPECT_GT(o.object, 0);
+  EXPECT_GT(o.size, 0);  // the stored object's bytes
+  EXPECT_EQ(o.uses, 1);
+
+  // A link is described itself, never followed (its target need not exist).
+  const Described l = describe(d_, "\\L");
+  ASSERT_EQ(l.status, 0) << log_;
+  EXPECT_EQ(l.header.type_flags, 4);
+  EXPECT_EQ(l.target, "\\Work.Other\\T\\U");
+  EXPECT_EQ(describe(d_, "\\Same").target, "\\D");
+}
+
+TEST_F(DocstoreProperties, TheEntryAloneAnswersWhetherItIsThere) {
+  ASSERT_EQ(dir("\\D"), 0);
+  EXPECT_EQ(send(d_, sel::properties, item_text(attr::positional, "\\D")), 0);
+  EXPECT_EQ(send(d_, sel::properties, item_text(attr::positional, "\\Missing")), st::make(0x80122163u)) << log_;
+}
+
+TEST_F(DocstoreProperties, GenericSizesAreZero) {
+  ASSERT_EQ(output("\\Out"), 0) << log_;
+  ASSERT_EQ(host_option_set("GENERIC", ""), 0);
+  const Described o = describe(d_, "\\Out");
+  host_options_reset();
+  ASSERT_EQ(o.status, 0) << log_;
+  EXPECT_EQ(o.size, 0);
+}
+
+}  // namespace
+}  // namespace document_test

@@ -1,0 +1,231 @@
+// The printer's placement on the capture device: paragraphs fill a page and
+// go on on the next with nothing below the body's bottom; objects that keep
+// with what follows go along to the next page; space is carried, not added
+// up, and dropped at the top of a page; a paragraph longer than a page goes
+// on over the pages it needs; footnotes stand at the bottom; every page has
+// its number and the date.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/printer/document/placement.h"
+#include "destinations/printer/tables/tcell.h"
+#include "host/draw_device.h"
+#include "host/options.h"
+#include "printer_fixture.h"
+
+namespace {
+using printer_test::CapturedPrinterTest;
+
+class Placement : public CapturedPrinterTest {
+ protected:
+  void SetUp() override {
+    CapturedPrinterTest::SetUp();
+    ASSERT_EQ(::send(doc_, sel::doc_start, item_text(attr::style, "Body")), 0) << log_;
+  }
+
+  Status paragraph(std::string_view text, std::vector<AttributeItem> extra = {}) {
+    extra.push_back(item_text(attr::cell_text, text));
+    Status s = wobmth(doc_, nullptr, sel::paragraph_start, static_cast<int32_t>(extra.size()), extra.data());
+    return failed(s) ? s : ::send(doc_, sel::paragraph_end);
+  }
+
+  // The words drawn on each page, by page (from 1).
+  std::map<int, std::vector<DrawOp>> pages() const {
+    std::map<int, std::vector<DrawOp>> by_page;
+    int page = 1;
+    for (const DrawOp& o : ops()) {
+      if (o.op == drawop::flush) ++page;
+      if (o.op == drawop::text && !o.raw) by_page[page].push_back(o);
+    }
+    return by_page;
+  }
+  int flushes() const {
+    int n = 0;
+    for (const DrawOp& o : ops()) n += o.op == drawop::flush;
+    return n;
+  }
+  int32_t body_bottom() const { return g_->margins[1] + g_->printable_height; }
+};
+
+TEST_F(Placement, ParagraphsFillPagesAndGoOnOnTheNext) {
+  for (int k = 1; k <= 300; ++k) ASSERT_EQ(paragraph("Paragraph number " + std::to_string(k)), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  const auto by_page = pages();
+  ASSERT_GT(flushes(), 3) << "300 lines take several pages";
+  EXPECT_EQ(static_cast<int>(by_page.size()), flushes()) << "every page ended holds words";
+  int next = 1;
+  for (const auto& [page, texts] : by_page) {
+    for (const DrawOp& o : texts) {
+      EXPECT_LE(o.a[1], body_bottom()) << "page " << page << ": " << o.text;
+      const std::string prefix = "Paragraph number ";
+      if (o.text.rfind(prefix, 0) != 0) continue;
+      EXPECT_EQ(o.text, prefix + std::to_string(next)) << "in order, each once";
+      ++next;
+    }
+  }
+  EXPECT_EQ(next, 301);
+}
+
+TEST_F(Placement, EveryPageHasItsNumberAndTheFakeDate) {
+  ASSERT_EQ(host_option_set("DEBUG", "pso_fake_date"), 0);
+  for (int k = 1; k <= 120; ++k) ASSERT_EQ(paragraph("Line " + std::to_string(k)), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  const auto by_page = pages();
+  ASSERT_GE(by_page.size(), 2u);
+  for (const auto& [page, texts] : by_page) {
+    std::set<std::string> words;
+    for (const DrawOp& o : texts) words.insert(o.text);
+    EXPECT_TRUE(words.count(std::to_string(page))) << "page " << page;
+    EXPECT_TRUE(words.count("1:00pm Saturday, August 3, 1985")) << "page " << page;
+  }
+}
+
+TEST_F(Placement, NumberAndDateOffLeaveThemOut) {
+  ASSERT_EQ(host_option_set("NONUMBER", ""), 0);
+  ASSERT_EQ(host_option_set("NODATE", ""), 0);
+  ASSERT_EQ(paragraph("Alone"), 0);
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  const auto by_page = pages();
+  ASSERT_EQ(by_page.size(), 1u);
+  ASSERT_EQ(by_page.begin()->second.size(), 1u);
+  EXPECT_EQ(by_page.begin()->second[0].text, "Alone");
+  host_options_reset();
+}
+
+TEST_F(Placement, ObjectsThatKeepWithTheNextGoAlongToTheNextPage) {
+  ASSERT_EQ(host_option_set("NONUMBER", ""), 0);
+  ASSERT_EQ(host_option_set("NODATE", ""), 0);
+  // Fill the page to a few lines from its bottom, then a heading that keeps
+  // with the paragraph after it: when that paragraph does not fit, the
+  // heading moves too.
+  const int32_t line = pso_line_height(doc_);
+  const int32_t lines = g_->printable_height / std::max(1, line);
+  for (int k = 0; k < lines - 1; ++k) ASSERT_EQ(paragraph("Filler " + std::to_string(k)), 0);
+  ASSERT_EQ(paragraph("Heading", {item_i32(attr::keep_with, 3)}), 0);
+  std::string tall;
+  for (int k = 0; k < 60; ++k) tall += "word" + std::to_string(k) + " ";
+  ASSERT_EQ(paragraph(tall.substr(0, 120)), 0);
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  int heading_page = 0, next_page = 0;
+  for (const auto& [page, texts] : pages())
+    for (const DrawOp& o : texts) {
+      if (o.text == "Heading") heading_page = page;
+      if (o.text.rfind("word0", 0) == 0) next_page = page;
+    }
+  EXPECT_GT(heading_page, 1) << "the heading left its page";
+  EXPECT_EQ(heading_page, next_page);
+  host_options_reset();
+}
+
+TEST_F(Placement, SpaceIsCarriedNotAddedAndDroppedAtThePageTop) {
+  ASSERT_EQ(host_option_set("NONUMBER", ""), 0);
+  ASSERT_EQ(host_option_set("NODATE", ""), 0);
+  ASSERT_EQ(paragraph("First"), 0);
+  ASSERT_EQ(::send(doc_, sel::vspace, item_double(attr::extra_lines, 0.5), item_i32(attr::vspace_kind, 0)), 0);
+  ASSERT_EQ(::send(doc_, sel::vspace, item_double(attr::extra_lines, 1.5)), 0);
+  ASSERT_EQ(::send(doc_, sel::vspace, item_double(attr::extra_lines, 3.0)), 0) << "ignored: the space is settled";
+  EXPECT_DOUBLE_EQ(pso_doc(doc_)->levels[0].carried_space, 1.5);
+  ASSERT_EQ(paragraph("Second"), 0);
+  ASSERT_EQ(paragraph("Third"), 0);
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  const auto texts = pages().at(1);
+  ASSERT_EQ(texts.size(), 3u);
+  // The space takes the place of the leading between the lines: 1.5 lines
+  // less at most a quarter line more than the plain step (2.0 or 3.0 would be more).
+  const int32_t line = pso_line_height(doc_);
+  const int32_t extra = (texts[1].a[1] - texts[0].a[1]) - (texts[2].a[1] - texts[1].a[1]);
+  EXPECT_LE(extra, static_cast<int32_t>(1.5 * line + 0.5));
+  EXPECT_GT(extra, static_cast<int32_t>(1.5 * line + 0.5) - line / 4);
+  host_options_reset();
+}
+
+TEST_F(Placement, AParagraphLongerThanAPageGoesOnOverThePagesItNeeds) {
+  ASSERT_EQ(host_option_set("NONUMBER", ""), 0);
+  ASSERT_EQ(host_option_set("NODATE", ""), 0);
+  std::string text;
+  for (int k = 0; k < 3000; ++k) text += "w" + std::to_string(k) + " ";
+  ASSERT_EQ(paragraph("Before"), 0);
+  ASSERT_EQ(paragraph(text), 0) << log_;
+  ASSERT_EQ(paragraph("After"), 0);
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  std::string drawn;
+  int last_page = 0;
+  for (const auto& [page, texts] : pages())
+    for (const DrawOp& o : texts) {
+      EXPECT_LE(o.a[1], body_bottom()) << "page " << page;
+      if (o.text != "Before" && o.text != "After") drawn += o.text + " ";
+      if (o.text == "After") last_page = page;
+    }
+  EXPECT_GT(last_page, 2);
+  EXPECT_NE(drawn.find("w0 w1 "), std::string::npos);
+  EXPECT_NE(drawn.find("w2999"), std::string::npos) << "its last word is drawn";
+  host_options_reset();
+}
+
+TEST_F(Placement, FootnotesStandAtTheBottom) {
+  ASSERT_EQ(host_option_set("NONUMBER", ""), 0);
+  ASSERT_EQ(host_option_set("NODATE", ""), 0);
+  ASSERT_EQ(paragraph("Body text"), 0);
+  // The footnote lines come last first and are anchored to the bottom.
+  ASSERT_EQ(paragraph("Note two", {item_i32(attr::reverse_order, 1)}), 0);
+  ASSERT_EQ(paragraph("Note one", {item_i32(attr::reverse_order, 1)}), 0);
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  std::map<std::string, int32_t> y;
+  const auto by_page = pages();
+  for (const DrawOp& o : by_page.at(1)) y[o.text] = o.a[1];
+  ASSERT_EQ(y.size(), 3u);
+  EXPECT_LT(y["Body text"], y["Note one"]);
+  EXPECT_LT(y["Note one"], y["Note two"]);
+  EXPECT_GT(y["Note two"], body_bottom() - 2 * pso_line_height(doc_));
+  host_options_reset();
+}
+}  // namespace
+
+namespace {
+// A named destination where the next object goes: nine pieces of pdfmark
+// text in pdfmark output (the name escaped), the record itself for a device
+// that writes PDF, and a failing device call is the event's failure.
+TEST_F(Placement, ADocumentReferenceIsADestinationMark) {
+  g_->flags = (g_->flags | psoopt::pdf_marks) & ~0x4;
+  ASSERT_EQ(paragraph("Before"), 0);
+  host_draw_clear(capture_);
+  ASSERT_EQ(::send(doc_, sel::document_ref, item_text(0, "Sales (1)")), 0) << log_;
+  std::vector<std::string> raw;
+  for (const DrawOp& o : ops())
+    if (o.op == drawop::text && o.raw) raw.push_back(o.text);
+  ASSERT_EQ(raw.size(), 9u);
+  EXPECT_EQ(raw.front(), "[");
+  EXPECT_EQ(raw.back(), "/DEST pdfmark");
+  std::string all;
+  for (const std::string& r : raw) all += r + " ";
+  EXPECT_NE(all.find("/Dest (Sales \\(1\\)) cvn /View [ /XYZ "), std::string::npos) << all;
+  g_->flags |= 0x4;
+  host_draw_clear(capture_);
+  ASSERT_EQ(::send(doc_, sel::document_ref, item_text(0, "Sales")), 0);
+  ASSERT_EQ(ops().size(), 1u);
+  EXPECT_EQ(ops()[0].op, drawop::mark);
+}
+}  // namespace
+
+namespace {
+// The engine's marks: a line break is exactly byte 3 and "n", in the answer
+// of get_split and in the paragraph break_line is sent to.
+TEST_F(Placement, LineBreaksAndHardSpacesAreTheEnginesMarks) {
+  AttributeItem answer = item_text(0, "");
+  ASSERT_EQ(::send(doc_, sel::get_split, answer), 0);
+  EXPECT_EQ(answer.text_view(), std::string_view("\x03n", 2));
+  ASSERT_EQ(::send(doc_, sel::get_space, answer), 0);
+  EXPECT_EQ(answer.text_view(), std::string_view("\x03_", 2));
+  ASSERT_EQ(::send(doc_, sel::paragraph_start, item_text(attr::cell_text, "ab")), 0);
+  ASSERT_EQ(::send(doc_, sel::break_line), 0);
+  ASSERT_EQ(::send(doc_, sel::href, item_text(0, "Go"), item_text(0, "http://x.org/A"),
+                   item_text(attr::transfer, "Part")),
+            0);
+  const GenString& text = gencell_data(pso_doc(doc_)->paragraph)->text;
+  EXPECT_EQ(std::string(text.text, text.length), std::string("ab\x03n\x03S={url='http://x.org/A#Part'}Go\x03S={}"));
+  ASSERT_EQ(::send(doc_, sel::paragraph_end), 0);
+}
+}  // namespace
