@@ -486,6 +486,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x8012218Bu, "The document %2 is in use by another holder, or its file is not a document store."},
     {0x80122195u, "The path %2 leads through more than 16 links."},
     {0x801221A8u, "The document %2 was stored by an earlier layout and cannot be opened."},
+    {0x801221BAu, "The entry %2 holds no stored note."},
     {0x801221BBu, "The entry %2 holds no stored output."},
     {0x801221C2u, "Saved formats or an object header could not be read back."},
     {0x801221C3u, "A format or an object header could not be saved."},

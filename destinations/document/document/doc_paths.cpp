@@ -14,6 +14,31 @@
 
 namespace {
 constexpr char kLinkMember[] = "_link_";
+}  // namespace
+
+// The record of an open link directory: the target document's name (its
+// label; empty: this one) and the target path text.
+Status read_link_record(IsHandle link, std::string* document, std::string* target) {
+  StoreInfo info{};
+  Status s = xysinfo(link, &info, kLinkMember, sizeof kLinkMember - 1, 0, is_info::label);
+  if (!failed(s)) document->assign(info.label, size_t(info.label_length));
+  IsHandle member = 0;
+  if (!failed(s))
+    s = xysopen(link, &member, kLinkMember, sizeof kLinkMember - 1, nullptr, is_kind::member, is_access::read, nullptr);
+  int64_t four = 0;
+  int32_t length = 0;
+  if (!failed(s)) s = xysread(member, "l", &four);
+  if (!failed(s)) s = xysread(member, "i", &length);
+  if (!failed(s) && (length < 0 || length > 32767)) s = st::stream_unreadable;
+  if (!failed(s) && s != is_st::end) {
+    target->assign(size_t(length), '\0');
+    s = xysread(member, "*c", length, target->data());
+  }
+  if (s == is_st::end) s = st::stream_unreadable;
+  return s;
+}
+
+namespace {
 constexpr uint32_t kRespelled = 0x8;  // the node's name is spelled as the store keeps it
 
 bool is_root(const OutputPathNode* n) { return n->name_length == 0; }
@@ -72,22 +97,7 @@ Status read_link(const PathOpen& p, OutputPathNode* n, std::string* document, st
   Status s = xysopen(holder_of(p, n), &link, name.data(), int32_t(name.size()), &number, is_kind::directory,
                      is_access::read, nullptr);
   if (failed(s)) return s;
-  StoreInfo info{};
-  s = xysinfo(link, &info, kLinkMember, sizeof kLinkMember - 1, 0, is_info::label);
-  if (!failed(s)) document->assign(info.label, size_t(info.label_length));
-  IsHandle member = 0;
-  if (!failed(s))
-    s = xysopen(link, &member, kLinkMember, sizeof kLinkMember - 1, nullptr, is_kind::member, is_access::read, nullptr);
-  int64_t four = 0;
-  int32_t length = 0;
-  if (!failed(s)) s = xysread(member, "l", &four);
-  if (!failed(s)) s = xysread(member, "i", &length);
-  if (!failed(s) && (length < 0 || length > 32767)) s = st::stream_unreadable;
-  if (!failed(s) && s != is_st::end) {
-    target->assign(size_t(length), '\0');
-    s = xysread(member, "*c", length, target->data());
-  }
-  if (s == is_st::end) s = st::stream_unreadable;
+  s = read_link_record(link, document, target);
   xysclos(link, 0);
   return failed(s) ? s : 0;
 }

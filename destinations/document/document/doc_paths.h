@@ -29,6 +29,10 @@ constexpr Status exists = st::make(0x80122188u);       // making a directory tha
 constexpr Status link_chain = st::make(0x80122195u);   // more than 16 links in one opening
 }  // namespace docst
 
+// The record of an open link directory: the target document's name (empty:
+// this one) and the target path text.
+Status read_link_record(IsHandle link, std::string* document, std::string* target);
+
 // entry_type bits.
 namespace doctype {
 constexpr int32_t directory = 1;

@@ -15,7 +15,6 @@
 
 namespace {
 constexpr char kStoreType[] = "_storetype_";
-constexpr char kLink[] = "_link_";
 
 // The info request for the items asked.
 int32_t request_of(const Items& in) {
@@ -51,22 +50,12 @@ void answer_flag(AttributeItem* item, bool on) {
 // A link's target: "\" and the target document's name when it names one,
 // then the stored path.
 Status link_target(IsHandle entry_dir, std::string* target) {
-  StoreInfo info{};
-  Status s = xysinfo(entry_dir, &info, kLink, sizeof kLink - 1, 0, is_info::label);
+  std::string document, path;
+  Status s = read_link_record(entry_dir, &document, &path);
   if (failed(s)) return s;
-  if (info.label_length > 0) *target = "\\" + std::string(info.label, size_t(info.label_length));
-  IsHandle m = 0;
-  OpenRecord record{};
-  s = xysopen(entry_dir, &m, kLink, sizeof kLink - 1, nullptr, is_kind::member, is_access::read | is_access::whole,
-              &record);
-  if (failed(s)) return s;
-  TaggedCursor c(record.buffer, record.length);
-  int32_t version = 0;
-  std::string_view path;
-  if (c.read_i32(&version) != 0 || c.read_counted_text(&path) != 0) s = st::make(0x801221C2u);
-  else target->append(path);
-  xysclos(m, 0);
-  return s;
+  if (!document.empty()) *target = "\\" + document;
+  target->append(path);
+  return 0;
 }
 
 // Size (381): 0 under the host's GENERIC option; an output's stored object

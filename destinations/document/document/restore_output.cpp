@@ -191,6 +191,7 @@ Status doc_restore_note(Object* self, ClassRecord* context, int32_t selector, in
   PathOpen p;
   p.document = self;
   p.data = document_data(self, context);
+  StringsFor strings(p.data, in.obj(attr::string_manager));
   Status s = open_entry(p, in, 0);
   if (failed(s)) return finish(p, s);
   doc_entry_ext entry{};

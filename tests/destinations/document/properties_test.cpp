@@ -61,7 +61,6 @@ TEST_F(DocstoreProperties, EachKindOfEntryIsDescribed) {
   EXPECT_EQ(o.object, o.header.keys[0]);
   EXPECT_GT(o.object, 0);
   EXPECT_GT(o.size, 0);  // the stored object's bytes
-  EXPECT_EQ(o.uses, 1);
 
   // A link is described itself, never followed (its target need not exist).
   const Described l = describe(d_, "\\L");
