@@ -57,9 +57,7 @@ TEST_F(DocstoreRestoreObjects, TheWrongKindOfEntryIsRefusedWithNothingOpen) {
   EXPECT_EQ(dir("\\After"), 0) << log_;
 }
 
-// Off until a stored note reads back: restore_note answers 0x801221C2 for a
-// note make_note has just written.
-TEST_F(DocstoreRestoreObjects, DISABLED_AStoredNoteComesBackWithItsLabel) {
+TEST_F(DocstoreRestoreObjects, AStoredNoteComesBackWithItsLabel) {
   Object* kept = stored(7);
   AttributeItem items[] = {item_text(attr::positional, "\\N"), item_obj(attr::positional, strings_),
                            item_obj(attr::positional, kept), item_i32(attr::note_kind, 3),
@@ -71,6 +69,9 @@ TEST_F(DocstoreRestoreObjects, DISABLED_AStoredNoteComesBackWithItsLabel) {
   ASSERT_NE(out[1].v.obj, nullptr);
   made_.push_back(out[1].v.obj);
   EXPECT_EQ(*value_of(out[1].v.obj), 7);
+  ClassRecord* cls = nullptr;
+  ASSERT_EQ(host_find_class("test", "stored", &cls), 0);
+  EXPECT_STREQ(data_of<StoredData>(out[1].v.obj, cls)->label, "A remark");
 }
 
 }  // namespace

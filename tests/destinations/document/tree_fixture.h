@@ -2,6 +2,8 @@
 // persists one int32), helpers that make directories, outputs and notes, and
 // readers of the stored headers, orders and use counts.
 #pragma once
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ namespace document_test {
 struct StoredData {
   YolData base;
   int32_t value;
+  char label[32];  // the last label set, as a restored note's label is
 };
 
 inline Status stored_persist(Object* self, ClassRecord* ctx, int32_t, int32_t n, AttributeItem* items, Callable*) {
@@ -29,13 +32,31 @@ inline Status stored_restore(Object* self, ClassRecord* ctx, int32_t, int32_t n,
   return static_cast<TaggedCursor*>(items[0].v.ptr)->read_i32(&data_of<StoredData>(self, ctx)->value);
 }
 
+// A restored note is given its name and label; the stored class keeps the label.
+inline Status stored_set_attrs(Object* self, ClassRecord* ctx, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (items[i].id == attr::label && items[i].type == ty::text) {
+      char* label = data_of<StoredData>(self, ctx)->label;
+      const size_t length = std::min(items[i].text_view().size(), sizeof StoredData::label - 1);
+      std::memcpy(label, items[i].text_view().data(), length);
+      label[length] = '\0';
+    } else if (items[i].id != attr::name) {
+      return st::make(0x80008002u);
+    }
+  }
+  return 0;
+}
+
 class TreeTest : public DocumentTest {
  protected:
   TreeTest() { real_strings_ = true; }
   void SetUp() override {
     DocumentTest::SetUp();
     testing_support::add_test_class(
-        {"TEST", "STORED", "YOL.YOL", sizeof(StoredData), {{sel::persist_yourself, stored_persist}, {sel::restore_yourself, stored_restore}}, {}});
+        {"TEST", "STORED", "YOL.YOL", sizeof(StoredData), {{sel::persist_yourself, stored_persist},
+                                                        {sel::restore_yourself, stored_restore},
+                                                        {sel::set_attrs, stored_set_attrs}},
+         {}});
     d_ = document({item_text(attr::name, "Work.Tree"), item_i32(attr::access, 2),
                    item_obj(attr::string_manager, strings_)});
     notices().clear();
