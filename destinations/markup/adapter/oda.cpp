@@ -218,6 +218,18 @@ METHOD(oda_attribute) {
 #undef METHOD
 
 constexpr int32_t kRw = attraccess::read_write;
+
+// The adapter's texts: names, addresses and titles of any length, each an
+// attribute read and set alike.
+#define MUPODA_TEXT_ATTRIBUTES(X)                                                                              \
+  X(body_title_text) X(body_base) X(file_label) X(body_url_text) X(body_extension) X(body_url_base)            \
+  X(body_url_extension) X(contents_title_text) X(contents_file_path) X(contents_url_text) X(pages_title_text) \
+  X(pages_file_path) X(pages_url_text) X(frame_title_text) X(frame_path) X(frame_url_text)                    \
+  X(stylesheet_title_text) X(stylesheet_file) X(stylesheet_ref) X(code_title_text) X(code_file) X(code_url)   \
+  X(data_title_text) X(data_file_path) X(data_url_text) X(path_path) X(path_url) X(gpath_path) X(gpath_url)  \
+  X(element_name) X(tagset_name) X(archive) X(codebase) X(author) X(operator_name) X(alias)                   \
+  X(by_output_name) X(by_output_label) X(by_output_contents_label) X(view_kind_label)
+
 constexpr int32_t kRo = attraccess::read_only;
 const AttributeDeclaration kAttributes[] = {
     {attr::device, -1, kRw, ty::text, 0, 0, 0},
@@ -239,16 +251,8 @@ const AttributeDeclaration kAttributes[] = {
     {attr::path_kind, -1, kRw, ty::i32, 0, 0, 0},
     {attr::gpath_kind, -1, kRw, ty::i32, 0, 0, 0},
     {attr::style_flag, -1, kRw, ty::i32, 0, 0, 0},
-#define TEXT(id) {attr::id, -1, kRw, ty::text, 0, 0, 0}
-    TEXT(body_title_text), TEXT(body_base), TEXT(file_label), TEXT(body_url_text), TEXT(body_extension),
-    TEXT(body_url_base), TEXT(body_url_extension), TEXT(contents_title_text), TEXT(contents_file_path),
-    TEXT(contents_url_text), TEXT(pages_title_text), TEXT(pages_file_path), TEXT(pages_url_text),
-    TEXT(frame_title_text), TEXT(frame_path), TEXT(frame_url_text), TEXT(stylesheet_title_text),
-    TEXT(stylesheet_file), TEXT(stylesheet_ref), TEXT(code_title_text), TEXT(code_file), TEXT(code_url),
-    TEXT(data_title_text), TEXT(data_file_path), TEXT(data_url_text), TEXT(path_path), TEXT(path_url),
-    TEXT(gpath_path), TEXT(gpath_url), TEXT(element_name), TEXT(tagset_name), TEXT(archive), TEXT(codebase),
-    TEXT(author), TEXT(operator_name), TEXT(alias), TEXT(by_output_name), TEXT(by_output_label),
-    TEXT(by_output_contents_label), TEXT(view_kind_label),
+#define TEXT(id) {attr::id, -1, kRw, ty::text, 0, 0, 0},
+    MUPODA_TEXT_ATTRIBUTES(TEXT)
 #undef TEXT
 };
 
@@ -291,17 +295,10 @@ constexpr Method kMethods[] = {
     {attr::path_kind, oda_attribute, Bind::accessor},
     {attr::gpath_kind, oda_attribute, Bind::accessor},
     {attr::style_flag, oda_attribute, Bind::accessor},
-#define TEXT(id) {attr::id, mupoda_text, Bind::accessor}
-    TEXT(body_title_text), TEXT(body_base), TEXT(file_label), TEXT(body_url_text), TEXT(body_extension),
-    TEXT(body_url_base), TEXT(body_url_extension), TEXT(contents_title_text), TEXT(contents_file_path),
-    TEXT(contents_url_text), TEXT(pages_title_text), TEXT(pages_file_path), TEXT(pages_url_text),
-    TEXT(frame_title_text), TEXT(frame_path), TEXT(frame_url_text), TEXT(stylesheet_title_text),
-    TEXT(stylesheet_file), TEXT(stylesheet_ref), TEXT(code_title_text), TEXT(code_file), TEXT(code_url),
-    TEXT(data_title_text), TEXT(data_file_path), TEXT(data_url_text), TEXT(path_path), TEXT(path_url),
-    TEXT(gpath_path), TEXT(gpath_url), TEXT(element_name), TEXT(tagset_name), TEXT(archive), TEXT(codebase),
-    TEXT(author), TEXT(operator_name), TEXT(alias), TEXT(by_output_name), TEXT(by_output_label),
-    TEXT(by_output_contents_label), TEXT(view_kind_label),
+#define TEXT(id) {attr::id, mupoda_text, Bind::accessor},
+    MUPODA_TEXT_ATTRIBUTES(TEXT)
 #undef TEXT
+#undef MUPODA_TEXT_ATTRIBUTES
 };
 const char* const kModules[] = {"QUVXML  "};
 }  // namespace
