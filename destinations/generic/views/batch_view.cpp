@@ -162,7 +162,7 @@ Status batch_attribute(Object* self, ClassRecord* context, int32_t selector, int
   return 0;
 }
 
-const AttributeDeclaration kAttributes[] = {
+constexpr AttributeDeclaration kAttributes[] = {
     {attr::one_row_per_line, -1, attraccess::read_write, ty::i32, 0, 0, 0},
 };
 constexpr Method kMethods[] = {

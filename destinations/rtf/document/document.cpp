@@ -178,7 +178,7 @@ METHOD(doc_attribute) {
 #undef METHOD
 
 constexpr int32_t kRw = attraccess::read_write;
-const AttributeDeclaration kAttributes[] = {
+constexpr AttributeDeclaration kAttributes[] = {
     {attr::base, -1, kRw, ty::text, 0, 0, 0},
     {attr::author, -1, kRw, ty::text, 0, 0, 0},
     {attr::operator_name, -1, kRw, ty::text, 0, 0, 0},
