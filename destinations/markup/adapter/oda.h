@@ -46,6 +46,17 @@ constexpr int32_t proc_branch = 177;
 enum class MarkupFile : int32_t { body = 1, contents, pages, frame, stylesheet, code, data };
 
 // The texts the adapter keeps, each served as the attribute in the comment.
+// The attributes of the adapter's texts, in the order of MupText: names,
+// addresses and titles of any length, each read and set alike.
+#define MUPODA_TEXT_ATTRIBUTES(X)                                                                              \
+  X(body_title_text) X(body_base) X(file_label) X(body_url_text) X(body_extension) X(body_url_base)            \
+  X(body_url_extension) X(contents_title_text) X(contents_file_path) X(contents_url_text) X(pages_title_text) \
+  X(pages_file_path) X(pages_url_text) X(frame_title_text) X(frame_path) X(frame_url_text)                    \
+  X(stylesheet_title_text) X(stylesheet_file) X(stylesheet_ref) X(code_title_text) X(code_file) X(code_url)   \
+  X(data_title_text) X(data_file_path) X(data_url_text) X(path_path) X(path_url) X(gpath_path) X(gpath_url)  \
+  X(element_name) X(tagset_name) X(archive) X(codebase) X(author) X(operator_name) X(alias)                   \
+  X(by_output_name) X(by_output_label) X(by_output_contents_label) X(view_kind_label)
+
 enum class MupText : int32_t {
   body_title,      // 3068
   body_base,       // 1008

@@ -5,18 +5,9 @@
 #include "destinations/markup/adapter/oda.h"
 
 namespace {
-constexpr int16_t kIds[] = {
-    attr::body_title_text,     attr::body_base,         attr::file_label,         attr::body_url_text,
-    attr::body_extension,      attr::body_url_base,     attr::body_url_extension, attr::contents_title_text,
-    attr::contents_file_path,  attr::contents_url_text, attr::pages_title_text,   attr::pages_file_path,
-    attr::pages_url_text,      attr::frame_title_text,  attr::frame_path,         attr::frame_url_text,
-    attr::stylesheet_title_text, attr::stylesheet_file, attr::stylesheet_ref,     attr::code_title_text,
-    attr::code_file,           attr::code_url,          attr::data_title_text,    attr::data_file_path,
-    attr::data_url_text,       attr::path_path,         attr::path_url,           attr::gpath_path,
-    attr::gpath_url,           attr::element_name,      attr::tagset_name,        attr::archive,
-    attr::codebase,            attr::author,            attr::operator_name,      attr::alias,
-    attr::by_output_name,      attr::by_output_label,   attr::by_output_contents_label, attr::view_kind_label,
-};
+#define ID(name) attr::name,
+constexpr int16_t kIds[] = {MUPODA_TEXT_ATTRIBUTES(ID)};
+#undef ID
 static_assert(std::size(kIds) == static_cast<size_t>(MupText::count));
 }  // namespace
 
