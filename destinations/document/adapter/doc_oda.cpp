@@ -358,7 +358,7 @@ Status oda_delete(Object* self, ClassRecord* context, int32_t selector, int32_t,
 // A note (the first object of the list) at its own level (510): the
 // directories above it, then the note, with the titles pending and the
 // group's values.
-Status store_note(DocOdaData* d, Object* strings, Object* note, OutputPathNode* node) {
+Status store_note(DocOdaData* d, Object* strings, Object* note, OutputPathNode* node, int32_t kind) {
   DocOdaState* st = d->state;
   if (node->name_length <= 0) return kUnnamedLevel;
   Status s = send(st->document, sel::make_system_titles, item_text(attr::positional, st->current));
@@ -367,7 +367,8 @@ Status store_note(DocOdaData* d, Object* strings, Object* note, OutputPathNode* 
   const std::string name(output_path_name(node), static_cast<size_t>(node->name_length));
   const std::string path = child_path(st->current, name);
   std::vector<AttributeItem> make = {item_text(attr::positional, path), item_obj(attr::positional, strings),
-                                     item_obj(attr::positional, note), item_i32(attr::number, -1)};
+                                     item_obj(attr::positional, note), item_i32(attr::number, -1),
+                                     item_i32(attr::note_kind, kind)};
   std::vector<AttributeItem> lines;
   add_pending_titles(st, &lines, &make);
   s = take_bygroup(st, &make);
@@ -393,7 +394,8 @@ Status oda_title(Object* self, ClassRecord* context, int32_t selector, int32_t c
   if (in.flag(attr::note_object)) {
     auto* node = static_cast<OutputPathNode*>(in.ptr(attr::parent_node));
     if (!node || !titles || list.v.counted.len < 1 || !titles[0]) return 0;
-    return reported(store_note(d, items[0].type == ty::object ? items[0].v.obj : nullptr, titles[0], node));
+    Object* strings = items[0].type == ty::object ? items[0].v.obj : nullptr;
+    return reported(store_note(d, strings, titles[0], node, in.flag(attr::note_kind) ? 1 : 0));
   }
   st->pending_titles.assign(titles, titles ? titles + list.v.counted.len : titles);
   st->titles_pending = true;
