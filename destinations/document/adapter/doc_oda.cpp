@@ -4,6 +4,7 @@
 // levels, the output's own level), then the output itself. It derives from
 // the root adapter, which makes the output's view.
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <set>
@@ -58,6 +59,9 @@ struct DocOdaState {
   ObjectRef by_view{};
   int32_t bygroup_meta = 0;
   int32_t bygroup_number = 0;
+  // Each output stored and not ended: its entry's path and its footnote count
+  // then (footnotes it gains later are stored with it at its end).
+  std::map<Object*, std::pair<std::string, int16_t>> open_outputs;
 };
 
 struct DocOdaData {
@@ -110,6 +114,7 @@ Status release_document(DocOdaState* st) {
   st->document = nullptr;
   st->current = "\\";
   st->made.clear();
+  st->open_outputs.clear();
   st->visited.clear();
   st->bygroup_meta = st->bygroup_number = 0;  // numbers of that document's pools
   return host_delete(document);
@@ -291,11 +296,33 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
   add_pending_titles(st, &lines, &make);
   s = take_bygroup(st, &make);
   if (!failed(s)) s = send(st->document, sel::make_output, std::span<AttributeItem>(make));
+  if (!failed(s) && out->output) st->open_outputs[out->output] = {st->current, out->second_notes.count};
   if (!failed(s)) {
     st->pending_titles.clear();
     st->titles_pending = false;
   }
   return reported(s);
+}
+
+// 428: footnotes the output gained while its rows came are stored with it.
+Status oda_end_output(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocOdaData* d = data(self, context);
+  if (!d->state || !d->state->document || count < 1 || !items[0].v.ptr) return 0;
+  const auto* out = static_cast<const OutputInterface*>(items[0].v.ptr);
+  DocOdaState* st = d->state;
+  const auto kept = st->open_outputs.find(out->output);
+  if (kept == st->open_outputs.end()) return 0;  // not stored here (a model's view, a by-group)
+  const auto [path, footnotes] = kept->second;
+  st->open_outputs.erase(kept);
+  const OutputNoteList& notes = out->second_notes;
+  if (notes.count <= footnotes || !notes.notes) return 0;
+  std::vector<AttributeItem> lines;
+  for (int16_t k = 0; k < notes.count; ++k) lines.push_back(item_obj(attr::positional, notes.notes[k]));
+  return reported(send(st->document, sel::make_context, item_text(attr::positional, path),
+                       item_obj(attr::string_manager, out->string_manager),
+                       item_list(attr::second_note_list, lines.data(), static_cast<uint16_t>(lines.size()))));
 }
 
 // 530: the output manager frees a level of the output path (null: the innermost).
@@ -326,6 +353,7 @@ Status oda_term(Object* self, ClassRecord* context, int32_t selector, int32_t co
   DocOdaData* d = data(self, context);
   if (d->state) {
     while (!d->state->made.empty()) end_innermost(d->state);
+    d->state->open_outputs.clear();
     d->state->pending_titles.clear();  // titles for an output that never came
     d->state->titles_pending = false;
   }
@@ -454,7 +482,7 @@ constexpr Method kMethods[] = {
     {sel::title, oda_title, Bind::instance},
     {sel::page, oda_page, Bind::instance},
     {sel::setup, oda_setup, Bind::instance},
-    {sel::end_output, oda_accept, Bind::instance},
+    {sel::end_output, oda_end_output, Bind::instance},
     {sel::presentation, oda_presentation, Bind::instance},
     {sel::dirf, oda_end_dir, Bind::instance},
     {sel::process_bygroup, oda_process_bygroup, Bind::instance},

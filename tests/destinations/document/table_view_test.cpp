@@ -100,5 +100,26 @@ TEST_F(DocumentViews, AListingsLinesAreStoredAsRows) {
   xysclos(s, 0);
 }
 
+// A footnote the output gains while its rows come is stored with it at its
+// end (key 6: its footnotes' title set); one with none keeps none.
+TEST_F(DocumentViews, FootnotesGainedBeforeTheEndAreStored) {
+  OutputPathNode* procedure = level(nullptr, "Print");
+  Object* note = nullptr;
+  const AttributeItem in_pool = item_ptr(attr::pool, pool_);
+  ASSERT_EQ(host_new_inst("tdoc", "output", &note, &in_pool), 0);
+  objects_.push_back(note);
+  for (const char* name : {"Plain", "Noted"}) {
+    OutputInterface out{};
+    ASSERT_EQ(add(out, "TABLE_VIEW", output_level(procedure, name), table()), 0) << log_;
+    if (std::string(name) == "Noted") out.second_notes = {1, 1, 0, &note};
+    ASSERT_EQ(send(adapter_, sel::end_output, item_ptr(0, &out)), 0) << log_;
+    ASSERT_EQ(end(out), 0) << log_;
+  }
+  IsHandle s = open_store("WORK.VIEWS");
+  EXPECT_EQ(header_of(s, pooled(s, "Print#1\\Plain#1")).keys[6], 0);
+  EXPECT_GT(header_of(s, pooled(s, "Print#1\\Noted#1")).keys[6], 0);
+  xysclos(s, 0);
+}
+
 }  // namespace
 }  // namespace document_test
