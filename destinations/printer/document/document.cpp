@@ -11,6 +11,7 @@
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/placement.h"
+#include "destinations/printer/document/table_events.h"
 #include "destinations/printer/document/text_events.h"
 #include "host/cairo_device.h"
 #include "host/options.h"
@@ -128,8 +129,8 @@ constexpr Method kMethods[] = {
     {sel::line, doc_generic, Bind::instance},
     {sel::paragraph_start, psodoc_paragraph_start, Bind::instance},
     {sel::format_paragraph, doc_generic, Bind::instance},
-    {sel::table_start, doc_generic, Bind::instance},
-    {sel::table_end, doc_generic, Bind::instance},
+    {sel::table_start, psodoc_table_start, Bind::instance},
+    {sel::table_end, psodoc_table_end, Bind::instance},
     {sel::graph_start, doc_generic, Bind::instance},
     {sel::graph_end, doc_generic, Bind::instance},
     {sel::row_start, doc_generic, Bind::instance},

@@ -1,0 +1,179 @@
+// Tables on printed pages, driven through the printer adapter as a table
+// view drives it and read back from the PDF: a long table goes on over the
+// pages it needs with its head rows on top of each, every body row once and
+// in order; a table wider than the page is drawn in panels, each chunk of
+// rows once per panel on pages that follow each other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "destinations/printer/tables/table.h"
+#include "host/printer_device.h"
+#include "printer_fixture.h"
+#include "support/consumers.h"
+
+namespace {
+using printer_test::PrinterTest;
+using testing_support::have;
+using testing_support::run;
+
+class TablePages : public PrinterTest {
+ protected:
+  Object* open_pdf(const std::string& name) {
+    host_printer_describe(PrinterDescription{});
+    EXPECT_EQ(present({item_obj(attr::style, copy_style_), item_text(attr::file_path, path(name)),
+                       item_i32(attr::pdf, 1)}),
+              0)
+        << log_;
+    return adapter_ ? pso_oda(adapter_)->document : nullptr;
+  }
+
+  void close() {
+    ASSERT_EQ(host_delete(adapter_), 0) << log_;
+    adapter_ = nullptr;
+  }
+
+  static Status row(Object* doc, const std::vector<std::string>& cells) {
+    Status s = ::send(doc, sel::row_start);
+    for (const std::string& text : cells) {
+      if (!failed(s)) s = ::send(doc, sel::cell_start, item_text(attr::cell_text, text));
+      if (!failed(s)) s = ::send(doc, sel::cell_end);
+    }
+    return failed(s) ? s : ::send(doc, sel::row_end);
+  }
+
+  // A table of a head row and `rows` body rows of `columns` cells: "Head c"
+  // over "r<row>c<column>" (each cell `fill` long).
+  void table(Object* doc, int rows, int columns, const std::string& fill = "") {
+    ASSERT_EQ(::send(doc, sel::table_start), 0) << log_;
+    ASSERT_EQ(::send(doc, sel::head_start), 0);
+    std::vector<std::string> head;
+    for (int c = 1; c <= columns; ++c) head.push_back("Head" + std::to_string(c) + fill);
+    ASSERT_EQ(row(doc, head), 0) << log_;
+    ASSERT_EQ(::send(doc, sel::head_end), 0);
+    ASSERT_EQ(::send(doc, sel::body_start), 0);
+    for (int r = 1; r <= rows; ++r) {
+      std::vector<std::string> cells;
+      for (int c = 1; c <= columns; ++c) cells.push_back("r" + std::to_string(r) + "c" + std::to_string(c) + fill);
+      ASSERT_EQ(row(doc, cells), 0) << log_;
+    }
+    ASSERT_EQ(::send(doc, sel::body_end), 0);
+    ASSERT_EQ(::send(doc, sel::table_end), 0) << log_;
+  }
+
+  int pages(const std::string& name) {
+    const std::string info = run("pdfinfo " + (dir_ / name).string());
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
+  }
+
+  std::string page_text(const std::string& name, int page) {
+    const std::string k = std::to_string(page);
+    return run("pdftotext -layout -f " + k + " -l " + k + " " + (dir_ / name).string() + " -");
+  }
+
+  bool readers() { return have("qpdf") && have("pdftotext") && have("pdfinfo"); }
+
+  void check_pdf(const std::string& name) {
+    bool ok = false;
+    const std::string checked = run("qpdf --check " + (dir_ / name).string() + " 2>&1", &ok);
+    EXPECT_TRUE(ok) << checked;
+  }
+};
+
+// Where `wanted` stands in `text` at or after `from` as a word of its own
+// (not the start of a longer number); npos when it is not there.
+size_t find_word(const std::string& text, const std::string& wanted, size_t from = 0) {
+  for (size_t at = text.find(wanted, from); at != std::string::npos; at = text.find(wanted, at + 1)) {
+    const size_t end = at + wanted.size();
+    if (end == text.size() || !std::isdigit(static_cast<unsigned char>(text[end]))) return at;
+  }
+  return std::string::npos;
+}
+
+TEST_F(TablePages, ALongTableGoesOnWithItsHeadOnEveryPage) {
+  constexpr int kRows = 250;
+  Object* doc = open_pdf("long.pdf");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, "Before the table")), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::paragraph_end), 0) << log_;
+  table(doc, kRows, 3);
+  ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, "After the table")), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::paragraph_end), 0) << log_;
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("long.pdf");
+  const int n = pages("long.pdf");
+  ASSERT_GT(n, 2) << "250 rows take several pages";
+  int next = 1;
+  bool before = false, after = false;
+  for (int page = 1; page <= n; ++page) {
+    const std::string text = page_text("long.pdf", page);
+    const size_t head = find_word(text, "Head1");
+    ASSERT_NE(head, std::string::npos) << "the head on page " << page;
+    if (page == 1) before = find_word(text, "Before") < head;
+    size_t at = head;
+    for (size_t row; (row = find_word(text, "r" + std::to_string(next) + "c1", at)) != std::string::npos; ++next) {
+      const size_t third = find_word(text, "r" + std::to_string(next) + "c3", row);
+      EXPECT_LT(third, text.find('\n', row)) << "row " << next << " on one line";
+      at = row;
+    }
+    if (find_word(text, "After") != std::string::npos) after = next == kRows + 1 && find_word(text, "After") > at;
+  }
+  EXPECT_EQ(next, kRows + 1) << "every body row once, in order";
+  EXPECT_TRUE(before) << "the paragraph before the table stands above it";
+  EXPECT_TRUE(after) << "the paragraph after the table follows its last row";
+}
+
+// Two rows and a paragraph fit on the first page, under the table's head.
+TEST_F(TablePages, ASmallTableStaysOnThePage) {
+  Object* doc = open_pdf("small.pdf");
+  ASSERT_NE(doc, nullptr);
+  table(doc, 2, 2);
+  ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, "Below")), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::paragraph_end), 0) << log_;
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("small.pdf");
+  ASSERT_EQ(pages("small.pdf"), 1);
+  const std::string text = page_text("small.pdf", 1);
+  size_t at = 0;
+  for (const char* word : {"Head1", "Head2", "r1c1", "r1c2", "r2c1", "r2c2", "Below"}) {
+    at = find_word(text, word, at);
+    ASSERT_NE(at, std::string::npos) << word << " in its place:\n" << text;
+  }
+}
+
+// Twelve columns too wide for the page: panel by panel, the first column (the
+// identifier) on each; every chunk of rows once per panel, on pages that
+// follow each other.
+TEST_F(TablePages, AWideTableIsDrawnInPanels) {
+  constexpr int kRows = 100, kColumns = 12;
+  Object* doc = open_pdf("wide.pdf");
+  ASSERT_NE(doc, nullptr);
+  table(doc, kRows, kColumns, "_wide_cell_text");
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("wide.pdf");
+  const int n = pages("wide.pdf");
+  ASSERT_GE(n, 2);
+  std::vector<int> seen(kColumns + 1, 0);
+  int panel_pages = 0;
+  for (int page = 1; page <= n; ++page) {
+    const std::string text = page_text("wide.pdf", page);
+    EXPECT_NE(text.find("Head1_wide_cell_text"), std::string::npos) << "the identifier column's head, page " << page;
+    bool last_column = text.find("c" + std::to_string(kColumns) + "_wide") != std::string::npos;
+    bool second_column = text.find("c2_wide") != std::string::npos;
+    EXPECT_FALSE(last_column && second_column) << "one panel a page, page " << page;
+    panel_pages += last_column ? 1 : 0;
+    for (int c = 1; c <= kColumns; ++c)
+      for (int r = 1; r <= kRows; ++r)
+        if (text.find("r" + std::to_string(r) + "c" + std::to_string(c) + "_wide") != std::string::npos) ++seen[c];
+  }
+  EXPECT_GT(panel_pages, 0);
+  for (int c = 2; c <= kColumns; ++c) EXPECT_EQ(seen[c], kRows) << "column " << c << ": every row once";
+}
+}  // namespace
