@@ -14,13 +14,15 @@ for name, magic in (("t.pdf", b"%PDF-"), ("t.ps", b"%!PS")):
     if not os.path.exists(name) or not open(name, "rb").read(5).startswith(magic):
         problems.append(f"{name} was not written whole")
 
-# What the tables show, in the order they come: the first table's head and a
-# row of it, the awkward values, the masked table's title, the listing and
-# one fact of its tables, then the notes.
-IN_ORDER = ["_DBL_", "_SHT_", "_INT_", "_LNG_", "666", "-123456789",
-            "Columns 2 & 4 are masked.",
-            "Batch line number: 0", "Batch line number: 9", "This is the Label", "42.666",
-            "Hello"]
+# What the tables show, in the order they come: the first table's head and
+# its rows, the awkward values, the masked table's head, the listing's lines,
+# both fact tables, then the notes.
+IN_ORDER = ["_DBL_", "_SHT_", "_INT_", "_LNG_", "666", "99", "-123456789",
+            "1.666666", "6.666666",
+            "_DBL_", "_INT_", "-123456789"] + \
+           [f"Batch line number: {n}" for n in range(10)] + \
+           ["This is the Label", "42.666", "This is the Label", "42.666",
+            "Note 1", "A really long note."]
 
 
 def run(command):

@@ -119,6 +119,15 @@ Status page_number(Object* self, ClassRecord*, int32_t selector, int32_t, Attrib
   return 0;
 }
 
+// 886: the views number the document's tables (a batch listing is one).
+Status table_count(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  int32_t& counted = pso_doc(self)->tables_counted;
+  if (selector == sel::get_attrs) items[0] = item_i32(items[0].id, counted);
+  else counted = item_int(items[0]);
+  items[0].status = 0;
+  return 0;
+}
+
 const char* const kModules[] = {"QUVPSO  "};
 // The printer document's table, in its set-up order.
 constexpr Method kMethods[] = {
@@ -167,13 +176,15 @@ constexpr Method kMethods[] = {
     {sel::region, doc_generic, Bind::instance},
     {attr::file_path, psodoc_get_filename, Bind::accessor},
     {attr::current_page_number, page_number, Bind::accessor},
+    {attr::table_counter, table_count, Bind::accessor},
 };
-static_assert(std::size(kMethods) == 45);  // the 44 events and the page number the adapter reads
+static_assert(std::size(kMethods) == 46);  // the 44 events, the page number the adapter reads, the table count
 
 constexpr int32_t kRw = attraccess::read_write;
 const AttributeDeclaration kAttributes[] = {
     {attr::file_path, -1, kRw, ty::text, 0, 0, 0},
     {attr::current_page_number, -1, attraccess::read_only, ty::i32, 0, 0, 0},
+    {attr::table_counter, -1, kRw, ty::i32, 0, 0, 0},
 };
 }  // namespace
 

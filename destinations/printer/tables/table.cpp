@@ -35,6 +35,13 @@ Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   return s;
 }
 
+// Every row is kept with its cells, in a section or not (a listing sends
+// its rows without one).
+METHOD(table_row_start) {
+  gentable_data(self)->section_flags |= secflag::inside;
+  return wobmth(self, context->parent, selector, count, items);
+}
+
 // The rows stay with the table; a table on the page is laid out for it.
 METHOD(table_end) {
   AttributeItem sent[2] = {item_i32(attr::rows_stay, 1), gen_continue(count, items)};
@@ -117,6 +124,7 @@ constexpr auto& kAttributes = kDeclared.rows;
 
 constexpr Method kMethods[] = {
     {sel::new_, table_new, Bind::class_method},
+    {sel::row_start, table_row_start, Bind::instance},
     {sel::table_end, table_end, Bind::instance},
     {sel::measure, table_measure, Bind::instance},
     {sel::render, psotbl_render, Bind::instance},
