@@ -40,6 +40,7 @@ struct PsoTableData {
   int32_t chunk_start;   // the first body row the next page draws
   int32_t chunk_rows;    // the body rows of the chunk the panels share; 0 none chosen yet
   int32_t starved;       // the last page drew no body row: the next draws one whatever its height
+  int32_t row_goes_on;   // the last page cut its one body row: the next goes on with it
   int32_t height;        // what the placement measures: the table as it would stand on one page
   int32_t width;
   LineBox box;           // what measure answered the placement

@@ -14,7 +14,7 @@
 namespace {
 // Where the next page goes on, as a page begins it.
 struct Resume {
-  int32_t panel, chunk_start, chunk_rows, starved;
+  int32_t panel, chunk_start, chunk_rows, starved, row_goes_on;
 };
 
 struct Page {
@@ -27,36 +27,64 @@ struct Page {
   int32_t bottom;   // the lowest a row may reach
   int32_t panels;
   int32_t line;
+  int32_t pass;
+  bool goes_on = false;  // the rows drawn continue a row the last page cut
 };
 
-// One row at y: every cell of it in the columns of the current panel, as
-// tall as the row.
-Status draw_row(Page& pg, Object* row) {
-  GenRowData* r = genrow_data(row);
-  const int32_t height = r->measured[2] + r->measured[3];
+int32_t row_height(Object* row) {
+  const GenRowData* r = genrow_data(row);
+  return r->measured[2] + r->measured[3];
+}
+
+// A cell that spans rows is as tall as the rows it spans that this page draws.
+int32_t cell_height(const RowList& list, int32_t index, int32_t end, int32_t span) {
+  int64_t height = 0;
+  for (int32_t k = index; k < std::min(end, index + std::max(1, span)); ++k)
+    if (list.rows[k]) height += row_height(list.rows[k]);
+  return static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX / 2));
+}
+
+// One row at y: every cell of it in the columns of the current panel. A row
+// that goes on from the last page keeps where each cell's text stopped.
+Status draw_row(Page& pg, const RowList& list, int32_t index, int32_t end) {
+  GenRowData* r = genrow_data(list.rows[index]);
+  const int32_t height = std::min(row_height(list.rows[index]), std::max(0, pg.bottom - pg.y));
   for (int32_t k = 0; k < r->cell_count; ++k) {
     Object* cell = r->cells[k];
+    const GenCellData* c = gencell_data(cell);
     // The cell's reference line is its top part, as the row placed it.
-    AttributeItem at[3] = {item_i32(attr::layout_x, 0), item_i32(attr::layout_y, gencell_data(cell)->box.w[lbox::ascent]),
+    AttributeItem at[3] = {item_i32(attr::layout_x, 0), item_i32(attr::layout_y, c->box.w[lbox::ascent]),
                            item_i32(attr::resume_pending, 0)};
-    Status s = send(cell, sel::set_attrs, std::span(at, 3));
+    Status s = send(cell, sel::set_attrs, std::span(at, pg.goes_on ? 2 : 3));
     if (failed(s)) return s;
-    AttributeItem sent[5] = {item_i32(attr::layout_x, pg.x), item_i32(attr::layout_y, pg.y),
-                             item_i32(attr::render_height, height), item_i32(attr::table_section, r->section),
-                             item_i32(attr::cell_row_number, r->row_number)};
-    s = send(cell, sel::render, std::span(sent, 5));
+    const int32_t tall = c->row_span > 1 ? cell_height(list, index, end, c->row_span) : height;
+    AttributeItem sent[6] = {item_i32(attr::layout_x, pg.x), item_i32(attr::layout_y, pg.y),
+                             item_i32(attr::render_height, tall), item_i32(attr::table_section, r->section),
+                             item_i32(attr::cell_row_number, r->row_number),
+                             item_i32(attr::continued_from_page, 1)};
+    s = send(cell, sel::render, std::span(sent, pg.goes_on ? 6 : 5));
     if (failed(s)) return s;
   }
   pg.y += height;
   return 0;
 }
 
+// Whether a cell of the row stopped at the page's bottom with text left.
+bool cut(Object* row) {
+  const GenRowData* r = genrow_data(row);
+  for (int32_t k = 0; k < r->cell_count; ++k) {
+    AttributeItem left = item_i32(attr::resume_pending, 0);
+    if (!failed(send(r->cells[k], sel::get_attrs, left)) && item_int(left) != 0) return true;
+  }
+  return false;
+}
+
 Status draw_rows(Page& pg, int32_t section, int32_t first, int32_t count) {
   const RowList& list = pg.t->lists[section];
-  const int32_t end = std::min(list.count, first + count);
+  const int32_t end = static_cast<int32_t>(std::min<int64_t>(list.count, static_cast<int64_t>(first) + count));
   for (int32_t k = std::max(0, first); k < end; ++k)
-    if (Object* row = list.rows[k]) {
-      const Status s = draw_row(pg, row);
+    if (list.rows[k]) {
+      const Status s = draw_row(pg, list, k, end);
       if (failed(s)) return s;
     }
   return 0;
@@ -106,9 +134,9 @@ Status draw_chunk(Page& pg, Resume& r, bool* more) {
   const int32_t c = body_count(pg);
   select_panel(pg, r.panel);
   if (r.chunk_rows == 0) {
-    int32_t n = rows_that_fit(pg, r.chunk_start);
+    int32_t n = r.row_goes_on ? 0 : rows_that_fit(pg, r.chunk_start);
     // A row taller than a page goes on a page of its own, cut at its bottom.
-    if (n == 0 && (r.starved || c == 0)) n = std::min(1, c - r.chunk_start);
+    if (n == 0 && (r.starved || r.row_goes_on || c == 0)) n = std::min(1, c - r.chunk_start);
     // The last chunk is not a single row when the one before can spare one.
     if (r.chunk_start + n == c - 1 && n > 2) --n;
     if (n == 0 && c > 0) {
@@ -118,10 +146,23 @@ Status draw_chunk(Page& pg, Resume& r, bool* more) {
     }
     r.chunk_rows = n;
   }
+  const bool forced = r.starved != 0 || r.row_goes_on != 0;
   r.starved = 0;
   Status s = draw_rows(pg, section::head, 0, INT32_MAX);
+  pg.goes_on = r.row_goes_on != 0;
   if (!failed(s)) s = draw_rows(pg, section::body, r.chunk_start, r.chunk_rows);
+  pg.goes_on = false;
   if (!failed(s)) s = draw_rows(pg, section::foot, 0, INT32_MAX);
+  // A row taller than a page, alone on it, goes on over the next pages (a
+  // table of one panel: the cells of the other panels are not drawn here).
+  r.row_goes_on = 0;
+  if (forced && pg.panels == 1 && pg.pass == 2 && r.chunk_rows == 1 &&
+      cut(pg.t->lists[section::body].rows[r.chunk_start])) {
+    r.row_goes_on = 1;
+    r.chunk_rows = 0;
+    *more = true;
+    return s;
+  }
   if (++r.panel >= pg.panels) {
     r.panel = 0;
     r.chunk_start += r.chunk_rows;
@@ -142,10 +183,10 @@ Status psotbl_render(Object* self, ClassRecord* context, int32_t selector, int32
   const int32_t pass = d->render_pass ? d->render_pass : 2;
   const MinipageRecord& m = *current_minipage(g);
   Page pg{self, t, p, g, t->x_offset, t->layout_y, pso_usable_bottom(d->levels[g->minipage_depth], m),
-          std::max(1, t->widths.m.panel_count), pso_line_height(t->document)};
+          std::max(1, t->widths.m.panel_count), pso_line_height(t->document), pass};
   const int32_t first_y = pg.y;
-  Resume r{p->panel, p->chunk_start, p->chunk_rows, p->starved};
-  const bool begun = r.panel != 0 || r.chunk_start != 0 || r.chunk_rows != 0;
+  Resume r{p->panel, p->chunk_start, p->chunk_rows, p->starved, p->row_goes_on};
+  const bool begun = r.panel != 0 || r.chunk_start != 0 || r.chunk_rows != 0 || r.starved || r.row_goes_on;
   // Panels that all fit on what is left of this page stand one below the other.
   const bool stacked = p->stacked || (!begun && pg.panels > 1 && pg.y + p->height <= pg.bottom);
   bool more = false;
@@ -157,6 +198,7 @@ Status psotbl_render(Object* self, ClassRecord* context, int32_t selector, int32
   p->chunk_start = r.chunk_start;
   p->chunk_rows = r.chunk_rows;
   p->starved = r.starved;
+  p->row_goes_on = r.row_goes_on;
   p->resume = more ? 1 : 0;
   p->drawn_bottom = std::max(first_y, pg.y);
   return s;

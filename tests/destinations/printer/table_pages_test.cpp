@@ -177,3 +177,39 @@ TEST_F(TablePages, AWideTableIsDrawnInPanels) {
   for (int c = 2; c <= kColumns; ++c) EXPECT_EQ(seen[c], kRows) << "column " << c << ": every row once";
 }
 }  // namespace
+
+namespace {
+// A row taller than a page: between two short rows, a cell of 2,500 words.
+// It begins a page of its own and goes on over the pages after it, every
+// word drawn once and in order; the row after it follows.
+TEST_F(TablePages, ARowTallerThanAPageGoesOnOverThePagesItNeeds) {
+  constexpr int kWords = 2500;
+  Object* doc = open_pdf("tall.pdf");
+  ASSERT_NE(doc, nullptr);
+  std::string text;
+  for (int k = 1; k <= kWords; ++k) text += "w" + std::to_string(k) + " ";
+  ASSERT_EQ(::send(doc, sel::table_start), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::body_start), 0);
+  ASSERT_EQ(row(doc, {"first", "short"}), 0) << log_;
+  ASSERT_EQ(row(doc, {"second", text}), 0) << log_;
+  ASSERT_EQ(row(doc, {"third", "short"}), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::body_end), 0);
+  ASSERT_EQ(::send(doc, sel::table_end), 0) << log_;
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("tall.pdf");
+  const int n = pages("tall.pdf");
+  ASSERT_GT(n, 2) << "the long cell takes pages";
+  int next = 1;
+  bool third = false;
+  for (int page = 1; page <= n; ++page) {
+    const std::string got = page_text("tall.pdf", page);
+    size_t at = 0;
+    for (size_t found; (found = find_word(got, "w" + std::to_string(next), at)) != std::string::npos; ++next)
+      at = found;
+    if (find_word(got, "third") != std::string::npos) third = next == kWords + 1;
+  }
+  EXPECT_EQ(next, kWords + 1) << "every word of the tall cell once, in order";
+  EXPECT_TRUE(third) << "the row after it follows it";
+}
+}  // namespace
