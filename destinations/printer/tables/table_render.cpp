@@ -135,8 +135,11 @@ Status draw_chunk(Page& pg, Resume& r, bool* more) {
   select_panel(pg, r.panel);
   if (r.chunk_rows == 0) {
     int32_t n = r.row_goes_on ? 0 : rows_that_fit(pg, r.chunk_start);
+    // A table begins where its head and its first two rows fit together.
+    const bool first = r.chunk_start == 0 && !r.starved && !r.row_goes_on;
+    if (first && n < std::min(2, c)) n = 0;
     // A row taller than a page goes on a page of its own, cut at its bottom.
-    if (n == 0 && (r.starved || r.row_goes_on || c == 0)) n = std::min(1, c - r.chunk_start);
+    else if (n == 0 && (r.starved || r.row_goes_on || c == 0)) n = std::min(1, c - r.chunk_start);
     // The last chunk is not a single row when the one before can spare one.
     if (r.chunk_start + n == c - 1 && n > 2) --n;
     if (n == 0 && c > 0) {

@@ -213,3 +213,50 @@ TEST_F(TablePages, ARowTallerThanAPageGoesOnOverThePagesItNeeds) {
   EXPECT_TRUE(third) << "the row after it follows it";
 }
 }  // namespace
+
+namespace {
+// A table of rows each about two fifths of a page tall (long texts wrapped in
+// their columns), after paragraphs that fill a third of the page: its head
+// and first row would fit there, its second would not. The table begins on
+// the next page, its head never without two rows under it.
+TEST_F(TablePages, AHeadGoesWithItsFirstTwoRows) {
+  Object* probe = open_pdf("probe.pdf");
+  ASSERT_NE(probe, nullptr);
+  for (int k = 1; k <= 200; ++k) {
+    ASSERT_EQ(::send(probe, sel::paragraph_start, item_text(attr::cell_text, "p" + std::to_string(k))), 0);
+    ASSERT_EQ(::send(probe, sel::paragraph_end), 0);
+  }
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  const std::string first = page_text("probe.pdf", 1);
+  int held = 0;  // the lines a page holds
+  while (find_word(first, "p" + std::to_string(held + 1)) != std::string::npos) ++held;
+  ASSERT_GT(held, 10);
+  Object* doc = open_pdf("head.pdf");
+  ASSERT_NE(doc, nullptr);
+  for (int k = 1; k <= held / 3; ++k) {
+    ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, "p" + std::to_string(k))), 0);
+    ASSERT_EQ(::send(doc, sel::paragraph_end), 0);
+  }
+  // About 2 * held / 5 lines of text in each cell.
+  std::string words;
+  for (int k = 0; k < held * 3; ++k) words += " word";
+  ASSERT_EQ(::send(doc, sel::table_start), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::head_start), 0);
+  ASSERT_EQ(row(doc, {"Head1", "Head2"}), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::head_end), 0);
+  ASSERT_EQ(::send(doc, sel::body_start), 0);
+  for (int r = 1; r <= 3; ++r)
+    ASSERT_EQ(row(doc, {"r" + std::to_string(r) + "c1" + words, "r" + std::to_string(r) + "c2" + words}), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::body_end), 0);
+  ASSERT_EQ(::send(doc, sel::table_end), 0) << log_;
+  close();
+  check_pdf("head.pdf");
+  const std::string page1 = page_text("head.pdf", 1);
+  EXPECT_NE(find_word(page1, "p1"), std::string::npos);
+  EXPECT_EQ(find_word(page1, "Head1"), std::string::npos) << "the head waits for the next page:\n" << page1;
+  const std::string page2 = page_text("head.pdf", 2);
+  EXPECT_LT(find_word(page2, "Head1"), find_word(page2, "r1c1"));
+  EXPECT_NE(find_word(page2, "r2c1"), std::string::npos) << page2;
+}
+}  // namespace
