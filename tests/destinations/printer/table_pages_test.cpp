@@ -260,3 +260,25 @@ TEST_F(TablePages, AHeadGoesWithItsFirstTwoRows) {
   EXPECT_NE(find_word(page2, "r2c1"), std::string::npos) << page2;
 }
 }  // namespace
+
+namespace {
+// The panels of a short wide table all fit on the page: they stand one
+// below the other there, and what follows goes below the last.
+TEST_F(TablePages, PanelsThatFitStandOneBelowTheOther) {
+  Object* doc = open_pdf("stacked.pdf");
+  ASSERT_NE(doc, nullptr);
+  table(doc, 3, 12, "_wide_cell_text");
+  ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, "Below")), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::paragraph_end), 0) << log_;
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("stacked.pdf");
+  ASSERT_EQ(pages("stacked.pdf"), 1);
+  const std::string text = page_text("stacked.pdf", 1);
+  size_t at = 0;
+  for (const char* word : {"Head2_wide", "r3c2_wide", "Head6_wide", "r3c6_wide", "Head12_wide", "r3c12_wide", "Below"}) {
+    at = text.find(word, at);
+    ASSERT_NE(at, std::string::npos) << word << " in its place:\n" << text;
+  }
+}
+}  // namespace
