@@ -2,7 +2,9 @@
 // which gathers the rows of its three sections, lays the columns out and
 // splits a table wider than the page into panels; this level keeps every row
 // until the table ends, then hands the table whole to the document's
-// placement as one object. The placement measures it and, when it does not
+// placement as one object. A long table is placed while it is built, each
+// time a chunk of rows has arrived: the full pages it makes are drawn and
+// their rows let go, and the rest waits for the next chunk or the end. The placement measures it and, when it does not
 // fit what is left of the page, draws it at once: `render` draws what fits,
 // keeps where it stopped (panel, body row) and goes on from there on the next
 // page, with the head rows on top of every page and the foot rows below the
@@ -42,6 +44,10 @@ struct PsoTableData {
   int32_t starved;       // the last page drew no body row: the next draws one whatever its height
   int32_t row_goes_on;   // the last page cut its one body row: the next goes on with it
   int32_t height;        // what the placement measures: the table as it would stand on one page
+  int32_t building;      // placed while its rows still arrive: only full pages are drawn
+  int32_t placed_before; // drawn on a page already: it goes on with no leading above it
+  int32_t measured_rows; // body rows measured at the laid-out widths
+  int32_t dropped;       // body rows drawn and let go
   int32_t width;
   LineBox box;           // what measure answered the placement
 };
@@ -50,8 +56,11 @@ PsoTableData* pso_table(Object* table);
 // Whether an object is a printer table (its level is there to read).
 bool pso_is_table(Object* object);
 
-// The columns laid out for the region's width and every row measured at them.
+// The columns laid out for the region's width (once) and the rows not yet
+// measured at them measured; the table's size for the placement.
 Status pso_table_lay_out(Object* table);
+// The section lists as the panel routines read them (rows grow and go).
+void pso_table_sections(GenTableData* t);
 
 Status psotbl_render(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*);

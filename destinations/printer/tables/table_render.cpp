@@ -140,6 +140,12 @@ Status draw_chunk(Page& pg, Resume& r, bool* more) {
     if (first && n < std::min(2, c)) n = 0;
     // A row taller than a page goes on a page of its own, cut at its bottom.
     else if (n == 0 && (r.starved || r.row_goes_on || c == 0)) n = std::min(1, c - r.chunk_start);
+    // While rows still arrive only a full page is drawn, and never the last
+    // two rows (the table's own edges name them).
+    if (pg.p->building && r.chunk_start + n + 1 >= c) {
+      *more = false;
+      return 0;
+    }
     // The last chunk is not a single row when the one before can spare one.
     if (r.chunk_start + n == c - 1 && n > 2) --n;
     if (n == 0 && c > 0) {
@@ -181,6 +187,7 @@ Status psotbl_render(Object* self, ClassRecord* context, int32_t selector, int32
   GenTableData* t = gentable_data(self);
   PsoTableData* p = pso_table(self);
   if (!p->laid_out || !t->globals || !t->document) return 0;
+  pso_table_sections(t);
   PageGlobals* g = t->globals;
   PsoDocData* d = pso_doc(t->document);
   const int32_t pass = d->render_pass ? d->render_pass : 2;
@@ -191,7 +198,7 @@ Status psotbl_render(Object* self, ClassRecord* context, int32_t selector, int32
   Resume r{p->panel, p->chunk_start, p->chunk_rows, p->starved, p->row_goes_on};
   const bool begun = r.panel != 0 || r.chunk_start != 0 || r.chunk_rows != 0 || r.starved || r.row_goes_on;
   // Panels that all fit on what is left of this page stand one below the other.
-  const bool stacked = p->stacked || (!begun && pg.panels > 1 && pg.y + p->height <= pg.bottom);
+  const bool stacked = p->stacked || (!begun && !p->building && pg.panels > 1 && pg.y + p->height <= pg.bottom);
   bool more = false;
   const Status s = stacked ? draw_stacked(pg) : draw_chunk(pg, r, &more);
   if (pg.panels > 1) set_panel(g, &t->widths.m, -1, panelflag::all, nullptr);
@@ -203,6 +210,7 @@ Status psotbl_render(Object* self, ClassRecord* context, int32_t selector, int32
   p->starved = r.starved;
   p->row_goes_on = r.row_goes_on;
   p->resume = more ? 1 : 0;
-  p->drawn_bottom = std::max(first_y, pg.y);
+  p->drawn_bottom = std::max({first_y, pg.y, 1});  // 0 would leave the placement's cursor below it
+  p->placed_before = p->placed_before || pg.y > first_y;
   return s;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ using testing_support::have;
 using testing_support::run;
 
 class TablePages : public PrinterTest {
- protected:
+ public:
   Object* open_pdf(const std::string& name) {
     host_printer_describe(PrinterDescription{});
     EXPECT_EQ(present({item_obj(attr::style, copy_style_), item_text(attr::file_path, path(name)),
@@ -94,24 +95,16 @@ size_t find_word(const std::string& text, const std::string& wanted, size_t from
   return std::string::npos;
 }
 
-TEST_F(TablePages, ALongTableGoesOnWithItsHeadOnEveryPage) {
-  constexpr int kRows = 250;
-  Object* doc = open_pdf("long.pdf");
-  ASSERT_NE(doc, nullptr);
-  ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, "Before the table")), 0) << log_;
-  ASSERT_EQ(::send(doc, sel::paragraph_end), 0) << log_;
-  table(doc, kRows, 3);
-  ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, "After the table")), 0) << log_;
-  ASSERT_EQ(::send(doc, sel::paragraph_end), 0) << log_;
-  close();
-  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
-  check_pdf("long.pdf");
-  const int n = pages("long.pdf");
-  ASSERT_GT(n, 2) << "250 rows take several pages";
+// A table of `rows` rows between two paragraphs: every page of it shows its
+// head, every body row once and in order, the paragraphs before and after it.
+void expect_long_table(TablePages& test, const std::string& name, int rows) {
+  test.check_pdf(name);
+  const int n = test.pages(name);
+  ASSERT_GT(n, 2) << "the rows take several pages";
   int next = 1;
   bool before = false, after = false;
   for (int page = 1; page <= n; ++page) {
-    const std::string text = page_text("long.pdf", page);
+    const std::string text = test.page_text(name, page);
     const size_t head = find_word(text, "Head1");
     ASSERT_NE(head, std::string::npos) << "the head on page " << page;
     if (page == 1) before = find_word(text, "Before") < head;
@@ -121,11 +114,63 @@ TEST_F(TablePages, ALongTableGoesOnWithItsHeadOnEveryPage) {
       EXPECT_LT(third, text.find('\n', row)) << "row " << next << " on one line";
       at = row;
     }
-    if (find_word(text, "After") != std::string::npos) after = next == kRows + 1 && find_word(text, "After") > at;
+    if (find_word(text, "After") != std::string::npos) after = next == rows + 1 && find_word(text, "After") > at;
   }
-  EXPECT_EQ(next, kRows + 1) << "every body row once, in order";
+  EXPECT_EQ(next, rows + 1) << "every body row once, in order";
   EXPECT_TRUE(before) << "the paragraph before the table stands above it";
   EXPECT_TRUE(after) << "the paragraph after the table follows its last row";
+}
+
+void paragraph(Object* doc, const std::string& text) {
+  ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, text)), 0);
+  ASSERT_EQ(::send(doc, sel::paragraph_end), 0);
+}
+
+TEST_F(TablePages, ALongTableGoesOnWithItsHeadOnEveryPage) {
+  Object* doc = open_pdf("long.pdf");
+  ASSERT_NE(doc, nullptr);
+  paragraph(doc, "Before the table");
+  table(doc, 250, 3);
+  paragraph(doc, "After the table");
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  expect_long_table(*this, "long.pdf", 250);
+}
+
+// A table of thousands of rows is drawn while it is built: once a chunk of
+// rows has arrived, the full pages it makes are drawn and their rows go; the
+// pages read as those of a table drawn whole.
+TEST_F(TablePages, ALongTableIsDrawnWhileItIsBuilt) {
+  constexpr int kRows = 2600;
+  Object* doc = open_pdf("streamed.pdf");
+  ASSERT_NE(doc, nullptr);
+  paragraph(doc, "Before the table");
+  ASSERT_EQ(::send(doc, sel::table_start), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::head_start), 0);
+  ASSERT_EQ(row(doc, {"Head1", "Head2", "Head3"}), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::head_end), 0);
+  ASSERT_EQ(::send(doc, sel::body_start), 0);
+  int dropped_midway = 0;
+  for (int r = 1; r <= kRows; ++r) {
+    const std::string k = "r" + std::to_string(r);
+    ASSERT_EQ(row(doc, {k + "c1", k + "c2", k + "c3"}), 0) << log_;
+    if (r == 1500) dropped_midway = pso_table(gendoc_data(doc)->table)->dropped;
+  }
+  ASSERT_EQ(::send(doc, sel::body_end), 0);
+  ASSERT_EQ(::send(doc, sel::table_end), 0) << log_;
+  paragraph(doc, "After the table");
+  close();
+  EXPECT_GT(dropped_midway, 500) << "the rows of the pages drawn are gone before the table ends";
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  expect_long_table(*this, "streamed.pdf", kRows);
+  // No gap where a chunk joins the next: the pages between the first and the
+  // last hold as many rows each.
+  std::set<int> per_page;
+  for (int page = 2; page < pages("streamed.pdf"); ++page) {
+    const std::string text = page_text("streamed.pdf", page);
+    per_page.insert(static_cast<int>(std::count(text.begin(), text.end(), '\n')));
+  }
+  EXPECT_EQ(per_page.size(), 1u) << "lines a page";
 }
 
 // Two rows and a paragraph fit on the first page, under the table's head.
