@@ -5,13 +5,14 @@
 // openings were left out (no top matter) still gets its closings, against
 // flag-stack entries pushed for the openings; one whose closings are left
 // out (no bottom matter) pops what its openings pushed.
+#include "destinations/markup/document/document_files.h"
+
 #include <span>
 #include <string>
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/markup/classes.h"
-#include "destinations/markup/document/document_files.h"
 
 namespace {
 
@@ -110,19 +111,46 @@ Status javascript(Object* doc) {
 // The events that open a file, from the file event to the end of its head.
 struct Opening {
   int32_t file, head, meta, auth, title, link;
-  bool prologue;     // yol_tag "PROLOGUE" after the file event
-  bool titled;       // the title event carries the title
-  bool auth_last;    // the authoring event after the title
+  bool prologue;   // yol_tag "PROLOGUE" after the file event
+  bool titled;     // the title event carries the title
+  bool auth_last;  // the authoring event after the title
 };
-constexpr Opening kDoc = {docevent::doc, docevent::doc_head, docevent::doc_meta, docevent::auth_oper,
-                          docevent::doc_title, docevent::stylesheet_link, true, true, false};
-constexpr Opening kContents = {docevent::contents, docevent::contents_head, docevent::doc_meta,
-                               docevent::contents_auth_oper, docevent::content_title,
-                               docevent::contents_stylesheet_link, true, true, true};
-constexpr Opening kCode = {docevent::code_file, docevent::code_head, docevent::code_meta, docevent::code_auth_oper,
-                           docevent::code_title, docevent::code_stylesheet_link, false, false, false};
-constexpr Opening kData = {docevent::data_file, docevent::data_head, docevent::data_meta, docevent::data_auth_oper,
-                           docevent::data_title, docevent::data_stylesheet_link, false, false, false};
+constexpr Opening kDoc = {docevent::doc,
+                          docevent::doc_head,
+                          docevent::doc_meta,
+                          docevent::auth_oper,
+                          docevent::doc_title,
+                          docevent::stylesheet_link,
+                          true,
+                          true,
+                          false};
+constexpr Opening kContents = {docevent::contents,
+                               docevent::contents_head,
+                               docevent::doc_meta,
+                               docevent::contents_auth_oper,
+                               docevent::content_title,
+                               docevent::contents_stylesheet_link,
+                               true,
+                               true,
+                               true};
+constexpr Opening kCode = {docevent::code_file,
+                           docevent::code_head,
+                           docevent::code_meta,
+                           docevent::code_auth_oper,
+                           docevent::code_title,
+                           docevent::code_stylesheet_link,
+                           false,
+                           false,
+                           false};
+constexpr Opening kData = {docevent::data_file,
+                           docevent::data_head,
+                           docevent::data_meta,
+                           docevent::data_auth_oper,
+                           docevent::data_title,
+                           docevent::data_stylesheet_link,
+                           false,
+                           false,
+                           false};
 
 // The file event, its head with meta, authoring and title; the head stays open.
 Status open_head(Object* doc, const Opening& o) {
@@ -179,7 +207,8 @@ MARKUP_METHOD(mupdoc_contents_start) {
   if (failed(s = start(self, docevent::contents_body, {item_text(attr::style, contents ? "Contents" : "Pages")})))
     return s;
   s = empty(self, docevent::contents_title, {item_text(attr::style, contents ? "Contenttitle" : "PagesTitle")});
-  return failed(s) ? s : start(self, docevent::contents_list, {item_text(attr::style, contents ? "Contents" : "Pages")});
+  return failed(s) ? s
+                   : start(self, docevent::contents_list, {item_text(attr::style, contents ? "Contents" : "Pages")});
 }
 
 namespace {
@@ -233,7 +262,8 @@ Status frame(Object* doc, int32_t event, Object* file) {
   std::string link;
   if (file)
     if (Status s = markup_link(doc, "", file, &link); failed(s)) return s;
-  return markup_event(doc, {event, EventMode::empty}, {item_i32(attr::event_current_style, 1), item_text(attr::url, link)});
+  return markup_event(doc, {event, EventMode::empty},
+                      {item_i32(attr::event_current_style, 1), item_text(attr::url, link)});
 }
 
 }  // namespace
@@ -254,8 +284,8 @@ MARKUP_METHOD(mupdoc_top_page) {
   std::string body_link;
   if (failed(s = markup_link(self, "", body, &body_link)) || failed(s = dynamic(self))) return s;
   if (!d->attr887) {
-    const Opening top = {docevent::top_file, docevent::top_head, docevent::top_meta, 0, docevent::top_title, 0,
-                         false, true, false};
+    const Opening top = {
+        docevent::top_file, docevent::top_head, docevent::top_meta, 0, docevent::top_title, 0, false, true, false};
     const std::string meta = markup_adapter_text(self, attr::metatext);
     const std::string head = markup_adapter_text(self, attr::headtext);
     s = start(self, top.file);
@@ -266,7 +296,8 @@ MARKUP_METHOD(mupdoc_top_page) {
     if (failed(s)) return s;
   }
   s = start(self, docevent::top_code,
-            {item_text(attr::visible_columns, layout.columns), item_text(attr::value_type, layout.contents_first ? "f" : "l")});
+            {item_text(attr::visible_columns, layout.columns),
+             item_text(attr::value_type, layout.contents_first ? "f" : "l")});
   if (!failed(s) && !layout.contents_first) s = frame(self, docevent::body_frame, body);
   if (!failed(s)) s = frame(self, docevent::content_frame, contents);
   if (!failed(s)) s = frame(self, docevent::pages_frame, pages);
@@ -285,12 +316,17 @@ struct Left {
 };
 Left left_by(int32_t kind) {
   switch (kind) {
-    case filekind::body: return {2, {nullptr, "Body"}};
-    case filekind::contents: return {3, {nullptr, "Contents", "Contents"}};
-    case filekind::pages: return {3, {nullptr, "Pages", "Pages"}};
+    case filekind::body:
+      return {2, {nullptr, "Body"}};
+    case filekind::contents:
+      return {3, {nullptr, "Contents", "Contents"}};
+    case filekind::pages:
+      return {3, {nullptr, "Pages", "Pages"}};
     case filekind::code:
-    case filekind::data: return {2, {nullptr, nullptr}};
-    default: return {1, {nullptr}};
+    case filekind::data:
+      return {2, {nullptr, nullptr}};
+    default:
+      return {1, {nullptr}};
   }
 }
 
@@ -333,7 +369,8 @@ Status pop_openings(Object* doc, int32_t kind) {
     case filekind::data:
       s = pop_and_end(doc, false);
       return failed(s) ? s : pop_and_end(doc, false);
-    default: return pop_and_end(doc, false);
+    default:
+      return pop_and_end(doc, false);
   }
 }
 
@@ -342,7 +379,8 @@ Status closings(Object* doc, int32_t count, AttributeItem* items) {
   const int32_t kind = d->adapter ? d->kind : filekind::body;
   Status s = 0;
   switch (kind) {
-    case filekind::stylesheet: return finish(doc, docevent::stylesheet);
+    case filekind::stylesheet:
+      return finish(doc, docevent::stylesheet);
     case filekind::frame:
       s = finish(doc, docevent::top_file);
       return failed(s) ? s : send(doc, sel::env_end, item_i32(attr::element_kind, 4));
@@ -377,4 +415,3 @@ MARKUP_METHOD(mupdoc_doc_end) {
   if (failed(s)) return s;
   return send_to(self, context->parent, sel::doc_end, all(count, items));
 }
-

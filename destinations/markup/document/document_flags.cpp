@@ -1,7 +1,7 @@
 #include <span>
 
-#include "destinations/markup/document/document_files.h"
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/markup/document/document_files.h"
 #include "host/log.h"
 #include "host/messages.h"
 
@@ -80,9 +80,13 @@ int32_t markup_style_number(Object* doc, int16_t id) {
 
 FrameLayout markup_frame_layout(char position) {
   switch (position | 0x20) {
-    case 't': return {"1", true};
-    case 'b': return {"1", false};
-    case 'l': return {"2", true};
-    default: return {"2", position == 0};
+    case 't':
+      return {"1", true};
+    case 'b':
+      return {"1", false};
+    case 'l':
+      return {"2", true};
+    default:
+      return {"2", position == 0};
   }
 }

@@ -29,7 +29,8 @@ Status with_caller(Object* doc, EventSend call, int32_t count, AttributeItem* it
 
 // An environment of the selector's own kind around the caller's items.
 Status open_kind(Object* doc, int32_t kind, int32_t count, AttributeItem* items) {
-  AttributeItem open[] = {item_i32(attr::element_kind, kind), item_list(kContinueList, items, static_cast<uint16_t>(count > 0 ? count : 0))};
+  AttributeItem open[] = {item_i32(attr::element_kind, kind),
+                          item_list(kContinueList, items, static_cast<uint16_t>(count > 0 ? count : 0))};
   return send(doc, sel::env_start, std::span(open));
 }
 Status close_kind(Object* doc, int32_t kind) { return send(doc, sel::env_end, item_i32(attr::element_kind, kind)); }
@@ -53,15 +54,30 @@ Status split(Object* doc, std::string_view text, int32_t mode, std::string* out)
 int32_t plain_event(int32_t selector, EventMode* mode) {
   *mode = EventMode::start;
   switch (selector) {
-    case sel::break_line: *mode = EventMode::empty; return docevent::breakline;
-    case sel::line: *mode = EventMode::empty; return docevent::line;
-    case sel::paragraph: *mode = EventMode::empty; return docevent::paragraph;
-    case sel::map_start: return docevent::map;
-    case sel::map_end: *mode = EventMode::finish; return docevent::map;
-    case sel::pre_start: return docevent::verbatim;
-    case sel::pre_end: *mode = EventMode::finish; return docevent::verbatim;
-    case sel::center_start: return docevent::center;
-    default: *mode = EventMode::finish; return docevent::center;
+    case sel::break_line:
+      *mode = EventMode::empty;
+      return docevent::breakline;
+    case sel::line:
+      *mode = EventMode::empty;
+      return docevent::line;
+    case sel::paragraph:
+      *mode = EventMode::empty;
+      return docevent::paragraph;
+    case sel::map_start:
+      return docevent::map;
+    case sel::map_end:
+      *mode = EventMode::finish;
+      return docevent::map;
+    case sel::pre_start:
+      return docevent::verbatim;
+    case sel::pre_end:
+      *mode = EventMode::finish;
+      return docevent::verbatim;
+    case sel::center_start:
+      return docevent::center;
+    default:
+      *mode = EventMode::finish;
+      return docevent::center;
   }
 }
 }  // namespace
@@ -103,16 +119,19 @@ MARKUP_METHOD(mupdoc_document_ref) {
 MARKUP_METHOD(mupdoc_area) {
   TraceGuard trace(self, context, selector);
   ChainItems in(count, items);
-  Status s = markup_event(self, {docevent::map_area},
-                          {item_text(attr::area_shape, in.text(attr::area_shape)), item_text(attr::url, in.text(attr::href_text)),
-                           item_text(attr::element_id, in.text(attr::transfer)),
-                           item_text(attr::event_target, in.text(attr::event_target)),
-                           item_text(attr::value, in.text(attr::area_text))});
+  Status s = markup_event(
+      self, {docevent::map_area},
+      {item_text(attr::area_shape, in.text(attr::area_shape)), item_text(attr::url, in.text(attr::href_text)),
+       item_text(attr::element_id, in.text(attr::transfer)), item_text(attr::event_target, in.text(attr::event_target)),
+       item_text(attr::value, in.text(attr::area_text))});
   const auto* points = static_cast<const double*>(in.ptr(attr::points));
   const int32_t n = points ? std::max(0, in.i32(attr::point_count, 0)) : 0;
   for (int64_t k = 0; k < 2 * int64_t{n} && !failed(s); ++k) {
     const double v = points[k];
-    const int32_t whole = v != v ? 0 : v >= 2147483647.0 ? 2147483647 : v <= -2147483648.0 ? -2147483647 - 1 : static_cast<int32_t>(v);
+    const int32_t whole = v != v               ? 0
+                          : v >= 2147483647.0  ? 2147483647
+                          : v <= -2147483648.0 ? -2147483647 - 1
+                                               : static_cast<int32_t>(v);
     s = markup_event(self, {docevent::map_coordinate, EventMode::empty}, {item_i32(attr::coordinate, whole)});
   }
   return failed(s) ? s : markup_event(self, {docevent::map_area, EventMode::finish});
@@ -149,8 +168,9 @@ MARKUP_METHOD(mupdoc_href) {
   AttributeItem out = item_of(0, ty::text);
   out.v.counted.cap = 512;
   out.p.ptr = room.data();
-  Status s = send(adapter, sel::full_href, out, item_text(attr::file_path, target), item_text(attr::ref_id, in.text(attr::transfer)),
-                  item_i32(attr::anchor, in.i32(attr::anchor, 1)), item_i32(attr::no_base_url, in.i32(attr::no_base_url, 0)),
+  Status s = send(adapter, sel::full_href, out, item_text(attr::file_path, target),
+                  item_text(attr::ref_id, in.text(attr::transfer)), item_i32(attr::anchor, in.i32(attr::anchor, 1)),
+                  item_i32(attr::no_base_url, in.i32(attr::no_base_url, 0)),
                   item_i32(attr::href_no_path, in.i32(attr::href_no_path, 0)));
   if (failed(s)) return s;
   const std::string link(out.text_view());
@@ -177,7 +197,8 @@ MARKUP_METHOD(mupdoc_onload_block) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   const int32_t n = markup_adapter_int(self, attr::onload_count);
-  return markup_event(self, {docevent::graph_fillin_block, EventMode::empty}, {item_text(attr::value, std::to_string(n))});
+  return markup_event(self, {docevent::graph_fillin_block, EventMode::empty},
+                      {item_text(attr::value, std::to_string(n))});
 }
 
 MARKUP_METHOD(mupdoc_association_start) {
@@ -230,8 +251,10 @@ MARKUP_METHOD(mupdoc_stacked_cell_start) {
   TraceGuard trace(self, context, selector);
   ChainItems in(count, items);
   AttributeItem justification = item_of(attr::positional, ty::byte);
-  justification.v.b = static_cast<int8_t>(in.has(attr::horizontal_justify) ? item_int(*in.find(attr::horizontal_justify)) : 'r');
-  AttributeItem start[] = {item_i32(attr::table_kind, 2), item_list(kContinueList, items, static_cast<uint16_t>(count > 0 ? count : 0))};
+  justification.v.b =
+      static_cast<int8_t>(in.has(attr::horizontal_justify) ? item_int(*in.find(attr::horizontal_justify)) : 'r');
+  AttributeItem start[] = {item_i32(attr::table_kind, 2),
+                           item_list(kContinueList, items, static_cast<uint16_t>(count > 0 ? count : 0))};
   AttributeItem spec[] = {item_i32(attr::positional, in.i32(attr::column_width, 0)), justification,
                           item_i32(attr::positional, in.i32(attr::value_type, 0))};
   Status s = send_to(self, context->parent, sel::table_start, std::span(start));

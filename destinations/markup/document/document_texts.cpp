@@ -20,7 +20,7 @@ constexpr int32_t kNeitherState = 69;
 // The style slots whose being set makes a style worth writing, and those
 // that never do.
 bool written_by_slot(int32_t slot) {
-  constexpr int32_t kQuiet[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 16, 17, 18, 23, 24, 25, 26, 27, 31,
+  constexpr int32_t kQuiet[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 16, 17, 18, 23, 24,  25,  26,  27, 31,
                                 50, 51, 60, 61, 62, 66, 67, 89, 93, 94, 95, 96, 97, 98, 99, 100, 101, 103, 106};
   return std::find(std::begin(kQuiet), std::end(kQuiet), slot) == std::end(kQuiet);
 }
@@ -40,7 +40,8 @@ std::string_view trimmed(std::string_view t) {
 }
 
 bool starts_folded(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && lower_case(std::string(text.substr(0, prefix.size()))) == lower_case(std::string(prefix));
+  return text.size() >= prefix.size() &&
+         lower_case(std::string(text.substr(0, prefix.size()))) == lower_case(std::string(prefix));
 }
 
 std::string_view clean_buffer(const MarkupDocData* d) {
@@ -57,7 +58,8 @@ MARKUP_METHOD(mupdoc_write_styles) {
   TraceGuard trace(self, context, selector);
   MarkupDocData* d = markup_doc(self);
   Status s = 0;
-  if (count >= 1 && item_int(items[0]) == 0 && d->option596) s = markup_event(self, {docevent::dynamic, EventMode::empty});
+  if (count >= 1 && item_int(items[0]) == 0 && d->option596)
+    s = markup_event(self, {docevent::dynamic, EventMode::empty});
   if (!failed(s)) s = markup_event(self, {docevent::styles});
   if (!failed(s) && d->env_mgr) s = send(d->env_mgr, sel::write_styles, item_obj(0, self));
   if (!failed(s)) s = markup_event(self, {docevent::styles, EventMode::finish});
@@ -88,10 +90,11 @@ MARKUP_METHOD(mupdoc_put_string) {
   std::string_view text = textout::item_text_of(items[0]);
   std::string split;
   if (in.i32(attr::keep_blanks, 0) == 0 && !text.empty()) {
-    AttributeItem rest[] = {items[0], item_i32(attr::word_mode, in.i32(attr::word_mode, 0)),
-                            item_i32(attr::blank_mode, in.has(attr::blank_mode) ? in.i32(attr::blank_mode)
-                                                                                 : markup_style_number(self, attr::blank_mode)),
-                            item_list(kContinueList, items, static_cast<uint16_t>(count))};
+    AttributeItem rest[] = {
+        items[0], item_i32(attr::word_mode, in.i32(attr::word_mode, 0)),
+        item_i32(attr::blank_mode,
+                 in.has(attr::blank_mode) ? in.i32(attr::blank_mode) : markup_style_number(self, attr::blank_mode)),
+        item_list(kContinueList, items, static_cast<uint16_t>(count))};
     Status s = send(self, sel::split_string, std::span(rest));
     if (failed(s)) return s;
     split.assign(clean_buffer(markup_doc(self)));
@@ -126,8 +129,8 @@ MARKUP_METHOD(mupdoc_format_text) {
   }
   const std::string_view text = count >= 1 ? textout::item_text_of(items[0]) : std::string_view();
   return markup_event(self, {event, EventMode::empty},
-                      {item_i32(attr::control_options, 1), item_i32(attr::event_clean_off, in.i32(attr::event_clean_off, 1)),
-                       item_text(attr::value, text)},
+                      {item_i32(attr::control_options, 1),
+                       item_i32(attr::event_clean_off, in.i32(attr::event_clean_off, 1)), item_text(attr::value, text)},
                       count, items);
 }
 
@@ -155,7 +158,8 @@ MARKUP_METHOD(mupdoc_format_function) {
   d->capture.fill = 0;
   Status s = 0;
   if (state == kNeitherState)
-    s = markup_event(self, {0, EventMode::empty, false, name}, {item_text(attr::value, in.text(attr::function_argument))});
+    s = markup_event(self, {0, EventMode::empty, false, name},
+                     {item_text(attr::value, in.text(attr::function_argument))});
   else
     s = markup_event(self, {0, state == 0 ? EventMode::start : EventMode::finish, false, name});
   if (failed(s)) return s;

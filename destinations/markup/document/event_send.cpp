@@ -5,7 +5,7 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 
 Status markup_event(Object* document, EventSend call, std::span<const AttributeItem> items, int32_t count,
-                         AttributeItem* continued) {
+                    AttributeItem* continued) {
   std::vector<AttributeItem> sent;
   sent.reserve(items.size() + 4);
   sent.push_back(call.name.empty() ? item_i32(0, call.event) : item_text(0, call.name));

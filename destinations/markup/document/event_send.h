@@ -20,12 +20,11 @@ struct EventSend {
   std::string_view name = {};  // sent by name instead of number when not empty
 };
 
-Status markup_event(Object* document, EventSend call, std::span<const AttributeItem> items = {},
-                         int32_t count = 0, AttributeItem* continued = nullptr);
+Status markup_event(Object* document, EventSend call, std::span<const AttributeItem> items = {}, int32_t count = 0,
+                    AttributeItem* continued = nullptr);
 inline Status markup_event(Object* document, EventSend call, std::initializer_list<AttributeItem> items,
-                                int32_t count = 0, AttributeItem* continued = nullptr) {
-  return markup_event(document, call, std::span<const AttributeItem>(items.begin(), items.size()), count,
-                           continued);
+                           int32_t count = 0, AttributeItem* continued = nullptr) {
+  return markup_event(document, call, std::span<const AttributeItem>(items.begin(), items.size()), count, continued);
 }
 
 // The document's reserved places: output goes to the place of `handle`

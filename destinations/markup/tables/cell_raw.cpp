@@ -32,8 +32,10 @@ CellRaw markup_cell_raw(int32_t type, int32_t unformatted_type, const void* raw,
     return out;
   }
   double value = 0;
-  if (width == kDoubleBytes) std::memcpy(&value, raw, sizeof value);
-  else value = wzrftrc(raw, width);
+  if (width == kDoubleBytes)
+    std::memcpy(&value, raw, sizeof value);
+  else
+    value = wzrftrc(raw, width);
   const int32_t wanted = std::max(width, 0);
   if (const char letter = markup_missing_letter(value)) {
     out.missing.assign(1, letter);

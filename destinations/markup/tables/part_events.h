@@ -6,25 +6,25 @@
 
 namespace part {
 enum Entry : int32_t {
-  table,             // the whole table
-  colspecs,          // the column specifications
-  colgroup,          // a column group
-  colspec_entry,     // one column specification
-  rowspec,           // a row specification
-  colspecsep,        // between column specifications
-  cellspec,          // a cell specification
-  cellspecsep,       // between cell specifications
-  cellspecspan,      // a spanned column of a cell specification
-  rowspanfillsep,    // before a row-span fill
-  rowspanfill,       // a row-span fill
+  table,               // the whole table
+  colspecs,            // the column specifications
+  colgroup,            // a column group
+  colspec_entry,       // one column specification
+  rowspec,             // a row specification
+  colspecsep,          // between column specifications
+  cellspec,            // a cell specification
+  cellspecsep,         // between cell specifications
+  cellspecspan,        // a spanned column of a cell specification
+  rowspanfillsep,      // before a row-span fill
+  rowspanfill,         // a row-span fill
   rowspancolspanfill,  // the fill of a column-spanning cell's row span
   head,
   body,
   foot,
   row,
-  data,              // a data cell
-  header,            // a header cell
-  format,            // a formatted section
+  data,    // a data cell
+  header,  // a header cell
+  format,  // a formatted section
   kEntries
 };
 }  // namespace part

@@ -16,16 +16,7 @@
 
 namespace {
 
-#define METHOD(name)                                                                                   \
-  Status name([[maybe_unused]] Object* self, [[maybe_unused]] ClassRecord* context,                   \
-              [[maybe_unused]] int32_t selector, [[maybe_unused]] int32_t count,                     \
-              [[maybe_unused]] AttributeItem* items, Callable*)
-
 int32_t g_offset = 0;
-
-std::span<AttributeItem> all(int32_t count, AttributeItem* items) {
-  return {items, static_cast<size_t>(count > 0 ? count : 0)};
-}
 
 AttributeItem byte_item(int16_t id, char c) {
   AttributeItem it = item_of(id, ty::byte);
@@ -35,7 +26,9 @@ AttributeItem byte_item(int16_t id, char c) {
 
 struct Table {
   explicit Table(Object* self)
-      : g(gentable_data(self)), t(markup_table_level(self)), doc(g->document),
+      : g(gentable_data(self)),
+        t(markup_table_level(self)),
+        doc(g->document),
         events(t->part_events ? t->part_events : markup_part_events(0)) {}
   GenTableData* g;
   GenioTableData* t;
@@ -58,18 +51,6 @@ struct Table {
     return g->cursor ? g->cursor : columns();
   }
 };
-
-// A column still covered by a cell of an earlier row.
-bool covered(const ColumnSpec* c) { return c && c->pending_rows != 0 && c->pending_rows < c->row_span; }
-
-// Steps over the columns of the cell that started at c: as many as its span.
-template <class Each>
-Status over_span(ColumnSpec*& c, Each each) {
-  const int32_t span = c->col_span > 1 ? c->col_span : 1;
-  for (int32_t k = 0; k < span && c; ++k, c = c->next_in_list)
-    if (Status s = each(); failed(s)) return s;
-  return 0;
-}
 
 Status write_colspecs(const Table& tb) {
   const int32_t stub = tb.g->widths.identifier_columns;
@@ -100,11 +81,11 @@ Status fill_colspecs(const Table& tb, bool always) {
   return s;
 }
 
-METHOD(table_new) {
+MARKUP_TABLE_METHOD(table_new) {
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   Object* table = items[0].v.obj;
-  Status r = send_to(table, nullptr, sel::table_start, all(count - 1, items + 1));
+  Status r = send_to(table, nullptr, sel::table_start, markup_items(count - 1, items + 1));
   if (!failed(r)) return s;
   // A table whose start failed is not handed out.
   send(table, sel::delete_);
@@ -112,7 +93,7 @@ METHOD(table_new) {
   return r;
 }
 
-METHOD(table_start) {
+MARKUP_TABLE_METHOD(table_start) {
   TraceGuard trace(self, context, selector);
   GenioTableData* t = markup_table_level(self);
   t->rows_started = t->data_rows_started = 0;
@@ -121,12 +102,12 @@ METHOD(table_start) {
   const int32_t kind = in.i32(attr::table_kind, 0);
   // No generic table starts anything of its own: an answer of "no such
   // method" is the inherited start doing nothing.
-  Status s = send_to(self, context->parent, sel::table_start, all(count, items));
+  Status s = send_to(self, context->parent, sel::table_start, markup_items(count, items));
   if (failed(s) && !status_is(s, st::no_method)) return s;
   t->part_events = markup_part_events(kind);
   const Table tb(self);
   s = markup_event(tb.doc, {tb.events[part::table]},
-                        {item_text(attr::value_type, "table"), item_i32(attr::lookup_id, 1)}, count, items);
+                   {item_text(attr::value_type, "table"), item_i32(attr::lookup_id, 1)}, count, items);
   if (failed(s) || no_insert) return s;
   AttributeItem handle = item_i64(attr::reference_out, 0);
   s = send(tb.doc, sel::new_section, handle);
@@ -134,41 +115,44 @@ METHOD(table_start) {
   return s;
 }
 
-METHOD(table_end) {
+MARKUP_TABLE_METHOD(table_end) {
   TraceGuard trace(self, context, selector);
   const Table tb(self);
   Status s = fill_colspecs(tb, true);
   if (!failed(s)) s = tb.finish(part::table);
-  return failed(s) ? s : send_to(self, context->parent, sel::table_end, all(count, items));
+  return failed(s) ? s : send_to(self, context->parent, sel::table_end, markup_items(count, items));
 }
 
 part::Entry section_part(int32_t selector) {
   switch (selector) {
     case sel::head_start:
-    case sel::head_end: return part::head;
+    case sel::head_end:
+      return part::head;
     case sel::body_start:
-    case sel::body_end: return part::body;
-    default: return part::foot;
+    case sel::body_end:
+      return part::body;
+    default:
+      return part::foot;
   }
 }
 
-METHOD(section_start) {
+MARKUP_TABLE_METHOD(section_start) {
   TraceGuard trace(self, context, selector);
-  Status s = send_to(self, context->parent, selector, all(count, items));
+  Status s = send_to(self, context->parent, selector, markup_items(count, items));
   if (failed(s)) return s;
   const Table tb(self);
   if (selector == sel::body_start && failed(s = fill_colspecs(tb, false))) return s;
   return markup_event(tb.doc, {tb.events[section_part(selector)], EventMode::start, true},
-                           {item_i32(attr::lookup_id, 1)}, count, items);
+                      {item_i32(attr::lookup_id, 1)}, count, items);
 }
 
-METHOD(section_end) {
+MARKUP_TABLE_METHOD(section_end) {
   TraceGuard trace(self, context, selector);
-  Status s = send_to(self, context->parent, selector, all(count, items));
+  Status s = send_to(self, context->parent, selector, markup_items(count, items));
   return failed(s) ? s : Table(self).finish(section_part(selector), true);
 }
 
-METHOD(row_start) {
+MARKUP_TABLE_METHOD(row_start) {
   TraceGuard trace(self, context, selector);
   const Table tb(self);
   ++tb.t->rows_started;
@@ -191,11 +175,11 @@ METHOD(row_start) {
 // of the row specification.
 Status close_rowspec(const Table& tb) {
   Status s = markup_start_insertion(tb.doc, tb.t->colspec_handle, true);
-  if (ColumnSpec* c = tb.current(); covered(c)) {
+  if (ColumnSpec* c = tb.current(); markup_covered(c)) {
     while (c && !failed(s)) {
       if (c->number > 1 && failed(s = tb.empty(part::cellspecsep))) return s;
       if (failed(s = tb.empty(part::cellspec, true))) return s;
-      s = over_span(c, [&] { return tb.empty(part::cellspecspan); });
+      s = markup_over_span(c, [&] { return tb.empty(part::cellspecspan); });
     }
   }
   if (!failed(s)) s = tb.finish(part::rowspec, true);
@@ -205,27 +189,27 @@ Status close_rowspec(const Table& tb) {
 // The row-span fills of the columns no cell of the row filled.
 Status fill_row_spans(const Table& tb) {
   ColumnSpec* c = tb.current();
-  if (!covered(c)) return 0;
+  if (!markup_covered(c)) return 0;
   Status s = 0;
   while (c && !failed(s)) {
     if (c->number > 1 && failed(s = tb.empty(part::rowspanfillsep))) return s;
     const int32_t span = c->col_span > 1 ? c->col_span : 1;
     s = tb.empty(part::rowspancolspanfill, false, {item_i32(attr::cell_col_span, span)});
     if (!failed(s)) s = tb.empty(part::rowspanfill);
-    if (!failed(s)) s = over_span(c, [&] { return tb.empty(part::rowspanfill); });
+    if (!failed(s)) s = markup_over_span(c, [&] { return tb.empty(part::rowspanfill); });
   }
   return s;
 }
 
-METHOD(row_end) {
+MARKUP_TABLE_METHOD(row_end) {
   TraceGuard trace(self, context, selector);
   const Table tb(self);
   Status s = tb.t->colspec_handle != 0 ? close_rowspec(tb) : 0;
   if (!failed(s)) s = fill_row_spans(tb);
-  return failed(s) ? s : send_to(self, context->parent, sel::row_end, all(count, items));
+  return failed(s) ? s : send_to(self, context->parent, sel::row_end, markup_items(count, items));
 }
 
-METHOD(cell_start) {
+MARKUP_TABLE_METHOD(cell_start) {
   TraceGuard trace(self, context, selector);
   const Table tb(self);
   const bool header = count > 0 && ChainItems(count, items).i32(attr::heading_cell, 0) != 0;
@@ -236,23 +220,16 @@ METHOD(cell_start) {
   return send_to(self, context->parent, sel::cell_start, std::span(sent));
 }
 
-METHOD(pass_on) { return send_to(self, context->parent, selector, all(count, items)); }
+MARKUP_TABLE_METHOD(pass_on) { return send_to(self, context->parent, selector, markup_items(count, items)); }
 
 constexpr Method kMethods[] = {
-    {sel::new_, table_new, Bind::class_method},
-    {sel::colspec_start, pass_on, Bind::instance},
-    {sel::colspec, pass_on, Bind::instance},
-    {sel::colspec_end, pass_on, Bind::instance},
-    {sel::table_start, table_start, Bind::instance},
-    {sel::table_end, table_end, Bind::instance},
-    {sel::head_start, section_start, Bind::instance},
-    {sel::head_end, section_end, Bind::instance},
-    {sel::body_start, section_start, Bind::instance},
-    {sel::body_end, section_end, Bind::instance},
-    {sel::foot_start, section_start, Bind::instance},
-    {sel::foot_end, section_end, Bind::instance},
-    {sel::row_start, row_start, Bind::instance},
-    {sel::row_end, row_end, Bind::instance},
+    {sel::new_, table_new, Bind::class_method},       {sel::colspec_start, pass_on, Bind::instance},
+    {sel::colspec, pass_on, Bind::instance},          {sel::colspec_end, pass_on, Bind::instance},
+    {sel::table_start, table_start, Bind::instance},  {sel::table_end, table_end, Bind::instance},
+    {sel::head_start, section_start, Bind::instance}, {sel::head_end, section_end, Bind::instance},
+    {sel::body_start, section_start, Bind::instance}, {sel::body_end, section_end, Bind::instance},
+    {sel::foot_start, section_start, Bind::instance}, {sel::foot_end, section_end, Bind::instance},
+    {sel::row_start, row_start, Bind::instance},      {sel::row_end, row_end, Bind::instance},
     {sel::cell_start, cell_start, Bind::instance},
 };
 const char* const kModules[] = {"QUVMRK  "};

@@ -14,29 +14,20 @@
 #include "destinations/generic/include/text/cell_clean.h"
 #include "destinations/markup/classes.h"
 #include "destinations/markup/document/document.h"
-#include "destinations/markup/tables/cell_raw.h"
 #include "destinations/markup/document/event_send.h"
+#include "destinations/markup/tables/cell_raw.h"
 #include "destinations/markup/tables/part_events.h"
 #include "destinations/markup/tables/table_levels.h"
 
 namespace {
 
-#define METHOD(name)                                                                                   \
-  Status name([[maybe_unused]] Object* self, [[maybe_unused]] ClassRecord* context,                   \
-              [[maybe_unused]] int32_t selector, [[maybe_unused]] int32_t count,                     \
-              [[maybe_unused]] AttributeItem* items, Callable*)
-
 int32_t g_offset = 0;
-
-std::span<AttributeItem> all(int32_t count, AttributeItem* items) {
-  return {items, static_cast<size_t>(count > 0 ? count : 0)};
-}
 
 // The stored texts and integers of the text-output cell, by attribute.
 enum Text { name, label, dname, value, missing, kept, kTexts };
 enum Int { colwidth, col_id, scale, precision, type, kInts };
-constexpr int16_t kTextIds[kTexts] = {attr::name, attr::label, attr::column_label, attr::scalar_value,
-                                      attr::missing_value_text, attr::raw_level_value};
+constexpr int16_t kTextIds[kTexts] = {
+    attr::name, attr::label, attr::column_label, attr::scalar_value, attr::missing_value_text, attr::raw_level_value};
 constexpr int16_t kIntIds[kInts] = {attr::value_byte_length, attr::column_position, attr::format_width,
                                     attr::decimals_code, attr::value_type};
 
@@ -51,8 +42,7 @@ AttributeItem whole_text(int16_t id, std::string_view text, std::vector<std::str
 }
 
 struct Cell {
-  explicit Cell(Object* self)
-      : g(gencell_data(self)), t(markup_cell_level(self)), doc(g->document), self(self) {}
+  explicit Cell(Object* self) : g(gencell_data(self)), t(markup_cell_level(self)), doc(g->document), self(self) {}
   GenCellData* g;
   GenioTcellData* t;
   Object* doc;
@@ -65,17 +55,6 @@ struct Cell {
     return markup_event(doc, {event, EventMode::empty, styled}, items);
   }
 };
-
-bool covered(const ColumnSpec* c) { return c && c->pending_rows != 0 && c->pending_rows < c->row_span; }
-
-// Steps over the columns of the cell that started at c, once for each.
-template <class Each>
-Status over_span(ColumnSpec*& c, Each each) {
-  const int32_t span = c->col_span > 1 ? c->col_span : 1;
-  for (int32_t k = 0; k < span && c; ++k, c = c->next_in_list)
-    if (Status s = each(); failed(s)) return s;
-  return 0;
-}
 
 // What cell_start reads of its items and works out before it sends.
 struct CellStart {
@@ -119,8 +98,8 @@ Status value_text(const Cell& c, const ChainItems& in, CellStart& cs) {
   if (!v.empty() && v.find_first_not_of(' ') == std::string_view::npos) v = v.substr(0, 1);
   const AttributeItem* blank_slot = c.g->style ? gen_slot_item(c.g->style, attr::blank_mode) : nullptr;
   const int32_t blank = blank_slot ? gen_slot_int(*blank_slot) : 0;
-  const CellValueRule rule{gencell_given_width(c.g), in.i32(attr::word_mode, 0),
-                           in.i32(attr::print_directives, 1) != 0, blank != 0, in.i32(attr::control, 0) != 0};
+  const CellValueRule rule{gencell_given_width(c.g), in.i32(attr::word_mode, 0), in.i32(attr::print_directives, 1) != 0,
+                           blank != 0, in.i32(attr::control, 0) != 0};
   std::string_view written;
   Status s = genio_cell_value(c.doc, v, rule, &written);
   return failed(s) ? s : c.set(value, written);
@@ -132,11 +111,11 @@ Status cell_spec(const Cell& c, const CellStart& cs) {
   if (cs.handle == 0 || !markup_doc(c.doc)->cellspec_event) return 0;
   Status s = markup_start_insertion(c.doc, cs.handle, true);
   ColumnSpec* col = cs.row_column;
-  if (covered(col)) {
+  if (markup_covered(col)) {
     while (col && col != c.g->first_column && !failed(s)) {
       if (col->number > 1 && failed(s = c.empty(cellevent::cellspecsep))) return s;
       if (failed(s = c.empty(cellevent::cellspec, {}, true))) return s;
-      s = over_span(col, [&] { return c.empty(cellevent::cellspecspan); });
+      s = markup_over_span(col, [&] { return c.empty(cellevent::cellspecspan); });
     }
   }
   const int32_t start = c.g->first_column ? c.g->first_column->number : 0;
@@ -155,14 +134,16 @@ Status cell_spec(const Cell& c, const CellStart& cs) {
 // The row-span fills of the columns a span from above covers before the cell.
 Status row_span_fills(const Cell& c, const CellStart& cs) {
   ColumnSpec* col = cs.row_column;
-  if (!covered(col) || col == c.g->first_column) return 0;
+  if (!markup_covered(col) || col == c.g->first_column) return 0;
   Status s = 0;
   while (col && col != c.g->first_column && !failed(s)) {
     if (col->number > 1 && failed(s = c.empty(cellevent::rowspanfillsep))) return s;
     const int32_t span = col->col_span > 1 ? col->col_span : 1;
     s = c.empty(cellevent::rowspancolspanfill, {item_i32(attr::cell_col_span, span)});
     if (!failed(s)) s = c.empty(cellevent::rowspanfill, {item_text(attr::scalar_value, "SKIP")});
-    if (!failed(s)) s = over_span(col, [&] { return c.empty(cellevent::rowspanfill, {item_text(attr::scalar_value, "SKIP")}); });
+    if (!failed(s))
+      s = markup_over_span(col,
+                           [&] { return c.empty(cellevent::rowspanfill, {item_text(attr::scalar_value, "SKIP")}); });
   }
   return s;
 }
@@ -179,8 +160,9 @@ Status cell_event(const Cell& c, const ChainItems& in, const CellStart& cs) {
       item_i32(attr::decimals_code, c.t->ints[precision]),
       item_i32(attr::raw_text_length, in.i32(attr::raw_text_length, 0)),
       in.has(attr::raw_text) && in.text(attr::raw_text).empty() && in.ptr(attr::raw_text)
-          ? item_text(attr::raw_text, std::string_view(static_cast<const char*>(in.ptr(attr::raw_text)),
-                                                       static_cast<size_t>(std::max(0, in.i32(attr::unformatted_length, 0)))))
+          ? item_text(attr::raw_text,
+                      std::string_view(static_cast<const char*>(in.ptr(attr::raw_text)),
+                                       static_cast<size_t>(std::max(0, in.i32(attr::unformatted_length, 0)))))
           : item_text(attr::raw_text, in.text(attr::raw_text)),
       item_i32(attr::unformatted_type, in.i32(attr::unformatted_type, 0)),
       item_text(attr::missing_value_text, cs.raw.missing),
@@ -212,16 +194,16 @@ Status cell_event(const Cell& c, const ChainItems& in, const CellStart& cs) {
   return markup_event(c.doc, {c.t->cell_event}, sent);
 }
 
-METHOD(tcell_new) {
+MARKUP_TABLE_METHOD(tcell_new) {
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
   markup_cell_level(items[0].v.obj)->cell_event = cellevent::data;
   return s;
 }
 
-METHOD(cell_start) {
+MARKUP_TABLE_METHOD(cell_start) {
   TraceGuard trace(self, context, selector);
-  Status s = send_to(self, context->parent, sel::cell_start, all(count, items));
+  Status s = send_to(self, context->parent, sel::cell_start, markup_items(count, items));
   if (failed(s)) return s;
   const Cell c(self);
   const ChainItems in(count, items);
@@ -239,7 +221,7 @@ METHOD(cell_start) {
   return 0;
 }
 
-METHOD(cell_end) {
+MARKUP_TABLE_METHOD(cell_end) {
   TraceGuard trace(self, context, selector);
   const Cell c(self);
   Status s = 0;
@@ -262,7 +244,7 @@ METHOD(cell_end) {
       item_text(attr::raw_level_value, c.text(kept)),
   };
   if (failed(s = markup_event(c.doc, {c.t->cell_event, EventMode::finish}, stored))) return s;
-  if (failed(s = send_to(self, context->parent, sel::cell_end, all(count, items)))) return s;
+  if (failed(s = send_to(self, context->parent, sel::cell_end, markup_items(count, items)))) return s;
   for (int32_t k = 1; k < c.span() && !failed(s); ++k) {
     s = c.empty(cellevent::colspanfillsep);
     if (!failed(s)) s = c.empty(cellevent::colspanfill);

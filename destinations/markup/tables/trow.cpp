@@ -13,27 +13,23 @@
 namespace {
 int32_t g_offset = 0;
 
-std::span<AttributeItem> all(int32_t count, AttributeItem* items) {
-  return {items, static_cast<size_t>(count > 0 ? count : 0)};
-}
-
 Status row_event(Object* row, EventMode mode) {
   const GenRowData* r = genrow_data(row);
   return markup_event(r->document, {markup_row_level(row)->row_event, mode},
-                           {item_i32(attr::table_section, r->section)});
+                      {item_i32(attr::table_section, r->section)});
 }
 
 Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
   markup_row_level(self)->row_event = ChainItems(count, items).i32(attr::element_event, cellevent::row);
-  Status s = send_to(self, context->parent, sel::row_start, all(count, items));
+  Status s = send_to(self, context->parent, sel::row_start, markup_items(count, items));
   return failed(s) ? s : row_event(self, EventMode::start);
 }
 
 Status row_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
   Status s = row_event(self, EventMode::finish);
-  return failed(s) ? s : send_to(self, context->parent, sel::row_end, all(count, items));
+  return failed(s) ? s : send_to(self, context->parent, sel::row_end, markup_items(count, items));
 }
 
 constexpr Method kMethods[] = {

@@ -128,6 +128,15 @@ TEST_F(Table, CellMarkup) {
       {"plain text is written as it stands", "50%+x", "Plain", {}, " <TD ALIGN=LEFT>50%+x</TD>\n"},
       {"blanks only: one filler entity", "  ", "Plain", {}, " <TD ALIGN=LEFT>&nbsp;&nbsp;</TD>\n"},
       {"raw text is not cleaned", "<b>", "Plain", {item_i32(attr::control, 1)}, " <TD ALIGN=LEFT><b></TD>\n"},
+      // The markup cell's decision: a split character, a zero byte or the
+      // escape marker with a byte after it send the text through split_string.
+      {"a split character breaks the line", "a|b", "Plain", {item_i32(attr::word_mode, '|')},
+       " <TD ALIGN=LEFT>a<br>b</TD>\n"},
+      {"a zero byte breaks the line", std::string_view("a\0b", 3), "Plain", {}, " <TD ALIGN=LEFT>a<br>b</TD>\n"},
+      {"a percent sign is a directive only when asked", "5%", "Plain", {}, " <TD ALIGN=LEFT>5%</TD>\n"},
+      {"a sign after blanks keeps to its digits", "  - 5", "Num", {},
+       " <TD ALIGN=RIGHT VALIGN=TOP bgcolor=\"#fff\" nowrap>  - 5</TD>\n"},
+      {"a minus sign inside a word is no sign", "abcd-5", "Plain", {}, " <TD ALIGN=LEFT>abcd-5</TD>\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(one_cell(c.text, c.style, c.more), c.lines) << c.what;
 }

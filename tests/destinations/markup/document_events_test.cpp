@@ -16,8 +16,10 @@ namespace {
 int32_t g_onloads = 0;
 Status adapter_get(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   for (int32_t i = 0; i < count; ++i) {
-    if (items[i].id == attr::onload_count) answer_i32(items[i], g_onloads);
-    else items[i].status = st::attr_not_set;
+    if (items[i].id == attr::onload_count)
+      answer_i32(items[i], g_onloads);
+    else
+      items[i].status = st::attr_not_set;
   }
   return 0;
 }
@@ -37,8 +39,8 @@ class MarkupFileEvents : public MarkupFileTest {
  protected:
   void SetUp() override {
     MarkupFileTest::SetUp();
-    add_test_class({"TEST", "MUPODA", "BASE.OBJECT", 0,
-                    {{sel::get_attrs, adapter_get}, {sel::full_href, adapter_href}}, {}});
+    add_test_class(
+        {"TEST", "MUPODA", "BASE.OBJECT", 0, {{sel::get_attrs, adapter_get}, {sel::full_href, adapter_href}}, {}});
     ASSERT_EQ(host_new_inst("test", "mupoda", &adapter_, nullptr), 0);
   }
   void TearDown() override {
@@ -114,10 +116,10 @@ TEST_F(MarkupFileEvents, EveryKindOfFileEndsAtItsStartingDepth) {
     int32_t kind;
     int32_t start;
   };
-  const Kind kinds[] = {{"body", 1, sel::doc_start},        {"contents", 2, sel::contents_start},
-                        {"pages", 3, sel::contents_start},  {"frame", 4, sel::top_page},
-                        {"style sheet", 5, sel::stylesheet_start}, {"code", 6, sel::code_start},
-                        {"data", 7, sel::data_start}};
+  const Kind kinds[] = {
+      {"body", 1, sel::doc_start}, {"contents", 2, sel::contents_start},      {"pages", 3, sel::contents_start},
+      {"frame", 4, sel::top_page}, {"style sheet", 5, sel::stylesheet_start}, {"code", 6, sel::code_start},
+      {"data", 7, sel::data_start}};
   for (const Kind& k : kinds) {
     for (int32_t top : {0, 1}) {
       for (int32_t bottom : {0, 1}) {
@@ -143,8 +145,8 @@ TEST(MarkupFrame, TheLayoutFollowsTheContentsPosition) {
     char position;
     const char* columns;
     bool contents_first;
-  } cases[] = {{'b', "1", false}, {'B', "1", false}, {'t', "1", true}, {'l', "2", true},
-               {'r', "2", false}, {0, "2", true}};
+  } cases[] = {{'b', "1", false}, {'B', "1", false}, {'t', "1", true},
+               {'l', "2", true},  {'r', "2", false}, {0, "2", true}};
   for (const auto& c : cases) {
     const FrameLayout l = markup_frame_layout(c.position);
     EXPECT_STREQ(l.columns, c.columns) << c.position;
@@ -208,31 +210,38 @@ TEST_F(MarkupFileEvents, InlineSelectorsLeaveTheStackWhereItWas) {
     std::vector<std::string> expected;  // lines that must be there, in order
   };
   const Case cases[] = {
-      {"list", {{sel::list_start, {}}, {sel::list_entry, {item_text(0, "e")}}, {sel::list_end, {}}},
+      {"list",
+       {{sel::list_start, {}}, {sel::list_entry, {item_text(0, "e")}}, {sel::list_end, {}}},
        {"contents_list start:", "list_entry start:", "contents_list finish:"}},
       {"rule", {{sel::line, {}}}, {"line start: event_name=line empty=1"}},
       {"break", {{sel::break_line, {}}}, {"breakline start:"}},
       {"anchor", {{sel::document_ref, {item_text(0, "a1")}}}, {"anchor start:"}},
       {"map and area",
        {{sel::map_start, {}},
-        {sel::area, {item_text(attr::area_shape, "poly"), item_i32(attr::point_count, 2), item_ptr(attr::points, points)}},
+        {sel::area,
+         {item_text(attr::area_shape, "poly"), item_i32(attr::point_count, 2), item_ptr(attr::points, points)}},
         {sel::map_end, {}}},
-       {"map start:", "map_area start:", "coordinate=3\n", "coordinate=-2\n", "coordinate=1\n",
-        "coordinate=2\n", "map_area finish:", "map finish:"}},
+       {"map start:", "map_area start:", "coordinate=3\n", "coordinate=-2\n", "coordinate=1\n", "coordinate=2\n",
+        "map_area finish:", "map finish:"}},
       {"image", {{sel::image, {item_text(0, "i.png")}}}, {"image start:"}},
       {"link without adapter", {{sel::href, {item_text(0, "text"), item_text(0, "t.html")}}}, {"hyperlink start:"}},
       {"paragraph", {{sel::paragraph, {}}}, {"Paragraph start:"}},
       {"verbatim", {{sel::pre_start, {}}, {sel::pre_end, {}}}, {"verbatim start:", "verbatim finish:"}},
       {"centre", {{sel::center_start, {}}, {sel::center_end, {}}}, {"center start:", "center finish:"}},
-      {"on-load", {{sel::OnLoad_Object_Start, {}}, {sel::OnLoad_Object_End, {}}},
+      {"on-load",
+       {{sel::OnLoad_Object_Start, {}}, {sel::OnLoad_Object_End, {}}},
        {"graph_fillin_block start:", "graph_onload start:", "graph_onload finish:"}},
-      {"association", {{sel::association_start, {}}, {sel::association_end, {}}},
+      {"association",
+       {{sel::association_start, {}}, {sel::association_end, {}}},
        {"association start:", "association finish:"}},
-      {"top caption", {{sel::caption_start, {item_text(attr::caption_position, "T")}}, {sel::caption_end, {}}},
+      {"top caption",
+       {{sel::caption_start, {item_text(attr::caption_position, "T")}}, {sel::caption_end, {}}},
        {"caption start:", "caption finish:"}},
-      {"left caption", {{sel::caption_start, {item_text(attr::caption_position, "L")}}, {sel::caption_end, {}}},
+      {"left caption",
+       {{sel::caption_start, {item_text(attr::caption_position, "L")}}, {sel::caption_end, {}}},
        {"caption start:", "caption finish:"}},
-      {"another caption", {{sel::caption_start, {item_text(attr::caption_position, "X")}}, {sel::caption_end, {}}},
+      {"another caption",
+       {{sel::caption_start, {item_text(attr::caption_position, "X")}}, {sel::caption_end, {}}},
        {"caption start:", "caption finish:"}},
       {"stacked cell",
        {{sel::stacked_cell_start, {}},

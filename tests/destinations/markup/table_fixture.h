@@ -30,9 +30,8 @@ class MarkupFileTest : public MarkupStoreTest {
   void SetUp() override {
     MarkupStoreTest::SetUp();
     host_register_module("quvmrk", quvmrk);
-    dir_ = std::filesystem::temp_directory_path() /
-           ("yol_muptbl_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("yol_muptbl_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     markup_set_tagset_lookup([this](Object*, Object* strings, std::string_view name) -> Object* {

@@ -152,7 +152,7 @@ TEST_F(MarkupTable, TheValueOfACell) {
       {"abcd-5", "[abcd-5|0]"},
       {"5 - 5", "[5 - 5|0]"},
       {"a<b", "[a&lt;b|0]"},
-      {"a b", "[a b|0]"},         // a blank is special only with the blank switch
+      {"a b", "[a b|0]"},              // a blank is special only with the blank switch
       {"x (*ESC*)", "[x (*ESC*)|0]"},  // nothing after the marker: written as it is
   };
   ASSERT_EQ(call(sel::table_start), 0) << log_;
@@ -170,9 +170,7 @@ TEST_F(MarkupTable, TheValueOfACell) {
   for (size_t i = 0; i < written.size(); ++i) EXPECT_EQ(written[i], cases[i].written) << cases[i].value;
 }
 
-double missing_with(uint8_t third) {
-  return std::bit_cast<double>(0xFFFF000000000000ull | (uint64_t{third} << 40));
-}
+double missing_with(uint8_t third) { return std::bit_cast<double>(0xFFFF000000000000ull | (uint64_t{third} << 40)); }
 
 TEST(MarkupCellRaw, MissingLettersAndTheKeptText) {
   const struct {
@@ -235,10 +233,12 @@ TEST_F(MarkupTable, ACellTellsItsRawValueAndMissingLetter) {
   ASSERT_EQ(call(sel::row_start), 0) << log_;
   for (uint8_t third : {0xFD, 0xFE, 0xFF}) {
     double m = missing_with(third);
-    ASSERT_EQ(cell("", {item_i32(attr::value_type, 5), item_ptr(attr::raw_value, &m), item_i32(attr::raw_length, 8)}), 0);
+    ASSERT_EQ(cell("", {item_i32(attr::value_type, 5), item_ptr(attr::raw_value, &m), item_i32(attr::raw_length, 8)}),
+              0);
   }
   double v = 2.5;
-  ASSERT_EQ(cell("2.5", {item_i32(attr::value_type, 5), item_ptr(attr::raw_value, &v), item_i32(attr::raw_length, 8)}), 0);
+  ASSERT_EQ(cell("2.5", {item_i32(attr::value_type, 5), item_ptr(attr::raw_value, &v), item_i32(attr::raw_length, 8)}),
+            0);
   ASSERT_EQ(call(sel::row_end), 0) << log_;
   ASSERT_EQ(call(sel::table_end), 0) << log_;
   EXPECT_EQ(close(), "[A|]\n[.|]\n[_|]\n[|QAQAAAAAAAA=]\n");
