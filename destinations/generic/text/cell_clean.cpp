@@ -10,6 +10,7 @@
 
 namespace {
 constexpr int32_t kAlwaysSplit = 0x20000;
+constexpr int32_t kNoSplitCode = -1;  // split_string's mode for no split
 constexpr std::string_view kEscapeMark = "(*ESC*)";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -96,7 +97,9 @@ Status genio_cell_value(Object* doc, std::string_view v, const CellValueRule& ru
   if (rule.raw) return 0;
   const CellSplitRule split{rule.split_code, rule.width, rule.percent, rule.blank_switch, genio_session_escape(d)};
   if (plainly_kept(d, v, split) || !genio_cell_splits(d, v, split)) return 0;
-  AttributeItem call[] = {text.item(), item_i32(attr::word_mode, rule.split_code), item_i32(attr::width, rule.width),
+  // A split code of 0 names no split character: the value is cleaned whole.
+  const int32_t mode = rule.split_code == 0 ? kNoSplitCode : rule.split_code;
+  AttributeItem call[] = {text.item(), item_i32(attr::word_mode, mode), item_i32(attr::width, rule.width),
                           item_i32(attr::blank_mode, rule.blank_switch ? 1 : 0),
                           item_i32(attr::print_directives, rule.percent ? 1 : 0)};
   Status s = send(doc, sel::split_string, std::span(call));

@@ -168,6 +168,5 @@ MARKUP_METHOD(mupdoc_format_function) {
   d->capture.fill = 0;
   auto* result = static_cast<GenString*>(in.ptr(attr::function_result));
   if (!result) return 0;
-  return set_gen_string(nullptr, self->pool, result, captured.data(), static_cast<int32_t>(captured.size()), kNoSplit,
-                        genflag::verbatim);
+  return textout::fill_gen_string(self->pool, result, captured);
 }

@@ -91,8 +91,10 @@ void span_texts(const Cell& c, const ChainItems& in, CellStart& cs) {
 // The value text: cut to one blank when it is blanks only, then cleaned or
 // split when the rule says so.
 Status value_text(const Cell& c, const ChainItems& in, CellStart& cs) {
-  if (!in.has(attr::cell_text)) return c.set(value, {});
-  std::string_view v = in.text(attr::cell_text);
+  const AttributeItem* text = in.find(attr::cell_text);
+  if (!text) return c.set(value, {});
+  // Read whole: a text of 64 KiB or more is one that ends in a zero byte.
+  std::string_view v = textout::item_text_of(*text);
   cs.value_length = static_cast<int32_t>(std::min<size_t>(v.size(), INT32_MAX));
   cs.no_wrap = genio_cell_negative(v);
   if (!v.empty() && v.find_first_not_of(' ') == std::string_view::npos) v = v.substr(0, 1);

@@ -170,6 +170,26 @@ TEST_F(MarkupTable, TheValueOfACell) {
   for (size_t i = 0; i < written.size(); ++i) EXPECT_EQ(written[i], cases[i].written) << cases[i].value;
 }
 
+// A value of a megabyte goes through split_string (a blank in a value too
+// long for its column) and reaches the cell's event whole, not cut.
+TEST_F(MarkupTable, AMegabyteValueIsSplitNotCut) {
+  ASSERT_NE(open("OUTPUT_TYPE='xml' DEFAULT_EVENT='x' SPLIT='/'; DEFINE EVENT x; END;"
+                 "DEFINE EVENT data; PUT VALUE NL; END;"),
+            nullptr);
+  const std::string half(size_t{1} << 19, 'x');
+  const std::string value = half + " " + half;  // far too long for its column
+  ASSERT_EQ(call(sel::table_start), 0) << log_;
+  ASSERT_EQ(colspec(40), 0) << log_;
+  ASSERT_EQ(call(sel::row_start), 0) << log_;
+  ASSERT_EQ(cell(value), 0) << log_;
+  ASSERT_EQ(call(sel::row_end), 0) << log_;
+  ASSERT_EQ(call(sel::table_end), 0) << log_;
+  const std::string text = close();
+  // No split character: split_string cleans the value whole.
+  EXPECT_EQ(text.size(), value.size() + 1) << text.substr(0, 80);
+  EXPECT_TRUE(text == value + "\n");
+}
+
 double missing_with(uint8_t third) { return std::bit_cast<double>(0xFFFF000000000000ull | (uint64_t{third} << 40)); }
 
 TEST(MarkupCellRaw, MissingLettersAndTheKeptText) {
