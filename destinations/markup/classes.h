@@ -10,3 +10,6 @@ Status mupclr(ClassRequest* request);   // MARKUP.COLOR
 Status mupenv(ClassRequest* request);   // MARKUP.ENVIRONMENT
 Status mupenvm(ClassRequest* request);  // MARKUP.ENV_MGR
 Status mupbyv(ClassRequest* request);   // MARKUP.BY_VIEW
+Status muptbl(ClassRequest* request);    // MARKUP.TABLE
+Status muptrow(ClassRequest* request);   // MARKUP.TROW
+Status muptcell(ClassRequest* request);  // MARKUP.TCELL

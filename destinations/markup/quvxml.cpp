@@ -14,7 +14,7 @@ constexpr ClassEntry kClasses[] = {
     {"markup", "table_view", nullptr},  {"markup", "tree_view", nullptr},  {"markup", "by_view", mupbyv},
     {"markup", "report_view", nullptr}, {"markup", "oda", mupoda},         {"markup", "document", mupdoc},
     {"markup", "batch_view", nullptr},  {"markup", "null_view", nullptr},  {"markup", "grseg_view", nullptr},
-    {"markup", "table", nullptr},       {"markup", "trow", nullptr},       {"markup", "tcell", nullptr},
+    {"markup", "table", muptbl},        {"markup", "trow", muptrow},       {"markup", "tcell", muptcell},
     {"markup", "font", mupfont},        {"markup", "color", mupclr},      {"markup", "environment", mupenv},
     {"markup", "env_mgr", mupenvm},     {"markup", "rep_view", nullptr},   {"markup", "freq_view", nullptr},
     {"markup", "print_view", nullptr},  {"latex", "font", nullptr},        {"latex", "color", nullptr},

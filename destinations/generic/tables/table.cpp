@@ -170,6 +170,10 @@ Status table_colspec(Object* self, ClassRecord* context, int32_t selector, int32
     xpmlog(kHostTable, kNoMemoryMessage, {"colspec"});
     return st::out_of_memory;
   }
+  // The justification and type after the width are kept for the writers
+  // that describe their columns (markup).
+  if (const AttributeItem* just = in.at(1); just && just->id == attr::positional) c->justification = static_cast<char>(item_int(*just));
+  if (const AttributeItem* type = in.at(2); type && type->id == attr::positional) c->data_type = item_int(*type);
   c->break_level = in.i32(attr::break_level, 0);
   if (c->break_level < 0) t->widths.negative_level = 1;
   if (in.has(attr::default_width)) c->width_given = in.i32(attr::default_width);

@@ -360,6 +360,7 @@ GENTABLE_EVENT(gentable_cell_start) {
     return write_int(above, attr::span_rows, grown);
   }
   int32_t frame = 0;
+  c->col_span = span;
   ColumnSpec* last = c;
   for (int32_t k = 0; k < span; ++k) {
     last->pending_rows = last->row_span = rows;

@@ -1,6 +1,7 @@
 // Item readers and owned texts of the text-output classes.
 #include "destinations/generic/include/text/text_items.h"
 
+#include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/generic/include/text/document.h"
 
 #include <cstring>
@@ -43,6 +44,24 @@ int64_t item_value(const AttributeItem& it) {
     default:
       return it.v.i32;
   }
+}
+
+Status fill_gen_string(Pool* pool, GenString* s, std::string_view text) {
+  if (s->text && s->text != s->inline_area && pool) pool_free(pool, s->text);
+  *s = GenString{};
+  if (text.size() <= static_cast<size_t>(kGenInline)) {
+    s->text = s->inline_area;
+    s->capacity = kGenInline;
+  } else {
+    int32_t length = 0;
+    if (Status n = narrow_size(text.size(), "a formatted text", &length); failed(n)) return n;
+    s->text = static_cast<char*>(pool_alloc(pool, length));
+    if (!s->text) return st::out_of_memory;
+    s->capacity = length;
+  }
+  if (!text.empty()) std::memcpy(s->text, text.data(), text.size());
+  s->length = static_cast<int32_t>(text.size());
+  return 0;
 }
 
 Status owned_set(Pool* pool, OwnedText* slot, std::string_view text) {

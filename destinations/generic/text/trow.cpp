@@ -3,7 +3,7 @@
 #include "destinations/generic/text/text_ids.h"
 #include "destinations/generic/text/text_level.h"
 #include "destinations/generic/text/text_setups.h"
-#include "destinations/generic/text/text_tables.h"
+#include "destinations/generic/include/text/tables.h"
 #include "host/methods.h"
 
 namespace {

@@ -72,23 +72,6 @@ std::string clean_capture(const HtmlDocData* d) {
   return text;
 }
 
-// A formatted string holding the text: inline when it fits, else a block of
-// the pool (the caller frees it with the same pool).
-Status fill_gen_string(Pool* pool, GenString* s, const std::string& text) {
-  if (s->text && s->text != s->inline_area && pool) pool_free(pool, s->text);
-  *s = GenString{};
-  if (text.size() <= static_cast<size_t>(kGenInline)) {
-    s->text = s->inline_area;
-    s->capacity = kGenInline;
-  } else {
-    s->text = static_cast<char*>(pool_alloc(pool, static_cast<int64_t>(text.size())));
-    if (!s->text) return st::out_of_memory;
-    s->capacity = static_cast<int32_t>(text.size());
-  }
-  std::memcpy(s->text, text.data(), text.size());
-  s->length = static_cast<int32_t>(text.size());
-  return 0;
-}
 }  // namespace
 
 #define METHOD(name) \
@@ -418,7 +401,7 @@ METHOD(htmdoc_format_function) {
   if (failed(s)) return s;
   auto* result = static_cast<GenString*>(in.ptr(attr::function_result));
   if (!result) return 0;
-  return fill_gen_string(self->pool, result, clean_capture(d));
+  return textout::fill_gen_string(self->pool, result, clean_capture(d));
 }
 
 METHOD(htmdoc_association_start) {

@@ -14,7 +14,6 @@
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/include/text/cell_clean.h"
-#include "destinations/generic/include/text/clean_rules.h"
 #include "destinations/html/document/document.h"
 #include "destinations/html/tables/cell_keep.h"
 #include "destinations/html/classes.h"
@@ -73,11 +72,14 @@ struct CellPlan {
   bool raw = false;      // 818: written without cleaning
   int32_t text_flags = 0;  // 821
   bool no_wrap = false;    // 1605
+  int32_t split_code = 0;  // 396
+  bool percent = false;    // 917
 };
 
 // The ids a cell reads, then the continuation: the table's byte per low id
 // byte passes an item that is none of them with one test.
-constexpr auto kCellIds = chain_ids(attr::cell_text, attr::control, attr::end_line, attr::no_wrap, kContinueList);
+constexpr auto kCellIds = chain_ids(attr::cell_text, attr::control, attr::end_line, attr::no_wrap, attr::word_mode,
+                                    attr::print_directives, kContinueList);
 constexpr size_t kCellReads = kCellIds.ids.size() - 1;
 constexpr size_t kContinueSlot = kCellReads;
 static_assert([] {
@@ -150,29 +152,24 @@ CellPlan plan(CellStyle& style, int32_t count, AttributeItem* items) {
   p.raw = int_of(found[1]) != 0;
   p.text_flags = int_of(found[2]);
   p.no_wrap = int_of(found[3]) != 0;
+  p.split_code = int_of(found[4]);
+  p.percent = int_of(found[5]) != 0;
   return p;
 }
 
-// The cell text as it is written: as received when cleaning would give it back
-// unchanged, or when the caller asks for it raw; otherwise cleaned by the
-// document (its clean buffer, copied into `cleaned`, made only then). The
-// leading blanks are looked for once.
+// The cell text as it is written: as received, or cleaned or split by the
+// document when the markup cell's rule says so (copied into `cleaned`, made
+// only then); an empty text is one blank.
 Status cell_text(Object* doc, CellPlan& p, int32_t width, std::optional<std::string>* cleaned, std::string_view* out) {
-  std::string_view text = p.text.empty() ? std::string_view(" ") : p.text;
-  const size_t start = text.find_first_not_of(' ');
+  const std::string_view text = p.text.empty() ? std::string_view(" ") : p.text;
   if (genio_cell_negative(text)) p.no_wrap = true;
-  const bool blanks = start == std::string_view::npos;
-  const int32_t blank = blanks ? 1 : (p.blank_switch || p.preformatted ? 1 : 0);
-  if (!blanks && (p.raw || genio_clean_copies(genio_doc(doc), text, width, blank != 0))) {
-    *out = text;
-    return 0;
-  }
-  AttributeItem call[] = {item_text(0, text), item_i32(attr::width, width), item_i32(attr::clear_first, 1),
-                          item_i32(attr::blank_mode, blank)};
-  Status s = send(doc, sel::clean_string, std::span(call));
+  const CellValueRule rule{width, p.split_code, p.percent, p.blank_switch != 0 || p.preformatted, p.raw};
+  std::string_view written;
+  Status s = genio_cell_value(doc, text, rule, &written);
   if (failed(s)) return s;
-  const GenioDocData* d = genio_doc(doc);
-  cleaned->emplace(d->clean.bytes ? d->clean.bytes : "", static_cast<size_t>(d->clean.bytes ? d->clean.fill : 0));
+  *out = text;
+  if (written.data() == text.data()) return 0;
+  cleaned->emplace(written);
   *out = **cleaned;
   return 0;
 }

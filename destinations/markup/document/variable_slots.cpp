@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "destinations/generic/include/text/text_items.h"
 #include "host/format_values.h"
 #include "host/methods.h"
 
@@ -12,6 +13,9 @@ constexpr int16_t kTextId = 138;
 constexpr size_t kNumberWidth = 16;
 
 bool is_text(const AttributeItem& it) { return it.type == ty::text; }
+// A text item's whole text: one of 64 KiB or more comes as a text that ends
+// in a zero byte, its length field full.
+std::string_view whole_text(const AttributeItem& it) { return textout::item_text_of(it); }
 bool is_integer(const AttributeItem& it) {
   return it.type == ty::i32 || it.type == ty::i16 || it.type == ty::byte || it.type == ty::i64 || it.type == ty::flag;
 }
@@ -82,10 +86,10 @@ void VariableSlots::apply_form(const ItemVariable& map, const AttributeItem& it)
   switch (map.form) {
     case VariableForm::text:
     case VariableForm::replaced:
-      if (text) set_text(v, it.text_view());
+      if (text) set_text(v, whole_text(it));
       return;
     case VariableForm::cleaned:
-      if (text) set_text(v, it.text_view(), true);
+      if (text) set_text(v, whole_text(it), true);
       return;
     case VariableForm::decimal:
     case VariableForm::decimal_absent:

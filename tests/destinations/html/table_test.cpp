@@ -108,7 +108,7 @@ TEST_F(Table, CellMarkup) {
     std::string_view text;
     const char* style;
     std::vector<AttributeItem> more;
-    const char* lines;
+    std::string lines;
   };
   const Case cases[] = {
       {"two columns, unquoted span", "x", "Plain", {item_i32(attr::cell_col_span, 2)},
@@ -128,6 +128,18 @@ TEST_F(Table, CellMarkup) {
       {"plain text is written as it stands", "50%+x", "Plain", {}, " <TD ALIGN=LEFT>50%+x</TD>\n"},
       {"blanks only: one filler entity", "  ", "Plain", {}, " <TD ALIGN=LEFT>&nbsp;&nbsp;</TD>\n"},
       {"raw text is not cleaned", "<b>", "Plain", {item_i32(attr::control, 1)}, " <TD ALIGN=LEFT><b></TD>\n"},
+      // The markup cell's decision: a split character, a zero byte or the
+      // escape marker with a byte after it send the text through
+      // split_string, which breaks it at its blanks.
+      {"a split character splits at the blanks", "a b|c", "Plain", {item_i32(attr::word_mode, '|')},
+       " <TD ALIGN=LEFT>a<br>b|c</TD>\n"},
+      {"a zero byte is cleaned whole, not cut", std::string_view("a\0 <b", 5), "Plain", {},
+       std::string(" <TD ALIGN=LEFT>a\0 &lt;b</TD>\n", 30)},
+      {"otherwise a blank stays", "a b", "Plain", {}, " <TD ALIGN=LEFT>a b</TD>\n"},
+      {"a percent sign is a directive only when asked", "5%", "Plain", {}, " <TD ALIGN=LEFT>5%</TD>\n"},
+      {"a sign after blanks keeps to its digits", "  - 5", "Num", {},
+       " <TD ALIGN=RIGHT VALIGN=TOP bgcolor=\"#fff\" nowrap>  - 5</TD>\n"},
+      {"a minus sign inside a word is no sign", "abcd-5", "Plain", {}, " <TD ALIGN=LEFT>abcd-5</TD>\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(one_cell(c.text, c.style, c.more), c.lines) << c.what;
 }

@@ -188,8 +188,12 @@ TEST_F(MarkupDocument, OnAMemoryStreamTheTagsetsMapCleansTheText) {
   Object* doc = nullptr;
   ASSERT_EQ(host_new_inst("markup", "document", &doc, nullptr, 2, items), 0) << log_;
   EXPECT_EQ(markup_doc(doc)->file_code, 15);
+  // The text-output level's put_string writes the text itself (the markup
+  // document's own sends it to the tagset as an event).
+  ClassRecord* text_level = nullptr;
+  ASSERT_EQ(host_find_class("genio", "document", &text_level), 0);
   AttributeItem text = item_text(0, "a<b&c");
-  ASSERT_EQ(wobmth(doc, nullptr, sel::put_string, 1, &text), 0) << log_;
+  ASSERT_EQ(wobmth(doc, text_level, sel::put_string, 1, &text), 0) << log_;
   ASSERT_EQ(wobmth(doc, nullptr, sel::close, 0, nullptr), 0) << log_;
   EXPECT_EQ(host_delete(doc), 0);
   ASSERT_EQ(wobmth(stream, nullptr, sel::close, 0, nullptr), 0);

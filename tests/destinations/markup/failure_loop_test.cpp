@@ -96,10 +96,43 @@ Status document_life(DocumentEnv& e) {
                      });
 }
 
+// The document's file events around a table of two rows (a row span, a
+// column span, a raw double): the markup table, row and cell, and the
+// environments the brackets open (MARKUP.ENVIRONMENT resolving each).
+Status table_life(DocumentEnv& e) {
+  return object_life("markup", "document", {item_text(attr::tagset, "T"), item_text(attr::file_path, e.file)},
+                     [](Object* doc) {
+                       double raw = 2.5;
+                       Status s = send(doc, sel::doc_start);
+                       if (!failed(s)) s = send(doc, sel::env_start, item_text(attr::style, "Body"));
+                       if (!failed(s)) s = send(doc, sel::table_start);
+                       for (int32_t i = 0; i < 2 && !failed(s); ++i)
+                         s = send(doc, sel::colspec, item_i32(attr::positional, 4));
+                       if (!failed(s)) s = send(doc, sel::body_start);
+                       for (int32_t row = 0; row < 2 && !failed(s); ++row) {
+                         s = send(doc, sel::row_start);
+                         if (!failed(s) && row == 0)
+                           s = send(doc, sel::cell_start, item_text(attr::cell_text, "a"), item_i32(attr::cell_row_span, 2));
+                         if (!failed(s) && row == 0) s = send(doc, sel::cell_end);
+                         if (!failed(s))
+                           s = send(doc, sel::cell_start, item_text(attr::cell_text, " x<y "), item_i32(attr::value_type, 5),
+                                    item_ptr(attr::raw_value, &raw), item_i32(attr::raw_length, 8),
+                                    item_i32(attr::cell_col_span, row + 1));
+                         if (!failed(s)) s = send(doc, sel::cell_end);
+                         if (!failed(s)) s = send(doc, sel::row_end);
+                       }
+                       if (!failed(s)) s = send(doc, sel::body_end);
+                       if (!failed(s)) s = send(doc, sel::table_end);
+                       if (!failed(s)) s = send(doc, sel::env_end);
+                       return failed(s) ? s : send(doc, sel::doc_end);
+                     });
+}
+
 const FailureCase<DocumentEnv> kDocumentCases[] = {
     // A string the tagset's restore cannot store is read as empty (the string
     // store absorbs it); every block the document made goes with it.
     {"MARKUP.DOCUMENT", document_life, nullptr, nullptr, false, true},
+    {"MARKUP.TABLE, TROW, TCELL and ENVIRONMENT", table_life, nullptr, nullptr, false, true},
 };
 YOL_FAILURE_LOOP(MarkupDocumentLoop, DocumentEnv, kDocumentCases);
 

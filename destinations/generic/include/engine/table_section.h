@@ -39,6 +39,9 @@ struct ColumnSpec {
   int32_t decimal_after_min = 0;  // narrowest part from it on
   int32_t pending_rows = 0;     // rows a span from above still covers
   int32_t row_span = 0;
+  int32_t col_span = 0;         // columns of the cell that started here last (0: none yet)
+  int32_t data_type = 0;        // the type code its colspec gave (markup writers pass it on)
+  char justification = 0;       // the justification character its colspec gave
   Object* held_environment = nullptr;  // of the last cell placed here (bound)
   Object* held_cell = nullptr;         // the cell starting here in a collected row (bound)
   int32_t width_conflict_reported = 0;  // two cells asked for different fixed widths

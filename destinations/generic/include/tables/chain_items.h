@@ -149,14 +149,14 @@ class ChainItems : public Items, public ChainReads<ChainItems> {
 // keeps the first item of each.
 // Every item of cell_start in document_events.def is among them, so that
 // its typed view is filled from a reading (ev::read_cell below).
-inline constexpr std::array<int16_t, 26> kCellEventIdList = {
+inline constexpr std::array<int16_t, 27> kCellEventIdList = {
     attr::no_bracket,        attr::no_column,     attr::cell_col_span,  attr::first_span_column,
     attr::last_span_column,  attr::cell_row_span, attr::continue_above, attr::environment,
     attr::cell_first_column, attr::span_columns,  attr::span_rows,      attr::table_section,
     attr::cell_row_number,   attr::resolved,      attr::edges_given,    attr::table,
     attr::cell_text,         attr::text_flags,    attr::control,        attr::end_line,
     attr::no_wrap,           attr::style,         attr::override_style, attr::keep_blanks,
-    attr::heading_cell,      attr::result_object};
+    attr::heading_cell,      attr::result_object, attr::print_directives};
 constexpr uint8_t kNotRead = 255;
 
 // The out ids of a cell's start: a layer answers every item of these ids in
@@ -227,6 +227,12 @@ constexpr auto chain_ids(Id... ids) {
 // event's layers read (kCellEventIdList). A layer below reads its ids there
 // instead of walking.
 inline constexpr ChainIds<kCellEventIdList.size()> kCellEventIds{kCellEventIdList};
+static_assert([] {
+  for (size_t a = 0; a < kCellEventIdList.size(); ++a)
+    for (size_t b = a + 1; b < kCellEventIdList.size(); ++b)
+      if (kCellEventIdList[a] == kCellEventIdList[b]) return false;
+  return true;
+}(), "an id stands once in the reading (one number may have two names)");
 static_assert(kCellEventIds.slot(kContinueList) == kCellEventIdList.size(), "a continuation is never read as an id");
 
 // A reading lives beside the list it reads, on the sender's stack, and sits

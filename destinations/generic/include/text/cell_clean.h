@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/status.h"
+
 struct GenioDocData;
+struct Object;
 
 // What the split decision reads besides the document's special characters.
 struct CellSplitRule {
@@ -32,3 +35,21 @@ bool genio_cell_negative(std::string_view value);
 // width, or a marked blank (blank switch on). Otherwise it is written as it
 // stands.
 bool genio_cell_splits(const GenioDocData* d, std::string_view value, const CellSplitRule& rule);
+
+// What a cell's value is written with.
+struct CellValueRule {
+  int32_t width = 0;         // the width of the columns the cell spans
+  int32_t split_code = 0;    // item 396
+  bool percent = false;      // item 917: '%' starts a directive
+  bool blank_switch = false; // blanks are special characters when split
+  bool raw = false;          // item 818: written as received
+};
+
+// The value as a cell writes it: a value of blanks only (or empty) is cleaned
+// by the document's clean_string with blanks as special characters; a raw
+// value is written as received; one that genio_cell_splits sends goes
+// through the document's split_string; any other is written as received.
+// *out is the value itself or the document's clean buffer (valid until the
+// document cleans again). A value of any length and with zero bytes is
+// handed over whole.
+Status genio_cell_value(Object* document, std::string_view value, const CellValueRule& rule, std::string_view* out);

@@ -9,6 +9,8 @@
 #include "host/attribute.h"
 #include "host/classes.h"
 
+struct GenString;
+
 namespace textout {
 
 // A counted text held by an object: bytes from the object's pool and a length.
@@ -39,5 +41,9 @@ inline std::string_view owned_view(const OwnedText& t) {
 }
 // Serves a get or set of an owned text attribute through an accessor call.
 Status owned_access(Object* self, OwnedText* slot, int32_t selector, AttributeItem* item);
+
+// Puts a text, as it stands, into a caller's formatted string: inline when
+// it fits, else a block of the pool (the caller frees it with the same pool).
+Status fill_gen_string(Pool* pool, GenString* s, std::string_view text);
 
 }  // namespace textout

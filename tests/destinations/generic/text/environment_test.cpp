@@ -7,7 +7,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/environment.h"
 #include "destinations/generic/include/text/font_size_words.h"
-#include "destinations/generic/text/text_tables.h"
+#include "destinations/generic/include/text/tables.h"
 #include "yol/include/style_element.h"
 #include "document_fixture.h"
 

@@ -1,0 +1,274 @@
+// MARKUP.TCELL: a generic cell that becomes one tagset event with 33 items
+// (value, raw value, spans, widths, format and descriptions). Before its
+// event it sends the row-span fills of the columns a span from above covers,
+// and while its table's reserved place is open it writes its cell
+// specification there; after its end it sends the fills of the columns it
+// spans. What its end resends is what its start stored on the cell.
+#include <span>
+#include <string>
+#include <vector>
+
+#include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/generic/include/text/cell_clean.h"
+#include "destinations/markup/classes.h"
+#include "destinations/markup/document/document.h"
+#include "destinations/markup/document/event_send.h"
+#include "destinations/markup/tables/cell_raw.h"
+#include "destinations/markup/tables/part_events.h"
+#include "destinations/markup/tables/table_levels.h"
+
+namespace {
+
+int32_t g_offset = 0;
+
+// The stored texts and integers of the text-output cell, by attribute.
+enum Text { name, label, dname, value, missing, kept, kTexts };
+enum Int { colwidth, col_id, scale, precision, type, kInts };
+constexpr int16_t kTextIds[kTexts] = {
+    attr::name, attr::label, attr::column_label, attr::scalar_value, attr::missing_value_text, attr::raw_level_value};
+constexpr int16_t kIntIds[kInts] = {attr::value_byte_length, attr::column_position, attr::format_width,
+                                    attr::decimals_code, attr::value_type};
+
+std::string decimal(int32_t n) { return std::to_string(n); }
+
+// A text item that hands over the whole text (a long one ends in a zero
+// byte, which `keep` provides).
+AttributeItem whole_text(int16_t id, std::string_view text, std::vector<std::string>& keep) {
+  if (text.size() < 0xFFFF) return item_text(id, text);
+  keep.emplace_back(text);
+  return item_text(id, keep.back());
+}
+
+struct Cell {
+  explicit Cell(Object* self) : g(gencell_data(self)), t(markup_cell_level(self)), doc(g->document), self(self) {}
+  GenCellData* g;
+  GenioTcellData* t;
+  Object* doc;
+  Object* self;
+
+  std::string_view text(Text k) const { return textout::owned_view(t->texts[k]); }
+  Status set(Text k, std::string_view v) const { return textout::owned_set(self->pool, &t->texts[k], v); }
+  int32_t span() const { return g->span > 1 ? g->span : 1; }
+  Status empty(int32_t event, std::initializer_list<AttributeItem> items = {}, bool styled = false) const {
+    return markup_event(doc, {event, EventMode::empty, styled}, items);
+  }
+};
+
+// What cell_start reads of its items and works out before it sends.
+struct CellStart {
+  std::string row, colstart, colend, colspan, rowspan;
+  int32_t data_row = 0;
+  int64_t handle = 0;
+  ColumnSpec* row_column = nullptr;  // where the row stood when the cell was placed
+  int32_t value_length = 0;          // before cleaning
+  bool no_wrap = false;
+  CellRaw raw;
+};
+
+Status store_attributes(const Cell& c, const ChainItems& in) {
+  for (Text k : {name, label, dname})
+    if (Status s = c.set(k, in.text(kTextIds[k])); failed(s)) return s;
+  for (Int k : {colwidth, col_id, scale, precision}) c.t->ints[k] = in.i32(kIntIds[k], -1);
+  c.t->ints[type] = in.i32(kIntIds[type], 0);
+  return 0;
+}
+
+// The spans and numbers of the cell's columns as the event's texts.
+void span_texts(const Cell& c, const ChainItems& in, CellStart& cs) {
+  const int32_t start = c.g->first_column ? c.g->first_column->number : 0;
+  cs.colstart = decimal(start);
+  if (c.span() > 1) cs.colend = decimal(start + c.span() - 1), cs.colspan = decimal(c.span());
+  if (c.g->row_span > 1) cs.rowspan = decimal(c.g->row_span);
+  cs.row = decimal(in.i32(attr::event_row, 0));
+  cs.data_row = in.i32(attr::event_data_row, 0);
+  cs.handle = in.i64(attr::reference_out, 0);
+  auto* skipped = static_cast<ColumnSpec*>(in.ptr(attr::first_skipped));
+  cs.row_column = skipped ? skipped : c.g->first_column;
+}
+
+// The value text: cut to one blank when it is blanks only, then cleaned or
+// split when the rule says so.
+Status value_text(const Cell& c, const ChainItems& in, CellStart& cs) {
+  const AttributeItem* text = in.find(attr::cell_text);
+  if (!text) return c.set(value, {});
+  // Read whole: a text of 64 KiB or more is one that ends in a zero byte.
+  std::string_view v = textout::item_text_of(*text);
+  cs.value_length = static_cast<int32_t>(std::min<size_t>(v.size(), INT32_MAX));
+  cs.no_wrap = genio_cell_negative(v);
+  if (!v.empty() && v.find_first_not_of(' ') == std::string_view::npos) v = v.substr(0, 1);
+  const AttributeItem* blank_slot = c.g->style ? gen_slot_item(c.g->style, attr::blank_mode) : nullptr;
+  const int32_t blank = blank_slot ? gen_slot_int(*blank_slot) : 0;
+  const CellValueRule rule{gencell_given_width(c.g), in.i32(attr::word_mode, 0), in.i32(attr::print_directives, 1) != 0,
+                           blank != 0, in.i32(attr::control, 0) != 0};
+  std::string_view written;
+  Status s = genio_cell_value(c.doc, v, rule, &written);
+  return failed(s) ? s : c.set(value, written);
+}
+
+// The cell's specification at the table's reserved place: first those of the
+// columns a span from above covers before it.
+Status cell_spec(const Cell& c, const CellStart& cs) {
+  if (cs.handle == 0 || !markup_doc(c.doc)->cellspec_event) return 0;
+  Status s = markup_start_insertion(c.doc, cs.handle, true);
+  ColumnSpec* col = cs.row_column;
+  if (markup_covered(col)) {
+    while (col && col != c.g->first_column && !failed(s)) {
+      if (col->number > 1 && failed(s = c.empty(cellevent::cellspecsep))) return s;
+      if (failed(s = c.empty(cellevent::cellspec, {}, true))) return s;
+      s = markup_over_span(col, [&] { return c.empty(cellevent::cellspecspan); });
+    }
+  }
+  const int32_t start = c.g->first_column ? c.g->first_column->number : 0;
+  if (!failed(s) && start > 1) s = c.empty(cellevent::cellspecsep);
+  if (!failed(s))
+    s = c.empty(cellevent::cellspec,
+                {item_i32(attr::event_own_style_only, 1), item_text(attr::event_row, cs.row),
+                 item_i32(attr::event_data_row, cs.data_row), item_text(attr::first_span_column, cs.colstart),
+                 item_text(attr::last_span_column, cs.colend), item_text(attr::cell_col_span, cs.colspan),
+                 item_text(attr::cell_row_span, cs.rowspan), item_i32(attr::event_clean_off, 0),
+                 item_i32(attr::table_section, -1), item_i32(attr::value_type, c.t->ints[type])});
+  for (int32_t k = 1; k < c.span() && !failed(s); ++k) s = c.empty(cellevent::cellspecspan);
+  return failed(s) ? s : markup_end_insertion(c.doc);
+}
+
+// The row-span fills of the columns a span from above covers before the cell.
+Status row_span_fills(const Cell& c, const CellStart& cs) {
+  ColumnSpec* col = cs.row_column;
+  if (!markup_covered(col) || col == c.g->first_column) return 0;
+  Status s = 0;
+  while (col && col != c.g->first_column && !failed(s)) {
+    if (col->number > 1 && failed(s = c.empty(cellevent::rowspanfillsep))) return s;
+    const int32_t span = col->col_span > 1 ? col->col_span : 1;
+    s = c.empty(cellevent::rowspancolspanfill, {item_i32(attr::cell_col_span, span)});
+    if (!failed(s)) s = c.empty(cellevent::rowspanfill, {item_text(attr::scalar_value, "SKIP")});
+    if (!failed(s))
+      s = markup_over_span(col,
+                           [&] { return c.empty(cellevent::rowspanfill, {item_text(attr::scalar_value, "SKIP")}); });
+  }
+  return s;
+}
+
+Status cell_event(const Cell& c, const ChainItems& in, const CellStart& cs) {
+  std::vector<std::string> keep;
+  const int32_t no_wrap = cs.no_wrap ? 1 : in.i32(attr::no_wrap, 0);
+  const AttributeItem sent[] = {
+      item_i32(attr::event_clean_off, 1),
+      whole_text(attr::scalar_value, c.text(value), keep),
+      item_text(attr::raw_value, cs.raw.rawvalue),
+      item_text(attr::format_name_text, in.text(attr::format_name_text)),
+      item_i32(attr::format_width, c.t->ints[scale]),
+      item_i32(attr::decimals_code, c.t->ints[precision]),
+      item_i32(attr::raw_text_length, in.i32(attr::raw_text_length, 0)),
+      in.has(attr::raw_text) && in.text(attr::raw_text).empty() && in.ptr(attr::raw_text)
+          ? item_text(attr::raw_text,
+                      std::string_view(static_cast<const char*>(in.ptr(attr::raw_text)),
+                                       static_cast<size_t>(std::max(0, in.i32(attr::unformatted_length, 0)))))
+          : item_text(attr::raw_text, in.text(attr::raw_text)),
+      item_i32(attr::unformatted_type, in.i32(attr::unformatted_type, 0)),
+      item_text(attr::missing_value_text, cs.raw.missing),
+      item_text(attr::event_row, cs.row),
+      item_i32(attr::event_data_row, cs.data_row),
+      item_text(attr::first_span_column, cs.colstart),
+      item_text(attr::last_span_column, cs.colend),
+      item_text(attr::cell_col_span, cs.colspan),
+      item_i32(attr::value_byte_length, c.t->ints[colwidth]),
+      item_i32(attr::column_position, c.t->ints[col_id]),
+      item_text(attr::cell_row_span, cs.rowspan),
+      item_text(attr::column_label, c.text(dname)),
+      item_text(attr::name, c.text(name)),
+      item_i32(attr::event_clean_off, 0),
+      item_text(attr::label, c.text(label)),
+      item_text(attr::alt_text, in.text(attr::alt_text)),
+      item_text(attr::long_desc, in.text(attr::long_desc)),
+      item_text(attr::abbrev, in.text(attr::abbrev)),
+      item_text(attr::acronym, in.text(attr::acronym)),
+      item_i32(attr::table_section, c.g->section),
+      item_i32(attr::no_wrap, no_wrap),
+      item_i32(attr::first_stacked_value, in.i32(attr::first_stacked_value, 0)),
+      item_i32(attr::last_stacked_value, in.i32(attr::last_stacked_value, 0)),
+      item_text(attr::prefix, in.text(attr::prefix)),
+      item_text(attr::next_merged_text, in.text(attr::next_merged_text)),
+      item_i32(attr::value_type, c.t->ints[type]),
+  };
+  static_assert(std::size(sent) == 33);
+  return markup_event(c.doc, {c.t->cell_event}, sent);
+}
+
+MARKUP_TABLE_METHOD(tcell_new) {
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s)) return s;
+  markup_cell_level(items[0].v.obj)->cell_event = cellevent::data;
+  return s;
+}
+
+MARKUP_TABLE_METHOD(cell_start) {
+  TraceGuard trace(self, context, selector);
+  Status s = send_to(self, context->parent, sel::cell_start, markup_items(count, items));
+  if (failed(s)) return s;
+  const Cell c(self);
+  const ChainItems in(count, items);
+  c.t->cell_event = in.i32(attr::element_event, c.t->cell_event);
+  if (failed(s = store_attributes(c, in))) return s;
+  CellStart cs;
+  cs.raw = markup_cell_raw(c.t->ints[type], in.i32(attr::unformatted_type, 0), in.ptr(attr::raw_value),
+                           in.i32(attr::raw_length, 0));
+  span_texts(c, in, cs);
+  if (failed(s = value_text(c, in, cs))) return s;
+  if (failed(s = c.set(kept, cs.raw.kept)) || failed(s = c.set(missing, cs.raw.missing))) return s;
+  if (failed(s = cell_spec(c, cs)) || failed(s = row_span_fills(c, cs))) return s;
+  if (failed(s = cell_event(c, in, cs))) return s;
+  genio_doc(c.doc)->written = cs.value_length != 0 ? 1 : 0;
+  return 0;
+}
+
+MARKUP_TABLE_METHOD(cell_end) {
+  TraceGuard trace(self, context, selector);
+  const Cell c(self);
+  Status s = 0;
+  if (genio_doc(c.doc)->written == 0 &&
+      failed(s = c.empty(cellevent::cell_is_empty, {item_i32(attr::table_section, c.g->section)})))
+    return s;
+  std::vector<std::string> keep;
+  const AttributeItem stored[] = {
+      item_text(attr::name, c.text(name)),
+      item_text(attr::label, c.text(label)),
+      item_text(attr::column_label, c.text(dname)),
+      whole_text(attr::scalar_value, c.text(value), keep),
+      item_text(attr::missing_value_text, c.text(missing)),
+      item_i32(attr::table_section, c.g->section),
+      item_i32(attr::value_byte_length, c.t->ints[colwidth]),
+      item_i32(attr::column_position, c.t->ints[col_id]),
+      item_i32(attr::format_width, c.t->ints[scale]),
+      item_i32(attr::value_type, c.t->ints[type]),
+      item_i32(attr::decimals_code, c.t->ints[precision]),
+      item_text(attr::raw_level_value, c.text(kept)),
+  };
+  if (failed(s = markup_event(c.doc, {c.t->cell_event, EventMode::finish}, stored))) return s;
+  if (failed(s = send_to(self, context->parent, sel::cell_end, markup_items(count, items)))) return s;
+  for (int32_t k = 1; k < c.span() && !failed(s); ++k) {
+    s = c.empty(cellevent::colspanfillsep);
+    if (!failed(s)) s = c.empty(cellevent::colspanfill);
+  }
+  return s;
+}
+
+constexpr Method kMethods[] = {
+    {sel::new_, tcell_new, Bind::class_method},
+    {sel::cell_start, cell_start, Bind::instance},
+    {sel::cell_end, cell_end, Bind::instance},
+};
+const char* const kModules[] = {"QUVXML  "};
+}  // namespace
+
+GenioTcellData* markup_cell_level(Object* cell) { return genio_level_at<GenioTcellData>(cell, g_offset); }
+
+Status muptcell(ClassRequest* request) {
+  ClassRecord* parent = nullptr;
+  Status s = markup_genio_parent("tcell", &parent);
+  if (failed(s)) return s;
+  g_offset = genio_level_offset<GenioTcellData>(parent);
+  return setup_class(request, {"MARKUP", "TCELL", "GENIO.TCELL", kModules, {}, parent->layout->instance_size},
+                     kMethods);
+}
