@@ -23,12 +23,7 @@ class DocstoreIterator : public TreeTest {
     ASSERT_EQ(xysopen(s, &item, inside.data(), int32_t(inside.size()), nullptr, is_kind::directory, is_access::update,
                       nullptr),
               0);
-    OpenRecord l{};
-    l.label = document.data();
-    l.label_length = int32_t(document.size());
-    IsHandle m = 0;
-    ASSERT_EQ(xysopen(item, &m, "_link_", 6, nullptr, is_kind::member, is_access::write_new, &l), 0);
-    ASSERT_EQ(xyswrit(m, "l*c", int64_t{4}, int32_t(target.size()), target.data()), 0);
+    write_link(item, document, target);
     ASSERT_EQ(xysclos(s, 0), 0);
   }
 
@@ -130,6 +125,9 @@ TEST_F(DocstoreIterator, AWalkEndsAndStartsAgain) {
   Object* it = iterator("\\A", {});
   EXPECT_EQ(walk(it), (std::vector<std::string>{"B 0", "X 0", "end"}));
   EXPECT_EQ(step(it), "B 0");
+  // A path named by item 784 stands in for item 1.
+  Object* named = iterator("\\Nope", {item_text(attr::document_path, "\\A")});
+  EXPECT_EQ(walk(named), (std::vector<std::string>{"B 0", "X 0", "end"}));
   // Detached, it answers that it has nothing to walk.
   EXPECT_EQ(send(it, sel::detach), 0);
   EXPECT_EQ(step(it), "!8012200E");
