@@ -6,16 +6,22 @@
 // output restored and handed to the manager's `replay`, each note as a
 // `title` with its note flag. The manager sees `init` first and `term` last.
 //
-// What the walk does not restore yet: page breaks, system TITLE and FOOTNOTE
-// lines, template titles and by-groups kept with each output.
+// Before each output or note the system TITLE and FOOTNOTE lines stored with
+// it are set (unless 944, or 59, and 2729 ask to keep the current ones), and
+// the session's lines are set back when the replay ends, also after a failure.
+// What the walk does not restore yet: page breaks, template titles and
+// by-groups kept with each output.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/replay_method.h"
 #include "destinations/document/document/restore_internal.h"
+#include "host/log.h"
 #include "host/messages.h"
 #include "host/pools.h"
+#include "host/titles.h"
 #include "yol/include/session_trace.h"
 #include "yol/include/yol_services.h"
 
@@ -25,12 +31,85 @@ constexpr int32_t kMessageTable = 580, kHiddenMet = 386;
 constexpr int32_t kOutputEntry = 1, kNoteEntry = 2;
 constexpr uint16_t kObjectArray = 26;  // a counted array of objects
 
+constexpr int32_t kMaxLineLength = 32767;  // a stored line longer than this is damage
+
+// The system lines of one kind: whether the replay sets them, the record it
+// set last (of `document`), and the session's lines before the replay.
+struct LineSet {
+  TitleKind kind;
+  char graphics;  // ggtfupd's kind
+  bool replayed = true;
+  int32_t current = 0;
+  Object* document = nullptr;
+  std::vector<std::string> saved;
+};
+
 struct Replay {
   Object* manager = nullptr;
   Pool* pool = nullptr;          // restored objects, dropped whole at the end
   int32_t depth_limit = -1;
   bool hidden_seen = false;
+  LineSet lines[2] = {{TitleKind::title, 'T'}, {TitleKind::footnote, 'F'}};
 };
+
+Status set_line(TitleKind kind, int32_t line, std::string_view text) {
+  const std::string_view cut = text.substr(0, std::min(text.size(), titles::kMaxLength));
+  return kind == TitleKind::title ? xtittst(line, cut.data(), int32_t(cut.size()))
+                                  : xtitfst(line, cut.data(), int32_t(cut.size()));
+}
+
+Status set_lines(const LineSet& l, const std::vector<std::string>& texts) {
+  Status s = set_line(l.kind, 1, {});
+  for (size_t i = 0; i < texts.size() && !failed(s); ++i) s = set_line(l.kind, int32_t(i) + 1, texts[i]);
+  if (!failed(s)) s = ggtfupd(l.graphics);
+  return s;
+}
+
+// A stored set of system lines: the word, the count (0 to 10), then each
+// line's length (within what a line may hold) and its bytes.
+Status read_system_lines(IsHandle store, int32_t number, std::vector<std::string>* texts) {
+  const std::string pool(docpool::systitles);
+  IsHandle m = 0;
+  int32_t n = number;
+  Status s = xysopen(store, &m, pool.c_str(), int32_t(pool.size()), &n, is_kind::member, is_access::read, nullptr);
+  if (failed(s)) return s;
+  int64_t word = 0;
+  int32_t count = 0;
+  s = xysread(m, "l", &word);
+  if (s == 0) s = xysread(m, "i", &count);
+  if (s == 0 && (count < 0 || count > titles::kLines)) s = docst::damaged;
+  for (int32_t i = 0; i < count && s == 0; ++i) {
+    int32_t length = 0;
+    s = xysread(m, "i", &length);
+    if (s == 0 && (length < 0 || length > kMaxLineLength)) s = docst::damaged;
+    std::string text(size_t(std::max(length, 0)), '\0');
+    if (s == 0 && length > 0) s = xysread(m, "*c", length, text.data());
+    texts->push_back(std::move(text));
+  }
+  xysclos(m, 0);
+  return s == 0 ? 0 : (failed(s) ? s : docst::damaged);
+}
+
+// The system lines stored with an object (key 3 TITLE, key 7 FOOTNOTE): set
+// when they differ from those set last; a key of 0 after a set clears them.
+Status replay_system_lines(Replay& r, Object* document, IsHandle store, const doc_entry_ext& object) {
+  const int32_t keys[2] = {object.keys[objkey::system_titles], object.keys[objkey::system_footnotes]};
+  for (int i = 0; i < 2; ++i) {
+    LineSet& l = r.lines[i];
+    if (!l.replayed) continue;
+    if (l.document != document) l.current = 0;
+    l.document = document;
+    if (keys[i] == l.current) continue;
+    std::vector<std::string> texts;
+    if (keys[i] != 0) {
+      Status s = read_system_lines(store, keys[i], &texts);
+      if (failed(s)) return s;
+    }
+    if (Status s = set_lines(l, texts); failed(s)) return s;
+    l.current = keys[i];
+  }
+  return 0;
+}
 
 AttributeItem handle_item(int16_t id, StringHandle h) {
   AttributeItem it = item_of(id, ty::handle);
@@ -75,6 +154,10 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
   if (s > 0) s = docst::damaged;
   doc_entry_ext object{};
   if (!failed(s)) s = read_header(pool_ref(p, docpool::objs, h.keys[objkey::meta]), &object);
+  if (!failed(s)) s = replay_system_lines(r, document, p.store, object);
+  if (failed(s))
+    host_log_error("Document " + std::string(document_name(p.data)) + ", entry " + std::string(name) + ": " +
+                   host_status_text(s));
   Object* restored = nullptr;
   int32_t flag = 0;
   if (!failed(s)) {
@@ -120,6 +203,7 @@ Status walk_directory(Replay& r, Object* document, const std::string& path) {
   if (failed(s)) return s;
   Object* iterator = attach[0].v.obj;
   Opened opened;
+  Status first = 0;  // the first entry that failed
   for (;;) {
     AttributeItem next[] = {item_of(attr::positional, ty::flag),     item_i32(attr::entry_type_mask, ~dochdr::system_item),
                             item_of(attr::name, ty::text),           item_of(attr::label, ty::text),
@@ -142,12 +226,15 @@ Status walk_directory(Replay& r, Object* document, const std::string& path) {
         break;
       opened.push_back(!hidden);
     } else if (!hidden && (h.type_flags & doctype::object)) {
-      if (failed(s = replay_object(r, holder, h, next[2].text_view(), next[3].text_view()))) break;
+      // An entry that cannot be replayed is named in the log; the walk goes on.
+      const Status e = replay_object(r, holder, h, next[2].text_view(), next[3].text_view());
+      if (failed(e) && !failed(first)) first = e;
     }
   }
   const Status closed = close_levels(r, opened, 0);
   host_delete(iterator);
-  return failed(s) ? s : closed;
+  if (failed(s)) return s;
+  return failed(first) ? first : closed;
 }
 
 // One named entry (or the root): the groups of its ancestors around it.
@@ -225,6 +312,14 @@ Status doc_ins_replay(Object* self, ClassRecord* context, int32_t selector, int3
   if (!r.pool) return docst::no_memory;
   const AttributeItem* path = in.at(0);
   if (path && path->type != ty::text && path->type != ty::pointer && path->type != ty::v64) path = nullptr;
+  // The session's lines, kept to be set back; those the replay sets start empty.
+  const bool keep[2] = {in.flag(attr::system_titles) || in.flag(attr::titles_kept), in.flag(attr::system_footnotes)};
+  for (int i = 0; i < 2; ++i) {
+    LineSet& l = r.lines[i];
+    for (int32_t n = 1, last = host_title_count(l.kind); n <= last; ++n) l.saved.push_back(host_title(l.kind, n));
+    l.replayed = !keep[i];
+    if (l.replayed) set_lines(l, {});
+  }
   const AttributeItem* given = in.find(attr::replay_destinations);
   AttributeItem init[] = {item_ptr(attr::positional, nullptr),
                           given ? *given : item_list(attr::replay_destinations, nullptr, 0)};
@@ -235,6 +330,7 @@ Status doc_ins_replay(Object* self, ClassRecord* context, int32_t selector, int3
     s = walked;
   }
   const Status ended = send(r.manager, sel::term, item_obj(attr::positional, r.manager));
+  for (const LineSet& l : r.lines) set_lines(l, l.saved);
   if (r.hidden_seen) xpmlog(kMessageTable, kHiddenMet);
   xmpoold(r.pool);
   return failed(s) ? s : ended;

@@ -1,6 +1,7 @@
 // The replay walk on a recording document manager: the events it is sent, in
 // order, for a nested output, a whole document, a depth limit, hidden
 // entries and notes; the path objects still go to the session's manager.
+#include "host/titles.h"
 #include "tree_fixture.h"
 #include "yol/include/yol_services.h"
 
@@ -11,6 +12,7 @@ struct Recording {
   Object* real = nullptr;     // the session's manager, for paths and the cache
   Object* strings = nullptr;
   std::vector<std::string> events;
+  bool titles = false;        // a replay records TITLE 1 and FOOTNOTE 1 as they stand
 };
 Recording& recording() {
   static Recording r;
@@ -44,6 +46,8 @@ Status record(Object*, ClassRecord*, int32_t selector, int32_t count, AttributeI
   else if (selector == sel::end_group) e = "end_group";
   else if (selector == sel::group_nested) e = "group " + handle_text(*in.find(attr::name)) + "/" + handle_text(*in.find(attr::label));
   else if (selector == sel::replay) e = "replay " + std::to_string(stored_value(items[0].v.obj));
+  if (selector == sel::replay && recording().titles)
+    e += " [" + host_title(TitleKind::title, 1) + "|" + host_title(TitleKind::footnote, 1) + "]";
   else if (selector == sel::title) {
     auto* const* notes = static_cast<Object* const*>(items[0].p.ptr);
     e = "note " + std::to_string(stored_value(notes[0])) + " flag " + std::to_string(in.i32(attr::note_kind));
@@ -138,6 +142,55 @@ TEST_F(DocstoreReplay, APathThatIsNotThereIsNamed) {
   EXPECT_EQ(send(d_, sel::replay, std::span<AttributeItem>(items)), st::make(0x80122163u));
   EXPECT_EQ(recording().events, (std::vector<std::string>{"init", "term"}));
   EXPECT_NE(log_.find("Nope"), std::string::npos) << log_;
+}
+
+// The lines stored with each output are set before it goes, a key of 0 after
+// set lines clears them, 944 keeps the session's TITLE lines, and the
+// session's lines are set back afterwards, also after a failed replay.
+TEST_F(DocstoreReplay, SystemLinesComeWithTheirOutputsAndGoBackAfter) {
+  host_titles_reset();
+  ASSERT_EQ(host_title_set(TitleKind::title, 1, "Sales"), 0);
+  ASSERT_EQ(host_title_set(TitleKind::footnote, 1, "Draft"), 0);
+  ASSERT_EQ(send(d_, sel::make_system_titles, item_text(attr::positional, "\\")), 0) << log_;
+  ASSERT_EQ(output_of("\\A", 1), 0) << log_;
+  host_titles_reset();
+  ASSERT_EQ(send(d_, sel::make_system_titles, item_text(attr::positional, "\\")), 0) << log_;
+  ASSERT_EQ(output_of("\\B", 2), 0) << log_;
+  ASSERT_EQ(host_title_set(TitleKind::title, 1, "Now"), 0);
+  recording().titles = true;
+  EXPECT_EQ(replay({}), (std::vector<std::string>{"init", "replay 1 [Sales|Draft]", "replay 2 [|]", "term"}));
+  EXPECT_EQ(host_title(TitleKind::title, 1), "Now");
+  EXPECT_EQ(host_title(TitleKind::footnote, 1), "");
+  EXPECT_EQ(replay({item_flag(attr::system_titles, 1)}),
+            (std::vector<std::string>{"init", "replay 1 [Now|Draft]", "replay 2 [Now|]", "term"}));
+  EXPECT_EQ(host_title(TitleKind::title, 1), "Now");
+  recording().events.clear();
+  AttributeItem missing[] = {item_text(attr::positional, "\\Nope")};
+  EXPECT_TRUE(failed(send(d_, sel::replay, std::span<AttributeItem>(missing))));
+  EXPECT_EQ(host_title(TitleKind::title, 1), "Now");
+  host_titles_reset();
+}
+
+// A stored set of lines whose count is out of range is damage: the entry is
+// named and left out, the rest goes on.
+TEST_F(DocstoreReplay, ADamagedSetOfLinesLeavesOnlyItsOutputOut) {
+  host_titles_reset();
+  ASSERT_EQ(host_title_set(TitleKind::title, 1, "Sales"), 0);
+  ASSERT_EQ(send(d_, sel::make_system_titles, item_text(attr::positional, "\\")), 0) << log_;
+  ASSERT_EQ(output_of("\\A", 1), 0) << log_;
+  host_titles_reset();
+  ASSERT_EQ(send(d_, sel::make_system_titles, item_text(attr::positional, "\\")), 0) << log_;
+  ASSERT_EQ(output_of("\\B", 2), 0) << log_;
+  IsHandle s = open_store("WORK.TREE", is_access::update);
+  IsHandle m = 0;
+  int32_t n = 1;
+  ASSERT_EQ(xysopen(s, &m, "_sys_\\_systitles_\\_systitle_", 28, &n, is_kind::member, is_access::write_new, nullptr), 0);
+  ASSERT_EQ(xyswrit(m, "li", int64_t{4}, int32_t{1000000}), 0);
+  ASSERT_EQ(xysclos(s, 0), 0);
+  recording().events.clear();
+  EXPECT_EQ(send(d_, sel::replay), st::make(0x801221C2u));
+  EXPECT_EQ(recording().events, (std::vector<std::string>{"init", "replay 2", "term"}));
+  EXPECT_NE(log_.find("entry A"), std::string::npos) << log_;
 }
 
 }  // namespace
