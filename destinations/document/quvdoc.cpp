@@ -13,7 +13,7 @@ constexpr ClassEntry kClasses[] = {
     {nullptr, "table_view", doctblv},
     {nullptr, "tree_view", doctrev},
     {nullptr, "by_view", docbyv},
-    {nullptr, "doc_iterator", nullptr},
+    {nullptr, "doc_iterator", dociter},
     {nullptr, "doc_manager", docman},
     {nullptr, "report_view", nullptr},
     {nullptr, "rep_view", nullptr},

@@ -7,6 +7,7 @@ YOL_EXPORT Status quvdoc(int32_t flag, ClassRequest** request);
 
 Status doc(ClassRequest* request);     // YOL.DOCUMENT
 Status docman(ClassRequest* request);  // YOL.DOC_MANAGER
+Status dociter(ClassRequest* request); // YOL.DOC_ITERATOR
 Status doctblh(ClassRequest* request); // YOL.TABLE_HELPER
 Status docoda(ClassRequest* request);  // DOCUMENT.ODA
 Status doctblv(ClassRequest* request); // DOCUMENT.TABLE_VIEW

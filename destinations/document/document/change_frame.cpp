@@ -50,3 +50,11 @@ Status ChangeFrame::end(Status status) {
   if (own_document) *d_->state = std::move(state_);
   return status;
 }
+
+Status ChangeFrame::end_open(Status status) {
+  if (!open_ || failed(status)) return end(status);
+  open_ = false;
+  if (p_.data == d_) *d_->state = std::move(state_);
+  hand_over(p_);
+  return status;
+}

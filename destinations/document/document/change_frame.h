@@ -25,6 +25,9 @@ class ChangeFrame {
   // Commits (status not failed) or rolls back; the method's status, or the
   // commit's failure.
   Status end(Status status);
+  // As end, but a success hands the opened path to the caller (hand_over):
+  // the handles stay open until close_dir, which commits what was written.
+  Status end_open(Status status);
   // begin, then the work on the opened path (a failure reported naming the
   // document and the path), then end.
   template <class Work>

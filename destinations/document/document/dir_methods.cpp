@@ -28,8 +28,9 @@ Status doc_open_dir(Object* self, ClassRecord* context, int32_t selector, int32_
     Status s = verify_write(d);
     if (failed(s)) return document_failure(d, s);
   }
-  const AttributeItem* given = in.at(0) && in.at(0)->type == ty::pointer && in.at(0)->v.ptr ? in.at(0)
-                                                                                         : in.find(attr::path_text);
+  const AttributeItem* first = in.at(0);
+  const bool path_given = first && (first->type == ty::pointer || first->type == ty::v64) && first->v.ptr;
+  const AttributeItem* given = path_given ? first : in.find(attr::path_text);
   PathOpen p;
   p.document = self;
   p.data = d;
@@ -42,14 +43,10 @@ Status doc_open_dir(Object* self, ClassRecord* context, int32_t selector, int32_
   if (AttributeItem* block = in.find(attr::open_record); block && block->type == ty::pointer && block->v.ptr)
     static_cast<OpenRecord*>(block->v.ptr)->info = p.path->entry_header;
   // The caller takes the path, its open handles and a document a link led to.
-  store_slot(p.path) = p.store;
-  if (p.root) xysclos(p.root, is_close::keep);
-  if (in.at(0)) answer_ptr(items[0], p.path);
-  answer_document(in, p.document);
-  p.switched_lock.reset();
-  p.store = p.root = 0;
-  p.switched = nullptr;
-  p.own_path = false;
+  Object* document = p.document;
+  OutputPathNode* path = hand_over(p);
+  if (in.at(0)) answer_ptr(items[0], path);
+  answer_document(in, document);
   return 0;
 }
 
@@ -58,7 +55,7 @@ Status doc_close_dir(Object* self, ClassRecord* context, int32_t selector, int32
   TraceGuard trace(self, context, selector);
   DocumentData* d = document_data(self, context);
   Items in(count, items);
-  if (!in.at(0) || in[0].type != ty::pointer || !in[0].v.ptr) return st::bad_item;
+  if (!in.at(0) || (in[0].type != ty::pointer && in[0].type != ty::v64) || !in[0].v.ptr) return st::bad_item;
   auto* path = static_cast<OutputPathNode*>(in[0].v.ptr);
   if (in.flag(attr::close_last_only)) {
     Status s = path->results_dir ? xysclos(path->results_dir, is_close::keep) : 0;

@@ -302,7 +302,7 @@ Status path_from_item(DocumentData* d, const AttributeItem* item, OutputPathNode
   *path = nullptr;
   *made = false;
   if (!item) return st::bad_item;
-  if (item->type == ty::pointer) {
+  if (item->type == ty::pointer || item->type == ty::v64) {
     *path = static_cast<OutputPathNode*>(item->v.ptr);
     return *path ? 0 : st::bad_item;
   }
@@ -323,7 +323,7 @@ void free_path(DocumentData* d, OutputPathNode* path) {
 }
 
 std::string path_text(const OutputPathNode* path) {
-  if (!path) return "\\";
+  if (!path || (path->name_length == 0 && !path->parent)) return "\\";
   char* text = nullptr;
   int32_t length = 0;
   Pool* pool = path->pool;
@@ -388,4 +388,18 @@ Status close_path(PathOpen& p, bool commit) {
   if (p.switched) host_delete(p.switched);
   p.switched = nullptr;
   return s;
+}
+
+OutputPathNode* hand_over(PathOpen& p) {
+  OutputPathNode* path = p.path;
+  path->root->container_dir = p.store;
+  if (p.root) xysclos(p.root, is_close::keep);
+  for (const HeldNotice& n : p.notices) send_xam_msg(n.view());
+  p.notices.clear();
+  p.switched_lock.reset();
+  p.store = p.root = 0;
+  p.switched = nullptr;
+  p.own_path = false;
+  p.path = nullptr;
+  return path;
 }

@@ -71,7 +71,8 @@ ClassRecord* document_class();
 // The session's document manager as the document knows it.
 Object* manager_of(DocumentData* d);
 
-// A path from an item: a path object (pointer) as it is, or a text parsed by
+// A path from an item: a path object (pointer, or the 64-bit value type the
+// path selectors hand out) as it is, or a text parsed by
 // the manager (then *made is set and the caller frees it).
 Status path_from_item(DocumentData* d, const AttributeItem* item, OutputPathNode** path, bool* made);
 // Gives a path back to the manager.
@@ -95,6 +96,12 @@ Status open_item_path(PathOpen& p, const AttributeItem* item, int32_t access);
 // and a path made here freed; the notices held are sent when the commit
 // succeeded. The status of the commit.
 Status close_path(PathOpen& p, bool commit);
+
+// Hands an opened path to the caller: the store stays open, kept in the
+// path's first node, with every level's handle, until close_dir closes them
+// (and frees a path of the manager); a document a link led to is the
+// caller's too. The notices held are sent now. The path's last node.
+OutputPathNode* hand_over(PathOpen& p);
 
 // The handle of the directory that holds a node (the store for a top level).
 IsHandle holder_of(const PathOpen& p, const OutputPathNode* node);

@@ -12,6 +12,9 @@
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/tree_methods.h"
 #include "destinations/document/document/properties_method.h"
+#include "destinations/document/document/dump_method.h"
+#include "destinations/document/document/replay_method.h"
+#include "destinations/document/iterator/doc_iterator.h"
 #include "destinations/document/document/restore_methods.h"
 #include "destinations/document/quvdoc.h"
 #include "host/log.h"
@@ -232,6 +235,9 @@ constexpr Method kMethods[] = {
     {sel::restore_output, doc_restore_output, Bind::instance},
     {sel::restore_note, doc_restore_note, Bind::instance},
     {sel::properties, doc_properties, Bind::instance},
+    {sel::new_iter, doc_new_iter, Bind::instance},
+    {sel::dump, doc_dump, Bind::instance},
+    {sel::replay, doc_ins_replay, Bind::instance},
     {sel::add_path, doc_path, Bind::instance},
     {sel::remove_path, doc_path, Bind::instance},
     {sel::parse_path, doc_path, Bind::instance},

@@ -7,6 +7,7 @@
 
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/properties_method.h"
+#include "destinations/document/document/restore_internal.h"
 #include "destinations/document/document/tree_internal.h"
 #include "host/options.h"
 #include "host/pools.h"
@@ -28,16 +29,6 @@ int32_t request_of(const Items& in) {
   for (const auto& [id, bit] : wanted)
     if (in.has(id)) request |= bit;
   return request;
-}
-
-// A text copied into the pool for the caller.
-Status answer_copy(AttributeItem* item, Pool* pool, std::string_view text) {
-  if (!item) return 0;
-  char* copy = static_cast<char*>(pool_alloc(pool, int64_t(text.size()) + 1));
-  if (!copy) return docst::no_memory;
-  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
-  *item = item_text(item->id, std::string_view(copy, text.size()));
-  return 0;
 }
 
 void answer_double(AttributeItem* item, double value) {
@@ -83,6 +74,32 @@ Status size_of(PathOpen& p, const doc_entry_ext& h, const StoreInfo& info, bool 
   return 0;
 }
 
+// Total size (2333): an output or link measured as for 381 whatever GENERIC
+// says; a directory the sizes of every output and link below it, as a walk of
+// the document's iterator reports them.
+Status total_size(PathOpen& p, const doc_entry_ext& h, const StoreInfo& info, int32_t mode, double* total) {
+  *total = 0;
+  if (h.type_flags & (doctype::object | doctype::link)) return size_of(p, h, info, true, total);
+  const std::string path = path_text(p.path);
+  AttributeItem attach[] = {item_obj_out(attr::positional), item_text(attr::positional, path),
+                            item_i32(attr::access, mode), item_i32(attr::depth_limit, -1)};
+  Status s = send(p.document, sel::new_iter, std::span<AttributeItem>(attach));
+  Object* iterator = attach[0].type == ty::object ? attach[0].v.obj : nullptr;
+  if (failed(s)) return s;
+  for (;;) {
+    AttributeItem next[] = {item_of(attr::positional, ty::flag), item_i32(attr::entry_type_mask, ~dochdr::system_item),
+                            item_of(attr::node_size, ty::dbl), item_of(attr::entry_info, ty::pointer)};
+    s = send(iterator, sel::next, std::span<AttributeItem>(next));
+    if (failed(s) || (s == 0 && item_int(next[0]))) break;
+    if (s != 0) continue;  // a link that leads nowhere
+    doc_entry_ext e{};
+    decode_doc_entry_ext(static_cast<const uint8_t*>(next[3].v.ptr), &e);
+    if (e.type_flags & (doctype::object | doctype::link)) *total += next[2].v.d;
+  }
+  host_delete(iterator);
+  return failed(s) ? s : 0;
+}
+
 Status fill(PathOpen& p, const Items& in, DocumentState& buffers) {
   const ItemRef r = entry_ref(p, p.path);
   const char* name = r.root ? kStoreType : r.name.c_str();
@@ -96,7 +113,7 @@ Status fill(PathOpen& p, const Items& in, DocumentState& buffers) {
   std::memcpy(buffers.header, p.path->entry_header, sizeof buffers.header);
   Pool* pool = static_cast<Pool*>(in.ptr(attr::task_context));
   if (!pool) pool = p.document->pool;
-  s = answer_copy(in.find(attr::path), pool, {info.path ? info.path : "", size_t(info.path_length)});
+  s = answer_pool_text(in.find(attr::path), pool, {info.path ? info.path : "", size_t(info.path_length)});
   if (AttributeItem* label = in.find(attr::label)) {
     buffers.label.assign(info.label ? info.label : "", size_t(info.label_length));
     *label = item_text(attr::label, buffers.label);
@@ -104,7 +121,7 @@ Status fill(PathOpen& p, const Items& in, DocumentState& buffers) {
   if (!failed(s) && in.has(attr::link_target_text)) {
     std::string target;
     if (h.type_flags & doctype::link) s = link_target(p.path->results_dir, &target);
-    if (!failed(s)) s = answer_copy(in.find(attr::link_target_text), pool, target);
+    if (!failed(s)) s = answer_pool_text(in.find(attr::link_target_text), pool, target);
   }
   if (AttributeItem* header = in.find(attr::entry_info)) *header = item_ptr(attr::entry_info, buffers.header);
   answer_double(in.find(attr::entry_created), info.created);
@@ -115,8 +132,19 @@ Status fill(PathOpen& p, const Items& in, DocumentState& buffers) {
   double size = 0;
   if (!failed(s) && in.has(attr::node_size)) s = size_of(p, h, info, false, &size);
   answer_double(in.find(attr::node_size), size);
+  double total = 0;
+  if (!failed(s) && in.has(attr::total_size))
+    s = total_size(p, h, info, in.i32(attr::access, pathaccess::read | pathaccess::no_follow), &total);
+  answer_double(in.find(attr::total_size), total);
+  if (AttributeItem* templ = in.find(attr::template_name); templ && !failed(s)) {
+    std::string text;
+    if (h.app_data & 1) s = stored_template_name(p, h.keys[objkey::meta], &text);
+    if (!failed(s)) s = answer_pool_text(templ, pool, text);
+  }
   if (AttributeItem* object = in.find(attr::stored_object))
     *object = item_i32(object->id, (h.type_flags & doctype::object) ? h.keys[objkey::meta] : 0);
+  // Our item store keeps no integer of its own for request 0x40.
+  if (AttributeItem* kept = in.find(attr::store_integer)) *kept = item_i32(kept->id, 0);
   return s;
 }
 }  // namespace

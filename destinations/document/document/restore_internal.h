@@ -2,6 +2,7 @@
 // and restore_note share.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "destinations/document/document/tree_internal.h"
@@ -20,3 +21,13 @@ Status restore_titles(PathOpen& p, int32_t number, Pool* pool, AttributeItem* it
 // restored with its name and label, its titles and footnotes added as notes.
 Status restore_output_helper(PathOpen& p, IsHandle dir, const doc_entry_ext& h, std::string_view name,
                              std::string_view label, Pool* pool, Object** out);
+
+// The note stored in the pooled directory `dir`, restored with its name and
+// label (the ones stored when empty); *flag (when given) gets its flag byte.
+Status restore_note_helper(PathOpen& p, IsHandle dir, std::string_view name, std::string_view label, Pool* pool,
+                           Object** out, int32_t* flag);
+
+// The template name of the output object stored as pool object `object`
+// (empty when it names none, or is no output); the object is restored in a
+// pool of its own, which goes before the call returns.
+Status stored_template_name(PathOpen& p, int32_t object, std::string* text);

@@ -1,12 +1,16 @@
 // restore_output and restore_note: a stored output object or note rebuilt
-// for a caller from the pooled directory its entry points to. The path is
-// closed again before the method returns; the caller keeps the object.
+// for a caller from the pooled directory its entry points to. restore_output
+// leaves the entry's path open for the caller (item 0), restore_note closes
+// it; the caller keeps the object.
+#include <array>
 #include <string>
 
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/restore_internal.h"
 #include "destinations/document/document/restore_methods.h"
+#include "host/pools.h"
 #include "hostcm/tagged_cursor.h"
+#include "yol/include/output_interface.h"
 #include "yol/include/session_trace.h"
 #include "yol/include/yol_services.h"
 
@@ -75,8 +79,10 @@ Status restore_def(PathOpen& p, IsHandle dir, const doc_entry_ext& h, std::strin
   return s;
 }
 
+}  // namespace
+
 Status restore_note_helper(PathOpen& p, IsHandle dir, std::string_view name, std::string_view label, Pool* pool,
-                           Object** out) {
+                           Object** out, int32_t* flag) {
   StringTable* table = nullptr;
   Status s = strings_of(p.data->string_manager, dir, &table);
   IsHandle m = 0;
@@ -85,6 +91,7 @@ Status restore_note_helper(PathOpen& p, IsHandle dir, std::string_view name, std
   if (!failed(s)) s = yolv::yolrsob(&c, pool, out, table, p.document, nullptr);
   uint8_t kind = 0;
   if (!failed(s) && (!*out || c.read_byte(&kind) != 0)) s = docst::damaged;
+  if (flag) *flag = kind;
   const std::string n(name), l(label);
   if (!failed(s) && !n.empty()) s = send(*out, sel::set_attrs, item_text(attr::name, n));
   if (!failed(s) && !l.empty()) s = send(*out, sel::set_attrs, item_text(attr::label, l));
@@ -97,6 +104,7 @@ Status restore_note_helper(PathOpen& p, IsHandle dir, std::string_view name, std
   return failed(s) ? docst::damaged : s;
 }
 
+namespace {
 // The entry at the path's end, checked for the kind asked (app_data bit),
 // and its pooled directory opened for reading.
 Status open_pooled(PathOpen& p, int32_t app_bit, Status wrong, doc_entry_ext* entry, IsHandle* dir) {
@@ -154,6 +162,32 @@ Status restore_output_helper(PathOpen& p, IsHandle dir, const doc_entry_ext& h, 
   return failed(s) ? docst::damaged : s;
 }
 
+Status stored_template_name(PathOpen& p, int32_t object, std::string* text) {
+  text->clear();
+  if (object <= 0) return 0;
+  const std::string pool_path(docpool::objs);
+  IsHandle dir = 0;
+  int32_t n = object;
+  Status s = xysopen(p.store, &dir, pool_path.c_str(), int32_t(pool_path.size()), &n, is_kind::directory,
+                     is_access::read, nullptr);
+  if (s > 0) s = docst::damaged;
+  doc_entry_ext h{};
+  if (!failed(s)) s = read_header(pool_ref(p, docpool::objs, object), &h);
+  Pool* pool = failed(s) ? nullptr : wmrpc(0, 1024, 0, nullptr);
+  if (!failed(s) && !pool) s = docst::no_memory;
+  Object* output = nullptr;
+  if (!failed(s)) s = restore_output_helper(p, dir, h, {}, {}, pool, &output);
+  if (dir) xysclos(dir, 0);
+  if (output) {
+    OutputInterface out{};
+    if (!failed(send(output, sel::export_interface, item_ptr(attr::positional, &out))) && out.template_name)
+      *text = text_of(out.string_manager ? out.string_manager : p.data->string_manager, out.template_name);
+    host_delete(output, 1, std::array{item_ptr(attr::keep_pool, pool)}.data());
+  }
+  if (pool) xmpoold(pool);
+  return s;
+}
+
 Status doc_restore_output(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                           Callable*) {
   TraceGuard trace(self, context, selector);
@@ -176,11 +210,15 @@ Status doc_restore_output(Object* self, ClassRecord* context, int32_t selector, 
     s = restore_output_helper(p, dir, h, node_name(p.path), text_of(p.data->string_manager, p.path->tag),
                               pool ? pool : p.document->pool, &output);
   if (dir) xysclos(dir, 0);
-  if (!failed(s)) {
-    answer_obj(items[1], output);
-    if (AttributeItem* slot = in.find(attr::document)) answer_obj(*slot, p.document);
-  }
-  return finish(p, s);
+  if (failed(s)) return finish(p, s);
+  // The caller takes the opened path (item 0) with its store, which the
+  // object reads its stored rows from, and closes it with close_dir.
+  answer_obj(items[1], output);
+  if (AttributeItem* slot = in.find(attr::document)) answer_obj(*slot, p.document);
+  OutputPathNode* path = hand_over(p);
+  items[0] = item_of(items[0].id, ty::v64);
+  items[0].v.ptr = path;
+  return 0;
 }
 
 Status doc_restore_note(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -201,7 +239,7 @@ Status doc_restore_note(Object* self, ClassRecord* context, int32_t selector, in
   Pool* pool = static_cast<Pool*>(in.ptr(attr::template_pool));
   if (!failed(s))
     s = restore_note_helper(p, dir, node_name(p.path), text_of(p.data->string_manager, p.path->tag),
-                            pool ? pool : p.document->pool, &note);
+                            pool ? pool : p.document->pool, &note, nullptr);
   if (dir) xysclos(dir, 0);
   if (!failed(s)) answer_obj(items[1], note);
   return finish(p, s);

@@ -90,6 +90,10 @@ Status get_size(IsHandle directory, double* total);
 Status open_string_table(Object* strings, IsHandle dir, int32_t mode, StringTable** table);
 Status close_string_table(Object* strings, StringTable* table);
 
+// A text copied into the pool and answered in the item (nothing when the item
+// is null); docst::no_memory when the pool has no room.
+Status answer_pool_text(AttributeItem* item, Pool* pool, std::string_view text);
+
 // The text of a text item or of a string-handle item (empty for others).
 std::string item_text_of(Object* strings, const AttributeItem& item);
 

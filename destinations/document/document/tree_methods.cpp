@@ -85,6 +85,12 @@ Status write_info(ChangeFrame& f, IsHandle dir, Object* strings) {
   return failed(s) ? s : t;
 }
 
+// The label of the entry made (296): a text or a string handle.
+std::string label_of(ChangeFrame& f) {
+  const AttributeItem* given = f.in().find(attr::label);
+  return given ? item_text_of(strings_of(f, f.in().at(3)), *given) : std::string();
+}
+
 OpenRecord create_record(const uint8_t* header, std::string_view label) {
   OpenRecord r{};
   r.info = header;
@@ -97,7 +103,7 @@ OpenRecord create_record(const uint8_t* header, std::string_view label) {
 Status make_directory(ChangeFrame& f, const doc_entry_ext& header) {
   uint8_t bytes[kDocEntryHeaderSize];
   encode_doc_entry_ext(header, bytes);
-  const std::string label(f.in().text(attr::label));
+  const std::string label = label_of(f);
   const OpenRecord record = create_record(bytes, label);
   // A directory is always a new copy: a copy number given is dropped.
   OutputPathNode* last = nullptr;
@@ -151,7 +157,7 @@ Status place_object_entry(ChangeFrame& f, doc_entry_ext header, int32_t* object)
   // The pooled object is made in the same transaction, once the path is open.
   uint8_t bytes[kDocEntryHeaderSize];
   encode_doc_entry_ext(header, bytes);
-  const std::string label(f.in().text(attr::label));
+  const std::string label = label_of(f);
   const OpenRecord record = create_record(bytes, label);
   s = f.begin(pathaccess::create, &record);
   if (failed(s)) return s;
@@ -182,9 +188,17 @@ Status doc_make_dir(Object* self, ClassRecord* context, int32_t selector, int32_
   const Items& in = f.in();
   if (in.size() < 3) return st::bad_item;
   const doc_entry_ext header = new_entry_header(item_int(in[1]), item_int(in[2]));
-  if (!(header.app_data & kObjectEntry)) return f.end(make_directory(f, header));
-  int32_t object = 0;
-  return f.end(place_object_entry(f, header, &object));
+  // 2417 = 0: the entry made stays open for the caller, who writes below it
+  // and closes it with close_dir.
+  const bool keep_open = in.has(attr::close_made) && !in.flag(attr::close_made);
+  Status s = 0;
+  if (!(header.app_data & kObjectEntry)) {
+    s = make_directory(f, header);
+  } else {
+    int32_t object = 0;
+    s = place_object_entry(f, header, &object);
+  }
+  return keep_open ? f.end_open(s) : f.end(s);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/tree_internal.h"
+#include "host/pools.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -192,4 +193,14 @@ Status store_titles(PathOpen& p, Object* strings, const Items& in, int16_t list_
   Status c = xysclos(dir, 0);
   if (failed(s)) return s;
   return failed(t) ? t : c;
+}
+
+Status answer_pool_text(AttributeItem* item, Pool* pool, std::string_view text) {
+  if (!item) return 0;
+  char* copy = static_cast<char*>(pool_alloc(pool, int64_t(text.size()) + 1));
+  if (!copy) return docst::no_memory;
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  *item = item_text(item->id, std::string_view(copy, text.size()));
+  return 0;
 }

@@ -10,10 +10,13 @@
 #include "yol/include/yol_services.h"
 
 namespace {
-// Item 0 of every path method: the path, as a pointer item.
+bool is_path_item(const AttributeItem* it) { return it && (it->type == ty::pointer || it->type == ty::v64); }
+
+// Item 0 of every path method: the path, as a pointer item or the 64-bit
+// value type callers of other modules hand paths in.
 OutputPathNode* path_item(Items in) {
   AttributeItem* it = in.at(0);
-  return it && it->type == ty::pointer ? static_cast<OutputPathNode*>(it->v.ptr) : nullptr;
+  return is_path_item(it) ? static_cast<OutputPathNode*>(it->v.ptr) : nullptr;
 }
 
 void answer_path(AttributeItem* items, OutputPathNode* path) { answer_ptr(items[0], path); }
@@ -112,7 +115,7 @@ Status man_free_path(Object* self, ClassRecord* context, int32_t, int32_t count,
 
 Status man_dup_path(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   Items in(count, items);
-  if (in.size() < 2 || in[1].type != ty::pointer) return st::bad_item;
+  if (in.size() < 2 || !is_path_item(in.at(1))) return st::bad_item;
   ManagerData* d = manager_data(self, context);
   OutputPathNode* copy = nullptr;
   Status s = yolv::docdupp(d->pool, static_cast<OutputPathNode*>(in[1].v.ptr), &copy, &d->free_list);

@@ -87,3 +87,48 @@ TEST_F(DocstoreProperties, GenericSizesAreZero) {
 
 }  // namespace
 }  // namespace document_test
+
+namespace document_test {
+namespace {
+
+using DocstoreTotals = TreeTest;
+
+double asked(Object* d, const std::string& entry, int16_t id) {
+  AttributeItem items[] = {item_text(attr::positional, entry), item_of(id, ty::dbl)};
+  EXPECT_EQ(send(d, sel::properties, std::span<AttributeItem>(items)), 0) << entry;
+  return items[1].v.d;
+}
+
+// The total size of a directory is the sum of the outputs below it at any
+// depth; an output's total is its own size, measured even under GENERIC,
+// while a directory's total comes from sizes the walk reports as 0 then.
+TEST_F(DocstoreTotals, ADirectoryTotalsTheOutputsBelowIt) {
+  ASSERT_EQ(dir("\\D"), 0);
+  ASSERT_EQ(output("\\D\\O1"), 0) << log_;
+  ASSERT_EQ(dir("\\D\\S"), 0);
+  ASSERT_EQ(output("\\D\\S\\O2"), 0) << log_;
+  const double one = asked(d_, "\\D\\O1", attr::node_size), two = asked(d_, "\\D\\S\\O2", attr::node_size);
+  ASSERT_GT(one, 0);
+  EXPECT_EQ(asked(d_, "\\D", attr::total_size), one + two);
+  EXPECT_EQ(asked(d_, "\\D\\S", attr::total_size), two);
+  EXPECT_EQ(asked(d_, "\\D\\O1", attr::total_size), one);
+  ASSERT_EQ(host_option_set("GENERIC", ""), 0);
+  EXPECT_EQ(asked(d_, "\\D", attr::total_size), 0);
+  EXPECT_EQ(asked(d_, "\\D\\O1", attr::total_size), one);
+  host_options_reset();
+}
+
+// An entry that is no output has no template name to give; the store's own
+// integer is 0.
+TEST_F(DocstoreTotals, TemplateNameAndStoreIntegerOfOtherEntries) {
+  ASSERT_EQ(dir("\\D"), 0);
+  AttributeItem items[] = {item_text(attr::positional, "\\D"), item_of(attr::template_name, ty::text),
+                           item_i32(attr::store_integer, -1)};
+  ASSERT_EQ(send(d_, sel::properties, std::span<AttributeItem>(items)), 0) << log_;
+  EXPECT_EQ(items[1].type, ty::text);
+  EXPECT_EQ(items[1].text_view(), "");
+  EXPECT_EQ(items[2].v.i32, 0);
+}
+
+}  // namespace
+}  // namespace document_test

@@ -27,7 +27,7 @@ TEST_F(QuvdocEntry, RequestNamesTable) {
       {"document", "oda", "DOCUMENT.ODA"},
       {"document", "table_view", "DOCUMENT.TABLE_VIEW"},
       {"document", "report_view", nullptr},
-      {"document", "doc_iterator", nullptr},
+      {"document", "doc_iterator", "YOL.DOC_ITERATOR"},
       {"yol", "table_helper", "YOL.TABLE_HELPER"},
       {"document", "statgraphview", "DOCUMENT.GRAPH_VIEW"},
       {"document", "GRAPH_VIEW", "DOCUMENT.GRAPH_VIEW"},

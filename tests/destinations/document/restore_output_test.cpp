@@ -23,12 +23,22 @@ TEST_F(DocstoreRestoreObjects, AStoredOutputComesBackWithItsState) {
   EXPECT_NE(items[1].v.obj, kept);
   EXPECT_EQ(*value_of(items[1].v.obj), 42);
   EXPECT_EQ(items[2].v.obj, d_);
+  // The entry's path stays open for the caller, who closes it.
+  ASSERT_EQ(items[0].type, ty::v64);
+  auto* path = static_cast<OutputPathNode*>(items[0].v.ptr);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(std::string(output_path_name(path), size_t(path->name_length)), "B");
+  EXPECT_NE(path->root->container_dir, 0u);
+  EXPECT_EQ(send(d_, sel::close_dir, items[0]), 0);
 
   // The path text of 2423 stands in for item 0.
   AttributeItem by_text[] = {item_text(attr::positional, "\\Nowhere"), item_obj_out(attr::positional),
                              item_text(attr::stored_table_path, "\\A")};
   ASSERT_EQ(send(d_, sel::restore_output, std::span<AttributeItem>(by_text)), 0) << log_;
   made_.push_back(by_text[1].v.obj);
+  EXPECT_EQ(send(d_, sel::close_dir, by_text[0]), 0);
+  // Nothing stays open: the document can still be changed.
+  EXPECT_EQ(dir("\\After"), 0) << log_;
 }
 
 TEST_F(DocstoreRestoreObjects, TheWrongKindOfEntryIsRefusedWithNothingOpen) {

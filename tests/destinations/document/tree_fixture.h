@@ -126,13 +126,17 @@ class TreeTest : public DocumentTest {
     IsHandle item = 0;
     ASSERT_EQ(xysopen(s, &item, path.data(), int32_t(path.size()), nullptr, is_kind::directory, is_access::write_new, &r),
               0);
+    write_link(item, document, target);
+    ASSERT_EQ(xysclos(s, 0), 0);
+  }
+  // The "_link_" member of a link entry's open item (label: the target document).
+  static void write_link(IsHandle item, const std::string& document, const std::string& target) {
     OpenRecord l{};
     l.label = document.data();
     l.label_length = int32_t(document.size());
     IsHandle m = 0;
     ASSERT_EQ(xysopen(item, &m, "_link_", 6, nullptr, is_kind::member, is_access::write_new, &l), 0);
     ASSERT_EQ(xyswrit(m, "l*c", int64_t{4}, int32_t(target.size()), target.data()), 0);
-    ASSERT_EQ(xysclos(s, 0), 0);
   }
 
   static doc_entry_ext header(IsHandle s, const std::string& path) {

@@ -108,6 +108,28 @@ const FailureCase<OutputEnv> kOutputCases[] = {
 };
 YOL_FAILURE_LOOP(DocumentOutputLoop, OutputEnv, kOutputCases);
 
+// The iterator made, attached at the root and walked to the end through
+// every level (\Dir, its entries, and the outputs' sizes).
+Status walk_document(Env& e) {
+  return testing_support::object_life("yol", "doc_iterator", {}, [&e](Object* it) {
+    AttributeItem attach[] = {item_obj(attr::positional, e.d), item_text(attr::positional, "\\"),
+                              item_i32(attr::depth_limit, -1)};
+    Status s = send(it, sel::attach, std::span<AttributeItem>(attach));
+    for (int guard = 0; !failed(s) && guard < 10; ++guard) {
+      AttributeItem next[] = {item_of(attr::positional, ty::flag), item_of(attr::name, ty::text),
+                              item_of(attr::node_size, ty::dbl)};
+      s = send(it, sel::next, std::span<AttributeItem>(next));
+      if (!failed(s) && item_int(next[0])) break;
+    }
+    return s;
+  });
+}
+
+const FailureCase<Env> kIteratorCases[] = {
+    {"YOL.DOC_ITERATOR", walk_document, unchanged<Env>},
+};
+YOL_FAILURE_LOOP(DocumentIteratorLoop, Env, kIteratorCases);
+
 // The writer killed before each of its writes: the reopened document holds
 // what it held before the method.
 template <class E>

@@ -1,0 +1,337 @@
+// ins_replay: stored output sent back through the session's document manager
+// as if the procedures that made it ran again. The walk opens the named entry
+// (a whole document from its root when none is named), opens a group for each
+// directory above it, and then, through the document's iterator, a group for
+// every directory it enters (ended when the walk comes back up), each stored
+// output restored and handed to the manager's `replay`, each note as a
+// `title` with its note flag. The manager sees `init` first and `term` last.
+//
+// Before each output or note the system TITLE and FOOTNOTE lines stored with
+// it are set (unless 944, or 59, and 2729 ask to keep the current ones), and
+// the session's lines are set back when the replay ends, also after a failure.
+// What the walk does not restore yet: page breaks, template titles and
+// by-groups kept with each output.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "destinations/document/document/entry_header.h"
+#include "destinations/document/document/replay_method.h"
+#include "destinations/document/document/restore_internal.h"
+#include "host/log.h"
+#include "host/messages.h"
+#include "host/pools.h"
+#include "host/titles.h"
+#include "yol/include/session_trace.h"
+#include "yol/include/yol_services.h"
+
+namespace {
+constexpr Status kNoManager = st::make(0x8012200Eu);
+constexpr int32_t kMessageTable = 580, kHiddenMet = 386;
+constexpr int32_t kOutputEntry = 1, kNoteEntry = 2;
+constexpr uint16_t kObjectArray = 26;  // a counted array of objects
+
+constexpr int32_t kMaxLineLength = 32767;  // a stored line longer than this is damage
+
+// The system lines of one kind: whether the replay sets them, the record it
+// set last (of `document`), and the session's lines before the replay.
+struct LineSet {
+  TitleKind kind;
+  char graphics;  // ggtfupd's kind
+  bool replayed = true;
+  int32_t current = 0;
+  Object* document = nullptr;
+  std::vector<std::string> saved;
+};
+
+struct Replay {
+  Object* manager = nullptr;
+  Pool* pool = nullptr;          // restored objects, dropped whole at the end
+  int32_t depth_limit = -1;
+  bool hidden_seen = false;
+  LineSet lines[2] = {{TitleKind::title, 'T'}, {TitleKind::footnote, 'F'}};
+};
+
+Status set_line(TitleKind kind, int32_t line, std::string_view text) {
+  const std::string_view cut = text.substr(0, std::min(text.size(), titles::kMaxLength));
+  return kind == TitleKind::title ? xtittst(line, cut.data(), int32_t(cut.size()))
+                                  : xtitfst(line, cut.data(), int32_t(cut.size()));
+}
+
+Status set_lines(const LineSet& l, const std::vector<std::string>& texts) {
+  Status s = set_line(l.kind, 1, {});
+  for (size_t i = 0; i < texts.size() && !failed(s); ++i) s = set_line(l.kind, int32_t(i) + 1, texts[i]);
+  if (!failed(s)) s = ggtfupd(l.graphics);
+  return s;
+}
+
+// A stored set of system lines: the word, the count (0 to 10), then each
+// line's length (within what a line may hold) and its bytes.
+Status read_system_lines(IsHandle store, int32_t number, std::vector<std::string>* texts) {
+  const std::string pool(docpool::systitles);
+  IsHandle m = 0;
+  int32_t n = number;
+  Status s = xysopen(store, &m, pool.c_str(), int32_t(pool.size()), &n, is_kind::member, is_access::read, nullptr);
+  if (failed(s)) return s;
+  int64_t word = 0;
+  int32_t count = 0;
+  s = xysread(m, "l", &word);
+  if (s == 0) s = xysread(m, "i", &count);
+  if (s == 0 && (count < 0 || count > titles::kLines)) s = docst::damaged;
+  for (int32_t i = 0; i < count && s == 0; ++i) {
+    int32_t length = 0;
+    s = xysread(m, "i", &length);
+    if (s == 0 && (length < 0 || length > kMaxLineLength)) s = docst::damaged;
+    std::string text(size_t(std::max(length, 0)), '\0');
+    if (s == 0 && length > 0) s = xysread(m, "*c", length, text.data());
+    texts->push_back(std::move(text));
+  }
+  xysclos(m, 0);
+  return s == 0 ? 0 : (failed(s) ? s : docst::damaged);
+}
+
+// The system lines stored with an object (key 3 TITLE, key 7 FOOTNOTE): set
+// when they differ from those set last; a key of 0 after a set clears them.
+Status replay_system_lines(Replay& r, Object* document, IsHandle store, const doc_entry_ext& object) {
+  const int32_t keys[2] = {object.keys[objkey::system_titles], object.keys[objkey::system_footnotes]};
+  for (int i = 0; i < 2; ++i) {
+    LineSet& l = r.lines[i];
+    if (!l.replayed) continue;
+    if (l.document != document) l.current = 0;
+    l.document = document;
+    if (keys[i] == l.current) continue;
+    std::vector<std::string> texts;
+    if (keys[i] != 0) {
+      Status s = read_system_lines(store, keys[i], &texts);
+      if (failed(s)) return s;
+    }
+    if (Status s = set_lines(l, texts); failed(s)) return s;
+    l.current = keys[i];
+  }
+  return 0;
+}
+
+AttributeItem handle_item(int16_t id, StringHandle h) {
+  AttributeItem it = item_of(id, ty::handle);
+  it.v.ptr = h;
+  return it;
+}
+
+// A group for a directory: its name and label as string handles.
+Status open_group(Replay& r, DocumentData* d, std::string_view name, std::string_view label) {
+  Object* strings = d->string_manager;
+  const StringHandle n = yolv::yolstxt(strings, name.data(), int32_t(name.size()));
+  const StringHandle l = label.empty() ? n : yolv::yolstxt(strings, label.data(), int32_t(label.size()));
+  if (!n || !l) return docst::no_memory;
+  AttributeItem items[] = {handle_item(attr::name, n), handle_item(attr::label, l)};
+  return send(r.manager, sel::group_nested, std::span<AttributeItem>(items));
+}
+
+Status end_group(Replay& r) { return send(r.manager, sel::end_group); }
+
+std::string tag_text(DocumentData* d, const OutputPathNode* n) {
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (!n->tag || failed(yolv::yolgstr(d->string_manager, n->tag, &text, &length)) || !text) return {};
+  return std::string(text, size_t(length));
+}
+
+// One stored output or note of a document, restored from its pooled object
+// and handed to the manager.
+Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::string_view name,
+                     std::string_view label) {
+  const int32_t kind = h.app_data & 0xFF;
+  if (kind != kOutputEntry && kind != kNoteEntry) return 0;
+  PathOpen p;
+  p.document = document;
+  p.data = document_data(document, document_class());
+  Status s = open_document_store(document_name(p.data), is_access::read, &p.store);
+  IsHandle dir = 0;
+  int32_t n = h.keys[objkey::meta];
+  const std::string pool(docpool::objs);
+  if (!failed(s))
+    s = xysopen(p.store, &dir, pool.c_str(), int32_t(pool.size()), &n, is_kind::directory, is_access::read, nullptr);
+  if (s > 0) s = docst::damaged;
+  doc_entry_ext object{};
+  if (!failed(s)) s = read_header(pool_ref(p, docpool::objs, h.keys[objkey::meta]), &object);
+  if (!failed(s)) s = replay_system_lines(r, document, p.store, object);
+  if (failed(s))
+    host_log_error("Document " + std::string(document_name(p.data)) + ", entry " + std::string(name) + ": " +
+                   host_status_text(s));
+  Object* restored = nullptr;
+  int32_t flag = 0;
+  if (!failed(s)) {
+    s = kind == kOutputEntry ? restore_output_helper(p, dir, object, name, label, r.pool, &restored)
+                             : restore_note_helper(p, dir, name, label, r.pool, &restored, &flag);
+  }
+  if (dir) xysclos(dir, 0);
+  if (p.store) xysclos(p.store, 0);
+  if (!failed(s) && kind == kOutputEntry) {
+    s = send(r.manager, sel::replay, item_obj(attr::positional, restored));
+  } else if (!failed(s)) {
+    AttributeItem note = item_of(attr::positional, kObjectArray);
+    note.p.ptr = &restored;
+    note.v.counted.len = 1;
+    AttributeItem items[] = {note, item_flag(attr::note_list, 1), item_flag(attr::note_kind, flag)};
+    s = send(r.manager, sel::title, std::span<AttributeItem>(items));
+  }
+  if (restored) host_delete(restored);
+  return s;
+}
+
+// The directories a walk has entered: true for those it opened a group for
+// (a hidden directory is entered without one).
+using Opened = std::vector<bool>;
+
+Status close_levels(Replay& r, Opened& opened, size_t down_to) {
+  Status s = 0;
+  while (opened.size() > down_to) {
+    if (opened.back()) {
+      Status e = end_group(r);
+      if (!failed(s)) s = e;
+    }
+    opened.pop_back();
+  }
+  return s;
+}
+
+// Every entry below a directory, as the iterator delivers them.
+Status walk_directory(Replay& r, Object* document, const std::string& path) {
+  AttributeItem attach[] = {item_obj_out(attr::positional), item_text(attr::positional, path),
+                            item_i32(attr::depth_limit, r.depth_limit)};
+  Status s = send(document, sel::new_iter, std::span<AttributeItem>(attach));
+  if (failed(s)) return s;
+  Object* iterator = attach[0].v.obj;
+  Opened opened;
+  Status first = 0;  // the first entry that failed
+  for (;;) {
+    AttributeItem next[] = {item_of(attr::positional, ty::flag),     item_i32(attr::entry_type_mask, ~dochdr::system_item),
+                            item_of(attr::name, ty::text),           item_of(attr::label, ty::text),
+                            item_of(attr::entry_depth, ty::i32),     item_of(attr::entry_info, ty::pointer),
+                            item_of(attr::document, ty::object)};
+    s = send(iterator, sel::next, std::span<AttributeItem>(next));
+    if (failed(s) || (s == 0 && item_int(next[0]))) break;
+    if (s != 0) continue;  // a link that leads nowhere: logged, the walk goes on
+    const int32_t level = next[4].v.i32;
+    if (failed(s = close_levels(r, opened, size_t(level)))) break;
+    doc_entry_ext h{};
+    decode_doc_entry_ext(static_cast<const uint8_t*>(next[5].v.ptr), &h);
+    Object* holder = next[6].type == ty::object && next[6].v.obj ? next[6].v.obj : document;
+    const bool hidden = h.app_data & dochdr::hidden;
+    r.hidden_seen = r.hidden_seen || hidden;
+    if (h.type_flags & doctype::directory) {
+      if (r.depth_limit != -1 && level >= r.depth_limit) continue;
+      if (!hidden && failed(s = open_group(r, document_data(holder, document_class()), next[2].text_view(),
+                                           next[3].text_view())))
+        break;
+      opened.push_back(!hidden);
+    } else if (!hidden && (h.type_flags & doctype::object)) {
+      // An entry that cannot be replayed is named in the log; the walk goes on.
+      const Status e = replay_object(r, holder, h, next[2].text_view(), next[3].text_view());
+      if (failed(e) && !failed(first)) first = e;
+    }
+  }
+  const Status closed = close_levels(r, opened, 0);
+  host_delete(iterator);
+  if (failed(s)) return s;
+  return failed(first) ? first : closed;
+}
+
+// One named entry (or the root): the groups of its ancestors around it.
+Status replay_path(Replay& r, Object* document, const AttributeItem* item) {
+  PathOpen p;
+  p.document = document;
+  p.data = document_data(document, document_class());
+  const AttributeItem root = item_text(attr::positional, "\\");
+  Status s = open_item_path(p, item ? item : &root, pathaccess::read);
+  if (failed(s)) {
+    path_failure(p.data, p.path, s);
+    close_path(p, false);
+    return s;
+  }
+  doc_entry_ext h{};
+  decode_doc_entry_ext(p.path->entry_header, &h);
+  const bool is_root = p.path->name_length == 0;
+  std::vector<const OutputPathNode*> above;
+  for (const OutputPathNode* n = p.path->parent; n && n->name_length; n = n->parent) above.insert(above.begin(), n);
+  const std::string name(output_path_name(p.path), size_t(p.path->name_length));
+  const std::string label = tag_text(p.data, p.path);
+  const std::string text = is_root ? std::string("\\") : path_text(p.path);
+  Object* holder = p.document;
+  DocumentData* data = p.data;
+  std::vector<std::pair<std::string, std::string>> groups;
+  for (const OutputPathNode* n : above)
+    groups.emplace_back(std::string(output_path_name(n), size_t(n->name_length)), tag_text(data, n));
+  // The walk reads the document by itself: the path is closed first (a
+  // document a link led to stays with the walk until it ends).
+  Object* kept = p.switched;
+  p.switched = nullptr;
+  close_path(p, false);
+  if (h.app_data & dochdr::hidden) {
+    r.hidden_seen = true;
+    if (kept) host_delete(kept);
+    return 0;
+  }
+  size_t opened = 0;
+  for (const auto& [group, group_label] : groups) {
+    if (failed(s = open_group(r, data, group, group_label))) break;
+    ++opened;
+  }
+  if (!failed(s)) {
+    if (h.type_flags & doctype::object) {
+      s = replay_object(r, holder, h, name, label);
+    } else {
+      bool own = false;
+      if (!is_root && !failed(s = open_group(r, data, name, label))) own = true;
+      if (!failed(s)) s = walk_directory(r, holder, text);
+      if (own) {
+        Status e = end_group(r);
+        if (!failed(s)) s = e;
+      }
+    }
+  }
+  for (; opened > 0; --opened) {
+    Status e = end_group(r);
+    if (!failed(s)) s = e;
+  }
+  if (kept) host_delete(kept);
+  return s;
+}
+}  // namespace
+
+Status doc_ins_replay(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocumentData* d = document_data(self, context);
+  Replay r;
+  r.manager = manager_of(d);
+  if (!r.manager) return kNoManager;
+  Items in(count, items);
+  r.depth_limit = in.i32(attr::depth_limit, -1);
+  r.pool = wmrpc(0, 1024, 0, nullptr);
+  if (!r.pool) return docst::no_memory;
+  const AttributeItem* path = in.at(0);
+  if (path && path->type != ty::text && path->type != ty::pointer && path->type != ty::v64) path = nullptr;
+  // The session's lines, kept to be set back; those the replay sets start empty.
+  const bool keep[2] = {in.flag(attr::system_titles) || in.flag(attr::titles_kept), in.flag(attr::system_footnotes)};
+  for (int i = 0; i < 2; ++i) {
+    LineSet& l = r.lines[i];
+    for (int32_t n = 1, last = host_title_count(l.kind); n <= last; ++n) l.saved.push_back(host_title(l.kind, n));
+    l.replayed = !keep[i];
+    if (l.replayed) set_lines(l, {});
+  }
+  const AttributeItem* given = in.find(attr::replay_destinations);
+  AttributeItem init[] = {item_ptr(attr::positional, nullptr),
+                          given ? *given : item_list(attr::replay_destinations, nullptr, 0)};
+  Status s = send(r.manager, sel::init, std::span<AttributeItem>(init));
+  if (!failed(s)) {
+    const Status walked = replay_path(r, self, path);
+    if (walked != 0) xprrlog(1, walked);
+    s = walked;
+  }
+  const Status ended = send(r.manager, sel::term, item_obj(attr::positional, r.manager));
+  for (const LineSet& l : r.lines) set_lines(l, l.saved);
+  if (r.hidden_seen) xpmlog(kMessageTable, kHiddenMet);
+  xmpoold(r.pool);
+  return failed(s) ? s : ended;
+}

@@ -1,0 +1,591 @@
+// YOL.DOC_ITERATOR: walks the entries below one directory (or one entry) of a
+// document, depth first and pre-order, one entry per `next`, filling only the
+// items the caller put in its array. A directory comes before its contents and
+// is entered on the next call when the depth limit allows. Links are followed
+// into the directories and documents they name, at most 16 deep. Orders: 1 the
+// display order and 2 the creation order the "_entry_" members chain, 3 the
+// item store's own listing.
+//
+// Every level keeps the "_entry_" numbers it has read: a chain that comes back
+// to one of them, or names one that is not there, ends that level with a status
+// naming the directory, and the next call goes on with the level above.
+#include "destinations/document/iterator/doc_iterator.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "destinations/document/document/entry_header.h"
+#include "destinations/document/document/restore_internal.h"
+#include "destinations/document/quvdoc.h"
+#include "host/letter_case.h"
+#include "host/log.h"
+#include "host/messages.h"
+#include "host/options.h"
+#include "yol/include/session_trace.h"
+
+namespace {
+constexpr Status kNoManager = st::make(0x8012200Eu);
+constexpr Status kLinkNowhere = st::make(0x0012218Cu);
+constexpr int32_t kMessageTable = 580, kLinkMessage = 396;
+constexpr char kStoreType[] = "_storetype_";
+constexpr int32_t kMaxChain = 1 << 20;  // "_entry_" members one directory may chain
+
+namespace order {
+constexpr int32_t display = 1, creation = 2, listing = 3;
+}
+
+// One directory being read.
+struct Level {
+  IsHandle dir = 0;                // the directory's handle (the store for a root)
+  bool own = false;                // opened by the iterator: closed when the level ends
+  IsHandle store = 0;              // the store of its document
+  int32_t key = 0;                 // next "_entry_" copy; 0: the level is over
+  std::set<int32_t> seen;          // the copies read so far
+  std::string path;                // its path text in its document ("" for the root)
+  Object* document = nullptr;
+  DocumentData* data = nullptr;
+  std::unique_ptr<PathOpen> link;  // a link's target opened: held while the level is read
+};
+
+// The entry one call reports.
+struct Found {
+  std::string name;
+  int32_t number = 0;
+  uint8_t header[kDocEntryHeaderSize] = {};
+  doc_entry_ext h{};
+  int32_t kind = 0;
+  uint32_t listed_size = 0;
+  Level* holder = nullptr;        // the level that holds it
+  IsHandle dir = 0;               // the directory holding its item
+  std::string holder_path;
+  Object* document = nullptr;
+  DocumentData* data = nullptr;
+  IsHandle store = 0;
+  bool linked_root = false;
+  std::unique_ptr<PathOpen> link;  // the target a link led to
+};
+
+struct IterState {
+  std::unique_ptr<PathOpen> attached;
+  std::vector<Level> levels;  // the attached level first
+  int32_t start_key = 0;
+  int32_t depth_limit = 0;
+  int32_t mode = pathaccess::read;
+  int32_t order = order::display;
+  bool every_item = false;
+  bool generic = false;
+  bool level_failed = false;  // the last failure ended one level only
+  // The texts and header of the last delivery, valid until the next call.
+  std::string name, label, path_name;
+  uint8_t header[kDocEntryHeaderSize] = {};
+};
+
+struct IterData {
+  int32_t depth;  // 231: the depth of the last entry delivered
+  IterState* state;
+};
+
+IterData* iter_data(Object* self, ClassRecord* context) { return data_of<IterData>(self, context); }
+
+int32_t levels_below(const IterState& s) { return static_cast<int32_t>(s.levels.size()) - 1; }
+
+void end_level(Level& l) {
+  if (l.own && l.dir) xysclos(l.dir, 0);
+  l.dir = 0;
+  if (l.link) close_path(*l.link, false);
+  l.link.reset();
+}
+
+// Back to the attached level, which starts again.
+void unwind(IterState& s) {
+  while (s.levels.size() > 1) {
+    end_level(s.levels.back());
+    s.levels.pop_back();
+  }
+  if (!s.levels.empty()) {
+    s.levels.front().key = s.start_key;
+    s.levels.front().seen.clear();
+  }
+}
+
+void detach(IterState& s) {
+  unwind(s);
+  if (!s.levels.empty()) end_level(s.levels.front());
+  s.levels.clear();
+  if (s.attached) close_path(*s.attached, false);
+  s.attached.reset();
+}
+
+std::string child_path(const std::string& parent, std::string_view name, int32_t number) {
+  return parent + "\\" + std::string(name) + (number > 0 ? "#" + std::to_string(number) : "");
+}
+
+int32_t first_key(int32_t walk_order, const doc_entry_ext& h) {
+  if (walk_order == order::listing) return -1;
+  return h.keys[walk_order == order::display ? dirkey::first : dirkey::first_made];
+}
+
+Status attach_path(IterState& s, Object* document, const AttributeItem* path) {
+  s.attached = std::make_unique<PathOpen>();
+  PathOpen& p = *s.attached;
+  p.document = document;
+  p.data = document_data(document, document_class());
+  Status st = open_item_path(p, path, s.mode);
+  if (failed(st)) return path_failure(p.data, p.path, st);
+  OutputPathNode* last = p.path;
+  doc_entry_ext h{};
+  decode_doc_entry_ext(last->entry_header, &h);
+  Level l;
+  const bool root = last->name_length == 0;
+  l.dir = root ? p.store : last->results_dir;
+  l.store = p.store;
+  l.path = root ? std::string() : path_text(last);
+  l.document = p.document;
+  l.data = p.data;
+  s.start_key = first_key(s.order, h);
+  l.key = s.start_key;
+  s.levels.push_back(std::move(l));
+  return 0;
+}
+
+Status it_detach(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  IterData* d = iter_data(self, context);
+  if (d->state) detach(*d->state);
+  d->depth = 0;
+  return 0;
+}
+
+Status it_attach(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                 Callable*) {
+  TraceGuard trace(self, context, selector);
+  IterData* d = iter_data(self, context);
+  if (count < 2 || items[0].type != ty::object || !items[0].v.obj) return st::bad_item;
+  Object* document = items[0].v.obj;
+  DocumentData* doc = document_data(document, document_class());
+  if (!manager_of(doc)) return kNoManager;
+  if (!d->state) d->state = new (std::nothrow) IterState;
+  if (!d->state) return docst::no_memory;
+  IterState& s = *d->state;
+  detach(s);
+  d->depth = 0;
+  Items options(count - 2, items + 2);
+  s.order = options.i32(attr::walk_order, order::display);
+  if (s.order < order::display || s.order > order::listing) return st::bad_item;
+  s.mode = options.i32(attr::access, pathaccess::read);
+  s.depth_limit = options.i32(attr::depth_limit, 0);
+  s.every_item = s.order == order::listing && options.flag(attr::list_every_item);
+  int64_t generic = 0;
+  Status st = xyrngef(option::generic, &generic);
+  if (failed(st)) return st;
+  s.generic = generic != 0;
+  // The path: item 1, or an item 784 (the document path) when one is given.
+  Items all(count, items);
+  const AttributeItem* named = all.find(attr::document_path);
+  st = attach_path(s, document, named ? named : &items[1]);
+  if (failed(st)) detach(s);
+  return st;
+}
+
+bool is_system_name(std::string_view name) {
+  return upper_case(std::string(name)) == "_STORETYPE_" || upper_case(std::string(name)) == "_ENTRY_";
+}
+
+struct Filters {
+  int32_t types = 0, app = 0;
+  bool complement = false;
+  bool pass(const doc_entry_ext& h) const {
+    if (types && !(h.type_flags & types)) return false;
+    const int32_t a = complement ? ~h.app_data : h.app_data;
+    return !app || (a & app);
+  }
+};
+
+// The chain of a level that comes back to an entry, or names one not there.
+Status broken_chain(const Level& l) {
+  wrmksub({"", l.path.empty() ? "\\" : l.path});
+  host_log_error("Document " + std::string(document_name(l.data)) + ", directory " +
+                 (l.path.empty() ? "\\" : l.path) + ": " + host_status_text(docst::damaged));
+  return docst::damaged;
+}
+
+void fill_holder(Found& f, Level& l) {
+  f.holder = &l;
+  f.dir = l.dir;
+  f.holder_path = l.path;
+  f.document = l.document;
+  f.data = l.data;
+  f.store = l.store;
+}
+
+// The next "_entry_" of the level in orders 1 and 2; 1 when the level is over.
+Status next_chained(IterState& s, Level& l, const Filters& filters, Found* f, bool* over) {
+  for (;;) {
+    *over = l.key == 0;
+    if (*over) return 0;
+    if (!l.seen.insert(l.key).second || l.seen.size() > size_t(kMaxChain)) return broken_chain(l);
+    StoreInfo info{};
+    Status st = xysinfo(l.dir, &info, kEntryMember, sizeof kEntryMember - 1, l.key, is_info::data | is_info::label);
+    if (failed(st) || info.info_length != kDocEntryHeaderSize) return broken_chain(l);
+    doc_entry_ext h{};
+    decode_doc_entry_ext(info.info, &h);
+    l.key = h.keys[s.order == order::display ? entrykey::next : entrykey::made_after];
+    if (!filters.pass(h)) continue;
+    f->name.assign(info.label ? info.label : "", size_t(std::max(info.label_length, 0)));
+    f->number = h.keys[entrykey::item];
+    f->listed_size = uint32_t(info.size);
+    f->h = h;
+    encode_doc_entry_ext(h, f->header);
+    fill_holder(*f, l);
+    return 0;
+  }
+}
+
+// The next listed item of the level in order 3.
+Status next_listed(IterState& s, Level& l, const Filters& filters, Found* f, bool* over) {
+  for (;;) {
+    DirectoryRecord r{};
+    Status st = itemstore_next_entry(l.dir, &r);
+    *over = st != 0;
+    if (*over) return 0;
+    const std::string_view name(r.name, r.name_length);
+    doc_entry_ext h{};
+    if (r.info_length >= kDocEntryShortHeaderSize) {
+      uint8_t full[kDocEntryHeaderSize] = {};
+      std::memcpy(full, r.info, std::min<size_t>(r.info_length, sizeof full));
+      decode_doc_entry_ext(full, &h);
+    }
+    if (!filters.pass(h)) continue;
+    if (!s.every_item && is_system_name(name)) continue;
+    f->name.assign(name);
+    f->number = r.number;
+    f->kind = r.kind;
+    f->listed_size = uint32_t(r.size_or_count);
+    f->h = h;
+    encode_doc_entry_ext(h, f->header);
+    fill_holder(*f, l);
+    return 0;
+  }
+}
+
+// Follows the link the entry is: its path opened with links followed. A link
+// that leads nowhere answers kLinkNowhere after message 396.
+Status follow(IterState& s, Found& f) {
+  auto target = std::make_unique<PathOpen>();
+  target->document = f.document;
+  target->data = f.data;
+  int32_t links = 0;
+  for (const Level& l : s.levels) links += l.link ? 1 : 0;
+  target->links = links;
+  const std::string text = child_path(f.holder_path, f.name, f.number);
+  const AttributeItem path = item_text(attr::positional, text);
+  Status st = open_item_path(*target, &path, pathaccess::read);
+  if (failed(st)) {
+    close_path(*target, false);
+    if (status_is(st, docst::link_chain)) return path_failure(f.data, nullptr, st);
+    xpmlog(kMessageTable, kLinkMessage, {std::string(document_name(f.data)) + " " + (text.empty() ? "\\" : text)});
+    wrmksub({"", text});
+    return kLinkNowhere;
+  }
+  OutputPathNode* last = target->path;
+  f.document = target->document;
+  f.data = target->data;
+  f.store = target->store;
+  f.linked_root = last->name_length == 0;
+  if (f.linked_root) {
+    f.name = "\\";
+    f.number = 0;
+    f.dir = target->store;
+    f.holder_path.clear();
+  } else {
+    f.name.assign(output_path_name(last), size_t(last->name_length));
+    f.number = last->current_dir_number;
+    f.dir = holder_of(*target, last);
+    f.holder_path = last->parent ? path_text(last->parent) : std::string();
+    if (f.holder_path == "\\") f.holder_path.clear();
+  }
+  std::memcpy(f.header, last->entry_header, kDocEntryHeaderSize);
+  decode_doc_entry_ext(f.header, &f.h);
+  f.link = std::move(target);
+  return 0;
+}
+
+// Size (381): 0 under GENERIC; an output's stored object or a link's own
+// directory summed; in order 3 a member or system item its stored size; else
+// the listed size.
+Status size_of(const IterState& s, const Found& f, const StoreInfo& info, double* size) {
+  *size = 0;
+  if (s.generic) return 0;
+  const bool obj_name = upper_case(f.name) == "_OBJ_";
+  if ((f.h.type_flags & doctype::object) && !(s.order == order::listing && obj_name)) {
+    const std::string pool(docpool::objs);
+    IsHandle dir = 0;
+    int32_t n = f.h.keys[objkey::meta];
+    Status st = xysopen(f.store, &dir, pool.c_str(), int32_t(pool.size()), &n, is_kind::directory, is_access::read,
+                        nullptr);
+    if (st > 0) return docst::damaged;
+    if (failed(st)) return st;
+    st = get_size(dir, size);
+    xysclos(dir, 0);
+    return st;
+  }
+  if ((f.h.type_flags & doctype::link) && !f.link) {
+    IsHandle dir = 0;
+    int32_t n = f.number;
+    Status st = xysopen(f.dir, &dir, f.name.c_str(), int32_t(f.name.size()), &n, is_kind::directory,
+                        is_access::read, nullptr);
+    if (st > 0) return docst::damaged;
+    if (failed(st)) return st;
+    st = get_size(dir, size);
+    xysclos(dir, 0);
+    return st;
+  }
+  if (s.order == order::listing && (f.kind == is_kind::member || f.h.type_flags == dochdr::system_item) && info.size)
+    *size = double(uint32_t(info.size));
+  else
+    *size = double(f.listed_size);
+  return 0;
+}
+
+// A link's own target text (2501), allocated in the pool.
+Status link_text(const Found& f, Pool* pool, AttributeItem* out) {
+  std::string target;
+  if ((f.h.type_flags & doctype::link) && !f.link) {
+    IsHandle dir = 0;
+    int32_t n = f.number;
+    Status st = xysopen(f.dir, &dir, f.name.c_str(), int32_t(f.name.size()), &n, is_kind::directory,
+                        is_access::read, nullptr);
+    std::string document, path;
+    if (!failed(st)) st = read_link_record(dir, &document, &path);
+    if (dir) xysclos(dir, 0);
+    if (failed(st)) return st;
+    target = (document.empty() ? std::string() : "\\" + document) + path;
+  }
+  return answer_pool_text(out, pool, target);
+}
+
+// One information call on the entry's own item and the items asked filled.
+Status report(IterState& s, const Found& f, const Items& in, int32_t depth) {
+  const bool root = f.linked_root;
+  const char* name = root ? kStoreType : f.name.c_str();
+  const int32_t length = root ? int32_t(sizeof kStoreType - 1) : int32_t(f.name.size());
+  int32_t request = is_info::data | is_info::label | is_info::kind;
+  if (in.has(attr::entry_created)) request |= is_info::created;
+  if (in.has(attr::entry_modified)) request |= is_info::modified;
+  if (in.has(attr::entry_use_count)) request |= is_info::use_count;
+  if (in.has(attr::path)) request |= is_info::path;
+  if (s.order == order::listing) request |= is_info::size;
+  StoreInfo info{};
+  Status st = xysinfo(f.dir, &info, name, length, root ? 0 : f.number, request);
+  if (failed(st)) return st;
+  uint8_t header[kDocEntryHeaderSize];
+  std::memcpy(header, f.header, sizeof header);
+  if (s.order != order::listing && info.info_length == kDocEntryHeaderSize)
+    std::memcpy(header, info.info, sizeof header);
+  s.name = f.name;
+  s.label.assign(info.label ? info.label : "", size_t(std::max(info.label_length, 0)));
+  s.path_name = root ? "\\" : std::string(info.path ? info.path : "", size_t(std::max(info.path_length, 0)));
+  std::memcpy(s.header, header, sizeof s.header);
+  Pool* pool = static_cast<Pool*>(in.ptr(attr::task_context));
+  if (!pool) pool = f.document->pool;
+  for (AttributeItem& it : in) {
+    switch (it.id) {
+      case attr::name: it = item_text(it.id, s.name); break;
+      case attr::number: it = item_i32(it.id, root ? 0 : f.number); break;
+      case attr::label: it = item_text(it.id, s.label); break;
+      case attr::entry_info: it = item_ptr(it.id, s.header); break;
+      case attr::item_kind: it = item_i32(it.id, s.order == order::listing ? f.kind : info.kind); break;
+      case attr::entry_created: it = item_double(it.id, info.created); break;
+      case attr::entry_modified: it = item_double(it.id, info.date_stamp); break;
+      case attr::store_integer: it = item_i32(it.id, 0); break;
+      case attr::entry_use_count: it = item_i32(it.id, info.use_count); break;
+      case attr::holding_directory: it = item_stream(it.id, f.dir); break;
+      case attr::entry_depth: it = item_i32(it.id, depth); break;
+      case attr::path: it = item_text(it.id, s.path_name); break;
+      default: break;
+    }
+  }
+  if (AttributeItem* size = in.find(attr::node_size)) {
+    double value = 0;
+    if (failed(st = size_of(s, f, info, &value))) return st;
+    *size = item_double(size->id, value);
+  }
+  if (AttributeItem* target = in.find(attr::link_target_text))
+    if (failed(st = link_text(f, pool, target))) return st;
+  if (AttributeItem* templ = in.find(attr::template_name)) {
+    std::string text;
+    if (f.h.app_data & 1) {
+      PathOpen p;
+      p.document = f.document;
+      p.data = f.data;
+      p.store = f.store;
+      if (failed(st = stored_template_name(p, f.h.keys[objkey::meta], &text))) return st;
+    }
+    if (failed(st = answer_pool_text(templ, pool, text))) return st;
+  }
+  return 0;
+}
+
+// Enters the directory just reported: a new level below.
+Status descend(IterState& s, Found& f) {
+  Level l;
+  l.document = f.document;
+  l.data = f.data;
+  l.store = f.store;
+  doc_entry_ext h{};
+  if (f.link) {
+    OutputPathNode* last = f.link->path;
+    l.dir = last->results_dir;
+    l.path = path_text(last);
+    decode_doc_entry_ext(last->entry_header, &h);
+    l.link = std::move(f.link);
+  } else {
+    int32_t n = f.number;
+    Status st = xysopen(f.dir, &l.dir, f.name.c_str(), int32_t(f.name.size()), &n, is_kind::directory,
+                        is_access::read, nullptr);
+    if (failed(st)) return st;
+    l.own = true;
+    l.path = child_path(f.holder_path, f.name, f.number);
+    StoreInfo info{};
+    st = xysinfo(f.dir, &info, f.name.c_str(), int32_t(f.name.size()), f.number, is_info::data);
+    if (!failed(st) && info.info_length == kDocEntryHeaderSize) decode_doc_entry_ext(info.info, &h);
+    if (failed(st)) {
+      end_level(l);
+      return st;
+    }
+  }
+  l.key = first_key(s.order, h);
+  s.levels.push_back(std::move(l));
+  return 0;
+}
+
+bool may_follow(const IterState& s, const Found& f) {
+  if (s.mode & pathaccess::no_follow) return false;
+  if (!(f.h.type_flags & doctype::link)) return false;
+  if (s.depth_limit != -1 && levels_below(s) > s.depth_limit) return false;
+  return s.order != order::listing || f.kind == is_kind::directory;
+}
+
+bool may_descend(const IterState& s, const Found& f) {
+  if (f.linked_root) return false;
+  if (s.depth_limit != -1 && levels_below(s) >= s.depth_limit) return false;
+  if (s.order != order::listing) return f.h.type_flags & doctype::directory;
+  return f.kind == is_kind::directory && (s.every_item || (f.h.type_flags & doctype::directory));
+}
+
+void answer_document(const Items& in, Object* document) {
+  if (AttributeItem* it = in.find(attr::document)) answer_obj(*it, document);
+}
+
+Status step(IterState& s, IterData* d, Items& in, const Filters& filters) {
+  for (;;) {
+    Level& l = s.levels.back();
+    Found f;
+    bool over = false;
+    Status st = s.order == order::listing ? next_listed(s, l, filters, &f, &over)
+                                          : next_chained(s, l, filters, &f, &over);
+    if (failed(st) || over) {
+      s.level_failed = failed(st);
+      if (s.levels.size() > 1) {
+        end_level(s.levels.back());
+        s.levels.pop_back();
+        if (failed(st)) return st;
+        continue;
+      }
+      if (failed(st)) {
+        s.levels.front().key = 0;
+        return st;
+      }
+      answer_i32(in[0], 1);
+      d->depth = 0;
+      if (AttributeItem* depth = in.find(attr::entry_depth)) *depth = item_i32(depth->id, 0);
+      unwind(s);
+      return 0;
+    }
+    answer_i32(in[0], 0);
+    const int32_t depth = levels_below(s);
+    if (may_follow(s, f)) {
+      st = follow(s, f);
+      if (st != 0) {
+        answer_document(in, f.document);
+        return st;
+      }
+    }
+    d->depth = depth;
+    st = report(s, f, in, depth);
+    if (!failed(st) && may_descend(s, f)) st = descend(s, f);
+    if (f.link) close_path(*f.link, false);
+    answer_document(in, f.document);
+    return st;
+  }
+}
+
+Status it_next(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  IterData* d = iter_data(self, context);
+  if (!d->state || d->state->levels.empty() || count < 1) return kNoManager;
+  IterState& s = *d->state;
+  Items in(count, items);
+  Filters filters;
+  filters.types = in.i32(attr::entry_type_mask, 0);
+  filters.app = in.i32(attr::app_data_mask, 0);
+  filters.complement = in.flag(attr::app_data_complement);
+  s.level_failed = false;
+  Status st = step(s, d, in, filters);
+  if (failed(st) && !s.level_failed) {
+    const int32_t kept = s.levels.empty() ? 0 : s.levels.front().key;
+    unwind(s);
+    if (!s.levels.empty()) s.levels.front().key = kept;  // the attached level goes on where it was
+  }
+  return st;
+}
+
+Status it_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  IterData* d = iter_data(self, context);
+  if (d->state) detach(*d->state);
+  delete d->state;
+  d->state = nullptr;
+  return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
+}
+
+Status it_update(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
+
+const AttributeDeclaration kAttributes[] = {
+    {attr::entry_depth, offsetof(IterData, depth), attraccess::read_only, ty::i32, 0, 0, 0},
+};
+
+constexpr Method kMethods[] = {
+    {sel::attach, it_attach, Bind::instance}, {sel::next, it_next, Bind::instance},
+    {sel::detach, it_detach, Bind::instance}, {sel::delete_, it_delete, Bind::instance},
+    {sel::update, it_update, Bind::instance},
+};
+const char* const kModules[] = {"QUVDOC  "};
+}  // namespace
+
+Status doc_new_iter(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*) {
+  TraceGuard trace(self, context, selector);
+  if (count < 1) return st::bad_item;
+  Object* iterator = nullptr;
+  const AttributeItem placement = item_ptr(attr::pool, self->pool);
+  Status s = host_new_inst("yol", "doc_iterator", &iterator, &placement);
+  if (failed(s)) return s;
+  if (count > 1) {
+    items[0] = item_obj(items[0].id, self);
+    s = send(iterator, sel::attach, std::span<AttributeItem>(items, size_t(count)));
+    if (failed(s)) {
+      host_delete(iterator);
+      return s;
+    }
+  }
+  answer_obj(items[0], iterator);
+  return s;
+}
+
+Status dociter(ClassRequest* request) {
+  return setup_class(request, {"YOL", "DOC_ITERATOR", "BASE.OBJECT", kModules, kAttributes, sizeof(IterData)},
+                     kMethods);
+}
