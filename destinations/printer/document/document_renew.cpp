@@ -11,6 +11,7 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/captions.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "yol/include/yol_services.h"
@@ -79,6 +80,7 @@ Status leave_page(Object* self, PsoDocData* d, const Renewal& r, bool* counted) 
     ++d->completed_pages;
     *counted = true;
   }
+  pso_release_captions(self);
   if (PageGlobals* g = d->globals) {
     MinipageRecord& m = g->minipages[g->minipage_depth];
     for (Object*& caption : m.attached) {

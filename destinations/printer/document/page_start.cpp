@@ -9,6 +9,8 @@
 #include "destinations/generic/engine/gen_objs.h"
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/printer/document/captions.h"
+#include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/placement.h"
@@ -120,11 +122,31 @@ Status finish_page(Object* doc, PsoDocData* d, bool* drawn) {
   return s;
 }
 
-Status next_page(Object* doc, PsoDocData* d) {
+// A full column goes on in the next one; *left says the columns were left
+// for the page.
+Status next_column(Object* doc, PsoDocData* d, bool* left) {
+  PageGlobals* g = d->globals;
+  const int32_t depth = g->minipage_depth;
+  const Status s = pso_next_column(doc, left);
+  if (failed(s) || *left || g->minipage_depth != depth) {
+    *left = !failed(s);
+    return s;
+  }
+  MinipageRecord& m = *current_minipage(g);
+  m.sequence = ++g->minipage_sequence;
+  PsoLevel& l = d->levels[depth];
+  l.begun = l.erased = l.rendered = 0;
+  fresh_level(d, m);
+  return 0;
+}
+
+Status next_page(Object* doc, PsoDocData* d, bool* left) {
+  if (d->pre_text != 2) d->pre_text = 0;
   bool drawn = false;
   Status s = finish_page(doc, d, &drawn);
   if (failed(s)) return s;
   PageGlobals* g = d->globals;
+  if (d->levels[g->minipage_depth].column) return next_column(doc, d, left);
   MinipageRecord& m = *current_minipage(g);
   const bool numbered = drawn || d->page_number_due;
   if (drawn && g->minipage_depth == 0) s = pso_next_physical_page(doc);
@@ -145,27 +167,29 @@ Status start_page(Object* doc, PsoDocData* d, int32_t count, AttributeItem* item
   d->initialised = 1;
   PsoLevel& l = d->levels[d->globals->minipage_depth];
   Status s = 0;
-  bool only_begun = false;
+  bool only_begun = false, left = false;
   if (l.page_begun) {
     only_begun = begin_only;
-    if (!begin_only) s = next_page(doc, d);
+    if (!begin_only) s = next_page(doc, d, &left);
   } else {
     const int32_t kept = d->placement_state;
     d->placement_state = placestate::caption;
     if (!d->implicit_running) s = pso_place(doc, nullptr, 0);
     d->placement_state = kept;
+    if (!failed(s)) s = pso_page_footnote(doc);
     if (!failed(s) && begin_only) {
       bool drawn = false;
       s = finish_page(doc, d, &drawn);
       l.page_begun = 1;
       only_begun = true;
     } else if (!failed(s)) {
-      s = next_page(doc, d);
+      s = next_page(doc, d, &left);
     }
   }
-  answer(count, items, attr::closing_page, only_begun ? 1 : 0);
-  answer(count, items, attr::system_titles_due, d->globals->minipage_depth == 0 ? 1 : 0);
-  answer(count, items, attr::proc_titles_due, 1);
+  const int32_t depth = d->globals->minipage_depth;
+  answer(count, items, attr::closing_page, only_begun || left ? 1 : 0);
+  answer(count, items, attr::system_titles_due, depth == 0 ? 1 : 0);
+  answer(count, items, attr::proc_titles_due, d->levels[depth].column ? 0 : 1);
   return s;
 }
 }  // namespace
@@ -190,8 +214,15 @@ Status psodoc_page_started(Object* self, ClassRecord* context, int32_t selector,
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
   if (!d->globals) return 0;
-  Status s = pso_place(self, nullptr, 0);
-  if (!failed(s) && gen_int_of(count, items, attr::page_decorations) == 0) {
+  Status s = 0;
+  const bool decorations = gen_int_of(count, items, attr::page_decorations) != 0;
+  if (!decorations) {
+    d->placement_state = placestate::caption;
+    s = pso_top_captions(self);
+  }
+  if (!failed(s)) s = pso_place(self, nullptr, 0);
+  if (!failed(s) && decorations) s = pso_open_columns(self);
+  if (!failed(s) && !decorations) {
     PsoLevel& l = d->levels[d->globals->minipage_depth];
     const MinipageRecord& m = *current_minipage(d->globals);
     l.initial_height = static_cast<int32_t>(0.95 * (pso_usable_bottom(l, m) - l.cursor));
