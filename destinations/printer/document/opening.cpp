@@ -24,10 +24,12 @@ std::string_view style_text(const PsoDocData* d, int32_t id) {
   return it && it->type == ty::text ? it->text_view() : std::string_view{};
 }
 
+// The style's resolved picture text is the engine's own: its image reference
+// is kept as it is.
 Status put_style_image(Object* doc, PsoDocData* d, std::string_view image, int32_t flags) {
   GenString text{};
   Status s = set_gen_string(nullptr, doc->pool, &text, image.data(), static_cast<int32_t>(image.size()), kNoSplit,
-                            genflag::verbatim);
+                            genflag::formatted);
   if (!failed(s)) s = put_image(d->globals, &text, flags);
   free_gen_string(doc->pool, &text);
   return s;
@@ -53,7 +55,6 @@ Status take_background(Object* doc, PsoDocData* d) {
     for (int32_t k = d->globals->minipage_depth; k >= 0; --k) d->levels[k].background = colour;
   const std::string_view picture = style_text(d, attr::background_image);
   if (picture.size() < esc::kReference) return 0;
-  // The style's resolved text is the engine's own: its image reference is kept.
   return set_gen_string(nullptr, doc->pool, &d->background_image, picture.data(),
                         static_cast<int32_t>(picture.size()), kNoSplit, genflag::formatted);
 }

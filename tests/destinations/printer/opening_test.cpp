@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "destinations/generic/gendoc/escape_codes.h"
 #include "destinations/generic/gendoc/gen_refs.h"
@@ -101,25 +102,61 @@ const char kPng[] =
     "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\xC0\xBB\x01\xB0\x5E\x00\x01\xF1"
     "\xB3\x3E\x9D\x00\x00\x00\x00\x49\x45\x4E\x44\xAE\x42\x60\x82";
 
+// A picture of 300 by 150 pixels in a file of the test, as the style's
+// resolved text names it: an image reference.
+class Picture {
+ public:
+  Picture(const std::filesystem::path& dir, int32_t scale_mode) : file_((dir / "picture.png").string()) {
+    FILE* f = std::fopen(file_.c_str(), "wb");
+    if (f) {
+      std::fwrite(kPng, 1, sizeof kPng - 1, f);
+      std::fclose(f);
+    }
+    image_.has_natural_size = 1;
+    image_.natural_width = 300;
+    image_.natural_height = 150;
+    image_.scale_mode = scale_mode;
+    image_.source = file_.c_str();
+    handle_ = gen_ref_add_image(&image_);
+    reference_ = {esc::introducer, esc::image, esc::reference_colon};
+    reference_.resize(esc::kReference);
+    set_encoded(reference_.data() + 3, handle_);
+  }
+  ~Picture() { gen_ref_forget_image(handle_); }
+  const std::string& reference() const { return reference_; }
+
+ private:
+  std::string file_;
+  ImageRecord image_{};
+  uint64_t handle_ = 0;
+  std::string reference_;
+};
+
+// The opening picture comes before the first text.
+TEST_F(Opening, TheOpeningPictureComesFirst) {
+  const Picture picture(dir_, 0);
+  record_[gen_fast_path(attr::preimage)] = item_text(0, picture.reference());
+  ASSERT_EQ(with_style([&] { return pso_opening(doc_); }), 0) << log_;
+  ASSERT_EQ(paragraph("Middle"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  ASSERT_NE(g_->images, nullptr) << log_;
+  int drawn = 0;
+  for (const auto& [op, call] : g_->images->calls) {
+    if (op != 9001) continue;
+    ++drawn;
+    int32_t middle = -1;
+    for (const DrawOp& o : ops())
+      if (o.op == drawop::text && o.text == "Middle") middle = o.a[1];
+    EXPECT_LT(call.box[3], middle) << "above the first text";
+  }
+  EXPECT_EQ(drawn, 1);
+}
+
 // The background picture is painted under each page before its content, its
 // width the body's and its height kept in proportion (scaling by width).
 TEST_F(Opening, TheBackgroundPictureIsPaintedUnderEveryPage) {
-  const std::string file = (dir_ / "back.png").string();
-  FILE* f = std::fopen(file.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(kPng, 1, sizeof kPng - 1, f);
-  std::fclose(f);
-  ImageRecord image{};
-  image.has_natural_size = 1;
-  image.natural_width = 300;
-  image.natural_height = 150;
-  image.scale_mode = 3;
-  image.source = file.c_str();
-  const uint64_t handle = gen_ref_add_image(&image);
-  std::string reference = {esc::introducer, esc::image, esc::reference_colon};
-  reference.resize(esc::kReference);
-  set_encoded(reference.data() + 3, handle);
-  record_[gen_fast_path(attr::background_image)] = item_text(0, reference);
+  const Picture picture(dir_, 3);
+  record_[gen_fast_path(attr::background_image)] = item_text(0, picture.reference());
   ASSERT_EQ(with_style([&] { return pso_opening(doc_); }), 0) << log_;
   for (int k = 0; k < 150; ++k) ASSERT_EQ(paragraph("Line " + std::to_string(k)), 0) << log_;
   ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
@@ -136,6 +173,5 @@ TEST_F(Opening, TheBackgroundPictureIsPaintedUnderEveryPage) {
     EXPECT_EQ(call.box[3] - call.box[1], width / 2);
   }
   EXPECT_EQ(drawn, pages);
-  gen_ref_forget_image(handle);
 }
 }  // namespace
