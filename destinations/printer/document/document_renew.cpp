@@ -12,6 +12,7 @@
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/captions.h"
+#include "destinations/printer/document/columns.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "yol/include/yol_services.h"
@@ -76,6 +77,9 @@ int32_t stride_of(int32_t count, AttributeItem* items) {
 Status leave_page(Object* self, PsoDocData* d, const Renewal& r, bool* counted) {
   Status s = send(self, sel::flush);
   if (failed(s) && s != st::no_method) return s;
+  // The next file begins its columns afresh on its first page.
+  s = pso_close_columns(self);
+  if (failed(s)) return s;
   if (d->page_has_content) {
     ++d->completed_pages;
     *counted = true;

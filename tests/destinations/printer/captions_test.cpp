@@ -30,16 +30,6 @@ class Captions : public CapturedPrinterTest {
     return wobmth(doc_, nullptr, sel::format_caption, static_cast<int32_t>(extra.size()), extra.data());
   }
 
-  // The words drawn, by page (from 1), in drawing order.
-  std::map<int, std::vector<DrawOp>> pages() const {
-    std::map<int, std::vector<DrawOp>> by_page;
-    int page = 1;
-    for (const DrawOp& o : ops()) {
-      if (o.op == drawop::flush) ++page;
-      if (o.op == drawop::text && !o.raw) by_page[page].push_back(o);
-    }
-    return by_page;
-  }
   static const DrawOp* find(const std::vector<DrawOp>& texts, std::string_view word) {
     for (const DrawOp& o : texts)
       if (o.text == word) return &o;

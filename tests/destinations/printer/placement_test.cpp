@@ -32,16 +32,6 @@ class Placement : public CapturedPrinterTest {
     return failed(s) ? s : ::send(doc_, sel::paragraph_end);
   }
 
-  // The words drawn on each page, by page (from 1).
-  std::map<int, std::vector<DrawOp>> pages() const {
-    std::map<int, std::vector<DrawOp>> by_page;
-    int page = 1;
-    for (const DrawOp& o : ops()) {
-      if (o.op == drawop::flush) ++page;
-      if (o.op == drawop::text && !o.raw) by_page[page].push_back(o);
-    }
-    return by_page;
-  }
   int flushes() const {
     int n = 0;
     for (const DrawOp& o : ops()) n += o.op == drawop::flush;
