@@ -1,18 +1,22 @@
 // PRINTER.DOCUMENT's start_page (1047) and page_started (1704): the current
 // page finished (what is pending placed, the page drawn and its objects
 // released), the next one begun with its number, and the page number and the
-// date drawn in the top margin when it has room for them, else on the body's
-// first line.
+// date drawn where their styles put them (the top right unless they say
+// otherwise), in the margin when it has room for them, else on the body's
+// first or last line.
 #include <ctime>
 #include <string>
 
 #include "destinations/generic/engine/gen_objs.h"
 #include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/page_flow.h"
+#include "destinations/printer/document/page_rules.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/text_events.h"
 #include "host/options.h"
@@ -48,9 +52,26 @@ bool option_on(const char* name) {
   return !failed(xoptbgt(name, &value)) && value != 0;
 }
 
-// The page number and the date on one line at the right of the page's top,
-// the number last: in the top margin when it has room for the line, else on
-// the first line of the body.
+// The letters a page mark's style gives it (0 when none).
+void mark_letters(Object* cell, PageMark* mark) {
+  const AttributeItem* style = gencell_data(cell)->style;
+  mark->h = style ? gen_slot_letter(style[envslot::horizontal]) : 0;
+  mark->v = style ? gen_slot_letter(style[envslot::vertical]) : 0;
+}
+
+Status add_mark(Object* doc, Object* cell, const MinipageRecord& m, int32_t x, int32_t y) {
+  Status s = send(cell, sel::set_attrs, item_i32(attr::layout_x, x));
+  if (!failed(s)) s = send(cell, sel::set_attrs, item_i32(attr::x_given, 1));
+  if (!failed(s)) s = send(cell, sel::set_attrs, item_i32(attr::layout_y, y));
+  if (!failed(s)) s = send(cell, sel::set_attrs, item_i32(attr::row_positioned, m.sequence));
+  GenObjects* list = failed(s) ? nullptr : pso_level_objects(doc);
+  if (!failed(s) && (!list || add_gen_obj(list, cell) == 0)) s = st::out_of_memory;
+  return s;
+}
+
+// The page number and the date, where their styles put them: at the top or
+// the bottom of the page, left, centred or right; in the margin when it has
+// room for their line, else on the body's first or last line.
 Status decorate(Object* doc, PsoDocData* d) {
   const bool number = option_on("NUMBER"), date = option_on("DATE");
   if (!number && !date) return 0;
@@ -61,35 +82,38 @@ Status decorate(Object* doc, PsoDocData* d) {
   LineBox boxes[2]{};
   const std::string page = std::to_string(d->next_page_number - 1);
   Status s = 0;
-  if (date) s = pso_styled_cell(doc, "BodyDate", heading_date(doc, d), &cells[0], &boxes[0]);
-  if (!failed(s) && number) s = pso_styled_cell(doc, "PageNo", page, &cells[1], &boxes[1]);
-  int32_t ascent = 0, depth = 0;
-  for (const LineBox& b : boxes) ascent = std::max(ascent, b.w[lbox::ascent]), depth = std::max(depth, b.w[lbox::depth]);
-  const int32_t gap = 2 * std::max(1, g->res_x / 72);
-  const bool in_margin = g->margins[1] >= 2 * (ascent + depth);
-  const int32_t y = in_margin ? -(g->margins[1] - ascent - depth) / 2 - depth : l.cursor + ascent;
-  int32_t right = m.width;
+  // The top right unless the style says otherwise.
+  AttributeItem defaults[] = {item_of(attr::text_align, ty::byte), item_of(attr::vertical_align, ty::byte)};
+  defaults[0].v.b = 'R';
+  defaults[1].v.b = 'T';
+  if (date) s = pso_styled_cell(doc, "BodyDate", heading_date(doc, d), &cells[0], &boxes[0], defaults);
+  if (!failed(s) && number) s = pso_styled_cell(doc, "PageNo", page, &cells[1], &boxes[1], defaults);
+  PageMark marks[2]{};
+  for (int k = 0; k < 2; ++k) {
+    if (!cells[k]) continue;
+    marks[k] = {true, 0, 0, boxes[k].w[lbox::width], boxes[k].w[lbox::ascent], boxes[k].w[lbox::depth]};
+    mark_letters(cells[k], &marks[k]);
+  }
+  const PageMarkArea area{m.width, m.height, g->margins[1], g->margins[3], 2 * std::max(1, g->res_x / 72), l.cursor};
+  const PageMarkSpots at = pso_page_mark_spots(marks, area);
   for (int k = 1; k >= 0 && !failed(s); --k) {
     if (!cells[k]) continue;
-    right -= boxes[k].w[lbox::width];
-    s = send(cells[k], sel::set_attrs, item_i32(attr::layout_x, right));
-    if (!failed(s)) s = send(cells[k], sel::set_attrs, item_i32(attr::x_given, 1));
-    if (!failed(s)) s = send(cells[k], sel::set_attrs, item_i32(attr::layout_y, y));
-    if (!failed(s)) s = send(cells[k], sel::set_attrs, item_i32(attr::row_positioned, m.sequence));
-    GenObjects* list = failed(s) ? nullptr : pso_level_objects(doc);
-    if (!failed(s) && (!list || add_gen_obj(list, cells[k]) == 0)) s = st::out_of_memory;
-    if (failed(s)) break;
-    cells[k] = nullptr;
-    right -= gap;
+    s = add_mark(doc, cells[k], m, at.x[k], at.y[k]);
+    if (!failed(s)) cells[k] = nullptr;
   }
   for (Object* c : cells)
     if (c) send(c, sel::release);
-  if (!failed(s) && !in_margin) {
-    l.cursor += ascent + depth;
-    l.edge = boxes[number ? 1 : 0];
+  if (failed(s)) return s;
+  if (at.top_taken > 0) {
+    l.cursor += at.top_taken;
+    l.edge = boxes[number && marks[1].v != 'B' ? 1 : 0];
     l.has_edge = 1;
   }
-  return s;
+  if (at.bottom_taken > 0) {
+    l.bottom_cursor = m.height - at.bottom_taken;
+    l.usable_bottom = l.bottom_cursor - pso_line_height(doc) / 6;
+  }
+  return 0;
 }
 
 // A fresh page on the current level.

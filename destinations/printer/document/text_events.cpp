@@ -55,9 +55,12 @@ Status spacing(Object* doc, PsoDocData* d, int32_t count, AttributeItem* items) 
 }
 }  // namespace
 
-Status pso_styled_cell(Object* doc, std::string_view element, std::string_view text, Object** cell, LineBox* box) {
+Status pso_styled_cell(Object* doc, std::string_view element, std::string_view text, Object** cell, LineBox* box,
+                       std::span<AttributeItem> defaults) {
   *cell = nullptr;
-  Status s = send(doc, sel::env_start, item_text(attr::style, element));
+  AttributeItem start[] = {item_text(attr::style, element),
+                           gen_continue(static_cast<int32_t>(defaults.size()), defaults.data())};
+  Status s = send(doc, sel::env_start, std::span(start, defaults.empty() ? 1 : 2));
   if (failed(s)) return s;
   s = pso_new_cell(doc, cell, 0, nullptr);
   if (!failed(s)) s = send(*cell, sel::put_string, item_text(0, text));

@@ -4,6 +4,7 @@
 // the engine's escape in the paragraph's text.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "destinations/generic/include/engine/line_records.h"
@@ -16,8 +17,10 @@ Status pso_new_cell(Object* doc, Object** cell, int32_t count, AttributeItem* it
 Status pso_ensure_page(Object* doc);
 
 // A cell of the document in the style element `element` holding `text`,
-// measured into *box; the caller places or releases it.
-Status pso_styled_cell(Object* doc, std::string_view element, std::string_view text, Object** cell, LineBox* box);
+// measured into *box; the caller places or releases it. `defaults` are the
+// element's environment items where its style sets nothing.
+Status pso_styled_cell(Object* doc, std::string_view element, std::string_view text, Object** cell, LineBox* box,
+                       std::span<AttributeItem> defaults = {});
 
 Status psodoc_paragraph_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                               AttributeItem* items, Callable*);
