@@ -52,14 +52,19 @@ class FirstPages : public PrinterTest {
     return run("pdftotext -layout -f " + k + " -l " + k + " " + pdf.string() + " -");
   }
 
-  void check_pdf(const std::filesystem::path& pdf) {
+  // The page count pdfinfo gives of a PDF qpdf finds sound; 0 when there is none.
+  static int checked_pages(const std::filesystem::path& pdf) {
     bool ok = false;
     const std::string checked = run("qpdf --check " + pdf.string() + " 2>&1", &ok);
     EXPECT_TRUE(ok) << checked;
     const std::string info = run("pdfinfo " + pdf.string());
     const size_t at = info.find("Pages:");
-    ASSERT_NE(at, std::string::npos) << info;
-    const int pages = std::stoi(info.substr(at + 6));
+    EXPECT_NE(at, std::string::npos) << info;
+    return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
+  }
+
+  void check_pdf(const std::filesystem::path& pdf) {
+    const int pages = checked_pages(pdf);
     ASSERT_GT(pages, 2) << "300 paragraphs take several pages";
     int next = 1;
     for (int page = 1; page <= pages; ++page) {
@@ -96,13 +101,7 @@ TEST_F(FirstPages, AsPdfInTwoColumns) {
   write("columns.pdf", {item_i32(attr::pdf, 1), item_i32(attr::printer_columns, 2)});
   if (!have("qpdf") || !have("pdftotext") || !have("pdfinfo")) GTEST_SKIP() << "qpdf or poppler-utils missing";
   const std::filesystem::path pdf = dir_ / "columns.pdf";
-  bool ok = false;
-  const std::string checked = run("qpdf --check " + pdf.string() + " 2>&1", &ok);
-  EXPECT_TRUE(ok) << checked;
-  const std::string info = run("pdfinfo " + pdf.string());
-  const size_t at = info.find("Pages:");
-  ASSERT_NE(at, std::string::npos) << info;
-  const int pages = std::stoi(info.substr(at + 6));
+  const int pages = checked_pages(pdf);
   ASSERT_GE(pages, 2);
   int next = 1;
   for (int page = 1; page <= pages; ++page) {
