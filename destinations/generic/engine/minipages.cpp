@@ -7,6 +7,7 @@
 #include "destinations/generic/engine/gen_objs.h"
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/gendoc/gen_string.h"
 #include "host/ids.h"
 #include "host/image_module.h"
 #include "host/log.h"
@@ -23,7 +24,6 @@ constexpr int32_t kEmptyMin = 2147483647;
 constexpr int32_t kEmptyMax = -2147483647;
 constexpr double kImageSpace = 0.2;  // lines before an image paragraph
 constexpr int32_t kImageParagraph = 8;
-constexpr int32_t kNoSplitCharacter = -129;
 
 Status flush(PageGlobals* g) { return g->document ? send(g->document, sel::flushit) : 0; }
 
@@ -156,8 +156,10 @@ Status put_image(PageGlobals* g, const GenString* image_text, int32_t flags) {
   s = send(g->document, sel::vspace, item_double(attr::extra_lines, kImageSpace), item_i32(attr::vspace_kind, 0));
   if (failed(s)) return s;
   const std::string_view text(image_text->text, static_cast<size_t>(image_text->length));
+  // The text is the engine's own (an image reference): the paragraph keeps it
+  // as it is, where user text would have a reference disarmed.
   s = send(g->document, sel::format_paragraph, item_text(attr::cell_text, text),
-           item_i32(attr::split, kNoSplitCharacter), item_i32(attr::paragraph_kind, kImageParagraph));
+           item_i32(attr::text_flags, genflag::formatted), item_i32(attr::paragraph_kind, kImageParagraph));
   if (failed(s)) return s;
   if (flags & 0x1) {
     s = send(g->document, sel::flushit);

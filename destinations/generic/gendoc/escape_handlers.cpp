@@ -82,6 +82,28 @@ int32_t matching_close(const char* p, int32_t remaining, int32_t from, char open
   return -1;
 }
 
+// As matching_close, for a style override, whose values may be quoted strings
+// holding the close character (a link target "a'}b" is written 'a''}b', the
+// quote doubled). Quoted text is passed over; an override whose quote is
+// never closed is read as before, by its characters alone.
+int32_t matching_style_close(const char* p, int32_t remaining, int32_t from, char open, char close) {
+  int32_t depth = 1;
+  for (int32_t i = from; i < remaining; ++i) {
+    if (p[i] == '\'' || p[i] == '"') {
+      const char quote = p[i];
+      int32_t end = i + 1;
+      while (end < remaining && (p[end] != quote || (end + 1 < remaining && p[end + 1] == quote)))
+        end += p[end] == quote ? 2 : 1;
+      if (end >= remaining) return matching_close(p, remaining, from, open, close);
+      i = end;
+      continue;
+    }
+    if (p[i] == close && --depth == 0) return i;
+    if (p[i] == open && open != close) ++depth;
+  }
+  return -1;
+}
+
 AttributeItem* record_of(Object* environment, bool resolved) {
   if (!environment) return nullptr;
   EnvironmentData* e = genenv_data(environment);
@@ -158,8 +180,8 @@ int32_t get_style(const char* p, int32_t remaining, GenString* out, Object* docu
   int32_t open = 3;
   while (open < remaining && name_char(p[open])) ++open;
   if (open >= remaining || p[open] != static_cast<char>(settings->function_open)) return 0;
-  const int32_t close = matching_close(p, remaining, open + 1, static_cast<char>(settings->function_open),
-                                       static_cast<char>(settings->function_close));
+  const int32_t close = matching_style_close(p, remaining, open + 1, static_cast<char>(settings->function_open),
+                                             static_cast<char>(settings->function_close));
   if (close < 0) return 0;  // unterminated: stays text
   Object* current = nullptr;
   Object* manager = nullptr;

@@ -78,6 +78,10 @@ std::string_view pso_title_style(std::string_view text, const uint8_t* title_dat
 // 0); -1 outside the cache: such a title is written but not kept.
 int32_t pso_title_cache_entry(int32_t index, int32_t count, int32_t position);
 
+Status psooda_add_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*);
+Status psooda_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*);
 Status psooda_new_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*);
 Status psooda_system_titles(Object* self, ClassRecord* context, int32_t selector, int32_t count,

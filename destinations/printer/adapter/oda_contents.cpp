@@ -1,7 +1,8 @@
 // PRINTER.ODA's contents feed: make_dir (an entry for each directory level
 // of an output's path, once per document, and the server told of the file
 // the level went to), add_object and end_object (entries of an output's own
-// folders), add_dir and end_dir (a level begins and ends).
+// folders), add_dir and end_dir (a level begins and ends; a by-group level
+// begins a new body under the by-group new-body mode).
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -150,8 +151,26 @@ METHOD(oda_end_object) {
   if (failed(s)) return s;
   return send(d->document, sel::toc, item_i32(attr::closing_page, 1));
 }
+// A by-group level begins: under the new-body mode of by-groups its output
+// begins a new document body.
+METHOD(oda_add_dir) {
+  TraceGuard trace(self, context, selector);
+  PsoOdaData* d = pso_oda(self);
+  Status s = psooda_guard(d);
+  if (failed(s)) return s;
+  const auto* node = count > 0 && items[0].type == ty::pointer ? static_cast<OutputPathNode*>(items[0].v.ptr) : nullptr;
+  if (d->document && d->newfile == psobody::by_group && node && (node->flags & pathflag::by_group))
+    s = send(self, sel::new_body, item_i32(attr::positional, psobody::by_group));
+  if (!failed(s)) s = wobmth(self, context->parent, selector, count, items);
+  return psooda_tail(s);
+}
 #undef METHOD
 }  // namespace
+
+Status psooda_add_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable* c) {
+  return oda_add_dir(self, context, selector, count, items, c);
+}
 
 Status psooda_make_dir(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable* c) {

@@ -137,6 +137,40 @@ Status in_layout(PsoOdaData* d, const PageRequest& r, bool skip, bool* closed, b
   return send(d->document, sel::region, item_i32(attr::break_request, 1));
 }
 
+// A page the page flow asks for inside an open layout: the layout's current
+// region and table are set aside while the page begins, and the object
+// being produced with them, so that the page's titles go onto the page.
+struct LayoutHold {
+  Object* region = nullptr;
+  Object* table = nullptr;
+  int32_t producing = 0;
+  bool held = false;
+};
+
+Object* take_object(Object* document, int16_t id) {
+  AttributeItem it = item_obj_out(id);
+  if (failed(send(document, sel::get_attrs, it)) || it.type != ty::object) return nullptr;
+  send(document, sel::set_attrs, item_obj(id, nullptr));
+  return it.v.obj;
+}
+
+LayoutHold hold_layout(Object* document, PsoDocData* doc) {
+  LayoutHold h;
+  h.held = true;
+  h.region = take_object(document, attr::current_cell);
+  h.table = take_object(document, attr::current_table);
+  h.producing = doc->producing;
+  doc->producing = 0;
+  return h;
+}
+
+void restore_layout(Object* document, PsoDocData* doc, const LayoutHold& h) {
+  if (!h.held) return;
+  if (h.region) send(document, sel::set_attrs, item_obj(attr::current_cell, h.region));
+  if (h.table) send(document, sel::set_attrs, item_obj(attr::current_table, h.table));
+  doc->producing = h.producing;
+}
+
 Status new_page(Object* self, PsoOdaData* d, int32_t count, AttributeItem* items) {
   PageRequest r = read_request(count, items);
   const PageGlobals* g = static_cast<const PageGlobals*>(d->page_globals);
@@ -144,6 +178,7 @@ Status new_page(Object* self, PsoOdaData* d, int32_t count, AttributeItem* items
   bool skip = yolv::zbugi("-pso_skip_explicit") > 0 || d->startpage < 1;
   bool closed = false, done = false;
   Status s = g && g->layout_open ? in_layout(d, r, skip, &closed, &done) : 0;
+  const LayoutHold hold = g && g->layout_open && r.replay && !r.kind ? hold_layout(d->document, doc) : LayoutHold{};
   graph_rule(d, g, doc, &r);
   if (!failed(s) && !done && r.terminating) {
     s = send(self, sel::byline, item_i32(attr::clear_first, 1));
@@ -170,6 +205,7 @@ Status new_page(Object* self, PsoOdaData* d, int32_t count, AttributeItem* items
     }
   }
   if (!failed(s) && closed) s = send(d->document, sel::layout_start, item_i32(attr::resume_layout, 1));
+  restore_layout(d->document, doc, hold);
   return s;
 }
 }  // namespace

@@ -226,6 +226,29 @@ int32_t pso_title_cache_entry(int32_t index, int32_t count, int32_t position) {
   return entry >= 0 && entry < kPsoTitleCache ? entry : -1;
 }
 
+// Titles handed over to be held: the generic adapter keeps them, and they
+// go into the printer's title cache unwritten, for the page starts that
+// write the cached titles. Titles to be written now are the generic
+// adapter's.
+Status psooda_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                    Callable*) {
+  TraceGuard trace(self, context, selector);
+  PsoOdaData* d = pso_oda(self);
+  Status s = psooda_guard(d);
+  if (failed(s)) return s;
+  s = wobmth(self, context->parent, selector, count, items);
+  const ChainItems in(count, items);
+  if (failed(s) || in.flag(attr::write_now) || !d->document) return s;
+  AttributeItem list = item_of(attr::title_slots, kObjectArrayType);
+  list.v.counted.len = static_cast<uint16_t>(d->title_slot_count);
+  list.p.ptr = d->title_slots;
+  AttributeItem held[] = {item_obj(attr::string_manager, d->title_strings), list, item_i32(attr::write_now, 0),
+                          item_i32(attr::printer_title, in.i32(attr::printer_title, 0)),
+                          item_i32(attr::title_position, in.i32(attr::title_position, 0)),
+                          item_i32(attr::titles_flag, in.i32(attr::titles_flag, 0)), item_i32(attr::cache_only, 1)};
+  return send(self, sel::new_title, std::span(held));
+}
+
 Status psooda_new_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable* c) {
   return oda_new_title(self, context, selector, count, items, c);

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/printer/document/captions.h"
+#include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/opening.h"
 #include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/pdf_marks.h"
 #include "destinations/printer/document/placement.h"
@@ -84,7 +87,12 @@ Status psodoc_doc_end(Object* self, ClassRecord* context, int32_t selector, int3
   if (pso_failed(d)) return st::reported;
   // Only a started document ends, once.
   if (!d->environment) return wobmth(self, context->parent, selector, count, items);
-  Status s = pso_place(self, nullptr, placeflag::final_flush);
+  Status s = send(self, sel::flush);
+  if (!failed(s)) s = pso_close_columns(self);
+  if (!failed(s)) s = pso_closing(self);
+  if (!failed(s)) s = pso_place(self, nullptr, placeflag::final_flush);
+  // The last page has its footnote as every page before it.
+  if (!failed(s) && d->globals) s = pso_page_footnote(self);
   if (!failed(s)) s = send(self, sel::flush);
   // The last page ends on the device once it was begun.
   if (!failed(s) && d->globals && d->levels[0].begun) s = pso_next_physical_page(self);

@@ -8,7 +8,9 @@
 
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/classes.h"
+#include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/creation_items.h"
+#include "destinations/printer/document/opening.h"
 #include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/table_events.h"
@@ -105,11 +107,14 @@ Status doc_generic(Object* self, ClassRecord* context, int32_t selector, int32_t
 Status doc_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable* c) {
   Status s = doc_generic(self, context, selector, count, items, c);
-  PageGlobals* g = pso_doc(self)->globals;
+  PsoDocData* d = pso_doc(self);
+  PageGlobals* g = d->globals;
   if (failed(s) || !g) return s;
   int32_t margins[4];
   for (int32_t k = 0; k < 4; ++k) margins[k] = g->margins[k] + g->offsets[k];
-  return host_file_device_margins(static_cast<PrinterDevice*>(g->drawing_device), margins);
+  s = host_file_device_margins(static_cast<PrinterDevice*>(g->drawing_device), margins);
+  if (!failed(s)) s = pso_opening(self);
+  return gen_frame(&d->failed, s);
 }
 
 // The number of the current page (read only).
@@ -135,7 +140,7 @@ constexpr Method kMethods[] = {
     {sel::delete_, psodoc_delete, Bind::instance},
     {sel::break_line, psodoc_break_line, Bind::instance},
     {sel::image, doc_generic, Bind::instance},
-    {sel::line, doc_generic, Bind::instance},
+    {sel::line, psodoc_line, Bind::instance},
     {sel::paragraph_start, psodoc_paragraph_start, Bind::instance},
     {sel::format_paragraph, doc_generic, Bind::instance},
     {sel::table_start, psodoc_table_start, Bind::instance},
@@ -151,8 +156,8 @@ constexpr Method kMethods[] = {
     {sel::format_text, psodoc_format_text, Bind::instance},
     {sel::get_split, psodoc_get_mark, Bind::instance},
     {sel::start_page, psodoc_start_page, Bind::instance},
-    {sel::caption_start, doc_generic, Bind::instance},
-    {sel::caption_end, doc_generic, Bind::instance},
+    {sel::caption_start, psodoc_caption_start, Bind::instance},
+    {sel::caption_end, psodoc_caption_end, Bind::instance},
     {sel::page_started, psodoc_page_started, Bind::instance},
     {sel::association_start, doc_generic, Bind::instance},
     {sel::association_end, doc_generic, Bind::instance},
@@ -170,7 +175,7 @@ constexpr Method kMethods[] = {
     {sel::document_ref, psodoc_document_ref, Bind::instance},
     {sel::format_function, doc_generic, Bind::instance},
     {sel::implicit_newpage, psodoc_implicit_newpage, Bind::instance},
-    {sel::format_caption, doc_generic, Bind::instance},
+    {sel::format_caption, psodoc_format_caption, Bind::instance},
     {sel::layout_start, doc_generic, Bind::instance},
     {sel::layout_end, doc_generic, Bind::instance},
     {sel::region, doc_generic, Bind::instance},

@@ -85,7 +85,13 @@ struct PsoLevel {
   double carried_space;    // lines of space the next object takes before it
   int32_t carried_kind;    // 0 none held; else the kind the space was given with
   LineBox edge;            // the box of the last top-anchored object
-  Object* captions[8];     // the caption slots, by caption letter
+  Object* captions[8];     // the caption slots, by caption letter (captions.h)
+  int32_t caption_kept[8]; // the caption stays in its slot once placed
+  int32_t caption_height[8];
+  int32_t caption_width[8];
+  int32_t top_caption_done;  // the by-line of the page was placed
+  int32_t column;            // a text column of the page (columns.h): continued by the next column
+  int32_t lowest;            // of a column level: the lowest its columns reached, from the page's top
 };
 
 // The lowest a line of the current region may reach.
@@ -109,6 +115,9 @@ struct PsoDocData : DocumentData {
   int32_t page_of_active;
   int32_t render_pass;
   int32_t columns_in_effect;  // text columns of the current page; 0 none
+  int32_t current_column;     // from 1
+  int32_t column_gap;
+  int32_t region_busy;        // a next column is being opened: the page start opens none
   // The page flow (placement.h): the paragraph receiving text, the state
   // objects are placed in, and the objects carried to the next page.
   Object* paragraph;
@@ -121,6 +130,10 @@ struct PsoDocData : DocumentData {
   int32_t unbounded_reported; // message 740 written
   struct GenObjects* carried;
   GenString date_text;        // the date of the page headings, built once
+  GenString background_image; // the style's page background picture (an image reference); painted on each page
+  int32_t pre_text;           // 1 while the style's opening text is placed
+  char caption_letter;        // of the caption being made (captions.h)
+  int32_t caption_keep;       // its slot's keep flag
   int64_t image_filerefs;     // temporary image filerefs "PS#Innnn" assigned
   GenString file_name;        // 527
   PsoCreation creation;

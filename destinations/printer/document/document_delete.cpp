@@ -6,6 +6,7 @@
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/generic/engine/gen_objs.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/image_reference.h"
 #include "host/filerefs.h"
 #include "host/log.h"
@@ -44,6 +45,7 @@ void release_flow(Object* self, PsoDocData* d) {
     if (l.pending) send(l.pending, sel::release);
     l.pending = nullptr;
   }
+  pso_release_captions(self);
   if (PageGlobals* g = d->globals)
     for (MinipageRecord& m : g->minipages) {
       for (int32_t k = 0; m.objects && k < m.objects->count; ++k) send(m.objects->items[k], sel::release);
@@ -62,6 +64,7 @@ void release_flow(Object* self, PsoDocData* d) {
     d->carried = nullptr;
   }
   free_gen_string(self->pool, &d->date_text);
+  free_gen_string(self->pool, &d->background_image);
 }
 
 void release_own(Object* self, PsoDocData* d) {

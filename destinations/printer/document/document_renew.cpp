@@ -11,6 +11,8 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/captions.h"
+#include "destinations/printer/document/columns.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "yol/include/yol_services.h"
@@ -75,10 +77,14 @@ int32_t stride_of(int32_t count, AttributeItem* items) {
 Status leave_page(Object* self, PsoDocData* d, const Renewal& r, bool* counted) {
   Status s = send(self, sel::flush);
   if (failed(s) && s != st::no_method) return s;
+  // The next file begins its columns afresh on its first page.
+  s = pso_close_columns(self);
+  if (failed(s)) return s;
   if (d->page_has_content) {
     ++d->completed_pages;
     *counted = true;
   }
+  pso_release_captions(self);
   if (PageGlobals* g = d->globals) {
     MinipageRecord& m = g->minipages[g->minipage_depth];
     for (Object*& caption : m.attached) {

@@ -6,6 +6,7 @@
 #include "destinations/generic/engine/gen_objs.h"
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/opening.h"
 #include "destinations/printer/document/page_rules.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
@@ -152,6 +153,7 @@ void pso_erase_page(Object* doc) {
     band(g, m, 0, 0, w, m.height);
   }
   set_color(g, g->default_colours[0]);
+  pso_paint_background_image(doc);
   l.erased = 1;
 }
 

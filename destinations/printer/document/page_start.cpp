@@ -1,16 +1,22 @@
 // PRINTER.DOCUMENT's start_page (1047) and page_started (1704): the current
 // page finished (what is pending placed, the page drawn and its objects
 // released), the next one begun with its number, and the page number and the
-// date drawn in the top margin when it has room for them, else on the body's
-// first line.
+// date drawn where their styles put them (the top right unless they say
+// otherwise), in the margin when it has room for them, else on the body's
+// first or last line.
 #include <ctime>
 #include <string>
 
 #include "destinations/generic/engine/gen_objs.h"
 #include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/printer/document/captions.h"
+#include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/page_flow.h"
+#include "destinations/printer/document/page_rules.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/text_events.h"
 #include "host/options.h"
@@ -46,9 +52,26 @@ bool option_on(const char* name) {
   return !failed(xoptbgt(name, &value)) && value != 0;
 }
 
-// The page number and the date on one line at the right of the page's top,
-// the number last: in the top margin when it has room for the line, else on
-// the first line of the body.
+// The letters a page mark's style gives it (0 when none).
+void mark_letters(Object* cell, PageMark* mark) {
+  const AttributeItem* style = gencell_data(cell)->style;
+  mark->h = style ? gen_slot_letter(style[envslot::horizontal]) : 0;
+  mark->v = style ? gen_slot_letter(style[envslot::vertical]) : 0;
+}
+
+Status add_mark(Object* doc, Object* cell, const MinipageRecord& m, int32_t x, int32_t y) {
+  Status s = send(cell, sel::set_attrs, item_i32(attr::layout_x, x));
+  if (!failed(s)) s = send(cell, sel::set_attrs, item_i32(attr::x_given, 1));
+  if (!failed(s)) s = send(cell, sel::set_attrs, item_i32(attr::layout_y, y));
+  if (!failed(s)) s = send(cell, sel::set_attrs, item_i32(attr::row_positioned, m.sequence));
+  GenObjects* list = failed(s) ? nullptr : pso_level_objects(doc);
+  if (!failed(s) && (!list || add_gen_obj(list, cell) == 0)) s = st::out_of_memory;
+  return s;
+}
+
+// The page number and the date, where their styles put them: at the top or
+// the bottom of the page, left, centred or right; in the margin when it has
+// room for their line, else on the body's first or last line.
 Status decorate(Object* doc, PsoDocData* d) {
   const bool number = option_on("NUMBER"), date = option_on("DATE");
   if (!number && !date) return 0;
@@ -59,35 +82,38 @@ Status decorate(Object* doc, PsoDocData* d) {
   LineBox boxes[2]{};
   const std::string page = std::to_string(d->next_page_number - 1);
   Status s = 0;
-  if (date) s = pso_styled_cell(doc, "BodyDate", heading_date(doc, d), &cells[0], &boxes[0]);
-  if (!failed(s) && number) s = pso_styled_cell(doc, "PageNo", page, &cells[1], &boxes[1]);
-  int32_t ascent = 0, depth = 0;
-  for (const LineBox& b : boxes) ascent = std::max(ascent, b.w[lbox::ascent]), depth = std::max(depth, b.w[lbox::depth]);
-  const int32_t gap = 2 * std::max(1, g->res_x / 72);
-  const bool in_margin = g->margins[1] >= 2 * (ascent + depth);
-  const int32_t y = in_margin ? -(g->margins[1] - ascent - depth) / 2 - depth : l.cursor + ascent;
-  int32_t right = m.width;
+  // The top right unless the style says otherwise.
+  AttributeItem defaults[] = {item_of(attr::text_align, ty::byte), item_of(attr::vertical_align, ty::byte)};
+  defaults[0].v.b = 'R';
+  defaults[1].v.b = 'T';
+  if (date) s = pso_styled_cell(doc, "BodyDate", heading_date(doc, d), &cells[0], &boxes[0], defaults);
+  if (!failed(s) && number) s = pso_styled_cell(doc, "PageNo", page, &cells[1], &boxes[1], defaults);
+  PageMark marks[2]{};
+  for (int k = 0; k < 2; ++k) {
+    if (!cells[k]) continue;
+    marks[k] = {true, 0, 0, boxes[k].w[lbox::width], boxes[k].w[lbox::ascent], boxes[k].w[lbox::depth]};
+    mark_letters(cells[k], &marks[k]);
+  }
+  const PageMarkArea area{m.width, m.height, g->margins[1], g->margins[3], 2 * std::max(1, g->res_x / 72), l.cursor};
+  const PageMarkSpots at = pso_page_mark_spots(marks, area);
   for (int k = 1; k >= 0 && !failed(s); --k) {
     if (!cells[k]) continue;
-    right -= boxes[k].w[lbox::width];
-    s = send(cells[k], sel::set_attrs, item_i32(attr::layout_x, right));
-    if (!failed(s)) s = send(cells[k], sel::set_attrs, item_i32(attr::x_given, 1));
-    if (!failed(s)) s = send(cells[k], sel::set_attrs, item_i32(attr::layout_y, y));
-    if (!failed(s)) s = send(cells[k], sel::set_attrs, item_i32(attr::row_positioned, m.sequence));
-    GenObjects* list = failed(s) ? nullptr : pso_level_objects(doc);
-    if (!failed(s) && (!list || add_gen_obj(list, cells[k]) == 0)) s = st::out_of_memory;
-    if (failed(s)) break;
-    cells[k] = nullptr;
-    right -= gap;
+    s = add_mark(doc, cells[k], m, at.x[k], at.y[k]);
+    if (!failed(s)) cells[k] = nullptr;
   }
   for (Object* c : cells)
     if (c) send(c, sel::release);
-  if (!failed(s) && !in_margin) {
-    l.cursor += ascent + depth;
-    l.edge = boxes[number ? 1 : 0];
+  if (failed(s)) return s;
+  if (at.top_taken > 0) {
+    l.cursor += at.top_taken;
+    l.edge = boxes[number && marks[1].v != 'B' ? 1 : 0];
     l.has_edge = 1;
   }
-  return s;
+  if (at.bottom_taken > 0) {
+    l.bottom_cursor = m.height - at.bottom_taken;
+    l.usable_bottom = l.bottom_cursor - pso_line_height(doc) / 6;
+  }
+  return 0;
 }
 
 // A fresh page on the current level.
@@ -120,11 +146,31 @@ Status finish_page(Object* doc, PsoDocData* d, bool* drawn) {
   return s;
 }
 
-Status next_page(Object* doc, PsoDocData* d) {
+// A full column goes on in the next one; *left says the columns were left
+// for the page.
+Status next_column(Object* doc, PsoDocData* d, bool* left) {
+  PageGlobals* g = d->globals;
+  const int32_t depth = g->minipage_depth;
+  const Status s = pso_next_column(doc, left);
+  if (failed(s) || *left || g->minipage_depth != depth) {
+    *left = !failed(s);
+    return s;
+  }
+  MinipageRecord& m = *current_minipage(g);
+  m.sequence = ++g->minipage_sequence;
+  PsoLevel& l = d->levels[depth];
+  l.begun = l.erased = l.rendered = 0;
+  fresh_level(d, m);
+  return 0;
+}
+
+Status next_page(Object* doc, PsoDocData* d, bool* left) {
+  if (d->pre_text != 2) d->pre_text = 0;
   bool drawn = false;
   Status s = finish_page(doc, d, &drawn);
   if (failed(s)) return s;
   PageGlobals* g = d->globals;
+  if (d->levels[g->minipage_depth].column) return next_column(doc, d, left);
   MinipageRecord& m = *current_minipage(g);
   const bool numbered = drawn || d->page_number_due;
   if (drawn && g->minipage_depth == 0) s = pso_next_physical_page(doc);
@@ -145,27 +191,29 @@ Status start_page(Object* doc, PsoDocData* d, int32_t count, AttributeItem* item
   d->initialised = 1;
   PsoLevel& l = d->levels[d->globals->minipage_depth];
   Status s = 0;
-  bool only_begun = false;
+  bool only_begun = false, left = false;
   if (l.page_begun) {
     only_begun = begin_only;
-    if (!begin_only) s = next_page(doc, d);
+    if (!begin_only) s = next_page(doc, d, &left);
   } else {
     const int32_t kept = d->placement_state;
     d->placement_state = placestate::caption;
     if (!d->implicit_running) s = pso_place(doc, nullptr, 0);
     d->placement_state = kept;
+    if (!failed(s)) s = pso_page_footnote(doc);
     if (!failed(s) && begin_only) {
       bool drawn = false;
       s = finish_page(doc, d, &drawn);
       l.page_begun = 1;
       only_begun = true;
     } else if (!failed(s)) {
-      s = next_page(doc, d);
+      s = next_page(doc, d, &left);
     }
   }
-  answer(count, items, attr::closing_page, only_begun ? 1 : 0);
-  answer(count, items, attr::system_titles_due, d->globals->minipage_depth == 0 ? 1 : 0);
-  answer(count, items, attr::proc_titles_due, 1);
+  const int32_t depth = d->globals->minipage_depth;
+  answer(count, items, attr::closing_page, only_begun || left ? 1 : 0);
+  answer(count, items, attr::system_titles_due, depth == 0 ? 1 : 0);
+  answer(count, items, attr::proc_titles_due, d->levels[depth].column ? 0 : 1);
   return s;
 }
 }  // namespace
@@ -190,8 +238,15 @@ Status psodoc_page_started(Object* self, ClassRecord* context, int32_t selector,
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
   if (!d->globals) return 0;
-  Status s = pso_place(self, nullptr, 0);
-  if (!failed(s) && gen_int_of(count, items, attr::page_decorations) == 0) {
+  Status s = 0;
+  const bool decorations = gen_int_of(count, items, attr::page_decorations) != 0;
+  if (!decorations) {
+    d->placement_state = placestate::caption;
+    s = pso_top_captions(self);
+  }
+  if (!failed(s)) s = pso_place(self, nullptr, 0);
+  if (!failed(s) && decorations) s = pso_open_columns(self);
+  if (!failed(s) && !decorations) {
     PsoLevel& l = d->levels[d->globals->minipage_depth];
     const MinipageRecord& m = *current_minipage(d->globals);
     l.initial_height = static_cast<int32_t>(0.95 * (pso_usable_bottom(l, m) - l.cursor));

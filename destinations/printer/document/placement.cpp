@@ -8,6 +8,7 @@
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/minipages.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/page_flow.h"
 #include "host/pools.h"
@@ -121,7 +122,7 @@ Status place_top(Object* doc, PsoDocData* d, Placing& p, double space, bool* fit
   const int32_t y = cursor + leading + p.box.w[lbox::ascent];
   const int32_t bottom = y + p.box.w[lbox::depth];
   const bool first = l.placed == 0;
-  const int32_t usable = bottom_of(l, m);
+  const int32_t usable = bottom_of(l, m) - pso_footnote_reserve(doc);
   *fits = first || bottom <= usable || d->extended_done;
   // A tall object that can be split is placed while the page is still mostly free.
   if (!*fits && p.tall && cursor < l.initial_height) *fits = true;

@@ -17,10 +17,7 @@
 #define METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
 
-namespace {
-// A printer cell of the document, started in the current environment with
-// the given items.
-Status new_cell(Object* doc, Object** cell, int32_t count, AttributeItem* items) {
+Status pso_new_cell(Object* doc, Object** cell, int32_t count, AttributeItem* items) {
   DocumentData* g = gendoc_data(doc);
   AttributeItem made[] = {item_ptr(attr::page_globals, g->globals), item_obj(attr::document, doc)};
   *cell = nullptr;
@@ -38,15 +35,15 @@ Status new_cell(Object* doc, Object** cell, int32_t count, AttributeItem* items)
   return s;
 }
 
+Status pso_ensure_page(Object* doc) { return pso_doc(doc)->initialised ? 0 : pso_request_page(doc); }
+
+namespace {
 // The engine's line break at the end of a cell's text.
 Status put_break(Object* cell) {
   static constexpr char kBreak[] = {esc::introducer, esc::line_break};
   return send(cell, sel::put_string, item_text(0, std::string_view(kBreak, 2)),
               item_i32(attr::blank_mode, genflag::verbatim));
 }
-
-// The first page is begun before anything is put on it.
-Status ensure_page(Object* doc, PsoDocData* d) { return d->initialised ? 0 : pso_request_page(doc); }
 
 // Space before an element: none at the top of a page; lines that must fit
 // together go to the next page when they do not.
@@ -65,11 +62,14 @@ Status spacing(Object* doc, PsoDocData* d, int32_t count, AttributeItem* items) 
 }
 }  // namespace
 
-Status pso_styled_cell(Object* doc, std::string_view element, std::string_view text, Object** cell, LineBox* box) {
+Status pso_styled_cell(Object* doc, std::string_view element, std::string_view text, Object** cell, LineBox* box,
+                       std::span<AttributeItem> defaults) {
   *cell = nullptr;
-  Status s = send(doc, sel::env_start, item_text(attr::style, element));
+  AttributeItem start[] = {item_text(attr::style, element),
+                           gen_continue(static_cast<int32_t>(defaults.size()), defaults.data())};
+  Status s = send(doc, sel::env_start, std::span(start, defaults.empty() ? 1 : 2));
   if (failed(s)) return s;
-  s = new_cell(doc, cell, 0, nullptr);
+  s = pso_new_cell(doc, cell, 0, nullptr);
   if (!failed(s)) s = send(*cell, sel::put_string, item_text(0, text));
   if (!failed(s)) s = send(*cell, sel::cell_end);
   AttributeItem out = item_ptr(attr::line_box_out, nullptr);
@@ -89,11 +89,11 @@ METHOD(psodoc_paragraph_start) {
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
   if (!d->globals) return 0;
-  Status s = ensure_page(self, d);
+  Status s = pso_ensure_page(self);
   if (!failed(s)) spacing(self, d, count, items);
   if (!failed(s)) s = wobmth(self, context->parent, selector, count, items);
   Object* cell = nullptr;
-  if (!failed(s)) s = new_cell(self, &cell, count, items);
+  if (!failed(s)) s = pso_new_cell(self, &cell, count, items);
   if (!failed(s)) {
     send(cell, sel::set_attrs, item_obj(attr::object_owner, d->paragraph));
     d->paragraph = cell;
@@ -223,6 +223,17 @@ Status psodoc_get_mark(Object* self, ClassRecord* context, int32_t selector, int
   return 0;
 }
 
+namespace {
+// The target goes between quotes in the link's style: a quote in it is
+// doubled, so that it ends neither the quoted text nor the style.
+void quoted(std::string_view text, std::string* out) {
+  for (char c : text) {
+    if (c == '\'') *out += c;
+    *out += c;
+  }
+}
+}  // namespace
+
 // A link: its text between the link's start and end escapes, put into the
 // current paragraph; the target as given, ":" before it when asked, and the
 // fragment after "#".
@@ -236,8 +247,11 @@ Status psodoc_href(Object* self, ClassRecord* context, int32_t selector, int32_t
   std::string link(1, esc::introducer);
   link += "S={url='";
   if (gen_int_of(count - 2, items + 2, attr::no_base_url) != 0) link += ':';
-  link += items[1].text_view();
-  if (!fragment.empty()) link += "#" + std::string(fragment);
+  quoted(items[1].text_view(), &link);
+  if (!fragment.empty()) {
+    link += '#';
+    quoted(fragment, &link);
+  }
   link += "'}";
   link += items[0].text_view();
   link += esc::introducer;

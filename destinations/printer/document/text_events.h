@@ -4,14 +4,23 @@
 // the engine's escape in the paragraph's text.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "destinations/generic/include/engine/line_records.h"
 #include "host/methods.h"
 
+// A printer cell of the document, started in the current environment with
+// the given items; its lines take the current region's width.
+Status pso_new_cell(Object* doc, Object** cell, int32_t count, AttributeItem* items);
+// The first page is begun before anything is put on it.
+Status pso_ensure_page(Object* doc);
+
 // A cell of the document in the style element `element` holding `text`,
-// measured into *box; the caller places or releases it.
-Status pso_styled_cell(Object* doc, std::string_view element, std::string_view text, Object** cell, LineBox* box);
+// measured into *box; the caller places or releases it. `defaults` are the
+// element's environment items where its style sets nothing.
+Status pso_styled_cell(Object* doc, std::string_view element, std::string_view text, Object** cell, LineBox* box,
+                       std::span<AttributeItem> defaults = {});
 
 Status psodoc_paragraph_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                               AttributeItem* items, Callable*);
@@ -35,3 +44,6 @@ Status psodoc_start_page(Object* self, ClassRecord* context, int32_t selector, i
                          Callable*);
 Status psodoc_page_started(Object* self, ClassRecord* context, int32_t selector, int32_t count,
                            AttributeItem* items, Callable*);
+// A horizontal rule across the current region (rule_line.cpp).
+Status psodoc_line(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                   Callable*);

@@ -61,7 +61,8 @@ Status contents_and_cell(Object* doc) {
 }
 
 // Paragraphs over two pages: space between them, one that keeps with the
-// next, a footnote at the bottom.
+// next, a footnote at the bottom, a kept title and footnote caption (the
+// footnote removed again) and a rule.
 Status paragraphs(Object* doc) {
   Status r = 0;
   for (int k = 0; k < 75 && !failed(r); ++k) {
@@ -71,6 +72,13 @@ Status paragraphs(Object* doc) {
     if (!failed(r)) r = send(doc, sel::paragraph_end);
     if (!failed(r) && k == 5) r = send(doc, sel::vspace, item_double(attr::extra_lines, 1.5));
     if (!failed(r) && k == 20) r = send(doc, sel::document_ref, item_text(0, "Anchor"));
+    if (!failed(r) && k == 2)
+      r = send(doc, sel::format_caption, item_text(attr::caption_position, "T"), item_text(attr::cell_text, "Title"));
+    if (!failed(r) && k == 3)
+      r = send(doc, sel::format_caption, item_text(attr::caption_position, "B"), item_text(attr::cell_text, "Foot"));
+    if (!failed(r) && k == 30) r = send(doc, sel::line);
+    if (!failed(r) && k == 70)
+      r = send(doc, sel::format_caption, item_text(attr::caption_position, "B"), item_text(attr::cell_text, ""));
   }
   return r;
 }

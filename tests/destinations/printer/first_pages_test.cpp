@@ -52,14 +52,19 @@ class FirstPages : public PrinterTest {
     return run("pdftotext -layout -f " + k + " -l " + k + " " + pdf.string() + " -");
   }
 
-  void check_pdf(const std::filesystem::path& pdf) {
+  // The page count pdfinfo gives of a PDF qpdf finds sound; 0 when there is none.
+  static int checked_pages(const std::filesystem::path& pdf) {
     bool ok = false;
     const std::string checked = run("qpdf --check " + pdf.string() + " 2>&1", &ok);
     EXPECT_TRUE(ok) << checked;
     const std::string info = run("pdfinfo " + pdf.string());
     const size_t at = info.find("Pages:");
-    ASSERT_NE(at, std::string::npos) << info;
-    const int pages = std::stoi(info.substr(at + 6));
+    EXPECT_NE(at, std::string::npos) << info;
+    return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
+  }
+
+  void check_pdf(const std::filesystem::path& pdf) {
+    const int pages = checked_pages(pdf);
     ASSERT_GT(pages, 2) << "300 paragraphs take several pages";
     int next = 1;
     for (int page = 1; page <= pages; ++page) {
@@ -88,5 +93,36 @@ TEST_F(FirstPages, AsPostScriptWithMarks) {
   if (!have("ps2pdf") || !have("qpdf") || !have("pdftotext")) GTEST_SKIP() << "ghostscript or poppler-utils missing";
   ASSERT_TRUE(postscript_to_pdf("pages"));
   check_pdf(dir_ / "pages.pdf");
+}
+// In two text columns: each page's titles and footnotes stay across the
+// page, the paragraphs run down the left column and then the right one,
+// and every paragraph is there once, in order.
+TEST_F(FirstPages, AsPdfInTwoColumns) {
+  write("columns.pdf", {item_i32(attr::pdf, 1), item_i32(attr::printer_columns, 2)});
+  if (!have("qpdf") || !have("pdftotext") || !have("pdfinfo")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  const std::filesystem::path pdf = dir_ / "columns.pdf";
+  const int pages = checked_pages(pdf);
+  ASSERT_GE(pages, 2);
+  int next = 1;
+  for (int page = 1; page <= pages; ++page) {
+    const std::string k = std::to_string(page);
+    // Without -layout the text comes in reading order: one column, then the next.
+    const std::string text = run("pdftotext -f " + k + " -l " + k + " " + pdf.string() + " -");
+    EXPECT_NE(text.find("Quarterly Report"), std::string::npos) << "page " << page;
+    EXPECT_NE(text.find("Second footnote"), std::string::npos) << "page " << page;
+    const std::string layout = page_text(pdf, page);
+    EXPECT_NE(layout.find("Paragraph " + std::to_string(next)), std::string::npos) << "page " << page;
+    bool side_by_side = false;
+    for (size_t line = layout.find("Paragraph "); line != std::string::npos; line = layout.find('\n', line + 1)) {
+      const size_t end = layout.find('\n', line + 1);
+      const std::string row = layout.substr(line, end - line);
+      if (row.find("Paragraph ") != row.rfind("Paragraph ")) side_by_side = true;
+    }
+    if (page < pages) {
+      EXPECT_TRUE(side_by_side) << "two columns on page " << page << "\n" << layout;
+    }
+    while (text.find("Paragraph " + std::to_string(next) + "\n") != std::string::npos) ++next;
+  }
+  EXPECT_EQ(next, kParagraphs + 1) << "every paragraph, in order";
 }
 }  // namespace

@@ -13,6 +13,11 @@ using printer_test::PrinterTest;
 struct Script {
   std::vector<int32_t> sent;  // selectors the document received
   bool titles_due = false;
+  Object* region = nullptr;   // the document's 2776 and 662
+  Object* table = nullptr;
+  Object* region_at_start = nullptr;  // what they were when the page started
+  Object* table_at_start = nullptr;
+  int32_t producing_at_start = -1;
 };
 Script& script() {
   static Script s;
@@ -36,6 +41,17 @@ Status double_start_page(Object* self, ClassRecord*, int32_t selector, int32_t c
       items[k] = item_i32(items[k].id, script().titles_due ? 1 : 0);
   }
   if (!begin_only) ++d->next_page_number;
+  script().region_at_start = script().region;
+  script().table_at_start = script().table;
+  script().producing_at_start = d->producing;
+  return 0;
+}
+
+// The layout's current region (2776) and table (662) of the document.
+Status double_held(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  Object*& held = items[0].id == attr::current_cell ? script().region : script().table;
+  if (selector == sel::set_attrs) held = items[0].v.obj;
+  else items[0] = item_obj(items[0].id, held);
   return 0;
 }
 
@@ -67,7 +83,9 @@ class NewPage : public PrinterTest {
         {sel::start_page, double_start_page},
         {attr::current_page_number, double_page_number, 3},
         {attr::failed, double_failed, 3},
-        {attr::reference_name, double_reference, 3}};
+        {attr::reference_name, double_reference, 3},
+        {attr::current_cell, double_held, 3},
+        {attr::current_table, double_held, 3}};
     for (int32_t s : {sel::flush, sel::vspace, sel::page_started, sel::format_paragraph, sel::format_caption,
                       sel::region, sel::layout_end, sel::layout_start, sel::paragraph_start, sel::paragraph_end,
                       sel::put_string, sel::format_text})
@@ -76,7 +94,9 @@ class NewPage : public PrinterTest {
         {"TPSO", "PAGEDOC", "YOL.YOL", static_cast<int32_t>(sizeof(PsoDocData)), methods,
          {{attr::current_page_number, -1, attraccess::read_only, ty::i32, 0, 0, 0},
           {attr::failed, -1, attraccess::read_only, ty::i32, 0, 0, 0},
-          {attr::reference_name, -1, attraccess::read_write, ty::text, 0, 0, 0}}});
+          {attr::reference_name, -1, attraccess::read_write, ty::text, 0, 0, 0},
+          {attr::current_cell, -1, attraccess::read_write, ty::object, 0, 0, 0},
+          {attr::current_table, -1, attraccess::read_write, ty::object, 0, 0, 0}}});
     ASSERT_EQ(host_new_inst("tpso", "pagedoc", &double_, nullptr), 0);
     pso_doc(double_)->next_page_number = 2;  // page 1 is begun
     d_->document = double_;
@@ -178,6 +198,29 @@ TEST_F(NewPage, InAnOpenLayoutARequestIsANewRegion) {
   EXPECT_EQ(sent(sel::layout_end), 1) << "a page-now kind closes the layout";
   EXPECT_EQ(sent(sel::start_page), 1);
   EXPECT_EQ(sent(sel::layout_start), 1) << "and opens it again";
+  g->layout_open = 0;
+}
+
+// A page the page flow asks for inside an open layout begins with the
+// layout's region, table and produced object set aside; they are back after.
+TEST_F(NewPage, APageFlowRequestInALayoutSetsTheLayoutAside) {
+  auto* g = static_cast<PageGlobals*>(d_->page_globals);
+  g->layout_open = 1;
+  Object* region = copy_style_;  // any objects: only their identity is checked
+  Object* table = adapter_;
+  script().region = region;
+  script().table = table;
+  pso_doc(double_)->producing = 7;
+  ASSERT_EQ(request({item_i32(attr::break_request, 1)}), 0) << log_;
+  EXPECT_EQ(sent(sel::region), 0);
+  ASSERT_EQ(sent(sel::start_page), 1);
+  EXPECT_EQ(script().region_at_start, nullptr);
+  EXPECT_EQ(script().table_at_start, nullptr);
+  EXPECT_EQ(script().producing_at_start, 0);
+  EXPECT_EQ(script().region, region);
+  EXPECT_EQ(script().table, table);
+  EXPECT_EQ(pso_doc(double_)->producing, 7);
+  pso_doc(double_)->producing = 0;
   g->layout_open = 0;
 }
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "printer_fixture.h"
+#include "support/title_line_double.h"
+#include "yol/include/output_paths.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 using printer_test::PrinterTest;
@@ -72,4 +75,48 @@ TEST_F(PrinterTest, AFailedDocumentStopsTheAdapter) {
   EXPECT_EQ(log_.size(), logged) << "nothing more is logged";
 }
 
+// Titles handed over to be held (not to be written now) go into the title
+// cache unwritten: no page is begun for them.
+TEST_F(PrinterTest, HeldTitlesAreCachedNotWritten) {
+  ASSERT_EQ(present({item_obj(attr::style, copy_style_), item_text(attr::file_path, path("t.pdf")),
+                     item_i32(attr::pdf, 1)}),
+            0)
+      << log_;
+  testing_support::add_title_line_class("TPTL");
+  Object* line = nullptr;
+  ASSERT_EQ(host_new_inst("tptl", "title", &line, nullptr), 0);
+  testing_support::set_title_line(line, 'C', yolstxt(manager_, "Held title", 10));
+  Object* list[1] = {line};
+  AttributeItem titles = item_of(attr::positional, kObjectArrayType);
+  titles.v.counted.len = 1;
+  titles.p.ptr = list;
+  ASSERT_EQ(send(adapter_, sel::title, {item_obj(attr::positional, manager_), titles}), 0) << log_;
+  PsoOdaData* d = pso_oda(adapter_);
+  EXPECT_EQ(d->cached_at_page_start, 1);
+  EXPECT_EQ(std::string(d->titles[0].text.text, static_cast<size_t>(d->titles[0].text.length)), "Held title");
+  EXPECT_EQ(pso_doc(d->document)->initialised, 0) << "nothing written, no page begun";
+  host_delete(line);
+}
+// Under the by-group new-body mode a by-group level begins a new body once
+// something was written; another level does not.
+TEST_F(PrinterTest, AByGroupLevelBeginsANewBody) {
+  ASSERT_EQ(present({item_obj(attr::style, copy_style_), item_text(attr::file_path, path("g.pdf")),
+                     item_i32(attr::pdf, 1), item_i32(attr::newfile, psobody::by_group)}),
+            0)
+      << log_;
+  PsoOdaData* d = pso_oda(adapter_);
+  ASSERT_NE(d->document, nullptr);
+  OutputPathNode group{};
+  group.flags = pathflag::by_group;
+  OutputPathNode plain{};
+  EXPECT_EQ(send(adapter_, sel::directory_start, {item_ptr(attr::positional, &group)}), 0) << log_;
+  EXPECT_EQ(pso_doc(d->document)->file_name.length, static_cast<int32_t>(path("g.pdf").size()))
+      << "nothing written yet: no new body";
+  pso_doc(d->document)->page_has_content = 1;
+  EXPECT_EQ(send(adapter_, sel::directory_start, {item_ptr(attr::positional, &plain)}), 0) << log_;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "g.pdf")) << "not a by-group level";
+  EXPECT_EQ(send(adapter_, sel::directory_start, {item_ptr(attr::positional, &group)}), 0) << log_;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "g.pdf")) << log_;
+  d->directory_entry = nullptr;
+}
 }  // namespace

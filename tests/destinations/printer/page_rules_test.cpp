@@ -39,4 +39,42 @@ TEST(PageRules, PrologueLines) {
             "(>>) cvn (]) load put } if");
 }
 
+
+// Where the page number and the date go, by their letters: the number
+// outermost on a shared line, a letter other than L, C or R read as R, a
+// line in the margin when it has room for twice its height, else on the
+// body's first (or last) line.
+TEST(PageMarks, WhereTheNumberAndTheDateGo) {
+  const PageMarkArea area{1000, 2000, 100, 100, 10, 0};
+  const PageMarkArea tight{1000, 2000, 30, 30, 10, 50};
+  struct Case {
+    const char* name;
+    PageMarkArea area;
+    PageMark date, number;
+    int32_t x[2], y[2], top, bottom;
+  };
+  const Case cases[] = {
+      {"both top right, in the margin", area, {true, 'R', 'T', 200, 20, 5}, {true, 'X', 0, 30, 20, 5},
+       {760, 970}, {-42, -42}, 0, 0},
+      {"both left: the number first", area, {true, 'L', 'T', 200, 20, 5}, {true, 'L', 'T', 30, 20, 5},
+       {40, 0}, {-42, -42}, 0, 0},
+      {"number centred at the bottom", area, {true, 'R', 'T', 200, 20, 5}, {true, 'C', 'B', 30, 20, 5},
+       {800, 485}, {-42, 2057}, 0, 0},
+      {"no room in the margins: the body's lines", tight, {true, 'R', 'T', 200, 20, 5},
+       {true, 'R', 'B', 30, 20, 5}, {800, 970}, {70, 1995}, 25, 25},
+      {"the date alone", area, {true, 'C', 'T', 200, 20, 5}, {false, 0, 0, 0, 0, 0}, {400, 0}, {-42, 0}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PageMark marks[2] = {c.date, c.number};
+    const PageMarkSpots at = pso_page_mark_spots(marks, c.area);
+    for (int k = 0; k < 2; ++k) {
+      if (!marks[k].present) continue;
+      EXPECT_EQ(at.x[k], c.x[k]) << k;
+      EXPECT_EQ(at.y[k], c.y[k]) << k;
+    }
+    EXPECT_EQ(at.top_taken, c.top);
+    EXPECT_EQ(at.bottom_taken, c.bottom);
+  }
+}
 }  // namespace

@@ -32,16 +32,6 @@ class Placement : public CapturedPrinterTest {
     return failed(s) ? s : ::send(doc_, sel::paragraph_end);
   }
 
-  // The words drawn on each page, by page (from 1).
-  std::map<int, std::vector<DrawOp>> pages() const {
-    std::map<int, std::vector<DrawOp>> by_page;
-    int page = 1;
-    for (const DrawOp& o : ops()) {
-      if (o.op == drawop::flush) ++page;
-      if (o.op == drawop::text && !o.raw) by_page[page].push_back(o);
-    }
-    return by_page;
-  }
   int flushes() const {
     int n = 0;
     for (const DrawOp& o : ops()) n += o.op == drawop::flush;
@@ -227,5 +217,41 @@ TEST_F(Placement, LineBreaksAndHardSpacesAreTheEnginesMarks) {
   const GenString& text = gencell_data(pso_doc(doc_)->paragraph)->text;
   EXPECT_EQ(std::string(text.text, text.length), std::string("ab\x03n\x03S={url='http://x.org/A#Part'}Go\x03S={}"));
   ASSERT_EQ(::send(doc_, sel::paragraph_end), 0);
+}
+
+// A quote in a link's target or fragment is doubled: "'}" in it ends neither
+// the quoted target nor the link's style.
+TEST_F(Placement, ALinkTargetKeepsItsQuotes) {
+  ASSERT_EQ(::send(doc_, sel::paragraph_start, item_text(attr::cell_text, "")), 0);
+  ASSERT_EQ(::send(doc_, sel::href, item_text(0, "Go"), item_text(0, "a'}b"), item_text(attr::transfer, "c'd")), 0);
+  const GenString& text = gencell_data(pso_doc(doc_)->paragraph)->text;
+  EXPECT_EQ(std::string(text.text, text.length), std::string("\x03S={url='a''}b#c''d'}Go\x03S={}"));
+  ASSERT_EQ(::send(doc_, sel::paragraph_end), 0);
+}
+}  // namespace
+
+namespace {
+// A horizontal rule goes between the paragraphs around it, across the body,
+// thinner than a line (the style counts its thickness in pixels).
+TEST_F(Placement, ARuleLineStandsBetweenItsParagraphs) {
+  ASSERT_EQ(paragraph("Above"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::line, item_i32(attr::node_size, g_->res_y / 100)), 0) << log_;
+  ASSERT_EQ(paragraph("Below"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  int32_t above = -1, below = -1;
+  std::vector<DrawOp> rules;
+  for (const DrawOp& o : ops()) {
+    if (o.op == drawop::text && o.text == "Above") above = o.a[1];
+    if (o.op == drawop::text && o.text == "Below") below = o.a[1];
+    if (o.op == drawop::rect) rules.push_back(o);
+  }
+  ASSERT_EQ(rules.size(), 1u) << log_;
+  EXPECT_GT(rules[0].a[1], above);
+  EXPECT_LT(rules[0].a[3], below);
+  EXPECT_GE(rules[0].a[2] - rules[0].a[0], g_->printable_width * 9 / 10) << "across the body";
+  EXPECT_LE(rules[0].a[2] - rules[0].a[0], g_->printable_width);
+  EXPECT_GE(rules[0].a[0], g_->margins[0]);
+  EXPECT_GT(rules[0].a[3] - rules[0].a[1], 0);
+  EXPECT_LT(rules[0].a[3] - rules[0].a[1], pso_line_height(doc_) / 4);
 }
 }  // namespace

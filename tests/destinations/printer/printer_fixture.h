@@ -5,6 +5,7 @@
 #pragma once
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,16 @@ class CapturedPrinterTest : public PrinterTest {
     PrinterTest::TearDown();
   }
   std::vector<DrawOp> ops() const { return host_draw_ops(capture_); }
+  // The words drawn, by page (from 1), in drawing order.
+  std::map<int, std::vector<DrawOp>> pages() const {
+    std::map<int, std::vector<DrawOp>> by_page;
+    int page = 1;
+    for (const DrawOp& o : ops()) {
+      if (o.op == drawop::flush) ++page;
+      if (o.op == drawop::text && !o.raw) by_page[page].push_back(o);
+    }
+    return by_page;
+  }
 
   Object* doc_ = nullptr;
   PageGlobals* g_ = nullptr;

@@ -366,6 +366,22 @@ TEST_F(ParsedOverrides, AParsedOverrideLaysItsValuesOverTheCurrentEnvironment) {
   EXPECT_EQ(log_.find("M526"), std::string::npos) << log_;
 }
 
+// A quoted value may hold the close character: the override ends after the
+// quote, not inside it; a doubled quote stands for one. An override whose
+// quote never closes is read by its characters alone, as before.
+TEST_F(ParsedOverrides, AQuotedValueHoldsTheCloseCharacter) {
+  const std::string out = append("^S={pretext='a''}b'}x");
+  ASSERT_EQ(references_in(out), 1) << out;
+  EXPECT_EQ(out.size(), 20u) << out;
+  EXPECT_EQ(out.back(), 'x');
+  const AttributeItem before = slot_named(out, gen_fast_path(attr::pretext));
+  ASSERT_EQ(before.type, ty::text);
+  EXPECT_EQ(before.text_view(), "a'}b");
+  const std::string open_quote = append("^S={pretext='a}b").substr(out.size());
+  EXPECT_EQ(references_in(open_quote), 1) << open_quote;
+  EXPECT_EQ(open_quote.back(), 'b');
+}
+
 // Whatever allocation fails, what the override wrote can be read (without the
 // style's values when the style could not be kept), and once nothing fails
 // the override has its values.

@@ -1,0 +1,42 @@
+// PRINTER.DOCUMENT's captions: a caption is a printer cell kept in a slot of
+// the current page level, by its letter, until the page places it: the
+// by-line, the title and the side captions at the top of each page, the
+// footnote at the bottom when the page ends. A kept caption stays in its slot
+// and comes again on every page; an empty caption text removes the slot's
+// caption.
+#pragma once
+#include <cstdint>
+
+#include "host/methods.h"
+
+// Caption slots, by letter.
+namespace capslot {
+constexpr int32_t title = 0;     // 'T' and any other letter
+constexpr int32_t footnote = 1;  // 'B'
+constexpr int32_t left = 2;      // 'L'
+constexpr int32_t right = 3;     // 'R'
+constexpr int32_t byline = 4;    // 'Y'
+constexpr int32_t extended = 5;  // 'E'
+constexpr int32_t date = 6;      // 'D'
+constexpr int32_t number = 7;    // 'N'
+}  // namespace capslot
+
+int32_t pso_caption_slot(char letter);
+// Places the caption of a slot of the current level (none: nothing to do)
+// and, unless it is kept, empties the slot.
+Status pso_do_caption(Object* doc, int32_t slot);
+// The top of a fresh page: the by-line, then the title and the side captions.
+Status pso_top_captions(Object* doc);
+// The end of a page that holds content: its footnote at the bottom.
+Status pso_page_footnote(Object* doc);
+// Releases every caption of the page levels.
+void pso_release_captions(Object* doc);
+// The height kept free at the page bottom for the footnote caption.
+int32_t pso_footnote_reserve(Object* doc);
+
+Status psodoc_caption_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                            AttributeItem* items, Callable*);
+Status psodoc_caption_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                          Callable*);
+Status psodoc_format_caption(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                             AttributeItem* items, Callable*);

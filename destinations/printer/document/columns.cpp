@@ -1,0 +1,135 @@
+// The text columns of the printer's pages (columns.h).
+#include "destinations/printer/document/columns.h"
+
+#include <algorithm>
+
+#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/engine/minipages.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/printer/document/captions.h"
+#include "destinations/printer/document/document.h"
+#include "destinations/printer/document/page_rules.h"
+#include "destinations/printer/document/placement.h"
+
+namespace {
+PsoLevel& level_of(PsoDocData* d) { return d->levels[d->globals->minipage_depth]; }
+
+// Opens a column below the page's cursor, the page's carried space (at least
+// `least_lines` lines) before it, down to the page's usable bottom.
+Status push_column(Object* doc, PsoDocData* d, double least_lines) {
+  PageGlobals* g = d->globals;
+  PsoLevel& page = level_of(d);
+  const MinipageRecord& m = *current_minipage(g);
+  const double lines = std::max(page.carried_space, least_lines);
+  const int32_t top = page.cursor + static_cast<int32_t>(lines * pso_line_height(doc));
+  const int32_t width = pso_column_width(m.width, d->column_gap, d->columns_in_effect);
+  const int32_t height = std::max(1, pso_usable_bottom(page, m) - pso_footnote_reserve(doc) - top);
+  page.carried_space = 0.0;
+  page.carried_kind = 0;
+  Status s = push_minipage(g, doc, 0, kMinipageParent, top, width, height, nullptr);
+  if (failed(s)) return s;
+  PsoLevel& column = level_of(d);
+  for (Object*& caption : column.captions)
+    if (caption) send(caption, sel::release);
+  column = PsoLevel{};
+  column.background = column.border_colour = -1;
+  column.column = 1;
+  column.lowest = top;
+  column.initial_height = height / 2;
+  return 0;
+}
+
+// The lowest the current column reached, from the page's top.
+void note_lowest(PsoDocData* d) {
+  PageGlobals* g = d->globals;
+  const int32_t depth = g->minipage_depth;
+  PsoLevel& column = d->levels[depth];
+  const int32_t top = g->minipages[depth].top - g->minipages[depth - 1].top;
+  column.lowest = std::max(column.lowest, top + column.cursor);
+}
+
+// Leaves the column level for the page, whose cursor goes below the lowest
+// column.
+Status leave_columns(Object* doc, PsoDocData* d) {
+  PageGlobals* g = d->globals;
+  note_lowest(d);
+  const int32_t lowest = level_of(d).lowest;
+  const Status s = pop_minipage(g, doc, mpflag::release);
+  if (failed(s)) return s;
+  PsoLevel& page = level_of(d);
+  page.cursor = std::max(page.cursor, lowest);
+  return 0;
+}
+
+// A page begun on the page level without moving on (the columns were left).
+Status begin_page_level(Object* doc, PsoDocData* d) {
+  if (Object* adapter = d->adapter)
+    return send(adapter, sel::new_page, item_i32(attr::break_request, 1), item_i32(attr::closing_page, 1));
+  return send(doc, sel::start_page, item_i32(attr::closing_page, 1));
+}
+}  // namespace
+
+int32_t pso_column_gap_base(Object* doc) {
+  const PageGlobals* g = pso_doc(doc)->globals;
+  return g && g->res_x > 0 ? g->res_x : 0;
+}
+
+Status pso_open_columns(Object* doc) {
+  PsoDocData* d = pso_doc(doc);
+  PageGlobals* g = d->globals;
+  if (!g || d->region_busy || d->columns_in_effect != 0 || d->producing || g->printer_columns <= 0) return 0;
+  if (g->printer_columns == 1) {
+    g->printer_columns = 0;
+    return 0;
+  }
+  d->column_gap = pso_column_gap_base(doc) / 2;
+  d->columns_in_effect = g->printer_columns;
+  d->current_column = 1;
+  return push_column(doc, d, 0.0);
+}
+
+Status pso_next_column(Object* doc, bool* left) {
+  PsoDocData* d = pso_doc(doc);
+  PageGlobals* g = d->globals;
+  *left = false;
+  note_lowest(d);
+  if (d->columns_in_effect > 0 && d->current_column < d->columns_in_effect) {
+    MinipageRecord& m = *current_minipage(g);
+    ++d->current_column;
+    m.left += d->column_gap + m.width;
+    return 0;
+  }
+  // The page's columns are used up: a changed request takes effect now.
+  const int32_t asked = g->printer_columns;
+  if (asked != d->columns_in_effect && !d->region_busy && !d->producing) {
+    if (asked >= 2) {
+      d->columns_in_effect = asked;
+    } else {
+      Status s = leave_columns(doc, d);
+      d->columns_in_effect = d->current_column = 0;
+      if (failed(s)) return s;
+    }
+  }
+  if (d->columns_in_effect == 0) {
+    *left = true;
+    return begin_page_level(doc, d);
+  }
+  // A new page with its titles, then its first column.
+  const int32_t busy = d->region_busy;
+  d->region_busy = 1;
+  Status s = leave_columns(doc, d);
+  if (!failed(s)) s = pso_request_page(doc);
+  d->region_busy = busy;
+  d->current_column = 1;
+  if (!failed(s)) s = push_column(doc, d, 1.0);
+  return s;
+}
+
+Status pso_close_columns(Object* doc) {
+  PsoDocData* d = pso_doc(doc);
+  PageGlobals* g = d->globals;
+  Status s = 0;
+  while (g && g->minipage_depth > 0 && level_of(d).column && !failed(s)) s = leave_columns(doc, d);
+  d->columns_in_effect = d->current_column = 0;
+  return s;
+}
