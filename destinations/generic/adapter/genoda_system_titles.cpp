@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "destinations/generic/adapter/genoda_internal.h"
-#include "destinations/generic/adapter/title_reader.h"
+#include "destinations/generic/include/adapter/title_reader.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/gendoc/page_globals.h"

@@ -1,6 +1,6 @@
 // yolgettf and yolfretf: the system titles and footnotes of the title store as
 // segments placed on output lines, and ggclrst, which resolves their colours.
-#include "destinations/generic/adapter/title_reader.h"
+#include "destinations/generic/include/adapter/title_reader.h"
 
 #include <algorithm>
 #include <array>
