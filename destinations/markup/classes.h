@@ -10,3 +10,5 @@ Status mupclr(ClassRequest* request);   // MARKUP.COLOR
 Status mupenv(ClassRequest* request);   // MARKUP.ENVIRONMENT
 Status mupenvm(ClassRequest* request);  // MARKUP.ENV_MGR
 Status mupbyv(ClassRequest* request);   // MARKUP.BY_VIEW
+Status muptrel(ClassRequest* request);  // MARKUP.TREE_VIEW
+Status muptbvl(ClassRequest* request);  // MARKUP.TABLE_VIEW

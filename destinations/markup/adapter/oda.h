@@ -212,6 +212,9 @@ MARKUP_ODA_METHOD(mupoda_graph_titles);
 Status markup_reference(Object* self, std::vector<AttributeItem> items, std::string* out);
 // An item's value as an integer (following continuations), else `fallback`.
 int64_t markup_number(int32_t count, AttributeItem* items, int16_t id, int64_t fallback = 0);
+// The text of a string handle through a string manager, as it was written
+// (empty for none).
+std::string markup_string(Object* strings, const void* handle);
 // A text or int32 attribute of a document (empty or 0 when it has none).
 std::string markup_doc_text(Object* document, int16_t id);
 int32_t markup_doc_int(Object* document, int16_t id);

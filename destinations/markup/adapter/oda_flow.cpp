@@ -12,6 +12,16 @@ int64_t markup_number(int32_t count, AttributeItem* items, int16_t id, int64_t f
   return it ? textout::item_value(*it) : fallback;
 }
 
+std::string markup_string(Object* strings, const void* handle) {
+  if (!strings || !handle) return {};
+  AttributeItem get[] = {item_of(attr::string_handle, ty::handle), item_of(attr::objects, ty::list),
+                         item_i32(attr::resolve, 0), item_of(attr::buffer, ty::text)};
+  get[0].v.ptr = const_cast<void*>(handle);
+  get[1].v.counted.len = 0xFFFF;  // no data sources
+  if (failed(send(strings, sel::get_string, std::span(get)))) return {};
+  return std::string(get[3].text_view());
+}
+
 std::string markup_doc_text(Object* document, int16_t id) {
   AttributeItem it = item_of(id, ty::text);
   if (!document || failed(send(document, sel::get_attrs, it)) || it.status != 0) return {};

@@ -30,11 +30,6 @@ constexpr uint8_t kPageFirstFlag = 0x40;
 constexpr uint8_t kBylineFlag = 0x04;
 constexpr int32_t kGraphSegments = 1, kGraph = 2;
 
-std::span<AttributeItem> given(int32_t count, AttributeItem* items) {
-  return std::span(items, static_cast<size_t>(count > 0 ? count : 0));
-}
-
-
 std::string class_name(Object* o) {
   if (!o || !o->cls || !o->cls->layout) return {};
   return lower_case(o->cls->layout->class_name);

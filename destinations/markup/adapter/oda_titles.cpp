@@ -37,12 +37,7 @@ Status read_title(Object* strings, Object* title, TitleText* out) {
   Status s = send(title, sel::export_interface, std::span(ask));
   if (failed(s)) return s;
   out->justification = ask[2].v.b ? static_cast<char>(upper_char(static_cast<char>(ask[2].v.b))) : 0;
-  if (!strings || !ask[3].v.ptr) return 0;
-  AttributeItem get[] = {item_of(attr::string_handle, ty::handle), item_of(attr::objects, ty::list),
-                         item_i32(attr::resolve, 0), item_of(attr::buffer, ty::text)};
-  get[0].v.ptr = ask[3].v.ptr;
-  get[1].v.counted.len = 0xFFFF;  // no data sources
-  if (!failed(send(strings, sel::get_string, std::span(get)))) out->text = get[3].text_view();
+  out->text = markup_string(strings, ask[3].v.ptr);
   return 0;
 }
 

@@ -14,9 +14,12 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/markup/adapter/oda.h"
 #include "destinations/markup/quvxml.h"
+#include "destinations/oda/include/tree_view.h"
 #include "destinations/oda/quvoda.h"
+#include "host/pools.h"
 #include "host/title_store.h"
 #include "host/titles.h"
+#include "tests/destinations/markup/event_recorder.h"
 #include "tests/destinations/markup/server_double.h"
 #include "yol/include/output_paths.h"
 #include "yol/include/tagset_vocabulary.h"
@@ -25,82 +28,6 @@
 using namespace testing_support;
 
 namespace {
-
-struct Body {
-  std::vector<std::string> events;
-  std::map<int16_t, std::string> texts;
-  std::map<int16_t, int32_t> numbers;
-};
-Body& body() {
-  static Body b;
-  return b;
-}
-
-std::string rendered(const AttributeItem& it) {
-  if (it.id == attr::style_width && it.type == ty::pointer && it.v.ptr)
-    return std::to_string(static_cast<int>(static_cast<const SizeRecord*>(it.v.ptr)->value)) + "%";
-  if (it.type == ty::text) return std::string(it.text_view());
-  if (it.type == ty::byte) return std::string(1, static_cast<char>(it.v.b));
-  return std::to_string(item_int(it));
-}
-
-// The items a case looks at, by id, with their short names.
-const std::map<int16_t, std::string>& shown() {
-  static const std::map<int16_t, std::string> m = {
-      {attr::style, "s"},           {attr::scalar_value, "t"},   {attr::cell_col_span, "span"},
-      {attr::style_width, "w"},     {attr::column_width, "cw"},  {attr::slot23_alias, "href"},
-      {attr::contents_depth, "d"},  {attr::name, "n"},           {attr::horizontal_justify, "j"},
-      {attr::printit, "mark"},      {attr::leaf, "listed"}};
-  return m;
-}
-
-void render_items(std::string* line, int32_t count, const AttributeItem* items) {
-  for (int32_t i = 0; i < count; ++i) {
-    const AttributeItem& it = items[i];
-    if (it.id == attr::continuation && it.type == ty::list) {
-      render_items(line, it.v.counted.len, it.p.items);
-    } else if (it.id == attr::finish) {
-      if (item_int(it)) *line += " /";
-    } else if (auto f = shown().find(it.id); f != shown().end()) {
-      *line += " " + f->second + "=" + rendered(it);
-    }
-  }
-}
-
-Status on_event(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  const int32_t number = count > 0 ? items[0].v.i32 : -1;
-  std::string line = number >= 0 && number < kTagsetEventCount ? std::string(yolevtlist[number]) : "?";
-  render_items(&line, count - 1, items + 1);
-  body().events.push_back(line);
-  return 0;
-}
-
-Status on_get(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  for (int32_t i = 0; i < count; ++i) {
-    AttributeItem& it = items[i];
-    if (auto t = body().texts.find(it.id); t != body().texts.end()) {
-      it = item_text(it.id, t->second);
-    } else if (auto n = body().numbers.find(it.id); n != body().numbers.end()) {
-      it = item_i32(it.id, n->second);
-    } else {
-      it.status = st::attr_not_set;
-    }
-  }
-  return 0;
-}
-
-Status on_set(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  for (int32_t i = 0; i < count; ++i)
-    if (items[i].type == ty::text) body().texts[items[i].id] = std::string(items[i].text_view());
-  return 0;
-}
-
-Status on_put(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  body().events.push_back("put " + (count > 0 ? std::string(items[0].text_view()) : std::string()));
-  return 0;
-}
-
-Status quiet(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
 
 // A procedure title: its justification and text (the text's handle is the
 // text itself, which the string manager below copies out).
@@ -131,16 +58,7 @@ class MarkupFlow : public GendocTest {
     host_register_module("quvxml", quvxml);
     host_title_store_reset();
     host_titles_reset();
-    add_test_class({"TMUF", "DOC", "BASE.OBJECT", 0,
-                    {{sel::event_out, on_event},
-                     {sel::get_attrs, on_get},
-                     {sel::set_attrs, on_set},
-                     {sel::put_string, on_put},
-                     {sel::env_start, quiet},
-                     {sel::env_end, quiet},
-                     {sel::yol_tag, quiet},
-                     {sel::flush_buf, quiet}},
-                    {}});
+    add_recording_document();
     add_test_class({"TMUF", "TITLE", "BASE.OBJECT", static_cast<int32_t>(sizeof(Title)),
                     {{sel::export_interface, title_export}}, {}});
     add_test_class({"TMUF", "STRINGS", "BASE.OBJECT", 0, {{sel::get_string, strings_get}}, {}});
@@ -150,7 +68,7 @@ class MarkupFlow : public GendocTest {
     body().texts[attr::file_path] = "b.xml";
     body().numbers[attr::open_flag] = 1;
     ASSERT_EQ(host_new_inst("markup", "oda", &adapter_, nullptr, 0, nullptr), 0) << log_;
-    ASSERT_EQ(host_new_inst("tmuf", "doc", &doc_, nullptr, 0, nullptr), 0);
+    ASSERT_EQ(host_new_inst("trec", "doc", &doc_, nullptr, 0, nullptr), 0);
     ASSERT_EQ(::send(adapter_, sel::set_attrs, item_obj(attr::adapter_document, doc_)), 0);
     pool_ = host_current_context()->pool;
   }
@@ -373,6 +291,41 @@ TEST_F(MarkupFlow, ProcedureNotesAreNamedByTheirPrefixAndTenAreShown) {
   EXPECT_EQ(events()[2], "error s=errorcontent j=L d=1 t= Bad");
   EXPECT_EQ(events()[3], "proc_title s=ProcTitle j=R d=1 mark=1 t=Plain");
   EXPECT_EQ(events()[11], "proc_note_group / d=1");
+}
+
+// ---- the tree view ----
+
+// A tree's two columns are described to the tagset, inside one heading over
+// both when the tree has a title.
+TEST_F(MarkupFlow, TreeColumnsAreDescribedUnderTheirTitle) {
+  const AttributeItem own_pool = item_ptr(attr::pool, wmrpc(0, 1024, 0, nullptr));  // the view drops it
+  Object* view = nullptr;
+  ASSERT_EQ(host_new_inst("markup", "tree_view", &view, &own_pool), 0) << log_;
+  ASSERT_EQ(view->cls->layout->name, "MARKUP.TREE_VIEW");
+  auto* d = data_of<TreeViewData>(view, view->cls);
+  d->view.adapter = adapter_;
+  char left[] = "Intercept", right[] = "1.5 + x";
+  TreeLine line{nullptr, nullptr, 9, 9, left, 7, 7, right};
+  d->first_line = &line;
+  for (const char* title : {"", "Model"}) {
+    std::snprintf(d->heading, sizeof d->heading, "%s", title);
+    d->heading_length = static_cast<int32_t>(std::strlen(title));
+    events().clear();
+    ASSERT_EQ(::send(view, sel::header_specs), 0) << log_;
+    std::vector<std::string> expected = {"table_headers", "sub_header_colspec col=1 j=l s=none", "sub_header_colspec col=2 j=l s=none",
+                                         "table_headers /"};
+    if (*title) {
+      expected.insert(expected.begin() + 1, "header_spec t=Model from=1 to=2 s=none");
+      expected.insert(expected.end() - 1, "header_spec /");
+    }
+    EXPECT_EQ(events(), expected) << title;
+  }
+  body().numbers[attr::table_counter] = 4;
+  ASSERT_EQ(::send(view, sel::pre_table), 0) << log_;
+  EXPECT_EQ(body().numbers[attr::table_counter], 5) << "every tree is one more table";
+  d->first_line = nullptr;
+  d->view.adapter = nullptr;
+  host_delete(view);
 }
 
 }  // namespace
