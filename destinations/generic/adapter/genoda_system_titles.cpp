@@ -86,15 +86,6 @@ int32_t column_count(const TitleList* list) {
   return 1;
 }
 
-// The entries of each output line, in chain order.
-std::vector<std::vector<const TitleNode*>> lines_of(const TitleList* list) {
-  std::vector<std::vector<const TitleNode*>> lines;
-  for (const TitleNode* n = list->first; n; n = n->next) {
-    if (lines.empty() || n->state == titlestate::first) lines.emplace_back();
-    lines.back().push_back(n);
-  }
-  return lines;
-}
 
 struct LineShape {
   int32_t parts = 0;
@@ -361,7 +352,7 @@ Status write_list(GenOdaData* d, const TitleList* list, const Request& r, std::s
   if (r.kind == titlekind::footnotes && !r.paragraph)
     if (Status s = send(document, sel::paragraph); failed(s)) return s;
   TitleWriter writer(document, style, columns, r, placement_of(d), side);
-  if (Status s = writer.write(lines_of(list)); failed(s)) return s;
+  if (Status s = writer.write(title_lines(list)); failed(s)) return s;
   const bool paragraph = r.paragraph && columns == 1;
   if (r.kind == titlekind::titles && !paragraph) return send(document, sel::paragraph);
   return 0;

@@ -469,3 +469,12 @@ void yolfretf(TitleList** list, Object* owner) {
   pool_free(pool, *list);
   *list = nullptr;
 }
+
+std::vector<std::vector<const TitleNode*>> title_lines(const TitleList* list) {
+  std::vector<std::vector<const TitleNode*>> lines;
+  for (const TitleNode* n = list ? list->first : nullptr; n; n = n->next) {
+    if (lines.empty() || n->state == titlestate::first) lines.emplace_back();
+    lines.back().push_back(n);
+  }
+  return lines;
+}

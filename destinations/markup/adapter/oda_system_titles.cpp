@@ -101,14 +101,6 @@ Extent extent_of(const std::vector<const TitleNode*>& line, char justification, 
   return {34 - (p + 2) / 3, kinds == 3 || columns == 4 ? 2 : 1};
 }
 
-std::vector<std::vector<const TitleNode*>> lines_of(const TitleList* list) {
-  std::vector<std::vector<const TitleNode*>> lines;
-  for (const TitleNode* n = list->first; n; n = n->next) {
-    if (lines.empty() || n->state == titlestate::first) lines.emplace_back();
-    lines.back().push_back(n);
-  }
-  return lines;
-}
 
 class TitleEvents {
  public:
@@ -118,7 +110,7 @@ class TitleEvents {
         side_(r.side ? static_cast<int32_t>(item_value(*r.side)) : 0) {}
 
   Status write(const TitleList* list) {
-    auto lines = lines_of(list);
+    auto lines = title_lines(list);
     if (r_.reverse) std::reverse(lines.begin(), lines.end());
     const TitleNode* previous = nullptr;
     for (const auto& line : lines) {

@@ -270,6 +270,19 @@ TEST_F(MarkupFlow, FootnotesAreWrittenOncePerPageAndOnlyTitlesSayThereAreNone) {
   EXPECT_EQ(events().size(), once) << "the second call of the page writes nothing";
 }
 
+// ---- graph titles ----
+
+// A graph's title lines go out whole, each segment as it was given; a
+// segment after a link record is left out.
+TEST_F(MarkupFlow, GraphTitleSegmentsAreWrittenWhole) {
+  const std::string long_text(5000, 'x');
+  ASSERT_EQ(TitleLineBuilder().text(long_text).store(titlestore::titles, 1), 0);
+  ASSERT_EQ(TitleLineBuilder().text("A").raw('V').text("skipped").text("B").store(titlestore::titles, 2), 0);
+  ASSERT_EQ(::send(adapter_, sel::graph_titles, item_ptr(0, nullptr)), 0) << log_;
+  EXPECT_EQ(events(), (std::vector<std::string>{"title d=1 s=SystemTitle", "put " + long_text, "title s=SystemTitle /",
+                                                "title d=1 s=SystemTitle", "put A", "put B", "title s=SystemTitle /"}));
+}
+
 // ---- procedure titles and notes ----
 
 TEST_F(MarkupFlow, ProcedureNotesAreNamedByTheirPrefixAndTenAreShown) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/classes.h"
 
@@ -75,6 +76,8 @@ constexpr int32_t footnotes = 1;
 // far stays in *out), or the substitution's failure.
 Status yolgettf(int32_t kind, TitleList** out, Object* owner, char default_justification, int32_t use_options,
                 Object* substitution);
+// The entries of each output line of a list, in chain order.
+std::vector<std::vector<const TitleNode*>> title_lines(const TitleList* list);
 // Frees the list and sets the pointer to null.
 void yolfretf(TitleList** list, Object* owner);
 
