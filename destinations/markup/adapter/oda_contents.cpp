@@ -190,9 +190,12 @@ Status make_dir(Object* self, MarkupOdaData* d, OutputPathNode* node, std::strin
     if (failed(s = markup_anchor_event(d))) return s;
   }
   const bool leaf = node->flags & pathflag::leaf;
-  if (leaf && d->document &&
-      failed(s = send(d->document, sel::yol_tag, item_text(attr::ref_name, "TABLE"), item_i32(attr::transfer, 1))))
-    return s;
+  // The markup document writes nothing for the tag; a document class that
+  // does not know it at all is no failure either.
+  if (leaf && d->document) {
+    s = send(d->document, sel::yol_tag, item_text(attr::ref_name, "TABLE"), item_i32(attr::transfer, 1));
+    if (failed(s) && !status_is(s, st::no_method)) return s;
+  }
   std::string href;
   if (failed(s = markup_reference(self, {item_i32(attr::file_label, 0), item_i32(attr::lookup_id, 1)}, &href)))
     return s;

@@ -98,6 +98,20 @@ class Describer {
         header_empty_(t->style_source ? yolv::yolgstl(t->style_source, t->strings, nullptr, "HeaderEmpty", 11)
                                       : nullptr) {}
 
+  // One of the description's steps asked for by its selector.
+  Status operation(int32_t selector, int32_t count, AttributeItem* items) {
+    const auto number = [&](int32_t i) { return i < count ? item_int(items[i]) : 0; };
+    auto* column = count > 0 ? static_cast<GenColumn*>(items[0].v.ptr) : nullptr;
+    switch (selector) {
+      case sel::write_colspec: return column ? write_colspec(column, number(1), number(2)) : st::bad_item;
+      case sel::header_spec: return column ? header_spec(column, number(1), number(2)) : st::bad_item;
+      case sel::write_colspecs: return write_colspecs(number(0));
+      case sel::write_ltd_colspecs: return write_ltd_colspecs(number(0), number(1), number(2));
+      case sel::write_allspecs: return write_allspecs(static_cast<int32_t>(grid_->rows.size()));
+      default: return st::bad_item;
+    }
+  }
+
   Status colspecs() {
     const int32_t levels = static_cast<int32_t>(grid_->rows.size());
     Status s = event({item_i32(0, tev::table_headers)});
@@ -513,4 +527,14 @@ class Describer {
 
 Status markup_table_columns(GenTable* table, Object* document, const TitleGrid& grid) {
   return Describer(table, document, &grid).colspecs();
+}
+
+Status markup_table_operation(GenTable* table, Object* document, int32_t selector, int32_t count,
+                              AttributeItem* items) {
+  static const TitleGrid kNoGrid;
+  const auto grid_of = [&]() -> const TitleGrid* {
+    return count > 0 && items[0].v.ptr ? static_cast<const TitleGrid*>(items[0].v.ptr) : &kNoGrid;
+  };
+  Describer d(table, document, selector == sel::write_allspecs ? grid_of() : &kNoGrid);
+  return d.operation(selector, count, items);
 }

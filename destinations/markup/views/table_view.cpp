@@ -46,9 +46,22 @@ Status view_colspecs(Object* self, ClassRecord* context, int32_t selector, int32
   return send_to(self, context->parent, sel::colspecs, std::span(items, static_cast<size_t>(count > 0 ? count : 0)));
 }
 
+Status view_operation(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenTableViewData* d = view_data(self);
+  if (!d->table || !d->document) return st::bad_item;
+  return markup_table_operation(d->table, d->document, selector, count, items);
+}
+
 constexpr Method kMethods[] = {
     {sel::setup, view_setup, Bind::instance},
     {sel::colspecs, view_colspecs, Bind::instance},
+    {sel::write_colspec, view_operation, Bind::instance},
+    {sel::write_colspecs, view_operation, Bind::instance},
+    {sel::write_allspecs, view_operation, Bind::instance},
+    {sel::write_ltd_colspecs, view_operation, Bind::instance},
+    {sel::header_spec, view_operation, Bind::instance},
 };
 const char* const kModules[] = {"QUVXML  "};
 }  // namespace

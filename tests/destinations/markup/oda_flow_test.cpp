@@ -277,7 +277,7 @@ TEST_F(MarkupFlow, FootnotesAreWrittenOncePerPageAndOnlyTitlesSayThereAreNone) {
 TEST_F(MarkupFlow, GraphTitleSegmentsAreWrittenWhole) {
   const std::string long_text(5000, 'x');
   ASSERT_EQ(TitleLineBuilder().text(long_text).store(titlestore::titles, 1), 0);
-  ASSERT_EQ(TitleLineBuilder().text("A").raw('V').text("skipped").text("B").store(titlestore::titles, 2), 0);
+  ASSERT_EQ(TitleLineBuilder().text("A").link("u").text("skipped").text("B").store(titlestore::titles, 2), 0);
   ASSERT_EQ(::send(adapter_, sel::graph_titles, item_ptr(0, nullptr)), 0) << log_;
   EXPECT_EQ(events(), (std::vector<std::string>{"title d=1 s=SystemTitle", "put " + long_text, "title s=SystemTitle /",
                                                 "title d=1 s=SystemTitle", "put A", "put B", "title s=SystemTitle /"}));
@@ -311,6 +311,9 @@ TEST_F(MarkupFlow, ProcedureNotesAreNamedByTheirPrefixAndTenAreShown) {
 // A tree's two columns are described to the tagset, inside one heading over
 // both when the tree has a title.
 TEST_F(MarkupFlow, TreeColumnsAreDescribedUnderTheirTitle) {
+  // The session routes the markup tree view to the root one until the markup
+  // table classes land; the class itself is the markup module's.
+  host_catalog_route("markup", "tree_view", "quvxml");
   const AttributeItem own_pool = item_ptr(attr::pool, wmrpc(0, 1024, 0, nullptr));  // the view drops it
   Object* view = nullptr;
   ASSERT_EQ(host_new_inst("markup", "tree_view", &view, &own_pool), 0) << log_;

@@ -201,4 +201,25 @@ TEST_F(TableColumns, EmptyHeadingRunsAreOneCellOrNothing) {
   EXPECT_EQ(*run, "cellspec s=HeaderEmpty span=3 rows=1");
 }
 
+// Each step of the description answers its own selector.
+TEST_F(TableColumns, TheStepsAnswerTheirSelectors) {
+  GenColumn& a = column("A");
+  column("B");
+  heading_row();
+  AttributeItem one[] = {item_ptr(0, &a), item_i32(0, tev::colspec_entry), item_i32(0, 1)};
+  body().events.clear();
+  ASSERT_EQ(markup_table_operation(&table_, doc_, sel::write_colspec, 3, one), 0);
+  EXPECT_EQ(names(body().events), (std::vector<std::string>{"colspec_entry"}));
+  AttributeItem every[] = {item_i32(0, 0)};
+  body().events.clear();
+  ASSERT_EQ(markup_table_operation(&table_, doc_, sel::write_colspecs, 1, every), 0);
+  EXPECT_EQ(count(names(body().events), "colspec_entry"), 2);
+  AttributeItem grid[] = {item_ptr(0, &grid_)};
+  body().events.clear();
+  ASSERT_EQ(markup_table_operation(&table_, doc_, sel::write_allspecs, 1, grid), 0);
+  EXPECT_EQ(names(body().events).front(), "rowspec");
+  AttributeItem none[] = {item_ptr(0, nullptr)};
+  EXPECT_EQ(markup_table_operation(&table_, doc_, sel::header_spec, 1, none), st::bad_item);
+}
+
 }  // namespace
