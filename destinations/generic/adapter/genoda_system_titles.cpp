@@ -273,13 +273,7 @@ class TitleWriter {
     if (failed(s)) return s;
     table_started_ = true;
     if (failed(s = send(document_, sel::colspec_start))) return s;
-    static constexpr std::string_view kOne[] = {"100%"};
-    static constexpr std::string_view kTwo[] = {"50%", "50%"};
-    static constexpr std::string_view kFour[] = {"33%", "17%", "17%", "33%"};
-    const std::span<const std::string_view> widths = columns_ == 4 ? std::span<const std::string_view>(kFour)
-                                                     : columns_ == 2 ? std::span<const std::string_view>(kTwo)
-                                                                     : std::span<const std::string_view>(kOne);
-    for (std::string_view w : widths)
+    for (std::string_view w : title_column_widths(columns_))
       if (failed(s = send(document_, sel::colspec, item_text(attr::positional, w), byte_item(attr::positional, 'C'),
                           item_i32(attr::positional, kColspecLast))))
         return s;

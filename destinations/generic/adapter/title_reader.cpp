@@ -478,3 +478,12 @@ std::vector<std::vector<const TitleNode*>> title_lines(const TitleList* list) {
   }
   return lines;
 }
+
+std::span<const std::string_view> title_column_widths(int32_t columns) {
+  static constexpr std::string_view kOne[] = {"100%"};
+  static constexpr std::string_view kTwo[] = {"50%", "50%"};
+  static constexpr std::string_view kFour[] = {"33%", "17%", "17%", "33%"};
+  if (columns == 4) return kFour;
+  if (columns == 2) return kTwo;
+  return kOne;
+}

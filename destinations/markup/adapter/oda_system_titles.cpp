@@ -213,13 +213,7 @@ class TitleEvents {
     if (failed(s)) return s;
     container_ = true;
     if (failed(s = event({item_i32(0, e_.specs)}))) return s;
-    static constexpr std::string_view kOne[] = {"100%"};
-    static constexpr std::string_view kTwo[] = {"50%", "50%"};
-    static constexpr std::string_view kFour[] = {"33%", "17%", "17%", "33%"};
-    const std::span<const std::string_view> widths = columns_ == 4   ? std::span<const std::string_view>(kFour)
-                                                     : columns_ == 2 ? std::span<const std::string_view>(kTwo)
-                                                                     : std::span<const std::string_view>(kOne);
-    for (std::string_view w : widths)
+    for (std::string_view w : title_column_widths(columns_))
       if (failed(s = event({item_i32(0, e_.spec), item_i32(attr::control_options, 1), item_i32(attr::empty, 1),
                             item_text(attr::column_width, w), byte_item(attr::horizontal_justify, 'C'),
                             item_i32(attr::value_type, kColspecLast)})))

@@ -4,6 +4,7 @@
 // font, flags, colours and height; `yolfretf` frees the list.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,9 @@ Status yolgettf(int32_t kind, TitleList** out, Object* owner, char default_justi
                 Object* substitution);
 // The entries of each output line of a list, in chain order.
 std::vector<std::vector<const TitleNode*>> title_lines(const TitleList* list);
+// The widths of the columns of a title container of 1, 2 or 4 columns
+// ("100%"; "50%", "50%"; "33%", "17%", "17%", "33%").
+std::span<const std::string_view> title_column_widths(int32_t columns);
 // Frees the list and sets the pointer to null.
 void yolfretf(TitleList** list, Object* owner);
 
