@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "destinations/generic/include/adapter/genoda.h"
-#include "destinations/generic/adapter/table_view.h"
+#include "destinations/generic/include/adapter/gen_table.h"
 #include "destinations/generic/include/gendoc/document.h"
 #include "destinations/generic/include/gendoc/env_mgr.h"
 #include "destinations/generic/include/gendoc/environment.h"

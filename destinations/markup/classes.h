@@ -13,3 +13,5 @@ Status mupbyv(ClassRequest* request);   // MARKUP.BY_VIEW
 Status muptbl(ClassRequest* request);    // MARKUP.TABLE
 Status muptrow(ClassRequest* request);   // MARKUP.TROW
 Status muptcell(ClassRequest* request);  // MARKUP.TCELL
+Status muptrel(ClassRequest* request);  // MARKUP.TREE_VIEW
+Status muptbvl(ClassRequest* request);  // MARKUP.TABLE_VIEW

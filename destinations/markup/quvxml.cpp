@@ -11,7 +11,7 @@
 
 namespace {
 constexpr ClassEntry kClasses[] = {
-    {"markup", "table_view", nullptr},  {"markup", "tree_view", nullptr},  {"markup", "by_view", mupbyv},
+    {"markup", "table_view", muptbvl},  {"markup", "tree_view", muptrel},  {"markup", "by_view", mupbyv},
     {"markup", "report_view", nullptr}, {"markup", "oda", mupoda},         {"markup", "document", mupdoc},
     {"markup", "batch_view", nullptr},  {"markup", "null_view", nullptr},  {"markup", "grseg_view", nullptr},
     {"markup", "table", muptbl},        {"markup", "trow", muptrow},       {"markup", "tcell", muptcell},

@@ -28,6 +28,9 @@ constexpr uint32_t leaf = 0x2;            // an output object's level: not made 
 constexpr uint32_t labelled = 0x4;        // this level or an ancestor has a label or a value2
 constexpr uint32_t counted = 0x8;         // this level or an ancestor has a selection count
 constexpr uint32_t by_group = 0x1000;     // the directory level of a by-group
+constexpr uint32_t in_contents = 0x2000;  // the level is listed in a table of contents
+constexpr uint32_t label_entry = 0x800000;  // the label, not the name, stands for the level's entry
+constexpr uint32_t announced = 0x10000000;  // a destination told the server of the level's entry
 constexpr uint32_t detached = 0x2000000;  // not linked as its parent's child
 }  // namespace pathflag
 

@@ -298,4 +298,5 @@ struct ViewTable {
   int32_t all_columns;   // set by subclasses
   int32_t plain_layout;  // set by subclasses
   int32_t panel_number;  // set by subclasses
+  int32_t no_stacking;   // set by subclasses: columns are never stacked
 };

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "destinations/generic/adapter/genoda_internal.h"
-#include "destinations/generic/adapter/title_reader.h"
+#include "destinations/generic/include/adapter/title_reader.h"
 #include "host/options.h"
 #include "host/pools.h"
 #include "hostcm/strings.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "destinations/generic/adapter/genoda_model.h"
-#include "destinations/generic/adapter/title_reader.h"
+#include "destinations/generic/include/adapter/title_reader.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/pools.h"
 #include "report/include/cell_records.h"

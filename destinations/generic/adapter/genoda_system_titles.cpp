@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "destinations/generic/adapter/genoda_internal.h"
-#include "destinations/generic/adapter/title_reader.h"
+#include "destinations/generic/include/adapter/title_reader.h"
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
@@ -86,15 +86,6 @@ int32_t column_count(const TitleList* list) {
   return 1;
 }
 
-// The entries of each output line, in chain order.
-std::vector<std::vector<const TitleNode*>> lines_of(const TitleList* list) {
-  std::vector<std::vector<const TitleNode*>> lines;
-  for (const TitleNode* n = list->first; n; n = n->next) {
-    if (lines.empty() || n->state == titlestate::first) lines.emplace_back();
-    lines.back().push_back(n);
-  }
-  return lines;
-}
 
 struct LineShape {
   int32_t parts = 0;
@@ -282,13 +273,7 @@ class TitleWriter {
     if (failed(s)) return s;
     table_started_ = true;
     if (failed(s = send(document_, sel::colspec_start))) return s;
-    static constexpr std::string_view kOne[] = {"100%"};
-    static constexpr std::string_view kTwo[] = {"50%", "50%"};
-    static constexpr std::string_view kFour[] = {"33%", "17%", "17%", "33%"};
-    const std::span<const std::string_view> widths = columns_ == 4 ? std::span<const std::string_view>(kFour)
-                                                     : columns_ == 2 ? std::span<const std::string_view>(kTwo)
-                                                                     : std::span<const std::string_view>(kOne);
-    for (std::string_view w : widths)
+    for (std::string_view w : title_column_widths(columns_))
       if (failed(s = send(document_, sel::colspec, item_text(attr::positional, w), byte_item(attr::positional, 'C'),
                           item_i32(attr::positional, kColspecLast))))
         return s;
@@ -361,7 +346,7 @@ Status write_list(GenOdaData* d, const TitleList* list, const Request& r, std::s
   if (r.kind == titlekind::footnotes && !r.paragraph)
     if (Status s = send(document, sel::paragraph); failed(s)) return s;
   TitleWriter writer(document, style, columns, r, placement_of(d), side);
-  if (Status s = writer.write(lines_of(list)); failed(s)) return s;
+  if (Status s = writer.write(title_lines(list)); failed(s)) return s;
   const bool paragraph = r.paragraph && columns == 1;
   if (r.kind == titlekind::titles && !paragraph) return send(document, sel::paragraph);
   return 0;

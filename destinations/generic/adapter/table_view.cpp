@@ -1,7 +1,7 @@
 // GENDOC.TABLE_VIEW: its class table, set-up, the lazy opening of the table on
 // the first row, its closing at the view's deletion, and the helpers its files
 // share.
-#include "destinations/generic/adapter/table_view.h"
+#include "destinations/generic/include/adapter/gen_table.h"
 
 #include <cstring>
 #include <span>

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "destinations/generic/adapter/table_view.h"
+#include "destinations/generic/include/adapter/gen_table.h"
 #include "destinations/generic/include/adapter/table_view_data.h"
 #include "destinations/generic/adapter/table_view_source.h"
 #include "host/methods.h"
@@ -49,27 +49,6 @@ TemplateTexts template_texts(Object* templ);
 Object* header_empty_style(GenTable* t);
 
 }  // namespace tview
-
-// The title grid of one `stack_titles` call: rows from the lowest (row 1, the
-// column headings) up; each row a cell per visible column.
-namespace titlecell {
-constexpr int32_t empty = 0;
-constexpr int32_t heading = 1;
-constexpr int32_t spanning = 2;
-constexpr int32_t covered = 3;  // covered by the cell above
-constexpr int32_t hole = 4;     // a marked hole
-}  // namespace titlecell
-
-struct TitleCell {
-  const void* owner;   // a GenColumn (owner_kind 1) or a GenSpan (2), or none
-  int32_t owner_kind;
-  int32_t kind;        // titlecell
-  int32_t row_span;
-};
-using TitleRow = std::vector<TitleCell>;
-struct TitleGrid {
-  std::vector<TitleRow> rows;  // rows[0] is row 1
-};
 
 TABLE_VIEW_METHOD(tv_colspecs);
 TABLE_VIEW_METHOD(tv_stack_titles);

@@ -4,7 +4,7 @@
 // finished them, they are read into the view's `GenTable`; each row's values
 // are read into its columns before the row is written.
 #pragma once
-#include "destinations/generic/adapter/table_view.h"
+#include "destinations/generic/include/adapter/gen_table.h"
 #include "destinations/oda/include/table_view.h"
 
 // The view's table from the parent's records, in the view's pool, once the

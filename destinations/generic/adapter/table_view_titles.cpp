@@ -356,7 +356,8 @@ TABLE_VIEW_METHOD(tv_stack_titles) {
     s = send(self, sel::stack_col_titles, item_ptr(attr::positional, &g.rows[0]));
     if (!failed(s)) s = send(self, sel::stack_span_text, grid, item_ptr(attr::positional, t->headers_last));
     if (!failed(s)) s = send(self, sel::fill_holes, grid);
-    if (!failed(s)) s = send(self, sel::colspecs);
+    // A derived view describes the columns from the heading grid first.
+    if (!failed(s)) s = send(self, sel::colspecs, grid);
   } else {
     s = send(self, sel::stack_span_text, grid, item_ptr(attr::positional, part == 2 ? t->footers_last : nullptr));
     if (!failed(s)) s = send(self, sel::fill_holes, grid);

@@ -1,6 +1,6 @@
 // yolgettf and yolfretf: the system titles and footnotes of the title store as
 // segments placed on output lines, and ggclrst, which resolves their colours.
-#include "destinations/generic/adapter/title_reader.h"
+#include "destinations/generic/include/adapter/title_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -468,4 +468,22 @@ void yolfretf(TitleList** list, Object* owner) {
   }
   pool_free(pool, *list);
   *list = nullptr;
+}
+
+std::vector<std::vector<const TitleNode*>> title_lines(const TitleList* list) {
+  std::vector<std::vector<const TitleNode*>> lines;
+  for (const TitleNode* n = list ? list->first : nullptr; n; n = n->next) {
+    if (lines.empty() || n->state == titlestate::first) lines.emplace_back();
+    lines.back().push_back(n);
+  }
+  return lines;
+}
+
+std::span<const std::string_view> title_column_widths(int32_t columns) {
+  static constexpr std::string_view kOne[] = {"100%"};
+  static constexpr std::string_view kTwo[] = {"50%", "50%"};
+  static constexpr std::string_view kFour[] = {"33%", "17%", "17%", "33%"};
+  if (columns == 4) return kFour;
+  if (columns == 2) return kTwo;
+  return kOne;
 }

@@ -42,11 +42,7 @@ struct TreeTable {
 };
 
 Object* style_element(TreeViewData* d, std::string_view name) {
-  Object* adapter = d->view.adapter;
-  Object* style = adapter ? genoda_data(adapter)->oda.interface_object : nullptr;
-  if (!style) return nullptr;
-  return yolv::yolgstl(style, d->view.interface_copy.string_manager, nullptr, name.data(),
-                       static_cast<int32_t>(name.size()));
+  return genoda_style_element(d->view.adapter, d->view.interface_copy.string_manager, name);
 }
 
 Status columns(const TreeTable& t) {

@@ -19,6 +19,7 @@
 
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/include/text/text_items.h"
+#include "destinations/generic/include/text/visited_levels.h"
 #include "host/methods.h"
 
 // The adapter's owned texts, by attribute.
@@ -85,12 +86,7 @@ struct HtmlOdaData : GenOdaData {
   int32_t pages_list_open;    // the pages file's list of the current step's pages is open
   // The output-path levels that got their contents entry, by level number,
   // with whether the server heard of them (pool memory, grown by doubling).
-  struct Visited {
-    int32_t level;
-    int32_t reported;
-  }* visited;
-  int32_t visited_count;
-  int32_t visited_capacity;
+  textout::VisitedLevels visited;
 };
 
 // The adapter level of an HTML.ODA object (or of a subclass).

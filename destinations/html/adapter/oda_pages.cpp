@@ -84,24 +84,9 @@ Status next_anchor(Object* self, HtmlOdaData* h) {
 }
 
 // ---- contents entries ----
-HtmlOdaData::Visited* find_visited(HtmlOdaData* h, int32_t level) {
-  for (int32_t i = 0; i < h->visited_count; ++i)
-    if (h->visited[i].level == level) return &h->visited[i];
-  return nullptr;
-}
+textout::VisitedLevel* find_visited(HtmlOdaData* h, int32_t level) { return textout::visited_find(&h->visited, level); }
 
-Status add_visited(Object* self, HtmlOdaData* h, int32_t level) {
-  if (h->visited_count == h->visited_capacity) {
-    const int32_t capacity = h->visited_capacity ? h->visited_capacity * 2 : 16;
-    const int64_t bytes = int64_t{capacity} * int64_t{sizeof(HtmlOdaData::Visited)};
-    void* grown = h->visited ? xmrealc(self->pool, h->visited, bytes) : pool_alloc(self->pool, bytes);
-    if (!grown) return st::out_of_memory;
-    h->visited = static_cast<HtmlOdaData::Visited*>(grown);
-    h->visited_capacity = capacity;
-  }
-  h->visited[h->visited_count++] = {level, 0};
-  return 0;
-}
+Status add_visited(Object* self, HtmlOdaData* h, int32_t level) { return textout::visited_add(self->pool, &h->visited, level); }
 
 bool by_group_level(const OutputPathNode* node) {
   constexpr std::string_view kPrefix = "ByGroup";
@@ -163,7 +148,7 @@ Status output_anchor(Object* self, HtmlOdaData* h, OutputPathNode* node, bool by
 
 // The server hears of each level once, with the link to it.
 void report_level(Object* self, HtmlOdaData* h, OutputPathNode* node) {
-  HtmlOdaData::Visited* v = find_visited(h, node->level_id);
+  textout::VisitedLevel* v = find_visited(h, node->level_id);
   if (!v || v->reported) return;
   Object* to = server();
   if (!to) {

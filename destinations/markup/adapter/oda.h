@@ -13,10 +13,13 @@
 #pragma once
 #include <cstdint>
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/generic/include/text/text_items.h"
+#include "destinations/generic/include/text/visited_levels.h"
 #include "destinations/markup/document/event_table.h"
 #include "host/methods.h"
 
@@ -140,6 +143,13 @@ struct MarkupOdaData : GenOdaData {
   uint8_t* object_entries;
   int32_t object_capacity;
   int32_t object_depth;
+  // The page state of the output flow: a page open before `init` counts
+  // until presentation makes a body; the page number and counter.
+  int32_t page_waiting;
+  int32_t page_number;
+  int32_t page_counter;
+  textout::VisitedLevels visited;  // the path levels given a contents entry
+  textout::OwnedText href;         // the last reference `full_href` built
   int32_t device_length;    // 771; 0: the host's device option
   char device[kMarkupDeviceMax];
 };
@@ -186,3 +196,31 @@ MARKUP_ODA_METHOD(mupoda_end_object);
 MARKUP_ODA_METHOD(mupoda_element);
 MARKUP_ODA_METHOD(mupoda_byline);
 MARKUP_ODA_METHOD(mupoda_byvars);
+MARKUP_ODA_METHOD(mupoda_full_href);
+MARKUP_ODA_METHOD(mupoda_make_dir);
+MARKUP_ODA_METHOD(mupoda_end_dir);
+MARKUP_ODA_METHOD(mupoda_setup);
+MARKUP_ODA_METHOD(mupoda_new_page);
+MARKUP_ODA_METHOD(mupoda_bygroup);
+MARKUP_ODA_METHOD(mupoda_system_titles);
+MARKUP_ODA_METHOD(mupoda_new_title);
+MARKUP_ODA_METHOD(mupoda_title);
+MARKUP_ODA_METHOD(mupoda_graph_titles);
+
+// Helpers the output-flow files share.
+// A reference built by `full_href` (sent to the adapter) with the given items.
+Status markup_reference(Object* self, std::vector<AttributeItem> items, std::string* out);
+// An item's value as an integer (following continuations), else `fallback`.
+int64_t markup_number(int32_t count, AttributeItem* items, int16_t id, int64_t fallback = 0);
+// The text of a string handle through a string manager, as it was written
+// (empty for none).
+std::string markup_string(Object* strings, const void* handle);
+// A text or int32 attribute of a document (empty or 0 when it has none).
+std::string markup_doc_text(Object* document, int16_t id);
+int32_t markup_doc_int(Object* document, int16_t id);
+// Sends an event to the body document (nothing without a body).
+Status markup_body_event(MarkupOdaData* d, std::vector<AttributeItem> items);
+// The anchor event for the body's current anchor name.
+Status markup_anchor_event(MarkupOdaData* d);
+// The link text of a style's environment ("body" when it has none).
+Status markup_link_text(MarkupOdaData* d, std::string_view style, std::string* out);

@@ -85,7 +85,7 @@ std::string numbered(std::string_view base, int64_t number, std::string_view ext
 }
 
 Status open_next(Object* self, MarkupOdaData* d, const Request& r, int32_t form, int64_t explicit_number) {
-  d->page_pending = d->page_open = d->title_started_page = d->output_on_page = 0;
+  d->page_waiting = d->page_open = d->title_started_page = d->output_on_page = 0;
   if (explicit_number != -1) d->body_number = explicit_number;
   else if (++d->body_number == 0) ++d->body_number;
   if (d->session_numbered) ++session_counter();
@@ -122,7 +122,7 @@ Status open_next(Object* self, MarkupOdaData* d, const Request& r, int32_t form,
 
 Status next_body(Object* self, MarkupOdaData* d, const Request& r) {
   if (d->newfile != r.mode || !d->document) return 0;
-  if (!d->page_open && !r.name && !(splits(r.mode) && d->page_pending)) return 0;
+  if (!d->page_open && !r.name && !(splits(r.mode) && d->page_waiting)) return 0;
   Status s = 0;
   const int32_t form = document_int(d->document, attr::file_kind, &s);
   if (failed(s)) return s;

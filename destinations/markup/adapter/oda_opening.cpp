@@ -139,7 +139,7 @@ Status procedure_frame(Presentation& p) {
 Status body_file(Presentation& p) {
   MarkupOdaData* d = p.d;
   if (!p.is_named(Group::body)) return 0;
-  d->page_open = d->title_started_page = d->page_pending = 0;
+  d->page_open = d->title_started_page = d->page_waiting = 0;
   xpmlog(kTable, kBody.message, {p.label, p.body_name});
   Status s = make_document(p, kBody, &d->document);
   if (failed(s)) {

@@ -50,11 +50,6 @@ std::string label(MarkupOdaData* d) {
   return l.empty() ? std::string(d->oda.destination_name) : l;
 }
 
-Status body_event(MarkupOdaData* d, std::vector<AttributeItem> items) {
-  if (!d->document) return 0;
-  return send(d->document, sel::event_out, std::span(items));
-}
-
 // The entry flag of an object depth, the table grown as objects nest.
 Status set_entry(Object* self, MarkupOdaData* d, int32_t depth, bool entry) {
   if (depth >= d->object_capacity) {
@@ -70,12 +65,6 @@ Status set_entry(Object* self, MarkupOdaData* d, int32_t depth, bool entry) {
   }
   d->object_entries[depth] = entry ? 1 : 0;
   return 0;
-}
-
-std::string document_anchor(MarkupOdaData* d) {
-  AttributeItem it = item_of(attr::reference_name, ty::text);
-  if (!d->document || failed(send(d->document, sel::get_attrs, it)) || it.status != 0) return {};
-  return std::string(it.text_view());
 }
 
 // "TRUE" or "FALSE", ignoring case and trailing blanks; anything else is no answer.
@@ -146,7 +135,7 @@ MARKUP_ODA_METHOD(mupoda_add_output_event) {
   TraceGuard trace(self, context, selector);
   MarkupOdaData* d = markup_oda(self);
   const OutputInterface* out = interface_of(count, items);
-  Status s = body_event(d, {item_i32(0, mupevent::output), item_i32(attr::control, 0),
+  Status s = markup_body_event(d, {item_i32(0, mupevent::output), item_i32(attr::control, 0),
                             item_text(attr::label, out ? handle_text(out, out->label, kOutputTextMax) : ""),
                             item_text(attr::name, out ? handle_text(out, out->name, kOutputTextMax) : ""),
                             item_text(attr::third_text, out ? handle_text(out, out->path_label, kOutputTextMax) : ""),
@@ -162,7 +151,7 @@ MARKUP_ODA_METHOD(mupoda_end_output) {
   if (view_name(out) == kByView) {
     if (!d->bygroup_open) return 0;
     d->bygroup_open = 0;
-    return body_event(d, {item_i32(0, mupevent::bygroup), item_i32(attr::finish, 1)});
+    return markup_body_event(d, {item_i32(0, mupevent::bygroup), item_i32(attr::finish, 1)});
   }
   Status s = 0;
   if (out && out->second_notes.count > 0)
@@ -170,7 +159,7 @@ MARKUP_ODA_METHOD(mupoda_end_output) {
              output_note_item(attr::positional, out->second_notes), item_i32(attr::write_now, 1),
              item_i32(attr::footnotes_flag, 1));
   if (failed(s)) return s;
-  if (failed(s = body_event(d, {item_i32(0, mupevent::output), item_i32(attr::finish, 1),
+  if (failed(s = markup_body_event(d, {item_i32(0, mupevent::output), item_i32(attr::finish, 1),
                                 item_i32(attr::event_stack_handling, 0)})))
     return s;
   for (MarkupFile kind : {MarkupFile::body, MarkupFile::contents, MarkupFile::pages})
@@ -194,19 +183,24 @@ MARKUP_ODA_METHOD(mupoda_add_object) {
   if (!link_only) {
     s = send(self, sel::make_ref, item_i32(attr::advance_number, d->references_started ? 0 : 1));
     d->references_started = 0;
-    if (failed(s) || failed(s = body_event(d, {item_i32(0, mupevent::anchor), item_i32(attr::empty, 1),
-                                               item_text(attr::name, document_anchor(d))})))
-      return s;
+    if (failed(s) || failed(s = markup_anchor_event(d))) return s;
   }
-  const std::string anchor = document_anchor(d);
+  std::string href;
+  if (failed(s = markup_reference(self, {item_i32(attr::file_label, 0), item_i32(attr::lookup_id, 1)}, &href)))
+    return s;
+  const std::string anchor = markup_doc_text(d->document, attr::reference_name);
   d->page_open = 1;
   const int32_t depth = ++d->object_depth;
   if (text.empty()) return set_entry(self, d, depth, false);
   if (style.empty()) style = folder ? "ContentFolder" : "ContentItem";
   ++d->contents_depth;
-  s = body_event(d, {item_i32(0, folder ? mupevent::branch : mupevent::leaf), item_i32(attr::control, 0),
-                     item_text(attr::style, style), item_text(attr::scalar_value, text), item_text(attr::anchor, anchor),
-                     item_i32(attr::no_cache, 1), item_i32(attr::contents_depth, d->contents_depth)});
+  std::string link;
+  if (failed(s = markup_link_text(d, style, &link))) return s;
+  s = markup_body_event(d, {item_i32(0, folder ? mupevent::branch : mupevent::leaf), item_i32(attr::control, 0),
+                            item_text(attr::style, style), item_text(attr::scalar_value, text),
+                            item_text(attr::slot23_alias, href), item_text(attr::anchor, anchor),
+                            item_text(attr::link_target, link), item_i32(attr::no_cache, 1),
+                            item_i32(attr::contents_depth, d->contents_depth)});
   if (failed(s)) return s;
   return set_entry(self, d, depth, true);
 }
@@ -220,7 +214,7 @@ MARKUP_ODA_METHOD(mupoda_end_object) {
   for (int32_t i = 0; i < count; ++i)
     if (items[i].id == attr::has_children) folder = item_int(items[i]) != 0;
   if (d->object_depth < d->object_capacity && d->object_entries[d->object_depth]) {
-    Status s = body_event(d, {item_i32(0, folder ? mupevent::branch : mupevent::leaf), item_i32(attr::finish, 1),
+    Status s = markup_body_event(d, {item_i32(0, folder ? mupevent::branch : mupevent::leaf), item_i32(attr::finish, 1),
                               item_i32(attr::contents_depth, d->contents_depth)});
     if (failed(s)) return s;
     if (d->contents_depth > 0) --d->contents_depth;
@@ -239,22 +233,22 @@ MARKUP_ODA_METHOD(mupoda_element) {
   }
   if (e.event) {
     AttributeItem all = item_list(attr::continuation, items, static_cast<uint16_t>(count));
-    return body_event(d, {item_text(0, e.event->text_view()), all});
+    return markup_body_event(d, {item_text(0, e.event->text_view()), all});
   }
   Status s = 0;
   if (selector == sel::element_open && !e.tag.empty()) {
-    if (failed(s = body_event(d, {item_i32(0, mupevent::start_generic_tag), item_text(attr::element_tag, e.tag)})))
+    if (failed(s = markup_body_event(d, {item_i32(0, mupevent::start_generic_tag), item_text(attr::element_tag, e.tag)})))
       return s;
     for (const auto& [name, value] : e.attributes)
-      if (failed(s = body_event(d, {item_i32(0, mupevent::generic_attribute), item_text(attr::element_attribute_name, name),
+      if (failed(s = markup_body_event(d, {item_i32(0, mupevent::generic_attribute), item_text(attr::element_attribute_name, name),
                                     item_text(attr::element_attribute_value, value)})))
         return s;
-    if (failed(s = body_event(d, {item_i32(0, mupevent::start_generic_tag), item_text(attr::element_tag, e.tag),
+    if (failed(s = markup_body_event(d, {item_i32(0, mupevent::start_generic_tag), item_text(attr::element_tag, e.tag),
                                   e.empty ? item_i32(attr::empty, 1) : item_i32(attr::finish, 1)})))
       return s;
   }
-  if (e.data && failed(s = body_event(d, {item_i32(0, mupevent::generic_data), *e.data}))) return s;
+  if (e.data && failed(s = markup_body_event(d, {item_i32(0, mupevent::generic_data), *e.data}))) return s;
   if ((selector == sel::element_close || e.finish == 1) && !e.tag.empty())
-    s = body_event(d, {item_i32(0, mupevent::end_generic_tag), item_text(attr::element_tag, e.tag)});
+    s = markup_body_event(d, {item_i32(0, mupevent::end_generic_tag), item_text(attr::element_tag, e.tag)});
   return s;
 }

@@ -94,7 +94,7 @@ MARKUP_ODA_METHOD(mupoda_init) {
       return s;
     }
   }
-  if (!d->page_pending) d->page_pending = d->page_open;
+  if (!d->page_waiting) d->page_waiting = d->page_open;
   d->page_open = d->title_started_page = 0;
   Status s = send_to(self, context->parent, sel::init, given(count, items));
   if (failed(s)) xprrlog(0, s);

@@ -29,6 +29,7 @@ Status markup_oda_set_text(Object* self, MupText t, std::string_view text) {
 
 void markup_oda_free_texts(Object* self) {
   for (textout::OwnedText& t : markup_oda(self)->texts) textout::owned_free(self->pool, &t);
+  textout::owned_free(self->pool, &markup_oda(self)->href);
 }
 
 MARKUP_ODA_METHOD(mupoda_text) {

@@ -178,7 +178,7 @@ Status second_pass(Object* self, TableViewData* d) {
   if (failed(s)) return s;
   t->stack_chains = static_cast<const TableNameList*>(pointer_of(items[0]));
   t->control_name = handle_of(items[1]);
-  if (t->stack_chains && !t->plain_layout) tv_chain_stacks(t);
+  if (t->stack_chains && !t->plain_layout && !t->no_stacking) tv_chain_stacks(t);
   find_control_column(t, out.string_manager);
   for (ViewColumn* c = t->columns_first; c; c = c->next) {
     if ((s = set_column_variables(c, out.string_manager)) != 0) return s;

@@ -81,6 +81,8 @@ Status doc_get(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem
   return 0;
 }
 
+Status doc_ignore(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
+
 class MarkupOda : public GendocTest {
  protected:
   void SetUp() override {
@@ -94,7 +96,10 @@ class MarkupOda : public GendocTest {
                      {sel::end_run, doc_end_run},
                      {sel::doc_end, doc_end},
                      {sel::close, doc_close},
-                     {sel::get_attrs, doc_get}},
+                     {sel::get_attrs, doc_get},
+                     {sel::set_attrs, doc_ignore},
+                     {sel::env_start, doc_ignore},
+                     {sel::env_end, doc_ignore}},
                     {}});
     server_ = std::make_unique<ServerDouble>();
     ASSERT_TRUE(server_->ready());
@@ -390,8 +395,9 @@ TEST_F(MarkupOda, TheByViewIsAnsweredInAnyCase) {
   for (const char* name : {"by_view", "BY_VIEW", "By_View"}) {
     ClassRecord* cls = nullptr;
     ASSERT_EQ(host_find_class("Markup", name, &cls), 0) << name << log_;
-    // It is the common by-group view, as the other destinations' are.
-    EXPECT_EQ(cls->layout->class_name, "BY_VIEW");
+    // The markup module's own, over the common by-group view.
+    EXPECT_EQ(cls->layout->name, "MARKUP.BY_VIEW");
+    EXPECT_EQ(cls->parent->layout->name, "GENDOC.BY_VIEW");
   }
 }
 

@@ -21,6 +21,7 @@
 #include "host/classes.h"
 #include "host/methods.h"
 #include "yol/include/output_interface.h"
+#include "yol/include/yol_services.h"
 
 struct OutputPathNode;
 struct TitleList;
@@ -115,6 +116,14 @@ struct GenOdaData {
 
 inline GenOdaData* genoda_data(Object* self) {
   return reinterpret_cast<GenOdaData*>(reinterpret_cast<char*>(self) + sizeof(Object));
+}
+
+// An element of the adapter's style by name; null without an adapter, a
+// style or such an element.
+inline Object* genoda_style_element(Object* adapter, Object* strings, std::string_view name) {
+  Object* style = adapter ? genoda_data(adapter)->oda.interface_object : nullptr;
+  if (!style) return nullptr;
+  return yolv::yolgstl(style, strings, nullptr, name.data(), static_cast<int32_t>(name.size()));
 }
 
 // The set-up of GENDOC.ODA (package "gendoc", class "oda").

@@ -12,7 +12,7 @@
 
 #include "adapter_fixture.h"
 #include "destinations/oda/include/view.h"
-#include "destinations/generic/adapter/title_reader.h"
+#include "destinations/generic/include/adapter/title_reader.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "report/bi_client.h"
 #include "report/quvyolbi.h"

@@ -8,7 +8,7 @@
 
 #include "adapter_fixture.h"
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "destinations/generic/adapter/title_reader.h"
+#include "destinations/generic/include/adapter/title_reader.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "host/title_store.h"
 #include "host/titles.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "adapter_fixture.h"
-#include "destinations/generic/adapter/table_view.h"
+#include "destinations/generic/include/adapter/gen_table.h"
 #include "destinations/generic/adapter/table_view_internal.h"
 #include "destinations/oda/include/table_view.h"
 #include "yol/include/table_view_records.h"

@@ -5,7 +5,7 @@
 
 #include "adapter_fixture.h"
 #include "destinations/generic/adapter/graph_options.h"
-#include "destinations/generic/adapter/title_reader.h"
+#include "destinations/generic/include/adapter/title_reader.h"
 #include "host/title_store.h"
 #include "host/titles.h"
 

@@ -4,8 +4,10 @@
 // font, flags, colours and height; `yolfretf` frees the list.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/classes.h"
 
@@ -75,6 +77,11 @@ constexpr int32_t footnotes = 1;
 // far stays in *out), or the substitution's failure.
 Status yolgettf(int32_t kind, TitleList** out, Object* owner, char default_justification, int32_t use_options,
                 Object* substitution);
+// The entries of each output line of a list, in chain order.
+std::vector<std::vector<const TitleNode*>> title_lines(const TitleList* list);
+// The widths of the columns of a title container of 1, 2 or 4 columns
+// ("100%"; "50%", "50%"; "33%", "17%", "17%", "33%").
+std::span<const std::string_view> title_column_widths(int32_t columns);
 // Frees the list and sets the pointer to null.
 void yolfretf(TitleList** list, Object* owner);
 

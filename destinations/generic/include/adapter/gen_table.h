@@ -12,8 +12,10 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "host/classes.h"
+#include "host/methods.h"
 #include "yol/include/string_manager.h"
 
 // Texts of one column fetched once from the string manager.
@@ -111,6 +113,28 @@ struct GenTable {
   StringHandle texts[4];    // 2982 to 2985
   StringHandle text_2658;
 };
+
+// The title grid of one `stack_titles` call: rows from the lowest (row 1, the
+// column headings) up; each row a cell per visible column.
+namespace titlecell {
+constexpr int32_t empty = 0;
+constexpr int32_t heading = 1;
+constexpr int32_t spanning = 2;
+constexpr int32_t covered = 3;  // covered by the cell above
+constexpr int32_t hole = 4;     // a marked hole
+}  // namespace titlecell
+
+struct TitleCell {
+  const void* owner;   // a GenColumn (owner_kind 1) or a GenSpan (2), or none
+  int32_t owner_kind;
+  int32_t kind;        // titlecell
+  int32_t row_span;
+};
+using TitleRow = std::vector<TitleCell>;
+struct TitleGrid {
+  std::vector<TitleRow> rows;  // rows[0] is row 1
+};
+
 
 struct GenTableViewData;
 GenTableViewData* gen_table_view_data(Object* view);
