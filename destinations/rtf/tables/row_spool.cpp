@@ -1,10 +1,13 @@
 // RtfRowSpool and the row records (row_cells.h).
+#include <algorithm>
 #include <cstring>
 
 #include "destinations/rtf/tables/row_cells.h"
+#include "host/assert.h"
 
 namespace {
 void put_int(std::string& out, int32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+void put_int64(std::string& out, int64_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
 void put_text(std::string& out, std::string_view t) {
   put_int(out, static_cast<int32_t>(t.size()));
   out.append(t);
@@ -14,8 +17,9 @@ void put_text(std::string& out, std::string_view t) {
 struct Reader {
   std::string_view rest;
   bool ok = true;
-  int32_t i32() {
-    int32_t v = 0;
+  template <typename T>
+  T number() {
+    T v = 0;
     if (rest.size() < sizeof v) {
       ok = false;
       return 0;
@@ -24,6 +28,7 @@ struct Reader {
     rest.remove_prefix(sizeof v);
     return v;
   }
+  int32_t i32() { return number<int32_t>(); }
   std::string text() {
     const int32_t n = i32();
     if (!ok || n < 0 || static_cast<size_t>(n) > rest.size()) {
@@ -52,6 +57,8 @@ std::string rtf_row_record(const RtfSpoolRow& row) {
       put_int(out, v);
     put_text(out, c.words);
     put_text(out, c.text);
+    put_int64(out, c.long_text.at);
+    put_int64(out, c.long_text.length);
   }
   return out;
 }
@@ -76,6 +83,9 @@ bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row) {
     c.valign = static_cast<char>(in.i32());
     c.words = in.text();
     c.text = in.text();
+    c.long_text.at = in.number<int64_t>();
+    c.long_text.length = in.number<int64_t>();
+    if (in.ok && (c.long_text.at < -1 || c.long_text.length < 0)) in.ok = false;
     if (in.ok) row->cells.push_back(std::move(c));
   }
   return in.ok && in.rest.empty();
@@ -90,6 +100,37 @@ Status RtfRowSpool::add(const RtfSpoolRow& row) {
   if (failed(s)) return s;
   ++rows_;
   if (row.section >= 0 && row.section < 3) ++in_section_[row.section];
+  return s;
+}
+
+Status RtfRowSpool::add_text(std::string_view bytes, RtfLongText* text) {
+  if (!texts_.is_open()) {
+    const Status s = texts_.open();
+    if (failed(s)) return s;
+  }
+  if (text->at < 0) *text = {texts_end_, 0};
+  // Texts are only appended: one follows the other.
+  YOL_ASSERT(text->at + text->length == texts_end_);
+  const Status s = texts_.write(bytes.data(), bytes.size());
+  if (failed(s)) return s;
+  text->length += static_cast<int64_t>(bytes.size());
+  texts_end_ += static_cast<int64_t>(bytes.size());
+  return 0;
+}
+
+Status RtfRowSpool::put_text(const RtfLongText& text, RtfSink& out) {
+  if (text.at < 0 || text.length == 0) return 0;
+  if (!texts_.is_open() || text.at + text.length > texts_end_) return workst::io_error;
+  Status s = texts_.seek(text.at);
+  std::string piece;
+  for (int64_t left = text.length; !failed(s) && left > 0;) {
+    piece.resize(static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(piece_))));
+    s = texts_.read(piece.data(), piece.size());
+    if (!failed(s)) s = out.put(piece, 0);
+    left -= static_cast<int64_t>(piece.size());
+  }
+  // Appending goes on at the end.
+  if (!failed(s)) s = texts_.seek(texts_end_);
   return s;
 }
 

@@ -123,22 +123,28 @@ std::string RtfTableWriter::definition(const Placed& p, bool spacer, bool merged
   return d;
 }
 
-std::string RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) const {
+Status RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) {
   const RtfSpoolCell& c = *p.cell;
   const bool keeps = row.keep || row.section != 1;
   std::string t = "\\pard\\plain\\intbl";
   if (keeps) t += "\\keepn";
   // An identifier cell continued down the panels of its row holds no text.
-  if (merge_words(p) == "\\clvmrg") return t + "{\\cell}";
+  if (merge_words(p) == "\\clvmrg") return out_.put(t + "{\\cell}", wflag::line_end);
   t += c.words;
   const int32_t decimal = layout_.columns[static_cast<size_t>(p.column)].decimal;
   const bool tab = c.decimal && decimal > 0 && c.span <= 1;
   if (tab) t += rtf_format("\\ql\\tqdec\\tx%d", decimal);
   else if (c.decimal) t += "\\qr";
   t += tab ? "{\\tab " : "{";
-  t += c.text;
-  t += "\\cell}";
-  return t;
+  if (c.long_text.at < 0) {
+    t += c.text;
+    t += "\\cell}";
+    return out_.put(t, wflag::line_end);
+  }
+  Status s = out_.put(t, 0);
+  if (!failed(s)) s = spool_ ? spool_->put_text(c.long_text, out_) : workst::io_error;
+  if (!failed(s)) s = out_.put("\\cell}", wflag::line_end);
+  return s;
 }
 
 Status RtfTableWriter::spacer(const RtfSpoolRow& row, const std::vector<Placed>& placed) {
@@ -191,7 +197,7 @@ Status RtfTableWriter::row(const RtfSpoolRow& r, bool first, bool last) {
   for (const Placed& p : placed) {
     if (failed(s)) break;
     if (p.cell) {
-      s = out_.put(content(p, r), wflag::line_end);
+      s = content(p, r);
       continue;
     }
     MergeRecord& m = merges_[p.column];
@@ -223,6 +229,7 @@ constexpr int32_t kTopFrame = 4;
 }  // namespace
 
 Status RtfTableWriter::panel(RtfRowSpool& spool, int32_t p) {
+  spool_ = &spool;
   set_panel(p);
   merges_.clear();
   across_panels_ = false;
@@ -240,6 +247,7 @@ Status RtfTableWriter::panel(RtfRowSpool& spool, int32_t p) {
 }
 
 Status RtfTableWriter::interleaved(RtfRowSpool& spool) {
+  spool_ = &spool;
   const int32_t panels = std::max(1, layout_.panels);
   std::vector<std::map<int32_t, MergeRecord>> merges(static_cast<size_t>(panels));
   const int32_t heads = spool.rows_in(0);
