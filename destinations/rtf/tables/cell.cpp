@@ -57,14 +57,15 @@ std::string format_words(const RtfEnvRecord* cell, const RtfEnvRecord* table, bo
   const int32_t gap = table ? table->cell_gap : 0;
   std::string w;
   if (cell->underline) w += "\\ul";
-  w += rtf_format("\\sb%d\\sa%d", gap + cell->padding[rtfside::top], gap + cell->padding[rtfside::bottom]);
-  if (cell->font_index > 0) w += rtf_format("\\f%d", cell->font_index);
-  if (cell->font_half_points > 0) w += rtf_format("\\fs%d", cell->font_half_points);
+  rtf_word(w, "\\sb", gap + cell->padding[rtfside::top]);
+  rtf_word(w, "\\sa", gap + cell->padding[rtfside::bottom]);
+  if (cell->font_index > 0) rtf_word(w, "\\f", cell->font_index);
+  if (cell->font_half_points > 0) rtf_word(w, "\\fs", cell->font_half_points);
   const int32_t colour = link && cell->link_colour ? cell->link_colour : cell->foreground;
-  if (colour > 0) w += rtf_format("\\cf%d", colour);
-  if (cell->padding[rtfside::left] > 0) w += rtf_format("\\li%d", cell->padding[rtfside::left]);
-  if (cell->padding[rtfside::right] > 0) w += rtf_format("\\ri%d", cell->padding[rtfside::right]);
-  if (cell->indent != 0) w += rtf_format("\\fi%d", cell->indent);
+  if (colour > 0) rtf_word(w, "\\cf", colour);
+  if (cell->padding[rtfside::left] > 0) rtf_word(w, "\\li", cell->padding[rtfside::left]);
+  if (cell->padding[rtfside::right] > 0) rtf_word(w, "\\ri", cell->padding[rtfside::right]);
+  if (cell->indent != 0) rtf_word(w, "\\fi", cell->indent);
   return w;
 }
 

@@ -54,6 +54,7 @@ struct RtfSpoolRow {
 
 // A row as one record and back.
 std::string rtf_row_record(const RtfSpoolRow& row);
+void rtf_row_record(const RtfSpoolRow& row, std::string* record);
 bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row);
 
 // The file a table's rows wait in. Write the rows, then read them (as often

@@ -29,21 +29,29 @@ struct Reader {
     return v;
   }
   int32_t i32() { return number<int32_t>(); }
-  std::string text() {
+  // Into `t`, whose room is kept from row to row.
+  void text(std::string& t) {
     const int32_t n = i32();
     if (!ok || n < 0 || static_cast<size_t>(n) > rest.size()) {
       ok = false;
-      return {};
+      t.clear();
+      return;
     }
-    std::string t(rest.substr(0, static_cast<size_t>(n)));
+    t.assign(rest.substr(0, static_cast<size_t>(n)));
     rest.remove_prefix(static_cast<size_t>(n));
-    return t;
   }
 };
 }  // namespace
 
 std::string rtf_row_record(const RtfSpoolRow& row) {
   std::string out;
+  rtf_row_record(row, &out);
+  return out;
+}
+
+void rtf_row_record(const RtfSpoolRow& row, std::string* record) {
+  std::string& out = *record;
+  out.clear();
   put_int(out, row.section);
   put_int(out, row.keep);
   put_int(out, static_cast<unsigned char>(row.control));
@@ -60,7 +68,6 @@ std::string rtf_row_record(const RtfSpoolRow& row) {
     put_int64(out, c.long_text.at);
     put_int64(out, c.long_text.length);
   }
-  return out;
 }
 
 bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row) {
@@ -72,21 +79,24 @@ bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row) {
   row->panel_flags = in.i32();
   row->height = in.i32();
   const int32_t n = in.i32();
-  row->cells.clear();
+  // Each cell takes at least its numbers and two text lengths.
+  constexpr size_t kLeast = 6 * sizeof(int32_t) + 2 * sizeof(int32_t) + 2 * sizeof(int64_t);
+  if (!in.ok || n < 0 || static_cast<size_t>(n) > in.rest.size() / kLeast) return false;
+  // The cells of the row before are reused: their texts keep their room.
+  row->cells.resize(static_cast<size_t>(n));
   for (int32_t k = 0; in.ok && k < n; ++k) {
-    RtfSpoolCell c;
+    RtfSpoolCell& c = row->cells[static_cast<size_t>(k)];
     c.first_column = in.i32();
     c.span = in.i32();
     c.row_span = in.i32();
     c.background = in.i32();
     c.decimal = in.i32();
     c.valign = static_cast<char>(in.i32());
-    c.words = in.text();
-    c.text = in.text();
+    in.text(c.words);
+    in.text(c.text);
     c.long_text.at = in.number<int64_t>();
     c.long_text.length = in.number<int64_t>();
     if (in.ok && (c.long_text.at < -1 || c.long_text.length < 0)) in.ok = false;
-    if (in.ok) row->cells.push_back(std::move(c));
   }
   return in.ok && in.rest.empty();
 }
@@ -96,7 +106,8 @@ Status RtfRowSpool::add(const RtfSpoolRow& row) {
     const Status s = file_.open();
     if (failed(s)) return s;
   }
-  const Status s = file_.write_piece(rtf_row_record(row));
+  rtf_row_record(row, &record_);
+  const Status s = file_.write_piece(record_);
   if (failed(s)) return s;
   ++rows_;
   if (row.section >= 0 && row.section < 3) ++in_section_[row.section];

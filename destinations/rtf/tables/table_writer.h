@@ -77,6 +77,8 @@ class RtfTableWriter {
   // The cell's paragraph; a long text is copied from the spool in pieces.
   Status content(const Placed& p, const RtfSpoolRow& row);
   std::string row_words(const RtfSpoolRow& r) const;
+  // "\trleft" with the table's x position, or its alignment word.
+  std::string placement() const;
   bool visible(const RtfColumn& c) const { return layout_.panels <= 1 || c.panel < 0 || c.panel == panel_; }
 
   RtfSink& out_;
