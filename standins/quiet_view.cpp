@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <span>
 
+#include "host/assert.h"
 #include "host/methods.h"
 
 namespace {
@@ -25,6 +26,8 @@ Status quiet_view_setup(ClassRequest* request, const char* name, int32_t size) {
   Status s = host_find_class("yol", "view", &parent);
   if (failed(s)) return s;
   if (!parent) return st::class_not_found;
+  // A larger block begins with the root view's data.
+  YOL_ASSERT(size == 0 || size >= parent->layout->instance_size);
   const int32_t instance = std::max(parent->layout->instance_size, size);
   return setup_class(request, {"GENDOC", name, "YOL.VIEW", kModules, {}, instance, 3}, kMethods);
 }
