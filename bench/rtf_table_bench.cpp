@@ -50,8 +50,9 @@ std::filesystem::path body_file() {
 // texts) and its cells' paragraphs, texts without their trailing blanks and
 // escaped, the integer on the right, the doubles on their decimal tabs in
 // twelve places as the numeric columns' format writes them.
-constexpr std::string_view kRowStart = "\\trowd\\trkeep\\trqc\\trgaph60\n";
-constexpr int32_t kEdges[] = {1200, 2280, 3120, 4800, 6480, 8160, 9840, 10680};
+// The table is centred on a page 10,800 twips wide: its left edge at 60.
+constexpr std::string_view kRowStart = "\\trowd\\trkeep\\trleft60\\trgaph60\n";
+constexpr int32_t kEdges[] = {1260, 2340, 3180, 4860, 6540, 8220, 9900, 10740};
 constexpr std::string_view kCellDefinition = "\\cltxlrtb\\clvertalc\\clcbpat8\\cellx";
 constexpr std::string_view kLeft = "\\pard\\plain\\intbl\\ql\\sb60\\sa60\\f1\\fs20\\cf1 {";
 constexpr std::string_view kRight = "\\pard\\plain\\intbl\\qr\\sb60\\sa60\\f1\\fs20\\cf1 {";

@@ -35,6 +35,13 @@ constexpr Message kMessages[] = {
     {139, 19, Severity::error, "%1 is not deleted: the store is opened for reading."},
     {139, 20, Severity::error, "TEST needs a table template; the last template defined is not a table."},
     {139, 21, Severity::note, "Source of %1 in %2.%3:"},
+    // The frequency tables' titles and headings (%1 of 142 is the width of
+    // the table's number, which %2 gives).
+    {159, 77, Severity::note, "Table of %1 by %2"},
+    {159, 79, Severity::note, "Controlling for"},
+    {159, 123, Severity::note, "Frequency"},
+    {159, 142, Severity::note, "Table %2 of %3 by %4"},
+    {159, 143, Severity::note, "Total"},
     {205, 95, Severity::note, "ERROR"},   {205, 96, Severity::note, "NOTE"},
     {205, 97, Severity::note, "WARNING"}, {205, 98, Severity::note, "FATAL"},
     {205, 99, Severity::note, "line"},    {205, 100, Severity::note, "column"},

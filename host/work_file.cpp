@@ -26,6 +26,11 @@ Status WorkFile::rewind() {
   return std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0 ? 0 : workst::io_error;
 }
 
+Status WorkFile::seek(int64_t offset) {
+  if (!file_ || offset < 0) return workst::io_error;
+  return std::fflush(file_) == 0 && fseeko(file_, static_cast<off_t>(offset), SEEK_SET) == 0 ? 0 : workst::io_error;
+}
+
 Status WorkFile::read(void* bytes, size_t length) {
   if (!file_) return workst::io_error;
   if (length == 0) return 0;

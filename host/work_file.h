@@ -27,6 +27,8 @@ class WorkFile {
   // Writes a 32-bit length and then the bytes.
   Status write_piece(const std::string& bytes);
   Status rewind();
+  // Moves to `offset` bytes from the start, for reading or writing.
+  Status seek(int64_t offset);
   // Reads exactly `length` bytes; workst::end_of_file at the end.
   Status read(void* bytes, size_t length);
   Status read_piece(std::string* bytes);

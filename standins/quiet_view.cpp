@@ -2,8 +2,10 @@
 // and its data; the rows it delivers are taken whole and nothing is written.
 #include "standins/quiet_view.h"
 
+#include <algorithm>
 #include <span>
 
+#include "host/assert.h"
 #include "host/methods.h"
 
 namespace {
@@ -19,10 +21,13 @@ constexpr Method kMethods[] = {
 const char* const kModules[] = {"STANDINS"};
 }  // namespace
 
-Status quiet_view_setup(ClassRequest* request, const char* name) {
+Status quiet_view_setup(ClassRequest* request, const char* name, int32_t size) {
   ClassRecord* parent = nullptr;
   Status s = host_find_class("yol", "view", &parent);
   if (failed(s)) return s;
   if (!parent) return st::class_not_found;
-  return setup_class(request, {"GENDOC", name, "YOL.VIEW", kModules, {}, parent->layout->instance_size, 3}, kMethods);
+  // A larger block begins with the root view's data.
+  YOL_ASSERT(size == 0 || size >= parent->layout->instance_size);
+  const int32_t instance = std::max(parent->layout->instance_size, size);
+  return setup_class(request, {"GENDOC", name, "YOL.VIEW", kModules, {}, instance, 3}, kMethods);
 }

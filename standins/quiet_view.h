@@ -6,8 +6,9 @@
 #pragma once
 #include "host/classes.h"
 
-// Builds GENDOC.<name> over YOL.VIEW, sized as its parent.
-Status quiet_view_setup(ClassRequest* request, const char* name);
+// Builds GENDOC.<name> over YOL.VIEW, sized as its parent or, when larger,
+// `size` (the shared data block of the view and its subclasses).
+Status quiet_view_setup(ClassRequest* request, const char* name, int32_t size = 0);
 
 Status gendoc_rep_view_setup(ClassRequest* request);   // GENDOC.REP_VIEW
 Status gendoc_freq_view_setup(ClassRequest* request);  // GENDOC.FREQ_VIEW

@@ -106,18 +106,22 @@ Status write_heads(Object* self, RtfDocData* d, std::string_view sheet) {
   return s;
 }
 
+bool ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
 // Bytes from 0x80 as the file's code page writes them; the rest as they are.
-std::string escaped(const RtfCharset& charset, std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      out += bytes[i++];
-      continue;
-    }
+// The bytes themselves when there is nothing to convert, else `out`.
+std::string_view escaped(const RtfCharset& charset, std::string_view bytes, std::string& out) {
+  size_t i = 0;
+  while (i < bytes.size() && ascii(bytes[i])) ++i;
+  if (i == bytes.size()) return bytes;
+  out.assign(bytes.substr(0, i));
+  while (i < bytes.size()) {
     size_t used = 1;
     out += charset.upper_chars(bytes.substr(i), &used);
-    i += used;
+    size_t run = i += used;
+    while (run < bytes.size() && ascii(bytes[run])) ++run;
+    out.append(bytes.substr(i, run - i));
+    i = run;
   }
   return out;
 }
@@ -166,10 +170,13 @@ METHOD(rtfdoc_flush_buf) {
   TextBuffer& b = d->output;
   if (b.fill <= 0) return 0;
   const RtfCharset plain;
-  const std::string text = escaped(d->charset ? *d->charset : plain, std::string_view(b.bytes, size_t(b.fill)));
+  std::string converted;
+  const std::string_view text =
+      escaped(d->charset ? *d->charset : plain, std::string_view(b.bytes, size_t(b.fill)), converted);
+  const Status s = d->store->put(static_cast<RtfWorkStore::Member>(target), text);
   b.fill = 0;
   d->last_line_end = 0;
-  return d->store->put(static_cast<RtfWorkStore::Member>(target), text);
+  return s;
 }
 
 // The stream is closed by the parent; then the file takes its name, or,

@@ -3,6 +3,7 @@
 // name of the next numbered file. The document writes them into its members.
 #pragma once
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -10,6 +11,19 @@
 #include <string_view>
 
 #include "destinations/rtf/document/rtf_text.h"
+
+// Appends a control word and its number ("\\cellx" and 1440: "\\cellx1440"),
+// without the cost of a format: the table writers call it for every cell.
+inline void rtf_word(std::string& out, std::string_view word, int32_t number) {
+  out += word;
+  char digits[16];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+inline std::string rtf_word(std::string_view word, int32_t number) {
+  std::string out;
+  rtf_word(out, word, number);
+  return out;
+}
 
 // A control word or group formatted as printf does (short texts only).
 template <typename... Args>

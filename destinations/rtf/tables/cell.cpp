@@ -19,20 +19,31 @@
 #include "destinations/rtf/tables/rtf_table.h"
 
 namespace {
-// Collects a piece of the writers' output in a string.
+// Collects a cell's text as the writers write it: in a string, or, once it
+// outgrows the spool's piece size, straight into the spool's text file.
 class TextSink : public RtfSink {
  public:
-  explicit TextSink(std::string_view link_base) : base_(link_base) {}
+  TextSink(std::string_view link_base, RtfRowSpool* spool) : base_(link_base), spool_(spool) {}
   Status put(std::string_view text, int32_t flags) override {
+    const std::string_view end = flags & wflag::line_end ? " " : "";
+    if (spool_ && (long_text.at >= 0 || bytes.size() + text.size() + end.size() > spool_->piece())) {
+      Status s = spool_->add_text(bytes, &long_text);
+      bytes.clear();
+      if (!failed(s)) s = spool_->add_text(text, &long_text);
+      if (!failed(s)) s = spool_->add_text(end, &long_text);
+      return failed(s) ? st::reported : 0;
+    }
     bytes.append(text);
-    if (flags & wflag::line_end) bytes += ' ';
+    bytes.append(end);
     return 0;
   }
   std::string link_base() override { return base_; }
   std::string bytes;
+  RtfLongText long_text;
 
  private:
   std::string base_;
+  RtfRowSpool* spool_;
 };
 
 const RtfEnvRecord* table_record(Object* doc) {
@@ -46,14 +57,15 @@ std::string format_words(const RtfEnvRecord* cell, const RtfEnvRecord* table, bo
   const int32_t gap = table ? table->cell_gap : 0;
   std::string w;
   if (cell->underline) w += "\\ul";
-  w += rtf_format("\\sb%d\\sa%d", gap + cell->padding[rtfside::top], gap + cell->padding[rtfside::bottom]);
-  if (cell->font_index > 0) w += rtf_format("\\f%d", cell->font_index);
-  if (cell->font_half_points > 0) w += rtf_format("\\fs%d", cell->font_half_points);
+  rtf_word(w, "\\sb", gap + cell->padding[rtfside::top]);
+  rtf_word(w, "\\sa", gap + cell->padding[rtfside::bottom]);
+  if (cell->font_index > 0) rtf_word(w, "\\f", cell->font_index);
+  if (cell->font_half_points > 0) rtf_word(w, "\\fs", cell->font_half_points);
   const int32_t colour = link && cell->link_colour ? cell->link_colour : cell->foreground;
-  if (colour > 0) w += rtf_format("\\cf%d", colour);
-  if (cell->padding[rtfside::left] > 0) w += rtf_format("\\li%d", cell->padding[rtfside::left]);
-  if (cell->padding[rtfside::right] > 0) w += rtf_format("\\ri%d", cell->padding[rtfside::right]);
-  if (cell->indent != 0) w += rtf_format("\\fi%d", cell->indent);
+  if (colour > 0) rtf_word(w, "\\cf", colour);
+  if (cell->padding[rtfside::left] > 0) rtf_word(w, "\\li", cell->padding[rtfside::left]);
+  if (cell->padding[rtfside::right] > 0) rtf_word(w, "\\ri", cell->padding[rtfside::right]);
+  if (cell->indent != 0) rtf_word(w, "\\fi", cell->indent);
   return w;
 }
 
@@ -74,7 +86,8 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t co
     if (failed(s = send(self, sel::measure, measure))) return s;
   }
   RtfDocData* d = rtf_doc(doc);
-  TextSink text(textout::owned_view(d->link_base));
+  Object* current = gendoc_data(doc)->table;
+  TextSink text(textout::owned_view(d->link_base), current ? rtf_table_spool(current) : nullptr);
   const std::string_view given(c->text.text ? c->text.text : "", static_cast<size_t>(std::max(0, c->text.length)));
   const bool link = d->link && d->link->cell == self;
   if (link) {
@@ -99,7 +112,8 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t co
   cell.valign = vertical_letter(own);
   cell.words = rtf_cell_words(style, c->section == section::head) + format_words(own, table, link) + " ";
   cell.text = std::move(text.bytes);
-  if (Object* current = gendoc_data(doc)->table) {
+  cell.long_text = text.long_text;
+  if (current) {
     constexpr int32_t kSlack = 120;  // the word processor's own cell margins
     const int32_t sides = kSlack + 2 * (table ? table->cell_gap : 0) +
                           (own ? own->padding[rtfside::left] + own->padding[rtfside::right] : 0);

@@ -12,8 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "destinations/rtf/document/rtf_text.h"
 #include "host/classes.h"
 #include "host/work_file.h"
+
+// A cell text too long to keep in its row's record: where it lies in the
+// spool's text file.
+struct RtfLongText {
+  int64_t at = -1;  // -1: the text is the cell's own
+  int64_t length = 0;
+};
 
 // One cell as its row keeps it.
 struct RtfSpoolCell {
@@ -25,6 +33,7 @@ struct RtfSpoolCell {
   char valign = 'c';         // t, c or b
   std::string words;         // the paragraph's format words
   std::string text;          // the cell's text as RTF
+  RtfLongText long_text;     // or, when it is long, where it went
 };
 
 // The cells of the row being written, until it ends.
@@ -45,13 +54,23 @@ struct RtfSpoolRow {
 
 // A row as one record and back.
 std::string rtf_row_record(const RtfSpoolRow& row);
+void rtf_row_record(const RtfSpoolRow& row, std::string* record);
 bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row);
 
 // The file a table's rows wait in. Write the rows, then read them (as often
-// as the panels ask) from rewind().
+// as the panels ask) from rewind(). A cell text longer than the piece size
+// goes, as it is written, to a second file and is copied out of it in pieces
+// of that size: no buffer holds a long text whole.
 class RtfRowSpool {
  public:
-  RtfRowSpool() = default;
+  static constexpr size_t kPiece = 64 * 1024;
+  explicit RtfRowSpool(size_t piece = kPiece) : piece_(piece) {}
+
+  size_t piece() const { return piece_; }
+  // Appends bytes to a long text (`text->at` -1: a new one begins).
+  Status add_text(std::string_view bytes, RtfLongText* text);
+  // Writes a long text to `out` in pieces, raw.
+  Status put_text(const RtfLongText& text, RtfSink& out);
 
   Status add(const RtfSpoolRow& row);
   // Reads the rows from the first, one call of next per row.
@@ -64,6 +83,9 @@ class RtfRowSpool {
 
  private:
   WorkFile file_;
+  WorkFile texts_;
+  int64_t texts_end_ = 0;
+  size_t piece_;
   int32_t rows_ = 0;
   int32_t in_section_[3] = {};
   std::string record_;

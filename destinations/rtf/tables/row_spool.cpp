@@ -1,10 +1,13 @@
 // RtfRowSpool and the row records (row_cells.h).
+#include <algorithm>
 #include <cstring>
 
 #include "destinations/rtf/tables/row_cells.h"
+#include "host/assert.h"
 
 namespace {
 void put_int(std::string& out, int32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
+void put_int64(std::string& out, int64_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
 void put_text(std::string& out, std::string_view t) {
   put_int(out, static_cast<int32_t>(t.size()));
   out.append(t);
@@ -14,8 +17,9 @@ void put_text(std::string& out, std::string_view t) {
 struct Reader {
   std::string_view rest;
   bool ok = true;
-  int32_t i32() {
-    int32_t v = 0;
+  template <typename T>
+  T number() {
+    T v = 0;
     if (rest.size() < sizeof v) {
       ok = false;
       return 0;
@@ -24,21 +28,30 @@ struct Reader {
     rest.remove_prefix(sizeof v);
     return v;
   }
-  std::string text() {
+  int32_t i32() { return number<int32_t>(); }
+  // Into `t`, whose room is kept from row to row.
+  void text(std::string& t) {
     const int32_t n = i32();
     if (!ok || n < 0 || static_cast<size_t>(n) > rest.size()) {
       ok = false;
-      return {};
+      t.clear();
+      return;
     }
-    std::string t(rest.substr(0, static_cast<size_t>(n)));
+    t.assign(rest.substr(0, static_cast<size_t>(n)));
     rest.remove_prefix(static_cast<size_t>(n));
-    return t;
   }
 };
 }  // namespace
 
 std::string rtf_row_record(const RtfSpoolRow& row) {
   std::string out;
+  rtf_row_record(row, &out);
+  return out;
+}
+
+void rtf_row_record(const RtfSpoolRow& row, std::string* record) {
+  std::string& out = *record;
+  out.clear();
   put_int(out, row.section);
   put_int(out, row.keep);
   put_int(out, static_cast<unsigned char>(row.control));
@@ -52,8 +65,9 @@ std::string rtf_row_record(const RtfSpoolRow& row) {
       put_int(out, v);
     put_text(out, c.words);
     put_text(out, c.text);
+    put_int64(out, c.long_text.at);
+    put_int64(out, c.long_text.length);
   }
-  return out;
 }
 
 bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row) {
@@ -65,18 +79,24 @@ bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row) {
   row->panel_flags = in.i32();
   row->height = in.i32();
   const int32_t n = in.i32();
-  row->cells.clear();
+  // Each cell takes at least its numbers and two text lengths.
+  constexpr size_t kLeast = 6 * sizeof(int32_t) + 2 * sizeof(int32_t) + 2 * sizeof(int64_t);
+  if (!in.ok || n < 0 || static_cast<size_t>(n) > in.rest.size() / kLeast) return false;
+  // The cells of the row before are reused: their texts keep their room.
+  row->cells.resize(static_cast<size_t>(n));
   for (int32_t k = 0; in.ok && k < n; ++k) {
-    RtfSpoolCell c;
+    RtfSpoolCell& c = row->cells[static_cast<size_t>(k)];
     c.first_column = in.i32();
     c.span = in.i32();
     c.row_span = in.i32();
     c.background = in.i32();
     c.decimal = in.i32();
     c.valign = static_cast<char>(in.i32());
-    c.words = in.text();
-    c.text = in.text();
-    if (in.ok) row->cells.push_back(std::move(c));
+    in.text(c.words);
+    in.text(c.text);
+    c.long_text.at = in.number<int64_t>();
+    c.long_text.length = in.number<int64_t>();
+    if (in.ok && (c.long_text.at < -1 || c.long_text.length < 0)) in.ok = false;
   }
   return in.ok && in.rest.empty();
 }
@@ -86,10 +106,42 @@ Status RtfRowSpool::add(const RtfSpoolRow& row) {
     const Status s = file_.open();
     if (failed(s)) return s;
   }
-  const Status s = file_.write_piece(rtf_row_record(row));
+  rtf_row_record(row, &record_);
+  const Status s = file_.write_piece(record_);
   if (failed(s)) return s;
   ++rows_;
   if (row.section >= 0 && row.section < 3) ++in_section_[row.section];
+  return s;
+}
+
+Status RtfRowSpool::add_text(std::string_view bytes, RtfLongText* text) {
+  if (!texts_.is_open()) {
+    const Status s = texts_.open();
+    if (failed(s)) return s;
+  }
+  if (text->at < 0) *text = {texts_end_, 0};
+  // Texts are only appended: one follows the other.
+  YOL_ASSERT(text->at + text->length == texts_end_);
+  const Status s = texts_.write(bytes.data(), bytes.size());
+  if (failed(s)) return s;
+  text->length += static_cast<int64_t>(bytes.size());
+  texts_end_ += static_cast<int64_t>(bytes.size());
+  return 0;
+}
+
+Status RtfRowSpool::put_text(const RtfLongText& text, RtfSink& out) {
+  if (text.at < 0 || text.length == 0) return 0;
+  if (!texts_.is_open() || text.at + text.length > texts_end_) return workst::io_error;
+  Status s = texts_.seek(text.at);
+  std::string piece;
+  for (int64_t left = text.length; !failed(s) && left > 0;) {
+    piece.resize(static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(piece_))));
+    s = texts_.read(piece.data(), piece.size());
+    if (!failed(s)) s = out.put(piece, 0);
+    left -= static_cast<int64_t>(piece.size());
+  }
+  // Appending goes on at the end.
+  if (!failed(s)) s = texts_.seek(texts_end_);
   return s;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 #include "destinations/rtf/tables/row_cells.h"
 
+// The table's rows (made on first use); null for a table of another kind.
+RtfRowSpool* rtf_table_spool(Object* table);
 // Adds an ended row to the table's rows (the table writes them at its end).
 Status rtf_table_add_row(Object* table, const RtfSpoolRow& row);
 // A paragraph's or caption's table of one cell: its column takes the width

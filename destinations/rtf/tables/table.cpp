@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "destinations/generic/include/gendoc/env_record.h"
+#include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/rtf/classes.h"
 #include "destinations/rtf/document/document.h"
@@ -17,11 +18,13 @@
 namespace {
 constexpr int32_t kNarrowest = 720;    // twips of a column when nothing was measured
 constexpr int32_t kColumnGap = 720;    // between text columns
+constexpr int32_t kOnePanel = -4;      // the adapter's data-panel setting that never splits a table
 
 struct RtfTableData {
   RtfRowSpool* spool;
   std::vector<int32_t>* estimates;  // the widest cell of each column, as its text reckons it
   int32_t full_width;  // a paragraph's table takes the width of the page
+  int32_t placed_by_x;  // a view's table: placed at the x position the generic table gives
 };
 int32_t g_offset = -1;
 
@@ -54,7 +57,8 @@ std::string alignment(const RtfEnvRecord* table) {
 // have no metrics here) take the widths their cells' texts reckon; a table
 // wider than the page is then split into panels, each headed by the
 // identifier columns.
-void reckon(RtfTableLayout& l, const std::vector<int32_t>* estimates, int32_t identifiers, int32_t page_width) {
+void reckon(RtfTableLayout& l, const std::vector<int32_t>* estimates, int32_t identifiers, int32_t page_width,
+            bool one_panel) {
   int32_t total = 0;
   for (size_t k = 0; k < l.columns.size(); ++k) {
     const int32_t e = estimates && k < estimates->size() ? (*estimates)[k] : 0;
@@ -65,7 +69,7 @@ void reckon(RtfTableLayout& l, const std::vector<int32_t>* estimates, int32_t id
   l.panels = 1;
   const auto n = static_cast<int32_t>(l.columns.size());
   identifiers = std::clamp(identifiers, 0, n - 1);
-  if (total <= page_width) return;
+  if (total <= page_width || one_panel) return;
   // A long text wraps: no column is wider than what the page leaves it.
   int32_t head = 0;
   for (int32_t k = 0; k < identifiers; ++k) {
@@ -90,20 +94,30 @@ void reckon(RtfTableLayout& l, const std::vector<int32_t>* estimates, int32_t id
   l.panels = panel + 1;
 }
 
-RtfTableLayout layout_of(GenTableData* t, RtfTableData* own, const RtfPage& page) {
+// The adapter's data-panel setting; without an adapter, none.
+int32_t data_panel_of(Object* adapter) {
+  if (!adapter) return 0;
+  AttributeItem ask = item_i32(attr::datapanel, 0);
+  return failed(send(adapter, sel::get_attrs, ask)) ? 0 : item_int(ask);
+}
+
+RtfTableLayout layout_of(GenTableData* t, RtfTableData* own, const RtfPage& page, bool one_panel) {
   RtfTableLayout l;
-  l.panels = std::max(1, t->widths.m.panel_count);
+  // Kept in one panel, a table wider than the page runs past its edge.
+  l.panels = one_panel ? 1 : std::max(1, t->widths.m.panel_count);
   bool measured = false;
   for (const ColumnSpec* c = t->widths.m.columns; c; c = c->next_in_list) {
     l.columns.push_back({c->number, l.panels > 1 ? c->panel : 0, c->width, c->decimal_before});
-    measured = measured || c->natural > 0;
+    // A column the engine gave no width (it had no room to lay out in) was
+    // not measured either.
+    measured = measured || (c->natural > 0 && c->width > 0);
   }
   if (l.columns.size() == 1 && (own->full_width || !measured)) {
     l.columns[0].width = page.width;
     l.columns[0].panel = 0;
     l.panels = 1;
   } else if (!measured && !l.columns.empty()) {
-    reckon(l, own->estimates, t->widths.identifier_columns, page.width);
+    reckon(l, own->estimates, t->widths.identifier_columns, page.width, one_panel);
   }
   l.table = rtf_env_record(t->environment);
   l.rules = t->widths.m.record ? gen_slot_int(t->widths.m.record[envslot::rules_word]) : 0;
@@ -120,18 +134,34 @@ int32_t first_panel_width(const RtfTableLayout& l) {
   return w;
 }
 
+// The table's x position, as the generic table computes it from its width
+// and its style's justification (0 leaves it to the alignment words), kept
+// within what the page or text column leaves beside the table.
+Status place(Object* self, GenTableData* t, RtfTableLayout& layout, int32_t available) {
+  t->widths.table_width = first_panel_width(layout);
+  const Status s = send(self, sel::set_x);
+  if (failed(s)) return s;
+  layout.x = std::clamp(t->x_offset, 0, std::max(0, available - t->widths.table_width));
+  return 0;
+}
+
 Status write_table(Object* self, GenTableData* t, RtfTableData* own, Object* doc) {
   RtfPage page = rtf_page_of(t->globals);
   // In a section of text columns a table is as wide as one column.
   page.width = rtf_column_width(page.width, kRtfColumnGutter, rtf_doc(doc)->section_columns);
   Status s = 0;
+  Object* adapter = rtf_doc(doc)->adapter;
+  const bool one_panel = data_panel_of(adapter) == kOnePanel;
   if (t->globals) {
     AttributeItem width = item_i32(attr::column_width, page.width);
     s = own->full_width ? send(self, sel::calculate_colwidths, std::span(&width, 1))
                         : send(self, sel::calculate_colwidths);
     if (failed(s)) return s;
   }
-  const RtfTableLayout layout = layout_of(t, own, page);
+  RtfTableLayout layout = layout_of(t, own, page, one_panel);
+  if (own->placed_by_x && t->globals) {
+    if (failed(s = place(self, t, layout, page.width))) return s;
+  }
   const int32_t m = rtf_text_columns(t->widths.page_columns, first_panel_width(layout), page.width);
   RtfDocSink body(doc, rtftarget::body);
   if (m > 1) {
@@ -141,7 +171,6 @@ Status write_table(Object* self, GenTableData* t, RtfTableData* own, Object* doc
   // A table with a foot has no images around it: its section is back to
   // the body's when it ends.
   // The style's texts before and after the table are paragraphs of their own.
-  Object* adapter = rtf_doc(doc)->adapter;
   AttributeItem* record = t->widths.m.record;
   if (adapter && record)
     s = send(adapter, sel::put_style_item, item_i32(0, attr::pretext), item_ptr(0, record));
@@ -195,7 +224,18 @@ Status table_delete(Object* self, ClassRecord* context, int32_t, int32_t, Attrib
   return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
 }
 
-constexpr Method kMethods[] = {{sel::table_end, table_end, Bind::instance},
+Status table_new(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  const Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  if (failed(s) || count < 1 || !items[0].v.obj) return s;
+  TraceGuard trace(items[0].v.obj, context, sel::new_);
+  // A table a view starts names the view's record; paragraphs, captions and
+  // titles name none.
+  rtf_table(items[0].v.obj)->placed_by_x = ChainItems(count - 1, items + 1).ptr(attr::view_record) != nullptr;
+  return s;
+}
+
+constexpr Method kMethods[] = {{sel::new_, table_new, Bind::class_method},
+                               {sel::table_end, table_end, Bind::instance},
                                {sel::delete_, table_delete, Bind::instance}};
 }  // namespace
 
@@ -207,11 +247,16 @@ int32_t rtf_text_columns(int32_t asked, int32_t width, int32_t available) {
   return std::max(1, m);
 }
 
-Status rtf_table_add_row(Object* table, const RtfSpoolRow& row) {
-  if (!is_rtf_table(table)) return 0;
+RtfRowSpool* rtf_table_spool(Object* table) {
+  if (!is_rtf_table(table)) return nullptr;
   RtfTableData* own = rtf_table(table);
   if (!own->spool) own->spool = new RtfRowSpool;
-  return own->spool->add(row);
+  return own->spool;
+}
+
+Status rtf_table_add_row(Object* table, const RtfSpoolRow& row) {
+  RtfRowSpool* spool = rtf_table_spool(table);
+  return spool ? spool->add(row) : 0;
 }
 
 void rtf_table_note_width(Object* table, int32_t first_column, int32_t span, int32_t width) {

@@ -21,8 +21,11 @@ int32_t style_of(const RtfEnvRecord& t, int32_t side) {
 }
 
 std::string border(int32_t side, int32_t style, int32_t width, int32_t colour) {
-  return std::string(kSideWords[side]) + std::string(rtf_border_word(style)) +
-         rtf_format("\\brdrw%d\\brdrcf%d", width, colour);
+  std::string b(kSideWords[side]);
+  b += rtf_border_word(style);
+  rtf_word(b, "\\brdrw", width);
+  rtf_word(b, "\\brdrcf", colour);
+  return b;
 }
 }  // namespace
 
@@ -54,11 +57,15 @@ bool rtf_row_in_panel(int32_t flags, int32_t panel, int32_t panels) {
   return !((flags & 2) && panel + 1 != panels);
 }
 
+std::string RtfTableWriter::placement() const {
+  return layout_.x != 0 ? rtf_word("\\trleft", layout_.x) : layout_.align;
+}
+
 std::string RtfTableWriter::row_words(const RtfSpoolRow& r) const {
   std::string words = r.section == 0 ? "\\trowd\\trkeep\\trhdr" : "\\trowd\\trkeep";
-  words += layout_.x != 0 ? rtf_format("\\trleft%d", layout_.x) : layout_.align;
-  if (layout_.table && layout_.table->cell_gap > 0) words += rtf_format("\\trgaph%d", layout_.table->cell_gap);
-  if (r.height > 0) words += rtf_format("\\trrh-%d", r.height);
+  words += placement();
+  if (layout_.table && layout_.table->cell_gap > 0) rtf_word(words, "\\trgaph", layout_.table->cell_gap);
+  if (r.height > 0) rtf_word(words, "\\trrh-", r.height);
   return words;
 }
 
@@ -117,28 +124,35 @@ std::string RtfTableWriter::definition(const Placed& p, bool spacer, bool merged
   d += "\\cltxlrtb";
   if (merged_first) d += "\\clvmgf";
   else d += merge_words(p);
-  d += rtf_format("\\clvertal%c", c.valign);
-  if (c.background) d += rtf_format("\\clcbpat%d", c.background);
-  d += rtf_format("\\cellx%d", p.right);
+  d += "\\clvertal";
+  d += c.valign;
+  if (c.background) rtf_word(d, "\\clcbpat", c.background);
+  rtf_word(d, "\\cellx", p.right);
   return d;
 }
 
-std::string RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) const {
+Status RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) {
   const RtfSpoolCell& c = *p.cell;
   const bool keeps = row.keep || row.section != 1;
   std::string t = "\\pard\\plain\\intbl";
   if (keeps) t += "\\keepn";
   // An identifier cell continued down the panels of its row holds no text.
-  if (merge_words(p) == "\\clvmrg") return t + "{\\cell}";
+  if (merge_words(p) == "\\clvmrg") return out_.put(t + "{\\cell}", wflag::line_end);
   t += c.words;
   const int32_t decimal = layout_.columns[static_cast<size_t>(p.column)].decimal;
   const bool tab = c.decimal && decimal > 0 && c.span <= 1;
-  if (tab) t += rtf_format("\\ql\\tqdec\\tx%d", decimal);
+  if (tab) rtf_word(t, "\\ql\\tqdec\\tx", decimal);
   else if (c.decimal) t += "\\qr";
   t += tab ? "{\\tab " : "{";
-  t += c.text;
-  t += "\\cell}";
-  return t;
+  if (c.long_text.at < 0) {
+    t += c.text;
+    t += "\\cell}";
+    return out_.put(t, wflag::line_end);
+  }
+  Status s = out_.put(t, 0);
+  if (!failed(s)) s = spool_ ? spool_->put_text(c.long_text, out_) : workst::io_error;
+  if (!failed(s)) s = out_.put("\\cell}", wflag::line_end);
+  return s;
 }
 
 Status RtfTableWriter::spacer(const RtfSpoolRow& row, const std::vector<Placed>& placed) {
@@ -148,7 +162,7 @@ Status RtfTableWriter::spacer(const RtfSpoolRow& row, const std::vector<Placed>&
   const std::string words = rtf_spacer_for(row.control, page_top, first_without_head_);
   page_top_ = first_without_head_ = false;
   if (failed(s) || words.empty()) return s;
-  s = out_.put(words + (layout_.x != 0 ? rtf_format("\\trleft%d", layout_.x) : layout_.align), wflag::line_end);
+  s = out_.put(words + placement(), wflag::line_end);
   for (const Placed& p : placed)
     if (!failed(s) && p.cell) s = out_.put(definition(p, true, false), wflag::line_end);
   for (const Placed& p : placed)
@@ -191,7 +205,7 @@ Status RtfTableWriter::row(const RtfSpoolRow& r, bool first, bool last) {
   for (const Placed& p : placed) {
     if (failed(s)) break;
     if (p.cell) {
-      s = out_.put(content(p, r), wflag::line_end);
+      s = content(p, r);
       continue;
     }
     MergeRecord& m = merges_[p.column];
@@ -223,6 +237,7 @@ constexpr int32_t kTopFrame = 4;
 }  // namespace
 
 Status RtfTableWriter::panel(RtfRowSpool& spool, int32_t p) {
+  spool_ = &spool;
   set_panel(p);
   merges_.clear();
   across_panels_ = false;
@@ -240,6 +255,7 @@ Status RtfTableWriter::panel(RtfRowSpool& spool, int32_t p) {
 }
 
 Status RtfTableWriter::interleaved(RtfRowSpool& spool) {
+  spool_ = &spool;
   const int32_t panels = std::max(1, layout_.panels);
   std::vector<std::map<int32_t, MergeRecord>> merges(static_cast<size_t>(panels));
   const int32_t heads = spool.rows_in(0);

@@ -74,12 +74,16 @@ class RtfTableWriter {
   std::string merge_words(const Placed& p) const;
   std::vector<Placed> place(const RtfSpoolRow& row, bool first, bool last);
   std::string definition(const Placed& p, bool spacer, bool merged_first) const;
-  std::string content(const Placed& p, const RtfSpoolRow& row) const;
+  // The cell's paragraph; a long text is copied from the spool in pieces.
+  Status content(const Placed& p, const RtfSpoolRow& row);
   std::string row_words(const RtfSpoolRow& r) const;
+  // "\trleft" with the table's x position, or its alignment word.
+  std::string placement() const;
   bool visible(const RtfColumn& c) const { return layout_.panels <= 1 || c.panel < 0 || c.panel == panel_; }
 
   RtfSink& out_;
   const RtfTableLayout& layout_;
+  RtfRowSpool* spool_ = nullptr;          // of the rows being written
   int32_t panel_ = 0;
   std::vector<int32_t> right_;            // right edge of each visible column, -1 hidden
   std::map<int32_t, MergeRecord> merges_;  // by column index

@@ -1,7 +1,10 @@
 // The views of package RTF. Most add nothing to their generic parents; they
 // exist so that an output's view name finds a class in the destination's own
 // package. The batch view writes each line as a row of its own; the tree view
-// counts its table in the document; the report view is report_view.cpp.
+// counts its table in the document; the frequency view writes the header
+// rows of a crosstabulation; the report view is report_view.cpp.
+#include "destinations/generic/include/report/freq_header.h"
+#include "destinations/oda/include/freq_view.h"
 #include "destinations/oda/include/tree_view.h"
 #include "destinations/rtf/classes.h"
 #include "host/methods.h"
@@ -9,7 +12,6 @@
 Status rtftbvl(ClassRequest* request) { return rtf_plain_view(request, "TABLE_VIEW"); }
 Status rtfbyv(ClassRequest* request) { return rtf_plain_view(request, "BY_VIEW"); }
 Status rtfrepv(ClassRequest* request) { return rtf_plain_view(request, "REP_VIEW"); }
-Status rtffrev(ClassRequest* request) { return rtf_plain_view(request, "FREQ_VIEW"); }
 namespace {
 // Every RTF batch view writes a listing line as a table row of its own: the
 // lines of one cell would run together in a word processor.
@@ -24,6 +26,18 @@ Status batch_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
 constexpr Method kBatchMethods[] = {{sel::new_, batch_new, Bind::class_method}};
 
 constexpr Method kTreeMethods[] = {{sel::pre_table, tree_view_count_table, Bind::instance}};
+
+// The header rows of a crosstabulation, before its table. Item 0: the
+// table's label.
+Status freq_pre_table(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  const FreqViewData* d = data_of<FreqViewData>(self, context);
+  if (!d->crosstab || !d->document) return st::bad_item;
+  const std::string_view label = count > 0 && items[0].type == ty::text ? items[0].text_view() : std::string_view();
+  return freq_header_rows({d->document, d->style, d->total, label}, *d->crosstab);
+}
+constexpr Method kFreqMethods[] = {{sel::pre_table, freq_pre_table, Bind::instance}};
 const char* const kModules[] = {"QUVRTF  "};
 }  // namespace
 
@@ -31,6 +45,14 @@ Status rtftrel(ClassRequest* request) {
   return setup_class(request,
                      {"RTF", "TREE_VIEW", "GENDOC.TREE_VIEW", kModules, {}, static_cast<int32_t>(sizeof(TreeViewData)), 3},
                      kTreeMethods);
+}
+
+Status rtffrev(ClassRequest* request) {
+  ClassRecord* parent = nullptr;
+  Status s = host_find_class("gendoc", "FREQ_VIEW", &parent);
+  if (failed(s)) return s;
+  return setup_class(request, {"RTF", "FREQ_VIEW", "GENDOC.FREQ_VIEW", kModules, {}, parent->layout->instance_size, 3},
+                     kFreqMethods);
 }
 
 Status rtfbchvl(ClassRequest* request) {

@@ -294,3 +294,54 @@ TEST(RtfTableWriter, InterleavedPanelsFollowEachOtherRowByRow) {
 }
 
 }  // namespace
+
+namespace {
+// Remembers the longest piece it was handed.
+class PieceSink : public rtf_test::StringSink {
+ public:
+  Status put(std::string_view text, int32_t flags) override {
+    longest = std::max(longest, text.size());
+    return StringSink::put(text, flags);
+  }
+  size_t longest = 0;
+};
+
+// A long cell text waits in the spool's text file, not in its row's record,
+// and is copied out in pieces of the spool's size in every panel; the texts
+// of two long cells stay apart. (The spool's piece is lowered here; it is
+// 64 KiB in a table.)
+TEST(RtfTableWriter, ALongCellTextIsCopiedInPiecesInEachPanel) {
+  constexpr size_t kPiece = 7;
+  RtfRowSpool spool(kPiece);
+  std::string first, second;
+  for (int i = 0; i < 40; ++i) first += static_cast<char>('a' + i % 26);
+  for (int i = 0; i < 30; ++i) second += static_cast<char>('0' + i % 10);
+  RtfSpoolCell id = cell(1, "");
+  RtfSpoolCell other = cell(2, "");
+  // As a cell writes its text: a few pieces of any size.
+  ASSERT_EQ(spool.add_text(std::string_view(first).substr(0, 5), &id.long_text), 0);
+  ASSERT_EQ(spool.add_text(std::string_view(first).substr(5), &id.long_text), 0);
+  ASSERT_EQ(spool.add_text(second, &other.long_text), 0);
+  EXPECT_EQ(id.long_text.length, 40);
+  EXPECT_EQ(other.long_text.at, 40);
+  const RtfSpoolRow r = row(1, {id, other, cell(3, "short")});
+  EXPECT_LT(rtf_row_record(r).size(), 200u) << "the long texts are not in the record";
+  ASSERT_EQ(spool.add(r), 0);
+  PieceSink out;
+  const RtfTableLayout layout = three_columns(2);
+  RtfTableWriter writer(out, layout);
+  for (int32_t p = 0; p < 2; ++p) {
+    if (p > 0) out.put("\\pard\\par", 1);
+    ASSERT_EQ(writer.panel(spool, p), 0);
+  }
+  out.longest = 0;
+  ASSERT_EQ(spool.put_text(id.long_text, out), 0);
+  EXPECT_LE(out.longest, kPiece);
+  EXPECT_EQ(count_of(out.bytes, "{" + first + "\\cell}"), 2) << "the identifier column is in both panels\n" << out.bytes;
+  EXPECT_EQ(count_of(out.bytes, "{" + second + "\\cell}"), 1) << out.bytes;
+  EXPECT_EQ(count_of(out.bytes, "{short\\cell}"), 1) << out.bytes;
+  // A record that says its text lies past what the file holds is refused.
+  RtfLongText beyond{30, 100};
+  EXPECT_TRUE(failed(spool.put_text(beyond, out)));
+}
+}  // namespace

@@ -71,6 +71,106 @@ TEST_F(RtfTablesTest, AWideTableIsWrittenInPanels) {
   EXPECT_EQ(count_of(file, wide + "2\\cell}"), 1) << file;
 }
 
+// The adapter's data-panel setting NONE (-4) keeps that table in one panel,
+// wider than the page; other settings split it as before.
+TEST_F(RtfTablesTest, DataPanelNoneKeepsAWideTableInOnePanel) {
+  const std::string wide(60, 'w');
+  const struct {
+    int32_t setting;
+    int panels;
+  } cases[] = {{-4, 1}, {-1, 3}};
+  for (const auto& c : cases) {
+    const std::string name = "panel" + std::to_string(-c.setting) + ".rtf";
+    const std::string file = written(
+        name,
+        [&] {
+          AttributeItem document = item_obj_out(attr::document_object);
+          ASSERT_EQ(::send(adapter_, sel::get_attrs, document), 0) << log_;
+          Object* doc = document.v.obj;
+          ASSERT_NE(doc, nullptr);
+          ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+          row(doc, {"Id", wide + "1", wide + "2", wide + "3"});
+          row(doc, {"Id2", "x1", "x2", "x3"});
+          ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+        },
+        {item_i32(attr::datapanel, c.setting)});
+    EXPECT_EQ(count_of(file, "{Id\\cell}"), c.panels) << c.setting << "\n" << file;
+    EXPECT_EQ(count_of(file, "\\pard\\par"), c.panels - 1) << c.setting << "\n" << file;
+    EXPECT_EQ(count_of(file, "\\trowd"), 2 * c.panels) << c.setting << "\n" << file;
+  }
+}
+
+// A table a view starts (it names the view's record) is placed at its x
+// position when its style puts it on the right or in the middle; a table no
+// view starts keeps its alignment words.
+TEST_F(RtfTablesTest, AViewsTableIsPlacedAtItsXPosition) {
+  int view_record = 0;
+  const struct {
+    const char* name;
+    bool view;
+    const char* justify;
+    const char* want;
+  } cases[] = {{"xr.rtf", true, "R", "\\trleft"}, {"xc.rtf", true, "C", "\\trleft"},
+               {"xl.rtf", true, "L", "\\trql"}, {"ar.rtf", false, "R", "\\trqr"}};
+  for (const auto& c : cases) {
+    const std::string file = file_of(c.name, [&](Object* doc) {
+      std::vector<AttributeItem> start = {item_text(attr::horizontal_justify, c.justify)};
+      if (c.view) start.push_back(item_ptr(attr::view_record, &view_record));
+      ASSERT_EQ(send(doc, sel::table_start, start), 0) << log_;
+      row(doc, {"a", "b"});
+      ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+    });
+    EXPECT_EQ(count_of(file, c.want), 1) << c.name << "\n" << file;
+    const size_t left = file.find("\\trleft");
+    if (left != std::string::npos) {
+      const int x = std::atoi(file.c_str() + left + 7);
+      const size_t edge = file.find("\\cellx", left);
+      ASSERT_NE(edge, std::string::npos);
+      EXPECT_GT(x, 0) << c.name;
+      EXPECT_EQ(std::atoi(file.c_str() + edge + 6) - x, 720) << "the first column starts at x\n" << file;
+    }
+  }
+}
+
+// The file with each run of x shown by its length.
+std::string squeezed(const std::string& file) {
+  std::string out;
+  for (size_t i = 0; i < file.size();) {
+    size_t j = i;
+    while (j < file.size() && file[j] == 'x') ++j;
+    if (j - i > 20) out += "<" + std::to_string(j - i) + " x>", i = j;
+    else out += file[i++];
+  }
+  return out;
+}
+
+// A cell of a million characters (and a few that must be escaped), put in
+// pieces, is written whole beside a short one.
+TEST_F(RtfTablesTest, AMillionCharacterCellIsWrittenWhole) {
+  std::string big(1000000, 'x');
+  for (size_t at = 100000; at < big.size(); at += 250000) big[at] = '{';
+  const std::string file = file_of("big.rtf", [&](Object* doc) {
+    ASSERT_EQ(send(doc, sel::table_start), 0) << log_;
+    // A text item holds at most 65,535 bytes: the cell's text comes in pieces.
+    ASSERT_EQ(send(doc, sel::row_start), 0) << log_;
+    cell(doc, "small");
+    ASSERT_EQ(send(doc, sel::cell_start), 0) << log_;
+    constexpr size_t kItem = 50000;
+    for (size_t at = 0; at < big.size(); at += kItem)
+      ASSERT_EQ(send(doc, sel::put_string, {item_text(0, std::string_view(big).substr(at, kItem))}), 0) << log_;
+    ASSERT_EQ(send(doc, sel::cell_end), 0) << log_;
+    ASSERT_EQ(send(doc, sel::row_end), 0) << log_;
+    row(doc, {"after", "end"});
+    ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+  });
+  std::string escaped;
+  for (char c : big) escaped += c == '{' ? std::string("\\{") : std::string(1, c);
+  EXPECT_EQ(count_of(file, "{" + escaped + "\\cell}"), 1) << file.size() << "\n" << squeezed(file);
+  EXPECT_EQ(count_of(file, "{small\\cell}"), 1);
+  EXPECT_LT(file.find(escaped), file.find("{after\\cell}"));
+  EXPECT_EQ(count_of(file, "\\trowd"), 2);
+}
+
 TEST_F(RtfTablesTest, LibreOfficeReadsTheMergedCellAndThePanels) {
   if (std::system("command -v soffice >/dev/null 2>&1 && command -v pdftotext >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "LibreOffice or pdftotext is not installed";

@@ -360,6 +360,10 @@ Status manager_lockit(Object* self, ClassRecord* context, int32_t selector, int3
 const AttributeDeclaration kAttributes[] = {
     {attr::output_added, static_cast<int32_t>(offsetof(ManagerData, output_added)), attraccess::read_only, ty::i32,
      0, 0, 0},
+    // The number of the last title line in use: a caller that appends lines
+    // knows from it which lines are its own, to clear them when done.
+    {attr::title_line, static_cast<int32_t>(offsetof(ManagerData, title_count)), attraccess::read_only, ty::i16,
+     0, 0, 0},
     {attr::graph_document_on, -1, attraccess::read_write, ty::flag, 0, 0, 0},
     {attr::current_path_node, -1, attraccess::read_write, ty::pointer, 0, 0, 0},
 };
