@@ -5,8 +5,8 @@
 #include "host/task_hold.h"
 #include "document_fixture.h"
 
+namespace document_test {
 namespace {
-using namespace testing_support;
 
 struct SeenInside {
   bool asked = false;
@@ -23,7 +23,7 @@ void ask_poll() {
   wtpoll(task);
 }
 
-class DocumentTaskHold : public DocumentTest {};
+using DocumentTaskHold = DocumentTest;
 
 TEST_F(DocumentTaskHold, APollAskedDuringAMethodIsServedAsItReturns) {
   Task* task = host_current_task();
@@ -43,3 +43,4 @@ TEST_F(DocumentTaskHold, APollAskedDuringAMethodIsServedAsItReturns) {
 }
 
 }  // namespace
+}  // namespace document_test

@@ -50,6 +50,7 @@ METHOD(line) {
 // break_line and paragraph: a line end.
 METHOD(line_end) {
   TraceGuard trace(self, context, selector);
+  (void)count, (void)items;
   record(received().document_events, selector);
   return put(self, "", true);
 }
@@ -69,6 +70,7 @@ METHOD(document_ref) {
 // pre_start and pre_end: a text file keeps blanks anyway.
 METHOD(recorded) {
   TraceGuard trace(self, context, selector);
+  (void)self, (void)count, (void)items;
   record(received().document_events, selector);
   return 0;
 }
@@ -80,6 +82,16 @@ METHOD(get_space) {
   if (in.out) *in.out.item() = item_text(in.out.item()->id, " ");
   return 0;
 }
+// The text-output level asks a document of a markup package (MARKUP, PMML,
+// MEASURED) the kind of its file as it opens it: the double writes plain
+// text, the kind a markup document gives a tagset of no known output type.
+METHOD(get_file_code) {
+  TraceGuard trace(self, context, selector);
+  constexpr int32_t kPlainText = 9;
+  for (int32_t i = 0; i < count; ++i)
+    if (items[i].id == attr::file_code) items[i] = item_i32(attr::file_code, kPlainText);
+  return 0;
+}
 #undef METHOD
 
 constexpr Method kMethods[] = {
@@ -88,6 +100,7 @@ constexpr Method kMethods[] = {
     {sel::line, line, Bind::instance},           {sel::paragraph, line_end, Bind::instance},
     {sel::format_text, format_text, Bind::instance}, {sel::get_space, get_space, Bind::instance},
     {sel::pre_start, recorded, Bind::instance},  {sel::pre_end, recorded, Bind::instance},
+    {sel::get_file_code, get_file_code, Bind::instance},
 };
 }  // namespace
 

@@ -23,7 +23,7 @@ struct Received {
   std::vector<std::string> adapter_requests;  // the adapter's own requests, by name, in order
   std::vector<std::string> document_events;   // the document's declared events, by name, in order
   std::vector<std::string> cells;             // every cell's text, in order
-  int32_t tables = 0;                         // tables started
+  int32_t tables = 0;                         // table bodies started
   int32_t rows = 0;                           // rows ended
   int32_t faults = 0;                         // events whose typed view answered a fault
 };

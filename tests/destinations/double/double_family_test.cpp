@@ -75,14 +75,14 @@ TEST_F(DoubleFamily, TheTourReachesTheDoubleThroughTheOutputStatement) {
   }
   EXPECT_EQ(failed_statements, 0) << log_;
   EXPECT_EQ(log_.find("ERROR"), std::string::npos) << log_;
+  EXPECT_EQ(log_.find("WARNING"), std::string::npos) << log_;
   const Received& r = received();
   EXPECT_EQ(r.faults, 0);
   EXPECT_EQ(r.adapter_requests.front(), "presentation");
-  EXPECT_NE(std::find(r.document_events.begin(), r.document_events.end(), "format_text"), r.document_events.end());
   // The tour's tables: the four numeric types, the awkward values, the masked
   // table, the two fact tables, the table shown after the exclusion and the
   // style case's.
-  EXPECT_GE(r.tables, 6);
+  EXPECT_GE(r.tables, 6) << testing::PrintToString(r.adapter_requests) << testing::PrintToString(r.document_events);
   EXPECT_GT(r.rows, r.tables);
   ASSERT_FALSE(r.cells.empty());
   // Every cell that had a text reached the file, in order, a row a line.

@@ -2,16 +2,21 @@
 // destination's options to the generic adapter, which makes and opens the
 // document (the file the statement names); the six requests GENDOC.ODA
 // leaves to a family are answered, and recorded.
+#include "destinations/generic/include/adapter/genoda.h"
 #include "double_family.h"
 
 namespace double_family {
 namespace {
 
+// The generic adapter makes and opens the document; a request that names
+// no style gets the default style by name, so no warning is logged for it.
 Status presentation(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                     Callable*) {
   TraceGuard trace(self, context, selector);
   record(received().adapter_requests, selector);
-  return send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count)));
+  return genoda_present_own_style(self, context->parent,
+                                  std::span(items, static_cast<size_t>(count > 0 && items ? count : 0)),
+                                  "Styles.Default");
 }
 
 // new_body, add_object, end_object, renew, new_page, concrete_adapter_hook:
