@@ -61,6 +61,11 @@ Status dbltrel(ClassRequest* request);
 Status dblbyv(ClassRequest* request);
 Status dblbchvl(ClassRequest* request);
 
+// The event relayed to the parent class, then, when it went through, the
+// count raised and a line ended in the document (a table's body, a row).
+Status relay_then_end_line(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                           Object* document, int32_t* counted);
+
 // A class of package PMML over <parent_package>.<name> with the given
 // methods, sized as its parent.
 Status over_parent(ClassRequest* request, const char* parent_package, const char* name,

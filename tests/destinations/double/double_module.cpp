@@ -57,6 +57,15 @@ DoubleRoutes::~DoubleRoutes() {
   host_classes_reset();  // the routes go with the catalog; the next fill leaves PMML unrouted
 }
 
+Status relay_then_end_line(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                           Object* document, int32_t* counted) {
+  Status s = send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count > 0 ? count : 0)));
+  if (failed(s)) return s;
+  if (!document) return st::bad_item;
+  ++*counted;
+  return send(document, sel::put_string, item_text(0, ""), item_i32(attr::end_line, 1));
+}
+
 Status over_parent(ClassRequest* request, const char* parent_package, const char* name,
                    std::span<const Method> methods, int64_t flags) {
   static const char* const kModules[] = {"QUVDBL  "};

@@ -9,14 +9,10 @@ namespace double_family {
 namespace {
 
 Status body_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                   Callable*) {
+                  Callable*) {
   TraceGuard trace(self, context, selector);
-  Status s = send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count)));
-  if (failed(s)) return s;
-  Object* doc = gentable_data(self)->document;
-  if (!doc) return st::bad_item;
-  ++received().tables;
-  return send(doc, sel::put_string, item_text(0, ""), item_i32(attr::end_line, 1));
+  return relay_then_end_line(self, context, selector, count, items, gentable_data(self)->document,
+                             &received().tables);
 }
 
 constexpr Method kMethods[] = {{sel::body_start, body_start, Bind::instance}};

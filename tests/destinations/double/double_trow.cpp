@@ -7,12 +7,7 @@ namespace {
 
 Status row_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   TraceGuard trace(self, context, selector);
-  Status s = send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count)));
-  if (failed(s)) return s;
-  Object* doc = genrow_data(self)->document;
-  if (!doc) return st::bad_item;
-  ++received().rows;
-  return send(doc, sel::put_string, item_text(0, ""), item_i32(attr::end_line, 1));
+  return relay_then_end_line(self, context, selector, count, items, genrow_data(self)->document, &received().rows);
 }
 
 constexpr Method kMethods[] = {{sel::row_end, row_end, Bind::instance}};
