@@ -23,8 +23,8 @@ constexpr ClassEntry kClasses[] = {
     {nullptr, "grseg_view", docgrsv},
     {nullptr, "table_helper", doctblh},
     {nullptr, "report_helper", nullptr},
-    {nullptr, "graph_view", nullptr},
-    {nullptr, "StatGraphView", nullptr},
+    {nullptr, "graph_view", docgrv},
+    {nullptr, "StatGraphView", docsgrv},
 };
 static_assert(sizeof kClasses / sizeof kClasses[0] == 17);
 }  // namespace

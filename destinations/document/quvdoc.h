@@ -14,3 +14,5 @@ Status doctrev(ClassRequest* request); // DOCUMENT.TREE_VIEW
 Status docbyv(ClassRequest* request);  // DOCUMENT.BY_VIEW
 Status docbatv(ClassRequest* request); // DOCUMENT.BATCH_VIEW
 Status docgrsv(ClassRequest* request); // DOCUMENT.GRSEG_VIEW
+Status docgrv(ClassRequest* request);  // DOCUMENT.GRAPH_VIEW
+Status docsgrv(ClassRequest* request); // DOCUMENT.GRAPH_VIEW, asked for as "StatGraphView"

@@ -4,12 +4,14 @@
 // levels, the output's own level), then the output itself. It derives from
 // the root adapter, which makes the output's view.
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "destinations/document/adapter/doc_row_store.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/oda.h"
 #include "host/letter_case.h"
@@ -52,6 +54,14 @@ struct DocOdaState {
   // they belong to, so they are never kept past the step.
   std::vector<Object*> pending_titles;
   bool titles_pending = false;
+  // The by-group view of the step (cleared when it goes), the copy number of
+  // its data description and of the current group's values (0: none).
+  ObjectRef by_view{};
+  int32_t bygroup_meta = 0;
+  int32_t bygroup_number = 0;
+  // Each output stored and not ended: its entry's path and its footnote count
+  // then (footnotes it gains later are stored with it at its end).
+  std::map<Object*, std::pair<std::string, int16_t>> open_outputs;
 };
 
 struct DocOdaData {
@@ -104,7 +114,9 @@ Status release_document(DocOdaState* st) {
   st->document = nullptr;
   st->current = "\\";
   st->made.clear();
+  st->open_outputs.clear();
   st->visited.clear();
+  st->bygroup_meta = st->bygroup_number = 0;  // numbers of that document's pools
   return host_delete(document);
 }
 
@@ -153,6 +165,11 @@ std::vector<OutputPathNode*> levels_of(OutputPathNode* node) {
   return levels;
 }
 
+// A level's path below a directory's.
+std::string child_path(const std::string& directory, const std::string& name) {
+  return (directory == "\\" ? directory : directory + "\\") + name;
+}
+
 // Tells the results tree of a directory made in the document.
 Status announce(DocOdaData* d, OutputPathNode* node) {
   Object* server = session_server(d);
@@ -170,7 +187,7 @@ Status make_level(DocOdaData* d, OutputPathNode* node, bool last, int32_t mask, 
   DocOdaState* st = d->state;
   if (node->name_length <= 0) return kUnnamedLevel;
   const std::string name(output_path_name(node), static_cast<size_t>(node->name_length));
-  const std::string path = (st->current == "\\" ? st->current : st->current + "\\") + name;
+  const std::string path = child_path(st->current, name);
   AttributeItem number = item_i32(attr::number, -1);
   std::vector<AttributeItem> make = {item_text(attr::positional, path),
                                      item_i32(attr::positional, last ? kEntryObject : kEntryDirectory),
@@ -187,11 +204,13 @@ Status make_level(DocOdaData* d, OutputPathNode* node, bool last, int32_t mask, 
   return announce(d, node);
 }
 
-Status make_dirs(DocOdaData* d, OutputPathNode* node, int32_t mask, Object* strings) {
+// The directories of the levels down to the node; the node's own level is the
+// output's entry unless it is a container (a note's parent).
+Status make_dirs(DocOdaData* d, OutputPathNode* node, int32_t mask, Object* strings, bool container = false) {
   const std::vector<OutputPathNode*> levels = levels_of(node);
   for (OutputPathNode* level : levels) {
     if (d->state->visited.count(level->level_id)) continue;
-    Status s = make_level(d, level, level == node, mask, strings);
+    Status s = make_level(d, level, level == node && !container, mask, strings);
     if (failed(s)) return s;
   }
   return 0;
@@ -216,6 +235,43 @@ Status oda_add_output(Object* self, ClassRecord* context, int32_t selector, int3
   return send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count)));
 }
 
+// The by-group view of the step: its data object describes every group's
+// values, stored once in the document's data pool.
+Status register_by_view(DocOdaState* st, Object* view, const OutputInterface* out) {
+  if (st->by_view.object) obj_ref_unlink(&st->by_view);
+  if (view) obj_ref_link(&st->by_view, view);
+  st->bygroup_meta = st->bygroup_number = 0;
+  if (!out->data) return 0;
+  OutputPathNode* path = nullptr;
+  Status s = doc_open_entry(st->document, st->current, &path);
+  if (failed(s)) return s;
+  AttributeItem persist[4] = {item_obj(attr::positional, st->document),
+                              item_stream(attr::positional, path->root->container_dir),
+                              item_obj(attr::positional, out->string_manager), item_of(attr::positional, 0)};
+  s = send(out->data, sel::persist, std::span<AttributeItem>(persist));
+  if (!failed(s)) st->bygroup_meta = item_int(persist[3]);
+  const Status c = doc_close_entry(st->document, &path);
+  return failed(s) ? s : c;
+}
+
+// The title lines pending, as the list item of make_output and make_note.
+void add_pending_titles(DocOdaState* st, std::vector<AttributeItem>* lines, std::vector<AttributeItem>* make) {
+  if (!st->titles_pending) return;
+  for (Object* title : st->pending_titles) lines->push_back(item_obj(attr::positional, title));
+  make->push_back(item_list(attr::template_titles, lines->data(), static_cast<uint16_t>(lines->size())));
+}
+
+// The current group's values, stored for the output about to be stored.
+Status take_bygroup(DocOdaState* st, std::vector<AttributeItem>* make) {
+  st->bygroup_number = 0;
+  if (!st->by_view.object) return 0;
+  Status s = send(st->by_view.object, sel::process_data);
+  if (failed(s) || st->bygroup_number <= 0) return s;
+  make->push_back(item_i32(attr::bygroup_buffers, st->bygroup_number));
+  make->push_back(item_i32(attr::bygroup_meta, st->bygroup_meta));
+  return 0;
+}
+
 // The output's directories and the output itself, before its rows arrive.
 Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
@@ -226,9 +282,10 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
   auto* out = static_cast<OutputInterface*>(items[0].v.ptr);
   Object* made = count > 1 && items[1].type == ty::object ? items[1].v.obj : nullptr;
   const std::string view = made ? std::string(made->cls->layout->class_name) : view_of(out);
-  if (upper_case(view) == "BY_VIEW") return 0;  // nothing is stored for a by-group output itself
-  auto* node = static_cast<OutputPathNode*>(out->path_node);
   DocOdaState* st = d->state;
+  // Nothing is stored for a by-group output itself.
+  if (upper_case(view) == "BY_VIEW") return reported(register_by_view(st, made, out));
+  auto* node = static_cast<OutputPathNode*>(out->path_node);
   // The session's TITLE and FOOTNOTE lines, recorded when they changed; the
   // output takes the document's current records.
   Status s = send(st->document, sel::make_system_titles, item_text(attr::positional, st->current));
@@ -236,16 +293,36 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
   if (failed(s)) return reported(s);
   std::vector<AttributeItem> make = {item_text(attr::positional, st->current), item_ptr(attr::positional, out)};
   std::vector<AttributeItem> lines;
-  if (st->titles_pending) {
-    for (Object* title : st->pending_titles) lines.push_back(item_obj(attr::positional, title));
-    make.push_back(item_list(attr::template_titles, lines.data(), static_cast<uint16_t>(lines.size())));
-  }
-  s = send(st->document, sel::make_output, std::span<AttributeItem>(make));
+  add_pending_titles(st, &lines, &make);
+  s = take_bygroup(st, &make);
+  if (!failed(s)) s = send(st->document, sel::make_output, std::span<AttributeItem>(make));
+  if (!failed(s) && out->output) st->open_outputs[out->output] = {st->current, out->second_notes.count};
   if (!failed(s)) {
     st->pending_titles.clear();
     st->titles_pending = false;
   }
   return reported(s);
+}
+
+// 428: footnotes the output gained while its rows came are stored with it.
+Status oda_end_output(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocOdaData* d = data(self, context);
+  if (!d->state || !d->state->document || count < 1 || !items[0].v.ptr) return 0;
+  const auto* out = static_cast<const OutputInterface*>(items[0].v.ptr);
+  DocOdaState* st = d->state;
+  const auto kept = st->open_outputs.find(out->output);
+  if (kept == st->open_outputs.end()) return 0;  // not stored here (a model's view, a by-group)
+  const auto [path, footnotes] = kept->second;
+  st->open_outputs.erase(kept);
+  const OutputNoteList& notes = out->second_notes;
+  if (notes.count <= footnotes || !notes.notes) return 0;
+  std::vector<AttributeItem> lines;
+  for (int16_t k = 0; k < notes.count; ++k) lines.push_back(item_obj(attr::positional, notes.notes[k]));
+  return reported(send(st->document, sel::make_context, item_text(attr::positional, path),
+                       item_obj(attr::string_manager, out->string_manager),
+                       item_list(attr::second_note_list, lines.data(), static_cast<uint16_t>(lines.size()))));
 }
 
 // 530: the output manager frees a level of the output path (null: the innermost).
@@ -276,6 +353,7 @@ Status oda_term(Object* self, ClassRecord* context, int32_t selector, int32_t co
   DocOdaData* d = data(self, context);
   if (d->state) {
     while (!d->state->made.empty()) end_innermost(d->state);
+    d->state->open_outputs.clear();
     d->state->pending_titles.clear();  // titles for an output that never came
     d->state->titles_pending = false;
   }
@@ -295,6 +373,7 @@ Status oda_delete(Object* self, ClassRecord* context, int32_t selector, int32_t,
   DocOdaData* d = data(self, context);
   Status s = 0;
   if (d->state) {
+    if (d->state->by_view.object) obj_ref_unlink(&d->state->by_view);
     s = release_document(d->state);
     delete d->state;
     d->state = nullptr;
@@ -304,18 +383,48 @@ Status oda_delete(Object* self, ClassRecord* context, int32_t selector, int32_t,
   return failed(s) ? s : parent;
 }
 
-// 292: title lines (item 1) wait for the next output; a note's own title
-// (358) is not stored yet.
+// A note (the first object of the list) at its own level (510): the
+// directories above it, then the note, with the titles pending and the
+// group's values.
+Status store_note(DocOdaData* d, Object* strings, Object* note, OutputPathNode* node, int32_t kind) {
+  DocOdaState* st = d->state;
+  if (node->name_length <= 0) return kUnnamedLevel;
+  Status s = send(st->document, sel::make_system_titles, item_text(attr::positional, st->current));
+  if (!failed(s) && node->parent) s = make_dirs(d, node->parent, 0, strings, true);
+  if (failed(s)) return s;
+  const std::string name(output_path_name(node), static_cast<size_t>(node->name_length));
+  const std::string path = child_path(st->current, name);
+  std::vector<AttributeItem> make = {item_text(attr::positional, path), item_obj(attr::positional, strings),
+                                     item_obj(attr::positional, note), item_i32(attr::number, -1),
+                                     item_i32(attr::note_kind, kind)};
+  std::vector<AttributeItem> lines;
+  add_pending_titles(st, &lines, &make);
+  s = take_bygroup(st, &make);
+  if (!failed(s)) s = send(st->document, sel::make_note, std::span<AttributeItem>(make));
+  if (failed(s)) return s;
+  st->pending_titles.clear();
+  st->titles_pending = false;
+  return 0;
+}
+
+// 292: title lines (item 1) wait for the next output or note; a note (358)
+// is stored at its level (510).
 Status oda_title(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                  Callable*) {
   TraceGuard trace(self, context, selector);
   DocOdaData* d = data(self, context);
   Items in(count, items);
-  if (!d->state || !d->state->document || count < 2 || in.flag(attr::note_object)) return 0;
+  if (!d->state || !d->state->document || count < 2) return 0;
   const AttributeItem& list = items[1];
   if (list.type != kObjectArray) return 0;
   const auto* titles = static_cast<Object* const*>(list.p.ptr);
   DocOdaState* st = d->state;
+  if (in.flag(attr::note_object)) {
+    auto* node = static_cast<OutputPathNode*>(in.ptr(attr::parent_node));
+    if (!node || !titles || list.v.counted.len < 1 || !titles[0]) return 0;
+    Object* strings = items[0].type == ty::object ? items[0].v.obj : nullptr;
+    return reported(store_note(d, strings, titles[0], node, in.flag(attr::note_kind) ? 1 : 0));
+  }
   st->pending_titles.assign(titles, titles ? titles + list.v.counted.len : titles);
   st->titles_pending = true;
   return 0;
@@ -331,6 +440,16 @@ Status oda_page(Object* self, ClassRecord* context, int32_t selector, int32_t co
   return reported(send(d->state->document, sel::make_page, all));
 }
 
+// 781: the copy number of the current group's stored values (0: none).
+Status oda_process_bygroup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                           Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocOdaData* d = data(self, context);
+  if (count < 1) return st::bad_item;
+  if (d->state) d->state->bygroup_number = item_int(items[0]);
+  return 0;
+}
+
 // Requests the adapter takes without storing anything yet.
 Status oda_accept(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
 
@@ -344,17 +463,29 @@ Status oda_attribute(Object* self, ClassRecord* context, int32_t, int32_t, Attri
   return 0;
 }
 
+// 2399: the current directory, as a path from the document's root; the views
+// store beside the output it names.
+Status oda_directory(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem* items, Callable*) {
+  DocOdaData* d = data(self, context);
+  AttributeItem& it = items[0];
+  it = item_text(it.id, d->state ? std::string_view(d->state->current) : std::string_view("\\"));
+  it.status = 0;
+  return 0;
+}
+
 constexpr AttributeDeclaration kAttributes[] = {
     {attr::document_manager, -1, attraccess::read_only, ty::object, 0, 0, 0},
+    {attr::document_directory, -1, attraccess::read_only, ty::text, 0, 0, 0},
 };
 
 constexpr Method kMethods[] = {
     {sel::title, oda_title, Bind::instance},
     {sel::page, oda_page, Bind::instance},
     {sel::setup, oda_setup, Bind::instance},
-    {sel::end_output, oda_accept, Bind::instance},
+    {sel::end_output, oda_end_output, Bind::instance},
     {sel::presentation, oda_presentation, Bind::instance},
     {sel::dirf, oda_end_dir, Bind::instance},
+    {sel::process_bygroup, oda_process_bygroup, Bind::instance},
     {sel::init, oda_accept, Bind::instance},
     {sel::term, oda_term, Bind::instance},
     {sel::end_run, oda_accept, Bind::instance},
@@ -367,6 +498,7 @@ constexpr Method kMethods[] = {
     {sel::lockit, oda_accept, Bind::instance},
     {sel::unlock, oda_accept, Bind::instance},
     {attr::document_manager, oda_attribute, Bind::accessor},
+    {attr::document_directory, oda_directory, Bind::accessor},
 };
 const char* const kModules[] = {"QUVDOC  "};
 }  // namespace

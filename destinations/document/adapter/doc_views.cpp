@@ -18,8 +18,5 @@ Status plain_view(ClassRequest* request, const char* name) {
 }
 }  // namespace
 
-Status doctblv(ClassRequest* request) { return plain_view(request, "TABLE_VIEW"); }
 Status doctrev(ClassRequest* request) { return plain_view(request, "TREE_VIEW"); }
-Status docbyv(ClassRequest* request) { return plain_view(request, "BY_VIEW"); }
-Status docbatv(ClassRequest* request) { return plain_view(request, "BATCH_VIEW"); }
 Status docgrsv(ClassRequest* request) { return plain_view(request, "GRSEG_VIEW"); }

@@ -46,6 +46,11 @@ struct HelperData {
 
 HelperData* helper_data(Object* self, ClassRecord* context);
 
+// A system item (the short header, entry_type 0x100) made anew under the
+// parent; a `number` of -1 lets the store choose the copy and answers it, null
+// makes an un-numbered item.
+Status make_system_item(IsHandle parent, IsHandle* handle, const char* name, int32_t* number, int32_t kind);
+
 // One column's value of a row appended to "_buffers_" by its type (writer).
 Status write_value(IsHandle member, StringTable* table, const ColumnRecord* c, const uint8_t* row);
 // Where a reader takes its values from: the member in memory or its handle.

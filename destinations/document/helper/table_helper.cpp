@@ -55,17 +55,6 @@ Status read_columns(Object* data, int32_t* row_length, int32_t* count, ColumnRec
   return s;
 }
 
-Status make_item(IsHandle parent, IsHandle* handle, const char* name, int32_t kind) {
-  uint8_t header[kDocEntryHeaderSize] = {};
-  doc_entry_ext h{};
-  h.type_flags = 0x100;  // a system item: the short header, entry_type 0x100
-  encode_doc_entry_ext(h, header);
-  OpenRecord record{};
-  record.info = header;
-  record.info_length = kDocEntryShortHeaderSize;
-  return xysopen(parent, handle, name, int32_t(std::strlen(name)), nullptr, kind, is_access::write_new, &record);
-}
-
 StringHandle text_handle(Object* strings, const char* text) {
   return strings ? yolv::yolstxt(strings, text, int32_t(std::strlen(text))) : nullptr;
 }
@@ -134,9 +123,9 @@ Status th_begin(Object* self, ClassRecord* context, int32_t, int32_t count, Attr
   d->rows = 0;
   h->end_code = 0;
   Status s = read_columns(h->data, &d->row_length, &h->column_count, &h->columns);
-  if (!failed(s)) s = make_item(stream_of(items[2]), &h->data_dir, kData, is_kind::directory);
+  if (!failed(s)) s = make_system_item(stream_of(items[2]), &h->data_dir, kData, nullptr, is_kind::directory);
   h->own_data_dir = !failed(s);
-  if (!failed(s)) s = make_item(h->data_dir, &h->buffers, kBuffers, is_kind::member);
+  if (!failed(s)) s = make_system_item(h->data_dir, &h->buffers, kBuffers, nullptr, is_kind::member);
   if (!failed(s)) s = xyswrit(h->buffers, "l", kRecordVersion);
   if (!failed(s)) h->where = item_path(h->data_dir);
   if (!failed(s)) s = plan_columns(*h);
@@ -198,7 +187,7 @@ Status th_end(Object* self, ClassRecord* context, int32_t, int32_t, AttributeIte
   HelperData* d = helper_data(self, context);
   if (!h || !h->buffers) return 0;
   IsHandle info = 0;
-  Status s = make_item(h->data_dir, &info, kInfo, is_kind::member);
+  Status s = make_system_item(h->data_dir, &info, kInfo, nullptr, is_kind::member);
   if (!failed(s)) s = xyswrit(info, "lLi", kRecordVersion, static_cast<int64_t>(d->rows), h->end_code ? h->end_code : 1);
   Status i = info ? xysclos(info, 0) : 0;
   Status c = close_writer(*h);
@@ -408,6 +397,17 @@ constexpr Method kMethods[] = {
 };
 const char* const kModules[] = {"QUVDOC  "};
 }  // namespace
+
+Status make_system_item(IsHandle parent, IsHandle* handle, const char* name, int32_t* number, int32_t kind) {
+  uint8_t header[kDocEntryHeaderSize] = {};
+  doc_entry_ext h{};
+  h.type_flags = 0x100;  // a system item: the short header, entry_type 0x100
+  encode_doc_entry_ext(h, header);
+  OpenRecord record{};
+  record.info = header;
+  record.info_length = kDocEntryShortHeaderSize;
+  return xysopen(parent, handle, name, int32_t(std::strlen(name)), number, kind, is_access::write_new, &record);
+}
 
 HelperData* helper_data(Object* self, ClassRecord* context) { return data_of<HelperData>(self, context); }
 

@@ -29,7 +29,9 @@ TEST_F(QuvdocEntry, RequestNamesTable) {
       {"document", "report_view", nullptr},
       {"document", "doc_iterator", nullptr},
       {"yol", "table_helper", "YOL.TABLE_HELPER"},
-      {"document", "statgraphview", nullptr},
+      {"document", "statgraphview", "DOCUMENT.GRAPH_VIEW"},
+      {"document", "GRAPH_VIEW", "DOCUMENT.GRAPH_VIEW"},
+      {"document", "batch_view", "DOCUMENT.BATCH_VIEW"},
       {"document", "unknown", nullptr},
   };
   for (const Case& c : cases) {
@@ -52,10 +54,22 @@ TEST_F(QuvdocEntry, RequestNamesTable) {
   EXPECT_EQ(quvdoc(0, nullptr), 0);
 }
 
+// The document destination's views are its own, not the root views every
+// other package falls back to (the root table view would store no rows).
 TEST_F(QuvdocEntry, TheCatalogRoutesTheDocumentStoreClassesHere) {
-  for (auto [package, cls] : {std::pair{"yol", "document"}, {"yol", "doc_manager"}, {"document", "document"}}) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"yol.document", "YOL.DOCUMENT"},          {"yol.doc_manager", "YOL.DOC_MANAGER"},
+      {"document.document", "YOL.DOCUMENT"},     {"document.table_view", "DOCUMENT.TABLE_VIEW"},
+      {"document.tree_view", "DOCUMENT.TREE_VIEW"}, {"document.by_view", "DOCUMENT.BY_VIEW"},
+      {"document.batch_view", "DOCUMENT.BATCH_VIEW"}, {"document.grseg_view", "DOCUMENT.GRSEG_VIEW"},
+      {"document.StatGraphView", "DOCUMENT.GRAPH_VIEW"},
+  };
+  for (auto [name, built] : cases) {
+    const std::string_view full(name);
+    const size_t dot = full.find('.');
     ClassRecord* found = nullptr;
-    EXPECT_EQ(host_find_class(package, cls, &found), 0) << package << "." << cls;
+    ASSERT_EQ(host_find_class(full.substr(0, dot), full.substr(dot + 1), &found), 0) << name;
+    EXPECT_EQ(found->layout->name, std::string(built)) << name;
   }
 }
 

@@ -183,7 +183,7 @@ Status do_titles(Object* self, ManagerData* d, Object** array, int32_t count, bo
   one.p.ptr = array;
   AttributeItem items[] = {item_obj(0, d->string_manager),   one,
                            item_i32(attr::note_line, line),  item_flag(attr::note_object, 1),
-                           item_flag(attr::title_object, is_title ? 1 : 0), item_ptr(attr::parent_node, parent)};
+                           item_flag(attr::title_object, is_title ? 1 : 0), item_ptr(attr::parent_node, path)};
   s = yolsm(server, sel::title, 6, items, path);
   pool_free(self->pool, path);
   d->titles_sent = 1;

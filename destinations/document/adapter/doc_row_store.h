@@ -1,0 +1,38 @@
+// The rows of a stored output, written as they are delivered: the table,
+// batch and graph views of the document destination each keep one. It opens
+// the output's entry (the directory its adapter made current) and, from the
+// entry's key 0, the pooled directory the stored output object lives in; a
+// table helper writes the rows there, beside the object.
+#pragma once
+#include <string>
+
+#include "host/classes.h"
+#include "host/itemstore.h"
+#include "yol/include/output_paths.h"
+
+struct ViewData;
+
+struct DocRowStore {
+  Object* helper;        // the table helper writing the rows
+  Object* document;      // the adapter's document, holding `path` open
+  OutputPathNode* path;  // the output's entry, opened for writing
+  IsHandle pooled;       // the output's pooled directory
+};
+
+// The document and current directory of a view's adapter (2620, 2399).
+Status doc_adapter_place(Object* adapter, Object** document, std::string* directory);
+// Opens the directory (an output's entry) for writing; the path's first node
+// holds the store open (root->container_dir) until doc_close_entry.
+Status doc_open_entry(Object* document, const std::string& directory, OutputPathNode** path);
+Status doc_close_entry(Object* document, OutputPathNode** path);
+
+// Asks the view's adapter for its document and current directory and begins
+// the rows there (the view's own preparation has run).
+Status doc_rows_begin(DocRowStore* rows, Object* self, const ViewData& view);
+// One delivery, passed to the helper as it came.
+Status doc_rows_put(DocRowStore* rows, int32_t count, AttributeItem* items);
+// The helper ends its table (its row count is written then); the directories
+// close after it, also when it failed, so that what was stored stays readable.
+Status doc_rows_end(DocRowStore* rows);
+// A view's delete: its rows end, then its parent's delete runs.
+Status doc_rows_delete(Object* self, ClassRecord* context, int32_t selector, DocRowStore* rows);

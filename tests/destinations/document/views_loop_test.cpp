@@ -1,0 +1,141 @@
+// The document destination's table view through the failure loop: a table
+// output of two rows stored by the adapter, with each pool allocation, then
+// each item-store write, failing; a failure is reported and the output's data
+// object and view go all the same.
+#include <cstring>
+
+#include "destinations/document/quvdoc.h"
+#include "host/pools.h"
+#include "output_double.h"
+#include "support/class_builder.h"
+#include "support/failure_loop.h"
+#include "support/session_env.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/data_records.h"
+#include "yol/include/output_interface.h"
+#include "yol/include/output_paths.h"
+#include "yol/include/string_services.h"
+#include "yol/include/yol_services.h"
+
+namespace {
+using testing_support::FailureCase;
+using testing_support::object_life;
+
+Status server_connect(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count > 1) items[1].v.i64 = 3;
+  return 0;
+}
+Status server_event(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
+
+// The real string store, the document module and a server double the adapter
+// connects to.
+struct Env : testing_support::SessionEnv {
+  Env() {
+    host_register_module("quvdoc", quvdoc);
+    document_test::add_output_class();
+    Object* manager = nullptr;
+    EXPECT_EQ(yolv::docgdm(&manager), 0);  // the session's, made once: not the operation's
+    AttributeItem held[] = {item_ptr(attr::positional, nullptr), item_text(attr::positional, "\\held")};
+    EXPECT_EQ(send(manager, sel::parse_path, std::span<AttributeItem>(held)), 0);
+    testing_support::add_test_class({"TDOC", "SERVER", "YOL.YOL", static_cast<int32_t>(sizeof(YolData)),
+                                     {{sel::connect_oda, server_connect},
+                                      {sel::disconnect_oda, nullptr},
+                                      {sel::event, server_event}},
+                                     {}});
+    SessionControlBlock* block = yoltini(nullptr);
+    EXPECT_NE(block, nullptr);
+    EXPECT_EQ(host_new_inst("tdoc", "server", &server, nullptr), 0);
+    TaskControlBlock* task = yolilcb(session->context, tcbkind::procedure);
+    strings = task ? task->string_manager : nullptr;
+    view = yolstxt(strings, "TABLE_VIEW", 10);
+    n_name = yolstxt(strings, "n", 1);
+    if (!block) return;
+    real = block->server.object;
+    block->server.object = server;
+  }
+  ~Env() {
+    if (SessionControlBlock* block = yoltini(nullptr)) block->server.object = real;
+    if (server) host_delete(server);
+  }
+  Object* server = nullptr;
+  Object* real = nullptr;
+  Object* strings = nullptr;
+  StringHandle view = nullptr;
+  StringHandle n_name = nullptr;
+  int32_t n = 0;
+};
+
+Status table(Env& e, Object** out) {
+  Status s = host_new_inst("yol", "data", out, nullptr);
+  if (failed(s)) return s;
+  AttributeItem name = item_of(attr::name, ty::handle);
+  name.v.ptr = e.n_name;
+  s = send(*out, sel::new_col, name, item_i32(attr::value_type, coltype::i32), item_ptr(attr::source, &e.n));
+  if (!failed(s)) s = send(*out, sel::odo_init);
+  if (failed(s)) host_delete(*out);
+  return s;
+}
+
+// "P\T": the procedure's level and the output's own.
+Status path(Pool* pool, OutputPathNode** node) {
+  OutputPathNode* procedure = nullptr;
+  Status s = yoladdp(&procedure, pool, 0, "P", 1, 0, nullptr, 0, 0, 0);
+  if (failed(s)) return s;
+  procedure->level_id = 1;
+  *node = procedure;
+  s = yoladdp(node, pool, 0, "T", 1, 0, nullptr, 0, 0, pathflag::leaf);
+  if (!failed(s)) (*node)->level_id = 2;
+  return s;
+}
+
+// Two rows put and the data ended; the output's end ends its view. The data
+// object ends itself at a term its readers took; one that could not deliver
+// its rows is deleted here.
+Status deliver(Env& e, Object* adapter, OutputInterface& out) {
+  Status s = send(adapter, sel::add_output, item_ptr(0, &out));
+  ObjectRef data{};
+  obj_ref_link(&data, out.data);
+  for (int32_t v : {7, -1}) {
+    e.n = v;
+    if (!failed(s)) s = send(out.data, sel::put);
+  }
+  if (!failed(s)) s = send(out.data, sel::term);
+  const Status ended = send(out.output, sel::deleting, item_i32(0, -1), item_ptr(attr::output_interface, &out));
+  if (Object* left = data.object) {
+    obj_ref_unlink(&data);
+    host_delete(left);
+  }
+  return failed(s) ? s : ended;
+}
+
+Status store_table(Env& e, Object* adapter) {
+  AttributeItem options[] = {item_ptr(attr::positional, nullptr), item_text(attr::library, "WORK"),
+                             item_text(attr::member, "LoopViews"), item_i32(attr::access, 2)};
+  Status s = send(adapter, sel::set_attrs, item_text(attr::adapter_family, "DOCUMENT"));
+  if (!failed(s)) s = send(adapter, sel::presentation, std::span<AttributeItem>(options));
+  if (failed(s)) return s;
+  Pool* pool = wmrpc(0, 1024, 0, nullptr);
+  if (!pool) return st::out_of_memory;
+  OutputInterface out{};
+  out.string_manager = e.strings;
+  out.view_name = e.view;
+  out.scope_count = -1;
+  const AttributeItem in_pool = item_ptr(attr::pool, pool);
+  OutputPathNode* node = nullptr;
+  s = path(pool, &node);
+  out.path_node = node;
+  if (!failed(s)) s = host_new_inst("tdoc", "output", &out.output, &in_pool);
+  if (!failed(s)) s = table(e, &out.data);
+  if (!failed(s)) s = deliver(e, adapter, out);
+  if (out.output) host_delete(out.output);
+  xmpoold(pool);
+  return s;
+}
+
+const FailureCase<Env> kCases[] = {
+    {"DOCUMENT.TABLE_VIEW",
+     [](Env& e) { return object_life("document", "oda", {}, [&e](Object* a) { return store_table(e, a); }); },
+     nullptr, nullptr, true, true},
+};
+YOL_FAILURE_LOOP(DocumentViewsLoop, Env, kCases);
+}  // namespace
