@@ -19,6 +19,7 @@
 #include "destinations/document/quvdoc.h"
 #include "host/log.h"
 #include "host/methods.h"
+#include "host/task_hold.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -216,33 +217,35 @@ constexpr AttributeDeclaration kAttributes[] = {
     {attr::item_store, -1, attraccess::read_only, ty::i64, 0, 0, 0},
 };
 
+// Every method holds the caller's task while it runs: a deletion or poll the
+// host asks for meanwhile waits for the outermost method to return.
 constexpr Method kMethods[] = {
-    {sel::new_, doc_new, Bind::class_method},
-    {sel::delete_, doc_delete, Bind::instance},
-    {sel::open, doc_open, Bind::instance},
-    {sel::close, doc_close, Bind::instance},
-    {sel::make_dir, doc_make_dir, Bind::instance},
-    {sel::open_dir, doc_open_dir, Bind::instance},
-    {sel::close_dir, doc_close_dir, Bind::instance},
-    {sel::make_page, doc_make_page, Bind::instance},
-    {sel::make_output, doc_make_output, Bind::instance},
-    {sel::make_note, doc_make_note, Bind::instance},
-    {sel::make_titles, doc_make_titles, Bind::instance},
-    {sel::make_label, doc_make_label, Bind::instance},
-    {sel::make_system_titles, doc_make_system_titles, Bind::instance},
-    {sel::make_context, doc_make_context, Bind::instance},
-    {sel::restore_context_of, doc_restore_context, Bind::instance},
-    {sel::restore_output, doc_restore_output, Bind::instance},
-    {sel::restore_note, doc_restore_note, Bind::instance},
-    {sel::properties, doc_properties, Bind::instance},
-    {sel::new_iter, doc_new_iter, Bind::instance},
-    {sel::dump, doc_dump, Bind::instance},
-    {sel::replay, doc_ins_replay, Bind::instance},
-    {sel::add_path, doc_path, Bind::instance},
-    {sel::remove_path, doc_path, Bind::instance},
-    {sel::parse_path, doc_path, Bind::instance},
-    {sel::free_path, doc_path, Bind::instance},
-    {sel::dup_path, doc_path, Bind::instance},
+    {sel::new_, held<doc_new>, Bind::class_method},
+    {sel::delete_, held<doc_delete>, Bind::instance},
+    {sel::open, held<doc_open>, Bind::instance},
+    {sel::close, held<doc_close>, Bind::instance},
+    {sel::make_dir, held<doc_make_dir>, Bind::instance},
+    {sel::open_dir, held<doc_open_dir>, Bind::instance},
+    {sel::close_dir, held<doc_close_dir>, Bind::instance},
+    {sel::make_page, held<doc_make_page>, Bind::instance},
+    {sel::make_output, held<doc_make_output>, Bind::instance},
+    {sel::make_note, held<doc_make_note>, Bind::instance},
+    {sel::make_titles, held<doc_make_titles>, Bind::instance},
+    {sel::make_label, held<doc_make_label>, Bind::instance},
+    {sel::make_system_titles, held<doc_make_system_titles>, Bind::instance},
+    {sel::make_context, held<doc_make_context>, Bind::instance},
+    {sel::restore_context_of, held<doc_restore_context>, Bind::instance},
+    {sel::restore_output, held<doc_restore_output>, Bind::instance},
+    {sel::restore_note, held<doc_restore_note>, Bind::instance},
+    {sel::properties, held<doc_properties>, Bind::instance},
+    {sel::new_iter, held<doc_new_iter>, Bind::instance},
+    {sel::dump, held<doc_dump>, Bind::instance},
+    {sel::replay, held<doc_ins_replay>, Bind::instance},
+    {sel::add_path, held<doc_path>, Bind::instance},
+    {sel::remove_path, held<doc_path>, Bind::instance},
+    {sel::parse_path, held<doc_path>, Bind::instance},
+    {sel::free_path, held<doc_path>, Bind::instance},
+    {sel::dup_path, held<doc_path>, Bind::instance},
 };
 constexpr auto kTable = with_accessors(kMethods, kAttributes, doc_setget);
 const char* const kModules[] = {"QUVDOC  "};

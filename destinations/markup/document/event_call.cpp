@@ -226,6 +226,7 @@ Status run_lists(EventCallHost& host, EventCallState& state, Object* event, std:
   run.resolver_data = c.resolver_data;
   run.item_count = count;
   run.items = items;
+  run.extra = &c.extra;
   Status s = host.run(run);
   if (failed(s) || !c.empty) return s;
   run.finish = true;

@@ -61,6 +61,7 @@ struct EventRun {
   void* resolver_data = nullptr;
   int32_t item_count = 0;
   AttributeItem* items = nullptr;
+  const std::vector<AttributeItem>* extra = nullptr;  // the style items the call gives its environment
 };
 
 class EventCallHost {

@@ -6,6 +6,8 @@
 
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/interpreter/run_statements.h"
+#include "host/associative_array.h"
+#include "host/letter_case.h"
 #include "host/methods.h"
 
 MarkupTagsetDocument::MarkupTagsetDocument(Object* document) : doc_(document), d_(markup_doc(document)) {}
@@ -35,10 +37,15 @@ Status MarkupTagsetDocument::switch_stream(Object* stream) {
 // or its open section, or its file.
 Object* MarkupTagsetDocument::current_output() { return doc_; }
 
-Status MarkupTagsetDocument::env_start_level(std::string_view style, bool style_flag) {
+// The caller's style items go with the level's style, as they go with the
+// environment of the event the caller named.
+Status MarkupTagsetDocument::env_start_level(std::string_view style, bool style_flag,
+                                             std::span<const AttributeItem> extra) {
+  std::vector<AttributeItem> more(extra.begin(), extra.end());
   AttributeItem call[] = {item_text(attr::style, style), item_bits(attr::text_align, ty::byte, 'C', 0),
-                          item_i32(attr::element_kind, sel::event_out), item_flag(attr::raw, style_flag ? 1 : 0)};
-  return send(doc_, sel::env_start, std::span(call));
+                          item_i32(attr::element_kind, sel::event_out), item_flag(attr::raw, style_flag ? 1 : 0),
+                          item_list(kContinueList, more.data(), static_cast<uint16_t>(more.size()))};
+  return send(doc_, sel::env_start, std::span(call, more.empty() ? 4 : 5));
 }
 
 Status MarkupTagsetDocument::env_end() { return send(doc_, sel::env_end, item_i32(attr::element_kind, 4)); }
@@ -64,6 +71,41 @@ const AttributeItem* MarkupTagsetDocument::style_items() { return d_->record; }
 
 std::set<std::string>& MarkupTagsetDocument::blocked() { return d_->calls->blocked; }
 
+namespace {
+// An option's value as the tagset reads it: a text, or a number.
+MemoryEntry option_entry(const AttributeItem& value) {
+  if (value.type == ty::text) return {tval::text, 0, std::string(value.text_view())};
+  if (value.type == ty::dbl) return {tval::number, value.v.d, {}};
+  return {tval::number, static_cast<double>(item_int(value)), {}};
+}
+
+bool same_entry(const MemoryEntry& a, const MemoryEntry& b) {
+  return a.type == b.type && (a.type == tval::text ? a.text == b.text : a.number == b.number);
+}
+}  // namespace
+
+// The document's options dictionary (the statement's OPTIONS) is what the
+// tagset reads as $options: an option is put into the interpreter's
+// dictionary of that name when it is new or the document's value changed
+// since it was last put. What a tagset set itself stays until then; a tagset
+// that made $options a plain value or a list keeps it.
+void markup_take_options(Object* options, TagsetState& state) {
+  const int32_t n = options ? assoc_array_count(options) : 0;
+  if (n == 0) return;
+  const MemoryValue* held = state.memory.find("options");
+  if (held && (!held->collection || !held->collection->dictionary)) return;
+  for (int32_t i = 0; i < n; ++i) {
+    AttributeItem key{}, value{};
+    if (!assoc_array_entry(options, i, &key, &value) || key.type != ty::text) continue;
+    MemoryEntry entry = option_entry(value);
+    std::string name = lower_case(key.text_view());
+    auto seen = state.options_taken.find(name);
+    if (seen != state.options_taken.end() && same_entry(seen->second, entry)) continue;
+    state.memory.collection("options", true, true)->entries[name] = entry;
+    state.options_taken[std::move(name)] = std::move(entry);
+  }
+}
+
 Status markup_run_statements(Object* document, const EventRun& run) {
   MarkupDocData* d = markup_doc(document);
   if (!d->calls) return 0;
@@ -72,6 +114,7 @@ Status markup_run_statements(Object* document, const EventRun& run) {
   state.indent = d->indentation;
   state.indent_step = d->indent_step;
   state.started = d->started;
+  markup_take_options(d->options, state);
   MarkupTagsetDocument tagset_document(document);
   const Status s = run_tagset_statements(tagset_document, state, run);
   d->indentation = state.indent;

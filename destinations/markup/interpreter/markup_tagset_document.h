@@ -6,8 +6,13 @@
 // document's own fields; the interpreter works on a copy for one run.
 #pragma once
 #include "destinations/markup/interpreter/tagset_document.h"
+#include "destinations/markup/interpreter/tagset_state.h"
 
 struct MarkupDocData;
+
+// Puts the document's options (a dictionary of texts by name) into the
+// interpreter's $options dictionary: those new or changed since last put.
+void markup_take_options(Object* options, TagsetState& state);
 
 class MarkupTagsetDocument : public TagsetDocument {
  public:
@@ -17,7 +22,7 @@ class MarkupTagsetDocument : public TagsetDocument {
   Status flush_buf() override;
   Status switch_stream(Object* stream) override;
   Object* current_output() override;
-  Status env_start_level(std::string_view style, bool style_flag) override;
+  Status env_start_level(std::string_view style, bool style_flag, std::span<const AttributeItem> extra) override;
   Status env_end() override;
   Status trigger_elsewhere(int32_t file, Object* event, std::string_view anchor, int32_t count, AttributeItem* items,
                            bool* handled) override;

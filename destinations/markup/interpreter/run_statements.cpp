@@ -13,6 +13,7 @@ Status run_tagset_statements(TagsetDocument& document, TagsetState& state, const
   call.resolver_data = run.resolver_data;
   call.item_count = run.item_count;
   call.items = run.items;
+  if (run.extra) call.extra = *run.extra;
   TagsetInterpreter interpreter(document, state, call);
   return interpreter.run(run.finish);
 }

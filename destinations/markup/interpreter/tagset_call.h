@@ -1,9 +1,10 @@
 // One run of an event's statements: the event, the name it runs under, its
 // variables, the current style item array and the call's dynamic-variable
 // sources, and the caller's items (which a `trigger` of another file's event
-// hands on).
+// hands on), and the style items the call gives its environment.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "host/attribute.h"
@@ -27,4 +28,5 @@ struct TagsetCall {
   void* resolver_data = nullptr;
   int32_t item_count = 0;
   AttributeItem* items = nullptr;
+  std::span<const AttributeItem> extra;  // the call's style items, for a triggered level's environment
 };

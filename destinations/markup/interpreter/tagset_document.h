@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,9 @@ class TagsetDocument {
   virtual Status switch_stream(Object* stream) = 0;
   // The current output as a stream object (the target of a stream's copy).
   virtual Object* current_output() = 0;
-  // The environment of a triggered event's style, and its end.
-  virtual Status env_start_level(std::string_view style, bool style_flag) = 0;
+  // The environment of a triggered event's style, with the caller's style
+  // items (`extra`, as the called event's own environment gets them), and its end.
+  virtual Status env_start_level(std::string_view style, bool style_flag, std::span<const AttributeItem> extra) = 0;
   virtual Status env_end() = 0;
   // Runs `event` on the document of file `file` with the anchor and the
   // caller's items; *handled false when there is no such document.

@@ -258,7 +258,8 @@ Status TagsetInterpreter::open_level(EventCommand* opener, int32_t phase) {
   Level level{first, opener, phase, false, false};
   if (opener->target_style) {
     if (Status s = write_pieces(); failed(s)) return s;
-    if (Status s = doc_.env_start_level(refs_.text_of(opener->target_style), opener->target_style_flag != 0);
+    if (Status s =
+            doc_.env_start_level(refs_.text_of(opener->target_style), opener->target_style_flag != 0, call_.extra);
         failed(s))
       return s;
     level.environment = true;

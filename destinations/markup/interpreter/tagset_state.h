@@ -18,4 +18,7 @@ struct TagsetState {
   int32_t indent_step = 0;  // the tagset's INDENT=
   int32_t started = 1;      // 1: the next text begins a line
   int32_t evaluations = 0;  // host expressions since the last reset
+  // The document's options as they were last put into $options, by
+  // lower-case name: an option is put again only when the document's changes.
+  std::map<std::string, MemoryEntry> options_taken;
 };

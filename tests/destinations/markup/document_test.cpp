@@ -354,6 +354,28 @@ TEST_F(MarkupDocumentStatements, AStreamSetInTheMiddleOfALineTakesOnlyItsOwnText
   EXPECT_EQ(run_and_read("s.xml", {{item_text(0, "e")}}), "a\nb|x\ncin t\n");
 }
 
+// The statement's OPTIONS, kept in the document's options dictionary, are
+// what a tagset reads as $options, as they stand at each event; what the
+// tagset set itself stands until the document's option changes.
+TEST_F(MarkupDocumentStatements, TheDocumentsOptionsAreTheTagsetsOptions) {
+  ASSERT_NE(compile("tagsets.t", "OUTPUT_TYPE='xml';"
+                                 "DEFINE EVENT e; PUT '[' $options['Doc'] ']' NL; END;"
+                                 "DEFINE EVENT own; SET $options['doc'] 'own'; END;"),
+            nullptr);
+  Object* doc = document("t", "o.xml");
+  ASSERT_NE(doc, nullptr) << log_;
+  Object* options = markup_doc(doc)->options;
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(send(options, sel::add, item_text(0, "DOC"), item_text(0, "help")), 0);
+  EXPECT_EQ(event(doc, {item_text(0, "e")}), 0) << log_;
+  EXPECT_EQ(event(doc, {item_text(0, "own")}), 0) << log_;
+  EXPECT_EQ(event(doc, {item_text(0, "e")}), 0) << log_;
+  EXPECT_EQ(send(options, sel::add, item_text(0, "DOC"), item_text(0, "quiet")), 0);
+  EXPECT_EQ(event(doc, {item_text(0, "e")}), 0) << log_;
+  EXPECT_EQ(host_delete(doc), 0) << log_;
+  EXPECT_EQ(file("o.xml"), "[help]\n[own]\n[quiet]\n");
+}
+
 // A stream doubled in a loop stops at the run budget in a real document too,
 // with its message, and the document is marked failed. (A stream put into
 // itself is read before it is written: alternating the two on one stream

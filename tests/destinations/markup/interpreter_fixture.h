@@ -108,8 +108,8 @@ class TestDocument : public EventCallHost, public TagsetDocument {
     return 0;
   }
   Object* current_output() override { return current_; }
-  Status env_start_level(std::string_view style, bool) override {
-    log.push_back("level " + std::string(style));
+  Status env_start_level(std::string_view style, bool, std::span<const AttributeItem> extra) override {
+    log.push_back("level " + std::string(style) + (extra.empty() ? "" : " +" + std::to_string(extra.size())));
     return 0;
   }
   Status trigger_elsewhere(int32_t file, Object* event, std::string_view anchor, int32_t count, AttributeItem* items,

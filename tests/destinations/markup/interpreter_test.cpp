@@ -100,6 +100,23 @@ TEST_F(Interpreter, TriggersAndBlocks) {
   EXPECT_EQ(blocked->text(), "");
 }
 
+// A triggered event with a style opens its environment with the style items
+// of the call, as the called event's own environment gets them.
+TEST_F(Interpreter, ATriggeredLevelsEnvironmentGetsTheCallersStyleItems) {
+  auto doc = document("DEFINE EVENT t; STYLE=Header; PUT 't'; END; DEFINE EVENT e; TRIGGER t; END;");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->send_event("e"), 0);
+  EXPECT_EQ(doc->send_event("e", {item_text(attr::url, "u.html"), item_text(attr::event_target, "_top")}), 0);
+  const std::vector<std::string> levels = [&] {
+    std::vector<std::string> out;
+    for (const std::string& line : doc->log)
+      if (line.starts_with("level ")) out.push_back(line);
+    return out;
+  }();
+  EXPECT_EQ(levels, (std::vector<std::string>{"level Header", "level Header +2"}));
+  EXPECT_EQ(doc->text(), "tt");
+}
+
 TEST_F(Interpreter, IndentationAndLines) {
   run_cases(
       {
