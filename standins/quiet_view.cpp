@@ -19,10 +19,10 @@ constexpr Method kMethods[] = {
 const char* const kModules[] = {"STANDINS"};
 }  // namespace
 
-Status quiet_view_setup(ClassRequest* request, const char* name) {
+Status quiet_view_setup(ClassRequest* request, const char* name, const char* package) {
   ClassRecord* parent = nullptr;
   Status s = host_find_class("yol", "view", &parent);
   if (failed(s)) return s;
   if (!parent) return st::class_not_found;
-  return setup_class(request, {"GENDOC", name, "YOL.VIEW", kModules, {}, parent->layout->instance_size, 3}, kMethods);
+  return setup_class(request, {package, name, "YOL.VIEW", kModules, {}, parent->layout->instance_size, 3}, kMethods);
 }
