@@ -36,7 +36,6 @@ namespace {
 constexpr int64_t kViewFlags = 3;
 }  // namespace
 
-Status psotbl(ClassRequest* request) { return printer_thin_class(request, "TABLE", "gendoc", "TABLE"); }
 Status psotrow(ClassRequest* request) { return printer_thin_class(request, "ROW", "gendoc", "TROW"); }
 
 Status psofont(ClassRequest* request) { return printer_thin_class(request, "FONT", "gendoc", "FONT"); }

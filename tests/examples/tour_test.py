@@ -7,6 +7,9 @@ each data table but the fact tables a heading row above its data (the labels
 of the data columns, or their names); the listing's later lines go to the procedure
 output. The same report in tour.rtf: where LibreOffice is installed, its PDF
 shows the titles, the footnote, the listing's lines and the tables' values.
+And printed, in tour.pdf: qpdf checks it, and on every page pdftotext finds
+the titles and the footnote; the tables' heads and values, the listing's
+lines and the notes come in the order the tour sent them.
 Called as: tour_test.py YOL TOUR WORK"""
 import os
 import shutil
@@ -109,6 +112,7 @@ def main():
         if parser.headings != EXPECTED_HEADINGS:
             problems.append(f"heading rows {parser.headings}, expected {EXPECTED_HEADINGS}")
     problems += rtf_problems(work)
+    problems += pdf_problems(work)
     for p in problems:
         print(p)
     return 1 if problems else 0
@@ -121,13 +125,50 @@ def rtf_problems(work):
     if not (shutil.which("soffice") and shutil.which("pdftotext")):
         return []
     profile = os.path.join(work, "soffice-profile")
+    # Beside the tour's own tour.pdf, in a folder of its own.
+    converted = os.path.join(work, "from_rtf")
     subprocess.run(["soffice", f"-env:UserInstallation=file://{profile}", "--headless", "--convert-to", "pdf",
-                    "--outdir", work, rtf], check=True, capture_output=True, timeout=600)
-    text = subprocess.run(["pdftotext", "-enc", "UTF-8", os.path.join(work, "tour.pdf"), "-"], check=True,
+                    "--outdir", converted, rtf], check=True, capture_output=True, timeout=600)
+    text = subprocess.run(["pdftotext", "-enc", "UTF-8", os.path.join(converted, "tour.pdf"), "-"], check=True,
                           capture_output=True, text=True).stdout
     wanted = ["A tour of yol", "Prepared by the yol team in 2026", "Every table below was written by the self-test",
               LISTING[0], LISTING[-1], "This is the Label", "_DBL_"]
     return [f"the RTF report does not show {w!r}" for w in wanted if w not in text]
+
+
+def pdf_problems(work):
+    pdf = os.path.join(work, "tour.pdf")
+    if not os.path.isfile(pdf) or not open(pdf, "rb").read(5).startswith(b"%PDF-"):
+        return ["the tour wrote no tour.pdf"]
+    if not all(shutil.which(c) for c in ("qpdf", "pdfinfo", "pdftotext")):
+        return []
+    problems = []
+    checked = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True)
+    if checked.returncode != 0:
+        problems.append("qpdf: " + checked.stdout + checked.stderr)
+    info = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout
+    pages = int(next((l.split()[1] for l in info.splitlines() if l.startswith("Pages:")), "0"))
+    whole = ""
+    for page in range(1, pages + 1):
+        text = subprocess.run(["pdftotext", "-layout", "-f", str(page), "-l", str(page), pdf, "-"],
+                              capture_output=True, text=True).stdout
+        for wanted in ("A tour of yol", "Prepared by the yol team in 2026",
+                       "Every table below was written by the self-test procedure."):
+            if wanted not in text:
+                problems.append(f"tour.pdf page {page} does not show {wanted!r}")
+        whole += text
+    in_order = ["_DBL_", "_SHT_", "_INT_", "_LNG_", "666", "-123456789", "1.666666", "_DBL_", "_INT_"] + LISTING + \
+               ["This is the Label", "42.666", "This is the Label", "Note 1", "A really long note."]
+    at = 0
+    for wanted in in_order:
+        found = whole.find(wanted, at)
+        if found < 0:
+            problems.append(f"tour.pdf: {wanted!r} is missing or out of its order")
+        else:
+            at = found
+    if pages < 1:
+        problems.append("tour.pdf has no pages")
+    return problems
 
 
 sys.exit(main())

@@ -11,6 +11,7 @@
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/placement.h"
+#include "destinations/printer/document/table_events.h"
 #include "destinations/printer/document/text_events.h"
 #include "host/cairo_device.h"
 #include "host/options.h"
@@ -118,6 +119,15 @@ Status page_number(Object* self, ClassRecord*, int32_t selector, int32_t, Attrib
   return 0;
 }
 
+// 886: the views number the document's tables (a batch listing is one).
+Status table_count(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  int32_t& counted = pso_doc(self)->tables_counted;
+  if (selector == sel::get_attrs) items[0] = item_i32(items[0].id, counted);
+  else counted = item_int(items[0]);
+  items[0].status = 0;
+  return 0;
+}
+
 const char* const kModules[] = {"QUVPSO  "};
 // The printer document's table, in its set-up order.
 constexpr Method kMethods[] = {
@@ -128,8 +138,8 @@ constexpr Method kMethods[] = {
     {sel::line, doc_generic, Bind::instance},
     {sel::paragraph_start, psodoc_paragraph_start, Bind::instance},
     {sel::format_paragraph, doc_generic, Bind::instance},
-    {sel::table_start, doc_generic, Bind::instance},
-    {sel::table_end, doc_generic, Bind::instance},
+    {sel::table_start, psodoc_table_start, Bind::instance},
+    {sel::table_end, psodoc_table_end, Bind::instance},
     {sel::graph_start, doc_generic, Bind::instance},
     {sel::graph_end, doc_generic, Bind::instance},
     {sel::row_start, doc_generic, Bind::instance},
@@ -166,13 +176,15 @@ constexpr Method kMethods[] = {
     {sel::region, doc_generic, Bind::instance},
     {attr::file_path, psodoc_get_filename, Bind::accessor},
     {attr::current_page_number, page_number, Bind::accessor},
+    {attr::table_counter, table_count, Bind::accessor},
 };
-static_assert(std::size(kMethods) == 45);  // the 44 events and the page number the adapter reads
+static_assert(std::size(kMethods) == 46);  // the 44 events, the page number the adapter reads, the table count
 
 constexpr int32_t kRw = attraccess::read_write;
 const AttributeDeclaration kAttributes[] = {
     {attr::file_path, -1, kRw, ty::text, 0, 0, 0},
     {attr::current_page_number, -1, attraccess::read_only, ty::i32, 0, 0, 0},
+    {attr::table_counter, -1, kRw, ty::i32, 0, 0, 0},
 };
 }  // namespace
 

@@ -131,6 +131,7 @@ struct PsoDocData : DocumentData {
   uint32_t messages_once;     // bit 0: the renew-in-mid-table message
   class RefusedImages* refused_images;  // the image texts already reported
   PsoLevel levels[kMinipageLevels];  // one per level of the page-region stack
+  int32_t tables_counted;     // 886: the tables the views numbered
 };
 
 inline PsoDocData* pso_doc(Object* document) {

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "destinations/generic/engine/sizes.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/environment.h"
 #include "destinations/printer/classes.h"
 #include "destinations/printer/document/environment_images.h"
@@ -97,7 +98,12 @@ Status resolve_slot(Object* env, EnvironmentData* e, int32_t slot) {
       out.id = id;
       pso_resolve_image(env, e, slot, out);
       break;
-    case Kind::length: out = item_i32(id, device_length(e->globals, slot, in)); break;
+    case Kind::length:
+      // A width or height the style does not give stays unset: a table cell
+      // then takes the width its column is laid out to, not a fixed one.
+      if ((slot == envslot::width || slot == envslot::height) && !gen_slot_set(in)) out = in;
+      else out = item_i32(id, device_length(e->globals, slot, in));
+      break;
     case Kind::colour: out.id = id; return colour_slot(e, slot, out);
     case Kind::letter: {
       AttributeItem letter = item_of(id, ty::byte);

@@ -38,6 +38,13 @@ Status new_cell(Object* doc, Object** cell, int32_t count, AttributeItem* items)
   return s;
 }
 
+// The engine's line break at the end of a cell's text.
+Status put_break(Object* cell) {
+  static constexpr char kBreak[] = {esc::introducer, esc::line_break};
+  return send(cell, sel::put_string, item_text(0, std::string_view(kBreak, 2)),
+              item_i32(attr::blank_mode, genflag::verbatim));
+}
+
 // The first page is begun before anything is put on it.
 Status ensure_page(Object* doc, PsoDocData* d) { return d->initialised ? 0 : pso_request_page(doc); }
 
@@ -120,7 +127,11 @@ METHOD(psodoc_put_string) {
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
   Object* into = d->paragraph ? d->paragraph : d->cell;  // a table cell being built takes it otherwise
-  return into ? wobmth(into, nullptr, sel::put_string, count, items) : 0;
+  if (!into) return 0;
+  Status s = wobmth(into, nullptr, sel::put_string, count, items);
+  // A text that ends its line (a listing's) is followed by a line break.
+  if (!failed(s) && gen_int_of(count, items, attr::end_line, 0) != 0) s = put_break(into);
+  return s;
 }
 
 // Styled text: the text goes into the current paragraph, one made for it
@@ -148,10 +159,7 @@ METHOD(psodoc_break_line) {
   (void)count, (void)items;
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
-  static constexpr char kBreak[] = {esc::introducer, esc::line_break};
-  return d->paragraph ? send(d->paragraph, sel::put_string, item_text(0, std::string_view(kBreak, 2)),
-                             item_i32(attr::blank_mode, genflag::verbatim))
-                      : 0;
+  return d->paragraph ? put_break(d->paragraph) : 0;
 }
 
 // Space is carried, not added up: the larger amount stands until the next

@@ -1,4 +1,5 @@
-// The allocation-failure loop over the printer adapter, document and colour:
+// The allocation-failure loop over the printer adapter, document (with a
+// table) and colour:
 // each is made, used and deleted with its Nth pool allocation failing, until
 // it gets through (see support/failure_loop.h).
 #include "destinations/generic/quvmrk.h"
@@ -74,11 +75,32 @@ Status paragraphs(Object* doc) {
   return r;
 }
 
+// A table of a head row and 25 body rows after the paragraphs: taller than a
+// quarter page, drawn at once and over the page's end.
+Status table(Object* doc) {
+  Status r = send(doc, sel::table_start);
+  if (!failed(r)) r = send(doc, sel::head_start);
+  for (int k = 0; k <= 25 && !failed(r); ++k) {
+    if (k == 1) r = send(doc, sel::head_end);
+    if (!failed(r) && k == 1) r = send(doc, sel::body_start);
+    if (!failed(r)) r = send(doc, sel::row_start);
+    for (int c = 0; c < 2 && !failed(r); ++c) {
+      r = send(doc, sel::cell_start, item_text(attr::cell_text, "cell " + std::to_string(k)));
+      if (!failed(r)) r = send(doc, sel::cell_end);
+    }
+    if (!failed(r)) r = send(doc, sel::row_end);
+  }
+  if (!failed(r)) r = send(doc, sel::body_end);
+  if (!failed(r)) r = send(doc, sel::table_end);
+  return r;
+}
+
 Status document_life(Env& e) {
   return e.document_life("printer", "d.pdf", {item_i32(attr::pdf, 1)}, [](Object* doc) {
     Status r = send(doc, sel::doc_start, item_text(attr::style, "Body"));
     if (!failed(r)) r = contents_and_cell(doc);
     if (!failed(r)) r = paragraphs(doc);
+    if (!failed(r)) r = table(doc);
     if (!failed(r)) r = send(doc, sel::renew, item_i32(attr::stride, 1));
     if (!failed(r)) r = send(doc, sel::doc_end);
     return r;

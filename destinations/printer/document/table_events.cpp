@@ -1,0 +1,36 @@
+// PRINTER.DOCUMENT's table events (table_events.h).
+#include "destinations/printer/document/table_events.h"
+
+#include "destinations/printer/document/document.h"
+#include "destinations/printer/document/placement.h"
+#include "destinations/printer/tables/table.h"
+
+#define METHOD(name) \
+  Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
+
+// The first page is begun before the table is built, so that its columns are
+// laid out for the page's body.
+METHOD(psodoc_table_start) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  Status s = d->globals && !d->initialised ? pso_request_page(self) : 0;
+  if (!failed(s)) s = wobmth(self, context->parent, selector, count, items);
+  return gen_frame(&d->failed, s);
+}
+
+METHOD(psodoc_table_end) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  // The generic document lets go of the table it ends: an outer table is
+  // kept for the placement, which takes this reference.
+  Object* table = d->table_depth == 0 && pso_is_table(d->table) ? d->table : nullptr;
+  if (table) send(table, sel::bind);
+  Status s = wobmth(self, context->parent, selector, count, items);
+  if (table) {
+    if (!failed(s) && d->globals && pso_table(table)->laid_out) s = pso_place(self, table, 0);
+    else send(table, sel::release);
+  }
+  return gen_frame(&d->failed, s);
+}

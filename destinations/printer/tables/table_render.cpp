@@ -1,0 +1,216 @@
+// PRINTER.TABLE's render (table.h): what one page holds of the table, drawn
+// in the document's two render passes. Both passes draw the same rows from
+// the same state; the second keeps where the next page goes on.
+#include <algorithm>
+
+#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/tables/table_data.h"
+#include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/generic/include/tables/trow_data.h"
+#include "destinations/printer/document/document.h"
+#include "destinations/printer/document/placement.h"
+#include "destinations/printer/tables/table.h"
+
+namespace {
+// Where the next page goes on, as a page begins it.
+struct Resume {
+  int32_t panel, chunk_start, chunk_rows, starved, row_goes_on;
+};
+
+struct Page {
+  Object* self;
+  GenTableData* t;
+  PsoTableData* p;
+  PageGlobals* g;
+  int32_t x;
+  int32_t y;        // where the next row goes
+  int32_t bottom;   // the lowest a row may reach
+  int32_t panels;
+  int32_t line;
+  int32_t pass;
+  bool goes_on = false;  // the rows drawn continue a row the last page cut
+};
+
+int32_t row_height(Object* row) {
+  const GenRowData* r = genrow_data(row);
+  return r->measured[2] + r->measured[3];
+}
+
+// A cell that spans rows is as tall as the rows it spans that this page draws.
+int32_t cell_height(const RowList& list, int32_t index, int32_t end, int32_t span) {
+  int64_t height = 0;
+  for (int32_t k = index; k < std::min(end, index + std::max(1, span)); ++k)
+    if (list.rows[k]) height += row_height(list.rows[k]);
+  return static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX / 2));
+}
+
+// One row at y: every cell of it in the columns of the current panel. A row
+// that goes on from the last page keeps where each cell's text stopped.
+Status draw_row(Page& pg, const RowList& list, int32_t index, int32_t end) {
+  GenRowData* r = genrow_data(list.rows[index]);
+  const int32_t height = std::min(row_height(list.rows[index]), std::max(0, pg.bottom - pg.y));
+  for (int32_t k = 0; k < r->cell_count; ++k) {
+    Object* cell = r->cells[k];
+    const GenCellData* c = gencell_data(cell);
+    // The cell's reference line is its top part, as the row placed it.
+    AttributeItem at[3] = {item_i32(attr::layout_x, 0), item_i32(attr::layout_y, c->box.w[lbox::ascent]),
+                           item_i32(attr::resume_pending, 0)};
+    Status s = send(cell, sel::set_attrs, std::span(at, pg.goes_on ? 2 : 3));
+    if (failed(s)) return s;
+    const int32_t tall = c->row_span > 1 ? cell_height(list, index, end, c->row_span) : height;
+    AttributeItem sent[6] = {item_i32(attr::layout_x, pg.x), item_i32(attr::layout_y, pg.y),
+                             item_i32(attr::render_height, tall), item_i32(attr::table_section, r->section),
+                             item_i32(attr::cell_row_number, r->row_number),
+                             item_i32(attr::continued_from_page, 1)};
+    s = send(cell, sel::render, std::span(sent, pg.goes_on ? 6 : 5));
+    if (failed(s)) return s;
+  }
+  pg.y += height;
+  return 0;
+}
+
+// Whether a cell of the row stopped at the page's bottom with text left.
+bool cut(Object* row) {
+  const GenRowData* r = genrow_data(row);
+  for (int32_t k = 0; k < r->cell_count; ++k) {
+    AttributeItem left = item_i32(attr::resume_pending, 0);
+    if (!failed(send(r->cells[k], sel::get_attrs, left)) && item_int(left) != 0) return true;
+  }
+  return false;
+}
+
+Status draw_rows(Page& pg, int32_t section, int32_t first, int32_t count) {
+  const RowList& list = pg.t->lists[section];
+  const int32_t end = static_cast<int32_t>(std::min<int64_t>(list.count, static_cast<int64_t>(first) + count));
+  for (int32_t k = std::max(0, first); k < end; ++k)
+    if (list.rows[k]) {
+      const Status s = draw_row(pg, list, k, end);
+      if (failed(s)) return s;
+    }
+  return 0;
+}
+
+int32_t body_count(const Page& pg) { return pg.t->lists[section::body].count; }
+
+// The body rows from `first` that fit below y with the head and the foot.
+int32_t rows_that_fit(const Page& pg, int32_t first) {
+  const int32_t c = body_count(pg);
+  int64_t room = static_cast<int64_t>(pg.bottom) - pg.y - pso_rows_height(pg.t, section::head, 0, INT32_MAX) -
+                 pso_rows_height(pg.t, section::foot, 0, INT32_MAX);
+  int32_t n = 0;
+  for (int32_t k = first; k < c; ++k) {
+    room -= pso_rows_height(pg.t, section::body, k, 1);
+    if (room < 0) break;
+    ++n;
+  }
+  return n;
+}
+
+void select_panel(Page& pg, int32_t panel) {
+  if (pg.panels > 1) set_panel(pg.g, &pg.t->widths.m, panel, 0, nullptr);
+}
+
+Status draw_whole(Page& pg, int32_t panel) {
+  select_panel(pg, panel);
+  Status s = 0;
+  for (int32_t section = section::head; section <= section::foot && !failed(s); ++section)
+    s = draw_rows(pg, section, 0, INT32_MAX);
+  return s;
+}
+
+// Every panel, one below the other.
+Status draw_stacked(Page& pg) {
+  Status s = 0;
+  for (int32_t k = 0; k < pg.panels && !failed(s); ++k) {
+    if (k > 0) pg.y += pg.line;
+    s = draw_whole(pg, k);
+  }
+  return s;
+}
+
+// One panel of a chunk of body rows, between the head and the foot; the
+// chunk is chosen on the first panel. `r` becomes where the next page goes on.
+Status draw_chunk(Page& pg, Resume& r, bool* more) {
+  const int32_t c = body_count(pg);
+  select_panel(pg, r.panel);
+  if (r.chunk_rows == 0) {
+    int32_t n = r.row_goes_on ? 0 : rows_that_fit(pg, r.chunk_start);
+    // A table begins where its head and its first two rows fit together.
+    const bool first = r.chunk_start == 0 && !r.starved && !r.row_goes_on;
+    if (first && n < std::min(2, c)) n = 0;
+    // A row taller than a page goes on a page of its own, cut at its bottom.
+    else if (n == 0 && (r.starved || r.row_goes_on || c == 0)) n = std::min(1, c - r.chunk_start);
+    // While rows still arrive only a full page is drawn, and never the last
+    // two rows (the table's own edges name them).
+    if (pg.p->building && r.chunk_start + n + 1 >= c) {
+      *more = false;
+      return 0;
+    }
+    // The last chunk is not a single row when the one before can spare one.
+    if (r.chunk_start + n == c - 1 && n > 2) --n;
+    if (n == 0 && c > 0) {
+      r.starved = 1;
+      *more = true;
+      return 0;
+    }
+    r.chunk_rows = n;
+  }
+  const bool forced = r.starved != 0 || r.row_goes_on != 0;
+  r.starved = 0;
+  Status s = draw_rows(pg, section::head, 0, INT32_MAX);
+  pg.goes_on = r.row_goes_on != 0;
+  if (!failed(s)) s = draw_rows(pg, section::body, r.chunk_start, r.chunk_rows);
+  pg.goes_on = false;
+  if (!failed(s)) s = draw_rows(pg, section::foot, 0, INT32_MAX);
+  // A row taller than a page, alone on it, goes on over the next pages (a
+  // table of one panel: the cells of the other panels are not drawn here).
+  r.row_goes_on = 0;
+  if (forced && pg.panels == 1 && pg.pass == 2 && r.chunk_rows == 1 &&
+      cut(pg.t->lists[section::body].rows[r.chunk_start])) {
+    r.row_goes_on = 1;
+    r.chunk_rows = 0;
+    *more = true;
+    return s;
+  }
+  if (++r.panel >= pg.panels) {
+    r.panel = 0;
+    r.chunk_start += r.chunk_rows;
+    r.chunk_rows = 0;
+  }
+  *more = r.chunk_start < c || r.panel != 0;
+  return s;
+}
+}  // namespace
+
+Status psotbl_render(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
+  TraceGuard trace(self, context, selector);
+  GenTableData* t = gentable_data(self);
+  PsoTableData* p = pso_table(self);
+  if (!p->laid_out || !t->globals || !t->document) return 0;
+  pso_table_sections(t);
+  PageGlobals* g = t->globals;
+  PsoDocData* d = pso_doc(t->document);
+  const int32_t pass = d->render_pass ? d->render_pass : 2;
+  const MinipageRecord& m = *current_minipage(g);
+  Page pg{self, t, p, g, t->x_offset, t->layout_y, pso_usable_bottom(d->levels[g->minipage_depth], m),
+          std::max(1, t->widths.m.panel_count), pso_line_height(t->document), pass};
+  const int32_t first_y = pg.y;
+  Resume r{p->panel, p->chunk_start, p->chunk_rows, p->starved, p->row_goes_on};
+  const bool begun = r.panel != 0 || r.chunk_start != 0 || r.chunk_rows != 0 || r.starved || r.row_goes_on;
+  // Panels that all fit on what is left of this page stand one below the other.
+  const bool stacked = p->stacked || (!begun && !p->building && pg.panels > 1 && pg.y + p->height <= pg.bottom);
+  bool more = false;
+  const Status s = stacked ? draw_stacked(pg) : draw_chunk(pg, r, &more);
+  if (pg.panels > 1) set_panel(g, &t->widths.m, -1, panelflag::all, nullptr);
+  if (failed(s) || pass != 2) return s;
+  p->stacked = stacked;
+  p->panel = r.panel;
+  p->chunk_start = r.chunk_start;
+  p->chunk_rows = r.chunk_rows;
+  p->starved = r.starved;
+  p->row_goes_on = r.row_goes_on;
+  p->resume = more ? 1 : 0;
+  p->drawn_bottom = std::max({first_y, pg.y, 1});  // 0 would leave the placement's cursor below it
+  p->placed_before = p->placed_before || pg.y > first_y;
+  return s;
+}

@@ -1,0 +1,329 @@
+// Tables on printed pages, driven through the printer adapter as a table
+// view drives it and read back from the PDF: a long table goes on over the
+// pages it needs with its head rows on top of each, every body row once and
+// in order; a table wider than the page is drawn in panels, each chunk of
+// rows once per panel on pages that follow each other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "destinations/printer/tables/table.h"
+#include "host/printer_device.h"
+#include "printer_fixture.h"
+#include "support/consumers.h"
+
+namespace {
+using printer_test::PrinterTest;
+using testing_support::have;
+using testing_support::run;
+
+class TablePages : public PrinterTest {
+ public:
+  Object* open_pdf(const std::string& name) {
+    host_printer_describe(PrinterDescription{});
+    EXPECT_EQ(present({item_obj(attr::style, copy_style_), item_text(attr::file_path, path(name)),
+                       item_i32(attr::pdf, 1)}),
+              0)
+        << log_;
+    return adapter_ ? pso_oda(adapter_)->document : nullptr;
+  }
+
+  void close() {
+    ASSERT_EQ(host_delete(adapter_), 0) << log_;
+    adapter_ = nullptr;
+  }
+
+  static Status row(Object* doc, const std::vector<std::string>& cells) {
+    Status s = ::send(doc, sel::row_start);
+    for (const std::string& text : cells) {
+      if (!failed(s)) s = ::send(doc, sel::cell_start, item_text(attr::cell_text, text));
+      if (!failed(s)) s = ::send(doc, sel::cell_end);
+    }
+    return failed(s) ? s : ::send(doc, sel::row_end);
+  }
+
+  // A table of a head row and `rows` body rows of `columns` cells: "Head c"
+  // over "r<row>c<column>" (each cell `fill` long).
+  void table(Object* doc, int rows, int columns, const std::string& fill = "") {
+    ASSERT_EQ(::send(doc, sel::table_start), 0) << log_;
+    ASSERT_EQ(::send(doc, sel::head_start), 0);
+    std::vector<std::string> head;
+    for (int c = 1; c <= columns; ++c) head.push_back("Head" + std::to_string(c) + fill);
+    ASSERT_EQ(row(doc, head), 0) << log_;
+    ASSERT_EQ(::send(doc, sel::head_end), 0);
+    ASSERT_EQ(::send(doc, sel::body_start), 0);
+    for (int r = 1; r <= rows; ++r) {
+      std::vector<std::string> cells;
+      for (int c = 1; c <= columns; ++c) cells.push_back("r" + std::to_string(r) + "c" + std::to_string(c) + fill);
+      ASSERT_EQ(row(doc, cells), 0) << log_;
+    }
+    ASSERT_EQ(::send(doc, sel::body_end), 0);
+    ASSERT_EQ(::send(doc, sel::table_end), 0) << log_;
+  }
+
+  int pages(const std::string& name) {
+    const std::string info = run("pdfinfo " + (dir_ / name).string());
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
+  }
+
+  std::string page_text(const std::string& name, int page) {
+    const std::string k = std::to_string(page);
+    return run("pdftotext -layout -f " + k + " -l " + k + " " + (dir_ / name).string() + " -");
+  }
+
+  bool readers() { return have("qpdf") && have("pdftotext") && have("pdfinfo"); }
+
+  void check_pdf(const std::string& name) {
+    bool ok = false;
+    const std::string checked = run("qpdf --check " + (dir_ / name).string() + " 2>&1", &ok);
+    EXPECT_TRUE(ok) << checked;
+  }
+};
+
+// Where `wanted` stands in `text` at or after `from` as a word of its own
+// (not the start of a longer number); npos when it is not there.
+size_t find_word(const std::string& text, const std::string& wanted, size_t from = 0) {
+  for (size_t at = text.find(wanted, from); at != std::string::npos; at = text.find(wanted, at + 1)) {
+    const size_t end = at + wanted.size();
+    if (end == text.size() || !std::isdigit(static_cast<unsigned char>(text[end]))) return at;
+  }
+  return std::string::npos;
+}
+
+// A table of `rows` rows between two paragraphs: every page of it shows its
+// head, every body row once and in order, the paragraphs before and after it.
+void expect_long_table(TablePages& test, const std::string& name, int rows) {
+  test.check_pdf(name);
+  const int n = test.pages(name);
+  ASSERT_GT(n, 2) << "the rows take several pages";
+  int next = 1;
+  bool before = false, after = false;
+  for (int page = 1; page <= n; ++page) {
+    const std::string text = test.page_text(name, page);
+    const size_t head = find_word(text, "Head1");
+    ASSERT_NE(head, std::string::npos) << "the head on page " << page;
+    if (page == 1) before = find_word(text, "Before") < head;
+    size_t at = head;
+    for (size_t row; (row = find_word(text, "r" + std::to_string(next) + "c1", at)) != std::string::npos; ++next) {
+      const size_t third = find_word(text, "r" + std::to_string(next) + "c3", row);
+      EXPECT_LT(third, text.find('\n', row)) << "row " << next << " on one line";
+      at = row;
+    }
+    if (find_word(text, "After") != std::string::npos) after = next == rows + 1 && find_word(text, "After") > at;
+  }
+  EXPECT_EQ(next, rows + 1) << "every body row once, in order";
+  EXPECT_TRUE(before) << "the paragraph before the table stands above it";
+  EXPECT_TRUE(after) << "the paragraph after the table follows its last row";
+}
+
+void paragraph(Object* doc, const std::string& text) {
+  ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, text)), 0);
+  ASSERT_EQ(::send(doc, sel::paragraph_end), 0);
+}
+
+TEST_F(TablePages, ALongTableGoesOnWithItsHeadOnEveryPage) {
+  Object* doc = open_pdf("long.pdf");
+  ASSERT_NE(doc, nullptr);
+  paragraph(doc, "Before the table");
+  table(doc, 250, 3);
+  paragraph(doc, "After the table");
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  expect_long_table(*this, "long.pdf", 250);
+}
+
+// A table of thousands of rows is drawn while it is built: once a chunk of
+// rows has arrived, the full pages it makes are drawn and their rows go; the
+// pages read as those of a table drawn whole.
+TEST_F(TablePages, ALongTableIsDrawnWhileItIsBuilt) {
+  constexpr int kRows = 2600;
+  Object* doc = open_pdf("streamed.pdf");
+  ASSERT_NE(doc, nullptr);
+  paragraph(doc, "Before the table");
+  ASSERT_EQ(::send(doc, sel::table_start), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::head_start), 0);
+  ASSERT_EQ(row(doc, {"Head1", "Head2", "Head3"}), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::head_end), 0);
+  ASSERT_EQ(::send(doc, sel::body_start), 0);
+  int dropped_midway = 0;
+  for (int r = 1; r <= kRows; ++r) {
+    const std::string k = "r" + std::to_string(r);
+    ASSERT_EQ(row(doc, {k + "c1", k + "c2", k + "c3"}), 0) << log_;
+    if (r == 1500) dropped_midway = pso_table(gendoc_data(doc)->table)->dropped;
+  }
+  ASSERT_EQ(::send(doc, sel::body_end), 0);
+  ASSERT_EQ(::send(doc, sel::table_end), 0) << log_;
+  paragraph(doc, "After the table");
+  close();
+  EXPECT_GT(dropped_midway, 500) << "the rows of the pages drawn are gone before the table ends";
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  expect_long_table(*this, "streamed.pdf", kRows);
+  // No gap where a chunk joins the next: the pages between the first and the
+  // last hold as many rows each.
+  std::set<int> per_page;
+  for (int page = 2; page < pages("streamed.pdf"); ++page) {
+    const std::string text = page_text("streamed.pdf", page);
+    per_page.insert(static_cast<int>(std::count(text.begin(), text.end(), '\n')));
+  }
+  EXPECT_EQ(per_page.size(), 1u) << "lines a page";
+}
+
+// Two rows and a paragraph fit on the first page, under the table's head.
+TEST_F(TablePages, ASmallTableStaysOnThePage) {
+  Object* doc = open_pdf("small.pdf");
+  ASSERT_NE(doc, nullptr);
+  table(doc, 2, 2);
+  ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, "Below")), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::paragraph_end), 0) << log_;
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("small.pdf");
+  ASSERT_EQ(pages("small.pdf"), 1);
+  const std::string text = page_text("small.pdf", 1);
+  size_t at = 0;
+  for (const char* word : {"Head1", "Head2", "r1c1", "r1c2", "r2c1", "r2c2", "Below"}) {
+    at = find_word(text, word, at);
+    ASSERT_NE(at, std::string::npos) << word << " in its place:\n" << text;
+  }
+}
+
+// Twelve columns too wide for the page: panel by panel, the first column (the
+// identifier) on each; every chunk of rows once per panel, on pages that
+// follow each other.
+TEST_F(TablePages, AWideTableIsDrawnInPanels) {
+  constexpr int kRows = 100, kColumns = 12;
+  Object* doc = open_pdf("wide.pdf");
+  ASSERT_NE(doc, nullptr);
+  table(doc, kRows, kColumns, "_wide_cell_text");
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("wide.pdf");
+  const int n = pages("wide.pdf");
+  ASSERT_GE(n, 2);
+  std::vector<int> seen(kColumns + 1, 0);
+  int panel_pages = 0;
+  for (int page = 1; page <= n; ++page) {
+    const std::string text = page_text("wide.pdf", page);
+    EXPECT_NE(text.find("Head1_wide_cell_text"), std::string::npos) << "the identifier column's head, page " << page;
+    bool last_column = text.find("c" + std::to_string(kColumns) + "_wide") != std::string::npos;
+    bool second_column = text.find("c2_wide") != std::string::npos;
+    EXPECT_FALSE(last_column && second_column) << "one panel a page, page " << page;
+    panel_pages += last_column ? 1 : 0;
+    for (int c = 1; c <= kColumns; ++c)
+      for (int r = 1; r <= kRows; ++r)
+        if (text.find("r" + std::to_string(r) + "c" + std::to_string(c) + "_wide") != std::string::npos) ++seen[c];
+  }
+  EXPECT_GT(panel_pages, 0);
+  for (int c = 2; c <= kColumns; ++c) EXPECT_EQ(seen[c], kRows) << "column " << c << ": every row once";
+}
+}  // namespace
+
+namespace {
+// A row taller than a page: between two short rows, a cell of 2,500 words.
+// It begins a page of its own and goes on over the pages after it, every
+// word drawn once and in order; the row after it follows.
+TEST_F(TablePages, ARowTallerThanAPageGoesOnOverThePagesItNeeds) {
+  constexpr int kWords = 2500;
+  Object* doc = open_pdf("tall.pdf");
+  ASSERT_NE(doc, nullptr);
+  std::string text;
+  for (int k = 1; k <= kWords; ++k) text += "w" + std::to_string(k) + " ";
+  ASSERT_EQ(::send(doc, sel::table_start), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::body_start), 0);
+  ASSERT_EQ(row(doc, {"first", "short"}), 0) << log_;
+  ASSERT_EQ(row(doc, {"second", text}), 0) << log_;
+  ASSERT_EQ(row(doc, {"third", "short"}), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::body_end), 0);
+  ASSERT_EQ(::send(doc, sel::table_end), 0) << log_;
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("tall.pdf");
+  const int n = pages("tall.pdf");
+  ASSERT_GT(n, 2) << "the long cell takes pages";
+  int next = 1;
+  bool third = false;
+  for (int page = 1; page <= n; ++page) {
+    const std::string got = page_text("tall.pdf", page);
+    size_t at = 0;
+    for (size_t found; (found = find_word(got, "w" + std::to_string(next), at)) != std::string::npos; ++next)
+      at = found;
+    if (find_word(got, "third") != std::string::npos) third = next == kWords + 1;
+  }
+  EXPECT_EQ(next, kWords + 1) << "every word of the tall cell once, in order";
+  EXPECT_TRUE(third) << "the row after it follows it";
+}
+}  // namespace
+
+namespace {
+// A table of rows each about two fifths of a page tall (long texts wrapped in
+// their columns), after paragraphs that fill a third of the page: its head
+// and first row would fit there, its second would not. The table begins on
+// the next page, its head never without two rows under it.
+TEST_F(TablePages, AHeadGoesWithItsFirstTwoRows) {
+  Object* probe = open_pdf("probe.pdf");
+  ASSERT_NE(probe, nullptr);
+  for (int k = 1; k <= 200; ++k) {
+    ASSERT_EQ(::send(probe, sel::paragraph_start, item_text(attr::cell_text, "p" + std::to_string(k))), 0);
+    ASSERT_EQ(::send(probe, sel::paragraph_end), 0);
+  }
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  const std::string first = page_text("probe.pdf", 1);
+  int held = 0;  // the lines a page holds
+  while (find_word(first, "p" + std::to_string(held + 1)) != std::string::npos) ++held;
+  ASSERT_GT(held, 10);
+  Object* doc = open_pdf("head.pdf");
+  ASSERT_NE(doc, nullptr);
+  for (int k = 1; k <= held / 3; ++k) {
+    ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, "p" + std::to_string(k))), 0);
+    ASSERT_EQ(::send(doc, sel::paragraph_end), 0);
+  }
+  // About 2 * held / 5 lines of text in each cell.
+  std::string words;
+  for (int k = 0; k < held * 3; ++k) words += " word";
+  ASSERT_EQ(::send(doc, sel::table_start), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::head_start), 0);
+  ASSERT_EQ(row(doc, {"Head1", "Head2"}), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::head_end), 0);
+  ASSERT_EQ(::send(doc, sel::body_start), 0);
+  for (int r = 1; r <= 3; ++r)
+    ASSERT_EQ(row(doc, {"r" + std::to_string(r) + "c1" + words, "r" + std::to_string(r) + "c2" + words}), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::body_end), 0);
+  ASSERT_EQ(::send(doc, sel::table_end), 0) << log_;
+  close();
+  check_pdf("head.pdf");
+  const std::string page1 = page_text("head.pdf", 1);
+  EXPECT_NE(find_word(page1, "p1"), std::string::npos);
+  EXPECT_EQ(find_word(page1, "Head1"), std::string::npos) << "the head waits for the next page:\n" << page1;
+  const std::string page2 = page_text("head.pdf", 2);
+  EXPECT_LT(find_word(page2, "Head1"), find_word(page2, "r1c1"));
+  EXPECT_NE(find_word(page2, "r2c1"), std::string::npos) << page2;
+}
+}  // namespace
+
+namespace {
+// The panels of a short wide table all fit on the page: they stand one
+// below the other there, and what follows goes below the last.
+TEST_F(TablePages, PanelsThatFitStandOneBelowTheOther) {
+  Object* doc = open_pdf("stacked.pdf");
+  ASSERT_NE(doc, nullptr);
+  table(doc, 3, 12, "_wide_cell_text");
+  ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, "Below")), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::paragraph_end), 0) << log_;
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("stacked.pdf");
+  ASSERT_EQ(pages("stacked.pdf"), 1);
+  const std::string text = page_text("stacked.pdf", 1);
+  size_t at = 0;
+  for (const char* word : {"Head2_wide", "r3c2_wide", "Head6_wide", "r3c6_wide", "Head12_wide", "r3c12_wide", "Below"}) {
+    at = text.find(word, at);
+    ASSERT_NE(at, std::string::npos) << word << " in its place:\n" << text;
+  }
+}
+}  // namespace
