@@ -70,6 +70,16 @@ class ReportViews : public DocumentViews {
     EXPECT_EQ(send(o, sel::odo_init), 0);
     return o;
   }
+  // A table output stored, the store opened for update and the output's
+  // pooled directory opened in it, for a helper to write under.
+  void stored_output(IsHandle* s, std::string* pool, IsHandle* dir) {
+    store("Report", "Table", {});
+    *s = open_store("WORK.VIEWS", is_access::update);
+    *pool = pooled(*s, "Report#1\\Table#1");
+    ASSERT_EQ(xysopen(*s, dir, pool->data(), int32_t(pool->size()), nullptr, is_kind::directory, is_access::update,
+                      nullptr),
+              0);
+  }
   // One delivery: `rows` rows of integers 10·r + k and doubles r + 0.5.
   static Status deliver(Object* to, int32_t rows, int32_t code) {
     std::vector<int64_t> ints;
@@ -108,13 +118,9 @@ class ReportViews : public DocumentViews {
 // Deliveries with code 0, then 2, then 0, and one of no rows: the header
 // record starts the member and the delivery after a code 2.
 TEST_F(ReportViews, TheReportHelperWritesEachDeliveryAfterAHeaderWhenOneIsDue) {
-  store("Report", "Table", {});
-  IsHandle s = open_store("WORK.VIEWS", is_access::update);
-  const std::string pool = pooled(s, "Report#1\\Table#1");
-  IsHandle dir = 0;
-  ASSERT_EQ(xysopen(s, &dir, pool.data(), int32_t(pool.size()), nullptr, is_kind::directory, is_access::update,
-                    nullptr),
-            0);
+  IsHandle s = 0, dir = 0;
+  std::string pool;
+  ASSERT_NO_FATAL_FAILURE(stored_output(&s, &pool, &dir));
   Object* helper = nullptr;
   ASSERT_EQ(host_new_inst("Document", "Report_helper", &helper, nullptr), 0) << log_;
   Object* source = report_data();
@@ -143,13 +149,9 @@ TEST_F(ReportViews, TheReportHelperWritesEachDeliveryAfterAHeaderWhenOneIsDue) {
 
 // A delivery the helper cannot take is refused; the records before it stay.
 TEST_F(ReportViews, ABadDeliveryIsRefusedAndWhatWasStoredStays) {
-  store("Report", "Table", {});
-  IsHandle s = open_store("WORK.VIEWS", is_access::update);
-  const std::string pool = pooled(s, "Report#1\\Table#1");
-  IsHandle dir = 0;
-  ASSERT_EQ(xysopen(s, &dir, pool.data(), int32_t(pool.size()), nullptr, is_kind::directory, is_access::update,
-                    nullptr),
-            0);
+  IsHandle s = 0, dir = 0;
+  std::string pool;
+  ASSERT_NO_FATAL_FAILURE(stored_output(&s, &pool, &dir));
   Object* helper = nullptr;
   ASSERT_EQ(host_new_inst("Document", "Report_helper", &helper, nullptr), 0);
   EXPECT_TRUE(failed(send(helper, sel::process_data, item_ptr(0, nullptr), item_ptr(0, nullptr), item_i32(0, 0),
