@@ -86,7 +86,8 @@ void host_install_default_classes() {
   host_catalog_route("bi", "", "quvyolbi");
   host_catalog_route("document", "", "quvdoc");
   // The document destination's views store what the root views would render.
-  for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
+  for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view", "report_view",
+                           "rep_view", "print_view"})
     host_catalog_route("document", view, "quvdoc");
   for (const char* cls : {"document", "doc_iterator", "doc_manager", "table_helper"})
     host_catalog_route("yol", cls, "quvdoc");  // the document store's classes of package "yol"

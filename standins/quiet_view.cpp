@@ -21,7 +21,7 @@ constexpr Method kMethods[] = {
 const char* const kModules[] = {"STANDINS"};
 }  // namespace
 
-Status quiet_view_setup(ClassRequest* request, const char* name, int32_t size) {
+Status quiet_view_setup(ClassRequest* request, const char* name, int32_t size, const char* package) {
   ClassRecord* parent = nullptr;
   Status s = host_find_class("yol", "view", &parent);
   if (failed(s)) return s;
@@ -29,5 +29,5 @@ Status quiet_view_setup(ClassRequest* request, const char* name, int32_t size) {
   // A larger block begins with the root view's data.
   YOL_ASSERT(size == 0 || size >= parent->layout->instance_size);
   const int32_t instance = std::max(parent->layout->instance_size, size);
-  return setup_class(request, {"GENDOC", name, "YOL.VIEW", kModules, {}, instance, 3}, kMethods);
+  return setup_class(request, {package, name, "YOL.VIEW", kModules, {}, instance, 3}, kMethods);
 }

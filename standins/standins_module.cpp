@@ -37,6 +37,8 @@ constexpr StandIn kClasses[] = {
 constexpr StandIn kViewClasses[] = {
     {"gendoc", "rep_view", gendoc_rep_view_setup},
     {"gendoc", "freq_view", gendoc_freq_view_setup},
+    {"report", "view", report_view_setup},
+    {"yol", "print_view", print_view_setup},
 };
 
 Status standins_lookup(int32_t flag, ClassRequest** request) {

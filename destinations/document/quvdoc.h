@@ -16,4 +16,8 @@ Status docbyv(ClassRequest* request);  // DOCUMENT.BY_VIEW
 Status docbatv(ClassRequest* request); // DOCUMENT.BATCH_VIEW
 Status docgrsv(ClassRequest* request); // DOCUMENT.GRSEG_VIEW
 Status docgrv(ClassRequest* request);  // DOCUMENT.GRAPH_VIEW
+Status docrptv(ClassRequest* request); // DOCUMENT.REPORT_VIEW
+Status docrepv(ClassRequest* request); // DOCUMENT.REP_VIEW
+Status docprtv(ClassRequest* request); // DOCUMENT.PRINT_VIEW
+Status docrpth(ClassRequest* request); // DOCUMENT.REPORT_HELPER
 Status docsgrv(ClassRequest* request); // DOCUMENT.GRAPH_VIEW, asked for as "StatGraphView"

@@ -473,9 +473,30 @@ Status oda_directory(Object* self, ClassRecord* context, int32_t, int32_t, Attri
   return 0;
 }
 
+// 427 and 2640: the destination stores under a default name, in a temporary
+// document; the views that store nothing say so unless both are set.
+Status oda_flag(AttributeItem* items, bool value) {
+  AttributeItem& it = items[0];
+  it = item_i32(it.id, value ? 1 : 0);
+  it.status = 0;
+  return 0;
+}
+
+Status oda_default_name(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem* items, Callable*) {
+  const DocOdaData* d = data(self, context);
+  return oda_flag(items, d->state && d->state->default_name);
+}
+
+Status oda_temporary(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem* items, Callable*) {
+  const DocOdaData* d = data(self, context);
+  return oda_flag(items, d->state && d->state->temporary);
+}
+
 constexpr AttributeDeclaration kAttributes[] = {
     {attr::document_manager, -1, attraccess::read_only, ty::object, 0, 0, 0},
     {attr::document_directory, -1, attraccess::read_only, ty::text, 0, 0, 0},
+    {attr::default_member, -1, attraccess::read_only, ty::i32, 0, 0, 0},
+    {attr::temporary_document, -1, attraccess::read_only, ty::i32, 0, 0, 0},
 };
 
 constexpr Method kMethods[] = {
@@ -499,6 +520,8 @@ constexpr Method kMethods[] = {
     {sel::unlock, oda_accept, Bind::instance},
     {attr::document_manager, oda_attribute, Bind::accessor},
     {attr::document_directory, oda_directory, Bind::accessor},
+    {attr::default_member, oda_default_name, Bind::accessor},
+    {attr::temporary_document, oda_temporary, Bind::accessor},
 };
 const char* const kModules[] = {"QUVDOC  "};
 }  // namespace

@@ -34,6 +34,15 @@ Status doc_adapter_place(Object* adapter, Object** document, std::string* direct
   return *document ? 0 : st::bad_item;
 }
 
+Status doc_adapter_flags(Object* adapter, bool* default_name, bool* temporary) {
+  if (!adapter) return st::bad_item;
+  AttributeItem get[2] = {item_of(attr::default_member, ty::i32), item_of(attr::temporary_document, ty::i32)};
+  Status s = send(adapter, sel::get_attrs, std::span<AttributeItem>(get));
+  *default_name = !failed(s) && item_int(get[0]) != 0;
+  *temporary = !failed(s) && item_int(get[1]) != 0;
+  return s;
+}
+
 Status doc_open_entry(Object* document, const std::string& directory, OutputPathNode** path) {
   AttributeItem open[] = {item_ptr(attr::positional, nullptr), item_text(attr::path_text, directory),
                           item_i32(attr::access, pathaccess::update | pathaccess::no_follow)};
@@ -52,10 +61,14 @@ Status doc_close_entry(Object* document, OutputPathNode** path) {
   return s;
 }
 
-Status doc_rows_begin(DocRowStore* d, Object* self, const ViewData& view) {
+Status doc_rows_place(DocRowStore* d, const ViewData& view) {
   std::string directory;
   Status s = doc_adapter_place(view.adapter, &d->document, &directory);
-  if (!failed(s)) s = open_pooled(d, directory);
+  return failed(s) ? s : open_pooled(d, directory);
+}
+
+Status doc_rows_begin(DocRowStore* d, Object* self, const ViewData& view) {
+  Status s = doc_rows_place(d, view);
   if (failed(s)) return s;
   const AttributeItem placement = item_ptr(attr::pool, self->pool);
   if (failed(s = host_new_inst("YOL", "Table_helper", &d->helper, &placement))) return s;

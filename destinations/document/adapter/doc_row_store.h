@@ -13,7 +13,7 @@
 struct ViewData;
 
 struct DocRowStore {
-  Object* helper;        // the table helper writing the rows
+  Object* helper;        // the table (or report) helper writing the rows
   Object* document;      // the adapter's document, holding `path` open
   OutputPathNode* path;  // the output's entry, opened for writing
   IsHandle pooled;       // the output's pooled directory
@@ -21,11 +21,16 @@ struct DocRowStore {
 
 // The document and current directory of a view's adapter (2620, 2399).
 Status doc_adapter_place(Object* adapter, Object** document, std::string* directory);
+// The adapter's 427 (stored under a default name) and 2640 (a temporary document).
+Status doc_adapter_flags(Object* adapter, bool* default_name, bool* temporary);
 // Opens the directory (an output's entry) for writing; the path's first node
 // holds the store open (root->container_dir) until doc_close_entry.
 Status doc_open_entry(Object* document, const std::string& directory, OutputPathNode** path);
 Status doc_close_entry(Object* document, OutputPathNode** path);
 
+// Opens the output's entry and pooled directory that the view's adapter has
+// made current; the helper is the caller's to make (doc_rows_end ends it).
+Status doc_rows_place(DocRowStore* rows, const ViewData& view);
 // Asks the view's adapter for its document and current directory and begins
 // the rows there (the view's own preparation has run).
 Status doc_rows_begin(DocRowStore* rows, Object* self, const ViewData& view);

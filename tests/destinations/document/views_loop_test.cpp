@@ -1,5 +1,5 @@
-// The document destination's table view through the failure loop: a table
-// output of two rows stored by the adapter, with each pool allocation, then
+// The document destination's views through the failure loop: a table
+// output of two rows (a report's, a REP and a PRINT output) stored by the adapter, with each pool allocation, then
 // each item-store write, failing; a failure is reported and the output's data
 // object and view go all the same.
 #include <cstring>
@@ -27,6 +27,13 @@ Status server_connect(Object*, ClassRecord*, int32_t, int32_t count, AttributeIt
 }
 Status server_event(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
 
+// A report's data: each row one integer and one double, and a header value.
+Status report_count(Object*, ClassRecord*, int32_t, int32_t, AttributeItem* items, Callable*) {
+  items[0] = item_i32(items[0].id, 1);
+  items[0].status = 0;
+  return 0;
+}
+
 // The real string store, the document module and a server double the adapter
 // connects to.
 struct Env : testing_support::SessionEnv {
@@ -45,6 +52,15 @@ struct Env : testing_support::SessionEnv {
     SessionControlBlock* block = yoltini(nullptr);
     EXPECT_NE(block, nullptr);
     EXPECT_EQ(host_new_inst("tdoc", "server", &server, nullptr), 0);
+    ClassRecord* data = nullptr;
+    EXPECT_EQ(host_find_class("yol", "data", &data), 0);
+    testing_support::add_test_class(
+        {"TDOC", "REPORT_DATA", "YOL.DATA", data ? data->layout->instance_size : 0,
+         {{attr::report_integer_count, report_count, 3}, {attr::report_double_count, report_count, 3},
+          {attr::report_header, report_count, 3}},
+         {{attr::report_integer_count, -1, attraccess::read_only, ty::i32, 0, 0, 0},
+          {attr::report_double_count, -1, attraccess::read_only, ty::i32, 0, 0, 0},
+          {attr::report_header, -1, attraccess::read_only, ty::i32, 0, 0, 0}}});
     TaskControlBlock* task = yolilcb(session->context, tcbkind::procedure);
     strings = task ? task->string_manager : nullptr;
     view = yolstxt(strings, "TABLE_VIEW", 10);
@@ -63,10 +79,12 @@ struct Env : testing_support::SessionEnv {
   StringHandle view = nullptr;
   StringHandle n_name = nullptr;
   int32_t n = 0;
+  const char* data_class = "data";  // of the output's data, in package "yol" or "tdoc"
 };
 
 Status table(Env& e, Object** out) {
-  Status s = host_new_inst("yol", "data", out, nullptr);
+  const bool report = std::strcmp(e.data_class, "data") != 0;
+  Status s = host_new_inst(report ? "tdoc" : "yol", e.data_class, out, nullptr);
   if (failed(s)) return s;
   AttributeItem name = item_of(attr::name, ty::handle);
   name.v.ptr = e.n_name;
@@ -95,11 +113,15 @@ Status deliver(Env& e, Object* adapter, OutputInterface& out) {
   Status s = send(adapter, sel::add_output, item_ptr(0, &out));
   ObjectRef data{};
   obj_ref_link(&data, out.data);
+  // A report's data delivers its own rows (its view is sent none here, and
+  // the table data standing in for it is deleted, not ended).
+  const bool rows = std::strcmp(e.data_class, "data") == 0;
   for (int32_t v : {7, -1}) {
+    if (!rows) break;
     e.n = v;
     if (!failed(s)) s = send(out.data, sel::put);
   }
-  if (!failed(s)) s = send(out.data, sel::term);
+  if (!failed(s) && rows) s = send(out.data, sel::term);
   const Status ended = send(out.output, sel::deleting, item_i32(0, -1), item_ptr(attr::output_interface, &out));
   if (Object* left = data.object) {
     obj_ref_unlink(&data);
@@ -108,7 +130,7 @@ Status deliver(Env& e, Object* adapter, OutputInterface& out) {
   return failed(s) ? s : ended;
 }
 
-Status store_table(Env& e, Object* adapter) {
+Status store_table(Env& e, Object* adapter, const char* view = "TABLE_VIEW") {
   AttributeItem options[] = {item_ptr(attr::positional, nullptr), item_text(attr::library, "WORK"),
                              item_text(attr::member, "LoopViews"), item_i32(attr::access, 2)};
   Status s = send(adapter, sel::set_attrs, item_text(attr::adapter_family, "DOCUMENT"));
@@ -118,7 +140,7 @@ Status store_table(Env& e, Object* adapter) {
   if (!pool) return st::out_of_memory;
   OutputInterface out{};
   out.string_manager = e.strings;
-  out.view_name = e.view;
+  out.view_name = yolstxt(e.strings, view, int32_t(std::strlen(view)));
   out.scope_count = -1;
   const AttributeItem in_pool = item_ptr(attr::pool, pool);
   OutputPathNode* node = nullptr;
@@ -135,6 +157,22 @@ Status store_table(Env& e, Object* adapter) {
 const FailureCase<Env> kCases[] = {
     {"DOCUMENT.TABLE_VIEW",
      [](Env& e) { return object_life("document", "oda", {}, [&e](Object* a) { return store_table(e, a); }); },
+     nullptr, nullptr, true, true},
+    {"DOCUMENT.REP_VIEW and DOCUMENT.PRINT_VIEW",
+     [](Env& e) {
+       return object_life("document", "oda", {}, [&e](Object* a) {
+         Status s = store_table(e, a, "REP_VIEW");
+         return failed(s) ? s : store_table(e, a, "PRINT_VIEW");
+       });
+     },
+     nullptr, nullptr, true, true},
+    {"DOCUMENT.REPORT_VIEW and DOCUMENT.REPORT_HELPER",
+     [](Env& e) {
+       e.data_class = "report_data";
+       const Status s = object_life("document", "oda", {}, [&e](Object* a) { return store_table(e, a, "REPORT_VIEW"); });
+       e.data_class = "data";
+       return s;
+     },
      nullptr, nullptr, true, true},
 };
 YOL_FAILURE_LOOP(DocumentViewsLoop, Env, kCases);
