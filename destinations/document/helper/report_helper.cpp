@@ -9,6 +9,7 @@
 #include "destinations/document/helper/helper_internal.h"
 #include "destinations/document/quvdoc.h"
 #include "host/methods.h"
+#include "host/task_hold.h"
 
 namespace {
 constexpr int64_t kRecordVersion = 4;
@@ -99,11 +100,12 @@ Status rh_delete(Object* self, ClassRecord* context, int32_t selector, int32_t, 
   return failed(s) ? s : parent;
 }
 
+// Each method holds the caller's task while it runs (see host/task_hold.h).
 constexpr Method kMethods[] = {
-    {sel::begin_process_data, rh_begin, Bind::instance},
-    {sel::process_data, rh_process, Bind::instance},
-    {sel::end_process_data, rh_end, Bind::instance},
-    {sel::delete_, rh_delete, Bind::instance},
+    {sel::begin_process_data, held<rh_begin>, Bind::instance},
+    {sel::process_data, held<rh_process>, Bind::instance},
+    {sel::end_process_data, held<rh_end>, Bind::instance},
+    {sel::delete_, held<rh_delete>, Bind::instance},
 };
 const char* const kModules[] = {"QUVDOC  "};
 }  // namespace

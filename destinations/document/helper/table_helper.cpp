@@ -16,6 +16,7 @@
 #include "destinations/document/quvdoc.h"
 #include "host/log.h"
 #include "host/methods.h"
+#include "host/task_hold.h"
 #include "hostcm/entry_keys.h"
 #include "yol/include/yol_services.h"
 
@@ -389,11 +390,16 @@ const AttributeDeclaration kAttributes[] = {
     {attr::column_count, offsetof(HelperData, selected), attraccess::read_only, ty::i32, 0, 0, 0},
 };
 
+// Each method holds the caller's task while it runs (see host/task_hold.h).
 constexpr Method kMethods[] = {
-    {sel::begin_process_data, th_begin, Bind::instance}, {sel::process_data, th_process, Bind::instance},
-    {sel::end_process_data, th_end, Bind::instance},     {sel::attach, th_attach, Bind::instance},
-    {sel::next, th_next, Bind::instance},                {sel::reset, th_reset, Bind::instance},
-    {sel::detach, th_detach, Bind::instance},            {sel::delete_, th_delete, Bind::instance},
+    {sel::begin_process_data, held<th_begin>, Bind::instance},
+    {sel::process_data, held<th_process>, Bind::instance},
+    {sel::end_process_data, held<th_end>, Bind::instance},
+    {sel::attach, held<th_attach>, Bind::instance},
+    {sel::next, held<th_next>, Bind::instance},
+    {sel::reset, held<th_reset>, Bind::instance},
+    {sel::detach, held<th_detach>, Bind::instance},
+    {sel::delete_, held<th_delete>, Bind::instance},
 };
 const char* const kModules[] = {"QUVDOC  "};
 }  // namespace

@@ -26,6 +26,7 @@
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/options.h"
+#include "host/task_hold.h"
 #include "yol/include/session_trace.h"
 
 namespace {
@@ -557,10 +558,13 @@ const AttributeDeclaration kAttributes[] = {
     {attr::entry_depth, offsetof(IterData, depth), attraccess::read_only, ty::i32, 0, 0, 0},
 };
 
+// Each method holds the caller's task while it runs (see host/task_hold.h).
 constexpr Method kMethods[] = {
-    {sel::attach, it_attach, Bind::instance}, {sel::next, it_next, Bind::instance},
-    {sel::detach, it_detach, Bind::instance}, {sel::delete_, it_delete, Bind::instance},
-    {sel::update, it_update, Bind::instance},
+    {sel::attach, held<it_attach>, Bind::instance},
+    {sel::next, held<it_next>, Bind::instance},
+    {sel::detach, held<it_detach>, Bind::instance},
+    {sel::delete_, held<it_delete>, Bind::instance},
+    {sel::update, held<it_update>, Bind::instance},
 };
 const char* const kModules[] = {"QUVDOC  "};
 }  // namespace

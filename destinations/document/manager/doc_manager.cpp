@@ -11,6 +11,7 @@
 #include "destinations/document/manager/manager_internal.h"
 #include "destinations/document/quvdoc.h"
 #include "host/methods.h"
+#include "host/task_hold.h"
 #include "yol/include/control_blocks.h"
 
 namespace {
@@ -123,17 +124,18 @@ const AttributeDeclaration kAttributes[] = {
     {attr::string_manager, offsetof(ManagerData, string_manager), attraccess::read_only, ty::object, 0, 0, 0},
 };
 
+// Each method holds the caller's task while it runs (see host/task_hold.h).
 constexpr Method kMethods[] = {
-    {sel::new_, man_new, Bind::class_method},
-    {sel::delete_, man_delete, Bind::instance},
-    {sel::get_document, man_get_document, Bind::instance},
-    {sel::add_cache, man_add_cache, Bind::instance},
-    {sel::remove_cache, man_remove_cache, Bind::instance},
-    {sel::add_path, man_add_path, Bind::instance},
-    {sel::remove_path, man_remove_path, Bind::instance},
-    {sel::parse_path, man_parse_path, Bind::instance},
-    {sel::free_path, man_free_path, Bind::instance},
-    {sel::dup_path, man_dup_path, Bind::instance},
+    {sel::new_, held<man_new>, Bind::class_method},
+    {sel::delete_, held<man_delete>, Bind::instance},
+    {sel::get_document, held<man_get_document>, Bind::instance},
+    {sel::add_cache, held<man_add_cache>, Bind::instance},
+    {sel::remove_cache, held<man_remove_cache>, Bind::instance},
+    {sel::add_path, held<man_add_path>, Bind::instance},
+    {sel::remove_path, held<man_remove_path>, Bind::instance},
+    {sel::parse_path, held<man_parse_path>, Bind::instance},
+    {sel::free_path, held<man_free_path>, Bind::instance},
+    {sel::dup_path, held<man_dup_path>, Bind::instance},
 };
 const char* const kModules[] = {"QUVDOC  "};
 }  // namespace
