@@ -35,8 +35,9 @@ constexpr Message kMessages[] = {
     {139, 19, Severity::error, "%1 is not deleted: the store is opened for reading."},
     {139, 20, Severity::error, "TEST needs a table template; the last template defined is not a table."},
     {139, 21, Severity::note, "Source of %1 in %2.%3:"},
-    // The frequency tables' titles and headings (%1 of 142 is the width of
-    // the table's number, which %2 gives).
+    // The frequency tables' titles, headings and labels (%1 of 142 is the
+    // width of the table's number, which %2 gives).
+    {159, 75, Severity::note, "Frequency Missing = %1"},
     {159, 77, Severity::note, "Table of %1 by %2"},
     {159, 79, Severity::note, "Controlling for"},
     {159, 123, Severity::note, "Frequency"},

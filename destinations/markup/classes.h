@@ -15,3 +15,4 @@ Status muptrow(ClassRequest* request);   // MARKUP.TROW
 Status muptcell(ClassRequest* request);  // MARKUP.TCELL
 Status muptrel(ClassRequest* request);  // MARKUP.TREE_VIEW
 Status muptbvl(ClassRequest* request);  // MARKUP.TABLE_VIEW
+Status mupfrev(ClassRequest* request);  // MARKUP.FREQ_VIEW

@@ -16,7 +16,7 @@ constexpr ClassEntry kClasses[] = {
     {"markup", "batch_view", nullptr},  {"markup", "null_view", nullptr},  {"markup", "grseg_view", nullptr},
     {"markup", "table", muptbl},        {"markup", "trow", muptrow},       {"markup", "tcell", muptcell},
     {"markup", "font", mupfont},        {"markup", "color", mupclr},      {"markup", "environment", mupenv},
-    {"markup", "env_mgr", mupenvm},     {"markup", "rep_view", nullptr},   {"markup", "freq_view", nullptr},
+    {"markup", "env_mgr", mupenvm},     {"markup", "rep_view", nullptr},   {"markup", "freq_view", mupfrev},
     {"markup", "print_view", nullptr},  {"latex", "font", nullptr},        {"latex", "color", nullptr},
     {"latex", "environment", nullptr},  {"latex", "env_mgr", nullptr},     {"template", "event", yolevt},
 };

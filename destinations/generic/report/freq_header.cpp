@@ -11,21 +11,8 @@
 
 namespace {
 constexpr int32_t kTexts = 159;  // the frequency tables' message table
-namespace msg {
-constexpr int32_t two_way_title = 77;
-constexpr int32_t controlling = 79;
-constexpr int32_t no_observations = 123;
-constexpr int32_t title = 142;
-constexpr int32_t total = 143;
-}  // namespace msg
+namespace msg = freqmsg;
 constexpr size_t kTitleRoom = 511;  // a title is cut to what its buffer holds
-
-std::string message(int32_t number, const std::vector<std::string>& substitutions = {}) {
-  const char* text = nullptr;
-  int32_t length = 0;
-  if (failed(wkread(kTexts, number, &text, &length)) || !text) return {};
-  return host_apply_substitutions(std::string_view(text, static_cast<size_t>(length)), substitutions);
-}
 
 std::string trimmed(std::string_view s) {
   const size_t first = s.find_first_not_of(' ');
@@ -49,7 +36,7 @@ class FreqWriter {
       event(sel::head_end, {});
     } else {
       event(sel::row_start, {});
-      cell(sel::format_cell, {item_text(attr::cell_text, message(msg::no_observations) + " = 0"), style(), justify("C"),
+      cell(sel::format_cell, {item_text(attr::cell_text, freq_message(msg::no_observations) + " = 0"), style(), justify("C"),
                               item_i32(attr::blank_mode, 1), item_i32(attr::cell_col_span, across)});
       event(sel::row_end, {});
     }
@@ -74,16 +61,7 @@ class FreqWriter {
   void cell(int32_t selector, std::vector<AttributeItem> items) { event(selector, std::move(items)); }
 
   std::string title_text() const {
-    const std::string row(name(x_.row_variable)), column(name(x_.column_variable));
-    std::string t;
-    if (x_.dimensions <= 2) {
-      t = message(msg::two_way_title, {row, column});
-    } else {
-      const std::string number = std::to_string(x_.table_number);
-      t = message(msg::title, {std::to_string(number.size()), number, row, column});
-    }
-    if (t.size() > kTitleRoom) t.resize(kTitleRoom);
-    return t;
+    return freq_table_title(x_.dimensions, x_.table_number, name(x_.row_variable), name(x_.column_variable));
   }
 
   void title_rows(int32_t across) {
@@ -94,7 +72,7 @@ class FreqWriter {
     event(sel::row_end, {});
     if (x_.dimensions <= 2) return;
     event(sel::row_start, {});
-    cell(sel::cell_start, {item_text(attr::cell_text, message(msg::controlling)), item_i32(attr::cell_col_span, across),
+    cell(sel::cell_start, {item_text(attr::cell_text, freq_message(msg::controlling)), item_i32(attr::cell_col_span, across),
                           style(), item_i32(attr::blank_mode, 1), justify("C")});
     for (int32_t k = 0; k < x_.control_count && x_.controls; ++k) {
       const CrosstabVariable* v = variable(x_.controls[k]);
@@ -127,7 +105,7 @@ class FreqWriter {
     if (column && !column->label.view().empty()) heading += "(" + std::string(column->label.view()) + ")";
     cell(sel::format_cell, {item_text(attr::cell_text, heading), justify("C"), style(),
                             item_i32(attr::cell_col_span, x_.column_span), item_text(attr::vertical_alias, "B")});
-    cell(sel::format_cell, {item_text(attr::cell_text, message(msg::total)), style(), justify("R"),
+    cell(sel::format_cell, {item_text(attr::cell_text, freq_message(msg::total)), style(), justify("R"),
                             item_text(attr::vertical_alias, "B"), item_i32(attr::cell_row_span, 2)});
     event(sel::row_end, {});
   }
@@ -149,6 +127,25 @@ class FreqWriter {
   Status status_ = 0;
 };
 }  // namespace
+
+std::string freq_message(int32_t number, const std::vector<std::string>& substitutions) {
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (failed(wkread(kTexts, number, &text, &length)) || !text) return {};
+  return host_apply_substitutions(std::string_view(text, static_cast<size_t>(length)), substitutions);
+}
+
+std::string freq_table_title(int32_t dimensions, int32_t table_number, std::string_view row, std::string_view column) {
+  std::string t;
+  if (dimensions <= 2) {
+    t = freq_message(msg::two_way_title, {std::string(row), std::string(column)});
+  } else {
+    const std::string number = std::to_string(table_number);
+    t = freq_message(msg::title, {std::to_string(number.size()), number, std::string(row), std::string(column)});
+  }
+  if (t.size() > kTitleRoom) t.resize(kTitleRoom);
+  return t;
+}
 
 Status freq_header_rows(const FreqHeader& h, const CrosstabRecord& record) {
   if (!h.document) return st::bad_item;
