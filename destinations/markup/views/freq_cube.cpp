@@ -375,8 +375,10 @@ Status FreqCube::column_totals() {
   return ev_.finish(tev::cube_values);
 }
 
+// The block says as many rows as it holds: the total, and one for each
+// percent of the totals that is shown.
 Status FreqCube::grand_totals() {
-  ev_.start(tev::cube_values, {item_i32(attr::values_count, 2), text(attr::column_axis, "RowTotals"),
+  ev_.start(tev::cube_values, {item_i32(attr::values_count, totals_rowspan()), text(attr::column_axis, "RowTotals"),
                                text(attr::row_axis, "ColumnTotals")});
   const double M = x_.missing_value, N = total_, B = x_.percent_base;
   ev_.start(tev::row);

@@ -10,11 +10,10 @@
 #include <cstdint>
 #include <string_view>
 
-struct CubeLevelText {
-  int32_t length = 0;
-  const char* text = nullptr;
-  std::string_view view() const { return text && length > 0 ? std::string_view(text, size_t(length)) : std::string_view(); }
-};
+#include "destinations/generic/include/report/crosstab.h"
+
+// A level's text.
+using CubeLevelText = CrosstabText;
 
 struct CubeVariable {
   int16_t name_length = 0;
