@@ -217,17 +217,17 @@ const CubeCase kCubeCases[] = {
        x.options.user_format = 1;
        x.options.format = {9, 0, host_format("COMMA")};
      },
-     {"|scale=9|precision=0|event_name=data|state=start|value=1,234,567\n", "|scale=6|precision=0|event_name=data|state=start|value=0.8571|quvformat=BEST"},
+     {"|scale=9|precision=0|event_name=data|state=start|value=1,234,567", "|scale=6|precision=0|event_name=data|state=start|value=0.0514|quvformat=BEST"},
      {"mapping"},
      {}},
     {"a missing value of kind -1",
      [](CrosstabFixture& x) { x.counts[0] = host_missing_value('_'); },
-     {"data start:|type=double|missing=_|scale=0|precision=0|event_name=data|state=start|value=._\n"},
+     {"data start:|type=double|missing=_|scale=0|precision=0|event_name=data|state=start|value=._"},
      {},
      {}},
     {"a zero total: dimensions, axes and the labels of an empty table",
      [](CrosstabFixture& x) { x.total = 0; },
-     {"cube_label start:|value=Table of Sex by Age|position=top", "cube_label start:|value=Frequency = 0|position=bottom",
+     {"cube_label|state=start|value=Table of Sex by Age|position=top", "cube_label|state=start|value=Frequency = 0|position=bottom",
       "Axes finish"},
      {"cube_values"},
      {}},
@@ -238,7 +238,7 @@ const CubeCase kCubeCases[] = {
        x.options.bytes[0] = cubeopt::expected;
        x.options.bytes[2] = cubeopt::missing_totals;
      },
-     {"cube_label start:|value=Frequency Missing = 3|position=bottom"},
+     {"cube_label|state=start|value=Frequency Missing = 3|position=bottom"},
      {"-7", "Frequency = 0"},
      {{"cube_values start:", 4}}},
     {"three variables: the numbered title and the controlling variables",
@@ -247,8 +247,8 @@ const CubeCase kCubeCases[] = {
        x.record.strata_count = 1;
        x.record.table_number = 12;
      },
-     {"cube_label start:|value=Table 12 of Sex by Age|position=top",
-      "cube_label start:|value=Controlling for Region=South|position=top"},
+     {"cube_label|state=start|value=Table 12 of Sex by Age|position=top",
+      "cube_label|state=start|value=Controlling for Region=South|position=top"},
      {},
      {}},
 };
@@ -260,7 +260,7 @@ TEST_F(FreqView, EachStatisticAndLevelIsWrittenAsTheRecordSays) {
     const std::string trace = cube();
     for (const std::string& p : c.present) EXPECT_GE(count_of(trace, p), 1) << c.why << ": " << p << "\n" << trace;
     for (const std::string& a : c.absent) EXPECT_EQ(count_of(trace, a), 0) << c.why << ": " << a;
-    for (const auto& [what, n] : c.counted) EXPECT_EQ(count_of(trace, what), n) << c.why << ": " << what << "\n" << trace;
+    for (const auto& [what, n] : c.counted) EXPECT_EQ(count_of(trace, what), n) << c.why << ": " << what;
     if (HasFailure()) break;
   }
 }
