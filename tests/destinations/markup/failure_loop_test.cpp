@@ -12,6 +12,9 @@
 #include "support/failure_loop.h"
 #include "support/session_env.h"
 #include "support/temp_libraries.h"
+#include "destinations/oda/include/freq_view.h"
+#include "host/pools.h"
+#include "tests/destinations/markup/crosstab_fixture.h"
 #include "tests/destinations/markup/server_double.h"
 #include "tests/destinations/markup/tagset_builder.h"
 #include "yolm/quvyolm.h"
@@ -128,11 +131,60 @@ Status table_life(DocumentEnv& e) {
                      });
 }
 
+// A crosstab written as a cube by the frequency view on a document in cube
+// mode: the view's strings and texts, the format writer it may make, the
+// document's events; a failure anywhere leaves the cube unwritten.
+Object* g_cube_document = nullptr;
+Status cube_adapter_get(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  for (int32_t i = 0; i < count; ++i)
+    if (items[i].id == attr::document_object) items[i].v.obj = g_cube_document;
+  return 0;
+}
+
+Status freq_cube_life(DocumentEnv& e) {
+  CrosstabFixture x;
+  x.options.bytes[0] = cubeopt::expected | cubeopt::cell_chi_square;
+  current_crosstab() = &x;
+  add_crosstab_template_class();
+  add_test_class({"TXTAB", "ADAPTER", "BASE.OBJECT", 0, {{sel::get_attrs, cube_adapter_get}}, {}});
+  Object *templ = nullptr, *adapter = nullptr;
+  Status s = host_new_inst("txtab", "template", &templ, nullptr);
+  if (!failed(s)) s = host_new_inst("txtab", "adapter", &adapter, nullptr);
+  const Status life = failed(s) ? s : object_life("markup", "document", {item_text(attr::tagset, "T"), item_text(attr::file_path, e.file)}, [&](Object* doc) {
+    g_cube_document = doc;
+    Status t = send(doc, sel::set_attrs, item_i32(attr::hierarchical_data_field, 1));
+    Object* view = nullptr;
+    Pool* pool = failed(t) ? nullptr : wmrpc(0, 1024, 0, nullptr);
+    const AttributeItem own_pool = item_ptr(attr::pool, pool);  // the view drops it
+    if (!pool) return failed(t) ? t : st::out_of_memory;
+    if (failed(t = host_new_inst("markup", "freq_view", &view, &own_pool))) {
+      xmpoold(pool);
+      return t;
+    }
+    FreqViewData* d = data_of<FreqViewData>(view, view->cls);
+    d->view.adapter = adapter;
+    d->view.interface_copy.templ = templ;
+    d->view.interface_copy.string_manager = e.manager;
+    OutputInterface out = d->view.interface_copy;
+    t = send(view, sel::setup, item_i32(0, 0), item_ptr(attr::output_interface, &out));
+    d->view.adapter = nullptr;
+    const Status gone = host_delete(view);
+    return failed(t) ? t : gone;
+  });
+  host_delete(adapter);
+  host_delete(templ);
+  current_crosstab() = nullptr;
+  g_cube_document = nullptr;
+  return life;
+}
+
 const FailureCase<DocumentEnv> kDocumentCases[] = {
     // A string the tagset's restore cannot store is read as empty (the string
     // store absorbs it); every block the document made goes with it.
     {"MARKUP.DOCUMENT", document_life, nullptr, nullptr, false, true},
     {"MARKUP.TABLE, TROW, TCELL and ENVIRONMENT", table_life, nullptr, nullptr, false, true},
+    // The cube's name stays in the task's string store.
+    {"MARKUP.FREQ_VIEW in cube mode", freq_cube_life, nullptr, nullptr, true, true},
 };
 YOL_FAILURE_LOOP(MarkupDocumentLoop, DocumentEnv, kDocumentCases);
 
