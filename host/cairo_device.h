@@ -1,5 +1,6 @@
 // The file back ends of the graphics devices, on cairo: PDF on its PDF surface,
-// PostScript on its PostScript surface.
+// PostScript on its PostScript surface, PCL as each page drawn on an image
+// surface at the device's resolution and sent as raster (host/pcl_raster.h).
 //
 // Device units are the device's resolution; the origin is the page body's
 // top-left (the page less its margins), y downward. Text is drawn glyph by
@@ -27,6 +28,7 @@ struct PrinterDevice;
 namespace filekind {
 constexpr int32_t postscript = 1;
 constexpr int32_t pdf = 2;
+constexpr int32_t pcl = 3;  // PCL 5 raster (host/pcl_raster.h)
 }  // namespace filekind
 
 // Makes `device` a file device of the kind writing `target`; the device's

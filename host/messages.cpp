@@ -292,6 +292,8 @@ constexpr Message kMessages[] = {
     {580, 657, Severity::note, "YES"},
     {580, 658, Severity::note, "IMAGE_DPI"},
     {580, 659, Severity::warning, "The value \"%3\" of %2 in registry key %1 is not valid. Valid values are: %4."},
+    {580, 660, Severity::error, "The recorded pages could not be drawn again (status %1); the page count is missing from the output."},
+    {580, 662, Severity::warning, "The pages cannot be recorded for their count (status %1); they are drawn without it."},
     {580, 663, Severity::note, "ON"},
     {580, 664, Severity::note, "OFF"},
     {580, 665, Severity::warning, "The option %1 is ignored: the output is already open."},
