@@ -81,7 +81,7 @@ std::string pcl_page(const PclPage& page) {
   out += command("&l", 0, 'E');  // no top margin: the raster's rows are the page's
   out.append(page.pass_through);
   out += command("*t", page.resolution, 'R');
-  out += command("*p", 0, 'x');
+  out += command("*p", 0, 'X');
   out += command("*p", 0, 'Y');
   out += command("*r", page.width, 'S');
   out += command("*r", page.height, 'T');
