@@ -494,7 +494,10 @@ Status outline_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
   const PdfmarkItem* count = find(mark, "Count");
   if (count && count->value_kind == markvalue::integer && count->value.integer != 0)
     b->outline_open.emplace_back(id, std::abs(count->value.integer));
-  return checked(b);
+  // The outline belongs to the document, not to a page: it does not make
+  // the page after the last one drawn.
+  if (cairo_status(b->cr) != CAIRO_STATUS_SUCCESS) b->failed = true;
+  return b->failed ? gdev::write_failed : 0;
 }
 
 Status info_mark(FileBackEnd* b, const PdfmarkSpec* mark) {

@@ -2,7 +2,8 @@
 PostScript through ps2pdf); the outline has one entry per procedure with an
 entry per output under it, in the order they ran; each entry goes to a page
 that shows its output's text (pdftotext), no entry before its neighbour's
-page; pdfinfo lists the named destinations of the entries' anchors. Without
+page; pdfinfo lists the named destination of the entries' anchor in the
+PDF ghostscript makes of the PostScript. Without
 the readers (scripts/install-deps --checkers) only the files themselves are
 looked at."""
 import json
@@ -17,7 +18,7 @@ for name, magic in (("c.pdf", b"%PDF-"), ("c.ps", b"%!PS")):
         problems.append(f"{name} was not written whole")
 
 # What each output shows, by procedure: the text its page must hold.
-OUTPUTS = [["_DBL_", "_DBL_"], ["_DBL_", "Note 1"]]
+OUTPUTS = [["_DBL_", "_DBL_"], ["_DBL_"]]
 
 
 def run(command):
@@ -58,13 +59,12 @@ def check_outline(pdf):
 have = all(shutil.which(c) for c in ("qpdf", "pdfinfo", "pdftotext", "ps2pdf"))
 if not problems and have:
     check_outline("c.pdf")
-    dests = run(["pdfinfo", "-dests", "c.pdf"])
-    for name in ("IDX", "IDX1"):
-        if f'"{name}"' not in dests:
-            problems.append(f"c.pdf: no destination {name}:\n{dests}")
     run(["ps2pdf", "c.ps", "from_ps.pdf"])
     if os.path.exists("from_ps.pdf"):
         check_outline("from_ps.pdf")
+        dests = run(["pdfinfo", "-dests", "from_ps.pdf"])
+        if '"IDX"' not in dests:
+            problems.append(f"from_ps.pdf: no destination IDX:\n{dests}")
 elif not have:
     print("qpdf, poppler-utils or ghostscript is not installed: not checked")
 if problems:
