@@ -1,4 +1,5 @@
-"""The contents of the run as a PDF outline. qpdf checks both files (the
+"""The contents of the run as a PDF outline, and its pages numbered "Page
+k of N" by the footnote. qpdf checks both files (the
 PostScript through ps2pdf); the outline has one entry per procedure with an
 entry per output under it, in the order they ran; each entry goes to a page
 that shows its output's text (pdftotext), no entry before its neighbour's
@@ -32,8 +33,21 @@ def page_text(pdf, page):
     return run(["pdftotext", "-layout", "-f", str(page), "-l", str(page), pdf, "-"])
 
 
+def check_pages(pdf):
+    count = 0
+    for line in run(["pdfinfo", pdf]).splitlines():
+        if line.startswith("Pages:"):
+            count = int(line.split()[1])
+    if count < 1:
+        problems.append(f"{pdf} has no pages")
+    for page in range(1, count + 1):
+        if f"Page {page} of {count}" not in page_text(pdf, page):
+            problems.append(f"{pdf} page {page}: no 'Page {page} of {count}'")
+
+
 def check_outline(pdf):
     run(["qpdf", "--check", pdf])
+    check_pages(pdf)
     data = json.loads(run(["qpdf", "--json", "--json-key=outlines", pdf]) or "{}")
     outline = data.get("outlines", [])
     if len(outline) != 2:
