@@ -43,17 +43,7 @@ Status dest_mark(Object* doc, PsoDocData* d, const ContentsNode& node) {
   d->last_dest_number = node.destination;
   if (name.empty() || name == std::string_view(d->last_dest_name.text, static_cast<size_t>(d->last_dest_name.length)))
     return 0;
-  const PdfmarkItem point = view_point(node.x, node.y);
-  PdfmarkItem items[2] = {keyed("Dest", markvalue::name), keyed("View", markvalue::list)};
-  items[0].value.text = name.data();
-  items[0].extra.length = static_cast<int32_t>(name.size());
-  items[1].value.items = &point;
-  items[1].extra.count = 1;
-  PdfmarkSpec spec;
-  spec.kind = markkind::dest;
-  spec.items = items;
-  spec.item_count = 2;
-  const Status s = pdf_spcl(g, spec);
+  const Status s = pdf_dest_mark(g, name, node.x, node.y);
   if (failed(s)) return s;
   return set_gen_string(nullptr, doc->pool, &d->last_dest_name, name.data(), static_cast<int32_t>(name.size()),
                         kNoSplit, genflag::verbatim);
