@@ -676,6 +676,10 @@ void margins_of(const PrinterDevice* device, double resolution, int32_t out[4]) 
 }
 }  // namespace
 
+void host_file_device_discard(PrinterDevice* device) {
+  if (FileBackEnd* b = of(device)) b->failed = true;
+}
+
 Status host_file_device_margins(PrinterDevice* device, const int32_t margins[4]) {
   FileBackEnd* b = of(device);
   if (!b) return 0;

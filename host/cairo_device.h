@@ -40,3 +40,7 @@ Status host_open_file_device(PrinterDevice* device, int32_t kind, const std::str
 // set-up may settle other margins than the device's own. A device that is not
 // a file device keeps its origin.
 Status host_file_device_margins(PrinterDevice* device, const int32_t margins[4]);
+// Marks what the device wrote as incomplete: its close leaves nothing at the
+// target and answers gdev::write_failed. A device that is not a file device
+// is left as it is.
+void host_file_device_discard(PrinterDevice* device);

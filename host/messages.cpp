@@ -442,6 +442,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001E401u, "The graphics device has no such service."},
     {0x8001E402u, "The graphics device's output file could not be written whole."},
     {0x8001E403u, "The graphics device's output file cannot be made in the folder asked for."},
+    {0x8001E410u, "The recorded pages end before their end record."},
     {0x8001F82Du, "The data set has no variable of that name or number."},
     // Callers attach the name as substitution 1 or as substitution 2.
     {0x8001F857u, "%1%2 is not a valid name."},

@@ -6,6 +6,7 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/page_recorder.h"
+#include "host/cairo_device.h"
 #include "host/messages.h"
 #include "host/printer_device.h"
 
@@ -43,7 +44,11 @@ Status pso_page_of_end(Object* doc) {
   delete d->recorder;
   d->recorder = nullptr;
   d->page_of_active = 0;
-  if (failed(s)) xpmlog(kTable, kReplayFailed, {hex(s)});
+  if (failed(s)) {
+    // The pages are not whole: the file is not claimed complete.
+    xpmlog(kTable, kReplayFailed, {hex(s)});
+    host_file_device_discard(static_cast<PrinterDevice*>(d->globals ? d->globals->drawing_device : nullptr));
+  }
   return s;
 }
 

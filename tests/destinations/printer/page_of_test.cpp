@@ -16,6 +16,7 @@
 #include "host/draw_device.h"
 #include "host/font_device.h"
 #include "host/printer_device.h"
+#include "printer_fixture.h"
 
 namespace {
 
@@ -162,6 +163,46 @@ TEST_F(Recorder, AMarkWithNestedListsReadsBackAsWritten) {
   EXPECT_EQ(yugtext(device_, kMarkPosition, kMarkPosition, reinterpret_cast<const char*>(&mark), -1), 0);
   int32_t pages = 0;
   ASSERT_EQ(recorder_->replay(&pages), 0);
+}
+
+// A document that records its pages draws them at its end; a replay that
+// fails is reported and leaves no file claimed whole.
+class PageOfDocument : public printer_test::PrinterTest {
+ protected:
+  Object* started(const std::string& name) {
+    Object* doc = printer_document(name, {item_i32(attr::contents_flag, 1)});
+    EXPECT_NE(doc, nullptr);
+    if (!doc) return nullptr;
+    EXPECT_EQ(::send(doc, sel::doc_start, item_text(attr::style, "Body")), 0) << log_;
+    EXPECT_NE(pso_doc(doc)->recorder, nullptr) << "printed contents want the pages recorded";
+    const Status s = ::send(doc, sel::paragraph_start, item_text(attr::cell_text, "Recorded words"));
+    EXPECT_EQ(failed(s) ? s : ::send(doc, sel::paragraph_end), 0) << log_;
+    return doc;
+  }
+};
+
+TEST_F(PageOfDocument, TheRecordedPagesReachTheFileAtTheEnd) {
+  Object* doc = started("whole.ps");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(::send(doc, sel::doc_end), 0) << log_;
+  EXPECT_EQ(pso_doc(doc)->recorder, nullptr);
+  host_delete(doc);
+  ASSERT_TRUE(std::filesystem::exists(dir_ / "whole.ps"));
+  if (!testing_support::have("pdftotext") || !testing_support::have("ps2pdf")) GTEST_SKIP() << "readers missing";
+  ASSERT_TRUE(postscript_to_pdf("whole"));
+  EXPECT_NE(testing_support::run("pdftotext " + (dir_ / "whole.pdf").string() + " -").find("Recorded words"),
+            std::string::npos);
+}
+
+TEST_F(PageOfDocument, AFailedReplayIsReportedAndLeavesNoFile) {
+  Object* doc = started("cut.ps");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_NE(pso_doc(doc)->recorder, nullptr);
+  pso_doc(doc)->recorder->cut_end_for_test();
+  EXPECT_NE(::send(doc, sel::doc_end), 0) << "the failure reaches the document";
+  EXPECT_EQ(count_in_log("could not be drawn again"), 1) << log_;
+  host_delete(doc);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "cut.ps")) << "not claimed complete";
 }
 
 TEST(PrinterInlineFunctions, ExpandToTheirEscapes) {
