@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "host/draw_device.h"
 #include "host/font_device.h"
 #include "host/image_module.h"
+#include "host/pcl_raster.h"
 #include "host/pdfmark.h"
 #include "host/printer_device.h"
 #include "host/work_file.h"
@@ -44,10 +46,14 @@ struct FileBackEnd {
   int32_t pages = 0;   // pages ended
   bool failed = false;
   WorkFile pieces;  // PostScript pass-through text: page number, piece
+  std::FILE* pcl = nullptr;  // the PCL job, written page by page
+  std::string pcl_pass_through;  // the current page's pass-through bytes
+  double paper_mm[2] = {0, 0};
   bool any_pieces = false;
   std::map<std::pair<std::string, int>, cairo_font_face_t*> faces;
   std::map<std::string, cairo_surface_t*> pictures;
-  std::map<std::string, int> outline_ids;  // outline entries by title path, for their children
+  // Outline entries still owed children: the entry's id and how many.
+  std::vector<std::pair<int, int32_t>> outline_open;
 };
 
 FileBackEnd* of(const PrinterDevice* device) {
@@ -77,7 +83,8 @@ Status begin(PrinterDevice* device, FileBackEnd** out) {
 // User space: device units, the origin at the body's top-left.
 void base_matrix(FileBackEnd* b) {
   cairo_identity_matrix(b->cr);
-  const double scale = 72.0 / b->resolution;
+  // A PCL page is drawn at the device's resolution: one unit a pixel.
+  const double scale = b->kind == filekind::pcl ? 1.0 : 72.0 / b->resolution;
   cairo_scale(b->cr, scale, scale);
   cairo_translate(b->cr, b->margins[0], b->margins[1]);
 }
@@ -95,10 +102,46 @@ Status file_eras(PrinterDevice* device) {
   return begin(device, &b);
 }
 
+// A white sheet on the PCL device's surface.
+void pcl_clear(FileBackEnd* b) {
+  cairo_save(b->cr);
+  cairo_identity_matrix(b->cr);
+  cairo_reset_clip(b->cr);
+  cairo_set_source_rgb(b->cr, 1, 1, 1);
+  cairo_paint(b->cr);
+  cairo_restore(b->cr);
+}
+
+// The drawn page into the PCL job, then a white sheet for the next.
+Status pcl_emit_page(FileBackEnd* b) {
+  cairo_surface_flush(b->surface);
+  PclPage page;
+  page.pixels = cairo_image_surface_get_data(b->surface);
+  page.width = cairo_image_surface_get_width(b->surface);
+  page.height = cairo_image_surface_get_height(b->surface);
+  page.stride = cairo_image_surface_get_stride(b->surface);
+  page.resolution = static_cast<int32_t>(std::lround(b->resolution));
+  page.width_mm = b->paper_mm[0];
+  page.height_mm = b->paper_mm[1];
+  page.pass_through = b->pcl_pass_through;
+  const std::string bytes = pcl_page(page);
+  b->pcl_pass_through.clear();
+  if (!page.pixels || std::fwrite(bytes.data(), 1, bytes.size(), b->pcl) != bytes.size()) {
+    b->failed = true;
+    return gdev::write_failed;
+  }
+  pcl_clear(b);
+  return 0;
+}
+
 Status file_flsh(PrinterDevice* device) {
   FileBackEnd* b = nullptr;
   if (Status s = begin(device, &b); failed(s)) return s;
-  cairo_show_page(b->cr);
+  if (b->kind == filekind::pcl) {
+    if (Status s = pcl_emit_page(b); failed(s)) return s;
+  } else {
+    cairo_show_page(b->cr);
+  }
   ++b->pages;
   const Status s = checked(b);
   b->drawn = false;  // the next page is empty until something is drawn on it
@@ -260,6 +303,10 @@ cairo_font_face_t* face_of(FileBackEnd* b, const GlyphRun& run) {
 }
 
 Status pass_through(FileBackEnd* b, const char* text, int32_t length) {
+  if (b->kind == filekind::pcl) {  // raw device text goes into the job as it stands
+    b->pcl_pass_through.append(text, static_cast<size_t>(length));
+    return 0;
+  }
   if (b->kind != filekind::postscript) return 0;  // PDF takes marks as records
   if (!b->pieces.is_open() && failed(b->pieces.open())) return b->failed = true, gdev::write_failed;
   const int32_t page = b->pages;
@@ -398,32 +445,59 @@ Status link_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
   return failed(s) ? s : checked(b);
 }
 
+// A point of a mark's view (device units from the body's top-left) in
+// points from the page's top-left, as cairo's destinations take it.
+std::string view_position(const FileBackEnd* b, const PdfmarkItem& view, const char* x_key, const char* y_key) {
+  const PdfmarkItem* point = &view;
+  if (view.value_kind == markvalue::list && view.extra.count > 0 && view.value.items) point = view.value.items;
+  if (point->value_kind != markvalue::view) return {};
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%s%.2f%s%.2f", x_key, (point->value.point.x + b->margins[0]) * 72.0 / b->resolution,
+                y_key, (point->value.point.y + b->margins[1]) * 72.0 / b->resolution);
+  return buffer;
+}
+
 Status dest_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
   const PdfmarkItem* name = find(mark, "Dest");
   if (!name) return 0;
   std::string attributes = "name=" + quoted(text_of(*name));
-  if (const PdfmarkItem* view = find(mark, "View"); view && view->value_kind == markvalue::view) {
-    attributes += " x=" + std::to_string(view->value.point.x) + " y=" + std::to_string(view->value.point.y);
-  }
+  if (const PdfmarkItem* view = find(mark, "View")) attributes += view_position(b, *view, " x=", " y=");
   return empty_tag(b, CAIRO_TAG_DEST, attributes);
 }
 
+// An outline entry. An entry with a count has that many entries after it as
+// its children (the order the marks come in); an entry goes to its page at
+// the place of its view, or to a named destination.
 Status outline_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
   const PdfmarkItem* title = find(mark, "Title");
   if (!title) return 0;
   std::string link;
-  if (const PdfmarkItem* dest = find(mark, "Dest")) link = "dest=" + quoted(text_of(*dest));
-  else link = "page=" + std::to_string(b->pages + 1);
+  const PdfmarkItem* page = find(mark, "Page");
+  if (const PdfmarkItem* dest = find(mark, "Dest")) {
+    link = "dest=" + quoted(text_of(*dest));
+  } else {
+    const int32_t number = page && page->value_kind == markvalue::integer ? page->value.integer : b->pages + 1;
+    link = "page=" + std::to_string(std::max(1, number));
+    if (const PdfmarkItem* view = find(mark, "View")) {
+      if (std::string pos = view_position(b, *view, " pos=[", " "); !pos.empty()) link += pos + "]";
+    }
+  }
+  while (!b->outline_open.empty() && b->outline_open.back().second <= 0) b->outline_open.pop_back();
   int parent = CAIRO_PDF_OUTLINE_ROOT;
-  if (const PdfmarkItem* p = find(mark, "Parent")) {
-    auto it = b->outline_ids.find(text_of(*p));
-    if (it != b->outline_ids.end()) parent = it->second;
+  if (!b->outline_open.empty()) {
+    parent = b->outline_open.back().first;
+    --b->outline_open.back().second;
   }
   const std::string name = text_of(*title);
   const int id = cairo_pdf_surface_add_outline(b->surface, parent, name.c_str(), link.c_str(),
                                                static_cast<cairo_pdf_outline_flags_t>(0));
-  b->outline_ids[name] = id;
-  return checked(b);
+  const PdfmarkItem* count = find(mark, "Count");
+  if (count && count->value_kind == markvalue::integer && count->value.integer != 0)
+    b->outline_open.emplace_back(id, std::abs(count->value.integer));
+  // The outline belongs to the document, not to a page: it does not make
+  // the page after the last one drawn.
+  if (cairo_status(b->cr) != CAIRO_STATUS_SUCCESS) b->failed = true;
+  return b->failed ? gdev::write_failed : 0;
 }
 
 Status info_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
@@ -513,8 +587,15 @@ Status file_close(PrinterDevice* device) {
   FileBackEnd* b = of(device);
   if (!b) return 0;
   if (!b->failed && (b->drawn || b->pages == 0)) {
-    cairo_show_page(b->cr);
+    if (b->kind == filekind::pcl) pcl_emit_page(b);
+    else cairo_show_page(b->cr);
     ++b->pages;
+  }
+  if (b->pcl) {
+    const std::string reset = pcl_reset();
+    if (std::fwrite(reset.data(), 1, reset.size(), b->pcl) != reset.size()) b->failed = true;
+    if (std::fclose(b->pcl) != 0) b->failed = true;
+    b->pcl = nullptr;
   }
   cairo_surface_finish(b->surface);
   if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) b->failed = true;
@@ -540,6 +621,23 @@ bool make_temporary(FileBackEnd* b) {
   ::close(fd);
   b->temporary = pattern;
   return true;
+}
+
+// PDF and PostScript are written by their cairo surfaces; a PCL page is
+// drawn in pixels and written by the device at each page's end.
+cairo_surface_t* make_surface(FileBackEnd* b, const PrinterDescription& d) {
+  const double width = d.width_mm / 25.4 * 72, height = d.height_mm / 25.4 * 72;
+  if (b->kind == filekind::pdf) return cairo_pdf_surface_create(b->temporary.c_str(), width, height);
+  if (b->kind == filekind::postscript) return cairo_ps_surface_create(b->temporary.c_str(), width, height);
+  cairo_surface_t* page = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(d.width_mm * d.ppmm_x)),
+                                                     static_cast<int>(std::lround(d.height_mm * d.ppmm_y)));
+  b->pcl = std::fopen(b->temporary.c_str(), "wb");
+  const std::string reset = pcl_reset();
+  if (b->pcl && std::fwrite(reset.data(), 1, reset.size(), b->pcl) != reset.size()) {
+    std::fclose(b->pcl);
+    b->pcl = nullptr;
+  }
+  return page;
 }
 
 DeviceDriver file_driver() {
@@ -578,6 +676,10 @@ void margins_of(const PrinterDevice* device, double resolution, int32_t out[4]) 
 }
 }  // namespace
 
+void host_file_device_discard(PrinterDevice* device) {
+  if (FileBackEnd* b = of(device)) b->failed = true;
+}
+
 Status host_file_device_margins(PrinterDevice* device, const int32_t margins[4]) {
   FileBackEnd* b = of(device);
   if (!b) return 0;
@@ -587,7 +689,8 @@ Status host_file_device_margins(PrinterDevice* device, const int32_t margins[4])
 }
 
 Status host_open_file_device(PrinterDevice* device, int32_t kind, const std::string& target) {
-  if (!device || target.empty() || (kind != filekind::pdf && kind != filekind::postscript)) return st::bad_item;
+  if (!device || target.empty() || (kind != filekind::pdf && kind != filekind::postscript && kind != filekind::pcl))
+    return st::bad_item;
   auto* b = new (std::nothrow) FileBackEnd;
   if (!b) return st::out_of_memory;
   b->kind = kind;
@@ -597,11 +700,12 @@ Status host_open_file_device(PrinterDevice* device, int32_t kind, const std::str
     delete b;
     return gdev::bad_target;
   }
-  const double width = device->d.width_mm / 25.4 * 72, height = device->d.height_mm / 25.4 * 72;
-  b->surface = kind == filekind::pdf ? cairo_pdf_surface_create(b->temporary.c_str(), width, height)
-                                     : cairo_ps_surface_create(b->temporary.c_str(), width, height);
+  b->paper_mm[0] = device->d.width_mm;
+  b->paper_mm[1] = device->d.height_mm;
+  b->surface = make_surface(b, device->d);
   b->cr = cairo_create(b->surface);
-  if (cairo_status(b->cr) != CAIRO_STATUS_SUCCESS) {
+  if (cairo_status(b->cr) != CAIRO_STATUS_SUCCESS || (kind == filekind::pcl && !b->pcl)) {
+    if (b->pcl) std::fclose(b->pcl);
     release(b);
     std::remove(b->temporary.c_str());
     delete b;
@@ -611,6 +715,7 @@ Status host_open_file_device(PrinterDevice* device, int32_t kind, const std::str
   b->page[1] = static_cast<int32_t>(std::lround(device->d.height_mm * device->d.ppmm_y));
   margins_of(device, b->resolution, b->margins);
   base_matrix(b);
+  if (kind == filekind::pcl) pcl_clear(b);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);

@@ -1,5 +1,6 @@
 // The file back ends of the graphics devices, on cairo: PDF on its PDF surface,
-// PostScript on its PostScript surface.
+// PostScript on its PostScript surface, PCL as each page drawn on an image
+// surface at the device's resolution and sent as raster (host/pcl_raster.h).
 //
 // Device units are the device's resolution; the origin is the page body's
 // top-left (the page less its margins), y downward. Text is drawn glyph by
@@ -27,6 +28,7 @@ struct PrinterDevice;
 namespace filekind {
 constexpr int32_t postscript = 1;
 constexpr int32_t pdf = 2;
+constexpr int32_t pcl = 3;  // PCL 5 raster (host/pcl_raster.h)
 }  // namespace filekind
 
 // Makes `device` a file device of the kind writing `target`; the device's
@@ -38,3 +40,7 @@ Status host_open_file_device(PrinterDevice* device, int32_t kind, const std::str
 // set-up may settle other margins than the device's own. A device that is not
 // a file device keeps its origin.
 Status host_file_device_margins(PrinterDevice* device, const int32_t margins[4]);
+// Marks what the device wrote as incomplete: its close leaves nothing at the
+// target and answers gdev::write_failed. A device that is not a file device
+// is left as it is.
+void host_file_device_discard(PrinterDevice* device);

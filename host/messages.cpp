@@ -293,6 +293,8 @@ constexpr Message kMessages[] = {
     {580, 657, Severity::note, "YES"},
     {580, 658, Severity::note, "IMAGE_DPI"},
     {580, 659, Severity::warning, "The value \"%3\" of %2 in registry key %1 is not valid. Valid values are: %4."},
+    {580, 660, Severity::error, "The recorded pages could not be drawn again (status %1); the page count is missing from the output."},
+    {580, 662, Severity::warning, "The pages cannot be recorded for their count (status %1); they are drawn without it."},
     {580, 663, Severity::note, "ON"},
     {580, 664, Severity::note, "OFF"},
     {580, 665, Severity::warning, "The option %1 is ignored: the output is already open."},
@@ -441,6 +443,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001E401u, "The graphics device has no such service."},
     {0x8001E402u, "The graphics device's output file could not be written whole."},
     {0x8001E403u, "The graphics device's output file cannot be made in the folder asked for."},
+    {0x8001E410u, "The recorded pages end before their end record."},
     {0x8001F82Du, "The data set has no variable of that name or number."},
     // Callers attach the name as substitution 1 or as substitution 2.
     {0x8001F857u, "%1%2 is not a valid name."},

@@ -63,7 +63,7 @@ bool read_target(std::string* printer, std::string* file) {
 }
 
 // The printers of this host are its file devices: "PDF" writes PDF, "POSTSCRIPT"
-// and "PCL5" PostScript; another name goes by the file's ending.
+// PostScript, "PCL" and "PCL5" PCL; another name goes by the file's ending.
 int32_t kind_of(const std::string& printer, const std::string& file) {
   auto lower = [](std::string t) {
     for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -71,9 +71,14 @@ int32_t kind_of(const std::string& printer, const std::string& file) {
   };
   const std::string name = lower(printer);
   if (name == "pdf") return filekind::pdf;
-  if (name == "postscript" || name == "pcl5") return filekind::postscript;
-  return lower(file).ends_with("pdf") ? filekind::pdf : filekind::postscript;
+  if (name == "postscript") return filekind::postscript;
+  if (name == "pcl" || name == "pcl5") return filekind::pcl;
+  const std::string ending = lower(file);
+  if (ending.ends_with(".pcl")) return filekind::pcl;
+  return ending.ends_with("pdf") ? filekind::pdf : filekind::postscript;
 }
+
+constexpr double kPclResolution = 300;
 
 // The highest resolution whose page fits 16-bit coordinates.
 void fit_resolution(PrinterDescription* d) {
@@ -97,6 +102,10 @@ Status yuggpre(int32_t flags, PrinterDevice** out) {
   std::string printer, file;
   if (!d.fixed_metrics && read_target(&printer, &file)) {
     fit_resolution(&device->d);  // a measuring device measures as the drawing one draws
+    // A PCL page is sent as raster: 300 dots an inch keeps a page's pixels in
+    // tens of megabytes and is what every PCL 5 printer takes.
+    if (kind_of(printer, file) == filekind::pcl && device->d.ppmm_x > kPclResolution / 25.4)
+      device->d.ppmm_x = device->d.ppmm_y = kPclResolution / 25.4;
     if (Status s = (flags & gdev::measuring) ? 0 : host_open_file_device(device, kind_of(printer, file), file);
         failed(s)) {
       delete device;

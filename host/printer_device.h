@@ -51,10 +51,10 @@ Status yugpini();
 // Opens a device with the flags above; gdev::no_printer when there is none.
 // While the printer-path option names a target `("PRINTER" "file")` (the
 // page set-up sets it while it opens), a drawing device writes that file: PDF
-// for the printer "PDF", PostScript for "POSTSCRIPT" and (until PCL is
-// written) "PCL5", for any other printer by the file's ending, at
-// the highest resolution of 1200, 600, 300 and 150 per inch whose page fits
-// 16-bit coordinates. Without a file the device captures what is drawn.
+// for the printer "PDF", PostScript for "POSTSCRIPT", PCL for "PCL" and
+// "PCL5", for any other printer by the file's ending (".pcl", "pdf", else
+// PostScript), at the highest resolution of 1200, 600, 300 and 150 per inch
+// whose page fits 16-bit coordinates (PCL at most 300). Without a file the device captures what is drawn.
 // gdev::bad_target when the file cannot be made where it is asked.
 Status yuggpre(int32_t flags, PrinterDevice** out);
 // The device information block: a copy of the description.

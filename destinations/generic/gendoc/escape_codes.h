@@ -34,6 +34,9 @@ constexpr char percent = '%';
 constexpr char environment = 'S';
 constexpr char image = 'I';
 constexpr char reference_colon = ':';
+constexpr char page_count = '@';    // the total page count, filled in when the pages are replayed
+constexpr char group_open = '<';    // a group aligned as a whole once the count is known
+constexpr char group_close = '>';
 
 // "(*ESC*)": the introducer users can always type.
 constexpr char kEscWord[] = "(*ESC*)";

@@ -10,7 +10,9 @@
 #include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/opening.h"
+#include "destinations/printer/document/outline.h"
 #include "destinations/printer/document/page_flow.h"
+#include "destinations/printer/document/page_of.h"
 #include "destinations/printer/document/pdf_marks.h"
 #include "destinations/printer/document/placement.h"
 #include "host/pdfmark.h"
@@ -75,8 +77,10 @@ Status pso_end_marks(Object* doc) {
   PageGlobals* g = d->globals;
   if (!g || !(g->flags & psoopt::pdf_marks)) return 0;
   Status s = 0;
-  // The outline itself is written from the contents tree by its own routine.
-  if (g->bookmark_list != 0 && d->contents_root && d->contents_root->child_count > 0) s = docview(g);
+  if (g->bookmark_list != 0 && d->contents_root && d->contents_root->child_count > 0) {
+    s = pso_put_toc_pdfmark(doc, d->contents_root);
+    if (!failed(s)) s = docview(g);
+  }
   return failed(s) ? s : docinfo(g);
 }
 
@@ -96,6 +100,7 @@ Status psodoc_doc_end(Object* self, ClassRecord* context, int32_t selector, int3
   if (!failed(s)) s = send(self, sel::flush);
   // The last page ends on the device once it was begun.
   if (!failed(s) && d->globals && d->levels[0].begun) s = pso_next_physical_page(self);
+  if (!failed(s)) s = pso_page_of_end(self);
   if (!failed(s)) s = pso_end_marks(self);
   if (failed(s)) return gen_frame(&d->failed, s);
   return wobmth(self, context->parent, selector, count, items);

@@ -10,8 +10,10 @@
 #include "destinations/printer/classes.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/creation_items.h"
+#include "destinations/printer/document/inline_functions.h"
 #include "destinations/printer/document/opening.h"
 #include "destinations/printer/document/page_flow.h"
+#include "destinations/printer/document/page_of.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/table_events.h"
 #include "destinations/printer/document/text_events.h"
@@ -113,6 +115,9 @@ Status doc_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
   int32_t margins[4];
   for (int32_t k = 0; k < 4; ++k) margins[k] = g->margins[k] + g->offsets[k];
   s = host_file_device_margins(static_cast<PrinterDevice*>(g->drawing_device), margins);
+  // Printed contents come before the pages they list: the pages are kept
+  // until the end.
+  if (!failed(s) && (d->options & psoopt::page_of)) pso_page_of_start(self);
   if (!failed(s)) s = pso_opening(self);
   return gen_frame(&d->failed, s);
 }
@@ -173,7 +178,7 @@ constexpr Method kMethods[] = {
     {sel::head_start, psodoc_head_start, Bind::instance},
     {sel::toc, psodoc_toc, Bind::instance},
     {sel::document_ref, psodoc_document_ref, Bind::instance},
-    {sel::format_function, doc_generic, Bind::instance},
+    {sel::format_function, psodoc_format_function, Bind::instance},
     {sel::implicit_newpage, psodoc_implicit_newpage, Bind::instance},
     {sel::format_caption, psodoc_format_caption, Bind::instance},
     {sel::layout_start, doc_generic, Bind::instance},

@@ -141,6 +141,13 @@ struct PsoDocData : DocumentData {
   ContentsNode* pending_anchor;
   ContentsNode* last_added;
   ContentsNode* current_parent;
+  GenString last_dest_name;   // the anchor of the last DEST mark (outline.h)
+  int32_t last_dest_number;   // the physical page of the last recorded destination
+  int32_t outline_page_offset;  // added to every outline entry's page
+  int32_t contents_page;      // the printed contents entry being drawn: its page (inline_functions.h)
+  int32_t contents_level;     // and its level
+  class PageRecorder* recorder;  // page X of Y: what is drawn is recorded (page_of.h)
+  int32_t page_of_refused;    // the recorder could not start (reported once)
   uint32_t messages_once;     // bit 0: the renew-in-mid-table message
   class RefusedImages* refused_images;  // the image texts already reported
   PsoLevel levels[kMinipageLevels];  // one per level of the page-region stack

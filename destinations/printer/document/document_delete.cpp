@@ -6,6 +6,7 @@
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/generic/engine/gen_objs.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/page_of.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/image_reference.h"
 #include "host/filerefs.h"
@@ -68,6 +69,7 @@ void release_flow(Object* self, PsoDocData* d) {
 }
 
 void release_own(Object* self, PsoDocData* d) {
+  pso_page_of_drop(self);
   release_flow(self, d);
   free_contents(self->pool, d->contents_root);
   if (d->pending_anchor) {
@@ -77,6 +79,7 @@ void release_own(Object* self, PsoDocData* d) {
   d->contents_root = d->pending_anchor = d->last_added = d->current_parent = nullptr;
   pso_free_creation_items(self);
   free_gen_string(self->pool, &d->file_name);
+  free_gen_string(self->pool, &d->last_dest_name);
   delete d->refused_images;
   d->refused_images = nullptr;
 }

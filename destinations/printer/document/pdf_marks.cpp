@@ -182,3 +182,22 @@ Status pdf_spcl(PageGlobals* g, const PdfmarkSpec& spec) {
   }
   return 0;
 }
+
+Status pdf_dest_mark(PageGlobals* g, std::string_view name, int32_t x, int32_t y) {
+  PdfmarkItem point;
+  point.key = "XYZ", point.key_length = 3, point.value_kind = markvalue::view;
+  point.value.point = {x, y};
+  point.extra.zoom = 0;
+  PdfmarkItem marks[2];
+  marks[0].key = "Dest", marks[0].key_length = 4, marks[0].value_kind = markvalue::name;
+  marks[0].value.text = name.data(), marks[0].extra.length = static_cast<int32_t>(name.size());
+  marks[1].key = kView.data(), marks[1].key_length = static_cast<int32_t>(kView.size()),
+  marks[1].value_kind = markvalue::list;
+  marks[1].value.items = &point;
+  marks[1].extra.count = 1;
+  PdfmarkSpec spec;
+  spec.kind = markkind::dest;
+  spec.items = marks;
+  spec.item_count = 2;
+  return pdf_spcl(g, spec);
+}

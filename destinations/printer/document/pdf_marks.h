@@ -25,6 +25,10 @@ std::vector<std::string> pdfmark_pieces(const PageGlobals* g, const PdfmarkSpec&
 // first failing device call is returned.
 Status pdf_spcl(PageGlobals* g, const PdfmarkSpec& spec);
 
+// A named destination at (x, y) of the page body (device units), the zoom
+// left as the viewer has it: "[ /Dest /name /View [ /XYZ x y 0 ] /DEST pdfmark".
+Status pdf_dest_mark(PageGlobals* g, std::string_view name, int32_t x, int32_t y);
+
 // A string of the text, parentheses included; a name, as "/name" or "(text) cvn".
 std::string pdf_string(std::string_view text);
 std::string pdf_name(std::string_view text);

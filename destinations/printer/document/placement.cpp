@@ -10,6 +10,7 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/outline.h"
 #include "destinations/printer/document/page_flow.h"
 #include "host/pools.h"
 
@@ -134,8 +135,9 @@ Status place_top(Object* doc, PsoDocData* d, Placing& p, double space, bool* fit
   l.cursor = bottom;
   l.edge = p.box;
   l.has_edge = 1;
-  const Status s = commit(doc, l, m, p.f, y, cursor);
+  Status s = commit(doc, l, m, p.f, y, cursor);
   p.owned = failed(s);
+  if (!failed(s) && !p.caption) s = pso_place_toc(doc, p.box, first, y);
   return s;
 }
 

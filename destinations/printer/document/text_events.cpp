@@ -194,21 +194,7 @@ Status psodoc_document_ref(Object* self, ClassRecord* context, int32_t selector,
   const std::string_view name = items[0].text_view().substr(0, kMarkText);
   if (name.empty()) return 0;
   const MinipageRecord& m = *current_minipage(g);
-  PdfmarkItem point;
-  point.key = "XYZ", point.key_length = 3, point.value_kind = markvalue::view;
-  point.value.point = {m.left, m.top + d->levels[g->minipage_depth].cursor};
-  point.extra.zoom = 0;
-  PdfmarkItem marks[2];
-  marks[0].key = "Dest", marks[0].key_length = 4, marks[0].value_kind = markvalue::name;
-  marks[0].value.text = name.data(), marks[0].extra.length = static_cast<int32_t>(name.size());
-  marks[1].key = "View", marks[1].key_length = 4, marks[1].value_kind = markvalue::list;
-  marks[1].value.items = &point;
-  marks[1].extra.count = 1;
-  PdfmarkSpec spec;
-  spec.kind = markkind::dest;
-  spec.items = marks;
-  spec.item_count = 2;
-  return gen_frame(&d->failed, pdf_spcl(g, spec));
+  return gen_frame(&d->failed, pdf_dest_mark(g, name, m.left, m.top + d->levels[g->minipage_depth].cursor));
 }
 
 // The marks the engine breaks a line at and keeps a blank unbroken with.

@@ -3,6 +3,8 @@
 // document information always, its texts cut to 256 bytes.
 #include <gtest/gtest.h>
 
+#include "destinations/generic/engine/line_engine.h"
+#include "destinations/printer/document/outline.h"
 #include "host/draw_device.h"
 #include "host/printer_device.h"
 #include "printer_fixture.h"
@@ -95,5 +97,63 @@ TEST_F(Contents, TheEndWritesViewerSettingsAndInformation) {
     EXPECT_NE(m.find(info), std::string::npos) << m;
   }
   d->contents_root->child_count = 0;
+}
+
+// Where the contents entries go: the next placed object's place, for the
+// entries before it and the folders around it; one destination mark per
+// anchor name.
+TEST_F(Contents, EntriesTakeThePlaceOfTheNextObject) {
+  g_->flags |= psoopt::contents_marks | psoopt::pdf_marks;
+  g_->flags &= ~0x4;
+  PsoDocData* d = pso_doc(doc_);
+  ASSERT_EQ(entry("Proc", "ContentProcName", true), 0);
+  ASSERT_EQ(entry("First", "ContentItem"), 0);
+  ASSERT_EQ(entry("Second", "ContentItem"), 0);
+  d->physical_page = 3;
+  d->next_page_number = 5;
+  const MinipageRecord& m = *current_minipage(g_);
+  LineBox box{};
+  box.w[lbox::ascent] = 40;
+  box.w[lbox::depth] = 10;
+  ASSERT_EQ(::send(doc_, sel::set_attrs, item_text(attr::reference_name, "IDX")), 0);
+  ASSERT_EQ(pso_place_toc(doc_, box, false, 300), 0);
+  const ContentsNode* proc = d->contents_root->first_child;
+  for (const ContentsNode* n : std::vector<const ContentsNode*>{proc, proc->first_child, proc->first_child->next_sibling}) {
+    SCOPED_TRACE(label(n));
+    EXPECT_EQ(n->destination, 3);
+    EXPECT_EQ(n->page_number, 4);
+    EXPECT_EQ(n->x, m.left);
+    EXPECT_EQ(n->y, 300 + m.top - 40);
+    EXPECT_EQ(n->height, 50);
+  }
+  ASSERT_EQ(entry("Third", "ContentItem"), 0);
+  ASSERT_EQ(pso_place_toc(doc_, box, true, 300), 0);
+  const ContentsNode* third = proc->first_child->next_sibling->next_sibling;
+  EXPECT_EQ(third->y, 0) << "the first item of its page: its place reaches to the region's top";
+  EXPECT_EQ(third->height, 300 + m.top - 40 + 50);
+  const std::string m1 = marks();
+  size_t dests = 0;
+  for (size_t p = m1.find("/DEST"); p != std::string::npos; p = m1.find("/DEST", p + 1)) ++dests;
+  EXPECT_EQ(dests, 1u) << "one mark for the one anchor name\n" << m1;
+  EXPECT_NE(m1.find("[ /Dest /IDX /View [ /XYZ"), std::string::npos) << m1;
+}
+
+TEST_F(Contents, TheOutlineHoldsEveryEntryWithItsCountAndPage) {
+  g_->flags |= psoopt::contents_marks | psoopt::pdf_marks;
+  g_->flags &= ~0x4;
+  PsoDocData* d = pso_doc(doc_);
+  ASSERT_EQ(entry("Proc", "ContentProcName", true), 0);
+  ASSERT_EQ(entry(std::string(300, 'L'), "ContentItem"), 0);
+  ASSERT_EQ(entry("B (x)", "ContentItem"), 0);
+  d->contents_root->first_child->destination = 2;
+  d->contents_root->first_child->first_child->destination = 2;
+  d->contents_root->first_child->first_child->next_sibling->destination = 4;
+  host_draw_clear(capture_);
+  ASSERT_EQ(pso_put_toc_pdfmark(doc_, d->contents_root), 0);
+  const std::string m = marks();
+  EXPECT_NE(m.find("[ /Title (Proc) /Count 2 /Page 2 /View [ /XYZ"), std::string::npos) << m;
+  EXPECT_NE(m.find("[ /Title (" + std::string(256, 'L') + ") /Page 2 "), std::string::npos) << "cut to 256";
+  EXPECT_NE(m.find("[ /Title (B \\(x\\)) /Page 4 "), std::string::npos) << m;
+  EXPECT_EQ(m.find("ContentTitle"), std::string::npos) << "the root gives no entry";
 }
 }  // namespace

@@ -1,0 +1,133 @@
+// Contents destinations and the PDF outline (outline.h).
+#include "destinations/printer/document/outline.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/engine/line_records.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/printer/document/document.h"
+#include "destinations/printer/document/pdf_marks.h"
+#include "host/pdfmark.h"
+
+namespace {
+constexpr int32_t kMarkText = 256;
+
+PdfmarkItem keyed(std::string_view key, int32_t kind) {
+  PdfmarkItem it;
+  it.key = key.data();
+  it.key_length = static_cast<int32_t>(key.size());
+  it.value_kind = kind;
+  return it;
+}
+
+// "[/XYZ x y 0]": a place on the page, the zoom left as the viewer has it.
+PdfmarkItem view_point(int32_t x, int32_t y) {
+  PdfmarkItem point = keyed("XYZ", markvalue::view);
+  point.value.point = {x, y};
+  point.extra.zoom = 0;
+  return point;
+}
+
+std::string_view reference_name(Object* doc) {
+  AttributeItem name = item_of(attr::reference_name, ty::text);
+  if (failed(send(doc, sel::get_attrs, name)) || name.type != ty::text) return {};
+  return name.text_view();
+}
+
+// One named destination for a new anchor name at the node's place.
+Status dest_mark(Object* doc, PsoDocData* d, const ContentsNode& node) {
+  PageGlobals* g = d->globals;
+  const std::string_view name = reference_name(doc).substr(0, kMarkText);
+  d->last_dest_number = node.destination;
+  if (name.empty() || name == std::string_view(d->last_dest_name.text, static_cast<size_t>(d->last_dest_name.length)))
+    return 0;
+  const Status s = pdf_dest_mark(g, name, node.x, node.y);
+  if (failed(s)) return s;
+  return set_gen_string(nullptr, doc->pool, &d->last_dest_name, name.data(), static_cast<int32_t>(name.size()),
+                        kNoSplit, genflag::verbatim);
+}
+
+void place_node(const PsoDocData* d, const MinipageRecord& m, ContentsNode* n, const LineBox* box, bool first_item,
+                int32_t y) {
+  n->destination = d->physical_page;
+  n->page_number = d->next_page_number - 1;
+  n->x = m.left;
+  n->width = m.width;
+  if (box) {
+    n->y = y + m.top - box->w[lbox::ascent];
+    n->height = box->w[lbox::ascent] + box->w[lbox::depth];
+  } else {
+    n->y = y + m.top;
+    n->height = m.height;
+  }
+  if (first_item) {
+    n->height += n->y;
+    n->y = 0;
+  }
+}
+
+// An entry's page: where its output went; an entry nothing was placed after
+// points at the last page.
+int32_t page_of(const PsoDocData* d, const ContentsNode& n) {
+  return (n.destination > 0 ? n.destination : std::max(1, d->physical_page)) + d->outline_page_offset;
+}
+
+Status out_mark(PsoDocData* d, const ContentsNode& n) {
+  PageGlobals* g = d->globals;
+  const MinipageRecord& m = *current_minipage(g);
+  const PdfmarkItem point = view_point(n.x + m.left, n.y + m.top);
+  PdfmarkItem items[4];
+  int32_t k = 0;
+  items[k] = keyed("Title", markvalue::string);
+  items[k].value.text = n.label.text;
+  items[k++].extra.length = std::min(n.label.length, kMarkText);
+  if (n.child_count > 0) {
+    items[k] = keyed("Count", markvalue::integer);
+    items[k++].value.integer = n.child_count;
+  }
+  items[k] = keyed("Page", markvalue::integer);
+  items[k++].value.integer = page_of(d, n);
+  items[k] = keyed("View", markvalue::list);
+  items[k].value.items = &point;
+  items[k++].extra.count = 1;
+  PdfmarkSpec spec;
+  spec.kind = markkind::out;
+  spec.items = items;
+  spec.item_count = k;
+  return pdf_spcl(g, spec);
+}
+}  // namespace
+
+Status pso_set_toc(Object* doc, ContentsNode* node, const LineBox* box, bool first_item, int32_t y) {
+  PsoDocData* d = pso_doc(doc);
+  PageGlobals* g = d->globals;
+  if (!g || !node || node->destination != 0) return 0;
+  const MinipageRecord& m = *current_minipage(g);
+  const bool marks = (g->flags & psoopt::contents_marks) && (g->flags & psoopt::pdf_marks);
+  // The entries before it and the folders it opens begin where it begins.
+  for (ContentsNode* n = node; n && n->destination == 0; n = n->previous_sibling ? n->previous_sibling : n->parent) {
+    place_node(d, m, n, box, first_item, y);
+    if (!marks) continue;
+    if (Status s = dest_mark(doc, d, *n); failed(s)) return s;
+  }
+  return 0;
+}
+
+Status pso_place_toc(Object* doc, const LineBox& box, bool first_item, int32_t y) {
+  PsoDocData* d = pso_doc(doc);
+  if (!d->globals || !(d->globals->flags & psoopt::contents_marks) || d->last_added == d->contents_root) return 0;
+  return pso_set_toc(doc, d->last_added, &box, first_item, y);
+}
+
+Status pso_put_toc_pdfmark(Object* doc, ContentsNode* node) {
+  PsoDocData* d = pso_doc(doc);
+  if (!node || !d->globals) return 0;
+  if (node != d->contents_root) {
+    if (Status s = out_mark(d, *node); failed(s)) return s;
+  }
+  for (ContentsNode* c = node->first_child; c; c = c->next_sibling)
+    if (Status s = pso_put_toc_pdfmark(doc, c); failed(s)) return s;
+  return 0;
+}

@@ -1,0 +1,29 @@
+// The contents of a printer document as PDF navigation: where each contents
+// entry's output landed (recorded by the placement engine), a named
+// destination per new anchor, and at the document's end the outline written
+// from the contents tree.
+#pragma once
+#include <cstdint>
+
+#include "host/methods.h"
+
+struct ContentsNode;
+struct LineBox;
+
+// Records where `node` went: the current physical page, page number and
+// region, the placed object's box (or the region's height without one) at
+// the reference line `y`; `first_item` stretches it to the region's top.
+// Entries before it and the folders around it that have no place yet get the
+// same. In pdfmark output with contents, a DEST mark is written for an anchor
+// name not written just before.
+Status pso_set_toc(Object* doc, ContentsNode* node, const LineBox* box, bool first_item, int32_t y);
+
+// The placement engine's call for an object placed at reference line `y`:
+// the last added contents entry takes its place when contents are wanted and
+// it has none yet.
+Status pso_place_toc(Object* doc, const LineBox& box, bool first_item, int32_t y);
+
+// Writes the outline of `node`'s subtree (the root itself gives no entry):
+// one OUT mark per entry with its label (at most 256 bytes), the number of
+// its children, its page and its place.
+Status pso_put_toc_pdfmark(Object* doc, ContentsNode* node);

@@ -1,0 +1,85 @@
+// The page-count recorder: while a document numbers its pages "page X of Y",
+// nothing it draws reaches the device at once. The recorder takes over the
+// device's driver record (a copy of the device's own is kept), writes every
+// drawing call into a work file and counts the pages; at the end it gives
+// the device its record back and replays the calls with the count known:
+// each placeholder ESC '@' becomes the count, and a group ESC '<' a ... ESC
+// '>' around it is moved as its alignment `a` asks (R keeps its right edge,
+// C its centre, any other letter its left edge).
+//
+// Measuring goes on at once through the device: the group marks measure
+// nothing and the placeholder as wide as "@@", the width laid out for it.
+//
+// The work file holds values only: fonts and images are numbers in the
+// recorder's registries, marks are written key by key, so the replay never
+// follows an address that was stored. Fonts freed while recording are freed
+// after the replay.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/device_driver.h"
+#include "host/image_module.h"
+#include "host/status.h"
+#include "host/work_file.h"
+
+struct PrinterDevice;
+struct DeviceFont;
+struct PdfmarkSpec;
+
+namespace pgofst {
+constexpr Status damaged = st::make(0x8001E410u);  // the work file ends before its end record
+}  // namespace pgofst
+
+class PageRecorder {
+ public:
+  PageRecorder(const PageRecorder&) = delete;
+  PageRecorder& operator=(const PageRecorder&) = delete;
+  ~PageRecorder();
+
+  // Starts recording what is drawn on `device`; null (and the status) when
+  // the work file cannot be made. A device already recorded is refused.
+  static std::unique_ptr<PageRecorder> start(PrinterDevice* device, Status* status);
+  // Ends the recording: the pages counted (an unended last page counts),
+  // then every call drawn again on the device with the count filled in. The
+  // device has its own record back whatever the result; the first failure
+  // is returned (pgofst::damaged for a work file without its end).
+  Status replay(int32_t* pages);
+  // Gives the device its record back without drawing anything.
+  void abandon();
+  int32_t pages() const { return pages_ + (page_drawn_ ? 1 : 0); }
+
+  // The recorder of a device that is being recorded, else null.
+  static PageRecorder* of(const PrinterDevice* device);
+
+  // Recording entries (the driver record's): public for the entry functions.
+  Status record(uint8_t op, const void* fields, size_t length, const std::string* bytes = nullptr);
+  Status record_text(int32_t x, int32_t y, const char* text, int32_t length);
+  Status record_mark(const PdfmarkSpec& mark);
+  int32_t font_number(const DeviceFont* font);
+  int32_t image_number(const DeviceImage& image);
+  void defer_free(DeviceFont* font) { freed_.push_back(font); }
+  void page_ended() { ++pages_, page_drawn_ = false; }
+  void page_touched() { page_drawn_ = true; }
+  const DeviceDriver& own() const { return own_; }
+  WorkFile& work() { return work_; }
+  // Damages the work file as a failed write would (tests).
+  void cut_end_for_test() { cut_end_ = true; }
+
+ private:
+  explicit PageRecorder(PrinterDevice* device) : device_(device) {}
+  struct Replay;
+  Status replay_all(int32_t count);
+
+  PrinterDevice* device_;
+  DeviceDriver own_{};  // the device's own record
+  WorkFile work_;
+  int32_t pages_ = 0;
+  bool page_drawn_ = false;
+  bool cut_end_ = false;
+  std::vector<const DeviceFont*> fonts_;
+  std::vector<DeviceImage> images_;
+  std::vector<DeviceFont*> freed_;
+};

@@ -1,0 +1,40 @@
+// The records of the page-count recorder's work file (page_recorder.h): an
+// operation byte, its 32-bit fields, and for some a counted byte string.
+// Marks are written item by item (key, value kind, value; nested lists in
+// place), so that a mark read back is equal to the one written.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/pdfmark.h"
+#include "host/status.h"
+
+namespace pgop {
+constexpr uint8_t orgn = 1, eras = 2, flsh = 3, back = 4, sclr = 5, mode = 6, styl = 7, clip = 8, font = 9, dot = 10,
+                  move = 11, draw = 12, line = 13, rect = 14, arc = 15, pie = 16, text = 17, mark = 18, wime = 19;
+constexpr uint8_t end = 0xFF;  // "*EOF*" follows
+}  // namespace pgop
+
+// The count of 32-bit fields of an operation (the clip count, the text's x,
+// y and kind, the mark's one unused field); -1 for no such operation.
+int32_t pgof_fields(uint8_t op);
+
+// The text as it is measured while the count is unknown: group marks
+// (ESC '<' with its letter, ESC '>') take no room, the placeholder ESC '@'
+// the room of "@@".
+std::string pgof_measured_text(std::string_view text);
+// The text as drawn with the count known: group marks dropped, placeholders
+// replaced by the count.
+std::string pgof_drawn_text(std::string_view text, int32_t count);
+
+// A mark as bytes, and back. The rebuilt mark points into `keep`, which must
+// live as long as it is used.
+Status pgof_write_mark(const PdfmarkSpec& mark, std::string* out);
+struct PgofMarkStore {
+  std::deque<std::string> texts;
+  std::deque<std::vector<PdfmarkItem>> lists;
+};
+Status pgof_read_mark(std::string_view bytes, PdfmarkSpec* mark, PgofMarkStore* keep);
