@@ -23,3 +23,10 @@ struct GrsegViewData {
 
 // The level's data of a graphics-segment view (or of a class derived from it).
 GrsegViewData* grseg_view_data(Object* view);
+
+// A destination view's `format_row`: the segment goes to the adapter's
+// document as `grseg`, leaving out the titles and footnotes the adapter
+// writes itself. A graph that cannot be drawn is reported as a warning naming
+// its entry and `output` (what is written: "the RTF file"), and the rest of the
+// output goes on: the answer is 0 either way.
+Status grseg_view_to_document(Object* view, const char* output);
