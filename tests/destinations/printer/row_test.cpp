@@ -23,7 +23,7 @@ class PrinterRow : public CapturedPrinterTest {
     ASSERT_EQ(::send(doc_, sel::doc_start, item_text(attr::style, "Body")), 0) << log_;
   }
   Status cell(const std::string& text, int32_t span = 1) {
-    Status s = ::send(doc_, sel::cell_start, item_text(attr::cell_text, text), item_i32(attr::span_columns, span));
+    Status s = ::send(doc_, sel::cell_start, item_text(attr::cell_text, text), item_i32(attr::cell_col_span, span));
     return failed(s) ? s : ::send(doc_, sel::cell_end);
   }
   static std::vector<std::string> texts(Object* row) {

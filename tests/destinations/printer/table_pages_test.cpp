@@ -413,7 +413,9 @@ TEST_F(TablePages, WrappedRowsStackTheirPanels) {
       const std::string k = "r" + std::to_string(r) + "c";
       const size_t last = text.find(k + std::to_string(kColumns) + "_wide");
       const size_t next = text.find("r" + std::to_string(r + 1) + "c2_wide");
-      if (last != std::string::npos && next != std::string::npos) EXPECT_LT(last, next) << "row " << r;
+      if (last != std::string::npos && next != std::string::npos) {
+        EXPECT_LT(last, next) << "row " << r;
+      }
       for (int c = 1; c <= kColumns; ++c) seen[c] += text.find(k + std::to_string(c) + "_wide") != std::string::npos;
     }
   }

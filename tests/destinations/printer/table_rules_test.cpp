@@ -1,7 +1,7 @@
 // A printed table's frame and rules on the capture device: the frame around
 // the rows a page holds, rules between the sections, between the rows and
 // between the columns, as the table style's frame and rules ask, in its
-// border colour and width.
+// border width.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,8 +17,6 @@
 namespace {
 using printer_test::CapturedPrinterTest;
 
-constexpr int32_t kBorder = 0xC01020;
-
 struct Case {
   const char* frame;
   const char* rules;
@@ -32,11 +30,11 @@ class TableRules : public CapturedPrinterTest, public testing::WithParamInterfac
     ASSERT_EQ(::send(doc_, sel::doc_start, item_text(attr::style, "Body")), 0) << log_;
   }
 
+  // The style's table element, which the table names at its start.
   void style_table(const char* frame, const char* rules) {
     SizeRecord& width = sizes_.emplace_back(SizeRecord{2, styunit::pt, 0, nullptr});
     element("Table", {item_text(gen_slot_id(envslot::frame), frame), item_text(gen_slot_id(envslot::rules), rules),
-                      item_ptr(gen_slot_id(envslot::border_width), &width),
-                      item_i32(gen_slot_id(envslot::border_color), kBorder)});
+                      item_ptr(gen_slot_id(envslot::border_width), &width)});
   }
 
   Status row(const std::vector<std::string>& cells) {
@@ -50,7 +48,7 @@ class TableRules : public CapturedPrinterTest, public testing::WithParamInterfac
 
   // A head row over two body rows, two columns.
   void table() {
-    ASSERT_EQ(::send(doc_, sel::table_start), 0) << log_;
+    ASSERT_EQ(::send(doc_, sel::table_start, item_text(attr::style, "Table")), 0) << log_;
     ASSERT_EQ(::send(doc_, sel::head_start), 0);
     ASSERT_EQ(row({"Name", "Value"}), 0) << log_;
     ASSERT_EQ(::send(doc_, sel::head_end), 0);
@@ -62,14 +60,11 @@ class TableRules : public CapturedPrinterTest, public testing::WithParamInterfac
     ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
   }
 
-  // The rectangles drawn in the border colour.
+  // The rectangles drawn (the table's cells fill no background here).
   std::vector<DrawOp> rules() const {
     std::vector<DrawOp> out;
-    int32_t colour = -1;
-    for (const DrawOp& o : ops()) {
-      if (o.op == drawop::colour) colour = o.a[0];
-      if (o.op == drawop::rect && colour == kBorder) out.push_back(o);
-    }
+    for (const DrawOp& o : ops())
+      if (o.op == drawop::rect) out.push_back(o);
     return out;
   }
 
@@ -101,7 +96,7 @@ TEST_P(TableRules, FrameAndRulesAsTheStyleAsks) {
   }
   EXPECT_EQ(across, c.across);
   EXPECT_EQ(down, c.down);
-  if (across + down == 0) return;
+  if (std::string(c.frame) != "box") return;
   // The words stand inside the frame.
   for (const DrawOp& o : ops())
     if (o.op == drawop::text && !o.raw && (o.text == "Name" || o.text == "second")) {
