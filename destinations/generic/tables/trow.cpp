@@ -6,7 +6,6 @@
 #include <array>
 #include <iterator>
 
-#include "destinations/generic/include/tables/trow_cells.h"
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/engine/sizes.h"
 #include "destinations/generic/include/gendoc/env_record.h"
@@ -627,5 +626,3 @@ Status gentrow(ClassRequest* request) {
                       0x801},
                      kTable);
 }
-
-Status genrow_make_room(Object* row) { return grow_cells(row, genrow_data(row)); }

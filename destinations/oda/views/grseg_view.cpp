@@ -129,26 +129,6 @@ GrsegViewData* grseg_view_data(Object* view) {
   return data_of<GrsegViewData>(view, g_grseg_class);
 }
 
-Status grseg_view_to_document(Object* view, const char* output) {
-  const GrsegViewData& g = *grseg_view_data(view);
-  Object* adapter = g.view.adapter;
-  AttributeItem document = item_obj_out(attr::document_object);
-  if (!adapter || failed(send(adapter, sel::get_attrs, document)) || document.type != ty::object || !document.v.obj)
-    return 0;
-  AttributeItem titles = item_of(attr::gtitle, ty::i32), footnotes = item_of(attr::gfootnote, ty::i32);
-  const bool drawn = !failed(send(adapter, sel::get_attrs, titles)) && item_int(titles) != 0;
-  const bool notes_drawn = !failed(send(adapter, sel::get_attrs, footnotes)) && item_int(footnotes) != 0;
-  const Status s = send(document.v.obj, sel::grseg, item_text(attr::library, g.libname),
-                        item_text(attr::grseg_catalog, g.memname), item_text(attr::grseg_entry, g.entry),
-                        item_flag(attr::grseg_no_titles, drawn ? 0 : 1),
-                        item_flag(attr::grseg_no_footnotes, notes_drawn ? 0 : 1), item_flag(attr::grseg_border, g.border));
-  if (failed(s)) {
-    const std::string entry = std::string(g.libname) + "." + g.memname + "." + g.entry;
-    xpslog("%2zThe graph %s could not be written into %s; the output goes on without it.", entry.c_str(), output);
-  }
-  return 0;
-}
-
 Status yolgsgv(ClassRequest* request) {
   Status s = setup_class(request, {"YOL", "GRSEG_VIEW", "YOL.VIEW", kModules, {}, sizeof(GrsegViewData), 3}, kMethods);
   if (!failed(s)) g_grseg_class = request->result;

@@ -7,9 +7,9 @@
 
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/tcell_data.h"
-#include "destinations/generic/include/tables/trow_cells.h"
 #include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/printer/classes.h"
+#include "host/pools.h"
 
 namespace {
 int32_t g_offset = -1;
@@ -36,10 +36,18 @@ Status set_edges(Object* cell, int32_t bits, bool clear) {
 }
 
 // The row takes the cell at its end (a reference of its own unless it holds one).
+// The generic row's list routines live in another module: the list grows here.
 Status append(Object* self, GenRowData* r, Object* cell, bool held) {
-  Status s = genrow_make_room(self);
-  if (failed(s)) return s;
-  s = held ? 0 : send(cell, sel::bind);
+  if (r->cell_count >= r->cell_capacity) {
+    const int32_t capacity = r->cell_capacity * 2 + 4;
+    auto* cells = static_cast<Object**>(pool_alloc(self->pool, capacity * int64_t(sizeof(Object*))));
+    if (!cells) return st::out_of_memory;
+    std::copy(r->cells, r->cells + r->cell_count, cells);
+    pool_free(self->pool, r->cells);
+    r->cells = cells;
+    r->cell_capacity = capacity;
+  }
+  const Status s = held ? 0 : send(cell, sel::bind);
   if (!failed(s)) r->cells[r->cell_count++] = cell;
   return s;
 }

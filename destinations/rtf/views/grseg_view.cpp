@@ -10,7 +10,7 @@
 namespace {
 Status grseg_format_row(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   TraceGuard trace(self, context, selector);
-  return grseg_view_to_document(self, "the RTF file");
+  return grseg_view_to_document(self, context, "the RTF file");
 }
 
 constexpr Method kMethods[] = {{sel::format_row, grseg_format_row, Bind::instance}};
