@@ -36,8 +36,6 @@ namespace {
 constexpr int64_t kViewFlags = 3;
 }  // namespace
 
-Status psotrow(ClassRequest* request) { return printer_thin_class(request, "ROW", "gendoc", "TROW"); }
-
 Status psofont(ClassRequest* request) { return printer_thin_class(request, "FONT", "gendoc", "FONT"); }
 
 Status psotblv(ClassRequest* request) {
@@ -60,7 +58,11 @@ Status psobiev(ClassRequest* request) {
 }
 Status psorepv(ClassRequest* request) { return printer_thin_class(request, "REP_VIEW", "gendoc", "REP_VIEW", kViewFlags); }
 Status psofrev(ClassRequest* request) { return printer_thin_class(request, "FREQ_VIEW", "gendoc", "FREQ_VIEW", kViewFlags); }
+// The markup destination's print view is the parent; until that module
+// answers it, the root's quiet print view is.
 Status psoprtv(ClassRequest* request) {
-  return printer_thin_class(request, "PRINT_VIEW", "markup", "PRINT_VIEW", kViewFlags);
+  ClassRecord* markup = nullptr;
+  if (!failed(host_find_class("markup", "PRINT_VIEW", &markup)))
+    return printer_thin_class(request, "PRINT_VIEW", "markup", "PRINT_VIEW", kViewFlags);
+  return printer_thin_class(request, "PRINT_VIEW", "yol", "PRINT_VIEW", kViewFlags);
 }
-Status psogsgv(ClassRequest* request) { return printer_thin_class(request, "GRSEG_VIEW", "yol", "GRSEG_VIEW", kViewFlags); }

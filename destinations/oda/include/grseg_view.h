@@ -4,8 +4,11 @@
 // first record here.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "destinations/oda/include/view.h"
+#include "host/log.h"
+#include "host/methods.h"
 
 constexpr int32_t kGrsegNameRoom = 32;
 constexpr int32_t kGrsegHeaderSize = 280;
@@ -23,3 +26,29 @@ struct GrsegViewData {
 
 // The level's data of a graphics-segment view (or of a class derived from it).
 GrsegViewData* grseg_view_data(Object* view);
+
+// A destination view's `format_row`: the segment goes to the adapter's
+// document as `grseg`, leaving out the titles and footnotes the adapter
+// writes itself. A graph that cannot be drawn is reported as a warning naming
+// its entry and `output` (what is written: "the RTF file"), and the rest of the
+// output goes on: the answer is 0 either way. Inline: each destination module
+// has it without linking the root views' module.
+inline Status grseg_view_to_document(Object* view, const ClassRecord* context, const char* output) {
+  const GrsegViewData& g = *data_of<GrsegViewData>(view, context);
+  Object* adapter = g.view.adapter;
+  AttributeItem document = item_obj_out(attr::document_object);
+  if (!adapter || failed(send(adapter, sel::get_attrs, document)) || document.type != ty::object || !document.v.obj)
+    return 0;
+  AttributeItem titles = item_of(attr::gtitle, ty::i32), footnotes = item_of(attr::gfootnote, ty::i32);
+  const bool drawn = !failed(send(adapter, sel::get_attrs, titles)) && item_int(titles) != 0;
+  const bool notes_drawn = !failed(send(adapter, sel::get_attrs, footnotes)) && item_int(footnotes) != 0;
+  const Status s = send(document.v.obj, sel::grseg, item_text(attr::library, g.libname),
+                        item_text(attr::grseg_catalog, g.memname), item_text(attr::grseg_entry, g.entry),
+                        item_flag(attr::grseg_no_titles, drawn ? 0 : 1),
+                        item_flag(attr::grseg_no_footnotes, notes_drawn ? 0 : 1), item_flag(attr::grseg_border, g.border));
+  if (failed(s)) {
+    const std::string entry = std::string(g.libname) + "." + g.memname + "." + g.entry;
+    xpslog("%2zThe graph %s could not be written into %s; the output goes on without it.", entry.c_str(), output);
+  }
+  return 0;
+}

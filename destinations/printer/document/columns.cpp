@@ -133,3 +133,18 @@ Status pso_close_columns(Object* doc) {
   d->columns_in_effect = d->current_column = 0;
   return s;
 }
+
+Status pso_column_change(Object* doc) {
+  PsoDocData* d = pso_doc(doc);
+  PageGlobals* g = d->globals;
+  if (!g || !d->initialised || d->producing || d->region_busy) return 0;
+  const int32_t asked = g->printer_columns >= 2 ? g->printer_columns : 0;
+  if (asked == d->columns_in_effect) return 0;
+  Status s = send(doc, sel::flush);
+  if (!failed(s)) s = pso_close_columns(doc);
+  if (failed(s)) return s;
+  if (Object* adapter = d->adapter)
+    return send(adapter, sel::new_page, item_i32(attr::break_request, 1), item_i32(attr::break_now, 1),
+                item_i32(attr::closing_page, 1), item_i32(attr::break_option, attr::startpage_page_now));
+  return pso_request_page(doc);
+}

@@ -18,6 +18,10 @@ Status pso_open_columns(Object* doc);
 // column, or a new page and its first column. *left says the columns were
 // left for the page level.
 Status pso_next_column(Object* doc, bool* left);
+// The document's start: a column setting that differs from the one in effect
+// on a begun page takes effect on a new page (what is pending is drawn first,
+// the columns in effect are left).
+Status pso_column_change(Object* doc);
 // The document's end: the column level closed, the page's cursor below the
 // lowest column.
 Status pso_close_columns(Object* doc);

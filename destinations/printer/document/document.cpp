@@ -9,7 +9,9 @@
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/classes.h"
 #include "destinations/printer/document/captions.h"
+#include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/creation_items.h"
+#include "destinations/printer/document/graph_events.h"
 #include "destinations/printer/document/inline_functions.h"
 #include "destinations/printer/document/opening.h"
 #include "destinations/printer/document/page_flow.h"
@@ -119,6 +121,7 @@ Status doc_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
   // until the end.
   if (!failed(s) && (d->options & psoopt::page_of)) pso_page_of_start(self);
   if (!failed(s)) s = pso_opening(self);
+  if (!failed(s)) s = pso_column_change(self);
   return gen_frame(&d->failed, s);
 }
 
@@ -169,7 +172,7 @@ constexpr Method kMethods[] = {
     {sel::doc_start, doc_start, Bind::instance},
     {sel::doc_end, psodoc_doc_end, Bind::instance},
     {sel::get_space, psodoc_get_mark, Bind::instance},
-    {sel::grseg, doc_generic, Bind::instance},
+    {sel::grseg, psodoc_grseg, Bind::instance},
     {sel::vspace, psodoc_vspace, Bind::instance},
     {sel::href, psodoc_href, Bind::instance},
     {sel::put_string, psodoc_put_string, Bind::instance},

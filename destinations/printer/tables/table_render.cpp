@@ -10,8 +10,14 @@
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/tables/table.h"
+#include "destinations/printer/tables/table_rules.h"
 
 namespace {
+// Table flags: every row a stack of lines, one per panel; the lines of a
+// stack a fifth of a line apart.
+constexpr int32_t kWrappedRows = 0x80;
+constexpr int32_t kSpacedStacks = 0x100;
+
 // Where the next page goes on, as a page begins it.
 struct Resume {
   int32_t panel, chunk_start, chunk_rows, starved, row_goes_on;
@@ -29,6 +35,11 @@ struct Page {
   int32_t line;
   int32_t pass;
   bool goes_on = false;  // the rows drawn continue a row the last page cut
+  PsoRules rules{};
+  bool wrapped = false;      // every row is a stack of lines, one per panel
+  int32_t stack_gap = 0;     // between the lines of a stack
+  bool block_top = true;     // the next row is the first of a block: the frame's top goes above it
+  int32_t last_section = -1;  // of the row drawn last
 };
 
 int32_t row_height(Object* row) {
@@ -65,8 +76,29 @@ Status draw_row(Page& pg, const RowList& list, int32_t index, int32_t end) {
     s = send(cell, sel::render, std::span(sent, pg.goes_on ? 6 : 5));
     if (failed(s)) return s;
   }
+  if (pg.pass == 2) {
+    const RuleAbove above = pg.block_top                    ? RuleAbove::frame
+                            : r->section != pg.last_section ? RuleAbove::group
+                                                            : RuleAbove::row;
+    const Status s = pso_row_rules(pg.g, pg.rules, pg.t, list.rows[index], pg.x, pg.y, height, above);
+    if (failed(s)) return s;
+  }
+  pg.block_top = false;
+  pg.last_section = r->section;
   pg.y += height;
   return 0;
+}
+
+// A block of rows begins (a page's part of a panel): the frame closes
+// under the last.
+void begin_block(Page& pg) {
+  pg.block_top = true;
+  pg.last_section = -1;
+}
+
+Status end_block(Page& pg) {
+  if (pg.pass != 2 || pg.block_top) return 0;
+  return pso_frame_bottom(pg.g, pg.rules, pg.t, pg.x, pg.y);
 }
 
 // Whether a cell of the row stopped at the page's bottom with text left.
@@ -79,15 +111,39 @@ bool cut(Object* row) {
   return false;
 }
 
+void select_panel(Page& pg, int32_t panel) {
+  if (pg.panels > 1) set_panel(pg.g, &pg.t->widths.m, panel, 0, nullptr);
+}
+
+// A row of a table of wrapped rows: its line in every panel, one below the other.
+Status draw_stack(Page& pg, const RowList& list, int32_t index, int32_t end) {
+  for (int32_t panel = 0; panel < pg.panels; ++panel) {
+    if (panel > 0) pg.y += pg.stack_gap;
+    select_panel(pg, panel);
+    const Status s = draw_row(pg, list, index, end);
+    if (failed(s)) return s;
+  }
+  return 0;
+}
+
 Status draw_rows(Page& pg, int32_t section, int32_t first, int32_t count) {
   const RowList& list = pg.t->lists[section];
   const int32_t end = static_cast<int32_t>(std::min<int64_t>(list.count, static_cast<int64_t>(first) + count));
   for (int32_t k = std::max(0, first); k < end; ++k)
     if (list.rows[k]) {
-      const Status s = draw_row(pg, list, k, end);
+      const Status s = pg.wrapped ? draw_stack(pg, list, k, end) : draw_row(pg, list, k, end);
       if (failed(s)) return s;
     }
   return 0;
+}
+
+// The height rows take on a page: a stack of lines each when the rows are wrapped.
+int64_t height_of(const Page& pg, int32_t section, int32_t first, int32_t count) {
+  const int64_t h = pso_rows_height(pg.t, section, first, count);
+  if (!pg.wrapped) return h;
+  const RowList& list = pg.t->lists[section];
+  const int64_t rows = std::max<int64_t>(0, std::min<int64_t>(list.count, int64_t{first} + count) - first);
+  return h * pg.panels + rows * (pg.panels - 1) * pg.stack_gap;
 }
 
 int32_t body_count(const Page& pg) { return pg.t->lists[section::body].count; }
@@ -95,27 +151,24 @@ int32_t body_count(const Page& pg) { return pg.t->lists[section::body].count; }
 // The body rows from `first` that fit below y with the head and the foot.
 int32_t rows_that_fit(const Page& pg, int32_t first) {
   const int32_t c = body_count(pg);
-  int64_t room = static_cast<int64_t>(pg.bottom) - pg.y - pso_rows_height(pg.t, section::head, 0, INT32_MAX) -
-                 pso_rows_height(pg.t, section::foot, 0, INT32_MAX);
+  int64_t room = static_cast<int64_t>(pg.bottom) - pg.y - height_of(pg, section::head, 0, INT32_MAX) -
+                 height_of(pg, section::foot, 0, INT32_MAX);
   int32_t n = 0;
   for (int32_t k = first; k < c; ++k) {
-    room -= pso_rows_height(pg.t, section::body, k, 1);
+    room -= height_of(pg, section::body, k, 1);
     if (room < 0) break;
     ++n;
   }
   return n;
 }
 
-void select_panel(Page& pg, int32_t panel) {
-  if (pg.panels > 1) set_panel(pg.g, &pg.t->widths.m, panel, 0, nullptr);
-}
-
 Status draw_whole(Page& pg, int32_t panel) {
   select_panel(pg, panel);
+  begin_block(pg);
   Status s = 0;
   for (int32_t section = section::head; section <= section::foot && !failed(s); ++section)
     s = draw_rows(pg, section, 0, INT32_MAX);
-  return s;
+  return failed(s) ? s : end_block(pg);
 }
 
 // Every panel, one below the other.
@@ -155,24 +208,26 @@ Status draw_chunk(Page& pg, Resume& r, bool* more) {
     }
     r.chunk_rows = n;
   }
-  const bool forced = r.starved != 0 || r.row_goes_on != 0;
   r.starved = 0;
+  begin_block(pg);
   Status s = draw_rows(pg, section::head, 0, INT32_MAX);
   pg.goes_on = r.row_goes_on != 0;
   if (!failed(s)) s = draw_rows(pg, section::body, r.chunk_start, r.chunk_rows);
   pg.goes_on = false;
   if (!failed(s)) s = draw_rows(pg, section::foot, 0, INT32_MAX);
-  // A row taller than a page, alone on it, goes on over the next pages (a
-  // table of one panel: the cells of the other panels are not drawn here).
+  if (!failed(s)) s = end_block(pg);
+  // A row taller than a page, alone on it, goes on over the next pages in
+  // the same panel; the next panel draws it again from its top, its own
+  // cells from the start of their texts.
   r.row_goes_on = 0;
-  if (forced && pg.panels == 1 && pg.pass == 2 && r.chunk_rows == 1 &&
-      cut(pg.t->lists[section::body].rows[r.chunk_start])) {
+  if (pg.pass == 2 && r.chunk_rows == 1 && cut(pg.t->lists[section::body].rows[r.chunk_start])) {
     r.row_goes_on = 1;
     r.chunk_rows = 0;
     *more = true;
     return s;
   }
-  if (++r.panel >= pg.panels) {
+  // Wrapped rows drew every panel in their stacks: the next chunk follows.
+  if (pg.wrapped || ++r.panel >= pg.panels) {
     r.panel = 0;
     r.chunk_start += r.chunk_rows;
     r.chunk_rows = 0;
@@ -194,11 +249,15 @@ Status psotbl_render(Object* self, ClassRecord* context, int32_t selector, int32
   const MinipageRecord& m = *current_minipage(g);
   Page pg{self, t, p, g, t->x_offset, t->layout_y, pso_usable_bottom(d->levels[g->minipage_depth], m),
           std::max(1, t->widths.m.panel_count), pso_line_height(t->document), pass};
+  pg.rules = pso_table_rules(t);
   const int32_t first_y = pg.y;
   Resume r{p->panel, p->chunk_start, p->chunk_rows, p->starved, p->row_goes_on};
   const bool begun = r.panel != 0 || r.chunk_start != 0 || r.chunk_rows != 0 || r.starved || r.row_goes_on;
   // Panels that all fit on what is left of this page stand one below the other.
-  const bool stacked = p->stacked || (!begun && !p->building && pg.panels > 1 && pg.y + p->height <= pg.bottom);
+  pg.wrapped = pg.panels > 1 && (t->widths.flags & kWrappedRows) != 0;
+  pg.stack_gap = (t->widths.flags & kSpacedStacks) ? pg.line / 5 : 0;
+  const bool stacked =
+      p->stacked || (!pg.wrapped && !begun && !p->building && pg.panels > 1 && pg.y + p->height <= pg.bottom);
   bool more = false;
   const Status s = stacked ? draw_stacked(pg) : draw_chunk(pg, r, &more);
   if (pg.panels > 1) set_panel(g, &t->widths.m, -1, panelflag::all, nullptr);

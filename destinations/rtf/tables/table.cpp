@@ -19,6 +19,7 @@ namespace {
 constexpr int32_t kNarrowest = 720;    // twips of a column when nothing was measured
 constexpr int32_t kColumnGap = 720;    // between text columns
 constexpr int32_t kOnePanel = -4;      // the adapter's data-panel setting that never splits a table
+constexpr int32_t kFixedPanelWidth = 0x4;  // table flag: every panel as wide as the widest
 
 struct RtfTableData {
   RtfRowSpool* spool;
@@ -134,11 +135,24 @@ int32_t first_panel_width(const RtfTableLayout& l) {
   return w;
 }
 
-// The table's x position, as the generic table computes it from its width
-// and its style's justification (0 leaves it to the alignment words), kept
-// within what the page or text column leaves beside the table.
-Status place(Object* self, GenTableData* t, RtfTableLayout& layout, int32_t available) {
-  t->widths.table_width = first_panel_width(layout);
+// The widest panel, identifier columns included.
+int32_t widest_panel_width(const RtfTableLayout& l) {
+  int32_t widest = 0;
+  for (int32_t p = 0; p < l.panels; ++p) {
+    int32_t w = 0;
+    for (const RtfColumn& c : l.columns)
+      if (c.panel < 0 || c.panel == p) w += c.width;
+    widest = std::max(widest, w);
+  }
+  return widest;
+}
+
+// The table's x position for a table `width` wide, as the generic table
+// computes it from the width and its style's justification (0 leaves it to
+// the alignment words), kept within what the page or text column leaves
+// beside the table.
+Status place(Object* self, GenTableData* t, RtfTableLayout& layout, int32_t available, int32_t width) {
+  t->widths.table_width = width;
   const Status s = send(self, sel::set_x);
   if (failed(s)) return s;
   layout.x = std::clamp(t->x_offset, 0, std::max(0, available - t->widths.table_width));
@@ -160,7 +174,11 @@ Status write_table(Object* self, GenTableData* t, RtfTableData* own, Object* doc
   }
   RtfTableLayout layout = layout_of(t, own, page, one_panel);
   if (own->placed_by_x && t->globals) {
-    if (failed(s = place(self, t, layout, page.width))) return s;
+    if (failed(s = place(self, t, layout, page.width, first_panel_width(layout)))) return s;
+    // Panels of one fixed width stand where a panel of that width stands.
+    if ((t->widths.flags & kFixedPanelWidth) && layout.panels >= 2 &&
+        failed(s = place(self, t, layout, page.width, widest_panel_width(layout))))
+      return s;
   }
   const int32_t m = rtf_text_columns(t->widths.page_columns, first_panel_width(layout), page.width);
   RtfDocSink body(doc, rtftarget::body);

@@ -60,3 +60,33 @@ TEST_F(Columns, TextRunsDownEachColumnInTurn) {
   EXPECT_EQ(next, 401);
 }
 }  // namespace
+
+namespace {
+using printer_test::CapturedPrinterTest;
+
+// Two columns asked for after a page was begun without them: the next
+// document start ends that page, and the text after it runs in two columns.
+TEST_F(Columns, AColumnChangeAtTheDocumentStartBeginsAPage) {
+  ASSERT_EQ(::send(doc_, sel::doc_start, item_text(attr::style, "Body")), 0) << log_;
+  ASSERT_EQ(paragraph("Alone"), 0) << log_;
+  g_->printer_columns = 2;
+  ASSERT_EQ(::send(doc_, sel::doc_start, item_text(attr::style, "Body")), 0) << log_;
+  for (int k = 1; k <= 150; ++k) ASSERT_EQ(paragraph("Line " + std::to_string(k)), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  const int32_t gap = g_->res_x / 2;
+  const int32_t width = pso_column_width(g_->printable_width, gap, 2);
+  int page = 1, alone_page = 0, first_line_page = 0;
+  std::set<int32_t> columns_on_second;
+  for (const DrawOp& o : ops()) {
+    if (o.op == drawop::flush) ++page;
+    if (o.op != drawop::text || o.raw) continue;
+    if (o.text == "Alone") alone_page = page;
+    if (o.text == "Line 1") first_line_page = page;
+    if (o.text.rfind("Line ", 0) == 0 && page == first_line_page)
+      columns_on_second.insert((o.a[0] - g_->margins[0]) / (width + gap));
+  }
+  EXPECT_EQ(alone_page, 1);
+  EXPECT_EQ(first_line_page, 2) << "the columns begin a page";
+  EXPECT_EQ(columns_on_second, (std::set<int32_t>{0, 1}));
+}
+}  // namespace

@@ -327,3 +327,98 @@ TEST_F(TablePages, PanelsThatFitStandOneBelowTheOther) {
   }
 }
 }  // namespace
+
+namespace {
+// A row taller than a page in a table of panels: a cell of 1,500 words in a
+// column of the first panel and one in a column of the last. Each panel's
+// part of the row goes on over the pages it needs, every word of both cells
+// once and in order; the row after it follows in every panel.
+TEST_F(TablePages, ATallRowInPanelsLosesNoText) {
+  constexpr int kWords = 1500, kColumns = 12;
+  Object* doc = open_pdf("tallpanels.pdf");
+  ASSERT_NE(doc, nullptr);
+  std::string first, last;
+  for (int k = 1; k <= kWords; ++k) {
+    first += "a" + std::to_string(k) + " ";
+    last += "z" + std::to_string(k) + " ";
+  }
+  auto cells = [&](const std::string& name, const std::string& two, const std::string& twelve) {
+    std::vector<std::string> row_cells;
+    for (int c = 1; c <= kColumns; ++c)
+      row_cells.push_back(c == 2 && !two.empty() ? two : c == kColumns && !twelve.empty() ? twelve
+                                                                                          : name + std::to_string(c) + "_wide_cell");
+    return row_cells;
+  };
+  ASSERT_EQ(::send(doc, sel::table_start), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::body_start), 0);
+  ASSERT_EQ(row(doc, cells("before", "", "")), 0) << log_;
+  ASSERT_EQ(row(doc, cells("tall", first, last)), 0) << log_;
+  ASSERT_EQ(row(doc, cells("after", "", "")), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::body_end), 0);
+  ASSERT_EQ(::send(doc, sel::table_end), 0) << log_;
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("tallpanels.pdf");
+  const int n = pages("tallpanels.pdf");
+  int next_a = 1, next_z = 1, after = 0;
+  for (int page = 1; page <= n; ++page) {
+    const std::string got = page_text("tallpanels.pdf", page);
+    size_t at = 0;
+    for (size_t found; (found = find_word(got, "a" + std::to_string(next_a), at)) != std::string::npos; ++next_a)
+      at = found;
+    at = 0;
+    for (size_t found; (found = find_word(got, "z" + std::to_string(next_z), at)) != std::string::npos; ++next_z)
+      at = found;
+    for (int c = 1; c <= kColumns; ++c)
+      if (got.find("after" + std::to_string(c) + "_wide") != std::string::npos) after |= 1 << c;
+  }
+  EXPECT_EQ(next_a, kWords + 1) << "every word of the first panel's tall cell once, in order";
+  EXPECT_EQ(next_z, kWords + 1) << "every word of the last panel's tall cell once, in order";
+  EXPECT_EQ(after, ((1 << (kColumns + 1)) - 1) & ~1) << "the row after it, every column of it";
+}
+}  // namespace
+
+namespace {
+// Wrapped rows: a table too wide for the page whose rows are each printed as
+// a stack of lines, one per panel. Every cell once; a row's last column comes
+// before the next row's second; a page holds the head's stack at its top.
+TEST_F(TablePages, WrappedRowsStackTheirPanels) {
+  constexpr int kRows = 60, kColumns = 12;
+  Object* doc = open_pdf("wrapped.pdf");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(::send(doc, sel::table_start, item_i32(attr::table_flags, 0x80)), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::head_start), 0);
+  std::vector<std::string> head;
+  for (int c = 1; c <= kColumns; ++c) head.push_back("Head" + std::to_string(c) + "_wide_cell_text");
+  ASSERT_EQ(row(doc, head), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::head_end), 0);
+  ASSERT_EQ(::send(doc, sel::body_start), 0);
+  for (int r = 1; r <= kRows; ++r) {
+    std::vector<std::string> cells;
+    for (int c = 1; c <= kColumns; ++c)
+      cells.push_back("r" + std::to_string(r) + "c" + std::to_string(c) + "_wide_cell_text");
+    ASSERT_EQ(row(doc, cells), 0) << log_;
+  }
+  ASSERT_EQ(::send(doc, sel::body_end), 0);
+  ASSERT_EQ(::send(doc, sel::table_end), 0) << log_;
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("wrapped.pdf");
+  const int n = pages("wrapped.pdf");
+  std::vector<int> seen(kColumns + 1, 0);
+  for (int page = 1; page <= n; ++page) {
+    const std::string text = page_text("wrapped.pdf", page);
+    EXPECT_NE(text.find("Head12_wide"), std::string::npos) << "the head's last panel, page " << page;
+    for (int r = 1; r <= kRows; ++r) {
+      const std::string k = "r" + std::to_string(r) + "c";
+      const size_t last = text.find(k + std::to_string(kColumns) + "_wide");
+      const size_t next = text.find("r" + std::to_string(r + 1) + "c2_wide");
+      if (last != std::string::npos && next != std::string::npos) {
+        EXPECT_LT(last, next) << "row " << r;
+      }
+      for (int c = 1; c <= kColumns; ++c) seen[c] += text.find(k + std::to_string(c) + "_wide") != std::string::npos;
+    }
+  }
+  for (int c = 1; c <= kColumns; ++c) EXPECT_EQ(seen[c], kRows) << "column " << c << ": every row once";
+}
+}  // namespace

@@ -239,3 +239,33 @@ TEST_F(RtfTest, ALongTextDoesNotWidenItsColumnPastThePage) {
   EXPECT_EQ(count_of(file, "\\trowd"), 1) << file;
 }
 }  // namespace
+
+namespace {
+// A view's centred table of panels whose panels take one fixed width (table
+// flag 0x04) stands where its widest panel would be centred: further left
+// than where its first, narrower panel would.
+TEST_F(RtfTablesTest, PanelsOfOneWidthArePlacedAtTheWidest) {
+  int view_record = 0;
+  const std::string wide(60, 'w');
+  int32_t x[2] = {-1, -1};
+  for (int fixed = 0; fixed < 2; ++fixed) {
+    const std::string file = file_of("fixed" + std::to_string(fixed) + ".rtf", [&](Object* doc) {
+      ASSERT_EQ(send(doc, sel::table_start,
+                     {item_text(attr::horizontal_justify, "C"), item_ptr(attr::view_record, &view_record),
+                      item_i32(attr::table_flags, fixed ? 0x4 : 0)}),
+                0)
+          << log_;
+      row(doc, {"Id", wide + "1", wide + "2", wide + std::string(25, 'v') + "3"});
+      ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
+    });
+    ASSERT_EQ(count_of(file, "{Id\\cell}"), 3) << file;
+    const size_t left = file.find("\\trleft");
+    ASSERT_NE(left, std::string::npos) << file;
+    x[fixed] = std::atoi(file.c_str() + left + 7);
+    for (size_t at = file.find("\\trleft", left + 1); at != std::string::npos; at = file.find("\\trleft", at + 1))
+      EXPECT_EQ(std::atoi(file.c_str() + at + 7), x[fixed]) << "every panel at one x";
+  }
+  EXPECT_LT(x[1], x[0]);
+  EXPECT_GE(x[1], 0);
+}
+}  // namespace
