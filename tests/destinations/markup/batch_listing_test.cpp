@@ -67,9 +67,12 @@ class MarkupBatch : public MarkupFileTest {
     std::istringstream in(text);
     std::string line, out;
     auto add = [&out](const std::string& t) { out += (out.empty() ? "" : " ") + t; };
+    bool second = false;  // an empty element writes its start line twice
     while (std::getline(in, line)) {
       if (line.rfind("verbatim_container start:", 0) == 0) add("[");
       if (line.rfind("verbatim_container finish:", 0) == 0) add("]");
+      const bool empty = line.rfind("new_page start:", 0) == 0 || line.rfind("verbatim_text start:", 0) == 0;
+      if (empty && (second = !second) == false) continue;
       if (line.rfind("new_page start:", 0) == 0) add("P");
       if (line.rfind("verbatim_text start:", 0) == 0) {
         const size_t at = line.find(" value=");

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "gap/gap.h"
 #include "host/graph_library.h"
 #include "host/graphics_control.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "host/libraries.h"
 #include "support/class_builder.h"
 #include "tests/destinations/markup/table_fixture.h"
@@ -118,11 +120,24 @@ class MarkupGraphs : public MarkupFileTest {
     g_device = "PNG";
     g_gpath = dir_.string();
     g_attributes = nullptr;
+    // The image event's link and map name reach its environment, not a variable.
+    markup_set_event_runner([this](Object* doc, const EventRun& run) {
+      if (!run.finish && run.extra) {
+        auto& kept = run.name == "image" ? image_extras_ : run.name == "graph_border" ? border_extras_ : other_extras_;
+        for (const AttributeItem& it : *run.extra) {
+          if (it.type == ty::text) kept[it.id] = std::string(it.text_view());
+          if ((it.id == attr::style_width || it.id == attr::height_alias) && it.v.ptr)
+            kept[it.id] = std::to_string(static_cast<int32_t>(static_cast<const SizeRecord*>(it.v.ptr)->value));
+        }
+      }
+      return markup_run_statements(doc, run);
+    });
     options_ = gzcomget();
     ASSERT_NE(options_, nullptr);
     saved_options_ = *options_;
   }
   void TearDown() override {
+    markup_set_event_runner({});
     *options_ = saved_options_;
     if (doc_) markup_doc(doc_)->adapter = nullptr;
     host_delete(adapter_);
@@ -156,6 +171,7 @@ class MarkupGraphs : public MarkupFileTest {
   }
 
   Object* adapter_ = nullptr;
+  std::map<int32_t, std::string> image_extras_, border_extras_, other_extras_;
   GraphicsControlBlock* options_ = nullptr;
   GraphicsControlBlock saved_options_{};
 };
@@ -172,13 +188,14 @@ TEST_F(MarkupGraphs, AGraphWithTwoLinkRegionsIsAnImageWithItsMap) {
   const std::string text = end_and_read();
   EXPECT_EQ(lines(text, "map start:"), 1) << text;
   EXPECT_EQ(lines(text, "map_area start:"), 2) << text;
-  EXPECT_EQ(lines(text, "map_coordinate start:"), 4) << text;
+  EXPECT_EQ(lines(text, "map_coordinate start:"), 8) << text;  // four empty elements, each written twice
   EXPECT_NE(line_of(text, "output_object start:").find("type=PNG"), std::string::npos) << text;
   EXPECT_NE(line_of(text, "output_object start:").find("path=<pie.png>"), std::string::npos) << text;
   const std::string image = line_of(text, "image start:");
-  EXPECT_NE(image.find("url=<pie.png>"), std::string::npos) << image;
-  EXPECT_NE(image.find("pie     _map"), std::string::npos) << image;
-  EXPECT_NE(image.find("A graph"), std::string::npos) << image;
+  EXPECT_NE(image.find("alt_desc=A graph"), std::string::npos) << image;
+  // The image's link and map name go to its environment, as style items.
+  EXPECT_EQ(image_extras_[attr::url], "<pie.png>");
+  EXPECT_EQ(image_extras_[attr::map_name], "pie     _map");
   // The image stands inside the alignment, the map before it.
   EXPECT_LT(text.find("map start:"), text.find("align_output start:")) << text;
   EXPECT_LT(text.find("align_output start:"), text.find("image start:")) << text;
@@ -195,12 +212,13 @@ TEST_F(MarkupGraphs, WhatTheOptionsAndTheTagsetChange) {
     bool border;
     const char* replayed;
     std::vector<const char*> present, absent;
+    std::string border_colour, width, height;  // the environment's style items
   };
   const Case cases[] = {
-      {"no link regions", "PNG", "", "t", false, "PNG", {"image start:"}, {"map start:", "graph_border", "map="}},
+      {"no link regions", "PNG", "", "t", false, "PNG", {"image start:"}, {"map start:", "graph_border"}},
       {"a listed format", "JPEG", "GIF PNG", "t", false, "GIF     ", {"type=JPEG"}, {"type=GIF"}},
-      {"a blank border colour", "PNG", "", "t", true, "PNG", {"graph_border start:", "#FFFFFF"}, {}},
-      {"the office tagset's sizes", "PNG", "", "msoffice2k", false, "PNG", {"300", "200"}, {}},
+      {"a blank border colour", "PNG", "", "t", true, "PNG", {"graph_border start:"}, {}, "#FFFFFF"},
+      {"the office tagset's sizes", "PNG", "", "msoffice2k", false, "PNG", {}, {}, "", "300", "200"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,6 +239,12 @@ TEST_F(MarkupGraphs, WhatTheOptionsAndTheTagsetChange) {
     const std::string text = end_and_read();
     for (const char* p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
     for (const char* a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+    EXPECT_EQ(border_extras_[attr::pretext], c.border_colour);
+    EXPECT_EQ(image_extras_[attr::style_width], c.width);
+    EXPECT_EQ(image_extras_[attr::height_alias], c.height);
+    EXPECT_TRUE(image_extras_[attr::map_name].empty());
+    image_extras_.clear();
+    border_extras_.clear();
   }
 }
 

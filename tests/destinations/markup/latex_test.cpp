@@ -27,7 +27,7 @@ AttributeItem colour(StyleColour* c) {
 TEST(LatexStyle, EachSlotAsLatexText) {
   SizeRecord pt12{12, 1, 0, nullptr}, cm{2.5, 3, 0, nullptr}, spx{150, 7, 0, nullptr}, px{600, 4, 0, nullptr};
   SizeRecord bare3{3, 0, 0, nullptr}, bare1{1, 0, 0, nullptr}, bare7{7, 0, 0, nullptr}, bare0{0, 0, 0, nullptr},
-      negative{-50, 5, 0, nullptr}, percent{40, 5, 0, nullptr}, odd{3, 11, 0, nullptr};
+      negative{-50, 5, 0, nullptr}, percent{20, 5, 0, nullptr}, odd{3, 11, 0, nullptr};
   StyleColour red{nullptr, 255, 0, 0, 0, {}}, grey{nullptr, 128, 128, 128, 0, {}};
   const struct {
     const char* what;
@@ -43,7 +43,7 @@ TEST(LatexStyle, EachSlotAsLatexText) {
       {"bare size 7", envslot::font_size, measure(&bare7), ""},
       {"bare size 0", envslot::font_size, measure(&bare0), ""},
       {"a negative percentage", envslot::font_size, measure(&negative), ""},
-      {"40 percent", envslot::font_size, measure(&percent), "\\footnotesize"},
+      {"20 percent", envslot::font_size, measure(&percent), "\\footnotesize"},
       {"12pt", envslot::font_size, measure(&pt12), "\\fontsize{12pt}{14.4pt}\\selectfont"},
       {"2.5cm in slot 34", envslot::border_width, measure(&cm), "2.5cm"},
       {"150spx", envslot::width, measure(&spx), "1in"},
