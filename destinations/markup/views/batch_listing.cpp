@@ -15,11 +15,14 @@ Status finish(Object* document, std::string_view event) {
   return send(document, sel::event_out, item_text(0, event), item_i32(attr::finish, 1));
 }
 
+Status finish_container(Object* document) {
+  Status s = finish(document, "verbatim");
+  return failed(s) ? s : finish(document, "verbatim_container");
+}
+
 Status close_container(BatchListingState* st, Object* document) {
   if (st->container != batchcontainer::open) return 0;
-  Status s = finish(document, "verbatim");
-  if (!failed(s)) s = finish(document, "verbatim_container");
-  if (failed(s)) return s;
+  if (Status s = finish_container(document); failed(s)) return s;
   st->container = batchcontainer::closed;
   st->line_started = 0;
   return 0;
@@ -109,11 +112,8 @@ Status markup_batch_line(BatchListingState* st, Object* adapter, Object* documen
 }
 
 Status markup_batch_end(BatchListingState* st, Object* document) {
-  if (st->container == batchcontainer::open) {
-    Status s = finish(document, "verbatim");
-    if (!failed(s)) s = finish(document, "verbatim_container");
-    if (failed(s)) return s;
-  }
+  if (st->container == batchcontainer::open)
+    if (Status s = finish_container(document); failed(s)) return s;
   st->container = batchcontainer::never;
   st->line_started = 0;
   return 0;

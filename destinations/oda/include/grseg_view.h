@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "destinations/oda/include/view.h"
+#include "host/methods.h"
 
 constexpr int32_t kGrsegNameRoom = 32;
 constexpr int32_t kGrsegHeaderSize = 280;
@@ -23,3 +24,15 @@ struct GrsegViewData {
 
 // The level's data of a graphics-segment view (or of a class derived from it).
 GrsegViewData* grseg_view_data(Object* view);
+
+// Replays the view's segment into a document: titles and footnotes the
+// adapter leaves to the graph (its attributes 554 and 1792 set) are drawn by
+// the replay, `mark` goes as item 1793. Nothing is sent when the adapter
+// cannot say; the replay's own status is answered.
+inline Status grseg_view_replay(Object* adapter, Object* document, const GrsegViewData& g, int32_t mark) {
+  AttributeItem titles = item_of(attr::gtitle, ty::i32), footnotes = item_of(attr::gfootnote, ty::i32);
+  if (failed(send(adapter, sel::get_attrs, titles)) || failed(send(adapter, sel::get_attrs, footnotes))) return 0;
+  return send(document, sel::grseg, item_text(attr::library, g.libname), item_text(attr::grseg_catalog, g.memname),
+              item_text(attr::grseg_entry, g.entry), item_flag(attr::grseg_no_titles, item_int(titles) == 0 ? 1 : 0),
+              item_flag(attr::grseg_no_footnotes, item_int(footnotes) == 0 ? 1 : 0), item_flag(attr::grseg_border, mark));
+}
