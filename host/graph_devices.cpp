@@ -62,7 +62,8 @@ Status read_device(HostFile* f, DeviceHeader* header, std::vector<uint8_t>* sect
 }  // namespace
 
 Status host_device_write(std::string_view library, std::string_view name, std::string_view driver,
-                         std::string_view format, std::string_view description, int32_t sections) {
+                         std::string_view format, std::string_view description, int32_t sections,
+                         const DeviceParameters& parameters) {
   if (name.empty() || name.size() > 8 || sections < 0 || sections > gdev::max_sections) return file_st::bad_request;
   FileNameBlock block = file_name_block(library, "DEVICES", name, "DEV", file_write);
   HostFile* f = nullptr;
@@ -78,6 +79,13 @@ Status host_device_write(std::string_view library, std::string_view name, std::s
   uint8_t section[gdev::section_size] = {};
   for (int32_t i = 0; i < sections; ++i) {
     be::store32(section, static_cast<uint32_t>(i + 1));
+    if (i == 0) {
+      be::store32(section + 4, static_cast<uint32_t>(parameters.type_code));
+      be::store32(section + 8, static_cast<uint32_t>(parameters.default_width));
+      be::store32(section + 12, static_cast<uint32_t>(parameters.default_height));
+    } else {
+      std::memset(section + 4, 0, 12);
+    }
     xhowrit(f, section, gdev::section_size, kDeviceSectionId);
   }
   return xhoclos(f);
@@ -93,4 +101,13 @@ Status host_device_read(std::string_view library, std::string_view name, DeviceH
   s = read_device(f, header, sections, stamp);
   xhoclos(f);
   return s;
+}
+
+DeviceParameters host_device_parameters(const uint8_t* sections, int32_t section_bytes) {
+  DeviceParameters p;
+  if (!sections || section_bytes < gdev::section_size) return p;
+  p.type_code = static_cast<int32_t>(be::load32(sections + 4));
+  p.default_width = static_cast<int32_t>(be::load32(sections + 8));
+  p.default_height = static_cast<int32_t>(be::load32(sections + 12));
+  return p;
 }

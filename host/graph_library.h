@@ -166,9 +166,22 @@ struct DeviceHeader {
   char description[40];
   int32_t sections;
 };
-// Writes device entry `name` of library.DEVICES (replacing it).
+// What the first section says of the device after its number (int32 each,
+// big-endian, at bytes 4, 8 and 12): its type code (7100 ... 7204 the
+// client-drawn and image devices, 6001 the metafile one) and its default
+// image width and height; 0 where not given, and all 0 without a section.
+struct DeviceParameters {
+  int32_t type_code = 0;
+  int32_t default_width = 0;
+  int32_t default_height = 0;
+};
+// Writes device entry `name` of library.DEVICES (replacing it); the
+// parameters go into the first section (none are kept without one).
 Status host_device_write(std::string_view library, std::string_view name, std::string_view driver,
-                         std::string_view format, std::string_view description, int32_t sections);
+                         std::string_view format, std::string_view description, int32_t sections,
+                         const DeviceParameters& parameters = {});
+// The parameters of an entry's sections as read (all 0 when there is none).
+DeviceParameters host_device_parameters(const uint8_t* sections, int32_t section_bytes);
 // Reads device entry `name` of library.DEVICES: its header, its sections and
 // the stamp that changes whenever the entry is rewritten with other bytes.
 // st::entry_not_found when absent (or the catalog is missing);

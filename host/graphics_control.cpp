@@ -17,6 +17,7 @@ void set_defaults(GraphicsControlBlock* block) {
   std::memset(block->device, ' ', sizeof block->device);
   std::memset(block->target_device, ' ', sizeof block->target_device);
   std::memset(block->background, ' ', sizeof block->background);
+  std::memset(block->border_colour, ' ', sizeof block->border_colour);
 }
 }  // namespace
 

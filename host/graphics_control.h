@@ -7,6 +7,8 @@
 
 namespace gcb {
 constexpr uint8_t layout_table = 0x20;  // graphs stand in a one-cell layout table
+// The same bit as markup reads it: a border round the graph.
+constexpr uint8_t border = layout_table;
 }  // namespace gcb
 
 struct GraphicsControlBlock {
@@ -19,6 +21,7 @@ struct GraphicsControlBlock {
   int32_t width_pixels;
   int32_t height_pixels;
   char background[8];     // colour name, blank padded; blank means none
+  char border_colour[8];  // colour name of the border, blank padded; blank means white
 };
 
 // The current task's block, found or made; null when there is no current

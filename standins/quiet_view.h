@@ -1,5 +1,6 @@
 // Views that the stand-ins supply because no module registers
-// them: the report views GENDOC.REP_VIEW and GENDOC.FREQ_VIEW, REPORT.VIEW and
+// them: the report views GENDOC.REP_VIEW and GENDOC.FREQ_VIEW, the print view
+// GENDOC.PRINT_VIEW, REPORT.VIEW and
 // YOL.PRINT_VIEW. Each is a
 // root view (YOL.VIEW) that takes the output's rows and writes nothing, so
 // that a destination's own view of that kind (HTML.REP_VIEW ...) can be
@@ -13,6 +14,7 @@ Status quiet_view_setup(ClassRequest* request, const char* name, int32_t size = 
 
 Status gendoc_rep_view_setup(ClassRequest* request);   // GENDOC.REP_VIEW
 Status gendoc_freq_view_setup(ClassRequest* request);  // GENDOC.FREQ_VIEW
+Status gendoc_print_view_setup(ClassRequest* request); // GENDOC.PRINT_VIEW
 // The host's report view and the printed data set's view, the parents of the
 // document destination's REPORT_VIEW and PRINT_VIEW: only their status counts.
 Status report_view_setup(ClassRequest* request);      // REPORT.VIEW

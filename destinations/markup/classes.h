@@ -16,3 +16,12 @@ Status muptcell(ClassRequest* request);  // MARKUP.TCELL
 Status muptrel(ClassRequest* request);  // MARKUP.TREE_VIEW
 Status muptbvl(ClassRequest* request);  // MARKUP.TABLE_VIEW
 Status mupfrev(ClassRequest* request);  // MARKUP.FREQ_VIEW
+Status mupgsgv(ClassRequest* request);  // MARKUP.GRSEG_VIEW
+Status mupbchv(ClassRequest* request);  // MARKUP.BATCH_VIEW
+Status muprepv(ClassRequest* request);  // MARKUP.REP_VIEW
+Status mupprtv(ClassRequest* request);  // MARKUP.PRINT_VIEW
+Status mupnulv(ClassRequest* request);  // MARKUP.NULL_VIEW
+Status ltxenv(ClassRequest* request);   // LATEX.ENVIRONMENT
+Status ltxfont(ClassRequest* request);  // LATEX.FONT
+Status ltxclr(ClassRequest* request);   // LATEX.COLOR
+Status ltxenvm(ClassRequest* request);  // LATEX.ENV_MGR

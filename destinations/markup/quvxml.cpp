@@ -13,12 +13,12 @@ namespace {
 constexpr ClassEntry kClasses[] = {
     {"markup", "table_view", muptbvl},  {"markup", "tree_view", muptrel},  {"markup", "by_view", mupbyv},
     {"markup", "report_view", nullptr}, {"markup", "oda", mupoda},         {"markup", "document", mupdoc},
-    {"markup", "batch_view", nullptr},  {"markup", "null_view", nullptr},  {"markup", "grseg_view", nullptr},
+    {"markup", "batch_view", mupbchv},  {"markup", "null_view", mupnulv},  {"markup", "grseg_view", mupgsgv},
     {"markup", "table", muptbl},        {"markup", "trow", muptrow},       {"markup", "tcell", muptcell},
     {"markup", "font", mupfont},        {"markup", "color", mupclr},      {"markup", "environment", mupenv},
-    {"markup", "env_mgr", mupenvm},     {"markup", "rep_view", nullptr},   {"markup", "freq_view", mupfrev},
-    {"markup", "print_view", nullptr},  {"latex", "font", nullptr},        {"latex", "color", nullptr},
-    {"latex", "environment", nullptr},  {"latex", "env_mgr", nullptr},     {"template", "event", yolevt},
+    {"markup", "env_mgr", mupenvm},     {"markup", "rep_view", muprepv},   {"markup", "freq_view", mupfrev},
+    {"markup", "print_view", mupprtv},  {"latex", "font", ltxfont},        {"latex", "color", ltxclr},
+    {"latex", "environment", ltxenv},  {"latex", "env_mgr", ltxenvm},     {"template", "event", yolevt},
 };
 static_assert(std::size(kClasses) == 24);
 }  // namespace

@@ -271,17 +271,6 @@ std::string_view genio_keyword(int32_t index) {
   return index >= 0 && index < static_cast<int32_t>(std::size(kKeywords)) ? kKeywords[index] : std::string_view{};
 }
 
-const char* genio_keep_text(Pool* pool, PoolVector<char*>* texts, std::string_view text) {
-  auto* copy = static_cast<char*>(pool_alloc(pool, static_cast<int64_t>(text.size()) + 1));
-  if (!copy) return nullptr;
-  std::memcpy(copy, text.data(), text.size());
-  if (!pool_vector_insert(pool, texts, texts->count, copy)) {
-    pool_free(pool, copy);
-    return nullptr;
-  }
-  return copy;
-}
-
 Status genio_resolve(const ResolveRequest& q) {
   q.resolved[0] = q.specified[0];
   Resolver r{q};

@@ -3,6 +3,7 @@
 
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/generic/include/text/document.h"
+#include "destinations/generic/include/text/environment.h"
 
 #include <cstring>
 #include <vector>
@@ -121,4 +122,17 @@ void special_chars_clear(Pool* pool, SpecialChars* record) {
   for (Replacement& r : record->replacements)
     if (r.longer) pool_free(pool, r.longer);
   std::memset(record, 0, sizeof *record);
+}
+
+// The resolved texts of a text-output environment are owned texts too: the
+// LaTeX environment of the markup module keeps its own with this routine.
+const char* genio_keep_text(Pool* pool, PoolVector<char*>* texts, std::string_view text) {
+  auto* copy = static_cast<char*>(pool_alloc(pool, static_cast<int64_t>(text.size()) + 1));
+  if (!copy) return nullptr;
+  std::memcpy(copy, text.data(), text.size());
+  if (!pool_vector_insert(pool, texts, texts->count, copy)) {
+    pool_free(pool, copy);
+    return nullptr;
+  }
+  return copy;
 }

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "destinations/html/document/document.h"
-#include "destinations/html/document/hot_spots.h"
+#include "destinations/generic/include/graph/graph_entry.h"
+#include "destinations/generic/include/graph/hot_spots.h"
 #include "destinations/html/document/html_writer.h"
 #include "host/graph_library.h"
 #include "host/graphics_control.h"
@@ -49,29 +50,7 @@ std::string trimmed(std::string_view text) {
   return std::string(text);
 }
 
-// The stored entry's names as the caller gave them.
-struct Entry {
-  std::string library, catalog, member;
-  std::string dotted() const {
-    std::string d;
-    for (const std::string* p : {&library, &catalog, &member})
-      if (!p->empty()) d += (d.empty() ? "" : ".") + *p;
-    return d;
-  }
-};
-
-Entry entry_of(const Items& in) {
-  Entry e{std::string(in.text(attr::library)), std::string(in.text(attr::grseg_catalog)),
-          std::string(in.text(attr::grseg_entry))};
-  if (!in.has(attr::grseg_name)) return e;
-  std::vector<std::string_view> parts;
-  const std::string dotted(in.text(attr::grseg_name));
-  if (znamdiv(dotted, 3, &parts) != 0 || parts.empty()) return e;
-  e.member = parts.back();
-  if (parts.size() >= 2) e.catalog = parts[parts.size() - 2];
-  if (parts.size() == 3) e.library = parts[0];
-  return e;
-}
+using Entry = GraphEntryName;
 
 // What the graph needs of the adapter and the task's graphics options.
 struct GraphSetting {
@@ -160,12 +139,7 @@ Status meta_applet(Object* self, const GraphSetting& g) {
 // an unknown name is black, as the title colours are).
 std::string background(const GraphSetting& g) {
   std::string name = g.options ? trimmed(std::string_view(g.options->background, sizeof g.options->background)) : "";
-  if (name.empty()) name = kWhite;
-  uint8_t rgb[3] = {0, 0, 0};
-  if (!host_colour_rgb(name, rgb)) std::memset(rgb, 0, sizeof rgb);
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
-  return hex;
+  return graph_colour_hex(name.empty() ? std::string(kWhite) : name);
 }
 
 std::string map_name_of(Object* self) {
@@ -294,7 +268,7 @@ Status htmdoc_grseg(Object* self, ClassRecord* context, int32_t selector, int32_
   Status s = send(self, sel::env_start, item_i32(attr::element_kind, sel::grseg), item_text(attr::style, "Graph"));
   if (failed(s)) return s;
   Items in(count, items);
-  const Entry entry = entry_of(in);
+  const Entry entry = graph_entry_of(in);
   Status r = 0;
   {
     GraphWriter graph(self, context, entry);

@@ -44,13 +44,7 @@ Status grseg_format_row(Object* self, ClassRecord* context, int32_t selector, in
   HtmlGrsegViewData* d = data(self, context);
   Object* adapter = d->parent.view.adapter;
   if (!adapter || !d->document) return 0;
-  AttributeItem titles = item_of(attr::gtitle, ty::i32), footnotes = item_of(attr::gfootnote, ty::i32);
-  if (failed(send(adapter, sel::get_attrs, titles)) || failed(send(adapter, sel::get_attrs, footnotes))) return 0;
-  const GrsegViewData& g = d->parent;
-  send(d->document, sel::grseg, item_text(attr::library, g.libname), item_text(attr::grseg_catalog, g.memname),
-       item_text(attr::grseg_entry, g.entry), item_flag(attr::grseg_no_titles, item_int(titles) == 0 ? 1 : 0),
-       item_flag(attr::grseg_no_footnotes, item_int(footnotes) == 0 ? 1 : 0),
-       item_flag(attr::grseg_border, g.border));
+  grseg_view_replay(adapter, d->document, d->parent, d->parent.border);
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "destinations/markup/classes.h"
+#include "destinations/markup/document/graph_kinds.h"
 #include "host/log.h"
 #include "yol/include/yol_services.h"
 
@@ -103,6 +104,7 @@ MARKUP_METHOD(doc_delete) {
     // settings the last flush may read are still there.
     if (d->open) send(self, sel::close);
     markup_end_tagset_state(self);
+    markup_drop_graph_events(self);
     markup_free_stores(self);
     for (textout::OwnedText& t : d->texts) textout::owned_free(self->pool, &t);
   }
@@ -198,6 +200,9 @@ constexpr Method kMethods[] = {
     {sel::stacked_value_end, mupdoc_stacked_value_end, Bind::instance},
     {sel::stacked_cell_start, mupdoc_stacked_cell_start, Bind::instance},
     {sel::stacked_cell_end, mupdoc_stacked_cell_end, Bind::instance},
+    {sel::grseg, mupdoc_grseg, Bind::instance},
+    {sel::begin_create_graph, mupdoc_begin_create_graph, Bind::instance},
+    {sel::end_create_graph, mupdoc_end_create_graph, Bind::instance},
 };
 constexpr auto kTable = with_accessors(kMethods, kAttributes, doc_attribute);
 }  // namespace

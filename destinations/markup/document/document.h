@@ -18,10 +18,12 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "destinations/generic/include/text/document.h"
 #include "destinations/markup/document/document_stamps.h"
 #include "destinations/markup/document/event_call.h"
+#include "destinations/markup/document/event_send.h"
 #include "host/methods.h"
 
 struct TaskContext;
@@ -91,6 +93,8 @@ struct MarkupDocData : GenioDocData {
   int32_t flag77;          // 3047
   int32_t flag105;         // 3695
   int32_t html4;           // the tagset's name asks for HTML 4
+  int32_t markup_graphics; // graphs are described as markup even with a drawing device
+  std::vector<EventSend>* graph_events;  // what begin_create_graph left open (graph_kinds.h)
   int64_t content_flags;   // 3323
   void* format_list;       // 630
   TaskContext* expression_context;  // "_S_TRWH" (own documents)
@@ -190,3 +194,7 @@ MARKUP_METHOD(mupdoc_stacked_value_start);
 MARKUP_METHOD(mupdoc_stacked_value_end);
 MARKUP_METHOD(mupdoc_stacked_cell_start);
 MARKUP_METHOD(mupdoc_stacked_cell_end);
+// Graphs (document_graph.cpp, document_applet.cpp).
+MARKUP_METHOD(mupdoc_grseg);
+MARKUP_METHOD(mupdoc_begin_create_graph);
+MARKUP_METHOD(mupdoc_end_create_graph);

@@ -11,11 +11,13 @@
 
 namespace docevent {
 // Event numbers of the tagset event vocabulary.
-constexpr int32_t contents = 0, paragraph = 1, anchor = 4, association = 6, auth_oper = 7, body_frame = 8,
+constexpr int32_t contents = 0, paragraph = 1, activex_graph = 2, activex_unsupported = 3, anchor = 4, association = 6, auth_oper = 7, body_frame = 8,
                   breakline = 10, caption = 12, center = 16, code_body = 17, code_file = 18, code_head = 19,
                   code_meta = 20, code_title = 21, code_stylesheet_link = 22, content_frame = 27, contents_body = 28,
                   contents_head = 29, contents_title = 30, contents_stylesheet_link = 31, doc = 33, doc_body = 34,
-                  doc_head = 35, doc_meta = 36, doc_title = 37, dynamic = 38, format = 41, graph_fillin_block = 43,
+                  doc_head = 35, doc_meta = 36, doc_title = 37, dynamic = 38, format = 41, graph_attribute = 42, graph_fillin_block = 43,
+                  graph_fxd_attributes = 44, graph_fxd_parameters = 45, graph_parameter = 47, java_graph = 51,
+                  java_unsupported = 52, output_object = 62,
                   graph_onload = 46, hyperlink = 49, image = 50, javascript = 53, line = 55, list = 56, list_entry = 57,
                   map = 58, shortstyles = 68, shutdown_function = 69, startup_function = 70, style_class = 71,
                   style_inline = 72, styles = 73, stylesheet = 74, stylesheet_link = 75, code_link = 76, top_code = 84,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "destinations/generic/include/gendoc/document.h"
+#include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/markup/document/document_files.h"
 
@@ -141,7 +142,10 @@ MARKUP_METHOD(mupdoc_image) {
   TraceGuard trace(self, context, selector);
   ChainItems in(count, items);
   const std::string base(markup_text(markup_doc(self), MarkupText::base_name));
-  double width = in.i32(attr::style_width, 0), height = in.i32(attr::height_alias, 0);
+  // The sizes go as style measures (a bare number): the environment reads
+  // a whole measure record where a size is given by address.
+  SizeRecord width{static_cast<double>(in.i32(attr::style_width, 0)), 0, 0, nullptr};
+  SizeRecord height{static_cast<double>(in.i32(attr::height_alias, 0)), 0, 0, nullptr};
   std::vector<AttributeItem> sent = {item_i32(attr::empty, 1),
                                      item_i32(attr::event_current_style, 0),
                                      item_i32(attr::no_base_url, in.i32(attr::no_base_url, 0)),
@@ -151,8 +155,8 @@ MARKUP_METHOD(mupdoc_image) {
                                      item_text(attr::ref_id, in.text(attr::transfer)),
                                      item_text(attr::alt_text, in.text(attr::alt_text)),
                                      item_text(attr::map_name, in.text(attr::map_name))};
-  if (width != 0) sent.push_back(item_ptr(attr::style_width, &width));
-  if (height != 0) sent.push_back(item_ptr(attr::height_alias, &height));
+  if (width.value != 0) sent.push_back(item_ptr(attr::style_width, &width));
+  if (height.value != 0) sent.push_back(item_ptr(attr::height_alias, &height));
   return markup_event(self, {docevent::image}, sent);
 }
 

@@ -1,5 +1,5 @@
-// The classes of package MARKUP that add nothing to their text-output
-// parents. A document makes its fonts, colours and environment manager by
+// The classes of packages MARKUP and LATEX that add nothing to their
+// text-output parents. A document makes its fonts, colours and environment manager by
 // class name in its own package, so each must exist.
 #include <string>
 
@@ -7,13 +7,13 @@
 #include "host/methods.h"
 
 namespace {
-Status over_genio(ClassRequest* request, const char* name) {
+Status over_genio(ClassRequest* request, const char* name, const char* package = "MARKUP") {
   static const char* const kModules[] = {"QUVXML  "};
   ClassRecord* parent = nullptr;
   Status s = host_find_class("genio", name, &parent);
   if (failed(s)) return s;
   const std::string parent_name = std::string("GENIO.") + name;
-  return setup_class(request, {"MARKUP", name, parent_name.c_str(), kModules, {}, parent->layout->instance_size},
+  return setup_class(request, {package, name, parent_name.c_str(), kModules, {}, parent->layout->instance_size},
                      std::span<const Method>{});
 }
 }  // namespace
@@ -21,3 +21,6 @@ Status over_genio(ClassRequest* request, const char* name) {
 Status mupfont(ClassRequest* request) { return over_genio(request, "FONT"); }
 Status mupclr(ClassRequest* request) { return over_genio(request, "COLOR"); }
 Status mupenvm(ClassRequest* request) { return over_genio(request, "ENV_MGR"); }
+Status ltxfont(ClassRequest* request) { return over_genio(request, "FONT", "LATEX"); }
+Status ltxclr(ClassRequest* request) { return over_genio(request, "COLOR", "LATEX"); }
+Status ltxenvm(ClassRequest* request) { return over_genio(request, "ENV_MGR", "LATEX"); }

@@ -27,6 +27,18 @@ struct GrsegViewData {
 // The level's data of a graphics-segment view (or of a class derived from it).
 GrsegViewData* grseg_view_data(Object* view);
 
+// Replays the view's segment into a document: titles and footnotes the
+// adapter leaves to the graph (its attributes 554 and 1792 set) are drawn by
+// the replay, `mark` goes as item 1793. Nothing is sent when the adapter
+// cannot say; the replay's own status is answered.
+inline Status grseg_view_replay(Object* adapter, Object* document, const GrsegViewData& g, int32_t mark) {
+  AttributeItem titles = item_of(attr::gtitle, ty::i32), footnotes = item_of(attr::gfootnote, ty::i32);
+  if (failed(send(adapter, sel::get_attrs, titles)) || failed(send(adapter, sel::get_attrs, footnotes))) return 0;
+  return send(document, sel::grseg, item_text(attr::library, g.libname), item_text(attr::grseg_catalog, g.memname),
+              item_text(attr::grseg_entry, g.entry), item_flag(attr::grseg_no_titles, item_int(titles) == 0 ? 1 : 0),
+              item_flag(attr::grseg_no_footnotes, item_int(footnotes) == 0 ? 1 : 0), item_flag(attr::grseg_border, mark));
+}
+
 // A destination view's `format_row`: the segment goes to the adapter's
 // document as `grseg`, leaving out the titles and footnotes the adapter
 // writes itself. A graph that cannot be drawn is reported as a warning naming
@@ -39,14 +51,7 @@ inline Status grseg_view_to_document(Object* view, const ClassRecord* context, c
   AttributeItem document = item_obj_out(attr::document_object);
   if (!adapter || failed(send(adapter, sel::get_attrs, document)) || document.type != ty::object || !document.v.obj)
     return 0;
-  AttributeItem titles = item_of(attr::gtitle, ty::i32), footnotes = item_of(attr::gfootnote, ty::i32);
-  const bool drawn = !failed(send(adapter, sel::get_attrs, titles)) && item_int(titles) != 0;
-  const bool notes_drawn = !failed(send(adapter, sel::get_attrs, footnotes)) && item_int(footnotes) != 0;
-  const Status s = send(document.v.obj, sel::grseg, item_text(attr::library, g.libname),
-                        item_text(attr::grseg_catalog, g.memname), item_text(attr::grseg_entry, g.entry),
-                        item_flag(attr::grseg_no_titles, drawn ? 0 : 1),
-                        item_flag(attr::grseg_no_footnotes, notes_drawn ? 0 : 1), item_flag(attr::grseg_border, g.border));
-  if (failed(s)) {
+  if (failed(grseg_view_replay(adapter, document.v.obj, g, g.border))) {
     const std::string entry = std::string(g.libname) + "." + g.memname + "." + g.entry;
     xpslog("%2zThe graph %s could not be written into %s; the output goes on without it.", entry.c_str(), output);
   }

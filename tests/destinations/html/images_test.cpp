@@ -5,7 +5,7 @@
 #include <limits>
 #include <optional>
 
-#include "destinations/html/document/hot_spots.h"
+#include "destinations/generic/include/graph/hot_spots.h"
 #include "graph_replay_double.h"
 #include "html_fixture.h"
 

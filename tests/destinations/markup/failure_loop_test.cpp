@@ -7,6 +7,7 @@
 #include "destinations/generic/quvmrk.h"
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/quvxml.h"
+#include "destinations/markup/views/batch_listing.h"
 #include "destinations/oda/quvoda.h"
 #include "host/options.h"
 #include "support/failure_loop.h"
@@ -44,6 +45,9 @@ struct TagsetEnv : SessionEnv {
     t.event({"doc", EventSection().start(2, 1).trigger(str("table"), 1).put({str("text")}).finish(1).bare(24).end()});
     t.event({"table", EventSection().start(1).command(0).count(1).args({{3, -1, 0}}).end(), "contents", "S"});
     EXPECT_EQ(store_tagset(store, manager, "T", t), 0);
+    TagsetBuilder latex("L");
+    latex.output_type("latex");
+    EXPECT_EQ(store_tagset(store, manager, "L", latex), 0);
   }
   ~TagsetEnv() {
     if (store) xysclos(store, 1);
@@ -77,7 +81,7 @@ struct DocumentEnv : TagsetEnv {
     host_register_module("quvmrk", quvmrk);
     host_option_set("GENERIC", "");
     markup_set_tagset_lookup([this](Object*, Object* strings, std::string_view name) -> Object* {
-      return name == "T" ? restore_stored_tagset(store, name, strings, paths) : nullptr;
+      return name == "T" || name == "L" ? restore_stored_tagset(store, name, strings, paths) : nullptr;
     });
     file = (std::filesystem::temp_directory_path() / ("yol_mupdoc_loop_" + std::to_string(::getpid()) + ".xml")).string();
   }
@@ -178,6 +182,33 @@ Status freq_cube_life(DocumentEnv& e) {
   return life;
 }
 
+// A LaTeX document's environments (LATEX.ENV_MGR, ENVIRONMENT, FONT and
+// COLOR) made, resolved and ended around a line.
+Status latex_life(DocumentEnv& e) {
+  return object_life("markup", "document", {item_text(attr::tagset, "L"), item_text(attr::file_path, e.file)},
+                     [](Object* doc) {
+                       Status s = send(doc, sel::env_start, item_text(attr::style, "Body"));
+                       if (!failed(s)) s = send(doc, sel::line);
+                       return failed(s) ? s : send(doc, sel::env_end);
+                     });
+}
+
+// An applet graph begun and ended (the events it leaves open are kept with
+// the document between the two), and a listing of two lines.
+Status graph_and_listing_life(DocumentEnv& e) {
+  return object_life("markup", "document", {item_text(attr::tagset, "T"), item_text(attr::file_path, e.file)},
+                     [](Object* doc) {
+                       Status s = send(doc, sel::begin_create_graph, item_text(attr::device, "JAVA"),
+                                       item_i32(attr::width, 10), item_text(attr::parameter_name, "P"),
+                                       item_text(attr::value, "v"));
+                       if (!failed(s)) s = send(doc, sel::end_create_graph, item_i32(attr::max_observations, 5));
+                       BatchListingState listing{};
+                       for (const char* line : {"a", "b"})
+                         if (!failed(s)) s = markup_batch_line(&listing, nullptr, doc, 'd', ' ', line);
+                       return failed(s) ? s : markup_batch_end(&listing, doc);
+                     });
+}
+
 const FailureCase<DocumentEnv> kDocumentCases[] = {
     // A string the tagset's restore cannot store is read as empty (the string
     // store absorbs it); every block the document made goes with it.
@@ -185,6 +216,8 @@ const FailureCase<DocumentEnv> kDocumentCases[] = {
     {"MARKUP.TABLE, TROW, TCELL and ENVIRONMENT", table_life, nullptr, nullptr, false, true},
     // The cube's name stays in the task's string store.
     {"MARKUP.FREQ_VIEW in cube mode", freq_cube_life, nullptr, nullptr, true, true},
+    {"LATEX.ENVIRONMENT, ENV_MGR, FONT and COLOR", latex_life, nullptr, nullptr, false, true},
+    {"MARKUP.DOCUMENT graph objects and listing", graph_and_listing_life, nullptr, nullptr, false, true},
 };
 YOL_FAILURE_LOOP(MarkupDocumentLoop, DocumentEnv, kDocumentCases);
 

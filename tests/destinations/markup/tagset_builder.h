@@ -108,15 +108,21 @@ class TagsetBuilder {
     return *this;
   }
   StringList& strings() { return strings_; }
+  // The tagset's OUTPUT_TYPE (none when not set).
+  TagsetBuilder& output_type(std::string type) {
+    output_type_ = std::move(type);
+    return *this;
+  }
 
   Bytes def() {
     Bytes b;
     head(b, 0);
-    const int32_t attributes = parent_.empty() ? 1 : 2;
+    const int32_t attributes = 1 + (parent_.empty() ? 0 : 1) + (output_type_.empty() ? 0 : 1);
     b.i16(628).i32(attributes).i32(0).i32(static_cast<int32_t>(events_.size()));
     b.i16(622);
     text_item(b, attr::name, strings_(name_), tkind::plain_text);
     if (!parent_.empty()) text_item(b, attr::parent, strings_(parent_), tkind::names_template);
+    if (!output_type_.empty()) text_item(b, attr::output_type, strings_(output_type_), tkind::plain_text);
     if (!events_.empty()) b.i16(144);
     for (EventSpec& e : events_) child(b, e);
     b.i16(614);
@@ -151,6 +157,7 @@ class TagsetBuilder {
 
   std::string name_;
   std::string parent_;
+  std::string output_type_;
   std::vector<EventSpec> events_;
   StringList strings_;
 };

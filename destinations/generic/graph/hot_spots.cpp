@@ -1,5 +1,5 @@
 // Collecting the link regions of a replayed graph.
-#include "destinations/html/document/hot_spots.h"
+#include "destinations/generic/include/graph/hot_spots.h"
 
 #include <cmath>
 #include <cstddef>
