@@ -5,6 +5,9 @@
 // across documents).
 #include "destinations/document/document/storage_support.h"
 #include "storage_fixture.h"
+#include "store_snapshot.h"
+#include "support/crash_child.h"
+#include "yol/include/yol_services.h"
 
 namespace document_test {
 namespace {
@@ -390,6 +393,27 @@ TEST_F(DocstoreStorage, RenamingADocumentIntoAnotherLibraryMovesTheWholeStore) {
             0x80122230u);
   EXPECT_EQ(release(taken), 0);
   EXPECT_EQ(problems("QUVUSER.AGAIN"), kSound);
+}
+
+// The writer killed before each of its writes: the old store is whole and
+// sound, whatever the new one holds (a half-made new store is removed
+// before the next attempt).
+TEST_F(DocstoreStorage, AnInterruptedRenameIntoAnotherLibraryKeepsTheOldStore) {
+  ASSERT_EQ(dir("\\D"), 0);
+  ASSERT_EQ(output("\\D\\A"), 0);
+  const std::string before = snapshot("WORK.TREE");
+  int64_t n = 1;
+  for (; n < 400; ++n) {
+    const bool killed = testing_support::kill_at_store_write(n, [&] {
+      op(sel::rename_storage, {item_obj(attr::positional, nullptr), item_text(attr::name, "quvuser.moved")});
+    });
+    if (!killed) break;
+    EXPECT_EQ(snapshot("WORK.TREE"), before) << "killed at write " << n;
+    EXPECT_EQ(problems("WORK.TREE"), kSound) << "killed at write " << n;
+    if (store_exists("QUVUSER.MOVED")) yolv::yoldels("QUVUSER.MOVED", 13);
+  }
+  EXPECT_GT(n, 2);
+  EXPECT_EQ(problems("QUVUSER.MOVED"), kSound);
 }
 
 TEST_F(DocstoreStorage, DeletingTheDocumentEndsIt) {
