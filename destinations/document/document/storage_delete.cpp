@@ -35,13 +35,6 @@ Status delete_document(Object* self, DocumentData* d, TraceGuard& trace) {
   return send(self, sel::delete_, item_flag(attr::delete_principal, 1));
 }
 
-std::string child_path(const OutputPathNode* dir, const std::string& name, int32_t number) {
-  std::string path = path_text(dir);
-  if (path != "\\") path += "\\";
-  path += name;
-  if (number > 1) path += "#" + std::to_string(number);
-  return path;
-}
 
 // One entry of directory `dir`: its ordering member, its pooled objects (of
 // every entry below it, for a directory) and its item.
@@ -66,6 +59,8 @@ Status delete_contents(ChangeFrame& f) {
   const bool root = node->name_length == 0;
   const IsHandle dir = root ? p.store : node->results_dir;
   const ItemRef dir_ref = root ? ItemRef{p.store, {}, 0, true} : entry_ref(p, node);
+  const std::string dir_text = path_text(node);
+  if (dir_text.empty()) return docst::no_memory;
   std::vector<DirEntry> entries;
   Status s = directory_entries(dir, dir_ref, &entries);
   for (size_t i = 0; i < entries.size() && !failed(s); ++i) {
@@ -76,7 +71,8 @@ Status delete_contents(ChangeFrame& f) {
     }
     s = delete_one(p, dir, dir_ref, e.name, e.number, e.header);
     if (failed(s)) break;
-    HeldNotice n = entry_notice(p, nullptr, docnotice::deleted, e.header, child_path(node, e.name, e.number));
+    const std::string path = child_path(dir_text, e.name, e.number);
+    HeldNotice n = entry_notice(p, nullptr, docnotice::deleted, e.header, path);
     n.number = e.number;
     if (!root) {
       doc_entry_ext dh{};
@@ -95,6 +91,7 @@ Status delete_entry(ChangeFrame& f) {
   const bool directory = last->name_length == 0 || ((h.type_flags & doctype::directory) && !(h.type_flags & doctype::link));
   if (f.in().flag(attr::contents_only) && directory) return delete_contents(f);
   const std::string path = path_text(last);
+  if (path.empty()) return docst::no_memory;
   HeldNotice n = entry_notice(p, last, docnotice::deleted, h, path);
   if (last->results_dir) xysclos(last->results_dir, 0);
   last->results_dir = 0;

@@ -20,12 +20,6 @@ bool is_directory(const doc_entry_ext& h) {
   return (h.type_flags & doctype::directory) && !(h.type_flags & doctype::link);
 }
 
-std::string child_path(const std::string& dir, const std::string& name, int32_t number) {
-  std::string path = dir == "\\" ? dir : dir + "\\";
-  path += name;
-  if (number > 1) path += "#" + std::to_string(number);
-  return path;
-}
 
 // The bit set or cleared on the entry and on its ordering member.
 Status mark(HideWalk& w, const ItemRef& entry, IsHandle dir, doc_entry_ext* h) {
@@ -79,8 +73,10 @@ Status hide_entry(ChangeFrame& f, bool hide) {
   const ItemRef self = entry_ref(w.p, last);
   Status s = mark(w, self, holder_of(w.p, last), &h);
   if (failed(s)) return s;
-  if (uint8_t* cached = header_of(last)) encode_doc_entry_ext(h, cached);
+  uint8_t* cached = header_of(last);
   const std::string path = path_text(last);
+  if (!cached || path.empty()) return docst::no_memory;
+  encode_doc_entry_ext(h, cached);
   HeldNotice n = entry_notice(w.p, last, hide ? docnotice::hidden : docnotice::shown, h, path);
   w.p.notices.push_back(std::move(n));
   if (!is_directory(h)) return 0;

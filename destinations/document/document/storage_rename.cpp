@@ -31,7 +31,9 @@ Status rename_entry(ChangeFrame& f) {
   const Items& in = f.in();
   const doc_entry_ext h = cached_header(last);
   const ItemRef self = entry_ref(p, last);
-  HeldNotice n = entry_notice(p, last, docnotice::changed, h, path_text(last));
+  const std::string path = path_text(last);
+  if (path.empty()) return docst::no_memory;
+  HeldNotice n = entry_notice(p, last, docnotice::changed, h, path);
   Status s = 0;
   if (const AttributeItem* label = in.find(attr::new_label)) {
     n.label = item_text_of(p.data->string_manager, *label);

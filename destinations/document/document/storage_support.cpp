@@ -295,3 +295,10 @@ bool names_nothing(const AttributeItem* item) {
   if (item->type == ty::text) return item->text_view().empty();
   return (item->type == ty::pointer || item->type == ty::v64 || item->type == ty::object) && !item->v.ptr;
 }
+
+std::string child_path(const std::string& dir, const std::string& name, int32_t number) {
+  std::string path = dir == "\\" ? dir : dir + "\\";
+  path += name;
+  if (number > 1) path += "#" + std::to_string(number);
+  return path;
+}

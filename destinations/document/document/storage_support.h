@@ -119,3 +119,6 @@ bool lies_within(const std::string& inner, const std::string& outer);
 
 // A path item that names nothing: absent, a null object or an empty text.
 bool names_nothing(const AttributeItem* item);
+
+// The path text of an entry of the directory whose path text is `dir`.
+std::string child_path(const std::string& dir, const std::string& name, int32_t number);

@@ -24,6 +24,14 @@ struct Env : testing_support::SessionEnv {
     EXPECT_EQ(yolv::docgdm(&manager), 0);
     AttributeItem held[] = {item_ptr(attr::positional, nullptr), item_text(attr::positional, "\\held")};
     EXPECT_EQ(send(manager, sel::parse_path, std::span<AttributeItem>(held)), 0);
+    // Path nodes the operations take come from the manager's free list, as
+    // they do once a session has worked a while.
+    for (int i = 0; i < 4; ++i) {
+      AttributeItem warm[] = {item_ptr(attr::positional, nullptr), item_text(attr::positional, "\\a\\b\\c\\d\\e\\f")};
+      EXPECT_EQ(send(manager, sel::parse_path, std::span<AttributeItem>(warm)), 0);
+      spare.push_back(warm[0]);
+    }
+    for (AttributeItem& path : spare) send(manager, sel::free_path, path);
     d = open("Work.Ops");
     src = open("Work.Src");
     EXPECT_EQ(host_new_inst("test", "stored", &object, nullptr), 0);
@@ -58,6 +66,7 @@ struct Env : testing_support::SessionEnv {
     extra.insert(extra.begin(), {item_text(attr::positional, to), item_text(attr::positional, from)});
     return send(d, selector, std::span<AttributeItem>(extra));
   }
+  std::vector<AttributeItem> spare;
   Object* d = nullptr;
   Object* src = nullptr;
   Object* object = nullptr;

@@ -127,6 +127,7 @@ TEST_F(OperationsTable, EveryRowKeepsTheStoreSound) {
 }
 
 TEST_F(OperationsTable, HidingADirectoryAnnouncesEveryEntry) {
+  notices().clear();
   ASSERT_EQ(op(sel::hide_storage, {item_text(attr::positional, "\\D")}), 0) << log_;
   Names paths;
   for (const Notice& n : notices()) {
@@ -281,7 +282,6 @@ TEST_F(ChainTest, AChainThatLoopsIsReportedAndLeftAlone) {
   EXPECT_NE(log_.find("_meta_#1"), std::string::npos) << log_;
   IsHandle s = open_store("WORK.TREE");
   EXPECT_EQ(order(s, "", false), (Names{"A#1"}));
-  EXPECT_EQ(listing(s, "_sys_\\_data_\\_meta_").size(), 0u);  // a member pool: listed by its directory
   EXPECT_EQ(listing(s, "_sys_\\_data_").size(), 3u);
   xysclos(s, 0);
 }

@@ -147,7 +147,7 @@ class StoreChecker {
 
   void check_objects() {
     const std::string pool = "_sys_\\_objs_\\_obj_";
-    std::map<int32_t, int32_t> counts = counts_of("_sys_\\_objs_");
+    std::map<int32_t, int32_t> counts = counts_of("_sys_\\_objs_", "_obj_");
     for (const auto& [n, refs] : objects_)
       if (!counts.count(n)) problems_.push_back("stored object " + std::to_string(n) + " is referred to but missing");
     for (const auto& [n, count] : counts) {
@@ -175,14 +175,15 @@ class StoreChecker {
     }
   }
 
-  // The use counts of the numbered items of a pool directory, by number.
-  std::map<int32_t, int32_t> counts_of(const std::string& pool_dir) {
+  // The use counts of the numbered items of one name in a pool directory, by number.
+  std::map<int32_t, int32_t> counts_of(const std::string& pool_dir, const std::string& name) {
     std::map<int32_t, int32_t> counts;
     IsHandle dir = 0;
     if (xysopen(store_, &dir, pool_dir.data(), int32_t(pool_dir.size()), nullptr, is_kind::directory,
                 is_access::read, nullptr) != 0)
       return counts;
     for (const Item& it : items_of(dir)) {
+      if (it.name != name) continue;
       StoreInfo info{};
       if (xysinfo(dir, &info, it.name.data(), int32_t(it.name.size()), it.number, is_info::use_count) == 0)
         counts[it.number] = info.use_count;
@@ -193,7 +194,7 @@ class StoreChecker {
 
   void check_pool(const std::string& pool, std::map<int32_t, int32_t>& refs, bool counted) {
     const std::string dir = pool.substr(0, pool.rfind('\\'));
-    std::map<int32_t, int32_t> counts = counts_of(dir);
+    std::map<int32_t, int32_t> counts = counts_of(dir, pool.substr(pool.rfind('\\') + 1));
     for (const auto& [n, r] : refs)
       if (!counts.count(n)) problems_.push_back(pool + "#" + std::to_string(n) + " is referred to but missing");
     for (const auto& [n, count] : counts) {
