@@ -10,9 +10,6 @@ namespace {
 IsHandle directory_handle(const PathOpen& p, const OutputPathNode* node) {
   return node->name_length == 0 ? p.store : node->results_dir;
 }
-bool is_directory(const doc_entry_ext& h) {
-  return (h.type_flags & doctype::directory) && !(h.type_flags & doctype::link);
-}
 }  // namespace
 
 Status CopyTarget::begin(ChangeFrame& f) {
@@ -56,7 +53,7 @@ Status CopyTarget::resolve(PathOpen& p, const std::string& name) {
     uint8_t* cached = header_of(node);
     if (!cached) return docst::no_memory;
     std::memcpy(cached, info.info, kDocEntryHeaderSize);
-    if (!is_directory(h)) {
+    if (!is_plain_directory(h)) {
       replace_ = true;
       place_ = CopyPlace{node, info.number, true, h};
       return 0;
@@ -87,7 +84,7 @@ Status CopyTarget::release_replaced(PathOpen& p, const Items& in) {
   if (!replace_) return 0;
   const doc_entry_ext& h = place_.replaced;
   Status s = 0;
-  if (in.has(attr::insert_before) || in.has(attr::insert_after)) {
+  if (anchored(in)) {
     s = unlink_entry_member(p, holder_of(p, place_.node), directory_ref(p, place_.node), h.keys[dirkey::entry]);
     place_.keep_member = false;
   }

@@ -9,15 +9,12 @@
 #include "host/log.h"
 
 namespace {
-constexpr char kLinkMember[] = "_link_";
-constexpr char kInfo[] = "_info_";
-constexpr char kStrings[] = "_strings_";
+constexpr char kCopiedLinkMember[] = "_link_";
+constexpr char kCopiedInfo[] = "_info_";
+constexpr char kCopiedStrings[] = "_strings_";
 
 void clear_keys(doc_entry_ext* h) { std::fill(std::begin(h->keys), std::end(h->keys), 0); }
 
-bool is_directory(const doc_entry_ext& h) {
-  return (h.type_flags & doctype::directory) && !(h.type_flags & doctype::link);
-}
 
 // A member of an open source item copied into the target item, when it is there.
 Status copy_member(IsHandle from, IsHandle to, std::string_view name) {
@@ -167,20 +164,20 @@ Status EntryCopier::copy_members(const CopySource& from, OutputPathNode* node, b
                      is_access::read, nullptr);
   if (failed(s)) return s;
   if (link) {
-    s = copy_member(item, node->results_dir, kLinkMember);
+    s = copy_member(item, node->results_dir, kCopiedLinkMember);
     StoreInfo info{};
     if (!failed(s) && !same_)
-      s = xysinfo(node->results_dir, &info, kLinkMember, sizeof kLinkMember - 1, 0, is_info::label);
+      s = xysinfo(node->results_dir, &info, kCopiedLinkMember, sizeof kCopiedLinkMember - 1, 0, is_info::label);
     if (!failed(s) && !same_ && info.label_length == 0) {
       const std::string_view source = document_name(src_.data);
       OpenRecord r{};
       r.label = source.data();
       r.label_length = int32_t(source.size());
-      s = xysattu(node->results_dir, kLinkMember, sizeof kLinkMember - 1, 0, is_attr::label, &r);
+      s = xysattu(node->results_dir, kCopiedLinkMember, sizeof kCopiedLinkMember - 1, 0, is_attr::label, &r);
     }
   } else {
-    s = copy_member(item, node->results_dir, kInfo);
-    if (!failed(s)) s = copy_member(item, node->results_dir, kStrings);
+    s = copy_member(item, node->results_dir, kCopiedInfo);
+    if (!failed(s)) s = copy_member(item, node->results_dir, kCopiedStrings);
   }
   xysclos(item, 0);
   return s;
@@ -200,7 +197,7 @@ Status EntryCopier::copy(const CopySource& from, const CopyPlace& to, const Item
     if (!failed(s)) s = copy_members(from, to.node, true);
     return failed(s) ? s : place(to, placing);
   }
-  if (!is_directory(from.header)) return 0;  // a system item is not an entry
+  if (!is_plain_directory(from.header)) return 0;  // a system item is not an entry
   s = make_item(from, to, h);
   if (!failed(s)) s = place(to, placing);
   if (!failed(s)) s = copy_members(from, to.node, false);

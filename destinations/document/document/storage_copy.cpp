@@ -47,7 +47,7 @@ Status copy_in(ChangeFrame& f, CopyTarget& target, Object* source, DocumentData*
   return 0;
 }
 
-Status copy_storage(ChangeFrame& f, Object* source) {
+Status copy_into_here(ChangeFrame& f, Object* source) {
   DocumentData* d = f.data();
   DocumentData* sd = document_data(source, document_class());
   const bool other = sd != d;
@@ -78,7 +78,7 @@ Status doc_copy_storage(Object* self, ClassRecord* context, int32_t selector, in
   bool opened = false;
   Status s = source_document(f.data(), f.in(), self, &source, &opened);
   if (failed(s)) return document_failure(f.data(), s);
-  s = copy_storage(f, source);
+  s = copy_into_here(f, source);
   if (opened) host_delete(source);
   hand_back(local, items, count);
   return s;

@@ -71,7 +71,7 @@ Status delete_contents(ChangeFrame& f) {
     }
     s = delete_one(p, dir, dir_ref, e.name, e.number, e.header);
     if (failed(s)) break;
-    const std::string path = child_path(dir_text, e.name, e.number);
+    const std::string path = entry_path_text(dir_text, e.name, e.number);
     HeldNotice n = entry_notice(p, nullptr, docnotice::deleted, e.header, path);
     n.number = e.number;
     if (!root) {

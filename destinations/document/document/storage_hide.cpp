@@ -9,16 +9,13 @@
 #include "destinations/document/document/storage_support.h"
 
 namespace {
-constexpr int32_t kMaxDepth = 256;
+constexpr int32_t kHideMaxDepth = 256;
 
 struct HideWalk {
   PathOpen& p;
   bool hide;
 };
 
-bool is_directory(const doc_entry_ext& h) {
-  return (h.type_flags & doctype::directory) && !(h.type_flags & doctype::link);
-}
 
 
 // The bit set or cleared on the entry and on its ordering member.
@@ -42,7 +39,7 @@ void hold_notice(HideWalk& w, const doc_entry_ext& h, const std::string& path, i
 }
 
 Status mark_below(HideWalk& w, IsHandle dir, const ItemRef& dir_ref, const std::string& path, int32_t depth) {
-  if (depth > kMaxDepth) return docst::damaged;
+  if (depth > kHideMaxDepth) return docst::damaged;
   std::vector<DirEntry> entries;
   Status s = directory_entries(dir, dir_ref, &entries);
   doc_entry_ext dh{};
@@ -54,9 +51,9 @@ Status mark_below(HideWalk& w, IsHandle dir, const ItemRef& dir_ref, const std::
     const ItemRef entry{dir, e.name, e.number, false};
     s = mark(w, entry, dir, &e.header);
     if (failed(s)) break;
-    const std::string child = child_path(path, e.name, e.number);
+    const std::string child = entry_path_text(path, e.name, e.number);
     hold_notice(w, e.header, child, e.number, serial);
-    if (!is_directory(e.header)) continue;
+    if (!is_plain_directory(e.header)) continue;
     IsHandle sub = 0;
     int32_t n = e.number;
     s = xysopen(dir, &sub, e.name.c_str(), int32_t(e.name.size()), &n, is_kind::directory, is_access::update, nullptr);
@@ -79,7 +76,7 @@ Status hide_entry(ChangeFrame& f, bool hide) {
   encode_doc_entry_ext(h, cached);
   HeldNotice n = entry_notice(w.p, last, hide ? docnotice::hidden : docnotice::shown, h, path);
   w.p.notices.push_back(std::move(n));
-  if (!is_directory(h)) return 0;
+  if (!is_plain_directory(h)) return 0;
   return mark_below(w, last->results_dir, self, path, 0);
 }
 }  // namespace

@@ -14,8 +14,8 @@
 #include "host/log.h"
 
 namespace {
-constexpr char kLinkMember[] = "_link_";
-constexpr int64_t kRecordVersion = 4;
+constexpr char kSoftLinkMember[] = "_link_";
+constexpr int64_t kLinkRecordVersion = 4;
 
 // The target path as text ("\" separated) and its last name.
 Status target_text(DocumentData* d, const AttributeItem* item, std::string* text, std::string* last) {
@@ -47,10 +47,10 @@ Status write_link_member(IsHandle item, const std::string& document, const std::
   record.label = document.data();
   record.label_length = int32_t(document.size());
   IsHandle m = 0;
-  Status s = xysopen(item, &m, kLinkMember, sizeof kLinkMember - 1, nullptr, is_kind::member, is_access::write_new,
+  Status s = xysopen(item, &m, kSoftLinkMember, sizeof kSoftLinkMember - 1, nullptr, is_kind::member, is_access::write_new,
                      &record);
   if (failed(s)) return s;
-  s = xyswrit(m, "l*c", kRecordVersion, int32_t(text.size()), text.data());
+  s = xyswrit(m, "l*c", kLinkRecordVersion, int32_t(text.size()), text.data());
   Status c = xysclos(m, 0);
   return failed(s) ? s : c;
 }
@@ -124,7 +124,7 @@ Status open_hard_target(ChangeFrame& f, Object* self, SourceOpen& src) {
   return 0;
 }
 
-Status link_storage(ChangeFrame& f, Object* self) {
+Status make_link(ChangeFrame& f, Object* self) {
   const bool soft = f.in().flag(attr::soft_link);
   SourceOpen src(self, f.data());
   Status s = 0;
@@ -150,7 +150,7 @@ Status doc_link_storage(Object* self, ClassRecord* context, int32_t selector, in
   if (count < 2 || !items) return st::bad_item;
   std::vector<AttributeItem> local = with_target(items, count);
   ChangeFrame f(self, context, count, local.data());
-  Status s = link_storage(f, self);
+  Status s = make_link(f, self);
   hand_back(local, items, count);
   return s;
 }

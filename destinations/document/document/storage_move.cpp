@@ -52,8 +52,6 @@ Status rename_beside(PathOpen& p, const CopySource& from, const std::string& nam
   return s;
 }
 
-bool has_anchor(const Items& in) { return in.has(attr::insert_before) || in.has(attr::insert_after); }
-
 Status move_in(ChangeFrame& f, CopyTarget& target, SourceOpen& src) {
   PathOpen& p = f.open();
   const Items& in = f.in();
@@ -72,7 +70,7 @@ Status move_in(ChangeFrame& f, CopyTarget& target, SourceOpen& src) {
   src.p.path->results_dir = 0;
   const CopyPlace& to = target.place();
   const bool sibling = store_path_of(holder_of(p, to.node), nullptr, -1, 0) == store_path_of(from.dir, nullptr, -1, 0);
-  if (target.replaces() && sibling && !has_anchor(in))
+  if (target.replaces() && sibling && !anchored(in))
     return rename_beside(p, from, std::string(output_path_name(to.node), size_t(to.node->name_length)), in);
   s = unlink_entry_member(p, from.dir, directory_ref(src.p, src.p.path), from.header.keys[dirkey::entry]);
   if (!failed(s)) s = target.release_replaced(p, in);

@@ -12,8 +12,8 @@
 namespace {
 // No store holds more items than this in one chain or one directory: a walk
 // that goes further is going round a damaged list.
-constexpr size_t kMaxChain = size_t{1} << 20;
-constexpr int32_t kMaxDepth = 256;
+constexpr size_t kMaxWalkItems = size_t{1} << 20;
+constexpr int32_t kMaxWalkDepth = 256;
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -31,13 +31,13 @@ Status delete_pool_item(const PathOpen& p, std::string_view pool, int32_t number
   return status_is(s, is_st::not_found) ? 0 : s;
 }
 
-struct Ends {
+struct OrderEnds {
   int32_t keys[kDocEntryKeys];
   bool changed = false;
 };
 
 // One side of an unlinking: the neighbour's key, or the directory's end.
-Status relink(const PathOpen& p, IsHandle dir, int32_t neighbour, int32_t neighbour_key, int32_t value, Ends* ends,
+Status relink(const PathOpen& p, IsHandle dir, int32_t neighbour, int32_t neighbour_key, int32_t value, OrderEnds* ends,
               int32_t end_key) {
   if (neighbour > 0) return write_key(p.data, entry_member(dir, neighbour), neighbour_key, value);
   ends->keys[end_key] = value;
@@ -74,7 +74,7 @@ Status unlink_entry_member(const PathOpen& p, IsHandle dir, const ItemRef& dir_r
   doc_entry_ext dh{};
   s = read_header(dir_ref, &dh);
   if (failed(s)) return s;
-  Ends ends;
+  OrderEnds ends;
   std::copy(std::begin(dh.keys), std::end(dh.keys), ends.keys);
   const int32_t* k = m.keys;
   s = relink(p, dir, k[entrykey::previous], entrykey::next, k[entrykey::next], &ends, dirkey::first);
@@ -98,7 +98,7 @@ Status chain_of(IsHandle store, std::string_view pool, int32_t first, int32_t k,
   std::set<int32_t> seen;
   const std::string path(pool);
   for (int32_t n = first; n > 0;) {
-    if (!seen.insert(n).second || out->size() >= kMaxChain) return report_damage(pool, n);
+    if (!seen.insert(n).second || out->size() >= kMaxWalkItems) return report_damage(pool, n);
     out->push_back(n);
     int32_t next = 0;
     Status s = get_key(store, path.c_str(), int32_t(path.size()), n, k, &next);
@@ -145,7 +145,7 @@ Status release_object(const PathOpen& p, int32_t object) {
 }
 
 Status release_below(const PathOpen& p, IsHandle dir, int32_t depth) {
-  if (depth > kMaxDepth) return docst::damaged;
+  if (depth > kMaxWalkDepth) return docst::damaged;
   DirectoryRecord r;
   Status s = 0;
   while (!failed(s) && (s = itemstore_next_entry(dir, &r)) == 0) {
@@ -173,7 +173,7 @@ Status directory_entries(IsHandle dir, const ItemRef& dir_ref, std::vector<DirEn
   if (failed(s)) return s;
   std::set<int32_t> seen;
   for (int32_t k = dh.keys[dirkey::first]; k > 0;) {
-    if (!seen.insert(k).second || out->size() >= kMaxChain) return report_damage(kEntryMember, k);
+    if (!seen.insert(k).second || out->size() >= kMaxWalkItems) return report_damage(kEntryMember, k);
     doc_entry_ext m{};
     StoreInfo info{};
     s = xysinfo(dir, &info, kEntryMember, sizeof kEntryMember - 1, k, is_info::label);
@@ -296,9 +296,15 @@ bool names_nothing(const AttributeItem* item) {
   return (item->type == ty::pointer || item->type == ty::v64 || item->type == ty::object) && !item->v.ptr;
 }
 
-std::string child_path(const std::string& dir, const std::string& name, int32_t number) {
+std::string entry_path_text(const std::string& dir, const std::string& name, int32_t number) {
   std::string path = dir == "\\" ? dir : dir + "\\";
   path += name;
   if (number > 1) path += "#" + std::to_string(number);
   return path;
 }
+
+bool is_plain_directory(const doc_entry_ext& h) {
+  return (h.type_flags & doctype::directory) && !(h.type_flags & doctype::link);
+}
+
+bool anchored(const Items& in) { return in.has(attr::insert_before) || in.has(attr::insert_after); }

@@ -121,4 +121,9 @@ bool lies_within(const std::string& inner, const std::string& outer);
 bool names_nothing(const AttributeItem* item);
 
 // The path text of an entry of the directory whose path text is `dir`.
-std::string child_path(const std::string& dir, const std::string& name, int32_t number);
+std::string entry_path_text(const std::string& dir, const std::string& name, int32_t number);
+
+// A directory entry (not a link, which carries the directory bit too).
+bool is_plain_directory(const doc_entry_ext& h);
+// Whether the items hold an anchor (2418 or 2419).
+bool anchored(const Items& in);
