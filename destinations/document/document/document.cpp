@@ -16,6 +16,7 @@
 #include "destinations/document/document/replay_method.h"
 #include "destinations/document/iterator/doc_iterator.h"
 #include "destinations/document/document/restore_methods.h"
+#include "destinations/document/document/storage_methods.h"
 #include "destinations/document/quvdoc.h"
 #include "host/log.h"
 #include "host/methods.h"
@@ -246,6 +247,13 @@ constexpr Method kMethods[] = {
     {sel::parse_path, held<doc_path>, Bind::instance},
     {sel::free_path, held<doc_path>, Bind::instance},
     {sel::dup_path, held<doc_path>, Bind::instance},
+    {sel::delete_storage, held<doc_delete_storage>, Bind::instance},
+    {sel::rename_storage, held<doc_rename_storage>, Bind::instance},
+    {sel::copy_storage, held<doc_copy_storage>, Bind::instance},
+    {sel::link_storage, held<doc_link_storage>, Bind::instance},
+    {sel::move_storage, held<doc_move_storage>, Bind::instance},
+    {sel::hide_storage, held<doc_hide_storage>, Bind::instance},
+    {sel::show_storage, held<doc_hide_storage>, Bind::instance},
 };
 constexpr auto kTable = with_accessors(kMethods, kAttributes, doc_setget);
 const char* const kModules[] = {"QUVDOC  "};
