@@ -74,9 +74,9 @@ void host_install_default_classes() {
     host_catalog_route("gendoc", view, "quvmrk");
     host_catalog_route("html", view, "quvhtm");
   }
-  // The markup views over the generic ones, as they land: the table and tree
-  // views write tables, so they are routed once the markup table classes are.
-  host_catalog_route("markup", "by_view", "quvxml");
+  // The markup views over the generic ones, as they land.
+  for (const char* view : {"table_view", "tree_view", "by_view"})
+    host_catalog_route("markup", view, "quvxml");
   // The RTF views over the generic ones, and its graphics-segment view.
   for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
     host_catalog_route("rtf", view, "quvrtf");
