@@ -17,7 +17,7 @@ define tagset tagsets.csv;
 
   define event table;
     start:
-      put nl / if $tables_written;
+      put nl / if exists($tables_written);
       set $tables_written 'yes';
   end;
 
