@@ -17,7 +17,7 @@ define tagset tagsets.default;
   define event doc;
     start:
       put '<?xml version="1.0"';
-      put ' encoding="' encoding '"';
+      put ' encoding="' encoding '"' / if exists(encoding);
       put '?>' nl;
       put '<yol-output>' nl;
       ndent;

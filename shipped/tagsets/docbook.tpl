@@ -75,10 +75,13 @@ define tagset tagsets.docbook;
   define event colspecs;
     start:
       put '<tgroup cols="' colcount '">' nl;
+      eval $column_number 0;
   end;
 
+  /* Columns are named c1, c2, ... in their order. */
   define event colspec_entry;
-    put '<colspec colname="c' colstart '"';
+    eval $column_number $column_number + 1;
+    put '<colspec colname="c' $column_number '"';
     put ' align="left"' / if cmp(type, 'string');
     put ' align="right"' / if ^ cmp(type, 'string');
     put '/>' nl;

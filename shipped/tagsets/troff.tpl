@@ -4,15 +4,16 @@
    Titles and footnotes are centred lines, titles in bold; notes and by-lines
    are lines of their own. A table is a tbl table (.TS to .TE) in a box: its
    format line aligns text columns left and number columns right, its heading
-   rows are bold and ruled off. Cells are separated by "@"; an "@" in a value
-   is written as the character escape that prints it, a backslash as \e, and
-   every value starts with the zero-width \& so that a leading "." or "'"
-   is printed rather than read as a request. */
+   rows are bold and ruled off; the line is made long enough for a wide
+   table while it is set. Cells are separated by "@"; an "@", "-", "'" and
+   "`" in a value are written as the character escapes that print them as
+   typed, a backslash as \e, and every value starts with the zero-width \&
+   so that a leading "." or "'" is printed rather than read as a request. */
 define tagset tagsets.troff;
   notes 'A troff document of the output with tbl tables.';
   output_type = 'troff';
-  map = '\@';
-  mapsub = '/\e/\(at/';
+  map = '\@-''`';
+  mapsub = '/\e/\(at/\[u002D]/\(aq/\(ga/';
   indent = 0;
 
   define event doc;
@@ -61,9 +62,9 @@ define tagset tagsets.troff;
 
   define event table;
     start:
-      put '.sp 1' nl '.TS' nl 'box tab(@);' nl;
+      put '.sp 1' nl '.ll 99i' nl '.TS' nl 'box tab(@);' nl;
     finish:
-      put '.TE' nl;
+      put '.TE' nl '.ll' nl '.sp 1' nl;
   end;
 
   /* The format line: an l for a text column, an r for a number; the heading

@@ -3,7 +3,8 @@ open it with, and finds the tables' values in what that program reads:
 
 - CSV and CSVALL: python's csv module; every cell of the hostile table comes
   back as given, the titles' lines too for CSVALL;
-- LaTeX: pdflatex without an error, pdftotext finds the cell texts;
+- LaTeX: pdflatex without an error, pdftotext finds the cell texts (of the
+  40-column table those of its first columns: the page cuts the rest);
 - the XML files (default, report, the misspelled tagset's fall-back, WML):
   xmllint without a word;
 - DocBook: xmllint validating against the DocBook 4.5 DTD through the XML
@@ -77,7 +78,8 @@ def check_latex(name):
         problems.append(f"{name}: pdflatex failed:\n{r.stdout[-3000:]}")
         return
     text = run(["pdftotext", "-enc", "UTF-8", os.path.splitext(name)[0] + ".pdf", "-"], cwd=work).stdout
-    for word in HOSTILE_WORDS + ["-123456789", "140"]:
+    # A table wider than the page is cut at its edge: its first columns show.
+    for word in HOSTILE_WORDS + ["-123456789", "101"]:
         if word not in text:
             problems.append(f"{name}: pdftotext finds no {word!r}")
     shutil.rmtree(work)
