@@ -15,6 +15,7 @@
 // stream). With YOL_LATEX_BENCH_KEEP set, the files stay in the temporary
 // directory to be looked at.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,9 +94,22 @@ size_t plain_writer(const std::filesystem::path& path, int64_t rows) {
   return written;
 }
 
-// The markup destination's run of `rows` rows into `file`: 0 when it ran cleanly.
+// The markup destination's run of `rows` rows into `file`: 0 when it ran
+// cleanly. The tagset is a child of tagsets.latex whose output type names no
+// LaTeX: the same events write the same bytes, while the document keeps the
+// markup environment classes (the LaTeX ones are not there yet).
+// The child tagset goes to a user library of the run's own, never the user's.
 int32_t run_rows(const std::filesystem::path& file, int64_t rows) {
-  return run_program("LATEXBENCH", "YOL LATEX FILE=", "YOL LATEX CLOSE;", file, rows);
+  const std::filesystem::path user = file.string() + ".user";
+  std::filesystem::create_directories(user);
+  setenv("YOL_USER", user.c_str(), 1);
+  const int32_t failures = run_program("LATEXBENCH",
+                                       "proc template; define tagset tagsets.latexbench; parent = tagsets.latex; "
+                                       "output_type = 'tex'; end; run;\nYOL TAGSETS.LATEXBENCH FILE=",
+                                       "YOL TAGSETS.LATEXBENCH CLOSE;", file, rows);
+  std::error_code ignored;
+  std::filesystem::remove_all(user, ignored);
+  return failures;
 }
 
 constexpr EndToEnd kBench = {"YOL_LATEX_BENCH_ROWS", "YOL_LATEX_BENCH_KEEP", latex_file, run_rows, plain_writer};
