@@ -2,6 +2,7 @@
 // "collection", and the default routes of the class catalog.
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "host/class_installers.h"
 #include "host/collection_list.h"
@@ -65,8 +66,6 @@ void host_install_default_classes() {
   host_catalog_route("template", "event", "quvxml");    // the run time; the compiler binds the writing side
   host_catalog_route("template", "tagset", "quvyolm");  // the compiler module holds the whole class
   host_catalog_route("printer", "", "quvpso");
-  for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
-    host_catalog_route("printer", view, "quvpso");  // the printer views, not the root ones
   host_catalog_route("html", "table_view", "quvhtm");  // the HTML table view, not the root one
   host_catalog_route("html", "grseg_view", "quvhtm");  // the HTML graphics-segment view, not the root one
   // The generic and HTML tree, by-group and batch views, not the root ones.
@@ -74,13 +73,12 @@ void host_install_default_classes() {
     host_catalog_route("gendoc", view, "quvmrk");
     host_catalog_route("html", view, "quvhtm");
   }
-  // The markup views over the generic ones, as they land: the table and tree
-  // views write tables, so they are routed once the markup table classes are.
-  host_catalog_route("markup", "by_view", "quvxml");
-  for (const char* view : {"batch_view", "grseg_view"}) host_catalog_route("markup", view, "quvxml");  // listings, graphs
-  // The RTF views over the generic ones, and its graphics-segment view.
-  for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
-    host_catalog_route("rtf", view, "quvrtf");
+  // The printer, markup and RTF families' own views over the generic (or
+  // root) ones: tables, trees, by-groups, listings and graphs.
+  for (const auto& [package, module] : {std::pair{"printer", "quvpso"}, std::pair{"markup", "quvxml"},
+                                     std::pair{"rtf", "quvrtf"}})
+    for (const char* view : {"table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
+      host_catalog_route(package, view, module);
   for (const char* stream : {"stream", "stream_memory", "stream_flatfile", "stream_objectserver", "stream_catalog",
                              "stream_itemstore"})
     host_catalog_route("yol", stream, "quvmrk");

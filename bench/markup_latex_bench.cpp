@@ -1,0 +1,121 @@
+// A table written to a LaTeX file end to end: 100,000 rows of eight columns
+// (two texts, an integer, four doubles and a date) put by a procedure into a
+// data object bound to the table template "common.basic_table", through the
+// output manager, the server and the markup destination with the shipped
+// LaTeX tagset; beside a plain C++ writer of the same longtable (std::to_chars,
+// escaped cells, " & " between cells, " \\" at each row's end). Each side is
+// timed in CPU time; the counter `ratio` is the destination's time over the
+// plain writer's (goal: at most 3); `same_table` is 1 when the LaTeX file
+// holds the plain writer's table, so the ratio compares the same work.
+//
+// Peak memory: the same run at 100,000 and at 1,000,000 rows, each in a
+// process of its own (this program again, started with the environment
+// variable YOL_LATEX_BENCH_ROWS), reports its peak resident size;
+// `peak_100k_kb`, `peak_1m_kb` and `peak_ratio` (goal: at most 1.5, as rows
+// stream). With YOL_LATEX_BENCH_KEEP set, the files stay in the temporary
+// directory to be looked at.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "bench/table_bench_rows.h"
+
+namespace markup_latex_bench {
+using namespace table_bench_rows;
+
+std::filesystem::path latex_file() {
+  return std::filesystem::temp_directory_path() / ("yol_latex_bench_" + std::to_string(::getpid()) + ".tex");
+}
+
+// A text without its trailing blanks, each character LaTeX reserves written
+// as the command that prints it.
+void append_escaped(std::string& out, std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\textbackslash{}"; break;
+      case '~': out += "\\textasciitilde{}"; break;
+      case '^': out += "\\textasciicircum{}"; break;
+      case '<': out += "\\textless{}"; break;
+      case '>': out += "\\textgreater{}"; break;
+      case '#': case '$': case '%': case '&': case '_': case '{': case '}':
+        out += '\\';
+        out += c;
+        break;
+      default: out += c;
+    }
+  }
+}
+
+constexpr std::string_view kTableStart =
+    "\\begin{longtable}{llrrrrrr}\n\\hline\n"
+    "\\textbf{name} & \\textbf{city} & \\textbf{count} & \\textbf{v1} & \\textbf{v2} & \\textbf{v3} & "
+    "\\textbf{v4} & \\textbf{when} \\\\\n\\hline\n\\endhead\n";
+constexpr std::string_view kTableEnd = "\\hline\n\\end{longtable}\n";
+
+size_t plain_writer(const std::filesystem::path& path, int64_t rows) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  auto batch = std::make_unique<Batch>();
+  std::string out(kTableStart);
+  size_t written = 0;
+  for (int64_t first = 0; first < rows; first += kBatch) {
+    batch->fill(first);
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBatch, rows - first));
+    for (int32_t i = 0; i < n; ++i) {
+      append_escaped(out, std::string_view(&batch->name[size_t(i) * kText], kText));
+      out += " & ";
+      append_escaped(out, std::string_view(&batch->city[size_t(i) * kText], kText));
+      out += " & ";
+      char buffer[16];
+      auto r = std::to_chars(buffer, buffer + sizeof buffer, batch->count[size_t(i)]);
+      out.append(buffer, r.ptr);
+      for (int c = 0; c < 4; ++c) {
+        out += " & ";
+        append_number(out, batch->values[size_t(i)][size_t(c)]);
+      }
+      out += " & ";
+      append_number(out, batch->date[size_t(i)]);
+      out += " \\\\\n";
+    }
+    written += std::fwrite(out.data(), 1, out.size(), f);
+    out.clear();
+  }
+  written += std::fwrite(kTableEnd.data(), 1, kTableEnd.size(), f);
+  std::fclose(f);
+  return written;
+}
+
+// The markup destination's run of `rows` rows into `file`: 0 when it ran
+// cleanly. The tagset is a child of tagsets.latex whose output type names no
+// LaTeX: the same events write the same bytes, while the document keeps the
+// markup environment classes (the LaTeX ones are not there yet).
+// The child tagset goes to a user library of the run's own, never the user's.
+int32_t run_rows(const std::filesystem::path& file, int64_t rows) {
+  const std::filesystem::path user = file.string() + ".user";
+  std::filesystem::create_directories(user);
+  setenv("YOL_USER", user.c_str(), 1);
+  const int32_t failures = run_program("LATEXBENCH",
+                                       "proc template; define tagset tagsets.latexbench; parent = tagsets.latex; "
+                                       "output_type = 'tex'; end; run;\nYOL TAGSETS.LATEXBENCH FILE=",
+                                       "YOL TAGSETS.LATEXBENCH CLOSE;", file, rows);
+  std::error_code ignored;
+  std::filesystem::remove_all(user, ignored);
+  return failures;
+}
+
+constexpr EndToEnd kBench = {"YOL_LATEX_BENCH_ROWS", "YOL_LATEX_BENCH_KEEP", latex_file, run_rows, plain_writer};
+[[maybe_unused]] const bool g_child = child_run(kBench);
+
+void BM_MarkupLatexEndToEnd(benchmark::State& state) { measure(state, kBench); }
+BENCHMARK(BM_MarkupLatexEndToEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace markup_latex_bench

@@ -1,0 +1,126 @@
+/* The LaTeX tagset shipped in QUVHELP.TMPLMST: a complete article that
+   pdflatex typesets with the packages of a base LaTeX installation alone
+   (fontenc and longtable).
+
+   Titles and footnotes are centred lines, titles in bold; notes and
+   procedure titles are paragraphs of their own. A table is a longtable:
+   its columns are left-aligned for texts and right-aligned for numbers (from
+   the column specifications), its heading rows are bold and repeated on
+   every page, and rules close the heading and the table. A cell spanning
+   columns is a \multicolumn; the places a cell spans down stay empty. The
+   characters LaTeX reserves are written as the commands that print them. */
+define tagset tagsets.latex;
+  notes 'A LaTeX article of the output: titles, notes and tables as longtables.';
+  output_type = 'latex';
+  map = '\#$%&~_^{}<>';
+  mapsub = '/\textbackslash{}/\#/\$/\%/\&/\textasciitilde{}/\_/\textasciicircum{}/\{/\}/\textless{}/\textgreater{}/';
+  indent = 0;
+
+  define event doc;
+    start:
+      put '\documentclass{article}' nl;
+      put '\usepackage[T1]{fontenc}' nl;
+      put '\usepackage[utf8]{inputenc}' nl;
+      put '\usepackage{longtable}' nl;
+      put '\begin{document}' nl;
+    finish:
+      put '\end{document}' nl;
+  end;
+
+  /* A centred line: bold for a title. */
+  define event system_title;
+    start:
+      put '\begin{center}\textbf{' value '}\end{center}' nl / if exists(value);
+  end;
+
+  define event system_footer;
+    start:
+      put '\begin{center}' value '\end{center}' nl / if exists(value);
+  end;
+
+  /* A paragraph of its own. */
+  define event paragraph_line;
+    put nl value nl nl / if exists(value);
+  end;
+
+  define event proc_title;
+    start:
+      trigger paragraph_line;
+  end;
+
+  define event note;
+    start:
+      trigger paragraph_line;
+  end;
+
+  define event byline;
+    start:
+      trigger paragraph_line;
+  end;
+
+  define event table;
+    start:
+      put nl '\begin{longtable}';
+      unset $column_specs_written;
+    finish:
+      put '\hline' nl '\end{longtable}' nl;
+  end;
+
+  /* The column specification: an l for a text column, an r for a number. */
+  define event colspecs;
+    start:
+      put '{';
+    finish:
+      put '}' nl '\hline' nl;
+      set $column_specs_written 'yes';
+  end;
+
+  define event colspec_entry;
+    put 'l' / if cmp(type, 'string');
+    put 'r' / if ^ cmp(type, 'string');
+  end;
+
+  define event table_head;
+    finish:
+      put '\hline' nl '\endhead' nl;
+  end;
+
+  define event row;
+    start:
+      unset $cell_separator;
+    finish:
+      put ' \\' nl;
+  end;
+
+  define event header;
+    start:
+      set $cell_style 'bold';
+      trigger latex_cell;
+  end;
+
+  define event data;
+    start:
+      unset $cell_style;
+      trigger latex_cell;
+  end;
+
+  /* One cell: the separator before all but a row's first, then its value,
+     bold in the heading, in a \multicolumn when it spans columns. */
+  define event latex_cell;
+    put $cell_separator;
+    set $cell_separator ' & ';
+    put '\multicolumn{' colspan '}{c}{' / if exists(colspan);
+    do / if exists(value);
+      put '\textbf{' / if exists($cell_style);
+      put value;
+      put '}' / if exists($cell_style);
+    done;
+    put '}' / if exists(colspan);
+  end;
+
+  /* The place a cell spans down is an empty cell. */
+  define event rowspanfill;
+    put $cell_separator;
+    set $cell_separator ' & ';
+  end;
+end;
