@@ -69,10 +69,15 @@ Status store_nobs(Object* self, DataData* d) {
   return send(self, sel::scalar_set, set);
 }
 
+// The key's 2640, asked as the flag a document declares it, else as the
+// integer other keys declare.
 bool key_wants_stored_values(const AttributeItem& key) {
   if (key.type != ty::object || !key.v.obj) return false;
-  AttributeItem flag = item_of(attr::stored_values, ty::i32);
-  return !failed(send(key.v.obj, sel::get_attrs, flag)) && flag.status <= 0 && item_int(flag) != 0;
+  for (uint16_t type : {ty::flag, ty::i32}) {
+    AttributeItem flag = item_of(attr::stored_values, type);
+    if (!failed(send(key.v.obj, sel::get_attrs, flag)) && flag.status <= 0) return item_int(flag) != 0;
+  }
+  return false;
 }
 
 Status write_column(Object* self, IsHandle stream, IsHandle copy, StringTable* table, ColumnRecord* c) {
@@ -216,13 +221,16 @@ Status data_persist_yourself(Object* self, ClassRecord* context, int32_t selecto
   DataData* d = data_of_table(self);
   TraceGuard trace(self, context, selector);
   if (count < 3) return datastatus::not_written;
-  if (count > 3 && !key_wants_stored_values(items[3]) && failed(store_nobs(self, d))) return datastatus::not_written;
+  // A temporary document (its key's 2640) keeps every column, the level
+  // columns too, as its table helper stores their values.
+  const bool keep_all = count > 3 && key_wants_stored_values(items[3]);
+  if (count > 3 && !keep_all && failed(store_nobs(self, d))) return datastatus::not_written;
   if (Status s = wobmth(self, context->parent, sel::persist_yourself, count, items); failed(s))
     return datastatus::not_written;
   const IsHandle stream = stream_of(items[0]);
   auto* table = static_cast<StringTable*>(items[1].v.ptr);
   const IsHandle copy = stream_of(items[2]);
-  const int32_t levels = level_columns(self, d);
+  const int32_t levels = keep_all ? 0 : level_columns(self, d);
   Status s = xyswrit(stream, "liii", kColumnsVersion, d->column_count - levels, 0, 0);
   for (ColumnRecord* c = d->first_column; c && !failed(s); c = c->next) {
     if (levels && has_level(self, c)) continue;

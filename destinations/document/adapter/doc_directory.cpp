@@ -1,5 +1,7 @@
 #include "destinations/document/adapter/doc_directory.h"
 
+#include <algorithm>
+
 #include "destinations/document/document/doc_paths.h"
 #include "hostcm/entry_keys.h"
 #include "host/methods.h"
@@ -9,19 +11,28 @@ namespace {
 constexpr int32_t kEntryDirectory = 1, kDirectoryData = 4;
 constexpr int32_t kUpdateBit = 8;
 
-// Whether a directory is there, asked without a message: a missing level is
-// no failure here.
-bool directory_there(Object* document, const std::string& path) {
+// The copy number of a directory that is there (0 when it is not), asked
+// without a message: a missing level is no failure here.
+int32_t directory_there(Object* document, const std::string& path) {
   PathOpen p;
   p.document = document;
   p.data = document_data(document, document_class());
   const AttributeItem item = item_text(attr::positional, path);
   const Status s = open_item_path(p, &item, pathaccess::read);
   doc_entry_ext h{};
-  if (!failed(s) && p.path && p.path->entry_header) decode_doc_entry_ext(p.path->entry_header, &h);
-  const bool directory = (h.type_flags & doctype::directory) != 0;
+  int32_t number = 0;
+  if (!failed(s) && p.path && p.path->entry_header) {
+    decode_doc_entry_ext(p.path->entry_header, &h);
+    number = p.path->current_dir_number;
+  }
   close_path(p, false);
-  return directory;
+  return (h.type_flags & doctype::directory) != 0 ? std::max(number, 1) : 0;
+}
+
+// The level's name without a copy number, and with the one given.
+std::string numbered(const std::string& level, int32_t number) {
+  const std::string name = level.substr(0, level.find('#'));
+  return number > 0 ? name + "#" + std::to_string(number) : name;
 }
 
 std::string below(const std::string& directory, const std::string& name) {
@@ -49,8 +60,8 @@ Status doc_enter_directory(Object* document, const std::vector<std::string>& lev
   bool making = (access & kUpdateBit) == 0;
   for (const std::string& level : levels) {
     const std::string next = below(*path, level);
-    if (!making && directory_there(document, next)) {
-      *path = next;
+    if (const int32_t found = making ? 0 : directory_there(document, next); found > 0) {
+      *path = below(*path, numbered(level, found));
       continue;
     }
     making = true;  // every level below a missing one is missing too
@@ -59,9 +70,7 @@ Status doc_enter_directory(Object* document, const std::vector<std::string>& lev
                             item_i32(attr::positional, kDirectoryData), item_obj(attr::positional, nullptr), number};
     Status s = send(document, sel::make_dir, std::span<AttributeItem>(make));
     if (failed(s)) return s;
-    const int32_t made = item_int(make[4]);
-    const std::string name = level.substr(0, level.find('#'));
-    *path = below(*path, name) + (made > 0 ? "#" + std::to_string(made) : "");
+    *path = below(*path, numbered(level, item_int(make[4])));
   }
   if (label.empty() || levels.empty()) return 0;
   return send(document, sel::make_label, item_text(attr::positional, *path), item_text(attr::positional, label));

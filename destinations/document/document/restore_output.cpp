@@ -151,11 +151,13 @@ IsHandle table_home(const OutputPathNode* entry, IsHandle pooled) {
 
 // The restored output and its data object answer that item (2414): the
 // output for its readers, the data object for its own replay of the rows.
+// An object of a class that keeps no such item is left as it is.
 Status give_table_home(Object* output, IsHandle home) {
-  Status s = send(output, sel::set_attrs, item_stream(attr::item_store, home));
+  auto kept = [](Status s) { return status_is(s, st::attr_not_set) ? Status{0} : s; };
+  Status s = kept(send(output, sel::set_attrs, item_stream(attr::item_store, home)));
   AttributeItem data = item_of(attr::data_object, ty::object);
-  if (!failed(s)) s = send(output, sel::get_attrs, data);
-  if (!failed(s) && data.v.obj) s = send(data.v.obj, sel::set_attrs, item_stream(attr::item_store, home));
+  if (!failed(s) && !failed(send(output, sel::get_attrs, data)) && data.type == ty::object && data.v.obj)
+    s = kept(send(data.v.obj, sel::set_attrs, item_stream(attr::item_store, home)));
   return s;
 }
 

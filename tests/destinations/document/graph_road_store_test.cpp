@@ -30,6 +30,8 @@ class DocstoreGraphRoad : public ManagerSession {
     for (const char* cls : {"oda", "table_view"}) host_catalog_route("document", cls, "quvdoc");
     host_catalog_route("yol", "table_helper", "quvdoc");
     ASSERT_EQ(host_new_inst("TEST", "STATGRAPH", &store().templ, nullptr), 0);
+    // "Base.Document.Table": a template whose view is the table view.
+    ASSERT_EQ(host_new_inst("TEST", "GRAPHTEMPLATE", &store().table_template, nullptr), 0);
     ASSERT_EQ(host_new_inst("TEST", "GRAPHPATHS", &paths_, nullptr), 0);
     saved_paths_ = block_->path_manager;
     block_->path_manager = paths_;
@@ -40,7 +42,7 @@ class DocstoreGraphRoad : public ManagerSession {
     managers_.clear();
     yolgrph(block_, grswitch::off, sessopt::static_graph);
     block_->path_manager = saved_paths_;
-    for (Object* o : {store().templ, paths_})
+    for (Object* o : {store().templ, store().table_template, paths_})
       if (o) host_delete(o);
     if (store().path_pool) xmpoold(store().path_pool);
     store() = Store{};

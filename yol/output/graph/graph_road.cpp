@@ -154,7 +154,8 @@ template <class PutRows>
 Status store_table(Road& r, Object* data, PutRows put_rows) {
   Object* dm = r.call.document_manager;
   const std::string above = levels_of(r.document_directory);
-  AttributeItem parse[] = {record_item(nullptr), item_text(0, above + text_of(r, r.name))};
+  const std::string levels = above + text_of(r, r.name);
+  AttributeItem parse[] = {record_item(nullptr), item_text(0, levels)};
   Status s = send(dm, sel::find_document_path, std::span<AttributeItem>(parse));
   if (failed(s)) return s;
   auto* path = static_cast<OutputPathNode*>(parse[0].v.ptr);
@@ -162,10 +163,12 @@ Status store_table(Road& r, Object* data, PutRows put_rows) {
   AttributeItem dir[] = {record_item(path),        item_i32(0, kDirType),          item_i32(0, kDirApplication),
                          item_obj(0, nullptr),     item_flag(attr::make_dir_flag, 0), handle_item(attr::label, r.label)};
   if (s = send(dm, sel::make_dir, std::span<AttributeItem>(dir)); failed(s)) return s;
-  // The entry made is a new copy beside any of the same name: its path names
-  // the copy the document chose, which the road reads back.
+  // The entry made is a new copy beside any of the same name: from here its
+  // path names the copy the document chose, for the output stored in it and
+  // for the road that reads it back.
+  if (path->current_dir_number > 0) path->sequence = path->current_dir_number;
   r.stored_path = "\\" + above + std::string(output_path_name(path), size_t(std::max(path->name_length, 0)));
-  if (path->current_dir_number > 0) r.stored_path += "#" + std::to_string(path->current_dir_number);
+  if (path->sequence > 0) r.stored_path += "#" + std::to_string(path->sequence);
   s = write_table(r, data, path, put_rows);
   const Status closed = send(dm, sel::release_path, record_item(path));
   AttributeItem shortened = record_item(path);
