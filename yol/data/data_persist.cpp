@@ -69,15 +69,10 @@ Status store_nobs(Object* self, DataData* d) {
   return send(self, sel::scalar_set, set);
 }
 
-// The key's 2640, asked as the flag a document declares it, else as the
-// integer other keys declare.
 bool key_wants_stored_values(const AttributeItem& key) {
   if (key.type != ty::object || !key.v.obj) return false;
-  for (uint16_t type : {ty::flag, ty::i32}) {
-    AttributeItem flag = item_of(attr::stored_values, type);
-    if (!failed(send(key.v.obj, sel::get_attrs, flag)) && flag.status <= 0) return item_int(flag) != 0;
-  }
-  return false;
+  AttributeItem flag = item_of(attr::stored_values, ty::i32);
+  return !failed(send(key.v.obj, sel::get_attrs, flag)) && flag.status <= 0 && item_int(flag) != 0;
 }
 
 Status write_column(Object* self, IsHandle stream, IsHandle copy, StringTable* table, ColumnRecord* c) {
