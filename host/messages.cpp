@@ -196,6 +196,7 @@ constexpr Message kMessages[] = {
     {580, 423, Severity::warning, "The RTF destination does not accept this value of %1; it is not used."},
     {580, 453, Severity::warning, "%2 cannot be split into a library and a member; the %1 name is not used."},
     {580, 461, Severity::warning, "DATAPANEL must be 1 or more; %1 is not used."},
+    {580, 469, Severity::warning, "The graphics catalog %1.%2 cannot be written; graphics are stored without it."},
     {580, 470, Severity::warning, "The entry %1 to place a new entry by is not there; the new entry goes at the end."},
     {580, 479, Severity::note, "The host would print this output; the system's own printer drivers print it instead."},
     {580, 496, Severity::note, "STATGRAPHICS"},

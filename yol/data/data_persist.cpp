@@ -216,13 +216,16 @@ Status data_persist_yourself(Object* self, ClassRecord* context, int32_t selecto
   DataData* d = data_of_table(self);
   TraceGuard trace(self, context, selector);
   if (count < 3) return datastatus::not_written;
-  if (count > 3 && !key_wants_stored_values(items[3]) && failed(store_nobs(self, d))) return datastatus::not_written;
+  // A temporary document (its key's 2640) keeps every column, the level
+  // columns too, as its table helper stores their values.
+  const bool keep_all = count > 3 && key_wants_stored_values(items[3]);
+  if (count > 3 && !keep_all && failed(store_nobs(self, d))) return datastatus::not_written;
   if (Status s = wobmth(self, context->parent, sel::persist_yourself, count, items); failed(s))
     return datastatus::not_written;
   const IsHandle stream = stream_of(items[0]);
   auto* table = static_cast<StringTable*>(items[1].v.ptr);
   const IsHandle copy = stream_of(items[2]);
-  const int32_t levels = level_columns(self, d);
+  const int32_t levels = keep_all ? 0 : level_columns(self, d);
   Status s = xyswrit(stream, "liii", kColumnsVersion, d->column_count - levels, 0, 0);
   for (ColumnRecord* c = d->first_column; c && !failed(s); c = c->next) {
     if (levels && has_level(self, c)) continue;

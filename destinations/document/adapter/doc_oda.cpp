@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "destinations/document/adapter/doc_directory.h"
 #include "destinations/document/adapter/doc_row_store.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/oda.h"
 #include "host/letter_case.h"
+#include "host/libraries.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/methods.h"
@@ -30,7 +32,9 @@ constexpr int32_t kDefaultMode = 10;
 constexpr int32_t kEntryDirectory = 1, kEntryObject = 2;
 constexpr int32_t kDirectoryData = 4, kObjectData = 1;
 constexpr int32_t kDocumentEvent = 8, kInternalDocumentEvent = 18;
-constexpr uint16_t kObjectArray = 26;  // item type of a counted array of objects (the title lines)
+constexpr uint16_t kObjectArray = 26;
+constexpr int32_t kMessageTable = 580, kCatalogUnusable = 469;
+constexpr int32_t kUnusableLibrary = 0x9010;  // library flags that keep a catalog from being written  // item type of a counted array of objects (the title lines)
 
 // A directory this adapter made: the path text it was made under, whether it
 // holds an output (rather than containing levels) and its path node's id.
@@ -49,6 +53,9 @@ struct DocOdaState {
   std::set<int32_t> visited;    // ids of the path levels whose directories were made here
   bool temporary = false;       // 2640
   bool default_name = false;    // 427
+  // The graphics catalog (library, member) graphics segments are copied to;
+  // empty when none was named or its library cannot be written.
+  std::string catalog_library, catalog_member;
   // Title lines received and not yet stored: they go with the next output. The
   // objects are the output manager's, which sends them again before any output
   // they belong to, so they are never kept past the step.
@@ -137,6 +144,36 @@ Status open_document(DocOdaState* st, const Items& in) {
   return 0;
 }
 
+// The graphics catalog, kept when both its names are given and its library
+// can be used; otherwise the destination opens without one, saying so.
+void keep_catalog(DocOdaState* st, const Items& in) {
+  const std::string_view library = in.text(attr::catalog_library), member = in.text(attr::catalog_member);
+  if (library.empty() || member.empty()) return;
+  LibraryInfo info{};
+  std::memset(info.name, ' ', sizeof info.name);
+  const bool fits = library.size() <= sizeof info.name;
+  if (fits) std::memcpy(info.name, library.data(), library.size());
+  if (!fits || failed(xhlinf2(&info)) || (info.flags & kUnusableLibrary)) {
+    xpmlog(kMessageTable, kCatalogUnusable, {std::string(library), std::string(member)});
+    return;
+  }
+  st->catalog_library = upper_case(library);
+  st->catalog_member = upper_case(member);
+}
+
+// The directory the statement named becomes the one outputs are stored
+// under: the directories this adapter made end first.
+Status enter_directory(DocOdaState* st, const std::vector<std::string>& levels, const Items& in) {
+  st->made.clear();
+  st->visited.clear();
+  std::string path;
+  Status s = doc_enter_directory(st->document, levels, in.i32(attr::access, kDefaultMode), in.text(attr::dir_label),
+                                 &path);
+  if (failed(s)) return s;
+  st->current = path;
+  return 0;
+}
+
 Status oda_presentation(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
   TraceGuard trace(self, context, selector);
@@ -150,9 +187,21 @@ Status oda_presentation(Object* self, ClassRecord* context, int32_t selector, in
   st->temporary = st->temporary || in.flag(attr::temporary_document);
   st->default_name = st->default_name || in.flag(attr::default_member);
   const bool named = !in.text(attr::member).empty();
-  if (!named && !st->temporary && !st->default_name) return st->document ? 0 : reported(kNoDocument);
-  if (failed(s = release_document(st))) return reported(s);
-  return reported(open_document(st, in));
+  keep_catalog(st, in);
+  // The directory named (DIR=) is the adapter's from here, also on a failure.
+  const AttributeItem* dir = in.find(attr::dir_path);
+  const bool directory = dir && (dir->type == ty::v64 || dir->type == ty::pointer) && dir->v.ptr;
+  const std::vector<std::string> levels =
+      directory ? doc_take_directory(static_cast<OutputPathNode*>(dir->v.ptr)) : std::vector<std::string>{};
+  if (!named && !st->temporary && !st->default_name) {
+    if (!st->document) return reported(kNoDocument);
+    if (!directory) return 0;
+  } else {
+    if (failed(s = release_document(st))) return reported(s);
+    if (failed(s = open_document(st, in))) return reported(s);
+  }
+  if (!directory) return 0;
+  return reported(enter_directory(st, levels, in));
 }
 
 // ---- the directory chain ----
@@ -492,11 +541,24 @@ Status oda_temporary(Object* self, ClassRecord* context, int32_t, int32_t, Attri
   return oda_flag(items, d->state && d->state->temporary);
 }
 
+// 2621 and 2622: the graphics catalog kept (empty texts when none).
+Status oda_catalog(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem* items, Callable*) {
+  const DocOdaData* d = data(self, context);
+  AttributeItem& it = items[0];
+  const bool library = it.id == attr::catalog_library;
+  const std::string* kept = !d->state ? nullptr : library ? &d->state->catalog_library : &d->state->catalog_member;
+  it = item_text(it.id, kept ? std::string_view(*kept) : std::string_view());
+  it.status = 0;
+  return 0;
+}
+
 constexpr AttributeDeclaration kAttributes[] = {
     {attr::document_manager, -1, attraccess::read_only, ty::object, 0, 0, 0},
     {attr::document_directory, -1, attraccess::read_only, ty::text, 0, 0, 0},
     {attr::default_member, -1, attraccess::read_only, ty::i32, 0, 0, 0},
     {attr::temporary_document, -1, attraccess::read_only, ty::i32, 0, 0, 0},
+    {attr::catalog_library, -1, attraccess::read_only, ty::text, 0, 0, 0},
+    {attr::catalog_member, -1, attraccess::read_only, ty::text, 0, 0, 0},
 };
 
 constexpr Method kMethods[] = {
@@ -522,6 +584,8 @@ constexpr Method kMethods[] = {
     {attr::document_directory, oda_directory, Bind::accessor},
     {attr::default_member, oda_default_name, Bind::accessor},
     {attr::temporary_document, oda_temporary, Bind::accessor},
+    {attr::catalog_library, oda_catalog, Bind::accessor},
+    {attr::catalog_member, oda_catalog, Bind::accessor},
 };
 const char* const kModules[] = {"QUVDOC  "};
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 constexpr Status kNoStrings = st::make(0x80122018u);
 constexpr char kDef[] = "_def_";
 constexpr char kType[] = "_type_";
+constexpr char kData[] = "_data_";
 constexpr int32_t kNoteCapacity = 10;
 
 // A member of the pooled directory read whole, with a cursor over it.
@@ -139,6 +140,27 @@ Status finish(PathOpen& p, Status s) {
   return s;
 }
 
+// The item an output's stored table lies under: its entry, for a table
+// written below the entry it was made for (the graph road's), else the
+// pooled directory the views store the rows into beside the object.
+IsHandle table_home(const OutputPathNode* entry, IsHandle pooled) {
+  StoreInfo info{};
+  const IsHandle own = entry->results_dir;
+  return own && !failed(xysinfo(own, &info, kData, sizeof kData - 1, 0, is_info::kind)) ? own : pooled;
+}
+
+// The restored output and its data object answer that item (2414): the
+// output for its readers, the data object for its own replay of the rows.
+// An object of a class that keeps no such item is left as it is.
+Status give_table_home(Object* output, IsHandle home) {
+  auto kept = [](Status s) { return status_is(s, st::attr_not_set) ? Status{0} : s; };
+  Status s = kept(send(output, sel::set_attrs, item_stream(attr::item_store, home)));
+  AttributeItem data = item_of(attr::data_object, ty::object);
+  if (!failed(s) && !failed(send(output, sel::get_attrs, data)) && data.type == ty::object && data.v.obj)
+    s = kept(send(data.v.obj, sel::set_attrs, item_stream(attr::item_store, home)));
+  return s;
+}
+
 // The path of item 0, or of the text of `override_id` when given.
 Status open_entry(PathOpen& p, const Items& in, int16_t override_id) {
   AttributeItem* item = override_id ? in.find(override_id) : nullptr;
@@ -209,8 +231,15 @@ Status doc_restore_output(Object* self, ClassRecord* context, int32_t selector, 
   if (!failed(s))
     s = restore_output_helper(p, dir, h, node_name(p.path), text_of(p.data->string_manager, p.path->tag),
                               pool ? pool : p.document->pool, &output);
-  if (dir) xysclos(dir, 0);
-  if (failed(s)) return finish(p, s);
+  // The pooled directory stays open when the rows lie there: it is a handle
+  // below the store the caller takes, and closes with it at close_dir.
+  const IsHandle home = failed(s) ? 0 : table_home(p.path, dir);
+  if (dir && home != dir) xysclos(dir, 0);
+  if (!failed(s)) s = give_table_home(output, home);
+  if (failed(s)) {
+    if (output) host_delete(output);
+    return finish(p, s);
+  }
   // The caller takes the opened path (item 0) with its store, which the
   // object reads its stored rows from, and closes it with close_dir.
   answer_obj(items[1], output);

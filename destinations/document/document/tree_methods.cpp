@@ -281,10 +281,11 @@ Status take_bygroup(ChangeFrame& f, doc_entry_ext* h) {
 }
 
 // The data object persists itself into "_sys_\_data_\_meta_"; its number
-// becomes key 0, counted.
+// becomes key 0, counted. The document goes as the object it is: the data
+// object asks it whether it is temporary (then every column is kept).
 Status persist_data(ChangeFrame& f, const OutputParts& o, IsHandle def, doc_entry_ext* h) {
   if (!o.data) return 0;
-  AttributeItem items[4] = {item_ptr(attr::positional, f.open().document), item_stream(attr::positional, f.open().store),
+  AttributeItem items[4] = {item_obj(attr::positional, f.open().document), item_stream(attr::positional, f.open().store),
                             item_obj(attr::positional, o.strings), item_of(attr::positional, 0)};
   Status s = send(o.data, sel::persist, items);
   if (failed(s)) return s;

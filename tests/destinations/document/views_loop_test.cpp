@@ -40,6 +40,10 @@ struct Env : testing_support::SessionEnv {
   Env() {
     host_register_module("quvdoc", quvdoc);
     document_test::add_output_class();
+    // The session block first: it installs the yol services docgdm is
+    // reached through, which a test running alone has not met yet.
+    SessionControlBlock* block = yoltini(nullptr);
+    EXPECT_NE(block, nullptr);
     Object* manager = nullptr;
     EXPECT_EQ(yolv::docgdm(&manager), 0);  // the session's, made once: not the operation's
     AttributeItem held[] = {item_ptr(attr::positional, nullptr), item_text(attr::positional, "\\held")};
@@ -49,8 +53,6 @@ struct Env : testing_support::SessionEnv {
                                       {sel::disconnect_oda, nullptr},
                                       {sel::event, server_event}},
                                      {}});
-    SessionControlBlock* block = yoltini(nullptr);
-    EXPECT_NE(block, nullptr);
     EXPECT_EQ(host_new_inst("tdoc", "server", &server, nullptr), 0);
     ClassRecord* data = nullptr;
     EXPECT_EQ(host_find_class("yol", "data", &data), 0);

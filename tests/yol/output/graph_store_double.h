@@ -474,12 +474,13 @@ inline Status document_delete(Object* self, ClassRecord* context, int32_t select
 }
 
 // The document destination is also the graph document: it answers the
-// document manager and its own directory (none: tables go at the top).
+// document manager and its current directory as the document destination
+// does, a path text (the root: tables go at the top).
 inline Status document_get(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                            Callable*) {
   for (AttributeItem& it : Items(count, items)) {
     if (it.id == attr::document_manager) answer_obj(it, g_graph_manager);
-    else if (it.id == attr::document_directory) it.v.ptr = nullptr;
+    else if (it.id == attr::document_directory) it = item_text(it.id, "\\");
   }
   (void)self, (void)context, (void)selector;
   return 0;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/assert.h"
@@ -64,7 +65,7 @@ struct Road {
   StringHandle name = nullptr;
   StringHandle label = nullptr;
   StringHandle level_key = nullptr;
-  void* document_directory = nullptr;  // where the road's tables are stored
+  std::string document_directory;      // where the road's tables are stored (a path text)
   Object* variables = nullptr;         // the template's dynamic variables
   Object* expressions = nullptr;       // its expressions, computed by
   Object* expression_op = nullptr;     // the expression operator
@@ -73,17 +74,6 @@ struct Road {
 };
 
 std::string text_of(const Road& r, StringHandle h) { return h ? yolgstr_copy(r.call.strings, h) : std::string(); }
-
-// "\" and the rendered path record.
-Status rendered_path(Pool* pool, OutputPathNode* node, std::string* out) {
-  char* text = nullptr;
-  int32_t length = 0;
-  if (Status s = yolforp(node, pool, pathform::names, '\\', 0, nullptr, &text, &length); failed(s)) return s;
-  out->assign(1, '\\');
-  if (text) out->append(text, static_cast<size_t>(length));
-  if (text) pool_free(pool, text);
-  return 0;
-}
 
 // The template's highest level and its numbers of dynamic variables and
 // expressions.
@@ -147,26 +137,44 @@ Status write_table(Road& r, Object* data, OutputPathNode* path, PutRows put_rows
   return s;
 }
 
+// The levels of the graph document's directory (a path text from its root,
+// a lone backslash for the root itself) as the start of a relative path: ""
+// for the root, else the levels and a backslash. The manager parses the
+// levels below it into a path of its own.
+std::string levels_of(std::string_view directory) {
+  while (!directory.empty() && directory.front() == '\\') directory.remove_prefix(1);
+  while (!directory.empty() && directory.back() == '\\') directory.remove_suffix(1);
+  return directory.empty() ? std::string() : std::string(directory) + "\\";
+}
+
 // Stores the data object's rows as a table of the graph document: a directory
 // under the document's own, then the table (write_table); the directory is
-// closed and its level taken off the path again, also after a failure.
+// closed and its path given back, also after a failure.
 template <class PutRows>
 Status store_table(Road& r, Object* data, PutRows put_rows) {
   Object* dm = r.call.document_manager;
-  const std::string name = text_of(r, r.name);
-  AttributeItem parse[] = {record_item(r.document_directory), item_text(0, name)};
+  const std::string above = levels_of(r.document_directory);
+  const std::string levels = above + text_of(r, r.name);
+  AttributeItem parse[] = {record_item(nullptr), item_text(0, levels)};
   Status s = send(dm, sel::find_document_path, std::span<AttributeItem>(parse));
   if (failed(s)) return s;
   auto* path = static_cast<OutputPathNode*>(parse[0].v.ptr);
   if (!path) return st::bad_item;
-  if (s = rendered_path(r.call.pool, path, &r.stored_path); failed(s)) return s;
   AttributeItem dir[] = {record_item(path),        item_i32(0, kDirType),          item_i32(0, kDirApplication),
                          item_obj(0, nullptr),     item_flag(attr::make_dir_flag, 0), handle_item(attr::label, r.label)};
   if (s = send(dm, sel::make_dir, std::span<AttributeItem>(dir)); failed(s)) return s;
+  // The entry made is a new copy beside any of the same name: from here its
+  // path names the copy the document chose, for the output stored in it and
+  // for the road that reads it back.
+  if (path->current_dir_number > 0) path->sequence = path->current_dir_number;
+  r.stored_path = "\\" + above + std::string(output_path_name(path), size_t(std::max(path->name_length, 0)));
+  if (path->sequence > 0) r.stored_path += "#" + std::to_string(path->sequence);
   s = write_table(r, data, path, put_rows);
   const Status closed = send(dm, sel::release_path, record_item(path));
   AttributeItem shortened = record_item(path);
-  const Status removed = send(dm, sel::remove_path, shortened);
+  Status removed = send(dm, sel::remove_path, shortened);
+  // The levels above it (the document's directory) go back to the manager too.
+  if (!failed(removed) && shortened.v.ptr) removed = send(dm, sel::free_path, shortened);
   if (failed(s)) return s;
   return failed(closed) ? closed : removed;
 }
@@ -488,13 +496,15 @@ Status run(Road& r, Object* output, const OutputInterface& out, int32_t count, A
   if (Status s = drop_output(r, output, out, items[0]); failed(s)) return s;
   if (!yol_graph_document_open(r.d->base.session)) return st::bad_item;
   AttributeItem manager = item_obj_out(attr::document_manager);
-  AttributeItem directory = item_of(attr::document_directory, ty::v64);
+  // The directory comes as the path text of the document's current
+  // directory: anything else is no directory this road can store under.
+  AttributeItem directory = item_of(attr::document_directory, ty::text);
   Object* graph_document = r.d->base.session->static_graph->destination;
   send(graph_document, sel::get_attrs, manager);
-  send(graph_document, sel::get_attrs, directory);
+  if (Status s = send(graph_document, sel::get_attrs, directory); failed(s)) return s;
   r.call.document_manager = manager.v.obj;
-  r.document_directory = directory.v.ptr;
-  if (!r.call.document_manager) return st::bad_item;
+  if (!r.call.document_manager || directory.type != ty::text) return st::bad_item;
+  r.document_directory.assign(directory.text_view());
   int32_t variable_count = 0, expression_count = 0;
   if (Status s = template_counts(r, &variable_count, &expression_count); failed(s)) return s;
   if (variable_count > 0) {

@@ -239,6 +239,8 @@ const AttributeDeclaration kAttributes[] = {
     {attr::column_mask, -1, kRw, ty::text, 0, 0, 0},
     {attr::document_path, -1, kRo, ty::handle, 0, 0, 0},
     {attr::graph_template, static_cast<int32_t>(offsetof(OutputData, graph_template)), kRo, ty::object, 0, 0, 0},
+    // A restored object's context: the item its stored table lies under.
+    {attr::item_store, static_cast<int32_t>(offsetof(OutputData, item_store)), kRw, ty::pointer, 0, 0, 0},
 };
 
 constexpr Method kMethods[] = {
