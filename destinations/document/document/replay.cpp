@@ -9,8 +9,10 @@
 // Before each output or note the system TITLE and FOOTNOTE lines stored with
 // it are set (unless 944, or 59, and 2729 ask to keep the current ones), and
 // the session's lines are set back when the replay ends, also after a failure.
-// What the walk does not restore yet: page breaks, template titles and
-// by-groups kept with each output.
+// Item 0 names what is replayed: a path (text or path node) of this
+// document, nothing (the whole document), or a list of (document, path)
+// pairs replayed in one step. What the walk does not restore yet: page
+// breaks, template titles and by-groups kept with each output.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -297,6 +299,21 @@ Status replay_path(Replay& r, Object* document, const AttributeItem* item) {
   if (kept) host_delete(kept);
   return s;
 }
+
+// A list of elements, each a pair {0, 12: document}, {0, 20: path text (empty:
+// the whole document)}, replayed in order in one step: a failing element is
+// logged (it names document and path) and the next one replays.
+void replay_list(Replay& r, const AttributeItem& list) {
+  const uint16_t n = list.v.counted.len;
+  for (uint16_t i = 0; i + 1 < n; i += 2) {
+    const AttributeItem& document = list.p.items[i];
+    const AttributeItem& path = list.p.items[i + 1];
+    if (document.type != ty::object || !document.v.obj) continue;
+    const bool whole = path.type != ty::text || path.text_view().empty();
+    const Status walked = replay_path(r, document.v.obj, whole ? nullptr : &path);
+    if (walked != 0) xprrlog(1, walked);
+  }
+}
 }  // namespace
 
 Status doc_ins_replay(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -311,6 +328,7 @@ Status doc_ins_replay(Object* self, ClassRecord* context, int32_t selector, int3
   r.pool = wmrpc(0, 1024, 0, nullptr);
   if (!r.pool) return docst::no_memory;
   const AttributeItem* path = in.at(0);
+  const AttributeItem* list = path && path->type == ty::list ? path : nullptr;
   if (path && path->type != ty::text && path->type != ty::pointer && path->type != ty::v64) path = nullptr;
   // The session's lines, kept to be set back; those the replay sets start empty.
   const bool keep[2] = {in.flag(attr::system_titles) || in.flag(attr::titles_kept), in.flag(attr::system_footnotes)};
@@ -324,7 +342,9 @@ Status doc_ins_replay(Object* self, ClassRecord* context, int32_t selector, int3
   AttributeItem init[] = {item_ptr(attr::positional, nullptr),
                           given ? *given : item_list(attr::replay_destinations, nullptr, 0)};
   Status s = send(r.manager, sel::init, std::span<AttributeItem>(init));
-  if (!failed(s)) {
+  if (!failed(s) && list) {
+    replay_list(r, *list);
+  } else if (!failed(s)) {
     const Status walked = replay_path(r, self, path);
     if (walked != 0) xprrlog(1, walked);
     s = walked;
