@@ -19,6 +19,7 @@
 
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/replay_method.h"
+#include "destinations/document/document/replay_scalars.h"
 #include "destinations/document/document/restore_internal.h"
 #include "host/log.h"
 #include "host/messages.h"
@@ -51,6 +52,7 @@ struct Replay {
   Pool* pool = nullptr;          // restored objects, dropped whole at the end
   int32_t depth_limit = -1;
   bool hidden_seen = false;
+  Object* scalars = nullptr;     // the scalar overrides (null: none), in the pool
   LineSet lines[2] = {{TitleKind::title, 'T'}, {TitleKind::footnote, 'F'}};
 };
 
@@ -138,6 +140,11 @@ std::string tag_text(DocumentData* d, const OutputPathNode* n) {
   return std::string(text, size_t(length));
 }
 
+// Scalar overrides, when the caller gave them, reach each output it restores.
+Status adjust_output(Replay& r, Object* output) {
+  return r.scalars ? send(output, sel::override_scalars, item_obj(attr::positional, r.scalars)) : 0;
+}
+
 // One stored output or note of a document, restored from its pooled object
 // and handed to the manager.
 Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::string_view name,
@@ -169,7 +176,8 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
   if (dir) xysclos(dir, 0);
   if (p.store) xysclos(p.store, 0);
   if (!failed(s) && kind == kOutputEntry) {
-    s = send(r.manager, sel::replay, item_obj(attr::positional, restored));
+    s = adjust_output(r, restored);
+    if (!failed(s)) s = send(r.manager, sel::replay, item_obj(attr::positional, restored));
   } else if (!failed(s)) {
     AttributeItem note = item_of(attr::positional, kObjectArray);
     note.p.ptr = &restored;
@@ -337,6 +345,13 @@ Status doc_ins_replay(Object* self, ClassRecord* context, int32_t selector, int3
     for (int32_t n = 1, last = host_title_count(l.kind); n <= last; ++n) l.saved.push_back(host_title(l.kind, n));
     l.replayed = !keep[i];
     if (l.replayed) set_lines(l, {});
+  }
+  if (const AttributeItem* data_set = in.find(attr::open_dataset); data_set && data_set->v.i64 != 0) {
+    Status built = build_scalars(DsHandle(data_set->v.i64), r.pool, d->string_manager, &r.scalars);
+    if (failed(built)) {
+      xmpoold(r.pool);
+      return built;
+    }
   }
   const AttributeItem* given = in.find(attr::replay_destinations);
   AttributeItem init[] = {item_ptr(attr::positional, nullptr),

@@ -32,7 +32,7 @@ struct ReplayRequest {
   bool active_footnotes = false;
   bool dest_given = false;
   std::vector<std::string> destinations;
-  std::string template_name;
+  std::string overrides;       // DYNAMDATA=: the data set of scalar overrides
   int32_t position = 0;
 };
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "destinations/document/procedure/proc_state.h"
+#include "host/datasets.h"
+#include "host/libraries.h"
 #include "host/methods.h"
 
 namespace docproc {
@@ -42,6 +44,18 @@ std::string path_text(const std::vector<std::string>& levels) {
   std::string text;
   for (const std::string& level : levels) text += "\\" + level;
   return text.empty() ? std::string("\\") : text;
+}
+
+// DYNAMDATA=: the data set of scalar overrides, opened for reading.
+Status open_overrides(ProcState& s, const ReplayRequest& r, DsHandle* out) {
+  const size_t point = r.overrides.find('.');
+  const std::string library = point == std::string::npos ? std::string() : r.overrides.substr(0, point);
+  const std::string member = point == std::string::npos ? r.overrides : r.overrides.substr(point + 1);
+  MemberDescriptor m;
+  Status st = host_member_descriptor(library, member, "DATA", &m);
+  if (!failed(st)) st = xoopen(out, &m, ds_open::input);
+  if (failed(st)) error_at(s, r.position, "The scalar overrides " + r.overrides + " cannot be read.");
+  return st;
 }
 
 // The documents a statement opened: released when it ends.
@@ -83,8 +97,15 @@ Status run_replay(ProcState& s, const ReplayRequest& r) {
       item_flag(attr::titles_kept, r.active_titles ? 1 : 0),
       item_flag(attr::system_footnotes, r.active_footnotes ? 1 : 0),
       item_list(attr::replay_destinations, destinations.data(), uint16_t(destinations.size()))};
-  if (!r.template_name.empty()) items.push_back(item_text(attr::template_name, r.template_name));
-  return send(list[0].v.obj, sel::replay, std::span<AttributeItem>(items));
+  DsHandle overrides = 0;
+  if (!r.overrides.empty()) {
+    Status st = open_overrides(s, r, &overrides);
+    if (failed(st)) return st;
+    items.push_back(item_i64(attr::open_dataset, int64_t(overrides)));
+  }
+  const Status replayed = send(list[0].v.obj, sel::replay, std::span<AttributeItem>(items));
+  if (overrides) xoclose(overrides, 0);
+  return replayed;
 }
 
 }  // namespace docproc

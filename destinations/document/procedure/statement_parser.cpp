@@ -2,10 +2,10 @@
 // tokens (the piece of it built so far; the other statements extend it):
 //
 //   DOCUMENT | DOC  [NAME=docname [(READ|WRITE|UPDATE)] [LABEL='text'] | CLOSE] ;
-//   REPLAY [path-list] [/ {DEST=dest | DEST=(dest ...) TEMPLATE=compound
+//   REPLAY [path-list] [/ {DEST=dest | DEST=(dest ...) DYNAMDATA=dataset
 //                          ACTIVETITLE|ACTITLE ACTIVEFOOTN|ACFOOTN LEVELS=n|ALL}] ;
 //
-//   docname    name | name.name
+//   docname    name | name.name (also a data set's name)
 //   path-list  element {, element}; an element is a path or a two-level
 //              document name (the whole document)
 //   path       ["\" [name.name "\"]] level {"\" level}; "\" alone is the root
@@ -149,7 +149,7 @@ bool replay_option(ProcState& s, ReplayRequest* r) {
   if (word == "ACTIVETITLE" || word == "ACTITLE") r->active_titles = true;
   else if (word == "ACTIVEFOOTN" || word == "ACFOOTN") r->active_footnotes = true;
   else if (word == "DEST") return expect(s, "=") && destinations(s, r);
-  else if (word == "TEMPLATE") return expect(s, "=") && document_name(s, &r->template_name);
+  else if (word == "DYNAMDATA") return expect(s, "=") && document_name(s, &r->overrides);
   else if (word == "LEVELS") {
     if (!expect(s, "=")) return false;
     const Token& n = s.tokens->next();
