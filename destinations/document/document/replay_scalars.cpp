@@ -114,6 +114,7 @@ Status pick_group(Object* outer, Object* strings, Pool* pool, char letter, const
 
 Status add_value(Object* group, Object* strings, const Column* c) {
   const std::string key = trimmed(c[0]);
+  if (key.empty()) return 0;  // no scalar named
   AttributeItem add[] = {handle_item(yolv::yolstxt(strings, key.data(), int32_t(key.size()))), item_of(0, ty::dbl)};
   if (!missing(c[2])) {
     std::memcpy(&add[1].v.d, c[2].slot.data(), sizeof(double));
@@ -142,8 +143,9 @@ Status read_observations(DsHandle ds, Column* columns, Object* outer, Object* st
     if (failed(s = got) || failed(s = xyvget(reader, 0))) break;
     const std::string label2 = trimmed(columns[3]);
     const char letter = label2.empty() ? ' ' : char(std::toupper(static_cast<unsigned char>(label2[0])));
-    if (letter == 'C' && !columns[4].present) {
-      host_log_warning("Scalar override " + std::to_string(observation) + " names a C group but the data set has no cValue2; it is left out.");
+    if (letter == 'C' && (!columns[4].present || trimmed(columns[4]).empty())) {
+      host_log_warning("Scalar override " + std::to_string(observation) +
+                       " names a C group but gives no cValue2; it is left out.");
       continue;
     }
     if (failed(s = pick_group(outer, strings, pool, letter, columns[4].present ? trimmed(columns[4]) : "", &group,
