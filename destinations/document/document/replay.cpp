@@ -140,6 +140,14 @@ std::string tag_text(DocumentData* d, const OutputPathNode* n) {
   return std::string(text, size_t(length));
 }
 
+// A restored output's data object reads its stored rows from the output's
+// pooled directory (its "_data_"); its formats it finds from the store's root.
+Status rows_from(Object* output, IsHandle dir) {
+  AttributeItem data = item_of(attr::data_object, ty::object);
+  if (failed(send(output, sel::get_attrs, data)) || data.status != 0 || !data.v.obj) return 0;
+  return send(data.v.obj, sel::set_attrs, item_stream(attr::item_store, dir));
+}
+
 // Scalar overrides, when the caller gave them, reach each output it restores.
 Status adjust_output(Replay& r, Object* output) {
   return r.scalars ? send(output, sel::override_scalars, item_obj(attr::positional, r.scalars)) : 0;
@@ -164,19 +172,17 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
   doc_entry_ext object{};
   if (!failed(s)) s = read_header(pool_ref(p, docpool::objs, h.keys[objkey::meta]), &object);
   if (!failed(s)) s = replay_system_lines(r, document, p.store, object);
-  if (failed(s))
-    host_log_error("Document " + std::string(document_name(p.data)) + ", entry " + std::string(name) + ": " +
-                   host_status_text(s));
   Object* restored = nullptr;
   int32_t flag = 0;
   if (!failed(s)) {
     s = kind == kOutputEntry ? restore_output_helper(p, dir, object, name, label, r.pool, &restored)
                              : restore_note_helper(p, dir, name, label, r.pool, &restored, &flag);
   }
-  if (dir) xysclos(dir, 0);
-  if (p.store) xysclos(p.store, 0);
+  // The store stays open while the output replays: its data object reads
+  // its formats and rows from it.
   if (!failed(s) && kind == kOutputEntry) {
-    s = adjust_output(r, restored);
+    s = rows_from(restored, dir);
+    if (!failed(s)) s = adjust_output(r, restored);
     if (!failed(s)) s = send(r.manager, sel::replay, item_obj(attr::positional, restored));
   } else if (!failed(s)) {
     AttributeItem note = item_of(attr::positional, kObjectArray);
@@ -186,6 +192,11 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
     s = send(r.manager, sel::title, std::span<AttributeItem>(items));
   }
   if (restored) host_delete(restored);
+  if (dir) xysclos(dir, 0);
+  if (p.store) xysclos(p.store, 0);
+  if (failed(s))
+    host_log_error("Document " + std::string(document_name(p.data)) + ", entry " + std::string(name) +
+                   " was not replayed: " + host_status_text(s));
   return s;
 }
 
@@ -318,8 +329,8 @@ void replay_list(Replay& r, const AttributeItem& list) {
     const AttributeItem& path = list.p.items[i + 1];
     if (document.type != ty::object || !document.v.obj) continue;
     const bool whole = path.type != ty::text || path.text_view().empty();
-    const Status walked = replay_path(r, document.v.obj, whole ? nullptr : &path);
-    if (walked != 0) xprrlog(1, walked);
+    // What fails is logged where it fails, naming document and entry.
+    replay_path(r, document.v.obj, whole ? nullptr : &path);
   }
 }
 }  // namespace
