@@ -20,6 +20,7 @@ constexpr int32_t kFailed = 1012;
 void run_statement(ProcState& s, const Token& keyword) {
   const std::string word = keyword.upper();
   const int32_t position = keyword.position;
+  const int32_t errors_before = s.errors;
   Status st = 0;
   if (word == "DOCUMENT" || word == "DOC") {
     DocOptions o;
@@ -36,7 +37,7 @@ void run_statement(ProcState& s, const Token& keyword) {
     return;
   }
   if (failed(st)) {
-    xprrlog(0, st);
+    if (s.errors == errors_before) xprrlog(0, st);  // not told already
     ++s.errors;
   }
 }
@@ -44,6 +45,7 @@ void run_statement(ProcState& s, const Token& keyword) {
 int32_t run() {
   xinit();
   ProcState s;
+  const int32_t errors_before = host_log_error_count();
   s.tokens = xtanch()->tokenizer;
   if (!s.tokens) return kFailed;
   s.tokens->save_settings();
@@ -62,7 +64,8 @@ int32_t run() {
   }
   s.tokens->restore_settings();
   drop_current(s);
-  return s.errors > 0 ? kFailed : 0;
+  // An entry or path the replay could not send is an ERROR of the step too.
+  return s.errors > 0 || host_log_error_count() > errors_before ? kFailed : 0;
 }
 }  // namespace
 }  // namespace docproc

@@ -72,15 +72,20 @@ TEST_F(DocstoreManagerEvents, GroupsNestOrStandSideBySideAndEndOneByOne) {
 }
 
 TEST_F(DocstoreManagerEvents, ARunningReplayKeepsTheManager) {
-  Object* d = document({item_text(attr::name, "WORK.KEPT"), item_i32(attr::access, 2)});
-  ASSERT_NE(d, nullptr);
+  // The replay counts as a user: with it running, the last path object given
+  // back does not delete the manager.
+  AttributeItem path[] = {item_ptr(attr::positional, nullptr), item_text(attr::positional, "\\a")};
+  ASSERT_EQ(send(manager_, sel::parse_path, std::span<AttributeItem>(path)), 0);
   AttributeItem init[] = {item_ptr(attr::positional, nullptr), item_list(attr::replay_destinations, nullptr, 0)};
   send(manager_, sel::init, std::span<AttributeItem>(init));
-  ASSERT_EQ(release(d), 0);  // the last cached document goes: the replay still uses the manager
+  EXPECT_EQ(md()->replaying, 1);
+  EXPECT_FALSE(manager_unused(md()));
+  ASSERT_EQ(send(manager_, sel::free_path, item_ptr(attr::positional, path[0].v.ptr)), 0);
   Object* again = nullptr;
   ASSERT_EQ(yolv::docgdm(&again), 0);
   EXPECT_EQ(again, manager_);
   EXPECT_EQ(send(manager_, sel::term, item_obj(attr::positional, manager_)), 0);
+  EXPECT_EQ(md()->replaying, 0);
 }
 
 TEST_F(DocstoreManagerEvents, TheSubmitWorkerIsMadeOnceAndEndsWithTheStep) {
@@ -92,9 +97,8 @@ TEST_F(DocstoreManagerEvents, TheSubmitWorkerIsMadeOnceAndEndsWithTheStep) {
   ASSERT_NE(worker, nullptr);
   AttributeItem second[] = {item_text(attr::positional, "PROC FORMAT; VALUE bad 1='x' garbage; RUN;"),
                             item_i32(attr::completion, -1)};
-  send(manager_, sel::submit, std::span<AttributeItem>(second));
+  EXPECT_TRUE(failed(send(manager_, sel::submit, std::span<AttributeItem>(second))));  // refused whole
   EXPECT_EQ(md()->worker, worker);  // the same sub-context
-  EXPECT_GE(second[1].v.i32, 4);    // the refused step's code reaches the caller
   EXPECT_EQ(send(manager_, sel::term, item_obj(attr::positional, manager_)), 0);
   EXPECT_EQ(md()->worker, nullptr);
   EXPECT_EQ(send(manager_, sel::submit, item_i32(attr::positional, 1)), st::bad_item);
