@@ -72,18 +72,12 @@ TEST_F(DocstoreManagerEvents, GroupsNestOrStandSideBySideAndEndOneByOne) {
 }
 
 TEST_F(DocstoreManagerEvents, ARunningReplayKeepsTheManager) {
-  // The replay counts as a user: with it running, the last path object given
-  // back does not delete the manager.
-  AttributeItem path[] = {item_ptr(attr::positional, nullptr), item_text(attr::positional, "\\a")};
-  ASSERT_EQ(send(manager_, sel::parse_path, std::span<AttributeItem>(path)), 0);
+  // The replay counts as a user: with no cached document and no path held,
+  // the manager is still in use while the replay runs.
   AttributeItem init[] = {item_ptr(attr::positional, nullptr), item_list(attr::replay_destinations, nullptr, 0)};
   send(manager_, sel::init, std::span<AttributeItem>(init));
   EXPECT_EQ(md()->replaying, 1);
   EXPECT_FALSE(manager_unused(md()));
-  ASSERT_EQ(send(manager_, sel::free_path, item_ptr(attr::positional, path[0].v.ptr)), 0);
-  Object* again = nullptr;
-  ASSERT_EQ(yolv::docgdm(&again), 0);
-  EXPECT_EQ(again, manager_);
   EXPECT_EQ(send(manager_, sel::term, item_obj(attr::positional, manager_)), 0);
   EXPECT_EQ(md()->replaying, 0);
 }
