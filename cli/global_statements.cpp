@@ -14,5 +14,6 @@ StatementTable standard_statements() {
   table.add("FOOTNOTE", footnote_statement, true);
   table.add_procedure("YOLTEST", yoltest_procedure);
   table.add_procedure("TEMPLATE", template_procedure);
+  table.add_procedure("DOCUMENT", document_procedure);
   return table;
 }

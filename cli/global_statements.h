@@ -22,3 +22,5 @@ class Step;
 bool yoltest_procedure(StatementContext& context, Step& step);
 // PROC TEMPLATE: the template procedure module over the step's statements.
 bool template_procedure(StatementContext& context, Step& step);
+// PROC DOCUMENT: the document procedure module over the step's statements.
+bool document_procedure(StatementContext& context, Step& step);

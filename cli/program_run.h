@@ -22,6 +22,8 @@ class ProgramRun {
   int32_t failed() const { return failed_; }
   // An unclosed string ran to the end of the program: its ERROR is the last word.
   bool stopped() const { return stopped_; }
+  // The name the messages give for the program.
+  const std::string& file() const { return file_; }
 
   // ERROR and WARNING lines that say where in the program they belong.
   void error(int32_t position, std::string_view text);

@@ -521,6 +521,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x801222B8u, "The format reference %1 does not name a format."},
     {0x801222B9u, "A row of the format control data set could not be written."},
     {0x801222BAu, "The format procedure ended with completion code %1."},
+    {0x801222BDu, "The scalar overrides %4 cannot be used: the data set needs the variables Label1, cValue1, nValue1 and Label2."},
     {0x801E0001u, "The title or footnote line number is outside 1 to 10."},
     {0x801E0002u, "The title or footnote text is too long."},
     {0x801F0001u, "No tokenizer is active."},

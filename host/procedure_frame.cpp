@@ -17,6 +17,7 @@ struct ProcedureStep {
   bool semantic_trace = false;
 };
 ProcedureStep t_step;  // one step runs at a time
+std::string g_source;  // the program file of the step
 
 bool holds_word(std::string text, std::string_view word) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -44,6 +45,13 @@ void xexit(int32_t code) {
 int32_t host_procedure_exit_code() { return t_step.exit_code; }
 bool host_procedure_syntax_trace() { return t_step.syntax_trace; }
 bool host_procedure_semantic_trace() { return t_step.semantic_trace; }
+
+void host_set_procedure_source(std::string_view file) { g_source = file; }
+
+std::string host_procedure_located(int32_t position, std::string_view text) {
+  return g_source + " line " + std::to_string(position_line(position)) + " column " +
+         std::to_string(position_column(position)) + ": " + std::string(text);
+}
 
 int32_t host_run_procedure(std::string_view module, Tokenizer* tokens) {
   LookupFn entry = host_load_module(module);

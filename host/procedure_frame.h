@@ -4,6 +4,7 @@
 // code the host hands back to the front end.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "host/status.h"
@@ -25,6 +26,12 @@ int32_t host_procedure_exit_code();
 // The parser traces xinit switched on.
 bool host_procedure_syntax_trace();
 bool host_procedure_semantic_trace();
+
+// The program file the step's statements come from (set by the front end
+// before it runs a procedure), and a message placed in it: "<file> line L
+// column C: text", as the procedures' syntax errors are written.
+void host_set_procedure_source(std::string_view file);
+std::string host_procedure_located(int32_t position, std::string_view text);
 
 // Runs the procedure of a module over the tokenizer (made the host's current
 // one meanwhile); answers its exit code, or 1012 when the module cannot be loaded.

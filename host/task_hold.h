@@ -59,12 +59,15 @@ class TaskHold {
 
 // A method that holds the current task while it runs, for a method table:
 //   {sel::make_dir, held<doc_make_dir>, Bind::instance}
-// It answers the method's failure, else what serving a pending request answered.
+// It answers the method's failure, else the failure of serving a pending
+// request, else the method's own answer (a positive status, such as "a link
+// that leads nowhere", reaches the caller), else what serving answered.
 template <MethodFn F>
 Status held(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
             Callable* callable) {
   TaskHold hold;
   const Status s = F(self, context, selector, count, items, callable);
   const Status r = hold.release();
-  return failed(s) ? s : r;
+  if (failed(s) || failed(r)) return failed(s) ? s : r;
+  return s != 0 ? s : r;
 }

@@ -13,5 +13,7 @@ Status dsuper_persist_yourself(Object*, ClassRecord*, int32_t, int32_t, Attribut
 // 184: [0] reading cursor over "_metadata_", [1] string table, [2] item store.
 Status dsuper_restore_yourself(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*);
 
-// The path of the numbered member copies, from a store's root.
-inline constexpr char kDataMetaPath[] = "_sys_\\_data_\\_meta_";
+// The path of the numbered member copies, from a store's root (whichever
+// directory of the store the object's item handle names: a restored data
+// object reads its rows from its output's directory).
+inline constexpr char kDataMetaPath[] = "\\_sys_\\_data_\\_meta_";

@@ -9,14 +9,17 @@
 // Before each output or note the system TITLE and FOOTNOTE lines stored with
 // it are set (unless 944, or 59, and 2729 ask to keep the current ones), and
 // the session's lines are set back when the replay ends, also after a failure.
-// What the walk does not restore yet: page breaks, template titles and
-// by-groups kept with each output.
+// Item 0 names what is replayed: a path (text or path node) of this
+// document, nothing (the whole document), or a list of (document, path)
+// pairs replayed in one step. What the walk does not restore yet: page
+// breaks, template titles and by-groups kept with each output.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/replay_method.h"
+#include "destinations/document/document/replay_scalars.h"
 #include "destinations/document/document/restore_internal.h"
 #include "host/log.h"
 #include "host/messages.h"
@@ -49,6 +52,7 @@ struct Replay {
   Pool* pool = nullptr;          // restored objects, dropped whole at the end
   int32_t depth_limit = -1;
   bool hidden_seen = false;
+  Object* scalars = nullptr;     // the scalar overrides (null: none), in the pool
   LineSet lines[2] = {{TitleKind::title, 'T'}, {TitleKind::footnote, 'F'}};
 };
 
@@ -136,6 +140,19 @@ std::string tag_text(DocumentData* d, const OutputPathNode* n) {
   return std::string(text, size_t(length));
 }
 
+// A restored output's data object reads its stored rows from the output's
+// pooled directory (its "_data_"); its formats it finds from the store's root.
+Status rows_from(Object* output, IsHandle dir) {
+  AttributeItem data = item_of(attr::data_object, ty::object);
+  if (failed(send(output, sel::get_attrs, data)) || data.status != 0 || !data.v.obj) return 0;
+  return send(data.v.obj, sel::set_attrs, item_stream(attr::item_store, dir));
+}
+
+// Scalar overrides, when the caller gave them, reach each output it restores.
+Status adjust_output(Replay& r, Object* output) {
+  return r.scalars ? send(output, sel::override_scalars, item_obj(attr::positional, r.scalars)) : 0;
+}
+
 // One stored output or note of a document, restored from its pooled object
 // and handed to the manager.
 Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::string_view name,
@@ -155,19 +172,18 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
   doc_entry_ext object{};
   if (!failed(s)) s = read_header(pool_ref(p, docpool::objs, h.keys[objkey::meta]), &object);
   if (!failed(s)) s = replay_system_lines(r, document, p.store, object);
-  if (failed(s))
-    host_log_error("Document " + std::string(document_name(p.data)) + ", entry " + std::string(name) + ": " +
-                   host_status_text(s));
   Object* restored = nullptr;
   int32_t flag = 0;
   if (!failed(s)) {
     s = kind == kOutputEntry ? restore_output_helper(p, dir, object, name, label, r.pool, &restored)
                              : restore_note_helper(p, dir, name, label, r.pool, &restored, &flag);
   }
-  if (dir) xysclos(dir, 0);
-  if (p.store) xysclos(p.store, 0);
+  // The store stays open while the output replays: its data object reads
+  // its formats and rows from it.
   if (!failed(s) && kind == kOutputEntry) {
-    s = send(r.manager, sel::replay, item_obj(attr::positional, restored));
+    s = rows_from(restored, dir);
+    if (!failed(s)) s = adjust_output(r, restored);
+    if (!failed(s)) s = send(r.manager, sel::replay, item_obj(attr::positional, restored));
   } else if (!failed(s)) {
     AttributeItem note = item_of(attr::positional, kObjectArray);
     note.p.ptr = &restored;
@@ -176,6 +192,11 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
     s = send(r.manager, sel::title, std::span<AttributeItem>(items));
   }
   if (restored) host_delete(restored);
+  if (dir) xysclos(dir, 0);
+  if (p.store) xysclos(p.store, 0);
+  if (failed(s))
+    host_log_error("Document " + std::string(document_name(p.data)) + ", entry " + std::string(name) +
+                   " was not replayed: " + host_status_text(s));
   return s;
 }
 
@@ -297,6 +318,21 @@ Status replay_path(Replay& r, Object* document, const AttributeItem* item) {
   if (kept) host_delete(kept);
   return s;
 }
+
+// A list of elements, each a pair {0, 12: document}, {0, 20: path text (empty:
+// the whole document)}, replayed in order in one step: a failing element is
+// logged (it names document and path) and the next one replays.
+void replay_list(Replay& r, const AttributeItem& list) {
+  const uint16_t n = list.v.counted.len;
+  for (uint16_t i = 0; i + 1 < n; i += 2) {
+    const AttributeItem& document = list.p.items[i];
+    const AttributeItem& path = list.p.items[i + 1];
+    if (document.type != ty::object || !document.v.obj) continue;
+    const bool whole = path.type != ty::text || path.text_view().empty();
+    // What fails is logged where it fails, naming document and entry.
+    replay_path(r, document.v.obj, whole ? nullptr : &path);
+  }
+}
 }  // namespace
 
 Status doc_ins_replay(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
@@ -311,6 +347,7 @@ Status doc_ins_replay(Object* self, ClassRecord* context, int32_t selector, int3
   r.pool = wmrpc(0, 1024, 0, nullptr);
   if (!r.pool) return docst::no_memory;
   const AttributeItem* path = in.at(0);
+  const AttributeItem* list = path && path->type == ty::list ? path : nullptr;
   if (path && path->type != ty::text && path->type != ty::pointer && path->type != ty::v64) path = nullptr;
   // The session's lines, kept to be set back; those the replay sets start empty.
   const bool keep[2] = {in.flag(attr::system_titles) || in.flag(attr::titles_kept), in.flag(attr::system_footnotes)};
@@ -320,11 +357,20 @@ Status doc_ins_replay(Object* self, ClassRecord* context, int32_t selector, int3
     l.replayed = !keep[i];
     if (l.replayed) set_lines(l, {});
   }
+  if (const AttributeItem* data_set = in.find(attr::open_dataset); data_set && data_set->v.i64 != 0) {
+    Status built = build_scalars(DsHandle(data_set->v.i64), r.pool, d->string_manager, &r.scalars);
+    if (failed(built)) {
+      xmpoold(r.pool);
+      return built;
+    }
+  }
   const AttributeItem* given = in.find(attr::replay_destinations);
   AttributeItem init[] = {item_ptr(attr::positional, nullptr),
                           given ? *given : item_list(attr::replay_destinations, nullptr, 0)};
   Status s = send(r.manager, sel::init, std::span<AttributeItem>(init));
-  if (!failed(s)) {
+  if (!failed(s) && list) {
+    replay_list(r, *list);
+  } else if (!failed(s)) {
     const Status walked = replay_path(r, self, path);
     if (walked != 0) xprrlog(1, walked);
     s = walked;

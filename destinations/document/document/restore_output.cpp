@@ -60,6 +60,12 @@ Status add_notes(PathOpen& p, Object* output, int32_t number, Pool* pool, int16_
   return s;
 }
 
+AttributeItem handle_of(Object* strings, int16_t id, std::string_view text) {
+  AttributeItem it = item_of(id, ty::handle);
+  it.v.ptr = text.empty() ? nullptr : yolv::yolstxt(strings, text.data(), int32_t(text.size()));
+  return it;
+}
+
 Status restore_def(PathOpen& p, IsHandle dir, const doc_entry_ext& h, std::string_view name, std::string_view label,
                    StringTable* table, Pool* pool, Object** out) {
   IsHandle def = 0;
@@ -68,13 +74,15 @@ Status restore_def(PathOpen& p, IsHandle dir, const doc_entry_ext& h, std::strin
   if (!failed(s)) s = yolv::yolrsob(&c, pool, out, nullptr, p.document, nullptr);  // the header: the object made
   if (!failed(s) && !*out) s = docst::damaged;
   if (!failed(s)) {
-    const std::string n(name), l(label);
+    // The output keeps its name and label as string handles of the table's
+    // string manager (the document's).
     AttributeItem items[] = {item_ptr(attr::positional, &c),         item_ptr(attr::positional, table),
                              item_stream(attr::positional, p.store), item_obj(attr::positional, p.document),
                              item_i32(attr::positional, h.keys[objkey::meta]),
                              item_i32(attr::positional, h.keys[objkey::tmpl]),
-                             item_text(attr::name, n),               item_text(attr::label, l)};
-    s = send(*out, sel::restore_yourself, std::span<AttributeItem>(items, l.empty() ? 7 : 8));
+                             handle_of(p.data->string_manager, attr::name, name),
+                             handle_of(p.data->string_manager, attr::label, label)};
+    s = send(*out, sel::restore_yourself, std::span<AttributeItem>(items, label.empty() ? 7 : 8));
   }
   if (def) xysclos(def, 0);
   return s;

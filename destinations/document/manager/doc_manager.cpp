@@ -66,6 +66,7 @@ void unlink_session(Object* self, ManagerData* d) {
 Status man_delete(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
+  man_end_replay_state(self, d);
   forget_documents(d);
   unlink_session(self, d);
   delete d->cache;
@@ -136,6 +137,20 @@ constexpr Method kMethods[] = {
     {sel::parse_path, held<man_parse_path>, Bind::instance},
     {sel::free_path, held<man_free_path>, Bind::instance},
     {sel::dup_path, held<man_dup_path>, Bind::instance},
+    {sel::init, held<man_init>, Bind::instance},
+    {sel::term, held<man_term>, Bind::instance},
+    {sel::group, held<man_group>, Bind::instance},
+    {sel::group_nested, held<man_group>, Bind::instance},
+    {sel::end_group, held<man_end_group>, Bind::instance},
+    {sel::title, held<man_title>, Bind::instance},
+    {sel::page, held<man_page>, Bind::instance},
+    {sel::dest, held<man_dest>, Bind::instance},
+    {sel::add_output, held<man_add_output>, Bind::instance},
+    {sel::end_output, held<man_end_output>, Bind::instance},
+    {sel::replay, held<man_replay>, Bind::instance},
+    {sel::query_list, held<man_query_list>, Bind::instance},
+    {sel::proxy, held<man_proxy>, Bind::instance},
+    {sel::submit, held<man_submit>, Bind::instance},
 };
 const char* const kModules[] = {"QUVDOC  "};
 }  // namespace

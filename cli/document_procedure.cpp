@@ -1,0 +1,38 @@
+// PROC DOCUMENT NAME=...; REPLAY ...; RUN;  the document procedure. Its
+// statements go to the document procedure module (quvdocum): the PROC
+// statement's own options are its first statement (DOCUMENT NAME=...), the
+// body's statements follow; the module's exit code decides whether the step
+// failed.
+#include "cli/global_statements.h"
+#include "cli/program_run.h"
+#include "cli/step.h"
+#include "cli/texts.h"
+#include "host/classes.h"
+#include "host/procedure_frame.h"
+#include "host/tasks.h"
+#include "yol/include/yol_services.h"
+
+bool document_procedure(StatementContext& context, Step& step) {
+  ClassRecord* root = nullptr;
+  if (failed(host_find_class("yol", "yol", &root)) || !yolv::yoltini(host_current_context())) {
+    context.error(texts::output_system_not_started());
+    step.skip();
+    return false;
+  }
+  // The procedure reads "DOCUMENT <options>;" and then the body, statement by
+  // statement, each at its place in the program.
+  const Token& name = context.tokens.current();
+  const std::string_view text(context.statement.text);
+  Tokenizer tokens(text.substr(name.offset), name.position);
+  tokens.set_feed([&step](std::string* more, int32_t* position) {
+    Statement statement;
+    if (!step.next(&statement)) return FeedResult::end_of_step;
+    *more = statement.text;
+    *position = statement.position;
+    return FeedResult::text;
+  });
+  host_set_procedure_source(context.run.file());
+  const int32_t code = host_run_procedure("quvdocum", &tokens);
+  step.skip();
+  return code == 0;
+}

@@ -1,0 +1,8 @@
+// The document procedure (PROC DOCUMENT): the module's entry.
+#pragma once
+#include <cstdint>
+
+#include "dsup/module_frame.h"
+#include "host/classes.h"
+
+YOL_EXPORT Status quvdocum(int32_t flag, ClassRequest** request);
