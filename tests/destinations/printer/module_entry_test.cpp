@@ -59,7 +59,8 @@ TEST_F(PrinterClasses, EveryNameBuildsItsClassOverItsParent) {
       {"batch_view", "PRINTER.BATCH_VIEW", "GENDOC.BATCH_VIEW"},
       {"null_view", "PRINTER.NULL_VIEW", "GENDOC.NULL_VIEW"},
       {"grseg_view", "PRINTER.GRSEG_VIEW", "YOL.GRSEG_VIEW"},
-      {"print_view", "PRINTER.PRINT_VIEW", "YOL.PRINT_VIEW"},
+      // The markup module answers its print view, so the printer's derives from it.
+      {"print_view", "PRINTER.PRINT_VIEW", "MARKUP.PRINT_VIEW"},
   };
   for (const auto& [name, built, parent] : cases) {
     SCOPED_TRACE(name);
