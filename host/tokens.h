@@ -107,7 +107,7 @@ constexpr int32_t words_as_written = 27;
 // them included). Switching it on starts a new record; switching it off keeps
 // the record until the next start. xttkrs hands the record back.
 constexpr int32_t recording = 30;
-// Identifiers: like words_as_written, accepted and kept; file specifications and
+// Identifiers: like words_as_written, accepted and kept; file descriptions and
 // destination identifiers are read as names, strings or numbers already.
 constexpr int32_t identifiers = 33;
 }  // namespace tokopt

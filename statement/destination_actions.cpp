@@ -1,5 +1,5 @@
 // Destination statements: the keyword and its items, CLOSE, sending the
-// request, and the general options with the file specifications.
+// request, and the general options with the file references.
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>

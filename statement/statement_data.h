@@ -14,7 +14,7 @@
 constexpr int32_t kBlockItems = 40;    // items of one request
 constexpr int32_t kTextMax = 256;      // a text option is cut to this length
 constexpr int32_t kTextArea = 12288;   // room for the texts of one request
-constexpr int32_t kFileAreas = 12;     // file specifications, by their code
+constexpr int32_t kFileAreas = 12;     // file references, by their code
 constexpr int32_t kLayoutNumbers = 100;
 constexpr int32_t kCopiedMax = kBlockItems;
 

@@ -162,7 +162,7 @@ encoding = 'ENCODING' '=' @5(1, 4, 68) ( %string | %name ) ;
 gtitles = ( 'GTITLE' | 'GTITLES' ) @5(1, 4, 28, 1) | ( 'NOGTITLE' | 'NOGTITLES' ) @5(1, 4, 28, 0)
         | ( 'GFOOTNOTE' | 'GFOOT' ) @5(1, 4, 29, 1) | ( 'NOGFOOTNOTE' | 'NOGFOOT' ) @5(1, 4, 29, 0) ;
 
-# File specifications: a quoted path, a fileref, or a dotted catalog entry,
+# File references: a quoted path, a fileref, or a dotted catalog entry,
 # each with optional sub-options.
 file_spec = @5(1, 4, 100) %string [ file_options ]
           | @5(1, 4, 101) %name { '.' @5(1, 4, 102) %name } [ file_options ]

@@ -5,7 +5,7 @@
    Titles and footnotes are centred lines, titles in bold; notes and
    procedure titles are paragraphs of their own. A table is a longtable:
    its columns are left-aligned for texts and right-aligned for numbers (from
-   the column specifications), its heading rows are bold and repeated on
+   the column descriptions), its heading rows are bold and repeated on
    every page, and rules close the heading and the table. A cell spanning
    columns is a \multicolumn; the places a cell spans down stay empty. The
    characters LaTeX reserves are written as the commands that print them. */
@@ -66,7 +66,7 @@ define tagset tagsets.latex;
       put '\hline' nl '\end{longtable}' nl;
   end;
 
-  /* The column specification: an l for a text column, an r for a number. */
+  /* The column description: an l for a text column, an r for a number. */
   define event colspecs;
     start:
       put '{';

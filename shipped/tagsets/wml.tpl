@@ -52,7 +52,7 @@ define tagset tagsets.wml;
       trigger text_para;
   end;
 
-  /* A WML table names its column count, which the column specifications
+  /* A WML table names its column count, which the column descriptions
      bring. */
   define event table;
     start:

@@ -36,7 +36,7 @@ Field number(const char* format, double value, int32_t width, int32_t decimals, 
   return {s, std::string(out, static_cast<size_t>(r.written))};
 }
 
-TEST(FormatNames, SplitsSpecifications) {
+TEST(FormatNames, SplitsDescriptions) {
   struct Case {
     const char* text;
     Status status;

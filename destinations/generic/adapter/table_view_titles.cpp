@@ -1,4 +1,4 @@
-// GENDOC.TABLE_VIEW headings: the column specifications, the title grid of
+// GENDOC.TABLE_VIEW headings: the column descriptions, the title grid of
 // column headings and spanning texts (built, holes filled, printed as head or
 // foot rows), and the two direct forms without a grid.
 #include <algorithm>
@@ -18,7 +18,7 @@ TitleGrid* grid_item(Items in) { return in.empty() ? nullptr : static_cast<Title
 
 bool is_number_type(int32_t type) { return type >= 2 && type <= 5; }
 
-// ---- column specifications ----
+// ---- column descriptions ----
 
 Status colspec(Object* document, GenTable* t, GenColumn* c) {
   int32_t width = 0, widest = 0, attr_277 = 0;

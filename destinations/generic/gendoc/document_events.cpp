@@ -1,6 +1,6 @@
 // GENDOC.DOCUMENT: the structural document events. Environment brackets go
 // through the environment manager; the table chain keeps the current table and
-// a stack of outer ones; rows, cells and column specifications go to the
+// a stack of outer ones; rows, cells and column descriptions go to the
 // current table; captions and associations are marks; graphs are objects of
 // the document's own package.
 #include <algorithm>
@@ -148,7 +148,7 @@ GENDOC_EVENT(gendoc_table_end) {
   });
 }
 
-// Column specifications, rows: the current table's answer, or 0 without a table.
+// Column descriptions, rows: the current table's answer, or 0 without a table.
 GENDOC_EVENT(gendoc_forward) {
   TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);

@@ -7,14 +7,14 @@
 namespace part {
 enum Entry : int32_t {
   table,               // the whole table
-  colspecs,            // the column specifications
+  colspecs,            // the column descriptions
   colgroup,            // a column group
-  colspec_entry,       // one column specification
-  rowspec,             // a row specification
-  colspecsep,          // between column specifications
-  cellspec,            // a cell specification
-  cellspecsep,         // between cell specifications
-  cellspecspan,        // a spanned column of a cell specification
+  colspec_entry,       // one column description
+  rowspec,             // a row description
+  colspecsep,          // between column descriptions
+  cellspec,            // a cell description
+  cellspecsep,         // between cell descriptions
+  cellspecspan,        // a spanned column of a cell description
   rowspanfillsep,      // before a row-span fill
   rowspanfill,         // a row-span fill
   rowspancolspanfill,  // the fill of a column-spanning cell's row span

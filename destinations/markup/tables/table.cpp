@@ -2,9 +2,9 @@
 // keeps the generic behaviour (the parent's method first or last) and sends
 // the event of its part from the part-event table of the table's kind. Right
 // after the table's own event a place is reserved in the output; the column
-// specifications go there once the columns are known (the first body, or the
+// descriptions go there once the columns are known (the first body, or the
 // table's end), and every row before the first body writes its row
-// specification there too.
+// description there too.
 #include <span>
 
 #include "destinations/generic/include/tables/chain_items.h"
@@ -70,7 +70,7 @@ Status write_colspecs(const Table& tb) {
   return failed(s) ? s : tb.finish(part::colspecs, true);
 }
 
-// The column specifications at the reserved place, when one is still
+// The column descriptions at the reserved place, when one is still
 // reserved (and the table has columns, unless `always`).
 Status fill_colspecs(const Table& tb, bool always) {
   if (tb.t->colspec_handle == 0 || (!always && !tb.columns())) return 0;
@@ -170,9 +170,9 @@ MARKUP_TABLE_METHOD(row_start) {
   return send_to(self, context->parent, sel::row_start, std::span(sent));
 }
 
-// The cell specifications the row's cells left out (the columns from the
+// The cell descriptions the row's cells left out (the columns from the
 // first one no cell filled, while it is covered from above), then the end
-// of the row specification.
+// of the row description.
 Status close_rowspec(const Table& tb) {
   Status s = markup_start_insertion(tb.doc, tb.t->colspec_handle, true);
   if (ColumnSpec* c = tb.current(); markup_covered(c)) {

@@ -2,7 +2,7 @@
 // (value, raw value, spans, widths, format and descriptions). Before its
 // event it sends the row-span fills of the columns a span from above covers,
 // and while its table's reserved place is open it writes its cell
-// specification there; after its end it sends the fills of the columns it
+// description there; after its end it sends the fills of the columns it
 // spans. What its end resends is what its start stored on the cell.
 #include <span>
 #include <string>
@@ -107,7 +107,7 @@ Status value_text(const Cell& c, const ChainItems& in, CellStart& cs) {
   return failed(s) ? s : c.set(value, written);
 }
 
-// The cell's specification at the table's reserved place: first those of the
+// The cell's description at the table's reserved place: first those of the
 // columns a span from above covers before it.
 Status cell_spec(const Cell& c, const CellStart& cs) {
   if (cs.handle == 0 || !markup_doc(c.doc)->cellspec_event) return 0;

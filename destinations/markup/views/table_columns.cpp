@@ -1,5 +1,5 @@
 // The description of a table's columns and headings that MARKUP.TABLE_VIEW
-// gives the tagset before the generic column specifications:
+// gives the tagset before the generic column descriptions:
 //   table_headers   the tree of headings, spanning headings around the
 //                   columns they span, and a span_group per spanning heading;
 //   row_group       the row-header (identifier) columns;
@@ -63,7 +63,7 @@ Widths widths_of(const GenColumn* c) {
   return w;
 }
 
-// The items a column's specification ends with, by its type and decimals.
+// The items a column's description ends with, by its type and decimals.
 void format_items(const GenColumn* c, std::vector<AttributeItem>* out, std::string* name) {
   if (!numeric(c->value_type)) {
     out->push_back(item_i32(attr::decimals_code, c->decimals));
@@ -174,7 +174,7 @@ class Describer {
       c->justification = 'R';
   }
 
-  // The texts and figures every specification of a column carries.
+  // The texts and figures every description of a column carries.
   struct ColumnTexts {
     std::string name, dname, label, format_name;
   };

@@ -1,6 +1,6 @@
 // The description of a table's columns and headings for the tagsets: the
 // heading tree, the row-header columns, the heading grid and the column
-// specifications, as events on the markup document.
+// descriptions, as events on the markup document.
 #pragma once
 #include "destinations/generic/include/adapter/gen_table.h"
 #include "host/methods.h"

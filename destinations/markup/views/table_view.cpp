@@ -1,5 +1,5 @@
 // MARKUP.TABLE_VIEW: the generic table view for a markup document. Before the
-// generic column specifications it describes the table's columns and
+// generic column descriptions it describes the table's columns and
 // headings to the tagset (table_columns.cpp). Cells carry their raw values
 // and formats, and columns stack only when the tagset lays stacked columns
 // out.

@@ -80,7 +80,7 @@ METHOD(table_row_end) {
 // The rows stay with the table; a table on the page is laid out for it.
 METHOD(table_end) {
   AttributeItem sent[2] = {item_i32(attr::rows_stay, 1), gen_continue(count, items)};
-  Status s = wobmth(self, context->parent, selector, 2, sent);
+  Status s = wobmth(self, context->parent, selector, static_cast<int32_t>(std::size(sent)), sent);
   GenTableData* t = gentable_data(self);
   if (failed(s) || !t->globals || t->widths.m.ignores_flanks) return s;
   pso_table(self)->building = 0;

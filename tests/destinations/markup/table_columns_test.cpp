@@ -1,6 +1,6 @@
 // The description of a table's columns that MARKUP.TABLE_VIEW gives the
 // tagsets: heading tree, row-header columns, heading grid and column
-// specifications, from small tables built in the generic view's records.
+// descriptions, from small tables built in the generic view's records.
 #include <gtest/gtest.h>
 
 #include <algorithm>

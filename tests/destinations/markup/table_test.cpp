@@ -1,6 +1,6 @@
 // Markup tables through the generic table protocol on a document without an
 // adapter, written by the trace tagset: the part events of each kind of
-// table, the column, row and cell specifications at the place reserved right
+// table, the column, row and cell descriptions at the place reserved right
 // after the table's event, row- and column-span fills, and the cell event's
 // value, raw value and missing letter.
 #include <bit>
@@ -45,8 +45,8 @@ class MarkupTable : public MarkupFileTest {
 };
 
 // A head row, a row span from above, a cell across three columns: the
-// column specifications stand right after the table's event, the head row's
-// row and cell specifications after them.
+// column descriptions stand right after the table's event, the head row's
+// row and cell descriptions after them.
 TEST_F(MarkupTable, ATableThroughTheGenericProtocolMatchesItsTrace) {
   ASSERT_NE(open(), nullptr);
   ASSERT_EQ(call(sel::table_start), 0) << log_;
@@ -76,7 +76,7 @@ TEST_F(MarkupTable, ATableThroughTheGenericProtocolMatchesItsTrace) {
   expect_golden(text, "table_trace.txt");
   const size_t table = line_of(text, "table start:");
   ASSERT_NE(table, std::string::npos) << text;
-  // The head row's specifications, then the columns', at the reserved place
+  // The head row's descriptions, then the columns', at the reserved place
   // (in the order they were written there).
   EXPECT_EQ(line_of(text, "rowspec start:"), table + 1) << text;
   EXPECT_LT(line_of(text, "colspecs finish:"), line_of(text, "table_head start:")) << text;
@@ -94,8 +94,8 @@ TEST_F(MarkupTable, ATableThroughTheGenericProtocolMatchesItsTrace) {
   EXPECT_TRUE(host_step_conditions().empty());
 }
 
-// What each kind of table writes of its specifications.
-TEST_F(MarkupTable, SpecificationsByKindOfTable) {
+// What each kind of table writes of its descriptions.
+TEST_F(MarkupTable, DescriptionsByKindOfTable) {
   struct Case {
     const char* what;
     std::vector<AttributeItem> start;
@@ -104,8 +104,8 @@ TEST_F(MarkupTable, SpecificationsByKindOfTable) {
     const char* golden;
   };
   const Case cases[] = {
-      {"no reserved place: no specifications", {item_i32(attr::no_insert_position, 1)}, true, 0, "table_no_specs.txt"},
-      {"no body: the specifications come at the end", {}, false, 0, "table_no_body.txt"},
+      {"no reserved place: no descriptions", {item_i32(attr::no_insert_position, 1)}, true, 0, "table_no_specs.txt"},
+      {"no body: the descriptions come at the end", {}, false, 0, "table_no_body.txt"},
       {"a stub column splits the column group", {}, true, 1, "table_stub.txt"},
       {"a stacked cell writes no group and no fills", {item_i32(attr::table_kind, 2)}, true, 0, "table_stacked.txt"},
   };

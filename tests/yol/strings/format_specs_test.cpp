@@ -25,7 +25,7 @@ int64_t handle_of(const char* name) {
   return h;
 }
 
-TEST(FormatSpecs, SplitsSpecifications) {
+TEST(FormatSpecs, SplitsDescriptions) {
   struct Case {
     const char* text;
     int32_t length;
@@ -63,7 +63,7 @@ TEST(FormatSpecs, SplitsSpecifications) {
   EXPECT_EQ(handle, handle_of("F"));  // a blank name is the w.d format
 }
 
-TEST(FormatSpecs, BuildsSpecificationsBack) {
+TEST(FormatSpecs, BuildsDescriptionsBack) {
   struct Case {
     const char* format;  // null: no handle
     int32_t width, decimals;

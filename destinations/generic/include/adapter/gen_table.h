@@ -1,6 +1,6 @@
 // GENDOC.TABLE_VIEW, the table view every text destination derives from: it
 // turns one table output object into document events. The table opens on the
-// first row (`startup`): column specifications, the heading grid of column
+// first row (`startup`): column descriptions, the heading grid of column
 // headings and spanning headers, then one row event and one cell (or stacked
 // cell) per value; the view's deletion closes the table with the footers.
 //

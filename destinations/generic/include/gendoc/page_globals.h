@@ -161,7 +161,7 @@ struct PageGlobals {
   int32_t measure_indent, draw_indent;  // hanging-indent positions
   int32_t default_colours[2];           // the device's default foreground and background
   int32_t default_colours_read;
-  unsigned char colour_specs[3][12];    // specifications of the two defaults and blue (RGB in bytes 8 to 10)
+  unsigned char colour_specs[3][12];    // descriptions of the two defaults and blue (RGB in bytes 8 to 10)
   Object* colour_objects[3];            // their colour objects (the environment manager's table owns them)
   int32_t device_colour;                // the colour last set on the drawing device
   int32_t device_colour_set;

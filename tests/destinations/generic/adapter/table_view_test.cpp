@@ -25,7 +25,7 @@ TEST_F(TableView, AThreeColumnTableWithoutHeadingsHasNoHead) {
   EXPECT_EQ(joined(), golden("table_plain.txt"));
 }
 
-TEST_F(TableView, HeadingsComeAfterTheColumnSpecificationsInTheHead) {
+TEST_F(TableView, HeadingsComeAfterTheColumnDescriptionsInTheHead) {
   tables.column("Name", "Name");
   tables.column("Age", "Age", 2, 'C');  // a centred number is written right-justified
   ASSERT_EQ(run({{"Ann", "31"}}), 0);

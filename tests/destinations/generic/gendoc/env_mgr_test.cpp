@@ -356,7 +356,7 @@ TEST_F(EnvManager, DefaultColoursAreAskedOfTheDevice) {
   host_printer_describe(PrinterDescription{});
 }
 
-TEST_F(EnvManager, GetColorWithAnEmptySpecificationGivesNoColour) {
+TEST_F(EnvManager, GetColorWithAnEmptyDescriptionGivesNoColour) {
   Object* mgr = gendoc_data(doc_)->env_mgr;
   const uint8_t spec[12] = {0, 0, 0, 0, 0, 0, 0, 0, 10, 20, 30, 0};
   AttributeItem list[2] = {item_of(attr::background_color, 0), item_ptr(attr::background_color, const_cast<uint8_t*>(spec))};
