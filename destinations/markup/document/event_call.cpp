@@ -1,6 +1,7 @@
 #include "destinations/markup/document/event_call.h"
 
-#include <deque>
+#include <array>
+#include <list>
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/markup/document/event_end.h"
@@ -26,6 +27,14 @@ constexpr int32_t kCleaned[] = {tv::label,   tv::clabel,   tv::value,   tv::text
                                 tv::caption, tv::alt_desc, tv::abbrev,  tv::acronym,   tv::attr_value,
                                 tv::prefix,  tv::suffix};
 
+// Where each variable stands in kCleaned, or -1.
+constexpr std::array<int8_t, kTagsetVariableCount> kCleanedIndex = [] {
+  std::array<int8_t, kTagsetVariableCount> index{};
+  index.fill(-1);
+  for (size_t i = 0; i < std::size(kCleaned); ++i) index[static_cast<size_t>(kCleaned[i])] = static_cast<int8_t>(i);
+  return index;
+}();
+
 struct Pending {
   bool split = false;
   int32_t split_width = 0;
@@ -49,8 +58,9 @@ struct CallItems {
   int32_t width = -1;
   int32_t item917 = 0;
   std::vector<AttributeItem> extra;
-  Pending clean[kTagsetVariableCount]{};
-  bool to_clean[kTagsetVariableCount]{};
+  // By place in kCleaned: the variables an item set while cleaning was on.
+  Pending clean[std::size(kCleaned)]{};
+  bool to_clean[std::size(kCleaned)]{};
 };
 
 bool is_text(const AttributeItem& it) { return it.type == ty::text; }
@@ -124,13 +134,16 @@ void apply_items(int32_t count, AttributeItem* items, VariableSlots& slots, Call
       case kContinueList: return;
       default: break;
     }
-    if (!slots.apply(it)) {
+    const ItemVariable* v = VariableSlots::map_of(it.id);
+    if (!v) {
       c.extra.push_back(it);
       return;
     }
-    if (const ItemVariable* v = item_variable(it.id); v && cleaning && is_text(it) && !it.text_view().empty()) {
-      c.to_clean[v->variable] = true;
-      c.clean[v->variable] = pending;
+    slots.apply(*v, it);
+    if (const int8_t at = kCleanedIndex[static_cast<size_t>(v->variable)];
+        at >= 0 && cleaning && is_text(it) && !it.text_view().empty()) {
+      c.to_clean[at] = true;
+      c.clean[at] = pending;
     }
   });
 }
@@ -144,8 +157,35 @@ Status record_values(EventCallHost& host, VariableSlots& slots, std::string_view
   return s;
 }
 
-bool nothing_to_run(const EventData* d, const CallItems& c) {
-  return c.finish ? d->finish.count == 0 : d->start.count == 0;
+// Whether the call is a finish (the last finish item wins), read before the
+// variables are filled: a table's cell finishes mostly have nothing to run.
+bool finish_of(int32_t count, AttributeItem* items) {
+  bool finish = false;
+  gen_each_item(
+      count - 1, items + 1,
+      [&](AttributeItem& it) {
+        if (it.id == attr::finish) finish = int_of(it) != 0;
+      },
+      gen_id_sieve({attr::finish}));
+  return finish;
+}
+
+bool nothing_to_run(const EventData* d, bool finish) { return finish ? d->finish.count == 0 : d->start.count == 0; }
+
+bool is_blocked(const EventCallState& state, std::string_view name) {
+  return !state.blocked.empty() && state.blocked.count(lower_case(name)) != 0;
+}
+
+// A call that runs nothing still records what record_values records, from
+// the items that set those variables (control items set none).
+Status record_only(EventCallHost& host, std::string_view name, int32_t count, AttributeItem* items) {
+  VariableSlots slots;
+  slots.begin(name);
+  gen_each_item(count - 1, items + 1, [&](AttributeItem& it) {
+    const ItemVariable* v = VariableSlots::map_of(it.id);
+    if (v && (v->variable == tv::colcount || v->variable == tv::name)) slots.apply(*v, it);
+  });
+  return record_values(host, slots, name);
 }
 
 // Pushes an entry; a full stack flushes and logs instead.
@@ -185,11 +225,12 @@ Status open_environment(EventCallHost& host, EventCallState& state, Object* even
 
 
 // Step "clean": the text variables an item set while cleaning was on.
-Status clean_variables(EventCallHost& host, VariableSlots& slots, const CallItems& c, std::deque<std::string>& kept) {
+Status clean_variables(EventCallHost& host, VariableSlots& slots, const CallItems& c, std::list<std::string>& kept) {
   bool first = true;
-  for (int32_t v : kCleaned) {
-    if (!c.to_clean[v]) continue;
-    CleanRequest how{c.clean[v].split, c.clean[v].split_width, c.width, c.item917, first};
+  for (size_t at = 0; at < std::size(kCleaned); ++at) {
+    if (!c.to_clean[at]) continue;
+    const int32_t v = kCleaned[at];
+    CleanRequest how{c.clean[at].split, c.clean[at].split_width, c.width, c.item917, first};
     first = false;
     std::string out;
     if (Status s = host.clean(slots.value(v), how, &out); failed(s)) return s;
@@ -238,17 +279,17 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
   if (count < 1 || !items) return 0;
   std::string name;
   Object* event = find_event(host, state, items[0], &name);
+  // A call that has nothing to run leaves the flag stack alone, also when
+  // recording failed: its finish (or start) pairs with nothing.
+  const EventData* d = event ? event_data(event) : nullptr;
+  if (!d || is_blocked(state, name) || nothing_to_run(d, finish_of(count, items)))
+    return record_only(host, name, count, items);
   VariableSlots slots;
   slots.begin(name);
   CallItems c;
   apply_items(count, items, slots, c);
   Status s = record_values(host, slots, name);
   EventCallEnd end;
-  // A call that has nothing to run leaves the flag stack alone, also when
-  // recording failed: its finish (or start) pairs with nothing.
-  if (!event) return s;
-  const EventData* d = event_data(event);
-  if (state.blocked.count(lower_case(name)) || nothing_to_run(d, c)) return s;
   // An event of another file runs on that file's document, whose flag stack
   // pairs its start and finish; this document's stays as it is.
   if (!failed(s) && d->target_file != kDefaultFile && d->target_file != 0 && d->target_file != host.file_kind()) {
@@ -262,7 +303,7 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
   end.stack_handling = c.stack_handling;
   end.has_start = d->start.count > 0;
   end.has_finish = d->finish.count > 0;
-  std::deque<std::string> kept;
+  std::list<std::string> kept;  // the texts the slots point to once cleaned or recorded
   if (!failed(s)) {
     if (c.empty) slots.set_text(tv::empty, "1");
     slots.set_text(tv::state, c.finish ? "finish" : "start");

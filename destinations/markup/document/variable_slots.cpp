@@ -30,27 +30,46 @@ std::string_view type_name(int32_t code) {
   }
 }
 
+// The index + 1 of each item id's entry in the item map, 0 for none.
+constexpr int32_t kLastMappedItem = kItemVariables[std::size(kItemVariables) - 1].item;
+static_assert(std::size(kItemVariables) < 256);
+constexpr std::array<uint8_t, kLastMappedItem + 1> kMapIndex = [] {
+  std::array<uint8_t, kLastMappedItem + 1> index{};
+  for (size_t i = 0; i < std::size(kItemVariables); ++i)
+    index[static_cast<size_t>(kItemVariables[i].item)] = static_cast<uint8_t>(i + 1);
+  return index;
+}();
+
 std::string_view section_name(int32_t code) {
   static constexpr std::string_view kNames[] = {"head", "body", "foot"};
   return code >= 0 && code <= 2 ? kNames[code] : std::string_view();
 }
 }  // namespace
 
+const ItemVariable* VariableSlots::map_of(int32_t item) {
+  if (item < 0 || item > kLastMappedItem) return nullptr;
+  const uint8_t i = kMapIndex[static_cast<size_t>(item)];
+  return i == 0 ? nullptr : &kItemVariables[i - 1];
+}
+
 void VariableSlots::begin(std::string_view event_name) {
-  slots_.fill(VariableSlot{});
+  set_.reset();
   set_text(tv::event_name, event_name);
   set_integer(tv::no_wrap, 0);
 }
 
-void VariableSlots::unset(int32_t variable) { slots_[static_cast<size_t>(variable)] = VariableSlot{}; }
+void VariableSlots::put(int32_t variable, const VariableSlot& slot) {
+  slots_[static_cast<size_t>(variable)].slot = slot;
+  set_.set(static_cast<size_t>(variable));
+}
+
+void VariableSlots::unset(int32_t variable) { set_.reset(static_cast<size_t>(variable)); }
 
 void VariableSlots::set_text(int32_t variable, std::string_view text, bool cleaned) {
-  slots_[static_cast<size_t>(variable)] = VariableSlot{kTextId, ty::text, text, 0, cleaned};
+  put(variable, VariableSlot{kTextId, ty::text, text, 0, cleaned});
 }
 
-void VariableSlots::set_integer(int32_t variable, int32_t value) {
-  slots_[static_cast<size_t>(variable)] = VariableSlot{0, ty::i32, {}, value, false};
-}
+void VariableSlots::set_integer(int32_t variable, int32_t value) { put(variable, VariableSlot{0, ty::i32, {}, value, false}); }
 
 std::string_view VariableSlots::buffered(int32_t variable, std::string_view text) {
   char* buffer = buffers_[static_cast<size_t>(variable)].data();
@@ -105,7 +124,7 @@ void VariableSlots::apply_form(const ItemVariable& map, const AttributeItem& it)
       else if (is_integer(it)) set_text(v, type_name(n));
       return;
     case VariableForm::integer:
-      if (is_integer(it)) slots_[static_cast<size_t>(v)] = VariableSlot{0, ty::i32, {}, n, false};
+      if (is_integer(it)) set_integer(v, n);
       return;
     case VariableForm::integer_nonzero:
       if (is_integer(it) && n != 0) set_integer(v, n);
@@ -117,7 +136,7 @@ void VariableSlots::apply_form(const ItemVariable& map, const AttributeItem& it)
       const std::string_view t = text ? it.text_view() : std::string_view();
       const char c = text ? (t.empty() ? '\0' : t[0]) : static_cast<char>(n);
       if (text && t.empty()) return;
-      slots_[static_cast<size_t>(v)] = VariableSlot{kTextId, ty::byte, buffered(v, std::string_view(&c, 1)), 0, false};
+      put(v, VariableSlot{kTextId, ty::byte, buffered(v, std::string_view(&c, 1)), 0, false});
       return;
     }
     case VariableForm::one_when_nonzero:
@@ -132,7 +151,7 @@ void VariableSlots::apply_form(const ItemVariable& map, const AttributeItem& it)
 }
 
 bool VariableSlots::apply(const AttributeItem& item) {
-  const ItemVariable* map = item_variable(item.id);
+  const ItemVariable* map = map_of(item.id);
   if (!map) return false;
   apply_form(*map, item);
   return true;

@@ -3,8 +3,12 @@
 // in the form the item map gives (yol/include/tagset_vocabulary.h). A text
 // slot points into the item that set it, or into the slot's own buffer for
 // the texts written here, so the slots are valid while the call's items are.
+// Every event call has its own slots; only those it sets are written, and a
+// slot outside the set reads as unset, so a call costs what it sets rather
+// than the whole vocabulary.
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string_view>
 
@@ -12,11 +16,11 @@
 #include "yol/include/tagset_vocabulary.h"
 
 struct VariableSlot {
-  int16_t id = 0;     // 138: set from a text or by the document; 0: an integer an item set
-  uint16_t type = 0;  // 0 unset, ty::text, ty::i32, ty::byte (one character)
+  int16_t id;     // 138: set from a text or by the document; 0: an integer an item set
+  uint16_t type;  // 0 unset, ty::text, ty::i32, ty::byte (one character)
   std::string_view text;
-  int32_t integer = 0;
-  bool cleaned = false;  // the document cleans the text before the statements run
+  int32_t integer;
+  bool cleaned;  // the document cleans the text before the statements run
 };
 
 class VariableSlots {
@@ -26,12 +30,18 @@ class VariableSlots {
   // Applies one item as the map says. False for an item that sets no
   // variable (a control item, item 772, or an extra item).
   bool apply(const AttributeItem& item);
+  // Applies an item whose map entry the caller has looked up.
+  void apply(const ItemVariable& map, const AttributeItem& item) { apply_form(map, item); }
+  // The map entry of an item id, or null: item_variable by direct index.
+  static const ItemVariable* map_of(int32_t item);
   // The document's own values (and the adapter's) set a slot as text.
   void set_text(int32_t variable, std::string_view text, bool cleaned = false);
   void set_integer(int32_t variable, int32_t value);
   void unset(int32_t variable);
 
-  const VariableSlot& operator[](int32_t variable) const { return slots_[static_cast<size_t>(variable)]; }
+  const VariableSlot& operator[](int32_t variable) const {
+    return set_[static_cast<size_t>(variable)] ? slots_[static_cast<size_t>(variable)].slot : kUnset;
+  }
   bool is_set(int32_t variable) const { return (*this)[variable].type != 0; }
   // A slot's value as the statements see it: its text, its integer in
   // decimal, its character; empty when unset.
@@ -43,7 +53,16 @@ class VariableSlots {
   void set_decimal(int32_t variable, int32_t value);
   void set_number(int32_t variable, double value);
   std::string_view buffered(int32_t variable, std::string_view text);
+  void put(int32_t variable, const VariableSlot& slot);
 
-  std::array<VariableSlot, kTagsetVariableCount> slots_{};
-  std::array<std::array<char, kBufferSize>, kTagsetVariableCount> buffers_{};
+  // A slot is written before it is read: set_ says which hold a value, and
+  // the rest are left as they are rather than cleared on every call.
+  union Held {
+    Held() {}
+    VariableSlot slot;
+  };
+  static constexpr VariableSlot kUnset{0, 0, {}, 0, false};
+  std::bitset<kTagsetVariableCount> set_;
+  std::array<Held, kTagsetVariableCount> slots_;
+  std::array<std::array<char, kBufferSize>, kTagsetVariableCount> buffers_;
 };

@@ -23,9 +23,19 @@ std::string_view state_text(int32_t state) { return state ? "finish" : "start"; 
 }  // namespace
 
 TagsetInterpreter::TagsetInterpreter(TagsetDocument& document, TagsetState& state, const TagsetCall& call)
-    : doc_(document), state_(state), call_(call), refs_(call.event, call, state) {
+    : doc_(document),
+      state_(state),
+      call_(call),
+      refs_(call.event, call, state),
+      levels_(state.spare_levels.take()),
+      pieces_(state.spare_pieces.take()) {
   pieces_.reserve(kPiecesMax);
   trace_where_ = yolv::zbugi("tagset_where") > 0;
+}
+
+TagsetInterpreter::~TagsetInterpreter() {
+  state_.spare_levels.give(std::move(levels_));
+  state_.spare_pieces.give(std::move(pieces_));
 }
 
 Status TagsetInterpreter::run(bool finish) {

@@ -42,17 +42,14 @@ const EventArgument* past_subscript(const EventArgument* indexed);
 class TagsetInterpreter {
  public:
   TagsetInterpreter(TagsetDocument& document, TagsetState& state, const TagsetCall& call);
+  ~TagsetInterpreter();
+  TagsetInterpreter(const TagsetInterpreter&) = delete;
+  TagsetInterpreter& operator=(const TagsetInterpreter&) = delete;
   // Runs the event's start or finish list from level 0.
   Status run(bool finish);
 
  private:
-  struct Level {
-    EventCommand* current;
-    EventCommand* opener;  // the TRIGGER or DOVARS that opened it (null at level 0)
-    int32_t state;         // 0 start, 1 finish
-    bool ended;            // a BREAKIF ended this list while a nested level ran
-    bool environment;      // an environment was opened for it
-  };
+  using Level = TagsetLevel;
   struct LoopVariable {
     std::string name;
     std::string value;

@@ -7,8 +7,24 @@
 #include <map>
 #include <string>
 
+#include "destinations/generic/include/text/document.h"
 #include "destinations/markup/interpreter/memory_variables.h"
+#include "destinations/markup/interpreter/spare_vectors.h"
 #include "destinations/markup/interpreter/tagset_streams.h"
+
+struct EventCommand;
+
+// One statement list running: where it stands, the TRIGGER or DOVARS that
+// opened it (null for the event's own list), its phase (0 start, 1 finish),
+// whether a BREAKIF ended it while a nested level ran, and whether an
+// environment was opened for it.
+struct TagsetLevel {
+  EventCommand* current;
+  EventCommand* opener;
+  int32_t state;
+  bool ended;
+  bool environment;
+};
 
 struct TagsetState {
   MemoryVariables memory;
@@ -21,4 +37,7 @@ struct TagsetState {
   // The document's options as they were last put into $options, by
   // lower-case name: an option is put again only when the document's changes.
   std::map<std::string, MemoryEntry> options_taken;
+  // The room of the interpreters' output pieces and levels, kept between calls.
+  SpareVectors<PendingText> spare_pieces;
+  SpareVectors<TagsetLevel> spare_levels;
 };

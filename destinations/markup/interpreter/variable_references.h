@@ -6,7 +6,7 @@
 // variables and literals; an absent name gives nothing, never a failure.
 #pragma once
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <string>
 #include <string_view>
 
@@ -72,7 +72,9 @@ class VariableReferences {
   Object* event_;
   const TagsetCall& call_;
   TagsetState& state_;
-  mutable std::deque<std::string> kept_;  // macro values and decoded texts while this lives
+  // Macro values and decoded texts while this lives (a list: most calls keep
+  // none, and an empty list costs nothing to make).
+  mutable std::list<std::string> kept_;
 };
 
 // The value of a slot-less text: the bytes of a text reference's name with
