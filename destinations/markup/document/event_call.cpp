@@ -148,11 +148,16 @@ void apply_items(int32_t count, AttributeItem* items, VariableSlots& slots, Call
   });
 }
 
+// Whether an event's name is `lower` in any case (most names differ in length).
+bool is_named(std::string_view name, std::string_view lower) {
+  return name.size() == lower.size() && lower_case(name) == lower;
+}
+
 // Step "record": colcount, and the procedure's name.
 Status record_values(EventCallHost& host, VariableSlots& slots, std::string_view name) {
   Status s = 0;
   if (slots.is_set(tv::colcount)) s = host.record(attr::recorded_colcount, slots.value(tv::colcount));
-  if (!failed(s) && lower_case(name) == "proc" && slots.is_set(tv::name))
+  if (!failed(s) && is_named(name, "proc") && slots.is_set(tv::name))
     s = host.record(attr::recorded_procedure, slots.value(tv::name));
   return s;
 }
@@ -316,7 +321,7 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
     end.pushed = true;
   }
   if (!failed(s)) s = clean_variables(host, slots, c, kept);
-  if (!failed(s) && lower_case(name) == "output") {
+  if (!failed(s) && is_named(name, "output")) {
     if (slots.is_set(tv::name)) s = host.record(attr::recorded_output_name, slots.value(tv::name));
     if (!failed(s) && slots.is_set(tv::label)) s = host.record(attr::recorded_output_label, slots.value(tv::label));
     kept.push_back(host.recorded(attr::recorded_output_name));

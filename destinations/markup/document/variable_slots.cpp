@@ -8,7 +8,6 @@
 #include "host/methods.h"
 
 namespace {
-constexpr int16_t kTextId = 138;
 // The widest plain form a number is written in before it goes to exponent form.
 constexpr size_t kNumberWidth = 16;
 
@@ -30,46 +29,19 @@ std::string_view type_name(int32_t code) {
   }
 }
 
-// The index + 1 of each item id's entry in the item map, 0 for none.
-constexpr int32_t kLastMappedItem = kItemVariables[std::size(kItemVariables) - 1].item;
-static_assert(std::size(kItemVariables) < 256);
-constexpr std::array<uint8_t, kLastMappedItem + 1> kMapIndex = [] {
-  std::array<uint8_t, kLastMappedItem + 1> index{};
-  for (size_t i = 0; i < std::size(kItemVariables); ++i)
-    index[static_cast<size_t>(kItemVariables[i].item)] = static_cast<uint8_t>(i + 1);
-  return index;
-}();
-
 std::string_view section_name(int32_t code) {
   static constexpr std::string_view kNames[] = {"head", "body", "foot"};
   return code >= 0 && code <= 2 ? kNames[code] : std::string_view();
 }
 }  // namespace
 
-const ItemVariable* VariableSlots::map_of(int32_t item) {
-  if (item < 0 || item > kLastMappedItem) return nullptr;
-  const uint8_t i = kMapIndex[static_cast<size_t>(item)];
-  return i == 0 ? nullptr : &kItemVariables[i - 1];
-}
-
 void VariableSlots::begin(std::string_view event_name) {
-  set_.reset();
+  set_.fill(0);
   set_text(tv::event_name, event_name);
   set_integer(tv::no_wrap, 0);
 }
 
-void VariableSlots::put(int32_t variable, const VariableSlot& slot) {
-  slots_[static_cast<size_t>(variable)].slot = slot;
-  set_.set(static_cast<size_t>(variable));
-}
 
-void VariableSlots::unset(int32_t variable) { set_.reset(static_cast<size_t>(variable)); }
-
-void VariableSlots::set_text(int32_t variable, std::string_view text, bool cleaned) {
-  put(variable, VariableSlot{kTextId, ty::text, text, 0, cleaned});
-}
-
-void VariableSlots::set_integer(int32_t variable, int32_t value) { put(variable, VariableSlot{0, ty::i32, {}, value, false}); }
 
 std::string_view VariableSlots::buffered(int32_t variable, std::string_view text) {
   char* buffer = buffers_[static_cast<size_t>(variable)].data();

@@ -1,5 +1,6 @@
 #include "destinations/markup/interpreter/markup_tagset_document.h"
 
+#include <array>
 #include <new>
 #include <span>
 #include <vector>
@@ -15,12 +16,20 @@ MarkupTagsetDocument::MarkupTagsetDocument(Object* document) : doc_(document), d
 // Through the document's write interface, as every writer of the document
 // does: the text-output level is another module's, reached only so.
 Status MarkupTagsetDocument::put_pieces(const PendingText* pieces, int32_t count) {
-  std::vector<PutEntry> entries;
-  entries.reserve(static_cast<size_t>(count) + 1);
-  for (int32_t i = 0; i < count; ++i) entries.push_back({pieces[i].text, pieces[i].length, pieces[i].flags, 0});
-  entries.push_back({nullptr, 0, -1, 0});
+  // A call's few pieces are listed on the stack; a long list on the heap.
+  constexpr size_t kOnStack = 64;
+  const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+  std::array<PutEntry, kOnStack> room;
+  std::vector<PutEntry> heap;
+  PutEntry* entries = room.data();
+  if (n + 1 > kOnStack) {
+    heap.resize(n + 1);
+    entries = heap.data();
+  }
+  for (size_t i = 0; i < n; ++i) entries[i] = {pieces[i].text, pieces[i].length, pieces[i].flags, 0};
+  entries[n] = {nullptr, 0, -1, 0};
   const WriteInterface& w = d_->iface;
-  return w.putit ? w.putit(w.state, nullptr, entries.data()) : 0;
+  return w.putit ? w.putit(w.state, nullptr, entries) : 0;
 }
 
 Status MarkupTagsetDocument::flush_buf() { return send(doc_, sel::flush_buf, item_i32(attr::everything, 1)); }

@@ -41,24 +41,31 @@ bool TagsetInterpreter::condition(EventCommand* c) {
 }
 
 bool TagsetInterpreter::function_condition(const EventCondition& k) {
-  std::vector<TagsetValue> values;
+  // Every operand is resolved in order; the functions read the first two
+  // and whether any or all of them are nonzero.
+  TagsetValue first[2];
+  size_t count = 0;
+  bool any = false, all = true;
   for (const EventArgument* a = k.first; a;) {
     if (!counts_in_condition(a->kind)) {
       a = a->next;
       continue;
     }
-    values.push_back(refs_.simple_resolve(a));
+    const TagsetValue v = refs_.simple_resolve(a);
+    if (count < 2) first[count] = v;
+    ++count;
+    any = any || v.number != 0;
+    all = all && v.number != 0;
     a = a->kind == evarg::indexed ? past_subscript(a) : a->next;
   }
-  auto nonzero = [](const TagsetValue& v) { return v.number != 0; };
   switch (k.function) {
-    case 1: return !values.empty() && static_cast<int64_t>(values[0].number) != 0;
-    case evarg::cmp: return values.size() >= 2 && same_ignoring_case(values[0].text, values[1].text);
-    case evarg::any: return std::any_of(values.begin(), values.end(), nonzero);
-    case evarg::exists: return std::all_of(values.begin(), values.end(), nonzero);
+    case 1: return count > 0 && static_cast<int64_t>(first[0].number) != 0;
+    case evarg::cmp: return count >= 2 && same_ignoring_case(first[0].text, first[1].text);
+    case evarg::any: return any;
+    case evarg::exists: return all;
     case evarg::contains:
-      return values.size() >= 2 && !values[0].text.empty() && !values[1].text.empty() &&
-             values[0].text.find(values[1].text) != std::string_view::npos;
+      return count >= 2 && !first[0].text.empty() && !first[1].text.empty() &&
+             first[0].text.find(first[1].text) != std::string_view::npos;
     default: return true;
   }
 }

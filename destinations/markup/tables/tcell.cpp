@@ -15,6 +15,7 @@
 #include "destinations/markup/classes.h"
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/document/event_send.h"
+#include "destinations/markup/tables/cell_items.h"
 #include "destinations/markup/tables/cell_raw.h"
 #include "destinations/markup/tables/part_events.h"
 #include "destinations/markup/tables/table_levels.h"
@@ -67,7 +68,7 @@ struct CellStart {
   CellRaw raw;
 };
 
-Status store_attributes(const Cell& c, const ChainItems& in) {
+Status store_attributes(const Cell& c, const MarkupCellItems& in) {
   for (Text k : {name, label, dname})
     if (Status s = c.set(k, in.text(kTextIds[k])); failed(s)) return s;
   for (Int k : {colwidth, col_id, scale, precision}) c.t->ints[k] = in.i32(kIntIds[k], -1);
@@ -76,7 +77,7 @@ Status store_attributes(const Cell& c, const ChainItems& in) {
 }
 
 // The spans and numbers of the cell's columns as the event's texts.
-void span_texts(const Cell& c, const ChainItems& in, CellStart& cs) {
+void span_texts(const Cell& c, const MarkupCellItems& in, CellStart& cs) {
   const int32_t start = c.g->first_column ? c.g->first_column->number : 0;
   cs.colstart = decimal(start);
   if (c.span() > 1) cs.colend = decimal(start + c.span() - 1), cs.colspan = decimal(c.span());
@@ -90,7 +91,7 @@ void span_texts(const Cell& c, const ChainItems& in, CellStart& cs) {
 
 // The value text: cut to one blank when it is blanks only, then cleaned or
 // split when the rule says so.
-Status value_text(const Cell& c, const ChainItems& in, CellStart& cs) {
+Status value_text(const Cell& c, const MarkupCellItems& in, CellStart& cs) {
   const AttributeItem* text = in.find(attr::cell_text);
   if (!text) return c.set(value, {});
   // Read whole: a text of 64 KiB or more is one that ends in a zero byte.
@@ -150,7 +151,7 @@ Status row_span_fills(const Cell& c, const CellStart& cs) {
   return s;
 }
 
-Status cell_event(const Cell& c, const ChainItems& in, const CellStart& cs) {
+Status cell_event(const Cell& c, const MarkupCellItems& in, const CellStart& cs) {
   std::vector<std::string> keep;
   const int32_t no_wrap = cs.no_wrap ? 1 : in.i32(attr::no_wrap, 0);
   const AttributeItem sent[] = {
@@ -208,7 +209,7 @@ MARKUP_TABLE_METHOD(cell_start) {
   Status s = send_to(self, context->parent, sel::cell_start, markup_items(count, items));
   if (failed(s)) return s;
   const Cell c(self);
-  const ChainItems in(count, items);
+  const MarkupCellItems in(count, items);
   c.t->cell_event = in.i32(attr::element_event, c.t->cell_event);
   if (failed(s = store_attributes(c, in))) return s;
   CellStart cs;
