@@ -512,9 +512,7 @@ Status info_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
   return 0;
 }
 
-Status put_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
-  if (b->kind != filekind::pdf) return 0;
-  if (mark->item_count < 0 || (mark->item_count > 0 && !mark->items)) return st::bad_item;
+Status write_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
   switch (mark->kind) {
     case markkind::ann: return link_mark(b, mark);
     case markkind::dest: return dest_mark(b, mark);
@@ -522,6 +520,19 @@ Status put_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
     case markkind::docinfo: return info_mark(b, mark);
     default: return 0;  // the page mode and flyover notes are not written (cairo has no call for them)
   }
+}
+
+// cairo drops a destination or link given while any clip is set (its
+// place counts as clipped away), and the page's drawing sets clips often:
+// a mark is written with the clip lifted, which then comes back as it was.
+Status put_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
+  if (b->kind != filekind::pdf) return 0;
+  if (mark->item_count < 0 || (mark->item_count > 0 && !mark->items)) return st::bad_item;
+  cairo_save(b->cr);
+  cairo_reset_clip(b->cr);
+  const Status s = write_mark(b, mark);
+  cairo_restore(b->cr);
+  return s;
 }
 
 // --- Opening and closing ---------------------------------------------------

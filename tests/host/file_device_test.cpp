@@ -332,6 +332,34 @@ TEST_F(FileDevice, PdfMarksBecomeLinksDestinationsOutlineAndInformation) {
   EXPECT_NE(pdfinfo.find("A. O'Neil"), std::string::npos);
 }
 
+// The page's drawing leaves clips set; a destination given under one is
+// still named in the file, where an outline entry can go to it.
+TEST_F(FileDevice, ADestinationGivenUnderAClipIsNamedInTheFile) {
+  const fs::path file = dir_ / "dests.pdf";
+  PrinterDevice* device = open("PDF", file);
+  ASSERT_TRUE(device);
+  DeviceFont* f = font(device, 2);
+  EXPECT_EQ(yugfont(device, f), 0);
+  EXPECT_EQ(yugtext(device, 100, 200, "First", 5), 0);
+  const int16_t clip[4] = {100, 400, 600, 500};
+  EXPECT_EQ(yugclip(device, clip, 1), 0);
+  const std::string name = "IDX2";
+  const PdfmarkItem dest[1] = {text_item("Dest", markvalue::name, name)};
+  EXPECT_EQ(hand_over(device, markkind::dest, dest, 1), 0);
+  EXPECT_EQ(yugtext(device, 100, 450, "Clipped", 7), 0);
+  EXPECT_EQ(yugflsh(device), 0);
+  const PdfmarkItem out[2] = {text_item("Title", markvalue::string, name), text_item("Dest", markvalue::name, name)};
+  EXPECT_EQ(hand_over(device, markkind::out, out, 2), 0);
+  yugdfrf(device, f);
+  ASSERT_EQ(host_device_close(device), 0);
+  if (!have("qpdf") || !have("pdfinfo")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  bool ok = false;
+  const std::string checked = run("qpdf --check " + file.string() + " 2>&1", &ok);
+  EXPECT_TRUE(ok) << checked;
+  EXPECT_NE(run("pdfinfo -dests " + file.string()).find("\"IDX2\""), std::string::npos) << "the destination is named";
+  EXPECT_NE(run("pdfinfo " + file.string()).find("Pages:           1"), std::string::npos) << "no page after the last";
+}
+
 TEST_F(FileDevice, MissingDirectoryIsRefused) {
   Status s = 0;
   PrinterDevice* device = open("PDF", dir_ / "no_such_dir" / "a.pdf", &s);

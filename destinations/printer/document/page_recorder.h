@@ -8,7 +8,7 @@
 // C its centre, any other letter its left edge).
 //
 // Measuring goes on at once through the device: the group marks measure
-// nothing and the placeholder as wide as "@@", the width laid out for it.
+// nothing and the placeholder as wide as the room laid out for the count.
 //
 // The work file holds values only: fonts and images are numbers in the
 // recorder's registries, marks are written key by key, so the replay never
@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "destinations/printer/document/page_log.h"
 #include "host/device_driver.h"
 #include "host/image_module.h"
 #include "host/status.h"
@@ -40,8 +41,10 @@ class PageRecorder {
   ~PageRecorder();
 
   // Starts recording what is drawn on `device`; null (and the status) when
-  // the work file cannot be made. A device already recorded is refused.
-  static std::unique_ptr<PageRecorder> start(PrinterDevice* device, Status* status);
+  // the work file, or the log asked for in `log_directory` (none: no log),
+  // cannot be made. A device already recorded is refused.
+  static std::unique_ptr<PageRecorder> start(PrinterDevice* device, Status* status,
+                                             const std::string* log_directory = nullptr);
   // Ends the recording: the pages counted (an unended last page counts),
   // then every call drawn again on the device with the count filled in. The
   // device has its own record back whatever the result; the first failure
@@ -65,6 +68,7 @@ class PageRecorder {
   void page_touched() { page_drawn_ = true; }
   const DeviceDriver& own() const { return own_; }
   WorkFile& work() { return work_; }
+  PageLog& log() { return log_; }
   // Damages the work file as a failed write would (tests).
   void cut_end_for_test() { cut_end_ = true; }
 
@@ -76,6 +80,7 @@ class PageRecorder {
   PrinterDevice* device_;
   DeviceDriver own_{};  // the device's own record
   WorkFile work_;
+  PageLog log_;
   int32_t pages_ = 0;
   bool page_drawn_ = false;
   bool cut_end_ = false;

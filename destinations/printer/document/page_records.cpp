@@ -129,7 +129,7 @@ int32_t pgof_fields(uint8_t op) {
 std::string pgof_measured_text(std::string_view text) {
   std::string out;
   walk(text, [&](std::string_view p) { out += p; }, [&](char c) {
-    if (c == esc::page_count) out += "@@";
+    if (c == esc::page_count) out += kPgofCountRoom;
   });
   return out;
 }

@@ -22,9 +22,14 @@ constexpr uint8_t end = 0xFF;  // "*EOF*" follows
 // y and kind, the mark's one unused field); -1 for no such operation.
 int32_t pgof_fields(uint8_t op);
 
+// The room laid out for the page count while it is unknown: three wide
+// glyphs hold a count of five digits, so that a group that keeps its right
+// edge or its centre never moves left over what stands beside it.
+inline constexpr std::string_view kPgofCountRoom = "@@@";
+
 // The text as it is measured while the count is unknown: group marks
 // (ESC '<' with its letter, ESC '>') take no room, the placeholder ESC '@'
-// the room of "@@".
+// the room of kPgofCountRoom.
 std::string pgof_measured_text(std::string_view text);
 // The text as drawn with the count known: group marks dropped, placeholders
 // replaced by the count.
