@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "destinations/printer/document/graph_events.h"
+#include "destinations/printer/document/page_of.h"
 #include "host/draw_device.h"
 #include "host/graph_library.h"
 #include "host/libraries.h"
@@ -86,6 +87,23 @@ TEST_F(GraphPage, AGraphStandsOnAPageOfItsOwn) {
   }
   EXPECT_TRUE(clipped) << "clipped to the region";
   EXPECT_TRUE(cleared) << "the clip let go after it";
+}
+
+// Pages numbered "page X of Y" are recorded until the count is known: the
+// graph's drawing is recorded with them and reaches its page at the replay.
+TEST_F(GraphPage, AGraphOnRecordedPagesIsDrawnAtTheReplay) {
+  pso_page_of_start(doc_);
+  ASSERT_TRUE(pso_doc(doc_)->page_of_active) << log_;
+  ASSERT_EQ(paragraph("Before"), 0) << log_;
+  ASSERT_EQ(graph("BARS"), 0) << log_;
+  EXPECT_TRUE(graph_pages().empty()) << "nothing drawn before the count is known";
+  ASSERT_EQ(paragraph("After"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  const std::vector<int> drawn = graph_pages();
+  ASSERT_EQ(drawn.size(), 1u) << log_;
+  EXPECT_EQ(page_of("Before"), 1);
+  EXPECT_EQ(drawn[0], 2);
+  EXPECT_EQ(page_of("After"), 3);
 }
 
 TEST_F(GraphPage, AGraphThatIsNotThereIsReportedAndThePagesGoOn) {

@@ -475,12 +475,16 @@ TEST_P(TableCaptions, ComeWithTheTableOnItsPagesAndNotAfter) {
     }
     ASSERT_NE(head, std::string::npos);
     EXPECT_LT(title, head) << "the title above the head";
-    if (page == 1) EXPECT_LT(text.find("Before the table"), title);
+    if (page == 1) {
+      EXPECT_LT(text.find("Before the table"), title);
+    }
     const bool note_wanted = page < last || c.note_keep != 2;
     EXPECT_EQ(note != std::string::npos, note_wanted) << text;
     if (note_wanted && note != std::string::npos) {
       EXPECT_GT(note, text.rfind("c1")) << "the note below the rows";
-      if (page == last) EXPECT_GT(note, find_word(text, last_row));
+      if (page == last) {
+        EXPECT_GT(note, find_word(text, last_row));
+      }
     }
   }
 }
