@@ -332,18 +332,22 @@ TEST_F(FileDevice, PdfMarksBecomeLinksDestinationsOutlineAndInformation) {
   EXPECT_NE(pdfinfo.find("A. O'Neil"), std::string::npos);
 }
 
-// The page's drawing leaves clips set; a destination given under one is
-// still named in the file, where an outline entry can go to it.
-TEST_F(FileDevice, ADestinationGivenUnderAClipIsNamedInTheFile) {
+// A destination is named in the file, where an outline entry can go to it,
+// when it is given first on its page, before the page's background, and when
+// it is given under a clip the page's drawing left set.
+TEST_F(FileDevice, DestinationsBeforeTheBackgroundOrUnderAClipAreNamedInTheFile) {
   const fs::path file = dir_ / "dests.pdf";
   PrinterDevice* device = open("PDF", file);
   ASSERT_TRUE(device);
   DeviceFont* f = font(device, 2);
+  const std::string first = "IDX1", name = "IDX2";
+  const PdfmarkItem at_top[1] = {text_item("Dest", markvalue::name, first)};
+  EXPECT_EQ(hand_over(device, markkind::dest, at_top, 1), 0);
+  EXPECT_EQ(yugback(device, 0xFFFFFF), 0);
   EXPECT_EQ(yugfont(device, f), 0);
   EXPECT_EQ(yugtext(device, 100, 200, "First", 5), 0);
   const int16_t clip[4] = {100, 400, 600, 500};
   EXPECT_EQ(yugclip(device, clip, 1), 0);
-  const std::string name = "IDX2";
   const PdfmarkItem dest[1] = {text_item("Dest", markvalue::name, name)};
   EXPECT_EQ(hand_over(device, markkind::dest, dest, 1), 0);
   EXPECT_EQ(yugtext(device, 100, 450, "Clipped", 7), 0);
@@ -356,7 +360,9 @@ TEST_F(FileDevice, ADestinationGivenUnderAClipIsNamedInTheFile) {
   bool ok = false;
   const std::string checked = run("qpdf --check " + file.string() + " 2>&1", &ok);
   EXPECT_TRUE(ok) << checked;
-  EXPECT_NE(run("pdfinfo -dests " + file.string()).find("\"IDX2\""), std::string::npos) << "the destination is named";
+  const std::string dests = run("pdfinfo -dests " + file.string());
+  EXPECT_NE(dests.find("\"IDX1\""), std::string::npos) << "given before the background\n" << dests;
+  EXPECT_NE(dests.find("\"IDX2\""), std::string::npos) << "given under a clip\n" << dests;
   EXPECT_NE(run("pdfinfo " + file.string()).find("Pages:           1"), std::string::npos) << "no page after the last";
 }
 

@@ -40,7 +40,8 @@ char letter_of(int32_t count, AttributeItem* items) {
 void clear_slot(PsoLevel& l, int32_t slot, bool release) {
   if (release && l.captions[slot]) send(l.captions[slot], sel::release);
   l.captions[slot] = nullptr;
-  l.caption_kept[slot] = l.caption_height[slot] = l.caption_width[slot] = l.caption_placed_on[slot] = 0;
+  l.caption_kept[slot] = l.caption_height[slot] = l.caption_width[slot] = 0;
+  l.caption_placed_on[slot] = -1;  // no region yet
 }
 
 Status open_environment(Object* doc, char letter, int32_t count, AttributeItem* items) {

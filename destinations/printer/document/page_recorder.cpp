@@ -2,12 +2,14 @@
 #include "destinations/printer/document/page_recorder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "destinations/printer/document/page_records.h"
 #include "host/draw_device.h"
 #include "host/font_device.h"
+#include "host/libraries.h"
 #include "host/pdfmark.h"
 #include "host/printer_device.h"
 
@@ -144,6 +146,8 @@ void PageRecorder::abandon() {
   freed_.clear();
   work_.close();
   log_.close();
+  for (const std::string& copy : copies_) std::remove(copy.c_str());
+  copies_.clear();
 }
 
 Status PageRecorder::record(uint8_t op, const void* fields, size_t length, const std::string* bytes) {
@@ -176,10 +180,16 @@ int32_t PageRecorder::font_number(const DeviceFont* font) {
 int32_t PageRecorder::image_number(const DeviceImage& image) {
   for (size_t k = 0; k < images_.size(); ++k) {
     const DeviceImage& i = images_[k];
-    if (i.file == image.file && i.tone == image.tone && i.width == image.width && i.height == image.height)
+    if (sources_[k] == image.file && i.tone == image.tone && i.width == image.width && i.height == image.height)
       return static_cast<int32_t>(k);
   }
   images_.push_back(image);
   images_.back().bound = nullptr;
+  sources_.push_back(image.file);
+  // A file that cannot be copied is drawn from where it is.
+  if (std::string copy = pgof_keep_image(image.file, host_library_path("WORK")); !copy.empty()) {
+    images_.back().file = copy;
+    copies_.push_back(std::move(copy));
+  }
   return static_cast<int32_t>(images_.size() - 1);
 }

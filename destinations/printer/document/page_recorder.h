@@ -12,7 +12,8 @@
 //
 // The work file holds values only: fonts and images are numbers in the
 // recorder's registries, marks are written key by key, so the replay never
-// follows an address that was stored. Fonts freed while recording are freed
+// follows an address that was stored; each image's file is copied once, when
+// it is first drawn, and the replay draws from the copy. Fonts freed while recording are freed
 // after the replay.
 #pragma once
 #include <cstdint>
@@ -62,7 +63,11 @@ class PageRecorder {
   Status record_text(int32_t x, int32_t y, const char* text, int32_t length);
   Status record_mark(const PdfmarkSpec& mark);
   int32_t font_number(const DeviceFont* font);
+  // An image's number; the first use of an image keeps a copy of its file for
+  // the replay (a file drawn from may be gone or changed by then).
   int32_t image_number(const DeviceImage& image);
+  // The file the replay draws image `number` from.
+  const std::string& image_file(int32_t number) const { return images_.at(static_cast<size_t>(number)).file; }
   void defer_free(DeviceFont* font) { freed_.push_back(font); }
   void page_ended() { ++pages_, page_drawn_ = false; }
   void page_touched() { page_drawn_ = true; }
@@ -85,6 +90,8 @@ class PageRecorder {
   bool page_drawn_ = false;
   bool cut_end_ = false;
   std::vector<const DeviceFont*> fonts_;
-  std::vector<DeviceImage> images_;
+  std::vector<DeviceImage> images_;  // as the replay draws them: each from the recorder's own copy
+  std::vector<std::string> sources_; // the file each image was drawn from, by number
+  std::vector<std::string> copies_;  // the copies to remove when the recording ends
   std::vector<DeviceFont*> freed_;
 };

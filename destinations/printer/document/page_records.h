@@ -35,6 +35,11 @@ std::string pgof_measured_text(std::string_view text);
 // replaced by the count.
 std::string pgof_drawn_text(std::string_view text, int32_t count);
 
+// A copy of an image file made for the replay, under a name of its own in
+// `directory` (the temporary directory when empty); empty when it cannot be
+// made.
+std::string pgof_keep_image(const std::string& source, const std::string& directory);
+
 // A mark as bytes, and back. The rebuilt mark points into `keep`, which must
 // live as long as it is used.
 Status pgof_write_mark(const PdfmarkSpec& mark, std::string* out);

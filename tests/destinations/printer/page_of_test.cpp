@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +187,35 @@ TEST_F(Recorder, TheLogHasALineForEveryCallBetweenItsFirstAndLast) {
   EXPECT_TRUE(failed(s));
   EXPECT_EQ(PageRecorder::of(device_), nullptr) << "the device draws directly";
   std::filesystem::remove_all(dir);
+}
+
+// An image drawn on three pages is copied once, when it is first drawn; the
+// replay draws every page's from the copy even when the file drawn from is
+// gone by then, and the copy goes when the recording ends.
+TEST_F(Recorder, AnImageIsCopiedOnceAndEveryPageDrawsFromTheCopy) {
+  const std::filesystem::path source =
+      std::filesystem::temp_directory_path() / ("yol_pgof_image_" + std::to_string(getpid()) + ".png");
+  std::ofstream(source, std::ios::binary) << "picture bytes";
+  start();
+  DeviceImage image;
+  image.file = source.string();
+  image.natural_width = image.natural_height = 10;
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(yugbime(device_, &image), 0);
+    EXPECT_EQ(yugwime(&image, 0, 0, device_, 100, 100, 10, 10, 0), 0);
+    EXPECT_EQ(yugflsh(device_), 0);
+  }
+  const std::string copy = recorder_->image_file(0);
+  EXPECT_NE(copy, image.file);
+  std::ifstream kept(copy, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "picture bytes");
+  std::filesystem::remove(source);
+  int32_t pages = 0;
+  ASSERT_EQ(recorder_->replay(&pages), 0);
+  int drawn = 0;
+  for (const DrawOp& o : host_draw_ops(device_)) drawn += o.op == drawop::image ? 1 : 0;
+  EXPECT_EQ(drawn, 3);
+  EXPECT_FALSE(std::filesystem::exists(copy)) << "the copy goes with the recording";
 }
 
 TEST_F(Recorder, AWorkFileWithoutItsEndIsDamagedAndWhatCameBeforeIsDrawn) {
