@@ -126,6 +126,13 @@ class FileDevice : public ::testing::Test {
     }
   }
 
+  // qpdf finds nothing wrong with the file.
+  static void expect_whole(const fs::path& file, const char* why) {
+    bool ok = false;
+    const std::string checked = run("qpdf --check " + file.string() + " 2>&1", &ok);
+    EXPECT_TRUE(ok) << why << "\n" << checked;
+  }
+
   fs::path dir_;
 };
 
@@ -319,9 +326,7 @@ TEST_F(FileDevice, PdfMarksBecomeLinksDestinationsOutlineAndInformation) {
   yugdfrf(device, f);
   ASSERT_EQ(host_device_close(device), 0);
   if (!have("qpdf") || !have("pdfinfo")) GTEST_SKIP() << "qpdf or poppler-utils missing";
-  bool ok = false;
-  const std::string checked = run("qpdf --check " + file.string() + " 2>&1", &ok);
-  EXPECT_TRUE(ok) << "a link leaves the file whole\n" << checked;
+  expect_whole(file, "a link leaves the file whole");
   const std::string json = run("qpdf --json " + file.string());
   EXPECT_NE(json.find(uri), std::string::npos) << "the link's address";
   EXPECT_NE(json.find("/Link"), std::string::npos);
@@ -357,9 +362,7 @@ TEST_F(FileDevice, DestinationsBeforeTheBackgroundOrUnderAClipAreNamedInTheFile)
   yugdfrf(device, f);
   ASSERT_EQ(host_device_close(device), 0);
   if (!have("qpdf") || !have("pdfinfo")) GTEST_SKIP() << "qpdf or poppler-utils missing";
-  bool ok = false;
-  const std::string checked = run("qpdf --check " + file.string() + " 2>&1", &ok);
-  EXPECT_TRUE(ok) << checked;
+  expect_whole(file, "the destinations leave the file whole");
   const std::string dests = run("pdfinfo -dests " + file.string());
   EXPECT_NE(dests.find("\"IDX1\""), std::string::npos) << "given before the background\n" << dests;
   EXPECT_NE(dests.find("\"IDX2\""), std::string::npos) << "given under a clip\n" << dests;
