@@ -23,8 +23,9 @@ constexpr uint8_t end = 0xFF;  // "*EOF*" follows
 int32_t pgof_fields(uint8_t op);
 
 // The room laid out for the page count while it is unknown: three wide
-// glyphs hold a count of five digits, so that a group that keeps its right
-// edge or its centre never moves left over what stands beside it.
+// glyphs hold a count of four digits in any face (five in most), so that a
+// group that keeps its right edge or its centre never moves left over what
+// stands beside it.
 inline constexpr std::string_view kPgofCountRoom = "@@@";
 
 // The text as it is measured while the count is unknown: group marks
