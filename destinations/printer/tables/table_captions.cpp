@@ -37,10 +37,9 @@ Status pso_captions_after_table(Object* doc) {
   if (!d->globals || !holds_table_captions(level_of(d))) return 0;
   // The table itself first, over every page it takes.
   Status s = pso_place(doc, nullptr, 0);
-  const PsoLevel& l = level_of(d);
+  PsoLevel& l = level_of(d);
   if (!failed(s) && l.captions[capslot::footnote] && l.caption_kept[capslot::footnote] != captionkeep::continued_only) {
-    PsoLevel& kept = level_of(d);
-    kept.caption_kept[capslot::footnote] = 0;  // placed once more, then let go
+    l.caption_kept[capslot::footnote] = 0;  // placed once more, then let go
     s = pso_do_caption(doc, capslot::footnote);
   }
   for (int32_t slot : kTableSlots) pso_drop_caption(doc, slot);
