@@ -33,7 +33,7 @@ METHOD(psodoc_table_end) {
     const bool placed = !failed(s) && d->globals && pso_table(table)->laid_out;
     if (placed) s = pso_captions_before_table(self);
     if (placed && !failed(s)) s = pso_place(self, table, 0);
-    else if (!placed) send(table, sel::release);
+    else send(table, sel::release);
     if (placed && !failed(s)) s = pso_captions_after_table(self);
   }
   return gen_frame(&d->failed, s);
