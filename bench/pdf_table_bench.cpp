@@ -106,4 +106,27 @@ void BM_PdfTableEndToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_PdfTableEndToEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// The same table with every page numbered "Page X of Y": the pages are
+// recorded to a work file and drawn when the count is known, so every page is
+// drawn twice (goal: `ratio` at most 4 against the plain program; the work
+// file stays on disk and the replay streams, so `peak_ratio` at most 1.5).
+std::filesystem::path page_of_file() {
+  return std::filesystem::temp_directory_path() / ("yol_pdf_page_of_bench_" + std::to_string(::getpid()) + ".pdf");
+}
+
+int32_t run_rows_page_of(const std::filesystem::path& file, int64_t rows) {
+  return run_program("PDFBENCH", "footnote 'Page (*ESC*){thispage} of (*ESC*){lastpage}';\nYOL PDF FILE=",
+                     "YOL PDF CLOSE;", file, rows);
+}
+
+constexpr EndToEnd kPageOf = {"YOL_PDF_PAGE_OF_BENCH_ROWS", "YOL_PDF_BENCH_KEEP", page_of_file, run_rows_page_of,
+                              plain_writer};
+[[maybe_unused]] const bool g_page_of_child = child_run(kPageOf);
+
+void BM_PdfTablePageOfPages(benchmark::State& state) {
+  measure(state, kPageOf);
+  state.counters.erase("same_table");
+}
+BENCHMARK(BM_PdfTablePageOfPages)->Iterations(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace pdf_table_bench

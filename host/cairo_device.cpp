@@ -54,6 +54,7 @@ struct FileBackEnd {
   std::map<std::string, cairo_surface_t*> pictures;
   // Outline entries still owed children: the entry's id and how many.
   std::vector<std::pair<int, int32_t>> outline_open;
+  std::vector<std::string> page_dests;  // the named destinations of the current page, written at its end
 };
 
 FileBackEnd* of(const PrinterDevice* device) {
@@ -134,12 +135,15 @@ Status pcl_emit_page(FileBackEnd* b) {
   return 0;
 }
 
+void write_dests(FileBackEnd* b);
+
 Status file_flsh(PrinterDevice* device) {
   FileBackEnd* b = nullptr;
   if (Status s = begin(device, &b); failed(s)) return s;
   if (b->kind == filekind::pcl) {
     if (Status s = pcl_emit_page(b); failed(s)) return s;
   } else {
+    write_dests(b);
     cairo_show_page(b->cr);
   }
   ++b->pages;
@@ -462,7 +466,24 @@ Status dest_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
   if (!name) return 0;
   std::string attributes = "name=" + quoted(text_of(*name));
   if (const PdfmarkItem* view = find(mark, "View")) attributes += view_position(b, *view, " x=", " y=");
-  return empty_tag(b, CAIRO_TAG_DEST, attributes);
+  b->page_dests.push_back(std::move(attributes));
+  return 0;
+}
+
+// A page's named destinations go into the file when the page ends: the PDF
+// library forgets what a page was given before a fill that covers the whole
+// page (it takes that for a fresh start), and a page's background comes
+// after the destination of the first thing on it. Their places are the
+// page's, whatever is drawn after them.
+void write_dests(FileBackEnd* b) {
+  if (b->kind != filekind::pdf) return;
+  for (const std::string& attributes : b->page_dests) {
+    cairo_save(b->cr);
+    cairo_reset_clip(b->cr);
+    empty_tag(b, CAIRO_TAG_DEST, attributes);
+    cairo_restore(b->cr);
+  }
+  b->page_dests.clear();
 }
 
 // An outline entry. An entry with a count has that many entries after it as
@@ -512,9 +533,7 @@ Status info_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
   return 0;
 }
 
-Status put_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
-  if (b->kind != filekind::pdf) return 0;
-  if (mark->item_count < 0 || (mark->item_count > 0 && !mark->items)) return st::bad_item;
+Status write_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
   switch (mark->kind) {
     case markkind::ann: return link_mark(b, mark);
     case markkind::dest: return dest_mark(b, mark);
@@ -522,6 +541,19 @@ Status put_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
     case markkind::docinfo: return info_mark(b, mark);
     default: return 0;  // the page mode and flyover notes are not written (cairo has no call for them)
   }
+}
+
+// cairo drops a destination or link given while any clip is set (its
+// place counts as clipped away), and the page's drawing sets clips often:
+// a mark is written with the clip lifted, which then comes back as it was.
+Status put_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
+  if (b->kind != filekind::pdf) return 0;
+  if (mark->item_count < 0 || (mark->item_count > 0 && !mark->items)) return st::bad_item;
+  cairo_save(b->cr);
+  cairo_reset_clip(b->cr);
+  const Status s = write_mark(b, mark);
+  cairo_restore(b->cr);
+  return s;
 }
 
 // --- Opening and closing ---------------------------------------------------
@@ -588,7 +620,7 @@ Status file_close(PrinterDevice* device) {
   if (!b) return 0;
   if (!b->failed && (b->drawn || b->pages == 0)) {
     if (b->kind == filekind::pcl) pcl_emit_page(b);
-    else cairo_show_page(b->cr);
+    else write_dests(b), cairo_show_page(b->cr);
     ++b->pages;
   }
   if (b->pcl) {

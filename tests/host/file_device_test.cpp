@@ -126,6 +126,13 @@ class FileDevice : public ::testing::Test {
     }
   }
 
+  // qpdf finds nothing wrong with the file.
+  static void expect_whole(const fs::path& file, const char* why) {
+    bool ok = false;
+    const std::string checked = run("qpdf --check " + file.string() + " 2>&1", &ok);
+    EXPECT_TRUE(ok) << why << "\n" << checked;
+  }
+
   fs::path dir_;
 };
 
@@ -319,9 +326,7 @@ TEST_F(FileDevice, PdfMarksBecomeLinksDestinationsOutlineAndInformation) {
   yugdfrf(device, f);
   ASSERT_EQ(host_device_close(device), 0);
   if (!have("qpdf") || !have("pdfinfo")) GTEST_SKIP() << "qpdf or poppler-utils missing";
-  bool ok = false;
-  const std::string checked = run("qpdf --check " + file.string() + " 2>&1", &ok);
-  EXPECT_TRUE(ok) << "a link leaves the file whole\n" << checked;
+  expect_whole(file, "a link leaves the file whole");
   const std::string json = run("qpdf --json " + file.string());
   EXPECT_NE(json.find(uri), std::string::npos) << "the link's address";
   EXPECT_NE(json.find("/Link"), std::string::npos);
@@ -330,6 +335,38 @@ TEST_F(FileDevice, PdfMarksBecomeLinksDestinationsOutlineAndInformation) {
   const std::string pdfinfo = run("pdfinfo " + file.string());
   EXPECT_NE(pdfinfo.find("Report (final)"), std::string::npos) << pdfinfo;
   EXPECT_NE(pdfinfo.find("A. O'Neil"), std::string::npos);
+}
+
+// A destination is named in the file, where an outline entry can go to it,
+// when it is given first on its page, before the page's background, and when
+// it is given under a clip the page's drawing left set.
+TEST_F(FileDevice, DestinationsBeforeTheBackgroundOrUnderAClipAreNamedInTheFile) {
+  const fs::path file = dir_ / "dests.pdf";
+  PrinterDevice* device = open("PDF", file);
+  ASSERT_TRUE(device);
+  DeviceFont* f = font(device, 2);
+  const std::string first = "IDX1", name = "IDX2";
+  const PdfmarkItem at_top[1] = {text_item("Dest", markvalue::name, first)};
+  EXPECT_EQ(hand_over(device, markkind::dest, at_top, 1), 0);
+  EXPECT_EQ(yugback(device, 0xFFFFFF), 0);
+  EXPECT_EQ(yugfont(device, f), 0);
+  EXPECT_EQ(yugtext(device, 100, 200, "First", 5), 0);
+  const int16_t clip[4] = {100, 400, 600, 500};
+  EXPECT_EQ(yugclip(device, clip, 1), 0);
+  const PdfmarkItem dest[1] = {text_item("Dest", markvalue::name, name)};
+  EXPECT_EQ(hand_over(device, markkind::dest, dest, 1), 0);
+  EXPECT_EQ(yugtext(device, 100, 450, "Clipped", 7), 0);
+  EXPECT_EQ(yugflsh(device), 0);
+  const PdfmarkItem out[2] = {text_item("Title", markvalue::string, name), text_item("Dest", markvalue::name, name)};
+  EXPECT_EQ(hand_over(device, markkind::out, out, 2), 0);
+  yugdfrf(device, f);
+  ASSERT_EQ(host_device_close(device), 0);
+  if (!have("qpdf") || !have("pdfinfo")) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  expect_whole(file, "the destinations leave the file whole");
+  const std::string dests = run("pdfinfo -dests " + file.string());
+  EXPECT_NE(dests.find("\"IDX1\""), std::string::npos) << "given before the background\n" << dests;
+  EXPECT_NE(dests.find("\"IDX2\""), std::string::npos) << "given under a clip\n" << dests;
+  EXPECT_NE(run("pdfinfo " + file.string()).find("Pages:           1"), std::string::npos) << "no page after the last";
 }
 
 TEST_F(FileDevice, MissingDirectoryIsRefused) {

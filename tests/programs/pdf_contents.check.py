@@ -4,7 +4,7 @@ PostScript through ps2pdf); the outline has one entry per procedure with an
 entry per output under it, in the order they ran; each entry goes to a page
 that shows its output's text (pdftotext), no entry before its neighbour's
 page; pdfinfo lists the named destination of the entries' anchor in the
-PDF ghostscript makes of the PostScript. Without
+PDF and in the one ghostscript makes of the PostScript. Without
 the readers (scripts/install-deps --checkers) only the files themselves are
 looked at."""
 import json
@@ -70,15 +70,20 @@ def check_outline(pdf):
                 problems.append(f"{pdf}: {kid.get('title')!r} goes to page {page}, which lacks {text!r}")
 
 
+def check_dests(pdf):
+    dests = run(["pdfinfo", "-dests", pdf])
+    if '"IDX"' not in dests:
+        problems.append(f"{pdf}: no destination IDX:\n{dests}")
+
+
 have = all(shutil.which(c) for c in ("qpdf", "pdfinfo", "pdftotext", "ps2pdf"))
 if not problems and have:
     check_outline("c.pdf")
+    check_dests("c.pdf")
     run(["ps2pdf", "c.ps", "from_ps.pdf"])
     if os.path.exists("from_ps.pdf"):
         check_outline("from_ps.pdf")
-        dests = run(["pdfinfo", "-dests", "from_ps.pdf"])
-        if '"IDX"' not in dests:
-            problems.append(f"from_ps.pdf: no destination IDX:\n{dests}")
+        check_dests("from_ps.pdf")
 elif not have:
     print("qpdf, poppler-utils or ghostscript is not installed: not checked")
 if problems:

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/include/engine/line_records.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
@@ -40,6 +41,7 @@ void clear_slot(PsoLevel& l, int32_t slot, bool release) {
   if (release && l.captions[slot]) send(l.captions[slot], sel::release);
   l.captions[slot] = nullptr;
   l.caption_kept[slot] = l.caption_height[slot] = l.caption_width[slot] = 0;
+  l.caption_placed_on[slot] = -1;  // no region yet
 }
 
 Status open_environment(Object* doc, char letter, int32_t count, AttributeItem* items) {
@@ -144,6 +146,7 @@ Status pso_do_caption(Object* doc, int32_t slot) {
   const Status s = place_caption(doc, d, caption, slot);
   d->placement_state = kept;
   PsoLevel& now = level_of(d);
+  if (!failed(s) && now.captions[slot] == caption) now.caption_placed_on[slot] = current_minipage(d->globals)->sequence;
   if (!now.caption_kept[slot] && now.captions[slot] == caption) clear_slot(now, slot, true);
   return s;
 }
@@ -162,6 +165,8 @@ Status pso_page_footnote(Object* doc) {
   const Status s = pso_do_caption(doc, capslot::footnote);
   return failed(s) ? s : pso_place(doc, nullptr, 0);
 }
+
+void pso_drop_caption(Object* doc, int32_t slot) { clear_slot(level_of(pso_doc(doc)), slot, true); }
 
 void pso_release_captions(Object* doc) {
   PsoDocData* d = pso_doc(doc);

@@ -29,6 +29,8 @@ Status pso_do_caption(Object* doc, int32_t slot);
 Status pso_top_captions(Object* doc);
 // The end of a page that holds content: its footnote at the bottom.
 Status pso_page_footnote(Object* doc);
+// Empties a slot of the current level, releasing its caption.
+void pso_drop_caption(Object* doc, int32_t slot);
 // Releases every caption of the page levels.
 void pso_release_captions(Object* doc);
 // The height kept free at the page bottom for the footnote caption.

@@ -89,6 +89,7 @@ struct PsoLevel {
   int32_t caption_kept[8]; // the caption stays in its slot once placed
   int32_t caption_height[8];
   int32_t caption_width[8];
+  int32_t caption_placed_on[8];  // the region sequence number the slot's caption was last placed on
   int32_t top_caption_done;  // the by-line of the page was placed
   int32_t column;            // a text column of the page (columns.h): continued by the next column
   int32_t lowest;            // of a column level: the lowest its columns reached, from the page's top

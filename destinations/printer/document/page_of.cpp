@@ -7,13 +7,17 @@
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/page_recorder.h"
 #include "host/cairo_device.h"
+#include "host/libraries.h"
+#include "host/log.h"
 #include "host/messages.h"
 #include "host/printer_device.h"
+#include "yol/include/yol_services.h"
 
 namespace {
 constexpr int32_t kTable = 580;
 constexpr int32_t kCannotStart = 662;
 constexpr int32_t kReplayFailed = 660;
+constexpr char kLogKeyword[] = "pso_pgof_log";
 
 std::string hex(Status s) {
   char buffer[16];
@@ -26,7 +30,12 @@ void pso_page_of_start(Object* doc) {
   PsoDocData* d = pso_doc(doc);
   if (d->recorder || !d->globals || !d->globals->drawing_device) return;
   Status s = 0;
-  std::unique_ptr<PageRecorder> r = PageRecorder::start(static_cast<PrinterDevice*>(d->globals->drawing_device), &s);
+  // The log, when the debug keyword asks for it, goes to WORK under a name of its own.
+  const bool logged = yolv::zbugi(kLogKeyword) > 0;
+  const std::string log_directory = logged ? host_library_path("WORK") : std::string();
+  std::unique_ptr<PageRecorder> r = PageRecorder::start(static_cast<PrinterDevice*>(d->globals->drawing_device), &s,
+                                                        logged ? &log_directory : nullptr);
+  if (r && r->log().is_open()) host_log_note("The page-count recorder's log is written to " + r->log().path() + ".");
   if (!r) {
     if (!d->page_of_refused) xpmlog(kTable, kCannotStart, {hex(s)});
     d->page_of_refused = 1;

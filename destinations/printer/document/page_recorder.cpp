@@ -1,12 +1,15 @@
 // The page-count recorder (page_recorder.h): the recording entries.
 #include "destinations/printer/document/page_recorder.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "destinations/printer/document/page_records.h"
 #include "host/draw_device.h"
 #include "host/font_device.h"
+#include "host/libraries.h"
 #include "host/pdfmark.h"
 #include "host/printer_device.h"
 
@@ -18,6 +21,7 @@ Status put(PrinterDevice* device, uint8_t op, V... values) {
   const int32_t fields[] = {static_cast<int32_t>(values)...};
   PageRecorder* r = rec(device);
   if (!r) return st::bad_item;
+  r->log().call(op, fields);
   if (op != pgop::flsh && op != pgop::orgn && op != pgop::eras) r->page_touched();
   return r->record(op, fields, sizeof fields);
 }
@@ -39,6 +43,8 @@ Status r_styl(PrinterDevice* d, const int32_t s[4]) {
 Status r_clip(PrinterDevice* d, const int16_t* rects, int32_t count) {
   if (count < 0 || (count > 0 && !rects)) return st::bad_item;
   PageRecorder* r = rec(d);
+  if (count > 0) r->log().line("clip %d rectangles; first=%d,%d - %d,%d", count, rects[0], rects[1], rects[2], rects[3]);
+  else r->log().line("clip 0 rectangles");
   const std::string bytes(reinterpret_cast<const char*>(rects), static_cast<size_t>(count) * 4 * sizeof(int16_t));
   return r->record(pgop::clip, &count, sizeof count, &bytes);
 }
@@ -60,16 +66,30 @@ Status r_pie(PrinterDevice* d, int32_t x, int32_t y, int32_t w, int32_t h, int32
 }
 Status r_text(PrinterDevice* d, int32_t x, int32_t y, const char* text, int32_t length) {
   PageRecorder* r = rec(d);
-  if (x == kMarkPosition && y == kMarkPosition && length == -1)
-    return text ? r->record_mark(*reinterpret_cast<const PdfmarkSpec*>(text)) : st::bad_item;
+  if (x == kMarkPosition && y == kMarkPosition && length == -1) {
+    if (!text) return st::bad_item;
+    const auto& mark = *reinterpret_cast<const PdfmarkSpec*>(text);
+    r->log().line("Write mark of kind %d", mark.kind);
+    return r->record_mark(mark);
+  }
   if (length != 0 && !text) return st::bad_item;
+  r->log().text(x, y, std::string_view(text ? text : "", static_cast<size_t>(length < 0 ? -length : length)));
   if (length > 0) r->page_touched();
   return r->record_text(x, y, text, length);
 }
 // Pixels cannot be kept for later: nothing is recorded.
-Status r_pblt(PrinterDevice*) { return gdev::unsupported; }
-Status r_dagg(PrinterDevice*, const void*) { return gdev::unsupported; }
-Status r_bime(PrinterDevice*, DeviceImage*) { return 0; }
+Status r_pblt(PrinterDevice* d) {
+  if (PageRecorder* r = rec(d)) r->log().line("pblt - NOT SUPPORTED");
+  return gdev::unsupported;
+}
+Status r_dagg(PrinterDevice* d, const void*) {
+  if (PageRecorder* r = rec(d)) r->log().line("Trying to draw aggregate");
+  return gdev::unsupported;
+}
+Status r_bime(PrinterDevice* d, DeviceImage*) {
+  if (PageRecorder* r = rec(d)) r->log().line("Bind image");
+  return 0;
+}
 Status r_uime(DeviceImage*) { return 0; }
 Status r_wime(DeviceImage* image, int32_t a, int32_t b, PrinterDevice* d, int32_t c, int32_t dd, int32_t e, int32_t f,
               int32_t g) {
@@ -77,13 +97,17 @@ Status r_wime(DeviceImage* image, int32_t a, int32_t b, PrinterDevice* d, int32_
   return put(d, pgop::wime, rec(d)->image_number(*image), a, b, c, dd, e, f, g);
 }
 void r_dfrf(PrinterDevice* d, DeviceFont* font) {
-  if (PageRecorder* r = rec(d); r && font) r->defer_free(font);
+  PageRecorder* r = rec(d);
+  if (r) r->log().line("Freeing font");
+  if (r && font) r->defer_free(font);
 }
-// The group marks measure nothing; the placeholder as "@@".
+// The group marks measure nothing; the placeholder as the room laid out for the count.
 Status r_dtxs(PrinterDevice* d, const DeviceFont* font, const char* text, int32_t length, int32_t* ascent,
               int32_t* descent, int32_t* width) {
   PageRecorder* r = rec(d);
   if (!r || !r->own().dtxs) return gdev::unsupported;
+  const int shown = text && length > 0 ? std::min(length, 500) : 0;
+  r->log().line("Get text size of '%.*s'", shown, text ? text : "");
   const std::string measured = pgof_measured_text(std::string_view(text ? text : "", text && length > 0 ? length : 0));
   return r->own().dtxs(d, font, measured.data(), static_cast<int32_t>(measured.size()), ascent, descent, width);
 }
@@ -96,11 +120,13 @@ PageRecorder* PageRecorder::of(const PrinterDevice* device) {
   return static_cast<PageRecorder*>(device->driver.owner);
 }
 
-std::unique_ptr<PageRecorder> PageRecorder::start(PrinterDevice* device, Status* status) {
+std::unique_ptr<PageRecorder> PageRecorder::start(PrinterDevice* device, Status* status,
+                                                  const std::string* log_directory) {
   *status = st::bad_item;
   if (!device || of(device)) return nullptr;
   std::unique_ptr<PageRecorder> r(new PageRecorder(device));
   *status = r->work_.open();
+  if (!failed(*status) && log_directory) *status = r->log_.open(*log_directory);
   if (failed(*status)) return nullptr;
   r->own_ = device->driver;
   DeviceDriver& d = device->driver;
@@ -119,6 +145,9 @@ void PageRecorder::abandon() {
     if (own_.dfrf) own_.dfrf(device_, f);
   freed_.clear();
   work_.close();
+  log_.close();
+  for (const std::string& copy : copies_) std::remove(copy.c_str());
+  copies_.clear();
 }
 
 Status PageRecorder::record(uint8_t op, const void* fields, size_t length, const std::string* bytes) {
@@ -151,10 +180,16 @@ int32_t PageRecorder::font_number(const DeviceFont* font) {
 int32_t PageRecorder::image_number(const DeviceImage& image) {
   for (size_t k = 0; k < images_.size(); ++k) {
     const DeviceImage& i = images_[k];
-    if (i.file == image.file && i.tone == image.tone && i.width == image.width && i.height == image.height)
+    if (sources_[k] == image.file && i.tone == image.tone && i.width == image.width && i.height == image.height)
       return static_cast<int32_t>(k);
   }
   images_.push_back(image);
   images_.back().bound = nullptr;
+  sources_.push_back(image.file);
+  // A file that cannot be copied is drawn from where it is.
+  if (std::string copy = pgof_keep_image(image.file, host_library_path("WORK")); !copy.empty()) {
+    images_.back().file = copy;
+    copies_.push_back(std::move(copy));
+  }
   return static_cast<int32_t>(images_.size() - 1);
 }

@@ -8,11 +8,12 @@
 // C its centre, any other letter its left edge).
 //
 // Measuring goes on at once through the device: the group marks measure
-// nothing and the placeholder as wide as "@@", the width laid out for it.
+// nothing and the placeholder as wide as the room laid out for the count.
 //
 // The work file holds values only: fonts and images are numbers in the
 // recorder's registries, marks are written key by key, so the replay never
-// follows an address that was stored. Fonts freed while recording are freed
+// follows an address that was stored; each image's file is copied once, when
+// it is first drawn, and the replay draws from the copy. Fonts freed while recording are freed
 // after the replay.
 #pragma once
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "destinations/printer/document/page_log.h"
 #include "host/device_driver.h"
 #include "host/image_module.h"
 #include "host/status.h"
@@ -40,8 +42,10 @@ class PageRecorder {
   ~PageRecorder();
 
   // Starts recording what is drawn on `device`; null (and the status) when
-  // the work file cannot be made. A device already recorded is refused.
-  static std::unique_ptr<PageRecorder> start(PrinterDevice* device, Status* status);
+  // the work file, or the log asked for in `log_directory` (none: no log),
+  // cannot be made. A device already recorded is refused.
+  static std::unique_ptr<PageRecorder> start(PrinterDevice* device, Status* status,
+                                             const std::string* log_directory = nullptr);
   // Ends the recording: the pages counted (an unended last page counts),
   // then every call drawn again on the device with the count filled in. The
   // device has its own record back whatever the result; the first failure
@@ -59,12 +63,17 @@ class PageRecorder {
   Status record_text(int32_t x, int32_t y, const char* text, int32_t length);
   Status record_mark(const PdfmarkSpec& mark);
   int32_t font_number(const DeviceFont* font);
+  // An image's number; the first use of an image keeps a copy of its file for
+  // the replay (a file drawn from may be gone or changed by then).
   int32_t image_number(const DeviceImage& image);
+  // The file the replay draws image `number` from.
+  const std::string& image_file(int32_t number) const { return images_.at(static_cast<size_t>(number)).file; }
   void defer_free(DeviceFont* font) { freed_.push_back(font); }
   void page_ended() { ++pages_, page_drawn_ = false; }
   void page_touched() { page_drawn_ = true; }
   const DeviceDriver& own() const { return own_; }
   WorkFile& work() { return work_; }
+  PageLog& log() { return log_; }
   // Damages the work file as a failed write would (tests).
   void cut_end_for_test() { cut_end_ = true; }
 
@@ -76,10 +85,13 @@ class PageRecorder {
   PrinterDevice* device_;
   DeviceDriver own_{};  // the device's own record
   WorkFile work_;
+  PageLog log_;
   int32_t pages_ = 0;
   bool page_drawn_ = false;
   bool cut_end_ = false;
   std::vector<const DeviceFont*> fonts_;
-  std::vector<DeviceImage> images_;
+  std::vector<DeviceImage> images_;  // as the replay draws them: each from the recorder's own copy
+  std::vector<std::string> sources_; // the file each image was drawn from, by number
+  std::vector<std::string> copies_;  // the copies to remove when the recording ends
   std::vector<DeviceFont*> freed_;
 };

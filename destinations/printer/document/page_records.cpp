@@ -1,7 +1,11 @@
 // The records of the page-count recorder's work file (page_records.h).
 #include "destinations/printer/document/page_records.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "destinations/generic/gendoc/escape_codes.h"
 
@@ -129,7 +133,7 @@ int32_t pgof_fields(uint8_t op) {
 std::string pgof_measured_text(std::string_view text) {
   std::string out;
   walk(text, [&](std::string_view p) { out += p; }, [&](char c) {
-    if (c == esc::page_count) out += "@@";
+    if (c == esc::page_count) out += kPgofCountRoom;
   });
   return out;
 }
@@ -155,4 +159,19 @@ Status pgof_read_mark(std::string_view bytes, PdfmarkSpec* mark, PgofMarkStore* 
       !r.items(&mark->items, &mark->item_count, 0) || r.at != bytes.size())
     return kBadMark;
   return 0;
+}
+
+std::string pgof_keep_image(const std::string& source, const std::string& directory) {
+  std::error_code error;
+  const std::string where = directory.empty() ? std::filesystem::temp_directory_path(error).string() : directory;
+  if (source.empty() || where.empty()) return {};
+  std::string pattern = where + "/pgof-image-XXXXXX";
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) return {};
+  ::close(fd);
+  if (!std::filesystem::copy_file(source, pattern, std::filesystem::copy_options::overwrite_existing, error) || error) {
+    std::remove(pattern.c_str());
+    return {};
+  }
+  return pattern;
 }

@@ -22,13 +22,24 @@ constexpr uint8_t end = 0xFF;  // "*EOF*" follows
 // y and kind, the mark's one unused field); -1 for no such operation.
 int32_t pgof_fields(uint8_t op);
 
+// The room laid out for the page count while it is unknown: three wide
+// glyphs hold a count of four digits in any face (five in most), so that a
+// group that keeps its right edge or its centre never moves left over what
+// stands beside it.
+inline constexpr std::string_view kPgofCountRoom = "@@@";
+
 // The text as it is measured while the count is unknown: group marks
 // (ESC '<' with its letter, ESC '>') take no room, the placeholder ESC '@'
-// the room of "@@".
+// the room of kPgofCountRoom.
 std::string pgof_measured_text(std::string_view text);
 // The text as drawn with the count known: group marks dropped, placeholders
 // replaced by the count.
 std::string pgof_drawn_text(std::string_view text, int32_t count);
+
+// A copy of an image file made for the replay, under a name of its own in
+// `directory` (the temporary directory when empty); empty when it cannot be
+// made.
+std::string pgof_keep_image(const std::string& source, const std::string& directory);
 
 // A mark as bytes, and back. The rebuilt mark points into `keep`, which must
 // live as long as it is used.

@@ -131,14 +131,14 @@ struct PageRecorder::Replay {
     for (const Rec& rec : group) {
       if (rec.op == pgop::font && rec.f[0] >= 0 && static_cast<size_t>(rec.f[0]) < r.fonts_.size())
         font = r.fonts_[static_cast<size_t>(rec.f[0])];
-      if (is_mark(rec, esc::page_count)) change += width("@@") - width(std::to_string(count));
+      if (is_mark(rec, esc::page_count)) change += width(kPgofCountRoom) - width(std::to_string(count));
     }
     font = kept;
     int32_t shift = align == 'R' ? change : align == 'C' ? change / 2 : 0;
     for (const Rec& rec : group) {
       const bool placeholder = is_mark(rec, esc::page_count);
       if (Status s = play(rec, shift); failed(s)) return s;
-      if (placeholder) shift -= width("@@") - width(std::to_string(count));
+      if (placeholder) shift -= width(kPgofCountRoom) - width(std::to_string(count));
     }
     group.clear();
     return 0;

@@ -4,6 +4,7 @@
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/tables/table.h"
+#include "destinations/printer/tables/table_captions.h"
 
 #define METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
@@ -29,8 +30,11 @@ METHOD(psodoc_table_end) {
   if (table) send(table, sel::bind);
   Status s = wobmth(self, context->parent, selector, count, items);
   if (table) {
-    if (!failed(s) && d->globals && pso_table(table)->laid_out) s = pso_place(self, table, 0);
+    const bool placed = !failed(s) && d->globals && pso_table(table)->laid_out;
+    if (placed) s = pso_captions_before_table(self);
+    if (placed && !failed(s)) s = pso_place(self, table, 0);
     else send(table, sel::release);
+    if (placed && !failed(s)) s = pso_captions_after_table(self);
   }
   return gen_frame(&d->failed, s);
 }

@@ -13,6 +13,7 @@
 #include "destinations/printer/classes.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/placement.h"
+#include "destinations/printer/tables/table_captions.h"
 #include "host/attribute_rows.h"
 
 namespace {
@@ -51,6 +52,8 @@ METHOD(table_row_start) {
 Status stream(Object* self, GenTableData* t, PsoTableData* p) {
   p->building = 1;
   Status s = pso_table_lay_out(self);
+  if (failed(s)) return s;
+  s = pso_captions_before_table(t->document);
   if (failed(s)) return s;
   send(self, sel::bind);  // the placement's reference
   s = pso_place(t->document, self, 0);

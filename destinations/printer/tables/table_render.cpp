@@ -7,6 +7,7 @@
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
+#include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/tables/table.h"
@@ -247,7 +248,9 @@ Status psotbl_render(Object* self, ClassRecord* context, int32_t selector, int32
   PsoDocData* d = pso_doc(t->document);
   const int32_t pass = d->render_pass ? d->render_pass : 2;
   const MinipageRecord& m = *current_minipage(g);
-  Page pg{self, t, p, g, t->x_offset, t->layout_y, pso_usable_bottom(d->levels[g->minipage_depth], m),
+  // The page's bottom caption keeps its room below the rows.
+  const int32_t bottom = pso_usable_bottom(d->levels[g->minipage_depth], m) - pso_footnote_reserve(t->document);
+  Page pg{self, t, p, g, t->x_offset, t->layout_y, bottom,
           std::max(1, t->widths.m.panel_count), pso_line_height(t->document), pass};
   pg.rules = pso_table_rules(t);
   const int32_t first_y = pg.y;

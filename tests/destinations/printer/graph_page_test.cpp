@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "destinations/printer/document/graph_events.h"
+#include "destinations/printer/document/page_of.h"
 #include "host/draw_device.h"
 #include "host/graph_library.h"
 #include "host/libraries.h"
@@ -66,19 +68,25 @@ class GraphPage : public CapturedPrinterTest {
         if (o.text == word) return page;
     return 0;
   }
+  // "Before", the graph (then `after_graph`), "After" and the document's end:
+  // the graph stands on the second page, between the two.
+  void graph_between_paragraphs(const std::function<void()>& after_graph = [] {}) {
+    ASSERT_EQ(paragraph("Before"), 0) << log_;
+    ASSERT_EQ(graph("BARS"), 0) << log_;
+    after_graph();
+    ASSERT_EQ(paragraph("After"), 0) << log_;
+    ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+    const std::vector<int> drawn = graph_pages();
+    ASSERT_EQ(drawn.size(), 1u) << log_;
+    EXPECT_EQ(page_of("Before"), 1);
+    EXPECT_EQ(drawn[0], 2);
+    EXPECT_EQ(page_of("After"), 3);
+  }
   std::optional<testing_support::TempLibraries> libraries_;
 };
 
 TEST_F(GraphPage, AGraphStandsOnAPageOfItsOwn) {
-  ASSERT_EQ(paragraph("Before"), 0) << log_;
-  ASSERT_EQ(graph("BARS"), 0) << log_;
-  ASSERT_EQ(paragraph("After"), 0) << log_;
-  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
-  const std::vector<int> drawn = graph_pages();
-  ASSERT_EQ(drawn.size(), 1u) << log_;
-  EXPECT_EQ(page_of("Before"), 1);
-  EXPECT_EQ(drawn[0], 2);
-  EXPECT_EQ(page_of("After"), 3);
+  graph_between_paragraphs();
   bool clipped = false, cleared = false;
   for (const DrawOp& o : ops()) {
     if (o.op == drawop::clip && !o.none) clipped = true;
@@ -86,6 +94,14 @@ TEST_F(GraphPage, AGraphStandsOnAPageOfItsOwn) {
   }
   EXPECT_TRUE(clipped) << "clipped to the region";
   EXPECT_TRUE(cleared) << "the clip let go after it";
+}
+
+// Pages numbered "page X of Y" are recorded until the count is known: the
+// graph's drawing is recorded with them and reaches its page at the replay.
+TEST_F(GraphPage, AGraphOnRecordedPagesIsDrawnAtTheReplay) {
+  pso_page_of_start(doc_);
+  ASSERT_TRUE(pso_doc(doc_)->page_of_active) << log_;
+  graph_between_paragraphs([&] { EXPECT_TRUE(graph_pages().empty()) << "nothing drawn before the count is known"; });
 }
 
 TEST_F(GraphPage, AGraphThatIsNotThereIsReportedAndThePagesGoOn) {

@@ -4,7 +4,12 @@
 // inline functions.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,6 +66,7 @@ class Recorder : public ::testing::Test {
   PrinterDevice* device_ = nullptr;
   DeviceFont* font_ = nullptr;
   std::unique_ptr<PageRecorder> recorder_;
+  const std::string room_{kPgofCountRoom};
 };
 
 TEST_F(Recorder, NothingReachesTheDeviceUntilTheReplayAndTheLastPageCounts) {
@@ -85,18 +91,18 @@ TEST_F(Recorder, GroupsKeepTheEdgeTheirAlignmentSays) {
   const std::string placeholder("\x03@", 2);
   struct Case {
     char align;
-    int32_t times_half;  // of the difference between "@@" and "12"
+    int32_t times_half;  // of the difference between the room laid out and "12"
   } cases[] = {{'R', 2}, {'C', 1}, {'L', 0}};
   for (const Case& c : cases) {
     start();
     EXPECT_EQ(yugfont(device_, font_), 0);
     for (int page = 1; page <= 12; ++page) {
-      EXPECT_EQ(width(placeholder), width("@@")) << "measured as the room laid out for it";
+      EXPECT_EQ(width(placeholder), width(room_)) << "measured as the room laid out for it";
       EXPECT_EQ(width(std::string("\x03<R", 3)), 0);
       text(0, std::string("\x03<", 2) + c.align);
       text(1000, "Page ");
       text(1000 + width("Page "), placeholder);
-      text(1000 + width("Page ") + width("@@"), "!");
+      text(1000 + width("Page ") + width(room_), "!");
       text(0, std::string("\x03>", 2));
       if (page < 12) {
         EXPECT_EQ(yugflsh(device_), 0);
@@ -106,7 +112,7 @@ TEST_F(Recorder, GroupsKeepTheEdgeTheirAlignmentSays) {
     int32_t pages = 0;
     ASSERT_EQ(recorder_->replay(&pages), 0);
     ASSERT_EQ(pages, 12);
-    const int32_t change = width("@@") - width("12");
+    const int32_t change = width(room_) - width("12");
     const std::vector<DrawOp> drawn = texts();
     ASSERT_EQ(drawn.size(), before + 36) << c.align;
     const int32_t shift = change * c.times_half / 2;
@@ -114,8 +120,102 @@ TEST_F(Recorder, GroupsKeepTheEdgeTheirAlignmentSays) {
     EXPECT_EQ(drawn[last].a[0], 1000 + shift) << c.align;
     EXPECT_EQ(drawn[last + 1].text, "12");
     EXPECT_EQ(drawn[last + 1].a[0], 1000 + width("Page ") + shift) << c.align;
-    EXPECT_EQ(drawn[last + 2].a[0], 1000 + width("Page ") + width("@@") + shift - change) << c.align;
+    EXPECT_EQ(drawn[last + 2].a[0], 1000 + width("Page ") + width(room_) + shift - change) << c.align;
   }
+}
+
+// "Page X of Y" of a document of 1,200 pages: whichever edge the group
+// keeps, it stays inside the room it was laid out in, clear of what stands
+// beside it.
+TEST_F(Recorder, AFourDigitCountStaysInsideTheRoomLaidOut) {
+  const std::string placeholder("\x03@", 2);
+  for (char align : {'R', 'C', 'L'}) {
+    start();
+    EXPECT_EQ(yugfont(device_, font_), 0);
+    for (int page = 1; page < 1200; ++page) EXPECT_EQ(yugflsh(device_), 0);
+    text(0, std::string("\x03<", 2) + align);
+    text(1000, "Page 1200 of ");
+    text(1000 + width("Page 1200 of "), placeholder);
+    text(0, std::string("\x03>", 2));
+    const int32_t room_end = 1000 + width("Page 1200 of ") + width(room_);
+    int32_t pages = 0;
+    ASSERT_EQ(recorder_->replay(&pages), 0);
+    ASSERT_EQ(pages, 1200);
+    const std::vector<DrawOp> drawn = texts();
+    ASSERT_GE(drawn.size(), 2u);
+    const DrawOp& lead = drawn[drawn.size() - 2];
+    const DrawOp& count = drawn.back();
+    ASSERT_EQ(count.text, "1200");
+    EXPECT_GE(lead.a[0], 1000) << align << ": not left of where the group was laid out";
+    EXPECT_LE(count.a[0] + width("1200"), room_end) << align << ": not right of its room";
+  }
+}
+
+// The log asked for: a file of its own name in the directory given, its first
+// and last lines, one line for each call in between; a directory that
+// cannot take it stops the recording before it starts.
+TEST_F(Recorder, TheLogHasALineForEveryCallBetweenItsFirstAndLast) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("yol_pgof_log_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string directory = dir.string();
+  Status s = 0;
+  recorder_ = PageRecorder::start(device_, &s, &directory);
+  ASSERT_TRUE(recorder_) << s;
+  const std::string path = recorder_->log().path();
+  EXPECT_EQ(std::filesystem::path(path).parent_path(), dir);
+  EXPECT_EQ(yugfont(device_, font_), 0);
+  text(100, "Hello");
+  EXPECT_EQ(yugrect(device_, 1, 2, 30, 40, 1), 0);
+  EXPECT_EQ(yugflsh(device_), 0);
+  EXPECT_EQ(yugpblt(device_), gdev::unsupported);
+  int32_t pages = 0;
+  ASSERT_EQ(recorder_->replay(&pages), 0);
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  const std::vector<std::string> wanted = {PageLog::kFirstLine,
+                                           "Select font 0",
+                                           "Write string \"Hello\" at 100,500",
+                                           "Draw rectangle from 1,2 of size 30x40 filled 1",
+                                           "Flush easel",
+                                           "pblt - NOT SUPPORTED",
+                                           PageLog::kLastLine};
+  EXPECT_EQ(lines, wanted);
+  recorder_.reset();
+  const std::string missing = (dir / "no such directory").string();
+  EXPECT_EQ(PageRecorder::start(device_, &s, &missing), nullptr);
+  EXPECT_TRUE(failed(s));
+  EXPECT_EQ(PageRecorder::of(device_), nullptr) << "the device draws directly";
+  std::filesystem::remove_all(dir);
+}
+
+// An image drawn on three pages is copied once, when it is first drawn; the
+// replay draws every page's from the copy even when the file drawn from is
+// gone by then, and the copy goes when the recording ends.
+TEST_F(Recorder, AnImageIsCopiedOnceAndEveryPageDrawsFromTheCopy) {
+  const std::filesystem::path source =
+      std::filesystem::temp_directory_path() / ("yol_pgof_image_" + std::to_string(getpid()) + ".png");
+  std::ofstream(source, std::ios::binary) << "picture bytes";
+  start();
+  DeviceImage image;
+  image.file = source.string();
+  image.natural_width = image.natural_height = 10;
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(yugbime(device_, &image), 0);
+    EXPECT_EQ(yugwime(&image, 0, 0, device_, 100, 100, 10, 10, 0), 0);
+    EXPECT_EQ(yugflsh(device_), 0);
+  }
+  const std::string copy = recorder_->image_file(0);
+  EXPECT_NE(copy, image.file);
+  std::ifstream kept(copy, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "picture bytes");
+  std::filesystem::remove(source);
+  int32_t pages = 0;
+  ASSERT_EQ(recorder_->replay(&pages), 0);
+  int drawn = 0;
+  for (const DrawOp& o : host_draw_ops(device_)) drawn += o.op == drawop::image ? 1 : 0;
+  EXPECT_EQ(drawn, 3);
+  EXPECT_FALSE(std::filesystem::exists(copy)) << "the copy goes with the recording";
 }
 
 TEST_F(Recorder, AWorkFileWithoutItsEndIsDamagedAndWhatCameBeforeIsDrawn) {

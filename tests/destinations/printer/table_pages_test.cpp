@@ -422,3 +422,76 @@ TEST_F(TablePages, WrappedRowsStackTheirPanels) {
   for (int c = 1; c <= kColumns; ++c) EXPECT_EQ(seen[c], kRows) << "column " << c << ": every row once";
 }
 }  // namespace
+
+namespace {
+// A caption of the table to come, by its letter; `keep` 2 is a note for the
+// pages the table goes on from.
+void caption(Object* doc, const char* letter, const std::string& text, int32_t keep) {
+  ASSERT_EQ(::send(doc, sel::format_caption, item_text(attr::caption_position, letter), item_text(attr::cell_text, text),
+                   item_i32(attr::caption_option, keep)),
+            0);
+}
+
+struct CaptionCase {
+  const char* name;
+  int rows, columns;
+  const char* fill;
+  int32_t note_keep;  // 2: the note stands on the pages the table goes on from only
+};
+
+// The table's title stands above its head where it begins and on every page
+// it goes on to (every panel's); its bottom note at the bottom of its pages,
+// below its rows; after the table neither comes again.
+class TableCaptions : public TablePages, public ::testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(TableCaptions, ComeWithTheTableOnItsPagesAndNotAfter) {
+  const CaptionCase& c = GetParam();
+  const std::string file = std::string(c.name) + ".pdf";
+  Object* doc = open_pdf(file);
+  ASSERT_NE(doc, nullptr);
+  paragraph(doc, "Before the table");
+  caption(doc, "T", "Tabletitle", 1);
+  caption(doc, "B", "Tablenote", c.note_keep);
+  table(doc, c.rows, c.columns, c.fill);
+  for (int k = 1; k <= 90; ++k) paragraph(doc, "After" + std::to_string(k));
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf(file);
+  const int n = pages(file);
+  const std::string last_row = "r" + std::to_string(c.rows) + "c1";
+  int last = 0;
+  for (int page = 1; page <= n; ++page)
+    if (find_word(page_text(file, page), last_row) != std::string::npos) last = page;
+  ASSERT_GT(last, 0);
+  ASSERT_LT(last, n) << "the paragraphs after the table reach a page of their own";
+  for (int page = 1; page <= n; ++page) {
+    SCOPED_TRACE(page);
+    const std::string text = page_text(file, page);
+    const size_t title = text.find("Tabletitle"), note = text.find("Tablenote"), head = text.find("Head1");
+    if (page > last) {
+      EXPECT_EQ(title, std::string::npos) << "no title after the table";
+      EXPECT_EQ(note, std::string::npos) << "no note after the table";
+      continue;
+    }
+    ASSERT_NE(head, std::string::npos);
+    EXPECT_LT(title, head) << "the title above the head";
+    if (page == 1) {
+      EXPECT_LT(text.find("Before the table"), title);
+    }
+    const bool note_wanted = page < last || c.note_keep != 2;
+    EXPECT_EQ(note != std::string::npos, note_wanted) << text;
+    if (note_wanted && note != std::string::npos) {
+      EXPECT_GT(note, text.rfind("c1")) << "the note below the rows";
+      if (page == last) {
+        EXPECT_GT(note, find_word(text, last_row));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, TableCaptions,
+                         ::testing::Values(CaptionCase{"small", 2, 2, "", 1}, CaptionCase{"long", 250, 3, "", 2},
+                                           CaptionCase{"long_kept_note", 250, 3, "", 1},
+                                           CaptionCase{"panels", 100, 12, "_wide_cell_text", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+}  // namespace
