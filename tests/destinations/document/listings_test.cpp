@@ -89,7 +89,9 @@ class DocstoreListings : public TreeTest {
     // The manager goes last: the task's strings, which the document uses, go with it.
     for (Object* o : made_) host_delete(o);
     made_.clear();
-    if (d_) EXPECT_EQ(release(d_), 0);
+    if (d_) {
+      EXPECT_EQ(release(d_), 0);
+    }
     d_ = nullptr;
     if (principal_) host_delete(principal_);
     TreeTest::TearDown();
