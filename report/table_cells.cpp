@@ -171,11 +171,13 @@ Status render_rows(RenderState* r) {
   Object* server = d->adapter.yol.session ? d->adapter.yol.session->server.object : nullptr;
   r->staging_identity = ++d->staging_count;
   // The internal destination runs in the render's task context.
+  AttributeItem staging = item_obj_out(attr::result_object);
   Status s = send(server, sel::presentation, item_text(attr::keyword, kStagingDestination),
                   item_i64(attr::identity, r->staging_identity), item_flag(attr::internal, 1),
-                  item_flag(attr::keep_open, 1), item_ptr(attr::task_context, host_current_context()));
+                  item_flag(attr::keep_open, 1), item_ptr(attr::task_context, host_current_context()), staging);
   if (failed(s)) return s;
   r->staging_open = true;
+  r->staging = staging.type == ty::object ? staging.v.obj : nullptr;
   r->routed = true;
   if (failed(s = send(manager, sel::dest, item_text(attr::query_name, kStagingDestination)))) return s;
   uint32_t* options = d->adapter.yol.options;
@@ -191,8 +193,8 @@ Status render_rows(RenderState* r) {
   // The rows end as a group: the same data object takes them again for the final output.
   if (failed(s = send(d->data, sel::term, item_i32(attr::group_end, 1), item_i32(attr::delete_on_term, 0)))) return s;
   Object* staged = r->output;
-  // The output's document entry is read before the output ends.
-  if (failed(s = keep_document_entry(r, staged))) return s;
+  // Where the staging document keeps the output is read before the output ends.
+  if (failed(s = keep_document_entry(r))) return s;
   r->output = nullptr;
   if (failed(s = send(manager, sel::end_output, item_obj(attr::positional, staged)))) return s;
   if (failed(s = route_all_but_listing(r))) return s;

@@ -3,6 +3,7 @@
 // template, report table and crossings, then (table_cells.cpp) the rows written
 // once to the staging document and read back for the final output; and the
 // clean-up every exit after the first local frame runs.
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -41,7 +42,6 @@ constexpr int64_t kNamesExtent = 1024;
 constexpr char kDataName[] = "QuvReportTable";
 constexpr char kStagingDestination[] = "DOCUMENT";
 constexpr char kListing[] = "MONOSPACE";
-constexpr char kStoredTablePath[] = "\\QuvReport\\RUN\\QuvReportTable";
 
 StringHandle handle_of(RenderState* r, std::string_view text) { return render_text(r, text); }
 
@@ -190,13 +190,45 @@ Status presentation_close(RenderState* r) {
               item_i64(attr::identity, r->staging_identity), item_i32(attr::close_it, -1));
 }
 
+// The reader, the stored output restored for it and its path in the staging
+// document, in that order: the output reads from the path's store.
 Status release_reader(RenderState* r) {
-  if (r->reader) host_delete(r->reader);
-  r->reader = nullptr;
   Status s = 0;
-  if (r->located) s = send(r->located_by, sel::release_path, ref_item(attr::positional, r->located));
+  if (r->reader) s = host_delete(r->reader);
+  r->reader = nullptr;
+  if (r->restored) {
+    const Status gone = host_delete(r->restored, 1, std::array{item_ptr(attr::keep_pool, r->restored->pool)}.data());
+    if (!failed(s)) s = gone;
+  }
+  r->restored = nullptr;
+  if (r->located) {
+    const Status closed = send(r->document, sel::release_path, ref_item(attr::positional, r->located));
+    if (!failed(s)) s = closed;
+  }
   r->located = nullptr;
   return s;
+}
+
+// The staging output as the staging document restores it, and a table reader
+// attached to the item its rows lie under (2414).
+Status attach_reader(RenderState* r) {
+  TableAdapterData* d = r->d;
+  if (!r->document) return st::attr_not_set;  // nothing was stored to read back
+  Pool* pool = d->report_template ? d->report_template->pool : d->pool;
+  AttributeItem restore[] = {item_of(attr::positional, ty::v64), item_obj_out(attr::positional),
+                             item_text(attr::stored_table_path, r->stored_path), item_ptr(attr::template_pool, pool),
+                             item_obj(attr::string_manager, d->adapter.string_manager)};
+  Status s = send(r->document, sel::locate_document, std::span<AttributeItem>(restore));
+  if (failed(s)) return s;
+  r->located = restore[0].v.ptr;
+  r->restored = restore[1].type == ty::object ? restore[1].v.obj : nullptr;
+  if (!r->restored) return st::attr_not_set;
+  AttributeItem store = item_of(attr::item_store, ty::pointer);
+  if (failed(s = send(r->restored, sel::get_attrs, store))) return s;
+  const AttributeItem placement = item_ptr(attr::pool, d->pool);
+  if (failed(s = host_new_inst("YOL", "Table_helper", &r->reader, &placement))) return s;
+  return send(r->reader, sel::attach, item_obj(attr::positional, d->data),
+              item_obj(attr::positional, d->adapter.string_manager), item_stream(attr::positional, stream_of(store)));
 }
 
 }  // namespace
@@ -222,20 +254,7 @@ Status final_output(RenderState* r) {
                   handle_item(attr::third_text, r->table_name));
   if (failed(s)) return s;
   r->output = out.v.obj;
-  AttributeItem located = item_of(attr::positional, ty::v64);
-  s = send(r->output, sel::locate_document, located, item_text(attr::stored_table_path, kStoredTablePath),
-           item_obj(attr::positional, d->report_template), item_ptr(attr::template_pool, d->report_template->pool));
-  if (failed(s)) return s;
-  r->located = located.v.ptr;
-  r->located_by = r->output;
-  const AttributeItem placement = item_ptr(attr::pool, d->pool);
-  if (failed(s = host_new_inst("YOL", "Table_helper", &r->reader, &placement))) return s;
-  // The restored output names the item its stored table lies under (2414).
-  AttributeItem store = item_of(attr::item_store, ty::pointer);
-  if (failed(s = send(r->output, sel::get_attrs, store))) return s;
-  s = send(r->reader, sel::attach, item_obj(attr::positional, d->data),
-           item_obj(attr::positional, d->adapter.string_manager), item_stream(attr::positional, stream_of(store)));
-  if (failed(s)) return s;
+  if (failed(s = attach_reader(r))) return s;
   if (d->relational) {
     AttributeItem stored = item_of(attr::stored_rows, ty::dbl);
     if (failed(s = send(r->reader, sel::get_attrs, stored))) return s;
@@ -273,9 +292,10 @@ Status run(RenderState* r, int32_t count, AttributeItem* items) {
   if (failed(s = render_template(r))) return s;
   if (failed(s = render_rows(r))) return s;
   if (failed(s = locate_stored_table(r))) return s;
-  if (r->staging_open && failed(s = presentation_close(r))) return s;
   if (failed(s = render_class_levels(r))) return s;
-  return final_output(r);
+  // The staging document keeps the stored table until it is read back.
+  if (failed(s = final_output(r))) return s;
+  return r->staging_open ? presentation_close(r) : 0;
 }
 
 void delete_object(Object** o) {

@@ -74,11 +74,13 @@ struct RenderState {
   bool routed = false;         // the routing was changed
   Object* output = nullptr;    // an output object not yet ended
   Object* reader = nullptr;    // the table reader
-  void* located = nullptr;     // the stored table's located path
-  Object* located_by = nullptr;
+  void* located = nullptr;     // the stored table's path, open in the staging document
+  Object* restored = nullptr;  // the stored output the document restored for the reader
   int64_t staging_identity = 0;
+  Object* staging = nullptr;   // the staging destination
   // The stored table and its class levels.
-  Object* entry = nullptr;          // the staging output's document entry (the output's)
+  Object* document = nullptr;       // the staging destination's document
+  std::string stored_path;          // the staging output's entry in it
   bool assigned = false;            // the stored table's library is assigned
   std::string member;               // the stored table's member
   uint64_t stored = 0;              // the stored table, open as a data set
@@ -130,11 +132,11 @@ Status olap_final_rows(RenderState* r);
 // Reads `rows` stored rows back through the table reader and puts each.
 Status read_back(RenderState* r, int64_t rows);
 
-// The stored table (table_stored.cpp): the staging output's document entry,
-// kept before the output ends; the library assigned to the entry's stored
-// table; the class levels computed on it, made the data object's delegate;
-// and their release at the clean-up.
-Status keep_document_entry(RenderState* r, Object* staged);
+// The stored table (table_stored.cpp): the staging document and the path of
+// the staging output's entry in it, kept before the output ends; the library
+// assigned to the entry's stored table; the class levels computed on it, made
+// the data object's delegate; and their release at the clean-up.
+Status keep_document_entry(RenderState* r);
 Status locate_stored_table(RenderState* r);
 Status render_class_levels(RenderState* r);
 Status release_stored_table(RenderState* r);

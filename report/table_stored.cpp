@@ -1,6 +1,6 @@
 // The stored table of a report table: the rows the staging output wrote, kept
-// by the document data engine under the staging output's document entry. The
-// library "__TMPLIB" is assigned to the entry's path through the engine; when
+// by the staging document under the output's entry. The library "__TMPLIB" is
+// assigned to the entry's path through the document data engine; when
 // the template names class levels, a summary is computed on the stored table
 // and a class information object over it becomes the data object's delegate,
 // which the destinations' views ask for each level's values.
@@ -14,22 +14,12 @@
 
 namespace {
 constexpr char kLibrary[] = "__TMPLIB";
-constexpr char kStoredTablePath[] = "\\QuvReport\\RUN\\QuvReportTable";
 constexpr char kMemberType[] = "DATA    ";
-// A document path and a member name as the entry answers them.
+// A document path and a member name as the stored table's place gives them.
 constexpr uint16_t kMostPath = 256;
 constexpr uint16_t kMostMember = 32;
 // The stored table is read, never written, through its library.
 constexpr int32_t kAssignMode = 0x9000;
-
-// An out item for a text of at most `capacity` bytes, into `buffer`.
-AttributeItem text_out(int16_t id, char* buffer, uint16_t capacity) {
-  AttributeItem it = item_of(id, ty::text);
-  it.p.text = buffer;
-  it.v.counted.cap = capacity;
-  it.v.counted.len = 0;
-  return it;
-}
 
 std::string text_answer(const AttributeItem& it, uint16_t capacity) {
   if (it.type != ty::text || !it.p.text || it.v.counted.len > capacity) return {};
@@ -67,26 +57,31 @@ Status summary(RenderState* r) {
 }
 }  // namespace
 
-Status keep_document_entry(RenderState* r, Object* staged) {
-  AttributeItem entry = item_obj_out(attr::document_entry);
-  // An output that keeps no document entry stores no table.
-  r->entry = failed(send(staged, sel::get_attrs, entry)) ? nullptr : entry.v.obj;
+Status keep_document_entry(RenderState* r) {
+  r->document = nullptr;
+  r->stored_path.clear();
+  if (!r->staging) return 0;
+  // While the output is open the destination's directory is the output's
+  // own entry, with the copy numbers the document chose.
+  AttributeItem place[] = {item_obj_out(attr::document_manager), item_of(attr::document_directory, ty::text)};
+  // A staging destination that keeps no document stores no table.
+  if (failed(send(r->staging, sel::get_attrs, std::span<AttributeItem>(place)))) return 0;
+  if (place[0].type != ty::object || place[1].type != ty::text || place[1].v.counted.len > kMostPath) return 0;
+  r->document = place[0].v.obj;
+  r->stored_path = text_answer(place[1], kMostPath);
+  if (r->stored_path.size() < 2 || r->stored_path.front() != '\\') r->document = nullptr;
   return 0;
 }
 
 Status locate_stored_table(RenderState* r) {
-  if (!r->entry) return 0;
-  char path[kMostPath];
-  AttributeItem found = text_out(attr::positional, path, kMostPath);
-  Status s = send(r->entry, sel::find_document_path, item_text(attr::positional, kStoredTablePath), found);
+  if (!r->document) return 0;
+  // The member is the entry's last level, without its copy number.
+  std::string member = r->stored_path.substr(r->stored_path.rfind('\\') + 1);
+  member = member.substr(0, member.find('#'));
+  if (member.empty() || member.size() > kMostMember) return st::attr_not_set;
+  r->member = member;
+  Status s = xhlasn2(kLibrary, kDocumentEngine, r->stored_path, kAssignMode);
   if (failed(s)) return s;
-  char member[kMostMember];
-  AttributeItem name = text_out(attr::name, member, kMostMember);
-  if (failed(s = send(r->entry, sel::get_attrs, name))) return s;
-  const std::string where = text_answer(found, kMostPath);
-  r->member = text_answer(name, kMostMember);
-  if (where.empty() || r->member.empty()) return st::attr_not_set;
-  if (failed(s = xhlasn2(kLibrary, kDocumentEngine, where, kAssignMode))) return s;
   r->assigned = true;
   return 0;
 }

@@ -1,8 +1,11 @@
 // The report table adapter under test: the session's report client, a model
 // of a relational table, and stand-ins for what the adapter's output passes
-// through: an output manager and a server that write down each request, a
-// data object that files every row it is given (the staging document keeps
-// the first output's rows) and a table reader that gives the staged rows back.
+// through: an output manager and a server that write down each request, the
+// staging destination and its document (which answer as the document
+// destination and the document do: the document and the open output's entry,
+// the stored output restored with the item its rows lie under), a data object
+// that files every row it is given (the staging document keeps the first
+// output's rows) and a table reader that gives the staged rows back.
 #pragma once
 #include <algorithm>
 #include <cstring>
@@ -23,7 +26,7 @@
 
 namespace testing_support {
 
-// The item handle the staging output names for its stored table.
+// The item handle the restored staging output names for its stored table.
 inline constexpr IsHandle kStoredTableHandle = 0x5107;
 inline namespace table_adapter_fixture {
 
@@ -65,12 +68,12 @@ struct Stage {
   // The crossing records each row of the final output was put for: (first, count).
   std::vector<std::pair<int32_t, int32_t>> shown_records;
   std::vector<int32_t> rows_written;  // per crossing record, at the final output
-  // The stored table: where the staging output's document entry puts it, and
-  // whether the entry answers at all.
+  // The stored table: the staging output's entry in the staging document, and
+  // whether the staging destination keeps a document at all.
   std::string stored_path = "\\QuvReport\\RUN\\QuvReportTable#1";
-  std::string stored_member = "Table1";
+  std::string stored_member = "QuvReportTable";
   bool keeps_entry = true;
-  Object* entry = nullptr;
+  Object* staging = nullptr;  // the staging destination, which is its own document here
   // Called with the data object when the final output is added; the report
   // table is the output's template.
   std::function<void(Object*)> at_final;
@@ -275,46 +278,43 @@ inline Status server_presentation(Object*, ClassRecord*, int32_t, int32_t n, Att
   Items in(n, items);
   auto& ids = stage().presentations.emplace_back();
   for (const AttributeItem& it : in) ids.push_back(it.id);
+  if (AttributeItem* made = in.find(attr::result_object)) *made = item_obj(made->id, stage().staging);
   return noted(std::string("presentation ") + std::string(in.text(attr::keyword)) +
                (in.has(attr::close_it) ? " close" : " open"));
 }
-// The output object: the stored table is found and released again.
-inline Status output_locate(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
-  if (n > 0) items[0].v.ptr = &stage();
-  return noted("locate " + std::string(Items(n, items).text(attr::stored_table_path)));
+// The staging destination: its document (itself) and, while an output is
+// open, its directory, the output's entry; the document keeps the rows the
+// staging output was given when it is asked where.
+inline Status staging_document(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  if (selector == sel::set_attrs || !stage().keeps_entry) return st::attr_not_set;
+  items[0] = item_obj(items[0].id, self);
+  return 0;
 }
-inline Status output_release(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+inline Status staging_directory(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  if (selector == sel::set_attrs) return st::attr_not_set;
+  items[0] = item_text(items[0].id, stage().stored_path);
+  if (Status stored = store_staged_rows(); failed(stored)) return stored;
+  return noted("directory " + stage().stored_path);
+}
+// The document: the stored output is restored at its path, which stays open
+// until it is released.
+inline Status document_locate(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  if (n < 2) return st::bad_item;
+  Status s = noted("locate " + std::string(Items(n, items).text(attr::stored_table_path)));
+  if (failed(s)) return s;
+  items[0] = item_of(items[0].id, ty::v64);
+  items[0].v.ptr = &stage();
+  return host_new_inst("test", "rptstored", &items[1].v.obj, nullptr);
+}
+inline Status document_release(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  if (n < 1 || items[0].v.ptr != &stage()) return st::bad_item;
   return noted("release path");
 }
-// The item handle of its stored table (2414).
-inline Status output_store(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+// The restored output: the item handle of its stored table (2414).
+inline Status stored_item(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
   if (selector == sel::set_attrs) return st::attr_not_set;
   items[0].type = ty::pointer;
   items[0].v.i64 = static_cast<int64_t>(kStoredTableHandle);
-  return 0;
-}
-// Its document entry: the stored table's path and member.
-inline Status output_entry(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
-  if (selector == sel::set_attrs || !stage().keeps_entry) return st::attr_not_set;
-  items[0].type = ty::object;
-  items[0].v.obj = stage().entry;
-  return 0;
-}
-inline void answer_text(AttributeItem& out, std::string_view text) {
-  const size_t n = std::min<size_t>(text.size(), out.v.counted.cap);
-  if (out.p.text) std::memcpy(const_cast<char*>(out.p.text), text.data(), n);
-  out.v.counted.len = static_cast<uint16_t>(n);
-}
-inline Status entry_find_path(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
-  if (n < 2) return st::bad_item;
-  answer_text(items[1], stage().stored_path);
-  // The document keeps the rows the staging output was given.
-  if (Status stored = store_staged_rows(); failed(stored)) return stored;
-  return noted("find path " + std::string(items[0].text_view()));
-}
-inline Status entry_name(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
-  if (selector == sel::set_attrs) return st::attr_not_set;
-  answer_text(items[0], stage().stored_member);
   return 0;
 }
 
@@ -433,20 +433,21 @@ inline ModelNode* relational_table(FixtureModel& model, const std::vector<Column
 }
 
 // The adapter's stand-ins, as classes: the manager, the server, the output,
-// its document entry, the table reader and the filing data object.
+// the staging destination, the restored output, the table reader and the
+// filing data object.
 inline void add_table_adapter_doubles() {
     add_test_class({"TEST", "RPTMGR", "BASE.OBJECT", 16,
                     {{sel::new_inst, manager_new_inst, 1}, {sel::dest, manager_dest, 1},
                      {sel::add_output, manager_add_output, 1}, {sel::end_output, manager_end_output, 1}}, {}});
     add_test_class({"TEST", "RPTSERVER", "BASE.OBJECT", 16, {{sel::presentation, server_presentation, 1}}, {}});
-    add_test_class({"TEST", "RPTOUT", "BASE.OBJECT", 16,
-                    {{sel::locate_document, output_locate, 1}, {sel::release_path, output_release, 1},
-                     {attr::document_entry, output_entry, 3}, {attr::item_store, output_store, 3}},
-                    {{attr::document_entry, -1, attraccess::read_only, ty::object, 0, 0, 0},
-                     {attr::item_store, -1, attraccess::read_only, ty::pointer, 0, 0, 0}}});
-    add_test_class({"TEST", "RPTENTRY", "BASE.OBJECT", 16,
-                    {{sel::find_document_path, entry_find_path, 1}, {attr::name, entry_name, 3}},
-                    {{attr::name, -1, attraccess::read_only, ty::text, 0, 0, 0}}});
+    add_test_class({"TEST", "RPTOUT", "BASE.OBJECT", 16, {}, {}});
+    add_test_class({"TEST", "RPTSTAGE", "BASE.OBJECT", 16,
+                    {{sel::locate_document, document_locate, 1}, {sel::release_path, document_release, 1},
+                     {attr::document_manager, staging_document, 3}, {attr::document_directory, staging_directory, 3}},
+                    {{attr::document_manager, -1, attraccess::read_only, ty::object, 0, 0, 0},
+                     {attr::document_directory, -1, attraccess::read_only, ty::text, 0, 0, 0}}});
+    add_test_class({"TEST", "RPTSTORED", "BASE.OBJECT", 16, {{attr::item_store, stored_item, 3}},
+                    {{attr::item_store, -1, attraccess::read_only, ty::pointer, 0, 0, 0}}});
     add_test_class({"YOL", "TABLE_HELPER", "BASE.OBJECT", static_cast<int32_t>(sizeof(ReaderFields)),
                     {{sel::attach, reader_attach, 1}, {sel::next, reader_next, 1}, {attr::stored_rows, reader_rows, 3}},
                     {{attr::stored_rows, -1, attraccess::read_only, ty::dbl, 0, 0, 0}}});
@@ -464,7 +465,7 @@ class TableAdapterTest : public ClientTest {
     stage().strings = strings_;
     add_table_adapter_doubles();
     manager_ = make("test", "rptmgr");
-    stage().entry = make("test", "rptentry");
+    stage().staging = make("test", "rptstage");
     server_ = make("test", "rptserver");
     SessionControlBlock* block = session_block();
     saved_server_ = block->server.object;
@@ -603,7 +604,7 @@ class TableAdapterTest : public ClientTest {
     Stage fresh;
     fresh.strings = strings_;
     fresh.options = stage().options;
-    fresh.entry = stage().entry;
+    fresh.staging = stage().staging;
     stage() = std::move(fresh);
   }
 

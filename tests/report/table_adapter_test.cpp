@@ -155,21 +155,22 @@ TEST_F(TableAdapterTest, RelationalTableStagesAndShowsItsRows) {
   const std::vector<std::string> trace = {"presentation DOCUMENT open",
                                           "dest DOCUMENT",
                                           "add_output Base.Document.Table",
+                                          "directory \\QuvReport\\RUN\\QuvReportTable#1",
                                           "end_output",
                                           "dest",
                                           "dest MONOSPACE leave_out",
-                                          "find path \\QuvReport\\RUN\\QuvReportTable",
-                                          "presentation DOCUMENT close",
                                           "add_output report table Sales",
-                                          "locate \\QuvReport\\RUN\\QuvReportTable",
+                                          "locate \\QuvReport\\RUN\\QuvReportTable#1",
                                           "attach reader",
                                           "release path",
-                                          "end_output"};
+                                          "end_output",
+                                          "presentation DOCUMENT close"};
   EXPECT_EQ(stage().trace, trace);
   // The staging destination opens as an internal document of the render's
-  // task, kept open for the one output, and closes by its identity.
+  // task, kept open for the one output, and closes by its identity once its
+  // stored table has been read back.
   const std::vector<std::vector<int16_t>> presentations = {
-      {attr::keyword, attr::identity, attr::internal, attr::keep_open, attr::task_context},
+      {attr::keyword, attr::identity, attr::internal, attr::keep_open, attr::task_context, attr::result_object},
       {attr::keyword, attr::identity, attr::close_it}};
   EXPECT_EQ(stage().presentations, presentations);
   ASSERT_EQ(stage().staged.size(), 2u);
@@ -243,7 +244,7 @@ TEST_F(TableAdapterTest, TableWithoutRowsGivesNoOutput) {
 // what it was before.
 TEST_F(TableAdapterTest, EveryFailureClosesStagingAndRestoresRouting) {
   const char* failing[] = {"dest DOCUMENT", "add_output Base.Document.Table", "end_output", "add_output report table Sales",
-                           "attach reader"};
+                           "locate \\QuvReport\\RUN\\QuvReportTable#1", "attach reader", "release path"};
   for (const char* step : failing) {
     for (uint32_t before : {0u, kReportStagingOption}) {
       stage().trace.clear();

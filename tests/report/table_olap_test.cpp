@@ -32,16 +32,16 @@ TEST_F(TableAdapterTest, MultidimensionalTableStagesRowsRecordByRecord) {
   const std::vector<std::string> trace = {"presentation DOCUMENT open",
                                           "dest DOCUMENT",
                                           "add_output Base.Document.Table",
+                                          "directory \\QuvReport\\RUN\\QuvReportTable#1",
                                           "end_output",
                                           "dest",
                                           "dest MONOSPACE leave_out",
-                                          "find path \\QuvReport\\RUN\\QuvReportTable",
-                                          "presentation DOCUMENT close",
                                           "add_output report table Sales",
-                                          "locate \\QuvReport\\RUN\\QuvReportTable",
+                                          "locate \\QuvReport\\RUN\\QuvReportTable#1",
                                           "attach reader",
                                           "release path",
-                                          "end_output"};
+                                          "end_output",
+                                          "presentation DOCUMENT close"};
   EXPECT_EQ(stage().trace, trace);
   EXPECT_EQ(stage().names,
             (std::vector<std::string>{"Region", "Region_style", "Sales", "Sales_style", "Units", "Units_style"}));
@@ -131,19 +131,22 @@ TEST_F(TableAdapterTest, ClassLevelsComeFromTheStoredTable) {
   EXPECT_TRUE(host_library_path("__TMPLIB").empty());
 }
 
-// Class levels need the stored table: an output that keeps no document entry
-// fails the render, which still closes what it opened.
-TEST_F(TableAdapterTest, ClassLevelsWithoutAStoredTableFail) {
-  stage().keeps_entry = false;
-  EXPECT_EQ(render(olap_table(regions_by_measures())), st::attr_not_set);
-  const auto& t = stage().trace;
-  EXPECT_EQ(std::count(t.begin(), t.end(), "presentation DOCUMENT close"), 1);
-  EXPECT_EQ(t.back(), "presentation DOCUMENT close");
-  EXPECT_EQ(model_.frame_depth(), 0);
-  // A relational table has no class levels and needs none.
-  reset_stage();
-  stage().keeps_entry = false;
-  EXPECT_EQ(render(table({{"Region", "String", "", ""}}, {{{"", "North"}}})), 0);
+// The stored table is read back from the staging document: a staging
+// destination that keeps no document fails the render (class levels and the
+// final rows both need the table), which still closes what it opened.
+TEST_F(TableAdapterTest, AStagingDestinationWithoutADocumentFails) {
+  for (bool relational : {false, true}) {
+    reset_stage();
+    stage().keeps_entry = false;
+    ModelNode* element = relational ? table({{"Region", "String", "", ""}}, {{{"", "North"}}})
+                                    : olap_table(regions_by_measures());
+    EXPECT_EQ(render(element), st::attr_not_set) << relational;
+    const auto& t = stage().trace;
+    EXPECT_EQ(std::count(t.begin(), t.end(), "presentation DOCUMENT close"), 1) << relational;
+    EXPECT_EQ(t.back(), "presentation DOCUMENT close") << relational;
+    EXPECT_EQ(std::count(t.begin(), t.end(), "attach reader"), 0) << relational;
+    EXPECT_EQ(model_.frame_depth(), 0) << relational;
+  }
 }
 
 // Which crossing each axis fills, and with what terms.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "destinations/document/document/entry_header.h"
+#include "destinations/document/document/storage_support.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -127,4 +128,22 @@ std::string SourceOpen::store_path() const {
   if (is_root()) return "\\";
   return store_path_of(holder_of(p, p.path), output_path_name(p.path), p.path->name_length,
                        p.path->current_dir_number);
+}
+
+Status storage_operation(Object* self, ClassRecord* context, int32_t count, AttributeItem* items, SourceUse use,
+                         const std::function<Status(ChangeFrame&, Object* source, AttributeItem* local)>& run) {
+  if (count < 2 || !items) return st::bad_item;
+  std::vector<AttributeItem> local = with_target(items, count);
+  ChangeFrame f(self, context, count, local.data());
+  Object* source = self;
+  bool opened = false;
+  if (use != SourceUse::none) {
+    const int32_t access = use == SourceUse::update ? docmode::update : docmode::read;
+    Status s = source_document(f.data(), f.in(), self, &source, &opened, access);
+    if (failed(s)) return document_failure(f.data(), s);
+  }
+  Status s = run(f, source, local.data());
+  if (opened) host_delete(source);
+  hand_back(local, items, count);
+  return s;
 }

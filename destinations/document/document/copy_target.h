@@ -4,6 +4,7 @@
 // entry goes inside under the source's name), the root (likewise), or
 // another entry (replaced).
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,3 +71,14 @@ class SourceOpen {
 // hand_back returns the answers (478) to the caller's items.
 std::vector<AttributeItem> with_target(AttributeItem* items, int32_t count);
 void hand_back(const std::vector<AttributeItem>& local, AttributeItem* items, int32_t count);
+
+// Where an operation takes its entries from: nowhere else (a link), or the
+// source document read (a copy) or updated (a move, which deletes there).
+enum class SourceUse { none, read, update };
+// The opening copy, link and move share: the target made the root when empty,
+// the change frame over it and, as `use` asks, the source document (1776 or
+// 111; this one when neither is given). `run` gets the frame, the source and
+// the items as the frame sees them; a source opened here is released and the
+// answers go back to the caller's items afterwards.
+Status storage_operation(Object* self, ClassRecord* context, int32_t count, AttributeItem* items, SourceUse use,
+                         const std::function<Status(ChangeFrame&, Object* source, AttributeItem* local)>& run);

@@ -254,6 +254,7 @@ constexpr Method kMethods[] = {
     {sel::move_storage, held<doc_move_storage>, Bind::instance},
     {sel::hide_storage, held<doc_hide_storage>, Bind::instance},
     {sel::show_storage, held<doc_hide_storage>, Bind::instance},
+    {sel::print_scalars, held<doc_print_scalars>, Bind::instance},
 };
 constexpr auto kTable = with_accessors(kMethods, kAttributes, doc_setget);
 const char* const kModules[] = {"QUVDOC  "};

@@ -71,15 +71,6 @@ Status copy_into_here(ChangeFrame& f, Object* source) {
 Status doc_copy_storage(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
   TraceGuard trace(self, context, selector);
-  if (count < 2 || !items) return st::bad_item;
-  std::vector<AttributeItem> local = with_target(items, count);
-  ChangeFrame f(self, context, count, local.data());
-  Object* source = nullptr;
-  bool opened = false;
-  Status s = source_document(f.data(), f.in(), self, &source, &opened);
-  if (failed(s)) return document_failure(f.data(), s);
-  s = copy_into_here(f, source);
-  if (opened) host_delete(source);
-  hand_back(local, items, count);
-  return s;
+  return storage_operation(self, context, count, items, SourceUse::read,
+                           [](ChangeFrame& f, Object* source, AttributeItem*) { return copy_into_here(f, source); });
 }

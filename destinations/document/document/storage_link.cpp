@@ -147,10 +147,6 @@ Status make_link(ChangeFrame& f, Object* self) {
 Status doc_link_storage(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
   TraceGuard trace(self, context, selector);
-  if (count < 2 || !items) return st::bad_item;
-  std::vector<AttributeItem> local = with_target(items, count);
-  ChangeFrame f(self, context, count, local.data());
-  Status s = make_link(f, self);
-  hand_back(local, items, count);
-  return s;
+  return storage_operation(self, context, count, items, SourceUse::none,
+                           [self](ChangeFrame& f, Object*, AttributeItem*) { return make_link(f, self); });
 }

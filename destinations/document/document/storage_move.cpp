@@ -111,20 +111,11 @@ Status move_across(Object* self, Object* source, AttributeItem* items, int32_t c
 Status doc_move_storage(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                         Callable*) {
   TraceGuard trace(self, context, selector);
-  if (count < 2 || !items) return st::bad_item;
-  std::vector<AttributeItem> local = with_target(items, count);
-  ChangeFrame f(self, context, count, local.data());
-  Object* source = nullptr;
-  bool opened = false;
   // A source named by text is opened for update: the move deletes there.
-  Status s = source_document(f.data(), f.in(), self, &source, &opened, docmode::update);
-  if (failed(s)) return document_failure(f.data(), s);
-  if (document_data(source, document_class()) != f.data()) {
-    s = move_across(self, source, local.data(), count);
-  } else {
-    s = move_within(f, self);
-  }
-  if (opened) host_delete(source);
-  hand_back(local, items, count);
-  return s;
+  return storage_operation(self, context, count, items, SourceUse::update,
+                           [self, count](ChangeFrame& f, Object* source, AttributeItem* local) {
+                             if (document_data(source, document_class()) != f.data())
+                               return move_across(self, source, local, count);
+                             return move_within(f, self);
+                           });
 }

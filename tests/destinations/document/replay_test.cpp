@@ -195,3 +195,40 @@ TEST_F(DocstoreReplay, ADamagedSetOfLinesLeavesOnlyItsOutputOut) {
 
 }  // namespace
 }  // namespace document_test
+
+namespace document_test {
+namespace {
+
+// A document copied whole into another library replays as its source does:
+// the same groups with their labels, outputs, notes and order.
+TEST_F(DocstoreReplay, ACopyInAnotherLibraryReplaysAsItsSource) {
+  ASSERT_EQ(dir("\\A", {item_text(attr::label, "First")}), 0);
+  ASSERT_EQ(output_of("\\A\\X", 1), 0) << log_;
+  ASSERT_EQ(note("\\A\\N"), 0) << log_;
+  ASSERT_EQ(dir("\\A\\S"), 0);
+  ASSERT_EQ(output_of("\\A\\S\\Y", 2), 0) << log_;
+  ASSERT_EQ(output_of("\\T", 3), 0) << log_;
+  const std::vector<std::string> source = replay({});
+  ASSERT_EQ(source, (std::vector<std::string>{"init", "group A/First", "replay 1", "note 0 flag 3", "group S/S",
+                                              "replay 2", "end_group", "end_group", "replay 3", "term"}));
+
+  Object* copy = document({item_text(attr::name, "Quvuser.Copied"), item_i32(attr::access, 2),
+                           item_obj(attr::string_manager, strings_)});
+  ASSERT_NE(copy, nullptr);
+  for (const char* entry : {"\\A", "\\T"}) {
+    AttributeItem items[] = {item_text(attr::positional, "\\"), item_text(attr::positional, entry),
+                             item_obj(attr::document, d_), item_i32(attr::depth_limit, -1)};
+    ASSERT_EQ(send(copy, sel::copy_storage, std::span<AttributeItem>(items)), 0) << entry << log_;
+  }
+  DocumentData* c = document_data(copy, document_class());
+  Object* own = c->manager;
+  c->manager = recorder_;
+  recording().events.clear();
+  EXPECT_EQ(send(copy, sel::replay, std::span<AttributeItem>{}), 0) << log_;
+  EXPECT_EQ(recording().events, source);
+  c->manager = own;
+  EXPECT_EQ(release(copy), 0);
+}
+
+}  // namespace
+}  // namespace document_test
