@@ -12,24 +12,13 @@
 #include "destinations/generic/engine/minipages.h"
 #include "destinations/printer/document/extended_page.h"
 #include "destinations/printer/document/placement.h"
-#include "host/options.h"
 #include "printer_fixture.h"
 
 namespace {
-using printer_test::CapturedPrinterTest;
+using printer_test::PlainPagesTest;
 
-class ExtendedPage : public CapturedPrinterTest {
+class ExtendedPage : public PlainPagesTest {
  protected:
-  void SetUp() override {
-    CapturedPrinterTest::SetUp();
-    ASSERT_EQ(host_option_set("NONUMBER", ""), 0);
-    ASSERT_EQ(host_option_set("NODATE", ""), 0);
-    ASSERT_EQ(::send(doc_, sel::doc_start, item_text(attr::style, "Body")), 0) << log_;
-  }
-  void TearDown() override {
-    host_options_reset();
-    CapturedPrinterTest::TearDown();
-  }
 
   Status paragraph(std::string_view text, std::vector<AttributeItem> extra = {}) {
     extra.push_back(item_text(attr::cell_text, text));

@@ -8,26 +8,15 @@
 #include <map>
 #include <string>
 
-#include "host/options.h"
 #include "printer_fixture.h"
 
 namespace {
-using printer_test::CapturedPrinterTest;
+using printer_test::PlainPagesTest;
 constexpr int kSpans = 60;
-constexpr int kLines = 12; // a span cell's lines: more than its three rows
+constexpr int kLines = 12;  // a span cell's lines: more than its three rows
 
-class RowSpans : public CapturedPrinterTest {
+class RowSpans : public PlainPagesTest {
  protected:
-  void SetUp() override {
-    CapturedPrinterTest::SetUp();
-    ASSERT_EQ(host_option_set("NONUMBER", ""), 0);
-    ASSERT_EQ(host_option_set("NODATE", ""), 0);
-    ASSERT_EQ(::send(doc_, sel::doc_start, item_text(attr::style, "Body")), 0) << log_;
-  }
-  void TearDown() override {
-    host_options_reset();
-    CapturedPrinterTest::TearDown();
-  }
   Status cell(const std::string& text, int32_t rows = 1) {
     Status s = rows > 1 ? ::send(doc_, sel::cell_start, item_text(attr::cell_text, text),
                                  item_i32(attr::span_rows, rows))
