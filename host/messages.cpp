@@ -336,6 +336,8 @@ constexpr Message kMessages[] = {
     {580, 712, Severity::note, "Page"},
     {580, 713, Severity::note, "Procedure"},
     {580, 717, Severity::note, "Each new body of this destination begins the next numbered output file."},
+    {580, 740, Severity::warning, "A page region of %1 has no next region; its output goes on on the next sheet, an extension of its page."},
+    {580, 741, Severity::warning, "An object of %1 is taller than its page; it is drawn past the edge of sheet %2."},
     {580, 742, Severity::warning, "The page area is less than one inch; the page margins are too large."},
     {580, 743, Severity::warning, "The tagsets of %1 were ended before its body file; the file is closed without its end."},
     {580, 744, Severity::note, "Output Added (sent to no destination):"},

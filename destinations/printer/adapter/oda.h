@@ -66,6 +66,13 @@ Status psooda_guard(PsoOdaData* d);
 // The end of an operation: a failure other than 0x8012213F logged once;
 // negative statuses become 0x8012213F.
 Status psooda_tail(Status s);
+// The destination label of a new body in pdfmark output (oda_label.cpp):
+// the last destination's name kept as the body's reference label before its
+// page starts, and after it a destination named by the document's reference
+// label at the top of the output (a new reference when the label named the
+// last destination already).
+void psooda_keep_label(Object* self, PsoOdaData* d);
+Status psooda_label_step(Object* self, PsoOdaData* d);
 // Clears the title cache.
 void psooda_clear_titles(Object* self, PsoOdaData* d);
 

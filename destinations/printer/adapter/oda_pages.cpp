@@ -197,12 +197,15 @@ Status new_page(Object* self, PsoOdaData* d, int32_t count, AttributeItem* items
     // Every kind asks for one blank page at most: a document whose page
     // start gave no new number would otherwise be asked for blank pages
     // without end.
+    if (!r.replay && !r.begin_only) psooda_keep_label(self, d);
     s = begin_page(self, d, r, skip);
     if (!failed(s) && !r.begin_only && pso_leave_blank(r.kind, page_number(d->document), remembered)) {
       s = send(d->document, sel::format_paragraph, item_text(attr::into_set, std::string_view(kBlankPage, 3)));
       if (r.kind == pagenow::one_blank) r.kind = pagenow::page;
       if (!failed(s)) s = begin_page(self, d, r, skip);
     }
+    // A new body's destination goes where its output begins: after its page start.
+    if (!failed(s) && !r.replay && !r.begin_only) s = psooda_label_step(self, d);
   }
   if (!failed(s) && closed) s = send(d->document, sel::layout_start, item_i32(attr::resume_layout, 1));
   restore_layout(d->document, doc, hold);

@@ -129,6 +129,8 @@ struct PsoDocData : DocumentData {
   int32_t page_break_guard;
   int32_t extended_done;      // an extended page was made for the current page
   int32_t unbounded_reported; // message 740 written
+  int32_t off_sheet_reported; // message 741 written
+  Object* broke_for;          // the object the last page break was made for (extended_page.h)
   struct GenObjects* carried;
   GenString date_text;        // the date of the page headings, built once
   GenString background_image; // the style's page background picture (an image reference); painted on each page

@@ -15,6 +15,7 @@
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/extended_page.h"
 #include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/page_rules.h"
 #include "destinations/printer/document/placement.h"
@@ -171,14 +172,36 @@ Status next_page(Object* doc, PsoDocData* d, bool* left) {
   if (failed(s)) return s;
   PageGlobals* g = d->globals;
   if (d->levels[g->minipage_depth].column) return next_column(doc, d, left);
+  // A region above the page that has nowhere to go on continues on the next
+  // sheet rather than over what it drew.
+  const bool page = g->minipage_depth == 0;
+  if (!page) s = pso_region_overflow(doc);
+  if (failed(s)) return s;
   MinipageRecord& m = *current_minipage(g);
-  const bool numbered = drawn || d->page_number_due;
-  if (drawn && g->minipage_depth == 0) s = pso_next_physical_page(doc);
+  const bool numbered = page && (drawn || d->page_number_due);
+  if (drawn && page) s = pso_next_physical_page(doc);
   m.sequence = ++g->minipage_sequence;
   if (numbered) ++d->next_page_number;
   d->page_number_due = 0;
   fresh_level(d, m);
-  if (!failed(s) && g->minipage_depth == 0) s = decorate(doc, d);
+  if (!failed(s)) s = page ? decorate(doc, d) : pso_extended_label(doc);
+  return s;
+}
+
+// The current page's extension: drawn and released, then its level begins
+// again on the next sheet (or in the next column) under the same number.
+Status continue_page(Object* doc, PsoDocData* d) {
+  bool drawn = false, left = false;
+  Status s = finish_page(doc, d, &drawn);
+  if (failed(s)) return s;
+  PageGlobals* g = d->globals;
+  if (d->levels[g->minipage_depth].column) return next_column(doc, d, &left);
+  MinipageRecord& m = *current_minipage(g);
+  if (g->minipage_depth > 0) s = pso_region_overflow(doc);
+  else if (drawn) s = pso_next_physical_page(doc);
+  m.sequence = ++g->minipage_sequence;
+  d->page_number_due = 0;
+  fresh_level(d, m);
   return s;
 }
 
@@ -217,6 +240,11 @@ Status start_page(Object* doc, PsoDocData* d, int32_t count, AttributeItem* item
   return s;
 }
 }  // namespace
+
+Status pso_continue_page(Object* doc) {
+  PsoDocData* d = pso_doc(doc);
+  return d->globals ? continue_page(doc, d) : 0;
+}
 
 Status psodoc_start_page(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                          Callable*) {

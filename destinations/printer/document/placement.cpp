@@ -10,6 +10,7 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/extended_page.h"
 #include "destinations/printer/document/outline.h"
 #include "destinations/printer/document/page_flow.h"
 #include "host/pools.h"
@@ -61,7 +62,15 @@ Status commit(Object* doc, PsoLevel& l, MinipageRecord& m, Object* f, int32_t y,
   GenObjects* list = pso_level_objects(doc);
   if (!list || add_gen_obj(list, f) == 0) return st::out_of_memory;
   ++l.placed;
+  PsoDocData* d = pso_doc(doc);
+  if (d->broke_for == f) d->broke_for = nullptr;
   return 0;
+}
+
+// The lowest a drawing may reach on the current level: the sheet's edge on
+// the page, the region's own bottom above it.
+int32_t sheet_bottom(const PageGlobals* g, const MinipageRecord& m) {
+  return m.height + (g->minipage_depth == 0 ? std::max(0, g->margins[3]) : 0);
 }
 
 // An object taller than what is left of a page is drawn at once; when it has
@@ -107,6 +116,7 @@ Status place_bottom(Object* doc, PsoDocData* d, Placing& p, double space) {
   l.bottom_cursor -= gap + height_of(p.box);
   const int32_t y = l.bottom_cursor + p.box.w[lbox::ascent];
   l.usable_bottom = l.bottom_cursor - (p.line / 6);
+  if (l.bottom_cursor < -std::max(0, d->globals->margins[1])) pso_warn_off_sheet(doc);
   const Status s = commit(doc, l, m, p.f, y, l.bottom_cursor);
   p.owned = failed(s);
   return s;
@@ -128,6 +138,9 @@ Status place_top(Object* doc, PsoDocData* d, Placing& p, double space, bool* fit
   // A tall object that can be split is placed while the page is still mostly free.
   if (!*fits && p.tall && cursor < l.initial_height) *fits = true;
   if (!*fits) return 0;
+  // What cannot be split and still reaches past the sheet is drawn there, but
+  // not unseen.
+  if (bottom > sheet_bottom(d->globals, m) && (p.caption || !p.tall)) pso_warn_off_sheet(doc);
   if (p.flags & placeflag::right_edge) {
     send(p.f, sel::set_attrs, item_i32(attr::layout_x, m.width - p.box.w[lbox::width]));
     send(p.f, sel::set_attrs, item_i32(attr::x_given, 1));
@@ -137,6 +150,7 @@ Status place_top(Object* doc, PsoDocData* d, Placing& p, double space, bool* fit
   l.has_edge = 1;
   Status s = commit(doc, l, m, p.f, y, cursor);
   p.owned = failed(s);
+  if (!failed(s)) d->extended_done = 0;  // the extension holds its object: what follows must fit
   if (!failed(s) && !p.caption) s = pso_place_toc(doc, p.box, first, y);
   return s;
 }
@@ -191,8 +205,16 @@ Status place_pending(Object* doc, PsoDocData* d, Placing& p, Object* next, int32
     d->placement_state = kept;
     return s;
   }
-  // It does not fit: the next page, then this object and the next again.
-  s = send(doc, sel::implicit_newpage, item_i32(attr::access, 0));
+  // It does not fit: the next page, then this object and the next again. An
+  // object that does not fit on the page begun for it either goes on the
+  // page's extension, where nothing stands before it.
+  if (d->broke_for == p.f && !d->extended_done) {
+    d->broke_for = nullptr;
+    s = pso_extended_page(doc);
+  } else {
+    d->broke_for = p.f;
+    s = send(doc, sel::implicit_newpage, item_i32(attr::access, 0));
+  }
   if (failed(s)) return s;
   *handed = true;
   p.owned = false;
@@ -286,6 +308,7 @@ Status pso_place(Object* doc, Object* object, int32_t flags) {
   p.caption = is_caption(p.f);
   bool handed = false;
   const Status s = place_pending(doc, d, p, object, flags, &handed);
+  if (failed(s) && d->broke_for == p.f) d->broke_for = nullptr;
   if (failed(s) && p.owned) send(p.f, sel::release);
   if (!handed && object) {
     if (failed(s)) {

@@ -127,9 +127,36 @@ Status draw_stack(Page& pg, const RowList& list, int32_t index, int32_t end) {
   return 0;
 }
 
+// The cells of rows drawn on an earlier page whose span reaches into the
+// rows from `first`: drawn again at the top of these rows, as tall as the
+// rows of the span this page holds, so that the span is seen on both pages.
+Status draw_spans_into(Page& pg, const RowList& list, int32_t first, int32_t end) {
+  for (int32_t j = 0; j < first; ++j) {
+    if (!list.rows[j]) continue;
+    const GenRowData* r = genrow_data(list.rows[j]);
+    for (int32_t k = 0; k < r->cell_count; ++k) {
+      const GenCellData* c = gencell_data(r->cells[k]);
+      if (c->row_span <= 1 || j + c->row_span <= first) continue;
+      AttributeItem sent[6] = {item_i32(attr::layout_x, pg.x),
+                               item_i32(attr::layout_y, pg.y),
+                               item_i32(attr::render_height, cell_height(list, first, end, j + c->row_span - first)),
+                               item_i32(attr::table_section, r->section),
+                               item_i32(attr::cell_row_number, r->row_number),
+                               item_i32(attr::continued_from_page, 1)};
+      const Status s = send(r->cells[k], sel::render, std::span(sent, 6));
+      if (failed(s)) return s;
+    }
+  }
+  return 0;
+}
+
 Status draw_rows(Page& pg, int32_t section, int32_t first, int32_t count) {
   const RowList& list = pg.t->lists[section];
   const int32_t end = static_cast<int32_t>(std::min<int64_t>(list.count, static_cast<int64_t>(first) + count));
+  if (first > 0 && first < end) {
+    const Status s = draw_spans_into(pg, list, first, end);
+    if (failed(s)) return s;
+  }
   for (int32_t k = std::max(0, first); k < end; ++k)
     if (list.rows[k]) {
       const Status s = pg.wrapped ? draw_stack(pg, list, k, end) : draw_row(pg, list, k, end);

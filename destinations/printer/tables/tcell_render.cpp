@@ -15,6 +15,7 @@
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/pdf_marks.h"
+#include "destinations/printer/tables/cell_background.h"
 #include "destinations/printer/tables/link_mark.h"
 #include "destinations/printer/tables/tcell.h"
 #include "host/pdfmark.h"
@@ -132,14 +133,16 @@ int32_t region_background(const Drawing& d) {
 }
 
 // Pass 1: the box inside its rules in the style's background colour, when
-// that differs from the region's.
+// that differs from the region's, then the style's background picture.
 Status background(Drawing& d) {
-  if (d.g->flags & kNoBackgrounds) return 0;
-  const int32_t colour = record_slot_colour(d.style, envslot::background_color);
-  if (colour < 0 || colour == region_background(d)) return 0;
   const Box& b = d.box;
-  return put_rect(d.g, b.x + d.rules.left(), b.top + d.rules.top(), b.width - d.rules.left() - d.rules.right(),
-                  b.height - d.rules.top() - d.rules.bottom(), colour);
+  const CellArea inner{b.x + d.rules.left(), b.top + d.rules.top(), b.width - d.rules.left() - d.rules.right(),
+                       b.height - d.rules.top() - d.rules.bottom()};
+  const int32_t colour = record_slot_colour(d.style, envslot::background_color);
+  Status s = 0;
+  if (!(d.g->flags & kNoBackgrounds) && colour >= 0 && colour != region_background(d))
+    s = put_rect(d.g, inner.x, inner.top, inner.width, inner.height, colour);
+  return failed(s) ? s : pso_cell_background_image(d.g, d.style, inner);
 }
 
 // The sides the style gives a width, in its border colour.
@@ -335,7 +338,8 @@ Status psotcell_render(Object* self, ClassRecord* context, int32_t selector, int
   if (failed(s)) return s;
   const int32_t pass = d.doc && d.doc->render_pass ? d.doc->render_pass : 2;
   if (pass == 1) return background(d);
-  s = pass_two(d, in);
+  if (!d.doc) s = background(d);  // drawn outside a document's passes: both at once
+  if (!failed(s)) s = pass_two(d, in);
   const MinipageRecord* m = current_minipage(d.g);
   p->rendered_on = m->sequence;
   return s;

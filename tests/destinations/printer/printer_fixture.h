@@ -18,6 +18,7 @@
 #include "destinations/printer/quvpso.h"
 #include "host/draw_device.h"
 #include "host/graphics_control.h"
+#include "host/options.h"
 #include "host/printer_device.h"
 #include "support/consumers.h"
 
@@ -143,6 +144,22 @@ class CapturedPrinterTest : public PrinterTest {
   PageGlobals* g_ = nullptr;
   void* file_device_ = nullptr;
   PrinterDevice* capture_ = nullptr;
+};
+
+// The captured document begun, without page numbers or dates, so that the
+// words drawn are the test's own.
+class PlainPagesTest : public CapturedPrinterTest {
+ protected:
+  void SetUp() override {
+    CapturedPrinterTest::SetUp();
+    ASSERT_EQ(host_option_set("NONUMBER", ""), 0);
+    ASSERT_EQ(host_option_set("NODATE", ""), 0);
+    ASSERT_EQ(::send(doc_, sel::doc_start, item_text(attr::style, "Body")), 0) << log_;
+  }
+  void TearDown() override {
+    host_options_reset();
+    CapturedPrinterTest::TearDown();
+  }
 };
 
 }  // namespace printer_test

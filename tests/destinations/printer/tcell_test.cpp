@@ -4,10 +4,13 @@
 // drawn, a text that reaches the page bottom continuing on the next page,
 // the page-count group markers, and the link marks of link texts.
 #include <deque>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../generic/engine/engine_fixture.h"
+#include "destinations/generic/gendoc/gen_refs.h"
+#include "destinations/generic/include/engine/line_records.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/oda/quvoda.h"
@@ -15,11 +18,19 @@
 #include "destinations/printer/quvpso.h"
 #include "destinations/printer/tables/link_mark.h"
 #include "destinations/printer/tables/tcell.h"
+#include "host/image_module.h"
 
 namespace {
 using testing_support::EngineTest;
 using testing_support::TestRecord;
 constexpr int32_t kUrlSlot = 23;
+constexpr int32_t kBackgroundImageSlot = 14;
+constexpr int32_t kImageDraw = 9001;
+// A PNG of 2 by 1 pixels.
+const char kBackgroundPng[] =
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01\x08\x02\x00"
+    "\x00\x00\x7b\x40\xe8\xdd\x00\x00\x00\x0d\x49\x44\x41\x54\x78\x9c\x63\xf8\xcf\xc0\x00\x44\x00\x08\xfe\x01\xff"
+    "\xc6\x9e\x79\xf7\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
 
 class PrinterCell : public EngineTest {
  protected:
@@ -183,6 +194,45 @@ TEST_F(PrinterCell, ARightJustifiedGroupOpenerCarriesR) {
   bool opener = false;
   for (const Drawn& d : drawn_text()) opener |= d.text == cmd("<R");
   EXPECT_TRUE(opener);
+}
+
+// The style's background picture is stretched to the box inside the cell's
+// rules, its bottom on theirs; the style's own picture keeps its size.
+TEST_F(PrinterCell, ABackgroundPictureFillsTheBoxInsideTheRules) {
+  const std::string file = ::testing::TempDir() + "pso_cell_background.png";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(kBackgroundPng, sizeof kBackgroundPng - 1);
+  }
+  ImageRecord image{};
+  image.has_natural_size = 1;
+  image.natural_width = 2;
+  image.natural_height = 1;
+  image.source = file.c_str();
+  const uint64_t handle = gen_ref_add_image(&image);
+  ColumnSpec column{};
+  column.x = 10;
+  column.width = column.content_width = 100;
+  const std::string picture = reference('I', handle);
+  Object* c = cell("ab", {item_text(kBackgroundImageSlot, picture),
+                          slot(envslot::border_top_width, 2), slot(envslot::border_bottom_width, 2),
+                          slot(envslot::border_left_width, 3), slot(envslot::border_right_width, 3)},
+                   {item_ptr(attr::cell_first_column, &column)});
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(place(c, 0, 50), 0);
+  ASSERT_EQ(send(c, sel::render), 0) << log_;
+  ASSERT_NE(g_->images, nullptr);
+  const ImageCall* drawn = nullptr;
+  for (const auto& [op, call] : g_->images->calls)
+    if (op == kImageDraw) drawn = &call;
+  ASSERT_NE(drawn, nullptr) << "the picture is drawn";
+  const int32_t top = 200 + 50 - 8;  // the box's top: the baseline less the ascent
+  const int32_t bottom = top + 10;
+  EXPECT_EQ(std::vector<int32_t>(drawn->box, drawn->box + 4),
+            (std::vector<int32_t>{100 + 10 + 3, top + 2, 100 + 10 + 100 - 3, bottom - 2}));
+  EXPECT_EQ(image.scale_mode, 0) << "the style's picture is not changed";
+  EXPECT_EQ(image.requested_width, 0);
+  gen_ref_forget_image(handle);
 }
 
 TEST(LinkTarget, WhereALinkGoes) {
