@@ -1,6 +1,5 @@
 // Where a line may end (ok_break scores a position), where it does end
 // (next_line) and the space between two stacked lines (get_leading).
-#include <cctype>
 #include <cstring>
 
 #include "destinations/generic/engine/escape_reader.h"
@@ -17,8 +16,12 @@ constexpr int32_t kWrapPoint = 100;
 constexpr int32_t kLineEnd = 1000;
 constexpr int32_t kEscapeLookBack = 19;
 
-bool punct(char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; }
-bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+// The classes of the C locale (the program sets no other), without a call
+// for each of the many positions a line's breaks are scored at.
+constexpr bool punct(char c) {
+  return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+constexpr bool digit(char c) { return c >= '0' && c <= '9'; }
 bool opening(char c) { return c == '(' || c == '[' || c == '{'; }
 bool upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool lower(char c) { return c >= 'a' && c <= 'z'; }
@@ -57,13 +60,16 @@ int32_t skip_blanks(const char* t, int32_t q, int32_t n) {
 }
 }  // namespace
 
-int32_t ok_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t* skip, int32_t* caller_flags) {
+namespace {
+// ok_break; `plain`: the text holds no command, so no position is inside one.
+int32_t score_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t* skip, int32_t* caller_flags,
+                    bool plain) {
   int32_t dummy = 0;
   int32_t& f = caller_flags ? *caller_flags : dummy;
   f &= ~lineflag::line_broken;
   if (skip) *skip = 0;
   if (p >= n) return kLineEnd;
-  if (t[p] != esc::introducer && inside_command(t, p)) return kForbidden;
+  if (!plain && t[p] != esc::introducer && inside_command(t, p)) return kForbidden;
   int32_t base = 0;
   int32_t q = p;
   if (!(f & lineflag::no_skip)) {
@@ -100,8 +106,20 @@ int32_t ok_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t* s
   if (skip) *skip = q - p;
   return base;
 }
+}  // namespace
+
+int32_t ok_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t* skip, int32_t* caller_flags) {
+  return score_break(g, t, p, n, skip, caller_flags, false);
+}
 
 namespace {
+// The extent of the range last measured in plain text, which the line's end
+// asks for again (a line's last word starts the line).
+struct LastExtent {
+  int32_t from = -1, to = -1, indent = 0;
+  LineExtent extent{0, 0, 0};
+};
+
 struct Breaker {
   PageGlobals* g;
   const char* t;
@@ -111,6 +129,8 @@ struct Breaker {
   bool failed_once = false;
   int32_t plain_end = 0;  // t[0, plain_end) holds no command and no special character
   int32_t reach = 0;      // the furthest position measured
+  bool all_plain = false;  // the whole text is plain: nothing but measuring changes the globals
+  LastExtent last{};
 
   // The extent of t[from, to) with the hanging indent as it stands for this line.
   LineExtent measure(int32_t from, int32_t to, int32_t* flags) {
@@ -119,9 +139,18 @@ struct Breaker {
     g->measure_indent = from == 0 ? indent : 0;
     while (plain_end < to && static_cast<unsigned char>(t[plain_end]) > esc::special_4) ++plain_end;
     if (to > reach) reach = to;
-    const Status s = plain_end >= to ? measure_plain(g, t + from, to - from, record, &e, flags)
-                                     : measure_line(g, t + from, to - from, record, &e, flags);
+    const bool plain = plain_end >= to;
+    if (all_plain && from == last.from && to == last.to && g->measure_indent == last.indent) {
+      // Plain text measures the same again and leaves nothing behind but the text flag.
+      if (to > from && flags) *flags |= lineflag::text;
+      g->pending_x = g->pending_y = 0;
+      g->measure_indent = saved;
+      return last.extent;
+    }
+    const Status s = plain ? measure_plain(g, t + from, to - from, record, &e, flags)
+                           : measure_line(g, t + from, to - from, record, &e, flags);
     if (failed(s)) failed_once = true;
+    if (all_plain && !failed(s)) last = {from, to, g->measure_indent, e};
     g->measure_indent = saved;
     return e;
   }
@@ -141,6 +170,8 @@ int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limi
   const int32_t fit = limit == 0 ? kMaxUnits : limit;
   Breaker b{g, text + start, length - start, record, g->measure_indent};
   const int32_t n = b.n;
+  const bool plain = plain_text(b.t, n);
+  b.all_plain = plain;
   int32_t best = kWeak, chosen = -1, chosen_skip = 0, chosen_score = 0, chosen_flags = f;
   // The extent and flags measured at the chosen break: the line's own.
   LineExtent chosen_extent{0, 0, 0};
@@ -149,7 +180,7 @@ int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limi
   int32_t min_width = 0, last = 0;
   for (int32_t i = 0; i <= n; ++i) {
     int32_t flags = f, skip = 0;
-    const int32_t score = ok_break(g, b.t, i, n, &skip, &flags);
+    const int32_t score = score_break(g, b.t, i, n, &skip, &flags, plain);
     if (flags & lineflag::line_broken) b.indent = 0;
     if (score > 4) {
       int32_t ignored = 0;

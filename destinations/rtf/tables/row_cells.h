@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "destinations/rtf/document/rtf_text.h"
@@ -36,10 +37,21 @@ struct RtfSpoolCell {
   RtfLongText long_text;     // or, when it is long, where it went
 };
 
-// The cells of the row being written, until it ends.
+// The values a cell's paragraph words are made from (tables/cell.cpp).
+struct CellWordsKey {
+  int32_t style, letter, weight, slant, head, cell, underline, gap, padding[4], font_index, half_points, colour,
+      indent;
+  bool operator==(const CellWordsKey&) const = default;
+};
+
+// The cells of the row being written, until it ends; and the paragraph words
+// of the last few kinds of cell, which the rows below mostly repeat.
 struct RtfRowCells {
+  static constexpr size_t kWordsKept = 16;
   std::vector<RtfSpoolCell> cells;
   int32_t height = 0;  // the first cell height a cell's style gives, twips; 0 none
+  std::vector<std::pair<CellWordsKey, std::string>> words;
+  size_t next_word = 0;  // the remembered words replaced next
 };
 
 struct RtfSpoolRow {
