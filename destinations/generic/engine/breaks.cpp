@@ -78,9 +78,11 @@ int32_t score_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t
     if (u >= 0xC0 || weak_break(t, p)) base = kWeak;
     while (hard_space_at(t, q, n)) q += 2;
     if (q > p) base = kHardSpace;
-    const bool dash_follows = q + 2 < n && punct(t[q + 1]) && t[q + 2] == ' ';
-    const bool dash_before = q >= 2 && t[q - 1] == ' ' && punct(t[q - 2]);
-    if (q < n && t[q] == ' ' && !dash_follows && !dash_before) {
+    // A blank breaks unless it stands beside a dash; most positions hold none.
+    const bool blank = q < n && t[q] == ' ';
+    const bool dash_follows = blank && q + 2 < n && punct(t[q + 1]) && t[q + 2] == ' ';
+    const bool dash_before = blank && q >= 2 && t[q - 1] == ' ' && punct(t[q - 2]);
+    if (blank && !dash_follows && !dash_before) {
       const int32_t r = skip_blanks(t, q, n);
       if (skip) *skip = r - p;
       if (f & lineflag::bit2) return kBlank;

@@ -64,10 +64,25 @@ struct RtfSpoolRow {
   std::vector<RtfSpoolCell> cells;
 };
 
-// A row as one record and back.
+// The paragraph words of a table's cells, which repeat from row to row: a
+// spool keeps the first few kinds once and its records name them by number.
+class RtfSpoolWords {
+ public:
+  static constexpr size_t kKept = 64;
+  // The number of `words`, kept from now on when there is room; -1 when not kept.
+  int32_t number(const std::string& words);
+  // The words of a number, or null.
+  const std::string* words(int32_t number) const;
+
+ private:
+  std::vector<std::string> kept_;
+  int32_t last_ = -1;  // the number found last: the next cell's words are often the same
+};
+
+// A row as one record and back; with `words`, the kept words by their numbers.
 std::string rtf_row_record(const RtfSpoolRow& row);
-void rtf_row_record(const RtfSpoolRow& row, std::string* record);
-bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row);
+void rtf_row_record(const RtfSpoolRow& row, std::string* record, RtfSpoolWords* words = nullptr);
+bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row, const RtfSpoolWords* words = nullptr);
 
 // The file a table's rows wait in. Write the rows, then read them (as often
 // as the panels ask) from rewind(). A cell text longer than the piece size
@@ -101,6 +116,7 @@ class RtfRowSpool {
   int32_t rows_ = 0;
   int32_t in_section_[3] = {};
   std::string record_;
+  RtfSpoolWords words_;
 };
 
 // The definition of the blank row a row's control character asks for before
