@@ -60,16 +60,13 @@ int32_t skip_blanks(const char* t, int32_t q, int32_t n) {
 }
 }  // namespace
 
-namespace {
-// ok_break; `plain`: the text holds no command, so no position is inside one.
-int32_t score_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t* skip, int32_t* caller_flags,
-                    bool plain) {
+int32_t ok_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t* skip, int32_t* caller_flags) {
   int32_t dummy = 0;
   int32_t& f = caller_flags ? *caller_flags : dummy;
   f &= ~lineflag::line_broken;
   if (skip) *skip = 0;
   if (p >= n) return kLineEnd;
-  if (!plain && t[p] != esc::introducer && inside_command(t, p)) return kForbidden;
+  if (t[p] != esc::introducer && inside_command(t, p)) return kForbidden;
   int32_t base = 0;
   int32_t q = p;
   if (!(f & lineflag::no_skip)) {
@@ -108,13 +105,29 @@ int32_t score_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t
   if (skip) *skip = q - p;
   return base;
 }
-}  // namespace
-
-int32_t ok_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t* skip, int32_t* caller_flags) {
-  return score_break(g, t, p, n, skip, caller_flags, false);
-}
 
 namespace {
+// ok_break's score in a plain text (no command, no special character, so no
+// hard space), where it needs none of the checks for commands: the same
+// scores, cheaply enough for every position of every cell. `f` are the caller
+// flags, the line-broken flag cleared.
+inline int32_t plain_score(const char* t, int32_t p, int32_t n, int32_t f, int32_t* skip) {
+  *skip = 0;
+  if (p >= n) return kLineEnd;
+  if (f & lineflag::no_skip) return 0;
+  const auto u = static_cast<unsigned char>(t[p]);
+  if (u >= 0x80 && u < 0xC0) return kForbidden;  // inside a character
+  const int32_t base = u >= 0xC0 || weak_break(t, p) ? kWeak : 0;
+  if (t[p] != ' ') return base;
+  const bool dash_follows = p + 2 < n && punct(t[p + 1]) && t[p + 2] == ' ';
+  const bool dash_before = p >= 2 && t[p - 1] == ' ' && punct(t[p - 2]);
+  if (dash_follows || dash_before) return base;
+  const int32_t r = skip_blanks(t, p, n);
+  *skip = r - p;
+  if (f & lineflag::bit2) return kBlank;
+  return base + (r < n && opening(t[r]) ? kBeforeOpening : kBlank);
+}
+
 // The extent of the range last measured in plain text, which the line's end
 // asks for again (a line's last word starts the line).
 struct LastExtent {
@@ -181,8 +194,8 @@ int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limi
   bool measured = false;
   int32_t min_width = 0, last = 0;
   for (int32_t i = 0; i <= n; ++i) {
-    int32_t flags = f, skip = 0;
-    const int32_t score = score_break(g, b.t, i, n, &skip, &flags, plain);
+    int32_t flags = plain ? f & ~lineflag::line_broken : f, skip = 0;
+    const int32_t score = plain ? plain_score(b.t, i, n, flags, &skip) : ok_break(g, b.t, i, n, &skip, &flags);
     if (flags & lineflag::line_broken) b.indent = 0;
     if (score > 4) {
       int32_t ignored = 0;
