@@ -87,7 +87,8 @@ bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row, const RtfSpo
 // The file a table's rows wait in. Write the rows, then read them (as often
 // as the panels ask) from rewind(). A cell text longer than the piece size
 // goes, as it is written, to a second file and is copied out of it in pieces
-// of that size: no buffer holds a long text whole.
+// of that size: no buffer holds a long text whole. The records go to the file
+// and come back in chunks (a few rows' worth at a time), not one by one.
 class RtfRowSpool {
  public:
   static constexpr size_t kPiece = 64 * 1024;
@@ -117,6 +118,16 @@ class RtfRowSpool {
   int32_t in_section_[3] = {};
   std::string record_;
   RtfSpoolWords words_;
+  // The chunks: records on their way to the file, and read back from it.
+  static constexpr size_t kChunk = 256 * 1024;
+  Status write_out();
+  // At least `n` bytes in `in_` from `in_at_` on; end of file when the file has fewer.
+  Status read_in(size_t n);
+  std::string out_;
+  std::string in_;
+  size_t in_at_ = 0;
+  int64_t written_ = 0;  // bytes in the file
+  int64_t read_ = 0;     // bytes read back since the rewind
 };
 
 // The definition of the blank row a row's control character asks for before

@@ -128,7 +128,11 @@ Status RtfRowSpool::add(const RtfSpoolRow& row) {
     if (failed(s)) return s;
   }
   rtf_row_record(row, &record_, &words_);
-  const Status s = file_.write_piece(record_);
+  if (record_.size() > INT32_MAX) return st::bad_item;
+  const auto length = static_cast<int32_t>(record_.size());
+  out_.append(reinterpret_cast<const char*>(&length), sizeof length);
+  out_.append(record_);
+  const Status s = out_.size() >= kChunk ? write_out() : 0;
   if (failed(s)) return s;
   ++rows_;
   if (row.section >= 0 && row.section < 3) ++in_section_[row.section];
@@ -166,18 +170,58 @@ Status RtfRowSpool::put_text(const RtfLongText& text, RtfSink& out) {
   return s;
 }
 
-Status RtfRowSpool::rewind() { return file_.is_open() ? file_.rewind() : 0; }
+Status RtfRowSpool::write_out() {
+  const Status s = file_.write(out_.data(), out_.size());
+  if (failed(s)) return s;
+  written_ += static_cast<int64_t>(out_.size());
+  out_.clear();
+  return 0;
+}
+
+Status RtfRowSpool::read_in(size_t n) {
+  if (in_.size() - in_at_ >= n) return 0;
+  in_.erase(0, in_at_);
+  in_at_ = 0;
+  while (in_.size() < n) {
+    const int64_t left = written_ - read_;
+    if (left <= 0) return workst::end_of_file;
+    const size_t at = in_.size();
+    const auto chunk = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(std::max(kChunk, n - at))));
+    in_.resize(at + chunk);
+    const Status s = file_.read(in_.data() + at, chunk);
+    if (failed(s)) return s;
+    read_ += static_cast<int64_t>(chunk);
+  }
+  return 0;
+}
+
+Status RtfRowSpool::rewind() {
+  if (!file_.is_open()) return 0;
+  Status s = out_.empty() ? 0 : write_out();
+  if (!failed(s)) s = file_.rewind();
+  in_.clear();
+  in_at_ = 0;
+  read_ = 0;
+  return s;
+}
 
 bool RtfRowSpool::next(RtfSpoolRow* row, Status* status) {
   *status = 0;
   if (!file_.is_open()) return false;
-  const Status s = file_.read_piece(&record_);
+  int32_t length = 0;
+  Status s = read_in(sizeof length);
+  if (!failed(s)) {
+    std::memcpy(&length, in_.data() + in_at_, sizeof length);
+    s = length < 0 ? workst::io_error : read_in(sizeof length + static_cast<size_t>(length));
+  }
   if (status_is(s, workst::end_of_file)) return false;
   if (failed(s)) {
     *status = s;
     return false;
   }
-  if (!rtf_read_row_record(record_, row, &words_)) {
+  const std::string_view record(in_.data() + in_at_ + sizeof length, static_cast<size_t>(length));
+  in_at_ += sizeof length + static_cast<size_t>(length);
+  if (!rtf_read_row_record(record, row, &words_)) {
     *status = workst::io_error;
     return false;
   }
