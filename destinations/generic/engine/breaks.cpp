@@ -1,6 +1,5 @@
 // Where a line may end (ok_break scores a position), where it does end
 // (next_line) and the space between two stacked lines (get_leading).
-#include <cctype>
 #include <cstring>
 
 #include "destinations/generic/engine/escape_reader.h"
@@ -17,8 +16,12 @@ constexpr int32_t kWrapPoint = 100;
 constexpr int32_t kLineEnd = 1000;
 constexpr int32_t kEscapeLookBack = 19;
 
-bool punct(char c) { return std::ispunct(static_cast<unsigned char>(c)) != 0; }
-bool digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+// The classes of the C locale (the program sets no other), without a call
+// for each of the many positions a line's breaks are scored at.
+constexpr bool punct(char c) {
+  return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+constexpr bool digit(char c) { return c >= '0' && c <= '9'; }
 bool opening(char c) { return c == '(' || c == '[' || c == '{'; }
 bool upper(char c) { return c >= 'A' && c <= 'Z'; }
 bool lower(char c) { return c >= 'a' && c <= 'z'; }
@@ -72,9 +75,11 @@ int32_t ok_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t* s
     if (u >= 0xC0 || weak_break(t, p)) base = kWeak;
     while (hard_space_at(t, q, n)) q += 2;
     if (q > p) base = kHardSpace;
-    const bool dash_follows = q + 2 < n && punct(t[q + 1]) && t[q + 2] == ' ';
-    const bool dash_before = q >= 2 && t[q - 1] == ' ' && punct(t[q - 2]);
-    if (q < n && t[q] == ' ' && !dash_follows && !dash_before) {
+    // A blank breaks unless it stands beside a dash; most positions hold none.
+    const bool blank = q < n && t[q] == ' ';
+    const bool dash_follows = blank && q + 2 < n && punct(t[q + 1]) && t[q + 2] == ' ';
+    const bool dash_before = blank && q >= 2 && t[q - 1] == ' ' && punct(t[q - 2]);
+    if (blank && !dash_follows && !dash_before) {
       const int32_t r = skip_blanks(t, q, n);
       if (skip) *skip = r - p;
       if (f & lineflag::bit2) return kBlank;
@@ -102,6 +107,34 @@ int32_t ok_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t* s
 }
 
 namespace {
+// ok_break's score in a plain text (no command, no special character, so no
+// hard space), where it needs none of the checks for commands: the same
+// scores, cheaply enough for every position of every cell. `f` are the caller
+// flags, the line-broken flag cleared.
+inline int32_t plain_score(const char* t, int32_t p, int32_t n, int32_t f, int32_t* skip) {
+  *skip = 0;
+  if (p >= n) return kLineEnd;
+  if (f & lineflag::no_skip) return 0;
+  const auto u = static_cast<unsigned char>(t[p]);
+  if (u >= 0x80 && u < 0xC0) return kForbidden;  // inside a character
+  const int32_t base = u >= 0xC0 || weak_break(t, p) ? kWeak : 0;
+  if (t[p] != ' ') return base;
+  const bool dash_follows = p + 2 < n && punct(t[p + 1]) && t[p + 2] == ' ';
+  const bool dash_before = p >= 2 && t[p - 1] == ' ' && punct(t[p - 2]);
+  if (dash_follows || dash_before) return base;
+  const int32_t r = skip_blanks(t, p, n);
+  *skip = r - p;
+  if (f & lineflag::bit2) return kBlank;
+  return base + (r < n && opening(t[r]) ? kBeforeOpening : kBlank);
+}
+
+// The extent of the range last measured in plain text, which the line's end
+// asks for again (a line's last word starts the line).
+struct LastExtent {
+  int32_t from = -1, to = -1, indent = 0;
+  LineExtent extent{0, 0, 0};
+};
+
 struct Breaker {
   PageGlobals* g;
   const char* t;
@@ -111,6 +144,8 @@ struct Breaker {
   bool failed_once = false;
   int32_t plain_end = 0;  // t[0, plain_end) holds no command and no special character
   int32_t reach = 0;      // the furthest position measured
+  bool all_plain = false;  // the whole text is plain: nothing but measuring changes the globals
+  LastExtent last{};
 
   // The extent of t[from, to) with the hanging indent as it stands for this line.
   LineExtent measure(int32_t from, int32_t to, int32_t* flags) {
@@ -119,9 +154,18 @@ struct Breaker {
     g->measure_indent = from == 0 ? indent : 0;
     while (plain_end < to && static_cast<unsigned char>(t[plain_end]) > esc::special_4) ++plain_end;
     if (to > reach) reach = to;
-    const Status s = plain_end >= to ? measure_plain(g, t + from, to - from, record, &e, flags)
-                                     : measure_line(g, t + from, to - from, record, &e, flags);
+    const bool plain = plain_end >= to;
+    if (all_plain && from == last.from && to == last.to && g->measure_indent == last.indent) {
+      // Plain text measures the same again and leaves nothing behind but the text flag.
+      if (to > from && flags) *flags |= lineflag::text;
+      g->pending_x = g->pending_y = 0;
+      g->measure_indent = saved;
+      return last.extent;
+    }
+    const Status s = plain ? measure_plain(g, t + from, to - from, record, &e, flags)
+                           : measure_line(g, t + from, to - from, record, &e, flags);
     if (failed(s)) failed_once = true;
+    if (all_plain && !failed(s)) last = {from, to, g->measure_indent, e};
     g->measure_indent = saved;
     return e;
   }
@@ -141,6 +185,8 @@ int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limi
   const int32_t fit = limit == 0 ? kMaxUnits : limit;
   Breaker b{g, text + start, length - start, record, g->measure_indent};
   const int32_t n = b.n;
+  const bool plain = plain_text(b.t, n);
+  b.all_plain = plain;
   int32_t best = kWeak, chosen = -1, chosen_skip = 0, chosen_score = 0, chosen_flags = f;
   // The extent and flags measured at the chosen break: the line's own.
   LineExtent chosen_extent{0, 0, 0};
@@ -148,8 +194,8 @@ int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limi
   bool measured = false;
   int32_t min_width = 0, last = 0;
   for (int32_t i = 0; i <= n; ++i) {
-    int32_t flags = f, skip = 0;
-    const int32_t score = ok_break(g, b.t, i, n, &skip, &flags);
+    int32_t flags = plain ? f & ~lineflag::line_broken : f, skip = 0;
+    const int32_t score = plain ? plain_score(b.t, i, n, flags, &skip) : ok_break(g, b.t, i, n, &skip, &flags);
     if (flags & lineflag::line_broken) b.indent = 0;
     if (score > 4) {
       int32_t ignored = 0;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "destinations/generic/include/engine/line_records.h"
+#include "destinations/generic/gendoc/escape_codes.h"
 #include "destinations/generic/include/gendoc/page_globals.h"
 
 // Piece flags (what get_piece reports).
@@ -83,6 +84,12 @@ DeviceFont* get_spcl_font(PageGlobals* g, FontData* font, int32_t flags);
 // ---- Measuring ----
 Status measure_line(PageGlobals* g, const char* text, int32_t length, AttributeItem* record, LineExtent* out,
                     int32_t* caller_flags);
+// Whether a text holds no command and no special character: one plain piece.
+inline bool plain_text(const char* text, int32_t length) {
+  for (int32_t k = 0; k < length; ++k)
+    if (static_cast<unsigned char>(text[k]) <= static_cast<unsigned char>(esc::special_4)) return false;
+  return true;
+}
 // measure_line for a text known to hold no command and no special character
 // (one plain piece): the same result, without cutting the text into pieces.
 Status measure_plain(PageGlobals* g, const char* text, int32_t length, AttributeItem* record, LineExtent* out,

@@ -468,7 +468,9 @@ int32_t stretch_width(GenCellData* c, const char* text, int32_t length) {
   if (length <= 0) return 0;
   LineExtent e{};
   int32_t flags = lineflag::no_skip;
-  measure_line(c->globals, text, length, c->text_style ? c->text_style : c->style, &e, &flags);
+  AttributeItem* record = c->text_style ? c->text_style : c->style;
+  if (plain_text(text, length)) measure_plain(c->globals, text, length, record, &e, &flags);
+  else measure_line(c->globals, text, length, record, &e, &flags);
   return e.width;
 }
 

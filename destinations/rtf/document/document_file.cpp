@@ -108,18 +108,30 @@ Status write_heads(Object* self, RtfDocData* d, std::string_view sheet) {
 
 bool ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
+// The length of the run of bytes below 0x80 that starts at `from`, eight
+// bytes at a time: every flush of a table's rows is looked through.
+size_t ascii_run(std::string_view bytes, size_t from) {
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  size_t i = from;
+  for (uint64_t word = 0; i + sizeof word <= bytes.size(); i += sizeof word) {
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if (word & kHighBits) break;
+  }
+  while (i < bytes.size() && ascii(bytes[i])) ++i;
+  return i;
+}
+
 // Bytes from 0x80 as the file's code page writes them; the rest as they are.
 // The bytes themselves when there is nothing to convert, else `out`.
 std::string_view escaped(const RtfCharset& charset, std::string_view bytes, std::string& out) {
-  size_t i = 0;
-  while (i < bytes.size() && ascii(bytes[i])) ++i;
+  size_t i = ascii_run(bytes, 0);
   if (i == bytes.size()) return bytes;
   out.assign(bytes.substr(0, i));
   while (i < bytes.size()) {
     size_t used = 1;
     out += charset.upper_chars(bytes.substr(i), &used);
-    size_t run = i += used;
-    while (run < bytes.size() && ascii(bytes[run])) ++run;
+    i += used;
+    const size_t run = ascii_run(bytes, i);
     out.append(bytes.substr(i, run - i));
     i = run;
   }
@@ -169,7 +181,7 @@ METHOD(rtfdoc_flush_buf) {
   }
   TextBuffer& b = d->output;
   if (b.fill <= 0) return 0;
-  const RtfCharset plain;
+  static const RtfCharset plain;
   std::string converted;
   const std::string_view text =
       escaped(d->charset ? *d->charset : plain, std::string_view(b.bytes, size_t(b.fill)), converted);

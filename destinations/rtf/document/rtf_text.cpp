@@ -2,6 +2,7 @@
 #include "destinations/rtf/document/rtf_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 
@@ -11,7 +12,7 @@ constexpr int32_t kMaxCount = 5;       // digits of a sequence's count
 constexpr size_t kPointerLength = 16;  // an encoded record or object reference
 
 // The replacement of a reserved byte, or empty.
-std::string_view reserved(char c, bool backslash_flag) {
+constexpr std::string_view reserved(char c, bool backslash_flag) {
   switch (c) {
     case '\x01': return "\\'a9";
     case '\x02': return "\\'ae";
@@ -23,7 +24,15 @@ std::string_view reserved(char c, bool backslash_flag) {
   }
 }
 
-bool special(char c) { return static_cast<unsigned char>(c) >= 0x80 || !reserved(c, false).empty(); }
+// The bytes a text stops at: the reserved ones and those from 0x80. A table,
+// as every text is looked through byte by byte.
+constexpr std::array<bool, 256> kSpecial = [] {
+  std::array<bool, 256> t{};
+  for (int32_t b = 0; b < 256; ++b)
+    t[static_cast<size_t>(b)] = b >= 0x80 || !reserved(static_cast<char>(b), false).empty();
+  return t;
+}();
+bool special(char c) { return kSpecial[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 

@@ -69,6 +69,46 @@ std::string format_words(const RtfEnvRecord* cell, const RtfEnvRecord* table, bo
   return w;
 }
 
+// What a cell's paragraph words are made of: the style's alignment letter,
+// weight and slant, the section, and the cell's and table's format values.
+// Equal values make equal words, so a row's cells reuse the words of the
+// cells above them instead of writing them again.
+CellWordsKey words_key(const AttributeItem* style, bool head, const RtfEnvRecord* cell, const RtfEnvRecord* table,
+                       bool link) {
+  CellWordsKey k{};
+  k.style = style != nullptr;
+  if (style) {
+    k.letter = gen_slot_letter(style[envslot::horizontal]);
+    k.weight = gen_slot_int(style[envslot::font_weight]);
+    k.slant = gen_slot_int(style[envslot::font_style]);
+  }
+  k.head = head;
+  k.cell = cell != nullptr;
+  if (!cell) return k;
+  k.underline = cell->underline;
+  k.gap = table ? table->cell_gap : 0;
+  std::copy(std::begin(cell->padding), std::end(cell->padding), k.padding);
+  k.font_index = cell->font_index;
+  k.half_points = cell->font_half_points;
+  k.colour = link && cell->link_colour ? cell->link_colour : cell->foreground;
+  k.indent = cell->indent;
+  return k;
+}
+
+// The words of a cell's paragraph, from the row's few remembered words when
+// they are there.
+const std::string& cell_words(RtfRowCells& row, const AttributeItem* style, bool head, const RtfEnvRecord* cell,
+                              const RtfEnvRecord* table, bool link) {
+  const CellWordsKey key = words_key(style, head, cell, table, link);
+  for (const auto& [k, words] : row.words)
+    if (k == key) return words;
+  std::string words = rtf_cell_words(style, head) + format_words(cell, table, link) + " ";
+  if (row.words.size() < RtfRowCells::kWordsKept) return row.words.emplace_back(key, std::move(words)).second;
+  auto& slot = row.words[row.next_word++ % RtfRowCells::kWordsKept];
+  slot = {key, std::move(words)};
+  return slot.second;
+}
+
 char vertical_letter(const RtfEnvRecord* cell) {
   const char v = cell && cell->valign ? static_cast<char>(std::tolower(static_cast<unsigned char>(cell->valign))) : 'c';
   return v == 't' || v == 'b' ? v : 'c';
@@ -110,7 +150,8 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t co
   const char h = style ? gen_slot_letter(style[envslot::horizontal]) : 0;
   cell.decimal = (h == 'D' || h == 'd') && c->section == section::body ? 1 : 0;
   cell.valign = vertical_letter(own);
-  cell.words = rtf_cell_words(style, c->section == section::head) + format_words(own, table, link) + " ";
+  if (!d->row) d->row = new RtfRowCells;
+  cell.words = cell_words(*d->row, style, c->section == section::head, own, table, link);
   cell.text = std::move(text.bytes);
   cell.long_text = text.long_text;
   if (current) {
@@ -120,7 +161,6 @@ Status cell_end(Object* self, ClassRecord* context, int32_t selector, int32_t co
     rtf_table_note_width(current, cell.first_column, cell.span,
                          rtf_text_width(given, own && own->font_half_points ? own->font_half_points : 20) + sides);
   }
-  if (!d->row) d->row = new RtfRowCells;
   if (d->row->height == 0 && own && own->cell_height > 0) d->row->height = own->cell_height;
   d->row->cells.push_back(std::move(cell));
   return 0;

@@ -45,8 +45,10 @@ Status row_end(Object* self, ClassRecord* context, int32_t selector, int32_t cou
     row.panel_flags = r->row_kind;
     row.height = cells_of(doc)->height;
     row.cells = std::move(cells_of(doc)->cells);
-    cells_of(doc)->cells.clear();
     Status s = rtf_table_add_row(table, row);
+    // The next row's cells take the room of these.
+    cells_of(doc)->cells = std::move(row.cells);
+    cells_of(doc)->cells.clear();
     if (failed(s)) return s;
   }
   return send_to(self, context->parent, sel::row_end, rtf_items(count, items));

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "destinations/rtf/document/rtf_text.h"
@@ -36,10 +37,21 @@ struct RtfSpoolCell {
   RtfLongText long_text;     // or, when it is long, where it went
 };
 
-// The cells of the row being written, until it ends.
+// The values a cell's paragraph words are made from (tables/cell.cpp).
+struct CellWordsKey {
+  int32_t style, letter, weight, slant, head, cell, underline, gap, padding[4], font_index, half_points, colour,
+      indent;
+  bool operator==(const CellWordsKey&) const = default;
+};
+
+// The cells of the row being written, until it ends; and the paragraph words
+// of the last few kinds of cell, which the rows below mostly repeat.
 struct RtfRowCells {
+  static constexpr size_t kWordsKept = 16;
   std::vector<RtfSpoolCell> cells;
   int32_t height = 0;  // the first cell height a cell's style gives, twips; 0 none
+  std::vector<std::pair<CellWordsKey, std::string>> words;
+  size_t next_word = 0;  // the remembered words replaced next
 };
 
 struct RtfSpoolRow {
@@ -52,15 +64,31 @@ struct RtfSpoolRow {
   std::vector<RtfSpoolCell> cells;
 };
 
-// A row as one record and back.
+// The paragraph words of a table's cells, which repeat from row to row: a
+// spool keeps the first few kinds once and its records name them by number.
+class RtfSpoolWords {
+ public:
+  static constexpr size_t kKept = 64;
+  // The number of `words`, kept from now on when there is room; -1 when not kept.
+  int32_t number(const std::string& words);
+  // The words of a number, or null.
+  const std::string* words(int32_t number) const;
+
+ private:
+  std::vector<std::string> kept_;
+  int32_t last_ = -1;  // the number found last: the next cell's words are often the same
+};
+
+// A row as one record and back; with `words`, the kept words by their numbers.
 std::string rtf_row_record(const RtfSpoolRow& row);
-void rtf_row_record(const RtfSpoolRow& row, std::string* record);
-bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row);
+void rtf_row_record(const RtfSpoolRow& row, std::string* record, RtfSpoolWords* words = nullptr);
+bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row, const RtfSpoolWords* words = nullptr);
 
 // The file a table's rows wait in. Write the rows, then read them (as often
 // as the panels ask) from rewind(). A cell text longer than the piece size
 // goes, as it is written, to a second file and is copied out of it in pieces
-// of that size: no buffer holds a long text whole.
+// of that size: no buffer holds a long text whole. The records go to the file
+// and come back in chunks (a few rows' worth at a time), not one by one.
 class RtfRowSpool {
  public:
   static constexpr size_t kPiece = 64 * 1024;
@@ -89,6 +117,17 @@ class RtfRowSpool {
   int32_t rows_ = 0;
   int32_t in_section_[3] = {};
   std::string record_;
+  RtfSpoolWords words_;
+  // The chunks: records on their way to the file, and read back from it.
+  static constexpr size_t kChunk = 256 * 1024;
+  Status write_out();
+  // At least `n` bytes in `in_` from `in_at_` on; end of file when the file has fewer.
+  Status read_in(size_t n);
+  std::string out_;
+  std::string in_;
+  size_t in_at_ = 0;
+  int64_t written_ = 0;  // bytes in the file
+  int64_t read_ = 0;     // bytes read back since the rewind
 };
 
 // The definition of the blank row a row's control character asks for before

@@ -29,9 +29,16 @@ struct Reader {
     return v;
   }
   int32_t i32() { return number<int32_t>(); }
-  // Into `t`, whose room is kept from row to row.
-  void text(std::string& t) {
+  // Into `t`, whose room is kept from row to row; a negative length numbers
+  // kept words.
+  void text(std::string& t, const RtfSpoolWords* words = nullptr) {
     const int32_t n = i32();
+    if (ok && n < 0 && words) {
+      const std::string* kept = words->words(-(n + 1));
+      ok = kept != nullptr;
+      if (kept) t.assign(*kept);
+      return;
+    }
     if (!ok || n < 0 || static_cast<size_t>(n) > rest.size()) {
       ok = false;
       t.clear();
@@ -49,7 +56,20 @@ std::string rtf_row_record(const RtfSpoolRow& row) {
   return out;
 }
 
-void rtf_row_record(const RtfSpoolRow& row, std::string* record) {
+int32_t RtfSpoolWords::number(const std::string& words) {
+  if (last_ >= 0 && kept_[static_cast<size_t>(last_)] == words) return last_;
+  for (size_t k = 0; k < kept_.size(); ++k)
+    if (kept_[k] == words) return last_ = static_cast<int32_t>(k);
+  if (kept_.size() >= kKept) return -1;
+  kept_.push_back(words);
+  return last_ = static_cast<int32_t>(kept_.size() - 1);
+}
+
+const std::string* RtfSpoolWords::words(int32_t number) const {
+  return number >= 0 && static_cast<size_t>(number) < kept_.size() ? &kept_[static_cast<size_t>(number)] : nullptr;
+}
+
+void rtf_row_record(const RtfSpoolRow& row, std::string* record, RtfSpoolWords* words) {
   std::string& out = *record;
   out.clear();
   put_int(out, row.section);
@@ -63,14 +83,15 @@ void rtf_row_record(const RtfSpoolRow& row, std::string* record) {
     for (int32_t v : {c.first_column, c.span, c.row_span, c.background, c.decimal,
                       static_cast<int32_t>(static_cast<unsigned char>(c.valign))})
       put_int(out, v);
-    put_text(out, c.words);
+    if (const int32_t n = words ? words->number(c.words) : -1; n >= 0) put_int(out, -n - 1);
+    else put_text(out, c.words);
     put_text(out, c.text);
     put_int64(out, c.long_text.at);
     put_int64(out, c.long_text.length);
   }
 }
 
-bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row) {
+bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row, const RtfSpoolWords* words) {
   Reader in{record};
   row->section = in.i32();
   row->keep = in.i32();
@@ -92,7 +113,7 @@ bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row) {
     c.background = in.i32();
     c.decimal = in.i32();
     c.valign = static_cast<char>(in.i32());
-    in.text(c.words);
+    in.text(c.words, words);
     in.text(c.text);
     c.long_text.at = in.number<int64_t>();
     c.long_text.length = in.number<int64_t>();
@@ -106,8 +127,12 @@ Status RtfRowSpool::add(const RtfSpoolRow& row) {
     const Status s = file_.open();
     if (failed(s)) return s;
   }
-  rtf_row_record(row, &record_);
-  const Status s = file_.write_piece(record_);
+  rtf_row_record(row, &record_, &words_);
+  if (record_.size() > INT32_MAX) return st::bad_item;
+  const auto length = static_cast<int32_t>(record_.size());
+  out_.append(reinterpret_cast<const char*>(&length), sizeof length);
+  out_.append(record_);
+  const Status s = out_.size() >= kChunk ? write_out() : 0;
   if (failed(s)) return s;
   ++rows_;
   if (row.section >= 0 && row.section < 3) ++in_section_[row.section];
@@ -145,18 +170,58 @@ Status RtfRowSpool::put_text(const RtfLongText& text, RtfSink& out) {
   return s;
 }
 
-Status RtfRowSpool::rewind() { return file_.is_open() ? file_.rewind() : 0; }
+Status RtfRowSpool::write_out() {
+  const Status s = file_.write(out_.data(), out_.size());
+  if (failed(s)) return s;
+  written_ += static_cast<int64_t>(out_.size());
+  out_.clear();
+  return 0;
+}
+
+Status RtfRowSpool::read_in(size_t n) {
+  if (in_.size() - in_at_ >= n) return 0;
+  in_.erase(0, in_at_);
+  in_at_ = 0;
+  while (in_.size() < n) {
+    const int64_t left = written_ - read_;
+    if (left <= 0) return workst::end_of_file;
+    const size_t at = in_.size();
+    const auto chunk = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(std::max(kChunk, n - at))));
+    in_.resize(at + chunk);
+    const Status s = file_.read(in_.data() + at, chunk);
+    if (failed(s)) return s;
+    read_ += static_cast<int64_t>(chunk);
+  }
+  return 0;
+}
+
+Status RtfRowSpool::rewind() {
+  if (!file_.is_open()) return 0;
+  Status s = out_.empty() ? 0 : write_out();
+  if (!failed(s)) s = file_.rewind();
+  in_.clear();
+  in_at_ = 0;
+  read_ = 0;
+  return s;
+}
 
 bool RtfRowSpool::next(RtfSpoolRow* row, Status* status) {
   *status = 0;
   if (!file_.is_open()) return false;
-  const Status s = file_.read_piece(&record_);
+  int32_t length = 0;
+  Status s = read_in(sizeof length);
+  if (!failed(s)) {
+    std::memcpy(&length, in_.data() + in_at_, sizeof length);
+    s = length < 0 ? workst::io_error : read_in(sizeof length + static_cast<size_t>(length));
+  }
   if (status_is(s, workst::end_of_file)) return false;
   if (failed(s)) {
     *status = s;
     return false;
   }
-  if (!rtf_read_row_record(record_, row)) {
+  const std::string_view record(in_.data() + in_at_ + sizeof length, static_cast<size_t>(length));
+  in_at_ += sizeof length + static_cast<size_t>(length);
+  if (!rtf_read_row_record(record, row, &words_)) {
     *status = workst::io_error;
     return false;
   }

@@ -118,7 +118,23 @@ std::vector<RtfTableWriter::Placed> RtfTableWriter::place(const RtfSpoolRow& row
   return placed;
 }
 
-std::string RtfTableWriter::definition(const Placed& p, bool spacer, bool merged_first) const {
+const std::string& RtfTableWriter::definition(const Placed& p, bool spacer, bool merged_first) {
+  const RtfSpoolCell& c = *p.cell;
+  int32_t outer = 0;
+  for (int32_t side = 0; side < 4; ++side) outer |= p.outer[side] ? 1 << side : 0;
+  const DefinitionKey key{outer,          c.valign,     c.background,   p.right,
+                          spacer ? 1 : 0, merged_first, across_panels_, panel_};
+  const auto column = static_cast<size_t>(p.column);
+  if (definitions_.size() <= column) definitions_.resize(column + 1, {DefinitionKey{-1}, std::string()});
+  auto& [kept, text] = definitions_[column];
+  if (!(kept == key)) {
+    kept = key;
+    text = make_definition(p, spacer, merged_first);
+  }
+  return text;
+}
+
+std::string RtfTableWriter::make_definition(const Placed& p, bool spacer, bool merged_first) const {
   const RtfSpoolCell& c = *p.cell;
   std::string d = rtf_cell_borders(layout_.table, layout_.rules, p.outer, spacer);
   d += "\\cltxlrtb";
@@ -134,7 +150,8 @@ std::string RtfTableWriter::definition(const Placed& p, bool spacer, bool merged
 Status RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) {
   const RtfSpoolCell& c = *p.cell;
   const bool keeps = row.keep || row.section != 1;
-  std::string t = "\\pard\\plain\\intbl";
+  std::string& t = paragraph_;
+  t = "\\pard\\plain\\intbl";
   if (keeps) t += "\\keepn";
   // An identifier cell continued down the panels of its row holds no text.
   if (merge_words(p) == "\\clvmrg") return out_.put(t + "{\\cell}", wflag::line_end);

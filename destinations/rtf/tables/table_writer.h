@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "destinations/rtf/document/rtf_environment.h"
@@ -73,7 +74,10 @@ class RtfTableWriter {
   // panel starts the merge, the others continue it.
   std::string merge_words(const Placed& p) const;
   std::vector<Placed> place(const RtfSpoolRow& row, bool first, bool last);
-  std::string definition(const Placed& p, bool spacer, bool merged_first) const;
+  // A cell's definition; the rows of a table mostly repeat the one above, so
+  // each column keeps the last it made.
+  const std::string& definition(const Placed& p, bool spacer, bool merged_first);
+  std::string make_definition(const Placed& p, bool spacer, bool merged_first) const;
   // The cell's paragraph; a long text is copied from the spool in pieces.
   Status content(const Placed& p, const RtfSpoolRow& row);
   std::string row_words(const RtfSpoolRow& r) const;
@@ -90,4 +94,11 @@ class RtfTableWriter {
   bool first_without_head_ = false;        // the next row is a table's first, and it has no head
   bool page_top_ = false;                  // that row gets the page-top row
   bool across_panels_ = false;             // interleaved: identifier cells merge down the panels
+  // What a definition is made of, and the last definition made, by column.
+  struct DefinitionKey {
+    int32_t outer, valign, background, right, spacer, merged_first, across, panel;
+    bool operator==(const DefinitionKey&) const = default;
+  };
+  std::vector<std::pair<DefinitionKey, std::string>> definitions_;
+  std::string paragraph_;                  // a cell's paragraph, its room kept from cell to cell
 };

@@ -205,6 +205,31 @@ TEST(RtfTableWriter, RowRecordsReadBackAndRefuseATruncatedOne) {
   EXPECT_FALSE(rtf_read_row_record(std::string_view(record).substr(0, record.size() - 1), &back));
 }
 
+// Kept paragraph words go into a record by number and come back whole; once
+// the table of words is full, further words go in whole; a number the table
+// does not hold refuses the record.
+TEST(RtfTableWriter, RowRecordsNameKeptWordsByNumber) {
+  RtfSpoolWords words;
+  RtfSpoolRow r = row(1, {cell(1, "a"), cell(2, "b"), cell(3, "c")});
+  r.cells[0].words = r.cells[2].words = "\\ql\\sb60\\sa60\\f1\\fs20\\cf1 ";
+  r.cells[1].words = "\\qr\\sb60\\sa60\\f1\\fs20\\cf1 ";
+  std::string record;
+  rtf_row_record(r, &record, &words);
+  EXPECT_LT(record.size(), rtf_row_record(r).size()) << "the words are named, not repeated";
+  RtfSpoolRow back;
+  ASSERT_TRUE(rtf_read_row_record(record, &back, &words));
+  ASSERT_EQ(back.cells.size(), 3u);
+  for (size_t k = 0; k < 3; ++k) EXPECT_EQ(back.cells[k].words, r.cells[k].words) << k;
+  EXPECT_FALSE(rtf_read_row_record(record, &back)) << "a number without the table of words";
+  for (size_t k = 2; k < RtfSpoolWords::kKept; ++k) EXPECT_GE(words.number(std::to_string(k)), 0);
+  EXPECT_EQ(words.number("one more"), -1);
+  r.cells[1].words = "one more";
+  rtf_row_record(r, &record, &words);
+  ASSERT_TRUE(rtf_read_row_record(record, &back, &words));
+  EXPECT_EQ(back.cells[1].words, "one more");
+  EXPECT_EQ(back.cells[2].words, r.cells[2].words);
+}
+
 // The first body row of a table without head rows takes no blank lines of
 // its digit (the blank lines before the table stand for them), but 'B' still
 // gives its thin row; a long such table framed at the top gets a page-top
