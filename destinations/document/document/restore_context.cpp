@@ -23,25 +23,6 @@ constexpr Status kDamaged = st::make(0x801221C2u);
 constexpr Status kNoStrings = st::make(0x80122018u);
 constexpr char kBundle[] = "_bundle_";
 
-// A member read whole, and a cursor over it (valid while the handle is open).
-Status read_whole(IsHandle dir, const char* name, int32_t length, int32_t number, IsHandle* m, TaggedCursor* cursor) {
-  OpenRecord record{};
-  int32_t n = number;
-  Status s = xysopen(dir, m, name, length, number ? &n : nullptr, is_kind::member, is_access::read | is_access::whole,
-                     &record);
-  if (failed(s)) return s;
-  *cursor = TaggedCursor(record.buffer, record.length);
-  return 0;
-}
-
-// The count of a record ("li": 4 and the count), bounded by what is left of
-// the member: a negative or huge count is damage, never a size.
-Status record_count(TaggedCursor& c, int32_t* count) {
-  int64_t version = 0;
-  if (c.read_i64(&version) != 0 || c.read_i32(count) != 0) return kDamaged;
-  return *count < 0 || *count > c.remaining() ? kDamaged : 0;
-}
-
 std::span<AttributeItem> slots(AttributeItem* item) {
   if (!item || item->type != ty::list || !item->p.items) return {};
   return {item->p.items, item->v.counted.len};
@@ -103,6 +84,26 @@ Status fill_context(PathOpen& p, Items in, Pool* pool) {
   return s;
 }
 }  // namespace
+
+// A member read whole, and a cursor over it (valid while the handle is open).
+Status read_whole(IsHandle dir, const char* name, int32_t length, int32_t number, IsHandle* m, TaggedCursor* cursor) {
+  OpenRecord record{};
+  int32_t n = number;
+  Status s = xysopen(dir, m, name, length, number ? &n : nullptr, is_kind::member, is_access::read | is_access::whole,
+                     &record);
+  if (failed(s)) return s;
+  *cursor = TaggedCursor(record.buffer, record.length);
+  return 0;
+}
+
+// The count of a record ("li": 4 and the count), bounded by what is left of
+// the member: a negative or huge count is damage, never a size.
+Status record_count(TaggedCursor& c, int32_t* count) {
+  int64_t version = 0;
+  if (c.read_i64(&version) != 0 || c.read_i32(count) != 0) return docst::damaged;
+  return *count < 0 || *count > c.remaining() ? kDamaged : 0;
+}
+
 
 Status restore_titles(PathOpen& p, int32_t number, Pool* pool, AttributeItem* item) {
   std::span<AttributeItem> room = slots(item);
