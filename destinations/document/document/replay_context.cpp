@@ -135,12 +135,10 @@ void replay_context_enter(ReplayContext& r, Object* document) {
 
 Status replay_pages(ReplayContext& r, PathOpen& p, int32_t number) {
   if (number <= 0) return 0;
-  const std::string pool(docpool::pages);
   IsHandle m = 0;
   TaggedCursor c;
-  Status s = read_whole(p.store, pool.c_str(), int32_t(pool.size()), number, &m, &c);
   int32_t pages = 0;
-  if (!failed(s)) s = record_count(c, &pages);
+  Status s = read_pool_record(p.store, docpool::pages, number, &m, &c, &pages);
   for (int32_t i = 0; i < pages && !failed(s); ++i) s = send_page(r, c);
   if (m) xysclos(m, 0);
   return s;
@@ -193,7 +191,8 @@ Status end_replay_bygroup(ReplayContext& r) {
     if (data) host_delete(data);
     return 0;
   }
-  const Status termed = data ? send(data, sel::term) : Status{0};
+  // The data object is kept through its end: it goes below, after the output.
+  const Status termed = data ? send(data, sel::term, item_i32(attr::delete_on_term, 0)) : Status{0};
   const Status ended = send(r.manager, sel::end_output, item_obj(attr::positional, output));
   host_delete(output);
   if (data) host_delete(data);

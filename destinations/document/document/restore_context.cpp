@@ -37,12 +37,10 @@ Status restore_systitles(PathOpen& p, int32_t number, AttributeItem* item) {
   std::span<AttributeItem> room = slots(item);
   filled(item, 0);
   if (number <= 0 || room.empty()) return 0;
-  const std::string path(docpool::systitles);
   IsHandle m = 0;
   TaggedCursor c;
-  Status s = read_whole(p.store, path.c_str(), int32_t(path.size()), number, &m, &c);
   int32_t count = 0;
-  if (!failed(s)) s = record_count(c, &count);
+  Status s = read_pool_record(p.store, docpool::systitles, number, &m, &c, &count);
   const int32_t fill = std::min<int32_t>(count, int32_t(room.size()));
   for (int32_t i = 0; i < fill && !failed(s); ++i) {
     std::string_view line;
@@ -94,6 +92,13 @@ Status read_whole(IsHandle dir, const char* name, int32_t length, int32_t number
   if (failed(s)) return s;
   *cursor = TaggedCursor(record.buffer, record.length);
   return 0;
+}
+
+Status read_pool_record(IsHandle store, std::string_view pool, int32_t number, IsHandle* m, TaggedCursor* cursor,
+                        int32_t* count) {
+  const std::string path(pool);
+  Status s = read_whole(store, path.c_str(), int32_t(path.size()), number, m, cursor);
+  return failed(s) ? s : record_count(*cursor, count);
 }
 
 // The count of a record ("li": 4 and the count), bounded by what is left of

@@ -22,6 +22,11 @@ Status read_whole(IsHandle dir, const char* name, int32_t length, int32_t number
 // the member: a negative or huge count is damage, never a size.
 Status record_count(TaggedCursor& c, int32_t* count);
 
+// A counted record of a pool ("li" 4, count), read whole: its member, the
+// cursor after the count, and the count.
+Status read_pool_record(IsHandle store, std::string_view pool, int32_t number, IsHandle* m, TaggedCursor* cursor,
+                        int32_t* count);
+
 // A title set's objects into the caller's slots (a list item whose length is
 // the room); the list comes back holding the number filled.
 Status restore_titles(PathOpen& p, int32_t number, Pool* pool, AttributeItem* item);
