@@ -1,7 +1,8 @@
 """errors.html holds the table twice: once from the path that names it (the
 missing path before it in the list does not stop it) and once from the
 REPLAY that names the HTML destination; the REPLAY whose destinations are
-not open adds nothing."""
+not open adds nothing, and so does the one whose replacement template does
+not exist."""
 import sys
 
 with open("errors.html", encoding="utf-8", errors="replace") as f:

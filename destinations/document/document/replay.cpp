@@ -11,13 +11,15 @@
 // the session's lines are set back when the replay ends, also after a failure.
 // Item 0 names what is replayed: a path (text or path node) of this
 // document, nothing (the whole document), or a list of (document, path)
-// pairs replayed in one step. What the walk does not restore yet: page
-// breaks, template titles and by-groups kept with each output.
+// pairs replayed in one step. Before each entry its page events, its
+// by-group and its template titles go to the manager as they were stored
+// (replay_context.cpp); the page events stored after it follow it.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "destinations/document/document/entry_header.h"
+#include "destinations/document/document/replay_context.h"
 #include "destinations/document/document/replay_method.h"
 #include "destinations/document/document/replay_scalars.h"
 #include "destinations/document/document/restore_internal.h"
@@ -50,9 +52,11 @@ struct LineSet {
 struct Replay {
   Object* manager = nullptr;
   Pool* pool = nullptr;          // restored objects, dropped whole at the end
+  ReplayContext context;         // pages, titles and the by-group sent before entries
   int32_t depth_limit = -1;
   bool hidden_seen = false;
   Object* scalars = nullptr;     // the scalar overrides (null: none), in the pool
+  std::string template_name;     // replaces the template an output entry named directly names (empty: none)
   LineSet lines[2] = {{TitleKind::title, 'T'}, {TitleKind::footnote, 'F'}};
 };
 
@@ -115,6 +119,18 @@ Status replay_system_lines(Replay& r, Object* document, IsHandle store, const do
   return 0;
 }
 
+// The context of an entry, in the order the destinations met it when it was
+// made: page events (a failure there loses only the break), the by-group,
+// the system lines, the template titles.
+Status replay_before(Replay& r, PathOpen& p, const doc_entry_ext& object) {
+  replay_context_enter(r.context, p.document);
+  if (Status s = replay_pages(r.context, p, object.keys[objkey::pages_before]); failed(s)) xprrlog(0, s);
+  Status s = replay_bygroup(r.context, p, object.keys[objkey::bygroup_buffers], object.keys[objkey::bygroup_meta]);
+  if (!failed(s)) s = replay_system_lines(r, p.document, p.store, object);
+  if (!failed(s)) s = replay_titles(r.context, p, object.keys[objkey::template_titles]);
+  return s;
+}
+
 AttributeItem handle_item(int16_t id, StringHandle h) {
   AttributeItem it = item_of(id, ty::handle);
   it.v.ptr = h;
@@ -149,14 +165,29 @@ Status rows_from(Object* output, IsHandle dir) {
 }
 
 // Scalar overrides, when the caller gave them, reach each output it restores.
-Status adjust_output(Replay& r, Object* output) {
+// A replacement template goes only to an output entry the caller named (a
+// directory holds tables of every shape, one template fits none of them),
+// and only when the output names its template: one stored with the output
+// stays its own.
+Status adjust_output(Replay& r, DocumentData* d, Object* output, bool named) {
+  if (named && !r.template_name.empty()) {
+    AttributeItem stored = item_of(attr::stored_template_name, ty::handle);
+    Status s = send(output, sel::get_attrs, stored);
+    if (failed(s)) return s;
+    if (stored.status == 0 && stored.v.ptr) {
+      AttributeItem given = item_of(attr::stored_template_name, ty::handle);
+      given.v.ptr = yolv::yolstxt(d->string_manager, r.template_name.data(), int32_t(r.template_name.size()));
+      if (!given.v.ptr) return docst::no_memory;
+      if (failed(s = send(output, sel::set_attrs, given))) return s;
+    }
+  }
   return r.scalars ? send(output, sel::override_scalars, item_obj(attr::positional, r.scalars)) : 0;
 }
 
 // One stored output or note of a document, restored from its pooled object
 // and handed to the manager.
 Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::string_view name,
-                     std::string_view label) {
+                     std::string_view label, bool named) {
   const int32_t kind = h.app_data & 0xFF;
   if (kind != kOutputEntry && kind != kNoteEntry) return 0;
   PathOpen p;
@@ -171,7 +202,7 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
   if (s > 0) s = docst::damaged;
   doc_entry_ext object{};
   if (!failed(s)) s = read_header(pool_ref(p, docpool::objs, h.keys[objkey::meta]), &object);
-  if (!failed(s)) s = replay_system_lines(r, document, p.store, object);
+  if (!failed(s)) s = replay_before(r, p, object);
   Object* restored = nullptr;
   int32_t flag = 0;
   if (!failed(s)) {
@@ -182,7 +213,7 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
   // its formats and rows from it.
   if (!failed(s) && kind == kOutputEntry) {
     s = rows_from(restored, dir);
-    if (!failed(s)) s = adjust_output(r, restored);
+    if (!failed(s)) s = adjust_output(r, p.data, restored, named);
     if (!failed(s)) s = send(r.manager, sel::replay, item_obj(attr::positional, restored));
   } else if (!failed(s)) {
     AttributeItem note = item_of(attr::positional, kObjectArray);
@@ -191,6 +222,7 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
     AttributeItem items[] = {note, item_flag(attr::note_list, 1), item_flag(attr::note_kind, flag)};
     s = send(r.manager, sel::title, std::span<AttributeItem>(items));
   }
+  if (!failed(s)) s = replay_pages(r.context, p, object.keys[objkey::pages_after]);
   if (restored) host_delete(restored);
   if (dir) xysclos(dir, 0);
   if (p.store) xysclos(p.store, 0);
@@ -225,6 +257,7 @@ Status walk_directory(Replay& r, Object* document, const std::string& path) {
   Object* iterator = attach[0].v.obj;
   Opened opened;
   Status first = 0;  // the first entry that failed
+  int32_t last_level = 0;
   for (;;) {
     AttributeItem next[] = {item_of(attr::positional, ty::flag),     item_i32(attr::entry_type_mask, ~dochdr::system_item),
                             item_of(attr::name, ty::text),           item_of(attr::label, ty::text),
@@ -235,6 +268,9 @@ Status walk_directory(Replay& r, Object* document, const std::string& path) {
     if (s != 0) continue;  // a link that leads nowhere: logged, the walk goes on
     const int32_t level = next[4].v.i32;
     if (failed(s = close_levels(r, opened, size_t(level)))) break;
+    // Back at the top: the by-group of the entries below ends.
+    if (level == 0 && last_level > 0 && failed(s = end_replay_bygroup(r.context))) break;
+    last_level = level;
     doc_entry_ext h{};
     decode_doc_entry_ext(static_cast<const uint8_t*>(next[5].v.ptr), &h);
     Object* holder = next[6].type == ty::object && next[6].v.obj ? next[6].v.obj : document;
@@ -248,11 +284,12 @@ Status walk_directory(Replay& r, Object* document, const std::string& path) {
       opened.push_back(!hidden);
     } else if (!hidden && (h.type_flags & doctype::object)) {
       // An entry that cannot be replayed is named in the log; the walk goes on.
-      const Status e = replay_object(r, holder, h, next[2].text_view(), next[3].text_view());
+      const Status e = replay_object(r, holder, h, next[2].text_view(), next[3].text_view(), false);
       if (failed(e) && !failed(first)) first = e;
     }
   }
-  const Status closed = close_levels(r, opened, 0);
+  Status closed = close_levels(r, opened, 0);
+  if (Status e = end_replay_bygroup(r.context); !failed(closed)) closed = e;
   host_delete(iterator);
   if (failed(s)) return s;
   return failed(first) ? first : closed;
@@ -300,7 +337,8 @@ Status replay_path(Replay& r, Object* document, const AttributeItem* item) {
   }
   if (!failed(s)) {
     if (h.type_flags & doctype::object) {
-      s = replay_object(r, holder, h, name, label);
+      s = replay_object(r, holder, h, name, label, true);
+      if (Status e = end_replay_bygroup(r.context); !failed(s)) s = e;
     } else {
       bool own = false;
       if (!is_root && !failed(s = open_group(r, data, name, label))) own = true;
@@ -344,8 +382,11 @@ Status doc_ins_replay(Object* self, ClassRecord* context, int32_t selector, int3
   if (!r.manager) return kNoManager;
   Items in(count, items);
   r.depth_limit = in.i32(attr::depth_limit, -1);
+  if (const AttributeItem* t = in.find(attr::template_name); t && t->type == ty::text) r.template_name = t->text_view();
   r.pool = wmrpc(0, 1024, 0, nullptr);
   if (!r.pool) return docst::no_memory;
+  r.context.manager = r.manager;
+  r.context.pool = r.pool;
   const AttributeItem* path = in.at(0);
   const AttributeItem* list = path && path->type == ty::list ? path : nullptr;
   if (path && path->type != ty::text && path->type != ty::pointer && path->type != ty::v64) path = nullptr;

@@ -23,25 +23,6 @@ constexpr Status kDamaged = st::make(0x801221C2u);
 constexpr Status kNoStrings = st::make(0x80122018u);
 constexpr char kBundle[] = "_bundle_";
 
-// A member read whole, and a cursor over it (valid while the handle is open).
-Status read_whole(IsHandle dir, const char* name, int32_t length, int32_t number, IsHandle* m, TaggedCursor* cursor) {
-  OpenRecord record{};
-  int32_t n = number;
-  Status s = xysopen(dir, m, name, length, number ? &n : nullptr, is_kind::member, is_access::read | is_access::whole,
-                     &record);
-  if (failed(s)) return s;
-  *cursor = TaggedCursor(record.buffer, record.length);
-  return 0;
-}
-
-// The count of a record ("li": 4 and the count), bounded by what is left of
-// the member: a negative or huge count is damage, never a size.
-Status record_count(TaggedCursor& c, int32_t* count) {
-  int64_t version = 0;
-  if (c.read_i64(&version) != 0 || c.read_i32(count) != 0) return kDamaged;
-  return *count < 0 || *count > c.remaining() ? kDamaged : 0;
-}
-
 std::span<AttributeItem> slots(AttributeItem* item) {
   if (!item || item->type != ty::list || !item->p.items) return {};
   return {item->p.items, item->v.counted.len};
@@ -56,12 +37,10 @@ Status restore_systitles(PathOpen& p, int32_t number, AttributeItem* item) {
   std::span<AttributeItem> room = slots(item);
   filled(item, 0);
   if (number <= 0 || room.empty()) return 0;
-  const std::string path(docpool::systitles);
   IsHandle m = 0;
   TaggedCursor c;
-  Status s = read_whole(p.store, path.c_str(), int32_t(path.size()), number, &m, &c);
   int32_t count = 0;
-  if (!failed(s)) s = record_count(c, &count);
+  Status s = read_pool_record(p.store, docpool::systitles, number, &m, &c, &count);
   const int32_t fill = std::min<int32_t>(count, int32_t(room.size()));
   for (int32_t i = 0; i < fill && !failed(s); ++i) {
     std::string_view line;
@@ -103,6 +82,33 @@ Status fill_context(PathOpen& p, Items in, Pool* pool) {
   return s;
 }
 }  // namespace
+
+// A member read whole, and a cursor over it (valid while the handle is open).
+Status read_whole(IsHandle dir, const char* name, int32_t length, int32_t number, IsHandle* m, TaggedCursor* cursor) {
+  OpenRecord record{};
+  int32_t n = number;
+  Status s = xysopen(dir, m, name, length, number ? &n : nullptr, is_kind::member, is_access::read | is_access::whole,
+                     &record);
+  if (failed(s)) return s;
+  *cursor = TaggedCursor(record.buffer, record.length);
+  return 0;
+}
+
+Status read_pool_record(IsHandle store, std::string_view pool, int32_t number, IsHandle* m, TaggedCursor* cursor,
+                        int32_t* count) {
+  const std::string path(pool);
+  Status s = read_whole(store, path.c_str(), int32_t(path.size()), number, m, cursor);
+  return failed(s) ? s : record_count(*cursor, count);
+}
+
+// The count of a record ("li": 4 and the count), bounded by what is left of
+// the member: a negative or huge count is damage, never a size.
+Status record_count(TaggedCursor& c, int32_t* count) {
+  int64_t version = 0;
+  if (c.read_i64(&version) != 0 || c.read_i32(count) != 0) return docst::damaged;
+  return *count < 0 || *count > c.remaining() ? kDamaged : 0;
+}
+
 
 Status restore_titles(PathOpen& p, int32_t number, Pool* pool, AttributeItem* item) {
   std::span<AttributeItem> room = slots(item);

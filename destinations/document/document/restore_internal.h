@@ -13,6 +13,20 @@ constexpr Status not_note = st::make(0x801221BAu);    // the entry is no note
 constexpr Status damaged = st::make(0x801221C2u);     // a stored object or record that cannot be read
 }  // namespace docst
 
+class TaggedCursor;
+
+// A member read whole, and a cursor over it (valid while the handle is open).
+Status read_whole(IsHandle dir, const char* name, int32_t length, int32_t number, IsHandle* m, TaggedCursor* cursor);
+
+// The count of a record ("li": 4 and the count), bounded by what is left of
+// the member: a negative or huge count is damage, never a size.
+Status record_count(TaggedCursor& c, int32_t* count);
+
+// A counted record of a pool ("li" 4, count), read whole: its member, the
+// cursor after the count, and the count.
+Status read_pool_record(IsHandle store, std::string_view pool, int32_t number, IsHandle* m, TaggedCursor* cursor,
+                        int32_t* count);
+
 // A title set's objects into the caller's slots (a list item whose length is
 // the room); the list comes back holding the number filled.
 Status restore_titles(PathOpen& p, int32_t number, Pool* pool, AttributeItem* item);

@@ -144,6 +144,7 @@ constexpr Method kMethods[] = {
     {sel::end_group, held<man_end_group>, Bind::instance},
     {sel::title, held<man_title>, Bind::instance},
     {sel::page, held<man_page>, Bind::instance},
+    {sel::bygroup, held<man_bygroup>, Bind::instance},
     {sel::dest, held<man_dest>, Bind::instance},
     {sel::add_output, held<man_add_output>, Bind::instance},
     {sel::end_output, held<man_end_output>, Bind::instance},

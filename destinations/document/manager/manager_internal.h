@@ -58,7 +58,7 @@ Status man_dup_path(Object* self, ClassRecord* context, int32_t selector, int32_
                     Callable*);
 
 // The events of a replay: init 298, term 299, group 434/300, end_group 2489,
-// title 292, page 435, dest 451, add_output 422, end_output 428, replay 513,
+// title 292, page 435, bygroup 431, dest 451, add_output 422, end_output 428, replay 513,
 // query_list 2385, proxy 3437 (replay_events.cpp); submit 2614 (submit.cpp).
 #define DOCMAN_METHOD(name)                                                                                   \
   Status name([[maybe_unused]] Object* self, [[maybe_unused]] ClassRecord* context,                            \
@@ -70,6 +70,7 @@ DOCMAN_METHOD(man_group);
 DOCMAN_METHOD(man_end_group);
 DOCMAN_METHOD(man_title);
 DOCMAN_METHOD(man_page);
+DOCMAN_METHOD(man_bygroup);
 DOCMAN_METHOD(man_dest);
 DOCMAN_METHOD(man_add_output);
 DOCMAN_METHOD(man_end_output);

@@ -117,10 +117,22 @@ Status broadcast_with_block(ManagerData* d, int32_t selector, int32_t count, Att
   return s;
 }
 
+// An output added here hangs under the open group levels and carries the
+// manager's connection.
+Status adopt(ManagerData* d, Object* output) {
+  Object* directory = nullptr;
+  Status s = directory_of(d, &directory);
+  if (!failed(s)) s = send(output, sel::set_attrs, item_obj(attr::parent_node, directory));
+  if (!failed(s)) s = send(output, sel::set_attrs, item_i64(attr::connection_number, d->connection));
+  return s;
+}
+
 Status add_output(Object* self, ManagerData* d, Object* output, int32_t count, AttributeItem* items) {
   d->current_output = output;
   if (!output) return 0;
-  Status s = send(self, sel::add_dependent, item_obj(0, output), item_i32(attr::aspect, kListenerAspect));
+  Status s = adopt(d, output);
+  if (failed(s)) return s;
+  s = send(self, sel::add_dependent, item_obj(0, output), item_i32(attr::aspect, kListenerAspect));
   if (failed(s)) return s;
   OutputInterface out{};
   if (s = fill_block(self, output, sel::add_output, &out); failed(s)) {
@@ -298,6 +310,15 @@ DOCMAN_METHOD(man_page) {
   return server_of(d) ? yolv::yolsm(server_of(d), sel::page, count, items, nullptr) : 0;
 }
 
+// bygroup 431: a new by-group starts at every open destination.
+DOCMAN_METHOD(man_bygroup) {
+  TraceGuard trace(self, context, selector);
+  Object* server = server_of(manager_data(self, context));
+  if (!server) return 0;
+  AttributeItem manager = item_obj(attr::result_object, self);
+  return yolv::yolsm(server, sel::bygroup, 1, &manager, nullptr);
+}
+
 // dest 451: the destinations that the following broadcasts reach (none: all).
 DOCMAN_METHOD(man_dest) {
   TraceGuard trace(self, context, selector);
@@ -323,13 +344,8 @@ DOCMAN_METHOD(man_replay) {
   ManagerData* d = manager_data(self, context);
   Object* output = object_item(count, items);
   if (!output) return st::bad_item;
-  Object* directory = nullptr;
-  Status s = directory_of(d, &directory);
-  if (!failed(s)) s = send(output, sel::set_attrs, item_obj(attr::parent_node, directory));
-  if (!failed(s)) s = send(output, sel::set_attrs, item_i64(attr::connection_number, d->connection));
-  if (failed(s)) return s;
   AttributeItem one[] = {item_obj(0, output)};
-  if (s = add_output(self, d, output, 1, one); failed(s)) return s;
+  if (Status s = add_output(self, d, output, 1, one); failed(s)) return s;
   const Status replayed = send(output, sel::replay);
   AttributeItem end[] = {item_obj(0, output)};
   const Status ended = end_output(self, d, output, 1, end);

@@ -33,6 +33,7 @@ struct ReplayRequest {
   bool dest_given = false;
   std::vector<std::string> destinations;
   std::string overrides;       // DYNAMDATA=: the data set of scalar overrides
+  std::string template_name;   // TEMPLATE=: replaces the template of an output entry named
   int32_t position = 0;
 };
 

@@ -89,7 +89,10 @@ Status run_replay(ProcState& s, const ReplayRequest& r) {
     list.push_back(item_obj(0, document));
     list.push_back(item_text(0, texts.back()));
   }
+  // DEST= names its destinations and asks the server to say when none of
+  // them is open.
   std::vector<AttributeItem> destinations;
+  if (r.dest_given) destinations.push_back(item_flag(attr::warn_unmatched_destination, 1));
   for (const std::string& name : r.destinations) destinations.push_back(item_text(attr::replay_destinations, name));
   std::vector<AttributeItem> items = {
       item_list(0, list.data(), uint16_t(list.size())),
@@ -97,6 +100,7 @@ Status run_replay(ProcState& s, const ReplayRequest& r) {
       item_flag(attr::titles_kept, r.active_titles ? 1 : 0),
       item_flag(attr::system_footnotes, r.active_footnotes ? 1 : 0),
       item_list(attr::replay_destinations, destinations.data(), uint16_t(destinations.size()))};
+  if (!r.template_name.empty()) items.push_back(item_text(attr::template_name, r.template_name));
   DsHandle overrides = 0;
   if (!r.overrides.empty()) {
     Status st = open_overrides(s, r, &overrides);

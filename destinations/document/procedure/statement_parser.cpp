@@ -2,14 +2,16 @@
 // tokens (the piece of it built so far; the other statements extend it):
 //
 //   DOCUMENT | DOC  [NAME=docname [(READ|WRITE|UPDATE)] [LABEL='text'] | CLOSE] ;
-//   REPLAY [path-list] [/ {DEST=dest | DEST=(dest ...) DYNAMDATA=dataset
-//                          ACTIVETITLE|ACTITLE ACTIVEFOOTN|ACFOOTN LEVELS=n|ALL}] ;
+//   REPLAY [path-list] [/ {DEST=dest | DEST=(dest ...) TEMPLATE=compound
+//                          DYNAMDATA=dataset ACTIVETITLE|ACTITLE
+//                          ACTIVEFOOTN|ACFOOTN LEVELS=n|ALL}] ;
 //
 //   docname    name | name.name (also a data set's name)
 //   path-list  element {, element}; an element is a path or a two-level
 //              document name (the whole document)
 //   path       ["\" [name.name "\"]] level {"\" level}; "\" alone is the root
 //   level      name | 'name'n [# n] | ^ | ^^
+//   compound   name {. name} (a template's name) or a quoted text
 //   dest       keyword ["(" [ID=] name | number ")"]; LISTING is "MONOSPACE",
 //              OUTPUT is "DS"
 #include <string>
@@ -48,6 +50,25 @@ bool document_name(ProcState& s, std::string* out) {
   if (member.kind != TokenKind::word)
     return fail(s, member, "Expected a member name after \".\" but found \"" + shown(member) + "\".");
   *out += "." + member.upper();
+  return true;
+}
+
+// compound: a template's name, its levels joined by ".", or a quoted text.
+bool compound_name(ProcState& s, std::string* out) {
+  const Token& t = s.tokens->next();
+  if (t.kind == TokenKind::string && !t.text.empty()) {
+    *out = t.text;
+    return true;
+  }
+  if (t.kind != TokenKind::word) return fail(s, t, "Expected a template name but found \"" + shown(t) + "\".");
+  *out = t.text;
+  while (s.tokens->peek().is_special(".")) {
+    s.tokens->next();
+    const Token& level = s.tokens->next();
+    if (level.kind != TokenKind::word)
+      return fail(s, level, "Expected a name after \".\" but found \"" + shown(level) + "\".");
+    *out += "." + level.text;
+  }
   return true;
 }
 
@@ -150,6 +171,7 @@ bool replay_option(ProcState& s, ReplayRequest* r) {
   else if (word == "ACTIVEFOOTN" || word == "ACFOOTN") r->active_footnotes = true;
   else if (word == "DEST") return expect(s, "=") && destinations(s, r);
   else if (word == "DYNAMDATA") return expect(s, "=") && document_name(s, &r->overrides);
+  else if (word == "TEMPLATE") return expect(s, "=") && compound_name(s, &r->template_name);
   else if (word == "LEVELS") {
     if (!expect(s, "=")) return false;
     const Token& n = s.tokens->next();

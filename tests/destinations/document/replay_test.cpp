@@ -1,7 +1,12 @@
 // The replay walk on a recording document manager: the events it is sent, in
 // order, for a nested output, a whole document, a depth limit, hidden
-// entries and notes; the path objects still go to the session's manager.
+// entries, notes, page events, template titles and by-groups; the path
+// objects still go to the session's manager.
+#include <cstdio>
+
 #include "host/titles.h"
+#include "yol/include/data_records.h"
+#include "yol/include/string_tables.h"
 #include "tree_fixture.h"
 #include "yol/include/yol_services.h"
 
@@ -10,9 +15,11 @@ namespace {
 
 struct Recording {
   Object* real = nullptr;     // the session's manager, for paths and the cache
+  Object* self = nullptr;     // the recorder
   Object* strings = nullptr;
   std::vector<std::string> events;
   bool titles = false;        // a replay records TITLE 1 and FOOTNOTE 1 as they stand
+  Object* by_output = nullptr;  // the by-group output added and not ended
 };
 Recording& recording() {
   static Recording r;
@@ -38,19 +45,64 @@ Status forward(Object*, ClassRecord*, int32_t selector, int32_t count, Attribute
   return send(recording().real, selector, std::span<AttributeItem>(items, size_t(count)));
 }
 
+// The values the by-group output's data object holds now: "(x,g)".
+std::string by_values(Object* output) {
+  AttributeItem data = item_of(attr::data_object, ty::object);
+  if (failed(send(output, sel::get_attrs, data)) || !data.v.obj) return "(no data)";
+  AttributeItem first = item_of(attr::first_column, ty::pointer);
+  if (failed(send(data.v.obj, sel::get_attrs, first))) return "(no columns)";
+  std::string text = "(";
+  for (const ColumnRecord* c = static_cast<const ColumnRecord*>(first.v.ptr); c; c = c->next) {
+    if (text.size() > 1) text += ",";
+    if (c->type == coltype::number) {
+      double x = 0;
+      std::memcpy(&x, c->source, sizeof x);
+      char number[32];
+      std::snprintf(number, sizeof number, "%g", x);
+      text += number;
+    } else {
+      std::string g(static_cast<const char*>(c->source), size_t(c->width));
+      text += g.substr(0, g.find_last_not_of(' ') + 1);
+    }
+  }
+  return text + ")";
+}
+
+// A page event's items as "id=value" for the int32 ones.
+std::string page_text(Items in) {
+  std::string e = "page";
+  for (const AttributeItem& it : in)
+    if (it.type == ty::i32) e += " " + std::to_string(it.id) + "=" + std::to_string(it.v.i32);
+  return e;
+}
+
 Status record(Object*, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
   Items in(count, items);
   std::string e;
+  Recording& r = recording();
   if (selector == sel::init) e = "init";
   else if (selector == sel::term) e = "term";
   else if (selector == sel::end_group) e = "end_group";
   else if (selector == sel::group_nested) e = "group " + handle_text(*in.find(attr::name)) + "/" + handle_text(*in.find(attr::label));
   else if (selector == sel::replay) e = "replay " + std::to_string(stored_value(items[0].v.obj));
-  if (selector == sel::replay && recording().titles)
+  else if (selector == sel::page) e = page_text(in);
+  else if (selector == sel::bygroup) e = in.obj(attr::result_object) == r.self ? "bygroup" : "bygroup ?";
+  else if (selector == sel::add_output) e = "add_output";
+  else if (selector == sel::end_output) e = "end_output";
+  if (selector == sel::add_output) r.by_output = items[0].v.obj;
+  if (selector == sel::end_output) r.by_output = nullptr;
+  if (selector == sel::replay && r.titles)
     e += " [" + host_title(TitleKind::title, 1) + "|" + host_title(TitleKind::footnote, 1) + "]";
-  else if (selector == sel::title) {
-    auto* const* notes = static_cast<Object* const*>(items[0].p.ptr);
-    e = "note " + std::to_string(stored_value(notes[0])) + " flag " + std::to_string(in.i32(attr::note_kind));
+  if (selector == sel::replay && r.by_output) e += " by" + by_values(r.by_output);
+  if (selector == sel::title) {
+    auto* const* objects = static_cast<Object* const*>(items[0].p.ptr);
+    const bool note = count > 1 && Items(count - 1, items + 1).flag(attr::note_list);
+    if (note) {
+      e = "note " + std::to_string(stored_value(objects[0])) + " flag " + std::to_string(in.i32(attr::note_kind));
+    } else {
+      e = "titles";
+      for (uint16_t i = 0; i < items[0].v.counted.len; ++i) e += " " + std::to_string(stored_value(objects[i]));
+    }
   }
   recording().events.push_back(e);
   return 0;
@@ -66,10 +118,12 @@ class DocstoreReplay : public TreeTest {
     for (int32_t s : {sel::add_path, sel::remove_path, sel::parse_path, sel::free_path, sel::dup_path,
                       sel::get_document, sel::add_cache, sel::remove_cache})
       methods.push_back({s, forward, 1});
-    for (int32_t s : {sel::init, sel::term, sel::group_nested, sel::end_group, sel::replay, sel::title})
+    for (int32_t s : {sel::init, sel::term, sel::group_nested, sel::end_group, sel::replay, sel::title, sel::page,
+                      sel::bygroup, sel::add_output, sel::end_output})
       methods.push_back({s, record, 1});
     testing_support::add_test_class({"TEST", "RECMAN", "BASE.OBJECT", 8, methods, {}});
     ASSERT_EQ(host_new_inst("test", "recman", &recorder_, nullptr), 0);
+    recording().self = recorder_;
     DocumentData* d = document_data(d_, document_class());
     recording().real = manager_of(d);
     d->manager = recorder_;
@@ -84,11 +138,53 @@ class DocstoreReplay : public TreeTest {
     EXPECT_EQ(send(d_, sel::replay, std::span<AttributeItem>(items)), 0) << log_;
     return recording().events;
   }
-  Status output_of(const std::string& path, int32_t value) {
+  Status output_of(const std::string& path, int32_t value, std::vector<AttributeItem> extra = {}) {
     Status s = make(path, 2, 1, {});
     if (failed(s)) return s;
-    AttributeItem items[] = {item_text(attr::positional, path), item_obj(attr::positional, stored(value))};
+    std::vector<AttributeItem> items = {item_text(attr::positional, path), item_obj(attr::positional, stored(value))};
+    items.insert(items.end(), extra.begin(), extra.end());
     return send(d_, sel::make_output, std::span<AttributeItem>(items));
+  }
+  // A by-group's description (a number "x" and a text "g" of width 4) stored
+  // as the live by view stores it; its number.
+  int32_t store_by_description() {
+    Object* data = nullptr;
+    EXPECT_EQ(host_new_inst("yol", "data", &data, nullptr), 0);
+    if (!data) return 0;
+    static double x = 0;
+    static char g[4] = {};
+    EXPECT_EQ(send(data, sel::new_col, handle(attr::name, "x"), item_i32(attr::value_type, coltype::number),
+                   item_ptr(attr::source, &x)),
+              0);
+    EXPECT_EQ(send(data, sel::new_col, handle(attr::name, "g"), item_i32(attr::value_type, coltype::text),
+                   item_i32(attr::length, 4), item_ptr(attr::source, g)),
+              0);
+    EXPECT_EQ(send(data, sel::odo_init), 0);
+    IsHandle s = open_store("WORK.TREE", is_access::update);
+    AttributeItem persist[4] = {item_obj(attr::positional, d_), item_stream(attr::positional, s),
+                                item_obj(attr::positional, strings_), item_of(attr::positional, 0)};
+    EXPECT_EQ(send(data, sel::persist, std::span<AttributeItem>(persist)), 0) << log_;
+    xysclos(s, 0);
+    host_delete(data);
+    return item_int(persist[3]);
+  }
+  // One group's values as the by view stores them; their number.
+  int32_t store_by_values(double x, const std::string& g) {
+    IsHandle s = open_store("WORK.TREE", is_access::update);
+    IsHandle m = 0;
+    int32_t n = -1;
+    EXPECT_EQ(xysopen(s, &m, "_sys_\\_bygroups_\\_buffers_", 26, &n, is_kind::member, is_access::write_new, nullptr),
+              0);
+    EXPECT_EQ(xyswrit(m, "l", int64_t{4}), 0);
+    EXPECT_EQ(xyswrit(m, "d", x), 0);
+    EXPECT_EQ(xyswrit(m, "*c", int32_t(g.size()), g.data()), 0);
+    xysclos(s, 0);
+    return n;
+  }
+  AttributeItem handle(int16_t id, const char* text) {
+    AttributeItem h = item_of(id, ty::handle);
+    h.v.ptr = yolv::yolstxt(strings_, text, int32_t(std::strlen(text)));
+    return h;
   }
   Object* recorder_ = nullptr;
 };
@@ -191,6 +287,53 @@ TEST_F(DocstoreReplay, ADamagedSetOfLinesLeavesOnlyItsOutputOut) {
   EXPECT_EQ(send(d_, sel::replay), st::make(0x801221C2u));
   EXPECT_EQ(recording().events, (std::vector<std::string>{"init", "replay 2", "term"}));
   EXPECT_NE(log_.find("entry A"), std::string::npos) << log_;
+}
+
+// Page events stored before an output go before it, those stored after it
+// follow it; a title set goes when it changes, not again with every output
+// that shares it, and an output without one sends an empty list.
+TEST_F(DocstoreReplay, PagesAndTitlesComeWhereTheyWereStored) {
+  std::vector<AttributeItem> page = {item_i32(attr::number, 7)};
+  ASSERT_EQ(send(d_, sel::make_page, item_list(attr::continuation, page.data(), 1)), 0);
+  std::vector<AttributeItem> lines = {item_obj(attr::positional, stored(11)), item_obj(attr::positional, stored(12))};
+  ASSERT_EQ(output_of("\\A", 1, {item_list(attr::template_titles, lines.data(), 2)}), 0) << log_;
+  ASSERT_EQ(output_of("\\B", 2), 0) << log_;
+  std::vector<AttributeItem> after = {item_i32(attr::number, 8)};
+  ASSERT_EQ(send(d_, sel::make_context, item_text(attr::positional, "\\B"),
+                 item_list(attr::pages_after, after.data(), 1)),
+            0)
+      << log_;
+  std::vector<AttributeItem> none = {item_obj(attr::positional, nullptr)};
+  ASSERT_EQ(output_of("\\C", 3, {item_list(attr::template_titles, none.data(), 0)}), 0) << log_;
+  const std::string number = std::to_string(attr::number);
+  EXPECT_EQ(replay({}), (std::vector<std::string>{"init", "page " + number + "=7", "titles 11 12", "replay 1", "replay 2",
+                                                  "page " + number + "=8", "titles", "replay 3", "term"}));
+  // An output replayed alone still gets its titles.
+  EXPECT_EQ(replay({item_text(attr::positional, "\\B")}),
+            (std::vector<std::string>{"init", "titles 11 12", "replay 2", "page " + number + "=8", "term"}));
+}
+
+// Outputs of one by-group share its output object at the destinations; the
+// group's values are those stored with each output; the by-group ends before
+// an output without one, and at the end of the replay.
+TEST_F(DocstoreReplay, ByGroupsAreSharedAndEndedWhereTheyEnd) {
+  const int32_t meta = store_by_description();
+  ASSERT_GT(meta, 0);
+  auto by = [&](double x, const std::string& g) {
+    return std::vector<AttributeItem>{item_i32(attr::bygroup_buffers, store_by_values(x, g)),
+                                      item_i32(attr::bygroup_meta, meta)};
+  };
+  ASSERT_EQ(output_of("\\A", 1, by(1.5, "A")), 0) << log_;
+  ASSERT_EQ(output_of("\\B", 2, by(2.5, "B")), 0) << log_;
+  ASSERT_EQ(output_of("\\C", 3), 0) << log_;
+  ASSERT_EQ(dir("\\D"), 0);
+  ASSERT_EQ(output_of("\\D\\E", 4, by(3, "C")), 0) << log_;
+  ASSERT_EQ(output_of("\\F", 5, by(4, "D")), 0) << log_;
+  EXPECT_EQ(replay({}), (std::vector<std::string>{"init", "bygroup", "add_output", "replay 1 by(1.5,A)",
+                                                  "replay 2 by(2.5,B)", "end_output", "replay 3", "group D/D",
+                                                  "bygroup", "add_output", "replay 4 by(3,C)", "end_group", "end_output",
+                                                  "bygroup", "add_output", "replay 5 by(4,D)", "end_output", "term"}))
+      << log_;
 }
 
 }  // namespace

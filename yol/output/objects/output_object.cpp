@@ -231,6 +231,9 @@ const AttributeDeclaration kAttributes[] = {
     {attr::data_object, static_cast<int32_t>(offsetof(OutputData, data)), kRo, ty::object, 0, 0, 0},
     {attr::template_name, static_cast<int32_t>(offsetof(OutputData, templ)), kRw, ty::object, 0, 0, 0},
     {attr::string_manager, static_cast<int32_t>(offsetof(OutputData, string_manager)), kRw, ty::object, 0, 0, 0},
+    // The template named by its name (a stored output names its own; a replay
+    // may name another).
+    {attr::stored_template_name, static_cast<int32_t>(offsetof(OutputData, template_name)), kRw, ty::handle, 0, 0, 0},
     {attr::owned, static_cast<int32_t>(offsetof(OutputData, scalars)), kRw, ty::object, 0, 0, 0},
     {attr::parent_node, static_cast<int32_t>(offsetof(OutputData, directory)), kRw, ty::object, 0, 0, 0},
     {attr::name, static_cast<int32_t>(offsetof(OutputData, name)), kRw, ty::handle, 0, 0, 0},
