@@ -275,7 +275,7 @@ class OneBody : public HtmlViewsTest {
     if (!block) return st::attr_not_set;
     stage().options = &block->options;
     Object* output_manager = make("test", "rptmgr");
-    stage().entry = make("test", "rptentry");
+    stage().staging = make("test", "rptstage");
     Object* server = make("test", "rptserver");
     Object* client = make("BI", "GIXClient",
                           {item_ptr(attr::proxy_table, const_cast<void**>(model_.table())), item_obj(attr::string_manager, manager_)});
