@@ -12,7 +12,7 @@
 namespace {
 constexpr ClassEntry kClasses[] = {
     {"markup", "table_view", muptbvl},  {"markup", "tree_view", muptrel},  {"markup", "by_view", mupbyv},
-    {"markup", "report_view", nullptr}, {"markup", "oda", mupoda},         {"markup", "document", mupdoc},
+    {"markup", "report_view", muprptv}, {"markup", "oda", mupoda},         {"markup", "document", mupdoc},
     {"markup", "batch_view", mupbchv},  {"markup", "null_view", mupnulv},  {"markup", "grseg_view", mupgsgv},
     {"markup", "table", muptbl},        {"markup", "trow", muptrow},       {"markup", "tcell", muptcell},
     {"markup", "font", mupfont},        {"markup", "color", mupclr},      {"markup", "environment", mupenv},
