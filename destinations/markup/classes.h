@@ -26,3 +26,6 @@ Status ltxenv(ClassRequest* request);   // LATEX.ENVIRONMENT
 Status ltxfont(ClassRequest* request);  // LATEX.FONT
 Status ltxclr(ClassRequest* request);   // LATEX.COLOR
 Status ltxenvm(ClassRequest* request);  // LATEX.ENV_MGR
+Status ltxtbl(ClassRequest* request);   // LATEX.TABLE
+Status ltxtrow(ClassRequest* request);  // LATEX.TROW
+Status ltxtcell(ClassRequest* request); // LATEX.TCELL

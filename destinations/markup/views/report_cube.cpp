@@ -42,7 +42,6 @@ std::string_view style_name(const StyleRecord* style) {
 }
 
 AttributeItem text(int16_t id, std::string_view s) { return item_text(id, s); }
-AttributeItem one(int16_t id) { return item_i32(id, 1); }
 
 Status out_of_range(std::string_view what) {
   host_log(Severity::error, "The report page cannot be written as a cube: " + std::string(what) + ".");
