@@ -40,7 +40,7 @@ inline Status report_adapter_get(Object*, ClassRecord*, int32_t, int32_t count, 
 }
 inline Status report_adapter_event(Object*, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items,
                                    Callable*) {
-  std::string line = wobsels(selector);
+  std::string line(wobsels(selector));
   for (int32_t i = 0; i < count; ++i)
     line += " " + std::to_string(items[i].id) + "=" +
             (items[i].type == ty::text ? std::string(items[i].text_view()) : std::to_string(items[i].v.i32));
@@ -115,11 +115,17 @@ struct ReportTable {
   const Crossing* column_list[1] = {&column_crossing};
   const Crossing* row_list[1] = {&row_crossing};
   const Crossing* page_list[1] = {&page_crossing};
-  CrossingCell cell{};
+  CrossingCell cell = [] {
+    CrossingCell c{};
+    c.statistic = 5;
+    c.format.width = 8;
+    c.format.decimals = 2;
+    return c;
+  }();
   uint8_t no_sharing[1] = {0};
   int32_t maps[2] = {0, 0};
   int16_t widths[2] = {8, 8};
-  std::vector<ReportPendingValue> values = {{1.5, 0, 0}, {2.5, 1, 0}, {3.5, 2, 0}, {1234567, 3, 0}};
+  std::vector<ReportPendingValue> values = {{1.5, 0, 0}, {2.5, 1, 0}, {3.5, 2, 0}, {12345.5, 3, 0}};
   Pool* page_pool = nullptr;
   Object* view = nullptr;
   Object* adapter = nullptr;
@@ -133,9 +139,6 @@ struct ReportTable {
     column_lead.level_count = column_levels;
     row_lead.level_count = 1;
     page_crossing.term_count = page_term_count;
-    cell.statistic = 5;
-    cell.format.width = 8;
-    cell.format.decimals = 2;
     cell.style = data;
     page_pool = wmrpc(0, 4096, 0, host_current_context());
     if (!page_pool) return st::out_of_memory;

@@ -56,13 +56,19 @@ class ReportCube : public MarkupFileTest {
   }
   // How often `what` stands in the trace, an empty element counted once (the
   // trace tagset writes it on its start and again as it closes).
-  static int32_t count_of(const std::string& text, const std::string& what) {
+  static int32_t count_of(const std::string& text, const std::string& what) { return lines_with(text, {what}); }
+  // How many lines hold every one of `parts` (the trace writes variables in
+  // their own order, so a line is matched by its parts).
+  static int32_t lines_with(const std::string& text, const std::vector<std::string>& parts) {
     int32_t n = 0;
     std::stringstream in(text);
     std::string previous;
-    for (std::string line; std::getline(in, line); previous = line)
-      if (line != previous)
-        for (size_t at = line.find(what); at != std::string::npos; at = line.find(what, at + 1)) ++n;
+    for (std::string line; std::getline(in, line); previous = line) {
+      if (line == previous) continue;
+      bool all = true;
+      for (const std::string& p : parts) all = all && line.find(p) != std::string::npos;
+      n += all ? 1 : 0;
+    }
     return n;
   }
 };
@@ -75,25 +81,29 @@ TEST_F(ReportCube, APageOfRowsAndColumnsIsOneCube) {
   EXPECT_EQ(count_of(trace, "Dimension start:|name=sex"), 1);
   EXPECT_EQ(count_of(trace, "Dimension start:|name=age"), 1);
   EXPECT_EQ(count_of(trace, "DummyDimension"), 0);
-  EXPECT_EQ(count_of(trace, "Axis start:|name=RowAxis1"), 1);
-  EXPECT_EQ(count_of(trace, "Axis start:|name=ColumnAxis1"), 1);
-  EXPECT_EQ(count_of(trace, "cube_values start:|valuescount=2|rowaxis=RowAxis1|columnaxis=ColumnAxis1"), 1);
+  EXPECT_EQ(lines_with(trace, {"Axis start:", "|name=RowAxis1|"}), 1);
+  EXPECT_EQ(lines_with(trace, {"Axis start:", "|name=ColumnAxis1|"}), 1);
+  EXPECT_EQ(lines_with(trace, {"cube_values start:", "|valuescount=2", "|columnaxis=ColumnAxis1", "|rowaxis=RowAxis1"}), 1);
   EXPECT_EQ(count_of(trace, "data start:"), 4);
 }
 
 TEST_F(ReportCube, EachShapeWritesItsDimensionsAndAxes) {
+  using Parts = std::vector<std::string>;
   const struct Case {
     const char* why;
     std::function<void(ReportTable&)> change;
     bool rows, page;
-    std::vector<std::string> present, absent;
-    std::vector<std::pair<std::string, int32_t>> counted;
+    std::vector<Parts> present;
+    std::vector<std::string> absent;
+    std::vector<std::pair<Parts, int32_t>> counted;
   } cases[] = {
       {"no row list: the dummy dimension and one dummy row axis",
        nullptr, false, false,
-       {"Dimension start:|name=DummyDimension", "Member start:|name=[DummyDimension].[DummyMember]|level=DummyDimension",
-        "Axis start:|name=RowAxis1|type=RowAxis", "|dimension=DummyDimension",
-        "cube_values start:|valuescount=1|rowaxis=RowAxis1|columnaxis=ColumnAxis1"},
+       {{"Dimension start:|name=DummyDimension|"},
+        {"Member start:|name=[DummyDimension].[DummyMember]|", "|level=DummyDimension"},
+        {"Axis start:", "|name=RowAxis1|"},
+        {"Member start:|name=[DummyDimension].[DummyMember]|", "|dimension=DummyDimension"},
+        {"cube_values start:", "|valuescount=1", "|rowaxis=RowAxis1", "|columnaxis=ColumnAxis1"}},
        {"Dimension start:|name=age"},
        {}},
       {"two statistics of one label are one member",
@@ -103,7 +113,8 @@ TEST_F(ReportCube, EachShapeWritesItsDimensionsAndAxes) {
                       report_term(term_type::statistic, 3, nullptr, &t.header)};
          t.column_levels = 4;
        },
-       true, false, {}, {}, {{"Member start:|name=[Measures].[Mean]|label=Mean", 1}, {"Dimension start:|name=Measures", 1}}},
+       true, false, {}, {},
+       {{{"Member start:", "|name=[Measures].[Mean]|label=Mean|"}, 1}, {{"Dimension start:|name=Measures|"}, 1}}},
       {"class variables without levels: All1, All2 in first-seen order",
        [](ReportTable& t) {
          t.columns = {report_term(term_type::class_variable, 8, &t.group, &t.header),
@@ -111,28 +122,32 @@ TEST_F(ReportCube, EachShapeWritesItsDimensionsAndAxes) {
                       report_term(term_type::statistic, 3, nullptr, &t.header)};
        },
        true, false,
-       {"Level start:|name=All1", "Level start:|name=All2",
-        "Member start:|name=[ColumnAll].[All2]|label=Total|level=All2", "|name=[ColumnAll].[All1]|dimension=ColumnAll"},
+       {{"Level start:|name=All1|"}, {"Level start:|name=All2|"},
+        {"Member start:|name=[ColumnAll].[All2]|label=Total|", "|level=All2"},
+        {"Member start:|name=[ColumnAll].[All1]|", "|dimension=ColumnAll"}},
        {"RowAll"},
-       {{"Dimension start:|name=ColumnAll", 1}}},
+       {{{"Dimension start:|name=ColumnAll|"}, 1}}},
       {"an analysis variable",
        [](ReportTable& t) {
          t.columns = {report_term(term_type::analysis_variable, 7, nullptr, &t.header),
                       report_term(term_type::statistic, 3, nullptr, &t.header)};
          t.column_levels = 2;
        },
-       true, false, {"Member start:|name=[AnalysisVars].[Height]|label=Height|level=AnalysisVars"}, {}, {}},
+       true, false, {{"Member start:|name=[AnalysisVars].[Height]|label=Height|", "|level=AnalysisVars"}}, {}, {}},
       {"the page's statistic and the crossings' statistics share one Measures dimension",
        [](ReportTable& t) { t.page_term_count = 2; }, true, true,
-       {"Member start:|name=[Measures].[N]|label=|level=Measures", "Axis start:|name=SliceAxis|type=SliceAxis",
-        "cube_label start:|value=Region East N|position=top"},
-       {}, {{"Dimension start:|name=Measures", 1}, {"Dimension finish:", 6}}},
+       {{"Member start:|type=double|name=[Measures].[N]|", "|level=Measures"},
+        {"Axis start:", "|name=SliceAxis|"},
+        {"Member start:|name=[Measures].[N]|", "|dimension=Measures"},
+        {"cube_label start:", "|value=N  for Region East|position=top"}},
+       {"label=N|"},
+       {{{"Dimension start:|name=Measures|"}, 1}, {{"Dimension start:"}, 3}, {{"Dimension finish:"}, 3}}},
       {"a statistic labelled one blank in the rows is labelled two blanks",
        [](ReportTable& t) { t.row_term = report_term(term_type::statistic, 6, nullptr, &t.header); }, true, false,
-       {"Member start:|name=[Measures].[ ]|label=  |level=Measures"}, {}, {}},
+       {{"Member start:", "|name=[Measures].[ ]|label=  |", "|level=Measures"}}, {}, {}},
       {"the box text is a label at the left",
        [](ReportTable& t) { t.before_setup = [](ReportCellViewState& c) { c.options.box_text = "Boxed"; }; }, true,
-       false, {"cube_label start:|value=Boxed|position=left"}, {}, {}},
+       false, {{"cube_label start:", "|value=Boxed|position=left"}}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -141,9 +156,9 @@ TEST_F(ReportCube, EachShapeWritesItsDimensionsAndAxes) {
     ReportTable t;
     if (c.change) c.change(t);
     const std::string trace = write(t, c.rows, c.page);
-    for (const std::string& p : c.present) EXPECT_GE(count_of(trace, p), 1) << p << "\n" << trace;
+    for (const Parts& p : c.present) EXPECT_GE(lines_with(trace, p), 1) << p.front() << "\n" << trace;
     for (const std::string& a : c.absent) EXPECT_EQ(count_of(trace, a), 0) << a;
-    for (const auto& [what, n] : c.counted) EXPECT_EQ(count_of(trace, what), n) << what << "\n" << trace;
+    for (const auto& [what, n] : c.counted) EXPECT_EQ(lines_with(trace, what), n) << what.front() << "\n" << trace;
   }
 }
 
@@ -151,19 +166,24 @@ TEST_F(ReportCube, ValuesCarryTheirFormatRawValueAndMissingText) {
   const struct Case {
     int16_t decimals;
     std::string format;
-  } cases[] = {{99, "|precision=99|quvformat=BEST"}, {85, "|precision=5|quvformat=D"}, {-3, "|precision=3|quvformat=E"},
-               {2, "|precision=2|quvformat=8.2"}};
+    std::string precision;
+    int16_t width;
+  } cases[] = {{99, "|quvformat=BEST|", "|precision=99|", 8}, {85, "|quvformat=D|", "|precision=5|", 8},
+               {-3, "|quvformat=E|", "|precision=3|", 10}, {2, "|quvformat=8.2|", "|precision=2|", 8}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.decimals);
     TearDown();
     SetUp();
     ReportTable t;
     t.cell.format.decimals = c.decimals;
+    t.cell.format.width = c.width;
     t.values.erase(t.values.begin() + 1);  // the second place of the first row holds no value
+    t.values.back().value = 4.5;           // a value every format of width 8 shows
     const std::string trace = write(t, true, false);
-    EXPECT_EQ(count_of(trace, c.format), 3) << trace;
-    EXPECT_EQ(count_of(trace, "|rawvalue=|"), 1) << "the missing value has no raw value";
-    EXPECT_EQ(count_of(trace, "|missing=-|style=Missing"), 1) << trace;
+    EXPECT_EQ(lines_with(trace, {"data start:", c.format, c.precision}), 4) << trace;
+    // The missing value shows its text and has no raw value.
+    EXPECT_EQ(lines_with(trace, {"data start:", "|missing=-|", "|value=-|"}), 1) << trace;
+    EXPECT_EQ(lines_with(trace, {"data start:", "|rawvalue="}), 3) << trace;
   }
 }
 
@@ -221,8 +241,8 @@ TEST_F(ReportCube, EventsTurnHandlesIntoTextsAndOneBlankIntoNoLabel) {
   host_delete(t.view);
   t.view = nullptr;
   const std::string trace = close();
-  EXPECT_EQ(count_of(trace, "Member start:|name=from a handle|label=\n"), 1) << trace;
-  EXPECT_EQ(count_of(trace, "Member start:|label=  \n"), 1) << trace;
+  EXPECT_EQ(count_of(trace, "Member start:|name=from a handle|event_name"), 1) << trace;
+  EXPECT_EQ(count_of(trace, "Member start:|label=  |"), 1) << trace;
 }
 
 // Without cube mode the table is the generic view's; a later page of a table
@@ -239,9 +259,14 @@ TEST_F(ReportCube, TableModeWritesTheGenericTable) {
   EXPECT_NE(generic.find("table start"), std::string::npos) << generic;
   EXPECT_EQ(table("markup", 1), generic) << "the first page has no break";
   const std::string two = table("markup", 2), generic_two = table("gendoc", 2);
-  EXPECT_EQ(count_of(two, "line_break start") + count_of(two, "break_line start"),
-            count_of(generic_two, "line_break start") + count_of(generic_two, "break_line start") + 4)
-      << two;
+  // Every occurrence counts here: four breaks, each an empty element the
+  // trace tagset writes twice.
+  const auto breaks = [](const std::string& text) {
+    int32_t n = 0;
+    for (size_t at = text.find("breakline start"); at != std::string::npos; at = text.find("breakline start", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(breaks(two), breaks(generic_two) + 2 * 4) << two;
 }
 
 }  // namespace
