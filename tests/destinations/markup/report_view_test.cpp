@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "host/log.h"
+#include "tests/destinations/markup/cube_trace.h"
 #include "tests/destinations/markup/report_fixture.h"
 #include "tests/destinations/markup/table_fixture.h"
 #include "yol/include/tagset_vocabulary.h"
@@ -40,22 +41,7 @@ class ReportCube : public MarkupFileTest {
     if (tagset == g_cube_tagset) check(trace);
     return trace;
   }
-  // The python reading of a trace: balanced, every block holds its rows and
-  // every tuple names members that exist; the raw values decode to the values.
-  void check(const std::string& trace) {
-    const auto file = dir_ / "trace.txt";
-    std::ofstream(file, std::ios::binary) << trace;
-    const std::string command = "python3 " + std::string(YOL_SOURCE_DIR) +
-                                "/tests/destinations/markup/cube_check.py " + file.string() + " > " +
-                                (dir_ / "check.log").string() + " 2>&1";
-    const int rc = std::system(command.c_str());
-    std::ifstream in(dir_ / "check.log");
-    std::stringstream said;
-    said << in.rdbuf();
-    EXPECT_EQ(rc, 0) << said.str() << trace;
-  }
-  // How often `what` stands in the trace, an empty element counted once (the
-  // trace tagset writes it on its start and again as it closes).
+  void check(const std::string& trace) { expect_cube_trace_sound(dir_, trace); }
   static int32_t count_of(const std::string& text, const std::string& what) { return lines_with(text, {what}); }
   // How many lines hold every one of `parts` (the trace writes variables in
   // their own order, so a line is matched by its parts).
