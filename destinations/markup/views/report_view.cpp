@@ -36,6 +36,10 @@ MarkupReportViewData* view_data(Object* self, ClassRecord* context) {
   return data_of<MarkupReportViewData>(self, context);
 }
 
+std::string_view style_name(const StyleRecord* style) {
+  return {style->name, static_cast<size_t>(std::clamp<int16_t>(style->name_length, 0, kStyleNameLength))};
+}
+
 std::span<AttributeItem> given(int32_t count, AttributeItem* items) {
   return std::span(items, static_cast<size_t>(count > 0 ? count : 0));
 }
@@ -99,7 +103,7 @@ Status page_labels(Object* self, ReportViewData* d, CubeEvents& ev, const Crossi
         failed(s))
       return s;
     const bool in_box = c.options.heading_in_box != 0;
-    std::string element = in_box ? "Header" : record ? std::string(record->name, static_cast<size_t>(std::clamp<int16_t>(record->name_length, 0, kStyleNameLength))) : "BeforeCaption";
+    const std::string element = in_box ? "Header" : record ? std::string(style_name(record)) : "BeforeCaption";
     ev.start(tev::cube_label, {item_text(attr::style, element), cube_byte_item(attr::text_align, in_box ? 'C' : 'L'),
                                item_i32(attr::control, 0), item_text(attr::scalar_value, text),
                                item_text(attr::position, in_box ? "left" : "top")});
