@@ -94,22 +94,10 @@ size_t plain_writer(const std::filesystem::path& path, int64_t rows) {
   return written;
 }
 
-// The markup destination's run of `rows` rows into `file`: 0 when it ran
-// cleanly. The tagset is a child of tagsets.latex whose output type names no
-// LaTeX: the same events write the same bytes, while the document keeps the
-// markup environment classes (the LaTeX ones are not there yet).
-// The child tagset goes to a user library of the run's own, never the user's.
+// The markup destination's run of `rows` rows into `file` through the LaTeX
+// tagset and the LaTeX environment classes: 0 when it ran cleanly.
 int32_t run_rows(const std::filesystem::path& file, int64_t rows) {
-  const std::filesystem::path user = file.string() + ".user";
-  std::filesystem::create_directories(user);
-  setenv("YOL_USER", user.c_str(), 1);
-  const int32_t failures = run_program("LATEXBENCH",
-                                       "proc template; define tagset tagsets.latexbench; parent = tagsets.latex; "
-                                       "output_type = 'tex'; end; run;\nYOL TAGSETS.LATEXBENCH FILE=",
-                                       "YOL TAGSETS.LATEXBENCH CLOSE;", file, rows);
-  std::error_code ignored;
-  std::filesystem::remove_all(user, ignored);
-  return failures;
+  return run_program("LATEX", "YOL LATEX FILE=", "YOL LATEX CLOSE;", file, rows);
 }
 
 constexpr EndToEnd kBench = {"YOL_LATEX_BENCH_ROWS", "YOL_LATEX_BENCH_KEEP", latex_file, run_rows, plain_writer};

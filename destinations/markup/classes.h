@@ -16,6 +16,7 @@ Status muptcell(ClassRequest* request);  // MARKUP.TCELL
 Status muptrel(ClassRequest* request);  // MARKUP.TREE_VIEW
 Status muptbvl(ClassRequest* request);  // MARKUP.TABLE_VIEW
 Status mupfrev(ClassRequest* request);  // MARKUP.FREQ_VIEW
+Status muprptv(ClassRequest* request);  // MARKUP.REPORT_VIEW
 Status mupgsgv(ClassRequest* request);  // MARKUP.GRSEG_VIEW
 Status mupbchv(ClassRequest* request);  // MARKUP.BATCH_VIEW
 Status muprepv(ClassRequest* request);  // MARKUP.REP_VIEW
@@ -25,3 +26,6 @@ Status ltxenv(ClassRequest* request);   // LATEX.ENVIRONMENT
 Status ltxfont(ClassRequest* request);  // LATEX.FONT
 Status ltxclr(ClassRequest* request);   // LATEX.COLOR
 Status ltxenvm(ClassRequest* request);  // LATEX.ENV_MGR
+Status ltxtbl(ClassRequest* request);   // LATEX.TABLE
+Status ltxtrow(ClassRequest* request);  // LATEX.TROW
+Status ltxtcell(ClassRequest* request); // LATEX.TCELL

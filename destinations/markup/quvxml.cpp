@@ -12,15 +12,16 @@
 namespace {
 constexpr ClassEntry kClasses[] = {
     {"markup", "table_view", muptbvl},  {"markup", "tree_view", muptrel},  {"markup", "by_view", mupbyv},
-    {"markup", "report_view", nullptr}, {"markup", "oda", mupoda},         {"markup", "document", mupdoc},
+    {"markup", "report_view", muprptv}, {"markup", "oda", mupoda},         {"markup", "document", mupdoc},
     {"markup", "batch_view", mupbchv},  {"markup", "null_view", mupnulv},  {"markup", "grseg_view", mupgsgv},
     {"markup", "table", muptbl},        {"markup", "trow", muptrow},       {"markup", "tcell", muptcell},
     {"markup", "font", mupfont},        {"markup", "color", mupclr},      {"markup", "environment", mupenv},
     {"markup", "env_mgr", mupenvm},     {"markup", "rep_view", muprepv},   {"markup", "freq_view", mupfrev},
     {"markup", "print_view", mupprtv},  {"latex", "font", ltxfont},        {"latex", "color", ltxclr},
-    {"latex", "environment", ltxenv},  {"latex", "env_mgr", ltxenvm},     {"template", "event", yolevt},
+    {"latex", "environment", ltxenv},  {"latex", "env_mgr", ltxenvm},     {"latex", "table", ltxtbl},
+    {"latex", "trow", ltxtrow},         {"latex", "tcell", ltxtcell},     {"template", "event", yolevt},
 };
-static_assert(std::size(kClasses) == 24);
+static_assert(std::size(kClasses) == 27);
 }  // namespace
 
 Status quvxml(int32_t flag, ClassRequest** request) { return dsup_class_lookup(kClasses, flag, request, "QUVXML  "); }

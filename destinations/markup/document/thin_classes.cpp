@@ -1,6 +1,7 @@
 // The classes of packages MARKUP and LATEX that add nothing to their
-// text-output parents. A document makes its fonts, colours and environment manager by
-// class name in its own package, so each must exist.
+// parents. A document makes its fonts, colours, environment manager and table
+// parts by class name in its own package, so each must exist: a LaTeX
+// document's table parts are the markup ones.
 #include <string>
 
 #include "destinations/markup/classes.h"
@@ -16,6 +17,16 @@ Status over_genio(ClassRequest* request, const char* name, const char* package =
   return setup_class(request, {package, name, parent_name.c_str(), kModules, {}, parent->layout->instance_size},
                      std::span<const Method>{});
 }
+
+Status over_markup(ClassRequest* request, const char* name) {
+  static const char* const kModules[] = {"QUVXML  "};
+  ClassRecord* parent = nullptr;
+  Status s = host_find_class("markup", name, &parent);
+  if (failed(s)) return s;
+  const std::string parent_name = std::string("MARKUP.") + name;
+  return setup_class(request, {"LATEX", name, parent_name.c_str(), kModules, {}, parent->layout->instance_size},
+                     std::span<const Method>{});
+}
 }  // namespace
 
 Status mupfont(ClassRequest* request) { return over_genio(request, "FONT"); }
@@ -24,3 +35,6 @@ Status mupenvm(ClassRequest* request) { return over_genio(request, "ENV_MGR"); }
 Status ltxfont(ClassRequest* request) { return over_genio(request, "FONT", "LATEX"); }
 Status ltxclr(ClassRequest* request) { return over_genio(request, "COLOR", "LATEX"); }
 Status ltxenvm(ClassRequest* request) { return over_genio(request, "ENV_MGR", "LATEX"); }
+Status ltxtbl(ClassRequest* request) { return over_markup(request, "TABLE"); }
+Status ltxtrow(ClassRequest* request) { return over_markup(request, "TROW"); }
+Status ltxtcell(ClassRequest* request) { return over_markup(request, "TCELL"); }

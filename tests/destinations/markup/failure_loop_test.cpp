@@ -16,6 +16,7 @@
 #include "destinations/oda/include/freq_view.h"
 #include "host/pools.h"
 #include "tests/destinations/markup/crosstab_fixture.h"
+#include "tests/destinations/markup/report_fixture.h"
 #include "tests/destinations/markup/server_double.h"
 #include "tests/destinations/markup/tagset_builder.h"
 #include "yolm/quvyolm.h"
@@ -182,6 +183,23 @@ Status freq_cube_life(DocumentEnv& e) {
   return life;
 }
 
+// A report table's page written as a cube: the view set up, its headings
+// grown, the page written and the view deleted.
+Status report_cube_life(DocumentEnv& e) {
+  add_report_adapter_class();
+  return object_life("markup", "document", {item_text(attr::tagset, "T"), item_text(attr::file_path, e.file)},
+                     [&](Object* doc) {
+                       Status t = send(doc, sel::set_attrs, item_i32(attr::hierarchical_data_field, 1));
+                       if (failed(t)) return t;
+                       ReportTable table;
+                       if (failed(t = table.make(doc, true, false))) return t;
+                       t = table.page();
+                       const Status gone = host_delete(table.view);
+                       table.view = nullptr;
+                       return failed(t) ? t : gone;
+                     });
+}
+
 // A LaTeX document's environments (LATEX.ENV_MGR, ENVIRONMENT, FONT and
 // COLOR) made, resolved and ended around a line.
 Status latex_life(DocumentEnv& e) {
@@ -216,6 +234,7 @@ const FailureCase<DocumentEnv> kDocumentCases[] = {
     {"MARKUP.TABLE, TROW, TCELL and ENVIRONMENT", table_life, nullptr, nullptr, false, true},
     // The cube's name stays in the task's string store.
     {"MARKUP.FREQ_VIEW in cube mode", freq_cube_life, nullptr, nullptr, true, true},
+    {"MARKUP.REPORT_VIEW in cube mode", report_cube_life, nullptr, nullptr, true, true},
     {"LATEX.ENVIRONMENT, ENV_MGR, FONT and COLOR", latex_life, nullptr, nullptr, false, true},
     {"MARKUP.DOCUMENT graph objects and listing", graph_and_listing_life, nullptr, nullptr, false, true},
 };

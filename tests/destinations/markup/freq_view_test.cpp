@@ -10,6 +10,7 @@
 #include "destinations/oda/include/freq_view.h"
 #include "host/pools.h"
 #include "tests/destinations/markup/crosstab_fixture.h"
+#include "tests/destinations/markup/cube_trace.h"
 #include "tests/destinations/markup/table_fixture.h"
 
 using namespace testing_support;
@@ -88,31 +89,8 @@ class FreqView : public MarkupFileTest {
     if (tagset == g_cube_tagset) check(trace);
     return trace;
   }
-  // The python reading of a trace: balanced, every block holds its rows and
-  // every tuple names members that exist; the raw values decode to the values.
-  void check(const std::string& trace) {
-    const auto file = dir_ / "trace.txt";
-    std::ofstream(file, std::ios::binary) << trace;
-    const std::string command = "python3 " + std::string(YOL_SOURCE_DIR) +
-                                "/tests/destinations/markup/cube_check.py " + file.string() + " > " +
-                                (dir_ / "check.log").string() + " 2>&1";
-    const int rc = std::system(command.c_str());
-    std::ifstream in(dir_ / "check.log");
-    std::stringstream said;
-    said << in.rdbuf();
-    EXPECT_EQ(rc, 0) << said.str();
-  }
-  // How often `what` stands in the trace, an empty element counted once (the
-  // trace tagset writes it on its start and again as it closes).
-  static int32_t count_of(const std::string& text, const std::string& what) {
-    int32_t n = 0;
-    std::stringstream in(text);
-    std::string previous;
-    for (std::string line; std::getline(in, line); previous = line)
-      if (line != previous)
-        for (size_t at = line.find(what); at != std::string::npos; at = line.find(what, at + 1)) ++n;
-    return n;
-  }
+  void check(const std::string& trace) { expect_cube_trace_sound(dir_, trace); }
+  static int32_t count_of(const std::string& text, const std::string& what) { return cube_count_of(text, what); }
   static std::vector<std::string> lines_of(const std::string& text, const std::string& start) {
     std::vector<std::string> out;
     std::stringstream in(text);

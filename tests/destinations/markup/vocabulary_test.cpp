@@ -136,7 +136,7 @@ Status lookup(const char* package, const char* name) {
 
 TEST(MarkupEntry, AnswersOnlyTheEventUntilTheOtherClassesLand) {
   const std::pair<const char*, const char*> unknown[] = {
-      {"template", "tagset"}, {"markup", "tagset"}, {"markup", "report_view"}, {"latex", "tagset"},
+      {"template", "tagset"}, {"markup", "tagset"}, {"markup", "report"}, {"latex", "tagset"},
       {"template", "events"}, {"html", "event"},    {"template", "even"},
   };
   for (const auto& [package, name] : unknown)
