@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "destinations/document/adapter/doc_catalog_copy.h"
 #include "destinations/document/adapter/doc_directory.h"
 #include "destinations/document/adapter/doc_oda.h"
 #include "destinations/document/adapter/doc_row_store.h"
@@ -364,6 +365,11 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
   Status s = send(st->document, sel::make_system_titles, item_text(attr::positional, st->current));
   if (!failed(s)) s = make_dirs(d, node, view_mask(view), out->string_manager);
   if (failed(s)) return reported(s);
+  // A segment in the temporary library is stored naming its copy in the
+  // catalog; a copy that fails is said and the output stored as it is.
+  CatalogCopy catalog(out->data, out->string_manager);
+  if (upper_case(view) == "GRSEG_VIEW")
+    if (Status c = catalog.copy(st->catalog_library, st->catalog_member); failed(c)) xprrlog(0, c);
   std::vector<AttributeItem> make = {item_text(attr::positional, st->current), item_ptr(attr::positional, out)};
   std::vector<AttributeItem> lines;
   add_pending_titles(st, &lines, &make);
