@@ -12,6 +12,7 @@ Status yol_table4(const CaseCall&);
 Status yol_table5(const CaseCall&);
 Status yol_table6(const CaseCall&);
 Status yol_note1(const CaseCall&);
+Status yol_by1(const CaseCall&);
 Status yol_perf1(const CaseCall&);
 Status yol_perf2(const CaseCall&);
 Status yol_markup1(const CaseCall&);

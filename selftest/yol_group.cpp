@@ -13,6 +13,7 @@ constexpr WordCases kWords[] = {
     {"string", yol_string1, {nullptr, yol_string1, yol_string2, yol_string3}},
     {"table", yol_table2, {nullptr, nullptr, yol_table2, yol_table3, yol_table4, yol_table5, yol_table6}},
     {"note", yol_note1, {nullptr, yol_note1}},
+    {"by", yol_by1, {nullptr, yol_by1}},
     {"perf", yol_perf1, {nullptr, yol_perf1, yol_perf2}},
     {"markup", yol_markup1, {nullptr, yol_markup1}},
     {"style", yol_style1, {nullptr, yol_style1}},

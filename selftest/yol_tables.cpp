@@ -1,7 +1,8 @@
 // The table cases: a data object of four numeric types sent through the
 // task's manager (table2), a one-column table of awkward doubles (table3,
 // table4), the four-column table with columns 2 and 4 masked (table5), and a
-// batch listing that two factoids interrupt (table6).
+// batch listing that two factoids interrupt (table6); and the four-column
+// table in each of two by-groups (by1).
 #include <array>
 #include <string>
 
@@ -139,6 +140,20 @@ Status yol_table2(const CaseCall&) {
 
 Status yol_table3(const CaseCall& call) { return one_double(call, "Test1", "yol.test.table3"); }
 Status yol_table4(const CaseCall& call) { return one_double(call, "Test4", "yol.test.table4"); }
+
+// Two by-groups, each of the four-column table and named by its by-line,
+// then the end of the groups.
+Status yol_by1(const CaseCall&) {
+  YolFrame f;
+  Status s = f.begin(false);
+  for (const char* byline : {"Region=North", "Region=South"}) {
+    s = step(s, [&] { return send(f.manager, sel::bygroup, item_text(attr::label, byline), item_i32(0, 1)); });
+    s = step(s, [&] { return four_types(f, "yol.test.table2", {}); });
+  }
+  s = step(s, [&] { return send(f.manager, sel::bygroup, item_text(attr::label, ""), item_i32(0, 0)); });
+  log_final(s);
+  return s;
+}
 
 Status yol_table5(const CaseCall&) {
   static constexpr char kMask[] = {1, 0, 1, 0};

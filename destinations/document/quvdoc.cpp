@@ -18,7 +18,7 @@ constexpr ClassEntry kClasses[] = {
     {nullptr, "report_view", docrptv},
     {nullptr, "rep_view", docrepv},
     {nullptr, "print_view", docprtv},
-    {nullptr, "freq_view", nullptr},
+    {nullptr, "freq_view", docfrev},
     {nullptr, "batch_view", docbatv},
     {nullptr, "grseg_view", docgrsv},
     {nullptr, "table_helper", doctblh},

@@ -18,6 +18,7 @@ Status docgrsv(ClassRequest* request); // DOCUMENT.GRSEG_VIEW
 Status docgrv(ClassRequest* request);  // DOCUMENT.GRAPH_VIEW
 Status docrptv(ClassRequest* request); // DOCUMENT.REPORT_VIEW
 Status docrepv(ClassRequest* request); // DOCUMENT.REP_VIEW
+Status docfrev(ClassRequest* request); // DOCUMENT.FREQ_VIEW
 Status docprtv(ClassRequest* request); // DOCUMENT.PRINT_VIEW
 Status docrpth(ClassRequest* request); // DOCUMENT.REPORT_HELPER
 Status docsgrv(ClassRequest* request); // DOCUMENT.GRAPH_VIEW, asked for as "StatGraphView"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "destinations/document/document/doc_paths.h"
+#include "destinations/document/document/storage_support.h"
 #include "hostcm/entry_keys.h"
 #include "host/methods.h"
 #include "yol/include/yol_services.h"
@@ -40,6 +41,21 @@ std::string below(const std::string& directory, const std::string& name) {
 }
 }  // namespace
 
+Status doc_directory_entries(Object* document, const std::string& path, int32_t* count) {
+  *count = 0;
+  PathOpen p;
+  p.document = document;
+  p.data = document_data(document, document_class());
+  const AttributeItem item = item_text(attr::positional, path);
+  Status s = open_item_path(p, &item, pathaccess::read);
+  std::vector<DirEntry> entries;
+  if (!failed(s) && !p.path) s = st::bad_item;
+  if (!failed(s)) s = directory_entries(p.path->results_dir, entry_ref(p, p.path), &entries);
+  close_path(p, false);
+  *count = static_cast<int32_t>(entries.size());
+  return s;
+}
+
 std::vector<std::string> doc_take_directory(OutputPathNode* node) {
   std::vector<std::string> levels;
   if (!node) return levels;
@@ -55,7 +71,7 @@ std::vector<std::string> doc_take_directory(OutputPathNode* node) {
 }
 
 Status doc_enter_directory(Object* document, const std::vector<std::string>& levels, int32_t access,
-                           std::string_view label, std::string* path) {
+                           std::string_view label, bool empty_first, std::string* path) {
   *path = "\\";
   bool making = (access & kUpdateBit) == 0;
   for (const std::string& level : levels) {
@@ -72,6 +88,12 @@ Status doc_enter_directory(Object* document, const std::vector<std::string>& lev
     if (failed(s)) return s;
     *path = below(*path, numbered(level, item_int(make[4])));
   }
-  if (label.empty() || levels.empty()) return 0;
+  if (levels.empty()) return 0;
+  // Only a directory that was there (every level found) has anything to empty.
+  if (empty_first && !making) {
+    Status s = send(document, sel::delete_storage, item_text(attr::positional, *path), item_flag(attr::contents_only, 1));
+    if (failed(s)) return s;
+  }
+  if (label.empty()) return 0;
   return send(document, sel::make_label, item_text(attr::positional, *path), item_text(attr::positional, label));
 }

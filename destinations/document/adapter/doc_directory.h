@@ -18,7 +18,13 @@ std::vector<std::string> doc_take_directory(OutputPathNode* node);
 // Opens the levels in the document from its root down: with an update
 // access (bit 8) a level that is there is used, the first missing one and
 // every one below it are made; with a write access every level is made anew.
-// The label, when given, goes to the last level. *path gets the directory's
-// path text from the root, with the copy numbers of the levels made.
+// The label, when given, goes to the last level. With empty_first, a last
+// level that was there is emptied (its entries deleted, itself kept). *path
+// gets the directory's path text from the root, with the copy numbers of the
+// levels made.
 Status doc_enter_directory(Object* document, const std::vector<std::string>& levels, int32_t access,
-                           std::string_view label, std::string* path);
+                           std::string_view label, bool empty_first, std::string* path);
+
+// The number of entries a directory of the document holds (links, notes,
+// outputs and directories; not the items the store keeps for itself).
+Status doc_directory_entries(Object* document, const std::string& path, int32_t* count);

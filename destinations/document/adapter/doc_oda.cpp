@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "destinations/document/adapter/doc_catalog_copy.h"
 #include "destinations/document/adapter/doc_directory.h"
+#include "destinations/document/adapter/doc_oda.h"
 #include "destinations/document/adapter/doc_row_store.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/oda.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr Status kNoDocument = st::make(0x80122189u);
 constexpr Status kUnnamedLevel = st::make(0x80122035u);
 constexpr int32_t kDefaultMode = 10;
+constexpr int32_t kDirectoryUpdate = 8, kDirectoryEmptied = 2;  // DIR= modes: use as it is, empty it first
 constexpr int32_t kEntryDirectory = 1, kEntryObject = 2;
 constexpr int32_t kDirectoryData = 4, kObjectData = 1;
 constexpr int32_t kDocumentEvent = 8, kInternalDocumentEvent = 18;
@@ -42,6 +45,7 @@ struct MadeLevel {
   std::string parent_path;
   int32_t level_id = 0;
   bool output_level = false;
+  bool discard = false;  // deleted when its level ends (an output kept in no document)
 };
 
 // What the adapter keeps beside the root's fields, made at the first
@@ -167,8 +171,9 @@ Status enter_directory(DocOdaState* st, const std::vector<std::string>& levels, 
   st->made.clear();
   st->visited.clear();
   std::string path;
+  const bool empty_first = in.i32(attr::dir_access, kDirectoryUpdate) == kDirectoryEmptied;
   Status s = doc_enter_directory(st->document, levels, in.i32(attr::access, kDefaultMode), in.text(attr::dir_label),
-                                 &path);
+                                 empty_first, &path);
   if (failed(s)) return s;
   st->current = path;
   return 0;
@@ -265,11 +270,31 @@ Status make_dirs(DocOdaData* d, OutputPathNode* node, int32_t mask, Object* stri
   return 0;
 }
 
-// Ends the innermost directory made here: the current directory becomes its parent.
-void end_innermost(DocOdaState* st) {
+// Whether a directory made here goes when its level ends: one marked for
+// discarding always, a container that ends holding no entry when checked.
+Status goes_at_end(DocOdaState* st, const MadeLevel& level, bool check, bool* goes) {
+  *goes = level.discard;
+  if (*goes || !check || level.output_level) return 0;
+  int32_t entries = 0;
+  Status s = doc_directory_entries(st->document, st->current, &entries);
+  if (failed(s)) return s;
+  *goes = entries == 0;
+  return 0;
+}
+
+// Ends the innermost directory made here: the current directory becomes its
+// parent. With check, a container left empty is deleted; a directory marked
+// for discarding is deleted in any case. A failing check or delete keeps the
+// directory and is logged: what the directory holds stays readable.
+void end_innermost(DocOdaState* st, bool check = false) {
   if (st->made.empty()) return;
-  st->current = st->made.back().parent_path;
-  st->visited.erase(st->made.back().level_id);
+  const MadeLevel level = st->made.back();
+  bool goes = false;
+  Status s = st->document ? goes_at_end(st, level, check, &goes) : 0;
+  if (!failed(s) && goes) s = send(st->document, sel::delete_storage, item_text(attr::positional, st->current));
+  if (failed(s) && !status_is(s, st::reported)) xprrlog(0, s);
+  st->current = level.parent_path;
+  st->visited.erase(level.level_id);
   st->made.pop_back();
 }
 
@@ -340,6 +365,11 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
   Status s = send(st->document, sel::make_system_titles, item_text(attr::positional, st->current));
   if (!failed(s)) s = make_dirs(d, node, view_mask(view), out->string_manager);
   if (failed(s)) return reported(s);
+  // A segment in the temporary library is stored naming its copy in the
+  // catalog; a copy that fails is said and the output stored as it is.
+  CatalogCopy catalog(out->data, out->string_manager);
+  if (upper_case(view) == "GRSEG_VIEW")
+    if (Status c = catalog.copy(st->catalog_library, st->catalog_member); failed(c)) xprrlog(0, c);
   std::vector<AttributeItem> make = {item_text(attr::positional, st->current), item_ptr(attr::positional, out)};
   std::vector<AttributeItem> lines;
   add_pending_titles(st, &lines, &make);
@@ -390,11 +420,26 @@ Status oda_end_dir(Object* self, ClassRecord* context, int32_t selector, int32_t
   // The level and every level made below it end.
   while (!st->made.empty()) {
     const bool it = st->made.back().level_id == node->level_id;
-    end_innermost(st);
+    end_innermost(st, true);
     if (it) break;
   }
   return 0;
 }
+
+}  // namespace
+
+Status doc_adapter_discard(Object* adapter) {
+  ClassRecord* oda = nullptr;
+  Status s = host_find_class("document", "oda", &oda);
+  if (failed(s)) return s;
+  if (!adapter || adapter->cls != oda) return st::bad_item;
+  DocOdaState* st = data(adapter, oda)->state;
+  if (!st || !st->document || st->made.empty() || !st->made.back().output_level) return st::bad_item;
+  st->made.back().discard = true;
+  return 0;
+}
+
+namespace {
 
 Status oda_term(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                 Callable*) {

@@ -1,6 +1,8 @@
 // DOCUMENT.REP_VIEW: a report procedure's own output cannot be kept in a
-// document; the view stores nothing and says so, unless the document is the
-// session's internal one (a default name in a temporary document).
+// document; the view stores nothing, has the output's entry deleted when its
+// level ends, and says so unless the document is the session's internal one
+// (a default name in a temporary document).
+#include "destinations/document/adapter/doc_oda.h"
 #include "destinations/document/adapter/doc_row_store.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/view.h"
@@ -18,7 +20,8 @@ Status rv_setup(Object* self, ClassRecord* context, int32_t selector, int32_t, A
   Status s = doc_adapter_flags(view->adapter, &default_name, &temporary);
   if (failed(s)) return s;
   if (!(default_name && temporary)) xpmlog(kMessageTable, kNotStored, {"REPORT"});
-  return 0;
+  // The output's entry goes when its level ends: nothing of it is kept.
+  return doc_adapter_discard(view->adapter);
 }
 
 constexpr Method kMethods[] = {

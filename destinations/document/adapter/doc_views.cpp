@@ -19,4 +19,3 @@ Status plain_view(ClassRequest* request, const char* name) {
 }  // namespace
 
 Status doctrev(ClassRequest* request) { return plain_view(request, "TREE_VIEW"); }
-Status docgrsv(ClassRequest* request) { return plain_view(request, "GRSEG_VIEW"); }

@@ -111,8 +111,7 @@ Status fill(PathOpen& p, const Items& in, DocumentState& buffers) {
   doc_entry_ext h{};
   decode_doc_entry_ext(p.path->entry_header, &h);
   std::memcpy(buffers.header, p.path->entry_header, sizeof buffers.header);
-  Pool* pool = static_cast<Pool*>(in.ptr(attr::task_context));
-  if (!pool) pool = p.document->pool;
+  Pool* pool = answer_pool(in, p.document);
   s = answer_pool_text(in.find(attr::path), pool, {info.path ? info.path : "", size_t(info.path_length)});
   if (AttributeItem* label = in.find(attr::label)) {
     buffers.label.assign(info.label ? info.label : "", size_t(info.label_length));

@@ -93,6 +93,9 @@ Status close_string_table(Object* strings, StringTable* table);
 // A text copied into the pool and answered in the item (nothing when the item
 // is null); docst::no_memory when the pool has no room.
 Status answer_pool_text(AttributeItem* item, Pool* pool, std::string_view text);
+// The pool answered texts go to: that of the task a request names (139),
+// else the document's own.
+Pool* answer_pool(const Items& in, Object* document);
 
 // The text of a text item or of a string-handle item (empty for others).
 std::string item_text_of(Object* strings, const AttributeItem& item);

@@ -6,6 +6,7 @@
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/tree_internal.h"
 #include "host/pools.h"
+#include "host/tasks.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -193,6 +194,12 @@ Status store_titles(PathOpen& p, Object* strings, const Items& in, int16_t list_
   Status c = xysclos(dir, 0);
   if (failed(s)) return s;
   return failed(t) ? t : c;
+}
+
+Pool* answer_pool(const Items& in, Object* document) {
+  const auto* task = static_cast<const TaskContext*>(in.ptr(attr::task_context));
+  if (task && task->pool) return task->pool;
+  return document ? document->pool : nullptr;
 }
 
 Status answer_pool_text(AttributeItem* item, Pool* pool, std::string_view text) {

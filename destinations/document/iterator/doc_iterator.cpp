@@ -391,8 +391,7 @@ Status report(IterState& s, const Found& f, const Items& in, int32_t depth) {
   s.label.assign(info.label ? info.label : "", size_t(std::max(info.label_length, 0)));
   s.path_name = root ? "\\" : std::string(info.path ? info.path : "", size_t(std::max(info.path_length, 0)));
   std::memcpy(s.header, header, sizeof s.header);
-  Pool* pool = static_cast<Pool*>(in.ptr(attr::task_context));
-  if (!pool) pool = f.document->pool;
+  Pool* pool = answer_pool(in, f.document);
   for (AttributeItem& it : in) {
     switch (it.id) {
       case attr::name: it = item_text(it.id, s.name); break;

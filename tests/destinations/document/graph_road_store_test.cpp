@@ -50,8 +50,10 @@ class DocstoreGraphRoad : public ManagerSession {
   }
 
   // The procedure's side: a table of the numbers x and y, its rows put and
-  // ended, bound to the graph template. Answers end_output's status.
-  Status procedure(const std::vector<std::array<double, 2>>& rows) {
+  // ended, bound to the graph template. Answers end_output's status; `more_end`
+  // goes with end_output and gets what it answered.
+  Status procedure(const std::vector<std::array<double, 2>>& rows, std::vector<AttributeItem>* more_end = nullptr,
+                   bool* open_while_added = nullptr) {
     Object* m = manager();
     std::vector<AttributeItem> make = {item_text(0, "yol"), item_text(0, "data"), item_obj_out(0),
                                        item_i32(attr::separator, 0), handle_item(attr::name, "Scatter")};
@@ -69,12 +71,18 @@ class DocstoreGraphRoad : public ManagerSession {
               0);
     EXPECT_EQ(send(table, sel::odo_init), 0);
     Object* output = add(m, table, {handle_item(attr::template_name, "Graph.Scatter")});
+    if (open_while_added) *open_while_added = yol_graph_document_open(block_);
     for (const auto& r : rows) {
       row.x = r[0], row.y = r[1];
       EXPECT_EQ(send(table, sel::put), 0);
     }
     EXPECT_EQ(send(table, sel::term), 0);
-    return end(m, output);
+    if (!more_end) return end(m, output);
+    std::vector<AttributeItem> items = {item_obj(0, output)};
+    items.insert(items.end(), more_end->begin(), more_end->end());
+    const Status s = send(m, sel::end_output, std::span<AttributeItem>(items));
+    std::copy(items.begin() + 1, items.end(), more_end->begin());
+    return s;
   }
   using Rows = std::vector<std::vector<std::string>>;
 
@@ -97,6 +105,47 @@ TEST_F(DocstoreGraphRoad, AGraphIsDrawnFromItsStoredTable) {
   EXPECT_EQ(store().scalars["___NOBS___"], "3");
   EXPECT_FALSE(yol_graph_document_open(block_));
   EXPECT_TRUE(conditions().empty()) << log_;
+}
+
+// The graph document opens for the statistical graph template only while
+// the output is made, and end_output's 3754 gets the document path of the
+// graph's stored table.
+TEST_F(DocstoreGraphRoad, TheGraphDocumentIsOpenWhileTheOutputIsMade) {
+  store().terms = {{"x", 5}, {"y", 5}};
+  std::vector<AttributeItem> more = {item_i32(attr::document_path_out, 0)};
+  bool open_while_added = false;
+  ASSERT_FALSE(yol_graph_document_open(block_));
+  ASSERT_EQ(procedure({{1, 10}, {2, 20}}, &more, &open_while_added), 0) << log_;
+  EXPECT_TRUE(open_while_added);
+  EXPECT_FALSE(yol_graph_document_open(block_));
+  EXPECT_EQ(store().read, (Rows{{"1", "10"}, {"2", "20"}})) << log_;
+  EXPECT_EQ(more[0].id, attr::document_path_out);
+  ASSERT_EQ(more[0].type, ty::handle);
+  ASSERT_NE(more[0].v.ptr, nullptr);
+  EXPECT_NE(yolgstr_copy(strings(), static_cast<StringHandle>(more[0].v.ptr)).find("Scatter"), std::string::npos);
+  EXPECT_TRUE(conditions().empty()) << log_;
+}
+
+// When the graph document is open already, add_output leaves it open; a
+// template that is no statistical graph reaches the destination as a table
+// and never opens the graph document.
+TEST_F(DocstoreGraphRoad, TheGraphDocumentOpensOnlyForAStatisticalGraph) {
+  store().terms = {{"x", 5}};
+  ASSERT_EQ(yolgrph(block_, grswitch::on, sessopt::static_graph), 0);
+  ASSERT_TRUE(yol_graph_document_open(block_));
+  ASSERT_EQ(procedure({{1, 10}}), 0) << log_;
+  EXPECT_TRUE(yol_graph_document_open(block_)) << "opened by the session, not by the output";
+  EXPECT_EQ(store().read, (Rows{{"1"}}));
+  ASSERT_EQ(yolgrph(block_, grswitch::off, sessopt::static_graph), 0);
+
+  host_delete(store().templ);
+  ASSERT_EQ(host_new_inst("TEST", "GRAPHTEMPLATE", &store().templ, nullptr), 0);
+  store().read.clear();
+  store().drawn_with.clear();
+  ASSERT_EQ(procedure({{1, 10}}), 0) << log_;
+  EXPECT_FALSE(yol_graph_document_open(block_));
+  EXPECT_EQ(store().read, (Rows{{"1", "10"}}));
+  EXPECT_EQ(store().drawn_with, std::vector<std::string>{"GRAPHTEMPLATE"});
 }
 
 // Dynamic variables: each level's table is stored as a new copy beside the

@@ -27,7 +27,7 @@ TEST_F(QuvdocEntry, RequestNamesTable) {
       {"document", "oda", "DOCUMENT.ODA"},
       {"document", "table_view", "DOCUMENT.TABLE_VIEW"},
       {"document", "report_view", "DOCUMENT.REPORT_VIEW"},
-      {"document", "freq_view", nullptr},
+      {"document", "freq_view", "DOCUMENT.FREQ_VIEW"},
       {"document", "doc_iterator", "YOL.DOC_ITERATOR"},
       {"yol", "table_helper", "YOL.TABLE_HELPER"},
       {"document", "statgraphview", "DOCUMENT.GRAPH_VIEW"},

@@ -1,9 +1,11 @@
-// A statistical graph through the manager, from add_output to a destination:
-// the graph document opens for the graph template, the output's table goes to
-// the internal document only, and at its end the manager draws the graph from
-// the stored table for every open destination. The graph document, its store
-// and the template are small doubles; the manager, server, output objects and
-// data objects are the real ones.
+// A statistical graph through the manager, from add_output to a destination,
+// where what the manager hands the graph document is to be seen: the route and
+// template of the stored table, the graph's own table stored first, the
+// expression operator's levels (it works on these doubles' tables), add_graph
+// outputs, and a road that fails. The graph document, its store and the
+// template are small doubles; the manager, server, output objects and data
+// objects are the real ones. The road on the real document store:
+// tests/destinations/document/graph_road_store_test.cpp.
 #include "tests/yol/output/graph_document_double.h"
 #include "tests/yol/output/graph_store_double.h"
 #include "tests/yol/output/manager_fixture.h"
@@ -131,22 +133,6 @@ TEST_F(GraphRoad, AGraphOutputReachesTheOpenDestination) {
   EXPECT_TRUE(conditions().empty()) << log_;
 }
 
-// Dynamic variables, computed from the highest level down: a constant
-// becomes a scalar of the graph, a variable that reads a column a column of
-// its own (evaluated on every row, after the level above it was stored).
-TEST_F(GraphRoad, DynamicVariablesBecomeScalarsAndColumns) {
-  store().terms = {{"x", 5}};
-  store().top_level = 1;
-  store().variables = {{"SUM", 1, "x + 100", ""}, {"HALF", 0, "SUM / 2", "Half the sum"}, {"WIDTH", 0, "3 * 4", ""}};
-  ASSERT_EQ(procedure(manager(), {{1, 10}, {2, 20}}, nullptr), 0);
-  // printf '%g' gives 1 101 50.5 and 2 102 51
-  EXPECT_EQ(store().read, (Rows{{"1", "101", "50.5"}, {"2", "102", "51"}}));
-  EXPECT_EQ(store().scalars["WIDTH"], "12");
-  EXPECT_EQ(store().made_dirs, (std::vector<std::string>{"\\Scatter", "\\Scatter_2", "\\Scatter_3"}));
-  EXPECT_TRUE(store().helpers.empty());
-  EXPECT_TRUE(conditions().empty()) << log_;
-}
-
 // Expressions are the expression operator's, level by level, after the
 // level's variables: a variable of a lower level reads the column an
 // expression above it made.
@@ -184,30 +170,6 @@ TEST_F(GraphRoad, AddGraphOutputsTakeTheRoadToo) {
   EXPECT_EQ(store().drawn_with, std::vector<std::string>{"STATGRAPH"});
   EXPECT_TRUE(graph_document_open());
   EXPECT_TRUE(conditions().empty()) << log_;
-}
-
-// When the graph document is open already, or the template is no statistical
-// graph, add_output leaves the graph document as it is; a table template
-// reaches the destination as a table.
-TEST_F(GraphRoad, TheGraphDocumentOpensOnlyForAStatisticalGraph) {
-  store().terms = {{"x", 5}};
-  ASSERT_EQ(yolgrph(block_, grswitch::on, sessopt::static_graph), 0);
-  ASSERT_TRUE(graph_document_open());
-  ASSERT_EQ(procedure(manager(), {{1, 10}}, nullptr), 0);
-  EXPECT_TRUE(graph_document_open()) << "opened by the session, not by the output";
-  EXPECT_EQ(store().read, (Rows{{"1"}}));
-  ASSERT_EQ(yolgrph(block_, grswitch::off, sessopt::static_graph), 0);
-
-  host_delete(store().templ);
-  ASSERT_EQ(host_new_inst("TEST", "GRAPHTEMPLATE", &store().templ, nullptr), 0);
-  store().read.clear();
-  store().drawn_with.clear();
-  store().document_seen.clear();
-  ASSERT_EQ(procedure(manager(), {{1, 10}}, nullptr), 0);
-  EXPECT_FALSE(graph_document_open());
-  EXPECT_TRUE(store().document_seen.empty());
-  EXPECT_EQ(store().read, (Rows{{"1", "10", "label"}}));
-  EXPECT_EQ(store().drawn_with, std::vector<std::string>{"GRAPHTEMPLATE"});
 }
 
 // A stored table the graph document cannot find, or a graph document
