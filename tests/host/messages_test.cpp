@@ -82,7 +82,7 @@ void add_constants(const std::string& text, Constants* out) {
     while (!number.empty() && (number.back() == 'u' || number.back() == 'U')) number.pop_back();
     while (p < text.size() && text[p] == ' ') ++p;
     if (p >= text.size() || text[p] != ';') continue;
-    const int64_t value = std::stoll(number, nullptr, 0);
+    const int64_t value = static_cast<int64_t>(std::stoull(number, nullptr, 0));  // masks may use all 64 bits
     (*out)[name].insert(negative ? -value : value);
   }
 }
@@ -92,7 +92,7 @@ void add_constants(const std::string& text, Constants* out) {
 // variable, an expression) is read at run time and answers nothing here.
 std::optional<int64_t> resolve(const std::string& word, const Constants& file, const Constants& all) {
   if (word.empty()) return std::nullopt;
-  if (std::isdigit(static_cast<unsigned char>(word[0]))) return std::stoll(word, nullptr, 0);
+  if (std::isdigit(static_cast<unsigned char>(word[0]))) return static_cast<int64_t>(std::stoull(word, nullptr, 0));
   const size_t colon = word.rfind("::");
   const bool constant_name = colon != std::string::npos || (word.size() > 1 && word[0] == 'k' && std::isupper(word[1]));
   if (!constant_name) return std::nullopt;

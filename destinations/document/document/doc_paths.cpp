@@ -198,13 +198,14 @@ Status follow_link(PathOpen& p, OutputPathNode* n, bool writing) {
 }
 
 // The last level made: a new copy, or (with its copy number) in place; a
-// directory that is there is not made again.
+// directory that is there is not made again unless a new copy (-1) is asked.
 Status create_level(PathOpen& p, OutputPathNode* n, const OpenRecord* create) {
   const std::string name = name_of(n);
   const IsHandle holder = holder_of(p, n);
   const int32_t given = n->sequence > 0 ? n->sequence : 0;
   StoreInfo info{};
-  Status s = xysinfo(holder, &info, name.data(), int32_t(name.size()), given, is_info::data);
+  Status s = p.new_copy ? is_st::not_found
+                         : xysinfo(holder, &info, name.data(), int32_t(name.size()), given, is_info::data);
   if (!failed(s)) {
     doc_entry_ext h{};
     if (info.info_length == kDocEntryHeaderSize) decode_doc_entry_ext(info.info, &h);

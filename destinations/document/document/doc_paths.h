@@ -63,6 +63,7 @@ struct PathOpen {
   int32_t links = 0;
   bool replaced = false;           // the created level replaced an entry under its copy number
   doc_entry_ext replaced_header{};
+  bool new_copy = false;           // the last level is made beside any directory of its name
   std::vector<HeldNotice> notices;  // sent once the change is committed
 };
 

@@ -112,6 +112,9 @@ Status make_directory(ChangeFrame& f, const doc_entry_ext& header) {
   const bool renumbered = last->sequence > 0;
   if (last->name_length == 0) return path_failure(f.data(), last, docst::exists);
   if (renumbered) last->sequence = 0;
+  // Copy number -1 asks for a new copy beside any directory of that name, as
+  // a procedure run a second time into one document does.
+  if (const AttributeItem* asked = f.in().find(attr::number); asked && item_int(*asked) < 0) f.open().new_copy = true;
   s = f.begin(pathaccess::create, &record);
   if (failed(s)) return s;
   s = insert_entry(f.open(), f.last(), f.in());

@@ -287,6 +287,20 @@ TEST_F(DocstoreTree, LabelsAreWrittenAndAnnounced) {
   EXPECT_EQ(label.text_view(), "Whole");
 }
 
+// A directory asked for as a new copy (-1) goes beside the one of its name,
+// as when a procedure runs twice into one document; the first keeps its place.
+TEST_F(DocstoreTree, ANewCopyOfADirectoryGoesBesideTheOneThere) {
+  ASSERT_EQ(dir("\\Proc"), 0);
+  AttributeItem number = item_i32(attr::number, -1);
+  std::vector<AttributeItem> items = {item_text(attr::positional, "\\Proc"), item_i32(attr::positional, 1),
+                                      item_i32(attr::positional, 4), item_obj(attr::positional, nullptr), number};
+  ASSERT_EQ(send(d_, sel::make_dir, std::span<AttributeItem>(items)), 0);
+  EXPECT_EQ(item_int(items[4]), 2);
+  IsHandle s = open_store("WORK.TREE");
+  EXPECT_EQ(order(s, "", false), (std::vector<std::string>{"Proc#1", "Proc#2"}));
+  xysclos(s, 0);
+}
+
 // Bad input: each reported naming the document and the path, nothing written.
 TEST_F(DocstoreTree, BadPathsAreRefusedAndNothingIsWritten) {
   ASSERT_EQ(dir("\\A"), 0);

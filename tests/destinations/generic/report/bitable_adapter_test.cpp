@@ -164,13 +164,13 @@ TEST_F(BitableFromAdapter, MultidimensionalTablesDrawTheirLevelsAndMeasures) {
 
 // A view that fails while the rows come back fails the render, which still
 // lets go of the stored table before the output ends (ending the output may
-// delete it) and leaves no frame open.
+// delete it), closes the staging document last and leaves no frame open.
 TEST_F(BitableFromAdapter, FailingViewEndsTheRenderCleanly) {
   table_start_status() = st::make(0x80008FFFu);
   ModelNode* element = table({{"Region", "String", "", ""}}, {{{"", "North"}}});
   EXPECT_EQ(render(element), st::make(0x80008FFFu));
-  const std::vector<std::string> tail(stage().trace.end() - 2, stage().trace.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"release path", "end_output"}));
+  const std::vector<std::string> tail(stage().trace.end() - 3, stage().trace.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"release path", "end_output", "presentation DOCUMENT close"}));
   EXPECT_EQ(model_.frame_depth(), 0);
 }
 
