@@ -23,6 +23,7 @@
 #include "destinations/document/document/replay_method.h"
 #include "destinations/document/document/replay_scalars.h"
 #include "destinations/document/document/restore_internal.h"
+#include "host/by_titles.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/pools.h"
@@ -37,6 +38,7 @@ constexpr int32_t kOutputEntry = 1, kNoteEntry = 2;
 constexpr uint16_t kObjectArray = 26;  // a counted array of objects
 
 constexpr int32_t kMaxLineLength = 32767;  // a stored line longer than this is damage
+constexpr size_t kExpandedMost = 512;      // a line offered for expansion is cut to this
 
 // The system lines of one kind: whether the replay sets them, the record it
 // set last (of `document`), and the session's lines before the replay.
@@ -44,6 +46,7 @@ struct LineSet {
   TitleKind kind;
   char graphics;  // ggtfupd's kind
   bool replayed = true;
+  bool expanded = false;  // the lines set were expanded with a by-group's values
   int32_t current = 0;
   Object* document = nullptr;
   std::vector<std::string> saved;
@@ -66,9 +69,15 @@ Status set_line(TitleKind kind, int32_t line, std::string_view text) {
                                   : xtitfst(line, cut.data(), int32_t(cut.size()));
 }
 
-Status set_lines(const LineSet& l, const std::vector<std::string>& texts) {
+// Sets the lines of a kind (none: cleared); with a by view, each line is
+// first expanded with the current by-group's values.
+Status set_lines(const LineSet& l, const std::vector<std::string>& texts, Object* by_view = nullptr) {
   Status s = set_line(l.kind, 1, {});
-  for (size_t i = 0; i < texts.size() && !failed(s); ++i) s = set_line(l.kind, int32_t(i) + 1, texts[i]);
+  for (size_t i = 0; i < texts.size() && !failed(s); ++i) {
+    std::string text = texts[i].substr(0, std::min(texts[i].size(), kExpandedMost));
+    if (by_view) s = xbytitl(by_view, &text);
+    if (!failed(s)) s = set_line(l.kind, int32_t(i) + 1, text);
+  }
   if (!failed(s)) s = ggtfupd(l.graphics);
   return s;
 }
@@ -100,21 +109,31 @@ Status read_system_lines(IsHandle store, int32_t number, std::vector<std::string
 
 // The system lines stored with an object (key 3 TITLE, key 7 FOOTNOTE): set
 // when they differ from those set last; a key of 0 after a set clears them.
+// While a by-group is open, the lines (stored, or the session's when they are
+// kept) are expanded with its current values before every entry, and set
+// again unexpanded once it has ended.
 Status replay_system_lines(Replay& r, Object* document, IsHandle store, const doc_entry_ext& object) {
   const int32_t keys[2] = {object.keys[objkey::system_titles], object.keys[objkey::system_footnotes]};
+  Object* view = r.context.by_view;
   for (int i = 0; i < 2; ++i) {
     LineSet& l = r.lines[i];
-    if (!l.replayed) continue;
     if (l.document != document) l.current = 0;
     l.document = document;
-    if (keys[i] == l.current) continue;
+    const bool again = view || l.expanded;
+    if (!l.replayed) {
+      if (Status s = again ? set_lines(l, l.saved, view) : 0; failed(s)) return s;
+      l.expanded = view != nullptr;
+      continue;
+    }
+    if (keys[i] == l.current && !again) continue;
     std::vector<std::string> texts;
     if (keys[i] != 0) {
       Status s = read_system_lines(store, keys[i], &texts);
       if (failed(s)) return s;
     }
-    if (Status s = set_lines(l, texts); failed(s)) return s;
+    if (Status s = set_lines(l, texts, view); failed(s)) return s;
     l.current = keys[i];
+    l.expanded = view != nullptr;
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "destinations/document/document/restore_internal.h"
 #include "host/methods.h"
 #include "host/dependents.h"
+#include "host/formats.h"
 #include "hostcm/tagged_cursor.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_tables.h"
@@ -50,24 +51,6 @@ Status cast_bygroup(ReplayContext& r, bool ended) {
               item_i32(attr::reader_items, -1), item_obj(attr::function_state, r.manager));
 }
 
-// The data object of a by-group, its columns as they were described.
-Status restore_by_data(ReplayContext& r, PathOpen& p, int32_t meta, Object** out) {
-  const AttributeItem placement = item_ptr(attr::pool, r.pool);
-  Object* strings = p.data->string_manager;
-  Status s = host_new_inst("yol", "data", out, &placement);
-  if (failed(s)) return s;
-  const StringHandle name = yolv::yolstxt(strings, kByName, int32_t(sizeof kByName - 1));
-  s = send(*out, sel::set_attrs, item_i32(attr::every_row, 1), handle_item(attr::name, name));
-  if (!failed(s))
-    s = send(*out, sel::restore, item_stream(attr::positional, p.store), item_i32(attr::positional, meta),
-             item_obj(attr::positional, strings));
-  if (failed(s)) {
-    host_delete(*out);
-    *out = nullptr;
-  }
-  return s;
-}
-
 // The output object that carries the by-group to the destinations, added
 // at the manager (which broadcasts it); none when that fails.
 Status add_by_output(ReplayContext& r, PathOpen& p) {
@@ -89,40 +72,42 @@ Status add_by_output(ReplayContext& r, PathOpen& p) {
   return 0;
 }
 
-// The stored values of a group into the by-group's column slots: a number
-// (a double, cut to the column's width), a text counted (cut to its width);
-// then `put` as stored values.
+// The stored values of a group become the by-group's current row.
 Status put_values(ReplayContext& r, TaggedCursor& c) {
-  AttributeItem first = item_of(attr::first_column, ty::pointer);
-  Status s = send(r.by_data, sel::get_attrs, first);
-  if (failed(s)) return s;
-  for (ColumnRecord* col = static_cast<ColumnRecord*>(first.v.ptr); col; col = col->next) {
-    auto* slot = static_cast<uint8_t*>(col->source);
-    if (col->type == coltype::number) {
-      double v = 0;
-      if (c.read_double(&v) != 0) return docst::damaged;
-      if (slot) std::memcpy(slot, &v, size_t(std::clamp(col->width, 0, 8)));
-    } else if (column_is_text(col)) {
-      int32_t length = 0;
-      if (c.read_i32(&length) != 0 || length < 0 || length > c.remaining()) return docst::damaged;
-      std::string text(size_t(length), '\0');
-      if (c.read_bytes(text.data(), length) != 0) return docst::damaged;
-      if (slot && col->width > 0) {
-        std::memset(slot, ' ', size_t(col->width));
-        std::memcpy(slot, text.data(), std::min(text.size(), size_t(col->width)));
-      }
-    }
-  }
-  return send(r.by_data, sel::put, item_i32(attr::stored_values, 1));
+  Status s = fill_bygroup_values(c, r.by_data);
+  if (status_is(s, st::short_read)) return docst::damaged;
+  return failed(s) ? s : send(r.by_data, sel::put, item_i32(attr::stored_values, 1));
 }
 
-// A new by-group: the destinations hear of it, then its data and output objects.
+// The by view over the by-group's output: it reads each row put and expands
+// the by-group references of title lines with the current row's values. A
+// session without the view class replays the lines as they were stored.
+Status bind_by_view(ReplayContext& r, Object* document) {
+  const AttributeItem placement = item_ptr(attr::pool, r.pool);
+  Object* view = nullptr;
+  Status s = host_new_inst("yol", "by_view", &view, &placement);
+  if (status_is(s, st::class_not_found)) return 0;
+  if (failed(s)) return s;
+  s = send(view, sel::set_attrs, item_i32(attr::shared_pool, 1));
+  if (!failed(s))
+    s = send(view, sel::model, item_obj(attr::output_interface, r.by_output), item_obj(attr::adapter_object, document));
+  if (failed(s)) {
+    host_delete(view);
+    return s;
+  }
+  r.by_view = view;
+  return 0;
+}
+
+// A new by-group: the destinations hear of it, then its data and output
+// objects and its view.
 Status start_bygroup(ReplayContext& r, PathOpen& p, int32_t meta) {
   Status s = send(r.manager, sel::bygroup, item_obj(attr::result_object, r.manager));
-  if (!failed(s)) s = restore_by_data(r, p, meta, &r.by_data);
+  if (!failed(s)) s = restore_bygroup_description(p, r.pool, meta, &r.by_data);
   if (failed(s)) return s;
   r.bygroup = meta;
-  return add_by_output(r, p);
+  if (failed(s = add_by_output(r, p))) return s;
+  return bind_by_view(r, p.document);
 }
 }  // namespace
 
@@ -183,6 +168,9 @@ Status replay_bygroup(ReplayContext& r, PathOpen& p, int32_t values, int32_t met
 }
 
 Status end_replay_bygroup(ReplayContext& r) {
+  // The view goes first: it reads the data object and hangs on the output.
+  if (r.by_view) host_delete(r.by_view);
+  r.by_view = nullptr;
   Object* data = r.by_data;
   Object* output = r.by_output;
   r.by_data = r.by_output = nullptr;
@@ -199,4 +187,47 @@ Status end_replay_bygroup(ReplayContext& r) {
   const Status cast = cast_bygroup(r, true);
   if (failed(termed)) return termed;
   return failed(ended) ? ended : cast;
+}
+
+Status restore_bygroup_description(PathOpen& p, Pool* pool, int32_t meta, Object** out) {
+  const AttributeItem placement = item_ptr(attr::pool, pool);
+  Object* strings = p.data->string_manager;
+  Status s = host_new_inst("yol", "data", out, &placement);
+  if (failed(s)) return s;
+  const StringHandle name = yolv::yolstxt(strings, kByName, int32_t(sizeof kByName - 1));
+  s = send(*out, sel::set_attrs, item_i32(attr::every_row, 1), handle_item(attr::name, name));
+  if (!failed(s))
+    s = send(*out, sel::restore, item_stream(attr::positional, p.store), item_i32(attr::positional, meta),
+             item_obj(attr::positional, strings));
+  if (failed(s)) {
+    host_delete(*out);
+    *out = nullptr;
+  }
+  return s;
+}
+
+Status fill_bygroup_values(TaggedCursor& c, Object* description) {
+  AttributeItem first = item_of(attr::first_column, ty::pointer);
+  Status s = send(description, sel::get_attrs, first);
+  if (failed(s)) return s;
+  for (ColumnRecord* col = static_cast<ColumnRecord*>(first.v.ptr); col; col = col->next) {
+    auto* slot = static_cast<uint8_t*>(col->source);
+    if (col->type == coltype::number) {
+      double v = 0;
+      if (c.read_double(&v) != 0) return st::short_read;
+      // A shorter number keeps the leading bytes of its value, as it is read back.
+      if (slot && col->width == 8) std::memcpy(slot, &v, sizeof v);
+      else if (slot && col->width > 0 && col->width < 8) wzcftrc(v, slot, col->width);
+    } else if (column_is_text(col)) {
+      int32_t length = 0;
+      if (c.read_i32(&length) != 0 || length < 0 || length > c.remaining()) return st::short_read;
+      std::string text(size_t(length), '\0');
+      if (c.read_bytes(text.data(), length) != 0) return st::short_read;
+      if (slot && col->width > 0) {
+        std::memset(slot, ' ', size_t(col->width));
+        std::memcpy(slot, text.data(), std::min(text.size(), size_t(col->width)));
+      }
+    }
+  }
+  return 0;
 }

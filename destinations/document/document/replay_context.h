@@ -11,6 +11,8 @@
 #include "host/pools.h"
 #include "host/status.h"
 
+class TaggedCursor;
+
 struct ReplayContext {
   Object* manager = nullptr;
   Pool* pool = nullptr;            // the replay's pool: restored objects and their items
@@ -19,6 +21,7 @@ struct ReplayContext {
   int32_t bygroup = 0;             // the by-group description of the open by-group (0: none)
   Object* by_data = nullptr;       // the open by-group's data object
   Object* by_output = nullptr;     // its output object, added at the manager
+  Object* by_view = nullptr;       // its view: title lines expanded with its values (null: none)
 };
 
 // Forgets the numbers when `document` is not the one they belong to.
@@ -39,3 +42,14 @@ Status replay_bygroup(ReplayContext& r, PathOpen& p, int32_t values, int32_t met
 
 // Ends the open by-group (none open: nothing).
 Status end_replay_bygroup(ReplayContext& r);
+
+// The by-group description `meta` of the document restored into a data
+// object made in `pool`: its columns as they were described, each bound to a
+// value slot of its own.
+Status restore_bygroup_description(PathOpen& p, Pool* pool, int32_t meta, Object** out);
+
+// One stored value set (the cursor after its first word) into the value
+// slots of a restored description, in column order: a number as a double
+// (cut to the column's width), a text counted, blank-padded to its width.
+// A member that ends before the columns do answers 0x80000000.
+Status fill_bygroup_values(TaggedCursor& c, Object* description);

@@ -1,8 +1,15 @@
 // The listings of stored output: print_scalars lists what the stored object
 // writes into its listing, then the entry's path; the listing is the one
 // factoid of the document's template, made for each call and broadcast
-// through an output manager.
+// through an output manager. print_bygroups lists the by-group values stored
+// with the output of an entry or a walked directory.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "bygroup_store.h"
 #include "tree_fixture.h"
+#include "yol/include/data_records.h"
 #include "yol/include/yol_services.h"
 
 namespace document_test {
@@ -147,6 +154,248 @@ TEST_F(DocstoreListings, OnlyAStoredOutputHasScalarsToList) {
     EXPECT_TRUE(listings().empty()) << path;
   }
   EXPECT_EQ(send(d_, sel::print_scalars, item_text(attr::positional, "\\D")), st::make(0x801221BBu));
+  EXPECT_EQ(dir("\\After"), 0) << log_;
+}
+
+}  // namespace
+}  // namespace document_test
+
+// The by-group listings: print_bygroups through a recording output manager,
+// which writes down each listing it is given (its template, name, label,
+// scalars and columns) and reads the listing's rows as a reader of its data
+// object.
+namespace document_test {
+namespace {
+
+struct ByListing {
+  std::string template_name, name, label;
+  std::vector<std::pair<std::string, std::string>> scalars;
+  std::vector<std::string> columns;    // name/template
+  std::vector<std::string> rows;       // values joined by "|", texts without their trailing blanks
+  bool ended = false;
+  std::vector<const ColumnRecord*> layout;
+  int32_t row_length = 0;
+};
+struct ByRecording {
+  Object* strings = nullptr;
+  std::vector<ByListing> listings;
+  std::vector<Object*> made;  // readers and outputs, deleted by the test
+};
+ByRecording& by_recording() {
+  static ByRecording r;
+  return r;
+}
+
+std::string by_text(const AttributeItem& it) {
+  if (it.type == ty::handle) return it.v.ptr ? yolgstr_copy(by_recording().strings, StringHandle(it.v.ptr)) : "";
+  if (it.type == ty::i32) return std::to_string(it.v.i32);
+  return std::string(it.text_view());
+}
+std::string column_text(StringHandleRecord* h) { return h ? yolgstr_copy(by_recording().strings, h) : ""; }
+
+std::string row_text(const ByListing& l, const uint8_t* row) {
+  std::string out;
+  for (const ColumnRecord* c : l.layout) {
+    if (!out.empty()) out += "|";
+    const uint8_t* value = row + c->row_offset;
+    if (c->type == coltype::number) {
+      double v = 0;
+      std::memcpy(&v, value, sizeof v);
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", v);
+      out += text;
+      continue;
+    }
+    int32_t length = 0;
+    std::memcpy(&length, value - 4, 4);
+    std::string t(reinterpret_cast<const char*>(value), size_t(std::clamp(length, 0, c->width)));
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    out += t;
+  }
+  return out;
+}
+
+Status reader_rows(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  if (n < 3 || by_recording().listings.empty()) return st::bad_item;
+  ByListing& l = by_recording().listings.back();
+  const auto* rows = static_cast<const uint8_t*>(items[0].v.ptr);
+  for (int32_t r = 0; rows && r < items[1].v.i32; ++r) l.rows.push_back(row_text(l, rows + int64_t{r} * l.row_length));
+  return 0;
+}
+
+Status manager_page(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
+
+Status manager_add_output(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+  ByRecording& rec = by_recording();
+  ByListing l;
+  std::string key;
+  for (int32_t i = 2; i < n; ++i) {
+    const AttributeItem& it = items[i];
+    if (it.id == attr::template_name) l.template_name = by_text(it);
+    if (it.id == attr::name) l.name = by_text(it);
+    if (it.id == attr::label) l.label = by_text(it);
+    if (it.id == attr::scalar_name) key = by_text(it);
+    if (it.id == attr::scalar_value) l.scalars.push_back({key, by_text(it)});
+  }
+  Object* data = items[1].v.obj;
+  AttributeItem first = item_of(attr::first_column, ty::pointer);
+  AttributeItem length = item_of(attr::row_length, ty::i32);
+  if (failed(send(data, sel::get_attrs, first)) || failed(send(data, sel::get_attrs, length))) return st::bad_item;
+  for (auto* c = static_cast<const ColumnRecord*>(first.v.ptr); c; c = c->next) {
+    l.columns.push_back(column_text(c->name) + "/" + column_text(c->template_name));
+    l.layout.push_back(c);
+  }
+  l.row_length = item_int(length);
+  rec.listings.push_back(l);
+  Object* reader = nullptr;
+  Object* output = nullptr;
+  if (failed(host_new_inst("test", "byreader", &reader, nullptr)) ||
+      failed(host_new_inst("test", "byreader", &output, nullptr)))
+    return st::bad_item;
+  rec.made.push_back(reader);
+  rec.made.push_back(output);
+  AttributeItem transfer[] = {item_of(attr::transfer, ty::pointer), item_obj(attr::reader, reader),
+                              item_i32(attr::callback, sel::process_data)};
+  Status s = send(data, sel::init_transfer, std::span<AttributeItem>(transfer));
+  items[0] = item_obj(items[0].id, output);
+  return s;
+}
+
+Status manager_end_output(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) {
+  if (by_recording().listings.empty()) return st::bad_item;
+  by_recording().listings.back().ended = true;
+  return 0;
+}
+
+class DocstoreBygroupListings : public TreeTest {
+ protected:
+  void SetUp() override {
+    TreeTest::SetUp();
+    by_recording() = ByRecording{};
+    by_recording().strings = strings_;
+    testing_support::add_test_class({"TEST", "BYREADER", "BASE.OBJECT", 16, {{sel::process_data, reader_rows, 1}}, {}});
+    testing_support::add_test_class({"YOL", "MANAGER", "BASE.OBJECT", 16,
+                                     {{sel::page, manager_page, 1},
+                                      {sel::add_output, manager_add_output, 1},
+                                      {sel::end_output, manager_end_output, 1}},
+                                     {}});
+    IsHandle s = open_store("WORK.TREE", is_access::update);
+    meta_ = store_by_description(d_, strings_, s);
+    other_ = store_by_description(d_, strings_, s);
+    xysclos(s, 0);
+    ASSERT_GT(meta_, 0);
+    ASSERT_GT(other_, 0);
+  }
+  void TearDown() override {
+    for (Object* o : by_recording().made) host_delete(o);
+    by_recording().made.clear();
+    TreeTest::TearDown();
+  }
+  int32_t values(double x, const std::string& g) {
+    IsHandle s = open_store("WORK.TREE", is_access::update);
+    const int32_t n = store_by_values(s, x, g);
+    xysclos(s, 0);
+    return n;
+  }
+  // An output entry whose object keeps the by-group values `buffers` of
+  // description `meta` (0: none).
+  Status output(const std::string& path, int32_t buffers, int32_t meta) {
+    if (Status s = make(path, 2, 1, {}); failed(s)) return s;
+    std::vector<AttributeItem> items = {item_text(attr::positional, path), item_obj(attr::positional, stored(1))};
+    if (buffers) {
+      items.push_back(item_i32(attr::bygroup_buffers, buffers));
+      items.push_back(item_i32(attr::bygroup_meta, meta));
+    }
+    return send(d_, sel::make_output, std::span<AttributeItem>(items));
+  }
+  Status list(const char* path, std::vector<AttributeItem> options = {}) {
+    by_recording().listings.clear();
+    std::vector<AttributeItem> items = {item_text(attr::positional, path)};
+    items.insert(items.end(), options.begin(), options.end());
+    return send(d_, sel::print_bygroups, std::span<AttributeItem>(items));
+  }
+  static std::vector<std::string> scalar_texts(const ByListing& l) {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : l.scalars) out.push_back(k + "=" + v);
+    return out;
+  }
+  int32_t meta_ = 0, other_ = 0;
+};
+
+TEST_F(DocstoreBygroupListings, AnOutputEntryIsOneRowWithoutAPath) {
+  ASSERT_EQ(dir("\\D"), 0) << log_;
+  ASSERT_EQ(output("\\D\\A", values(1.5, "Ab"), meta_), 0) << log_;
+  ASSERT_EQ(list("\\D\\A"), 0) << log_;
+  ASSERT_EQ(by_recording().listings.size(), 1u);
+  const ByListing& l = by_recording().listings[0];
+  EXPECT_EQ(l.template_name, "Base.Document.Bygroups");
+  EXPECT_EQ(l.name, "Bygroups");
+  EXPECT_EQ(l.label, "By-Group Values");
+  EXPECT_EQ(scalar_texts(l), (std::vector<std::string>{"pathname=" + name_of(d_) + "\\D\\A", "order=Insertion",
+                                                       "levels=All"}));
+  EXPECT_EQ(l.columns, (std::vector<std::string>{"Type/", "x/_numvar_", "g/_charvar_"}));
+  EXPECT_EQ(l.rows, (std::vector<std::string>{"Output|1.5|Ab"}));
+  EXPECT_TRUE(l.ended);
+  // An output without a by-group lists nothing.
+  ASSERT_EQ(output("\\D\\None", 0, 0), 0) << log_;
+  ASSERT_EQ(list("\\D\\None"), 0) << log_;
+  EXPECT_TRUE(by_recording().listings.empty());
+}
+
+// A walk: entries sharing the values listed before add no row, an entry
+// without a by-group none, a new description a new listing; at depth 0 the
+// headings are name and copy number and "levels" is 1.
+TEST_F(DocstoreBygroupListings, ADirectoryListsEachValueSetOnceByDescription) {
+  const int32_t first = values(1, "A");
+  ASSERT_EQ(output("\\A", first, meta_), 0) << log_;
+  ASSERT_EQ(output("\\B", first, meta_), 0) << log_;
+  ASSERT_EQ(output("\\C", 0, 0), 0) << log_;
+  ASSERT_EQ(dir("\\D"), 0) << log_;
+  ASSERT_EQ(output("\\D\\E", values(2, "B"), meta_), 0) << log_;
+  ASSERT_EQ(output("\\F", values(3, "Cdefgh"), other_), 0) << log_;
+  ASSERT_EQ(list("\\"), 0) << log_;
+  ASSERT_EQ(by_recording().listings.size(), 2u) << log_;
+  const ByListing& a = by_recording().listings[0];
+  const ByListing& b = by_recording().listings[1];
+  EXPECT_EQ(a.columns, (std::vector<std::string>{"Path/", "Type/", "x/_numvar_", "g/_charvar_"}));
+  EXPECT_EQ(a.rows, (std::vector<std::string>{"\\A|Output|1|A", "\\D\\E|Output|2|B"}));
+  EXPECT_EQ(b.rows, (std::vector<std::string>{"\\F|Output|3|Cdef"}));
+  EXPECT_TRUE(a.ended && b.ended);
+  EXPECT_EQ(scalar_texts(b), (std::vector<std::string>{"pathname=" + name_of(d_) + "\\", "order=Insertion",
+                                                       "levels=All"}));
+
+  ASSERT_EQ(list("\\", {item_i32(attr::depth_limit, 0), item_i32(attr::walk_order, 3)}), 0) << log_;
+  ASSERT_EQ(by_recording().listings.size(), 2u) << log_;
+  EXPECT_EQ(by_recording().listings[0].rows, (std::vector<std::string>{"A#1|Output|1|A"}));
+  EXPECT_EQ(by_recording().listings[1].rows, (std::vector<std::string>{"F#1|Output|3|Cdef"}));
+  EXPECT_EQ(scalar_texts(by_recording().listings[0]),
+            (std::vector<std::string>{"pathname=" + name_of(d_) + "\\", "order=Alphabetic", "levels=1"}));
+}
+
+TEST_F(DocstoreBygroupListings, WhatCannotBeListedIsRefused) {
+  // Values shorter than their description: the listing opened is closed.
+  IsHandle s = open_store("WORK.TREE", is_access::update);
+  IsHandle m = 0;
+  int32_t n = -1;
+  ASSERT_EQ(xysopen(s, &m, "_sys_\\_bygroups_\\_buffers_", 26, &n, is_kind::member, is_access::write_new, nullptr), 0);
+  ASSERT_EQ(xyswrit(m, "l", int64_t{4}), 0);
+  ASSERT_EQ(xyswrit(m, "d", 1.0), 0);
+  xysclos(s, 0);
+  ASSERT_EQ(output("\\Short", n, meta_), 0) << log_;
+  EXPECT_EQ(list("\\Short"), st::short_read);
+  ASSERT_EQ(by_recording().listings.size(), 1u);
+  EXPECT_TRUE(by_recording().listings[0].rows.empty());
+  EXPECT_TRUE(by_recording().listings[0].ended);
+  EXPECT_NE(log_.find("Short"), std::string::npos) << log_;
+  const struct {
+    const char* path;
+    std::vector<AttributeItem> options;
+  } refused[] = {{"\\Nowhere", {}}, {"\\", {item_i32(attr::walk_order, 4)}}, {"\\", {item_i32(attr::depth_limit, -2)}}};
+  for (const auto& r : refused) {
+    EXPECT_TRUE(failed(list(r.path, r.options))) << r.path;
+    EXPECT_TRUE(by_recording().listings.empty()) << r.path;
+  }
+  // Nothing stays open: the document can still be changed.
   EXPECT_EQ(dir("\\After"), 0) << log_;
 }
 

@@ -7,6 +7,7 @@
 #include "host/titles.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_tables.h"
+#include "bygroup_store.h"
 #include "tree_fixture.h"
 #include "yol/include/yol_services.h"
 
@@ -145,39 +146,17 @@ class DocstoreReplay : public TreeTest {
     items.insert(items.end(), extra.begin(), extra.end());
     return send(d_, sel::make_output, std::span<AttributeItem>(items));
   }
-  // A by-group's description (a number "x" and a text "g" of width 4) stored
-  // as the live by view stores it; its number.
+  // A by-group's description and one group's values, stored as the live by
+  // view stores them; their numbers.
   int32_t store_by_description() {
-    Object* data = nullptr;
-    EXPECT_EQ(host_new_inst("yol", "data", &data, nullptr), 0);
-    if (!data) return 0;
-    static double x = 0;
-    static char g[4] = {};
-    EXPECT_EQ(send(data, sel::new_col, handle(attr::name, "x"), item_i32(attr::value_type, coltype::number),
-                   item_ptr(attr::source, &x)),
-              0);
-    EXPECT_EQ(send(data, sel::new_col, handle(attr::name, "g"), item_i32(attr::value_type, coltype::text),
-                   item_i32(attr::length, 4), item_ptr(attr::source, g)),
-              0);
-    EXPECT_EQ(send(data, sel::odo_init), 0);
     IsHandle s = open_store("WORK.TREE", is_access::update);
-    AttributeItem persist[4] = {item_obj(attr::positional, d_), item_stream(attr::positional, s),
-                                item_obj(attr::positional, strings_), item_of(attr::positional, 0)};
-    EXPECT_EQ(send(data, sel::persist, std::span<AttributeItem>(persist)), 0) << log_;
+    const int32_t n = document_test::store_by_description(d_, strings_, s);
     xysclos(s, 0);
-    host_delete(data);
-    return item_int(persist[3]);
+    return n;
   }
-  // One group's values as the by view stores them; their number.
   int32_t store_by_values(double x, const std::string& g) {
     IsHandle s = open_store("WORK.TREE", is_access::update);
-    IsHandle m = 0;
-    int32_t n = -1;
-    EXPECT_EQ(xysopen(s, &m, "_sys_\\_bygroups_\\_buffers_", 26, &n, is_kind::member, is_access::write_new, nullptr),
-              0);
-    EXPECT_EQ(xyswrit(m, "l", int64_t{4}), 0);
-    EXPECT_EQ(xyswrit(m, "d", x), 0);
-    EXPECT_EQ(xyswrit(m, "*c", int32_t(g.size()), g.data()), 0);
+    const int32_t n = document_test::store_by_values(s, x, g);
     xysclos(s, 0);
     return n;
   }
@@ -334,6 +313,38 @@ TEST_F(DocstoreReplay, ByGroupsAreSharedAndEndedWhereTheyEnd) {
                                                   "bygroup", "add_output", "replay 4 by(3,C)", "end_group", "end_output",
                                                   "bygroup", "add_output", "replay 5 by(4,D)", "end_output", "term"}))
       << log_;
+}
+
+// While a by-group is open, its current values expand the lines stored with
+// its outputs, and the session's lines when they are kept; after it ends the
+// lines go as they were stored, and the session's are set back at the end.
+TEST_F(DocstoreReplay, ByGroupValuesExpandTheLinesOfTheirOutputs) {
+  host_titles_reset();
+  const int32_t meta = store_by_description();
+  ASSERT_GT(meta, 0);
+  auto by = [&](double x, const std::string& g) {
+    return std::vector<AttributeItem>{item_i32(attr::bygroup_buffers, store_by_values(x, g)),
+                                      item_i32(attr::bygroup_meta, meta)};
+  };
+  ASSERT_EQ(host_title_set(TitleKind::title, 1, "Group #BYVAL1 #BYVAL(g)"), 0);
+  ASSERT_EQ(send(d_, sel::make_system_titles, item_text(attr::positional, "\\")), 0) << log_;
+  ASSERT_EQ(output_of("\\A", 1, by(1.5, "A")), 0) << log_;
+  ASSERT_EQ(output_of("\\B", 2, by(2.5, "B")), 0) << log_;
+  ASSERT_EQ(output_of("\\C", 3), 0) << log_;
+  host_titles_reset();
+  recording().titles = true;
+  EXPECT_EQ(replay({}), (std::vector<std::string>{"init", "bygroup", "add_output", "replay 1 by(1.5,A) [Group 1.5 A|]",
+                                                  "replay 2 by(2.5,B) [Group 2.5 B|]", "end_output",
+                                                  "replay 3 [Group #BYVAL1 #BYVAL(g)|]", "term"}))
+      << log_;
+  ASSERT_EQ(host_title_set(TitleKind::title, 1, "Now #BYVAL(x)"), 0);
+  EXPECT_EQ(replay({item_flag(attr::system_titles, 1)}),
+            (std::vector<std::string>{"init", "bygroup", "add_output", "replay 1 by(1.5,A) [Now 1.5|]",
+                                      "replay 2 by(2.5,B) [Now 2.5|]", "end_output", "replay 3 [Now #BYVAL(x)|]",
+                                      "term"}))
+      << log_;
+  EXPECT_EQ(host_title(TitleKind::title, 1), "Now #BYVAL(x)");
+  host_titles_reset();
 }
 
 }  // namespace
