@@ -333,14 +333,14 @@ TEST_F(DocstoreReplay, ByGroupValuesExpandTheLinesOfTheirOutputs) {
   ASSERT_EQ(output_of("\\C", 3), 0) << log_;
   host_titles_reset();
   recording().titles = true;
-  EXPECT_EQ(replay({}), (std::vector<std::string>{"init", "bygroup", "add_output", "replay 1 by(1.5,A) [Group 1.5 A|]",
-                                                  "replay 2 by(2.5,B) [Group 2.5 B|]", "end_output",
+  EXPECT_EQ(replay({}), (std::vector<std::string>{"init", "bygroup", "add_output", "replay 1 [Group 1.5 A|] by(1.5,A)",
+                                                  "replay 2 [Group 2.5 B|] by(2.5,B)", "end_output",
                                                   "replay 3 [Group #BYVAL1 #BYVAL(g)|]", "term"}))
       << log_;
   ASSERT_EQ(host_title_set(TitleKind::title, 1, "Now #BYVAL(x)"), 0);
   EXPECT_EQ(replay({item_flag(attr::system_titles, 1)}),
-            (std::vector<std::string>{"init", "bygroup", "add_output", "replay 1 by(1.5,A) [Now 1.5|]",
-                                      "replay 2 by(2.5,B) [Now 2.5|]", "end_output", "replay 3 [Now #BYVAL(x)|]",
+            (std::vector<std::string>{"init", "bygroup", "add_output", "replay 1 [Now 1.5|] by(1.5,A)",
+                                      "replay 2 [Now 2.5|] by(2.5,B)", "end_output", "replay 3 [Now #BYVAL(x)|]",
                                       "term"}))
       << log_;
   EXPECT_EQ(host_title(TitleKind::title, 1), "Now #BYVAL(x)");
