@@ -1,7 +1,9 @@
 #include "destinations/document/adapter/doc_catalog_copy.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "host/catalog_entries.h"
 #include "host/graph_library.h"
 #include "host/letter_case.h"
 #include "host/log.h"
@@ -10,6 +12,9 @@
 
 namespace {
 constexpr char kTemporaryLibrary[] = "WORK";
+constexpr size_t kLibraryReference = 8;
+constexpr size_t kEntryNameMost = 8;
+constexpr char kSegmentType[] = "GRSEG   ";
 
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
@@ -23,13 +28,36 @@ CatalogCopy::~CatalogCopy() {
   set_text_scalar("memname", member_);
 }
 
-Status CatalogCopy::text_scalar(const char* name, std::string* value) const {
+Status segment_scalar(Object* data, Object* strings, const char* name, std::string* value) {
   AttributeItem items[2] = {item_of(attr::scalar_name, ty::handle), item_of(attr::scalar_value, ty::text)};
-  items[0].v.ptr = yolv::yolstxt(strings_, name, static_cast<int32_t>(std::strlen(name)));
-  Status s = send(data_, sel::scalar_get, std::span<AttributeItem>(items));
+  items[0].v.ptr = yolv::yolstxt(strings, name, static_cast<int32_t>(std::strlen(name)));
+  Status s = send(data, sel::scalar_get, std::span<AttributeItem>(items));
   if (failed(s)) return s;
   *value = items[1].type == ty::text && items[1].p.text ? trimmed(std::string(items[1].text_view())) : std::string();
   return 0;
+}
+
+Status verify_segment(Object* data, Object* strings) {
+  std::string library, member, entry;
+  Status s = segment_scalar(data, strings, "libname", &library);
+  if (!failed(s)) s = segment_scalar(data, strings, "memname", &member);
+  if (!failed(s)) s = segment_scalar(data, strings, "entry", &entry);
+  if (failed(s)) return s;
+  char reference[kLibraryReference];
+  std::memset(reference, ' ', sizeof reference);
+  std::memcpy(reference, library.data(), std::min(library.size(), sizeof reference));
+  entry = entry.substr(0, std::min(entry.find(' '), size_t{kEntryNameMost}));
+  CatalogHandle* catalog = nullptr;
+  if (failed(s = xlopen(reference, member, catalog_access::read, &catalog))) return s;
+  EntryHandle* found = nullptr;
+  s = xlmopen(catalog, entry, kSegmentType, entry_mode::read, &found);
+  if (found) xlmclos(found);
+  const Status closed = xlclose(catalog);
+  return failed(s) ? s : closed;
+}
+
+Status CatalogCopy::text_scalar(const char* name, std::string* value) const {
+  return segment_scalar(data_, strings_, name, value);
 }
 
 Status CatalogCopy::set_text_scalar(const char* name, const std::string& value) const {

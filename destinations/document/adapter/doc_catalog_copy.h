@@ -8,6 +8,15 @@
 
 #include "host/classes.h"
 
+// A text scalar of a segment's data object ("libname", "memname", "entry"),
+// without trailing blanks.
+Status segment_scalar(Object* data, Object* strings, const char* name, std::string* value);
+
+// The segment a stored output's data object names: its catalog is opened and
+// its entry (the name up to its first blank, at most 8 characters) found, and
+// both closed again. The failure when it is not there.
+Status verify_segment(Object* data, Object* strings);
+
 class CatalogCopy {
  public:
   CatalogCopy(Object* data, Object* strings) : data_(data), strings_(strings) {}

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "destinations/document/adapter/doc_catalog_copy.h"
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/replay_context.h"
 #include "destinations/document/document/replay_method.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr Status kNoManager = st::make(0x8012200Eu);
 constexpr int32_t kMessageTable = 580, kHiddenMet = 386;
 constexpr int32_t kOutputEntry = 1, kNoteEntry = 2;
+constexpr int32_t kViewKind = 0xFFF000, kSegmentView = 0x100000;  // app_data: the view that stored an output
 constexpr uint16_t kObjectArray = 26;  // a counted array of objects
 
 constexpr int32_t kMaxLineLength = 32767;  // a stored line longer than this is damage
@@ -183,6 +185,15 @@ Status rows_from(Object* output, IsHandle dir) {
   return send(data.v.obj, sel::set_attrs, item_stream(attr::item_store, dir));
 }
 
+// A stored graphics segment is drawn from its catalog entry: an output whose
+// entry is gone is not replayed (and is named in the log as such). An output
+// without a data object names no segment to look for.
+Status segment_there(Object* output, Object* strings) {
+  AttributeItem data = item_of(attr::data_object, ty::object);
+  if (failed(send(output, sel::get_attrs, data)) || data.status != 0 || !data.v.obj) return 0;
+  return verify_segment(data.v.obj, strings);
+}
+
 // Scalar overrides, when the caller gave them, reach each output it restores.
 // A replacement template goes only to an output entry the caller named (a
 // directory holds tables of every shape, one template fits none of them),
@@ -231,7 +242,8 @@ Status replay_object(Replay& r, Object* document, const doc_entry_ext& h, std::s
   // The store stays open while the output replays: its data object reads
   // its formats and rows from it.
   if (!failed(s) && kind == kOutputEntry) {
-    s = rows_from(restored, dir);
+    if ((h.app_data & kViewKind) == kSegmentView) s = segment_there(restored, p.data->string_manager);
+    if (!failed(s)) s = rows_from(restored, dir);
     if (!failed(s)) s = adjust_output(r, p.data, restored, named);
     if (!failed(s)) s = send(r.manager, sel::replay, item_obj(attr::positional, restored));
   } else if (!failed(s)) {

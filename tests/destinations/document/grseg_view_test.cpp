@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+
+#include "destinations/document/adapter/doc_catalog_copy.h"
 #include "host/graph_library.h"
 #include "views_fixture.h"
 
@@ -77,6 +79,20 @@ TEST_F(GrsegView, TheSegmentIsKeptAndATemporaryOneCopiedIntoTheCatalog) {
     host_delete(data);
   }
   EXPECT_EQ(log_.find("ERROR"), std::string::npos) << log_;
+}
+
+// A replay draws a stored segment from its catalog: the check the replay
+// makes of a graphics-segment output finds the entry its data object names,
+// and fails for one that is not there.
+TEST_F(GrsegView, TheSegmentAReplayDrawsMustStillBeInItsCatalog) {
+  Object* kept = segment_object("GLIB");
+  Object* gone = segment_object("GLIB");
+  ASSERT_EQ(send(gone, sel::scalar_set, scalar("entry"), item_text(attr::scalar_value, "GONE")), 0);
+  Object* elsewhere = segment_object("NOLIB");
+  EXPECT_EQ(verify_segment(kept, strings_), 0);
+  EXPECT_TRUE(failed(verify_segment(gone, strings_)));
+  EXPECT_TRUE(failed(verify_segment(elsewhere, strings_)));
+  for (Object* o : {kept, gone, elsewhere}) host_delete(o);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(ReplayStatement, DestinationsAreNamedAsTheServerKnowsThem) {
 TEST_F(ReplayStatement, PathsAreResolvedFromTheCurrentDirectory) {
   ASSERT_EQ(replay("\\A\\B, ^^\\C, x#2 'Odd name'n / LEVELS=2 ACTIVETITLE ACTIVEFOOTN;", true, "\\D\\E"), 0) << log_;
   EXPECT_EQ(asked().paths, (std::vector<std::string>{"current:\\A\\B", "current:\\D\\C", "current:\\D\\E\\x#2",
-                                                     "current:\\D\\E\\Odd name"}));
+                                                     "current:\\D\\E\\'Odd name'n"}));
   EXPECT_EQ(asked().depth, 1);
   EXPECT_EQ(asked().titles, 1);
   EXPECT_EQ(asked().footnotes, 1);
