@@ -18,15 +18,15 @@ inline AttributeItem by_handle(Object* strings, int16_t id, const char* text) {
   return h;
 }
 
-// The description persisted for `document` into the open store; its number
-// (0 when it could not be stored).
-inline int32_t store_by_description(Object* document, Object* strings, IsHandle store) {
+// The description persisted for `document` into the open store (its number
+// "x" `x_width` bytes wide); its number (0 when it could not be stored).
+inline int32_t store_by_description(Object* document, Object* strings, IsHandle store, int32_t x_width = 8) {
   Object* data = nullptr;
   if (failed(host_new_inst("yol", "data", &data, nullptr)) || !data) return 0;
   static double x = 0;
   static char g[4] = {};
   Status s = send(data, sel::new_col, by_handle(strings, attr::name, "x"), item_i32(attr::value_type, coltype::number),
-                  item_ptr(attr::source, &x));
+                  item_i32(attr::length, x_width), item_ptr(attr::source, &x));
   if (!failed(s))
     s = send(data, sel::new_col, by_handle(strings, attr::name, "g"), item_i32(attr::value_type, coltype::text),
              item_i32(attr::length, 4), item_ptr(attr::source, g));

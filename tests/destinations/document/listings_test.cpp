@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bygroup_store.h"
+#include "host/formats.h"
 #include "tree_fixture.h"
 #include "yol/include/data_records.h"
 #include "yol/include/yol_services.h"
@@ -200,7 +201,8 @@ std::string row_text(const ByListing& l, const uint8_t* row) {
     const uint8_t* value = row + c->row_offset;
     if (c->type == coltype::number) {
       double v = 0;
-      std::memcpy(&v, value, sizeof v);
+      if (c->width == 8) std::memcpy(&v, value, sizeof v);
+      else v = wzrftrc(value, c->width);
       char text[32];
       std::snprintf(text, sizeof text, "%g", v);
       out += text;
@@ -370,6 +372,19 @@ TEST_F(DocstoreBygroupListings, ADirectoryListsEachValueSetOnceByDescription) {
   EXPECT_EQ(by_recording().listings[1].rows, (std::vector<std::string>{"F#1|Output|3|Cdef"}));
   EXPECT_EQ(scalar_texts(by_recording().listings[0]),
             (std::vector<std::string>{"pathname=" + name_of(d_) + "\\", "order=Alphabetic", "levels=1"}));
+}
+
+// A number described narrower than 8 bytes keeps the leading bytes of its
+// value: read back at its width it is the value stored.
+TEST_F(DocstoreBygroupListings, ANarrowNumberIsListedAsStored) {
+  IsHandle s = open_store("WORK.TREE", is_access::update);
+  const int32_t narrow = store_by_description(d_, strings_, s, 4);
+  xysclos(s, 0);
+  ASSERT_GT(narrow, 0);
+  ASSERT_EQ(output("\\N", values(1234.5, "N"), narrow), 0) << log_;
+  ASSERT_EQ(list("\\N"), 0) << log_;
+  ASSERT_EQ(by_recording().listings.size(), 1u);
+  EXPECT_EQ(by_recording().listings[0].rows, (std::vector<std::string>{"Output|1234.5|N"}));
 }
 
 TEST_F(DocstoreBygroupListings, WhatCannotBeListedIsRefused) {
