@@ -280,6 +280,16 @@ Status run_lists(EventCallHost& host, EventCallState& state, Object* event, std:
 }
 }  // namespace
 
+bool event_would_run(EventCallHost& host, EventCallState& state, int32_t number, bool finish) {
+  std::string name;
+  const AttributeItem first = item_i32(0, number);
+  Object* event = find_event(host, state, first, &name);
+  const EventData* d = event ? event_data(event) : nullptr;
+  // Under the procedure's event name a call records the name it carries.
+  if (d && !is_blocked(state, name) && !nothing_to_run(d, finish)) return true;
+  return is_named(name, "proc");
+}
+
 Status event_out(EventCallHost& host, EventCallState& state, int32_t count, AttributeItem* items) {
   if (count < 1 || !items) return 0;
   std::string name;
