@@ -150,7 +150,10 @@ void apply_items(int32_t count, AttributeItem* items, VariableSlots& slots, Call
 
 // Whether an event's name is `lower` in any case (most names differ in length).
 bool is_named(std::string_view name, std::string_view lower) {
-  return name.size() == lower.size() && lower_case(name) == lower;
+  if (name.size() != lower.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (lower_char(name[i]) != lower[i]) return false;
+  return true;
 }
 
 // Step "record": colcount, and the procedure's name.
