@@ -22,23 +22,28 @@ class HandleTexts {
  public:
   // The kept text of a handle, or null.
   const std::string_view* find(const void* handle) {
-    const uint64_t now = handle_texts_generation();
-    if (generation_ != now) {
-      entries_.fill({});
-      generation_ = now;
-      return nullptr;
-    }
+    if (!current()) return nullptr;
     const Entry& e = entries_[slot(handle)];
     const auto* h = static_cast<const StringHandleRecord*>(handle);
     if (e.handle != handle || e.manager != h->manager || e.page != h->page || e.offset != h->offset) return nullptr;
     return &e.text;
   }
   void keep(const void* handle, std::string_view text) {
+    current();
     const auto* h = static_cast<const StringHandleRecord*>(handle);
     entries_[slot(handle)] = {handle, h->manager, h->page, h->offset, text};
   }
 
  private:
+  // False when an event was made or resolved since the last call: then
+  // every entry is dropped.
+  bool current() {
+    const uint64_t now = handle_texts_generation();
+    if (generation_ == now) return true;
+    entries_.fill({});
+    generation_ = now;
+    return false;
+  }
   static constexpr size_t kEntries = 256;
   struct Entry {
     const void* handle = nullptr;
