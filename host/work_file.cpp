@@ -5,7 +5,12 @@ WorkFile::~WorkFile() { close(); }
 Status WorkFile::open() {
   close();
   file_ = std::tmpfile();
-  return file_ ? 0 : workst::io_error;
+  if (!file_) return workst::io_error;
+  // Records are small and many: a buffer larger than stdio's default makes
+  // far fewer system calls when a body is written and read back.
+  if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
+  return 0;
 }
 
 Status WorkFile::write(const void* bytes, size_t length) {

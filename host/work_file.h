@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "host/status.h"
@@ -35,5 +36,9 @@ class WorkFile {
   void close();
 
  private:
+  static constexpr size_t kBufferSize = size_t{64} * 1024;
+  // The file's stdio buffer: made at the first open, kept for later ones
+  // (the destructor closes the file before the buffer goes).
+  std::unique_ptr<char[]> buffer_;
   std::FILE* file_ = nullptr;
 };

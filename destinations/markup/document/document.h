@@ -133,6 +133,10 @@ void markup_end_tagset_state(Object* document);
 // The document of file kind `file` (1 body ... 7 data) of the document's
 // adapter, or null (no adapter, or the adapter has none).
 Status markup_file_document(Object* document, int32_t file, Object** found);
+// Whether the document's event `number` would run statements (or record
+// anything) for a start or a finish: a table's cell finishes mostly have
+// nothing to run, and the caller then skips building the call.
+bool markup_event_would_run(Object* document, int32_t number, bool finish);
 
 // The clock the date and time texts come from (tests choose theirs).
 void markup_set_clock(const StampClock* clock);  // null: the machine's

@@ -134,6 +134,14 @@ Status markup_file_document(Object* doc, int32_t file, Object** found) {
   return s;
 }
 
+bool markup_event_would_run(Object* doc, int32_t number, bool finish) {
+  MarkupDocData* d = markup_doc(doc);
+  // As event_out: no tag sub-context, or no call state, writes nothing.
+  if ((d->tag_context && !xytrhdl(d->tag_context)) || !d->calls) return false;
+  DocumentCalls calls(doc);
+  return event_would_run(calls, *d->calls, number, finish);
+}
+
 MARKUP_METHOD(mupdoc_event_out) {
   (void)context, (void)selector;
   MarkupDocData* d = markup_doc(self);

@@ -150,7 +150,10 @@ void apply_items(int32_t count, AttributeItem* items, VariableSlots& slots, Call
 
 // Whether an event's name is `lower` in any case (most names differ in length).
 bool is_named(std::string_view name, std::string_view lower) {
-  return name.size() == lower.size() && lower_case(name) == lower;
+  if (name.size() != lower.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (lower_char(name[i]) != lower[i]) return false;
+  return true;
 }
 
 // Step "record": colcount, and the procedure's name.
@@ -279,6 +282,16 @@ Status run_lists(EventCallHost& host, EventCallState& state, Object* event, std:
   return host.run(run);
 }
 }  // namespace
+
+bool event_would_run(EventCallHost& host, EventCallState& state, int32_t number, bool finish) {
+  std::string name;
+  const AttributeItem first = item_i32(0, number);
+  Object* event = find_event(host, state, first, &name);
+  const EventData* d = event ? event_data(event) : nullptr;
+  // Under the procedure's event name a call records the name it carries.
+  if (d && !is_blocked(state, name) && !nothing_to_run(d, finish)) return true;
+  return is_named(name, "proc");
+}
 
 Status event_out(EventCallHost& host, EventCallState& state, int32_t count, AttributeItem* items) {
   if (count < 1 || !items) return 0;

@@ -109,3 +109,9 @@ struct EventCallState {
 // One call; items[0] names the event (an int32 number, the event object, a
 // pointer to a TRIGGER command, or its name as text or string handle).
 Status event_out(EventCallHost& host, EventCallState& state, int32_t count, AttributeItem* items);
+
+// Whether a call of event `number` (a finish, or a start) could run or
+// record anything, given items that set neither colcount nor a procedure
+// name: false when event_out would find nothing to run and nothing to
+// record, so that the caller need not build the call at all.
+bool event_would_run(EventCallHost& host, EventCallState& state, int32_t number, bool finish);

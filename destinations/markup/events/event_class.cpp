@@ -4,6 +4,7 @@
 // module) binds the writing side.
 #include "destinations/markup/classes.h"
 #include "destinations/markup/events/event_internal.h"
+#include "destinations/markup/interpreter/handle_texts.h"
 #include "host/methods.h"
 
 namespace {
@@ -23,6 +24,7 @@ Status event_new(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   if (failed(s) || !items[0].v.obj) return s;
   TraceGuard trace(items[0].v.obj, context, sel::new_);
   event_data(items[0].v.obj)->target_file = 0;
+  handle_texts_forget_all();  // its handles may stand where others' were
   return s;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "destinations/markup/events/event_internal.h"
+#include "destinations/markup/interpreter/handle_texts.h"
 #include "host/messages.h"
 #include "host/methods.h"
 #include "hostcm/strings.h"
@@ -153,6 +154,7 @@ int32_t event_target_file(Object* event) {
 Status event_resolve(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*) {
   TraceGuard trace(self, context, selector);
+  handle_texts_forget_all();  // the event's handles are final from here
   Object* tagset = count > 0 && items ? items[0].v.obj : nullptr;
   EventData* d = event_data(self);
   Status s = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "destinations/generic/include/text/document.h"
+#include "destinations/markup/interpreter/handle_texts.h"
 #include "destinations/markup/interpreter/memory_variables.h"
 #include "destinations/markup/interpreter/spare_vectors.h"
 #include "destinations/markup/interpreter/tagset_streams.h"
@@ -40,4 +41,6 @@ struct TagsetState {
   // The room of the interpreters' output pieces and levels, kept between calls.
   SpareVectors<PendingText> spare_pieces;
   SpareVectors<TagsetLevel> spare_levels;
+  // The texts of the events' string handles, read once.
+  HandleTexts handle_texts;
 };

@@ -77,10 +77,14 @@ std::string_view VariableReferences::text_of(const void* handle) const {
   const char* text = nullptr;
   int32_t length = 0;
   Object* manager = template_data(event_)->string_manager;
-  if (!manager || failed(yolv::yolsraw(manager, static_cast<StringHandle>(const_cast<void*>(handle)), &text, &length)) ||
-      !text || length <= 0)
+  if (!manager) return {};
+  if (const std::string_view* kept = state_.handle_texts.find(handle)) return *kept;
+  if (failed(yolv::yolsraw(manager, static_cast<StringHandle>(const_cast<void*>(handle)), &text, &length)) || !text ||
+      length <= 0)
     return {};
-  return {text, static_cast<size_t>(length)};
+  const std::string_view found(text, static_cast<size_t>(length));
+  state_.handle_texts.keep(handle, found);
+  return found;
 }
 
 TagsetValue VariableReferences::style_slot(int32_t slot) const {

@@ -197,6 +197,26 @@ Status cell_event(const Cell& c, const MarkupCellItems& in, const CellStart& cs)
   return markup_event(c.doc, {c.t->cell_event}, sent);
 }
 
+// The cell's finish event: what its start stored, sent again.
+Status cell_finish(const Cell& c) {
+  std::vector<std::string> keep;
+  const AttributeItem stored[] = {
+      item_text(attr::name, c.text(name)),
+      item_text(attr::label, c.text(label)),
+      item_text(attr::column_label, c.text(dname)),
+      whole_text(attr::scalar_value, c.text(value), keep),
+      item_text(attr::missing_value_text, c.text(missing)),
+      item_i32(attr::table_section, c.g->section),
+      item_i32(attr::value_byte_length, c.t->ints[colwidth]),
+      item_i32(attr::column_position, c.t->ints[col_id]),
+      item_i32(attr::format_width, c.t->ints[scale]),
+      item_i32(attr::value_type, c.t->ints[type]),
+      item_i32(attr::decimals_code, c.t->ints[precision]),
+      item_text(attr::raw_level_value, c.text(kept)),
+  };
+  return markup_event(c.doc, {c.t->cell_event, EventMode::finish}, stored);
+}
+
 MARKUP_TABLE_METHOD(tcell_new) {
   Status s = call_fixed(self, context->parent, sel::new_, count, items);
   if (failed(s)) return s;
@@ -231,22 +251,7 @@ MARKUP_TABLE_METHOD(cell_end) {
   if (genio_doc(c.doc)->written == 0 &&
       failed(s = c.empty(cellevent::cell_is_empty, {item_i32(attr::table_section, c.g->section)})))
     return s;
-  std::vector<std::string> keep;
-  const AttributeItem stored[] = {
-      item_text(attr::name, c.text(name)),
-      item_text(attr::label, c.text(label)),
-      item_text(attr::column_label, c.text(dname)),
-      whole_text(attr::scalar_value, c.text(value), keep),
-      item_text(attr::missing_value_text, c.text(missing)),
-      item_i32(attr::table_section, c.g->section),
-      item_i32(attr::value_byte_length, c.t->ints[colwidth]),
-      item_i32(attr::column_position, c.t->ints[col_id]),
-      item_i32(attr::format_width, c.t->ints[scale]),
-      item_i32(attr::value_type, c.t->ints[type]),
-      item_i32(attr::decimals_code, c.t->ints[precision]),
-      item_text(attr::raw_level_value, c.text(kept)),
-  };
-  if (failed(s = markup_event(c.doc, {c.t->cell_event, EventMode::finish}, stored))) return s;
+  if (markup_event_would_run(c.doc, c.t->cell_event, true) && failed(s = cell_finish(c))) return s;
   if (failed(s = send_to(self, context->parent, sel::cell_end, markup_items(count, items)))) return s;
   for (int32_t k = 1; k < c.span() && !failed(s); ++k) {
     s = c.empty(cellevent::colspanfillsep);

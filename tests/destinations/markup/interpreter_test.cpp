@@ -4,6 +4,7 @@
 // variables, lists, dictionaries and streams, and the bad inputs that must
 // end with a message: loops without end, triggers without end, runaway
 // streams, failing writes.
+#include "destinations/markup/interpreter/handle_texts.h"
 #include "destinations/markup/interpreter/variable_references.h"
 #include "host/conditions.h"
 #include "host/expressions.h"
@@ -318,6 +319,33 @@ TEST_F(RunawayTagsets, AFailingWriteIsReportedOnce) {
   doc->fail_writes = false;
   EXPECT_EQ(doc->text(), "");
   EXPECT_EQ(host_step_conditions(), std::vector<int32_t>{stepcond::failure});
+}
+
+// The texts of string handles are kept between events: a kept text answers
+// while its handle stands at the same entry, and making an event (a tagset
+// compiled or read back) empties every cache, since the new event's handles
+// may stand where handles of a tagset gone stood.
+TEST_F(Interpreter, KeptHandleTextsLastUntilAnEventIsMade) {
+  auto doc = document("DEFINE EVENT e; PUT 'one' / IF exists($x); SET $x 'y'; PUT 'two'; END;");
+  ASSERT_NE(doc, nullptr) << log_;
+  EXPECT_EQ(doc->send_event("e"), 0) << log_;
+  EXPECT_EQ(doc->send_event("e"), 0) << log_;
+  EXPECT_EQ(doc->text(), "twoonetwo") << log_;
+
+  HandleTexts texts;
+  StringHandleRecord handle{};
+  handle.page = 1;
+  handle.offset = 8;
+  EXPECT_EQ(texts.find(&handle), nullptr);
+  texts.keep(&handle, "kept");
+  ASSERT_NE(texts.find(&handle), nullptr);
+  EXPECT_EQ(*texts.find(&handle), "kept");
+  handle.offset = 16;  // the handle now names another entry
+  EXPECT_EQ(texts.find(&handle), nullptr);
+  handle.offset = 8;
+  EXPECT_NE(texts.find(&handle), nullptr);
+  ASSERT_NE(document("DEFINE EVENT f; PUT 'f'; END;"), nullptr) << log_;
+  EXPECT_EQ(texts.find(&handle), nullptr);
 }
 
 }  // namespace
