@@ -1,6 +1,7 @@
-// The self-test module: its class-lookup entry and its class
-// TEST.YOLTEST, whose `test_case` runs named cases against the output
-// services and whose reader methods print what data objects deliver.
+// The self-test module: its class-lookup entry, its class TEST.YOLTEST,
+// whose `test_case` runs named cases against the output services and whose
+// reader methods print what data objects deliver, and TEST.CROSSTAB, the
+// template of the crosstab case.
 #pragma once
 #include <cstdint>
 

@@ -280,12 +280,12 @@ define tagset tagsets.html4;
       put '</body>' nl;
   end;
 
-  /* The heading of the list: the pages file's style element is PagesTitle. */
+  /* The heading of the list, named by its style element: ContentTitle in
+     the contents file, PagesTitle in the pages file (a style without the
+     element gives no heading). */
   define event contents_title;
-    set $class 'ContentTitle';
-    set $class htmlclass / if exists(htmlclass);
-    put '<h1 class="' $class '">Pages</h1>' nl / if cmp($class, 'PagesTitle');
-    put '<h1 class="' $class '">Contents</h1>' nl / if ^ cmp($class, 'PagesTitle');
+    put '<h1 class="' htmlclass '">Contents</h1>' nl / if cmp(htmlclass, 'ContentTitle');
+    put '<h1 class="' htmlclass '">Pages</h1>' nl / if cmp(htmlclass, 'PagesTitle');
   end;
 
   define event contents_list;
@@ -316,7 +316,7 @@ define tagset tagsets.html4;
   end;
 
   define event proc_branch;
-    file = contents;
+    file = 'contents';
     start:
       trigger contents_branch start;
     finish:
@@ -324,7 +324,7 @@ define tagset tagsets.html4;
   end;
 
   define event branch;
-    file = contents;
+    file = 'contents';
     start:
       trigger contents_branch start;
     finish:
@@ -332,7 +332,7 @@ define tagset tagsets.html4;
   end;
 
   define event leaf;
-    file = contents;
+    file = 'contents';
     start:
       put '<li>';
       trigger contents_link;
@@ -341,7 +341,7 @@ define tagset tagsets.html4;
 
   /* The pages file: one entry a page, numbered. */
   define event page_anchor;
-    file = pages;
+    file = 'pages';
     eval $page_number $page_number + 1;
     put '<li>Page ' $page_number '</li>' nl;
   end;
