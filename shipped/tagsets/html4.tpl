@@ -88,13 +88,16 @@ define tagset tagsets.html4;
   end;
 
   /* The rules of the style's elements, then the alignment classes every
-     cell takes. */
+     cell takes, the centred titles and footnotes, and the cells' borders,
+     which are their table's. */
   define event styles;
     finish:
       put '.l { text-align: left; }' nl;
       put '.c { text-align: center; }' nl;
       put '.r { text-align: right; }' nl;
+      put '.SystemTitle, .SystemFooter { text-align: center; }' nl;
       put 'table { border-collapse: collapse; }' nl;
+      put 'th, td { border-color: inherit; border-style: inherit; border-width: inherit; }' nl;
   end;
 
   define event style_class;
@@ -114,12 +117,6 @@ define tagset tagsets.html4;
     put ' margin-top: ' topmargin ';' / if exists(topmargin);
     put ' margin-bottom: ' bottommargin ';' / if exists(bottommargin);
     put ' }' nl / if exists(htmlclass);
-  end;
-
-  /* The style-sheet file holds the same rules. */
-  define event stylesheet;
-    start:
-      put '/* The style sheet of a Yol HTML destination. */' nl;
   end;
 
   /* ---- the body ---- */
