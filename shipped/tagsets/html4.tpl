@@ -88,8 +88,7 @@ define tagset tagsets.html4;
   end;
 
   /* The rules of the style's elements, then the alignment classes every
-     cell takes, the centred titles and footnotes, and the cells' borders,
-     which are their table's. */
+     cell takes and the centred titles and footnotes. */
   define event styles;
     finish:
       put '.l { text-align: left; }' nl;
@@ -97,7 +96,6 @@ define tagset tagsets.html4;
       put '.r { text-align: right; }' nl;
       put '.SystemTitle, .SystemFooter { text-align: center; }' nl;
       put 'table { border-collapse: collapse; }' nl;
-      put 'th, td { border-color: inherit; border-style: inherit; border-width: inherit; }' nl;
   end;
 
   define event style_class;
