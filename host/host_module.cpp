@@ -56,6 +56,7 @@ void host_install_default_classes() {
   for (const char* view : {"view", "table_view", "tree_view", "by_view", "batch_view", "grseg_view"})
     host_catalog_route("*", view, "quvoda");
   host_catalog_route("test", "yoltest", "quvyolte");
+  host_catalog_route("test", "crosstab", "quvyolte");
   host_catalog_route("gendoc", "", "quvmrk");
   host_catalog_route("gendoc", "table_view", "quvmrk");  // the generic table view, not the root one
   host_catalog_route("genio", "", "quvmrk");

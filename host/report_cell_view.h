@@ -14,7 +14,7 @@
 struct Pool;
 
 // The report table's options (its attributes 954, 1102, 1100, 1103, 1113,
-// 1116, 380, 1101, 1718, 1114, 949, 950, 2674, 2675).
+// 1116, 380, 1101, 1718, 1114, 949, 950, 2674, 2675, 1316).
 struct ReportTableOptions {
   int16_t row_layout;            // 954: below 0, spanning class-variable rows
   uint8_t keep_blank_labels;     // 1102
@@ -33,6 +33,7 @@ struct ReportTableOptions {
   const char* const* captions_after;   // 950
   const uint8_t* row_level_flags;      // 2674: one per row crossing; nonzero shares the previous crossing's node
   const uint8_t* column_level_flags;   // 2675: one per column crossing
+  int32_t report_number;               // 1316: the report's number in its procedure run (names its cubes)
 };
 
 // The template's style records by name ("Data" is 1138).

@@ -1,12 +1,12 @@
 // The class-lookup entry of the self-test module. The package is not looked
-// at: the class name "yoltest", compared ignoring case at its exact length,
-// is the one class the module answers.
+// at: the class names "yoltest" and "crosstab", compared ignoring case at
+// their exact length, are the classes the module answers.
 #include "selftest/quvyolte.h"
 
 #include "dsup/class_roster.h"
 
 namespace {
-constexpr ClassEntry kClasses[] = {{nullptr, "yoltest", yoltesl}};
+constexpr ClassEntry kClasses[] = {{nullptr, "yoltest", yoltesl}, {nullptr, "crosstab", yolxtab}};
 }  // namespace
 
 Status quvyolte(int32_t flag, ClassRequest** request) {

@@ -17,6 +17,7 @@ constexpr WordCases kWords[] = {
     {"perf", yol_perf1, {nullptr, yol_perf1, yol_perf2}},
     {"markup", yol_markup1, {nullptr, yol_markup1}},
     {"style", yol_style1, {nullptr, yol_style1}},
+    {"freq", yol_freq1, {nullptr, yol_freq1}},
 };
 constexpr std::string_view kGroup = "yol";
 

@@ -112,11 +112,11 @@ struct TreeEntry {
 };
 constexpr TreeEntry kTreeCases[] = {
     {"_general", TreeCase::general}, {"_chunks", TreeCase::chunks}, {"_levels", TreeCase::levels}};
-constexpr std::string_view kGroup = "yolttdo";
+constexpr std::string_view kTreeGroup = "yolttdo";
 }  // namespace
 
 Status yolttdo(const CaseCall& call) {
-  const std::string_view rest = call.name.substr(kGroup.size());
+  const std::string_view rest = call.name.substr(kTreeGroup.size());
   for (const TreeEntry& c : kTreeCases)
     if (rest == c.rest) return run_tree(c.which);
   say("NOTE: Unrecognized test case yolttdo%.*s", static_cast<int>(rest.size()), rest.data());

@@ -44,9 +44,13 @@ Status markup_link(Object* doc, std::string_view name, Object* file, std::string
   AttributeItem out = item_of(0, ty::text);
   out.v.counted.cap = kHrefRoom;
   out.p.ptr = room.data();
-  Status s = file ? send(adapter, sel::full_href, out, item_i32(attr::lookup_id, 0), item_text(attr::file_path, name),
-                         item_obj(attr::document, file))
-                  : send(adapter, sel::full_href, out, item_i32(attr::lookup_id, 0), item_text(attr::file_path, name));
+  // A file object without a name links that file by its own name: an empty
+  // name item would stand for the file's name and make the link empty.
+  Status s = file && name.empty()
+                 ? send(adapter, sel::full_href, out, item_i32(attr::lookup_id, 0), item_obj(attr::document, file))
+             : file ? send(adapter, sel::full_href, out, item_i32(attr::lookup_id, 0), item_text(attr::file_path, name),
+                           item_obj(attr::document, file))
+                    : send(adapter, sel::full_href, out, item_i32(attr::lookup_id, 0), item_text(attr::file_path, name));
   // An adapter that makes no links yet (no full_href) links the name as it is.
   if (status_is(s, st::no_method)) {
     link->assign(name);

@@ -367,12 +367,19 @@ Status ReportCube::member(Object* node, const HeadingRecord& r, bool rows, int32
   const int32_t breadth = static_cast<int32_t>(r.breadth);
   const std::string_view style = !style_name(r.style).empty() ? style_name(r.style) : rows ? "RowHeader" : "Header";
   *carried = 0;
-  return ev_.empty(tev::Member, {item_i32(attr::control, 0), text(attr::name, name), text(attr::member_dimension, dimension),
-                                 item_i32(attr::cell_row_span, rows ? breadth : across),
-                                 item_i32(attr::cell_col_span, rows ? across : breadth),
-                                 cube_byte_item(attr::text_align, rows ? 'L' : 'C'),
-                                 cube_byte_item(attr::vertical_align, rows ? 'T' : 'B'), text(attr::style, style),
-                                 item_obj(attr::override_style, r.style ? r.style->style : nullptr)});
+  Object* override = r.style ? r.style->style : nullptr;
+  // Row headings stand at the left and top of their cells; column headings
+  // carry only the column mark.
+  if (rows)
+    return ev_.empty(tev::Member, {item_i32(attr::control, 0), text(attr::name, name),
+                                   text(attr::member_dimension, dimension), item_i32(attr::cell_row_span, breadth),
+                                   item_i32(attr::cell_col_span, across), cube_byte_item(attr::text_align, 'L'),
+                                   cube_byte_item(attr::vertical_align, 'T'), text(attr::style, style),
+                                   item_obj(attr::override_style, override)});
+  return ev_.empty(tev::Member, {item_i32(attr::control, 0), text(attr::name, name),
+                                 text(attr::member_dimension, dimension), item_i32(attr::cell_row_span, across),
+                                 item_i32(attr::cell_col_span, breadth), cube_byte_item(attr::transparency, 'C'),
+                                 text(attr::style, style), item_obj(attr::override_style, override)});
 }
 
 // ---- values ----

@@ -122,7 +122,7 @@ Status cube_name(MarkupReportViewData* d, std::string* name) {
   AttributeItem reference = item_of(attr::reference_number, ty::i64);
   if (failed(send(c.adapter, sel::get_attrs, reference))) reference.v.i64 = 0;
   Object* strings = c.string_manager ? c.string_manager : yolv::yolgsm();
-  const StringHandle handle = yolv::yoliqnm(strings, d->adapter_number, 0, d->pages, reference.v.i64);
+  const StringHandle handle = yolv::yoliqnm(strings, d->adapter_number, c.options.report_number, d->pages, reference.v.i64);
   const char* text = nullptr;
   int32_t length = 0;
   if (!handle || failed(yolv::yolgstr(strings, handle, &text, &length)) || !text) return st::out_of_memory;

@@ -231,6 +231,70 @@ TEST_F(ReportCube, EventsTurnHandlesIntoTextsAndOneBlankIntoNoLabel) {
   EXPECT_EQ(count_of(trace, "Member start:|label=  |"), 1) << trace;
 }
 
+// The cube is named by the report's number, and its heading members carry
+// their justification: row headings 'L' and 'T', column headings only the
+// column mark 'C' (seen on a document that keeps each Member's items).
+struct HeadingMarks {
+  std::vector<std::string> members;
+};
+HeadingMarks& marks() {
+  static HeadingMarks m;
+  return m;
+}
+Status mark_member(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 1 || items[0].v.i32 != tev::Member) return 0;
+  std::string line;
+  for (int32_t i = 1; i < count; ++i) {
+    const AttributeItem& it = items[i];
+    const char* what = it.id == attr::text_align ? "align" : it.id == attr::vertical_align ? "valign"
+                       : it.id == attr::transparency                                       ? "column"
+                                                                                           : nullptr;
+    if (what && it.type == ty::byte) line += std::string(line.empty() ? "" : " ") + what + "=" + static_cast<char>(it.v.b);
+  }
+  marks().members.push_back(line);
+  return 0;
+}
+Status cube_mode_on(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  for (int32_t i = 0; i < count; ++i)
+    if (items[i].id == attr::hierarchical_data_field) items[i] = item_i32(items[i].id, 1);
+    else items[i].status = st::attr_not_set;
+  return 0;
+}
+
+TEST_F(ReportCube, TheCubeIsNamedByTheReportAndItsHeadingsCarryTheirMarks) {
+  ReportTable t;
+  t.before_setup = [](ReportCellViewState& s) { s.options.report_number = 12; };
+  ASSERT_NE(open(g_cube_tagset), nullptr);
+  ASSERT_EQ(t.make(doc_, true, false), 0);
+  ASSERT_EQ(t.page(), 0) << log_;
+  host_delete(t.view);
+  t.view = nullptr;
+  const std::string trace = close();
+  EXPECT_EQ(count_of(trace, "cube start:|name=model#3_12_1_7"), 1) << trace;
+
+  add_test_class({"TMRK", "DOC", "BASE.OBJECT", 0,
+                  {{sel::event_out, mark_member}, {sel::get_attrs, cube_mode_on}}, {}});
+  Object* document = nullptr;
+  ASSERT_EQ(host_new_inst("tmrk", "doc", &document, nullptr), 0);
+  marks().members.clear();
+  ReportTable u;
+  ASSERT_EQ(u.make(document, true, false), 0) << log_;
+  ASSERT_EQ(u.page(), 0) << log_;
+  host_delete(u.view);
+  u.view = nullptr;
+  host_delete(document);
+  int32_t rows = 0, columns = 0;
+  for (const std::string& m : marks().members) {
+    if (m == "align=L valign=T") ++rows;
+    else if (m == "column=C") ++columns;
+  }
+  EXPECT_GT(rows, 0);
+  EXPECT_GT(columns, 0);
+  // Every heading member is one of the two; level members carry no mark.
+  for (const std::string& m : marks().members)
+    EXPECT_TRUE(m.empty() || m == "align=L valign=T" || m == "column=C") << m;
+}
+
 // Without cube mode the table is the generic view's; a later page of a table
 // whose pages would be new bodies in one file is set apart by four breaks.
 TEST_F(ReportCube, TableModeWritesTheGenericTable) {
