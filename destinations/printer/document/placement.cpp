@@ -417,6 +417,11 @@ Status implicit_newpage(Object* doc, PsoDocData* d, int32_t arg) {
   ChainWalk w;
   if (!(arg & breakarg::carry_none) && m.objects && m.objects->count > 0) w = find_chain(d, l, m);
   if ((arg & breakarg::carry_last) && w.chain == 0 && w.longest > 0) w.chain = 1;
+  // The page's first object, last on it, keeps with what follows as strongly
+  // as a weight can say: what follows goes on this page's extension, under
+  // the same page number, instead of on the next page.
+  if (w.chain == 0 && w.stopped_at_first && w.first_weight == kWeightCap && !d->extended_done)
+    return pso_extended_page(doc);
   if (arg & breakarg::guard) d->page_break_guard = 1;
   Status s = w.chain > 0 ? carry(doc, d, w.chain) : 0;
   if (!failed(s)) s = pso_request_page(doc);
