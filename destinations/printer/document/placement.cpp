@@ -124,6 +124,11 @@ Status place_bottom(Object* doc, PsoDocData* d, Placing& p, double space) {
 
 // Places f for good, or says it does not fit.
 Status place_top(Object* doc, PsoDocData* d, Placing& p, double space, bool* fits) {
+  // The page number and date waiting for the page's first object: on its
+  // line, or on a line of their own above it.
+  bool beside = false;
+  Status s = pso_marks_beside(doc, p.f, p.box, &beside);
+  if (failed(s)) return s;
   PsoLevel& l = level_of(d);
   MinipageRecord& m = *current_minipage(d->globals);
   const int32_t gap = static_cast<int32_t>(std::floor(space * p.line + 0.5));
@@ -148,8 +153,9 @@ Status place_top(Object* doc, PsoDocData* d, Placing& p, double space, bool* fit
   l.cursor = bottom;
   l.edge = p.box;
   l.has_edge = 1;
-  Status s = commit(doc, l, m, p.f, y, cursor);
+  s = commit(doc, l, m, p.f, y, cursor);
   p.owned = failed(s);
+  if (!failed(s) && beside) s = pso_marks_at(doc, y);
   if (!failed(s)) d->extended_done = 0;  // the extension holds its object: what follows must fit
   if (!failed(s) && !p.caption) s = pso_place_toc(doc, p.box, first, y);
   return s;
@@ -270,6 +276,10 @@ Status pso_release_level(Object* doc) {
   PsoLevel& l = level_of(d);
   if (l.pending) send(l.pending, sel::release);
   l.pending = nullptr;
+  for (Object*& mark : l.waiting_marks) {
+    if (mark) send(mark, sel::release);
+    mark = nullptr;
+  }
   return pso_empty_page(doc);
 }
 
