@@ -154,7 +154,8 @@ Status Drawer::leaders(const char* after, const char* end, int32_t* x) {
   const int64_t unit_end = g->leader_unit_end;
   int64_t at = unit_end >= 0 ? (unit_end + d - 1) / d * d : -((-unit_end) / d) * d;
   const MinipageRecord* m = current_minipage(g);
-  const int64_t right = static_cast<int64_t>(m->left) + m->width + unit_end - g->leader_line_end - leader_margin;
+  const int32_t limit = g->leader_limit > 0 ? g->leader_limit : m->width;  // a table cell bounds its own
+  const int64_t right = static_cast<int64_t>(m->left) + limit + unit_end - g->leader_line_end - leader_margin;
   g->leader_state = 2;
   while (at + 3LL * d <= right) {
     int32_t unit_x = static_cast<int32_t>(at);

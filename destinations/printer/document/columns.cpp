@@ -17,6 +17,9 @@ PsoLevel& level_of(PsoDocData* d) { return d->levels[d->globals->minipage_depth]
 // Opens a column below the page's cursor, the page's carried space (at least
 // `least_lines` lines) before it, down to the page's usable bottom.
 Status push_column(Object* doc, PsoDocData* d, double least_lines) {
+  // The page number and date waiting for a first object stand above the columns.
+  const Status marked = pso_marks_own_line(doc);
+  if (failed(marked)) return marked;
   PageGlobals* g = d->globals;
   PsoLevel& page = level_of(d);
   const MinipageRecord& m = *current_minipage(g);

@@ -93,6 +93,11 @@ struct PsoLevel {
   int32_t top_caption_done;  // the by-line of the page was placed
   int32_t column;            // a text column of the page (columns.h): continued by the next column
   int32_t lowest;            // of a column level: the lowest its columns reached, from the page's top
+  // The page number and date of a page whose top margin has no room for
+  // them: they wait for the page's first object, to stand on its line.
+  Object* waiting_marks[2];
+  int32_t waiting_x[2];
+  LineBox waiting_box;       // of their line
 };
 
 // The lowest a line of the current region may reach.

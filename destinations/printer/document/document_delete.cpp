@@ -45,6 +45,10 @@ void release_flow(Object* self, PsoDocData* d) {
   for (PsoLevel& l : d->levels) {
     if (l.pending) send(l.pending, sel::release);
     l.pending = nullptr;
+    for (Object*& mark : l.waiting_marks) {
+      if (mark) send(mark, sel::release);
+      mark = nullptr;
+    }
   }
   pso_release_captions(self);
   if (PageGlobals* g = d->globals)

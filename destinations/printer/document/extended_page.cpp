@@ -76,7 +76,8 @@ Status pso_region_overflow(Object* doc) {
   Status s = 0;
   for (int32_t k = top - 1; k >= 0 && !failed(s); --k) {
     g->minipage_depth = k;
-    s = pso_render_page(doc, renderflag::final);
+    s = pso_marks_own_line(doc);
+    if (!failed(s)) s = pso_render_page(doc, renderflag::final);
     if (s == kResumePending) s = 0;
     if (!failed(s)) s = pso_release_level(doc);
   }

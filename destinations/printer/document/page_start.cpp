@@ -20,6 +20,7 @@
 #include "destinations/printer/document/page_rules.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/text_events.h"
+#include "destinations/printer/tables/tcell.h"
 #include "host/options.h"
 #include "yol/include/yol_services.h"
 
@@ -99,17 +100,21 @@ Status decorate(Object* doc, PsoDocData* d) {
   const PageMarkSpots at = pso_page_mark_spots(marks, area);
   for (int k = 1; k >= 0 && !failed(s); --k) {
     if (!cells[k]) continue;
-    s = add_mark(doc, cells[k], m, at.x[k], at.y[k]);
+    // With no room in the top margin they wait for the page's first object.
+    if (at.top_taken > 0 && marks[k].v != 'B') {
+      l.waiting_marks[k] = cells[k];
+      l.waiting_x[k] = at.x[k];
+      l.waiting_box.w[lbox::ascent] = std::max(l.waiting_box.w[lbox::ascent], boxes[k].w[lbox::ascent]);
+      l.waiting_box.w[lbox::depth] = std::max(l.waiting_box.w[lbox::depth], boxes[k].w[lbox::depth]);
+      l.waiting_box.w[lbox::width] = std::max(l.waiting_box.w[lbox::width], boxes[k].w[lbox::width]);
+    } else {
+      s = add_mark(doc, cells[k], m, at.x[k], at.y[k]);
+    }
     if (!failed(s)) cells[k] = nullptr;
   }
   for (Object* c : cells)
     if (c) send(c, sel::release);
   if (failed(s)) return s;
-  if (at.top_taken > 0) {
-    l.cursor += at.top_taken;
-    l.edge = boxes[number && marks[1].v != 'B' ? 1 : 0];
-    l.has_edge = 1;
-  }
   if (at.bottom_taken > 0) {
     l.bottom_cursor = m.height - at.bottom_taken;
     l.usable_bottom = l.bottom_cursor - pso_line_height(doc) / 6;
@@ -117,6 +122,84 @@ Status decorate(Object* doc, PsoDocData* d) {
   return 0;
 }
 
+bool waiting(const PsoLevel& l) { return l.waiting_marks[0] || l.waiting_marks[1]; }
+
+// The waiting marks on the line whose reference line is y.
+Status put_waiting(Object* doc, PsoLevel& l, int32_t y) {
+  const MinipageRecord& m = *current_minipage(pso_doc(doc)->globals);
+  Status s = 0;
+  for (int k = 1; k >= 0; --k) {
+    Object* cell = l.waiting_marks[k];
+    if (!cell) continue;
+    l.waiting_marks[k] = nullptr;
+    const Status added = failed(s) ? s : add_mark(doc, cell, m, l.waiting_x[k], y);
+    if (failed(added)) {
+      send(cell, sel::release);
+      s = added;
+    }
+  }
+  l.waiting_box = LineBox{};
+  return s;
+}
+
+// Where a paragraph or caption stands across the region: left, centred or
+// right in the room it has, as the cell draws it.
+bool extent_of(Object* object, const LineBox& box, int32_t region_width, int32_t* left, int32_t* right) {
+  if (!pso_is_cell(object)) return false;
+  const GenCellData* c = gencell_data(object);
+  const PsoCellData* p = pso_cell(object);
+  if (c->first_column) return false;
+  const int32_t width = box.w[lbox::width];
+  const int32_t room = c->content_width > 0 ? c->content_width : region_width;
+  const char j = c->style ? gen_slot_letter(c->style[envslot::horizontal]) : 'L';
+  *left = p->x_given ? p->x : p->x + (j == 'R' ? room - width : j == 'C' ? (room - width) / 2 : 0);
+  *right = *left + width;
+  return true;
+}
+}  // namespace
+
+Status pso_marks_own_line(Object* doc) {
+  PsoDocData* d = pso_doc(doc);
+  if (!d->globals) return 0;
+  PsoLevel& l = d->levels[d->globals->minipage_depth];
+  if (!waiting(l)) return 0;
+  const LineBox line = l.waiting_box;
+  const Status s = put_waiting(doc, l, l.cursor + line.w[lbox::ascent]);
+  l.cursor += line.w[lbox::ascent] + line.w[lbox::depth];
+  l.edge = line;
+  l.has_edge = 1;
+  return s;
+}
+
+Status pso_marks_at(Object* doc, int32_t y) {
+  PsoDocData* d = pso_doc(doc);
+  if (!d->globals) return 0;
+  return put_waiting(doc, d->levels[d->globals->minipage_depth], y);
+}
+
+Status pso_marks_beside(Object* doc, Object* object, const LineBox& box, bool* beside) {
+  *beside = false;
+  PsoDocData* d = pso_doc(doc);
+  if (!d->globals) return 0;
+  PsoLevel& l = d->levels[d->globals->minipage_depth];
+  if (!waiting(l) || box.w[lbox::width] == 0) return 0;
+  const MinipageRecord& m = *current_minipage(d->globals);
+  int32_t left = 0, right = 0;
+  bool apart = extent_of(object, box, m.width, &left, &right) &&
+               l.waiting_box.w[lbox::ascent] <= box.w[lbox::ascent];
+  const int32_t gap = 2 * std::max(1, d->globals->res_x / 72);
+  for (int k = 0; k < 2 && apart; ++k) {
+    if (!l.waiting_marks[k]) continue;
+    const LineBox* mark = &gencell_data(l.waiting_marks[k])->box;
+    const int32_t x = l.waiting_x[k];
+    apart = x + mark->w[lbox::width] + gap <= left || x >= right + gap;
+  }
+  if (!apart) return pso_marks_own_line(doc);
+  *beside = true;
+  return 0;
+}
+
+namespace {
 // A fresh page on the current level.
 void fresh_level(PsoDocData* d, MinipageRecord& m) {
   PsoLevel& l = d->levels[d->globals->minipage_depth];
@@ -136,8 +219,8 @@ void fresh_level(PsoDocData* d, MinipageRecord& m) {
 Status finish_page(Object* doc, PsoDocData* d, bool* drawn) {
   PsoLevel& l = d->levels[d->globals->minipage_depth];
   const MinipageRecord& m = *current_minipage(d->globals);
-  Status s = 0;
-  if (l.real_items > 0 || (m.objects && m.objects->count > 0)) {
+  Status s = pso_marks_own_line(doc);
+  if (!failed(s) && (l.real_items > 0 || (m.objects && m.objects->count > 0))) {
     s = pso_render_page(doc, renderflag::final);
     if (s == kResumePending) s = 0;
   }

@@ -124,6 +124,11 @@ Status place_bottom(Object* doc, PsoDocData* d, Placing& p, double space) {
 
 // Places f for good, or says it does not fit.
 Status place_top(Object* doc, PsoDocData* d, Placing& p, double space, bool* fits) {
+  // The page number and date waiting for the page's first object: on its
+  // line, or on a line of their own above it.
+  bool beside = false;
+  Status s = pso_marks_beside(doc, p.f, p.box, &beside);
+  if (failed(s)) return s;
   PsoLevel& l = level_of(d);
   MinipageRecord& m = *current_minipage(d->globals);
   const int32_t gap = static_cast<int32_t>(std::floor(space * p.line + 0.5));
@@ -148,8 +153,9 @@ Status place_top(Object* doc, PsoDocData* d, Placing& p, double space, bool* fit
   l.cursor = bottom;
   l.edge = p.box;
   l.has_edge = 1;
-  Status s = commit(doc, l, m, p.f, y, cursor);
+  s = commit(doc, l, m, p.f, y, cursor);
   p.owned = failed(s);
+  if (!failed(s) && beside) s = pso_marks_at(doc, y);
   if (!failed(s)) d->extended_done = 0;  // the extension holds its object: what follows must fit
   if (!failed(s) && !p.caption) s = pso_place_toc(doc, p.box, first, y);
   return s;
@@ -270,6 +276,10 @@ Status pso_release_level(Object* doc) {
   PsoLevel& l = level_of(d);
   if (l.pending) send(l.pending, sel::release);
   l.pending = nullptr;
+  for (Object*& mark : l.waiting_marks) {
+    if (mark) send(mark, sel::release);
+    mark = nullptr;
+  }
   return pso_empty_page(doc);
 }
 
@@ -417,6 +427,11 @@ Status implicit_newpage(Object* doc, PsoDocData* d, int32_t arg) {
   ChainWalk w;
   if (!(arg & breakarg::carry_none) && m.objects && m.objects->count > 0) w = find_chain(d, l, m);
   if ((arg & breakarg::carry_last) && w.chain == 0 && w.longest > 0) w.chain = 1;
+  // The page's first object, last on it, keeps with what follows as strongly
+  // as a weight can say: what follows goes on this page's extension, under
+  // the same page number, instead of on the next page.
+  if (w.chain == 0 && w.stopped_at_first && w.first_weight == kWeightCap && !d->extended_done)
+    return pso_extended_page(doc);
   if (arg & breakarg::guard) d->page_break_guard = 1;
   Status s = w.chain > 0 ? carry(doc, d, w.chain) : 0;
   if (!failed(s)) s = pso_request_page(doc);

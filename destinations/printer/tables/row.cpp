@@ -1,7 +1,8 @@
 // PRINTER.ROW: the row of the printer table (requested as "trow"). It adds to
 // the generic row the merging of a spanning cell into the row that a report
 // view asks for (`modify_row`): the cells the span covers leave the row and
-// the spanning cell joins it at the end.
+// the spanning cell joins it at the end; the row that owns the span lists
+// keeps both sides, so that its do_mods can undo the merge or make it again.
 #include <algorithm>
 #include <vector>
 
@@ -52,6 +53,23 @@ Status append(Object* self, GenRowData* r, Object* cell, bool held) {
   return s;
 }
 
+// Where a merge is written down so that it can be made again or undone:
+// the row that owns the span lists (item 2587) keeps the cells that left in
+// its first list and the spanning cell in its second, and sends its do_mods
+// to the row it names as its modifier (this one, unless it names another).
+// A merge made from those lists (item 2553) writes nothing down again.
+Status anchor(Object* self, Object* owner) {
+  AttributeItem modifier = item_obj(attr::row_modifier, nullptr);
+  Status s = send(owner, sel::get_attrs, modifier);
+  if (!failed(s) && !(modifier.type == ty::object && modifier.v.obj))
+    s = send(owner, sel::set_attrs, item_obj(attr::row_modifier, self));
+  return s;
+}
+
+Status write_down(Object* owner, int16_t list, Object* cell) {
+  return owner ? send(owner, sel::set_attrs, item_obj(list, cell)) : 0;
+}
+
 // The cells the span covers leave the row; cells after it are told their
 // panel position (item 2555: nonzero, they are not drawn on this one). The
 // cells that leave are let go only once the walk over the row's list is over,
@@ -64,6 +82,11 @@ Status row_modify_row(Object* self, ClassRecord* context, int32_t selector, int3
   Object* span = in.obj(attr::modification);
   r->measured = {0, 0, 0, 0};
   if (!span || span == self) return st::bad_item;
+  Object* owner = in.i32(attr::from_row_mods, 0) ? nullptr : in.obj(attr::modified_row);
+  if (owner) {
+    const Status s = anchor(self, owner);
+    if (failed(s)) return s;
+  }
   const Columns covered = columns_of(span);
   const int32_t position = in.i32(attr::first_mods, 0);
   std::vector<Object*> leaving;
@@ -78,7 +101,8 @@ Status row_modify_row(Object* self, ClassRecord* context, int32_t selector, int3
       continue;
     }
     if (at.first <= covered.last && at.last >= covered.first) {
-      s = set_edges(cell, kEdgeBits, true);
+      s = write_down(owner, attr::row_mods_set, cell);
+      if (!failed(s)) s = set_edges(cell, kEdgeBits, true);
       clear_height(cell);
       leaving.push_back(cell);
       continue;
@@ -92,6 +116,7 @@ Status row_modify_row(Object* self, ClassRecord* context, int32_t selector, int3
   for (int32_t k = kept; k < r->cell_count; ++k) r->cells[k] = nullptr;
   r->cell_count = kept;
   for (Object* cell : leaving) send(cell, sel::release);
+  if (!failed(s) && !held) s = write_down(owner, attr::row_mods_clear, span);
   if (failed(s)) return s;
   return append(self, r, span, held);
 }

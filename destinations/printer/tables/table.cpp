@@ -14,6 +14,7 @@
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/tables/table_captions.h"
+#include "destinations/printer/tables/table_rules.h"
 #include "host/attribute_rows.h"
 
 namespace {
@@ -186,14 +187,35 @@ bool pso_is_table(Object* object) {
 
 int32_t pso_rows_height(GenTableData* t, int32_t section, int32_t first, int32_t count) {
   const RowList& list = t->lists[section];
-  int64_t height = 0;
-  const int32_t end = std::min(list.count, first + count);
+  int64_t height = pso_rows_space(t, section, first, count);
+  const int32_t end = static_cast<int32_t>(std::min<int64_t>(list.count, int64_t{first} + count));
   for (int32_t k = std::max(0, first); k < end; ++k)
     if (Object* row = list.rows[k]) {
       const GenRowData* r = genrow_data(row);
       height += r->measured[2] + r->measured[3];
     }
   return static_cast<int32_t>(std::min<int64_t>(height, INT32_MAX / 2));
+}
+
+int32_t pso_row_space(GenTableData* t, Object* row) {
+  const char code = genrow_data(row)->rule_char;
+  if (code == '-') {
+    const int32_t width = pso_table_rules(t).inner;
+    return width > 0 ? width : std::max(1, t->globals ? t->globals->res_y / 72 : 1);
+  }
+  const bool digit = code >= '1' && code <= '9';
+  if (!digit && code != 'b' && code != 'B') return 0;
+  const int32_t line = t->document ? pso_line_height(t->document) : 0;
+  return digit ? line / 6 * (code - '0') : line;
+}
+
+int32_t pso_rows_space(GenTableData* t, int32_t section, int32_t first, int32_t count) {
+  const RowList& list = t->lists[section];
+  const int32_t end = static_cast<int32_t>(std::min<int64_t>(list.count, int64_t{first} + count));
+  int64_t space = 0;
+  for (int32_t k = std::max(0, first) + 1; k < end; ++k)
+    if (list.rows[k]) space += pso_row_space(t, list.rows[k]);
+  return static_cast<int32_t>(std::min<int64_t>(space, INT32_MAX / 2));
 }
 
 void pso_table_sections(GenTableData* t) {

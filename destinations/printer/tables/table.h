@@ -65,5 +65,12 @@ void pso_table_sections(GenTableData* t);
 Status psotbl_render(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                      Callable*);
 
-// The heights the page plan adds up: a section's rows in the current panel.
+// The heights the page plan adds up: a section's rows in the current panel,
+// with the room the spacing codes of all but the first ask above them.
 int32_t pso_rows_height(GenTableData* t, int32_t section, int32_t first, int32_t count);
+// The room a row's spacing code asks above it: a digit, that many sixths of
+// a line; 'b', a line; '-', a rule across the row (the table's rule width,
+// a point when the table has no rules). No room for any other code.
+int32_t pso_row_space(GenTableData* t, Object* row);
+// What the spacing codes of the rows after `first` add up to.
+int32_t pso_rows_space(GenTableData* t, int32_t section, int32_t first, int32_t count);

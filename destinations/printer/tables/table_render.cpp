@@ -40,6 +40,7 @@ struct Page {
   bool wrapped = false;      // every row is a stack of lines, one per panel
   int32_t stack_gap = 0;     // between the lines of a stack
   bool block_top = true;     // the next row is the first of a block: the frame's top goes above it
+  bool in_stack = false;     // the next line continues a wrapped row's stack: no rule above it
   int32_t last_section = -1;  // of the row drawn last
 };
 
@@ -79,6 +80,7 @@ Status draw_row(Page& pg, const RowList& list, int32_t index, int32_t end) {
   }
   if (pg.pass == 2) {
     const RuleAbove above = pg.block_top                    ? RuleAbove::frame
+                            : pg.in_stack                   ? RuleAbove::none
                             : r->section != pg.last_section ? RuleAbove::group
                                                             : RuleAbove::row;
     const Status s = pso_row_rules(pg.g, pg.rules, pg.t, list.rows[index], pg.x, pg.y, height, above);
@@ -116,15 +118,19 @@ void select_panel(Page& pg, int32_t panel) {
   if (pg.panels > 1) set_panel(pg.g, &pg.t->widths.m, panel, 0, nullptr);
 }
 
-// A row of a table of wrapped rows: its line in every panel, one below the other.
+// A row of a table of wrapped rows: its line in every panel, one below the
+// other. The stack is one row: the rule above it goes above its first line
+// (its top), none between its lines, and the next row's rule closes its last.
 Status draw_stack(Page& pg, const RowList& list, int32_t index, int32_t end) {
-  for (int32_t panel = 0; panel < pg.panels; ++panel) {
+  Status s = 0;
+  for (int32_t panel = 0; panel < pg.panels && !failed(s); ++panel) {
     if (panel > 0) pg.y += pg.stack_gap;
     select_panel(pg, panel);
-    const Status s = draw_row(pg, list, index, end);
-    if (failed(s)) return s;
+    pg.in_stack = panel > 0;
+    s = draw_row(pg, list, index, end);
   }
-  return 0;
+  pg.in_stack = false;
+  return s;
 }
 
 // The cells of rows drawn on an earlier page whose span reaches into the
@@ -150,6 +156,19 @@ Status draw_spans_into(Page& pg, const RowList& list, int32_t first, int32_t end
   return 0;
 }
 
+// The room a row's spacing code asks above it, with the rule of a '-' in it.
+Status space_above(Page& pg, Object* row) {
+  const int32_t space = pso_row_space(pg.t, row);
+  Status s = 0;
+  if (space > 0 && pg.pass == 2 && genrow_data(row)->rule_char == '-') {
+    PsoRules rule = pg.rules;
+    if (rule.colour < 0) rule.colour = pg.g->default_colours[0];
+    s = pso_rule_across(pg.g, rule, pg.t, pg.x, pg.y, space);
+  }
+  pg.y += space;
+  return s;
+}
+
 Status draw_rows(Page& pg, int32_t section, int32_t first, int32_t count) {
   const RowList& list = pg.t->lists[section];
   const int32_t end = static_cast<int32_t>(std::min<int64_t>(list.count, static_cast<int64_t>(first) + count));
@@ -159,7 +178,8 @@ Status draw_rows(Page& pg, int32_t section, int32_t first, int32_t count) {
   }
   for (int32_t k = std::max(0, first); k < end; ++k)
     if (list.rows[k]) {
-      const Status s = pg.wrapped ? draw_stack(pg, list, k, end) : draw_row(pg, list, k, end);
+      Status s = k > std::max(0, first) ? space_above(pg, list.rows[k]) : 0;
+      if (!failed(s)) s = pg.wrapped ? draw_stack(pg, list, k, end) : draw_row(pg, list, k, end);
       if (failed(s)) return s;
     }
   return 0;
@@ -171,7 +191,8 @@ int64_t height_of(const Page& pg, int32_t section, int32_t first, int32_t count)
   if (!pg.wrapped) return h;
   const RowList& list = pg.t->lists[section];
   const int64_t rows = std::max<int64_t>(0, std::min<int64_t>(list.count, int64_t{first} + count) - first);
-  return h * pg.panels + rows * (pg.panels - 1) * pg.stack_gap;
+  const int64_t space = pso_rows_space(pg.t, section, first, count);  // once a stack
+  return (h - space) * pg.panels + space + rows * (pg.panels - 1) * pg.stack_gap;
 }
 
 int32_t body_count(const Page& pg) { return pg.t->lists[section::body].count; }
@@ -182,8 +203,9 @@ int32_t rows_that_fit(const Page& pg, int32_t first) {
   int64_t room = static_cast<int64_t>(pg.bottom) - pg.y - height_of(pg, section::head, 0, INT32_MAX) -
                  height_of(pg, section::foot, 0, INT32_MAX);
   int32_t n = 0;
+  const RowList& body = pg.t->lists[section::body];
   for (int32_t k = first; k < c; ++k) {
-    room -= height_of(pg, section::body, k, 1);
+    room -= height_of(pg, section::body, k, 1) + (k > first && body.rows[k] ? pso_row_space(pg.t, body.rows[k]) : 0);
     if (room < 0) break;
     ++n;
   }

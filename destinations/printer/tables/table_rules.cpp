@@ -48,6 +48,7 @@ int32_t above_width(const PsoRules& r, RuleAbove above) {
     case RuleAbove::frame: return (r.word & kFrameTop) ? r.outer : 0;
     case RuleAbove::group: return (r.word & kGroupRules) ? r.inner : 0;
     case RuleAbove::row: return (r.word & kRowRules) ? r.inner : 0;
+    case RuleAbove::none: return 0;
   }
   return 0;
 }
@@ -88,13 +89,17 @@ Status pso_row_rules(PageGlobals* g, const PsoRules& r, GenTableData* t, Object*
   return s;
 }
 
-Status pso_frame_bottom(PageGlobals* g, const PsoRules& r, GenTableData* t, int32_t x, int32_t y) {
-  if (!(r.word & kFrameBottom)) return 0;
+Status pso_rule_across(PageGlobals* g, const PsoRules& r, GenTableData* t, int32_t x, int32_t y, int32_t height) {
   const TableMeasureData& m = t->widths.m;
   const ColumnSpec* first = m.first_current;
   const ColumnSpec* last = last_in_panel(m);
   if (!first || !last) return 0;
   Status s = 0;
-  rule(g, r, x + first->x, y - r.outer, last->x + last->width - first->x, r.outer, &s);
+  rule(g, r, x + first->x, y, last->x + last->width - first->x, height, &s);
   return s;
+}
+
+Status pso_frame_bottom(PageGlobals* g, const PsoRules& r, GenTableData* t, int32_t x, int32_t y) {
+  if (!(r.word & kFrameBottom)) return 0;
+  return pso_rule_across(g, r, t, x, y - r.outer, r.outer);
 }

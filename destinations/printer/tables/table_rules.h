@@ -17,8 +17,9 @@ struct PsoRules {
 };
 
 // Which rule goes above a row: the frame's top (the first row drawn on a page),
-// a rule between sections, or one between rows.
-enum class RuleAbove { frame, group, row };
+// a rule between sections, one between rows, or none (a line of a wrapped
+// row's stack after its first: the stack reads as one row).
+enum class RuleAbove { frame, group, row, none };
 
 PsoRules pso_table_rules(GenTableData* t);
 
@@ -26,5 +27,7 @@ PsoRules pso_table_rules(GenTableData* t);
 // in the current panel, left of each, and the frame right of the last column.
 Status pso_row_rules(PageGlobals* g, const PsoRules& r, GenTableData* t, Object* row, int32_t x, int32_t y,
                      int32_t height, RuleAbove above);
+// A rule across the columns of the current panel, its top at y.
+Status pso_rule_across(PageGlobals* g, const PsoRules& r, GenTableData* t, int32_t x, int32_t y, int32_t height);
 // The frame's bottom under the rows drawn, its lower edge at y.
 Status pso_frame_bottom(PageGlobals* g, const PsoRules& r, GenTableData* t, int32_t x, int32_t y);

@@ -108,6 +108,13 @@ constexpr Method kMethods[] = {
 constexpr auto kTable = with_accessors(kMethods, kAttributes, row_accessor<PsoCellData, kRows, cell_of>);
 }  // namespace
 
+bool pso_is_cell(Object* object) {
+  if (!object || g_offset < 0) return false;
+  for (const ClassRecord* c = object->cls; c; c = c->parent)
+    if (c->layout && c->layout->name == "PRINTER.TCELL") return true;
+  return false;
+}
+
 PsoCellData* pso_cell(Object* cell) {
   return reinterpret_cast<PsoCellData*>(reinterpret_cast<char*>(cell) + sizeof(Object) + g_offset);
 }

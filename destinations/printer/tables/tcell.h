@@ -40,6 +40,8 @@ constexpr int32_t never_split = 0x1;
 }  // namespace cellmark
 
 PsoCellData* pso_cell(Object* cell);
+// Whether an object is a printer cell (a paragraph, a caption or a table's cell).
+bool pso_is_cell(Object* object);
 
 Status psotcell_render(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                        Callable*);

@@ -271,7 +271,40 @@ void stop_at(Drawing& d, const Line& line) {
   d.p->resume_style = line.record;
 }
 
+// While a cell's text is laid out and drawn, the images in its lines are
+// sized against the area inside its rules and paddings, and a table cell's
+// leaders end at its own right edge instead of the region's.
+class CellFrame {
+ public:
+  explicit CellFrame(const Drawing& d) : g_(d.g), box_{d.g->image_box[0], d.g->image_box[1]},
+      box_set_(d.g->image_box_set), limit_(d.g->leader_limit) {
+    const Box& b = d.box;
+    const int32_t right = b.x + b.width - d.rules.right();
+    const int32_t left = b.x + d.rules.left() + d.note_shift + units(d, envslot::margin_left, true);
+    g_->image_box[0] = std::max(1, right - left - units(d, envslot::margin_right, true));
+    g_->image_box[1] = std::max(1, b.height - d.rules.top() - d.rules.bottom() -
+                                       units(d, envslot::margin_top, false) - units(d, envslot::margin_bottom, false));
+    g_->image_box_set = 1;
+    if (d.c->first_column) g_->leader_limit = std::max(1, right);
+    g_->leader_state = 0;
+  }
+  ~CellFrame() {
+    g_->image_box[0] = box_[0];
+    g_->image_box[1] = box_[1];
+    g_->image_box_set = box_set_;
+    g_->leader_limit = limit_;
+  }
+  CellFrame(const CellFrame&) = delete;
+  CellFrame& operator=(const CellFrame&) = delete;
+
+ private:
+  PageGlobals* g_;
+  int32_t box_[2];
+  int32_t box_set_, limit_;
+};
+
 Status text_lines(Drawing& d) {
+  const CellFrame frame(d);
   const int32_t from = d.p->resume > 0 ? d.p->resume : 0;
   const bool resumed = d.p->resume != 0;
   AttributeItem* record = resumed && d.p->resume_style ? d.p->resume_style

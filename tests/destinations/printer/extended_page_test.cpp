@@ -131,4 +131,38 @@ TEST_F(ExtendedPage, WhatReachesPastTheSheetIsWarnedAbout) {
   EXPECT_EQ(count_in_log("taller than its page"), 1) << log_;
   EXPECT_NE(log_.find("unused.ps"), std::string::npos) << log_;
 }
+
+// The page's first object keeps with what follows by the weight 1000, and
+// what follows does not fit below it: it goes on the page's extension,
+// labelled with the same number, instead of on a new page. Any other weight
+// lets it go to the next page.
+TEST_F(ExtendedPage, WhatTheFirstObjectKeepsWithByTheMostGoesOnTheExtension) {
+  struct Case {
+    int32_t weight;
+    bool extension;
+  };
+  for (const Case k : {Case{1000, true}, Case{999, false}, Case{0, false}}) {
+    SCOPED_TRACE(k.weight);
+    host_draw_clear(capture_);
+    ASSERT_EQ(paragraph(lines("A", 3), {item_i32(attr::keep_with, k.weight)}), 0) << log_;
+    ASSERT_EQ(pso_place(doc_, nullptr, 0), 0) << log_;
+    PsoLevel& l = pso_doc(doc_)->levels[g_->minipage_depth];
+    const int32_t line = pso_line_height(doc_);
+    l.usable_bottom = l.cursor + 3 * line;  // the footnotes leave three lines
+    ASSERT_EQ(paragraph(lines("B", 6)), 0) << log_;
+    ASSERT_EQ(paragraph("After"), 0) << log_;
+    ASSERT_EQ(::send(doc_, sel::flush), 0) << log_;
+    const int sheet = page_of("A1");
+    ASSERT_GT(sheet, 0);
+    EXPECT_EQ(page_of("B1"), sheet + 1);
+    const auto by_page = pages();
+    ASSERT_TRUE(by_page.count(sheet + 1));
+    const bool labelled = by_page.at(sheet + 1).front().text != "B1";
+    EXPECT_EQ(labelled, k.extension) << "the extension begins with its label";
+    if (k.extension) {
+      EXPECT_EQ(by_page.at(sheet + 1).front().text, "1") << "the number of the page it extends";
+    }
+    ASSERT_EQ(::send(doc_, sel::start_page), 0) << log_;
+  }
+}
 }  // namespace

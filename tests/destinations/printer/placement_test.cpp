@@ -85,6 +85,48 @@ TEST_F(Placement, NumberAndDateOffLeaveThemOut) {
   host_options_reset();
 }
 
+// A top margin without room for the page number: it stands on the line of
+// the page's first paragraph when it does not overlap it, else on a line of
+// its own above it; either way it is drawn once a page.
+TEST_F(Placement, ThePageNumberStandsBesideTheFirstLineWhenItHasRoom) {
+  ASSERT_EQ(host_option_set("NODATE", ""), 0);
+  g_->margins[1] = 0;
+  ASSERT_EQ(::send(doc_, sel::start_page), 0) << log_;
+  ASSERT_EQ(paragraph("Short"), 0) << log_;
+  ASSERT_EQ(paragraph("Second"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::start_page), 0) << log_;
+  std::string words;
+  for (int k = 0; k < 60; ++k) words += "wide ";
+  ASSERT_EQ(paragraph(words), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  std::map<int, std::map<std::string, int32_t>> baseline;  // by page, first time seen
+  std::map<int, int> numbers;
+  for (const auto& [page, texts] : pages())
+    for (const DrawOp& o : texts) {
+      baseline[page].emplace(o.text.substr(0, o.text.find(' ')), o.a[1]);
+      numbers[page] += o.text == "1" || o.text == "2";
+    }
+  for (const auto& [page, n] : numbers) EXPECT_EQ(n, 1) << "one number on page " << page;
+  int beside = 0, above = 0;
+  for (auto& [page, seen] : baseline) {
+    const std::string number = seen.count("1") ? "1" : "2";
+    ASSERT_TRUE(seen.count(number)) << "page " << page;
+    if (seen.count("Short")) {
+      EXPECT_EQ(seen[number], seen["Short"]) << "on the short line";
+      EXPECT_LT(seen["Short"], seen["Second"]);
+      ++beside;
+    }
+    if (seen.count("wide")) {
+      EXPECT_LT(seen[number], seen["wide"]) << "above the full line";
+      EXPECT_GE(seen[number], 0) << "inside the sheet";
+      ++above;
+    }
+  }
+  EXPECT_EQ(beside, 1);
+  EXPECT_EQ(above, 1);
+  host_options_reset();
+}
+
 TEST_F(Placement, ObjectsThatKeepWithTheNextGoAlongToTheNextPage) {
   ASSERT_EQ(host_option_set("NONUMBER", ""), 0);
   ASSERT_EQ(host_option_set("NODATE", ""), 0);

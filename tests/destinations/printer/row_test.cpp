@@ -26,6 +26,20 @@ class PrinterRow : public CapturedPrinterTest {
     Status s = ::send(doc_, sel::cell_start, item_text(attr::cell_text, text), item_i32(attr::cell_col_span, span));
     return failed(s) ? s : ::send(doc_, sel::cell_end);
   }
+  // Begins a table whose body has the rows "one" "two" "three" "four" and
+  // "left" "across" (two columns) "right".
+  void two_rows() {
+  ASSERT_EQ(::send(doc_, sel::table_start), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::body_start), 0);
+  ASSERT_EQ(::send(doc_, sel::row_start), 0);
+  for (const char* text : {"one", "two", "three", "four"}) ASSERT_EQ(cell(text), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::row_end), 0);
+  ASSERT_EQ(::send(doc_, sel::row_start), 0);
+  ASSERT_EQ(cell("left"), 0) << log_;
+  ASSERT_EQ(cell("across", 2), 0) << log_;
+  ASSERT_EQ(cell("right"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::row_end), 0);
+  }
   static std::vector<std::string> texts(Object* row) {
     std::vector<std::string> out;
     const GenRowData* r = genrow_data(row);
@@ -38,16 +52,7 @@ class PrinterRow : public CapturedPrinterTest {
 };
 
 TEST_F(PrinterRow, ASpanReplacesTheCellsItCovers) {
-  ASSERT_EQ(::send(doc_, sel::table_start), 0) << log_;
-  ASSERT_EQ(::send(doc_, sel::body_start), 0);
-  ASSERT_EQ(::send(doc_, sel::row_start), 0);
-  for (const char* text : {"one", "two", "three", "four"}) ASSERT_EQ(cell(text), 0) << log_;
-  ASSERT_EQ(::send(doc_, sel::row_end), 0);
-  ASSERT_EQ(::send(doc_, sel::row_start), 0);
-  ASSERT_EQ(cell("left"), 0) << log_;
-  ASSERT_EQ(cell("across", 2), 0) << log_;
-  ASSERT_EQ(cell("right"), 0) << log_;
-  ASSERT_EQ(::send(doc_, sel::row_end), 0);
+  ASSERT_NO_FATAL_FAILURE(two_rows());
   Object* table = gendoc_data(doc_)->table;
   ASSERT_NE(table, nullptr);
   const RowList& body = gentable_data(table)->lists[section::body];
@@ -76,5 +81,34 @@ TEST_F(PrinterRow, AModificationWithoutACellIsRefused) {
   EXPECT_EQ(texts(row), (std::vector<std::string>{"one"}));
   ASSERT_EQ(::send(doc_, sel::body_end), 0);
   ASSERT_EQ(::send(doc_, sel::table_end), 0) << log_;
+}
+
+// A merge asked for with the row that owns the span lists (as the table asks
+// it): that row keeps the cells that left and the spanning cell, names the
+// merged row as its modifier, and its do_mods undoes the merge (the first
+// list) or makes it again (the second), writing nothing down twice.
+TEST_F(PrinterRow, TheSpanListsUndoAndRedoTheMerge) {
+  ASSERT_NO_FATAL_FAILURE(two_rows());
+  const RowList& body = gentable_data(gendoc_data(doc_)->table)->lists[section::body];
+  ASSERT_EQ(body.count, 2);
+  Object* row = body.rows[0];
+  Object* owner = body.rows[1];
+  Object* span = genrow_data(owner)->cells[1];
+  ASSERT_EQ(::send(row, sel::modify_row, item_obj(attr::modification, span), item_obj(attr::modified_row, owner)), 0)
+      << log_;
+  EXPECT_EQ(texts(row), (std::vector<std::string>{"one", "four", "across"}));
+  const GenRowData* o = genrow_data(owner);
+  EXPECT_EQ(o->modifier, row);
+  ASSERT_EQ(o->mods[0].count, 2) << "the cells that left";
+  EXPECT_EQ(o->mods[1].count, 1) << "the spanning cell";
+  ASSERT_EQ(::send(owner, sel::do_mods, item_i32(attr::first_mods, 1)), 0) << log_;
+  EXPECT_EQ(texts(row), (std::vector<std::string>{"one", "four", "two", "three"})) << "undone";
+  ASSERT_EQ(::send(owner, sel::do_mods, item_i32(attr::first_mods, 0)), 0) << log_;
+  EXPECT_EQ(texts(row), (std::vector<std::string>{"one", "four", "across"})) << "made again";
+  EXPECT_EQ(o->mods[0].count, 2) << "nothing written down twice";
+  EXPECT_EQ(o->mods[1].count, 1);
+  ASSERT_EQ(::send(doc_, sel::body_end), 0);
+  ASSERT_EQ(::send(doc_, sel::table_end), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
 }
 }  // namespace

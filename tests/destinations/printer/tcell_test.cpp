@@ -86,6 +86,25 @@ class PrinterCell : public EngineTest {
       if (o.op == drawop::text && o.raw) out.push_back(o.text);
     return out;
   }
+  // A 2 by 1 picture on disk, the record of an image of it, and its handle.
+  uint64_t picture(ImageRecord* image, const std::string& name) {
+    picture_file_ = ::testing::TempDir() + name;
+    std::ofstream out(picture_file_, std::ios::binary);
+    out.write(kBackgroundPng, sizeof kBackgroundPng - 1);
+    image->has_natural_size = 1;
+    image->natural_width = 2;
+    image->natural_height = 1;
+    image->source = picture_file_.c_str();
+    return gen_ref_add_image(image);
+  }
+  // The boxes the image library was asked to draw into.
+  std::vector<std::vector<int32_t>> drawn_images() const {
+    std::vector<std::vector<int32_t>> out;
+    if (g_->images)
+      for (const auto& [op, call] : g_->images->calls)
+        if (op == kImageDraw) out.emplace_back(call.box, call.box + 4);
+    return out;
+  }
   Status place(Object* c, int32_t x, int32_t y) {
     EXPECT_EQ(send(c, sel::set_attrs, item_i32(attr::layout_x, x)), 0);
     return send(c, sel::set_attrs, item_i32(attr::layout_y, y));
@@ -93,6 +112,7 @@ class PrinterCell : public EngineTest {
 
   std::vector<Object*> made_;
   std::deque<TestRecord> records_;
+  std::string picture_file_;
 };
 
 TEST_F(PrinterCell, LinesAreJustifiedInTheBox) {
@@ -199,40 +219,101 @@ TEST_F(PrinterCell, ARightJustifiedGroupOpenerCarriesR) {
 // The style's background picture is stretched to the box inside the cell's
 // rules, its bottom on theirs; the style's own picture keeps its size.
 TEST_F(PrinterCell, ABackgroundPictureFillsTheBoxInsideTheRules) {
-  const std::string file = ::testing::TempDir() + "pso_cell_background.png";
-  {
-    std::ofstream out(file, std::ios::binary);
-    out.write(kBackgroundPng, sizeof kBackgroundPng - 1);
-  }
   ImageRecord image{};
-  image.has_natural_size = 1;
-  image.natural_width = 2;
-  image.natural_height = 1;
-  image.source = file.c_str();
-  const uint64_t handle = gen_ref_add_image(&image);
+  const uint64_t handle = picture(&image, "pso_cell_background.png");
   ColumnSpec column{};
   column.x = 10;
   column.width = column.content_width = 100;
-  const std::string picture = reference('I', handle);
-  Object* c = cell("ab", {item_text(kBackgroundImageSlot, picture),
+  const std::string background = reference('I', handle);
+  Object* c = cell("ab", {item_text(kBackgroundImageSlot, background),
                           slot(envslot::border_top_width, 2), slot(envslot::border_bottom_width, 2),
                           slot(envslot::border_left_width, 3), slot(envslot::border_right_width, 3)},
                    {item_ptr(attr::cell_first_column, &column)});
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(place(c, 0, 50), 0);
   ASSERT_EQ(send(c, sel::render), 0) << log_;
-  ASSERT_NE(g_->images, nullptr);
-  const ImageCall* drawn = nullptr;
-  for (const auto& [op, call] : g_->images->calls)
-    if (op == kImageDraw) drawn = &call;
-  ASSERT_NE(drawn, nullptr) << "the picture is drawn";
+  const std::vector<std::vector<int32_t>> drawn = drawn_images();
+  ASSERT_EQ(drawn.size(), 1u) << "the picture is drawn";
   const int32_t top = 200 + 50 - 8;  // the box's top: the baseline less the ascent
   const int32_t bottom = top + 10;
-  EXPECT_EQ(std::vector<int32_t>(drawn->box, drawn->box + 4),
-            (std::vector<int32_t>{100 + 10 + 3, top + 2, 100 + 10 + 100 - 3, bottom - 2}));
+  EXPECT_EQ(drawn[0], (std::vector<int32_t>{100 + 10 + 3, top + 2, 100 + 10 + 100 - 3, bottom - 2}));
   EXPECT_EQ(image.scale_mode, 0) << "the style's picture is not changed";
   EXPECT_EQ(image.requested_width, 0);
   gen_ref_forget_image(handle);
+}
+
+// A picture in a cell's text is sized against the area inside the cell's
+// rules and paddings, not against the page, and stands at the area's left
+// edge; a picture of its natural size keeps it.
+TEST_F(PrinterCell, APictureInTheTextIsSizedByTheCell) {
+  struct Case {
+    const char* name;
+    int32_t scale_mode;
+    int32_t width, height;
+  };
+  const Case cases[] = {
+      {"as wide as the area inside the paddings", 3, 200 - 20 - 20 - 2 - 2, (200 - 20 - 20 - 2 - 2) / 2},
+      {"its natural size", 0, 2 * 300 / 150, 300 / 150},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    if (g_->images) g_->images->calls.clear();
+    ImageRecord image{};
+    const uint64_t handle = picture(&image, "pso_cell_inline.png");
+    image.scale_mode = k.scale_mode;
+    ColumnSpec column{};
+    column.x = 10;
+    column.width = column.content_width = 200;
+    Object* c = cell(reference('I', handle), {slot(envslot::margin_left, 20), slot(envslot::margin_right, 20),
+                                              slot(envslot::border_left_width, 2),
+                                              slot(envslot::border_right_width, 2)},
+                     {item_ptr(attr::cell_first_column, &column)});
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(place(c, 0, 300), 0);
+    ASSERT_EQ(send(c, sel::render), 0) << log_;
+    const std::vector<std::vector<int32_t>> drawn = drawn_images();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0][0], 100 + 10 + 2 + 20) << "at the area's left edge";
+    EXPECT_EQ(drawn[0][2] - drawn[0][0], k.width);
+    EXPECT_EQ(drawn[0][3] - drawn[0][1], k.height);
+    EXPECT_EQ(g_->image_box_set, 0) << "the page's image box is back";
+    gen_ref_forget_image(handle);
+  }
+}
+
+// Leaders in a table cell fill up to the cell's right padding and the text
+// after them ends there, not at the page's right edge; a paragraph (a cell
+// in no column) keeps the page's.
+TEST_F(PrinterCell, LeadersEndAtTheCellsRightEdge) {
+  const std::string line = "Ch" + cmd("7P") + "." + cmd("8P") + "9";
+  ColumnSpec column{};
+  column.x = 10;
+  column.width = column.content_width = 200;
+  Object* c = cell(line, {slot(envslot::margin_left, 20), slot(envslot::margin_right, 20),
+                          slot(envslot::border_right_width, 3)},
+                   {item_ptr(attr::cell_first_column, &column)});
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(place(c, 0, 50), 0);
+  ASSERT_EQ(send(c, sel::render), 0) << log_;
+  std::vector<Drawn> d = drawn_text();
+  ASSERT_GE(d.size(), 4u);
+  EXPECT_EQ(d.front().text, "Ch");
+  EXPECT_EQ(d.back().text, "9");
+  const int32_t right = 10 + 200 - 3 - 20;
+  EXPECT_EQ(d.back().x + 10, right);
+  for (size_t k = 1; k + 1 < d.size(); ++k) {
+    EXPECT_EQ(d[k].text, ".");
+    EXPECT_LE(d[k].x + 10, d.back().x);
+  }
+  EXPECT_EQ(g_->leader_limit, 0) << "the page's limit is back";
+  host_draw_clear(e_->device);
+  Object* paragraph = cell(line, {});
+  ASSERT_NE(paragraph, nullptr);
+  ASSERT_EQ(place(paragraph, 0, 50), 0);
+  ASSERT_EQ(send(paragraph, sel::render), 0) << log_;
+  d = drawn_text();
+  ASSERT_FALSE(d.empty());
+  EXPECT_EQ(d.back().x + 10, 1000) << "the region's right edge";
 }
 
 TEST(LinkTarget, WhereALinkGoes) {

@@ -176,6 +176,7 @@ struct PageGlobals {
   int16_t tile[4];                      // left, top, right, bottom from the minipage origin
   int32_t leader_state;
   int32_t leader_unit_end, leader_line_end;
+  int32_t leader_limit;                 // right limit of leaders from the minipage's left; 0: its width
   int32_t image_scaling;                // the image library may scale fast (9015)
   struct ImageLibrary* images;          // the image library, made on first use
   int32_t image_page;
