@@ -42,7 +42,7 @@ class RealReportRender : public ManagerSession {
     register_modules();
     ASSERT_NE(block_->path_manager, nullptr);
     reading() = ReadingState{};
-    add_reading_destination("HTML");
+    add_reading_adapter("HTML");
     open("HTML");
   }
   void TearDown() override {

@@ -115,7 +115,7 @@ inline Status reading_call(Object* self, ClassRecord*, int32_t selector, int32_t
 }
 
 // The destination class of `package`: reads its outputs, records its other calls.
-inline void add_reading_destination(const std::string& package) {
+inline void add_reading_adapter(const std::string& package) {
   std::vector<TestMethod> methods = {{sel::new_, adapter_new, 0}, {sel::delete_, adapter_delete, 1},
                                      {sel::set_attrs, adapter_set, 1}};
   for (int32_t s : {sel::init, sel::term, sel::directory_start, sel::dirf, sel::presentation, sel::sel, sel::dataset,
