@@ -108,8 +108,10 @@ Decoded decode_numeric(ValueEncoding encoding, std::string_view text, double* va
 // The same for a cell of a render: a Base64 value of the wrong length is
 // logged once per render.
 bool read_numeric(TableAdapterData* d, ValueEncoding encoding, std::string_view text, double* value);
-// Copies a character value into a column of `width` bytes, cut and padded with
-// blanks; answers the length copied.
+// Copies a character value into a column of `width` bytes, cut to the width;
+// a shorter value ends with a zero byte and the rest is blank, so that the
+// data object takes the value at its own length (the staged rows are read
+// back at the final, narrower width). Answers the length copied.
 int32_t put_character_value(std::string_view text, char* column, int32_t width);
 
 // Set-up of the class.

@@ -72,6 +72,8 @@ int32_t put_character_value(std::string_view text, char* column, int32_t width) 
   if (!column || width <= 0) return 0;
   const auto n = static_cast<int32_t>(std::min(text.size(), static_cast<size_t>(width)));
   if (n > 0) std::memcpy(column, text.data(), static_cast<size_t>(n));
-  std::memset(column + n, ' ', static_cast<size_t>(width - n));
+  if (n == width) return n;
+  column[n] = '\0';
+  std::memset(column + n + 1, ' ', static_cast<size_t>(width - n - 1));
   return n;
 }

@@ -80,7 +80,9 @@ TEST(TableValues, CharacterValuesCutAndPadded) {
   EXPECT_EQ(put_character_value("abcdefgh", column, 6), 6);
   EXPECT_EQ(std::string(column, 6), "abcdef");
   EXPECT_EQ(put_character_value("ab", column, 6), 2);
-  EXPECT_EQ(std::string(column, 6), "ab    ");
+  EXPECT_EQ(std::string(column, 6), std::string("ab\0   ", 6)) << "the value's own length is taken";
+  EXPECT_EQ(put_character_value("", column, 6), 0);
+  EXPECT_EQ(std::string(column, 6), std::string("\0     ", 6));
 }
 
 TEST_F(TableAdapterTest, InitStopsAtFirstUnboundClassAndReleasesAll) {

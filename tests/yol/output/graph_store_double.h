@@ -16,6 +16,7 @@
 #include "host/pools.h"
 #include "support/class_builder.h"
 #include "tests/yol/output/graph_document_double.h"
+#include "tests/yol/output/reading_destination.h"
 #include "tests/yol/output/routing_fixture.h"
 #include "yol/include/data_records.h"
 #include "yol/include/output_interface.h"
@@ -307,19 +308,7 @@ inline Status paths_restore(Object*, ClassRecord*, int32_t, int32_t count, Attri
 // The reading destination: every row of its outputs' data, as texts ("%g"
 // for numbers, "." for the missing value, trailing blanks cut).
 inline std::string cell_text(const ColumnRecord* c, const uint8_t* v) {
-  if (c->type != coltype::number) {
-    std::string s(reinterpret_cast<const char*>(v), static_cast<size_t>(c->width));
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-  }
-  uint64_t bits = 0;
-  std::memcpy(&bits, v, 8);
-  if (bits > 0xFFFEFFFFFFFFFFFFull) return ".";
-  double d = 0;
-  std::memcpy(&d, v, 8);
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", d);
-  return text;
+  return routing::read_cell(c, v, store().strings);
 }
 
 // Calls `fn(key, value)` for each scalar of a data object, in the set's order.

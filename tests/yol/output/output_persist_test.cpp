@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../data/data_fixture.h"
+#include "host/log.h"
 #include "yol/output/objects/output_object.h"
 #include "yol/paths/document_helpers.h"
 
@@ -60,14 +61,17 @@ class OutputPersist : public DataTest {
     EXPECT_EQ(del_table(t), 0);
     return s;
   }
-  Status read(Object* o, int32_t number) {
+  // Reads member "rec" back into o; `given` are the name and label items a
+  // document hands after the six positional ones.
+  Status read(Object* o, int32_t number, std::vector<AttributeItem> given = {}) {
     StringTable* t = table(store_, tblmode::read);
     const std::vector<uint8_t> bytes = member_bytes(store_, "rec");
     TaggedCursor cursor(bytes.data(), static_cast<int64_t>(bytes.size()));
-    AttributeItem items[6] = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, t),
-                              item_stream(attr::positional, store_), item_obj(attr::positional, nullptr),
-                              item_i32(attr::positional, number), item_i32(attr::positional, 0)};
-    Status s = wobmth(o, nullptr, sel::restore_yourself, 6, items);
+    std::vector<AttributeItem> items = {item_ptr(attr::positional, &cursor), item_ptr(attr::positional, t),
+                                        item_stream(attr::positional, store_), item_obj(attr::positional, nullptr),
+                                        item_i32(attr::positional, number), item_i32(attr::positional, 0)};
+    items.insert(items.end(), given.begin(), given.end());
+    Status s = wobmth(o, nullptr, sel::restore_yourself, int32_t(items.size()), items.data());
     EXPECT_EQ(del_table(t), 0);
     return s;
   }
@@ -150,6 +154,54 @@ TEST_F(OutputPersist, HostileRecordsAreRefused) {
     Object* back = output();
     EXPECT_EQ(read(back, number), st::make(0x801221C2u));
   }
+}
+
+// The name and label a document hands with the record are string handles; a
+// text (or any other type) in their place is refused and named in the log,
+// and the output keeps what it had.
+TEST_F(OutputPersist, GivenNamesMustBeStringHandles) {
+  int32_t number = 0;
+  Object* data = stored_data(&number);
+  Object* o = output();
+  obj_ref_link(&output_data(o)->data, data);
+  ASSERT_EQ(write(o, data), 0);
+  std::vector<AttributeItem> names = {item_of(attr::name, ty::handle), item_of(attr::label, ty::handle)};
+  names[0].v.ptr = h("Given name");
+  names[1].v.ptr = h("Given label");
+  Object* given = output();
+  ASSERT_EQ(read(given, number, names), 0);
+  EXPECT_EQ(text(output_data(given)->name), "Given name");
+  EXPECT_EQ(text(output_data(given)->label), "Given label");
+  keep(output_data(given)->data.object);
+  struct Case {
+    const char* what;
+    AttributeItem item;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"a text name", item_text(attr::name, "Sales"), "NAME is of type TEXT"},
+      {"a number label", item_i32(attr::label, 7), "LABEL is of type INT32"},
+      {"an object name", item_obj(attr::name, o), "NAME is of type OBJECT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Object* back = output();
+    OutputData* r = output_data(back);
+    r->name = h("Before");
+    std::string log;
+    host_log_capture(&log);
+    const Status s = read(back, number, {c.item});
+    host_log_capture(nullptr);
+    EXPECT_EQ(s, st::make(0x801221C2u));
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    EXPECT_EQ(text(r->name), "Before") << "the output keeps its name";
+    EXPECT_EQ(r->data.object, nullptr) << "nothing is read past the refused item";
+  }
+  // The store is read only: the record still restores.
+  Object* back = output();
+  ASSERT_EQ(read(back, number), 0);
+  EXPECT_EQ(text(output_data(back)->name), "Sales");
+  keep(output_data(back)->data.object);
 }
 
 // Replay: the data object's formats and stored rows reach its readers.

@@ -114,7 +114,7 @@ class RoutingSession : public YolSession {
     YolSession::SetUp();
     recorder() = Recorder{};
     add_double("STATEMENT");
-    for (const char* p : {"HTML", "PDF", "MONO", "DOCUMENT"}) add_recording_adapter(p);
+    for (const std::string& p : recorded_packages_) add_recording_adapter(p);
     block_ = yoltini(nullptr);
     ASSERT_NE(block_, nullptr);
     server_ = block_->server.object;
@@ -199,6 +199,9 @@ class RoutingSession : public YolSession {
   Object* server_ = nullptr;
   Pool* pool_ = nullptr;
   std::string log_;
+  // The packages whose destinations record their calls (a fixture that has
+  // the real destination of a package leaves it out before SetUp).
+  std::vector<std::string> recorded_packages_ = {"HTML", "PDF", "MONO", "DOCUMENT"};
 };
 
 }  // namespace testing_support::routing

@@ -6,8 +6,11 @@
 //
 // What a restore reads is checked before use: a string index outside the
 // table, a count past the member or a record cut short answers 0x801221C2.
+// So does a name or label item that is not a string handle: it is named in
+// the log and the output is left as it was.
 #include <cstring>
 
+#include "host/messages.h"
 #include "host/methods.h"
 #include "host/pools.h"
 #include "hostcm/tagged_cursor.h"
@@ -18,6 +21,7 @@
 #include "yol/output/objects/output_object.h"
 #include "yol/output/objects/output_persist.h"
 #include "yol/persist/property_bags.h"
+#include "yol/templates/template_interface.h"
 
 namespace {
 constexpr int64_t kOutputLayout = 4;
@@ -87,16 +91,32 @@ AttributeItem handle_of(Object* o, int16_t id) {
   return it;
 }
 
+// The name and label handed with the record (items 6 on) are string handles
+// of the table's manager. Any other type is refused, before the output keeps
+// anything: a text's value is no handle.
+Status given_names(Items in, StringHandle* name, StringHandle* label) {
+  for (int32_t i = 6; i < in.size(); ++i) {
+    const bool is_name = in[i].id == attr::name;
+    if (!is_name && in[i].id != attr::label) continue;
+    if (in[i].type != ty::handle) {
+      xpmlog(580, 42, {is_name ? "NAME" : "LABEL", export_type_name(ty::handle), export_type_name(in[i].type)});
+      return kStoredBad;
+    }
+    *(is_name ? name : label) = static_cast<StringHandle>(in[i].v.ptr);
+  }
+  return 0;
+}
+
 Status restore_body(Object* self, OutputData* d, Items in) {
   auto* cursor = static_cast<TaggedCursor*>(in[0].v.ptr);
   auto* table = static_cast<StringTable*>(in[1].v.ptr);
   const IsHandle store = stream_of(in[2]);
   if (!cursor || !table) return kStoredBad;
+  StringHandle name = d->name, label = d->label;
+  if (Status s = given_names(in, &name, &label); failed(s)) return s;
   d->string_manager = table->owner ? table->owner : d->string_manager;
-  for (int32_t i = 6; i < in.size(); ++i) {
-    if (in[i].id == attr::name) d->name = static_cast<StringHandle>(in[i].v.ptr);
-    if (in[i].id == attr::label) d->label = static_cast<StringHandle>(in[i].v.ptr);
-  }
+  d->name = name;
+  d->label = label;
   int64_t layout = 0;
   int16_t names[2] = {-1, -1};
   if (cursor->read_i64(&layout) != 0 || cursor->read_i16(&names[0]) != 0 || cursor->read_i16(&names[1]) != 0)
