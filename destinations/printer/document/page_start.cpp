@@ -15,6 +15,7 @@
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/printed_contents.h"
 #include "destinations/printer/document/extended_page.h"
 #include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/page_rules.h"
@@ -81,7 +82,7 @@ Status decorate(Object* doc, PsoDocData* d) {
   PsoLevel& l = d->levels[g->minipage_depth];
   Object* cells[2] = {nullptr, nullptr};
   LineBox boxes[2]{};
-  const std::string page = std::to_string(d->next_page_number - 1);
+  const std::string page = pso_page_label(d, d->next_page_number - 1);
   Status s = 0;
   // The top right unless the style says otherwise.
   AttributeItem defaults[] = {item_of(attr::text_align, ty::byte), item_of(attr::vertical_align, ty::byte)};

@@ -157,3 +157,24 @@ TEST_F(Contents, TheOutlineHoldsEveryEntryWithItsCountAndPage) {
   EXPECT_EQ(m.find("ContentTitle"), std::string::npos) << "the root gives no entry";
 }
 }  // namespace
+
+namespace {
+// The style element of an entry puts its texts before and after the entry's
+// title in the outline; an entry whose style gives none keeps its label.
+TEST_F(Contents, TheStyleTextsStandAroundAnOutlineTitle) {
+  element("ContentProcName", {item_text(attr::pretext, "The "), item_text(attr::posttext, " procedure")});
+  g_->flags |= psoopt::contents_marks | psoopt::pdf_marks;
+  g_->flags &= ~0x4;
+  PsoDocData* d = pso_doc(doc_);
+  ASSERT_EQ(entry("Means", "ContentProcName", true), 0);
+  ASSERT_EQ(entry("Table", "ContentItem"), 0);
+  d->contents_root->first_child->destination = 1;
+  d->contents_root->first_child->first_child->destination = 1;
+  host_draw_clear(capture_);
+  ASSERT_EQ(pso_put_toc_pdfmark(doc_, d->contents_root), 0) << log_;
+  const std::string m = marks();
+  EXPECT_NE(m.find("[ /Title (The Means procedure) /Count 1 "), std::string::npos) << m;
+  EXPECT_NE(m.find("[ /Title (Table) /Page 1 "), std::string::npos) << m;
+  EXPECT_EQ(std::string(d->contents_root->first_child->label.text, 5), "Means") << "the node keeps its own label";
+}
+}  // namespace
