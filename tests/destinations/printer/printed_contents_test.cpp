@@ -51,7 +51,7 @@ class PrintedContents : public PrinterTest {
 
 TEST_F(PrintedContents, TheContentsComeFirstAndNameThePagesTheBodyShows) {
   ASSERT_EQ(host_option_set("NODATE", ""), 0);
-  doc_ = printer_document("toc.pdf", {item_i32(attr::contents_flag, 1), item_i32(attr::bookmarkgen, 1)});
+  doc_ = printer_document("toc.pdf", {item_i32(attr::pdf, 1), item_i32(attr::contents_flag, 1), item_i32(attr::bookmarkgen, 1)});
   ASSERT_NE(doc_, nullptr);
   ASSERT_EQ(::send(doc_, sel::doc_start, item_text(attr::style, "Body")), 0) << log_;
   ASSERT_EQ(entry("Alpha procedure", "ContentProcName", true), 0);
@@ -75,7 +75,7 @@ TEST_F(PrintedContents, TheContentsComeFirstAndNameThePagesTheBodyShows) {
   for (const std::string name : {"Early output", "Middle output", "Late output"}) {
     SCOPED_TRACE(name);
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(first, m, std::regex(name + " ?(\\. ?){3,}\\s*(\\d+)"))) << first;
+    ASSERT_TRUE(std::regex_search(first, m, std::regex(name + "\\s*(\\. ?){3,}\\s*(\\d+)"))) << first;
     const int shown = std::stoi(m[2]);
     const int physical = page_with(name + " line 0", pages);
     ASSERT_GT(physical, 1) << "the body follows the contents";
