@@ -237,7 +237,8 @@ Status start_page(Object* doc, PsoDocData* d, int32_t count, AttributeItem* item
   const int32_t depth = d->globals->minipage_depth;
   answer(count, items, attr::closing_page, only_begun || left ? 1 : 0);
   answer(count, items, attr::system_titles_due, depth == 0 ? 1 : 0);
-  answer(count, items, attr::proc_titles_due, d->levels[depth].column ? 0 : 1);
+  // The printed contents pages carry no procedure's titles.
+  answer(count, items, attr::proc_titles_due, d->levels[depth].column || d->pre_text == 2 ? 0 : 1);
   return s;
 }
 }  // namespace

@@ -86,9 +86,9 @@ struct BodyPages {
 BodyPages set_aside(PsoDocData* d) {
   const BodyPages kept{d->next_page_number, d->page_number_due, d->physical_page, d->completed_pages,
                        d->initialised,      d->placement_state,  d->adapter};
-  // The contents pages are the document's own: no titles or notes of the
-  // procedures, and no page request reaches the adapter that is closing.
-  d->adapter = nullptr;
+  // The contents pages carry the titles and notes of every page: their page
+  // requests go to the adapter, which ends the document before it lets go
+  // of its titles.
   d->next_page_number = 1;
   d->page_number_due = 1;
   d->initialised = 0;

@@ -4,9 +4,11 @@
 // entry's page is known, and are recorded like the body so that both reach
 // the device in the order read: the contents first, then the body.
 //
-// The contents pages are numbered on their own in lower-case roman numerals
-// (i, ii, ...) so that the body keeps the numbers it was drawn with and that
-// every entry names: "Page 3 of 12" stands on the page whose entry says 3.
+// The contents pages carry the titles and notes of every page, no
+// procedure's titles, and are numbered on their own in lower-case roman
+// numerals (i, ii, ...) so that the body keeps the numbers it was drawn with
+// and that every entry names: "Page 3 of 12" stands on the page whose entry
+// says 3.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -15,8 +15,7 @@ using printer_test::CapturedPrinterTest;
 class Contents : public CapturedPrinterTest {
  protected:
   Status entry(std::string_view label, std::string_view style, bool folder = false) {
-    return ::send(doc_, sel::toc, item_text(attr::name, label), item_text(attr::style, style),
-                item_i32(attr::toc_folder, folder ? 1 : 0));
+    return printer_test::toc_entry(doc_, label, style, folder);
   }
   static std::string label(const ContentsNode* n) { return std::string(n->label.text, size_t(n->label.length)); }
   static std::vector<std::string> children(const ContentsNode* n) {

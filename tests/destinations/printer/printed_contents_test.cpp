@@ -17,8 +17,7 @@ using printer_test::PrinterTest;
 class PrintedContents : public PrinterTest {
  protected:
   Status entry(std::string_view label, std::string_view style, bool folder = false) {
-    return ::send(doc_, sel::toc, item_text(attr::name, label), item_text(attr::style, style),
-                  item_i32(attr::toc_folder, folder ? 1 : 0));
+    return printer_test::toc_entry(doc_, label, style, folder);
   }
   Status close_folder() { return ::send(doc_, sel::toc, item_i32(attr::closing_page, 1)); }
   Status paragraph(const std::string& text) {
