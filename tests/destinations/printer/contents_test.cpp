@@ -8,6 +8,7 @@
 #include "host/draw_device.h"
 #include "host/printer_device.h"
 #include "printer_fixture.h"
+#include "toc_entry.h"
 
 namespace {
 using printer_test::CapturedPrinterTest;

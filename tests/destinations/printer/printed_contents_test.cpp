@@ -10,6 +10,7 @@
 
 #include "destinations/printer/document/printed_contents.h"
 #include "printer_fixture.h"
+#include "toc_entry.h"
 
 namespace {
 using printer_test::PrinterTest;

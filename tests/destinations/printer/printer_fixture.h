@@ -105,12 +105,6 @@ class PrinterTest : public testing_support::GendocTest {
   SelectionList selection_{};
 };
 
-// A contents entry of `doc` (a folder when asked), as the adapter sends it.
-inline Status toc_entry(Object* doc, std::string_view label, std::string_view style, bool folder = false) {
-  return ::send(doc, sel::toc, item_text(attr::name, label), item_text(attr::style, style),
-                item_i32(attr::toc_folder, folder ? 1 : 0));
-}
-
 // A PostScript printer document whose drawing goes to a capture device
 // instead of its file, for tests that read what was drawn.
 class CapturedPrinterTest : public PrinterTest {
