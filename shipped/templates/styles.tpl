@@ -104,6 +104,9 @@ define style Styles.Default;
   style ContentProcLabel from ContentProcName;
   style ContentItem from Contents /
     listentryanchor = 1;
+  /* What stands after an entry of printed contents: the destination's
+     leaders and page number unless a style gives a text after. */
+  style PrintedContentsLabel from Contents;
   style PagesItem from Pages /
     listentryanchor = 1;
   style PagesProcName from Pages /

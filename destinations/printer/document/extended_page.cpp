@@ -8,6 +8,7 @@
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/include/engine/line_records.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/printed_contents.h"
 #include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/text_events.h"
@@ -36,7 +37,7 @@ Status pso_extended_label(Object* doc) {
   PsoDocData* d = pso_doc(doc);
   PageGlobals* g = d->globals;
   d->extended_done = 1;
-  const std::string number = std::to_string(std::max(1, d->next_page_number - 1));
+  const std::string number = pso_page_label(d, std::max(1, d->next_page_number - 1));
   Object* cell = nullptr;
   LineBox box{};
   Status s = pso_styled_cell(doc, kLabelElement, number, &cell, &box);

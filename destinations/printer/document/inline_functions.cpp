@@ -7,6 +7,7 @@
 #include "destinations/generic/include/engine/line_records.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/printed_contents.h"
 #include "destinations/printer/document/page_of.h"
 #include "yol/include/control_blocks.h"
 
@@ -41,7 +42,7 @@ std::string pso_inline_function(std::string_view name, std::string_view argument
   if (name == "sigma") return glyph(kSigma, '1');
   if (name == "dagger") return glyph(kDagger, '2');
   if (name == "leaders") return std::string{kEsc, '7', 'P'} + std::string(argument.empty() ? " . " : argument) + kEsc + "8P";
-  if (name == "thispage") return std::to_string(c.page);
+  if (name == "thispage") return c.page_label.empty() ? std::to_string(c.page) : c.page_label;
   if (name == "lastpage") return std::string{kEsc, esc::page_count};
   if (name == "tocentrypage") return std::to_string(c.entry_page);
   if (name == "tocentryindent") return kEsc + std::to_string(c.entry_level * c.indent) + "x";
@@ -72,6 +73,7 @@ Status psodoc_format_function(Object* self, ClassRecord* context, int32_t select
   if (const auto* font = g ? static_cast<const FontData*>(g->default_font) : nullptr)
     c.size = static_cast<int32_t>(font->request.words[fontword::size] / 10);
   c.page = d->next_page_number - 1;
+  if (d->pre_text == 2) c.page_label = pso_page_label(d, c.page);
   c.entry_page = d->contents_page;
   c.entry_level = d->contents_level;
   if (name == "tocentryindent" && g) {

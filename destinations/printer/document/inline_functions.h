@@ -15,6 +15,7 @@
 struct InlineContext {
   int32_t size = 0;
   int32_t page = 0;
+  std::string page_label;  // the page as shown when not in decimal (the contents pages)
   int32_t entry_page = 0;
   int32_t entry_level = 0;
   int32_t indent = 0;

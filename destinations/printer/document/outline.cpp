@@ -2,6 +2,7 @@
 #include "destinations/printer/document/outline.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "destinations/generic/engine/line_engine.h"
@@ -9,6 +10,7 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/pdf_marks.h"
+#include "destinations/printer/document/printed_contents.h"
 #include "host/pdfmark.h"
 
 namespace {
@@ -74,15 +76,25 @@ int32_t page_of(const PsoDocData* d, const ContentsNode& n) {
   return (n.destination > 0 ? n.destination : std::max(1, d->physical_page)) + d->outline_page_offset;
 }
 
-Status out_mark(PsoDocData* d, const ContentsNode& n) {
+// The entry's title: its label between the texts its style element puts
+// before and after a contents entry.
+std::string title_of(Object* doc, const ContentsNode& n) {
+  std::string title(n.label.text ? n.label.text : "", static_cast<size_t>(n.label.text ? n.label.length : 0));
+  EntryTexts texts;
+  if (failed(pso_entry_texts(doc, pso_node_style(n), &texts))) return title;
+  return texts.before + title + (texts.have_after ? texts.after : std::string());
+}
+
+Status out_mark(Object* doc, PsoDocData* d, const ContentsNode& n) {
   PageGlobals* g = d->globals;
+  const std::string title = title_of(doc, n);
   const MinipageRecord& m = *current_minipage(g);
   const PdfmarkItem point = view_point(n.x + m.left, n.y + m.top);
   PdfmarkItem items[4];
   int32_t k = 0;
   items[k] = keyed("Title", markvalue::string);
-  items[k].value.text = n.label.text;
-  items[k++].extra.length = std::min(n.label.length, kMarkText);
+  items[k].value.text = title.data();
+  items[k++].extra.length = std::min(static_cast<int32_t>(title.size()), kMarkText);
   if (n.child_count > 0) {
     items[k] = keyed("Count", markvalue::integer);
     items[k++].value.integer = n.child_count;
@@ -117,7 +129,10 @@ Status pso_set_toc(Object* doc, ContentsNode* node, const LineBox* box, bool fir
 
 Status pso_place_toc(Object* doc, const LineBox& box, bool first_item, int32_t y) {
   PsoDocData* d = pso_doc(doc);
-  if (!d->globals || !(d->globals->flags & psoopt::contents_marks) || d->last_added == d->contents_root) return 0;
+  // The contents pages themselves place no entry.
+  if (!d->globals || !(d->globals->flags & psoopt::contents_marks) || d->last_added == d->contents_root ||
+      d->pre_text == 2)
+    return 0;
   return pso_set_toc(doc, d->last_added, &box, first_item, y);
 }
 
@@ -125,7 +140,7 @@ Status pso_put_toc_pdfmark(Object* doc, ContentsNode* node) {
   PsoDocData* d = pso_doc(doc);
   if (!node || !d->globals) return 0;
   if (node != d->contents_root) {
-    if (Status s = out_mark(d, *node); failed(s)) return s;
+    if (Status s = out_mark(doc, d, *node); failed(s)) return s;
   }
   for (ContentsNode* c = node->first_child; c; c = c->next_sibling)
     if (Status s = pso_put_toc_pdfmark(doc, c); failed(s)) return s;

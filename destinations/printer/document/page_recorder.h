@@ -51,6 +51,14 @@ class PageRecorder {
   // device has its own record back whatever the result; the first failure
   // is returned (pgofst::damaged for a work file without its end).
   Status replay(int32_t* pages);
+  // The replay in two steps, for recordings drawn in another order than
+  // they were made (printed contents before the body): `finish` ends the
+  // recording (the pages counted, the end record written) and gives the
+  // device its record back; `play` draws the calls with `count` filled in.
+  // Fonts freed while recording stay loaded until the recorder goes, so a
+  // recording played after another still finds its fonts.
+  Status finish(int32_t* pages);
+  Status play(int32_t count);
   // Gives the device its record back without drawing anything.
   void abandon();
   int32_t pages() const { return pages_ + (page_drawn_ ? 1 : 0); }
@@ -89,6 +97,8 @@ class PageRecorder {
   int32_t pages_ = 0;
   bool page_drawn_ = false;
   bool cut_end_ = false;
+  bool finished_ = false;
+  Status finish_status_ = 0;
   std::vector<const DeviceFont*> fonts_;
   std::vector<DeviceImage> images_;  // as the replay draws them: each from the recorder's own copy
   std::vector<std::string> sources_; // the file each image was drawn from, by number

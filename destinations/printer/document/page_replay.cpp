@@ -176,13 +176,28 @@ Status PageRecorder::replay_all(int32_t count) {
   return r.run();
 }
 
-Status PageRecorder::replay(int32_t* pages) {
+Status PageRecorder::finish(int32_t* pages) {
   *pages = this->pages();
+  if (finished_) return finish_status_;
   if (!device_ || of(device_) != this) return st::bad_item;
   Status s = cut_end_ ? 0 : record(pgop::end, nullptr, 0, &kEndText);
   device_->driver = own_;  // the replay draws through the device's own entries
   if (!failed(s)) s = work_.rewind();
-  if (!failed(s)) s = replay_all(*pages);
+  finished_ = true;
+  finish_status_ = s;
+  return s;
+}
+
+Status PageRecorder::play(int32_t count) {
+  if (!finished_ || !device_) return st::bad_item;
+  if (failed(finish_status_)) return finish_status_;
+  finish_status_ = st::bad_item;  // played once
+  return replay_all(count);
+}
+
+Status PageRecorder::replay(int32_t* pages) {
+  Status s = finish(pages);
+  if (!failed(s)) s = play(*pages);
   abandon();
   return s;
 }

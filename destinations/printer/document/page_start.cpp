@@ -15,6 +15,7 @@
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/printed_contents.h"
 #include "destinations/printer/document/extended_page.h"
 #include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/page_rules.h"
@@ -82,7 +83,7 @@ Status decorate(Object* doc, PsoDocData* d) {
   PsoLevel& l = d->levels[g->minipage_depth];
   Object* cells[2] = {nullptr, nullptr};
   LineBox boxes[2]{};
-  const std::string page = std::to_string(d->next_page_number - 1);
+  const std::string page = pso_page_label(d, d->next_page_number - 1);
   Status s = 0;
   // The top right unless the style says otherwise.
   AttributeItem defaults[] = {item_of(attr::text_align, ty::byte), item_of(attr::vertical_align, ty::byte)};
@@ -319,7 +320,8 @@ Status start_page(Object* doc, PsoDocData* d, int32_t count, AttributeItem* item
   const int32_t depth = d->globals->minipage_depth;
   answer(count, items, attr::closing_page, only_begun || left ? 1 : 0);
   answer(count, items, attr::system_titles_due, depth == 0 ? 1 : 0);
-  answer(count, items, attr::proc_titles_due, d->levels[depth].column ? 0 : 1);
+  // The printed contents pages carry no procedure's titles.
+  answer(count, items, attr::proc_titles_due, d->levels[depth].column || d->pre_text == 2 ? 0 : 1);
   return s;
 }
 }  // namespace

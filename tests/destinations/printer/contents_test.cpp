@@ -8,6 +8,7 @@
 #include "host/draw_device.h"
 #include "host/printer_device.h"
 #include "printer_fixture.h"
+#include "toc_entry.h"
 
 namespace {
 using printer_test::CapturedPrinterTest;
@@ -15,8 +16,7 @@ using printer_test::CapturedPrinterTest;
 class Contents : public CapturedPrinterTest {
  protected:
   Status entry(std::string_view label, std::string_view style, bool folder = false) {
-    return ::send(doc_, sel::toc, item_text(attr::name, label), item_text(attr::style, style),
-                item_i32(attr::toc_folder, folder ? 1 : 0));
+    return printer_test::toc_entry(doc_, label, style, folder);
   }
   static std::string label(const ContentsNode* n) { return std::string(n->label.text, size_t(n->label.length)); }
   static std::vector<std::string> children(const ContentsNode* n) {
@@ -155,5 +155,26 @@ TEST_F(Contents, TheOutlineHoldsEveryEntryWithItsCountAndPage) {
   EXPECT_NE(m.find("[ /Title (" + std::string(256, 'L') + ") /Page 2 "), std::string::npos) << "cut to 256";
   EXPECT_NE(m.find("[ /Title (B \\(x\\)) /Page 4 "), std::string::npos) << m;
   EXPECT_EQ(m.find("ContentTitle"), std::string::npos) << "the root gives no entry";
+}
+}  // namespace
+
+namespace {
+// The style element of an entry puts its texts before and after the entry's
+// title in the outline; an entry whose style gives none keeps its label.
+TEST_F(Contents, TheStyleTextsStandAroundAnOutlineTitle) {
+  element("ContentProcName", {item_text(attr::pretext, "The "), item_text(attr::posttext, " procedure")});
+  g_->flags |= psoopt::contents_marks | psoopt::pdf_marks;
+  g_->flags &= ~0x4;
+  PsoDocData* d = pso_doc(doc_);
+  ASSERT_EQ(entry("Means", "ContentProcName", true), 0);
+  ASSERT_EQ(entry("Table", "ContentItem"), 0);
+  d->contents_root->first_child->destination = 1;
+  d->contents_root->first_child->first_child->destination = 1;
+  host_draw_clear(capture_);
+  ASSERT_EQ(pso_put_toc_pdfmark(doc_, d->contents_root), 0) << log_;
+  const std::string m = marks();
+  EXPECT_NE(m.find("[ /Title (The Means procedure) /Count 1 "), std::string::npos) << m;
+  EXPECT_NE(m.find("[ /Title (Table) /Page 1 "), std::string::npos) << m;
+  EXPECT_EQ(std::string(d->contents_root->first_child->label.text, 5), "Means") << "the node keeps its own label";
 }
 }  // namespace

@@ -87,6 +87,36 @@ TEST_F(Recorder, NothingReachesTheDeviceUntilTheReplayAndTheLastPageCounts) {
   EXPECT_EQ(PageRecorder::of(device_), nullptr) << "the device has its own entries back";
 }
 
+// A recording finished first can be drawn after one made later: the device
+// gets the calls in the order the recordings are played, each with the count
+// it is given, and a font freed in the later one still draws the earlier.
+TEST_F(Recorder, RecordingsPlayInTheOrderAskedWithTheCountGiven) {
+  start();
+  EXPECT_EQ(yugfont(device_, font_), 0);
+  text(100, std::string("body of \x03@", 10));
+  EXPECT_EQ(yugflsh(device_), 0);
+  int32_t body_pages = 0;
+  ASSERT_EQ(recorder_->finish(&body_pages), 0);
+  EXPECT_EQ(body_pages, 1);
+  EXPECT_EQ(PageRecorder::of(device_), nullptr) << "finished: the device has its own entries back";
+  Status s = 0;
+  std::unique_ptr<PageRecorder> front = PageRecorder::start(device_, &s);
+  ASSERT_TRUE(front) << s;
+  EXPECT_EQ(yugfont(device_, font_), 0);
+  text(100, "front");
+  EXPECT_EQ(yugflsh(device_), 0);
+  int32_t front_pages = 0;
+  ASSERT_EQ(front->finish(&front_pages), 0);
+  EXPECT_TRUE(host_draw_ops(device_).empty()) << "nothing drawn before the plays";
+  ASSERT_EQ(front->play(7), 0);
+  ASSERT_EQ(recorder_->play(7), 0);
+  EXPECT_NE(recorder_->play(7), 0) << "a recording plays once";
+  const std::vector<DrawOp> drawn = texts();
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[0].text, "front");
+  EXPECT_EQ(drawn[1].text, "body of 7");
+}
+
 TEST_F(Recorder, GroupsKeepTheEdgeTheirAlignmentSays) {
   const std::string placeholder("\x03@", 2);
   struct Case {
