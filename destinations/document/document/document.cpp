@@ -255,6 +255,7 @@ constexpr Method kMethods[] = {
     {sel::hide_storage, held<doc_hide_storage>, Bind::instance},
     {sel::show_storage, held<doc_hide_storage>, Bind::instance},
     {sel::print_scalars, held<doc_print_scalars>, Bind::instance},
+    {sel::import_entry, held<doc_import>, Bind::instance},
 };
 constexpr auto kTable = with_accessors(kMethods, kAttributes, doc_setget);
 const char* const kModules[] = {"QUVDOC  "};

@@ -1,0 +1,346 @@
+// Importing into a document: a data set becomes a table entry (Obs, then its
+// variables headed by their labels or names), a graphics segment a GRSEG
+// entry; the entry replaces one at its path or goes inside a directory the
+// path names; an output a caller owns takes the rows instead of a new entry.
+// The output is stored once, and an import that names nothing or names what
+// is not there is refused with nothing stored.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "document_fixture.h"
+#include "host/datasets.h"
+#include "host/graph_library.h"
+#include "host/pools.h"
+#include "hostcm/entry_keys.h"
+#include "yol/include/data_records.h"
+#include "yol/include/output_interface.h"
+#include "yol/include/string_services.h"
+
+namespace document_test {
+namespace {
+
+struct Car {
+  const char* make;
+  double price;
+};
+const Car kCars[] = {{"Ford", 10}, {"Audi", 20.5}};
+
+void put_text(char* slot, size_t width, const char* text) {
+  std::memset(slot, ' ', width);
+  std::memcpy(slot, text, std::strlen(text));
+}
+
+// WORK.CARS: Make (labelled "Maker", 8 characters) and Price (no label).
+void write_cars() {
+  MemberDescriptor name{};
+  ASSERT_EQ(host_member_descriptor("WORK", "CARS", "DATA", &name), 0);
+  DsHandle ds = 0, t = 0;
+  ASSERT_EQ(xoopen(&ds, &name, ds_open::output), 0);
+  ASSERT_EQ(host_dataset_label(ds, "Cars sold"), 0);
+  char make[8];
+  double price = 0;
+  ASSERT_EQ(xvputi(ds, 2, 0, &t), 0);
+  VariableDescriptor d;
+  xvnamei(&d);
+  d.type = ds_type::character, d.length = 8, d.name = "Make", d.name_length = 4, d.label = "Maker", d.label_length = 5;
+  ASSERT_EQ(xvputd(t, &d, 0, make, 8), 0);
+  xvnamei(&d);
+  d.type = ds_type::numeric, d.length = 8, d.name = "Price", d.name_length = 5;
+  ASSERT_EQ(xvputd(t, &d, 0, &price, 8), 0);
+  ASSERT_EQ(xvpute(t), 0);
+  for (const Car& c : kCars) {
+    put_text(make, sizeof make, c.make);
+    price = c.price;
+    ASSERT_EQ(xyvput(t, 0), 0);
+    ASSERT_EQ(xoadd(ds), 0);
+  }
+  ASSERT_EQ(xvputt(t), 0);
+  ASSERT_EQ(xoclose(ds, 0), 0);
+}
+
+class DocstoreImport : public DocumentTest {
+ protected:
+  void SetUp() override {
+    real_strings_ = true;
+    DocumentTest::SetUp();
+    write_cars();
+    GraphSegment segment;
+    segment.name = "PLOT";
+    segment.width = 10;
+    segment.height = 5;
+    ASSERT_EQ(host_grseg_write("WORK", "GSEG", segment), 0);
+    doc_ = document({item_text(attr::library, "WORK"), item_text(attr::member, "IMP"), item_i32(attr::access, 10)});
+  }
+  void TearDown() override {
+    if (doc_) release(doc_);
+    DocumentTest::TearDown();
+  }
+
+  Status import(std::vector<AttributeItem> items, int32_t* number = nullptr) {
+    items.push_back(item_of(attr::number, ty::i32));
+    Status s = send(doc_, sel::import_entry, std::span<AttributeItem>(items));
+    if (number) *number = item_int(items.back());
+    return s;
+  }
+  Status import_cars(const char* path, std::vector<AttributeItem> more = {}) {
+    more.insert(more.begin(), {item_text(attr::positional, path), item_text(attr::ds_library, "WORK"),
+                               item_text(attr::ds_member, "CARS")});
+    return import(more);
+  }
+
+  doc_entry_ext header(IsHandle store, const std::string& item) {
+    const std::vector<uint8_t> bytes = info_of(store, item);
+    doc_entry_ext h{};
+    if (bytes.size() == kDocEntryHeaderSize) decode_doc_entry_ext(bytes.data(), &h);
+    return h;
+  }
+  std::string pooled(IsHandle store, const std::string& entry) {
+    return "_sys_\\_objs_\\_obj_#" + std::to_string(header(store, entry).keys[0]);
+  }
+  std::string label(IsHandle store, const std::string& item) {
+    StoreInfo info{};
+    if (failed(xysinfo(store, &info, item.data(), int32_t(item.size()), 0, is_info::label))) return "<none>";
+    return std::string(info.label, size_t(info.label_length));
+  }
+  static std::vector<std::string> named(const std::vector<std::string>& items, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const std::string& i : items)
+      if (i.rfind(prefix, 0) == 0) out.push_back(i);
+    return out;
+  }
+  std::string text(StringHandle h) {
+    const char* t = nullptr;
+    int32_t n = 0;
+    if (!h || failed(yolgstr(strings_, h, &t, &n))) return {};
+    return std::string(t, size_t(n));
+  }
+
+  // The stored table's columns ("header/template" each) read back from the
+  // data description the output keeps.
+  std::vector<std::string> columns(IsHandle store, const std::string& entry) {
+    const std::string object = pooled(store, entry);
+    doc_entry_ext h = header(store, object);
+    Object* o = nullptr;
+    EXPECT_EQ(host_new_inst("yol", "data", &o, nullptr), 0);
+    std::vector<std::string> got;
+    if (!o) return got;
+    Status s = send(o, sel::data_source, item_stream(attr::stored_store, store), item_i32(attr::stored_copy, h.keys[0]),
+                    item_obj(attr::string_manager, strings_));
+    EXPECT_EQ(s, 0) << log_;
+    AttributeItem count = item_of(attr::column_count, ty::i32);
+    if (!failed(s)) send(o, sel::get_attrs, count);
+    for (int32_t n = 1; !failed(s) && n <= item_int(count); ++n) {
+      AttributeItem info[3] = {item_i32(attr::column_number, n), item_of(attr::label, ty::handle),
+                               item_of(attr::template_name, ty::handle)};
+      if (failed(send(o, sel::col_info, std::span<AttributeItem>(info)))) break;
+      got.push_back(text(static_cast<StringHandle>(info[1].v.ptr)) + "/" +
+                    text(static_cast<StringHandle>(info[2].v.ptr)));
+    }
+    host_delete(o);
+    return got;
+  }
+
+  // The rows stored beside the output, as "obs make price".
+  std::vector<std::string> rows(IsHandle store, const std::string& entry) {
+    const std::string dir = pooled(store, entry);
+    IsHandle h = 0;
+    if (failed(xysopen(store, &h, dir.data(), int32_t(dir.size()), nullptr, is_kind::directory, is_access::read,
+                       nullptr)))
+      return {"<no " + dir + ">"};
+    int32_t obs = 0;
+    char make[8];
+    double price = 0;
+    Object* reader = nullptr;
+    EXPECT_EQ(host_new_inst("yol", "data", &reader, nullptr), 0);
+    auto col = [&](const char* n, std::vector<AttributeItem> more) {
+      AttributeItem name = item_of(attr::name, ty::handle);
+      name.v.ptr = yolstxt(strings_, n, int32_t(std::strlen(n)));
+      more.insert(more.begin(), name);
+      EXPECT_EQ(send(reader, sel::new_col, std::span<AttributeItem>(more)), 0);
+    };
+    col("Obs", {item_i32(attr::value_type, coltype::i32), item_ptr(attr::source, &obs)});
+    col("Make", {item_i32(attr::value_type, coltype::text), item_i32(attr::length, 8), item_ptr(attr::source, make)});
+    col("Price", {item_i32(attr::value_type, coltype::number), item_ptr(attr::source, &price)});
+    EXPECT_EQ(send(reader, sel::odo_init), 0);
+    Object* helper = nullptr;
+    EXPECT_EQ(host_new_inst("YOL", "Table_helper", &helper, nullptr), 0);
+    std::vector<std::string> got;
+    Status s = send(helper, sel::attach, item_obj(0, reader), item_obj(0, strings_), item_stream(0, h));
+    for (int guard = 0; !failed(s) && guard < 100; ++guard) {
+      AttributeItem at_end = item_of(attr::at_end, ty::i32);
+      s = wobmth(helper, nullptr, sel::next, 1, &at_end);
+      if (failed(s) || at_end.v.i32 != 0) break;
+      std::string m(make, sizeof make);
+      m.erase(m.find_last_not_of(' ') + 1);
+      char line[64];
+      std::snprintf(line, sizeof line, "%d %s %g", obs, m.c_str(), price);
+      got.push_back(line);
+    }
+    if (failed(s)) got.push_back("<failed " + std::to_string(s) + ">");
+    host_delete(helper);
+    host_delete(reader);
+    xysclos(h, 0);
+    return got;
+  }
+
+  Object* doc_ = nullptr;
+};
+
+const std::vector<std::string> kRows = {"1 Ford 10", "2 Audi 20.5"};
+
+TEST_F(DocstoreImport, ADataSetBecomesATableEntryStoredOnce) {
+  struct Case {
+    const char* what;
+    const char* target;           // the path imported to
+    std::vector<AttributeItem> more;
+    const char* entry;            // the entry made
+    std::vector<std::string> columns;
+  };
+  ASSERT_EQ(send(doc_, sel::make_dir, item_text(0, "\\Proc"), item_i32(0, 1), item_i32(0, 4)), 0) << log_;
+  const std::vector<Case> cases = {
+      {"below the root, headed by labels", "\\", {}, "Cars#1",
+       {"Obs/", "Maker/_charvar_", "Price/_numvar_"}},
+      {"inside a directory, headed by names (296 = 0)", "\\Proc", {item_i32(attr::label, 0)}, "Proc#1\\Cars#1",
+       {"Obs/", "Make/_charvar_", "Price/_numvar_"}},
+      {"at a new path of its own name", "\\Proc#1\\Mine", {}, "Proc#1\\Mine#1",
+       {"Obs/", "Maker/_charvar_", "Price/_numvar_"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int32_t number = 0;
+    std::vector<AttributeItem> items = {item_text(0, c.target), item_text(attr::ds_library, "WORK"),
+                                        item_text(attr::ds_member, "CARS")};
+    items.insert(items.end(), c.more.begin(), c.more.end());
+    ASSERT_EQ(import(items, &number), 0) << log_;
+    EXPECT_EQ(number, 1);
+    IsHandle s = open_store("WORK.IMP");
+    EXPECT_EQ(header(s, c.entry).app_data, 0x1001);
+    EXPECT_EQ(header(s, c.entry).type_flags, 2);
+    EXPECT_EQ(label(s, c.entry), "Cars sold");
+    EXPECT_EQ(columns(s, c.entry), c.columns);
+    EXPECT_EQ(rows(s, c.entry), kRows);
+    xysclos(s, 0);
+  }
+  // Stored once each: one data description and one stored object an entry,
+  // nothing left over.
+  IsHandle s = open_store("WORK.IMP");
+  EXPECT_EQ(named(listing(s, "_sys_\\_data_"), "_meta_").size(), 3u);
+  EXPECT_EQ(listing(s, "_sys_\\_objs_").size(), 3u);
+  EXPECT_EQ(listing(s, "_sys_\\_titles_").size(), 0u);
+  xysclos(s, 0);
+  EXPECT_EQ(log_.find("ERROR"), std::string::npos) << log_;
+}
+
+TEST_F(DocstoreImport, AnImportToAnEntryReplacesIt) {
+  ASSERT_EQ(import_cars("\\"), 0) << log_;
+  int32_t number = 0;
+  ASSERT_EQ(import({item_text(0, "\\Cars#1"), item_text(attr::ds_library, "WORK"), item_text(attr::ds_member, "CARS"),
+                    item_i32(attr::label, 0)},
+                   &number),
+            0)
+      << log_;
+  EXPECT_EQ(number, 1);
+  IsHandle s = open_store("WORK.IMP");
+  EXPECT_EQ(named(listing(s, ""), "Cars"), std::vector<std::string>{"Cars#1"});
+  EXPECT_EQ(named(listing(s, ""), "_entry_").size(), 1u) << "the old entry's order member went with it";
+  EXPECT_EQ(columns(s, "Cars#1")[1], "Make/_charvar_") << "the new table is there";
+  EXPECT_EQ(rows(s, "Cars#1"), kRows);
+  EXPECT_EQ(named(listing(s, "_sys_\\_data_"), "_meta_").size(), 1u) << "the old entry's data went with it";
+  EXPECT_EQ(listing(s, "_sys_\\_objs_").size(), 1u);
+  xysclos(s, 0);
+}
+
+TEST_F(DocstoreImport, AGraphicsSegmentBecomesAGrsegEntry) {
+  int32_t number = 0;
+  ASSERT_EQ(import({item_text(0, "\\"), item_text(attr::segment_name, "PLOT")}, &number), 0) << log_;
+  EXPECT_EQ(number, 1);
+  IsHandle s = open_store("WORK.IMP");
+  EXPECT_EQ(header(s, "PLOT#1").app_data, 0x100001);
+  EXPECT_EQ(listing(s, pooled(s, "PLOT#1") + "\\_data_"), std::vector<std::string>{"_type_#1"});
+  xysclos(s, 0);
+}
+
+// Refused with an error naming the statement and what is missing; the
+// document keeps what it had and gains nothing.
+TEST_F(DocstoreImport, AnImportOfNothingOrOfWhatIsNotThereStoresNothing) {
+  ASSERT_EQ(import_cars("\\"), 0) << log_;
+  struct Case {
+    const char* what;
+    std::vector<AttributeItem> items;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"nothing named", {item_text(0, "\\Cars#1")}, "names no data set, member or graphics segment"},
+      {"a missing data set", {item_text(0, "\\Cars#1"), item_text(attr::ds_member, "NOPE")}, "WORK.NOPE"},
+      {"a missing segment", {item_text(0, "\\Cars#1"), item_text(attr::segment_name, "GONE")}, "WORK.GSEG.GONE"},
+      {"a missing catalog", {item_text(0, "\\"), item_text(attr::segment_name, "PLOT"), item_text(attr::ds_member, "NONE")},
+       "WORK.NONE.PLOT"},
+      {"options this host cannot apply",
+       {item_text(0, "\\"), item_text(attr::ds_member, "CARS"), item_text(attr::flags, "obs=1")}, "obs=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log_.clear();
+    EXPECT_TRUE(failed(import(c.items)));
+    EXPECT_NE(log_.find("IMPORT"), std::string::npos) << log_;
+    EXPECT_NE(log_.find(c.said), std::string::npos) << log_;
+    IsHandle s = open_store("WORK.IMP");
+    EXPECT_EQ(named(listing(s, ""), "Cars"), std::vector<std::string>{"Cars#1"});
+    EXPECT_EQ(listing(s, "_sys_\\_objs_").size(), 1u);
+    EXPECT_EQ(rows(s, "Cars#1"), kRows) << "the entry there is untouched";
+    xysclos(s, 0);
+  }
+}
+
+TEST_F(DocstoreImport, ADocumentOpenForReadingIsNotImportedInto) {
+  release(doc_);
+  doc_ = document({item_text(attr::library, "WORK"), item_text(attr::member, "IMP"), item_i32(attr::access, 1)});
+  EXPECT_EQ(import_cars("\\"), st::make(0x801221F9u));
+  EXPECT_NE(log_.find("WORK.Imp"), std::string::npos) << log_;
+}
+
+// An output a caller stored already (the print view's) takes the data set's
+// table: stored again in its entry, the earlier store's data released.
+TEST_F(DocstoreImport, AnOutputTheCallerOwnsTakesTheTable) {
+  Pool* pool = wmrpc(0, 1024, 0, nullptr);
+  ASSERT_NE(pool, nullptr);
+  const AttributeItem placement = item_ptr(attr::pool, pool);
+  Object* data = nullptr;
+  ASSERT_EQ(host_new_inst("yol", "data", &data, &placement), 0);
+  int32_t n = 0;
+  AttributeItem name = item_of(attr::name, ty::handle);
+  name.v.ptr = yolstxt(strings_, "n", 1);
+  ASSERT_EQ(send(data, sel::new_col, name, item_i32(attr::value_type, coltype::i32), item_ptr(attr::source, &n)), 0);
+  ASSERT_EQ(send(data, sel::odo_init), 0);
+  AttributeItem more[] = {item_obj(0, nullptr), item_obj(0, data), name};
+  const AttributeItem with[] = {item_obj(attr::string_manager, strings_), item_list(attr::continuation, more, 3)};
+  Object* output = nullptr;
+  ASSERT_EQ(host_new_inst("yol", "output", &output, &placement, 2, with), 0);
+  OutputInterface block{};
+  block.scope_count = -1;
+  ASSERT_EQ(send(output, sel::end_output, item_ptr(0, &block)), 0);
+  ASSERT_EQ(send(doc_, sel::make_dir, item_text(0, "\\Print"), item_i32(0, 2), item_i32(0, 0x20001)), 0) << log_;
+  ASSERT_EQ(send(doc_, sel::make_output, item_text(0, "\\Print#1"), item_ptr(0, &block)), 0) << log_;
+  int32_t number = 0;
+  ASSERT_EQ(import({item_text(0, "\\Print#1"), item_text(attr::ds_library, "WORK"), item_text(attr::ds_member, "CARS"),
+                    item_ptr(attr::output_interface, &block)},
+                   &number),
+            0)
+      << log_;
+  EXPECT_EQ(number, 1);
+  EXPECT_EQ(block.data, data) << "the caller's data object is given back";
+  IsHandle s = open_store("WORK.IMP");
+  EXPECT_EQ(header(s, "Print#1").app_data, 0x20001) << "the entry stays the caller's";
+  EXPECT_EQ(columns(s, "Print#1"), (std::vector<std::string>{"Obs/", "Maker/_charvar_", "Price/_numvar_"}));
+  EXPECT_EQ(rows(s, "Print#1"), kRows);
+  EXPECT_EQ(named(listing(s, "_sys_\\_data_"), "_meta_").size(), 1u) << "the first store's data was released";
+  EXPECT_EQ(listing(s, "_sys_\\_objs_").size(), 1u);
+  xysclos(s, 0);
+  host_delete(output);
+  host_delete(data);
+  xmpoold(pool);
+}
+
+}  // namespace
+}  // namespace document_test
