@@ -9,7 +9,6 @@
 
 #include "destinations/document/adapter/doc_row_store.h"
 #include "destinations/document/document/storage_support.h"
-#include "host/dependents.h"
 #include "yol/include/data_records.h"
 #include "yol/include/yol_services.h"
 
@@ -164,12 +163,16 @@ Status fill_entry(ImportWork& w, const std::string& entry, Object* data, bool ta
   return s;
 }
 
-// The caller's output becomes the table: its name, label and template, and
-// the table's data object while it is stored; then the rows.
+// The caller's output is stored as the table: its name, label and template,
+// and the table's data object, while it is stored; then the rows. The output
+// gets its own back: the other destinations go on with it as it was.
 Status fill_caller(ImportWork& w, const std::string& entry, Object* data, int32_t* number) {
   OutputInterface* block = w.r.caller;
   AttributeItem label = item_of(attr::label, ty::handle);
+  AttributeItem was[3] = {item_of(attr::name, ty::handle), item_of(attr::label, ty::handle),
+                          item_of(attr::stored_template_name, ty::handle)};
   Status s = send(data, sel::get_attrs, label);
+  if (!failed(s)) s = send(block->output, sel::get_attrs, std::span<AttributeItem>(was));
   if (!failed(s))
     s = send(block->output, sel::set_attrs, handle_item(attr::name, handle(w, kTableName)), label,
              handle_item(attr::stored_template_name, handle(w, kTableTemplate)));
@@ -178,6 +181,8 @@ Status fill_caller(ImportWork& w, const std::string& entry, Object* data, int32_
   block->data = data;
   s = store_output(w, entry, block);
   block->data = had;
+  const Status back = send(block->output, sel::set_attrs, std::span<AttributeItem>(was));
+  if (!failed(s)) s = back;
   return failed(s) ? s : store_rows(w, entry, data, number);
 }
 }  // namespace

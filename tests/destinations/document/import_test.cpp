@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cars_dataset.h"
 #include "document_fixture.h"
 #include "host/datasets.h"
 #include "host/graph_library.h"
@@ -19,45 +20,6 @@
 
 namespace document_test {
 namespace {
-
-struct Car {
-  const char* make;
-  double price;
-};
-const Car kCars[] = {{"Ford", 10}, {"Audi", 20.5}};
-
-void put_text(char* slot, size_t width, const char* text) {
-  std::memset(slot, ' ', width);
-  std::memcpy(slot, text, std::strlen(text));
-}
-
-// WORK.CARS: Make (labelled "Maker", 8 characters) and Price (no label).
-void write_cars() {
-  MemberDescriptor name{};
-  ASSERT_EQ(host_member_descriptor("WORK", "CARS", "DATA", &name), 0);
-  DsHandle ds = 0, t = 0;
-  ASSERT_EQ(xoopen(&ds, &name, ds_open::output), 0);
-  ASSERT_EQ(host_dataset_label(ds, "Cars sold"), 0);
-  char make[8];
-  double price = 0;
-  ASSERT_EQ(xvputi(ds, 2, 0, &t), 0);
-  VariableDescriptor d;
-  xvnamei(&d);
-  d.type = ds_type::character, d.length = 8, d.name = "Make", d.name_length = 4, d.label = "Maker", d.label_length = 5;
-  ASSERT_EQ(xvputd(t, &d, 0, make, 8), 0);
-  xvnamei(&d);
-  d.type = ds_type::numeric, d.length = 8, d.name = "Price", d.name_length = 5;
-  ASSERT_EQ(xvputd(t, &d, 0, &price, 8), 0);
-  ASSERT_EQ(xvpute(t), 0);
-  for (const Car& c : kCars) {
-    put_text(make, sizeof make, c.make);
-    price = c.price;
-    ASSERT_EQ(xyvput(t, 0), 0);
-    ASSERT_EQ(xoadd(ds), 0);
-  }
-  ASSERT_EQ(xvputt(t), 0);
-  ASSERT_EQ(xoclose(ds, 0), 0);
-}
 
 class DocstoreImport : public DocumentTest {
  protected:
@@ -109,85 +71,15 @@ class DocstoreImport : public DocumentTest {
       if (i.rfind(prefix, 0) == 0) out.push_back(i);
     return out;
   }
-  std::string text(StringHandle h) {
-    const char* t = nullptr;
-    int32_t n = 0;
-    if (!h || failed(yolgstr(strings_, h, &t, &n))) return {};
-    return std::string(t, size_t(n));
-  }
-
-  // The stored table's columns ("header/template" each) read back from the
-  // data description the output keeps.
   std::vector<std::string> columns(IsHandle store, const std::string& entry) {
-    const std::string object = pooled(store, entry);
-    doc_entry_ext h = header(store, object);
-    Object* o = nullptr;
-    EXPECT_EQ(host_new_inst("yol", "data", &o, nullptr), 0);
-    std::vector<std::string> got;
-    if (!o) return got;
-    Status s = send(o, sel::data_source, item_stream(attr::stored_store, store), item_i32(attr::stored_copy, h.keys[0]),
-                    item_obj(attr::string_manager, strings_));
-    EXPECT_EQ(s, 0) << log_;
-    AttributeItem count = item_of(attr::column_count, ty::i32);
-    if (!failed(s)) send(o, sel::get_attrs, count);
-    for (int32_t n = 1; !failed(s) && n <= item_int(count); ++n) {
-      AttributeItem info[3] = {item_i32(attr::column_number, n), item_of(attr::label, ty::handle),
-                               item_of(attr::template_name, ty::handle)};
-      if (failed(send(o, sel::col_info, std::span<AttributeItem>(info)))) break;
-      got.push_back(text(static_cast<StringHandle>(info[1].v.ptr)) + "/" +
-                    text(static_cast<StringHandle>(info[2].v.ptr)));
-    }
-    host_delete(o);
-    return got;
+    return stored_columns(store, header(store, pooled(store, entry)).keys[0], strings_);
   }
-
-  // The rows stored beside the output, as "obs make price".
   std::vector<std::string> rows(IsHandle store, const std::string& entry) {
-    const std::string dir = pooled(store, entry);
-    IsHandle h = 0;
-    if (failed(xysopen(store, &h, dir.data(), int32_t(dir.size()), nullptr, is_kind::directory, is_access::read,
-                       nullptr)))
-      return {"<no " + dir + ">"};
-    int32_t obs = 0;
-    char make[8];
-    double price = 0;
-    Object* reader = nullptr;
-    EXPECT_EQ(host_new_inst("yol", "data", &reader, nullptr), 0);
-    auto col = [&](const char* n, std::vector<AttributeItem> more) {
-      AttributeItem name = item_of(attr::name, ty::handle);
-      name.v.ptr = yolstxt(strings_, n, int32_t(std::strlen(n)));
-      more.insert(more.begin(), name);
-      EXPECT_EQ(send(reader, sel::new_col, std::span<AttributeItem>(more)), 0);
-    };
-    col("Obs", {item_i32(attr::value_type, coltype::i32), item_ptr(attr::source, &obs)});
-    col("Make", {item_i32(attr::value_type, coltype::text), item_i32(attr::length, 8), item_ptr(attr::source, make)});
-    col("Price", {item_i32(attr::value_type, coltype::number), item_ptr(attr::source, &price)});
-    EXPECT_EQ(send(reader, sel::odo_init), 0);
-    Object* helper = nullptr;
-    EXPECT_EQ(host_new_inst("YOL", "Table_helper", &helper, nullptr), 0);
-    std::vector<std::string> got;
-    Status s = send(helper, sel::attach, item_obj(0, reader), item_obj(0, strings_), item_stream(0, h));
-    for (int guard = 0; !failed(s) && guard < 100; ++guard) {
-      AttributeItem at_end = item_of(attr::at_end, ty::i32);
-      s = wobmth(helper, nullptr, sel::next, 1, &at_end);
-      if (failed(s) || at_end.v.i32 != 0) break;
-      std::string m(make, sizeof make);
-      m.erase(m.find_last_not_of(' ') + 1);
-      char line[64];
-      std::snprintf(line, sizeof line, "%d %s %g", obs, m.c_str(), price);
-      got.push_back(line);
-    }
-    if (failed(s)) got.push_back("<failed " + std::to_string(s) + ">");
-    host_delete(helper);
-    host_delete(reader);
-    xysclos(h, 0);
-    return got;
+    return stored_cars(store, pooled(store, entry), strings_);
   }
 
   Object* doc_ = nullptr;
 };
-
-const std::vector<std::string> kRows = {"1 Ford 10", "2 Audi 20.5"};
 
 TEST_F(DocstoreImport, ADataSetBecomesATableEntryStoredOnce) {
   struct Case {
@@ -219,7 +111,7 @@ TEST_F(DocstoreImport, ADataSetBecomesATableEntryStoredOnce) {
     EXPECT_EQ(header(s, c.entry).type_flags, 2);
     EXPECT_EQ(label(s, c.entry), "Cars sold");
     EXPECT_EQ(columns(s, c.entry), c.columns);
-    EXPECT_EQ(rows(s, c.entry), kRows);
+    EXPECT_EQ(rows(s, c.entry), kCarRows);
     xysclos(s, 0);
   }
   // Stored once each: one data description and one stored object an entry,
@@ -245,7 +137,7 @@ TEST_F(DocstoreImport, AnImportToAnEntryReplacesIt) {
   EXPECT_EQ(named(listing(s, ""), "Cars"), std::vector<std::string>{"Cars#1"});
   EXPECT_EQ(named(listing(s, ""), "_entry_").size(), 1u) << "the old entry's order member went with it";
   EXPECT_EQ(columns(s, "Cars#1")[1], "Make/_charvar_") << "the new table is there";
-  EXPECT_EQ(rows(s, "Cars#1"), kRows);
+  EXPECT_EQ(rows(s, "Cars#1"), kCarRows);
   EXPECT_EQ(named(listing(s, "_sys_\\_data_"), "_meta_").size(), 1u) << "the old entry's data went with it";
   EXPECT_EQ(listing(s, "_sys_\\_objs_").size(), 1u);
   xysclos(s, 0);
@@ -288,7 +180,7 @@ TEST_F(DocstoreImport, AnImportOfNothingOrOfWhatIsNotThereStoresNothing) {
     IsHandle s = open_store("WORK.IMP");
     EXPECT_EQ(named(listing(s, ""), "Cars"), std::vector<std::string>{"Cars#1"});
     EXPECT_EQ(listing(s, "_sys_\\_objs_").size(), 1u);
-    EXPECT_EQ(rows(s, "Cars#1"), kRows) << "the entry there is untouched";
+    EXPECT_EQ(rows(s, "Cars#1"), kCarRows) << "the entry there is untouched";
     xysclos(s, 0);
   }
 }
@@ -333,7 +225,7 @@ TEST_F(DocstoreImport, AnOutputTheCallerOwnsTakesTheTable) {
   IsHandle s = open_store("WORK.IMP");
   EXPECT_EQ(header(s, "Print#1").app_data, 0x20001) << "the entry stays the caller's";
   EXPECT_EQ(columns(s, "Print#1"), (std::vector<std::string>{"Obs/", "Maker/_charvar_", "Price/_numvar_"}));
-  EXPECT_EQ(rows(s, "Print#1"), kRows);
+  EXPECT_EQ(rows(s, "Print#1"), kCarRows);
   EXPECT_EQ(named(listing(s, "_sys_\\_data_"), "_meta_").size(), 1u) << "the first store's data was released";
   EXPECT_EQ(listing(s, "_sys_\\_objs_").size(), 1u);
   xysclos(s, 0);
