@@ -64,8 +64,9 @@ Status table_data(ImportWork& w, Object** data) {
   const AttributeItem made[] = {item_obj(attr::string_manager, w.d->string_manager)};
   Status s = host_new_inst("yol", "data", data, &placement, 1, made);
   if (failed(s)) return s;
-  s = send(*data, sel::new_col, handle_item(attr::name, handle(w, "Obs")), item_i32(attr::value_type, coltype::i32),
-           item_i32(attr::counter, 1));
+  const StringHandle obs = handle(w, "Obs");
+  s = send(*data, sel::new_col, handle_item(attr::name, obs), handle_item(attr::label, obs),
+           item_i32(attr::value_type, coltype::i32), item_i32(attr::counter, 1));
   if (!failed(s)) s = send(*data, sel::data_source, item_i64(attr::open_dataset, static_cast<int64_t>(w.src.dataset)));
   if (!failed(s)) s = send(*data, sel::set_attrs, handle_item(attr::name, handle(w, kTableName)));
   AttributeItem columns = item_of(attr::column_count, ty::i32);

@@ -14,6 +14,7 @@
 #include "host/methods.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_services.h"
+#include "yol/include/string_tables.h"
 
 namespace document_test {
 
@@ -56,7 +57,7 @@ inline void write_cars() {
   ASSERT_EQ(xoclose(ds, 0), 0);
 }
 
-inline const std::vector<std::string> kCarRows = {"1 Ford 10", "2 Audi 20.5"};
+inline const std::vector<std::string> kCarRows = {"Ford 10", "Audi 20.5"};
 
 inline std::string handle_text(Object* strings, const void* h) {
   const char* t = nullptr;
@@ -86,13 +87,13 @@ inline std::vector<std::string> stored_columns(IsHandle store, int32_t meta, Obj
   return got;
 }
 
-// The rows stored under a pooled directory, as "obs make price".
+// The rows stored under a pooled directory, as "make price" (Obs counts the
+// rows as they are read: it is not stored).
 inline std::vector<std::string> stored_cars(IsHandle store, const std::string& dir, Object* strings) {
   IsHandle h = 0;
   if (failed(xysopen(store, &h, dir.data(), int32_t(dir.size()), nullptr, is_kind::directory, is_access::read,
                      nullptr)))
     return {"<no " + dir + ">"};
-  int32_t obs = 0;
   char make[8];
   double price = 0;
   Object* reader = nullptr;
@@ -103,7 +104,7 @@ inline std::vector<std::string> stored_cars(IsHandle store, const std::string& d
     more.insert(more.begin(), name);
     EXPECT_EQ(send(reader, sel::new_col, std::span<AttributeItem>(more)), 0);
   };
-  col("Obs", {item_i32(attr::value_type, coltype::i32), item_ptr(attr::source, &obs)});
+  col("Obs", {item_i32(attr::value_type, coltype::i32), item_i32(attr::counter, 1)});
   col("Make", {item_i32(attr::value_type, coltype::text), item_i32(attr::length, 8), item_ptr(attr::source, make)});
   col("Price", {item_i32(attr::value_type, coltype::number), item_ptr(attr::source, &price)});
   EXPECT_EQ(send(reader, sel::odo_init), 0);
@@ -118,7 +119,7 @@ inline std::vector<std::string> stored_cars(IsHandle store, const std::string& d
     std::string m(make, sizeof make);
     m.erase(m.find_last_not_of(' ') + 1);
     char line[64];
-    std::snprintf(line, sizeof line, "%d %s %g", obs, m.c_str(), price);
+    std::snprintf(line, sizeof line, "%s %g", m.c_str(), price);
     got.push_back(line);
   }
   if (failed(s)) got.push_back("<failed " + std::to_string(s) + ">");

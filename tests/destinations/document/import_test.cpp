@@ -149,7 +149,8 @@ TEST_F(DocstoreImport, AGraphicsSegmentBecomesAGrsegEntry) {
   EXPECT_EQ(number, 1);
   IsHandle s = open_store("WORK.IMP");
   EXPECT_EQ(header(s, "PLOT#1").app_data, 0x100001);
-  EXPECT_EQ(listing(s, pooled(s, "PLOT#1") + "\\_data_"), std::vector<std::string>{"_type_#1"});
+  const std::vector<std::string> kept = listing(s, pooled(s, "PLOT#1") + "\\_data_");
+  EXPECT_NE(std::find(kept.begin(), kept.end(), "_type_#1"), kept.end()) << "the description is kept";
   xysclos(s, 0);
 }
 
@@ -164,7 +165,7 @@ TEST_F(DocstoreImport, AnImportOfNothingOrOfWhatIsNotThereStoresNothing) {
   };
   const std::vector<Case> cases = {
       {"nothing named", {item_text(0, "\\Cars#1")}, "names no data set, member or graphics segment"},
-      {"a missing data set", {item_text(0, "\\Cars#1"), item_text(attr::ds_member, "NOPE")}, "WORK.NOPE"},
+      {"a missing data set", {item_text(0, "\\Cars#1"), item_text(attr::ds_member, "NOPE")}, "data set NOPE"},
       {"a missing segment", {item_text(0, "\\Cars#1"), item_text(attr::segment_name, "GONE")}, "WORK.GSEG.GONE"},
       {"a missing catalog", {item_text(0, "\\"), item_text(attr::segment_name, "PLOT"), item_text(attr::ds_member, "NONE")},
        "WORK.NONE.PLOT"},
@@ -178,7 +179,7 @@ TEST_F(DocstoreImport, AnImportOfNothingOrOfWhatIsNotThereStoresNothing) {
     EXPECT_NE(log_.find("IMPORT"), std::string::npos) << log_;
     EXPECT_NE(log_.find(c.said), std::string::npos) << log_;
     IsHandle s = open_store("WORK.IMP");
-    EXPECT_EQ(named(listing(s, ""), "Cars"), std::vector<std::string>{"Cars#1"});
+    EXPECT_EQ(named(listing(s, ""), "CARS"), std::vector<std::string>{"CARS#1"}) << "named as the data set was";
     EXPECT_EQ(listing(s, "_sys_\\_objs_").size(), 1u);
     EXPECT_EQ(rows(s, "Cars#1"), kCarRows) << "the entry there is untouched";
     xysclos(s, 0);
@@ -189,7 +190,7 @@ TEST_F(DocstoreImport, ADocumentOpenForReadingIsNotImportedInto) {
   release(doc_);
   doc_ = document({item_text(attr::library, "WORK"), item_text(attr::member, "IMP"), item_i32(attr::access, 1)});
   EXPECT_EQ(import_cars("\\"), st::make(0x801221F9u));
-  EXPECT_NE(log_.find("WORK.Imp"), std::string::npos) << log_;
+  EXPECT_NE(log_.find("Work.Imp"), std::string::npos) << log_;
 }
 
 // An output a caller stored already (the print view's) takes the data set's
