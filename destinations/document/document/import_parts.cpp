@@ -20,9 +20,14 @@ constexpr char kTableTemplate[] = "Base.Document.Table";
 constexpr char kSegmentView[] = "GRSEG_VIEW";
 constexpr char kSegmentData[] = "GRSEG";
 
-StringHandle handle(const ImportWork& w, std::string_view text) {
-  return yolv::yolstxt(w.d->string_manager, text.data(), static_cast<int32_t>(text.size()));
+// A text's handle; a text the string manager cannot take (no memory) marks
+// the import failed, so that no object is made with a name missing.
+StringHandle handle(ImportWork& w, std::string_view text) {
+  StringHandle h = yolv::yolstxt(w.d->string_manager, text.data(), static_cast<int32_t>(text.size()));
+  if (!h) w.no_handle = true;
+  return h;
 }
+Status handles_made(const ImportWork& w, Status s) { return !failed(s) && w.no_handle ? docst::no_memory : s; }
 AttributeItem handle_item(int16_t id, StringHandle h) {
   AttributeItem it = item_of(id, ty::handle);
   it.v.ptr = h;
@@ -68,7 +73,7 @@ Status table_data(ImportWork& w, Object** data) {
   s = send(*data, sel::new_col, handle_item(attr::name, obs), handle_item(attr::label, obs),
            item_i32(attr::value_type, coltype::i32), item_i32(attr::counter, 1));
   if (!failed(s)) s = send(*data, sel::data_source, item_i64(attr::open_dataset, static_cast<int64_t>(w.src.dataset)));
-  if (!failed(s)) s = send(*data, sel::set_attrs, handle_item(attr::name, handle(w, kTableName)));
+  if (!failed(s)) s = handles_made(w, send(*data, sel::set_attrs, handle_item(attr::name, handle(w, kTableName))));
   AttributeItem columns = item_of(attr::column_count, ty::i32);
   if (!failed(s)) s = send(*data, sel::get_attrs, columns);
   for (int32_t n = 2; !failed(s) && n <= item_int(columns); ++n) {
@@ -82,6 +87,7 @@ Status table_data(ImportWork& w, Object** data) {
     s = send(*data, sel::set_col, item_i32(attr::column_number, n),
              handle_item(attr::label, static_cast<StringHandle>(labelled ? info[2].v.ptr : info[1].v.ptr)),
              handle_item(attr::template_name, handle(w, text ? "_charvar_" : "_numvar_")));
+    s = handles_made(w, s);
   }
   return s;
 }
@@ -101,7 +107,7 @@ Status segment_data(ImportWork& w, Object** data) {
   if (!failed(s))
     s = send(*data, sel::scalar_set, handle_item(attr::scalar_name, handle(w, "border")),
              item_i32(attr::scalar_value, 0));
-  return s;
+  return handles_made(w, s);
 }
 
 // The output object of the entry, and its interface record filled.
@@ -114,7 +120,8 @@ Status output_object(ImportWork& w, Object* data, bool table, Object** output, O
                        : handle_item(attr::view_name, handle(w, kSegmentView)));
   const AttributeItem with[] = {item_obj(attr::string_manager, w.d->string_manager),
                                 item_list(attr::continuation, more.data(), static_cast<uint16_t>(more.size()))};
-  Status s = host_new_inst("yol", "output", output, &placement, 2, with);
+  Status s = handles_made(w, 0);
+  if (!failed(s)) s = host_new_inst("yol", "output", output, &placement, 2, with);
   if (failed(s)) return s;
   *block = OutputInterface{};
   block->scope_count = -1;
@@ -174,9 +181,11 @@ Status fill_caller(ImportWork& w, const std::string& entry, Object* data, int32_
                           item_of(attr::stored_template_name, ty::handle)};
   Status s = send(data, sel::get_attrs, label);
   if (!failed(s)) s = send(block->output, sel::get_attrs, std::span<AttributeItem>(was));
+  const StringHandle table = handle(w, kTableName), templ = handle(w, kTableTemplate);
+  s = handles_made(w, s);
   if (!failed(s))
-    s = send(block->output, sel::set_attrs, handle_item(attr::name, handle(w, kTableName)), label,
-             handle_item(attr::stored_template_name, handle(w, kTableTemplate)));
+    s = send(block->output, sel::set_attrs, handle_item(attr::name, table), label,
+             handle_item(attr::stored_template_name, templ));
   if (failed(s)) return s;
   Object* had = block->data;
   block->data = data;

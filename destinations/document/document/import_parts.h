@@ -37,6 +37,7 @@ struct ImportWork {
   Pool* pool;  // the objects made for the import
   const ImportRequest& r;
   const ImportSource& src;
+  bool no_handle = false;  // a text the string manager could not take
 };
 
 // Makes the entry (unless the caller owns the output) and stores the data
