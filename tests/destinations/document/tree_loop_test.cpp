@@ -11,6 +11,7 @@
 #include "host/graph_library.h"
 #include "store_snapshot.h"
 #include "tree_fixture.h"
+#include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 
 namespace document_test {
@@ -22,6 +23,9 @@ struct Env : testing_support::SessionEnv {
     host_register_module("quvdoc", quvdoc);
     testing_support::add_test_class(
         {"TEST", "STORED", "YOL.YOL", sizeof(StoredData), {{sel::persist_yourself, stored_persist}}, {}});
+    // The session block first: it installs the yol services docgdm is
+    // reached through, which a case running alone has not met yet.
+    EXPECT_NE(yoltini(nullptr), nullptr);
     Object* manager = nullptr;
     EXPECT_EQ(yolv::docgdm(&manager), 0);
     AttributeItem held[] = {item_ptr(attr::positional, nullptr), item_text(attr::positional, "\\held")};
