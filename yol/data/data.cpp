@@ -136,7 +136,8 @@ const AttributeDeclaration kAttributes[] = {
     {attr::buffer_size, AT(buffer_size), kRw, ty::i32, 0, 0, 0},
     {attr::row_length, AT(row_length), kRw, ty::i32, 0, 0, 0},
     {attr::from_first_row, AT(from_first_row), kRw, ty::i32, 0, 0, 0},
-    {attr::best_formats, AT(best_formats), kRw, ty::i32, 0, 0, 0}};
+    {attr::best_formats, AT(best_formats), kRw, ty::i32, 0, 0, 0},
+    {attr::source_dataset, -1, kRo, ty::i64, 0, 0, 0}};
 #undef AT
 const char* const kModules[] = {"QUVYOL  "};
 }  // namespace
@@ -190,6 +191,7 @@ Status yoldatl(ClassRequest* request) {
       {sel::replay, data_replay, Bind::instance},
       {sel::print_scalars, data_print_scalars, Bind::instance},
       {sel::override_scalars, data_override_scalars, Bind::instance},
+      {attr::source_dataset, data_source_dataset, Bind::accessor},
   };
   return setup_class(request, {"YOL", "DATA", "YOL.DSUPER", kModules, kAttributes, sizeof(DataData)}, kMethods);
 }

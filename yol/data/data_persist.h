@@ -25,3 +25,5 @@ Status data_print_scalars(Object*, ClassRecord*, int32_t, int32_t, AttributeItem
 Status data_override_scalars(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*);
 Status data_data_source(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*);
 Status data_start_source(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*);
+// 421: the open handle of the data set the object reads (0 when it reads none).
+Status data_source_dataset(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*);

@@ -237,3 +237,12 @@ Status data_start_source(Object* self, ClassRecord* context, int32_t selector, i
   if (!d->source_slots) return datastatus::no_source;
   return read_stored(self, d);
 }
+
+Status data_source_dataset(Object* self, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items,
+                           Callable*) {
+  if (count < 1 || !items) return st::bad_item;
+  if (selector == sel::set_attrs) return st::attr_not_set;
+  const auto* src = static_cast<const DataSetSource*>(data_of_table(self)->source_record);
+  answer_i64(items[0], src ? static_cast<int64_t>(src->dataset) : 0);
+  return 0;
+}

@@ -4,31 +4,11 @@
 // object itself (object header and persisted form) in "_data_\_type_" of the
 // output's pooled directory, beside the output the adapter stored.
 #include "destinations/document/adapter/doc_row_store.h"
-#include "destinations/document/document/tree_internal.h"
-#include "destinations/document/helper/helper_internal.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/grseg_view.h"
 #include "host/methods.h"
-#include "yol/include/yol_services.h"
 
 namespace {
-constexpr char kData[] = "_data_";
-constexpr char kType[] = "_type_";
-
-// The data object into "_type_" of a new "_data_" under the pooled directory.
-Status store_object(IsHandle pooled, Object* object, Object* strings) {
-  IsHandle data = 0, type = 0;
-  StringTable* table = nullptr;
-  Status s = make_system_item(pooled, &data, kData, nullptr, is_kind::directory);
-  if (!failed(s)) s = make_system_item(data, &type, kType, nullptr, is_kind::member);
-  if (!failed(s)) s = open_string_table(strings, data, 2, &table);
-  if (!failed(s)) s = yolv::yolstob(type, object, table);
-  const Status t = table ? close_string_table(strings, table) : 0;
-  const Status c = type ? xysclos(type, 0) : 0;
-  if (data) xysclos(data, 0);
-  return failed(s) ? s : failed(t) ? t : c;
-}
-
 Status gv_setup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                 Callable*) {
   TraceGuard trace(self, context, selector);
@@ -40,7 +20,7 @@ Status gv_setup(Object* self, ClassRecord* context, int32_t selector, int32_t co
   if (!out.data) return st::bad_item;
   DocRowStore rows{};
   s = doc_rows_place(&rows, d->view);
-  if (!failed(s)) s = store_object(rows.pooled, out.data, out.string_manager);
+  if (!failed(s)) s = doc_store_type(rows.pooled, out.data, out.string_manager);
   const Status ended = doc_rows_end(&rows);
   return failed(s) ? s : ended;
 }

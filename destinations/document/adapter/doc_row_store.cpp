@@ -4,11 +4,16 @@
 
 #include "destinations/document/document/doc_paths.h"
 #include "destinations/document/document/tree_internal.h"
+#include "destinations/document/helper/helper_internal.h"
 #include "destinations/oda/include/view.h"
 #include "host/methods.h"
 #include "hostcm/entry_keys.h"
+#include "yol/include/yol_services.h"
 
 namespace {
+constexpr char kData[] = "_data_";
+constexpr char kType[] = "_type_";
+
 // Opens the output's entry and, from its key 0, its pooled directory.
 Status open_pooled(DocRowStore* d, const std::string& directory) {
   Status s = doc_open_entry(d->document, directory, &d->path);
@@ -67,15 +72,37 @@ Status doc_rows_place(DocRowStore* d, const ViewData& view) {
   return failed(s) ? s : open_pooled(d, directory);
 }
 
+Status doc_rows_open(DocRowStore* d, Object* document, const std::string& directory) {
+  d->document = document;
+  return open_pooled(d, directory);
+}
+
+Status doc_rows_start(DocRowStore* d, Object* data, Object* strings, Pool* pool) {
+  const AttributeItem placement = item_ptr(attr::pool, pool);
+  Status s = host_new_inst("YOL", "Table_helper", &d->helper, &placement);
+  if (failed(s)) return s;
+  return send(d->helper, sel::begin_process_data, item_obj(attr::positional, data), item_obj(attr::positional, strings),
+              item_stream(attr::positional, d->pooled), item_obj(attr::positional, d->document));
+}
+
 Status doc_rows_begin(DocRowStore* d, Object* self, const ViewData& view) {
   Status s = doc_rows_place(d, view);
   if (failed(s)) return s;
-  const AttributeItem placement = item_ptr(attr::pool, self->pool);
-  if (failed(s = host_new_inst("YOL", "Table_helper", &d->helper, &placement))) return s;
   const OutputInterface& out = view.interface_copy;
-  return send(d->helper, sel::begin_process_data, item_obj(attr::positional, out.data),
-              item_obj(attr::positional, out.string_manager), item_stream(attr::positional, d->pooled),
-              item_obj(attr::positional, d->document));
+  return doc_rows_start(d, out.data, out.string_manager, self->pool);
+}
+
+Status doc_store_type(IsHandle pooled, Object* object, Object* strings) {
+  IsHandle data = 0, type = 0;
+  StringTable* table = nullptr;
+  Status s = make_system_item(pooled, &data, kData, nullptr, is_kind::directory);
+  if (!failed(s)) s = make_system_item(data, &type, kType, nullptr, is_kind::member);
+  if (!failed(s)) s = open_string_table(strings, data, 2, &table);
+  if (!failed(s)) s = yolv::yolstob(type, object, table);
+  const Status t = table ? close_string_table(strings, table) : 0;
+  const Status c = type ? xysclos(type, 0) : 0;
+  if (data) xysclos(data, 0);
+  return failed(s) ? s : failed(t) ? t : c;
 }
 
 Status doc_rows_put(DocRowStore* d, int32_t count, AttributeItem* items) {

@@ -10,6 +10,7 @@
 #include "host/itemstore.h"
 #include "yol/include/output_paths.h"
 
+struct Pool;
 struct ViewData;
 
 struct DocRowStore {
@@ -31,6 +32,14 @@ Status doc_close_entry(Object* document, OutputPathNode** path);
 // Opens the output's entry and pooled directory that the view's adapter has
 // made current; the helper is the caller's to make (doc_rows_end ends it).
 Status doc_rows_place(DocRowStore* rows, const ViewData& view);
+// The same for the output entry at a path of the document.
+Status doc_rows_open(DocRowStore* rows, Object* document, const std::string& directory);
+// A table helper made (in the pool) and begun on the opened pooled directory
+// for the data object's rows.
+Status doc_rows_start(DocRowStore* rows, Object* data, Object* strings, Pool* pool);
+// A data object kept whole (object header and persisted form) in
+// "_data_\_type_" of a pooled directory: a graphics segment's description.
+Status doc_store_type(IsHandle pooled, Object* object, Object* strings);
 // Asks the view's adapter for its document and current directory and begins
 // the rows there (the view's own preparation has run).
 Status doc_rows_begin(DocRowStore* rows, Object* self, const ViewData& view);

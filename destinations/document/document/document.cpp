@@ -256,6 +256,7 @@ constexpr Method kMethods[] = {
     {sel::show_storage, held<doc_hide_storage>, Bind::instance},
     {sel::print_scalars, held<doc_print_scalars>, Bind::instance},
     {sel::print_bygroups, held<doc_print_bygroups>, Bind::instance},
+    {sel::import_entry, held<doc_import>, Bind::instance},
 };
 constexpr auto kTable = with_accessors(kMethods, kAttributes, doc_setget);
 const char* const kModules[] = {"QUVDOC  "};

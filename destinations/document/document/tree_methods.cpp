@@ -7,6 +7,7 @@
 
 #include "destinations/document/document/change_frame.h"
 #include "destinations/document/document/entry_header.h"
+#include "destinations/document/document/storage_support.h"
 #include "host/letter_case.h"
 #include "host/messages.h"
 #include "yol/include/output_interface.h"
@@ -342,6 +343,9 @@ Status write_def(ChangeFrame& f, const OutputParts& o, IsHandle dir, doc_entry_e
 Status open_object(ChangeFrame& f, Object* strings, const OutputParts* o, ItemRef* ref, doc_entry_ext* h,
                    IsHandle* dir) {
   Status s = object_of(f, ref, h);
+  // What a store sets afresh (an output stored again replaces them); the
+  // rest of the header stays.
+  for (int32_t k : {objkey::meta, objkey::tmpl, objkey::titles, objkey::footnotes}) h->keys[k] = 0;
   if (!failed(s)) s = take_title_set(f, strings, h);
   if (!failed(s) && o) s = take_notes(f, *o, h);
   if (!failed(s)) s = take_bygroup(f, h);
@@ -352,19 +356,35 @@ Status open_object(ChangeFrame& f, Object* strings, const OutputParts* o, ItemRe
   return s;
 }
 
+// An output stored again into the same entry (an import that gives the
+// output its table) replaces what the earlier store took: its data and
+// template chains and its title sets lose the use the earlier store gave them.
+Status release_earlier(const PathOpen& p, const doc_entry_ext& was, const doc_entry_ext& now) {
+  Status s = 0;
+  if (was.keys[objkey::meta] != now.keys[objkey::meta]) s = release_chain(p, was.keys[objkey::meta], objkey::meta);
+  if (!failed(s) && was.keys[objkey::tmpl] != now.keys[objkey::tmpl])
+    s = release_chain(p, was.keys[objkey::tmpl], objkey::tmpl);
+  for (int32_t k : {objkey::template_titles, objkey::titles, objkey::footnotes})
+    if (!failed(s)) s = pool_decr(p, docpool::titles, was.keys[k]);
+  return s;
+}
+
 Status store_output(ChangeFrame& f) {
   const OutputParts o = output_parts(f, f.in().at(1));
   if (!o.output) return st::bad_item;
   ItemRef ref;
   doc_entry_ext h{};
   IsHandle dir = 0;
-  Status s = open_object(f, o.strings, &o, &ref, &h, &dir);
+  doc_entry_ext was{};
+  Status s = object_of(f, &ref, &was);
+  if (!failed(s)) s = open_object(f, o.strings, &o, &ref, &h, &dir);
   if (!failed(s)) s = write_def(f, o, dir, &h);
   if (dir) {
     Status c = xysclos(dir, 0);
     if (!failed(s)) s = c;
   }
   if (!failed(s)) s = write_header(f.open().data, ref, h);  // every key at once
+  if (!failed(s)) s = release_earlier(f.open(), was, h);
   return s;
 }
 

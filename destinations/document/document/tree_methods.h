@@ -20,5 +20,6 @@ DOC_METHOD(doc_restore_context);
 DOC_METHOD(doc_open_dir);
 DOC_METHOD(doc_close_dir);
 DOC_METHOD(doc_path);
+DOC_METHOD(doc_import);
 
 #undef DOC_METHOD

@@ -7,8 +7,11 @@
 #include "support/crash_child.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
+#include "cars_dataset.h"
+#include "host/graph_library.h"
 #include "store_snapshot.h"
 #include "tree_fixture.h"
+#include "yol/include/control_blocks.h"
 #include "yol/include/yol_services.h"
 
 namespace document_test {
@@ -20,6 +23,9 @@ struct Env : testing_support::SessionEnv {
     host_register_module("quvdoc", quvdoc);
     testing_support::add_test_class(
         {"TEST", "STORED", "YOL.YOL", sizeof(StoredData), {{sel::persist_yourself, stored_persist}}, {}});
+    // The session block first: it installs the yol services docgdm is
+    // reached through, which a case running alone has not met yet.
+    EXPECT_NE(yoltini(nullptr), nullptr);
     Object* manager = nullptr;
     EXPECT_EQ(yolv::docgdm(&manager), 0);
     AttributeItem held[] = {item_ptr(attr::positional, nullptr), item_text(attr::positional, "\\held")};
@@ -72,6 +78,46 @@ const FailureCase<OutputEnv> kOutputCases[] = {
     {"make_output", [](OutputEnv& e) { return e.make_output("\\Dir\\B"); }, unchanged<OutputEnv>},
 };
 YOL_FAILURE_LOOP(DocumentOutputLoop, OutputEnv, kOutputCases);
+
+// Importing a data set, or a graphics segment, into the directory.
+struct ImportEnv : Env {
+  ImportEnv() {
+    write_cars();
+    GraphSegment plot;
+    plot.name = "PLOT";
+    EXPECT_EQ(host_grseg_write("WORK", "GSEG", plot), 0);
+    before = snapshot("WORK.GROW");
+  }
+  Status import(AttributeItem source) {
+    return send(d, sel::import_entry, item_text(attr::positional, "\\Dir"), item_text(attr::ds_library, "WORK"),
+                source);
+  }
+};
+
+size_t occurrences(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A failed import leaves no entry and nothing in the pools (the document's
+// serial and order keys may have moved on: an entry was made and deleted).
+void nothing_imported(ImportEnv& e) {
+  const std::string now = snapshot("WORK.GROW");
+  for (const char* item : {"\\Cars#", "\\PLOT#", "_obj_#", "_meta_#", "_title_#", "_entry_#"})
+    EXPECT_EQ(occurrences(now, item), occurrences(e.before, item)) << item << "\n" << now;
+}
+
+const FailureCase<ImportEnv> kImportCases[] = {
+    // The string manager keeps the texts the import named (a cache), and a
+    // failure a lower layer absorbs answers success (the import tests check
+    // what is stored).
+    {"import a data set", [](ImportEnv& e) { return e.import(item_text(attr::ds_member, "CARS")); }, nothing_imported,
+     nullptr, true, true},
+    {"import a graphics segment", [](ImportEnv& e) { return e.import(item_text(attr::segment_name, "PLOT")); },
+     nothing_imported, nullptr, true, true},
+};
+YOL_FAILURE_LOOP(DocumentImportLoop, ImportEnv, kImportCases);
 
 // The iterator made, attached at the root and walked to the end through
 // every level (\Dir, its entries, and the outputs' sizes).

@@ -1,10 +1,13 @@
 // The document destination's views through the failure loop: a table
-// output of two rows (a report's, a REP and a PRINT output) stored by the adapter, with each pool allocation, then
+// output of two rows (a report's, a REP and a PRINT output, a crosstab's
+// statistics, a graphics segment's description) stored by the adapter, with each pool allocation, then
 // each item-store write, failing; a failure is reported and the output's data
 // object and view go all the same.
 #include <cstring>
 
 #include "destinations/document/quvdoc.h"
+#include "destinations/markup/crosstab_fixture.h"
+#include "host/graph_library.h"
 #include "host/pools.h"
 #include "output_double.h"
 #include "support/class_builder.h"
@@ -63,6 +66,14 @@ struct Env : testing_support::SessionEnv {
          {{attr::report_integer_count, -1, attraccess::read_only, ty::i32, 0, 0, 0},
           {attr::report_double_count, -1, attraccess::read_only, ty::i32, 0, 0, 0},
           {attr::report_header, -1, attraccess::read_only, ty::i32, 0, 0, 0}}});
+    testing_support::add_crosstab_template_class();
+    testing_support::current_crosstab() = &crosstab;
+    EXPECT_EQ(host_new_inst("txtab", "template", &crosstab_template, nullptr), 0);
+    GraphSegment plot;
+    plot.name = "PLOT";
+    plot.width = 10;
+    plot.height = 5;
+    EXPECT_EQ(host_grseg_write("WORK", "GSEG", plot), 0);
     TaskControlBlock* task = yolilcb(session->context, tcbkind::procedure);
     strings = task ? task->string_manager : nullptr;
     view = yolstxt(strings, "TABLE_VIEW", 10);
@@ -74,6 +85,8 @@ struct Env : testing_support::SessionEnv {
   ~Env() {
     if (SessionControlBlock* block = yoltini(nullptr)) block->server.object = real;
     if (server) host_delete(server);
+    if (crosstab_template) host_delete(crosstab_template);
+    testing_support::current_crosstab() = nullptr;
   }
   Object* server = nullptr;
   Object* real = nullptr;
@@ -81,8 +94,28 @@ struct Env : testing_support::SessionEnv {
   StringHandle view = nullptr;
   StringHandle n_name = nullptr;
   int32_t n = 0;
+  bool rows = true;  // the output's data delivers rows (a segment's description has none)
   const char* data_class = "data";  // of the output's data, in package "yol" or "tdoc"
+  testing_support::CrosstabFixture crosstab;  // what a crosstab's template exports
+  Object* crosstab_template = nullptr;
 };
+
+// A graphics segment's description: the segment PLOT of WORK.GSEG.
+Status segment(Env& e, Object** out) {
+  AttributeItem name = item_of(attr::name, ty::handle);
+  name.v.ptr = yolstxt(e.strings, "GRSEG", 5);
+  AttributeItem made[] = {item_i32(attr::separator, 0), name};
+  Status s = host_new_inst("yol", "dsuper", out, nullptr, 2, made);
+  const std::pair<const char*, const char*> scalars[] = {{"libname", "WORK"}, {"memname", "GSEG"}, {"entry", "PLOT"}};
+  for (const auto& [key, value] : scalars) {
+    AttributeItem k = item_of(attr::scalar_name, ty::handle);
+    k.v.ptr = yolstxt(e.strings, key, int32_t(std::strlen(key)));
+    if (!failed(s)) s = send(*out, sel::scalar_set, k, item_text(attr::scalar_value, value));
+  }
+  if (failed(s) && *out) host_delete(*out);
+  if (failed(s)) *out = nullptr;
+  return s;
+}
 
 Status table(Env& e, Object** out) {
   const bool report = std::strcmp(e.data_class, "data") != 0;
@@ -117,7 +150,7 @@ Status deliver(Env& e, Object* adapter, OutputInterface& out) {
   obj_ref_link(&data, out.data);
   // A report's data delivers its own rows (its view is sent none here, and
   // the table data standing in for it is deleted, not ended).
-  const bool rows = std::strcmp(e.data_class, "data") == 0;
+  const bool rows = std::strcmp(e.data_class, "data") == 0 && e.rows;
   for (int32_t v : {7, -1}) {
     if (!rows) break;
     e.n = v;
@@ -149,7 +182,10 @@ Status store_table(Env& e, Object* adapter, const char* view = "TABLE_VIEW") {
   s = path(pool, &node);
   out.path_node = node;
   if (!failed(s)) s = host_new_inst("tdoc", "output", &out.output, &in_pool);
-  if (!failed(s)) s = table(e, &out.data);
+  const bool grseg = std::strcmp(view, "GRSEG_VIEW") == 0;
+  if (std::strcmp(view, "FREQ_VIEW") == 0) out.templ = e.crosstab_template;
+  e.rows = !grseg;
+  if (!failed(s)) s = grseg ? segment(e, &out.data) : table(e, &out.data);
   if (!failed(s)) s = deliver(e, adapter, out);
   if (out.output) host_delete(out.output);
   xmpoold(pool);
@@ -175,6 +211,12 @@ const FailureCase<Env> kCases[] = {
        e.data_class = "data";
        return s;
      },
+     nullptr, nullptr, true, true},
+    {"DOCUMENT.FREQ_VIEW",
+     [](Env& e) { return object_life("document", "oda", {}, [&e](Object* a) { return store_table(e, a, "FREQ_VIEW"); }); },
+     nullptr, nullptr, true, true},
+    {"DOCUMENT.GRSEG_VIEW",
+     [](Env& e) { return object_life("document", "oda", {}, [&e](Object* a) { return store_table(e, a, "GRSEG_VIEW"); }); },
      nullptr, nullptr, true, true},
 };
 YOL_FAILURE_LOOP(DocumentViewsLoop, Env, kCases);
