@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/item_type_names.h"
 #include "host/macros.h"
 #include "host/messages.h"
 #include "host/tokens.h"
@@ -70,23 +71,7 @@ int32_t export_boolean_word(std::string_view text) {
   return -1;
 }
 
-std::string export_type_name(uint16_t type) {
-  switch (type) {
-    case ty::byte: return "BYTE";
-    case ty::i16: return "INT16";
-    case ty::i32: return "INT32";
-    case ty::i64: return "INT64";
-    case ty::dbl: return "DOUBLE";
-    case ty::object: return "OBJECT";
-    case ty::flag: return "BOOL";
-    case ty::pointer: return "POINTER";
-    case ty::text: return "TEXT";
-    case kObjectArrayType: return "OBJECTS";
-    case ty::list: return "LIST";
-    case ty::handle: return "STRING";
-    default: return "TYPE " + std::to_string(type);
-  }
-}
+std::string export_type_name(uint16_t type) { return type == kObjectArrayType ? "OBJECTS" : ty::name(type); }
 
 void export_type_message(int32_t attribute, const std::string& wanted, uint16_t stored) {
   xpmlog(580, 42, {attribute_name(attribute), wanted, export_type_name(stored)});

@@ -47,14 +47,35 @@ Status read_fixed(ValueSource& from, char code, void* out) {
   return xysread(from.member, format, out);
 }
 
-// The counted bytes of a text, at most `room` of them copied; a longer stored
-// text is damage (it was cut to the width when written).
+Status read_bytes(ValueSource& from, uint8_t* to, int32_t count) {
+  if (from.cursor) return from.cursor->read_bytes(to, count);
+  return count ? xysread(from.member, "*c", count, to) : 0;
+}
+
+// Passes over `count` bytes; a count past the member's end fails the read.
+Status skip_bytes(ValueSource& from, int32_t count) {
+  if (from.cursor) return from.cursor->skip_bytes(count);
+  uint8_t scratch[256];
+  for (Status s = 0; count > 0; count -= static_cast<int32_t>(sizeof scratch)) {
+    s = read_bytes(from, scratch, std::min(count, static_cast<int32_t>(sizeof scratch)));
+    if (failed(s)) return s;
+  }
+  return 0;
+}
+
+// The counted bytes of a text, at most `room` of them kept: a text stored
+// longer than the column now reads it (a column read narrower than it was
+// written) is cut to the room, and the rest passed over. The stored length
+// is bounded by the member: a count past its end fails the read.
 Status read_counted(ValueSource& from, uint8_t* to, int32_t room, int32_t* length) {
-  Status s = read_fixed(from, 'i', length);
+  int32_t stored = 0;
+  Status s = read_fixed(from, 'i', &stored);
   if (failed(s)) return s;
-  if (*length < 0 || *length > room) return st::short_read;
-  if (from.cursor) return from.cursor->read_bytes(to, *length);
-  return *length ? xysread(from.member, "*c", *length, to) : 0;
+  if (stored < 0) return st::short_read;
+  *length = std::min(stored, room);
+  s = read_bytes(from, to, *length);
+  if (failed(s) || stored == *length) return s;
+  return skip_bytes(from, stored - *length);
 }
 
 Status read_text(ValueSource& from, const ColumnRecord* c, uint8_t* to, bool in_row) {

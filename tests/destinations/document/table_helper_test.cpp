@@ -410,6 +410,34 @@ TEST_F(TableHelper, ATextLongerThanItsColumnIsCutWhenStored) {
   EXPECT_EQ(member("_data_\\_buffers_"), buffers);
 }
 
+// A text stored longer than the column that reads it back (a column made
+// narrower since) is cut to the column's width; the row after it still reads.
+TEST_F(TableHelper, ATextStoredLongerThanItsColumnIsCutWhenRead) {
+  make_table();
+  const std::vector<uint8_t> info = {0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1};
+  // Values are aligned to their size: the 7-byte text is followed by a pad byte.
+  const std::vector<uint8_t> buffers = {0,   0,   0,   0,   0,   0,   0, 4, 0, 0, 0, 1, 0, 0, 0, 7,   'a',
+                                        'b', 'c', 'd', 'e', 'f', 'g', 0, 0, 0, 0, 2, 0, 0, 0, 2, 'h', 'i'};
+  IsHandle dir = 0;
+  ASSERT_EQ(xysopen(store_, &dir, "_data_", 6, nullptr, is_kind::directory, is_access::write_new, nullptr), 0);
+  put_member(dir, "_info_", info);
+  put_member(dir, "_buffers_", buffers);
+  ASSERT_EQ(xysclos(dir, 0), 0);
+  ASSERT_EQ(attach(), 0);
+  std::vector<uint8_t> row(size_t(attribute(data_, attr::row_length)));
+  int32_t end = -1;
+  auto text_of = [&] {
+    int32_t n = 0;
+    std::memcpy(&n, row.data() + column(data_, 2)->row_offset - 4, 4);
+    return std::string(reinterpret_cast<const char*>(row.data() + column(data_, 2)->row_offset), size_t(n));
+  };
+  ASSERT_EQ(next(&row, &end), 0);
+  EXPECT_EQ(text_of(), "abcde");
+  ASSERT_EQ(next(&row, &end), 0);
+  EXPECT_EQ(text_of(), "hi");
+  EXPECT_EQ(send(helper_, sel::detach), 0);
+}
+
 // Damaged stored tables: what `attach` cannot use answers 0x80122018 with
 // nothing left open; a damaged row fails `next` and names the stored table,
 // never copying past the value it reads into.

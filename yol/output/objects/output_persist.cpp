@@ -10,6 +10,7 @@
 // the log and the output is left as it was.
 #include <cstring>
 
+#include "host/item_type_names.h"
 #include "host/messages.h"
 #include "host/methods.h"
 #include "host/pools.h"
@@ -99,7 +100,7 @@ Status given_names(Items in, StringHandle* name, StringHandle* label) {
     const bool is_name = in[i].id == attr::name;
     if (!is_name && in[i].id != attr::label) continue;
     if (in[i].type != ty::handle) {
-      xpmlog(580, 42, {is_name ? "NAME" : "LABEL", export_type_name(ty::handle), export_type_name(in[i].type)});
+      xpmlog(580, 42, {is_name ? "NAME" : "LABEL", ty::name(ty::handle), ty::name(in[i].type)});
       return kStoredBad;
     }
     *(is_name ? name : label) = static_cast<StringHandle>(in[i].v.ptr);
