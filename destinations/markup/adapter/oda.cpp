@@ -79,6 +79,15 @@ void free_dictionaries(MarkupOdaData* d) {
   d->memory = d->iterations = d->streams = d->options = d->byvars = nullptr;
 }
 
+constexpr std::string_view kUsers = "_O_USERS";
+constexpr int32_t kThisContextOnly = 1;
+
+int64_t context_users(TaskContext* context) {
+  int64_t users = 0;
+  if (failed(xytngl(context, kThisContextOnly, kUsers.data(), int32_t(kUsers.size()), &users))) return 0;
+  return users;
+}
+
 void free_shared(MarkupOdaData* d) {
   if (d->style_list) {
     send(d->style_list, sel::apply, item_i32(attr::apply_selector, sel::delete_));
@@ -91,14 +100,29 @@ void free_shared(MarkupOdaData* d) {
   d->tagset = d->strings = nullptr;
   if (d->submission) xalterm(d->submission);
   d->submission = nullptr;
-  for (TaskContext** c : {&d->tag_context, &d->expression_context}) {
-    if (*c && xytrhdl(*c)) xytrdel(*c);
-    *c = nullptr;
-  }
+  for (TaskContext** c : {&d->tag_context, &d->expression_context}) markup_leave_context(c);
   delete d->events;
   d->events = nullptr;
 }
 
+}  // namespace
+
+Status markup_join_context(TaskContext* parent, std::string_view name, int32_t size, TaskContext** out) {
+  Status s = xytrcrt(parent, name.data(), int32_t(name.size()), size, out);
+  if (failed(s)) return s;
+  return xytnsl(*out, kThisContextOnly, kUsers.data(), int32_t(kUsers.size()), context_users(*out) + 1);
+}
+
+void markup_leave_context(TaskContext** context) {
+  TaskContext* c = *context;
+  *context = nullptr;
+  if (!c || !xytrhdl(c)) return;
+  const int64_t users = context_users(c) - 1;
+  if (users > 0) xytnsl(c, kThisContextOnly, kUsers.data(), int32_t(kUsers.size()), users);
+  else xytrdel(c);
+}
+
+namespace {
 // The documents are closed while what they borrow still lives (their end
 // runs the tagset's events); only then go the tagset, strings, dictionaries,
 // contexts and event table. The parent level goes whatever happened before.

@@ -207,6 +207,13 @@ MARKUP_ODA_METHOD(mupoda_new_title);
 MARKUP_ODA_METHOD(mupoda_title);
 MARKUP_ODA_METHOD(mupoda_graph_titles);
 
+// The tagsets' sub-contexts are named, and a context of a name already made
+// under the same parent is the one there: the destinations of one keyword
+// share them. Each destination counts itself in when it takes one, and the
+// last one to leave ends it.
+Status markup_join_context(TaskContext* parent, std::string_view name, int32_t size, TaskContext** out);
+void markup_leave_context(TaskContext** context);
+
 // Helpers the output-flow files share.
 // A reference built by `full_href` (sent to the adapter) with the given items.
 Status markup_reference(Object* self, std::vector<AttributeItem> items, std::string* out);

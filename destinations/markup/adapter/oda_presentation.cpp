@@ -281,11 +281,11 @@ Status sub_contexts(Presentation& p) {
   if (!parent) return st::no_task_block;
   Status s = 0;
   if (!d->expression_context) {
-    if (failed(s = xytrcrt(parent, "_O_TRWH", 7, kContextSize, &d->expression_context))) return s;
+    if (failed(s = markup_join_context(parent, "_O_TRWH", kContextSize, &d->expression_context))) return s;
     if (failed(s = xowrinit(d->expression_context->pool ? d->expression_context->pool : p.self->pool))) return s;
   }
   if (!d->tag_context) {
-    if (failed(s = xytrcrt(parent, "_O_TAGS", 7, kContextSize, &d->tag_context))) return s;
+    if (failed(s = markup_join_context(parent, "_O_TAGS", kContextSize, &d->tag_context))) return s;
     if (failed(s = xalinit(d->tag_context, &d->submission))) return s;
   }
   if (d->strings) return 0;
