@@ -13,6 +13,7 @@
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/printer/document/graph_events.h"
 #include "destinations/printer/document/inline_functions.h"
+#include "destinations/printer/document/layout_events.h"
 #include "destinations/printer/document/opening.h"
 #include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/page_of.h"
@@ -184,9 +185,9 @@ constexpr Method kMethods[] = {
     {sel::format_function, psodoc_format_function, Bind::instance},
     {sel::implicit_newpage, psodoc_implicit_newpage, Bind::instance},
     {sel::format_caption, psodoc_format_caption, Bind::instance},
-    {sel::layout_start, doc_generic, Bind::instance},
-    {sel::layout_end, doc_generic, Bind::instance},
-    {sel::region, doc_generic, Bind::instance},
+    {sel::layout_start, psodoc_layout_start, Bind::instance},
+    {sel::layout_end, psodoc_layout_end, Bind::instance},
+    {sel::region, psodoc_region, Bind::instance},
     {attr::file_path, psodoc_get_filename, Bind::accessor},
     {attr::current_page_number, page_number, Bind::accessor},
     {attr::table_counter, table_count, Bind::accessor},

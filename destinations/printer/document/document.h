@@ -103,6 +103,9 @@ struct PsoLevel {
 // The lowest a line of the current region may reach.
 int32_t pso_usable_bottom(const PsoLevel& level, const MinipageRecord& region);
 
+// Layouts nest this deep (the generic document refuses a deeper one).
+constexpr int32_t kPsoLayoutLevels = 10;
+
 struct PsoDocData : DocumentData {
   int32_t options;            // the printer's option bits (psoopt)
   int32_t colour_mode;        // item 627
@@ -160,6 +163,11 @@ struct PsoDocData : DocumentData {
   class RefusedImages* refused_images;  // the image texts already reported
   PsoLevel levels[kMinipageLevels];  // one per level of the page-region stack
   int32_t tables_counted;     // 886: the tables the views numbered
+  // The open layouts (layout_events.h): how deep, and per level the region
+  // cell that takes what is placed (none for a level without a layout table).
+  int32_t layout_depth;
+  Object* region_cells[kPsoLayoutLevels + 1];
+  Object* region_tables[kPsoLayoutLevels + 1];  // the layout table each region cell is in
 };
 
 inline PsoDocData* pso_doc(Object* document) {

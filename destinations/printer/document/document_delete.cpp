@@ -6,6 +6,7 @@
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/generic/engine/gen_objs.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/layout_events.h"
 #include "destinations/printer/document/page_of.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/image_reference.h"
@@ -110,6 +111,7 @@ Status psodoc_delete(Object* self, ClassRecord* context, int32_t selector, int32
       Status s = send(d->adapter, sel::set_attrs, item_obj(attr::adapter_document, nullptr));
       if (failed(s) && s != st::attr_not_set) return gen_frame(&d->failed, s);
     }
+    pso_layout_release(self);
     release_own(self, d);
   }
   return call_fixed(self, context->parent, sel::delete_, count, items);

@@ -11,8 +11,10 @@
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/extended_page.h"
+#include "destinations/printer/document/layout_events.h"
 #include "destinations/printer/document/outline.h"
 #include "destinations/printer/document/page_flow.h"
+#include "destinations/printer/tables/region_cell.h"
 #include "host/pools.h"
 
 namespace {
@@ -286,6 +288,8 @@ Status pso_release_level(Object* doc) {
 Status pso_place(Object* doc, Object* object, int32_t flags) {
   PsoDocData* d = pso_doc(doc);
   if (!d->globals) return object ? send(object, sel::release) : 0;
+  // While a layout region is open, what is placed goes into the region's cell.
+  if (Object* region = pso_open_region(doc)) return object ? pso_region_hold(region, object) : 0;
   PsoLevel& l = level_of(d);
   if (object) {
     if (l.page_begun) {

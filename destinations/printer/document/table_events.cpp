@@ -1,7 +1,9 @@
 // PRINTER.DOCUMENT's table events (table_events.h).
 #include "destinations/printer/document/table_events.h"
 
+#include "destinations/generic/include/tables/table_data.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/layout_events.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/tables/table.h"
 #include "destinations/printer/tables/table_captions.h"
@@ -16,7 +18,15 @@ METHOD(psodoc_table_start) {
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
   Status s = d->globals && !d->initialised ? pso_request_page(self) : 0;
+  // A table directly in a layout region is an object of the region: laid
+  // out for the region's width and placed into it, not kept as the layout
+  // table's nested part.
+  const bool in_region = pso_table_in_region(self);
   if (!failed(s)) s = wobmth(self, context->parent, selector, count, items);
+  if (!failed(s) && in_region && pso_is_table(d->table)) {
+    gentable_data(d->table)->widths.m.ignores_flanks = 0;
+    pso_table(d->table)->in_region = 1;
+  }
   return gen_frame(&d->failed, s);
 }
 
@@ -26,7 +36,8 @@ METHOD(psodoc_table_end) {
   if (pso_failed(d)) return st::reported;
   // The generic document lets go of the table it ends: an outer table is
   // kept for the placement, which takes this reference.
-  Object* table = d->table_depth == 0 && pso_is_table(d->table) ? d->table : nullptr;
+  const bool own = pso_is_table(d->table) && (d->table_depth == 0 || pso_table(d->table)->in_region);
+  Object* table = own ? d->table : nullptr;
   if (table) send(table, sel::bind);
   Status s = wobmth(self, context->parent, selector, count, items);
   if (table) {

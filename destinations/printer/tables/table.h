@@ -50,6 +50,7 @@ struct PsoTableData {
   int32_t dropped;       // body rows drawn and let go
   int32_t width;
   LineBox box;           // what measure answered the placement
+  int32_t in_region;     // stands directly in a layout region (layout_events.h)
 };
 
 PsoTableData* pso_table(Object* table);

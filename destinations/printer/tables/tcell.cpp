@@ -1,6 +1,7 @@
 // PRINTER.TCELL: the class, cell_start and cell_end (tcell.h).
 #include "destinations/printer/tables/tcell.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "destinations/generic/gendoc/escape_codes.h"
@@ -8,6 +9,7 @@
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/classes.h"
+#include "destinations/printer/tables/region_cell.h"
 #include "host/attribute_rows.h"
 
 namespace {
@@ -68,6 +70,30 @@ METHOD(cell_end) {
   c->cached = 0;
   return failed(added) ? added : s;
 }
+// A region's cell is as tall as the stack of what it holds, and at least as
+// wide as the widest of them; the parent measures its text and sides.
+METHOD(cell_measure) {
+  Status s = wobmth(self, context->parent, selector, count, items);
+  if (failed(s) || pso_region_count(self) == 0) return s;
+  GenCellData* c = gencell_data(self);
+  int32_t width = 0, height = 0;
+  s = pso_region_measure(self, &width, &height);
+  if (failed(s)) return s;
+  LineBox& b = c->box;
+  b.w[lbox::width] = std::max(b.w[lbox::width], width);
+  b.w[lbox::min_width] = std::max(b.w[lbox::min_width], width);
+  b.w[lbox::ascent] += height;
+  b.w[lbox::first_baseline] += height;
+  b.w[lbox::last_baseline] += height;
+  b.w[lbox::tallest] = std::max(b.w[lbox::tallest], b.w[lbox::ascent] + b.w[lbox::depth]);
+  c->cached = 0;  // the stack is added to the parent's measure each time
+  return s;
+}
+
+METHOD(cell_delete) {
+  pso_region_release(self);
+  return call_fixed(self, context->parent, selector, count, items);
+}
 #undef METHOD
 
 Status write_double(Object*, PsoCellData& d, AttributeItem& it) {
@@ -101,6 +127,8 @@ constexpr AttributeRow<PsoCellData> kRows[] = {
 constexpr auto kDeclared = attribute_declarations(kRows);
 constexpr auto& kAttributes = kDeclared.rows;
 constexpr Method kMethods[] = {
+    {sel::delete_, cell_delete, Bind::instance},
+    {sel::measure, cell_measure, Bind::instance},
     {sel::cell_start, cell_start, Bind::instance},
     {sel::cell_end, cell_end, Bind::instance},
     {sel::render, psotcell_render, Bind::instance},

@@ -33,6 +33,8 @@ struct PsoCellData {
   int32_t drawn_bottom;              // below its last line drawn, from the region's top
   int32_t resume;                    // 3689: 0 none, -1 from the start, n from text byte n
   AttributeItem* resume_style;       // the style in force where the text stopped
+  int32_t region;                    // a layout region's cell: it holds what is placed in it
+  struct GenObjects* held;           // those objects, in order (region_cell.h)
 };
 
 namespace cellmark {

@@ -17,6 +17,7 @@
 #include "destinations/printer/document/pdf_marks.h"
 #include "destinations/printer/tables/cell_background.h"
 #include "destinations/printer/tables/link_mark.h"
+#include "destinations/printer/tables/region_cell.h"
 #include "destinations/printer/tables/tcell.h"
 #include "host/pdfmark.h"
 
@@ -343,6 +344,14 @@ Status text_lines(Drawing& d) {
   return 0;
 }
 
+// What a region's cell holds is drawn inside its rules, in the pass the
+// document is in.
+Status held_objects(Drawing& d) {
+  const Box& b = d.box;
+  return pso_region_draw(d.self, b.x + d.rules.left(), b.top + d.rules.top(),
+                         b.width - d.rules.left() - d.rules.right(), b.height - d.rules.top() - d.rules.bottom());
+}
+
 Status pass_two(Drawing& d, const ChainItems& in) {
   Status s = draw_rules(d);
   if (failed(s)) return s;
@@ -350,6 +359,7 @@ Status pass_two(Drawing& d, const ChainItems& in) {
   s = flyover(d);
   if (!failed(s)) s = link(d);
   if (failed(s) || d.c->nested) return s;
+  if (pso_region_count(d.self) > 0) return held_objects(d);
   return text_lines(d);
 }
 }  // namespace
@@ -370,7 +380,10 @@ Status psotcell_render(Object* self, ClassRecord* context, int32_t selector, int
   Status s = geometry(d, in);
   if (failed(s)) return s;
   const int32_t pass = d.doc && d.doc->render_pass ? d.doc->render_pass : 2;
-  if (pass == 1) return background(d);
+  if (pass == 1) {
+    s = background(d);
+    return failed(s) || pso_region_count(self) == 0 ? s : held_objects(d);
+  }
   if (!d.doc) s = background(d);  // drawn outside a document's passes: both at once
   if (!failed(s)) s = pass_two(d, in);
   const MinipageRecord* m = current_minipage(d.g);

@@ -1,0 +1,26 @@
+// PRINTER.DOCUMENT's layouts. The generic document builds a gridded layout
+// as a layout table whose cells are the regions; the printer makes the open
+// region's cell the container of what is placed while the region is open
+// (tables, paragraphs, captions go into the cell, not onto the page), and the
+// layout table, placed on the page when the layout ends, draws each region's
+// objects inside its cell. A layout starts on a fresh line below what came
+// before it; a page request inside a layout whose open region is still empty
+// keeps to that region.
+#pragma once
+#include "host/methods.h"
+
+Status psodoc_layout_start(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                           AttributeItem* items, Callable*);
+Status psodoc_region(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*);
+Status psodoc_layout_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                         Callable*);
+
+// The region cell that takes what is placed now, or null (no layout table open).
+Object* pso_open_region(Object* doc);
+// Whether a table that starts now stands directly in the open region (its
+// outer table is the region's layout table): it is then laid out and placed
+// as a table of its own, into the region.
+bool pso_table_in_region(Object* doc);
+// Lets go of the region cells the document still holds (its delete).
+void pso_layout_release(Object* doc);

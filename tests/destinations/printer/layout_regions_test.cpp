@@ -1,0 +1,119 @@
+// A gridded layout on the capture device: what is placed while a region is
+// open goes into that region's cell, and the layout table draws each region's
+// objects inside its cell once the layout ends: a table in the first region,
+// notes in the second stand side by side below what came before the layout,
+// nothing is lost and nothing is drawn in the body flow.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "destinations/printer/document/layout_events.h"
+#include "destinations/printer/tables/region_cell.h"
+#include "printer_fixture.h"
+
+namespace {
+using printer_test::PlainPagesTest;
+
+class LayoutRegions : public PlainPagesTest {
+ protected:
+  Status paragraph(std::string_view text) {
+    Status s = ::send(doc_, sel::paragraph_start, item_text(attr::cell_text, text));
+    return failed(s) ? s : ::send(doc_, sel::paragraph_end);
+  }
+  Status row(const std::vector<std::string>& cells) {
+    Status s = ::send(doc_, sel::row_start);
+    for (const std::string& text : cells) {
+      if (!failed(s)) s = ::send(doc_, sel::cell_start, item_text(attr::cell_text, text));
+      if (!failed(s)) s = ::send(doc_, sel::cell_end);
+    }
+    return failed(s) ? s : ::send(doc_, sel::row_end);
+  }
+  // A table of a head row and `rows` body rows: "Head1 Head2" over "r<row>c1 r<row>c2".
+  void table(int rows) {
+    ASSERT_EQ(::send(doc_, sel::table_start), 0) << log_;
+    ASSERT_EQ(::send(doc_, sel::head_start), 0);
+    ASSERT_EQ(row({"Head1", "Head2"}), 0) << log_;
+    ASSERT_EQ(::send(doc_, sel::head_end), 0);
+    ASSERT_EQ(::send(doc_, sel::body_start), 0);
+    for (int r = 1; r <= rows; ++r)
+      ASSERT_EQ(row({"r" + std::to_string(r) + "c1", "r" + std::to_string(r) + "c2"}), 0) << log_;
+    ASSERT_EQ(::send(doc_, sel::body_end), 0);
+    ASSERT_EQ(::send(doc_, sel::table_end), 0) << log_;
+  }
+  // The first text drawn that begins with `word`; null when none is.
+  const DrawOp* find(const std::vector<DrawOp>& drawn, std::string_view word) {
+    for (const DrawOp& o : drawn)
+      if (o.op == drawop::text && !o.raw && o.text.rfind(word, 0) == 0) return &o;
+    return nullptr;
+  }
+  int count(const std::vector<DrawOp>& drawn, std::string_view word) {
+    int n = 0;
+    for (const DrawOp& o : drawn) n += o.op == drawop::text && !o.raw && o.text.rfind(word, 0) == 0;
+    return n;
+  }
+};
+
+TEST_F(LayoutRegions, TwoRegionsStandSideBySideWithAllTheirContent) {
+  ASSERT_EQ(paragraph("Before the layout"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::layout_start, item_i32(attr::layout_columns, 2)), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::region), 0) << log_;
+  Object* first = pso_open_region(doc_);
+  ASSERT_NE(first, nullptr) << "the region's cell takes what is placed";
+  table(3);
+  ASSERT_EQ(::send(doc_, sel::region), 0) << log_;
+  Object* second = pso_open_region(doc_);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  ASSERT_EQ(paragraph("Note one"), 0) << log_;
+  ASSERT_EQ(paragraph("Note two"), 0) << log_;
+  EXPECT_EQ(pso_region_count(second), 2);
+  ASSERT_EQ(::send(doc_, sel::layout_end), 0) << log_;
+  EXPECT_EQ(pso_open_region(doc_), nullptr);
+  ASSERT_EQ(paragraph("After the layout"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+
+  const std::vector<DrawOp> drawn = ops();
+  const DrawOp* before = find(drawn, "Before");
+  const DrawOp* head = find(drawn, "Head1");
+  const DrawOp* last_row = find(drawn, "r3c2");
+  const DrawOp* note1 = find(drawn, "Note one");
+  const DrawOp* note2 = find(drawn, "Note two");
+  const DrawOp* after = find(drawn, "After");
+  ASSERT_TRUE(before && head && last_row && note1 && note2 && after) << "nothing of the layout is lost";
+  for (std::string_view word : {"Head1", "r1c1", "r3c2", "Note one", "Note two"})
+    EXPECT_EQ(count(drawn, word), 1) << word << " drawn once";
+  // The regions side by side: the notes right of the table, from the same top.
+  EXPECT_GT(note1->a[0], last_row->a[0]) << "the notes stand in the second column";
+  EXPECT_LT(note1->a[1], last_row->a[1]) << "both regions start at the top of the layout";
+  EXPECT_LT(note1->a[1], note2->a[1]) << "the notes one below the other";
+  EXPECT_EQ(note1->a[0], note2->a[0]);
+  // Below what came before, above what follows.
+  EXPECT_GT(head->a[1], before->a[1]);
+  EXPECT_GT(note1->a[1], before->a[1]);
+  EXPECT_GT(after->a[1], last_row->a[1]);
+  EXPECT_GT(after->a[1], note2->a[1]);
+}
+
+// A page asked for while the open region is still empty keeps to that region;
+// once it holds something, the output goes on in the next region.
+TEST_F(LayoutRegions, APageRequestInALayoutIsTheNextRegion) {
+  ASSERT_EQ(::send(doc_, sel::layout_start, item_i32(attr::layout_columns, 2)), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::region), 0) << log_;
+  Object* first = pso_open_region(doc_);
+  ASSERT_EQ(::send(doc_, sel::region, item_i32(attr::break_request, 1)), 0) << log_;
+  EXPECT_EQ(pso_open_region(doc_), first) << "an empty region is kept";
+  ASSERT_EQ(paragraph("In the first"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::region, item_i32(attr::break_request, 1)), 0) << log_;
+  EXPECT_NE(pso_open_region(doc_), first);
+  ASSERT_EQ(paragraph("In the second"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::layout_end), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  const std::vector<DrawOp> drawn = ops();
+  const DrawOp* one = find(drawn, "In the first");
+  const DrawOp* two = find(drawn, "In the second");
+  ASSERT_TRUE(one && two);
+  EXPECT_GT(two->a[0], one->a[0]);
+  EXPECT_EQ(two->a[1], one->a[1]) << "side by side on one line";
+}
+}  // namespace
