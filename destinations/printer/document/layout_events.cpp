@@ -1,7 +1,11 @@
 // PRINTER.DOCUMENT's layouts (layout_events.h).
 #include "destinations/printer/document/layout_events.h"
 
+#include <algorithm>
+
+#include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
+
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/placement.h"
@@ -43,6 +47,12 @@ void take_region(PsoDocData* d) {
     pso_region_mark(d->cell);
     d->region_cells[d->layout_depth] = d->cell;
     d->region_tables[d->layout_depth] = d->table;
+    // What goes into the region is laid out for its width; the layout gives
+    // the page's width back at the next region or at its end.
+    if (d->globals) {
+      MinipageRecord* m = current_minipage(d->globals);
+      m->width = std::min(m->width, pso_region_width(d->cell, m->width));
+    }
   }
   settle_active(d);
 }

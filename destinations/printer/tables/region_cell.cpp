@@ -7,7 +7,9 @@
 #include "destinations/generic/engine/gen_objs.h"
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "destinations/generic/include/engine/table_section.h"
 #include "destinations/generic/include/tables/tcell_data.h"
+#include "destinations/generic/layout/layout_level.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/tables/table.h"
@@ -97,6 +99,24 @@ class RegionFrame {
   int32_t bottom_;
 };
 }  // namespace
+
+int32_t pso_region_width(Object* cell, int32_t available) {
+  const GenCellData* c = gencell_data(cell);
+  const auto* grid = static_cast<const LayoutLevel*>(c->layout_grid);
+  if (!grid || grid->columns <= 0) return available;
+  // Before its row gives it a column, the cell is the region the layout just placed.
+  const int32_t first = c->first_column ? c->first_column->number - 1 : grid->region_column;
+  const int32_t span = std::clamp(c->first_column ? c->span : grid->region_column_span, 1, grid->columns);
+  const int64_t whole = grid->width > 0 ? grid->width : available;
+  const int64_t gap = std::max(0, grid->spacing[1]);
+  const int64_t share = std::max<int64_t>(1, (whole - gap * (grid->columns - 1)) / grid->columns);
+  int64_t width = gap * (span - 1);
+  for (int32_t k = first; k < first + span; ++k) {
+    const bool given = grid->column_widths && k >= 0 && k < grid->columns && grid->column_widths[k] > 0;
+    width += given ? grid->column_widths[k] : share;
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(width, 1, INT32_MAX / 4));
+}
 
 void pso_region_mark(Object* cell) { pso_cell(cell)->region = 1; }
 

@@ -12,6 +12,10 @@
 
 struct LineBox;
 
+// The width of a layout region's cell: the grid's widths of the columns it
+// spans; a column the layout gives no width takes an equal share of the
+// layout's width (`available` when the layout has none), gutters between.
+int32_t pso_region_width(Object* cell, int32_t available);
 // Makes the cell a region container (it holds what is placed in it from now on).
 void pso_region_mark(Object* cell);
 // Whether the cell is a region container.

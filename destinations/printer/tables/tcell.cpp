@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "destinations/generic/gendoc/escape_codes.h"
+#include "destinations/generic/include/engine/table_section.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
+#include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/classes.h"
@@ -70,18 +72,38 @@ METHOD(cell_end) {
   c->cached = 0;
   return failed(added) ? added : s;
 }
-// A region's cell is as tall as the stack of what it holds, and at least as
-// wide as the widest of them; the parent measures its text and sides.
+// A region's cell is as wide as its region and as tall as the stack of what
+// it holds; the parent measures its text and sides. In the widths pass it
+// asks its columns for the region's width.
+void region_widths(Object* self, GenCellData* c, int32_t width) {
+  ColumnSpec* col = c->first_column;
+  const int32_t span = std::max(1, c->span);
+  for (int32_t k = 0; k < span && col; ++k, col = col->next_in_list) {
+    col->natural = std::max(col->natural, width / span);
+    col->minimum = std::max(col->minimum, width / span);
+  }
+  (void)self;
+}
+
 METHOD(cell_measure) {
   Status s = wobmth(self, context->parent, selector, count, items);
-  if (failed(s) || pso_region_count(self) == 0) return s;
+  if (failed(s) || !pso_is_region(self)) return s;
   GenCellData* c = gencell_data(self);
+  if (!c->globals) return s;
+  const int32_t region = pso_region_width(self, current_minipage(c->globals)->width);
+  bool widths_only = false;
+  for (const AttributeItem& it : ChainItems(count, items))
+    if (it.id == attr::widths_only && item_int(it) != 0) widths_only = true;
+  if (widths_only) {
+    region_widths(self, c, region);
+    return s;
+  }
   int32_t width = 0, height = 0;
-  s = pso_region_measure(self, &width, &height);
+  if (pso_region_count(self) > 0) s = pso_region_measure(self, &width, &height);
   if (failed(s)) return s;
   LineBox& b = c->box;
-  b.w[lbox::width] = std::max(b.w[lbox::width], width);
-  b.w[lbox::min_width] = std::max(b.w[lbox::min_width], width);
+  b.w[lbox::width] = std::max({b.w[lbox::width], width, region});
+  b.w[lbox::min_width] = std::max({b.w[lbox::min_width], width, region});
   b.w[lbox::ascent] += height;
   b.w[lbox::first_baseline] += height;
   b.w[lbox::last_baseline] += height;

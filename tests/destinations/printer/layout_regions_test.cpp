@@ -83,11 +83,14 @@ TEST_F(LayoutRegions, TwoRegionsStandSideBySideWithAllTheirContent) {
   ASSERT_TRUE(before && head && last_row && note1 && note2 && after) << "nothing of the layout is lost";
   for (std::string_view word : {"Head1", "r1c1", "r3c2", "Note one", "Note two"})
     EXPECT_EQ(count(drawn, word), 1) << word << " drawn once";
-  // The regions side by side: the notes right of the table, from the same top.
-  EXPECT_GT(note1->a[0], last_row->a[0]) << "the notes stand in the second column";
-  EXPECT_LT(note1->a[1], last_row->a[1]) << "both regions start at the top of the layout";
+  // The regions side by side, each in its half of the body: the table left,
+  // the notes right, both from the layout's top.
+  const int32_t middle = g_->printable_width / 2;
+  EXPECT_LT(last_row->a[0], middle) << "the table stands in the first region";
+  EXPECT_GE(note1->a[0], middle) << "the notes stand in the second region";
+  EXPECT_GE(note2->a[0], middle);
+  EXPECT_EQ(note1->a[1], head->a[1]) << "both regions start at the top of the layout";
   EXPECT_LT(note1->a[1], note2->a[1]) << "the notes one below the other";
-  EXPECT_EQ(note1->a[0], note2->a[0]);
   // Below what came before, above what follows.
   EXPECT_GT(head->a[1], before->a[1]);
   EXPECT_GT(note1->a[1], before->a[1]);
