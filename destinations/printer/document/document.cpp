@@ -188,11 +188,12 @@ constexpr Method kMethods[] = {
     {sel::layout_start, psodoc_layout_start, Bind::instance},
     {sel::layout_end, psodoc_layout_end, Bind::instance},
     {sel::region, psodoc_region, Bind::instance},
+    {sel::end_run, psodoc_end_run, Bind::instance},
     {attr::file_path, psodoc_get_filename, Bind::accessor},
     {attr::current_page_number, page_number, Bind::accessor},
     {attr::table_counter, table_count, Bind::accessor},
 };
-static_assert(std::size(kMethods) == 46);  // the 44 events, the page number the adapter reads, the table count
+static_assert(std::size(kMethods) == 47);  // the 44 events, the end of a run, the page number the adapter reads, the table count
 
 constexpr int32_t kRw = attraccess::read_write;
 const AttributeDeclaration kAttributes[] = {

@@ -113,7 +113,20 @@ METHOD(psodoc_layout_end) {
   settle_active(d);
   const bool suspend = gen_int_of(count, items, attr::suspend_layout, 0) != 0;
   if (!failed(s) && d->layout_depth == 0 && !suspend) s = send(self, sel::flush);
+  if (!failed(s) && d->layout_depth == 0 && d->end_run_held) {
+    d->end_run_held = 0;
+    s = send(self, sel::end_run);
+  }
   return gen_frame(&d->failed, s);
+}
+
+METHOD(psodoc_end_run) {
+  TraceGuard trace(self, context, selector);
+  PsoDocData* d = pso_doc(self);
+  if (pso_failed(d)) return st::reported;
+  if (d->layout_depth == 0) return wobmth(self, context->parent, selector, count, items);
+  d->end_run_held = 1;
+  return gen_frame(&d->failed, send(self, sel::flush));
 }
 
 Object* pso_open_region(Object* doc) {

@@ -16,6 +16,12 @@ Status psodoc_region(Object* self, ClassRecord* context, int32_t selector, int32
 Status psodoc_layout_end(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                          Callable*);
 
+// The end of a procedure's run inside a layout: the page is flushed, but the
+// run's environments stay until the layout is drawn (what the regions hold
+// is drawn with them).
+Status psodoc_end_run(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*);
+
 // The region cell that takes what is placed now, or null (no layout table open).
 Object* pso_open_region(Object* doc);
 // Whether a table that starts now stands directly in the open region (its
