@@ -168,6 +168,7 @@ struct PsoDocData : DocumentData {
   int32_t layout_depth;
   Object* region_cells[kPsoLayoutLevels + 1];
   Object* region_tables[kPsoLayoutLevels + 1];  // the layout table each region cell is in
+  struct GenObjects* layout_cells[kPsoLayoutLevels + 1];  // every region cell of each open layout
   int32_t end_run_held;       // a run ended inside a layout: its environments wait for the layout's end
 };
 

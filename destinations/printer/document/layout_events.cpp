@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "destinations/generic/engine/gen_objs.h"
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 
@@ -12,6 +13,7 @@
 #include "destinations/printer/document/text_events.h"
 #include "destinations/printer/tables/region_cell.h"
 #include "destinations/printer/tables/tcell.h"
+#include "host/pools.h"
 
 #define METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
@@ -22,6 +24,61 @@ bool region_candidate(Object* cell) {
   if (!pso_is_cell(cell)) return false;
   const GenCellData* c = gencell_data(cell);
   return c->layout_table != 0 && c->layout_grid != nullptr;
+}
+
+// Every region cell a layout opened, in order (bound while listed).
+Status list_cell(Object* doc, PsoDocData* d, Object* cell) {
+  GenObjects*& list = d->layout_cells[d->layout_depth];
+  if (!list) {
+    list = static_cast<GenObjects*>(pool_alloc(doc->pool, sizeof(GenObjects)));
+    if (!list) return st::out_of_memory;
+    init_gen_objs(list, 8, doc->pool);
+  }
+  if (add_gen_obj(list, cell) == 0) return st::out_of_memory;
+  send(cell, sel::bind);
+  return 0;
+}
+
+void drop_cells(Object* doc, PsoDocData* d, int32_t depth) {
+  GenObjects*& list = d->layout_cells[depth];
+  if (!list) return;
+  for (int32_t k = 0; k < list->count; ++k) send(list->items[k], sel::release);
+  term_gen_objs(list);
+  pool_free(doc->pool, list);
+  list = nullptr;
+}
+
+// A region taller than the page's body cannot stand beside the others on one
+// page: then what every region of the layout holds is taken out of the
+// regions, in order, and placed in the page flow after the layout, which
+// continues it over the pages it needs. Nothing is drawn below the page.
+Status unfold_if_too_tall(Object* doc, PsoDocData* d, GenObjects* out) {
+  GenObjects* cells = d->layout_cells[d->layout_depth];
+  if (!cells || !d->globals) return 0;
+  const int32_t body = d->globals->minipages[0].height;
+  bool too_tall = false;
+  for (int32_t k = 0; k < cells->count && !too_tall; ++k) {
+    int32_t width = 0, height = 0;
+    const Status s = pso_region_measure(cells->items[k], &width, &height);
+    if (failed(s)) return s;
+    too_tall = height > body;
+  }
+  if (!too_tall) return 0;
+  (void)doc;
+  for (int32_t k = 0; k < cells->count; ++k) {
+    const Status s = pso_region_take(cells->items[k], out);
+    if (failed(s)) return s;
+  }
+  return 0;
+}
+
+Status place_unfolded(Object* doc, GenObjects* out) {
+  Status s = 0;
+  int32_t k = 0;
+  for (; k < out->count && !failed(s); ++k) s = pso_place(doc, out->items[k], 0);
+  for (; k < out->count; ++k) send(out->items[k], sel::release);  // not placed after a failure
+  out->count = 0;
+  return s;
 }
 
 void forget_region(PsoDocData* d, int32_t depth) {
@@ -39,10 +96,12 @@ void settle_active(PsoDocData* d) {
 }
 
 // After the generic layout opened a region, its cell (when it made one) takes what is placed.
-void take_region(PsoDocData* d) {
-  if (d->layout_depth <= 0) return;
+Status take_region(Object* doc, PsoDocData* d) {
+  if (d->layout_depth <= 0) return 0;
   forget_region(d, d->layout_depth);
   if (region_candidate(d->cell)) {
+    const Status s = list_cell(doc, d, d->cell);
+    if (failed(s)) return s;
     send(d->cell, sel::bind);
     pso_region_mark(d->cell);
     d->region_cells[d->layout_depth] = d->cell;
@@ -55,6 +114,7 @@ void take_region(PsoDocData* d) {
     }
   }
   settle_active(d);
+  return 0;
 }
 
 // A layout begins on a line of its own below what stands before it.
@@ -80,8 +140,8 @@ METHOD(psodoc_layout_start) {
   if (d->layout_depth < kPsoLayoutLevels) ++d->layout_depth;
   d->region_cells[d->layout_depth] = nullptr;
   d->region_tables[d->layout_depth] = nullptr;
-  if (resume) take_region(d);  // the resumed layout reopened its region
-  return 0;
+  // The resumed layout reopened its region.
+  return resume ? gen_frame(&d->failed, take_region(self, d)) : 0;
 }
 
 METHOD(psodoc_region) {
@@ -94,23 +154,29 @@ METHOD(psodoc_region) {
   Status s = pso_place(self, nullptr, 0);  // what waits goes where it was meant to
   if (!failed(s)) s = wobmth(self, context->parent, selector, count, items);
   if (failed(s)) return gen_frame(&d->failed, s);
-  take_region(d);
-  return 0;
+  return gen_frame(&d->failed, take_region(self, d));
 }
 
 METHOD(psodoc_layout_end) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
+  GenObjects unfolded{};
+  init_gen_objs(&unfolded, 0, self->pool);
+  Status s = 0;
   if (d->layout_depth > 0) {
     // The layout table that the parent ends is placed on the page, not in its own region.
-    Status s = pso_place(self, nullptr, 0);
+    s = pso_place(self, nullptr, 0);
     forget_region(d, d->layout_depth);
-    if (failed(s)) return gen_frame(&d->failed, s);
+    if (!failed(s)) s = unfold_if_too_tall(self, d, &unfolded);
+    drop_cells(self, d, d->layout_depth);
   }
-  Status s = wobmth(self, context->parent, selector, count, items);
+  if (!failed(s)) s = wobmth(self, context->parent, selector, count, items);
   if (d->layout_depth > 0) --d->layout_depth;
   settle_active(d);
+  const Status placed = place_unfolded(self, &unfolded);
+  term_gen_objs(&unfolded);
+  if (!failed(s)) s = placed;
   const bool suspend = gen_int_of(count, items, attr::suspend_layout, 0) != 0;
   if (!failed(s) && d->layout_depth == 0 && !suspend) s = send(self, sel::flush);
   if (!failed(s) && d->layout_depth == 0 && d->end_run_held) {
@@ -141,7 +207,7 @@ bool pso_table_in_region(Object* doc) {
 
 void pso_layout_release(Object* doc) {
   PsoDocData* d = pso_doc(doc);
-  for (int32_t k = 0; k <= kPsoLayoutLevels; ++k) forget_region(d, k);
+  for (int32_t k = 0; k <= kPsoLayoutLevels; ++k) forget_region(d, k), drop_cells(doc, d, k);
   d->layout_depth = 0;
   d->layout_active = 0;
 }

@@ -166,6 +166,16 @@ Status pso_region_draw(Object* cell, int32_t x, int32_t top, int32_t width, int3
   return walk(cell, [&](Object* o, const LineBox& box, int32_t at) { return draw_one(o, box, at, sequence); });
 }
 
+Status pso_region_take(Object* cell, GenObjects* out) {
+  GenObjects* list = held(cell);
+  while (list && list->count > 0) {
+    if (add_gen_obj(out, list->items[0]) == 0) return st::out_of_memory;
+    lose_gen_objs(list, 0, 1);
+  }
+  gencell_data(cell)->cached = 0;
+  return 0;
+}
+
 void pso_region_release(Object* cell) {
   PsoCellData* p = pso_cell(cell);
   GenObjects* list = p->held;

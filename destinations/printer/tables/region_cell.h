@@ -30,5 +30,8 @@ Status pso_region_measure(Object* cell, int32_t* width, int32_t* height);
 // Draws the held objects (the document's current render pass) in the box at
 // (x, top), width wide, height high, in the current region's units.
 Status pso_region_draw(Object* cell, int32_t x, int32_t top, int32_t width, int32_t height);
+// Hands the held objects over to `out` with their references, in order; the
+// cell holds none afterwards.
+Status pso_region_take(Object* cell, struct GenObjects* out);
 // Lets go of every held object (the cell's delete).
 void pso_region_release(Object* cell);

@@ -120,3 +120,32 @@ TEST_F(LayoutRegions, APageRequestInALayoutIsTheNextRegion) {
   EXPECT_EQ(two->a[1], one->a[1]) << "side by side on one line";
 }
 }  // namespace
+
+namespace {
+// A region taller than the page cannot stand beside the others: what the
+// regions hold goes on in the page flow after the layout, in order, over the
+// pages it needs; every row is drawn once and none below the page's body.
+TEST_F(LayoutRegions, ARegionTallerThanThePageGoesOnOverThePages) {
+  constexpr int kRows = 150;
+  ASSERT_EQ(::send(doc_, sel::layout_start, item_i32(attr::layout_columns, 2)), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::region), 0) << log_;
+  ASSERT_EQ(paragraph("Short region"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::region), 0) << log_;
+  table(kRows);
+  ASSERT_EQ(::send(doc_, sel::layout_end), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  const std::vector<DrawOp> drawn = ops();
+  const int32_t bottom = g_->margins[1] + g_->printable_height;
+  int pages = 1, next = 1;
+  for (const DrawOp& o : drawn) {
+    if (o.op == drawop::flush) ++pages;
+    if (o.op != drawop::text || o.raw) continue;
+    EXPECT_LE(o.a[1], bottom) << o.text << " on the page";
+    if (o.text == "r" + std::to_string(next) + "c1") ++next;
+  }
+  EXPECT_EQ(next, kRows + 1) << "every row once, in order";
+  EXPECT_GT(pages, 2) << "the rows go on over the pages";
+  EXPECT_EQ(count(drawn, "Short region"), 1);
+  for (int r = 1; r <= kRows; ++r) EXPECT_EQ(count(drawn, "r" + std::to_string(r) + "c2"), 1) << r;
+}
+}  // namespace
