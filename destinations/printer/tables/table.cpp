@@ -48,6 +48,19 @@ METHOD(table_row_start) {
   return wobmth(self, context->parent, selector, count, items);
 }
 
+// The rows drawn and let go leave the body list too, so that the list holds
+// only what is still to be drawn: a table of a million rows keeps no slot
+// for each. Everything that counts rows from the list's start moves with it.
+void let_go(RowList& body, PsoTableData* p, int32_t drawn) {
+  if (drawn <= 0) return;
+  std::copy(body.rows + drawn, body.rows + body.count, body.rows);
+  std::copy(body.marks + drawn, body.marks + body.count, body.marks);
+  body.count -= drawn;
+  p->chunk_start -= drawn;
+  p->measured_rows = std::max(0, p->measured_rows - drawn);
+  p->let_go += drawn;
+}
+
 // A table on the page is placed while it is built, once a chunk of rows
 // waits: what makes full pages is drawn and those rows go.
 Status stream(Object* self, GenTableData* t, PsoTableData* p) {
@@ -61,13 +74,15 @@ Status stream(Object* self, GenTableData* t, PsoTableData* p) {
   if (!failed(s)) s = pso_place(t->document, nullptr, 0);
   if (failed(s)) return s;
   RowList& body = t->lists[section::body];
-  const int32_t drawn = p->panel == 0 ? std::min(p->chunk_start, body.count) : p->dropped;
-  for (int32_t k = p->dropped; k < drawn; ++k) {
+  const int32_t kept = pso_first_kept(p);
+  const int32_t drawn = p->panel == 0 ? std::min(p->chunk_start, body.count) : kept;
+  for (int32_t k = kept; k < drawn; ++k) {
     Object* row = body.rows[k];
     body.rows[k] = nullptr;
     if (row) send(row, sel::release);
   }
-  p->dropped = std::max(p->dropped, drawn);
+  p->dropped += std::max(0, drawn - kept);
+  if (p->panel == 0) let_go(body, p, drawn);
   return 0;
 }
 
@@ -130,7 +145,7 @@ void size_of(Object* table, GenTableData* t, PsoTableData* p) {
     if (panels > 1) set_panel(t->globals, &m, k, 0, nullptr);
     for (const ColumnSpec* c = m.first_current; c; c = c->next_in_panel) width = std::max(width, c->x + c->width);
     for (int32_t section = section::head; section <= section::foot; ++section)
-      height += pso_rows_height(t, section, section == section::body ? p->dropped : 0, t->lists[section].count);
+      height += pso_rows_height(t, section, section == section::body ? pso_first_kept(p) : 0, t->lists[section].count);
     if (k > 0) height += line;
   }
   if (panels > 1) set_panel(t->globals, &m, -1, panelflag::all, nullptr);

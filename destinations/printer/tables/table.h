@@ -47,11 +47,15 @@ struct PsoTableData {
   int32_t building;      // placed while its rows still arrive: only full pages are drawn
   int32_t placed_before; // drawn on a page already: it goes on with no leading above it
   int32_t measured_rows; // body rows measured at the laid-out widths
-  int32_t dropped;       // body rows drawn and let go
+  int32_t dropped;       // body rows drawn and let go, counted from the table's first
   int32_t width;
   LineBox box;           // what measure answered the placement
   int32_t in_region;     // stands directly in a layout region (layout_events.h)
+  int32_t let_go;        // of those, the rows taken off the body list too (it starts after them)
 };
+
+// The body list's first row still held (the rows before it are drawn and let go).
+inline int32_t pso_first_kept(const PsoTableData* p) { return p->dropped - p->let_go; }
 
 PsoTableData* pso_table(Object* table);
 // Whether an object is a printer table (its level is there to read).

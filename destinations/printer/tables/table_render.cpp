@@ -239,7 +239,7 @@ Status draw_chunk(Page& pg, Resume& r, bool* more) {
   if (r.chunk_rows == 0) {
     int32_t n = r.row_goes_on ? 0 : rows_that_fit(pg, r.chunk_start);
     // A table begins where its head and its first two rows fit together.
-    const bool first = r.chunk_start == 0 && !r.starved && !r.row_goes_on;
+    const bool first = r.chunk_start == 0 && pg.p->let_go == 0 && !r.starved && !r.row_goes_on;
     if (first && n < std::min(2, c)) n = 0;
     // A row taller than a page goes on a page of its own, cut at its bottom.
     else if (n == 0 && (r.starved || r.row_goes_on || c == 0)) n = std::min(1, c - r.chunk_start);
@@ -304,7 +304,8 @@ Status psotbl_render(Object* self, ClassRecord* context, int32_t selector, int32
   pg.rules = pso_table_rules(t);
   const int32_t first_y = pg.y;
   Resume r{p->panel, p->chunk_start, p->chunk_rows, p->starved, p->row_goes_on};
-  const bool begun = r.panel != 0 || r.chunk_start != 0 || r.chunk_rows != 0 || r.starved || r.row_goes_on;
+  const bool begun =
+      r.panel != 0 || r.chunk_start != 0 || r.chunk_rows != 0 || r.starved || r.row_goes_on || p->let_go > 0;
   // Panels that all fit on what is left of this page stand one below the other.
   pg.wrapped = pg.panels > 1 && (t->widths.flags & kWrappedRows) != 0;
   pg.stack_gap = (t->widths.flags & kSpacedStacks) ? pg.line / 5 : 0;

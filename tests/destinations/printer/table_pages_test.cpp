@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "destinations/generic/include/engine/table_section.h"
+#include "destinations/generic/include/tables/table_data.h"
 #include "destinations/printer/tables/table.h"
 #include "host/printer_device.h"
 #include "printer_fixture.h"
@@ -171,6 +173,36 @@ TEST_F(TablePages, ALongTableIsDrawnWhileItIsBuilt) {
     per_page.insert(static_cast<int>(std::count(text.begin(), text.end(), '\n')));
   }
   EXPECT_EQ(per_page.size(), 1u) << "lines a page";
+}
+
+// The rows drawn while the table is built leave its body list: the list holds
+// what is still to be drawn, not a slot for every row there was.
+TEST_F(TablePages, ALongTableKeepsNoSlotForTheRowsItDrew) {
+  constexpr int kRows = 6000;
+  Object* doc = open_pdf("slots.pdf");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(::send(doc, sel::table_start), 0) << log_;
+  ASSERT_EQ(::send(doc, sel::body_start), 0);
+  int32_t most = 0;
+  for (int r = 1; r <= kRows; ++r) {
+    const std::string k = "r" + std::to_string(r);
+    ASSERT_EQ(row(doc, {k + "c1", k + "c2"}), 0) << log_;
+    most = std::max(most, gentable_data(gendoc_data(doc)->table)->lists[section::body].capacity);
+  }
+  ASSERT_EQ(::send(doc, sel::body_end), 0);
+  ASSERT_EQ(::send(doc, sel::table_end), 0) << log_;
+  close();
+  EXPECT_LT(most, kRows / 2) << "slots for the rows still to be drawn only";
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  // Every row once, in order, across the chunks.
+  int next = 1;
+  for (int page = 1; page <= pages("slots.pdf"); ++page) {
+    const std::string text = page_text("slots.pdf", page);
+    for (size_t at = 0, found; (found = find_word(text, "r" + std::to_string(next) + "c1", at)) != std::string::npos;
+         ++next)
+      at = found;
+  }
+  EXPECT_EQ(next, kRows + 1);
 }
 
 // Two rows and a paragraph fit on the first page, under the table's head.
