@@ -149,3 +149,17 @@ TEST_F(LayoutRegions, ARegionTallerThanThePageGoesOnOverThePages) {
   for (int r = 1; r <= kRows; ++r) EXPECT_EQ(count(drawn, "r" + std::to_string(r) + "c2"), 1) << r;
 }
 }  // namespace
+
+namespace {
+// A document that ends with its layout still open closes the layout first:
+// what the region holds is drawn, once.
+TEST_F(LayoutRegions, TheDocumentsEndDrawsAnOpenLayout) {
+  ASSERT_EQ(::send(doc_, sel::layout_start, item_i32(attr::layout_columns, 2)), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::region), 0) << log_;
+  ASSERT_EQ(paragraph("Left open"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::end_run), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  EXPECT_EQ(pso_open_region(doc_), nullptr);
+  EXPECT_EQ(count(ops(), "Left open"), 1);
+}
+}  // namespace
