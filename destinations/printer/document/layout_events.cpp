@@ -195,14 +195,26 @@ METHOD(psodoc_end_run) {
   return gen_frame(&d->failed, send(self, sel::flush));
 }
 
+namespace {
+// The innermost open layout with an open region: a layout nested in a region
+// (and its table, while that layout ends) goes into the region around it.
+int32_t region_depth(const PsoDocData* d) {
+  for (int32_t k = std::min(d->layout_depth, kPsoLayoutLevels); k > 0; --k)
+    if (d->region_cells[k]) return k;
+  return 0;
+}
+}  // namespace
+
 Object* pso_open_region(Object* doc) {
   const PsoDocData* d = pso_doc(doc);
-  return d->layout_depth > 0 ? d->region_cells[d->layout_depth] : nullptr;
+  const int32_t k = region_depth(d);
+  return k > 0 ? d->region_cells[k] : nullptr;
 }
 
 bool pso_table_in_region(Object* doc) {
   const PsoDocData* d = pso_doc(doc);
-  return pso_open_region(doc) && d->table && d->table == d->region_tables[d->layout_depth];
+  const int32_t k = region_depth(d);
+  return k > 0 && d->table && d->table == d->region_tables[k];
 }
 
 void pso_layout_release(Object* doc) {

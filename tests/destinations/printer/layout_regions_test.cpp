@@ -163,3 +163,37 @@ TEST_F(LayoutRegions, TheDocumentsEndDrawsAnOpenLayout) {
   EXPECT_EQ(count(ops(), "Left open"), 1);
 }
 }  // namespace
+
+namespace {
+// A layout inside a region stands in that region. The generic layout gives a
+// nested layout of no origin kind no table: its regions follow one another,
+// and all of it goes into the outer region, beside the outer second region.
+TEST_F(LayoutRegions, ALayoutInARegionStandsInThatRegion) {
+  ASSERT_EQ(::send(doc_, sel::layout_start, item_i32(attr::layout_columns, 2)), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::region), 0) << log_;
+  Object* outer = pso_open_region(doc_);
+  ASSERT_EQ(::send(doc_, sel::layout_start, item_i32(attr::layout_columns, 2)), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::region), 0) << log_;
+  ASSERT_EQ(paragraph("Inner A"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::region), 0) << log_;
+  ASSERT_EQ(paragraph("Inner B"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::layout_end), 0) << log_;
+  EXPECT_EQ(pso_open_region(doc_), outer);
+  EXPECT_EQ(pso_region_count(outer), 2) << "the inner regions' objects are the outer region's";
+  ASSERT_EQ(::send(doc_, sel::region), 0) << log_;
+  ASSERT_EQ(paragraph("Outer B"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::layout_end), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  const std::vector<DrawOp> drawn = ops();
+  const DrawOp* a = find(drawn, "Inner A");
+  const DrawOp* b = find(drawn, "Inner B");
+  const DrawOp* outer_b = find(drawn, "Outer B");
+  ASSERT_TRUE(a && b && outer_b) << "nothing lost";
+  const int32_t middle = g_->printable_width / 2;
+  EXPECT_LT(a->a[0], middle) << "the inner layout stays in the outer first region";
+  EXPECT_LT(b->a[0], middle);
+  EXPECT_LT(a->a[1], b->a[1]) << "one after the other";
+  EXPECT_GE(outer_b->a[0], middle);
+  EXPECT_EQ(outer_b->a[1], a->a[1]) << "beside the outer first region, from its top";
+}
+}  // namespace
