@@ -20,7 +20,7 @@ METHOD(psodoc_table_start) {
   Status s = d->globals && !d->initialised ? pso_request_page(self) : 0;
   // A table directly in a layout region is an object of the region: laid
   // out for the region's width and placed into it, not kept as the layout
-  // table's nested part.
+  // table's nested table.
   const bool in_region = pso_table_in_region(self);
   if (!failed(s)) s = wobmth(self, context->parent, selector, count, items);
   if (!failed(s) && in_region && pso_is_table(d->table)) {
