@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -19,15 +20,23 @@
 // Metrics of one character in font units.
 struct GlyphMetrics {
   int64_t advance, top, bottom;
-  bool known;
 };
 constexpr int32_t kCachedChars = 256;
 
+// The metrics of the first 256 code points, each read from the face once
+// under the library lock. An entry is written only under that lock and marked
+// known after it is complete, so a reader that sees the mark reads it without
+// the lock: measuring text whose characters are all known takes no lock.
+struct GlyphCache {
+  GlyphMetrics metrics[kCachedChars] = {};
+  std::atomic<bool> known[kCachedChars] = {};
+};
+
 struct DeviceFont {
   FontDescription description;  // as asked, then the found family and face name
-  FT_Face face;                 // null for the test font
-  double units;                 // device units per font unit
-  mutable GlyphMetrics cache[kCachedChars];  // the first 256 code points, read once (under the library lock)
+  FT_Face face = nullptr;       // null for the test font
+  double units = 0;             // device units per font unit
+  mutable GlyphCache cache;
   std::string file;             // the face's font file and index in it
   int index = 0;
 };
@@ -184,29 +193,63 @@ struct Ink {
   int64_t bottom = 0;  // lowest point below it (positive down)
 };
 
-bool glyph(const DeviceFont* f, uint32_t code, GlyphMetrics* out) {
-  if (code < kCachedChars && f->cache[code].known) {
-    *out = f->cache[code];
-    return true;
-  }
-  const FT_UInt index = FT_Get_Char_Index(f->face, code);
-  if (FT_Load_Glyph(f->face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return false;
-  const FT_Glyph_Metrics& m = f->face->glyph->metrics;
-  *out = GlyphMetrics{m.horiAdvance, m.horiBearingY, m.height - m.horiBearingY, true};
-  if (code < kCachedChars) f->cache[code] = *out;
+// A cached character's metrics, without the lock; false when not read yet.
+bool cached_glyph(const DeviceFont* f, uint32_t code, GlyphMetrics* out) {
+  if (code >= kCachedChars || !f->cache.known[code].load(std::memory_order_acquire)) return false;
+  *out = f->cache.metrics[code];
   return true;
 }
 
+// Under the library lock.
+bool glyph(const DeviceFont* f, uint32_t code, GlyphMetrics* out) {
+  if (cached_glyph(f, code, out)) return true;
+  const FT_UInt index = FT_Get_Char_Index(f->face, code);
+  if (FT_Load_Glyph(f->face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return false;
+  const FT_Glyph_Metrics& m = f->face->glyph->metrics;
+  *out = GlyphMetrics{m.horiAdvance, m.horiBearingY, m.height - m.horiBearingY};
+  if (code < kCachedChars) {
+    f->cache.metrics[code] = *out;
+    f->cache.known[code].store(true, std::memory_order_release);
+  }
+  return true;
+}
+
+void add_ink(Ink* ink, const GlyphMetrics& m) {
+  ink->advance += m.advance;
+  if (m.top > ink->top) ink->top = m.top;
+  if (m.bottom > ink->bottom) ink->bottom = m.bottom;
+}
+
+// The ink of a text whose characters are all cached, without the lock; false
+// (and `ink` untouched) when one is not.
+bool measure_cached(const DeviceFont* f, const char* text, int32_t length, Ink* ink) {
+  const auto* t = reinterpret_cast<const unsigned char*>(text);
+  Ink sum;
+  for (int32_t i = 0; i < length;) {
+    GlyphMetrics m{};
+    if (!cached_glyph(f, t[i] < 0x80 ? t[i++] : next_char(t, length, &i), &m)) return false;
+    add_ink(&sum, m);
+  }
+  *ink = sum;
+  return true;
+}
+
+// Under the library lock.
 bool measure_face(const DeviceFont* f, const char* text, int32_t length, Ink* ink) {
   const auto* t = reinterpret_cast<const unsigned char*>(text);
   for (int32_t i = 0; i < length;) {
     GlyphMetrics m{};
     if (!glyph(f, next_char(t, length, &i), &m)) return false;
-    ink->advance += m.advance;
-    if (m.top > ink->top) ink->top = m.top;
-    if (m.bottom > ink->bottom) ink->bottom = m.bottom;
+    add_ink(ink, m);
   }
   return true;
+}
+
+// measure_face, taking the lock only when a character is not cached yet.
+bool measure(const DeviceFont* f, const char* text, int32_t length, Ink* ink) {
+  if (measure_cached(f, text, length, ink)) return true;
+  std::lock_guard lock(libraries().mutex);
+  return measure_face(f, text, length, ink);
 }
 
 int32_t count_chars(const char* text, int32_t length) {
@@ -223,8 +266,9 @@ int32_t host_device_resolution(const PrinterDevice* device) {
 Status font_dgtf(PrinterDevice* device, const FontDescription* request, DeviceFont** out) {
   if (!device || !request || !out) return st::bad_item;
   *out = nullptr;
-  auto* f = new (std::nothrow) DeviceFont{*request, nullptr, 0, {}, {}, 0};
+  auto* f = new (std::nothrow) DeviceFont;
   if (!f) return st::out_of_memory;
+  f->description = *request;
   if (device->d.fixed_metrics) {
     set_face_name(&f->description, kTestName);
     *out = f;
@@ -272,8 +316,7 @@ Status font_dtxs(PrinterDevice* device, const DeviceFont* font, const char* text
     return 0;
   }
   Ink ink;
-  std::lock_guard lock(libraries().mutex);
-  if (!measure_face(font, text, length, &ink)) return fontst::bad_font;
+  if (!measure(font, text, length, &ink)) return fontst::bad_font;
   *width = scaled(font, static_cast<double>(ink.advance));
   *ascent = scaled(font, static_cast<double>(ink.top));
   *descent = scaled(font, static_cast<double>(ink.bottom));
@@ -303,8 +346,7 @@ Status font_dqch(PrinterDevice* device, const DeviceFont* font, int32_t characte
     one[n++] = static_cast<char>(0x80 | (character & 0x3F));
   }
   Ink ink;
-  std::lock_guard lock(libraries().mutex);
-  if (!measure_face(font, one, n, &ink)) return fontst::bad_font;
+  if (!measure(font, one, n, &ink)) return fontst::bad_font;
   *width = scaled(font, static_cast<double>(ink.advance));
   *height = scaled(font, static_cast<double>(ink.top));
   return 0;

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "host/cairo_device.h"
 #include "host/device_driver.h"
@@ -277,6 +279,48 @@ TEST_F(FileDevice, MeasuredWidthIsDrawnWidth) {
       EXPECT_NEAR(std::stod((*it)[1]), edge_points, 0.1) << "family " << family << ": " << (*it)[2];
     EXPECT_EQ(found, 5) << box;
   }
+}
+
+// Measuring reads the metrics of the first 256 characters without the
+// library lock once they are known; the widths must not depend on whether a
+// character was known, nor on other threads filling the same font's cache.
+TEST_F(FileDevice, WidthsAreTheSameColdWarmAndFromManyThreads) {
+  PrinterDevice* device = open("PDF", dir_ / "widths.pdf");
+  ASSERT_TRUE(device);
+  const std::string texts[] = {
+      "Plain ASCII 0123456789",
+      "caf\xC3\xA9 na\xC3\xAFve",           // two-byte UTF-8 below 256
+      "price \xE2\x82\xAC 12",               // a character above 255 among cached ones
+      "lone \xE9 byte",                       // not UTF-8: taken as Latin-1
+      "",
+  };
+  constexpr int kTexts = static_cast<int>(std::size(texts));
+  auto measure_all = [&](DeviceFont* f, int32_t (&widths)[kTexts][3]) {
+    for (int k = 0; k < kTexts; ++k) {
+      int32_t* w = widths[k];
+      EXPECT_EQ(yugdtxs(device, f, texts[k].data(), static_cast<int32_t>(texts[k].size()), &w[0], &w[1], &w[2]), 0);
+    }
+  };
+  DeviceFont* cold = font(device, 2);
+  ASSERT_TRUE(cold);
+  int32_t first[kTexts][3] = {}, again[kTexts][3] = {};
+  measure_all(cold, first);
+  measure_all(cold, again);
+  EXPECT_EQ(std::memcmp(first, again, sizeof first), 0);
+  EXPECT_GT(first[0][2], 0);
+  EXPECT_EQ(first[kTexts - 1][2], 0);
+
+  DeviceFont* shared = font(device, 2);
+  ASSERT_TRUE(shared);
+  constexpr int kThreads = 4;
+  int32_t each[kThreads][kTexts][3] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back([&, t] { measure_all(shared, each[t]); });
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(std::memcmp(first, each[t], sizeof first), 0) << "thread " << t;
+  yugdfrf(device, cold);
+  yugdfrf(device, shared);
+  ASSERT_EQ(host_device_close(device), 0);
 }
 
 PdfmarkItem text_item(const char* key, int32_t kind, const std::string& text) {

@@ -239,6 +239,13 @@ Status RtfDocSink::put(std::string_view text, int32_t flags) {
 
 std::string RtfDocSink::link_base() { return std::string(textout::owned_view(rtf_doc(doc_)->link_base)); }
 
+// A line end is the document's terminator after the piece, whichever way
+// the piece goes (the buffer or the write interface).
+bool RtfDocSink::joins_lines(std::string_view* end) {
+  *end = textout::owned_view(genio_doc(doc_)->terminator);
+  return true;
+}
+
 Status RtfDocSink::flush() {
   AttributeItem target = item_i32(0, rtf_doc(doc_)->target);
   Status s = send(doc_, sel::flush_buf, std::span(&target, 1));

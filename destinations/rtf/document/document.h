@@ -73,6 +73,7 @@ class RtfDocSink : public RtfSink {
   RtfDocSink(Object* document, int32_t target);
   Status put(std::string_view text, int32_t flags) override;
   std::string link_base() override;
+  bool joins_lines(std::string_view* end) override;
   Status flush();
 
  private:

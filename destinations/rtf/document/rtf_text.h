@@ -27,6 +27,10 @@ class RtfSink {
   virtual Status picture(char /*kind*/, std::string_view /*pointer*/) { return 0; }
   // The document's link base (empty for none).
   virtual std::string link_base() { return {}; }
+  // Whether pieces of flags 0 and line end may go as one piece: each line end
+  // as the bytes `*end` between them, the last with the line-end flag. False:
+  // each piece goes by itself.
+  virtual bool joins_lines(std::string_view* /*end*/) { return false; }
 };
 
 // Escape modes of esc_rtf.

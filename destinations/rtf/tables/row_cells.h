@@ -82,6 +82,8 @@ class RtfSpoolWords {
 // A row as one record and back; with `words`, the kept words by their numbers.
 std::string rtf_row_record(const RtfSpoolRow& row);
 void rtf_row_record(const RtfSpoolRow& row, std::string* record, RtfSpoolWords* words = nullptr);
+// The same record appended to what `record` holds.
+void rtf_append_row_record(const RtfSpoolRow& row, std::string* record, RtfSpoolWords* words = nullptr);
 bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row, const RtfSpoolWords* words = nullptr);
 
 // The file a table's rows wait in. Write the rows, then read them (as often
@@ -116,7 +118,6 @@ class RtfRowSpool {
   size_t piece_;
   int32_t rows_ = 0;
   int32_t in_section_[3] = {};
-  std::string record_;
   RtfSpoolWords words_;
   // The chunks: records on their way to the file, and read back from it.
   static constexpr size_t kChunk = 256 * 1024;

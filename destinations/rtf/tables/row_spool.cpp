@@ -6,12 +6,24 @@
 #include "host/assert.h"
 
 namespace {
-void put_int(std::string& out, int32_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
-void put_int64(std::string& out, int64_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
-void put_text(std::string& out, std::string_view t) {
-  put_int(out, static_cast<int32_t>(t.size()));
-  out.append(t);
-}
+// Writes the numbers and texts of a record into room made for them
+// beforehand: a record has a few dozen, and each append would check for room.
+struct Writer {
+  char* at;
+  template <typename T>
+  void number(T v) {
+    std::memcpy(at, &v, sizeof v);
+    at += sizeof v;
+  }
+  void text(std::string_view t) {
+    number(static_cast<int32_t>(t.size()));
+    if (!t.empty()) std::memcpy(at, t.data(), t.size());
+    at += t.size();
+  }
+};
+
+constexpr size_t kRowNumbers = 7 * sizeof(int32_t);
+constexpr size_t kCellNumbers = 8 * sizeof(int32_t) + 2 * sizeof(int64_t);
 
 // Reads from a record, refusing to run past its end.
 struct Reader {
@@ -70,25 +82,31 @@ const std::string* RtfSpoolWords::words(int32_t number) const {
 }
 
 void rtf_row_record(const RtfSpoolRow& row, std::string* record, RtfSpoolWords* words) {
+  record->clear();
+  rtf_append_row_record(row, record, words);
+}
+
+void rtf_append_row_record(const RtfSpoolRow& row, std::string* record, RtfSpoolWords* words) {
   std::string& out = *record;
-  out.clear();
-  put_int(out, row.section);
-  put_int(out, row.keep);
-  put_int(out, static_cast<unsigned char>(row.control));
-  put_int(out, row.page_break);
-  put_int(out, row.panel_flags);
-  put_int(out, row.height);
-  put_int(out, static_cast<int32_t>(row.cells.size()));
+  const size_t start = out.size();
+  size_t most = kRowNumbers;
+  for (const RtfSpoolCell& c : row.cells) most += kCellNumbers + c.words.size() + c.text.size();
+  out.resize(start + most);
+  Writer w{out.data() + start};
+  for (int32_t v : {row.section, row.keep, static_cast<int32_t>(static_cast<unsigned char>(row.control)),
+                    row.page_break, row.panel_flags, row.height, static_cast<int32_t>(row.cells.size())})
+    w.number(v);
   for (const RtfSpoolCell& c : row.cells) {
     for (int32_t v : {c.first_column, c.span, c.row_span, c.background, c.decimal,
                       static_cast<int32_t>(static_cast<unsigned char>(c.valign))})
-      put_int(out, v);
-    if (const int32_t n = words ? words->number(c.words) : -1; n >= 0) put_int(out, -n - 1);
-    else put_text(out, c.words);
-    put_text(out, c.text);
-    put_int64(out, c.long_text.at);
-    put_int64(out, c.long_text.length);
+      w.number(v);
+    if (const int32_t n = words ? words->number(c.words) : -1; n >= 0) w.number(-n - 1);
+    else w.text(c.words);
+    w.text(c.text);
+    w.number(c.long_text.at);
+    w.number(c.long_text.length);
   }
+  out.resize(static_cast<size_t>(w.at - out.data()));
 }
 
 bool rtf_read_row_record(std::string_view record, RtfSpoolRow* row, const RtfSpoolWords* words) {
@@ -127,11 +145,17 @@ Status RtfRowSpool::add(const RtfSpoolRow& row) {
     const Status s = file_.open();
     if (failed(s)) return s;
   }
-  rtf_row_record(row, &record_, &words_);
-  if (record_.size() > INT32_MAX) return st::bad_item;
-  const auto length = static_cast<int32_t>(record_.size());
-  out_.append(reinterpret_cast<const char*>(&length), sizeof length);
-  out_.append(record_);
+  // The record goes behind its length, straight into the chunk.
+  const size_t at = out_.size();
+  out_.resize(at + sizeof(int32_t));
+  rtf_append_row_record(row, &out_, &words_);
+  const size_t size = out_.size() - at - sizeof(int32_t);
+  if (size > INT32_MAX) {
+    out_.resize(at);
+    return st::bad_item;
+  }
+  const auto length = static_cast<int32_t>(size);
+  std::memcpy(out_.data() + at, &length, sizeof length);
   const Status s = out_.size() >= kChunk ? write_out() : 0;
   if (failed(s)) return s;
   ++rows_;

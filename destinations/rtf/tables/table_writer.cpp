@@ -86,10 +86,18 @@ std::vector<RtfTableWriter::Placed> RtfTableWriter::place(const RtfSpoolRow& row
       if (first_visible < 0) first_visible = k;
       last_visible = k;
     }
+  // The first of the row's cells that covers each column, found in one pass.
+  owner_.assign(cols.size(), -1);
+  for (size_t i = 0; i < row.cells.size(); ++i) {
+    const RtfSpoolCell& c = row.cells[i];
+    const int64_t from = std::max<int64_t>(c.first_column - 1, 0);
+    const int64_t to = std::min<int64_t>(int64_t{c.first_column} - 1 + std::max(1, c.span), n);
+    for (int64_t k = from; k < to; ++k)
+      if (owner_[static_cast<size_t>(k)] < 0) owner_[static_cast<size_t>(k)] = static_cast<int32_t>(i);
+  }
   auto cell_at = [&](int32_t k) -> const RtfSpoolCell* {
-    for (const RtfSpoolCell& c : row.cells)
-      if (k + 1 >= c.first_column && k + 1 < c.first_column + std::max(1, c.span)) return &c;
-    return nullptr;
+    const int32_t i = owner_[static_cast<size_t>(k)];
+    return i < 0 ? nullptr : &row.cells[static_cast<size_t>(i)];
   };
   for (int32_t k = 0; k < n;) {
     if (right_[k] < 0) {
@@ -147,6 +155,25 @@ std::string RtfTableWriter::make_definition(const Placed& p, bool spacer, bool m
   return d;
 }
 
+Status RtfTableWriter::put(std::string_view text, int32_t flags) {
+  if (!joins_ || (flags & ~wflag::line_end)) {
+    const Status s = put_joined();
+    return failed(s) ? s : out_.put(text, flags);
+  }
+  if (joined_line_end_) joined_ += line_end_;
+  joined_ += text;
+  joined_line_end_ = (flags & wflag::line_end) != 0;
+  return 0;
+}
+
+Status RtfTableWriter::put_joined() {
+  if (joined_.empty() && !joined_line_end_) return 0;
+  const Status s = out_.put(joined_, joined_line_end_ ? wflag::line_end : 0);
+  joined_.clear();
+  joined_line_end_ = false;
+  return s;
+}
+
 Status RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) {
   const RtfSpoolCell& c = *p.cell;
   const bool keeps = row.keep || row.section != 1;
@@ -154,7 +181,7 @@ Status RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) {
   t = "\\pard\\plain\\intbl";
   if (keeps) t += "\\keepn";
   // An identifier cell continued down the panels of its row holds no text.
-  if (merge_words(p) == "\\clvmrg") return out_.put(t + "{\\cell}", wflag::line_end);
+  if (merge_words(p) == "\\clvmrg") return put(t + "{\\cell}", wflag::line_end);
   t += c.words;
   const int32_t decimal = layout_.columns[static_cast<size_t>(p.column)].decimal;
   const bool tab = c.decimal && decimal > 0 && c.span <= 1;
@@ -164,46 +191,54 @@ Status RtfTableWriter::content(const Placed& p, const RtfSpoolRow& row) {
   if (c.long_text.at < 0) {
     t += c.text;
     t += "\\cell}";
-    return out_.put(t, wflag::line_end);
+    return put(t, wflag::line_end);
   }
-  Status s = out_.put(t, 0);
+  Status s = put(t, 0);
+  // The long text goes to the sink itself, after what waits.
+  if (!failed(s)) s = put_joined();
   if (!failed(s)) s = spool_ ? spool_->put_text(c.long_text, out_) : workst::io_error;
-  if (!failed(s)) s = out_.put("\\cell}", wflag::line_end);
+  if (!failed(s)) s = put("\\cell}", wflag::line_end);
   return s;
 }
 
 Status RtfTableWriter::spacer(const RtfSpoolRow& row, const std::vector<Placed>& placed) {
   Status s = 0;
   const bool page_top = page_top_ || row.page_break;
-  if (row.page_break) s = out_.put("{\\pard\\page\\par}", wflag::convert | wflag::line_end);
+  if (row.page_break) s = put("{\\pard\\page\\par}", wflag::convert | wflag::line_end);
   const std::string words = rtf_spacer_for(row.control, page_top, first_without_head_);
   page_top_ = first_without_head_ = false;
   if (failed(s) || words.empty()) return s;
-  s = out_.put(words + placement(), wflag::line_end);
+  s = put(words + placement(), wflag::line_end);
   for (const Placed& p : placed)
-    if (!failed(s) && p.cell) s = out_.put(definition(p, true, false), wflag::line_end);
+    if (!failed(s) && p.cell) s = put(definition(p, true, false), wflag::line_end);
   for (const Placed& p : placed)
-    if (!failed(s) && p.cell) s = out_.put("\\pard\\plain\\intbl\\keepn{ \\cell}", wflag::line_end);
-  if (!failed(s)) s = out_.put("{\\row}", wflag::line_end);
+    if (!failed(s) && p.cell) s = put("\\pard\\plain\\intbl\\keepn{ \\cell}", wflag::line_end);
+  if (!failed(s)) s = put("{\\row}", wflag::line_end);
   return s;
 }
 
 Status RtfTableWriter::row(const RtfSpoolRow& r, bool first, bool last) {
   const std::vector<Placed> placed = place(r, first, last);
   if (placed.empty()) return 0;
+  const Status s = row_pieces(r, placed);
+  const Status w = put_joined();
+  return failed(s) ? s : w;
+}
+
+Status RtfTableWriter::row_pieces(const RtfSpoolRow& r, const std::vector<Placed>& placed) {
   Status s = spacer(r, placed);
-  if (!failed(s)) s = out_.put(row_words(r), wflag::line_end);
+  if (!failed(s)) s = put(row_words(r), wflag::line_end);
   // Pass 0: the definitions; a cell spanning rows starts a merge whose
   // continuations the rows below repeat.
   std::vector<std::pair<int32_t, MergeRecord>> started;
   for (const Placed& p : placed) {
     if (failed(s)) break;
     if (!p.cell) {
-      s = out_.put(merges_[p.column].definition, wflag::line_end);
+      s = put(merges_[p.column].definition, wflag::line_end);
       continue;
     }
     const bool merged = p.cell->row_span > 1;
-    s = out_.put(definition(p, false, merged), wflag::line_end);
+    s = put(definition(p, false, merged), wflag::line_end);
     if (merged) {
       MergeRecord m;
       m.rows_left = p.cell->row_span - 1;
@@ -226,12 +261,12 @@ Status RtfTableWriter::row(const RtfSpoolRow& r, bool first, bool last) {
       continue;
     }
     MergeRecord& m = merges_[p.column];
-    s = out_.put(r.keep || r.section != 1 ? "\\pard\\plain\\intbl\\keepn{\\cell}" : "\\pard\\plain\\intbl{\\cell}",
+    s = put(r.keep || r.section != 1 ? "\\pard\\plain\\intbl\\keepn{\\cell}" : "\\pard\\plain\\intbl{\\cell}",
                  wflag::line_end);
     if (--m.rows_left <= 0) merges_.erase(p.column);
   }
   for (auto& [column, m] : started) merges_[column] = std::move(m);
-  if (!failed(s)) s = out_.put("{\\row}", wflag::line_end);
+  if (!failed(s)) s = put("{\\row}", wflag::line_end);
   return s;
 }
 
@@ -282,7 +317,7 @@ Status RtfTableWriter::interleaved(RtfRowSpool& spool) {
   int32_t head = 0, body = 0;
   for (int32_t n = 0; !failed(s) && spool.next(&r, &s); ++n) {
     const bool last_head = r.section == 0 && ++head == heads;
-    if (r.section == 1 && body++ > 0) s = out_.put("\\pard\\par", wflag::convert | wflag::line_end);
+    if (r.section == 1 && body++ > 0) s = put("\\pard\\par", wflag::convert | wflag::line_end);
     for (int32_t p = 0; p < panels && !failed(s); ++p) {
       if (!rtf_row_in_panel(r.panel_flags, p, panels)) continue;
       if (r.section == 0 && !last_head && p > 0) continue;

@@ -51,7 +51,9 @@ bool rtf_row_in_panel(int32_t flags, int32_t panel, int32_t panels);
 
 class RtfTableWriter {
  public:
-  RtfTableWriter(RtfSink& out, const RtfTableLayout& layout) : out_(out), layout_(layout) {}
+  RtfTableWriter(RtfSink& out, const RtfTableLayout& layout) : out_(out), layout_(layout) {
+    joins_ = out_.joins_lines(&line_end_);
+  }
   // Writes every row of the spool for panel p (0 when the table has none).
   Status panel(RtfRowSpool& spool, int32_t p);
   // Writes every row once per panel, the panels of a row one after the
@@ -67,7 +69,12 @@ class RtfTableWriter {
     int32_t right;                // its right edge
     bool outer[4];
   };
+  // A row's pieces go to the sink as one piece where it joins lines: a
+  // table writes many short pieces, and each put costs more than its bytes.
+  Status put(std::string_view text, int32_t flags);
+  Status put_joined();
   Status row(const RtfSpoolRow& row, bool first, bool last);
+  Status row_pieces(const RtfSpoolRow& row, const std::vector<Placed>& placed);
   Status spacer(const RtfSpoolRow& row, const std::vector<Placed>& placed);
   void set_panel(int32_t p);
   // Identifier cells merged down the panels of an interleaved row: the first
@@ -101,4 +108,9 @@ class RtfTableWriter {
   };
   std::vector<std::pair<DefinitionKey, std::string>> definitions_;
   std::string paragraph_;                  // a cell's paragraph, its room kept from cell to cell
+  std::vector<int32_t> owner_;             // by column, the row's first cell covering it (-1 none)
+  bool joins_ = false;                     // the sink takes joined pieces
+  std::string_view line_end_;              // what a line end is between joined pieces
+  std::string joined_;                     // the pieces joined so far, their room kept from row to row
+  bool joined_line_end_ = false;           // the last of them ends a line
 };

@@ -20,7 +20,12 @@ class StringSink : public RtfSink {
   std::string style_words(std::string_view pointer) override { return "<S" + std::string(pointer.substr(0, 1)) + ">"; }
   Status picture(char kind, std::string_view) override { return put(std::string("<P") + kind + ">", 0); }
   std::string link_base() override { return base; }
+  bool joins_lines(std::string_view* end) override {
+    *end = "\n";
+    return joins;
+  }
   std::string bytes;
+  bool joins = true;
   std::string base;
   int32_t fail_at = 1 << 30;
 

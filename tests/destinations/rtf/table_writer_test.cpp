@@ -331,6 +331,57 @@ class PieceSink : public rtf_test::StringSink {
   size_t longest = 0;
 };
 
+class PieceCounter : public rtf_test::StringSink {
+ public:
+  Status put(std::string_view text, int32_t flags) override {
+    ++puts;
+    return StringSink::put(text, flags);
+  }
+  int32_t puts = 0;
+};
+
+// A sink that joins lines takes each row as one piece; the bytes are those of
+// the pieces written one by one, whatever the row holds: merges, spacer and
+// page-top rows, a page break (a piece that is not joined), a long text
+// copied from the spool, interleaved panels.
+TEST(RtfTableWriter, RowsJoinedOrPieceByPieceWriteTheSameBytes) {
+  struct Case {
+    const char* what;
+    bool interleaved;
+    int32_t panels;
+  } cases[] = {{"one panel", false, 1}, {"two panels", false, 2}, {"interleaved", true, 2}};
+  for (const Case& c : cases) {
+    std::string out_of[2];
+    int32_t puts[2] = {};
+    for (int joined = 0; joined < 2; ++joined) {
+      RtfRowSpool spool(8);
+      RtfSpoolCell long_cell = cell(2, "");
+      ASSERT_EQ(spool.add_text("a long text of the second column", &long_cell.long_text), 0);
+      RtfSpoolRow broken = row(1, {cell(1, "after"), cell(2, "break"), cell(3, "x")});
+      broken.page_break = 1;
+      const std::vector<RtfSpoolRow> rows = {row(0, {cell(1, "h1"), cell(2, "h2"), cell(3, "h3")}),
+                                             row(1, {cell(1, "m", 2), long_cell, cell(3, "c")}, '2'),
+                                             row(1, {cell(2, "b2"), cell(3, "c2")}), broken};
+      for (const RtfSpoolRow& r : rows) ASSERT_EQ(spool.add(r), 0);
+      PieceCounter out;
+      out.joins = joined == 1;
+      RtfTableLayout layout = three_columns(c.panels);
+      layout.interleaved = c.interleaved;
+      RtfTableWriter writer(out, layout);
+      if (c.interleaved) {
+        ASSERT_EQ(writer.interleaved(spool), 0);
+      } else {
+        for (int32_t p = 0; p < layout.panels; ++p) ASSERT_EQ(writer.panel(spool, p), 0);
+      }
+      out_of[joined] = out.bytes;
+      puts[joined] = out.puts;
+    }
+    EXPECT_EQ(out_of[1], out_of[0]) << c.what;
+    EXPECT_NE(out_of[0].find("a long text of the second column"), std::string::npos) << c.what;
+    EXPECT_LT(puts[1], puts[0] / 4) << c.what;
+  }
+}
+
 // A long cell text waits in the spool's text file, not in its row's record,
 // and is copied out in pieces of the spool's size in every panel; the texts
 // of two long cells stay apart. (The spool's piece is lowered here; it is
