@@ -18,3 +18,4 @@ Status yol_perf2(const CaseCall&);
 Status yol_markup1(const CaseCall&);
 Status yol_style1(const CaseCall&);
 Status yol_freq1(const CaseCall&);
+Status yol_report1(const CaseCall&);

@@ -18,6 +18,7 @@ constexpr WordCases kWords[] = {
     {"markup", yol_markup1, {nullptr, yol_markup1}},
     {"style", yol_style1, {nullptr, yol_style1}},
     {"freq", yol_freq1, {nullptr, yol_freq1}},
+    {"report", yol_report1, {nullptr, yol_report1}},
 };
 constexpr std::string_view kGroup = "yol";
 

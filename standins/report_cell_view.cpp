@@ -5,6 +5,7 @@
 
 #include "host/log.h"
 #include "host/methods.h"
+#include "yol/include/output_interface.h"
 
 namespace {
 Status out_of_range(std::string_view what) {
@@ -45,11 +46,56 @@ Status fail_over(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* i
 
 Status make_room(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
 
+// A destination made the view for a report output: the view takes the
+// adapter and its document, and the output's template, which laid the
+// table out, fills the table's part of the state and is told of the view
+// it will drive. Then the view sets itself up.
+Status model(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  ReportCellViewState* state = report_cell_view_state(self);
+  if (!state) return st::bad_item;
+  const OutputInterface* out = nullptr;
+  for (int32_t i = 0; i < count; ++i) {
+    if (items[i].id == attr::adapter_object && items[i].type == ty::object) state->adapter = items[i].v.obj;
+    else if (items[i].id == attr::output_interface && items[i].type == ty::pointer)
+      out = static_cast<const OutputInterface*>(items[i].v.ptr);
+  }
+  if (!state->adapter || !out) return st::bad_item;
+  AttributeItem document = item_of(attr::document_object, ty::object);
+  if (Status s = send(state->adapter, sel::get_attrs, document); failed(s)) return s;
+  state->document = document.v.obj;
+  // An adapter that never chose a new-file mode writes one file.
+  AttributeItem mode = item_of(attr::newfile, ty::i32);
+  state->new_file_mode = failed(send(state->adapter, sel::get_attrs, mode)) ? 0 : item_int(mode);
+  if (!out->templ) return out_of_range("a report output without its template");
+  AttributeItem table[] = {item_obj(attr::reader, self), item_ptr(attr::report, state)};
+  if (Status s = send(out->templ, sel::export_interface, std::span(table)); failed(s)) return s;
+  return send(self, sel::setup);
+}
+
+// The items a destination makes every view with: the string-set size (-1:
+// none) and whether the view shares its output's pool. A report cell view
+// keeps no string set and lives in a pool of its own, so both are taken and
+// read back as that.
+Status creation_item(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
+  AttributeItem& it = items[0];
+  if (selector != sel::set_attrs) it = item_i32(it.id, it.id == attr::separator ? -1 : 0);
+  it.status = 0;
+  return 0;
+}
+
+constexpr AttributeDeclaration kAttributes[] = {
+    {attr::separator, -1, attraccess::read_write, ty::i32, 0, 0, 0},
+    {attr::shared_pool, -1, attraccess::read_write, ty::i32, 0, 0, 0},
+};
+
 constexpr Method kMethods[] = {
     {sel::setup, cell_view_setup, Bind::instance},
     {sel::next_cell, next_cell, Bind::instance},
     {sel::fail_over, fail_over, Bind::instance},
     {sel::make_room, make_room, Bind::instance},
+    {sel::model, model, Bind::instance},
+    {attr::separator, creation_item, Bind::accessor},
+    {attr::shared_pool, creation_item, Bind::accessor},
     {sel::output_page, nullptr, Bind::declared},
     {sel::process_level, nullptr, Bind::declared},
 };
@@ -58,7 +104,7 @@ const char* const kModules[] = {"STANDINS"};
 
 Status report_cell_view_setup(ClassRequest* request) {
   return setup_class(request,
-                     {"REPORT", "CELL_VIEW", "BASE.OBJECT", kModules, {}, sizeof(ReportCellViewState)}, kMethods);
+                     {"REPORT", "CELL_VIEW", "BASE.OBJECT", kModules, kAttributes, sizeof(ReportCellViewState)}, kMethods);
 }
 
 ReportCellViewState* report_cell_view_state(Object* view) {

@@ -334,11 +334,13 @@ define tagset tagsets.html4;
       put '</li>' nl;
   end;
 
-  /* The pages file: one entry a page, numbered. */
+  /* The pages file: one entry a page, numbered, linked to the anchor the
+     body wrote where the page begins. */
   define event page_anchor;
     file = 'pages';
     eval $page_number $page_number + 1;
-    put '<li>Page ' $page_number '</li>' nl;
+    put '<li><a href="' url '" target="body">Page ' $page_number '</a></li>' nl / if exists(url);
+    put '<li>Page ' $page_number '</li>' nl / if ^ exists(url);
   end;
 
   /* ---- the frame file ---- */

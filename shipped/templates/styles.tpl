@@ -107,6 +107,9 @@ define style Styles.Default;
   /* What stands after an entry of printed contents: the destination's
      leaders and page number unless a style gives a text after. */
   style PrintedContentsLabel from Contents;
+  style PagesTitle from Pages /
+    font_size = 13pt
+    font_weight = bold;
   style PagesItem from Pages /
     listentryanchor = 1;
   style PagesProcName from Pages /

@@ -15,12 +15,11 @@ open it with, and finds the tables' values in what that program reads:
   the cell texts."""
 import csv
 import os
-import re
 import shutil
-import struct
 import subprocess
-import sys
 import tempfile
+
+from program_checks import chromium_draws, report, xmllint
 
 HOSTILE = ["< & \" '", "a, b", "one\ntwo", "\\ # $ % ~ _ ^ { }", ".leading dot", "'leading quote",
            "café à ü ñ", "@ at"]
@@ -85,29 +84,9 @@ def check_latex(name):
     shutil.rmtree(work)
 
 
-def check_xml(name, extra=()):
-    r = run(["xmllint", "--noout", *extra, name])
-    if r.returncode != 0 or r.stdout or r.stderr:
-        problems.append(f"xmllint {' '.join(extra)} {name}: {r.stdout}{r.stderr}")
-
-
-def png_size(path):
-    with open(path, "rb") as f:
-        head = f.read(24)
-    return struct.unpack(">II", head[16:24]) if head[:8] == b"\x89PNG\r\n\x1a\n" else None
-
-
 def check_html(name):
-    check_xml(name, ["--html"])
-    profile = tempfile.mkdtemp()
-    png = os.path.abspath(name + ".png")
-    run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-         "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         "--hide-scrollbars", f"--user-data-dir={profile}", "--window-size=800,600", f"--screenshot={png}",
-         "file://" + os.path.abspath(name)], timeout=120)
-    shutil.rmtree(profile, ignore_errors=True)
-    if not os.path.exists(png) or png_size(png) != (800, 600):
-        problems.append(f"{name}: chromium drew no 800x600 picture")
+    problems.append(xmllint(name, "--html"))
+    problems.append(chromium_draws(name))
     with open(name, encoding="utf-8") as f:
         page = f.read()
     for value in ["&lt; &amp; &quot; '", "a, b", "café à ü ñ", "-123456789"]:
@@ -129,12 +108,10 @@ check_csv("t.csv", False)
 check_csv("tall.csv", True)
 check_latex("t.tex")
 for xml in ["t.xml", "tq.xml", "x.xml", "t.wml", "tl.wml"]:
-    check_xml(xml)
-check_xml("t.dbk", ["--valid", "--nonet"])
+    problems.append(xmllint(xml))
+problems.append(xmllint("t.dbk", "--valid", "--nonet"))
 for html in ["t.html", "tp.html", "tc.html", "tch.html", "ti.html", "tm.html"]:
     check_html(html)
 check_troff("t.tr")
 
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
+report(problems)

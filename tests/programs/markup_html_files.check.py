@@ -5,48 +5,15 @@
   element of the style, with the element's settings (the title's bold
   13pt, the header's background);
 - every link of the contents file leads to an anchor of the body, one for
-  each table; the pages file lists the pages;
+  each table; the pages file lists the pages under its heading, each
+  linked to the anchor where the page begins in the body;
 - the frame file shows the body, contents and pages files, and headless
   chromium draws it and the linked page as PNGs of the window's size."""
-import os
 import re
-import shutil
-import struct
-import subprocess
-import sys
-import tempfile
+
+from program_checks import chromium_draws, read, report, xmllint
 
 problems = []
-
-
-def read(name):
-    with open(name, encoding="utf-8") as f:
-        return f.read()
-
-
-def check_html(name):
-    r = subprocess.run(["xmllint", "--html", "--noout", name], capture_output=True, text=True)
-    if r.returncode != 0 or r.stdout or r.stderr:
-        problems.append(f"xmllint --html {name}: {r.stdout}{r.stderr}")
-
-
-def png_size(path):
-    with open(path, "rb") as f:
-        head = f.read(24)
-    return struct.unpack(">II", head[16:24]) if head[:8] == b"\x89PNG\r\n\x1a\n" else None
-
-
-def draw(name):
-    profile = tempfile.mkdtemp()
-    png = os.path.abspath(name + ".png")
-    subprocess.run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                    "--hide-scrollbars", "--allow-file-access-from-files", f"--user-data-dir={profile}",
-                    "--window-size=800,600", f"--screenshot={png}", "file://" + os.path.abspath(name)],
-                   capture_output=True, timeout=120)
-    shutil.rmtree(profile, ignore_errors=True)
-    if not os.path.exists(png) or png_size(png) != (800, 600):
-        problems.append(f"{name}: chromium drew no 800x600 picture")
 
 
 def rules(text):
@@ -68,7 +35,7 @@ def check_rules(where, text):
 
 
 for name in ["b.html", "c.html", "p.html", "f.html", "s.html"]:
-    check_html(name)
+    problems.append(xmllint(name, "--html"))
 
 body = read("b.html")
 style = re.search(r"<style type=\"text/css\">(.*?)</style>", body, re.S)
@@ -86,23 +53,31 @@ if "<style" in read("s.html"):
     problems.append("s.html: a style sheet in the page beside the link")
 
 anchors = set(re.findall(r'<a name="([^"]+)">', body))
-links = re.findall(r'<a href="([^"]+)"', read("c.html"))
-if len(links) < 2:
-    problems.append(f"c.html: {len(links)} links, not one for each table: {links}")
-for link in links:
-    page, _, anchor = link.partition("#")
-    if page != "b.html" or anchor not in anchors:
-        problems.append(f"c.html: the link {link} leads to no anchor of b.html ({sorted(anchors)})")
-if "Page 1" not in read("p.html"):
-    problems.append("p.html: the pages are not listed")
+
+
+def check_links(name, least, what):
+    links = re.findall(r'<a href="([^"]+)"', read(name))
+    if len(links) < least:
+        problems.append(f"{name}: {len(links)} links, not one for each {what}: {links}")
+    for link in links:
+        page, _, anchor = link.partition("#")
+        if page != "b.html" or anchor not in anchors:
+            problems.append(f"{name}: the link {link} leads to no anchor of b.html ({sorted(anchors)})")
+
+
+check_links("c.html", 2, "table")
+check_links("p.html", 1, "page")
+pages = re.findall(r'<li><a href="[^"]+" target="body">(Page \d+)</a></li>', read("p.html"))
+if not pages or pages[0] != "Page 1":
+    problems.append(f"p.html: the pages are not listed as links: {pages}")
+if '<h1 class="PagesTitle">Pages</h1>' not in read("p.html"):
+    problems.append("p.html: no heading of the style's PagesTitle element")
 
 frame = read("f.html")
 for shown in ['src="b.html"', 'src="c.html"', 'src="p.html"']:
     if shown not in frame:
         problems.append(f"f.html: no frame with {shown}")
-draw("f.html")
-draw("s.html")
+problems.append(chromium_draws("f.html", file_access=True))
+problems.append(chromium_draws("s.html", file_access=True))
 
-if problems:
-    print("\n".join(problems))
-    sys.exit(1)
+report(problems)

@@ -98,6 +98,17 @@ Status make_dirs(Object* self, OutputPathNode* node, const References& r) {
   return send(self, sel::make_dir, item_ptr(0, node), item_text(0, r.plain), item_text(0, r.anchored));
 }
 
+// The pages file's entry of the page just begun: its link is the
+// reference of the anchor the body wrote for the page.
+Status page_entry(Object* self, MarkupOdaData* d) {
+  std::string href;
+  Status s = markup_reference(self, {item_i32(attr::file_label, 0), item_i32(attr::lookup_id, 1)}, &href);
+  if (failed(s)) return s;
+  return markup_body_event(d, {item_i32(0, tev::page_anchor), item_text(attr::style, "PagesItem"),
+                               item_i32(attr::empty, 1), item_text(attr::slot23_alias, href),
+                               item_text(attr::anchor, markup_doc_text(d->document, attr::reference_name))});
+}
+
 Status by_view_setup(Object* self, MarkupOdaData* d, Object* view) {
   d->output_on_page = 1;
   Status s = 0;
@@ -167,9 +178,7 @@ Status setup(Object* self, MarkupOdaData* d, int32_t count, AttributeItem* items
   References r;
   if (failed(s = references(self, &r))) return s;
   if (failed(s = make_dirs(self, static_cast<OutputPathNode*>(out->path_node), r))) return s;
-  if (page_anchor && failed(s = markup_body_event(d, {item_i32(0, tev::page_anchor), item_text(attr::style, "PagesItem"),
-                                                      item_i32(attr::empty, 1)})))
-    return s;
+  if (page_anchor && failed(s = page_entry(self, d))) return s;
   if (byline && failed(s = send(self, sel::byline))) return s;
   if (out->first_notes.count > 0) {
     s = send(self, sel::title, item_obj(attr::positional, out->string_manager),
@@ -227,10 +236,7 @@ Status turn_page(Object* self, MarkupOdaData* d, const PageRequest& r) {
     return s;
   if (!anchor_was_pending) d->page_open = r.open_now && d->newfile != kPerPage;
   d->page_waiting = d->references_started = 0;
-  if (!r.closing && !d->first_page &&
-      failed(s = markup_body_event(d, {item_i32(0, tev::page_anchor), item_text(attr::style, "PagesItem"),
-                                       item_i32(attr::empty, 1)})))
-    return s;
+  if (!r.closing && !d->first_page && failed(s = page_entry(self, d))) return s;
   return page_titles(self, d);
 }
 

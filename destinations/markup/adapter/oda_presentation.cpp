@@ -417,7 +417,17 @@ Status fall_back(Presentation& p) {
 Status choose_style(Presentation& p) {
   MarkupOdaData* d = p.d;
   const bool had_style = d->oda.interface_object != nullptr;
-  if (!p.style_object && p.style_name.empty()) return make_style_strings(p.self, d);
+  if (!p.style_object && p.style_name.empty()) {
+    Status s = make_style_strings(p.self, d);
+    if (failed(s) || had_style) return s;
+    // Without a style named, Styles.Default is the choice itself, not a
+    // fallback: no message, as the HTML destination does.
+    if (Object* found = look_up_style(p, "Styles.Default")) set_style(d, found);
+    else xpmlog(kTable, 226);
+    if (!d->document || !d->oda.interface_object) return 0;
+    return send(d->document, sel::new_envmgr, item_obj(attr::style, d->oda.interface_object),
+                item_obj(attr::adapter, p.self));
+  }
   Status s = retire_style(p);
   if (failed(s)) return s;
   if (!p.style_object || !had_style) {

@@ -193,8 +193,10 @@ TEST_F(MarkupFlow, WithoutLabelsAnEntryCarriesTheName) {
 TEST_F(MarkupFlow, ANewPageBreaksAnchorsAndTitlesTheNext) {
   data()->page_open = 1;
   ASSERT_EQ(::send(adapter_, sel::new_page, item_i32(attr::page_begin, 1)), 0) << log_;
-  EXPECT_EQ(events(), (std::vector<std::string>{"pagebreak s=Body", "anchor n=IDX", "page_anchor s=PagesItem",
-                                                "page_setup d=1", "page_setup / d=1", "no_system_titles"}));
+  // The pages file's entry links to the anchor the page begins with.
+  EXPECT_EQ(events(), (std::vector<std::string>{"pagebreak s=Body", "anchor n=IDX",
+                                                "page_anchor s=PagesItem href=b.xml#IDX", "page_setup d=1",
+                                                "page_setup / d=1", "no_system_titles"}));
   EXPECT_EQ(data()->page_counter, 1);
   EXPECT_EQ(data()->page_number, 1);
   events().clear();
