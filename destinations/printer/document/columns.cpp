@@ -78,6 +78,8 @@ Status leave_columns(Object* doc, PsoDocData* d) {
   const Status s = pop_minipage(g, doc, mpflag::release);
   if (failed(s)) return s;
   PsoLevel& page = level_of(d);
+  // What the columns hold stands on the page: the next object is not its first.
+  if (lowest > page.cursor) ++page.placed;
   page.cursor = std::max(page.cursor, lowest);
   return 0;
 }

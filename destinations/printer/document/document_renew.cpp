@@ -161,6 +161,7 @@ Status renew(Object* self, ClassRecord* context, PsoDocData* d, int32_t given_co
       name = pso_next_file_name(std::string_view(old.text, static_cast<size_t>(old.length)));
     if ((d->options & psoopt::no_numbered_file) || name.empty()) {
       xpmlog(kTable, kNoNumberedFile);
+      name.clear();
       count = 0;
     } else {
       next.push_back(item_text(attr::file_path, name));

@@ -129,8 +129,8 @@ TEST_F(PrinterTest, ANumberedFileIsRefusedWithoutTheFilesName) {
   EXPECT_EQ(s, 0) << log_;
   EXPECT_EQ(count_in_log("M233"), 1) << log_;
   EXPECT_FALSE(fs::exists(dir_ / "1")) << "no file named by its number";
-  EXPECT_EQ(file_name(doc), (dir_ / "n.pdf").string()) << "the document goes on in its file";
   host_delete(doc);
+  EXPECT_TRUE(fs::exists(dir_ / "n.pdf")) << "the document went on in its file";
 }
 
 // A renewal while a table is being produced is a fault of our own: it is

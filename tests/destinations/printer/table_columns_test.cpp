@@ -50,14 +50,18 @@ class TableColumns : public PlainPagesTest {
 };
 
 TEST_F(TableColumns, ALongNarrowTableRunsDownEachColumnThenTheNextPage) {
+  // A page holds two columns of 79 rows: the second page's first column
+  // holds the last 42.
+  constexpr int kRows = 200;
   ASSERT_EQ(paragraph("Before"), 0) << log_;
-  table(300, 2);
+  table(kRows, 2);
   ASSERT_EQ(paragraph("After"), 0) << log_;
   ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
   EXPECT_FALSE(pso_in_table_column(doc_)) << "the columns are closed with the table";
 
   int next = 1, pages_with_rows = 0;
-  int32_t lowest_row = 0, after_y = -1, after_page = 0, last_page = 0;
+  std::map<int, int32_t> lowest_row;  // by page
+  int32_t after_y = -1, after_page = 0, last_page = 0;
   for (const auto& [page, texts] : pages()) {
     SCOPED_TRACE("page " + std::to_string(page));
     std::map<int, int32_t> head_y;  // by column
@@ -82,16 +86,19 @@ TEST_F(TableColumns, ALongNarrowTableRunsDownEachColumnThenTheNextPage) {
       EXPECT_LT(head_y[column], o.a[1]) << o.text << " below the head";
       last_column = column, last_y = o.a[1];
       row_columns.insert(column);
-      lowest_row = std::max(lowest_row, o.a[1]);
+      lowest_row[page] = std::max(lowest_row[page], o.a[1]);
       last_page = page;
     }
     if (!row_columns.empty()) ++pages_with_rows;
-    if (next <= 300) EXPECT_EQ(row_columns, (std::set<int>{0, 1})) << "a full page fills both columns";
+    if (next <= kRows) {
+      EXPECT_EQ(row_columns, (std::set<int>{0, 1})) << "a full page fills both columns";
+    }
   }
-  EXPECT_EQ(next, 301);
+  EXPECT_EQ(next, kRows + 1);
   EXPECT_GE(pages_with_rows, 2) << "the rows take more than one page";
   EXPECT_EQ(after_page, last_page) << "what follows the table stands on its last page";
-  EXPECT_GT(after_y, lowest_row) << "below the lowest column";
+  EXPECT_GT(after_y, lowest_row[last_page]) << "below the lowest column";
+  EXPECT_LT(after_y, lowest_row[last_page] + 3 * (g_->res_y / 6)) << "right below it";
 }
 
 // A table too wide for two columns side by side is laid out in one: it
@@ -106,7 +113,9 @@ TEST_F(TableColumns, ATableTooWideForTwoColumnsStaysInOne) {
   EXPECT_FALSE(pso_in_table_column(doc_));
   ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
   std::set<int> columns;
-  for (const DrawOp& o : pages()[1])
+  const auto drawn = pages();
+  ASSERT_EQ(drawn.count(1), 1u);
+  for (const DrawOp& o : drawn.at(1))
     if (o.text.rfind(wide, 0) == 0 && o.text.size() > wide.size()) columns.insert(column_of(o.a[0], 2));
   EXPECT_EQ(columns, std::set<int>{0});
 }
