@@ -26,6 +26,7 @@ using testing_support::TestRecord;
 constexpr int32_t kUrlSlot = 23;
 constexpr int32_t kBackgroundImageSlot = 14;
 constexpr int32_t kImageDraw = 9001;
+constexpr int32_t kFormatted = genflag::verbatim | genflag::formatted;
 // A PNG of 2 by 1 pixels.
 const char kBackgroundPng[] =
     "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01\x08\x02\x00"
@@ -46,8 +47,11 @@ class PrinterCell : public EngineTest {
     EngineTest::TearDown();
   }
   // A cell with a text (taken as it stands) and style values.
+  // A text holding references to live records is a formatted string of the
+  // engine (`flags` with genflag::formatted): verbatim text from elsewhere
+  // has its commands written as text.
   Object* cell(const std::string& text, std::vector<AttributeItem> slots, std::vector<AttributeItem> start = {},
-               std::vector<AttributeItem> end = {}) {
+               std::vector<AttributeItem> end = {}, int32_t flags = genflag::verbatim) {
     records_.emplace_back();
     TestRecord& r = records_.back();
     for (const AttributeItem& it : slots) r.slots[it.id] = it;
@@ -58,7 +62,7 @@ class PrinterCell : public EngineTest {
     made_.push_back(c);
     start.push_back(item_list(attr::resolved, r.slots, kEnvSlots));
     start.push_back(item_text(attr::cell_text, text));
-    start.push_back(item_i32(attr::text_flags, genflag::verbatim));
+    start.push_back(item_i32(attr::text_flags, flags));
     EXPECT_EQ(wobmth(c, nullptr, sel::cell_start, int32_t(start.size()), start.data()), 0) << log_;
     EXPECT_EQ(wobmth(c, nullptr, sel::cell_end, int32_t(end.size()), end.data()), 0) << log_;
     return c;
@@ -291,7 +295,7 @@ TEST_F(PrinterCell, APictureScaledToItsBoxIsMeasuredAsTallAsItIsDrawn) {
   ColumnSpec column{};
   column.width = column.content_width = 200;
   Object* c = cell(reference('I', handle), {slot(envslot::margin_left, 20), slot(envslot::margin_right, 20)},
-                   {item_ptr(attr::cell_first_column, &column)});
+                   {item_ptr(attr::cell_first_column, &column)}, {}, kFormatted);
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(send(c, sel::measure, item_i32(attr::measure_kind, 0)), 0) << log_;
   const int32_t measured = gencell_data(c)->box.w[lbox::ascent];
@@ -313,7 +317,7 @@ TEST_F(PrinterCell, APictureAfterTextStaysOnItsLineWhenItFits) {
   image.scale_mode = 0;
   ColumnSpec column{};
   column.width = column.content_width = 200;
-  Object* c = cell("Pic" + reference('I', handle), {}, {item_ptr(attr::cell_first_column, &column)});
+  Object* c = cell("Pic" + reference('I', handle), {}, {item_ptr(attr::cell_first_column, &column)}, {}, kFormatted);
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(send(c, sel::measure, item_i32(attr::measure_kind, 0)), 0) << log_;
   EXPECT_EQ(gencell_data(c)->box.w[lbox::ascent] + gencell_data(c)->box.w[lbox::depth], 8 + 2) << "one line";
