@@ -119,4 +119,42 @@ TEST_F(TableColumns, ATableTooWideForTwoColumnsStaysInOne) {
     if (o.text.rfind(wide, 0) == 0 && o.text.size() > wide.size()) columns.insert(column_of(o.a[0], 2));
   EXPECT_EQ(columns, std::set<int>{0});
 }
+
+// The next column of a table stands its own width and the gap to the right
+// of the last one, while it stands whole inside the region below; after the
+// last, the page ends and the first column opens again at the region's left.
+// Five columns of 100 three apart on a region 516 wide: a sixth would begin
+// inside it (at 515) but run past its edge, so it is never opened.
+TEST_F(TableColumns, TheNextColumnStandsWholeInsideTheRegionOrOnTheNextPage) {
+  struct Case {
+    int32_t columns, gap, region, width, moves;
+  };
+  const Case cases[] = {{3, 30, 600, 180, 2}, {5, 3, 516, 100, 4}, {2, 0, 201, 100, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " columns, gap " + std::to_string(c.gap));
+    ASSERT_EQ(paragraph("Before"), 0) << log_;
+    MinipageRecord& page = g_->minipages[0];
+    page.width = c.region;
+    bool opened = false;
+    ASSERT_EQ(pso_open_table_columns(doc_, c.columns, c.gap, &opened), 0) << log_;
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(g_->minipage_depth, 1);
+    EXPECT_EQ(g_->minipages[1].width, c.width);
+    const size_t flushes = ops().size();
+    for (int k = 1; k <= c.moves; ++k) {
+      ASSERT_EQ(pso_next_table_column(doc_), 0) << log_;
+      EXPECT_EQ(g_->minipages[1].left - page.left, k * (c.width + c.gap)) << "move " << k;
+    }
+    ASSERT_EQ(pso_next_table_column(doc_), 0) << log_;
+    ASSERT_EQ(g_->minipage_depth, 1);
+    EXPECT_EQ(g_->minipages[1].left, page.left) << "the first column of the next page";
+    EXPECT_EQ(g_->minipages[1].width, c.width);
+    int ended = 0;
+    for (size_t k = flushes; k < ops().size(); ++k) ended += ops()[k].op == drawop::flush;
+    EXPECT_EQ(ended, 1) << "the page ended";
+    ASSERT_EQ(pso_close_table_columns(doc_), 0) << log_;
+    EXPECT_EQ(g_->minipage_depth, 0);
+    EXPECT_FALSE(pso_in_table_column(doc_));
+  }
+}
 }  // namespace
