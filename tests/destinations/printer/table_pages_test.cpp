@@ -231,6 +231,25 @@ TEST_F(TablePages, ANarrowTableFlowsInTwoTextColumns) {
   EXPECT_EQ(next, kRows + 1) << "every body row once";
 }
 
+// A paragraph of a million characters goes on over as many pages as it
+// needs: its first word on the first page, its last word on the last.
+TEST_F(TablePages, AMillionCharactersGoOnToTheirLastWord) {
+  std::string text;
+  int words = 0;
+  while (text.size() < 1000000) text += "w" + std::to_string(words++) + " ";
+  Object* doc = open_pdf("million.pdf");
+  ASSERT_NE(doc, nullptr);
+  paragraph(doc, text);
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("million.pdf");
+  const int n = pages("million.pdf");
+  ASSERT_GT(n, 100);
+  EXPECT_NE(find_word(page_text("million.pdf", 1), "w0"), std::string::npos);
+  EXPECT_NE(find_word(page_text("million.pdf", n), "w" + std::to_string(words - 1)), std::string::npos)
+      << "the last word on the last page";
+}
+
 // Twelve columns too wide for the page: panel by panel, the first column (the
 // identifier) on each; every chunk of rows once per panel, on pages that
 // follow each other.
