@@ -231,15 +231,21 @@ TEST_F(TablePages, ANarrowTableFlowsInTwoTextColumns) {
   EXPECT_EQ(next, kRows + 1) << "every body row once";
 }
 
-// A paragraph of a million characters goes on over as many pages as it
-// needs: its first word on the first page, its last word on the last.
+// A paragraph of a million characters (sent in pieces, as an item holds at
+// most 65,535 bytes) goes on over as many pages as it needs: its first word
+// on the first page, its last word on the last.
 TEST_F(TablePages, AMillionCharactersGoOnToTheirLastWord) {
-  std::string text;
-  int words = 0;
-  while (text.size() < 1000000) text += "w" + std::to_string(words++) + " ";
   Object* doc = open_pdf("million.pdf");
   ASSERT_NE(doc, nullptr);
-  paragraph(doc, text);
+  ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, "")), 0) << log_;
+  int words = 0;
+  for (size_t sent = 0; sent < 1000000;) {
+    std::string piece;
+    while (piece.size() < 50000) piece += "w" + std::to_string(words++) + " ";
+    ASSERT_EQ(::send(doc, sel::put_string, item_text(0, piece)), 0) << log_;
+    sent += piece.size();
+  }
+  ASSERT_EQ(::send(doc, sel::paragraph_end), 0) << log_;
   close();
   if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
   check_pdf("million.pdf");
