@@ -302,6 +302,34 @@ void apply_line_count(PageGlobals* g, const FontData* font, LineBox* line) {
   line->w[lbox::first_baseline] = line->w[lbox::last_baseline] = a;
 }
 
+// While the lines of a cell with a room are measured, a picture in them is
+// sized against that room, as the cell draws it, not against the region: a
+// picture scaled to its box is measured as tall as it is drawn. Its height
+// follows its width (the cell's height is not known yet).
+class PictureRoom {
+ public:
+  PictureRoom(PageGlobals* g, int32_t room)
+      : g_(room > 0 ? g : nullptr), box_{g->image_box[0], g->image_box[1]}, set_(g->image_box_set) {
+    if (!g_) return;
+    g->image_box[0] = room;
+    g->image_box[1] = 0;
+    g->image_box_set = 1;
+  }
+  ~PictureRoom() {
+    if (!g_) return;
+    g_->image_box[0] = box_[0];
+    g_->image_box[1] = box_[1];
+    g_->image_box_set = set_;
+  }
+  PictureRoom(const PictureRoom&) = delete;
+  PictureRoom& operator=(const PictureRoom&) = delete;
+
+ private:
+  PageGlobals* g_;
+  int32_t box_[2];
+  int32_t set_;
+};
+
 // The lines of the text within `limit` (0: explicit breaks only; the margins
 // come off it), combined.
 Status measure_lines(GenCellData* c, int32_t limit, const Margins& m, bool last_baseline) {
@@ -314,6 +342,7 @@ Status measure_lines(GenCellData* c, int32_t limit, const Margins& m, bool last_
   const FontData* font = record ? record_font(record) : nullptr;
   if (!font) font = static_cast<const FontData*>(c->globals->default_font);
   const int32_t room = limit > 0 ? std::max(1, limit - m.left - m.right) : 0;
+  const PictureRoom pictures(c->globals, room);
   while (position < c->text.length) {
     LineBox line{};
     int32_t skip = 0, flags = 0;

@@ -8,15 +8,17 @@
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/page_rules.h"
 #include "destinations/printer/document/placement.h"
 
 namespace {
 PsoLevel& level_of(PsoDocData* d) { return d->levels[d->globals->minipage_depth]; }
 
-// Opens a column below the page's cursor, the page's carried space (at least
-// `least_lines` lines) before it, down to the page's usable bottom.
-Status push_column(Object* doc, PsoDocData* d, double least_lines) {
+// Opens a region `width` wide below the current one's cursor, its carried
+// space (at least `least_lines` lines) before it, down to its usable bottom;
+// *made is the new level.
+Status push_region(Object* doc, PsoDocData* d, double least_lines, int32_t width, PsoLevel** made) {
   // The page number and date waiting for a first object stand above the columns.
   const Status marked = pso_marks_own_line(doc);
   if (failed(marked)) return marked;
@@ -25,21 +27,37 @@ Status push_column(Object* doc, PsoDocData* d, double least_lines) {
   const MinipageRecord& m = *current_minipage(g);
   const double lines = std::max(page.carried_space, least_lines);
   const int32_t top = page.cursor + static_cast<int32_t>(lines * pso_line_height(doc));
-  const int32_t width = pso_column_width(m.width, d->column_gap, d->columns_in_effect);
   const int32_t height = std::max(1, pso_usable_bottom(page, m) - pso_footnote_reserve(doc) - top);
   page.carried_space = 0.0;
   page.carried_kind = 0;
-  Status s = push_minipage(g, doc, 0, kMinipageParent, top, width, height, nullptr);
+  Status s = push_minipage(g, doc, 0, kMinipageParent, top, std::max(1, width), height, nullptr);
   if (failed(s)) return s;
   PsoLevel& column = level_of(d);
   for (Object*& caption : column.captions)
     if (caption) send(caption, sel::release);
   column = PsoLevel{};
   column.background = column.border_colour = -1;
-  column.column = 1;
   column.lowest = top;
   column.initial_height = height / 2;
+  *made = &column;
   return 0;
+}
+
+// Opens a column of the page's text columns.
+Status push_column(Object* doc, PsoDocData* d, double least_lines) {
+  const int32_t width = pso_column_width(current_minipage(d->globals)->width, d->column_gap, d->columns_in_effect);
+  PsoLevel* column = nullptr;
+  const Status s = push_region(doc, d, least_lines, width, &column);
+  if (!failed(s)) column->column = 1;
+  return s;
+}
+
+// Opens a text column of a table, a line below what stands above it.
+Status push_table_column(Object* doc, PsoDocData* d, int32_t width) {
+  PsoLevel* column = nullptr;
+  const Status s = push_region(doc, d, 1.0, width, &column);
+  if (!failed(s)) column->table_column = 1;
+  return s;
 }
 
 // The lowest the current column reached, from the page's top.
@@ -60,6 +78,8 @@ Status leave_columns(Object* doc, PsoDocData* d) {
   const Status s = pop_minipage(g, doc, mpflag::release);
   if (failed(s)) return s;
   PsoLevel& page = level_of(d);
+  // What the columns hold stands on the page: the next object is not its first.
+  if (lowest > page.cursor) ++page.placed;
   page.cursor = std::max(page.cursor, lowest);
   return 0;
 }
@@ -132,9 +152,60 @@ Status pso_close_columns(Object* doc) {
   PsoDocData* d = pso_doc(doc);
   PageGlobals* g = d->globals;
   Status s = 0;
-  while (g && g->minipage_depth > 0 && level_of(d).column && !failed(s)) s = leave_columns(doc, d);
+  while (g && g->minipage_depth > 0 && (level_of(d).column || level_of(d).table_column) && !failed(s))
+    s = leave_columns(doc, d);
   d->columns_in_effect = d->current_column = 0;
   return s;
+}
+
+bool pso_in_table_column(Object* doc) {
+  const PsoDocData* d = pso_doc(doc);
+  return d->globals && d->globals->minipage_depth > 0 && d->levels[d->globals->minipage_depth].table_column;
+}
+
+Status pso_open_table_columns(Object* doc, int32_t columns, int32_t gap, bool* opened) {
+  PsoDocData* d = pso_doc(doc);
+  *opened = false;
+  if (!d->globals || columns < 2 || pso_in_table_column(doc)) return 0;
+  d->table_column_gap = std::max(0, gap);
+  const int32_t width = pso_column_width(current_minipage(d->globals)->width, d->table_column_gap, columns);
+  const Status s = push_table_column(doc, d, width);
+  *opened = !failed(s);
+  return s;
+}
+
+Status pso_next_table_column(Object* doc) {
+  PsoDocData* d = pso_doc(doc);
+  PageGlobals* g = d->globals;
+  note_lowest(d);
+  MinipageRecord& m = *current_minipage(g);
+  const MinipageRecord& below = g->minipages[g->minipage_depth - 1];
+  // The next column stands whole inside the region below, or not at all.
+  const int64_t left = int64_t{m.left} + m.width + d->table_column_gap;
+  if (left + m.width <= int64_t{below.left} + below.width) {
+    m.left = static_cast<int32_t>(left);
+    return 0;
+  }
+  // The columns are used up: the region below goes on (a new page and its
+  // titles), and the first column opens again under what it begins with.
+  const int32_t width = m.width;
+  const int32_t busy = d->region_busy;
+  d->region_busy = 1;
+  Status s = leave_columns(doc, d);
+  if (!failed(s)) s = pso_request_page(doc);
+  d->region_busy = busy;
+  return failed(s) ? s : push_table_column(doc, d, width);
+}
+
+Status pso_close_table_columns(Object* doc) {
+  PsoDocData* d = pso_doc(doc);
+  if (!pso_in_table_column(doc)) return 0;
+  Status s = pso_place(doc, nullptr, 0);
+  if (!failed(s)) s = pso_render_page(doc, renderflag::final);
+  if (s == kResumePending) s = 0;
+  const Status released = pso_release_level(doc);
+  const Status left = leave_columns(doc, d);
+  return failed(s) ? s : failed(released) ? released : left;
 }
 
 Status pso_column_change(Object* doc) {

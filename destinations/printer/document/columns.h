@@ -22,6 +22,23 @@ Status pso_next_column(Object* doc, bool* left);
 // on a begun page takes effect on a new page (what is pending is drawn first,
 // the columns in effect are left).
 Status pso_column_change(Object* doc);
-// The document's end: the column level closed, the page's cursor below the
-// lowest column.
+// The document's end: the column levels closed (the page's and a table's),
+// the page's cursor below the lowest column.
 Status pso_close_columns(Object* doc);
+
+// A table that flows in text columns: a region `columns` to the width of the
+// current one, `gap` apart, opened below the current region's cursor. The
+// table's rows run down the first column, then the next one to its right;
+// after the last, a new page (with its titles) begins and the first column
+// opens again below them. False in *opened when there is nothing to open
+// (fewer than two columns, or a table's columns already open).
+Status pso_open_table_columns(Object* doc, int32_t columns, int32_t gap, bool* opened);
+// The current table column is full (its objects drawn and released): the
+// next column to the right when the region below has room for it, else the
+// first column of the next page.
+Status pso_next_table_column(Object* doc);
+// The table's columns closed: what is pending placed and drawn, the region
+// below going on under the lowest column.
+Status pso_close_table_columns(Object* doc);
+// Whether the current region is a table's text column.
+bool pso_in_table_column(Object* doc);

@@ -55,9 +55,12 @@ Status psodoc_fresh_globals(Object* doc) {
   if (PageGlobals* g = d->globals) {
     if (d->colour_mode == psocolour::mono || d->colour_mode == psocolour::gray) g->colour_mode = d->colour_mode;
     d->options = g->flags;
-    if (d->file_name.length == 0 && g->file_path.length > 0)
-      set_gen_string(nullptr, doc->pool, &d->file_name, g->file_path.text, g->file_path.length, kNoSplit,
-                     genflag::verbatim);
+    // The name the next numbered file is made from: without it that file
+    // would be named by its number alone, wherever the task happens to run.
+    if (d->file_name.length == 0 && g->file_path.length > 0 &&
+        failed(set_gen_string(nullptr, doc->pool, &d->file_name, g->file_path.text, g->file_path.length, kNoSplit,
+                              genflag::verbatim)))
+      return st::out_of_memory;
   }
   pso_claim_target(d);
   d->next_page_number = first_page_number();

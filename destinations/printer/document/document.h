@@ -93,6 +93,7 @@ struct PsoLevel {
   int32_t top_caption_done;  // the by-line of the page was placed
   int32_t column;            // a text column of the page (columns.h): continued by the next column
   int32_t lowest;            // of a column level: the lowest its columns reached, from the page's top
+  int32_t table_column;      // a text column of a table (columns.h): continued by the table's next column
   // The page number and date of a page whose top margin has no room for
   // them: they wait for the page's first object, to stand on its line.
   Object* waiting_marks[2];
@@ -127,6 +128,7 @@ struct PsoDocData : DocumentData {
   int32_t current_column;     // from 1
   int32_t column_gap;
   int32_t region_busy;        // a next column is being opened: the page start opens none
+  int32_t table_column_gap;   // between the text columns of a table
   // The page flow (placement.h): the paragraph receiving text, the state
   // objects are placed in, and the objects carried to the next page.
   Object* paragraph;

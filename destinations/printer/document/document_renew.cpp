@@ -154,12 +154,16 @@ Status renew(Object* self, ClassRecord* context, PsoDocData* d, int32_t given_co
   int32_t count = given_count;
   AttributeItem* items = given;
   if (stride_of(count, items)) {
-    if (d->options & psoopt::no_numbered_file) {
+    const GenString& old = d->file_name;
+    // A document that keeps no name of its file has nothing to number: a
+    // file named by the number alone is never made.
+    if (old.length > 0 && old.text)
+      name = pso_next_file_name(std::string_view(old.text, static_cast<size_t>(old.length)));
+    if ((d->options & psoopt::no_numbered_file) || name.empty()) {
       xpmlog(kTable, kNoNumberedFile);
+      name.clear();
       count = 0;
     } else {
-      const GenString& old = d->file_name;
-      name = pso_next_file_name(std::string_view(old.text ? old.text : "", static_cast<size_t>(old.length)));
       next.push_back(item_text(attr::file_path, name));
       for (const AttributeItem& it : pso_creation_items(self)) next.push_back(it);
       items = next.data();
@@ -170,9 +174,12 @@ Status renew(Object* self, ClassRecord* context, PsoDocData* d, int32_t given_co
   const bool anew = r.anew || (r.style && !d->globals);
   bool old_lost = false;
   if (anew) s = make_anew(self, context, d, r, std::span(items, static_cast<size_t>(count)), &old_lost);
-  if (!failed(s) && !name.empty())
-    set_gen_string(nullptr, self->pool, &d->file_name, name.data(), static_cast<int32_t>(name.size()), kNoSplit,
-                   genflag::verbatim);
+  // The next renewal numbers on from this name: one not kept would make the
+  // same file again over this one.
+  if (!failed(s) && !name.empty() &&
+      failed(set_gen_string(nullptr, self->pool, &d->file_name, name.data(), static_cast<int32_t>(name.size()),
+                            kNoSplit, genflag::verbatim)))
+    s = st::out_of_memory;
   gen_each_item(given_count, given, [&](AttributeItem& it) {
     if (it.id == attr::no_restart) it = item_i32(attr::no_restart, anew ? 0 : 1);
   });

@@ -249,6 +249,20 @@ Status next_column(Object* doc, PsoDocData* d, bool* left) {
   return 0;
 }
 
+// A full text column of a table goes on in the table's next column.
+Status next_table_column(Object* doc, PsoDocData* d) {
+  PageGlobals* g = d->globals;
+  const int32_t depth = g->minipage_depth;
+  const Status s = pso_next_table_column(doc);
+  if (failed(s) || g->minipage_depth != depth) return s;
+  MinipageRecord& m = *current_minipage(g);
+  m.sequence = ++g->minipage_sequence;
+  PsoLevel& l = d->levels[depth];
+  l.begun = l.erased = l.rendered = 0;
+  fresh_level(d, m);
+  return 0;
+}
+
 Status next_page(Object* doc, PsoDocData* d, bool* left) {
   if (d->pre_text != 2) d->pre_text = 0;
   bool drawn = false;
@@ -256,6 +270,7 @@ Status next_page(Object* doc, PsoDocData* d, bool* left) {
   if (failed(s)) return s;
   PageGlobals* g = d->globals;
   if (d->levels[g->minipage_depth].column) return next_column(doc, d, left);
+  if (d->levels[g->minipage_depth].table_column) return next_table_column(doc, d);
   // A region above the page that has nowhere to go on continues on the next
   // sheet rather than over what it drew.
   const bool page = g->minipage_depth == 0;
@@ -280,6 +295,7 @@ Status continue_page(Object* doc, PsoDocData* d) {
   if (failed(s)) return s;
   PageGlobals* g = d->globals;
   if (d->levels[g->minipage_depth].column) return next_column(doc, d, &left);
+  if (d->levels[g->minipage_depth].table_column) return next_table_column(doc, d);
   MinipageRecord& m = *current_minipage(g);
   if (g->minipage_depth > 0) s = pso_region_overflow(doc);
   else if (drawn) s = pso_next_physical_page(doc);
@@ -321,7 +337,8 @@ Status start_page(Object* doc, PsoDocData* d, int32_t count, AttributeItem* item
   answer(count, items, attr::closing_page, only_begun || left ? 1 : 0);
   answer(count, items, attr::system_titles_due, depth == 0 ? 1 : 0);
   // The printed contents pages carry no procedure's titles.
-  answer(count, items, attr::proc_titles_due, d->levels[depth].column || d->pre_text == 2 ? 0 : 1);
+  const PsoLevel& now = d->levels[depth];
+  answer(count, items, attr::proc_titles_due, now.column || now.table_column || d->pre_text == 2 ? 0 : 1);
   return s;
 }
 }  // namespace

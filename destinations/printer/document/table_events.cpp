@@ -2,6 +2,7 @@
 #include "destinations/printer/document/table_events.h"
 
 #include "destinations/generic/include/tables/table_data.h"
+#include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/layout_events.h"
 #include "destinations/printer/document/placement.h"
@@ -42,9 +43,15 @@ METHOD(psodoc_table_end) {
   Status s = wobmth(self, context->parent, selector, count, items);
   if (table) {
     const bool placed = !failed(s) && d->globals && pso_table(table)->laid_out;
-    if (placed) s = pso_captions_before_table(self);
+    if (placed) s = pso_table_open_columns(table);
+    if (placed && !failed(s)) s = pso_captions_before_table(self);
     if (placed && !failed(s)) s = pso_place(self, table, 0);
     else send(table, sel::release);
+    // A table in text columns ends them: what follows goes below the lowest.
+    if (pso_in_table_column(self)) {
+      const Status closed = pso_close_table_columns(self);
+      if (!failed(s)) s = closed;
+    }
     if (placed && !failed(s)) s = pso_captions_after_table(self);
   }
   return gen_frame(&d->failed, s);

@@ -11,6 +11,7 @@
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
 #include "destinations/printer/classes.h"
+#include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/tables/table_captions.h"
@@ -27,6 +28,9 @@ constexpr int32_t kPanelMode = -2;
 // The body rows that arrive before a table still being built is placed: the
 // full pages they make are drawn and their rows let go.
 constexpr int32_t kChunkRows = 1000;
+// The gap between a table's text columns, in widths of its font's "0": the
+// gap the column widths were laid out with.
+constexpr int32_t kColumnGapUnits = 3;
 
 #define METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)
@@ -66,6 +70,7 @@ void let_go(RowList& body, PsoTableData* p, int32_t drawn) {
 Status stream(Object* self, GenTableData* t, PsoTableData* p) {
   p->building = 1;
   Status s = pso_table_lay_out(self);
+  if (!failed(s)) s = pso_table_open_columns(self);
   if (failed(s)) return s;
   s = pso_captions_before_table(t->document);
   if (failed(s)) return s;
@@ -258,6 +263,20 @@ Status pso_table_lay_out(Object* table) {
   size_of(table, t, p);
   p->laid_out = 1;
   return 0;
+}
+
+Status pso_table_open_columns(Object* table) {
+  GenTableData* t = gentable_data(table);
+  PsoTableData* p = pso_table(table);
+  if (p->columns_open || t->widths.page_columns < 2 || !t->document || !t->globals) return 0;
+  const FontData* font = t->widths.m.record ? record_font(t->widths.m.record) : nullptr;
+  if (!font) font = static_cast<const FontData*>(t->globals->default_font);
+  const int32_t gap = kColumnGapUnits * (font && font->zero_width > 0 ? font->zero_width : 1);
+  bool opened = false;
+  const Status s = pso_open_table_columns(t->document, t->widths.page_columns, gap, &opened);
+  if (failed(s) || !opened) return s;
+  p->columns_open = 1;
+  return send(table, sel::set_x);
 }
 
 Status psotbl(ClassRequest* request) {

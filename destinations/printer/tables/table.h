@@ -8,7 +8,9 @@
 // fit what is left of the page, draws it at once: `render` draws what fits,
 // keeps where it stopped (panel, body row) and goes on from there on the next
 // page, with the head rows on top of every page and the foot rows below the
-// body rows of every page. The panels of a table follow each other: when they
+// body rows of every page. A table laid out for text columns is placed in
+// a column region: its rows run down one column, then the next, each column
+// with the head on top, and after the last the next page's first column. The panels of a table follow each other: when they
 // all fit on what is left of the page they stand one below the other;
 // otherwise every chunk of body rows a page holds is drawn once per panel, a
 // page each.
@@ -49,6 +51,7 @@ struct PsoTableData {
   int32_t measured_rows; // body rows measured at the laid-out widths
   int32_t dropped;       // body rows drawn and let go, counted from the table's first
   int32_t width;
+  int32_t columns_open;  // it flows in text columns, which are open: it is placed in them
   LineBox box;           // what measure answered the placement
   int32_t in_region;     // stands directly in a layout region (layout_events.h)
   int32_t let_go;        // of those, the rows taken off the body list too (it starts after them)
@@ -64,6 +67,10 @@ bool pso_is_table(Object* object);
 // The columns laid out for the region's width (once) and the rows not yet
 // measured at them measured; the table's size for the placement.
 Status pso_table_lay_out(Object* table);
+// A table laid out for two or more text columns opens them before it is
+// first placed (the current region's width shared out, three widths of the
+// table font's "0" apart), and is then justified inside its column.
+Status pso_table_open_columns(Object* table);
 // The section lists as the panel routines read them (rows grow and go).
 void pso_table_sections(GenTableData* t);
 

@@ -202,13 +202,33 @@ struct Line {
   AttributeItem* record;
 };
 
-Status break_lines(Drawing& d, int32_t from, AttributeItem* record, std::vector<Line>* out) {
+// The lines the text breaks into from `from`. With a height (the room left
+// below the first line's top; negative: no limit) only the lines that fill it
+// and two more are broken, which is all one page can draw or needs to know
+// of: a long text is not broken to its end on every page it goes on over.
+struct Broken {
+  std::vector<Line> lines;
+  bool complete = true;           // the lines reach the end of the text
+  int32_t rest = 0;               // else where the text goes on after them
+  AttributeItem* rest_record = nullptr;  // with this style
+};
+
+Status break_lines(Drawing& d, int32_t from, AttributeItem* record, int64_t height, Broken* out) {
   GenCellData* c = d.c;
   const int32_t room = (c->content_width > 0 ? c->content_width : current_minipage(d.g)->width) -
                        units(d, envslot::margin_left, true) - units(d, envslot::margin_right, true) - d.note_shift;
   int32_t indent = from == 0 ? units(d, envslot::indent, true) : 0;
   d.g->last_record = nullptr;
-  for (int32_t position = from; position < c->text.length;) {
+  int64_t used = 0;
+  int32_t beyond = 0;
+  int32_t position = from;
+  while (position < c->text.length) {
+    if (height >= 0 && beyond >= 2) {
+      out->complete = false;
+      out->rest = position;
+      out->rest_record = record;
+      return 0;
+    }
     Line line{position, 0, LineBox{}, record};
     int32_t skip = 0, flags = 0;
     const int32_t n = next_line(d.g, c->text.text, c->text.length, std::max(1, room - indent), record, &position,
@@ -216,11 +236,13 @@ Status break_lines(Drawing& d, int32_t from, AttributeItem* record, std::vector<
     if (n < 0) return st::reported;
     line.start += skip;
     line.length = n;
-    out->push_back(line);
+    out->lines.push_back(line);
     FontData* font = nullptr;
     int32_t colour = -1;
     update_style(d.g, &record, &font, &colour, nullptr, 1);
     indent = 0;
+    used += line.box.w[lbox::ascent] + line.box.w[lbox::depth];
+    if (height >= 0 && used > height) ++beyond;
     if (n == 0 && position <= line.start) break;
   }
   return 0;
@@ -312,15 +334,16 @@ Status text_lines(Drawing& d) {
                                                         : (d.c->text_style ? d.c->text_style : d.c->style);
   d.p->resume = 0;
   d.p->resume_style = nullptr;
-  std::vector<Line> lines;
-  Status s = break_lines(d, from, record, &lines);
-  if (failed(s)) return s;
   const PsoLevel* level = d.doc ? &d.doc->levels[d.g->minipage_depth] : nullptr;
   const MinipageRecord* m = current_minipage(d.g);
   const int32_t bottom = level ? pso_usable_bottom(*level, *m) : m->height;
   const bool hidden = (d.combined & kHidden) != 0;
   const bool whole = (d.p->marks & cellmark::never_split) != 0;
   int32_t y = d.box.top + d.content_shift + (from == 0 ? units(d, envslot::margin_top, false) : 0);
+  Broken broken;
+  Status s = break_lines(d, from, record, whole ? -1 : std::max<int64_t>(0, int64_t{bottom} - y), &broken);
+  if (failed(s)) return s;
+  const std::vector<Line>& lines = broken.lines;
   const FontData* font = static_cast<const FontData*>(d.g->default_font);
   for (size_t k = 0; k < lines.size(); ++k) {
     const Line& line = lines[k];
@@ -329,8 +352,10 @@ Status text_lines(Drawing& d) {
     const int32_t under = baseline + line.box.w[lbox::depth] + d.rules.bottom();
     const int32_t next_height = font ? font->line_height : line.box.w[lbox::ascent] + line.box.w[lbox::depth];
     const bool room_for_two = under + next_height <= bottom;
-    const bool draw = room_for_two || whole || (resumed && k == 0) || (under <= bottom && k + 1 == lines.size());
-    if (!draw && (under > bottom || k + 2 == lines.size())) {
+    const bool last = broken.complete && k + 1 == lines.size();
+    const bool next_last = broken.complete && k + 2 == lines.size();
+    const bool draw = room_for_two || whole || (resumed && k == 0) || (under <= bottom && last);
+    if (!draw && (under > bottom || next_last)) {
       stop_at(d, line);  // the last two lines go to the next page together
       return 0;
     }
@@ -340,6 +365,11 @@ Status text_lines(Drawing& d) {
     }
     y = baseline + line.box.w[lbox::depth];
     d.p->drawn_bottom = under;
+  }
+  // Every line broken was drawn, and the text goes on after them.
+  if (!broken.complete) {
+    d.p->resume = broken.rest > 0 ? broken.rest : -1;
+    d.p->resume_style = broken.rest_record;
   }
   return 0;
 }

@@ -114,6 +114,25 @@ TEST_F(PrinterTest, ANumberedFileIsRefusedForAFileref) {
   EXPECT_FALSE(fs::exists(dir_ / "f1.pdf"));
 }
 
+// A document that keeps no name of its file (its copy could not be made)
+// has nothing to number: the renewal is refused with the same message, and
+// no file named by the number alone appears where the task runs.
+TEST_F(PrinterTest, ANumberedFileIsRefusedWithoutTheFilesName) {
+  Object* doc = printer_document("n.pdf", {item_i32(attr::pdf, 1)});
+  ASSERT_NE(doc, nullptr);
+  pso_doc(doc)->file_name.length = 0;
+  host_message_define(580, 233, "M233");
+  const fs::path was = fs::current_path();
+  fs::current_path(dir_);
+  const Status s = send(doc, sel::renew, {item_i32(attr::stride, 1)});
+  fs::current_path(was);
+  EXPECT_EQ(s, 0) << log_;
+  EXPECT_EQ(count_in_log("M233"), 1) << log_;
+  EXPECT_FALSE(fs::exists(dir_ / "1")) << "no file named by its number";
+  host_delete(doc);
+  EXPECT_TRUE(fs::exists(dir_ / "n.pdf")) << "the document went on in its file";
+}
+
 // A renewal while a table is being produced is a fault of our own: it is
 // logged once and the document fails; the task goes on.
 TEST_F(PrinterTest, RenewInMidTableFailsTheDocumentOnce) {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,8 +52,8 @@ class TablePages : public PrinterTest {
 
   // A table of a head row and `rows` body rows of `columns` cells: "Head c"
   // over "r<row>c<column>" (each cell `fill` long).
-  void table(Object* doc, int rows, int columns, const std::string& fill = "") {
-    ASSERT_EQ(::send(doc, sel::table_start), 0) << log_;
+  void table(Object* doc, int rows, int columns, const std::string& fill = "", std::vector<AttributeItem> start = {}) {
+    ASSERT_EQ(wobmth(doc, nullptr, sel::table_start, static_cast<int32_t>(start.size()), start.data()), 0) << log_;
     ASSERT_EQ(::send(doc, sel::head_start), 0);
     std::vector<std::string> head;
     for (int c = 1; c <= columns; ++c) head.push_back("Head" + std::to_string(c) + fill);
@@ -222,6 +224,68 @@ TEST_F(TablePages, ASmallTableStaysOnThePage) {
     at = find_word(text, word, at);
     ASSERT_NE(at, std::string::npos) << word << " in its place:\n" << text;
   }
+}
+
+// A long narrow table in two text columns, read back from the PDF: a full
+// page holds two columns of rows side by side, each under the head, the left
+// one read first; every row once, in order, over the pages.
+TEST_F(TablePages, ANarrowTableFlowsInTwoTextColumns) {
+  constexpr int kRows = 200;
+  Object* doc = open_pdf("columns.pdf");
+  ASSERT_NE(doc, nullptr);
+  table(doc, kRows, 2, "", {item_i32(attr::printer_columns, 2)});
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("columns.pdf");
+  const int n = pages("columns.pdf");
+  ASSERT_GE(n, 2) << "the rows take more than one page";
+  const std::regex first_cell("r([0-9]+)c1");
+  int next = 1;
+  for (int page = 1; page <= n; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string text = page_text("columns.pdf", page);
+    std::vector<int> left, right;
+    int heads = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      for (size_t at = line.find("Head1"); at != std::string::npos; at = line.find("Head1", at + 1)) ++heads;
+      int k = 0;
+      for (std::sregex_iterator it(line.begin(), line.end(), first_cell), end; it != end; ++it, ++k)
+        (k == 0 ? left : right).push_back(std::stoi((*it)[1]));
+    }
+    if (next + static_cast<int>(left.size()) <= kRows) {
+      EXPECT_FALSE(right.empty()) << "a full page fills both columns";
+    }
+    EXPECT_EQ(heads, right.empty() ? 1 : 2) << "a head atop each column of rows";
+    for (const std::vector<int>* column : {&left, &right})
+      for (int row : *column) EXPECT_EQ(row, next++) << "down the left column, then the right";
+  }
+  EXPECT_EQ(next, kRows + 1) << "every body row once";
+}
+
+// A paragraph of a million characters (sent in pieces, as an item holds at
+// most 65,535 bytes) goes on over as many pages as it needs: its first word
+// on the first page, its last word on the last.
+TEST_F(TablePages, AMillionCharactersGoOnToTheirLastWord) {
+  Object* doc = open_pdf("million.pdf");
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(::send(doc, sel::paragraph_start, item_text(attr::cell_text, "")), 0) << log_;
+  int words = 0;
+  for (size_t sent = 0; sent < 1000000;) {
+    std::string piece;
+    while (piece.size() < 50000) piece += "w" + std::to_string(words++) + " ";
+    ASSERT_EQ(::send(doc, sel::put_string, item_text(0, piece)), 0) << log_;
+    sent += piece.size();
+  }
+  ASSERT_EQ(::send(doc, sel::paragraph_end), 0) << log_;
+  close();
+  if (!readers()) GTEST_SKIP() << "qpdf or poppler-utils missing";
+  check_pdf("million.pdf");
+  const int n = pages("million.pdf");
+  ASSERT_GT(n, 100);
+  EXPECT_NE(find_word(page_text("million.pdf", 1), "w0"), std::string::npos);
+  EXPECT_NE(find_word(page_text("million.pdf", n), "w" + std::to_string(words - 1)), std::string::npos)
+      << "the last word on the last page";
 }
 
 // Twelve columns too wide for the page: panel by panel, the first column (the

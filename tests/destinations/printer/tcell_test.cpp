@@ -26,6 +26,7 @@ using testing_support::TestRecord;
 constexpr int32_t kUrlSlot = 23;
 constexpr int32_t kBackgroundImageSlot = 14;
 constexpr int32_t kImageDraw = 9001;
+constexpr int32_t kFormatted = genflag::verbatim | genflag::formatted;
 // A PNG of 2 by 1 pixels.
 const char kBackgroundPng[] =
     "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x02\x00\x00\x00\x01\x08\x02\x00"
@@ -46,8 +47,11 @@ class PrinterCell : public EngineTest {
     EngineTest::TearDown();
   }
   // A cell with a text (taken as it stands) and style values.
+  // A text holding references to live records is a formatted string of the
+  // engine (`flags` with genflag::formatted): verbatim text from elsewhere
+  // has its commands written as text.
   Object* cell(const std::string& text, std::vector<AttributeItem> slots, std::vector<AttributeItem> start = {},
-               std::vector<AttributeItem> end = {}) {
+               std::vector<AttributeItem> end = {}, int32_t flags = genflag::verbatim) {
     records_.emplace_back();
     TestRecord& r = records_.back();
     for (const AttributeItem& it : slots) r.slots[it.id] = it;
@@ -58,7 +62,7 @@ class PrinterCell : public EngineTest {
     made_.push_back(c);
     start.push_back(item_list(attr::resolved, r.slots, kEnvSlots));
     start.push_back(item_text(attr::cell_text, text));
-    start.push_back(item_i32(attr::text_flags, genflag::verbatim));
+    start.push_back(item_i32(attr::text_flags, flags));
     EXPECT_EQ(wobmth(c, nullptr, sel::cell_start, int32_t(start.size()), start.data()), 0) << log_;
     EXPECT_EQ(wobmth(c, nullptr, sel::cell_end, int32_t(end.size()), end.data()), 0) << log_;
     return c;
@@ -279,6 +283,53 @@ TEST_F(PrinterCell, APictureInTheTextIsSizedByTheCell) {
     EXPECT_EQ(g_->image_box_set, 0) << "the page's image box is back";
     gen_ref_forget_image(handle);
   }
+}
+
+// The cell's measure sizes a picture scaled to its box against the room of
+// the cell's lines, as the cell draws it: the row is as tall as the picture
+// drawn, not as a picture as wide as the page.
+TEST_F(PrinterCell, APictureScaledToItsBoxIsMeasuredAsTallAsItIsDrawn) {
+  ImageRecord image{};
+  const uint64_t handle = picture(&image, "pso_cell_measured.png");
+  image.scale_mode = 3;
+  ColumnSpec column{};
+  column.width = column.content_width = 200;
+  Object* c = cell(reference('I', handle), {slot(envslot::margin_left, 20), slot(envslot::margin_right, 20)},
+                   {item_ptr(attr::cell_first_column, &column)}, {}, kFormatted);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(send(c, sel::measure, item_i32(attr::measure_kind, 0)), 0) << log_;
+  const int32_t measured = gencell_data(c)->box.w[lbox::ascent];
+  ASSERT_EQ(place(c, 0, measured), 0);
+  ASSERT_EQ(send(c, sel::render), 0) << log_;
+  const std::vector<std::vector<int32_t>> drawn = drawn_images();
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_EQ(drawn[0][2] - drawn[0][0], 200 - 20 - 20);
+  EXPECT_EQ(measured, drawn[0][3] - drawn[0][1]) << "measured as tall as drawn";
+  EXPECT_EQ(g_->image_box_set, 0) << "the page's image box is back";
+  gen_ref_forget_image(handle);
+}
+
+// A small picture after a word stands on the word's line when both fit,
+// its bottom on the line's baseline, right after the word.
+TEST_F(PrinterCell, APictureAfterTextStaysOnItsLineWhenItFits) {
+  ImageRecord image{};
+  const uint64_t handle = picture(&image, "pso_cell_after_text.png");
+  image.scale_mode = 0;
+  ColumnSpec column{};
+  column.width = column.content_width = 200;
+  Object* c = cell("Pic" + reference('I', handle), {}, {item_ptr(attr::cell_first_column, &column)}, {}, kFormatted);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(send(c, sel::measure, item_i32(attr::measure_kind, 0)), 0) << log_;
+  EXPECT_EQ(gencell_data(c)->box.w[lbox::ascent] + gencell_data(c)->box.w[lbox::depth], 8 + 2) << "one line";
+  ASSERT_EQ(place(c, 0, 100), 0);
+  ASSERT_EQ(send(c, sel::render), 0) << log_;
+  const std::vector<Drawn> words = drawn_text();
+  const std::vector<std::vector<int32_t>> pictures = drawn_images();
+  ASSERT_EQ(words.size(), 1u);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0][0] - 100, words[0].x + 30) << "right after the word";
+  EXPECT_EQ(pictures[0][3] - 200, words[0].y) << "on the word's baseline";
+  gen_ref_forget_image(handle);
 }
 
 // Leaders in a table cell fill up to the cell's right padding and the text
