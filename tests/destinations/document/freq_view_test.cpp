@@ -91,8 +91,9 @@ class FreqView : public DocumentViews {
     if (templ_) host_delete(templ_);
     DocumentViews::TearDown();
   }
-  // The crosstab stored as an output of the frequency view; its values read back.
-  Stored store_crosstab(const char* name) {
+  // The crosstab stored as an output of the frequency view and ended as the
+  // server ends it (with the footnotes it has then); its values read back.
+  Stored store_crosstab(const char* name, std::vector<Object*> own_notes = {}) {
     OutputInterface out{};
     OutputPathNode* node = output_level(level(nullptr, "Freq"), name);
     Object* output = nullptr;
@@ -106,6 +107,8 @@ class FreqView : public DocumentViews {
     out.path_node = node;
     out.view_name = yolstxt(strings_, "FREQ_VIEW", 9);
     EXPECT_EQ(send(adapter_, sel::add_output, item_ptr(0, &out)), 0) << log_;
+    out.second_notes = {int16_t(own_notes.size()), int16_t(own_notes.size()), 0, own_notes.data()};
+    EXPECT_EQ(send(adapter_, sel::end_output, item_ptr(0, &out)), 0) << log_;
     EXPECT_EQ(send(out.output, sel::deleting, item_i32(0, -1), item_ptr(attr::output_interface, &out)), 0);
     IsHandle s = open_store("WORK.VIEWS");
     const std::string entry = std::string("Freq#1\\") + name + "#1";
@@ -113,6 +116,32 @@ class FreqView : public DocumentViews {
     Stored got = decode(member_bytes(s, pooled(s, entry) + "\\_data_\\_buffers_"));
     xysclos(s, 0);
     return got;
+  }
+  // The footnotes stored with an output entry, read back through its document.
+  std::vector<std::string> stored_footnotes(const std::string& entry) {
+    AttributeItem document = item_obj_out(attr::document_manager);
+    EXPECT_EQ(send(adapter_, sel::get_attrs, document), 0);
+    AttributeItem room[6] = {};
+    AttributeItem items[] = {item_text(attr::positional, "\\" + entry), item_list(attr::second_note_list, room, 6)};
+    EXPECT_EQ(send(document.v.obj, sel::restore_context_of, std::span<AttributeItem>(items)), 0) << log_;
+    std::vector<std::string> lines;
+    for (int i = 0; i < items[1].v.counted.len; ++i) {
+      AttributeItem text = item_of(attr::text, ty::handle);
+      EXPECT_EQ(send(room[i].v.obj, sel::get_attrs, text), 0);
+      lines.push_back(yolgstr_copy(nullptr, static_cast<StringHandle>(text.v.ptr)));
+      host_delete(room[i].v.obj);
+    }
+    return lines;
+  }
+  Object* note(const char* text) {
+    Object* made = nullptr;
+    const AttributeItem in_pool = item_ptr(attr::pool, pool_);
+    EXPECT_EQ(host_new_inst("template", "title", &made, &in_pool), 0);
+    objects_.push_back(made);
+    AttributeItem handle = item_of(attr::text, ty::handle);
+    handle.v.ptr = yolstxt(strings_, text, int32_t(std::strlen(text)));
+    EXPECT_EQ(send(made, sel::set_attrs, handle), 0);
+    return made;
   }
   bool blank(double v) const { return std::memcmp(&v, &x_.record.missing_value, sizeof v) == 0; }
 
@@ -144,6 +173,7 @@ TEST_F(FreqView, TheDefaultStatisticsAreStoredForCellsAndTotals) {
   }
   EXPECT_TRUE(blank(got.values.at({1, 0, row_pct_n}))) << "a row percentage has no row total";
   EXPECT_EQ(log_.find("ERROR"), std::string::npos) << log_;
+  EXPECT_EQ(stored_footnotes("Freq#1\\Default#1"), std::vector<std::string>{}) << "a table with observations has none";
 }
 
 // Statistics chosen by the request's bits; limited to the count (and the
@@ -208,6 +238,24 @@ TEST_F(FreqView, ATableOfNoObservationsHasBlankStatisticsAndItsFootnote) {
   x_.options.bytes[2] |= cubeopt::missing_totals;
   EXPECT_EQ(crosstab_footnotes(x_.record, 0), std::vector<std::string>{"Frequency Missing = 3"});
   EXPECT_EQ(crosstab_footnotes(x_.record, 21), std::vector<std::string>{"Frequency Missing = 3"});
+}
+
+// The table's footnotes are stored with the output, after the output's own,
+// so that reading it back (a replay) shows them.
+TEST_F(FreqView, TheTablesFootnotesAreStoredAfterTheOutputsOwn) {
+  x_.counts.assign(6, 0);
+  x_.row_totals = {0, 0};
+  x_.column_totals = {0, 0, 0};
+  x_.total = 0;
+  x_.record.percent_base = 0;
+  x_.record.frequency_missing = 3;
+  x_.point();
+  store_crosstab("Empty");
+  EXPECT_EQ(stored_footnotes("Freq#1\\Empty#1"), (std::vector<std::string>{"Frequency = 0", "Frequency Missing = 3"}));
+  store_crosstab("Noted", {note("Source: survey")});
+  EXPECT_EQ(stored_footnotes("Freq#1\\Noted#1"),
+            (std::vector<std::string>{"Source: survey", "Frequency = 0", "Frequency Missing = 3"}));
+  EXPECT_EQ(log_.find("ERROR"), std::string::npos) << log_;
 }
 
 // Missing levels shown: their cells keep their counts and nothing else.
