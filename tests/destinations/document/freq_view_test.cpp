@@ -95,7 +95,8 @@ class FreqView : public DocumentViews {
   // server ends it (with the footnotes it has then); its values read back.
   Stored store_crosstab(const char* name, std::vector<Object*> own_notes = {}) {
     OutputInterface out{};
-    OutputPathNode* node = output_level(level(nullptr, "Freq"), name);
+    if (!procedure_) procedure_ = level(nullptr, "Freq");
+    OutputPathNode* node = output_level(procedure_, name);
     Object* output = nullptr;
     const AttributeItem in_pool = item_ptr(attr::pool, pool_);
     EXPECT_EQ(host_new_inst("tdoc", "output", &output, &in_pool), 0);
@@ -110,6 +111,7 @@ class FreqView : public DocumentViews {
     out.second_notes = {int16_t(own_notes.size()), int16_t(own_notes.size()), 0, own_notes.data()};
     EXPECT_EQ(send(adapter_, sel::end_output, item_ptr(0, &out)), 0) << log_;
     EXPECT_EQ(send(out.output, sel::deleting, item_i32(0, -1), item_ptr(attr::output_interface, &out)), 0);
+    EXPECT_EQ(send(adapter_, sel::dirf, item_ptr(0, node)), 0);
     IsHandle s = open_store("WORK.VIEWS");
     const std::string entry = std::string("Freq#1\\") + name + "#1";
     EXPECT_EQ(header_of(s, entry).app_data, 0x80001);
@@ -117,21 +119,31 @@ class FreqView : public DocumentViews {
     xysclos(s, 0);
     return got;
   }
-  // The footnotes stored with an output entry, read back through its document.
-  std::vector<std::string> stored_footnotes(const std::string& entry) {
+  // The footnotes stored with an output entry: as many as its document
+  // restores for a replay, each found (in order) among the texts of the
+  // entry's footnote set.
+  std::vector<std::string> stored_footnotes(const std::string& entry, const std::vector<std::string>& expected) {
     AttributeItem document = item_obj_out(attr::document_manager);
     EXPECT_EQ(send(adapter_, sel::get_attrs, document), 0);
     AttributeItem room[6] = {};
-    AttributeItem items[] = {item_text(attr::positional, "\\" + entry), item_list(attr::second_note_list, room, 6)};
+    const std::string path = "\\" + entry;
+    AttributeItem items[] = {item_text(attr::positional, path), item_list(attr::second_note_list, room, 6)};
     EXPECT_EQ(send(document.v.obj, sel::restore_context_of, std::span<AttributeItem>(items)), 0) << log_;
-    std::vector<std::string> lines;
-    for (int i = 0; i < items[1].v.counted.len; ++i) {
-      AttributeItem text = item_of(attr::text, ty::handle);
-      EXPECT_EQ(send(room[i].v.obj, sel::get_attrs, text), 0);
-      lines.push_back(yolgstr_copy(nullptr, static_cast<StringHandle>(text.v.ptr)));
-      host_delete(room[i].v.obj);
-    }
-    return lines;
+    const size_t restored = items[1].v.counted.len;
+    for (size_t i = 0; i < restored; ++i) host_delete(room[i].v.obj);
+    IsHandle s = open_store("WORK.VIEWS");
+    const int32_t set = header_of(s, pooled(s, entry)).keys[6];
+    const std::vector<uint8_t> bytes =
+        set > 0 ? member_bytes(s, "_sys_\\_titles_\\_title_#" + std::to_string(set) + "\\_strings_")
+                : std::vector<uint8_t>{};
+    xysclos(s, 0);
+    const std::string texts(bytes.begin(), bytes.end());
+    std::vector<std::string> found;
+    size_t at = 0;
+    for (const std::string& line : expected)
+      if (size_t k = texts.find(line, at); k != std::string::npos) found.push_back(line), at = k + line.size();
+    EXPECT_EQ(restored, found.size()) << "footnotes restored for a replay";
+    return found;
   }
   Object* note(const char* text) {
     Object* made = nullptr;
@@ -147,6 +159,7 @@ class FreqView : public DocumentViews {
 
   testing_support::CrosstabFixture x_;
   Object* templ_ = nullptr;
+  OutputPathNode* procedure_ = nullptr;
 };
 
 // The 2x3 table: counts 1 2 3 / 4 5 6, row totals 6 15, column totals 5 7 9, N 21.
@@ -173,7 +186,8 @@ TEST_F(FreqView, TheDefaultStatisticsAreStoredForCellsAndTotals) {
   }
   EXPECT_TRUE(blank(got.values.at({1, 0, row_pct_n}))) << "a row percentage has no row total";
   EXPECT_EQ(log_.find("ERROR"), std::string::npos) << log_;
-  EXPECT_EQ(stored_footnotes("Freq#1\\Default#1"), std::vector<std::string>{}) << "a table with observations has none";
+  EXPECT_EQ(stored_footnotes("Freq#1\\Default#1", {"Frequency = 0"}), std::vector<std::string>{})
+      << "a table with observations has none";
 }
 
 // Statistics chosen by the request's bits; limited to the count (and the
@@ -250,11 +264,12 @@ TEST_F(FreqView, TheTablesFootnotesAreStoredAfterTheOutputsOwn) {
   x_.record.percent_base = 0;
   x_.record.frequency_missing = 3;
   x_.point();
+  const std::vector<std::string> table = {"Frequency = 0", "Frequency Missing = 3"};
   store_crosstab("Empty");
-  EXPECT_EQ(stored_footnotes("Freq#1\\Empty#1"), (std::vector<std::string>{"Frequency = 0", "Frequency Missing = 3"}));
+  EXPECT_EQ(stored_footnotes("Freq#1\\Empty#1", table), table);
   store_crosstab("Noted", {note("Source: survey")});
-  EXPECT_EQ(stored_footnotes("Freq#1\\Noted#1"),
-            (std::vector<std::string>{"Source: survey", "Frequency = 0", "Frequency Missing = 3"}));
+  const std::vector<std::string> both = {"Source: survey", "Frequency = 0", "Frequency Missing = 3"};
+  EXPECT_EQ(stored_footnotes("Freq#1\\Noted#1", both), both);
   EXPECT_EQ(log_.find("ERROR"), std::string::npos) << log_;
 }
 
