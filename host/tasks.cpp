@@ -1,13 +1,15 @@
 #include "host/tasks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 #include "host/pools.h"
 
 namespace {
-Task* g_current = nullptr;
-int64_t g_next_task_handle = 1;
+// Each thread runs as a task of its own: the current task is the thread's.
+thread_local Task* g_current = nullptr;
+std::atomic<int64_t> g_next_task_handle{1};
 
 constexpr Status kNamedAbsent = st::make(0x8001B009u);
 
@@ -261,4 +263,5 @@ Status vtsfr(TaskLock* lock) {
   return 0;
 }
 
-Status wtstid(TaskLock* lock) { return (lock->depth > 0 && lock->owner == g_current) ? st::lock_held : 0; }
+// The owner is compared first: depth is the holder's own count.
+Status wtstid(TaskLock* lock) { return (lock->owner == g_current && lock->depth > 0) ? st::lock_held : 0; }

@@ -1,7 +1,11 @@
 // Sessions, tasks and task contexts: pools, named values, sub-contexts, resources
-// with exit handlers, and re-entrant task locks. One OS thread runs a session; a
-// "task" is a context the host switches to, not a thread.
+// with exit handlers, and re-entrant task locks. A "task" is a context the host
+// switches to; the current task is per thread, so a second task may run on a
+// thread of its own (a new thread has none until host_set_current_task). Tasks
+// and contexts are made and ended by one thread; what two tasks' threads share
+// beyond that (a document, a store) is guarded by its own lock.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -117,8 +121,9 @@ Status vtdoit(Task* task);
 // ---- Re-entrant task locks ----
 struct TaskLock {
   std::recursive_mutex mutex;
-  const Task* owner = nullptr;
-  int32_t depth = 0;
+  // Read by any thread's wtstid, so atomic; changed only by the holder.
+  std::atomic<const Task*> owner{nullptr};
+  int32_t depth = 0;  // the holder's own count
 };
 Status wtsini(TaskLock* lock);
 Status vtsgt(TaskLock* lock);

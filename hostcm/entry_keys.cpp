@@ -31,3 +31,16 @@ void decode_doc_entry_ext(const uint8_t bytes[kDocEntryHeaderSize], doc_entry_ex
   h->version2 = static_cast<int64_t>(be::load64(bytes + doc_entry_offset::version2));
   for (int32_t i = 0; i < kDocEntryKeys; ++i) h->keys[i] = doc_entry_key(bytes, i);
 }
+
+int32_t doc_entry_view_message(int32_t app_data) {
+  if (app_data & 0x2) return 544;
+  switch (app_data & 0xFFF000) {
+    case 0x1000: case 0x10000: return 545;
+    case 0x2000: return 546;
+    case 0x4000: case 0x100000: return 547;
+    case 0x8000: return 548;
+    case 0x20000: case 0x40000: return 549;
+    case 0x80000: return 550;
+    default: return 551;
+  }
+}

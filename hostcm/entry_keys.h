@@ -41,3 +41,8 @@ void decode_doc_entry_ext(const uint8_t bytes[kDocEntryHeaderSize], doc_entry_ex
 // Key `index` (0 to 15) of an encoded header, and its rewrite.
 int32_t doc_entry_key(const uint8_t* header, int32_t index);
 void set_doc_entry_key(uint8_t* header, int32_t index, int32_t value);
+
+// The message (of the entry-kind table) naming an output or note entry's kind
+// from its app_data: a note, else its view's sub-kind (table, tree, graph,
+// batch, print, frequency table, other).
+int32_t doc_entry_view_message(int32_t app_data);

@@ -60,20 +60,29 @@ Status add_scalar(Pool* pool, Object** collection, const void* name, const Attri
   return failed(yoladvl(*collection, name, &value, true)) ? st::bad_item : 0;
 }
 
-void take_descriptor(ColumnRequest& r, const VariableDescriptor* v, bool renamed) {
-  if (!v) return;
+// A text of the descriptor the string manager cannot take (no memory) fails
+// the column: a column is never made without its variable's name, label or
+// format.
+Status take_descriptor(ColumnRequest& r, const VariableDescriptor* v, bool renamed) {
+  if (!v) return 0;
   r.described = renamed ? colflag::renamed : colflag::described;
   r.name = yolstxt(r.manager, v->name, v->name_length);
-  if (v->label_length > 0) r.label = yolstxt(r.manager, v->label, v->label_length);
+  bool lost = v->name_length > 0 && !r.name;
+  if (v->label_length > 0) {
+    r.label = yolstxt(r.manager, v->label, v->label_length);
+    lost = lost || !r.label;
+  }
   const bool character = v->type == ds_type::character;
   r.type = character ? coltype::text : coltype::number;
   r.length = character ? v->character_length : v->length;
   r.has_length = true;
   if (v->format_length > 0) {
     r.format_name = yolstxt(r.manager, v->format, v->format_length);
+    lost = lost || !r.format_name;
     r.width = v->format_width;
     r.decimals = v->format_decimals;
   }
+  return lost ? datastatus::no_memory : 0;
 }
 
 Status read_item(Object* self, ColumnRequest& r, const AttributeItem& it) {
@@ -114,8 +123,7 @@ Status read_item(Object* self, ColumnRequest& r, const AttributeItem& it) {
     case attr::continue_flag: r.continue_flag = static_cast<int16_t>(data_item_int(it) != 0); break;
     case attr::descriptor:
     case attr::descriptor_renamed:
-      take_descriptor(r, static_cast<const VariableDescriptor*>(it.v.ptr), it.id == attr::descriptor_renamed);
-      break;
+      return take_descriptor(r, static_cast<const VariableDescriptor*>(it.v.ptr), it.id == attr::descriptor_renamed);
     case attr::counter: r.counter_start = it, r.source_kind = colsource::counter, ++r.sources; break;
     case attr::zero_terminated: r.zero_terminated = data_item_int(it); break;
     case attr::scalar_array: r.scalar_array = it.v.obj; break;

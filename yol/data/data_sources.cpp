@@ -101,9 +101,12 @@ Status name_object(Object* self, DataSetSource* src, const SourceRequest& r) {
   }
   Object* manager = dsuper_manager(self);
   const std::string name = library + "_" + member;
+  // A name or label the string manager cannot take fails the source, rather
+  // than leaving the object without it.
   d->name = yolstxt(manager, name.data(), static_cast<int32_t>(name.size()));
+  if (!d->name) return datastatus::no_memory;
   if (info.label && info.label_length > 0) d->label = yolstxt(manager, info.label, info.label_length);
-  return 0;
+  return info.label && info.label_length > 0 && !d->label ? datastatus::no_memory : 0;
 }
 
 Status bind_variable(Object* self, DataSetSource* src, int32_t number) {

@@ -9,6 +9,7 @@
 
 #include "host/ids.h"
 #include "host/tasks.h"
+#include "hostcm/entry_keys.h"
 #include "hostcm/strings.h"
 #include "yol/include/control_blocks.h"
 #include "yol/persist/property_bags.h"
@@ -115,17 +116,7 @@ int32_t entry_message(const doc_entry& e) {
   switch (e.kind) {
     case 0: return (f & 0x100) ? 553 : 554;
     case 1: return 553;
-    case 2:
-      if (f & 0x2) return 544;
-      switch (f & 0xFFF000) {
-        case 0x1000: case 0x10000: return 545;
-        case 0x2000: return 546;
-        case 0x4000: case 0x100000: return 547;
-        case 0x8000: return 548;
-        case 0x20000: case 0x40000: return 549;
-        case 0x80000: return 550;
-        default: return 551;
-      }
+    case 2: return doc_entry_view_message(f);
     case 4: return 552;
     default: return 554;
   }

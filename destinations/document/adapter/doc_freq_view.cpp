@@ -5,11 +5,15 @@
 // the adapter stored, through a report helper: each row is the value's row
 // level, column level and statistic (64-bit integers) and the value (a
 // double), one delivery a statistic; the header keeps the number of
-// statistics.
+// statistics. The table's footnotes (no observations, the missing count) go
+// to the adapter, which stores them with the output's own at its end.
 #include <span>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "destinations/document/adapter/crosstab_stats.h"
+#include "destinations/document/adapter/doc_oda.h"
 #include "destinations/document/adapter/doc_row_store.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/view.h"
@@ -77,7 +81,10 @@ Status fv_setup(Object* self, ClassRecord* context, int32_t selector, int32_t, A
   if (!failed(s)) s = store(self, d, &rows, *record, total);
   // What was delivered before a failure stays readable.
   const Status ended = doc_rows_end(&rows);
-  return failed(s) ? s : ended;
+  if (failed(s) || failed(ended)) return failed(s) ? s : ended;
+  std::vector<std::string> notes = crosstab_footnotes(*record, total);
+  if (notes.empty()) return 0;
+  return doc_adapter_add_footnotes(d->view.adapter, d->view.interface_copy.output, std::move(notes));
 }
 
 // The helper's source: the shape of each delivery.

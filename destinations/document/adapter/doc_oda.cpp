@@ -4,11 +4,13 @@
 // levels, the output's own level), then the output itself. It derives from
 // the root adapter, which makes the output's view.
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "destinations/document/adapter/doc_catalog_copy.h"
@@ -48,6 +50,14 @@ struct MadeLevel {
   bool discard = false;  // deleted when its level ends (an output kept in no document)
 };
 
+// An output stored and not yet ended: its entry's path, its footnote count
+// then, and the footnotes its view computed (added to the output's own).
+struct OpenOutput {
+  std::string path;
+  int16_t footnotes = 0;
+  std::vector<std::string> view_notes;
+};
+
 // What the adapter keeps beside the root's fields, made at the first
 // presentation and freed at delete.
 struct DocOdaState {
@@ -70,9 +80,9 @@ struct DocOdaState {
   ObjectRef by_view{};
   int32_t bygroup_meta = 0;
   int32_t bygroup_number = 0;
-  // Each output stored and not ended: its entry's path and its footnote count
-  // then (footnotes it gains later are stored with it at its end).
-  std::map<Object*, std::pair<std::string, int16_t>> open_outputs;
+  // Each output stored and not ended (footnotes it gains later are stored
+  // with it at its end).
+  std::map<Object*, OpenOutput> open_outputs;
 };
 
 struct DocOdaData {
@@ -375,7 +385,7 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
   add_pending_titles(st, &lines, &make);
   s = take_bygroup(st, &make);
   if (!failed(s)) s = send(st->document, sel::make_output, std::span<AttributeItem>(make));
-  if (!failed(s) && out->output) st->open_outputs[out->output] = {st->current, out->second_notes.count};
+  if (!failed(s) && out->output) st->open_outputs[out->output] = {st->current, out->second_notes.count, {}};
   if (!failed(s)) {
     st->pending_titles.clear();
     st->titles_pending = false;
@@ -383,7 +393,35 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
   return reported(s);
 }
 
-// 428: footnotes the output gained while its rows came are stored with it.
+// Title objects made for footnote texts, deleted when the footnotes are stored.
+class MadeNotes {
+ public:
+  MadeNotes() = default;
+  MadeNotes(const MadeNotes&) = delete;
+  MadeNotes& operator=(const MadeNotes&) = delete;
+  ~MadeNotes() {
+    for (Object* note : notes_) host_delete(note);
+  }
+  Status add(Pool* pool, Object* strings, const std::string& text, std::vector<AttributeItem>* lines) {
+    Object* note = nullptr;
+    const AttributeItem placement = item_ptr(attr::pool, pool);
+    Status s = host_new_inst("template", "title", &note, &placement);
+    if (failed(s)) return s;
+    notes_.push_back(note);
+    AttributeItem handle = item_of(attr::text, ty::handle);
+    handle.v.ptr = yolv::yolstxt(strings, text.data(), static_cast<int32_t>(text.size()));
+    if (!handle.v.ptr) return st::out_of_memory;
+    s = send(note, sel::set_attrs, handle, item_flag(attr::entire_page, 0), item_flag(attr::note_flag, 1));
+    if (!failed(s)) lines->push_back(item_obj(attr::positional, note));
+    return s;
+  }
+
+ private:
+  std::vector<Object*> notes_;
+};
+
+// 428: footnotes the output gained while its rows came, and those its view
+// computed, are stored with it.
 Status oda_end_output(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                       Callable*) {
   TraceGuard trace(self, context, selector);
@@ -393,13 +431,19 @@ Status oda_end_output(Object* self, ClassRecord* context, int32_t selector, int3
   DocOdaState* st = d->state;
   const auto kept = st->open_outputs.find(out->output);
   if (kept == st->open_outputs.end()) return 0;  // not stored here (a model's view, a by-group)
-  const auto [path, footnotes] = kept->second;
+  const OpenOutput open = std::move(kept->second);
   st->open_outputs.erase(kept);
   const OutputNoteList& notes = out->second_notes;
-  if (notes.count <= footnotes || !notes.notes) return 0;
+  const int16_t own = notes.notes ? notes.count : 0;
+  if (own <= open.footnotes && open.view_notes.empty()) return 0;
   std::vector<AttributeItem> lines;
-  for (int16_t k = 0; k < notes.count; ++k) lines.push_back(item_obj(attr::positional, notes.notes[k]));
-  return reported(send(st->document, sel::make_context, item_text(attr::positional, path),
+  for (int16_t k = 0; k < own; ++k) lines.push_back(item_obj(attr::positional, notes.notes[k]));
+  MadeNotes made;
+  Status s = 0;
+  for (const std::string& text : open.view_notes)
+    if (!failed(s)) s = made.add(self->pool, out->string_manager, text, &lines);
+  if (failed(s)) return reported(s);
+  return reported(send(st->document, sel::make_context, item_text(attr::positional, open.path),
                        item_obj(attr::string_manager, out->string_manager),
                        item_list(attr::second_note_list, lines.data(), static_cast<uint16_t>(lines.size()))));
 }
@@ -436,6 +480,19 @@ Status doc_adapter_discard(Object* adapter) {
   DocOdaState* st = data(adapter, oda)->state;
   if (!st || !st->document || st->made.empty() || !st->made.back().output_level) return st::bad_item;
   st->made.back().discard = true;
+  return 0;
+}
+
+Status doc_adapter_add_footnotes(Object* adapter, Object* output, std::vector<std::string> notes) {
+  ClassRecord* oda = nullptr;
+  Status s = host_find_class("document", "oda", &oda);
+  if (failed(s)) return s;
+  if (!adapter || adapter->cls != oda || !output) return st::bad_item;
+  DocOdaState* st = data(adapter, oda)->state;
+  const auto kept = st ? st->open_outputs.find(output) : std::map<Object*, OpenOutput>::iterator{};
+  if (!st || kept == st->open_outputs.end()) return st::bad_item;
+  std::vector<std::string>& view_notes = kept->second.view_notes;
+  view_notes.insert(view_notes.end(), std::make_move_iterator(notes.begin()), std::make_move_iterator(notes.end()));
   return 0;
 }
 

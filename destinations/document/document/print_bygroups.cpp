@@ -21,6 +21,7 @@
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/pools.h"
+#include "hostcm/entry_keys.h"
 #include "hostcm/tagged_cursor.h"
 #include "yol/include/data_records.h"
 #include "yol/include/session_trace.h"
@@ -68,20 +69,6 @@ template <size_t N>
 void set_fixed(std::array<char, N>& buffer, std::string_view text) {
   buffer.fill(' ');
   std::memcpy(buffer.data(), text.data(), std::min(text.size(), N));
-}
-
-// The message of table 580 that names an output entry's kind (by its view).
-int32_t kind_message(const doc_entry_ext& h) {
-  if (h.app_data & 0x2) return 544;
-  switch (h.app_data & 0xFFF000) {
-    case 0x1000: case 0x10000: return 545;
-    case 0x2000: return 546;
-    case 0x4000: case 0x100000: return 547;
-    case 0x8000: return 548;
-    case 0x20000: case 0x40000: return 549;
-    case 0x80000: return 550;
-    default: return 551;
-  }
 }
 
 int32_t heading_width(const Listing& l) { return l.depth_limit != 0 ? kPathWidth : kNameWidth; }
@@ -219,7 +206,7 @@ Status list_entry(Listing& l, Object* document, const doc_entry_ext& h, std::str
   const int32_t meta = object.keys[objkey::bygroup_meta];
   const bool repeated = document == l.last_document && values == l.last_values && meta == l.last_meta;
   if (!failed(s) && values != 0 && !repeated) {
-    set_fixed(l.type, listing_message(kind_message(h)));
+    set_fixed(l.type, listing_message(doc_entry_view_message(h.app_data)));
     s = list_bygroup(l, p, values, meta);
     l.last_document = document;
     l.last_values = values;

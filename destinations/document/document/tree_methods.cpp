@@ -150,6 +150,17 @@ Status new_pooled_object(ChangeFrame& f, int32_t* number) {
 
 bool has_anchor(const Items& in) { return in.has(attr::insert_before) || in.has(attr::insert_after); }
 
+// The entry a copy number named, replaced by the one being made: its stored
+// object loses this use (deleted at its last), and with an anchor its
+// ordering member goes, as the new entry is placed at the anchor instead.
+Status release_replaced(PathOpen& p, OutputPathNode* node, bool anchored) {
+  const doc_entry_ext& old = p.replaced_header;
+  Status s = 0;
+  if (anchored) s = unlink_entry_member(p, holder_of(p, node), directory_ref(p, node), old.keys[dirkey::entry]);
+  if (!failed(s) && (old.type_flags & doctype::object)) s = release_object(p, old.keys[objkey::meta]);
+  return s;
+}
+
 // An output or note entry: the entry made (or remade in place under its copy
 // number when no anchor is given, keeping its place and serial), its pooled
 // object made and counted, then the entry placed.
@@ -172,6 +183,7 @@ Status place_object_entry(ChangeFrame& f, doc_entry_ext header, int32_t* object)
   const bool in_place = p.replaced && !has_anchor(f.in());
   if (in_place) header.keys[dirkey::entry] = p.replaced_header.keys[dirkey::entry];
   if (in_place) header.serial = p.replaced_header.serial;
+  if (!failed(s) && p.replaced) s = release_replaced(p, f.last(), !in_place);
   if (!failed(s)) s = write_header(p.data, self, header);
   if (!failed(s)) {
     uint8_t* cached = header_of(f.last());

@@ -91,10 +91,12 @@ class FreqView : public DocumentViews {
     if (templ_) host_delete(templ_);
     DocumentViews::TearDown();
   }
-  // The crosstab stored as an output of the frequency view; its values read back.
-  Stored store_crosstab(const char* name) {
+  // The crosstab stored as an output of the frequency view and ended as the
+  // server ends it (with the footnotes it has then); its values read back.
+  Stored store_crosstab(const char* name, std::vector<Object*> own_notes = {}) {
     OutputInterface out{};
-    OutputPathNode* node = output_level(level(nullptr, "Freq"), name);
+    if (!procedure_) procedure_ = level(nullptr, "Freq");
+    OutputPathNode* node = output_level(procedure_, name);
     Object* output = nullptr;
     const AttributeItem in_pool = item_ptr(attr::pool, pool_);
     EXPECT_EQ(host_new_inst("tdoc", "output", &output, &in_pool), 0);
@@ -106,7 +108,10 @@ class FreqView : public DocumentViews {
     out.path_node = node;
     out.view_name = yolstxt(strings_, "FREQ_VIEW", 9);
     EXPECT_EQ(send(adapter_, sel::add_output, item_ptr(0, &out)), 0) << log_;
+    out.second_notes = {int16_t(own_notes.size()), int16_t(own_notes.size()), 0, own_notes.data()};
+    EXPECT_EQ(send(adapter_, sel::end_output, item_ptr(0, &out)), 0) << log_;
     EXPECT_EQ(send(out.output, sel::deleting, item_i32(0, -1), item_ptr(attr::output_interface, &out)), 0);
+    EXPECT_EQ(send(adapter_, sel::dirf, item_ptr(0, node)), 0);
     IsHandle s = open_store("WORK.VIEWS");
     const std::string entry = std::string("Freq#1\\") + name + "#1";
     EXPECT_EQ(header_of(s, entry).app_data, 0x80001);
@@ -114,10 +119,47 @@ class FreqView : public DocumentViews {
     xysclos(s, 0);
     return got;
   }
+  // The footnotes stored with an output entry: as many as its document
+  // restores for a replay, each found (in order) among the texts of the
+  // entry's footnote set.
+  std::vector<std::string> stored_footnotes(const std::string& entry, const std::vector<std::string>& expected) {
+    AttributeItem document = item_obj_out(attr::document_manager);
+    EXPECT_EQ(send(adapter_, sel::get_attrs, document), 0);
+    AttributeItem room[6] = {};
+    const std::string path = "\\" + entry;
+    AttributeItem items[] = {item_text(attr::positional, path), item_list(attr::second_note_list, room, 6)};
+    EXPECT_EQ(send(document.v.obj, sel::restore_context_of, std::span<AttributeItem>(items)), 0) << log_;
+    const size_t restored = items[1].v.counted.len;
+    for (size_t i = 0; i < restored; ++i) host_delete(room[i].v.obj);
+    IsHandle s = open_store("WORK.VIEWS");
+    const int32_t set = header_of(s, pooled(s, entry)).keys[6];
+    const std::vector<uint8_t> bytes =
+        set > 0 ? member_bytes(s, "_sys_\\_titles_\\_title_#" + std::to_string(set) + "\\_strings_")
+                : std::vector<uint8_t>{};
+    xysclos(s, 0);
+    const std::string texts(bytes.begin(), bytes.end());
+    std::vector<std::string> found;
+    size_t at = 0;
+    for (const std::string& line : expected)
+      if (size_t k = texts.find(line, at); k != std::string::npos) found.push_back(line), at = k + line.size();
+    EXPECT_EQ(restored, found.size()) << "footnotes restored for a replay";
+    return found;
+  }
+  Object* note(const char* text) {
+    Object* made = nullptr;
+    const AttributeItem in_pool = item_ptr(attr::pool, pool_);
+    EXPECT_EQ(host_new_inst("template", "title", &made, &in_pool), 0);
+    objects_.push_back(made);
+    AttributeItem handle = item_of(attr::text, ty::handle);
+    handle.v.ptr = yolstxt(strings_, text, int32_t(std::strlen(text)));
+    EXPECT_EQ(send(made, sel::set_attrs, handle), 0);
+    return made;
+  }
   bool blank(double v) const { return std::memcmp(&v, &x_.record.missing_value, sizeof v) == 0; }
 
   testing_support::CrosstabFixture x_;
   Object* templ_ = nullptr;
+  OutputPathNode* procedure_ = nullptr;
 };
 
 // The 2x3 table: counts 1 2 3 / 4 5 6, row totals 6 15, column totals 5 7 9, N 21.
@@ -144,6 +186,8 @@ TEST_F(FreqView, TheDefaultStatisticsAreStoredForCellsAndTotals) {
   }
   EXPECT_TRUE(blank(got.values.at({1, 0, row_pct_n}))) << "a row percentage has no row total";
   EXPECT_EQ(log_.find("ERROR"), std::string::npos) << log_;
+  EXPECT_EQ(stored_footnotes("Freq#1\\Default#1", {"Frequency = 0"}), std::vector<std::string>{})
+      << "a table with observations has none";
 }
 
 // Statistics chosen by the request's bits; limited to the count (and the
@@ -208,6 +252,25 @@ TEST_F(FreqView, ATableOfNoObservationsHasBlankStatisticsAndItsFootnote) {
   x_.options.bytes[2] |= cubeopt::missing_totals;
   EXPECT_EQ(crosstab_footnotes(x_.record, 0), std::vector<std::string>{"Frequency Missing = 3"});
   EXPECT_EQ(crosstab_footnotes(x_.record, 21), std::vector<std::string>{"Frequency Missing = 3"});
+}
+
+// The table's footnotes are stored with the output, after the output's own,
+// so that reading it back (a replay) shows them.
+TEST_F(FreqView, TheTablesFootnotesAreStoredAfterTheOutputsOwn) {
+  x_.counts.assign(6, 0);
+  x_.row_totals = {0, 0};
+  x_.column_totals = {0, 0, 0};
+  x_.total = 0;
+  x_.record.percent_base = 0;
+  x_.record.frequency_missing = 3;
+  x_.point();
+  const std::vector<std::string> table = {"Frequency = 0", "Frequency Missing = 3"};
+  store_crosstab("Empty");
+  EXPECT_EQ(stored_footnotes("Freq#1\\Empty#1", table), table);
+  store_crosstab("Noted", {note("Source: survey")});
+  const std::vector<std::string> both = {"Source: survey", "Frequency = 0", "Frequency Missing = 3"};
+  EXPECT_EQ(stored_footnotes("Freq#1\\Noted#1", both), both);
+  EXPECT_EQ(log_.find("ERROR"), std::string::npos) << log_;
 }
 
 // Missing levels shown: their cells keep their counts and nothing else.

@@ -3,6 +3,8 @@
 // invariant checker after every row, the refusals that leave the store as it
 // was, and the faults mended (bounded chains, resolved self-checks, copies
 // across documents).
+#include <thread>
+
 #include "destinations/document/document/storage_support.h"
 #include "storage_fixture.h"
 #include "store_snapshot.h"
@@ -140,6 +142,37 @@ TEST_F(OperationsTable, HidingADirectoryAnnouncesEveryEntry) {
   ASSERT_EQ(notices().size(), 1u);
   EXPECT_EQ(notices()[0].kind, 2);
   EXPECT_EQ(notices()[0].path, "\\D\\B");
+}
+
+// An output made at a path naming an entry by its copy number replaces that
+// entry: the object the old entry used is released (no orphan), in its place
+// without an anchor, at the anchor with one (the old ordering member goes).
+TEST_F(OperationsTable, AnEntryMadeOverACopyNumberReleasesTheOneItReplaces) {
+  struct Case {
+    const char* name;
+    const char* entry;  // the entry replaced, by its copy number
+    std::vector<AttributeItem> extra;
+    Names order;
+  };
+  const std::vector<Case> cases = {
+      {"in place", "D\\A", {}, {"A#1", "B#1"}},
+      {"at an anchor", "D\\B", {item_text(attr::insert_before, "\\D\\A")}, {"B#1", "A#1"}},
+      {"anchored at itself", "D\\B", {item_text(attr::insert_after, "\\D\\B")}, {"A#1", "B#1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IsHandle s = open_store("WORK.TREE");
+    const int32_t old = object_of(s, c.entry);
+    xysclos(s, 0);
+    log_.clear();
+    ASSERT_EQ(output(std::string("\\") + c.entry + "#1", c.extra), 0) << log_;
+    s = open_store("WORK.TREE");
+    EXPECT_EQ(order(s, "D", false), c.order);
+    EXPECT_NE(object_of(s, c.entry), old);
+    EXPECT_EQ(object_count(s, old), -99) << "the replaced entry's object is gone";
+    xysclos(s, 0);
+    EXPECT_EQ(problems("WORK.TREE"), kSound);
+  }
 }
 
 // Refusals: each answers its status and leaves the store as it was.
@@ -345,6 +378,44 @@ TEST_F(CrossDocument, AMoveFromAnotherDocumentDeletesThereOnlyAfterTheCopy) {
   // A copy that fails leaves the source entry where it was.
   EXPECT_TRUE(failed(move("\\Q", "\\P\\Nope", {item_text(attr::document, "Work.Other")})));
   EXPECT_EQ(problems("WORK.OTHER"), kSound);
+}
+
+// Two tasks, each on a thread of its own, copy across the two documents in
+// opposite directions at once: both documents are locked in one order, so
+// neither copy waits for the other for ever, and every copy lands whole.
+TEST_F(CrossDocument, TwoTasksCopyingCrossWaysBothFinish) {
+  ASSERT_EQ(dir("\\D"), 0) << log_;
+  ASSERT_EQ(output("\\D\\A"), 0) << log_;
+  Task* second = host_task_begin(session_, "SECOND");
+  ASSERT_NE(second, nullptr);
+  constexpr int kRounds = 12;
+  auto rounds = [&](Task* task, Object* into, Object* from, const std::string& target, const char* source) {
+    host_set_current_task(task);
+    Status worst = 0;
+    for (int k = 1; k <= kRounds && !failed(worst); ++k)
+      worst = copy(target + std::to_string(k), source,
+                   {item_obj(attr::document, from), item_i32(attr::depth_limit, -1), item_flag(attr::no_notices, 1)},
+                   into);
+    return worst;
+  };
+  Task* first = host_current_task();
+  Status into_tree = 0, into_other = 0;
+  std::thread other_way([&] { into_other = rounds(second, other_, d_, "\\R", "\\D"); });
+  into_tree = rounds(first, d_, other_, "\\Q", "\\P");
+  other_way.join();
+  EXPECT_EQ(into_tree, 0) << log_;
+  EXPECT_EQ(into_other, 0) << log_;
+  IsHandle s = open_store("WORK.TREE");
+  EXPECT_EQ(order(s, "", false).size(), 1u + kRounds) << "D and each Q";
+  EXPECT_EQ(order(s, "Q" + std::to_string(kRounds), false), (Names{"X#1", "Y#1", "Lk#1"}));
+  xysclos(s, 0);
+  s = open_store("WORK.OTHER");
+  EXPECT_EQ(order(s, "", false).size(), 1u + kRounds) << "P and each R";
+  EXPECT_EQ(order(s, "R" + std::to_string(kRounds), false), (Names{"A#1"}));
+  xysclos(s, 0);
+  EXPECT_EQ(problems("WORK.TREE"), kSound);
+  EXPECT_EQ(problems("WORK.OTHER"), kSound);
+  host_task_end(second);
 }
 
 // The copy walk comes back up as many levels as it went down: entries after

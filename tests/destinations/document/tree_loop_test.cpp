@@ -109,13 +109,14 @@ void nothing_imported(ImportEnv& e) {
 }
 
 const FailureCase<ImportEnv> kImportCases[] = {
-    // The string manager keeps the texts the import named (a cache), and a
-    // failure a lower layer absorbs answers success (the import tests check
-    // what is stored).
+    // The string manager keeps the texts the import named (a cache). The
+    // task's string manager is made on first use: when that allocation fails
+    // the data object's first column is made without it and the next use
+    // makes it, so the import is whole and answers success (absorbed).
     {"import a data set", [](ImportEnv& e) { return e.import(item_text(attr::ds_member, "CARS")); }, nothing_imported,
      nullptr, true, true},
     {"import a graphics segment", [](ImportEnv& e) { return e.import(item_text(attr::segment_name, "PLOT")); },
-     nothing_imported, nullptr, true, true},
+     nothing_imported, nullptr, true},
 };
 YOL_FAILURE_LOOP(DocumentImportLoop, ImportEnv, kImportCases);
 
