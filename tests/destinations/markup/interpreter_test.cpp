@@ -361,7 +361,7 @@ TEST_F(Interpreter, ACallFillsTheVariablesItsStatementsRead) {
   };
   const std::vector<ReadCase> cases = {
       {"a put's operand and a condition's", "DEFINE EVENT e; PUT VALUE / IF exists(TEXT); END;",
-       {tv::value, tv::text, tv::colcount, tv::name, tv::label, tv::anchor}, {tv::title, tv::just}},
+       {tv::value, tv::text, tv::colcount, tv::name, tv::label, tv::anchor}, {tv::title, tv::abbrev}},
       {"a finish list's", "DEFINE EVENT e; START: PUT 'a'; FINISH: PUTQ TITLE; END;", {tv::title}, {tv::value}},
       {"the triggered events', through a cycle",
        "DEFINE EVENT f; PUT TITLE; TRIGGER e; END; DEFINE EVENT e; PUT 'x'; TRIGGER f; END;", {tv::title},
