@@ -21,6 +21,11 @@ MarkupEventRunner& runner() {
   static MarkupEventRunner r = markup_run_statements;
   return r;
 }
+// Whether the runner is the tagset interpreter (tests may put their own).
+bool& tagset_runner() {
+  static bool standard = true;
+  return standard;
+}
 MarkupPieceWriter& writer() {
   static MarkupPieceWriter w;
   return w;
@@ -111,6 +116,7 @@ class DocumentCalls : public EventCallHost {
     return st::reported;
   }
   Status run(const EventRun& r) override { return runner() ? runner()(doc_, r) : 0; }
+  bool runs_tagset_statements() override { return tagset_runner(); }
 
  private:
   Object* doc_;
@@ -119,6 +125,7 @@ class DocumentCalls : public EventCallHost {
 }  // namespace
 
 void markup_set_event_runner(MarkupEventRunner r, MarkupPieceWriter w) {
+  tagset_runner() = !r;
   runner() = r ? std::move(r) : MarkupEventRunner(markup_run_statements);
   writer() = std::move(w);
 }

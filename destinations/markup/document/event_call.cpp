@@ -97,7 +97,8 @@ Object* find_event(EventCallHost& host, EventCallState& state, const AttributeIt
 }
 
 // Step "apply the items".
-void apply_items(int32_t count, AttributeItem* items, VariableSlots& slots, CallItems& c) {
+// A variable the event's statements cannot read is not filled.
+void apply_items(int32_t count, AttributeItem* items, VariableSlots& slots, CallItems& c, const VariablesRead* reads) {
   bool cleaning = false;
   Pending pending;
   gen_each_item(count - 1, items + 1, [&](AttributeItem& it) {
@@ -139,6 +140,7 @@ void apply_items(int32_t count, AttributeItem* items, VariableSlots& slots, Call
       c.extra.push_back(it);
       return;
     }
+    if (reads && !reads->has(v->variable)) return;
     slots.apply(*v, it);
     if (const int8_t at = kCleanedIndex[static_cast<size_t>(v->variable)];
         at >= 0 && cleaning && is_text(it) && !it.text_view().empty()) {
@@ -305,7 +307,7 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
   VariableSlots slots;
   slots.begin(name);
   CallItems c;
-  apply_items(count, items, slots, c);
+  apply_items(count, items, slots, c, host.runs_tagset_statements() ? &state.reads.of(event) : nullptr);
   Status s = record_values(host, slots, name);
   EventCallEnd end;
   // An event of another file runs on that file's document, whose flag stack

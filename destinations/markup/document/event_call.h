@@ -17,6 +17,7 @@
 #include "destinations/markup/document/event_table.h"
 #include "destinations/markup/document/flag_stack.h"
 #include "destinations/markup/document/variable_slots.h"
+#include "destinations/markup/document/variables_read.h"
 #include "host/attribute.h"
 #include "host/status.h"
 
@@ -91,6 +92,10 @@ class EventCallHost {
   virtual Status write_pieces() = 0;
   // Runs the statements of one list of the event.
   virtual Status run(const EventRun& run) = 0;
+  // Whether `run` reads the variables only through the tagset's statements,
+  // so that a call need fill only those its event's statements read (else
+  // every variable an item sets is filled).
+  virtual bool runs_tagset_statements() { return false; }
 };
 
 // The state a document keeps across calls. The event table is the state's
@@ -104,6 +109,7 @@ struct EventCallState {
   EventTable* table = &own_table;
   EnvironmentFlagStack flags;
   std::set<std::string> blocked;  // events blocked, by lower-case name (the statements count the blocks)
+  VariablesReadKeeper reads;      // what the events run lately read
 };
 
 // One call; items[0] names the event (an int32 number, the event object, a

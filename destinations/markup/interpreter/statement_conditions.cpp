@@ -76,7 +76,7 @@ bool TagsetInterpreter::evaluate(const ExprNode* tree, EventCommand* c, ExprResu
     xowrinit(pool);
     state_.evaluations = 0;
   }
-  const bool where = trace_where_;
+  const bool where = trace_where();
   if (where) {
     xpslog("Original: %d", state_.evaluations);
     xowrtrep(tree);

@@ -30,7 +30,13 @@ TagsetInterpreter::TagsetInterpreter(TagsetDocument& document, TagsetState& stat
       levels_(state.spare_levels.take()),
       pieces_(state.spare_pieces.take()) {
   pieces_.reserve(kPiecesMax);
-  trace_where_ = yolv::zbugi("tagset_where") > 0;
+}
+
+// Read at the first host expression of the run, not for every event: most
+// runs have none, and reading the option costs more than their statements.
+bool TagsetInterpreter::trace_where() {
+  if (trace_where_ < 0) trace_where_ = yolv::zbugi("tagset_where") > 0 ? 1 : 0;
+  return trace_where_ != 0;
 }
 
 TagsetInterpreter::~TagsetInterpreter() {

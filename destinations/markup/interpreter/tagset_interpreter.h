@@ -79,6 +79,7 @@ class TagsetInterpreter {
   // given); false when its names cannot all be resolved (reported, with the
   // statement).
   bool evaluate(const ExprNode* tree, EventCommand* c, ExprResult* result, std::string* text);
+  bool trace_where();
 
   // Output (statement_output.cpp).
   Status output(const EventArgument* first, bool quoted, bool skip_first = false);
@@ -130,6 +131,6 @@ class TagsetInterpreter {
   Object* loop_stream_ = nullptr;  // `_value_` of PUTVARS over streams
   EventCommand* current_ = nullptr;  // the statement running, for messages
   bool put_failed_ = false;           // a failed write is reported once
-  bool trace_where_ = false;          // the debug option names tagset_where
+  int8_t trace_where_ = -1;           // the debug option names tagset_where (-1: not read yet)
   Object* saved_stream_ = nullptr;    // SET $$s marked its save point (keep or not)
 };

@@ -83,6 +83,7 @@ class TestDocument : public EventCallHost, public TagsetDocument {
   }
   Status write_pieces() override { return 0; }
   Status run(const EventRun& r) override { return run_tagset_statements(*this, state, r); }
+  bool runs_tagset_statements() override { return true; }
 
   // TagsetDocument.
   Status put_pieces(const PendingText* pieces, int32_t count) override {

@@ -4,6 +4,7 @@
 // variables, lists, dictionaries and streams, and the bad inputs that must
 // end with a message: loops without end, triggers without end, runaway
 // streams, failing writes.
+#include "destinations/markup/document/variables_read.h"
 #include "destinations/markup/interpreter/handle_texts.h"
 #include "destinations/markup/interpreter/variable_references.h"
 #include "host/conditions.h"
@@ -346,6 +347,48 @@ TEST_F(Interpreter, KeptHandleTextsLastUntilAnEventIsMade) {
   EXPECT_NE(texts.find(&handle), nullptr);
   ASSERT_NE(document("DEFINE EVENT f; PUT 'f'; END;"), nullptr) << log_;
   EXPECT_EQ(texts.find(&handle), nullptr);
+}
+
+// A call fills only the variables its event's statements, and the events
+// they trigger, can read (with the few the document reads of every call);
+// when a statement's reads are not known before it runs, every variable.
+TEST_F(Interpreter, ACallFillsTheVariablesItsStatementsRead) {
+  struct ReadCase {
+    const char* what;
+    const char* statements;  // the tagset: its event "e" is asked
+    std::vector<int32_t> read;
+    std::vector<int32_t> unread;  // empty: every variable is read
+  };
+  const std::vector<ReadCase> cases = {
+      {"a put's operand and a condition's", "DEFINE EVENT e; PUT VALUE / IF exists(TEXT); END;",
+       {tv::value, tv::text, tv::colcount, tv::name, tv::label, tv::anchor}, {tv::title, tv::abbrev}},
+      {"a finish list's", "DEFINE EVENT e; START: PUT 'a'; FINISH: PUTQ TITLE; END;", {tv::title}, {tv::value}},
+      {"the triggered events', through a cycle",
+       "DEFINE EVENT f; PUT TITLE; TRIGGER e; END; DEFINE EVENT e; PUT 'x'; TRIGGER f; END;", {tv::title},
+       {tv::value}},
+      {"a host expression", "DEFINE EVENT e; PUT 'y' / IF $x = 'a'; END;", {tv::value, tv::title}, {}},
+      {"eval", "DEFINE EVENT e; EVAL $i 1; END;", {tv::value}, {}},
+      {"putvars of the event's variables", "DEFINE EVENT e; PUTVARS EVENT _name_ NL; END;", {tv::value}, {}},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = document(c.statements);
+    ASSERT_NE(doc, nullptr) << log_;
+    Object* e = doc->tagset_event("e");
+    ASSERT_NE(e, nullptr);
+    const VariablesRead reads = variables_read_by(e);
+    EXPECT_EQ(reads.all(), c.unread.empty());
+    for (int32_t v : c.read) EXPECT_TRUE(reads.has(v)) << mupattrlist[static_cast<size_t>(v)];
+    for (int32_t v : c.unread) EXPECT_FALSE(reads.has(v)) << mupattrlist[static_cast<size_t>(v)];
+  }
+
+  // What a triggered event reads is filled for it; what nothing reads is
+  // not, and a second call fills anew.
+  auto doc = document("DEFINE EVENT f; PUT LABEL; END; DEFINE EVENT e; PUT VALUE; TRIGGER f; END;");
+  ASSERT_NE(doc, nullptr) << log_;
+  ASSERT_EQ(doc->send_event("e", {item_text(attr::value, "V"), item_text(attr::label, "L")}), 0);
+  ASSERT_EQ(doc->send_event("e", {item_text(attr::value, "W")}), 0);
+  EXPECT_EQ(doc->text(), "VLW");
 }
 
 }  // namespace
