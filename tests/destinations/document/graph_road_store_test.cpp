@@ -7,6 +7,7 @@
 // graph is pending, and counts counted selections down as live output does.
 #include <array>
 #include <cstring>
+#include <map>
 
 #include "destinations/document/quvdoc.h"
 #include "tests/yol/output/graph_store_double.h"
@@ -97,6 +98,8 @@ class DocstoreGraphRoad : public ManagerSession {
     AttributeItem init[] = {item_ptr(attr::positional, session_->context),
                             item_list(attr::replay_destinations, nullptr, 0)};
     EXPECT_EQ(send(dm, sel::init, std::span<AttributeItem>(init)), 0) << log_;
+    // The procedure's directory, as a replay opens it before its outputs.
+    EXPECT_EQ(send(dm, sel::group_nested, item_text(attr::name, "Xproc"), item_text(attr::label, "Xproc")), 0);
     return dm;
   }
   // An output object as a replay restores one: made by no manager, bound to
@@ -207,6 +210,34 @@ TEST_F(DocstoreGraphRoad, EachLevelReadsTheCopyItStored) {
   EXPECT_TRUE(conditions().empty()) << log_;
 }
 
+// An output that is no graph, ended while the session's graph document is
+// open, answers end_output's 3754 with the path the graph document stored it
+// under; with no graph document open the handle stays null.
+TEST_F(DocstoreGraphRoad, AnOutputsDocumentPathIsWhereTheGraphDocumentKeepsIt) {
+  host_delete(store().templ);
+  ASSERT_EQ(host_new_inst("TEST", "GRAPHTEMPLATE", &store().templ, nullptr), 0);
+  store().terms = {{"x", 5}};
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open ? "graph document open" : "no graph document");
+    if (open) {
+      ASSERT_EQ(yolgrph(block_, grswitch::on, sessopt::static_graph), 0);
+    }
+    std::vector<AttributeItem> more = {item_i32(attr::document_path_out, 7)};
+    ASSERT_EQ(procedure({{1, 10}}, &more), 0) << log_;
+    ASSERT_EQ(more[0].type, ty::handle);
+    if (open) {
+      ASSERT_NE(more[0].v.ptr, nullptr);
+      const std::string path = yolgstr_copy(strings(), static_cast<StringHandle>(more[0].v.ptr));
+      EXPECT_EQ(path.rfind("\\", 0), 0u) << path;
+      EXPECT_NE(path.find("Scatter"), std::string::npos) << path;
+      ASSERT_EQ(yolgrph(block_, grswitch::off, sessopt::static_graph), 0);
+    } else {
+      EXPECT_EQ(more[0].v.ptr, nullptr);
+    }
+  }
+  EXPECT_TRUE(conditions().empty()) << log_;
+}
+
 // At replay the document manager stands in for the output manager: an output
 // whose statistical graph template is kept aside while the session's graph
 // document is open reaches the internal document only; when it ends, its
@@ -233,6 +264,7 @@ TEST_F(DocstoreGraphRoad, AReplayedOutputWhoseGraphIsPendingIsDerivedThroughTheR
   EXPECT_EQ(store().drawn_with, std::vector<std::string>{"STATGRAPH"}) << "the table reached the internal document only";
   AttributeItem route = item_of(attr::route, ty::i32);
   EXPECT_EQ(send(output, sel::get_attrs, route), 0) << "the caller's output is still there";
+  EXPECT_EQ(send(dm, sel::end_group), 0);
   EXPECT_EQ(send(dm, sel::term, item_obj(attr::positional, dm)), 0);
   host_delete(output);
   ASSERT_EQ(yolgrph(block_, grswitch::off, sessopt::static_graph), 0);
@@ -258,21 +290,28 @@ TEST_F(DocstoreGraphRoad, APendingGraphWithoutItsDocumentIsReportedAndTheOutputK
   AttributeItem route = item_of(attr::route, ty::i32);
   EXPECT_EQ(send(output, sel::get_attrs, route), 0);
   EXPECT_EQ(route.v.i32, 1);
+  EXPECT_EQ(send(dm, sel::end_group), 0);
   EXPECT_EQ(send(dm, sel::term, item_obj(attr::positional, dm)), 0);
   host_delete(output);
 }
 
-// A counted selection entry ("the next two outputs named Means") counts down
-// for each output and note the document manager replays, as for live output.
+// Counted selection entries ("the next three outputs named Means", "the
+// next three notes named NOTES") count down for each output and note the
+// document manager replays, as for live output; other names leave them.
 TEST_F(DocstoreGraphRoad, ReplayedOutputsAndNotesCountDownCountedSelections) {
-  OutputPathNode* counted = entry({"Means"}, 3);
-  counted->flags |= pathflag::counted;
-  ASSERT_EQ(select({item_i32(attr::sense, 0), item_ptr(attr::name, counted)}), 0);
-  ASSERT_TRUE(data()->overall.first);
+  for (const char* name : {"Means", "NOTES"}) {
+    OutputPathNode* counted = entry({name}, 3);
+    counted->flags |= pathflag::counted;
+    ASSERT_EQ(select({item_i32(attr::sense, 0), item_ptr(attr::name, counted)}), 0);
+  }
   data()->overall.any_counted = 1;
-  OutputPathNode* bottom = data()->overall.first->path;
-  const int32_t start = bottom->count;
+  std::map<std::string, OutputPathNode*> bottom;
+  for (SelectionEntry* e = data()->overall.first; e; e = e->next)
+    bottom[std::string(output_path_name(e->path), size_t(e->path->name_length))] = e->path;
+  ASSERT_EQ(bottom.size(), 2u);
+  const int32_t start = bottom["Means"]->count;
   ASSERT_GT(start, 1);
+  ASSERT_EQ(bottom["NOTES"]->count, start);
   Object* dm = replaying_manager();
   ASSERT_NE(dm, nullptr);
   double row[2] = {};
@@ -285,14 +324,16 @@ TEST_F(DocstoreGraphRoad, ReplayedOutputsAndNotesCountDownCountedSelections) {
     ASSERT_EQ(send(dm, sel::end_output, item_obj(0, output)), 0) << log_;
     host_delete(output);
   }
-  EXPECT_EQ(bottom->count, start - 1) << "only the output named Means counts";
-  // A note named Means, replayed as a note.
+  EXPECT_EQ(bottom["Means"]->count, start - 1) << "only the output named Means counts";
+  EXPECT_EQ(bottom["NOTES"]->count, start);
+  // A note without a name goes along the path NOTES.
   Object* note = nullptr;
-  ASSERT_EQ(host_new_inst("yol", "title", &note, nullptr), 0);
-  ASSERT_EQ(send(note, sel::set_attrs, handle_item(attr::name, "Means")), 0);
+  ASSERT_EQ(host_new_inst("Collection", "AssociativeArray", &note, nullptr), 0);
   ASSERT_EQ(send(dm, sel::title, item_obj(0, note), item_flag(attr::note_list, 1)), 0) << log_;
-  EXPECT_EQ(bottom->count, start - 2);
+  EXPECT_EQ(bottom["NOTES"]->count, start - 1);
+  EXPECT_EQ(bottom["Means"]->count, start - 1);
   host_delete(note);
+  EXPECT_EQ(send(dm, sel::end_group), 0);
   EXPECT_EQ(send(dm, sel::term, item_obj(attr::positional, dm)), 0);
 }
 

@@ -514,7 +514,12 @@ Status add_graph_output(Road& r, int32_t count, AttributeItem* items) {
 Status drop_output(Road& r, Object* output, const OutputInterface& out, const AttributeItem& given) {
   auto* node = static_cast<OutputPathNode*>(out.path_node);
   const Status rendered = node ? graph_stored_path(r.call.pool, node, &r.stored_path) : st::bad_item;
-  if (r.side.stand_in) return rendered;
+  // Its level ends as it would with the object, so that the graph document
+  // closes the output's directory before the road stores beside it.
+  if (r.side.stand_in) {
+    output_end_level(output);
+    return rendered;
+  }
   const Status dropped = send(output, sel::delete_, item_ptr(given.id, output->pool));
   return failed(rendered) ? rendered : dropped;
 }
