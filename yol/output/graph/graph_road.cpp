@@ -96,6 +96,19 @@ Status template_collection(Road& r, int16_t id, Object** out) {
   return s;
 }
 
+// An output object made by no manager, in the road's pool, described by
+// `described` (item 0 a placeholder).
+Status new_output(Road& r, AttributeItem* described, uint16_t count, Object** out) {
+  AttributeItem make[] = {item_obj_out(attr::result_object), item_ptr(attr::pool, r.call.pool),
+                          item_obj(attr::string_manager, r.call.strings),
+                          item_obj(attr::attribute_set_object, nullptr),
+                          item_list(attr::continuation, described, count)};
+  Status s = call_fixed(r.side.output_class->class_object, r.side.output_class, sel::new_,
+                        static_cast<int32_t>(std::size(make)), make);
+  *out = failed(s) ? nullptr : make[0].v.obj;
+  return s;
+}
+
 // The table output describing a stored table, and the rows written by a
 // table helper as the data object's reader. `put_rows` puts them.
 template <class PutRows>
@@ -106,14 +119,9 @@ Status write_table(Road& r, Object* data, OutputPathNode* path, PutRows put_rows
   if (!table) return st::out_of_memory;
   AttributeItem described[] = {item_obj(0, nullptr), item_obj(attr::data_object, data), handle_item(attr::name, r.name),
                                handle_item(attr::label, r.label), handle_item(attr::template_name, table)};
-  AttributeItem make[] = {item_obj_out(attr::result_object), item_ptr(attr::pool, r.call.pool),
-                          item_obj(attr::string_manager, r.call.strings),
-                          item_obj(attr::attribute_set_object, nullptr),
-                          item_list(attr::continuation, described, static_cast<uint16_t>(std::size(described)))};
-  Status s = call_fixed(r.side.output_class->class_object, r.side.output_class, sel::new_,
-                        static_cast<int32_t>(std::size(make)), make);
+  Object* output = nullptr;
+  Status s = new_output(r, described, static_cast<uint16_t>(std::size(described)), &output);
   if (failed(s)) return s;
-  Object* output = make[0].v.obj;
   Object* writer = nullptr;
   OutputInterface out{};
   s = send(output, sel::add_output, item_ptr(0, &out));
@@ -461,14 +469,7 @@ Status add_graph_through_manager(Road& r, Object** output) {
     *output = add[0].type == ty::object ? add[0].v.obj : nullptr;
     return s;
   }
-  AttributeItem make[] = {item_obj_out(attr::result_object), item_ptr(attr::pool, r.call.pool),
-                          item_obj(attr::string_manager, r.call.strings),
-                          item_obj(attr::attribute_set_object, nullptr),
-                          item_list(attr::continuation, described, static_cast<uint16_t>(std::size(described)))};
-  Status s = call_fixed(r.side.output_class->class_object, r.side.output_class, sel::new_,
-                        static_cast<int32_t>(std::size(make)), make);
-  if (failed(s)) return s;
-  *output = make[0].v.obj;
+  if (Status s = new_output(r, described, static_cast<uint16_t>(std::size(described)), output); failed(s)) return s;
   return send(r.manager, sel::add_output, item_obj(0, *output));
 }
 
