@@ -23,6 +23,7 @@
 #include "yol/output/results/viewers.h"
 #include "yol/output/server/broadcast.h"
 #include "yol/output/server/path_matching.h"
+#include "yol/output/graph/graph_road.h"
 #include "yol/output/server/path_release.h"
 #include "yol/output/server/server_templates.h"
 #include "yol/styles/style_names.h"
@@ -131,6 +132,8 @@ const YolVector zyoltbl = {
     .docincr = docincr,
     .docdecr = docdecr,
     .docstob = docstob,
+    .yolcsel = yolcsel,
+    .yolgrdr = yolgrdr,
 };
 
 Status zyoli() { return hiexprt(kYolVectorId, &zyoltbl, v_global_pidb_anchor); }

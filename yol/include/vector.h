@@ -26,12 +26,13 @@
 
 constexpr int32_t kYolVector = 320;
 constexpr int32_t kYolVectorId = 0x80140;  // vector 320 with the export flag
-constexpr int32_t kYolVectorWords = 102;
+constexpr int32_t kYolVectorWords = 104;
 constexpr int32_t kYolVectorHostWords = 3;
 
 using Unbuilt = void (*)();
 
 struct ColourBytes;
+struct OutputInterface;
 struct StyleAttribute;
 struct StyleName;
 struct StyleSnapshot;
@@ -149,6 +150,12 @@ struct YolVector {
   Status (*docincr)(IsHandle, const char*, int32_t, int32_t);
   Status (*docdecr)(IsHandle, const char*, int32_t, int32_t);
   Status (*docstob)(IsHandle, Object*, StringTable*, IsHandle);  // slot 98
+  // What the output manager does for its outputs, for the document manager
+  // that stands in for it at replay: counted selections counted down along
+  // an output's path, and the statistical-graph derivation of an output that
+  // ended with it pending.
+  void (*yolcsel)(Object*, const OutputPathNode*, const ProcedureName*);  // slot 99
+  Status (*yolgrdr)(Object*, SessionControlBlock*, Object*, const OutputInterface*, int32_t, AttributeItem*);
 };
 
 // The word that holds slot n.
@@ -198,6 +205,9 @@ static_assert(offsetof(YolVector, yolsstr) == yol_slot_offset(37));
 static_assert(offsetof(YolVector, yolrstr) == yol_slot_offset(38));
 static_assert(offsetof(YolVector, yolsfmt) == yol_slot_offset(39));
 static_assert(offsetof(YolVector, yolgstr) == yol_slot_offset(40));
+static_assert(offsetof(YolVector, docstob) == yol_slot_offset(98));
+static_assert(offsetof(YolVector, yolcsel) == yol_slot_offset(99));
+static_assert(offsetof(YolVector, yolgrdr) == yol_slot_offset(100));
 static_assert(offsetof(YolVector, yolprse) == yol_slot_offset(41));
 static_assert(offsetof(YolVector, yolznam) == yol_slot_offset(42));
 static_assert(offsetof(YolVector, yolznms) == yol_slot_offset(43));

@@ -49,6 +49,15 @@ inline void yoldelp(OutputPathNode** chain, Object* server) {
 inline OutputPathNode* yolparp(OutputPathNode* node) {
   return call<&YolVector::yolparp>(static_cast<OutputPathNode*>(nullptr), node);
 }
+// Counted selections count down for an output or note along `path`.
+inline void yolcsel(Object* server, const OutputPathNode* path, const ProcedureName* procedure) {
+  if (auto f = slot(&YolVector::yolcsel)) f(server, path, procedure);
+}
+// The statistical-graph derivation of an output that ended with it pending.
+inline Status yolgrdr(Object* manager, SessionControlBlock* session, Object* output, const OutputInterface* out,
+                      int32_t count, AttributeItem* items) {
+  return call<&YolVector::yolgrdr>(kMissing, manager, session, output, out, count, items);
+}
 inline int32_t yoleqp(const OutputPathNode* entry, const OutputPathNode* path, int32_t compare_counts,
                       const ProcedureName* procedure, int32_t log_flag) {
   return call<&YolVector::yoleqp>(0, entry, path, compare_counts, procedure, log_flag);

@@ -522,10 +522,13 @@ Status oda_refresh(Object* self, ClassRecord* context, int32_t selector, int32_t
 Status oda_delete(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
   TraceGuard trace(self, context, selector);
   DocOdaData* d = data(self, context);
-  Status s = 0;
+  // Views of outputs not yet ended close their entries while the document is
+  // still there: the destination's own delete would tell them only after it.
+  Status s = send(self, sel::deleting, item_i32(attr::reader_items, -1), item_obj(attr::adapter_object, self),
+                  item_i32(0, 4));
   if (d->state) {
     if (d->state->by_view.object) obj_ref_unlink(&d->state->by_view);
-    s = release_document(d->state);
+    if (Status released = release_document(d->state); !failed(s)) s = released;
     delete d->state;
     d->state = nullptr;
   }

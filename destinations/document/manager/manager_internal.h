@@ -9,6 +9,7 @@
 #include "host/pools.h"
 #include "host/tasks.h"
 #include "yol/include/output_paths.h"
+#include "yol/include/routing_records.h"
 #include "yol/include/yol_object.h"
 
 struct Submission;
@@ -29,6 +30,7 @@ struct ManagerData {
   OutputPathNode* innermost;   // written by the directory object: the innermost open level
   OutputPathNode* by_level;    // the level the last by-group `group` opened (null = none)
   int32_t group_depth;         // groups opened and not ended
+  ProcedureName group_name;    // the last group opened: counted selections match earlier names through it
   int32_t replaying;           // 1 between `init` and `term`: the running replay uses the manager
   Object* current_output;      // between add_output and end_output
   TaskContext* worker;         // the submit worker's sub-context (null = not started)

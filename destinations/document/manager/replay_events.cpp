@@ -5,6 +5,7 @@
 // output path), `replay` sends one restored output object through add_output,
 // the object's own replay and end_output, `title` broadcasts titles and notes,
 // `term` ends the step and disconnects. Without a server the events do nothing.
+#include <cstring>
 #include <string>
 
 #include "destinations/document/manager/manager_internal.h"
@@ -24,6 +25,7 @@ constexpr int32_t kGroupNameMax = 31;
 constexpr uint16_t kObjectArray = 26;
 constexpr char kApplication[] = "Application";
 constexpr char kNotes[] = "NOTES";
+constexpr char kInternalDocument[] = "INTERNAL_DOCUMENT";
 
 Object* server_of(const ManagerData* d) { return d->yol.session ? d->yol.session->server.object : nullptr; }
 
@@ -117,6 +119,31 @@ Status broadcast_with_block(ManagerData* d, int32_t selector, int32_t count, Att
   return s;
 }
 
+// While an output waits for its statistical graph, the broadcasts reach the
+// internal document only.
+Status restrict_to_internal(ManagerData* d) {
+  Object* server = server_of(d);
+  return server ? send(server, sel::dest, item_text(attr::query_name, kInternalDocument)) : 0;
+}
+
+Status lift_restriction(ManagerData* d) {
+  Object* server = server_of(d);
+  return server ? send(server, sel::dest) : 0;
+}
+
+// Whether the output keeps its statistical graph template aside (its
+// broadcasts go to the internal document until the graph is derived).
+bool output_routed(Object* output) {
+  AttributeItem routing = item_of(attr::route, ty::i32);
+  return !failed(send(output, sel::get_attrs, routing)) && routing.v.i32 > 0;
+}
+
+// Counted selection entries count down for what reaches the destinations
+// along `path`, as they do for live output.
+void count_selections(const ManagerData* d, const OutputPathNode* path) {
+  if (Object* server = server_of(d)) yolv::yolcsel(server, path, &d->group_name);
+}
+
 // An output added here hangs under the open group levels and carries the
 // manager's connection.
 Status adopt(ManagerData* d, Object* output) {
@@ -137,30 +164,68 @@ Status add_output(Object* self, ManagerData* d, Object* output, int32_t count, A
   OutputInterface out{};
   if (s = fill_block(self, output, sel::add_output, &out); failed(s)) {
     xprrlog(0, s);
+    // An output that kept its graph template aside restricted the broadcasts.
+    if (output_routed(output)) lift_restriction(d);
     return 0;
   }
   if (!server_of(d)) return 0;
+  count_selections(d, static_cast<const OutputPathNode*>(out.path_node));
   s = broadcast_with_block(d, sel::add_output, count, items, &out);
   if (failed(s)) {
     xprrlog(0, s);
     d->current_output = nullptr;
   }
+  const Status lifted = out.route > 0 ? lift_restriction(d) : 0;
+  return failed(s) ? s : lifted;
+}
+
+// The end reaches the destinations that got the output: the internal
+// document only while its statistical graph is pending (`pending` > 0).
+Status broadcast_end(Object* self, ManagerData* d, Object* output, int32_t count, AttributeItem* items,
+                     OutputInterface* out, int32_t* pending) {
+  AttributeItem routing = item_of(attr::route, ty::i32);
+  Status s = send(output, sel::get_attrs, routing);
+  if (failed(s)) return s;
+  *pending = routing.v.i32;
+  if (*pending > 0) {
+    if (s = restrict_to_internal(d); failed(s)) return s;
+  }
+  s = fill_block(self, output, sel::end_output, out);
+  if (!failed(s))
+    s = send(output, sel::changed, item_i32(0, sel::end_output), item_i32(attr::notify_value, -1),
+             item_ptr(attr::output_interface, out));
+  if (failed(s)) return s;
+  if (Status b = broadcast_with_block(d, sel::end_output, count, items, out); failed(b)) xprrlog(0, b);
+  return 0;
+}
+
+// An output whose statistical graph is pending: the graph is derived from
+// the table the internal document stored and goes to every destination, as
+// the output manager's road does live. The output stays the caller's.
+Status derive_graph(Object* self, ManagerData* d, Object* output, const OutputInterface& out, int32_t count,
+                    AttributeItem* items) {
+  if (Status s = lift_restriction(d); failed(s)) return s;
+  AttributeItem one[] = {item_obj(0, output)};
+  const bool whole = count > 0 && items[0].type == ty::object && items[0].v.obj == output;
+  Status s = yolv::yolgrdr(self, d->yol.session, output, &out, whole ? count : 1, whole ? items : one);
+  if (failed(s)) xprrlog(0, s);
   return s;
 }
 
 Status end_output(Object* self, ManagerData* d, Object* output, int32_t count, AttributeItem* items) {
   if (!output) return 0;
-  if (server_of(d)) {
-    OutputInterface out{};
-    Status s = fill_block(self, output, sel::end_output, &out);
-    if (!failed(s))
-      s = send(output, sel::changed, item_i32(0, sel::end_output), item_i32(attr::notify_value, -1),
-               item_ptr(attr::output_interface, &out));
-    if (failed(s)) return s;
-    if (Status b = broadcast_with_block(d, sel::end_output, count, items, &out); failed(b)) xprrlog(0, b);
+  int32_t pending = 0;
+  OutputInterface out{};
+  Status s = server_of(d) ? broadcast_end(self, d, output, count, items, &out, &pending) : 0;
+  if (!failed(s)) {
+    s = send(self, sel::remove_dependent, item_obj(0, output), item_i32(attr::aspect, kListenerAspect));
+    if (d->current_output == output) d->current_output = nullptr;
   }
-  Status s = send(self, sel::remove_dependent, item_obj(0, output), item_i32(attr::aspect, kListenerAspect));
-  if (d->current_output == output) d->current_output = nullptr;
+  if (!failed(s) && pending > 0 && out.graph_template) return derive_graph(self, d, output, out, count, items);
+  if (pending > 0) {
+    const Status lifted = lift_restriction(d);
+    if (!failed(s)) s = lifted;
+  }
   return s;
 }
 
@@ -204,6 +269,7 @@ Status broadcast_note(Object* self, ManagerData* d, Items in) {
   Status s = yolv::yoladdp(&path, self->pool, 0, name.data(), int32_t(name.size()), 0, nullptr, 0, 0,
                            pathflag::leaf | pathflag::detached);
   if (path == d->innermost) return failed(s) ? s : st::out_of_memory;
+  count_selections(d, path);
   AttributeItem one = item_of(0, kObjectArray);
   one.v.counted.len = 1;
   Object* array[1] = {note};
@@ -256,6 +322,9 @@ DOCMAN_METHOD(man_group) {
   TraceGuard trace(self, context, selector);
   ManagerData* d = manager_data(self, context);
   const GroupRequest g = read_group(d, Items(count, items));
+  d->group_name = {};
+  d->group_name.length = int16_t(g.name.size());
+  std::memcpy(d->group_name.text, g.name.data(), g.name.size());
   Object* directory = nullptr;
   Status s = directory_of(d, &directory);
   if (failed(s)) return s;

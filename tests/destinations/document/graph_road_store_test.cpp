@@ -2,14 +2,18 @@
 // the document destination (a temporary document), the table helper and the
 // document the real ones. The statistical graph template, the template path
 // and the reading destination the graph is drawn for stay small doubles (the
-// graph templates are a later subsystem's).
+// graph templates are a later subsystem's). The document manager, standing in
+// for the output manager at replay, takes the same road for an output whose
+// graph is pending, and counts counted selections down as live output does.
 #include <array>
 #include <cstring>
+#include <map>
 
 #include "destinations/document/quvdoc.h"
 #include "tests/yol/output/graph_store_double.h"
 #include "tests/yol/output/manager_fixture.h"
 #include "yol/core/graphics_switch.h"
+#include "yol/include/yol_services.h"
 
 using namespace testing_support;
 using namespace testing_support::routing;
@@ -86,6 +90,51 @@ class DocstoreGraphRoad : public ManagerSession {
   }
   using Rows = std::vector<std::vector<std::string>>;
 
+  // The session's document manager, started for a replay step.
+  Object* replaying_manager() {
+    Object* dm = nullptr;
+    EXPECT_EQ(yolv::docgdm(&dm), 0);
+    if (!dm) return nullptr;
+    AttributeItem init[] = {item_ptr(attr::positional, session_->context),
+                            item_list(attr::replay_destinations, nullptr, 0)};
+    EXPECT_EQ(send(dm, sel::init, std::span<AttributeItem>(init)), 0) << log_;
+    // The procedure's directory, as a replay opens it before its outputs.
+    EXPECT_EQ(send(dm, sel::group_nested, item_text(attr::name, "Xproc"), item_text(attr::label, "Xproc")), 0);
+    return dm;
+  }
+  // An output object as a replay restores one: made by no manager, bound to
+  // `data` and named by the template `templ`.
+  Object* loose_output(Object* data, std::string_view name, std::string_view templ) {
+    ClassRecord* cls = nullptr;
+    EXPECT_EQ(host_find_class("yol", "output", &cls), 0);
+    if (!cls) return nullptr;
+    AttributeItem described[] = {item_obj(0, nullptr), item_obj(attr::data_object, data),
+                                 handle_item(attr::name, name), handle_item(attr::template_name, templ)};
+    AttributeItem make[] = {item_obj_out(attr::result_object), item_ptr(attr::pool, nullptr),
+                            item_obj(attr::string_manager, strings()), item_obj(attr::attribute_set_object, nullptr),
+                            item_list(attr::continuation, described, 4)};
+    make[1] = item_ptr(attr::pool, session_->context->pool);
+    EXPECT_EQ(call_fixed(cls->class_object, cls, sel::new_, 5, make), 0);
+    return make[0].type == ty::object ? make[0].v.obj : nullptr;
+  }
+  // A table of the numbers x and y made through the task's manager, its
+  // columns read from `row`.
+  Object* xy_table(Object* m, double* row) {
+    std::vector<AttributeItem> make = {item_text(0, "yol"), item_text(0, "data"), item_obj_out(0),
+                                       item_i32(attr::separator, 0), handle_item(attr::name, "Scatter")};
+    EXPECT_EQ(send(m, sel::new_inst, std::span<AttributeItem>(make)), 0);
+    Object* table = make[2].v.obj;
+    if (!table) return nullptr;
+    EXPECT_EQ(send(table, sel::new_col, handle_item(attr::name, "x"), item_i32(attr::value_type, coltype::number),
+                   item_ptr(attr::source, &row[0])),
+              0);
+    EXPECT_EQ(send(table, sel::new_col, handle_item(attr::name, "y"), item_i32(attr::value_type, coltype::number),
+                   item_ptr(attr::source, &row[1])),
+              0);
+    EXPECT_EQ(send(table, sel::odo_init), 0);
+    return table;
+  }
+
   Object* paths_ = nullptr;
   Object* saved_paths_ = nullptr;
 };
@@ -159,6 +208,133 @@ TEST_F(DocstoreGraphRoad, EachLevelReadsTheCopyItStored) {
   EXPECT_EQ(store().read, (Rows{{"1", "101", "50.5"}, {"2", "102", "51"}})) << log_;
   EXPECT_EQ(store().scalars["WIDTH"], "12");
   EXPECT_TRUE(conditions().empty()) << log_;
+}
+
+// An output that is no graph, ended while the session's graph document is
+// open, answers end_output's 3754 with the path the graph document stored it
+// under; with no graph document open the handle stays null.
+TEST_F(DocstoreGraphRoad, AnOutputsDocumentPathIsWhereTheGraphDocumentKeepsIt) {
+  host_delete(store().templ);
+  ASSERT_EQ(host_new_inst("TEST", "GRAPHTEMPLATE", &store().templ, nullptr), 0);
+  store().terms = {{"x", 5}};
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open ? "graph document open" : "no graph document");
+    if (open) {
+      ASSERT_EQ(yolgrph(block_, grswitch::on, sessopt::static_graph), 0);
+    }
+    std::vector<AttributeItem> more = {item_i32(attr::document_path_out, 7)};
+    ASSERT_EQ(procedure({{1, 10}}, &more), 0) << log_;
+    ASSERT_EQ(more[0].type, ty::handle);
+    if (open) {
+      ASSERT_NE(more[0].v.ptr, nullptr);
+      const std::string path = yolgstr_copy(strings(), static_cast<StringHandle>(more[0].v.ptr));
+      EXPECT_EQ(path.rfind("\\", 0), 0u) << path;
+      EXPECT_NE(path.find("Scatter"), std::string::npos) << path;
+      ASSERT_EQ(yolgrph(block_, grswitch::off, sessopt::static_graph), 0);
+    } else {
+      EXPECT_EQ(more[0].v.ptr, nullptr);
+    }
+  }
+  EXPECT_TRUE(conditions().empty()) << log_;
+}
+
+// At replay the document manager stands in for the output manager: an output
+// whose statistical graph template is kept aside while the session's graph
+// document is open reaches the internal document only; when it ends, its
+// stored table becomes the graph through the same road, and the graph (only
+// the graph) reaches the open destination. The output stays its caller's.
+TEST_F(DocstoreGraphRoad, AReplayedOutputWhoseGraphIsPendingIsDerivedThroughTheRoad) {
+  store().terms = {{"x", 5}, {"y", 5}};
+  ASSERT_EQ(yolgrph(block_, grswitch::on, sessopt::static_graph), 0);
+  double row[2] = {};
+  Object* table = xy_table(manager(), row);
+  ASSERT_NE(table, nullptr);
+  Object* dm = replaying_manager();
+  ASSERT_NE(dm, nullptr);
+  Object* output = loose_output(table, "Scatter", "Graph.Scatter");
+  ASSERT_NE(output, nullptr);
+  ASSERT_EQ(send(dm, sel::add_output, item_obj(0, output)), 0) << log_;
+  for (auto [x, y] : {std::pair{1.0, 10.0}, {2.0, 20.0}}) {
+    row[0] = x, row[1] = y;
+    ASSERT_EQ(send(table, sel::put), 0);
+  }
+  ASSERT_EQ(send(table, sel::term), 0);
+  ASSERT_EQ(send(dm, sel::end_output, item_obj(0, output)), 0) << log_;
+  EXPECT_EQ(store().read, (Rows{{"1", "10"}, {"2", "20"}})) << log_;
+  EXPECT_EQ(store().drawn_with, std::vector<std::string>{"STATGRAPH"}) << "the table reached the internal document only";
+  AttributeItem route = item_of(attr::route, ty::i32);
+  EXPECT_EQ(send(output, sel::get_attrs, route), 0) << "the caller's output is still there";
+  EXPECT_EQ(send(dm, sel::end_group), 0);
+  EXPECT_EQ(send(dm, sel::term, item_obj(attr::positional, dm)), 0);
+  host_delete(output);
+  ASSERT_EQ(yolgrph(block_, grswitch::off, sessopt::static_graph), 0);
+  EXPECT_TRUE(conditions().empty()) << log_;
+}
+
+// Without the graph document (the session closed it before the output
+// ended) nothing can be derived: the failure is logged and answered, and the
+// output is kept for its caller to release.
+TEST_F(DocstoreGraphRoad, APendingGraphWithoutItsDocumentIsReportedAndTheOutputKept) {
+  store().terms = {{"x", 5}};
+  ASSERT_EQ(yolgrph(block_, grswitch::on, sessopt::static_graph), 0);
+  double row[2] = {};
+  Object* table = xy_table(manager(), row);
+  Object* dm = replaying_manager();
+  ASSERT_TRUE(table && dm);
+  Object* output = loose_output(table, "Scatter", "Graph.Scatter");
+  ASSERT_EQ(send(dm, sel::add_output, item_obj(0, output)), 0) << log_;
+  ASSERT_EQ(send(table, sel::term), 0);
+  ASSERT_EQ(yolgrph(block_, grswitch::off, sessopt::static_graph), 0);
+  EXPECT_TRUE(failed(send(dm, sel::end_output, item_obj(0, output))));
+  EXPECT_TRUE(store().drawn_with.empty());
+  AttributeItem route = item_of(attr::route, ty::i32);
+  EXPECT_EQ(send(output, sel::get_attrs, route), 0);
+  EXPECT_EQ(route.v.i32, 1);
+  EXPECT_EQ(send(dm, sel::end_group), 0);
+  EXPECT_EQ(send(dm, sel::term, item_obj(attr::positional, dm)), 0);
+  host_delete(output);
+}
+
+// Counted selection entries ("the next three outputs named Means", "the
+// next three notes named NOTES") count down for each output and note the
+// document manager replays, as for live output; other names leave them.
+TEST_F(DocstoreGraphRoad, ReplayedOutputsAndNotesCountDownCountedSelections) {
+  for (const char* name : {"Means", "NOTES"}) {
+    OutputPathNode* counted = entry({name}, 3);
+    counted->flags |= pathflag::counted;
+    ASSERT_EQ(select({item_i32(attr::sense, 0), item_ptr(attr::name, counted)}), 0);
+  }
+  data()->overall.any_counted = 1;
+  std::map<std::string, OutputPathNode*> bottom;
+  for (SelectionEntry* e = data()->overall.first; e; e = e->next)
+    bottom[std::string(output_path_name(e->path), size_t(e->path->name_length))] = e->path;
+  ASSERT_EQ(bottom.size(), 2u);
+  const int32_t start = bottom["Means"]->count;
+  ASSERT_GT(start, 1);
+  ASSERT_EQ(bottom["NOTES"]->count, start);
+  Object* dm = replaying_manager();
+  ASSERT_NE(dm, nullptr);
+  double row[2] = {};
+  for (const char* name : {"Means", "Other"}) {
+    Object* table = xy_table(manager(), row);
+    Object* output = loose_output(table, name, "Base.Document.Table");
+    ASSERT_NE(output, nullptr);
+    ASSERT_EQ(send(dm, sel::add_output, item_obj(0, output)), 0) << log_;
+    ASSERT_EQ(send(table, sel::term), 0);
+    ASSERT_EQ(send(dm, sel::end_output, item_obj(0, output)), 0) << log_;
+    host_delete(output);
+  }
+  EXPECT_EQ(bottom["Means"]->count, start - 1) << "only the output named Means counts";
+  EXPECT_EQ(bottom["NOTES"]->count, start);
+  // A note without a name goes along the path NOTES.
+  Object* note = nullptr;
+  ASSERT_EQ(host_new_inst("Collection", "AssociativeArray", &note, nullptr), 0);
+  ASSERT_EQ(send(dm, sel::title, item_obj(0, note), item_flag(attr::note_list, 1)), 0) << log_;
+  EXPECT_EQ(bottom["NOTES"]->count, start - 1);
+  EXPECT_EQ(bottom["Means"]->count, start - 1);
+  host_delete(note);
+  EXPECT_EQ(send(dm, sel::end_group), 0);
+  EXPECT_EQ(send(dm, sel::term, item_obj(attr::positional, dm)), 0);
 }
 
 }  // namespace

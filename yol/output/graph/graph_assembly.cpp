@@ -21,6 +21,7 @@
 #include "yol/include/string_tables.h"
 #include "hostcm/strings.h"
 #include "yol/include/string_services.h"
+#include "yol/strings/format_specs.h"
 
 namespace {
 constexpr int32_t kGraphNameLimit = 32;
@@ -436,7 +437,13 @@ Status graph_make_data(GraphCall& call, const AttributeItem& name, Object** out)
   AttributeItem made[] = {item_text(0, "yol"), item_text(0, "data"), item_obj_out(0), item_ptr(attr::pool, call.pool),
                           item_i32(attr::separator, -1), name};
   made[5].id = attr::name;
-  Status s = send(call.manager, sel::new_inst, std::span<AttributeItem>(made));
+  Status s = 0;
+  if (call.data_class) {
+    s = call_fixed(call.data_class->class_object, call.data_class, sel::new_, 2, made + 2);
+    if (!failed(s) && made[2].type == ty::object && made[2].v.obj) s = yolsetp(made[2].v.obj, made + 4, 2);
+  } else {
+    s = send(call.manager, sel::new_inst, std::span<AttributeItem>(made));
+  }
   *out = made[2].type == ty::object ? made[2].v.obj : nullptr;
   return failed(s) ? s : (*out ? 0 : st::bad_item);
 }

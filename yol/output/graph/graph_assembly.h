@@ -63,6 +63,9 @@ struct GraphBinding {
 // The state of one add_graph call; everything it makes lives in `pool`.
 struct GraphCall {
   Object* manager = nullptr;
+  // Set when the manager makes no objects for others (the document manager
+  // at replay): data objects are made from this class directly.
+  ClassRecord* data_class = nullptr;
   Pool* pool = nullptr;
   Object* strings = nullptr;
   Object* document_manager = nullptr;
@@ -89,7 +92,8 @@ Status graph_open_source(GraphCall& call, std::string_view path, std::vector<Gra
 // The stored entry (and its directory handle) as the next source of `into`;
 // the source owns both from here on, also when this fails.
 Status graph_adopt_source(GraphCall& call, Object* entry, void* dir_handle, std::vector<GraphSource>* into);
-// A YOL.DATA made through the manager in the call's pool, named by `name`.
+// A YOL.DATA made through the manager (or from the call's data class) in the
+// call's pool, named by `name`.
 Status graph_make_data(GraphCall& call, const AttributeItem& name, Object** out);
 // The empty value of a column into its place: blanks for texts, 0 for
 // integers and handles, the missing value for numbers.

@@ -58,7 +58,7 @@ AttributeItem record_item(void* record) {
 // One run of the road.
 struct Road {
   Object* manager = nullptr;
-  ManagerData* d = nullptr;
+  GraphRoadSide side;
   GraphCall call;
   Object* templ = nullptr;  // the graph template
   StringHandle template_name = nullptr;
@@ -96,6 +96,19 @@ Status template_collection(Road& r, int16_t id, Object** out) {
   return s;
 }
 
+// An output object made by no manager, in the road's pool, described by
+// `described` (item 0 a placeholder).
+Status new_output(Road& r, AttributeItem* described, uint16_t count, Object** out) {
+  AttributeItem make[] = {item_obj_out(attr::result_object), item_ptr(attr::pool, r.call.pool),
+                          item_obj(attr::string_manager, r.call.strings),
+                          item_obj(attr::attribute_set_object, nullptr),
+                          item_list(attr::continuation, described, count)};
+  Status s = call_fixed(r.side.output_class->class_object, r.side.output_class, sel::new_,
+                        static_cast<int32_t>(std::size(make)), make);
+  *out = failed(s) ? nullptr : make[0].v.obj;
+  return s;
+}
+
 // The table output describing a stored table, and the rows written by a
 // table helper as the data object's reader. `put_rows` puts them.
 template <class PutRows>
@@ -106,14 +119,9 @@ Status write_table(Road& r, Object* data, OutputPathNode* path, PutRows put_rows
   if (!table) return st::out_of_memory;
   AttributeItem described[] = {item_obj(0, nullptr), item_obj(attr::data_object, data), handle_item(attr::name, r.name),
                                handle_item(attr::label, r.label), handle_item(attr::template_name, table)};
-  AttributeItem make[] = {item_obj_out(attr::result_object), item_ptr(attr::pool, r.call.pool),
-                          item_obj(attr::string_manager, r.call.strings),
-                          item_obj(attr::attribute_set_object, nullptr),
-                          item_list(attr::continuation, described, static_cast<uint16_t>(std::size(described)))};
-  Status s = call_fixed(r.d->output_class->class_object, r.d->output_class, sel::new_,
-                        static_cast<int32_t>(std::size(make)), make);
+  Object* output = nullptr;
+  Status s = new_output(r, described, static_cast<uint16_t>(std::size(described)), &output);
   if (failed(s)) return s;
-  Object* output = make[0].v.obj;
   Object* writer = nullptr;
   OutputInterface out{};
   s = send(output, sel::add_output, item_ptr(0, &out));
@@ -440,19 +448,36 @@ Status compute_levels(Road& r) {
 
 // ---- The graph output ----
 
+// The graph output, added through the manager: the output manager makes it
+// from the items; the document manager is handed one made here (it adds only
+// what its caller made).
+Status add_graph_through_manager(Road& r, Object** output) {
+  GraphSource& src = r.call.sources.front();
+  *output = nullptr;
+  AttributeItem described[] = {item_obj(0, nullptr),
+                               item_obj(attr::data_object, src.data),
+                               handle_item(attr::template_name, r.template_name),
+                               item_flag(attr::route, -1),
+                               handle_item(attr::name, r.name),
+                               handle_item(attr::label, r.label)};
+  if (!r.side.stand_in) {
+    std::vector<AttributeItem> add(std::begin(described), std::end(described));
+    add[0] = item_obj_out(0);
+    add.push_back(item_ptr(attr::pool, r.call.pool));
+    add.push_back(item_obj(attr::string_manager, r.call.strings));
+    Status s = send(r.manager, sel::add_output, std::span<AttributeItem>(add));
+    *output = add[0].type == ty::object ? add[0].v.obj : nullptr;
+    return s;
+  }
+  if (Status s = new_output(r, described, static_cast<uint16_t>(std::size(described)), output); failed(s)) return s;
+  return send(r.manager, sel::add_output, item_obj(0, *output));
+}
+
 // Adds the graph output bound to the last stored table, puts its rows and ends it.
 Status add_graph_output(Road& r, int32_t count, AttributeItem* items) {
   GraphSource& src = r.call.sources.front();
-  std::vector<AttributeItem> add = {item_obj_out(0),
-                                    item_obj(attr::data_object, src.data),
-                                    handle_item(attr::template_name, r.template_name),
-                                    item_flag(attr::route, -1),
-                                    handle_item(attr::name, r.name),
-                                    handle_item(attr::label, r.label),
-                                    item_ptr(attr::pool, r.call.pool),
-                                    item_obj(attr::string_manager, r.call.strings)};
-  Status s = send(r.manager, sel::add_output, std::span<AttributeItem>(add));
-  Object* output = add[0].type == ty::object ? add[0].v.obj : nullptr;
+  Object* output = nullptr;
+  Status s = add_graph_through_manager(r, &output);
   if (!output) return failed(s) ? s : st::bad_item;
   ObjectRef alive{};
   obj_ref_link(&alive, output);
@@ -473,33 +498,41 @@ Status add_graph_output(Road& r, int32_t count, AttributeItem* items) {
     items[i] = handle_item(attr::document_path_out, static_cast<StringHandle>(path.v.ptr));
   }
   Status ended = send(r.manager, sel::end_output, item_obj(attr::keep_pool, output));
-  // An output the manager could not end goes before the road's pool does.
+  // An output the manager could not end goes before the road's pool does;
+  // the document manager leaves every output to the one that made it.
   if (Object* left = alive.object) {
     obj_ref_unlink(&alive);
     host_delete(left, 1, std::array{item_ptr(attr::keep_pool, left->pool)}.data());
-    if (!failed(ended)) ended = st::bad_item;
+    if (!failed(ended) && !r.side.stand_in) ended = st::bad_item;
   }
   if (failed(s)) return s;
   return failed(termed) ? termed : ended;
 }
 
 // The output has left the manager already: it goes here, whatever follows,
-// once the path of its stored table is known.
+// once the path of its stored table is known. The document manager's caller
+// keeps its output.
 Status drop_output(Road& r, Object* output, const OutputInterface& out, const AttributeItem& given) {
   auto* node = static_cast<OutputPathNode*>(out.path_node);
   const Status rendered = node ? graph_stored_path(r.call.pool, node, &r.stored_path) : st::bad_item;
+  // Its level ends as it would with the object, so that the graph document
+  // closes the output's directory before the road stores beside it.
+  if (r.side.stand_in) {
+    output_end_level(output);
+    return rendered;
+  }
   const Status dropped = send(output, sel::delete_, item_ptr(given.id, output->pool));
   return failed(rendered) ? rendered : dropped;
 }
 
 Status run(Road& r, Object* output, const OutputInterface& out, int32_t count, AttributeItem* items) {
   if (Status s = drop_output(r, output, out, items[0]); failed(s)) return s;
-  if (!yol_graph_document_open(r.d->base.session)) return st::bad_item;
+  if (!yol_graph_document_open(r.side.session)) return st::bad_item;
   AttributeItem manager = item_obj_out(attr::document_manager);
   // The directory comes as the path text of the document's current
   // directory: anything else is no directory this road can store under.
   AttributeItem directory = item_of(attr::document_directory, ty::text);
-  Object* graph_document = r.d->base.session->static_graph->destination;
+  Object* graph_document = r.side.session->static_graph->destination;
   send(graph_document, sel::get_attrs, manager);
   if (Status s = send(graph_document, sel::get_attrs, directory); failed(s)) return s;
   r.call.document_manager = manager.v.obj;
@@ -537,21 +570,22 @@ void release(Road& r) {
 }
 }  // namespace
 
-Status yol_graph_road(Object* self, ManagerData* d, Object* output, const OutputInterface& out, int32_t count,
-                      AttributeItem* items) {
+Status yol_graph_road_for(const GraphRoadSide& side, Object* output, const OutputInterface& out, int32_t count,
+                          AttributeItem* items) {
   YOL_ASSERT(count > 0 && items[0].v.obj == output);
   Road r;
-  r.manager = self;
-  r.d = d;
+  r.manager = side.manager;
+  r.side = side;
   r.templ = out.graph_template;
   r.template_name = out.graph_template_name;
   r.name = out.name;
   r.label = out.label;
-  r.call.manager = self;
-  r.call.strings = out.string_manager ? out.string_manager : d->string_manager;
-  r.call.pool = wmrpc(1024, 1024, 0, d->task_pool ? d->task_pool->owner : nullptr);
+  r.call.manager = side.manager;
+  r.call.data_class = side.data_class;
+  r.call.strings = out.string_manager ? out.string_manager : side.string_manager;
+  r.call.pool = wmrpc(1024, 1024, 0, side.pool_owner);
   if (!r.call.pool) {
-    send(output, sel::delete_, item_ptr(items[0].id, output->pool));
+    if (!side.stand_in) send(output, sel::delete_, item_ptr(items[0].id, output->pool));
     return st::out_of_memory;
   }
   r.call.nobs_key = yolstxt(r.call.strings, kNobs, static_cast<int32_t>(sizeof kNobs - 1));
@@ -559,4 +593,25 @@ Status yol_graph_road(Object* self, ManagerData* d, Object* output, const Output
   Status s = r.call.nobs_key && r.level_key ? run(r, output, out, count, items) : st::out_of_memory;
   release(r);
   return s;
+}
+
+Status yol_graph_road(Object* self, ManagerData* d, Object* output, const OutputInterface& out, int32_t count,
+                      AttributeItem* items) {
+  const GraphRoadSide side{self, d->base.session, d->output_class, nullptr, d->string_manager,
+                           d->task_pool ? d->task_pool->owner : nullptr, false};
+  return yol_graph_road_for(side, output, out, count, items);
+}
+
+Status yolgrdr(Object* manager, SessionControlBlock* session, Object* output, const OutputInterface* out,
+               int32_t count, AttributeItem* items) {
+  if (!manager || !output || !out || count < 1 || items[0].type != ty::object || items[0].v.obj != output)
+    return st::bad_item;
+  GraphRoadSide side{manager, session, nullptr, nullptr, nullptr, nullptr, true};
+  if (Status s = host_find_class("yol", "output", &side.output_class); failed(s)) return s;
+  if (Status s = host_find_class("yol", "data", &side.data_class); failed(s)) return s;
+  AttributeItem strings = item_obj_out(attr::string_manager);
+  if (failed(send(manager, sel::get_attrs, strings)) || strings.type != ty::object) strings.v.obj = nullptr;
+  side.string_manager = strings.v.obj;
+  if (!side.string_manager && !out->string_manager) return st::bad_item;
+  return yol_graph_road_for(side, output, *out, count, items);
 }

@@ -14,6 +14,20 @@
 #include "yol/output/objects/graph_template.h"
 
 struct ManagerData;
+struct SessionControlBlock;
+
+// Whose end_output the road serves: the output manager's live, or the
+// document manager's at replay (`stand_in`), which adds only the outputs its
+// caller made and leaves every output to the one that made it.
+struct GraphRoadSide {
+  Object* manager;               // the graph output is added and ended through it
+  SessionControlBlock* session;  // its graph document
+  ClassRecord* output_class;
+  ClassRecord* data_class;       // null: data objects are made through the manager
+  Object* string_manager;        // when the output names none
+  TaskContext* pool_owner;
+  bool stand_in;
+};
 
 // The graph road of end_output for an output routed to the graph document
 // whose interface names a graph template: the stored table becomes the
@@ -24,6 +38,16 @@ struct ManagerData;
 // document path.
 Status yol_graph_road(Object* self, ManagerData* d, Object* output, const OutputInterface& out, int32_t count,
                       AttributeItem* items);
+Status yol_graph_road_for(const GraphRoadSide& side, Object* output, const OutputInterface& out, int32_t count,
+                          AttributeItem* items);
+
+// The road for the document manager at replay (exported to other modules):
+// `output` (the caller's item 0) ended with its derivation pending; its
+// stored table in the session's graph document becomes the graph, which is
+// added and ended through `manager` for every destination. The output stays
+// the caller's. Items 3754 receive the graph output's document path.
+Status yolgrdr(Object* manager, SessionControlBlock* session, Object* output, const OutputInterface* out,
+               int32_t count, AttributeItem* items);
 
 // A dynamic variable or an expression of a statistical graph template: the
 // value (a pointer) of its entry in the collection the template answers, keyed

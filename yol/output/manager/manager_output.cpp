@@ -249,23 +249,8 @@ Status end(Object* self, ManagerData* d, Object* output, int32_t count, Attribut
 }
 }  // namespace
 
-namespace {
-// Counted selection entries that apply to the path count down by one.
-void count_down(SelectionList* list, OutputPathNode* node, const ProcedureName* procedure) {
-  if (!list || !list->any_counted) return;
-  for (SelectionEntry* e = list->first; e; e = e->next)
-    if (e->path && (e->path->flags & pathflag::counted) && yoleqp(e->path, node, 0, procedure, 0) == 1 &&
-        e->path->count > 0)
-      --e->path->count;
-}
-}  // namespace
-
 void count_selections(ManagerData* d, OutputPathNode* node, const ProcedureName* procedure) {
-  Object* server = manager_server(d);
-  if (!node || !server) return;
-  ServerData* sd = server_data(server);
-  for (DestinationRecord* r = sd->destinations; r; r = r->next) count_down(&r->list, node, procedure);
-  count_down(&sd->overall, node, procedure);
+  yolcsel(manager_server(d), node, procedure);
 }
 
 MANAGER_METHOD(manager_add_output) {

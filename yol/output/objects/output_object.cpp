@@ -174,11 +174,7 @@ Status output_delete(Object* self, ClassRecord* context, int32_t selector, int32
     send(self, sel::changed, item_i32(0, sel::end_output), item_i32(attr::notify_value, -1),
          item_ptr(attr::output_interface, &out));
   }
-  // Only a level the object made itself is removed (until then the field holds the parent).
-  if (d->directory && d->own_node && d->node) {
-    send(d->directory, sel::delete_, item_ptr(attr::level_out, d->node));
-    d->node = nullptr;
-  }
+  output_end_level(self);
   obj_ref_unlink(&d->data);
   delete_notes(self, d->first_notes);
   delete_notes(self, d->second_notes);
@@ -270,6 +266,16 @@ const char* const kModules[] = {"QUVYOL  "};
 OutputData* output_data(Object* output) {
   YOL_ASSERT(output && g_output_class);
   return data_of<OutputData>(output, g_output_class);
+}
+
+void output_end_level(Object* output) {
+  OutputData* d = output_data(output);
+  // Only a level the object made itself is removed (until then the field holds the parent).
+  if (d->directory && d->own_node && d->node) {
+    send(d->directory, sel::delete_, item_ptr(attr::level_out, d->node));
+    d->node = nullptr;
+    d->own_node = 0;
+  }
 }
 
 void output_fill_interface(Object* output, OutputInterface* out) {

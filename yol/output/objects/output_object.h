@@ -63,6 +63,9 @@ inline Object* output_scalars(const OutputData* d) { return d->scalars; }
 Status output_make_scalars(Object* self, OutputData* d);
 // Fills the interface from the object's fields as they stand.
 void output_fill_interface(Object* output, OutputInterface* out);
+// Ends the output's own level of the output path (the directory closes it at
+// the destinations), as the object's delete does; the object stays.
+void output_end_level(Object* output);
 
 #define OUTPUT_METHOD(name) \
   Status name(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items, Callable*)

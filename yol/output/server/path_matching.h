@@ -13,3 +13,11 @@
 // it writes note 320. Changes nothing.
 int32_t yoleqp(const OutputPathNode* entry, const OutputPathNode* path, int32_t compare_counts,
                const ProcedureName* procedure, int32_t log_flag);
+
+struct Object;
+
+// Counted selection entries (select only the next n matching outputs) count
+// down by one for an output or note along `path`: in every destination's list
+// and in the server's overall list. The output manager calls it for its live
+// outputs and notes, the document manager for replayed ones.
+void yolcsel(Object* server, const OutputPathNode* path, const ProcedureName* procedure);

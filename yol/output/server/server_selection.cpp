@@ -300,3 +300,20 @@ SERVER_METHOD(server_dest) {
   if (warn && !name_found) xpmlog(580, 18);
   return 0;
 }
+
+namespace {
+void count_down(SelectionList* list, const OutputPathNode* path, const ProcedureName* procedure) {
+  if (!list || !list->any_counted) return;
+  for (SelectionEntry* e = list->first; e; e = e->next)
+    if (e->path && (e->path->flags & pathflag::counted) && yoleqp(e->path, path, 0, procedure, 0) == 1 &&
+        e->path->count > 0)
+      --e->path->count;
+}
+}  // namespace
+
+void yolcsel(Object* server, const OutputPathNode* path, const ProcedureName* procedure) {
+  if (!server || !path) return;
+  ServerData* sd = server_data(server);
+  for (DestinationRecord* r = sd->destinations; r; r = r->next) count_down(&r->list, path, procedure);
+  count_down(&sd->overall, path, procedure);
+}
