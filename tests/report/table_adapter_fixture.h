@@ -340,6 +340,16 @@ inline void register_report_modules() {
   host_register_module("quvdoc", quvdoc);
 }
 
+// The stores open in the process, as "LIBRARY.MEMBER", but the template
+// store (which the session's template path keeps open once it has restored a
+// template).
+inline std::vector<std::string> open_documents() {
+  std::vector<std::string> names;
+  for (const auto& [file, store] : open_stores())
+    if (store->library != "QUVHELP") names.push_back(store->library + "." + store->member);
+  return names;
+}
+
 class TableAdapterTest : public routing::ManagerSession {
  protected:
   TableAdapterTest() { recorded_packages_ = {"MONO"}; }
@@ -394,12 +404,7 @@ class TableAdapterTest : public routing::ManagerSession {
   }
   // A view drops its pool when it goes: it gets one of its own.
   Object* make(const char* package, const char* cls, std::vector<AttributeItem> extra = {}, bool own_pool = false) {
-    Object* o = nullptr;
-    const AttributeItem placement = item_ptr(attr::pool, own_pool ? wmrpc(0, 1024, 0, session_->context) : pool_);
-    Status s = host_new_inst(package, cls, &o, &placement, static_cast<int32_t>(extra.size()), extra.data());
-    EXPECT_EQ(s, 0) << package << "." << cls;
-    if (o) made_.push_back(o);
-    return o;
+    return make_kept(package, cls, std::move(extra), own_pool ? wmrpc(0, 1024, 0, session_->context) : pool_, &made_);
   }
   void forget(Object* o) { std::erase(made_, o); }
   SessionControlBlock* session_block() { return yolggcb(session_->context); }
@@ -442,15 +447,6 @@ class TableAdapterTest : public routing::ManagerSession {
   Status render(ModelNode* element) { return send(adapter(), sel::render, item_ptr(0, model_.ref(element))); }
 
   Object* report_table() { return adapter_data()->report_table; }
-
-  // The stores open in the process but the template store (which the
-  // session's template path keeps open once it has restored a template).
-  static std::vector<std::string> open_documents() {
-    std::vector<std::string> names;
-    for (const auto& [file, store] : open_stores())
-      if (store->library != "QUVHELP") names.push_back(store->library + "." + store->member);
-    return names;
-  }
 
   // Fails the opening of the nth local frame for nth = 1, 2, ... until a
   // render of `make()`'s element gets through; each failed render must close
