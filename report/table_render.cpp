@@ -323,6 +323,7 @@ Status clean_up(RenderState* r) {
     keep(table_delete_rich_text(d, r->row_crossing));
     keep(table_delete_rich_text(d, r->column_crossing));
   }
+  if (r->staging.object) obj_ref_unlink(&r->staging);
   if (r->row_buffer) pool_free(d->pool, r->row_buffer);
   r->row_buffer = nullptr;
   delete_object(&r->shared);

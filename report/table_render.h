@@ -78,7 +78,9 @@ struct RenderState {
   Object* restored = nullptr;  // the stored output the document restored for the reader
   Pool* restore_pool = nullptr;  // what was restored for the reader lies in it
   int64_t staging_identity = 0;
-  Object* staging = nullptr;   // the staging destination
+  // The staging destination, by reference: the server drops a destination
+  // whose delivery failed, and the reference is cleared when it goes.
+  ObjectRef staging{};
   // The stored table and its class levels.
   Object* document = nullptr;       // the staging destination's document
   std::string stored_path;          // the staging output's entry in it

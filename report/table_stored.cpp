@@ -151,12 +151,12 @@ Status copy_stored_table(RenderState* r) {
 Status keep_document_entry(RenderState* r) {
   r->document = nullptr;
   r->stored_path.clear();
-  if (!r->staging) return 0;
+  if (!r->staging.object) return 0;
   // While the output is open the destination's directory is the output's
   // own entry, with the copy numbers the document chose.
   AttributeItem place[] = {item_obj_out(attr::document_manager), item_of(attr::document_directory, ty::text)};
   // A staging destination that keeps no document stores no table.
-  if (failed(send(r->staging, sel::get_attrs, std::span<AttributeItem>(place)))) return 0;
+  if (failed(send(r->staging.object, sel::get_attrs, std::span<AttributeItem>(place)))) return 0;
   if (place[0].type != ty::object || place[1].type != ty::text || place[1].v.counted.len > kMostPath) return 0;
   r->document = place[0].v.obj;
   r->stored_path = text_answer(place[1], kMostPath);

@@ -178,13 +178,15 @@ inline FiledRow file_row(Object* data) {
   return row;
 }
 
-// An observer's own field: the real object it hands requests to.
+// An observer's own field: the real object it hands requests to, by
+// reference (the server drops a destination whose delivery failed).
 struct Observed {
-  Object* real;
+  ObjectRef real;
 };
-inline Object* real_of(Object* self, ClassRecord* context) { return data_of<Observed>(self, context)->real; }
 inline Status hand_on(Object* self, ClassRecord* context, int32_t selector, int32_t n, AttributeItem* items) {
-  return send(real_of(self, context), selector, std::span<AttributeItem>(items, static_cast<size_t>(n)));
+  Object* real = data_of<Observed>(self, context)->real.object;
+  if (!real) return st::attr_not_set;  // as the object that went would: it answers nothing
+  return send(real, selector, std::span<AttributeItem>(items, static_cast<size_t>(n)));
 }
 // An observer of `real`, made in `pool` the first time a class's observer is
 // asked for and pointed at the new real object after that (a render's own
@@ -199,7 +201,9 @@ inline Object* observer(const char* cls, Object* real, Pool* pool) {
   if (!o && (failed(host_new_inst("TEST", cls, &o, &placement)) || !o)) return nullptr;
   ClassRecord* context = nullptr;
   host_find_class("TEST", cls, &context);
-  data_of<Observed>(o, context)->real = real;
+  ObjectRef& ref = data_of<Observed>(o, context)->real;
+  if (ref.object) obj_ref_unlink(&ref);
+  if (real) obj_ref_link(&ref, real);
   return o;
 }
 
@@ -331,6 +335,18 @@ inline void add_table_adapter_observers() {
     add_test_class({"BI", "FILINGDATA", "BI.DATA", data->layout->instance_size, {{sel::put, filing_put, 1}}, {}});
 }
 
+// The observers go before the objects they watch.
+inline void drop_observers() {
+  for (auto& [cls, o] : observers()) {
+    ClassRecord* context = nullptr;
+    host_find_class("TEST", cls, &context);
+    ObjectRef& ref = data_of<Observed>(o, context)->real;
+    if (ref.object) obj_ref_unlink(&ref);
+    host_delete(o);
+  }
+  observers().clear();
+}
+
 inline void register_report_modules() {
   host_register_module("quvyol", quvyol);
   host_register_module("quvyolm", quvyolm);
@@ -384,8 +400,7 @@ class TableAdapterTest : public routing::ManagerSession {
     client_ = nullptr;
     for (auto it = made_.rbegin(); it != made_.rend(); ++it) host_delete(*it);
     made_.clear();
-    for (auto& [cls, o] : observers()) host_delete(o);
-    observers().clear();
+    drop_observers();
     if (real_server_class_) server_->cls = real_server_class_;
     ManagerSession::TearDown();
     routing::reading() = routing::ReadingState{};

@@ -315,8 +315,7 @@ class OneBody : public HtmlViewsTest {
     real_server_->cls = real_class;
     block->server.object = saved;
     obj_ref_unlink(&block->report_client);
-    for (auto& [cls, o] : testing_support::observers()) host_delete(o);
-    testing_support::observers().clear();
+    testing_support::drop_observers();
     host_delete(task_manager, 1, std::vector{item_flag(attr::delete_principal, 1)}.data());
     stage() = Stage{};
     return failed(s) ? s : added;
