@@ -177,7 +177,7 @@ Status render_rows(RenderState* r) {
                   item_flag(attr::keep_open, 1), item_ptr(attr::task_context, host_current_context()), staging);
   if (failed(s)) return s;
   r->staging_open = true;
-  r->staging = staging.type == ty::object ? staging.v.obj : nullptr;
+  if (staging.type == ty::object && staging.v.obj) obj_ref_link(&r->staging, staging.v.obj);
   r->routed = true;
   if (failed(s = send(manager, sel::dest, item_text(attr::query_name, kStagingDestination)))) return s;
   uint32_t* options = d->adapter.yol.options;

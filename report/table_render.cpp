@@ -39,6 +39,7 @@ constexpr char kReportServiceModule[] = "QUVRPT  ";
 constexpr int32_t kReportServiceMode = 2;
 constexpr int32_t kUniqueMode = 4;
 constexpr int64_t kNamesExtent = 1024;
+constexpr int64_t kRestoreExtent = 1024;
 constexpr char kDataName[] = "QuvReportTable";
 constexpr char kStagingDestination[] = "DOCUMENT";
 constexpr char kListing[] = "MONOSPACE";
@@ -190,9 +191,11 @@ Status presentation_close(RenderState* r) {
               item_i64(attr::identity, r->staging_identity), item_i32(attr::close_it, -1));
 }
 
+}  // namespace
+
 // The reader, the stored output restored for it and its path in the staging
 // document, in that order: the output reads from the path's store.
-Status release_reader(RenderState* r) {
+Status release_stored_reader(RenderState* r) {
   Status s = 0;
   if (r->reader) s = host_delete(r->reader);
   r->reader = nullptr;
@@ -206,17 +209,22 @@ Status release_reader(RenderState* r) {
     if (!failed(s)) s = closed;
   }
   r->located = nullptr;
+  if (r->restore_pool) xmpoold(r->restore_pool);
+  r->restore_pool = nullptr;
   return s;
 }
 
 // The staging output as the staging document restores it, and a table reader
 // attached to the item its rows lie under (2414).
-Status attach_reader(RenderState* r) {
+Status attach_stored_reader(RenderState* r) {
   TableAdapterData* d = r->d;
   if (!r->document) return st::attr_not_set;  // nothing was stored to read back
-  Pool* pool = d->report_template ? d->report_template->pool : d->pool;
+  // What the document restores for the reader (the output, its data
+  // description and template) goes with the pool when the reader is let go.
+  if (!(r->restore_pool = wmrpc(0, kRestoreExtent, 0, host_current_context()))) return st::out_of_memory;
   AttributeItem restore[] = {item_of(attr::positional, ty::v64), item_obj_out(attr::positional),
-                             item_text(attr::stored_table_path, r->stored_path), item_ptr(attr::template_pool, pool),
+                             item_text(attr::stored_table_path, r->stored_path),
+                             item_ptr(attr::template_pool, r->restore_pool),
                              item_obj(attr::string_manager, d->adapter.string_manager)};
   Status s = send(r->document, sel::locate_document, std::span<AttributeItem>(restore));
   if (failed(s)) return s;
@@ -230,8 +238,6 @@ Status attach_reader(RenderState* r) {
   return send(r->reader, sel::attach, item_obj(attr::positional, d->data),
               item_obj(attr::positional, d->adapter.string_manager), item_stream(attr::positional, stream_of(store)));
 }
-
-}  // namespace
 
 // Reads `rows` stored rows and puts each to the data object.
 Status read_back(RenderState* r, int64_t rows) {
@@ -254,7 +260,7 @@ Status final_output(RenderState* r) {
                   handle_item(attr::third_text, r->table_name));
   if (failed(s)) return s;
   r->output = out.v.obj;
-  if (failed(s = attach_reader(r))) return s;
+  if (failed(s = attach_stored_reader(r))) return s;
   if (d->relational) {
     AttributeItem stored = item_of(attr::stored_rows, ty::dbl);
     if (failed(s = send(r->reader, sel::get_attrs, stored))) return s;
@@ -268,7 +274,7 @@ Status final_output(RenderState* r) {
   s = send(d->data, sel::term, item_i32(attr::delete_on_term, 0));
   // The reader and the located table go before the output they belong to,
   // also when the data's end failed: ending the output may delete it.
-  const Status released = release_reader(r);
+  const Status released = release_stored_reader(r);
   if (!failed(s)) s = released;
   Object* done = r->output;
   r->output = nullptr;
@@ -311,12 +317,13 @@ Status clean_up(RenderState* r) {
   auto keep = [&first](Status s) {
     if (failed(s) && !failed(first)) first = s;
   };
-  keep(release_reader(r));
+  keep(release_stored_reader(r));
   keep(release_stored_table(r));
   if (r->crossings_finished) {
     keep(table_delete_rich_text(d, r->row_crossing));
     keep(table_delete_rich_text(d, r->column_crossing));
   }
+  if (r->staging.object) obj_ref_unlink(&r->staging);
   if (r->row_buffer) pool_free(d->pool, r->row_buffer);
   r->row_buffer = nullptr;
   delete_object(&r->shared);

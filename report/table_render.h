@@ -76,13 +76,15 @@ struct RenderState {
   Object* reader = nullptr;    // the table reader
   void* located = nullptr;     // the stored table's path, open in the staging document
   Object* restored = nullptr;  // the stored output the document restored for the reader
+  Pool* restore_pool = nullptr;  // what was restored for the reader lies in it
   int64_t staging_identity = 0;
-  Object* staging = nullptr;   // the staging destination
+  // The staging destination, by reference: the server drops a destination
+  // whose delivery failed, and the reference is cleared when it goes.
+  ObjectRef staging{};
   // The stored table and its class levels.
   Object* document = nullptr;       // the staging destination's document
   std::string stored_path;          // the staging output's entry in it
-  bool assigned = false;            // the stored table's library is assigned
-  std::string member;               // the stored table's member
+  std::string member;               // the scratch copy's member in WORK
   uint64_t stored = 0;              // the stored table, open as a data set
   Object* column_numbers = nullptr; // data column name -> its number
   Object* summary = nullptr;        // "Stat"."Summary" of the class levels
@@ -129,13 +131,18 @@ Status member_column(RenderState* r, ModelRef member, ColumnRecord** out);
 // (table_levels.cpp), and read back group by group for the final output.
 Status olap_rows(RenderState* r);
 Status olap_final_rows(RenderState* r);
+// The staging output as the staging document restores it, with a table
+// reader attached to the item its rows lie under; and their release, reader
+// first (the output reads from the path's store).
+Status attach_stored_reader(RenderState* r);
+Status release_stored_reader(RenderState* r);
 // Reads `rows` stored rows back through the table reader and puts each.
 Status read_back(RenderState* r, int64_t rows);
 
 // The stored table (table_stored.cpp): the staging document and the path of
-// the staging output's entry in it, kept before the output ends; the library
-// assigned to the entry's stored table; the class levels computed on it, made
-// the data object's delegate; and their release at the clean-up.
+// the staging output's entry in it, kept before the output ends; the scratch
+// member the stored table is copied to; the class levels computed on that
+// copy, made the data object's delegate; and their release at the clean-up.
 Status keep_document_entry(RenderState* r);
 Status locate_stored_table(RenderState* r);
 Status render_class_levels(RenderState* r);

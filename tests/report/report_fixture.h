@@ -35,6 +35,18 @@ inline void PrintTo(const Seen& s, std::ostream* os) {
       << s.text;
 }
 
+// An object made in `pool` with the extra items, kept in `made` for the
+// fixture to delete at its end.
+inline Object* make_kept(const char* package, const char* cls, std::vector<AttributeItem> extra, Pool* pool,
+                         std::vector<Object*>* made) {
+  Object* o = nullptr;
+  const AttributeItem placement = item_ptr(attr::pool, pool);
+  Status s = host_new_inst(package, cls, &o, &placement, static_cast<int32_t>(extra.size()), extra.data());
+  EXPECT_EQ(s, 0) << package << "." << cls;
+  if (o) made->push_back(o);
+  return o;
+}
+
 class ReportTest : public YolSession {
  protected:
   void SetUp() override {
@@ -53,12 +65,7 @@ class ReportTest : public YolSession {
 
   // A view drops its pool when it goes: it gets one of its own.
   Object* make(const char* package, const char* cls, std::vector<AttributeItem> extra = {}, bool own_pool = false) {
-    Object* o = nullptr;
-    const AttributeItem placement = item_ptr(attr::pool, own_pool ? wmrpc(0, 1024, 0, session_->context) : pool_);
-    Status s = host_new_inst(package, cls, &o, &placement, static_cast<int32_t>(extra.size()), extra.data());
-    EXPECT_EQ(s, 0) << package << "." << cls;
-    if (o) made_.push_back(o);
-    return o;
+    return make_kept(package, cls, std::move(extra), own_pool ? wmrpc(0, 1024, 0, session_->context) : pool_, &made_);
   }
   // A collection and an iterator over it.
   Object* collection(bool never_spill = false) {

@@ -1,38 +1,43 @@
-// The report table adapter under test: the session's report client, a model
-// of a relational table, and stand-ins for what the adapter's output passes
-// through: an output manager and a server that write down each request, the
-// staging destination and its document (which answer as the document
-// destination and the document do: the document and the open output's entry,
-// the stored output restored with the item its rows lie under), a data object
-// that files every row it is given (the staging document keeps the first
-// output's rows) and a table reader that gives the staged rows back.
+// The report table adapter under test on the session's own classes: the real
+// server and output manager, the document destination as the staging
+// destination, the real document restoring the staged output and the real
+// table helper reading its rows back, "Base.Document.Table" restored through
+// the session's template path from a store compiled from the shipped source.
+// Thin observers stand between the adapter and the real objects: each writes
+// down the request (and can refuse it, for the tests of a failing step) and
+// hands it on unchanged, and the data object is the real one with its `put`
+// watched, so the rows staged and the rows shown can be compared.
 #pragma once
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "client_fixture.h"
-#include "table_model.h"
-#include "host/datasets.h"
-#include "host/document_engine.h"
-#include "standins/report_classes.h"
+#include "destinations/document/quvdoc.h"
+#include "host/itemstore_handles.h"
 #include "host/report_records.h"
 #include "report/table_adapter.h"
 #include "report/table_render.h"
+#include "shipped/shipped_store.h"
+#include "standins/report_classes.h"
+#include "support/temp_libraries.h"
+#include "table_model.h"
+#include "templates/quvtempl.h"
+#include "tests/yol/output/manager_fixture.h"
+#include "tests/yol/output/reading_destination.h"
 #include "yol/include/data_records.h"
 #include "yol/include/string_tables.h"
+#include "yolm/quvyolm.h"
 
 namespace testing_support {
-
-// The item handle the restored staging output names for its stored table.
-inline constexpr IsHandle kStoredTableHandle = 0x5107;
 inline namespace table_adapter_fixture {
 
-// One row as the data object held it: each column's bytes (texts as their
-// characters, handles as their texts, numbers as doubles).
+// One row as the data object held it at `put`: each column's bytes (texts as
+// their characters, handles as their texts, numbers as doubles).
 struct FiledRow {
   std::vector<std::string> texts;
   std::vector<double> numbers;
@@ -48,16 +53,17 @@ inline void PrintTo(const FiledRow& r, std::ostream* os) {
 }
 
 struct Stage {
-  std::vector<std::string> trace;      // requests to the manager and the server, in order
+  std::vector<std::string> trace;      // requests to the manager, the server and the document, in order
   std::vector<std::vector<int16_t>> presentations;  // the item ids of each presentation request
   std::vector<FiledRow> staged, shown; // rows of the staging output and of the final output
   int32_t staging_outputs = 0;
   bool in_final = false;
-  Object* data = nullptr;
   Object* strings = nullptr;
   uint32_t* options = nullptr;
   uint32_t options_at_staging = 0;
-  // A request that fails: its trace text (the request itself is written down).
+  // A request that is refused: the start of its trace text (the request is
+  // written down; a request that takes something is not handed on, one that
+  // lets something go is handed on first).
   std::string fail_at;
   std::vector<int32_t> widths;          // the data object's column widths at the final output
   std::vector<std::string> names;       // and its column names
@@ -69,18 +75,17 @@ struct Stage {
   // The crossing records each row of the final output was put for: (first, count).
   std::vector<std::pair<int32_t, int32_t>> shown_records;
   std::vector<int32_t> rows_written;  // per crossing record, at the final output
-  // The stored table: the staging output's entry in the staging document, and
-  // whether the staging destination keeps a document at all.
-  std::string stored_path = "\\QuvReport\\RUN\\QuvReportTable#1";
-  std::string stored_member = "QuvReportTable";
+  // The staging output's entry in the staging document, as the destination answered it.
+  std::string stored_path;
+  // Whether the staging destination is let to answer its document.
   bool keeps_entry = true;
-  Object* staging = nullptr;  // the staging destination, which is its own document here
   // Called with the data object when the final output is added; the report
   // table is the output's template.
   std::function<void(Object*)> at_final;
   Object* report_table = nullptr;
   // Called when the final output ends, before the manager lets it go.
   std::function<void()> at_final_end;
+  Object* real_manager = nullptr;
 };
 inline Stage& stage() {
   static Stage s;
@@ -130,9 +135,18 @@ inline void look_at_table(Object* table) {
   for (int32_t i = 0; cells && i < item_int(records[1]); ++i) stage().rows_written.push_back(cells[i].rows_written);
 }
 
+// Writes the request down; a request whose text starts with `fail_at` is refused.
 inline Status noted(std::string line) {
   stage().trace.push_back(line);
-  return stage().fail_at == line ? st::make(0x80008FFFu) : 0;
+  const bool refused = !stage().fail_at.empty() && line.rfind(stage().fail_at, 0) == 0;
+  return refused ? st::make(0x80008FFFu) : 0;
+}
+
+// A request that lets something go is handed on first and refused after: a
+// release that answers a failure has still let go.
+inline Status let_go(Status handed_on, std::string line) {
+  const Status s = noted(std::move(line));
+  return failed(s) ? s : handed_on;
 }
 
 inline ColumnRecord* first_column(Object* data) {
@@ -164,7 +178,36 @@ inline FiledRow file_row(Object* data) {
   return row;
 }
 
-// The data object: BI.DATA, filing each row it is given.
+// An observer's own field: the real object it hands requests to, by
+// reference (the server drops a destination whose delivery failed).
+struct Observed {
+  ObjectRef real;
+};
+inline Status hand_on(Object* self, ClassRecord* context, int32_t selector, int32_t n, AttributeItem* items) {
+  Object* real = data_of<Observed>(self, context)->real.object;
+  if (!real) return st::attr_not_set;  // as the object that went would: it answers nothing
+  return send(real, selector, std::span<AttributeItem>(items, static_cast<size_t>(n)));
+}
+// An observer of `real`, made in `pool` the first time a class's observer is
+// asked for and pointed at the new real object after that (a render's own
+// staging destination and document are gone by the next render).
+inline std::map<std::string, Object*>& observers() {
+  static std::map<std::string, Object*> made;
+  return made;
+}
+inline Object* observer(const char* cls, Object* real, Pool* pool) {
+  Object*& o = observers()[cls];
+  const AttributeItem placement = item_ptr(attr::pool, pool);
+  if (!o && (failed(host_new_inst("TEST", cls, &o, &placement)) || !o)) return nullptr;
+  ClassRecord* context = nullptr;
+  host_find_class("TEST", cls, &context);
+  ObjectRef& ref = data_of<Observed>(o, context)->real;
+  if (ref.object) obj_ref_unlink(&ref);
+  if (real) obj_ref_link(&ref, real);
+  return o;
+}
+
+// The data object: the real BI.DATA, its rows written down as they are put.
 inline Status filing_put(Object* self, ClassRecord* context, int32_t, int32_t n, AttributeItem* items, Callable*) {
   (stage().in_final ? stage().shown : stage().staged).push_back(file_row(self));
   if (stage().in_final) {
@@ -175,25 +218,24 @@ inline Status filing_put(Object* self, ClassRecord* context, int32_t, int32_t n,
   return wobmth(self, context->parent, sel::put, n, items);
 }
 
-// The manager: makes objects through the class catalog and writes down the rest.
-inline Status manager_new_inst(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
-  std::vector<AttributeItem> copy(items, items + n);
-  for (AttributeItem& it : copy)
-    if (it.id == attr::class_name && it.text_view() == "data") it = item_text(attr::class_name, "filingdata");
-  Status s = wobmth(xobinit(nullptr), nullptr, sel::new_inst, n, copy.data());
-  for (int32_t i = 0; i < n; ++i) items[i].v = copy[static_cast<size_t>(i)].v;
-  if (!failed(s))
-    for (const AttributeItem& it : copy)
-      if (it.id == attr::class_name && it.text_view() == "filingdata") stage().data = copy[2].v.obj;
-  return s;
+// The output manager: the adapter's data object is made as the watched one;
+// the routing and the outputs are written down and handed on.
+inline Status manager_new_inst(Object* self, ClassRecord* context, int32_t selector, int32_t n, AttributeItem* items,
+                               Callable*) {
+  for (int32_t i = 0; i < n; ++i)
+    if (items[i].id == attr::class_name && items[i].text_view() == "data") items[i] = item_text(attr::class_name, "filingdata");
+  return hand_on(self, context, selector, n, items);
 }
-inline Status manager_dest(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+inline Status manager_dest(Object* self, ClassRecord* context, int32_t selector, int32_t n, AttributeItem* items,
+                           Callable*) {
   std::string line = "dest";
   for (int32_t i = 0; i < n; ++i)
     line += items[i].type == ty::text ? " " + std::string(items[i].text_view()) : " leave_out";
-  return noted(line);
+  if (Status s = noted(line); failed(s)) return s;
+  return hand_on(self, context, selector, n, items);
 }
-inline Status manager_add_output(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+inline Status manager_add_output(Object* self, ClassRecord* context, int32_t selector, int32_t n,
+                                 AttributeItem* items, Callable*) {
   Items in(n, items);
   const AttributeItem* templ = in.find(attr::template_name);
   std::string line = "add_output";
@@ -212,203 +254,176 @@ inline Status manager_add_output(Object*, ClassRecord*, int32_t, int32_t n, Attr
     stage().report_table = in.obj(attr::template_name);
     if (stage().at_final) stage().at_final(in.obj(attr::data_object));
   }
-  Status s = noted(line);
-  if (failed(s)) return s;
-  return host_new_inst("test", "rptout", &items[0].v.obj, nullptr);
+  if (Status s = noted(line); failed(s)) return s;
+  return hand_on(self, context, selector, n, items);
 }
-// The document the staging output is stored in: the staged rows become a data
-// set under the entry's path (when the path is asked for), one variable per data column in order (texts
-// and style texts as characters of the column's width, numbers as numbers).
-inline Status store_staged_rows() {
-  Object* data = stage().data;
-  std::vector<ColumnRecord*> columns;
-  for (ColumnRecord* c = data ? first_column(data) : nullptr; c; c = c->next) columns.push_back(c);
-  Status s = xhlasn2("__DOCW", kDocumentEngine, stage().stored_path, 0);
-  if (failed(s)) return s;
-  MemberDescriptor member{};
-  DsHandle ds = 0, transfer = 0;
-  if (!failed(s)) s = host_member_descriptor("__DOCW", stage().stored_member, "DATA", &member);
-  if (!failed(s)) s = xoopen(&ds, &member, ds_open::output);
-  if (!failed(s)) s = xvputi(ds, static_cast<int32_t>(columns.size()), 0, &transfer);
-  std::vector<std::string> names;
-  std::vector<std::vector<char>> slots;
-  for (ColumnRecord* c : columns) names.push_back(handle_text(c->name));
-  for (size_t i = 0; i < columns.size() && !failed(s); ++i) {
-    const bool number = columns[i]->type == coltype::number;
-    slots.emplace_back(number ? 8 : 256, ' ');
-    VariableDescriptor d{};
-    xvnamei(&d);
-    d.type = number ? ds_type::numeric : ds_type::character;
-    d.length = number ? 8 : 256;
-    d.name = names[i].data();
-    d.name_length = static_cast<int16_t>(names[i].size());
-    s = xvputd(transfer, &d, 0, slots.back().data(), static_cast<int32_t>(slots.back().size()));
-  }
-  if (!failed(s)) s = xvpute(transfer);
-  for (const FiledRow& row : stage().staged) {
-    size_t t = 0, k = 0;
-    for (size_t i = 0; i < columns.size() && !failed(s); ++i) {
-      std::vector<char>& slot = slots[i];
-      if (columns[i]->type == coltype::number) {
-        std::memcpy(slot.data(), &row.numbers[k++], 8);
-      } else {
-        std::fill(slot.begin(), slot.end(), ' ');
-        const std::string& text = row.texts[t++];
-        std::memcpy(slot.data(), text.data(), std::min(text.size(), slot.size()));
-      }
-    }
-    if (!failed(s)) s = xyvput(transfer, 0);
-    if (!failed(s)) s = xoadd(ds);
-  }
-  if (transfer) xvputt(transfer);
-  if (ds) {
-    const Status c = xoclose(ds, failed(s) ? ds_close::discard : 0);
-    if (!failed(s)) s = c;
-  }
-  xhldas2("__DOCW");
-  return s;
+inline Status manager_end_output(Object* self, ClassRecord* context, int32_t selector, int32_t n,
+                                 AttributeItem* items, Callable*) {
+  if (stage().in_final && stage().at_final_end) stage().at_final_end();
+  return let_go(hand_on(self, context, selector, n, items), "end_output");
 }
 
-inline Status manager_end_output(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
-  if (stage().in_final && stage().at_final_end) stage().at_final_end();
-  Status s = noted("end_output");
-  if (n > 0) host_delete(items[0].v.obj);
-  return s;
+// The document the staging destination keeps: the stored output located at
+// its path, and the path let go.
+inline Status document_locate(Object* self, ClassRecord* context, int32_t selector, int32_t n, AttributeItem* items,
+                              Callable*) {
+  if (Status s = noted("locate " + std::string(Items(n, items).text(attr::stored_table_path))); failed(s)) return s;
+  return hand_on(self, context, selector, n, items);
 }
-inline Status server_presentation(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
+inline Status document_release(Object* self, ClassRecord* context, int32_t selector, int32_t n,
+                               AttributeItem* items, Callable*) {
+  return let_go(hand_on(self, context, selector, n, items), "release path");
+}
+
+// The staging destination: its document (behind an observer) and, while the
+// output is open, the output's entry.
+inline Status staging_get(Object* self, ClassRecord* context, int32_t selector, int32_t n, AttributeItem* items,
+                          Callable*) {
+  Items in(n, items);
+  if (in.find(attr::document_manager) && !stage().keeps_entry) return st::attr_not_set;
+  Status s = hand_on(self, context, selector, n, items);
+  if (failed(s)) return s;
+  if (AttributeItem* doc = in.find(attr::document_manager); doc && doc->type == ty::object && doc->v.obj) {
+    Object* watched = observer("RPTDOC", doc->v.obj, self->pool);
+    if (!watched) return st::out_of_memory;
+    doc->v.obj = watched;
+  }
+  if (const AttributeItem* dir = in.find(attr::document_directory); dir && dir->type == ty::text) {
+    stage().stored_path = std::string(dir->text_view());
+    return noted("directory " + stage().stored_path);
+  }
+  return 0;
+}
+
+// The server: presentation requests written down and handed to the real
+// server; the staging destination it makes comes back behind an observer.
+inline Status server_presentation(Object* self, ClassRecord* context, int32_t selector, int32_t n,
+                                  AttributeItem* items, Callable*) {
   Items in(n, items);
   auto& ids = stage().presentations.emplace_back();
   for (const AttributeItem& it : in) ids.push_back(it.id);
-  if (AttributeItem* made = in.find(attr::result_object)) *made = item_obj(made->id, stage().staging);
-  return noted(std::string("presentation ") + std::string(in.text(attr::keyword)) +
-               (in.has(attr::close_it) ? " close" : " open"));
-}
-// The staging destination: its document (itself) and, while an output is
-// open, its directory, the output's entry; the document keeps the rows the
-// staging output was given when it is asked where.
-inline Status staging_document(Object* self, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
-  if (selector == sel::set_attrs || !stage().keeps_entry) return st::attr_not_set;
-  items[0] = item_obj(items[0].id, self);
-  return 0;
-}
-inline Status staging_directory(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
-  if (selector == sel::set_attrs) return st::attr_not_set;
-  items[0] = item_text(items[0].id, stage().stored_path);
-  if (Status stored = store_staged_rows(); failed(stored)) return stored;
-  return noted("directory " + stage().stored_path);
-}
-// The document: the stored output is restored at its path, which stays open
-// until it is released.
-inline Status document_locate(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
-  if (n < 2) return st::bad_item;
-  Status s = noted("locate " + std::string(Items(n, items).text(attr::stored_table_path)));
-  if (failed(s)) return s;
-  items[0] = item_of(items[0].id, ty::v64);
-  items[0].v.ptr = &stage();
-  return host_new_inst("test", "rptstored", &items[1].v.obj, nullptr);
-}
-inline Status document_release(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* items, Callable*) {
-  if (n < 1 || items[0].v.ptr != &stage()) return st::bad_item;
-  return noted("release path");
-}
-// The restored output: the item handle of its stored table (2414).
-inline Status stored_item(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
-  if (selector == sel::set_attrs) return st::attr_not_set;
-  items[0].type = ty::pointer;
-  items[0].v.i64 = static_cast<int64_t>(kStoredTableHandle);
-  return 0;
-}
-
-// The table reader: gives back, row by row, what the staging output filed.
-struct ReaderFields {
-  Object* data;
-  int32_t next_row;
-};
-// Attached as the document's helper is: the data object, the string manager
-// and the item handle the restored output names (kStoredTableHandle here).
-inline Status reader_attach(Object* self, ClassRecord* context, int32_t, int32_t n, AttributeItem* items, Callable*) {
-  if (n < 3 || items[0].type != ty::object || items[1].type != ty::object || items[2].type != ty::pointer ||
-      stream_of(items[2]) != kStoredTableHandle)
-    return st::bad_item;
-  data_of<ReaderFields>(self, context)->data = items[0].v.obj;
-  return noted("attach reader");
-}
-inline Status reader_rows(Object*, ClassRecord*, int32_t selector, int32_t, AttributeItem* items, Callable*) {
-  if (selector == sel::set_attrs) return st::attr_not_set;
-  items[0].type = ty::dbl;
-  items[0].v.d = static_cast<double>(stage().staged.size());
-  return 0;
-}
-inline Status reader_next(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
-  ReaderFields* f = data_of<ReaderFields>(self, context);
-  if (f->next_row >= static_cast<int32_t>(stage().staged.size())) return st::bad_item;
-  const FiledRow& row = stage().staged[static_cast<size_t>(f->next_row++)];
-  size_t t = 0, k = 0;
-  for (ColumnRecord* c = first_column(f->data); c; c = c->next) {
-    char* at = static_cast<char*>(c->source);
-    if (c->type == coltype::number) {
-      std::memcpy(at, &row.numbers[k++], sizeof(double));
-    } else if (c->type == coltype::handle) {
-      const std::string& text = row.texts[t++];
-      StringHandle h = text.empty() ? nullptr : yolstxt(stage().strings, text.data(), static_cast<int32_t>(text.size()));
-      std::memcpy(at, &h, sizeof h);
-    } else {
-      const std::string& text = row.texts[t++];
-      std::memset(at, ' ', static_cast<size_t>(c->width));
-      std::memcpy(at, text.data(), std::min(text.size(), static_cast<size_t>(c->width)));
-    }
+  const std::string line = "presentation " + std::string(in.text(attr::keyword));
+  if (in.has(attr::close_it)) return let_go(wobmth(self, context->parent, selector, n, items), line + " close");
+  Status s = noted(line + " open");
+  if (failed(s) || failed(s = wobmth(self, context->parent, selector, n, items))) return s;
+  if (AttributeItem* made = in.find(attr::result_object); made && made->type == ty::object && made->v.obj) {
+    Object* watched = observer("RPTSTAGE", made->v.obj, self->pool);
+    if (!watched) return st::out_of_memory;
+    made->v.obj = watched;
   }
   return 0;
 }
 
-// The adapter's stand-ins, as classes: the manager, the server, the output,
-// the staging destination, the restored output, the table reader and the
-// filing data object.
-inline void add_table_adapter_doubles() {
-    add_test_class({"TEST", "RPTMGR", "BASE.OBJECT", 16,
-                    {{sel::new_inst, manager_new_inst, 1}, {sel::dest, manager_dest, 1},
-                     {sel::add_output, manager_add_output, 1}, {sel::end_output, manager_end_output, 1}}, {}});
-    add_test_class({"TEST", "RPTSERVER", "BASE.OBJECT", 16, {{sel::presentation, server_presentation, 1}}, {}});
-    add_test_class({"TEST", "RPTOUT", "BASE.OBJECT", 16, {}, {}});
-    add_test_class({"TEST", "RPTSTAGE", "BASE.OBJECT", 16,
-                    {{sel::locate_document, document_locate, 1}, {sel::release_path, document_release, 1},
-                     {attr::document_manager, staging_document, 3}, {attr::document_directory, staging_directory, 3}},
-                    {{attr::document_manager, -1, attraccess::read_only, ty::object, 0, 0, 0},
-                     {attr::document_directory, -1, attraccess::read_only, ty::text, 0, 0, 0}}});
-    add_test_class({"TEST", "RPTSTORED", "BASE.OBJECT", 16, {{attr::item_store, stored_item, 3}},
-                    {{attr::item_store, -1, attraccess::read_only, ty::pointer, 0, 0, 0}}});
-    add_test_class({"YOL", "TABLE_HELPER", "BASE.OBJECT", static_cast<int32_t>(sizeof(ReaderFields)),
-                    {{sel::attach, reader_attach, 1}, {sel::next, reader_next, 1}, {attr::stored_rows, reader_rows, 3}},
-                    {{attr::stored_rows, -1, attraccess::read_only, ty::dbl, 0, 0, 0}}});
-    ClassRecord* data = nullptr;
-    EXPECT_EQ(host_find_class("BI", "DATA", &data), 0);
-    if (!data) return;
+// The observers, as classes; the server's is a subclass of the real server
+// that the session's server is switched to for the test.
+inline void add_table_adapter_observers() {
+  const int32_t observed = static_cast<int32_t>(sizeof(Observed));
+  add_test_class({"TEST", "RPTMGR", "BASE.OBJECT", observed,
+                  {{sel::new_inst, manager_new_inst, 1}, {sel::dest, manager_dest, 1},
+                   {sel::add_output, manager_add_output, 1}, {sel::end_output, manager_end_output, 1}}, {}});
+  add_test_class({"TEST", "RPTSTAGE", "BASE.OBJECT", observed, {{sel::get_attrs, staging_get, 1}}, {}});
+  add_test_class({"TEST", "RPTDOC", "BASE.OBJECT", observed,
+                  {{sel::locate_document, document_locate, 1}, {sel::release_path, document_release, 1}}, {}});
+  ClassRecord* server = nullptr;
+  EXPECT_EQ(host_find_class("YOL", "SERVER", &server), 0);
+  if (server)
+    add_test_class({"TEST", "RPTSERVER", "YOL.SERVER", server->layout->instance_size,
+                    {{sel::presentation, server_presentation, 1}}, {}});
+  ClassRecord* data = nullptr;
+  EXPECT_EQ(host_find_class("BI", "DATA", &data), 0);
+  if (data)
     add_test_class({"BI", "FILINGDATA", "BI.DATA", data->layout->instance_size, {{sel::put, filing_put, 1}}, {}});
 }
 
-class TableAdapterTest : public ClientTest {
+// The observers go before the objects they watch.
+inline void drop_observers() {
+  for (auto& [cls, o] : observers()) {
+    ClassRecord* context = nullptr;
+    host_find_class("TEST", cls, &context);
+    ObjectRef& ref = data_of<Observed>(o, context)->real;
+    if (ref.object) obj_ref_unlink(&ref);
+    host_delete(o);
+  }
+  observers().clear();
+}
+
+inline void register_report_modules() {
+  host_register_module("quvyol", quvyol);
+  host_register_module("quvyolm", quvyolm);
+  host_register_module("quvtempl", quvtempl);
+  host_register_module("quvyolbi", quvyolbi);
+  host_register_module("quvoda", quvoda);
+  host_register_module("quvdoc", quvdoc);
+}
+
+// The stores open in the process, as "LIBRARY.MEMBER", but the template
+// store (which the session's template path keeps open once it has restored a
+// template).
+inline std::vector<std::string> open_documents() {
+  std::vector<std::string> names;
+  for (const auto& [file, store] : open_stores())
+    if (store->library != "QUVHELP") names.push_back(store->library + "." + store->member);
+  return names;
+}
+
+class TableAdapterTest : public routing::ManagerSession {
  protected:
+  TableAdapterTest() { recorded_packages_ = {"MONO"}; }
   void SetUp() override {
-    ClientTest::SetUp();
+    register_report_modules();
+    const std::filesystem::path source = std::filesystem::path(YOL_SOURCE_DIR) / "shipped/templates/tables.tpl";
+    ASSERT_EQ(shipped::write_store({source}, libraries_.root() / "help"), "");
+    ManagerSession::SetUp();
+    register_report_modules();
+    routing::reading() = routing::ReadingState{};
+    routing::add_reading_adapter("HTML");
+    open("HTML");
+    style_sets().clear();
     stage() = Stage{};
+    strings_ = strings();
     stage().strings = strings_;
-    add_table_adapter_doubles();
-    manager_ = make("test", "rptmgr");
-    stage().staging = make("test", "rptstage");
-    server_ = make("test", "rptserver");
-    SessionControlBlock* block = session_block();
-    saved_server_ = block->server.object;
-    block->server.object = server_;
-    stage().options = block ? &block->options : nullptr;
+    stage().options = &block_->options;
+    observers().clear();
+    add_table_adapter_observers();
+    ClassRecord* watched = nullptr;
+    ASSERT_EQ(host_find_class("TEST", "RPTSERVER", &watched), 0);
+    real_server_class_ = server_->cls;
+    server_->cls = watched;
+    stage().real_manager = manager();
+    manager_ = observer("RPTMGR", stage().real_manager, pool_);
+    ASSERT_NE(manager_, nullptr);
   }
   void TearDown() override {
     if (adapter_) host_delete(adapter_);
     adapter_ = nullptr;
-    if (SessionControlBlock* block = session_block()) block->server.object = saved_server_;
-    ClientTest::TearDown();
+    if (client_) host_delete(client_);
+    client_ = nullptr;
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) host_delete(*it);
+    made_.clear();
+    drop_observers();
+    if (real_server_class_) server_->cls = real_server_class_;
+    ManagerSession::TearDown();
+    routing::reading() = routing::ReadingState{};
+    stage() = Stage{};
   }
 
+  // The session's client, bound to the model.
+  Object* client() {
+    if (!client_) {
+      const AttributeItem placement = item_ptr(attr::pool, pool_);
+      AttributeItem extra[] = {item_ptr(attr::proxy_table, const_cast<void**>(model_.table())),
+                               item_obj(attr::string_manager, strings_)};
+      EXPECT_EQ(host_new_inst("BI", "GIXClient", &client_, &placement, 2, extra), 0) << log_;
+    }
+    return client_;
+  }
+  // A view drops its pool when it goes: it gets one of its own.
+  Object* make(const char* package, const char* cls, std::vector<AttributeItem> extra = {}, bool own_pool = false) {
+    return make_kept(package, cls, std::move(extra), own_pool ? wmrpc(0, 1024, 0, session_->context) : pool_, &made_);
+  }
+  void forget(Object* o) { std::erase(made_, o); }
   SessionControlBlock* session_block() { return yolggcb(session_->context); }
+  StringHandle text(std::string_view t) { return yolstxt(strings_, t.data(), static_cast<int32_t>(t.size())); }
 
   Object* adapter() {
     if (!adapter_) {
@@ -416,7 +431,7 @@ class TableAdapterTest : public ClientTest {
       AttributeItem extra[] = {item_ptr(attr::proxy_table, const_cast<void**>(model_.table())),
                                item_obj(attr::report_client, client()), item_obj(attr::output_manager_of, manager_),
                                item_obj(attr::string_manager, strings_)};
-      EXPECT_EQ(host_new_inst("BI", "Table_Adapter", &adapter_, &placement, 4, extra), 0);
+      EXPECT_EQ(host_new_inst("BI", "Table_Adapter", &adapter_, &placement, 4, extra), 0) << log_;
     }
     return adapter_;
   }
@@ -433,113 +448,18 @@ class TableAdapterTest : public ClientTest {
   }
   ModelNode* row_of(const std::vector<CellSpec>& cells) { return model_row(model_, cells); }
 
-  ModelNode* olap_table(const OlapSpec& spec) {
-    ModelNode* element = model_.node("olap table");
-    ModelNode* data = model_.node("olap data");
-    ModelNode* model = model_.node("olap model");
-    model->set(23, 11, data).set(23, 21, std::string("1"));
-    element->set(96, 58, model).set(96, 55, std::string("Sales"));
-    ModelNode* result = model_.node("olap result");
-    std::vector<ModelNode*> rows;
-    for (const auto& cells : spec.cells) rows.push_back(row_of(cells));
-    result->set(30, 7, rows);
-    data->set(21, 20, std::vector<ModelNode*>{result});
-    std::map<std::string, ModelNode*> items;  // "Dimension:Level" -> level item
-    std::vector<ModelNode*> dimensions;
-    auto dimension = [&](const std::string& name, const std::vector<ModelNode*>& levels,
-                         const std::vector<ModelNode*>& level_items) {
-      ModelNode* d = model_.node(name);
-      ModelNode* hierarchy = model_.node("hierarchy");
-      ModelNode* item_holder = model_.node("level items");
-      ModelNode* level_holder = model_.node("levels");
-      item_holder->set(19, 15, level_items);
-      level_holder->set(18, 17, levels);
-      hierarchy->set(17, 4, item_holder).set(17, 7, level_holder);
-      d->set(16, 21, name).set(16, 5, hierarchy);
-      dimensions.push_back(d);
-    };
-    for (const OlapSpec::Dimension& dim : spec.dimensions) {
-      std::vector<ModelNode*> levels, level_items;
-      for (const auto& [name, type] : dim.levels) {
-        ModelNode* level = model_.node(name);
-        level->set(24, 42, name).set(24, 41, name + " label").set(24, 5, type);
-        levels.push_back(level);
-        ModelNode* item = model_.node(name + " item");
-        item->set(26, 45, name);
-        level_items.push_back(item);
-        items[dim.name + ":" + name] = item;
-      }
-      dimension(dim.name, levels, level_items);
-    }
-    if (!spec.measures.empty()) {
-      std::vector<ModelNode*> measures;
-      for (const ColumnSpec& c : spec.measures) {
-        ModelNode* m = model_.node(c.name);
-        m->set(26, 45, c.name).set(26, 61, c.name + " label").set(26, 7, c.type);
-        if (!c.encoding.empty()) m->set(26, 42, c.encoding);
-        measures.push_back(m);
-        items["Measures:" + c.name] = m;
-      }
-      dimension("Measures", {}, measures);
-    }
-    ModelNode* dims_holder = model_.node("dimensions");
-    dims_holder->set(20, 5, dimensions);
-    data->set(21, 4, dims_holder);
-    std::vector<ModelNode*> axes;
-    for (const OlapSpec::Axis& a : spec.axes) {
-      std::vector<ModelNode*> tuples;
-      for (const auto& members : a.tuples) {
-        std::vector<ModelNode*> member_nodes;
-        for (const std::string& text : members) {
-          const size_t colon = text.find(':');
-          const size_t equals = text.find('=');
-          const std::string dim = text.substr(0, colon);
-          const std::string level = text.substr(colon + 1, equals == std::string::npos ? std::string::npos : equals - colon - 1);
-          ModelNode* member = model_.node(text);
-          member->set(26, 60, dim);
-          if (items.count(dim + ":" + level)) member->set(26, 25, items[dim + ":" + level]);
-          if (equals != std::string::npos) {
-            std::string caption = text.substr(equals + 1);
-            const size_t bar = caption.find('|');
-            if (bar != std::string::npos) {
-              ModelNode* style = model_.node("member style");
-              style->set(6, 18, caption.substr(bar + 1));
-              member->set(26, 22, style);
-              caption.resize(bar);
-            }
-            member->set(26, 17, caption).set(26, 42, std::string("Text"));
-          }
-          member_nodes.push_back(member);
-        }
-        ModelNode* tuple = model_.node("tuple");
-        tuple->set(27, 5, member_nodes);
-        tuples.push_back(tuple);
-      }
-      ModelNode* positions = model_.node("positions");
-      positions->set(15, 15, tuples);
-      ModelNode* axis = model_.node(a.name);
-      if (!a.name.empty()) axis->set(14, 22, a.name);
-      axis->set(14, 25, positions);
-      axes.push_back(axis);
-    }
-    ModelNode* axes_holder = model_.node("axes");
-    axes_holder->set(13, 5, axes);
-    data->set(21, 16, axes_holder);
-    return element;
-  }
+  ModelNode* olap_table(const OlapSpec& spec) { return olap_model(model_, spec); }
 
   // A fresh stage for another render in the same test.
   void reset_stage() {
     Stage fresh;
     fresh.strings = strings_;
     fresh.options = stage().options;
-    fresh.staging = stage().staging;
+    fresh.real_manager = stage().real_manager;
     stage() = std::move(fresh);
   }
 
-  Status render(ModelNode* element) {
-    return send(adapter(), sel::render, item_ptr(0, model_.ref(element)));
-  }
+  Status render(ModelNode* element) { return send(adapter(), sel::render, item_ptr(0, model_.ref(element))); }
 
   Object* report_table() { return adapter_data()->report_table; }
 
@@ -564,13 +484,18 @@ class TableAdapterTest : public ClientTest {
       }
       EXPECT_EQ(model_.frame_depth(), 0) << nth;
       EXPECT_EQ(model_.misuses(), 0) << nth;
+      EXPECT_TRUE(open_documents().empty()) << nth << ::testing::PrintToString(open_documents());
     }
   }
 
+  TempLibraries libraries_{"adapter", TempLibraries::Help::present};
+  FixtureModel model_;
+  Object* strings_ = nullptr;
+  Object* client_ = nullptr;
   Object* manager_ = nullptr;
-  Object* server_ = nullptr;
-  Object* saved_server_ = nullptr;
   Object* adapter_ = nullptr;
+  ClassRecord* real_server_class_ = nullptr;
+  std::vector<Object*> made_;
 };
 
 }  // namespace table_adapter_fixture

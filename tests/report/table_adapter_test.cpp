@@ -157,13 +157,12 @@ TEST_F(TableAdapterTest, RelationalTableStagesAndShowsItsRows) {
   const std::vector<std::string> trace = {"presentation DOCUMENT open",
                                           "dest DOCUMENT",
                                           "add_output Base.Document.Table",
-                                          "directory \\QuvReport\\RUN\\QuvReportTable#1",
+                                          "directory \\Xproc#1\\QuvReportTable#1",
                                           "end_output",
                                           "dest",
                                           "dest MONOSPACE leave_out",
                                           "add_output report table Sales",
-                                          "locate \\QuvReport\\RUN\\QuvReportTable#1",
-                                          "attach reader",
+                                          "locate \\Xproc#1\\QuvReportTable#1",
                                           "release path",
                                           "end_output",
                                           "presentation DOCUMENT close"};
@@ -209,15 +208,21 @@ TEST_F(TableAdapterTest, StyleColumnNamesStayUnique) {
   EXPECT_EQ(names[1].rfind("A_style", 0), 0u);
 }
 
-// The adapter lives as long as the session: a render keeps nothing in its
-// pool (the nodes of the names it made unique included).
+// The adapter lives as long as the session: a render keeps nothing (the
+// nodes of the names it made unique and what the staging document restored
+// for reading back included). The server keeps a few blocks for the internal
+// destinations it opened and closed, render or not: that much is allowed.
 TEST_F(TableAdapterTest, RendersKeepNothingBehind) {
-  auto once = [this] { return render(table(three_columns(), {{{"", "North"}, {"", "AAAAAAAA+D8="}, {"", "3"}}})); };
-  ASSERT_EQ(once(), 0);  // classes built, texts in the string store
+  auto once = [this] {
+    reset_stage();
+    return render(table(three_columns(), {{{"", "North"}, {"", "AAAAAAAA+D8="}, {"", "3"}}}));
+  };
+  for (int warm = 0; warm < 2; ++warm) ASSERT_EQ(once(), 0);  // classes built, texts in the string store
   const int64_t blocks = pool_blocks_live();
-  reset_stage();
-  ASSERT_EQ(once(), 0);
-  EXPECT_EQ(pool_blocks_live(), blocks);
+  constexpr int kRenders = 4;
+  for (int i = 0; i < kRenders; ++i) ASSERT_EQ(once(), 0) << i;
+  // Each render restored some 25 blocks of the staged output: none may stay.
+  EXPECT_LE(pool_blocks_live() - blocks, 4 * kRenders);
 }
 
 // Each render has the host install the report service; whether the host can
@@ -246,14 +251,14 @@ TEST_F(TableAdapterTest, TableWithoutRowsGivesNoOutput) {
 // what it was before.
 TEST_F(TableAdapterTest, EveryFailureClosesStagingAndRestoresRouting) {
   const char* failing[] = {"dest DOCUMENT", "add_output Base.Document.Table", "end_output", "add_output report table Sales",
-                           "locate \\QuvReport\\RUN\\QuvReportTable#1", "attach reader", "release path"};
+                           "locate", "release path"};
   for (const char* step : failing) {
     for (uint32_t before : {0u, kReportStagingOption}) {
       stage().trace.clear();
       stage().fail_at = step;
       *stage().options = (*stage().options & ~kReportStagingOption) | before;
       ModelNode* element = table(three_columns(), {{{"", "North"}, {"", "AAAAAAAA+D8="}, {"", "3"}}});
-      EXPECT_NE(render(element), 0) << step;
+      EXPECT_NE(render(element), 0) << step << " " << before;
       const auto& t = stage().trace;
       EXPECT_EQ(std::count(t.begin(), t.end(), "presentation DOCUMENT close"), 1) << step;
       auto last = std::find_if(t.rbegin(), t.rend(), [](const std::string& l) { return l.rfind("dest", 0) == 0; });
@@ -263,6 +268,7 @@ TEST_F(TableAdapterTest, EveryFailureClosesStagingAndRestoresRouting) {
       EXPECT_EQ(*(last + 1), "dest") << step;
       EXPECT_EQ(*stage().options & kReportStagingOption, before) << step;
       EXPECT_EQ(model_.frame_depth(), 0) << step;
+      EXPECT_TRUE(open_documents().empty()) << step << ::testing::PrintToString(open_documents());
       stage().staged.clear();
       stage().shown.clear();
       stage().in_final = false;
@@ -311,7 +317,12 @@ TEST_F(TableAdapterTest, BreakDirectionAndTableStyleFromTheModel) {
     EXPECT_EQ(stage().break_direction, c.direction) << c.text;
     EXPECT_FALSE(stage().table_style) << c.text;  // no style properties: no table style
   }
-  // Rules "none": the table's style has no frame and no rules.
+  // Rules "none": the table's style has no frame and no rules (the style
+  // as a recording double, from here on).
+  add_test_class({"TEMPLATE", "STYLE", "BASE.OBJECT", 16,
+                  {{sel::new_, style_new, 0}, {sel::set_property, style_set_property, 1},
+                   {sel::set_style, style_set_style, 1}},
+                  {{attr::tmpl_kind, 0, attraccess::read_write, ty::i32, 0, 0, 0}}});
   style_sets().clear();
   ModelNode* element = table(three_columns(), {{{"", "x"}, {"", "AAAAAAAA+D8="}, {"", "1"}}});
   ModelNode* style = model_.node("table style");

@@ -2,6 +2,7 @@
 // columns and rows of cells, and the shape of a multidimensional one.
 #pragma once
 #include <string>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -82,5 +83,101 @@ inline ModelNode* relational_table(FixtureModel& model, const std::vector<Column
   return element;
 }
 
+// A multidimensional table element named "Sales": its dimensions, measures,
+// query axes and result cells.
+inline ModelNode* olap_model(FixtureModel& model_, const OlapSpec& spec) {
+  ModelNode* element = model_.node("olap table");
+  ModelNode* data = model_.node("olap data");
+  ModelNode* model = model_.node("olap model");
+  model->set(23, 11, data).set(23, 21, std::string("1"));
+  element->set(96, 58, model).set(96, 55, std::string("Sales"));
+  ModelNode* result = model_.node("olap result");
+  std::vector<ModelNode*> rows;
+  for (const auto& cells : spec.cells) rows.push_back(model_row(model_, cells));
+  result->set(30, 7, rows);
+  data->set(21, 20, std::vector<ModelNode*>{result});
+  std::map<std::string, ModelNode*> items;  // "Dimension:Level" -> level item
+  std::vector<ModelNode*> dimensions;
+  auto dimension = [&](const std::string& name, const std::vector<ModelNode*>& levels,
+                       const std::vector<ModelNode*>& level_items) {
+    ModelNode* d = model_.node(name);
+    ModelNode* hierarchy = model_.node("hierarchy");
+    ModelNode* item_holder = model_.node("level items");
+    ModelNode* level_holder = model_.node("levels");
+    item_holder->set(19, 15, level_items);
+    level_holder->set(18, 17, levels);
+    hierarchy->set(17, 4, item_holder).set(17, 7, level_holder);
+    d->set(16, 21, name).set(16, 5, hierarchy);
+    dimensions.push_back(d);
+  };
+  for (const OlapSpec::Dimension& dim : spec.dimensions) {
+    std::vector<ModelNode*> levels, level_items;
+    for (const auto& [name, type] : dim.levels) {
+      ModelNode* level = model_.node(name);
+      level->set(24, 42, name).set(24, 41, name + " label").set(24, 5, type);
+      levels.push_back(level);
+      ModelNode* item = model_.node(name + " item");
+      item->set(26, 45, name);
+      level_items.push_back(item);
+      items[dim.name + ":" + name] = item;
+    }
+    dimension(dim.name, levels, level_items);
+  }
+  if (!spec.measures.empty()) {
+    std::vector<ModelNode*> measures;
+    for (const ColumnSpec& c : spec.measures) {
+      ModelNode* m = model_.node(c.name);
+      m->set(26, 45, c.name).set(26, 61, c.name + " label").set(26, 7, c.type);
+      if (!c.encoding.empty()) m->set(26, 42, c.encoding);
+      measures.push_back(m);
+      items["Measures:" + c.name] = m;
+    }
+    dimension("Measures", {}, measures);
+  }
+  ModelNode* dims_holder = model_.node("dimensions");
+  dims_holder->set(20, 5, dimensions);
+  data->set(21, 4, dims_holder);
+  std::vector<ModelNode*> axes;
+  for (const OlapSpec::Axis& a : spec.axes) {
+    std::vector<ModelNode*> tuples;
+    for (const auto& members : a.tuples) {
+      std::vector<ModelNode*> member_nodes;
+      for (const std::string& text : members) {
+        const size_t colon = text.find(':');
+        const size_t equals = text.find('=');
+        const std::string dim = text.substr(0, colon);
+        const std::string level = text.substr(colon + 1, equals == std::string::npos ? std::string::npos : equals - colon - 1);
+        ModelNode* member = model_.node(text);
+        member->set(26, 60, dim);
+        if (items.count(dim + ":" + level)) member->set(26, 25, items[dim + ":" + level]);
+        if (equals != std::string::npos) {
+          std::string caption = text.substr(equals + 1);
+          const size_t bar = caption.find('|');
+          if (bar != std::string::npos) {
+            ModelNode* style = model_.node("member style");
+            style->set(6, 18, caption.substr(bar + 1));
+            member->set(26, 22, style);
+            caption.resize(bar);
+          }
+          member->set(26, 17, caption).set(26, 42, std::string("Text"));
+        }
+        member_nodes.push_back(member);
+      }
+      ModelNode* tuple = model_.node("tuple");
+      tuple->set(27, 5, member_nodes);
+      tuples.push_back(tuple);
+    }
+    ModelNode* positions = model_.node("positions");
+    positions->set(15, 15, tuples);
+    ModelNode* axis = model_.node(a.name);
+    if (!a.name.empty()) axis->set(14, 22, a.name);
+    axis->set(14, 25, positions);
+    axes.push_back(axis);
+  }
+  ModelNode* axes_holder = model_.node("axes");
+  axes_holder->set(13, 5, axes);
+  data->set(21, 16, axes_holder);
+  return element;
+}
 }  // namespace table_model
 }  // namespace testing_support

@@ -32,13 +32,15 @@ TEST_F(TableAdapterTest, MultidimensionalTableStagesRowsRecordByRecord) {
   const std::vector<std::string> trace = {"presentation DOCUMENT open",
                                           "dest DOCUMENT",
                                           "add_output Base.Document.Table",
-                                          "directory \\QuvReport\\RUN\\QuvReportTable#1",
+                                          "directory \\Xproc#1\\QuvReportTable#1",
                                           "end_output",
                                           "dest",
                                           "dest MONOSPACE leave_out",
+                                          // the class level's values, read from the stored table
+                                          "locate \\Xproc#1\\QuvReportTable#1",
+                                          "release path",
                                           "add_output report table Sales",
-                                          "locate \\QuvReport\\RUN\\QuvReportTable#1",
-                                          "attach reader",
+                                          "locate \\Xproc#1\\QuvReportTable#1",
                                           "release path",
                                           "end_output",
                                           "presentation DOCUMENT close"};
@@ -105,7 +107,7 @@ TEST_F(TableAdapterTest, ClassLevelsComeFromTheStoredTable) {
       levels.push_back({handle_text(name.v.ptr), item_int(width), values.v.i64});
     }
     std::string south = "South";
-    south.resize(256, ' ');
+    south.resize(5, ' ');
     const double years[] = {2024, 2025, 1999};
     AttributeItem place = item_of(attr::positional, ty::i64);
     ASSERT_EQ(send(data, sel::class_level_value, item_i64(attr::positional, 1), place,
@@ -120,7 +122,7 @@ TEST_F(TableAdapterTest, ClassLevelsComeFromTheStoredTable) {
   ASSERT_EQ(render(olap_table(spec)), 0) << ::testing::PrintToString(stage().trace);
   ASSERT_EQ(levels.size(), 2u);
   EXPECT_EQ(levels[0].name, "Region");
-  EXPECT_EQ(levels[0].width, 256);
+  EXPECT_EQ(levels[0].width, 5);  // the stored column is as wide as its longest value
   EXPECT_EQ(levels[0].values, 2);  // North, South
   EXPECT_EQ(levels[1].name, "Year");
   EXPECT_EQ(levels[1].width, 8);
@@ -128,7 +130,7 @@ TEST_F(TableAdapterTest, ClassLevelsComeFromTheStoredTable) {
   EXPECT_EQ(places, (std::vector<int64_t>{2, 1, 2, 0}));
   EXPECT_EQ(stage().row_terms, (std::vector<std::string>{"Region class", "Year class@1"}));
   EXPECT_EQ(host_datasets_open_handles(), 0);
-  EXPECT_TRUE(host_library_path("__TMPLIB").empty());
+  EXPECT_TRUE(open_documents().empty()) << ::testing::PrintToString(open_documents());
 }
 
 // The stored table is read back from the staging document: a staging
@@ -144,7 +146,9 @@ TEST_F(TableAdapterTest, AStagingDestinationWithoutADocumentFails) {
     const auto& t = stage().trace;
     EXPECT_EQ(std::count(t.begin(), t.end(), "presentation DOCUMENT close"), 1) << relational;
     EXPECT_EQ(t.back(), "presentation DOCUMENT close") << relational;
-    EXPECT_EQ(std::count(t.begin(), t.end(), "attach reader"), 0) << relational;
+    // Nothing was stored, so nothing is looked for.
+    EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string& l) { return l.rfind("locate", 0) == 0; }), 0)
+        << relational;
     EXPECT_EQ(model_.frame_depth(), 0) << relational;
   }
 }

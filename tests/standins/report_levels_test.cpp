@@ -1,5 +1,5 @@
-// The class levels of a report table as the host computes them: the document
-// data engine's library assignment, "Stat"."Summary" reading a stored table,
+// The class levels of a report table as the host computes them:
+// "Stat"."Summary" reading a copy of a stored table in WORK,
 // "Report"."ClassInfo" answering for its levels, and both through the
 // failure loop.
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 
 #include "host/classes.h"
 #include "host/datasets.h"
-#include "host/document_engine.h"
 #include "host/ids.h"
 #include "host/methods.h"
 #include "standins/report_classes.h"
@@ -25,7 +24,6 @@ namespace {
 using testing_support::FailureCase;
 using testing_support::TempLibraries;
 
-constexpr char kPath[] = "\\QuvReport\\RUN\\QuvReportTable#3";
 const double kMissing = std::bit_cast<double>(uint64_t{0xFFFFFE0000000000});
 
 // Stand-ins for the column names' string handles: the host never reads them.
@@ -33,10 +31,9 @@ char region_name, year_name;
 
 // A stored table of two class variables: Region (8 characters) and Year.
 Status write_table() {
-  Status s = xhlasn2("W", kDocumentEngine, kPath, 0);
   MemberDescriptor member{};
   DsHandle ds = 0, transfer = 0;
-  if (!failed(s)) s = host_member_descriptor("W", "levels", "DATA", &member);
+  Status s = host_member_descriptor("WORK", "levels", "DATA", &member);
   if (!failed(s)) s = xoopen(&ds, &member, ds_open::output);
   if (!failed(s)) s = xvputi(ds, 2, 0, &transfer);
   char region[8];
@@ -68,7 +65,6 @@ Status write_table() {
     const Status c = xoclose(ds, failed(s) ? ds_close::discard : 0);
     if (!failed(s)) s = c;
   }
-  xhldas2("W");
   return s;
 }
 
@@ -137,11 +133,10 @@ Status ask(Object* info, Answers* out, bool places = true) {
 // Opens the stored table, computes its summary (Year descending) and asks a
 // class information object over it.
 Status summarize(Answers* answers) {
-  Status s = xhlasn2("__TMPLIB", kDocumentEngine, kPath, libmode::read_only | 0x1000);
   MemberDescriptor member{};
   DsHandle ds = 0;
   Object *columns = nullptr, *summary = nullptr, *info = nullptr;
-  if (!failed(s)) s = host_member_descriptor("__TMPLIB", "levels", "DATA", &member);
+  Status s = host_member_descriptor("WORK", "levels", "DATA", &member);
   if (!failed(s)) s = xoopen(&ds, &member, ds_open::input);
   if (!failed(s)) s = host_new_inst("collection", "associativearray", &columns, nullptr);
   AttributeItem region = item_of(0, ty::handle), year = item_of(0, ty::handle);
@@ -179,7 +174,6 @@ Status summarize(Answers* answers) {
   for (Object* o : {info, t, summary, columns})
     if (o) host_delete(o);
   if (ds) xoclose(ds, 0);
-  xhldas2("__TMPLIB");
   return s;
 }
 
@@ -255,10 +249,9 @@ TEST(ReportLevels, SummaryRefusesWhatItCannotRead) {
   Object* summary = nullptr;
   // No data set.
   EXPECT_EQ(host_new_inst("stat", "summary", &summary, nullptr), st::bad_item);
-  ASSERT_EQ(xhlasn2("R", kDocumentEngine, kPath, libmode::read_only), 0);
   MemberDescriptor member{};
   DsHandle ds = 0;
-  ASSERT_EQ(host_member_descriptor("R", "levels", "DATA", &member), 0);
+  ASSERT_EQ(host_member_descriptor("WORK", "levels", "DATA", &member), 0);
   ASSERT_EQ(xoopen(&ds, &member, ds_open::input), 0);
   AttributeItem set = item_of(attr::data_set, ty::v64);
   set.v.i64 = static_cast<int64_t>(ds);
@@ -268,7 +261,6 @@ TEST(ReportLevels, SummaryRefusesWhatItCannotRead) {
     EXPECT_TRUE(failed(send(summary, sel::add_class_level, item_i64(attr::positional, v)))) << v;
   host_delete(summary);
   EXPECT_EQ(xoclose(ds, 0), 0);
-  EXPECT_EQ(xhldas2("R"), 0);
   // A class information object without levels answers none.
   Object* info = nullptr;
   ASSERT_EQ(host_new_inst("report", "classinfo", &info, nullptr), 0);
@@ -277,38 +269,6 @@ TEST(ReportLevels, SummaryRefusesWhatItCannotRead) {
   EXPECT_EQ(send(info, sel::class_level_value, item_i64(attr::positional, 1), place), st::bad_item);
   EXPECT_EQ(send(info, sel::data_source), st::bad_item);
   host_delete(info);
-}
-
-TEST(DocumentEngine, AssignsLibrariesByEngine) {
-  TempLibraries libraries("docengine");
-  struct Case {
-    const char* library;
-    const char* engine;
-    const char* path;
-    Status status;
-  };
-  const Case cases[] = {
-      {"__TMPLIB", "QUVEDOC ", "\\A\\B", 0},
-      {"__TMPLIB", "QUVEDOC", "\\A\\B", 0},          // the padding is not part of the name
-      {"D2", "QUVEDOC ", "\\A\\C", 0},
-      {"PLAIN", "        ", "/tmp", 0},             // a blank engine takes a directory
-      {"X", "V9      ", "/tmp", lib_st::bad_request},  // an engine this host does not know
-      {"X", "QUVEDOC ", "", lib_st::bad_request},
-      {"9X", "QUVEDOC ", "\\A", lib_st::bad_name},
-  };
-  for (const Case& c : cases) EXPECT_EQ(xhlasn2(c.library, c.engine, c.path, 0), c.status) << c.library << c.path;
-  // One directory per document path, under WORK.
-  EXPECT_EQ(host_library_path("__TMPLIB"), host_document_directory("\\A\\B"));
-  EXPECT_NE(host_library_path("D2"), host_library_path("__TMPLIB"));
-  EXPECT_EQ(host_library_path("__TMPLIB").rfind(host_library_path("WORK"), 0), 0u);
-  EXPECT_EQ(host_library_path("PLAIN"), "/tmp");
-  EXPECT_TRUE(host_library_path("X").empty());
-  EXPECT_EQ(xhlasn2("RO", kDocumentEngine, "\\A\\B", libmode::read_only), 0);
-  EXPECT_TRUE(host_library_read_only("RO"));
-  for (const char* name : {"__TMPLIB", "D2", "PLAIN", "RO"}) {
-    EXPECT_EQ(xhldas2(name), 0);
-    EXPECT_TRUE(host_library_path(name).empty()) << name;
-  }
 }
 
 }  // namespace

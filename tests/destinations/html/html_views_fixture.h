@@ -193,8 +193,8 @@ class HtmlViewsTest : public HtmlTest {
 
   // Entry GLIB.GSEG.PIE stored, and a data object naming it.
   Object* graph_data(int32_t border = 0) {
-    if (!libraries_) {
-      libraries_.emplace("htmlgrseg");
+    if (!libraries_) libraries_.emplace("htmlgrseg");
+    if (host_library_path("GLIB").empty()) {
       const auto dir = libraries_->root() / "g";
       std::filesystem::create_directories(dir);
       EXPECT_EQ(host_library_assign("GLIB", dir.string(), false), 0);

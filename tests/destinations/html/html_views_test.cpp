@@ -8,6 +8,7 @@
 #include "host/title_store.h"
 #include "html_views_fixture.h"
 #include "report/table_adapter_fixture.h"
+#include "shipped/shipped_store.h"
 #include "yol/include/control_blocks.h"
 
 namespace {
@@ -188,7 +189,6 @@ TEST_F(HtmlViews, RepAndFreqOutputsWriteNothing) {
 
 namespace {
 using namespace html_test;
-using testing_support::add_table_adapter_doubles;
 using testing_support::FixtureModel;
 using testing_support::ModelNode;
 using testing_support::relational_table;
@@ -263,27 +263,39 @@ class OneBody : public HtmlViewsTest {
     Status s = add("GRSEG_VIEW", graph_data());
     return failed(s) ? s : end_last_output();
   }
-  // A relational table of the report model through the table adapter: the
-  // adapter's staging and read-back go through its stand-ins, its final
-  // output comes here and is drawn by the destination's bitable view.
+  // The shipped tables' template store in QUVHELP before the session starts:
+  // the report-model table stages through the document destination, which
+  // restores its staging template from there.
+  void SetUp() override {
+    libraries_.emplace("htmlreport", testing_support::TempLibraries::Help::present);
+    const std::filesystem::path source = std::filesystem::path(YOL_SOURCE_DIR) / "shipped/templates/tables.tpl";
+    ASSERT_EQ(shipped::write_store({source}, libraries_->root() / "help"), "");
+    HtmlViewsTest::SetUp();
+  }
+  // A relational table of the report model through the table adapter on the
+  // session's real server, output manager, document destination and table
+  // helper; its final output comes here and is drawn by the destination's
+  // bitable view.
   Status report_model_table() {
-    host_register_module("quvyolbi", quvyolbi);
-    add_table_adapter_doubles();
+    testing_support::register_report_modules();
+    testing_support::add_table_adapter_observers();
+    testing_support::observers().clear();
     stage() = Stage{};
     stage().strings = manager_;
     SessionControlBlock* block = yolggcb(session_->context);
-    if (!block) return st::attr_not_set;
+    if (!block || !real_server_) return st::attr_not_set;
     stage().options = &block->options;
-    Object* output_manager = make("test", "rptmgr");
-    stage().staging = make("test", "rptstage");
-    Object* server = make("test", "rptserver");
+    Object* task_manager = nullptr;
+    if (Status s = host_new_inst("yol", "manager", &task_manager, nullptr); failed(s)) return s;
+    stage().real_manager = task_manager;
+    Object* output_manager = testing_support::observer("RPTMGR", task_manager, output_pool_);
     Object* client = make("BI", "GIXClient",
                           {item_ptr(attr::proxy_table, const_cast<void**>(model_.table())), item_obj(attr::string_manager, manager_)});
     Object* adapter = make("BI", "Table_Adapter",
                            {item_ptr(attr::proxy_table, const_cast<void**>(model_.table())),
                             item_obj(attr::report_client, client), item_obj(attr::output_manager_of, output_manager),
                             item_obj(attr::string_manager, manager_)});
-    if (!client || !adapter) return st::attr_not_set;
+    if (!client || !adapter || !output_manager) return st::attr_not_set;
     Status added = -1;
     stage().at_final = [&](Object* data) { added = add("bitable_view", data, stage().report_table); };
     stage().at_final_end = [&] {
@@ -292,11 +304,19 @@ class OneBody : public HtmlViewsTest {
     ModelNode* element = relational_table(model_, {{"Region", "String", "", ""}, {"Count", "Numeric", "Text", ""}},
                                           {{{"", "North"}, {"", "3"}}, {{"", "South <S>"}, {"", "12"}}});
     obj_ref_link(&block->report_client, client);
+    // The session's own server for the render, watched.
+    ClassRecord* watched = nullptr;
+    if (Status s = host_find_class("TEST", "RPTSERVER", &watched); failed(s)) return s;
     Object* saved = block->server.object;
-    block->server.object = server;
+    ClassRecord* real_class = real_server_->cls;
+    block->server.object = real_server_;
+    real_server_->cls = watched;
     Status s = send(adapter, sel::render, {item_ptr(0, model_.ref(element))});
+    real_server_->cls = real_class;
     block->server.object = saved;
     obj_ref_unlink(&block->report_client);
+    testing_support::drop_observers();
+    host_delete(task_manager, 1, std::vector{item_flag(attr::delete_principal, 1)}.data());
     stage() = Stage{};
     return failed(s) ? s : added;
   }
