@@ -267,18 +267,29 @@ void host_classes_reset() {
   set_method_trace(nullptr);
 }
 
+namespace {
+std::vector<int32_t> sorted_unique(std::vector<int32_t> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+}  // namespace
+
 std::vector<int32_t> host_bound_selectors() {
   std::vector<int32_t> out;
-  for (const auto& rec : reg_raw().records) {
+  for (const auto& rec : reg_raw().records)
     for (int32_t b = 0; b <= rec->hash_mask; ++b)
       for (const MethodEntry* e = rec->buckets[b]; e; e = e->next)
         if (e->callable && e->context == rec.get()) out.push_back(e->selector);
+  return sorted_unique(std::move(out));
+}
+
+std::vector<int32_t> host_bound_accessors() {
+  std::vector<int32_t> out;
+  for (const auto& rec : reg_raw().records)
     for (const auto& [id, callable] : rec->accessors)
       if (callable) out.push_back(id);
-  }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
+  return sorted_unique(std::move(out));
 }
 
 Status host_find_class(std::string_view package, std::string_view cls, ClassRecord** out) {

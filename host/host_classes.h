@@ -13,6 +13,8 @@ Status associative_array_setup(ClassRequest* request);  // COLLECTION.ASSOCIATIV
 void host_install_default_classes();
 // Every (package, class) of the host's own module.
 std::vector<std::pair<std::string, std::string>> host_own_classes();
-// Every selector and accessor id bound to a routine in the classes built
+// Every selector bound to a method routine in the classes built
 // since the last reset, each once.
 std::vector<int32_t> host_bound_selectors();
+// The attribute ids some class answers through an accessor of its own.
+std::vector<int32_t> host_bound_accessors();

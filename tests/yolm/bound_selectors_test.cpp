@@ -29,6 +29,10 @@ TEST(BoundSelectors, EveryClassOfEveryModuleBindsOnlyNamedSelectors) {
   for (int32_t s : bound)
     if (!selector_name(s)) unnamed += " " + std::to_string(s);
   EXPECT_EQ(unnamed, "") << "bound without a name in host/ids.def";
+  std::string unnamed_attributes;
+  for (int32_t a : host_bound_accessors())
+    if (!attribute_id_name(a)) unnamed_attributes += " " + std::to_string(a);
+  EXPECT_EQ(unnamed_attributes, "") << "accessor without an attribute name in host/ids.def";
   host_classes_reset();
 }
 
