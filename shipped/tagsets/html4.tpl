@@ -259,9 +259,16 @@ define tagset tagsets.html4;
       trigger html_head finish;
   end;
 
+  /* The page's title: the one given, else the file's own name, told by the
+     title element the event names (PagesTitle in the pages file). */
   define event content_title;
     put '<title>' value '</title>' nl / if exists(value);
-    put '<title>Contents</title>' nl / if ^ exists(value);
+    trigger contents_file_title / if ^ exists(value);
+  end;
+
+  define event contents_file_title;
+    put '<title>Pages</title>' nl / if cmp(htmlclass, 'PagesTitle');
+    put '<title>Contents</title>' nl / if ^ cmp(htmlclass, 'PagesTitle');
   end;
 
   define event contents_stylesheet_link;

@@ -6,7 +6,8 @@
   13pt, the header's background);
 - every link of the contents file leads to an anchor of the body, one for
   each table; the pages file lists the pages under its heading, each
-  linked to the anchor where the page begins in the body;
+  linked to the anchor where the page begins in the body; each of the two
+  files is titled by its own name;
 - the frame file shows the body, contents and pages files, and headless
   chromium draws it and the linked page as PNGs of the window's size."""
 import re
@@ -72,6 +73,10 @@ if not pages or pages[0] != "Page 1":
     problems.append(f"p.html: the pages are not listed as links: {pages}")
 if '<h1 class="PagesTitle">Pages</h1>' not in read("p.html"):
     problems.append("p.html: no heading of the style's PagesTitle element")
+for name, title in [("c.html", "Contents"), ("p.html", "Pages")]:
+    found = re.findall(r"<title>([^<]*)</title>", read(name))
+    if found != [title]:
+        problems.append(f"{name}: the page's title is {found}, not [{title!r}]")
 
 frame = read("f.html")
 for shown in ['src="b.html"', 'src="c.html"', 'src="p.html"']:

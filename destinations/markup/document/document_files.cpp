@@ -152,8 +152,16 @@ constexpr Opening kData = {docevent::data_file,
                            false,
                            false};
 
+Status title_event(Object* doc, const Opening& o, const std::string& title, std::string_view style) {
+  if (!o.titled) return empty(doc, o.title);
+  if (style.empty()) return empty(doc, o.title, {item_text(attr::value, title)});
+  return empty(doc, o.title, {item_text(attr::value, title), item_text(attr::style, style)});
+}
+
 // The file event, its head with meta, authoring and title; the head stays open.
-Status open_head(Object* doc, const Opening& o) {
+// A contents or pages file names its title element on the title event, so a
+// tagset can tell the two files' heads apart when no title is given.
+Status open_head(Object* doc, const Opening& o, std::string_view title_style = {}) {
   const std::string meta = markup_adapter_text(doc, attr::metatext);
   const std::string head = markup_adapter_text(doc, attr::headtext);
   const std::string title(markup_text(markup_doc(doc), MarkupText::title));
@@ -162,7 +170,7 @@ Status open_head(Object* doc, const Opening& o) {
   if (!failed(s)) s = start(doc, o.head, {item_text(attr::value, head)});
   if (!failed(s)) s = empty(doc, o.meta, {item_text(attr::value, meta)});
   if (!failed(s) && !o.auth_last) s = empty(doc, o.auth);
-  if (!failed(s)) s = o.titled ? empty(doc, o.title, {item_text(attr::value, title)}) : empty(doc, o.title);
+  if (!failed(s)) s = title_event(doc, o, title, title_style);
   if (!failed(s) && o.auth_last) s = empty(doc, o.auth);
   return s;
 }
@@ -201,12 +209,13 @@ MARKUP_METHOD(mupdoc_contents_start) {
   }
   if (failed(s = dynamic(self))) return s;
   if (d->attr887) return 0;
-  if (failed(s = open_head(self, kContents)) || failed(s = links(self, r, kContents.link))) return s;
-  if (failed(s = finish(self, docevent::contents_head))) return s;
   const bool contents = d->kind == filekind::contents;
+  const std::string_view title_style = contents ? "Contenttitle" : "PagesTitle";
+  if (failed(s = open_head(self, kContents, title_style)) || failed(s = links(self, r, kContents.link))) return s;
+  if (failed(s = finish(self, docevent::contents_head))) return s;
   if (failed(s = start(self, docevent::contents_body, {item_text(attr::style, contents ? "Contents" : "Pages")})))
     return s;
-  s = empty(self, docevent::contents_title, {item_text(attr::style, contents ? "Contenttitle" : "PagesTitle")});
+  s = empty(self, docevent::contents_title, {item_text(attr::style, title_style)});
   return failed(s) ? s
                    : start(self, docevent::contents_list, {item_text(attr::style, contents ? "Contents" : "Pages")});
 }
