@@ -477,9 +477,11 @@ Status start(Object* self, EnvMgrData* m, int32_t count, AttributeItem* items) {
     if (m->depth >= kEnvStackDepth) return stack_failure("overflow");
     push(m, m->current);
   }
+  // An empty name asks for no element (a report cell whose style record is
+  // absent, for one): nothing is missing, so nothing is reported.
   if (a.named) {
     a.element = lookup(m, a.name);
-    if (!a.element) report_unknown(m, a.name);
+    if (!a.element && !a.name.empty()) report_unknown(m, a.name);
   }
   Object* hit = cached && m->cache_count > 0 ? from_cache(m, a, count, items) : nullptr;
   if (hit) {

@@ -130,6 +130,15 @@ TEST_F(EnvManager, UnknownElementIsReportedOncePerName) {
   EXPECT_EQ(gendoc_data(doc_)->failed, 0);
 }
 
+// An empty name (a report cell with no style record) asks for no element:
+// the cell is written without one and nothing is reported.
+TEST_F(EnvManager, AnEmptyElementNameIsNotReported) {
+  cell({named("")});
+  cell({named("")});
+  EXPECT_EQ(log_.find("M389"), std::string::npos) << log_;
+  EXPECT_EQ(gendoc_data(doc_)->failed, 0);
+}
+
 TEST_F(EnvManager, MoreThanAHundredOpenBracketsFailTheDocument) {
   int32_t i = 0;
   Status s = 0;
