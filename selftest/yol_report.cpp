@@ -8,9 +8,6 @@
 // destination whose tagset asks for cubes writes the page as one cube; the
 // others write the report view's table.
 #include <array>
-#include <cstring>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "host/methods.h"
@@ -20,103 +17,28 @@
 #include "selftest/say.h"
 #include "selftest/yol_cases.h"
 #include "selftest/yol_frame.h"
+#include "standins/sample/report_sample.h"
 
 namespace {
 const char* const kModules[] = {"QUVYOLTE"};
 constexpr int32_t kPagePoolSize = 4096;
 
-StyleRecord style_named(const char* name) {
-  StyleRecord s{};
-  s.name_length = static_cast<int16_t>(std::strlen(name));
-  std::memcpy(s.name, name, static_cast<size_t>(s.name_length));
-  return s;
-}
-
-CrossingTerm term(int16_t type, int64_t label, const CrossingVariable* v, const StyleRecord* style) {
-  CrossingTerm t{};
-  t.element_kind = crossing_element::term;
-  t.type = type;
-  t.label = label;
-  t.variable = v;
-  t.label_style = style;
-  t.value_style = style;
-  return t;
-}
-
-// Labels by handle: 1 "Sex", 2 "Age", 3 "Mean"; names 11 "sex", 12 "age".
-std::string_view label_of(const void*, int64_t handle) {
-  switch (handle) {
-    case 1: return "Sex";
-    case 2: return "Age";
-    case 3: return "Mean";
-    case 11: return "sex";
-    case 12: return "age";
-    default: return {};
-  }
-}
-
-// Sex 1 F, 2 M; an age is its number.
-std::string_view level_of(const void*, int16_t index, int64_t number) {
-  static const std::array<std::string, 4> ages = {"11", "12", "13", "14"};
-  if (index == 1) return number == 1 ? "F" : "M";
-  return number >= 11 && number <= 14 ? std::string_view(ages[static_cast<size_t>(number - 11)]) : "";
-}
-
-// The table, laid out once: the column crossing Sex by Mean, the row
-// crossing Age, one cell record, and the page's four means in position order.
+// The sample table with Age in the rows, one page of four means: Sex and
+// Age are the two class levels of each visit, and the box is the header's.
 struct ReportTable {
-  CrossingVariable sex{11, 1, {}}, age{12, 2, {}};
-  StyleRecord data = style_named("Data"), header = style_named("Header"), table = style_named("Table"),
-              before = style_named("BeforeCaption"), after = style_named("AfterCaption");
-  CrossingTerm column_lead{}, row_lead{};
-  CrossingTerm column_terms[2] = {term(term_type::class_variable, 1, &sex, &header),
-                                  term(term_type::statistic, 3, nullptr, &header)};
-  CrossingTerm row_term = term(term_type::class_variable, 2, &age, &header);
-  const CrossingTerm* column_elements[3] = {&column_lead, &column_terms[0], &column_terms[1]};
-  const CrossingTerm* row_elements[2] = {&row_lead, &row_term};
-  Crossing column_crossing{2, {}, column_elements}, row_crossing{1, {}, row_elements};
-  const Crossing* column_list[1] = {&column_crossing};
-  const Crossing* row_list[1] = {&row_crossing};
-  CrossingCell cell{};
-  uint8_t no_sharing[1] = {0};
-  int32_t maps[2] = {0, 0};
-  int16_t widths[2] = {8, 8};
-  std::array<ReportPendingValue, 4> values = {{{152.5, 0, 0}, {160.25, 1, 0}, {158.75, 2, 0}, {171.125, 3, 0}}};
+  ReportSample sample;
   // Each visit's level numbers: sex, age.
   std::array<std::array<int64_t, 2>, 4> levels = {{{1, 12}, {2, 12}, {1, 13}, {2, 13}}};
 
-  ReportTable() {
-    column_lead.level_count = 3;
-    row_lead.level_count = 1;
-    cell.statistic = 5;
-    cell.format.width = 8;
-    cell.format.decimals = 2;
-    cell.style = data;
-  }
+  ReportTable() { sample.values = {{152.5, 0, 0}, {160.25, 1, 0}, {158.75, 2, 0}, {171.125, 3, 0}}; }
 
-  void lay_out(ReportCellViewState& c, Pool* page_pool) const {
-    c.has_row = 1;
-    c.options.table_style = &table;
-    c.options.box_style = &header;
-    c.options.column_level_flags = no_sharing;
-    c.options.row_level_flags = no_sharing;
+  void lay_out(ReportCellViewState& c, Pool* page_pool) {
+    sample.lay_out(c, true, false, page_pool);
+    c.options.box_style = &sample.header;
     c.options.missing_text = ".";
     c.options.report_number = 1;
-    c.styles = {&data, &before, &after, &header, &header, &header};
-    c.texts = {label_of, level_of, nullptr, nullptr};
-    c.columns = {column_list, 1, 0};
-    c.rows = {row_list, 1, 0};
-    c.cells = &cell;
-    c.cell_count = 1;
-    c.data_columns = 2;
-    c.column_map = maps;
-    c.column_widths = widths;
-    c.data_rows = 2;
-    c.row_map = maps;
+    c.styles.footer = &sample.header;
     c.level_count = 2;
-    c.pending = values.data();
-    c.pending_count = static_cast<int32_t>(values.size());
-    c.page_pool = page_pool;
   }
 };
 
@@ -153,7 +75,7 @@ constexpr Method kMethods[] = {{sel::export_interface, report_export, Bind::inst
 Status walk_page(Object* view, const ReportTable& t) {
   Status s = 0;
   for (const auto& numbers : t.levels) {
-    s = send(view, sel::process_level, item_ptr(attr::positional, const_cast<CrossingCell*>(&t.cell)),
+    s = send(view, sel::process_level, item_ptr(attr::positional, const_cast<CrossingCell*>(&t.sample.cell)),
              item_ptr(attr::positional, const_cast<int64_t*>(numbers.data())));
     if (failed(s)) return s;
   }

@@ -4,9 +4,7 @@
 // Region as the page when asked) for the report view, whose cell walk the
 // test drives page by page.
 #pragma once
-#include <cstring>
 #include <deque>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "host/graph_library.h"
 #include "host/libraries.h"
 #include "standins/report_cell_view.h"
+#include "standins/sample/report_sample.h"
 #include "html_fixture.h"
 #include "html_reader.h"
 #include "support/temp_libraries.h"
@@ -23,95 +22,22 @@
 
 namespace html_test {
 
-// Labels: 1 "Sex", 3 "Mean", 4 "Region". Levels: Sex 1 F, 2 M; Region 1 East, 2 West.
-inline std::string_view report_label(const void*, int64_t handle) {
-  static const std::map<int64_t, std::string> labels = {{1, "Sex"}, {3, "Mean"}, {4, "Region"}};
-  auto it = labels.find(handle);
-  return it == labels.end() ? std::string_view() : std::string_view(it->second);
-}
-inline std::string_view report_level(const void*, int16_t index, int64_t number) {
-  static const std::string f = "F", m = "M", east = "East", west = "West";
-  if (index == 1) return number == 1 ? f : m;
-  return number == 1 ? east : west;
-}
-
-inline StyleRecord report_style(const char* name) {
-  StyleRecord s{};
-  s.name_length = static_cast<int16_t>(std::strlen(name));
-  std::memcpy(s.name, name, static_cast<size_t>(s.name_length));
-  return s;
-}
-
-// One column crossing (Sex by Mean, two data columns) and, when asked, one
-// page crossing (Region). Each page visits both cells of its one row.
-struct ReportTable {
-  CrossingVariable sex{11, 1, {}}, region{13, 2, {}};
-  CrossingTerm column_lead{}, page_lead{}, sex_term{}, mean_term{}, region_term{};
-  const CrossingTerm* column_elements[3] = {&column_lead, &sex_term, &mean_term};
-  const CrossingTerm* page_elements[2] = {&page_lead, &region_term};
-  Crossing column_crossing{2, {}, column_elements}, page_crossing{1, {}, page_elements};
-  const Crossing* column_list[1] = {&column_crossing};
-  const Crossing* page_list[1] = {&page_crossing};
-  StyleRecord data = report_style("Data"), header = report_style("Header"), footer = report_style("Footer"),
-              table_style = report_style("Table"), box = report_style("Box"), before = report_style("BeforeCaption"),
-              after = report_style("AfterCaption");
-  CrossingCell cell{};
-  uint8_t no_sharing[1] = {0};
-  int32_t maps[2] = {0, 0};
-  int16_t widths[2] = {8, 8};
-  ReportPendingValue values[2] = {{1.5, 0, 0}, {2.5, 1, 0}};
+// The stand-ins' sample table without rows: Sex by Mean in the columns (two
+// data columns) and, when asked, Region as the page. Each page visits both
+// cells of its one row.
+struct ReportTable : ReportSample {
   Pool* page_pool = nullptr;
   Object* view = nullptr;
 
-  static CrossingTerm term(int16_t type, int64_t label, const CrossingVariable* v, const StyleRecord* style) {
-    CrossingTerm t{};
-    t.element_kind = crossing_element::term;
-    t.type = type;
-    t.label = label;
-    t.variable = v;
-    t.label_style = style;
-    t.value_style = style;
-    return t;
-  }
-
   // The view of class `html.report_view` on the adapter and its document.
   Status make(Object* adapter, Object* document, bool page) {
-    sex_term = term(term_type::class_variable, 1, &sex, &header);
-    mean_term = term(term_type::statistic, 3, nullptr, &header);
-    region_term = term(term_type::class_variable, 4, &region, &header);
-    column_lead.level_count = 3;
-    cell.statistic = 5;
-    cell.format.width = 8;
-    cell.format.decimals = 2;
-    cell.style = data;
     page_pool = wmrpc(0, 1024, 0, host_current_context());
     if (!page_pool) return st::out_of_memory;
     if (Status s = host_new_inst("html", "report_view", &view, nullptr); failed(s)) return s;
     ReportCellViewState& c = state();
     c.adapter = adapter;
     c.document = document;
-    c.has_page = page;
-    c.options.table_style = &table_style;
-    c.options.box_style = &box;
-    c.options.column_level_flags = no_sharing;
-    c.options.missing_text = "-";
-    c.styles = {&cell.style, &before, &after, &header, &footer, &header};
-    c.texts = {report_label, report_level, nullptr};
-    c.columns = {column_list, 1, 0};
-    if (page) {
-      c.page = {page_list, 1, 0};
-      c.page_crossing = &page_crossing;
-    }
-    c.cells = &cell;
-    c.cell_count = 1;
-    c.data_columns = 2;
-    c.column_map = maps;
-    c.column_widths = widths;
-    c.data_rows = 1;
-    c.level_count = 2;
-    c.pending = values;
-    c.pending_count = 2;
-    c.page_pool = page_pool;
+    lay_out(c, false, page, page_pool);
     return send(view, sel::setup);
   }
   ~ReportTable() {
@@ -122,7 +48,7 @@ struct ReportTable {
 
   // One page: both cells of the row (Sex F and M, region 1).
   Status page() {
-    static const int64_t levels[2][2] = {{1, 1}, {2, 1}};
+    static const int64_t levels[2][3] = {{1, 0, 1}, {2, 0, 1}};
     const ReportCellVisit visits[] = {{0, levels[0]}, {0, levels[1]}};
     state().levels = levels[0];
     return report_cell_view_page(view, visits);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "host/methods.h"
 #include "host/pools.h"
 #include "standins/report_cell_view.h"
+#include "standins/sample/report_sample.h"
 #include "host/tasks.h"
 #include "support/class_builder.h"
 #include "support/failure_loop.h"
@@ -147,84 +147,31 @@ struct ViewEnv : SessionEnv {
 
 // Labels: 1 "Sex", 2 "Age", 3 "Mean", 4 "Region". Levels: Sex 1 F, 2 M;
 // Age its number; Region 1 East, 2 West.
-std::string_view label(const void*, int64_t handle) {
-  static const std::map<int64_t, std::string> labels = {{1, "Sex"}, {2, "Age"}, {3, "Mean"}, {4, "Region"}};
-  auto it = labels.find(handle);
-  return it == labels.end() ? std::string_view() : std::string_view(it->second);
-}
-std::string_view level(const void*, int16_t index, int64_t number) {
-  static const std::string f = "F", m = "M", east = "East", west = "West";
-  static std::string age;
-  if (index == 1) return number == 1 ? f : m;
-  if (index == 3) return number == 1 ? east : west;
-  age = std::to_string(number);
-  return age;
-}
-
-StyleRecord style_named(const char* name) {
-  StyleRecord s{};
-  s.name_length = static_cast<int16_t>(std::strlen(name));
-  std::memcpy(s.name, name, static_cast<size_t>(s.name_length));
-  return s;
-}
-
-// Sex by Mean in the columns; Age in the rows (when asked); Region as the
-// page (when asked). One crossing each, so one crossing cell.
-struct Table {
-  CrossingVariable sex{11, 1, {}}, age{12, 2, {}}, region{13, 3, {}};
-  CrossingTerm column_lead{}, row_lead{}, page_lead{}, sex_term{}, mean_term{}, age_term{}, region_term{};
-  const CrossingTerm* column_elements[3] = {&column_lead, &sex_term, &mean_term};
-  const CrossingTerm* row_elements[2] = {&row_lead, &age_term};
-  const CrossingTerm* page_elements[2] = {&page_lead, &region_term};
-  Crossing column_crossing{2, {}, column_elements}, row_crossing{1, {}, row_elements}, page_crossing{1, {}, page_elements};
-  const Crossing* column_list[1] = {&column_crossing};
-  const Crossing* row_list[1] = {&row_crossing};
-  const Crossing* page_list[1] = {&page_crossing};
-  StyleRecord data = style_named("Data"), header = style_named("Header"), footer = style_named("Footer"),
-              table_style = style_named("Table"), box = style_named("Box"), before = style_named("BeforeCaption"),
-              after = style_named("AfterCaption"), label_style = style_named("Header"), row_style = style_named("Header"),
-              column_style = style_named("Header");
-  CrossingCell cell{};
-  uint8_t no_sharing[1] = {0};
-  int32_t maps[2] = {0, 0};
-  int16_t widths[2] = {8, 8};
-  ReportPendingValue values[4] = {{1.5, 0, 0}, {2.5, 1, 0}, {3.5, 2, 0}, {4.5, 3, 0}};
+// The stand-ins' sample table: Sex by Mean in the columns; Age in the rows
+// (when asked); Region as the page (when asked). One crossing each, so one
+// crossing cell. Each heading's style is a record of its own, all "Header".
+struct Table : ReportSample {
+  StyleRecord label_style = report_style_named("Header"), row_style = report_style_named("Header"),
+              column_style = report_style_named("Header");
+  CrossingTerm& age_term = row_term;
   bool blank_row_statistic = false;
   int64_t sex_label = 1;
   const StyleRecord* sex_values = nullptr;  // the levels' style (else the label's)
-  int16_t column_levels = 3;
   Pool* page_pool = nullptr;
   Object* view = nullptr;
   Object* doc = nullptr;
   Object* oda = nullptr;
 
-  static CrossingTerm term(int16_t type, int64_t label_handle, const CrossingVariable* v, const StyleRecord* style) {
-    CrossingTerm t{};
-    t.element_kind = crossing_element::term;
-    t.type = type;
-    t.label = label_handle;
-    t.variable = v;
-    t.label_style = style;
-    t.value_style = style;
-    return t;
-  }
-
   const char* view_class = "report_view";
   std::function<void(ReportCellViewState&)> before_setup;  // changes the table before the view sets up
 
   Status make(bool rows, bool page) {
-    sex_term = term(term_type::class_variable, sex_label, &sex, &label_style);
-    if (sex_values) sex_term.value_style = sex_values;
-    mean_term = term(term_type::statistic, 3, nullptr, &column_style);
-    age_term = blank_row_statistic ? term(term_type::statistic, 0, nullptr, &label_style)
-                                   : term(term_type::class_variable, 2, &age, &row_style);
-    region_term = term(term_type::class_variable, 4, &region, &label_style);
-    column_lead.level_count = column_levels;
-    row_lead.level_count = 1;
-    cell.statistic = 5;
-    cell.format.width = 8;
-    cell.format.decimals = 2;
-    cell.style = data;
+    columns = {report_term(term_type::class_variable, sex_label, &sex, &label_style),
+               report_term(term_type::statistic, 3, nullptr, &column_style)};
+    if (sex_values) columns[0].value_style = sex_values;
+    row_term = blank_row_statistic ? report_term(term_type::statistic, 0, nullptr, &label_style)
+                                   : report_term(term_type::class_variable, 2, &age, &row_style);
+    page_terms = {report_term(term_type::class_variable, 4, &region, &label_style)};
     page_pool = wmrpc(0, 1024, 0, host_current_context());
     if (!page_pool) return st::out_of_memory;
     Status s = host_new_inst("trep", "doc", &doc, nullptr);
@@ -234,32 +181,7 @@ struct Table {
     ReportCellViewState& c = *report_cell_view_state(view);
     c.adapter = oda;
     c.document = doc;
-    c.has_row = rows;
-    c.has_page = page;
-    c.options.table_style = &table_style;
-    c.options.box_style = &box;
-    c.options.column_level_flags = no_sharing;
-    c.options.row_level_flags = no_sharing;
-    c.options.missing_text = "-";
-    c.styles = {&cell.style, &before, &after, &header, &footer, &header};
-    c.texts = {label, level, nullptr};
-    c.columns = {column_list, 1, 0};
-    if (rows) c.rows = {row_list, 1, 0};
-    if (page) {
-      c.page = {page_list, 1, 0};
-      c.page_crossing = &page_crossing;
-    }
-    c.cells = &cell;
-    c.cell_count = 1;
-    c.data_columns = 2;
-    c.column_map = maps;
-    c.column_widths = widths;
-    c.data_rows = rows ? 2 : 1;
-    c.row_map = maps;
-    c.level_count = 3;
-    c.pending = values;
-    c.pending_count = rows ? 4 : 2;
-    c.page_pool = page_pool;
+    lay_out(c, rows, page, page_pool);
     if (before_setup) before_setup(c);
     return send(view, sel::setup);
   }
@@ -485,7 +407,7 @@ TEST(ReportView, ANegativeLayoutGivesAClassVariableARowWhoseDataCellsSpanTwo) {
 TEST(ReportView, ANegativeLayoutRowCompletedByAFillerStillSpansTwo) {
   ViewEnv env;
   Table t;
-  CrossingTerm mean = Table::term(term_type::statistic, 3, nullptr, &t.row_style);
+  CrossingTerm mean = report_term(term_type::statistic, 3, nullptr, &t.row_style);
   const CrossingTerm* rows[] = {&t.row_lead, &t.age_term, &mean};
   const Crossing age_mean{2, {}, rows};
   const Crossing* row_list[] = {&age_mean};
@@ -531,8 +453,8 @@ TEST(ReportView, ADataCellThatMergesTakesItsHeadingsStyleBySource) {
     SCOPED_TRACE(c.name);
     ViewEnv env;
     Table t;
-    t.row_style = style_named("RowHead");
-    t.column_style = style_named("ColumnHead");
+    t.row_style = report_style_named("RowHead");
+    t.column_style = report_style_named("ColumnHead");
     ASSERT_EQ(t.make(true, false), 0);
     t.cell.style.flags = c.flags;
     t.cell.style_source = c.source;
@@ -574,7 +496,7 @@ TEST(ReportView, ColumnLevelsTakeTheirLabelsStyleWhenItIsWritten) {
   Object* level_object = nullptr;
   ASSERT_EQ(host_new_inst("trep", "style", &label_object, nullptr), 0);
   ASSERT_EQ(host_new_inst("trep", "style", &level_object, nullptr), 0);
-  StyleRecord levels = style_named("Levels");
+  StyleRecord levels = report_style_named("Levels");
   levels.flags = style_flag::from_heading;
   levels.style = level_object;
   t.sex_values = &levels;
@@ -783,7 +705,7 @@ TEST(ReportView, AShortColumnCrossingsHeadingReachesDownOverTheRowsItLacks) {
   all_lead.element_kind = crossing_element::operator_;
   all_lead.level_count = 3;
   all_lead.breadth = 3;
-  all = Table::term(term_type::other, 4, nullptr, &t.label_style);
+  all = report_term(term_type::other, 4, nullptr, &t.label_style);
   all.level_count = 1;
   const CrossingTerm* all_elements[] = {&all_lead, &all};
   const Crossing all_crossing{1, {}, all_elements};
@@ -812,7 +734,7 @@ TEST(ReportView, ABlankColumnLabelThatReachesDownKeepsItsLevelsInTheLastRow) {
   region_lead.element_kind = crossing_element::operator_;
   region_lead.level_count = 3;
   region_lead.breadth = 3;
-  region = Table::term(term_type::class_variable, 0, &t.region, &t.label_style);
+  region = report_term(term_type::class_variable, 0, &t.region, &t.label_style);
   const CrossingTerm* region_elements[] = {&region_lead, &region};
   const Crossing region_crossing{1, {}, region_elements};
   const std::string cell = " 380=\"Header\" 103=20 922=1 ";
@@ -883,7 +805,7 @@ const FailureCase<ViewEnv> kCases[] = {
        if (!s) s = host_new_inst("trep", "style", &own, nullptr);
        if (!s) {
          Table t;
-         StyleRecord levels = style_named("Levels");
+         StyleRecord levels = report_style_named("Levels");
          levels.flags = style_flag::from_heading;
          levels.style = own;
          t.sex_values = &levels;
