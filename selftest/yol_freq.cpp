@@ -4,71 +4,24 @@
 // exports the crosstab record, its statistic names and the table's total.
 // A destination whose tagset asks for cubes writes it as one cube; the
 // others write what their frequency view writes of a crosstab.
-#include <array>
-#include <cstring>
-
-#include "destinations/generic/include/report/crosstab_cube.h"
-#include "host/format_values.h"
 #include "host/methods.h"
 #include "selftest/quvyolte.h"
 #include "selftest/say.h"
 #include "selftest/yol_cases.h"
 #include "selftest/yol_frame.h"
+#include "standins/sample/crosstab_sample.h"
 
 namespace {
 const char* const kModules[] = {"QUVYOLTE"};
 
-// The crosstab, built once: the procedure owns its arrays, the views write
-// only the two work arrays.
-struct Crosstab {
-  std::array<CubeLevelText, 2> sexes = {{{1, "F"}, {1, "M"}}};
-  std::array<CubeLevelText, 3> ages = {{{2, "10"}, {2, "20"}, {2, "30"}}};
-  std::array<CubeVariable, 2> variables{};
-  CrosstabOptions options{};
-  CrosstabCube record{};
-  CubeStatisticNames names{};
-  std::array<double, 6> counts = {1, 2, 3, 4, 5, 6};
-  std::array<double, 2> row_totals = {6, 15};
-  std::array<double, 3> column_totals = {5, 7, 9};
-  std::array<double, 3> sums{};
-  std::array<double, 3> expected{};
-  double total = 21;
-
+// The sample crosstab with two variables, built once: the procedure owns its
+// arrays, the views write only the two work arrays.
+struct Crosstab : CrosstabSample {
   Crosstab() {
-    const char* statistics[10] = {"Frequency", "Expected",    "Deviation", "Cell Chi-Square", "Tot Pct",
-                                  "Percent",   "Col Pct",     "Row Pct",   "Cum Col Pct",     "Total"};
-    for (int k = 0; k < 10; ++k) {
-      std::memset(names[k], ' ', kCubeNameWidth);
-      std::memcpy(names[k], statistics[k], std::strlen(statistics[k]));
-    }
-    variables[0] = variable("Sex", "Sex of the pupil", sexes.data(), 2);
-    variables[1] = variable("Age", "", ages.data(), 3);
-    record.variables = variables.data();
+    variables[0] = variable("Sex", "Sex of the pupil", 0);
     record.variable_total = 2;
-    record.options = &options;
-    record.print_labels = 1;
-    record.table_number = 1;
-    record.row_stride = 3;
-    record.rows = 2;
-    record.columns = 3;
-    record.missing_value = host_missing_value('.');
-    record.percent_base = total;
-    record.counts = counts.data();
-    record.count_total = static_cast<int64_t>(counts.size());
-    record.row_totals = row_totals.data();
-    record.column_totals = column_totals.data();
-    record.cumulative = sums.data();
-    record.expected = expected.data();
-  }
-  static CubeVariable variable(const char* name, const char* label, const CubeLevelText* levels, int32_t count) {
-    CubeVariable v;
-    v.name = name;
-    v.name_length = static_cast<int16_t>(std::strlen(name));
-    v.label = label;
-    v.label_length = static_cast<int16_t>(std::strlen(label));
-    v.levels = levels;
-    v.level_count = count;
-    return v;
+    record.strata = nullptr;
+    record.current_levels = nullptr;
   }
 };
 
@@ -79,15 +32,7 @@ Crosstab& crosstab() {
 
 // TEST.CROSSTAB's export_interface: what a crosstab's template exports.
 Status crosstab_export(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
-  Crosstab& c = crosstab();
-  for (int32_t i = 0; i < count; ++i) {
-    AttributeItem& it = items[i];
-    if (it.id == attr::crosstab_record) it.v.ptr = &c.record;
-    else if (it.id == attr::statistic_names) it.v.ptr = &c.names;
-    else if (it.id == attr::table_total) it.v.d = c.total;
-    else if (it.id == attr::crosstab_flags) it.v.i32 = 0;
-    else if (it.id == attr::output_number) it.v.i32 = 1;
-  }
+  crosstab().answer(count, items);
   return 0;
 }
 

@@ -1,101 +1,22 @@
-// A crosstab as the frequency procedure hands it to a frequency view: the
-// record, its options and statistic names (a 2x3 table of Sex by Age unless a
-// case changes it), and a template class whose export_interface gives them,
-// as a crosstab's template does.
+// A crosstab as the frequency procedure hands it to a frequency view (the
+// stand-ins' sample: a 2x3 table of Sex by Age unless a case changes it), and
+// a template class whose export_interface gives it, as a crosstab's template
+// does.
 #pragma once
-#include <array>
-#include <cstring>
-#include <string>
-#include <vector>
-
-#include "destinations/generic/include/report/crosstab_cube.h"
-#include "host/format_values.h"
 #include "host/methods.h"
+#include "standins/sample/crosstab_sample.h"
 #include "support/class_builder.h"
 
 namespace testing_support {
 
-struct CrosstabFixture {
-  CrosstabFixture() { reset(); }
-  CrosstabFixture(const CrosstabFixture&) = delete;
-  CrosstabFixture& operator=(const CrosstabFixture&) = delete;
-
-  // The 2x3 table again, in place (the record points into the fixture).
-  void reset() {
-    options = CrosstabOptions{};
-    record = CrosstabCube{};
-    const char* names[10] = {"Frequency", "Expected", "Deviation", "Cell Chi-Square", "Tot Pct",
-                             "Percent", "Col Pct", "Row Pct", "Cum Col Pct", "Total"};
-    for (int k = 0; k < 10; ++k) {
-      std::memset(statistic_names[k], ' ', kCubeNameWidth);
-      std::memcpy(statistic_names[k], names[k], std::strlen(names[k]));
-    }
-    set_levels(0, {"F", "M"});
-    set_levels(1, {"10", "20", "30"});
-    set_levels(2, {"North", "South"});
-    variables[0] = variable("Sex", "Gender", 0);
-    variables[1] = variable("Age", "", 1);
-    variables[2] = variable("Region", "", 2);
-    counts = {1, 2, 3, 4, 5, 6};
-    row_totals = {6, 15};
-    column_totals = {5, 7, 9};
-    record.variables = variables.data();
-    record.variable_total = 3;
-    record.options = &options;
-    record.print_labels = 1;
-    record.table_number = 1;
-    record.row_stride = 3;
-    record.rows = 2;
-    record.columns = 3;
-    record.missing_value = host_missing_value('.');
-    record.percent_base = 21;
-    strata = {2};
-    current_levels = {0, 2};
-    record.strata = strata.data();
-    record.current_levels = current_levels.data();
-    total = 21;
+// The stand-ins' sample crosstab, output number 4, its expected values left
+// over from an earlier table until a view writes them.
+struct CrosstabFixture : CrosstabSample {
+  CrosstabFixture() {
+    output_number = 4;
+    stale_expected = -7;
     point();
   }
-  // Points the record at the arrays again (after a case resized them).
-  void point() {
-    record.counts = counts.data();
-    record.count_total = static_cast<int64_t>(counts.size());
-    record.row_totals = row_totals.data();
-    record.column_totals = column_totals.data();
-    work_sums.assign(column_totals.size(), 0);
-    work_expected.assign(column_totals.size(), -7);  // what an earlier table left
-    record.cumulative = work_sums.data();
-    record.expected = work_expected.data();
-  }
-  void set_levels(int v, std::vector<std::string> texts) {
-    level_texts[v] = std::move(texts);
-    levels[v].clear();
-    for (const std::string& t : level_texts[v]) levels[v].push_back({static_cast<int32_t>(t.size()), t.data()});
-    variables[v].levels = levels[v].data();
-    variables[v].level_count = static_cast<int32_t>(levels[v].size());
-  }
-  CubeVariable variable(const char* name, const char* label, int v) {
-    CubeVariable out;
-    out.name = name;
-    out.name_length = static_cast<int16_t>(std::strlen(name));
-    out.label = label;
-    out.label_length = static_cast<int16_t>(std::strlen(label));
-    out.levels = levels[v].data();
-    out.level_count = static_cast<int32_t>(levels[v].size());
-    return out;
-  }
-
-  CrosstabOptions options;
-  CrosstabCube record;
-  CubeStatisticNames statistic_names;
-  double total = 0;
-  int32_t output_number = 4;
-  std::array<std::vector<std::string>, 3> level_texts;
-  std::array<std::vector<CubeLevelText>, 3> levels;
-  std::array<CubeVariable, 3> variables;
-  std::vector<double> counts, row_totals, column_totals, work_sums, work_expected;
-  std::vector<int32_t> strata;
-  std::vector<int64_t> current_levels;
 };
 
 // TXTAB.TEMPLATE: exports the current fixture.
@@ -107,14 +28,7 @@ inline CrosstabFixture*& current_crosstab() {
 inline Status crosstab_export(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
   CrosstabFixture* x = current_crosstab();
   if (!x) return st::bad_item;
-  for (int32_t i = 0; i < count; ++i) {
-    AttributeItem& it = items[i];
-    if (it.id == attr::crosstab_record) it.v.ptr = &x->record;
-    else if (it.id == attr::statistic_names) it.v.ptr = &x->statistic_names;
-    else if (it.id == attr::table_total) it.v.d = x->total;
-    else if (it.id == attr::crosstab_flags) it.v.i32 = 0;
-    else if (it.id == attr::output_number) it.v.i32 = x->output_number;
-  }
+  x->answer(count, items);
   return 0;
 }
 
