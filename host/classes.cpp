@@ -1,4 +1,5 @@
 #include "host/classes.h"
+#include "host/delete_keeping_pool.h"
 
 #include <dlfcn.h>
 
@@ -473,4 +474,9 @@ Status host_new_inst(std::string_view package, std::string_view cls, Object** ou
 Status host_delete(Object* object, int32_t count, AttributeItem* items) {
   if (!object) return 0;
   return wobmth(object, nullptr, sel::delete_, count, items);
+}
+
+Status host_delete_keeping_pool(Object* object, Pool* pool) {
+  AttributeItem keep = item_ptr(attr::keep_pool, pool);
+  return host_delete(object, 1, &keep);
 }

@@ -3,10 +3,10 @@
 // template, report table and crossings, then (table_cells.cpp) the rows written
 // once to the staging document and read back for the final output; and the
 // clean-up every exit after the first local frame runs.
-#include <array>
 #include <cstring>
 #include <string>
 
+#include "host/delete_keeping_pool.h"
 #include "host/graph_library.h"
 #include "host/log.h"
 #include "host/pools.h"
@@ -200,7 +200,7 @@ Status release_stored_reader(RenderState* r) {
   if (r->reader) s = host_delete(r->reader);
   r->reader = nullptr;
   if (r->restored) {
-    const Status gone = host_delete(r->restored, 1, std::array{item_ptr(attr::keep_pool, r->restored->pool)}.data());
+    const Status gone = host_delete_keeping_pool(r->restored, r->restored->pool);
     if (!failed(s)) s = gone;
   }
   r->restored = nullptr;

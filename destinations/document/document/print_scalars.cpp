@@ -1,10 +1,10 @@
 // print_scalars: the scalars of one stored output object as a listing (a
 // factoid of the template "Base.Document.Dynamics"), broadcast through an
 // output manager like any other output, ending with the entry's path.
-#include <array>
 
 #include "destinations/document/document/listing_support.h"
 #include "destinations/document/document/storage_methods.h"
+#include "host/delete_keeping_pool.h"
 #include "host/methods.h"
 #include "host/pools.h"
 #include "yol/include/session_trace.h"
@@ -23,7 +23,7 @@ struct Restored {
   Object* output = nullptr;
   void* path = nullptr;
   ~Restored() {
-    if (output) host_delete(output, 1, std::array{item_ptr(attr::keep_pool, pool)}.data());
+    if (output) host_delete_keeping_pool(output, pool);
     if (path) send(document, sel::release_path, item_ptr(attr::positional, path));
     if (pool) xmpoold(pool);
   }

@@ -2,12 +2,12 @@
 // for a caller from the pooled directory its entry points to. restore_output
 // leaves the entry's path open for the caller (item 0), restore_note closes
 // it; the caller keeps the object.
-#include <array>
 #include <string>
 
 #include "destinations/document/document/entry_header.h"
 #include "destinations/document/document/restore_internal.h"
 #include "destinations/document/document/restore_methods.h"
+#include "host/delete_keeping_pool.h"
 #include "host/pools.h"
 #include "hostcm/tagged_cursor.h"
 #include "yol/include/output_interface.h"
@@ -212,7 +212,7 @@ Status stored_template_name(PathOpen& p, int32_t object, std::string* text) {
     OutputInterface out{};
     if (!failed(send(output, sel::export_interface, item_ptr(attr::positional, &out))) && out.template_name)
       *text = text_of(out.string_manager ? out.string_manager : p.data->string_manager, out.template_name);
-    host_delete(output, 1, std::array{item_ptr(attr::keep_pool, pool)}.data());
+    host_delete_keeping_pool(output, pool);
   }
   if (pool) xmpoold(pool);
   return s;

@@ -7,10 +7,10 @@
 #include "yol/output/graph/graph_assembly.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 
+#include "host/delete_keeping_pool.h"
 #include "host/format_values.h"
 #include "host/letter_case.h"
 #include "host/libraries.h"
@@ -569,7 +569,7 @@ void graph_close_sources(GraphCall& call, std::vector<GraphSource>* sources) {
       send(src.helper, sel::detach);
       host_delete(src.helper);
     }
-    if (src.entry && !failed(host_delete(src.entry, 1, std::array{item_ptr(attr::keep_pool, call.pool)}.data())) &&
+    if (src.entry && !failed(host_delete_keeping_pool(src.entry, call.pool)) &&
         src.dir_handle) {
       AttributeItem dir = item_of(0, ty::v64);
       dir.v.ptr = src.dir_handle;

@@ -3,9 +3,9 @@
 // document, with the first table's columns and every table's rows in order; a
 // column a later table lacks, or holds in another type, gets its empty value.
 // The stored result is read back as the graph's last source.
-#include <array>
 #include <string>
 
+#include "host/delete_keeping_pool.h"
 #include "host/methods.h"
 #include "host/object_services.h"
 #include "host/pools.h"
@@ -139,11 +139,11 @@ Status graph_join_tables(GraphCall& call, const AttributeItem& tables, const Att
   // What could not end goes before the call's pool does.
   if (Object* left = output_alive.object) {
     obj_ref_unlink(&output_alive);
-    host_delete(left, 1, std::array{item_ptr(attr::keep_pool, left->pool)}.data());
+    host_delete_keeping_pool(left, left->pool);
   }
   if (Object* left = alive.object) {
     obj_ref_unlink(&alive);
-    host_delete(left, 1, std::array{item_ptr(attr::keep_pool, call.pool)}.data());
+    host_delete_keeping_pool(left, call.pool);
   }
   if (buffer) pool_free(call.pool, buffer);
   if (failed(s)) return s;

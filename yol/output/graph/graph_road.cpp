@@ -11,7 +11,6 @@
 #include "yol/output/graph/graph_road.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -20,6 +19,7 @@
 
 #include "host/assert.h"
 #include "host/callables.h"
+#include "host/delete_keeping_pool.h"
 #include "host/expressions.h"
 #include "host/letter_case.h"
 #include "host/methods.h"
@@ -141,7 +141,7 @@ Status write_table(Road& r, Object* data, OutputPathNode* path, PutRows put_rows
   if (!failed(s)) s = send(writer, sel::end_process_data);
   if (!failed(s)) s = send(output, sel::end_output, item_ptr(0, &out));
   if (writer) host_delete(writer);
-  host_delete(output, 1, std::array{item_ptr(attr::keep_pool, r.call.pool)}.data());
+  host_delete_keeping_pool(output, r.call.pool);
   return s;
 }
 
@@ -405,7 +405,7 @@ Status store_level(Road& r, int32_t level, std::vector<Computed>& computed) {
   if (slots) pool_free(r.call.pool, slots);
   if (Object* left = alive.object) {
     obj_ref_unlink(&alive);
-    host_delete(left, 1, std::array{item_ptr(attr::keep_pool, r.call.pool)}.data());
+    host_delete_keeping_pool(left, r.call.pool);
   }
   if (failed(s)) return s;
   return reopen_stored(r);
@@ -502,7 +502,7 @@ Status add_graph_output(Road& r, int32_t count, AttributeItem* items) {
   // the document manager leaves every output to the one that made it.
   if (Object* left = alive.object) {
     obj_ref_unlink(&alive);
-    host_delete(left, 1, std::array{item_ptr(attr::keep_pool, left->pool)}.data());
+    host_delete_keeping_pool(left, left->pool);
     if (!failed(ended) && !r.side.stand_in) ended = st::bad_item;
   }
   if (failed(s)) return s;
@@ -563,7 +563,7 @@ void release(Road& r) {
     if (o) host_delete(o);
   if (Object* data = r.call.data_alive.object) {
     obj_ref_unlink(&r.call.data_alive);
-    host_delete(data, 1, std::array{item_ptr(attr::keep_pool, r.call.pool)}.data());
+    host_delete_keeping_pool(data, r.call.pool);
   }
   if (r.call.unique_names) yoluniq(r.call.strings, r.call.pool, &r.call.unique_names, nullptr, 0, 0, 0);
   xmpoold(r.call.pool);

@@ -8,11 +8,11 @@
 // Like add_output, a failure is logged once, raised as the step's condition
 // and answered with 0; out of memory passes unlogged.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "host/delete_keeping_pool.h"
 #include "host/itemstore_db.h"
 #include "host/log.h"
 #include "host/messages.h"
@@ -177,7 +177,7 @@ Status open_graph_sources(GraphCall& call, const AttributeItem* sources) {
 }
 
 void drop_graph_output(Object* output) {
-  host_delete(output, 1, std::array{item_ptr(attr::keep_pool, output->pool)}.data());
+  host_delete_keeping_pool(output, output->pool);
 }
 
 // An output the manager could not end stays alive in the call's pool: it
@@ -253,7 +253,7 @@ void release_graph_call(GraphCall& call, bool own_pool) {
   // The graph data goes before its pool, so that readers it still holds let go.
   if (Object* data = call.data_alive.object) {
     obj_ref_unlink(&call.data_alive);
-    host_delete(data, 1, std::array{item_ptr(attr::keep_pool, call.pool)}.data());
+    host_delete_keeping_pool(data, call.pool);
   }
   if (call.unique_names) yoluniq(call.strings, call.pool, &call.unique_names, nullptr, 0, 0, 0);
   if (own_pool) xmpoold(call.pool);

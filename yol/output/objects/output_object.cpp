@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/assert.h"
+#include "host/delete_keeping_pool.h"
 #include "host/dependents.h"
 #include "host/methods.h"
 #include "host/pools.h"
@@ -149,7 +150,7 @@ Status output_new(Object* self, ClassRecord* context, int32_t selector, int32_t 
   s = fill_from(o, data(o, context), Items(count, items));
   if (failed(s)) {
     trace.cancel();
-    send(o, sel::delete_, item_ptr(attr::keep_pool, nullptr));
+    host_delete_keeping_pool(o, o->pool);
     items[0].v.obj = nullptr;
   }
   return s;
