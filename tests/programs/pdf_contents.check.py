@@ -14,8 +14,9 @@ import json
 import os
 import re
 import shutil
-import subprocess
 import sys
+
+from program_checks import Readers
 
 problems = []
 for name, magic in (("c.pdf", b"%PDF-"), ("c.ps", b"%!PS")):
@@ -25,39 +26,28 @@ for name, magic in (("c.pdf", b"%PDF-"), ("c.ps", b"%!PS")):
 # What each output shows, by procedure: the text its page must hold.
 OUTPUTS = [["_DBL_", "_DBL_"], ["_DBL_"]]
 
-
-def run(command):
-    done = subprocess.run(command, capture_output=True, text=True)
-    if done.returncode != 0:
-        problems.append(f"{' '.join(command)}: {done.stdout}{done.stderr}")
-    return done.stdout
-
-
-def page_text(pdf, page):
-    return run(["pdftotext", "-layout", "-f", str(page), "-l", str(page), pdf, "-"])
+readers = Readers(problems)
+run = readers.run
 
 
 def check_pages(pdf):
     """The contents pages first, then the body numbered from 1; the number
     of contents pages."""
-    count = 0
-    for line in run(["pdfinfo", pdf]).splitlines():
-        if line.startswith("Pages:"):
-            count = int(line.split()[1])
+    count = readers.pdf_pages(pdf)
     if count < 1:
         problems.append(f"{pdf} has no pages")
         return 0
-    if "Table of Contents" not in page_text(pdf, 1):
+    if "Table of Contents" not in readers.pdf_page_text(pdf, 1):
         problems.append(f"{pdf}: the printed contents do not come first")
     contents = 0
-    while contents < count and "Page 1 of" not in page_text(pdf, contents + 1):
+    while contents < count and "Page 1 of" not in readers.pdf_page_text(pdf, contents + 1):
         contents += 1
     if contents == 0 or contents == count:
         problems.append(f"{pdf}: {contents} contents pages of {count}")
         return contents
     body = count - contents
     for page in range(1, body + 1):
-        if f"Page {page} of {body}" not in page_text(pdf, contents + page):
+        if f"Page {page} of {body}" not in readers.pdf_page_text(pdf, contents + page):
             problems.append(f"{pdf} page {contents + page}: no 'Page {page} of {body}'")
     return contents
 
@@ -69,7 +59,7 @@ def printed_entries(pdf, contents):
     """The (label, page) of each printed contents line, in order."""
     entries = []
     for page in range(1, contents + 1):
-        for line in page_text(pdf, page).splitlines():
+        for line in readers.pdf_page_text(pdf, page).splitlines():
             m = ENTRY.match(line)
             if m:
                 entries.append((m.group(1), int(m.group(2))))
@@ -109,7 +99,7 @@ def check_outline(pdf):
             if page < last:
                 problems.append(f"{pdf}: {kid.get('title')!r} on page {page}, before the entry above it")
             last = page
-            if page < 1 or text not in page_text(pdf, page):
+            if page < 1 or text not in readers.pdf_page_text(pdf, page):
                 problems.append(f"{pdf}: {kid.get('title')!r} goes to page {page}, which lacks {text!r}")
 
 

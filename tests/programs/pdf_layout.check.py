@@ -6,23 +6,21 @@ the layout come below it, on the page after. Without the readers
 (scripts/install-deps --checkers) only the file itself is looked at."""
 import os
 import shutil
-import subprocess
 import sys
+
+from program_checks import Readers
 
 problems = []
 if not os.path.exists("l.pdf") or not open("l.pdf", "rb").read(5).startswith(b"%PDF-"):
     problems.append("l.pdf was not written whole")
 
 
-def run(command):
-    done = subprocess.run(command, capture_output=True, text=True)
-    if done.returncode != 0:
-        problems.append(f"{' '.join(command)}: {done.stdout}{done.stderr}")
-    return done.stdout
+readers = Readers(problems)
+run = readers.run
 
 
 def page(number):
-    return run(["pdftotext", "-layout", "-f", str(number), "-l", str(number), "l.pdf", "-"])
+    return readers.pdf_page_text("l.pdf", number)
 
 
 if not problems and all(shutil.which(c) for c in ("qpdf", "pdftotext")):

@@ -6,8 +6,9 @@ Without the readers (scripts/install-deps --checkers) only the files
 themselves are looked at."""
 import os
 import shutil
-import subprocess
 import sys
+
+from program_checks import Readers
 
 problems = []
 for name, magic in (("t.pdf", b"%PDF-"), ("t.ps", b"%!PS")):
@@ -25,27 +26,17 @@ IN_ORDER = ["_DBL_", "_SHT_", "_INT_", "_LNG_", "666", "99", "-123456789",
             "Note 1", "A really long note."]
 
 
-def run(command):
-    done = subprocess.run(command, capture_output=True, text=True)
-    if done.returncode != 0:
-        problems.append(f"{' '.join(command)}: {done.stdout}{done.stderr}")
-    return done.stdout
-
-
-def pages_of(pdf):
-    for line in run(["pdfinfo", pdf]).splitlines():
-        if line.startswith("Pages:"):
-            return int(line.split()[1])
-    return 0
+readers = Readers(problems)
+run = readers.run
 
 
 def check_pages(pdf):
-    count = pages_of(pdf)
+    count = readers.pdf_pages(pdf)
     if count < 1:
         problems.append(f"{pdf} has no pages")
     whole = ""
     for page in range(1, count + 1):
-        text = run(["pdftotext", "-layout", "-f", str(page), "-l", str(page), pdf, "-"])
+        text = readers.pdf_page_text(pdf, page)
         for wanted in ("Tables on printed pages", "The foot of every page"):
             if wanted not in text:
                 problems.append(f"{pdf} page {page}: no {wanted!r}")

@@ -4,8 +4,9 @@ PostScript, and the PDF it makes of it shows the same. Without the readers
 (scripts/install-deps --checkers) only the files themselves are looked at."""
 import os
 import shutil
-import subprocess
 import sys
+
+from program_checks import Readers
 
 problems = []
 for name, magic in (("p.pdf", b"%PDF-"), ("p.ps", b"%!PS")):
@@ -13,26 +14,16 @@ for name, magic in (("p.pdf", b"%PDF-"), ("p.ps", b"%!PS")):
         problems.append(f"{name} was not written whole")
 
 
-def run(command):
-    done = subprocess.run(command, capture_output=True, text=True)
-    if done.returncode != 0:
-        problems.append(f"{' '.join(command)}: {done.stdout}{done.stderr}")
-    return done.stdout
-
-
-def pages_of(pdf):
-    for line in run(["pdfinfo", pdf]).splitlines():
-        if line.startswith("Pages:"):
-            return int(line.split()[1])
-    return 0
+readers = Readers(problems)
+run = readers.run
 
 
 def check_pages(pdf):
-    count = pages_of(pdf)
+    count = readers.pdf_pages(pdf)
     if count < 1:
         problems.append(f"{pdf} has no pages")
     for page in range(1, count + 1):
-        text = run(["pdftotext", "-layout", "-f", str(page), "-l", str(page), pdf, "-"])
+        text = readers.pdf_page_text(pdf, page)
         lines = [line.strip() for line in text.splitlines() if line.strip()]
         for wanted in ("Printed Report", "The foot of the page"):
             if wanted not in text:

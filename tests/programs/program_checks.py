@@ -1,6 +1,6 @@
 """What the program checks (<program>.check.py, run in the program's work
 folder) share: reading a file, the outside readers a file is given to
-(xmllint, headless chromium) and the end of a check. Each reader answers
+(xmllint, headless chromium, the PDF tools) and the end of a check. Each reader answers
 the problem it found as a text, or None when the file passed."""
 import os
 import shutil
@@ -53,6 +53,32 @@ def chromium_draws(name, file_access=False):
     if not os.path.exists(png) or png_size(png) != WINDOW:
         return f"{name}: chromium drew no {WINDOW[0]}x{WINDOW[1]} picture ({said})"
     return None
+
+
+class Readers:
+    """Outside readers run for a check: one that fails goes into the check's
+    problems with what it said."""
+
+    def __init__(self, problems):
+        self.problems = problems
+
+    def run(self, command):
+        """The reader's output."""
+        done = subprocess.run(command, capture_output=True, text=True)
+        if done.returncode != 0:
+            self.problems.append(f"{' '.join(command)}: {done.stdout}{done.stderr}")
+        return done.stdout
+
+    def pdf_pages(self, pdf):
+        """How many pages pdfinfo counts (0 when it cannot read the file)."""
+        for line in self.run(["pdfinfo", pdf]).splitlines():
+            if line.startswith("Pages:"):
+                return int(line.split()[1])
+        return 0
+
+    def pdf_page_text(self, pdf, page):
+        """One page's text as pdftotext lays it out."""
+        return self.run(["pdftotext", "-layout", "-f", str(page), "-l", str(page), pdf, "-"])
 
 
 def report(problems):
