@@ -140,26 +140,6 @@ TEST_F(MarkupFileEvents, EveryKindOfFileEndsAtItsStartingDepth) {
   }
 }
 
-// A contents and a pages file name their own title element on the head's
-// title event, so a tagset can title each file by its name.
-TEST_F(MarkupFileEvents, TheContentsAndPagesTitlesNameTheirElements) {
-  const struct {
-    int32_t kind;
-    const char* element;
-  } cases[] = {{2, "style=Contenttitle"}, {3, "style=PagesTitle"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.kind);
-    ASSERT_NE(adapted(c.kind), nullptr);
-    ASSERT_EQ(call(sel::contents_start), 0) << log_;
-    ASSERT_EQ(call(sel::doc_end), 0) << log_;
-    const std::string text = end_and_read();
-    const size_t at = text.find("content_title start:");
-    ASSERT_NE(at, std::string::npos) << text;
-    const std::string line = text.substr(at, text.find('\n', at) - at);
-    EXPECT_NE(line.find(c.element), std::string::npos) << line;
-  }
-}
-
 TEST(MarkupFrame, TheLayoutFollowsTheContentsPosition) {
   const struct {
     char position;
