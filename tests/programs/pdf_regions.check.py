@@ -1,10 +1,11 @@
 """The region layout of the run: qpdf checks the PDF; pdftotext -bbox gives
-each word's place on the first page. The first region's table stands at the
-layout's left inside its three inches; the second region's notes stand three
-and a half inches right of the layout's left and an inch below the table's
-first line; the notes after the layout stand at the layout's left, below its
-four-inch area. Without the readers (scripts/install-deps --checkers) only
-the file itself is looked at."""
+each word's place. On the first page the first region's table stands inside
+the layout's left three inches; the second region's notes begin three and a
+half inches right of the layout's left (the body's left, where the notes of
+page 2 stand) and an inch below the table's first line, and stay inside the
+layout's seven inches; every note once. The notes after the layout go below
+its six-inch area, on the next page. Without the readers
+(scripts/install-deps --checkers) only the file itself is looked at."""
 import os
 import re
 import shutil
@@ -39,29 +40,29 @@ def first(found, word, after=-1.0):
 
 if not problems and all(shutil.which(c) for c in ("qpdf", "pdftotext")):
     run(["qpdf", "--check", "r.pdf"])
-    page = words(1)
-    head = first(page, "_DBL_")
-    notes = [(x, y, r) for x, y, r, w in page if w == "NOTE:"]
-    if not head or len(notes) < 2:
-        problems.append(f"page 1 lacks the table's head or the notes: {[w for *_, w in page]}")
+    one, two = words(1), words(2)
+    head = first(one, "_DBL_")
+    region_note = first(one, "NOTE:")
+    after_note = first(two, "NOTE:")
+    if not head or not region_note or not after_note:
+        problems.append(f"the table's head or the notes are missing: {[w for *_, w in one + two]}")
     else:
-        region_note, after_note = notes[0], notes[-1]
         left = after_note[0]
-        if abs(head[0] - left) > NEAR and head[0] < left:
-            problems.append(f"the table stands left of the layout: {head[0]} < {left}")
-        widest = max((r for x, y, r, w in page if y < region_note[1] + INCH and x < left + 3 * INCH), default=0)
-        if widest > left + 3 * INCH + NEAR:
-            problems.append(f"the table reaches past its region: {widest} > {left + 3 * INCH}")
+        table = [(x, r) for x, y, r, w in one if head[1] - NEAR <= y < region_note[1] - NEAR]
+        if min(x for x, r in table) < left - NEAR or max(r for x, r in table) > left + 3 * INCH + NEAR:
+            problems.append(f"the table is not inside the layout's left three inches: {table}")
         if abs(region_note[0] - (left + 3.5 * INCH)) > NEAR:
-            problems.append(f"the second region's notes are not 3.5in right of the layout: {region_note[0] - left}")
-        if abs(region_note[1] - head[1] - INCH) > 2 * NEAR:
-            problems.append(f"the second region is not an inch below the first: {region_note[1] - head[1]}")
-        if after_note[1] < head[1] + 4 * INCH - 2 * NEAR:
-            problems.append(f"the notes after the layout are inside its area: {after_note[1] - head[1]}")
-        for wanted, times in (("_DBL_", 1), ("NOTE:", 6)):
-            got = sum(1 for *_, w in page if w == wanted)
+            problems.append(f"the notes begin {region_note[0] - left} points right of the layout, not 3.5in")
+        if abs(region_note[1] - head[1] - INCH) > NEAR:
+            problems.append(f"the second region is {region_note[1] - head[1]} points below the first, not an inch")
+        notes = [(x, r) for x, y, r, w in one if y >= region_note[1] - NEAR]
+        if min(x for x, r in notes) < region_note[0] - NEAR or max(r for x, r in notes) > left + 7 * INCH + NEAR:
+            problems.append("the notes leave the second region")
+        for found, wanted, times in ((one, "_DBL_", 1), (one, "NOTE:", 4), (one, "ERROR:", 2), (one, "Title", 0),
+                                     (two, "NOTE:", 4), (two, "Title", 3)):
+            got = sum(1 for *_, w in found if w == wanted)
             if got != times:
-                problems.append(f"page 1 shows {wanted!r} {got} times, not {times}")
+                problems.append(f"{'page 1' if found is one else 'page 2'} shows {wanted!r} {got} times, not {times}")
 elif not problems:
     print("qpdf or poppler-utils is not installed: not checked")
 if problems:
