@@ -22,14 +22,6 @@ class LayoutRegions : public PlainPagesTest {
     Status s = ::send(doc_, sel::paragraph_start, item_text(attr::cell_text, text));
     return failed(s) ? s : ::send(doc_, sel::paragraph_end);
   }
-  Status row(const std::vector<std::string>& cells) {
-    Status s = ::send(doc_, sel::row_start);
-    for (const std::string& text : cells) {
-      if (!failed(s)) s = ::send(doc_, sel::cell_start, item_text(attr::cell_text, text));
-      if (!failed(s)) s = ::send(doc_, sel::cell_end);
-    }
-    return failed(s) ? s : ::send(doc_, sel::row_end);
-  }
   // A table of a head row and `rows` body rows: "Head1 Head2" over "r<row>c1 r<row>c2".
   void table(int rows) {
     ASSERT_EQ(::send(doc_, sel::table_start), 0) << log_;

@@ -10,19 +10,7 @@
 #include "printer_fixture.h"
 
 namespace {
-using printer_test::PlainPagesTest;
-
-class StreamedWidths : public PlainPagesTest {
- protected:
-  Status row(const std::vector<std::string>& cells) {
-    Status s = ::send(doc_, sel::row_start);
-    for (const std::string& text : cells) {
-      if (!failed(s)) s = ::send(doc_, sel::cell_start, item_text(attr::cell_text, text));
-      if (!failed(s)) s = ::send(doc_, sel::cell_end);
-    }
-    return failed(s) ? s : ::send(doc_, sel::row_end);
-  }
-};
+using StreamedWidths = printer_test::PlainPagesTest;
 
 TEST_F(StreamedWidths, ALaterWiderWordWidensItsColumnAndIsDrawnWhole) {
   constexpr int kRows = 2600, kFirstLate = 1501;
