@@ -230,13 +230,16 @@ Status read_layout(Object* self, DocumentData* d, LayoutLevel* l, bool inside, i
   if (spacing) *spacing = item_i32(attr::border_spacing, static_cast<int32_t>((int64_t{l->spacing[0]} + l->spacing[1]) / 2));
   if (AttributeItem* rule = d->record ? gen_slot_item(d->record, attr::border_width) : nullptr)
     *rule = item_i32(attr::border_width, 0);
-  l->absolute = inside && l->kind != 1 && l->kind != 3;
   const auto widths = listed(count, items, attr::grid_column_widths, attr::column_widths);
   const auto heights = listed(count, items, attr::grid_row_heights, attr::row_heights);
   l->columns = std::max(l->columns, static_cast<int32_t>(widths.size()));
   l->rows = std::max(l->rows, static_cast<int32_t>(heights.size()));
   l->widths_given = !widths.empty();
   l->gridded = l->columns > 0 || l->rows > 0;
+  // Regions are placed without a layout table inside a layout, and (for a
+  // document that places regions itself) in a layout without a grid.
+  const bool own_regions = d->layout_marker < 0 && !l->gridded;
+  l->absolute = (inside || own_regions) && l->kind != 1 && l->kind != 3;
   if (!l->gridded) l->columns = 1;
   l->column_widths = size_array(self, g, widths, l->columns, l->spacing[1], true);
   l->row_heights = size_array(self, g, heights, l->rows, l->spacing[0], false);
@@ -246,6 +249,7 @@ Status read_layout(Object* self, DocumentData* d, LayoutLevel* l, bool inside, i
   layout_share_widths(l->row_heights, l->rows, -1);
   if (!l->gridded) {
     if (l->absolute && l->whole_page) xpmlog(kMessages, kNotSupported, {"WHOLEPAGE", "LAYOUT"});
+    else if (own_regions && !inside) l->no_table = 1;  // its regions are placed, not in a row
     else xpmlog(kMessages, kNoGrid, {}), l->no_table = 1;
   } else if (l->whole_page) {
     xpmlog(kMessages, kWholePageWithGrid, {});

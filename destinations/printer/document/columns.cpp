@@ -32,14 +32,7 @@ Status push_region(Object* doc, PsoDocData* d, double least_lines, int32_t width
   page.carried_kind = 0;
   Status s = push_minipage(g, doc, 0, kMinipageParent, top, std::max(1, width), height, nullptr);
   if (failed(s)) return s;
-  PsoLevel& column = level_of(d);
-  for (Object*& caption : column.captions)
-    if (caption) send(caption, sel::release);
-  column = PsoLevel{};
-  column.background = column.border_colour = -1;
-  column.lowest = top;
-  column.initial_height = height / 2;
-  *made = &column;
+  *made = &pso_clear_pushed_level(doc, top, height);
   return 0;
 }
 
@@ -91,6 +84,18 @@ Status begin_page_level(Object* doc, PsoDocData* d) {
   return send(doc, sel::start_page, item_i32(attr::closing_page, 1));
 }
 }  // namespace
+
+PsoLevel& pso_clear_pushed_level(Object* doc, int32_t top, int32_t height) {
+  PsoDocData* d = pso_doc(doc);
+  PsoLevel& level = level_of(d);
+  for (Object*& caption : level.captions)
+    if (caption) send(caption, sel::release);
+  level = PsoLevel{};
+  level.background = level.border_colour = -1;
+  level.lowest = top;
+  level.initial_height = height / 2;
+  return level;
+}
 
 int32_t pso_column_gap_base(Object* doc) {
   const PageGlobals* g = pso_doc(doc)->globals;

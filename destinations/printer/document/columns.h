@@ -9,6 +9,13 @@
 
 #include "host/methods.h"
 
+struct PsoLevel;
+
+// The level just pushed onto the page-region stack starts empty: the captions
+// its slots held released, nothing placed, no background; `top` (from the
+// page's top) is the lowest it reached so far, `height` its height.
+PsoLevel& pso_clear_pushed_level(Object* doc, int32_t top, int32_t height);
+
 // The gap base of the columns: one inch; the columns stand half of it apart.
 int32_t pso_column_gap_base(Object* doc);
 // After a page's titles: its first column opened when columns are asked for

@@ -15,6 +15,7 @@
 #include "destinations/printer/document/page_of.h"
 #include "destinations/printer/document/pdf_marks.h"
 #include "destinations/printer/document/placement.h"
+#include "destinations/printer/document/region_layout.h"
 #include "host/pdfmark.h"
 
 namespace {
@@ -91,7 +92,10 @@ Status psodoc_doc_end(Object* self, ClassRecord* context, int32_t selector, int3
   if (pso_failed(d)) return st::reported;
   // Only a started document ends, once.
   if (!d->environment) return wobmth(self, context->parent, selector, count, items);
-  Status s = send(self, sel::flush);
+  // A region layout left open ends first: its regions are drawn on this page.
+  Status s = 0;
+  while (pso_in_region_layout(self) && !failed(s)) s = send(self, sel::layout_end);
+  if (!failed(s)) s = send(self, sel::flush);
   if (!failed(s)) s = pso_close_columns(self);
   if (!failed(s)) s = pso_closing(self);
   if (!failed(s)) s = pso_place(self, nullptr, placeflag::final_flush);

@@ -107,6 +107,18 @@ int32_t pso_usable_bottom(const PsoLevel& level, const MinipageRecord& region);
 // Layouts nest this deep (the generic document refuses a deeper one).
 constexpr int32_t kPsoLayoutLevels = 10;
 
+// A layout without rows or columns: its regions stand on page areas of their
+// own, each placed by its own position and size inside the layout's area
+// (region_layout.h).
+struct PsoRegionBox {
+  int32_t open;          // the layout's area is pushed on the page-region stack
+  int32_t depth;         // the stack level of the layout's area
+  int32_t width, height; // of the area; its top is where the layout began
+  int32_t region_open;   // a region stands one level above the area
+  int32_t region[4];     // that region's x and y in the area, its width and height
+  int32_t suspended;     // ended for a page: the area opens again on the next page
+};
+
 struct PsoDocData : DocumentData {
   int32_t options;            // the printer's option bits (psoopt)
   int32_t colour_mode;        // item 627
@@ -172,6 +184,7 @@ struct PsoDocData : DocumentData {
   Object* region_tables[kPsoLayoutLevels + 1];  // the layout table each region cell is in
   struct GenObjects* layout_cells[kPsoLayoutLevels + 1];  // every region cell of each open layout
   int32_t end_run_held;       // a run ended inside a layout: its environments wait for the layout's end
+  PsoRegionBox region_boxes[kPsoLayoutLevels + 1];  // per open layout, by depth
 };
 
 inline PsoDocData* pso_doc(Object* document) {

@@ -10,6 +10,7 @@
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/placement.h"
+#include "destinations/printer/document/region_layout.h"
 #include "destinations/printer/document/text_events.h"
 #include "destinations/printer/tables/region_cell.h"
 #include "destinations/printer/tables/tcell.h"
@@ -135,11 +136,15 @@ METHOD(psodoc_layout_start) {
   // A layout suspended for a page goes on where it was: no line before it.
   const bool resume = gen_int_of(count, items, attr::resume_layout, 0) != 0;
   Status s = resume ? 0 : before_layout(self, d);
+  // A layout without rows or columns places its regions on areas of their own.
+  d->layout_marker = -1;
   if (!failed(s)) s = wobmth(self, context->parent, selector, count, items);
   if (failed(s)) return gen_frame(&d->failed, s);
   if (d->layout_depth < kPsoLayoutLevels) ++d->layout_depth;
   d->region_cells[d->layout_depth] = nullptr;
   d->region_tables[d->layout_depth] = nullptr;
+  if (!resume) d->region_boxes[d->layout_depth] = PsoRegionBox{};
+  if (pso_is_region_layout(self)) return gen_frame(&d->failed, pso_region_layout_start(self));
   // The resumed layout reopened its region.
   return resume ? gen_frame(&d->failed, take_region(self, d)) : 0;
 }
@@ -148,9 +153,17 @@ METHOD(psodoc_region) {
   TraceGuard trace(self, context, selector);
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
-  // A page asked for while the open region holds nothing yet is that region.
+  // A page asked for while the open region holds nothing yet is that region;
+  // the regions of a region layout are placed by the user, not by pages.
   Object* open = pso_open_region(self);
-  if (gen_int_of(count, items, attr::break_request, 0) != 0 && open && pso_region_count(open) == 0) return 0;
+  const bool asked = gen_int_of(count, items, attr::break_request, 0) != 0;
+  if (asked && ((open && pso_region_count(open) == 0) || pso_in_region_layout(self))) return 0;
+  if (pso_in_region_layout(self)) {
+    Status s = pso_region_layout_leave(self);
+    if (!failed(s)) s = wobmth(self, context->parent, selector, count, items);
+    if (!failed(s)) s = pso_region_layout_enter(self);
+    return gen_frame(&d->failed, s);
+  }
   Status s = pso_place(self, nullptr, 0);  // what waits goes where it was meant to
   if (!failed(s)) s = wobmth(self, context->parent, selector, count, items);
   if (failed(s)) return gen_frame(&d->failed, s);
@@ -163,10 +176,11 @@ METHOD(psodoc_layout_end) {
   if (pso_failed(d)) return st::reported;
   GenObjects unfolded{};
   init_gen_objs(&unfolded, 0, self->pool);
-  Status s = 0;
+  const bool suspend = gen_int_of(count, items, attr::suspend_layout, 0) != 0;
+  Status s = pso_region_layout_end(self, suspend);
   if (d->layout_depth > 0) {
     // The layout table that the parent ends is placed on the page, not in its own region.
-    s = pso_place(self, nullptr, 0);
+    if (!failed(s)) s = pso_place(self, nullptr, 0);
     forget_region(d, d->layout_depth);
     if (!failed(s)) s = unfold_if_too_tall(self, d, &unfolded);
     drop_cells(self, d, d->layout_depth);
@@ -177,7 +191,6 @@ METHOD(psodoc_layout_end) {
   const Status placed = place_unfolded(self, &unfolded);
   term_gen_objs(&unfolded);
   if (!failed(s)) s = placed;
-  const bool suspend = gen_int_of(count, items, attr::suspend_layout, 0) != 0;
   if (!failed(s) && d->layout_depth == 0 && !suspend) s = send(self, sel::flush);
   if (!failed(s) && d->layout_depth == 0 && d->end_run_held) {
     d->end_run_held = 0;

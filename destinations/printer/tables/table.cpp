@@ -229,6 +229,30 @@ int32_t pso_row_space(GenTableData* t, Object* row) {
   return digit ? line / 6 * (code - '0') : line;
 }
 
+namespace {
+// The narrowest widths the table's rows can be wrapped to, summed over its
+// columns: it grows only when a row needs more room than the rows before it.
+int64_t minimum_total(const GenTableData* t) {
+  int64_t total = 0;
+  for (const ColumnSpec* c = t->widths.m.columns; c; c = c->next_in_list) total += c->minimum;
+  return total;
+}
+
+// A streamed table whose later rows hold a word wider than its column (a
+// count that gained a digit) lays its columns out again before its next page
+// begins, with its first panel, so that no word is broken for want of room;
+// the widths otherwise stay, and pages of one table look alike. Columns of a
+// width given by the style or the template are not widened.
+bool outgrown(const GenTableData* t, const PsoTableData* p) {
+  if (!p->laid_out || p->panel != 0 || p->chunk_rows != 0 || minimum_total(t) <= p->minimum_total) return false;
+  for (const ColumnSpec* c = t->widths.m.columns; c; c = c->next_in_list) {
+    const bool given = c->fixed != 0 || (c->width_text && c->width_text_length > 0);
+    if (!given && c->width > 0 && c->minimum > c->content_width) return true;
+  }
+  return false;
+}
+}  // namespace
+
 int32_t pso_rows_space(GenTableData* t, int32_t section, int32_t first, int32_t count) {
   const RowList& list = t->lists[section];
   const int32_t end = static_cast<int32_t>(std::min<int64_t>(list.count, int64_t{first} + count));
@@ -247,8 +271,10 @@ Status pso_table_lay_out(Object* table) {
   PsoTableData* p = pso_table(table);
   TableMeasureData& m = t->widths.m;
   pso_table_sections(t);
-  // The columns are laid out once: rows streamed later take the same.
-  const bool fresh = !p->laid_out;
+  // The columns are laid out once, and again only when a row streamed later
+  // needs more room than its column has.
+  const bool fresh = !p->laid_out || outgrown(t, p);
+  if (fresh) p->measured_rows = 0;
   Status s = fresh ? send(table, sel::calculate_colwidths) : 0;
   if (!failed(s) && fresh) s = send(table, sel::set_x);
   const int32_t panels = std::max(1, m.panel_count);
@@ -260,6 +286,7 @@ Status pso_table_lay_out(Object* table) {
   if (panels > 1) set_panel(t->globals, &m, -1, panelflag::all, nullptr);
   if (failed(s)) return s;
   p->measured_rows = t->lists[section::body].count;
+  if (fresh) p->minimum_total = minimum_total(t);
   size_of(table, t, p);
   p->laid_out = 1;
   return 0;

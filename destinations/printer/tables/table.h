@@ -55,6 +55,7 @@ struct PsoTableData {
   LineBox box;           // what measure answered the placement
   int32_t in_region;     // stands directly in a layout region (layout_events.h)
   int32_t let_go;        // of those, the rows taken off the body list too (it starts after them)
+  int64_t minimum_total; // the columns' narrowest widths summed when they were laid out
 };
 
 // The body list's first row still held (the rows before it are drawn and let go).

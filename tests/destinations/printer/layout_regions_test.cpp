@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "destinations/printer/document/document.h"
 #include "destinations/printer/document/layout_events.h"
 #include "destinations/printer/tables/region_cell.h"
 #include "printer_fixture.h"
@@ -20,14 +21,6 @@ class LayoutRegions : public PlainPagesTest {
   Status paragraph(std::string_view text) {
     Status s = ::send(doc_, sel::paragraph_start, item_text(attr::cell_text, text));
     return failed(s) ? s : ::send(doc_, sel::paragraph_end);
-  }
-  Status row(const std::vector<std::string>& cells) {
-    Status s = ::send(doc_, sel::row_start);
-    for (const std::string& text : cells) {
-      if (!failed(s)) s = ::send(doc_, sel::cell_start, item_text(attr::cell_text, text));
-      if (!failed(s)) s = ::send(doc_, sel::cell_end);
-    }
-    return failed(s) ? s : ::send(doc_, sel::row_end);
   }
   // A table of a head row and `rows` body rows: "Head1 Head2" over "r<row>c1 r<row>c2".
   void table(int rows) {
@@ -195,5 +188,116 @@ TEST_F(LayoutRegions, ALayoutInARegionStandsInThatRegion) {
   EXPECT_LT(a->a[1], b->a[1]) << "one after the other";
   EXPECT_GE(outer_b->a[0], middle);
   EXPECT_EQ(outer_b->a[1], a->a[1]) << "beside the outer first region, from its top";
+}
+}  // namespace
+
+namespace {
+// A layout without rows or columns: each region stands at its own place and
+// size inside the layout's area, below what came before; what follows goes
+// below the area. A page asked for inside it keeps to the open region.
+TEST_F(LayoutRegions, RegionsOfALayoutWithoutAGridStandWhereTheyArePlaced) {
+  ASSERT_EQ(paragraph("Before the layout"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::layout_start, item_text(attr::width, "6in"), item_text(attr::height, "2in")), 0)
+      << log_;
+  EXPECT_EQ(pso_open_region(doc_), nullptr) << "no layout table";
+  ASSERT_EQ(::send(doc_, sel::region, item_text(attr::layout_x, "0in"), item_text(attr::layout_y, "0in"),
+                   item_text(attr::width, "2in")),
+            0)
+      << log_;
+  ASSERT_EQ(paragraph("West one"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::region, item_i32(attr::break_request, 1)), 0) << log_;
+  ASSERT_EQ(paragraph("West two"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::region, item_text(attr::layout_x, "3in"), item_text(attr::layout_y, "1in"),
+                   item_text(attr::width, "2in"), item_text(attr::height, "1in")),
+            0)
+      << log_;
+  ASSERT_EQ(paragraph("East one"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::layout_end), 0) << log_;
+  ASSERT_EQ(paragraph("After the layout"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+
+  const std::vector<DrawOp> drawn = ops();
+  const DrawOp* before = find(drawn, "Before");
+  const DrawOp* west1 = find(drawn, "West one");
+  const DrawOp* west2 = find(drawn, "West two");
+  const DrawOp* east = find(drawn, "East one");
+  const DrawOp* after = find(drawn, "After");
+  ASSERT_TRUE(before && west1 && west2 && east && after) << "nothing of the layout is lost";
+  for (std::string_view word : {"West one", "West two", "East one"}) EXPECT_EQ(count(drawn, word), 1) << word;
+  // The paragraphs are centred in their regions: the first region is the
+  // area's left two inches, the second two inches from three inches on.
+  const int32_t inch_x = g_->res_x, inch_y = g_->res_y, left = g_->margins[0];
+  EXPECT_LT(west1->a[0], left + 2 * inch_x) << "the first region at the area's left";
+  EXPECT_GT(west1->a[1], before->a[1]) << "the area below what came before";
+  EXPECT_LT(west2->a[0], left + 2 * inch_x) << "a page request keeps to the open region";
+  EXPECT_GT(west2->a[1], west1->a[1]);
+  EXPECT_GE(east->a[0], left + 3 * inch_x) << "the second region three inches right of the area's left";
+  EXPECT_LT(east->a[0], left + 5 * inch_x);
+  EXPECT_NEAR(east->a[0] - west1->a[0], 3 * inch_x, inch_x / 10) << "both centred in two inches";
+  EXPECT_EQ(east->a[1] - west1->a[1], inch_y) << "an inch lower";
+  EXPECT_GE(after->a[1], west1->a[1] + 2 * inch_y - inch_y / 4) << "what follows goes below the area";
+  EXPECT_EQ(count(drawn, "After"), 1);
+}
+
+// A region layout whose height does not fit on the rest of the page begins a
+// new page first; one that fits stays on the page.
+TEST_F(LayoutRegions, ARegionLayoutTooHighForTheRestOfThePageBeginsANewPage) {
+  struct Case {
+    const char* height;
+    int page;
+  };
+  for (const Case& c : {Case{"3in", 2}, Case{"0.5in", 1}}) {
+    SCOPED_TRACE(c.height);
+    TearDown();
+    SetUp();
+    // The page filled down to two inches above its body's bottom.
+    const PsoDocData* d = pso_doc(doc_);
+    for (int k = 0; d->levels[0].cursor < g_->printable_height - 2 * g_->res_y && k < 500; ++k)
+      ASSERT_EQ(paragraph("Filler " + std::to_string(k)), 0) << log_;
+    ASSERT_EQ(::send(doc_, sel::layout_start, item_text(attr::height, c.height)), 0) << log_;
+    ASSERT_EQ(::send(doc_, sel::region), 0) << log_;
+    ASSERT_EQ(paragraph("In the region"), 0) << log_;
+    ASSERT_EQ(::send(doc_, sel::layout_end), 0) << log_;
+    ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+    int on = 0;
+    for (const auto& [page, words] : pages())
+      for (const DrawOp& o : words)
+        if (o.text == "In the region") on = page;
+    EXPECT_EQ(on, c.page);
+  }
+}
+
+// A region placed past the area, or with more than the area has room for, is
+// cut to the area; a region fuller than its height goes on at the same place
+// on the next sheet. Nothing is drawn outside the page's body, nothing lost.
+TEST_F(LayoutRegions, ARegionStaysInsideItsLayoutsArea) {
+  ASSERT_EQ(::send(doc_, sel::layout_start, item_text(attr::width, "3in"), item_text(attr::height, "1in")), 0)
+      << log_;
+  ASSERT_EQ(::send(doc_, sel::region, item_text(attr::layout_x, "20in"), item_text(attr::width, "9in")), 0)
+      << log_;
+  constexpr int kNotes = 12;
+  for (int k = 1; k <= kNotes; ++k) ASSERT_EQ(paragraph("Note " + std::to_string(k)), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::layout_end), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  const int32_t right = g_->margins[0] + 3 * g_->res_x;
+  const int32_t bottom = g_->margins[1] + g_->printable_height;
+  int next = 1;
+  for (const DrawOp& o : ops()) {
+    if (o.op != drawop::text || o.raw) continue;
+    EXPECT_LT(o.a[0], right) << o.text << " inside the area";
+    EXPECT_LE(o.a[1], bottom) << o.text << " on the page";
+    if (o.text == "Note " + std::to_string(next)) ++next;
+  }
+  EXPECT_EQ(next, kNotes + 1) << "every note once, in order";
+}
+
+// A region layout the document's end finds open is closed and drawn, once.
+TEST_F(LayoutRegions, TheDocumentsEndDrawsAnOpenRegionLayout) {
+  ASSERT_EQ(::send(doc_, sel::layout_start, item_text(attr::height, "1in")), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::region, item_text(attr::layout_x, "1in")), 0) << log_;
+  ASSERT_EQ(paragraph("Left open"), 0) << log_;
+  ASSERT_EQ(::send(doc_, sel::doc_end), 0) << log_;
+  EXPECT_EQ(g_->minipage_depth, 0);
+  EXPECT_EQ(count(ops(), "Left open"), 1);
 }
 }  // namespace

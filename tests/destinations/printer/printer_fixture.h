@@ -159,6 +159,14 @@ class PlainPagesTest : public CapturedPrinterTest {
   void TearDown() override {
     host_options_reset();
     CapturedPrinterTest::TearDown();
+  }  // A table row of one text cell per entry, sent to the document.
+  Status row(const std::vector<std::string>& cells) {
+    Status s = ::send(doc_, sel::row_start);
+    for (const std::string& text : cells) {
+      if (!failed(s)) s = ::send(doc_, sel::cell_start, item_text(attr::cell_text, text));
+      if (!failed(s)) s = ::send(doc_, sel::cell_end);
+    }
+    return failed(s) ? s : ::send(doc_, sel::row_end);
   }
 };
 

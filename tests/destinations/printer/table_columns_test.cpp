@@ -17,15 +17,6 @@ using printer_test::PlainPagesTest;
 
 class TableColumns : public PlainPagesTest {
  protected:
-  Status row(const std::vector<std::string>& cells) {
-    Status s = ::send(doc_, sel::row_start);
-    for (const std::string& text : cells) {
-      if (!failed(s)) s = ::send(doc_, sel::cell_start, item_text(attr::cell_text, text));
-      if (!failed(s)) s = ::send(doc_, sel::cell_end);
-    }
-    return failed(s) ? s : ::send(doc_, sel::row_end);
-  }
-
   // A head row "Head1 Head2" over `rows` rows "r<n>a r<n>b", in `columns` text columns.
   void table(int rows, int columns) {
     ASSERT_EQ(::send(doc_, sel::table_start, item_i32(attr::printer_columns, columns)), 0) << log_;

@@ -64,6 +64,11 @@ struct DocumentData : YolData {
   Object* server;                  // item 2327 of `init`
   int32_t layout_level;            // layout grids (kept for the layout events)
   void* layout_records;
+  // The layout origin marker: a document that places the regions of a layout
+  // without rows or columns on page areas of their own sets it below 0 before
+  // its layout_start; such a layout is then one of placed regions even at the
+  // outermost level.
+  int32_t layout_marker;
   InlineText<kNameRoom> image_types;  // 3203
   InlineText<kNameRoom> kept_978;
   InlineText<kNameRoom> element_name;  // 880: style element of the current environment
