@@ -12,6 +12,7 @@
 #include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/printer/document/graph_events.h"
+#include "destinations/printer/document/image_events.h"
 #include "destinations/printer/document/inline_functions.h"
 #include "destinations/printer/document/layout_events.h"
 #include "destinations/printer/document/opening.h"
@@ -151,7 +152,7 @@ constexpr Method kMethods[] = {
     {sel::new_, doc_new, Bind::class_method},
     {sel::delete_, psodoc_delete, Bind::instance},
     {sel::break_line, psodoc_break_line, Bind::instance},
-    {sel::image, doc_generic, Bind::instance},
+    {sel::image, psodoc_image, Bind::instance},
     {sel::line, psodoc_line, Bind::instance},
     {sel::paragraph_start, psodoc_paragraph_start, Bind::instance},
     {sel::format_paragraph, doc_generic, Bind::instance},

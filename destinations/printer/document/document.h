@@ -148,6 +148,7 @@ struct PsoDocData : DocumentData {
   char caption_letter;        // of the caption being made (captions.h)
   int32_t caption_keep;       // its slot's keep flag
   int64_t image_filerefs;     // temporary image filerefs "PS#Innnn" assigned
+  class PlacedImages* placed_images;  // the pictures of `image` events (image_events.h)
   GenString file_name;        // 527
   PsoCreation creation;
   ContentsNode* contents_root;

@@ -9,6 +9,7 @@
 
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/graph_files.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/text_events.h"
 #include "destinations/printer/tables/region_cell.h"
@@ -179,6 +180,9 @@ METHOD(psodoc_layout_end) {
   if (!failed(s)) s = placed;
   const bool suspend = gen_int_of(count, items, attr::suspend_layout, 0) != 0;
   if (!failed(s) && d->layout_depth == 0 && !suspend) s = send(self, sel::flush);
+  // The graphs of the layouts were written to picture files under temporary
+  // filerefs: once the last layout is drawn their names are free again.
+  if (!failed(s) && d->layout_depth == 0 && !suspend && !d->page_of_active) pso_release_image_filerefs(self);
   if (!failed(s) && d->layout_depth == 0 && d->end_run_held) {
     d->end_run_held = 0;
     s = send(self, sel::end_run);
