@@ -8,6 +8,7 @@
 
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/classes.h"
+#include "destinations/printer/document/association_events.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/creation_items.h"
@@ -172,8 +173,8 @@ constexpr Method kMethods[] = {
     {sel::caption_start, psodoc_caption_start, Bind::instance},
     {sel::caption_end, psodoc_caption_end, Bind::instance},
     {sel::page_started, psodoc_page_started, Bind::instance},
-    {sel::association_start, doc_generic, Bind::instance},
-    {sel::association_end, doc_generic, Bind::instance},
+    {sel::association_start, psodoc_association_start, Bind::instance},
+    {sel::association_end, psodoc_association_end, Bind::instance},
     {sel::doc_start, doc_start, Bind::instance},
     {sel::doc_end, psodoc_doc_end, Bind::instance},
     {sel::get_space, psodoc_get_mark, Bind::instance},

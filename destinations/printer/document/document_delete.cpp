@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "destinations/generic/include/gendoc/page_globals.h"
+#include "destinations/printer/document/association_events.h"
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/generic/engine/gen_objs.h"
 #include "destinations/printer/document/document.h"
@@ -102,6 +103,7 @@ Status psodoc_delete(Object* self, ClassRecord* context, int32_t selector, int32
       Status s = send(d->adapter, sel::set_attrs, item_obj(attr::adapter_document, nullptr));
       if (failed(s) && s != st::attr_not_set) return gen_frame(&d->failed, s);
     }
+    pso_association_release(self);
     pso_layout_release(self);
     release_own(self, d);
   }

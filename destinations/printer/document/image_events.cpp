@@ -1,4 +1,4 @@
-// PRINTER.DOCUMENT's images and associations (image_events.h).
+// PRINTER.DOCUMENT's images (image_events.h).
 #include "destinations/printer/document/image_events.h"
 
 #include <new>

@@ -215,6 +215,8 @@ Object* pso_open_region(Object* doc) {
   return k > 0 ? d->region_cells[k] : nullptr;
 }
 
+int32_t pso_open_region_depth(Object* doc) { return region_depth(pso_doc(doc)); }
+
 bool pso_table_in_region(Object* doc) {
   const PsoDocData* d = pso_doc(doc);
   const int32_t k = region_depth(d);

@@ -217,6 +217,47 @@ TEST_F(LayoutGraph, PastTheLastNameAGraphIsDrawnOnAPageOfItsOwn) {
   EXPECT_TRUE(drawn(drawop::image).empty());
 }
 
+// An association (a table with its heading caption) in a region is framed by
+// a "layoutContainer" table placed in the region: the region holds the frame,
+// the frame's cell the heading and the table, all drawn once in the region's
+// half below the layout's top. Outside a layout nothing frames it.
+TEST_F(LayoutGraph, AnAssociationInARegionIsFramedByAContainerTable) {
+  auto association = [&](std::string_view heading, std::string_view cell) {
+    ASSERT_EQ(::send(doc_, sel::association_start), 0) << log_;
+    ASSERT_EQ(::send(doc_, sel::format_caption, item_text(attr::caption_position, "T"),
+                     item_text(attr::cell_text, heading)),
+              0)
+        << log_;
+    ASSERT_EQ(::send(doc_, sel::table_start), 0) << log_;
+    ASSERT_EQ(::send(doc_, sel::row_start), 0);
+    ASSERT_EQ(::send(doc_, sel::cell_start, item_text(attr::cell_text, cell)), 0);
+    ASSERT_EQ(::send(doc_, sel::cell_end), 0);
+    ASSERT_EQ(::send(doc_, sel::row_end), 0);
+    ASSERT_EQ(::send(doc_, sel::table_end), 0) << log_;
+    ASSERT_EQ(::send(doc_, sel::association_end), 0) << log_;
+  };
+  association("Flow heading", "Flow cell");
+  open_two_regions();
+  Object* region = pso_open_region(doc_);
+  association("Region heading", "Region cell");
+  EXPECT_EQ(pso_open_region(doc_), region) << "the region is the region again";
+  EXPECT_EQ(pso_region_count(region), 1) << "the frame alone";
+  EXPECT_NE(log_.find("layoutContainer"), std::string::npos) << "the frame asks for its style: " << log_;
+  ASSERT_EQ(::send(doc_, sel::layout_end), 0) << log_;
+  finish();
+  const DrawOp *flow = word("Flow cell"), *left = word("Left words"), *heading = word("Region heading"),
+               *cell = word("Region cell");
+  ASSERT_TRUE(flow && left && heading && cell) << log_;
+  int drawn_cell = 0;
+  for (const DrawOp& o : words_) drawn_cell += o.text == "Region cell";
+  EXPECT_EQ(drawn_cell, 1);
+  EXPECT_LT(flow->a[0], g_->printable_width / 2);
+  EXPECT_GE(heading->a[0], g_->printable_width / 2);
+  EXPECT_GE(cell->a[0], g_->printable_width / 2);
+  EXPECT_LT(heading->a[1], cell->a[1]) << "the heading above its table";
+  EXPECT_GT(cell->a[1], flow->a[1]);
+}
+
 // The same layout written to a PDF: the picture is on the page, beside the
 // region's words (pdfimages and pdftotext read it; qpdf checks the file).
 class LayoutGraphPdf : public PrinterTest {
