@@ -61,6 +61,9 @@ Status settle_page_area(PageGlobals* g, AttributeItem* record, SessionControlBlo
       first.width = width;
       first.height = height;
     }
+    // The body is the room a picture without a size of its own is fitted into,
+    // as a pushed region's is.
+    first.available = first.height;
     if (height < g->res_y || width < g->res_x) {
       xpmlog(kTable, kPageTooSmall);
       return st::reported;

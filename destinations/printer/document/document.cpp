@@ -8,10 +8,12 @@
 
 #include "destinations/generic/include/gendoc/page_globals.h"
 #include "destinations/printer/classes.h"
+#include "destinations/printer/document/association_events.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/columns.h"
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/printer/document/graph_events.h"
+#include "destinations/printer/document/image_events.h"
 #include "destinations/printer/document/inline_functions.h"
 #include "destinations/printer/document/layout_events.h"
 #include "destinations/printer/document/opening.h"
@@ -151,7 +153,7 @@ constexpr Method kMethods[] = {
     {sel::new_, doc_new, Bind::class_method},
     {sel::delete_, psodoc_delete, Bind::instance},
     {sel::break_line, psodoc_break_line, Bind::instance},
-    {sel::image, doc_generic, Bind::instance},
+    {sel::image, psodoc_image, Bind::instance},
     {sel::line, psodoc_line, Bind::instance},
     {sel::paragraph_start, psodoc_paragraph_start, Bind::instance},
     {sel::format_paragraph, doc_generic, Bind::instance},
@@ -171,8 +173,8 @@ constexpr Method kMethods[] = {
     {sel::caption_start, psodoc_caption_start, Bind::instance},
     {sel::caption_end, psodoc_caption_end, Bind::instance},
     {sel::page_started, psodoc_page_started, Bind::instance},
-    {sel::association_start, doc_generic, Bind::instance},
-    {sel::association_end, doc_generic, Bind::instance},
+    {sel::association_start, psodoc_association_start, Bind::instance},
+    {sel::association_end, psodoc_association_end, Bind::instance},
     {sel::doc_start, doc_start, Bind::instance},
     {sel::doc_end, psodoc_doc_end, Bind::instance},
     {sel::get_space, psodoc_get_mark, Bind::instance},

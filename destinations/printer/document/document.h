@@ -160,6 +160,13 @@ struct PsoDocData : DocumentData {
   char caption_letter;        // of the caption being made (captions.h)
   int32_t caption_keep;       // its slot's keep flag
   int64_t image_filerefs;     // temporary image filerefs "PS#Innnn" assigned
+  class PlacedImages* placed_images;  // the pictures of `image` events (image_events.h)
+  // An association framed in a layout region (association_events.h): its
+  // cell, the layout depth it stands in and the region it stands in for.
+  Object* frame_cell;
+  Object* frame_saved_cell;
+  Object* frame_saved_table;
+  int32_t frame_depth;
   GenString file_name;        // 527
   PsoCreation creation;
   ContentsNode* contents_root;

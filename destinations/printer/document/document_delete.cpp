@@ -3,12 +3,15 @@
 #include <cstring>
 
 #include "destinations/generic/include/gendoc/page_globals.h"
+#include "destinations/printer/document/association_events.h"
 #include "destinations/printer/document/creation_items.h"
 #include "destinations/generic/engine/gen_objs.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/graph_files.h"
 #include "destinations/printer/document/layout_events.h"
 #include "destinations/printer/document/page_of.h"
 #include "destinations/printer/document/captions.h"
+#include "destinations/printer/document/placed_images.h"
 #include "destinations/printer/document/image_reference.h"
 #include "host/filerefs.h"
 #include "host/log.h"
@@ -26,18 +29,6 @@ void free_contents(Pool* pool, ContentsNode* node) {
     pool_free(pool, node);
     node = next;
   }
-}
-
-// The temporary image filerefs the document assigned, given back.
-void release_image_filerefs(PsoDocData* d) {
-  for (int64_t n = 0; n < d->image_filerefs; ++n) {
-    const std::string name = pso_image_fileref(n);
-    if (name.empty()) break;
-    char fileref[8];
-    std::memcpy(fileref, name.data(), sizeof fileref);
-    xxrdasg(fileref);
-  }
-  d->image_filerefs = 0;
 }
 
 // What the page flow still holds: the objects waiting to be placed or carried
@@ -85,6 +76,7 @@ void release_own(Object* self, PsoDocData* d) {
   pso_free_creation_items(self);
   free_gen_string(self->pool, &d->file_name);
   free_gen_string(self->pool, &d->last_dest_name);
+  pso_drop_placed_images(self);
   delete d->refused_images;
   d->refused_images = nullptr;
 }
@@ -104,13 +96,14 @@ Status psodoc_delete(Object* self, ClassRecord* context, int32_t selector, int32
     TraceGuard trace(self, context, selector);
     if (d->globals) {
       if (d->page_has_content) ++d->completed_pages;
-      release_image_filerefs(d);
+      pso_release_image_filerefs(self);
       pso_release_target(d);
     }
     if (d->adapter) {
       Status s = send(d->adapter, sel::set_attrs, item_obj(attr::adapter_document, nullptr));
       if (failed(s) && s != st::attr_not_set) return gen_frame(&d->failed, s);
     }
+    pso_association_release(self);
     pso_layout_release(self);
     release_own(self, d);
   }

@@ -56,12 +56,6 @@ bool refuse(PageGlobals* g, std::string_view text, int32_t message) {
 
 int32_t image_resolution(const PageGlobals* g) { return g && g->res_mean > 0 ? g->res_mean : 150; }
 
-void release(Object* env, PsoEnvImage& image) {
-  if (image.handle) gen_ref_forget_image(image.handle);
-  if (image.record) pool_free(env->pool, image.record);
-  if (image.path) pool_free(env->pool, image.path);
-  image = PsoEnvImage{};
-}
 
 int32_t g_offset = -1;
 }  // namespace
@@ -82,27 +76,31 @@ void pso_resolve_image(Object* env, EnvironmentData* e, int32_t slot, AttributeI
   const int16_t id = out.id;
   out = item_text(id, "");
   PsoEnvImage& image = pso_env(env)->images[pso_image_index(slot)];
-  release(env, image);
+  pso_drop_image(env->pool, image);
   const AttributeItem& in = e->specified[slot];
   if (in.type != ty::text) return;
-  PageGlobals* g = e->globals;
+  if (pso_load_image(e->globals, env->pool, in.text_view(), image))
+    out = item_text(id, std::string_view(image.reference, sizeof image.reference));
+}
+
+bool pso_load_image(PageGlobals* g, Pool* pool, std::string_view text, PsoEnvImage& image) {
+  pso_drop_image(pool, image);
   const char escape = g && g->escapes ? static_cast<char>(g->escapes->escape_char) : 0;
-  auto measure = [&](std::string_view text, bool across) {
+  auto measure = [&](std::string_view t, bool across) {
     int32_t flags = 0;
-    return get_measure(g, text.data(), static_cast<int32_t>(text.size()), across ? 0 : -1, &flags);
+    return get_measure(g, t.data(), static_cast<int32_t>(t.size()), across ? 0 : -1, &flags);
   };
-  std::string_view text = in.text_view();
   ImageReference r = read_image_reference(text, escape, "", measure);
-  if (r.name.empty()) return;
+  if (r.name.empty()) return false;
   int32_t w = 0, h = 0;
   std::string file;
   for (;;) {
     if (r.source == ImageSource::refused_web) {
-      if (!refuse(g, text, kWebRefused)) return;
+      if (!refuse(g, text, kWebRefused)) return false;
     } else {
       file = file_of(r);
       if (!file.empty() && !failed(host_image_size(file, &w, &h))) break;
-      if (!refuse(g, text, kUnreadable)) return;
+      if (!refuse(g, text, kUnreadable)) return false;
     }
     const ImageReference asked = r;
     text = kDefaultImage;
@@ -110,21 +108,32 @@ void pso_resolve_image(Object* env, EnvironmentData* e, int32_t slot, AttributeI
     r.mode = asked.mode, r.width = asked.width, r.height = asked.height;
   }
   const ImageSize size = image_display_size(r.mode, w, h, r.width, r.height, image_resolution(g));
-  image.record = static_cast<ImageRecord*>(pool_alloc(env->pool, sizeof(ImageRecord)));
-  image.path = static_cast<char*>(pool_alloc(env->pool, static_cast<int64_t>(file.size()) + 1));
-  if (!image.record || !image.path) return release(env, image);
-  std::memcpy(image.path, file.data(), file.size());
-  *image.record = ImageRecord{size.width, size.height, r.width > 0 ? r.width : 0, r.height > 0 ? r.height : 0,
-                              w, h, 0, r.mode, image.path};
-  image.handle = gen_ref_add_image(image.record);
-  if (!image.handle) return release(env, image);
+  image.record = static_cast<ImageRecord*>(pool_alloc(pool, sizeof(ImageRecord)));
+  image.path = static_cast<char*>(pool_alloc(pool, static_cast<int64_t>(file.size()) + 1));
+  if (image.record && image.path) {
+    std::memcpy(image.path, file.data(), file.size());
+    *image.record = ImageRecord{size.width, size.height, r.width > 0 ? r.width : 0, r.height > 0 ? r.height : 0,
+                                w, h, 0, r.mode, image.path};
+    image.handle = gen_ref_add_image(image.record);
+  }
+  if (!image.handle) {
+    pso_drop_image(pool, image);
+    return false;
+  }
   image.reference[0] = esc::introducer;
   image.reference[1] = esc::image;
   image.reference[2] = esc::reference_colon;
   set_encoded(image.reference + 3, image.handle);
-  out = item_text(id, std::string_view(image.reference, sizeof image.reference));
+  return true;
+}
+
+void pso_drop_image(Pool* pool, PsoEnvImage& image) {
+  if (image.handle) gen_ref_forget_image(image.handle);
+  if (image.record) pool_free(pool, image.record);
+  if (image.path) pool_free(pool, image.path);
+  image = PsoEnvImage{};
 }
 
 void pso_release_images(Object* env) {
-  for (PsoEnvImage& image : pso_env(env)->images) release(env, image);
+  for (PsoEnvImage& image : pso_env(env)->images) pso_drop_image(env->pool, image);
 }

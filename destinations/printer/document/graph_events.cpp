@@ -1,7 +1,8 @@
 // PRINTER.DOCUMENT's graph segments (graph_events.h). The graph begins an
 // erased page, is clipped to the current region and played there through the
 // generic replay on the document's drawing device, scaled to the region when
-// that is smaller than the page body; a fresh page follows it.
+// that is smaller than the page body; a fresh page follows it. Inside a
+// layout region it is a picture of the region instead (graph_files.h).
 #include "destinations/printer/document/graph_events.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "destinations/generic/engine/line_engine.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/graph_files.h"
 #include "destinations/printer/document/page_flow.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/text_events.h"
@@ -92,6 +94,8 @@ Status psodoc_grseg(Object* self, ClassRecord* context, int32_t selector, int32_
   PsoDocData* d = pso_doc(self);
   if (pso_failed(d)) return st::reported;
   if (!d->globals || !d->globals->drawing_device) return wobmth(self, context->parent, selector, count, items);
+  // In a layout region the graph is a picture of the region.
+  if (pso_grseg_to_file_wanted(self)) return pso_grseg_to_file(self, context, selector, count, items);
   Status s = pso_ensure_page(self);
   if (!failed(s)) s = send(self, sel::flush);
   if (!failed(s)) s = begin_graph_page(self, d);

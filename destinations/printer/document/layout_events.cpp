@@ -9,6 +9,7 @@
 
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/document/document.h"
+#include "destinations/printer/document/graph_files.h"
 #include "destinations/printer/document/placement.h"
 #include "destinations/printer/document/region_layout.h"
 #include "destinations/printer/document/text_events.h"
@@ -192,6 +193,9 @@ METHOD(psodoc_layout_end) {
   term_gen_objs(&unfolded);
   if (!failed(s)) s = placed;
   if (!failed(s) && d->layout_depth == 0 && !suspend) s = send(self, sel::flush);
+  // The graphs of the layouts were written to picture files under temporary
+  // filerefs: once the last layout is drawn their names are free again.
+  if (!failed(s) && d->layout_depth == 0 && !suspend && !d->page_of_active) pso_release_image_filerefs(self);
   if (!failed(s) && d->layout_depth == 0 && d->end_run_held) {
     d->end_run_held = 0;
     s = send(self, sel::end_run);
@@ -223,6 +227,8 @@ Object* pso_open_region(Object* doc) {
   const int32_t k = region_depth(d);
   return k > 0 ? d->region_cells[k] : nullptr;
 }
+
+int32_t pso_open_region_depth(Object* doc) { return region_depth(pso_doc(doc)); }
 
 bool pso_table_in_region(Object* doc) {
   const PsoDocData* d = pso_doc(doc);

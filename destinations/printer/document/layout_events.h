@@ -24,6 +24,8 @@ Status psodoc_end_run(Object* self, ClassRecord* context, int32_t selector, int3
 
 // The region cell that takes what is placed now, or null (no layout table open).
 Object* pso_open_region(Object* doc);
+// The layout depth of that region cell; 0 when there is none.
+int32_t pso_open_region_depth(Object* doc);
 // Whether a table that starts now stands directly in the open region (its
 // outer table is the region's layout table): it is then laid out and placed
 // as a table of its own, into the region.

@@ -13,8 +13,8 @@
 #include "host/draw_device.h"
 #include "host/graph_library.h"
 #include "host/libraries.h"
+#include "graph_libraries.h"
 #include "printer_fixture.h"
-#include "support/temp_libraries.h"
 
 namespace {
 using printer_test::CapturedPrinterTest;
@@ -23,24 +23,11 @@ class GraphPage : public CapturedPrinterTest {
  protected:
   void SetUp() override {
     CapturedPrinterTest::SetUp();
-    host_graph_clear_installs();
-    libraries_.emplace("psograph");
-    const auto dir = libraries_->root() / "g";
-    std::filesystem::create_directories(dir);
-    ASSERT_EQ(host_library_assign("GLIB", dir.string(), false), 0);
-    GraphSegment s;
-    s.name = "BARS";
-    s.width = 100;
-    s.height = 50;
-    GraphElement frame;
-    frame.kind = gseg::frame;
-    frame.points = {10, 10, 90, 40};
-    s.elements = {frame};
-    ASSERT_EQ(host_grseg_write("GLIB", "GSEG", s), 0);
+    libraries_.emplace();
+    ASSERT_TRUE(libraries_->ok());
     ASSERT_EQ(::send(doc_, sel::doc_start, item_text(attr::style, "Body")), 0) << log_;
   }
   void TearDown() override {
-    host_graph_clear_installs();
     CapturedPrinterTest::TearDown();
     libraries_.reset();
   }
@@ -48,10 +35,7 @@ class GraphPage : public CapturedPrinterTest {
     Status s = ::send(doc_, sel::paragraph_start, item_text(attr::cell_text, text));
     return failed(s) ? s : ::send(doc_, sel::paragraph_end);
   }
-  Status graph(std::string_view entry) {
-    return ::send(doc_, sel::grseg, item_text(attr::library, "GLIB"), item_text(attr::grseg_catalog, "GSEG"),
-                  item_text(attr::grseg_entry, entry));
-  }
+  Status graph(std::string_view entry) { return printer_test::GraphLibraries::graph(doc_, entry); }
   // The page (from 1) of each drawing the graph made, and of each word.
   std::vector<int> graph_pages() const {
     std::vector<int> out;
@@ -82,7 +66,7 @@ class GraphPage : public CapturedPrinterTest {
     EXPECT_EQ(drawn[0], 2);
     EXPECT_EQ(page_of("After"), 3);
   }
-  std::optional<testing_support::TempLibraries> libraries_;
+  std::optional<printer_test::GraphLibraries> libraries_;
 };
 
 TEST_F(GraphPage, AGraphStandsOnAPageOfItsOwn) {
