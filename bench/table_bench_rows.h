@@ -194,11 +194,17 @@ struct EndToEnd {
 
 // In a child started with the rows variable: one run at that size, its peak
 // memory on standard output, and the process ends. False in the parent.
+// With YOL_BENCH_PLAIN also set the child runs the plain writer instead, so
+// that a profiler can count its work per row the same way.
 inline bool child_run(const EndToEnd& e) {
   const char* rows = std::getenv(e.rows_variable);
   if (!rows) return false;
   const std::filesystem::path file = e.file();
-  const int32_t failures = e.run(file, std::atoll(rows));
+  int32_t failures = 0;
+  if (std::getenv("YOL_BENCH_PLAIN"))
+    benchmark::DoNotOptimize(e.plain(file, std::atoll(rows)));
+  else
+    failures = e.run(file, std::atoll(rows));
   if (!std::getenv(e.keep_variable)) std::filesystem::remove(file);
   std::printf("%ld\n", failures == 0 ? bench_child::peak_kb() : -1L);
   std::fflush(stdout);

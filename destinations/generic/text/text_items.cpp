@@ -68,6 +68,14 @@ Status fill_gen_string(Pool* pool, GenString* s, std::string_view text) {
 Status owned_set(Pool* pool, OwnedText* slot, std::string_view text) {
   int32_t length = 0;
   if (Status s = narrow_size(text.size(), "a kept text", &length); failed(s)) return s;
+  // A text no longer than the one held goes into its bytes: a cell object
+  // used again for the next cell of its row sets the same texts each time.
+  if (slot->bytes && !text.empty() && length <= slot->length) {
+    std::memmove(slot->bytes, text.data(), text.size());
+    slot->bytes[text.size()] = '\0';
+    slot->length = length;
+    return 0;
+  }
   char* copy = nullptr;
   if (!text.empty()) {
     copy = static_cast<char*>(pool_alloc(pool, static_cast<int64_t>(text.size()) + 1));

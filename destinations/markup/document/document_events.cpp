@@ -149,6 +149,13 @@ bool markup_event_would_run(Object* doc, int32_t number, bool finish) {
   return event_would_run(calls, *d->calls, number, finish);
 }
 
+VariablesRead markup_event_reads(Object* doc, int32_t number) {
+  MarkupDocData* d = markup_doc(doc);
+  if ((d->tag_context && !xytrhdl(d->tag_context)) || !d->calls) return VariablesRead::everything();
+  DocumentCalls calls(doc);
+  return event_reads(calls, *d->calls, number);
+}
+
 MARKUP_METHOD(mupdoc_event_out) {
   (void)context, (void)selector;
   MarkupDocData* d = markup_doc(self);

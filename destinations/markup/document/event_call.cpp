@@ -96,44 +96,78 @@ Object* find_event(EventCallHost& host, EventCallState& state, const AttributeIt
   }
 }
 
+// The items that steer the call instead of setting a variable of the event.
+bool steers_call(int16_t id) {
+  switch (id) {
+    case attr::style:
+    case attr::event_split_width:
+    case attr::column_width:
+    case attr::value_byte_length:
+    case attr::print_directives:
+    case attr::event_clean_off:
+    case attr::finish:
+    case attr::empty:
+    case attr::event_current_style:
+    case attr::event_style_array:
+    case attr::event_clear_links:
+    case attr::event_own_style_only:
+    case attr::event_stack_handling:
+    case attr::url:
+    case attr::event_target:
+    case attr::event_dynamic_values:
+    case attr::event_resolver:
+    case attr::event_resolver_data:
+    case attr::event_file:
+    case attr::event_options:
+    case kContinueList: return true;
+    default: return false;
+  }
+}
+
+// What a steering item asks of the call; `cleaning` and `pending` carry
+// over to the items after it.
+void steer(AttributeItem& it, VariableSlots& slots, CallItems& c, bool& cleaning, Pending& pending) {
+  switch (it.id) {
+    case attr::style:
+      if (is_text(it)) c.style = it.text_view();
+      else if (it.type == ty::object) c.style_object = it.v.obj;
+      return;
+    case attr::event_split_width: pending = {true, int_of(it)}; return;
+    case attr::column_width:
+    case attr::value_byte_length:
+      slots.apply(it);
+      if (int_of(it) != -1) c.width = int_of(it);
+      return;
+    case attr::print_directives: c.item917 = int_of(it); return;
+    case attr::event_clean_off: cleaning = int_of(it) == 0; return;
+    case attr::finish: c.finish = int_of(it) != 0; return;
+    case attr::empty: c.empty = int_of(it) == 1; return;
+    case attr::event_current_style: c.current_style = int_of(it) != 0; return;
+    case attr::event_style_array:
+      c.style_array = c.current_style = it.v.ptr != nullptr;
+      c.style_items = static_cast<const AttributeItem*>(it.v.ptr);
+      return;
+    case attr::event_clear_links: c.clear_links = int_of(it) != 0; return;
+    case attr::event_own_style_only: c.own_style_only = int_of(it) != 0; return;
+    case attr::event_stack_handling: c.stack_handling = int_of(it); return;
+    case attr::url:
+    case attr::event_target: c.extra.push_back(it); return;
+    case attr::event_dynamic_values: c.dynamic = it.type == ty::object ? it.v.obj : nullptr; return;
+    case attr::event_resolver: c.resolver = it.v.ptr; return;
+    case attr::event_resolver_data: c.resolver_data = it.v.ptr; return;
+    default: return;  // the file, the options and the continuation steer nothing here
+  }
+}
+
 // Step "apply the items".
 // A variable the event's statements cannot read is not filled.
 void apply_items(int32_t count, AttributeItem* items, VariableSlots& slots, CallItems& c, const VariablesRead* reads) {
   bool cleaning = false;
   Pending pending;
   gen_each_item(count - 1, items + 1, [&](AttributeItem& it) {
-    switch (it.id) {
-      case attr::style:
-        if (is_text(it)) c.style = it.text_view();
-        else if (it.type == ty::object) c.style_object = it.v.obj;
-        return;
-      case attr::event_split_width: pending = {true, int_of(it)}; return;
-      case attr::column_width:
-      case attr::value_byte_length:
-        slots.apply(it);
-        if (int_of(it) != -1) c.width = int_of(it);
-        return;
-      case attr::print_directives: c.item917 = int_of(it); return;
-      case attr::event_clean_off: cleaning = int_of(it) == 0; return;
-      case attr::finish: c.finish = int_of(it) != 0; return;
-      case attr::empty: c.empty = int_of(it) == 1; return;
-      case attr::event_current_style: c.current_style = int_of(it) != 0; return;
-      case attr::event_style_array:
-        c.style_array = c.current_style = it.v.ptr != nullptr;
-        c.style_items = static_cast<const AttributeItem*>(it.v.ptr);
-        return;
-      case attr::event_clear_links: c.clear_links = int_of(it) != 0; return;
-      case attr::event_own_style_only: c.own_style_only = int_of(it) != 0; return;
-      case attr::event_stack_handling: c.stack_handling = int_of(it); return;
-      case attr::url:
-      case attr::event_target: c.extra.push_back(it); return;
-      case attr::event_dynamic_values: c.dynamic = it.type == ty::object ? it.v.obj : nullptr; return;
-      case attr::event_resolver: c.resolver = it.v.ptr; return;
-      case attr::event_resolver_data: c.resolver_data = it.v.ptr; return;
-      case attr::event_file:
-      case attr::event_options:
-      case kContinueList: return;
-      default: break;
+    if (steers_call(it.id)) {
+      steer(it, slots, c, cleaning, pending);
+      return;
     }
     const ItemVariable* v = VariableSlots::map_of(it.id);
     if (!v) {
@@ -285,10 +319,36 @@ Status run_lists(EventCallHost& host, EventCallState& state, Object* event, std:
 }
 }  // namespace
 
+namespace {
+// A numbered event as find_event finds it: the table's bound entry without
+// a look-up when it has one (a table's cells ask for it on every cell).
+Object* numbered_event(EventCallHost& host, EventCallState& state, int32_t number, std::string* name) {
+  std::string_view bound;
+  if (Object* e = state.table ? state.table->found(number, &bound) : nullptr) {
+    name->assign(bound);
+    return e;
+  }
+  return find_event(host, state, item_i32(0, number), name);
+}
+}  // namespace
+
+VariablesRead event_reads(EventCallHost& host, EventCallState& state, int32_t number) {
+  if (!host.runs_tagset_statements()) return VariablesRead::everything();
+  std::string name;
+  Object* event = numbered_event(host, state, number, &name);
+  // A call that finds no event only records, from variables every set holds.
+  return event ? state.reads.of(event) : variables_read_by(nullptr);
+}
+
+bool event_item_seen(int16_t id, const VariablesRead& reads) {
+  if (steers_call(id)) return true;
+  const ItemVariable* v = VariableSlots::map_of(id);
+  return !v || reads.has(v->variable);
+}
+
 bool event_would_run(EventCallHost& host, EventCallState& state, int32_t number, bool finish) {
   std::string name;
-  const AttributeItem first = item_i32(0, number);
-  Object* event = find_event(host, state, first, &name);
+  Object* event = numbered_event(host, state, number, &name);
   const EventData* d = event ? event_data(event) : nullptr;
   // Under the procedure's event name a call records the name it carries.
   if (d && !is_blocked(state, name) && !nothing_to_run(d, finish)) return true;

@@ -121,3 +121,10 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
 // name: false when event_out would find nothing to run and nothing to
 // record, so that the caller need not build the call at all.
 bool event_would_run(EventCallHost& host, EventCallState& state, int32_t number, bool finish);
+
+// The variables a call of event `number` can read (every variable when the
+// host's runner is not the tagset's statements), and whether an item of the
+// id is seen by such a call at all: an item that sets a variable outside the
+// set changes nothing, so a caller that knows the set need not build it.
+VariablesRead event_reads(EventCallHost& host, EventCallState& state, int32_t number);
+bool event_item_seen(int16_t id, const VariablesRead& reads);

@@ -26,6 +26,15 @@ class EventTable {
   // the entry's name, or the default event, which is then kept. *name is
   // the entry's name (also when the default event stands in).
   Object* find(int32_t number, const Lookup& lookup, Object* default_event, std::string_view* name);
+  // The event of a number once a find has bound it, with its name; null
+  // before (then find binds it) or for a number outside the table.
+  Object* found(int32_t number, std::string_view* name) const {
+    if (number < 0 || number >= count()) return nullptr;
+    const Entry& e = entries_[static_cast<size_t>(number)];
+    if (!e.event) return nullptr;
+    *name = e.name;
+    return e.event;
+  }
   int32_t count() const { return static_cast<int32_t>(entries_.size()); }
   // Forgets every event looked up (a new tagset is bound).
   void reset();

@@ -30,6 +30,7 @@ class VariablesRead {
     if (variable >= 0 && variable < kTagsetVariableCount) bits_[static_cast<size_t>(variable) / 64] |= bit(variable);
   }
   void add_all() { all_ = true; }
+  bool operator==(const VariablesRead&) const = default;
 
  private:
   static uint64_t bit(int32_t variable) { return uint64_t{1} << (static_cast<size_t>(variable) % 64); }

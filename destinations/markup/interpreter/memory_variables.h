@@ -4,6 +4,7 @@
 // to its deletion, across events.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,13 +54,13 @@ class MemoryVariables {
   MemoryCollection* collection(std::string_view name, bool dictionary, bool make);
   void remove(std::string_view name);
   void clear();
-  const std::map<std::string, MemoryValue>& all() const { return values_; }
+  const std::map<std::string, MemoryValue, std::less<>>& all() const { return values_; }
 
   Iteration* iteration(std::string_view name);
   Iteration& start_iteration(std::string_view name);
   void end_iteration(std::string_view name);
 
  private:
-  std::map<std::string, MemoryValue> values_;
+  std::map<std::string, MemoryValue, std::less<>> values_;
   std::map<std::string, Iteration> iterations_;
 };

@@ -35,19 +35,34 @@ std::string value_string(const TagsetValue& v) {
 
 Status TagsetInterpreter::set(EventCommand* c) {
   const EventArgument* target = c->first;
+  if (target && target->kind == evarg::memory) return set_memory(c, target);
   if (Status s = write_pieces(); failed(s) || !target) return s;
   if (target->kind == evarg::stream) return set_stream(c, target);
-  if (target->kind == evarg::memory) {
-    std::string text = build_text(target->next);
-    if (text.empty()) return 0;
-    if (!budget_.bytes(static_cast<int64_t>(text.size()))) return budget_spent(c);
-    state_.memory.set(refs_.text_of(target->text), {tval::text, 0, std::move(text)});
-    return 0;
-  }
   if (target->kind != evarg::indexed) return 0;
   std::string text = build_text(past_subscript(target));
   if (!budget_.bytes(static_cast<int64_t>(text.size()))) return budget_spent(c);
   return store(target, {tval::text, 0, std::move(text)});
+}
+
+// A memory variable set to the text it holds already (a separator set for
+// every cell) keeps it, and the pieces that may point into it wait; any
+// other value is set once those pieces are written.
+Status TagsetInterpreter::set_memory(EventCommand* c, const EventArgument* target) {
+  // A function among the operands may write: the pieces go before it.
+  bool calls = false;
+  for (const EventArgument* a = target->next; a && !calls; a = a->next) calls = a->kind == evarg::call;
+  if (calls)
+    if (Status s = write_pieces(); failed(s)) return s;
+  std::string text = build_text(target->next);
+  const std::string_view name = refs_.text_of(target->text);
+  const MemoryValue* held = text.empty() ? nullptr : state_.memory.find(name);
+  const bool same = held && !held->collection && held->entry.type == tval::text && held->entry.text == text;
+  if (!same)
+    if (Status s = write_pieces(); failed(s)) return s;
+  if (text.empty()) return 0;
+  if (!budget_.bytes(static_cast<int64_t>(text.size()))) return budget_spent(c);
+  if (!same) state_.memory.set(name, {tval::text, 0, std::move(text)});
+  return 0;
 }
 
 Status TagsetInterpreter::store(const EventArgument* target, MemoryEntry value) {

@@ -98,6 +98,7 @@ class TagsetInterpreter {
 
   // Variables (statement_variables.cpp).
   Status set(EventCommand* c);
+  Status set_memory(EventCommand* c, const EventArgument* target);
   Status set_stream(EventCommand* c, const EventArgument* target);
   Status store(const EventArgument* target, MemoryEntry value);
   Status unset(EventCommand* c);

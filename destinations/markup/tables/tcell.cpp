@@ -57,6 +57,40 @@ struct Cell {
   }
 };
 
+// Which of the items (at most 64) a call reading `reads` sees, as bits by place.
+template <size_t N>
+uint64_t seen_items(const AttributeItem (&items)[N], const VariablesRead& reads) {
+  static_assert(N <= 64);
+  uint64_t bits = 0;
+  for (size_t k = 0; k < N; ++k)
+    if (event_item_seen(items[k].id, reads)) bits |= uint64_t{1} << k;
+  return bits;
+}
+
+// The cell's event with only the items that set a variable the event can
+// read (the bits of seen_items): the others would change nothing.
+template <size_t N>
+Status send_seen(Object* doc, EventSend call, const AttributeItem (&items)[N], uint64_t seen_bits) {
+  AttributeItem seen[N];
+  size_t n = 0;
+  for (size_t k = 0; k < N; ++k)
+    if (seen_bits & (uint64_t{1} << k)) seen[n++] = items[k];
+  return markup_event(doc, call, std::span<const AttributeItem>(seen, n));
+}
+
+// The cell event's items are the same ids for every cell: what a read set
+// sees of them is worked out once for each set a thread meets in a row.
+uint64_t cell_items_seen(const AttributeItem (&items)[33], const VariablesRead& reads) {
+  struct Memo {
+    VariablesRead reads;
+    uint64_t bits = 0;
+    bool made = false;
+  };
+  thread_local Memo memo;
+  if (!memo.made || !(memo.reads == reads)) memo = {reads, seen_items(items, reads), true};
+  return memo.bits;
+}
+
 // What cell_start reads of its items and works out before it sends.
 struct CellStart {
   std::string row, colstart, colend, colspan, rowspan;
@@ -66,6 +100,7 @@ struct CellStart {
   int32_t value_length = 0;          // before cleaning
   bool no_wrap = false;
   CellRaw raw;
+  VariablesRead reads;  // what the cell's event can read
 };
 
 Status store_attributes(const Cell& c, const MarkupCellItems& in) {
@@ -194,7 +229,7 @@ Status cell_event(const Cell& c, const MarkupCellItems& in, const CellStart& cs)
       item_i32(attr::value_type, c.t->ints[type]),
   };
   static_assert(std::size(sent) == 33);
-  return markup_event(c.doc, {c.t->cell_event}, sent);
+  return send_seen(c.doc, {c.t->cell_event}, sent, cell_items_seen(sent, cs.reads));
 }
 
 // The cell's finish event: what its start stored, sent again.
@@ -214,7 +249,8 @@ Status cell_finish(const Cell& c) {
       item_i32(attr::decimals_code, c.t->ints[precision]),
       item_text(attr::raw_level_value, c.text(kept)),
   };
-  return markup_event(c.doc, {c.t->cell_event, EventMode::finish}, stored);
+  return send_seen(c.doc, {c.t->cell_event, EventMode::finish}, stored,
+                   seen_items(stored, markup_event_reads(c.doc, c.t->cell_event)));
 }
 
 MARKUP_TABLE_METHOD(tcell_new) {
@@ -233,6 +269,7 @@ MARKUP_TABLE_METHOD(cell_start) {
   c.t->cell_event = in.i32(attr::element_event, c.t->cell_event);
   if (failed(s = store_attributes(c, in))) return s;
   CellStart cs;
+  cs.reads = markup_event_reads(c.doc, c.t->cell_event);
   cs.raw = markup_cell_raw(c.t->ints[type], in.i32(attr::unformatted_type, 0), in.ptr(attr::raw_value),
                            in.i32(attr::raw_length, 0));
   span_texts(c, in, cs);

@@ -391,4 +391,40 @@ TEST_F(Interpreter, ACallFillsTheVariablesItsStatementsRead) {
   EXPECT_EQ(doc->text(), "VLW");
 }
 
+TEST_F(Interpreter, ACallerMaySendOnlyTheItemsTheEventReads) {
+  auto doc = document("DEFINE EVENT e; PUT VALUE '|' NAME '|' TITLE; END;");
+  ASSERT_NE(doc, nullptr) << log_;
+  const VariablesRead reads = variables_read_by(doc->tagset_event("e"));
+  struct Seen {
+    const char* what;
+    int16_t id;
+    bool seen;
+  };
+  const Seen ids[] = {
+      {"a variable the statements read", attr::scalar_value, true},
+      {"a variable the document reads", attr::name, true},
+      {"a variable nobody reads", attr::abbrev, false},
+      {"a control item", attr::event_clean_off, true},
+      {"a control item that also sets a variable", attr::value_byte_length, true},
+      {"an item that sets no variable (it goes to the environment)", attr::owning_table, true},
+  };
+  for (const Seen& c : ids) EXPECT_EQ(event_item_seen(c.id, reads), c.seen) << c.what;
+  EXPECT_TRUE(event_item_seen(attr::abbrev, VariablesRead::everything()));
+
+  // The same call with every item and with the seen ones only writes the
+  // same bytes, cleaning included.
+  const std::vector<AttributeItem> all = {
+      item_i32(attr::event_clean_off, 0), item_text(attr::scalar_value, "a<b"), item_text(attr::abbrev, "x&y"),
+      item_text(attr::name, "n"),         item_i32(attr::value_byte_length, 3), item_text(attr::document_title, "t")};
+  std::vector<AttributeItem> seen;
+  for (const AttributeItem& it : all)
+    if (event_item_seen(it.id, reads)) seen.push_back(it);
+  EXPECT_LT(seen.size(), all.size());
+  ASSERT_EQ(doc->send_event("e", all), 0);
+  const std::string whole = doc->text();
+  auto again = document("DEFINE EVENT e; PUT VALUE '|' NAME '|' TITLE; END;");
+  ASSERT_EQ(again->send_event("e", seen), 0);
+  EXPECT_EQ(again->text(), whole);
+}
+
 }  // namespace
