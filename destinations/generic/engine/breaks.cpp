@@ -107,6 +107,14 @@ int32_t ok_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t* s
 }
 
 namespace {
+// Whether plain text breaks at a blank at p: not at one beside a dash.
+inline bool breaking_blank(const char* t, int32_t p, int32_t n) {
+  if (t[p] != ' ') return false;
+  const bool dash_follows = p + 2 < n && punct(t[p + 1]) && t[p + 2] == ' ';
+  const bool dash_before = p >= 2 && t[p - 1] == ' ' && punct(t[p - 2]);
+  return !dash_follows && !dash_before;
+}
+
 // ok_break's score in a plain text (no command, no special character, so no
 // hard space), where it needs none of the checks for commands: the same
 // scores, cheaply enough for every position of every cell. `f` are the caller
@@ -118,10 +126,7 @@ inline int32_t plain_score(const char* t, int32_t p, int32_t n, int32_t f, int32
   const auto u = static_cast<unsigned char>(t[p]);
   if (u >= 0x80 && u < 0xC0) return kForbidden;  // inside a character
   const int32_t base = u >= 0xC0 || weak_break(t, p) ? kWeak : 0;
-  if (t[p] != ' ') return base;
-  const bool dash_follows = p + 2 < n && punct(t[p + 1]) && t[p + 2] == ' ';
-  const bool dash_before = p >= 2 && t[p - 1] == ' ' && punct(t[p - 2]);
-  if (dash_follows || dash_before) return base;
+  if (!breaking_blank(t, p, n)) return base;
   const int32_t r = skip_blanks(t, p, n);
   *skip = r - p;
   if (f & lineflag::bit2) return kBlank;
@@ -193,7 +198,28 @@ int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limi
   int32_t chosen_measured = f;
   bool measured = false;
   int32_t min_width = 0, last = 0;
-  for (int32_t i = 0; i <= n; ++i) {
+  // Plain text that fits whole ends the line at its end: the widths of plain
+  // text never shrink as it grows (sums of advances, rounded), so every
+  // break would fit and the text's end, the strongest, is chosen. Only the
+  // stretches between blank breaks are measured then (the line's narrowest
+  // width), as the scoring walk would; no position is scored for a break.
+  const int32_t whole_f = f & ~lineflag::line_broken;
+  int32_t whole_flags = whole_f;
+  const LineExtent whole = plain ? b.measure(0, n, &whole_flags) : LineExtent{0, 0, 0};
+  const bool fits_whole = plain && !b.failed_once && whole.width <= fit;
+  b.failed_once = false;  // a failure is the walk's to find, where it measures that far
+  for (int32_t i = 0; fits_whole && i <= n; ++i) {
+    if (i < n && ((f & lineflag::no_skip) || !breaking_blank(b.t, i, n))) continue;
+    int32_t ignored = 0;
+    const LineExtent stretch = b.measure(last < i ? last : i, i, &ignored);
+    if (stretch.width > min_width) min_width = stretch.width;
+    last = i + (i < n ? skip_blanks(b.t, i, n) - i : 0);
+  }
+  if (fits_whole) {
+    chosen = n, chosen_score = kLineEnd, chosen_flags = whole_f;
+    chosen_extent = whole, chosen_measured = whole_flags, measured = true;
+  }
+  for (int32_t i = 0; !fits_whole && i <= n; ++i) {
     int32_t flags = plain ? f & ~lineflag::line_broken : f, skip = 0;
     const int32_t score = plain ? plain_score(b.t, i, n, flags, &skip) : ok_break(g, b.t, i, n, &skip, &flags);
     if (flags & lineflag::line_broken) b.indent = 0;
