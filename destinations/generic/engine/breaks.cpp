@@ -192,6 +192,7 @@ int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limi
   const int32_t n = b.n;
   const bool plain = plain_text(b.t, n);
   b.all_plain = plain;
+  if (plain) b.plain_end = n;  // known already: measuring need not look again
   int32_t best = kWeak, chosen = -1, chosen_skip = 0, chosen_score = 0, chosen_flags = f;
   // The extent and flags measured at the chosen break: the line's own.
   LineExtent chosen_extent{0, 0, 0};
