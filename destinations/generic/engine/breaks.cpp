@@ -15,6 +15,7 @@ constexpr int32_t kBeforeOpening = 7;
 constexpr int32_t kWrapPoint = 100;
 constexpr int32_t kLineEnd = 1000;
 constexpr int32_t kEscapeLookBack = 19;
+constexpr int32_t kWholeTried = 256;  // bytes of plain text measured whole before its breaks are weighed
 
 // The classes of the C locale (the program sets no other), without a call
 // for each of the many positions a line's breaks are scored at.
@@ -204,10 +205,14 @@ int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limi
   // break would fit and the text's end, the strongest, is chosen. Only the
   // stretches between blank breaks are measured then (the line's narrowest
   // width), as the scoring walk would; no position is scored for a break.
+  // A long text is tried whole only where the room has no bound: measuring
+  // the rest of a long paragraph again for each of its lines would cost more
+  // than the walk over one line's candidates.
+  const bool try_whole = plain && (limit == 0 || n <= kWholeTried);
   const int32_t whole_f = f & ~lineflag::line_broken;
   int32_t whole_flags = whole_f;
-  const LineExtent whole = plain ? b.measure(0, n, &whole_flags) : LineExtent{0, 0, 0};
-  const bool fits_whole = plain && !b.failed_once && whole.width <= fit;
+  const LineExtent whole = try_whole ? b.measure(0, n, &whole_flags) : LineExtent{0, 0, 0};
+  const bool fits_whole = try_whole && !b.failed_once && whole.width <= fit;
   b.failed_once = false;  // a failure is the walk's to find, where it measures that far
   for (int32_t i = 0; fits_whole && i <= n; ++i) {
     if (i < n && ((f & lineflag::no_skip) || !breaking_blank(b.t, i, n))) continue;
