@@ -150,6 +150,34 @@ TEST_F(Breaks, PlainTextThatFitsWhole) {
   }
 }
 
+// A long paragraph breaks line by line as a short one does, and a line
+// longer than the text looked through for commands beforehand still ends
+// where it fits.
+TEST_F(Breaks, LongPlainTexts) {
+  std::string paragraph;
+  for (int k = 0; k < 1000; ++k) paragraph += "abc ";
+  int32_t position = 0, lines = 0;
+  while (position < static_cast<int32_t>(paragraph.size()) && lines < 600) {
+    const Line l = line(paragraph, 75, 0, position);
+    EXPECT_EQ(l.length, 7) << "line " << lines;
+    EXPECT_EQ(l.box.w[lbox::width], 70) << "line " << lines;
+    position = l.position;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 500);
+  const std::string word(3000, 'x');
+  const Line whole = line(word, 0);
+  EXPECT_EQ(whole.length, 3000);
+  EXPECT_EQ(whole.box.w[lbox::width], 30000);
+  EXPECT_EQ(whole.box.w[lbox::min_width], 30000);
+  const Line cut = line(word, 25005);
+  EXPECT_EQ(cut.length, 2500);
+  EXPECT_EQ(cut.box.w[lbox::width], 25000);
+  const Line late = line(word + " yy", 30025);
+  EXPECT_EQ(late.length, 3000) << "a blank break beyond the first bytes";
+  EXPECT_EQ(late.position, 3001);
+}
+
 TEST_F(Breaks, Leading) {
   auto box = [](int32_t width, int32_t ascent, int32_t depth, int32_t flags) {
     LineBox b{};
