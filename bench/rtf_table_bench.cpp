@@ -13,7 +13,10 @@
 // variable YOL_RTF_BENCH_ROWS), reports its peak resident size; `peak_100k_kb`,
 // `peak_1m_kb` and `peak_ratio` (goal: at most 1.5, as rows stay out of
 // memory). With YOL_RTF_BENCH_KEEP set, the files stay in the temporary
-// directory to be looked at.
+// directory to be looked at. With YOL_RTF_BENCH_PLAIN_ROWS set, the program
+// runs the plain writer alone over that many rows and ends: counting its
+// instructions (at two sizes, subtracted) gives the destination's budget in
+// instructions a row, steadier than CPU time on a loaded machine.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -122,6 +125,18 @@ int32_t run_rows(const std::filesystem::path& file, int64_t rows) {
 
 constexpr EndToEnd kBench = {"YOL_RTF_BENCH_ROWS", "YOL_RTF_BENCH_KEEP", body_file, run_rows, plain_writer};
 [[maybe_unused]] const bool g_child = child_run(kBench);
+
+bool plain_child_run() {
+  const char* rows = std::getenv("YOL_RTF_BENCH_PLAIN_ROWS");
+  if (!rows) return false;
+  const std::filesystem::path file = body_file().string() + ".plain";
+  const size_t written = plain_writer(file, std::atoll(rows));
+  std::filesystem::remove(file);
+  std::printf("%zu\n", written);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+[[maybe_unused]] const bool g_plain_child = plain_child_run();
 
 void BM_RtfTableEndToEnd(benchmark::State& state) { measure(state, kBench); }
 BENCHMARK(BM_RtfTableEndToEnd)->Iterations(2)->Unit(benchmark::kMillisecond);

@@ -15,6 +15,8 @@ constexpr int32_t kBeforeOpening = 7;
 constexpr int32_t kWrapPoint = 100;
 constexpr int32_t kLineEnd = 1000;
 constexpr int32_t kEscapeLookBack = 19;
+constexpr int32_t kWholeTried = 256;  // bytes of plain text measured whole before its breaks are weighed
+constexpr int32_t kPlainLook = 2048;  // bytes looked through for commands before a line is broken
 
 // The classes of the C locale (the program sets no other), without a call
 // for each of the many positions a line's breaks are scored at.
@@ -107,6 +109,14 @@ int32_t ok_break(PageGlobals* g, const char* t, int32_t p, int32_t n, int32_t* s
 }
 
 namespace {
+// Whether plain text breaks at a blank at p: not at one beside a dash.
+inline bool breaking_blank(const char* t, int32_t p, int32_t n) {
+  if (t[p] != ' ') return false;
+  const bool dash_follows = p + 2 < n && punct(t[p + 1]) && t[p + 2] == ' ';
+  const bool dash_before = p >= 2 && t[p - 1] == ' ' && punct(t[p - 2]);
+  return !dash_follows && !dash_before;
+}
+
 // ok_break's score in a plain text (no command, no special character, so no
 // hard space), where it needs none of the checks for commands: the same
 // scores, cheaply enough for every position of every cell. `f` are the caller
@@ -118,10 +128,7 @@ inline int32_t plain_score(const char* t, int32_t p, int32_t n, int32_t f, int32
   const auto u = static_cast<unsigned char>(t[p]);
   if (u >= 0x80 && u < 0xC0) return kForbidden;  // inside a character
   const int32_t base = u >= 0xC0 || weak_break(t, p) ? kWeak : 0;
-  if (t[p] != ' ') return base;
-  const bool dash_follows = p + 2 < n && punct(t[p + 1]) && t[p + 2] == ' ';
-  const bool dash_before = p >= 2 && t[p - 1] == ' ' && punct(t[p - 2]);
-  if (dash_follows || dash_before) return base;
+  if (!breaking_blank(t, p, n)) return base;
   const int32_t r = skip_blanks(t, p, n);
   *skip = r - p;
   if (f & lineflag::bit2) return kBlank;
@@ -185,33 +192,75 @@ int32_t next_line(PageGlobals* g, const char* text, int32_t length, int32_t limi
   const int32_t fit = limit == 0 ? kMaxUnits : limit;
   Breaker b{g, text + start, length - start, record, g->measure_indent};
   const int32_t n = b.n;
-  const bool plain = plain_text(b.t, n);
-  b.all_plain = plain;
+  // Whether the text is plain is asked of its first bytes only, so that the
+  // lines of a long paragraph do not each look through the rest of it; a
+  // walk that comes near the end of the bytes looked at starts again on the
+  // general path, which gives plain text the same breaks.
+  const int32_t looked = n < kPlainLook ? n : kPlainLook;
+  bool plain = plain_text(b.t, looked);
+  b.all_plain = plain;  // what is measured lies in the bytes looked at, or the walk starts again
+  if (plain) b.plain_end = looked;  // known already: measuring need not look again
   int32_t best = kWeak, chosen = -1, chosen_skip = 0, chosen_score = 0, chosen_flags = f;
   // The extent and flags measured at the chosen break: the line's own.
   LineExtent chosen_extent{0, 0, 0};
   int32_t chosen_measured = f;
   bool measured = false;
   int32_t min_width = 0, last = 0;
-  for (int32_t i = 0; i <= n; ++i) {
-    int32_t flags = plain ? f & ~lineflag::line_broken : f, skip = 0;
-    const int32_t score = plain ? plain_score(b.t, i, n, flags, &skip) : ok_break(g, b.t, i, n, &skip, &flags);
-    if (flags & lineflag::line_broken) b.indent = 0;
-    if (score > 4) {
+  for (bool again = true; again;) {
+    again = false;
+    best = kWeak, chosen = -1, chosen_skip = 0, chosen_score = 0, chosen_flags = f;
+    chosen_extent = {0, 0, 0}, chosen_measured = f, measured = false;
+    min_width = 0, last = 0;
+    b.failed_once = false;
+    // Plain text that fits whole ends the line at its end: the widths of plain
+    // text never shrink as it grows (sums of advances, rounded), so every
+    // break would fit and the text's end, the strongest, is chosen. Only the
+    // stretches between blank breaks are measured then (the line's narrowest
+    // width), as the scoring walk would; no position is scored for a break.
+    // A long text is tried whole only where the room has no bound: measuring
+    // the rest of a long paragraph again for each of its lines would cost more
+    // than the walk over one line's candidates.
+    const bool try_whole = plain && looked == n && (limit == 0 || n <= kWholeTried);
+    const int32_t whole_f = f & ~lineflag::line_broken;
+    int32_t whole_flags = whole_f;
+    const LineExtent whole = try_whole ? b.measure(0, n, &whole_flags) : LineExtent{0, 0, 0};
+    const bool fits_whole = try_whole && !b.failed_once && whole.width <= fit;
+    b.failed_once = false;  // a failure is the walk's to find, where it measures that far
+    for (int32_t i = 0; fits_whole && i <= n; ++i) {
+      if (i < n && ((f & lineflag::no_skip) || !breaking_blank(b.t, i, n))) continue;
       int32_t ignored = 0;
       const LineExtent stretch = b.measure(last < i ? last : i, i, &ignored);
       if (stretch.width > min_width) min_width = stretch.width;
-      last = i + skip;
+      last = i + (i < n ? skip_blanks(b.t, i, n) - i : 0);
     }
-    if (score < kWeak || score < best || (i == 0 && score < kLineEnd)) continue;
-    int32_t measured_flags = flags;
-    const LineExtent e = b.measure(0, i, &measured_flags);
-    if (e.width <= fit) {
-      chosen = i, best = score, chosen_skip = skip, chosen_score = score, chosen_flags = flags;
-      chosen_extent = e, chosen_measured = measured_flags, measured = true;
-      if (score >= kLineEnd) break;
-    } else if (score > 4) {
-      break;
+    if (fits_whole) {
+      chosen = n, chosen_score = kLineEnd, chosen_flags = whole_f;
+      chosen_extent = whole, chosen_measured = whole_flags, measured = true;
+    }
+    for (int32_t i = 0; !fits_whole && i <= n; ++i) {
+      if (plain && looked < n && i + 2 >= looked) {
+        plain = b.all_plain = false, again = true;  // beyond what was looked at
+        break;
+      }
+      int32_t flags = plain ? f & ~lineflag::line_broken : f, skip = 0;
+      const int32_t score = plain ? plain_score(b.t, i, n, flags, &skip) : ok_break(g, b.t, i, n, &skip, &flags);
+      if (flags & lineflag::line_broken) b.indent = 0;
+      if (score > 4) {
+        int32_t ignored = 0;
+        const LineExtent stretch = b.measure(last < i ? last : i, i, &ignored);
+        if (stretch.width > min_width) min_width = stretch.width;
+        last = i + skip;
+      }
+      if (score < kWeak || score < best || (i == 0 && score < kLineEnd)) continue;
+      int32_t measured_flags = flags;
+      const LineExtent e = b.measure(0, i, &measured_flags);
+      if (e.width <= fit) {
+        chosen = i, best = score, chosen_skip = skip, chosen_score = score, chosen_flags = flags;
+        chosen_extent = e, chosen_measured = measured_flags, measured = true;
+        if (score >= kLineEnd) break;
+      } else if (score > 4) {
+        break;
+      }
     }
   }
   if (chosen < 0 && n > 0) {

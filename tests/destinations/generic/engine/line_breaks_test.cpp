@@ -116,6 +116,68 @@ TEST_F(Breaks, LineBoxAndWeakBreaks) {
   EXPECT_EQ(line("abcdefghij", 45, lineflag::negate_weak).length, -4) << "so is a character cut";
 }
 
+// A plain text that fits whole ends at its end without its breaks being
+// weighed; the line's narrowest width is still its widest stretch between
+// blank breaks, and a room one unit short breaks the line as before.
+TEST_F(Breaks, PlainTextThatFitsWhole) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int32_t flags;
+    int32_t min_width;
+    int32_t short_length;  // the line's length in a room one unit narrower
+  };
+  const Case cases[] = {
+      {"one word", "abcdef", 0, 60, 5},
+      {"words", "ab cdef gh", 0, 40, 7},
+      {"a run of blanks", "abc   de", 0, 30, 5},
+      {"trailing blanks", "abcd  ", 0, 40, 5},
+      {"a dash between blanks", "ab - cd", 0, 40, 4},
+      {"case and punctuation breaks", "abCd,ef", 0, 70, 5},
+      {"caller bit 1: no breaks", "ab cd", lineflag::no_skip, 50, 4},
+  };
+  for (const Case& c : cases) {
+    const int32_t n = static_cast<int32_t>(c.text.size());
+    const int32_t width = 10 * n;
+    for (int32_t limit : {width, width + 25, 0}) {
+      const Line l = line(c.text, limit, c.flags);
+      EXPECT_EQ(l.length, n) << c.name << " in " << limit;
+      EXPECT_EQ(l.position, n) << c.name << " in " << limit;
+      EXPECT_EQ(l.box.w[lbox::width], width) << c.name << " in " << limit;
+      EXPECT_EQ(l.box.w[lbox::min_width], c.min_width) << c.name << " in " << limit;
+    }
+    EXPECT_EQ(line(c.text, width - 1, c.flags).length, c.short_length) << c.name;
+  }
+}
+
+// A long paragraph breaks line by line as a short one does, and a line
+// longer than the text looked through for commands beforehand still ends
+// where it fits.
+TEST_F(Breaks, LongPlainTexts) {
+  std::string paragraph;
+  for (int k = 0; k < 1000; ++k) paragraph += "abc ";
+  int32_t position = 0, lines = 0;
+  while (position < static_cast<int32_t>(paragraph.size()) && lines < 600) {
+    const Line l = line(paragraph, 75, 0, position);
+    EXPECT_EQ(l.length, 7) << "line " << lines;
+    EXPECT_EQ(l.box.w[lbox::width], 70) << "line " << lines;
+    position = l.position;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 500);
+  const std::string word(3000, 'x');
+  const Line whole = line(word, 0);
+  EXPECT_EQ(whole.length, 3000);
+  EXPECT_EQ(whole.box.w[lbox::width], 30000);
+  EXPECT_EQ(whole.box.w[lbox::min_width], 30000);
+  const Line cut = line(word, 25005);
+  EXPECT_EQ(cut.length, 2500);
+  EXPECT_EQ(cut.box.w[lbox::width], 25000);
+  const Line late = line(word + " yy", 30025);
+  EXPECT_EQ(late.length, 3000) << "a blank break beyond the first bytes";
+  EXPECT_EQ(late.position, 3001);
+}
+
 TEST_F(Breaks, Leading) {
   auto box = [](int32_t width, int32_t ascent, int32_t depth, int32_t flags) {
     LineBox b{};
