@@ -67,6 +67,9 @@ AttributeItem name_item(Object* strings, int16_t id, std::string_view text) {
 // deleted after each attempt.
 struct Templates {
   explicit Templates(GraphEnv& e, const char* graph_class) : env(e) {
+    // The task's string manager goes with a manager deleted as the principal:
+    // the one the task has now.
+    e.strings = yolilcb(e.session->context, tcbkind::procedure)->string_manager;
     store() = Store{};
     store().strings = e.strings;
     status = host_new_inst("TEST", graph_class, &store().templ, nullptr);
