@@ -168,11 +168,13 @@ Status graph_road_life(GraphEnv& e) {
   if (!failed(s) && host_step_conditions().empty() &&
       (store().expression_levels.size() != 1 || store().read.size() != 2))
     s = st::out_of_memory;
+  // The manager's end first: an output still registered with it ends its
+  // views, which read the table; the table goes after them.
+  end_manager(m);
   if (Object* left = alive.object) {
     obj_ref_unlink(&alive);
     host_delete(left);
   }
-  end_manager(m);
   yolgrph(e.block, grswitch::off, sessopt::static_graph);
   return s;
 }
