@@ -294,8 +294,15 @@ class OneBody : public HtmlViewsTest {
     SessionControlBlock* block = yolggcb(session_->context);
     if (!block || !real_server_) return st::attr_not_set;
     stage().options = &block->options;
+    // The task's manager connects to the session's real server (the HTML
+    // doubles' server takes no connections); it goes at the test's end.
+    Object* html_server = block->server.object;
+    block->server.object = real_server_;
     Object* task_manager = nullptr;
-    if (Status s = host_new_inst("yol", "manager", &task_manager, nullptr); failed(s)) return s;
+    const Status made = host_new_inst("yol", "manager", &task_manager, nullptr);
+    block->server.object = html_server;
+    if (failed(made)) return made;
+    task_manager_ = task_manager;
     stage().real_manager = task_manager;
     Object* output_manager = testing_support::observer("RPTMGR", task_manager, output_pool_);
     Object* client = make("BI", "GIXClient",
@@ -325,11 +332,21 @@ class OneBody : public HtmlViewsTest {
     block->server.object = saved;
     obj_ref_unlink(&block->report_client);
     testing_support::drop_observers();
-    host_delete(task_manager, 1, std::vector{item_flag(attr::delete_principal, 1)}.data());
     stage() = Stage{};
     return failed(s) ? s : added;
   }
+  void TearDown() override {
+    if (task_manager_) {
+      SessionControlBlock* block = yolggcb(session_->context);
+      Object* html_server = block->server.object;
+      block->server.object = real_server_;
+      host_delete(task_manager_);
+      block->server.object = html_server;
+    }
+    HtmlViewsTest::TearDown();
+  }
   FixtureModel model_;
+  Object* task_manager_ = nullptr;
 };
 
 // A report table, a report-model table from the table adapter, a tree, a
