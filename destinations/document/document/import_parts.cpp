@@ -66,8 +66,11 @@ Status make_entry(ImportWork& w, const ImportTarget& t, int32_t app_data, std::s
 // headed by its label (or its name) and bound to the column of its kind.
 Status table_data(ImportWork& w, Object** data) {
   const AttributeItem placement = item_ptr(attr::pool, w.pool);
-  const AttributeItem made[] = {item_obj(attr::string_manager, w.d->string_manager)};
-  Status s = host_new_inst("yol", "data", data, &placement, 1, made);
+  // Set behind the separator, so that the table makes its texts in the
+  // document's string manager and never falls back on the task's (made on
+  // first use, whose failure the table would not report).
+  const AttributeItem made[] = {item_i32(attr::separator, 0), item_obj(attr::string_manager, w.d->string_manager)};
+  Status s = host_new_inst("yol", "data", data, &placement, 2, made);
   if (failed(s)) return s;
   const StringHandle obs = handle(w, "Obs");
   s = send(*data, sel::new_col, handle_item(attr::name, obs), handle_item(attr::label, obs),

@@ -9,10 +9,7 @@
 #include <cstring>
 #include <map>
 
-#include "destinations/document/quvdoc.h"
-#include "tests/yol/output/graph_store_double.h"
-#include "tests/yol/output/manager_fixture.h"
-#include "yol/core/graphics_switch.h"
+#include "tests/destinations/document/graph_session.h"
 #include "yol/include/yol_services.h"
 
 using namespace testing_support;
@@ -21,38 +18,8 @@ using namespace testing_support::graphs;
 
 namespace {
 
-class DocstoreGraphRoad : public ManagerSession {
+class DocstoreGraphRoad : public GraphSession {
  protected:
-  void SetUp() override {
-    ManagerSession::SetUp();
-    store() = Store{};
-    store().strings = strings();
-    add_graph_doubles();
-    // The real document destination and table helper, not the doubles the
-    // fixtures above route their names to.
-    host_register_module("quvdoc", quvdoc);
-    for (const char* cls : {"oda", "table_view"}) host_catalog_route("document", cls, "quvdoc");
-    host_catalog_route("yol", "table_helper", "quvdoc");
-    ASSERT_EQ(host_new_inst("TEST", "STATGRAPH", &store().templ, nullptr), 0);
-    // "Base.Document.Table": a template whose view is the table view.
-    ASSERT_EQ(host_new_inst("TEST", "GRAPHTEMPLATE", &store().table_template, nullptr), 0);
-    ASSERT_EQ(host_new_inst("TEST", "GRAPHPATHS", &paths_, nullptr), 0);
-    saved_paths_ = block_->path_manager;
-    block_->path_manager = paths_;
-    open("GREAD");
-  }
-  void TearDown() override {
-    for (Object* m : managers_) host_delete(m, 1, std::vector{item_flag(attr::delete_principal, 1)}.data());
-    managers_.clear();
-    yolgrph(block_, grswitch::off, sessopt::static_graph);
-    block_->path_manager = saved_paths_;
-    for (Object* o : {store().templ, store().table_template, paths_})
-      if (o) host_delete(o);
-    if (store().path_pool) xmpoold(store().path_pool);
-    store() = Store{};
-    ManagerSession::TearDown();
-  }
-
   // The procedure's side: a table of the numbers x and y, its rows put and
   // ended, bound to the graph template. Answers end_output's status; `more_end`
   // goes with end_output and gets what it answered.
@@ -88,8 +55,6 @@ class DocstoreGraphRoad : public ManagerSession {
     std::copy(items.begin() + 1, items.end(), more_end->begin());
     return s;
   }
-  using Rows = std::vector<std::vector<std::string>>;
-
   // The session's document manager, started for a replay step.
   Object* replaying_manager() {
     Object* dm = nullptr;
@@ -134,9 +99,6 @@ class DocstoreGraphRoad : public ManagerSession {
     EXPECT_EQ(send(table, sel::odo_init), 0);
     return table;
   }
-
-  Object* paths_ = nullptr;
-  Object* saved_paths_ = nullptr;
 };
 
 // The table goes to the graph document, which stores it with its rows beside
@@ -212,7 +174,8 @@ TEST_F(DocstoreGraphRoad, EachLevelReadsTheCopyItStored) {
 
 // An output that is no graph, ended while the session's graph document is
 // open, answers end_output's 3754 with the path the graph document stored it
-// under; with no graph document open the handle stays null.
+// under (its levels and name, as the document names the entry); with no graph
+// document open the handle stays null.
 TEST_F(DocstoreGraphRoad, AnOutputsDocumentPathIsWhereTheGraphDocumentKeepsIt) {
   host_delete(store().templ);
   ASSERT_EQ(host_new_inst("TEST", "GRAPHTEMPLATE", &store().templ, nullptr), 0);
@@ -228,8 +191,7 @@ TEST_F(DocstoreGraphRoad, AnOutputsDocumentPathIsWhereTheGraphDocumentKeepsIt) {
     if (open) {
       ASSERT_NE(more[0].v.ptr, nullptr);
       const std::string path = yolgstr_copy(strings(), static_cast<StringHandle>(more[0].v.ptr));
-      EXPECT_EQ(path.rfind("\\", 0), 0u) << path;
-      EXPECT_NE(path.find("Scatter"), std::string::npos) << path;
+      EXPECT_EQ(path, property_path("\\Xproc\\Scatter")) << path;
       ASSERT_EQ(yolgrph(block_, grswitch::off, sessopt::static_graph), 0);
     } else {
       EXPECT_EQ(more[0].v.ptr, nullptr);
@@ -335,6 +297,127 @@ TEST_F(DocstoreGraphRoad, ReplayedOutputsAndNotesCountDownCountedSelections) {
   host_delete(note);
   EXPECT_EQ(send(dm, sel::end_group), 0);
   EXPECT_EQ(send(dm, sel::term, item_obj(attr::positional, dm)), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole road with the graph document open for the session: the table
+// went to the graph document only, stored as "Base.Document.Table"; the
+// graph's own columns were stored as a table of their own; the graph reaches
+// the open destination with its rows, its row count and the graph template;
+// end_output's 3754 names the graph output's entry; nothing of the store is
+// left open.
+TEST_F(DocstoreGraphRoad, TheTableAndTheGraphsColumnsAreStoredAndTheGraphDrawn) {
+  store().terms = {{"x", 5}, {"y", 5}};
+  graph_document_on();
+  const int32_t open_before = itemstore_open_handles();
+  std::vector<AttributeItem> more = {item_i32(attr::document_path_out, 0)};
+  ASSERT_EQ(procedure({{1, 10}, {2, 20}, {3.5, -4}}, &more), 0) << log_;
+  EXPECT_EQ(itemstore_open_handles(), open_before);
+  // printf '%g' gives 1 10 2 20 3.5 -4
+  EXPECT_EQ(store().read, (Rows{{"1", "10"}, {"2", "20"}, {"3.5", "-4"}})) << log_;
+  EXPECT_EQ(store().drawn_with, std::vector<std::string>{"STATGRAPH"}) << "the table reached the graph document only";
+  EXPECT_EQ(store().scalars["___NOBS___"], "3");
+  // The procedure's directory, the output's table (stored with the table
+  // template in place of its graph template) and the graph's own columns.
+  EXPECT_EQ(tree(), (std::vector<std::string>{"Xproc#1 0", "Scatter#1 1", "Scatter#2 1"}));
+  EXPECT_EQ(template_of("\\Xproc\\Scatter#1"), kGraphTableTemplate);
+  EXPECT_EQ(template_of("\\Xproc\\Scatter#2"), kGraphTableTemplate);
+  ASSERT_EQ(more[0].type, ty::handle);
+  ASSERT_NE(more[0].v.ptr, nullptr);
+  EXPECT_EQ(yolgstr_copy(strings(), static_cast<StringHandle>(more[0].v.ptr)), property_path("\\Xproc\\Scatter"));
+  EXPECT_TRUE(conditions().empty()) << log_;
+}
+
+// Expressions are the expression operator's, level by level, after the
+// level's variables: a variable of a lower level reads the column an
+// expression above it made (the operator stores its table in the graph
+// document, and the road reads that one from then on).
+TEST_F(DocstoreGraphRoad, ExpressionsComeFromTheExpressionOperatorLevelByLevel) {
+  store().terms = {{"x", 5}};
+  store().top_level = 2;
+  store().expressions = {{"SEVEN", 1, "7", ""}};
+  store().variables = {{"TWICE", 0, "SEVEN * 2", ""}};
+  ASSERT_EQ(procedure({{1, 10}, {2, 20}}), 0) << log_;
+  EXPECT_EQ(store().expression_levels, std::vector<int32_t>{1});
+  EXPECT_EQ(store().read, (Rows{{"1", "7", "14"}, {"2", "7", "14"}})) << log_;
+  EXPECT_TRUE(conditions().empty()) << log_;
+}
+
+// add_graph with a statistical graph template: its graph output is stored
+// as a table too, and drawn through the road, which computes the template's
+// variables that add_graph leaves alone.
+TEST_F(DocstoreGraphRoad, AddGraphOutputsTakeTheRoadToo) {
+  graph_document_on();
+  const std::string source = stored("A", {"x"}, {{1.0}, {2.0}});
+  store().terms = {{"x", 5}};
+  store().variables = {{"NEXT", 0, "x + 1", ""}};
+  StringHandle sources[] = {h(source)};
+  AttributeItem list = item_of(attr::graph_sources, ty::pointer);
+  list.v.counted.len = 1;
+  list.p.ptr = sources;
+  std::vector<AttributeItem> items = {handle_item(attr::name, "Scatter"), handle_item(attr::template_name, "Graph.Scatter"),
+                                      list};
+  ASSERT_EQ(send(manager(), sel::add_graph, std::span<AttributeItem>(items)), 0) << log_;
+  EXPECT_EQ(store().read, (Rows{{"1", "2"}, {"2", "3"}})) << log_;
+  EXPECT_EQ(store().drawn_with, std::vector<std::string>{"STATGRAPH"});
+  EXPECT_TRUE(yol_graph_document_open(block_));
+  // The source, then the graph output as the graph document stored it, the
+  // graph's columns and the variable's level, each a table.
+  EXPECT_EQ(tree(), (std::vector<std::string>{"A#1 0", "Xproc#1 0", "Scatter#1 1", "Scatter#2 1", "Scatter#3 1"}));
+  for (const char* path : {"\\Xproc\\Scatter#1", "\\Xproc\\Scatter#2", "\\Xproc\\Scatter#3"})
+    EXPECT_EQ(template_of(path), kGraphTableTemplate) << path;
+  EXPECT_TRUE(conditions().empty()) << log_;
+}
+
+// A road that fails on its way (the expression operator refuses its level,
+// or a variable cannot be compiled) fails the step: the step's condition
+// raised, the request answers 0, nothing is drawn, the graph document is
+// closed all the same and the output object, which had left the manager
+// already, is deleted rather than left in the manager's pool.
+TEST_F(DocstoreGraphRoad, AFailingRoadFailsTheStepAndLeavesNothingBehind) {
+  store().terms = {{"x", 5}};
+  const struct {
+    const char* what;
+    Status operator_answer;
+    std::vector<Store::Variable> variables, expressions;
+  } cases[] = {
+      {"the expression operator fails", st::bad_item, {}, {{"SEVEN", 0, "7", ""}}},
+      {"a variable that cannot be compiled", 0, {{"BAD", 0, "x + * 2", ""}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    store().expression_answer = c.operator_answer;
+    store().variables = c.variables;
+    store().expressions = c.expressions;
+    store().read.clear();
+    host_step_conditions_clear();
+    const int32_t open_before = itemstore_open_handles();
+    Object* m = manager();
+    std::vector<AttributeItem> make = {item_text(0, "yol"), item_text(0, "data"), item_obj_out(0),
+                                       item_i32(attr::separator, 0), handle_item(attr::name, "Scatter")};
+    ASSERT_EQ(send(m, sel::new_inst, std::span<AttributeItem>(make)), 0);
+    double row[2] = {1, 10};
+    Object* table = make[2].v.obj;
+    ASSERT_EQ(send(table, sel::new_col, handle_item(attr::name, "x"), item_i32(attr::value_type, coltype::number),
+                   item_ptr(attr::source, &row[0])),
+              0);
+    ASSERT_EQ(send(table, sel::odo_init), 0);
+    Object* output = add(m, table, {handle_item(attr::template_name, "Graph.Scatter")});
+    ObjectRef alive{};
+    obj_ref_link(&alive, output);
+    ASSERT_EQ(send(table, sel::put), 0);
+    ASSERT_EQ(send(table, sel::term), 0);
+    EXPECT_EQ(end(m, output), 0) << log_;
+    EXPECT_EQ(alive.object, nullptr);
+    obj_ref_unlink(&alive);
+    EXPECT_EQ(conditions(), std::vector<int32_t>{stepcond::failure}) << log_;
+    EXPECT_TRUE(store().read.empty());
+    EXPECT_FALSE(yol_graph_document_open(block_));
+    EXPECT_EQ(itemstore_open_handles(), open_before);
+  }
 }
 
 }  // namespace

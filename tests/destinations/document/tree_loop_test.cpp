@@ -109,10 +109,11 @@ void nothing_imported(ImportEnv& e) {
 }
 
 const FailureCase<ImportEnv> kImportCases[] = {
-    // The string manager keeps the texts the import named (a cache). The
-    // task's string manager is made on first use: when that allocation fails
-    // the data object's first column is made without it and the next use
-    // makes it, so the import is whole and answers success (absorbed).
+    // The string manager keeps the texts the import named (a cache). Every
+    // text of the table is made in the document's string manager, so each of
+    // its failures reaches the import. The one failure absorbed by design is
+    // the table's first row buffer, halved while it cannot be had: the rows
+    // are stored all the same.
     {"import a data set", [](ImportEnv& e) { return e.import(item_text(attr::ds_member, "CARS")); }, nothing_imported,
      nullptr, true, true},
     {"import a graphics segment", [](ImportEnv& e) { return e.import(item_text(attr::segment_name, "PLOT")); },

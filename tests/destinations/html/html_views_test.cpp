@@ -263,9 +263,93 @@ class OneBody : public HtmlViewsTest {
     Status s = add("GRSEG_VIEW", graph_data());
     return failed(s) ? s : end_last_output();
   }
+  // The shipped tables' template store in QUVHELP before the session starts:
+  // the report-model table stages through the document destination, which
+  // restores its staging template from there.
+  // The session is started with the real server: its class is found before
+  // the fixture registers the server double a plain HTML session starts with,
+  // so the session's server (kept aside while the HTML doubles serve the
+  // adapter) is the one the staging road opens its destination through.
+  void SetUp() override {
+    libraries_.emplace("htmlreport", testing_support::TempLibraries::Help::present);
+    const std::filesystem::path source = std::filesystem::path(YOL_SOURCE_DIR) / "shipped/templates/tables.tpl";
+    ASSERT_EQ(shipped::write_store({source}, libraries_->root() / "help"), "");
+    host_register_module("quvyol", quvyol);
+    ClassRecord* server = nullptr;
+    ASSERT_EQ(host_find_class("YOL", "SERVER", &server), 0);
+    HtmlViewsTest::SetUp();
+    ASSERT_NE(real_server_, nullptr);
+    ASSERT_EQ(real_server_->cls, server) << "the session's server is the real one";
+  }
+  // A relational table of the report model through the table adapter on the
+  // session's real server, output manager, document destination and table
+  // helper; its final output comes here and is drawn by the destination's
+  // bitable view.
+  Status report_model_table() {
+    testing_support::register_report_modules();
+    testing_support::add_table_adapter_observers();
+    testing_support::observers().clear();
+    stage() = Stage{};
+    stage().strings = manager_;
+    SessionControlBlock* block = yolggcb(session_->context);
+    if (!block || !real_server_) return st::attr_not_set;
+    stage().options = &block->options;
+    // The task's manager connects to the session's real server (the HTML
+    // doubles' server takes no connections); it goes at the test's end.
+    Object* html_server = block->server.object;
+    block->server.object = real_server_;
+    Object* task_manager = nullptr;
+    const Status made = host_new_inst("yol", "manager", &task_manager, nullptr);
+    block->server.object = html_server;
+    if (failed(made)) return made;
+    task_manager_ = task_manager;
+    stage().real_manager = task_manager;
+    Object* output_manager = testing_support::observer("RPTMGR", task_manager, output_pool_);
+    Object* client = make("BI", "GIXClient",
+                          {item_ptr(attr::proxy_table, const_cast<void**>(model_.table())), item_obj(attr::string_manager, manager_)});
+    Object* adapter = make("BI", "Table_Adapter",
+                           {item_ptr(attr::proxy_table, const_cast<void**>(model_.table())),
+                            item_obj(attr::report_client, client), item_obj(attr::output_manager_of, output_manager),
+                            item_obj(attr::string_manager, manager_)});
+    if (!client || !adapter || !output_manager) return st::attr_not_set;
+    Status added = -1;
+    stage().at_final = [&](Object* data) { added = add("bitable_view", data, stage().report_table); };
+    stage().at_final_end = [&] {
+      if (!failed(added)) added = end_last_output();
+    };
+    ModelNode* element = relational_table(model_, {{"Region", "String", "", ""}, {"Count", "Numeric", "Text", ""}},
+                                          {{{"", "North"}, {"", "3"}}, {{"", "South <S>"}, {"", "12"}}});
+    obj_ref_link(&block->report_client, client);
+    // The session's own server for the render, watched.
+    ClassRecord* watched = nullptr;
+    if (Status s = host_find_class("TEST", "RPTSERVER", &watched); failed(s)) return s;
+    Object* saved = block->server.object;
+    ClassRecord* real_class = real_server_->cls;
+    block->server.object = real_server_;
+    real_server_->cls = watched;
+    Status s = send(adapter, sel::render, {item_ptr(0, model_.ref(element))});
+    real_server_->cls = real_class;
+    block->server.object = saved;
+    obj_ref_unlink(&block->report_client);
+    testing_support::drop_observers();
+    stage() = Stage{};
+    return failed(s) ? s : added;
+  }
+  void TearDown() override {
+    if (task_manager_) {
+      SessionControlBlock* block = yolggcb(session_->context);
+      Object* html_server = block->server.object;
+      block->server.object = real_server_;
+      host_delete(task_manager_);
+      block->server.object = html_server;
+    }
+    HtmlViewsTest::TearDown();
+  }
+  FixtureModel model_;
+  Object* task_manager_ = nullptr;
 };
 
-// A report table, a tree, a
+// A report table, a report-model table from the table adapter, a tree, a
 // batch listing and a graph through one open HTML destination: each lands in
 // the body, in order, each table closed before the next output, and the body
 // is HTML that a reader takes without a word.
@@ -273,9 +357,7 @@ TEST_F(OneBody, ReportTreeListingAndGraphShareOneBody) {
   open();
   const int32_t start = table_counter();
   ASSERT_EQ(report(), 0) << log_;
-  // The report-model table is left out here: it stages through the real
-  // server, and this session runs with a server double under the server's
-  // own class name (the table adapter's tests render it on the real classes).
+  ASSERT_EQ(report_model_table(), 0) << log_;
   ASSERT_EQ(tree(), 0) << log_;
   ASSERT_EQ(listing(), 0) << log_;
   ASSERT_EQ(graph(), 0) << log_;
@@ -284,7 +366,14 @@ TEST_F(OneBody, ReportTreeListingAndGraphShareOneBody) {
   const std::string file = finish_and_read("b.html");
   const size_t report_at = file.find("Region East"), tree_at = file.find("Q R"), listing_at = file.find("Ann     31"),
                graph_at = file.find("<img src=");
+  const size_t model_at = file.find("Region label"), north_at = file.find("North"), south_at = file.find("South &lt;S&gt;");
   ASSERT_NE(report_at, std::string::npos) << file;
+  ASSERT_NE(model_at, std::string::npos) << file;
+  EXPECT_LT(report_at, model_at);
+  EXPECT_LT(model_at, north_at);
+  EXPECT_LT(north_at, south_at);
+  EXPECT_LT(south_at, tree_at);
+  EXPECT_LT(file.find("</TABLE>", south_at), tree_at) << "the report-model table is closed first" << file;
   ASSERT_NE(tree_at, std::string::npos) << file;
   ASSERT_NE(listing_at, std::string::npos) << file;
   ASSERT_NE(graph_at, std::string::npos) << file;

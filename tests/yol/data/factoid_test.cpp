@@ -12,7 +12,6 @@
 #include "data_fixture.h"
 #include "support/failure_loop.h"
 #include "support/session_env.h"
-#include "tests/yol/output/graph_document_double.h"
 #include "yol/core/keyed_values.h"
 #include "yol/include/control_blocks.h"
 #include "yol/include/output_paths.h"
@@ -332,74 +331,6 @@ TEST_F(Factoid, TheFactoidsOwnScalarsAreCopiedToTheTable) {
   ASSERT_EQ(::send(g_table, sel::scalar_get, std::span(flag)), 0);
   EXPECT_EQ(flag[1].v.i32, 1);
   host_delete(f);
-}
-
-// Each item 784 given to term comes back as the output's document path: the
-// manager's current level and the factoid's name, as the session's graph
-// document keeps it; null without a level or a graph document.
-TEST_F(Factoid, TermAnswersItem784WithTheDocumentPath) {
-  add_graph_document_doubles();
-  Object* adapter = nullptr;
-  ASSERT_EQ(host_new_inst("test", "graphadapter", &adapter, nullptr), 0);
-  ASSERT_EQ(host_new_inst("test", "docmanager", &g_graph_manager, nullptr), 0);
-  Pool* pool = wmrpc(0, 4096, 0, nullptr);
-  OutputPathNode* top = nullptr;
-  ASSERT_EQ(yoladdp(&top, pool, 0, "Means", 5, 0, nullptr, 0, 0, 0), 0);
-  StaticGraphRecord* graph = yolggcb(nullptr)->static_graph;
-  struct Case {
-    const char* what;
-    bool level, open;
-    const char* path;
-  } cases[] = {
-      {"no current level", false, true, "<null>"},
-      {"no graph document", true, false, "<null>"},
-      {"both", true, true, "stored:\\Means\\Facts"},
-  };
-  for (const Case& c : cases) {
-    calls().clear();
-    g_level = c.level ? top : nullptr;
-    graph->destination = c.open ? adapter : nullptr;
-    Object* f = factoid({name("Facts")});
-    ASSERT_EQ(fact(f, "Count", item_i32(attr::scalar_value, 42)), 0);
-    AttributeItem asked[2] = {item_of(attr::document_path, ty::i32), item_flag(attr::route, 0)};
-    ASSERT_EQ(wobmth(f, nullptr, sel::term, 2, asked), 0) << c.what;
-    EXPECT_EQ(asked[0].type, ty::handle) << c.what;
-    const auto path = static_cast<StringHandle>(asked[0].v.ptr);
-    EXPECT_EQ(path ? yolgstr_copy(task_->string_manager, path) : "<null>", c.path) << c.what;
-    EXPECT_EQ(calls(), (std::vector<std::string>{"add_output", "end_output"})) << c.what;
-    host_delete(f);
-  }
-  graph->destination = nullptr;
-  g_level = nullptr;
-  host_delete(adapter);
-  host_delete(g_graph_manager);
-  g_graph_manager = nullptr;
-  xmpoold(pool);
-}
-
-// A failing graph document ends the output and is answered.
-TEST_F(Factoid, AFailingDocumentPathEndsTheOutputAndIsAnswered) {
-  add_graph_document_doubles();
-  Object* adapter = nullptr;
-  ASSERT_EQ(host_new_inst("test", "graphadapter", &adapter, nullptr), 0);
-  ASSERT_EQ(host_new_inst("test", "docmanager", &g_graph_manager, nullptr), 0);
-  Pool* pool = wmrpc(0, 4096, 0, nullptr);
-  ASSERT_EQ(yoladdp(&g_level, pool, 0, "Means", 5, 0, nullptr, 0, 0, 0), 0);
-  yolggcb(nullptr)->static_graph->destination = adapter;
-  g_graph_answer = st::make(0x80122300u);
-  Object* f = factoid({name("Facts")});
-  ASSERT_EQ(fact(f, "Count", item_i32(attr::scalar_value, 42)), 0);
-  AttributeItem asked[2] = {item_of(attr::document_path, ty::handle), item_flag(attr::route, 0)};
-  EXPECT_EQ(wobmth(f, nullptr, sel::term, 2, asked), st::make(0x80122300u));
-  EXPECT_EQ(calls(), (std::vector<std::string>{"add_output", "end_output"}));
-  g_graph_answer = 0;
-  yolggcb(nullptr)->static_graph->destination = nullptr;
-  g_level = nullptr;
-  host_delete(f);
-  host_delete(adapter);
-  host_delete(g_graph_manager);
-  g_graph_manager = nullptr;
-  xmpoold(pool);
 }
 
 // The factoid's own attribute 784 is the old way: it says so and answers 0.

@@ -1,7 +1,8 @@
 // The output object's own requests through the manager: forcing the end of
-// its data, an end that fails (the object stays until the manager goes), the
-// document path, the output trace lines, notes and the column mask.
-#include "tests/yol/output/graph_document_double.h"
+// its data, an end that fails (the object stays until the manager goes), no
+// document path without a graph document, the output trace lines, notes and
+// the column mask. The document path from the real graph document:
+// tests/destinations/document/graph_road_store_test.cpp.
 #include "tests/yol/output/manager_fixture.h"
 
 using namespace testing_support;
@@ -100,28 +101,6 @@ TEST_F(OutputObject, DocumentPathIsNullWithoutAGraphDocument) {
   ASSERT_EQ(send(m_, sel::end_output, std::span<AttributeItem>(items)), 0);
   EXPECT_EQ(items[1].type, ty::handle);
   EXPECT_EQ(items[1].v.ptr, nullptr);
-}
-
-// With the session's graph document open, the path is the one its manager
-// answers for the output's levels and name.
-TEST_F(OutputObject, DocumentPathComesFromTheGraphDocument) {
-  add_graph_document_doubles();
-  Object* adapter = nullptr;
-  ASSERT_EQ(host_new_inst("test", "graphadapter", &adapter, nullptr), 0);
-  ASSERT_EQ(host_new_inst("test", "docmanager", &g_graph_manager, nullptr), 0);
-  graph_asked().clear();
-  block_->static_graph->destination = adapter;
-  Object* output = add(m_, table(m_, "Means"));
-  std::vector<AttributeItem> items = {item_obj(0, output), item_i32(attr::document_path_out, 7)};
-  EXPECT_EQ(send(m_, sel::end_output, std::span<AttributeItem>(items)), 0);
-  block_->static_graph->destination = nullptr;
-  ASSERT_EQ(graph_asked().size(), 1u);
-  EXPECT_EQ(graph_asked()[0].path, "\\Xproc\\Means");
-  ASSERT_NE(items[1].v.ptr, nullptr);
-  EXPECT_EQ(yolgstr_copy(strings(), static_cast<StringHandle>(items[1].v.ptr)), "stored:\\Xproc\\Means");
-  host_delete(adapter);
-  host_delete(g_graph_manager);
-  g_graph_manager = nullptr;
 }
 
 TEST_F(OutputObject, TraceLinesOfAnAddedOutput) {

@@ -69,6 +69,10 @@ struct GraphCall {
   Pool* pool = nullptr;
   Object* strings = nullptr;
   Object* document_manager = nullptr;
+  // Cleared should the graph document go while the call holds its paths (the
+  // server drops a document destination whose delivery failed, and its
+  // document with it): nothing is sent to it then.
+  ObjectRef document_alive{};
   Object* scalar_table = nullptr;  // the request's 311/287 pairs, or null
   Object* graph_data = nullptr;
   ObjectRef data_alive{};  // cleared should the graph data end itself
@@ -86,6 +90,12 @@ struct GraphCall {
   DsHandle reader = 0;
   int64_t dataset_rows = 0;
 };
+
+// The graph document the call stores in and reads from, held until
+// graph_let_go_document; null once it went.
+void graph_hold_document(GraphCall& call, Object* document);
+void graph_let_go_document(GraphCall& call);
+Object* graph_document_of(const GraphCall& call);
 
 // Opens the stored table at `path` as the next source of `into`.
 Status graph_open_source(GraphCall& call, std::string_view path, std::vector<GraphSource>* into);

@@ -113,7 +113,8 @@ Status new_output(Road& r, AttributeItem* described, uint16_t count, Object** ou
 // table helper as the data object's reader. `put_rows` puts them.
 template <class PutRows>
 Status write_table(Road& r, Object* data, OutputPathNode* path, PutRows put_rows) {
-  Object* dm = r.call.document_manager;
+  Object* dm = graph_document_of(r.call);
+  if (!dm) return st::bad_item;
   const StringHandle table =
       yolstxt(r.call.strings, kGraphTableTemplate, static_cast<int32_t>(sizeof kGraphTableTemplate - 1));
   if (!table) return st::out_of_memory;
@@ -160,7 +161,8 @@ std::string levels_of(std::string_view directory) {
 // closed and its path given back, also after a failure.
 template <class PutRows>
 Status store_table(Road& r, Object* data, PutRows put_rows) {
-  Object* dm = r.call.document_manager;
+  Object* dm = graph_document_of(r.call);
+  if (!dm) return st::bad_item;
   const std::string above = levels_of(r.document_directory);
   const std::string levels = above + text_of(r, r.name);
   AttributeItem parse[] = {record_item(nullptr), item_text(0, levels)};
@@ -535,7 +537,7 @@ Status run(Road& r, Object* output, const OutputInterface& out, int32_t count, A
   Object* graph_document = r.side.session->static_graph->destination;
   send(graph_document, sel::get_attrs, manager);
   if (Status s = send(graph_document, sel::get_attrs, directory); failed(s)) return s;
-  r.call.document_manager = manager.v.obj;
+  graph_hold_document(r.call, manager.v.obj);
   if (!r.call.document_manager || directory.type != ty::text) return st::bad_item;
   r.document_directory.assign(directory.text_view());
   int32_t variable_count = 0, expression_count = 0;
@@ -559,6 +561,7 @@ Status run(Road& r, Object* output, const OutputInterface& out, int32_t count, A
 
 void release(Road& r) {
   graph_close_sources(r.call, &r.call.sources);
+  graph_let_go_document(r.call);
   for (Object* o : {r.call.terms, r.variables, r.expressions, r.expression_op, r.call.scalar_table})
     if (o) host_delete(o);
   if (Object* data = r.call.data_alive.object) {

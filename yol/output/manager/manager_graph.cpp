@@ -247,6 +247,7 @@ Status build_graph(Object* self, ManagerData* d, ClassRecord* context, GraphCall
 
 void release_graph_call(GraphCall& call, bool own_pool) {
   graph_close_sources(call, &call.sources);
+  graph_let_go_document(call);
   graph_close_dataset(call);
   if (call.terms) host_delete(call.terms);
   if (call.scalar_table) host_delete(call.scalar_table);
@@ -291,7 +292,7 @@ MANAGER_METHOD(manager_add_graph) {
   if (!call.pool) return st::out_of_memory;
   AttributeItem manager = item_of(attr::document_manager, ty::object);
   send(d->base.session->static_graph->destination, sel::get_attrs, manager);
-  call.document_manager = manager.v.obj;
+  graph_hold_document(call, manager.v.obj);
   call.nobs_key = yolstxt(call.strings, kGraphNobs, static_cast<int32_t>(sizeof kGraphNobs - 1));
   call.label_table_key = yolstxt(call.strings, kLabelTable, static_cast<int32_t>(sizeof kLabelTable - 1));
   if (!call.document_manager) s = st::bad_item;

@@ -12,6 +12,7 @@
 #include "host/messages.h"
 #include "host/methods.h"
 #include "host/tasks.h"
+#include "yol/include/control_blocks.h"
 #include "yol/output/server/path_matching.h"
 #include "yol/output/server/server_internal.h"
 #include "yol/paths/item_store_names.h"
@@ -159,6 +160,9 @@ class Followers {
 // happened (that is what st::reported says).
 void drop(Walk& w, DestinationRecord* r, Object* adapter) {
   if (w.d->step_context) xyesxc_on(w.d->step_context, stepcond::failure);
+  // The session's graph document goes with it: the session no longer names it.
+  if (SessionControlBlock* b = w.d->session_again; b && b->static_graph && b->static_graph->destination == adapter)
+    b->static_graph->destination = nullptr;
   TaskContext* own = r->context;  // the adapter's own, made by new_oda: it goes too
   r->context = nullptr;
   call_fixed(adapter, adapter->cls, sel::delete_, 0, nullptr);

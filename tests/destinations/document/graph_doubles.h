@@ -1,0 +1,477 @@
+// What the graph road needs around the real document store: a statistical
+// graph template whose terms and dynamic variables are set by the test
+// (TEST.STATGRAPH), a plain template (TEST.GRAPHTEMPLATE) and a template path
+// that restores them, an expression operator in its least form (YOL.EXP_OP:
+// it stores each level's constant expressions as a new table of the graph
+// document), and a destination that reads every row of the outputs it is
+// given (GREAD). Tables are stored in and read back from the session's real
+// graph document, as the road stores its own.
+#pragma once
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "host/methods.h"
+#include "host/pools.h"
+#include "support/class_builder.h"
+#include "tests/yol/output/reading_destination.h"
+#include "tests/yol/output/routing_fixture.h"
+#include "yol/include/control_blocks.h"
+#include "yol/include/data_records.h"
+#include "yol/include/output_interface.h"
+#include "yol/include/output_paths.h"
+#include "yol/include/string_services.h"
+#include "yol/include/string_tables.h"
+#include "yol/output/graph/graph_road.h"
+
+namespace testing_support::graphs {
+
+using Cell = std::variant<double, std::string, StringHandle>;
+
+struct Store {
+  std::vector<std::pair<std::string, int32_t>> terms;  // the template's unresolved terms
+  std::vector<std::vector<std::string>> read;           // rows a reading destination got
+  Object* strings = nullptr;  // the names' string manager
+  Object* templ = nullptr;
+  std::map<std::string, std::string> scalars;  // of the last data object read
+  // A statistical graph template (TEST.STATGRAPH): its dynamic variables and
+  // highest level; "Base.Document.Table" restores `table_template`.
+  struct Variable {
+    std::string name;
+    int32_t level;
+    std::string expression;
+    std::string label;
+  };
+  std::vector<Variable> variables;
+  std::vector<Variable> expressions;
+  std::deque<GraphVariable> variable_records;
+  std::vector<int32_t> expression_levels;  // the levels the expression operator computed
+  Status expression_answer = 0;             // a failure the expression operator answers
+  int32_t top_level = 0;
+  Object* table_template = nullptr;
+  std::vector<std::string> drawn_with;  // the reading destinations' template classes
+  std::map<Object*, std::pair<Object*, void*>> reading;  // destination → (data, transfer)
+};
+inline Store& store() {
+  static Store s;
+  return s;
+}
+
+inline StringHandle graph_name(std::string_view text) {
+  return yolstxt(store().strings, text.data(), static_cast<int32_t>(text.size()));
+}
+
+inline AttributeItem path_record(void* path) {
+  AttributeItem it = item_of(attr::positional, ty::v64);
+  it.v.ptr = path;
+  return it;
+}
+
+// The session's graph document (2620 of its document destination), null
+// while it is closed.
+inline Object* graph_document(SessionControlBlock* session) {
+  if (!session || !session->static_graph || !session->static_graph->destination) return nullptr;
+  AttributeItem manager = item_obj_out(attr::document_manager);
+  if (failed(send(session->static_graph->destination, sel::get_attrs, manager))) return nullptr;
+  return manager.type == ty::object ? manager.v.obj : nullptr;
+}
+
+// An output object made by no manager, in `pool`, bound to `data`, named
+// `name`, with "Base.Document.Table" as its template and the scalars given
+// (each a name item 311 and a value item 312).
+inline Object* table_output(Pool* pool, Object* strings, Object* data, std::string_view name,
+                            std::vector<AttributeItem> scalars = {}) {
+  ClassRecord* cls = nullptr;
+  if (failed(host_find_class("yol", "output", &cls))) return nullptr;
+  auto handle = [strings](int16_t id, std::string_view text) {
+    AttributeItem it = item_of(id, ty::handle);
+    it.v.ptr = yolstxt(strings, text.data(), static_cast<int32_t>(text.size()));
+    return it;
+  };
+  std::vector<AttributeItem> described = {item_obj(0, nullptr), item_obj(attr::data_object, data),
+                                          handle(attr::name, name), handle(attr::template_name, kGraphTableTemplate)};
+  described.insert(described.end(), scalars.begin(), scalars.end());
+  AttributeItem make[] = {item_obj_out(attr::result_object), item_ptr(attr::pool, pool),
+                          item_obj(attr::string_manager, strings), item_obj(attr::attribute_set_object, nullptr),
+                          item_list(attr::continuation, described.data(), static_cast<uint16_t>(described.size()))};
+  if (failed(call_fixed(cls->class_object, cls, sel::new_, 5, make))) return nullptr;
+  return make[0].type == ty::object ? make[0].v.obj : nullptr;
+}
+
+// Stores the rows of `data` (put by `put_rows`) as a table of the graph
+// document `dm` at `levels` below its root, as the graph road stores its
+// tables: an entry made and left open, the output stored on it with a table
+// helper writing the rows below it, the path closed. `stored` gets the path
+// text the table is read back by.
+template <class PutRows>
+Status store_table(Object* dm, Object* strings, Pool* pool, std::string_view levels, Object* data,
+                   std::vector<AttributeItem> scalars, PutRows put_rows, std::string* stored) {
+  AttributeItem parse[] = {path_record(nullptr), item_text(0, levels)};
+  Status s = send(dm, sel::find_document_path, std::span<AttributeItem>(parse));
+  if (failed(s)) return s;
+  auto* path = static_cast<OutputPathNode*>(parse[0].v.ptr);
+  AttributeItem dir[] = {path_record(path),        item_i32(0, 2),     item_i32(0, 4097),
+                         item_obj(0, nullptr),     item_flag(attr::make_dir_flag, 0)};
+  if (s = send(dm, sel::make_dir, std::span<AttributeItem>(dir)); failed(s)) return s;
+  if (path->current_dir_number > 0) path->sequence = path->current_dir_number;
+  *stored = "\\" + std::string(levels);
+  if (path->sequence > 0) *stored += "#" + std::to_string(path->sequence);
+  Object* output = table_output(pool, strings, data, std::string(output_path_name(path), size_t(path->name_length)),
+                                std::move(scalars));
+  OutputInterface out{};
+  Object* writer = nullptr;
+  AttributeItem transfer = item_of(attr::transfer, ty::pointer);
+  s = output ? send(output, sel::add_output, item_ptr(0, &out)) : st::bad_item;
+  if (!failed(s)) s = host_new_inst("Yol", "Table_helper", &writer, nullptr);
+  if (!failed(s))
+    s = send(writer, sel::begin_process_data, item_obj(0, data), item_obj(0, strings), item_stream(0, path->results_dir),
+             item_obj(0, dm));
+  if (!failed(s)) s = send(dm, sel::make_output, path_record(path), item_ptr(0, &out));
+  if (!failed(s))
+    s = send(data, sel::init_transfer, transfer, item_obj(attr::reader, writer), item_i32(attr::callback, sel::process_data));
+  if (!failed(s)) s = put_rows();
+  if (!failed(s)) s = send(data, sel::term);
+  if (transfer.v.ptr) send(data, sel::term_transfer, item_ptr(0, transfer.v.ptr));
+  if (!failed(s)) s = send(writer, sel::end_process_data);
+  if (!failed(s)) s = send(output, sel::end_output, item_ptr(0, &out));
+  if (writer) host_delete(writer);
+  if (output) host_delete(output, 1, std::array{item_ptr(attr::keep_pool, pool)}.data());
+  const Status closed = send(dm, sel::release_path, path_record(path));
+  AttributeItem shortened = path_record(path);
+  Status removed = send(dm, sel::remove_path, shortened);
+  if (!failed(removed) && shortened.v.ptr) removed = send(dm, sel::free_path, shortened);
+  if (failed(s)) return s;
+  return failed(closed) ? closed : removed;
+}
+
+// A YOL.DATA in `pool` of the columns named, each read from its 16-byte slot
+// of `slots`: numeric, unless its name starts with "t" (a text of 16) or "L"
+// (a string handle).
+inline Object* slot_table(Pool* pool, Object* strings, const std::vector<std::string>& columns,
+                          std::vector<uint8_t>* slots) {
+  slots->assign(columns.size() * 16 + 8, 0);
+  Object* data = nullptr;
+  const AttributeItem placement = item_ptr(attr::pool, pool);
+  if (failed(host_new_inst("yol", "data", &data, &placement))) return nullptr;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const bool text = columns[k][0] == 't', label = columns[k][0] == 'L';
+    AttributeItem n = item_of(attr::name, ty::handle);
+    n.v.ptr = yolstxt(strings, columns[k].data(), static_cast<int32_t>(columns[k].size()));
+    if (failed(send(data, sel::new_col, n,
+                    item_i32(attr::value_type, text ? coltype::text : label ? coltype::handle : coltype::number),
+                    item_i32(attr::length, text ? 16 : 8), item_ptr(attr::source, slots->data() + k * 16)))) {
+      host_delete(data);
+      return nullptr;
+    }
+  }
+  return data;
+}
+
+// Writes a row's cells to their slots.
+inline void fill_slots(const std::vector<Cell>& row, uint8_t* slots) {
+  for (size_t k = 0; k < row.size(); ++k) {
+    uint8_t* at = slots + k * 16;
+    if (const double* v = std::get_if<double>(&row[k])) std::memcpy(at, v, 8);
+    else if (const StringHandle* h = std::get_if<StringHandle>(&row[k])) std::memcpy(at, h, sizeof *h);
+    else {
+      const std::string& s = std::get<std::string>(row[k]);
+      std::memset(at, ' ', 16);
+      std::memcpy(at, s.data(), std::min<size_t>(s.size(), 16));
+    }
+  }
+}
+
+// A table of the columns (named as slot_table names them) and rows stored at
+// `levels` of the graph document; `data_scalars` go on its data object,
+// `entry_scalars` on its output. Answers the stored path text ("" when it
+// could not be stored).
+inline std::string stored_table(Object* dm, Object* strings, Pool* pool, std::string_view levels,
+                                const std::vector<std::string>& columns, const std::vector<std::vector<Cell>>& rows,
+                                std::vector<AttributeItem> entry_scalars = {},
+                                std::vector<std::pair<AttributeItem, AttributeItem>> data_scalars = {}) {
+  std::vector<uint8_t> slots;
+  Object* data = slot_table(pool, strings, columns, &slots);
+  if (!data) return "";
+  Status s = 0;
+  for (auto& [key, value] : data_scalars)
+    if (!failed(s)) s = send(data, sel::scalar_set, key, value);
+  if (!failed(s)) s = send(data, sel::odo_init);
+  std::string path;
+  ObjectRef alive{};  // a data object ends itself once its reader took it
+  obj_ref_link(&alive, data);
+  if (!failed(s))
+    s = store_table(dm, strings, pool, levels, data, std::move(entry_scalars), [&] {
+      for (const auto& row : rows) {
+        fill_slots(row, slots.data());
+        if (Status p = send(data, sel::put); failed(p)) return p;
+      }
+      return Status{0};
+    }, &path);
+  if (Object* left = alive.object) {
+    obj_ref_unlink(&alive);
+    host_delete(left);
+  }
+  return failed(s) ? "" : path;
+}
+
+// ---- The templates and the template path ----
+
+inline Status template_terms(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Object* terms = nullptr;
+  Status s = host_new_inst("Collection", "AssociativeArray", &terms, nullptr);
+  for (const auto& [name, kind] : store().terms) {
+    AttributeItem pair[] = {item_of(0, ty::handle), item_i32(0, kind)};
+    pair[0].v.ptr = graph_name(name);
+    if (!failed(s)) s = send(terms, sel::add, std::span<AttributeItem>(pair));
+  }
+  if (count > 0) answer_obj(items[0], terms);
+  return s;
+}
+inline Status template_get(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  for (AttributeItem& it : Items(count, items)) {
+    if (it.id == attr::view_class) it = item_text(it.id, "TABLE_VIEW");
+    else if (it.id == attr::name) it.v.ptr = graph_name("Graph.Scatter");
+  }
+  return 0;
+}
+// The statistical graph template's collections, by the item asked for:
+// its terms (name → kind) and its dynamic variables (name → record).
+inline Status statgraph_collections(Object* self, ClassRecord* context, int32_t selector, int32_t count,
+                                    AttributeItem* items, Callable* callable) {
+  if (count < 1) return st::bad_item;
+  if (items[0].id != attr::dynamic_variables && items[0].id != attr::graph_expressions)
+    return template_terms(self, context, selector, count, items, callable);
+  Object* variables = nullptr;
+  Status s = host_new_inst("Collection", "AssociativeArray", &variables, nullptr);
+  for (const auto& v : items[0].id == attr::dynamic_variables ? store().variables : store().expressions) {
+    if (failed(s)) break;
+    const StringHandle label = v.label.empty() ? nullptr : graph_name(v.label);
+    const GraphVariable& record = store().variable_records.emplace_back(
+        GraphVariable{v.level, v.expression.data(), static_cast<int32_t>(v.expression.size()), label});
+    AttributeItem pair[] = {item_of(0, ty::handle), item_ptr(0, const_cast<GraphVariable*>(&record))};
+    pair[0].v.ptr = graph_name(v.name);
+    s = send(variables, sel::add, std::span<AttributeItem>(pair));
+  }
+  answer_obj(items[0], variables);
+  return s;
+}
+inline Status statgraph_export(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  for (AttributeItem& it : Items(count, items)) {
+    if (it.id == attr::graph_top_level) it.v.i32 = store().top_level;
+    else if (it.id == attr::graph_variable_count) it.v.i32 = static_cast<int32_t>(store().variables.size());
+    else if (it.id == attr::graph_term_count) it.v.i32 = static_cast<int32_t>(store().terms.size());
+    else if (it.id == attr::graph_expression_count) it.v.i32 = static_cast<int32_t>(store().expressions.size());
+  }
+  return 0;
+}
+inline Status nothing(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, Callable*) { return 0; }
+inline Status paths_restore(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 4) return 0;
+  const std::string name = items[0].type == ty::handle
+                               ? yolgstr_copy(store().strings, static_cast<StringHandle>(items[0].v.ptr))
+                               : std::string(items[0].text_view());
+  answer_obj(items[3], name == kGraphTableTemplate ? store().table_template : store().templ);
+  return 0;
+}
+
+// ---- The expression operator ----
+
+// Mirrors the stored table's columns onto `slots` for a reader and a writer
+// (the writer's extra columns after them); answers the bytes they take.
+inline Status mirror_columns(Object* from, const std::vector<Object*>& to, std::vector<uint8_t>* slots) {
+  AttributeItem first = item_of(attr::first_column, ty::v64);
+  if (Status s = send(from, sel::get_attrs, first); failed(s)) return s;
+  size_t at = 0;
+  std::vector<std::pair<const ColumnRecord*, size_t>> columns;
+  for (auto* c = static_cast<const ColumnRecord*>(first.v.ptr); c; c = c->next) {
+    columns.emplace_back(c, at);
+    at += (static_cast<size_t>(c->width) + 7) / 8 * 8;
+  }
+  slots->assign(at + 8 * (store().expressions.size() + 1), 0);
+  for (const auto& [c, offset] : columns)
+    for (Object* o : to) {
+      AttributeItem n = item_of(attr::name, ty::handle);
+      n.v.ptr = c->name;
+      const int32_t type = c->type == coltype::number ? coltype::number : c->type;
+      if (Status s = send(o, sel::new_col, n, item_i32(attr::value_type, type), item_i32(attr::length, c->width),
+                          item_ptr(attr::source, slots->data() + offset));
+          failed(s))
+        return s;
+    }
+  return 0;
+}
+
+// Each expression of the level is a constant text, which becomes a column of
+// that value on every row of a new table of the graph document (the stored
+// table's columns and rows first); the expressions computed leave the
+// collection, and the new entry and its open path come back.
+inline Status expression_start(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 5 || items[0].type != ty::object || !items[0].v.obj) return st::bad_item;
+  const int32_t level = items[3].v.i32;
+  store().expression_levels.push_back(level);
+  if (failed(store().expression_answer)) return store().expression_answer;
+  Object* dm = graph_document(yolggcb(nullptr));
+  Object* strings = store().strings;
+  AttributeItem entry[] = {item_of(attr::data_object, ty::object), item_of(attr::item_store, ty::pointer)};
+  if (Status s = send(items[0].v.obj, sel::get_attrs, std::span<AttributeItem>(entry)); failed(s)) return s;
+  if (!dm || !entry[0].v.obj) return st::bad_item;
+  Pool* pool = wmrpc(0, 1024, 0, nullptr);
+  Object *reader = nullptr, *writer = nullptr, *helper = nullptr;
+  std::vector<uint8_t> slots;
+  const AttributeItem placement = item_ptr(attr::pool, pool);
+  Status s = host_new_inst("yol", "data", &reader, &placement);
+  if (!failed(s)) s = host_new_inst("yol", "data", &writer, &placement);
+  if (!failed(s)) s = mirror_columns(entry[0].v.obj, {reader, writer}, &slots);
+  // The constants go after the mirrored columns.
+  const size_t constants = slots.size() - 8 * (store().expressions.size() + 1);
+  size_t made = 0;
+  for (const auto& e : store().expressions) {
+    if (e.level != level || failed(s)) continue;
+    const double value = std::stod(e.expression);
+    std::memcpy(slots.data() + constants + 8 * made++, &value, 8);
+    AttributeItem n = item_of(attr::name, ty::handle);
+    n.v.ptr = graph_name(e.name);
+    s = send(writer, sel::new_col, n, item_i32(attr::value_type, coltype::number),
+             item_ptr(attr::source, slots.data() + constants + 8 * (made - 1)));
+    AttributeItem key = item_of(attr::scalar_name, ty::handle);
+    key.v.ptr = graph_name(e.name);
+    if (!failed(s)) s = send(items[2].v.obj, sel::remove, key);
+  }
+  for (Object* o : {reader, writer})
+    if (!failed(s)) s = send(o, sel::odo_init);
+  if (!failed(s)) s = host_new_inst("YOL", "Table_helper", &helper, nullptr);
+  if (!failed(s)) s = send(helper, sel::attach, item_obj(0, reader), item_obj(0, strings), item_stream(0, stream_of(entry[1])));
+  std::string path;
+  ObjectRef alive{};  // the writer ends itself once the helper took its rows
+  if (writer) obj_ref_link(&alive, writer);
+  if (!failed(s))
+    s = store_table(dm, strings, pool, "Level" + std::to_string(level), writer, {}, [&] {
+      for (int guard = 0; guard < 100000; ++guard) {
+        AttributeItem at_end = item_of(attr::at_end, ty::i32);
+        if (Status n = wobmth(helper, nullptr, sel::next, 1, &at_end); failed(n)) return n;
+        if (at_end.v.i32 != 0) break;
+        if (Status p = send(writer, sel::put); failed(p)) return p;
+      }
+      return Status{0};
+    }, &path);
+  if (Object* left = alive.object) {
+    obj_ref_unlink(&alive);
+    host_delete(left);
+  }
+  for (Object* o : {helper, reader})
+    if (o) host_delete(o);
+  xmpoold(pool);
+  if (failed(s)) return s;
+  AttributeItem restore[] = {path_record(nullptr), item_obj_out(0), item_text(attr::stored_table_path, path),
+                             item_ptr(attr::template_pool, nullptr), item_obj(attr::string_manager, strings)};
+  if (s = send(dm, sel::locate_document, std::span<AttributeItem>(restore)); failed(s)) return s;
+  items[0] = item_obj(items[0].id, restore[1].v.obj);
+  items[1].v.ptr = restore[0].v.ptr;
+  return 0;
+}
+
+// ---- The reading destination ----
+
+inline std::string cell_text(const ColumnRecord* c, const uint8_t* v) {
+  return routing::read_cell(c, v, store().strings);
+}
+
+// Calls `fn(key, value)` for each scalar of a data object, in the set's order.
+template <typename Fn>
+inline void for_each_scalar(Object* data, Fn fn) {
+  AttributeItem set = item_of(attr::scalar_name, ty::object);
+  if (failed(send(data, sel::get_attrs, set)) || !set.v.obj) return;
+  AttributeItem iter = item_obj_out(attr::positional);
+  if (failed(send(set.v.obj, sel::new_iter, iter))) return;
+  for (;;) {
+    AttributeItem at[3] = {item_of(attr::at_end, ty::i32), item_of(attr::current_key, ty::handle),
+                           item_of(attr::current_value, 0)};
+    if (failed(send(iter.v.obj, sel::get_attrs, std::span<AttributeItem>(at))) || at[0].v.i32) break;
+    fn(at[1], at[2]);
+    send(iter.v.obj, sel::next);
+  }
+  host_delete(iter.v.obj);
+}
+
+// The data object's scalars as "name" → value text.
+inline void read_scalars(Object* data) {
+  store().scalars.clear();
+  for_each_scalar(data, [](const AttributeItem& key_item, const AttributeItem& value) {
+    const std::string key = yolgstr_copy(store().strings, static_cast<StringHandle>(key_item.v.ptr));
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value.v.d);
+    store().scalars[key] =
+        value.type == ty::handle ? yolgstr_copy(store().strings, static_cast<StringHandle>(value.v.ptr)) : text;
+  });
+}
+
+// The rows a transfer delivers (items as process_data gets them), as texts.
+inline void delivered_rows(Object* data, AttributeItem* items, std::vector<std::vector<std::string>>* texts) {
+  AttributeItem layout[] = {item_of(attr::first_column, ty::v64), item_of(attr::row_length, ty::i32)};
+  send(data, sel::get_attrs, std::span<AttributeItem>(layout));
+  const auto* row = static_cast<const uint8_t*>(items[0].v.ptr);
+  for (int32_t r = 0; row && r < items[1].v.i32; ++r) {
+    std::vector<std::string> text;
+    for (auto* c = static_cast<const ColumnRecord*>(layout[0].v.ptr); c; c = c->next)
+      text.push_back(cell_text(c, row + int64_t{r} * layout[1].v.i32 + c->row_offset));
+    texts->push_back(std::move(text));
+  }
+}
+
+inline Status reader_call(Object* self, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  auto& reading = store().reading;
+  if (selector == sel::add_output && count > 0) {
+    const auto* out = static_cast<const OutputInterface*>(items[0].v.ptr);
+    if (!out || !out->data) return 0;
+    AttributeItem transfer = item_of(attr::transfer, ty::pointer);
+    Status s = send(out->data, sel::init_transfer, transfer, item_obj(attr::reader, self),
+                    item_i32(attr::callback, sel::process_data));
+    reading[self] = {out->data, transfer.v.ptr};
+    read_scalars(out->data);
+    store().drawn_with.push_back(out->templ ? out->templ->cls->layout->class_name : "");
+    return s;
+  }
+  if (selector == sel::end_output) {
+    auto it = reading.find(self);
+    if (it != reading.end() && it->second.second) send(it->second.first, sel::term_transfer, item_ptr(0, it->second.second));
+    if (it != reading.end()) reading.erase(it);
+    return 0;
+  }
+  if (selector != sel::process_data || count < 6 || !reading.count(self)) return 0;
+  delivered_rows(reading[self].first, items, &store().read);
+  return 0;
+}
+
+// A destination of the package that reads its outputs' rows.
+inline void add_reading_destination(const std::string& package) {
+  std::vector<TestMethod> reader = {{sel::new_, routing::adapter_new, 0},
+                                    {sel::delete_, routing::adapter_delete, 1},
+                                    {sel::set_attrs, routing::adapter_set, 1}};
+  for (int32_t s : {sel::init, sel::term, sel::directory_start, sel::dirf, sel::presentation, sel::sel, sel::dataset,
+                    sel::end_run, sel::refresh, sel::release_context, sel::page, sel::title, sel::event})
+    reader.push_back({s, routing::adapter_call, 1});
+  for (int32_t s : {sel::add_output, sel::end_output, sel::process_data}) reader.push_back({s, reader_call, 1});
+  add_test_class({package, "ODA", "YOL.YOL", static_cast<int32_t>(sizeof(routing::AdapterData)), reader, {}});
+}
+
+// Every class above, and the reading destination GREAD.
+inline void add_graph_doubles() {
+  add_test_class({"TEST", "GRAPHTEMPLATE", "BASE.OBJECT", 8,
+                  {{sel::get_unresolved_terms, template_terms, 1},
+                   {sel::get_attrs, template_get, 1},
+                   {sel::export_interface, nothing, 1}},
+                  {}});
+  add_test_class({"TEST", "STATGRAPH", "BASE.OBJECT", 8,
+                  {{sel::get_unresolved_terms, statgraph_collections, 1},
+                   {sel::get_attrs, template_get, 1},
+                   {sel::export_interface, statgraph_export, 1}},
+                  {}});
+  add_test_class({"YOL", "EXP_OP", "BASE.OBJECT", 8, {{sel::start_source, expression_start, 1}}, {}});
+  add_test_class({"TEST", "GRAPHPATHS", "BASE.OBJECT", 8, {{sel::restore, paths_restore, 1}}, {}});
+  add_reading_destination("GREAD");
+}
+
+}  // namespace testing_support::graphs
