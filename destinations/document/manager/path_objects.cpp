@@ -2,14 +2,24 @@
 // built from the manager's pool and its nodes go back to the manager's free
 // list, from which the next paths take them first. Each path handed out counts
 // as one use of the manager until it is given back (free_path, or remove_path
-// of its last element).
+// of its last element). Two tasks on threads of their own may use the
+// session's manager at once (a copy from one document into another while
+// another task copies the other way), so the pool and the free list are taken
+// under one lock.
 #include <cstdint>
+#include <mutex>
 
 #include "destinations/document/manager/manager_internal.h"
 #include "host/methods.h"
 #include "yol/include/yol_services.h"
 
 namespace {
+// Recursive: releasing an unused manager may give paths back on the same thread.
+std::recursive_mutex& path_lock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
 bool is_path_item(const AttributeItem* it) { return it && (it->type == ty::pointer || it->type == ty::v64); }
 
 // Item 0 of every path method: the path, as a pointer item or the 64-bit
@@ -50,6 +60,7 @@ Status append_elements(ManagerData* d, const OutputPathNode* from, OutputPathNod
 }  // namespace
 
 Status man_add_path(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  const std::lock_guard<std::recursive_mutex> hold(path_lock());
   Items in(count, items);
   if (in.empty()) return st::bad_item;
   ManagerData* d = manager_data(self, context);
@@ -66,6 +77,7 @@ Status man_add_path(Object* self, ClassRecord* context, int32_t, int32_t count, 
 }
 
 Status man_remove_path(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  const std::lock_guard<std::recursive_mutex> hold(path_lock());
   Items in(count, items);
   if (in.empty()) return st::bad_item;
   ManagerData* d = manager_data(self, context);
@@ -80,6 +92,7 @@ Status man_remove_path(Object* self, ClassRecord* context, int32_t, int32_t coun
 
 // parse_path: the text's levels are appended to the given path, or make a new one.
 Status man_parse_path(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  const std::lock_guard<std::recursive_mutex> hold(path_lock());
   Items in(count, items);
   if (in.size() < 2 || in[1].type != ty::text) return st::bad_item;
   ManagerData* d = manager_data(self, context);
@@ -103,6 +116,7 @@ Status man_parse_path(Object* self, ClassRecord* context, int32_t, int32_t count
 }
 
 Status man_free_path(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  const std::lock_guard<std::recursive_mutex> hold(path_lock());
   Items in(count, items);
   if (in.empty()) return st::bad_item;
   ManagerData* d = manager_data(self, context);
@@ -114,6 +128,7 @@ Status man_free_path(Object* self, ClassRecord* context, int32_t, int32_t count,
 }
 
 Status man_dup_path(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  const std::lock_guard<std::recursive_mutex> hold(path_lock());
   Items in(count, items);
   if (in.size() < 2 || !is_path_item(in.at(1))) return st::bad_item;
   ManagerData* d = manager_data(self, context);
