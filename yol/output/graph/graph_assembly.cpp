@@ -469,12 +469,10 @@ Status graph_bind_columns(GraphCall& call, Object* data, uint8_t** buffer, std::
 }
 
 void graph_hold_document(GraphCall& call, Object* document) {
-  call.document_manager = document;
   if (document) obj_ref_link(&call.document_alive, document);
 }
 void graph_let_go_document(GraphCall& call) {
   if (call.document_alive.object) obj_ref_unlink(&call.document_alive);
-  call.document_manager = nullptr;
 }
 Object* graph_document_of(const GraphCall& call) { return call.document_alive.object; }
 
@@ -482,7 +480,7 @@ Status graph_open_source(GraphCall& call, std::string_view path, std::vector<Gra
   if (!graph_document_of(call)) return st::bad_item;
   AttributeItem restore[] = {item_of(0, ty::v64), item_obj_out(0), item_text(attr::stored_table_path, path),
                              item_ptr(attr::template_pool, call.pool), item_obj(attr::string_manager, call.strings)};
-  Status s = send(call.document_manager, sel::locate_document, std::span<AttributeItem>(restore));
+  Status s = send(graph_document_of(call), sel::locate_document, std::span<AttributeItem>(restore));
   if (failed(s)) return s;
   return graph_adopt_source(call, restore[1].v.obj, restore[0].v.ptr, into);
 }
@@ -585,7 +583,7 @@ void graph_close_sources(GraphCall& call, std::vector<GraphSource>* sources) {
         src.dir_handle && graph_document_of(call)) {
       AttributeItem dir = item_of(0, ty::v64);
       dir.v.ptr = src.dir_handle;
-      send(call.document_manager, sel::release_path, dir);
+      send(graph_document_of(call), sel::release_path, dir);
     }
   }
   sources->clear();

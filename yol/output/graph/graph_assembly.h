@@ -68,7 +68,6 @@ struct GraphCall {
   ClassRecord* data_class = nullptr;
   Pool* pool = nullptr;
   Object* strings = nullptr;
-  Object* document_manager = nullptr;
   // Cleared should the graph document go while the call holds its paths (the
   // server drops a document destination whose delivery failed, and its
   // document with it): nothing is sent to it then.

@@ -538,7 +538,7 @@ Status run(Road& r, Object* output, const OutputInterface& out, int32_t count, A
   send(graph_document, sel::get_attrs, manager);
   if (Status s = send(graph_document, sel::get_attrs, directory); failed(s)) return s;
   graph_hold_document(r.call, manager.v.obj);
-  if (!r.call.document_manager || directory.type != ty::text) return st::bad_item;
+  if (!graph_document_of(r.call) || directory.type != ty::text) return st::bad_item;
   r.document_directory.assign(directory.text_view());
   int32_t variable_count = 0, expression_count = 0;
   if (Status s = template_counts(r, &variable_count, &expression_count); failed(s)) return s;

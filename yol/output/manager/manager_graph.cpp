@@ -295,7 +295,7 @@ MANAGER_METHOD(manager_add_graph) {
   graph_hold_document(call, manager.v.obj);
   call.nobs_key = yolstxt(call.strings, kGraphNobs, static_cast<int32_t>(sizeof kGraphNobs - 1));
   call.label_table_key = yolstxt(call.strings, kLabelTable, static_cast<int32_t>(sizeof kLabelTable - 1));
-  if (!call.document_manager) s = st::bad_item;
+  if (!graph_document_of(call)) s = st::bad_item;
   else if (!call.nobs_key) s = st::out_of_memory;
   else s = build_graph(self, d, context, call, r);
   release_graph_call(call, !r.pool);
