@@ -38,4 +38,21 @@ inline int32_t cube_count_of(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The trace without the values every event reads of its document (the file it
+// writes, the recorded column count, procedure and output names, the no-break
+// space and split texts): they are the document's, not the cube's, and the
+// cube tests match a line by the cube's variables next to each other.
+inline std::string without_document_values(const std::string& trace) {
+  static const char* const kNames[] = {"|dest_file=", "|colcount=", "|proc_name=", "|output_name=", "|output_label=",
+                                       "|space=", "|split="};
+  std::string out = trace;
+  for (const char* name : kNames) {
+    for (size_t at = out.find(name); at != std::string::npos; at = out.find(name, at)) {
+      size_t end = out.find_first_of("|\n", at + 1);
+      out.erase(at, (end == std::string::npos ? out.size() : end) - at);
+    }
+  }
+  return out;
+}
+
 }  // namespace testing_support

@@ -281,9 +281,10 @@ TEST_F(MarkupFileEvents, AStringPutThroughTheTagset) {
   ASSERT_EQ(call(sel::put_string, {item_text(0, "a<b"), item_i32(attr::keep_blanks, 1)}), 0) << log_;
   ASSERT_EQ(call(sel::put_string, {item_text(0, "a<b"), item_i32(attr::end_line, 1)}), 0) << log_;
   const std::string text = close();
-  EXPECT_NE(text.find("put_value start: event_name=put_value empty=1 state=start value=a<b\n"), std::string::npos)
+  EXPECT_NE(text.find("put_value start: event_name=put_value empty=1 state=start value=a<b dest_file=body\n"),
+            std::string::npos)
       << text;  // raw: as it was given
-  EXPECT_NE(text.find("put_value_cr start: event_name=put_value_cr empty=1 state=start value=a&lt;b\n"),
+  EXPECT_NE(text.find("put_value_cr start: event_name=put_value_cr empty=1 state=start value=a&lt;b dest_file=body\n"),
             std::string::npos)
       << text;
 }

@@ -85,7 +85,7 @@ class FreqView : public MarkupFileTest {
   std::string cube(std::string_view tagset = g_cube_tagset) {
     EXPECT_NE(open(tagset), nullptr);
     EXPECT_EQ(show(), 0) << log_;
-    const std::string trace = close();
+    const std::string trace = without_document_values(close());
     if (tagset == g_cube_tagset) check(trace);
     return trace;
   }

@@ -370,7 +370,7 @@ TEST_F(MarkupOda, TheByLineFollowsThePendingAnchor) {
   Object* view = nullptr;
   ASSERT_EQ(host_new_inst("tmup", "byview", &view, nullptr, 0, nullptr), 0);
   std::snprintf(reinterpret_cast<ByView*>(reinterpret_cast<char*>(view) + sizeof(Object))->text, 16, "%s", "Sex=F");
-  data()->by_view = view;
+  genoda_set_by_view(data(), view);
   data()->references_started = 1;
   data()->contents_depth = 2;
   host_option_set("BYLINE", "");

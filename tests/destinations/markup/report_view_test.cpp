@@ -37,7 +37,7 @@ class ReportCube : public MarkupFileTest {
     for (int32_t i = 0; i < pages; ++i) EXPECT_EQ(t.page(), 0) << log_;
     host_delete(t.view);
     t.view = nullptr;
-    const std::string trace = close();
+    const std::string trace = without_document_values(close());
     if (tagset == g_cube_tagset) check(trace);
     return trace;
   }
