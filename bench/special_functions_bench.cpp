@@ -8,20 +8,17 @@
 // most 3). Without python3-scipy (scripts/install-deps --checkers installs it)
 // the scipy ratios are -1.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/python_timer.h"
 #include "subs/include/zibeta.h"
 #include "subs/include/zigamma.h"
 #include "subs/include/zprbnrm.h"
@@ -68,11 +65,6 @@ double timed(const std::function<double(size_t)>& f) {
   return cpu_seconds() - start;
 }
 
-void write_vector(const std::filesystem::path& path, const std::vector<double>& v) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size() * sizeof(double)));
-}
-
 constexpr const char* kScipyTimer = R"(
 import sys, time
 import numpy as np
@@ -91,23 +83,11 @@ for call in calls:
 
 // scipy's CPU seconds for the six routines, or empty when scipy cannot run.
 std::vector<double> scipy_seconds(const Inputs& in) {
-  const auto dir = std::filesystem::temp_directory_path() / ("yol_special_bench_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::vector<std::pair<const char*, const std::vector<double>*>> files = {
-      {"x", &in.x},   {"p", &in.p},   {"g", &in.g},   {"a", &in.a},   {"ax", &in.ax}, {"bx", &in.bx},
-      {"ba", &in.ba}, {"bb", &in.bb}, {"fp", &in.fp}, {"f1", &in.f1}, {"f2", &in.f2}};
-  for (const auto& [name, v] : files) write_vector(dir / name, *v);
-  const auto script = dir / "timer.py";
-  std::ofstream(script) << kScipyTimer;
-  std::vector<double> seconds;
-  const std::string command = "/usr/bin/python3 " + script.string() + " " + dir.string() + " 2>/dev/null";
-  if (std::FILE* pipe = popen(command.c_str(), "r")) {
-    for (double s; std::fscanf(pipe, "%lf", &s) == 1;) seconds.push_back(s);
-    if (pclose(pipe) != 0) seconds.clear();
-  }
-  std::filesystem::remove_all(dir);
-  if (seconds.size() != 6) seconds.clear();
-  return seconds;
+  return python_timer::run(kScipyTimer,
+                           {{"x", &in.x},   {"p", &in.p},   {"g", &in.g},   {"a", &in.a},
+                            {"ax", &in.ax}, {"bx", &in.bx}, {"ba", &in.ba}, {"bb", &in.bb},
+                            {"fp", &in.fp}, {"f1", &in.f1}, {"f2", &in.f2}},
+                           6);
 }
 
 void BM_SpecialFunctions(benchmark::State& state) {

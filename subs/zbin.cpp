@@ -36,10 +36,13 @@ int32_t stream(BinRequest* r, double limit, double* rows, Visit visit) {
     if (st != 0) return st;
     if (n <= 0) return 0;  // nothing delivered and no end code: treat as the end
     n = std::min(n, want);
-    for (int32_t i = 0; i < n; ++i) {
-      *rows += 1;
-      if (!usable_value(values[i]) || (r->weighted && !usable_value(weights[i]))) continue;
-      visit(values[i], r->weighted ? weights[i] : 1.0);
+    *rows += n;  // every delivered row counts, missing or not
+    if (r->weighted) {
+      for (int32_t i = 0; i < n; ++i)
+        if (usable_value(values[i]) && usable_value(weights[i])) visit(values[i], weights[i]);
+    } else {
+      for (int32_t i = 0; i < n; ++i)
+        if (usable_value(values[i])) visit(values[i], 1.0);
     }
   }
   return 0;
@@ -206,13 +209,15 @@ int32_t range_pass(BinRequest* r, Data* d) {
 }
 
 int32_t count_pass(BinRequest* r, const Data& d, const Bins& b) {
-  const int32_t last = static_cast<int32_t>(b.k) - 1;
+  const double last = b.k - 1;
+  const double per_width = 1.0 / b.width;  // the fuzz dwarfs the rounding of a reciprocal
   const bool lower_rule = r->boundary == bin_boundary::lower;
+  double* counts = r->counts;
   double rows;
   return stream(r, d.rows, &rows, [&](double v, double w) {
-    const double t = std::fabs(v - b.lower) / b.width;
+    const double t = std::fabs(v - b.lower) * per_width;
     const double bin = lower_rule ? std::ceil(t - fuzz) - 1 : std::floor(t + fuzz);
-    r->counts[static_cast<int32_t>(std::clamp(bin, 0.0, static_cast<double>(last)))] += w;
+    counts[static_cast<int32_t>(std::fmin(std::fmax(bin, 0.0), last))] += w;
   });
 }
 

@@ -1,13 +1,15 @@
 // Box-plot statistics. The rows come in chunks of 500; a group is a run of
-// equal keys. A group's values are kept in arrival order and sorted once when
-// the group ends (equal values keep their arrival order), so that a large
-// group costs n log n, not the n^2 of keeping it sorted as values arrive.
+// equal keys. A group's values are kept in arrival order; when the group ends
+// its quartiles come from selection and only its outliers are sorted (equal
+// values in arrival order, as insertion into a sorted array kept them), so a
+// large group costs about n, not the n^2 of keeping it sorted as values arrive.
 #include "subs/include/zbox.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "host/format_values.h"
@@ -18,16 +20,84 @@ namespace {
 
 constexpr int64_t chunk = 500;
 
-struct Item {
+struct Outlier {
   double value;
-  int64_t arrival;  // the index of its label
+  int64_t arrival;  // the index of its value and label
+  bool operator<(const Outlier& o) const { return value < o.value || (value == o.value && arrival < o.arrival); }
 };
+
+// Where the p-th quantile lies: (1 - w) x(j) + w x(k), indices from 1 within 1..n.
+struct QuantilePoint {
+  int64_t j, k;
+  double w;
+};
+
+QuantilePoint quantile_point(double p, int64_t n, int32_t definition) {
+  const double g = std::min(1e-8, double(n) * 1e-12);
+  const double h = (definition == 4 ? double(n + 1) * p : double(n) * p) + g;
+  double j, k, w;
+  if (definition == 2) {
+    j = k = std::trunc(h + 0.5);
+    w = 0;
+  } else {
+    j = std::trunc(h), k = j + 1;
+    const double frac = h - j;
+    if (definition == 1 || definition == 4) w = frac;
+    else w = std::ceil(frac - g - 1e-10);
+    if (definition == 5 && w < 1e-10) w = 0.5;
+  }
+  auto clamp = [n](double i) { return static_cast<int64_t>(std::clamp<double>(i, 1, double(n))); };
+  return {clamp(j), clamp(k), w};
+}
+
+// Order statistics x(i) (from 1) of values in any order, by nested selection:
+// each request narrows the range the next one searches, so the three quartiles
+// cost about three passes over the values (the order is changed).
+class Selection {
+ public:
+  explicit Selection(std::vector<double>& work) : w_(work) {}
+  // x(i) and x(i + 1), for ascending i within [first, last) of the values.
+  std::pair<double, double> pair(int64_t i, int64_t first, int64_t last) {
+    const auto begin = w_.begin();
+    std::nth_element(begin + first, begin + (i - 1), begin + last);
+    const double xi = w_[size_t(i - 1)];
+    const double next = i < last ? *std::min_element(begin + i, begin + last) : xi;
+    return {xi, next};
+  }
+
+ private:
+  std::vector<double>& w_;
+};
+
+// Q1, median and Q3 under the definition. From 16 values on, Q1's order
+// statistics lie below the median's position and Q3's above it, so each
+// quartile searches only its side; fewer values are simply sorted.
+void quartiles(std::vector<double>& work, int32_t definition, double out[3]) {
+  const int64_t n = static_cast<int64_t>(work.size());
+  const QuantilePoint q1 = quantile_point(0.25, n, definition);
+  const QuantilePoint median = quantile_point(0.5, n, definition);
+  const QuantilePoint q3 = quantile_point(0.75, n, definition);
+  if (n < 16 || q1.k > median.j || q3.j <= median.j) {
+    std::sort(work.begin(), work.end());
+    out[0] = percentile(0.25, work.data(), n, definition);
+    out[1] = percentile(0.5, work.data(), n, definition);
+    out[2] = percentile(0.75, work.data(), n, definition);
+    return;
+  }
+  Selection select(work);
+  auto value = [](const QuantilePoint& q, std::pair<double, double> x) {
+    return (1 - q.w) * x.first + q.w * (q.k == q.j ? x.first : x.second);
+  };
+  out[1] = value(median, select.pair(median.j, 0, n));
+  out[0] = value(q1, select.pair(q1.j, 0, median.j));
+  out[2] = value(q3, select.pair(q3.j, median.j, n));
+}
 
 struct Group {
   bool open = false;
   double key = 0;
   std::vector<char> key_text;  // a character key, or the formatted key
-  std::vector<Item> items;
+  std::vector<double> values;  // in arrival order
   std::vector<double> labels;
   std::vector<char> label_texts;
   double sum = 0;
@@ -79,15 +149,14 @@ void start_group(const BoxRequest& r, Group* g, const Chunk& c, int64_t i) {
   g->open = true;
   g->key = r.key_numeric ? c.keys[size_t(i)] : 0;
   g->key_text = key_text(r, c, i);
-  g->items.clear(), g->labels.clear(), g->label_texts.clear();
+  g->values.clear(), g->labels.clear(), g->label_texts.clear();
   g->sum = 0;
 }
 
 void save(const BoxRequest& r, Group* g, const Chunk& c, int64_t i) {
   const double v = c.values[size_t(i)];
   if (!std::isfinite(v)) return;
-  const int64_t arrival = static_cast<int64_t>(g->items.size());
-  g->items.push_back({v, arrival});
+  g->values.push_back(v);
   g->sum += v;
   if (!r.label_present) return;
   if (r.label_numeric) {
@@ -135,17 +204,15 @@ void put_row(BoxRequest* r, const Group& g, int32_t code, double value, int64_t 
 }
 
 int32_t finish(BoxRequest* r, Group* g, int64_t* capacity) {
-  std::stable_sort(g->items.begin(), g->items.end(), [](const Item& a, const Item& b) { return a.value < b.value; });
-  const int64_t n = static_cast<int64_t>(g->items.size());
-  std::vector<double> x(static_cast<size_t>(n));
-  for (int64_t i = 0; i < n; ++i) x[size_t(i)] = g->items[size_t(i)].value;
+  const std::vector<double>& x = g->values;
+  const int64_t n = static_cast<int64_t>(x.size());
   const double miss = numeric_missing();
   double stats[8] = {miss, miss, miss, miss, miss, miss, miss, static_cast<double>(n)};
-  int64_t far_low = 0, low = 0, far_high = 0, high = 0;
+  std::vector<Outlier> low, high;
   if (n > 0) {
-    const double q1 = percentile(0.25, x.data(), n, r->definition);
-    const double q3 = percentile(0.75, x.data(), n, r->definition);
-    stats[1] = q1, stats[2] = percentile(0.5, x.data(), n, r->definition), stats[3] = q3;
+    std::vector<double> work = x;
+    quartiles(work, r->definition, stats + 1);
+    const double q1 = stats[1], q3 = stats[3];
     const double mean = g->sum / double(n);
     stats[5] = mean;
     if (n >= 2) {
@@ -153,28 +220,37 @@ int32_t finish(BoxRequest* r, Group* g, int64_t* capacity) {
       for (double v : x) squares += (v - mean) * (v - mean);
       stats[6] = std::sqrt(squares / double(n - 1));
     }
-    if (!r->extreme) {
-      const double iqr = q3 - q1;
-      while (far_low < n && x[size_t(far_low)] < q1 - 3 * iqr) ++far_low;
-      while (far_low + low < n && x[size_t(far_low + low)] < q1 - 1.5 * iqr) ++low;
-      while (far_high < n && x[size_t(n - 1 - far_high)] > q3 + 3 * iqr) ++far_high;
-      while (far_high + high < n && x[size_t(n - 1 - far_high - high)] > q3 + 1.5 * iqr) ++high;
+    // The whiskers end at the outermost values within the fences (the
+    // extremes with `extreme`); the values beyond are the outliers.
+    const double iqr = q3 - q1;
+    const double low_fence = r->extreme ? -HUGE_VAL : q1 - 1.5 * iqr;
+    const double high_fence = r->extreme ? HUGE_VAL : q3 + 1.5 * iqr;
+    double lowest = HUGE_VAL, highest = -HUGE_VAL;
+    for (int64_t i = 0; i < n; ++i) {
+      const double v = x[size_t(i)];
+      if (v < low_fence) low.push_back({v, i});
+      else lowest = std::min(lowest, v);
+      if (v > high_fence) high.push_back({v, i});
+      else highest = std::max(highest, v);
     }
-    stats[0] = x[size_t(std::min(far_low + low, n - 1))];
-    stats[4] = x[size_t(std::max<int64_t>(n - 1 - far_high - high, 0))];
+    stats[0] = lowest, stats[4] = highest;
   }
-  if (!reserve(r, r->rows + 8 + far_low + low + far_high + high, capacity)) return box_out_of_memory;
+  std::sort(low.begin(), low.end());
+  std::sort(high.begin(), high.end());
+  if (!reserve(r, r->rows + 8 + int64_t(low.size() + high.size()), capacity)) return box_out_of_memory;
   for (int32_t code = 0; code < 8; ++code) put_row(r, *g, code, stats[code], -1);
-  const bool near_labels = !r->labelfar;
-  auto outlier = [&](int64_t i, int32_t code) {
-    const bool labelled = code == box_code::far_outlier || near_labels;
-    put_row(r, *g, code, x[size_t(i)], labelled && r->label_present ? g->items[size_t(i)].arrival : -1);
+  const double far_low = stats[1] - 3 * (stats[3] - stats[1]), far_high = stats[3] + 3 * (stats[3] - stats[1]);
+  auto outlier = [&](const Outlier& o, bool far) {
+    const int32_t code = far ? box_code::far_outlier : box_code::outlier;
+    const bool labelled = r->label_present && (far || !r->labelfar);
+    put_row(r, *g, code, o.value, labelled ? o.arrival : -1);
   };
-  for (int64_t i = 0; i < far_low; ++i) outlier(i, box_code::far_outlier);
-  for (int64_t i = far_low; i < far_low + low; ++i) outlier(i, box_code::outlier);
-  for (int64_t i = 0; i < far_high; ++i) outlier(n - 1 - i, box_code::far_outlier);
-  for (int64_t i = far_high; i < far_high + high; ++i) outlier(n - 1 - i, box_code::outlier);
-  g->items.clear(), g->labels.clear(), g->label_texts.clear();
+  // Far low ascending, then low; far high descending, then high.
+  for (const Outlier& o : low) if (o.value < far_low) outlier(o, true);
+  for (const Outlier& o : low) if (!(o.value < far_low)) outlier(o, false);
+  for (auto o = high.rbegin(); o != high.rend(); ++o) if (o->value > far_high) outlier(*o, true);
+  for (auto o = high.rbegin(); o != high.rend(); ++o) if (!(o->value > far_high)) outlier(*o, false);
+  g->values.clear(), g->labels.clear(), g->label_texts.clear();
   g->sum = 0;
   return 0;
 }
@@ -201,7 +277,7 @@ int32_t read_all(BoxRequest* r) {
     }
     if (st == box_end || n == 0) break;
   }
-  if (!g.items.empty()) return finish(r, &g, &capacity);
+  if (!g.values.empty()) return finish(r, &g, &capacity);
   return 0;
 }
 
@@ -209,21 +285,8 @@ int32_t read_all(BoxRequest* r) {
 
 double percentile(double p, const double* x, int64_t n, int32_t definition) {
   if (n <= 0) return numeric_missing();
-  const double g = std::min(1e-8, double(n) * 1e-12);
-  const double h = (definition == 4 ? double(n + 1) * p : double(n) * p) + g;
-  double j, k, w;
-  if (definition == 2) {
-    j = k = std::trunc(h + 0.5);
-    w = 0;
-  } else {
-    j = std::trunc(h), k = j + 1;
-    const double frac = h - j;
-    if (definition == 1 || definition == 4) w = frac;
-    else w = std::ceil(frac - g - 1e-10);
-    if (definition == 5 && w < 1e-10) w = 0.5;
-  }
-  auto at = [&](double i) { return x[size_t(std::clamp<double>(i, 1, double(n))) - 1]; };
-  return (1 - w) * at(j) + w * at(k);
+  const QuantilePoint q = quantile_point(p, n, definition);
+  return (1 - q.w) * x[q.j - 1] + q.w * x[q.k - 1];
 }
 
 int32_t zbox(BoxRequest* r) {

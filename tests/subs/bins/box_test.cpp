@@ -1,6 +1,7 @@
 // Box-plot statistics.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -86,6 +87,31 @@ TEST(Box, MomentsMatchNumpy) {
     EXPECT_NEAR(out.values[box_code::mean], row[n + 1], 1e-10 * std::fabs(row[n + 1]));
     EXPECT_NEAR(out.values[box_code::sd], row[n + 2], 1e-10 * row[n + 2]);
     EXPECT_EQ(out.values[box_code::n], double(n));
+  }
+}
+
+// From 16 values on the quartiles come by selection: the same as percentile
+// over the sorted values, under every definition.
+TEST(Box, SelectedQuartilesEqualSortedOnes) {
+  for (const auto& row : table_rows::read("box.tsv", "moments")) {
+    const size_t n = size_t(row[0]);
+    if (n < 16) continue;
+    std::vector<double> sorted(row.begin() + 1, row.begin() + 1 + long(n));
+    Rows rows;
+    rows.values = sorted;
+    std::swap(rows.values[0], rows.values[n / 2]);  // arrival order is not sorted order
+    std::sort(sorted.begin(), sorted.end());
+    for (int32_t definition = 1; definition <= 5; ++definition) {
+      rows.next = 0;
+      BoxRequest r{};
+      r.definition = definition;
+      const Result out = box(rows, r);
+      for (int32_t code : {box_code::q1, box_code::median, box_code::q3}) {
+        const double p = code == box_code::q1 ? 0.25 : code == box_code::median ? 0.5 : 0.75;
+        EXPECT_EQ(out.values[size_t(code)], percentile(p, sorted.data(), int64_t(n), definition))
+            << "n " << n << " definition " << definition << " code " << code;
+      }
+    }
   }
 }
 
