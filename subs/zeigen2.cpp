@@ -82,9 +82,16 @@ int32_t zimtqlv(int32_t n, const double* d, const double* e, double* e2, double*
   rv1[n - 1] = 0;
   int32_t k = -1, tag = 0;
   for (int32_t l = 0; l < n; ++l) {
+    bool stalled = false;  // the last sweep moved neither d_l nor e_l measurably
     for (int32_t iterations = 0;; ++iterations) {
       int32_t m = l;
       bool vanished = false;
+      if (stalled) {
+        // No split search: accept the eigenvalue if e_l is negligible, else give up.
+        const double el = std::fabs(rv1[l]), dl = std::fabs(w[l]);
+        if (!(el <= numk::tiny || (dl > unit_round && el <= numk::smallest_sd * dl))) return -(l + 1);
+        rv1[l] = 0;
+      }
       for (; m < n - 1; ++m) {
         const double t = std::fabs(rv1[m]);
         if (t <= split_tolerance * (std::fabs(w[m]) + std::fabs(w[m + 1])) || t <= numk::tiny) break;
@@ -127,7 +134,10 @@ int32_t zimtqlv(int32_t n, const double* d, const double* e, double* e2, double*
         w[i + 1] = g + p;
         g = c * r - b;
       }
-      if (!underflow) w[l] -= p, rv1[l] = g;
+      if (!underflow) {
+        stalled = std::fabs(p) <= least_normal && std::fabs(g - rv1[l]) <= std::fabs(p);
+        w[l] -= p, rv1[l] = g;
+      }
       rv1[m] = 0;
     }
   }
