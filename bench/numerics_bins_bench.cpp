@@ -5,13 +5,15 @@
 // loop binning the same values; zbox over 1,000,000 values in 10 groups beside
 // numpy.percentile of each group. CPU time throughout; the counters are ratios:
 // `bin_100k_vs_numpy`, `bin_1m_vs_numpy`, `box_vs_numpy` (goal: at most 1),
-// `bin_vs_plain` (goal: at most 3), -1 for numpy when it cannot run.
+// `bin_vs_plain` (goal: at most 3), -1 for numpy when it cannot run. Each side
+// is the best of three runs, so that a busy machine's interruptions fall out.
 //
 // Peak memory: zbin at 100,000 and at 1,000,000 values, each in a process of
 // its own (this program again, with YOL_BINS_BENCH_VALUES set), its values made
 // by the reader as it goes; `peak_ratio` (goal: at most 1.5, as values stream).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +49,20 @@ double cpu_seconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+constexpr int kRuns = 3;
+
+// The least CPU time of kRuns runs of f.
+template <typename F>
+double best_of(F f) {
+  double best = 1e300;
+  for (int run = 0; run < kRuns; ++run) {
+    const double start = cpu_seconds();
+    f();
+    best = std::min(best, cpu_seconds() - start);
+  }
+  return best;
+}
+
 // The reader: from a vector, or made on the fly (the child's memory run).
 struct Source {
   const std::vector<double>* values = nullptr;
@@ -57,10 +73,13 @@ int32_t read_values(BinRequest* r, double* values, double* weights, int32_t* cou
   auto* s = static_cast<Source*>(r->context);
   if (s->next >= s->size) return bin_end;
   int32_t n = 0;
-  for (; n < *count && s->next < s->size; ++n, ++s->next) {
-    values[n] = s->values ? (*s->values)[size_t(s->next)] : value_at(s->next);
-    weights[n] = 1;
+  (void)weights;  // unweighted: zbin reads no weights
+  const int32_t n_max = static_cast<int32_t>(std::min<int64_t>(*count, s->size - s->next));
+  if (s->values) {
+    std::copy_n(s->values->data() + s->next, n_max, values);
+    s->next += n_max, n = n_max;
   }
+  for (; n < n_max; ++n, ++s->next) values[n] = value_at(s->next);
   *count = n;
   return 0;
 }
@@ -121,14 +140,20 @@ e = np.fromfile(d + "/edges", dtype=np.float64)
 for n, (lower, width, k) in zip([100000, 1000000], e.reshape(2, 3)):
     edges = lower + width * np.arange(int(k) + 1)
     x = v[:n]
-    start = time.process_time()
-    np.histogram(x, edges)
-    print(time.process_time() - start)
+    best = 1e300
+    for run in range(3):
+        start = time.process_time()
+        np.histogram(x, edges)
+        best = min(best, time.process_time() - start)
+    print(best)
 groups = np.split(v, 10)
-start = time.process_time()
-for g in groups:
-    np.percentile(g, [25, 50, 75])
-print(time.process_time() - start)
+best = 1e300
+for run in range(3):
+    start = time.process_time()
+    for g in groups:
+        np.percentile(g, [25, 50, 75])
+    best = min(best, time.process_time() - start)
+print(best)
 )";
 
 void BM_BinsAndBoxes(benchmark::State& state) {
@@ -142,30 +167,33 @@ void BM_BinsAndBoxes(benchmark::State& state) {
     edges.clear();
     for (const std::vector<double>* v : {&small, &large}) {
       Source s{v, int64_t(v->size())};
-      const double start = cpu_seconds();
-      BinRequest r = bin(&s);
-      (v == &small ? ours_small : ours_large) = cpu_seconds() - start;
+      BinRequest r{};
+      (v == &small ? ours_small : ours_large) = best_of([&] {
+        zbintrm(&r);
+        s.next = 0;
+        r = bin(&s);
+      });
       edges.insert(edges.end(), {r.first_lower, r.width, double(r.nbins)});
       if (v == &large) {
         // The plain loop: the same values into the same bins, read in place.
         std::vector<double> counts(size_t(r.nbins));
-        const double t0 = cpu_seconds();
-        for (double x : values) {
-          const double t = std::floor((x - r.first_lower) / r.width);
-          counts[size_t(std::min(std::max(t, 0.0), double(r.nbins - 1)))] += 1;
-        }
-        benchmark::DoNotOptimize(counts.data());
-        plain = cpu_seconds() - t0;
+        plain = best_of([&] {
+          for (double x : large) {
+            const double t = std::floor((x - r.first_lower) / r.width);
+            counts[size_t(std::min(std::max(t, 0.0), double(r.nbins - 1)))] += 1;
+          }
+          benchmark::DoNotOptimize(counts.data());
+        });
       }
       zbintrm(&r);
     }
-    Grouped g{&values};
-    BoxRequest b{};
-    b.reader = read_grouped, b.context = &g, b.key_numeric = 1;
-    const double t0 = cpu_seconds();
-    zbox(&b);
-    box = cpu_seconds() - t0;
-    zboxtrm(&b);
+    box = best_of([&] {
+      Grouped g{&large};
+      BoxRequest b{};
+      b.reader = read_grouped, b.context = &g, b.key_numeric = 1;
+      zbox(&b);
+      zboxtrm(&b);
+    });
   }
   const std::vector<double> numpy = python_timer::run(kNumpyTimer, {{"values", &values}, {"edges", &edges}}, 3);
   state.counters["bin_100k_vs_numpy"] = numpy.empty() ? -1.0 : ours_small / numpy[0];
