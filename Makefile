@@ -54,6 +54,7 @@ fuzz-build: deps
 	cmake --build build-fuzz -j $(JOBS) --target yol_fuzz_targets
 
 bench: build
+	./scripts/install-deps --bench
 	cmake --build build -j $(JOBS) --target yol_bench
 	./build/bench/yol_bench
 
