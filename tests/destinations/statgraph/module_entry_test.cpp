@@ -63,6 +63,7 @@ TEST_F(GraphModule, AnswersItsClassesByPackageAndName) {
     }
   }
   EXPECT_EQ(log_.find("graph view"), std::string::npos) << log_;
+  EXPECT_EQ(log_.find("QUVCMXML"), std::string::npos) << "no other module is loaded: " << log_;
 }
 
 TEST_F(GraphModule, AViewInAPackageWithoutOneIsReported) {

@@ -5,6 +5,7 @@
 
 #include "host/expressions.h"
 #include "host/pools.h"
+#include "destinations/statgraph/stglist.h"
 #include "statgraph_fixture.h"
 
 namespace {
@@ -133,6 +134,23 @@ TEST_F(GraphStore, TreeAndRecordsStoreByteForByteAndRestoreToTheSameGraph) {
   std::string source;
   ASSERT_EQ(expr_source(static_cast<const ExprInfo*>(e.v.ptr)->tree, &source), 0);
   EXPECT_EQ(source, "HEIGHT * 2");
+}
+
+// A sub-expression whose name cannot be written fails, and nothing after the
+// name reaches the member: the record must not go on as if the name were there.
+TEST_F(GraphStore, SubExpressionStopsAtAFailedNameWrite) {
+  Object* g = graph();
+  auto* e = record<ExprInfo>(g);
+  *e = ExprInfo{handle("_E"), 3, nullptr, nullptr};
+  ASSERT_EQ(xowrpars(g->pool, "A+1", 3, &e->tree), 0);
+  IsHandle dir = directory("expr");
+  IsHandle member = begin_member(dir, "_def_");
+  const StgWriteTarget no_strings{member, nullptr, g->pool, manager_};  // a handle cannot be written
+  EXPECT_EQ(stg_save_expr_info(no_strings, item_ptr(attr::positional, e)), st::stream_not_written);
+  xysclos(member, 1);
+  close(dir);
+  // At most the bag's head (its id and type) went out; no level (4 bytes more) after it.
+  EXPECT_LE(stored("expr").size(), 4u);
 }
 
 // Where the graph template's own part of "_def_" begins: its first 3398.
