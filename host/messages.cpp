@@ -533,6 +533,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x8012222Fu, "The document %2 cannot be renamed %3: a document of that name is there already."},
     {0x80122230u, "%2 is not a document name of the form library.member."},
     {0x80122235u, "The template %1 of the output %2 names no view; the output is not shown."},
+    {0x80122252u, "The statistical graph classes found an inconsistency (%1, %2)."},
     {0x801222B6u, "No format is loaded."},
     {0x801222B7u, "The format %1 was not found in any catalog of the search list."},
     {0x801222B8u, "The format reference %1 does not name a format."},

@@ -19,7 +19,6 @@
 #include "host/format_values.h"
 #include "host/methods.h"
 #include "hostcm/strings.h"
-#include "yol/include/string_services.h"
 
 namespace {
 constexpr Status kNotPresent = 0x8030;
@@ -87,9 +86,9 @@ bool dictionary_constant(const ScriptCall& call, StringHandle name, std::string*
   const auto* term = static_cast<const DataTerm*>(value.v.ptr);
   const AttributeItem& c = term->constant;
   if (term->kind == 1 && c.type == ty::dbl) {
-    *text = yolsfmt_copy(call.strings(), "%-32g", 5, c.v.d);
+    *text = stg_number_text(call.strings(), c.v.d);
   } else if (term->kind == 0 && c.type == ty::handle) {
-    *text = yolgstr_copy(call.strings(), static_cast<StringHandle>(c.v.ptr));
+    *text = stg_text(call.strings(), static_cast<StringHandle>(c.v.ptr));
   } else if (term->kind == 0 && c.type == ty::text) {
     *text = std::string(c.text_view());
   } else {
@@ -103,7 +102,7 @@ bool condition_holds(const ScriptCall& call, const AttributeItem& condition) {
   if (condition.status != 0 || !condition.v.ptr) return false;
   const auto name = static_cast<StringHandle>(condition.v.ptr);
   std::string text;
-  if (!dictionary_constant(call, name, &text)) text = yolgstr_copy(call.strings(), name);
+  if (!dictionary_constant(call, name, &text)) text = stg_text(call.strings(), name);
   double value = 0;
   if (failed(xfxin(text.data(), static_cast<int32_t>(text.size()), 0, 0, &value)) || wzmis(value)) return false;
   return value != 0;

@@ -7,7 +7,7 @@
 #include "destinations/statgraph/stglist.h"
 #include "host/log.h"
 #include "host/methods.h"
-#include "yol/include/string_services.h"
+#include "yol/include/yol_services.h"
 #include "yol/include/template_element.h"
 
 namespace {
@@ -53,7 +53,7 @@ Status stg_add_text_attributes(Object* element, const ScriptCall& call, Object* 
     const AttributeItem& it = items[2 + i];
     if (it.status == kNotPresent || it.status != 0 || !it.v.ptr) continue;
     // A number the export gives as text is padded with blanks.
-    std::string text = yolgstr_copy(call.strings(), static_cast<StringHandle>(it.v.ptr));
+    std::string text = stg_text(call.strings(), static_cast<StringHandle>(it.v.ptr));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     if (failed(s = stg_add_attribute(attributes, texts[i].xml, text))) return s;
   }
@@ -96,6 +96,22 @@ Status stg_parent_script(Object* element, ClassRecord* context, const ScriptCall
   AttributeItem items[kScriptItems + 1] = {call.items[0], call.items[1], call.items[2],
                                            call.items[4], call.items[3], item_obj(attr::positional, attributes)};
   return send_to(element, context->parent, sel::script_out, std::span<AttributeItem>(items));
+}
+
+std::string stg_text(Object* strings, StringHandle handle) {
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (!handle || failed(yolv::yolgstr(strings, handle, &text, &length)) || !text || length <= 0) return {};
+  return std::string(text, static_cast<size_t>(length));
+}
+
+std::string stg_number_text(Object* strings, double value) {
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (failed(yolv::yolsfmt(strings, "%-32g", 5, &text, &length, value)) || !text || length <= 0) return {};
+  std::string out(text, static_cast<size_t>(length));
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
 }
 
 Status stg_reported(Status s) {

@@ -16,12 +16,14 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "host/attribute.h"
 #include "host/classes.h"
 #include "host/ids_graphs.h"
 #include "host/status.h"
+#include "yol/include/string_manager.h"
 
 inline constexpr int32_t kScriptItems = 5;
 
@@ -73,6 +75,12 @@ Status stg_write_children(const ScriptCall& call, Object* list);
 // The parent class's `scriptOut`: the five items with 3 and 4 exchanged and
 // the attribute collection as item 5.
 Status stg_parent_script(Object* element, ClassRecord* context, const ScriptCall& call, Object* attributes);
+
+// The text of a string handle, through the main module's exported vector
+// (empty for a null handle or a failure).
+std::string stg_text(Object* strings, StringHandle handle);
+// A number as the graph writes it ("%-32g", blanks dropped).
+std::string stg_number_text(Object* strings, double value);
 
 // Logs a failure once and answers it (success as it is).
 Status stg_reported(Status s);

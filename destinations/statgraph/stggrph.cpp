@@ -22,7 +22,6 @@
 #include "host/log.h"
 #include "host/methods.h"
 #include "hostcm/member_sink.h"
-#include "yol/include/string_services.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -81,7 +80,7 @@ Status publish(Object* self, int16_t attribute, Object* collection) {
 
 Status make_tokens(Object* self, StatGraphData* d) {
   for (int32_t i = 0; i < stgtoken::count; ++i) {
-    d->tokens[i] = yolstxt(d->string_manager, &kTokenTexts[i], 1);
+    d->tokens[i] = yolv::yolstxt(d->string_manager, &kTokenTexts[i], 1);
     if (!d->tokens[i]) return st::out_of_memory;
   }
   (void)self;

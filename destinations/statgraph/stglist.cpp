@@ -12,7 +12,7 @@
 #include "host/methods.h"
 #include "host/pools.h"
 #include "hostcm/member_sink.h"
-#include "yol/include/string_services.h"
+#include "destinations/statgraph/stgelem.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -80,7 +80,7 @@ Status settle_item(Status s, AttributeItem* value) {
 
 std::string key_text(const StgWriteTarget& t, const AttributeItem& key) {
   if (key.type == ty::text) return std::string(key.text_view());
-  if (key.type == ty::handle) return yolgstr_copy(t.strings, static_cast<StringHandle>(key.v.ptr));
+  if (key.type == ty::handle) return stg_text(t.strings, static_cast<StringHandle>(key.v.ptr));
   return std::to_string(key.v.i64);
 }
 
