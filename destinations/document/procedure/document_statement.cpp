@@ -32,7 +32,10 @@ Status run_doc(ProcState& s, const Statement& t) {
     drop_current(s);
     return 0;
   }
-  if (t.slot(1).kind != slotkind::docname) return 0;  // the listing of documents is not this statement's
+  if (t.slot(1).kind != slotkind::docname) {
+    // DOC alone (or with LIBRARY=) lists documents; DOCUMENT alone does nothing.
+    return t.name == "DOC" ? run_not_here(s, t) : 0;
+  }
   const std::string label = t.slot(4).kind == slotkind::text ? bounded(s, t.slot(4).text, kLabelMax, "The label") : "";
   const std::string& name = t.slot(1).text;
   const int32_t mode = mode_of(t);

@@ -73,6 +73,15 @@ TEST_F(ProcedureStore, ADocumentOfAPathIsReleasedWhenItsGroupEnds) {
   xysclos(s, 0);
 }
 
+TEST_F(ProcedureStore, DocNameOfTheCurrentDocumentReopensIt) {
+  // Reopened for reading: the same document, which now refuses a change.
+  EXPECT_EQ(run("DOC NAME=work.tree; MAKE A; RUN; DOC NAME=work.tree(READ); MAKE B;"), 1012);
+  EXPECT_TRUE(docproc::same_document(state_.document_name, "WORK.TREE"));
+  IsHandle s = open_store("WORK.TREE");
+  EXPECT_EQ(order(s, "", false), (std::vector<std::string>{"A#1"}));
+  xysclos(s, 0);
+}
+
 TEST_F(ProcedureStore, TheCurrentDocumentDeletedWholeLeavesNoneCurrent) {
   EXPECT_EQ(run("DOC NAME=work.tree; MAKE A; DELETE work.tree; RUN; MAKE B;"), 1012);
   EXPECT_EQ(state_.document, nullptr);

@@ -113,6 +113,9 @@ TEST_F(ProcedureTest, BadStatementsAreSyntaxErrorsAtTheirPlace) {
   log_.clear();
   EXPECT_EQ(run("DELETE \\work.'../x'n\\a;"), 1012);
   EXPECT_NE(log_.find("\"../x\" cannot name a document"), std::string::npos) << log_;
+  log_.clear();
+  EXPECT_EQ(run("IMPORT DATA=fix.'a/b'n TO a;"), 1012);
+  EXPECT_NE(log_.find("\"a/b\" cannot name a document or data set"), std::string::npos) << log_;
   EXPECT_TRUE(calls().empty());
 }
 
