@@ -1,5 +1,7 @@
 #include "host/results.h"
 
+#include "host/results_channel.h"
+
 #include <algorithm>
 #include <deque>
 #include <memory>

@@ -13,24 +13,24 @@ using yolx::Text;
 constexpr int32_t kFileEvents = 0;
 constexpr int32_t kEvents = 1;
 
-EventArg make_arg(Text value) {
+EventArg input(int32_t type) {
   EventArg a{};
-  a.type = argtype::text;
+  a.type = type;
   a.direction = 1;
+  return a;
+}
+EventArg make_arg(Text value) {
+  EventArg a = input(argtype::text);
   a.value.text = value;
   return a;
 }
 EventArg make_arg(int16_t value) {
-  EventArg a{};
-  a.type = argtype::i16;
-  a.direction = 1;
+  EventArg a = input(argtype::i16);
   a.value.i16 = value;
   return a;
 }
 EventArg make_arg(int32_t value) {
-  EventArg a{};
-  a.type = argtype::i32;
-  a.direction = 1;
+  EventArg a = input(argtype::i32);
   a.value.i32 = value;
   return a;
 }

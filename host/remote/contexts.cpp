@@ -155,17 +155,13 @@ std::string host_remote_format(const char32_t* format, va_list args) {
         out += '%';
         break;
       case U'd':
-        std::snprintf(buffer, sizeof buffer, "%d", va_arg(args, int));
-        out += buffer;
-        break;
       case U'u':
-        std::snprintf(buffer, sizeof buffer, "%u", va_arg(args, unsigned));
+      case U'x': {
+        const char directive[] = {'%', static_cast<char>(*d), 0};
+        std::snprintf(buffer, sizeof buffer, directive, va_arg(args, int));
         out += buffer;
         break;
-      case U'x':
-        std::snprintf(buffer, sizeof buffer, "%x", va_arg(args, unsigned));
-        out += buffer;
-        break;
+      }
       case U'p':
         std::snprintf(buffer, sizeof buffer, "%p", va_arg(args, void*));
         out += buffer;

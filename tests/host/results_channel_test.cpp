@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/named_pointers.h"
-#include "host/results.h"
+#include "host/results_channel.h"
 #include "host/task_events.h"
 #include "host/tasks.h"
 

@@ -147,6 +147,24 @@ TEST_F(RemoteSession, TheMethodEntryProtocol) {
   release(f);
 }
 
+// DeleteSelf ends the component on its block: the reference stays the
+// host's, now without a component, and the instance is counted off.
+TEST_F(RemoteSession, DeleteSelfEndsTheComponentAndKeepsTheReference) {
+  ComponentRef* r = make();
+  std::erase(made_, r);
+  EXPECT_EQ(host_remote_instances(), instances_ + 1);
+  const int64_t class_count = cls_->count.load();
+  EXPECT_EQ(cls_->methods->destroy_self(cls_, &context_, r->component.load()), 0);
+  EXPECT_EQ(host_remote_instances(), instances_);
+  EXPECT_EQ(cls_->count.load(), class_count - 1);  // New's reference on the class object went with it
+  EXPECT_EQ(cls_->instances.load(), 1);             // made ever: only grows
+  EXPECT_EQ(r->component.load(), nullptr);
+  InterfaceObject* f = interface_of(r, yolx::kFileEventsFireId);
+  EXPECT_EQ(file_methods(f)->directory_end(f, &context_, 1), 8);
+  release(f);
+  host_remote_reference_drop(r);
+}
+
 // Release of an interface object hands it to the context at 0, not before.
 TEST_F(RemoteSession, InterfaceReleaseHandsTheLastCountToTheContext) {
   ComponentRef* r = make();
