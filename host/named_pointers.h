@@ -10,7 +10,7 @@ struct Session;
 
 namespace npst {
 constexpr Status absent = st::make(0x8001B009u);
-constexpr Status bad_scope = st::make(0x8001B00Bu);
+constexpr Status bad_scope = st::make(0x8001B010u);
 }  // namespace npst
 
 // Publishes a value (and the routine that serves it) under a name. Scope 1
