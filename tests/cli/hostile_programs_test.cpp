@@ -148,8 +148,9 @@ TEST_F(HostileProgramTest, EachEndsWithItsMessageWithinTheMemoryLimit) {
     EXPECT_NE(out.log.find(c.expected), std::string::npos) << c.name << "\n" << out.log.substr(0, 2000);
     EXPECT_LT(out.peak_kb, kMemoryLimitKb) << c.name;
     // A macro bound is met once: its ERROR is the last line of the program's.
-    if (c.expected.find("rest of the program") != std::string::npos)
+    if (c.expected.find("rest of the program") != std::string::npos) {
       EXPECT_EQ(count_of(out.log, "ERROR:"), 1u) << c.name << "\n" << out.log.substr(0, 2000);
+    }
   }
 }
 
@@ -278,7 +279,9 @@ TEST_F(HostileProgramTest, ARenamingWriterReplacesOnlyARegularFileNoOtherWriterH
     EXPECT_TRUE(fs::is_fifo(fifo)) << c.name;
     EXPECT_EQ(out.log.find("%PDF"), std::string::npos) << c.name;
     EXPECT_EQ(out.log.find("{\\rtf"), std::string::npos) << c.name;
-    if (fs::exists(dir_ / "k.html")) EXPECT_EQ(count_of(slurp((dir_ / "k.html").string()), "</HTML>"), 1u) << c.name;
+    if (fs::exists(dir_ / "k.html")) {
+      EXPECT_EQ(count_of(slurp((dir_ / "k.html").string()), "</HTML>"), 1u) << c.name;
+    }
     for (const auto& entry : fs::directory_iterator(dir_)) {  // no temporary file is left
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name.find(".yol-") == std::string::npos && !name.ends_with(".part")) << c.name << " " << name;

@@ -28,6 +28,7 @@
 #include "support/yol_session.h"
 #include "yol/data/data_ids.h"
 #include "yol/include/control_blocks.h"
+#include "yol/include/parser_driver.h"
 #include "yolm/quvyolm.h"
 
 using namespace testing_support;
