@@ -57,11 +57,12 @@ build-alone: deps
 	cmake -S . -B build-alone -G Ninja -DCMAKE_BUILD_TYPE= -DYOL_UNITY=OFF -DYOL_TESTS=OFF -DYOL_BENCH=OFF
 	cmake --build build-alone -j $(JOBS) --target yol_alone_check
 
-# The fuzz targets, built with clang (not run): a compile error of clang's
-# alone, or a target that no longer links, shows here and not in a fuzzing run.
+# The fuzz targets and the command with its modules, built with clang (not
+# run): a compile error of clang's alone, or a target that no longer links,
+# shows here and not in a fuzzing run.
 fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DYOL_SANITIZE=ON -DYOL_FUZZ_COVERAGE=ON
-	cmake --build build-fuzz -j $(JOBS) --target yol_fuzz_targets
+	cmake --build build-fuzz -j $(JOBS) --target yol_fuzz_targets yol
 
 bench: build
 	./scripts/install-deps --bench

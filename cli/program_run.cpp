@@ -44,7 +44,7 @@ const RawStatement* ProgramRun::peek_raw() {
 }
 
 bool ProgramRun::next_raw(RawStatement* out) {
-  if (!peek_raw()) return false;
+  if (stopped_ || !peek_raw()) return false;
   return reader_.next(out);
 }
 
@@ -80,6 +80,7 @@ bool ProgramRun::prepare(const RawStatement& raw, Statement* out) {
   for (const MacroReference& ref : unresolved)
     warning_line(lines_.line_of(raw.offset + ref.offset), texts::unresolved_reference(ref.name));
   if (::failed(expanded)) {
+    stopped_ = stopped_ || status_is(expanded, macro::expansion_too_large);
     error_line(lines_.line_of(raw.offset + stopped_at),
                status_is(expanded, macro::expansion_too_large) ? texts::expansion_too_large(macro::kMaxExpansion)
                                                                : texts::statement_too_long(macro::kMaxStatementLength));

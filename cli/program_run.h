@@ -20,8 +20,10 @@ class ProgramRun {
   // Runs every statement; answers how many failed.
   int32_t run();
   int32_t failed() const { return failed_; }
-  // An unclosed string ran to the end of the program: its ERROR is the last word.
+  // An unclosed string ran to the end of the program, or a macro bound was
+  // met: its ERROR is the last word, and no statement is read after it.
   bool stopped() const { return stopped_; }
+  void stop() { stopped_ = true; }
   // The name the messages give for the program.
   const std::string& file() const { return file_; }
 

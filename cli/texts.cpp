@@ -113,9 +113,10 @@ std::string statement_too_long(size_t limit) {
   return "The statement is longer than " + std::to_string(limit) +
          " characters, as written or with its macro references substituted; it was not run.";
 }
+// A macro bound stops the run: the statements after it would meet it again.
 std::string expansion_too_large(size_t limit) {
   return "The macro references of the statement substitute more than " + std::to_string(limit) +
-         " characters; it was not run.";
+         " characters; it and the rest of the program are not run.";
 }
 
 std::string let_needs_name() { return "The %LET statement needs a macro variable name."; }
@@ -128,7 +129,7 @@ std::string bad_macro_name(std::string_view n) {
 }
 std::string macro_table_full(std::string_view n, size_t limit) {
   return "The macro variable " + cut(n) + " is not set: the macro variables would take more than " +
-         std::to_string(limit) + " bytes (--max-macro-size).";
+         std::to_string(limit) + " bytes (--max-macro-size); the rest of the program is not run.";
 }
 
 std::string macro_value_too_long(std::string_view n) {

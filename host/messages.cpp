@@ -96,6 +96,7 @@ constexpr Message kMessages[] = {
     {580, 91, Severity::error, "The file %1 is written already by %2; %3 cannot write it too."},
     {580, 92, Severity::error, "The number %1 at line %2 column %3 is out of range: it must lie from -2147483648 to 2147483647."},
     {580, 93, Severity::warning, "The text at line %1 column %2 is %3 characters long; only its first %4 are used."},
+    {580, 94, Severity::error, "The file %1 is not a regular file; %2 does not replace it."},
     {580, 118, Severity::note, "Output Added:"},
     {580, 119, Severity::note, "Name:       %1"},
     {580, 120, Severity::note, "Label:      %1"},

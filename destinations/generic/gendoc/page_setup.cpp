@@ -475,6 +475,7 @@ Status open_device(PageGlobals* g, int32_t resolution) {
     xpmlog(kTable, 236);
     return st::reported;
   }
+  if (host_file_log_refusal(s)) return st::reported;
   if (s == gdev::bad_target) {
     std::string why = "its folder is missing or cannot be written";
     if (const int64_t line = host_statement_line(); line > 0) why += " (the statement at line " + std::to_string(line) + ")";
