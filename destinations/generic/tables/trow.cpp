@@ -206,7 +206,7 @@ Status row_cell_end(Object* self, ClassRecord* context, int32_t selector, int32_
   GenRowData* r = genrow_data(self);
   if (!r->cell) return 0;
   Status s = wobmth(r->cell, nullptr, sel::cell_end, count, items);
-  if (failed(s) || ChainItems(count, items).has(attr::no_column)) return s;
+  if (failed(s) || ev::read<ev::cell_end>(count, items).no_column) return s;
   if (!(r->section_flags & secflag::collecting)) return 0;
   s = grow_cells(self, r);
   if (failed(s)) return s;
