@@ -1,7 +1,7 @@
 # The two set-up commands of a fresh machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-loops deps deps-checkers build build-test build-test-alone build-alone bench fuzz-build clean
+.PHONY: run test test-loops deps deps-checkers build build-test build-test-alone build-alone bench bench-check fuzz-build clean
 
 # What the build needs; `make test` also installs the programs that check the
 # files the system writes (a headless browser, PDF and office tools), so that
@@ -68,6 +68,14 @@ bench: build
 	./scripts/install-deps --bench
 	cmake --build build -j $(JOBS) --target yol_bench
 	./build/bench/yol_bench
+
+# Every destination's table benchmark at about 1,000 rows, without the peak
+# runs: the program fails when a destination's file does not hold its plain
+# writer's bytes. CI runs it; the figures of so short a run mean nothing.
+BENCH_CHECK_ROWS ?= 1000
+bench-check: build
+	cmake --build build -j $(JOBS) --target yol_bench
+	YOL_BENCH_CHECK_ROWS=$(BENCH_CHECK_ROWS) ./build/bench/yol_bench --benchmark_filter='EndToEnd|PageOfPages'
 
 clean:
 	rm -rf build build-asan build-alone build-fuzz out
