@@ -128,7 +128,9 @@ end;
 /* Printed pages: the same look with the sizes of paper, black on white. */
 define style Styles.Printer;
   parent = Styles.Default;
-  style Container /
+  /* REPLACE, not STYLE: the elements Styles.Default derives from Container
+     (tables, titles, notes) take these faces too, not only this style's own. */
+  replace Container /
     font_face = "Times New Roman, Times, DejaVu Serif, serif"
     font_size = 10pt
     font_style = roman
@@ -161,7 +163,7 @@ end;
 /* Word-processor files: the printed look with the faces such files expect. */
 define style Styles.Rtf;
   parent = Styles.Printer;
-  style Container /
+  replace Container /
     font_face = "Times New Roman, Times, serif"
     font_size = 10pt
     font_style = roman

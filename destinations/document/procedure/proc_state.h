@@ -42,6 +42,7 @@ struct ProcState {
   Object* document = nullptr;    // the current document (null: none)
   std::string document_name;     // its name as given, "LIB.MEMBER"
   std::string directory = "\\";  // the current directory in it
+  bool named_absent = false;     // the last DOC named a document that is not there
   int32_t errors = 0;
 };
 
@@ -55,7 +56,9 @@ struct DocOptions {
   std::string name;     // NAME=
   std::string label;    // LABEL=
   int32_t mode = 10;    // READ 1, WRITE 2, UPDATE (or none) 10
+  bool mode_given = false;
   bool close = false;
+  int32_t position = 0;  // where the name starts, for messages
 };
 bool parse_doc(ProcState& s, DocOptions* out);
 bool parse_replay(ProcState& s, ReplayRequest* out);
@@ -66,7 +69,8 @@ void skip_statement(ProcState& s);
 Status run_doc(ProcState& s, const DocOptions& o);
 Status run_replay(ProcState& s, const ReplayRequest& r);
 // The document of that name (opened for reading when it is not the current
-// one: the caller deletes it), or the current one.
+// one: the caller deletes it), or the current one. A document that does not
+// exist is a WARNING and answers no document (*out null) and 0.
 Status resolve_document(ProcState& s, const std::string& name, int32_t position, Object** out, bool* opened);
 void drop_current(ProcState& s);
 

@@ -83,12 +83,14 @@ Status run_replay(ProcState& s, const ReplayRequest& r) {
     bool is_new = false;
     Status st = resolve_document(s, e.document, e.position, &document, &is_new);
     if (failed(st)) return st;
+    if (!document) continue;  // not there: said already
     if (is_new) opened.documents.push_back(document);
     const bool whole = !e.document.empty() && e.levels.empty() && !e.absolute;
     texts.push_back(whole ? std::string() : path_text(resolved_levels(s, e)));
     list.push_back(item_obj(0, document));
     list.push_back(item_text(0, texts.back()));
   }
+  if (list.empty()) return 0;  // no document named is there
   // DEST= names its destinations and asks the server to say when none of
   // them is open.
   std::vector<AttributeItem> destinations;

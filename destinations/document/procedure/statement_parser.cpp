@@ -198,7 +198,9 @@ bool parse_doc(ProcState& s, DocOptions* out) {
     if (word == "CLOSE") {
       out->close = true;
     } else if (word == "NAME") {
-      if (!expect(s, "=") || !document_name(s, &out->name)) return false;
+      if (!expect(s, "=")) return false;
+      out->position = s.tokens->peek().position;
+      if (!document_name(s, &out->name)) return false;
       if (!s.tokens->peek().is_special("(")) continue;
       s.tokens->next();
       const Token& mode = s.tokens->next();
@@ -207,6 +209,7 @@ bool parse_doc(ProcState& s, DocOptions* out) {
       else if (m == "WRITE") out->mode = 2;
       else if (m == "UPDATE") out->mode = 10;
       else return fail(s, mode, "Expected READ, WRITE or UPDATE but found \"" + shown(mode) + "\".");
+      out->mode_given = true;
       if (!expect(s, ")")) return false;
     } else if (word == "LABEL") {
       if (!expect(s, "=")) return false;

@@ -205,7 +205,9 @@ Status write_table(Object* self, GenTableData* t, RtfTableData* own, Object* doc
       if (!failed(s)) s = writer.panel(*own->spool, p);
     }
   }
-  if (!failed(s)) s = body.put("\\pard", wflag::convert);
+  // The table ends with a paragraph of its own: a table that follows at
+  // once would otherwise join it as more rows of one table.
+  if (!failed(s)) s = body.put("\\pard\\par", wflag::convert);
   if (!failed(s) && m > 1) s = body.put("\\sect\\sbknone\\cols1", wflag::convert);
   if (!failed(s)) s = body.put("", wflag::line_end);
   if (!failed(s)) s = body.flush();
