@@ -12,7 +12,6 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "host/assert.h"
 #include "host/device_entries.h"
@@ -123,63 +122,10 @@ struct Found {
   std::string family;
 };
 
-// The names of a style's family list ("Times New Roman, Times, serif"),
-// trimmed, quotes removed, in order.
-std::vector<std::string> family_names(const std::string& list) {
-  std::vector<std::string> names;
-  size_t at = 0;
-  while (at <= list.size()) {
-    size_t end = list.find(',', at);
-    if (end == std::string::npos) end = list.size();
-    std::string name = list.substr(at, end - at);
-    const size_t first = name.find_first_not_of(" \t\"'");
-    const size_t last = name.find_last_not_of(" \t\"'");
-    if (first != std::string::npos) names.push_back(name.substr(first, last - first + 1));
-    at = end + 1;
-  }
-  return names;
-}
-
-bool generic_family(const std::string& name) {
-  for (const char* g : {"serif", "sans-serif", "sans", "monospace", "mono", "cursive", "fantasy", "system-ui"})
-    if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(g), reinterpret_cast<const FcChar8*>(name.c_str())) == 0)
-      return true;
-  return false;
-}
-
-// Whether a face of that family is installed: fontconfig's best match for the
-// name alone carries the name among its families.
-bool installed(const std::string& name) {
-  FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return false;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* best = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  if (!best) return false;
-  bool found = false;
-  FcChar8* family = nullptr;
-  for (int k = 0; !found && FcPatternGetString(best, FC_FAMILY, k, &family) == FcResultMatch; ++k)
-    found = FcStrCmpIgnoreCase(family, reinterpret_cast<const FcChar8*>(name.c_str())) == 0;
-  FcPatternDestroy(best);
-  return found;
-}
-
-// The family of a list that is drawn: the first one installed (a generic
-// name is always), else the first, which fontconfig replaces by its nearest.
-std::string chosen_family(const std::string& list) {
-  const std::vector<std::string> names = family_names(list);
-  for (const std::string& name : names)
-    if (generic_family(name) || installed(name)) return name;
-  return names.empty() ? list : names.front();
-}
-
 bool match(const FontDescription& r, Found* found) {
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return false;
-  const std::string family = chosen_family(wanted_family(r));
+  const std::string family = wanted_family(r);
   int weight = weight_of(r.words[fontword::weight]);
   int slant = slant_of(r.words[fontword::style]);
   if (r.words[fontword::style_word] == kBoldVariant) weight = FC_WEIGHT_BOLD;
