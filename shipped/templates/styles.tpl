@@ -149,6 +149,9 @@ define style Styles.Printer;
     cellpadding = 3pt
     frame = box
     rules = groups;
+  /* Every cell keeps the table's padding above and below its text too. */
+  replace Cell from Container /
+    cellpadding = 3pt;
   style Header from Cell /
     font_weight = bold
     background = #FFFFFF;
