@@ -1,7 +1,7 @@
 # The two set-up commands of a fresh machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps deps-checkers build build-test build-test-alone build-alone bench fuzz-build clean
+.PHONY: run test test-loops deps deps-checkers build build-test build-test-alone build-alone bench fuzz-build clean
 
 # What the build needs; `make test` also installs the programs that check the
 # files the system writes (a headless browser, PDF and office tools), so that
@@ -38,6 +38,16 @@ build-test-alone:
 test: build-test
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# The allocation-failure loops once more in the optimised build, without the
+# sanitizers: a fault that only the optimiser's code shows (a value read before
+# it is set, a block written past its end that the sanitizers' padding hides)
+# aborts here. Only the loops run: they are the tests that walk the failure
+# paths, and the rest already ran under the sanitizers.
+test-loops: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build -j $(JOBS)
+	cd build && GTEST_FILTER='*GetsThroughEveryInjectedFailure*' ctest --output-on-failure -j $(JOBS) -R '_tests[.]'
+
 # Every file that the batched build batches compiled on its own, so that no
 # batch hides a missing include (the folders that never batch, the
 # destinations and the report module, compile file by file in the test build
@@ -54,6 +64,7 @@ fuzz-build: deps
 	cmake --build build-fuzz -j $(JOBS) --target yol_fuzz_targets
 
 bench: build
+	./scripts/install-deps --bench
 	cmake --build build -j $(JOBS) --target yol_bench
 	./build/bench/yol_bench
 

@@ -13,6 +13,11 @@
 bool starts_step(const RawStatement& raw) { return raw.word == "PROC"; }
 bool ends_step(const RawStatement& raw) { return raw.word == "RUN" || raw.word == "QUIT"; }
 
+bool ProgramRun::runs_itself(const RawStatement& raw) const {
+  if (raw.word.empty()) return false;
+  return raw.word[0] == '%' || table_.find(raw.word).handler != nullptr;
+}
+
 ProgramRun::ProgramRun(std::string file, std::string_view program, const StatementTable& table)
     : file_(std::move(file)), lines_(program), reader_(program), table_(table) {}
 

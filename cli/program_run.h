@@ -45,6 +45,9 @@ class ProgramRun {
   bool check_flaw(const RawStatement& raw);
   // Runs a statement through the table; false when it failed or is not known.
   bool run_statement(const Statement& statement);
+  // Whether the program runs the statement itself (a global statement or a
+  // macro statement), not a procedure.
+  bool runs_itself(const RawStatement& raw) const;
   // Counts a statement that failed.
   void record(bool ran) { failed_ += ran ? 0 : 1; }
 

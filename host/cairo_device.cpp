@@ -23,6 +23,7 @@
 #include "host/font_device.h"
 #include "host/image_module.h"
 #include "host/pcl_raster.h"
+#include "host/pdf_catalog.h"
 #include "host/pdfmark.h"
 #include "host/printer_device.h"
 #include "host/work_file.h"
@@ -55,6 +56,7 @@ struct FileBackEnd {
   // Outline entries still owed children: the entry's id and how many.
   std::vector<std::pair<int, int32_t>> outline_open;
   std::vector<std::string> page_dests;  // the named destinations of the current page, written at its end
+  std::string page_mode;  // how a viewer opens the file ("UseOutlines"), added to the catalog at the end
 };
 
 FileBackEnd* of(const PrinterDevice* device) {
@@ -435,9 +437,14 @@ Status link_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
   else if (const PdfmarkItem* file = find(mark, "File")) attributes = "file=" + quoted(text_of(*file));
   else return 0;
   if (rect && rect->value_kind == markvalue::rect) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, " rect=[%d %d %d %d]", rect->value.point.x, rect->value.point.y,
-                  rect->extra.size.width, rect->extra.size.height);
+    // The PDF library takes a link's rectangle in points from the page's
+    // top-left corner, whatever the drawing matrix: the mark's device units
+    // from the body's corner are turned into that here.
+    const double unit = 72.0 / b->resolution;
+    char buffer[160];
+    std::snprintf(buffer, sizeof buffer, " rect=[%.2f %.2f %.2f %.2f]", (rect->value.point.x + b->margins[0]) * unit,
+                  (rect->value.point.y + b->margins[1]) * unit, rect->extra.size.width * unit,
+                  rect->extra.size.height * unit);
     attributes += buffer;
   }
   // A link outside any structure element leaves cairo 1.16 referring to a
@@ -509,10 +516,14 @@ Status outline_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
     parent = b->outline_open.back().first;
     --b->outline_open.back().second;
   }
+  // A positive count is an entry shown open (the file gives its child count),
+  // a negative one an entry shown closed.
+  const PdfmarkItem* count = find(mark, "Count");
+  const bool open = count && count->value_kind == markvalue::integer && count->value.integer > 0;
   const std::string name = text_of(*title);
   const int id = cairo_pdf_surface_add_outline(b->surface, parent, name.c_str(), link.c_str(),
-                                               static_cast<cairo_pdf_outline_flags_t>(0));
-  const PdfmarkItem* count = find(mark, "Count");
+                                               open ? CAIRO_PDF_OUTLINE_FLAG_OPEN
+                                                    : static_cast<cairo_pdf_outline_flags_t>(0));
   if (count && count->value_kind == markvalue::integer && count->value.integer != 0)
     b->outline_open.emplace_back(id, std::abs(count->value.integer));
   // The outline belongs to the document, not to a page: it does not make
@@ -533,13 +544,21 @@ Status info_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
   return 0;
 }
 
+// How a viewer opens the file: its page mode, kept for the catalog.
+Status view_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
+  if (const PdfmarkItem* mode = find(mark, "PageMode"); mode && mode->value_kind == markvalue::name)
+    b->page_mode = std::string(text_of(*mode));
+  return 0;
+}
+
 Status write_mark(FileBackEnd* b, const PdfmarkSpec* mark) {
   switch (mark->kind) {
     case markkind::ann: return link_mark(b, mark);
     case markkind::dest: return dest_mark(b, mark);
     case markkind::out: return outline_mark(b, mark);
     case markkind::docinfo: return info_mark(b, mark);
-    default: return 0;  // the page mode and flyover notes are not written (cairo has no call for them)
+    case markkind::docview: return view_mark(b, mark);
+    default: return 0;  // flyover notes are not written (cairo has no call for them)
   }
 }
 
@@ -633,6 +652,9 @@ Status file_close(PrinterDevice* device) {
   if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) b->failed = true;
   release(b);
   if (!b->failed && b->any_pieces && failed(splice_pieces(b))) b->failed = true;
+  if (!b->failed && b->kind == filekind::pdf && !b->page_mode.empty() &&
+      !pdf_add_catalog_key(b->temporary, "PageMode", "/" + b->page_mode))
+    b->failed = true;
   if (!b->failed && std::rename(b->temporary.c_str(), b->target.c_str()) != 0) b->failed = true;
   const bool failed_write = b->failed;
   if (failed_write) std::remove(b->temporary.c_str());

@@ -1,9 +1,12 @@
 #include "host/printer_device.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/cairo_device.h"
 #include "host/options.h"
@@ -80,6 +83,39 @@ int32_t kind_of(const std::string& printer, const std::string& file) {
 
 constexpr double kPclResolution = 300;
 
+std::string upper(std::string t) {
+  for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return t;
+}
+
+// The papers PAPERSIZE= names, portrait, in millimetres.
+struct Paper {
+  std::string_view name;
+  double width, height;
+};
+constexpr Paper kPapers[] = {
+    {"LETTER", 215.9, 279.4}, {"LEGAL", 215.9, 355.6},      {"EXECUTIVE", 184.15, 266.7}, {"LEDGER", 279.4, 431.8},
+    {"TABLOID", 279.4, 431.8}, {"A3", 297, 420},            {"A4", 210, 297},             {"A5", 148, 210},
+    {"B4", 250, 353},          {"B5", 176, 250},
+};
+
+// The page shape the session's options set: PAPERSIZE= a paper by its name,
+// ORIENTATION=LANDSCAPE (or REVERSELANDSCAPE) its long side across. Options
+// that were never set, and a paper this host does not know, leave the
+// device's own description.
+void apply_page_shape(PrinterDescription* d) {
+  std::string value;
+  if (!failed(xoptcgt("PAPERSIZE", &value))) {
+    for (const Paper& p : kPapers) {
+      if (upper(value) != p.name) continue;
+      d->width_mm = p.width;
+      d->height_mm = p.height;
+    }
+  }
+  if (!failed(xoptcgt("ORIENTATION", &value)) && upper(value).ends_with("LANDSCAPE") && d->width_mm < d->height_mm)
+    std::swap(d->width_mm, d->height_mm);
+}
+
 // The highest resolution whose page fits 16-bit coordinates.
 void fit_resolution(PrinterDescription* d) {
   const double longest = d->width_mm > d->height_mm ? d->width_mm : d->height_mm;
@@ -95,8 +131,9 @@ void fit_resolution(PrinterDescription* d) {
 Status yuggpre(int32_t flags, PrinterDevice** out) {
   if (!out) return st::bad_item;
   *out = nullptr;
-  const PrinterDescription d = host_printer_description();
+  PrinterDescription d = host_printer_description();
   if (d.no_printer) return gdev::no_printer;
+  apply_page_shape(&d);
   auto* device = new PrinterDevice{d, flags};
   device->driver = host_capture_driver();
   std::string printer, file;

@@ -14,7 +14,8 @@
 namespace yolm {
 namespace {
 // One scratch per live template. An entry whose template went (its cell was
-// cleared by the template's delete) is dropped when the address comes again.
+// cleared by the template's delete, or left out of the chain of a template
+// that came to its address) is dropped when the address comes again.
 std::map<const Object*, std::unique_ptr<CompileScratch>>& scratches() {
   static std::map<const Object*, std::unique_ptr<CompileScratch>> table;
   return table;
@@ -38,6 +39,18 @@ void sweep(std::map<const Object*, std::unique_ptr<CompileScratch>>& table) {
   g_sweep_at = std::max(kLeastSweepSize, 2 * table.size());
 }
 
+// Whether the scratch is the element's: its cell points at the element and is
+// still in the element's chain of references. A child template goes with its
+// parent's pool without a delete of its own, so its cell keeps pointing at the
+// address, where another template may come: that one's chain does not hold
+// the cell.
+bool owned_by(const CompileScratch& scratch, const Object* element) {
+  if (scratch.owner.object != element) return false;
+  for (const ObjectRef* r = element->references; r; r = r->link)
+    if (r == &scratch.owner) return true;
+  return false;
+}
+
 std::string upper(std::string_view text) {
   std::string out(text);
   for (char& ch : out) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
@@ -50,7 +63,7 @@ CompileScratch* scratch_of(Object* element) {
   std::lock_guard<std::mutex> lock(g_scratch_lock);
   auto& table = scratches();
   auto it = table.find(element);
-  if (it != table.end() && it->second->owner.object == element) return it->second.get();
+  if (it != table.end() && owned_by(*it->second, element)) return it->second.get();
   if (it != table.end()) table.erase(it);
   sweep(table);
   auto made = std::unique_ptr<CompileScratch>(new (std::nothrow) CompileScratch);
@@ -70,7 +83,7 @@ CompileScratch* find_scratch(Object* element) {
   std::lock_guard<std::mutex> lock(g_scratch_lock);
   auto& table = scratches();
   auto it = table.find(element);
-  return it != table.end() && it->second->owner.object == element ? it->second.get() : nullptr;
+  return it != table.end() && owned_by(*it->second, element) ? it->second.get() : nullptr;
 }
 
 bool semantic_call(Object* self, ClassRecord* context, int32_t count, AttributeItem* items, SemanticCall* out) {

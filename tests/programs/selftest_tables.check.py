@@ -21,8 +21,10 @@ KNOWN_LINT = "Unexpected end tag : font"
 # The lines of the batch listing the body holds, numbered from 0: a new output
 # (the first fact table) ends an open listing.
 BATCH_LINES = 10
-# One step: its titles head its output once.
-PAGES = 1
+# One step, whose titles head its output; the cases that set titles of their
+# own (the masked table, the batch listing, the notes) start a page headed by
+# the step's title and theirs: four pages.
+PAGES = 4
 
 # Rows and cells of each data table, in the order the cases write them; the
 # first row is the heading row, which fact tables (columns without labels)

@@ -594,6 +594,18 @@ Status oda_page(Object* self, ClassRecord* context, int32_t selector, int32_t co
   return reported(send(d->state->document, sel::make_page, all));
 }
 
+// The start of a procedure's output: the root adapter's own start, then a
+// page break, recorded like any other, so that a replay starts each step's
+// output on a new page as the live run did.
+Status oda_init(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                Callable*) {
+  TraceGuard trace(self, context, selector);
+  Status s = wobmth(self, context->parent, selector, count, items);
+  if (status_is(s, st::no_method)) s = 0;
+  if (failed(s)) return s;
+  return send(self, sel::page);
+}
+
 // 781: the copy number of the current group's stored values (0: none).
 Status oda_process_bygroup(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                            Callable*) {
@@ -674,7 +686,7 @@ constexpr Method kMethods[] = {
     {sel::presentation, oda_presentation, Bind::instance},
     {sel::dirf, oda_end_dir, Bind::instance},
     {sel::process_bygroup, oda_process_bygroup, Bind::instance},
-    {sel::init, oda_accept, Bind::instance},
+    {sel::init, oda_init, Bind::instance},
     {sel::term, oda_term, Bind::instance},
     {sel::end_run, oda_accept, Bind::instance},
     {sel::delete_, oda_delete, Bind::instance},

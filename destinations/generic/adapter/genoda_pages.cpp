@@ -107,7 +107,7 @@ Status paging(Object* self, GenOdaData* d, OutputInterface* out, Object* view) {
     Object* server = adapter::server_of(d);
     if (server) {
       Status s = send(server, sel::dirf_open, item_ptr(attr::positional, out), item_obj(attr::positional, view),
-                      item_i64(attr::positional, d->generic_paging), item_obj(attr::positional, d->by_view));
+                      item_i64(attr::positional, d->generic_paging), item_obj(attr::positional, genoda_by_view(d)));
       if (failed(s)) return s;
     }
   }
@@ -152,9 +152,7 @@ Status setup(Object* self, GenOdaData* d, Items in) {
   Object* view = in[1].v.obj;
   d->view_kind = 0;
   if (class_name_is(view, "by_view")) {
-    if (d->by_view) obj_ref_unlink(&d->by_view_ref);
-    d->by_view = view;
-    obj_ref_link(&d->by_view_ref, view);
+    genoda_set_by_view(d, view);
     return 0;
   }
   if (class_name_is(view, "grseg_view")) d->view_kind = 1;
@@ -293,8 +291,7 @@ GENODA_METHOD(genoda_delete) {
     if (!failed(s)) s = deleted;
   }
   free_system_titles(self, d);
-  if (d->by_view) obj_ref_unlink(&d->by_view_ref);
-  d->by_view = nullptr;
+  genoda_set_by_view(d, nullptr);
   if (d->own_style && d->own_style == d->oda.interface_object) d->oda.interface_object = nullptr;
   if (d->own_style) host_delete(d->own_style);
   if (d->own_strings && d->own_strings == d->oda.object_284) d->oda.object_284 = nullptr;

@@ -363,7 +363,7 @@ Status system_titles(Object* self, GenOdaData* d, const Request& r) {
   if (Status s = default_justification(d->document, style, &justification); failed(s)) return s;
   SessionControlBlock* block = yolv::yoltini(adapter::task_of(self));
   const int32_t use_options = block && (block->options & sessopt::use_gopt) ? 1 : 0;
-  if (Status s = yolgettf(r.kind, slot, self, justification, use_options, d->by_view); failed(s)) {
+  if (Status s = yolgettf(r.kind, slot, self, justification, use_options, genoda_by_view(d)); failed(s)) {
     yolfretf(slot, self);
     return s;
   }

@@ -214,9 +214,9 @@ GENODA_METHOD(genoda_byline) {
   GenOdaData* d = genoda_data(self);
   Status s = adapter::document_check(d);
   if (failed(s)) return adapter::report(s);
-  if (!d->document || !d->by_view || !adapter::byline_on()) return 0;
+  if (!d->document || !genoda_by_view(d) || !adapter::byline_on()) return 0;
   AttributeItem line = item_of(attr::byline, ty::text);
-  s = send(d->by_view, sel::get_attrs, line);
+  s = send(genoda_by_view(d), sel::get_attrs, line);
   if (failed(s)) return adapter::report(s);
   const std::string text(line.text_view());
   AttributeItem centre = item_of(attr::text_align, ty::byte);

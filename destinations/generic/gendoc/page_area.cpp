@@ -52,12 +52,16 @@ Status settle_page_area(PageGlobals* g, AttributeItem* record, SessionControlBlo
   const int32_t width = g->paper_width - margins[0] - margins[2];
   for (int32_t side = 0; side < 4; ++side) g->margins[side] = margins[side];
   if (g->minipage_depth == 0) {
+    // The device draws the body where the margins put it (its origin is the
+    // body's top-left corner), so the first minipage, the body itself, starts
+    // at the origin: an edge at the margin would move everything on the page
+    // by the margin twice.
     MinipageRecord& first = g->minipages[0];
-    if (first.height != height || first.width != width || first.left != margins[0] || first.top != margins[1]) {
+    if (first.height != height || first.width != width || first.left != 0 || first.top != 0) {
       g->printable_height = height;
       g->printable_width = width;
-      first.left = margins[0];
-      first.top = margins[1];
+      first.left = 0;
+      first.top = 0;
       first.width = width;
       first.height = height;
     }

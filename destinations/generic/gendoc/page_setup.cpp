@@ -632,7 +632,9 @@ PageGlobals* make_record(const GlobalRequest& r) {
   g->first_setup = 1;
   g->saved_messages = g->saved_compression = kRegistryUnset;
   g->trusted = r.trusted;
-  set_text(g, &g->title, r.title);
+  // The destination's keyword that comes with the request names the record,
+  // not the document: the document's title is only the one TITLE= gives
+  // (create_global), so a file without one carries no title of "PDF".
   set_text(g, &g->identification, r.identification);
   return g;
 }

@@ -200,6 +200,7 @@ const AttributeDeclaration kAttributes[] = {
 constexpr Method kMethods[] = {
     {sel::new_, oda_new, Bind::class_method},
     {sel::bygroup, htmoda_bygroup, Bind::instance},
+    {sel::update, genoda_bygroup_notice, Bind::instance},
     {sel::end_run, htmoda_end_run, Bind::instance},
     {sel::add_output, htmoda_add_output, Bind::instance},
     {sel::init, htmoda_init, Bind::instance},

@@ -500,8 +500,8 @@ METHOD(htmoda_byline) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   HtmlOdaData* h = html_oda(self);
-  if ((h->view_kind == 1 && h->gtitle) || !h->by_view || !h->body || !host_option_on("BYLINE")) return 0;
-  const std::string text = text_of(h->by_view, attr::byline);
+  if ((h->view_kind == 1 && h->gtitle) || !genoda_by_view(h) || !h->body || !host_option_on("BYLINE")) return 0;
+  const std::string text = text_of(genoda_by_view(h), attr::byline);
   Status s = 0;
   if (h->anchor_set && failed(s = place_anchor(h))) return s;
   if (text.empty()) return 0;

@@ -294,6 +294,7 @@ constexpr Method kMethods[] = {
     {sel::setup, mupoda_setup, Bind::instance},
     {sel::new_page, mupoda_new_page, Bind::instance},
     {sel::bygroup, mupoda_bygroup, Bind::instance},
+    {sel::update, genoda_bygroup_notice, Bind::instance},
     {sel::system_titles, mupoda_system_titles, Bind::instance},
     {sel::new_title, mupoda_new_title, Bind::instance},
     {sel::title, mupoda_title, Bind::instance},

@@ -16,9 +16,9 @@ MARKUP_ODA_METHOD(mupoda_byline) {
   MarkupOdaData* d = markup_oda(self);
   const bool on = host_option_on("BYLINE");
   if (d->view_kind == kGraphSegments && d->gtitle) return 0;
-  if (!d->by_view || !on || !d->document) return 0;
+  if (!genoda_by_view(d) || !on || !d->document) return 0;
   AttributeItem text = item_of(attr::byline, ty::text);
-  Status s = send(d->by_view, sel::get_attrs, text);
+  Status s = send(genoda_by_view(d), sel::get_attrs, text);
   if (failed(s)) return s;
   if (d->references_started) {
     d->references_started = 0;
@@ -39,13 +39,13 @@ MARKUP_ODA_METHOD(mupoda_byvars) {
   TraceGuard trace(self, context, selector);
   (void)count, (void)items;
   MarkupOdaData* d = markup_oda(self);
-  if (!d->by_view) return 0;
+  if (!genoda_by_view(d)) return 0;
   Status s = 0;
   if (!d->byvars) {
     AttributeItem pool = item_ptr(attr::pool, self->pool);
     if (failed(s = host_new_inst("collection", "associativearray", &d->byvars, &pool))) return s;
   }
   if (failed(s = send(d->byvars, sel::remove_all))) return s;
-  if (failed(s = send(d->by_view, sel::byvars, item_obj(0, d->byvars)))) return s;
+  if (failed(s = send(genoda_by_view(d), sel::byvars, item_obj(0, d->byvars)))) return s;
   return send(d->memory, sel::add, item_text(0, "byvars"), item_obj(0, d->byvars));
 }

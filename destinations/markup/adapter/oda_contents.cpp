@@ -117,9 +117,9 @@ std::string_view node_label(const OutputPathNode* n) {
 Status level_label(MarkupOdaData* d, const OutputPathNode* node, bool label_on, std::string* label) {
   *label = node_label(node);
   const uint32_t options = d->oda.base.options ? *d->oda.base.options : 0;
-  if (!(options & kByTitleLabels) || !d->by_view || !label_on || label->empty()) return 0;
+  if (!(options & kByTitleLabels) || !genoda_by_view(d) || !label_on || label->empty()) return 0;
   AttributeItem ask[] = {item_text(0, *label)};
-  Status s = send(d->by_view, sel::bytitle, std::span(ask));
+  Status s = send(genoda_by_view(d), sel::bytitle, std::span(ask));
   if (!failed(s) && ask[0].type == ty::text) *label = ask[0].text_view();
   return s;
 }

@@ -113,9 +113,7 @@ Status by_view_setup(Object* self, MarkupOdaData* d, Object* view) {
   d->output_on_page = 1;
   Status s = 0;
   if (page_counts(d) && failed(s = next_anchor(self, d))) return s;
-  if (d->by_view) obj_ref_unlink(&d->by_view_ref);
-  d->by_view = view;
-  obj_ref_link(&d->by_view_ref, view);
+  genoda_set_by_view(d, view);
   if (failed(s = send(self, sel::byvars))) return s;
   References r;
   return references(self, &r);
@@ -161,7 +159,7 @@ Status setup(Object* self, MarkupOdaData* d, int32_t count, AttributeItem* items
     if (Object* server = block ? block->server.object : nullptr;
         server && failed(s = send(server, sel::dirf_open, item_ptr(attr::positional, out),
                                   item_obj(attr::positional, view), item_i64(attr::positional, d->notice_kind),
-                                  item_obj(attr::positional, d->by_view))))
+                                  item_obj(attr::positional, genoda_by_view(d)))))
       return s;
   }
   uint8_t flags[kExportFlagBytes] = {};

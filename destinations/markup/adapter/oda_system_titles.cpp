@@ -302,7 +302,7 @@ Status write_list(Object* self, MarkupOdaData* d, const Request& r) {
   if (failed(s)) return s;
   SessionControlBlock* block = yolv::yoltini(host_current_context());
   const int32_t use_options = block && (block->options & sessopt::use_gopt) ? 1 : 0;
-  if (failed(s = yolgettf(r.kind, slot, self, justification, use_options, d->by_view))) {
+  if (failed(s = yolgettf(r.kind, slot, self, justification, use_options, genoda_by_view(d)))) {
     yolfretf(slot, self);
     return s;
   }

@@ -36,6 +36,8 @@ MarkupText recorded_text(int16_t id) {
     case attr::recorded_colcount: return MarkupText::colcount;
     case attr::recorded_procedure: return MarkupText::procedure;
     case attr::recorded_output_name: return MarkupText::output_name;
+    case attr::tagset_split: return MarkupText::split;
+    case attr::tagset_space: return MarkupText::space;
     default: return MarkupText::output_label;
   }
 }

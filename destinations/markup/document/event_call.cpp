@@ -2,6 +2,8 @@
 
 #include <array>
 #include <list>
+#include <string>
+#include <utility>
 
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/markup/document/event_end.h"
@@ -199,6 +201,29 @@ Status record_values(EventCallHost& host, VariableSlots& slots, std::string_view
   if (!failed(s) && is_named(name, "proc") && slots.is_set(tv::name))
     s = host.record(attr::recorded_procedure, slots.value(tv::name));
   return s;
+}
+
+// Step "document values": what every event may read of its document, unless
+// an item of the call set it: the file it writes, the recorded column count,
+// procedure and output names, and the texts written for a line split and a
+// no-break space. Only the variables the event reads are filled.
+void document_values(EventCallHost& host, VariableSlots& slots, const VariablesRead& reads,
+                     std::list<std::string>& kept) {
+  static constexpr std::string_view kFiles[] = {"body", "contents", "pages", "frame", "stylesheet", "code", "data"};
+  const int32_t kind = host.file_kind();
+  if (reads.has(tv::dest_file) && kind >= 1 && kind <= static_cast<int32_t>(std::size(kFiles)))
+    slots.set_text(tv::dest_file, kFiles[kind - 1]);
+  static constexpr std::pair<int32_t, int16_t> kRecorded[] = {
+      {tv::colcount, attr::recorded_colcount},       {tv::proc_name, attr::recorded_procedure},
+      {tv::output_name, attr::recorded_output_name}, {tv::output_label, attr::recorded_output_label},
+      {tv::split, attr::tagset_split},               {tv::space, attr::tagset_space}};
+  for (const auto& [variable, id] : kRecorded) {
+    if (!reads.has(variable) || slots.is_set(variable)) continue;
+    std::string text = host.recorded(id);
+    if (text.empty()) continue;
+    kept.push_back(std::move(text));
+    slots.set_text(variable, kept.back());
+  }
 }
 
 // Whether the call is a finish (the last finish item wins), read before the
@@ -404,6 +429,9 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
     kept.push_back(host.recorded(attr::recorded_output_label));
     slots.set_text(tv::output_label, kept.back());
   }
+  if (!failed(s))
+    document_values(host, slots,
+                    host.runs_tagset_statements() ? state.reads.of(event) : VariablesRead::everything(), kept);
   if (!failed(s)) s = run_lists(host, state, event, name, slots, c, count, items);
   return end_call(host, state, end, s);
 }

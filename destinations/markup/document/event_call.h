@@ -77,7 +77,8 @@ class EventCallHost {
   // The document's file kind (1 body ... 7 data).
   virtual int32_t file_kind() = 0;
   // Records a value in the document (2542 colcount, 946 procedure name,
-  // 2942 and 2943 output name and label).
+  // 2942 and 2943 output name and label); `recorded` also reads the texts
+  // the document writes for a line split (396) and a no-break space (1780).
   virtual Status record(int16_t id, std::string_view text) = 0;
   virtual std::string recorded(int16_t id) = 0;
   // Runs the event on the document of another file: *handled false when the

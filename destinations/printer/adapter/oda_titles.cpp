@@ -182,9 +182,9 @@ Status byline_text(Object* self, PsoOdaData* d, const ChainItems& in, std::strin
     text->assign(d->byline.text, static_cast<size_t>(d->byline.length));
     return 0;
   }
-  if (!d->by_view) return 0;
+  if (!genoda_by_view(d)) return 0;
   AttributeItem line = item_of(attr::byline, ty::text);
-  Status s = send(d->by_view, sel::get_attrs, line);
+  Status s = send(genoda_by_view(d), sel::get_attrs, line);
   if (!failed(s)) *text = std::string(line.text_view());
   return s;
 }

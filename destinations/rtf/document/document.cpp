@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "destinations/generic/gendoc/page_setup.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
 
 #include "destinations/rtf/classes.h"
 #include "destinations/rtf/tables/row_cells.h"
@@ -112,7 +113,11 @@ METHOD(doc_new) {
   if (failed(s)) return s;
   Object* doc = items[0].v.obj;
   TraceGuard trace(doc, context, sel::new_);
-  s = configure(doc, Items(count, items));
+  // The adapter hands the open request's options on behind a continuation
+  // item: the information texts and the contents switch are among them.
+  std::vector<AttributeItem> all;
+  gen_each_item(count, items, [&](AttributeItem& it) { all.push_back(it); });
+  s = configure(doc, Items(static_cast<int32_t>(all.size()), all.data()));
   if (!failed(s)) return s;
   // A document that could not be made whole is not handed out.
   trace.cancel();

@@ -199,6 +199,11 @@ MANAGER_METHOD(manager_title) {
   if (count > 0) items[0] = item_obj(0, nullptr);
   d->title_capacity = kTitleLines;
   d->titles_changed = 1;
+  // Titles changed after this procedure's output began belong to the outputs
+  // that follow: a destination writes titles at the top of a page, so those
+  // outputs start a new one (a step that runs several cases gives each case's
+  // outputs the titles that case set).
+  if (d->titles_sent || d->output_added) d->page_pending = 1;
   TitleRequest r;
   if (s = read_title(context, selector, Items(count, items), &r); failed(s)) return s;
   if (r.clear) return clear_lines(d, r.clear);

@@ -118,12 +118,37 @@ inline GenOdaData* genoda_data(Object* self) {
   return reinterpret_cast<GenOdaData*>(reinterpret_cast<char*>(self) + sizeof(Object));
 }
 
+// The current by-group view. The view's deletion clears the reference that
+// follows it, so a view that went is never sent to.
+inline Object* genoda_by_view(GenOdaData* d) {
+  d->by_view = d->by_view_ref.object;
+  return d->by_view;
+}
+// Makes `view` (or none) the current by-group view.
+inline void genoda_set_by_view(GenOdaData* d, Object* view) {
+  obj_ref_unlink(&d->by_view_ref);
+  if (view) obj_ref_link(&d->by_view_ref, view);
+  d->by_view = view;
+}
+
 // An element of the adapter's style by name; null without an adapter, a
 // style or such an element.
 inline Object* genoda_style_element(Object* adapter, Object* strings, std::string_view name) {
   Object* style = adapter ? genoda_data(adapter)->oda.interface_object : nullptr;
   if (!style) return nullptr;
   return yolv::yolgstl(style, strings, nullptr, name.data(), static_cast<int32_t>(name.size()));
+}
+
+// `update` of a concrete adapter that listens to the manager's by-groups (its
+// `bygroup` added it to the manager's dependents): the notice names the event
+// `bygroup` in item 0, and its other items are what the adapter's own
+// `bygroup` takes (none: the by-group ended; the manager under 458: the
+// sequence ended, stop listening). Other notices are not the adapter's.
+// Inline: each destination module binds it in its own class table.
+inline Status genoda_bygroup_notice(Object* self, ClassRecord*, int32_t, int32_t count, AttributeItem* items,
+                                    Callable*) {
+  if (count < 1 || items[0].id != attr::positional || item_int(items[0]) != sel::bygroup) return 0;
+  return send(self, sel::bygroup, std::span<AttributeItem>(items + 1, static_cast<size_t>(count - 1)));
 }
 
 // The set-up of GENDOC.ODA (package "gendoc", class "oda").
