@@ -11,6 +11,7 @@
 #include "cli/statement_reader.h"
 #include "cli/statement_table.h"
 #include "host/log.h"
+#include "host/statement_place.h"
 
 class ProgramRun {
  public:
@@ -58,6 +59,7 @@ class ProgramRun {
   void warn_open_end(const RawStatement& raw);
   void note_statement(const RawStatement& raw) {
     statement_line_ = lines_.line_of(raw.offset);
+    host_set_statement_file(file_);
     host_set_statement_line(statement_line_);
   }
 

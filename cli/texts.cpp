@@ -37,7 +37,10 @@ std::string usage() {
          "Output files go where the statements say, relative to the working directory.\n"
          "\n"
          "Exit status: 0 when every statement ran, 1 when a statement failed, 2 when\n"
-         "the command line is wrong or the program file cannot be read.\n";
+         "the command line is wrong or the program file cannot be read.\n"
+         "\n"
+         "The statements, the destinations and their options are listed in\n"
+         "docs/statements.md of the source tree.\n";
 }
 
 std::string version() { return std::string("yol ") + YOL_VERSION; }

@@ -1,5 +1,7 @@
 #include "host/messages.h"
 
+#include "host/statement_place.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -628,6 +630,13 @@ Status xpmstr(int32_t table, int32_t number, char* buffer, int32_t capacity, int
   return 0;
 }
 
+namespace {
+// Messages about what the statement at hand asked (a file it names that
+// cannot be opened, found while its destination opens): the log names the
+// program file and line before the text.
+bool at_statement(int32_t table, int32_t number) { return table == 580 && (number == 90 || number == 91); }
+}  // namespace
+
 Status xpmlog(int32_t table, int32_t number, std::initializer_list<std::string> substitutions) {
   const char* text = nullptr;
   int32_t length = 0;
@@ -635,7 +644,7 @@ Status xpmlog(int32_t table, int32_t number, std::initializer_list<std::string> 
   const Message* m = host_message(table, number);
   std::string line = host_apply_substitutions(std::string_view(text, static_cast<size_t>(length)),
                                               std::vector<std::string>(substitutions));
-  host_log(m ? m->severity : Severity::note, line);
+  host_log(m ? m->severity : Severity::note, at_statement(table, number) ? host_statement_located(line) : line);
   return 0;
 }
 

@@ -222,12 +222,13 @@ TEST_F(HostileProgramTest, AFailingOutputFileIsOneErrorAndNoCompleteLookingFile)
       {"a disk that stays full", "YOL HTML BODY='/dev/full';\n" + table + "YOL HTML CLOSE;\n",
        "ERROR: The file /dev/full could not be written: No space left on device. Its output stops here.\n", ""},
       {"a directory that is not there", "YOL HTML BODY='" + d + "/nodir/e.html';\n" + table + "YOL HTML CLOSE;\n",
-       "ERROR: The file " + d + "/nodir/e.html could not be opened: No such file or directory.\n", ""},
+       "ERROR: p.yol line 1: The file " + d + "/nodir/e.html could not be opened: No such file or directory.\n", ""},
       {"two destinations on one file",
        "YOL HTML BODY='" + d + "/d.html';\nYOL HTML(ID=two) BODY='" + d + "/d.html';\n" + table + "YOL _ALL_ CLOSE;\n",
-       "ERROR: The file " + d + "/d.html is written already by HTML; HTML(two) cannot write it too.\n", d + "/d.html"},
+       "ERROR: p.yol line 2: The file " + d + "/d.html is written already by HTML; HTML(two) cannot write it too.\n",
+       d + "/d.html"},
       {"a body that names the log", "YOL HTML BODY='" + log + "';\n" + table + "YOL HTML CLOSE;\n",
-       "ERROR: The file " + log + " is written already by the log; HTML cannot write it too.\n", ""},
+       "ERROR: p.yol line 1: The file " + log + " is written already by the log; HTML cannot write it too.\n", ""},
   };
   for (const Case& c : cases) {
     fs::remove(dir_ / "d.html");

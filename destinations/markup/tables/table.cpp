@@ -196,7 +196,6 @@ Status fill_row_spans(const Table& tb) {
     if (c->number > 1 && failed(s = tb.empty(part::rowspanfillsep))) return s;
     const int32_t span = c->col_span > 1 ? c->col_span : 1;
     s = tb.empty(part::rowspancolspanfill, false, {item_i32(attr::cell_col_span, span)});
-    if (!failed(s)) s = tb.empty(part::rowspanfill);
     if (!failed(s)) s = markup_over_span(c, [&] { return tb.empty(part::rowspanfill); });
   }
   return s;

@@ -176,7 +176,7 @@ Status row_span_fills(const Cell& c, const CellStart& cs) {
     if (col->number > 1 && failed(s = c.empty(cellevent::rowspanfillsep))) return s;
     const int32_t span = col->col_span > 1 ? col->col_span : 1;
     s = c.empty(cellevent::rowspancolspanfill, {item_i32(attr::cell_col_span, span)});
-    if (!failed(s)) s = c.empty(cellevent::rowspanfill, {item_text(attr::scalar_value, "SKIP")});
+    // One fill a covered column, so a row has as many places as its table.
     if (!failed(s))
       s = markup_over_span(col,
                            [&] { return c.empty(cellevent::rowspanfill, {item_text(attr::scalar_value, "SKIP")}); });
