@@ -1,7 +1,7 @@
 # The two set-up commands of a fresh machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-loops deps deps-checkers build build-test build-test-alone build-alone bench fuzz-build clean
+.PHONY: run test test-loops deps deps-checkers build build-test build-test-alone build-alone bench bench-check fuzz-build clean
 
 # What the build needs; `make test` also installs the programs that check the
 # files the system writes (a headless browser, PDF and office tools), so that
@@ -57,15 +57,25 @@ build-alone: deps
 	cmake -S . -B build-alone -G Ninja -DCMAKE_BUILD_TYPE= -DYOL_UNITY=OFF -DYOL_TESTS=OFF -DYOL_BENCH=OFF
 	cmake --build build-alone -j $(JOBS) --target yol_alone_check
 
-# The fuzz targets, built with clang (not run): a compile error of clang's
-# alone, or a target that no longer links, shows here and not in a fuzzing run.
+# The fuzz targets and the command with its modules, built with clang (not
+# run): a compile error of clang's alone, or a target that no longer links,
+# shows here and not in a fuzzing run.
 fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DYOL_SANITIZE=ON -DYOL_FUZZ_COVERAGE=ON
-	cmake --build build-fuzz -j $(JOBS) --target yol_fuzz_targets
+	cmake --build build-fuzz -j $(JOBS) --target yol_fuzz_targets yol
 
 bench: build
+	./scripts/install-deps --bench
 	cmake --build build -j $(JOBS) --target yol_bench
 	./build/bench/yol_bench
+
+# Every destination's table benchmark at about 1,000 rows, without the peak
+# runs: the program fails when a destination's file does not hold its plain
+# writer's bytes. CI runs it; the figures of so short a run mean nothing.
+BENCH_CHECK_ROWS ?= 1000
+bench-check: build
+	cmake --build build -j $(JOBS) --target yol_bench
+	YOL_BENCH_CHECK_ROWS=$(BENCH_CHECK_ROWS) ./build/bench/yol_bench --benchmark_filter='EndToEnd|PageOfPages'
 
 clean:
 	rm -rf build build-asan build-alone build-fuzz out

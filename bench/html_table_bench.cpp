@@ -4,9 +4,9 @@
 // output manager, the server and the HTML destination to a body file; beside
 // a plain C++ writer of the same HTML table (std::to_chars, escaped cells).
 // Each side is timed in CPU time; the counter `ratio` is the destination's
-// time over the plain writer's (goal: at most 4). The plain writer writes the
-// destination's own table bytes (`same_table` is 1 when the body file holds
-// them), so the ratio compares the same work.
+// time over the plain writer's. The plain writer writes the destination's
+// own table bytes, so the ratio compares the same work; a body file that does
+// not hold them fails the program.
 //
 // Peak memory: the same run at 100,000 and at 1,000,000 rows, each in a
 // process of its own (this program again, started with the environment
@@ -46,14 +46,15 @@ std::filesystem::path body_file() {
 
 // The same table written by hand, byte for byte as the destination writes it
 // with the default style: the heading row, then a row of cells per data row, each cell with the
-// data element's colours and font, texts without their trailing blanks and
+// data element's colours and font (its size as the style gives it, a bare
+// "3": only an environment switch makes a size word of it), texts without their trailing blanks and
 // escaped, numbers in twelve places as the numeric columns' format writes them.
 constexpr std::string_view kTableStart =
     "<TABLE  cellspacing=0pt cellpadding=4px rules=all frame=box border=1px bgcolor=\"#FFFFFF\" "
     "bordercolor=\"#B0B7BB\">\n";
 constexpr std::string_view kTableEnd = "</tbody>\n</TABLE>\n";
 constexpr std::string_view kFont =
-    " bgcolor=\"#FFFFFF\"><font  face=\"Arial, Helvetica, DejaVu Sans, sans-serif\" size=\"small\" "
+    " bgcolor=\"#FFFFFF\"><font  face=\"Arial, Helvetica, DejaVu Sans, sans-serif\" size=\"3\" "
     "color=\"#000000\">";
 constexpr std::string_view kCellEnd = "</font></TD>\n";
 

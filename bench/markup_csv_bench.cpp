@@ -5,8 +5,9 @@
 // CSV tagset; beside a plain C++ writer of the same bytes (std::to_chars,
 // every value in double quotes, a quote inside doubled). Each side is timed
 // in CPU time; the counter `ratio` is the destination's time over the plain
-// writer's (goal: at most 3); `same_table` is 1 when the CSV file holds the
-// plain writer's bytes, so the ratio compares the same work.
+// writer's (goal: at most 3). The plain writer writes the CSV file's own
+// bytes, so the ratio compares the same work; a file that does not hold them
+// fails the program.
 //
 // Peak memory: the same run at 100,000 and at 1,000,000 rows, each in a
 // process of its own (this program again, started with the environment

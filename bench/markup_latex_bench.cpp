@@ -5,8 +5,9 @@
 // LaTeX tagset; beside a plain C++ writer of the same longtable (std::to_chars,
 // escaped cells, " & " between cells, " \\" at each row's end). Each side is
 // timed in CPU time; the counter `ratio` is the destination's time over the
-// plain writer's (goal: at most 3); `same_table` is 1 when the LaTeX file
-// holds the plain writer's table, so the ratio compares the same work.
+// plain writer's (goal: at most 3). The plain writer writes the LaTeX file's
+// own table, so the ratio compares the same work; a file that does not hold
+// it fails the program.
 //
 // Peak memory: the same run at 100,000 and at 1,000,000 rows, each in a
 // process of its own (this program again, started with the environment

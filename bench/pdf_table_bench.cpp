@@ -97,13 +97,11 @@ int32_t run_rows(const std::filesystem::path& file, int64_t rows) {
   return run_program("PDFBENCH", "YOL PDF FILE=", "YOL PDF CLOSE;", file, rows);
 }
 
-constexpr EndToEnd kBench = {"YOL_PDF_BENCH_ROWS", "YOL_PDF_BENCH_KEEP", pdf_file, run_rows, plain_writer};
+// The two PDF files never share their bytes: the run is checked, not its bytes.
+constexpr EndToEnd kBench = {"YOL_PDF_BENCH_ROWS", "YOL_PDF_BENCH_KEEP", pdf_file, run_rows, plain_writer, false};
 [[maybe_unused]] const bool g_child = child_run(kBench);
 
-void BM_PdfTableEndToEnd(benchmark::State& state) {
-  measure(state, kBench);
-  state.counters.erase("same_table");  // bytes: the two PDF files never share theirs
-}
+void BM_PdfTableEndToEnd(benchmark::State& state) { measure(state, kBench); }
 BENCHMARK(BM_PdfTableEndToEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // The same table with every page numbered "Page X of Y": the pages are
@@ -120,13 +118,10 @@ int32_t run_rows_page_of(const std::filesystem::path& file, int64_t rows) {
 }
 
 constexpr EndToEnd kPageOf = {"YOL_PDF_PAGE_OF_BENCH_ROWS", "YOL_PDF_BENCH_KEEP", page_of_file, run_rows_page_of,
-                              plain_writer};
+                              plain_writer, false};
 [[maybe_unused]] const bool g_page_of_child = child_run(kPageOf);
 
-void BM_PdfTablePageOfPages(benchmark::State& state) {
-  measure(state, kPageOf);
-  state.counters.erase("same_table");
-}
+void BM_PdfTablePageOfPages(benchmark::State& state) { measure(state, kPageOf); }
 BENCHMARK(BM_PdfTablePageOfPages)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace pdf_table_bench

@@ -5,7 +5,7 @@
 // file until the table ends); beside a plain C++ writer of the same RTF rows.
 // Each side is timed in CPU time; the counter `ratio` is the destination's
 // time over the plain writer's (goal: at most 3). The plain writer writes the
-// destination's own row bytes (`same_table` is 1 when the file holds them), so
+// destination's own row bytes (a file that does not hold them fails the program), so
 // the ratio compares the same work.
 //
 // Peak memory: the same run at 100,000 and at 1,000,000 rows, each in a

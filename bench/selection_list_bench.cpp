@@ -21,11 +21,13 @@ namespace {
 // Names of one length at both sizes (t000000, t000001, ...): the statement
 // reads every name byte by byte, so names that grew with the count (t9999
 // against t99999) would add a sixth to the larger run's work per name.
-std::string select_program(int64_t names) {
+// With `below`, each name is the top of a path of four levels (t000000.b.c.d):
+// paths that end alike must not share the work of one list either.
+std::string select_program(int64_t names, const char* below = "") {
   std::string program = "YOL SELECT";
   char name[32];
   for (int64_t i = 0; i < names; ++i) {
-    std::snprintf(name, sizeof name, " t%06lld", static_cast<long long>(i));
+    std::snprintf(name, sizeof name, " t%06lld%s", static_cast<long long>(i), below);
     program += name;
   }
   return program + ";\n";
@@ -58,8 +60,10 @@ double thread_cpu_seconds() {
 // machine, which drifts over seconds, weighs on both alike; the counter
 // `ratio` is the median of the pairs' ratios (the bound: 12), `worst` the
 // largest.
+// range(0): 1 for names, 4 for paths of four levels.
 void BM_SelectTenTimesTheNames(benchmark::State& state) {
-  const std::string small = select_program(10000), large = select_program(100000);
+  const char* below = state.range(0) == 4 ? ".b.c.d" : "";
+  const std::string small = select_program(10000, below), large = select_program(100000, below);
   const StatementTable table = standard_statements();
   std::FILE* sink = std::fopen("/dev/null", "w");
   host_log_set_stream(sink);
@@ -80,5 +84,5 @@ void BM_SelectTenTimesTheNames(benchmark::State& state) {
   state.counters["ratio"] = ratios[ratios.size() / 2];
   state.counters["worst"] = ratios.back();
 }
-BENCHMARK(BM_SelectTenTimesTheNames)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectTenTimesTheNames)->Arg(1)->Arg(4)->Iterations(15)->Unit(benchmark::kMillisecond);
 }  // namespace

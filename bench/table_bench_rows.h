@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -190,7 +191,28 @@ struct EndToEnd {
   std::filesystem::path (*file)();
   int32_t (*run)(const std::filesystem::path& file, int64_t rows);
   size_t (*plain)(const std::filesystem::path& file, int64_t rows);
+  // The file holds the plain writer's bytes: a run whose file does not fails
+  // the benchmark program. False where the two files cannot share bytes.
+  bool same_bytes = true;
 };
+
+// The rows of a measured run: kRows, or YOL_BENCH_CHECK_ROWS for a quick run
+// (`make bench-check`: the byte checks in CI, without the peak runs).
+inline int64_t measured_rows() {
+  const char* rows = std::getenv("YOL_BENCH_CHECK_ROWS");
+  return rows ? std::max<int64_t>(1, std::atoll(rows)) : kRows;
+}
+inline bool quick_check() { return std::getenv("YOL_BENCH_CHECK_ROWS") != nullptr; }
+
+// The benchmarks that failed a check; bench_main.cpp makes the program's
+// exit status of it.
+inline int g_failed_checks = 0;
+// `which` names the benchmark (its rows variable) in the message.
+inline void fail_check(benchmark::State& state, const char* which, const char* why) {
+  ++g_failed_checks;
+  std::fprintf(stderr, "bench: %s: %s\n", which, why);
+  state.SkipWithError(why);
+}
 
 // In a child started with the rows variable: one run at that size, its peak
 // memory on standard output, and the process ends. False in the parent.
@@ -212,23 +234,25 @@ inline bool child_run(const EndToEnd& e) {
 }
 
 // The destination against the plain writer in CPU time (`ratio`), whether the
-// file holds the plain bytes (`same_table`), and the peaks at kRows and ten
-// times as many rows, each in a process of its own (`peak_ratio`).
+// file holds the plain bytes (`same_table`; a file that does not fails the
+// program), and the peaks at kRows and ten times as many rows, each in a
+// process of its own (`peak_ratio`).
 inline void measure(benchmark::State& state, const EndToEnd& e) {
   const std::filesystem::path file = e.file();
   const std::filesystem::path plain = file.string() + ".plain";
+  const int64_t rows = measured_rows();
   double destination = 1e30, writer = 1e30;
   for (auto _ : state) {
     double t0 = cpu_seconds();
-    const int32_t failures = e.run(file, kRows);
+    const int32_t failures = e.run(file, rows);
     double t1 = cpu_seconds();
     if (failures != 0) {
-      state.SkipWithError("the run failed (is the template common.basic_table installed?)");
+      fail_check(state, e.rows_variable, "the run failed (is the template common.basic_table installed?)");
       break;
     }
     destination = std::min(destination, t1 - t0);
     t0 = cpu_seconds();
-    benchmark::DoNotOptimize(e.plain(plain, kRows));
+    benchmark::DoNotOptimize(e.plain(plain, rows));
     t1 = cpu_seconds();
     writer = std::min(writer, t1 - t0);
   }
@@ -238,10 +262,15 @@ inline void measure(benchmark::State& state, const EndToEnd& e) {
     std::filesystem::remove(plain);
   }
   if (writer <= 0 || destination >= 1e30) return;
+  if (e.same_bytes && !same) {
+    fail_check(state, e.rows_variable, "the destination's file does not hold the plain writer's bytes");
+    return;
+  }
   state.counters["destination_s"] = destination;
   state.counters["plain_s"] = writer;
   state.counters["ratio"] = destination / writer;
-  state.counters["same_table"] = same ? 1 : 0;
+  if (e.same_bytes) state.counters["same_table"] = 1;
+  if (quick_check()) return;
   const long small = bench_child::run_self(e.rows_variable, std::to_string(kRows));
   const long large = bench_child::run_self(e.rows_variable, std::to_string(int64_t{kRows} * 10));
   state.counters["peak_100k_kb"] = double(small);

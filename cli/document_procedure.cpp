@@ -1,8 +1,9 @@
 // PROC DOCUMENT NAME=...; REPLAY ...; RUN;  the document procedure. Its
 // statements go to the document procedure module (quvdocum): the PROC
 // statement's own options are its first statement (DOCUMENT NAME=...), the
-// body's statements follow; the module's exit code decides whether the step
-// failed.
+// body's statements follow. RUN; ends a group of statements and the procedure
+// reads on, until QUIT;, a global statement or the next step. The module's
+// exit code decides whether the step failed (4, warnings only, does not).
 #include "cli/global_statements.h"
 #include "cli/program_run.h"
 #include "cli/step.h"
@@ -31,8 +32,9 @@ bool document_procedure(StatementContext& context, Step& step) {
     *position = statement.position;
     return FeedResult::text;
   });
+  step.keep_run_groups();
   host_set_procedure_source(context.run.file());
   const int32_t code = host_run_procedure("quvdocum", &tokens);
   step.skip();
-  return code == 0;
+  return code == 0 || code == 4;
 }

@@ -1,4 +1,5 @@
 #include "cli/global_statements.h"
+#include "cli/program_run.h"
 #include "cli/texts.h"
 #include "host/log.h"
 #include "host/macros.h"
@@ -21,6 +22,7 @@ bool let_statement(StatementContext& context) {
   }
   const Status s = macro_put(name.text, context.rest_from(equals.offset + equals.length));
   if (failed(s)) {
+    if (status_is(s, macro::table_full)) context.run.stop();
     context.error(status_is(s, macro::table_full) ? texts::macro_table_full(name.upper(), host_macros_limit())
                                                   : texts::macro_value_too_long(name.upper()));
     return false;

@@ -13,6 +13,11 @@
 bool starts_step(const RawStatement& raw) { return raw.word == "PROC"; }
 bool ends_step(const RawStatement& raw) { return raw.word == "RUN" || raw.word == "QUIT"; }
 
+bool ProgramRun::runs_itself(const RawStatement& raw) const {
+  if (raw.word.empty()) return false;
+  return raw.word[0] == '%' || table_.find(raw.word).handler != nullptr;
+}
+
 ProgramRun::ProgramRun(std::string file, std::string_view program, const StatementTable& table)
     : file_(std::move(file)), lines_(program), reader_(program), table_(table) {}
 
@@ -39,7 +44,7 @@ const RawStatement* ProgramRun::peek_raw() {
 }
 
 bool ProgramRun::next_raw(RawStatement* out) {
-  if (!peek_raw()) return false;
+  if (stopped_ || !peek_raw()) return false;
   return reader_.next(out);
 }
 
@@ -75,6 +80,7 @@ bool ProgramRun::prepare(const RawStatement& raw, Statement* out) {
   for (const MacroReference& ref : unresolved)
     warning_line(lines_.line_of(raw.offset + ref.offset), texts::unresolved_reference(ref.name));
   if (::failed(expanded)) {
+    stopped_ = stopped_ || status_is(expanded, macro::expansion_too_large);
     error_line(lines_.line_of(raw.offset + stopped_at),
                status_is(expanded, macro::expansion_too_large) ? texts::expansion_too_large(macro::kMaxExpansion)
                                                                : texts::statement_too_long(macro::kMaxStatementLength));

@@ -11,6 +11,7 @@
 #include "cli/statement_reader.h"
 #include "cli/statement_table.h"
 #include "host/log.h"
+#include "host/statement_place.h"
 
 class ProgramRun {
  public:
@@ -20,8 +21,10 @@ class ProgramRun {
   // Runs every statement; answers how many failed.
   int32_t run();
   int32_t failed() const { return failed_; }
-  // An unclosed string ran to the end of the program: its ERROR is the last word.
+  // An unclosed string ran to the end of the program, or a macro bound was
+  // met: its ERROR is the last word, and no statement is read after it.
   bool stopped() const { return stopped_; }
+  void stop() { stopped_ = true; }
   // The name the messages give for the program.
   const std::string& file() const { return file_; }
 
@@ -44,6 +47,9 @@ class ProgramRun {
   bool check_flaw(const RawStatement& raw);
   // Runs a statement through the table; false when it failed or is not known.
   bool run_statement(const Statement& statement);
+  // Whether the program runs the statement itself (a global statement or a
+  // macro statement), not a procedure.
+  bool runs_itself(const RawStatement& raw) const;
   // Counts a statement that failed.
   void record(bool ran) { failed_ += ran ? 0 : 1; }
 
@@ -53,6 +59,7 @@ class ProgramRun {
   void warn_open_end(const RawStatement& raw);
   void note_statement(const RawStatement& raw) {
     statement_line_ = lines_.line_of(raw.offset);
+    host_set_statement_file(file_);
     host_set_statement_line(statement_line_);
   }
 

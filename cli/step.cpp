@@ -23,6 +23,7 @@ bool Step::take(RawStatement* out) {
       end_ = FeedResult::end_of_step;
     } else {
       run_.next_raw(out);
+      if (ends_step(*out) && run_groups_ && out->word == "RUN" && continues_after_run()) return true;
       if (ends_step(*out)) {
         ended_ = true;
         end_ = FeedResult::end_of_step;
@@ -32,6 +33,11 @@ bool Step::take(RawStatement* out) {
     }
   }
   return false;
+}
+
+bool Step::continues_after_run() {
+  const RawStatement* raw = run_.peek_raw();
+  return raw && !starts_step(*raw) && !run_.runs_itself(*raw);
 }
 
 bool Step::next(Statement* out) {

@@ -22,6 +22,10 @@ class Step {
   Tokenizer& tokens() { return tokens_; }
   // Passes over what is left of the body without running it.
   void skip();
+  // Run groups: RUN; is given to the procedure (it ends a group) and the step
+  // goes on, unless the statement after it is one the program runs itself (a
+  // global statement) or starts a step. QUIT; ends the step.
+  void keep_run_groups() { run_groups_ = true; }
   bool ended() const { return ended_; }
 
  private:
@@ -30,6 +34,10 @@ class Step {
 
   ProgramRun& run_;
   Tokenizer tokens_;
+  // After RUN;, whether the procedure reads on.
+  bool continues_after_run();
+
   bool ended_ = false;
+  bool run_groups_ = false;
   FeedResult end_ = FeedResult::end_of_input;
 };

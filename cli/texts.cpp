@@ -37,7 +37,10 @@ std::string usage() {
          "Output files go where the statements say, relative to the working directory.\n"
          "\n"
          "Exit status: 0 when every statement ran, 1 when a statement failed, 2 when\n"
-         "the command line is wrong or the program file cannot be read.\n";
+         "the command line is wrong or the program file cannot be read.\n"
+         "\n"
+         "The statements, the destinations and their options are listed in\n"
+         "docs/statements.md of the source tree.\n";
 }
 
 std::string version() { return std::string("yol ") + YOL_VERSION; }
@@ -113,9 +116,10 @@ std::string statement_too_long(size_t limit) {
   return "The statement is longer than " + std::to_string(limit) +
          " characters, as written or with its macro references substituted; it was not run.";
 }
+// A macro bound stops the run: the statements after it would meet it again.
 std::string expansion_too_large(size_t limit) {
   return "The macro references of the statement substitute more than " + std::to_string(limit) +
-         " characters; it was not run.";
+         " characters; it and the rest of the program are not run.";
 }
 
 std::string let_needs_name() { return "The %LET statement needs a macro variable name."; }
@@ -128,7 +132,7 @@ std::string bad_macro_name(std::string_view n) {
 }
 std::string macro_table_full(std::string_view n, size_t limit) {
   return "The macro variable " + cut(n) + " is not set: the macro variables would take more than " +
-         std::to_string(limit) + " bytes (--max-macro-size).";
+         std::to_string(limit) + " bytes (--max-macro-size); the rest of the program is not run.";
 }
 
 std::string macro_value_too_long(std::string_view n) {

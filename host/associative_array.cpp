@@ -2,7 +2,9 @@
 // (compared by its pointer value), a counted text (compared by its bytes) or an
 // integer. `add` (164) stores a value item under its key, replacing any earlier
 // one; `get` (175) answers the stored item; `remove` (179) drops it; `apply`
-// (170) sends the selector of item 171 to every object value; `remove_all`
+// (170) sends the selector of item 171 to every object value; `replace` (182)
+// stores a value under a key the array holds (0x80008026 when it holds none,
+// the array unchanged); `remove_all`
 // (180) empties the array. The array
 // keeps its own copy of text keys and of counted-text values; a nested list
 // (type 28) is kept as given, its items staying the caller's. Attribute 158
@@ -23,6 +25,7 @@
 #include "host/methods.h"
 #include "host/collection_pool.h"
 #include "host/host_classes.h"
+#include "host/ids_graphs.h"
 #include "host/pools.h"
 #include "host/selectors.h"
 
@@ -168,6 +171,15 @@ Status array_get(Object* self, ClassRecord* context, int32_t, int32_t count, Att
   return 0;
 }
 
+Status array_replace(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  Store* store = nullptr;
+  Key key{};
+  if (Status s = prepare(self, context, count, items, 2, &store, &key); failed(s)) return s;
+  if (!find(*store, key)) return st::assoc_absent;
+  if (items[1].type == ty::text && !items[1].p.text && items[1].v.counted.len) return st::bad_item;
+  return put_value(*store, key, items[1]);
+}
+
 Status array_remove(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
   Store* store = nullptr;
   Key key{};
@@ -298,6 +310,7 @@ Status associative_array_setup(ClassRequest* request) {
       {sel::add, array_add, Bind::instance},
       {sel::get, array_get, Bind::instance},
       {sel::remove, array_remove, Bind::instance},
+      {sel::replace, array_replace, Bind::instance},
       {sel::apply, array_apply, Bind::instance},
       {sel::remove_all, array_remove_all, Bind::instance},
       {sel::new_iter, array_new_iter, Bind::instance},

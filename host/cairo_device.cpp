@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/draw_device.h"
+#include "host/filerefs.h"
 #include "host/font_device.h"
 #include "host/image_module.h"
 #include "host/pcl_raster.h"
@@ -655,11 +656,14 @@ Status file_close(PrinterDevice* device) {
   if (!b->failed && b->kind == filekind::pdf && !b->page_mode.empty() &&
       !pdf_add_catalog_key(b->temporary, "PageMode", "/" + b->page_mode))
     b->failed = true;
-  if (!b->failed && std::rename(b->temporary.c_str(), b->target.c_str()) != 0) b->failed = true;
+  Status placed = 0;
+  if (!b->failed && failed(placed = host_file_replace_target(b->temporary, b->target))) b->failed = true;
+  if (b->failed && !failed(placed)) host_file_release(b->target);
   const bool failed_write = b->failed;
   if (failed_write) std::remove(b->temporary.c_str());
   delete b;
   device->back_end = nullptr;
+  if (host_file_log_refusal(placed)) return st::reported;
   return failed_write ? gdev::write_failed : 0;
 }
 
@@ -750,7 +754,15 @@ Status host_open_file_device(PrinterDevice* device, int32_t kind, const std::str
   b->kind = kind;
   b->target = target;
   b->resolution = device->d.ppmm_x * 25.4;
+  // The target is this device's from now on: no other writer takes it, and
+  // it is never a file the rename at the close must not replace.
+  const char* label = kind == filekind::pdf ? "PDF" : kind == filekind::postscript ? "PS" : "PCL";
+  if (Status s = host_file_hold_target(target, label); failed(s)) {
+    delete b;
+    return s;
+  }
   if (!make_temporary(b)) {
+    host_file_release(target);
     delete b;
     return gdev::bad_target;
   }
@@ -762,6 +774,7 @@ Status host_open_file_device(PrinterDevice* device, int32_t kind, const std::str
     if (b->pcl) std::fclose(b->pcl);
     release(b);
     std::remove(b->temporary.c_str());
+    host_file_release(target);
     delete b;
     return gdev::bad_target;
   }

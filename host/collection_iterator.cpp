@@ -1,7 +1,9 @@
-// COLLECTION.ITERATOR: walks a COLLECTION.SET (see host/collection_set.h) or a
+// COLLECTION.ITERATOR: walks a COLLECTION.SET (see host/collection_set.h), a
+// COLLECTION.LIST (185 the element; host/collection_list.h) or a
 // COLLECTION.ASSOCIATIVEARRAY (key 186; value 187 and 3343, the item as it was
 // added, id included; host/associative_array.h).
 #include "host/associative_array.h"
+#include "host/collection_list.h"
 #include "host/collection_set.h"
 #include "host/methods.h"
 
@@ -17,6 +19,7 @@ IteratorData* iterator_of(Object* self, ClassRecord* context) {
 }
 
 int32_t count_of(Object* target) {
+  if (collection_list_is(target)) return collection_list_count(target);
   return assoc_array_is(target) ? assoc_array_count(target) : collection_set_count(target);
 }
 
@@ -25,6 +28,7 @@ bool at_end(const IteratorData* d) { return d->position >= count_of(d->set.objec
 // The current element: for an array, its key (186) or its value (any other id).
 bool element_of(const IteratorData* d, int16_t id, AttributeItem* out) {
   Object* target = d->set.object;
+  if (collection_list_is(target)) return collection_list_element(target, d->position, out);
   if (!assoc_array_is(target)) return collection_set_element(target, d->position, out);
   return id == attr::current_key ? assoc_array_entry(target, d->position, out, nullptr)
                                  : assoc_array_entry(target, d->position, nullptr, out);
@@ -34,7 +38,8 @@ Status iterator_attach(Object* self, ClassRecord* context, int32_t, int32_t coun
                        Callable*) {
   IteratorData* d = iterator_of(self, context);
   if (!d || count < 1 || !items || items[0].type != ty::object || !items[0].v.obj) return st::bad_item;
-  if (!collection_is_set(items[0].v.obj) && !assoc_array_is(items[0].v.obj)) return st::bad_item;
+  Object* target = items[0].v.obj;
+  if (!collection_is_set(target) && !assoc_array_is(target) && !collection_list_is(target)) return st::bad_item;
   obj_ref_unlink(&d->set);
   obj_ref_link(&d->set, items[0].v.obj);
   d->position = 0;
@@ -54,6 +59,14 @@ Status iterator_next(Object* self, ClassRecord* context, int32_t, int32_t, Attri
   if (at_end(d)) return st::iter_end;
   ++d->position;
   return at_end(d) ? st::iter_end : 0;
+}
+
+// 196: back to the first element.
+Status iterator_reset(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
+  IteratorData* d = iterator_of(self, context);
+  if (!d) return st::bad_item;
+  d->position = 0;
+  return 0;
 }
 
 Status iterator_attribute(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem* items,
@@ -85,6 +98,7 @@ constexpr Method kMethods[] = {
     {sel::delete_, iterator_delete, Bind::instance},
     {sel::attach, iterator_attach, Bind::instance},
     {sel::next, iterator_next, Bind::instance},
+    {sel::reset, iterator_reset, Bind::instance},
     {attr::current, iterator_attribute, Bind::accessor},
     {attr::current_key, iterator_attribute, Bind::accessor},
     {attr::current_value, iterator_attribute, Bind::accessor},

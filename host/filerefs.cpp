@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +19,7 @@
 #include "host/encodings.h"
 #include "host/faults.h"
 #include "host/libraries.h"
+#include "host/messages.h"
 
 namespace {
 
@@ -85,11 +87,28 @@ bool identity_of(const std::string& path, dev_t* device, ino_t* inode) {
   return true;
 }
 
+std::string normal_path(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::absolute(path, ignored).lexically_normal().string();
+}
+
+// A claim on a file that is not there yet is found by its path.
+bool claimed_by_path(const std::string& path, std::string* label) {
+  const std::string wanted = normal_path(path);
+  std::lock_guard<std::mutex> hold(g_writers_lock);
+  for (const auto& [claimed, claim_label] : writers().claimed) {
+    if (normal_path(claimed) != wanted) continue;
+    *label = claim_label;
+    return true;
+  }
+  return false;
+}
+
 // The label of the writer that has the file at path; false when none has it.
 bool holder_of(const std::string& path, std::string* label) {
   dev_t device = 0;
   ino_t inode = 0;
-  if (!identity_of(path, &device, &inode)) return false;
+  if (!identity_of(path, &device, &inode)) return claimed_by_path(path, label);
   std::lock_guard<std::mutex> hold(g_writers_lock);
   auto it = writers().open.find({device, inode});
   if (it != writers().open.end()) {
@@ -439,6 +458,71 @@ void host_file_claim(const std::string& path, const std::string& label) {
 void host_file_release(const std::string& path) {
   std::lock_guard<std::mutex> hold(g_writers_lock);
   writers().claimed.erase(path);
+}
+
+namespace {
+// Refuses a target that is there and no regular file (lstat: a link too).
+Status refuse_irregular(const std::string& path) {
+  struct stat st_buf {};
+  if (::lstat(path.c_str(), &st_buf) != 0 || S_ISREG(st_buf.st_mode)) return 0;
+  t_open_failure.path = path;
+  return fref_st::not_regular;
+}
+
+// The label of an open handle writing the file at path, if any.
+bool written_by_handle(const std::string& path, std::string* label) {
+  dev_t device = 0;
+  ino_t inode = 0;
+  if (!identity_of(path, &device, &inode)) return false;
+  std::lock_guard<std::mutex> hold(g_writers_lock);
+  auto it = writers().open.find({device, inode});
+  if (it == writers().open.end()) return false;
+  *label = it->second;
+  return true;
+}
+}  // namespace
+
+Status host_file_hold_target(const std::string& path, const std::string& label) {
+  t_open_failure = OpenFailure{};
+  t_open_failure.writer = label;
+  if (Status s = refuse_irregular(path); failed(s)) return s;
+  if (std::string holder; holder_of(path, &holder)) {
+    const Status s = open_failed(path, 0, holder);
+    t_open_failure.writer = label;
+    return s;
+  }
+  host_file_claim(path, label);
+  return 0;
+}
+
+Status host_file_replace_target(const std::string& temporary, const std::string& path) {
+  std::string label;
+  {
+    std::lock_guard<std::mutex> hold(g_writers_lock);
+    auto it = writers().claimed.find(path);
+    if (it != writers().claimed.end()) label = it->second;
+  }
+  host_file_release(path);
+  t_open_failure = OpenFailure{};
+  t_open_failure.writer = label;
+  if (Status s = refuse_irregular(path); failed(s)) return s;
+  if (std::string holder; written_by_handle(path, &holder)) {
+    const Status s = open_failed(path, 0, holder);
+    t_open_failure.writer = label;
+    return s;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) return open_failed(path, errno);
+  return 0;
+}
+
+bool host_file_log_refusal(Status s) {
+  constexpr int32_t kTable = 580, kInUse = 91, kNotRegular = 94;
+  const OpenFailure& why = t_open_failure;
+  const std::string writer = why.writer.empty() ? "this destination" : why.writer;
+  if (status_is(s, fref_st::in_use)) xpmlog(kTable, kInUse, {why.path, why.holder, writer});
+  else if (status_is(s, fref_st::not_regular)) xpmlog(kTable, kNotRegular, {why.path, writer});
+  else return false;
+  return true;
 }
 
 int xxerror(FlatFile* file) { return file ? file->error : 0; }

@@ -19,6 +19,7 @@ constexpr Status io_failed = st::make(0x8001F8C2u);       // the file system ref
 constexpr Status bad_encoding = st::make(0x8001F8C3u);    // the file's encoding cannot be written
 constexpr Status bad_options = st::make(0x8001F8C4u);     // an options record that makes no sense
 constexpr Status in_use = st::make(0x8001F8CAu);          // another open writer (or the log) writes the file
+constexpr Status not_regular = st::make(0x8001F8CBu);     // a writer that replaces its file found no regular file
 }  // namespace fref_st
 
 // Access flags of FileOpenOptions::access.
@@ -116,6 +117,7 @@ struct OpenFailure {
   int error = 0;
   std::string path;
   std::string holder;
+  std::string writer;  // the refused writer's label, when it gave one
 };
 const OpenFailure& xxropen_failure();
 // The label a writer opened in this scope is known by (for example "HTML" for
@@ -137,6 +139,18 @@ class FileWriterLabel {
 // exist yet are claimed once they do: the claim is by the file itself.
 void host_file_claim(const std::string& path, const std::string& label);
 void host_file_release(const std::string& path);
+// A writer that writes a temporary file and renames it onto its target when
+// it is done holds the target from its start, under its label, as a claim:
+// fref_st::in_use when another writer (or the log) has it, fref_st::not_regular
+// when the target is there and no regular file (a device, a FIFO, a folder, a
+// link), which a rename would replace. Both leave the target as it is.
+Status host_file_hold_target(const std::string& path, const std::string& label);
+// Renames the finished temporary onto the held target, checked again as the
+// hold was, and ends the hold; a refused rename leaves the temporary.
+Status host_file_replace_target(const std::string& temporary, const std::string& path);
+// Logs why the last hold or open was refused (in_use, not_regular) with the
+// file's name; false for any other status, which the caller reports.
+bool host_file_log_refusal(Status s);
 Status xxrinfo(FlatFile* file, int32_t code, FileInformation* info);
 // Writes bytes (one record in record format 32). Short writes wait in the
 // handle until its buffer is full, a flush, a read, a seek or the close, so a

@@ -11,6 +11,7 @@
 
 #include "host/draw_device.h"
 #include "host/files.h"
+#include "host/narrowing.h"
 #include "host/tasks.h"
 
 namespace {
@@ -61,7 +62,14 @@ Status play_on_device(const GraphSegment& s, PrinterDevice* device) {
     double b[4];
     if ((e.flags & gseg::deleted) || !element_bounds(e, b)) continue;
     const int32_t left = device_unit(b[0]), top = device_unit(s.height - b[3]);
-    Status r = yugrect(device, left, top, device_unit(b[2]) - left, device_unit(s.height - b[1]) - top, e.kind);
+    // Corners near the ends of the device's range make an extent that no
+    // device unit holds: the element is refused, not drawn wrapped around.
+    int32_t width = 0, height = 0;
+    Status r = narrow_size(static_cast<uint64_t>(int64_t{device_unit(b[2])} - left), "a graph element's width", &width);
+    if (!failed(r))
+      r = narrow_size(static_cast<uint64_t>(int64_t{device_unit(s.height - b[1])} - top), "a graph element's height",
+                      &height);
+    if (!failed(r)) r = yugrect(device, left, top, width, height, e.kind);
     if (failed(r)) return r;
   }
   return 0;

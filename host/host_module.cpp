@@ -23,6 +23,7 @@ constexpr HostClass kHostClasses[] = {
     {"collection", "associativearray", associative_array_setup},
     {"collection", "tree", collection_tree_setup},
     {"collection", "list", collection_list_setup},
+    {"collection", "stack", collection_stack_setup},
     {"collection", "set", collection_set_setup},
     {"collection", "iterator", collection_iterator_setup},
 };
@@ -93,6 +94,18 @@ void host_install_default_classes() {
   for (const char* cls : {"document", "doc_iterator", "doc_manager", "table_helper"})
     host_catalog_route("yol", cls, "quvdoc");  // the document store's classes of package "yol"
   host_catalog_route("bi", "view", "quvyolbi");  // ahead of every package's root view
+  // The statistical graphics module: its graph template classes, every
+  // family's graph view and the image renderer.
+  for (const char* cls : {"statgraph", "stglayout", "stgcondblock", "stgcomponent", "stggraph2d", "stgaxis",
+                          "stglegend", "stgentry", "stgbandplot", "stgbarchart", "stgbvhistogram", "stgboxplot",
+                          "stgcontourplot", "stgellipseplot", "stghistogram", "stglineplot", "stgneedleplot",
+                          "stgfringeplot", "stgscatterplot", "stgscattermatrix", "stgseriesplot", "stgstepplot",
+                          "stgsurfaceplot", "stgvectorplot"})
+    host_catalog_route("template", cls, "quvstgr");
+  for (const char* package : {"gendoc", "markup", "html", "rtf", "printer", "monospace"})
+    host_catalog_route(package, "statgraphview", "quvstgr");
+  host_catalog_route("gendoc", "stggraphview", "quvstgr");  // the generic view's registered name
+  host_catalog_route("*", "statgraphimage", "quvstgr");
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "host/ids.h"
+#include "host/ids_graphs.h"
 #include "host/style_names.h"
 
 #include <algorithm>
@@ -9,29 +10,46 @@ namespace {
 #define YOL_SEL(name, number) +1
 constexpr size_t kSelectorCount = 0
 #include "host/ids.def"
+#define YOL_SEL(name, number) +1
+#include "host/ids_graphs.def"
     ;
 #define YOL_SEL(name, number)
 #define YOL_ATTR(name, number) +1
 constexpr size_t kAttributeCount = 0
 #include "host/ids.def"
+#define YOL_SEL(name, number)
+#define YOL_ATTR(name, number) +1
+#include "host/ids_graphs.def"
     ;
 #define YOL_SEL(name, number)
 #define YOL_ATTR(name, number)
 #define YOL_ACCESSOR(name, number) +1
 constexpr size_t kAccessorCount = 0
 #include "host/ids.def"
+#define YOL_SEL(name, number)
+#define YOL_ATTR(name, number)
+#define YOL_ACCESSOR(name, number) +1
+#include "host/ids_graphs.def"
     ;
 #define YOL_SEL(name, number)
 #define YOL_ATTR(name, number)
 #define YOL_STYLE(name, number) +1
 constexpr size_t kStyleCount = 0
 #include "host/ids.def"
+#define YOL_SEL(name, number)
+#define YOL_ATTR(name, number)
+#define YOL_STYLE(name, number) +1
+#include "host/ids_graphs.def"
     ;
 #define YOL_SEL(name, number)
 #define YOL_ATTR(name, number)
 #define YOL_TAG(name, number) +1
 constexpr size_t kTagCount = 0
 #include "host/ids.def"
+#define YOL_SEL(name, number)
+#define YOL_ATTR(name, number)
+#define YOL_TAG(name, number) +1
+#include "host/ids_graphs.def"
     ;
 
 template <size_t N>
@@ -51,6 +69,9 @@ constexpr auto kSelectors = sorted(std::array<IdName, kSelectorCount>{{
 #define YOL_SEL(name, number) {number, #name},
 #define YOL_SEL_AS(name, number, text) {number, text},
 #include "host/ids.def"
+#define YOL_SEL(name, number) {number, #name},
+#define YOL_SEL_AS(name, number, text) {number, text},
+#include "host/ids_graphs.def"
 }});
 
 constexpr auto kAttributes = sorted(std::array<IdName, kAttributeCount>{{
@@ -58,6 +79,10 @@ constexpr auto kAttributes = sorted(std::array<IdName, kAttributeCount>{{
 #define YOL_ATTR(name, number) {number, #name},
 #define YOL_ATTR_AS(name, number, text) {number, text},
 #include "host/ids.def"
+#define YOL_SEL(name, number)
+#define YOL_ATTR(name, number) {number, #name},
+#define YOL_ATTR_AS(name, number, text) {number, text},
+#include "host/ids_graphs.def"
 }});
 
 constexpr auto kAccessors = sorted(std::array<IdName, kAccessorCount>{{
@@ -65,6 +90,10 @@ constexpr auto kAccessors = sorted(std::array<IdName, kAccessorCount>{{
 #define YOL_ATTR(name, number)
 #define YOL_ACCESSOR(name, number) {number, #name},
 #include "host/ids.def"
+#define YOL_SEL(name, number)
+#define YOL_ATTR(name, number)
+#define YOL_ACCESSOR(name, number) {number, #name},
+#include "host/ids_graphs.def"
 }});
 
 constexpr auto kStyles = sorted(std::array<IdName, kStyleCount>{{
@@ -72,6 +101,10 @@ constexpr auto kStyles = sorted(std::array<IdName, kStyleCount>{{
 #define YOL_ATTR(name, number)
 #define YOL_STYLE(name, number) {number, #name},
 #include "host/ids.def"
+#define YOL_SEL(name, number)
+#define YOL_ATTR(name, number)
+#define YOL_STYLE(name, number) {number, #name},
+#include "host/ids_graphs.def"
 }});
 
 constexpr auto kTags = sorted(std::array<IdName, kTagCount>{{
@@ -79,6 +112,10 @@ constexpr auto kTags = sorted(std::array<IdName, kTagCount>{{
 #define YOL_ATTR(name, number)
 #define YOL_TAG(name, number) {number, #name},
 #include "host/ids.def"
+#define YOL_SEL(name, number)
+#define YOL_ATTR(name, number)
+#define YOL_TAG(name, number) {number, #name},
+#include "host/ids_graphs.def"
 }});
 
 static_assert(numbers_unique(kSelectors), "two selectors share a number: give the second a YOL_SEL_ALSO line");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "host/messages.h"
+#include "host/statement_place.h"
 
 namespace {
 struct LogState {
@@ -12,6 +13,7 @@ struct LogState {
   int32_t errors = 0;
   bool debug = false;
   int64_t statement_line = 0;
+  std::string statement_file;
   LogLine line{};
   std::vector<std::string> subs;
 };
@@ -83,6 +85,13 @@ int32_t host_log_error_count() { return state().errors; }
 void host_log_reset_counts() { state().errors = 0; }
 void host_set_statement_line(int64_t line) { state().statement_line = line; }
 int64_t host_statement_line() { return state().statement_line; }
+void host_set_statement_file(std::string_view file) { state().statement_file = file; }
+
+std::string host_statement_located(std::string_view text) {
+  const LogState& s = state();
+  if (s.statement_line <= 0 || s.statement_file.empty()) return std::string(text);
+  return s.statement_file + " line " + std::to_string(s.statement_line) + ": " + std::string(text);
+}
 
 LogLine* xplogl(int32_t) { return &state().line; }
 void xpselec(int32_t, int32_t) {}

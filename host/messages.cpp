@@ -1,5 +1,7 @@
 #include "host/messages.h"
 
+#include "host/statement_place.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +98,7 @@ constexpr Message kMessages[] = {
     {580, 91, Severity::error, "The file %1 is written already by %2; %3 cannot write it too."},
     {580, 92, Severity::error, "The number %1 at line %2 column %3 is out of range: it must lie from -2147483648 to 2147483647."},
     {580, 93, Severity::warning, "The text at line %1 column %2 is %3 characters long; only its first %4 are used."},
+    {580, 94, Severity::error, "The file %1 is not a regular file; %2 does not replace it."},
     {580, 118, Severity::note, "Output Added:"},
     {580, 119, Severity::note, "Name:       %1"},
     {580, 120, Severity::note, "Label:      %1"},
@@ -159,6 +162,7 @@ constexpr Message kMessages[] = {
     {580, 233, Severity::warning, "NEWFILE does not apply to a body file given as a fileref; it is not used."},
     {580, 234, Severity::note, "The %1 destination has no list of its own (%2 %3); the overall list applies."},
     {580, 236, Severity::error, "No printer could be opened; the output is not written."},
+    {580, 237, Severity::error, "The template %1 in %2.%3 is damaged and was not used."},
     {580, 239, Severity::note, "The translation table %1 is used in place of ASCII."},
     {580, 278, Severity::note, "VIEW"},
     {580, 320, Severity::note, "In %1 the output name %2 is now %3; the selection applies to %3."},
@@ -189,6 +193,7 @@ constexpr Message kMessages[] = {
     {580, 384, Severity::note, "%1 wrote no pages."},
     {580, 386, Severity::note, "Hidden entries were met and not replayed."},
     {580, 387, Severity::note, "The %1 output is kept in the document as its data, not as printed."},
+    {580, 388, Severity::error, "The %1 destination has no statistical graph view."},
     {580, 389, Severity::warning, "The style has no element %1; its part of the output is written without one."},
     {580, 391, Severity::note, "The printer path option names this printer and file already."},
     {580, 394, Severity::warning, "The entry %1#%2 to place a new entry by is not there; the new entry goes at the end."},
@@ -233,6 +238,7 @@ constexpr Message kMessages[] = {
     {580, 550, Severity::note, "Frequency table"},
     {580, 551, Severity::note, "Output"},
     {580, 563, Severity::error, "Layouts are nested more than 10 deep; the layout is not started."},
+    {580, 564, Severity::warning, "The name literal %1 is empty; no entry has an empty name, so the path is not used."},
     {580, 567, Severity::warning, "Cells of one table column ask for different widths; the larger width is used."},
     {580, 568, Severity::warning,
      "A cell that spans several columns of a head or foot gives a width in its style; the width is not used for the columns."},
@@ -384,6 +390,8 @@ constexpr StatusText kStatusTexts[] = {
     {0x80002035u, "The encoding name is not known."},
     {0x80002036u, "The converted text does not fit its buffer."},
     {0x80002037u, "The text is not valid UTF-8 and cannot be converted."},
+    {0x80003014u, "The task ended before it reported that it started."},
+    {0x8000302Bu, "The thread has no identity to carry."},
     {0x80008001u, "The class has no method for this request."},
     {0x80008002u, "The attribute is not set."},
     {0x80008008u, "Class %1 was not found in module %2."},
@@ -396,12 +404,15 @@ constexpr StatusText kStatusTexts[] = {
     {0x80008026u, "The key is not in the associative array."},
     {0x8000802Au, "A text column that takes its bytes as they stand has no width, or no source is bound."},
     {0x8000802Cu, "%1 attribute %2 (%3) is not known to %4."},
+    {0x8001B001u, "No results-window message is waiting."},
+    {0x8001B002u, "The results-window channel is not open."},
     {0x8001B008u, "The value exists; no buffer was given to receive it."},
     {0x8001B009u, "The requested message or value does not exist."},
     {0x8001B00Au, "The option needs a value."},
     {0x8001B00Bu, "The option takes no value."},
     {0x8001B00Cu, "The value of the option is not valid."},
     {0x8001B00Du, "The value of the option is longer than the option holds."},
+    {0x8001B010u, "A named pointer is published for the whole session only (scope 1)."},
     {0x8001B041u, "The buffer is too small for the registry value; the value was cut short."},
     {0x8001B042u, "The registry key or value name is empty or too long."},
     {0x8001B043u, "The registry value kind is not known, or its data does not fit the kind."},
@@ -474,6 +485,11 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001F8C4u, "The options of the file request do not fit together."},
     {0x8001F8C5u, "The token track was used before it was prepared."},
     {0x8001F8CAu, "Another open writer writes the file already."},
+    {0x8003C804u, "The component's metadata or a call context is not available."},
+    {0x8003C805u, "The object has no such interface."},
+    {0x8003C841u, "The object server was shut down."},
+    {0x8003C842u, "No image is registered under that name."},
+    {0x8003C843u, "The host knows no class of that id."},
     {0x80045816u, "The expression cannot be compiled."},
     {0x80122001u, "The output system has no session control block."},
     {0x80122002u, "The output system has no task control block."},
@@ -509,6 +525,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x80122141u, "%1 was not found."},
     {0x80122148u, "%1 is not a template store."},
     {0x80122163u, "The path %2 names no entry of the document, or goes on below a stored output."},
+    {0x80122164u, "A statement of the DOCUMENT procedure has more values than it can hold; its group is not run."},
     {0x80122188u, "The directory %2 is there already, or the root cannot be made as a directory."},
     {0x80122189u, "No document is open to store output in: name one with NAME=."},
     {0x8012218Bu, "The document %2 is in use by another holder, or its file is not a document store."},
@@ -516,6 +533,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x80122197u, "%2 cannot be copied, moved or linked onto itself."},
     {0x8012219Fu, "A hard link must lead to a stored output or note of the same document."},
     {0x801221A5u, "The root of a document cannot be renamed; name an entry below it."},
+    {0x801221A6u, "The current directory and the directories that hold it cannot be deleted."},
     {0x801221A8u, "The document %2 was stored by an earlier layout and cannot be opened."},
     {0x801221BAu, "The entry %2 holds no stored note."},
     {0x801221BBu, "The entry %2 holds no stored output."},
@@ -528,6 +546,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x8012222Fu, "The document %2 cannot be renamed %3: a document of that name is there already."},
     {0x80122230u, "%2 is not a document name of the form library.member."},
     {0x80122235u, "The template %1 of the output %2 names no view; the output is not shown."},
+    {0x80122252u, "The statistical graph classes found an inconsistency (%1, %2)."},
     {0x801222B6u, "No format is loaded."},
     {0x801222B7u, "The format %1 was not found in any catalog of the search list."},
     {0x801222B8u, "The format reference %1 does not name a format."},
@@ -551,6 +570,10 @@ constexpr StatusText kStatusTexts[] = {
     {0x80280005u, "The macro references of the statement substitute more text than a statement may take."},
     {0x80280006u, "The statement is longer than a statement may be."},
     {0x80280007u, "The macro variables would pass the bound of their total size."},
+    {0x803FE001u, "The kernel journal could not be created."},
+    {0x803FE00Du, "The kernel extension could not be loaded."},
+    {0x803FE06Du, "The logical server is down."},
+    {0x803FE06Eu, "The thread's identity could not be carried over to the call."},
     {0x80403809u, "The member does not exist."},
     {0x8040381Bu, "%1 exists already."},
     {0x80403828u, "%1 cannot be written: its library is read-only."},
@@ -607,6 +630,13 @@ Status xpmstr(int32_t table, int32_t number, char* buffer, int32_t capacity, int
   return 0;
 }
 
+namespace {
+// Messages about what the statement at hand asked (a file it names that
+// cannot be opened, found while its destination opens): the log names the
+// program file and line before the text.
+bool at_statement(int32_t table, int32_t number) { return table == 580 && (number == 90 || number == 91); }
+}  // namespace
+
 Status xpmlog(int32_t table, int32_t number, std::initializer_list<std::string> substitutions) {
   const char* text = nullptr;
   int32_t length = 0;
@@ -614,7 +644,7 @@ Status xpmlog(int32_t table, int32_t number, std::initializer_list<std::string> 
   const Message* m = host_message(table, number);
   std::string line = host_apply_substitutions(std::string_view(text, static_cast<size_t>(length)),
                                               std::vector<std::string>(substitutions));
-  host_log(m ? m->severity : Severity::note, line);
+  host_log(m ? m->severity : Severity::note, at_statement(table, number) ? host_statement_located(line) : line);
   return 0;
 }
 

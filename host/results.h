@@ -23,5 +23,6 @@ std::vector<ResultsNotice> host_results_take();
 // How many results windows listen to the channel. A front end that shows the
 // notices sets it; without a window the senders keep the server's results
 // tree up to date themselves. One until set.
+// (Also counts the open subscribers of host/results_channel.h.)
 int32_t xamlcnt();
 void host_results_set_listeners(int32_t count);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <set>
 
+#include "host/named_pointers.h"
 #include "host/pools.h"
 
 namespace {
@@ -105,6 +106,7 @@ void host_session_end(Session* s) {
   host_context_end(s->context);
   s->context = nullptr;
   xmpoold(s->pool);
+  host_named_pointers_drop(s);
   if (g_current && g_current->session == s) g_current = nullptr;
   delete s;
 }
@@ -154,6 +156,7 @@ Status xytrcrt(TaskContext* parent, const char* name, int32_t length, int32_t, T
 
 Status xytngl(TaskContext* ctx, int32_t scope, const char* name, int32_t length, int64_t* out) {
   std::string_view n(name, static_cast<size_t>(length < 0 ? 0 : length));
+  const Session* session = ctx ? ctx->session : nullptr;
   for (; ctx; ctx = (scope == 0 ? ctx->parent : nullptr)) {
     auto it = ctx->values.find(n);
     if (it != ctx->values.end()) {
@@ -161,6 +164,8 @@ Status xytngl(TaskContext* ctx, int32_t scope, const char* name, int32_t length,
       return 0;
     }
   }
+  // Then what another task published for the whole session.
+  if (scope == 0 && session && host_named_pointer(session, name, length, out) == 0) return 0;
   return kNamedAbsent;
 }
 

@@ -30,10 +30,10 @@ constexpr int32_t kTitles = 70, kTitleElements = 16;
 constexpr int32_t kFootnotes = 75, kFootnoteElements = 16;
 constexpr int32_t kBodyProxy = 74, kBodyLayout = 38, kBodyChildren = 15;
 constexpr int32_t kContainer = 116, kContainerLayout = 43, kContainerChildren = 56;
-constexpr int32_t kVisual = 99, kKind = 22, kConstraint = 48;
+[[maybe_unused]] constexpr int32_t kVisual = 99, kKind = 22, kConstraint = 48;
 constexpr int32_t kView = 33, kProperty = 48;
-constexpr int32_t kConstraintProxy = 83, kRowSpan = 29, kColumnSpan = 41, kHorizontal = 48, kVertical = 36,
-                  kFill = 15;
+[[maybe_unused]] constexpr int32_t kConstraintProxy = 83, kRowSpan = 29, kColumnSpan = 41, kHorizontal = 48,
+                                   kVertical = 36, kFill = 15;
 
 constexpr char kManagerName[] = "QuvReport";
 constexpr char kLeftOut[] = "MONOSPACE";

@@ -13,9 +13,9 @@ namespace mc {
 constexpr int32_t kStyle = 6, kStyleProperty = 25;
 constexpr int32_t kTable = 96, kTableStyle = 21, kTableKept = 33, kBreak = 71, kMajor = 51;
 constexpr int32_t kRowItems = 43, kRowGroups = 40, kColumnItems = 74, kColumnGroups = 61;
-constexpr int32_t kRowHolder = 89, kRowOrdering = 5, kRowHeader = 7, kTotalRows = 29, kRowList = 36;
+[[maybe_unused]] constexpr int32_t kRowHolder = 89, kRowOrdering = 5, kRowHeader = 7, kTotalRows = 29, kRowList = 36;
 constexpr int32_t kTotalRowHolder = 88, kTotalRowStyle = 14;
-constexpr int32_t kColumnHolder = 86, kColumnOrdering = 19, kColumnList = 36, kColumnHeader = 6;
+[[maybe_unused]] constexpr int32_t kColumnHolder = 86, kColumnOrdering = 19, kColumnList = 36, kColumnHeader = 6;
 constexpr int32_t kHeader = 87, kHeaderShown = 42, kHeaderContent = 56;
 constexpr int32_t kColumnItem = 91, kItemName = 13;
 constexpr int32_t kColumnHeaderStyle = 42, kColumnFlag = 15, kColumnCellStyle = 54;

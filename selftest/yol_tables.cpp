@@ -102,8 +102,16 @@ Status one_double(const CaseCall&, std::string_view name, std::string_view path)
   return s;
 }
 
-// A title line: the leading item is positional and unread.
+// A title line after the last one in use: the leading item is positional and
+// unread. Once all ten lines are in use (a case run again and again in one
+// step) the title takes the last line instead of failing the case.
 Status table_title(YolFrame& f, std::string_view text) {
+  constexpr int32_t kLastTitleLine = 10;
+  AttributeItem in_use = item_of(attr::title_line, ty::i16);
+  if (Status s = send(f.manager, sel::get_attrs, in_use); failed(s)) return s;
+  if (item_int(in_use) >= kLastTitleLine)
+    return send(f.manager, sel::set_title, item_i32(0, 0), item_i32(attr::title_line, kLastTitleLine),
+                item_i32(attr::separator, -1), text_handle(attr::text, text));
   return send(f.manager, sel::set_title, item_i32(0, 0), item_i32(attr::separator, -1), text_handle(attr::text, text));
 }
 

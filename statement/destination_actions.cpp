@@ -24,7 +24,7 @@ constexpr int32_t kMessages = 580;
 namespace msg {
 constexpr int32_t tagset_refused = 8;
 constexpr int32_t measured_note = 196;
-constexpr int32_t name_not_split = 453;
+[[maybe_unused]] constexpr int32_t name_not_split = 453;
 constexpr int32_t datapanel_below_one = 461;
 constexpr int32_t bad_fileref = 541;
 constexpr int32_t unknown_encoding = 681;

@@ -29,6 +29,9 @@ constexpr int32_t nmvar = 625;
 
 // The message table of the template compiler.
 constexpr int32_t kTemplateMessages = 580;
+// How deep definitions nest in one source; a dictionary chain is never
+// followed further than this either.
+constexpr int32_t kMaxNesting = 100;
 
 // The current option id after a rejected declaration: its label is ignored.
 constexpr int32_t kRejectedOption = -999;

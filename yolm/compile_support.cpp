@@ -126,7 +126,7 @@ std::string token_text(const Token* token) { return token ? token->text : std::s
 namespace {
 // A nested definition's dictionary links its parent's; the chain is as deep
 // as the nesting, and a chain that loops back still ends.
-constexpr int kMaxDictionaryDepth = 256;
+constexpr int kMaxDictionaryDepth = kMaxNesting + 1;
 
 bool dictionary_get(Object* dictionary, std::string_view key, AttributeItem* out) {
   AttributeItem items[2] = {item_text(attr::positional, key), item_of(attr::positional, ty::object)};

@@ -2,11 +2,14 @@
 // reopens a child template, attaches it under its name and lets its own
 // `parse` read the child's statements up to their END.
 #include <cctype>
+#include <string>
+#include <utility>
 
 #include "host/keywords.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/methods.h"
+#include "host/procedure_frame.h"
 #include "yol/include/template_element.h"
 #include "yolm/compile.h"
 
@@ -25,6 +28,37 @@ bool same_text(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Each nested definition reads its statements one call deeper, so the depth
+// is bounded before the stack is: past kMaxNesting the definition is refused
+// with an ERROR at the statement, and the statements go on being read flat.
+// The ERROR is given once per source: the deeper definitions it leaves
+// unread are refused quietly.
+[[gnu::tls_model("initial-exec")]] thread_local int32_t t_nesting = 0;
+[[gnu::tls_model("initial-exec")]] thread_local bool t_too_deep = false;
+
+struct NestingGuard {
+  NestingGuard() { ++t_nesting; }
+  ~NestingGuard() {
+    if (--t_nesting == 0) t_too_deep = false;
+  }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+};
+
+Status parse_nested(const SemanticCall& c, Object* child) {
+  if (t_nesting >= kMaxNesting) {
+    if (!std::exchange(t_too_deep, true))
+      host_log_error(host_procedure_located(c.tokens()->current().position,
+                                            "Definitions nest deeper than " + std::to_string(kMaxNesting) +
+                                                " levels; the nested definition is not made."));
+    return st::reported;
+  }
+  NestingGuard guard;
+  AttributeItem parse[3] = {item_ptr(attr::positional, c.control), item_ptr(attr::token_track, c.tokens()),
+                            item_obj(attr::variable_dictionary, c.dictionary)};
+  return send(child, sel::parse, std::span(parse));
+}
+
 // Attaches the child under its name, names it, and lets it read its statements.
 Status attach_and_parse(const SemanticCall& c, Object* child, std::string_view name) {
   AttributeItem attach[2] = {item_of(attr::positional, ty::handle), item_obj(attr::positional, child)};
@@ -36,9 +70,7 @@ Status attach_and_parse(const SemanticCall& c, Object* child, std::string_view n
   naming[0].v.ptr = text_handle(child, name);
   if (!naming[0].v.ptr) return st::out_of_memory;
   if (failed(s = send(child, sel::set_attrs, std::span(naming)))) return s;
-  AttributeItem parse[3] = {item_ptr(attr::positional, c.control), item_ptr(attr::token_track, c.tokens()),
-                            item_obj(attr::variable_dictionary, c.dictionary)};
-  return send(child, sel::parse, std::span(parse));
+  return parse_nested(c, child);
 }
 
 Status new_child(const SemanticCall& c, std::string_view cls, std::string_view word, Object** out) {
@@ -53,9 +85,7 @@ Status define(const SemanticCall& c, CompileScratch* scratch) {
   const int32_t kind = dictionary_kind(c.dictionary, name, &existing);
   if (existing) {
     xpmlog(kTemplateMessages, 27, {name});
-    AttributeItem parse[3] = {item_ptr(attr::positional, c.control), item_ptr(attr::token_track, c.tokens()),
-                              item_obj(attr::variable_dictionary, c.dictionary)};
-    return send(existing, sel::parse, std::span(parse));
+    return parse_nested(c, existing);
   }
   std::string_view cls;
   int32_t number = template_class_word(scratch->child_class, &cls);

@@ -15,6 +15,7 @@
 #include "host/graph_library.h"
 #include "host/printer_device.h"
 #include "host/libraries.h"
+#include "host/methods.h"
 #include "host/registry.h"
 #include "hostcm/translation_tables.h"
 
@@ -104,6 +105,20 @@ Status read_data_set_input(const std::string& directory, const uint8_t* data, si
   s = xoinfo(ds, ds_info::variables, &info);
   if (!failed(s)) s = read_observations(ds, static_cast<int32_t>(std::clamp<int64_t>(info.value, 0, ds_limit::variables)));
   s = first_failure(s, xoclose(ds, 0));
+  host_library_deassign("FUZZ");
+  return s;
+}
+
+Status read_data_set_rows_input(const std::string& directory, Object* string_manager, const uint8_t* data,
+                                size_t size) {
+  if (!write_file(directory + "/input.ydat", data, size)) return ds_st::io_failed;
+  if (Status s = host_library_assign("FUZZ", directory, true); failed(s)) return s;
+  AttributeItem with_manager = item_obj(attr::string_manager, string_manager);
+  Object* table = nullptr;
+  Status s = host_new_inst("yol", "data", &table, nullptr, 1, &with_manager);
+  if (!failed(s)) s = send(table, sel::data_source, item_text(attr::library, "FUZZ"), item_text(attr::member, "INPUT"));
+  if (!failed(s)) s = send(table, sel::start_source);
+  if (table) host_delete(table);
   host_library_deassign("FUZZ");
   return s;
 }

@@ -10,11 +10,19 @@
 
 #include "host/status.h"
 
+struct Object;
+
 // The data-set reader: the input is the file of data set FUZZ.INPUT (an
 // SQLite file of the host's layout) in `directory`, which is assigned as
 // library FUZZ; every variable is described and every observation read into
 // slots bound to every variable. Answers the first failure, or 0.
 Status read_data_set_input(const std::string& directory, const uint8_t* data, size_t size);
+// The same file read into rows by the table data object: a YOL.DATA object
+// (its texts in string_manager's store) takes FUZZ.INPUT as its source, a
+// column per variable, and puts every observation as a row. Answers the
+// first failure, or 0.
+Status read_data_set_rows_input(const std::string& directory, Object* string_manager, const uint8_t* data,
+                                size_t size);
 
 // The registry's text loader: the input is the text, loaded into the
 // registry file `directory`/fuzz.yreg (made afresh).

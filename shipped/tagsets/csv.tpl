@@ -53,7 +53,9 @@ define tagset tagsets.csv;
   end;
 
   define event rowspanfill;
-    trigger csv_value;
+    put $cell_separator;
+    put '""';
+    set $cell_separator ',';
   end;
 end;
 
@@ -81,6 +83,22 @@ define tagset tagsets.csvall;
   define event note;
     start:
       trigger csv_line;
+  end;
+
+  /* A note of a severity: a line of one value, led by the severity. */
+  define event warning;
+    start:
+      put '"WARNING: ' value '"' nl / if exists(value);
+  end;
+
+  define event error;
+    start:
+      put '"ERROR: ' value '"' nl / if exists(value);
+  end;
+
+  define event fatal;
+    start:
+      put '"FATAL: ' value '"' nl / if exists(value);
   end;
 
   define event byline;

@@ -56,6 +56,25 @@ define tagset tagsets.docbook;
       trigger role_para;
   end;
 
+  /* A note of a severity: a paragraph whose role is the severity. */
+  define event warning;
+    start:
+      set $role 'warning';
+      trigger role_para;
+  end;
+
+  define event error;
+    start:
+      set $role 'error';
+      trigger role_para;
+  end;
+
+  define event fatal;
+    start:
+      set $role 'fatal';
+      trigger role_para;
+  end;
+
   define event byline;
     start:
       set $role 'byline';

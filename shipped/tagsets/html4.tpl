@@ -150,6 +150,34 @@ define tagset tagsets.html4;
       trigger class_para;
   end;
 
+  /* A note of a severity: the severity in bold leads its paragraph, as the
+     other destinations show it in the note's banner. */
+  define event warning;
+    start:
+      set $severity 'WARNING';
+      set $class 'WarnContent';
+      trigger severity_para;
+  end;
+
+  define event error;
+    start:
+      set $severity 'ERROR';
+      set $class 'ErrorContent';
+      trigger severity_para;
+  end;
+
+  define event fatal;
+    start:
+      set $severity 'FATAL';
+      set $class 'FatalContent';
+      trigger severity_para;
+  end;
+
+  define event severity_para;
+    set $class htmlclass / if exists(htmlclass);
+    put '<p class="' $class '"><b>' $severity ':</b> ' value '</p>' nl / if exists(value);
+  end;
+
   define event byline;
     start:
       set $class 'Byline';

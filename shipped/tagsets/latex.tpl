@@ -53,6 +53,30 @@ define tagset tagsets.latex;
       trigger paragraph_line;
   end;
 
+  /* A note of a severity: a paragraph led by the severity in bold, as the
+     other destinations show it in the note's banner. */
+  define event warning;
+    start:
+      set $severity 'WARNING';
+      trigger severity_para;
+  end;
+
+  define event error;
+    start:
+      set $severity 'ERROR';
+      trigger severity_para;
+  end;
+
+  define event fatal;
+    start:
+      set $severity 'FATAL';
+      trigger severity_para;
+  end;
+
+  define event severity_para;
+    put nl '\textbf{' $severity ':} ' value nl nl / if exists(value);
+  end;
+
   define event byline;
     start:
       trigger paragraph_line;

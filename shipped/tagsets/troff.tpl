@@ -55,6 +55,22 @@ define tagset tagsets.troff;
       trigger plain_line;
   end;
 
+  /* A note of a severity: its line, led by the severity. */
+  define event warning;
+    start:
+      put '\&WARNING: ' value nl '.br' nl / if exists(value);
+  end;
+
+  define event error;
+    start:
+      put '\&ERROR: ' value nl '.br' nl / if exists(value);
+  end;
+
+  define event fatal;
+    start:
+      put '\&FATAL: ' value nl '.br' nl / if exists(value);
+  end;
+
   define event byline;
     start:
       trigger plain_line;

@@ -47,6 +47,22 @@ define tagset tagsets.wml;
       trigger text_para;
   end;
 
+  /* A note of a severity: its paragraph, led by the severity. */
+  define event warning;
+    start:
+      put '<p>WARNING: ' value '</p>' nl / if exists(value);
+  end;
+
+  define event error;
+    start:
+      put '<p>ERROR: ' value '</p>' nl / if exists(value);
+  end;
+
+  define event fatal;
+    start:
+      put '<p>FATAL: ' value '</p>' nl / if exists(value);
+  end;
+
   define event byline;
     start:
       trigger text_para;

@@ -128,7 +128,9 @@ end;
 /* Printed pages: the same look with the sizes of paper, black on white. */
 define style Styles.Printer;
   parent = Styles.Default;
-  style Container /
+  /* REPLACE, not STYLE: the elements Styles.Default derives from Container
+     (tables, titles, notes) take these faces too, not only this style's own. */
+  replace Container /
     font_face = "Times New Roman, Times, DejaVu Serif, serif"
     font_size = 10pt
     font_style = roman
@@ -147,6 +149,9 @@ define style Styles.Printer;
     cellpadding = 3pt
     frame = box
     rules = groups;
+  /* Every cell keeps the table's padding above and below its text too. */
+  replace Cell from Container /
+    cellpadding = 3pt;
   style Header from Cell /
     font_weight = bold
     background = #FFFFFF;
@@ -161,7 +166,7 @@ end;
 /* Word-processor files: the printed look with the faces such files expect. */
 define style Styles.Rtf;
   parent = Styles.Printer;
-  style Container /
+  replace Container /
     font_face = "Times New Roman, Times, serif"
     font_size = 10pt
     font_style = roman

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,12 @@ std::string repeated(const std::string& piece, size_t times) {
   return out;
 }
 
+size_t count_of(const std::string& text, const std::string& needle) {
+  size_t n = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
 TEST_F(HostileProgramTest, EachEndsWithItsMessageWithinTheMemoryLimit) {
   struct Case {
     const char* name;
@@ -87,7 +94,10 @@ TEST_F(HostileProgramTest, EachEndsWithItsMessageWithinTheMemoryLimit) {
        [] { return "%let b=" + std::string(65000, 'x') + ";\n%put " + repeated("&b", 10000) + ";\n"; },
        {}, 1,
        "ERROR: p.yol line 2: The macro references of the statement substitute more than 16777216 characters; it "
-       "was not run.\n"},
+       "and the rest of the program are not run.\n"},
+      {"a macro bound met, then a million statements that meet it again",
+       [] { return "%let b=" + std::string(65000, 'x') + ";\n" + repeated("%put " + repeated("&b", 300) + ";\n", 1000); },
+       {}, 1, "characters; it and the rest of the program are not run.\n"},
       {"a value doubled until it cannot be held",
        [] { return "%let a=xxxxxxxx;\n" + repeated("%let a=&a&a;\n", 20) + "%put done;\n"; },
        {}, 1, "ERROR: p.yol line 14: The value of A is longer than 65534 characters.\n"},
@@ -126,7 +136,7 @@ TEST_F(HostileProgramTest, EachEndsWithItsMessageWithinTheMemoryLimit) {
        },
        {"--max-macro-size", "1M"}, 1,
        "ERROR: p.yol line 14926: The macro variable V14925 is not set: the macro variables would take more than "
-       "1048576 bytes (--max-macro-size).\n"},
+       "1048576 bytes (--max-macro-size); the rest of the program is not run.\n"},
       {"a selection count past 32 bits", [] { return "YOL SELECT table#3000000000;\n"; }, {}, 1,
        "ERROR: The number 3000000000 at line 1 column 18 is out of range"},
   };
@@ -137,6 +147,10 @@ TEST_F(HostileProgramTest, EachEndsWithItsMessageWithinTheMemoryLimit) {
     EXPECT_EQ(out.status, c.status) << c.name << "\n" << out.log.substr(0, 2000);
     EXPECT_NE(out.log.find(c.expected), std::string::npos) << c.name << "\n" << out.log.substr(0, 2000);
     EXPECT_LT(out.peak_kb, kMemoryLimitKb) << c.name;
+    // A macro bound is met once: its ERROR is the last line of the program's.
+    if (c.expected.find("rest of the program") != std::string::npos) {
+      EXPECT_EQ(count_of(out.log, "ERROR:"), 1u) << c.name << "\n" << out.log.substr(0, 2000);
+    }
   }
 }
 
@@ -192,11 +206,6 @@ std::string slurp(const fs::path& p) {
   return text.str();
 }
 
-size_t count_of(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
 
 // Output files that fail: each case ends with one ERROR naming the file and
 // why, exit status 1, and no file that ends as if it were complete.
@@ -213,12 +222,13 @@ TEST_F(HostileProgramTest, AFailingOutputFileIsOneErrorAndNoCompleteLookingFile)
       {"a disk that stays full", "YOL HTML BODY='/dev/full';\n" + table + "YOL HTML CLOSE;\n",
        "ERROR: The file /dev/full could not be written: No space left on device. Its output stops here.\n", ""},
       {"a directory that is not there", "YOL HTML BODY='" + d + "/nodir/e.html';\n" + table + "YOL HTML CLOSE;\n",
-       "ERROR: The file " + d + "/nodir/e.html could not be opened: No such file or directory.\n", ""},
+       "ERROR: p.yol line 1: The file " + d + "/nodir/e.html could not be opened: No such file or directory.\n", ""},
       {"two destinations on one file",
        "YOL HTML BODY='" + d + "/d.html';\nYOL HTML(ID=two) BODY='" + d + "/d.html';\n" + table + "YOL _ALL_ CLOSE;\n",
-       "ERROR: The file " + d + "/d.html is written already by HTML; HTML(two) cannot write it too.\n", d + "/d.html"},
+       "ERROR: p.yol line 2: The file " + d + "/d.html is written already by HTML; HTML(two) cannot write it too.\n",
+       d + "/d.html"},
       {"a body that names the log", "YOL HTML BODY='" + log + "';\n" + table + "YOL HTML CLOSE;\n",
-       "ERROR: The file " + log + " is written already by the log; HTML cannot write it too.\n", ""},
+       "ERROR: p.yol line 1: The file " + log + " is written already by the log; HTML cannot write it too.\n", ""},
   };
   for (const Case& c : cases) {
     fs::remove(dir_ / "d.html");
@@ -232,5 +242,66 @@ TEST_F(HostileProgramTest, AFailingOutputFileIsOneErrorAndNoCompleteLookingFile)
     EXPECT_EQ(count_of(shared, "</HTML>"), 1u) << c.name;
     EXPECT_EQ(shared.find('\0'), std::string::npos) << c.name;
   }
+}
+}  // namespace
+
+namespace {
+// The destinations that write a temporary file and rename it onto their
+// target are writers like the others: a file another writer (or the log)
+// has is refused, and so is a target that is no regular file, which stays
+// what it was.
+TEST_F(HostileProgramTest, ARenamingWriterReplacesOnlyARegularFileNoOtherWriterHas) {
+  const std::string d = dir_.string();
+  const std::string log = d + "/log.txt";
+  const std::string table = "proc yoltest;\n  case yoltable2;\nrun;\n";
+  const std::string fifo = d + "/pipe";
+  struct Case {
+    const char* name;
+    std::string program;
+    std::string expected;  // the ERROR's text
+  } cases[] = {
+      {"a PDF on the HTML body",
+       "YOL HTML BODY='" + d + "/k.html';\nYOL PDF FILE='" + d + "/k.html';\n" + table + "YOL _ALL_ CLOSE;\n",
+       "ERROR: The file " + d + "/k.html is written already by HTML; PDF cannot write it too.\n"},
+      {"an RTF file on the log", "YOL RTF FILE='" + log + "';\n" + table + "YOL RTF CLOSE;\n",
+       "ERROR: The file " + log + " is written already by the log; RTF cannot write it too.\n"},
+      {"an RTF file on a FIFO", "YOL RTF FILE='" + fifo + "';\n" + table + "YOL RTF CLOSE;\n",
+       "ERROR: The file " + fifo + " is not a regular file; RTF does not replace it.\n"},
+      {"a PS file on a FIFO", "YOL PS FILE='" + fifo + "';\n" + table + "YOL PS CLOSE;\n",
+       "ERROR: The file " + fifo + " is not a regular file; PS does not replace it.\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir_ / "k.html");
+    fs::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Outcome out = run({write_program(c.program)});
+    EXPECT_EQ(out.status, 1) << c.name << "\n" << out.log;
+    EXPECT_NE(out.log.find(c.expected), std::string::npos) << c.name << "\n" << out.log;
+    EXPECT_TRUE(fs::is_fifo(fifo)) << c.name;
+    EXPECT_EQ(out.log.find("%PDF"), std::string::npos) << c.name;
+    EXPECT_EQ(out.log.find("{\\rtf"), std::string::npos) << c.name;
+    if (fs::exists(dir_ / "k.html")) {
+      EXPECT_EQ(count_of(slurp((dir_ / "k.html").string()), "</HTML>"), 1u) << c.name;
+    }
+    for (const auto& entry : fs::directory_iterator(dir_)) {  // no temporary file is left
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name.find(".yol-") == std::string::npos && !name.ends_with(".part")) << c.name << " " << name;
+    }
+  }
+}
+}  // namespace
+
+namespace {
+// The cases that add a title line run any number of times in one step: once
+// the ten title lines are in use, the eleventh run still writes its table.
+TEST_F(HostileProgramTest, TitledCasesRunMoreTimesThanThereAreTitleLines) {
+  std::string cases;
+  for (int i = 0; i < 12; ++i) cases += " yoltable5 yoltable6";
+  const std::string program =
+      "YOL HTML BODY='" + dir_.string() + "/t.html';\nproc yoltest;\n  case" + cases + ";\nrun;\nYOL HTML CLOSE;\n";
+  Outcome out = run({write_program(program)});
+  EXPECT_EQ(out.status, 0) << out.log;
+  EXPECT_EQ(count_of(out.log, "ERROR"), 0u) << out.log;
+  EXPECT_EQ(count_of(slurp((dir_ / "t.html").string()), "_DBL_"), 12u);
 }
 }  // namespace

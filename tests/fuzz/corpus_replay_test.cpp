@@ -19,6 +19,7 @@
 #include "fuzz/entries/statement_inputs.h"
 #include "fuzz/entries/stream_inputs.h"
 #include "fuzz/entries/tagset_inputs.h"
+#include "fuzz/entries/template_inputs.h"
 #include "host/datasets.h"
 #include "host/itemstore.h"
 #include "host/registry.h"
@@ -27,6 +28,7 @@
 #include "support/yol_session.h"
 #include "yol/data/data_ids.h"
 #include "yol/include/control_blocks.h"
+#include "yol/include/parser_driver.h"
 #include "yolm/quvyolm.h"
 
 using namespace testing_support;
@@ -132,6 +134,29 @@ TEST_F(StreamCorpus, TagsetEventsRunAndLeaveTheFlagsAsTheyWere) {
     EXPECT_EQ(unbalanced, 0) << seed.name;
     expect_by_name(seed.name, failed(s));
   }
+}
+
+TEST_F(StreamCorpus, TemplateSourcesAreCompiledToTheirEnd) {
+  host_register_module("quvyolm", quvyolm);
+  std::vector<Seed> seeds = corpus("template_sources");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds) {
+    int32_t state = -1;
+    Status s = compile_template_source_input(manager_, seed.bytes.data(), seed.bytes.size(), &state);
+    EXPECT_TRUE(defined(s)) << seed.name << ": " << std::hex << s;
+    expect_by_name(seed.name, failed(s) || state == parse_state::failed);
+  }
+}
+
+// The data sets of the corpus read into rows by the table data object: the
+// valid ones whole, wide rows among them.
+TEST_F(StreamCorpus, DataSetRowsEndWithAStatus) {
+  const std::string directory = libraries_.root().string();
+  std::vector<Seed> seeds = corpus("data_set_rows");
+  ASSERT_FALSE(seeds.empty());
+  for (const Seed& seed : seeds)
+    expect_by_name(seed.name, failed(read_data_set_rows_input(directory, manager_, seed.bytes.data(), seed.bytes.size())));
+  EXPECT_EQ(host_datasets_open_handles(), 0);
 }
 
 TEST_F(StreamCorpus, ConditionalListsEndWithADefinedStatus) {

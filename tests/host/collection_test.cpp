@@ -12,6 +12,7 @@
 #include "host/methods.h"
 #include "host/pools.h"
 #include "host/ids.h"
+#include "host/ids_graphs.h"
 #include "host/tasks.h"
 
 namespace {
@@ -144,3 +145,108 @@ TEST_F(Collections, SetKeepsDistinctElementsAndItsIteratorWalksThem) {
   host_delete(it);
 }
 }  // namespace
+
+namespace {
+Status copy_doubled(Object*, ClassRecord*, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  if (count < 3 || items[1].id != attr::copy_argument || items[2].type != ty::object) return st::bad_item;
+  if (items[0].v.i64 == 3) return st::out_of_memory;  // the third element cannot be copied
+  return send(items[2].v.obj, sel::add, item_i64(attr::positional, items[0].v.i64 * 2));
+}
+
+std::vector<int64_t> values(Object* list) {
+  AttributeItem n = item_of(attr::element_count, ty::i32);
+  EXPECT_EQ(send(list, sel::get_attrs, n), 0);
+  std::vector<int64_t> out;
+  for (int32_t i = 1; i <= n.v.i32; ++i) {
+    AttributeItem v = item_of(attr::node_value, 0);
+    EXPECT_EQ(send(list, sel::get, item_i32(attr::position, i), v), 0);
+    out.push_back(v.v.i64);
+  }
+  return out;
+}
+}  // namespace
+
+TEST_F(Collections, ListKeepsValuesInOrderByPositionFromOne) {
+  Object* list = make("list");
+  Object* copy = make("list");
+  for (int64_t v : {10, 20, 30}) ASSERT_EQ(add(list, {item_i64(attr::positional, v)}), 0);
+  EXPECT_EQ(values(list), (std::vector<int64_t>{10, 20, 30}));
+  AttributeItem out = item_of(attr::node_value, 0);
+  for (int32_t position : {0, 4}) {
+    EXPECT_EQ(send(list, sel::get, item_i32(attr::position, position), out), st::assoc_absent) << position;
+  }
+
+  // Copied whole, copied through a routine, walked by an iterator, removed.
+  ASSERT_EQ(send(list, sel::copy_into, item_obj(attr::positional, copy)), 0);
+  EXPECT_EQ(values(copy), (std::vector<int64_t>{10, 20, 30}));
+  Object* doubled = make("list");
+  Callable routine{copy_doubled, nullptr, 0};
+  Pool* pool = host_current_context()->pool;
+  ASSERT_EQ(send(list, sel::apply, item_ptr(attr::copy_callback, &routine), item_ptr(attr::copy_argument, pool),
+                 item_obj(attr::copy_argument, doubled)),
+            0);
+  EXPECT_EQ(values(doubled), (std::vector<int64_t>{20, 40, 60}));
+  AttributeItem iter = item_obj_out(attr::positional);
+  ASSERT_EQ(send(list, sel::new_iter, iter), 0);
+  std::vector<int64_t> walked;
+  for (int i = 0; i < 3; ++i) {
+    AttributeItem v = item_of(attr::current, 0);
+    ASSERT_EQ(send(iter.v.obj, sel::get_attrs, v), 0);
+    walked.push_back(v.v.i64);
+    send(iter.v.obj, sel::next);
+  }
+  EXPECT_EQ(walked, (std::vector<int64_t>{10, 20, 30}));
+  ASSERT_EQ(send(iter.v.obj, sel::reset), 0);
+  AttributeItem again = item_of(attr::current, 0);
+  ASSERT_EQ(send(iter.v.obj, sel::get_attrs, again), 0);
+  EXPECT_EQ(again.v.i64, 10);
+  ASSERT_EQ(send(list, sel::remove, item_i32(attr::position, 2)), 0);
+  ASSERT_EQ(send(list, sel::remove, item_i64(attr::positional, 30)), 0);
+  EXPECT_EQ(send(list, sel::remove, item_i64(attr::positional, 99)), st::assoc_absent);
+  EXPECT_EQ(values(list), (std::vector<int64_t>{10}));
+
+  // A routine that fails ends the copy with its failure.
+  Object* failing = make("list");
+  ASSERT_EQ(add(failing, {item_i64(attr::positional, 3)}), 0);
+  EXPECT_EQ(send(failing, sel::apply, item_ptr(attr::copy_callback, &routine), item_ptr(attr::copy_argument, pool),
+                 item_obj(attr::copy_argument, doubled)),
+            st::out_of_memory);
+  for (Object* o : {iter.v.obj, list, copy, doubled, failing}) host_delete(o);
+}
+
+TEST_F(Collections, StackPopsLastInFirstOutAndNullWhenEmpty) {
+  Object* stack = make("stack");
+  Object* a = make("list");
+  ASSERT_EQ(send(stack, sel::push, item_obj(attr::positional, a)), 0);
+  ASSERT_EQ(send(stack, sel::push, item_i32(attr::positional, 7)), 0);
+  AttributeItem n = item_of(attr::element_count, ty::i32);
+  ASSERT_EQ(send(stack, sel::get_attrs, n), 0);
+  EXPECT_EQ(n.v.i32, 2);
+  AttributeItem top = item_obj_out(attr::positional);
+  ASSERT_EQ(send(stack, sel::pop, top), 0);
+  EXPECT_EQ(top.type, ty::i32);
+  EXPECT_EQ(top.v.i32, 7);
+  ASSERT_EQ(send(stack, sel::pop, top), 0);
+  EXPECT_EQ(top.v.obj, a);
+  ASSERT_EQ(send(stack, sel::pop, top), 0);
+  EXPECT_EQ(top.type, ty::object);
+  EXPECT_EQ(top.v.obj, nullptr);
+  host_delete(a);
+  host_delete(stack);
+}
+
+TEST_F(Collections, ArrayReplacesOnlyAPresentKey) {
+  Object* array = make("associativearray");
+  ASSERT_EQ(add(array, {item_text(attr::positional, "k"), item_i32(attr::positional, 1)}), 0);
+  EXPECT_EQ(send(array, sel::replace, item_text(attr::positional, "k"), item_i32(attr::positional, 2)), 0);
+  EXPECT_EQ(send(array, sel::replace, item_text(attr::positional, "absent"), item_i32(attr::positional, 3)),
+            st::assoc_absent);
+  AttributeItem v = item_of(attr::value, 0);
+  ASSERT_EQ(send(array, sel::get, item_text(attr::positional, "k"), v), 0);
+  EXPECT_EQ(v.v.i32, 2);
+  EXPECT_EQ(send(array, sel::get, item_text(attr::positional, "absent"), v), st::assoc_absent);
+  AttributeItem n = item_of(attr::element_count, ty::i32);
+  ASSERT_EQ(send(array, sel::get_attrs, n), 0);
+  EXPECT_EQ(n.v.i32, 1);
+  host_delete(array);
+}

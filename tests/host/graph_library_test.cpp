@@ -15,6 +15,7 @@
 #include "host/files.h"
 #include "host/graph_library.h"
 #include "host/libraries.h"
+#include "host/narrowing.h"
 #include "host/printer_device.h"
 #include "support/temp_libraries.h"
 
@@ -182,6 +183,35 @@ TEST_F(GraphLibraryTest, PlayDrawsOneRectanglePerElementLeftOnADevice) {
   EXPECT_EQ((std::vector<int32_t>(ops[0].a, ops[0].a + 5)), (std::vector<int32_t>{10, 10, 90, 40, gseg::frame}));
   ggzfree(c);
   yuggcls(device);
+}
+
+// Corners at the ends of the device's range make an extent no device unit
+// holds: the play answers size_too_large instead of a wrapped rectangle.
+TEST_F(GraphLibraryTest, PlayRefusesAnElementWhoseExtentNoDeviceUnitHolds) {
+  const struct {
+    std::vector<double> points;
+    bool drawn;
+  } cases[] = {{{-2147483600.0, 10, 2147483600.0, 40}, false},
+               {{10, -3e9, 90, 3e9}, false},
+               {{-1e9, 10, 1e9, 40}, true}};
+  for (const auto& c : cases) {
+    PrinterDevice* device = nullptr;
+    ASSERT_EQ(yuggpre(0, &device), 0);
+    GraphSegment s = small_segment();
+    s.elements = {element(gseg::frame, c.points)};
+    SubLibraryAnchor anchor{};
+    GraphContext* g = nullptr;
+    ASSERT_EQ(ggznew("qupvrt", &g), 0);
+    gginit(g, &anchor);
+    ggbtbl(&anchor, &s);
+    g->device_out = device;
+    const Status played = ggplay(g);
+    EXPECT_EQ(c.drawn, !failed(played)) << c.points[0];
+    EXPECT_EQ(status_is(played, st::size_too_large), !c.drawn);
+    EXPECT_EQ(host_draw_ops(device).size(), c.drawn ? 1u : 0u);
+    ggzfree(g);
+    yuggcls(device);
+  }
 }
 
 struct Spots {

@@ -220,6 +220,22 @@ TEST_F(ItemStoreStreams, AnOlderStoreWithALongMemberInItsRowReadsAsItDid) {
   EXPECT_EQ(count_rows("OLDER", "chunks"), 3);
 }
 
+// A store of this version whose schema was changed behind its back (a
+// checksum trigger dropped, so changes would no longer be caught) is not
+// read, for reading or for writing.
+TEST_F(ItemStoreStreams, AStoreWithoutAChecksumTriggerIsUnreadable) {
+  IsHandle s = open_store("QUVUSER.BARE", is_access::write_new);
+  ASSERT_EQ(write_member(s, "m", "bytes"), 0);
+  ASSERT_EQ(xysclos(s, 0), 0);
+  raw_exec("BARE", "DROP TRIGGER items_crc_update;");
+  for (int32_t access : {is_access::read, is_access::update}) {
+    Status opened = 0;
+    IsHandle again = open_store("QUVUSER.BARE", access, &opened);
+    EXPECT_TRUE(status_is(opened, st::stream_unreadable)) << access << " " << std::hex << opened;
+    if (again) xysclos(again, 0);
+  }
+}
+
 // A store whose triggers checked every inserted checksum again is brought up
 // to date: what it holds reads as it did, and rows written afterwards carry
 // checksums that read back right.

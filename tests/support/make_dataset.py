@@ -80,6 +80,11 @@ def main():
     write(formats / "single.ydat", [("only", 8)], [("one",), ("two",)])
     wide = [(f"c{i:02d}", "num") for i in range(1, 41)]
     write(formats / "wide.ydat", wide, [tuple(float(r * 100 + i) for i in range(1, 41)) for r in range(1, 3)])
+    # Observations wider than a row buffer: one long text, and many numbers.
+    wider = PROGRAMS / "data_wide.data"
+    wider.mkdir(exist_ok=True)
+    write(wider / "long.ydat", [("t", 16383)], [("ab" * 8191 + "z",)])
+    write(wider / "many.ydat", [(f"v{i}", "num") for i in range(1, 2101)], [tuple(float(i) for i in range(1, 2101))])
 
 
 if __name__ == "__main__":

@@ -168,3 +168,38 @@ TEST_F(TableCompile, ListingWithNestedDefinitions) {
       << log_;
 }
 }  // namespace
+
+namespace {
+// Column definitions nested `depth` deep in a table, one DEFINE per line.
+std::string nested_columns(int depth) {
+  std::string text;
+  for (int i = 1; i <= depth; ++i) text += "DEFINE COLUMN c" + std::to_string(i) + ";\n";
+  for (int i = 1; i <= depth; ++i) text += "END;\n";
+  return text;
+}
+
+size_t count_of(const std::string& text, std::string_view part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Nesting is bounded before the stack is: the deepest definition allowed
+// compiles, one more level gives one ERROR naming the line and the limit,
+// and a source thousands of levels deep ends with that same single ERROR.
+TEST_F(TableCompile, DefinitionsNestNoDeeperThanTheLimit) {
+  const struct {
+    int depth;
+    bool refused;
+  } cases[] = {{100, false}, {101, true}, {5000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    log_.clear();
+    ParseControl control{};
+    ASSERT_NE(define("table", nested_columns(c.depth), &control), nullptr);
+    EXPECT_EQ(count_of(log_, "Definitions nest deeper than 100 levels"), c.refused ? 1u : 0u) << log_.substr(0, 500);
+    EXPECT_EQ(log_.find(" line 101 ") != std::string::npos, c.refused) << log_.substr(0, 500);
+    EXPECT_EQ(control.state == parse_state::failed, c.refused);
+  }
+}
+}  // namespace

@@ -104,9 +104,10 @@ class WriterTest : public PersistTest {
     return o;
   }
 
-  // The bytes of a fixture file of hex pairs ("#" starts a comment).
-  static std::vector<uint8_t> fixture(std::string_view file) {
-    std::ifstream in(std::string(YOL_SOURCE_DIR) + "/tests/yolm/fixtures/" + std::string(file));
+  // The bytes of a fixture file of hex pairs ("#" starts a comment), in a
+  // folder of the source tree.
+  static std::vector<uint8_t> fixture(std::string_view file, std::string_view folder = "tests/yolm/fixtures") {
+    std::ifstream in(std::string(YOL_SOURCE_DIR) + "/" + std::string(folder) + "/" + std::string(file));
     EXPECT_TRUE(in.good()) << file;
     std::vector<uint8_t> bytes;
     std::string line;

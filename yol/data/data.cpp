@@ -82,8 +82,9 @@ int32_t wanted_buffer_size(const DataData* d) {
   const bool rows_set = d->rows_per_buffer >= 0, size_set = d->buffer_size >= 0;
   if (rows_set) return (d->rows_per_buffer + 1) * row;
   if (size_set) return std::max(d->buffer_size, row);
+  // A row wider than the usual buffer still gets a buffer of one row.
   const int64_t lines = std::min(xpoutl(), kMaxLineRows);
-  return static_cast<int32_t>(std::min<int64_t>(kMaxBufferBytes, lines * row));
+  return static_cast<int32_t>(std::max<int64_t>(row, std::min<int64_t>(kMaxBufferBytes, lines * row)));
 }
 
 // The first buffer: halved while it cannot be had and still holds a row.

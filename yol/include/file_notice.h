@@ -12,7 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "yol/include/results_message.h"
+
 namespace filenotice {
+constexpr int32_t message_class = 8;
 constexpr int32_t opened = 16;    // action: the file was opened
 constexpr int32_t finished = 32;  // action: the file is complete
 constexpr int32_t postscript = 128;
@@ -52,11 +55,12 @@ inline bool file_notice_read(const std::vector<uint8_t>& block, int32_t* kind, s
 }
 
 // The HTML destination's notices: one file (body 1, contents 2, pages 3, frame
-// 4) sent with the header {8, 8, 16 opened | 32 closed}, and one text line
-// with the header {8, 8, 256}. Every integer is big-endian: int32 total length
-// (name + URL + 26), kind, name kind (527, 526, 1866), 0, name length + 1,
-// then the name and a NUL, the URL and a NUL, and 4 zero bytes; a text line is
-// int32 total length (text + 17), 0, 0, the text, a NUL and 4 zero bytes.
+// 4) sent with the header {8, 8, 16 opened | 32 closed}, and one comment line
+// with the header {8, 8, 256} (a mark to listeners). Every integer is in the
+// machine's order: int32 total length (name + URL + 26), kind, name kind (527,
+// 526, 1866), 0, name length + 1, then the name and a NUL, the URL and a NUL,
+// and 4 zero bytes; a line is int32 total length (text + 17), 0, 0, the text,
+// a NUL and 4 zero bytes.
 namespace htmlnotice {
 constexpr int32_t message_class = 8;
 constexpr int32_t message_kind = 8;
@@ -84,10 +88,9 @@ inline void put_text(std::vector<uint8_t>& out, std::string_view text) {
 }
 }  // namespace htmlnotice
 
-// The file and line records of the HTML and markup destinations: one layout,
-// the HTML destination's big-endian, the markup destination's in the
-// machine's order. The padding counted in the total length is written, as
-// zeros.
+// The file and line records of the HTML and markup destinations: one layout
+// (resmsg::file and resmsg::line). The padding counted in the total length is
+// written, as zeros.
 inline std::vector<uint8_t> text_file_notice_build(int32_t kind, int32_t name_kind, std::string_view name,
                                                    std::string_view url, bool native) {
   auto put = native ? htmlnotice::put32_native : htmlnotice::put32;
@@ -115,9 +118,18 @@ inline std::vector<uint8_t> text_line_notice_build(int32_t second, std::string_v
 
 inline std::vector<uint8_t> html_file_notice_build(int32_t kind, int32_t name_kind, std::string_view name,
                                                    std::string_view url) {
-  return text_file_notice_build(kind, name_kind, name, url, false);
+  return text_file_notice_build(kind, name_kind, name, url, true);
 }
 
 inline std::vector<uint8_t> html_line_notice_build(std::string_view text) {
-  return text_line_notice_build(0, text, false);
+  return text_line_notice_build(0, text, true);
 }
+
+// What listeners read is what is written.
+static_assert(filenotice::kKindOffset == resmsg::print_file::stream && filenotice::kPathOffset == resmsg::print_file::path &&
+              filenotice::kLengthOffset == resmsg::print_file::length);
+static_assert(htmlnotice::message_kind == resmsg::html && htmlnotice::opened == resmsg::file_open &&
+              htmlnotice::closed == resmsg::file_close && htmlnotice::text_line == resmsg::mark);
+static_assert(filenotice::by_path == resmsg::by_path && filenotice::by_fileref == resmsg::by_fileref &&
+              filenotice::binary == resmsg::binary_flag && filenotice::opened == resmsg::file_open &&
+              filenotice::finished == resmsg::file_close);

@@ -11,6 +11,7 @@
 
 #include "host/anchor.h"
 #include "host/formats.h"
+#include "host/narrowing.h"
 #include "hostcm/strings.h"
 #include "yol/paths/entry_keys.h"
 
@@ -174,8 +175,13 @@ Status parse_element(Pool* pool, const char* text, int32_t length, uint32_t flag
   if (hash == 0 && !literal) return docstatus::no_name;  // "#" with no name before it
   if (hash < 0 || text[hash - 1] == '#' || literal) return docaddp(pool, text, length, -1, flags, out, free);
   const int64_t number = wzrlchr(text + hash + 1, length - hash - 1);
-  const auto sequence = static_cast<int32_t>(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
-  return docaddp(pool, text, hash, sequence, flags, out, free);
+  // A number past what an element holds is refused, not cut to another one.
+  if (number > INT32_MAX || number < INT32_MIN) {
+    int32_t unused = 0;
+    const uint64_t magnitude = number < 0 ? 0 - static_cast<uint64_t>(number) : static_cast<uint64_t>(number);
+    return narrow_size(magnitude, "a sequence number of a document path", &unused);
+  }
+  return docaddp(pool, text, hash, static_cast<int32_t>(number), flags, out, free);
 }
 
 void format_name(const OutputPathNode* e, std::string& out) {

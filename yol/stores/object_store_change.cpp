@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "host/big_endian.h"
 #include "host/letter_case.h"
 #include "host/ids.h"
 #include "host/libraries.h"
@@ -200,9 +199,11 @@ void send_removal_notice(std::string_view name) {
   constexpr int32_t kClass = 8, kKind = 1, kRemoved = 2;
   constexpr size_t kFirstText = 68;
   std::vector<uint8_t> record(name.size() + 73, 0);
-  be::store32(record.data(), static_cast<uint32_t>(record.size()));
-  be::store32(record.data() + 8, 1);
-  for (size_t at : {56u, 60u, 64u}) be::store32(record.data() + at, 0xFFFFFFFFu);
+  // Words in the machine's order, as every results-window message is sent.
+  auto put32 = [&](size_t at, int32_t v) { std::memcpy(record.data() + at, &v, sizeof v); };
+  put32(0, static_cast<int32_t>(record.size()));
+  put32(8, 1);
+  for (size_t at : {56u, 60u, 64u}) put32(at, -1);
   std::memcpy(record.data() + kFirstText, name.data(), name.size());
   xamsend(kClass, kKind, kRemoved, record.data(), static_cast<int32_t>(record.size()));
 }

@@ -19,6 +19,7 @@ namespace {
 constexpr int32_t kMessages = 580;
 constexpr int32_t kDepthMessage = 203;
 constexpr int32_t kVerifyMessage = 220;
+constexpr int32_t kDamagedMessage = 237;
 constexpr int16_t kNotesItem = -616;
 
 // One lookup: what restore's items give and what the search has found.
@@ -140,6 +141,11 @@ Status restore_directory(Lookup& L, StringHandle name, PathEntry* e, const std::
                               item_obj(L.cache_id, L.cache)};
     s = send(object, sel::restore, items);
     if (failed(s)) restore_cache_forget(L.cache, name);
+    // A stored template that cannot be read is named with its store; the
+    // step goes on without it.
+    if (status_is(s, st::stream_unreadable))
+      xpmlog(kMessages, kDamagedMessage,
+             {yolgstr_copy(L.strings, name), osm_entry_library(*e), osm_entry_member(*e)});
   }
   if (failed(s) || !object) {
     xysclos(dir, 0);

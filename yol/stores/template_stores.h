@@ -27,8 +27,8 @@
 
 struct PathEntry;
 
-// The header words of a store notice and the record (StoreItemMessage), big-
-// endian: 0 the store's library (8, blank-padded), 8 int16 length of its
+// The header words of a store notice and the record (StoreItemMessage), in
+// the machine's order: 0 the store's library (8, blank-padded), 8 int16 length of its
 // member name, 10 the member name (32, blank-padded), 44 int32 length of the
 // template name, 48 the template name and a zero byte; 53 + n bytes in all.
 // A new store has name length 0 and two blanks at 48, 52 bytes in all.

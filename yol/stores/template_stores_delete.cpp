@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/big_endian.h"
 #include "host/libraries.h"
 #include "host/log.h"
 #include "host/messages.h"
@@ -114,9 +113,11 @@ std::vector<uint8_t> store_item_message(std::string_view library, std::string_vi
   const std::string lib = padded(std::string(library.substr(0, 8)), 8);
   const std::string mem = padded(std::string(member.substr(0, kPathMemberLength)), kPathMemberLength);
   std::memcpy(r.data(), lib.data(), 8);
-  be::store16(r.data() + 8, static_cast<uint16_t>(std::min<size_t>(member.size(), kPathMemberLength)));
+  const auto member_length = static_cast<int16_t>(std::min<size_t>(member.size(), kPathMemberLength));
+  std::memcpy(r.data() + 8, &member_length, 2);
   std::memcpy(r.data() + 10, mem.data(), kPathMemberLength);
-  be::store32(r.data() + 44, static_cast<uint32_t>(n));
+  const auto name_length = static_cast<int32_t>(n);
+  std::memcpy(r.data() + 44, &name_length, 4);
   if (new_store)
     std::memcpy(r.data() + 48, "  ", 2);
   else

@@ -1,9 +1,9 @@
 // Building and sending document notices.
 #include "destinations/document/document/notices.h"
 
+#include <cstring>
 #include <string>
 
-#include "host/big_endian.h"
 #include "host/methods.h"
 #include "host/results.h"
 #include "hostcm/entry_keys.h"
@@ -11,7 +11,8 @@
 #include "yol/include/yol_services.h"
 
 namespace {
-void put32(std::vector<uint8_t>& r, size_t at, int32_t v) { be::store32(r.data() + at, static_cast<uint32_t>(v)); }
+// In the machine's order, as every results-window message is sent.
+void put32(std::vector<uint8_t>& r, size_t at, int32_t v) { std::memcpy(r.data() + at, &v, sizeof v); }
 
 void append(std::vector<uint8_t>& r, std::string_view t) { r.insert(r.end(), t.begin(), t.end()); }
 

@@ -1,72 +1,73 @@
-// DOCUMENT and DOC: the current document of the procedure, by name, and the
-// documents other statements name.
-#include <cctype>
-#include <vector>
+// DOCUMENT and DOC: the current document by name (reopened when it is the
+// current one already), DOC CLOSE; and DIR, which moves the current
+// directory or names it.
+#include <string>
 
 #include "destinations/document/procedure/proc_state.h"
 #include "host/log.h"
 #include "host/methods.h"
-#include "host/procedure_frame.h"
 
 namespace docproc {
 namespace {
-constexpr int32_t kReadMode = 1;
-
-Status open_document(const std::string& name, const std::string& label, int32_t mode, Object** out) {
-  std::vector<AttributeItem> make = {item_text(attr::name, name), item_i32(attr::access, mode)};
-  if (!label.empty()) make.push_back(item_text(attr::label, label));
-  return host_new_inst("yol", "document", out, nullptr, int32_t(make.size()), make.data());
+int32_t mode_of(const Statement& t) {
+  const Slot& access = t.slot(2);
+  if (access.kind != slotkind::number) return openmode::update_or_write;
+  if (access.number == 1) return openmode::read;
+  if (access.number == 2) return openmode::write;
+  return openmode::update_or_write;
 }
 
-bool same_name(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return true;
+// The current document opened again with another mode and label.
+Status reopen(Object* document, int32_t mode, const std::string& label) {
+  Status st = send(document, sel::close);
+  if (failed(st)) return st;
+  std::vector<AttributeItem> items = {item_i32(attr::access, mode)};
+  if (!label.empty()) items.push_back(item_text(attr::label, label));
+  return send(document, sel::open, std::span<AttributeItem>(items));
 }
 }  // namespace
 
-void error_at(ProcState& s, int32_t position, std::string_view text) {
-  host_log_error(host_procedure_located(position, text));
-  ++s.errors;
-}
-
-void drop_current(ProcState& s) {
-  if (s.document) host_delete(s.document);
-  s.document = nullptr;
-  s.document_name.clear();
-  s.directory = "\\";
-}
-
-Status run_doc(ProcState& s, const DocOptions& o) {
-  if (o.close) {
+Status run_doc(ProcState& s, const Statement& t) {
+  if (t.flags & stflag::first) {  // CLOSE
     drop_current(s);
     return 0;
   }
-  if (o.name.empty()) return 0;
+  if (t.slot(1).kind != slotkind::docname) {
+    // DOC alone (or with LIBRARY=) lists documents; DOCUMENT alone does nothing.
+    return t.name == "DOC" ? run_not_here(s, t) : 0;
+  }
+  const std::string label = t.slot(4).kind == slotkind::text ? bounded(s, t.slot(4).text, kLabelMax, "The label") : "";
+  const std::string& name = t.slot(1).text;
+  const int32_t mode = mode_of(t);
+  if (s.document && same_document(name, s.document_name)) {
+    Status st = reopen(s.document, mode, label);
+    if (failed(st)) drop_current(s);  // a document that could not be opened again is not current
+    return failed(st) ? st : setcdoc(s, s.document, s.document_name, nullptr);
+  }
   Object* document = nullptr;
-  Status st = open_document(o.name, o.label, o.mode, &document);
+  Status st = resolve_doc(s, mode, label, name, &document, nullptr);
   if (failed(st)) return st;
-  drop_current(s);
-  s.document = document;
-  s.document_name = o.name;
-  return 0;
+  return setcdoc(s, document, name, nullptr);
 }
 
-Status resolve_document(ProcState& s, const std::string& name, int32_t position, Object** out, bool* opened) {
-  *opened = false;
-  *out = nullptr;
-  if (name.empty() || same_name(name, s.document_name)) {
+Status run_dir(ProcState& s, const Statement& t) {
+  const Slot& slot = t.slot(1);
+  if (slot.kind != slotkind::path && slot.kind != slotkind::docname) {
     if (!s.document) {
-      error_at(s, position, "No document is current: name one with DOC NAME= or in the path.");
-      return st::make(0x80122189u);
+      error_at(t.position, "No document is current: name one with DOC NAME= or in the path.");
+      return dpst::no_document;
     }
-    *out = s.document;
+    DocPath here;
+    here.levels = s.directory;
+    host_log_note("The current directory is " + path_text(here) + " of the document " + s.document_name + ".");
     return 0;
   }
-  Status st = open_document(name, "", kReadMode, out);
-  *opened = !failed(st);
-  return st;
+  DocPath path = slot.path;
+  Object* document = nullptr;
+  Status st = resolve_doc(s, openmode::as_stored, "", "", &document, &path);
+  if (failed(st)) return st;
+  const std::string name = path.document.empty() ? s.document_name : path.document;
+  return setcdoc(s, document, name, &path);
 }
 
 }  // namespace docproc

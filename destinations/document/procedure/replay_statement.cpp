@@ -1,8 +1,7 @@
 // REPLAY: the listed paths and documents (none: the current directory) sent
 // again to the open destinations, in one step, by the document store's
-// replay. A path is resolved here: its document (named in it, else the
-// current one) and its text from the root, the parent steps "^" and "^^"
-// taken out.
+// replay. Each element is resolved first: its document (named in it, else the
+// current one) and its path from the root, the parent steps taken out.
 #include <string>
 #include <vector>
 
@@ -13,97 +12,51 @@
 
 namespace docproc {
 namespace {
-// The levels of a path from the root: a relative path follows the current
-// directory; "^" stays where it is and "^^" goes up one level (never above
-// the root).
-std::vector<std::string> resolved_levels(const ProcState& s, const PathElement& e) {
-  std::vector<std::string> levels;
-  if (!e.absolute && e.document.empty()) {
-    std::string level;
-    for (char ch : s.directory.substr(1) + "\\") {
-      if (ch != '\\') {
-        level += ch;
-      } else if (!level.empty()) {
-        levels.push_back(level);
-        level.clear();
-      }
-    }
-  }
-  for (const std::string& level : e.levels) {
-    if (level == "^") continue;
-    if (level == "^^") {
-      if (!levels.empty()) levels.pop_back();
-      continue;
-    }
-    levels.push_back(level);
-  }
-  return levels;
-}
-
-std::string path_text(const std::vector<std::string>& levels) {
-  std::string text;
-  for (const std::string& level : levels) text += "\\" + level;
-  return text.empty() ? std::string("\\") : text;
-}
-
 // DYNAMDATA=: the data set of scalar overrides, opened for reading.
-Status open_overrides(ProcState& s, const ReplayRequest& r, DsHandle* out) {
-  const size_t point = r.overrides.find('.');
-  const std::string library = point == std::string::npos ? std::string() : r.overrides.substr(0, point);
-  const std::string member = point == std::string::npos ? r.overrides : r.overrides.substr(point + 1);
+Status open_overrides(const Statement& t, DsHandle* out) {
+  const DataSetName& d = t.slot(10).dataset;
   MemberDescriptor m;
-  Status st = host_member_descriptor(library, member, "DATA", &m);
+  Status st = host_member_descriptor(d.library, d.member, "DATA", &m);
   if (!failed(st)) st = xoopen(out, &m, ds_open::input);
-  if (failed(st)) error_at(s, r.position, "The scalar overrides " + r.overrides + " cannot be read.");
+  const std::string shown = d.library.empty() ? d.member : d.library + "." + d.member;
+  if (failed(st)) error_at(t.position, "The scalar overrides " + shown + " cannot be read.");
   return st;
 }
-
-// The documents a statement opened: released when it ends.
-struct Opened {
-  std::vector<Object*> documents;
-  ~Opened() {
-    for (Object* d : documents) host_delete(d);
-  }
-};
 }  // namespace
 
-Status run_replay(ProcState& s, const ReplayRequest& r) {
-  std::vector<PathElement> elements = r.elements;
+Status run_replay(ProcState& s, const Statement& t) {
+  std::vector<DocPath> elements = elements_of(t, 1);
   if (elements.empty()) {
-    PathElement current;
-    current.position = r.position;
+    DocPath current;
+    current.position = t.position;
     elements.push_back(current);
   }
-  Opened opened;
   std::vector<std::string> texts;  // kept alive for the items
   texts.reserve(elements.size());
   std::vector<AttributeItem> list;
-  for (const PathElement& e : elements) {
+  for (DocPath& e : elements) {
     Object* document = nullptr;
-    bool is_new = false;
-    Status st = resolve_document(s, e.document, e.position, &document, &is_new);
+    Status st = resolve_doc(s, openmode::as_stored, "", "", &document, &e);
     if (failed(st)) return st;
-    if (is_new) opened.documents.push_back(document);
-    const bool whole = !e.document.empty() && e.levels.empty() && !e.absolute;
-    texts.push_back(whole ? std::string() : path_text(resolved_levels(s, e)));
+    texts.push_back(e.whole_document ? std::string() : path_text(e));
     list.push_back(item_obj(0, document));
     list.push_back(item_text(0, texts.back()));
   }
   // DEST= names its destinations and asks the server to say when none of
   // them is open.
   std::vector<AttributeItem> destinations;
-  if (r.dest_given) destinations.push_back(item_flag(attr::warn_unmatched_destination, 1));
-  for (const std::string& name : r.destinations) destinations.push_back(item_text(attr::replay_destinations, name));
+  if (t.dest_given) destinations.push_back(item_flag(attr::warn_unmatched_destination, 1));
+  for (const std::string& name : t.destinations) destinations.push_back(item_text(attr::replay_destinations, name));
   std::vector<AttributeItem> items = {
       item_list(0, list.data(), uint16_t(list.size())),
-      item_i32(attr::depth_limit, r.levels),
-      item_flag(attr::titles_kept, r.active_titles ? 1 : 0),
-      item_flag(attr::system_footnotes, r.active_footnotes ? 1 : 0),
+      item_i32(attr::depth_limit, levels_of(t, 4)),
+      item_flag(attr::titles_kept, t.flags & stflag::first ? 1 : 0),
+      item_flag(attr::system_footnotes, t.flags & stflag::second ? 1 : 0),
       item_list(attr::replay_destinations, destinations.data(), uint16_t(destinations.size()))};
-  if (!r.template_name.empty()) items.push_back(item_text(attr::template_name, r.template_name));
+  if (t.slot(9).kind == slotkind::text) items.push_back(item_text(attr::template_name, t.slot(9).text));
   DsHandle overrides = 0;
-  if (!r.overrides.empty()) {
-    Status st = open_overrides(s, r, &overrides);
+  if (t.slot(10).kind == slotkind::dataset) {
+    Status st = open_overrides(t, &overrides);
     if (failed(st)) return st;
     items.push_back(item_i64(attr::open_dataset, int64_t(overrides)));
   }

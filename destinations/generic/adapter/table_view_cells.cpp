@@ -157,7 +157,7 @@ struct RowWriter {
       }
       if (d->extended) extended_items(c);
       if (!stacked) {
-        s = send(doc, sel::cell_start, items.lent_span());
+        s = send(doc, sel::cell_start, items.span());
         if (!failed(s)) s = send(doc, sel::cell_end, item_i32(attr::heading_cell, c->identifier ? 1 : 0));
         if (failed(s)) return s;
         continue;

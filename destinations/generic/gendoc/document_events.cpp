@@ -10,7 +10,7 @@
 
 #include "destinations/generic/gendoc/document_internal.h"
 #include "destinations/generic/include/gendoc/env_mgr.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/include/gendoc/event_views.h"
 #include "host/ids.h"
 #include "host/methods.h"
@@ -168,25 +168,21 @@ GENDOC_EVENT(gendoc_forward_section) {
 }
 
 // ---- cells ----
-// The document's items of a cell's start, in their order (before the reading and the continuation).
-constexpr auto kCellAskIds = chain_ids(attr::environment, attr::resolved, attr::result_object);
-
 GENDOC_EVENT(gendoc_cell_start) {
   TraceGuard trace(self, context, selector);
   DocumentData* d = gendoc_data(self);
   if (d->failed) return st::reported;
   if (!d->table) return 0;
-  // One reading of the caller's items serves this event and every layer
+  // The record of the caller's items serves this event and every layer
   // below; the bracket rewrites values only, so it stays right.
-  ItemReading reading;
+  CellRecord local;
+  CellRecord& rec = CellRecord::received(local, count, items);
+  if (failed(rec.in.status)) return rec.in.status;
+  const bool bracket = !rec.in.no_bracket.flag();
   AttributeItem ask[] = {item_obj(attr::environment, nullptr), gen_record_item(attr::resolved, nullptr),
-                         item_obj_out(attr::result_object), item_reading_of(&reading), gen_continue(count, items)};
-  reading.read(std::size(ask), ask, kCellAskIds);
-  // The view of the items as the table gets them: the caller's behind the
-  // document's environment, record and out item.
-  const auto in = ev::read<ev::cell_start>(reading);
-  if (failed(in.status)) return in.status;
-  if (!in.no_bracket.flag()) {
+                         item_obj_out(attr::result_object), CellRecord::carrier(), gen_continue(count, items)};
+  rec.hand_on(ask);
+  if (bracket) {
     Status s = gendoc_open_bracket(self, sel::cell_start, count, items);
     if (failed(s)) return s;
   }

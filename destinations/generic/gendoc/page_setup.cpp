@@ -1,9 +1,13 @@
 // init_global, term_global and get_registry.
 #include "destinations/generic/gendoc/page_setup.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -464,6 +468,15 @@ void withdraw_device(PageGlobals* g) {
   g->any_previous = nullptr;
 }
 
+// Why the device refused its file: the system's reason the file's folder
+// cannot take it, in the words the other destinations give.
+std::string folder_refusal(std::string_view path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::strerror(errno);
+  return "its folder cannot be written";
+}
+
 // Resolution, page and margins from the device.
 Status open_device(PageGlobals* g, int32_t resolution) {
   yugpini();
@@ -475,10 +488,9 @@ Status open_device(PageGlobals* g, int32_t resolution) {
     xpmlog(kTable, 236);
     return st::reported;
   }
+  if (host_file_log_refusal(s)) return st::reported;
   if (s == gdev::bad_target) {
-    std::string why = "its folder is missing or cannot be written";
-    if (const int64_t line = host_statement_line(); line > 0) why += " (the statement at line " + std::to_string(line) + ")";
-    xpmlog(kTable, 90, {std::string(view(g->file_path)), why});
+    xpmlog(kTable, 90, {std::string(view(g->file_path)), folder_refusal(view(g->file_path))});
     return st::reported;
   }
   if (failed(s) || !device) {
@@ -756,13 +768,14 @@ PageGlobals* init_global(const GlobalRequest& r, Status* status, int32_t* host_p
   if (!failed(s)) {
     g->flags = flags;
     if (host_printing) *host_printing = g->raw_permission ? 0 : 1;
-    note_output(g);
     set_registry(g, asked);
     s = set_path_option(g, &path_option);
   }
   if (!failed(s)) {
     s = open_device(g, r.resolution);
     restore_kept_options(path_option);
+    // Where the output goes is said once the device has its file.
+    if (!failed(s)) note_output(g);
   }
   g->relative_size = r.relative_size > 0 ? r.relative_size : 100;
   g->separate_flag = (flags & pgopt::separate_flag) ? 1 : 0;

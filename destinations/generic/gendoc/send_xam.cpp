@@ -18,5 +18,7 @@ Status send_xam(PageGlobals* g, int32_t action) {
   const std::string_view path(g->file_path.text ? g->file_path.text : "",
                               static_cast<size_t>(g->file_path.text ? g->file_path.length : 0));
   const auto block = file_notice_build(kind, path);
-  return xamsend(action, item, 0, block.data(), static_cast<int32_t>(block.size()));
+  // The header every listener reads: class 8, the kind (with the messenger's
+  // flag for binary files), the action as the sub-kind.
+  return xamsend(filenotice::message_class, item, action, block.data(), static_cast<int32_t>(block.size()));
 }

@@ -9,6 +9,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/tables/table_class.h"
 #include "host/ids.h"
 #include "host/log.h"
@@ -163,13 +164,14 @@ int32_t row_largest_span(Object* row, const AttributeItem& answer) {
   return answer.v.i32 != kUnanswered ? answer.v.i32 : read_int(row, attr::largest_row_span, 0);
 }
 
-Status cell_without_column(GenTableData* t, Object* self, int32_t count, AttributeItem* items) {
+Status cell_without_column(GenTableData* t, Object* self, CellRecord& rec, int32_t count, AttributeItem* items) {
   AttributeItem sent[] = {item_ptr(attr::cell_first_column, nullptr), item_i32(attr::span_columns, 0),
                           item_ptr(attr::first_skipped, nullptr), item_i32(attr::skipped_count, 0),
                           item_ptr(attr::after_span, nullptr), item_i32(attr::span_rows, 0),
                           item_i32(attr::row_edges, 0), item_obj(attr::cell_environment, t->environment),
                           item_i32(attr::table_section, t->section), item_obj(attr::owning_table, self),
-                          gen_continue(count, items)};
+                          CellRecord::carrier(), gen_continue(count, items)};
+  rec.hand_on(sent);
   return send(t->row, sel::cell_start, std::span(sent));
 }
 }  // namespace
@@ -319,20 +321,15 @@ GENTABLE_EVENT(gentable_row_end) {
 }
 
 // ---- cells ----
-// The row's items of a cell's start, in their order (before the reading and the continuation).
-constexpr auto kCellSentIds =
-    chain_ids(attr::result_object, attr::largest_row_span, attr::cell_first_column, attr::span_columns,
-              attr::first_skipped, attr::skipped_count, attr::after_span, attr::span_rows, attr::cell_environment,
-              attr::table_section, attr::row_edges, attr::owning_table);
-
 GENTABLE_EVENT(gentable_cell_start) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
   if (!t->row) return st::bad_item;  // a cell outside a row
-  const ItemReading* received = ItemReading::of(count, items);
-  const auto in = received ? ev::read<ev::cell_start>(*received) : ev::read<ev::cell_start>(count, items);
+  CellRecord local;
+  CellRecord& rec = CellRecord::received(local, count, items);
+  const ev::cell_start& in = rec.in;
   if (failed(in.status)) return in.status;
-  if (in.no_column) return cell_without_column(t, self, count, items);
+  if (in.no_column) return cell_without_column(t, self, rec, count, items);
   int32_t span = in.cell_col_span.i32(1);
   if (in.first_span_column && in.last_span_column)
     span = in.last_span_column.i32() - in.first_span_column.i32() + 1;
@@ -352,6 +349,7 @@ GENTABLE_EVENT(gentable_cell_start) {
   if (span == kAllColumns) span = std::max(1, t->widths.column_count - c->number + 1);
   span = std::max(span, 1);
   const bool collected = (t->section_flags & secflag::inside) != 0;
+  Object* const environment = in.environment.obj();
   if (in.continue_above.flag() && collected && c->held_cell) {
     Object* above = c->held_cell;
     const int32_t grown = read_int(above, attr::span_rows, 1) + 1;
@@ -366,7 +364,7 @@ GENTABLE_EVENT(gentable_cell_start) {
     last->pending_rows = last->row_span = rows;
     frame |= last->flags & kFrameBits;
     if (k + 1 < span && last->break_level >= 0) ++last->break_level;
-    hold(&last->held_environment, in.environment.obj());
+    hold(&last->held_environment, environment);
     if (k + 1 < span) last = next_column(self, t, last);
     if (!last) return st::out_of_memory;
   }
@@ -374,7 +372,6 @@ GENTABLE_EVENT(gentable_cell_start) {
   Status s = 0;
   if (rows > 1) s = write_int(t->row, attr::keep_with, read_int(t->row, attr::keep_with, 0) + 1);
   if (failed(s)) return s;
-  ItemReading reading;
   AttributeItem sent[] = {item_obj_out(attr::result_object),
                           item_i32(attr::largest_row_span, kUnanswered),
                           item_ptr(attr::cell_first_column, c),
@@ -383,18 +380,18 @@ GENTABLE_EVENT(gentable_cell_start) {
                           item_i32(attr::skipped_count, skipped),
                           item_ptr(attr::after_span, after),
                           item_i32(attr::span_rows, rows),
-                          item_obj(attr::cell_environment, in.environment.obj()),
+                          item_obj(attr::cell_environment, environment),
                           item_i32(attr::table_section, t->section),
                           item_i32(attr::row_edges, frame),
                           item_obj(attr::owning_table, self),
-                          item_reading_of(&reading),
+                          CellRecord::carrier(),
                           gen_continue(count, items)};
-  reading.read(std::size(sent), sent, kCellSentIds, received);
+  rec.hand_on(sent);
   s = send(t->row, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
   t->cell = sent[0].type == ty::object ? sent[0].v.obj : nullptr;
   // The document keeps the cell it writes into (a destination's cell reads it).
-  each_cell_out_item(received, count, items, [t](AttributeItem& it) {
+  each_cell_out_item(count, items, [t](AttributeItem& it) {
     if (it.id == attr::result_object) answer_obj(it, t->cell);
   });
   if (collected) hold(&c->held_cell, t->cell);
@@ -408,8 +405,9 @@ GENTABLE_EVENT(gentable_cell_start) {
 GENTABLE_EVENT(gentable_cell_end) {
   TraceGuard trace(self, context, selector);
   GenTableData* t = gentable_data(self);
-  ChainItems in(count, items);
-  if (in.has(attr::no_column)) return t->row ? wobmth(t->row, nullptr, sel::cell_end, count, items) : 0;
+  const auto in = ev::read<ev::cell_end>(count, items);
+  if (failed(in.status)) return in.status;
+  if (in.no_column) return t->row ? wobmth(t->row, nullptr, sel::cell_end, count, items) : 0;
   if (!t->cell || !t->row) return 0;
   t->last_cell = t->cell;
   const Status s = wobmth(t->row, nullptr, sel::cell_end, count, items);

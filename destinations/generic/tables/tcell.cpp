@@ -13,6 +13,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/environment.h"
 #include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/layout/layout_level.h"
 #include "destinations/generic/tables/cell_text.h"
 #include "destinations/generic/include/tables/table_data.h"
@@ -178,7 +179,8 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
                   Callable*) {
   TraceGuard trace(self, context, selector);
   GenCellData* c = gencell_data(self);
-  const auto in = ev::read_cell<ev::cell_start>(count, items);
+  CellRecord local;
+  const ev::cell_start& in = CellRecord::received(local, count, items).in;
   if (failed(in.status)) return in.status;
   free_gen_string(self->pool, &c->text);
   c->unbroken_valid = 0;

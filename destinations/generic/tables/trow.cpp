@@ -11,6 +11,7 @@
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
 #include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/tables/table_class.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/include/tables/trow_data.h"
@@ -168,16 +169,14 @@ Status row_start(Object* self, ClassRecord* context, int32_t selector, int32_t c
   return 0;
 }
 
-// The row's items of a cell's start, in their order (before the reading and the continuation).
-constexpr auto kRowSentIds = chain_ids(attr::cell_row_number);
-
 Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                       Callable*) {
   TraceGuard trace(self, context, selector);
   GenRowData* r = genrow_data(self);
-  const ItemReading* received = ItemReading::of(count, items);
-  const auto in = received ? ev::read<ev::cell_start>(*received) : ev::read<ev::cell_start>(count, items);
-  if (failed(in.status)) return in.status;
+  CellRecord local;
+  CellRecord& rec = CellRecord::received(local, count, items);
+  if (failed(rec.in.status)) return rec.in.status;
+  const bool no_column = static_cast<bool>(rec.in.no_column);
   if (!r->cell || (r->section_flags & secflag::cell_objects)) {
     release_object(&r->cell, nullptr);
     AttributeItem made[6] = {item_obj(attr::document, r->document), item_i32(attr::layout_table, r->layout_table),
@@ -186,19 +185,18 @@ Status row_cell_start(Object* self, ClassRecord* context, int32_t selector, int3
     const Status s = host_new_inst(self->cls->layout->package, "tcell", &r->cell, nullptr, 6, made);
     if (failed(s)) return s;
   }
-  ItemReading reading;
-  AttributeItem sent[] = {item_i32(attr::cell_row_number, r->row_number), item_reading_of(&reading),
+  AttributeItem sent[] = {item_i32(attr::cell_row_number, r->row_number), CellRecord::carrier(),
                           gen_continue(count, items)};
-  reading.read(std::size(sent), sent, kRowSentIds, received);
+  rec.hand_on(sent);
   Status s = send(r->cell, sel::cell_start, std::span(sent));
   if (failed(s)) return s;
-  each_cell_out_item(received, count, items, [r](AttributeItem& it) {
+  each_cell_out_item(count, items, [r](AttributeItem& it) {
     if (it.id == attr::result_object) answer_obj(it, r->cell);
     // The table reads it here rather than asking for it after every cell.
     if (it.id == attr::largest_row_span) answer_i32(it, r->largest_span);
   });
   // No edge codes to add: the cell's edges stay as its start left them.
-  if (in.no_column || r->bits == 0) return 0;
+  if (no_column || r->bits == 0) return 0;
   return send(r->cell, sel::set_edges, item_i32(0, r->bits));
 }
 
@@ -208,7 +206,7 @@ Status row_cell_end(Object* self, ClassRecord* context, int32_t selector, int32_
   GenRowData* r = genrow_data(self);
   if (!r->cell) return 0;
   Status s = wobmth(r->cell, nullptr, sel::cell_end, count, items);
-  if (failed(s) || ChainItems(count, items).has(attr::no_column)) return s;
+  if (failed(s) || ev::read<ev::cell_end>(count, items).no_column) return s;
   if (!(r->section_flags & secflag::collecting)) return 0;
   s = grow_cells(self, r);
   if (failed(s)) return s;

@@ -46,8 +46,11 @@ Status remote_new(Object* self, ClassRecord* context, int32_t, int32_t count, At
   }
   int64_t value = 0;
   if (xytngl(host_current_context(), 0, kRemoteCommName, int32_t(sizeof kRemoteCommName - 1), &value) == 0 && value) {
-    d->block = reinterpret_cast<RemoteCommBlock*>(value);
-    ++d->block->references;
+    auto* block = reinterpret_cast<RemoteCommBlock*>(value);
+    if (remote_comm_valid(block)) {
+      remote_comm_take(block);
+      d->block = block;
+    }
   }
   return s;
 }
@@ -85,7 +88,7 @@ Status remote_write(Object* self, ClassRecord*, int32_t, int32_t count, Attribut
   std::string text(bytes ? bytes : "", size_t(length));
   if (d->block) {
     if (!sent_to_client(owned_view(d->type))) return 0;
-    return d->block->text(d->block, d->service, text.c_str());
+    return d->block->htmltext(d->block, d->service, text.c_str());
   }
   if (const size_t zero = text.find('\0'); zero != std::string::npos) {
     xpslog("OOPS. NULL found in ***text data at offset %d!!", int(zero));
@@ -100,7 +103,7 @@ Status remote_nothing(Object*, ClassRecord*, int32_t, int32_t, AttributeItem*, C
 
 Status remote_delete(Object* self, ClassRecord* context, int32_t, int32_t, AttributeItem*, Callable*) {
   RemoteStreamData* d = data(self);
-  if (d->block && --d->block->references == 0) pool_free(d->block->owner->pool, d->block);
+  if (d->block) remote_comm_drop(d->block);
   d->block = nullptr;
   textout::owned_free(self->pool, &d->type);
   textout::owned_free(self->pool, &d->path);

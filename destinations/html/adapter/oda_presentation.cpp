@@ -431,10 +431,10 @@ Status body_file(Presentation& p, const std::string& label, bool replaced_unset_
   h->page_has_output = 0;
   h->output_since_switch = 0;
   h->title_anchor = 0;
-  xpmlog(kTable, 511, {label, p.body_name});
   Object* made = nullptr;
   Status s = create(p, body, true, true, &made);
   if (failed(s)) return s;
+  xpmlog(kTable, 511, {label, p.body_name});  // once the file is open
   oda_set_body(h, made);
   oda_announce(h->body, 1, htmlnotice::opened);
   s = send(p.self, sel::make_ref, item_i32(attr::advance_number, replaced_unset_anchor ? 1 : 0));

@@ -110,8 +110,8 @@ Status switch_body(Object* self, HtmlOdaData* h, int32_t reason, const Attribute
   advance_counter(h, named_with_number, given);
   const std::string name = numbered(base, h->body_counter, extension);
   const std::string url = url_base.empty() ? std::string() : numbered(url_base, h->body_counter, url_ext);
-  xpmlog(kTable, 511, {oda_label(self), name});
   if (failed(s = reopen_body(self, h, kind, name, url))) return s;
+  xpmlog(kTable, 511, {oda_label(self), name});  // once the file is open
   if (reason == 2 || reason == 5) s = send(self, sel::page);
   return s;
 }

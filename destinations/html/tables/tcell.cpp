@@ -11,7 +11,7 @@
 
 #include "destinations/generic/include/gendoc/env_record.h"
 #include "destinations/generic/include/gendoc/gendoc_items.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/include/text/cell_clean.h"
 #include "destinations/html/document/document.h"
@@ -76,64 +76,13 @@ struct CellPlan {
   bool percent = false;    // 917
 };
 
-// The ids a cell reads, then the continuation: the table's byte per low id
-// byte passes an item that is none of them with one test.
-constexpr auto kCellIds = chain_ids(attr::cell_text, attr::control, attr::end_line, attr::no_wrap, attr::word_mode,
-                                    attr::print_directives, kContinueList);
-constexpr size_t kCellReads = kCellIds.ids.size() - 1;
-constexpr size_t kContinueSlot = kCellReads;
-static_assert([] {
-  for (size_t k = 0; k < kCellReads; ++k)
-    if (kCellIds.in_reading[k] == kNotRead) return false;
-  return true;
-}(), "a reading of the cell's chain holds every id the cell reads");
-
-// find_each's walk over one list and the lists it continues in. A
-// continuation ending a list (as a caller's items do) is walked on in the
-// loop rather than by a call of its own.
-bool find_in(int32_t count, AttributeItem* items, const AttributeItem* (&found)[kCellReads], size_t* left,
-             int32_t depth) {
-  for (; items; ++depth) {
-    AttributeItem* next = nullptr;
-    int32_t next_count = 0;
-    const AttributeItem* const end = items + (count > 0 ? count : 0);
-    for (const AttributeItem* at = items; at != end; ++at) {
-      const AttributeItem& it = *at;
-      if (!kCellIds.first[kCellIds.low(it.id)]) continue;
-      const size_t k = kCellIds.slot(it.id);
-      if (k < kCellReads) {
-        if (!found[k]) {
-          found[k] = &it;
-          if (--*left == 0) return true;
-        }
-        continue;
-      }
-      if (k != kContinueSlot || it.type != ty::list || it.p.items == items || depth >= kMaxContinuations) continue;
-      if (at + 1 == end) {
-        next = it.p.items;
-        next_count = it.v.counted.len;
-      } else if (find_in(it.v.counted.len, it.p.items, found, left, depth + 1)) {
-        return true;
-      }
-    }
-    items = next;
-    count = next_count;
-  }
-  return false;
-}
-
-// The first item of each of the cell's ids in the order textout::find_item
-// reads (a continuation list where it stands), found in one walk over the
-// cell's items and the callers' behind them.
-void find_each(int32_t count, AttributeItem* items, const AttributeItem* (&found)[kCellReads]) {
-  // The row's reading of the chain finds the same items when no list is
-  // continued from inside it.
-  if (const ItemReading* reading = ItemReading::of(count, items); reading && reading->plain()) {
-    for (size_t k = 0; k < kCellReads; ++k) found[k] = reading->at(kCellIds.in_reading[k]);
-    return;
-  }
-  size_t left = kCellReads;
-  find_in(count, items, found, &left, 0);
+// The cell's items as a text document's reader finds them: the relay's
+// record when its chain is plain, else read again following each
+// continuation where it stands.
+const ev::cell_start& cell_items(CellRecord& local, int32_t count, AttributeItem* items) {
+  if (const CellRecord* rec = CellRecord::of(count, items); rec && rec->plain()) return rec->in;
+  local.read_in_place(count, items);
+  return local.in;
 }
 
 int32_t int_of(const AttributeItem* it) { return it ? static_cast<int32_t>(textout::item_value(*it)) : 0; }
@@ -143,17 +92,17 @@ CellPlan plan(CellStyle& style, int32_t count, AttributeItem* items) {
   const int32_t keep = style.keep_blanks();
   p.preformatted = keep >= 1;
   p.blank_switch = keep == -1 ? 1 : style.blank_mode();
-  const AttributeItem* found[kCellReads] = {};
-  find_each(count, items, found);
-  if (const AttributeItem* t = found[0]; t && t->type == ty::text) {
+  CellRecord local;
+  const ev::cell_start& in = cell_items(local, count, items);
+  if (const AttributeItem* t = in.cell_text.item(); t && t->type == ty::text) {
     p.has_text = true;
     p.text = textout::item_text_of(*t);
   }
-  p.raw = int_of(found[1]) != 0;
-  p.text_flags = int_of(found[2]);
-  p.no_wrap = int_of(found[3]) != 0;
-  p.split_code = int_of(found[4]);
-  p.percent = int_of(found[5]) != 0;
+  p.raw = int_of(in.control.item()) != 0;
+  p.text_flags = int_of(in.end_line.item());
+  p.no_wrap = int_of(in.no_wrap.item()) != 0;
+  p.split_code = int_of(in.text_flags.item());
+  p.percent = int_of(in.print_directives.item()) != 0;
   return p;
 }
 

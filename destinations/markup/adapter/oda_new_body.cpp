@@ -99,7 +99,6 @@ Status open_next(Object* self, MarkupOdaData* d, const Request& r, int32_t form,
   if (failed(s)) return s;
   std::string label(d->option_2701.view());
   if (label.empty()) label = d->oda.destination_name;
-  xpmlog(kTable, 511, {label, file});
   AttributeItem open[] = {item_text(attr::translation_table, d->translation_table.view()),
                           item_text(attr::record_separator, d->record_separator.view()),
                           item_text(attr::encoding_name, d->encoding_name.view()),
@@ -111,6 +110,7 @@ Status open_next(Object* self, MarkupOdaData* d, const Request& r, int32_t form,
                           item_text(static_cast<int16_t>(form), file),
                           item_text(attr::url, url)};
   if (failed(s = send(d->document, sel::open, std::span(open)))) return s;
+  xpmlog(kTable, 511, {label, file});  // once the file is open
   if (markup_notices_on() && failed(s = markup_send_file_notice(d->document, 1, d->notice_kind, kOpened))) return s;
   if (failed(s = send(d->document, sel::doc_start, item_text(attr::style, "Body")))) return s;
   s = send(self, sel::make_ref, item_i32(attr::advance_number, d->references_started ? 0 : 1));

@@ -106,7 +106,6 @@ Status notice(Presentation& p, Object* document, int32_t kind, int32_t argument)
 // left out; a failing notice, event or start ends the call.
 Status other_file(Presentation& p, const FileStep& f, const std::function<Status(Object*)>& start) {
   if (!p.is_named(f.group)) return 0;
-  xpmlog(kTable, f.message, {p.label, group_file(p, f.group)});
   Object** slot = slot_of(p.d, f.kind);
   Status s = make_document(p, f, slot);
   if (failed(s)) {
@@ -114,6 +113,7 @@ Status other_file(Presentation& p, const FileStep& f, const std::function<Status
     *slot = nullptr;
     return 0;
   }
+  xpmlog(kTable, f.message, {p.label, group_file(p, f.group)});  // once the file is open
   if (s != 0) xprrlog(0, s);
   if (failed(s = notice(p, *slot, f.notice, kOpened))) return s;
   if (failed(s = opening_event(p, *slot))) return s;
@@ -140,12 +140,12 @@ Status body_file(Presentation& p) {
   MarkupOdaData* d = p.d;
   if (!p.is_named(Group::body)) return 0;
   d->page_open = d->title_started_page = d->page_waiting = 0;
-  xpmlog(kTable, kBody.message, {p.label, p.body_name});
   Status s = make_document(p, kBody, &d->document);
   if (failed(s)) {
     d->document = nullptr;
     return s;
   }
+  xpmlog(kTable, kBody.message, {p.label, p.body_name});  // once the file is open
   AttributeItem content = item_of(attr::markup_content_flags, ty::i64);
   if (failed(s = send(d->document, sel::get_attrs, content))) return s;
   d->notice_kind = content.v.i64;

@@ -76,14 +76,14 @@ Status TagsetInterpreter::write_pieces() {
     numbers_fill_ = 0;
     return 0;
   }
-  if (state_.streams.current) {
-    int64_t bytes = 0;
-    for (const PendingText& p : pieces_) bytes += p.length + 2;
-    if (!budget_.bytes(bytes)) {
-      pieces_.clear();
-      numbers_fill_ = 0;
-      return budget_spent(current_);
-    }
+  // What goes to the file counts as what goes to a stream: a loop of PUTs
+  // ends at the byte budget, not only at the statements' one.
+  int64_t bytes = 0;
+  for (const PendingText& p : pieces_) bytes += p.length + 2;
+  if (!budget_.bytes(bytes)) {
+    pieces_.clear();
+    numbers_fill_ = 0;
+    return budget_spent(current_);
   }
   const Status s = doc_.put_pieces(pieces_.data(), static_cast<int32_t>(pieces_.size()));
   pieces_.clear();

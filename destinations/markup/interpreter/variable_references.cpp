@@ -162,10 +162,14 @@ TagsetValue VariableReferences::element(std::string_view name, const TagsetValue
     if (it == c.entries.end()) return TagsetValue::of_number(0);
     return it->second.value();
   }
-  int32_t i = static_cast<int32_t>(index.number);
+  // An index no list can reach (beyond its count, or no number at all) is
+  // told apart before it is made an integer.
+  const double wanted = index.number;
+  const bool reachable = wanted > -2147483648.0 && wanted < 2147483648.0;
+  int32_t i = reachable ? static_cast<int32_t>(wanted) : 0;
   if (i < 0) i += c.count() + 1;
-  if (i < 1 || i > c.count()) {
-    debug_note("no element at", std::to_string(i) + " of " + std::string(name));
+  if (!reachable || i < 1 || i > c.count()) {
+    debug_note("no element at", (reachable ? std::to_string(i) : std::to_string(wanted)) + " of " + std::string(name));
     return TagsetValue::of_number(0);
   }
   return c.list[static_cast<size_t>(i - 1)].value();

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/include/tables/table_data.h"
 #include "destinations/markup/classes.h"
 #include "destinations/markup/document/event_send.h"
@@ -195,7 +196,6 @@ Status fill_row_spans(const Table& tb) {
     if (c->number > 1 && failed(s = tb.empty(part::rowspanfillsep))) return s;
     const int32_t span = c->col_span > 1 ? c->col_span : 1;
     s = tb.empty(part::rowspancolspanfill, false, {item_i32(attr::cell_col_span, span)});
-    if (!failed(s)) s = tb.empty(part::rowspanfill);
     if (!failed(s)) s = markup_over_span(c, [&] { return tb.empty(part::rowspanfill); });
   }
   return s;
@@ -212,11 +212,16 @@ MARKUP_TABLE_METHOD(row_end) {
 MARKUP_TABLE_METHOD(cell_start) {
   TraceGuard trace(self, context, selector);
   const Table tb(self);
-  const bool header = count > 0 && ChainItems(count, items).i32(attr::heading_cell, 0) != 0;
+  CellRecord local;
+  CellRecord& rec = CellRecord::received(local, count, items);
+  if (failed(rec.in.status)) return rec.in.status;
+  const bool header = rec.in.heading_cell.i32() != 0;
   AttributeItem sent[] = {item_i32(attr::element_event, tb.events[header ? part::header : part::data]),
                           item_i32(attr::event_row, tb.t->rows_started),
                           item_i32(attr::event_data_row, tb.t->data_rows_started),
-                          item_i64(attr::reference_out, tb.t->colspec_handle), gen_continue(count, items)};
+                          item_i64(attr::reference_out, tb.t->colspec_handle), CellRecord::carrier(),
+                          gen_continue(count, items)};
+  rec.hand_on(sent);
   return send_to(self, context->parent, sel::cell_start, std::span(sent));
 }
 

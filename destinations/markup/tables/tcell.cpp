@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "destinations/generic/include/gendoc/env_record.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/generic/include/text/cell_clean.h"
 #include "destinations/markup/classes.h"
 #include "destinations/markup/document/document.h"
 #include "destinations/markup/document/event_send.h"
-#include "destinations/markup/tables/cell_items.h"
 #include "destinations/markup/tables/cell_raw.h"
 #include "destinations/markup/tables/part_events.h"
 #include "destinations/markup/tables/table_levels.h"
@@ -24,14 +23,9 @@ namespace {
 
 int32_t g_offset = 0;
 
-// The stored texts and integers of the text-output cell, by attribute.
+// The stored texts and integers of the text-output cell.
 enum Text { name, label, dname, value, missing, kept, kTexts };
 enum Int { colwidth, col_id, scale, precision, type, kInts };
-constexpr int16_t kTextIds[kTexts] = {
-    attr::name, attr::label, attr::column_label, attr::scalar_value, attr::missing_value_text, attr::raw_level_value};
-constexpr int16_t kIntIds[kInts] = {attr::value_byte_length, attr::column_position, attr::format_width,
-                                    attr::decimals_code, attr::value_type};
-
 std::string decimal(int32_t n) { return std::to_string(n); }
 
 // A text item that hands over the whole text (a long one ends in a zero
@@ -103,31 +97,35 @@ struct CellStart {
   VariablesRead reads;  // what the cell's event can read
 };
 
-Status store_attributes(const Cell& c, const MarkupCellItems& in) {
+Status store_attributes(const Cell& c, const ev::cell_start& in) {
+  const std::string_view texts[] = {in.name.text(), in.label.text(), in.column_label.text()};
   for (Text k : {name, label, dname})
-    if (Status s = c.set(k, in.text(kTextIds[k])); failed(s)) return s;
-  for (Int k : {colwidth, col_id, scale, precision}) c.t->ints[k] = in.i32(kIntIds[k], -1);
-  c.t->ints[type] = in.i32(kIntIds[type], 0);
+    if (Status s = c.set(k, texts[k]); failed(s)) return s;
+  c.t->ints[colwidth] = in.value_byte_length.i32(-1);
+  c.t->ints[col_id] = in.column_position.i32(-1);
+  c.t->ints[scale] = in.format_width.i32(-1);
+  c.t->ints[precision] = in.decimals_code.i32(-1);
+  c.t->ints[type] = in.value_type.i32(0);
   return 0;
 }
 
 // The spans and numbers of the cell's columns as the event's texts.
-void span_texts(const Cell& c, const MarkupCellItems& in, CellStart& cs) {
+void span_texts(const Cell& c, const ev::cell_start& in, CellStart& cs) {
   const int32_t start = c.g->first_column ? c.g->first_column->number : 0;
   cs.colstart = decimal(start);
   if (c.span() > 1) cs.colend = decimal(start + c.span() - 1), cs.colspan = decimal(c.span());
   if (c.g->row_span > 1) cs.rowspan = decimal(c.g->row_span);
-  cs.row = decimal(in.i32(attr::event_row, 0));
-  cs.data_row = in.i32(attr::event_data_row, 0);
-  cs.handle = in.i64(attr::reference_out, 0);
-  auto* skipped = static_cast<ColumnSpec*>(in.ptr(attr::first_skipped));
+  cs.row = decimal(in.event_row.i32(0));
+  cs.data_row = in.event_data_row.i32(0);
+  cs.handle = in.reference_out.i64(0);
+  auto* skipped = static_cast<ColumnSpec*>(in.first_skipped.ptr());
   cs.row_column = skipped ? skipped : c.g->first_column;
 }
 
 // The value text: cut to one blank when it is blanks only, then cleaned or
 // split when the rule says so.
-Status value_text(const Cell& c, const MarkupCellItems& in, CellStart& cs) {
-  const AttributeItem* text = in.find(attr::cell_text);
+Status value_text(const Cell& c, const ev::cell_start& in, CellStart& cs) {
+  const AttributeItem* text = in.cell_text.item();
   if (!text) return c.set(value, {});
   // Read whole: a text of 64 KiB or more is one that ends in a zero byte.
   std::string_view v = textout::item_text_of(*text);
@@ -136,8 +134,8 @@ Status value_text(const Cell& c, const MarkupCellItems& in, CellStart& cs) {
   if (!v.empty() && v.find_first_not_of(' ') == std::string_view::npos) v = v.substr(0, 1);
   const AttributeItem* blank_slot = c.g->style ? gen_slot_item(c.g->style, attr::blank_mode) : nullptr;
   const int32_t blank = blank_slot ? gen_slot_int(*blank_slot) : 0;
-  const CellValueRule rule{gencell_given_width(c.g), in.i32(attr::word_mode, 0), in.i32(attr::print_directives, 1) != 0,
-                           blank != 0, in.i32(attr::control, 0) != 0};
+  const CellValueRule rule{gencell_given_width(c.g), in.text_flags.i32(0), in.print_directives.i32(1) != 0, blank != 0,
+                           in.control.i32(0) != 0};
   std::string_view written;
   Status s = genio_cell_value(c.doc, v, rule, &written);
   return failed(s) ? s : c.set(value, written);
@@ -178,7 +176,7 @@ Status row_span_fills(const Cell& c, const CellStart& cs) {
     if (col->number > 1 && failed(s = c.empty(cellevent::rowspanfillsep))) return s;
     const int32_t span = col->col_span > 1 ? col->col_span : 1;
     s = c.empty(cellevent::rowspancolspanfill, {item_i32(attr::cell_col_span, span)});
-    if (!failed(s)) s = c.empty(cellevent::rowspanfill, {item_text(attr::scalar_value, "SKIP")});
+    // One fill a covered column, so a row has as many places as its table.
     if (!failed(s))
       s = markup_over_span(col,
                            [&] { return c.empty(cellevent::rowspanfill, {item_text(attr::scalar_value, "SKIP")}); });
@@ -186,23 +184,23 @@ Status row_span_fills(const Cell& c, const CellStart& cs) {
   return s;
 }
 
-Status cell_event(const Cell& c, const MarkupCellItems& in, const CellStart& cs) {
+Status cell_event(const Cell& c, const ev::cell_start& in, const CellStart& cs) {
   std::vector<std::string> keep;
-  const int32_t no_wrap = cs.no_wrap ? 1 : in.i32(attr::no_wrap, 0);
+  const int32_t no_wrap = cs.no_wrap ? 1 : in.no_wrap.i32(0);
   const AttributeItem sent[] = {
       item_i32(attr::event_clean_off, 1),
       whole_text(attr::scalar_value, c.text(value), keep),
       item_text(attr::raw_value, cs.raw.rawvalue),
-      item_text(attr::format_name_text, in.text(attr::format_name_text)),
+      item_text(attr::format_name_text, in.format_name_text.text()),
       item_i32(attr::format_width, c.t->ints[scale]),
       item_i32(attr::decimals_code, c.t->ints[precision]),
-      item_i32(attr::raw_text_length, in.i32(attr::raw_text_length, 0)),
-      in.has(attr::raw_text) && in.text(attr::raw_text).empty() && in.ptr(attr::raw_text)
+      item_i32(attr::raw_text_length, in.raw_text_length.i32(0)),
+      in.raw_text && in.raw_text.text().empty() && in.raw_text.ptr()
           ? item_text(attr::raw_text,
-                      std::string_view(static_cast<const char*>(in.ptr(attr::raw_text)),
-                                       static_cast<size_t>(std::max(0, in.i32(attr::unformatted_length, 0)))))
-          : item_text(attr::raw_text, in.text(attr::raw_text)),
-      item_i32(attr::unformatted_type, in.i32(attr::unformatted_type, 0)),
+                      std::string_view(static_cast<const char*>(in.raw_text.ptr()),
+                                       static_cast<size_t>(std::max(0, in.unformatted_length.i32(0)))))
+          : item_text(attr::raw_text, in.raw_text.text()),
+      item_i32(attr::unformatted_type, in.unformatted_type.i32(0)),
       item_text(attr::missing_value_text, cs.raw.missing),
       item_text(attr::event_row, cs.row),
       item_i32(attr::event_data_row, cs.data_row),
@@ -216,16 +214,16 @@ Status cell_event(const Cell& c, const MarkupCellItems& in, const CellStart& cs)
       item_text(attr::name, c.text(name)),
       item_i32(attr::event_clean_off, 0),
       item_text(attr::label, c.text(label)),
-      item_text(attr::alt_text, in.text(attr::alt_text)),
-      item_text(attr::long_desc, in.text(attr::long_desc)),
-      item_text(attr::abbrev, in.text(attr::abbrev)),
-      item_text(attr::acronym, in.text(attr::acronym)),
+      item_text(attr::alt_text, in.alt_text.text()),
+      item_text(attr::long_desc, in.long_desc.text()),
+      item_text(attr::abbrev, in.abbrev.text()),
+      item_text(attr::acronym, in.acronym.text()),
       item_i32(attr::table_section, c.g->section),
       item_i32(attr::no_wrap, no_wrap),
-      item_i32(attr::first_stacked_value, in.i32(attr::first_stacked_value, 0)),
-      item_i32(attr::last_stacked_value, in.i32(attr::last_stacked_value, 0)),
-      item_text(attr::prefix, in.text(attr::prefix)),
-      item_text(attr::next_merged_text, in.text(attr::next_merged_text)),
+      item_i32(attr::first_stacked_value, in.first_stacked_value.i32(0)),
+      item_i32(attr::last_stacked_value, in.last_stacked_value.i32(0)),
+      item_text(attr::prefix, in.prefix.text()),
+      item_text(attr::next_merged_text, in.next_merged_text.text()),
       item_i32(attr::value_type, c.t->ints[type]),
   };
   static_assert(std::size(sent) == 33);
@@ -265,13 +263,14 @@ MARKUP_TABLE_METHOD(cell_start) {
   Status s = send_to(self, context->parent, sel::cell_start, markup_items(count, items));
   if (failed(s)) return s;
   const Cell c(self);
-  const MarkupCellItems in(count, items);
-  c.t->cell_event = in.i32(attr::element_event, c.t->cell_event);
+  CellRecord local;
+  const ev::cell_start& in = CellRecord::received(local, count, items).in;
+  c.t->cell_event = in.element_event.i32(c.t->cell_event);
   if (failed(s = store_attributes(c, in))) return s;
   CellStart cs;
   cs.reads = markup_event_reads(c.doc, c.t->cell_event);
-  cs.raw = markup_cell_raw(c.t->ints[type], in.i32(attr::unformatted_type, 0), in.ptr(attr::raw_value),
-                           in.i32(attr::raw_length, 0));
+  cs.raw = markup_cell_raw(c.t->ints[type], in.unformatted_type.i32(0), in.raw_value.ptr(),
+                           in.raw_length.i32(0));
   span_texts(c, in, cs);
   if (failed(s = value_text(c, in, cs))) return s;
   if (failed(s = c.set(kept, cs.raw.kept)) || failed(s = c.set(missing, cs.raw.missing))) return s;

@@ -74,6 +74,7 @@ struct PsoLevel {
   // The placement of the level's objects (placement.h).
   Object* pending;         // placed one behind: waits for the object after it
   int32_t pending_flags;
+  ContentsNode* pending_toc;  // the contents entry the pending object belongs to
   int32_t real_items;      // objects with a width on the level; -2 a first space is kept once
   int32_t first_real_set;  // the level's first real item is known
   int32_t saved_cursor;    // the cursor where the first real item went

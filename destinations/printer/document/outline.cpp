@@ -127,13 +127,16 @@ Status pso_set_toc(Object* doc, ContentsNode* node, const LineBox* box, bool fir
   return 0;
 }
 
-Status pso_place_toc(Object* doc, const LineBox& box, bool first_item, int32_t y) {
+Status pso_place_toc(Object* doc, ContentsNode* entry, const LineBox& box, bool first_item, int32_t y) {
   PsoDocData* d = pso_doc(doc);
+  // An object waits for the one after it before it is placed, and the entry
+  // of the next output may have come meanwhile: the object places the entry
+  // that was current when it was handed over.
+  ContentsNode* node = entry ? entry : d->last_added;
   // The contents pages themselves place no entry.
-  if (!d->globals || !(d->globals->flags & psoopt::contents_marks) || d->last_added == d->contents_root ||
-      d->pre_text == 2)
+  if (!d->globals || !(d->globals->flags & psoopt::contents_marks) || node == d->contents_root || d->pre_text == 2)
     return 0;
-  return pso_set_toc(doc, d->last_added, &box, first_item, y);
+  return pso_set_toc(doc, node, &box, first_item, y);
 }
 
 Status pso_put_toc_pdfmark(Object* doc, ContentsNode* node) {

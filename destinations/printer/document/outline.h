@@ -19,9 +19,10 @@ struct LineBox;
 Status pso_set_toc(Object* doc, ContentsNode* node, const LineBox* box, bool first_item, int32_t y);
 
 // The placement engine's call for an object placed at reference line `y`:
-// the last added contents entry takes its place when contents are wanted and
-// it has none yet.
-Status pso_place_toc(Object* doc, const LineBox& box, bool first_item, int32_t y);
+// `entry`, the contents entry current when the object was handed over (null:
+// the last added one), takes its place when contents are wanted and it has
+// none yet.
+Status pso_place_toc(Object* doc, ContentsNode* entry, const LineBox& box, bool first_item, int32_t y);
 
 // Writes the outline of `node`'s subtree (the root itself gives no entry):
 // one OUT mark per entry with its label (at most 256 bytes), the number of

@@ -108,6 +108,7 @@ struct Placing {
   bool tall = false;
   bool caption = false;
   bool owned = true;  // f is neither on a list nor given back yet
+  ContentsNode* toc = nullptr;  // the contents entry current when f was handed over
 };
 
 Status place_bottom(Object* doc, PsoDocData* d, Placing& p, double space) {
@@ -159,7 +160,7 @@ Status place_top(Object* doc, PsoDocData* d, Placing& p, double space, bool* fit
   p.owned = failed(s);
   if (!failed(s) && beside) s = pso_marks_at(doc, y);
   if (!failed(s)) d->extended_done = 0;  // the extension holds its object: what follows must fit
-  if (!failed(s) && !p.caption) s = pso_place_toc(doc, p.box, first, y);
+  if (!failed(s) && !p.caption) s = pso_place_toc(doc, p.toc, p.box, first, y);
   return s;
 }
 
@@ -309,10 +310,12 @@ Status pso_place(Object* doc, Object* object, int32_t flags) {
   }
   PsoLevel& now = level_of(d);  // a page request may have changed the level
   Placing p{now.pending, now.pending_flags, LineBox{}, pso_line_height(doc)};
+  p.toc = now.pending_toc;
   now.pending = nullptr;
   if (!p.f) {
     now.pending = object;
     now.pending_flags = flags;
+    now.pending_toc = d->last_added;
     return 0;
   }
   if (!object && (flags & placeflag::final_flush)) {
@@ -332,6 +335,7 @@ Status pso_place(Object* doc, Object* object, int32_t flags) {
     PsoLevel& after = level_of(d);
     after.pending = object;
     after.pending_flags = flags;
+    after.pending_toc = d->last_added;
   }
   return s;
 }

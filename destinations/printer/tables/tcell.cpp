@@ -8,6 +8,7 @@
 #include "destinations/generic/include/engine/table_section.h"
 #include "destinations/generic/include/gendoc/gen_string.h"
 #include "destinations/generic/engine/line_engine.h"
+#include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/include/tables/chain_items.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "destinations/printer/classes.h"
@@ -24,12 +25,13 @@ METHOD(cell_start) {
   Status s = wobmth(self, context->parent, selector, count, items);
   if (failed(s)) return s;
   PsoCellData* p = pso_cell(self);
-  const ChainItems in(count, items);
-  p->start_option = in.i32(attr::caption_option, 0);
-  if (in.i32(attr::never_split, 0)) p->marks |= cellmark::never_split;
-  p->section_geometry = in.i32(attr::section_geometry, 0);
-  p->same_line = in.i32(attr::same_line, 0);
-  p->keep_weight = in.i32(attr::keep_with, 0);
+  CellRecord local;
+  const ev::cell_start& in = CellRecord::received(local, count, items).in;
+  p->start_option = in.caption_option.i32(0);
+  if (in.never_split.i32(0)) p->marks |= cellmark::never_split;
+  p->section_geometry = in.section_geometry.i32(0);
+  p->same_line = in.same_line.i32(0);
+  p->keep_weight = in.keep_with.i32(0);
   p->resume = 0;
   p->resume_style = nullptr;
   return s;
@@ -52,9 +54,10 @@ Status add_text(GenCellData* c, Pool* pool, std::string_view text, int32_t flags
 // The prefix and suffix given with the end, the group markers around a
 // page count; the style's own texts are the parent's.
 METHOD(cell_end) {
-  const ChainItems in(count, items);
-  const std::string_view prefix = in.text(attr::cell_prefix_text);
-  const std::string_view suffix = in.text(attr::cell_suffix_text);
+  const auto in = ev::read<ev::cell_end>(count, items);
+  if (failed(in.status)) return in.status;
+  const std::string_view prefix = in.cell_prefix_text.text();
+  const std::string_view suffix = in.cell_suffix_text.text();
   Status s = wobmth(self, context->parent, selector, count, items);
   if (failed(s)) return s;
   GenCellData* c = gencell_data(self);

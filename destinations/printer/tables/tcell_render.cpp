@@ -60,6 +60,8 @@ struct Drawing {
   int32_t combined = 0;
   int32_t note_shift = 0;
   int32_t content_shift = 0;  // vertical justification
+  int32_t pad = 0;            // between the side rules and the text
+  int32_t pad_top = 0;        // between the top rule and the first line
 };
 
 int32_t units(const Drawing& d, int32_t slot, bool horizontal) {
@@ -107,6 +109,18 @@ int32_t free_x(const Drawing& d, int32_t width) {
   return d.p->x + (j == 'R' ? free : j == 'C' ? free / 2 : 0);
 }
 
+// The cell's padding: its style's, and for a cell in table columns at least
+// what its first column keeps inside its rule (the table's cell padding,
+// which the column widths were reckoned with). The top one is the style's
+// alone: the row's height was measured with it.
+void paddings(Drawing& d) {
+  const AttributeItem* own = d.style ? gen_slot_item(d.style, attr::cell_padding) : nullptr;
+  const int32_t across = own ? std::max(0, pg_slot_units(d.g, *own, true)) : 0;
+  d.pad_top = own ? std::max(0, pg_slot_units(d.g, *own, false)) : 0;
+  const ColumnSpec* col = d.c->first_column;
+  d.pad = std::max(across, col ? col->content_offset - d.rules.left() : 0);
+}
+
 Status geometry(Drawing& d, const ChainItems& in) {
   GenCellData* c = d.c;
   Status s = send(d.self, sel::measure, item_i32(attr::measure_kind, c->first_column ? 0 : 1),
@@ -125,6 +139,7 @@ Status geometry(Drawing& d, const ChainItems& in) {
   else if (v == 'C' || v == 'c' || v == 'M' || v == 'm') d.content_shift = std::max(0, d.box.height - own) / 2;
   d.combined = c->bits | in.i32(attr::row_flag_word, 0);
   for (int k = 0; k < 4; ++k) d.rules.side[k] = std::max(0, units(d, kSideSlots[k], k >= 2));
+  paddings(d);
   return 0;
 }
 
@@ -276,7 +291,7 @@ Status draw_line(Drawing& d, const Line& line, int32_t baseline, bool first) {
   const char j = line_justification(d, line.record);
   const int32_t offset = j == 'D' ? decimal_offset(d, line) : 0;
   const int32_t indent = first && d.p->resume == 0 ? units(d, envslot::indent, true) : 0;
-  const int32_t free = d.box.width - d.rules.left() - d.rules.right() - d.note_shift -
+  const int32_t free = d.box.width - d.rules.left() - d.rules.right() - 2 * d.pad - d.note_shift -
                        std::max(1, line.box.w[lbox::width]) - offset - indent -
                        units(d, envslot::margin_left, true) - units(d, envslot::margin_right, true);
   const int32_t shift = j == 'C' ? free / 2 : (j == 'R' || j == 'D') ? free : 0;
@@ -284,7 +299,8 @@ Status draw_line(Drawing& d, const Line& line, int32_t baseline, bool first) {
   // A group's opener carries the line's justification, so that the line keeps
   // its edge once the page count is written into it.
   if (text.size() >= 3 && text[0] == esc::introducer && text[1] == '<') text[2] = j;
-  const int32_t x = d.box.x + d.note_shift + d.rules.left() + units(d, envslot::margin_left, true) + shift + indent;
+  const int32_t x =
+      d.box.x + d.note_shift + d.rules.left() + d.pad + units(d, envslot::margin_left, true) + shift + indent;
   return put_line(d.g, text.data(), static_cast<int32_t>(text.size()), x, baseline, line.record);
 }
 
@@ -302,8 +318,8 @@ class CellFrame {
   explicit CellFrame(const Drawing& d) : g_(d.g), box_{d.g->image_box[0], d.g->image_box[1]},
       box_set_(d.g->image_box_set), limit_(d.g->leader_limit) {
     const Box& b = d.box;
-    const int32_t right = b.x + b.width - d.rules.right();
-    const int32_t left = b.x + d.rules.left() + d.note_shift + units(d, envslot::margin_left, true);
+    const int32_t right = b.x + b.width - d.rules.right() - d.pad;
+    const int32_t left = b.x + d.rules.left() + d.pad + d.note_shift + units(d, envslot::margin_left, true);
     g_->image_box[0] = std::max(1, right - left - units(d, envslot::margin_right, true));
     g_->image_box[1] = std::max(1, b.height - d.rules.top() - d.rules.bottom() -
                                        units(d, envslot::margin_top, false) - units(d, envslot::margin_bottom, false));
@@ -339,7 +355,7 @@ Status text_lines(Drawing& d) {
   const int32_t bottom = level ? pso_usable_bottom(*level, *m) : m->height;
   const bool hidden = (d.combined & kHidden) != 0;
   const bool whole = (d.p->marks & cellmark::never_split) != 0;
-  int32_t y = d.box.top + d.content_shift + (from == 0 ? units(d, envslot::margin_top, false) : 0);
+  int32_t y = d.box.top + d.content_shift + (from == 0 ? units(d, envslot::margin_top, false) + d.pad_top : 0);
   Broken broken;
   Status s = break_lines(d, from, record, whole ? -1 : std::max<int64_t>(0, int64_t{bottom} - y), &broken);
   if (failed(s)) return s;

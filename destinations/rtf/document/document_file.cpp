@@ -85,6 +85,11 @@ Status open_stream(Object* self, ClassRecord* context, RtfDocData* d, int32_t co
   if (written.size() > kPartSuffix.size() && written.ends_with(kPartSuffix)) {
     std::string target = written.substr(0, written.size() - kPartSuffix.size());
     d->file = new RtfFile(target);
+    if (Status held = d->file->hold("RTF"); failed(held)) {
+      d->complete = 0;
+      send(self, sel::close);  // the part goes; the target stays as it is
+      return held;
+    }
     return textout::owned_set(self->pool, &d->file_name, target);
   }
   return s;
@@ -209,6 +214,7 @@ METHOD(rtfdoc_close) {
     return s;
   }
   s = file->commit();
+  if (status_is(s, st::reported)) return s;
   if (failed(s)) {
     xpmlog(kFileTable, kNotWritten);
     return st::reported;

@@ -15,6 +15,7 @@
 #include "host/options.h"
 #include "host/results.h"
 #include "yol/include/control_blocks.h"
+#include "yol/include/results_message.h"
 #include "yol/include/yol_services.h"
 
 namespace {
@@ -106,14 +107,16 @@ RtfPage rtf_page_of(const PageGlobals* g) {
 }
 
 std::vector<uint8_t> rtf_notice_record(int32_t file_kind, std::string_view name) {
-  const auto length = static_cast<int64_t>(name.size());
+  // The places listeners read (resmsg::rtf_file): 32-bit total and counted
+  // length, the stream code at 0x20 and the name at 0x30.
+  const auto length = static_cast<int32_t>(name.size());
   std::vector<uint8_t> record(static_cast<size_t>(length + kRtfNoticeOverhead), 0);
-  const int64_t total = length + kRtfNoticeOverhead;
-  const int64_t counted = length + 1;
-  std::memcpy(record.data(), &total, 8);
-  std::memcpy(record.data() + 8, &counted, 8);
-  std::memcpy(record.data() + 40, &file_kind, 4);
-  if (length) std::memcpy(record.data() + 56, name.data(), name.size());
+  const int32_t total = length + kRtfNoticeOverhead;
+  const int32_t counted = length + 1;
+  std::memcpy(record.data() + resmsg::rtf_file::total, &total, 4);
+  std::memcpy(record.data() + resmsg::rtf_file::counted, &counted, 4);
+  std::memcpy(record.data() + resmsg::rtf_file::stream, &file_kind, 4);
+  if (length) std::memcpy(record.data() + resmsg::rtf_file::path, name.data(), name.size());
   return record;
 }
 

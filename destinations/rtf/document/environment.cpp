@@ -19,7 +19,7 @@
 namespace {
 // Slots of the environment record the RTF record reads (beside envslot's).
 namespace rtfslot {
-constexpr int32_t pre_text = 1, post_text = 2;
+[[maybe_unused]] constexpr int32_t pre_text = 1, post_text = 2;
 constexpr int32_t cell_gap = 36;
 constexpr int32_t link_colour = 53;
 constexpr int32_t side_colour_first = 72;  // top, bottom, left, right

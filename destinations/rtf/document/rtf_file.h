@@ -17,6 +17,9 @@ class RtfFile {
   RtfFile(const RtfFile&) = delete;
   RtfFile& operator=(const RtfFile&) = delete;
 
+  // Holds the target for this writer (host_file_hold_target) until the
+  // commit or the abandon; a refusal is logged and answers st::reported.
+  Status hold(const std::string& label);
   const std::string& target() const { return target_; }
   // The name the stream writes to.
   const std::string& part() const { return part_; }
@@ -29,4 +32,5 @@ class RtfFile {
   std::string target_;
   std::string part_;
   bool done_ = false;
+  bool held_ = false;
 };

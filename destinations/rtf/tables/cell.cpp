@@ -170,8 +170,10 @@ constexpr Method kMethods[] = {{sel::cell_end, cell_end, Bind::instance}};
 }  // namespace
 
 int32_t rtf_text_width(std::string_view text, int32_t half_points) {
-  constexpr int32_t kAverage = 60;  // an average character is 0.6 of the font's size (bold and capitals are wider)
-  int32_t longest = 0, line = 0;
+  // An average character is 0.6 of the font's size, a capital 0.75 (a bold
+  // banner such as "ERROR" must not break inside its word); in hundredths.
+  constexpr int32_t kAverage = 60, kCapital = 75;
+  int64_t longest = 0, line = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b == static_cast<unsigned char>(kRtfEscape) && i + 1 < text.size() && text[i + 1] == 'n') {
@@ -180,10 +182,10 @@ int32_t rtf_text_width(std::string_view text, int32_t half_points) {
       ++i;
       continue;
     }
-    if ((b & 0xC0) != 0x80 && b >= 0x20) ++line;  // one per character, not per byte
+    if ((b & 0xC0) != 0x80 && b >= 0x20) line += b >= 'A' && b <= 'Z' ? kCapital : kAverage;  // per character
   }
   longest = std::max(longest, line);
-  const int64_t twips = int64_t(longest) * half_points * 10 * kAverage / 100;
+  const int64_t twips = longest * half_points * 10 / 100;
   return static_cast<int32_t>(std::min<int64_t>(twips, 1 << 30));
 }
 

@@ -113,7 +113,11 @@ RtfTableLayout layout_of(GenTableData* t, RtfTableData* own, const RtfPage& page
     // not measured either.
     measured = measured || (c->natural > 0 && c->width > 0);
   }
-  if (l.columns.size() == 1 && (own->full_width || !measured)) {
+  // A single column whose cells' texts give no width (a note's box) takes
+  // the page's; one of a data table takes what its texts reckon, as the
+  // columns of a wider table do.
+  const bool estimated = own->estimates && !own->estimates->empty() && own->estimates->front() > kNarrowest;
+  if (l.columns.size() == 1 && (own->full_width || (!measured && !estimated))) {
     l.columns[0].width = page.width;
     l.columns[0].panel = 0;
     l.panels = 1;
@@ -205,7 +209,9 @@ Status write_table(Object* self, GenTableData* t, RtfTableData* own, Object* doc
       if (!failed(s)) s = writer.panel(*own->spool, p);
     }
   }
-  if (!failed(s)) s = body.put("\\pard", wflag::convert);
+  // The table ends with a paragraph of its own: a table that follows at
+  // once would otherwise join it as more rows of one table.
+  if (!failed(s)) s = body.put("\\pard\\par", wflag::convert);
   if (!failed(s) && m > 1) s = body.put("\\sect\\sbknone\\cols1", wflag::convert);
   if (!failed(s)) s = body.put("", wflag::line_end);
   if (!failed(s)) s = body.flush();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,9 +30,10 @@ struct Notice {
   std::string document, path, second_path, composed, label;
   std::vector<uint8_t> header;
 };
-inline int32_t be32(const std::vector<uint8_t>& r, size_t at) {
-  return static_cast<int32_t>(uint32_t(r[at]) << 24 | uint32_t(r[at + 1]) << 16 | uint32_t(r[at + 2]) << 8 |
-                              uint32_t(r[at + 3]));
+inline int32_t word32(const std::vector<uint8_t>& r, size_t at) {
+  int32_t v = 0;
+  std::memcpy(&v, r.data() + at, sizeof v);
+  return v;
 }
 inline Notice decode_notice(const ResultsNotice& n) {
   Notice d;
@@ -41,23 +43,23 @@ inline Notice decode_notice(const ResultsNotice& n) {
   const std::vector<uint8_t>& r = n.record;
   EXPECT_GE(r.size(), 56u);
   if (r.size() < 56) return d;
-  d.total = be32(r, 0);
-  d.number = be32(r, 12);
-  d.composed_number = be32(r, 28);
-  d.position = be32(r, 32);
-  d.parent_serial = be32(r, 48);
+  d.total = word32(r, 0);
+  d.number = word32(r, 12);
+  d.composed_number = word32(r, 28);
+  d.position = word32(r, 32);
+  d.parent_serial = word32(r, 48);
   size_t at = 56;
   auto take = [&](int32_t length) {
     std::string t(r.begin() + long(at), r.begin() + long(at + size_t(length)));
     at += size_t(length);
     return t;
   };
-  d.document = take(be32(r, 4));
-  d.path = take(be32(r, 8));
-  d.second_path = take(be32(r, 16));
-  d.composed = take(be32(r, 20));
-  d.label = take(be32(r, 24));
-  const int32_t header = be32(r, 36);
+  d.document = take(word32(r, 4));
+  d.path = take(word32(r, 8));
+  d.second_path = take(word32(r, 16));
+  d.composed = take(word32(r, 20));
+  d.label = take(word32(r, 24));
+  const int32_t header = word32(r, 36);
   d.header.assign(r.begin() + long(at), r.begin() + long(at + size_t(header)));
   EXPECT_EQ(at + size_t(header), r.size());
   EXPECT_EQ(size_t(d.total) + 56, r.size());

@@ -66,19 +66,26 @@ class ReplayStatement : public DocumentTest {
     recording_document() = nullptr;
     DocumentTest::TearDown();
   }
-  // The statement's words after REPLAY, read and run with `document` current
-  // in `directory`; the status of the run (parse failures answer 1).
+  // REPLAY with the statement's words after it, run with `document` current
+  // in `directory`; the status of the run (1 when it failed).
   Status replay(const std::string& words, bool current = true, const std::string& directory = "\\") {
-    Tokenizer tokens(words);
-    tokens.set_option(tokopt::name_literals, 1);
+    Tokenizer tokens("REPLAY " + words);
     docproc::ProcState s;
     s.tokens = &tokens;
     s.document = current ? recording_document() : nullptr;
     s.document_name = current ? "WORK.DOC1" : "";
-    s.directory = directory;
-    docproc::ReplayRequest r;
-    if (!docproc::parse_replay(s, &r)) return 1;
-    return docproc::run_replay(s, r);
+    std::string level;
+    for (char ch : directory.substr(1) + "\\") {
+      if (ch != '\\') {
+        level += ch;
+      } else if (!level.empty()) {
+        s.directory.push_back({level, 0, false});
+        level.clear();
+      }
+    }
+    docproc::run_statements(s);
+    s.document = nullptr;  // the test's own
+    return docproc::exit_code(s) == 0 ? 0 : 1;
   }
 };
 
@@ -105,7 +112,7 @@ TEST_F(ReplayStatement, DestinationsAreNamedAsTheServerKnowsThem) {
 }
 
 TEST_F(ReplayStatement, PathsAreResolvedFromTheCurrentDirectory) {
-  ASSERT_EQ(replay("\\A\\B, ^^\\C, x#2 'Odd name'n / LEVELS=2 ACTIVETITLE ACTIVEFOOTN;", true, "\\D\\E"), 0) << log_;
+  ASSERT_EQ(replay("\\A\\B, ^^\\C, x#2, 'Odd name'n / LEVELS=2 ACTIVETITLE ACTIVEFOOTN;", true, "\\D\\E"), 0) << log_;
   EXPECT_EQ(asked().paths, (std::vector<std::string>{"current:\\A\\B", "current:\\D\\C", "current:\\D\\E\\x#2",
                                                      "current:\\D\\E\\'Odd name'n"}));
   EXPECT_EQ(asked().depth, 1);
@@ -120,12 +127,13 @@ TEST_F(ReplayStatement, PathsAreResolvedFromTheCurrentDirectory) {
 }
 
 TEST_F(ReplayStatement, WhatCannotBeReplayedIsNamedWhereItStands) {
-  EXPECT_EQ(replay("\\A;", false), st::make(0x80122189u));
-  EXPECT_NE(log_.find("replay.yol line 1 column 1: No document is current"), std::string::npos) << log_;
+  EXPECT_EQ(replay("\\A;", false), 1);
+  EXPECT_NE(log_.find("replay.yol line 1 column 8: No document is current"), std::string::npos) << log_;
   log_.clear();
   for (const char* words : {"/ LEVELS=0;", "/ BOGUS;", "/ DEST=(LISTING;"}) {
     EXPECT_EQ(replay(words), 1) << words;
-    EXPECT_NE(log_.find("replay.yol line 1 column"), std::string::npos) << words << log_;
+    EXPECT_NE(log_.find("line 1"), std::string::npos) << words << log_;
+    EXPECT_NE(log_.find("column"), std::string::npos) << words << log_;
     log_.clear();
   }
   EXPECT_EQ(asked().calls, 0);

@@ -1,8 +1,8 @@
 // PMML.TCELL, the double's cell over GENIO.TCELL: after the generic cell has
-// taken its start, the cell's text is read through the event's typed view
-// (filled from the reading the relay put in the list) and written, followed
+// taken its start, the cell's text is read from the record the relay hands
+// down (the event's typed view) and written, followed
 // by " | " at the cell's end.
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/tables/cell_record.h"
 #include "destinations/generic/include/tables/tcell_data.h"
 #include "double_family.h"
 
@@ -18,7 +18,8 @@ Status cell_start(Object* self, ClassRecord* context, int32_t selector, int32_t 
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(count)));
   if (failed(s)) return s;
-  const auto in = ev::read_cell<ev::cell_start>(count, items);
+  CellRecord local;
+  const ev::cell_start& in = CellRecord::received(local, count, items).in;
   if (failed(in.status)) {
     ++received().faults;
     return in.status;

@@ -1,5 +1,7 @@
 // The HTML adapter's options and files, the module entry, the default-name
 // rule, markers and anchors, and the results-window notices.
+#include <cstring>
+
 #include "html_fixture.h"
 #include "host/filerefs.h"
 #include "host/results.h"
@@ -255,12 +257,13 @@ TEST_F(Adapter, MarkersOnlyForARemoteClient) {
   }
 }
 
-TEST_F(Adapter, FileNoticeIsBigEndianAndDecodes) {
+TEST_F(Adapter, FileNoticeIsInTheMachinesOrderAndDecodes) {
   const auto record = html_file_notice_build(1, attr::file_path, "0123456789", "");
   ASSERT_EQ(record.size(), 36u);
   auto word = [&](size_t at) {
-    return static_cast<int32_t>(uint32_t(record[at]) << 24 | uint32_t(record[at + 1]) << 16 |
-                                uint32_t(record[at + 2]) << 8 | uint32_t(record[at + 3]));
+    int32_t v = 0;
+    std::memcpy(&v, record.data() + at, 4);
+    return v;
   };
   EXPECT_EQ(word(0), 36);
   EXPECT_EQ(word(4), 1);
@@ -272,7 +275,9 @@ TEST_F(Adapter, FileNoticeIsBigEndianAndDecodes) {
   EXPECT_EQ(record[31], 0);  // the empty URL's NUL
   const auto line = html_line_notice_build("abc");
   EXPECT_EQ(line.size(), 20u);
-  EXPECT_EQ(line[3], 20);
+  int32_t line_total = 0;
+  std::memcpy(&line_total, line.data(), 4);
+  EXPECT_EQ(line_total, 20);
 }
 
 TEST_F(Adapter, FilesAreAnnouncedWhenTheSessionHasAResultsWindow) {

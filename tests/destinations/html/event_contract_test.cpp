@@ -5,7 +5,7 @@
 #include <string>
 
 #include "destinations/generic/include/gendoc/event_views.h"
-#include "destinations/generic/include/tables/chain_items.h"
+#include "destinations/generic/include/tables/cell_record.h"
 #include "host/log.h"
 #include "html_fixture.h"
 
@@ -129,19 +129,19 @@ TEST_F(EventContract, ViewsReadTheirItemsInOneWalk) {
   EXPECT_EQ(ev::read<ev::break_line>(0, nullptr).status, 0);
 }
 
-// A cell event's view read from the reading a relay's list carries finds
-// what the walk finds: the relay's own items in front, the caller's behind.
-TEST_F(EventContract, ACellViewFromAReadingIsTheViewOfTheWalk) {
+// A cell's record handed on in a relay's list finds what the walk finds:
+// the relay's own items in front, the caller's behind.
+TEST_F(EventContract, ACellRecordIsTheViewOfTheWalk) {
   AttributeItem caller[] = {item_text(attr::cell_text, "a"), item_i32(attr::cell_col_span, 3),
                             item_i32(attr::span_rows, 7), item_text(attr::style, "Data")};
-  constexpr auto kOwn = chain_ids(attr::span_rows, attr::table_section);
-  ItemReading reading;
-  AttributeItem sent[] = {item_i32(attr::span_rows, 2), item_i32(attr::table_section, 1), item_reading_of(&reading),
+  AttributeItem sent[] = {item_i32(attr::span_rows, 2), item_i32(attr::table_section, 1), CellRecord::carrier(),
                           gen_continue(4, caller)};
-  reading.read(4, sent, kOwn);
-  ASSERT_EQ(ItemReading::of(4, sent), &reading);
+  CellRecord local;
+  CellRecord& rec = CellRecord::received(local, 4, caller);
+  rec.hand_on(sent);
+  ASSERT_EQ(CellRecord::of(4, sent), &rec);
   const auto walked = ev::read<ev::cell_start>(4, sent);
-  const auto read = ev::read_cell<ev::cell_start>(4, sent);
+  const ev::cell_start& read = rec.in;
   EXPECT_EQ(read.status, 0);
   EXPECT_EQ(read.span_rows.item(), walked.span_rows.item());
   EXPECT_EQ(read.span_rows.i32(), 2) << "the relay's own item is the first of its id";
@@ -151,10 +151,10 @@ TEST_F(EventContract, ACellViewFromAReadingIsTheViewOfTheWalk) {
   EXPECT_EQ(read.table_section.i32(), 1);
   EXPECT_FALSE(read.no_bracket);
 
-  // A wrong type along the chain fails the view however it is read.
+  // A wrong type along the chain fails the record however it is read.
   caller[0] = item_i32(attr::cell_text, 4);
-  reading.read(4, sent, kOwn);
-  EXPECT_TRUE(status_is(ev::read_cell<ev::cell_start>(4, sent).status, ev::item_type));
+  CellRecord again;
+  EXPECT_TRUE(status_is(CellRecord::received(again, 4, caller).in.status, ev::item_type));
   EXPECT_TRUE(status_is(ev::read<ev::cell_start>(4, sent).status, ev::item_type));
 }
 

@@ -4,6 +4,7 @@
 // file.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <regex>
 #include <set>
 
@@ -154,7 +155,11 @@ TEST_F(Frame, AnnouncedOpenedThenClosed) {
       << log_;
   b->options &= ~0x100u;
   const auto notices = host_results_take();
-  const auto kind = [](const ResultsNotice& n) { return n.record.size() > 7 ? int(n.record[7]) : -1; };
+  const auto kind = [](const ResultsNotice& n) {
+    int32_t k = -1;
+    if (n.record.size() >= 8) std::memcpy(&k, n.record.data() + 4, 4);
+    return k;
+  };
   ASSERT_EQ(notices.size(), 4u);
   const std::pair<int, int32_t> expected[] = {{1, htmlnotice::opened}, {2, htmlnotice::opened},
                                               {4, htmlnotice::opened}, {4, htmlnotice::closed}};

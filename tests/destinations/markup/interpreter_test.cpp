@@ -94,11 +94,13 @@ TEST_F(Interpreter, TriggersAndBlocks) {
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->send_event("e", {item_i32(attr::finish, 1)}), 0);
   EXPECT_EQ(doc->text(), "t");
-  // A blocked event sent by the sender does nothing either.
-  auto blocked = document("DEFINE EVENT b; PUT 'b'; END; DEFINE EVENT e; BLOCK b; END;");
+  // A blocked event sent by the sender does nothing either, whatever the
+  // case of the name it is blocked or sent by.
+  auto blocked = document("DEFINE EVENT foo; PUT 'f'; END; DEFINE EVENT e; BLOCK Foo; END;");
   ASSERT_NE(blocked, nullptr);
   blocked->send_event("e");
-  blocked->send_event("b");
+  blocked->send_event("foo");
+  blocked->send_event("FOO");
   EXPECT_EQ(blocked->text(), "");
 }
 
@@ -142,6 +144,8 @@ TEST_F(Interpreter, ValuesAndPieces) {
        "DEFINE EVENT e; SET $l[] 'a'; SET $l[] 'b'; SET $l[] 'c'; UNSET $l[-1]; PUT $l NL; PUT $l[1] $l[2] $l[3];"
        " END;",
        "2\nab0"},
+      {"an index beyond every list, or no number, is no element",
+       "DEFINE EVENT e; SET $l[] 'a'; PUT $l[99999999999] $l[-99999999999] $l[1] $l[1e300]; END;", "00a0"},
       {"set $d[k], iterate, next past the end",
        "DEFINE EVENT e; SET $d['k'] 'v'; ITERATE $d; PUT _name_ '=' _value_ NL; NEXT $d; PUT '[' _name_ ']';"
        " NEXT $d; PUT '(' _value_ ')'; END;",
@@ -287,6 +291,17 @@ TEST_F(RunawayTagsets, AStreamDoubledInALoopStopsAtTheByteBudget) {
   auto doc = document("DEFINE EVENT e; SET $$s 'abcdefgh'; DO / WHILE 1; SET $$s $$s $$s; DONE; END;");
   ASSERT_NE(doc, nullptr);
   expect_budget(*doc);
+}
+
+// What an event PUTs to its file counts as what it writes to a stream: a
+// loop of large PUTs ends at the byte budget, long before its statements do.
+TEST_F(RunawayTagsets, ALoopOfLargePutsStopsAtTheByteBudget) {
+  RunBudget::limit_for_tests(20000, int64_t{256} << 10);
+  auto doc = document("DEFINE EVENT e; SET $x 'abcdefgh'; SET $x $x $x $x $x $x $x $x; SET $x $x $x $x $x $x $x $x;"
+                      " SET $x $x $x; DO / WHILE 1; PUT $x; DONE; END;");
+  ASSERT_NE(doc, nullptr);
+  expect_budget(*doc);
+  EXPECT_LE(doc->text().size(), size_t{256} << 10);
 }
 
 TEST_F(RunawayTagsets, EventsTriggeringEachOtherEnd) {

@@ -80,9 +80,10 @@ TEST_F(MarkupTable, ATableThroughTheGenericProtocolMatchesItsTrace) {
   // (in the order they were written there).
   EXPECT_EQ(line_of(text, "rowspec start:"), table + 1) << text;
   EXPECT_LT(line_of(text, "colspecs finish:"), line_of(text, "table_head start:")) << text;
-  // The row span's fill stands before "d"; the wide cell's column fills after
-  // it. (An empty event writes its line twice: its start and finish lists.)
-  EXPECT_EQ(of(text, "rowspanfill").size(), 2u * 2) << text;
+  // The row span's one fill (one column covered: one place) stands before
+  // "d"; the wide cell's column fills after it. (An empty event writes its
+  // line twice: its start and finish lists.)
+  EXPECT_EQ(of(text, "rowspanfill").size(), 1u * 2) << text;
   EXPECT_LT(line_of(text, "rowspanfill"), line_of(text, "data start: type=string colstart=2 row=3")) << text;
   EXPECT_EQ(of(text, "colspanfill").size(), 3u * 2) << text;  // "Both" one, "wide" two
   std::vector<std::string> wide;

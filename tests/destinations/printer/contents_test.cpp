@@ -116,7 +116,7 @@ TEST_F(Contents, EntriesTakeThePlaceOfTheNextObject) {
   box.w[lbox::ascent] = 40;
   box.w[lbox::depth] = 10;
   ASSERT_EQ(::send(doc_, sel::set_attrs, item_text(attr::reference_name, "IDX")), 0);
-  ASSERT_EQ(pso_place_toc(doc_, box, false, 300), 0);
+  ASSERT_EQ(pso_place_toc(doc_, nullptr, box, false, 300), 0);
   const ContentsNode* proc = d->contents_root->first_child;
   for (const ContentsNode* n : std::vector<const ContentsNode*>{proc, proc->first_child, proc->first_child->next_sibling}) {
     SCOPED_TRACE(label(n));
@@ -127,7 +127,7 @@ TEST_F(Contents, EntriesTakeThePlaceOfTheNextObject) {
     EXPECT_EQ(n->height, 50);
   }
   ASSERT_EQ(entry("Third", "ContentItem"), 0);
-  ASSERT_EQ(pso_place_toc(doc_, box, true, 300), 0);
+  ASSERT_EQ(pso_place_toc(doc_, nullptr, box, true, 300), 0);
   const ContentsNode* third = proc->first_child->next_sibling->next_sibling;
   EXPECT_EQ(third->y, 0) << "the first item of its page: its place reaches to the region's top";
   EXPECT_EQ(third->height, 300 + m.top - 40 + 50);

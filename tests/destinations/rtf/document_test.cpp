@@ -111,15 +111,15 @@ TEST_F(RtfTest, ANewFileTakesNewPageGlobals) {
 TEST_F(RtfTest, TheNoticeRecord) {
   const auto r = rtf_notice_record(527, "a.rtf");
   ASSERT_EQ(r.size(), 62u);
-  int64_t total = 0, counted = 0;
-  int32_t kind = 0;
-  std::memcpy(&total, r.data(), 8);
-  std::memcpy(&counted, r.data() + 8, 8);
-  std::memcpy(&kind, r.data() + 40, 4);
+  // The places a listener reads: 32-bit total and counted length, the stream code at 0x20, the name at 0x30.
+  int32_t total = 0, counted = 0, kind = 0;
+  std::memcpy(&total, r.data(), 4);
+  std::memcpy(&counted, r.data() + 4, 4);
+  std::memcpy(&kind, r.data() + 0x20, 4);
   EXPECT_EQ(total, 62);
   EXPECT_EQ(counted, 6);
   EXPECT_EQ(kind, 527);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data()) + 56), "a.rtf");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data()) + 0x30), "a.rtf");
 }
 
 TEST_F(RtfTest, TheSkipFlagAndTheLandscapeFlagAreAttributes) {

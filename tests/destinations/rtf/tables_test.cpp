@@ -54,7 +54,8 @@ TEST_F(RtfTablesTest, RowsAreWrittenWhenTheTableEnds) {
   // Three edges, rising, in every row.
   EXPECT_LT(file.find("{Tall\\cell}"), file.find("{b2\\cell}")) << file;
   EXPECT_LT(file.find("\\clvmrg"), file.find("{b2\\cell}")) << file;
-  EXPECT_EQ(count_of(file, "\\pard\\par"), 0) << "one panel: no paragraph between panels\n" << file;
+  // A paragraph ends the table; one panel has none between panels.
+  EXPECT_EQ(count_of(file, "\\pard\\par"), 1) << "one panel: no paragraph between panels\n" << file;
 }
 
 // A table far wider than the page goes in panels, each with the first column.
@@ -67,7 +68,7 @@ TEST_F(RtfTablesTest, AWideTableIsWrittenInPanels) {
     ASSERT_EQ(send(doc, sel::table_end), 0) << log_;
   });
   EXPECT_EQ(count_of(file, "{Id\\cell}"), 3) << file;
-  EXPECT_EQ(count_of(file, "\\pard\\par"), 2) << file;
+  EXPECT_EQ(count_of(file, "\\pard\\par"), 2 + 1) << file;  // between the three panels, and the end
   EXPECT_EQ(count_of(file, wide + "2\\cell}"), 1) << file;
 }
 
@@ -95,7 +96,7 @@ TEST_F(RtfTablesTest, DataPanelNoneKeepsAWideTableInOnePanel) {
         },
         {item_i32(attr::datapanel, c.setting)});
     EXPECT_EQ(count_of(file, "{Id\\cell}"), c.panels) << c.setting << "\n" << file;
-    EXPECT_EQ(count_of(file, "\\pard\\par"), c.panels - 1) << c.setting << "\n" << file;
+    EXPECT_EQ(count_of(file, "\\pard\\par"), c.panels) << c.setting << "\n" << file;
     EXPECT_EQ(count_of(file, "\\trowd"), 2 * c.panels) << c.setting << "\n" << file;
   }
 }
@@ -192,7 +193,7 @@ TEST_F(RtfTablesTest, LibreOfficeReadsTheMergedCellAndThePanels) {
   // words broken over lines there, the lines of cells side by side
   // interleaved: each cell's end is looked for).
   const std::string rtf = read_file(dir_ / "wide.rtf");
-  const int panel_count = count_of(rtf, "\\pard\\par\n") + 1;
+  const int panel_count = count_of(rtf, "\\pard\\par\n");  // between panels, and the table's end
   EXPECT_GE(panel_count, 2) << rtf;
   const std::string panels = read_file(dir_ / "wide.html");
   EXPECT_EQ(count_of(panels, "<table"), panel_count) << panels;

@@ -65,8 +65,8 @@ TEST_F(ResultsDirs, AnOutputToHtmlAloneHasOneDirectoryPerLevelAndNoContainer) {
   ASSERT_EQ(n.size(), 2u);
   EXPECT_EQ(text_at(n[0].record, 68), "Print");
   EXPECT_EQ(text_at(n[1].record, 68), "Table");
-  EXPECT_EQ(be32(n[1].record, 32), 1);
-  EXPECT_EQ(be64(n[1].record, 24), proc->level_id);
+  EXPECT_EQ(n32(n[1].record, 32), 1);
+  EXPECT_EQ(n64(n[1].record, 24), proc->level_id);
 }
 
 TEST_F(ResultsDirs, AnOutputToHtmlAndPdfGetsAContainerOfTwoDirectories) {
@@ -90,17 +90,17 @@ TEST_F(ResultsDirs, AnOutputToHtmlAndPdfGetsAContainerOfTwoDirectories) {
   auto n = directory_notices();
   ASSERT_EQ(n.size(), 3u);
   EXPECT_EQ(text_at(n[1].record, 68), "Table");
-  EXPECT_EQ(be32(n[1].record, 36), 1);
-  EXPECT_EQ(be32(n[1].record, 68 + 6 + 6 + dirinfo::flags) & dirinfo::container, dirinfo::container);
-  EXPECT_EQ(be32(n[2].record, 36), 2);
-  EXPECT_EQ(be32(n[2].record, 68 + 6 + 6 + dirinfo::form), 2);
+  EXPECT_EQ(n32(n[1].record, 36), 1);
+  EXPECT_EQ(block32(n[1].record, 68 + 6 + 6 + dirinfo::flags) & dirinfo::container, dirinfo::container);
+  EXPECT_EQ(n32(n[2].record, 36), 2);
+  EXPECT_EQ(block32(n[2].record, 68 + 6 + 6 + dirinfo::form), 2);
   // Closing: the later directory first, then the container.
   end_level(out);
   n = directory_notices();
   ASSERT_EQ(n.size(), 2u);
   EXPECT_EQ(n[0].arg, resnote::closed);
-  EXPECT_EQ(be32(n[0].record, 36), 2);
-  EXPECT_EQ(be32(n[1].record, 36), 1);
+  EXPECT_EQ(n32(n[0].record, 36), 2);
+  EXPECT_EQ(n32(n[1].record, 36), 1);
   EXPECT_TRUE(info("\\Print\\Table").flags & dirinfo::closed);
 }
 
@@ -164,9 +164,9 @@ TEST_F(ResultsDirs, TheOutputNoticeGoesOnceWithItsViewAndTemplate) {
   for (const auto& n : host_results_take()) {
     if (n.kind != resnote::output || n.arg != resnote::opened) continue;
     ++outputs;
-    EXPECT_EQ(be32(n.record, 0), 5 + 9 + 0 + 0 + 60);
+    EXPECT_EQ(n32(n.record, 0), 5 + 9 + 0 + 0 + 60);
     EXPECT_EQ(text_at(n.record, 48), "Table");
-    EXPECT_EQ(text_at(n.record, 48 + be32(n.record, 36)), "The table");
+    EXPECT_EQ(text_at(n.record, 48 + n32(n.record, 36)), "The table");
   }
   EXPECT_EQ(outputs, 1);
   EXPECT_EQ(entries("\\Print"), (Texts{"Table#1", "Table#2"}));
@@ -187,8 +187,8 @@ TEST_F(ResultsDirs, ARenameWithoutANewPathOnlyRelabels) {
   auto n = directory_notices();
   ASSERT_EQ(n.size(), 1u);
   EXPECT_EQ(n[0].arg, resnote::renamed);
-  EXPECT_EQ(be32(n[0].record, 56), -1);
-  EXPECT_EQ(text_at(n[0].record, 68 + be32(n[0].record, 60)), "New label");
+  EXPECT_EQ(n32(n[0].record, 56), -1);
+  EXPECT_EQ(text_at(n[0].record, 68 + n32(n[0].record, 60)), "New label");
 }
 
 TEST_F(ResultsDirs, ARenameMovesTheDirectoryAsANewCopy) {
@@ -204,9 +204,9 @@ TEST_F(ResultsDirs, ARenameMovesTheDirectoryAsANewCopy) {
   auto n = directory_notices();
   ASSERT_EQ(n.size(), 2u);
   const auto& r = n[1].record;
-  EXPECT_EQ(be32(r, 40), 2);
-  EXPECT_EQ(text_at(r, 68 + be32(r, 56)), "\\Print#2");
-  EXPECT_EQ(be32(r, 0), 14 + 6 + 0 + 104 + 85);
+  EXPECT_EQ(n32(r, 40), 2);
+  EXPECT_EQ(text_at(r, 68 + n32(r, 56)), "\\Print#2");
+  EXPECT_EQ(n32(r, 0), 14 + 6 + 0 + 104 + 85);
 }
 
 TEST_F(ResultsDirs, APathFromAUserWithDotDotOrNulIsRefused) {
@@ -244,8 +244,8 @@ TEST_F(ResultsDirs, DeletingAMiddleLevelMovesLaterPagesDownNeverBelowOne) {
     auto n = directory_notices();
     ASSERT_EQ(n.size(), 1u);
     EXPECT_EQ(n[0].arg, resnote::deleted);
-    EXPECT_EQ(be32(n[0].record, 0), 2 + 189);
-    EXPECT_EQ(be64(n[0].record, 68 + 4 + dirinfo::first_page), 2);
+    EXPECT_EQ(n32(n[0].record, 0), 2 + 189);
+    EXPECT_EQ(block64(n[0].record, 68 + 4 + dirinfo::first_page), 2);
   }
 }
 

@@ -91,9 +91,9 @@ TEST_F(ResultsEvents, APageWhoseStartIsItsEndRecordsNothingButIsPassedOn) {
   ASSERT_EQ(n.size(), 1u);
   EXPECT_EQ(n[0].kind, resnote::page);
   ASSERT_EQ(n[0].record.size(), 40u);
-  EXPECT_EQ(be64(n[0].record, 16), out->level_id);
-  EXPECT_EQ(be64(n[0].record, 24), 4);
-  EXPECT_EQ(be64(n[0].record, 32), 6);
+  EXPECT_EQ(n64(n[0].record, 16), out->level_id);
+  EXPECT_EQ(n64(n[0].record, 24), 4);
+  EXPECT_EQ(n64(n[0].record, 32), 6);
 }
 
 // A destination whose adapter only declares `event` has nothing to hear: the
@@ -167,7 +167,7 @@ TEST_F(ResultsEvents, ADataSetReportedTwiceInOtherCaseIsOneCopyAndTwoLinks) {
   EXPECT_EQ(n[2].kind, resnote::output);
   ASSERT_EQ(n[2].record.size(), 80u);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(n[2].record.data()), 8), "LIB     ");
-  EXPECT_EQ(be16(n[2].record, 8), 6);
+  EXPECT_EQ(n16(n[2].record, 8), 6);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(n[2].record.data() + 10), 6), "Member");
 }
 
@@ -222,8 +222,8 @@ TEST_F(ResultsEvents, AGraphEntryIsAPairOfMinusOneAndItsCopy) {
   ASSERT_EQ(n[1].record.size(), 112u);
   // A library over 8 characters is cut; a shorter one is padded.
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(n[1].record.data()), 8), "WORKLIBR");
-  EXPECT_EQ(be16(n[1].record, 8), 4);
-  EXPECT_EQ(be16(n[1].record, 42), 5);
+  EXPECT_EQ(n16(n[1].record, 8), 4);
+  EXPECT_EQ(n16(n[1].record, 42), 5);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(n[1].record.data() + 76), 8), "        ");
   event(4, out, {item_text(0, "W"), item_text(0, "G"), item_text(0, "E")});
   n = host_results_take();
@@ -247,7 +247,7 @@ TEST_F(ResultsNotices, TheBufferStartsAt128AndGrowsToExactlyTheNotice) {
   auto n = host_results_take();
   ASSERT_EQ(n.size(), 2u);
   ASSERT_EQ(n[1].record.size(), 300u);
-  EXPECT_EQ(be32(n[1].record, 0), 300);
+  EXPECT_EQ(n32(n[1].record, 0), 300);
 }
 
 TEST_F(ResultsNotices, ALabelOfLengthZeroSendsTheName) {
@@ -258,10 +258,10 @@ TEST_F(ResultsNotices, ALabelOfLengthZeroSendsTheName) {
     auto n = host_results_take();
     ASSERT_EQ(n.size(), 1u);
     const auto& r = n[0].record;
-    EXPECT_EQ(be32(r, 36), 7);
+    EXPECT_EQ(n32(r, 36), 7);
     EXPECT_EQ(text_at(r, 40), "f.html");
     EXPECT_EQ(text_at(r, 47), expected);
-    EXPECT_EQ(be32(r, 0), static_cast<int32_t>(6 + std::strlen(expected) + 50));
+    EXPECT_EQ(n32(r, 0), static_cast<int32_t>(6 + std::strlen(expected) + 50));
   }
 }
 
@@ -272,10 +272,10 @@ TEST_F(ResultsNotices, AOneLevelDataSetNameOfThreeIsEightyFourBytes) {
   ASSERT_EQ(n.size(), 1u);
   const auto& r = n[0].record;
   ASSERT_EQ(r.size(), 84u);
-  EXPECT_EQ(be32(r, 72), 3);
+  EXPECT_EQ(n32(r, 72), 3);
   EXPECT_EQ(text_at(r, 76), "abc");
   EXPECT_EQ(r[79], 0);
-  EXPECT_EQ(be64(r, 64), out->level_id);
+  EXPECT_EQ(n64(r, 64), out->level_id);
 }
 
 TEST_F(ResultsNotices, ATitleLyingInTheBufferSurvivesItsGrowth) {
@@ -306,7 +306,7 @@ TEST_F(ResultsNotices, ATitleLyingInTheBufferSurvivesItsGrowth) {
   n = host_results_take();
   ASSERT_EQ(n.size(), 1u);
   EXPECT_EQ(text_at(n[0].record, 68 + 31), std::string(100, 'T'));
-  EXPECT_EQ(be32(n[0].record, 0), 30 + 100 + 104 + 74);
+  EXPECT_EQ(n32(n[0].record, 0), 30 + 100 + 104 + 74);
   EXPECT_EQ(n[0].record[68 + 31 + 101], 7);
 }
 
@@ -318,7 +318,7 @@ TEST_F(ResultsNotices, ANoticeLongerThan32767BytesArrivesWhole) {
   auto n = host_results_take();
   ASSERT_EQ(n.size(), 1u);
   ASSERT_EQ(n[0].record.size(), 40000u + 6 + 50);
-  EXPECT_EQ(be32(n[0].record, 0), 40056);
+  EXPECT_EQ(n32(n[0].record, 0), 40056);
   EXPECT_EQ(text_at(n[0].record, 47), label);
 }
 

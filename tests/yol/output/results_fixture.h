@@ -25,9 +25,19 @@ namespace testing_support::results {
 
 using routing::recorder;
 
-inline int64_t be64(const std::vector<uint8_t>& r, size_t at) { return static_cast<int64_t>(be::load64(r.data() + at)); }
-inline int32_t be32(const std::vector<uint8_t>& r, size_t at) { return static_cast<int32_t>(be::load32(r.data() + at)); }
-inline int16_t be16(const std::vector<uint8_t>& r, size_t at) { return static_cast<int16_t>(be::load16(r.data() + at)); }
+// A notice's own words are in the machine's order; the directory information
+// block it carries is stored data, big-endian.
+template <typename T>
+T native_at(const std::vector<uint8_t>& r, size_t at) {
+  T v{};
+  std::memcpy(&v, r.data() + at, sizeof v);
+  return v;
+}
+inline int64_t n64(const std::vector<uint8_t>& r, size_t at) { return native_at<int64_t>(r, at); }
+inline int32_t n32(const std::vector<uint8_t>& r, size_t at) { return native_at<int32_t>(r, at); }
+inline int16_t n16(const std::vector<uint8_t>& r, size_t at) { return native_at<int16_t>(r, at); }
+inline int64_t block64(const std::vector<uint8_t>& r, size_t at) { return static_cast<int64_t>(be::load64(r.data() + at)); }
+inline int32_t block32(const std::vector<uint8_t>& r, size_t at) { return static_cast<int32_t>(be::load32(r.data() + at)); }
 inline std::string text_at(const std::vector<uint8_t>& r, size_t at) {
   return at < r.size() ? std::string(reinterpret_cast<const char*>(r.data() + at)) : std::string("<past the end>");
 }

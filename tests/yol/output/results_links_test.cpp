@@ -237,6 +237,12 @@ TEST_F(ResultsLinks, ANameWithNulOrDotDotIsRefusedAndNothingChanges) {
   EXPECT_EQ(send(server_, sel::rd_data, item_text(0, "WORK"), item_text(0, "CLASS"),
                  item_text(0, std::string("WO\0K", 4)), item_text(0, "CLASS")),
             is_st::bad_name);
+  // Nor between a library named ".." and them.
+  for (const char* library : {"..", "."})
+    EXPECT_EQ(send(server_, sel::rd_data, item_text(0, "WORK"), item_text(0, "CLASS"), item_text(0, library),
+                   item_text(0, "CLASS")),
+              is_st::bad_name)
+        << library;
   EXPECT_EQ(entries("\\Means"), Texts{"Stats#1"});
   EXPECT_EQ(member("\\_dslinks_\\_ds_"), (Texts{"WORK", "CLASS"}));
 }

@@ -189,4 +189,33 @@ TEST_F(SelectionLists, TheNewestEntryIsFoundAcrossTheWrapOfTheIndexAges) {
   EXPECT_EQ(index.find(&list, entry({"T"})), &newest);
 }
 
+// Entries of several levels that end alike are told apart by all their
+// levels, and each is still found as the level-by-level comparison finds it:
+// by a path it ends, by a path that ends it, the newest first.
+TEST_F(SelectionLists, EntriesOfManyLevelsAreFoundByEveryPathTheyEqual) {
+  SelectionIndex index;
+  SelectionList list{};
+  SelectionEntry a1{}, a2{}, x{}, q{}, d{};
+  a1.path = entry({"A1", "B", "C", "D"});
+  a2.path = entry({"A2", "B", "C", "D"});
+  x.path = entry({"X", "C", "D"});
+  q.path = entry({"Q", "R"});
+  d.path = entry({"D"});
+  for (SelectionEntry* e : {&a1, &a2, &x, &q}) index.add(&list, e);
+  const struct {
+    OutputPathNode* path;
+    SelectionEntry* found;
+  } cases[] = {{entry({"a1", "b", "c", "d"}), &a1}, {entry({"Z", "A2", "B", "C", "D"}), &a2},
+               {entry({"B", "C", "D"}), &a2},       {entry({"C", "D"}), &x},
+               {entry({"d"}), &x},                  {entry({"Y", "C", "D"}), nullptr},
+               {entry({"R"}), &q},                  {entry({"Q", "R", "S"}), nullptr},
+               {entry({"P", "Q", "R"}), &q}};
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(index.find(&list, cases[i].path), cases[i].found) << i;
+  index.remove(&list, &a2);
+  EXPECT_EQ(index.find(&list, entry({"B", "C", "D"})), &a1);
+  index.add(&list, &d);
+  EXPECT_EQ(index.find(&list, entry({"Y", "C", "D"})), &d);
+  EXPECT_EQ(index.find(&list, entry({"A1", "B", "C", "D"})), &d);
+}
+
 }  // namespace

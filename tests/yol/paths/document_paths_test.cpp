@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/narrowing.h"
 #include "yol/paths/entry_keys.h"
 
 namespace {
@@ -92,6 +93,9 @@ TEST_F(DocumentPaths, ElementsOfTheTextForm) {
   for (const auto& c : cases) EXPECT_EQ(names(parse(c.text)), c.elements) << c.text;
   // An element with nothing before its "#" is refused; those before it stay.
   EXPECT_EQ(names(parse("a\\#3", 0, docstatus::no_name)), (std::vector<std::string>{"a#-1"}));
+  // So is a number no element holds, rather than cut to another number.
+  EXPECT_EQ(names(parse("a\\b#3000000000", 0, st::size_too_large)), (std::vector<std::string>{"a#-1"}));
+  EXPECT_EQ(names(parse("a#2147483647")), (std::vector<std::string>{"a#2147483647"}));
 
   // The caret literal is written as it stands; a quote inside a literal is doubled.
   EXPECT_EQ(format(parse("\\a\\'^'n")), "\\A\\'^'n");

@@ -3,12 +3,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "host/big_endian.h"
+#include <cstring>
+
 #include "tests/yol/stores/template_path_fixture.h"
 
 using namespace testing_support;
 
 namespace {
+// A store notice's words are in the machine's order.
+int32_t native32(const uint8_t* at) {
+  int32_t v = 0;
+  std::memcpy(&v, at, 4);
+  return v;
+}
+int16_t native16(const uint8_t* at) {
+  int16_t v = 0;
+  std::memcpy(&v, at, 2);
+  return v;
+}
 
 class TemplateStores : public TemplatePathTest {
  protected:
@@ -30,9 +42,9 @@ class TemplateStores : public TemplatePathTest {
   // The library and member of each notice's record, and its name.
   static std::string where(const ResultsNotice& n) {
     const auto* r = reinterpret_cast<const char*>(n.record.data());
-    const auto member_length = static_cast<size_t>(be::load16(n.record.data() + 8));
+    const auto member_length = static_cast<size_t>(native16(n.record.data() + 8));
     return std::string(r, 8) + "|" + std::string(r + 10, member_length) + "|" +
-           std::string(r + 48, be::load32(n.record.data() + 44));
+           std::string(r + 48, native32(n.record.data() + 44));
   }
 };
 
@@ -135,9 +147,9 @@ TEST_F(TemplateStores, StoreNoticeRecordLayout) {
   std::vector<uint8_t> r = store_item_message("QUVUSER", "TEMPLAT", "a.b", false);
   ASSERT_EQ(r.size(), 56u);  // 53 + 3
   EXPECT_EQ(std::string(r.begin(), r.begin() + 8), "QUVUSER ");
-  EXPECT_EQ(be::load16(r.data() + 8), 7);
+  EXPECT_EQ(native16(r.data() + 8), 7);
   EXPECT_EQ(std::string(r.begin() + 10, r.begin() + 42), "TEMPLAT" + std::string(25, ' '));
-  EXPECT_EQ(be::load32(r.data() + 44), 3u);
+  EXPECT_EQ(native32(r.data() + 44), 3);
   EXPECT_EQ(std::string(r.begin() + 48, r.begin() + 52), std::string("a.b\0", 4));
 }
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "host/assert.h"
-#include "host/big_endian.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "host/results.h"
@@ -22,9 +21,10 @@ constexpr int32_t kFirstBuffer = 128;
 class NoticeWriter {
  public:
   explicit NoticeWriter(uint8_t* at) : at_(at) {}
-  void i32(int32_t offset, int64_t v) { be::store32(at_ + offset, static_cast<uint32_t>(v)); }
-  void i64(int32_t offset, int64_t v) { be::store64(at_ + offset, static_cast<uint64_t>(v)); }
-  void i16(int32_t offset, int64_t v) { be::store16(at_ + offset, static_cast<uint16_t>(v)); }
+  // In the machine's order, as listeners read notices (results_message.h).
+  void i32(int32_t offset, int64_t v) { put(offset, static_cast<int32_t>(v)); }
+  void i64(int32_t offset, int64_t v) { put(offset, v); }
+  void i16(int32_t offset, int64_t v) { put(offset, static_cast<int16_t>(v)); }
   // A text and its NUL at offset; answers the offset after them.
   int32_t text(int32_t offset, std::string_view t) {
     if (!t.empty()) std::memcpy(at_ + offset, t.data(), t.size());
@@ -47,6 +47,10 @@ class NoticeWriter {
   }
 
  private:
+  template <typename T>
+  void put(int32_t offset, T v) {
+    std::memcpy(at_ + offset, &v, sizeof v);
+  }
   uint8_t* at_;
 };
 
@@ -76,7 +80,7 @@ Status file_notice(Object* server, ServerData* d, OutputPathNode* node, std::str
   w.i64(resnote::file::node, node_id(node));
   const bool late = kind == resnote::postscript || kind == resnote::pdf || kind == resnote::pcl ||
                     kind == resnote::measured;
-  const int32_t path_at = late ? 36 : 32;
+  const int32_t path_at = late ? resmsg::print_anchor::label_at - 4 : resmsg::anchor_rec::ref_at;
   const int32_t texts = path_at + 8;
   w.i32(path_at, 0);
   w.i32(path_at + 4, len(path) + 1);

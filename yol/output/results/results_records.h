@@ -2,12 +2,16 @@
 // directory information block every results directory carries, and the
 // results-window notices (a header of three words and a record per kind).
 // Listeners outside the system read them byte by byte, so every offset below
-// is fixed; integers are big-endian (one byte order for every stored or sent
-// record), texts are bytes followed by one NUL, and bytes not named are 0.
+// is fixed; the directory information block is stored, big-endian; the
+// notices are sent in the machine's order (yol/include/results_message.h is
+// what listeners read), texts are bytes followed by one NUL, and bytes not
+// named are 0.
 // Other modules send notices of their own on the same channel with kinds of
 // the same number space.
 #pragma once
 #include <cstdint>
+
+#include "yol/include/results_message.h"
 
 // ---- Directory information block ----
 namespace dirinfo {
@@ -135,3 +139,19 @@ static_assert(resnote::gr::size == resnote::gr::node + 8);
 static_assert(resnote::img::texts == resnote::img::label_at + 4);
 static_assert(dirinfo::image + 8 == dirinfo::size);
 static_assert(resnote::dir::texts + 2 + dirinfo::size <= resnote::dir::delete_overhead);
+
+// The notices are what listeners read: the same places.
+static_assert(resnote::dir::node == resmsg::dir::id && resnote::dir::parent == resmsg::dir::parent &&
+              resnote::dir::name_at == resmsg::dir::name_at && resnote::dir::title_at == resmsg::dir::label_at &&
+              resnote::dir::texts == resmsg::dir::texts);
+static_assert(resnote::out::node == resmsg::out::dir && resnote::out::name_at == resmsg::out::name_at &&
+              resnote::out::label_at == resmsg::out::label_at && resnote::out::class_at == resmsg::out::view_at &&
+              resnote::out::text_at == resmsg::out::template_at && resnote::out::texts == resmsg::out::texts);
+static_assert(resnote::file::flags == resmsg::anchor_rec::flags && resnote::file::node == resmsg::anchor_rec::dir &&
+              resnote::file::flags == resmsg::print_anchor::flags && resnote::file::node == resmsg::print_anchor::dir);
+static_assert(resnote::rtfn::flags == resmsg::rtf_anchor::flags && resnote::rtfn::node == resmsg::rtf_anchor::dir &&
+              resnote::rtfn::label_at == resmsg::rtf_anchor::label_at &&
+              resnote::rtfn::second_at == resmsg::rtf_anchor::ref_at && resnote::rtfn::texts == resmsg::rtf_anchor::texts);
+static_assert(resnote::html == resmsg::html && resnote::rtf == resmsg::rtf && resnote::xml == resmsg::xml &&
+              resnote::pdf == resmsg::pdf && resnote::postscript == resmsg::postscript && resnote::pcl == resmsg::pcl &&
+              resnote::sheet == resmsg::csv && resnote::wml == resmsg::wml && resnote::reported == resmsg::anchor);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "host/anchor.h"
 #include "yol/output/server/path_matching.h"
@@ -34,11 +35,53 @@ bool equal(const SelectionEntry* e, const OutputPathNode* path) {
 }
 }  // namespace
 
+namespace {
+// The chains of names of a path's levels from its bottom up: chains[j - 1]
+// the key of the bottom j levels, for as many levels as have a name (at most
+// `most`); *levels the path's visible levels, *named_only whether every one
+// has a name and no label.
+struct Chains {
+  uint32_t key[SelectionIndex::kChainLevels];
+  int named = 0;
+  int levels = 0;
+  bool named_only = true;
+};
+
+Chains chains_of(const SelectionList* list, const OutputPathNode* bottom) {
+  Chains c;
+  std::string joined;
+  bool naming = true;
+  for (const OutputPathNode* n = bottom; n; n = yolparp(const_cast<OutputPathNode*>(n))) {
+    ++c.levels;
+    if (n->name_length <= 0 || n->label_length > 0) c.named_only = false;
+    naming = naming && n->name_length > 0 && c.named < SelectionIndex::kChainLevels;
+    if (!naming) continue;
+    joined.append(output_path_name(n), static_cast<size_t>(n->name_length));
+    joined += '\0';  // no name holds it: chains of other cuts differ
+    c.key[c.named++] = key(list, 'C', joined.data(), static_cast<int32_t>(joined.size()));
+  }
+  return c;
+}
+
+// A chain key told apart by its use: 'E' an entry's whole chain, 'S' a
+// shorter chain of a longer entry.
+uint32_t chain_key(uint32_t chain, char kind) { return chain * 0x01000193u ^ static_cast<uint32_t>(kind); }
+
+bool chained(const Chains& c) {
+  return c.named_only && c.levels >= 2 && c.levels <= SelectionIndex::kChainLevels;
+}
+}  // namespace
+
 SelectionIndex::Keys SelectionIndex::keys_of(const SelectionList* list, const OutputPathNode* path) {
-  Keys keys{{0, 0}, 0};
+  Keys keys{{}, 0};
   const OutputPathNode* bottom = visible_bottom(path);
   if (!bottom) {
     keys.key[keys.count++] = key(list, 'W', "", 0);
+    return keys;
+  }
+  if (const Chains c = chains_of(list, bottom); chained(c)) {
+    keys.key[keys.count++] = chain_key(c.key[c.levels - 1], 'E');
+    for (int j = 1; j < c.levels; ++j) keys.key[keys.count++] = chain_key(c.key[j - 1], 'S');
     return keys;
   }
   if (bottom->name_length > 0) keys.key[keys.count++] = key(list, 'N', output_path_name(bottom), bottom->name_length);
@@ -46,6 +89,24 @@ SelectionIndex::Keys SelectionIndex::keys_of(const SelectionList* list, const Ou
     keys.key[keys.count++] = key(list, 'L', output_path_label(bottom), bottom->label_length);
   return keys;
 }
+
+// An entry keyed by its chain equals the path when its levels are the
+// path's bottom ones (a chain of the path's, 'E') or the path's levels are
+// its bottom ones (the path's whole chain, 'S'); an entry keyed by its
+// bottom is found by the path's bottom as before.
+SelectionIndex::Keys SelectionIndex::lookup_keys_of(const SelectionList* list, const OutputPathNode* path) {
+  Keys keys{{}, 0};
+  const OutputPathNode* bottom = visible_bottom(path);
+  if (bottom->name_length > 0) keys.key[keys.count++] = key(list, 'N', output_path_name(bottom), bottom->name_length);
+  if (bottom->label_length > 0)
+    keys.key[keys.count++] = key(list, 'L', output_path_label(bottom), bottom->label_length);
+  const Chains c = chains_of(list, bottom);
+  for (int j = 2; j <= c.named && keys.count < kChainLevels + 2; ++j) keys.key[keys.count++] = chain_key(c.key[j - 1], 'E');
+  if (c.named == c.levels && c.levels < kChainLevels && keys.count < kChainLevels + 2)
+    keys.key[keys.count++] = chain_key(c.key[c.levels - 1], 'S');
+  return keys;
+}
+
 
 size_t SelectionIndex::home(uint32_t key) const {
   return static_cast<size_t>((uint64_t{key} * 0x9E3779B97F4A7C15ull) >> shift_);
@@ -165,7 +226,7 @@ SelectionEntry* SelectionIndex::find(const SelectionList* list, const OutputPath
     return nullptr;
   }
   if (slots_.empty()) return nullptr;
-  const Keys keys = keys_of(list, path);
+  const Keys keys = lookup_keys_of(list, path);
   const uint32_t whole = key(list, 'W', "", 0);
   const size_t mask = slots_.size() - 1;
   const Slot* best = nullptr;

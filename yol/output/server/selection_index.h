@@ -19,6 +19,8 @@
 
 class SelectionIndex {
  public:
+  // The most levels an entry is keyed by (a deeper one by its bottom alone).
+  static constexpr int kChainLevels = 8;
   SelectionIndex() = default;
   // An index whose serials start after `last_serial` (tests take it near the wrap).
   explicit SelectionIndex(uint32_t last_serial) : next_serial_(last_serial) {}
@@ -37,8 +39,13 @@ class SelectionIndex {
  private:
   // An entry's keys: a hash of the list, the kind of key and the folded text
   // (two texts may share one: yoleqp decides among the entries of a key).
+  // An entry of two levels or more whose levels all have a name and no label
+  // (what a statement gives) is keyed by its levels instead of its bottom
+  // alone: 'E' and its whole chain of names, and 'S' with each shorter chain
+  // from the bottom, which the shorter paths it equals look up. Entries of
+  // many paths ending alike (a1.b.c.d, a2.b.c.d, ...) then share no key.
   struct Keys {
-    uint32_t key[2];
+    uint32_t key[kChainLevels + 2];
     int count;
   };
   // One slot per key of an entry, in a table of open addressing (linear
@@ -54,6 +61,8 @@ class SelectionIndex {
   };
   static_assert(sizeof(Slot) == 16);
   static Keys keys_of(const SelectionList* list, const OutputPathNode* path);
+  // The keys a path looks its equals up by: its bottom's, and its chains'.
+  static Keys lookup_keys_of(const SelectionList* list, const OutputPathNode* path);
   void enter(const SelectionList* list, SelectionEntry* entry, uint32_t serial);
   // Takes the entry out and answers its serial (0 when it was not in).
   uint32_t take_out(const SelectionList* list, SelectionEntry* entry);

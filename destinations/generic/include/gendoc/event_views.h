@@ -68,6 +68,12 @@ class Item {
   {
     return it_ ? item_int(*it_) : fallback;
   }
+  int64_t i64(int64_t fallback = 0) const
+    requires(K == Kind::integer || K == Kind::any)
+  {
+    if (!it_) return fallback;
+    return it_->type == ty::i64 ? it_->v.i64 : item_int(*it_);
+  }
   bool flag(bool fallback = false) const
     requires(K == Kind::integer)
   {
@@ -93,7 +99,7 @@ class Item {
   void take(AttributeItem& it) {
     if (!it_) it_ = &it;
   }
-  // Filling from a reading of the chain (chain_items.h), which found the first of the id already.
+  // A relay layer's own item, in front of every item the record held of its id.
   void put(AttributeItem* it) { it_ = it; }
   // 0, or which fault the item has: absent though required, or of a type its kind does not take.
   int fault(Need need) const;
@@ -163,6 +169,25 @@ inline Status item_fault(int32_t selector, std::string_view item, int fault) {
   case attr::id:                          \
     v.id.take(it);                        \
     return;
+#include "destinations/generic/include/gendoc/document_events.def"
+
+// ---- a relay layer's own item: put in front, whatever the view held ----
+// Answers whether the event has the id; an item of a type its kind does not
+// take sets the view's status (a layer of our own put it: a fault of ours,
+// but answered, not asserted).
+#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...)                        \
+  inline bool put_named([[maybe_unused]] name& v, AttributeItem& it) {             \
+    switch (it.id) {                                                               \
+      __VA_ARGS__                                                                  \
+      default: return false;                                                       \
+    }                                                                              \
+  }
+#define YOL_ITEM(id, kind, need, meaning)                                                  \
+  case attr::id:                                                                           \
+    v.id.put(&it);                                                                         \
+    if (!kind_takes(Kind::kind, it.type) && !failed(v.status))                             \
+      v.status = item_fault(v.kSelector, #id, kWrongType);                                 \
+    return true;
 #include "destinations/generic/include/gendoc/document_events.def"
 
 // ---- filling: a positional item by its place ----

@@ -57,8 +57,9 @@ TEST_F(Measures, FileNoticeBytes) {
   ASSERT_EQ(send_xam(&g, filenotice::finished), 0) << "unknown kinds send nothing";
   const auto notices = host_results_take();
   ASSERT_EQ(notices.size(), 1u);
-  EXPECT_EQ(notices[0].cls, filenotice::opened);
+  EXPECT_EQ(notices[0].cls, filenotice::message_class);
   EXPECT_EQ(notices[0].kind, filenotice::pdf | filenotice::binary);
+  EXPECT_EQ(notices[0].arg, filenotice::opened);
   const auto& b = notices[0].record;
   ASSERT_EQ(b.size(), 59u);
   auto word = [&](size_t at) {

@@ -315,7 +315,8 @@ TEST_F(PageSetup, TargetTable) {
     for (size_t k = 0; k < notices.size(); ++k) {
       int32_t kind = 0;
       std::string path;
-      EXPECT_EQ(notices[k].cls, k == 0 ? filenotice::opened : filenotice::finished) << c.name;
+      EXPECT_EQ(notices[k].cls, filenotice::message_class) << c.name;
+      EXPECT_EQ(notices[k].arg, k == 0 ? filenotice::opened : filenotice::finished) << c.name;
       ASSERT_TRUE(file_notice_read(notices[k].record, &kind, &path)) << c.name;
       EXPECT_EQ(kind, notice_kind) << c.name;
       EXPECT_EQ(path, c.file_chosen) << c.name;
@@ -361,7 +362,7 @@ TEST_F(PageSetup, AFileIsReportedOnlyOnceItsCloseWroteItWhole) {
         << log_;
     const auto notices = host_results_take();
     ASSERT_EQ(notices.size(), full ? 1u : 2u) << full;
-    EXPECT_EQ(notices.back().cls, full ? filenotice::opened : filenotice::finished) << full;
+    EXPECT_EQ(notices.back().arg, full ? filenotice::opened : filenotice::finished) << full;
   }
 }
 

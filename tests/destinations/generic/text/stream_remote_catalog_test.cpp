@@ -7,6 +7,7 @@
 
 #include "host/files.h"
 #include "host/pools.h"
+#include "host/remote/remote_host.h"
 #include "host/remote_comm.h"
 #include "host/tasks.h"
 #include "text_fixture.h"
@@ -15,20 +16,21 @@ namespace remote_catalog_test {
 using textout_test::TextSession;
 
 std::vector<std::string> g_texts;
-Status record_text(RemoteCommBlock*, void*, const char* text) {
+int32_t record_text(RemoteCommBlock*, void*, const char* text) {
   g_texts.emplace_back(text);
   return 0;
 }
 
 class RemoteStream : public TextSession {
  protected:
-  // Publishes a client block owned by a memory stream of the test.
+  // Publishes a client block with an owner of the test.
   RemoteCommBlock* connect() {
-    owner_ = new_memory_stream();
-    auto* b = static_cast<RemoteCommBlock*>(pool_alloc(owner_->pool, sizeof(RemoteCommBlock)));
-    b->owner = owner_;
-    b->references = 1;  // the client's own
-    b->text = record_text;
+    owner_.memory = host_remote_memory();
+    auto* b = static_cast<RemoteCommBlock*>(remote_alloc(owner_.memory, sizeof(RemoteCommBlock)));
+    std::memcpy(b->tag, kRemoteCommTag, sizeof kRemoteCommTag);
+    b->owner = &owner_;
+    b->uses = 1;  // the client's own
+    b->htmltext = record_text;
     EXPECT_EQ(xytnsl(host_current_context(), 0, kRemoteCommName, int32_t(sizeof kRemoteCommName - 1),
                      reinterpret_cast<int64_t>(b)),
               0);
@@ -38,7 +40,7 @@ class RemoteStream : public TextSession {
   Object* remote(std::string_view type) {
     return new_object("yol", "stream_objectserver", {item_text(attr::value_type, type)});
   }
-  Object* owner_ = nullptr;
+  RemoteOwner owner_{};
 };
 
 TEST_F(RemoteStream, OnlyDocumentTypesOfTheClientAreSent) {
@@ -51,11 +53,11 @@ TEST_F(RemoteStream, OnlyDocumentTypesOfTheClientAreSent) {
   EXPECT_EQ(g_texts, (std::vector<std::string>{"<p>", "<p>html", "<p>XML", "<p>Rtf", "<p>LATEX"}));
   Object* one = remote("HTML");
   Object* two = remote("HTML");
-  EXPECT_EQ(b->references, 3);  // two streams share the block
+  EXPECT_EQ(b->uses, 3);  // two streams share the block
   host_delete(one);
-  EXPECT_EQ(b->references, 2);
+  EXPECT_EQ(b->uses, 2);
   host_delete(two);
-  EXPECT_EQ(b->references, 1);
+  EXPECT_EQ(b->uses, 1);
   // The client's copy is terminated: bytes after the data are never read or written.
   std::unique_ptr<char[]> exact(new char[10]);  // no spare byte: a write past it is caught
   std::memset(exact.get(), 'q', 10);
@@ -63,8 +65,18 @@ TEST_F(RemoteStream, OnlyDocumentTypesOfTheClientAreSent) {
   EXPECT_EQ(write(s, std::string_view(exact.get(), 10)), 0);
   EXPECT_EQ(g_texts.back(), std::string(10, 'q'));
   host_delete(s);
-  pool_free(owner_->pool, b);
-  host_delete(owner_);
+  EXPECT_TRUE(remote_comm_drop(b));  // the client's own use was the last
+}
+
+TEST_F(RemoteStream, ABlockWithoutTheTagIsNotTaken) {
+  RemoteCommBlock* b = connect();
+  b->tag[0] = 'x';
+  Object* s = remote("HTML");
+  EXPECT_EQ(write(s, "<p>"), 0);
+  EXPECT_TRUE(g_texts.empty());
+  EXPECT_EQ(b->uses, 1);
+  host_delete(s);
+  EXPECT_TRUE(remote_comm_drop(b));
 }
 
 TEST_F(RemoteStream, WithoutAClientLinesGoToTheLog) {

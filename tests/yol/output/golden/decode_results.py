@@ -18,16 +18,26 @@ def fail(text):
     print("FAIL " + text)
 
 
+# A notice's words are in the machine's order; a directory's information
+# block is stored data, big-endian.
 def i32(r, at):
-    return struct.unpack_from(">i", r, at)[0]
+    return struct.unpack_from("=i", r, at)[0]
 
 
 def i64(r, at):
-    return struct.unpack_from(">q", r, at)[0]
+    return struct.unpack_from("=q", r, at)[0]
 
 
 def i16(r, at):
-    return struct.unpack_from(">h", r, at)[0]
+    return struct.unpack_from("=h", r, at)[0]
+
+
+def b32(r, at):
+    return struct.unpack_from(">i", r, at)[0]
+
+
+def b64(r, at):
+    return struct.unpack_from(">q", r, at)[0]
 
 
 def text(r, at):
@@ -176,9 +186,9 @@ def notice(kind, sub, r):
 
 
 def block(b, where):
-    flags, form = struct.unpack_from(">I", b, 0)[0], i32(b, 16)
-    kind, kinds, counter = i32(b, 40), i32(b, 44), i32(b, 48)
-    first, last, level, image_flag = i64(b, 56), i64(b, 64), i64(b, 88), i64(b, 96)
+    flags, form = struct.unpack_from(">I", b, 0)[0], b32(b, 16)
+    kind, kinds, counter = b32(b, 40), b32(b, 44), b32(b, 48)
+    first, last, level, image_flag = b64(b, 56), b64(b, 64), b64(b, 88), b64(b, 96)
     if form not in (1, 2):
         fail("%s form %d" % (where, form))
     if flags & 0x400000 and form != 1:

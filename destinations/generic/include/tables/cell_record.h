@@ -1,0 +1,163 @@
+// The record of a cell's start, handed down the relay. A cell's start passes
+// from the document to the table, the row and the cell (and a family's table
+// and cell), each putting a list of its own in front of the items it
+// received. The first of them that gets the event builds one typed record of
+// the items (ev::cell_start: one member per item of the event's row in
+// document_events.def, the first of each id along the chain) in one walk,
+// and every layer after it reads the members of that record instead of
+// walking the chain again:
+//
+//   CellRecord local;
+//   CellRecord& rec = CellRecord::received(local, count, items);
+//   if (failed(rec.in.status)) return rec.in.status;
+//   ... rec.in.span_rows.i32(1) ...
+//   AttributeItem sent[] = {item_i32(attr::span_rows, rows), ..., CellRecord::carrier(), gen_continue(count, items)};
+//   rec.hand_on(sent);                       // the layer's own items, then the record in the list
+//   send(next, sel::cell_start, std::span(sent));
+//
+// A layer reads the record before it hands it on: the layers below put their
+// own items over it. The items it points at keep their ids while the event
+// is read (a layer answers out items and rewrites values in place, never an
+// id).
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "destinations/generic/include/gendoc/event_views.h"
+#include "destinations/generic/include/gendoc/gendoc_items.h"
+#include "host/assert.h"
+#include "host/ids.h"
+
+class CellRecord {
+ public:
+  ev::cell_start in;
+
+  // The record a list carries (its sender put it there for that very list),
+  // else `local` built in one walk of the list's chain.
+  static CellRecord& received(CellRecord& local, int32_t count, AttributeItem* items) {
+    if (CellRecord* carried = of(count, items)) return *carried;
+    local.read(count, items);
+    return local;
+  }
+  // The record a list carries, or null.
+  static CellRecord* of(int32_t count, const AttributeItem* items);
+
+  // The item that carries the record: the one before a sent list's closing
+  // continuation, filled by hand_on().
+  static AttributeItem carrier() { return item_ptr(attr::item_reading, nullptr); }
+  // A layer's list before it is sent: its own items (all but the carrier and
+  // the closing continuation to the list it received) go in front of what the
+  // record held, the first of an id winning, and the carrier names the record.
+  void hand_on(std::span<AttributeItem> sent);
+
+  // Whether every continuation of the chain ends its list and names another
+  // list: then a reader that follows a continuation where it stands, rather
+  // than ending the list there, finds the same first items.
+  bool plain() const { return plain_; }
+
+  // Builds the record as a text document's reader reads a list: a
+  // continuation is followed where it stands (the items after it are read
+  // too), and one that names no other list is passed over. For a reader
+  // whose chain is not plain.
+  void read_in_place(int32_t count, AttributeItem* items);
+
+ private:
+  void read(int32_t count, AttributeItem* items);
+  void take_in_place(int32_t count, AttributeItem* items, int32_t depth);
+
+  const AttributeItem* list_ = nullptr;  // the list whose carrier names the record
+  int32_t count_ = 0;
+  bool plain_ = true;
+};
+
+inline CellRecord* CellRecord::of(int32_t count, const AttributeItem* items) {
+  if (!items || count < 2) return nullptr;
+  const AttributeItem& carrier = items[count - 2];
+  if (items[count - 1].id != kContinueList || carrier.id != attr::item_reading || carrier.type != ty::pointer)
+    return nullptr;
+  auto* r = static_cast<CellRecord*>(carrier.v.ptr);
+  return r && r->list_ == items && r->count_ == count ? r : nullptr;
+}
+
+// As gen_walk_items walks: a continuation ends its list, at most
+// kMaxContinuations hops; the first item of each id is kept.
+inline void CellRecord::read(int32_t count, AttributeItem* items) {
+  in = ev::cell_start{};
+  plain_ = true;
+  int32_t hops = 0;
+  for (; items && count > 0; ++hops) {
+    if (hops > kMaxContinuations) {
+      plain_ = false;  // cut: a reader that walks otherwise may be cut elsewhere
+      break;
+    }
+    AttributeItem* next = nullptr;
+    int32_t next_count = 0;
+    for (int32_t i = 0; i < count; ++i) {
+      AttributeItem& it = items[i];
+      if (it.id == kContinueList) {
+        if (i + 1 != count || it.type != ty::list || it.p.items == items) plain_ = false;
+        next = it.p.items;
+        next_count = it.v.counted.len;
+        break;
+      }
+      ev::take_named(in, it);
+    }
+    items = next;
+    count = next_count;
+  }
+  in.status = ev::check(in);
+}
+
+inline void CellRecord::read_in_place(int32_t count, AttributeItem* items) {
+  in = ev::cell_start{};
+  plain_ = false;
+  list_ = nullptr;
+  take_in_place(count, items, 0);
+  in.status = ev::check(in);
+}
+
+// A continuation that ends its list is walked on in the loop rather than by
+// a call of its own.
+inline void CellRecord::take_in_place(int32_t count, AttributeItem* items, int32_t depth) {
+  for (; items; ++depth) {
+    AttributeItem* next = nullptr;
+    int32_t next_count = 0;
+    AttributeItem* const end = items + (count > 0 ? count : 0);
+    for (AttributeItem* at = items; at != end; ++at) {
+      AttributeItem& it = *at;
+      if (it.id != kContinueList) {
+        ev::take_named(in, it);
+        continue;
+      }
+      if (it.type != ty::list || it.p.items == items || depth >= kMaxContinuations) continue;
+      if (at + 1 == end) {
+        next = it.p.items;
+        next_count = it.v.counted.len;
+      } else {
+        take_in_place(it.v.counted.len, it.p.items, depth + 1);
+      }
+    }
+    items = next;
+    count = next_count;
+  }
+}
+
+inline void CellRecord::hand_on(std::span<AttributeItem> sent) {
+  YOL_ASSERT(sent.size() >= 2 && sent.back().id == kContinueList && sent[sent.size() - 2].id == attr::item_reading);
+  for (size_t k = sent.size() - 2; k-- > 0;) {
+    YOL_ASSERT(sent[k].id != kContinueList);
+    ev::put_named(in, sent[k]);
+  }
+  sent[sent.size() - 2].v.ptr = this;
+  list_ = sent.data();
+  count_ = static_cast<int32_t>(sent.size());
+}
+
+// Calls `answer` on every item of the cell's out ids (result_object,
+// largest_row_span) in a list's own array: a layer answers them where its
+// sender put them, not behind the continuation.
+template <class Answer>
+void each_cell_out_item(int32_t count, AttributeItem* items, Answer&& answer) {
+  for (int32_t i = 0; i < count; ++i)
+    if (items[i].id == attr::result_object || items[i].id == attr::largest_row_span) answer(items[i]);
+}

@@ -1,0 +1,314 @@
+// Box-plot statistics. The rows come in chunks of 500; a group is a run of
+// equal keys. A group's values are kept in arrival order; when the group ends
+// its quartiles come from selection and only its outliers are sorted (equal
+// values in arrival order, as insertion into a sorted array kept them), so a
+// large group costs about n, not the n^2 of keeping it sorted as values arrive.
+#include "subs/include/zbox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "host/format_values.h"
+#include "host/pools.h"
+#include "subs/numeric_constants.h"
+
+namespace {
+
+constexpr int64_t chunk = 500;
+
+struct Outlier {
+  double value;
+  int64_t arrival;  // the index of its value and label
+  bool operator<(const Outlier& o) const { return value < o.value || (value == o.value && arrival < o.arrival); }
+};
+
+// Where the p-th quantile lies: (1 - w) x(j) + w x(k), indices from 1 within 1..n.
+struct QuantilePoint {
+  int64_t j, k;
+  double w;
+};
+
+QuantilePoint quantile_point(double p, int64_t n, int32_t definition) {
+  const double g = std::min(1e-8, double(n) * 1e-12);
+  const double h = (definition == 4 ? double(n + 1) * p : double(n) * p) + g;
+  double j, k, w;
+  if (definition == 2) {
+    j = k = std::trunc(h + 0.5);
+    w = 0;
+  } else {
+    j = std::trunc(h), k = j + 1;
+    const double frac = h - j;
+    if (definition == 1 || definition == 4) w = frac;
+    else w = std::ceil(frac - g - 1e-10);
+    if (definition == 5 && w < 1e-10) w = 0.5;
+  }
+  auto clamp = [n](double i) { return static_cast<int64_t>(std::clamp<double>(i, 1, double(n))); };
+  return {clamp(j), clamp(k), w};
+}
+
+// Order statistics x(i) (from 1) of values in any order, by nested selection:
+// each request narrows the range the next one searches, so the three quartiles
+// cost about three passes over the values (the order is changed).
+class Selection {
+ public:
+  explicit Selection(std::vector<double>& work) : w_(work) {}
+  // x(i) and x(i + 1), for ascending i within [first, last) of the values.
+  std::pair<double, double> pair(int64_t i, int64_t first, int64_t last) {
+    const auto begin = w_.begin();
+    std::nth_element(begin + first, begin + (i - 1), begin + last);
+    const double xi = w_[size_t(i - 1)];
+    const double next = i < last ? *std::min_element(begin + i, begin + last) : xi;
+    return {xi, next};
+  }
+
+ private:
+  std::vector<double>& w_;
+};
+
+// Q1, median and Q3 under the definition. From 16 values on, Q1's order
+// statistics lie below the median's position and Q3's above it, so each
+// quartile searches only its side; fewer values are simply sorted.
+void quartiles(std::vector<double>& work, int32_t definition, double out[3]) {
+  const int64_t n = static_cast<int64_t>(work.size());
+  const QuantilePoint q1 = quantile_point(0.25, n, definition);
+  const QuantilePoint median = quantile_point(0.5, n, definition);
+  const QuantilePoint q3 = quantile_point(0.75, n, definition);
+  if (n < 16 || q1.k > median.j || q3.j <= median.j) {
+    std::sort(work.begin(), work.end());
+    out[0] = percentile(0.25, work.data(), n, definition);
+    out[1] = percentile(0.5, work.data(), n, definition);
+    out[2] = percentile(0.75, work.data(), n, definition);
+    return;
+  }
+  Selection select(work);
+  auto value = [](const QuantilePoint& q, std::pair<double, double> x) {
+    return (1 - q.w) * x.first + q.w * (q.k == q.j ? x.first : x.second);
+  };
+  out[1] = value(median, select.pair(median.j, 0, n));
+  out[0] = value(q1, select.pair(q1.j, 0, median.j));
+  out[2] = value(q3, select.pair(q3.j, median.j, n));
+}
+
+struct Group {
+  bool open = false;
+  double key = 0;
+  std::vector<char> key_text;  // a character key, or the formatted key
+  std::vector<double> values;  // in arrival order
+  std::vector<double> labels;
+  std::vector<char> label_texts;
+  double sum = 0;
+};
+
+// The chunk as the reader fills it.
+struct Chunk {
+  std::vector<double> keys, values, labels;
+  std::vector<char> key_texts, label_texts;
+  explicit Chunk(const BoxRequest& r)
+      : keys(chunk), values(chunk), labels(chunk),
+        key_texts(size_t(chunk) * size_t(std::max(r.key_length, 1)), ' '),
+        label_texts(size_t(chunk) * size_t(std::max(r.label_length, 1)), ' ') {}
+};
+
+bool same_number(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::memcmp(&a, &b, sizeof a) == 0;  // missing kinds by pattern
+  return a == b;
+}
+
+// The row's key as the text groups are formed on (formatted keys).
+std::vector<char> formatted(const BoxRequest& r, const Chunk& c, int64_t i) {
+  std::vector<char> text(size_t(std::max(r.format_width, 1)), ' ');
+  FormatRequest f;
+  f.width = r.format_width;
+  if (r.key_numeric) {
+    f.value = &c.keys[size_t(i)], f.value_length = 8;
+  } else {
+    f.value = &c.key_texts[size_t(i * r.key_length)], f.value_length = r.key_length;
+  }
+  f.out = text.data(), f.out_length = static_cast<int32_t>(text.size());
+  xffmt(r.format, &f);
+  return text;
+}
+
+std::vector<char> key_text(const BoxRequest& r, const Chunk& c, int64_t i) {
+  if (r.key_formatted) return formatted(r, c, i);
+  if (r.key_numeric) return {};
+  const char* k = &c.key_texts[size_t(i * r.key_length)];
+  return std::vector<char>(k, k + r.key_length);
+}
+
+bool same_key(const BoxRequest& r, const Group& g, const Chunk& c, int64_t i) {
+  if (r.key_formatted || !r.key_numeric) return key_text(r, c, i) == g.key_text;
+  return same_number(c.keys[size_t(i)], g.key);
+}
+
+void start_group(const BoxRequest& r, Group* g, const Chunk& c, int64_t i) {
+  g->open = true;
+  g->key = r.key_numeric ? c.keys[size_t(i)] : 0;
+  g->key_text = key_text(r, c, i);
+  g->values.clear(), g->labels.clear(), g->label_texts.clear();
+  g->sum = 0;
+}
+
+void save(const BoxRequest& r, Group* g, const Chunk& c, int64_t i) {
+  const double v = c.values[size_t(i)];
+  if (!std::isfinite(v)) return;
+  g->values.push_back(v);
+  g->sum += v;
+  if (!r.label_present) return;
+  if (r.label_numeric) {
+    g->labels.push_back(c.labels[size_t(i)]);
+  } else {
+    const char* l = &c.label_texts[size_t(i * r.label_length)];
+    g->label_texts.insert(g->label_texts.end(), l, l + r.label_length);
+  }
+}
+
+// Grows the result arrays to a multiple of 500 rows that holds `needed`.
+bool reserve(BoxRequest* r, int64_t needed, int64_t* capacity) {
+  if (needed <= *capacity) return true;
+  const int64_t rows = (needed + chunk - 1) / chunk * chunk;
+  auto grow = [&](auto** array, int64_t element) {
+    void* p = xmrealc(r->pool, *array, rows * element);
+    if (!p) return false;
+    *array = static_cast<std::remove_reference_t<decltype(**array)>*>(p);
+    return true;
+  };
+  bool ok = grow(&r->codes, 4) && grow(&r->values, 8);
+  if (r->key_numeric) ok = ok && grow(&r->keys, 8);
+  else if (r->key_length > 0) ok = ok && grow(&r->character_keys, r->key_length);
+  if (r->label_present && r->label_numeric) ok = ok && grow(&r->labels, 8);
+  else if (r->label_present && r->label_length > 0) ok = ok && grow(&r->character_labels, r->label_length);
+  if (ok) *capacity = rows;
+  return ok;
+}
+
+// Appends one result row; `label` is the arrival index of its label, or -1.
+void put_row(BoxRequest* r, const Group& g, int32_t code, double value, int64_t label) {
+  const int64_t row = r->rows++;
+  r->codes[row] = code, r->values[row] = value;
+  if (r->key_numeric) r->keys[row] = g.key;
+  else if (r->key_length > 0)
+    std::memcpy(r->character_keys + row * r->key_length, g.key_text.data(), size_t(r->key_length));
+  if (!r->label_present) return;
+  if (r->label_numeric) {
+    r->labels[row] = label < 0 ? numeric_missing() : g.labels[size_t(label)];
+  } else if (r->label_length > 0) {
+    char* out = r->character_labels + row * r->label_length;
+    if (label < 0) std::memset(out, ' ', size_t(r->label_length));
+    else std::memcpy(out, &g.label_texts[size_t(label * r->label_length)], size_t(r->label_length));
+  }
+}
+
+int32_t finish(BoxRequest* r, Group* g, int64_t* capacity) {
+  const std::vector<double>& x = g->values;
+  const int64_t n = static_cast<int64_t>(x.size());
+  const double miss = numeric_missing();
+  double stats[8] = {miss, miss, miss, miss, miss, miss, miss, static_cast<double>(n)};
+  std::vector<Outlier> low, high;
+  if (n > 0) {
+    std::vector<double> work = x;
+    quartiles(work, r->definition, stats + 1);
+    const double q1 = stats[1], q3 = stats[3];
+    const double mean = g->sum / double(n);
+    stats[5] = mean;
+    if (n >= 2) {
+      double squares = 0;
+      for (double v : x) squares += (v - mean) * (v - mean);
+      stats[6] = std::sqrt(squares / double(n - 1));
+    }
+    // The whiskers end at the outermost values within the fences (the
+    // extremes with `extreme`); the values beyond are the outliers.
+    const double iqr = q3 - q1;
+    const double low_fence = r->extreme ? -HUGE_VAL : q1 - 1.5 * iqr;
+    const double high_fence = r->extreme ? HUGE_VAL : q3 + 1.5 * iqr;
+    double lowest = HUGE_VAL, highest = -HUGE_VAL;
+    for (int64_t i = 0; i < n; ++i) {
+      const double v = x[size_t(i)];
+      if (v < low_fence) low.push_back({v, i});
+      else lowest = std::min(lowest, v);
+      if (v > high_fence) high.push_back({v, i});
+      else highest = std::max(highest, v);
+    }
+    stats[0] = lowest, stats[4] = highest;
+  }
+  std::sort(low.begin(), low.end());
+  std::sort(high.begin(), high.end());
+  if (!reserve(r, r->rows + 8 + int64_t(low.size() + high.size()), capacity)) return box_out_of_memory;
+  for (int32_t code = 0; code < 8; ++code) put_row(r, *g, code, stats[code], -1);
+  const double far_low = stats[1] - 3 * (stats[3] - stats[1]), far_high = stats[3] + 3 * (stats[3] - stats[1]);
+  auto outlier = [&](const Outlier& o, bool far) {
+    const int32_t code = far ? box_code::far_outlier : box_code::outlier;
+    const bool labelled = r->label_present && (far || !r->labelfar);
+    put_row(r, *g, code, o.value, labelled ? o.arrival : -1);
+  };
+  // Far low ascending, then low; far high descending, then high.
+  for (const Outlier& o : low) if (o.value < far_low) outlier(o, true);
+  for (const Outlier& o : low) if (!(o.value < far_low)) outlier(o, false);
+  for (auto o = high.rbegin(); o != high.rend(); ++o) if (o->value > far_high) outlier(*o, true);
+  for (auto o = high.rbegin(); o != high.rend(); ++o) if (!(o->value > far_high)) outlier(*o, false);
+  g->values.clear(), g->labels.clear(), g->label_texts.clear();
+  g->sum = 0;
+  return 0;
+}
+
+int32_t read_all(BoxRequest* r) {
+  Chunk c(*r);
+  Group g;
+  int64_t capacity = 0;
+  for (;;) {
+    int64_t n = chunk;
+    const int32_t st = r->reader(r, c.keys.data(), c.key_texts.data(), c.values.data(), c.labels.data(),
+                                 c.label_texts.data(), &n);
+    if (st != 0 && st != box_end) return st;
+    if (st == box_end) n = 0;
+    n = std::clamp<int64_t>(n, 0, chunk);
+    for (int64_t i = 0; i < n; ++i) {
+      if (!g.open) {
+        start_group(*r, &g, c, i);
+      } else if (!same_key(*r, g, c, i)) {
+        if (const int32_t f = finish(r, &g, &capacity)) return f;
+        start_group(*r, &g, c, i);
+      }
+      save(*r, &g, c, i);
+    }
+    if (st == box_end || n == 0) break;
+  }
+  if (!g.values.empty()) return finish(r, &g, &capacity);
+  return 0;
+}
+
+}  // namespace
+
+double percentile(double p, const double* x, int64_t n, int32_t definition) {
+  if (n <= 0) return numeric_missing();
+  const QuantilePoint q = quantile_point(p, n, definition);
+  return (1 - q.w) * x[q.j - 1] + q.w * x[q.k - 1];
+}
+
+int32_t zbox(BoxRequest* r) {
+  if (r->definition < 1 || r->definition > 5) r->definition = 5;
+  r->rows = 0;
+  r->keys = r->labels = r->values = nullptr;
+  r->character_keys = r->character_labels = nullptr;
+  r->codes = nullptr;
+  r->pool = wmrpc(0, 1024, 0, nullptr);
+  if (!r->pool) return box_out_of_memory;
+  try {
+    return read_all(r);
+  } catch (const std::bad_alloc&) {
+    return box_out_of_memory;
+  }
+}
+
+void zboxtrm(BoxRequest* r) {
+  if (r->pool) xmpoold(r->pool);
+  r->pool = nullptr;
+  r->keys = r->labels = r->values = nullptr;
+  r->character_keys = r->character_labels = nullptr;
+  r->codes = nullptr;
+  r->rows = 0;
+}

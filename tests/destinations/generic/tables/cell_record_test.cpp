@@ -1,0 +1,194 @@
+// The record of a cell's start: built once by the first layer that gets the
+// event, it holds for every item of the event's row what a walk of that
+// layer's whole chain finds first; each layer after it puts its own items in
+// front and hands it on in its list. A reader trusts it only in the list it
+// was handed on in; a chain that is not plain says so, and the in-place
+// reading finds what a text document's reader finds; a layer's out items are
+// those of its own list.
+#include <gtest/gtest.h>
+
+#include <span>
+#include <type_traits>
+#include <vector>
+
+#include "destinations/generic/include/tables/cell_record.h"
+
+namespace {
+
+// Every member of two views of one event names the same item.
+template <class E>
+void expect_same_items(const E& a, const E& b) {
+#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...) \
+  if constexpr (std::is_same_v<E, ev::name>) {              \
+    __VA_ARGS__                                             \
+  }
+#define YOL_ITEM(id, kind, need, meaning) EXPECT_EQ(a.id.item(), b.id.item()) << #id;
+#define YOL_POS(index, name, kind, need, meaning) EXPECT_EQ(a.name.item(), b.name.item()) << #name;
+#include "destinations/generic/include/gendoc/document_events.def"
+}
+
+// A relay layer: its own items, the carrier, the continuation to what it got;
+// the record it received (or built) handed on in its list.
+struct Layer {
+  Layer(std::vector<AttributeItem> own, int32_t count, AttributeItem* items) : list(std::move(own)) {
+    list.push_back(CellRecord::carrier());
+    list.push_back(gen_continue(count, items));
+    rec = &CellRecord::received(local, count, items);
+    rec->hand_on(list);
+  }
+  int32_t size() const { return static_cast<int32_t>(list.size()); }
+  std::vector<AttributeItem> list;
+  CellRecord local;
+  CellRecord* rec = nullptr;
+};
+
+// The record a layer's list carries holds what a walk of the list finds.
+void expect_record_as_walk(const Layer& layer) {
+  CellRecord* carried = CellRecord::of(layer.size(), layer.list.data());
+  ASSERT_EQ(carried, layer.rec);
+  AttributeItem* items = const_cast<AttributeItem*>(layer.list.data());
+  expect_same_items(carried->in, ev::read<ev::cell_start>(layer.size(), items));
+}
+
+TEST(CellRecord, EachLayerReadsWhatTheWalkFinds) {
+  std::vector<AttributeItem> caller = {item_i32(attr::no_wrap, 1),   item_text(attr::cell_text, "x"),
+                                       item_i32(attr::no_wrap, 2),   item_i32(500, 9),
+                                       item_i32(attr::control, 1),   item_i32(attr::span_rows, 4),
+                                       item_text(attr::label, "L")};
+  Layer document({item_obj(attr::environment, nullptr), gen_record_item(attr::resolved, nullptr)},
+                 static_cast<int32_t>(caller.size()), caller.data());
+  expect_record_as_walk(document);
+  Layer table({item_i32(attr::span_columns, 2), item_i32(attr::span_rows, 3), item_i32(attr::span_columns, 5)},
+              document.size(), document.list.data());
+  expect_record_as_walk(table);
+  Layer row({item_i32(attr::cell_row_number, 7)}, table.size(), table.list.data());
+  expect_record_as_walk(row);
+  EXPECT_EQ(row.rec, document.rec) << "one record, built once and handed down";
+  EXPECT_TRUE(row.rec->plain());
+  const ev::cell_start& in = row.rec->in;
+  EXPECT_EQ(in.status, 0);
+  EXPECT_EQ(in.span_rows.i32(), 3) << "a layer's own item comes before the caller's";
+  EXPECT_EQ(in.span_columns.i32(), 2) << "the first of a layer's own items wins";
+  EXPECT_EQ(in.no_wrap.i32(), 1);
+  EXPECT_EQ(in.cell_row_number.i32(), 7);
+  EXPECT_EQ(in.label.text(), "L");
+  EXPECT_FALSE(in.end_line);
+  // Values rewritten in place (an out item answered) are read as they are now.
+  row.list[0].v.i32 = 8;
+  EXPECT_EQ(in.cell_row_number.i32(), 8);
+}
+
+// Bad input, from the caller or put by a layer, answers a status naming the
+// event and the item; nothing is asserted.
+TEST(CellRecord, AFaultyItemAnswersAStatus) {
+  struct Case {
+    const char* what;
+    std::vector<AttributeItem> caller;
+    std::vector<AttributeItem> own;  // a layer's
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a number for a text", {item_i32(attr::cell_text, 4)}, {},
+       "The cell_text item of the cell_start event is not of its type."},
+      {"a text for a number", {item_text(attr::value_type, "5")}, {},
+       "The value_type item of the cell_start event is not of its type."},
+      {"a text for a pointer", {item_text(attr::raw_value, "x")}, {},
+       "The raw_value item of the cell_start event is not of its type."},
+      {"a layer's own item", {item_text(attr::cell_text, "a")}, {item_text(attr::span_rows, "2")},
+       "The span_rows item of the cell_start event is not of its type."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<AttributeItem> caller = c.caller;
+    Layer document({item_obj(attr::environment, nullptr)}, static_cast<int32_t>(caller.size()), caller.data());
+    Layer table(c.own, document.size(), document.list.data());
+    const Status s = table.rec->in.status;
+    EXPECT_TRUE(status_is(s, ev::item_type));
+    EXPECT_EQ(host_status_text(s), c.message);
+  }
+}
+
+// The out items a layer answers are those of its own list, never the
+// caller's behind the continuation.
+TEST(CellRecord, OutItemsAreThoseOfTheListsOwnArray) {
+  std::vector<AttributeItem> caller = {item_obj_out(attr::result_object), item_i32(attr::largest_row_span, 1)};
+  Layer document({gen_record_item(attr::resolved, nullptr)}, 2, caller.data());
+  Layer table({item_i32(attr::span_rows, 2), item_obj_out(attr::result_object), item_i32(attr::largest_row_span, 0),
+               item_obj_out(attr::result_object)},
+              document.size(), document.list.data());
+  std::vector<AttributeItem*> found;
+  each_cell_out_item(table.size(), table.list.data(), [&](AttributeItem& it) { found.push_back(&it); });
+  EXPECT_EQ(found, (std::vector<AttributeItem*>{&table.list[1], &table.list[2], &table.list[3]}));
+  found.clear();
+  each_cell_out_item(document.size(), document.list.data(), [&](AttributeItem& it) { found.push_back(&it); });
+  EXPECT_TRUE(found.empty());
+}
+
+// Callers' lists that a walk reads in its own way: a continuation inside a
+// list (the rest of the list is not read), into itself, or not a list. The
+// record agrees with the walk and says the chain is not plain; read in place
+// it finds what a reader that follows a continuation where it stands finds.
+TEST(CellRecord, OddCallerChainsReadAsTheWalkReadsThem) {
+  std::vector<AttributeItem> behind = {item_i32(attr::end_line, 1), item_i32(attr::no_wrap, 3)};
+  std::vector<AttributeItem> inside = {item_i32(attr::control, 1),
+                                       gen_continue(static_cast<int32_t>(behind.size()), behind.data()),
+                                       item_i32(attr::no_wrap, 2), item_i32(attr::print_directives, 1)};
+  std::vector<AttributeItem> looped = {item_i32(attr::control, 2), {}};
+  looped[1] = gen_continue(2, looped.data());
+  std::vector<AttributeItem> not_a_list = {item_i32(attr::control, 3), item_i32(kContinueList, 0),
+                                           item_i32(attr::no_wrap, 5)};
+  for (std::vector<AttributeItem>* caller : {&inside, &looped, &not_a_list}) {
+    Layer document({gen_record_item(attr::resolved, nullptr)}, static_cast<int32_t>(caller->size()), caller->data());
+    expect_record_as_walk(document);
+    EXPECT_FALSE(document.rec->plain());
+    Layer row({item_i32(attr::cell_row_number, 1)}, document.size(), document.list.data());
+    expect_record_as_walk(row);
+    EXPECT_EQ(CellRecord::of(document.size(), document.list.data()), nullptr) << "handed on: the row's list's now";
+    EXPECT_FALSE(row.rec->plain());
+  }
+  CellRecord in_place;
+  in_place.read_in_place(static_cast<int32_t>(inside.size()), inside.data());
+  EXPECT_EQ(in_place.in.end_line.i32(), 1) << "behind the continuation, read where it stands";
+  EXPECT_EQ(in_place.in.no_wrap.i32(), 3) << "the continued list's item comes first";
+  EXPECT_EQ(in_place.in.print_directives.i32(), 1) << "after the continuation: read too";
+  in_place.read_in_place(static_cast<int32_t>(not_a_list.size()), not_a_list.data());
+  EXPECT_EQ(in_place.in.no_wrap.i32(), 5) << "a continuation that names no list is passed over";
+  in_place.read_in_place(2, looped.data());
+  EXPECT_EQ(in_place.in.control.i32(), 2);
+}
+
+// A chain longer than a walk follows is cut after kMaxContinuations hops
+// from the first layer's list, and is not plain.
+TEST(CellRecord, LongChainsAreCutWhereTheWalkCutsThem) {
+  constexpr int32_t kLists = kMaxContinuations + 4;
+  std::vector<std::vector<AttributeItem>> lists(kLists);
+  for (int32_t k = kLists - 1; k >= 0; --k) {
+    lists[k] = {item_i32(attr::no_wrap, k)};
+    if (k == kMaxContinuations) lists[k].push_back(item_i32(attr::control, k));
+    if (k == kMaxContinuations + 1) lists[k].push_back(item_i32(attr::end_line, k));
+    if (k + 1 < kLists) lists[k].push_back(gen_continue(static_cast<int32_t>(lists[k + 1].size()), lists[k + 1].data()));
+  }
+  CellRecord rec;
+  const CellRecord& read = CellRecord::received(rec, static_cast<int32_t>(lists[0].size()), lists[0].data());
+  expect_same_items(read.in, ev::read<ev::cell_start>(static_cast<int32_t>(lists[0].size()), lists[0].data()));
+  EXPECT_TRUE(read.in.control);
+  EXPECT_FALSE(read.in.end_line);
+  EXPECT_FALSE(read.plain());
+}
+
+// A record answers only in the list it was handed on in: a copy of the list,
+// a list cut shorter, or a carrier away from its place is read again.
+TEST(CellRecord, ARecordServesOnlyItsOwnList) {
+  std::vector<AttributeItem> caller = {item_i32(attr::no_wrap, 1)};
+  Layer row({item_i32(attr::cell_row_number, 2)}, 1, caller.data());
+  std::vector<AttributeItem> copy = row.list;
+  copy[0] = item_i32(attr::cell_row_number, 3);
+  EXPECT_EQ(CellRecord::of(static_cast<int32_t>(copy.size()), copy.data()), nullptr);
+  CellRecord local;
+  EXPECT_EQ(CellRecord::received(local, static_cast<int32_t>(copy.size()), copy.data()).in.cell_row_number.i32(), 3);
+  EXPECT_EQ(CellRecord::of(row.size() - 1, row.list.data()), nullptr);
+  std::vector<AttributeItem> moved = {row.list[1], row.list[0], row.list[2]};
+  EXPECT_EQ(CellRecord::of(3, moved.data()), nullptr);
+}
+
+}  // namespace
