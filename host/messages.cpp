@@ -478,6 +478,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001F8C4u, "The options of the file request do not fit together."},
     {0x8001F8C5u, "The token track was used before it was prepared."},
     {0x8001F8CAu, "Another open writer writes the file already."},
+    {0x8001F8CBu, "The file is not a regular file; it is not replaced."},
     {0x80045816u, "The expression cannot be compiled."},
     {0x80122001u, "The output system has no session control block."},
     {0x80122002u, "The output system has no task control block."},
