@@ -485,6 +485,7 @@ constexpr StatusText kStatusTexts[] = {
     {0x8001F8C4u, "The options of the file request do not fit together."},
     {0x8001F8C5u, "The token track was used before it was prepared."},
     {0x8001F8CAu, "Another open writer writes the file already."},
+    {0x8001F8CBu, "The file is not a regular file; it is not replaced."},
     {0x8003C804u, "The component's metadata or a call context is not available."},
     {0x8003C805u, "The object has no such interface."},
     {0x8003C841u, "The object server was shut down."},
