@@ -262,13 +262,13 @@ TEST_F(HostileProgramTest, ARenamingWriterReplacesOnlyARegularFileNoOtherWriterH
   } cases[] = {
       {"a PDF on the HTML body",
        "YOL HTML BODY='" + d + "/k.html';\nYOL PDF FILE='" + d + "/k.html';\n" + table + "YOL _ALL_ CLOSE;\n",
-       "ERROR: The file " + d + "/k.html is written already by HTML; PDF cannot write it too.\n"},
+       "The file " + d + "/k.html is written already by HTML; PDF cannot write it too.\n"},
       {"an RTF file on the log", "YOL RTF FILE='" + log + "';\n" + table + "YOL RTF CLOSE;\n",
-       "ERROR: The file " + log + " is written already by the log; RTF cannot write it too.\n"},
+       "The file " + log + " is written already by the log; RTF cannot write it too.\n"},
       {"an RTF file on a FIFO", "YOL RTF FILE='" + fifo + "';\n" + table + "YOL RTF CLOSE;\n",
-       "ERROR: The file " + fifo + " is not a regular file; RTF does not replace it.\n"},
+       "The file " + fifo + " is not a regular file; RTF does not replace it.\n"},
       {"a PS file on a FIFO", "YOL PS FILE='" + fifo + "';\n" + table + "YOL PS CLOSE;\n",
-       "ERROR: The file " + fifo + " is not a regular file; PS does not replace it.\n"},
+       "The file " + fifo + " is not a regular file; PS does not replace it.\n"},
   };
   for (const Case& c : cases) {
     fs::remove(dir_ / "k.html");
