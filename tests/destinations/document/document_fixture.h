@@ -30,6 +30,11 @@ struct Notice {
   std::string document, path, second_path, composed, label;
   std::vector<uint8_t> header;
 };
+// A stored record's words are big-endian; a results notice's are the machine's.
+inline int32_t be32(const std::vector<uint8_t>& r, size_t at) {
+  return static_cast<int32_t>(uint32_t(r[at]) << 24 | uint32_t(r[at + 1]) << 16 | uint32_t(r[at + 2]) << 8 |
+                              uint32_t(r[at + 3]));
+}
 inline int32_t word32(const std::vector<uint8_t>& r, size_t at) {
   int32_t v = 0;
   std::memcpy(&v, r.data() + at, sizeof v);
