@@ -372,12 +372,12 @@ TEST_F(DocstoreNotices, ARecordWithoutLabelOrHeaderHoldsTheTextsOnly) {
   const std::vector<uint8_t> r = document_notice_record(n);
   const std::string texts = "Work.A\\x\\y\\x\\z#4";
   ASSERT_EQ(r.size(), 56 + texts.size());
-  EXPECT_EQ(be32(r, 0), int32_t(texts.size()));
-  EXPECT_EQ(be32(r, 20), 6);  // the composed name "\x\z#4"
-  EXPECT_EQ(be32(r, 24), 0);  // no label
-  EXPECT_EQ(be32(r, 28), 4);
-  EXPECT_EQ(be32(r, 36), 0);  // no header
-  EXPECT_EQ(be32(r, 48), 1);
+  EXPECT_EQ(word32(r, 0), int32_t(texts.size()));
+  EXPECT_EQ(word32(r, 20), 6);  // the composed name "\x\z#4"
+  EXPECT_EQ(word32(r, 24), 0);  // no label
+  EXPECT_EQ(word32(r, 28), 4);
+  EXPECT_EQ(word32(r, 36), 0);  // no header
+  EXPECT_EQ(word32(r, 48), 1);
   EXPECT_EQ(std::string(r.begin() + 56, r.end()), texts);
 }
 
