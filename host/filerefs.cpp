@@ -72,6 +72,7 @@ bool member_ok(std::string_view m) {
 struct Writers {
   std::map<std::pair<dev_t, ino_t>, std::string> open;
   std::map<std::string, std::string> claimed;  // path -> label
+  std::map<std::string, int> renewed;          // path -> holds beyond the first
 };
 std::mutex g_writers_lock;
 Writers& writers() {
@@ -457,8 +458,30 @@ void host_file_claim(const std::string& path, const std::string& label) {
 
 void host_file_release(const std::string& path) {
   std::lock_guard<std::mutex> hold(g_writers_lock);
+  auto extra = writers().renewed.find(path);
+  if (extra != writers().renewed.end()) {
+    if (--extra->second == 0) writers().renewed.erase(extra);
+    return;
+  }
   writers().claimed.erase(path);
 }
+
+namespace {
+thread_local int t_renewing = 0;
+
+// A renewal holding again the target it holds under the same label.
+bool hold_again(const std::string& path, const std::string& label) {
+  if (t_renewing == 0) return false;
+  std::lock_guard<std::mutex> hold(g_writers_lock);
+  auto it = writers().claimed.find(path);
+  if (it == writers().claimed.end() || it->second != label) return false;
+  ++writers().renewed[path];
+  return true;
+}
+}  // namespace
+
+FileTargetRenewal::FileTargetRenewal() { ++t_renewing; }
+FileTargetRenewal::~FileTargetRenewal() { --t_renewing; }
 
 namespace {
 // Refuses a target that is there and no regular file (lstat: a link too).
@@ -486,6 +509,7 @@ Status host_file_hold_target(const std::string& path, const std::string& label) 
   t_open_failure = OpenFailure{};
   t_open_failure.writer = label;
   if (Status s = refuse_irregular(path); failed(s)) return s;
+  if (hold_again(path, label)) return 0;
   if (std::string holder; holder_of(path, &holder)) {
     const Status s = open_failed(path, 0, holder);
     t_open_failure.writer = label;

@@ -145,6 +145,16 @@ void host_file_release(const std::string& path);
 // when the target is there and no regular file (a device, a FIFO, a folder, a
 // link), which a rename would replace. Both leave the target as it is.
 Status host_file_hold_target(const std::string& path, const std::string& label);
+// While one stands on this thread, a writer renewing its own output (a new
+// file made beside the old, which ends once the new stands) may hold again a
+// target it holds under the same label; each hold ends with its own release.
+class FileTargetRenewal {
+ public:
+  FileTargetRenewal();
+  ~FileTargetRenewal();
+  FileTargetRenewal(const FileTargetRenewal&) = delete;
+  FileTargetRenewal& operator=(const FileTargetRenewal&) = delete;
+};
 // Renames the finished temporary onto the held target, checked again as the
 // hold was, and ends the hold; a refused rename leaves the temporary.
 Status host_file_replace_target(const std::string& temporary, const std::string& path);

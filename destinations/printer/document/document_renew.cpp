@@ -13,6 +13,7 @@
 #include "destinations/printer/document/document.h"
 #include "destinations/printer/document/captions.h"
 #include "destinations/printer/document/columns.h"
+#include "host/filerefs.h"
 #include "host/log.h"
 #include "host/messages.h"
 #include "yol/include/yol_services.h"
@@ -114,7 +115,12 @@ Status make_anew(Object* self, ClassRecord* context, PsoDocData* d, const Renewa
   d->globals = nullptr;
   AttributeItem make[] = {item_i32(attr::option_mask, kAllOptions),
                           item_list(attr::continuation, items.data(), static_cast<uint16_t>(items.size()))};
-  s = send(self, sel::create_global, std::span(make));
+  {
+    // The new record may write the file the old one holds: the old one's
+    // close puts its pages there first, the new one's replaces them later.
+    FileTargetRenewal renewing;
+    s = send(self, sel::create_global, std::span(make));
+  }
   if (failed(s) || !d->globals) {
     d->globals = old;
     return failed(s) ? s : st::reported;

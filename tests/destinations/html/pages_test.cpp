@@ -403,9 +403,9 @@ TEST_F(Entries, ByLineTable) {
     g_byline = c.byline;
     ASSERT_EQ(host_option_set(c.on ? "BYLINE" : "NOBYLINE", ""), 0);
     ASSERT_EQ(present({item_text(attr::file_path, path("y.html")), item_obj(attr::style, style())}), 0) << log_;
-    html_oda(adapter_)->by_view = view;
+    genoda_set_by_view(html_oda(adapter_), view);
     ASSERT_EQ(send(adapter_, sel::byline), 0) << log_;
-    html_oda(adapter_)->by_view = nullptr;
+    genoda_set_by_view(html_oda(adapter_), nullptr);
     const std::string body = finish_and_read("y.html");
     if (!c.cell) {
       EXPECT_EQ(body.find("<TABLE"), std::string::npos) << body;
