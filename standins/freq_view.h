@@ -1,5 +1,5 @@
-// GENDOC.FREQ_VIEW (freq_view.cpp): a crosstabulation handed to a frequency
-// view, which writes its header rows through the view's `pre_table`.
+// A crosstabulation handed to a frequency view (GENDOC.FREQ_VIEW or one
+// derived from it), which writes its header rows through its `pre_table`.
 #pragma once
 #include <string_view>
 

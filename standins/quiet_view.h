@@ -1,5 +1,5 @@
 // Views that the stand-ins supply because no module registers
-// them: the report views GENDOC.REP_VIEW and GENDOC.FREQ_VIEW, the print view
+// them: the report view GENDOC.REP_VIEW, the print view
 // GENDOC.PRINT_VIEW, REPORT.VIEW and
 // YOL.PRINT_VIEW. Each is a
 // root view (YOL.VIEW) that takes the output's rows and writes nothing, so
@@ -13,7 +13,6 @@
 Status quiet_view_setup(ClassRequest* request, const char* name, int32_t size = 0, const char* package = "GENDOC");
 
 Status gendoc_rep_view_setup(ClassRequest* request);   // GENDOC.REP_VIEW
-Status gendoc_freq_view_setup(ClassRequest* request);  // GENDOC.FREQ_VIEW
 Status gendoc_print_view_setup(ClassRequest* request); // GENDOC.PRINT_VIEW
 // The host's report view and the printed data set's view, the parents of the
 // document destination's REPORT_VIEW and PRINT_VIEW: only their status counts.

@@ -36,7 +36,6 @@ constexpr StandIn kClasses[] = {
 // only where that module can be loaded.
 constexpr StandIn kViewClasses[] = {
     {"gendoc", "rep_view", gendoc_rep_view_setup},
-    {"gendoc", "freq_view", gendoc_freq_view_setup},
     {"gendoc", "print_view", gendoc_print_view_setup},
     {"report", "view", report_view_setup},
     {"yol", "print_view", print_view_setup},

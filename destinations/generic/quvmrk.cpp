@@ -53,6 +53,7 @@ constexpr ClassEntry kClasses[] = {
     {"gendoc", "graph", gengrh},
     {"gendoc", "table_view", mrktbvl},
     {"gendoc", "tree_view", mrktrev},
+    {"gendoc", "freq_view", mrkfrev},
     {"gendoc", "batch_view", mrkbatv},
     {"gendoc", "null_view", mrknulv},
     {"gendoc", "by_view", mrkbyv},
@@ -61,7 +62,7 @@ constexpr ClassEntry kClasses[] = {
     {"gendoc", "bitable_view", mrkbitv},
     {"gendoc", "bielem_view", mrkbiev},
 };
-static_assert(std::size(kClasses) == 34);
+static_assert(std::size(kClasses) == 35);
 }  // namespace
 
 Status quvmrk(int32_t flag, ClassRequest** request) {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "destinations/document/adapter/crosstab_stats.h"
+#include "destinations/generic/include/report/crosstab_stats.h"
 #include "destinations/document/adapter/doc_oda.h"
 #include "destinations/document/adapter/doc_row_store.h"
 #include "destinations/document/quvdoc.h"

@@ -51,7 +51,7 @@ class FreqWriter {
     const CrosstabVariable* v = variable(index);
     return v ? v->name.view() : std::string_view();
   }
-  AttributeItem style() const { return item_obj(attr::style, h_.style); }
+  AttributeItem style() const { return item_obj(attr::style, h_.heading ? h_.heading : h_.style); }
   static AttributeItem justify(std::string_view letter) { return item_text(attr::horizontal_justify, letter); }
 
   void event(int32_t selector, std::vector<AttributeItem> items) {

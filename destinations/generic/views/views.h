@@ -38,6 +38,7 @@ Object* view_document(Object* adapter);
 
 // The set-ups (package "gendoc").
 Status mrktrev(ClassRequest* request);   // tree_view
+Status mrkfrev(ClassRequest* request);   // freq_view
 Status mrkbyv(ClassRequest* request);    // by_view
 Status mrkbatv(ClassRequest* request);   // batch_view
 Status mrknulv(ClassRequest* request);   // null_view

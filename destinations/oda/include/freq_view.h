@@ -12,4 +12,5 @@ struct FreqViewData {
   Object* style;                    // the table's style element
   double total;                     // the table's total count
   const CrosstabRecord* crosstab;   // of the table about to be written
+  Object* heading;                  // the header cells' style element (none: the table's)
 };

@@ -35,7 +35,7 @@ Status freq_pre_table(Object* self, ClassRecord* context, int32_t selector, int3
   const FreqViewData* d = data_of<FreqViewData>(self, context);
   if (!d->crosstab || !d->document) return st::bad_item;
   const std::string_view label = count > 0 && items[0].type == ty::text ? items[0].text_view() : std::string_view();
-  return freq_header_rows({d->document, d->style, d->total, label}, *d->crosstab);
+  return freq_header_rows({d->document, d->style, d->total, label, d->heading}, *d->crosstab);
 }
 constexpr Method kFreqMethods[] = {{sel::pre_table, freq_pre_table, Bind::instance}};
 const char* const kModules[] = {"QUVRTF  "};

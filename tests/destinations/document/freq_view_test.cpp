@@ -8,7 +8,7 @@
 #include <map>
 #include <tuple>
 
-#include "destinations/document/adapter/crosstab_stats.h"
+#include "destinations/generic/include/report/crosstab_stats.h"
 #include "destinations/markup/crosstab_fixture.h"
 #include "views_fixture.h"
 

@@ -161,10 +161,11 @@ TEST_F(HtmlViews, TheReportPageHeadingIsACaptionInAnAssociation) {
   }
 }
 
-// The quiet kinds take their output's rows and write nothing.
-TEST_F(HtmlViews, RepAndFreqOutputsWriteNothing) {
+// The quiet kind takes its output's rows and writes nothing. (A frequency
+// view draws the crosstab its template exports: program crosstab_drawn.)
+TEST_F(HtmlViews, RepOutputsWriteNothing) {
   open();
-  for (const char* kind : {"REP_VIEW", "FREQ_VIEW"}) {
+  for (const char* kind : {"REP_VIEW"}) {
     SCOPED_TRACE(kind);
     Object* data = nullptr;
     ASSERT_EQ(host_new_inst("yol", "data", &data, nullptr), 0);

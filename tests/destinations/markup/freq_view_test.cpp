@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "destinations/generic/include/adapter/genoda.h"
 #include "destinations/oda/include/freq_view.h"
 #include "host/pools.h"
 #include "tests/destinations/markup/crosstab_fixture.h"
@@ -49,7 +50,9 @@ class FreqView : public MarkupFileTest {
   void SetUp() override {
     MarkupFileTest::SetUp();
     add_crosstab_template_class();
-    add_test_class({"TXTAB", "ADAPTER", "BASE.OBJECT", 0,
+    // Sized as a destination's adapter, with no style: the generic view that
+    // draws the table outside cube mode reads the adapter's style from there.
+    add_test_class({"TXTAB", "ADAPTER", "BASE.OBJECT", static_cast<int32_t>(sizeof(GenOdaData)),
                     {{sel::get_attrs, adapter_get}, {sel::add_output_event, adapter_output_event}}, {}});
     ASSERT_EQ(host_new_inst("txtab", "template", &templ_, nullptr), 0);
     ASSERT_EQ(host_new_inst("txtab", "adapter", &adapter_, nullptr), 0);
@@ -277,11 +280,15 @@ TEST_F(FreqView, ARecordThatDoesNotFitItsArraysIsRefused) {
 
 // Without cube mode the view announces the output with its interface and
 // hands the table to its parent, which writes nothing here.
-TEST_F(FreqView, WithoutCubeModeTheOutputIsAnnouncedAndTheParentSetsUp) {
+TEST_F(FreqView, WithoutCubeModeTheOutputIsAnnouncedAndDrawnAsATable) {
   ASSERT_NE(open(), nullptr);
   EXPECT_EQ(show(), 0) << log_;
   EXPECT_EQ(g_adapter.output_events, 1);
   EXPECT_EQ(g_adapter.interface, &out_);
-  EXPECT_EQ(close(), "");
+  const std::string events = close();
+  EXPECT_EQ(events.find("cube start"), std::string::npos);
+  // The first level's count, its percent a row below, and the grand total.
+  for (const char* value : {"table start:", "value=1 data_row=1", "value=4.76 data_row=2", "value=21 data_row=9"})
+    EXPECT_NE(events.find(value), std::string::npos) << value << "\n" << events;
 }
 }  // namespace

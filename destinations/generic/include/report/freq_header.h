@@ -16,6 +16,7 @@ struct FreqHeader {
   Object* style = nullptr;     // the table's style element
   double total = 0;            // the table's total count
   std::string_view label;      // the table's label: the first header cell
+  Object* heading = nullptr;   // the header cells' style element (none: the table's)
 };
 
 // Starts the table and writes its header rows from a copy of the record;

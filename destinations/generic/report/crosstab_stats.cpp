@@ -1,4 +1,4 @@
-#include "destinations/document/adapter/crosstab_stats.h"
+#include "destinations/generic/include/report/crosstab_stats.h"
 
 #include <cmath>
 #include <cstdio>
