@@ -48,9 +48,9 @@ std::filesystem::path body_file() {
 }
 
 // The same rows written by hand, byte for byte as the destination writes them
-// with the shipped style: each row's definition (its cells' shading and right
-// edges, the same for every row: the columns' widths come from the widest
-// texts) and its cells' paragraphs, texts without their trailing blanks and
+// with the shipped style: each row's definition (its cells' frame, shading and
+// right edges, the same for every row but the last: the columns' widths come
+// from the widest texts) and its cells' paragraphs, texts without their trailing blanks and
 // escaped, the integer on the right, the doubles on their decimal tabs in
 // twelve places as the numeric columns' format writes them.
 // The table is centred on a page 10,800 twips wide: its left edge at 45.
@@ -79,17 +79,28 @@ void append_escaped(std::string& out, std::string_view text) {
   }
 }
 
+// A row's definition: the table's frame is a rule on the left of its first
+// column and on the right of its last, and under the last row.
+std::string row_definition(bool last_row) {
+  constexpr std::string_view kRule = "\\brdrs\\brdrw10\\brdrcf1";
+  std::string definition(kRowStart);
+  for (size_t k = 0; k < std::size(kEdges); ++k) {
+    if (last_row) definition.append("\\clbrdrb").append(kRule);
+    if (k == 0) definition.append("\\clbrdrl").append(kRule);
+    if (k + 1 == std::size(kEdges)) definition.append("\\clbrdrr").append(kRule);
+    definition += kCellDefinition;
+    char buffer[16];
+    definition.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, kEdges[k]).ptr);
+    definition += '\n';
+  }
+  return definition;
+}
+
 size_t plain_writer(const std::filesystem::path& path, int64_t rows) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   auto batch = std::make_unique<Batch>();
-  std::string definition(kRowStart);
-  for (int32_t edge : kEdges) {
-    definition += kCellDefinition;
-    char buffer[16];
-    definition.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, edge).ptr);
-    definition += '\n';
-  }
+  const std::string definition = row_definition(false), last_definition = row_definition(true);
   int32_t tabs[5];
   for (int c = 0; c < 4; ++c) tabs[c] = decimal_tab(double(std::max<int64_t>(rows - 1, 0)) * (c + 1) / 7.0);
   tabs[4] = decimal_tab(20000);  // the day numbers
@@ -99,7 +110,7 @@ size_t plain_writer(const std::filesystem::path& path, int64_t rows) {
     batch->fill(first);
     const int32_t n = static_cast<int32_t>(std::min<int64_t>(kBatch, rows - first));
     for (int32_t i = 0; i < n; ++i) {
-      out += definition;
+      out += first + i + 1 == rows ? last_definition : definition;
       out += kLeft;
       append_escaped(out, std::string_view(&batch->name[size_t(i) * kText], kText));
       out += kCellEnd;
