@@ -13,6 +13,9 @@
 // process of its own (this program again, started with the environment
 // variable YOL_CSV_BENCH_ROWS), reports its peak resident size; `peak_100k_kb`,
 // `peak_1m_kb` and `peak_ratio` (goal: at most 1.5, as rows stream).
+// Python's csv module writes the same rows beside it (bench/peers/csv_rows.py,
+// formatting the numbers as the destination does): `vs_python_csv` is the
+// destination's CPU time over Python's (goal: below 1).
 // With YOL_CSV_BENCH_KEEP set, the CSV and plain files stay in the
 // temporary directory to be looked at.
 #include <benchmark/benchmark.h>
@@ -94,7 +97,32 @@ int32_t run_rows(const std::filesystem::path& file, int64_t rows) {
 constexpr EndToEnd kBench = {"YOL_CSV_BENCH_ROWS", "YOL_CSV_BENCH_KEEP", csv_file, run_rows, plain_writer};
 [[maybe_unused]] const bool g_child = child_run(kBench);
 
-void BM_MarkupCsvEndToEnd(benchmark::State& state) { measure(state, kBench); }
+// Python's csv module writing the same rows (bench/peers/csv_rows.py): its
+// CPU seconds, or a negative number when python3 cannot run it.
+double python_csv_seconds(int64_t rows) {
+  const std::filesystem::path file = csv_file().string() + ".python";
+  const std::string command = "/usr/bin/python3 " YOL_BENCH_SOURCE_DIR "/bench/peers/csv_rows.py '" + file.string() +
+                              "' " + std::to_string(rows) + " 2>/dev/null";
+  double seconds = -1;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    if (std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
+    if (pclose(pipe) != 0) seconds = -1;
+  }
+  std::filesystem::remove(file);
+  return seconds;
+}
+
+// Beside the plain writer, the destination against Python's csv module by
+// time (`vs_python_csv`: the destination's seconds over Python's; goal
+// below 1), when python3 is there.
+void BM_MarkupCsvEndToEnd(benchmark::State& state) {
+  measure(state, kBench);
+  if (quick_check() || !state.counters.count("destination_s")) return;
+  const double python = python_csv_seconds(measured_rows());
+  if (python <= 0) return;
+  state.counters["python_csv_s"] = python;
+  state.counters["vs_python_csv"] = state.counters["destination_s"] / python;
+}
 BENCHMARK(BM_MarkupCsvEndToEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace markup_csv_bench

@@ -5,6 +5,7 @@
 #include "destinations/generic/include/text/document.h"
 #include "destinations/generic/include/text/environment.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -70,7 +71,7 @@ Status owned_set(Pool* pool, OwnedText* slot, std::string_view text) {
   if (Status s = narrow_size(text.size(), "a kept text", &length); failed(s)) return s;
   // A text no longer than the one held goes into its bytes: a cell object
   // used again for the next cell of its row sets the same texts each time.
-  if (slot->bytes && !text.empty() && length <= slot->length) {
+  if (slot->bytes && !text.empty() && length <= std::max(slot->length, slot->room)) {
     std::memmove(slot->bytes, text.data(), text.size());
     slot->bytes[text.size()] = '\0';
     slot->length = length;
@@ -85,12 +86,14 @@ Status owned_set(Pool* pool, OwnedText* slot, std::string_view text) {
   owned_free(pool, slot);
   slot->bytes = copy;
   slot->length = length;
+  slot->room = length;
   return 0;
 }
 
 void owned_free(Pool* pool, OwnedText* slot) {
   if (slot->bytes) pool_free(pool, slot->bytes);
   slot->bytes = nullptr;
+  slot->room = 0;
   slot->length = 0;
 }
 

@@ -63,6 +63,7 @@ struct CallItems {
   // By place in kCleaned: the variables an item set while cleaning was on.
   Pending clean[std::size(kCleaned)]{};
   bool to_clean[std::size(kCleaned)]{};
+  bool any_to_clean = false;
 };
 
 bool is_text(const AttributeItem& it) { return it.type == ty::text; }
@@ -74,6 +75,11 @@ Object* find_event(EventCallHost& host, EventCallState& state, const AttributeIt
     case ty::i32: {
       std::string_view entry;
       if (!state.table) return nullptr;
+      // A bound number needs no look-up (a table's cells send theirs every cell).
+      if (Object* bound = state.table->found(first.v.i32, &entry)) {
+        name->assign(entry);
+        return bound;
+      }
       Object* e = state.table->find(
           first.v.i32, [&](std::string_view n) { return host.tagset_event(n); }, host.default_event(), &entry);
       *name = entry;
@@ -99,31 +105,27 @@ Object* find_event(EventCallHost& host, EventCallState& state, const AttributeIt
 }
 
 // The items that steer the call instead of setting a variable of the event.
-bool steers_call(int16_t id) {
-  switch (id) {
-    case attr::style:
-    case attr::event_split_width:
-    case attr::column_width:
-    case attr::value_byte_length:
-    case attr::print_directives:
-    case attr::event_clean_off:
-    case attr::finish:
-    case attr::empty:
-    case attr::event_current_style:
-    case attr::event_style_array:
-    case attr::event_clear_links:
-    case attr::event_own_style_only:
-    case attr::event_stack_handling:
-    case attr::url:
-    case attr::event_target:
-    case attr::event_dynamic_values:
-    case attr::event_resolver:
-    case attr::event_resolver_data:
-    case attr::event_file:
-    case attr::event_options:
-    case kContinueList: return true;
-    default: return false;
+constexpr int16_t kSteering[] = {attr::style, attr::event_split_width, attr::column_width,
+                                 attr::value_byte_length, attr::print_directives, attr::event_clean_off,
+                                 attr::finish, attr::empty, attr::event_current_style,
+                                 attr::event_style_array, attr::event_clear_links, attr::event_own_style_only,
+                                 attr::event_stack_handling, attr::url, attr::event_target,
+                                 attr::event_dynamic_values, attr::event_resolver, attr::event_resolver_data,
+                                 attr::event_file, attr::event_options, kContinueList};
+// As bits by id: every item of every call is tested.
+constexpr size_t kIdWords = (size_t{INT16_MAX} + 1) / 64;
+constexpr std::array<uint64_t, kIdWords> kSteeringBits = [] {
+  std::array<uint64_t, kIdWords> bits{};
+  for (const int16_t id : kSteering) {
+    const auto at = static_cast<size_t>(id);
+    bits[at / 64] |= uint64_t{1} << (at % 64);
   }
+  return bits;
+}();
+
+bool steers_call(int16_t id) {
+  const auto at = static_cast<size_t>(id);
+  return id >= 0 && ((kSteeringBits[at / 64] >> (at % 64)) & 1) != 0;
 }
 
 // What a steering item asks of the call; `cleaning` and `pending` carry
@@ -181,6 +183,7 @@ void apply_items(int32_t count, AttributeItem* items, VariableSlots& slots, Call
     if (const int8_t at = kCleanedIndex[static_cast<size_t>(v->variable)];
         at >= 0 && cleaning && is_text(it) && !it.text_view().empty()) {
       c.to_clean[at] = true;
+      c.any_to_clean = true;
       c.clean[at] = pending;
     }
   });
@@ -295,6 +298,7 @@ Status open_environment(EventCallHost& host, EventCallState& state, Object* even
 
 // Step "clean": the text variables an item set while cleaning was on.
 Status clean_variables(EventCallHost& host, VariableSlots& slots, const CallItems& c, std::list<std::string>& kept) {
+  if (!c.any_to_clean) return 0;
   bool first = true;
   for (size_t at = 0; at < std::size(kCleaned); ++at) {
     if (!c.to_clean[at]) continue;
@@ -345,14 +349,8 @@ Status run_lists(EventCallHost& host, EventCallState& state, Object* event, std:
 }  // namespace
 
 namespace {
-// A numbered event as find_event finds it: the table's bound entry without
-// a look-up when it has one (a table's cells ask for it on every cell).
+// A numbered event as find_event finds it.
 Object* numbered_event(EventCallHost& host, EventCallState& state, int32_t number, std::string* name) {
-  std::string_view bound;
-  if (Object* e = state.table ? state.table->found(number, &bound) : nullptr) {
-    name->assign(bound);
-    return e;
-  }
   return find_event(host, state, item_i32(0, number), name);
 }
 }  // namespace
@@ -392,7 +390,10 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
   VariableSlots slots;
   slots.begin(name);
   CallItems c;
-  apply_items(count, items, slots, c, host.runs_tagset_statements() ? &state.reads.of(event) : nullptr);
+  // Looked up once, and copied: a call made while this one runs may reuse
+  // the keeper's entry.
+  const VariablesRead reads = host.runs_tagset_statements() ? state.reads.of(event) : VariablesRead::everything();
+  apply_items(count, items, slots, c, reads.all() ? nullptr : &reads);
   Status s = record_values(host, slots, name);
   EventCallEnd end;
   // An event of another file runs on that file's document, whose flag stack
@@ -429,9 +430,7 @@ Status event_out(EventCallHost& host, EventCallState& state, int32_t count, Attr
     kept.push_back(host.recorded(attr::recorded_output_label));
     slots.set_text(tv::output_label, kept.back());
   }
-  if (!failed(s))
-    document_values(host, slots,
-                    host.runs_tagset_statements() ? state.reads.of(event) : VariablesRead::everything(), kept);
+  if (!failed(s)) document_values(host, slots, reads, kept);
   if (!failed(s)) s = run_lists(host, state, event, name, slots, c, count, items);
   return end_call(host, state, end, s);
 }

@@ -10,18 +10,41 @@ constexpr int32_t kLowerCaseTable = 1;  // the host's numbered table that lower-
 // Whether the host's lower-casing leaves a name as it stands: tagsets mostly
 // write their names in lower case, and those need no copy to be looked up.
 bool already_lower(std::string_view name) {
+  // Plain ASCII without capitals is the common case, settled without the table.
+  bool plain = true;
+  for (const char ch : name) plain = plain && static_cast<unsigned char>(ch) < 0x80 && !(ch >= 'A' && ch <= 'Z');
+  if (plain) return true;
   char lowered[64];
-  if (name.empty()) return true;
   if (name.size() > sizeof lowered) return false;
   const auto n = static_cast<int32_t>(name.size());
   return !failed(host_translate(kLowerCaseTable, name.data(), lowered, n)) &&
          std::memcmp(lowered, name.data(), name.size()) == 0;
 }
+
+
+// `slots` is a power of two.
+size_t hint_slot(const char* text, size_t slots) {
+  const auto bits = reinterpret_cast<uintptr_t>(text);
+  return ((bits >> 3) ^ (bits >> 9)) & (slots - 1);
+}
 }  // namespace
 
+MemoryVariables::Values::iterator* MemoryVariables::hinted(std::string_view name) {
+  Hint& h = hints_[hint_slot(name.data(), kHints)];
+  if (h.text != name.data() || h.generation != generation_ || h.at->first != name) return nullptr;
+  return &h.at;
+}
+
+void MemoryVariables::hint(std::string_view name, Values::iterator at) {
+  hints_[hint_slot(name.data(), kHints)] = {name.data(), generation_, at};
+}
+
 MemoryValue* MemoryVariables::find(std::string_view name) {
+  if (Values::iterator* at = hinted(name)) return &(*at)->second;
   auto it = already_lower(name) ? values_.find(name) : values_.find(lower_case(name));
-  return it == values_.end() ? nullptr : &it->second;
+  if (it == values_.end()) return nullptr;
+  if (it->first == name) hint(name, it);
+  return &it->second;
 }
 
 void MemoryVariables::set(std::string_view name, MemoryEntry value) {
@@ -42,9 +65,15 @@ MemoryCollection* MemoryVariables::collection(std::string_view name, bool dictio
   return made.collection.get();
 }
 
-void MemoryVariables::remove(std::string_view name) { values_.erase(lower_case(name)); }
+void MemoryVariables::remove(std::string_view name) {
+  ++generation_;
+  values_.erase(lower_case(name));
+}
 
-void MemoryVariables::clear() { values_.clear(); }
+void MemoryVariables::clear() {
+  ++generation_;
+  values_.clear();
+}
 
 Iteration* MemoryVariables::iteration(std::string_view name) {
   auto it = iterations_.find(lower_case(name));

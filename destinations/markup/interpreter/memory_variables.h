@@ -3,6 +3,7 @@
 // state of each `iterate` over them. They live from the document's creation
 // to its deletion, across events.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -61,6 +62,22 @@ class MemoryVariables {
   void end_iteration(std::string_view name);
 
  private:
-  std::map<std::string, MemoryValue, std::less<>> values_;
+  using Values = std::map<std::string, MemoryValue, std::less<>>;
+  // Where a name was found lately, by the address of the name's text: a
+  // statement run for every cell names its variable by the same text. A
+  // hint holds while no variable was removed since (a removal may free its
+  // node), and only for a name equal to the key it points at.
+  struct Hint {
+    const char* text = nullptr;
+    uint64_t generation = 0;
+    Values::iterator at;
+  };
+  static constexpr size_t kHints = 16;
+  Values::iterator* hinted(std::string_view name);
+  void hint(std::string_view name, Values::iterator at);
+
+  Values values_;
   std::map<std::string, Iteration> iterations_;
+  std::array<Hint, kHints> hints_{};
+  uint64_t generation_ = 1;
 };

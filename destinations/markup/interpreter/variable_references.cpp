@@ -189,13 +189,17 @@ TagsetValue VariableReferences::subscript(const EventArgument* node) const {
 
 TagsetValue VariableReferences::simple_resolve(const EventArgument* node) const {
   if (!node) return {};
+  // Slots are read by number: only the other kinds need the node's text.
+  if (node->kind == evarg::event_variable || node->kind == evarg::style_attribute) {
+    TagsetValue v = node->kind == evarg::event_variable ? event_variable(node->value) : style_slot(node->value);
+    if (v.is_number() && expr_is_missing(v.number)) v.number = 0;
+    return v;
+  }
   const std::string_view text = text_of(node->text);
   TagsetValue v;
   switch (node->kind) {
     case evarg::quoted:
     case evarg::stream_name: return TagsetValue::of_text(text);
-    case evarg::style_attribute: v = style_slot(node->value); break;
-    case evarg::event_variable: v = event_variable(node->value); break;
     case evarg::name:
     case evarg::nmvar: return macro(text);
     case evarg::dynamic:

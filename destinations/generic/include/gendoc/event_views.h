@@ -95,9 +95,11 @@ class Item {
     return it_ ? it_->v.ptr : nullptr;
   }
 
-  // Filling (ev::read): the first item met is kept.
-  void take(AttributeItem& it) {
-    if (!it_) it_ = &it;
+  // Filling (ev::read): the first item met is kept; true when this one was.
+  bool take(AttributeItem& it) {
+    if (it_) return false;
+    it_ = &it;
+    return true;
   }
   // A relay layer's own item, in front of every item the record held of its id.
   void put(AttributeItem* it) { it_ = it; }
@@ -158,17 +160,18 @@ inline Status item_fault(int32_t selector, std::string_view item, int fault) {
 #include "destinations/generic/include/gendoc/document_events.def"
 
 // ---- filling: an item by its id ----
+// False when the item is kept and its type is one its kind does not take:
+// a reader then checks every member (check), else only the required ones.
 #define YOL_EVENT(name, text_, levels_, reach_, bind_, ...) \
-  inline void take_named([[maybe_unused]] name& v, AttributeItem& it) { \
+  inline bool take_named([[maybe_unused]] name& v, AttributeItem& it) { \
     switch (it.id) {                                        \
       __VA_ARGS__                                           \
-      default: return;                                      \
+      default: return true;                                 \
     }                                                       \
   }
 #define YOL_ITEM(id, kind, need, meaning) \
   case attr::id:                          \
-    v.id.take(it);                        \
-    return;
+    return !v.id.take(it) || kind_takes(Kind::kind, it.type);
 #include "destinations/generic/include/gendoc/document_events.def"
 
 // ---- a relay layer's own item: put in front, whatever the view held ----
@@ -212,6 +215,28 @@ inline Status item_fault(int32_t selector, std::string_view item, int fault) {
   if (const int f = v.name.fault(Need::need)) return item_fault(v.kSelector, "item " #index " (" #name ")", f);
 #include "destinations/generic/include/gendoc/document_events.def"
 
+// ---- checking a view whose named items all have a type their kinds take ----
+// The same first fault as check: only a required item can be at fault.
+#define YOL_EVENT(name, text_, levels_, reach_, bind_, ...) \
+  inline Status check_required([[maybe_unused]] const name& v) { \
+    __VA_ARGS__                                                  \
+    return 0;                                                    \
+  }
+#define YOL_ITEM(id, kind, need, meaning)                 \
+  if constexpr (Need::need == Need::required) {           \
+    if (!v.id) return item_fault(v.kSelector, #id, kAbsent); \
+  }
+#define YOL_POS(index, name, kind, need, meaning) \
+  if (const int f = v.name.fault(Need::need)) return item_fault(v.kSelector, "item " #index " (" #name ")", f);
+#include "destinations/generic/include/gendoc/document_events.def"
+
+// The check a view needs after a walk: `typed` when every named item kept
+// had a type its kind takes and no positional item was met.
+template <class E>
+Status check_after_walk(const E& v, bool typed) {
+  return typed ? check_required(v) : check(v);
+}
+
 // An event's items read in one walk: along continuations for an event read
 // along its chain, else in its own array; positional items (id 0) by their
 // place in the first array. The view's status is 0, or the fault of the
@@ -224,11 +249,13 @@ E read(int32_t count, AttributeItem* items) {
     return v;
   }
   AttributeItem* const first = items;
+  bool typed = true;
   const auto take = [&](AttributeItem& it) {
     if (it.id == 0) {
       if (&it >= first && &it < first + count) take_positional(v, it, static_cast<int32_t>(&it - first));
-    } else {
-      take_named(v, it);
+      typed = false;
+    } else if (!take_named(v, it)) {
+      typed = false;
     }
     return false;
   };
@@ -237,7 +264,7 @@ E read(int32_t count, AttributeItem* items) {
   } else {
     for (int32_t i = 0; i < count; ++i) take(items[i]);
   }
-  v.status = check(v);
+  v.status = check_after_walk(v, typed);
   return v;
 }
 }  // namespace ev

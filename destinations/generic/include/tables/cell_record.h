@@ -84,6 +84,7 @@ inline CellRecord* CellRecord::of(int32_t count, const AttributeItem* items) {
 inline void CellRecord::read(int32_t count, AttributeItem* items) {
   in = ev::cell_start{};
   plain_ = true;
+  bool typed = true;
   int32_t hops = 0;
   for (; items && count > 0; ++hops) {
     if (hops > kMaxContinuations) {
@@ -100,12 +101,12 @@ inline void CellRecord::read(int32_t count, AttributeItem* items) {
         next_count = it.v.counted.len;
         break;
       }
-      ev::take_named(in, it);
+      typed = ev::take_named(in, it) && typed;
     }
     items = next;
     count = next_count;
   }
-  in.status = ev::check(in);
+  in.status = ev::check_after_walk(in, typed);
 }
 
 inline void CellRecord::read_in_place(int32_t count, AttributeItem* items) {

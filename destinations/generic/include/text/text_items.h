@@ -17,7 +17,11 @@ namespace textout {
 struct OwnedText {
   char* bytes;
   int32_t length;
+  // The bytes held (without the zero byte): a later text of up to this many
+  // goes into them. Set only by owned_set; 0 also for bytes set otherwise.
+  int32_t room = 0;
 };
+static_assert(sizeof(OwnedText) == sizeof(char*) + 2 * sizeof(int32_t));
 
 // The first item with the id among the items, or in a continuation list (174).
 AttributeItem* find_item(int32_t count, AttributeItem* items, int16_t id, int32_t from = 0);

@@ -1,5 +1,6 @@
 // A text kept by a text-output object: set again shorter, from a part of
-// itself, longer, and empty, it always reads back as the text given.
+// itself, longer (within its block and beyond it), and empty, it always
+// reads back as the text given.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -21,6 +22,12 @@ TEST(OwnedText, SetAgainReadsBackWhatWasGiven) {
   EXPECT_EQ(slot.bytes[2], '\0');
   ASSERT_EQ(textout::owned_set(pool, &slot, textout::owned_view(slot).substr(1)), 0);  // a part of itself
   EXPECT_EQ(textout::owned_view(slot), "1");
+  const char* block = slot.bytes;
+  ASSERT_EQ(textout::owned_set(pool, &slot, "count"), 0);  // longer than the last, as long as the block
+  EXPECT_EQ(slot.bytes, block);
+  EXPECT_EQ(textout::owned_view(slot), "count");
+  ASSERT_EQ(textout::owned_set(pool, &slot, "counts"), 0);  // longer than the block
+  EXPECT_EQ(textout::owned_view(slot), "counts");
   ASSERT_EQ(textout::owned_set(pool, &slot, longer), 0);  // longer than the block: a new one
   EXPECT_EQ(textout::owned_view(slot), longer);
   ASSERT_EQ(textout::owned_set(pool, &slot, {}), 0);
