@@ -52,8 +52,17 @@ int32_t beta_alone(double alpha, double b, double* beta, double tolerance, doubl
     if (!(t > 0)) return 1;
     error = digam(alpha + t) - digam(t) - b;
   }
+  if (!(std::fabs(error) <= tolerance)) {
+    *residual = error * error;
+    return 1;
+  }
+  for (int i = 0; i < 3; ++i) {  // polish while a step still lowers the error
+    const double next = t - error / (trigam(alpha + t) - trigam(t));
+    const double e = digam(alpha + next) - digam(next) - b;
+    if (!(next > 0 && std::fabs(e) < std::fabs(error))) break;
+    t = next, error = e;
+  }
   *residual = error * error;
-  if (!(std::fabs(error) <= tolerance)) return 1;
   *beta = t;
   return 0;
 }
@@ -86,26 +95,43 @@ void table_start(double a, double b, double* alpha, double* beta) {
     }
 }
 
+// One Newton step of the two equations from (x, y); false when it cannot be taken.
+bool newton_step(double a, double b, double* x, double* y) {
+  const double q1 = trigam(*x), q2 = trigam(*y), q = trigam(*x + *y);
+  const double d = (q - q1) * (q - q2) - q * q;
+  const double r1 = digam(*x) - digam(*x + *y) + a, r2 = digam(*y) - digam(*x + *y) + b;
+  if (!(d != 0)) return false;
+  double dx = ((q - q2) * r1 - q * r2) / d, dy = ((q - q1) * r2 - q * r1) / d;
+  // A step that would leave the positive shapes is shortened until it does not.
+  while (!(*x + dx > 0 && *y + dy > 0)) {
+    dx *= 0.5, dy *= 0.5;
+    if (std::fabs(dx) + std::fabs(dy) < 1e-300) return false;
+  }
+  *x += dx, *y += dy;
+  return true;
+}
+
 int32_t both(double a, double b, double* alpha, double* beta, double tolerance, double* residual) {
   double x, y;
   table_start(a, b, &x, &y);
   double r = fval(x, y, a, b);
   for (int i = 0; i < kIterations && !(r < tolerance); ++i) {
-    const double q1 = trigam(x), q2 = trigam(y), q = trigam(x + y);
-    const double d = (q - q1) * (q - q2) - q * q;
-    const double r1 = digam(x) - digam(x + y) + a, r2 = digam(y) - digam(x + y) + b;
-    if (!(d != 0)) return 1;
-    double dx = ((q - q2) * r1 - q * r2) / d, dy = ((q - q1) * r2 - q * r1) / d;
-    // A step that would leave the positive shapes is shortened until it does not.
-    while (!(x + dx > 0 && y + dy > 0)) {
-      dx *= 0.5, dy *= 0.5;
-      if (std::fabs(dx) + std::fabs(dy) < 1e-300) return 1;
-    }
-    x += dx, y += dy;
+    if (!newton_step(a, b, &x, &y)) return 1;
     r = fval(x, y, a, b);
   }
   *residual = r;
   if (!(r < tolerance)) return 1;
+  // The tolerance bounds the squared residual, so the shapes are good to
+  // about its square root there; the quadratic convergence gives the rest in
+  // a step or two more, taken while they still lower the residual.
+  for (int i = 0; i < 3; ++i) {
+    double nx = x, ny = y;
+    if (!newton_step(a, b, &nx, &ny)) break;
+    const double nr = fval(nx, ny, a, b);
+    if (!(nr < r)) break;
+    x = nx, y = ny, r = nr;
+  }
+  *residual = r;
   *alpha = x, *beta = y;
   return 0;
 }
@@ -138,6 +164,15 @@ double intrp3(double x1, double x2, double a, double tolerance, double* residual
     gx = g(x);
     if ((gx < 0) == (g1 < 0)) x1 = x, g1 = gx;
     else x2 = x, g2 = gx;
+  }
+  // |g| below the square root of the tolerance leaves x good to about that;
+  // Newton steps finish it while they lower |g| and stay in the bracket.
+  for (int i = 0; i < 3; ++i) {
+    const double slope = 2 * trigam(2 * x) - trigam(x);
+    if (!(slope != 0)) break;
+    const double next = x - gx / slope, gn = g(next);
+    if (!(next > 0 && std::fabs(gn) < std::fabs(gx))) break;
+    x = next, gx = gn;
   }
   *residual = gx * gx;
   return x;

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "dsup/module_frame.h"
 #include "host/pools.h"
 #include "subs/fit_internal.h"
 #include "subs/include/zbox.h"
@@ -164,16 +163,19 @@ int32_t curve(FitWork* w) {
   FitRequest* r = w->request;
   const int64_t grid = std::max<int64_t>(2, int64_t(r->points));
   const double step = (w->end - w->start) / double(grid - 1);
-  const bool peak = w->peak_y >= 0 && w->start < w->peak_x && w->peak_x < w->end &&
-                    std::fmod(w->peak_x - w->start, step) != 0;
+  // A peak on a grid point (within rounding) is that point, placed exactly on the peak.
+  const double at = (w->peak_x - w->start) / step;
+  const bool on_grid = std::fabs(at - std::round(at)) < 1e-9;
+  const bool peak = w->peak_y >= 0 && w->start < w->peak_x && w->peak_x < w->end && !on_grid;
   const int64_t total = grid + (peak ? 1 : 0);
-  auto* out = static_cast<double*>(vmalcp_handler(r->pool, total * 2 * int64_t(sizeof(double)), poolflag::zero));
+  auto* out = static_cast<double*>(pool_alloc(r->pool, total * 2 * int64_t(sizeof(double))));
   if (!out) return fit_out_of_memory;
   int64_t slot = 0;
   auto put = [&](double x, double y) { out[2 * slot] = x, out[2 * slot + 1] = y, ++slot; };
   bool peak_done = !peak;
   for (int64_t k = 0; k < grid; ++k) {
-    const double x = k == grid - 1 ? w->end : w->start + double(k) * step;
+    double x = k == grid - 1 ? w->end : w->start + double(k) * step;
+    if (on_grid && double(k) == std::round(at)) x = w->peak_x;
     if (!peak_done && x > w->peak_x) put(w->peak_x, w->peak_y), peak_done = true;
     put(x, w->density(x, *w));
   }
@@ -235,7 +237,10 @@ int32_t run(FitRequest* r) {
 }  // namespace
 
 int32_t zfit(FitRequest* r) {
-  if (r->type < fit_type::normal || r->type > fit_type::kernel) return 1;
+  if (r->type < fit_type::normal || r->type > fit_type::kernel) {
+    r->points = 0;
+    return 1;
+  }
   if (r->y_scale < fit_scale::count || r->y_scale > fit_scale::proportion) r->y_scale = fit_scale::percent;
   if (fit_missing(r->bin_width)) r->bin_width = 1;
   if (!(r->count >= 2 && r->count <= kLargestCount)) r->count = numeric_missing();
@@ -256,7 +261,7 @@ int32_t zfit(FitRequest* r) {
 
 void zfittrm(FitRequest* r) {
   if (r->pool) {
-    if (r->point_array) vmfree_handler(r->pool, r->point_array, 0, 0);
+    if (r->point_array) pool_free(r->pool, r->point_array);
     xmpoold(r->pool);
   }
   r->pool = nullptr;

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <vector>
 
-#include "dsup/module_frame.h"
 #include "host/pools.h"
 #include "host/vector_math.h"
 #include "subs/fit_internal.h"
@@ -84,7 +83,7 @@ int32_t put_points(FitWork* w, const std::vector<double>& estimate, const Grid& 
     put(x, estimate[size_t(j)]);
   }
   if (hi > x_last + 1e-9 * d) put(hi, interpolate(estimate, g.a, d, hi));
-  auto* out = static_cast<double*>(vmalcp_handler(r->pool, int64_t(xy.size() * sizeof(double)), poolflag::zero));
+  auto* out = static_cast<double*>(pool_alloc(r->pool, int64_t(xy.size() * sizeof(double))));
   if (!out) return fit_out_of_memory;
   std::copy(xy.begin(), xy.end(), out);
   r->point_array = out;

@@ -136,7 +136,7 @@ def fit_rows(out):
     for kind, case in CASES:
         x, params, pdf, lo, hi = case()
         out.write("sample %d %s\n" % (kind, numbers(x)))
-        out.write("fit %d %s\n" % (kind, numbers(params)))
+        out.write("fit %d %s\n" % (kind, numbers([v for v in params if not np.isnan(v)])))
         grid = np.linspace(lo, hi, POINTS)
         grid[-1] = hi
         ys = [pdf(t) * N * H for t in grid]
@@ -198,7 +198,7 @@ def rosenbrock_rows(out):
 def main():
     with open(os.path.join(HERE, "fits.tsv"), "w") as out:
         out.write("# Made by fits.py with numpy %s and scipy %s.\n" % (np.__version__, scipy.__version__))
-        out.write("# sample type values... | fit type location scale shape1 shape2 (nan: none) | "
+        out.write("# sample type values... | fit type location scale [shape1 [shape2]] | "
                   "curve type L U x y ... (pdf x N x H, N = %d, H = %r) | kernel_sample values... | "
                   "kernel_bandwidth lambda | kernel_curve x density ... | beta_shapes a b alpha beta | "
                   "beta_full_sample values... | beta_full nll alpha beta loc scale | "
