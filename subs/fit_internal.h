@@ -28,12 +28,23 @@ constexpr int32_t fit_chunk = 100;
 
 inline bool fit_missing(double v) { return numeric_unusable(v); }
 
-// Calls f(x) for every present value: over the kept values, or reading the
-// source from its start again (and rewinding it after). A failing reader's status.
+// Moves the present values of a chunk to its front; their count.
+inline int32_t fit_present(double* chunk, int32_t count) {
+  int32_t m = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    chunk[m] = chunk[i];
+    m += fit_missing(chunk[i]) ? 0 : 1;
+  }
+  return m;
+}
+
+// Calls f(values, n) for the present values chunk by chunk: over the kept
+// values, or reading the source from its start again (and rewinding it
+// after). A failing reader's status.
 template <typename F>
-int32_t fit_each_value(const FitWork& w, F f) {
+int32_t fit_each_chunk(const FitWork& w, F f) {
   if (w.values) {
-    for (int64_t i = 0; i < w.kept; ++i) f(w.values[i]);
+    f(w.values, w.kept);
     return 0;
   }
   FitRequest* r = w.request;
@@ -45,11 +56,18 @@ int32_t fit_each_value(const FitWork& w, F f) {
     if (st != 0 && st != fit_end) return st;
     if (st == fit_end) count = 0;
     if (count < 0 || count > fit_chunk) count = count < 0 ? 0 : fit_chunk;
-    for (int32_t i = 0; i < count; ++i)
-      if (!fit_missing(chunk[i])) f(chunk[i]);
+    f(static_cast<const double*>(chunk), int64_t(fit_present(chunk, count)));
     if (st == fit_end || count == 0) break;
   }
   return r->rewind(r);
+}
+
+// Calls f(x) for every present value.
+template <typename F>
+int32_t fit_each_value(const FitWork& w, F f) {
+  return fit_each_chunk(w, [&f](const double* values, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) f(values[i]);
+  });
 }
 
 // The fit routines: 0, 1 (the fit failed), or a reader's status. Each sets the

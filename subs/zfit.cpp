@@ -89,6 +89,21 @@ struct FirstPass {
   DistinctValues distinct;     // kept as distinct values (keep values 0)
 };
 
+// Count, sum and extremes of n present values, in four lanes so that the
+// additions do not wait on one another.
+void add_chunk(const double* x, int32_t n, FirstPass* p) {
+  double sum[4] = {0, 0, 0, 0}, lo[4], hi[4];
+  std::fill_n(lo, 4, p->minimum), std::fill_n(hi, 4, p->maximum);
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int j = 0; j < 4; ++j) sum[j] += x[i + j], lo[j] = std::min(lo[j], x[i + j]), hi[j] = std::max(hi[j], x[i + j]);
+  for (; i < n; ++i) sum[0] += x[i], lo[0] = std::min(lo[0], x[i]), hi[0] = std::max(hi[0], x[i]);
+  p->n += n;
+  p->sum += (sum[0] + sum[1]) + (sum[2] + sum[3]);
+  p->minimum = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+  p->maximum = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
+}
+
 int32_t first_pass(FitRequest* r, const Needs& k, FirstPass* p) {
   const bool limited = !fit_missing(r->count);
   double chunk[fit_chunk];
@@ -100,15 +115,11 @@ int32_t first_pass(FitRequest* r, const Needs& k, FirstPass* p) {
     if (st != 0 && st != fit_end) return st;
     if (st == fit_end) count = 0;
     count = std::clamp(count, 0, fit_chunk);
-    for (int32_t i = 0; i < count; ++i) {
-      const double v = chunk[i];
-      if (fit_missing(v)) continue;
-      p->n += 1, p->sum += v;
-      p->minimum = std::min(p->minimum, v), p->maximum = std::max(p->maximum, v);
-      if (!k.keep) continue;
-      if (r->keep_values == 1) p->values.push_back(v);
-      else p->distinct.add(v);
-    }
+    const int32_t present = fit_present(chunk, count);
+    add_chunk(chunk, present, p);
+    if (k.keep && r->keep_values == 1) p->values.insert(p->values.end(), chunk, chunk + present);
+    else if (k.keep)
+      for (int32_t i = 0; i < present; ++i) p->distinct.add(chunk[i]);
     if (st == fit_end || count == 0) break;
   }
   return 0;
@@ -118,11 +129,21 @@ void quantiles(FitRequest* r, const std::vector<double>& sorted) {
   for (int i = 0; i < 9; ++i) r->quantiles[i] = percentile(kQuantileP[i], sorted.data(), int64_t(sorted.size()), 5);
 }
 
+double squared_deviations(const double* x, int64_t n, double mean) {
+  double lane[4] = {0, 0, 0, 0};
+  int64_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    for (int j = 0; j < 4; ++j) lane[j] += (x[i + j] - mean) * (x[i + j] - mean);
+  for (; i < n; ++i) lane[0] += (x[i] - mean) * (x[i] - mean);
+  return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
 int32_t standard_deviation(FitWork* w) {
   FitRequest* r = w->request;
   double squares = 0;
   const double mean = r->mean;
-  if (const int32_t st = fit_each_value(*w, [&](double x) { squares += (x - mean) * (x - mean); })) return st;
+  if (const int32_t st = fit_each_chunk(*w, [&](const double* x, int64_t n) { squares += squared_deviations(x, n, mean); }))
+    return st;
   const double variance = squares / (w->n - 1);
   r->sd = variance > mean * mean * 1.2325951644078321e-26 ? std::sqrt(variance) : 0;
   return 0;
