@@ -20,6 +20,7 @@ using fit_source::Column;
 constexpr double kH = 0.5;  // the reference curves' bin width
 
 std::vector<double> row_of(const std::string& kind, int type) {
+  if (type == fit_type::weibull2) type = fit_type::weibull;  // the same fit under its second name
   for (const auto& r : table_rows::read("fits.tsv", kind))
     if (int(r[0]) == type) return std::vector<double>(r.begin() + 1, r.end());
   return {};
@@ -59,7 +60,7 @@ struct TypeCase {
 const TypeCase kTypes[] = {
     {fit_type::normal, "normal", false, false},       {fit_type::exponential, "exponential", false, false},
     {fit_type::lognormal, "lognormal", true, false},  {fit_type::weibull, "weibull", true, false},
-    {fit_type::gamma, "gamma", true, false},          {fit_type::beta, "beta", true, true},
+    {fit_type::weibull2, "weibull2", true, false},    {fit_type::gamma, "gamma", true, false},          {fit_type::beta, "beta", true, true},
     {fit_type::johnson_sb, "sb", true, true},         {fit_type::johnson_su, "su", true, true},
 };
 
@@ -190,6 +191,20 @@ TEST(Fit, FullBetaFitReachesScipysLikelihood) {
   EXPECT_LE(nll, want[0] + 1e-6 * std::fabs(want[0]));
   EXPECT_LT(theta, *std::min_element(c.values.begin(), c.values.end()));
   EXPECT_GT(theta + sigma, *std::max_element(c.values.begin(), c.values.end()));
+}
+
+TEST(Fit, JohnsonDefaultsSpanTheData) {
+  // Without location and scale: SB's bounds hug the data's range, SU sits on
+  // its mean and standard deviation; both draw a curve over the data.
+  for (int32_t type : {fit_type::johnson_sb, fit_type::johnson_su}) {
+    Column c{row_of("sample", fit_type::johnson_sb)};
+    const Fitted f = fit(&c, type, [](FitRequest&) {});
+    ASSERT_EQ(f.status, 0) << type;
+    EXPECT_LE(f.x.front(), f.r.minimum) << type;
+    EXPECT_GE(f.x.back(), f.r.maximum) << type;
+    EXPECT_GT(f.r.shape_1, 0) << type;
+    for (double y : f.y) EXPECT_TRUE(std::isfinite(y)) << type;
+  }
 }
 
 TEST(Fit, BadInputGivesTheTypesStatusAndNoCurve) {
