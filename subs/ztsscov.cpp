@@ -27,6 +27,17 @@ double quotient(double a, double b) {
   return (a > 0) == (b > 0) ? numk::big : -numk::big;
 }
 
+// The sum of x[t] x[t + k], in four lanes so that the additions do not wait on one another.
+double lag_product(const double* x, int64_t k, int64_t n) {
+  double lane[4] = {0, 0, 0, 0};
+  const int64_t m = n - k;
+  int64_t t = 0;
+  for (; t + 4 <= m; t += 4)
+    for (int j = 0; j < 4; ++j) lane[j] += x[t + j] * x[t + j + k];
+  for (; t < m; ++t) lane[0] += x[t] * x[t + k];
+  return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+
 bool wanted(const AutocorrelationState& s, int flag) { return s.options.flags[flag] != 0; }
 bool any_wanted(const AutocorrelationState& s, int from, int to) {
   for (int f = from; f <= to; ++f)
@@ -317,7 +328,7 @@ int32_t ztsscc(AutocorrelationState* s, const double* series, int64_t n, int32_t
     double sum = 0;
     int64_t pairs = 0, broken = 0;
     if (!gaps) {
-      sum = zinner(x, x + k, big_n - k), pairs = big_n - k;  // every pair complete: one inner product
+      sum = lag_product(x, k, big_n), pairs = big_n - k;  // every pair complete: one inner product
     } else {
       for (int64_t t = 0; t + k < big_n; ++t) {
         if (missing(x[t]) || missing(x[t + k])) ++broken;
