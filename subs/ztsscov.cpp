@@ -13,19 +13,12 @@
 #include "subs/include/zigamma.h"
 #include "subs/include/zprbnrm.h"
 #include "subs/numeric_constants.h"
+#include "subs/series_internal.h"
 
 namespace {
 
 double miss() { return numeric_missing(); }
 bool missing(double v) { return numeric_unusable(v); }
-
-// This unit's quotient: as the guarded one, but a nonzero a over 0 is missing.
-double quotient(double a, double b) {
-  if (missing(a) || missing(b)) return miss();
-  if (b == 0) return a == 0 ? 0 : miss();
-  if (std::fabs(b) >= 1 || std::fabs(a) < std::fabs(b) * numk::big) return a / b;
-  return (a > 0) == (b > 0) ? numk::big : -numk::big;
-}
 
 // The sum of x[t] x[t + k], in four lanes so that the additions do not wait on one another.
 double lag_product(const double* x, int64_t k, int64_t n) {
@@ -45,29 +38,6 @@ bool any_wanted(const AutocorrelationState& s, int from, int to) {
   return false;
 }
 
-// Allocations of one group, given back together when any failed.
-class Group {
- public:
-  explicit Group(Pool* pool) : pool_(pool) { xmemdef(); }
-  template <typename T>
-  T* take(int64_t count) {
-    void* p = pool_alloc(pool_, count * int64_t(sizeof(T)));
-    if (p) taken_.push_back(p);
-    return static_cast<T*>(p);
-  }
-  // The failed blocks (0: the group stands); a failed group is freed.
-  int64_t close() {
-    const int64_t failed = xmemdef();
-    if (failed)
-      for (void* p : taken_) pool_free(pool_, p);
-    return failed;
-  }
-
- private:
-  Pool* pool_;
-  std::vector<void*> taken_;
-};
-
 void give_back(Pool* pool, void* p) {
   if (p) pool_free(pool, p);
 }
@@ -86,7 +56,7 @@ void free_arrays(AutocorrelationState* s) {
   s->capacity = 0;
 }
 
-void take_group(Group* g, CorrelationGroup* c, int64_t size) {
+void take_group(SeriesGroup* g, CorrelationGroup* c, int64_t size) {
   c->value = g->take<double>(size), c->se = g->take<double>(size), c->indicator = g->take<double>(size);
   c->normalised = g->take<double>(size), c->probability = g->take<double>(size);
   c->log_probability = g->take<double>(size);
@@ -96,7 +66,7 @@ void take_group(Group* g, CorrelationGroup* c, int64_t size) {
 int32_t allocate(AutocorrelationState* s, int32_t lags) {
   free_arrays(s);
   const int64_t size = int64_t(lags) + 1;
-  Group g(s->pool);
+  SeriesGroup g(s->pool);
   s->lags = g.take<int32_t>(size), s->counts = g.take<int64_t>(size), s->covariances = g.take<double>(size);
   s->work = g.take<double>(6 * size);
   if (any_wanted(*s, acf_flag::acf, acf_flag::white_noise_log_probability)) take_group(&g, &s->acf, size);
@@ -119,7 +89,7 @@ int32_t allocate(AutocorrelationState* s, int32_t lags) {
 
 int32_t series_room(AutocorrelationState* s, int64_t n) {
   if (s->series_capacity >= n) return 0;
-  Group g(s->pool);
+  SeriesGroup g(s->pool);
   double* fresh = g.take<double>(n);
   if (const int64_t failed = g.close()) {
     s->allocation_failures += failed;
@@ -183,7 +153,7 @@ void getrelated(double v, double se, int32_t lag, double* indicator, double* nor
   double ind = miss(), z = miss(), p = miss(), lp = miss();
   if (!missing(v) && !missing(se)) {
     ind = v - 2 * se > 0 ? 1 : v + 2 * se < 0 ? -1 : 0;
-    z = quotient(v, se);
+    z = series_quotient(v, se);
     if (!missing(z)) {
       p = 2 * (1 - zprbnrm(std::fabs(z)));
       lp = p > 0 ? -std::log10(p) : miss();
@@ -266,7 +236,7 @@ int32_t ztssci(Pool* pool, int32_t nlags, uint8_t centre, const AutocorrelationO
   if (!pool || !out) return -99;
   *out = nullptr;
   if (nlags < 0 || nlags > 715827882) return -2;
-  Group g(pool);
+  SeriesGroup g(pool);
   auto* s = g.take<AutocorrelationState>(1);
   if (g.close()) {
     xmemmsg();
@@ -344,7 +314,7 @@ int32_t ztsscc(AutocorrelationState* s, const double* series, int64_t n, int32_t
   // ACF with Bartlett's standard errors.
   double* acf = s->acf.value ? s->acf.value : s->work + 3 * (int64_t(s->capacity) + 1);
   acf[0] = 1;
-  for (int32_t k = 1; k <= lags; ++k) acf[k] = quotient(s->covariances[k], s->covariances[0]);
+  for (int32_t k = 1; k <= lags; ++k) acf[k] = series_quotient(s->covariances[k], s->covariances[0]);
   if (s->acf.se) {
     double squares = 0;
     s->acf.se[0] = 0;
