@@ -90,6 +90,28 @@ def correlation_rows(out, x, nlags):
     out.write("ljung_box_p %s\n" % numbers(p))
 
 
+def decomposition_rows(out, x, s):
+    """Classical decomposition: the 2 x s centred moving average, season means
+    of the seasonal-irregular centred to sum 0 (additive) or mean 1
+    (multiplicative), repeated; the irregular, the adjusted series and the
+    trend-cycle-seasonal."""
+    n = len(x)
+    w = np.r_[0.5, np.ones(s - 1), 0.5] / s
+    tcc = np.full(n, np.nan)
+    h = s // 2
+    tcc[h:n - h] = np.convolve(x, w, mode="valid")
+    for name, multiplicative in [("additive", False), ("multiplicative", True)]:
+        sic = x / tcc if multiplicative else x - tcc
+        means = np.array([np.nanmean(sic[j::s]) for j in range(s)])
+        means = means / means.mean() if multiplicative else means - means.mean()
+        sc = np.resize(means, n)
+        ic = sic / sc if multiplicative else sic - sc
+        sa = x / sc if multiplicative else x - sc
+        tcs = tcc * sc if multiplicative else tcc + sc
+        for part, values in [("tcc", tcc), ("sic", sic), ("sc", sc), ("ic", ic), ("sa", sa), ("tcs", tcs)]:
+            out.write("decomposition_%s_%s %s\n" % (name, part, numbers(values)))
+
+
 def main():
     x = monthly()
     y = ar1()
@@ -99,7 +121,8 @@ def main():
         out.write("# Made by series.py with numpy %s.\n" % np.__version__)
         out.write("# monthly x... | ar1 x... | gappy x... | hp_monthly trend... (lambda 1600) | hp_ar1 trend... | "
                   "window_<statistic> k lead values... (of gappy; 0: present values, 1: complete windows) | "
-                  "acf_cov, acf, acf_se, pacf (lags 0..10), ljung_box, ljung_box_p (lags 1..10) of ar1\n")
+                  "acf_cov, acf, acf_se, pacf (lags 0..10), ljung_box, ljung_box_p (lags 1..10) of ar1 | "
+                  "decomposition_<model>_<component> values... (monthly, season 12)\n")
         out.write("monthly %s\n" % numbers(x))
         out.write("ar1 %s\n" % numbers(y))
         out.write("gappy %s\n" % numbers(gappy))
@@ -107,6 +130,7 @@ def main():
         out.write("hp_ar1 %s\n" % numbers(hodrick_prescott(y, 1600)))
         window_rows(out, gappy)
         correlation_rows(out, y, 10)
+        decomposition_rows(out, x, 12)
 
 
 if __name__ == "__main__":
