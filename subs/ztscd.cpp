@@ -77,6 +77,11 @@ int32_t allocate(DecompositionState* s, int64_t n) {
   return 0;
 }
 
+void clear_components(DecompositionState* s) {
+  for (double* a : {s->tcc, s->sic, s->sc, s->tcs, s->ic, s->sa, s->pcsa})
+    if (a) std::fill_n(a, s->capacity, miss());
+}
+
 void reset(DecompositionState* s) {
   const int64_t n = s->capacity;
   for (double* a : {s->tcc, s->sic, s->sc, s->deviation, s->tcs, s->ic, s->sa, s->pcsa, s->tc, s->cc, s->log_series})
@@ -170,21 +175,66 @@ int32_t seasonal_step(const double* x, int64_t n, int32_t season, uint8_t strict
   return 0;
 }
 
-// TCS, IC and SA from the step's arrays.
-void derive(const DecompositionState& s, const double* x, int64_t n) {
-  const int32_t c = s.model_class;
+// TCS (when asked), IC and SA of a model class from the step's arrays.
+void derive_into(int32_t c, const double* x, int64_t n, const double* tcc, const double* sic, const double* sc,
+                 double* tcs, double* ic, double* sa) {
   for (int64_t i = 0; i < n; ++i) {
-    const double t = s.tcc[i], si = s.sic[i], f = s.sc[i];
+    const double t = tcc[i], si = sic[i], f = sc[i];
     if (missing(f)) {
-      s.ic[i] = s.sa[i] = miss();
+      ic[i] = sa[i] = miss();
       continue;
     }
-    s.tcs[i] = missing(t) ? miss() : c == 0 ? t + f : t * f;
-    s.ic[i] = missing(si) ? miss() : c == 0 ? si - f : c == 1 ? ratio(si, f) : si - f + 1;
-    const double irregular = s.ic[i];
-    if (!missing(t) && !missing(irregular)) s.sa[i] = c == 0 ? t + irregular : t * irregular;
-    else s.sa[i] = missing(x[i]) ? miss() : c == 0 ? x[i] - f : ratio(x[i], f);
+    if (tcs) tcs[i] = missing(t) ? miss() : c == 0 ? t + f : t * f;
+    ic[i] = missing(si) ? miss() : c == 0 ? si - f : c == 1 ? ratio(si, f) : si - f + 1;
+    if (!missing(t) && !missing(ic[i])) sa[i] = c == 0 ? t + ic[i] : t * ic[i];
+    else sa[i] = missing(x[i]) ? miss() : c == 0 ? x[i] - f : ratio(x[i], f);
   }
+}
+
+void derive(const DecompositionState& s, const double* x, int64_t n) {
+  derive_into(s.model_class, x, n, s.tcc, s.sic, s.sc, s.tcs, s.ic, s.sa);
+}
+
+int32_t class_of_model(int32_t m) { return m == 2 || m == 3 ? 1 : m == 4 ? 2 : 0; }
+
+// One candidate's decomposition of y: its irregular into `irregular` (on the
+// log scale for the log-additive model) and its adjusted series into
+// `adjusted` (transformed back). The step's result.
+int32_t run_candidate(DecompositionState* s, int32_t m, const double* y, int64_t n, double* irregular,
+                      double* adjusted) {
+  const double* x = y;
+  if (m == decomposition_model::log_additive) {
+    if (ztstfv(y, n, ts_transform::log, 0, s->log_series) < 0) return -20;
+    x = s->log_series;
+  }
+  const int32_t c = m == decomposition_model::log_additive ? 0 : class_of_model(m);
+  const int32_t r = seasonal_step(x, n, s->season, s->strict, c, s->tcc, s->sic, s->sc);
+  if (r < 0) return r;
+  derive_into(c, x, n, s->tcc, s->sic, s->sc, nullptr, irregular, adjusted);
+  if (m == decomposition_model::log_additive && ztstiv(adjusted, n, ts_transform::log, 0, adjusted) < 0) return -20;
+  return 0;
+}
+
+// The winner among the candidates' values: 0 with the effective model and class set, or -30.
+int32_t choose(DecompositionState* s, int32_t* model) {
+  int32_t best = -1;
+  for (int32_t p = 0; p < s->options.candidate_count; ++p)
+    if (!missing(s->criteria[p]) && (best < 0 || s->criteria[p] < s->criteria[best])) best = p;
+  if (best < 0) return -30;
+  *model = s->options.candidates[best];
+  s->model_class = class_of_model(*model);
+  return 0;
+}
+
+template <typename Score>
+int32_t select_by(DecompositionState* s, int32_t* model, Score score) {
+  if (!s) return -99;
+  std::fill_n(s->criteria, 4, miss());
+  for (int32_t p = 0; p < s->options.candidate_count; ++p) {
+    const int32_t r = score(int32_t(s->options.candidates[p]), &s->criteria[p]);
+    if (r < 0 && s->first_failure == 0) s->first_failure = r;
+  }
+  return choose(s, model);
 }
 
 void deviations(DecompositionState* s, int64_t n) {
@@ -226,6 +276,79 @@ int32_t class_by_signs(const double* x, int64_t n, int32_t* model) {
 }
 
 }  // namespace
+
+double getcorr(double* x, int64_t n, int32_t difference, int32_t lag) {
+  if (n < lag) return miss();
+  if (difference) {
+    for (int64_t i = n - 1; i >= 1; --i) x[i] = missing(x[i]) || missing(x[i - 1]) ? miss() : x[i] - x[i - 1];
+    x[0] = miss();
+  }
+  double sum = 0, squares = 0;
+  int64_t c = 0;
+  for (int64_t i = 0; i < n; ++i)
+    if (!missing(x[i])) sum += x[i], squares += x[i] * x[i], ++c;
+  if (c == 0) return miss();
+  const double m = sum / double(c);
+  double cross = 0;
+  int64_t broken = 0;
+  for (int64_t i = 0; i + lag < n; ++i) {
+    if (missing(x[i]) || missing(x[i + lag])) ++broken;
+    else cross += (x[i + lag] - m) * (x[i] - m);
+  }
+  return divide(cross / double(n - broken), (squares - m * sum) / double(c));
+}
+
+double getcrit(const double* a, const double* b, const double* scale, int64_t n, int32_t criterion) {
+  if (criterion < 10 || criterion > 13) return miss();
+  double total = 0;
+  int64_t used = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    if (missing(a[i]) || missing(b[i])) continue;
+    double d = a[i] - b[i];
+    if (criterion == 11 || criterion == 13) {
+      d = divide(a[i] - b[i], scale[i]);
+      if (missing(d)) continue;
+    }
+    total += criterion <= 11 ? std::fabs(d) : d * d;
+    ++used;
+    if (total > 8.988465674311578e307) return miss();
+  }
+  return used ? total / double(used) : miss();
+}
+
+int32_t selectcorr(DecompositionState* s, int32_t* model) {
+  if (!s) return -99;
+  const double* y = s->series;
+  const int64_t n = s->length;
+  return select_by(s, model, [&](int32_t m, double* value) {
+    const int32_t r = run_candidate(s, m, y, n, s->ic, s->sa);
+    if (r < 0) return r;
+    *value = s->options.criterion == 1 ? getcorr(s->ic, n, 0, s->season) : getcorr(s->sa, n, 1, s->season);
+    return 0;
+  });
+}
+
+int32_t selectcrit(DecompositionState* s, int32_t* model) {
+  if (!s) return -99;
+  const double* y = s->series;
+  const int64_t n = s->length;
+  return select_by(s, model, [&](int32_t m, double* value) {
+    int32_t r = run_candidate(s, m, y, n, s->ic, s->sa);  // A into SA
+    if (r < 0) return r;
+    r = run_candidate(s, m, s->sa, n, s->ic, s->tcs);  // B: A adjusted again, into TCS
+    if (r < 0) return r;
+    *value = getcrit(s->sa, s->tcs, y, n, s->options.criterion);
+    return 0;
+  });
+}
+
+int32_t selectbest(DecompositionState* s, int32_t* model) {
+  if (!s) return -99;
+  const uint8_t c = s->options.criterion;
+  if (c == 1 || c == 2) return selectcorr(s, model);
+  if (c >= 10 && c <= 13) return selectcrit(s, model);
+  return -99;
+}
 
 int32_t ztscdtc(const double* x, int64_t n, int32_t season, int32_t model_class, uint8_t strict, double* tcc) {
   if (n < 1 || season < 0 || !x || !tcc) return -99;
@@ -335,7 +458,11 @@ int32_t ztscdc(DecompositionState* s, const double* series, int64_t caller_1, in
     case decomposition_model::additive: case decomposition_model::none: s->model_class = 0; break;
     case decomposition_model::multiplicative: case decomposition_model::log_additive: s->model_class = 1; break;
     case decomposition_model::pseudo_additive: s->model_class = 2; break;
-    default: return -99;  // the choice among candidates is not built here
+    case decomposition_model::best:
+      if (const int32_t st = selectbest(s, &model); st < 0) return st;
+      clear_components(s);  // the candidates used the arrays as scratch
+      break;
+    default: return -99;
   }
   s->effective_model = model;
   const double* x = series;

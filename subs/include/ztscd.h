@@ -64,3 +64,16 @@ int32_t ztscdtc(const double* series, int64_t n, int32_t season, int32_t model_c
 int32_t ztscdas(const double* series, int64_t n, int32_t season, uint8_t strict, double* tcc, double* sic, double* sc);
 int32_t ztscdms(const double* series, int64_t n, int32_t season, uint8_t strict, double* tcc, double* sic, double* sc);
 int32_t ztscdps(const double* series, int64_t n, int32_t season, uint8_t strict, double* tcc, double* sic, double* sc);
+
+// Model 20's choice among the candidates (criteria 1, 2: the lag-season
+// autocorrelation of the irregular or of the differenced adjusted series;
+// 10 to 13: the adjusted series against its own adjustment): 0 with *model
+// and the state's class set; -30 when no candidate has a value; -99.
+int32_t selectbest(DecompositionState* state, int32_t* model);
+int32_t selectcorr(DecompositionState* state, int32_t* model);
+int32_t selectcrit(DecompositionState* state, int32_t* model);
+// The lag autocorrelation of a series (differenced in place first when asked); missing when none.
+double getcorr(double* series, int64_t n, int32_t difference, int32_t lag);
+// The mean absolute (10), absolute relative (11), squared (12) or squared
+// relative (13) difference of a and b; missing with no observation.
+double getcrit(const double* a, const double* b, const double* scale, int64_t n, int32_t criterion);

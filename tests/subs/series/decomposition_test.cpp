@@ -177,3 +177,72 @@ TEST(Decomposition, HodrickPrescottSplitOfTheTrendCycle) {
 }
 
 }  // namespace
+
+namespace {
+
+DecompositionOptions choosing(std::vector<uint8_t> candidates, uint8_t criterion) {
+  DecompositionOptions o = wanting_all(decomposition_model::best);
+  std::copy(candidates.begin(), candidates.end(), o.candidates);
+  o.candidate_count = int32_t(candidates.size()), o.criterion = criterion;
+  return o;
+}
+
+TEST(ModelSelection, TheSmallestCriterionWins) {
+  const std::vector<double> x = series_rows::series("monthly");
+  for (uint8_t criterion : {1, 2, 10, 11, 12, 13}) {
+    const DecompositionOptions o = choosing({1, 2, 3, 4}, criterion);
+    Decomposition d(12, &o);
+    ASSERT_EQ(d.init, 0);
+    ASSERT_EQ(ztscdc(d.state, x.data(), 0, 0, 48), 0) << int(criterion);
+    const double* c = d.state->criteria;
+    const int32_t best = int32_t(std::min_element(c, c + 4) - c);
+    for (int p = 0; p < 4; ++p) EXPECT_FALSE(std::isnan(c[p])) << int(criterion) << " " << p;
+    EXPECT_EQ(d.state->effective_model, best + 1) << int(criterion);
+    EXPECT_EQ(d.state->model_class, best == 0 ? 0 : best == 3 ? 2 : 1);
+    // The final decomposition is the winner's own.
+    EXPECT_FALSE(std::isnan(d.state->sa[0]));
+  }
+}
+
+TEST(ModelSelection, FailedCandidatesAndLists) {
+  std::vector<double> x = series_rows::series("monthly");
+  x[9] = 0;
+  {  // The multiplicative candidate fails on the zero; its code is kept, additive wins.
+    const DecompositionOptions o = choosing({2, 1}, 1);
+    Decomposition d(12, &o);
+    ASSERT_EQ(d.init, 0);
+    ASSERT_EQ(ztscdc(d.state, x.data(), 0, 0, 48), 0);
+    EXPECT_EQ(d.state->first_failure, -20);
+    EXPECT_TRUE(std::isnan(d.state->criteria[1]));  // the list is kept in ascending order: 1, 2
+    EXPECT_EQ(d.state->effective_model, decomposition_model::additive);
+  }
+  {  // A list of one is that model; a repeated entry is refused; criterion 99 fails the run.
+    const DecompositionOptions one = choosing({4}, 1);
+    Decomposition d(12, &one);
+    EXPECT_EQ(d.state->model, decomposition_model::pseudo_additive);
+    const DecompositionOptions twice = choosing({2, 2}, 1);
+    Decomposition r(12, &twice);
+    EXPECT_EQ(r.init, -8);
+    const DecompositionOptions unscored = choosing({1, 2}, 99);
+    Decomposition u(12, &unscored);
+    ASSERT_EQ(u.init, 0);
+    EXPECT_EQ(ztscdc(u.state, x.data(), 0, 0, 48), -99);
+  }
+}
+
+TEST(ModelSelection, CorrelationAndStabilityMeasures) {
+  double x[] = {1, 2, 3, 4};
+  EXPECT_DOUBLE_EQ(getcorr(x, 4, 0, 1), 0.25);
+  double y[] = {1, 2, 4, 7, 11};
+  EXPECT_DOUBLE_EQ(getcorr(y, 5, 1, 1), 0.25);  // differenced in place: 1, 2, 3, 4
+  EXPECT_TRUE(std::isnan(y[0]));
+  EXPECT_TRUE(std::isnan(getcorr(x, 4, 0, 5)));
+  const double a[] = {2, 4, 6}, b[] = {1, 5, expr_missing()}, scale[] = {2, 2, 2};
+  EXPECT_DOUBLE_EQ(getcrit(a, b, scale, 3, 10), 1);
+  EXPECT_DOUBLE_EQ(getcrit(a, b, scale, 3, 11), 0.5);
+  EXPECT_DOUBLE_EQ(getcrit(a, b, scale, 3, 12), 1);
+  EXPECT_DOUBLE_EQ(getcrit(a, b, scale, 3, 13), 0.25);
+  EXPECT_TRUE(std::isnan(getcrit(a, b, scale, 3, 14)));
+}
+
+}  // namespace
