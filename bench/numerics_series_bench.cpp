@@ -4,10 +4,13 @@
 // Ljung-Box sum with scipy's chi-square tail (the peer's steps, as the
 // statistics packages compute them), and beside a plain C++ loop computing the
 // 50 autocovariances; the Hodrick-Prescott filter of 100,000 values beside
-// scipy's sparse solve of the same system (Debian's python3, started by this
-// benchmark, timing only its own calls). CPU time, best of three; the counters
-// are ratios: `acf_vs_numpy`, `hp_vs_scipy` (goal: at most 1; -1 when Python
-// cannot run), `acf_vs_plain` (goal: at most 3).
+// scipy's sparse solve of the same system; the additive decomposition of
+// 120,000 monthly values (ztscdc) beside numpy's classical decomposition (the
+// 2 x 12 centred moving average by convolution, season means, the derived
+// components) (Debian's python3, started by this benchmark, timing only its
+// own calls). CPU time, best of three; the counters are ratios:
+// `acf_vs_numpy`, `hp_vs_scipy`, `decomposition_vs_numpy` (goal: at most 1;
+// -1 when Python cannot run), `acf_vs_plain` (goal: at most 3).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,12 +21,13 @@
 
 #include "bench/python_timer.h"
 #include "host/pools.h"
+#include "subs/include/ztscd.h"
 #include "subs/include/ztsmov.h"
 #include "subs/include/ztsscov.h"
 
 namespace numerics_series_bench {
 
-constexpr int64_t kValues = 1000000, kHpValues = 100000;
+constexpr int64_t kValues = 1000000, kHpValues = 100000, kMonths = 120000;
 constexpr int32_t kLags = 50;
 
 double cpu_seconds() {
@@ -83,7 +87,20 @@ def hpfilter(x, lam):
     data = np.array([[1.0] * n, [-2.0] * n, [1.0] * n])
     k = sparse.dia_matrix((data, offsets), shape=(n - 2, n))
     return spsolve(sparse.eye(n) + lam * k.T.dot(k), x)
-for f, arg in [(acf_pacf_lb, (x, 50)), (hpfilter, (h, 1600.0))]:
+m = np.fromfile(d + "/months", dtype=np.float64)
+def decompose(x, s):
+    n = len(x)
+    w = np.r_[0.5, np.ones(s - 1), 0.5] / s
+    tcc = np.full(n, np.nan)
+    tcc[s // 2:n - s // 2] = np.convolve(x, w, mode="valid")
+    sic = x - tcc
+    means = np.nanmean(sic.reshape(-1, s), axis=0)
+    sc = np.resize(means - means.mean(), n)
+    ic = sic - sc
+    sa = x - sc
+    tcs = tcc + sc
+    return ic, sa, tcs
+for f, arg in [(acf_pacf_lb, (x, 50)), (hpfilter, (h, 1600.0)), (decompose, (m, 12))]:
     best = 1e300
     for run in range(3):
         start = time.process_time()
@@ -94,7 +111,9 @@ for f, arg in [(acf_pacf_lb, (x, 50)), (hpfilter, (h, 1600.0))]:
 
 void BM_SeriesRoutines(benchmark::State& state) {
   const std::vector<double> x = series(kValues), hp(x.begin(), x.begin() + kHpValues);
-  double ours = 0, plain = 0, filter = 0;
+  std::vector<double> months(x.begin(), x.begin() + kMonths);
+  for (int64_t i = 0; i < kMonths; ++i) months[size_t(i)] += 100 + 3 * std::sin(double(i % 12));
+  double ours = 0, plain = 0, filter = 0, decomposition = 0;
   for (auto _ : state) {
     Pool* pool = wmrpc(0, 1024, 0, nullptr);
     AutocorrelationOptions o{};
@@ -123,10 +142,21 @@ void BM_SeriesRoutines(benchmark::State& state) {
     });
     std::vector<double> work(3 * kHpValues), trend(kHpValues), cycle(kHpValues);
     filter = best_of([&] { ztshpf(hp.data(), kHpValues, 1600, work.data(), trend.data(), cycle.data()); });
+    DecompositionOptions d{};
+    d.present = 1, d.model = decomposition_model::additive;
+    d.want_tcc = d.want_sic = d.want_sc = d.want_tcs = d.want_ic = d.want_sa = 1;
+    Pool* months_pool = wmrpc(0, 1024, 0, nullptr);
+    DecompositionState* state = nullptr;
+    ztscdi(months_pool, kMonths, 0, 12, &d, &state);
+    decomposition = best_of([&] { ztscdc(state, months.data(), 0, 0, kMonths); });
+    ztscdt(&state);
+    xmpoold(months_pool);
   }
-  const std::vector<double> peer = python_timer::run(kPythonTimer, {{"values", &x}, {"hp", &hp}}, 2);
+  const std::vector<double> peer =
+      python_timer::run(kPythonTimer, {{"values", &x}, {"hp", &hp}, {"months", &months}}, 3);
   state.counters["acf_vs_numpy"] = peer.empty() ? -1.0 : ours / peer[0];
   state.counters["hp_vs_scipy"] = peer.empty() ? -1.0 : filter / peer[1];
+  state.counters["decomposition_vs_numpy"] = peer.empty() ? -1.0 : decomposition / peer[2];
   state.counters["acf_vs_plain"] = ours / plain;
 }
 BENCHMARK(BM_SeriesRoutines)->Iterations(1)->Unit(benchmark::kMillisecond);

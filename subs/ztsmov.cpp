@@ -88,6 +88,26 @@ bool weights_vanish(const double* weights, int64_t k) {
   return std::fabs(total) < numk::tiny;
 }
 
+// Unweighted window sums, each window summed in place from its own values.
+int64_t plain_sums(const double* x, int64_t n, const Window& w, int32_t mode, int32_t divisor, int32_t kind,
+                   double* out) {
+  int64_t lost = 0;
+  for (int64_t t = 0; t < n; ++t) {
+    const int64_t from = std::max<int64_t>(0, t - w.lag), to = std::min(n - 1, t + w.lead);
+    double sum = 0;
+    int64_t count = 0;
+    bool complete = true;
+    for (int64_t i = from; i <= to; ++i) {
+      if (missing(x[i])) complete = false;
+      else sum += value_of(kind, x[i]), ++count;
+    }
+    const bool output = count > 0 && (mode == 0 || (mode == 1 && complete));
+    out[t] = output ? divided(sum, double(count), divisor, w.k) : miss();
+    if (missing(out[t]) && !missing(x[t])) ++lost;
+  }
+  return lost;
+}
+
 // Solves the pentadiagonal system of one run into `trend`.
 int32_t hodrick_prescott(const double* x, int64_t n, double lambda, double* work, double* trend) {
   double* d[3] = {work, work + n, work + 2 * n};
@@ -118,12 +138,11 @@ int64_t ztsmsum(const double* x, int64_t n, double* weights, int32_t k, int32_t 
     for (int64_t t = 0; t < n; ++t) out[t] = missing(x[t]) ? miss() : value_of(kind, x[t]);
     return 0;
   }
-  if (weights) {
-    cap_weights(weights, k);
-    if (divisor >= 0 && weights_vanish(weights, k)) {
-      std::fill_n(out, n, miss());
-      return n;
-    }
+  if (!weights) return plain_sums(x, n, w, mode, divisor, kind, out);
+  cap_weights(weights, k);
+  if (divisor >= 0 && weights_vanish(weights, k)) {
+    std::fill_n(out, n, miss());
+    return n;
   }
   return each_window(x, n, weights, w, mode, out, [&](const Held& h) {
     double s = 0, total = 0;
