@@ -30,6 +30,9 @@ inline bool fit_missing(double v) { return numeric_unusable(v); }
 
 // Moves the present values of a chunk to its front; their count.
 inline int32_t fit_present(double* chunk, int32_t count) {
+  bool gaps = false;
+  for (int32_t i = 0; i < count; ++i) gaps |= fit_missing(chunk[i]);
+  if (!gaps) return count;  // the usual chunk: nothing to move
   int32_t m = 0;
   for (int32_t i = 0; i < count; ++i) {
     chunk[m] = chunk[i];

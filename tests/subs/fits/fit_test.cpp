@@ -157,6 +157,18 @@ TEST(Fit, PeakBetweenGridPointsAddsOnePoint) {
   }
 }
 
+TEST(Fit, BetaWithoutAModeHasNoPeakPoint) {
+  // Shapes not both above 1: no highest point is inserted (never a point at x = -1).
+  Column c{{0.1, 0.2, 0.4, 0.7}};
+  const Fitted f = fit(&c, fit_type::beta, [](FitRequest& r) {
+    r.location = 0, r.scale = 1, r.shape_1 = 0.8, r.shape_2 = 2;
+    r.lower_bound = -1.5, r.upper_bound = 1.5, r.points = 20;
+  });
+  ASSERT_EQ(f.status, 0);
+  EXPECT_EQ(f.x.size(), 20u);
+  for (double x : f.x) EXPECT_NE(x, -1.0);
+}
+
 TEST(Fit, YScalesMatchTheHistogramsArea) {
   // The curve's area is N h for counts, 100 h for percent and h for proportions
   // (the normal is drawn to 4 sigma, so up to its tails' 6e-5).

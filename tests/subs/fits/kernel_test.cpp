@@ -161,6 +161,10 @@ TEST(Kernel, GridRoutinesRefuseBadSizesAndValues) {
   EXPECT_EQ(zkerset(values, nullptr, nullptr, 2, 0, 2, nullptr, binned.data(), 4), 1);
   EXPECT_EQ(zkerset(values, nullptr, nullptr, 2, 0, 1, nullptr, binned.data(), 16), 2);
   EXPECT_EQ(zkerfit(fit_kernel::normal, 0.1, 0, 2, binned.data(), 12, work.data()), 1);
+  // A value in the last cell (here on the grid's end) keeps its weight.
+  const double ends[] = {0.5, 2.0};
+  ASSERT_EQ(zkerset(ends, nullptr, nullptr, 2, 0, 2, nullptr, binned.data(), 16), 0);
+  EXPECT_EQ(binned[0], 2.0);
   // Weights and frequencies multiply; the estimate integrates to 1 over the grid.
   const double weights[] = {1, 3}, frequencies[] = {2, 1};
   std::vector<double> x(16);
