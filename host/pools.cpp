@@ -8,6 +8,7 @@
 #include "host/assert.h"
 #include "host/faults.h"
 #include "host/log.h"
+#include "host/memory_check.h"
 #include "host/messages.h"
 
 struct BlockHead {

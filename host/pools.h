@@ -33,13 +33,6 @@ void* pool_alloc(Pool* pool, int64_t size, int32_t flags = poolflag::zero);
 void pool_free(Pool* pool, void* block);
 // Resizes a block, keeping its bytes; null when out of memory (the old block stays).
 void* xmrealc(Pool* pool, void* block, int64_t size);
-// The allocation-group check: the number of blocks this thread's pool
-// allocations (pool_alloc, a pool's allocate word, xmrealc) failed to give since
-// the last call, 0 when every one succeeded; the count starts again from 0.
-// A routine that allocates several blocks asks once after the group.
-int64_t xmemdef();
-// Writes the host's out-of-memory message to the log.
-void xmemmsg();
 // Blocks allocated from all pools and not yet freed or dropped (for tests that
 // check an operation leaves nothing behind).
 int64_t pool_blocks_live();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/memory_check.h"
 #include "host/pools.h"
 #include "subs/numeric_constants.h"
 

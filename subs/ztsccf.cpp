@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/memory_check.h"
 #include "host/pools.h"
 #include "subs/numeric_constants.h"
 #include "subs/series_internal.h"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/memory_check.h"
 #include "host/pools.h"
 #include "subs/include/ztsmov.h"
 #include "subs/include/ztstran.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/memory_check.h"
 #include "host/pools.h"
 #include "host/vector_math.h"
 #include "subs/include/zigamma.h"

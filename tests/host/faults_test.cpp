@@ -6,6 +6,7 @@
 
 #include "host/assert.h"
 #include "host/log.h"
+#include "host/memory_check.h"
 #include "host/pools.h"
 #include "support/failure_loop.h"
 
