@@ -7,6 +7,9 @@
 
 #include "host/assert.h"
 #include "host/faults.h"
+#include "host/log.h"
+#include "host/memory_check.h"
+#include "host/messages.h"
 
 struct BlockHead {
   BlockHead* prev;
@@ -18,12 +21,18 @@ static_assert(sizeof(BlockHead) % 16 == 0);
 
 namespace {
 std::atomic<int64_t> live_blocks{0};
+// Blocks this thread asked for and did not get since xmemdef last looked.
+thread_local int64_t failed_blocks = 0;
 
 void* allocate(Pool* pool, int64_t size, int32_t /*flags*/, const void* /*requester*/, int32_t /*tag*/) {
   if (!pool || size < 0) return nullptr;
-  if (faults::next_fails(faults::Site::pool_allocation)) return nullptr;
-  auto* head = static_cast<BlockHead*>(std::calloc(1, sizeof(BlockHead) + static_cast<size_t>(size)));
-  if (!head) return nullptr;
+  auto* head = faults::next_fails(faults::Site::pool_allocation)
+                   ? nullptr
+                   : static_cast<BlockHead*>(std::calloc(1, sizeof(BlockHead) + static_cast<size_t>(size)));
+  if (!head) {
+    ++failed_blocks;
+    return nullptr;
+  }
   head->size = size;
   head->pool = pool;
   head->next = pool->blocks;
@@ -93,3 +102,11 @@ void* xmrealc(Pool* pool, void* block, int64_t size) {
 }
 
 int64_t pool_blocks_live() { return live_blocks; }
+
+int64_t xmemdef() {
+  const int64_t failed = failed_blocks;
+  failed_blocks = 0;
+  return failed;
+}
+
+void xmemmsg() { host_log_error(host_status_message(0x80000803)); }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "host/assert.h"
+#include "host/log.h"
+#include "host/memory_check.h"
 #include "host/pools.h"
 #include "support/failure_loop.h"
 
@@ -37,6 +39,28 @@ TEST_F(Faults, TheNthPoolAllocationFailsOnceAndIsCounted) {
   EXPECT_EQ(wmrpc(0, 1024, 0, nullptr), nullptr);  // making a pool counts too
   xmpoold(pool);
   EXPECT_EQ(pool_blocks_live(), live);
+}
+
+TEST_F(Faults, AllocationGroupCheckCountsTheBlocksNotGiven) {
+  Pool* pool = wmrpc(0, 1024, 0, nullptr);
+  ASSERT_NE(pool, nullptr);
+  xmemdef();  // from nothing failed
+  faults::fail_nth(faults::Site::pool_allocation, 2);
+  void* a = pool_alloc(pool, 8);
+  void* b = pool_alloc(pool, 8);
+  void* c = xmrealc(pool, a, 16);
+  EXPECT_EQ(b, nullptr);
+  EXPECT_EQ(xmemdef(), 1);
+  EXPECT_EQ(xmemdef(), 0);  // the check starts again
+  faults::fail_nth(faults::Site::pool_allocation, 1);
+  EXPECT_EQ(xmrealc(pool, c, 32), nullptr);  // a failed resize counts too
+  EXPECT_EQ(xmemdef(), 1);
+  xmpoold(pool);
+  std::string log;
+  host_log_capture(&log);
+  xmemmsg();
+  host_log_capture(nullptr);
+  EXPECT_EQ(log, "ERROR: Out of memory.\n");
 }
 
 TEST_F(Faults, DisarmedNothingFails) {
