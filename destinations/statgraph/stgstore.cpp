@@ -1,6 +1,8 @@
 // Child lists of the graph elements and their stored section: see stgstore.h.
 #include "destinations/statgraph/stgstore.h"
 
+#include "destinations/statgraph/classes.h"
+#include "destinations/statgraph/stgelem.h"
 #include "hostcm/member_sink.h"
 #include "host/methods.h"
 #include "yol/include/template_element.h"
@@ -100,4 +102,33 @@ Status stg_restore_level(Object* element, ClassRecord* context, int32_t count, A
   StgReadSource r;
   if (!stg_read_source(element, count, items, &r)) return st::stream_unreadable;
   return stg_restore_tagged_lists(r, tag, lists);
+}
+
+Status stg_children_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                           Callable*) {
+  Status s = 0;
+  {
+    TraceGuard trace(self, context, selector);
+    s = stg_delete_elements(&static_cast<ChildrenData*>(template_data(self))->children);
+  }
+  if (failed(s)) return stg_reported(s);
+  return call_fixed(self, context->parent, sel::delete_, count, items);
+}
+
+Status stg_children_add(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                        Callable*) {
+  TraceGuard trace(self, context, selector);
+  return stg_reported(stg_add_element(static_cast<ChildrenData*>(template_data(self))->children, count, items));
+}
+
+Status stg_children_persist(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
+                            Callable*) {
+  Object* children = static_cast<ChildrenData*>(template_data(self))->children;
+  return stg_reported(stg_persist_level(self, context, count, items, tag::stg_children, {children}));
+}
+
+Status stg_children_restore(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
+                            Callable*) {
+  Object* children = static_cast<ChildrenData*>(template_data(self))->children;
+  return stg_reported(stg_restore_level(self, context, count, items, tag::stg_children, {children}));
 }

@@ -43,3 +43,15 @@ Status stg_persist_level(Object* element, ClassRecord* context, int32_t count, A
                          std::initializer_list<Object*> lists);
 Status stg_restore_level(Object* element, ClassRecord* context, int32_t count, AttributeItem* items, int16_t tag,
                          std::initializer_list<Object*> lists);
+
+// The methods of an element whose level keeps one children list
+// (ChildrenData): `delete` deletes the children and the list before the
+// parent's; `addChild`; the section 3366, children, 614.
+Status stg_children_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                           Callable*);
+Status stg_children_add(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                        Callable*);
+Status stg_children_persist(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                            Callable*);
+Status stg_children_restore(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                            Callable*);
