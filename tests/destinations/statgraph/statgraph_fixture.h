@@ -45,6 +45,12 @@ inline Status record_event(Object*, ClassRecord*, int32_t, int32_t count, Attrib
   }
   line = finish ? "finish " : complete ? "complete " : "start ";
   line += count > 0 ? std::string(items[0].text_view()) : "";
+  // The items the style scheme names its style elements with.
+  for (int32_t i = 1; i < count; ++i) {
+    if (items[i].id == attr::ref_id) line += " [ref " + std::string(items[i].text_view()) + "]";
+    if (items[i].id == attr::style) line += " [style " + std::string(items[i].text_view()) + "]";
+    if (items[i].id == attr::raw) line += " [raw]";
+  }
   for (int32_t i = 0; attributes && i < assoc_array_count(attributes); ++i) {
     AttributeItem key, value;
     assoc_array_entry(attributes, i, &key, &value);
