@@ -41,10 +41,7 @@ Status axis_new(Object* self, ClassRecord* context, int32_t selector, int32_t co
   Object* o = count > 0 ? items[0].v.obj : nullptr;
   if (failed(s) || !o) return s;
   TraceGuard trace(o, context, selector);
-  for (int32_t i = 1; i < count && !failed(s); ++i) {
-    if (items[i].id == attr::stg_kind) s = send(o, sel::set_attrs, item_i32(attr::stg_kind, item_int(items[i])));
-    if (items[i].id == attr::noaxis) s = send(o, sel::set_attrs, item_i32(attr::noaxis, item_int(items[i])));
-  }
+  s = stg_keep_creation_items(o, count, items, {attr::stg_kind, attr::noaxis});
   trace.exit();
   return stg_new_done(s, items);
 }

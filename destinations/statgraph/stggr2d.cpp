@@ -112,10 +112,7 @@ Status graph2d_new(Object* self, ClassRecord* context, int32_t selector, int32_t
   Object* o = count > 0 ? items[0].v.obj : nullptr;
   if (failed(s) || !o) return s;
   TraceGuard trace(o, context, selector);
-  for (int32_t i = 1; i < count && !failed(s); ++i) {
-    if (items[i].id == attr::plot_kind) s = send(o, sel::set_attrs, item_i32(attr::plot_kind, item_int(items[i])));
-    if (items[i].id == attr::noaxis) s = send(o, sel::set_attrs, item_i32(attr::noaxis, item_int(items[i])));
-  }
+  s = stg_keep_creation_items(o, count, items, {attr::plot_kind, attr::noaxis});
   Graph2DData* d = graph2d_data(o);
   if (!failed(s)) s = stg_new_owned_list(o, &d->children, attr::element_children);
   if (!failed(s)) s = stg_new_owned_list(o, &d->tips, attr::tip_names);

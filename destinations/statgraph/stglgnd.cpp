@@ -31,19 +31,6 @@ constexpr OptionAttribute kOptions[] = {
     {attr::titleborderthickness, Conv::style, "titleborderthickness"},
 };
 
-Status legend_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                  Callable*) {
-  Status s = call_fixed(self, context->parent, sel::new_, count, items);
-  Object* o = count > 0 ? items[0].v.obj : nullptr;
-  if (failed(s) || !o) return s;
-  TraceGuard trace(o, context, selector);
-  for (int32_t i = 1; i < count && !failed(s); ++i)
-    if (items[i].id == attr::stg_kind) s = send(o, sel::set_attrs, item_i32(attr::stg_kind, item_int(items[i])));
-  if (!failed(s)) s = stg_new_owned_list(o, &children_data(o)->children, attr::element_children);
-  trace.exit();
-  return stg_new_done(s, items);
-}
-
 Status write_legend(Object* self, ClassRecord*, const ScriptCall& call, Object* attributes, const void*) {
   const ValueContext c = stg_element_context(call);
   uint8_t flags[kFlagAreaSize] = {};
@@ -68,7 +55,7 @@ Status legend_script(Object* self, ClassRecord* context, int32_t, int32_t count,
 
 Status stglgnd(ClassRequest* request) {
   static constexpr Method kMethods[] = {
-      {sel::new_, legend_new, Bind::class_method},
+      {sel::new_, stg_kind_children_new, Bind::class_method},
       {sel::delete_, stg_children_delete, Bind::instance},
       {sel::add_child, stg_children_add, Bind::instance},
       {sel::restore_yourself, stg_children_restore, Bind::instance},

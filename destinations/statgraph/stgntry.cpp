@@ -45,19 +45,6 @@ constexpr OptionAttribute kFonts[] = {
     {attr::format, Conv::text, "format"},
 };
 
-Status entry_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                 Callable*) {
-  Status s = call_fixed(self, context->parent, sel::new_, count, items);
-  Object* o = count > 0 ? items[0].v.obj : nullptr;
-  if (failed(s) || !o) return s;
-  TraceGuard trace(o, context, selector);
-  for (int32_t i = 1; i < count && !failed(s); ++i)
-    if (items[i].id == attr::stg_kind) s = send(o, sel::set_attrs, item_i32(attr::stg_kind, item_int(items[i])));
-  if (!failed(s)) s = stg_new_owned_list(o, &children_data(o)->children, attr::element_children);
-  trace.exit();
-  return stg_new_done(s, items);
-}
-
 // A literal text: unquoted and, when not empty, cleaned.
 Status literal_text(const ValueContext& c, int32_t mode, std::string_view stored, std::string* out) {
   *out = stg_unquote(stored);
@@ -157,7 +144,7 @@ Status entry_script(Object* self, ClassRecord* context, int32_t selector, int32_
 
 Status stgntry(ClassRequest* request) {
   static constexpr Method kMethods[] = {
-      {sel::new_, entry_new, Bind::class_method},
+      {sel::new_, stg_kind_children_new, Bind::class_method},
       {sel::delete_, stg_children_delete, Bind::instance},
       {sel::persist_yourself, stg_children_persist, Bind::instance},
       {sel::restore_yourself, stg_children_restore, Bind::instance},

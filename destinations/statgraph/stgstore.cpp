@@ -23,6 +23,28 @@ Status stg_new_done(Status s, AttributeItem* items) {
   return s;
 }
 
+Status stg_keep_creation_items(Object* element, int32_t count, const AttributeItem* items,
+                               std::initializer_list<int16_t> ids) {
+  Status s = 0;
+  for (int32_t i = 1; i < count && !failed(s); ++i)
+    for (int16_t id : ids)
+      if (items[i].id == id) s = send(element, sel::set_attrs, item_i32(id, item_int(items[i])));
+  return s;
+}
+
+Status stg_kind_children_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                             Callable*) {
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  Object* o = count > 0 ? items[0].v.obj : nullptr;
+  if (failed(s) || !o) return s;
+  TraceGuard trace(o, context, selector);
+  s = stg_keep_creation_items(o, count, items, {attr::stg_kind});
+  if (!failed(s)) s = stg_new_owned_list(o, &static_cast<ChildrenData*>(template_data(o))->children,
+                                         attr::element_children);
+  trace.exit();
+  return stg_new_done(s, items);
+}
+
 Status stg_new_owned_list(Object* element, Object** slot, int16_t attribute) {
   AttributeItem placement = item_ptr(attr::pool, element->pool);
   Status s = host_new_inst("collection", "List", slot, &placement);

@@ -16,6 +16,15 @@
 // failure answered; success as it is.
 Status stg_new_done(Status s, AttributeItem* items);
 
+// Keeps the creation items of `new` that carry the ids given, each as an
+// int32 attribute of the element. The first failure is answered.
+Status stg_keep_creation_items(Object* element, int32_t count, const AttributeItem* items,
+                               std::initializer_list<int16_t> ids);
+// `new` of an element that keeps its kind (creation item 103) and one list of
+// children: the parent class's `new`, then the kind and the list.
+Status stg_kind_children_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                             Callable*);
+
 // A new COLLECTION.LIST in the element's pool, kept in *slot and published as
 // the element's derived attribute `attribute`.
 Status stg_new_owned_list(Object* element, Object** slot, int16_t attribute);
