@@ -21,6 +21,27 @@ Status stggrph(ClassRequest* request);  // TEMPLATE.STATGRAPH
 Status stgcmpn(ClassRequest* request);  // TEMPLATE.STGCOMPONENT
 Status stglyot(ClassRequest* request);  // TEMPLATE.STGLAYOUT
 Status stgcblk(ClassRequest* request);  // TEMPLATE.STGCONDBLOCK
+Status stggr2d(ClassRequest* request);  // TEMPLATE.STGGRAPH2D
+Status stgaxis(ClassRequest* request);  // TEMPLATE.STGAXIS
+Status stglgnd(ClassRequest* request);  // TEMPLATE.STGLEGEND
+Status stgntry(ClassRequest* request);  // TEMPLATE.STGENTRY
+Status stgscmx(ClassRequest* request);  // TEMPLATE.STGSCATTERMATRIX
+// The plots.
+Status stgband(ClassRequest* request);
+Status stgbarc(ClassRequest* request);
+Status stgbihg(ClassRequest* request);
+Status stgboxp(ClassRequest* request);
+Status stgcont(ClassRequest* request);
+Status stgellp(ClassRequest* request);
+Status stghist(ClassRequest* request);
+Status stgline(ClassRequest* request);
+Status stgneed(ClassRequest* request);
+Status stgfrng(ClassRequest* request);
+Status stgseri(ClassRequest* request);
+Status stgscat(ClassRequest* request);
+Status stgstep(ClassRequest* request);
+Status stgsurf(ClassRequest* request);
+Status stgvect(ClassRequest* request);
 
 // A data term: one data column or variable that the graph's options name.
 // The compiler fills the first words; the view fills the match.
@@ -96,9 +117,30 @@ struct CondBlockData : TemplateData {
   Object* target;         // the list addChild appends to
 };
 
+// TEMPLATE.STGGRAPH2D, the base of every plot.
+struct Graph2DData : TemplateData {
+  Object* children;      // attribute 3366
+  Object* tips;          // attribute 3619: data-tip names
+  Object* second_names;  // attribute 3625: stored with the element, read by no one here
+};
+
+// TEMPLATE.STGSCATTERMATRIX.
+struct MatrixData : Graph2DData {
+  Object* variables;  // attribute 3516: the columns (and rows, without 3667)
+  Object* row_vars;   // attribute 3667
+};
+
+// TEMPLATE.STGLEGEND and TEMPLATE.STGENTRY.
+struct ChildrenData : TemplateData {
+  Object* children;  // attribute 3366
+};
+
 inline StatGraphData* statgraph_data(Object* o) { return static_cast<StatGraphData*>(template_data(o)); }
 inline LayoutData* layout_data(Object* o) { return static_cast<LayoutData*>(template_data(o)); }
 inline CondBlockData* condblock_data(Object* o) { return static_cast<CondBlockData*>(template_data(o)); }
+inline Graph2DData* graph2d_data(Object* o) { return static_cast<Graph2DData*>(template_data(o)); }
+inline MatrixData* matrix_data(Object* o) { return static_cast<MatrixData*>(template_data(o)); }
+inline ChildrenData* children_data(Object* o) { return static_cast<ChildrenData*>(template_data(o)); }
 
 // Makes `root` the graph's root element (the compiler does so for the layout
 // begun at template level); the template owns it from then on and deletes it

@@ -16,6 +16,7 @@
 #include "destinations/statgraph/stgelem.h"
 #include "destinations/statgraph/stglist.h"
 #include "destinations/statgraph/stgstore.h"
+#include "destinations/statgraph/stgvalue.h"
 #include "host/format_values.h"
 #include "host/methods.h"
 #include "hostcm/strings.h"
@@ -77,23 +78,9 @@ Status block_restore(Object* self, ClassRecord* context, int32_t, int32_t count,
 // A constant the variable dictionary holds under the name, as text; false
 // when it holds none (or holds a column).
 bool dictionary_constant(const ScriptCall& call, StringHandle name, std::string* text) {
-  Object* dictionary = call.dictionary();
-  if (!dictionary) return false;
-  AttributeItem key = item_of(attr::string_handle, ty::handle);
-  key.v.ptr = name;
-  AttributeItem value = item_of(attr::value, 0);
-  if (send(dictionary, sel::get, key, value) != 0 || value.type != ty::pointer || !value.v.ptr) return false;
-  const auto* term = static_cast<const DataTerm*>(value.v.ptr);
-  const AttributeItem& c = term->constant;
-  if (term->kind == 1 && c.type == ty::dbl) {
-    *text = stg_number_text(call.strings(), c.v.d);
-  } else if (term->kind == 0 && c.type == ty::handle) {
-    *text = stg_text(call.strings(), static_cast<StringHandle>(c.v.ptr));
-  } else if (term->kind == 0 && c.type == ty::text) {
-    *text = std::string(c.text_view());
-  } else {
-    return false;
-  }
+  DictionaryEntry e = stg_lookup(call.dictionary(), call.strings(), name);
+  if (!e.has_value) return false;
+  *text = std::move(e.value);
   return true;
 }
 

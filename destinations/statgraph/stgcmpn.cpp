@@ -9,6 +9,7 @@
 
 #include "destinations/statgraph/classes.h"
 #include "destinations/statgraph/stgelem.h"
+#include "destinations/statgraph/stgoption.h"
 #include "host/methods.h"
 
 namespace {
@@ -52,14 +53,7 @@ constexpr FlagAttribute kFlags[] = {
     {attr::z2grid, 102, "z2grid"},
 };
 
-constexpr auto flag_declarations() {
-  std::array<AttributeDeclaration, std::size(kFlags)> out{};
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i] = {kFlags[i].id, static_cast<int32_t>(offsetof(TemplateData, flags)), attraccess::read_write, ty::flag,
-              kFlags[i].bit, 0, 0};
-  return out;
-}
-constexpr auto kAttributes = flag_declarations();
+constexpr auto kAttributes = stg_flag_declarations(kFlags);
 
 // Width and height: asked as numbers; those that are 0 or absent leave the table.
 std::vector<TextAttribute> present_common(Object* self, const ScriptCall& call, Status* s) {

@@ -73,6 +73,7 @@ Status stg_event(const ScriptCall& call, std::string_view element, StgEvent kind
     case StgEvent::complete:
       return send(call.document(), sel::event_out, name, item_obj(attr::event_dynamic_values, attributes),
                   item_i32(attr::empty, 1));
+    case StgEvent::name_only: return send(call.document(), sel::event_out, name);
     case StgEvent::finish: break;
   }
   return send(call.document(), sel::event_out, name, item_i32(attr::finish, 1));
@@ -96,6 +97,20 @@ Status stg_parent_script(Object* element, ClassRecord* context, const ScriptCall
   AttributeItem items[kScriptItems + 1] = {call.items[0], call.items[1], call.items[2],
                                            call.items[4], call.items[3], item_obj(attr::positional, attributes)};
   return send_to(element, context->parent, sel::script_out, std::span<AttributeItem>(items));
+}
+
+Status stg_script_element(Object* self, ClassRecord* context, int32_t count, AttributeItem* items, StgWriter write,
+                          const void* extra) {
+  TraceGuard trace(self, context, sel::script_out);
+  ScriptCall call;
+  if (!stg_script_call(count, items, &call)) return stg_reported(st::too_few_items);
+  Object* attributes = nullptr;
+  Status s = stg_new_attributes(self->pool, &attributes);
+  if (failed(s)) return stg_reported(s);
+  s = stg_parent_script(self, context, call, attributes);
+  if (!failed(s)) s = write(self, context, call, attributes, extra);
+  const Status deleted = host_delete(attributes);
+  return failed(s) ? stg_reported(s) : deleted;
 }
 
 std::string stg_text(Object* strings, StringHandle handle) {

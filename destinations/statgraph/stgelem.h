@@ -65,7 +65,7 @@ Status stg_add_text_attributes(Object* element, const ScriptCall& call, Object* 
                                std::span<const TextAttribute> texts, std::span<const FlagAttribute> flags,
                                std::span<AttributeItem> extra = {});
 
-enum class StgEvent { start, complete, finish };
+enum class StgEvent { start, complete, finish, name_only };  // name_only: a start without attributes
 // event_out on the graph document.
 Status stg_event(const ScriptCall& call, std::string_view element, StgEvent kind, Object* attributes);
 
@@ -75,6 +75,14 @@ Status stg_write_children(const ScriptCall& call, Object* list);
 // The parent class's `scriptOut`: the five items with 3 and 4 exchanged and
 // the attribute collection as item 5.
 Status stg_parent_script(Object* element, ClassRecord* context, const ScriptCall& call, Object* attributes);
+
+// `scriptOut` of an element that owns its attribute collection: the
+// collection made, the parent class's `scriptOut` run into it, then `write`;
+// the collection is deleted in every case and the first failure logged once.
+using StgWriter = Status (*)(Object* self, ClassRecord* context, const ScriptCall& call, Object* attributes,
+                             const void* extra);
+Status stg_script_element(Object* self, ClassRecord* context, int32_t count, AttributeItem* items, StgWriter write,
+                          const void* extra = nullptr);
 
 // The text of a string handle, through the main module's exported vector
 // (empty for a null handle or a failure).

@@ -10,6 +10,7 @@
 
 #include "destinations/statgraph/classes.h"
 #include "destinations/statgraph/stgelem.h"
+#include "destinations/statgraph/stgoption.h"
 #include "destinations/statgraph/stglist.h"
 #include "destinations/statgraph/stgstore.h"
 #include "host/methods.h"
@@ -65,14 +66,7 @@ static_assert(std::size(kLayoutTexts) == 36);
 
 constexpr FlagAttribute kLayoutFlags[] = {{attr::yequated, 97, "yequated"}, {attr::y2equated, 98, "y2equated"}};
 
-constexpr auto flag_declarations() {
-  std::array<AttributeDeclaration, std::size(kLayoutFlags)> out{};
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i] = {kLayoutFlags[i].id, static_cast<int32_t>(offsetof(TemplateData, flags)), attraccess::read_write,
-              ty::flag, kLayoutFlags[i].bit, 0, 0};
-  return out;
-}
-constexpr auto kAttributes = flag_declarations();
+constexpr auto kAttributes = stg_flag_declarations(kLayoutFlags);
 
 Status layout_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
                   Callable*) {
@@ -117,7 +111,7 @@ Status layout_restore(Object* self, ClassRecord* context, int32_t, int32_t count
   return stg_restore_level(self, context, count, items, tag::stg_children, {layout_data(self)->children});
 }
 
-Status write_layout(Object* self, const ScriptCall& call, Object* attributes) {
+Status write_layout(Object* self, ClassRecord*, const ScriptCall& call, Object* attributes, const void*) {
   AttributeItem kind = item_of(attr::layout_kind, ty::i32);
   Status s = stg_add_text_attributes(self, call, attributes, kLayoutTexts, kLayoutFlags, std::span(&kind, 1));
   if (failed(s)) return s;
@@ -130,18 +124,8 @@ Status write_layout(Object* self, const ScriptCall& call, Object* attributes) {
   return named ? stg_event(call, name, StgEvent::finish, nullptr) : 0;
 }
 
-Status layout_script(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                     Callable*) {
-  TraceGuard trace(self, context, selector);
-  ScriptCall call;
-  if (!stg_script_call(count, items, &call)) return stg_reported(st::too_few_items);
-  Object* attributes = nullptr;
-  Status s = stg_new_attributes(self->pool, &attributes);
-  if (failed(s)) return stg_reported(s);
-  s = stg_parent_script(self, context, call, attributes);
-  if (!failed(s)) s = write_layout(self, call, attributes);
-  const Status deleted = host_delete(attributes);
-  return failed(s) ? stg_reported(s) : deleted;
+Status layout_script(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items, Callable*) {
+  return stg_script_element(self, context, count, items, write_layout);
 }
 }  // namespace
 

@@ -1,6 +1,8 @@
 // Child lists of the graph elements and their stored section: see stgstore.h.
 #include "destinations/statgraph/stgstore.h"
 
+#include "destinations/statgraph/classes.h"
+#include "destinations/statgraph/stgelem.h"
 #include "hostcm/member_sink.h"
 #include "host/methods.h"
 #include "yol/include/template_element.h"
@@ -19,6 +21,28 @@ Status stg_new_done(Status s, AttributeItem* items) {
   if (Object* o = items[0].v.obj) call_fixed(o, o->cls, sel::delete_, 0, nullptr);
   items[0].v.obj = nullptr;
   return s;
+}
+
+Status stg_keep_creation_items(Object* element, int32_t count, const AttributeItem* items,
+                               std::initializer_list<int16_t> ids) {
+  Status s = 0;
+  for (int32_t i = 1; i < count && !failed(s); ++i)
+    for (int16_t id : ids)
+      if (items[i].id == id) s = send(element, sel::set_attrs, item_i32(id, item_int(items[i])));
+  return s;
+}
+
+Status stg_kind_children_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                             Callable*) {
+  Status s = call_fixed(self, context->parent, sel::new_, count, items);
+  Object* o = count > 0 ? items[0].v.obj : nullptr;
+  if (failed(s) || !o) return s;
+  TraceGuard trace(o, context, selector);
+  s = stg_keep_creation_items(o, count, items, {attr::stg_kind});
+  if (!failed(s)) s = stg_new_owned_list(o, &static_cast<ChildrenData*>(template_data(o))->children,
+                                         attr::element_children);
+  trace.exit();
+  return stg_new_done(s, items);
 }
 
 Status stg_new_owned_list(Object* element, Object** slot, int16_t attribute) {
@@ -100,4 +124,33 @@ Status stg_restore_level(Object* element, ClassRecord* context, int32_t count, A
   StgReadSource r;
   if (!stg_read_source(element, count, items, &r)) return st::stream_unreadable;
   return stg_restore_tagged_lists(r, tag, lists);
+}
+
+Status stg_children_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                           Callable*) {
+  Status s = 0;
+  {
+    TraceGuard trace(self, context, selector);
+    s = stg_delete_elements(&static_cast<ChildrenData*>(template_data(self))->children);
+  }
+  if (failed(s)) return stg_reported(s);
+  return call_fixed(self, context->parent, sel::delete_, count, items);
+}
+
+Status stg_children_add(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                        Callable*) {
+  TraceGuard trace(self, context, selector);
+  return stg_reported(stg_add_element(static_cast<ChildrenData*>(template_data(self))->children, count, items));
+}
+
+Status stg_children_persist(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
+                            Callable*) {
+  Object* children = static_cast<ChildrenData*>(template_data(self))->children;
+  return stg_reported(stg_persist_level(self, context, count, items, tag::stg_children, {children}));
+}
+
+Status stg_children_restore(Object* self, ClassRecord* context, int32_t, int32_t count, AttributeItem* items,
+                            Callable*) {
+  Object* children = static_cast<ChildrenData*>(template_data(self))->children;
+  return stg_reported(stg_restore_level(self, context, count, items, tag::stg_children, {children}));
 }

@@ -16,6 +16,15 @@
 // failure answered; success as it is.
 Status stg_new_done(Status s, AttributeItem* items);
 
+// Keeps the creation items of `new` that carry the ids given, each as an
+// int32 attribute of the element. The first failure is answered.
+Status stg_keep_creation_items(Object* element, int32_t count, const AttributeItem* items,
+                               std::initializer_list<int16_t> ids);
+// `new` of an element that keeps its kind (creation item 103) and one list of
+// children: the parent class's `new`, then the kind and the list.
+Status stg_kind_children_new(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                             Callable*);
+
 // A new COLLECTION.LIST in the element's pool, kept in *slot and published as
 // the element's derived attribute `attribute`.
 Status stg_new_owned_list(Object* element, Object** slot, int16_t attribute);
@@ -43,3 +52,15 @@ Status stg_persist_level(Object* element, ClassRecord* context, int32_t count, A
                          std::initializer_list<Object*> lists);
 Status stg_restore_level(Object* element, ClassRecord* context, int32_t count, AttributeItem* items, int16_t tag,
                          std::initializer_list<Object*> lists);
+
+// The methods of an element whose level keeps one children list
+// (ChildrenData): `delete` deletes the children and the list before the
+// parent's; `addChild`; the section 3366, children, 614.
+Status stg_children_delete(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                           Callable*);
+Status stg_children_add(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                        Callable*);
+Status stg_children_persist(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                            Callable*);
+Status stg_children_restore(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                            Callable*);

@@ -33,8 +33,15 @@ struct GraphEnv : SessionEnv {
     EXPECT_NE(strings, nullptr);
     EXPECT_EQ(xysopen(0, &store, "QUVUSER.STGLOOP", 15, nullptr, is_kind::store, is_access::write_new, nullptr), 0);
     EXPECT_EQ(host_new_inst("TEST", "STGDOC", &document, nullptr), 0);
+    // The variable dictionary: X is a data column.
+    EXPECT_EQ(host_new_inst("collection", "AssociativeArray", &dictionary, nullptr), 0);
+    column = DataTerm{5, 1, 0, 0, 1, {}};
+    AttributeItem key = item_of(attr::positional, ty::handle);
+    key.v.ptr = handle("X");
+    EXPECT_EQ(send(dictionary, sel::add, key, item_ptr(attr::positional, &column)), 0);
   }
   ~GraphEnv() {
+    host_delete(dictionary);
     host_delete(document);
     if (store) xysclos(store, 1);
     EXPECT_EQ(itemstore_open_handles(), 0);
@@ -88,20 +95,35 @@ struct GraphEnv : SessionEnv {
   Status script(Object* o) {
     AttributeItem array = item_of(attr::positional, 26);
     AttributeItem items[5] = {item_obj(attr::positional, document), array, item_obj(attr::positional, strings),
-                              item_obj(attr::positional, nullptr), item_obj(attr::positional, nullptr)};
+                              item_obj(attr::positional, dictionary), item_obj(attr::positional, nullptr)};
     return send(o, sel::script_out, items);
+  }
+  Status add_name(Object* list, std::string_view name) {
+    AttributeItem it = item_of(attr::positional, ty::handle);
+    it.v.ptr = handle(name);
+    return it.v.ptr ? send(list, sel::add, it) : st::out_of_memory;
   }
 
   TempLibraries libraries{"stgloop"};
   Object* strings = nullptr;
   Object* document = nullptr;
+  Object* dictionary = nullptr;
+  DataTerm column{};
   IsHandle store = 0;
   int32_t runs = 0;
 };
 
+// The kind each class is made with (-1: none given).
+int32_t kind_of(std::string_view cls) {
+  if (cls == "StgLayout") return 3;
+  if (cls == "StgEntry") return 8;
+  if (cls == "StgAxis" || cls == "StgLegend") return 0;
+  return -1;
+}
+
 // One object's life: made, filled, stored, restored, written, deleted.
 Status life(GraphEnv& e, std::string_view cls, Status (*fill)(GraphEnv&, Object*)) {
-  Object* o = e.make("TEMPLATE", cls, cls == "StgLayout" ? 3 : -1);
+  Object* o = e.make("TEMPLATE", cls, kind_of(cls));
   if (!o) return st::out_of_memory;
   Status s = fill ? fill(e, o) : 0;
   if (!failed(s)) s = e.round_trip(o, cls);
@@ -152,6 +174,34 @@ Status fill_graph(GraphEnv& e, Object* graph) {
   return s;
 }
 
+// A plot with a column, a label, a data tip that is a column and a child.
+Status fill_plot(GraphEnv& e, Object* plot) {
+  Status s = e.set_text(plot, attr::xvar, "X");
+  if (!failed(s)) s = e.set_text(plot, attr::legendlabel, "'L'");
+  if (!failed(s)) s = e.add_name(graph2d_data(plot)->tips, "X");
+  if (!failed(s)) s = e.add(plot, e.make("TEST", "STGMARK"));
+  return s;
+}
+
+Status fill_matrix(GraphEnv& e, Object* matrix) {
+  Status s = e.add_name(matrix_data(matrix)->variables, "X");
+  if (!failed(s)) s = e.add_name(matrix_data(matrix)->variables, "Y");
+  if (!failed(s)) s = send(matrix, sel::set_attrs, item_i32(attr::histogram_switch, 1));
+  return s;
+}
+
+// A title with a string, or a legend with one.
+Status fill_entries(GraphEnv& e, Object* parent) {
+  Status s = e.set_text(parent, attr::textvalue, "'T'");
+  Object* child = e.make("TEMPLATE", "StgEntry", 5);
+  if (!failed(s) && child) s = e.set_text(child, attr::textvalue, "X");
+  if (!failed(s)) return e.add(parent, child);
+  if (child) host_delete(child);
+  return failed(s) ? s : st::out_of_memory;
+}
+
+Status fill_axis(GraphEnv& e, Object* axis) { return e.set_text(axis, attr::label, "'Weight'"); }
+
 template <const char* Cls, Status (*Fill)(GraphEnv&, Object*)>
 Status run(GraphEnv& e) {
   return life(e, Cls, Fill);
@@ -162,22 +212,115 @@ constexpr char kLayout[] = "StgLayout";
 constexpr char kBlock[] = "StgCondBlock";
 constexpr char kComponent[] = "StgComponent";
 
+constexpr char kAxis[] = "StgAxis";
+constexpr char kLegend[] = "StgLegend";
+constexpr char kEntry[] = "StgEntry";
+constexpr char kMatrix[] = "StgScatterMatrix";
+constexpr char kBand[] = "StgBandPlot";
+constexpr char kBar[] = "StgBarChart";
+constexpr char kBivariate[] = "StgBVHistogram";
+constexpr char kBox[] = "StgBoxPlot";
+constexpr char kContour[] = "StgContourPlot";
+constexpr char kEllipse[] = "StgEllipsePlot";
+constexpr char kHistogram[] = "StgHistogram";
+constexpr char kLine[] = "StgLinePlot";
+constexpr char kNeedle[] = "StgNeedlePlot";
+constexpr char kFringe[] = "StgFringePlot";
+constexpr char kSeries[] = "StgSeriesPlot";
+constexpr char kScatter[] = "StgScatterPlot";
+constexpr char kStep[] = "StgStepPlot";
+constexpr char kSurface[] = "StgSurfacePlot";
+constexpr char kVector[] = "StgVectorPlot";
+
+struct Life {
+  const char* name;
+  Status (*operation)(GraphEnv&);
+};
+const Life kLives[] = {
+    {"TEMPLATE.STATGRAPH", [](GraphEnv& e) { return run<kGraph, fill_graph>(e); }},
+    {"TEMPLATE.STGLAYOUT", [](GraphEnv& e) { return run<kLayout, fill_layout>(e); }},
+    {"TEMPLATE.STGCONDBLOCK", [](GraphEnv& e) { return run<kBlock, fill_block>(e); }},
+    {"TEMPLATE.STGCOMPONENT", [](GraphEnv& e) { return run<kComponent, nullptr>(e); }},
+    {"TEMPLATE.STGAXIS", [](GraphEnv& e) { return run<kAxis, fill_axis>(e); }},
+    {"TEMPLATE.STGLEGEND", [](GraphEnv& e) { return run<kLegend, fill_entries>(e); }},
+    {"TEMPLATE.STGENTRY", [](GraphEnv& e) { return run<kEntry, fill_entries>(e); }},
+    {"TEMPLATE.STGSCATTERMATRIX", [](GraphEnv& e) { return run<kMatrix, fill_matrix>(e); }},
+    {"TEMPLATE.STGBANDPLOT", [](GraphEnv& e) { return run<kBand, fill_plot>(e); }},
+    {"TEMPLATE.STGBARCHART", [](GraphEnv& e) { return run<kBar, fill_plot>(e); }},
+    {"TEMPLATE.STGBVHISTOGRAM", [](GraphEnv& e) { return run<kBivariate, fill_plot>(e); }},
+    {"TEMPLATE.STGBOXPLOT", [](GraphEnv& e) { return run<kBox, fill_plot>(e); }},
+    {"TEMPLATE.STGCONTOURPLOT", [](GraphEnv& e) { return run<kContour, fill_plot>(e); }},
+    {"TEMPLATE.STGELLIPSEPLOT", [](GraphEnv& e) { return run<kEllipse, fill_plot>(e); }},
+    {"TEMPLATE.STGHISTOGRAM", [](GraphEnv& e) { return run<kHistogram, fill_plot>(e); }},
+    {"TEMPLATE.STGLINEPLOT", [](GraphEnv& e) { return run<kLine, fill_plot>(e); }},
+    {"TEMPLATE.STGNEEDLEPLOT", [](GraphEnv& e) { return run<kNeedle, fill_plot>(e); }},
+    {"TEMPLATE.STGFRINGEPLOT", [](GraphEnv& e) { return run<kFringe, fill_plot>(e); }},
+    {"TEMPLATE.STGSERIESPLOT", [](GraphEnv& e) { return run<kSeries, fill_plot>(e); }},
+    {"TEMPLATE.STGSCATTERPLOT", [](GraphEnv& e) { return run<kScatter, fill_plot>(e); }},
+    {"TEMPLATE.STGSTEPPLOT", [](GraphEnv& e) { return run<kStep, fill_plot>(e); }},
+    {"TEMPLATE.STGSURFACEPLOT", [](GraphEnv& e) { return run<kSurface, fill_plot>(e); }},
+    {"TEMPLATE.STGVECTORPLOT", [](GraphEnv& e) { return run<kVector, fill_plot>(e); }},
+};
+
+// A first life of each class in every attempt's session makes the classes
+// and the texts, so that what a failure leaves behind is only what the
+// failing life made.
+constexpr size_t kFirstElement = 4, kFirstPlot = 8;
+
 // A first life in every attempt's session makes the classes and the texts, so
 // that what a failure leaves behind is only what the failing life made.
-struct WarmEnv : GraphEnv {
-  WarmEnv() {
-    EXPECT_EQ((run<kGraph, fill_graph>(*this)), 0);
-    EXPECT_EQ((run<kBlock, fill_block>(*this)), 0);
-    EXPECT_EQ((run<kComponent, nullptr>(*this)), 0);
+template <size_t From, size_t To>
+struct LivesWarmEnv : GraphEnv {
+  LivesWarmEnv() {
+    EXPECT_EQ(kLives[0].operation(*this), 0);  // the graph, its layouts and records
+    for (size_t i = From; i < To; ++i) EXPECT_EQ(kLives[i].operation(*this), 0) << kLives[i].name;
+  }
+};
+using WarmEnv = LivesWarmEnv<1, kFirstElement>;
+using ElementWarmEnv = LivesWarmEnv<kFirstElement, kFirstPlot>;
+// The plots differ only in their class: one plot's life makes the texts, and
+// one object of each other plot class makes that class.
+struct PlotWarmEnv : GraphEnv {
+  PlotWarmEnv() {
+    for (size_t i = kFirstPlot; i < std::size(kLives); ++i) {
+      const std::string_view name = kLives[i].name;
+      if (name == "TEMPLATE.STGSCATTERPLOT") {
+        EXPECT_EQ(kLives[i].operation(*this), 0) << name;
+      } else {
+        EXPECT_EQ(host_delete(make("TEMPLATE", name.substr(std::string_view("TEMPLATE.").size()))), 0) << name;
+      }
+    }
   }
 };
 
+template <class Env, size_t I>
+Status life_of(Env& e) {
+  return kLives[I].operation(e);
+}
+
 const FailureCase<WarmEnv> kCases[] = {
-    {"TEMPLATE.STATGRAPH", [](WarmEnv& e) { return run<kGraph, fill_graph>(e); }},
-    {"TEMPLATE.STGLAYOUT", [](WarmEnv& e) { return run<kLayout, fill_layout>(e); }},
-    {"TEMPLATE.STGCONDBLOCK", [](WarmEnv& e) { return run<kBlock, fill_block>(e); }},
-    {"TEMPLATE.STGCOMPONENT", [](WarmEnv& e) { return run<kComponent, nullptr>(e); }},
+    {"TEMPLATE.STATGRAPH", life_of<WarmEnv, 0>},    {"TEMPLATE.STGLAYOUT", life_of<WarmEnv, 1>},
+    {"TEMPLATE.STGCONDBLOCK", life_of<WarmEnv, 2>}, {"TEMPLATE.STGCOMPONENT", life_of<WarmEnv, 3>},
 };
+using E = ElementWarmEnv;
+const FailureCase<ElementWarmEnv> kElementCases[] = {
+    {"TEMPLATE.STGAXIS", life_of<E, 4>},  {"TEMPLATE.STGLEGEND", life_of<E, 5>},
+    {"TEMPLATE.STGENTRY", life_of<E, 6>}, {"TEMPLATE.STGSCATTERMATRIX", life_of<E, 7>},
+};
+using P = PlotWarmEnv;
+const FailureCase<PlotWarmEnv> kPlotCases[] = {
+    {"TEMPLATE.STGBANDPLOT", life_of<P, 8>},      {"TEMPLATE.STGBARCHART", life_of<P, 9>},
+    {"TEMPLATE.STGBVHISTOGRAM", life_of<P, 10>},  {"TEMPLATE.STGBOXPLOT", life_of<P, 11>},
+    {"TEMPLATE.STGCONTOURPLOT", life_of<P, 12>},  {"TEMPLATE.STGELLIPSEPLOT", life_of<P, 13>},
+    {"TEMPLATE.STGHISTOGRAM", life_of<P, 14>},    {"TEMPLATE.STGLINEPLOT", life_of<P, 15>},
+    {"TEMPLATE.STGNEEDLEPLOT", life_of<P, 16>},   {"TEMPLATE.STGFRINGEPLOT", life_of<P, 17>},
+    {"TEMPLATE.STGSERIESPLOT", life_of<P, 18>},   {"TEMPLATE.STGSCATTERPLOT", life_of<P, 19>},
+    {"TEMPLATE.STGSTEPPLOT", life_of<P, 20>},     {"TEMPLATE.STGSURFACEPLOT", life_of<P, 21>},
+    {"TEMPLATE.STGVECTORPLOT", life_of<P, 22>},
+};
+static_assert(std::size(kCases) + std::size(kElementCases) + std::size(kPlotCases) == std::size(kLives));
 YOL_FAILURE_LOOP(StatGraphLoop, WarmEnv, kCases);
+YOL_FAILURE_LOOP(StatGraphElementLoop, ElementWarmEnv, kElementCases);
+YOL_FAILURE_LOOP(StatGraphPlotLoop, PlotWarmEnv, kPlotCases);
 
 }  // namespace

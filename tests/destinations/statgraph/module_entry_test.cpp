@@ -45,7 +45,9 @@ TEST_F(GraphModule, AnswersItsClassesByPackageAndName) {
       {"template", "StatGrap", nullptr},
       {"templates", "StatGraph", nullptr},
       {"gendoc", "StgLayout", nullptr},      // element classes live in "template" only
-      {"template", "StgAxis", nullptr},      // not built yet
+      {"template", "StgAxis", "TEMPLATE.STGAXIS"},
+      {"template", "stgvectorplot", "TEMPLATE.STGVECTORPLOT"},
+      {"template", "StgScatterMatrix", "TEMPLATE.STGSCATTERMATRIX"},
       {"markup", "StatGraphView", nullptr},  // not built yet
       {"gendoc", "statgraphview", nullptr},
       {"gendoc", "StgGraphView", nullptr},  // the generic view under its registered name
