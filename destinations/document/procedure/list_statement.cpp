@@ -216,9 +216,11 @@ Status PropsListing::list(Object* document, const DocPath& path) {
   const std::string text = path_text(path);
   AttributeItem open[] = {item_ptr(attr::positional, nullptr), item_text(attr::path_text, text),
                           item_i32(attr::access, r_.access()), item_obj_out(attr::holding_document)};
+  const int32_t errors_before = host_log_error_count();
   Status st = send(document, sel::open_dir, std::span<AttributeItem>(open));
   if (failed(st)) {
-    error_at(path.position, "The " + shown_path(s_, path) + " cannot be listed: " + host_status_text(st));
+    if (host_log_error_count() == errors_before)
+      error_at(path.position, "The " + shown_path(s_, path) + " cannot be listed: " + host_status_text(st));
     return st;
   }
   auto* node = static_cast<OutputPathNode*>(open[0].v.ptr);
