@@ -20,7 +20,8 @@ run: build
 	@mkdir -p out
 	cd out && ../build/cli/yol ../examples/tour.yol
 	cd out && ../build/cli/yol ../examples/formats.yol
-	@echo "yol: the run's log is above; the report is $(CURDIR)/out/tour.html (open it in a browser), $(CURDIR)/out/tour.pdf (a PDF viewer) and $(CURDIR)/out/tour.rtf (a word processor); the same tables are in $(CURDIR)/out/formats.csv, .tex, .xml and .html"
+	cd out && ../build/cli/yol ../examples/documents.yol
+	@echo "yol: the run's log is above; the report is $(CURDIR)/out/tour.html (open it in a browser), $(CURDIR)/out/tour.pdf (a PDF viewer) and $(CURDIR)/out/tour.rtf (a word processor); the same tables are in $(CURDIR)/out/formats.csv, .tex, .xml and .html; the stored tour is listed in $(CURDIR)/out/documents.csv and replayed to $(CURDIR)/out/documents.html"
 
 build-test: deps-checkers
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DYOL_SANITIZE=ON -DYOL_UNITY=ON

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/status.h"
@@ -33,6 +34,7 @@ constexpr Status not_writable = st::make(0x80403828u);   // the library cannot b
 constexpr Status bad_request = st::make(0x8001F8A3u);    // arguments that make no sense
 constexpr Status in_use = st::make(0x8001F8A4u);         // the member is open in this process
 constexpr Status io_failed = st::make(0x8001F8A5u);      // the file system refused
+constexpr Status more = st::make(0x0001F820u);           // note: a portion of members, more follow
 }  // namespace lib_st
 
 // Flags of a library's information.
@@ -96,6 +98,27 @@ std::string host_member_file(const MemberDescriptor& member, Status* status = nu
 // The members of a type in a library, by name (upper case): one portion; the
 // note lib_st::end when there is none.
 Status xdname2(std::string_view library, std::string_view type, std::vector<std::string>* members);
+// One member of a portioned listing. With extended information (flags 0x400)
+// its attributes as (code, value) pairs: -5 the size in bytes, then -4 the
+// time of its last change (a host date-time value).
+struct MemberEntry {
+  std::string name;
+  int32_t flags = 0;
+  std::vector<std::pair<int32_t, double>> attributes;
+};
+namespace member_flag {
+constexpr int32_t extended = 0x400;
+}
+namespace member_attr {
+constexpr int32_t size = -5;
+constexpr int32_t modified = -4;
+}
+// The members of a type after *after (empty: from the first), at most
+// `portion` of them, with extended information when asked; *after becomes the
+// last member given. lib_st::more when members remain after the portion,
+// lib_st::end when there were none, else 0.
+Status xdname2(std::string_view library, std::string_view type, bool extended, int32_t portion, std::string* after,
+               std::vector<MemberEntry>* out);
 // 0 when both descriptors name the same member file, else 1.
 int32_t xdcomp(const MemberDescriptor* a, const MemberDescriptor* b);
 // Renames a member within its library (the target's library must be the same).

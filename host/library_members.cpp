@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
@@ -159,6 +160,45 @@ Status xdname2(std::string_view library, std::string_view type, std::vector<std:
   }
   std::sort(members->begin(), members->end());
   return members->empty() ? lib_st::end : 0;
+}
+
+namespace {
+constexpr double kUnixEpochFrom1960 = 315619200.0;
+
+// A file's last change as a host date-time value (local time).
+double modified_value(const std::string& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return 0;
+  struct tm local {};
+  localtime_r(&st.st_mtime, &local);
+  return double(st.st_mtime) + double(local.tm_gmtoff) + kUnixEpochFrom1960;
+}
+}  // namespace
+
+Status xdname2(std::string_view library, std::string_view type, bool extended, int32_t portion, std::string* after,
+               std::vector<MemberEntry>* out) {
+  if (!out || !after || portion < 1) return lib_st::bad_request;
+  out->clear();
+  std::vector<std::string> names;
+  Status s = xdname2(library, type, &names);
+  if (failed(s)) return s;
+  auto next = after->empty() ? names.begin() : std::upper_bound(names.begin(), names.end(), *after);
+  if (next == names.end()) return after->empty() ? lib_st::end : 0;
+  MemberDescriptor m{};
+  for (; next != names.end() && int32_t(out->size()) < portion; ++next) {
+    MemberEntry e;
+    e.name = *next;
+    if (extended && !failed(host_member_descriptor(library, e.name, type, &m))) {
+      const std::string file = host_member_file(m);
+      std::error_code ec;
+      const auto size = fs::file_size(file, ec);
+      e.flags = member_flag::extended;
+      e.attributes = {{member_attr::size, ec ? 0.0 : double(size)}, {member_attr::modified, modified_value(file)}};
+    }
+    out->push_back(std::move(e));
+  }
+  *after = out->back().name;
+  return next == names.end() ? 0 : lib_st::more;
 }
 
 int32_t xdcomp(const MemberDescriptor* a, const MemberDescriptor* b) {

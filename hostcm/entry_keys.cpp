@@ -44,3 +44,13 @@ int32_t doc_entry_view_message(int32_t app_data) {
     default: return 551;
   }
 }
+
+int32_t doc_entry_kind_message(int32_t app_data, int32_t entry_type) {
+  switch (entry_type) {
+    case 0: return (app_data & 0x100) ? 553 : 554;
+    case 1: return 553;
+    case 2: return doc_entry_view_message(app_data);
+    case 4: return 552;
+    default: return 554;
+  }
+}

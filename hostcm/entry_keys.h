@@ -46,3 +46,6 @@ void set_doc_entry_key(uint8_t* header, int32_t index, int32_t value);
 // from its app_data: a note, else its view's sub-kind (table, tree, graph,
 // batch, print, frequency table, other).
 int32_t doc_entry_view_message(int32_t app_data);
+// The message naming any entry's kind from its app_data and entry type: a
+// directory, a link, an output or note (by its view), or an entry of no kind.
+int32_t doc_entry_kind_message(int32_t app_data, int32_t entry_type);

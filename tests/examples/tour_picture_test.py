@@ -1,7 +1,7 @@
 """Renders the tour's page with scripts/tour-picture (headless Chromium) and
 checks the picture: a PNG as wide as asked and as tall as the page the
 browser measured, that is not blank (its pixels are not all one colour).
-Called as: tour_picture_test.py SCRIPT PAGE WORK"""
+Called as: tour_picture_test.py SCRIPT PAGE WORK [LEAST_HEIGHT]"""
 import os
 import struct
 import subprocess
@@ -52,6 +52,8 @@ def rows(data):
 
 def main():
     script, page, work = sys.argv[1:4]
+    # The page's least height in pixels: the tour's is long.
+    least = int(sys.argv[4]) if len(sys.argv) > 4 else 1400
     os.makedirs(work, exist_ok=True)
     png = os.path.join(work, "tour.png")
     if os.path.exists(png):
@@ -71,8 +73,8 @@ def main():
         return 1
     size = struct.unpack(">II", data[16:24])
     # The tour is longer than a screen: a picture of its first screen only is wrong.
-    if size != (WIDTH, height) or height < 1400:
-        print(f"picture is {size[0]}x{size[1]}, expected {WIDTH}x{height} (the page's height, above 1400)")
+    if size != (WIDTH, height) or height < least:
+        print(f"picture is {size[0]}x{size[1]}, expected {WIDTH}x{height} (the page's height, above {least})")
         return 1
     colours = set()
     for line in rows(data):

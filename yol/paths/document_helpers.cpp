@@ -111,16 +111,7 @@ Status restore_object(TaggedCursor* cursor, Object* object, Object* owner, Objec
   return s;
 }
 
-int32_t entry_message(const doc_entry& e) {
-  const int32_t f = e.type_flags;
-  switch (e.kind) {
-    case 0: return (f & 0x100) ? 553 : 554;
-    case 1: return 553;
-    case 2: return doc_entry_view_message(f);
-    case 4: return 552;
-    default: return 554;
-  }
-}
+int32_t entry_message(const doc_entry& e) { return doc_entry_kind_message(e.type_flags, e.kind); }
 }  // namespace
 
 Status docgdm(Object** manager) {

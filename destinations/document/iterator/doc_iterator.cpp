@@ -417,13 +417,16 @@ Status report(IterState& s, const Found& f, const Items& in, int32_t depth) {
   if (AttributeItem* target = in.find(attr::link_target_text))
     if (failed(st = link_text(f, pool, target))) return st;
   if (AttributeItem* templ = in.find(attr::template_name)) {
+    // The entry's own header: the chain's copy of it may not carry the stored object.
+    doc_entry_ext own{};
+    decode_doc_entry_ext(header, &own);
     std::string text;
-    if (f.h.app_data & 1) {
+    if (own.app_data & 1) {
       PathOpen p;
       p.document = f.document;
       p.data = f.data;
       p.store = f.store;
-      if (failed(st = stored_template_name(p, f.h.keys[objkey::meta], &text))) return st;
+      if (failed(st = stored_template_name(p, own.keys[objkey::meta], &text))) return st;
     }
     if (failed(st = answer_pool_text(templ, pool, text))) return st;
   }

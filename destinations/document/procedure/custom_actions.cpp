@@ -77,6 +77,7 @@ Status document_name(ProcState& s, const Token* token, int16_t type) {
     case 0:  // NAME=: the first level
       s.pending = DocPath{};
       s.pending.document = token ? token->text : std::string();
+      s.pending.position = token ? token->position : 0;
       return 0;
     case 1: {  // a second level after a path's first: the level was the library
       if (s.pending.levels.empty() || !token) return 0;
@@ -107,6 +108,7 @@ Status document_name(ProcState& s, const Token* token, int16_t type) {
       Slot slot;
       slot.kind = slotkind::docname;
       slot.text = upper_text(library + "." + member);
+      slot.path.position = s.pending.position;  // where the name starts, for messages
       s.pending = DocPath{};
       return put_in_free_slot(*s.building, std::move(slot));
     }

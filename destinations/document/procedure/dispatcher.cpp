@@ -22,15 +22,15 @@ struct Entry {
   Handler run;
 };
 constexpr Entry kStatements[] = {
-    {"DOC", 8, run_doc},          {"DOCUMENT", 8, run_doc},     {"LIST", 8, run_not_here},
+    {"DOC", 8, run_doc},          {"DOCUMENT", 8, run_doc},     {"LIST", 8, run_list},
     {"DIR", 8, run_dir},          {"REPLAY", 8, run_replay},    {"COPY", 8, run_copymove},
     {"MOVE", 8, run_copymove},    {"DELETE", 8, run_delete},    {"MAKE", 8, run_make},
-    {"SETLABEL", 8, run_setlabel}, {"DUMP", 8, run_not_here},   {"RENAME", 8, run_rename},
+    {"SETLABEL", 8, run_setlabel}, {"DUMP", 8, run_dump},   {"RENAME", 8, run_rename},
     {"LINK", 8, run_link},        {"UNHIDE", 8, run_hide},      {"HIDE", 8, run_hide},
     {"IMPORT", 8, run_import},    {"NOTE", 8, run_note},        {"OBBNOTE", 7, run_obnote},
     {"OBSTITLE", 8, run_obnote},  {"OBANOTE", 7, run_obnote},   {"OBTITLE", 7, run_title},
-    {"OBFOOTN", 7, run_title},    {"OBPAGE", 8, run_obpage},    {"OBDYNAM", 8, run_not_here},
-    {"BYGROUPS", 8, run_not_here},
+    {"OBFOOTN", 7, run_title},    {"OBPAGE", 8, run_obpage},    {"OBDYNAM", 8, run_obdynam},
+    {"BYGROUPS", 8, run_bygroups},
 };
 
 Handler handler_of(const std::string& name) {
@@ -93,6 +93,7 @@ void interpret(ProcState& s) {
       break;
     }
     if (Handler run = handler_of(t.name)) st = run(s, t);
+    if (st == dpst::passed_over) continue;  // its document is not there: named once already
     if (failed(st)) {
       record_failure(s, st, errors_before);
       note_skipped(s.group.size() - i - 1);
@@ -106,13 +107,6 @@ int32_t exit_code(const ProcState& s) {
   if (s.worst == dpst::no_memory || s.worst == dpst::object_memory) return exitcode::memory;
   if (s.failures > 0) return exitcode::failed;
   return s.warnings > 0 ? exitcode::warning : exitcode::ok;
-}
-
-Status run_not_here(ProcState& s, const Statement& t) {
-  host_log_warning("The " + t.name.substr(0, t.name.find(' ')) +
-                   " statement is not available in this version of the DOCUMENT procedure; it is passed over.");
-  ++s.warnings;
-  return 0;
 }
 
 }  // namespace docproc

@@ -3,6 +3,7 @@
 // directory or names it.
 #include <string>
 
+#include "destinations/document/procedure/listing_output.h"
 #include "destinations/document/procedure/proc_state.h"
 #include "host/log.h"
 #include "host/methods.h"
@@ -30,15 +31,25 @@ Status reopen(Object* document, int32_t mode, const std::string& label) {
 Status run_doc(ProcState& s, const Statement& t) {
   if (t.flags & stflag::first) {  // CLOSE
     drop_current(s);
+    s.named_absent = false;
     return 0;
   }
   if (t.slot(1).kind != slotkind::docname) {
     // DOC alone (or with LIBRARY=) lists documents; DOCUMENT alone does nothing.
-    return t.name == "DOC" ? run_not_here(s, t) : 0;
+    return t.name == "DOC" ? doclist(s, t) : 0;
   }
   const std::string label = t.slot(4).kind == slotkind::text ? bounded(s, t.slot(4).text, kLabelMax, "The label") : "";
   const std::string& name = t.slot(1).text;
   const int32_t mode = mode_of(t);
+  // READ, or no mode: the statement names a document to work on, which must
+  // be there; WRITE and UPDATE make one that is not.
+  const bool reads = t.slot(2).kind != slotkind::number || mode == openmode::read;
+  if (reads && !readable(s, name, t.slot(1).path.position)) {
+    drop_current(s);
+    s.named_absent = true;  // the statements on it pass over it: said once
+    return 0;
+  }
+  s.named_absent = false;
   if (s.document && same_document(name, s.document_name)) {
     Status st = reopen(s.document, mode, label);
     if (failed(st)) drop_current(s);  // a document that could not be opened again is not current
@@ -53,14 +64,14 @@ Status run_doc(ProcState& s, const Statement& t) {
 Status run_dir(ProcState& s, const Statement& t) {
   const Slot& slot = t.slot(1);
   if (slot.kind != slotkind::path && slot.kind != slotkind::docname) {
+    if (!s.document && s.named_absent) return dpst::passed_over;
     if (!s.document) {
-      error_at(t.position, "No document is current: name one with DOC NAME= or in the path.");
+      error_at(t.position, "No document is current: name one with DOC NAME= or give DIR a path.");
       return dpst::no_document;
     }
     DocPath here;
     here.levels = s.directory;
-    host_log_note("The current directory is " + path_text(here) + " of the document " + s.document_name + ".");
-    return 0;
+    return ListingOutput::note(document_name_of(s.document) + path_text(here));
   }
   DocPath path = slot.path;
   Object* document = nullptr;

@@ -31,6 +31,8 @@ constexpr Status in_current = st::make(0x801221A6u);     // deleting the current
 constexpr Status bad_name = st::make(0x80122230u);       // a document or data-set name that leaves its library
 constexpr Status no_memory = st::make(0x80000803u);
 constexpr Status object_memory = st::make(0x8000801Eu);
+// Not a failure: the statement's document is not there and was named once.
+constexpr Status passed_over = st::make(0x80122F00u);
 }  // namespace dpst
 
 // Exit codes of the step.
@@ -153,6 +155,17 @@ struct ProcState {
   Status worst = 0;            // the worst status of the run, for the exit code
   int32_t failures = 0;        // statements that failed
   int32_t warnings = 0;
+  // The LIST statements' document iterator, made on first use, kept for the run.
+  Object* iterator = nullptr;
+  ProcState() = default;
+  ProcState(const ProcState&) = delete;
+  ProcState& operator=(const ProcState&) = delete;
+  ~ProcState() {
+    if (iterator) host_delete(iterator);
+  }
+  // The procedure's or the last DOC's document is not there (said once): the
+  // statements that would work on it pass over it.
+  bool named_absent = false;
 };
 
 // ---- The run (quvdocum.cpp, dispatcher.cpp) ----
@@ -172,6 +185,10 @@ void interpret(ProcState& s);
 int32_t exit_code(const ProcState& s);
 // Releases the current document (the procedure has none afterwards).
 void drop_current(ProcState& s);
+// Whether a document store of that name is there.
+bool document_exists(const std::string& name);
+// True when it is; otherwise a WARNING names it (at `position`).
+bool readable(ProcState& s, const std::string& name, int32_t position);
 
 // ---- Documents and paths (resolve_doc.cpp) ----
 // Finds or opens the document a statement names (the path's, else `name`,
@@ -220,7 +237,15 @@ Status run_note(ProcState& s, const Statement& t);           // NOTE
 Status run_obnote(ProcState& s, const Statement& t);         // OBANOTEn, OBBNOTEn, OBSTITLEn
 Status run_title(ProcState& s, const Statement& t);          // OBTITLEn, OBFOOTNn
 Status run_obpage(ProcState& s, const Statement& t);         // OBPAGE
-Status run_not_here(ProcState& s, const Statement& t);       // statements whose work is not built yet
+Status run_list(ProcState& s, const Statement& t);           // LIST
+Status run_bygroups(ProcState& s, const Statement& t);       // BYGROUPS
+Status run_obdynam(ProcState& s, const Statement& t);        // OBDYNAM
+Status run_dump(ProcState& s, const Statement& t);           // DUMP
+// DOC without NAME= or CLOSE: the document stores of one library or all.
+Status doclist(ProcState& s, const Statement& t);
+// The paths of slot 1, or a copy of the current directory; no current
+// document: no_document, with an error naming the statement.
+Status elements_or_current(ProcState& s, const Statement& t, std::vector<DocPath>* out);
 
 // ---- Shared by the store-changing statements (statement_support.cpp) ----
 // The position items of a statement: FIRST (flag with no reference) an empty

@@ -6,6 +6,7 @@
 
 #include "destinations/document/procedure/proc_state.h"
 #include "host/classes.h"
+#include "host/itemstore.h"
 #include "host/log.h"
 #include "host/methods.h"
 #include "host/procedure_frame.h"
@@ -71,6 +72,25 @@ Status open_by_name(ProcState& s, const std::string& name, int32_t mode, std::st
 
 }  // namespace
 
+bool document_exists(const std::string& name) {
+  IsHandle h = 0;
+  Status st = xysopen(0, &h, name.data(), int32_t(name.size()), nullptr, is_kind::store, is_access::read, nullptr);
+  if (!failed(st)) xysclos(h, 0);
+  // Anything but "not found" holds the name: the open that follows says what
+  // is wrong with it.
+  return !status_is(st, is_st::not_found);
+}
+
+bool readable(ProcState& s, const std::string& name, int32_t position) {
+  if (document_exists(name)) return true;
+  std::string upper = name;
+  for (char& c : upper) c = upper_char(c);
+  ++s.warnings;
+  host_log_warning(host_procedure_located(
+      position, "The document " + upper + " does not exist: nothing is read, and no document is made."));
+  return false;
+}
+
 Status check_directory(Object* document, const DocPath& path) {
   if (path.levels.empty()) return 0;  // the root
   AttributeItem items[] = {item_ptr(attr::positional, nullptr), item_text(attr::path_text, path_text(path)),
@@ -133,6 +153,7 @@ Status resolve_doc(ProcState& s, int32_t mode, std::string_view label, const std
                    DocPath* path) {
   *out = nullptr;
   const bool named = (path && !path->document.empty()) || !name.empty();
+  if (!s.document && s.named_absent && !named) return dpst::passed_over;
   if (path && !path->absolute && !path->whole_document && path->document.empty()) {
     // A relative path: below the current directory of the current document.
     if (!s.document) {
@@ -162,6 +183,10 @@ Status resolve_doc(ProcState& s, int32_t mode, std::string_view label, const std
       *out = d;
       return 0;
     }
+  // A document only read must be there: one that is not is named, and nothing
+  // is made in its place (a misspelt name would leave an empty store behind).
+  const bool reads = mode == openmode::as_stored || mode == openmode::read;
+  if (reads && !readable(s, wanted, path ? path->position : 0)) return dpst::passed_over;
   Status st = open_by_name(s, wanted, mode, label, out);
   if (failed(st)) host_log_error("The document " + wanted + " cannot be opened: " + host_status_text(st));
   return st;

@@ -105,7 +105,8 @@ class ProcedureTest : public DocumentTest {
     for (int32_t selector : {sel::open_dir, sel::close_dir, sel::copy_storage, sel::move_storage, sel::delete_storage,
                              sel::rename_storage, sel::make_label, sel::link_storage, sel::hide_storage,
                              sel::show_storage, sel::import_entry, sel::make_note, sel::restore_note,
-                             sel::make_context, sel::restore_context_of, sel::make_dir, sel::properties})
+                             sel::make_context, sel::restore_context_of, sel::make_dir, sel::properties, sel::print_bygroups,
+                             sel::print_scalars, sel::dump})
       methods.push_back({selector, proc_recorded});
     testing_support::add_test_class({"TEST", "RECDOC", "BASE.OBJECT", 16, methods, {}});
     ASSERT_EQ(host_new_inst("test", "recdoc", &recording_, nullptr), 0);

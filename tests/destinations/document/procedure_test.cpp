@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/options.h"
 #include "procedure_fixture.h"
 
 namespace document_test {
@@ -187,6 +188,10 @@ TEST_F(ProcedureTest, EachStatementSendsItsStoreMethodWithItsItems) {
       {"OBPAGE x / DELETE AFTER;", {}, {"2579: '\\x' 3349=flag0"}},
       {"OBPAGE x;", {}, {"2579: '\\x' 435=flag1"}},
       {"DELETE \\y;", {"x"}, {"2422: null 2423='\\y' 516=65 111=null", "2424: ptr", "2431: '\\y'"}},
+      {"BYGROUPS;", {"D"}, {"3666: '\\D' 785=-1 499=1"}},
+      {"BYGROUPS a, \\b / LEVELS=2 ORDER=DATE;", {}, {"3666: '\\a' 785=1 499=2", "3666: '\\b' 785=1 499=2"}},
+      {"OBDYNAM x;", {"D"}, {"3640: '\\D\\x'"}},
+      {"DUMP;", {}, {}},  // without the debug switch: nothing
   };
   for (const auto& c : cases) {
     calls().clear();
@@ -194,6 +199,14 @@ TEST_F(ProcedureTest, EachStatementSendsItsStoreMethodWithItsItems) {
     EXPECT_EQ(run(c.text, c.directory), 0) << c.text << "\n" << log_;
     EXPECT_EQ(calls(), c.want) << c.text << "\n" << log_;
   }
+}
+
+TEST_F(ProcedureTest, DumpRunsOnlyWithTheDebugSwitch) {
+  ASSERT_EQ(host_option_set("DEBUG", "docdebug"), 0);
+  EXPECT_EQ(run("DUMP a, b / DETAILS LEVELS=ALL; DUMP;", {"D"}), 0) << log_;
+  host_options_reset();
+  EXPECT_EQ(calls(), (std::vector<std::string>{"325: '\\D\\a' 2484=flag1 785=-1", "325: '\\D\\b' 2484=flag1 785=-1",
+                                               "325: '\\D' 2484=flag0 785=0"}));
 }
 
 TEST_F(ProcedureTest, NotesAreMadeOrEditedAndTheCurrentDirectoryIsKept) {

@@ -20,6 +20,7 @@ struct Asked {
   int32_t depth = -2;
   int32_t titles = -1, footnotes = -1;
   int32_t calls = 0;
+  std::vector<int16_t> ids;  // the items' ids in order
 };
 Asked& asked() {
   static Asked a;
@@ -40,6 +41,7 @@ Status record_replay(Object*, ClassRecord*, int32_t, int32_t n, AttributeItem* i
       const std::string which = document.v.obj == recording_document() ? "current" : "other";
       a.paths.push_back(which + ":" + std::string(items[0].p.items[i + 1].text_view()));
     }
+  for (int32_t i = 0; i < n; ++i) a.ids.push_back(items[i].id);
   a.depth = in.i32(attr::depth_limit, -2);
   a.titles = in.flag(attr::titles_kept) ? 1 : 0;
   a.footnotes = in.flag(attr::system_footnotes) ? 1 : 0;
@@ -108,6 +110,11 @@ TEST_F(ReplayStatement, DestinationsAreNamedAsTheServerKnowsThem) {
     // No path: the current directory, every level.
     EXPECT_EQ(asked().paths, (std::vector<std::string>{"current:\\"})) << c.words;
     EXPECT_EQ(asked().depth, -1) << c.words;
+    // Seven items in one order, whatever was given.
+    EXPECT_EQ(asked().ids, (std::vector<int16_t>{attr::positional, attr::depth_limit, attr::titles_kept,
+                                                  attr::system_footnotes, attr::template_name, attr::open_dataset,
+                                                  attr::replay_destinations}))
+        << c.words;
   }
 }
 
