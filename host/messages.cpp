@@ -124,7 +124,10 @@ constexpr Message kMessages[] = {
     {580, 179, Severity::warning, "Output %1 was not created; the selection was not used."},
     // %1 is the length of the name in %2.
     {580, 180, Severity::note, "Current %2 %3 list: %4"},
+    {580, 182, Severity::note, "Run group"},
     {580, 183, Severity::note, "%1. %2 %3"},
+    {580, 184, Severity::warning, "The data set %1.%2 is written in BY groups: PERSIST is not used for it."},
+    {580, 185, Severity::note, "Procedure"},
     {580, 186, Severity::warning, "Nothing named %1 was found to inherit from."},
     {580, 187, Severity::error, "%1 is not a template of this definition; it cannot be edited."},
     {580, 188, Severity::error, "%1 comes from the template path; it cannot be edited inside a definition."},
@@ -195,6 +198,7 @@ constexpr Message kMessages[] = {
     {580, 387, Severity::note, "The %1 output is kept in the document as its data, not as printed."},
     {580, 388, Severity::error, "The %1 destination has no statistical graph view."},
     {580, 389, Severity::warning, "The style has no element %1; its part of the output is written without one."},
+    {580, 390, Severity::warning, "The OUTPUT destination has this data set requested already; the new request is not used."},
     {580, 391, Severity::note, "The printer path option names this printer and file already."},
     {580, 394, Severity::warning, "The entry %1#%2 to place a new entry by is not there; the new entry goes at the end."},
     {580, 396, Severity::warning, "The link %1 leads nowhere; the walk goes on without it."},
