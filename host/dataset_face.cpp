@@ -364,7 +364,10 @@ Status xvxputd(DsHandle handle, DsVarList* list, const VariableDescriptor* descr
   if (static_cast<int32_t>(list->bindings.size()) >= list->capacity) return ds_st::too_many;
   size_t index = 0;
   Status s = find_or_define(*f, *descriptor, &index);
-  if (failed(s)) return f->failure = s;
+  // A refused definition before the first observation leaves the data set
+  // without a variable it was to have: it is abandoned at the close. Later
+  // refusals (a later output's variables) leave what was written.
+  if (failed(s)) return f->ended ? s : f->failure = s;
   list->bindings.push_back({index, bind, where, length});
   return 0;
 }

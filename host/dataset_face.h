@@ -14,7 +14,9 @@
 // A data set kept open for several outputs receives further lists: a variable
 // already defined is bound again (its type and length must agree); a new one
 // is refused once observations were written. Values a list leaves unbound are
-// missing (numeric) or blank (character) in that observation.
+// missing (numeric) or blank (character) in that observation. A definition
+// refused before the first observation, or a failed observation, abandons the
+// data set at its close (the previous version stays).
 //
 // Member names follow the name rule; a blank member (length 0) lets the host
 // name the data set DATAn, n the session's next automatic number. A quoted

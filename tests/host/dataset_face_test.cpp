@@ -221,8 +221,9 @@ TEST_F(DataSetFaceTest, NamesOptionsAndRefusals) {
   EXPECT_EQ(xvxpcnt(h, 1, dsface::kDescriptorListFlags, &list), ds_st::bad_handle);
 }
 
-// A write that fails (a variable bound again with another type, a variable
-// added after observations) leaves the previous version whole.
+// A write that fails (a variable refused before the first observation)
+// leaves the previous version whole; a later output's refused variable
+// leaves what was written.
 TEST_F(DataSetFaceTest, AFailedWriteLeavesThePreviousVersion) {
   for (int version = 1; version <= 3; ++version) {
     DataSetNameBlock b = block_for("QUVUSER", "Versions");
@@ -231,20 +232,25 @@ TEST_F(DataSetFaceTest, AFailedWriteLeavesThePreviousVersion) {
     DsVarList* list = nullptr;
     ASSERT_EQ(xvxpcnt(h, 2, dsface::kDescriptorListFlags, &list), 0);
     double v = version;
-    VariableDescriptor d = var("V", ds_type::numeric, 8);
+    VariableDescriptor d = var("V", ds_type::numeric, 8), again = var("v", ds_type::character, 8);
     ASSERT_EQ(xvxputd(h, list, &d, dsface::bind_address, reinterpret_cast<uintptr_t>(&v), 8, 0), 0);
+    if (version == 2) {
+      EXPECT_EQ(xvxputd(h, list, &again, dsface::bind_address, reinterpret_cast<uintptr_t>(&v), 8, 0),
+                ds_st::bad_variable);
+      EXPECT_EQ(xvxput(h, list, nullptr), ds_st::bad_variable);
+      EXPECT_EQ(xoxclos(h, dsface::kCloseFlags), ds_st::bad_variable);
+      EXPECT_EQ(read_back(member("QUVUSER", "Versions")), (std::vector<Row>{{"1"}}));
+      continue;
+    }
     ASSERT_EQ(xvxput(h, list, nullptr), 0);
     ASSERT_EQ(xoxadd(h, nullptr), 0);
-    if (version > 1) {
-      VariableDescriptor again = version == 2 ? var("v", ds_type::character, 8) : var("W", ds_type::numeric, 8);
-      const Status refused = version == 2 ? ds_st::bad_variable : dsface::late_variable;
-      EXPECT_EQ(xvxputd(h, list, &again, dsface::bind_address, reinterpret_cast<uintptr_t>(&v), 8, 0), refused);
-      EXPECT_EQ(xvxput(h, list, nullptr), refused);
-      EXPECT_EQ(xoxclos(h, dsface::kCloseFlags), refused);
-    } else {
-      ASSERT_EQ(xoxclos(h, dsface::kCloseFlags), 0);
+    if (version == 3) {
+      VariableDescriptor late = var("W", ds_type::numeric, 8);
+      EXPECT_EQ(xvxputd(h, list, &late, dsface::bind_address, reinterpret_cast<uintptr_t>(&v), 8, 0),
+                dsface::late_variable);
     }
+    ASSERT_EQ(xoxclos(h, dsface::kCloseFlags), 0);
   }
-  EXPECT_EQ(read_back(member("QUVUSER", "Versions")), (std::vector<Row>{{"1"}}));
+  EXPECT_EQ(read_back(member("QUVUSER", "Versions")), (std::vector<Row>{{"3"}}));
 }
 }  // namespace

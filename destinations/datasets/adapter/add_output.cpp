@@ -76,9 +76,9 @@ Status bind_view(Object* adapter, DataSetRequest* r, OutputInterface* out, std::
   Status s = make_view(adapter, name, &view);
   if (failed(s)) return s;
   r->live_view = view;
-  if (r->options && !r->handle) {
-    if (Status o = xhopt(2, r->options, &r->block, 1); failed(o)) xprrlog(0, o);
-  }
+  // An option it cannot read is logged by xhopt, naming it; the data set is
+  // written without it.
+  if (r->options && !r->handle) xhopt(2, r->options, &r->block, 1);
   AttributeItem request = item_ptr(0, r);
   s = send(view, sel::model, item_obj(attr::adapter_object, adapter), item_ptr(attr::output_interface, out),
            item_list(attr::reader_items, &request, 1));
@@ -113,6 +113,6 @@ Status ds_add_output(Object* self, ClassRecord* context, int32_t selector, int32
     host_log_note("The OUTPUT destination is writing this request's data set already; the nested output is not added.");
     return 0;
   }
-  if (Status s = bind_view(self, r, out, name); failed(s)) xprrlog(0, s);
+  if (Status s = bind_view(self, r, out, name); failed(s)) ds_report_failure(r, s);
   return 0;
 }

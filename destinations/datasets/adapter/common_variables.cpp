@@ -201,8 +201,7 @@ Status ds_open_data_set(Object* adapter, Object* view, DataSetRequest* r) {
     return s;
   }
   ++d->open_data_sets;
-  if (s != 0) xprrlog(0, s);  // a warning: the data set is written all the same
-  return 0;
+  return 0;  // a warning (options left out) was logged where it arose
 }
 
 Status ds_common_variables(Object* adapter, DataSetRequest* r, int32_t own, DsVarList** list) {

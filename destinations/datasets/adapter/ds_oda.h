@@ -59,6 +59,7 @@ struct DataSetRequest {
   PathRecord* copies;
   int32_t summary;
   DsVarList* list;  // the live view's descriptor list
+  int32_t reported;  // a failure of its data set was logged: its close says no more
 };
 
 struct DsOdaData : OdaData {
@@ -129,6 +130,8 @@ Status ds_sel_method(Object* self, ClassRecord* context, int32_t selector, int32
 // Releases an entry's request, or (MATCH_ALL without force) names its next
 // data set; with `remove`, the server drops the entry after a release.
 Status ds_release_or_rename(Object* adapter, SelectionEntry* entry, bool force, bool remove);
+// Logs, once per request, that its data set cannot be written and why.
+void ds_report_failure(DataSetRequest* r, Status s);
 // Closes a request's data set when it is open and not the caller's own.
 void ds_close_data_set(Object* adapter, DataSetRequest* r);
 // Sets the request's macro variable (list or summary form).

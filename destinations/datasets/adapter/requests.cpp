@@ -7,6 +7,7 @@
 
 #include "destinations/datasets/adapter/ds_oda.h"
 #include "destinations/datasets/naming.h"
+#include "host/libraries.h"
 #include "host/log.h"
 #include "host/macros.h"
 #include "host/pools.h"
@@ -92,11 +93,28 @@ void ds_close_data_set(Object* adapter, DataSetRequest* r) {
   r->handle = 0;
   r->list = nullptr;
   if (r->external != 0) return;  // the caller's own data set
-  if (Status s = xoxclos(h, dsface::kCloseFlags); failed(s)) xprrlog(0, s);
+  if (Status s = xoxclos(h, dsface::kCloseFlags); failed(s)) ds_report_failure(r, s);
   DsOdaData* d = ds_oda(adapter);
   auto* context = reinterpret_cast<TaskContext*>(host_nameblock_context(&r->block));
   host_nameblock_set_context(&r->block, 0);
   if (--d->open_data_sets <= 0 && context && xytrhdl(context)) xytrdel(context);
+}
+
+void ds_report_failure(DataSetRequest* r, Status s) {
+  if (r->reported) return;
+  r->reported = 1;
+  const std::string library(rstrip(std::string_view(r->library, sizeof r->library)));
+  const std::string name = r->quoted_length > 0 ? "\"" + std::string(r->quoted, static_cast<size_t>(r->quoted_length)) + "\""
+                                                : (library.empty() ? "" : library + ".") +
+                                                      std::string(host_nameblock_member(&r->block));
+  std::string why;
+  if (s == lib_st::no_library) why = "the library " + library + " is not assigned";
+  else if (s == lib_st::not_writable) why = "the library " + library + " cannot be written";
+  else if (s == lib_st::bad_name) why = "the name is not a valid data-set name";
+  else if (s == lib_st::io_failed) why = "the file system refused to write it";
+  else why = "status " + std::to_string(static_cast<uint32_t>(s));
+  host_log_error("The OUTPUT destination cannot write the data set " + name + ": " + why +
+                 ". Its previous version, if any, stays.");
 }
 
 void ds_unlink_open(DsOdaData* d, DataSetRequest* r) {

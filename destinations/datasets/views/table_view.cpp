@@ -181,7 +181,14 @@ Status ds_tv_setup(Object* self, ClassRecord* context, int32_t selector, int32_t
   Status s = send_to(self, context->parent, selector, std::span(items, static_cast<size_t>(std::max(count, 0))));
   if (failed(s) || v->table.setup_state != 1 || v->defined) return s;
   if (!v->table.columns_first) return 0;
-  return bind_data_set(self, v);
+  // A data set that cannot be written is reported once and this output is
+  // left out of it: the data goes on to the other destinations.
+  if (s = bind_data_set(self, v); failed(s)) {
+    ds_report_failure(v->request, s);
+    v->keep_open = 0;  // the view's end abandons what it began
+    v->refused = 1;
+  }
+  return 0;
 }
 
 void put_value(const ColumnVariable& var, uint8_t* row) {
@@ -207,7 +214,11 @@ Status ds_tv_format_row(Object* self, ClassRecord* context, int32_t selector, in
   Status s = xvxput(r->handle, v->list, v->row);
   if (!failed(s)) s = xoxadd(r->handle, nullptr);
   v->row_status = s;
-  return s;
+  if (!failed(s)) return s;
+  // The root takes no more rows for this view; the others go on.
+  ds_report_failure(r, s);
+  v->keep_open = 0;
+  return st::reported;
 }
 
 Status ds_tv_delete(Object* self, ClassRecord* context, int32_t selector, int32_t, AttributeItem*, Callable*) {
