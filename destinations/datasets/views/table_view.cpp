@@ -35,6 +35,7 @@ struct DsTableViewData : TableViewData {
   int32_t row_status;
   int16_t keep_open;
   int16_t defined;
+  int16_t failed_bind;  // the data set could not be opened or described
   uint8_t* row;
   ColumnVariable* variables;
   int32_t variable_count;
@@ -186,6 +187,7 @@ Status ds_tv_setup(Object* self, ClassRecord* context, int32_t selector, int32_t
   if (s = bind_data_set(self, v); failed(s)) {
     ds_report_failure(v->request, s);
     v->keep_open = 0;  // the view's end abandons what it began
+    v->failed_bind = 1;
     v->refused = 1;
   }
   return 0;
@@ -239,10 +241,14 @@ Status ds_tv_delete(Object* self, ClassRecord* context, int32_t selector, int32_
     return call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   }
   if (r->handle && r->external != -1) ds_close_data_set(adapter, r);
+  const bool failed_bind = v->failed_bind != 0;  // the view is gone after the root delete
   trace.exit();
   Status s = call_fixed(self, context->parent, sel::delete_, 0, nullptr);
   if (failed(s)) return s;
-  return send(adapter, sel::sel, item_ptr(dsitem::release_entry, entry));
+  // A request whose data set could not be made is released, MATCH_ALL or
+  // not: it was reported once, and no name is used up by it.
+  return failed_bind ? send(adapter, sel::sel, item_ptr(dsitem::release_entry, entry), item_i32(dsitem::force, 1))
+                        : send(adapter, sel::sel, item_ptr(dsitem::release_entry, entry));
 }
 
 constexpr Method kMethods[] = {

@@ -207,10 +207,13 @@ TEST_F(OutputDataSets, ADuplicateRequestKeepsTheFirst) {
 // A library that is not there: one error for the request, whatever the
 // number of outputs, and the other destinations go on.
 TEST_F(OutputDataSets, ALibraryThatCannotBeWrittenFailsOnce) {
-  run("YOL OUTPUT Test1 = nosuch.kept;\nYOL HTML BODY='beside.html';\n"
-      "proc yoltest; case yoltable3; case yoltable3; run;\nYOL HTML CLOSE;\n");
-  EXPECT_EQ(count("ERROR"), 1u) << log_;
-  EXPECT_TRUE(fs::exists(dir_ / "beside.html"));
-  EXPECT_NE(read_file(dir_ / "beside.html").find("_DBL_"), std::string::npos);
+  for (const char* options : {"", "(MATCH_ALL=names)"}) {
+    run(std::string("YOL OUTPUT Test1") + options + " = nosuch.kept;\nYOL HTML BODY='beside.html';\n" +
+        "proc yoltest; case yoltable3; case yoltable3; run;\nYOL HTML CLOSE;\nYOL OUTPUT SHOW;\n");
+    EXPECT_EQ(count("ERROR"), 1u) << log_;
+    EXPECT_EQ(count("cannot write the data set nosuch.kept: the library nosuch is not assigned"), 1u) << log_;
+    EXPECT_EQ(log_.find("=nosuch.kept"), std::string::npos) << log_;  // the request was let go
+    EXPECT_NE(read_file(dir_ / "beside.html").find("_DBL_"), std::string::npos);
+  }
 }
 }  // namespace
