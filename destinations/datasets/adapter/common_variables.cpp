@@ -89,9 +89,9 @@ Status push_level(Object* adapter, const OutputPathNode* level) {
   const int32_t area = long_label ? kLongText : kShortText;
   PathRecord* p = new_record(adapter, area);
   if (!p) return st::out_of_memory;
-  const std::string_view name(output_path_name(level), static_cast<size_t>(std::clamp(level->name_length, 0, 32)));
-  if (!name.empty()) std::memcpy(p->name, name.data(), name.size());
-  p->name_length = static_cast<int16_t>(name.size());
+  // A level names no variable of its own here: each record is named by its
+  // depth (_Group<n>_) and holds the level's name, or its label.
+  const std::string_view name(output_path_name(level), static_cast<size_t>(std::max(level->name_length, 0)));
   if (level->flags & dspath::numeric) {
     p->numeric = 1;
     p->number = level->stamp;
@@ -130,7 +130,7 @@ Status copy_for(Object* adapter, DataSetRequest* r, const PathRecord* level, Pat
   PathRecord* last = nullptr;
   for (PathRecord* c = r->copies; c; c = c->next) {
     last = c;
-    if (level->name_length && same_name(c, level) && c->numeric == level->numeric && c->length == level->length) {
+    if (same_name(c, level) && c->numeric == level->numeric && c->length == level->length) {
       *out = c;
       return 0;
     }
