@@ -12,6 +12,7 @@
 
 #include "host/format_values.h"
 #include "host/log.h"
+#include "support/data_set_reader.h"
 #include "tests/host/itemstore_fixture.h"
 
 namespace {
@@ -45,42 +46,10 @@ class DataSetFaceTest : public ItemStoreTest {
     ItemStoreTest::TearDown();
   }
 
-  static std::vector<Row> read_back(const MemberDescriptor& m, std::vector<std::string>* names = nullptr) {
-    DsHandle ds = 0, reader = 0;
-    EXPECT_EQ(xoopen(&ds, &m, ds_open::input), 0);
-    DataSetInfo info;
-    EXPECT_EQ(xoinfo(ds, ds_info::variables, &info), 0);
-    const int32_t n = static_cast<int32_t>(info.value);
-    std::vector<std::vector<char>> slots(static_cast<size_t>(n));
-    std::vector<VariableDescriptor> d(static_cast<size_t>(n));
-    EXPECT_EQ(xvgeti(ds, n, 0, &reader), 0);
-    for (int32_t i = 0; i < n; ++i) {
-      EXPECT_EQ(xvname(ds, i + 1, &d[i]), 0);
-      if (names) names->emplace_back(d[i].name, d[i].name_length);
-      slots[i].resize(d[i].type == ds_type::numeric ? 8 : static_cast<size_t>(d[i].length));
-      EXPECT_EQ(xvgetd(reader, &d[i], 0, slots[i].data(), static_cast<int32_t>(slots[i].size())), 0);
-    }
-    EXPECT_EQ(xvgete(reader), 0);
-    std::vector<Row> rows;
-    while (xoget(ds) == 0) {
-      EXPECT_EQ(xyvget(reader, 0), 0);
-      Row r;
-      for (int32_t i = 0; i < n; ++i) {
-        if (d[i].type == ds_type::character) {
-          r.emplace_back(slots[i].data(), slots[i].size());
-          continue;
-        }
-        double v;
-        std::memcpy(&v, slots[i].data(), 8);
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", v);
-        r.emplace_back(host_missing_char(v) ? "." : text);
-      }
-      rows.push_back(r);
-    }
-    EXPECT_EQ(xvgett(reader), 0);
-    EXPECT_EQ(xoclose(ds, 0), 0);
-    return rows;
+  static std::vector<Row> read_back(const char* name, std::vector<std::string>* names = nullptr) {
+    testing_support::DataSetContents c = testing_support::read_data_set("QUVUSER", name);
+    if (names) *names = c.names;
+    return c.rows;
   }
 
   static MemberDescriptor member(const char* library, const char* name) {
@@ -135,7 +104,7 @@ TEST_F(DataSetFaceTest, BindingsByAddressAndOffsetAndLaterLists) {
   ASSERT_EQ(xoxadd(h, nullptr), 0);
   ASSERT_EQ(xoxclos(h, dsface::kCloseFlags), 0);
   std::vector<std::string> names;
-  EXPECT_EQ(read_back(member("QUVUSER", "Scores"), &names),
+  EXPECT_EQ(read_back("Scores", &names),
             (std::vector<Row>{{"1", "Ann   ", "9.5"}, {"1", "Bo    ", "-1"}, {"2", "Cy    ", "."}}));
   EXPECT_EQ(names, (std::vector<std::string>{"_Run_", "Name", "Score"}));
 }
@@ -162,7 +131,7 @@ TEST_F(DataSetFaceTest, AKeptDataSetAppendsAndCarriesItsLabel) {
     ASSERT_EQ(xoxadd(h, nullptr), 0);
   }
   ASSERT_EQ(xoxclos(h, dsface::kCloseFlags), 0);
-  EXPECT_EQ(read_back(member("QUVUSER", "Kept")), (std::vector<Row>{{"1", "abcd"}, {"2", "    "}}));
+  EXPECT_EQ(read_back("Kept"), (std::vector<Row>{{"1", "abcd"}, {"2", "    "}}));
   DsHandle r = 0;
   MemberDescriptor m = member("QUVUSER", "Kept");
   ASSERT_EQ(xoopen(&r, &m, ds_open::input), 0);
@@ -239,7 +208,7 @@ TEST_F(DataSetFaceTest, AFailedWriteLeavesThePreviousVersion) {
                 ds_st::bad_variable);
       EXPECT_EQ(xvxput(h, list, nullptr), ds_st::bad_variable);
       EXPECT_EQ(xoxclos(h, dsface::kCloseFlags), ds_st::bad_variable);
-      EXPECT_EQ(read_back(member("QUVUSER", "Versions")), (std::vector<Row>{{"1"}}));
+      EXPECT_EQ(read_back("Versions"), (std::vector<Row>{{"1"}}));
       continue;
     }
     ASSERT_EQ(xvxput(h, list, nullptr), 0);
@@ -251,6 +220,6 @@ TEST_F(DataSetFaceTest, AFailedWriteLeavesThePreviousVersion) {
     }
     ASSERT_EQ(xoxclos(h, dsface::kCloseFlags), 0);
   }
-  EXPECT_EQ(read_back(member("QUVUSER", "Versions")), (std::vector<Row>{{"3"}}));
+  EXPECT_EQ(read_back("Versions"), (std::vector<Row>{{"3"}}));
 }
 }  // namespace

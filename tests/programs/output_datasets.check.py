@@ -10,24 +10,12 @@ import math
 import sqlite3
 import struct
 import sys
-import zlib
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "support"))
+from make_dataset import checksum  # the host's row checksum  # noqa: E402
 
 MISSING_ABOVE = 0xFFFEFFFFFFFFFFFF  # bit patterns above it are missing values
-
-
-def checksum(*values):
-    """The host's row checksum: each value's type, length or bits, and bytes."""
-    crc = zlib.crc32(b"")
-    for v in values:
-        if isinstance(v, int):
-            kind, word, data = 1, v & 0xFFFFFFFFFFFFFFFF, b""
-        else:
-            data = bytes(v)
-            kind, word = 4, len(data)
-        crc = zlib.crc32(bytes([kind]) + word.to_bytes(8, "little"), crc)
-        if data:
-            crc = zlib.crc32(data, crc)
-    return crc
 
 
 def read_data_set(path):

@@ -13,6 +13,7 @@
 #include "destinations/datasets/adapter/ds_oda.h"
 #include "host/format_values.h"
 #include "host/pools.h"
+#include "support/data_set_reader.h"
 #include "support/failure_loop.h"
 #include "support/temp_libraries.h"
 
@@ -65,44 +66,6 @@ struct Request {
 
 using Row = std::vector<std::string>;
 
-std::vector<Row> read_levels(std::vector<std::string>* names) {
-  MemberDescriptor m{};
-  EXPECT_EQ(host_member_descriptor("QUVUSER", "levels", "DATA", &m), 0);
-  DsHandle ds = 0, reader = 0;
-  EXPECT_EQ(xoopen(&ds, &m, ds_open::input), 0);
-  DataSetInfo info;
-  EXPECT_EQ(xoinfo(ds, ds_info::variables, &info), 0);
-  const int32_t n = static_cast<int32_t>(info.value);
-  std::vector<VariableDescriptor> d(static_cast<size_t>(n));
-  std::vector<std::vector<char>> slots(static_cast<size_t>(n));
-  EXPECT_EQ(xvgeti(ds, n, 0, &reader), 0);
-  for (int32_t i = 0; i < n; ++i) {
-    EXPECT_EQ(xvname(ds, i + 1, &d[i]), 0);
-    names->emplace_back(d[i].name, d[i].name_length);
-    slots[i].resize(d[i].type == ds_type::numeric ? 8 : static_cast<size_t>(d[i].length));
-    EXPECT_EQ(xvgetd(reader, &d[i], 0, slots[i].data(), static_cast<int32_t>(slots[i].size())), 0);
-  }
-  EXPECT_EQ(xvgete(reader), 0);
-  std::vector<Row> rows;
-  while (xoget(ds) == 0) {
-    EXPECT_EQ(xyvget(reader, 0), 0);
-    Row row;
-    for (int32_t i = 0; i < n; ++i) {
-      if (d[i].type == ds_type::character) {
-        row.emplace_back(slots[i].data(), slots[i].size());
-        continue;
-      }
-      double v;
-      std::memcpy(&v, slots[i].data(), 8);
-      row.push_back(host_missing_char(v) ? "." : std::to_string(static_cast<int>(v)));
-    }
-    rows.push_back(row);
-  }
-  EXPECT_EQ(xvgett(reader), 0);
-  EXPECT_EQ(xoclose(ds, 0), 0);
-  return rows;
-}
-
 Status observation(DataSetRequest& r, DsVarList* list, double own) {
   Status s = xvxput(r.handle, list, &own);
   return failed(s) ? s : xoxadd(r.handle, nullptr);
@@ -145,8 +108,9 @@ TEST(DataSetCommonVariables, LeadAndFollowThePathLevels) {
     ASSERT_EQ(xoxclos(r.handle, dsface::kCloseFlags), 0);
     ds_free_copies(a, &r);
 
-    std::vector<std::string> names;
-    const std::vector<Row> rows = read_levels(&names);
+    const testing_support::DataSetContents read = testing_support::read_data_set("QUVUSER", "levels");
+    const std::vector<std::string>& names = read.names;
+    const std::vector<Row>& rows = read.rows;
     EXPECT_EQ(names, c.names);
     ASSERT_EQ(rows.size(), 2u);
     const size_t levels = names.size() - 4;  // where _Group1_ stands

@@ -17,14 +17,12 @@
 #include "host/datasets.h"
 #include "host/format_values.h"
 #include "host/log.h"
+#include "support/data_set_reader.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-struct DataSetRead {
-  std::vector<std::string> names;
-  std::vector<std::vector<std::string>> rows;  // numbers as "%g", "." for missing
-};
+using DataSetRead = testing_support::DataSetContents;
 
 class OutputDataSets : public ::testing::Test {
  protected:
@@ -69,48 +67,7 @@ class OutputDataSets : public ::testing::Test {
     return n;
   }
 
-  static DataSetRead read(const std::string& member) {
-    DataSetRead out;
-    MemberDescriptor m{};
-    EXPECT_EQ(host_member_descriptor("QUVUSER", member, "DATA", &m), 0);
-    DsHandle ds = 0, reader = 0;
-    if (xoopen(&ds, &m, ds_open::input) != 0) {
-      ADD_FAILURE() << member << " cannot be read";
-      return out;
-    }
-    DataSetInfo info;
-    EXPECT_EQ(xoinfo(ds, ds_info::variables, &info), 0);
-    const int32_t n = static_cast<int32_t>(info.value);
-    std::vector<VariableDescriptor> d(static_cast<size_t>(n));
-    std::vector<std::vector<char>> slots(static_cast<size_t>(n));
-    EXPECT_EQ(xvgeti(ds, n, 0, &reader), 0);
-    for (int32_t i = 0; i < n; ++i) {
-      EXPECT_EQ(xvname(ds, i + 1, &d[i]), 0);
-      out.names.emplace_back(d[i].name, d[i].name_length);
-      slots[i].resize(d[i].type == ds_type::numeric ? 8 : static_cast<size_t>(d[i].length));
-      EXPECT_EQ(xvgetd(reader, &d[i], 0, slots[i].data(), static_cast<int32_t>(slots[i].size())), 0);
-    }
-    EXPECT_EQ(xvgete(reader), 0);
-    while (xoget(ds) == 0) {
-      EXPECT_EQ(xyvget(reader, 0), 0);
-      std::vector<std::string> row;
-      for (int32_t i = 0; i < n; ++i) {
-        if (d[i].type == ds_type::character) {
-          row.emplace_back(slots[i].data(), slots[i].size());
-          continue;
-        }
-        double v;
-        std::memcpy(&v, slots[i].data(), 8);
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", v);
-        row.emplace_back(host_missing_char(v) ? "." : text);
-      }
-      out.rows.push_back(row);
-    }
-    EXPECT_EQ(xvgett(reader), 0);
-    EXPECT_EQ(xoclose(ds, 0), 0);
-    return out;
-  }
+  static DataSetRead read(const std::string& member) { return testing_support::read_data_set("QUVUSER", member); }
 
   fs::path dir_ = fs::temp_directory_path() / ("yol-dsout-" + std::to_string(::getpid()));
   fs::path old_;
