@@ -364,6 +364,10 @@ Status xvxputd(DsHandle handle, DsVarList* list, const VariableDescriptor* descr
   if (static_cast<int32_t>(list->bindings.size()) >= list->capacity) return ds_st::too_many;
   size_t index = 0;
   Status s = find_or_define(*f, *descriptor, &index);
+  // One variable takes one value per observation: a list binds it once.
+  if (!failed(s) && std::any_of(list->bindings.begin(), list->bindings.end(),
+                                [&](const DsFaceBinding& b) { return b.variable == index; }))
+    return ds_st::duplicate;
   // A refused definition before the first observation leaves the data set
   // without a variable it was to have: it is abandoned at the close. Later
   // refusals (a later output's variables) leave what was written.

@@ -11,6 +11,7 @@
 //   per observation: xvxput(h, list, buffer), xoxadd(h, nullptr)
 //   xoxclos(h, kCloseFlags)
 //
+// A list binds a variable once (a second binding answers ds_st::duplicate).
 // A data set kept open for several outputs receives further lists: a variable
 // already defined is bound again (its type and length must agree); a new one
 // is refused once observations were written. Values a list leaves unbound are

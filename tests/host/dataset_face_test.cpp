@@ -95,11 +95,13 @@ TEST_F(DataSetFaceTest, BindingsByAddressAndOffsetAndLaterLists) {
   }
   // The next output object of the kept data set: Score left out, Name again.
   DsVarList* second = nullptr;
-  ASSERT_EQ(xvxpcnt(h, 2, dsface::kDescriptorListFlags, &second), 0);
+  ASSERT_EQ(xvxpcnt(h, 3, dsface::kDescriptorListFlags, &second), 0);
   run = 2;
   char name[6] = {'C', 'y', ' ', ' ', ' ', ' '};
   ASSERT_EQ(xvxputd(h, second, &run_var, dsface::bind_address, reinterpret_cast<uintptr_t>(&run), 8, 0), 0);
   ASSERT_EQ(xvxputd(h, second, &name_var, dsface::bind_address, reinterpret_cast<uintptr_t>(name), 6, 0), 0);
+  EXPECT_EQ(xvxputd(h, second, &name_var, dsface::bind_address, reinterpret_cast<uintptr_t>(name), 6, 0),
+            ds_st::duplicate);  // a list binds a variable once
   ASSERT_EQ(xvxput(h, second, nullptr), 0);
   ASSERT_EQ(xoxadd(h, nullptr), 0);
   ASSERT_EQ(xoxclos(h, dsface::kCloseFlags), 0);

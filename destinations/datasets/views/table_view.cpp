@@ -74,10 +74,19 @@ int32_t variable_length(const ViewColumn* c) {
   return c->value_width;
 }
 
+// The template column's name, else the data column's; a generic template
+// column stands for many data columns, which keep their own names.
 std::string variable_name(Object* strings, const ViewColumn* c) {
-  std::string name = handle_text(strings, c->definition_name, 32);
+  std::string name = c->generic ? std::string() : handle_text(strings, c->definition_name, 32);
   if (name.empty()) name = handle_text(strings, c->data_name, 32);
+  if (name.empty()) name = handle_text(strings, c->definition_name, 32);
   return rstrip(znamfix(zname_option_mode(), name).substr(0, 32));
+}
+
+// A name another column of the table took already gets a number: name2, name3 ...
+std::string numbered_name(const std::string& name, int32_t n) {
+  const std::string number = std::to_string(n);
+  return name.substr(0, 32 - number.size()) + number;
 }
 
 std::string variable_label(Object* strings, const ViewColumn* c, const std::string& name) {
@@ -123,6 +132,13 @@ Status define_column(DsTableViewData* v, Object* strings, const ViewColumn* c, C
   d.format_width = format.width;
   d.format_decimals = format.decimals;
   Status s = xvxputd(v->request->handle, v->list, &d, dsface::bind_offset, static_cast<uintptr_t>(*offset), length, 0);
+  std::string renamed;
+  for (int32_t n = 2; s == ds_st::duplicate && n < 1000; ++n) {
+    renamed = numbered_name(name, n);
+    d.name = renamed.data();
+    d.name_length = static_cast<int16_t>(renamed.size());
+    s = xvxputd(v->request->handle, v->list, &d, dsface::bind_offset, static_cast<uintptr_t>(*offset), length, 0);
+  }
   if (failed(s)) return s;
   *out = {c, *offset, length, numeric};
   *offset += length;
