@@ -2,6 +2,9 @@
 // a view of package DS and to the request of the entry it matched. It always
 // answers 0: a failure is logged, and the other destinations go on.
 #include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <span>
 #include <string>
 
 #include "destinations/datasets/adapter/ds_oda.h"

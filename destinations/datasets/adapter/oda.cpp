@@ -3,6 +3,7 @@
 // server routes to it to views that write them as data sets, and ends the
 // requests at run-group and procedure ends by their PERSIST mode.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <span>
 #include <string>
