@@ -15,6 +15,7 @@
 #include "host/big_endian.h"
 #include "host/datasets_internal.h"
 #include "host/format_values.h"
+#include "host/letter_case.h"
 #include "host/library_names.h"
 #include "host/log.h"
 #include "host/sqlite_db.h"
@@ -99,7 +100,7 @@ Status open_input(DataSet* ds) {
 }
 
 Status open_output(DataSet* ds) {
-  if (host_library_read_only(ds->library)) return ds_st::not_writable;
+  if (!ds->library.empty() && host_library_read_only(ds->library)) return ds_st::not_writable;
   if (written_in_this_process(ds->file)) return ds_st::in_use;
   std::error_code ec;
   fs::create_directories(fs::path(ds->file).parent_path(), ec);
@@ -200,6 +201,23 @@ Status xoopen(DsHandle* handle, const MemberDescriptor* name, int32_t mode) {
   libname::member(std::string_view(m.member, static_cast<size_t>(m.member_length)), &ds->member);
   ds->output = mode == ds_open::output;
   s = ds->output ? open_output(ds.get()) : open_input(ds.get());
+  if (failed(s)) return s;
+  *handle = ds_datasets().add(std::move(ds));
+  return 0;
+}
+
+Status host_dataset_open_file(DsHandle* handle, std::string_view file) {
+  std::lock_guard<std::recursive_mutex> lock(ds_lock());
+  if (!handle || file.empty()) return ds_st::bad_request;
+  *handle = 0;
+  auto ds = std::make_unique<DataSet>();
+  std::error_code ec;
+  const fs::path path = fs::absolute(fs::path(file), ec);
+  if (ec || !path.has_filename()) return ds_st::bad_request;
+  ds->file = path.lexically_normal().string();
+  ds->member = upper_case(path.stem().string());
+  ds->output = true;
+  Status s = open_output(ds.get());
   if (failed(s)) return s;
   *handle = ds_datasets().add(std::move(ds));
   return 0;

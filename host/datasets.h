@@ -140,6 +140,10 @@ struct VariableDescriptor {
 // Opens a data set named by a member descriptor of type DATA (a blank type
 // means DATA; the library's default applies to a blank library). mode: ds_open.
 Status xoopen(DsHandle* handle, const MemberDescriptor* name, int32_t mode);
+// Opens a data set for output at a file of the caller's choosing (a quoted
+// name: the user names the file, relative to the working directory); it has
+// no library and its member is the file's stem.
+Status host_dataset_open_file(DsHandle* handle, std::string_view file);
 // Closes a data set: a data set being written is put in place (or abandoned
 // with ds_close::discard); an open transfer or reader ends with it. A data set
 // whose writing failed is abandoned and answers that failure.

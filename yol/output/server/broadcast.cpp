@@ -195,6 +195,7 @@ bool deliver(Walk& w, Followers& followers, DestinationRecord*& r, SelectionList
     if (!deciding || !deciding->each_match || !matched) break;
     matched = first_match(w, matched->next);
     if (!matched) break;
+    deciding->last_matched = matched;  // the entry this delivery is for
     if (w.selector != 0) matched->used = 1;
   }
   r = followers.after(r, id);

@@ -153,6 +153,12 @@ bool step_end_list(ServerData* d, SelectionList* list, DestinationRecord* record
     SelectionEntry* next = e->next;
     if (e->persist) {
       if (e->path) e->path->count = e->path->sequence;
+    } else if (e->data) {
+      // A data-set request its destination still holds (nothing filled it
+      // yet) stays registered; it is reported unused once.
+      if (e->used == 0 && e->nowarn == 0 && list->sense == 0 && e->path)
+        xpmlog(580, 179, {rendered(e->path, e->path->pool)});
+      if (e->used == 0) e->used = -1;
     } else {
       if (e->used == 0 && e->nowarn == 0) {
         unused = true;

@@ -229,8 +229,8 @@ SERVER_METHOD(server_dataset) {
       // Moved to the front: the newest entry of the list, with its new path.
       selection_index(d).remove(list, found);
       free_entry_path(found->path);
-      if (found->data) pool_free(found->data_pool, found->data);
-      found->data = nullptr;
+      // A request still attached is the adapter's to discard: it may be
+      // writing a data set.
       found->path = path;
       selection_index(d).add(list, found);
     } else {

@@ -1,0 +1,121 @@
+// DS.ODA's add_output: an output object routed to the destination is bound to
+// a view of package DS and to the request of the entry it matched. It always
+// answers 0: a failure is logged, and the other destinations go on.
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <span>
+#include <string>
+
+#include "destinations/datasets/adapter/ds_oda.h"
+#include "host/classes.h"
+#include "host/log.h"
+#include "host/pools.h"
+#include "yol/include/output_interface.h"
+#include "yol/include/yol_services.h"
+
+namespace {
+constexpr size_t kViewNameMax = 32;
+
+// The views this destination writes data sets with.
+constexpr std::string_view kWrittenViews[] = {"TABLE_VIEW"};
+
+struct PoolSize {
+  std::string_view view;
+  int64_t initial, extent;
+  int32_t flags;
+};
+constexpr PoolSize kPools[] = {
+    {"BY_VIEW", 512, 512, 0x80},
+    {"TABLE_VIEW", 0, 1024, 0x80},
+    {"BATCH_VIEW", 256, 256, 0x80},
+    {"TREE_VIEW", 512, 512, 0x80},
+};
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The view class the output asks for: its own, else its template's.
+std::string view_name(const OutputInterface* out) {
+  const char* text = nullptr;
+  int32_t length = 0;
+  if (out->view_name && out->string_manager && !failed(yolv::yolgstr(out->string_manager, out->view_name, &text, &length)) &&
+      text && length > 0)
+    return upper(std::string_view(text, std::min<size_t>(static_cast<size_t>(length), kViewNameMax)));
+  if (!out->templ) return {};
+  AttributeItem item = item_of(attr::view_class, ty::text);
+  if (failed(send(out->templ, sel::get_attrs, item)) || item.status != 0 || !item.p.text) return {};
+  return upper(std::string_view(item.p.text, std::min<size_t>(item.v.counted.len, kViewNameMax)));
+}
+
+Pool* view_pool(Object* adapter, std::string_view name) {
+  TaskContext* owner = adapter->pool ? adapter->pool->owner : nullptr;
+  for (const PoolSize& p : kPools)
+    if (p.view == name) return wmrpc(p.initial, p.extent, p.flags, owner);
+  return wmrpc(0, 1024, 0, owner);
+}
+
+Status make_view(Object* adapter, std::string_view name, Object** view) {
+  *view = nullptr;
+  Pool* pool = view_pool(adapter, name);
+  if (!pool) return st::out_of_memory;
+  AttributeItem make[] = {item_text(attr::class_package, "DS"),     item_text(attr::class_name, name),
+                          item_obj_out(attr::result_object),        item_ptr(attr::pool, pool),
+                          item_i32(attr::separator, -1),            item_i32(attr::shared_pool, 0)};
+  Status s = send(xobinit(adapter->pool ? adapter->pool->owner : nullptr), sel::new_inst, std::span(make));
+  if (failed(s)) {
+    xmpoold(pool);
+    return s;
+  }
+  *view = make[2].v.obj;
+  return 0;
+}
+
+Status bind_view(Object* adapter, DataSetRequest* r, OutputInterface* out, std::string_view name) {
+  Object* view = nullptr;
+  Status s = make_view(adapter, name, &view);
+  if (failed(s)) return s;
+  r->live_view = view;
+  // An option it cannot read is logged by xhopt, naming it; the data set is
+  // written without it.
+  if (r->options && !r->handle) xhopt(2, r->options, &r->block, 1);
+  AttributeItem request = item_ptr(0, r);
+  s = send(view, sel::model, item_obj(attr::adapter_object, adapter), item_ptr(attr::output_interface, out),
+           item_list(attr::reader_items, &request, 1));
+  if (failed(s)) {
+    host_delete(view);  // its delete lets go of the request
+    return s;
+  }
+  return 0;
+}
+}  // namespace
+
+Status ds_add_output(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                     Callable*) {
+  TraceGuard trace(self, context, selector);
+  DsOdaData* d = ds_oda(self);
+  if (count < 1 || items[0].type != ty::pointer || !items[0].v.ptr) return 0;
+  auto* out = static_cast<OutputInterface*>(items[0].v.ptr);
+  SelectionEntry* entry = d->selection ? d->selection->last_matched : nullptr;
+  auto* r = entry ? static_cast<DataSetRequest*>(entry->data) : nullptr;
+  // Output objects that match no request would only make by-group views.
+  if (!r) return 0;
+  const std::string name = view_name(out);
+  if (name.empty()) return 0;
+  if (std::find(std::begin(kWrittenViews), std::end(kWrittenViews), name) == std::end(kWrittenViews)) {
+    host_log_note("The OUTPUT destination writes no data set for this output: its view " + name +
+                  " is not one it writes.");
+    return 0;
+  }
+  if (r->live_view) {
+    // One view writes a request's data set at a time; an output object
+    // nested inside another is not written to it.
+    host_log_note("The OUTPUT destination is writing this request's data set already; the nested output is not added.");
+    return 0;
+  }
+  if (Status s = bind_view(self, r, out, name); failed(s)) ds_report_failure(r, s);
+  return 0;
+}

@@ -1,0 +1,29 @@
+// The class-lookup entry of the data-set destination: nine class names, the
+// package not compared (the views are asked for under the adapter's package
+// and under names of their own). A class whose set-up is not built yet
+// answers as unknown.
+#include "destinations/datasets/quvdat.h"
+
+#include <iterator>
+
+#include "destinations/datasets/classes.h"
+#include "dsup/class_roster.h"
+
+namespace {
+constexpr ClassEntry kClasses[] = {
+    {nullptr, "oda", datodal},
+    {nullptr, "table_view", dattbll},
+    {nullptr, "tree_view", nullptr},
+    {nullptr, "by_view", nullptr},
+    {nullptr, "batch_view", nullptr},
+    {nullptr, "grseg_view", nullptr},
+    {nullptr, "bitable_view", nullptr},
+    {nullptr, "graph_view", nullptr},
+    {nullptr, "StatGraphView", nullptr},
+};
+static_assert(std::size(kClasses) == 9);
+}  // namespace
+
+Status quvdat(int32_t flag, ClassRequest** request) {
+  return dsup_class_lookup(kClasses, flag, request, "QUVDAT  ");
+}
