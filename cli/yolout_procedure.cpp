@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "host/datastep.h"
 #include "host/filerefs.h"
 #include "host/ids.h"
+#include "host/log.h"
 #include "host/tasks.h"
 #include "yol/include/yol_services.h"
 

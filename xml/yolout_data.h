@@ -12,6 +12,7 @@
 
 #include "host/attribute.h"
 #include "host/classes.h"
+#include "yol/include/string_manager.h"
 #include "yol/include/yol_object.h"
 
 // Section states.

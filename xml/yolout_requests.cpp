@@ -1,7 +1,9 @@
 // DATASTEP.YOLOUT: the requests that go to the task's output manager: title
 // lines, notes, the adding and ending of output objects, groups and element
 // events.
+#include <new>
 #include <string_view>
+#include <vector>
 
 #include "host/methods.h"
 #include "xml/item_walk.h"
