@@ -15,5 +15,6 @@ StatementTable standard_statements() {
   table.add_procedure("YOLTEST", yoltest_procedure);
   table.add_procedure("TEMPLATE", template_procedure);
   table.add_procedure("DOCUMENT", document_procedure);
+  table.add_procedure("YOLOUT", yolout_procedure);
   return table;
 }

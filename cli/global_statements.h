@@ -24,3 +24,5 @@ bool yoltest_procedure(StatementContext& context, Step& step);
 bool template_procedure(StatementContext& context, Step& step);
 // PROC DOCUMENT: the document procedure module over the step's statements.
 bool document_procedure(StatementContext& context, Step& step);
+// PROC YOLOUT: a program's own output, one request per statement, and rows of a data set or CSV file.
+bool yolout_procedure(StatementContext& context, Step& step);

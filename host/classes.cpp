@@ -142,10 +142,20 @@ void finalize_class(ClassRecord* cls) {
   cls->finalized = true;
 }
 
+// Whether the class declares a method that no module has bound yet.
+bool has_unbound_methods(const ClassRecord* cls) {
+  for (int32_t b = 0; b <= cls->hash_mask; ++b)
+    for (const MethodEntry* e = cls->buckets[b]; e; e = e->next)
+      if (e->context == cls && !e->callable) return true;
+  return false;
+}
+
 // Runs the set-ups of the modules after the first that the class names, so
-// that each binds its own methods.
+// that each binds its own methods. A class whose first module bound every
+// method loads no other: the names a class record carries do not locate code.
 void run_other_modules(ClassRequest* request, const std::string& first) {
   ClassRecord* cls = request->result;
+  if (!has_unbound_methods(cls)) return;
   for (const auto& m : cls->layout->modules) {
     if (m == first) continue;
     LookupFn lookup = host_load_module(m);

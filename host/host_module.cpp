@@ -59,6 +59,7 @@ void host_install_default_classes() {
   host_catalog_route("test", "yoltest", "quvyolte");
   host_catalog_route("test", "crosstab", "quvyolte");
   host_catalog_route("test", "report", "quvyolte");
+  host_catalog_route("datastep", "", "quvdsi");  // the data-step classes
   host_catalog_route("gendoc", "", "quvmrk");
   host_catalog_route("gendoc", "table_view", "quvmrk");  // the generic table view, not the root one
   host_catalog_route("genio", "", "quvmrk");

@@ -3,6 +3,7 @@
 // deleted, even while a notice is going round.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,29 @@ Status listener_update(Object* self, ClassRecord*, int32_t, int32_t count, Attri
   return value == 4 ? host_delete(self) : 0;
 }
 
+// Records an event heard as itself: "selector|id=value,..." with a list
+// continuation followed one level.
+Status listener_event(Object*, ClassRecord*, int32_t selector, int32_t count, AttributeItem* items, Callable*) {
+  std::string line = std::to_string(selector) + "|";
+  for (const AttributeItem& it : std::span(items, static_cast<size_t>(count))) {
+    if (it.id == kContinueList && it.type == ty::list) {
+      for (const AttributeItem& inner : std::span(it.p.items, it.v.counted.len))
+        line += std::to_string(inner.id) + "=" + std::to_string(item_int(inner)) + ",";
+      continue;
+    }
+    line += std::to_string(it.id) + "=" + std::to_string(item_int(it)) + ",";
+  }
+  heard().push_back(line);
+  return 0;
+}
+
 class Dependents : public ::testing::Test {
  protected:
   void SetUp() override {
     session_ = host_session_begin("T");
     heard().clear();
-    add_test_class({"TST", "LISTENER", "BASE.OBJECT", 8, {{sel::update, listener_update, 1}}, {}});
+    add_test_class({"TST", "LISTENER", "BASE.OBJECT", 8,
+                    {{sel::update, listener_update, 1}, {sel::row_start, listener_event, 1}}, {}});
     ASSERT_EQ(host_new_inst("base", "object", &model_, nullptr), 0);
   }
   void TearDown() override {
@@ -79,5 +97,23 @@ TEST_F(Dependents, DependentsMayDeleteThemselvesWhileTheyHear) {
   heard().clear();
   ASSERT_EQ(notice(-1, 1), 0);
   EXPECT_TRUE(heard().empty());
+}
+// An event sent under an aspect: a dependent that registered to hear events
+// gets the event's selector with its items (a 129 list continuing them); one
+// that did not gets `update`; one of another aspect nothing.
+TEST_F(Dependents, ADependentThatHearsEventsGetsTheEventItself) {
+  Object* doc = nullptr;
+  ASSERT_EQ(host_new_inst("tst", "listener", &doc, nullptr), 0);
+  ASSERT_EQ(send(model_, sel::add_dependent, item_obj(0, doc), item_i32(attr::aspect, 765),
+                 item_i32(attr::hears_events, 1)),
+            0);
+  Object* plain = listener(765);
+  Object* other = listener(776);
+  AttributeItem cells[] = {item_i32(153, 5), item_i32(380, 6)};
+  ASSERT_EQ(send(model_, sel::changed, item_i32(0, sel::row_start), item_i32(attr::aspect, 765),
+                 item_i32(836, 2), item_list(attr::notify_value, cells, 2)),
+            0);
+  EXPECT_EQ(heard(), (std::vector<std::string>{"835|836=2,153=5,380=6,", "836:-1"}));
+  for (Object* o : {doc, plain, other}) host_delete(o);
 }
 }  // namespace

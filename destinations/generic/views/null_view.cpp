@@ -20,7 +20,9 @@ Status null_setup(Object* self, ClassRecord* context, int32_t selector, int32_t 
   if (d->data_ref.object) obj_ref_unlink(&d->data_ref);
   obj_ref_link(&d->data_ref, target);
   Object* document = view_document(d->view.adapter);
-  s = send(target, sel::add_dependent, item_obj(attr::positional, document), item_i32(attr::aspect, attr::document_object));
+  // The document hears a producer's table events as a view would send them.
+  s = send(target, sel::add_dependent, item_obj(attr::positional, document), item_i32(attr::aspect, attr::document_object),
+           item_i32(attr::hears_events, 1));
   if (!failed(s))
     s = send(target, sel::add_dependent, item_obj(attr::positional, d->view.adapter),
              item_i32(attr::aspect, attr::adapter_object));

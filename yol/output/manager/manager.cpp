@@ -168,7 +168,9 @@ Status manager_delete(Object* self, ClassRecord* context, int32_t selector, int3
   Object* server = manager_server(d);
   if (d->procedure_state == 1 && server) {
     send(server, sel::dest);
-    if (d->directory) send(d->directory, sel::delete_, item_ptr(attr::level_out, d->current_parent));
+    // The procedure's level: the directory keeps it current as groups close,
+    // while the parent kept for the last group request may be a closed group's.
+    if (d->directory) send(d->directory, sel::delete_, item_ptr(attr::level_out, d->procedure_node));
     send(server, sel::term, item_obj(0, self));
   }
   if (server && d->connection) send(server, sel::disconnect, item_i64(0, d->connection));
@@ -366,6 +368,8 @@ const AttributeDeclaration kAttributes[] = {
      0, 0, 0},
     {attr::graph_document_on, -1, attraccess::read_write, ty::flag, 0, 0, 0},
     {attr::current_path_node, -1, attraccess::read_write, ty::pointer, 0, 0, 0},
+    {attr::datastep_chain, static_cast<int32_t>(offsetof(ManagerData, datastep_head)), attraccess::read_write,
+     ty::object, 0, 0, 0},
 };
 
 constexpr Method kMethods[] = {

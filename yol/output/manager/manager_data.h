@@ -89,6 +89,9 @@ struct ManagerData {
   AttributeItem batch_items[3];      // for the batch output's add_output
   int32_t graph_noted;               // the first add_graph wrote its note (manager_graph.cpp)
   int32_t level_lent;                // serving a forwarding manager under its level (manager_level.cpp)
+  // The head of the chain of the task's data-step output objects: each keeps
+  // the next in its own data, links itself in when made and out when deleted.
+  Object* datastep_head;
 };
 
 ManagerData* manager_data(Object* manager);
