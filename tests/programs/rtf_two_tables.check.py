@@ -1,8 +1,8 @@
 """LibreOffice reads t.rtf: its HTML export of the file holds two tables for
 the step of two tables (and one for each note), and in its PDF of the file
 (pdftotext -bbox) every value of the first table stands under its own
-column's heading, the second table's values under its heading, and the
-ERROR banner is one word."""
+column's heading, the second table's values under its heading, the
+ERROR banner is one word, and the tables are framed as their style asks."""
 import os
 import re
 import shutil
@@ -26,6 +26,12 @@ if not problems:
     tables = [t for t in re.findall(r"<table.*?</table>", html, re.S | re.I) if "_DBL_" in t]
     if len(tables) != 2:
         problems.append(f"LibreOffice finds {len(tables)} tables holding _DBL_, expected 2")
+    # The style frames its tables (frame = box): each has a drawn edge on
+    # every side.
+    for i, t in enumerate(tables):
+        for side in ("top", "bottom", "left", "right"):
+            if not re.search(rf"border-{side}: [\d.]+(px|pt|in) solid", t):
+                problems.append(f"table {i + 1} holding _DBL_ has no {side} border")
     page = subprocess.run(["pdftotext", "-bbox", os.path.join(work, "t.pdf"), "-"], capture_output=True,
                           text=True).stdout
     words = [(m.group(5), float(m.group(1)), float(m.group(2)), float(m.group(3)))

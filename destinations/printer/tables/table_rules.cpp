@@ -81,11 +81,13 @@ Status pso_row_rules(PageGlobals* g, const PsoRules& r, GenTableData* t, Object*
     const int32_t left = x + span.first->x;
     const int32_t width = span.last->x + span.last->width - span.first->x;
     rule(g, r, left, y, width, top, &s);
-    const bool edge = span.first == first;
-    const int32_t side = edge ? ((r.word & kFrameLeft) ? r.outer : 0) : ((r.word & kColumnRules) ? r.inner : 0);
-    rule(g, r, left, y, side, height, &s);
-    if (span.last == last && (r.word & kFrameRight)) rule(g, r, left + width - r.outer, y, r.outer, height, &s);
+    if (span.first != first && (r.word & kColumnRules)) rule(g, r, left, y, r.inner, height, &s);
   }
+  // The frame's sides go down every row, also where a cell spanning rows
+  // from above covers the first or the last column.
+  if (!first || !last) return s;
+  if (r.word & kFrameLeft) rule(g, r, x + first->x, y, r.outer, height, &s);
+  if (r.word & kFrameRight) rule(g, r, x + last->x + last->width - r.outer, y, r.outer, height, &s);
   return s;
 }
 

@@ -156,10 +156,11 @@ uint64_t generation_of(EnvironmentData* e) {
 }
 
 // The text-output level resolves lengths to texts (for style sheets); the
-// page area reads the margins as numbers of device units, which for an RTF
-// document are twips.
-void margins_in_twips(EnvironmentData* e) {
-  for (int32_t slot : {envslot::margin_left, envslot::margin_right, envslot::margin_top, envslot::margin_bottom}) {
+// page area reads the margins, and the table's frame and rules the border
+// widths, as numbers of device units, which for an RTF document are twips.
+void lengths_in_twips(EnvironmentData* e) {
+  for (int32_t slot : {envslot::margin_left, envslot::margin_right, envslot::margin_top, envslot::margin_bottom,
+                       envslot::border_width, envslot::border_spacing}) {
     if (!gen_slot_set(e->specified[slot])) continue;
     const int16_t id = e->resolved[slot].id ? e->resolved[slot].id : gen_slot_id(slot);
     e->resolved[slot] = item_i32(id, rtf_twips(e->specified[slot], 0));
@@ -171,7 +172,10 @@ Status env_resolve(Object* self, ClassRecord* context, int32_t selector, int32_t
   TraceGuard trace(self, context, selector);
   Status s = send_to(self, context->parent, selector, std::span<AttributeItem>(items, items ? size_t(std::max(count, 0)) : 0));
   if (failed(s)) return s;
-  margins_in_twips(genenv_data(self));
+  lengths_in_twips(genenv_data(self));
+  // The frame and rules of a table are worked out, from the widths in twips,
+  // as for every paged document: without them no cell would get a border.
+  if (failed(s = send(self, sel::resolve_rules))) return s;
   return fill(self, generation_of(genenv_data(self)));
 }
 
