@@ -42,7 +42,7 @@ bool write_rows(int64_t rows) {
   DsHandle ds = 0, transfer = 0;
   if (failed(host_member_descriptor("BENCH", "ROWS", "DATA", &name)) || failed(xoopen(&ds, &name, ds_open::output)))
     return false;
-  char texts[2][16];
+  char texts[2][17];  // 16 bytes a value, and the terminator snprintf writes
   double numbers[6] = {};
   const char* names[8] = {"name", "city", "count", "v1", "v2", "v3", "v4", "day"};
   Status s = xvputi(ds, 8, 0, &transfer);
