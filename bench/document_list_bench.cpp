@@ -20,7 +20,7 @@
 
 #include "bench/child_process.h"
 #include "bench/table_bench_rows.h"
-#include "destinations/document/procedure/listing_output.h"
+#include "destinations/document/procedure/include/listing_output.h"
 
 namespace document_list_bench {
 using namespace table_bench_rows;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "destinations/document/procedure/listing_output.h"
+#include "destinations/document/procedure/include/listing_output.h"
 #include "destinations/document/procedure/proc_state.h"
 #include "host/itemstore.h"
 #include "host/libraries.h"

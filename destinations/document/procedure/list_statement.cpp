@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "destinations/document/procedure/listing_output.h"
+#include "destinations/document/procedure/include/listing_output.h"
 #include "destinations/document/procedure/proc_state.h"
 #include "host/log.h"
 #include "host/methods.h"

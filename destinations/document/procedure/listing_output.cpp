@@ -1,4 +1,4 @@
-#include "destinations/document/procedure/listing_output.h"
+#include "destinations/document/procedure/include/listing_output.h"
 
 #include <algorithm>
 #include <cstring>

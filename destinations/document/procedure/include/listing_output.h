@@ -1,4 +1,5 @@
-// One listing the procedure makes itself: an output manager of its own with a
+// One listing the procedure makes itself (public: a benchmark fills one
+// without a store): an output manager of its own with a
 // page started, a data object with its columns, and the output it is added
 // as. Whatever happens between, the listing ends in one place: the data
 // object is terminated, the output ended and the manager deleted, so a
