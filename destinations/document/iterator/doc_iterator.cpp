@@ -37,7 +37,8 @@ constexpr char kStoreType[] = "_storetype_";
 constexpr int32_t kMaxChain = 1 << 20;  // "_entry_" members one directory may chain
 
 namespace order {
-constexpr int32_t display = 1, creation = 2, listing = 3;
+// 2, the creation order, is any order other than these two.
+constexpr int32_t display = 1, listing = 3;
 }
 
 // One directory being read.
