@@ -60,6 +60,11 @@ void host_install_default_classes() {
   host_catalog_route("test", "crosstab", "quvyolte");
   host_catalog_route("test", "report", "quvyolte");
   host_catalog_route("datastep", "", "quvdsi");  // the data-step classes
+  // The XML classes of the data-step module, and their bases in package YOL.
+  host_catalog_route("yol", "xmlobject", "quvdsi");
+  host_catalog_route("yol", "bxmlobj", "quvdsi");
+  host_catalog_route("xmlobject", "", "quvdsi");
+  host_catalog_route("xmlprsr", "", "quvdsi");
   host_catalog_route("gendoc", "", "quvmrk");
   host_catalog_route("gendoc", "table_view", "quvmrk");  // the generic table view, not the root one
   host_catalog_route("genio", "", "quvmrk");

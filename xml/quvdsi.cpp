@@ -1,16 +1,17 @@
 // The class-lookup entry of the data-step module. The roster keeps the order
 // in which the classes are matched: two are bound to their package, the rest
-// answer in any package. The XML reader, writer and model classes are named
-// but not built yet: a request for one answers "class not found".
+// answer in any package.
 #include "xml/quvdsi.h"
+
+#include "xml/xml_objects.h"
 
 #include "dsup/class_roster.h"
 
 namespace {
 constexpr ClassEntry kClasses[] = {
-    {"yol", "xmlobject", nullptr}, {"xmlobject", "xmlprsr", nullptr}, {nullptr, "saxparser", nullptr},
-    {nullptr, "pmml", nullptr},    {nullptr, "map", nullptr},         {nullptr, "yolout", yolout},
-    {nullptr, "xmlout", nullptr},  {nullptr, "bxmlobj", nullptr},
+    {"yol", "xmlobject", xmlobj}, {"xmlobject", "xmlprsr", xmlprse}, {nullptr, "saxparser", xmlsax},
+    {nullptr, "pmml", xmlpmml},   {nullptr, "map", xmlmap},          {nullptr, "yolout", yolout},
+    {nullptr, "xmlout", xmlout},  {nullptr, "bxmlobj", bxmlobj},
 };
 }  // namespace
 
