@@ -20,9 +20,12 @@ void free_document(XmlDocumentHandle* handle) {
   if (!handle) return;
   XmlDocument* d = handle->document;
   if (d) {
-    // Nodes made and never placed belong to no tree: they go here.
+    // Nodes made and never placed belong to no tree: they go here, each with
+    // its subtree (so the loose ones are all found before any is freed).
+    std::vector<xmlNodePtr> loose;
     for (xmlNodePtr n : d->made)
-      if (!n->parent) xmlFreeNode(n);
+      if (!n->parent) loose.push_back(n);
+    for (xmlNodePtr n : loose) xmlFreeNode(n);
     if (d->doc) xmlFreeDoc(d->doc);
     delete d;
   }

@@ -279,6 +279,8 @@ constexpr Method kMethods[] = {
 const char* const kModules[] = {"QUVDSI  "};
 }  // namespace
 
+XmlDocumentHandle* xml_model_document(Object* pmml) { return model_data(pmml)->document; }
+
 Status xmlpmml(ClassRequest* request) {
   const Status s = setup_class(
       request, {"XMLOBJECT", "PMML", "YOL.XMLOBJECT", kModules, {}, static_cast<int32_t>(sizeof(ModelData))}, kMethods);

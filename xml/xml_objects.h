@@ -129,6 +129,8 @@ Status xmlsax(ClassRequest* request);
 Status xmlmap(ClassRequest* request);
 Status xmlout(ClassRequest* request);
 Status xmlpmml(ClassRequest* request);
+// The document of a model builder.
+XmlDocumentHandle* xml_model_document(Object* pmml);
 // The node a wrapper holds (its 3124), read with get_attrs.
 Status xml_node_of(Object* wrapper, XmlNode** node);
 // A new wrapper of a node.
