@@ -1,10 +1,9 @@
 // The reader task "XMLREADR": the XML library's parse runs in a task of its
-// own, and each of its callbacks hands one event over to the caller's task
-// through the hand-off record's event flags, then waits until the caller
-// asks for the next event (taken) or wants no more (stop). The library's
-// record of an event, and the texts it holds, stay valid while the callback
-// waits; taken is posted only at the caller's next request, so nothing the
-// caller reads changes under it.
+// own, and its callbacks hand the events over to the caller's task through
+// the hand-off record's event flags: each event is copied into the batch,
+// and a full batch (or the end of the document) is handed over at once, the
+// task then waiting until the caller asks for the event after the batch
+// (taken) or wants no more (stop). The copies stay valid until then.
 #include <cstring>
 #include <new>
 
@@ -17,11 +16,9 @@ constexpr int32_t kReady = 0, kTaken = 0;
 
 XmlHandoff* handoff_of(void* context) { return static_cast<XmlHandoff*>(context); }
 
-// One event handed over: 0 when the caller took it, xmlst::stop when it wants no more.
-Status hand_over(XmlHandoff* h, int32_t code, const void* record) {
-  if (host_event_posted(&h->stop)) return xmlst::stop;
-  h->pending_code = code;
-  h->pending_record = record;
+// The batch handed over: 0 when the caller took it, xmlst::stop when it wants no more.
+Status flush(XmlHandoff* h) {
+  if (h->batch.empty()) return 0;
   h->status = 0;
   wtgpost(&h->ready, 0);
   HostEvent* wake[] = {&h->taken, &h->stop};
@@ -29,7 +26,15 @@ Status hand_over(XmlHandoff* h, int32_t code, const void* record) {
   wtgwait(wake, 2, &which);
   if (which != kTaken) return xmlst::stop;
   wtgclr(&h->taken);
+  h->batch.clear();
   return 0;
+}
+
+// One event handed over: 0, or xmlst::stop when the caller wants no more.
+Status hand_over(XmlHandoff* h, int32_t code, const void* record) {
+  if (host_event_posted(&h->stop)) return xmlst::stop;
+  h->batch.add(code, record);
+  return h->batch.full() ? flush(h) : 0;
 }
 
 bool has_namespace(const XmlElement* e) { return e->ns || e->declared; }
@@ -101,6 +106,7 @@ void read_task(XmlHandoff* h) {
   }
   void* result = h->tree ? static_cast<void*>(&h->document) : nullptr;
   h->parse_status = h->library->parse(h->library, h->text.data(), static_cast<int64_t>(h->text.size()), result, &options);
+  if (!host_event_posted(&h->stop)) flush(h);
   wtgpost(&h->finished, 0);
 }
 }  // namespace
@@ -145,6 +151,12 @@ void xml_task_end(XmlHandoff* h) {
 
 Status xml_handoff_next(XmlHandoff* h, int32_t* code, const void** record) {
   if (*code == xmlev::end_document) return 1;
+  if (h->holding && h->next < h->batch.size()) {
+    const EventBatch::Entry& e = h->batch[h->next++];
+    *code = e.code;
+    *record = e.record;
+    return 0;
+  }
   if (h->holding) {
     h->holding = false;
     wtgpost(&h->taken, 0);
@@ -155,8 +167,10 @@ Status xml_handoff_next(XmlHandoff* h, int32_t* code, const void** record) {
   if (which == kReady) {
     wtgclr(&h->ready);
     h->holding = true;
-    *code = h->pending_code;
-    *record = h->pending_record;
+    h->next = 0;
+    const EventBatch::Entry& e = h->batch[h->next++];
+    *code = e.code;
+    *record = e.record;
     return h->status;
   }
   h->thread.join();

@@ -16,6 +16,7 @@
 #include "host/classes.h"
 #include "host/task_events.h"
 #include "host/xml_library.h"
+#include "xml/event_batch.h"
 #include "yol/include/yol_object.h"
 
 // The reader's event codes.
@@ -50,9 +51,11 @@ struct XmlOptions {
   OwnedText instructions_text;
 };
 
-// What the caller's task and the reader task share. The reader writes the
-// pending event and posts ready; the caller takes it, and posts taken only
-// when it asks for the next one, so the record stays still while it is read.
+// What the caller's task and the reader task share. The reader copies the
+// events into the batch and, when it is full or the document ends, posts
+// ready and waits; the caller reads the batch's events one by one, and posts
+// taken only when it asks for the event after the last, so nothing it reads
+// changes under it.
 struct XmlHandoff {
   int32_t status;
   HostEvent created, taken, ready, stop, finished;
@@ -60,10 +63,10 @@ struct XmlHandoff {
   const XmlLibrary* library;
   std::string_view text;      // the document (the object's own copy)
   XmlOptions options;         // as they were when the task started
-  int32_t pending_code;
-  const void* pending_record;
+  EventBatch batch;
+  size_t next;                // the caller's next event in the batch
   int32_t first_pending;      // 1 until the first declaration
-  bool holding;               // the caller holds an event: taken is due
+  bool holding;               // the caller holds the batch: taken is due
   bool tree;                  // parse into a document (the model builder)
   XmlDocumentHandle* document;
   Status parse_status;
