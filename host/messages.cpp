@@ -420,6 +420,8 @@ constexpr StatusText kStatusTexts[] = {
     {0x80008026u, "The key is not in the associative array."},
     {0x8000802Au, "A text column that takes its bytes as they stand has no width, or no source is bound."},
     {0x8000802Cu, "%1 attribute %2 (%3) is not known to %4."},
+    {0x80008040u, "The XML document is not well-formed, or it was refused."},
+    {0x80008041u, "An XML node cannot be placed under itself or beside the root."},
     {0x8001B001u, "No results-window message is waiting."},
     {0x8001B002u, "The results-window channel is not open."},
     {0x8001B008u, "The value exists; no buffer was given to receive it."},
