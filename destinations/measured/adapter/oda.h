@@ -52,6 +52,16 @@ MEAS_ODA_METHOD(measoda_make_dir);
 MEAS_ODA_METHOD(measoda_format_cell);
 MEAS_ODA_METHOD(measoda_put_style_item);
 
+// A note's banner: its banner and content styles and how much of the text
+// goes with its marker ("%1z" ... "%4z", "%z"); no banner for a plain note
+// (no marker, or one written after a "%").
+struct MeasBanner {
+  std::string_view banner;
+  std::string_view content;
+  size_t drop = 0;
+};
+MeasBanner meas_note_banner(std::string_view text);
+
 // The header offset of a page: the space above its titles (360 twips unless
 // both header options are read as 0).
 int32_t meas_header_offset();

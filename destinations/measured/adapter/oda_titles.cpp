@@ -56,33 +56,9 @@ Status read_line(Object* strings, Object* title, bool notes, TitleLine* out) {
   return 0;
 }
 
-// A note's banner: its styles and how much of the text goes with the marker.
-struct Banner {
-  std::string_view banner;   // empty: a plain note
-  std::string_view content;
-  size_t drop = 0;           // the marker and everything before it
-};
-
-Banner banner_of(std::string_view text) {
-  constexpr std::string_view kMarkers[] = {"%4z", "%1z", "%z", "%2z", "%3z"};
-  for (std::string_view marker : kMarkers) {
-    const size_t at = text.find(marker);
-    if (at == std::string_view::npos) continue;
-    if (at > 0 && text[at - 1] == '%') return {};  // "%%1z" is written, not a marker
-    switch (marker[1]) {
-      case '1':
-      case 'z': return {"ErrorBanner", "ErrorContent", at + marker.size()};
-      case '2': return {"WarnBanner", "WarnContent", at + marker.size()};
-      case '3': return {"NoteBanner", "NoteContent", at + marker.size()};
-      default: return {"FatalBanner", "FatalContent", at + marker.size()};
-    }
-  }
-  return {};
-}
-
 // One title or note as a container table of one row.
 Status write_line(Object* doc, const TitleLine& l, bool notes) {
-  const Banner b = notes ? banner_of(l.text) : Banner{};
+  const MeasBanner b = notes ? meas_note_banner(l.text) : MeasBanner{};
   const std::string_view text = std::string_view(l.text).substr(std::min(b.drop, l.text.size()));
   std::vector<AttributeItem> start = {item_text(attr::style, kContainer)};
   if (notes) start.push_back(item_i32(attr::page_setting_2, l.number));
@@ -177,6 +153,23 @@ Status note_lead(Object* doc, MeasuredOdaData* m, const TitleLine& l, const Titl
   return s;
 }
 }  // namespace
+
+MeasBanner meas_note_banner(std::string_view text) {
+  constexpr std::string_view kMarkers[] = {"%4z", "%1z", "%z", "%2z", "%3z"};
+  for (std::string_view marker : kMarkers) {
+    const size_t at = text.find(marker);
+    if (at == std::string_view::npos) continue;
+    if (at > 0 && text[at - 1] == '%') return {};  // "%%1z" is written, not a marker
+    switch (marker[1]) {
+      case '1':
+      case 'z': return {"ErrorBanner", "ErrorContent", at + marker.size()};
+      case '2': return {"WarnBanner", "WarnContent", at + marker.size()};
+      case '3': return {"NoteBanner", "NoteContent", at + marker.size()};
+      default: return {"FatalBanner", "FatalContent", at + marker.size()};
+    }
+  }
+  return {};
+}
 
 MEAS_ODA_METHOD(measoda_new_title) {
   TraceGuard trace(self, context, selector);

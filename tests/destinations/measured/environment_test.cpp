@@ -41,6 +41,27 @@ TEST(MeasuredPages, TheHeaderPositionMakesAnInch) {
   for (const auto& c : kCases) EXPECT_EQ(meas_header_position(c.top, c.offset), c.position) << c.top;
 }
 
+TEST(MeasuredNotes, AMarkerMakesABannerUnlessItIsWrittenAfterAPercent) {
+  const struct {
+    const char* text;
+    const char* banner;
+    const char* content;
+    size_t drop;
+  } kCases[] = {{"Note", "", "", 0},
+                {"%%1zNote", "", "", 0},
+                {"abc%2zText", "WarnBanner", "WarnContent", 6},
+                {"%zNote", "ErrorBanner", "ErrorContent", 2},
+                {"%1zNote", "ErrorBanner", "ErrorContent", 3},
+                {"%3zNote", "NoteBanner", "NoteContent", 3},
+                {"x%4zNote %1z", "FatalBanner", "FatalContent", 4}};
+  for (const auto& c : kCases) {
+    const MeasBanner b = meas_note_banner(c.text);
+    EXPECT_EQ(b.banner, c.banner) << c.text;
+    EXPECT_EQ(b.content, c.content) << c.text;
+    EXPECT_EQ(b.drop, c.drop) << c.text;
+  }
+}
+
 TEST(MeasuredPages, TheHeaderOffsetIsGoneOnlyWhenBothOptionsAreZero) {
   host_options_reset();
   EXPECT_EQ(meas_header_offset(), 360);
