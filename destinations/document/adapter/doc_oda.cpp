@@ -8,7 +8,6 @@
 #include <map>
 #include <memory>
 #include <new>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -18,7 +17,6 @@
 #include "destinations/document/adapter/doc_directory.h"
 #include "destinations/document/adapter/doc_oda.h"
 #include "destinations/document/adapter/doc_row_store.h"
-#include "destinations/document/document/doc_paths.h"
 #include "destinations/document/quvdoc.h"
 #include "destinations/oda/include/oda.h"
 #include "host/letter_case.h"
@@ -35,7 +33,6 @@ namespace {
 constexpr Status kNoDocument = st::make(0x80122189u);
 constexpr Status kUnnamedLevel = st::make(0x80122035u);
 constexpr int32_t kDefaultMode = 10;
-constexpr char kSystemDirectory[] = "_sys_";
 constexpr int32_t kDirectoryUpdate = 8, kDirectoryEmptied = 2;  // DIR= modes: use as it is, empty it first
 constexpr int32_t kEntryDirectory = 1, kEntryObject = 2;
 constexpr int32_t kDirectoryData = 4, kObjectData = 1;
@@ -59,21 +56,6 @@ struct OpenOutput {
   std::string path;
   int16_t footnotes = 0;
   std::vector<std::string> view_notes;
-};
-
-// The store's write transaction, held from an output's setup to its end so
-// that the output is stored whole (entry, object, rows, footnotes) or not at
-// all: a kill or a failed write meanwhile leaves the document as it was
-// before the output. What the adapter and the document knew then is kept, to
-// be taken back when the output is rolled back.
-struct HeldOutput {
-  Object* output = nullptr;
-  OutputPathNode* root = nullptr;
-  IsHandle holder = 0;  // a directory opened for writing: the transaction's
-  DocumentState state;
-  size_t made = 0;
-  std::string current;
-  std::set<int32_t> visited;
 };
 
 // What the adapter keeps beside the root's fields, made at the first
@@ -101,7 +83,6 @@ struct DocOdaState {
   // Each output stored and not ended (footnotes it gains later are stored
   // with it at its end).
   std::map<Object*, OpenOutput> open_outputs;
-  std::optional<HeldOutput> held;  // at most one: outputs nested in it join it
 };
 
 struct DocOdaData {
@@ -148,52 +129,8 @@ Status reported(Status s) {
 
 // ---- the document ----
 
-// Begins holding the store's transaction for the output (nothing when an
-// output holds it already).
-Status hold_output(DocOdaState* st, Object* output) {
-  if (st->held || !output) return 0;
-  DocumentData* d = document_data(st->document, document_class());
-  HeldOutput h;
-  h.output = output;
-  Status s = doc_open_entry(st->document, "\\", &h.root);
-  // The root's path keeps only the store open: a directory below it opened
-  // for writing holds the transaction, which nested writes join.
-  if (!failed(s))
-    s = xysopen(h.root->root->container_dir, &h.holder, kSystemDirectory, int32_t(sizeof kSystemDirectory - 1), nullptr,
-                is_kind::directory, is_access::update, nullptr);
-  if (failed(s)) {
-    doc_close_entry(st->document, &h.root);
-    return s;
-  }
-  if (d->state) h.state = *d->state;
-  h.made = st->made.size();
-  h.current = st->current;
-  h.visited = st->visited;
-  st->held = std::move(h);
-  return 0;
-}
-
-// Ends the hold the output took (all of them with null): commits what the
-// output stored, or, when the commit fails or a write of the output failed
-// (the store then rolls all of it back), takes back the directories made
-// meanwhile and the document's state.
-Status release_output(DocOdaState* st, Object* output) {
-  if (!st->held || (output && st->held->output != output)) return 0;
-  HeldOutput h = std::move(*st->held);
-  st->held.reset();
-  Status s = xysclos(h.holder, is_close::keep);
-  if (const Status c = doc_close_entry(st->document, &h.root); !failed(s)) s = c;
-  if (!failed(s)) return 0;
-  if (DocumentData* d = document_data(st->document, document_class()); d->state) *d->state = h.state;
-  if (st->made.size() > h.made) st->made.resize(h.made);
-  st->current = h.current;
-  st->visited = h.visited;
-  return s;
-}
-
 Status release_document(DocOdaState* st) {
   if (!st->document) return 0;
-  release_output(st, nullptr);
   Object* document = st->document;
   st->document = nullptr;
   st->current = "\\";
@@ -433,15 +370,11 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
   // Nothing is stored for a by-group output itself.
   if (upper_case(view) == "BY_VIEW") return reported(register_by_view(st, made, out));
   auto* node = static_cast<OutputPathNode*>(out->path_node);
-  Status s = hold_output(st, out->output);
   // The session's TITLE and FOOTNOTE lines, recorded when they changed; the
   // output takes the document's current records.
-  if (!failed(s)) s = send(st->document, sel::make_system_titles, item_text(attr::positional, st->current));
+  Status s = send(st->document, sel::make_system_titles, item_text(attr::positional, st->current));
   if (!failed(s)) s = make_dirs(d, node, view_mask(view), out->string_manager);
-  if (failed(s)) {
-    release_output(st, out->output);
-    return reported(s);
-  }
+  if (failed(s)) return reported(s);
   // A segment in the temporary library is stored naming its copy in the
   // catalog; a copy that fails is said and the output stored as it is.
   CatalogCopy catalog(out->data, out->string_manager);
@@ -457,7 +390,6 @@ Status oda_setup(Object* self, ClassRecord* context, int32_t selector, int32_t c
     st->pending_titles.clear();
     st->titles_pending = false;
   }
-  if (failed(s)) release_output(st, out->output);
   return reported(s);
 }
 
@@ -490,7 +422,13 @@ class MadeNotes {
 
 // 428: footnotes the output gained while its rows came, and those its view
 // computed, are stored with it.
-Status store_footnotes(Object* self, DocOdaState* st, const OutputInterface* out) {
+Status oda_end_output(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
+                      Callable*) {
+  TraceGuard trace(self, context, selector);
+  DocOdaData* d = data(self, context);
+  if (!d->state || !d->state->document || count < 1 || !items[0].v.ptr) return 0;
+  const auto* out = static_cast<const OutputInterface*>(items[0].v.ptr);
+  DocOdaState* st = d->state;
   const auto kept = st->open_outputs.find(out->output);
   if (kept == st->open_outputs.end()) return 0;  // not stored here (a model's view, a by-group)
   const OpenOutput open = std::move(kept->second);
@@ -508,18 +446,6 @@ Status store_footnotes(Object* self, DocOdaState* st, const OutputInterface* out
   return reported(send(st->document, sel::make_context, item_text(attr::positional, open.path),
                        item_obj(attr::string_manager, out->string_manager),
                        item_list(attr::second_note_list, lines.data(), static_cast<uint16_t>(lines.size()))));
-}
-
-// 428, then the output's hold ends: what it stored is committed as one.
-Status oda_end_output(Object* self, ClassRecord* context, int32_t selector, int32_t count, AttributeItem* items,
-                      Callable*) {
-  TraceGuard trace(self, context, selector);
-  DocOdaData* d = data(self, context);
-  if (!d->state || !d->state->document || count < 1 || !items[0].v.ptr) return 0;
-  const auto* out = static_cast<const OutputInterface*>(items[0].v.ptr);
-  Status s = store_footnotes(self, d->state, out);
-  const Status c = release_output(d->state, out->output);
-  return failed(s) ? s : reported(c);
 }
 
 // 530: the output manager frees a level of the output path (null: the innermost).
@@ -577,7 +503,6 @@ Status oda_term(Object* self, ClassRecord* context, int32_t selector, int32_t co
   TraceGuard trace(self, context, selector);
   DocOdaData* d = data(self, context);
   if (d->state) {
-    release_output(d->state, nullptr);
     while (!d->state->made.empty()) end_innermost(d->state);
     d->state->open_outputs.clear();
     d->state->pending_titles.clear();  // titles for an output that never came
