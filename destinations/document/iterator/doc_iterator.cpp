@@ -215,6 +215,17 @@ Status broken_chain(const Level& l) {
   return docst::damaged;
 }
 
+// An entry the chain or the listing names that cannot be read (its row
+// damaged, or missing from the store): reported naming document and path, so
+// that a walk never passes over it silently.
+Status unreadable_entry(const Found& f, Status status) {
+  const std::string text = child_path(f.holder_path, f.name, f.number);
+  wrmksub({"", text});
+  host_log_error("Document " + std::string(document_name(f.data)) + ", entry " + text +
+                 " cannot be read: " + host_status_text(status));
+  return status;
+}
+
 void fill_holder(Found& f, Level& l) {
   f.holder = &l;
   f.dir = l.dir;
@@ -522,6 +533,7 @@ Status step(IterState& s, IterData* d, Items& in, const Filters& filters) {
     d->depth = depth;
     st = report(s, f, in, depth);
     if (!failed(st) && may_descend(s, f)) st = descend(s, f);
+    if (failed(st)) unreadable_entry(f, st);
     if (f.link) close_path(*f.link, false);
     answer_document(in, f.document);
     return st;
