@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -134,9 +135,9 @@ MemberBlock* open_member(void* member);
 std::string member_text(const EngineMemberName& member);
 // True for the member type "DATA    " (or blanks).
 bool data_type(const EngineMemberName& member);
-// The path text of a member of a library: its directory and the member as the
-// last level (the lowest copy for kNoSequence).
-std::string member_path(const LibraryRecord& library, std::string_view member, int32_t sequence);
+// The path text of an entry of a directory: the directory and the entry as
+// its last level (without a number for kNoSequence: the lowest copy).
+std::string member_path(const std::string& directory, std::string_view member, int32_t sequence);
 // The text of a string handle of a string manager ("" for none).
 std::string handle_text(Object* strings, StringHandle handle);
 // Entry information of a path: kind flags, created, modified, size.
@@ -147,6 +148,20 @@ struct EntryFacts {
   std::string label;
 };
 Status entry_facts(Object* document, const std::string& path, EntryFacts* facts);
+// One entry of a directory as its listing gives it.
+struct WalkedEntry {
+  std::string name;  // as stored
+  int32_t number = 0;
+  int32_t lowest = 0;  // item 2804: the lowest copy number of the name
+  EntryFacts facts;
+};
+// Lists a directory (its own entries, links followed); `visit` answers false
+// to stop. Nothing is logged for a directory that is not there.
+Status walk_directory(Object* document, const std::string& path, const std::function<bool(const WalkedEntry&)>& visit);
+// The entry `name` of a directory: copy `number`, or the lowest copy for
+// kNoSequence; the note eng_st::member_absent when there is none.
+Status find_entry(Object* document, const std::string& directory, std::string_view name, int32_t number,
+                  WalkedEntry* found);
 // Fills a blank-padded field.
 void pad(std::string_view text, char* field, size_t size);
 

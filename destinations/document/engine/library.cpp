@@ -1,5 +1,6 @@
 // Libraries of the document data engine: assigning one to a directory of a
 // document, deassigning it, its information and the directory check.
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -54,10 +55,30 @@ Status open_document(const std::string& name, int32_t access, Object** out) {
   return failed(s) ? eng_st::no_directory : 0;
 }
 
+// Each level of the path is an entry of the one above, found by listing it,
+// so that a path that is not there fails without the document's own ERROR.
+Status levels_exist(Object* document, const std::string& directory) {
+  std::string parent = "\\";
+  for (size_t at = 1; at < directory.size();) {
+    size_t end = directory.find('\\', at);
+    if (end == std::string::npos) end = directory.size();
+    const std::string level = directory.substr(at, end - at);
+    const size_t hash = level.rfind('#');
+    const int32_t number = hash == std::string::npos ? kNoSequence : std::atoi(level.c_str() + hash + 1);
+    WalkedEntry entry;
+    Status s = find_entry(document, parent, level.substr(0, hash), number, &entry);
+    if (s != 0) return s;
+    parent = member_path(parent, entry.name, entry.number);
+    at = end + 1;
+  }
+  return 0;
+}
+
 // The directory must be one: opened (links followed) and of the directory
 // kind. A directory reached through a link into another document is still
 // read through the library's own document, whose paths follow the link.
 Status check_directory(Object* document, const std::string& directory) {
+  if (Status s = levels_exist(document, directory); s != 0) return eng_st::no_directory;
   AttributeItem items[] = {item_ptr(attr::positional, nullptr), item_text(attr::path_text, directory),
                            item_i32(attr::access, kFollowLinks), item_obj_out(attr::holding_document)};
   Status s = send(document, sel::open_dir, std::span<AttributeItem>(items));
@@ -104,13 +125,11 @@ void let_go_document(LibraryRecord* record) {
 
 std::string date_time(double value) {
   char text[kDateTimeWidth + 1] = {};
-  int32_t length = 0;
+  int32_t length = kDateTimeWidth;  // in: the room, out: the text's length
   if (failed(yolv::fmt_dbl(value, kDateTimeWidth, 0, kDateTimeWidth, kDateTime, int32_t(sizeof kDateTime - 1), text,
                            &length)))
     return {};
-  std::string out(text, size_t(std::clamp(length, 0, kDateTimeWidth)));
-  while (!out.empty() && out.front() == ' ') out.erase(out.begin());
-  return out;
+  return std::string(text, size_t(std::clamp(length, 0, kDateTimeWidth)));
 }
 
 std::string message_text(int32_t table, int32_t number) {

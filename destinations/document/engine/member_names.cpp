@@ -5,16 +5,18 @@
 
 namespace edoc {
 namespace {
-// The stored table a member name addresses (its lowest copy), or the note
-// eng_st::member_absent when there is none.
+// The stored table a member name addresses (its lowest copy, by its number),
+// or the note eng_st::member_absent when there is none.
 Status table_path(LibraryRecord* library, const EngineMemberName* member, std::string* path) {
   if (!member || !data_type(*member)) return eng_st::member_absent;
   const std::string name = member_text(*member);
   if (name.empty()) return eng_st::member_absent;
-  *path = member_path(*library, name, kNoSequence);
-  EntryFacts facts;
-  if (failed(entry_facts(library->document.object, *path, &facts))) return eng_st::member_absent;
-  return (facts.kinds & kTableKinds) ? 0 : eng_st::member_absent;
+  WalkedEntry entry;
+  Status s = find_entry(library->document.object, library->directory, name, kNoSequence, &entry);
+  if (s != 0) return failed(s) ? s : eng_st::member_absent;
+  if (!(entry.facts.kinds & kTableKinds)) return eng_st::member_absent;
+  *path = member_path(library->directory, entry.name, entry.number);
+  return 0;
 }
 }  // namespace
 

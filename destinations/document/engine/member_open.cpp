@@ -94,14 +94,17 @@ Status yoeopen(void* library, EngineOpen* request) {
   auto* m = new (std::nothrow) MemberBlock;
   if (!m) return st::out_of_memory;
   m->library = record;
-  m->path = member_path(*record, member_text(request->member), options ? options->sequence : kNoSequence);
   obj_ref_link(&m->document, record->document.object);
-  EntryFacts facts;
-  Status s = entry_facts(record->document.object, m->path, &facts);
-  if (failed(s) || !(facts.kinds & kTableKinds)) s = eng_st::no_member;
-  m->created = facts.created;
-  m->modified = facts.modified;
-  m->size = facts.size;
+  // The entry is pinned by its copy number: what a name without one
+  // addresses changes when a twin goes.
+  WalkedEntry entry;
+  Status s = find_entry(record->document.object, record->directory, member_text(request->member),
+                        options ? options->sequence : kNoSequence, &entry);
+  if (s != 0 || !(entry.facts.kinds & kTableKinds)) s = eng_st::no_member;
+  m->path = member_path(record->directory, entry.name, entry.number);
+  m->created = entry.facts.created;
+  m->modified = entry.facts.modified;
+  m->size = entry.facts.size;
   if (!failed(s) && !(m->pool = wmrpc(0, kMemberPoolExtent, 0, host_current_context()))) s = st::out_of_memory;
   if (!failed(s)) s = restore_member(m, record->read_only ? access::read : access::update);
   if (!failed(s)) s = build_variables(m);

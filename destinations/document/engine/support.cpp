@@ -13,8 +13,36 @@
 
 namespace edoc {
 namespace {
-constexpr int32_t kReadFollowing = 1;  // properties: read, links followed
+constexpr int32_t kReadFollowing = 1;  // properties and listings: read, links followed
 constexpr size_t kMostLevelName = 32;
+constexpr int32_t kAlphabetical = 3;   // the iterator's listing order
+constexpr int32_t kThisLevel = 0;      // levels below the directory: none
+constexpr int32_t kNotSystemItems = -257;
+
+// The next entry of an iterator; *over at the end, 1 for a link that leads nowhere.
+Status next_entry(Object* iterator, WalkedEntry* e, bool* over) {
+  AttributeItem items[] = {item_of(attr::positional, ty::flag),    item_i32(attr::entry_type_mask, kNotSystemItems),
+                           item_of(attr::entry_info, ty::pointer), item_of(attr::name, ty::text),
+                           item_of(attr::label, ty::text),         item_of(attr::entry_created, ty::dbl),
+                           item_of(attr::entry_modified, ty::dbl), item_of(attr::node_size, ty::dbl),
+                           item_of(attr::number, ty::i32),         item_of(attr::store_integer, ty::i32)};
+  Status s = send(iterator, sel::next, std::span<AttributeItem>(items));
+  if (failed(s)) return s;
+  *over = s == 0 && item_int(items[0]);
+  if (*over || s != 0) return s;
+  doc_entry_ext h{};
+  if (items[2].v.ptr) decode_doc_entry_ext(static_cast<const uint8_t*>(items[2].v.ptr), &h);
+  e->facts.kinds = h.app_data;
+  e->facts.type = h.type_flags;
+  e->name = std::string(items[3].text_view());
+  e->facts.label = std::string(items[4].text_view().substr(0, kLabelLength));
+  e->facts.created = items[5].v.d;
+  e->facts.modified = items[6].v.d;
+  e->facts.size = items[7].v.d;
+  e->number = items[8].v.i32;
+  e->lowest = items[9].v.i32;
+  return 0;
+}
 
 // One level of a directory path: a name of 1 to 32 characters without "\",
 // optionally "#" and a copy number.
@@ -44,6 +72,38 @@ bool document_name_ok(std::string_view name) {
   return !failed(xhlinf2(&info));
 }
 }  // namespace
+
+Status walk_directory(Object* document, const std::string& path, const std::function<bool(const WalkedEntry&)>& visit) {
+  AttributeItem attach[] = {item_obj_out(attr::positional), item_text(attr::positional, path),
+                            item_i32(attr::access, kReadFollowing), item_i32(attr::walk_order, kAlphabetical),
+                            item_i32(attr::depth_limit, kThisLevel)};
+  Status s = send(document, sel::new_iter, std::span<AttributeItem>(attach));
+  Object* iterator = attach[0].type == ty::object ? attach[0].v.obj : nullptr;
+  if (!failed(s)) {
+    WalkedEntry e;
+    bool over = false;
+    while (!failed(s = next_entry(iterator, &e, &over)) && !over)
+      if (s == 0 && !visit(e)) break;
+  }
+  if (iterator) {
+    send(iterator, sel::detach);
+    host_delete(iterator);
+  }
+  return failed(s) ? s : 0;
+}
+
+Status find_entry(Object* document, const std::string& directory, std::string_view name, int32_t number,
+                  WalkedEntry* found) {
+  const std::string wanted = upper_case(name);
+  bool hit = false;
+  Status s = walk_directory(document, directory, [&](const WalkedEntry& e) {
+    hit = upper_case(e.name) == wanted && e.number == (number > 0 ? number : e.lowest);
+    if (hit) *found = e;
+    return !hit;
+  });
+  if (failed(s)) return s;
+  return hit ? 0 : eng_st::member_absent;
+}
 
 void pad(std::string_view text, char* field, size_t size) {
   std::memset(field, ' ', size);
@@ -86,8 +146,8 @@ bool data_type(const EngineMemberName& member) {
   return type == kDataType || type == "        ";
 }
 
-std::string member_path(const LibraryRecord& library, std::string_view member, int32_t sequence) {
-  std::string path = library.directory == "\\" ? std::string() : library.directory;
+std::string member_path(const std::string& directory, std::string_view member, int32_t sequence) {
+  std::string path = directory == "\\" ? std::string() : directory;
   path += "\\";
   path += member;
   if (sequence > 0) path += "#" + std::to_string(sequence);
