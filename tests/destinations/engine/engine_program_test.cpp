@@ -284,4 +284,31 @@ TEST_F(EngineProgram, AssignmentsThatFailSayWhyAndAssignNothing) {
             0)
       << log_;
 }
+TEST_F(EngineProgram, TextsAndNumbersComeBackAsTheTableHeldThem) {
+  // The self-test's survey: a 32-bit number, two texts (one of a width that
+  // takes its source to the first zero byte) and doubles with decimals.
+  const std::string program = "YOL DOCUMENT NAME=out.doc1;\nproc yoltest;\n  case yoldata_proc_example;\nrun;\n"
+                              "YOL DOCUMENT CLOSE;\nlibname p quvedoc '\\out.doc1\\YOLTEST#2';\nCHECK;\n";
+  EXPECT_EQ(run(program, [] {
+              EXPECT_EQ(members("P"), std::vector<std::string>{"SMILEE_DATA_SURVEY"});
+              const Read r = read_all("P", "Smilee_Data_Survey");
+              ASSERT_EQ(r.status, ds_st::end);
+              const std::vector<std::string> names = {"obs",    "Smilee", "Rating", "Factor", "Smile1",
+                                                      "Smile2", "Smile3", "Smile4", "Smile5"};
+              EXPECT_EQ(r.names, names);
+              ASSERT_EQ(r.rows.size(), 10u);
+              auto trimmed = [](std::string t) {
+                while (!t.empty() && t.back() == ' ') t.pop_back();
+                return t;
+              };
+              const std::vector<std::string>& last = r.rows[9];
+              EXPECT_EQ(trimmed(last[1]), "....Smilee 9........");
+              EXPECT_EQ(trimmed(last[2]), ":-)");
+              EXPECT_EQ(std::vector<std::string>(last.begin() + 3, last.end()),
+                        (std::vector<std::string>{"155", "13", "22", "31", "40", "49"}));
+              EXPECT_EQ(trimmed(r.rows[3][2]), "{:-)");
+            }),
+            0)
+      << log_;
+}
 }  // namespace
