@@ -8,7 +8,7 @@
 
 namespace edoc {
 namespace {
-constexpr int32_t kMessageTable = 580;
+constexpr int32_t kSizeTable = 580;
 constexpr int32_t kSizeMessage = 102;
 
 // The label set through the document: the helper and the output let go, the
@@ -61,7 +61,7 @@ Status yoeinfs(void* member, EngineInfoTexts* out) {
   if (!out) return st::bad_item;
   const char* text = nullptr;
   int32_t length = 0;
-  out->heading = failed(wkread(kMessageTable, kSizeMessage, &text, &length)) ? std::string()
+  out->heading = failed(wkread(kSizeTable, kSizeMessage, &text, &length)) ? std::string()
                                                                               : std::string(text, size_t(length));
   char size[32];
   std::snprintf(size, sizeof size, "%ld", static_cast<long>(m->size));

@@ -311,4 +311,80 @@ TEST_F(EngineProgram, TextsAndNumbersComeBackAsTheTableHeldThem) {
             0)
       << log_;
 }
+// A data set of numbers (with the standard and a special missing value) and
+// texts, written for the import below.
+void make_source() {
+  MemberDescriptor m{};
+  ASSERT_EQ(host_member_descriptor("OUT", "src", "DATA", &m), 0);
+  DsHandle ds = 0, transfer = 0;
+  ASSERT_EQ(xoopen(&ds, &m, ds_open::output), 0);
+  double number = 0;
+  char text[5];
+  VariableDescriptor n{}, t{};
+  xvnamei(&n);
+  n.type = ds_type::numeric;
+  n.length = 8;
+  n.name = "n";
+  n.name_length = 1;
+  xvnamei(&t);
+  t.type = ds_type::character;
+  t.length = 5;
+  t.name = "t";
+  t.name_length = 1;
+  ASSERT_EQ(xvputi(ds, 2, 0, &transfer), 0);
+  ASSERT_EQ(xvputd(transfer, &n, 0, &number, 8), 0);
+  ASSERT_EQ(xvputd(transfer, &t, 0, text, 5), 0);
+  ASSERT_EQ(xvpute(transfer), 0);
+  const double numbers[] = {1.5, host_missing_value('.'), host_missing_value('A'), -3};
+  const char* texts[] = {"ab", "", "xyz", "hello"};
+  for (int i = 0; i < 4; ++i) {
+    number = numbers[i];
+    std::memset(text, ' ', sizeof text);
+    std::memcpy(text, texts[i], std::strlen(texts[i]));
+    ASSERT_EQ(xyvput(transfer, 0), 0);
+    ASSERT_EQ(xoadd(ds), 0);
+  }
+  xvputt(transfer);
+  ASSERT_EQ(xoclose(ds, 0), 0);
+}
+
+TEST_F(EngineProgram, AnImportedDataSetReadsBackThroughTheEngineAsItWasWritten) {
+  StatementTable table = standard_statements();
+  table.add("MAKEDATA", [](StatementContext&) {
+    make_source();
+    return true;
+  });
+  std::vector<double> numbers;
+  std::vector<std::string> texts;
+  table.add("CHECK", [&](StatementContext&) {
+    const MemberDescriptor m = data("Q", "Imp");
+    DsHandle ds = 0, reader = 0;
+    EXPECT_EQ(xoopen(&ds, &m, ds_open::input), 0);
+    double number = 0;
+    char text[5];
+    VariableDescriptor n{}, t{};
+    xvname(ds, 1, &n);
+    xvname(ds, 2, &t);
+    EXPECT_EQ(t.length, 5);
+    xvgeti(ds, 2, 0, &reader);
+    xvgetd(reader, &n, 0, &number, 8);
+    xvgetd(reader, &t, 0, text, 5);
+    xvgete(reader);
+    while (xoget(ds) == 0) {
+      xyvget(reader, 0);
+      numbers.push_back(number);
+      texts.emplace_back(text, 5);
+    }
+    xoclose(ds, 0);
+    return true;
+  });
+  const std::string program =
+      "libname out '.';\nMAKEDATA;\nproc document name=out.doc9(write);\n  import data=out.src to \\Imp;\nrun;\n"
+      "quit;\nlibname q quvedoc '\\out.doc9\\';\nCHECK;\n";
+  EXPECT_EQ(run_program_text("import.yol", program, table), 0) << log_;
+  const double want[] = {1.5, host_missing_value('.'), host_missing_value('A'), -3};
+  ASSERT_EQ(numbers.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(std::memcmp(&numbers[i], &want[i], 8), 0) << i;  // every bit, the missing kinds too
+  EXPECT_EQ(texts, (std::vector<std::string>{"ab   ", "     ", "xyz  ", "hello"}));
+}
 }  // namespace
