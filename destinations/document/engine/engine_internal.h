@@ -106,6 +106,8 @@ struct MemberBlock {
   Object* output = nullptr;     // the restored output object
   Object* data = nullptr;       // its data object
   Object* helper = nullptr;     // YOL.TABLE_HELPER attached to the data
+  Callable* next = nullptr;     // the helper's next, found once
+  ClassRecord* next_context = nullptr;
   IsHandle store = 0;           // where the stored rows lie
   const ColumnRecord* first = nullptr;
   double rows = 0;

@@ -6,6 +6,7 @@
 #include "destinations/document/engine/engine_internal.h"
 #include "host/delete_keeping_pool.h"
 #include "host/methods.h"
+#include "host/object_services.h"
 #include "host/tasks.h"
 #include "yol/include/string_tables.h"
 
@@ -37,6 +38,8 @@ Status attach_helper(MemberBlock* m) {
   s = send(m->helper, sel::attach, item_obj(attr::positional, m->data), item_obj(attr::positional, m->library->strings),
            item_stream(attr::positional, m->store));
   if (failed(s)) return s;
+  // Every row calls the helper's next: its routine is found once.
+  if (failed(s = xobfnd(m->helper, sel::next, &m->next, &m->next_context))) return s;
   AttributeItem rows = item_of(attr::stored_rows, ty::dbl);
   if (failed(s = send(m->helper, sel::get_attrs, rows))) return s;
   m->rows = rows.v.d;
@@ -74,6 +77,7 @@ void release_member(MemberBlock* m) {
     host_delete(m->helper);
   }
   m->helper = nullptr;
+  m->next = nullptr;
   if (m->output) host_delete_keeping_pool(m->output, m->pool);
   m->output = nullptr;
   m->data = nullptr;

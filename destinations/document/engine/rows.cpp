@@ -9,6 +9,7 @@
 #include "host/formats.h"
 #include "host/log.h"
 #include "host/methods.h"
+#include "host/object_services.h"
 
 namespace edoc {
 namespace {
@@ -74,8 +75,9 @@ Status convert(MemberBlock* m, const Variable& v) {
 
 Status read_row(MemberBlock* m) {
   if (m->at_end) return eng_st::end;
+  if (!m->helper || !m->next) return eng_st::no_member;
   AttributeItem items[] = {item_of(attr::at_end, ty::i32), item_ptr(attr::buffer, m->source.data())};
-  Status s = send(m->helper, sel::next, std::span<AttributeItem>(items));
+  Status s = xobcall(m->helper, m->next, m->next_context, 2, items);
   // A stored row that cannot be read (the entry changed under the reader)
   // ends nothing partly: the member is no longer readable.
   if (failed(s)) return eng_st::no_member;
