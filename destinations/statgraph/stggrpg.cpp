@@ -550,8 +550,9 @@ Status run_parse(Object* self, int32_t count, AttributeItem* items) {
   auto* control = static_cast<ParseControl*>(items[0].v.ptr);
   const Grammar* grammar = stgstgr();
   if (!grammar) {
-    control->state = parse_state::stop;
-    return 0;
+    // Logged when it was read; the definition fails, the step goes on.
+    control->state = parse_state::failed;
+    return st::out_of_memory;
   }
   const AttributeItem* track = in.find(attr::token_track);
   auto* tokenizer = track ? static_cast<Tokenizer*>(track->v.ptr) : nullptr;

@@ -11,6 +11,16 @@ using namespace testing_support::statgraph;
 
 class GraphCompile : public GraphCompileTest {
  protected:
+  // Each source fails its definition; the log names the failure.
+  void expect_refused(std::initializer_list<const char*> sources, std::string_view message = {}) {
+    for (const char* source : sources) {
+      log_clear();
+      ParseControl control{};
+      compile(source, &control);
+      EXPECT_GE(control.state, parse_state::failed) << source << log();
+      EXPECT_NE(log().find(message), std::string::npos) << source << log();
+    }
+  }
   std::vector<std::string> written(Object* g) {
     columns({"HEIGHT", "WEIGHT", "SEX", "AGE"});
     return events(g, {}, dictionary());
@@ -92,13 +102,10 @@ TEST_F(GraphCompile, SourcesWriteTheirElementTrees) {
 TEST_F(GraphCompile, PlotsLegendsAndEntriesAtTemplateLevelStopTheDefinition) {
   for (const char* source : {"scatterplot x=A y=B; layout overlay; endlayout;", "discretelegend 'a';",
                              "entrytitle 'x';", "if (A) ; endif;", "endlayout;"}) {
-    log_clear();
+    expect_refused({source}, "not allowed where it stands at line 1 column 1");
+    // Nothing after the refused statement is compiled.
     ParseControl control{};
-    Object* g = compile(source, &control);
-    EXPECT_GE(control.state, parse_state::failed) << source;
-    EXPECT_EQ(data(g)->root, nullptr) << source;
-    EXPECT_NE(log().find("not allowed where it stands"), std::string::npos) << source << log();
-    EXPECT_NE(log().find("line 1"), std::string::npos) << log();
+    EXPECT_EQ(data(compile(source, &control))->root, nullptr) << source;
   }
 }
 
@@ -137,13 +144,8 @@ TEST_F(GraphCompile, TwoAxisGroupsOfOneKindShareTheAxis) {
 }
 
 TEST_F(GraphCompile, BlocksMustBeClosedByTheirOwnEnd) {
-  for (const char* source : {"layout overlay; scatterplot x=A y=B;", "layout overlay; endcell;",
-                             "layout overlay; endlayout; endlayout;"}) {
-    log_clear();
-    ParseControl control{};
-    compile(source, &control);
-    EXPECT_GE(control.state, parse_state::failed) << source << log();
-  }
+  expect_refused({"layout overlay; scatterplot x=A y=B;"}, "END statement is missing");
+  expect_refused({"layout overlay; endcell;", "layout overlay; endlayout; endlayout;"}, "not allowed");
 }
 
 TEST_F(GraphCompile, ValuesAndNameListsHoldAtMost255Characters) {
@@ -240,14 +242,9 @@ TEST_F(GraphCompile, ADensityWithoutTypeIsNormal) {
 }
 
 TEST_F(GraphCompile, ExpressionsThatAreNoneFailTheStatement) {
-  for (const char* source : {"layout overlay; seriesplot x=() y=B; endlayout;",
-                             "layout overlay; seriesplot x=(A B) y=B; endlayout;",
-                             "layout overlay; seriesplot x=(A +) y=B; endlayout;"}) {
-    log_clear();
-    ParseControl control{};
-    compile(source, &control);
-    EXPECT_GE(control.state, parse_state::failed) << source << log();
-  }
+  expect_refused({"layout overlay; seriesplot x=() y=B; endlayout;"}, "empty");
+  expect_refused({"layout overlay; seriesplot x=(A B) y=B; endlayout;"}, "not well formed");
+  expect_refused({"layout overlay; seriesplot x=(A +) y=B; endlayout;"});
 }
 
 // ---- The listing ----
