@@ -401,7 +401,8 @@ class Parser {
   }
 
   // A call the engine's function of that name takes, or else an fn_call
-  // node; "word =" starts a named argument.
+  // node; "word =" starts a named argument. Either keeps the name as written
+  // (in `name`), which tells callers MAX from max.
   Status kept_call(const Token& t, const OpInfo* fn, Part* out) {
     tokens_.next();  // "("
     std::vector<Part> operands;
@@ -422,9 +423,8 @@ class Parser {
       leave();
     }
     if (failed(s)) return s;
-    if (fn && !named && operand_count_fits(*fn, static_cast<int32_t>(operands.size())))
-      return make_operator(fn->kind, operands, t, out);
-    s = make_operator(exprkind::fn_call, operands, t, out);
+    const bool engine = fn && !named && operand_count_fits(*fn, static_cast<int32_t>(operands.size()));
+    s = make_operator(engine ? fn->kind : exprkind::fn_call, operands, t, out);
     if (!failed(s)) {
       out->node->name_length = static_cast<int16_t>(t.text.size());
       t.text.copy(out->node->name, t.text.size());

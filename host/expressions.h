@@ -219,8 +219,9 @@ std::string expr_error_detail();
 Status xowrpars(Pool* pool, const char* text, int32_t length, ExprNode** tree);
 // The same, where a call of a function the engine does not know, or one whose
 // arguments do not fit the engine's function of that name or are named
-// (NLags=5), is kept as an fn_call node. Graph options use it: their
-// functions are computed by others.
+// (NLags=5), is kept as an fn_call node; every call keeps its name as
+// written in `name`. Graph options use it: their functions are computed by
+// others.
 Status xowrparc(Pool* pool, const char* text, int32_t length, ExprNode** tree);
 // Compiles an expression from the tokenizer's next token on, stopping before
 // the first token that cannot continue it (";", ",", a word such as INTO).

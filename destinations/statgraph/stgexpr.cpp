@@ -105,8 +105,9 @@ class Walk {
     ExprNode* n = *slot;
     const bool top = counter_ < 0;
     if (top) counter_ = 0;
-    if (n->kind == exprkind::fn_call &&
-        stg_graph_function(node_name_text(n), n->count) != 0)
+    // A call named as written: MAX(X) is a graph function, though the
+    // engine's max takes it too; max(X) is not.
+    if (is_call(n) && stg_graph_function(node_name_text(n), n->count) != 0)
       return graph_function(slot, top, out, argument);
     if (exprkind::is_operator(n->kind) && n->kind != exprkind::named_argument && (in_arguments || top))
       return expression(slot, top, out, argument);
@@ -172,7 +173,7 @@ class Walk {
     std::string text;
     if (n->kind == exprkind::named_argument) return parts.size() == 2 ? parts[0] + "=" + parts[1] : std::string();
     if (n->kind == exprkind::fn_call || function_kind(n->kind)) {
-      text = (n->kind == exprkind::fn_call ? node_name_text(n) : engine_name(n)) + "(";
+      text = (n->name_length > 0 ? node_name_text(n) : engine_name(n)) + "(";
       for (size_t i = 0; i < parts.size(); ++i) text += (i ? "," : "") + parts[i];
       return text + ")";
     }
@@ -187,6 +188,7 @@ class Walk {
   }
 
   static bool function_kind(int16_t kind) { return kind >= exprkind::fn_abs && kind <= exprkind::fn_resolve; }
+  static bool is_call(const ExprNode* n) { return n->kind == exprkind::fn_call || function_kind(n->kind); }
 
   // An engine function's name as its own source prints it.
   static std::string engine_name(const ExprNode* n) {

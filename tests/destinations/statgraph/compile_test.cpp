@@ -189,6 +189,14 @@ TEST_F(GraphCompile, ExpressionsBecomeRecords) {
   EXPECT_EQ(unresolved(g, "HEIGHT"), 5);
 }
 
+TEST_F(GraphCompile, StatisticsTheEngineAlsoKnowsAreGraphFunctionsWithOneArgument) {
+  ParseControl control{};
+  Object* g = compile("layout overlay; seriesplot x=(MAX(HEIGHT)) y=(MAX(HEIGHT, WEIGHT)); endlayout;", &control);
+  ASSERT_EQ(control.state, parse_state::ok) << log();
+  EXPECT_EQ(func_infos(g), (std::vector<std::string>{"14 MAX_HEIGHT_ 0 [5:HEIGHT]"}));
+  EXPECT_EQ(expr_infos(g), (std::vector<std::string>{"MAX_HEIGHT_WEIGHT_ 0 max(HEIGHT, WEIGHT)"}));
+}
+
 TEST_F(GraphCompile, NamedArgumentsTakeTheirKinds) {
   declared({"LEVEL"});
   ParseControl control{};
