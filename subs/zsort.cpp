@@ -2,6 +2,8 @@
 #include "subs/include/zsort.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -168,4 +170,25 @@ int32_t zsort(SortRequest* request) {
   }
   const int32_t finished = request->finish ? request->finish(request) : 0;
   return s != 0 ? s : finished;
+}
+
+void zsort_double_key(double value, uint8_t key[8]) {
+  constexpr uint64_t kSign = uint64_t{1} << 63;
+  uint64_t bits = std::bit_cast<uint64_t>(value == 0 ? 0.0 : value);
+  // Negative numbers (and the missing values, whose sign bit is set) reverse
+  // their order when every bit flips; the others only move above them.
+  bits = (bits & kSign) ? ~bits : bits | kSign;
+  for (int i = 0; i < 8; ++i) key[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+}
+
+double zsort_double(const uint8_t key[8]) {
+  constexpr uint64_t kSign = uint64_t{1} << 63;
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits = bits << 8 | key[i];
+  bits = (bits & kSign) ? bits & ~kSign : ~bits;
+  return std::bit_cast<double>(bits);
+}
+
+void zsort_complement(uint8_t* key, int32_t length) {
+  for (int32_t i = 0; i < length; ++i) key[i] = static_cast<uint8_t>(~key[i]);
 }

@@ -41,3 +41,12 @@ struct SortRequest {
 // Runs the sort: the first failing status of a callback or of the sort itself,
 // else 0. A start failure ends the sort with its status; finish still runs.
 int32_t zsort(SortRequest* request);
+
+// Sort keys of doubles: the 8 bytes whose unsigned byte order is the numbers'
+// order (-0 as 0), every missing value (any NaN) before every number, the
+// missing values among themselves by their bits reversed. `zsort_double`
+// gives the number back (-0 as 0). A descending key is an ascending one with
+// every byte complemented (`zsort_complement`), which also undoes it.
+void zsort_double_key(double value, uint8_t key[8]);
+double zsort_double(const uint8_t key[8]);
+void zsort_complement(uint8_t* key, int32_t length);

@@ -4,6 +4,9 @@
 // their status and the finish routine still runs.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -133,4 +136,31 @@ TEST(Zsort, CallbackFailuresEndTheSortAndFinishStillRuns) {
   EXPECT_EQ(zsort(nullptr), sortst::bad_request);
 }
 
+}  // namespace
+
+namespace {
+// Keys of doubles compare as the numbers do, missing values first; the
+// descending key reverses the order; the number comes back from its key.
+TEST(Zsort, DoubleKeysCompareAsTheNumbers) {
+  const double missing = std::bit_cast<double>(uint64_t{0xFFFFFE0000000000});
+  const double special = std::bit_cast<double>(uint64_t{0xFFFFFA0000000000});  // another missing value
+  const std::vector<double> ordered = {-1e308, -2.5, -1e-300, 0.0, 1e-300, 1.0, 2.5, 1e308, INFINITY};
+  auto key = [](double v) {
+    std::array<uint8_t, 8> k{};
+    zsort_double_key(v, k.data());
+    return k;
+  };
+  for (size_t i = 0; i + 1 < ordered.size(); ++i) {
+    EXPECT_LT(key(ordered[i]), key(ordered[i + 1])) << ordered[i];
+    auto a = key(ordered[i]), b = key(ordered[i + 1]);
+    zsort_complement(a.data(), 8);
+    zsort_complement(b.data(), 8);
+    EXPECT_GT(a, b) << "descending " << ordered[i];
+  }
+  for (double m : {missing, special}) EXPECT_LT(key(m), key(-1e308));
+  EXPECT_EQ(key(-0.0), key(0.0));
+  for (double v : ordered) EXPECT_EQ(zsort_double(key(v).data()), v);
+  EXPECT_EQ(std::bit_cast<uint64_t>(zsort_double(key(missing).data())), std::bit_cast<uint64_t>(missing));
+  EXPECT_FALSE(std::signbit(zsort_double(key(-0.0).data())));
+}
 }  // namespace
