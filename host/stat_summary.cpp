@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "host/associative_array.h"
+#include "host/class_installers.h"
 #include "host/collection_pool.h"
 #include "host/datasets.h"
 #include "host/format_values.h"
-#include "host/methods.h"
-#include "host/class_installers.h"
 #include "host/log.h"
+#include "host/methods.h"
 #include "host/stat_summary.h"
 #include "host/summary_statistics.h"
 
@@ -45,7 +45,7 @@ struct Request {
 // A moment or quantile analysis (its handle is its place, from 1).
 struct Analysis {
   explicit Analysis(std::pmr::memory_resource* r) : variables(r), requests(r), outputs(r) {}
-  bool quantiles;
+  bool quantiles = false;
   int32_t output = 0;  // its output block; 0 none
   int32_t weight = 0;  // the weight variable's number; 0 none
   std::pmr::vector<int32_t> variables;  // data-set variable numbers, by handle
@@ -417,14 +417,22 @@ Status compute_statistics(SummaryData* d) {
   std::vector<std::vector<double>> columns;
   if (Status s = read_columns(d, numbers, &columns); failed(s)) return s;
   p->values.clear();
+  // A column read for one statistic only is handed over rather than copied.
+  std::vector<int32_t> uses(numbers.size());
+  for (const Analysis& a : p->analyses)
+    for (const Request& r : a.outputs) ++uses[place_of(numbers, a.variables[static_cast<size_t>(r.variable - 1)])];
   for (const Analysis& a : p->analyses) {
     const std::vector<double>* weights = a.weight ? &columns[place_of(numbers, a.weight)] : nullptr;
     for (const Request& r : a.outputs) {
-      const std::vector<double>& x = columns[place_of(numbers, a.variables[static_cast<size_t>(r.variable - 1)])];
+      const size_t place = place_of(numbers, a.variables[static_cast<size_t>(r.variable - 1)]);
+      std::vector<double>& x = columns[place];
       SummaryValues v;
-      for (size_t i = 0; i < x.size(); ++i) summary_add(&v, x[i], weights ? (*weights)[i] : 1.0, weights != nullptr);
-      if (a.quantiles) summary_sort(&v);
-      const double value = summary_statistic(r.statistic, v);
+      if (!weights) {
+        summary_take(&v, --uses[place] == 0 ? std::move(x) : x);
+      } else {
+        for (size_t i = 0; i < x.size(); ++i) summary_add(&v, x[i], (*weights)[i], true);
+      }
+      const double value = summary_statistic(r.statistic, &v);
       p->values.push_back(std::isnan(value) ? host_missing_value('.') : value);
     }
   }

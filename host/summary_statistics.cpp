@@ -126,30 +126,59 @@ double moment(int32_t statistic, const SummaryValues& v) {
   }
 }
 
+void sort_weighted(SummaryValues* v) {
+  if (v->sorted) return;
+  std::vector<size_t> order(v->x.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [v](size_t a, size_t b) { return v->x[a] < v->x[b]; });
+  std::vector<double> x(order.size()), w(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    x[i] = v->x[order[i]];
+    w[i] = v->w[order[i]];
+  }
+  v->x.swap(x);
+  v->w.swap(w);
+  v->sorted = true;
+}
+
+// The k-th smallest value (from 0), by selection: the values are reordered.
+double order_statistic(std::vector<double>& x, size_t k) {
+  std::nth_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(k), x.end());
+  return x[k];
+}
+
 // The empirical distribution function with averaging: the smallest value
 // whose cumulative weight reaches the share, or the average of it and the
 // next one when the share falls exactly on it. Without weights the share is
-// found in whole numbers (n * percent / 100), so that no rounding moves it.
-double quantile(const SummaryValues& v, int32_t percent) {
-  const size_t n = v.x.size();
+// found in whole numbers (n * percent / 100), so that no rounding moves it,
+// and the values are selected rather than sorted.
+double unweighted_quantile(std::vector<double>& x, int32_t percent) {
+  const size_t n = x.size();
+  const int64_t scaled = static_cast<int64_t>(n) * percent;
+  const auto j = static_cast<size_t>(scaled / 100);
+  if (scaled % 100 != 0 || j == 0) return order_statistic(x, std::min(j, n - 1));
+  if (j >= n) return order_statistic(x, n - 1);
+  const double upper = order_statistic(x, j);
+  // After the selection every value before place j is at most x(j).
+  const double lower = *std::max_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(j));
+  return (lower + upper) / 2;
+}
+
+double quantile(SummaryValues* v, int32_t percent) {
+  const size_t n = v->x.size();
   if (n == 0) return kNone;
-  if (v.w.empty()) {
-    const int64_t scaled = static_cast<int64_t>(n) * percent;
-    const auto j = static_cast<size_t>(scaled / 100);
-    if (scaled % 100 != 0) return v.x[std::min(j, n - 1)];
-    if (j == 0) return v.x[0];
-    return j < n ? (v.x[j - 1] + v.x[j]) / 2 : v.x[n - 1];
-  }
-  const double total = std::accumulate(v.w.begin(), v.w.end(), 0.0);
+  if (v->w.empty()) return unweighted_quantile(v->x, percent);
+  sort_weighted(v);
+  const double total = std::accumulate(v->w.begin(), v->w.end(), 0.0);
   const double target = total * percent / 100.0, fuzz = total * kWeightFuzz;
   double cumulative = 0;
   for (size_t i = 0; i < n; ++i) {
-    cumulative += v.w[i];
+    cumulative += v->w[i];
     if (cumulative < target - fuzz) continue;
-    if (std::fabs(cumulative - target) <= fuzz && i + 1 < n) return (v.x[i] + v.x[i + 1]) / 2;
-    return v.x[i];
+    if (std::fabs(cumulative - target) <= fuzz && i + 1 < n) return (v->x[i] + v->x[i + 1]) / 2;
+    return v->x[i];
   }
-  return v.x[n - 1];
+  return v->x[n - 1];
 }
 }  // namespace
 
@@ -174,31 +203,21 @@ void summary_add(SummaryValues* v, double x, double weight, bool weighted) {
   v->sorted = false;
 }
 
-void summary_sort(SummaryValues* v) {
-  if (v->sorted) return;
-  if (v->w.empty()) {
-    std::sort(v->x.begin(), v->x.end());
-  } else {
-    std::vector<size_t> order(v->x.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [v](size_t a, size_t b) { return v->x[a] < v->x[b]; });
-    std::vector<double> x(order.size()), w(order.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-      x[i] = v->x[order[i]];
-      w[i] = v->w[order[i]];
-    }
-    v->x.swap(x);
-    v->w.swap(w);
-  }
-  v->sorted = true;
+void summary_take(SummaryValues* v, std::vector<double> x) {
+  const auto kept = std::remove_if(x.begin(), x.end(), [](double value) { return std::isnan(value); });
+  v->missing += x.end() - kept;
+  x.erase(kept, x.end());
+  v->x = std::move(x);
+  v->w.clear();
+  v->sorted = false;
 }
 
-double summary_statistic(int32_t statistic, const SummaryValues& v) {
+double summary_statistic(int32_t statistic, SummaryValues* v) {
   if (statistic == ss::qrange) {
     const double q1 = quantile(v, 25), q3 = quantile(v, 75);
     return q3 - q1;
   }
   for (const Percent& p : kPercents)
     if (p.statistic == statistic) return quantile(v, p.percent);
-  return moment(statistic, v);
+  return moment(statistic, *v);
 }

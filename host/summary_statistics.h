@@ -50,15 +50,17 @@ struct SummaryValues {
   std::vector<double> x;
   std::vector<double> w;  // empty: every weight 1
   int64_t missing = 0;
-  bool sorted = false;    // x ascending (w along), as the quantiles need
+  bool sorted = false;    // x ascending (w along), once a weighted quantile asked for it
 };
 // Appends one observation (weight ignored when `weighted` is false).
 void summary_add(SummaryValues* v, double x, double weight, bool weighted);
-// Sorts the values once, for the quantiles.
-void summary_sort(SummaryValues* v);
+// Unweighted values taken whole: the missing ones leave x and are counted.
+void summary_take(SummaryValues* v, std::vector<double> x);
 
 // The statistic of the values, a NaN (the caller's missing value) when the
 // data cannot give it: no values, a variance of fewer than two values, a
 // skewness of fewer than three, a kurtosis of fewer than four, a zero mean for
-// CV, a zero deviation for T and PROBT. Quantiles need the values sorted.
-double summary_statistic(int32_t statistic, const SummaryValues& v);
+// CV, a zero deviation for T and PROBT. A quantile may reorder the values
+// (a selection without weights, a sort with them); the moments do not
+// depend on their order.
+double summary_statistic(int32_t statistic, SummaryValues* v);
